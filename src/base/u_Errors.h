@@ -1,0 +1,40 @@
+#pragma once
+// The one exception type of the program. User-facing failures carry a Russian message;
+// broken model invariants are raised through QV_ASSERT, never through assert(), which
+// release builds would drop.
+#include <QString>
+#include <exception>
+
+class EQvError : public std::exception {
+public:
+    explicit EQvError(const QString &message);
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A broken invariant of the model. text() is the fixed text ("Assertion failure",
+// "Ошибка передачи ID", ...); message() adds the source position.
+class EQvAssertion : public EQvError {
+public:
+    EQvAssertion(const QString &text, const char *file, int line);
+    const QString &text() const noexcept { return m_text; }
+
+private:
+    QString m_text;
+};
+
+[[noreturn]] void QvAssertFail(const QString &text, const char *file, int line);
+[[noreturn]] void QvAssertFail(const char *text, const char *file, int line);
+
+#define QV_ASSERT(cond, text)                                                                      \
+    do {                                                                                           \
+        if (!(cond))                                                                               \
+            ::QvAssertFail((text), __FILE__, __LINE__);                                            \
+    } while (0)
+
+// Plain "Assertion failure", the text the model uses when it gives none of its own.
+#define QV_CHECK(cond) QV_ASSERT(cond, "Assertion failure")

@@ -1,0 +1,22 @@
+#pragma once
+// The one place every unhandled exception ends up: the "Системная ошибка" box.
+#include <QApplication>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Shows the "Системная ошибка" box with the message and a copy button. The shower can be
+// replaced (tests install one that records instead of blocking on a modal box).
+void ShowSystemError(const QString &message, QWidget *parent = nullptr);
+using TSystemErrorShower = std::function<void(const QString &message)>;
+void SetSystemErrorShower(TSystemErrorShower shower);
+
+// Application object that routes exceptions escaping an event handler to ShowSystemError
+// instead of letting them tear down the event loop.
+class TQvApplication : public QApplication {
+    Q_OBJECT
+public:
+    TQvApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
