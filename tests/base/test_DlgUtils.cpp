@@ -1,5 +1,6 @@
 // Code-built dialogs: button row, result codes, grids, error report, embedding.
 #include "base/ui/DlgUtils.h"
+#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 
 #include <QAction>
@@ -182,6 +183,26 @@ TEST(ShowHtmlMessage, ShowsTextWithoutLoadingAnythingAndReturnsTheButton)
 
     ClickInModal(QStringLiteral("Да"));
     EXPECT_EQ(ShowHtmlMessage(nullptr, QString(), QStringLiteral("<b>x</b>"), QStringLiteral("Да,Нет")), 0);
+}
+
+TEST(FloatToHTMLSci, WritesTheExponentAsAPowerOfTen)
+{
+    struct Case {
+        QChar separator;
+        QString format;
+        int maxLen;
+        double value;
+        QString expected;
+    } cases[] = {
+        {QLatin1Char('.'), QStringLiteral("0.00E+00"), 4, 12345, QStringLiteral("1.23 * 10<sup>+04</sup>")},
+        {QLatin1Char(','), QStringLiteral("0.00E+00"), 4, 12345, QStringLiteral("1,23 * 10<sup>+04</sup>")},
+        {QLatin1Char('.'), QStringLiteral("0.000E-00"), 3, 0.000125, QStringLiteral("1.2 * 10<sup>-04</sup>")},
+        {QLatin1Char('.'), QStringLiteral("0.00"), 4, 12.5, QStringLiteral("12.50")},
+    };
+    for (const auto &c : cases) {
+        TFormatSettingsScope pin(c.separator);
+        EXPECT_EQ(FloatToHTMLSci(c.format, c.maxLen, c.value), c.expected) << c.format.toStdString();
+    }
 }
 
 TEST(GridMessageDlg, ReturnsSelectedDataRowOnOkAndMinusOneOtherwise)

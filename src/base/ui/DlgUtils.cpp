@@ -1,5 +1,6 @@
 #include "base/ui/DlgUtils.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 
 #include <QApplication>
@@ -260,6 +261,16 @@ int ShowHtmlMessage(QWidget *AOwner, const QString &ACaption, const QString &AHt
     THtmlMessageDlg dlg(AOwner, ACaption, AHtml, AButtons, ADefault);
     dlg.exec();
     return dlg.ResultCode();
+}
+
+QString FloatToHTMLSci(const QString &AFormat, int AMaxLen, double AValue)
+{
+    const QString text = FormatFloat(AFormat, AValue);
+    const int e = int(text.indexOf(QLatin1Char('E')));
+    if (e < 0)
+        return text;
+    return text.left(e).left(std::max(AMaxLen, 0)) + QStringLiteral(" * 10<sup>") + text.mid(e + 1) +
+           QStringLiteral("</sup>");
 }
 
 // ---- grids

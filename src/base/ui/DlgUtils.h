@@ -89,6 +89,10 @@ private:
 int ShowHtmlMessage(QWidget *AOwner, const QString &ACaption, const QString &AHtml,
                     const QString &AButtons, int ADefault = -1);
 
+// AValue formatted with AFormat; an exponent is written as " * 10<sup>exponent</sup>" after the
+// mantissa cut to AMaxLen characters.
+QString FloatToHTMLSci(const QString &AFormat, int AMaxLen, double AValue);
+
 // Grid cells: "n:" marks a number, drawn right-aligned on one line; other texts wrap.
 class TListHelper : public QStyledItemDelegate {
     Q_OBJECT
