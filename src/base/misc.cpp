@@ -62,6 +62,9 @@ int CeilEps(double x, double eps)
 
 QString StringsToCommaText(const QStringList &items)
 {
+    // One empty item must not read back as no item.
+    if (items.size() == 1 && items.at(0).isEmpty())
+        return QStringLiteral("\"\"");
     QString out;
     for (qsizetype k = 0; k < items.size(); ++k) {
         if (k > 0)

@@ -60,6 +60,7 @@ TEST(CommaText, QuotesLikeTheRunTimeLibrary)
         {{"a,b", "say \"hi\""}, "\"a,b\",\"say \"\"hi\"\"\""},
         {{"a", "", "b"}, "a,,b"},
         {{}, ""},
+        {{""}, "\"\""},
         {{QStringLiteral("Кровля")}, "Кровля"},
     };
     for (const auto &c : cases) {
