@@ -1,13 +1,12 @@
 #include "base/u_YV_DrawingSets.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_GlobalState.h"
 #include "base/u_IniFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -17,26 +16,6 @@ const QString kNode = QStringLiteral("NODE");
 const QString kParams = QStringLiteral("PARAMS");
 const QString kFont = QStringLiteral("FONT");
 const QString kSettingsIni = QStringLiteral("settings.ini");
-
-// "." and "," are both taken as the decimal separator; anything else gives the default.
-double ReadAngle(const QString &stored, double def)
-{
-    QString text = stored.trimmed();
-    if (text.isEmpty())
-        return def;
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text, &ok);
-    return ok && std::isfinite(v) ? v : def;
-}
-
-// The shortest 15-digit text with the locale's decimal separator, as the file always had.
-QString AngleText(double value)
-{
-    QString text = QString::number(value, 'g', 15);
-    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
-    return text;
-}
 
 bool IsFile(const QString &name)
 {
@@ -66,7 +45,8 @@ void TYV_DrawingSets::LoadFromFile(const QString &fileName)
     ColorLUpUch = ini.ReadInteger(kArea, QStringLiteral("LupColor"), 32768);
     ColorLDownUch = ini.ReadInteger(kArea, QStringLiteral("LdownDColor"), 32768);
     Dl_str = ini.ReadInteger(kArea, QStringLiteral("dl_str"), 13);
-    angle_str = ReadAngle(ini.ReadString(kArea, QStringLiteral("angle_str"), QStringLiteral("0.35")), 0.35);
+    // Either decimal separator is read; an empty or unreadable text gives the default.
+    angle_str = StrToFloatDefDotComma(ini.ReadString(kArea, QStringLiteral("angle_str"), QStringLiteral("0.35")), 0.35);
     MarkAreaVisible = ini.ReadBool(kArea, QStringLiteral("ShowMarkArea"), false);
     // A font text without colour keeps the record's colour: start from black, the default.
     MarkAreaFont = TFontPrm{};
@@ -104,7 +84,7 @@ bool TYV_DrawingSets::SaveToFile(const QString &fileName) const
     ini.WriteInteger(kArea, QStringLiteral("LupColor"), ColorLUpUch);
     ini.WriteInteger(kArea, QStringLiteral("LdownDColor"), ColorLDownUch);
     ini.WriteInteger(kArea, QStringLiteral("dl_str"), Dl_str);
-    ini.WriteString(kArea, QStringLiteral("angle_str"), AngleText(angle_str));
+    ini.WriteString(kArea, QStringLiteral("angle_str"), FloatToStr(angle_str));
     ini.WriteBool(kArea, QStringLiteral("ShowMarkArea"), MarkAreaVisible);
     ini.WriteString(kArea, QStringLiteral("Font"), MarkAreaFont.ToString());
 

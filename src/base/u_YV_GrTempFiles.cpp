@@ -1,5 +1,6 @@
 #include "base/u_YV_GrTempFiles.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_YV_DrawingSets.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
-#include <QUuid>
 
 namespace {
 
@@ -34,11 +34,6 @@ bool SaveList(const QString &listName, const QStringList &lines)
     for (const QString &line : lines)
         bytes += line.toUtf8() + '\n';
     return f.write(bytes) == bytes.size() && f.commit();
-}
-
-QString NewGuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
 enum class TRemove { Done, Later };
@@ -80,7 +75,7 @@ QString TGrTemp::RemoveListFileName()
 
 QString TGrTemp::GetReportTempFileName(const QString &shortFileName)
 {
-    const QString folder = ReportPath() + NewGuidText() + QLatin1Char('/');
+    const QString folder = ReportPath() + NewGuidString() + QLatin1Char('/');
     QDir().mkpath(folder);
     const QString name = folder + shortFileName;
     QStringList list = LoadList(RemoveListFileName());

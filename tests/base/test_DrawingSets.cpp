@@ -1,4 +1,6 @@
+#include "base/FloatUtils.h"
 #include "base/u_GlobalState.h"
+#include "base/u_IniFile.h"
 #include "base/u_YV_DrawingSets.h"
 
 #include <QDir>
@@ -123,6 +125,23 @@ TEST_F(TDrawingSetsTest, PrecisionBelowFourBecomesThreeAndAngleTakesEitherSepara
         d.LoadFromFile(name);
         EXPECT_EQ(d.precision, c.expectedPrecision) << c.precision;
         EXPECT_DOUBLE_EQ(d.angle_str, c.expectedAngle) << c.angle;
+    }
+}
+
+TEST_F(TDrawingSetsTest, AngleFollowsThePinnedDecimalSeparator)
+{
+    const QString name = base.filePath("s.ini");
+    for (const QChar sep : {QChar('.'), QChar(',')}) {
+        TFormatSettingsScope pin(sep);
+        WriteAll(name, "[AREA]\nangle_str=0,5\n");
+        TYV_DrawingSets d;
+        d.LoadFromFile(name);
+        EXPECT_DOUBLE_EQ(d.angle_str, 0.5);
+        WriteAll(name, "[AREA]\nangle_str=0.25\n");
+        d.LoadFromFile(name);
+        EXPECT_DOUBLE_EQ(d.angle_str, 0.25);
+        ASSERT_TRUE(d.SaveToFile(name));
+        EXPECT_EQ(TIniFile(name).ReadString("AREA", "angle_str", ""), QString("0") + sep + "25");
     }
 }
 
