@@ -18,7 +18,24 @@ int TextFlags(int AFormat, bool AWordWrap)
         flags |= Qt::AlignLeft;
     return flags;
 }
+QColor StoredColor(TColor AColor)
+{
+    return QColor(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
+}
 } // namespace
+
+void DrawColorScale(QPainter *ACanvas, const QRect &ARect, const TArrayOfColor &AColors)
+{
+    if (!ACanvas || ARect.height() <= 0 || ARect.width() <= 0)
+        return;
+    const int top = ARect.top();
+    const int bottom = top + ARect.height();
+    // Bands stop at the rectangle: the last one is cut instead of spilling below it.
+    for (int y = top; y < bottom; y += 2) {
+        const QColor c = StoredColor(InterpolateColor(AColors, 0, 1, 1 - double(y - top) / (bottom - top)));
+        ACanvas->fillRect(QRect(ARect.left(), y, ARect.width(), std::min(2, bottom - y)), c);
+    }
+}
 
 int DrawTextInRect(const QString &AText, QPainter &ACanvas, const QRect &ARect, int AFormat,
                    int AVAlign, bool AWordWrap, bool ACalcOnly)

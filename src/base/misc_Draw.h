@@ -1,6 +1,7 @@
 #pragma once
 // Drawing helpers on QPainter/QImage: colour scale, text in a rectangle, smooth stretching.
-#include <QList>
+#include "base/misc.h"
+
 #include <QRect>
 #include <QString>
 
@@ -18,6 +19,10 @@ enum : int {
     dtvCenter = 4,
     dtvBottom = 8,
 };
+
+// Fills ARect with the scale as a vertical gradient in bands 2 pixels high, the high end at the
+// top. Nothing is drawn without a canvas or on an empty rectangle.
+void DrawColorScale(QPainter *ACanvas, const QRect &ARect, const TArrayOfColor &AColors);
 
 // Height of the text (at most its first 500 characters) in ARect's width, + 1. Unless
 // ACalcOnly, draws it with a transparent background into a rectangle of that height placed at

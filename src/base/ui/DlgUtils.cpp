@@ -1,6 +1,7 @@
 #include "base/ui/DlgUtils.h"
 
 #include "base/FloatUtils.h"
+#include "base/misc.h"
 #include "base/u_Errors.h"
 
 #include <QApplication>
@@ -77,46 +78,6 @@ QBoxLayout *BottomDockLayout(QWidget *AForm)
     return box;
 }
 
-// Comma text of the button captions: items separated by ",", an item in double quotes may hold
-// commas and blanks, a doubled quote inside it stands for one quote.
-QStringList ButtonCaptions(const QString &AText)
-{
-    QStringList items;
-    int i = 0;
-    const int n = int(AText.size());
-    while (i < n) {
-        while (i < n && AText[i] <= QLatin1Char(' '))
-            ++i;
-        if (i >= n)
-            break;
-        QString item;
-        if (AText[i] == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (AText[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && AText[i + 1] == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += AText[i++];
-            }
-            while (i < n && AText[i] != QLatin1Char(','))
-                ++i;
-        } else {
-            while (i < n && AText[i] != QLatin1Char(','))
-                item += AText[i++];
-        }
-        items << item;
-        if (i < n && AText[i] == QLatin1Char(','))
-            ++i;
-    }
-    return items;
-}
-
 QString MainWindowCaption()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -140,7 +101,7 @@ QWidget *AddButtonsPanel(QWidget *AForm, const QString &AButtons, int ADefault,
                          const TNotifyProc &AProc, int ACancel)
 {
     QV_CHECK(AForm != nullptr);
-    const QStringList captions = ButtonCaptions(AButtons);
+    const QStringList captions = CommaTextToStrings(AButtons);
     if (captions.isEmpty())
         return nullptr;
     auto *panel = new TButtonsPanel(AForm);
