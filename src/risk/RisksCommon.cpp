@@ -38,8 +38,8 @@ QString NonFiniteText(double AValue)
     return AValue < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 }
 
-// The general form with 15 significant digits, "." as separator: fixed notation from 1E-5 up
-// to 15 integer digits, otherwise mantissa and exponent ("2.3E-6", "1E20").
+// The general form with 15 significant digits, "." as separator: fixed notation from 1E-4 up
+// to 15 integer digits, otherwise mantissa and exponent ("1.5E-5", "1E20").
 QString GeneralText(long double AValue)
 {
     const double d = static_cast<double>(AValue);
@@ -50,8 +50,7 @@ QString GeneralText(long double AValue)
     const QString sci = QString::number(d, 'e', kSignificant - 1);
     const qsizetype pos = sci.indexOf(QLatin1Char('e'));
     const int exponent = sci.mid(pos + 1).toInt();
-    const double rounded = sci.toDouble();
-    if (exponent >= kSignificant || std::fabs(rounded) < 1E-5)
+    if (exponent >= kSignificant || exponent < -4)
         return StripTrailingZeros(sci.left(pos)) + QLatin1Char('E') + QString::number(exponent);
     return StripTrailingZeros(QString::number(d, 'f', std::max(0, kSignificant - 1 - exponent)));
 }
