@@ -2,9 +2,7 @@
 
 #include "base/u_Errors.h"
 
-#include <QLocale>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -14,7 +12,7 @@ constexpr int kSignificant = 15;
 
 QString WithSeparator(QString AText)
 {
-    AText.replace(QLatin1Char('.'), RiskDecimalSeparator());
+    AText.replace(QLatin1Char('.'), DecimalSeparator());
     return AText;
 }
 
@@ -39,7 +37,8 @@ QString NonFiniteText(double AValue)
 }
 
 // The general form with 15 significant digits, "." as separator: fixed notation from 1E-4 up
-// to 15 integer digits, otherwise mantissa and exponent ("1.5E-5", "1E20").
+// to 15 integer digits, otherwise mantissa and exponent ("1.5E-5", "1E20"). The risk texts show
+// values from 1E-4 down with a power of ten, so this differs from FloatToStr below 1E-4.
 QString GeneralText(long double AValue)
 {
     const double d = static_cast<double>(AValue);
@@ -55,18 +54,10 @@ QString GeneralText(long double AValue)
     return StripTrailingZeros(QString::number(d, 'f', std::max(0, kSignificant - 1 - exponent)));
 }
 
-// The pattern "0." followed by AMaxDecimals "#", "." as separator.
+// The pattern "0." followed by AMaxDecimals "#", with the current separator.
 QString MaxDecimalsText(long double AValue, int AMaxDecimals)
 {
-    const double d = static_cast<double>(AValue);
-    if (!std::isfinite(d))
-        return NonFiniteText(d);
-    int decimals = std::max(0, AMaxDecimals);
-    if (d != 0) {
-        const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(d))));
-        decimals = std::min(decimals, std::max(0, kSignificant - 1 - exponent));
-    }
-    return StripTrailingZeros(QString::number(d, 'f', decimals));
+    return FormatFloat(QStringLiteral("0.") + QString(AMaxDecimals, QLatin1Char('#')), static_cast<double>(AValue));
 }
 
 // Three significant digits shown with two decimals: the mantissa of the exponent forms.
@@ -76,13 +67,13 @@ QString MantissaText(long double AMantissa)
     return WithSeparator(QString::number(rounded, 'f', 2));
 }
 
-// Splits a general text "m.mmmE-x" into the mantissa and the exponent; false without "E".
+// Splits "m.mmmE-x" (either separator) into the mantissa and the exponent; false without "E".
 bool SplitExponent(const QString &AText, long double &AMantissa, int &AExponent)
 {
     const qsizetype pos = AText.indexOf(QLatin1Char('E'));
     if (pos < 0)
         return false;
-    AMantissa = AText.left(pos).toDouble();
+    AMantissa = StrToFloatDefAnySep(AText.left(pos), 0);
     AExponent = AText.mid(pos + 1).toInt();
     return true;
 }
@@ -92,11 +83,6 @@ bool SplitExponent(const QString &AText, long double &AMantissa, int &AExponent)
 bool IsClassF11F13F14(TBuildingClass AClass)
 {
     return AClass == bcF1_1 || AClass == bcF1_3 || AClass == bcF1_4;
-}
-
-QString RiskDecimalSeparator()
-{
-    return QLocale().decimalPoint();
 }
 
 long double RiskRoundTo(long double AValue, int ADigit)
@@ -126,20 +112,19 @@ int RiskCompareValue(long double A, long double B)
 
 QString FloatToStrDigits(std::uint8_t ADigits, long double AValue)
 {
-    return WithSeparator(MaxDecimalsText(AValue, ADigits));
+    return MaxDecimalsText(AValue, ADigits);
 }
 
 QString FloatToRtfExp(const QString &AFormat, long double AValue)
 {
-    // Every caller asks for the general form; other patterns have no use here.
-    QV_CHECK(AFormat.isEmpty());
     if (!(AValue >= 0))
-        return WithSeparator(GeneralText(AValue));
-    const QString text = GeneralText(AValue).toUpper();
+        return FloatToStr(static_cast<double>(AValue));
+    const QString text =
+        (AFormat.isEmpty() ? GeneralText(AValue) : FormatFloat(AFormat, static_cast<double>(AValue))).toUpper();
     long double mantissa = 0;
     int exponent = 0;
     if (!SplitExponent(text, mantissa, exponent))
-        return WithSeparator(MaxDecimalsText(AValue, 8));
+        return MaxDecimalsText(AValue, 8);
     return MantissaText(mantissa) + QStringLiteral("·10\\\\s\\\\up6(") + QString::number(exponent)
         + QLatin1Char(')');
 }
@@ -147,47 +132,21 @@ QString FloatToRtfExp(const QString &AFormat, long double AValue)
 QString FloatToStrExp(long double AValue)
 {
     if (AValue < 0)
-        return QLatin1Char('-') + WithSeparator(MaxDecimalsText(-AValue, 5));
+        return QLatin1Char('-') + MaxDecimalsText(-AValue, 5);
     const QString text = GeneralText(AValue).toUpper();
     long double mantissa = 0;
     int exponent = 0;
     if (!SplitExponent(text, mantissa, exponent))
-        return WithSeparator(MaxDecimalsText(AValue, 5));
+        return MaxDecimalsText(AValue, 5);
     return MantissaText(mantissa) + QStringLiteral("·10^(") + QString::number(exponent) + QLatin1Char(')');
 }
 
 QString FloatToStrRounded(int ADigit, double AValue)
 {
-    return WithSeparator(MaxDecimalsText(RiskRoundTo(AValue, ADigit), 20));
+    return MaxDecimalsText(RiskRoundTo(AValue, ADigit), 20);
 }
 
 QString FloatToStrRound2(double AValue)
 {
     return FloatToStrRounded(-2, AValue);
-}
-
-long double StrToFloatAnySep(const QString &AText)
-{
-    QString text = AText.trimmed();
-    if (text.isEmpty())
-        return 0;
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (text.startsWith(QLatin1Char('+')))
-        text.remove(0, 1);
-    // Digits, one sign, separator and exponent only: no "inf", "nan" or hexadecimal forms.
-    const bool plain = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')
-            || c == QLatin1Char('e') || c == QLatin1Char('E') || c == QLatin1Char('-')
-            || c == QLatin1Char('+');
-    });
-    long double value = 0;
-    if (plain) {
-        const QByteArray bytes = text.toLatin1();
-        const char *first = bytes.constData();
-        const char *last = first + bytes.size();
-        const auto [ptr, ec] = std::from_chars(first, last, value);
-        if (ec == std::errc() && ptr == last && std::isfinite(value))
-            return value;
-    }
-    throw EQvError(QStringLiteral("'%1' is not a valid floating point value").arg(AText));
 }

@@ -2,6 +2,8 @@
 // Shared helpers of the risk methods: the building class, the number texts of the risk
 // explanations and the comparison tolerance of the risk code. Texts follow the process-wide
 // decimal separator (the user's locale; "," on a Russian system).
+#include "base/FloatUtils.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -20,21 +22,19 @@ enum TBuildingClass : std::uint8_t {
 
 bool IsClassF11F13F14(TBuildingClass AClass);
 
-// Decimal separator of every number text written here.
-QString RiskDecimalSeparator();
-
 // Value rounded to 10^ADigit, halves to even (ADigit = -3 rounds to 0.001).
 long double RiskRoundTo(long double AValue, int ADigit);
 
-// Comparison tolerance of the risk code: equal when the difference is at most 1E-12 times the
-// smaller magnitude, and at least 1E-12.
+// Comparison tolerance of the risk code (that of SameValue) on extended values: equal when the
+// difference is at most 1E-12 times the smaller magnitude, and at least 1E-12.
 bool RiskSameValue(long double A, long double B);
 // -1, 0 or 1 with the same tolerance.
 int RiskCompareValue(long double A, long double B);
 
 // "0." followed by ADigits "#": integer part always, at most ADigits decimals, no trailing zeros.
 QString FloatToStrDigits(std::uint8_t ADigits, long double AValue);
-// Mantissa and power of ten for RTF EQ fields, e.g. 1,50·10\\s\\up6(-5).
+// Mantissa and power of ten for RTF EQ fields, e.g. 1,50·10\\s\\up6(-5); an empty format
+// is the general form, which turns to the exponent below 1E-4.
 QString FloatToRtfExp(const QString &AFormat, long double AValue);
 // Plain-text exponent form, e.g. 1,50·10^(-5).
 QString FloatToStrExp(long double AValue);
@@ -42,6 +42,4 @@ QString FloatToStrExp(long double AValue);
 QString FloatToStrRounded(int ADigit, double AValue);
 QString FloatToStrRound2(double AValue);
 
-// Number of a text typed with "." or "," as decimal separator; blank text gives 0. A malformed
-// text raises EQvError "'<text>' is not a valid floating point value".
-long double StrToFloatAnySep(const QString &AText);
+// The number of a text typed with either separator is StrToFloatAnySep of base/FloatUtils.h.

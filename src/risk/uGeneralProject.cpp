@@ -15,11 +15,9 @@ namespace {
 // locale. The collator is costly to build, so it is kept per thread for the current locale.
 int CompareNumText(const QString &A, const QString &B)
 {
-    bool okA = false;
-    bool okB = false;
-    const int a = A.trimmed().toInt(&okA);
-    const int b = B.trimmed().toInt(&okB);
-    if (okA && okB)
+    int a = 0;
+    int b = 0;
+    if (TryStrToInt(A, a) && TryStrToInt(B, b))
         return a < b ? -1 : (a > b ? 1 : 0);
     thread_local QString collatorLocale;
     thread_local QCollator collator;

@@ -1,5 +1,6 @@
 // Industrial method: frequency table and ways, system reliabilities from device tables, the
 // probabilities D and P_э.п., and the building-level calculation.
+#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "risk/CalcPromRisks.h"
 #include "risk/uGeneralProject.h"
@@ -137,6 +138,7 @@ TEST(FillDeviceProbabilities, SkipsTimesThatAreNotPositive)
     table.Cell(TDeviceTable::colProbability, 1) = QStringLiteral("0,5");
     table.Cell(TDeviceTable::colMtbf, 5) = QStringLiteral("2000,0");
     QStringList errors;
+    TFormatSettingsScope scope(QLatin1Char(','));
     FillDeviceProbabilities(table, 6, errors);
     EXPECT_EQ(table.Cell(TDeviceTable::colProbability, 0), QStringLiteral("0,36787944"));
     EXPECT_EQ(table.Cell(TDeviceTable::colProbability, 1), QStringLiteral("0,5"));

@@ -1,32 +1,13 @@
-// Number texts of the risk explanations under both decimal separators, and the lenient reader.
+// Number texts of the risk explanations under both decimal separators, tolerance and rounding.
 #include "base/u_Errors.h"
 #include "risk/RisksCommon.h"
 
-#include <QLocale>
 #include <gtest/gtest.h>
 
-namespace {
-
-// Switches the process-wide locale for one test and restores it afterwards.
-class LocaleScope {
-public:
-    explicit LocaleScope(const QLocale &ALocale) : FSaved(QLocale()) { QLocale::setDefault(ALocale); }
-    ~LocaleScope() { QLocale::setDefault(FSaved); }
-
-private:
-    QLocale FSaved;
-};
-
-QLocale Russian()
-{
-    return QLocale(QLocale::Russian, QLocale::Russia);
-}
-
-} // namespace
 
 TEST(RisksCommon, NumberTextsUnderCommaSeparator)
 {
-    LocaleScope scope(Russian());
+    TFormatSettingsScope scope(QLatin1Char(','));
     struct Case {
         QString got;
         const char *expected;
@@ -45,6 +26,7 @@ TEST(RisksCommon, NumberTextsUnderCommaSeparator)
         {FloatToRtfExp(QString(), -0.5L), "-0,5"},
         {FloatToRtfExp(QString(), 0), "0"},
         {FloatToRtfExp(QString(), 1E20L), "1,00·10\\\\s\\\\up6(20)"},
+        {FloatToRtfExp(QStringLiteral("0.00E+00"), 1.5E-5L), "1,50·10\\\\s\\\\up6(-5)"},
         {FloatToStrExp(2.3E-6L), "2,30·10^(-6)"},
         {FloatToStrExp(0.123456L), "0,12346"},
         {FloatToStrExp(-0.25L), "-0,25"},
@@ -60,36 +42,11 @@ TEST(RisksCommon, NumberTextsUnderCommaSeparator)
 
 TEST(RisksCommon, NumberTextsUnderPointSeparator)
 {
-    LocaleScope scope(QLocale::c());
+    TFormatSettingsScope scope(QLatin1Char('.'));
     EXPECT_EQ(FloatToStrDigits(4, 0.95L), QStringLiteral("0.95"));
     EXPECT_EQ(FloatToRtfExp(QString(), 2.3E-6L), QStringLiteral("2.30·10\\\\s\\\\up6(-6)"));
     EXPECT_EQ(FloatToStrExp(1.5E-5L), QStringLiteral("1.50·10^(-5)"));
     EXPECT_EQ(FloatToStrRound2(2.5), QStringLiteral("2.5"));
-}
-
-TEST(RisksCommon, StrToFloatAnySepReadsEitherSeparator)
-{
-    for (const QLocale &locale : {Russian(), QLocale::c()}) {
-        LocaleScope scope(locale);
-        EXPECT_EQ(StrToFloatAnySep(QStringLiteral("0.8")), 0.8L);
-        EXPECT_EQ(StrToFloatAnySep(QStringLiteral("0,8")), 0.8L);
-        EXPECT_EQ(StrToFloatAnySep(QString()), 0.0L);
-        EXPECT_EQ(StrToFloatAnySep(QStringLiteral("  ")), 0.0L);
-        EXPECT_EQ(StrToFloatAnySep(QStringLiteral("12")), 12.0L);
-        EXPECT_EQ(StrToFloatAnySep(QStringLiteral(" -1,5E-3 ")), -1.5E-3L);
-    }
-}
-
-TEST(RisksCommon, StrToFloatAnySepRefusesMalformedText)
-{
-    for (const char *text : {"abc", "1.234,5", "1,2,3", "inf", "nan", "0x10", "--1", "1e"}) {
-        try {
-            StrToFloatAnySep(QString::fromLatin1(text));
-            ADD_FAILURE() << "accepted " << text;
-        } catch (const EQvError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid floating point value").arg(QString::fromLatin1(text)));
-        }
-    }
 }
 
 TEST(RisksCommon, ComparisonToleranceAndRounding)
