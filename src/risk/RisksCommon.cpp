@@ -3,6 +3,7 @@
 #include "base/u_Errors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -85,16 +86,26 @@ bool IsClassF11F13F14(TBuildingClass AClass)
     return AClass == bcF1_1 || AClass == bcF1_3 || AClass == bcF1_4;
 }
 
+// rint rounds by the current mode, which the program leaves at nearest-even.
 long double RiskRoundTo(long double AValue, int ADigit)
 {
     if (!std::isfinite(AValue))
         return AValue;
     if (ADigit == 0)
-        return std::nearbyint(AValue);
-    const long double factor = std::pow(10.0L, std::abs(ADigit));
+        return std::rint(AValue);
+    // Powers of ten up to 10^20 are exact in long double; the table spares a pow per call.
+    static const auto kPowers = [] {
+        std::array<long double, 21> powers{};
+        powers[0] = 1;
+        for (std::size_t i = 1; i < powers.size(); ++i)
+            powers[i] = powers[i - 1] * 10;
+        return powers;
+    }();
+    const auto n = static_cast<std::size_t>(std::abs(ADigit));
+    const long double factor = n < kPowers.size() ? kPowers[n] : std::pow(10.0L, static_cast<long double>(n));
     if (ADigit < 0)
-        return std::nearbyint(AValue * factor) / factor;
-    return std::nearbyint(AValue / factor) * factor;
+        return std::rint(AValue * factor) / factor;
+    return std::rint(AValue / factor) * factor;
 }
 
 bool RiskSameValue(long double A, long double B)

@@ -204,7 +204,8 @@ int TResultItemList::TCalcPointByNameComparer::Compare(const TResultItem *ALeft,
 
 QString TResultItemList::Key(const QString &AName)
 {
-    return QLocale().toUpper(AName);
+    // Unicode upper case: the same as the Russian locale's, without a locale lookup per name.
+    return AName.toUpper();
 }
 
 TResultItem *TResultItemList::Items(int AIndex) const
