@@ -1,36 +1,12 @@
 #include "risk/uGeneralProject.h"
 
+#include "base/misc.h"
 #include "base/u_Errors.h"
 #include "risk/CalcPromRisks.h"
 #include "risk/RisksCommon.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <algorithm>
 #include <limits>
-
-namespace {
-
-// Names compare as numbers when both are integers, else case-insensitively by the user's
-// locale. The collator is costly to build, so it is kept per thread for the current locale.
-int CompareNumText(const QString &A, const QString &B)
-{
-    int a = 0;
-    int b = 0;
-    if (TryStrToInt(A, a) && TryStrToInt(B, b))
-        return a < b ? -1 : (a > b ? 1 : 0);
-    thread_local QString collatorLocale;
-    thread_local QCollator collator;
-    const QLocale locale;
-    if (collatorLocale != locale.name()) {
-        collator = QCollator(locale);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collatorLocale = locale.name();
-    }
-    return collator.compare(A, B);
-}
-
-} // namespace
 
 TResultItem::TResultItem(TRoomR *ARoom, const QString &ACalcPointName)
 {
@@ -69,7 +45,7 @@ void TResultItem::Clear()
 
 int TResultItem::CompareName(const QString &AItem1Name, const QString &AItem2Name)
 {
-    return CompareNumText(AItem1Name, AItem2Name);
+    return CompareNumStr(AItem1Name, AItem2Name);
 }
 
 bool TResultItem::SameName(const QString &AItem1Name, const QString &AItem2Name)
