@@ -1,5 +1,6 @@
 #include "base/UtoRTF.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 
 #include <QBuffer>
@@ -104,12 +105,12 @@ QList<int> CellWidths(int CellCount, const QList<quint8> &Widths, int TotalWidth
     int given = 0, givenCount = 0;
     for (int i = 0; i < widths.size() && i < Widths.size(); ++i)
         if (Widths[i] > 0) {
-            widths[i] = rtf_detail::RoundHalfEven(double(TotalWidth) * Widths[i] / 100.0);
+            widths[i] = int(Round(double(TotalWidth) * Widths[i] / 100.0));
             given += widths[i];
             ++givenCount;
         }
     if (givenCount < widths.size()) {
-        const int shared = rtf_detail::RoundHalfEven(double(TotalWidth - given) / (widths.size() - givenCount));
+        const int shared = int(Round(double(TotalWidth - given) / double(widths.size() - givenCount)));
         for (int i = 0; i < widths.size(); ++i)
             if (i >= Widths.size() || Widths[i] == 0)
                 widths[i] = shared;
@@ -129,11 +130,6 @@ bool Flag(const QList<bool> &Flags, qsizetype Index)
 }
 
 } // namespace
-
-int rtf_detail::RoundHalfEven(double Value)
-{
-    return int(std::nearbyint(Value));
-}
 
 QString rtf_detail::DocumentHeader(const QString &Generator, int LeftMargin)
 {
@@ -299,8 +295,8 @@ void RtfPictureGoalSize(int Width, int Height, int &GoalWidth, int &GoalHeight)
         return;
     }
     const double scale = std::min(13000.0 / Height, 8500.0 / Width);
-    GoalWidth = rtf_detail::RoundHalfEven(Width * scale);
-    GoalHeight = rtf_detail::RoundHalfEven(Height * scale);
+    GoalWidth = int(Round(Width * scale));
+    GoalHeight = int(Round(Height * scale));
 }
 
 QString PngToRtfPict(const QByteArray &Png, bool WithGoal)
@@ -351,13 +347,28 @@ void FloatToMantExp(double Value, const QString &Format, QString &Mant, QString 
 {
     Mant.clear();
     Exp.clear();
-    (void)Value;
-    (void)Format;
+    // Tiny and negative values have no meaning in the reports' quantities.
+    const double value = Value < 1E-10 ? 0.0 : Value;
+    QString format = Format;
+    if (format.isEmpty())
+        format = value < 0.001 ? QStringLiteral("0.###E-")
+                 : value <= 10000 ? QStringLiteral("0.#######")
+                                  : QStringLiteral("0.####E+");
+    const QString text = FormatFloat(format, value).toUpper();
+    const qsizetype e = text.indexOf(QLatin1Char('E'));
+    Mant = e < 0 ? text : text.left(e);
+    if (e >= 0) {
+        const QString exp = text.mid(e + 1);
+        if (exp != QLatin1String("0"))
+            Exp = exp;
+    }
 }
 
 QString FloatToRtfSci(double Value, const QString &Format)
 {
     QString mant, exp;
     FloatToMantExp(Value, Format, mant, exp);
-    return mant;
+    if (!exp.isEmpty())
+        return mant + QStringLiteral("\\'b710{\\super ") + exp + QLatin1Char('}');
+    return Format.isEmpty() ? FormatFloat(QStringLiteral("0.###"), Value) : mant;
 }

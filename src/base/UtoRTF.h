@@ -69,5 +69,4 @@ QString RtfLandscapeSection(const QStringList &Pages);
 namespace rtf_detail {
 // The document header up to "\pard", with the generator group and the left margin of the kind.
 QString DocumentHeader(const QString &Generator, int LeftMargin);
-int RoundHalfEven(double Value);
 } // namespace rtf_detail

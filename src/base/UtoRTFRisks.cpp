@@ -1,5 +1,6 @@
 #include "base/UtoRTFRisks.h"
 
+#include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 
 namespace {
@@ -60,7 +61,7 @@ QString RisksRtfEnd()
 QString RisksRtfTableRow(int CellCount, int Border, int CellWidth)
 {
     if (CellWidth < 0)
-        CellWidth = CellCount > 0 ? rtf_detail::RoundHalfEven(10000.0 / CellCount) : 0;
+        CellWidth = CellCount > 0 ? int(Round(10000.0 / CellCount)) : 0;
     QString result = QStringLiteral("{\\trbrdrt\\brdrs\\brdrw%1\\trautofit1\\trpaddl1\\trpaddr108\\trpaddf1"
                                     "\\trpaddfr3\\aspalpha\\aspnum")
                          .arg(Border);

@@ -27,10 +27,10 @@ TEST(TTempFileStream, CreatesANewFileInTheTemporaryFolderAndDeletesItWhenFreed)
 TEST(TTempFileStream, WritesTextInCodePage1251AndHandsTheClosedFileOver)
 {
     TTempFileStream stream(QStringLiteral(".txt"));
-    stream.WriteString(QStringLiteral("Дом {1}"));
+    stream.WriteString(QStringLiteral("Дом {1} α"));
     stream.Close();
     stream.Close(); // a second close does nothing
     QFile other(stream.FileName());
     ASSERT_TRUE(other.open(QIODevice::ReadOnly));
-    EXPECT_EQ(other.readAll(), QByteArray("\xC4\xEE\xEC {1}"));
+    EXPECT_EQ(other.readAll(), QByteArray("\xC4\xEE\xEC {1} ?")); // no 8-bit form: "?"
 }
