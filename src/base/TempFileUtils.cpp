@@ -1,17 +1,18 @@
 #include "base/TempFileUtils.h"
 
+#include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
 
 #include <QDir>
 #include <QRandomGenerator>
-#include <QStringEncoder>
 
 TTempFileStream::TTempFileStream(const QString &DefaultExt)
 {
     QString ext = DefaultExt;
     if (!ext.isEmpty() && !ext.startsWith(QLatin1Char('.')))
         ext.prepend(QLatin1Char('.'));
-    const QString dir = QDir::tempPath() + QLatin1Char('/');
+    const QString dir = GetPrivateTempPath();
     static const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name = QStringLiteral("tmp");
@@ -38,8 +39,7 @@ TTempFileStream::~TTempFileStream()
 
 void TTempFileStream::WriteString(const QString &Value)
 {
-    QStringEncoder encoder("windows-1251");
-    const QByteArray bytes = encoder.encode(Value);
+    const QByteArray bytes = StrToCp1251(Value);
     if (write(bytes) != bytes.size())
         throw EQvError(QStringLiteral("Ошибка записи во временный файл %1").arg(QDir::toNativeSeparators(FFileName)));
 }

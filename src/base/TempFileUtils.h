@@ -1,5 +1,5 @@
 #pragma once
-// A file in the system temporary folder that lives as long as its stream object: report fragments
+// A file in the user's private temporary folder that lives as long as its stream object: report fragments
 // are written to it and handed to another program, and the file goes when the object is freed.
 #include <QFile>
 
@@ -13,7 +13,8 @@ public:
     ~TTempFileStream() override;
 
     QString FileName() const { return FFileName; }
-    // Writes the text in code page 1251 (the 8-bit code page of the documents it carries).
+    // Writes the text in code page 1251 (the 8-bit code page of the documents it carries); a
+    // character the code page lacks becomes "?".
     void WriteString(const QString &Value);
     // Closes the file early so that another program can open it; the stream is not used afterwards.
     void Close();

@@ -1,14 +1,13 @@
 #include "base/UtoRTF.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <QStringDecoder>
-#include <array>
 #include <cmath>
 
 namespace {
@@ -30,23 +29,6 @@ const char *const DocumentSettings =
     R"(\margr850\margt1134\margb1134\widowctrl\ftnbj\aenddoc\noxlattoyen\expshrtn\noultrlspc\dntblnsbdb\nospaceforul\hyphcaps0\horzdoc\dghspace120\dgvspace120\dghorigin1701\dgvorigin1984\dghshow0\dgvshow3\jcompress\viewkind1\viewscale100\nolnhtadjtbl\rsidroot15864250 \fet0\sectd\linex0\sectdefaultcl\sftnbj )";
 const char *const ListLevels =
     R"({\*\pnseclvl1\pnucrm\pnstart1\pnindent720\pnhang {\pntxta .}}{\*\pnseclvl2\pnucltr\pnstart1\pnindent720\pnhang {\pntxta .}}{\*\pnseclvl3\pndec\pnstart1\pnindent720\pnhang {\pntxta .}}{\*\pnseclvl4\pnlcltr\pnstart1\pnindent720\pnhang {\pntxta )}}{\*\pnseclvl5\pndec\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl6\pnlcltr\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl7\pnlcrm\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl8\pnlcltr\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl9\pnlcrm\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}})";
-
-// Code page 1251 byte of each Unicode character that has one (0 for none).
-const std::array<uchar, 0x10000> &Cp1251Table()
-{
-    static const std::array<uchar, 0x10000> table = [] {
-        std::array<uchar, 0x10000> t{};
-        QStringDecoder decoder("windows-1251");
-        for (int b = 0x80; b < 0x100; ++b) {
-            const char byte = char(b);
-            const QString decoded = decoder.decode(QByteArrayView(&byte, 1));
-            if (decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter)
-                t[decoded[0].unicode()] = uchar(b);
-        }
-        return t;
-    }();
-    return table;
-}
 
 QString Hex(const QByteArray &Bytes)
 {
@@ -158,17 +140,14 @@ QString RtfEscape(const QString &Text)
 
 QByteArray RtfEncode(const QString &Text)
 {
-    const auto &table = Cp1251Table();
     QByteArray result;
     result.reserve(Text.size());
     for (const QChar c : Text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80)
-            result += char(u);
-        else if (table[u] != 0)
-            result += char(table[u]);
+        unsigned char code = 0;
+        if (TryCharToCp1251(c.unicode(), code))
+            result += char(code);
         else
-            result += "\\u" + QByteArray::number(qint16(u)) + '?';
+            result += "\\u" + QByteArray::number(qint16(c.unicode())) + '?';
     }
     return result;
 }

@@ -1,4 +1,5 @@
 #include "base/TempFileUtils.h"
+#include "base/u_GlobalState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +13,7 @@ TEST(TTempFileStream, CreatesANewFileInTheTemporaryFolderAndDeletesItWhenFreed)
         TTempFileStream second(QStringLiteral("rtf"));
         name = first.FileName();
         const QFileInfo info(name);
-        EXPECT_EQ(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        EXPECT_EQ(info.absolutePath() + QLatin1Char('/'), GetPrivateTempPath());
         EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("tmp")));
         EXPECT_TRUE(name.endsWith(QStringLiteral(".rtf")));
         EXPECT_TRUE(second.FileName().endsWith(QStringLiteral(".rtf")));
