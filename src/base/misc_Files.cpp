@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -37,6 +38,16 @@ QString HistoryDir(const QString &FileName)
     QString dir, name, ext;
     SplitFileName(QDir::fromNativeSeparators(FileName), dir, name, ext);
     return dir + QStringLiteral("History/");
+}
+
+// QFile::moveToTrash falls back to the current folder when it cannot set up the user's trash
+// folder, so that folder is made first; without it the copy is not recycled at all.
+bool MoveToTrash(const QString &FileName)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data + QStringLiteral("/Trash")))
+        return false;
+    return QFile::moveToTrash(FileName);
 }
 
 } // namespace
@@ -123,7 +134,7 @@ bool MoveFileToHistory(const QString &FileName, int MaxCount)
         if (copies.size() > MaxCount) {
             copies.sort(Qt::CaseInsensitive);
             // Silent like the rest of the save: a copy that cannot be removed stays.
-            if (!QFile::moveToTrash(copies.first()))
+            if (!MoveToTrash(copies.first()))
                 QFile::remove(copies.first());
         }
     }

@@ -27,7 +27,6 @@ protected:
         FOldHome = qgetenv("HOME");
         FOldData = qgetenv("XDG_DATA_HOME");
         qputenv("HOME", QFile::encodeName(FRoot.path()));
-        QDir().mkpath(FRoot.filePath(QStringLiteral(".local/share")));
         qputenv("XDG_DATA_HOME", QFile::encodeName(FRoot.filePath(QStringLiteral(".local/share"))));
         FFile = FRoot.filePath(QStringLiteral("projects/Склад.fmt"));
         FHistory = FRoot.filePath(QStringLiteral("projects/History"));
