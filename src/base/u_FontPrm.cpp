@@ -1,80 +1,12 @@
 #include "base/u_FontPrm.h"
 
+#include "base/misc.h"
 #include "base/u_IniFile.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QStringList>
 
-namespace {
-
-// Comma text with the old list rules: items end at "," or at a blank unless they are in
-// double quotes, where a doubled quote stands for one.
-QStringList SplitCommaText(const QString &text)
-{
-    QStringList items;
-    const int n = int(text.size());
-    auto blank = [&](int i) { return i < n && text[i].unicode() <= u' '; };
-    int i = 0;
-    while (blank(i))
-        ++i;
-    while (i < n) {
-        QString item;
-        if (text[i] == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (text[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                item += text[i++];
-            }
-        } else {
-            const int start = i;
-            while (i < n && text[i].unicode() > u' ' && text[i] != QLatin1Char(','))
-                ++i;
-            item = text.mid(start, i - start);
-        }
-        items.append(item);
-        while (blank(i))
-            ++i;
-        if (i < n && text[i] == QLatin1Char(',')) {
-            if (i + 1 == n)
-                items.append(QString());
-            do
-                ++i;
-            while (blank(i));
-        }
-    }
-    return items;
-}
-
-QString JoinCommaText(const QStringList &items)
-{
-    if (items.size() == 1 && items.first().isEmpty())
-        return QStringLiteral("\"\"");
-    QStringList out;
-    for (const QString &item : items) {
-        const bool quote = std::any_of(item.begin(), item.end(), [](QChar c) {
-            return c.unicode() <= u' ' || c == QLatin1Char('"') || c == QLatin1Char(',');
-        });
-        if (quote) {
-            QString q = item;
-            q.replace(QLatin1String("\""), QLatin1String("\"\""));
-            out.append(QLatin1Char('"') + q + QLatin1Char('"'));
-        } else {
-            out.append(item);
-        }
-    }
-    return out.join(QLatin1Char(','));
-}
-
-} // namespace
 
 bool TFontPrm::ToFont(QFont &font, bool withSize) const
 {
@@ -123,7 +55,7 @@ QString TFontPrm::DispName() const
 
 QString TFontPrm::ToString() const
 {
-    return JoinCommaText({Name, QString::number(Size), QString::number(Style), QString::number(Color)});
+    return StringsToCommaText({Name, QString::number(Size), QString::number(Style), QString::number(Color)});
 }
 
 void TFontPrm::FromString(const QString &text)
@@ -131,7 +63,7 @@ void TFontPrm::FromString(const QString &text)
     Name = QStringLiteral("Arial");
     Size = 10;
     Style = 0;
-    const QStringList items = SplitCommaText(text);
+    const QStringList items = CommaTextToStrings(text);
     if (items.size() > 0)
         Name = items[0];
     int v = 0;
