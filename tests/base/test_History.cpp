@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -86,8 +87,9 @@ TEST_F(THistoryTest, KeepsAtMostMaxCountCopiesByRecyclingTheOldest)
     EXPECT_FALSE(copies.contains(old.first()));
     EXPECT_FALSE(QFileInfo::exists(old.first()));
     // Recycled, not deleted: the user can still get it back.
-    EXPECT_TRUE(QFileInfo::exists(FRoot.filePath(QStringLiteral(".local/share/Trash/files/")) +
-                                  QFileInfo(old.first()).fileName()));
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    EXPECT_TRUE(trash.startsWith(FRoot.path())) << trash.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/Trash/files/") + QFileInfo(old.first()).fileName()));
     for (int i = 1; i < old.size(); ++i)
         EXPECT_TRUE(copies.contains(old[i]));
 }
