@@ -24,8 +24,9 @@ qint64 DateTimeToMilliseconds(TDateTime AValue)
 {
     const double days = std::trunc(AValue);
     const qint64 dayMs = static_cast<qint64>(days) * MSecsPerDay;
+    // The time of day counts forwards from the start of the day even for negative days.
     const qint64 timeMs = std::llround(std::fabs(AValue - days) * MSecsPerDay);
-    return AValue < 0 ? dayMs - timeMs : dayMs + timeMs;
+    return dayMs + timeMs;
 }
 
 TDateTime MillisecondsToDateTime(qint64 AMSecs)
