@@ -41,6 +41,21 @@ void BM_ListRebuildAfterChange(benchmark::State &state)
 }
 BENCHMARK(BM_ListRebuildAfterChange)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A move also rewrites the physical index of every item it shifted: the worst case moves the
+// first item to the end, the usual one (a floor up or down) swaps neighbours.
+void BM_ListRebuildAfterMove(benchmark::State &state)
+{
+    TBenchModel model(static_cast<int>(state.range(0)));
+    const int from = state.range(1) != 0 ? 0 : model.List.FactCount() / 2;
+    const int to = state.range(1) != 0 ? model.List.FactCount() - 1 : from + 1;
+    for (auto _ : state) {
+        model.List.MoveFact(from, to);
+        benchmark::DoNotOptimize(model.List.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ListRebuildAfterMove)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
+
 void BM_ListIndexOfWhenClean(benchmark::State &state)
 {
     TBenchModel model(static_cast<int>(state.range(0)));

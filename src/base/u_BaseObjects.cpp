@@ -1,5 +1,7 @@
 #include "base/u_BaseObjects.h"
 
+#include <algorithm>
+
 namespace {
 
 [[noreturn]] void RaiseIndexOutOfRange(int AIndex, const char *AFile, int ALine)
@@ -450,8 +452,8 @@ int TClonableObjectListBase::IndexOf(const TClonableObject *AObject)
     if (!TClonableObject::IsAlive(AObject))
         return -1;
     RebuildIndexes();
-    const auto it = FIndexes.constFind(AObject);
-    return it != FIndexes.constEnd() ? it->Index : -1;
+    const TIndex *record = FindRecord(AObject);
+    return record != nullptr ? record->Index : -1;
 }
 
 int TClonableObjectListBase::IndexOfInCalc(const TClonableObject *AObject)
@@ -459,8 +461,8 @@ int TClonableObjectListBase::IndexOfInCalc(const TClonableObject *AObject)
     if (!TClonableObject::IsAlive(AObject))
         return -1;
     RebuildIndexes();
-    const auto it = FIndexes.constFind(AObject);
-    return it != FIndexes.constEnd() ? it->InCalcIndex : -1;
+    const TIndex *record = FindRecord(AObject);
+    return record != nullptr ? record->InCalcIndex : -1;
 }
 
 int TClonableObjectListBase::IndexOfFact(const TClonableObject *AObject)
@@ -469,8 +471,16 @@ int TClonableObjectListBase::IndexOfFact(const TClonableObject *AObject)
         return -1;
     if (FNeedUpdateFact)
         RebuildIndexes();
-    const auto it = FIndexes.constFind(AObject);
-    return it != FIndexes.constEnd() ? it->FactIndex : -1;
+    const TIndex *record = FindRecord(AObject);
+    return record != nullptr ? record->FactIndex : -1;
+}
+
+const TIndex *TClonableObjectListBase::FindRecord(const TClonableObject *AObject) const
+{
+    const auto it = FFactIndexes.constFind(AObject);
+    if (it == FFactIndexes.constEnd())
+        return nullptr;
+    return &FIndexes[static_cast<size_t>(*it)];
 }
 
 void TClonableObjectListBase::MoveFact(int CurIndex, int NewIndex)
@@ -484,8 +494,20 @@ void TClonableObjectListBase::MoveFact(int CurIndex, int NewIndex)
     TClonableObject *item = FList[static_cast<size_t>(CurIndex)];
     FList.erase(FList.begin() + CurIndex);
     FList.insert(FList.begin() + NewIndex, item);
+    MarkStaleRange(std::min(CurIndex, NewIndex), std::max(CurIndex, NewIndex));
     FNeedUpdateFact = true;
     NeedUpdate();
+}
+
+void TClonableObjectListBase::MarkStaleRange(int ALo, int AHi)
+{
+    if (FStaleHi < 0) {
+        FStaleLo = ALo;
+        FStaleHi = AHi;
+    } else {
+        FStaleLo = std::min(FStaleLo, ALo);
+        FStaleHi = std::max(FStaleHi, AHi);
+    }
 }
 
 void TClonableObjectListBase::Move(int CurIndex, int NewIndex)
@@ -523,8 +545,10 @@ void TClonableObjectListBase::Remove(TClonableObject *AObject)
 
 void TClonableObjectListBase::Clear()
 {
+    FFactIndexes.clear();
     FIndexes.clear();
     FAddedWhilePending.clear();
+    FStaleHi = -1;
     FInCalcList.clear();
     FVisisbleObjectsIndexes.clear();
     FreeItems(FList);
@@ -534,7 +558,7 @@ int TClonableObjectListBase::DoAdd(TClonableObject *AObject)
 {
     QV_CHECK(AObject != nullptr);
     // Membership, not only the record: an item appended during a pending move has none yet.
-    QV_CHECK(!FIndexes.contains(AObject) && !FAddedWhilePending.contains(AObject));
+    QV_CHECK(!FFactIndexes.contains(AObject) && !FAddedWhilePending.contains(AObject));
     if (FOwnsObjects) {
         QV_CHECK(AObject->List() == nullptr);
         AObject->SetList(this);
@@ -551,6 +575,7 @@ int TClonableObjectListBase::DoAdd(TClonableObject *AObject)
     const int factIndex = FactCount() - 1;
     if (FNeedUpdateFact) {
         FAddedWhilePending.insert(AObject);
+        MarkStaleRange(factIndex, factIndex);
         return factIndex;
     }
     TIndex record;
@@ -564,7 +589,8 @@ int TClonableObjectListBase::DoAdd(TClonableObject *AObject)
             FInCalcList.push_back(factIndex);
         }
     }
-    FIndexes.insert(AObject, record);
+    FFactIndexes.insert(AObject, factIndex);
+    FIndexes.push_back(record);
     return factIndex;
 }
 
@@ -574,17 +600,25 @@ bool TClonableObjectListBase::RebuildIndexes()
         return false;
     FNeedUpdate = false;
     FNeedUpdateFact = false;
+    FAddedWhilePending.clear();
     FVisisbleObjectsIndexes.clear();
     FInCalcList.clear();
-    FAddedWhilePending.clear();
-    // Items never leave the list except through Clear, so every stale record is overwritten
-    // below; keeping the table saves re-hashing on every rebuild.
     const int count = FactCount();
-    FIndexes.reserve(count);
+    // Items leave only through Clear, and outside the range touched by moves (and appends
+    // while a move was pending) every item still sits at the physical index it is known by.
+    if (FStaleHi >= 0) {
+        const int hi = std::min(FStaleHi, count - 1);
+        for (int i = FStaleLo; i <= hi; ++i)
+            FFactIndexes.insert(FList[static_cast<size_t>(i)], i);
+        FStaleHi = -1;
+    }
+    FIndexes.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         TClonableObject *item = FList[static_cast<size_t>(i)];
-        TIndex record;
+        TIndex &record = FIndexes[static_cast<size_t>(i)];
+        record.Index = -1;
         record.FactIndex = i;
+        record.InCalcIndex = -1;
         if (!item->IsDeleted()) {
             record.Index = static_cast<int>(FVisisbleObjectsIndexes.size());
             FVisisbleObjectsIndexes.push_back(i);
@@ -593,7 +627,6 @@ bool TClonableObjectListBase::RebuildIndexes()
                 FInCalcList.push_back(i);
             }
         }
-        FIndexes.insert(item, record);
     }
     return true;
 }

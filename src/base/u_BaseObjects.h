@@ -280,22 +280,33 @@ public:
 
 protected:
     int DoAdd(TClonableObject *AObject);
+    // The item's record as of the last rebuild; nullptr when it has none.
+    const TIndex *FindRecord(const TClonableObject *AObject) const;
     TClonableObject *VisibleAt(int Index);
     TClonableObject *InCalcAt(int Index);
     TClonableObject *FactAt(int Index) const;
 
 private:
     void FreeItems(std::vector<TClonableObject *> &AItems);
+    void MarkStaleRange(int ALo, int AHi);
 
     qint64 FUpdateLevel = 0; // wide, so deep nesting never wraps
     bool FNeedUpdate = false;
     bool FNeedUpdateFact = false;
     bool FOwnsObjects;
     std::vector<TClonableObject *> FList;
-    QHash<const TClonableObject *, TIndex> FIndexes;
+    // The record of each item: its physical index by identity, and the record itself by that
+    // physical index. A change of state rewrites only the contiguous records; the table by
+    // identity is rewritten only after a physical move.
+    QHash<const TClonableObject *, int> FFactIndexes;
+    std::vector<TIndex> FIndexes;
     // Items appended while a physical move is pending: they get their record at the rebuild,
     // but they are members already, and a second Add of them must be refused.
     QSet<const TClonableObject *> FAddedWhilePending;
+    // The physical range whose identities need rewriting at the next rebuild (moves and
+    // appends while a move is pending); empty when FStaleHi < 0.
+    int FStaleLo = 0;
+    int FStaleHi = -1;
     std::vector<int> FVisisbleObjectsIndexes;
     std::vector<int> FInCalcList;
     TAbstractMapping *FMapping = nullptr; // not owned

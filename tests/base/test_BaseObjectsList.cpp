@@ -332,3 +332,50 @@ TEST(TClonableObjectList, ClearEmptiesEverythingButLeavesTheMapping)
     EXPECT_EQ(list.Add(again), 0);
     EXPECT_EQ(again->IndexOf(), 0);
 }
+
+TEST(TClonableObjectList, RecordsMatchThePhysicalOrderAfterAnyMixOfMovesAndAppends)
+{
+    // Invariant after every rebuild: each item's FactIndex is its physical index, and Index and
+    // InCalcIndex are its positions in the two views.
+    TItemList list(true);
+    Fill(list, 12);
+    quint32 seed = 12345;
+    auto next = [&seed](int AModulo) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<quint32>(AModulo));
+    };
+    for (int round = 0; round < 60; ++round) {
+        const bool frozen = next(2) == 0;
+        if (frozen)
+            list.BeginUpdate();
+        for (int step = 0; step < 4; ++step) {
+            switch (next(4)) {
+            case 0:
+                list.Add(new TItem(QStringLiteral("n")));
+                break;
+            case 1:
+                list.GetFactItem(next(list.FactCount()))->SetDeleted(next(2) == 0);
+                break;
+            case 2:
+                list.GetFactItem(next(list.FactCount()))->SetInCalc(next(2) == 0);
+                break;
+            default:
+                list.MoveFact(next(list.FactCount()), next(list.FactCount()));
+            }
+        }
+        if (frozen)
+            list.EndUpdate();
+        SCOPED_TRACE(round);
+        int visible = 0, inCalc = 0;
+        for (int i = 0; i < list.FactCount(); ++i) {
+            TItem *item = list.GetFactItem(i);
+            ASSERT_EQ(list.IndexOfFact(item), i);
+            ASSERT_EQ(list.IndexOf(item), item->Deleted() ? -1 : visible);
+            ASSERT_EQ(list.IndexOfInCalc(item), item->Deleted() || !item->InCalc() ? -1 : inCalc);
+            visible += item->Deleted() ? 0 : 1;
+            inCalc += item->Deleted() || !item->InCalc() ? 0 : 1;
+        }
+        ASSERT_EQ(list.Count(), visible);
+        ASSERT_EQ(list.InCalcCount(), inCalc);
+    }
+}
