@@ -201,9 +201,14 @@ TPolygonPosition ClassifySegment(const QPoint &P1, const QPoint &P2, const QPoly
     if (C != 0 && C + D == 0)
         return polyOutsideInside;
     const qsizetype N = Poly.size();
+    const TBox Box = SegmentBox(P1, P2);
+    const int64_t Gap = 2 * int64_t(std::max(Tol, 0));
     for (qsizetype I = 0; I < N; ++I) {
         const QPoint &V = Poly[(I + N - 1) % N];
         const QPoint &W = Poly[I];
+        // A crossing on both edges lies within Tol of both boxes.
+        if (BoxesApart(Box, SegmentBox(V, W), Gap))
+            continue;
         QPoint X;
         bool OnA = false, OnB = false;
         if (IntersectSegments(P1, P2, V, W, Tol, X, OnA, OnB) && OnA && OnB && !PointsNear(X, P1, Tol)
