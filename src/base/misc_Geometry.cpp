@@ -1,5 +1,6 @@
 #include "base/misc_Geometry.h"
 
+#include "base/FloatUtils.h"
 #include "base/uPolygons.h"
 
 #include <algorithm>
@@ -11,18 +12,11 @@ namespace {
 
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
-// Round half to even. Non-finite values give 0 and the result is clamped to int, so that a
-// degenerate construction (a near-parallel crossing far away) never makes an undefined cast.
+// Half to even, clamped to int: a degenerate construction (a near-parallel crossing far away)
+// must not wrap around.
 int RoundToInt(double V)
 {
-    if (!std::isfinite(V))
-        return 0;
-    const double R = std::nearbyint(V);
-    if (R >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (R <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(R);
+    return int(std::clamp<int64_t>(Round(V), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int Sign(int64_t V) { return V > 0 ? 1 : (V < 0 ? -1 : 0); }

@@ -1,5 +1,7 @@
 #include "base/uPolygons.h"
 
+#include "base/FloatUtils.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -7,16 +9,11 @@
 
 namespace {
 
+// Half to even, clamped to int: a degenerate construction (a near-parallel crossing far away)
+// must not wrap around.
 int RoundToInt(double V)
 {
-    if (!std::isfinite(V))
-        return 0;
-    const double R = std::nearbyint(V);
-    if (R >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (R <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(R);
+    return int(std::clamp<int64_t>(Round(V), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int64_t SquaredDistance(const QPoint &A, const QPoint &B)
