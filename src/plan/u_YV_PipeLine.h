@@ -8,6 +8,7 @@
 #include "base/u_ModelTypes.h"
 #include "base/uResultInfo.h"
 #include "flow/u_YV_CalculateL.h"
+#include "plan/MarkUtils.h"
 
 #include <QHash>
 #include <QImage>
@@ -239,8 +240,32 @@ public:
 // Opens the property editor of a node or segment; sets AChanged when something changed.
 using TYVObjectEditEvent = std::function<void(TTDItemType AObjectType, int AObjectIndex, bool &AChanged)>;
 
-// Placeholder until the text-mark unit is available.
-class TMarkAreaList {};
+class TPipeLine;
+
+// The length and width label of a segment; its owner is the network, its sub-index the
+// segment's index. A stored position is absolute (plan pixels).
+class TMarkArea : public TMark {
+public:
+    using TMark::TMark;
+
+protected:
+    // Length " / " width, a zero width shown as "?".
+    QString DoGetText(void *AOwner, int ASubIndex) const override;
+    // The middle of the segment, when it lies in the plan area.
+    bool DoPointLink(void *AOwner, int ASubIndex, QPoint &APoint) const override;
+    bool DoGetPosition(void *AOwner, int ASubIndex, const QSize &ASize, QPoint &AStorePos,
+                       QPoint &ADrawPos) const override;
+    bool DoSetupFont(void *AOwner, int ASubIndex, TFontPrm &AFont) const override;
+    // Shown on the segment's own floor.
+    bool DoIsVisible(void *AOwner, int ASubIndex) const override;
+    bool DoCanPlace(void *AOwner, int ASubIndex, const QPoint &AStorePos, const QPoint &ADrawPos,
+                    const QSize &ASize) const override;
+
+private:
+    static const TArea *SegmentOf(void *AOwner, int ASubIndex);
+};
+
+class TMarkAreaList : public TMarkList<TMarkArea> {};
 
 // ---- The network ------------------------------------------------------------------------------
 

@@ -467,3 +467,119 @@ TEST(TPipeLine, RemoveDashAndDefaultNodeNumbers)
     t.Net.SetDefaultNodeNum();
     EXPECT_EQ(t.Net.GetNodeNumString(1), QStringLiteral("1"));
 }
+
+// ---- Segment labels ----
+
+namespace {
+
+// Every label text is 40 x 10 pixels.
+class TBoxMeasurer : public ITextMeasurer {
+public:
+    QSize TextExtent(const TFontPrm &, const QString &) const override { return QSize(40, 10); }
+};
+
+class TPipeLineMarks : public ::testing::Test {
+protected:
+    void SetUp() override { SetTextMeasurer(&Measurer); }
+    void TearDown() override { SetTextMeasurer(nullptr); }
+    TBoxMeasurer Measurer;
+};
+
+QList<int> MarkSubIndexes(const TPipeLine &ANet)
+{
+    QList<int> result;
+    for (int i = 0; i < ANet.MarkArea->Count(); ++i)
+        result << ANet.MarkArea->Item(i)->SubIndex();
+    return result;
+}
+
+} // namespace
+
+TEST_F(TPipeLineMarks, SegmentsKeepOneLabelEachThroughAddAndDelete)
+{
+    TTestNet t;
+    for (int i = 0; i < 4; ++i)
+        t.Node(ntNode, i * 50, 0);
+    t.Area(1, 2);
+    t.Area(2, 3);
+    t.Area(3, 4);
+    t.Area(4, 1);
+    EXPECT_EQ(MarkSubIndexes(t.Net), (QList<int>{1, 2, 3, 4}));
+    t.Net.DeleteNode(2); // takes segments 1 and 2 and their labels
+    EXPECT_EQ(MarkSubIndexes(t.Net), (QList<int>{1, 2}));
+    EXPECT_EQ(t.Net.MarkArea->Item(0)->Owner(), &t.Net);
+    t.Net.Clear();
+    EXPECT_EQ(t.Net.MarkArea->Count(), 0);
+}
+
+TEST_F(TPipeLineMarks, LabelShowsLengthAndWidthBesideTheSegmentMiddle)
+{
+    TFormatSettingsScope comma(QLatin1Char(','));
+    TTestNet t(2);
+    t.Node(ntNode, 100, 100);
+    t.Node(ntNode, 200, 100);
+    t.Node(ntNode, 100, 300);
+    t.Node(ntNode, 200, 300);
+    t.Area(1, 2, atHorizontal, 12.345, 0);
+    t.Area(1, 3, atHorizontal, 3, 1.5);
+    t.Area(1, 4, atHorizontal, 3, 1.5);
+    TMarkArea *flat = t.Net.MarkArea->GetItem(&t.Net, 1);
+    TMarkArea *vertical = t.Net.MarkArea->GetItem(&t.Net, 2);
+    TMarkArea *falling = t.Net.MarkArea->GetItem(&t.Net, 3);
+    ASSERT_TRUE(flat && vertical && falling);
+    EXPECT_EQ(flat->GetText(), QStringLiteral("12,35 / ?"));
+    EXPECT_EQ(vertical->GetText(), QStringLiteral("3 / 1,5"));
+    EXPECT_EQ(flat->ClipRect().topLeft(), QPoint(150 - 20, 100 - 10 - 4));
+    EXPECT_EQ(vertical->ClipRect().topLeft(), QPoint(104, 200 - 10));
+    EXPECT_EQ(falling->ClipRect().topLeft(), QPoint(150 + 2, 200 - 10 - 2)); // (X1-X2)(Y1-Y2) > 0
+    t.Net.MarkArea->SetVisible(true);
+    EXPECT_TRUE(flat->Visible());
+    t.Net.activ_etag = 2;
+    EXPECT_FALSE(flat->Visible());
+}
+
+TEST_F(TPipeLineMarks, PlacedLabelsOfSelectedSegmentsFollowADrag)
+{
+    TTestNet t;
+    t.Node(ntNode, 102, 102);
+    t.Node(ntNode, 202, 102);
+    t.Node(ntNode, 302, 102);
+    t.Area(1, 2);
+    t.Area(2, 3);
+    t.Net.MarkArea->SetVisible(true);
+    TMarkArea *moving = t.Net.MarkArea->GetItem(&t.Net, 1);
+    TMarkArea *staying = t.Net.MarkArea->GetItem(&t.Net, 2);
+    moving->SetPoint(QPoint(120, 60));
+    staying->SetPoint(QPoint(220, 60));
+    t.Net.Area[1].select = true;
+    t.Net.MouseXYDwn = QPoint(0, 0);
+    t.Net.MouseXY = QPoint(20, 10);
+    ASSERT_TRUE(t.Net.moveAN());
+    EXPECT_EQ(moving->Point(), QPoint(140, 70));
+    EXPECT_EQ(staying->Point(), QPoint(220, 60));
+
+    // A label that cannot follow that far goes back to its default place.
+    moving->SetPoint(QPoint(5, 5));
+    t.Net.MouseXY = QPoint(-10, -10);
+    ASSERT_TRUE(t.Net.moveAN());
+    EXPECT_EQ(t.Net.Node[1].X, 92);
+    EXPECT_FALSE(moving->IsFill());
+    EXPECT_EQ(staying->Point(), QPoint(220, 60));
+}
+
+TEST_F(TPipeLineMarks, AssignRecreatesPlacedLabels)
+{
+    TTestNet src;
+    src.Node(ntNode, 0, 0);
+    src.Node(ntNode, 50, 0);
+    src.Area(1, 2);
+    src.Area(2, 1);
+    src.Net.MarkArea->GetItem(&src.Net, 2)->SetPoint(QPoint(30, 40));
+    TTestNet dst;
+    dst.Net.Assign(&src.Net);
+    EXPECT_EQ(MarkSubIndexes(dst.Net), (QList<int>{1, 2}));
+    const TMarkArea *copy = dst.Net.MarkArea->GetItem(&dst.Net, 2);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Point(), QPoint(30, 40));
+    EXPECT_FALSE(dst.Net.MarkArea->GetItem(&dst.Net, 1)->IsFill());
+}
