@@ -208,9 +208,11 @@ public:
 
     // Millisecond tick source of the progress reports; a test installs its own clock.
     TTickSource TickCount;
-    // Walks every cell of the opening matrix instead of the non-empty ones only; the results
-    // are the same bit for bit, which a test checks. Never needed in production.
-    bool FullMatrixScan = false;
+    // Reference mode: walks every cell of the opening matrix instead of the non-empty ones and
+    // evaluates every calculation point on its own instead of taking the values of its room's
+    // entry where both are the same in every input. The results are the same bit for bit,
+    // which a test checks; never needed in production.
+    bool ReferenceMode = false;
 
     TRoom *AddRoom(double S, double P, double Height, double Lux, double Gd, double hr, const QString &Aname,
                    int aFloor, bool aAutoPAvl, bool IsOchag, int CalcPointCount, uint32_t Id);
@@ -248,12 +250,14 @@ private:
     void AddTemporaryProems();
     void RemoveTemporaryProems();
     void InitialState();
-    void CopyLayerToCalcPoints();
-    void StoreAndShift(int v);
+    void EvaluateRoom(int i, bool store, size_t index);
+    void FinalShift();
 
     std::vector<TZoneProemCell> FCells; // cells of every room, rooms in order, j ascending
     std::vector<int> FCellStart;        // room r's cells: [FCellStart[r], FCellStart[r + 1])
     std::vector<TRoomData *> FD0;       // entry 0 of every room
+    std::vector<uint8_t> FTwin;         // per entry of every room, rooms in order: 1 = same as entry 0
+    std::vector<int> FTwinStart;        // room r's flags start at FTwinStart[r]
     bool FTemporaryProems = false;
     bool FOfpError = false;
 };

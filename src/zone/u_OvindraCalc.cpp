@@ -173,6 +173,10 @@ void TZoneMath::CalcRoom(int r)
     const TiParams &i1 = d.iParams_i1;
 
     R.calculated_step = Currstep;
+    // The step moves on here rather than in a pass over all entries after the step: nobody
+    // reads this room's current values before it has run in the step.
+    d.iParams_i1 = d.iParams_i0;
+    i0 = TiParams();
     d.Qw2 = 0.55 * d.Qpozh; // the previous step's heat release
 
     double A = 0;
@@ -312,7 +316,7 @@ void TZoneMath::CalcOFP(int i)
             const TZoneProemCell &cell = FCells[size_t(c)];
             if (cell.j == i)
                 continue;
-            const TRoomData &ej = *Room[size_t(cell.j)]->FDataList[0];
+            const TRoomData &ej = *FD0[size_t(cell.j)];
             for (int k = 0; k < cell.Count; ++k) {
                 const double g = cell.P[k].Gm_in;
                 if (!(g > 0))
@@ -327,9 +331,36 @@ void TZoneMath::CalcOFP(int i)
 
     const TRoomData *fire = Room[size_t(ochag_room)]->FDataList[0].get();
 
+    const uint8_t *twin = FTwinStart.empty() ? nullptr : &FTwin[size_t(FTwinStart[size_t(i)])];
     for (size_t ei = 0; ei < R.FDataList.size(); ++ei) {
         TRoomData &e = *R.FDataList[ei];
         TiParams &p = e.iParams_i0;
+        if (twin && twin[ei]) {
+            // Same height, area, light and exposure as entry 0, which has just been evaluated
+            // with the same layer values: the same operations give the same numbers.
+            const TRoomData &e0 = *R.FDataList[0];
+            const TiParams &p0 = e0.iParams_i0;
+            p.OFP_T = p0.OFP_T;
+            p.OFP_L = p0.OFP_L;
+            p.OFP_RoO2 = p0.OFP_RoO2;
+            p.OFP_q = p0.OFP_q;
+            for (int n = 0; n < 3; ++n) {
+                p.OFP_Roi[n] = p0.OFP_Roi[n];
+                e.xi[n] = e0.xi[n];
+                e.mi[n] = e0.mi[n];
+                e.t_OFP_Roi[n] = e0.t_OFP_Roi[n];
+            }
+            e.M = e0.M;
+            e.Sopt = e0.Sopt;
+            e.xO2 = e0.xO2;
+            e.mO2 = e0.mO2;
+            e.t_OFP_T = e0.t_OFP_T;
+            e.t_OFP_L = e0.t_OFP_L;
+            e.t_OFP_RoO2 = e0.t_OFP_RoO2;
+            e.t_OFP_q = e0.t_OFP_q;
+            e.t_OFP_max = e0.t_OFP_max;
+            continue;
+        }
         const auto record = [&](double &t) {
             if (t == tModel) {
                 t = tc;
@@ -568,13 +599,31 @@ void TZoneMath::BuildCells()
         FCellStart[size_t(r)] = int(FCells.size());
         for (int j = 0; j < n; ++j) {
             TProemList &list = Proems[size_t(r)][size_t(j)];
-            if (list.empty() && !FullMatrixScan)
+            if (list.empty() && !ReferenceMode)
                 continue;
             TProem *rev = j == r ? nullptr : Proems[size_t(j)][size_t(r)].data();
             FCells.push_back({j, list.data(), rev, int(list.size())});
         }
     }
     FCellStart[size_t(n)] = int(FCells.size());
+
+    // A calculation point is a twin of its room's entry when every input of the hazard
+    // evaluation that differs between entries is the same; its balances then stay equal to
+    // the room's from the first step on (all start from zero).
+    FTwin.clear();
+    FTwinStart.assign(size_t(n), 0);
+    for (int r = 0; r < n; ++r) {
+        FTwinStart[size_t(r)] = int(FTwin.size());
+        const auto &list = Room[size_t(r)]->FDataList;
+        TRoomData &e0 = *list[0];
+        for (size_t k = 0; k < list.size(); ++k) {
+            TRoomData &e = *list[k];
+            const bool fluxSame = r == ochag_room ? e.IsOtherOchag() == e0.IsOtherOchag() : !e.IsOtherOchag();
+            const bool same = k > 0 && !ReferenceMode && e.hr == e0.hr && e.Height == e0.Height && e.FS == e0.FS
+                && e.Ke() == e0.Ke() && e.Dist2Evak == e0.Dist2Evak && fluxSame;
+            FTwin.push_back(same ? 1 : 0);
+        }
+    }
 }
 
 void TZoneMath::InitialState()
@@ -607,6 +656,9 @@ void TZoneMath::InitialState()
             p.OFP_T = mp.T0;
             p.OFP_L = AmbientVisibility;
             p.OFP_RoO2 = O2Share * mp.Ro0;
+            // The run moves the step on at the start of each room's step: the state before
+            // step 1 waits in the current values.
+            e.iParams_i0 = p;
         }
     }
     for (auto &row : Proems)
@@ -622,44 +674,45 @@ void TZoneMath::InitialState()
     BuildCells();
 }
 
-void TZoneMath::CopyLayerToCalcPoints()
+void TZoneMath::EvaluateRoom(int i, bool store, size_t index)
 {
-    for (const auto &room : Room) {
-        if (room->FDataList.size() < 2)
-            continue;
-        const TRoomData &s = *room->FDataList[0];
-        for (size_t k = 1; k < room->FDataList.size(); ++k) {
-            TRoomData &e = *room->FDataList[k];
-            e.Qw2 = s.Qw2;
-            e.iParams_i0.Fp = s.iParams_i0.Fp;
-            e.iParams_i0.PSIud = s.iParams_i0.PSIud;
-            e.Qpozh = s.Qpozh;
-            e.iParams_i0.Gk = s.iParams_i0.Gk;
-            e.iParams_i0.YkP = s.iParams_i0.YkP;
-            e.Ro2P = s.Ro2P;
-            e.T2P = s.T2P;
-            e.iParams_i0.Gm = s.iParams_i0.Gm;
-            e.Gmm = s.Gmm;
-            e.Gkm = s.Gkm;
-            e.iParams_i0.Yk = s.iParams_i0.Yk;
-            e.iParams_i0.Ro2 = s.iParams_i0.Ro2;
-            e.iParams_i0.T2 = s.iParams_i0.T2;
-            e.iParams_i0.Gd = s.iParams_i0.Gd;
-        }
+    const auto &list = Room[size_t(i)]->FDataList;
+    const TRoomData &s = *list[0];
+    // The calculation points take the layer values of the room's entry.
+    for (size_t k = 1; k < list.size(); ++k) {
+        TRoomData &e = *list[k];
+        e.iParams_i1 = e.iParams_i0;
+        e.iParams_i0 = TiParams();
+        e.Qw2 = s.Qw2;
+        e.iParams_i0.Fp = s.iParams_i0.Fp;
+        e.iParams_i0.PSIud = s.iParams_i0.PSIud;
+        e.Qpozh = s.Qpozh;
+        e.iParams_i0.Gk = s.iParams_i0.Gk;
+        e.iParams_i0.YkP = s.iParams_i0.YkP;
+        e.Ro2P = s.Ro2P;
+        e.T2P = s.T2P;
+        e.iParams_i0.Gm = s.iParams_i0.Gm;
+        e.Gmm = s.Gmm;
+        e.Gkm = s.Gkm;
+        e.iParams_i0.Yk = s.iParams_i0.Yk;
+        e.iParams_i0.Ro2 = s.iParams_i0.Ro2;
+        e.iParams_i0.T2 = s.iParams_i0.T2;
+        e.iParams_i0.Gd = s.iParams_i0.Gd;
     }
+    CalcOFP(i);
+    // Later rooms read only entries 0 of this room, never write them: storing now is storing
+    // after the step.
+    if (store)
+        for (const auto &ep : list)
+            ep->iParams_res[index] = ep->iParams_i0;
 }
 
-void TZoneMath::StoreAndShift(int v)
+void TZoneMath::FinalShift()
 {
-    const bool store = (v + 1) % StepsInPoint == 0;
-    const size_t index = size_t((v + 1) / StepsInPoint);
     for (const auto &room : Room)
         for (const auto &ep : room->FDataList) {
-            TRoomData &e = *ep;
-            if (store)
-                e.iParams_res[index] = e.iParams_i0;
-            e.iParams_i1 = e.iParams_i0;
-            e.iParams_i0 = TiParams();
+            ep->iParams_i1 = ep->iParams_i0;
+            ep->iParams_i0 = TiParams();
         }
 }
 
@@ -708,12 +761,11 @@ bool TZoneMath::iCalc()
             for (size_t i = 0; i < Room.size(); ++i)
                 if (Room[i]->calculated_step < Currstep)
                     CalcRoom(int(i));
-            CopyLayerToCalcPoints();
-            for (size_t i = 0; i < Room.size(); ++i)
-                CalcOFP(int(i));
-            StoreAndShift(v);
-            if ((v + 1) % StepsInPoint == 0)
+            const bool store = (v + 1) % StepsInPoint == 0;
+            if (store)
                 lastStored = (v + 1) / StepsInPoint;
+            for (size_t i = 0; i < Room.size(); ++i)
+                EvaluateRoom(int(i), store, size_t(lastStored));
 
             const uint32_t now = TickCount();
             if (uint32_t(now - lastReport) > 1000 || v == 1) {
@@ -721,6 +773,7 @@ bool TZoneMath::iCalc()
                 DoProgress(v, Steps, int(Tau), StartTickCount, lastReport, xqcsInProgress,
                            QStringLiteral("В процессе..."));
                 if (FIsStopCalc) {
+                    FinalShift();
                     DoProgress(v, Steps, int(Tau), StartTickCount, lastReport, xqcsBraked,
                                QStringLiteral("Расчет прерван пользователем"));
                     stopped = true;
@@ -729,6 +782,7 @@ bool TZoneMath::iCalc()
             }
         }
         if (!stopped) {
+            FinalShift();
             // Points after the last multiple of StepsInPoint carry the final state rather
             // than zeros that charts would draw as a drop to nothing.
             for (int k = lastStored + 1; k <= ResultPoints; ++k)

@@ -12,10 +12,6 @@
 
 namespace {
 
-struct Report {
-    TXqProgressData data;
-};
-
 // Records every progress report of a model.
 std::vector<TXqProgressData> &Listen(TZoneMath &m, std::vector<TXqProgressData> &log)
 {
@@ -475,10 +471,9 @@ TEST(TZoneMath, VisibilityBlockingTimesDoNotDependOnTheStep)
     }
 }
 
-TEST(TZoneMath, SparseNeighbourListsGiveTheResultsOfAFullMatrixScanBitForBit)
+TEST(TZoneMath, SparseNeighbourListsAndSharedPointValuesGiveTheResultsOfAFullScanBitForBit)
 {
     std::mt19937 rng(20261214);
-    std::uniform_real_distribution<double> u(0, 1);
     const auto build = [&](std::mt19937 gen) {
         auto rnd = [&] { return std::uniform_real_distribution<double>(0, 1)(gen); };
         TModelParams p = TypicalModelParams();
@@ -492,7 +487,7 @@ TEST(TZoneMath, SparseNeighbourListsGiveTheResultsOfAFullMatrixScanBitForBit)
             const double a = 2 + 6 * rnd(), b = 2 + 6 * rnd();
             TRoom *r = m->AddRoom(a * b, 2 * (a + b), 2.5 + rnd(), 20 + 100 * rnd(), rnd() < 0.2 ? 5000 : 0, 1.7,
                                   QStringLiteral("R%1").arg(i), 0, false, i == 7, 2, uint32_t(i + 1));
-            r->AddCalcPoint(0, 1.5 + rnd(), QStringLiteral("a"), 0);
+            r->AddCalcPoint(0, rnd() < 0.5 ? 1.7 : 1.5 + rnd(), QStringLiteral("a"), 0); // often at the room's height
             r->AddCalcPoint(1, 0.5 + 2 * rnd(), QStringLiteral("b"), rnd() < 0.2 ? 3 : 0);
         }
         for (int k = 0; k < 70; ++k) {
@@ -513,7 +508,7 @@ TEST(TZoneMath, SparseNeighbourListsGiveTheResultsOfAFullMatrixScanBitForBit)
     const std::mt19937 seed = rng;
     auto sparse = build(seed);
     auto full = build(seed);
-    full->FullMatrixScan = true;
+    full->ReferenceMode = true;
     ASSERT_TRUE(sparse->iCalc());
     ASSERT_TRUE(full->iCalc());
     bool smokeMoved = false;
@@ -529,7 +524,6 @@ TEST(TZoneMath, SparseNeighbourListsGiveTheResultsOfAFullMatrixScanBitForBit)
                 smokeMoved = true;
         }
     EXPECT_TRUE(smokeMoved) << "the fixture must spread smoke between rooms";
-    (void)u;
 }
 
 TEST(TZoneMath, TemporaryLeakExistsOnlyDuringTheRun)
