@@ -157,7 +157,6 @@ public:
     bool AutoPAvl = false;
 
     TRoomData *AddCalcPoint(int CalcPointIndex, double Hr, const QString &CalcPointName, double ADist2Evak);
-    TRoomData *Data(int index) const { return FDataList[size_t(index)].get(); }
 };
 
 // A list of entries that does not own them.
