@@ -1,0 +1,93 @@
+#include "base/u_Cp1251.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+#include <array>
+
+namespace {
+
+// The code page's table comes from the system converter once; encoding then goes through the
+// reverse table, which writes "?" where the converter would put its substitution byte 0x1A.
+struct TCp1251Tables {
+    std::array<char16_t, 256> toUnicode{};
+    QHash<char16_t, unsigned char> fromUnicode;
+
+    TCp1251Tables()
+    {
+        QByteArray all(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            all[i] = static_cast<char>(i);
+        QStringDecoder decoder("windows-1251");
+        const QString decoded = decoder.isValid() ? decoder.decode(all) : QString();
+        for (int i = 0; i < 256; ++i) {
+            // Without the converter (no ICU) the lower half still holds.
+            const char16_t u = decoded.size() == 256 ? decoded.at(i).unicode()
+                                                     : (i < 128 ? char16_t(i) : u'?');
+            toUnicode[i] = u;
+            if (i < 128 || u != u'?')
+                fromUnicode.insert(u, static_cast<unsigned char>(i));
+        }
+    }
+};
+
+const TCp1251Tables &tables()
+{
+    static const TCp1251Tables t;
+    return t;
+}
+
+} // namespace
+
+bool TryCharToCp1251(char16_t c, unsigned char &code)
+{
+    if (c < 0x80) {
+        code = static_cast<unsigned char>(c);
+        return true;
+    }
+    const auto &map = tables().fromUnicode;
+    const auto it = map.constFind(c);
+    if (it == map.constEnd())
+        return false;
+    code = it.value();
+    return true;
+}
+
+QByteArray StrToCp1251(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        unsigned char code = 0;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out.append('?');
+            ++i;
+        } else if (TryCharToCp1251(c.unicode(), code)) {
+            out.append(static_cast<char>(code));
+        } else {
+            out.append('?');
+        }
+    }
+    return out;
+}
+
+QString Cp1251ToStr(const char *data, qsizetype length)
+{
+    QString out(length, Qt::Uninitialized);
+    const auto &map = tables().toUnicode;
+    QChar *dst = out.data();
+    for (qsizetype i = 0; i < length; ++i)
+        dst[i] = QChar(map[static_cast<unsigned char>(data[i])]);
+    return out;
+}
+
+QString Cp1251ToStr(const QByteArray &bytes)
+{
+    return Cp1251ToStr(bytes.constData(), bytes.size());
+}
+
+QString Cp1251RoundTrip(const QString &text)
+{
+    return Cp1251ToStr(StrToCp1251(text));
+}

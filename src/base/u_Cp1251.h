@@ -1,0 +1,14 @@
+#pragma once
+// Code page 1251 (Cyrillic Windows), the 8-bit text of RTF and of the old binary files.
+// Conversion is exact both ways for the 256 codes; a character the code page lacks is
+// written as "?", one per character (a surrogate pair counts as one).
+#include <QByteArray>
+#include <QString>
+
+QByteArray StrToCp1251(const QString &text);
+QString Cp1251ToStr(const QByteArray &bytes);
+QString Cp1251ToStr(const char *data, qsizetype length);
+// The code of one UTF-16 unit in code page 1251; false when the code page lacks it.
+bool TryCharToCp1251(char16_t c, unsigned char &code);
+// The text as it survives a trip through code page 1251 ("?" for what it lacks).
+QString Cp1251RoundTrip(const QString &text);

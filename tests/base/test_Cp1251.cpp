@@ -1,0 +1,31 @@
+#include "base/u_Cp1251.h"
+
+#include <gtest/gtest.h>
+
+TEST(Cp1251, ConvertsCyrillicBothWays)
+{
+    const QString text = QStringLiteral("Помещение №5 «Ёлка» – 20 °C, €");
+    const QByteArray bytes = StrToCp1251(text);
+    EXPECT_EQ(bytes, QByteArray("\xCF\xEE\xEC\xE5\xF9\xE5\xED\xE8\xE5 \xB9" "5 \xAB\xA8\xEB\xEA\xE0\xBB \x96 20 \xB0" "C, \x88"));
+    EXPECT_EQ(Cp1251ToStr(bytes), text);
+}
+
+TEST(Cp1251, EveryCodeSurvivesTheRoundTrip)
+{
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(char(i));
+    EXPECT_EQ(StrToCp1251(Cp1251ToStr(all)), all);
+}
+
+TEST(Cp1251, WritesAQuestionMarkForWhatItLacks)
+{
+    // Chinese, a character outside the basic plane (one "?", not two) and a Latin letter with
+    // an accent, which must not be replaced by a look-alike.
+    EXPECT_EQ(StrToCp1251(QString::fromUtf8("a中b😀cé")), QByteArray("a?b?c?"));
+    EXPECT_EQ(Cp1251RoundTrip(QStringLiteral("Схема 中")), QStringLiteral("Схема ?"));
+    unsigned char code = 0;
+    EXPECT_TRUE(TryCharToCp1251(u'я', code));
+    EXPECT_EQ(code, 0xFF);
+    EXPECT_FALSE(TryCharToCp1251(u'中', code));
+}
