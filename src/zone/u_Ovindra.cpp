@@ -1,33 +1,14 @@
 #include "zone/u_Ovindra.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 
 #include <QCollator>
-#include <QLocale>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
 namespace {
-
-// The shortest text of a number for names ("0.###############" or the general 15-digit form,
-// the shorter wins, the fixed one on a tie), in the user's locale.
-QString ShortFloatText(double v)
-{
-    const QLocale loc;
-    QString fixed = loc.toString(v, 'f', 15);
-    const QChar dp = loc.decimalPoint().isEmpty() ? QLatin1Char('.') : loc.decimalPoint().at(0);
-    if (fixed.contains(dp)) {
-        while (fixed.endsWith(QLatin1Char('0')))
-            fixed.chop(1);
-        if (fixed.endsWith(dp))
-            fixed.chop(1);
-    }
-    if (fixed == QLatin1String("-0"))
-        fixed = QStringLiteral("0");
-    QString general = loc.toString(v, 'g', 15).toUpper().remove(QLatin1Char('+'));
-    return general.size() < fixed.size() ? general : fixed;
-}
 
 uint32_t SteadyTickCount()
 {
@@ -100,7 +81,7 @@ double TRoomData::GetMinOFP_T() const
 
 QString TRoomData::FullName() const
 {
-    QString s = name + QStringLiteral(" / ") + ShortFloatText(hr) + QStringLiteral("м");
+    QString s = name + QStringLiteral(" / ") + FloatToShortStr(hr) + QStringLiteral("м");
     if (IsCalcPoint)
         s = CalcPointName + QStringLiteral(" / ") + s;
     return s;

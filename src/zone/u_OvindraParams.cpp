@@ -1,9 +1,8 @@
 #include "zone/u_OvindraParams.h"
 
+#include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QtEndian>
 #include <cstring>
 
@@ -93,8 +92,7 @@ QByteArray TModelParams::ToBytes() const
     putDouble(b, ofsMf, mf);
     putDouble(b, ofsMu, Mu);
 
-    QStringEncoder enc("windows-1251");
-    QByteArray text = enc.encode(GorNagruzkaText);
+    QByteArray text = StrToCp1251(GorNagruzkaText);
     if (text.size() > ShortStringBytes - 1)
         text.truncate(ShortStringBytes - 1);
     b[ofsText] = char(uint8_t(text.size()));
@@ -149,8 +147,7 @@ TModelParams TModelParams::FromBytes(QByteArrayView bytes)
     p.Mu = getDouble(b, ofsMu);
 
     const int len = uint8_t(b[ofsText]); // at most 255 by its type: never reads past the field
-    QStringDecoder dec("windows-1251");
-    p.GorNagruzkaText = dec.decode(QByteArrayView(b + ofsText + 1, len));
+    p.GorNagruzkaText = Cp1251ToStr(b + ofsText + 1, len);
 
     p.DefaultRoomHeight = getDouble(b, ofsDefaultRoomHeight);
     p.DefaultRoomStartLux = getDouble(b, ofsDefaultRoomStartLux);

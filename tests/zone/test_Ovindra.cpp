@@ -2,9 +2,9 @@
 // critical values and times, names and their order.
 #include "ZoneTestModel.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 
-#include <QLocale>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -186,7 +186,7 @@ TEST(TRoomData, VisibilityFactorIsComputedOnceAndNamesCarryHeightAndFireMark)
 
     d.name = QStringLiteral("Зал");
     d.hr = 1.7;
-    const QString h = QLocale().toString(1.7);
+    const QString h = FloatToShortStr(1.7);
     EXPECT_EQ(d.ShortName(), QStringLiteral("Зал"));
     EXPECT_EQ(d.FullName(), QStringLiteral("Зал / ") + h + QStringLiteral("м"));
     d.IsOchag = true;
