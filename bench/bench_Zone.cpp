@@ -108,6 +108,7 @@ void BM_ZoneRun(benchmark::State &state)
 
 } // namespace
 
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer keeps its own allocator
 void *operator new(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -117,6 +118,7 @@ void *operator new(std::size_t size)
 }
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#endif
 
 BENCHMARK(BM_ZoneRun)
     ->Args({10, 10, 60}) // a quick look at the reference building
