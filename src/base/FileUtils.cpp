@@ -1,0 +1,361 @@
+#include "base/FileUtils.h"
+
+#include "base/u_Errors.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString WithDelimiter(const QString &Dir)
+{
+    return Dir.endsWith(QLatin1Char('/')) ? Dir : Dir + QLatin1Char('/');
+}
+
+fs::path ToPath(const QString &Name)
+{
+    return fs::path(Name.toStdU16String());
+}
+
+QString NewCreatedDir(const QString &Base, const QString &Prefix)
+{
+    const QString base = WithDelimiter(Base);
+    QDir().mkpath(base);
+    for (int n = 0;; ++n) {
+        const QString name = base + Prefix + QString::number(n);
+        if (QFileInfo::exists(name))
+            continue;
+        // mkdir fails when another process took the name meanwhile: then try the next number.
+        if (QDir().mkdir(name))
+            return name;
+        if (!QFileInfo::exists(name))
+            throw EQvError(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(name)));
+    }
+}
+
+QString NormalizedPath(const QString &Dir)
+{
+    const QString clean = QDir::cleanPath(Dir);
+    const QString canonical = QFileInfo(clean).canonicalFilePath();
+    return canonical.isEmpty() ? clean : canonical;
+}
+
+bool IsSameOrAncestor(const QString &Dir, const QString &Other)
+{
+    if (Dir == QLatin1String("/"))
+        return true;
+    return Other == Dir || Other.startsWith(Dir + QLatin1Char('/'));
+}
+
+} // namespace
+
+QString NewProjectTempDir(const QString &Base)
+{
+    return NewCreatedDir(Base, QStringLiteral("tmp_Project_"));
+}
+
+QString NewImagesTempDir(const QString &Base)
+{
+    return NewCreatedDir(Base, QStringLiteral("tmp_Images_"));
+}
+
+QString NewTempDirName(const QString &Base, const QString &Prefix)
+{
+    const QString base = WithDelimiter(Base) + (Prefix.isEmpty() ? QStringLiteral("tmp_Dir_") : Prefix);
+    for (int n = 0;; ++n) {
+        const QString name = base + QString::number(n);
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+QString NewTempImageFileName(const QString &Dir, const QString &Ext)
+{
+    const QString base = WithDelimiter(Dir) + QStringLiteral("tmp_Img_");
+    for (int n = 0;; ++n) {
+        const QString name = base + QString::number(n) + Ext;
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+bool IsProtectedDir(const QString &Dir)
+{
+    if (Dir.trimmed().isEmpty() || QDir::isRelativePath(Dir))
+        return true;
+    const QString home = NormalizedPath(QDir::homePath());
+    // Both the path as given and its resolved form: a link to the home folder is as dangerous.
+    for (const QString &path : {QDir::cleanPath(Dir), NormalizedPath(Dir)})
+        if (IsSameOrAncestor(path, home) || IsSameOrAncestor(path, QDir::cleanPath(QDir::homePath())))
+            return true;
+    return false;
+}
+
+bool ClearDir(const QString &Dir)
+{
+    if (IsProtectedDir(Dir))
+        return false;
+    const fs::path dir = ToPath(Dir);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(dir, ec)))
+        return QDir().mkpath(Dir);
+    if (!fs::is_directory(dir, ec))
+        return false;
+    bool ok = true;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code removeError;
+        // remove_all never follows links: a link inside the folder goes, its target stays.
+        fs::remove_all(it->path(), removeError);
+        ok = ok && !removeError;
+    }
+    return ok && !ec;
+}
+
+bool DeleteDirTree(const QString &Dir)
+{
+    if (IsProtectedDir(Dir))
+        return false;
+    const fs::path dir = ToPath(Dir);
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(dir, ec)))
+        fs::remove_all(dir, ec);
+    return !fs::exists(fs::symlink_status(dir, ec));
+}
+
+// ---- archives ----
+
+namespace {
+
+[[noreturn]] void RaiseZipError(const QString &ZipFileName, const QString &Detail)
+{
+    throw EQvError(QStringLiteral("Ошибка архива %1: %2").arg(QDir::toNativeSeparators(ZipFileName), Detail));
+}
+
+QString ZipErrorText(zip_t *Zip)
+{
+    return QString::fromLocal8Bit(zip_strerror(Zip));
+}
+
+// The end record of an archive without entries; libzip writes no file at all for one.
+void WriteEmptyZip(const QString &ZipFileName)
+{
+    QSaveFile file(ZipFileName);
+    const QByteArray record = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+    if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || !file.commit())
+        RaiseZipError(ZipFileName, file.errorString());
+}
+
+struct TZipEntryPlan {
+    zip_uint64_t Index;
+    QString RelativePath;
+    bool IsDir;
+};
+
+bool IsLinkOnDisk(const QString &Path)
+{
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(ToPath(Path), ec));
+}
+
+// The entry's path below the target folder (empty for the folder itself), or nothing when the
+// entry must be refused: an absolute name, a drive letter or a ".." part.
+std::optional<QString> SafeRelativePath(const QString &RawName, bool &IsDir)
+{
+    QString name = RawName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    IsDir = name.endsWith(QLatin1Char('/'));
+    if (name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name[1] == QLatin1Char(':')))
+        return std::nullopt;
+    QStringList parts;
+    for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            return std::nullopt;
+        if (part != QLatin1String("."))
+            parts << part;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+bool IsLinkEntry(zip_t *Zip, zip_uint64_t Index)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(Zip, Index, 0, &opsys, &attributes) != 0)
+        return false;
+    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+struct TZipCloser {
+    void operator()(zip_t *Zip) const { zip_discard(Zip); }
+};
+
+} // namespace
+
+void ZipDirectory(const QString &Dir, const QString &ZipFileName)
+{
+    const QString base = WithDelimiter(QDir::cleanPath(Dir));
+    if (!QFileInfo(Dir).isDir())
+        RaiseZipError(ZipFileName, QStringLiteral("папка %1 не найдена").arg(QDir::toNativeSeparators(Dir)));
+    QStringList files;
+    QDirIterator it(Dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    if (files.isEmpty()) {
+        WriteEmptyZip(ZipFileName);
+        return;
+    }
+
+    int error = 0;
+    std::unique_ptr<zip_t, TZipCloser> zip(
+        zip_open(QFile::encodeName(ZipFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!zip) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        const QString text = QString::fromLocal8Bit(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        RaiseZipError(ZipFileName, text);
+    }
+    for (const QString &file : files) {
+        const QString entry = QDir::cleanPath(file).mid(base.size());
+        zip_source_t *source = zip_source_file(zip.get(), QFile::encodeName(file).constData(), 0, 0);
+        if (!source)
+            RaiseZipError(ZipFileName, ZipErrorText(zip.get()));
+        const zip_int64_t index =
+            zip_file_add(zip.get(), entry.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(source);
+            RaiseZipError(ZipFileName, ZipErrorText(zip.get()));
+        }
+        if (zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
+            RaiseZipError(ZipFileName, ZipErrorText(zip.get()));
+    }
+    // zip_close writes a temporary file beside the target and renames it, so a failure keeps the old file.
+    if (zip_close(zip.get()) != 0)
+        RaiseZipError(ZipFileName, ZipErrorText(zip.get()));
+    (void)zip.release();
+}
+
+bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
+{
+    if (!QFileInfo(Dir).isDir())
+        return false;
+    int error = 0;
+    std::unique_ptr<zip_t, TZipCloser> zip(zip_open(QFile::encodeName(ZipFileName).constData(), ZIP_RDONLY, &error));
+    if (!zip)
+        return false;
+    const QString base = WithDelimiter(QDir::cleanPath(Dir));
+
+    // Check every entry before anything is written, so a refused archive leaves no trace.
+    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    if (count < 0)
+        return false;
+    std::vector<TZipEntryPlan> plan;
+    plan.reserve(size_t(count));
+    for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
+        const char *raw = zip_get_name(zip.get(), i, ZIP_FL_ENC_GUESS);
+        if (!raw)
+            return false;
+        bool isDir = false;
+        const std::optional<QString> safe = SafeRelativePath(QString::fromUtf8(raw), isDir);
+        if (!safe || IsLinkEntry(zip.get(), i))
+            return false;
+        const QString &relative = *safe;
+        if (relative.isEmpty()) {
+            if (isDir)
+                continue; // "./" names the target folder itself
+            return false;
+        }
+        // A link already inside the target folder could lead a write elsewhere.
+        QString prefix = base;
+        for (const QString &part : relative.split(QLatin1Char('/'))) {
+            prefix += part;
+            if (IsLinkOnDisk(prefix))
+                return false;
+            prefix += QLatin1Char('/');
+        }
+        plan.push_back({i, relative, isDir});
+    }
+
+    QStringList createdFiles;
+    QStringList createdDirs;
+    auto makeDirs = [&](const QString &Path) {
+        QStringList missing;
+        for (QString p = Path; p.size() > base.size() - 1 && !QFileInfo::exists(p); p = QFileInfo(p).path())
+            missing.prepend(p);
+        if (!QDir().mkpath(Path))
+            return false;
+        createdDirs += missing;
+        return true;
+    };
+    try {
+        for (const TZipEntryPlan &entry : plan) {
+            const QString target = base + entry.RelativePath;
+            if (entry.IsDir) {
+                if (!makeDirs(target))
+                    RaiseZipError(ZipFileName, QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(target)));
+                continue;
+            }
+            if (!makeDirs(QFileInfo(target).path()))
+                RaiseZipError(ZipFileName, QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(QFileInfo(target).path())));
+            zip_file_t *in = zip_fopen_index(zip.get(), entry.Index, 0);
+            if (!in)
+                RaiseZipError(ZipFileName, ZipErrorText(zip.get()));
+            const bool existed = QFileInfo::exists(target);
+            QFile out(target);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                zip_fclose(in);
+                RaiseZipError(ZipFileName, QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
+            }
+            if (!existed)
+                createdFiles << target;
+            char buffer[64 * 1024];
+            zip_int64_t got = 0;
+            bool writeOk = true;
+            while ((got = zip_fread(in, buffer, sizeof buffer)) > 0)
+                if (out.write(buffer, got) != got) {
+                    writeOk = false;
+                    break;
+                }
+            const QString readError = got < 0 ? QString::fromLocal8Bit(zip_file_strerror(in)) : QString();
+            zip_fclose(in);
+            if (got < 0)
+                RaiseZipError(ZipFileName, readError);
+            if (!writeOk || !out.flush())
+                RaiseZipError(ZipFileName, QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
+        }
+    } catch (...) {
+        for (const QString &file : createdFiles)
+            QFile::remove(file);
+        for (auto it = createdDirs.crbegin(); it != createdDirs.crend(); ++it)
+            QDir().rmdir(*it);
+        throw;
+    }
+    return true;
+}
+
+QDateTime GetFileWriteTime(const QString &FileName)
+{
+    const QFileInfo info(FileName);
+    if (!info.exists())
+        return QDateTime::currentDateTime();
+    return info.lastModified().toUTC();
+}
+
+QDateTime GetFileDateTime(const QString &FileName)
+{
+    const QFileInfo info(FileName);
+    if (!info.exists())
+        return QDateTime();
+    return info.lastModified().toLocalTime();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Temporary folder and file names, emptying and deleting folders, ZIP archives of a folder and
+// file times. Paths use "/" on every platform.
+#include <QDateTime>
+#include <QString>
+
+// Base + "tmp_Project_" + N for the first N whose name is free; the folder is created.
+// Raises EQvError when it cannot be created.
+QString NewProjectTempDir(const QString &Base);
+// The same with "tmp_Images_".
+QString NewImagesTempDir(const QString &Base);
+// Base + Prefix ("tmp_Dir_" when empty) + the first free N; nothing is created.
+QString NewTempDirName(const QString &Base, const QString &Prefix = QString());
+// Dir + "tmp_Img_" + the first free N + Ext; nothing is created.
+QString NewTempImageFileName(const QString &Dir, const QString &Ext);
+
+// True for folders that no helper may empty or delete: an empty or relative name, the root, the
+// user's home folder and any folder that holds it.
+bool IsProtectedDir(const QString &Dir);
+// Deletes everything inside Dir, or creates Dir with its parents when it does not exist.
+// False when Dir is protected or something could not be deleted.
+bool ClearDir(const QString &Dir);
+// Deletes Dir with all its contents. False when Dir is protected or still exists afterwards.
+bool DeleteDirTree(const QString &Dir);
+
+// Writes a new archive (replacing the file) of every file below Dir, entries named by their
+// relative path with "/" and compressed with deflate. Raises EQvError on failure.
+void ZipDirectory(const QString &Dir, const QString &ZipFileName);
+// Extracts every entry below Dir. False when the file is no ZIP archive, Dir does not exist, or an
+// entry would leave Dir (absolute name, "..", symbolic link); nothing is written then. An error
+// while extracting raises EQvError after removing what this call had written.
+bool UnzipToDir(const QString &ZipFileName, const QString &Dir);
+
+// The file's last-write time in universal time; the current local time when it is not found.
+QDateTime GetFileWriteTime(const QString &FileName);
+// The file's modification time in local time; an invalid date-time when it does not exist.
+QDateTime GetFileDateTime(const QString &FileName);

@@ -1,0 +1,353 @@
+#include "base/UtoRTF.h"
+
+#include "base/FloatUtils.h"
+#include "base/u_Cp1251.h"
+#include "base/u_Errors.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+// Header items that both document kinds share, as written by the word processor the reports
+// were first made with.
+const char *const HeaderStart =
+    R"({\rtf1\ansi\ansicpg1251\uc1\deff0\stshfdbch37\stshfloch37\stshfhich37\stshfbi37\deflang1049\deflangfe1049)";
+const char *const FontTable =
+    R"({\fonttbl{\f0\froman\fcharset204\fprq2{\*\panose 02020603050405020304}Times New Roman;}{\f37\froman\fcharset204\fprq2{\*\panose 00000000000000000000};}{\f83\froman\fcharset0\fprq2 Times New Roman;}{\f81\froman\fcharset238\fprq2 Times New Roman CE;}{\f84\froman\fcharset161\fprq2 Times New Roman Greek;}{\f85\froman\fcharset162\fprq2 Times New Roman Tur;}{\f86\froman\fcharset177\fprq2 Times New Roman (Hebrew);}{\f87\froman\fcharset178\fprq2 Times New Roman (Arabic);}{\f88\froman\fcharset186\fprq2 Times New Roman Baltic;}{\f89\froman\fcharset163\fprq2 Times New Roman (Vietnamese);}})";
+const char *const ColorTable =
+    R"({\colortbl;\red0\green0\blue0;\red0\green0\blue255;\red0\green255\blue255;\red0\green255\blue0;\red255\green0\blue255;\red255\green0\blue0;\red255\green255\blue0;\red255\green255\blue255;\red0\green0\blue128;\red0\green128\blue128;\red0\green128\blue0;\red128\green0\blue128;\red128\green0\blue0;\red128\green128\blue0;\red128\green128\blue128;\red192\green192\blue192;})";
+const char *const StyleSheet =
+    R"({\stylesheet{\ql \li0\ri0\widctlpar\aspalpha\aspnum\faauto\adjustright\rin0\lin0\itap0 \fs24\lang1049\langfe1049\cgrid\langnp1049\langfenp1049 \snext0 Normal;}{\*\cs10 \additive \ssemihidden Default Paragraph Font;}{\*\ts11\tsrowd\trftsWidthB3\trpaddl108\trpaddr108\trpaddfl3\trpaddft3\trpaddfb3\trpaddfr3\trcbpat1\trcfpat1\tscellwidthfts0\tsvertalt\tsbrdrt\tsbrdrl\tsbrdrb\tsbrdrr\tsbrdrdgl\tsbrdrdgr\tsbrdrh\tsbrdrv\ql \li0\ri0\widctlpar\aspalpha\aspnum\faauto\adjustright\rin0\lin0\itap0 \fs20\lang1024\langfe1024\cgrid\langnp1024\langfenp1024 \snext11 \ssemihidden Normal Table;}})";
+const char *const RsidTable = R"({\*\rsidtbl \rsid1\rsid15864250})";
+const char *const AuthorName = "Quorvantile";
+// Everything of the document settings after the left margin.
+const char *const DocumentSettings =
+    R"(\margr850\margt1134\margb1134\widowctrl\ftnbj\aenddoc\noxlattoyen\expshrtn\noultrlspc\dntblnsbdb\nospaceforul\hyphcaps0\horzdoc\dghspace120\dgvspace120\dghorigin1701\dgvorigin1984\dghshow0\dgvshow3\jcompress\viewkind1\viewscale100\nolnhtadjtbl\rsidroot15864250 \fet0\sectd\linex0\sectdefaultcl\sftnbj )";
+const char *const ListLevels =
+    R"({\*\pnseclvl1\pnucrm\pnstart1\pnindent720\pnhang {\pntxta .}}{\*\pnseclvl2\pnucltr\pnstart1\pnindent720\pnhang {\pntxta .}}{\*\pnseclvl3\pndec\pnstart1\pnindent720\pnhang {\pntxta .}}{\*\pnseclvl4\pnlcltr\pnstart1\pnindent720\pnhang {\pntxta )}}{\*\pnseclvl5\pndec\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl6\pnlcltr\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl7\pnlcrm\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl8\pnlcltr\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl9\pnlcrm\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}})";
+
+QString Hex(const QByteArray &Bytes)
+{
+    return QString::fromLatin1(Bytes.toHex().toUpper());
+}
+
+QByteArray ImageToPng(const QImage &Image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!Image.save(&buffer, "PNG"))
+        throw EQvError(QStringLiteral("Не удалось преобразовать рисунок в PNG"));
+    return png;
+}
+
+QSize PngSize(const QByteArray &Png)
+{
+    QBuffer buffer;
+    buffer.setData(Png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    const QSize size = reader.size();
+    if (!size.isValid())
+        throw EQvError(QStringLiteral("Неверный рисунок PNG"));
+    return size;
+}
+
+QString PictHead(const QByteArray &Png, bool WithGoal)
+{
+    const QSize size = PngSize(Png);
+    if (!WithGoal)
+        return QStringLiteral("{\\pict\\pngblip\\picw%1\\pich%2\\bin ").arg(size.width()).arg(size.height());
+    int goalWidth = 0, goalHeight = 0;
+    RtfPictureGoalSize(size.width(), size.height(), goalWidth, goalHeight);
+    return QStringLiteral("{\\pict\\pngblip\\picw%1\\pich%2\\picwgoal%3\\pichgoal%4\\bin ")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(goalWidth)
+        .arg(goalHeight);
+}
+
+QImage OnWhiteBitmap(const QImage &Graphic)
+{
+    QImage bitmap(Graphic.size(), QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    QPainter painter(&bitmap);
+    painter.drawImage(0, 0, Graphic);
+    painter.end();
+    return bitmap;
+}
+
+QList<int> CellWidths(int CellCount, const QList<quint8> &Widths, int TotalWidth)
+{
+    QList<int> widths(qMax(CellCount, 0), 0);
+    int given = 0, givenCount = 0;
+    for (int i = 0; i < widths.size() && i < Widths.size(); ++i)
+        if (Widths[i] > 0) {
+            widths[i] = int(Round(double(TotalWidth) * Widths[i] / 100.0));
+            given += widths[i];
+            ++givenCount;
+        }
+    if (givenCount < widths.size()) {
+        const int shared = int(Round(double(TotalWidth - given) / double(widths.size() - givenCount)));
+        for (int i = 0; i < widths.size(); ++i)
+            if (i >= Widths.size() || Widths[i] == 0)
+                widths[i] = shared;
+    }
+    return widths;
+}
+
+QString RowStart(int Border, bool Centred)
+{
+    return QStringLiteral("{") + (Centred ? QStringLiteral("\\trqc") : QString()) +
+           QStringLiteral("\\trbrdrt\\brdrs\\brdrw%1\\trautofit1\\trpaddl28\\trpaddr108\\trpaddfl3\\trpaddfr3").arg(Border);
+}
+
+bool Flag(const QList<bool> &Flags, qsizetype Index)
+{
+    return Index >= 0 && Index < Flags.size() && Flags[Index];
+}
+
+} // namespace
+
+QString rtf_detail::DocumentHeader(const QString &Generator, int LeftMargin)
+{
+    const QString name = RtfEscape(QString::fromLatin1(AuthorName));
+    const QString info = QStringLiteral("{\\info{\\author ") + name + QStringLiteral("}{\\operator ") + name +
+                         QStringLiteral("}{\\creatim\\yr2007\\mo7\\dy10\\hr19\\min34}{\\revtim\\yr2007\\mo7\\dy10\\hr19\\min34}"
+                                        "{\\version2}{\\edmins0}{\\nofpages1}{\\nofwords1}{\\nofchars12}{\\*\\company ") +
+                         name + QStringLiteral("}{\\nofcharsws12}{\\vern16437}}");
+    return QString::fromLatin1(HeaderStart) + QString::fromLatin1(FontTable) + QString::fromLatin1(ColorTable) +
+           QString::fromLatin1(StyleSheet) + QString::fromLatin1(RsidTable) + QStringLiteral("{\\*\\generator ") +
+           Generator + QStringLiteral(";}") + info + QStringLiteral("\\margl") + QString::number(LeftMargin) +
+           QString::fromLatin1(DocumentSettings) + QString::fromLatin1(ListLevels) + QStringLiteral("\\pard");
+}
+
+QString RtfEscape(const QString &Text)
+{
+    QString result;
+    result.reserve(Text.size());
+    for (const QChar c : Text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('{') || c == QLatin1Char('}'))
+            result += QLatin1Char('\\');
+        result += c;
+    }
+    return result;
+}
+
+QByteArray RtfEncode(const QString &Text)
+{
+    QByteArray result;
+    result.reserve(Text.size());
+    for (const QChar c : Text) {
+        unsigned char code = 0;
+        if (TryCharToCp1251(c.unicode(), code))
+            result += char(code);
+        else
+            result += "\\u" + QByteArray::number(qint16(c.unicode())) + '?';
+    }
+    return result;
+}
+
+void WriteRtfHeader(QByteArray &S, bool OneAndHalf)
+{
+    S.clear();
+    QString text = rtf_detail::DocumentHeader(QStringLiteral("ovindra"), 1418);
+    if (OneAndHalf)
+        text += QStringLiteral("\\sl360\\slmult1");
+    text += QStringLiteral("\\plain \\ql \\li0\\ri0\\nowidctlpar\\faauto\\rin0\\lin0\\itap0"
+                           "\\fs24\\lang1049\\langfe1049\\cgrid\\langnp1049\\langfenp1049 ");
+    S += RtfEncode(text);
+}
+
+void WriteRtfEnd(QByteArray &S)
+{
+    S += '}';
+}
+
+void WriteRtfString(QByteArray &S, const QString &Text)
+{
+    S += RtfEncode(Text);
+}
+
+QString RtfParagraph(const QString &Text, const QString &Format, const QString &Font, const QString &Size,
+                     bool OneAndHalf)
+{
+    QString result = QStringLiteral("{\\pard");
+    if (OneAndHalf)
+        result += QStringLiteral("\\sl360\\slmult1");
+    for (const QString *part : {&Format, &Size, &Font})
+        if (!part->isEmpty())
+            result += QLatin1Char('\\') + *part;
+    return result + QLatin1Char(' ') + Text + QLatin1Char('}');
+}
+
+void WriteRtfParagraph(const QString &Text, const QString &Format, const QString &Font, const QString &Size,
+                       QByteArray &S, bool OneAndHalf)
+{
+    S += RtfEncode(RtfParagraph(Text, Format, Font, Size, OneAndHalf));
+}
+
+QString RtfEmptyLine()
+{
+    return QStringLiteral("{\\lang1\\langfe1\\langnp1\\insrsid1\\fs20\\f1 \\par}");
+}
+
+void WriteRtfEmptyLines(int N, QByteArray &S)
+{
+    const QByteArray line = RtfEncode(RtfEmptyLine());
+    for (int i = 0; i < N; ++i)
+        S += line;
+}
+
+QString RtfSub(const QString &Text)
+{
+    return QStringLiteral("{\\sub ") + Text + QLatin1Char('}');
+}
+
+QString RtfHyperlink(const QString &Display, const QString &Bookmark, const QString &Format, const QString &Font,
+                     const QString &Size)
+{
+    return QStringLiteral("{\\field{\\*\\fldinst { HYPERLINK  \\\\l \"") + Bookmark +
+           QStringLiteral("\" }}{\\fldrslt {\\cs15\\") + Size + QLatin1Char('\\') + Format + QLatin1Char('\\') + Font +
+           QLatin1Char(' ') + Display + QStringLiteral("}}}");
+}
+
+QString RtfEqParagraph(const QString &Formula, const QString &Format, const QString &Font, const QString &Size)
+{
+    return QStringLiteral("{\\pard\\") + Format + QStringLiteral("{\\field{\\*\\fldinst{\\insrsid1}{\\") + Size +
+           QLatin1Char('\\') + Font + QStringLiteral("\\insrsid1 EQ ") + Formula +
+           QStringLiteral("}{\\insrsid1}}{\\fldrslt}}{\\lang1\\langfe1\\langnp1\\insrsid1 \\par}}");
+}
+
+QString RtfCellDef(int Border, int RightEdge)
+{
+    return QStringLiteral("\\clvertalt\\clbrdrt\\brdrs\\brdrw%1\\clbrdrl\\brdrs\\brdrw%1\\clbrdrb\\brdrs\\brdrw%1"
+                          "\\clbrdrr\\brdrs\\brdrw%1\\cellx%2")
+        .arg(Border)
+        .arg(RightEdge);
+}
+
+QString RtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int TotalWidth, bool Centred)
+{
+    QString result = RowStart(Border, Centred);
+    int edge = 0;
+    for (const int width : CellWidths(CellCount, Widths, TotalWidth)) {
+        edge += width;
+        result += RtfCellDef(Border, edge);
+    }
+    return result + QStringLiteral("\\row}");
+}
+
+void WriteRtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int TotalWidth, QByteArray &S,
+                      bool Centred)
+{
+    S += RtfEncode(RtfTableRow(CellCount, Border, Widths, TotalWidth, Centred));
+}
+
+QString RtfTableRowMerged(int CellCount, int Border, const QList<quint8> &Widths, const QList<bool> &FirstMerged,
+                          const QList<bool> &Merged, const QList<bool> &JoinNext, int TotalWidth, bool Centred)
+{
+    QString result = RowStart(Border, Centred);
+    const QList<int> widths = CellWidths(CellCount, Widths, TotalWidth);
+    int edge = 0;
+    for (qsizetype k = 0; k < widths.size(); ++k) {
+        edge += widths[k];
+        if (Flag(Merged, k))
+            result += QStringLiteral("\\clvmrg");
+        else if (Flag(FirstMerged, k))
+            result += QStringLiteral("\\clvmgf");
+        if (!Flag(JoinNext, k + 1))
+            result += RtfCellDef(Border, edge);
+    }
+    return result + QStringLiteral("\\row}");
+}
+
+void RtfPictureGoalSize(int Width, int Height, int &GoalWidth, int &GoalHeight)
+{
+    if (Width <= 0 || Height <= 0) {
+        GoalWidth = 0;
+        GoalHeight = 0;
+        return;
+    }
+    const double scale = std::min(13000.0 / Height, 8500.0 / Width);
+    GoalWidth = int(Round(Width * scale));
+    GoalHeight = int(Round(Height * scale));
+}
+
+QString PngToRtfPict(const QByteArray &Png, bool WithGoal)
+{
+    return PictHead(Png, WithGoal) + Hex(Png) + QLatin1Char('}');
+}
+
+QString BitmapToRtfPict(const QImage &Bitmap, bool WithGoal)
+{
+    return PngToRtfPict(ImageToPng(Bitmap), WithGoal);
+}
+
+QString GraphicToRtfPict(const QImage &Graphic)
+{
+    return BitmapToRtfPict(OnWhiteBitmap(Graphic), true);
+}
+
+void WriteGraphicToRtf(const QImage &Graphic, QByteArray &S)
+{
+    const QByteArray png = ImageToPng(OnWhiteBitmap(Graphic));
+    S += PictHead(png, true).toLatin1() + png.toHex().toUpper() + '}';
+}
+
+void WritePngParagraph(const QByteArray &Png, QByteArray &S)
+{
+    S += "{\\pard\\qc" + PictHead(Png, true).toLatin1() + Png.toHex().toUpper() + "}\\par}";
+}
+
+void WriteBitmapScaledToRtf(const QImage &Bitmap, quint8 PercentX, quint8 PercentY, QByteArray &S)
+{
+    S += "{\\pict\\picscalex" + QByteArray::number(PercentX) + "\\picscaley" + QByteArray::number(PercentY) +
+         "\\pngblip\\ " + ImageToPng(Bitmap).toHex().toUpper() + '}';
+}
+
+QString RtfLandscapeSection(const QStringList &Pages)
+{
+    QStringList pages;
+    for (const QString &page : Pages)
+        if (!page.isEmpty())
+            pages << page;
+    if (pages.isEmpty())
+        return QString();
+    return QStringLiteral("{\\sect\\sectd\\lndscpsxn\\pgwsxn16840\\pghsxn11901 ") + pages.join(QStringLiteral("\\page ")) +
+           QStringLiteral("\\sect\\sectd} ");
+}
+
+void FloatToMantExp(double Value, const QString &Format, QString &Mant, QString &Exp)
+{
+    Mant.clear();
+    Exp.clear();
+    // Tiny and negative values have no meaning in the reports' quantities.
+    const double value = Value < 1E-10 ? 0.0 : Value;
+    QString format = Format;
+    if (format.isEmpty())
+        format = value < 0.001 ? QStringLiteral("0.###E-")
+                 : value <= 10000 ? QStringLiteral("0.#######")
+                                  : QStringLiteral("0.####E+");
+    const QString text = FormatFloat(format, value).toUpper();
+    const qsizetype e = text.indexOf(QLatin1Char('E'));
+    Mant = e < 0 ? text : text.left(e);
+    if (e >= 0) {
+        const QString exp = text.mid(e + 1);
+        if (exp != QLatin1String("0"))
+            Exp = exp;
+    }
+}
+
+QString FloatToRtfSci(double Value, const QString &Format)
+{
+    QString mant, exp;
+    FloatToMantExp(Value, Format, mant, exp);
+    if (!exp.isEmpty())
+        return mant + QStringLiteral("\\'b710{\\super ") + exp + QLatin1Char('}');
+    return Format.isEmpty() ? FormatFloat(QStringLiteral("0.###"), Value) : mant;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// RTF fragment builders of the calculation reports. Fragments are Unicode texts with the control
+// words as written; a "string stream" S is a QByteArray that holds the document in code page 1251
+// (the header declares it), characters outside it written as "\uN?". Parameters named Format,
+// Align, Font and Size are control words without their backslash ("ql\b", "f1", "fs24").
+// Text parameters may carry control words ("Параметр\cell"); text typed by a user goes through
+// RtfEscape before it is put into a fragment.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QImage;
+
+// "\", "{" and "}" of user text escaped so that it cannot change the document's structure.
+QString RtfEscape(const QString &Text);
+// The fragment in code page 1251; characters outside it become "\uN?" (N the signed UTF-16 unit).
+QByteArray RtfEncode(const QString &Text);
+
+void WriteRtfHeader(QByteArray &S, bool OneAndHalf);
+void WriteRtfEnd(QByteArray &S);
+void WriteRtfString(QByteArray &S, const QString &Text);
+
+QString RtfParagraph(const QString &Text, const QString &Format, const QString &Font, const QString &Size,
+                     bool OneAndHalf = false);
+void WriteRtfParagraph(const QString &Text, const QString &Format, const QString &Font, const QString &Size,
+                       QByteArray &S, bool OneAndHalf = false);
+QString RtfEmptyLine();
+void WriteRtfEmptyLines(int N, QByteArray &S);
+QString RtfSub(const QString &Text);
+
+// Value as mantissa and power-of-ten texts ("1,5" and "-5" for 0.000015 in a Russian locale).
+void FloatToMantExp(double Value, const QString &Format, QString &Mant, QString &Exp);
+// Mantissa + "·10" + raised exponent, or the plain number when there is no exponent.
+QString FloatToRtfSci(double Value, const QString &Format = QString());
+
+QString RtfHyperlink(const QString &Display, const QString &Bookmark, const QString &Format, const QString &Font,
+                     const QString &Size);
+QString RtfEqParagraph(const QString &Formula, const QString &Format, const QString &Font, const QString &Size);
+
+// The closing definition of one bordered table row. Widths holds a percentage per cell (0 or
+// missing: the cell shares the rest of TotalWidth twips).
+QString RtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int TotalWidth, bool Centred = false);
+void WriteRtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int TotalWidth, QByteArray &S,
+                      bool Centred = false);
+// The same with vertical merges (FirstMerged, Merged) and cells joined with their predecessor (JoinNext).
+QString RtfTableRowMerged(int CellCount, int Border, const QList<quint8> &Widths, const QList<bool> &FirstMerged,
+                          const QList<bool> &Merged, const QList<bool> &JoinNext, int TotalWidth,
+                          bool Centred = false);
+// One cell definition with all four borders and the cell's right edge.
+QString RtfCellDef(int Border, int RightEdge);
+
+// The display size in twips of a picture of Width x Height pixels: as large as fits 8500 x 13000
+// twips with its proportions kept.
+void RtfPictureGoalSize(int Width, int Height, int &GoalWidth, int &GoalHeight);
+// Png holds the bytes of a PNG file; raises EQvError when they are no picture.
+QString PngToRtfPict(const QByteArray &Png, bool WithGoal);
+QString BitmapToRtfPict(const QImage &Bitmap, bool WithGoal);
+// The picture drawn onto a white bitmap of its size, with display size.
+QString GraphicToRtfPict(const QImage &Graphic);
+void WriteGraphicToRtf(const QImage &Graphic, QByteArray &S);
+// A centred paragraph holding the picture with display size.
+void WritePngParagraph(const QByteArray &Png, QByteArray &S);
+void WriteBitmapScaledToRtf(const QImage &Bitmap, quint8 PercentX, quint8 PercentY, QByteArray &S);
+
+// The non-empty pages joined by "\page " in a landscape A4 section; empty when all are empty.
+QString RtfLandscapeSection(const QStringList &Pages);
+
+namespace rtf_detail {
+// The document header up to "\pard", with the generator group and the left margin of the kind.
+QString DocumentHeader(const QString &Generator, int LeftMargin);
+} // namespace rtf_detail

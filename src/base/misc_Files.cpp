@@ -1,0 +1,142 @@
+#include "base/misc_Files.h"
+
+#include "qv_version.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+constexpr int HistoryStampLength = 17;
+
+bool IsRunningProgram(const QString &FileName)
+{
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QString file = QFileInfo(FileName).canonicalFilePath();
+    return !file.isEmpty() && file == self;
+}
+
+// Splits "dir/name.ext" into "dir/", "name" and ".ext" (only the last dot starts the extension).
+void SplitFileName(const QString &FileName, QString &Dir, QString &Name, QString &Ext)
+{
+    const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
+    Dir = FileName.left(slash + 1);
+    const QString file = FileName.mid(slash + 1);
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    Name = dot < 0 ? file : file.left(dot);
+    Ext = dot < 0 ? QString() : file.mid(dot);
+}
+
+QString HistoryDir(const QString &FileName)
+{
+    QString dir, name, ext;
+    SplitFileName(QDir::fromNativeSeparators(FileName), dir, name, ext);
+    return dir + QStringLiteral("History/");
+}
+
+// QFile::moveToTrash falls back to the current folder when it cannot set up the user's trash
+// folder, so that folder is made first; without it the copy is not recycled at all.
+bool MoveToTrash(const QString &FileName)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data + QStringLiteral("/Trash")))
+        return false;
+    return QFile::moveToTrash(FileName);
+}
+
+} // namespace
+
+QString GetExeFileVersion(const QString &FileName)
+{
+    return IsRunningProgram(FileName) ? GetAppVersion() : QString();
+}
+
+QString GetAppVersion()
+{
+    return QStringLiteral(QV_VERSION_STR);
+}
+
+bool GetFileVersionAndProduct(const QString &FileName, int &Major, int &Minor, int &Release, int &Build,
+                              QString &ProductName)
+{
+    if (!IsRunningProgram(FileName))
+        return false;
+    Major = QV_VERSION_MAJOR;
+    Minor = QV_VERSION_MINOR;
+    Release = QV_VERSION_PATCH;
+    Build = QV_VERSION_BUILD;
+    ProductName = QStringLiteral("Quorvantile");
+    return true;
+}
+
+QString AddFileNameSuffix(const QString &FileName, const QString &Suffix)
+{
+    QString dir, name, ext;
+    SplitFileName(FileName, dir, name, ext);
+    return dir + name + Suffix + ext;
+}
+
+bool OpenFolderInExplorer(const QString &Folder)
+{
+    QString folder = QDir::fromNativeSeparators(Folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void ListHistoryCopies(const QString &FileName, QStringList &List)
+{
+    if (FileName.isEmpty())
+        return;
+    QString dir, name, ext;
+    SplitFileName(QDir::fromNativeSeparators(FileName), dir, name, ext);
+    const QString historyDir = dir + QStringLiteral("History/");
+    const QString prefix = name + QLatin1Char('_');
+    const qsizetype length = prefix.size() + HistoryStampLength + ext.size();
+    const QStringList entries = QDir(historyDir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &entry : entries)
+        if (entry.size() == length && entry.startsWith(prefix) && entry.endsWith(ext))
+            List << historyDir + entry;
+}
+
+bool MoveFileToHistory(const QString &FileName, int MaxCount)
+{
+    if (FileName.isEmpty() || !QFileInfo(FileName).isFile())
+        return true;
+    const QString historyDir = HistoryDir(FileName);
+    if (!QDir().mkpath(historyDir))
+        return false;
+
+    QString dir, name, ext;
+    SplitFileName(QDir::fromNativeSeparators(FileName), dir, name, ext);
+    // Two saves within one millisecond would give the same name; a later stamp keeps the older copy
+    // and the order of the names.
+    QDateTime stamp = QDateTime::currentDateTime();
+    QString target;
+    for (;;) {
+        target = historyDir + name + QLatin1Char('_') + stamp.toString(QStringLiteral("yyyyMMddHHmmsszzz")) + ext;
+        if (!QFileInfo::exists(target))
+            break;
+        stamp = stamp.addMSecs(1);
+    }
+    if (!QFile::rename(FileName, target))
+        return false;
+
+    if (MaxCount > 0) {
+        QStringList copies;
+        ListHistoryCopies(FileName, copies);
+        if (copies.size() > MaxCount) {
+            copies.sort(Qt::CaseInsensitive);
+            // Silent like the rest of the save: a copy that cannot be removed stays.
+            if (!MoveToTrash(copies.first()))
+                QFile::remove(copies.first());
+        }
+    }
+    return true;
+}

@@ -1,0 +1,170 @@
+// ZIP archives of a project folder. Archives come from outside (project files, survey drafts), so
+// an entry must never land outside the target folder and a refused archive leaves nothing behind.
+#include "base/FileUtils.h"
+#include "base/u_Errors.h"
+#include "common/TestHelpers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+namespace {
+
+void Put(const QString &Name, const QByteArray &Data)
+{
+    QDir().mkpath(QFileInfo(Name).path());
+    QFile file(Name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Data);
+}
+
+// Relative path -> contents of every file below Dir.
+QMap<QString, QByteArray> Tree(const QString &Dir)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(Dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        QFile file(name);
+        file.open(QIODevice::ReadOnly);
+        tree.insert(QDir(Dir).relativeFilePath(name), file.readAll());
+    }
+    return tree;
+}
+
+bool IsEmptyDir(const QString &Dir)
+{
+    return QDir(Dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+} // namespace
+
+TEST(ZipDirectory, RoundTripsAFolderTreeWithDeflatedSlashNamedEntries)
+{
+    QTemporaryDir root;
+    const QString source = root.filePath(QStringLiteral("project"));
+    QByteArray noise(200000, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char &c : noise)
+        c = char(generator.bounded(256));
+    Put(source + QStringLiteral("/fireModel.xml"), QByteArray(5000, 'a'));
+    Put(source + QStringLiteral("/Report/XqScen1.xqresult"), noise);
+    Put(source + QStringLiteral("/Attachments/План этажа.png"), "png");
+    Put(source + QStringLiteral("/Attachments/empty.txt"), QByteArray());
+    Put(source + QStringLiteral("/.hidden"), "h");
+    const QString archive = root.filePath(QStringLiteral("project.fmt"));
+    Put(archive, "an older file that is replaced");
+
+    ZipDirectory(source, archive);
+
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(zip, nullptr);
+    QStringList names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(zip, zip_uint64_t(i), 0, &stat);
+        names << QString::fromUtf8(stat.name);
+        if (stat.size > 0) {
+            EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE) << stat.name;
+        }
+    }
+    zip_discard(zip);
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral(".hidden"), QStringLiteral("Attachments/empty.txt"),
+                                  QStringLiteral("Attachments/План этажа.png"), QStringLiteral("Report/XqScen1.xqresult"),
+                                  QStringLiteral("fireModel.xml")}));
+
+    const QString target = root.filePath(QStringLiteral("unpacked"));
+    QDir().mkdir(target);
+    EXPECT_TRUE(UnzipToDir(archive, target));
+    EXPECT_EQ(Tree(target), Tree(source));
+}
+
+TEST(ZipDirectory, AnEmptyFolderGivesAValidEmptyArchive)
+{
+    QTemporaryDir root;
+    QDir().mkdir(root.filePath(QStringLiteral("empty")));
+    const QString archive = root.filePath(QStringLiteral("empty.zip"));
+    ZipDirectory(root.filePath(QStringLiteral("empty")), archive);
+    ASSERT_TRUE(QFileInfo::exists(archive));
+    QDir().mkdir(root.filePath(QStringLiteral("out")));
+    EXPECT_TRUE(UnzipToDir(archive, root.filePath(QStringLiteral("out"))));
+    EXPECT_TRUE(IsEmptyDir(root.filePath(QStringLiteral("out"))));
+}
+
+TEST(ZipDirectory, AMissingFolderOrAnUnwritableTargetRaises)
+{
+    QTemporaryDir root;
+    EXPECT_THROW(ZipDirectory(root.filePath(QStringLiteral("missing")), root.filePath(QStringLiteral("a.zip"))), EQvError);
+    Put(root.filePath(QStringLiteral("src/a.txt")), "a");
+    EXPECT_THROW(ZipDirectory(root.filePath(QStringLiteral("src")), root.filePath(QStringLiteral("no/such/dir/a.zip"))),
+                 EQvError);
+}
+
+TEST(UnzipToDir, AcceptsBackslashesAsFolderSeparators)
+{
+    QTemporaryDir target;
+    EXPECT_TRUE(UnzipToDir(TestDataPath(QStringLiteral("zip_backslash.zip")), target.path()));
+    EXPECT_EQ(Tree(target.path()), (QMap<QString, QByteArray>{{QStringLiteral("sub/inner/file.txt"), "inside"},
+                                                             {QStringLiteral("top.txt"), "top"}}));
+}
+
+TEST(UnzipToDir, AnswersFalseForAMissingFolderOrSomethingThatIsNoArchive)
+{
+    QTemporaryDir root;
+    const QString missing = root.filePath(QStringLiteral("missing"));
+    EXPECT_FALSE(UnzipToDir(TestDataPath(QStringLiteral("zip_backslash.zip")), missing));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(UnzipToDir(TestDataPath(QStringLiteral("not_a_zip.zip")), root.path()));
+    EXPECT_FALSE(UnzipToDir(root.filePath(QStringLiteral("nothing.zip")), root.path()));
+    EXPECT_TRUE(IsEmptyDir(root.path()));
+}
+
+TEST(UnzipToDir, RefusesEntriesThatWouldLeaveTheFolderAndWritesNothing)
+{
+    const char *const archives[] = {"zip_slip.zip", "zip_absolute.zip", "zip_backslash_slip.zip", "zip_symlink.zip"};
+    for (const char *archive : archives) {
+        QTemporaryDir root;
+        const QString target = root.filePath(QStringLiteral("a/b"));
+        QDir().mkpath(target);
+        EXPECT_FALSE(UnzipToDir(TestDataPath(QString::fromLatin1(archive)), target)) << archive;
+        // The harmless first entry is not extracted either, and nothing appears next to the target.
+        EXPECT_TRUE(IsEmptyDir(target)) << archive;
+        EXPECT_EQ(QDir(root.filePath(QStringLiteral("a"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("b")})
+            << archive;
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil_abs.txt")));
+}
+
+TEST(UnzipToDir, RefusesToWriteThroughALinkAlreadyInTheFolder)
+{
+    QTemporaryDir root;
+    const QString target = root.filePath(QStringLiteral("target"));
+    const QString outside = root.filePath(QStringLiteral("outside"));
+    QDir().mkpath(target);
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside, target + QStringLiteral("/sub")));
+    EXPECT_FALSE(UnzipToDir(TestDataPath(QStringLiteral("zip_backslash.zip")), target));
+    EXPECT_TRUE(IsEmptyDir(outside));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/top.txt")));
+}
+
+TEST(UnzipToDir, ADamagedEntryRaisesAndRemovesWhatWasWritten)
+{
+    QTemporaryDir target;
+    try {
+        UnzipToDir(TestDataPath(QStringLiteral("zip_bad_crc.zip")), target.path());
+        ADD_FAILURE() << "no error";
+    } catch (const EQvError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Ошибка архива "))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(IsEmptyDir(target.path()));
+}

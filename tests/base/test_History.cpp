@@ -1,0 +1,177 @@
+// History copies of saved projects, and the small file-name and version helpers beside them.
+// The pruned copy goes to the desktop trash, so HOME and XDG_DATA_HOME point into a scratch folder.
+#include "base/misc_Files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Put(const QString &Name, const QByteArray &Data = "x")
+{
+    QDir().mkpath(QFileInfo(Name).path());
+    QFile file(Name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Data);
+}
+
+class THistoryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        FOldHome = qgetenv("HOME");
+        FOldData = qgetenv("XDG_DATA_HOME");
+        qputenv("HOME", QFile::encodeName(FRoot.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FRoot.filePath(QStringLiteral(".local/share"))));
+        FFile = FRoot.filePath(QStringLiteral("projects/Склад.fmt"));
+        FHistory = FRoot.filePath(QStringLiteral("projects/History"));
+    }
+    void TearDown() override
+    {
+        qputenv("HOME", FOldHome);
+        qputenv("XDG_DATA_HOME", FOldData);
+    }
+    // Copies with stamps of 2020, oldest first.
+    QStringList MakeCopies(int Count)
+    {
+        QStringList names;
+        for (int i = 0; i < Count; ++i) {
+            names << FHistory + QStringLiteral("/Склад_2020010112000") + QString::number(i) + QStringLiteral("000.fmt");
+            Put(names.last());
+        }
+        return names;
+    }
+    QStringList Copies() const
+    {
+        QStringList list;
+        ListHistoryCopies(FFile, list);
+        return list;
+    }
+
+    QTemporaryDir FRoot;
+    QByteArray FOldHome, FOldData;
+    QString FFile, FHistory;
+};
+
+} // namespace
+
+TEST_F(THistoryTest, MovesTheFileUnderATimeStampedName)
+{
+    Put(FFile, "saved project");
+    ASSERT_TRUE(MoveFileToHistory(FFile, 5));
+    EXPECT_FALSE(QFileInfo::exists(FFile));
+    const QStringList copies = Copies();
+    ASSERT_EQ(copies.size(), 1);
+    const QString name = QFileInfo(copies.first()).fileName();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Склад_\\d{17}\\.fmt$")).match(name).hasMatch()) << name.toStdString();
+    const QDateTime stamp = QDateTime::fromString(name.mid(6, 17), QStringLiteral("yyyyMMddHHmmsszzz"));
+    EXPECT_LE(qAbs(stamp.secsTo(QDateTime::currentDateTime())), 5);
+    QFile copy(copies.first());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("saved project"));
+}
+
+TEST_F(THistoryTest, KeepsAtMostMaxCountCopiesByRecyclingTheOldest)
+{
+    const QStringList old = MakeCopies(5);
+    Put(FFile);
+    ASSERT_TRUE(MoveFileToHistory(FFile, 5));
+    const QStringList copies = Copies();
+    EXPECT_EQ(copies.size(), 5);
+    EXPECT_FALSE(copies.contains(old.first()));
+    EXPECT_FALSE(QFileInfo::exists(old.first()));
+    // Recycled, not deleted: the user can still get it back.
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    EXPECT_TRUE(trash.startsWith(FRoot.path())) << trash.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/Trash/files/") + QFileInfo(old.first()).fileName()));
+    for (int i = 1; i < old.size(); ++i)
+        EXPECT_TRUE(copies.contains(old[i]));
+}
+
+TEST_F(THistoryTest, MaxCountZeroNeverRecycles)
+{
+    MakeCopies(5);
+    for (int i = 0; i < 3; ++i) {
+        Put(FFile);
+        ASSERT_TRUE(MoveFileToHistory(FFile, 0));
+    }
+    EXPECT_EQ(Copies().size(), 8);
+}
+
+TEST_F(THistoryTest, AnOverfullHistoryLosesOneCopyPerMove)
+{
+    const QStringList old = MakeCopies(7);
+    Put(FFile);
+    ASSERT_TRUE(MoveFileToHistory(FFile, 5));
+    EXPECT_EQ(Copies().size(), 7);
+    EXPECT_FALSE(QFileInfo::exists(old.first()));
+}
+
+TEST_F(THistoryTest, NothingToMoveIsSuccessWithoutAHistoryFolder)
+{
+    EXPECT_TRUE(MoveFileToHistory(QString(), 5));
+    EXPECT_TRUE(MoveFileToHistory(FFile, 5));
+    EXPECT_FALSE(QFileInfo::exists(FHistory));
+}
+
+TEST_F(THistoryTest, AFileInThePlaceOfTheHistoryFolderGivesFalseAndKeepsTheProject)
+{
+    Put(FFile);
+    Put(FHistory);
+    EXPECT_FALSE(MoveFileToHistory(FFile, 5));
+    EXPECT_TRUE(QFileInfo::exists(FFile));
+}
+
+TEST_F(THistoryTest, ListsOnlyFilesNamedLikeCopiesOfThisFile)
+{
+    const QStringList real = MakeCopies(2);
+    Put(FHistory + QStringLiteral("/Склад_2020010112000.fmt"));        // stamp too short
+    Put(FHistory + QStringLiteral("/Склад_20200101120000000.xml"));    // other extension
+    Put(FHistory + QStringLiteral("/Склад2_20200101120000000.fmt"));   // other project
+    QDir().mkpath(FHistory + QStringLiteral("/Склад_20200101120009000.fmt")); // a folder
+    QStringList list{QStringLiteral("kept")};
+    ListHistoryCopies(FFile, list);
+    list.sort();
+    EXPECT_EQ(list, (QStringList{real[0], real[1], QStringLiteral("kept")}));
+
+    QStringList none;
+    ListHistoryCopies(QString(), none);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(AddFileNameSuffix, InsertsTheSuffixBeforeTheLastExtension)
+{
+    struct Case {
+        const char *Name, *Suffix, *Expected;
+    };
+    const Case cases[] = {
+        {"/data/plan.fmt", "_1", "/data/plan_1.fmt"},
+        {"/data/plan.v2.fmt", "_old", "/data/plan.v2_old.fmt"},
+        {"/data.d/plan", "_1", "/data.d/plan_1"},
+        {"plan.png", "", "plan.png"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(AddFileNameSuffix(QString::fromUtf8(c.Name), QString::fromUtf8(c.Suffix)), QString::fromUtf8(c.Expected));
+}
+
+TEST(ProgramVersion, ComesFromTheBuildForTheRunningProgramOnly)
+{
+    EXPECT_EQ(GetAppVersion(), QStringLiteral("1.0.0.0"));
+    EXPECT_EQ(GetExeFileVersion(QCoreApplication::applicationFilePath()), QStringLiteral("1.0.0.0"));
+    EXPECT_EQ(GetExeFileVersion(QStringLiteral("/bin/sh")), QString());
+
+    int major = 9, minor = 9, release = 9, build = 9;
+    QString product = QStringLiteral("unchanged");
+    EXPECT_FALSE(GetFileVersionAndProduct(QStringLiteral("/no/such/file"), major, minor, release, build, product));
+    EXPECT_EQ(major + minor + release + build, 36);
+    EXPECT_EQ(product, QStringLiteral("unchanged"));
+    EXPECT_TRUE(GetFileVersionAndProduct(QCoreApplication::applicationFilePath(), major, minor, release, build, product));
+    EXPECT_EQ(QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build), GetAppVersion());
+    EXPECT_EQ(product, QStringLiteral("Quorvantile"));
+}
