@@ -103,7 +103,9 @@ double HeatFlux(double Q, double L)
 
 double TZoneMath::ProemFlow(const TRoomData &d, int r, int j, const TProem &P) const
 {
-    const TRoomData *dj = j == r ? nullptr : Room[size_t(j)]->FDataList[0].get();
+    const TRoomData *dj = nullptr;
+    if (j != r)
+        dj = FD0.empty() ? Room[size_t(j)]->FDataList[0].get() : FD0[size_t(j)];
     const double Y = d.iParams_i0.YkP;
     const double Z = dj ? dj->iParams_i0.YkP + P.Bottom : d.Height;
     const double Zb = P.Bottom;
