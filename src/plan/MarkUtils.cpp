@@ -1,5 +1,6 @@
 #include "plan/MarkUtils.h"
 
+#include "base/Gr32Utils.h"
 #include "base/misc.h"
 #include "base/misc_Geometry.h"
 #include "base/u_Errors.h"
@@ -23,9 +24,11 @@ int StrToIntOrRaise(const QString &AText)
     return value;
 }
 
-QColor OpaqueColor(TColor AColor)
+// A stored colour (red in the low byte) as opaque 0xAARRGGBB.
+uint32_t OpaqueColor(TColor AColor)
 {
-    return QColor(AColor & 0xFF, (AColor >> 8) & 0xFF, (AColor >> 16) & 0xFF);
+    const uint32_t c = static_cast<uint32_t>(AColor);
+    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
 } // namespace
@@ -157,8 +160,8 @@ void TMark::Draw(QImage &ABmp32)
     QFont font;
     fontPrm.ToFont(font, true);
     painter.setFont(font);
-    painter.setPen(OpaqueColor(fontPrm.Color));
-    painter.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, GetText());
+    // The same labels come back on every repaint: draw them through the shared text cache.
+    TGr32Helper::RenderText(painter, r.x(), r.y(), GetText(), OpaqueColor(fontPrm.Color));
     QPoint link;
     if (DoPointLink(FOwner, FSubIndex, link)) {
         painter.setPen(black);
