@@ -2,7 +2,6 @@
 // 0's times 0.8) so that every value is the nearest double to the printed figure.
 #include "flow/u_YV_FlowTables.h"
 
-#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 
 #include <algorithm>
@@ -345,10 +344,4 @@ long double SchemeRound(long double x, int decimals)
 int SchemeDecimals(int precision)
 {
     return std::max(precision, 3);
-}
-
-QString TotalEvacTimeText(double minutes)
-{
-    return QStringLiteral("Общее расчетное время эвакуации = %1 мин.")
-        .arg(FormatFloat(QStringLiteral("0.###"), minutes));
 }

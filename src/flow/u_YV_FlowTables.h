@@ -48,9 +48,3 @@ double AreaVByIntensity(int kind, int group, double length, double q);
 long double SchemeRound(long double x, int decimals);
 // The decimal places the calculation rounds to for a scheme's `precision` setting: never below 3.
 int SchemeDecimals(int precision);
-
-#include <QString>
-
-// "Общее расчетное время эвакуации = %s мин." with the minutes in the pattern "0.###" of the
-// program's number format settings.
-QString TotalEvacTimeText(double minutes);

@@ -1,7 +1,6 @@
 // People-flow table lookups, the consistency of the compiled-in table and the scheme rounding.
 #include "flow/u_YV_FlowTables.h"
 
-#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 
 #include <gtest/gtest.h>
@@ -193,23 +192,4 @@ TEST(SchemeRound, DecimalsNeverBelowThree)
     EXPECT_DOUBLE_EQ(HorizontalQRounded(0, 0, 0.12), 9);   // 8.8
     EXPECT_DOUBLE_EQ(HorizontalQRounded(0, 1, 0.12), 10);  // to tens
     EXPECT_DOUBLE_EQ(HorizontalQRounded(0, -1, 0.12), 8.8);
-}
-
-TEST(TotalEvacTimeText, ShowsAtMostThreeDecimals)
-{
-    struct Case {
-        double minutes;
-        const char *text; // "#" stands for the decimal separator
-    };
-    const Case cases[] = {
-        {1.5, "Общее расчетное время эвакуации = 1#5 мин."},
-        {2, "Общее расчетное время эвакуации = 2 мин."},
-        {1.633, "Общее расчетное время эвакуации = 1#633 мин."},
-        {0.30349, "Общее расчетное время эвакуации = 0#303 мин."},
-    };
-    for (QChar sep : {QLatin1Char(','), QLatin1Char('.')}) {
-        TFormatSettingsScope scope(sep);
-        for (const auto &c : cases)
-            EXPECT_EQ(TotalEvacTimeText(c.minutes), QString::fromUtf8(c.text).replace(QLatin1Char('#'), sep));
-    }
 }

@@ -1,0 +1,183 @@
+// Scheme validation: every fault as one Russian line with its locator, in the checker's order.
+#include "FlowTestNet.h"
+
+#include "flow/u_YV_PipeLineErrorChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QStringList Lines(std::initializer_list<const char *> ALines)
+{
+    QStringList result;
+    for (const char *line : ALines)
+        result.append(QString::fromUtf8(line));
+    return result;
+}
+
+QStringList CheckLines(TPipeLine &ANet)
+{
+    QStringList lines{QStringLiteral("left over")};
+    TPipeLineErrorChecker::Check(ANet, lines);
+    return lines;
+}
+
+} // namespace
+
+TEST(TPipeLineErrorChecker, SoundSchemeGivesNothing)
+{
+    TFlowTestNet n;
+    const int enter = n.Entrance(10);
+    const int exit = n.Exit();
+    const int middle = n.Junction();
+    n.Area(enter, middle, 5, 1);
+    n.Area(middle, exit, 0, 1, atDoorway); // a doorway may have no length
+    EXPECT_TRUE(CheckLines(n.Net).isEmpty());
+    EXPECT_TRUE(TPipeLineErrorChecker::Check(n.Net).isEmpty());
+}
+
+TEST(TPipeLineErrorChecker, ReportsEveryFaultWithItsLocator)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TFlowTestNet &)> build;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"empty network", [](TFlowTestNet &) {}, Lines({"Ошибка: не найдено ни одного участка;"})},
+        {"stair of no width at an entrance",
+         [](TFlowTestNet &n) {
+             const int enter = n.Entrance(10);
+             n.Area(enter, n.Exit(), 5, 0, atStairDown);
+         },
+         Lines({"Ошибка: Участок №1-2 должен иметь тип \"горизонтальный путь\" [участок 1-2, Этаж № 1];",
+                "Ошибка: ширина на участке №1-2 должна быть больше нуля [участок 1-2, Этаж № 1];"})},
+        {"path of no length",
+         [](TFlowTestNet &n) {
+             const int enter = n.Entrance(10);
+             n.Area(enter, n.Exit(), 0, 1);
+         },
+         Lines({"Ошибка: длина на участке №1-2 должна быть больше нуля [участок 1-2, Этаж № 1];"})},
+        {"doorway of negative length",
+         [](TFlowTestNet &n) {
+             const int enter = n.Entrance(10);
+             const int exit = n.Exit();
+             const int middle = n.Junction();
+             n.Area(enter, middle, 5, 1);
+             n.Area(middle, exit, -0.1, 1, atDoorway);
+         },
+         Lines({"Ошибка: длина на участке №3-2 должна быть больше или равна (если это дверной проем <0.7) нулю "
+                "[участок 3-2, Этаж № 1];"})},
+        {"segment between floors",
+         [](TFlowTestNet &n) {
+             const int enter = n.Entrance(10);
+             n.Area(enter, n.Exit(2), 0, 1);
+         },
+         Lines({"Ошибка: длина на участке №1-2 должна быть больше нуля [участок 1-2, между этажами Этаж № 1 и Этаж № 2];"})},
+        {"entrance with two segments, nobody and no projection area",
+         [](TFlowTestNet &n) {
+             const int enter = n.Entrance(0, 0);
+             n.Area(enter, n.Exit(), 5, 1);
+             n.Area(n.Entrance(10), enter, 5, 1);
+         },
+         Lines({"Ошибка: Вход №1 содержит несколько участков [узел 1, Этаж № 1];",
+                "Ошибка: средняя площадь горизонтальной проекции человека на входе №1 должна быть больше нуля "
+                "[узел 1, Этаж № 1];",
+                "Ошибка: количество людей на входе №1 должно быть больше нуля [узел 1, Этаж № 1];"})},
+        {"second segment between the same nodes",
+         [](TFlowTestNet &n) {
+             const int enter = n.Entrance(10);
+             const int exit = n.Exit();
+             const int middle = n.Junction();
+             n.Area(enter, middle, 5, 1);
+             n.Area(middle, exit, 5, 1);
+             n.Area(exit, middle, 5, 1);
+         },
+         Lines({"Ошибка: обнаружено зацикливание потока [узел 3, Этаж № 1];"})},
+        {"triangle",
+         [](TFlowTestNet &n) {
+             const int enter = n.Entrance(10);
+             const int exit = n.Exit();
+             const int a = n.Junction();
+             const int b = n.Junction();
+             const int c = n.Junction();
+             n.Area(enter, a, 5, 1);
+             n.Area(a, b, 5, 1);
+             n.Area(b, c, 5, 1);
+             n.Area(c, a, 5, 1);
+             n.Area(b, exit, 5, 1);
+         },
+         Lines({"Ошибка: обнаружено зацикливание потока [узел 3, Этаж № 1];"})},
+        {"two exits in one flow",
+         [](TFlowTestNet &n) {
+             const int enter = n.Entrance(10);
+             const int exit1 = n.Exit();
+             const int middle = n.Junction();
+             const int exit2 = n.Exit();
+             n.Area(enter, middle, 5, 1);
+             n.Area(middle, exit1, 5, 1);
+             n.Area(middle, exit2, 5, 1);
+         },
+         Lines({"Ошибка: в одном потоке не допускается наличие двух выходов [узел 4, Этаж № 1];"})},
+        {"isolated node walked last",
+         [](TFlowTestNet &n) {
+             const int enter = n.Entrance(10);
+             n.Area(enter, n.Exit(), 5, 1);
+             n.Junction();
+         },
+         Lines({"Ошибка: поток не может прерываться узлом [узел 3, Этаж № 1];",
+                "Ошибка: на схеме найден поток, который не имеет ни одного выхода (только входы) [узел 3, Этаж № 1];",
+                "Ошибка: на схеме найден поток, который не имеет ни одного выхода;"})},
+        {"unconnected entrance and exit",
+         [](TFlowTestNet &n) {
+             const int enter = n.Entrance(10);
+             n.Area(enter, n.Exit(), 5, 1);
+             n.Entrance(10);
+             n.Exit();
+         },
+         Lines({"Ошибка: \"вход\" не соединен ни с одним участком [узел 3, Этаж № 1];",
+                "Ошибка: на схеме найден поток, который не имеет ни одного выхода (только входы) [узел 3, Этаж № 1];",
+                "Ошибка: \"выход\" не соединен ни с одним участком [узел 4, Этаж № 1];"})},
+        {"dead end after a named node",
+         [](TFlowTestNet &n) {
+             const int enter = n.Entrance(10);
+             const int middle = n.Junction();
+             n.Net.Node[middle].number = QStringLiteral("Холл");
+             n.Area(enter, middle, 5, 1);
+         },
+         Lines({"Ошибка: поток не может прерываться узлом [узел Холл, Этаж № 1];",
+                "Ошибка: на схеме найден поток, который не имеет ни одного выхода (только входы) [узел 1, Этаж № 1];",
+                "Ошибка: на схеме найден поток, который не имеет ни одного выхода;"})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFlowTestNet n(2);
+        c.build(n);
+        EXPECT_EQ(CheckLines(n.Net), c.lines);
+    }
+}
+
+TEST(TPipeLineErrorChecker, TextEndsEveryLineWithABreak)
+{
+    TFlowTestNet n;
+    const int enter = n.Entrance(0);
+    n.Area(enter, n.Exit(), 0, 1);
+    EXPECT_EQ(TPipeLineErrorChecker::Check(n.Net),
+              QStringLiteral("Ошибка: длина на участке №1-2 должна быть больше нуля [участок 1-2, Этаж № 1];\n"
+                             "Ошибка: количество людей на входе №1 должно быть больше нуля [узел 1, Этаж № 1];\n"));
+}
+
+TEST(TPipeLineErrorChecker, LongChainDoesNotExhaustTheStack)
+{
+    TFlowTestNet n;
+    int previous = n.Entrance(10);
+    for (int i = 0; i < 100000; ++i) {
+        const int next = n.Junction();
+        n.Area(previous, next, 1, 1);
+        previous = next;
+    }
+    n.Area(previous, n.Exit(), 1, 1);
+    EXPECT_TRUE(CheckLines(n.Net).isEmpty());
+}
