@@ -1,0 +1,17 @@
+#pragma once
+// The hourglass cursor for long operations. Calls nest: only the outermost end restores the
+// cursor. GUI thread only.
+
+void BeginWaitCursor();
+void EndWaitCursor();
+// Current nesting depth; may be negative after an unbalanced end.
+int WaitCursorCount();
+
+// Keeps the hourglass for the lifetime of a scope, also when an exception leaves it.
+class TWaitCursorScope {
+public:
+    TWaitCursorScope() { BeginWaitCursor(); }
+    ~TWaitCursorScope() { EndWaitCursor(); }
+    TWaitCursorScope(const TWaitCursorScope &) = delete;
+    TWaitCursorScope &operator=(const TWaitCursorScope &) = delete;
+};

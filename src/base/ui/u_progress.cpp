@@ -1,0 +1,137 @@
+#include "base/ui/u_progress.h"
+
+#include "base/misc.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Tf_progress::Tf_progress(QWidget *AOwner, bool AStartupInstance)
+    : QWidget(AOwner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMinimizeButtonHint),
+      FStartupInstance(AStartupInstance)
+{
+    setWindowTitle(QStringLiteral("Вычисление..."));
+    // Foreground runs pump events from inside the calculation; modality keeps every other
+    // window of the owner out of reach until the run ends.
+    if (FStartupInstance)
+        setWindowModality(AOwner ? Qt::WindowModal : Qt::ApplicationModal);
+
+    auto *grid = new QGridLayout;
+    auto addLabel = [this](const QString &text) { return new QLabel(text, this); };
+    TextTime = addLabel(QStringLiteral("0"));
+    TextIter = addLabel(QStringLiteral("0"));
+    TextIterAll = addLabel(QStringLiteral("0"));
+    lblLeft = addLabel(QString());
+    lblAll = addLabel(QString());
+    lblRemainsTime = addLabel(QString());
+    grid->addWidget(addLabel(QStringLiteral("Время, с.:")), 0, 0);
+    grid->addWidget(TextTime, 0, 1);
+    grid->addWidget(addLabel(QStringLiteral("Текущая итерация:")), 1, 0);
+    grid->addWidget(TextIter, 1, 1);
+    grid->addWidget(addLabel(QStringLiteral("/")), 1, 2);
+    grid->addWidget(TextIterAll, 1, 3);
+    grid->addWidget(addLabel(QStringLiteral("Прошло времени:")), 2, 0);
+    grid->addWidget(lblLeft, 2, 1);
+    grid->addWidget(addLabel(QStringLiteral("/")), 2, 2);
+    grid->addWidget(lblAll, 2, 3);
+    grid->addWidget(addLabel(QStringLiteral("Осталось времени:")), 3, 0);
+    grid->addWidget(lblRemainsTime, 3, 1);
+    grid->setColumnStretch(4, 1);
+
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+
+    Button1 = new QPushButton(QStringLiteral("Закрыть"), this);
+    btMinimize = new QPushButton(QStringLiteral("Свернуть"), this);
+    connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+    connect(btMinimize, &QPushButton::clicked, this, &Tf_progress::MinimizeClick);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btMinimize);
+    buttons->addWidget(Button1);
+
+    auto *box = new QVBoxLayout(this);
+    box->addLayout(grid);
+    box->addWidget(ProgressBar);
+    box->addLayout(buttons);
+    resize(360, sizeHint().height());
+}
+
+void Tf_progress::showEvent(QShowEvent *e)
+{
+    FIsStopCalc = false;
+    QWidget::showEvent(e);
+}
+
+void Tf_progress::closeEvent(QCloseEvent *e)
+{
+    if (isVisible()) {
+        const auto answer = QMessageBox::warning(this, QStringLiteral("Внимание!"),
+                                                 QStringLiteral("Вы действительно хотите прервать расчет?"),
+                                                 QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            e->ignore();
+            return;
+        }
+    }
+    FIsStopCalc = true;
+    e->accept();
+}
+
+void Tf_progress::MinimizeClick()
+{
+    if (IsInThread()) {
+        hide();
+        return;
+    }
+    QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (main)
+        main->showMinimized();
+    showMinimized();
+}
+
+void Tf_progress::MathProgress(TXqProgressSender *Sender, const TXqProgressData &AProgressData)
+{
+    if (!Sender)
+        return;
+    if (!Sender->FIsStopCalc.load())
+        Sender->FIsStopCalc.store(FIsStopCalc);
+
+    if (isVisible()) {
+        ProgressBar->setValue(std::clamp(AProgressData.ProgressAsProcent(), 0, 100));
+        TextIter->setText(QString::number(AProgressData.Iteration));
+        TextTime->setText(QString::number(AProgressData.ModelTimeSeconds));
+        TextIterAll->setText(QString::number(AProgressData.IterAll));
+        if (AProgressData.Iteration > 1) {
+            const uint32_t start = AProgressData.StartTickCount;
+            const uint32_t now = AProgressData.CurrentTickCount;
+            lblLeft->setText(MSecToTimeStr(now - start));
+            lblAll->setText(FormatTotalTime(start, now, AProgressData.Iteration, AProgressData.IterAll));
+            lblRemainsTime->setText(
+                FormatRemainingTime(start, now, AProgressData.Iteration, AProgressData.IterAll));
+        }
+    }
+
+    // Only a foreground run (the start-up instance) blocks the event loop and must pump it; a
+    // background report already arrives through the loop. A nested call (a report arriving while
+    // events are pumped) must not pump again.
+    if (IsInThread() || FInProgress)
+        return;
+    FInProgress = true;
+    struct TReset {
+        bool &flag;
+        ~TReset() { flag = false; }
+    } reset{FInProgress};
+    // While shown, modality confines input to this window. Once hidden nothing may reach the
+    // plan: user input stays queued until the run has ended.
+    QApplication::processEvents(isVisible() ? QEventLoop::AllEvents
+                                            : QEventLoop::ExcludeUserInputEvents);
+}

@@ -1,0 +1,276 @@
+#pragma once
+// The zone fire model of one calculation: rooms with their state per room and per calculation
+// point, the opening matrix, the run counters and the time-stepped run.
+//
+// Threads: a model is built on the GUI thread and then run and read by one thread at a time;
+// only FIsStopCalc (inherited) may be set from another thread during a run.
+#include "zone/u_OvindraParams.h"
+#include "zone/u_XqProgress.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A stored quantity or hazard factor.
+enum TXQParameter : uint8_t {
+    prFp,
+    prGk,
+    prRo2,
+    prT2,
+    prYk,
+    prGm,
+    prGd,
+    prOFP_T,
+    prOFP_L,
+    prOFP_RoO2,
+    prOFP_q,
+    prOFP_Roi1,
+    prOFP_Roi2,
+    prOFP_Roi3,
+};
+constexpr int XQParameterCount = prOFP_Roi3 + 1;
+
+// Set of TXQParameter.
+class TXQParameters {
+public:
+    constexpr TXQParameters() = default;
+    constexpr TXQParameters(std::initializer_list<TXQParameter> items)
+    {
+        for (TXQParameter p : items)
+            include(p);
+    }
+    constexpr bool contains(TXQParameter p) const { return (m_bits >> p) & 1u; }
+    constexpr void include(TXQParameter p) { m_bits |= 1u << p; }
+    constexpr void exclude(TXQParameter p) { m_bits &= ~(1u << p); }
+    constexpr bool isEmpty() const { return m_bits == 0; }
+    constexpr bool operator==(const TXQParameters &) const = default;
+
+private:
+    uint32_t m_bits = 0;
+};
+
+// True for the hazard factors prOFP_T..prOFP_Roi3, false for the layer quantities.
+bool IsOfpParameter(TXQParameter AParam);
+
+// One time point of one room or calculation point: 16 doubles, also the stored layout.
+struct TiParams {
+    double Fp = 0;       // fire area, m2 (fire room)
+    double Gk = 0;       // mass flow into the layer at ambient density, kg/s
+    double Yk = 0;       // lower boundary of the smoke layer, m
+    double Ro2 = 0;      // layer density, kg/m3
+    double T2 = 0;       // layer temperature, K
+    double Gm = 0;       // mass flow out through openings, kg/s
+    double Gd = 0;       // mass flow removed by smoke exhaust, kg/s
+    double YkP = 0;      // predicted layer boundary, m
+    double OFP_T = 0;    // temperature at the point, K
+    double OFP_L = 0;    // visibility at the point, m
+    double OFP_RoO2 = 0; // oxygen partial density, kg/m3
+    double OFP_q = 0;    // heat flux, W/m2
+    double OFP_Roi[3] = {0, 0, 0}; // partial densities of CO, CO2, HCl, kg/m3
+    double PSIud = 0;    // mass burning rate, kg/s (fire room)
+};
+static_assert(sizeof(TiParams) == 128, "TiParams is stored as 16 raw doubles");
+using TiParamsArray = std::vector<TiParams>;
+
+// One opening as seen from the room that owns it.
+struct TProem {
+    uint32_t FId = 0;     // plan object ID; all bits set for the temporary leak of a run
+    double Gm_in = 0;     // smoke pushed into the owning room through it this step, kg/s
+    double T2_in = 0;     // temperature of that inflow, K
+    double Height = 0;    // m
+    double Bottom = 0;    // sill above the floor of the owning room, m
+    double Tv = 0;        // carries smoke only while the predicted layer is hotter, K
+    double Tz = 0;        // carries smoke while model time is below it; 0 = never closes, s
+    int32_t OpenPercent = 0;
+    double Mu = 0;        // flow coefficient OpenPercent / 100 * 0.64
+    double Width = 0;     // m
+    int32_t Floor = 0;
+};
+using TProemList = std::vector<TProem>;
+using TArrayOfArrayOfProems = std::vector<std::vector<TProemList>>;
+
+constexpr uint32_t TemporaryProemId = 0xFFFFFFFFu;
+
+// State of a room (entry 0 of its list) or of one calculation point (entries 1 and up).
+class TRoomData {
+public:
+    uint32_t FId = 0;
+    int32_t floor = 0;
+    QString name;
+    double Height = 0;
+    double Lux = 0;
+    double FS = 0;       // floor area, m2
+    double Fp = 0;       // perimeter, m
+    double FKe = 0;      // cached visibility factor; 0 = not computed yet
+    double Gkm = 0;      // sum of the flows that entered the layer, kg/s
+    double Gmm = 0;      // sum of the flows that left the layer, kg/s
+    double Qpozh = 0;    // heat release, W
+    double Gd = 0;       // smoke-exhaust capacity, m3/h
+    double hr = 0;       // working-zone height or height of the point, m
+    double Dist2Evak = 0; // own distance to a fire for heat flux, m; > 0 marks IsOtherOchag
+    double T2P = 0;
+    double Ro2P = 0;
+    double Qw2 = 0;
+    double t_OFP_T = 0;
+    double t_OFP_L = 0;
+    double t_OFP_RoO2 = 0;
+    double t_OFP_Roi[3] = {0, 0, 0};
+    double t_OFP_q = 0;
+    double t_OFP_max = 0;
+    double M = 0;        // optical density of the layer, Np/m
+    double Sopt = 0;     // optical quantity of smoke, Np*m2
+    double xO2 = 0;
+    double mO2 = 0;
+    double xi[3] = {0, 0, 0};
+    double mi[3] = {0, 0, 0};
+    TiParams iParams_i0;
+    TiParams iParams_i1;
+    TiParamsArray iParams_res;
+    bool in_report = false;
+    bool IsOchag = false;
+    bool IsCalcPoint = false;
+    QString CalcPointName;
+
+    // Visibility factor ln(0.315 * Lux) / 2.757, computed once.
+    double Ke();
+    double GetParamValue(TXQParameter AParam, int AIndex) const;
+    double Get_T_OFP(TXQParameter AParam) const;
+    double GetMinOFP_T() const;
+    double GetMinOFP_T_Need() const { return 0.8 * GetMinOFP_T(); }
+    QString ShortName() const { return IsCalcPoint ? CalcPointName : name; }
+    QString FullName() const;
+    QString FullNameWithOchag() const;
+    bool IsOtherOchag() const { return Dist2Evak > 0; }
+    bool IsAnyOchag() const { return IsOchag || IsOtherOchag(); }
+};
+
+class TRoom {
+public:
+    int32_t FCalcPointCount = 0;
+    std::vector<std::unique_ptr<TRoomData>> FDataList; // entry 0 the room, entry k point k
+    uint32_t FId = 0;
+    int32_t calculated_step = 0;
+    bool AutoPAvl = false;
+
+    TRoomData *AddCalcPoint(int CalcPointIndex, double Hr, const QString &CalcPointName, double ADist2Evak);
+};
+
+// A list of entries that does not own them.
+class TRoomDataList : public QList<TRoomData *> {
+public:
+    struct TByNameComparer {
+        // <0, 0, >0; whole numbers compare as numbers, other texts ignoring case in the locale.
+        int Compare(const TRoomData *left, const TRoomData *right) const;
+        bool operator()(const TRoomData *left, const TRoomData *right) const { return Compare(left, right) < 0; }
+    };
+    void SortByName();
+};
+
+// Opening of one room towards one neighbour cell of the matrix, as the run walks it.
+struct TZoneProemCell {
+    int j;              // the other room (j == owner: openings to the outside)
+    TProem *P;          // Proems[owner][j]
+    TProem *Rev;        // Proems[j][owner] (same positions), nullptr for the outside
+    int Count;
+};
+
+class TZoneMath : public TXqProgressSender {
+public:
+    using TTickSource = std::function<uint32_t()>;
+
+    TZoneMath();
+    ~TZoneMath() override;
+    TZoneMath(const TZoneMath &) = delete;
+    TZoneMath &operator=(const TZoneMath &) = delete;
+
+    TXqProgressEvent FOnProgress;
+    double Tau = 0;
+    int32_t Steps = 0;
+    int32_t Currstep = 0;
+    std::unique_ptr<TModelParamsEx> FModelParamsEx;
+    TModelParams ModelParams;
+    QString GorNagruzkaLiteratura;
+    TProtectParams ProtectParams;
+    int32_t Iteration = 0;
+    int32_t PointsPerSecond = 2;
+    int32_t ResultPoints = 0;
+    int32_t StepsInPoint = 0;
+    int32_t ochag_room = 0;
+    std::vector<std::unique_ptr<TRoom>> Room;
+    TArrayOfArrayOfProems Proems;
+    QDateTime StartCalcDate, EndCalcDate;
+    uint32_t StartTickCount = 0, EndTickCount = 0;
+
+    // Millisecond tick source of the progress reports; a test installs its own clock.
+    TTickSource TickCount;
+    // Reference mode: walks every cell of the opening matrix instead of the non-empty ones and
+    // evaluates every calculation point on its own instead of taking the values of its room's
+    // entry where both are the same in every input. The results are the same bit for bit,
+    // which a test checks; never needed in production.
+    bool ReferenceMode = false;
+
+    TRoom *AddRoom(double S, double P, double Height, double Lux, double Gd, double hr, const QString &Aname,
+                   int aFloor, bool aAutoPAvl, bool IsOchag, int CalcPointCount, uint32_t Id);
+    bool AddProem(int r1, int r2, double Height, double Width, double Bottom, double Tv, double Tz,
+                  uint8_t OpenPercent, int aFloor, uint32_t Id);
+    void FreeProems();
+
+    int RoomDataCount() const;
+    void ClearRoomInReport();
+    double IndexToTValue(int AIndex) const;
+    double GetPredOFP(TXQParameter AParam) const;
+    int Get_step_ofp_max(int RoomIdx, int CpIdx, bool MulFivePercent) const;
+    bool IsOchagAny(int RoomIdx, int CpIdx) const;
+    bool IsBroken() const { return false; }
+
+    // The run. True when it ends normally or after a stop; failures are reported with
+    // xqcsError and raised. Refuses unsound input before the first step (EQvError).
+    bool iCalc();
+    // Throws EQvError with the reason when the model cannot be run.
+    void CheckBeforeRun() const;
+
+    // One step of room r (the callers check calculated_step < Currstep).
+    void CalcRoom(int r);
+    // Smoke mass flow out of room r through P towards room j (j == r: outside), kg/s.
+    double ProemFlow(const TRoomData &d, int r, int j, const TProem &P) const;
+    // Hazard factors of every entry of room i for the current step.
+    void CalcOFP(int i);
+
+protected:
+    virtual void DoProgress(int AIteration, int AIterAll, int AModelTimeSeconds, uint32_t AStartTickCount,
+                            uint32_t ACurrentTickCount, TXqCalcStatus AStatus, const QString &AText);
+
+private:
+    void BuildCells();
+    void AddTemporaryProems();
+    void RemoveTemporaryProems();
+    void InitialState();
+    void EvaluateRoom(int i, bool store, size_t index);
+    void FinalShift();
+
+    std::vector<TZoneProemCell> FCells; // cells of every room, rooms in order, j ascending
+    std::vector<int> FCellStart;        // room r's cells: [FCellStart[r], FCellStart[r + 1])
+    std::vector<TRoomData *> FD0;       // entry 0 of every room
+    std::vector<uint8_t> FTwin;         // per entry of every room, rooms in order: 1 = same as entry 0
+    std::vector<int> FTwinStart;        // room r's flags start at FTwinStart[r]
+    bool FTemporaryProems = false;
+    bool FOfpError = false;
+};
+
+void AddProemToArray(int r1, int r2, uint8_t OpenPercent, double Height, double Width, double Bottom, double Tv,
+                     double Tz, int aFloor, uint32_t Id, TArrayOfArrayOfProems &Proems);
+
+// Physics of the room step as plain functions, so that each correlation can be checked alone.
+namespace ZonePhysics {
+// Fire area of the fire room at time Tau, capped by Fmax; psi is PSIud_orig, already halved
+// for automatic extinguishing. Raises "Unknown ModelParams.GorNagruzka".
+double FireArea(TGorNagruzka kind, double Vlin, double mf, double psi, double stripWidth, double Tau, double Fmax);
+// Plume mass flow, kg/s: Qc convective heat release (W), Fp fire area, z height above the fire.
+double PlumeFlow(TproizvodKol kind, double Qc, double Fp, double z, double Ro0, double T0);
+// Heat flux of a fire of heat release Q at distance L, W/m2.
+double HeatFlux(double Q, double L);
+} // namespace ZonePhysics

@@ -1,0 +1,812 @@
+// The run of the zone model: room step, opening flows, hazard factors and the time loop.
+// The evaluation and summation order of every formula is kept as written: results must not
+// depend on how the rooms are stored.
+#include "zone/u_Ovindra.h"
+
+#include "base/u_Errors.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+constexpr double G = 9.81;
+constexpr double RoT = 353.5138; // ambient density times ambient temperature of air
+constexpr double AmbientVisibility = 50;
+constexpr double O2Share = 0.23;
+// Beyond this the stored points alone would take more memory than a desktop can give.
+constexpr double MaxResultBytes = 2.0 * 1024 * 1024 * 1024;
+
+inline double NotNegative(double x)
+{
+    return x < 0 ? 0.0 : x; // a NaN stays NaN, so the hazard check still sees it
+}
+
+QString RoomText(const TRoomData *d)
+{
+    return d ? d->name : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Physics
+
+namespace ZonePhysics {
+
+double FireArea(TGorNagruzka kind, double Vlin, double mf, double psi, double stripWidth, double Tau, double Fmax)
+{
+    double Fp;
+    switch (kind) {
+    case gnAqua:
+        Fp = Fmax;
+        break;
+    case gnHard: {
+        const double ts = mf / psi;
+        if (Tau <= ts) {
+            const double r = Vlin * Tau;
+            Fp = std::numbers::pi * (r * r);
+        } else {
+            Fp = std::numbers::pi * (Vlin * Vlin) * ts * (2 * Tau - ts);
+        }
+        break;
+    }
+    case gnHardLinear:
+        Fp = 2 * Vlin * Tau * stripWidth;
+        break;
+    default:
+        QvAssertFail("Unknown ModelParams.GorNagruzka", __FILE__, __LINE__);
+    }
+    if (Fp > Fmax)
+        Fp = Fmax;
+    return Fp;
+}
+
+double PlumeFlow(TproizvodKol kind, double Qc, double Fp, double z, double Ro0, double T0)
+{
+    const double Qk = Qc / 1000;
+    switch (kind) {
+    case tanaka:
+        return 0.21 * std::pow(G * (Ro0 * Ro0) * Qc / (1040 * T0), 1.0 / 3.0)
+            * std::pow(1.5 * std::sqrt(Fp) + z, 5.0 / 3.0);
+    case mccefry: {
+        const double x = z / std::pow(Qk, 0.4);
+        if (x < 0)
+            return 0;
+        if (x < 0.08)
+            return 0.011 * Qk * std::pow(x, 0.566);
+        if (x < 0.2)
+            return 0.026 * Qk * std::pow(x, 0.909);
+        return 0.124 * Qk * std::pow(x, 1.895);
+    }
+    case NFPA92B: {
+        const double zl = 0.166 * std::pow(Qk, 0.4);
+        if (z > zl)
+            return 0.071 * std::pow(Qk, 1.0 / 3.0) * std::pow(z, 5.0 / 3.0) + 1.8e-6 * Qc;
+        return 0.032 * std::pow(Qk, 0.6) * z;
+    }
+    }
+    return 0;
+}
+
+double HeatFlux(double Q, double L)
+{
+    const double h = L / 2;
+    return 0.35 * Q / (4 * std::numbers::pi * (h * h));
+}
+
+} // namespace ZonePhysics
+
+// ---------------------------------------------------------------------------------------------
+// Opening flow
+
+double TZoneMath::ProemFlow(const TRoomData &d, int r, int j, const TProem &P) const
+{
+    const TRoomData *dj = nullptr;
+    if (j != r)
+        dj = FD0.empty() ? Room[size_t(j)]->FDataList[0].get() : FD0[size_t(j)];
+    const double Y = d.iParams_i0.YkP;
+    const double Z = dj ? dj->iParams_i0.YkP + P.Bottom : d.Height;
+    const double Zb = P.Bottom;
+    const double Zt = P.Bottom + P.Height;
+    const double ro0 = ModelParams.Ro0;
+    const double ror = d.Ro2P;
+    const double Tr = d.T2P;
+    const double dRor = std::max(0.0, d.Ro2P - d.iParams_i1.Ro2);
+    const double roj = dj ? dj->Ro2P : 0.0;
+    const double dRoj = std::max(0.0, roj - ror);
+
+    const auto B1 = [&] { return NotNegative(G * (ro0 - ror)); };
+    const auto B2 = [&] { return NotNegative(G * (ro0 - ror) + 287 * dRor * Tr); };
+    const auto B3 = [&] { return NotNegative(G * Z * (ro0 - ror) + G * dRoj); };
+    const auto B4 = [&] { return NotNegative(G * Z * (ro0 - ror) + 287 * dRor * Tr + G * dRoj); };
+    const auto B5 = [&] { return NotNegative(287 * dRor * Tr + G * dRoj); };
+    // One band: pressure p over the band height h.
+    const auto band = [&](double p, double h) {
+        const double f = std::sqrt(2 * p * ror) * P.Mu * P.Width * h;
+        return f < 0 ? 0.0 : f;
+    };
+
+    if (Y <= 0 && Z >= Zt) { // 1
+        const double h = Zt - Zb - Y;
+        return band(B2() * h, h);
+    }
+    if (0 < Y && Zb <= Y && Y < Zt && Z >= Zt) { // 2
+        const double h = Zt - Y;
+        return band(B1() * h, h);
+    }
+    if (0 < Y && Y < Zb && Z >= Zt) { // 3
+        const double h = Zt - Zb;
+        return band(B1() * h, h);
+    }
+    if (0 < Y && Zb <= Y && Y < Zt && Y < Z && Z < Zt) // 4
+        return band(B1() * (Z - Y), Z - Y) + band(B3() * (Zt - Z), Zt - Z);
+    if (0 < Y && Y < Zb && Zb < Z && Z < Zt) // 5
+        return band(B1() * (Z - Zb), Z - Zb) + band(B3() * (Zt - Z), Zt - Z);
+    if (0 < Y && Y < Zb && Y < Z && Z <= Zb) { // 6
+        const double h = Zt - Zb;
+        return band(B3() * h, h);
+    }
+    if (Y <= 0 && 0 < Z && Zb < Z && Z < Zt) // 7: the lower band's pressure counts from Y
+        return band(B2() * (Z - Zb - Y), Z - Zb) + band(B4() * (Zt - Z), Zt - Z);
+    if (Y <= 0 && 0 < Z && Z < Zb) { // 8
+        const double h = Zt - Zb - Y;
+        return band(B4() * h, h);
+    }
+    if (Y <= 0 && Z <= 0) { // 9
+        const double h = Zt - Zb - Y;
+        return band(B5() * h, h);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Room step
+
+void TZoneMath::CalcRoom(int r)
+{
+    QV_CHECK(FCellStart.size() == Room.size() + 1); // only inside a run
+    TRoom &R = *Room[size_t(r)];
+    TRoomData &d = *FD0[size_t(r)];
+    const TModelParams &mp = ModelParams;
+    const TProtectParams &pp = ProtectParams;
+    TiParams &i0 = d.iParams_i0;
+    const TiParams &i1 = d.iParams_i1;
+
+    R.calculated_step = Currstep;
+    // The step moves on here rather than in a pass over all entries after the step: nobody
+    // reads this room's current values before it has run in the step.
+    d.iParams_i1 = d.iParams_i0;
+    i0 = TiParams();
+    d.Qw2 = 0.55 * d.Qpozh; // the previous step's heat release
+
+    double A = 0;
+    if (r == ochag_room) {
+        const double Fmax = mp.FpMax > 0 ? mp.FpMax : d.FS;
+        double psi = mp.PSIud_orig;
+        if (R.AutoPAvl)
+            psi = psi / 2.0;
+        const double Fp = ZonePhysics::FireArea(mp.GorNagruzka, mp.Vlin, mp.mf, psi,
+                                                FModelParamsEx->WidthOfStripOfCombustibleLoad_b, Tau, Fmax);
+        i0.Fp = Fp;
+        if (mp.GorNagruzka == gnAqua)
+            i0.PSIud = std::sqrt(Tau / 1800) * pp.NuMulPsi * Fp;
+        else
+            i0.PSIud = pp.NuMulPsi * Fp;
+        d.Qpozh = i0.PSIud * mp.Qn;
+        const double Qc = d.Qpozh - d.Qw2;
+        const double Gp = ZonePhysics::PlumeFlow(mp.ProizvodKol, Qc, Fp, i1.Yk, mp.Ro0, mp.T0);
+        i0.Gk = Gp;
+        A = Gp;
+    }
+
+    const int c0 = FCellStart[size_t(r)];
+    const int c1 = FCellStart[size_t(r) + 1];
+
+    // Smoke the neighbours gave since this room last ran.
+    for (int c = c0; c < c1; ++c) {
+        const TZoneProemCell &cell = FCells[size_t(c)];
+        if (cell.j == r)
+            continue;
+        for (int k = 0; k < cell.Count; ++k) {
+            TProem &P = cell.P[k];
+            i0.Gk += P.T2_in / mp.T0 * P.Gm_in;
+            A += P.Gm_in;
+            P.Gm_in = 0;
+            P.T2_in = 0;
+        }
+    }
+
+    // Predicted layer.
+    const double S = d.FS;
+    const double dt = mp.step;
+    const double ro0 = mp.Ro0;
+    const double c1f = dt * i1.T2 / (pp.Ro0MulT0 * S);
+    const double a = i1.YkP - i0.Gk * dt / (ro0 * S);
+    const double b = i1.Gm * c1f;
+    const double q2 = d.Qw2 * dt / (pp.Ro0MulT0Mul1040 * S);
+    const double e = i1.Gd * c1f;
+    double YkP;
+    if (d.IsOchag)
+        YkP = a + b - d.Qpozh * dt / (pp.Ro0MulT0Mul1040 * S) + q2 + e;
+    else
+        YkP = a + b + q2 + e;
+    i0.YkP = YkP;
+    if (d.Height - YkP <= 1e-11 || d.Gkm - d.Gmm <= 1e-11)
+        d.Ro2P = ro0;
+    else
+        d.Ro2P = (d.Gkm * dt - d.Gmm * dt) / ((d.Height - YkP) * S);
+    d.T2P = pp.Ro0MulT0 / d.Ro2P;
+
+    // Smoke given away; a neighbour not computed yet in this step runs first.
+    i0.Gm = 0;
+    for (int c = c0; c < c1; ++c) {
+        const TZoneProemCell &cell = FCells[size_t(c)];
+        const int j = cell.j;
+        for (int k = 0; k < cell.Count; ++k) {
+            TProem &P = cell.P[k];
+            if (!(P.Bottom + P.Height > i0.YkP && d.T2P > P.Tv && (Tau < P.Tz || P.Tz == 0)))
+                continue;
+            if (j == r) {
+                i0.Gm += ProemFlow(d, r, r, P);
+            } else if (P.Gm_in == 0) {
+                if (Room[size_t(j)]->calculated_step < Currstep)
+                    CalcRoom(j);
+                const double f = ProemFlow(d, r, j, P);
+                i0.Gm += f;
+                cell.Rev[k].Gm_in = f;
+                cell.Rev[k].T2_in = d.T2P;
+            }
+        }
+    }
+
+    d.Gmm = d.Gmm + i0.Gm + i1.Gd;
+    d.Gkm = d.Gkm + A;
+    d.Qw2 = 0.55 * d.Qpozh;
+
+    // Corrected layer.
+    const double c2 = dt * d.T2P / (pp.Ro0MulT0 * S);
+    const double b2 = i0.Gm * c2;
+    const double q2n = d.Qw2 * dt / (pp.Ro0MulT0Mul1040 * S);
+    double Yk;
+    if (d.IsOchag)
+        Yk = a + b2 - d.Qpozh * dt / (pp.Ro0MulT0Mul1040 * S) + q2n;
+    else
+        Yk = a + b2 + q2n;
+    i0.Yk = Yk;
+
+    double Ro2;
+    if (d.Height - Yk <= 1e-11 || d.Gkm - d.Gmm <= 1e-11)
+        Ro2 = ro0;
+    else
+        Ro2 = (d.Gkm * dt - d.Gmm * dt) / ((d.Height - Yk) * S);
+    i0.Ro2 = Ro2;
+    i0.T2 = pp.Ro0MulT0 / Ro2;
+
+    if (Tau > mp.Td) {
+        double gd = d.Gd * Ro2 / 3600;
+        if (gd > A)
+            gd = A;
+        i0.Gd = gd;
+    }
+
+    if (Yk < 0)
+        i0.Yk = 0; // the density above keeps the volume of the negative boundary
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hazard factors
+
+void TZoneMath::CalcOFP(int i)
+{
+    TRoom &R = *Room[size_t(i)];
+    const TModelParams &mp = ModelParams;
+    const double dt = mp.step;
+    const double ro0 = mp.Ro0;
+    const double T0 = mp.T0;
+    const double tModel = mp.Tmodel;
+    const double tc = Currstep * dt;
+    const bool mean = mp.sredneobyem_ofp;
+    const bool fireRoom = i == ochag_room;
+
+    // Inflows since the room's step; the same for every entry of the room, since entries of
+    // other rooms do not change while this room is evaluated.
+    double inSmoke = 0, inO2 = 0, inGas[3] = {0, 0, 0};
+    if (!fireRoom && !FCellStart.empty()) {
+        for (int c = FCellStart[size_t(i)], c1 = FCellStart[size_t(i) + 1]; c < c1; ++c) {
+            const TZoneProemCell &cell = FCells[size_t(c)];
+            if (cell.j == i)
+                continue;
+            const TRoomData &ej = *FD0[size_t(cell.j)];
+            for (int k = 0; k < cell.Count; ++k) {
+                const double g = cell.P[k].Gm_in;
+                if (!(g > 0))
+                    continue;
+                inSmoke += g * ej.M / ej.iParams_i0.Ro2;
+                inO2 += g * ej.xO2;
+                for (int n = 0; n < 3; ++n)
+                    inGas[n] += g * ej.xi[n];
+            }
+        }
+    }
+
+    const TRoomData *fire = Room[size_t(ochag_room)]->FDataList[0].get();
+
+    const uint8_t *twin = FTwinStart.empty() ? nullptr : &FTwin[size_t(FTwinStart[size_t(i)])];
+    for (size_t ei = 0; ei < R.FDataList.size(); ++ei) {
+        TRoomData &e = *R.FDataList[ei];
+        TiParams &p = e.iParams_i0;
+        if (twin && twin[ei]) {
+            // Same height, area, light and exposure as entry 0, which has just been evaluated
+            // with the same layer values: the same operations give the same numbers.
+            const TRoomData &e0 = *R.FDataList[0];
+            const TiParams &p0 = e0.iParams_i0;
+            p.OFP_T = p0.OFP_T;
+            p.OFP_L = p0.OFP_L;
+            p.OFP_RoO2 = p0.OFP_RoO2;
+            p.OFP_q = p0.OFP_q;
+            for (int n = 0; n < 3; ++n) {
+                p.OFP_Roi[n] = p0.OFP_Roi[n];
+                e.xi[n] = e0.xi[n];
+                e.mi[n] = e0.mi[n];
+                e.t_OFP_Roi[n] = e0.t_OFP_Roi[n];
+            }
+            e.M = e0.M;
+            e.Sopt = e0.Sopt;
+            e.xO2 = e0.xO2;
+            e.mO2 = e0.mO2;
+            e.t_OFP_T = e0.t_OFP_T;
+            e.t_OFP_L = e0.t_OFP_L;
+            e.t_OFP_RoO2 = e0.t_OFP_RoO2;
+            e.t_OFP_q = e0.t_OFP_q;
+            e.t_OFP_max = e0.t_OFP_max;
+            continue;
+        }
+        const auto record = [&](double &t) {
+            if (t == tModel) {
+                t = tc;
+                if (tc > e.t_OFP_max)
+                    e.t_OFP_max = tc;
+            }
+        };
+        bool failed = false;
+
+        // Height profile. An entry outside the layer (or in a layer of no thickness) sees
+        // ambient air; w = 0 at the boundary itself.
+        enum { Ambient, Mean, Profile } mode;
+        double w = 0;
+        if (p.Yk > e.hr) {
+            mode = Ambient;
+        } else if (mean) {
+            mode = Mean;
+        } else {
+            const double thickness = e.Height - p.Yk;
+            if (thickness <= 0) {
+                mode = Ambient;
+            } else {
+                const double z = (e.hr - p.Yk) / thickness;
+                w = z * std::exp(1.4 * z);
+                mode = Profile;
+            }
+        }
+
+        // Temperature.
+        {
+            double v;
+            if (mode == Ambient)
+                v = T0;
+            else if (mode == Mean)
+                v = p.T2;
+            else
+                v = T0 + (p.T2 - T0) * w;
+            p.OFP_T = v;
+            if (!std::isfinite(v))
+                failed = true;
+            else if (v >= mp.T_pred)
+                record(e.t_OFP_T);
+        }
+
+        // Smoke and visibility.
+        if (!failed) {
+            const double src = fireRoom ? p.PSIud * mp.D * dt : inSmoke * dt;
+            const double out = p.Gm * dt * e.M / p.Ro2;
+            e.Sopt += src - out;
+            if (e.Height - p.Yk > 0)
+                e.M = e.Sopt / ((e.Height - p.Yk) * e.FS);
+            double v;
+            if (mode == Ambient)
+                v = AmbientVisibility;
+            else if (mode == Mean)
+                v = e.Ke() * 2.38 / e.M;
+            else if (w == 0)
+                v = AmbientVisibility;
+            else
+                v = e.Ke() * 2.38 / (e.M * w);
+            if (v > AmbientVisibility)
+                v = AmbientVisibility;
+            p.OFP_L = v;
+            if (!std::isfinite(v))
+                failed = true;
+            else if (v <= mp.L_pred)
+                record(e.t_OFP_L);
+        }
+
+        // Oxygen.
+        if (!failed) {
+            const double src = fireRoom ? (p.Gk - p.PSIud * mp.Lo2) * O2Share * dt : inO2 * dt;
+            const double out = (p.Gm + p.Gd) * dt * e.xO2;
+            e.mO2 += src - out;
+            if (e.Gkm - e.Gmm > 0)
+                e.xO2 = e.mO2 / ((e.Gkm - e.Gmm) * dt);
+            double v;
+            if (mode == Ambient)
+                v = O2Share * ro0;
+            else if (mode == Mean)
+                v = e.xO2 * p.Ro2;
+            else
+                v = (e.xO2 * p.Ro2 - O2Share * ro0) * w + O2Share * ro0;
+            p.OFP_RoO2 = v;
+            if (!std::isfinite(v))
+                failed = true;
+            else if (v <= mp.RoO2_pred)
+                record(e.t_OFP_RoO2);
+        }
+
+        // Toxic gases.
+        for (int n = 0; n < 3 && !failed; ++n) {
+            const double src = fireRoom ? p.PSIud * mp.Li[n] * dt : inGas[n] * dt;
+            const double out = (p.Gm + p.Gd) * dt * e.xi[n];
+            e.mi[n] += src - out;
+            if (e.Gkm - e.Gmm > 0)
+                e.xi[n] = e.mi[n] / ((e.Gkm - e.Gmm) * dt);
+            double v;
+            if (mode == Ambient)
+                v = 0;
+            else if (mode == Mean)
+                v = e.xi[n] * p.Ro2;
+            else
+                v = e.xi[n] * p.Ro2 * w;
+            p.OFP_Roi[n] = v;
+            if (!std::isfinite(v))
+                failed = true;
+            else if (v >= mp.Roi_pred[n])
+                record(e.t_OFP_Roi[n]);
+        }
+
+        // Heat flux: the fire room's entries and the points exposed to the fire elsewhere.
+        const bool exposed = ei > 0 && e.IsOtherOchag();
+        if (!failed && (fireRoom || exposed)) {
+            double F, Q, L;
+            if (fireRoom) {
+                F = p.Fp;
+                Q = e.Qpozh;
+                L = e.IsOtherOchag() ? e.Dist2Evak : mp.Dist2Evak;
+            } else {
+                F = fire->iParams_i0.Fp;
+                Q = fire->Qpozh;
+                L = e.Dist2Evak;
+            }
+            const double v = F <= 0 ? 0.0 : ZonePhysics::HeatFlux(Q, L);
+            p.OFP_q = v;
+            if (!std::isfinite(v))
+                failed = true;
+            else if (v >= mp.q_pred)
+                record(e.t_OFP_q);
+        }
+
+        if (failed) {
+            FOfpError = true;
+            throw EQvError(QStringLiteral("Критическая ошибка при выполнении расчета ОФП. Помещение \"%1\"")
+                               .arg(RoomText(R.FDataList[0].get())));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The run
+
+void TZoneMath::CheckBeforeRun() const
+{
+    const TModelParams &mp = ModelParams;
+    if (Room.empty())
+        throw EQvError(QStringLiteral("В модели нет помещений"));
+    if (ochag_room < 0 || size_t(ochag_room) >= Room.size())
+        throw EQvError(QStringLiteral("Не задано помещение очага пожара"));
+    if (!(mp.step > 0 && mp.step < 1))
+        throw EQvError(QStringLiteral("Шаг моделирования должен быть больше 0 и меньше 1 с"));
+    if (mp.Tmodel < 0)
+        throw EQvError(QStringLiteral("Время моделирования не может быть отрицательным"));
+    if (PointsPerSecond <= 0)
+        QvAssertFail("Assertion failure", __FILE__, __LINE__);
+
+    // Counters as the run forms them, in doubles so that nothing overflows on the way.
+    const double steps = std::nearbyint(mp.Tmodel / mp.step) + 1;
+    const double stepsInPoint = std::nearbyint(1.0 / PointsPerSecond / mp.step);
+    const double resultPoints = std::max(std::nearbyint(double(mp.Tmodel) * PointsPerSecond) + 1,
+                                         std::floor(steps / std::max(stepsInPoint, 1.0)));
+    constexpr double intMax = std::numeric_limits<int32_t>::max();
+    if (steps >= intMax || stepsInPoint >= intMax || resultPoints >= intMax - 1)
+        throw EQvError(QStringLiteral("Слишком много шагов расчета: увеличьте шаг моделирования "
+                                      "или уменьшите время моделирования"));
+    double entries = 0;
+    for (const auto &room : Room) {
+        QV_CHECK(room && !room->FDataList.empty());
+        entries += double(room->FDataList.size());
+    }
+    const double bytes = entries * (resultPoints + 1) * double(sizeof(TiParams));
+    if (bytes > MaxResultBytes)
+        throw EQvError(QStringLiteral("Для хранения результатов расчета нужно слишком много памяти (%1 МБ): "
+                                      "уменьшите время моделирования или число расчетных точек")
+                           .arg(qint64(bytes / (1024 * 1024))));
+
+    const size_t n = Room.size();
+    QV_CHECK(Proems.size() == n);
+    for (size_t i = 0; i < n; ++i) {
+        QV_CHECK(Proems[i].size() == n);
+        for (const auto &entry : Room[i]->FDataList)
+            QV_CHECK(entry); // every calculation point was added
+        for (size_t j = 0; j < n; ++j)
+            if (i != j)
+                QV_CHECK(Proems[i][j].size() == Proems[j][i].size()); // each opening from both sides
+        const TRoomData &d = *Room[i]->FDataList[0];
+        if (!(d.FS > 0))
+            throw EQvError(QStringLiteral("Площадь помещения \"%1\" должна быть больше 0").arg(d.name));
+        if (!(d.Height > 0))
+            throw EQvError(QStringLiteral("Высота помещения \"%1\" должна быть больше 0").arg(d.name));
+        if (!(d.Lux > 0))
+            throw EQvError(QStringLiteral("Освещенность помещения \"%1\" должна быть больше 0").arg(d.name));
+    }
+
+    if ((mp.GorNagruzka == gnHard || mp.GorNagruzka == gnHardLinear) && !(mp.Vlin > 0))
+        throw EQvError(QStringLiteral("Линейная скорость распространения пламени должна быть больше 0: "
+                                      "пожар не может распространяться"));
+    if (mp.GorNagruzka == gnHardLinear && !(FModelParamsEx->WidthOfStripOfCombustibleLoad_b > 0))
+        throw EQvError(QStringLiteral("Ширина полосы горючей нагрузки должна быть больше 0: "
+                                      "пожар не может распространяться"));
+}
+
+void TZoneMath::AddTemporaryProems()
+{
+    for (size_t i = 0; i < Room.size(); ++i) {
+        const TRoomData &d = *Room[i]->FDataList[0];
+        AddProem(int(i), int(i), 0.2, 0.3 * d.Fp / 2, 0, 0, 0, 100, d.floor, TemporaryProemId);
+    }
+    FTemporaryProems = true;
+}
+
+void TZoneMath::RemoveTemporaryProems()
+{
+    FCells.clear();
+    FCellStart.clear();
+    FD0.clear();
+    if (!FTemporaryProems)
+        return;
+    FTemporaryProems = false;
+    for (size_t i = 0; i < Room.size() && i < Proems.size(); ++i) {
+        TProemList &list = Proems[i][i];
+        if (!list.empty() && list.back().FId == TemporaryProemId)
+            list.pop_back();
+    }
+}
+
+void TZoneMath::BuildCells()
+{
+    const int n = int(Room.size());
+    FCells.clear();
+    FCellStart.assign(size_t(n) + 1, 0);
+    FD0.resize(size_t(n));
+    for (int r = 0; r < n; ++r) {
+        FD0[size_t(r)] = Room[size_t(r)]->FDataList[0].get();
+        FCellStart[size_t(r)] = int(FCells.size());
+        for (int j = 0; j < n; ++j) {
+            TProemList &list = Proems[size_t(r)][size_t(j)];
+            if (list.empty() && !ReferenceMode)
+                continue;
+            TProem *rev = j == r ? nullptr : Proems[size_t(j)][size_t(r)].data();
+            FCells.push_back({j, list.data(), rev, int(list.size())});
+        }
+    }
+    FCellStart[size_t(n)] = int(FCells.size());
+
+    // A calculation point is a twin of its room's entry when every input of the hazard
+    // evaluation that differs between entries is the same; its balances then stay equal to
+    // the room's from the first step on (all start from zero).
+    FTwin.clear();
+    FTwinStart.assign(size_t(n), 0);
+    for (int r = 0; r < n; ++r) {
+        FTwinStart[size_t(r)] = int(FTwin.size());
+        const auto &list = Room[size_t(r)]->FDataList;
+        TRoomData &e0 = *list[0];
+        for (size_t k = 0; k < list.size(); ++k) {
+            TRoomData &e = *list[k];
+            const bool fluxSame = r == ochag_room ? e.IsOtherOchag() == e0.IsOtherOchag() : !e.IsOtherOchag();
+            const bool same = k > 0 && !ReferenceMode && e.hr == e0.hr && e.Height == e0.Height && e.FS == e0.FS
+                && e.Ke() == e0.Ke() && e.Dist2Evak == e0.Dist2Evak && fluxSame;
+            FTwin.push_back(same ? 1 : 0);
+        }
+    }
+}
+
+void TZoneMath::InitialState()
+{
+    const TModelParams &mp = ModelParams;
+    for (const auto &room : Room) {
+        room->calculated_step = 0;
+        for (const auto &ep : room->FDataList) {
+            TRoomData &e = *ep;
+            e.iParams_res.assign(size_t(ResultPoints) + 1, TiParams());
+            e.iParams_i0 = TiParams();
+            e.iParams_i1 = TiParams();
+            e.Gkm = 0;
+            e.Gmm = 0;
+            e.Qpozh = 0;
+            e.T2P = mp.T0;
+            e.Ro2P = mp.Ro0;
+            e.t_OFP_T = e.t_OFP_L = e.t_OFP_RoO2 = e.t_OFP_q = mp.Tmodel;
+            for (double &t : e.t_OFP_Roi)
+                t = mp.Tmodel;
+            e.t_OFP_max = 0;
+            // Zero in a fresh model; cleared so that a second run repeats the first.
+            e.M = e.Sopt = e.xO2 = e.mO2 = e.Qw2 = 0;
+            for (int n = 0; n < 3; ++n)
+                e.xi[n] = e.mi[n] = 0;
+            TiParams &p = e.iParams_i1;
+            p.Yk = p.YkP = e.Height;
+            p.Ro2 = mp.Ro0;
+            p.T2 = mp.T0;
+            p.OFP_T = mp.T0;
+            p.OFP_L = AmbientVisibility;
+            p.OFP_RoO2 = O2Share * mp.Ro0;
+            // The run moves the step on at the start of each room's step: the state before
+            // step 1 waits in the current values.
+            e.iParams_i0 = p;
+        }
+    }
+    for (auto &row : Proems)
+        for (auto &list : row)
+            for (TProem &P : list)
+                P.Gm_in = P.T2_in = 0;
+    AddTemporaryProems();
+    for (const auto &room : Room)
+        for (const auto &ep : room->FDataList) {
+            ep->iParams_res[0] = ep->iParams_i1;
+            ep->iParams_res[1] = ep->iParams_i1;
+        }
+    BuildCells();
+}
+
+void TZoneMath::EvaluateRoom(int i, bool store, size_t index)
+{
+    const auto &list = Room[size_t(i)]->FDataList;
+    const TRoomData &s = *list[0];
+    // The calculation points take the layer values of the room's entry.
+    for (size_t k = 1; k < list.size(); ++k) {
+        TRoomData &e = *list[k];
+        e.iParams_i1 = e.iParams_i0;
+        e.iParams_i0 = TiParams();
+        e.Qw2 = s.Qw2;
+        e.iParams_i0.Fp = s.iParams_i0.Fp;
+        e.iParams_i0.PSIud = s.iParams_i0.PSIud;
+        e.Qpozh = s.Qpozh;
+        e.iParams_i0.Gk = s.iParams_i0.Gk;
+        e.iParams_i0.YkP = s.iParams_i0.YkP;
+        e.Ro2P = s.Ro2P;
+        e.T2P = s.T2P;
+        e.iParams_i0.Gm = s.iParams_i0.Gm;
+        e.Gmm = s.Gmm;
+        e.Gkm = s.Gkm;
+        e.iParams_i0.Yk = s.iParams_i0.Yk;
+        e.iParams_i0.Ro2 = s.iParams_i0.Ro2;
+        e.iParams_i0.T2 = s.iParams_i0.T2;
+        e.iParams_i0.Gd = s.iParams_i0.Gd;
+    }
+    CalcOFP(i);
+    // Later rooms read only entries 0 of this room, never write them: storing now is storing
+    // after the step.
+    if (store)
+        for (const auto &ep : list)
+            ep->iParams_res[index] = ep->iParams_i0;
+}
+
+void TZoneMath::FinalShift()
+{
+    for (const auto &room : Room)
+        for (const auto &ep : room->FDataList) {
+            ep->iParams_i1 = ep->iParams_i0;
+            ep->iParams_i0 = TiParams();
+        }
+}
+
+bool TZoneMath::iCalc()
+{
+    StartCalcDate = QDateTime::currentDateTime();
+    FIsStopCalc = false;
+    Tau = 0;
+    Currstep = 0;
+    FOfpError = false;
+    StartTickCount = TickCount();
+    uint32_t lastReport = StartTickCount;
+
+    try {
+        CheckBeforeRun();
+    } catch (const EQvError &e) {
+        DoProgress(0, 0, 0, StartTickCount, lastReport, xqcsError, e.message());
+        throw;
+    }
+
+    const TModelParams &mp = ModelParams;
+    ResultPoints = int32_t(std::nearbyint(double(mp.Tmodel) * PointsPerSecond)) + 1;
+    StepsInPoint = int32_t(std::nearbyint(1.0 / PointsPerSecond / mp.step));
+    Steps = int32_t(std::nearbyint(mp.Tmodel / mp.step)) + 1;
+    // Steps such as 0.04 s round StepsInPoint down, so the run reaches stored points beyond
+    // ResultPoints: the store covers the last one it can reach.
+    ResultPoints = std::max(ResultPoints, Steps / StepsInPoint);
+
+    const auto fail = [&](const QString &text) {
+        RemoveTemporaryProems();
+        DoProgress(Currstep, Steps, int(std::nearbyint(Tau)), StartTickCount, lastReport, xqcsError, text);
+    };
+    try {
+        DoProgress(0, Steps, int(std::nearbyint(Tau)), StartTickCount, lastReport, xqcsInProgress,
+                   QStringLiteral("Подготовка к первой итерации"));
+        ModelParams.Ro0 = RoT / ModelParams.T0;
+        ModelParams.L_pred = 2.38 / ModelParams.Mu;
+        InitialState();
+
+        bool stopped = false;
+        int lastStored = 1;
+        for (int v = 1; v <= Steps - 1; ++v) {
+            Tau = Tau + mp.step;
+            Currstep = v;
+            CalcRoom(ochag_room);
+            for (size_t i = 0; i < Room.size(); ++i)
+                if (Room[i]->calculated_step < Currstep)
+                    CalcRoom(int(i));
+            const bool store = (v + 1) % StepsInPoint == 0;
+            if (store)
+                lastStored = (v + 1) / StepsInPoint;
+            for (size_t i = 0; i < Room.size(); ++i)
+                EvaluateRoom(int(i), store, size_t(lastStored));
+
+            const uint32_t now = TickCount();
+            if (uint32_t(now - lastReport) > 1000 || v == 1) {
+                lastReport = now;
+                DoProgress(v, Steps, int(Tau), StartTickCount, lastReport, xqcsInProgress,
+                           QStringLiteral("В процессе..."));
+                if (FIsStopCalc) {
+                    FinalShift();
+                    DoProgress(v, Steps, int(Tau), StartTickCount, lastReport, xqcsBraked,
+                               QStringLiteral("Расчет прерван пользователем"));
+                    stopped = true;
+                    break;
+                }
+            }
+        }
+        if (!stopped) {
+            FinalShift();
+            // Points after the last multiple of StepsInPoint carry the final state rather
+            // than zeros that charts would draw as a drop to nothing.
+            for (int k = lastStored + 1; k <= ResultPoints; ++k)
+                for (const auto &room : Room)
+                    for (const auto &ep : room->FDataList)
+                        ep->iParams_res[size_t(k)] = ep->iParams_i1;
+        }
+
+        EndTickCount = TickCount();
+        EndCalcDate = QDateTime::currentDateTime();
+        DoProgress(Currstep, Steps, int(std::nearbyint(Tau)), StartTickCount, lastReport, xqcsFinished,
+                   QStringLiteral("Успешно завершено"));
+        RemoveTemporaryProems();
+        return true;
+    } catch (const EQvError &e) {
+        fail(e.message());
+        throw;
+    } catch (const std::exception &e) {
+        fail(QString::fromUtf8(e.what()));
+        throw;
+    } catch (...) {
+        fail(QStringLiteral("Неизвестная ошибка расчета"));
+        throw;
+    }
+}
