@@ -149,7 +149,18 @@ TGraphicXQ::TGraphicXQ(TFloorList *AFloorList, TAbstractMapping *AMapping)
     , FRoomUnionList(AMapping)
     , FXqResultInfo(std::make_unique<TXqResultInfo>())
     , FXQOptions(std::make_unique<TXQOptions>())
-    , FNewObject(std::make_unique<TXqGraphicConstructor>())
+    , FBuildingBorder(AMapping)
+    , FPersonList(AMapping)
+    , FSafeAreaList(AMapping)
+    , FImpassList(AMapping)
+    , FStairList(AMapping)
+    , FEntryList(AMapping)
+    , FInspectorList(AMapping)
+    , FSizeList(AMapping)
+    , FPersonGroupList(AMapping)
+    , FIsmResultInfo(std::make_unique<TIsmResultInfo>())
+    , FIsmOptions(std::make_unique<TIsmOptions>())
+    , FNewObject(std::make_unique<TXqIsmGraphicConstructor>())
 {
     FFloorListInner.OnNeedUpdate = [this](TFloorInScenarioDict *ASender) { FloorNeedUpdate(ASender); };
     FNewObject->SetOnCreateObject(
@@ -160,6 +171,7 @@ TGraphicXQ::TGraphicXQ(TFloorList *AFloorList, TAbstractMapping *AMapping)
     Rooms.OnNeedUpdate = [this](TClonableObjectListBase *) { RoomNeedUpdate(); };
     Rooms.OnGetInCalcRoom = [this](TGraphicRoom *ASender, bool &AInCalc) { GetInCalcRoom(ASender, AInCalc); };
     FXQOptions->Clear(true);
+    FIsmOptions->Clear(true);
     StoreFloorCount(1);
     FActiveFloor = 0;
     FNeedSave = false;
@@ -203,6 +215,17 @@ void TGraphicXQ::Clear()
     FRoomUnionList.Clear();
     Doors.Clear();
     Rooms.Clear();
+    FIsmResultInfo->Clear();
+    // Persons refer to groups and safe areas: they go first.
+    FPersonList.Clear();
+    FPersonGroupList.Clear();
+    FBuildingBorder.Clear();
+    FSafeAreaList.Clear();
+    FImpassList.Clear();
+    FStairList.Clear();
+    FEntryList.Clear();
+    FInspectorList.Clear();
+    FSizeList.Clear();
     FFloorListInner.Clear();
     FActiveFloor = 0;
 }
@@ -304,6 +327,7 @@ void TGraphicXQ::DelFloor(int AIndex, bool IsOnlyItems)
 {
     if (FloorCount() < 2 || !FFloorList->AllowIndex(AIndex))
         return;
+    FPersonList.InitHistory(true);
     if (IsOnlyItems)
         return;
     TFloor *floor = FFloorList->GetItem(AIndex);
@@ -395,10 +419,22 @@ void TGraphicXQ::FloorNeedUpdate(void *Sender)
     if (!fromStates) {
         Rooms.NeedUpdateFloorIndex();
         Doors.NeedUpdateFloorIndex();
+        FPersonList.NeedUpdateFloorIndex();
+        FSafeAreaList.NeedUpdateFloorIndex();
+        FImpassList.NeedUpdateFloorIndex();
+        FStairList.NeedUpdateFloorIndex();
+        FEntryList.NeedUpdateFloorIndex();
+        FInspectorList.NeedUpdateFloorIndex();
         FRoomUnionList.NeedUpdateFloorIndex();
     }
     Rooms.NeedUpdate();
     Doors.NeedUpdate();
+    FPersonList.NeedUpdate();
+    FSafeAreaList.NeedUpdate();
+    FImpassList.NeedUpdate();
+    FStairList.NeedUpdate();
+    FEntryList.NeedUpdate();
+    FInspectorList.NeedUpdate();
     FRoomUnionList.NeedUpdate();
 }
 
@@ -411,6 +447,7 @@ void TGraphicXQ::SetupParent(TClonableObject *AObject)
 {
     if (AObject == nullptr) {
         SetupParentXq();
+        SetupParentIsm();
         return;
     }
     if (dynamic_cast<TCalcPoint *>(AObject) != nullptr)
@@ -429,6 +466,22 @@ void TGraphicXQ::SetupParentXq()
         SetupParent(Doors.GetFactItem(i));
     for (int i = 0; i < FRoomUnionList.FactCount(); ++i)
         SetupParent(FRoomUnionList.GetFactItem(i));
+}
+
+void TGraphicXQ::SetupParentIsm()
+{
+    const auto setup = [this](auto &AList) {
+        for (int i = 0; i < AList.FactCount(); ++i)
+            SetupParent(AList.GetFactItem(i));
+    };
+    setup(FBuildingBorder);
+    setup(FPersonList);
+    setup(FSafeAreaList);
+    setup(FImpassList);
+    setup(FStairList);
+    setup(FEntryList);
+    setup(FInspectorList);
+    setup(FSizeList);
 }
 
 void TGraphicXQ::UpdateVariables()
@@ -498,6 +551,10 @@ void TGraphicXQ::CopyFrom(const TGraphicXQ *ASrc)
     FRoomUnionList.Assign(ASrc->FRoomUnionList);
     Rooms.Assign(ASrc->Rooms);
     Doors.Assign(ASrc->Doors);
+    FBuildingBorder.Assign(ASrc->FBuildingBorder);
+    FImpassList.Assign(ASrc->FImpassList);
+    FStairList.Assign(ASrc->FStairList);
+    FEntryList.Assign(ASrc->FEntryList);
     StoreFloorCount(FloorCount());
     UpdateVariables();
     SetupParent(nullptr);
@@ -542,6 +599,26 @@ void TGraphicXQ::AssignXq(const TGraphicXQ *ASource)
     SetupParentXq();
 }
 
+void TGraphicXQ::AssignIsm(const TGraphicXQ *ASource)
+{
+    QV_CHECK(ASource != nullptr);
+    TUndoDisableGuard noUndo(this);
+    FCommonIsmOptions = ASource->FCommonIsmOptions;
+    FBuildingBorder.AssignAll(ASource->FBuildingBorder);
+    FImpassList.AssignAll(ASource->FImpassList);
+    FStairList.AssignAll(ASource->FStairList);
+    FEntryList.AssignAll(ASource->FEntryList);
+    FInspectorList.AssignAll(ASource->FInspectorList);
+    FSizeList.AssignAll(ASource->FSizeList);
+    FSafeAreaList.AssignAll(ASource->FSafeAreaList);
+    // Groups before persons: a person's group is found by its ID.
+    FPersonGroupList.AssignAll(ASource->FPersonGroupList);
+    FPersonList.AssignAll(ASource->FPersonList);
+    FIsmOptions->Assign(ASource->FIsmOptions.get());
+    FIsmResultInfo->Clear();
+    SetupParentIsm();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Queries
 
@@ -568,6 +645,27 @@ TTDItemType TGraphicXQ::GetItemType(const TClonableObject *AObj) const
     }
     if (dynamic_cast<const TCalcPoint *>(AObj) != nullptr)
         return it_XQCalcPoint;
+    if (dynamic_cast<const TBuildingBorder *>(AObj) != nullptr)
+        return it_ISMBorder;
+    if (dynamic_cast<const TXqPerson *>(AObj) != nullptr)
+        return it_ISMPerson;
+    if (dynamic_cast<const TSafeArea *>(AObj) != nullptr)
+        return it_ISMSafe;
+    if (dynamic_cast<const TImpassableObstacle *>(AObj) != nullptr)
+        return it_ISMImpass;
+    // A ramp is a flight: test it first.
+    if (dynamic_cast<const TRamp *>(AObj) != nullptr)
+        return it_ISMRamp;
+    if (dynamic_cast<const TStairWay *>(AObj) != nullptr)
+        return it_ISMStair;
+    if (dynamic_cast<const TEntryWay *>(AObj) != nullptr)
+        return it_ISMEntry;
+    if (dynamic_cast<const TXqInspector *>(AObj) != nullptr)
+        return it_ISMInspector;
+    if (dynamic_cast<const TXqSize *>(AObj) != nullptr)
+        return it_ISMSize;
+    if (dynamic_cast<const TXQPersonGroup *>(AObj) != nullptr)
+        return it_ISMGroup;
     return itNone;
 }
 
@@ -814,4 +912,116 @@ TPolygons TGraphicXQ::GetUnionBounds(const TRoomUnion *AUnionRoom)
     }
     result += rooms;
     return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Individual-flow queries
+
+bool TGraphicXQ::IsEmptyIsm()
+{
+    return FBuildingBorder.IsEmpty() && FPersonList.IsEmpty() && FSafeAreaList.IsEmpty() && FImpassList.IsEmpty()
+        && FStairList.IsEmpty() && FEntryList.IsEmpty() && FInspectorList.IsEmpty() && FSizeList.IsEmpty()
+        && FPersonGroupList.IsEmpty();
+}
+
+QRect TGraphicXQ::CalcModellingArea(int AFloorIndex, quint8 ALevel)
+{
+    TBoundsAccumulator acc;
+    const auto add = [&acc](const QRect &r) {
+        if (!r.isNull())
+            acc.Add(r);
+    };
+    if (AFloorIndex >= 0 && ALevel > 0) {
+        add(FEntryList.BoundsRect(AFloorIndex, ALevel));
+        add(FStairList.BoundsRect(AFloorIndex, ALevel, true));
+        return acc.Rect();
+    }
+    add(Rooms.BoundsRect(AFloorIndex));
+    add(Doors.BoundsRect(AFloorIndex));
+    add(FSafeAreaList.BoundsRect(AFloorIndex));
+    add(FBuildingBorder.BoundsRect(-1));
+    add(FImpassList.BoundsRect(AFloorIndex));
+    add(FEntryList.BoundsRect(AFloorIndex));
+    add(FStairList.BoundsRect(AFloorIndex, ALevel, true));
+    add(FInspectorList.BoundsRect(AFloorIndex));
+    add(FSizeList.BoundsRect(AFloorIndex));
+    for (TXqPerson *person : FPersonList)
+        if (AFloorIndex == -1 || person->VisibleInFloor(AFloorIndex))
+            add(PersonBounds(person, AFloorIndex));
+    if (acc.IsEmpty())
+        return QRect();
+    const QRect grown = acc.Rect().adjusted(-30, -30, 30, 30);
+    return grown.intersected(GetMaxBitmapRect());
+}
+
+QRect TGraphicXQ::PersonBounds(const TXqPerson *APerson, int AFloorIndex) const
+{
+    QV_CHECK(APerson != nullptr);
+    const int floor = AFloorIndex < 0 ? APerson->Floor() : AFloorIndex;
+    QV_CHECK(floor < FloorCount());
+    const TScale *scale = FloorScale(floor);
+    return APerson->ClipRect(scale == nullptr ? 0 : scale->Scale());
+}
+
+TXqPerson *TGraphicXQ::PersonInPoint(const QPoint &APoint, int AFloorIndex)
+{
+    for (TXqPerson *person : FPersonList) {
+        if (AFloorIndex >= 0 && !person->VisibleInFloor(AFloorIndex))
+            continue;
+        // QRect::contains takes the far edges as outside, as wanted here.
+        if (PersonBounds(person, AFloorIndex).contains(APoint))
+            return person;
+    }
+    return nullptr;
+}
+
+TXqPerson *TGraphicXQ::PersonInRect(const QRect &ARect, int AFloorIndex)
+{
+    for (TXqPerson *person : FPersonList) {
+        if (AFloorIndex >= 0 && !person->VisibleInFloor(AFloorIndex))
+            continue;
+        if (PersonBounds(person, AFloorIndex).intersects(ARect))
+            return person;
+    }
+    return nullptr;
+}
+
+bool TGraphicXQ::PersonInFireSite(const TXqPerson *APerson, bool AUseUnionRoom) const
+{
+    if (APerson == nullptr || !TClonableObject::IsAlive(FFireRoom))
+        return false;
+    const TGraphicRoom *site = FFireRoom;
+    if (AUseUnionRoom && FFireRoom->InUnion())
+        site = FFireRoom->UnionRoom();
+    return site->InFloor(APerson->Floor()) && site->InPlace(APerson->StartPos());
+}
+
+bool TGraphicXQ::IsPersonPosValid(const TXqPerson *APerson)
+{
+    if (APerson == nullptr)
+        return false;
+    const int floor = APerson->Floor();
+    const QRect bounds = PersonBounds(APerson, floor);
+    for (TImpassableObstacle *obstacle : FImpassList)
+        if (obstacle->InFloor(floor) && PolygonTouchesRect(obstacle->Bounds, bounds))
+            return false;
+    const QPoint pos = APerson->StartPos();
+    const TXqPolygonObject *place = nullptr;
+    const auto findIn = [&](auto &AList) {
+        for (auto *item : AList)
+            if (place == nullptr && item->InFloor(floor) && item->InPlace(pos))
+                place = item;
+    };
+    findIn(Rooms);
+    if (place == nullptr)
+        findIn(FStairList);
+    if (place == nullptr)
+        findIn(FEntryList);
+    return place != nullptr && place->InPlace(bounds);
+}
+
+void TGraphicXQ::ClearISMResult()
+{
+    FIsmResultInfo->Clear();
+    FPersonList.InitHistory(true);
 }

@@ -11,6 +11,7 @@
 #include "base/misc_Geometry.h"
 #include "base/u_ModelTypes.h"
 #include "plan/u_XqClasses.h"
+#include "plan/u_XqIsmClasses.h"
 #include "zone/u_OvindraParams.h"
 
 #include <QList>
@@ -177,7 +178,17 @@ public:
     TGraphicRoomList Rooms;
     TGraphicDoorList Doors;
     TRoomUnionList &RoomUnionList() { return FRoomUnionList; }
-    TXqGraphicConstructor *NewObject() const { return FNewObject.get(); }
+    TXqIsmGraphicConstructor *NewObject() const { return FNewObject.get(); }
+    TBuildingBorderList &BuildingBorder() { return FBuildingBorder; }
+    TXqPersonList &PersonList() { return FPersonList; }
+    TSafeAreaList &SafeAreaList() { return FSafeAreaList; }
+    TImpassList &ImpassList() { return FImpassList; }
+    TStairList &StairList() { return FStairList; }
+    TEntryList &EntryList() { return FEntryList; }
+    TXqInspectorList &InspectorList() { return FInspectorList; }
+    // The size-mark list has no class name of its own yet.
+    TXqPolygonObjectList<TXqSize> &SizeList() { return FSizeList; }
+    TXqPersonGroupList &PersonGroupList() { return FPersonGroupList; }
     // Path of the old binary file last read or written.
     QString SavedFileName;
 
@@ -194,6 +205,10 @@ public:
     void SetCommonXqOptions(TCommonXQOptions *Value) { FCommonXqOptions = Value; }
     TXQOptions *XQOptions() const { return FXQOptions.get(); }
     TXqResultInfo *XqResultInfo() const { return FXqResultInfo.get(); }
+    TCommonISMOptions *CommonIsmOptions() const { return FCommonIsmOptions; }
+    void SetCommonIsmOptions(TCommonISMOptions *Value) { FCommonIsmOptions = Value; }
+    TIsmOptions *IsmOptions() const { return FIsmOptions.get(); }
+    TIsmResultInfo *IsmResultInfo() const { return FIsmResultInfo.get(); }
     TState State() const { return Fstate; }
     void SetState(TState Value);
 
@@ -225,6 +240,7 @@ public:
     void RoomNeedUpdate();
     void SetupParent(TClonableObject *AObject);
     void SetupParentXq();
+    void SetupParentIsm();
     void UpdateVariables();
     void SetupUnionRoomBounds() {}
 
@@ -239,6 +255,7 @@ public:
     // ---- copies between variants ----
     void CopyFrom(const TGraphicXQ *ASrc);
     void AssignXq(const TGraphicXQ *ASource);
+    void AssignIsm(const TGraphicXQ *ASource);
 
     // ---- queries ----
     TTDItemType GetItemType(const TClonableObject *AObj) const;
@@ -258,6 +275,17 @@ public:
     QList<double> MaxHeightFloors();
     QRect CalcExportRect(int AFloorIndex, bool AIsRoom, bool AIsDoors, bool AIsImg);
     TPolygons GetUnionBounds(const TRoomUnion *AUnionRoom);
+    bool IsEmptyIsm();
+    QRect CalcModellingArea(int AFloorIndex, quint8 ALevel);
+    // The person's square on a floor (its own floor when negative).
+    QRect PersonBounds(const TXqPerson *APerson, int AFloorIndex) const;
+    TXqPerson *PersonInPoint(const QPoint &APoint, int AFloorIndex);
+    TXqPerson *PersonInRect(const QRect &ARect, int AFloorIndex);
+    bool PersonInFireSite(const TXqPerson *APerson, bool AUseUnionRoom) const;
+    // No obstacle meets the person's square, and the room, flight or landing under its start
+    // position holds the whole square.
+    bool IsPersonPosValid(const TXqPerson *APerson);
+    void ClearISMResult();
     // The scale of a floor; nullptr outside the floor list.
     TScale *FloorScale(int AFloorIndex) const;
 
@@ -267,6 +295,10 @@ public:
     void EndEditRBLayer() { SetState(stDraw); }
     bool SaveRoom(TGraphicRoom *ARoom);
     bool SaveDoor(TGraphicDoor *ADoor);
+    // Places copies of the template's base person on free cells of its room or floor; the
+    // number of free cells found, or -1 without a room or when the dialog is not accepted.
+    int AddMultyPerson(TXqMultyPerson *AMultyPerson, bool AIsDlg);
+    void AddPersonGroup(TXQPersonGroup *APersonGroup);
     void DeleteObject(TClonableObject *AObj);
     int DelAllCalcPoint(TGraphicRoom *ARoom);
     // Puts the rooms into one new union, in their order; the selection command passes the
@@ -303,6 +335,11 @@ private:
     void AddRoom(std::unique_ptr<TXqGraphicObject> &AObject);
     void AddDoor(std::unique_ptr<TXqGraphicObject> &AObject, TProemType AProemType);
     bool CommitCalcPoint(TCalcPoint *APoint);
+    bool CommitIsmObject(TXqGraphicObject *AObject, bool &AValid);
+    void CommitMultyPerson(std::unique_ptr<TXqGraphicObject> &AObject, bool &Valid);
+    // Appends an individual-flow object to its list; False for another class.
+    bool AppendIsmObject(TXqGraphicObject *AObject, TTDItemType &AType);
+    void FreeCellsInRoom(TGraphicRoom *ARoom, const QRect &ACell, int AFloor, QList<QRect> &ACells);
     int RandomIndex(int ARange);
     QList<TCalcPoint *> AllCalcPoints();
     TCalcPointList *RoomPoints(const TGraphicRoom *ARoom) const { return ARoom->CalcPointList(); }
@@ -319,7 +356,19 @@ private:
     TFloorInScenarioDict FFloorListInner;
     std::unique_ptr<TXqResultInfo> FXqResultInfo;
     std::unique_ptr<TXQOptions> FXQOptions;
-    std::unique_ptr<TXqGraphicConstructor> FNewObject;
+    TCommonISMOptions *FCommonIsmOptions = nullptr; // not owned
+    TBuildingBorderList FBuildingBorder;
+    TXqPersonList FPersonList;
+    TSafeAreaList FSafeAreaList;
+    TImpassList FImpassList;
+    TStairList FStairList;
+    TEntryList FEntryList;
+    TXqInspectorList FInspectorList;
+    TXqPolygonObjectList<TXqSize> FSizeList;
+    TXqPersonGroupList FPersonGroupList;
+    std::unique_ptr<TIsmResultInfo> FIsmResultInfo;
+    std::unique_ptr<TIsmOptions> FIsmOptions;
+    std::unique_ptr<TXqIsmGraphicConstructor> FNewObject;
 };
 
 // Opens an undo group on construction and closes it on destruction, also on an exception.

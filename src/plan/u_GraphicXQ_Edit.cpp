@@ -105,6 +105,44 @@ void TGraphicXQ::CreateNewObject(std::unique_ptr<TXqGraphicObject> &AObject, boo
         AObject = std::move(point);
         break;
     }
+    case stAddPerson:
+        AObject = std::make_unique<TXqPerson>(ActiveFloor());
+        break;
+    case stAddPersonGroup: {
+        auto multi = std::make_unique<TXqMultyPerson>();
+        if (FCommonIsmOptions != nullptr && FCommonIsmOptions->MultyPerson() != nullptr)
+            multi->Assign(FCommonIsmOptions->MultyPerson());
+        multi->SetFloor(ActiveFloor());
+        AObject = std::move(multi);
+        break;
+    }
+    case stAddSafeArea:
+        AObject = std::make_unique<TSafeArea>(ActiveFloor());
+        break;
+    case stAddBuildingBorder:
+    case stAddBuildingBorderRect:
+        AObject = std::make_unique<TBuildingBorder>(ActiveFloor());
+        break;
+    case stAddImpassableObstacle:
+    case stAddImpassableObstacleRect:
+        AObject = std::make_unique<TImpassableObstacle>(ActiveFloor());
+        break;
+    case stAddStair:
+        AObject = std::make_unique<TStairWay>(ActiveFloor());
+        break;
+    case stAddRamp:
+        AObject = std::make_unique<TRamp>(ActiveFloor());
+        break;
+    case stAddEntry:
+    case stAddEntryRect:
+        AObject = std::make_unique<TEntryWay>(ActiveFloor());
+        break;
+    case stAddInspector:
+        AObject = std::make_unique<TXqInspector>(ActiveFloor());
+        break;
+    case stAddSize:
+        AObject = std::make_unique<TXqSize>(ActiveFloor());
+        break;
     default:
         Valid = false;
         break;
@@ -113,18 +151,8 @@ void TGraphicXQ::CreateNewObject(std::unique_ptr<TXqGraphicObject> &AObject, boo
 
 bool TGraphicXQ::CheckNewObjectSquare(TXqPolygonObject *AObject)
 {
-    if (AObject->CalcSquareWithPoints() >= 10)
-        return true;
-    QString text;
-    if (dynamic_cast<TGraphicRoom *>(AObject) != nullptr)
-        text = QStringLiteral("Очень маленький размер комнаты. Комната не создана.");
-    else if (auto *door = dynamic_cast<TGraphicDoor *>(AObject))
-        text = door->ProemType == ptWindow ? QStringLiteral("Очень маленький размер окна. Окно не создано.")
-                                           : QStringLiteral("Очень маленький размер двери. Дверь не создана.");
-    else
-        QV_ASSERT(false, "Unknown object type in CheckGraphicObjectSquare");
-    ShowPlanMessage(pmtInformation, QString(), text);
-    return false;
+    return CheckGraphicObjectSquare(
+        AObject, [this](const QString &AMessage) { ShowPlanMessage(pmtInformation, QString(), AMessage); });
 }
 
 bool TGraphicXQ::CommitCalcPoint(TCalcPoint *APoint)
@@ -175,6 +203,13 @@ void TGraphicXQ::CommitNewObject(std::unique_ptr<TXqGraphicObject> &AObject, int
         Valid = CommitCalcPoint(point);
         if (Valid)
             AObject.release();
+    } else if (dynamic_cast<TXqMultyPerson *>(obj) != nullptr) {
+        // The placed persons are recorded one by one; the template itself is never stored.
+        CommitMultyPerson(AObject, Valid);
+        return;
+    } else if (CommitIsmObject(obj, Valid)) {
+        if (Valid)
+            AObject.release();
     } else {
         Valid = false;
     }
@@ -186,6 +221,177 @@ void TGraphicXQ::CommitNewObject(std::unique_ptr<TXqGraphicObject> &AObject, int
         DoObjectSelect(it_XQCalcPoint, IndexOfCalPoint(point));
     else
         DoObjectSelect(GetItemType(obj), obj->IndexOf());
+}
+
+bool TGraphicXQ::CommitIsmObject(TXqGraphicObject *AObject, bool &AValid)
+{
+    if (auto *person = dynamic_cast<TXqPerson *>(AObject)) {
+        AValid = IsPersonPosValid(person);
+        if (AValid) {
+            person->SetName(QString::number(FPersonList.Count()));
+            FPersonList.Add(person);
+            DoObjectChange(ct_Add, it_ISMPerson, person);
+        }
+        return true;
+    }
+    if (auto *border = dynamic_cast<TBuildingBorder *>(AObject)) {
+        if (!FBuildingBorder.IsEmpty())
+            DeleteObject(FBuildingBorder.First());
+        FBuildingBorder.Add(border);
+        DoObjectChange(ct_Add, it_ISMBorder, border);
+        DoorListValidation(ActiveFloor());
+        AValid = true;
+        return true;
+    }
+    TTDItemType type = itNone;
+    if (!AppendIsmObject(AObject, type))
+        return false;
+    DoObjectChange(ct_Add, type, AObject);
+    if (type == it_ISMEntry)
+        DoorListValidation(ActiveFloor());
+    AValid = true;
+    return true;
+}
+
+bool TGraphicXQ::AppendIsmObject(TXqGraphicObject *AObject, TTDItemType &AType)
+{
+    AType = GetItemType(AObject);
+    switch (AType) {
+    case it_ISMSafe:
+        FSafeAreaList.Add(static_cast<TSafeArea *>(AObject));
+        return true;
+    case it_ISMImpass:
+        FImpassList.Add(static_cast<TImpassableObstacle *>(AObject));
+        return true;
+    case it_ISMStair:
+    case it_ISMRamp:
+        FStairList.Add(static_cast<TStairWay *>(AObject));
+        return true;
+    case it_ISMEntry:
+        FEntryList.Add(static_cast<TEntryWay *>(AObject));
+        return true;
+    case it_ISMInspector:
+        FInspectorList.Add(static_cast<TXqInspector *>(AObject));
+        return true;
+    case it_ISMSize:
+        FSizeList.Add(static_cast<TXqSize *>(AObject));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TGraphicXQ::CommitMultyPerson(std::unique_ptr<TXqGraphicObject> &AObject, bool &Valid)
+{
+    auto *multi = static_cast<TXqMultyPerson *>(AObject.get());
+    const int placed = AddMultyPerson(multi, true);
+    if (placed >= 0 && placed < multi->Count())
+        ShowPlanMessage(pmtInformation, QString(),
+                        QStringLiteral("Добавлены %1 из %2 чел.").arg(placed).arg(multi->Count()));
+    // The drawn object becomes the template of the next placement.
+    if (FCommonIsmOptions != nullptr) {
+        if (FCommonIsmOptions->MultyPerson() != nullptr) {
+            FCommonIsmOptions->MultyPerson()->Assign(multi);
+        } else {
+            AObject.release();
+            FCommonIsmOptions->SetMultyPerson(std::unique_ptr<TXqMultyPerson>(multi));
+        }
+    }
+    Valid = placed > 0;
+}
+
+void TGraphicXQ::FreeCellsInRoom(TGraphicRoom *ARoom, const QRect &ACell, int AFloor, QList<QRect> &ACells)
+{
+    const QRect box = ARoom->BoundsRect();
+    const int stepX = ACell.width() + 1;
+    const int stepY = ACell.height() + 1;
+    for (int y = box.y(); y + ACell.height() <= RectBottom(box); y += stepY) {
+        for (int x = box.x(); x + ACell.width() <= RectRight(box); x += stepX) {
+            const QRect cell(x, y, ACell.width(), ACell.height());
+            if (!ARoom->InPlace(cell))
+                continue;
+            bool blocked = false;
+            for (TXqPerson *person : FPersonList)
+                if (person->VisibleInFloor(AFloor) && PersonBounds(person, AFloor).intersects(cell)) {
+                    blocked = true;
+                    break;
+                }
+            for (TImpassableObstacle *obstacle : FImpassList)
+                if (obstacle->InFloor(AFloor) && PolygonTouchesRect(obstacle->Bounds, cell)) {
+                    blocked = true;
+                    break;
+                }
+            if (!blocked)
+                ACells.append(cell);
+        }
+    }
+}
+
+int TGraphicXQ::AddMultyPerson(TXqMultyPerson *AMultyPerson, bool AIsDlg)
+{
+    QV_CHECK(AMultyPerson != nullptr);
+    TXqPerson *base = AMultyPerson->BasePerson();
+    const int floor = AMultyPerson->Floor();
+    TGraphicRoom *room = Rooms.ObjectInPoint(base->StartPos(), floor, false);
+    if (room == nullptr)
+        return -1;
+    if (AIsDlg && !DoObjectEdit(it_ISMPerson, AMultyPerson, nullptr))
+        return -1;
+    base->SetFloor(floor);
+    // The cell is the size of the base person's square on the floor.
+    QRect cell = PersonBounds(base, floor);
+    cell.moveTo(0, 0);
+    QList<QRect> cells;
+    if (AMultyPerson->PlaceType() == pptFloor) {
+        for (TGraphicRoom *r : Rooms)
+            if (r->InFloor(floor))
+                FreeCellsInRoom(r, cell, floor, cells);
+    } else {
+        FreeCellsInRoom(room, cell, floor, cells);
+    }
+    const int n = static_cast<int>(cells.size());
+    if (n == 0 || AMultyPerson->Count() <= 0)
+        return n;
+    TUndoLockGuard lock(this);
+    const int k = std::min(AMultyPerson->Count(), n);
+    const int a = n / k;
+    int index = (n - (k - 1) * a) / 2;
+    for (int i = 0; i < k; ++i) {
+        int taken = 0;
+        switch (AMultyPerson->AllocMethod()) {
+        case apmRandom:
+            taken = RandomIndex(static_cast<int>(cells.size()));
+            break;
+        case apmOrder:
+            taken = 0;
+            break;
+        case apmEven:
+            taken = std::clamp(index, 0, static_cast<int>(cells.size()) - 1);
+            break;
+        }
+        const QRect place = cells.takeAt(taken);
+        std::unique_ptr<TClonableObject> clone = base->Clone();
+        auto *person = static_cast<TXqPerson *>(clone.get());
+        person->SetFloor(floor);
+        person->SetStartPos(QPoint(place.x() + place.width() / 2, place.y() + place.height() / 2));
+        FPersonList.Add(person);
+        clone.release();
+        person->SetName(QString::number(person->IndexOf() + 1));
+        person->InitHistory(false);
+        SetupParent(person);
+        UndoChangeForAdd(person);
+        DoObjectChange(ct_Add, it_ISMPerson, person);
+        index += a - 1;
+    }
+    return n;
+}
+
+void TGraphicXQ::AddPersonGroup(TXQPersonGroup *APersonGroup)
+{
+    QV_CHECK(APersonGroup != nullptr);
+    FPersonGroupList.Add(APersonGroup);
+    DoObjectChange(ct_Add, it_ISMGroup, APersonGroup);
+    UndoChangeForAdd(APersonGroup);
 }
 
 namespace {
@@ -530,6 +736,16 @@ bool TGraphicXQ::UpdateScaledObject(int AFloorIndex, TClonableObject *AObj, bool
     for (TGraphicDoor *door : Doors.ToArray())
         if (AFloorIndex < 0 || door->InFloor(AFloorIndex))
             result = DoorValidation(door, false, true) || result;
+    const auto rescale = [&](auto &AList) {
+        for (auto *item : AList.ToArray()) {
+            if (AFloorIndex >= 0 && !item->InFloor(AFloorIndex))
+                continue;
+            const TScale *scale = FloorScale(item->Floor());
+            result = item->UpdateBounds(scale == nullptr ? 0 : scale->Scale(), FCommonXqOptions) || result;
+        }
+    };
+    rescale(FStairList);
+    rescale(FSizeList);
     return result;
 }
 
@@ -560,9 +776,18 @@ bool TGraphicXQ::DoorValidation(TGraphicDoor *ADoor, bool AOnlyCheck, bool AExch
             length = 0;
         width = ADoor->Width;
     }
-    // The place of each vertex: the first room of the door's floor that holds it, else none.
+    // The place of each vertex: the first landing, else the first room of the door's floor
+    // that holds it, else none.
     const TXqGraphicObject *places[4] = {nullptr, nullptr, nullptr, nullptr};
     for (int v = 0; v < 4; ++v) {
+        for (TEntryWay *entry : FEntryList) {
+            if (entry->InFloor(ADoor->Floor()) && entry->InPlace(ADoor->Bounds[v])) {
+                places[v] = entry;
+                break;
+            }
+        }
+        if (places[v] != nullptr)
+            continue;
         for (TGraphicRoom *room : Rooms) {
             if (room->InFloor(ADoor->Floor()) && room->InPlace(ADoor->Bounds[v])) {
                 places[v] = room;
@@ -577,6 +802,8 @@ bool TGraphicXQ::DoorValidation(TGraphicDoor *ADoor, bool AOnlyCheck, bool AExch
             ADoor->Valid = dvFalse;
         else if (places[0] != nullptr && places[1] != nullptr && places[2] != nullptr)
             ADoor->Valid = dvTrueInt;
+        else if (!FBuildingBorder.IsEmpty() && FBuildingBorder.First()->InPlace(static_cast<const TXqPolygonObject *>(ADoor)))
+            ADoor->Valid = dvFalseOut;
         else
             ADoor->Valid = dvTrueOut;
         return false;
