@@ -127,7 +127,7 @@ void TPipeLine::MarkAssignFrom(const TPipeLine &ASource)
 {
     MarkArea->Clear();
     for (int i = 1; i <= GetAreaSize(); ++i)
-        MarkArea->AddItem(this, i);
+        MarkArea->AppendItem(this, i);
     for (int i = 0; i < ASource.MarkArea->Count(); ++i) {
         TMarkArea *mark = ASource.MarkArea->Item(i);
         if (mark->IsFill())
