@@ -1,6 +1,7 @@
 // Scheme validation: every fault as one Russian line with its locator, in the checker's order.
 #include "FlowTestNet.h"
 
+#include "flow/u_YV_CalculateL.h"
 #include "flow/u_YV_PipeLineErrorChecker.h"
 
 #include <gtest/gtest.h>
@@ -171,13 +172,24 @@ TEST(TPipeLineErrorChecker, TextEndsEveryLineWithABreak)
 
 TEST(TPipeLineErrorChecker, LongChainDoesNotExhaustTheStack)
 {
+    // Records appended directly: the editor's per-segment labels would only slow the set-up.
+    constexpr int kLength = 100000;
     TFlowTestNet n;
-    int previous = n.Entrance(10);
-    for (int i = 0; i < 100000; ++i) {
-        const int next = n.Junction();
-        n.Area(previous, next, 1, 1);
-        previous = next;
+    n.Entrance(10);
+    for (int i = 0; i < kLength; ++i) {
+        TNode node;
+        node._type = i + 1 < kLength ? ntNode : ntExit;
+        node.etag = 1;
+        n.Net.Node.push_back(node);
+        TArea area;
+        area.Top1 = i + 1;
+        area.Top2 = i + 2;
+        area.etag = 1;
+        area._type = atHorizontal;
+        area.l = 1;
+        area.Sh = 1;
+        n.Net.Area.push_back(area);
     }
-    n.Area(previous, n.Exit(), 1, 1);
     EXPECT_TRUE(CheckLines(n.Net).isEmpty());
+    EXPECT_GT(CalcPipeLineEvacTime(n.Net), 0);
 }
