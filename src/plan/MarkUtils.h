@@ -187,6 +187,13 @@ public:
     {
         if (T *found = GetItem(AOwner, ASubIndex))
             return found;
+        return AppendItem(AOwner, ASubIndex);
+    }
+
+    // Appends a label the caller knows is not in the list yet, without the search of AddItem
+    // (copying a whole network would otherwise cost the square of its size).
+    T *AppendItem(void *AOwner, int ASubIndex)
+    {
         auto created = std::make_unique<T>(AOwner, ASubIndex);
         created->SetVisible(FVisible);
         FItems.push_back(std::move(created));

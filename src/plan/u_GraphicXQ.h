@@ -1,0 +1,396 @@
+#pragma once
+// The fire plan of one model variant: the rooms, doors, unions and calculation points of the
+// zone model on the project's shared floors, the per-variant state of each floor, the zone-model
+// options, the editor state and the editing operations. The unit is split by topic: the plan
+// itself (u_GraphicXQ.cpp), its editing (u_GraphicXQ_Edit.cpp); further topics add their own
+// source files. Message boxes and dialogs reach the user through the hooks below, so nothing
+// here needs a widget. Everything here is used from the GUI thread only.
+#include "base/uResultInfo.h"
+#include "base/u_BaseObjects.h"
+#include "base/u_Floors.h"
+#include "base/misc_Geometry.h"
+#include "base/u_ModelTypes.h"
+#include "plan/u_XqClasses.h"
+#include "plan/u_XqIsmClasses.h"
+#include "zone/u_OvindraParams.h"
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+class TGraphicXQ;
+class TFloorInScenarioDict;
+
+// ---- Per-variant floor state --------------------------------------------------------------------
+
+// The state of one shared floor inside one model variant. Its InCalc flag says whether the floor
+// takes part in this variant's calculation; its parent is the shared floor, so a deleted floor
+// takes its state (and every plan object on it) along.
+class TFloorInScenario : public TClonableObject {
+public:
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override;
+    void NeedUpdate() override;
+
+    TFloorInScenarioDict *ListExt() const { return FListExt; }
+
+private:
+    friend class TFloorInScenarioDict;
+    TFloorInScenarioDict *FListExt = nullptr; // not owned
+};
+
+// Shared floor -> its state in this variant; owns the states.
+class TFloorInScenarioDict {
+public:
+    using TNotifyEvent = std::function<void(TFloorInScenarioDict *ASender)>;
+
+    TFloorInScenarioDict() = default;
+    TFloorInScenarioDict(const TFloorInScenarioDict &) = delete;
+    TFloorInScenarioDict &operator=(const TFloorInScenarioDict &) = delete;
+
+    TNotifyEvent OnNeedUpdate;
+
+    // A floor that already has a state is a programming error.
+    TFloorInScenario *AddFloor(TFloor *Key);
+    TFloorInScenario *Find(const TFloor *Key) const;
+    bool ContainsKey(const TFloor *Key) const { return FItems.count(Key) != 0; }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    void Clear() { FItems.clear(); }
+    // Clones of every state of ASource under the same floors.
+    void Assign(const TFloorInScenarioDict &ASource);
+
+private:
+    std::unordered_map<const TFloor *, std::unique_ptr<TFloorInScenario>> FItems;
+};
+
+// ---- Zone-model options of a variant ------------------------------------------------------------
+
+// How the maximum fire area is found: 1, 2 or 4 times the fire room's area, or ModelParams.FpMax.
+enum TFpMaxIndex : int { fpmSquare1 = 0, fpmSquare2 = 1, fpmSquare4 = 2, fpmCustom = 3 };
+
+class TXQOptions : public TModelOptions {
+public:
+    TXQOptions();
+
+    TModelParams ModelParams;
+
+    TModelParamsEx *ModelParamsEx() const { return FModelParamsEx.get(); }
+    int GorNagruzkaId() const { return FGorNagruzkaId; }
+    void SetGorNagruzkaId(int Value) { FGorNagruzkaId = Value; }
+    TFpMaxIndex MaxFireSquareIndex() const { return FMaxFireSquareIndex; }
+    void SetMaxFireSquareIndex(TFpMaxIndex Value) { FMaxFireSquareIndex = Value; }
+
+    // The parameter record is zeroed; with AsDefault it takes the defaults of a new plan.
+    // ModelParamsEx keeps its values.
+    void Clear(bool AsDefault) override;
+    void Assign(const TModelOptions *ASource) override;
+    // The values that change a calculation's result; the defaults of new objects do not count.
+    bool SameAs(const TModelOptions *AOther) const override;
+
+private:
+    std::unique_ptr<TModelParamsEx> FModelParamsEx;
+    int FGorNagruzkaId = 0;
+    TFpMaxIndex FMaxFireSquareIndex = fpmSquare1;
+};
+
+class TXqResultInfo : public TResultInfo {};
+
+// Indexes of the rooms a door touches.
+using TConnectingRooms = QList<int>;
+
+// The message callback of the plan's checks: the text, the object it is about (or nullptr) and
+// whether it is a question. For a question True means that the calculation is not to go on.
+using TShowMessageProc = std::function<bool(const QString &AText, TClonableObject *AObject, bool AIsQuestion)>;
+
+// A message box of the plan, shown by the shell. For a question the answer is True for "Yes".
+enum TPlanMessageType : int { pmtInformation = 0, pmtWarning = 1, pmtError = 2, pmtQuestion = 3 };
+using TPlanMessageEvent = std::function<bool(TPlanMessageType AType, const QString &ACaption, const QString &AText)>;
+
+// ---- Editor state -------------------------------------------------------------------------------
+
+// What a click on the plan does; the Rect states build the same object as their sister state in
+// rectangle mode. Carried in tool actions: never reorder.
+enum TState : int {
+    stDraw = 0,
+    stAddNewRoom,
+    stAddNewRoomRect,
+    stAddNewDoor,
+    stAddNewDoorRect,
+    stAddNewWindow,
+    stAddNewWindowRect,
+    stAddNewCalcPoint,
+    stBkg,
+    stBkgRot,
+    stSetScale,
+    stEditPosition,
+    stDelete,
+    stAddPerson,
+    stAddPersonGroup,
+    stAddSafeArea,
+    stAddBuildingBorder,
+    stAddBuildingBorderRect,
+    stAddImpassableObstacle,
+    stAddImpassableObstacleRect,
+    stAddStair,
+    stAddRamp,
+    stAddEntry,
+    stAddEntryRect,
+    stAddInspector,
+    stAddSize,
+};
+
+// ---- The plan -----------------------------------------------------------------------------------
+
+class TGraphicXQ : public TClonableObject {
+public:
+    using TNotifyEvent = std::function<void(TGraphicXQ *ASender)>;
+    using TRandomProc = std::function<int(int ARange)>;
+
+    TGraphicXQ(TFloorList *AFloorList, TAbstractMapping *AMapping);
+    ~TGraphicXQ() override;
+
+    // A plan is never made through the generic factory.
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override;
+    void Assign(const TClonableObject *ASource) override;
+    void AssignAll(const TClonableObject *ASource) override;
+
+    // ---- virtual operations ----
+    virtual void DoOnNeedRedraw();
+    virtual void CreateNewObject(std::unique_ptr<TXqGraphicObject> &AObject, bool &Valid);
+    virtual void CommitNewObject(std::unique_ptr<TXqGraphicObject> &AObject, int ACount, bool &Valid);
+
+    // ---- events and hooks ----
+    TNotifyEvent OnNeedRedraw;
+    TObjectSelectEvent OnObjectSelect;
+    TObjectChangeEvent OnObjectChange;
+    TObjectEditEvent OnObjectEdit;
+    // Message boxes of the editing commands; without a handler information is dropped and a
+    // question counts as answered "No".
+    TPlanMessageEvent OnMessage;
+    // A uniform random number in 0 .. ARange - 1; a global generator when not set.
+    TRandomProc RandomProc;
+
+    // ---- lists ----
+    TGraphicRoomList Rooms;
+    TGraphicDoorList Doors;
+    TRoomUnionList &RoomUnionList() { return FRoomUnionList; }
+    TXqIsmGraphicConstructor *NewObject() const { return FNewObject.get(); }
+    TBuildingBorderList &BuildingBorder() { return FBuildingBorder; }
+    TXqPersonList &PersonList() { return FPersonList; }
+    TSafeAreaList &SafeAreaList() { return FSafeAreaList; }
+    TImpassList &ImpassList() { return FImpassList; }
+    TStairList &StairList() { return FStairList; }
+    TEntryList &EntryList() { return FEntryList; }
+    TXqInspectorList &InspectorList() { return FInspectorList; }
+    // The size-mark list has no class name of its own yet.
+    TXqPolygonObjectList<TXqSize> &SizeList() { return FSizeList; }
+    TXqPersonGroupList &PersonGroupList() { return FPersonGroupList; }
+    // Path of the old binary file last read or written.
+    QString SavedFileName;
+
+    // ---- properties ----
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value) { FVisible = Value; }
+    TGraphicRoom *FireRoom() const { return FFireRoom; }
+    void SetFireRoom(TGraphicRoom *Value) { StoreFireRoom(Value); }
+    bool NeedSave() const { return FNeedSave; }
+    void SetNeedSave(bool Value) { FNeedSave = Value; }
+    TFloorList *FloorList() const { return FFloorList; }
+    TAbstractMapping *Mapping() const { return FMapping; }
+    TCommonXQOptions *CommonXqOptions() const { return FCommonXqOptions; }
+    void SetCommonXqOptions(TCommonXQOptions *Value) { FCommonXqOptions = Value; }
+    TXQOptions *XQOptions() const { return FXQOptions.get(); }
+    TXqResultInfo *XqResultInfo() const { return FXqResultInfo.get(); }
+    TCommonISMOptions *CommonIsmOptions() const { return FCommonIsmOptions; }
+    void SetCommonIsmOptions(TCommonISMOptions *Value) { FCommonIsmOptions = Value; }
+    TIsmOptions *IsmOptions() const { return FIsmOptions.get(); }
+    TIsmResultInfo *IsmResultInfo() const { return FIsmResultInfo.get(); }
+    TState State() const { return Fstate; }
+    void SetState(TState Value);
+
+    // ---- life cycle ----
+    void Clear();
+
+    // ---- floors ----
+    int ActiveFloor() const;
+    void SetActiveFloor(int AFloorNumber);
+    TFloor *ActiveFloorObj() const;
+    TFloorInScenario *ActiveFloorLocal();
+    TScale *Scale() const;
+    int FloorCount() const;
+    void SetFloorCount(int Value) { StoreFloorCount(Value); }
+    void StoreFloorCount(int Value);
+    void AddFloor();
+    bool MoveFloor(int AFloor, int AFloorTag, bool AOnlyCheck);
+    void DelFloor(int AIndex, bool IsOnlyItems);
+    void DelBackgImg(int AFloor, bool IsClearLocation);
+    void ScaleToOther(TScale *AScale, bool AForce);
+    TFloorInScenario *FloorLocal(TFloor *AFloor) { return GetFloorLocal(AFloor); }
+    TFloorInScenario *GetFloorLocal(TFloor *AFloor);
+    bool GetInCalcFloor(int AFloorIndex, int ACount);
+    void SetInCalcFloor(int AFloorIndex, bool AValue);
+    void GetInCalcRoom(TGraphicRoom *ASender, bool &AInCalc);
+
+    // ---- change handlers ----
+    void FloorNeedUpdate(void *Sender);
+    void RoomNeedUpdate();
+    void SetupParent(TClonableObject *AObject);
+    void SetupParentXq();
+    void SetupParentIsm();
+    void UpdateVariables();
+    void SetupUnionRoomBounds() {}
+
+    // ---- events ----
+    void DoObjectChange(TChangeType AChangeType, TTDItemType AObjectType, TClonableObject *AObject);
+    void DoObjectSelect(TTDItemType AObjectType, int AObjectIndex);
+    bool DoObjectEdit(TTDItemType AObjectType, TClonableObject *AObject, TSyncableObjectList *AObjectList);
+    void ReDraw() { DoOnNeedRedraw(); }
+    // The shell's message box; see OnMessage.
+    bool ShowPlanMessage(TPlanMessageType AType, const QString &ACaption, const QString &AText) const;
+
+    // ---- copies between variants ----
+    void CopyFrom(const TGraphicXQ *ASrc);
+    void AssignXq(const TGraphicXQ *ASource);
+    void AssignIsm(const TGraphicXQ *ASource);
+
+    // ---- queries ----
+    TTDItemType GetItemType(const TClonableObject *AObj) const;
+    double GetSForRoom(const TGraphicRoom *ARoom, bool WithUnion) const;
+    int FireRoomIdxInCalc();
+    QString GetRoomNameInCalc(int roomnum);
+    int CalcPointCount();
+    TCalcPoint *GetCalcPoint(int AFloorIndex, int APointIndex);
+    int IndexOfCalPoint(const TCalcPoint *ACalcPoint);
+    QString GetCalcPointsStr();
+    TConnectingRooms GetConnectingRooms(const TGraphicDoor *Adoor, bool IsFull);
+    bool IsRoomExists(const TGraphicRoom *ExceptRoom, const QString &RoomName);
+    QString GetNewRoomName();
+    QString GetNewCalcPointName();
+    bool IsFloorHasFireRoom(int AFloorIndex) const;
+    bool IsFloorHasCalcPoint(int AFloorIndex);
+    QList<double> MaxHeightFloors();
+    QRect CalcExportRect(int AFloorIndex, bool AIsRoom, bool AIsDoors, bool AIsImg);
+    TPolygons GetUnionBounds(const TRoomUnion *AUnionRoom);
+    bool IsEmptyIsm();
+    QRect CalcModellingArea(int AFloorIndex, quint8 ALevel);
+    // The person's square on a floor (its own floor when negative).
+    QRect PersonBounds(const TXqPerson *APerson, int AFloorIndex) const;
+    TXqPerson *PersonInPoint(const QPoint &APoint, int AFloorIndex);
+    TXqPerson *PersonInRect(const QRect &ARect, int AFloorIndex);
+    bool PersonInFireSite(const TXqPerson *APerson, bool AUseUnionRoom) const;
+    // No obstacle meets the person's square, and the room, flight or landing under its start
+    // position holds the whole square.
+    bool IsPersonPosValid(const TXqPerson *APerson);
+    void ClearISMResult();
+    // The scale of a floor; nullptr outside the floor list.
+    TScale *FloorScale(int AFloorIndex) const;
+
+    // ---- editing ----
+    void StartEditRBLayer();
+    void EndEditBackgImg(const TFloatRect &ALocation);
+    void EndEditRBLayer() { SetState(stDraw); }
+    bool SaveRoom(TGraphicRoom *ARoom);
+    bool SaveDoor(TGraphicDoor *ADoor);
+    // Places copies of the template's base person on free cells of its room or floor; the
+    // number of free cells found, or -1 without a room or when the dialog is not accepted.
+    int AddMultyPerson(TXqMultyPerson *AMultyPerson, bool AIsDlg);
+    void AddPersonGroup(TXQPersonGroup *APersonGroup);
+    void DeleteObject(TClonableObject *AObj);
+    int DelAllCalcPoint(TGraphicRoom *ARoom);
+    // Puts the rooms into one new union, in their order; the selection command passes the
+    // selected rooms. False for fewer than two rooms or when none was accepted.
+    bool UnionRooms(const QList<TGraphicRoom *> &ARooms);
+    // Takes the rooms out of their live unions; True when any was taken out.
+    bool UnUnionRooms(const QList<TGraphicRoom *> &ARooms);
+    void StoreFireRoom(TGraphicRoom *Value);
+    void RenumRooms();
+    void RenumberCalcPoints();
+    bool EditObject(TClonableObject *AObj);
+    // Edits several objects of one kind in one dialog; one object goes to EditObject.
+    bool EditObjects(TClonableObject *AFocused, const QList<TSyncableObject *> &AObjects);
+    void SetupDefaultRoomParams(double ANewHeight, double ANewStartLux, double ANewGd, double ANewHr, bool AToAll);
+    void SetupDefaultDoorParams(bool AIsScenario, double ANewWidth, double ANewHeight, double ANewBottom,
+                                double ANewTz, double ANewTv, bool AToAll);
+
+    // ---- shape upkeep after edits ----
+    // A polygon object recomputes its outline from its real sizes (a door is left to the door
+    // repair); nullptr recomputes every such shape of the floor (all floors when negative).
+    bool UpdateScaledObject(int AFloorIndex, TClonableObject *AObj, bool AIsNew);
+    // A polygon object recomputes its real sizes from its outline.
+    bool UpdateSizeScaledObject(TClonableObject *AObj);
+    // Repairs the doors of the floor (all floors when negative); True when any changed.
+    bool DoorListValidation(int AFloorIndex);
+
+    // Check mode sets the door's Valid; repair mode brings a door into its normal orientation
+    // and its drawn width in step with Width (True when it changed).
+    bool DoorValidation(TGraphicDoor *ADoor, bool AOnlyCheck, bool AExchangeWidthLength);
+
+private:
+    // Area of a new outline: at least 10 square pixels, else a message and False.
+    bool CheckNewObjectSquare(TXqPolygonObject *AObject);
+    void AddRoom(std::unique_ptr<TXqGraphicObject> &AObject);
+    void AddDoor(std::unique_ptr<TXqGraphicObject> &AObject, TProemType AProemType);
+    bool CommitCalcPoint(TCalcPoint *APoint);
+    bool CommitIsmObject(TXqGraphicObject *AObject, bool &AValid);
+    void CommitMultyPerson(std::unique_ptr<TXqGraphicObject> &AObject, bool &Valid);
+    // Appends an individual-flow object to its list; False for another class.
+    bool AppendIsmObject(TXqGraphicObject *AObject, TTDItemType &AType);
+    void FreeCellsInRoom(TGraphicRoom *ARoom, const QRect &ACell, int AFloor, QList<QRect> &ACells);
+    int RandomIndex(int ARange);
+    QList<TCalcPoint *> AllCalcPoints();
+    TCalcPointList *RoomPoints(const TGraphicRoom *ARoom) const { return ARoom->CalcPointList(); }
+
+    bool FVisible = false;
+    TGraphicRoom *FFireRoom = nullptr; // an item of Rooms
+    TState Fstate = stDraw;
+    bool FNeedSave = false;
+    TFloorList *FFloorList; // shared, not owned
+    TAbstractMapping *FMapping; // not owned
+    int FActiveFloor = 0;
+    TCommonXQOptions *FCommonXqOptions = nullptr; // not owned
+    TRoomUnionList FRoomUnionList;
+    TFloorInScenarioDict FFloorListInner;
+    std::unique_ptr<TXqResultInfo> FXqResultInfo;
+    std::unique_ptr<TXQOptions> FXQOptions;
+    TCommonISMOptions *FCommonIsmOptions = nullptr; // not owned
+    TBuildingBorderList FBuildingBorder;
+    TXqPersonList FPersonList;
+    TSafeAreaList FSafeAreaList;
+    TImpassList FImpassList;
+    TStairList FStairList;
+    TEntryList FEntryList;
+    TXqInspectorList FInspectorList;
+    TXqPolygonObjectList<TXqSize> FSizeList;
+    TXqPersonGroupList FPersonGroupList;
+    std::unique_ptr<TIsmResultInfo> FIsmResultInfo;
+    std::unique_ptr<TIsmOptions> FIsmOptions;
+    std::unique_ptr<TXqIsmGraphicConstructor> FNewObject;
+};
+
+// Opens an undo group on construction and closes it on destruction, also on an exception.
+class TUndoLockGuard {
+public:
+    explicit TUndoLockGuard(const TClonableObject *AOwner) : FOwner(AOwner) { FOwner->UndoLock(); }
+    ~TUndoLockGuard() { FOwner->UndoUnLock(); }
+    TUndoLockGuard(const TUndoLockGuard &) = delete;
+    TUndoLockGuard &operator=(const TUndoLockGuard &) = delete;
+
+private:
+    const TClonableObject *FOwner;
+};
+
+// Switches undo recording off for its lifetime.
+class TUndoDisableGuard {
+public:
+    explicit TUndoDisableGuard(const TClonableObject *AOwner) : FOwner(AOwner) { FOwner->UnDoBeginDisable(); }
+    ~TUndoDisableGuard() { FOwner->UnDoEndDisable(); }
+    TUndoDisableGuard(const TUndoDisableGuard &) = delete;
+    TUndoDisableGuard &operator=(const TUndoDisableGuard &) = delete;
+
+private:
+    const TClonableObject *FOwner;
+};

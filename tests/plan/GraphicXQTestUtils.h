@@ -1,0 +1,141 @@
+#pragma once
+// A fire plan over its own floors and ID mapping, with an undo service and a message sink that
+// record what the plan asks of them.
+#include "PlanTestUtils.h"
+#include "plan/u_GraphicXQ.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+
+// Records the calls in order; Start, End and Cancel keep their object for checks.
+class TFakeUnDo : public IUnDo {
+public:
+    QStringList Log;
+    QList<TClonableObject *> Started;
+    QList<TClonableObject *> Added;
+    int LockDepth = 0;
+
+    void Lock() override
+    {
+        ++LockDepth;
+        Log << "Lock";
+    }
+    void UnLock() override
+    {
+        --LockDepth;
+        Log << "UnLock";
+    }
+    void StartChange(TClonableObject *AObject) override
+    {
+        Started << AObject;
+        Log << "Start";
+    }
+    void StartChangeList(const TClonableObjectList<> &) override { Log << "StartList"; }
+    bool CancelChange(bool, bool) override
+    {
+        Log << "Cancel";
+        return true;
+    }
+    bool EndChange(bool) override
+    {
+        Log << "End";
+        return true;
+    }
+    void ChangeForAdd(TClonableObject *AObject) override
+    {
+        Added << AObject;
+        Log << "Add";
+    }
+    void BeginDisable() override { Log << "Disable"; }
+    void EndDisable() override { Log << "Enable"; }
+};
+
+struct TChange {
+    TChangeType Type;
+    TTDItemType Item;
+    TClonableObject *Object;
+    bool operator==(const TChange &) const = default;
+};
+
+inline std::ostream &operator<<(std::ostream &os, const TChange &c)
+{
+    return os << "{" << int(c.Type) << ", " << int(c.Item) << ", " << c.Object << "}";
+}
+
+struct TMessage {
+    TPlanMessageType Type;
+    QString Caption;
+    QString Text;
+};
+
+struct TPlanFixture {
+    TFloorList Floors{true};
+    TTestMapping Mapping;
+    TFakeUnDo UnDo;
+    QList<TChange> Changes;
+    QList<TMessage> Messages;
+    std::unique_ptr<TGraphicXQ> Plan;
+
+    TPlanFixture()
+    {
+        Plan = std::make_unique<TGraphicXQ>(&Floors, &Mapping);
+        Plan->OnGetUnDoObject = [this](IUnDo *&AUnDo) { AUnDo = &UnDo; };
+        Plan->OnObjectChange = [this](TChangeType AType, TTDItemType AItem, TClonableObject *AObject) {
+            Changes << TChange{AType, AItem, AObject};
+        };
+        Plan->OnMessage = [this](TPlanMessageType AType, const QString &ACaption, const QString &AText) {
+            Messages << TMessage{AType, ACaption, AText};
+            return false;
+        };
+    }
+
+    // Straight into the list, as a loaded plan holds it; no events, no undo.
+    TGraphicRoom *AddRoom(const QString &AName, const QPolygon &AOutline, int AFloor = 0)
+    {
+        auto *room = new TGraphicRoom(AFloor);
+        room->SetName(AName);
+        room->Bounds = AOutline;
+        Plan->Rooms.Add(room);
+        Plan->SetupParent(room);
+        return room;
+    }
+
+    TGraphicDoor *AddDoor(const QPolygon &AOutline, int AFloor = 0, TProemType AType = ptDoor)
+    {
+        auto *door = new TGraphicDoor(AType);
+        door->SetFloor(AFloor);
+        door->Bounds = AOutline;
+        Plan->Doors.Add(door);
+        Plan->SetupParent(door);
+        return door;
+    }
+
+    TCalcPoint *AddPoint(TGraphicRoom *ARoom, const QString &AName, const QPoint &APos)
+    {
+        auto *point = new TCalcPoint(ARoom->Floor());
+        point->SetName(AName);
+        point->SetParent(ARoom);
+        ARoom->CalcPointList()->Add(point);
+        point->SetPos(APos);
+        return point;
+    }
+
+    // Draws an object of the state's kind through the plan's own create and commit steps.
+    bool Draw(TState AState, const QPolygon &APoints)
+    {
+        Plan->SetState(AState);
+        std::unique_ptr<TXqGraphicObject> object;
+        bool valid = false;
+        Plan->CreateNewObject(object, valid);
+        if (!valid || !object)
+            return false;
+        if (auto *poly = dynamic_cast<TXqPolygonObject *>(object.get()))
+            poly->Bounds = APoints;
+        else if (auto *point = dynamic_cast<TCalcPoint *>(object.get()))
+            point->SetPos(APoints.value(0));
+        Plan->CommitNewObject(object, static_cast<int>(APoints.size()), valid);
+        return valid;
+    }
+};
