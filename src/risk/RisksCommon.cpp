@@ -1,5 +1,6 @@
 #include "risk/RisksCommon.h"
 
+#include "base/UtoRTFRisks.h"
 #include "base/u_Errors.h"
 
 #include <algorithm>
@@ -138,6 +139,14 @@ QString FloatToRtfExp(const QString &AFormat, long double AValue)
         return MaxDecimalsText(AValue, 8);
     return MantissaText(mantissa) + QStringLiteral("·10\\\\s\\\\up6(") + QString::number(exponent)
         + QLatin1Char(')');
+}
+
+QString RiskValueToRtfPar(long double AValue)
+{
+    return RisksRtfHeader()
+        + RisksRtfEqInline(FloatToRtfExp(QString(), AValue), QStringLiteral("qc\\b"), QStringLiteral("f1"),
+                           QStringLiteral("fs24"))
+        + RisksRtfEnd();
 }
 
 QString FloatToStrExp(long double AValue)

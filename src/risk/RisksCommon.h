@@ -36,6 +36,8 @@ QString FloatToStrDigits(std::uint8_t ADigits, long double AValue);
 // Mantissa and power of ten for RTF EQ fields, e.g. 1,50·10\\s\\up6(-5); an empty format
 // is the general form, which turns to the exponent below 1E-4.
 QString FloatToRtfExp(const QString &AFormat, long double AValue);
+// A whole RTF document holding the value in that form, centred, bold, 12 pt.
+QString RiskValueToRtfPar(long double AValue);
 // Plain-text exponent form, e.g. 1,50·10^(-5).
 QString FloatToStrExp(long double AValue);
 // Rounded to 10^ADigit (halves to even), at most 20 decimals, no trailing zeros.

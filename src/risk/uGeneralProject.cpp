@@ -4,6 +4,7 @@
 #include "base/u_Errors.h"
 #include "risk/CalcPromRisks.h"
 #include "risk/RisksCommon.h"
+#include "risk/uRClasses.h"
 
 #include <algorithm>
 #include <limits>
@@ -103,6 +104,11 @@ bool TResultItem::IsCondition() const
 QString TResultItem::IsConditionStr() const
 {
     return IsCondition() ? QStringLiteral("Выполняется") : QStringLiteral("Не выполняется");
+}
+
+bool TResultItem::IsEmpty() const
+{
+    return !TClonableObject::IsAlive(FRoom);
 }
 
 QString TResultItem::FullCalcPointName() const

@@ -54,6 +54,8 @@ public:
 
     bool IsCondition() const;
     QString IsConditionStr() const;
+    // No risk room, or its room is no longer alive.
+    bool IsEmpty() const;
     QString FullCalcPointName() const;
     // Public-building evacuation probability of the point, rounded to 0.0001.
     double ProbabilityOfEvacuation() const;

@@ -2,6 +2,7 @@
 // Input model of the industrial method beside the plan: groups of people with their posts and
 // working hours, the hours each group spends in each room, and floors with their combustible
 // loads for the report.
+#include "plan/u_XqClasses.h"
 #include "risk/PromRisks.h"
 
 #include <QString>
@@ -153,6 +154,68 @@ public:
 
 private:
     std::vector<std::pair<const TGroup *, std::unique_ptr<TGroupInRoom>>> FItems;
+};
+
+// Risk data of one plan room: the groups working there, the protection systems that serve it and
+// its risk records. Its parent is the plan room; the room's RoomExt points back to it.
+class TRoomR : public TRoomExtension {
+public:
+    TRoomR() = default;
+    ~TRoomR() override;
+
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override;
+    // The room is gone, has no fire-load category or is merged into a union (which stands in).
+    bool IsDeleted() const override;
+    QString DefaultName() const override { return Name(); }
+
+    TGroupInRoomList &SelfGroups() { return FSelfGroups; }
+    const TGroupInRoomList &SelfGroups() const { return FSelfGroups; }
+    TPromRiskList &RiskList() { return FRiskList; }
+    const TPromRiskList &RiskList() const { return FRiskList; }
+
+    bool IsUnionRoom() const;
+    // The room's name; a union with a name of its own adds its members: "Name (A, B)".
+    QString Name() const;
+    // The name of the floor the room lies on.
+    QString FloorName() const;
+    // "Name (Floor)" plus " - зальное" for a hall; empty for a room that is not alive.
+    QString NameFloorName() const;
+    // "0.###" m; a union lists its live members: "3 (A), 4,5 (B)".
+    QString HeightStr() const;
+    // Floor area, m², with the scale of the room's floor.
+    double Square() const;
+    // Expected fires per year of the room by its area and fire-load category.
+    double QualityValue() const;
+    // The least Pe of the risk records; 0 without records.
+    double MinPe() const;
+    void ClearRisks();
+
+    double ExitProbability = 0.001; // leaving through emergency or other exits
+    bool Soue = false;
+    bool Spdz = false;
+    bool Aps = false;
+    bool Aupt = false;
+    bool Opr = false;
+    bool IsHall = false;
+    TPromRisk PromRisk;
+    TPromRisk PromRisk1;
+    TPromRisk PromRisk2;
+
+private:
+    TGroupInRoomList FSelfGroups;
+    TPromRiskList FRiskList;
+};
+
+// The risk rooms of the assessment, one per plan room of the base model. Deleted rooms drop
+// out of the visible items; the owner calls NeedUpdate when plan rooms change.
+class TRoomRList : public TClonableObjectList<TRoomR> {
+public:
+    explicit TRoomRList(bool AOwnsObjects = true) : TClonableObjectList<TRoomR>(AOwnsObjects) {}
+
+    // The first live room of that name, case aside; nullptr when none.
+    TRoomR *FindByName(const QString &AName) const;
+    // Expected fires per year of all live rooms.
+    double SumQualityValue() const;
 };
 
 // One combustible load of a room (report data only).
