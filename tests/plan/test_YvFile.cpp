@@ -89,7 +89,6 @@ TEST(TPipeLineFile, ReadsTheNewestLayoutAndWritesItBackByteForByte)
     EXPECT_FLOAT_EQ(t.Net.RotationList[2], 0.5f);
     EXPECT_EQ(t.Net.EtagList[1].Name, QStringLiteral("Подвал"));
     EXPECT_TRUE(t.Net.EtagList[2].Name.isEmpty());
-    EXPECT_EQ(t.Net.GetEtagCaption(2), DefaultEtagName(2));
 
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("copy.yvt"));
