@@ -420,6 +420,32 @@ public:
     // The segment of a node pair (either order) as of the last BuildStruct; 0 when none.
     int AreaOfPair(int a, int b) const;
 
+    // ---- Copy buffer (filled from the selection, pasted at the mouse) ----
+    // Copies the selected segments with their end nodes and label positions into the buffer.
+    void CopySelect();
+    // Appends the buffer at MouseXY on the active floor, kept inside the plan area; empties it.
+    void PasteSelect();
+
+    // ---- Old ".yvt" network file ----
+    // Messages of the file operations (Russian); nothing is shown without a handler.
+    std::function<void(const QString &)> OnFileMessage;
+    // False when the name is empty, the file is missing or damaged; a damaged file leaves the
+    // network as it was.
+    bool LoadFromFile(const QString &fileName);
+    // Writes the latest layout and the floor bitmaps beside it.
+    bool SaveToFile(const QString &fileName);
+
+    // ---- Drawing ----
+    // Paints floor AEtag (1-based) on an ARGB32 image; outside IsFull only what meets ARect.
+    void Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect);
+    // 0xAARRGGBB by segment kind.
+    quint32 GetColorByAreaType(int AreaType) const;
+    // What the drawing of floor AFloorIndex (1-based) covers.
+    QRect CalcExportRect(int AFloorIndex);
+    QSize CalcCorrectSize() const;
+    QSize CalcCorrectSizeWithMargins() const;
+    void SetupCorrectSizeWithMargins();
+
 protected:
     void DoObjectChange(TChangeType AChangeType, TTDItemType AObjectType);
 

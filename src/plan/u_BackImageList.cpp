@@ -1,0 +1,304 @@
+#include "plan/u_BackImageList.h"
+
+#include "base/FileUtils.h"
+#include "base/u_Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+constexpr int HeaderSize = 54;
+const QString ImageExt = QStringLiteral(".bimg");
+
+void PutU16(char *AData, quint16 AValue)
+{
+    qToLittleEndian(AValue, AData);
+}
+
+void PutU32(char *AData, quint32 AValue)
+{
+    qToLittleEndian(AValue, AData);
+}
+
+quint16 GetU16(const char *AData)
+{
+    return qFromLittleEndian<quint16>(AData);
+}
+
+quint32 GetU32(const char *AData)
+{
+    return qFromLittleEndian<quint32>(AData);
+}
+
+QString PathKey(const QString &APath)
+{
+    return QDir::cleanPath(APath).toLower();
+}
+
+// Our own layout only: anything else goes to the general loader.
+bool DecodeBimg(const QByteArray &AData, QImage &AImage)
+{
+    if (AData.size() < HeaderSize || !AData.startsWith("BM"))
+        return false;
+    const char *d = AData.constData();
+    const quint32 offset = GetU32(d + 10);
+    const qint32 width = qint32(GetU32(d + 18));
+    const qint32 height = qint32(GetU32(d + 22));
+    if (offset != HeaderSize || GetU32(d + 14) != 40 || GetU16(d + 28) != 32 || GetU32(d + 30) != 0 || width < 0 ||
+        height > 0)
+        return false;
+    const qint64 rows = -qint64(height);
+    // Pixel count first, so that the byte count cannot overflow.
+    if (qint64(width) * rows > (AData.size() - HeaderSize) / 4)
+        return false;
+    QImage image(width, int(rows), QImage::Format_ARGB32);
+    if (width > 0 && rows > 0 && image.isNull())
+        return false;
+    for (int y = 0; y < rows; ++y) {
+        const uchar *src = reinterpret_cast<const uchar *>(d + HeaderSize + qint64(y) * width * 4);
+        auto *dst = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, src += 4)
+            dst[x] = qRgba(src[2], src[1], src[0], src[3]);
+    }
+    AImage = image;
+    return true;
+}
+} // namespace
+
+QByteArray EncodeBimg(const QImage &AImage)
+{
+    const QImage image = AImage.convertToFormat(QImage::Format_ARGB32);
+    const quint32 width = quint32(image.width());
+    const quint32 height = quint32(image.height());
+    const quint32 pixelBytes = width * height * 4;
+    QByteArray data(HeaderSize + qsizetype(pixelBytes), '\0');
+    char *d = data.data();
+    d[0] = 'B';
+    d[1] = 'M';
+    PutU32(d + 2, HeaderSize + pixelBytes);
+    PutU32(d + 10, HeaderSize);
+    PutU32(d + 14, 40);
+    PutU32(d + 18, width);
+    PutU32(d + 22, quint32(-qint32(height))); // rows top first
+    PutU16(d + 26, 1);
+    PutU16(d + 28, 32);
+    PutU32(d + 34, pixelBytes);
+    uchar *out = reinterpret_cast<uchar *>(d + HeaderSize);
+    for (quint32 y = 0; y < height; ++y) {
+        const auto *src = reinterpret_cast<const QRgb *>(image.constScanLine(int(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            *out++ = uchar(qBlue(src[x]));
+            *out++ = uchar(qGreen(src[x]));
+            *out++ = uchar(qRed(src[x]));
+            *out++ = uchar(qAlpha(src[x]));
+        }
+    }
+    return data;
+}
+
+void SaveBimgFile(const QImage &AImage, const QString &AFileName)
+{
+    QSaveFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(EncodeBimg(AImage)) < 0 || !file.commit())
+        throw EQvError(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(AFileName)));
+}
+
+bool LoadBackImage(const QString &AFileName, QImage &AImage)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    if (DecodeBimg(data, AImage))
+        return true;
+    QImage image;
+    if (!image.loadFromData(data))
+        return false;
+    AImage = image;
+    return true;
+}
+
+// ---- TBackImageList -----------------------------------------------------------------------------
+
+TBackImageList::TBackImageList(const QString &ADirectory, bool AOwnedFiles)
+{
+    if (!ADirectory.isEmpty()) {
+        FDirectory = NewImagesTempDir(ADirectory);
+        FOwnedFiles = AOwnedFiles;
+    }
+}
+
+TBackImageList::~TBackImageList()
+{
+    // A folder removed meanwhile is not made again just to be emptied.
+    if (FOwnedFiles && !FDirectory.isEmpty() && QFileInfo(FDirectory).isDir())
+        ClearDir(FDirectory);
+}
+
+QString TBackImageList::NewFileName() const
+{
+    // Without a folder the name would land beside whatever the empty folder resolves to.
+    QV_CHECK(!FDirectory.isEmpty());
+    return NewTempImageFileName(FDirectory, ImageExt);
+}
+
+void TBackImageList::GrowTo(int AIndex)
+{
+    QV_CHECK(AIndex >= 0);
+    while (AIndex >= Count())
+        FFileList.append(QString());
+}
+
+void TBackImageList::Add(const QImage *AImage)
+{
+    if (AImage == nullptr) {
+        FFileList.append(QString());
+        return;
+    }
+    const QString fileName = NewFileName();
+    SaveBimgFile(*AImage, fileName);
+    FFileList.append(fileName);
+}
+
+void TBackImageList::AddImagePath(const QString &aImageName)
+{
+    // The name comes from a project file: a folder part could reach outside the list's folder.
+    const QString name = QFileInfo(aImageName).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || FDirectory.isEmpty())
+        FFileList.append(QString());
+    else
+        FFileList.append(FDirectory + QLatin1Char('/') + name);
+}
+
+QString TBackImageList::GetImageFileName(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < Count() ? FFileList.at(AIndex) : QString();
+}
+
+std::unique_ptr<QImage> TBackImageList::GetImage(int AIndex) const
+{
+    if (AIndex < 0 || AIndex >= Count())
+        return nullptr;
+    auto image = std::make_unique<QImage>();
+    const QString fileName = FFileList.at(AIndex);
+    if (!fileName.isEmpty() && QFileInfo::exists(fileName))
+        LoadBackImage(fileName, *image);
+    return image;
+}
+
+void TBackImageList::SetImage(int AIndex, const QImage &AValue)
+{
+    GrowTo(AIndex);
+    QString fileName = FFileList.at(AIndex);
+    if (fileName.isEmpty()) {
+        // An entry without a file gets a new one, as a changed picture does.
+        fileName = NewFileName();
+        SaveBimgFile(AValue, fileName);
+        FFileList[AIndex] = fileName;
+        return;
+    }
+    SaveBimgFile(AValue, fileName);
+}
+
+QString TBackImageList::FictChangeImage(int AIndex, const QString &AFileName)
+{
+    GrowTo(AIndex);
+    const QString fileName = NewFileName();
+    if (!AFileName.isEmpty())
+        QFile::copy(AFileName, fileName);
+    FFileList[AIndex] = fileName;
+    return fileName;
+}
+
+void TBackImageList::FictDelImage(int AIndex)
+{
+    if (AIndex >= 0 && AIndex < Count())
+        FFileList[AIndex].clear();
+}
+
+void TBackImageList::Delete(int AIndex, bool NeedDeleteFile)
+{
+    if (AIndex < 0 || AIndex >= Count())
+        return;
+    if (NeedDeleteFile && !FFileList.at(AIndex).isEmpty())
+        QFile::remove(FFileList.at(AIndex));
+    FFileList.removeAt(AIndex);
+}
+
+void TBackImageList::Move(int AIndex, int AIndexTag)
+{
+    if (AIndex < 0 || AIndex >= Count() || AIndexTag < 0 || AIndexTag >= Count() || AIndex == AIndexTag)
+        return;
+    FFileList.move(AIndex, AIndexTag);
+}
+
+void TBackImageList::Clear(bool aDeleteFiles)
+{
+    if (aDeleteFiles && !FDirectory.isEmpty())
+        ClearDir(FDirectory);
+    FFileList.clear();
+}
+
+void TBackImageList::ClearNotInList()
+{
+    if (FDirectory.isEmpty())
+        return;
+    QSet<QString> kept;
+    for (const QString &entry : FFileList)
+        if (!entry.isEmpty())
+            kept.insert(PathKey(entry));
+    const QDir dir(FDirectory);
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : files) {
+        const QString path = dir.filePath(name);
+        if (!kept.contains(PathKey(path)))
+            QFile::remove(path);
+    }
+}
+
+void TBackImageList::CopyFrom(const TBackImageList *aValue, bool withDirectory)
+{
+    QV_CHECK(aValue != nullptr);
+    if (aValue == this)
+        return;
+    FFileList = aValue->FFileList;
+    if (withDirectory)
+        FDirectory = aValue->FDirectory;
+}
+
+void TBackImageList::CopyImagesTo(const QString &dstDir, bool needCreateNewDir) const
+{
+    QString target = dstDir;
+    if (needCreateNewDir) {
+        target = (dstDir.endsWith(QLatin1Char('/')) ? dstDir : dstDir + QLatin1Char('/')) + QFileInfo(FDirectory).fileName();
+        QDir().mkpath(target);
+    }
+    const QDir source(FDirectory);
+    const QDir destination(target);
+    for (const QString &entry : FFileList) {
+        const QString name = QFileInfo(entry).fileName();
+        if (name.isEmpty())
+            continue;
+        const QString to = destination.filePath(name);
+        QFile::remove(to);
+        QFile::copy(source.filePath(name), to);
+    }
+}
+
+void TBackImageList::Assign(const TClonableObject *ASource)
+{
+    const auto *source = dynamic_cast<const TBackImageList *>(ASource);
+    QV_CHECK(source != nullptr);
+    CopyFrom(source, true);
+}
+
+std::unique_ptr<TClonableObject> TBackImageList::CreateEmptyObject() const
+{
+    return std::make_unique<TBackImageList>();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The floors' background pictures as files in a folder of their own inside the project's
+// temporary folder; entry i belongs to floor i. Changing or removing a picture never deletes the
+// old file, so that an undo snapshot naming it can bring it back. GUI thread only.
+#include "base/u_BaseObjects.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TBackImageList : public TClonableObject {
+public:
+    // With a base folder, a new folder "tmp_Images_<n>" is made in it; AOwnedFiles then says
+    // whether the files go with the list.
+    explicit TBackImageList(const QString &ADirectory = QString(), bool AOwnedFiles = false);
+    ~TBackImageList() override;
+
+    QString Directory() const { return FDirectory; }
+    int Count() const { return int(FFileList.size()); }
+
+    // A picture becomes a new file; nullptr gives an empty entry.
+    void Add(const QImage *AImage);
+    // An entry for a file already in the folder (only the file name part of aImageName counts).
+    void AddImagePath(const QString &aImageName);
+    QString GetImageFileName(int AIndex) const;
+    // nullptr outside the entries; an empty image when the entry has no readable file.
+    std::unique_ptr<QImage> GetImage(int AIndex) const;
+    // Writes the picture over the entry's file; an entry without a file gets a new one.
+    void SetImage(int AIndex, const QImage &AValue);
+    // Gives floor AIndex a new file (a copy of AFileName when given) and answers its name.
+    QString FictChangeImage(int AIndex, const QString &AFileName);
+    void FictDelImage(int AIndex);
+    void Delete(int AIndex, bool NeedDeleteFile);
+    void Move(int AIndex, int AIndexTag);
+    void Clear(bool aDeleteFiles);
+    // Deletes the files of the folder that no entry names.
+    void ClearNotInList();
+    void CopyFrom(const TBackImageList *aValue, bool withDirectory);
+    void CopyImagesTo(const QString &dstDir, bool needCreateNewDir) const;
+
+    void Assign(const TClonableObject *ASource) override;
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override;
+
+private:
+    QString NewFileName() const;
+    void GrowTo(int AIndex);
+
+    QString FDirectory;
+    QStringList FFileList;
+    bool FOwnedFiles = false;
+};
+
+// The ".bimg" picture file: a 32-bit top-down Windows bitmap, pixels as blue, green, red, alpha.
+QByteArray EncodeBimg(const QImage &AImage);
+// Raises EQvError when the file cannot be written; the old file stays whole then.
+void SaveBimgFile(const QImage &AImage, const QString &AFileName);
+// A picture of this layout (alpha kept), else any format Qt reads; False when neither.
+bool LoadBackImage(const QString &AFileName, QImage &AImage);

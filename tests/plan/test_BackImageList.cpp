@@ -1,0 +1,235 @@
+#include "plan/u_BackImageList.h"
+
+#include "base/u_Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage SampleImage()
+{
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(qRgba(10, 20, 30, 255));
+    image.setPixel(0, 0, qRgba(0x11, 0x22, 0x33, 0x44)); // top-left, not premultiplied
+    image.setPixel(2, 1, qRgba(0xAA, 0xBB, 0xCC, 0xFF)); // bottom-right
+    return image;
+}
+
+QString FileNameOf(const QString &APath)
+{
+    return QFileInfo(APath).fileName();
+}
+
+} // namespace
+
+TEST(BimgFile, HeaderAndPixelsAreByteExact)
+{
+    const QByteArray data = EncodeBimg(SampleImage());
+    ASSERT_EQ(data.size(), 54 + 3 * 2 * 4);
+    // Header as the 32-bit top-down bitmap layout.
+    const unsigned char header[54] = {
+        'B', 'M', 78, 0, 0, 0,  0, 0, 0, 0, 54, 0, 0, 0, // file size 54 + 24, reserved, pixel offset
+        40, 0, 0, 0,                                      // info header size
+        3, 0, 0, 0,                                       // width
+        0xFE, 0xFF, 0xFF, 0xFF,                           // height -2: rows from the top
+        1, 0, 32, 0,                                      // planes, bits per pixel
+        0, 0, 0, 0,                                       // no compression
+        24, 0, 0, 0,                                      // pixel bytes
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // resolution, palette counts
+    };
+    EXPECT_EQ(data.left(54), QByteArray(reinterpret_cast<const char *>(header), 54));
+    // First pixel (top-left) as blue, green, red, alpha; last pixel (bottom-right) at the end.
+    EXPECT_EQ(data.mid(54, 4), QByteArray("\x33\x22\x11\x44", 4));
+    EXPECT_EQ(data.right(4), QByteArray("\xCC\xBB\xAA\xFF", 4));
+
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("a.bimg"));
+    SaveBimgFile(SampleImage(), fileName);
+    QImage back;
+    ASSERT_TRUE(LoadBackImage(fileName, back));
+    EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), SampleImage()) << "alpha survives the round trip";
+
+    // Other formats come in through the general loader; a broken file gives False.
+    const QString png = dir.filePath(QStringLiteral("b.png"));
+    ASSERT_TRUE(SampleImage().save(png));
+    ASSERT_TRUE(LoadBackImage(png, back));
+    EXPECT_EQ(back.size(), QSize(3, 2));
+    QFile broken(dir.filePath(QStringLiteral("c.bimg")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("no picture at all");
+    broken.close();
+    EXPECT_FALSE(LoadBackImage(broken.fileName(), back));
+}
+
+TEST(TBackImageList, FilesAreNumberedAndFreedNumbersReused)
+{
+    QTemporaryDir base;
+    TBackImageList list(base.path(), false);
+    EXPECT_EQ(FileNameOf(list.Directory()), QStringLiteral("tmp_Images_0"));
+    const QImage image = SampleImage();
+    for (int i = 0; i < 3; ++i)
+        list.Add(&image);
+    list.Add(nullptr);
+    ASSERT_EQ(list.Count(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(FileNameOf(list.GetImageFileName(i)), QStringLiteral("tmp_Img_%1.bimg").arg(i));
+        EXPECT_TRUE(QFileInfo::exists(list.GetImageFileName(i)));
+    }
+    EXPECT_TRUE(list.GetImageFileName(3).isEmpty());
+
+    list.Delete(1, true);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(FileNameOf(list.GetImageFileName(1)), QStringLiteral("tmp_Img_2.bimg")) << "later floors move down";
+    list.Add(&image);
+    EXPECT_EQ(FileNameOf(list.GetImageFileName(3)), QStringLiteral("tmp_Img_1.bimg"));
+
+    EXPECT_TRUE(list.GetImageFileName(-1).isEmpty());
+    EXPECT_TRUE(list.GetImageFileName(4).isEmpty());
+    EXPECT_EQ(list.GetImage(-1), nullptr);
+    const auto empty = list.GetImage(2);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isNull()) << "no file: an empty picture";
+    const auto loaded = list.GetImage(0);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->convertToFormat(QImage::Format_ARGB32), image);
+
+    // A second list in the same base folder gets its own folder.
+    TBackImageList second(base.path(), true);
+    EXPECT_EQ(FileNameOf(second.Directory()), QStringLiteral("tmp_Images_1"));
+}
+
+TEST(TBackImageList, ChangingAPictureKeepsTheOldFile)
+{
+    QTemporaryDir base;
+    TBackImageList list(base.path(), false);
+    const QImage image = SampleImage();
+    list.Add(&image);
+    list.Add(nullptr);
+    const QString old = list.GetImageFileName(0);
+
+    const QString made = list.FictChangeImage(5, QString());
+    ASSERT_EQ(list.Count(), 6);
+    EXPECT_EQ(list.GetImageFileName(5), made);
+    EXPECT_FALSE(QFileInfo::exists(made)) << "a name only";
+    for (int i = 1; i < 5; ++i)
+        EXPECT_TRUE(list.GetImageFileName(i).isEmpty()) << i;
+
+    const QString copy = list.FictChangeImage(0, old);
+    EXPECT_NE(copy, old);
+    EXPECT_TRUE(QFileInfo::exists(old));
+    EXPECT_EQ(list.GetImage(0)->convertToFormat(QImage::Format_ARGB32), image);
+
+    list.FictDelImage(0);
+    EXPECT_TRUE(list.GetImageFileName(0).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    list.FictDelImage(99); // nothing
+    EXPECT_EQ(list.Count(), 6);
+}
+
+TEST(TBackImageList, SetImageOnAnEntryWithoutFileMakesANewFile)
+{
+    QTemporaryDir base;
+    TBackImageList list(base.path(), false);
+    const QImage image = SampleImage();
+    list.SetImage(2, image); // appends two empty entries, then entry 2
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_TRUE(list.GetImageFileName(0).isEmpty());
+    const QString file = list.GetImageFileName(2);
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_EQ(QFileInfo(file).dir().path(), list.Directory());
+    EXPECT_EQ(list.GetImage(2)->convertToFormat(QImage::Format_ARGB32), image);
+
+    QImage other(5, 5, QImage::Format_ARGB32);
+    other.fill(Qt::red);
+    list.SetImage(2, other);
+    EXPECT_EQ(list.GetImageFileName(2), file) << "an entry with a file is written over";
+    EXPECT_EQ(list.GetImage(2)->size(), QSize(5, 5));
+}
+
+TEST(TBackImageList, MoveAndForeignNames)
+{
+    QTemporaryDir base;
+    TBackImageList list(base.path(), false);
+    list.AddImagePath(QStringLiteral("a.bimg"));
+    list.AddImagePath(QStringLiteral("../../b.bimg"));
+    list.AddImagePath(QString());
+    EXPECT_EQ(list.GetImageFileName(0), list.Directory() + QStringLiteral("/a.bimg"));
+    EXPECT_EQ(list.GetImageFileName(1), list.Directory() + QStringLiteral("/b.bimg")) << "stays in the folder";
+    EXPECT_TRUE(list.GetImageFileName(2).isEmpty());
+
+    const QStringList before{list.GetImageFileName(0), list.GetImageFileName(1), list.GetImageFileName(2)};
+    list.Move(0, 0);
+    list.Move(0, 3);
+    list.Move(-1, 1);
+    EXPECT_EQ((QStringList{list.GetImageFileName(0), list.GetImageFileName(1), list.GetImageFileName(2)}), before);
+    list.Move(0, 2);
+    EXPECT_EQ(list.GetImageFileName(2), before[0]);
+    EXPECT_EQ(list.GetImageFileName(0), before[1]);
+}
+
+TEST(TBackImageList, SharedFilesGoWithTheOwningList)
+{
+    QTemporaryDir base;
+    const QImage image = SampleImage();
+    QString file;
+    TBackImageList copy;
+    {
+        TBackImageList owner(base.path(), true);
+        owner.Add(&image);
+        file = owner.GetImageFileName(0);
+        copy.Assign(&owner);
+        EXPECT_EQ(copy.GetImageFileName(0), file);
+        EXPECT_EQ(copy.Directory(), owner.Directory());
+        ASSERT_TRUE(QFileInfo::exists(file));
+    }
+    EXPECT_FALSE(QFileInfo::exists(file)) << "deleted for both lists";
+    EXPECT_EQ(copy.GetImage(0)->isNull(), true);
+
+    class TOther : public TClonableObject {
+    public:
+        std::unique_ptr<TClonableObject> CreateEmptyObject() const override { return nullptr; }
+    } other;
+    try {
+        copy.Assign(&other);
+        FAIL() << "expected an assertion";
+    } catch (const EQvAssertion &e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Assertion failure"));
+    }
+}
+
+TEST(TBackImageList, StrayFilesAreClearedAndPicturesCopied)
+{
+    QTemporaryDir base;
+    TBackImageList list(base.path(), false);
+    const QImage image = SampleImage();
+    list.Add(&image);
+    list.Add(&image);
+    const QString kept = list.GetImageFileName(0);
+    const QString changed = list.GetImageFileName(1);
+    list.FictChangeImage(1, changed); // the old file of floor 1 is now named by no entry
+    const QString fresh = list.GetImageFileName(1);
+
+    QTemporaryDir target;
+    list.CopyImagesTo(target.path(), true);
+    const QString copied = target.filePath(FileNameOf(list.Directory()));
+    EXPECT_TRUE(QFileInfo::exists(copied + QLatin1Char('/') + FileNameOf(kept)));
+    EXPECT_TRUE(QFileInfo::exists(copied + QLatin1Char('/') + FileNameOf(fresh)));
+    EXPECT_FALSE(QFileInfo::exists(copied + QLatin1Char('/') + FileNameOf(changed)));
+
+    // Case does not matter when the list's names are compared with the folder's files.
+    list.AddImagePath(FileNameOf(kept).toUpper());
+    list.ClearNotInList();
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_FALSE(QFileInfo::exists(changed));
+
+    list.Clear(true);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(QDir(list.Directory()).isEmpty());
+}
