@@ -28,6 +28,25 @@ class TGraphicRoomList;
 
 // ---- Floor objects ------------------------------------------------------------------------------
 
+// Looks a property key up in a class's key tables: True when the key is known, with ASyncable
+// telling whether the base model owns it (synchronised) or it is scenario data.
+template <size_t NSynced, size_t NScenario>
+bool FindPropKey(const QString &AParam, const QString (&ASynced)[NSynced],
+                 const QString (&AScenario)[NScenario], bool &ASyncable)
+{
+    for (const QString &key : ASynced)
+        if (AParam == key) {
+            ASyncable = true;
+            return true;
+        }
+    for (const QString &key : AScenario)
+        if (AParam == key) {
+            ASyncable = false;
+            return true;
+        }
+    return false;
+}
+
 class TXqGraphicObject : public TSyncableObject {
 public:
     TXqGraphicObject() = default;

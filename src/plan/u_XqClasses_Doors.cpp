@@ -68,17 +68,7 @@ bool TGraphicDoor::DoExistProp(const QString &AParam, bool &ASyncable) const
         return true;
     static const QString synced[] = {PropHeight, PropWidth, PropBottom, PropTv, PropProemType};
     static const QString scenario[] = {PropIsBlocked, PropTz, PropOpenedPercent};
-    for (const QString &key : synced)
-        if (AParam == key) {
-            ASyncable = true;
-            return true;
-        }
-    for (const QString &key : scenario)
-        if (AParam == key) {
-            ASyncable = false;
-            return true;
-        }
-    return false;
+    return FindPropKey(AParam, synced, scenario, ASyncable);
 }
 
 void TGraphicDoor::DoSameProp(const QString &AParam, const TSyncableObject *AObj, bool &AResult) const

@@ -213,17 +213,7 @@ bool TGraphicRoom::DoExistProp(const QString &AParam, bool &ASyncable) const
     static const QString synced[] = {PropHr, PropStartLux, PropHeight, PropKindId, PropS,
                                      PropActiveFloorCount, PropGd, PropQualityId};
     static const QString scenario[] = {PropFire, PropAutoPAvl, PropTofp};
-    for (const QString &key : synced)
-        if (AParam == key) {
-            ASyncable = true;
-            return true;
-        }
-    for (const QString &key : scenario)
-        if (AParam == key) {
-            ASyncable = false;
-            return true;
-        }
-    return false;
+    return FindPropKey(AParam, synced, scenario, ASyncable);
 }
 
 void TGraphicRoom::DoSameProp(const QString &AParam, const TSyncableObject *AObj, bool &AResult) const
