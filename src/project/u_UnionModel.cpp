@@ -867,7 +867,7 @@ quint32 TModelList::AddID(quint32 AID)
     const auto id = static_cast<quint32>(candidate);
     FSetID.Include(id);
     if (id >= FCurrentID)
-        FCurrentID = id + 1;
+        FCurrentID = quint64(id) + 1;
     return id;
 }
 
