@@ -228,9 +228,12 @@ TEST_F(TFMScenarioTest, DeleteScenarioAndUndo)
     EXPECT_TRUE(Project->NeedSave());
     EXPECT_FALSE(TreeReports.isEmpty());
 
+    TreeReports.clear();
     Project->DoUndo();
     EXPECT_EQ(Project->Count(), 3);
     EXPECT_FALSE(last->Deleted());
+    ASSERT_FALSE(TreeReports.isEmpty());
+    EXPECT_TRUE(TreeReports.last().Contains(itModel));
     EXPECT_EQ(Project->GetModel(2), last);
 }
 
