@@ -22,18 +22,19 @@ TViewLayout ComputeViewLayout(const TShellState &s, TDrawType requested)
     // Rooms and doors are drawn only in the initial data and the base model, calculation points
     // only in scenarios, windows in every model.
     const bool canEditXq = s.IsBaseOrOriginal();
-    const bool fx = v == dtOvindra;
+    // Without a model nothing can be drawn, whatever the view.
+    const bool fx = v == dtOvindra && s.HasModel;
     r.CategoryEnabled[QStringLiteral("XQ_EditObjects")] = fx && canEditXq;
     r.CategoryEnabled[QStringLiteral("XQ_Operations")] = fx && canEditXq;
     r.ActionEnabled[QStringLiteral("act_XQ_AddCalcPoint")] = fx && s.IsScenario();
     r.ActionEnabled[QStringLiteral("act_XQ_AddWindow")] = fx;
     r.ActionEnabled[QStringLiteral("act_XQ_AddWindowRect")] = fx;
 
-    const bool fy = v == dtHollant && net;
+    const bool fy = v == dtHollant && net && s.HasModel;
     r.CategoryEnabled[QStringLiteral("YV_EditObjects")] = fy;
     r.CategoryEnabled[QStringLiteral("YV_Operations")] = fy;
 
-    const bool fi = v == dtOvindra && ism;
+    const bool fi = fx && ism;
     r.CategoryEnabled[QStringLiteral("Ism")] = fi && canEditXq;
     for (const char *name : {"acIsmAddSize", "acIsmAddPerson", "acIsmAddPersonGroup", "acIsmAddSafeArea"})
         r.ActionEnabled[QLatin1String(name)] = fi;

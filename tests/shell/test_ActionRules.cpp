@@ -88,6 +88,10 @@ TEST(TViewLayout, DrawingToolsDependOnTheModelKindInTheFireView)
         EXPECT_EQ(l.ActionEnabled.at("acIsmAddPerson"), c.ismPerson);
         EXPECT_EQ(l.ActionEnabled.at("acIsmAddSafeArea"), c.ismPerson);
     }
+    // Without a model no tool can draw.
+    const TViewLayout none = ComputeViewLayout(TShellState{}, dtOvindra);
+    EXPECT_FALSE(none.ActionEnabled.at("act_XQ_AddWindow"));
+    EXPECT_FALSE(none.CategoryEnabled.at("XQ_EditObjects"));
 }
 
 TEST(TActionUpdate, EditViewAndNetworkPopupRules)
@@ -211,6 +215,7 @@ TEST_F(TShellModule, SwitchingViewsLaysOutBarsAndEnablesTools)
 
     // The view commands go through the same switch, and the update pass checks the current one.
     s.View = dtOvindra;
+    Actions().UpdateActions();
     Act("act_ViewOvindra")->trigger();
     Actions().UpdateActions();
     EXPECT_TRUE(Act("act_ViewOvindra")->isChecked());

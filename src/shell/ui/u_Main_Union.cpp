@@ -100,6 +100,8 @@ Tfm_Main::Tfm_Main(QWidget *parent) : QMainWindow(parent)
     setCentralWidget(TreePanelSplitter);
 
     CreateStatusBar();
+    WirePopup(FTree, int(TActions_DataModule::TPopupSource::Tree));
+    WirePopup(FViewer, int(TActions_DataModule::TPopupSource::Viewer));
 
     FActions->MainWindow = this;
     FActions->StatusBar = statusBar();
@@ -227,12 +229,23 @@ void Tfm_Main::ApplyViewLayout(const TViewLayout &layout)
     UpdateStatusBar();
 }
 
+void Tfm_Main::WirePopup(QWidget *w, int source)
+{
+    // The plan and the tree share one popup; its filter runs on the way up.
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this, [this, w, source](const QPoint &pos) {
+        FActions->FM_PopupMenuPopup(static_cast<TActions_DataModule::TPopupSource>(source));
+        FActions->FM_PopupMenu()->popup(w->mapToGlobal(pos));
+    });
+}
+
 void Tfm_Main::SetModelViewerWidget(QWidget *viewer)
 {
     QV_ASSERT(viewer != nullptr, "u_Main_Union");
     ViewPanel->layout()->replaceWidget(FViewer, viewer);
     delete FViewer;
     FViewer = viewer;
+    WirePopup(FViewer, int(TActions_DataModule::TPopupSource::Viewer));
 }
 
 void Tfm_Main::SetModelTreeWidget(QWidget *tree)
@@ -241,6 +254,7 @@ void Tfm_Main::SetModelTreeWidget(QWidget *tree)
     TreePanel->layout()->replaceWidget(FTree, tree);
     delete FTree;
     FTree = tree;
+    WirePopup(FTree, int(TActions_DataModule::TPopupSource::Tree));
     FActions->ModelTree = tree;
 }
 

@@ -77,6 +77,7 @@ private:
     void ApplyViewLayout(const TViewLayout &layout);
     void SetPanelText(int index, const QString &text);
     void acStatusBarInfoUpdate();
+    void WirePopup(QWidget *w, int source);
 
     TActions_DataModule *FActions = nullptr;
     std::vector<QLabel *> FPanels;
