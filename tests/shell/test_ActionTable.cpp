@@ -109,6 +109,11 @@ TEST_F(TActionModule, EveryActionIsCreatedWithItsCaptionAsHintAndItsShortcut)
     EXPECT_TRUE(Act("act_EditCancel")->isChecked());
     EXPECT_FALSE(Act("act_XQ_DoCalcOFP")->isVisible());
     EXPECT_FALSE(Act("act_OpenHomeDir")->isVisible());
+    // The tree popup's initial-data commands are hidden; the shared actions are not.
+    EXPECT_FALSE(Actions().TreePopupItem(QStringLiteral("acYvFromOriginalDragOut"))->isVisible());
+    EXPECT_FALSE(Actions().TreePopupItem(QStringLiteral("act_Shem_CloneToOriginalProject"))->isVisible());
+    EXPECT_TRUE(Actions().TreePopupItem(QStringLiteral("acYvFromBaseDragOut"))->isVisible());
+    EXPECT_TRUE(Act("acYvFromOriginalDragOut")->isVisible());
 }
 
 TEST_F(TActionModule, MenuBarShowsTheMenusOfTheCurrentViewAndNeverTheHiddenOnes)
