@@ -15,6 +15,7 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 // Shortcut handling of a real key press (exported by QtGui; the test library is not linked).
@@ -59,6 +60,10 @@ TEST_F(TMainWindow, StartsWithTheVersionedCaptionSevenPanelsAndDesignBounds)
     // A model without a fire plan shows seven empty panels.
     for (int i = 0; i < 7; ++i)
         EXPECT_TRUE(Window().StatusPanelText(i).isEmpty()) << i;
+
+    // Hints wait a second before they appear.
+    InitApplication(*qApp);
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1000);
 }
 
 TEST_F(TMainWindow, PlacementAndSearchHistoryRoundTripThroughTheSettings)
