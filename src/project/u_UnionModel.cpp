@@ -197,6 +197,9 @@ void TFireModel::New()
 
 void TFireModel::Clear()
 {
+    // The frames would keep pointing at the objects freed below.
+    if (FSelection != nullptr)
+        FSelection->UnSelectAll();
     if (FOvindra)
         FOvindra->Clear();
     if (FHollant)

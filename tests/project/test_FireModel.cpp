@@ -652,6 +652,20 @@ TEST(TFireModel, SwitchingViewersDropsAPendingDraw)
     EXPECT_FALSE(f.Timer->Enabled());
 }
 
+TEST(TFireModel, ANewPlanLeavesNoFrameOnAFreedObject)
+{
+    TModelFixture f;
+    TFakeViewer viewer;
+    f.Model->SetViewer(&viewer);
+    TGraphicRoom *room = f.AddRoom();
+    viewer.Frames.SelectItem(QRect(0, 0, 10, 10), room);
+    ASSERT_FALSE(viewer.Frames.IsEmpty());
+    f.Model->New();
+    EXPECT_TRUE(viewer.Frames.IsEmpty());
+    EXPECT_EQ(viewer.Xq.Plan, &f.Plan());
+    EXPECT_EQ(f.Plan().Rooms.FactCount(), 0);
+}
+
 TEST(TFireModel, ActiveFloorLoadsTheBackgroundAndRedrawsAll)
 {
     TModelFixture f;
