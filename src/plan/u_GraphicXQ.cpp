@@ -186,6 +186,9 @@ TGraphicXQ::~TGraphicXQ()
     Rooms.OnGetInCalcRoom = nullptr;
     FFloorListInner.OnNeedUpdate = nullptr;
     FNewObject->CancelObject();
+    // The frames point at objects that are about to go.
+    UnSelectAll();
+    SetSelection(nullptr);
     // Unions refer to rooms and rooms to unions: let go of the links before either is freed.
     for (int i = 0; i < FRoomUnionList.FactCount(); ++i) {
         TRoomUnion *u = FRoomUnionList.GetFactItem(i);
@@ -204,6 +207,8 @@ std::unique_ptr<TClonableObject> TGraphicXQ::CreateEmptyObject() const
 void TGraphicXQ::Clear()
 {
     FXqResultInfo->Clear();
+    UnSelectAll();
+    FMarkRefs.clear();
     FNewObject->CancelObject();
     FFireRoom = nullptr;
     for (int i = 0; i < FRoomUnionList.FactCount(); ++i) {
@@ -270,6 +275,7 @@ TScale *TGraphicXQ::FloorScale(int AFloorIndex) const
 
 void TGraphicXQ::SetActiveFloor(int AFloorNumber)
 {
+    UnSelectAll();
     if (FloorCount() < AFloorNumber)
         StoreFloorCount(AFloorNumber);
     FActiveFloor = AFloorNumber;
