@@ -37,7 +37,21 @@ std::unique_ptr<T> CopyAs(const TClonableObject *AObj)
         return nullptr;
     std::unique_ptr<TClonableObject> clone = AObj->CloneAll();
     clone->SetID(0);
-    return std::unique_ptr<T>(static_cast<T *>(clone.release()));
+    std::unique_ptr<T> result(static_cast<T *>(clone.release()));
+    // The copy stands alone: a union of the source plan may be gone before the paste.
+    if constexpr (std::is_same_v<T, TGraphicRoom> || std::is_same_v<T, TGraphicDoor>)
+        result->SetUnionRoom(nullptr);
+    return result;
+}
+
+// The list holds the object itself (deleted items included); only the pointer is compared.
+template <typename TList>
+bool HoldsObject(const TList &AList, const void *AObject)
+{
+    for (int i = 0; i < AList.FactCount(); ++i)
+        if (AList.GetFactItem(i) == AObject)
+            return true;
+    return false;
 }
 
 template <typename T, typename TList>
@@ -230,6 +244,11 @@ void TGraphicXQ::PasteFromBuffer(TGraphicCopy *ABuffer, const TTDItemTypes &ARel
                 TXqPerson *person = cloneOnFloor(source, 0, 0);
                 // Persons always step right and down, whatever the edge of the picture.
                 person->SetStartPos(person->StartPos() + QPoint(5, 5));
+                // A safe area or group of another plan means nothing here.
+                if (!HoldsObject(FSafeAreaList, person->SafeArea()))
+                    person->SetSafeArea(nullptr);
+                if (!HoldsObject(FPersonGroupList, person->PersonGroup()))
+                    person->SetPersonGroup(nullptr);
                 FPersonList.Add(person);
                 finish(person);
             }

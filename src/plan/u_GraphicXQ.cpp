@@ -520,7 +520,8 @@ void TGraphicXQ::DoObjectChange(TChangeType AChangeType, TTDItemType AObjectType
 
 void TGraphicXQ::DoObjectSelect(TTDItemType AObjectType, int AObjectIndex)
 {
-    if (OnObjectSelect)
+    // The tree follows a single selected object only.
+    if (OnObjectSelect && (FSelection == nullptr || FSelection->Count() <= 1))
         OnObjectSelect(AObjectType, AObjectIndex);
 }
 
