@@ -552,6 +552,8 @@ void TGraphicXQ::Assign(const TClonableObject *ASource)
 void TGraphicXQ::CopyFrom(const TGraphicXQ *ASrc)
 {
     QV_CHECK(ASrc != nullptr);
+    // The lists get new objects: frames of the old ones must not outlive them.
+    DropSelection();
     TUndoDisableGuard noUndo(this);
     FActiveFloor = ASrc->FActiveFloor;
     FXQOptions->Assign(ASrc->FXQOptions.get());
@@ -590,6 +592,8 @@ void TGraphicXQ::AssignAll(const TClonableObject *ASource)
 void TGraphicXQ::AssignXq(const TGraphicXQ *ASource)
 {
     QV_CHECK(ASource != nullptr);
+    // The lists get new objects: frames of the old ones must not outlive them.
+    DropSelection();
     TUndoDisableGuard noUndo(this);
     FCommonXqOptions = ASource->FCommonXqOptions;
     FXQOptions->Assign(ASource->FXQOptions.get());
@@ -609,6 +613,8 @@ void TGraphicXQ::AssignXq(const TGraphicXQ *ASource)
 void TGraphicXQ::AssignIsm(const TGraphicXQ *ASource)
 {
     QV_CHECK(ASource != nullptr);
+    // The lists get new objects: frames of the old ones must not outlive them.
+    DropSelection();
     TUndoDisableGuard noUndo(this);
     FCommonIsmOptions = ASource->FCommonIsmOptions;
     FBuildingBorder.AssignAll(ASource->FBuildingBorder);

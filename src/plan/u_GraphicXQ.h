@@ -406,6 +406,8 @@ private:
     void SelectPolygonObject(TXqPolygonObject *AObject);
     // Moves the frames of a person and of a selected room label to their objects.
     void FollowFrame(TClonableObject *AObj);
+    // Empties the selection and forgets the label stand-ins (before lists are refilled).
+    void DropSelection();
     // A selected object's frame takes its outline again.
     void FrameFollowsOutline(TXqPolygonObject *AObject);
     // Area of a new outline: at least 10 square pixels, else a message and False.

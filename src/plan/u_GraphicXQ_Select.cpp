@@ -81,6 +81,12 @@ TRoomMarkRef *TGraphicXQ::MarkRef(TGraphicRoom *ARoom)
     return ref.get();
 }
 
+void TGraphicXQ::DropSelection()
+{
+    UnSelectAll();
+    FMarkRefs.clear();
+}
+
 void TGraphicXQ::UnSelectAll()
 {
     if (FSelection != nullptr)

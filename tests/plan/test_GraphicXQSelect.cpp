@@ -363,6 +363,17 @@ TEST(TGraphicXQSelect, SelectionQueriesAndWhatEmptiesIt)
     EXPECT_FALSE(f.Plan->HaveSelected()) << "clear";
 }
 
+TEST(TGraphicXQSelect, CopyFromAnotherVariantDropsFramesOfReplacedObjects)
+{
+    TSearchPlan f;
+    TGraphicXQ other(&f.Floors, &f.Mapping);
+    f.Plan->SelectObject(f.Room, false, false, true);
+    ASSERT_TRUE(f.Plan->HaveSelected());
+    // The rooms are replaced by copies: a frame of a freed room would be left dangling.
+    f.Plan->AssignXq(&other);
+    EXPECT_FALSE(f.Plan->HaveSelected());
+}
+
 TEST(TGraphicXQSelect, EditSelectedObjectsTakesTheKindOfTheFocusedObject)
 {
     TSelectFixture f;
