@@ -2,7 +2,8 @@
 // The fire plan of one model variant: the rooms, doors, unions and calculation points of the
 // zone model on the project's shared floors, the per-variant state of each floor, the zone-model
 // options, the editor state and the editing operations. The unit is split by topic: the plan
-// itself (u_GraphicXQ.cpp), its editing (u_GraphicXQ_Edit.cpp); further topics add their own
+// itself (u_GraphicXQ.cpp), its editing (u_GraphicXQ_Edit.cpp), the selection and frame edits
+// (u_GraphicXQ_Select.cpp), copy and paste (u_GraphicCopy.cpp); further topics add their own
 // source files. Message boxes and dialogs reach the user through the hooks below, so nothing
 // here needs a widget. Everything here is used from the GUI thread only.
 #include "base/uResultInfo.h"

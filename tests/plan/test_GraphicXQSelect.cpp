@@ -397,3 +397,28 @@ TEST(TGraphicXQSelect, EditSelectedObjectsTakesTheKindOfTheFocusedObject)
     EXPECT_EQ(listSize, 2);
     EXPECT_EQ(f.UnDo.LockDepth, 0);
 }
+
+TEST(TGraphicXQSelect, ResultTimeMovesPersonFramesAndDropsPersonsThatLeftTheFloor)
+{
+    TSelectFixture f;
+    f.Plan->SetFloorCount(2);
+    f.Plan->SetActiveFloor(0);
+    TXqPerson *stays = f.AddPerson(QPoint(100, 100));
+    TXqPerson *leaves = f.AddPerson(QPoint(300, 100));
+    stays->InitHistory(false);
+    stays->History().AddPoint(QPoint(150, 100), 1, false);
+    stays->History().AddHistory(0, 0, 0, 0, 0, false, false, nullptr);
+    leaves->InitHistory(false);
+    leaves->History().AddPoint(QPoint(300, 100), 1, true);
+    leaves->History().AddHistory(1, 0, 0, 0, 0, false, false, nullptr);
+    f.Plan->SelectObject(stays, true, false, true);
+    f.Plan->SelectObject(leaves, true, false, true);
+    ASSERT_EQ(f.Selection.Count(), 2);
+
+    f.Plan->SetIsmCurrentPosIndex(1);
+    EXPECT_EQ(f.Selected(), QList<TClonableObject *>({stays}));
+    EXPECT_EQ(f.Selection.ItemOf(stays)->BoundsRect(), f.Plan->PersonBounds(stays, 0));
+    // The frame stands where the person is at that time, not at its start.
+    EXPECT_TRUE(f.Selection.ItemOf(stays)->BoundsRect().contains(QPoint(150, 100)));
+    EXPECT_FALSE(f.Selection.ItemOf(stays)->BoundsRect().contains(QPoint(100, 100)));
+}
