@@ -186,6 +186,9 @@ TGraphicXQ::~TGraphicXQ()
     Rooms.OnGetInCalcRoom = nullptr;
     FFloorListInner.OnNeedUpdate = nullptr;
     FNewObject->CancelObject();
+    // The frames point at objects that are about to go.
+    UnSelectAll();
+    SetSelection(nullptr);
     // Unions refer to rooms and rooms to unions: let go of the links before either is freed.
     for (int i = 0; i < FRoomUnionList.FactCount(); ++i) {
         TRoomUnion *u = FRoomUnionList.GetFactItem(i);
@@ -204,6 +207,8 @@ std::unique_ptr<TClonableObject> TGraphicXQ::CreateEmptyObject() const
 void TGraphicXQ::Clear()
 {
     FXqResultInfo->Clear();
+    UnSelectAll();
+    FMarkRefs.clear();
     FNewObject->CancelObject();
     FFireRoom = nullptr;
     for (int i = 0; i < FRoomUnionList.FactCount(); ++i) {
@@ -270,6 +275,7 @@ TScale *TGraphicXQ::FloorScale(int AFloorIndex) const
 
 void TGraphicXQ::SetActiveFloor(int AFloorNumber)
 {
+    UnSelectAll();
     if (FloorCount() < AFloorNumber)
         StoreFloorCount(AFloorNumber);
     FActiveFloor = AFloorNumber;
@@ -514,7 +520,8 @@ void TGraphicXQ::DoObjectChange(TChangeType AChangeType, TTDItemType AObjectType
 
 void TGraphicXQ::DoObjectSelect(TTDItemType AObjectType, int AObjectIndex)
 {
-    if (OnObjectSelect)
+    // The tree follows a single selected object only.
+    if (OnObjectSelect && (FSelection == nullptr || FSelection->Count() <= 1))
         OnObjectSelect(AObjectType, AObjectIndex);
 }
 
@@ -545,6 +552,8 @@ void TGraphicXQ::Assign(const TClonableObject *ASource)
 void TGraphicXQ::CopyFrom(const TGraphicXQ *ASrc)
 {
     QV_CHECK(ASrc != nullptr);
+    // The lists get new objects: frames of the old ones must not outlive them.
+    DropSelection();
     TUndoDisableGuard noUndo(this);
     FActiveFloor = ASrc->FActiveFloor;
     FXQOptions->Assign(ASrc->FXQOptions.get());
@@ -583,6 +592,8 @@ void TGraphicXQ::AssignAll(const TClonableObject *ASource)
 void TGraphicXQ::AssignXq(const TGraphicXQ *ASource)
 {
     QV_CHECK(ASource != nullptr);
+    // The lists get new objects: frames of the old ones must not outlive them.
+    DropSelection();
     TUndoDisableGuard noUndo(this);
     FCommonXqOptions = ASource->FCommonXqOptions;
     FXQOptions->Assign(ASource->FXQOptions.get());
@@ -602,6 +613,8 @@ void TGraphicXQ::AssignXq(const TGraphicXQ *ASource)
 void TGraphicXQ::AssignIsm(const TGraphicXQ *ASource)
 {
     QV_CHECK(ASource != nullptr);
+    // The lists get new objects: frames of the old ones must not outlive them.
+    DropSelection();
     TUndoDisableGuard noUndo(this);
     FCommonIsmOptions = ASource->FCommonIsmOptions;
     FBuildingBorder.AssignAll(ASource->FBuildingBorder);

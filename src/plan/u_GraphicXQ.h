@@ -2,7 +2,8 @@
 // The fire plan of one model variant: the rooms, doors, unions and calculation points of the
 // zone model on the project's shared floors, the per-variant state of each floor, the zone-model
 // options, the editor state and the editing operations. The unit is split by topic: the plan
-// itself (u_GraphicXQ.cpp), its editing (u_GraphicXQ_Edit.cpp); further topics add their own
+// itself (u_GraphicXQ.cpp), its editing (u_GraphicXQ_Edit.cpp), the selection and frame edits
+// (u_GraphicXQ_Select.cpp), copy and paste (u_GraphicCopy.cpp); further topics add their own
 // source files. Message boxes and dialogs reach the user through the hooks below, so nothing
 // here needs a widget. Everything here is used from the GUI thread only.
 #include "base/uResultInfo.h"
@@ -10,6 +11,7 @@
 #include "base/u_Floors.h"
 #include "base/misc_Geometry.h"
 #include "base/u_ModelTypes.h"
+#include "plan/SelectUtils.h"
 #include "plan/u_XqClasses.h"
 #include "plan/u_XqIsmClasses.h"
 #include "zone/u_OvindraParams.h"
@@ -25,6 +27,7 @@
 
 class TGraphicXQ;
 class TFloorInScenarioDict;
+class TGraphicCopy;
 
 // ---- Per-variant floor state --------------------------------------------------------------------
 
@@ -110,6 +113,21 @@ using TShowMessageProc = std::function<bool(const QString &AText, TClonableObjec
 enum TPlanMessageType : int { pmtInformation = 0, pmtWarning = 1, pmtError = 2, pmtQuestion = 3 };
 using TPlanMessageEvent = std::function<bool(TPlanMessageType AType, const QString &ACaption, const QString &AText)>;
 
+// ---- Room mark in the selection ----------------------------------------------------------------
+
+// Selection frames hold plan objects; a room's name label is not one, so its frame holds this
+// stand-in for the label of Room. The plan keeps one per room for its own lifetime.
+class TRoomMarkRef : public TClonableObject {
+public:
+    explicit TRoomMarkRef(TGraphicRoom *ARoom) : FRoom(ARoom) {}
+    TGraphicRoom *Room() const { return FRoom; }
+    TMarkRoom *Mark() const { return FRoom->Mark(); }
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override;
+
+private:
+    TGraphicRoom *FRoom; // not owned
+};
+
 // ---- Editor state -------------------------------------------------------------------------------
 
 // What a click on the plan does; the Rect states build the same object as their sister state in
@@ -160,6 +178,12 @@ public:
 
     // ---- virtual operations ----
     virtual void DoOnNeedRedraw();
+    // The selection asks whether a frame may take its new shape or place.
+    virtual void SelectionCanChange(TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
+                                    bool &AValid);
+    // The selection tells that a frame change stood; the object follows its frame.
+    virtual void SelectionAfterChange(TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
+                                      int ADX, int ADY);
     virtual void CreateNewObject(std::unique_ptr<TXqGraphicObject> &AObject, bool &Valid);
     virtual void CommitNewObject(std::unique_ptr<TXqGraphicObject> &AObject, int ACount, bool &Valid);
 
@@ -179,6 +203,11 @@ public:
     TGraphicDoorList Doors;
     TRoomUnionList &RoomUnionList() { return FRoomUnionList; }
     TXqIsmGraphicConstructor *NewObject() const { return FNewObject.get(); }
+    // The selection frames, supplied by the owning model variant (not owned; may be nullptr).
+    // Setting one routes its OnCanChange/OnAfterChange to SelectionCanChange and
+    // SelectionAfterChange. The selection must outlive the plan or be set to nullptr first.
+    TCustomSelection *Selection() const { return FSelection; }
+    void SetSelection(TCustomSelection *Value);
     TBuildingBorderList &BuildingBorder() { return FBuildingBorder; }
     TXqPersonList &PersonList() { return FPersonList; }
     TSafeAreaList &SafeAreaList() { return FSafeAreaList; }
@@ -186,8 +215,7 @@ public:
     TStairList &StairList() { return FStairList; }
     TEntryList &EntryList() { return FEntryList; }
     TXqInspectorList &InspectorList() { return FInspectorList; }
-    // The size-mark list has no class name of its own yet.
-    TXqPolygonObjectList<TXqSize> &SizeList() { return FSizeList; }
+    TXqSizeList &SizeList() { return FSizeList; }
     TXqPersonGroupList &PersonGroupList() { return FPersonGroupList; }
     // Path of the old binary file last read or written.
     QString SavedFileName;
@@ -329,7 +357,60 @@ public:
     // and its drawn width in step with Width (True when it changed).
     bool DoorValidation(TGraphicDoor *ADoor, bool AOnlyCheck, bool AExchangeWidthLength);
 
+    // ---- selection ----
+    // Without WithCtrl the selection is emptied first (unless Value is selected already); with
+    // WithCtrl a selected object is unselected. A union is selected through its live rooms.
+    void SelectObject(TClonableObject *Value, bool WithCtrl, bool AIsTreeUpdate, bool WithISM);
+    // The object under the mouse in the editor's fixed search order; with ASelect it is selected.
+    TClonableObject *SelectObjectUnderMouse(const QPoint &AMousePos, bool WithCtrl, bool WithISM, bool ASelect);
+    TCalcPoint *MouseInCalcPoint(const QPoint &AMousePos);
+    TMarkRoom *MouseInMarkRoom(const QPoint &AMousePos);
+    QString GetHintText(const QPoint &APos, bool WithISM);
+    // Selects what lies inside the rubber band on the active floor; True when anything is selected.
+    bool SelectObjectsInFrame(bool WithIsm);
+    // Negative: the active floor.
+    void SelectAllInFloor(int AFloorIndex, bool AIsAll);
+    // Adds the persons standing in a room, flight, landing or safe area; True when any was added.
+    bool SelectPersonInPlace(TClonableObject *APlace, bool AIsTreeUpdate);
+    void UnSelectAll();
+    // After a drag: brings the moved objects' shapes and the doors up to date.
+    bool SelectedObjectsChange();
+    bool DelSelect();
+    bool DeleteObjectUnderMouse(const QPoint &AMousePos, bool WithISM);
+    bool EditSelectedObjects();
+    bool UnionSelectedRooms();
+    bool UnUnionSelectedRooms();
+    void InCalcEnableSelected() { SetInCalcSelected(true); }
+    void InCalcDisableSelected() { SetInCalcSelected(false); }
+    // The selected plan objects; a selected room label gives its room.
+    void GetSelectedObjects(QList<TClonableObject *> &aList);
+    int SelectedRoomCount();
+    bool HaveSelected() const;
+    bool IsObjectSelected(const TClonableObject *Value) const;
+    // True for an empty selection too.
+    bool IsOnlyCalcPointsSelected() const;
+    void SetIsmCurrentPosIndex(int AIndex);
+    // The stand-in of a room's label in the selection.
+    TRoomMarkRef *MarkRef(TGraphicRoom *ARoom);
+
+    // ---- copy buffer ----
+    void CopyToBuffer(TGraphicCopy *ABuffer);
+    // Copies of the buffer's objects onto the active floor, shifted a little; an empty set of
+    // kinds takes every kind.
+    void PasteFromBuffer(TGraphicCopy *ABuffer, const TTDItemTypes &ARelevItemTypes);
+
 private:
+    void SetInCalcSelected(bool AValue);
+    // The selected rooms in selection order.
+    QList<TGraphicRoom *> SelectedRooms() const;
+    // Frame outline and kind of a polygon object.
+    void SelectPolygonObject(TXqPolygonObject *AObject);
+    // Moves the frames of a person and of a selected room label to their objects.
+    void FollowFrame(TClonableObject *AObj);
+    // Empties the selection and forgets the label stand-ins (before lists are refilled).
+    void DropSelection();
+    // A selected object's frame takes its outline again.
+    void FrameFollowsOutline(TXqPolygonObject *AObject);
     // Area of a new outline: at least 10 square pixels, else a message and False.
     bool CheckNewObjectSquare(TXqPolygonObject *AObject);
     void AddRoom(std::unique_ptr<TXqGraphicObject> &AObject);
@@ -354,6 +435,8 @@ private:
     TCommonXQOptions *FCommonXqOptions = nullptr; // not owned
     TRoomUnionList FRoomUnionList;
     TFloorInScenarioDict FFloorListInner;
+    TCustomSelection *FSelection = nullptr; // not owned
+    std::unordered_map<const TGraphicRoom *, std::unique_ptr<TRoomMarkRef>> FMarkRefs;
     std::unique_ptr<TXqResultInfo> FXqResultInfo;
     std::unique_ptr<TXQOptions> FXQOptions;
     TCommonISMOptions *FCommonIsmOptions = nullptr; // not owned
@@ -364,7 +447,7 @@ private:
     TStairList FStairList;
     TEntryList FEntryList;
     TXqInspectorList FInspectorList;
-    TXqPolygonObjectList<TXqSize> FSizeList;
+    TXqSizeList FSizeList;
     TXqPersonGroupList FPersonGroupList;
     std::unique_ptr<TIsmResultInfo> FIsmResultInfo;
     std::unique_ptr<TIsmOptions> FIsmOptions;

@@ -584,6 +584,8 @@ bool TGraphicXQ::EditObject(TClonableObject *AObj)
     if (!TClonableObject::IsAlive(AObj))
         return false;
     const TTDItemType type = GetItemType(AObj);
+    if (FSelection != nullptr)
+        FSelection->EndFocus();
     TUndoLockGuard lock(this);
     UndoStartChange(AObj);
     if (!DoObjectEdit(type, AObj, nullptr)) {
@@ -591,6 +593,7 @@ bool TGraphicXQ::EditObject(TClonableObject *AObj)
         return false;
     }
     UpdateScaledObject(-1, AObj, false);
+    FollowFrame(AObj);
     DoObjectChange(ct_Change, type, AObj);
     UndoEndChange(false);
     return true;
@@ -604,6 +607,8 @@ bool TGraphicXQ::EditObjects(TClonableObject *AFocused, const QList<TSyncableObj
         return EditObject(AObjects.first());
     TClonableObject *focused = AFocused != nullptr ? AFocused : AObjects.first();
     const TTDItemType type = GetItemType(focused);
+    if (FSelection != nullptr)
+        FSelection->EndFocus();
     TUndoLockGuard lock(this);
     for (TSyncableObject *obj : AObjects)
         UndoStartChange(obj);
@@ -616,6 +621,7 @@ bool TGraphicXQ::EditObjects(TClonableObject *AFocused, const QList<TSyncableObj
     }
     for (TSyncableObject *obj : AObjects) {
         UpdateScaledObject(-1, obj, false);
+        FollowFrame(obj);
         DoObjectChange(ct_Change, GetItemType(obj), obj);
         UndoEndChange(false);
     }
@@ -724,28 +730,50 @@ bool TGraphicXQ::UpdateSizeScaledObject(TClonableObject *AObj)
     return poly->UpdateValue(scale == nullptr ? 0 : scale->Scale(), FCommonXqOptions);
 }
 
+void TGraphicXQ::FrameFollowsOutline(TXqPolygonObject *AObject)
+{
+    if (FSelection != nullptr && !AObject->Bounds.isEmpty())
+        FSelection->UpdateBounds(AObject, AObject->Bounds);
+}
+
 bool TGraphicXQ::UpdateScaledObject(int AFloorIndex, TClonableObject *AObj, bool AIsNew)
 {
     if (auto *poly = dynamic_cast<TXqPolygonObject *>(AObj)) {
-        if (auto *door = dynamic_cast<TGraphicDoor *>(poly))
-            return DoorValidation(door, false, !AIsNew);
-        const TScale *scale = FloorScale(poly->Floor());
-        return poly->UpdateBounds(scale == nullptr ? 0 : scale->Scale(), FCommonXqOptions);
+        bool changed;
+        if (auto *door = dynamic_cast<TGraphicDoor *>(poly)) {
+            changed = DoorValidation(door, false, !AIsNew);
+        } else {
+            const TScale *scale = FloorScale(poly->Floor());
+            changed = poly->UpdateBounds(scale == nullptr ? 0 : scale->Scale(), FCommonXqOptions);
+        }
+        if (changed)
+            FrameFollowsOutline(poly);
+        return changed;
     }
     bool result = false;
+    if (FSelection != nullptr)
+        FSelection->BeginUpdate();
     for (TGraphicDoor *door : Doors.ToArray())
         if (AFloorIndex < 0 || door->InFloor(AFloorIndex))
-            result = DoorValidation(door, false, true) || result;
+            if (DoorValidation(door, false, true)) {
+                FrameFollowsOutline(door);
+                result = true;
+            }
     const auto rescale = [&](auto &AList) {
         for (auto *item : AList.ToArray()) {
             if (AFloorIndex >= 0 && !item->InFloor(AFloorIndex))
                 continue;
             const TScale *scale = FloorScale(item->Floor());
-            result = item->UpdateBounds(scale == nullptr ? 0 : scale->Scale(), FCommonXqOptions) || result;
+            if (item->UpdateBounds(scale == nullptr ? 0 : scale->Scale(), FCommonXqOptions)) {
+                FrameFollowsOutline(item);
+                result = true;
+            }
         }
     };
     rescale(FStairList);
     rescale(FSizeList);
+    if (FSelection != nullptr)
+        FSelection->EndUpdate();
     return result;
 }
 
@@ -755,7 +783,10 @@ bool TGraphicXQ::DoorListValidation(int AFloorIndex)
     TUndoLockGuard lock(this);
     for (TGraphicDoor *door : Doors.ToArray())
         if (AFloorIndex < 0 || door->InFloor(AFloorIndex))
-            result = DoorValidation(door, false, false) || result;
+            if (DoorValidation(door, false, false)) {
+                FrameFollowsOutline(door);
+                result = true;
+            }
     return result;
 }
 

@@ -442,6 +442,11 @@ private:
     double FValue = 0;
 };
 
+class TXqSizeList : public TXqPolygonObjectList<TXqSize> {
+public:
+    using TXqPolygonObjectList<TXqSize>::TXqPolygonObjectList;
+};
+
 // ---- Options and result stamp -------------------------------------------------------------------
 
 class TIsmOptions : public TModelOptions {
