@@ -452,6 +452,40 @@ private:
     std::unique_ptr<TIsmResultInfo> FIsmResultInfo;
     std::unique_ptr<TIsmOptions> FIsmOptions;
     std::unique_ptr<TXqIsmGraphicConstructor> FNewObject;
+
+    // ---- checks before a calculation, derived quantities, old ".xqt" file ----
+public:
+    // The zone-model check: the first failing step shows its message (through AShowMsg when
+    // given, else the plan's message box) and gives False.
+    bool CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool ACommonCheck);
+    bool CheckFloorsScale(bool AEqualAll, const TShowMessageProc &AShowMsg);
+    // Two questions the user may overrule; False when the calculation is not to go on.
+    bool CheckHeightFloors(const TShowMessageProc &AShowMsg);
+    bool CheckErrorsIsm(const TShowMessageProc &AShowMsg, bool ACommonCheck);
+    // The live rooms of the union are joined by doors and openings.
+    bool CheckUnion(const TRoomUnion *AUnion);
+    // Links each door of the floor (all floors when negative) to the union of the two rooms it joins.
+    void SetupDoorUnion(int AFloorIndex);
+    // The rooms or landings at the two ends of a door or opening; False for a window or a door
+    // that joins nothing.
+    bool PlacesInDoor(TGraphicDoor *ADoor, TXqGraphicObject *(&APlaces)[2]);
+    // "из "A" в "B"", "из "A" наружу" or empty.
+    QString DoorFullName(TGraphicDoor *ADoor, bool AAllowInUnion);
+    double CalcFpMax();
+    // The area AS times 1, 2 or 4; any other rule is an assertion failure.
+    static double FpMaxByIndex(TFpMaxIndex AIndex, double AS);
+    double PersonModelDelay(const TXqPerson *APerson, bool AIsDefault);
+    bool PersonInDoorArea(const TXqPerson *APerson, double AT, const TGraphicDoor *ADoor, double ADist);
+    // Persons per square metre of the door's strip, at most 0.9; 0 for a door without width.
+    double DensityDoor(const TGraphicDoor *ADoor, double AT);
+
+    // The old single-model file. A damaged file raises EQvError and leaves the plan as it was;
+    // an empty name or a missing file does nothing.
+    void LoadFromFile(const QString &filename);
+    void SaveToFile(const QString &filename);
+
+private:
+    bool ShowCheckError(const TShowMessageProc &AShowMsg, const QString &AText, TClonableObject *AObject);
 };
 
 // Opens an undo group on construction and closes it on destruction, also on an exception.

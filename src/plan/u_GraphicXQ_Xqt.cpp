@@ -1,0 +1,635 @@
+// The old single-model file ".xqt": one fire plan with its floors, rooms, calculation points,
+// room labels, doors, fire room, zone-model parameters and floor pictures, little-endian.
+// Versions 1 to 12 are read; version 12 is written. The whole file is decoded into records
+// first and the plan is filled only once that has worked, so a damaged file leaves the plan
+// as it was.
+#include "plan/u_GraphicXQ.h"
+
+#include "base/FloatUtils.h"
+#include "base/u_Cp1251.h"
+#include "base/u_Errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr qint32 XqtVersion = 12;
+constexpr qint32 MarkMarker = -10;
+// Far above any building, low enough that a damaged count cannot make millions of floors.
+constexpr qint32 MaxXqtFloors = 1000;
+constexpr int RoomReserved = 996;
+constexpr int DoorReserved = 1001;
+constexpr int TailReserved = 1021;
+constexpr int MaxRoomNameBytes = 255;
+
+struct TXqtFloor {
+    double Length = 0;
+    QPoint P1;
+    QPoint P2;
+    QString Name;
+};
+
+struct TXqtImage {
+    int Floor = 0;
+    QByteArray Bytes;
+    TFloatRect Location;
+    QString FileName;
+};
+
+struct TXqtPoint {
+    double Hr = 0;
+    int X = 0;
+    int Y = 0;
+    QString Name;
+};
+
+struct TXqtRoom {
+    QString Name; // empty: the default name
+    QPolygon Bounds;
+    double Height = 0;
+    double StartLux = 0;
+    double Gd = 0;
+    bool FixedArea = false;
+    double Area = 0;
+    int Floor = 0;
+    int FloorCount = 1;
+    bool AutoPAvl = false;
+    double hr = 0;
+    int QualityId = 0;
+    QList<TXqtPoint> Points;
+    bool HasMark = false;
+    QPoint Mark;
+};
+
+struct TXqtDoor {
+    QPolygon Bounds;
+    TProemType Type = ptDoor;
+    double Height = 0;
+    double Width = 0;
+    double Bottom = 0;
+    quint8 OpenedPercent = 0;
+    double Tv = 0;
+    double tz = 0;
+    int Floor = 0;
+};
+
+struct TXqtData {
+    QList<TXqtFloor> Floors;
+    QList<TXqtRoom> Rooms;
+    QList<TXqtDoor> Doors;
+    QList<TXqtImage> Images;
+    int FireRoom = -1;
+    TModelParams Params;
+    int FloorCount = 1; // the floors the plan ends with
+    int GorNagruzkaId = -1;
+    TFpMaxIndex Rule = fpmSquare1;
+};
+
+// Reads values off the file's bytes; every read and every count is checked against what is left.
+class TXqtReader {
+public:
+    TXqtReader(const QByteArray &AData, const QString &AFileName) : FData(AData), FFileName(AFileName) {}
+
+    [[noreturn]] void Fail(const QString &ADetail) const
+    {
+        throw EQvError(QStringLiteral("Файл \"%1\" повреждён: %2.").arg(FFileName, ADetail));
+    }
+
+    qint64 Remaining() const { return FData.size() - FPos; }
+
+    const char *Take(qint64 ASize)
+    {
+        if (ASize < 0 || ASize > Remaining())
+            Fail(QStringLiteral("данные обрываются"));
+        const char *result = FData.constData() + FPos;
+        FPos += ASize;
+        return result;
+    }
+    void Skip(qint64 ASize) { Take(ASize); }
+    quint8 Byte() { return quint8(*Take(1)); }
+    qint32 Int() { return qFromLittleEndian<qint32>(Take(4)); }
+    qint64 Int64() { return qFromLittleEndian<qint64>(Take(8)); }
+    double Double()
+    {
+        const quint64 bits = qFromLittleEndian<quint64>(Take(8));
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    float Single()
+    {
+        const quint32 bits = qFromLittleEndian<quint32>(Take(4));
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    QPoint Point()
+    {
+        const qint32 x = Int();
+        return QPoint(x, Int());
+    }
+    QString String()
+    {
+        const qint32 count = Int();
+        if (count <= 0)
+            return QString();
+        if (qint64(count) * 2 > Remaining())
+            Fail(QStringLiteral("неверная длина строки (%1)").arg(count));
+        const char *data = Take(qint64(count) * 2);
+        QString result(count, Qt::Uninitialized);
+        for (qint32 i = 0; i < count; ++i)
+            result[i] = QChar(qFromLittleEndian<quint16>(data + 2 * i));
+        return result;
+    }
+    // A count of records of at least AMinSize bytes each that must fit in what is left.
+    qint32 Count(qint64 AMinSize, const QString &AWhat)
+    {
+        const qint32 count = Int();
+        if (count < 0 || qint64(count) * AMinSize > Remaining())
+            Fail(QStringLiteral("неверное число %1 (%2)").arg(AWhat).arg(count));
+        return count;
+    }
+    QPolygon Vertices(qint32 ACount)
+    {
+        QPolygon result;
+        result.reserve(ACount);
+        for (qint32 i = 0; i < ACount; ++i)
+            result << Point();
+        return result;
+    }
+    qint32 FloorIndex()
+    {
+        const qint32 value = Int();
+        if (value < 0 || value >= MaxXqtFloors)
+            Fail(QStringLiteral("неверный номер этажа (%1)").arg(value));
+        return value;
+    }
+
+private:
+    const QByteArray &FData;
+    QString FFileName;
+    qint64 FPos = 0;
+};
+
+// The smallest room and door records of a version, for the count checks.
+qint64 MinRoomSize(int AVersion)
+{
+    qint64 size = 4 + 4 + 3 * 8 + 1 + 8 + 4 + 4 + 4 + 8 + RoomReserved;
+    if (AVersion >= 12)
+        size += 4;
+    if (AVersion >= 6)
+        size += 4;
+    return size;
+}
+
+constexpr qint64 MinDoorSize = 4 + 1 + 3 * 8 + 1 + 8 + 8 + 4 + 4 + DoorReserved;
+
+TXqtData ParseXqt(const QByteArray &ABytes, const QString &AFileName, double ADefaultHr)
+{
+    TXqtReader in(ABytes, AFileName);
+    TXqtData data;
+
+    // Magic: "QV" and a digit; "0" means that a 32-bit version follows. Anything else is a file
+    // of version 1, which had no magic.
+    int version = 1;
+    if (ABytes.size() >= 3 && ABytes[0] == 'Q' && ABytes[1] == 'V' && ABytes[2] >= '0' && ABytes[2] <= '9') {
+        in.Skip(3);
+        version = ABytes[2] - '0';
+        if (version == 0)
+            version = in.Int();
+    }
+    if (version > XqtVersion)
+        throw EQvError(QStringLiteral("Версия программы (%1) слишком старая для открытия этой версии файла (%2).\r\n"
+                                      "Программа может открыть только файлы до %3 версии включительно.")
+                           .arg(XqtVersion)
+                           .arg(version)
+                           .arg(XqtVersion));
+    if (version < 1)
+        in.Fail(QStringLiteral("неверная версия файла (%1)").arg(version));
+
+    // Floors.
+    const auto readFloor = [&](bool AWithName) {
+        TXqtFloor floor;
+        floor.Length = in.Double();
+        floor.P1 = in.Point();
+        floor.P2 = in.Point();
+        if (AWithName)
+            floor.Name = in.String();
+        data.Floors << floor;
+    };
+    if (version >= 6) {
+        const bool withName = version >= 9;
+        const qint32 count = in.Count(withName ? 28 : 24, QStringLiteral("этажей"));
+        if (count > MaxXqtFloors)
+            in.Fail(QStringLiteral("неверное число этажей (%1)").arg(count));
+        for (qint32 i = 0; i < count; ++i)
+            readFloor(withName);
+    } else {
+        readFloor(false);
+    }
+
+    // Rooms.
+    const qint32 roomCount = in.Count(MinRoomSize(version), QStringLiteral("помещений"));
+    data.Rooms.reserve(roomCount);
+    for (qint32 i = 0; i < roomCount; ++i) {
+        TXqtRoom room;
+        const qint32 nameLength = in.Int();
+        if (nameLength < 0 || nameLength > MaxRoomNameBytes)
+            in.Fail(QStringLiteral("неверная длина имени помещения (%1)").arg(nameLength));
+        room.Name = Cp1251ToStr(in.Take(nameLength), nameLength);
+        room.Bounds = in.Vertices(in.Count(8, QStringLiteral("вершин")));
+        room.Height = in.Double();
+        room.StartLux = in.Double();
+        room.Gd = in.Double();
+        room.FixedArea = in.Byte() == 'n';
+        room.Area = in.Double();
+        if (version == 1) {
+            in.Skip(8);
+        } else {
+            room.Floor = in.FloorIndex();
+            room.FloorCount = in.Int();
+            if (room.FloorCount > MaxXqtFloors)
+                in.Fail(QStringLiteral("неверное число этажей помещения (%1)").arg(room.FloorCount));
+        }
+        const qint32 autoPAvl = in.Int();
+        room.AutoPAvl = version >= 3 && autoPAvl != 0;
+        const double hr = in.Double();
+        room.hr = version >= 5 ? hr : ADefaultHr;
+        if (version >= 12)
+            room.QualityId = in.Int();
+        in.Skip(RoomReserved);
+        if (version >= 6) {
+            const bool withName = version >= 7;
+            const qint32 points = in.Count(withName ? 20 : 16, QStringLiteral("расчетных точек"));
+            for (qint32 k = 0; k < points; ++k) {
+                TXqtPoint point;
+                point.Hr = in.Double();
+                point.X = in.Int();
+                point.Y = in.Int();
+                if (withName)
+                    point.Name = in.String();
+                room.Points << point;
+            }
+        }
+        data.Rooms << room;
+    }
+
+    // Room labels, when the marker is there; otherwise the number already is the door count.
+    qint32 next = in.Int();
+    if (next == MarkMarker) {
+        const qint32 marks = in.Count(12, QStringLiteral("меток"));
+        for (qint32 k = 0; k < marks; ++k) {
+            const qint32 index = in.Int();
+            const QPoint pos = in.Point();
+            if (index < 0 || index >= data.Rooms.size())
+                in.Fail(QStringLiteral("неверный номер помещения метки (%1)").arg(index));
+            data.Rooms[index].HasMark = true;
+            data.Rooms[index].Mark = pos;
+        }
+        next = in.Int();
+    }
+    if (next < 0 || qint64(next) * MinDoorSize > in.Remaining())
+        in.Fail(QStringLiteral("неверное число проемов (%1)").arg(next));
+
+    // Doors, windows and openings.
+    data.Doors.reserve(next);
+    for (qint32 i = 0; i < next; ++i) {
+        TXqtDoor door;
+        const qint32 vertices = in.Count(8, QStringLiteral("вершин"));
+        const quint8 type = in.Byte();
+        if (type > ptOpening)
+            in.Fail(QStringLiteral("неверный тип проема (%1)").arg(type));
+        door.Type = TProemType(type);
+        door.Bounds = in.Vertices(vertices);
+        door.Height = in.Double();
+        door.Width = in.Double();
+        door.Bottom = in.Double();
+        door.OpenedPercent = in.Byte();
+        door.Tv = in.Double();
+        door.tz = in.Double();
+        if (version == 1)
+            in.Skip(4);
+        else
+            door.Floor = in.FloorIndex();
+        in.Skip(4 + DoorReserved);
+        data.Doors << door;
+    }
+
+    data.FireRoom = in.Int();
+    in.Skip(4);
+    data.Params = TModelParams::FromBytes(QByteArrayView(in.Take(TModelParams::ByteSize), TModelParams::ByteSize));
+    const qint32 floorCount = in.Int();
+    if (floorCount > MaxXqtFloors)
+        in.Fail(QStringLiteral("неверное число этажей (%1)").arg(floorCount));
+    data.FloorCount = std::max<qint64>({qint64(data.Floors.size()), version == 1 ? 1 : floorCount, 1});
+    data.GorNagruzkaId = version >= 8 ? in.Int() : -1;
+    if (version >= 11) {
+        const quint8 rule = in.Byte();
+        if (rule > fpmCustom)
+            in.Fail(QStringLiteral("неверное правило максимальной площади пожара (%1)").arg(rule));
+        data.Rule = TFpMaxIndex(rule);
+    } else {
+        data.Rule = IsZero(data.Params.FpMax) ? fpmSquare1 : fpmCustom;
+    }
+    in.Skip(TailReserved);
+
+    // Pictures, one record per floor in order, up to the end of the data.
+    if (version >= 4) {
+        for (int floor = 0; in.Remaining() > 0; ++floor) {
+            if (floor >= data.FloorCount)
+                in.Fail(QStringLiteral("изображений больше, чем этажей"));
+            const qint64 size = in.Int64();
+            if (size <= 0)
+                continue;
+            if (size > in.Remaining())
+                in.Fail(QStringLiteral("неверный размер изображения (%1)").arg(size));
+            TXqtImage image;
+            image.Floor = floor;
+            image.Bytes = QByteArray(in.Take(size), size);
+            image.Location.Left = in.Single();
+            image.Location.Top = in.Single();
+            image.Location.Right = in.Single();
+            image.Location.Bottom = in.Single();
+            image.FileName = version >= 10 ? in.String() : QStringLiteral("bmp.bmp");
+            data.Images << image;
+        }
+    }
+    return data;
+}
+
+// ---- Writing ------------------------------------------------------------------------------------
+
+class TXqtWriter {
+public:
+    QByteArray Data;
+
+    void Bytes(const QByteArray &AValue) { Data += AValue; }
+    void Zeros(int ACount) { Data.append(ACount, '\0'); }
+    void Byte(quint8 AValue) { Data.append(char(AValue)); }
+    void Int(qint32 AValue)
+    {
+        char buf[4];
+        qToLittleEndian(AValue, buf);
+        Data.append(buf, 4);
+    }
+    void Int64(qint64 AValue)
+    {
+        char buf[8];
+        qToLittleEndian(AValue, buf);
+        Data.append(buf, 8);
+    }
+    void Double(double AValue)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &AValue, sizeof bits);
+        char buf[8];
+        qToLittleEndian(bits, buf);
+        Data.append(buf, 8);
+    }
+    void Single(float AValue)
+    {
+        quint32 bits;
+        std::memcpy(&bits, &AValue, sizeof bits);
+        char buf[4];
+        qToLittleEndian(bits, buf);
+        Data.append(buf, 4);
+    }
+    void Point(const QPoint &AValue)
+    {
+        Int(AValue.x());
+        Int(AValue.y());
+    }
+    void String(const QString &AValue)
+    {
+        Int(qint32(AValue.size()));
+        for (QChar c : AValue) {
+            char buf[2];
+            qToLittleEndian(c.unicode(), buf);
+            Data.append(buf, 2);
+        }
+    }
+};
+
+} // namespace
+
+void TGraphicXQ::SaveToFile(const QString &filename)
+{
+    TXqtWriter out;
+    out.Bytes(QByteArrayLiteral("QV0"));
+    out.Int(XqtVersion);
+
+    const int floorCount = FloorCount();
+    out.Int(floorCount);
+    for (int i = 0; i < floorCount; ++i) {
+        const TFloor *floor = FFloorList->GetItem(i);
+        const TScale *scale = floor->Scale();
+        // A scale without its two points is written as a cleared one.
+        if (scale->IsSet()) {
+            out.Double(scale->Length());
+            out.Point(scale->Points[0]);
+            out.Point(scale->Points[1]);
+        } else {
+            out.Double(0);
+            out.Point(QPoint());
+            out.Point(QPoint());
+        }
+        out.String(floor->StoredName());
+    }
+
+    const QList<TGraphicRoom *> rooms = Rooms.ToArray();
+    out.Int(qint32(rooms.size()));
+    for (TGraphicRoom *room : rooms) {
+        const QByteArray name = room->IsDefaultName() ? QByteArray() : StrToCp1251(room->StoredName()).left(MaxRoomNameBytes);
+        out.Int(qint32(name.size()));
+        out.Bytes(name);
+        out.Int(qint32(room->Bounds.size()));
+        for (const QPoint &p : room->Bounds)
+            out.Point(p);
+        out.Double(room->Height);
+        out.Double(room->StartLux);
+        out.Double(room->Gd);
+        out.Byte(room->AutoS() ? 'a' : 'n');
+        out.Double(GetSForRoom(room, false));
+        out.Int(room->Floor());
+        out.Int(room->ActiveFloorCount());
+        out.Int(room->AutoPAvl ? 1 : 0);
+        out.Double(room->hr);
+        out.Int(room->QualityId);
+        out.Zeros(RoomReserved);
+        const QList<TCalcPoint *> points = room->CalcPointList()->ToArray();
+        out.Int(qint32(points.size()));
+        for (TCalcPoint *point : points) {
+            out.Double(point->Hr());
+            out.Int(point->X());
+            out.Int(point->Y());
+            out.String(point->StoredName());
+        }
+    }
+
+    out.Int(MarkMarker);
+    QList<int> marked;
+    for (int i = 0; i < rooms.size(); ++i)
+        if (rooms[i]->Mark()->IsFill())
+            marked << i;
+    out.Int(qint32(marked.size()));
+    for (int i : marked) {
+        out.Int(i);
+        out.Point(rooms[i]->Mark()->Point());
+    }
+
+    const QList<TGraphicDoor *> doors = Doors.ToArray();
+    out.Int(qint32(doors.size()));
+    for (TGraphicDoor *door : doors) {
+        out.Int(qint32(door->Bounds.size()));
+        out.Byte(quint8(door->ProemType));
+        for (const QPoint &p : door->Bounds)
+            out.Point(p);
+        out.Double(door->Height);
+        out.Double(door->Width);
+        out.Double(door->Bottom);
+        out.Byte(door->opened_percent);
+        out.Double(door->Tv);
+        out.Double(door->tz);
+        out.Int(door->Floor());
+        out.Int(1);
+        out.Zeros(DoorReserved);
+    }
+
+    out.Int(TClonableObject::IsAlive(FFireRoom) ? qint32(rooms.indexOf(FFireRoom)) : -1);
+    out.Zeros(4);
+    out.Bytes(FXQOptions->ModelParams.ToBytes());
+    out.Int(floorCount);
+    out.Int(FXQOptions->GorNagruzkaId());
+    out.Byte(quint8(FXQOptions->MaxFireSquareIndex()));
+    out.Zeros(TailReserved);
+
+    for (int i = 0; i < floorCount; ++i) {
+        const TFloor *floor = FFloorList->GetItem(i);
+        const QByteArray &image = floor->SourceBackgImg();
+        out.Int64(image.size());
+        if (image.isEmpty())
+            continue;
+        out.Bytes(image);
+        const TFloatRect &loc = floor->Location();
+        out.Single(loc.Left);
+        out.Single(loc.Top);
+        out.Single(loc.Right);
+        out.Single(loc.Bottom);
+        out.String(floor->SourceBackgImgFileName());
+    }
+
+    // The previous file stays whole until the new one is complete.
+    QSaveFile file(filename);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out.Data) != out.Data.size() || !file.commit())
+        throw EQvError(QStringLiteral("Не удалось записать файл \"%1\".").arg(filename));
+    SavedFileName = filename;
+    FNeedSave = false;
+}
+
+void TGraphicXQ::LoadFromFile(const QString &filename)
+{
+    if (filename.isEmpty() || !QFileInfo::exists(filename))
+        return;
+    QV_CHECK(Rooms.FactCount() == 0 && Doors.FactCount() == 0);
+    QV_CHECK(FFloorList != nullptr);
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EQvError(QStringLiteral("Не удалось открыть файл \"%1\".").arg(filename));
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    // Nothing of the plan changes before the whole file has been decoded.
+    const TXqtData data = ParseXqt(bytes, QFileInfo(filename).fileName(), FXQOptions->ModelParams.DefaultRoomHr);
+
+    // The floors are replaced: objects left in the plan (unions, individual-flow objects) let go
+    // of the states of the old floors first and are linked to the new ones at the end.
+    const auto detach = [](auto &AList) {
+        for (int i = 0; i < AList.FactCount(); ++i)
+            AList.GetFactItem(i)->SetParent(nullptr);
+    };
+    detach(FRoomUnionList);
+    detach(FBuildingBorder);
+    detach(FPersonList);
+    detach(FSafeAreaList);
+    detach(FImpassList);
+    detach(FStairList);
+    detach(FEntryList);
+    detach(FInspectorList);
+    detach(FSizeList);
+    FActiveFloor = 0;
+    FFloorListInner.Clear();
+    FFloorList->Clear();
+    for (const TXqtFloor &record : data.Floors) {
+        auto *floor = new TFloor();
+        floor->SetName(record.Name);
+        floor->Scale()->SetLength(record.Length);
+        floor->Scale()->Points = {record.P1, record.P2};
+        floor->Scale()->Update();
+        FFloorList->Add(floor);
+    }
+
+    for (const TXqtRoom &record : data.Rooms) {
+        auto *room = new TGraphicRoom(record.Floor);
+        room->SetName(record.Name);
+        room->Bounds = record.Bounds;
+        room->Height = record.Height;
+        room->StartLux = record.StartLux;
+        room->Gd = record.Gd;
+        room->SetS(record.FixedArea ? record.Area : 0);
+        room->StoreActiveFloorCount(record.FloorCount);
+        room->AutoPAvl = record.AutoPAvl;
+        room->hr = record.hr;
+        room->QualityId = record.QualityId;
+        Rooms.Add(room);
+        for (const TXqtPoint &p : record.Points) {
+            auto *point = new TCalcPoint(room->Floor());
+            point->SetName(p.Name);
+            point->SetHr(p.Hr);
+            point->SetParent(room);
+            point->StoreX(p.X);
+            point->StoreY(p.Y);
+            room->CalcPointList()->Add(point);
+        }
+        if (record.HasMark)
+            room->Mark()->SetPoint(record.Mark);
+    }
+
+    for (const TXqtDoor &record : data.Doors) {
+        auto *door = new TGraphicDoor(record.Type);
+        door->Bounds = record.Bounds;
+        door->Height = record.Height;
+        door->Width = record.Width;
+        door->Bottom = record.Bottom;
+        door->opened_percent = record.OpenedPercent;
+        door->Tv = record.Tv;
+        door->tz = record.tz;
+        door->SetFloor(record.Floor);
+        Doors.Add(door);
+    }
+
+    FXQOptions->ModelParams = data.Params;
+    StoreFloorCount(data.FloorCount);
+    ScaleToOther(FFloorList->GetItem(0)->Scale(), false);
+    FXQOptions->SetGorNagruzkaId(data.GorNagruzkaId);
+    FXQOptions->SetMaxFireSquareIndex(data.Rule);
+
+    for (const TXqtImage &image : data.Images) {
+        TFloor *floor = FFloorList->GetItem(image.Floor);
+        floor->SourceBackgImg() = image.Bytes;
+        floor->SetLocation(image.Location);
+        floor->SetSourceBackgImgFileName(image.FileName);
+    }
+
+    if (data.FireRoom >= 0 && data.FireRoom < Rooms.Count())
+        Rooms.GetItem(data.FireRoom)->SetFire(true);
+    SavedFileName = filename;
+    SetupParent(nullptr);
+    UpdateVariables();
+    FNeedSave = false;
+}
