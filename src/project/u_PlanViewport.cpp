@@ -141,7 +141,10 @@ bool TPlanViewport::MakeVisible(const QRect &APlanRect)
 {
     const QRect v0 = ControlToBitmapViewportRect(-10);
     QRect v = v0;
-    const QRect r = APlanRect.normalized();
+    // Normalised by its edges, as a reversed rectangle from (x, y) to (x + w, y + h).
+    const int l = std::min(APlanRect.x(), RectRight(APlanRect)), t = std::min(APlanRect.y(), RectBottom(APlanRect));
+    const QRect r = RectFromEdges(l, t, std::max(APlanRect.x(), RectRight(APlanRect)),
+                                  std::max(APlanRect.y(), RectBottom(APlanRect)));
     if (RectRight(r) > RectRight(v))
         v.translate(RectRight(r) - RectRight(v), 0);
     if (RectBottom(r) > RectBottom(v))
