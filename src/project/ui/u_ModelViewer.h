@@ -68,6 +68,8 @@ public:
     void SetPlanPopupMenu(QMenu *AMenu) { FPopupMenu = AMenu; }
     // A right click opens the plan menu only after a press nobody used.
     bool PopupAllowed() const { return FPopupAllowed; }
+    // A hint will be composed when the platform next asks for one.
+    bool HintArmed() const { return !FHint.isEmpty(); }
     quint32 BackgroundColor() const { return FBackgroundColor; }
     // The viewer's settings (wheel direction, zoom to mouse); the global settings when unset.
     void SetGlobalState(TGlobalState *AValue) { FGlobalState = AValue; }
