@@ -91,6 +91,84 @@ QPolygonF Disc(const QPointF &AC, double ARx, double ARy)
 
 } // namespace
 
+// Direct blending into a premultiplied ARGB32 image. Most plan outlines are axis-parallel
+// rectangles; filling them here is exact (the same pixels QPainter covers) and avoids the
+// painter's per-primitive work, which dominates on floors with thousands of rooms and doors.
+struct TDirectImage {
+    uchar *Bits = nullptr;
+    qsizetype Stride = 0;
+    QRect Area;
+
+    bool Valid() const { return Bits != nullptr; }
+
+    static TDirectImage Of(QImage &AImage)
+    {
+        TDirectImage result;
+        if (AImage.format() == QImage::Format_ARGB32_Premultiplied && !AImage.isNull()) {
+            result.Bits = AImage.bits();
+            result.Stride = AImage.bytesPerLine();
+            result.Area = AImage.rect();
+        }
+        return result;
+    }
+
+    // Source-over of one 0xAARRGGBB colour on every pixel of ARect (or only the hatch pixels).
+    void Blend(const QRect &ARect, quint32 AColor, Qt::BrushStyle APattern = Qt::SolidPattern) const
+    {
+        const QRect r = ARect.intersected(Area);
+        const quint32 a = AColor >> 24;
+        if (r.isEmpty() || a == 0)
+            return;
+        const quint32 src = qPremultiply(AColor);
+        const quint32 inv = 255 - a;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(Bits + y * Stride);
+            for (int x = r.left(); x <= r.right(); ++x) {
+                if (APattern != Qt::SolidPattern && !TBrushPolygonFiller::IsPatternPixel(APattern, x, y))
+                    continue;
+                if (inv == 0) {
+                    line[x] = src;
+                    continue;
+                }
+                const quint32 d = line[x];
+                // Per channel d * inv / 255, two channels at a time.
+                quint32 rb = (d & 0x00FF00FFu) * inv;
+                rb = ((rb + ((rb >> 8) & 0x00FF00FFu) + 0x00800080u) >> 8) & 0x00FF00FFu;
+                quint32 ag = ((d >> 8) & 0x00FF00FFu) * inv;
+                ag = (ag + ((ag >> 8) & 0x00FF00FFu) + 0x00800080u) & 0xFF00FF00u;
+                line[x] = src + (rb | ag);
+            }
+        }
+    }
+};
+
+namespace {
+
+// An axis-parallel four-point outline; ARect gets its edges (far edges as in misc_Geometry.h).
+bool AxisRectangle(const QPolygon &APoints, QRect &ARect)
+{
+    if (APoints.size() != 4)
+        return false;
+    int l = APoints[0].x(), r = l, t = APoints[0].y(), b = t;
+    for (int i = 0; i < 4; ++i) {
+        const QPoint &p = APoints[i], &q = APoints[(i + 1) % 4];
+        if (p.x() != q.x() && p.y() != q.y())
+            return false;
+        l = std::min(l, p.x());
+        r = std::max(r, p.x());
+        t = std::min(t, p.y());
+        b = std::max(b, p.y());
+    }
+    // Every corner once: a proper rectangle, not a folded line.
+    for (const QPoint c : {QPoint(l, t), QPoint(r, t), QPoint(r, b), QPoint(l, b)})
+        if (!APoints.contains(c))
+            return false;
+    ARect = RectFromEdges(l, t, r, b);
+    return true;
+}
+
+} // namespace
+
 quint32 SettingsColorToArgb(int AColor, int AAlpha)
 {
     const quint32 c = quint32(AColor);
@@ -314,6 +392,22 @@ void TXqPainter::DrawPolygonObject(QPainter &APainter, const QPolygon &ABounds, 
         }
         const QPoint p0 = ABounds[0];
         APainter.fillRect(QRect(p0.x() - 2, p0.y() - 2, 4, 4), Argb(ALineColor));
+        return;
+    }
+    QRect rect;
+    if (FDirect != nullptr && FDirect->Valid() && APainter.transform().isIdentity() && !APainter.hasClipping() &&
+        AxisRectangle(ABounds, rect)) {
+        FDirect->Blend(rect, AFillColor);
+        if (AHatch)
+            FDirect->Blend(rect, clRed32, Qt::DiagCrossPattern);
+        if (ALineColor != AFillColor) {
+            // The 2-pixel band centred on the edges, as the antialiased pen covers it.
+            const int l = rect.left(), t = rect.top(), r = RectRight(rect), b = RectBottom(rect);
+            FDirect->Blend(RectFromEdges(l - 1, t - 1, r + 1, t + 1), ALineColor);
+            FDirect->Blend(RectFromEdges(l - 1, b - 1, r + 1, b + 1), ALineColor);
+            FDirect->Blend(RectFromEdges(l - 1, t + 1, l + 1, b - 1), ALineColor);
+            FDirect->Blend(RectFromEdges(r - 1, t + 1, r + 1, b - 1), ALineColor);
+        }
         return;
     }
     APainter.setRenderHint(QPainter::Antialiasing, false);
@@ -608,6 +702,7 @@ void TXqPainter::DrawSizeMark(QPainter &APainter, const TXqSize *ASize)
 
 void TXqPainter::DrawRoomNames(QPainter &APainter, int AFloorIndex)
 {
+    TFontPrm lastFont;
     for (TGraphicRoom *room : FGraphicXq->Rooms) {
         if (!room->InFloor(AFloorIndex))
             continue;
@@ -620,7 +715,11 @@ void TXqPainter::DrawRoomNames(QPainter &APainter, int AFloorIndex)
         TFontPrm font;
         mark->SetFont(font);
         const QRect r = mark->ClipRect();
-        APainter.setFont(FontOf(font));
+        // Changing the painter's font is costly; labels mostly share one.
+        if (!(font == lastFont)) {
+            lastFont = font;
+            APainter.setFont(FontOf(font));
+        }
         TGr32Helper::RenderText(APainter, r.x(), r.y(), text, SettingsColorToArgb(font.Color, 255));
     }
 }
@@ -710,6 +809,13 @@ void TXqPainter::DrawMain(QImage &ABmp32, int AFloorIndex, int AT)
     QV_CHECK(FGraphicXq != nullptr && FGlobalState != nullptr);
     if (ABmp32.isNull())
         return;
+    // Taken before the painter starts, so that no detach happens while it works.
+    const TDirectImage direct = TDirectImage::Of(ABmp32);
+    FDirect = &direct;
+    struct TReset {
+        const TDirectImage *&Ref;
+        ~TReset() { Ref = nullptr; }
+    } reset{FDirect};
     QPainter painter(&ABmp32);
     painter.setBrushOrigin(0, 0);
     TGraphicXQ &plan = *FGraphicXq;

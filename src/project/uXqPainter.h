@@ -26,6 +26,7 @@ class TXqPolygonObject;
 class TStairWay;
 class TXqPerson;
 class TXqSize;
+struct TDirectImage;
 
 // Fill and outline of one object, 0xAARRGGBB.
 struct TXqColors {
@@ -162,6 +163,8 @@ private:
     TFloor *ActiveFloorObj() const;
 
     QString FBackgImgFileName;
+    // The image DrawMain is drawing on, for the direct rectangle fills; nullptr otherwise.
+    const TDirectImage *FDirect = nullptr;
     TGraphicXQ *FGraphicXq = nullptr; // not owned
     IPlanScene *FScen = nullptr; // not owned
     TGlobalState *FGlobalState = nullptr; // not owned

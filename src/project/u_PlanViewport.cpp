@@ -1,6 +1,9 @@
 #include "project/u_PlanViewport.h"
 
 #include "base/misc_Geometry.h"
+#include "project/u_PlanLayers.h"
+
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -163,4 +166,31 @@ void TPlanViewport::Clamp()
 {
     FOffset.setX(ClampAxis(FOffset.x(), FControlSize.width(), FBitmapSize.width() * double(FScale)));
     FOffset.setY(ClampAxis(FOffset.y(), FControlSize.height(), FBitmapSize.height() * double(FScale)));
+}
+
+void ComposePlanLayers(QPainter &APainter, const TPlanLayerList &ALayers, const TPlanViewport &AViewport,
+                       const QRect &AControlRect, bool ASmooth)
+{
+    const QRectF visible(AViewport.ControlToBitmapF(AControlRect.topLeft()),
+                         AViewport.ControlToBitmapF(QPointF(AControlRect.x() + AControlRect.width(),
+                                                            AControlRect.y() + AControlRect.height())));
+    const double opacity = APainter.opacity();
+    for (int i = 0; i < ALayers.Count(); ++i) {
+        const TPlanLayer *layer = ALayers.Item(i);
+        if (!layer->Visible || layer->IsEmpty() || layer->MasterAlpha <= 0)
+            continue;
+        const QRectF part = layer->Location.intersected(visible);
+        if (part.isEmpty())
+            continue;
+        // Only the visible part of the layer is scaled onto the screen.
+        const double kx = layer->Image.width() / layer->Location.width();
+        const double ky = layer->Image.height() / layer->Location.height();
+        const QRectF source((part.x() - layer->Location.x()) * kx, (part.y() - layer->Location.y()) * ky,
+                            part.width() * kx, part.height() * ky);
+        const QRectF target(AViewport.BitmapToControlF(part.topLeft()), AViewport.BitmapToControlF(part.bottomRight()));
+        APainter.setOpacity(opacity * layer->MasterAlpha / 255.0);
+        APainter.setRenderHint(QPainter::SmoothPixmapTransform, layer->Smooth && ASmooth);
+        APainter.drawImage(target, layer->Image, source);
+    }
+    APainter.setOpacity(opacity);
 }

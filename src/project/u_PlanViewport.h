@@ -7,6 +7,9 @@
 #include <QRect>
 #include <QSize>
 
+class QPainter;
+class TPlanLayerList;
+
 class TPlanViewport {
 public:
     // The wheel zooms in only below the upper bound and out only above the lower one.
@@ -61,3 +64,9 @@ private:
     float FScale = 1.0f;
     QPointF FOffset{0, 0};
 };
+
+// Draws the visible part of every visible layer, back to front, scaled into the control
+// rectangle AControlRect of APainter's device: a repaint never redraws a plan. ASmooth allows
+// smooth scaling for the layers that ask for it.
+void ComposePlanLayers(QPainter &APainter, const TPlanLayerList &ALayers, const TPlanViewport &AViewport,
+                       const QRect &AControlRect, bool ASmooth);

@@ -74,10 +74,10 @@ TEST(ExportFloorImage, DrawTypeChoosesTheContent)
     ASSERT_TRUE(ExportFloorImage(model, hollant, 0, dtHollant, true, true, false, 0, false, -1));
     // A room's inside is coloured in the fire-plan picture; the network picture, without the
     // individual-flow objects, has no fire plan there.
-    const QPoint inRoom = QPoint(40 + 300, 40 + 250) - plan.topLeft();
+    const QPoint inRoom = QPoint(40 + 225, 40 + 40) - plan.topLeft();
     EXPECT_FALSE(IsWhite(ovindra, inRoom.x(), inRoom.y()));
     const QRect net = CalcFloorExportRect(model, 0, dtHollant);
-    const QPoint inRoomNet = QPoint(40 + 300, 40 + 250) - net.topLeft();
+    const QPoint inRoomNet = QPoint(40 + 225, 40 + 40) - net.topLeft();
     ASSERT_TRUE(QRect(QPoint(0, 0), hollant.size()).contains(inRoomNet));
     EXPECT_TRUE(IsWhite(hollant, inRoomNet.x(), inRoomNet.y()));
 }

@@ -266,27 +266,7 @@ void TModelViewer::ZoomByWheel(Qt::KeyboardModifiers, int AWheelDelta)
 void TModelViewer::RenderTo(QPainter &APainter, const QRect &AControlRect)
 {
     APainter.fillRect(AControlRect, QColor::fromRgba(FBackgroundColor | 0xFF000000u));
-    const QRectF visible(FViewport.ControlToBitmapF(AControlRect.topLeft()),
-                         FViewport.ControlToBitmapF(QPointF(AControlRect.x() + AControlRect.width(),
-                                                            AControlRect.y() + AControlRect.height())));
-    for (int i = 0; i < FLayers.Count(); ++i) {
-        const TPlanLayer *layer = FLayers.Item(i);
-        if (!layer->Visible || layer->IsEmpty() || layer->MasterAlpha <= 0)
-            continue;
-        const QRectF part = layer->Location.intersected(visible);
-        if (part.isEmpty())
-            continue;
-        // Only the visible part of the layer is scaled onto the screen.
-        const double kx = layer->Image.width() / layer->Location.width();
-        const double ky = layer->Image.height() / layer->Location.height();
-        const QRectF source((part.x() - layer->Location.x()) * kx, (part.y() - layer->Location.y()) * ky,
-                            part.width() * kx, part.height() * ky);
-        const QRectF target(FViewport.BitmapToControlF(part.topLeft()), FViewport.BitmapToControlF(part.bottomRight()));
-        APainter.setOpacity(layer->MasterAlpha / 255.0);
-        APainter.setRenderHint(QPainter::SmoothPixmapTransform, layer->Smooth && Settings().Resampling());
-        APainter.drawImage(target, layer->Image, source);
-    }
-    APainter.setOpacity(1);
+    ComposePlanLayers(APainter, FLayers, FViewport, AControlRect, Settings().Resampling());
     // The frame of the background picture while the user moves and stretches it.
     if (FXqPainter->IsEditingBackground() && FXqPainter->BackLayer() != nullptr) {
         const QRectF r(FViewport.BitmapToControlF(FXqPainter->BackLayer()->Location.topLeft()),
