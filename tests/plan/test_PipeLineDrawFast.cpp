@@ -220,7 +220,7 @@ TEST(TPipeLineDraw, ARepaintOfAViewLeavesNothingOfTheEarlierPictureOutsideIt)
     // viewport alone on a clean layer (the segment labels reach outside the viewport too).
     for (const QRect &view : {top, bottom, top, QRect(100, 0, 50, 240), bottom}) {
         t.Net.Draw(layer, 1, false, view);
-        EXPECT_EQ(layer, fresh(view)) << view.y() << " " << view.height();
+        EXPECT_TRUE(layer == fresh(view)) << view.y() << " " << view.height();
     }
     // Somebody else painted on the layer: the next repaint knows nothing of it and clears it all.
     {
@@ -229,8 +229,8 @@ TEST(TPipeLineDraw, ARepaintOfAViewLeavesNothingOfTheEarlierPictureOutsideIt)
     }
     t.Net.Draw(layer, 1, false, bottom);
     EXPECT_EQ(layer.pixel(285, 10), Transparent);
-    EXPECT_EQ(layer, fresh(bottom));
+    EXPECT_TRUE(layer == fresh(bottom));
     // Another floor of the network replaces this one.
     t.Net.Draw(layer, 2, false, layer.rect());
-    EXPECT_EQ(layer, Blank());
+    EXPECT_TRUE(layer == Blank());
 }
