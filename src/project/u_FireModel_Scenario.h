@@ -1,0 +1,169 @@
+#pragma once
+// The open project: the initial data, the base model and its scenarios on shared floors and
+// background pictures, the undo list and the project's temporary folder. Every edit of a
+// base-model object is repeated on the object with the same ID in each scenario; the change
+// reports of the variants reach the project tree as one refresh per completed edit.
+// GUI thread only.
+#include "base/u_BaseObjects.h"
+#include "base/u_Floors.h"
+#include "base/u_ModelTypes.h"
+#include "project/u_UnionModel.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TBackImageList;
+class TUndoList;
+
+// The plan viewer as the project sees it: which variant it shows. Showing a variant makes the
+// viewer call TFireModel::SetViewer on it (and with nullptr on the one shown before).
+class IProjectViewer {
+public:
+    virtual ~IProjectViewer() = default;
+    virtual TFireModel *FireModel() const = 0;
+    virtual void StoreFireModel(TFireModel *AModel) = 0;
+    // Fits the view to the plan.
+    virtual void InitState() = 0;
+};
+
+class TFMScenario : public TClonableObject {
+public:
+    using TTreeViewUpdateEvent = std::function<void(TFMScenario *AFMScenario, TTDItemTypes AItemTypes)>;
+    using TTreeViewNodeUpdate = std::function<void(TTDItemType ADrawType)>;
+    using TNotifyEvent = std::function<void(void *ASender)>;
+
+    static constexpr int UndoCapacity = 100;
+
+    // A project without temporary folder, viewer or initial data; the full one is made by the
+    // other constructor.
+    TFMScenario();
+    // The temporary folder is a new "tmp_Project_<n>" inside ATempDir.
+    TFMScenario(IProjectViewer *AViewer, const QString &ATempDir);
+    ~TFMScenario() override;
+
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override;
+
+    // ---- life cycle ----
+    void Clear(bool AForDestroy = false);
+    void New();
+
+    // ---- variants ----
+    // The initial data for a negative index; nullptr at or past Count.
+    TFireModel *GetModel(int AIndex);
+    // The scenario AIndex (0 the first); nullptr when it does not exist.
+    TFireModel *GetScenario(int AIndex);
+    int Count();
+    TFireModel *BaseModel() { return FetchBaseModel(); }
+    TFireModel *FetchBaseModel();
+    TFireModel *ActiveModel() { return FetchActiveModel(); }
+    TFireModel *FetchActiveModel();
+    TFireModel *OriginalModel() const { return FOriginalModel.get(); }
+    void StoreOriginalModel(std::unique_ptr<TFireModel> Value);
+    TModelList *ModelList() const { return FModelList.get(); }
+    QString ActiveModelName();
+    // A copy of the variant ASrcIndex (the initial data when negative) appended to the model
+    // list. TopologyIndex has no effect. See the network rule of EvacIndex in the source.
+    TFireModel *AddNewModel(int ASrcIndex, bool NeedUpdate, int TopologyIndex, int EvacIndex);
+    // Soft deletion of a scenario, as one undo step.
+    void DeleteModel(int AIndex);
+    void ClearModelList();
+
+    int ActiveModelIndex() const { return FActiveModelIndex; }
+    void SetActiveModelIndex(int Value) { StoreActiveModelIndex(Value); }
+    void StoreActiveModelIndex(int Value);
+
+    // ---- shared parts ----
+    TFloorList *FloorList() const { return FFloorList.get(); }
+    TBackImageList *BackImages() const { return FBackImages.get(); }
+    TUndoList *UndoRedo() const { return FUndoRedo.get(); }
+    void StoreUndoRedo(std::unique_ptr<TUndoList> Value);
+    TCommonFMOptions *CommonFMOptions() const { return FCommonFMOptions.get(); }
+    IProjectViewer *Viewer() const { return FViewer; }
+    // The project's temporary folder, ending with "/".
+    const QString &TempDir() const { return FTempDir; }
+    const QString &SavedFileName() const { return FSavedFileName; }
+    void StoreSavedFileName(const QString &Value);
+
+    // ---- modified flag ----
+    bool NeedSave();
+    void SetNeedSave(bool Value);
+
+    // ---- editing permissions ----
+    bool CanEdit_XQObjects() const { return FActiveModelIndex < 1; }
+    bool CanOperations_XQObjects() const { return FActiveModelIndex < 1; }
+    bool CanEdit_YVObjects() const { return true; }
+    bool CanOperations_YVObjects() const { return true; }
+
+    // ---- propagation, reports, undo ----
+    void SyncObjectChange(TFireModel *ASender, TChangeType AChangeType, TTDItemType AObjectType,
+                          TClonableObject *AObject);
+    void SyncObjectChangeFact(const TClonableObjectList<> &AList);
+    void DoModelUpdate(TFireModel *ASender, bool ACancelUpdate, bool &Updated);
+    void DoModelObjectSelect(TFireModel *ASender, TTDItemType AObjectType, int AObjectIndex);
+    void DoUndo();
+    void DoRedo();
+    void DoUndoAssignObject(int AModelIndex, TClonableObject *AObject);
+    void DoFloorListNeedUpdate(void *Sender);
+    void DoModelListNeedUpdate(void *Sender);
+    // The undo service of the project; nullptr without undo list.
+    void GetUnDoObject(IUnDo *&AUnDo) const;
+
+    TTDItemType SelectedItemType() const { return FSelectedItemType; }
+    int SelectedItemIndex() const { return FSelectedItemIndex; }
+    void StoreSelectedItemType(TTDItemType Value);
+
+    // ---- hooks ----
+    TTreeViewUpdateEvent OnTreeViewUpdate;
+    TModelObjectSelectEvent OnTreeViewSelect;
+    TNotifyEvent OnModelListNeedUpdate;
+    TSetFloorComboBox OnFloorListChange;
+    TTreeViewNodeUpdate DoTreeViewNodeUpdate;
+    // The shell's property editor and before-change question, given to every variant.
+    TModelObjectEditEvent OnModelObjectEdit() const { return FOnModelObjectEdit; }
+    void SetOnModelObjectEdit(TModelObjectEditEvent Value);
+    IModelBeforeChange *OnModelBeforeChange() const { return FOnModelBeforeChange; }
+    void SetOnModelBeforeChange(IModelBeforeChange *Value);
+    TTreeViewFloorUpdate DoTreeViewFloorUpdate() const { return FDoTreeViewFloorUpdate; }
+    void SetDoTreeViewFloorUpdate(TTreeViewFloorUpdate Value);
+    TTreeViewDrawTypeUpdate DoTreeViewDrawTypeUpdate() const { return FDoTreeViewDrawTypeUpdate; }
+    void SetDoTreeViewDrawTypeUpdate(TTreeViewDrawTypeUpdate Value);
+
+protected:
+    virtual void DoFloorListChange();
+
+private:
+    void SetupModelEvents(TFireModel *AModel);
+    void SetupOneModel(TFireModel *AModel);
+    void DoGetModelFloor(int &AModelIndex, int &AFloorIndex);
+    std::unique_ptr<TFireModel> NewEmptyModel();
+    // Undo and redo share everything but the undo-list calls.
+    void UndoRedoStep(bool ARedo);
+
+    std::unique_ptr<TFloorList> FFloorList;
+    std::unique_ptr<TBackImageList> FBackImages;
+    IProjectViewer *FViewer = nullptr; // not owned
+    std::unique_ptr<TFireModel> FOriginalModel;
+    std::unique_ptr<TModelList> FModelList;
+    bool FNeedSave = false;
+    std::unique_ptr<TUndoList> FUndoRedo;
+    QString FTempDir;
+    int FActiveModelIndex = 0;
+    QString FSavedFileName;
+    std::unique_ptr<TCommonFMOptions> FCommonFMOptions;
+    TModelObjectEditEvent FOnModelObjectEdit;
+    IModelBeforeChange *FOnModelBeforeChange = nullptr; // not owned
+    TTreeViewFloorUpdate FDoTreeViewFloorUpdate;
+    TTreeViewDrawTypeUpdate FDoTreeViewDrawTypeUpdate;
+    TTDItemType FSelectedItemType = itNone;
+    int FSelectedItemIndex = -1;
+};
+
+// The scenario side of propagation: ATarget repeats on its counterpart (found by ID) the
+// addition, change or deletion of AObject made in srcModel, and reports it as its own change.
+void XQ_SyncObjectAdd(TFireModel &ATarget, TFireModel *srcModel, TTDItemType AObjectType, TClonableObject *AObject);
+void XQ_SyncObjectChange(TFireModel &ATarget, TFireModel *srcModel, TTDItemType AObjectType,
+                         TClonableObject *AObject);
+void XQ_SyncObjectDelete(TFireModel &ATarget, TFireModel *srcModel, TTDItemType AObjectType,
+                         TClonableObject *AObject);
