@@ -213,6 +213,25 @@ void ReadModelElement(TFMScenario *AScenario, TFireModel *AModel, pugi::xml_node
         AModel->Hollant()->etag_num = static_cast<quint8>(std::clamp(plan->FloorCount(), 0, 255));
 }
 
+// Options, stamps and display settings.
+void WriteHead(TFMScenario *AScenario, pugi::xml_node ARoot)
+{
+    TCommonFMOptions *options = AScenario->CommonFMOptions();
+    pugi::xml_node common = ARoot.append_child("CommonFMOptions");
+    XmlWriteInt(common, "YVModelType", options->YVModelType());
+    XmlWriteInt(common.append_child("CommonXQOptions"), "ScalingOption", options->CommonXQOptions()->ScalingOption());
+    WriteAboutThisFile(ARoot);
+    WriteAboutProgram(ARoot);
+    WriteGlobalState(ARoot, AScenario->FetchBaseModel(), options->YVModelType());
+}
+
+void WriteModelElement(TFireModel *AModel, pugi::xml_node AParent, int AIndex)
+{
+    pugi::xml_node node = AParent.append_child("FireModel");
+    XmlWriteListIndex(node, AIndex);
+    WriteModelChildren(AModel, node);
+}
+
 } // namespace
 
 // ---- Project document ---------------------------------------------------------------------------
@@ -221,20 +240,11 @@ void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc)
 {
     XmlInitDocument(ADoc);
     pugi::xml_node root = ADoc.append_child("FireModel");
-    TCommonFMOptions *options = AScenario->CommonFMOptions();
-    pugi::xml_node common = root.append_child("CommonFMOptions");
-    XmlWriteInt(common, "YVModelType", options->YVModelType());
-    XmlWriteInt(common.append_child("CommonXQOptions"), "ScalingOption", options->CommonXQOptions()->ScalingOption());
-    WriteAboutThisFile(root);
-    WriteAboutProgram(root);
-    WriteGlobalState(root, AScenario->FetchBaseModel(), options->YVModelType());
+    WriteHead(AScenario, root);
     for (int i = 0; i <= AScenario->Count(); ++i) {
         TFireModel *model = AScenario->GetModel(i - 1);
-        if (model == nullptr)
-            continue;
-        pugi::xml_node node = root.append_child("FireModel");
-        XmlWriteListIndex(node, i);
-        WriteModelChildren(model, node);
+        if (model != nullptr)
+            WriteModelElement(model, root, i);
     }
     WriteFloorListNode(root, *AScenario->FloorList());
 }
@@ -284,9 +294,29 @@ void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &AD
 
 void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName)
 {
-    pugi::xml_document doc;
-    WriteFMScenarioDocument(AScenario, doc);
-    XmlSaveDocument(doc, AFileName);
+    // The same document as WriteFMScenarioDocument, written one variant at a time so that only
+    // one variant's elements are held in memory at once.
+    TXmlFileWriter file(AFileName);
+    file.Begin("FireModel");
+    {
+        pugi::xml_document head;
+        pugi::xml_node root = head.append_child("FireModel");
+        WriteHead(AScenario, root);
+        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+            file.WriteChild(child);
+    }
+    for (int i = 0; i <= AScenario->Count(); ++i) {
+        TFireModel *model = AScenario->GetModel(i - 1);
+        if (model == nullptr)
+            continue;
+        pugi::xml_document part;
+        WriteModelElement(model, part, i);
+        file.WriteChild(part.first_child());
+    }
+    pugi::xml_document tail;
+    WriteFloorListNode(tail, *AScenario->FloorList());
+    file.WriteChild(tail.first_child());
+    file.Commit();
 }
 
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages)

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -60,6 +61,20 @@ public:
     {
         Data.append(static_cast<const char *>(AData), static_cast<qsizetype>(ASize));
     }
+};
+
+class TDeviceWriter : public pugi::xml_writer {
+public:
+    explicit TDeviceWriter(QIODevice &ADevice) : FDevice(ADevice) {}
+    bool Ok = true;
+    void write(const void *AData, size_t ASize) override
+    {
+        if (Ok && FDevice.write(static_cast<const char *>(AData), qint64(ASize)) != qint64(ASize))
+            Ok = false;
+    }
+
+private:
+    QIODevice &FDevice;
 };
 
 } // namespace
@@ -585,9 +600,13 @@ QByteArray XmlDocumentBytes(const pugi::xml_document &ADoc, bool AReadable)
 
 void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName)
 {
-    const QByteArray data = XmlDocumentBytes(ADoc, true);
+    // Straight into the file: a large project would otherwise be held twice in memory.
     QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly))
+        throw EQvError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
+    TDeviceWriter writer(file);
+    ADoc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
+    if (!writer.Ok || !file.commit())
         throw EQvError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
 }
 
@@ -608,10 +627,70 @@ void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName)
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EQvError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFileName, file.errorString()));
-    const QByteArray data = file.readAll();
-    try {
-        XmlParseDocument(ADoc, data);
-    } catch (const EQvError &e) {
-        throw EQvError(QStringLiteral("Файл \"%1\" поврежден. %2").arg(AFileName, e.message()));
+    const qint64 size = file.size();
+    // The parser works in a buffer it owns, so the text is read once and never copied.
+    void *buffer = pugi::get_memory_allocation_function()(size_t(std::max<qint64>(size, 1)));
+    if (buffer == nullptr)
+        throw EQvError(QStringLiteral("Недостаточно памяти для чтения файла \"%1\"").arg(AFileName));
+    if (file.read(static_cast<char *>(buffer), size) != size) {
+        pugi::get_memory_deallocation_function()(buffer);
+        throw EQvError(QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(AFileName, file.errorString()));
     }
+    const pugi::xml_parse_result result =
+        ADoc.load_buffer_inplace_own(buffer, size_t(size), pugi::parse_default, pugi::encoding_auto);
+    if (!result || !ADoc.document_element())
+        throw EQvError(QStringLiteral("Файл \"%1\" поврежден. Ошибка разбора XML (позиция %2): %3")
+                           .arg(AFileName)
+                           .arg(result.offset)
+                           .arg(QString::fromUtf8(result.description())));
+}
+
+// ---- Piecewise writing ----------------------------------------------------------------------------
+
+class TXmlFileWriter::TImpl {
+public:
+    explicit TImpl(const QString &AFileName) : FileName(AFileName), File(AFileName), Writer(File) {}
+    QString FileName;
+    QSaveFile File;
+    TDeviceWriter Writer;
+    QByteArray RootName;
+
+    [[noreturn]] void Fail()
+    {
+        throw EQvError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(FileName, File.errorString()));
+    }
+    void Raw(const QByteArray &AText)
+    {
+        Writer.write(AText.constData(), size_t(AText.size()));
+        if (!Writer.Ok)
+            Fail();
+    }
+};
+
+TXmlFileWriter::TXmlFileWriter(const QString &AFileName) : d(std::make_unique<TImpl>(AFileName))
+{
+    if (!d->File.open(QIODevice::WriteOnly))
+        d->Fail();
+}
+
+TXmlFileWriter::~TXmlFileWriter() = default;
+
+void TXmlFileWriter::Begin(const char *ARootName)
+{
+    d->RootName = ARootName;
+    d->Raw("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + d->RootName + ">\n");
+}
+
+void TXmlFileWriter::WriteChild(pugi::xml_node ANode)
+{
+    ANode.print(d->Writer, "\t", pugi::format_indent, pugi::encoding_utf8, 1);
+    if (!d->Writer.Ok)
+        d->Fail();
+}
+
+void TXmlFileWriter::Commit()
+{
+    d->Raw("</" + d->RootName + ">\n");
+    if (!d->File.commit())
+        d->Fail();
 }

@@ -18,6 +18,7 @@
 #include <pugixml.hpp>
 
 #include <functional>
+#include <memory>
 
 class TClonableObject;
 class TXqGraphicObject;
@@ -138,6 +139,28 @@ void XmlInitDocument(pugi::xml_document &ADoc);
 QByteArray XmlDocumentBytes(const pugi::xml_document &ADoc, bool AReadable);
 // Writes through a temporary file in the same folder; EQvError when it cannot be written.
 void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName);
+// A readable document written piece by piece into a file through a temporary file in the same
+// folder, so that a large document never has to be held in memory whole. EQvError on any
+// failure; nothing replaces the old file unless Commit succeeds.
+class TXmlFileWriter {
+public:
+    explicit TXmlFileWriter(const QString &AFileName);
+    ~TXmlFileWriter();
+    TXmlFileWriter(const TXmlFileWriter &) = delete;
+    TXmlFileWriter &operator=(const TXmlFileWriter &) = delete;
+
+    // The declaration and the start tag of the root element.
+    void Begin(const char *ARootName);
+    // ANode with its subtree as a child of the root, in the readable layout.
+    void WriteChild(pugi::xml_node ANode);
+    // Closes the root element and replaces the file.
+    void Commit();
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> d;
+};
+
 // Parses AData; EQvError with a Russian text when it is not a well-formed document.
 void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData);
 // Reads and parses the file; EQvError when it cannot be read or parsed.

@@ -211,3 +211,16 @@ TEST_F(TProjectXmlTest, BrokenFileRaisesARussianError)
         EXPECT_TRUE(e.message().contains(QStringLiteral("поврежден")));
     }
 }
+
+TEST_F(TProjectXmlTest, FileWrittenPieceByPieceIsTheWholeDocument)
+{
+    SetNowProvider([] { return 45000.5; });
+    AddRoom(Source->FetchBaseModel(), QRect(0, 0, 50, 50), QStringLiteral("Одна"));
+    Source->AddNewModel(0, false, -1, -1);
+    SaveFMScenarioXml(Source.get(), FileName);
+    pugi::xml_document doc;
+    WriteFMScenarioDocument(Source.get(), doc);
+    SetNowProvider(nullptr);
+    EXPECT_EQ(FileText(), XmlDocumentBytes(doc, true));
+    EXPECT_TRUE(FileText().contains("SaveDate=\"2023-03-15T12:00:00Z\""));
+}
