@@ -197,6 +197,9 @@ void TFireModel::New()
 
 void TFireModel::Clear()
 {
+    // The frames would keep pointing at the objects freed below.
+    if (FSelection != nullptr)
+        FSelection->UnSelectAll();
     if (FOvindra)
         FOvindra->Clear();
     if (FHollant)
@@ -867,7 +870,7 @@ quint32 TModelList::AddID(quint32 AID)
     const auto id = static_cast<quint32>(candidate);
     FSetID.Include(id);
     if (id >= FCurrentID)
-        FCurrentID = id + 1;
+        FCurrentID = quint64(id) + 1;
     return id;
 }
 
