@@ -680,7 +680,9 @@ void TFMScenario::DoUndoAssignObject(int AModelIndex, TClonableObject *AObject)
     TFireModel *model = AModelIndex >= 0 && AModelIndex < Count() ? GetModel(AModelIndex) : FetchBaseModel();
     if (model == nullptr || model->OvindraNil())
         return;
-    const TTDItemType kind = model->Ovindra()->GetItemType(AObject);
+    // A restored variant (an undone scenario deletion) is a model item of the tree.
+    const TTDItemType kind =
+        dynamic_cast<TFireModel *>(AObject) != nullptr ? itModel : model->Ovindra()->GetItemType(AObject);
     SyncObjectChange(model, ct_Change, kind, AObject);
     model->Update(TTDItemTypes{kind});
 }

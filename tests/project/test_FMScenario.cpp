@@ -228,9 +228,12 @@ TEST_F(TFMScenarioTest, DeleteScenarioAndUndo)
     EXPECT_TRUE(Project->NeedSave());
     EXPECT_FALSE(TreeReports.isEmpty());
 
+    TreeReports.clear();
     Project->DoUndo();
     EXPECT_EQ(Project->Count(), 3);
     EXPECT_FALSE(last->Deleted());
+    ASSERT_FALSE(TreeReports.isEmpty());
+    EXPECT_TRUE(TreeReports.last().Contains(itModel));
     EXPECT_EQ(Project->GetModel(2), last);
 }
 
@@ -356,6 +359,45 @@ TEST_F(TFMScenarioTest, SelectionDuringOpenUpdateWaitsForTheReport)
     base->Ovindra()->DoObjectSelect(it_XQDoor, 2);
     ASSERT_EQ(Selected.size(), 1);
     EXPECT_EQ(Selected[0].first, it_XQDoor);
+}
+
+class TFakeViewer : public IProjectViewer {
+public:
+    TFireModel *FireModel() const override { return Shown; }
+    void StoreFireModel(TFireModel *AModel) override
+    {
+        Shown = AModel;
+        History.append(AModel);
+    }
+    void InitState() override { ++Fits; }
+    TFireModel *Shown = nullptr;
+    QList<TFireModel *> History;
+    int Fits = 0;
+};
+
+TEST(TFMScenarioViewer, ShowsTheActiveVariant)
+{
+    QTemporaryDir dir;
+    TFakeViewer viewer;
+    {
+        TFMScenario project(&viewer, dir.path());
+        project.New();
+        EXPECT_EQ(viewer.Shown, project.BaseModel());
+        EXPECT_EQ(viewer.Fits, 1);
+        TFireModel *scenario = project.AddNewModel(0, true, -1, -1);
+        EXPECT_EQ(viewer.Shown, scenario);
+        // showing the same variant again is no new show
+        const int shows = viewer.History.size();
+        project.StoreActiveModelIndex(1);
+        EXPECT_EQ(viewer.History.size(), shows);
+        project.StoreActiveModelIndex(-1);
+        EXPECT_EQ(viewer.Shown, project.OriginalModel());
+        project.StoreActiveModelIndex(1);
+        project.DeleteModel(1);
+        EXPECT_EQ(viewer.Shown, project.BaseModel());
+    }
+    // the project leaves the viewer showing nothing
+    EXPECT_EQ(viewer.Shown, nullptr);
 }
 
 TEST(TFMScenarioFolder, TemporaryFolderLivesWithTheProject)

@@ -1,0 +1,621 @@
+#include "project/u_ModelCommands.h"
+
+#include "base/u_Floors.h"
+#include "plan/SelectUtils.h"
+#include "plan/u_BackImageList.h"
+#include "plan/u_GraphicXQ.h"
+#include "plan/u_YV_Hollant.h"
+#include "project/u_ModelRelevance.h"
+#include "project/u_UnionModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <exception>
+
+std::function<bool(QString &AFileName)> TModelCommands::OnSelectPictureFile;
+
+namespace {
+
+// An update bracket of the variant: the changes of one command reach the tree once.
+class TUpdateBracket {
+public:
+    explicit TUpdateBracket(TFireModel &AModel) : FModel(AModel) { FModel.BeginUpdate(); }
+    ~TUpdateBracket() noexcept(false)
+    {
+        if (std::uncaught_exceptions() > FExceptions) {
+            try {
+                FModel.EndUpdate();
+            } catch (...) {
+            }
+        } else {
+            FModel.EndUpdate();
+        }
+    }
+    TUpdateBracket(const TUpdateBracket &) = delete;
+    TUpdateBracket &operator=(const TUpdateBracket &) = delete;
+
+private:
+    TFireModel &FModel;
+    int FExceptions = std::uncaught_exceptions();
+};
+
+// Puts the plan into the picture state for the time of a picture command.
+class TPlanStateScope {
+public:
+    explicit TPlanStateScope(TGraphicXQ *APlan) : FPlan(APlan), FState(APlan->State()) { FPlan->SetState(stBkg); }
+    ~TPlanStateScope() { FPlan->SetState(FState); }
+    TPlanStateScope(const TPlanStateScope &) = delete;
+    TPlanStateScope &operator=(const TPlanStateScope &) = delete;
+
+private:
+    TGraphicXQ *FPlan;
+    TState FState;
+};
+
+} // namespace
+
+// ---- predicates -------------------------------------------------------------------------------
+
+bool TModelCommands::CanCopy()
+{
+    switch (FModel.DrawType()) {
+    case dtHollant:
+        return YV_CanCopy();
+    default:
+        return false;
+    }
+}
+
+bool TModelCommands::CanCute()
+{
+    switch (FModel.DrawType()) {
+    case dtOvindra:
+        return XQ_CanCute();
+    case dtHollant:
+        return YV_CanCute();
+    default:
+        return false;
+    }
+}
+
+bool TModelCommands::CanDelete()
+{
+    switch (FModel.DrawType()) {
+    case dtOvindra:
+        return XQ_CanDelete();
+    case dtHollant:
+        return YV_CanDelete();
+    default:
+        return false;
+    }
+}
+
+bool TModelCommands::CanPaste()
+{
+    switch (FModel.DrawType()) {
+    case dtHollant:
+        return YV_CanPaste();
+    default:
+        return false;
+    }
+}
+
+bool TModelCommands::XQ_CanDelete()
+{
+    TCustomSelection *selection = FModel.Selection();
+    return !FModel.OvindraNil() && selection != nullptr && !selection->IsEmpty() && selection->CanChange(scCheck);
+}
+
+bool TModelCommands::YV_CanCopy()
+{
+    return !FModel.HollantNil() && FModel.Hollant()->HaveSelected();
+}
+
+bool TModelCommands::YV_CanDelete()
+{
+    return !FModel.HollantNil() && FModel.Hollant()->HaveSelected();
+}
+
+bool TModelCommands::YV_CanPaste()
+{
+    return !FModel.HollantNil() && THollant::HaveCopyed();
+}
+
+// ---- clipboard and delete ---------------------------------------------------------------------
+
+void TModelCommands::DoCopy()
+{
+    if (FModel.DrawType() == dtHollant)
+        YV_Copy();
+}
+
+void TModelCommands::DoCute()
+{
+    {
+        TUpdateBracket bracket(FModel);
+        if (FModel.DrawType() == dtHollant)
+            YV_Cute();
+    }
+    FModel.Draw(true, true, false, false);
+}
+
+void TModelCommands::DoPaste()
+{
+    {
+        TUpdateBracket bracket(FModel);
+        if (FModel.DrawType() == dtHollant)
+            YV_Paste();
+    }
+    FModel.DrawNow();
+}
+
+void TModelCommands::DoDelete(TTDItemType AObjectType)
+{
+    {
+        TUpdateBracket bracket(FModel);
+        if (FModel.DrawType() == dtHollant)
+            YV_Delete(AObjectType);
+    }
+    FModel.Draw(true, true, false, false);
+}
+
+void TModelCommands::YV_Copy()
+{
+    if (FModel.HollantNil())
+        return;
+    THollant *net = FModel.Hollant();
+    net->CopySelect();
+    net->CopyToClipboard();
+    net->UnSelect();
+}
+
+void TModelCommands::YV_Cute()
+{
+    if (FModel.HollantNil())
+        return;
+    THollant *net = FModel.Hollant();
+    net->CopySelect();
+    net->CopyToClipboard();
+    YV_Delete(itNone);
+}
+
+void TModelCommands::YV_Delete(TTDItemType AObjectType)
+{
+    if (FModel.HollantNil())
+        return;
+    if (!FModel.ModelBeforeChange(YV_DeleteAskKind(AObjectType)))
+        return;
+    THollant *net = FModel.Hollant();
+    FModel.UndoStartChange(net);
+    try {
+        if (AObjectType == it_YVCalcPoint) {
+            // The segments stay; only their calculation points go.
+            for (int i = 1; i <= net->GetAreaSize(); ++i) {
+                TArea &area = net->Area[size_t(i)];
+                if (!area.select)
+                    continue;
+                area.select = false;
+                area.CalcPoint.clear();
+                if (net->OnObjectChange)
+                    net->OnObjectChange(ct_Change, it_YVArea, nullptr);
+            }
+        } else {
+            net->DeleteSelect();
+        }
+    } catch (...) {
+        FModel.UndoCancelChange(false, true);
+        throw;
+    }
+    FModel.UndoEndChange(false);
+}
+
+void TModelCommands::YV_Paste()
+{
+    if (FModel.HollantNil())
+        return;
+    THollant *net = FModel.Hollant();
+    net->PasteFromClipboard();
+    // Element 0 of the copy buffers holds no copy.
+    bool consent = true;
+    if (net->NodeCopy.size() > 1)
+        consent = FModel.ModelBeforeChange(it_YVNode);
+    if (consent && net->AreaCopy.size() > 1)
+        consent = FModel.ModelBeforeChange(it_YVArea);
+    if (!consent)
+        return;
+    FModel.UndoStartChange(net);
+    try {
+        net->PasteSelect();
+    } catch (...) {
+        FModel.UndoCancelChange(false, true);
+        throw;
+    }
+    FModel.UndoEndChange(false);
+}
+
+// ---- edit and selection -----------------------------------------------------------------------
+
+void TModelCommands::DoEdit(TTDItemType AObjectType)
+{
+    bool redraw = false;
+    {
+        TUpdateBracket bracket(FModel);
+        if (AObjectType == it_XQFloor || AObjectType == it_YVFloor) {
+            if (FModel.OvindraNil())
+                return;
+            TFloor *floor = FModel.Ovindra()->ActiveFloorObj();
+            if (floor != nullptr && FModel.Ovindra()->EditObject(floor))
+                FModel.SetActiveFloor(FModel.ActiveFloor());
+            return;
+        }
+        if (FModel.DrawType() == dtHollant)
+            redraw = YV_Edit();
+    }
+    if (redraw)
+        FModel.Draw(true, true, false, false);
+}
+
+bool TModelCommands::YV_Edit()
+{
+    if (FModel.HollantNil())
+        return false;
+    THollant *net = FModel.Hollant();
+    for (int i = 1; i <= net->GetNodeSize(); ++i)
+        if (net->Node[size_t(i)].select)
+            return net->EditObject(it_YVNode, i);
+    for (int i = 1; i <= net->GetAreaSize(); ++i)
+        if (net->Area[size_t(i)].select)
+            return net->EditObject(it_YVArea, i);
+    return false;
+}
+
+void TModelCommands::UpdateSelected()
+{
+    TUpdateBracket bracket(FModel);
+    if (FModel.DrawType() == dtHollant)
+        YV_UpdateSelected();
+}
+
+bool TModelCommands::YV_UpdateSelected()
+{
+    if (FModel.HollantNil())
+        return false;
+    THollant *net = FModel.Hollant();
+    auto announce = [this](TTDItemType AKind, int AIndex) {
+        if (FModel.OnModelObjectSelect)
+            FModel.OnModelObjectSelect(&FModel, AKind, AIndex);
+    };
+    for (int i = 1; i <= net->GetNodeSize(); ++i) {
+        const TNode &node = net->Node[size_t(i)];
+        if (!node.select)
+            continue;
+        const TTDItemType kind = YV_NodeItemType(node._type);
+        if (kind == itNone)
+            return false;
+        announce(kind, i);
+        return true;
+    }
+    for (int i = 1; i <= net->GetAreaSize(); ++i)
+        if (net->Area[size_t(i)].select) {
+            announce(it_YVArea, i);
+            return true;
+        }
+    return false;
+}
+
+void TModelCommands::DoSelectAll()
+{
+    if (FModel.DrawType() == dtHollant)
+        YV_SelectAllInActiveFloor();
+}
+
+void TModelCommands::YV_SelectAllInActiveFloor()
+{
+    if (FModel.HollantNil())
+        return;
+    THollant *net = FModel.Hollant();
+    for (int i = 1; i <= net->GetNodeSize(); ++i)
+        net->Node[size_t(i)].select = net->Node[size_t(i)].etag == net->activ_etag;
+    for (int i = 1; i <= net->GetAreaSize(); ++i)
+        net->Area[size_t(i)].select = net->Area[size_t(i)].etag == net->activ_etag;
+    FModel.Draw(false, true, false, false);
+}
+
+void TModelCommands::YV_SelectArea(int AAreaIndex)
+{
+    if (FModel.HollantNil() || !FModel.Hollant()->IsValidArea(AAreaIndex))
+        return;
+    THollant *net = FModel.Hollant();
+    net->UnSelect();
+    net->Area[size_t(AAreaIndex)].select = true;
+    FModel.Draw(true, true, false, false);
+}
+
+void TModelCommands::YV_SelectNode(int ANodeIndex)
+{
+    if (FModel.HollantNil() || !FModel.Hollant()->IsValidNode(ANodeIndex))
+        return;
+    THollant *net = FModel.Hollant();
+    net->UnSelect();
+    net->Node[size_t(ANodeIndex)].select = true;
+    FModel.Draw(true, true, false, false);
+}
+
+// ---- relevance --------------------------------------------------------------------------------
+
+bool TModelCommands::RelevantAction(TTDItemType AItemType, TTDActionType AActionType)
+{
+    if (AItemType == itModel)
+        return FM_RelevantModelAction(AActionType);
+    switch (FModel.DrawType()) {
+    case dtOvindra:
+        return XQ_RelevantAction(AItemType, AActionType);
+    case dtHollant:
+        return YV_RelevantAction(AItemType, AActionType);
+    default:
+        return false;
+    }
+}
+
+bool TModelCommands::RelevantSelectionAction(TTDActionType AActionType)
+{
+    switch (FModel.DrawType()) {
+    case dtOvindra:
+        return XQ_RelevantSelectionAction(AActionType);
+    case dtHollant:
+        return YV_RelevantSelectionAction(AActionType);
+    default:
+        return false;
+    }
+}
+
+bool TModelCommands::XQ_RelevantAction(TTDItemType AItemType, TTDActionType AActionType)
+{
+    if (FModel.OvindraNil())
+        return false;
+    return XQ_RelevantActionTable(AItemType, AActionType, FModel.IsScenario());
+}
+
+bool TModelCommands::XQ_RelevantSelectionAction(TTDActionType AActionType)
+{
+    TCustomSelection *selection = FModel.Selection();
+    if (FModel.OvindraNil() || selection == nullptr)
+        return false;
+    QList<TTDItemType> kinds;
+    kinds.reserve(selection->Count());
+    for (int i = 0; i < selection->Count(); ++i)
+        kinds.append(FModel.Ovindra()->GetItemType(selection->GetSelectedObject(i)));
+    return XQ_RelevantSelectionKinds(kinds, AActionType, FModel.IsScenario());
+}
+
+bool TModelCommands::YV_RelevantAction(TTDItemType AItemType, TTDActionType AActionType)
+{
+    if (FModel.HollantNil())
+        return false;
+    return YV_RelevantActionTable(AItemType, AActionType);
+}
+
+bool TModelCommands::YV_RelevantSelectionAction(TTDActionType AActionType)
+{
+    if (FModel.HollantNil())
+        return false;
+    return YV_RelevantSelectionNet(*FModel.Hollant(), AActionType);
+}
+
+// ---- floors -----------------------------------------------------------------------------------
+
+void TModelCommands::DoAddFloor()
+{
+    if (!FModel.ModelBeforeChange(it_XQFloor))
+        return;
+    {
+        TUpdateBracket bracket(FModel);
+        TUndoLockGuard lock(&FModel);
+        XQ_AddFloor();
+        YV_AddFloor();
+        // An empty entry for the new floor (and for any floor still without one).
+        if (TBackImageList *pictures = FModel.BackImages())
+            while (pictures->Count() < FModel.FloorCount())
+                pictures->Add(nullptr);
+    }
+    FModel.SetActiveFloor(FModel.FloorCount() - 1);
+    if (FModel.SetFloorComboBox)
+        FModel.SetFloorComboBox();
+}
+
+void TModelCommands::XQ_AddFloor()
+{
+    if (FModel.OvindraNil())
+        return;
+    FModel.Ovindra()->AddFloor();
+    TFloorList *floors = FModel.FloorList();
+    if (floors != nullptr && floors->Count() > 0)
+        FModel.UndoChangeForAdd(floors->GetItem(floors->Count() - 1));
+}
+
+void TModelCommands::YV_AddFloor()
+{
+    if (FModel.HollantNil())
+        return;
+    // Recorded with the floor, so that undoing the addition leaves floors and network in step.
+    FModel.UndoStartChange(FModel.Hollant());
+    FModel.Hollant()->AddEtag();
+    FModel.UndoEndChange(false);
+}
+
+bool TModelCommands::DoDeleteFloor(int AIndex, bool AOnlyYV)
+{
+    const int index = AIndex >= 0 ? AIndex : FModel.ActiveFloor();
+    if (AOnlyYV) {
+        YV_DeleteFloor(index);
+        return true;
+    }
+    if (!FModel.ModelBeforeChange(it_XQFloor))
+        return false;
+    TUpdateBracket bracket(FModel);
+    TUndoLockGuard lock(&FModel);
+    if (TBackImageList *pictures = FModel.BackImages(); pictures != nullptr && index >= 0 && index < pictures->Count()) {
+        FModel.UndoStartChange(pictures);
+        pictures->Delete(index, false);
+        FModel.UndoEndChange(false);
+    }
+    if (!FModel.OvindraNil())
+        FModel.Ovindra()->DelFloor(index, false);
+    YV_DeleteFloor(index);
+    return true;
+}
+
+void TModelCommands::YV_DeleteFloor(int AIndex)
+{
+    if (FModel.HollantNil() || AIndex < 0)
+        return;
+    THollant *net = FModel.Hollant();
+    FModel.UndoStartChange(net);
+    net->DeleteEtag(AIndex + 1);
+    FModel.UndoEndChange(false);
+}
+
+bool TModelCommands::MoveFloor(int AFloor, int AFloorTag, bool AOnlyCheck)
+{
+    if (AOnlyCheck) {
+        if (FModel.OvindraNil())
+            return false;
+        return FModel.Ovindra()->MoveFloor(AFloor, AFloorTag, true) && YV_MoveFloor(AFloor, AFloorTag, true);
+    }
+    if (!FModel.ModelBeforeChange(it_XQFloor))
+        return false;
+    TUpdateBracket bracket(FModel);
+    TUndoLockGuard lock(&FModel);
+    if (!FModel.OvindraNil())
+        FModel.Ovindra()->MoveFloor(AFloor, AFloorTag, false);
+    YV_MoveFloor(AFloor, AFloorTag, false);
+    if (TBackImageList *pictures = FModel.BackImages()) {
+        FModel.UndoStartChange(pictures);
+        // A floor without a picture may have no entry yet; the pictures must move with their floors.
+        while (pictures->Count() < FModel.FloorCount())
+            pictures->Add(nullptr);
+        pictures->Move(AFloor, AFloorTag);
+        FModel.UndoEndChange(false);
+    }
+    return true;
+}
+
+bool TModelCommands::YV_MoveFloor(int AFloor, int AFloorTag, bool AOnlyCheck)
+{
+    if (FModel.Hollant() == nullptr)
+        return false;
+    THollant *net = FModel.Hollant();
+    if (AOnlyCheck)
+        return net->MoveEtag(AFloor + 1, AFloorTag + 1, true);
+    FModel.UndoStartChange(net);
+    const bool moved = net->MoveEtag(AFloor + 1, AFloorTag + 1, false);
+    FModel.UndoEndChange(false);
+    return moved;
+}
+
+void TModelCommands::DoFloorNeedUpdate(void *Sender)
+{
+    if (!FModel.OvindraNil())
+        FModel.Ovindra()->FloorNeedUpdate(Sender);
+}
+
+// ---- background pictures ----------------------------------------------------------------------
+
+void TModelCommands::StoreNewPicture(const QImage &APicture, bool AFullEnd)
+{
+    TBackImageList *pictures = FModel.BackImages();
+    const int floor = FModel.ActiveFloor();
+    FModel.UndoStartChange(pictures);
+    const QString fileName = pictures->FictChangeImage(floor, QString());
+    FModel.UndoEndChange(AFullEnd);
+    QDir().mkpath(QFileInfo(fileName).path());
+    SaveBimgFile(APicture, fileName);
+}
+
+bool TModelCommands::DoBackImageChange(const QString &AFileName, bool IsClearLocation)
+{
+    if (FModel.OvindraNil() || FModel.BackImages() == nullptr)
+        return false;
+    QString fileName = AFileName;
+    if (fileName.isEmpty() && !(OnSelectPictureFile && OnSelectPictureFile(fileName)))
+        return false;
+    // Read first: the floor keeps its picture when the new one cannot be read.
+    QImage picture;
+    if (!QFileInfo(fileName).isFile() || !LoadBackImage(fileName, picture) || picture.isNull()) {
+        FModel.Ovindra()->ShowPlanMessage(
+            pmtError, QStringLiteral("Ошибка"),
+            QStringLiteral("Не удалось загрузить изображение из файла %1").arg(QDir::toNativeSeparators(fileName)));
+        return false;
+    }
+    TGraphicXQ *plan = FModel.Ovindra();
+    if (IsClearLocation && FModel.XqPainter() != nullptr && FModel.Viewer() != nullptr)
+        FModel.XqPainter()->LoadBackgFromFile(QString());
+    {
+        TPlanStateScope state(plan);
+        {
+            TUndoDisableGuard noUndo(&FModel);
+            plan->DelBackgImg(FModel.ActiveFloor(), IsClearLocation);
+        }
+        StoreNewPicture(picture, true);
+        FModel.SetActiveFloor(FModel.ActiveFloor());
+        plan->SetNeedSave(true);
+    }
+    return true;
+}
+
+void TModelCommands::DoBackImageChange(const QImage *APic, bool IsClearLocation)
+{
+    if (FModel.OvindraNil() || FModel.BackImages() == nullptr)
+        return;
+    TGraphicXQ *plan = FModel.Ovindra();
+    TPlanStateScope state(plan);
+    {
+        TUndoDisableGuard noUndo(&FModel);
+        plan->DelBackgImg(FModel.ActiveFloor(), IsClearLocation);
+    }
+    if (APic != nullptr)
+        StoreNewPicture(*APic, false);
+    FModel.SetActiveFloor(FModel.ActiveFloor());
+    plan->SetNeedSave(true);
+}
+
+void TModelCommands::DoBackImageDelete()
+{
+    if (FModel.OvindraNil() || FModel.BackImages() == nullptr)
+        return;
+    TGraphicXQ *plan = FModel.Ovindra();
+    {
+        TPlanStateScope state(plan);
+        TUndoDisableGuard noUndo(&FModel);
+        plan->DelBackgImg(FModel.ActiveFloor(), false);
+        plan->SetNeedSave(true);
+    }
+    TBackImageList *pictures = FModel.BackImages();
+    FModel.UndoStartChange(pictures);
+    pictures->FictDelImage(FModel.ActiveFloor());
+    FModel.UndoEndChange(false);
+    FModel.SetActiveFloor(FModel.ActiveFloor());
+}
+
+void TModelCommands::DoBackImageMove()
+{
+    if (!FModel.OvindraNil())
+        FModel.Ovindra()->StartEditRBLayer();
+}
+
+// ---- network lengths --------------------------------------------------------------------------
+
+void TModelCommands::SetupAreaLength(int cbAreaForScaleItemIndex, int cbWithNumberItemIndex, bool rbAll,
+                                     bool rbAllWithZero, bool rbWithNumber, bool CBActivEtag, bool CBdver, bool CBgor,
+                                     bool CBLesB, bool CBlesT)
+{
+    if (FModel.Hollant() == nullptr || !FModel.ModelBeforeChange(it_YVArea))
+        return;
+    THollant *net = FModel.Hollant();
+    FModel.UndoStartChange(net);
+    net->SetupAreaLength(cbAreaForScaleItemIndex, cbWithNumberItemIndex, rbAll, rbAllWithZero, rbWithNumber,
+                         CBActivEtag, CBdver, CBgor, CBLesB, CBlesT);
+    FModel.UndoEndChange(false);
+}
