@@ -172,6 +172,8 @@ private:
     // Takes the content of a freshly read project; AOther gets this one's old content.
     void SwapContent(TFMScenario &AOther);
     void RelinkModels();
+    // The project's hooks on a variant of its model list.
+    void LinkModelHooks(TFireModel *AModel);
 
     std::unique_ptr<TFloorList> FFloorList;
     std::unique_ptr<TBackImageList> FBackImages;
