@@ -1,9 +1,378 @@
 #include "shell/ui/u_Main_Union.h"
 
+#include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
 #include "base/u_Version.h"
+#include "base/misc.h"
+#include "shell/u_ActionIcons.h"
+#include "shell/ui/u_Actions.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+const QString kView = QStringLiteral("VIEW");
+constexpr int kPanelCount = 7;
+
+QToolBar *NewBar(QMainWindow *w, const char *name)
+{
+    auto *bar = new QToolBar(QString::fromLatin1(name), w);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setIconSize(QSize(16, 16));
+    bar->setMovable(true);
+    w->addToolBar(Qt::TopToolBarArea, bar);
+    return bar;
+}
+} // namespace
 
 Tfm_Main::Tfm_Main(QWidget *parent) : QMainWindow(parent)
 {
-    setWindowTitle(QvApplicationTitle());
+    FActions = TActions_DataModule::Instance();
+    QV_ASSERT(FActions != nullptr, "u_Main_Union");
+    setObjectName(QStringLiteral("fm_Main"));
+    setWindowIcon(QIcon(QPixmap::fromImage(ProgramIconImage(64))));
     resize(1114, 700);
+
+    // Every action lives on the window, so its key works wherever the focus is (Escape cancels
+    // the plan tool even from a text box).
+    addActions(QList<QAction *>(FActions->Actions().begin(), FActions->Actions().end()));
+    FActions->SetMenuBar(menuBar());
+    CreateToolBars();
+
+    // Project tree with its search box on the left, plan on the right.
+    TreePanelSplitter = new QSplitter(Qt::Horizontal, this);
+    TreePanelSplitter->setObjectName(QStringLiteral("TreePanelSplitter"));
+    TreePanel = new QWidget(TreePanelSplitter);
+    TreePanel->setObjectName(QStringLiteral("TreePanel"));
+    auto *treeLayout = new QVBoxLayout(TreePanel);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->setSpacing(2);
+    auto *searchPanel = new QWidget(TreePanel);
+    searchPanel->setObjectName(QStringLiteral("SearchPanel"));
+    auto *searchLayout = new QHBoxLayout(searchPanel);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    searchLayout->setSpacing(2);
+    cbSearch = new QComboBox(searchPanel);
+    cbSearch->setObjectName(QStringLiteral("cbSearch"));
+    cbSearch->setEditable(true);
+    cbSearch->setInsertPolicy(QComboBox::NoInsert);   // the history is kept by sbSearchClick
+    searchLayout->addWidget(cbSearch, 1);
+    sbSearch = new QToolButton(searchPanel);
+    sbSearch->setObjectName(QStringLiteral("sbSearch"));
+    sbSearch->setIcon(QIcon(QPixmap::fromImage(ActionIconImage(QStringLiteral("find")))));
+    sbSearch->setToolTip(QStringLiteral("Поск в дереве"));
+    searchLayout->addWidget(sbSearch);
+    treeLayout->addWidget(searchPanel);
+    connect(sbSearch, &QToolButton::clicked, this, &Tfm_Main::sbSearchClick);
+    connect(cbSearch->lineEdit(), &QLineEdit::returnPressed, sbSearch, &QToolButton::click);
+    // Placeholder until the project tree is wired.
+    FTree = new QTreeView(TreePanel);
+    FTree->setObjectName(QStringLiteral("ModelTreePlaceholder"));
+    treeLayout->addWidget(FTree, 1);
+
+    ViewPanel = new QWidget(TreePanelSplitter);
+    ViewPanel->setObjectName(QStringLiteral("ViewPanel"));
+    auto *viewLayout = new QVBoxLayout(ViewPanel);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    // Placeholder until the plan viewer is wired.
+    FViewer = new QWidget(ViewPanel);
+    FViewer->setObjectName(QStringLiteral("ModelViewerPlaceholder"));
+    FViewer->setAutoFillBackground(true);
+    QPalette pal = FViewer->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    FViewer->setPalette(pal);
+    viewLayout->addWidget(FViewer);
+    TreePanelSplitter->addWidget(TreePanel);
+    TreePanelSplitter->addWidget(ViewPanel);
+    TreePanelSplitter->setStretchFactor(1, 1);
+    setCentralWidget(TreePanelSplitter);
+
+    CreateStatusBar();
+    WirePopup(FTree, int(TActions_DataModule::TPopupSource::Tree));
+    WirePopup(FViewer, int(TActions_DataModule::TPopupSource::Viewer));
+
+    FActions->MainWindow = this;
+    FActions->StatusBar = statusBar();
+    FActions->ModelTree = FTree;
+    FActions->OnViewLayout = [this](const TViewLayout &layout) { ApplyViewLayout(layout); };
+    connect(FActions, &TActions_DataModule::ActionsUpdated, this, &Tfm_Main::acStatusBarInfoUpdate);
+
+    // Executing the whole-view command: its handler needs a model, the layout does not.
+    FActions->SetViewDrawType(dtAll);
+    LoadPlacement();
+    TreePanelSplitter->setSizes({350, qMax(100, width() - 350)});
+    setWindowTitle(QvApplicationTitle());
+    UpdateStatusBar();
+}
+
+Tfm_Main::~Tfm_Main()
+{
+    SavePlacement();
+    if (FActions == TActions_DataModule::Instance() && FActions) {
+        FActions->OnViewLayout = nullptr;
+        FActions->MainWindow = nullptr;
+        FActions->StatusBar = nullptr;
+        FActions->ModelTree = nullptr;
+        FActions->SetMenuBar(nullptr);
+    }
+}
+
+void Tfm_Main::CreateToolBars()
+{
+    auto add = [this](QToolBar *bar, std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            if (!*name)
+                bar->addSeparator();
+            else
+                bar->addAction(FActions->Action(QLatin1String(name)));
+        }
+    };
+    // First row: files, floors, background and calculations.
+    ToolBar_File = NewBar(this, "ToolBar_File");
+    add(ToolBar_File, {"act_FileNew"});
+    {
+        // The open button drops down the reopen list.
+        auto *btn = new QToolButton(ToolBar_File);
+        btn->setDefaultAction(FActions->Action(QStringLiteral("act_FileOpen")));
+        btn->setMenu(FActions->ReopenMenu());
+        btn->setPopupMode(QToolButton::MenuButtonPopup);
+        ToolBar_File->addWidget(btn);
+    }
+    add(ToolBar_File, {"act_FileSave", "", "act_EditUnDo", "act_EditReDo", "", "act_ViewScaleUp",
+                       "act_ViewScaleOriginal", "act_ViewScaleDown"});
+
+    ToolBar_Floor = NewBar(this, "ToolBar_Floor");
+    ComboBox_Floors = new QComboBox(ToolBar_Floor);
+    ComboBox_Floors->setObjectName(QStringLiteral("ComboBox_Floors"));
+    ComboBox_Floors->setMaxVisibleItems(20);
+    ComboBox_Floors->setMinimumWidth(150);
+    ComboBox_Floors->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ToolBar_Floor->addWidget(ComboBox_Floors);
+    connect(ComboBox_Floors, &QComboBox::activated, this, [this](int index) {
+        if (OnFloorSelected)
+            OnFloorSelected(index);
+    });
+    add(ToolBar_Floor, {"act_Shem_FloorAdd", "act_Shem_FloorEdit", "act_Shem_FloorDelete"});
+
+    tlbMisc = NewBar(this, "tlbMisc");
+    add(tlbMisc, {"act_Shem_Scale"});
+    {
+        auto *pmShema = new QMenu(tlbMisc);
+        pmShema->setObjectName(QStringLiteral("pmShema"));
+        for (const char *name : {"act_Shem_BackImageAdd", "act_Shem_BackImageChange", "act_Shem_BackImageDelete",
+                                 "act_Shem_BackImageEdit", "act_Shem_BackImageMove"})
+            pmShema->addAction(FActions->Action(QLatin1String(name)));
+        auto *btn = new QToolButton(tlbMisc);
+        btn->setDefaultAction(FActions->Action(QStringLiteral("act_Shem_BackImageAdd")));
+        btn->setMenu(pmShema);
+        btn->setPopupMode(QToolButton::MenuButtonPopup);
+        tlbMisc->addWidget(btn);
+    }
+
+    tlbCalc = NewBar(this, "tlbCalc");
+    add(tlbCalc, {"act_OptionsOvindra", "act_XQ_CalcSettings", "act_YV_SetAreasWidth", "act_YV_GetAreasLength", "",
+                  "act_YV_EvacuationTime", "acIsmCalculate", "act_XQ_DoCalcOFP", "acXqCalcInThread", "",
+                  "acXqOpenResult", "acGeneralReport"});
+
+    // Second row: the view and the drawing tools of the current view.
+    addToolBarBreak(Qt::TopToolBarArea);
+    ToolBar_View = NewBar(this, "ToolBar_View");
+    add(ToolBar_View, {"act_ViewAll", "act_ViewHollant", "act_ViewOvindra"});
+
+    ToolBar_FireModel = NewBar(this, "ToolBar_FireModel");
+    add(ToolBar_FireModel, {"act_EditCancel", "", "act_XQ_AddRoomRect", "act_XQ_AddRoom", "act_XQ_AddDoorRect",
+                            "act_XQ_AddDoor", "act_XQ_AddWindowRect", "act_XQ_AddWindow", "act_XQ_AddCalcPoint", "",
+                            "acDeleteElement"});
+
+    tlbHollant = NewBar(this, "tlbHollant");
+    add(tlbHollant, {"act_YV_AddEntrance", "act_YV_AddNode", "act_YV_AddLine", "act_YV_AddExit"});
+
+    tlbIsm = NewBar(this, "tlbIsm");
+    add(tlbIsm, {"acIsmAddPerson", "acIsmAddPersonGroup", "acIsmAddBuildingBorder", "acIsmAddBuildingBorderRect",
+                 "acIsmAddSafeArea", "acIsmAddImpassableObstacle", "acIsmAddImpassableObstacleRect",
+                 "acIsmAddStairWay", "acIsmAddRamp", "acIsmAddEntryWay", "acIsmAddEntryWayRect",
+                 "acIsmAddInspector", "acIsmAddSize"});
+}
+
+void Tfm_Main::CreateStatusBar()
+{
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(true);
+    for (int i = 0; i < kPanelCount; ++i) {
+        auto *label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        bar->addWidget(label);
+        FPanels.push_back(label);
+    }
+}
+
+void Tfm_Main::ApplyViewLayout(const TViewLayout &layout)
+{
+    ToolBar_View->setVisible(layout.ViewToolBarVisible);
+    tlbHollant->setVisible(layout.HollantToolBarVisible);
+    tlbIsm->setVisible(layout.IsmToolBarVisible);
+    UpdateStatusBar();
+}
+
+void Tfm_Main::WirePopup(QWidget *w, int source)
+{
+    // The plan and the tree share one popup; its filter runs on the way up.
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this, [this, w, source](const QPoint &pos) {
+        FActions->FM_PopupMenuPopup(static_cast<TActions_DataModule::TPopupSource>(source));
+        FActions->FM_PopupMenu()->popup(w->mapToGlobal(pos));
+    });
+}
+
+void Tfm_Main::SetModelViewerWidget(QWidget *viewer)
+{
+    QV_ASSERT(viewer != nullptr, "u_Main_Union");
+    ViewPanel->layout()->replaceWidget(FViewer, viewer);
+    delete FViewer;
+    FViewer = viewer;
+    WirePopup(FViewer, int(TActions_DataModule::TPopupSource::Viewer));
+}
+
+void Tfm_Main::SetModelTreeWidget(QWidget *tree)
+{
+    QV_ASSERT(tree != nullptr, "u_Main_Union");
+    TreePanel->layout()->replaceWidget(FTree, tree);
+    delete FTree;
+    FTree = tree;
+    WirePopup(FTree, int(TActions_DataModule::TPopupSource::Tree));
+    FActions->ModelTree = tree;
+}
+
+QString Tfm_Main::StatusPanelText(int index) const
+{
+    return index >= 0 && index < StatusPanelCount() ? FPanels[index]->text() : QString();
+}
+
+void Tfm_Main::SetPanelText(int index, const QString &text)
+{
+    QLabel *label = FPanels[index];
+    label->setText(text);
+    // Each panel is as wide as its text plus a small margin.
+    label->setFixedWidth(label->fontMetrics().horizontalAdvance(text) + 11);
+}
+
+void Tfm_Main::UpdateStatusBar()
+{
+    if (FPanels.empty())
+        return;
+    QStringList prev;
+    for (QLabel *label : FPanels)
+        prev << label->text();
+    const TStatusInfo info = StatusInfoProvider ? StatusInfoProvider() : TStatusInfo{};
+    const QStringList texts = ComputeStatusTexts(info, prev);
+    for (int i = 0; i < kPanelCount; ++i)
+        SetPanelText(i, texts[i]);
+}
+
+void Tfm_Main::ModelViewerMouseMove(int planX, int planY)
+{
+    SetPanelText(0, StatusMouseText(planX, planY));
+    UpdateStatusBar();
+}
+
+void Tfm_Main::acStatusBarInfoUpdate()
+{
+    if (FActions->NoActiveModel() || !ActiveModelName)
+        return;
+    SetPanelText(5, StatusModelText(ActiveModelName()));
+}
+
+void Tfm_Main::UpdateFloorsCombo(const QStringList &floorNames, int activeFloor)
+{
+    ComboBox_Floors->setUpdatesEnabled(false);
+    ComboBox_Floors->clear();
+    ComboBox_Floors->addItems(floorNames);
+    ComboBox_Floors->setCurrentIndex(activeFloor);
+    ComboBox_Floors->setUpdatesEnabled(true);
+}
+
+void Tfm_Main::sbSearchClick()
+{
+    if (!TreeSearch)
+        return;
+    QString text = cbSearch->currentText().trimmed();
+    if (!text.isEmpty()) {
+        QStringList history = SearchHistory();
+        PushSearchHistory(history, text);
+        cbSearch->clear();
+        cbSearch->addItems(history);
+        if (!TreeSearch(text)) {
+            TActions_DataModule::ShowMessage(QStringLiteral("Поиск"), QStringLiteral("Поиск завершен."));
+            text.clear();
+        }
+    }
+    cbSearch->setEditText(text);
+}
+
+QStringList Tfm_Main::SearchHistory() const
+{
+    QStringList r;
+    for (int i = 0; i < cbSearch->count(); ++i)
+        r << cbSearch->itemText(i);
+    return r;
+}
+
+void Tfm_Main::LoadPlacement()
+{
+    TIniFile &ini = *GlobalState().ini;
+    if (ini.ReadBool(kView, QStringLiteral("Maximized"), false)) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        const QRect g = geometry();
+        setGeometry(ini.ReadInteger(kView, QStringLiteral("FLeft"), g.left()),
+                    ini.ReadInteger(kView, QStringLiteral("FTop"), g.top()),
+                    ini.ReadInteger(kView, QStringLiteral("FWidth"), g.width()),
+                    ini.ReadInteger(kView, QStringLiteral("FHeight"), g.height()));
+    }
+    QStringList history = CommaTextToStrings(ini.ReadString(kView, QStringLiteral("SEARCH"), QString()));
+    while (history.size() > SearchHistoryMax)
+        history.removeLast();
+    cbSearch->clear();
+    cbSearch->addItems(history);
+    cbSearch->setEditText(QString());
+}
+
+void Tfm_Main::SavePlacement()
+{
+    TIniFile &ini = *GlobalState().ini;
+    const bool maximized = isMaximized();
+    // The normal bounds, so that a maximised window comes back to its size when restored.
+    const QRect g = maximized ? normalGeometry() : geometry();
+    ini.BeginUpdate();
+    ini.WriteInteger(kView, QStringLiteral("FLeft"), g.left());
+    ini.WriteInteger(kView, QStringLiteral("FTop"), g.top());
+    ini.WriteInteger(kView, QStringLiteral("FWidth"), g.width());
+    ini.WriteInteger(kView, QStringLiteral("FHeight"), g.height());
+    ini.WriteBool(kView, QStringLiteral("Maximized"), maximized);
+    ini.WriteString(kView, QStringLiteral("SEARCH"), StringsToCommaText(SearchHistory()));
+    ini.EndUpdate();
+}
+
+void Tfm_Main::closeEvent(QCloseEvent *e)
+{
+    if (CanClose && !CanClose()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
 }

@@ -1,0 +1,610 @@
+#include "shell/ui/u_Actions.h"
+
+#include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
+#include "base/u_Version.h"
+#include "shell/u_ActionIcons.h"
+#include "shell/u_ActionTable.h"
+#include "shell/u_ImageAdjust.h"
+#include "shell/ui/u_about.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+TActions_DataModule *gInstance = nullptr;
+
+TActions_DataModule::TMessageShower &MessageShower()
+{
+    static TActions_DataModule::TMessageShower shower;
+    return shower;
+}
+
+QIcon MakeActionIcon(const QString &key)
+{
+    QIcon icon;
+    for (int size : {16, 32}) {
+        const QImage img = ActionIconImage(key, size);
+        if (img.isNull())
+            return {};
+        icon.addPixmap(QPixmap::fromImage(img), QIcon::Normal);
+        icon.addPixmap(QPixmap::fromImage(MakeDisabledImage(img)), QIcon::Disabled);
+    }
+    return icon;
+}
+
+const char *const kFilterVisible = "qvFilterVisible";
+} // namespace
+
+TActions_DataModule::TActions_DataModule(QObject *parent) : QObject(parent)
+{
+    QV_ASSERT(gInstance == nullptr, "u_Actions");
+    gInstance = this;
+    CreateActions();
+    CreateMenus();
+    FUpdateTimer = new QTimer(this);
+    connect(FUpdateTimer, &QTimer::timeout, this, &TActions_DataModule::UpdateActions);
+}
+
+TActions_DataModule::~TActions_DataModule()
+{
+    // The menu bar belongs to the main window, which may outlive this module in tests.
+    if (FMenuBar)
+        FMenuBar->clear();
+    gInstance = nullptr;
+}
+
+TActions_DataModule *TActions_DataModule::Instance()
+{
+    return gInstance;
+}
+
+void TActions_DataModule::CreateActions()
+{
+    FToolGroup = new QActionGroup(this);
+    FToolGroup->setExclusive(true);
+    FViewGroup = new QActionGroup(this);
+    FViewGroup->setExclusive(true);
+    for (const TActionDef &def : ActionTable()) {
+        const QString name = QLatin1String(def.Name);
+        QV_ASSERT(!FByName.count(name), "u_Actions");
+        auto *a = new QAction(def.Caption, this);
+        a->setObjectName(name);
+        a->setToolTip(def.Caption);   // the hint of every action is its caption
+        a->setData(static_cast<int>(def.Tag));
+        if (*def.Shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(def.Shortcut), QKeySequence::PortableText));
+        a->setIcon(MakeActionIcon(QLatin1String(def.Icon)));
+        if (def.Tool) {
+            a->setCheckable(true);
+            FToolGroup->addAction(a);
+        } else if (def.ViewGroup) {
+            a->setCheckable(true);
+            FViewGroup->addAction(a);
+        }
+        FActions.push_back(a);
+        FByName[name] = a;
+        FCategory[a] = QLatin1String(def.Category);
+    }
+    Action(QStringLiteral("act_EditCancel"))->setChecked(true);
+    Action(QStringLiteral("act_XQ_MoveObject"))->setVisible(false);
+    Action(QStringLiteral("act_XQ_DoCalcOFP"))->setVisible(false);
+    Action(QStringLiteral("act_OpenHomeDir"))->setVisible(false);
+    // The first item of the background-image menus shows no picture.
+    Action(QStringLiteral("act_Shem_BackImageAdd"))->setIconVisibleInMenu(false);
+
+    // The form's own handlers; Init rebinds the categories that share one handler.
+    for (QAction *a : FActions) {
+        const QString &cat = FCategory[a];
+        const bool free = cat == QLatin1String("File") || cat == QLatin1String("Help")
+                          || cat == QLatin1String("Dictionary") || cat == QLatin1String("DraftModel")
+                          || a->objectName() == QLatin1String("acCheckUpdate")
+                          || a->objectName() == QLatin1String("act_OpenHomeDir");
+        BindOwn(a->objectName(), free ? &TActions_DataModule::FreeCommand_Execute
+                                      : &TActions_DataModule::ModelCommand_Execute);
+    }
+}
+
+QAction *TActions_DataModule::AddProxyItem(QMenu *menu, QAction *action, const QString &caption)
+{
+    // The caption may carry the key after a tab: the menu shows it without binding it twice.
+    auto *item = new QAction(action->icon(), caption, menu);
+    item->setObjectName(action->objectName());
+    item->setProperty(kFilterVisible, true);
+    item->setIconVisibleInMenu(action->isIconVisibleInMenu());
+    item->setCheckable(action->isCheckable());
+    connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+    auto sync = [item, action] {
+        item->setEnabled(action->isEnabled());
+        item->setVisible(action->isVisible() && item->property(kFilterVisible).toBool());
+        item->setChecked(action->isChecked());
+    };
+    connect(action, &QAction::changed, item, sync);
+    sync();
+    menu->addAction(item);
+    return item;
+}
+
+void TActions_DataModule::FillMenu(QMenu *menu, const QStringList &items, int &pos, TItemList *proxies)
+{
+    while (pos < items.size()) {
+        const QString entry = items[pos++];
+        if (entry == QLatin1String("<"))
+            return;
+        if (entry.startsWith(QLatin1Char('>'))) {
+            QMenu *sub = menu->addMenu(entry.mid(1));
+            if (entry == QStringLiteral(">Открыть..."))
+                FReopenMenu = sub;
+            FillMenu(sub, items, pos, proxies);
+        } else if (entry.startsWith(QLatin1Char('-'))) {
+            QAction *sep = menu->addSeparator();
+            if (entry.size() > 1) {
+                sep->setObjectName(entry.mid(1));
+                FSeparators[entry.mid(1)] = sep;
+            }
+            if (proxies)
+                proxies->emplace_back(sep, nullptr);
+        } else if (entry.startsWith(QLatin1Char('!'))) {
+            menu->addAction(entry.mid(1))->setVisible(false);
+        } else {
+            const int bar = entry.indexOf(QLatin1Char('|'));
+            QAction *a = Action(bar < 0 ? entry : entry.left(bar));
+            QV_ASSERT(a != nullptr, "u_Actions");
+            if (bar < 0 && !proxies) {
+                menu->addAction(a);
+                continue;
+            }
+            QString caption = bar < 0 ? a->text() : entry.mid(bar + 1);
+            if (bar >= 0 && !a->shortcut().isEmpty())
+                caption += QLatin1Char('\t') + a->shortcut().toString(QKeySequence::NativeText);
+            QAction *item = AddProxyItem(menu, a, caption);
+            if (proxies)
+                proxies->emplace_back(item, a);
+        }
+    }
+}
+
+void TActions_DataModule::CreateMenus()
+{
+    const auto build = [this](const std::vector<TMenuDef> &defs, std::map<QString, QMenu *> &byCaption) {
+        for (const TMenuDef &def : defs) {
+            if (def.Caption.isEmpty())
+                continue;   // a command item on the bar itself
+            auto menu = std::make_unique<QMenu>(def.Caption);
+            int pos = 0;
+            FillMenu(menu.get(), def.Items, pos, nullptr);
+            menu->menuAction()->setVisible(!def.Hidden);
+            byCaption[def.Caption] = menu.get();
+            FOwnedMenus.push_back(std::move(menu));
+        }
+    };
+    build(MainMenuDef(), FTopMenus);
+    build(XQMainMenuDef(), FXQTop);
+    build(YVMainMenuDef(), FYVTop);
+
+    FFMPopup = std::make_unique<QMenu>();
+    FFMPopup->setObjectName(QStringLiteral("FM_PopupMenu"));
+    int pos = 0;
+    FillMenu(FFMPopup.get(), FMPopupMenuDef(), pos, &FPopupItems);
+    FFMSTreePopup = std::make_unique<QMenu>();
+    FFMSTreePopup->setObjectName(QStringLiteral("FMS_TreeView_PopupMenu"));
+    pos = 0;
+    FillMenu(FFMSTreePopup.get(), FMSTreeViewPopupMenuDef(), pos, &FTreePopupItems);
+}
+
+void TActions_DataModule::BindOwn(const QString &name, void (TActions_DataModule::*handler)(QAction *))
+{
+    QAction *a = Action(name);
+    QV_ASSERT(a != nullptr, "u_Actions");
+    disconnect(a, &QAction::triggered, this, nullptr);
+    connect(a, &QAction::triggered, this, [this, a, handler] { (this->*handler)(a); });
+}
+
+void TActions_DataModule::BindCategory(const QString &category, void (TActions_DataModule::*handler)(QAction *))
+{
+    for (QAction *a : FActions)
+        if (FCategory[a] == category)   // exact text: a category in other letter case keeps its handler
+            BindOwn(a->objectName(), handler);
+}
+
+void TActions_DataModule::Init(bool WidthOriginalData)
+{
+    for (const char *name : {"act_Shem_CloneFromOriginalProject", "act_Shem_CloneToOriginalProject",
+                             "acYvFromOriginalDragOut"}) {
+        QAction *item = TreePopupItem(QLatin1String(name));
+        item->setProperty(kFilterVisible, WidthOriginalData);
+        item->setVisible(WidthOriginalData && Action(QLatin1String(name))->isVisible());
+    }
+    BindCategory(QStringLiteral("File"), &TActions_DataModule::CommonActions_File_Execute);
+    BindCategory(QStringLiteral("Edit"), &TActions_DataModule::CommonActions_Edit_Execute);
+    BindCategory(QStringLiteral("View"), &TActions_DataModule::CommonActions_View_Execute);
+    BindCategory(QStringLiteral("Export"), &TActions_DataModule::CommonActions_Export_Execute);
+    BindCategory(QStringLiteral("Options"), &TActions_DataModule::CommonActions_Options_Execute);
+    BindCategory(QStringLiteral("Help"), &TActions_DataModule::CommonActions_Help_Execute);
+    BindCategory(QStringLiteral("Shema"), &TActions_DataModule::CommonActions_Shema_Execute);
+    BindCategory(QStringLiteral("XQ_EditObjects"), &TActions_DataModule::XQ_EditObjects_Execute);
+    BindCategory(QStringLiteral("XQ_Operations"), &TActions_DataModule::XQ_Operations_Execute);
+    BindCategory(QStringLiteral("YV_EditObjects"), &TActions_DataModule::YV_EditObjects_Execute);
+    BindCategory(QStringLiteral("YV_Operations"), &TActions_DataModule::YV_Operations_Execute);
+    BindCategory(QStringLiteral("act_pmYV"), &TActions_DataModule::CommonActions_act_pmYV_Execute);
+
+    // The reopen list: opening a file arrives with the project commands.
+    FReopenMenu->clear();
+    for (const QString &file : GlobalState().FileReopenList)
+        connect(FReopenMenu->addAction(file), &QAction::triggered, this, &TActions_DataModule::NotAvailable);
+    FReopenMenu->setEnabled(!FReopenMenu->isEmpty());
+}
+
+QAction *TActions_DataModule::Action(const QString &name) const
+{
+    const auto it = FByName.find(name);
+    return it == FByName.end() ? nullptr : it->second;
+}
+
+QString TActions_DataModule::CategoryOf(const QAction *action) const
+{
+    const auto it = FCategory.find(action);
+    return it == FCategory.end() ? QString() : it->second;
+}
+
+QMenu *TActions_DataModule::TopMenu(const QString &caption) const
+{
+    const std::map<QString, QMenu *> *maps[] = {&FTopMenus,
+                                                FMerged == TMergedMenu::YV ? &FYVTop : &FXQTop};
+    for (const auto *m : maps) {
+        const auto it = m->find(caption);
+        if (it != m->end())
+            return it->second;
+    }
+    return nullptr;
+}
+
+QAction *TActions_DataModule::PopupSeparator(const QString &name) const
+{
+    const auto it = FSeparators.find(name);
+    return it == FSeparators.end() ? nullptr : it->second;
+}
+
+QAction *TActions_DataModule::PopupItem(const QString &actionName) const
+{
+    for (const auto &[item, action] : FPopupItems)
+        if (action && action->objectName() == actionName)
+            return item;
+    return nullptr;
+}
+
+QAction *TActions_DataModule::TreePopupItem(const QString &actionName) const
+{
+    for (const auto &[item, action] : FTreePopupItems)
+        if (action && action->objectName() == actionName)
+            return item;
+    return nullptr;
+}
+
+void TActions_DataModule::SetMenuBar(QMenuBar *bar)
+{
+    FMenuBar = bar;
+    RebuildMenuBar();
+}
+
+void TActions_DataModule::RebuildMenuBar()
+{
+    if (!FMenuBar)
+        return;
+    static const std::vector<TMenuDef> none;
+    const std::vector<TMenuDef> &merged = FMerged == TMergedMenu::XQ   ? XQMainMenuDef()
+                                          : FMerged == TMergedMenu::YV ? YVMainMenuDef()
+                                                                       : none;
+    const std::map<QString, QMenu *> &mergedMenus = FMerged == TMergedMenu::YV ? FYVTop : FXQTop;
+    FMenuBar->clear();
+    for (const TMenuDef &def : MergeMenusByGroup(MainMenuDef(), merged)) {
+        if (def.Caption.isEmpty()) {
+            for (const QString &name : def.Items)
+                FMenuBar->addAction(Action(name));
+            continue;
+        }
+        const bool fromMerged = std::any_of(merged.begin(), merged.end(),
+                                            [&](const TMenuDef &m) { return m.GroupIndex == def.GroupIndex; });
+        QMenu *menu = fromMerged ? mergedMenus.at(def.Caption) : FTopMenus.at(def.Caption);
+        FMenuBar->addMenu(menu);
+    }
+}
+
+QStringList TActions_DataModule::MenuBarCaptions(bool visibleOnly) const
+{
+    QStringList r;
+    if (!FMenuBar)
+        return r;
+    for (QAction *a : FMenuBar->actions())
+        if (!visibleOnly || a->isVisible())
+            r << a->text().remove(QLatin1Char('&'));
+    return r;
+}
+
+void TActions_DataModule::SetStateProvider(TStateProvider provider)
+{
+    FStateProvider = std::move(provider);
+}
+
+TShellState TActions_DataModule::State() const
+{
+    return FStateProvider ? FStateProvider() : TShellState{};
+}
+
+void TActions_DataModule::SetViewDrawType(TDrawType v)
+{
+    const TShellState s = State();
+    const TViewLayout layout = ComputeViewLayout(s, v);
+    FView = layout.View;
+    if (s.HasModel && OnModelSetDrawType)
+        OnModelSetDrawType(layout.View);
+    if (FMerged != layout.Merged || !FMenuBar || FMenuBar->actions().isEmpty()) {
+        FMerged = layout.Merged;
+        RebuildMenuBar();
+    }
+    ApplyLayout(layout);
+    if (OnViewLayout)
+        OnViewLayout(layout);
+}
+
+void TActions_DataModule::RefreshView()
+{
+    const TShellState s = State();
+    SetViewDrawType(s.HasModel ? s.View : FView);
+}
+
+void TActions_DataModule::ApplyLayout(const TViewLayout &layout)
+{
+    for (const auto &[category, enabled] : layout.CategoryEnabled)
+        EnableCategory(category, enabled);
+    for (const auto &[name, enabled] : layout.ActionEnabled)
+        Action(name)->setEnabled(enabled);
+    for (const auto &[name, visible] : layout.Visible) {
+        if (QAction *a = Action(name))
+            a->setVisible(visible);
+        else if (QAction *sep = PopupSeparator(name))
+            sep->setVisible(visible);
+    }
+}
+
+void TActions_DataModule::EnableCategory(const QString &category, bool enabled)
+{
+    for (QAction *a : FActions)
+        if (FCategory[a] == category)
+            a->setEnabled(enabled);
+}
+
+void TActions_DataModule::EnableCalculateActions(bool enabled)
+{
+    EnableCategory(QStringLiteral("Calculate"), enabled);
+}
+
+void TActions_DataModule::UpdateActions()
+{
+    const TShellState s = State();
+    for (QAction *a : FActions) {
+        const TActionUpdate u = ComputeActionUpdate(a->objectName(), FCategory[a], s, a->isChecked());
+        if (u.Enabled)
+            a->setEnabled(*u.Enabled);
+        if (u.Checked)
+            a->setChecked(*u.Checked);
+        if (u.Visible)
+            a->setVisible(*u.Visible);
+    }
+    emit ActionsUpdated();
+}
+
+void TActions_DataModule::StartUpdateCycle(int intervalMs)
+{
+    FUpdateTimer->start(intervalMs);
+}
+
+bool TActions_DataModule::NoActiveModel() const
+{
+    return !State().HasModel;
+}
+
+void TActions_DataModule::CancelTool()
+{
+    if (!NoActiveModel() && OnDoCancel)
+        OnDoCancel();
+}
+
+bool TActions_DataModule::IsScenarioActive() const
+{
+    return State().IsScenario();
+}
+
+bool TActions_DataModule::IsBaseOrOriginalActive() const
+{
+    return State().IsBaseOrOriginal();
+}
+
+bool TActions_DataModule::CheckBaseModelActive()
+{
+    if (IsBaseOrOriginalActive())
+        return true;
+    ShowMessage(QvApplicationTitle(), QStringLiteral("Для выполнения этой операции нужно переключиться на Базовую модель"));
+    return false;
+}
+
+void TActions_DataModule::FM_PopupMenuPopup(TPopupSource source)
+{
+    if (NoActiveModel() || source == TPopupSource::None)
+        return;
+    std::vector<TPopupItem> items;
+    items.reserve(FPopupItems.size());
+    for (const auto &[item, action] : FPopupItems)
+        items.push_back({action ? action->objectName() : QString(),
+                         action ? static_cast<TTDActionType>(action->data().toInt()) : atNone});
+    std::vector<std::optional<bool>> visible;
+    if (source == TPopupSource::Tree) {
+        const std::optional<TRelevantAction> relevant = TreeNodeRelevance ? TreeNodeRelevance() : std::nullopt;
+        if (!relevant)
+            return;   // no selected node: the popup stays as it was
+        visible = FilterPopupOverTree(items, *relevant);
+    } else {
+        if (OnSelectNone)
+            OnSelectNone();
+        visible = FilterPopupOverViewer(items, SelectionRelevance ? SelectionRelevance
+                                                                  : TRelevantAction([](TTDActionType) { return false; }));
+    }
+    for (size_t i = 0; i < FPopupItems.size(); ++i) {
+        if (!visible[i])
+            continue;
+        QAction *item = FPopupItems[i].first;
+        item->setProperty(kFilterVisible, *visible[i]);
+        item->setVisible(*visible[i] && FPopupItems[i].second->isVisible());
+    }
+    if (source == TPopupSource::Tree && OnTreeChange)
+        OnTreeChange();
+}
+
+QString TActions_DataModule::NotAvailableText()
+{
+    return QStringLiteral("Эта функция пока недоступна в программе.");
+}
+
+void TActions_DataModule::SetMessageShower(TMessageShower shower)
+{
+    MessageShower() = std::move(shower);
+}
+
+void TActions_DataModule::ShowMessage(const QString &title, const QString &text)
+{
+    if (MessageShower()) {
+        MessageShower()(title, text);
+        return;
+    }
+    QWidget *parent = gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
+    QMessageBox::information(parent, title, text);
+}
+
+void TActions_DataModule::NotAvailable()
+{
+    ShowMessage(QvApplicationTitle(), NotAvailableText());
+}
+
+// ---- Handlers ----
+
+void TActions_DataModule::CommonActions_File_Execute(QAction *a)
+{
+    if (a->objectName() == QLatin1String("act_FileQuit")) {
+        if (MainWindow)
+            MainWindow->close();
+        return;
+    }
+    NotAvailable();
+}
+
+void TActions_DataModule::CommonActions_Edit_Execute(QAction *a)
+{
+    if (NoActiveModel())
+        return;
+    if (a->objectName() == QLatin1String("act_EditCancel")) {
+        CancelTool();
+        return;
+    }
+    NotAvailable();
+}
+
+void TActions_DataModule::CommonActions_View_Execute(QAction *a)
+{
+    if (NoActiveModel())
+        return;
+    const QString n = a->objectName();
+    if (n == QLatin1String("act_ViewAll"))
+        SetViewDrawType(dtAll);
+    else if (n == QLatin1String("act_ViewOvindra"))
+        SetViewDrawType(dtOvindra);
+    else if (n == QLatin1String("act_ViewHollant"))
+        SetViewDrawType(dtHollant);
+    else
+        NotAvailable();
+}
+
+void TActions_DataModule::CommonActions_Export_Execute(QAction *)
+{
+    if (!NoActiveModel())
+        NotAvailable();
+}
+
+void TActions_DataModule::CommonActions_Options_Execute(QAction *)
+{
+    if (!NoActiveModel())
+        NotAvailable();
+}
+
+void TActions_DataModule::CommonActions_Help_Execute(QAction *a)
+{
+    if (a->objectName() == QLatin1String("act_HelpAbout")) {
+        TAboutBox::OpenModal(MainWindow);
+        return;
+    }
+    NotAvailable();
+}
+
+void TActions_DataModule::CommonActions_Shema_Execute(QAction *a)
+{
+    if (NoActiveModel())
+        return;
+    const QString n = a->objectName();
+    if ((n == QLatin1String("act_Shem_BackImageAdd") || n == QLatin1String("act_Shem_BackImageChange"))
+        && !CheckBaseModelActive())
+        return;
+    NotAvailable();
+}
+
+void TActions_DataModule::XQ_EditObjects_Execute(QAction *)
+{
+    if (!NoActiveModel())
+        NotAvailable();
+}
+
+void TActions_DataModule::XQ_Operations_Execute(QAction *)
+{
+    if (!NoActiveModel())
+        NotAvailable();
+}
+
+void TActions_DataModule::YV_EditObjects_Execute(QAction *)
+{
+    if (!NoActiveModel())
+        NotAvailable();
+}
+
+void TActions_DataModule::YV_Operations_Execute(QAction *)
+{
+    if (!NoActiveModel())
+        NotAvailable();
+}
+
+void TActions_DataModule::CommonActions_act_pmYV_Execute(QAction *)
+{
+    if (!NoActiveModel())
+        NotAvailable();
+}
+
+void TActions_DataModule::ModelCommand_Execute(QAction *)
+{
+    if (!NoActiveModel())
+        NotAvailable();
+}
+
+void TActions_DataModule::FreeCommand_Execute(QAction *a)
+{
+    if (a->objectName() == QLatin1String("act_OpenHomeDir")) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(GetHomeDir()));
+        return;
+    }
+    NotAvailable();
+}

@@ -1,0 +1,161 @@
+#pragma once
+// The command module: every menu, tool-bar and popup command of the program is one of its
+// actions, bound to a handler by the action's category. It builds the main menu (merging the
+// fire-plan or the network menu by group for the current view), the plan/tree popup, applies the
+// view, enabling and visibility rules and runs the update cycle. One instance, created at
+// start-up before the main window. GUI thread only.
+#include "base/u_ModelTypes.h"
+#include "shell/u_ActionRules.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QTimer;
+class QWidget;
+
+class TActions_DataModule : public QObject {
+    Q_OBJECT
+public:
+    explicit TActions_DataModule(QObject *parent = nullptr);
+    ~TActions_DataModule() override;
+
+    // The single instance (nullptr before it is created and after it is freed).
+    static TActions_DataModule *Instance();
+
+    // Binds the handlers by category and fills the reopen list. WidthOriginalData shows the
+    // tree popup's commands that work with the initial data.
+    void Init(bool WidthOriginalData);
+
+    QAction *Action(const QString &name) const;          // nullptr for an unknown name
+    const std::vector<QAction *> &Actions() const { return FActions; }
+    QString CategoryOf(const QAction *action) const;
+
+    // ---- Menus ----
+    // The menu bar the main menu is shown in (the main window's); rebuilt on every view change.
+    void SetMenuBar(QMenuBar *bar);
+    QMenu *FM_PopupMenu() const { return FFMPopup.get(); }
+    QMenu *FMS_TreeView_PopupMenu() const { return FFMSTreePopup.get(); }
+    QMenu *ReopenMenu() const { return FReopenMenu; }
+    QMenu *TopMenu(const QString &caption) const;        // a top menu by caption (main or merged)
+    QAction *PopupSeparator(const QString &name) const;  // "pmsepUnion", "pmsepInCalc"
+    // The captions of the menu bar's top items in order (a command item shows its caption).
+    QStringList MenuBarCaptions(bool visibleOnly = true) const;
+
+    // ---- State of the open project ----
+    // Until the project is wired the module sees no active model.
+    using TStateProvider = std::function<TShellState()>;
+    void SetStateProvider(TStateProvider provider);
+    TShellState State() const;
+
+    // ---- View ----
+    void SetViewDrawType(TDrawType v);
+    void RefreshView();
+    TDrawType CurrentView() const { return FView; }
+    // Asked by SetViewDrawType to switch the model's view; the main window lays out its bars.
+    std::function<void(TDrawType)> OnModelSetDrawType;
+    std::function<void(const TViewLayout &)> OnViewLayout;
+
+    // ---- Enabling ----
+    void EnableCategory(const QString &category, bool enabled);
+    void EnableCalculateActions(bool enabled);
+    // One pass of the update cycle (the timer runs it every 500 ms).
+    void UpdateActions();
+    void StartUpdateCycle(int intervalMs = 500);
+
+    // ---- Guards used by the handlers ----
+    bool NoActiveModel() const;
+    void CancelTool();
+    std::function<void()> OnDoCancel;   // ends the active model's plan tool
+    bool IsScenarioActive() const;
+    bool IsBaseOrOriginalActive() const;
+    bool CheckBaseModelActive();
+
+    // ---- Popup filter ----
+    enum class TPopupSource { None, Tree, Viewer };
+    // The node's relevance rule, or nothing when no node is selected.
+    std::function<std::optional<TRelevantAction>()> TreeNodeRelevance;
+    TRelevantAction SelectionRelevance;
+    std::function<void()> OnTreeChange;   // fired after a filter over the tree
+    std::function<void()> OnSelectNone;   // viewer popup: the project's selected kind becomes none
+    void FM_PopupMenuPopup(TPopupSource source);
+    // The popup's item of an action (the popups show their own items, so that hiding one there
+    // leaves the action in the tool bars and the main menu alone).
+    QAction *PopupItem(const QString &actionName) const;
+    QAction *TreePopupItem(const QString &actionName) const;
+
+    // ---- Wiring to the main window ----
+    QWidget *MainWindow = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    QWidget *ModelTree = nullptr;
+
+    // The one line shown by commands whose work is not in the program yet.
+    static QString NotAvailableText();
+    // Message boxes of the shell go through this (tests replace it): title, text.
+    using TMessageShower = std::function<void(const QString &title, const QString &text)>;
+    static void SetMessageShower(TMessageShower shower);
+    static void ShowMessage(const QString &title, const QString &text);
+
+signals:
+    void ActionsUpdated();   // after every pass of the update cycle (status-bar panel 5)
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    using TItemList = std::vector<std::pair<QAction *, QAction *>>;   // item, its action (none: separator)
+    void FillMenu(QMenu *menu, const QStringList &items, int &pos, TItemList *proxies);
+    QAction *AddProxyItem(QMenu *menu, QAction *action, const QString &caption);
+    void RebuildMenuBar();
+    void ApplyLayout(const TViewLayout &layout);
+    void NotAvailable();
+
+    void BindCategory(const QString &category, void (TActions_DataModule::*handler)(QAction *));
+    void BindOwn(const QString &name, void (TActions_DataModule::*handler)(QAction *));
+
+    // Category handlers; each tells its actions apart by the sender.
+    void CommonActions_File_Execute(QAction *a);
+    void CommonActions_Edit_Execute(QAction *a);
+    void CommonActions_View_Execute(QAction *a);
+    void CommonActions_Export_Execute(QAction *a);
+    void CommonActions_Options_Execute(QAction *a);
+    void CommonActions_Help_Execute(QAction *a);
+    void CommonActions_Shema_Execute(QAction *a);
+    void XQ_EditObjects_Execute(QAction *a);
+    void XQ_Operations_Execute(QAction *a);
+    void YV_EditObjects_Execute(QAction *a);
+    void YV_Operations_Execute(QAction *a);
+    void CommonActions_act_pmYV_Execute(QAction *a);
+    void ModelCommand_Execute(QAction *a);      // own handlers that need an active model
+    void FreeCommand_Execute(QAction *a);       // own handlers that work without a model
+
+    std::vector<QAction *> FActions;
+    std::map<QString, QAction *> FByName;
+    std::map<const QAction *, QString> FCategory;
+    std::map<QString, QAction *> FSeparators;
+    QActionGroup *FToolGroup = nullptr;
+    QActionGroup *FViewGroup = nullptr;
+
+    std::vector<std::pair<QString, int>> FMainTop;   // caption, group (for merging)
+    std::vector<std::unique_ptr<QMenu>> FOwnedMenus;
+    std::map<QString, QMenu *> FTopMenus;       // main menu's top menus by caption
+    std::map<QString, QMenu *> FXQTop, FYVTop;  // merged menus by caption
+    TItemList FPopupItems, FTreePopupItems;
+    std::unique_ptr<QMenu> FFMPopup;
+    std::unique_ptr<QMenu> FFMSTreePopup;
+    QMenu *FReopenMenu = nullptr;
+    QMenuBar *FMenuBar = nullptr;
+    TMergedMenu FMerged = TMergedMenu::None;
+
+    TStateProvider FStateProvider;
+    TDrawType FView = dtAll;
+    QTimer *FUpdateTimer = nullptr;
+};

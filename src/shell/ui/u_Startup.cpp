@@ -1,0 +1,63 @@
+#include "shell/ui/u_Startup.h"
+
+#include "base/u_Version.h"
+#include "base/ui/u_progress.h"
+#include "shell/UpdateUtils.h"
+#include "shell/ui/u_Actions.h"
+#include "shell/ui/u_Main_Union.h"
+
+#include <QApplication>
+#include <QProxyStyle>
+
+namespace {
+// Tool tips (the hints of the commands) appear after the mouse rests for a second.
+class THintPauseStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 1000;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+} // namespace
+
+void InitApplication(QApplication &)
+{
+    // The title (QvApplicationTitle) captions the main window and the shell's message boxes; it
+    // is not made the display name, which the platform would append to every dialog's caption.
+    QApplication::setStyle(new THintPauseStyle);
+}
+
+TStartup::TStartup()
+{
+    Actions = std::make_unique<TActions_DataModule>();
+    Actions->Init(false);
+    MainWindow = std::make_unique<Tfm_Main>();
+    // The window of foreground calculations, owned by the main window.
+    Progress = new Tf_progress(MainWindow.get(), true);
+    // The first picture already shows the commands as the update rules leave them.
+    Actions->UpdateActions();
+}
+
+TStartup::~TStartup()
+{
+    MainWindow.reset();
+    Actions.reset();
+}
+
+int RunProgram(QApplication &app)
+{
+    InitApplication(app);
+    int rc = 0;
+    {
+        TStartup startup;
+        startup.Actions->StartUpdateCycle(500);
+        CreateAppMutexes(QStringLiteral("KelvarinQuorvantile"));
+        startup.MainWindow->show();
+        rc = app.exec();
+    }
+    FreeAppMutexes();
+    return rc;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The start-up of the program after the application object exists: application-wide settings,
+// the command module, the main window. The pieces are separate so that a test can build the
+// same window without running the event loop. GUI thread only.
+#include <memory>
+
+class QApplication;
+class TActions_DataModule;
+class Tf_progress;
+class Tfm_Main;
+
+// Application title, hint pause (1000 ms) and the look shared by every window.
+void InitApplication(QApplication &app);
+
+// The command module and the main window, created and wired in start-up order.
+struct TStartup {
+    std::unique_ptr<TActions_DataModule> Actions;
+    std::unique_ptr<Tfm_Main> MainWindow;
+    Tf_progress *Progress = nullptr;   // owned by the main window
+
+    TStartup();
+    ~TStartup();   // the window goes before the module
+};
+
+// The whole run: settings, application, module, window, the running-program marker and the
+// event loop until the main window closes. Returns the exit code.
+int RunProgram(QApplication &app);

@@ -1,0 +1,42 @@
+#pragma once
+// A start-up of the program in a private settings folder, with message boxes recorded instead
+// of shown.
+#include "base/u_GlobalState.h"
+#include "shell/ui/u_Actions.h"
+#include "shell/ui/u_Main_Union.h"
+#include "shell/ui/u_Startup.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+class TShellTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(base.isValid());
+        SetAppFoldersBase(base.path());
+        FreeGlobalState();
+        TActions_DataModule::SetMessageShower(
+            [this](const QString &title, const QString &text) { messages << title + QStringLiteral(": ") + text; });
+    }
+    void TearDown() override
+    {
+        startup.reset();
+        TActions_DataModule::SetMessageShower(nullptr);
+        FreeGlobalState();
+        SetAppFoldersBase(QString());
+    }
+    void Start()
+    {
+        startup.reset();
+        startup = std::make_unique<TStartup>();
+    }
+    TActions_DataModule &Actions() { return *startup->Actions; }
+    Tfm_Main &Window() { return *startup->MainWindow; }
+    QAction *Act(const char *name) { return Actions().Action(QLatin1String(name)); }
+
+    QTemporaryDir base;
+    std::unique_ptr<TStartup> startup;
+    QStringList messages;
+};
