@@ -87,7 +87,7 @@ bool FireModelLoadFromFile(TFireModel *AModel, bool ANeedSetViewer, const QStrin
     if (!AModel->OvindraNil())
         AModel->Ovindra()->SavedFileName = AFileName;
     if (AModel->SetFloorComboBox)
-        AModel->SetFloorComboBox(AModel);
+        AModel->SetFloorComboBox();
     return true;
 }
 
