@@ -313,7 +313,7 @@ TEST_F(TPackageTest, BadFilesGiveAnErrorAndLeaveTheOpenProjectAsItWas)
         QByteArray Data;
     };
     const TCase cases[] = {
-        {"damaged.fmt", QByteArray("PK\x03\x04 this is not an archive at all", 40)},
+        {"damaged.fmt", QByteArrayLiteral("PK\x03\x04 this is not an archive at all")},
         {"truncated.fmt", bytes.left(bytes.size() / 2)},
         {"slip.fmt", StoredZip({{"fireModel.xml", "<FireModel/>"}, {"../escaped.txt", "outside"}})},
         {"nodescription.fmt", StoredZip({{"Report/Report.cmrep", "x"}})},
@@ -364,6 +364,26 @@ TEST_F(TPackageTest, ASaveIntoAReadOnlyFolderFailsWithoutTouchingTheOldFile)
     EXPECT_TRUE(Project->NeedSave());
     EXPECT_EQ(Project->SavedFileName(), package);
     EXPECT_FALSE(QFileInfo::exists(Project->TempDir() + QStringLiteral("DataToSave")));
+}
+
+TEST_F(TPackageTest, AFailedSaveKeepsTheOldPackageTheSavedNameAndTheModifiedFlag)
+{
+    // Works whatever the user's rights: the folder that is packed cannot be made.
+    const QString package = SavedPackage();
+    const QByteArray old = ReadAll(package);
+    AddRoom(Project->BaseModel(), 0, 7);
+    QFile blocker(Project->TempDir() + QStringLiteral("DataToSave"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(Project->SaveToFile(Files.filePath(QStringLiteral("other.fmt"))), EQvError);
+    EXPECT_THROW(Project->SaveToFile(package), EQvError);
+    EXPECT_EQ(ReadAll(package), old);
+    EXPECT_FALSE(QFileInfo::exists(Files.filePath(QStringLiteral("other.fmt"))));
+    EXPECT_TRUE(Project->NeedSave());
+    EXPECT_EQ(Project->SavedFileName(), package);
+    QFile::remove(blocker.fileName());
+    Project->SaveToFile(package);
+    EXPECT_FALSE(Project->NeedSave());
 }
 
 // ---- older single-model files -------------------------------------------------------------------
@@ -443,7 +463,7 @@ TEST_F(TPackageTest, AnOldPairPrefersThePictureOfTheFileItWasOpenedBy)
     EXPECT_EQ(Project->BackImages()->GetImage(0)->size(), QSize(20, 30));
     EXPECT_EQ(Project->FloorList()->GetItem(0)->Location(), (TFloatRect{5, 7, 25, 37}));
     // From the fire file the picture inside it wins, with its own location.
-    Project->LoadFromFile(base + QStringLiteral(".XQT"));
+    Project->LoadFromFile(base + QStringLiteral(".xqt"));
     EXPECT_EQ(Project->BackImages()->GetImage(0)->size(), QSize(10, 10));
     EXPECT_EQ(Project->FloorList()->GetItem(0)->Location(), (TFloatRect{3, 4, 13, 14}));
     EXPECT_EQ(Project->FloorList()->Count(), 3);
