@@ -6,6 +6,9 @@
 #include "base/misc.h"
 #include "shell/u_ActionIcons.h"
 #include "shell/ui/u_Actions.h"
+#include "plan/u_GraphicXQ.h"
+#include "project/u_FireModel_Scenario.h"
+#include "shell/u_ProjectCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -109,6 +112,7 @@ Tfm_Main::Tfm_Main(QWidget *parent) : QMainWindow(parent)
     FActions->OnViewLayout = [this](const TViewLayout &layout) { ApplyViewLayout(layout); };
     connect(FActions, &TActions_DataModule::ActionsUpdated, this, &Tfm_Main::acStatusBarInfoUpdate);
 
+    CreateProject();
     // Executing the whole-view command: its handler needs a model, the layout does not.
     FActions->SetViewDrawType(dtAll);
     LoadPlacement();
@@ -121,6 +125,7 @@ Tfm_Main::~Tfm_Main()
 {
     SavePlacement();
     if (FActions == TActions_DataModule::Instance() && FActions) {
+        FActions->SetModelScenario(nullptr);
         FActions->OnViewLayout = nullptr;
         FActions->MainWindow = nullptr;
         FActions->StatusBar = nullptr;
@@ -161,6 +166,7 @@ void Tfm_Main::CreateToolBars()
     ComboBox_Floors->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ToolBar_Floor->addWidget(ComboBox_Floors);
     connect(ComboBox_Floors, &QComboBox::activated, this, [this](int index) {
+        ComboBox_FloorsChange(index);
         if (OnFloorSelected)
             OnFloorSelected(index);
     });
@@ -375,4 +381,60 @@ void Tfm_Main::closeEvent(QCloseEvent *e)
         return;
     }
     e->accept();
+}
+
+// ---- The open project ----
+
+void Tfm_Main::CreateProject()
+{
+    FScenario = std::make_unique<TFMScenario>(nullptr, GetAppTempPath());
+    FScenario->OnFloorListChange = [this] { FloorListChanged(); };
+    FActions->SetModelScenario(FScenario.get());
+    FScenario->New();
+    FScenario->OnTreeViewUpdate = [this](TFMScenario *, TTDItemTypes) { UpdateStatusBar(); };
+    StatusInfoProvider = [this] { return ProjectStatusInfo(); };
+    ActiveModelName = [this] { return FScenario ? FScenario->ActiveModelName() : QString(); };
+    CanClose = [this] {
+        TProjectCommands *cmds = FActions->ProjectCommands();
+        return !cmds || cmds->AskSaveBeforeClose();
+    };
+    FloorListChanged();
+}
+
+void Tfm_Main::FloorListChanged()
+{
+    TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr;
+    if (!m)
+        return;
+    QStringList names;
+    for (int i = 0; i < m->FloorCount(); ++i)
+        names << m->FloorName(i);
+    UpdateFloorsCombo(names, m->ActiveFloor());
+}
+
+void Tfm_Main::ComboBox_FloorsChange(int index)
+{
+    QV_ASSERT(FScenario != nullptr, "u_Main_Union");
+    TFireModel *m = FScenario->ActiveModel();
+    if (!m || index < 0)
+        return;
+    m->SetActiveFloor(index);
+    if (FViewer)
+        FViewer->setFocus();
+    if (FScenario->DoTreeViewFloorUpdate())
+        FScenario->DoTreeViewFloorUpdate()(m->DrawType(), m->ActiveFloor());
+}
+
+TStatusInfo Tfm_Main::ProjectStatusInfo() const
+{
+    TStatusInfo info;
+    TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr;
+    if (!m)
+        return info;
+    info.HasFirePlan = !m->OvindraNil();
+    info.View = m->DrawType();
+    info.Net = !m->HollantNil();
+    info.FloorCount = m->FloorCount();
+    info.FileName = FScenario->SavedFileName();
+    return info;
 }
