@@ -8,6 +8,7 @@
 #include "shell/ui/u_Actions.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
+#include "project/ui/u_ModelViewer.h"
 #include "shell/u_ProjectCommands.h"
 
 #include <QAction>
@@ -26,6 +27,18 @@
 #include <QVBoxLayout>
 
 namespace {
+// The project sees the plan viewer through this: the variant it shows.
+class TProjectViewerLink : public IProjectViewer {
+public:
+    explicit TProjectViewerLink(TModelViewer *AViewer) : FViewer(AViewer) {}
+    TFireModel *FireModel() const override { return FViewer->FireModel(); }
+    void StoreFireModel(TFireModel *AModel) override { FViewer->StoreFireModel(AModel); }
+    void InitState() override { FViewer->InitState(); }
+
+private:
+    TModelViewer *FViewer;
+};
+
 const QString kView = QStringLiteral("VIEW");
 constexpr int kPanelCount = 7;
 
@@ -132,6 +145,10 @@ Tfm_Main::~Tfm_Main()
         FActions->ModelTree = nullptr;
         FActions->SetMenuBar(nullptr);
     }
+    // The viewer lets go of the shown variant before the project frees it.
+    if (auto *viewer = dynamic_cast<TModelViewer *>(FViewer))
+        viewer->StoreFireModel(nullptr);
+    FScenario.reset();
 }
 
 void Tfm_Main::CreateToolBars()
@@ -248,7 +265,7 @@ void Tfm_Main::WirePopup(QWidget *w, int source)
 void Tfm_Main::SetModelViewerWidget(QWidget *viewer)
 {
     QV_ASSERT(viewer != nullptr, "u_Main_Union");
-    ViewPanel->layout()->replaceWidget(FViewer, viewer);
+    delete ViewPanel->layout()->replaceWidget(FViewer, viewer);
     delete FViewer;
     FViewer = viewer;
     WirePopup(FViewer, int(TActions_DataModule::TPopupSource::Viewer));
@@ -257,7 +274,7 @@ void Tfm_Main::SetModelViewerWidget(QWidget *viewer)
 void Tfm_Main::SetModelTreeWidget(QWidget *tree)
 {
     QV_ASSERT(tree != nullptr, "u_Main_Union");
-    TreePanel->layout()->replaceWidget(FTree, tree);
+    delete TreePanel->layout()->replaceWidget(FTree, tree);
     delete FTree;
     FTree = tree;
     WirePopup(FTree, int(TActions_DataModule::TPopupSource::Tree));
@@ -387,7 +404,12 @@ void Tfm_Main::closeEvent(QCloseEvent *e)
 
 void Tfm_Main::CreateProject()
 {
-    FScenario = std::make_unique<TFMScenario>(nullptr, GetAppTempPath());
+    auto *viewer = new TModelViewer(ViewPanel);
+    viewer->setObjectName(QStringLiteral("ModelViewer"));
+    viewer->SetPlanPopupMenu(FActions->FM_PopupMenu());
+    SetModelViewerWidget(viewer);
+    FViewerLink = std::make_unique<TProjectViewerLink>(viewer);
+    FScenario = std::make_unique<TFMScenario>(FViewerLink.get(), GetAppTempPath());
     FScenario->OnFloorListChange = [this] { FloorListChanged(); };
     FActions->SetModelScenario(FScenario.get());
     FScenario->New();

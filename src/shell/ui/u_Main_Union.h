@@ -16,6 +16,7 @@ class QSplitter;
 class QToolBar;
 class QToolButton;
 class TActions_DataModule;
+class IProjectViewer;
 class TFMScenario;
 
 class Tfm_Main : public QMainWindow {
@@ -92,5 +93,6 @@ private:
     std::vector<QLabel *> FPanels;
     QWidget *FViewer = nullptr;
     QWidget *FTree = nullptr;
+    std::unique_ptr<IProjectViewer> FViewerLink;
     std::unique_ptr<TFMScenario> FScenario;
 };
