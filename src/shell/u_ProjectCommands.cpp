@@ -4,6 +4,7 @@
 #include "base/u_GlobalState.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
+#include "project/u_AttachList.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UndoRedo.h"
 #include "shell/u_ActionBlinking.h"
@@ -90,6 +91,8 @@ TProjectCommands::TProjectCommands(TFMScenario *AProject, IShellDialogs *ADialog
     FAutoSaveTimer->setInterval(1000);
     QObject::connect(FAutoSaveTimer, &QTimer::timeout, [this] { AutoSaveExecute(false); });
     FActionBlinking = std::make_unique<TActionBlinking>();
+    Storage.Save = [](TFMScenario &AProject, const QString &AFileName) { AProject.SaveToFile(AFileName); };
+    Storage.Load = [](TFMScenario &AProject, const QString &AFileName) { AProject.LoadFromFile(AFileName); };
 }
 
 TProjectCommands::~TProjectCommands()
@@ -124,27 +127,27 @@ QDateTime TProjectCommands::CurrentTime() const
 
 QString TProjectCommands::ResultPath() const
 {
-    return FProject ? FProject->TempDir() + QStringLiteral("Report/") : QString();
+    return FProject ? FProject->GetResultPath() : QString();
 }
 
 QString TProjectCommands::ReportFileName() const
 {
-    return ResultPath() + QStringLiteral("Report.cmrep");
+    return FProject ? FProject->GetReportFileName() : QString();
 }
 
 QString TProjectCommands::XqResultFileName(const TFireModel *AModel) const
 {
-    return ResultPath() + QStringLiteral("XqScen") + QString::number(AModel->ID()) + QStringLiteral(".xqresult");
+    return FProject->GetXqResultFileName(AModel);
 }
 
 QString TProjectCommands::XqShortResultFileName(const TFireModel *AModel) const
 {
-    return ResultPath() + QStringLiteral("XqScen") + QString::number(AModel->ID()) + QStringLiteral(".xqshortexport");
+    return FProject->GetXqResultShortXmlFileName(AModel);
 }
 
 QString TProjectCommands::IsmResultFileName(const TFireModel *AModel) const
 {
-    return ResultPath() + QStringLiteral("IsmScen") + QString::number(AModel->ID()) + QStringLiteral(".ismresult");
+    return FProject->GetIsmResultFileName(AModel);
 }
 
 // ---- edit hook --------------------------------------------------------------------------------
@@ -697,6 +700,15 @@ void TProjectCommands::SetModelDescription(TFireModel *AModel, const QString &AT
         return;
     AModel->SetDescription(AText);
     if (FProject)
+        FProject->SetNeedSave(true);
+}
+
+void TProjectCommands::EditAttachments()
+{
+    if (!FProject || !OnEditAttachments)
+        return;
+    OnEditAttachments(*FProject);
+    if (FProject->AttachList() && FProject->AttachList()->IsChanged())
         FProject->SetNeedSave(true);
 }
 

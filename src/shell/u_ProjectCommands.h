@@ -76,7 +76,7 @@ public:
     virtual void StopAllProcessesAndWait() = 0;
 };
 
-// Reading and writing the package file of a project.
+// Reading and writing the package file of a project (the project's own by default).
 struct TProjectStorage {
     std::function<void(TFMScenario &, const QString &)> Save;
     std::function<void(TFMScenario &, const QString &)> Load;
@@ -160,6 +160,11 @@ public:
     // Renaming a model or changing its description marks the project modified.
     void RenameModel(TFireModel *AModel, const QString &AName);
     void SetModelDescription(TFireModel *AModel, const QString &AText);
+
+    // The attachment window (unset: nothing to show); afterwards a changed list marks the
+    // project modified.
+    std::function<void(TFMScenario &)> OnEditAttachments;
+    void EditAttachments();
 
     // ---- undo ----
     void DoUndo();

@@ -9,6 +9,7 @@
 #include "shell/ui/u_about.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
+#include "project/ui/u_AttachListForm.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UndoRedo.h"
 #include "shell/u_ActionBlinking.h"
@@ -295,10 +296,7 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
         FOwnDialogs = std::make_unique<TWidgetShellDialogs>();
     FProjectCmds = std::make_unique<TProjectCommands>(project, gDialogsOverride ? gDialogsOverride : FOwnDialogs.get());
     TProjectCommands &cmds = *FProjectCmds;
-    cmds.Storage.Save = [](TFMScenario &, const QString &) {
-        throw EQvError(NotAvailableText());
-    };
-    cmds.Storage.Load = cmds.Storage.Save;
+    cmds.OnEditAttachments = [this](TFMScenario &p) { TAttachListForm::Execute(MainWindow, p.AttachList()); };
     cmds.InstallHooks();
     cmds.OnViewAll = [this] { Action(QStringLiteral("act_ViewAll"))->trigger(); };
     cmds.OnProjectReplaced = [this] { EnableCalculateActions(true); };
@@ -782,6 +780,8 @@ void TActions_DataModule::ModelCommand_Execute(QAction *a)
             return cmds.CopyNetworkFromModel();
         if (n == QLatin1String("acYvFromOriginalDragOut"))
             return cmds.CopyNetworkFromOriginal();
+        if (n == QLatin1String("acAttachments"))
+            return cmds.EditAttachments();
         if (n == QLatin1String("act_XQ_CalcSettings")) {
             CancelTool();
             // The model options dialog opens on this page once it is in the program.

@@ -2,12 +2,12 @@
 
 #include "base/u_Version.h"
 #include "base/ui/WaitCursor.h"
+#include "project/ui/u_ProjectFileDialogs.h"
 #include "shell/ui/u_Actions.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -63,21 +63,14 @@ void TWidgetShellDialogs::Message(const QString &AText)
 
 QString TWidgetShellDialogs::SelectSaveProjectFile(const QString &ACurrent)
 {
-    QFileDialog dlg(Parent(), QStringLiteral("Сохранить"), QFileInfo(ACurrent).path(),
-                    QStringLiteral("Проект (*.fmt)"));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(QStringLiteral("fmt"));
-    if (!ACurrent.isEmpty())
-        dlg.selectFile(ACurrent);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return {};
-    return dlg.selectedFiles().first();
+    QString name;
+    return ::SelectSaveProjectFile(ACurrent, name, Parent()) ? name : QString();
 }
 
 QString TWidgetShellDialogs::SelectOpenProjectFile(const QString &ACurrent)
 {
-    return QFileDialog::getOpenFileName(Parent(), QStringLiteral("Открыть"), QFileInfo(ACurrent).path(),
-                                        QStringLiteral("Проект (*.fmt);;Модель (*.xqt *.yvt)"));
+    QString name;
+    return ::SelectOpenProjectFile(ACurrent, name, Parent()) ? name : QString();
 }
 
 bool TWidgetShellDialogs::NewScenario(TFMScenario &, int &, int &, QString &)
