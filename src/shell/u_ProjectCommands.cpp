@@ -99,8 +99,12 @@ TProjectCommands::~TProjectCommands()
 {
     FActionBlinking->Disable();
     delete FAutoSaveTimer;
-    if (FProject && FProject->OnModelBeforeChange() == this)
+    if (FProject && FProject->OnModelBeforeChange() == this) {
+        // The hooks point here: the project must not call them any more.
         FProject->SetOnModelBeforeChange(nullptr);
+        FProject->SetOnModelObjectEdit(nullptr);
+        FProject->OnModelListNeedUpdate = nullptr;
+    }
 }
 
 void TProjectCommands::InstallHooks()
