@@ -9,7 +9,9 @@
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_AttachList.h"
+#include "base/FileUtils.h"
 #include "project/u_FireModelFile.h"
+#include "project/u_FireModelXml.h"
 #include "project/u_FireModel_Scenario.h"
 
 #include <gtest/gtest.h>
@@ -488,6 +490,26 @@ TEST_F(TPackageTest, ADamagedOldFileLeavesTheOpenProjectAsItWas)
     WriteAll(base + QStringLiteral(".xqt"), fire.left(fire.size() / 3));
     EXPECT_THROW(Project->LoadFromFile(base + QStringLiteral(".xqt")), EQvError);
     ExpectState(*Project, before);
+}
+
+TEST_F(TPackageTest, ASingleModelPackageOpensAsInitialDataWithABaseModel)
+{
+    BuildProject(*Project);
+    QTemporaryDir folder;
+    SaveFireModelXml(Project->BaseModel(), folder.filePath(QStringLiteral("fireModel.xml")));
+    const QString package = Files.filePath(QStringLiteral("single.fmm"));
+    ZipDirectory(folder.path(), package);
+
+    TFMScenario reopened(nullptr, Temp.path());
+    reopened.New();
+    reopened.LoadFromFile(package);
+    ASSERT_EQ(reopened.Count(), 1);
+    EXPECT_EQ(RoomHeights(reopened.BaseModel()), (QList<double>{3.5, 4.25}));
+    EXPECT_EQ(RoomHeights(reopened.OriginalModel()), (QList<double>{3.5, 4.25}));
+    // The single-model document carries no floor list: one picture entry per floor kept.
+    EXPECT_EQ(reopened.BackImages()->Count(), reopened.FloorList()->Count());
+    EXPECT_EQ(reopened.SavedFileName(), package);
+    EXPECT_FALSE(QFileInfo::exists(reopened.TempDir() + QStringLiteral("fireModel.xml")));
 }
 
 TEST(LegacyFileNames, ReplaceTheExtension)
