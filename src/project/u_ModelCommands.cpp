@@ -462,6 +462,8 @@ void TModelCommands::XQ_SelectObject(TClonableObject *AObject)
 {
     if (FModel.OvindraNil() || dynamic_cast<TXqGraphicObject *>(AObject) == nullptr)
         return;
+    // The selection becomes that object alone, even when it was one of several selected.
+    FModel.Ovindra()->UnSelectAll();
     FModel.Ovindra()->SelectObject(AObject, false, false, true);
 }
 

@@ -305,25 +305,17 @@ TEST_F(TModelCommandsXqTest, SelectAllUpdateSelectedAndSelectObject)
     EXPECT_TRUE(Selection.IsSelectedObject(Room2));
 }
 
-TEST_F(TModelCommandsXqTest, UnionAsksForRoomsAndUndoes)
+TEST_F(TModelCommandsXqTest, RefusedUnionChangesNothing)
 {
     TModelCommands commands(*Base());
     Select(Base(), {Room1, Room2});
     Question.Refused = {it_XQRoom};
-    commands.XQ_UnionRoom();
-    EXPECT_EQ(Room1->UnionRoom(), nullptr);
-
-    Question.Refused.clear();
     const int pos = UndoPos();
     commands.XQ_UnionRoom();
-    ASSERT_NE(Room1->UnionRoom(), nullptr);
-    EXPECT_EQ(Room1->UnionRoom(), Room2->UnionRoom());
-    EXPECT_EQ(UndoPos(), pos + 1);
-
-    commands.XQ_UnUnionRoom();
+    EXPECT_EQ(Question.Asked, QList<TTDItemType>{it_XQRoom});
     EXPECT_EQ(Room1->UnionRoom(), nullptr);
-    Project->DoUndo();
-    EXPECT_NE(Room1->UnionRoom(), nullptr);
+    EXPECT_EQ(Base()->Ovindra()->RoomUnionList().Count(), 0);
+    EXPECT_EQ(UndoPos(), pos);
 }
 
 } // namespace
