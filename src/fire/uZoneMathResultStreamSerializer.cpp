@@ -1,6 +1,9 @@
 #include "fire/uZoneMathResultStreamSerializer.h"
 
 #include "base/StreamUtils.h"
+#include "plan/u_GraphicXQ.h"
+#include "project/u_OvindraXml.h"
+#include "project/u_XmlValues.h"
 #include "zone/u_Ovindra.h"
 
 #include <QBuffer>
@@ -53,293 +56,30 @@ constexpr int64_t PointBytes = sizeof(TiParams);
 constexpr bool LittleEndianHost = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
 
 // ---- XML values of the meta block ----------------------------------------------------------
-// The meta block writes its values the way the project description does: reals to six
-// significant digits, date-times to the second, names matched without regard to case on reading.
-// The model-parameter attributes mirror the project description's; they live here until that
-// codec is shared.
+// The meta block writes its values with the project description's codec (reals to six
+// significant digits, date-times to the second, names matched without regard to case on reading),
+// so the run settings read back exactly as the description stores them.
 
-QString RealToXml(double value)
+// A meta item; a missing or unreadable one gives 0.
+int32_t MetaInt(pugi::xml_node meta, const char *name)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (value == 0)
-        return QStringLiteral("0");
-    QString sign;
-    long double v = value;
-    if (v < 0) {
-        sign = QStringLiteral("-");
-        v = -v;
-    }
-    int significant = 6;
-    int p = 6;
-    while (v < 100000.0L) {
-        v *= 10;
-        --p;
-    }
-    while (v >= 1000000.0L) {
-        v /= 10;
-        ++p;
-    }
-    long long n = std::llrint(v); // ties to even in the default rounding mode
-    if (n == 1000000) {
-        n = 100000;
-        ++p;
-    }
-    while (n % 10 == 0 && p < significant) {
-        n /= 10;
-        --significant;
-    }
-    bool exponent = false;
-    int e = 0;
-    if (p < -1 || p > significant + 2) {
-        exponent = true;
-        e = p - 1;
-        p = 1;
-    }
-    QString body = QString::number(n);
-    while (p > significant) {
-        body += QLatin1Char('0');
-        ++significant;
-    }
-    while (p < 0) {
-        body.prepend(QLatin1Char('0'));
-        ++p;
-    }
-    if (p == 0)
-        body.prepend(QLatin1Char('.'));
-    else if (p < significant)
-        body.insert(p, QLatin1Char('.'));
-    QString result = sign + body;
-    if (exponent)
-        result += QLatin1Char('E') + QString::number(e);
-    return result;
+    qint64 value = 0;
+    if (!XmlTextToInt(XmlChild(meta, name).text().get(), value) || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max())
+        return 0;
+    return int32_t(value);
 }
 
-constexpr qint64 MSecsPerDay = 86400000;
-
-// "yyyy-mm-ddThh:nn:ssZ" of the stored clock time, without conversion or fraction.
-QString DateTimeToXml(TDateTime value)
+// Each reader keeps the current value when the attribute is missing or unreadable.
+void ReadInt32(pugi::xml_node node, const char *name, int32_t &value)
 {
-    const qint64 ms = std::isfinite(value) && std::fabs(value) < 3.0e6 ? DateTimeToMilliseconds(value) : 0;
-    qint64 days = ms / MSecsPerDay;
-    qint64 timeMs = ms % MSecsPerDay;
-    if (timeMs < 0) {
-        --days;
-        timeMs += MSecsPerDay;
-    }
-    const QDate date = QDate(1899, 12, 30).addDays(days);
-    const qint64 secs = timeMs / 1000;
-    return QString::asprintf("%.4d-%.2d-%.2dT%.2d:%.2d:%.2dZ", date.year(), date.month(), date.day(),
-                             int(secs / 3600), int(secs / 60 % 60), int(secs % 60));
+    value = XmlReadIntRange(node, name, value, std::numeric_limits<int32_t>::min(),
+                            std::numeric_limits<int32_t>::max());
 }
 
-bool TextToInt(const QString &text, int &value)
+void ReadReal(pugi::xml_node node, const char *name, double &value)
 {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (ok)
-        value = v;
-    return ok;
-}
-
-// Fixed character positions; a zone suffix is ignored and any fault gives the default.
-TDateTime XmlToDateTime(const QString &text, TDateTime defaultValue)
-{
-    const auto field = [&](int from, int length, int &value) {
-        return text.size() >= from + length && TextToInt(text.mid(from, length), value);
-    };
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
-    if (!field(0, 4, year) || !field(5, 2, month) || !field(8, 2, day))
-        return defaultValue;
-    if (text.size() > 16) {
-        if (!field(11, 2, hour) || !field(14, 2, minute))
-            return defaultValue;
-        if (text.size() >= 19 && !field(17, 2, second))
-            return defaultValue;
-        if (text.size() >= 23 && !field(20, 3, msec))
-            msec = 0;
-    }
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, msec);
-    if (!date.isValid() || !time.isValid())
-        return defaultValue;
-    return MillisecondsToDateTime(QDate(1899, 12, 30).daysTo(date) * MSecsPerDay + time.msecsSinceStartOfDay());
-}
-
-QString Utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-pugi::xml_node ChildNoCase(pugi::xml_node node, const char *name)
-{
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && qstricmp(child.name(), name) == 0)
-            return child;
-    return {};
-}
-
-pugi::xml_attribute AttrNoCase(pugi::xml_node node, const char *name)
-{
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-        if (qstricmp(a.name(), name) == 0)
-            return a;
-    return {};
-}
-
-class TAttrWriter {
-public:
-    explicit TAttrWriter(pugi::xml_node node) : m_node(node) {}
-    void Text(const char *name, const QString &value) { m_node.append_attribute(name) = value.toUtf8().constData(); }
-    void Int(const char *name, int value) { Text(name, QString::number(value)); }
-    void Real(const char *name, double value) { Text(name, RealToXml(value)); }
-    void Bool(const char *name, bool value) { Text(name, value ? QStringLiteral("true") : QStringLiteral("false")); }
-    void Date(const char *name, TDateTime value) { Text(name, DateTimeToXml(value)); }
-
-private:
-    pugi::xml_node m_node;
-};
-
-// Each reader keeps the current value when the attribute is missing, empty or unreadable.
-class TAttrReader {
-public:
-    explicit TAttrReader(pugi::xml_node node) : m_node(node) {}
-    QString Raw(const char *name) const
-    {
-        const pugi::xml_attribute a = AttrNoCase(m_node, name);
-        return a ? Utf8(a.value()) : QString();
-    }
-    void Text(const char *name, QString &value) const
-    {
-        const QString text = Raw(name);
-        if (!text.isEmpty())
-            value = text;
-    }
-    void Int(const char *name, int32_t &value) const
-    {
-        int v = 0;
-        if (TextToInt(Raw(name), v))
-            value = v;
-    }
-    void Real(const char *name, double &value) const
-    {
-        bool ok = false;
-        const double v = QLocale::c().toDouble(Raw(name).trimmed(), &ok);
-        if (ok)
-            value = v;
-    }
-    void Bool(const char *name, bool &value) const
-    {
-        const QString text = Raw(name).trimmed();
-        int v = 0;
-        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            value = true;
-        else if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            value = false;
-        else if (TextToInt(text, v))
-            value = v != 0;
-    }
-    void Date(const char *name, TDateTime &value) const { value = XmlToDateTime(Raw(name), value); }
-    // An enumeration takes only one of its Count values.
-    template <typename E>
-    void Enum(const char *name, E &value, int count) const
-    {
-        int v = 0;
-        if (TextToInt(Raw(name), v) && v >= 0 && v < count)
-            value = E(v);
-    }
-
-private:
-    pugi::xml_node m_node;
-};
-
-void WriteModelParamsXml(pugi::xml_node node, const TModelParams &p)
-{
-    TAttrWriter w(node);
-    w.Real("Step", p.step);
-    w.Int("Tmodel", p.Tmodel);
-    w.Text("GorNagruzkaText", p.GorNagruzkaText);
-    w.Real("Qn", p.Qn);
-    w.Real("PSIud_orig", p.PSIud_orig);
-    w.Real("D", p.D);
-    w.Real("Lo2", p.Lo2);
-    w.Real("Li_1", p.Li[0]);
-    w.Real("Li_2", p.Li[1]);
-    w.Real("Li_3", p.Li[2]);
-    w.Real("Nu", p.Nu);
-    w.Real("Dist2Evak", p.Dist2Evak);
-    w.Real("T0", p.T0);
-    w.Real("Td", p.Td);
-    w.Int("ProizvodKol", p.ProizvodKol);
-    w.Bool("Sredneobyem_ofp", p.sredneobyem_ofp);
-    w.Real("Mf", p.mf);
-    w.Real("Mu", p.Mu);
-    w.Real("L_pred", p.L_pred);
-    w.Real("T_pred", p.T_pred);
-    w.Real("RoO2_pred", p.RoO2_pred);
-    w.Real("Roi_pred_1", p.Roi_pred[0]);
-    w.Real("Roi_pred_2", p.Roi_pred[1]);
-    w.Real("Roi_pred_3", p.Roi_pred[2]);
-    w.Real("Q_pred", p.q_pred);
-    w.Int("GorNagruzka", p.GorNagruzka);
-    w.Real("Vlin", p.Vlin);
-    w.Real("RoJid", p.RoJid);
-    w.Real("FpMax", p.FpMax);
-    w.Real("DefRoomHeight", p.DefaultRoomHeight);
-    w.Real("DefRoomStartLux", p.DefaultRoomStartLux);
-    w.Real("DefRoomGd", p.DefaultRoomGd);
-    w.Real("DefRoomHr", p.DefaultRoomHr);
-    w.Real("DefDoorHeight", p.DefaultDoorHeight);
-    w.Real("DefDoorWidth", p.DefaultDoorWidth);
-    w.Real("DefWindowBottom", p.DefaultWindowBottom);
-    w.Real("DefTv", p.DefaultTv);
-    w.Real("DefTz", p.Defaulttz);
-}
-
-void ReadModelParamsXml(pugi::xml_node node, TModelParams &p)
-{
-    const TAttrReader r(node);
-    r.Real("Step", p.step);
-    r.Int("Tmodel", p.Tmodel);
-    r.Text("GorNagruzkaText", p.GorNagruzkaText);
-    p.GorNagruzkaText.truncate(255);
-    r.Real("Qn", p.Qn);
-    r.Real("PSIud_orig", p.PSIud_orig);
-    r.Real("D", p.D);
-    r.Real("Lo2", p.Lo2);
-    r.Real("Li_1", p.Li[0]);
-    r.Real("Li_2", p.Li[1]);
-    r.Real("Li_3", p.Li[2]);
-    r.Real("Nu", p.Nu);
-    r.Real("Dist2Evak", p.Dist2Evak);
-    r.Real("T0", p.T0);
-    r.Real("Td", p.Td);
-    r.Enum("ProizvodKol", p.ProizvodKol, 3);
-    r.Bool("Sredneobyem_ofp", p.sredneobyem_ofp);
-    r.Real("Mf", p.mf);
-    r.Real("Mu", p.Mu);
-    r.Real("L_pred", p.L_pred);
-    r.Real("T_pred", p.T_pred);
-    r.Real("RoO2_pred", p.RoO2_pred);
-    r.Real("Roi_pred_1", p.Roi_pred[0]);
-    r.Real("Roi_pred_2", p.Roi_pred[1]);
-    r.Real("Roi_pred_3", p.Roi_pred[2]);
-    r.Real("Q_pred", p.q_pred);
-    r.Enum("GorNagruzka", p.GorNagruzka, 3);
-    r.Real("Vlin", p.Vlin);
-    r.Real("RoJid", p.RoJid);
-    r.Real("FpMax", p.FpMax);
-    r.Real("DefRoomHeight", p.DefaultRoomHeight);
-    r.Real("DefRoomStartLux", p.DefaultRoomStartLux);
-    r.Real("DefRoomGd", p.DefaultRoomGd);
-    r.Real("DefRoomHr", p.DefaultRoomHr);
-    r.Real("DefDoorHeight", p.DefaultDoorHeight);
-    r.Real("DefDoorWidth", p.DefaultDoorWidth);
-    r.Real("DefWindowBottom", p.DefaultWindowBottom);
-    r.Real("DefTv", p.DefaultTv);
-    r.Real("DefTz", p.Defaulttz);
+    value = XmlReadReal(node, name, value);
 }
 
 // The model keeps its run dates as QDateTime; the stored form 0 stands for "no date".
@@ -494,7 +234,7 @@ void TZoneMathResultStreamSerializer::WriteMeta()
         meta.append_child(name).text().set(text.toUtf8().constData());
     };
     item("Version", QString::number(FMeta.FVersion));
-    item("DateTime", DateTimeToXml(FMeta.FDateTime));
+    item("DateTime", XmlDateTimeToText(FMeta.FDateTime));
     item("GraphicXqHash", FMeta.FGraphicXqHash);
     item("RoomCount", QString::number(FMeta.FRoomCount));
     item("DoorCount", QString::number(FMeta.FDoorCount));
@@ -503,26 +243,24 @@ void TZoneMathResultStreamSerializer::WriteMeta()
     item("CalcPointCount", QString::number(FMeta.FCalcPointCount));
     item("FloorCount", QString::number(FMeta.FFloorCount));
 
-    TAttrWriter other(root.append_child("OtherParams"));
-    other.Text("GorNagruzkaLiteratura", m.GorNagruzkaLiteratura);
-    other.Int("Iteration", m.Iteration);
-    other.Int("PointsPerSecond", m.PointsPerSecond);
-    other.Int("ResultPoints", m.ResultPoints);
-    other.Int("StepsInPoint", m.StepsInPoint);
-    other.Int("ochag_room", m.ochag_room);
-    other.Date("StartCalcDate", StoredDate(m.StartCalcDate));
-    other.Date("EndCalcDate", StoredDate(m.EndCalcDate));
+    pugi::xml_node other = root.append_child("OtherParams");
+    XmlWriteText(other, "GorNagruzkaLiteratura", m.GorNagruzkaLiteratura);
+    XmlWriteInt(other, "Iteration", m.Iteration);
+    XmlWriteInt(other, "PointsPerSecond", m.PointsPerSecond);
+    XmlWriteInt(other, "ResultPoints", m.ResultPoints);
+    XmlWriteInt(other, "StepsInPoint", m.StepsInPoint);
+    XmlWriteInt(other, "ochag_room", m.ochag_room);
+    XmlWriteDateTime(other, "StartCalcDate", StoredDate(m.StartCalcDate));
+    XmlWriteDateTime(other, "EndCalcDate", StoredDate(m.EndCalcDate));
 
-    TAttrWriter protect(root.append_child("ProtectParams"));
-    protect.Real("NuMulPsi", m.ProtectParams.NuMulPsi);
-    protect.Real("Ro0MulT0Mul1040", m.ProtectParams.Ro0MulT0Mul1040);
-    protect.Real("Ro0MulT0", m.ProtectParams.Ro0MulT0);
-    protect.Real("Ro0", m.ProtectParams.Ro0);
+    pugi::xml_node protect = root.append_child("ProtectParams");
+    XmlWriteReal(protect, "NuMulPsi", m.ProtectParams.NuMulPsi);
+    XmlWriteReal(protect, "Ro0MulT0Mul1040", m.ProtectParams.Ro0MulT0Mul1040);
+    XmlWriteReal(protect, "Ro0MulT0", m.ProtectParams.Ro0MulT0);
+    XmlWriteReal(protect, "Ro0", m.ProtectParams.Ro0);
 
-    WriteModelParamsXml(root.append_child("ModelParams"), m.ModelParams);
-    TAttrWriter(root.append_child("ModelParamsEx"))
-        .Real("WidthOfStripOfCombustibleLoad_b",
-              m.FModelParamsEx ? m.FModelParamsEx->WidthOfStripOfCombustibleLoad_b : 0.0);
+    WriteModelParams(root.append_child("ModelParams"), m.ModelParams);
+    WriteModelParamsEx(root.append_child("ModelParamsEx"), m.FModelParamsEx ? *m.FModelParamsEx : TModelParamsEx());
 
     TByteArrayWriter writer;
     writer.data = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n");
@@ -669,6 +407,7 @@ void TZoneMathResultStreamSerializer::CheckCount(int64_t ACount, int64_t AMinByt
 void TZoneMathResultStreamSerializer::ReadMeta(bool AOnlyMeta)
 {
     FMeta.Clear();
+    FMeta.FOutOfDate = true;
     QByteArray text;
     {
         QBuffer buffer(&text);
@@ -679,57 +418,48 @@ void TZoneMathResultStreamSerializer::ReadMeta(bool AOnlyMeta)
     const pugi::xml_parse_result parsed = doc.load_buffer(text.constData(), size_t(text.size()));
     if (!parsed && parsed.status != pugi::status_no_document_element)
         throw EQvError(QStringLiteral("Ошибка разбора XML: %1 (позиция %2)")
-                           .arg(Utf8(parsed.description()))
+                           .arg(QString::fromUtf8(parsed.description()))
                            .arg(qint64(parsed.offset)));
     const pugi::xml_node root = doc.document_element();
     if (!root)
         return; // nothing to read, nothing to check
 
-    const pugi::xml_node meta = ChildNoCase(root, "Meta");
-    const auto text_of = [&](const char *name) { return Utf8(ChildNoCase(meta, name).text().get()); };
-    const auto int_of = [&](const char *name) {
-        int v = 0;
-        return TextToInt(text_of(name), v) ? v : 0;
-    };
-    FMeta.FVersion = int_of("Version");
-    FMeta.FDateTime = XmlToDateTime(text_of("DateTime"), 0);
-    FMeta.FGraphicXqHash = text_of("GraphicXqHash");
-    FMeta.FRoomCount = int_of("RoomCount");
-    FMeta.FDoorCount = int_of("DoorCount");
-    FMeta.FRoomInCalcCount = int_of("RoomInCalcCount");
-    FMeta.FDoorInCalcCount = int_of("DoorInCalcCount");
-    FMeta.FCalcPointCount = int_of("CalcPointCount");
-    FMeta.FFloorCount = int_of("FloorCount");
+    const pugi::xml_node meta = XmlChild(root, "Meta");
+    FMeta.FVersion = MetaInt(meta, "Version");
+    FMeta.FDateTime = XmlTextToDateTime(QString::fromUtf8(XmlChild(meta, "DateTime").text().get()), 0);
+    FMeta.FGraphicXqHash = QString::fromUtf8(XmlChild(meta, "GraphicXqHash").text().get());
+    FMeta.FRoomCount = MetaInt(meta, "RoomCount");
+    FMeta.FDoorCount = MetaInt(meta, "DoorCount");
+    FMeta.FRoomInCalcCount = MetaInt(meta, "RoomInCalcCount");
+    FMeta.FDoorInCalcCount = MetaInt(meta, "DoorInCalcCount");
+    FMeta.FCalcPointCount = MetaInt(meta, "CalcPointCount");
+    FMeta.FFloorCount = MetaInt(meta, "FloorCount");
     if (AOnlyMeta)
         return;
     if (FMeta.FVersion != CurrentVersion)
         throw EStreamSerializerException(VersionErrorText);
 
     TZoneMath &m = *FZoneMath;
-    const TAttrReader other(ChildNoCase(root, "OtherParams"));
-    other.Text("GorNagruzkaLiteratura", m.GorNagruzkaLiteratura);
-    other.Int("Iteration", m.Iteration);
-    other.Int("PointsPerSecond", m.PointsPerSecond);
-    other.Int("ResultPoints", m.ResultPoints);
-    other.Int("StepsInPoint", m.StepsInPoint);
-    other.Int("ochag_room", m.ochag_room);
-    TDateTime start = 0, end = 0;
-    other.Date("StartCalcDate", start);
-    other.Date("EndCalcDate", end);
-    m.StartCalcDate = ModelDate(start);
-    m.EndCalcDate = ModelDate(end);
+    const pugi::xml_node other = XmlChild(root, "OtherParams");
+    m.GorNagruzkaLiteratura = XmlReadText(other, "GorNagruzkaLiteratura", m.GorNagruzkaLiteratura);
+    ReadInt32(other, "Iteration", m.Iteration);
+    ReadInt32(other, "PointsPerSecond", m.PointsPerSecond);
+    ReadInt32(other, "ResultPoints", m.ResultPoints);
+    ReadInt32(other, "StepsInPoint", m.StepsInPoint);
+    ReadInt32(other, "ochag_room", m.ochag_room);
+    m.StartCalcDate = ModelDate(XmlReadDateTime(other, "StartCalcDate", 0));
+    m.EndCalcDate = ModelDate(XmlReadDateTime(other, "EndCalcDate", 0));
 
-    const TAttrReader protect(ChildNoCase(root, "ProtectParams"));
-    protect.Real("NuMulPsi", m.ProtectParams.NuMulPsi);
-    protect.Real("Ro0MulT0Mul1040", m.ProtectParams.Ro0MulT0Mul1040);
-    protect.Real("Ro0MulT0", m.ProtectParams.Ro0MulT0);
-    protect.Real("Ro0", m.ProtectParams.Ro0);
+    const pugi::xml_node protect = XmlChild(root, "ProtectParams");
+    ReadReal(protect, "NuMulPsi", m.ProtectParams.NuMulPsi);
+    ReadReal(protect, "Ro0MulT0Mul1040", m.ProtectParams.Ro0MulT0Mul1040);
+    ReadReal(protect, "Ro0MulT0", m.ProtectParams.Ro0MulT0);
+    ReadReal(protect, "Ro0", m.ProtectParams.Ro0);
 
-    ReadModelParamsXml(ChildNoCase(root, "ModelParams"), m.ModelParams);
+    ReadModelParams(XmlChild(root, "ModelParams"), m.ModelParams);
     if (!m.FModelParamsEx)
         m.FModelParamsEx = std::make_unique<TModelParamsEx>();
-    TAttrReader(ChildNoCase(root, "ModelParamsEx"))
-        .Real("WidthOfStripOfCombustibleLoad_b", m.FModelParamsEx->WidthOfStripOfCombustibleLoad_b);
+    ReadModelParamsEx(XmlChild(root, "ModelParamsEx"), *m.FModelParamsEx);
 }
 
 void TZoneMathResultStreamSerializer::ReadRooms()
@@ -841,5 +571,20 @@ bool RestoreZoneMathRoomIds(TZoneMath &AZoneMath, const std::vector<uint32_t> &A
             if (d)
                 d->FId = ARoomIds[i];
     }
+    return true;
+}
+
+bool TZoneMathResultStreamSerializer::MatchPlan(TGraphicXQ *APlan)
+{
+    FMeta.FOutOfDate = true;
+    if (APlan == nullptr || FMeta.FGraphicXqHash.isEmpty() || FMeta.FGraphicXqHash != GetXqHash(APlan))
+        return false;
+    std::vector<uint32_t> ids;
+    ids.reserve(size_t(APlan->Rooms.InCalcCount()));
+    for (int i = 0; i < APlan->Rooms.InCalcCount(); ++i)
+        ids.push_back(APlan->Rooms.GetItemInCalc(i)->ID());
+    if (!RestoreZoneMathRoomIds(*FZoneMath, ids))
+        return false;
+    FMeta.FOutOfDate = false;
     return true;
 }

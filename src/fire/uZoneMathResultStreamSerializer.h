@@ -15,6 +15,7 @@
 #include <vector>
 
 class QIODevice;
+class TGraphicXQ;
 class TStreamHelper;
 class TZoneMath;
 
@@ -37,6 +38,8 @@ public:
     int32_t FFloorCount = 0;
     int32_t FRoomInCalcCount = 0;
     int32_t FDoorInCalcCount = 0;
+    // Not stored: set on loading until MatchPlan finds the run belongs to the plan as it is now.
+    bool FOutOfDate = false;
 
     // Version, date-time and digest only; the counts stay.
     void Clear();
@@ -67,6 +70,13 @@ public:
     void LoadFromStream(QIODevice &AStream);
     // The meta block and, unless AOnlyMeta, the rooms and openings without the stored points.
     void LoadMainFromStream(QIODevice &AStream, bool AOnlyMeta);
+
+    // After a load: room IDs are not kept in the file. When the digest stored with the run equals
+    // APlan's current digest, every room of the model (and each of its entries) takes the ID of
+    // the plan's room at the same place in calculation order, and the results are current.
+    // Otherwise (another or no digest, no plan, other room counts) the IDs stay 0 and the results
+    // are marked out of date (FMeta.FOutOfDate). True when current.
+    bool MatchPlan(TGraphicXQ *APlan);
 
 private:
     void SetStream(QIODevice &AStream);

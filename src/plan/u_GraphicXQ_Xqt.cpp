@@ -420,6 +420,9 @@ public:
 
 void TGraphicXQ::SaveToFile(const QString &filename)
 {
+    // Saving ends any editing of the selection; its frames go as on loading.
+    if (FSelection != nullptr)
+        DropSelection();
     TXqtWriter out;
     out.Bytes(QByteArrayLiteral("QV0"));
     out.Int(XqtVersion);
@@ -534,6 +537,9 @@ void TGraphicXQ::SaveToFile(const QString &filename)
 
 void TGraphicXQ::LoadFromFile(const QString &filename)
 {
+    // The plan's objects are about to be replaced; the frames would point at freed objects.
+    if (FSelection != nullptr)
+        DropSelection();
     if (filename.isEmpty() || !QFileInfo::exists(filename))
         return;
     QV_CHECK(Rooms.FactCount() == 0 && Doors.FactCount() == 0);

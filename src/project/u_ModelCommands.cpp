@@ -3,13 +3,17 @@
 #include "base/u_Floors.h"
 #include "plan/SelectUtils.h"
 #include "plan/u_BackImageList.h"
+#include "plan/u_GraphicCopy.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_ModelRelevance.h"
 #include "project/u_UnionModel.h"
+#include "project/u_XqClipboard.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 
 #include <exception>
@@ -54,6 +58,49 @@ private:
     TState FState;
 };
 
+// The lists of a copy buffer that travel through the clipboard.
+TXqClipboardLists ClipboardLists(TGraphicCopy &ABuffer, QRect &ABounds)
+{
+    TXqClipboardLists lists;
+    lists.Rooms = &ABuffer.Rooms();
+    lists.Doors = &ABuffer.Doors();
+    lists.BuildingBorder = &ABuffer.BuildingBorder();
+    lists.PersonList = &ABuffer.PersonList();
+    lists.SafeAreaList = &ABuffer.SafeAreaList();
+    lists.ImpassList = &ABuffer.ImpassList();
+    lists.StairList = &ABuffer.StairList();
+    lists.EntryList = &ABuffer.EntryList();
+    lists.InspectorList = &ABuffer.InspectorList();
+    lists.SizeList = &ABuffer.SizeList();
+    lists.BoundsRect = &ABounds;
+    return lists;
+}
+
+void BufferToClipboard(TGraphicCopy &ABuffer)
+{
+    QRect bounds = ABuffer.BoundsRect();
+    const QString text = XqClipboardText(ClipboardLists(ABuffer, bounds));
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+// False when the clipboard holds no fire-plan copy or an empty one. A text that names our
+// document but is not well-formed raises the parser's error.
+bool BufferFromClipboard(TGraphicXQ *APlan, TGraphicCopy &ABuffer)
+{
+    ABuffer.Clear();
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard != nullptr ? clipboard->text() : QString();
+    // Ordinary texts never reach the parser.
+    if (!IsXqClipboardText(text))
+        return false;
+    QRect bounds;
+    TXqClipboardLists lists = ClipboardLists(ABuffer, bounds);
+    const bool any = XqClipboardFromText(APlan, text, lists);
+    ABuffer.SetBoundsRect(bounds);
+    return any;
+}
+
 } // namespace
 
 // ---- predicates -------------------------------------------------------------------------------
@@ -61,6 +108,8 @@ private:
 bool TModelCommands::CanCopy()
 {
     switch (FModel.DrawType()) {
+    case dtOvindra:
+        return XQ_CanCopy();
     case dtHollant:
         return YV_CanCopy();
     default:
@@ -95,6 +144,8 @@ bool TModelCommands::CanDelete()
 bool TModelCommands::CanPaste()
 {
     switch (FModel.DrawType()) {
+    case dtOvindra:
+        return XQ_CanPaste();
     case dtHollant:
         return YV_CanPaste();
     default:
@@ -106,6 +157,16 @@ bool TModelCommands::XQ_CanDelete()
 {
     TCustomSelection *selection = FModel.Selection();
     return !FModel.OvindraNil() && selection != nullptr && !selection->IsEmpty() && selection->CanChange(scCheck);
+}
+
+bool TModelCommands::XQ_CanCopy()
+{
+    return !FModel.OvindraNil() && FModel.Ovindra()->HaveSelected();
+}
+
+bool TModelCommands::XQ_CanPaste()
+{
+    return !FModel.OvindraNil() && CanPasteFromClipboard();
 }
 
 bool TModelCommands::YV_CanCopy()
@@ -127,7 +188,9 @@ bool TModelCommands::YV_CanPaste()
 
 void TModelCommands::DoCopy()
 {
-    if (FModel.DrawType() == dtHollant)
+    if (FModel.DrawType() == dtOvindra)
+        XQ_Copy();
+    else if (FModel.DrawType() == dtHollant)
         YV_Copy();
 }
 
@@ -135,7 +198,9 @@ void TModelCommands::DoCute()
 {
     {
         TUpdateBracket bracket(FModel);
-        if (FModel.DrawType() == dtHollant)
+        if (FModel.DrawType() == dtOvindra)
+            XQ_Cute();
+        else if (FModel.DrawType() == dtHollant)
             YV_Cute();
     }
     FModel.Draw(true, true, false, false);
@@ -145,7 +210,9 @@ void TModelCommands::DoPaste()
 {
     {
         TUpdateBracket bracket(FModel);
-        if (FModel.DrawType() == dtHollant)
+        if (FModel.DrawType() == dtOvindra)
+            XQ_Paste();
+        else if (FModel.DrawType() == dtHollant)
             YV_Paste();
     }
     FModel.DrawNow();
@@ -155,10 +222,57 @@ void TModelCommands::DoDelete(TTDItemType AObjectType)
 {
     {
         TUpdateBracket bracket(FModel);
-        if (FModel.DrawType() == dtHollant)
+        if (FModel.DrawType() == dtOvindra)
+            XQ_Delete();
+        else if (FModel.DrawType() == dtHollant)
             YV_Delete(AObjectType);
     }
     FModel.Draw(true, true, false, false);
+}
+
+void TModelCommands::XQ_Copy()
+{
+    if (FModel.OvindraNil())
+        return;
+    TGraphicCopy buffer;
+    FModel.Ovindra()->CopyToBuffer(&buffer);
+    BufferToClipboard(buffer);
+}
+
+void TModelCommands::XQ_Cute()
+{
+    if (FModel.OvindraNil())
+        return;
+    // The copy stays on the clipboard when the deletion is refused.
+    XQ_Copy();
+    XQ_Delete();
+}
+
+void TModelCommands::XQ_Delete()
+{
+    if (FModel.OvindraNil() || !FModel.ModelBeforeChangeForSelection())
+        return;
+    // The plan records the deletion as one undo step.
+    FModel.Ovindra()->DelSelect();
+}
+
+void TModelCommands::XQ_Paste()
+{
+    if (FModel.OvindraNil())
+        return;
+    TGraphicXQ *plan = FModel.Ovindra();
+    TGraphicCopy buffer;
+    if (!BufferFromClipboard(plan, buffer))
+        return;
+    // One refusal pastes nothing; objects of kinds the variant does not take are skipped unasked
+    // in a scenario (rooms and doors belong to the base model there).
+    for (int i = 0; i < buffer.Count(); ++i) {
+        const TTDItemType kind = plan->GetItemType(buffer.Objects(i));
+        if (XQ_PasteAsks(FModel.ModelType, kind) && !FModel.ModelBeforeChange(kind))
+            return;
+    }
+    // The plan records the paste as one undo step; the copies get their IDs as they are reported.
+    plan->PasteFromBuffer(&buffer, XQ_PasteKinds(FModel.ModelType, !FModel.IsmModelNil()));
 }
 
 void TModelCommands::YV_Copy()
@@ -250,11 +364,20 @@ void TModelCommands::DoEdit(TTDItemType AObjectType)
                 FModel.SetActiveFloor(FModel.ActiveFloor());
             return;
         }
-        if (FModel.DrawType() == dtHollant)
+        if (FModel.DrawType() == dtOvindra)
+            redraw = XQ_Edit();
+        else if (FModel.DrawType() == dtHollant)
             redraw = YV_Edit();
     }
     if (redraw)
         FModel.Draw(true, true, false, false);
+}
+
+bool TModelCommands::XQ_Edit()
+{
+    if (FModel.OvindraNil() || FModel.Ovindra()->Selection() == nullptr)
+        return false;
+    return FModel.Ovindra()->EditSelectedObjects();
 }
 
 bool TModelCommands::YV_Edit()
@@ -274,8 +397,24 @@ bool TModelCommands::YV_Edit()
 void TModelCommands::UpdateSelected()
 {
     TUpdateBracket bracket(FModel);
-    if (FModel.DrawType() == dtHollant)
+    if (FModel.DrawType() == dtOvindra)
+        XQ_UpdateSelected();
+    else if (FModel.DrawType() == dtHollant)
         YV_UpdateSelected();
+}
+
+bool TModelCommands::XQ_UpdateSelected()
+{
+    if (FModel.OvindraNil())
+        return false;
+    TGraphicXQ *plan = FModel.Ovindra();
+    QList<TClonableObject *> objects;
+    plan->GetSelectedObjects(objects);
+    if (objects.size() != 1)
+        return false;
+    // Selecting it again makes the plan announce it to the tree.
+    plan->SelectObject(objects.first(), false, true, true);
+    return true;
 }
 
 bool TModelCommands::YV_UpdateSelected()
@@ -307,8 +446,43 @@ bool TModelCommands::YV_UpdateSelected()
 
 void TModelCommands::DoSelectAll()
 {
-    if (FModel.DrawType() == dtHollant)
+    if (FModel.DrawType() == dtOvindra)
+        XQ_SelectAllInActiveFloor();
+    else if (FModel.DrawType() == dtHollant)
         YV_SelectAllInActiveFloor();
+}
+
+void TModelCommands::XQ_SelectAllInActiveFloor()
+{
+    if (!FModel.OvindraNil())
+        FModel.Ovindra()->SelectAllInFloor(-1, true);
+}
+
+void TModelCommands::XQ_SelectObject(TClonableObject *AObject)
+{
+    if (FModel.OvindraNil() || dynamic_cast<TXqGraphicObject *>(AObject) == nullptr)
+        return;
+    // The selection becomes that object alone, even when it was one of several selected.
+    FModel.Ovindra()->UnSelectAll();
+    FModel.Ovindra()->SelectObject(AObject, false, false, true);
+}
+
+void TModelCommands::XQ_UnionRoom()
+{
+    if (FModel.OvindraNil() || !FModel.ModelBeforeChange(it_XQRoom))
+        return;
+    TUpdateBracket bracket(FModel);
+    if (FModel.Ovindra()->UnionSelectedRooms())
+        FModel.Ovindra()->ReDraw();
+}
+
+void TModelCommands::XQ_UnUnionRoom()
+{
+    if (FModel.OvindraNil() || !FModel.ModelBeforeChange(it_XQRoom))
+        return;
+    TUpdateBracket bracket(FModel);
+    if (FModel.Ovindra()->UnUnionSelectedRooms())
+        FModel.Ovindra()->ReDraw();
 }
 
 void TModelCommands::YV_SelectAllInActiveFloor()

@@ -41,13 +41,21 @@ public:
     bool RelevantAction(TTDItemType AItemType, TTDActionType AActionType);
     bool RelevantSelectionAction(TTDActionType AActionType);
 
+    bool XQ_CanCopy();
     bool XQ_CanDelete();
     bool XQ_CanCute() { return XQ_CanDelete(); }
+    // The system clipboard holds a fire-plan copy.
+    bool XQ_CanPaste();
     bool YV_CanCopy();
     bool YV_CanCute() { return YV_CanDelete(); }
     bool YV_CanDelete();
     bool YV_CanPaste();
 
+    // Only plan objects (TXqGraphicObject) are selected; the tree gets no selection event back.
+    void XQ_SelectObject(TClonableObject *AObject);
+    void XQ_SelectAllInActiveFloor();
+    void XQ_UnionRoom();
+    void XQ_UnUnionRoom();
     void YV_SelectArea(int AAreaIndex);
     void YV_SelectNode(int ANodeIndex);
     void YV_SelectAllInActiveFloor();
@@ -80,6 +88,12 @@ private:
     bool XQ_RelevantSelectionAction(TTDActionType AActionType);
     bool YV_RelevantAction(TTDItemType AItemType, TTDActionType AActionType);
     bool YV_RelevantSelectionAction(TTDActionType AActionType);
+    void XQ_Copy();
+    void XQ_Cute();
+    void XQ_Delete();
+    void XQ_Paste();
+    bool XQ_Edit();
+    bool XQ_UpdateSelected();
     void YV_Copy();
     void YV_Cute();
     void YV_Delete(TTDItemType AObjectType);

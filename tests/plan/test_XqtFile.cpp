@@ -568,3 +568,32 @@ TEST(TXqtFile, ObjectsLeftInThePlanMoveToTheNewFloors)
     EXPECT_TRUE(border->IsAlive());
     EXPECT_EQ(f.Plan->BuildingBorder().Count(), 1);
 }
+
+TEST(TXqtFile, SaveAndLoadEmptyTheSelection)
+{
+    TPlanFixture source;
+    FillSmallPlan(source);
+    TCustomSelection selection;
+    source.Plan->SetSelection(&selection);
+    source.Plan->SelectObject(source.Plan->Rooms.GetItem(0), false, false, true);
+    ASSERT_FALSE(selection.IsEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.xqt"));
+    source.Plan->SaveToFile(path);
+    EXPECT_TRUE(selection.IsEmpty());
+    source.Plan->SetSelection(nullptr);
+
+    // A left-over object is selected when another file is loaded into the plan.
+    TPlanFixture f;
+    f.Plan->SetSelection(&selection);
+    auto *border = new TBuildingBorder(0);
+    border->Bounds = RectOutline(0, 0, 500, 500);
+    f.Plan->BuildingBorder().Add(border);
+    f.Plan->SetupParent(border);
+    f.Plan->SelectObject(border, false, false, true);
+    ASSERT_FALSE(selection.IsEmpty());
+    f.Plan->LoadFromFile(path);
+    EXPECT_TRUE(selection.IsEmpty());
+    EXPECT_EQ(f.Plan->Rooms.Count(), source.Plan->Rooms.Count());
+    f.Plan->SetSelection(nullptr);
+}
