@@ -1,0 +1,184 @@
+// The plan viewer widget on the offscreen platform: arrow scrolling, keys and presses handed to
+// the variant, the plan menu after an unused press, wheel zoom with the settings, hint re-arming,
+// fitting the shown floor and the composed picture of a shown variant.
+#include "PainterTestUtils.h"
+#include "base/u_Floors.h"
+#include "plan/u_BackImageList.h"
+#include "plan/u_GraphicXQ.h"
+#include "project/uXqPainter.h"
+#include "project/u_UnionModel.h"
+#include "project/ui/u_ModelViewer.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TViewerFixture {
+    TTestSettings Settings;
+    TFloorList Floors{true};
+    std::unique_ptr<TFireModel> Model;
+    std::unique_ptr<TModelViewer> Viewer;
+    QList<int> KeysToModel;
+    QList<Qt::MouseButton> Presses;
+    bool UsePress = false;
+
+    TViewerFixture()
+    {
+        Floors.Add(new TFloor());
+        Model = std::make_unique<TFireModel>(QString(), nullptr, &Floors);
+        Viewer = std::make_unique<TModelViewer>();
+        Viewer->SetGlobalState(Settings.State.get());
+        Viewer->resize(1000, 800);
+        Viewer->Input.DoKeyDown = [this](int AKey, Qt::KeyboardModifiers) { KeysToModel << AKey; };
+        Viewer->Input.DoMouseDown = [this](Qt::MouseButton AButton, Qt::KeyboardModifiers, int, int) {
+            Presses << AButton;
+            return UsePress;
+        };
+        Viewer->StoreFireModel(Model.get());
+    }
+
+    ~TViewerFixture()
+    {
+        Viewer->StoreFireModel(nullptr);
+        Viewer.reset();
+    }
+
+    void Key(int AKey, Qt::KeyboardModifiers AMods = Qt::NoModifier)
+    {
+        QKeyEvent e(QEvent::KeyPress, AKey, AMods);
+        QApplication::sendEvent(Viewer.get(), &e);
+    }
+
+    void Mouse(QEvent::Type AType, const QPoint &APos, Qt::MouseButton AButton, Qt::MouseButtons AButtons)
+    {
+        QMouseEvent e(AType, QPointF(APos), Viewer->viewport()->mapToGlobal(QPointF(APos)), AButton, AButtons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(Viewer->viewport(), &e);
+    }
+
+    void AddRoom(const QRect &R)
+    {
+        auto *room = new TGraphicRoom(0);
+        room->SetName(QStringLiteral("A"));
+        room->Bounds = QPolygon(R, true).mid(0, 4);
+        Model->Ovindra()->Rooms.Add(room);
+        Model->Ovindra()->SetupParent(room);
+    }
+};
+
+} // namespace
+
+TEST(TModelViewer, PlainArrowsScrollAndShiftedOnesGoToTheVariant)
+{
+    TViewerFixture f;
+    f.Viewer->Viewport().SetOffset(QPointF(-500, -500));
+    const QPointF start = f.Viewer->Viewport().Offset();
+    f.Key(Qt::Key_Right);
+    EXPECT_EQ(f.Viewer->Viewport().Offset(), start - QPointF(10, 0));
+    f.Key(Qt::Key_Down);
+    EXPECT_EQ(f.Viewer->Viewport().Offset(), start - QPointF(10, 10));
+    f.Key(Qt::Key_Left);
+    f.Key(Qt::Key_Up);
+    EXPECT_EQ(f.Viewer->Viewport().Offset(), start);
+    EXPECT_TRUE(f.KeysToModel.isEmpty());
+    f.Key(Qt::Key_Left, Qt::ControlModifier);
+    f.Key(Qt::Key_Delete);
+    EXPECT_EQ(f.KeysToModel, (QList<int>{Qt::Key_Left, Qt::Key_Delete}));
+    EXPECT_EQ(f.Viewer->Viewport().Offset(), start);
+    EXPECT_EQ(f.Viewer->horizontalScrollBar()->value(), 500);
+}
+
+TEST(TModelViewer, PlanMenuOnlyAfterAnUnusedPress)
+{
+    TViewerFixture f;
+    f.Mouse(QEvent::MouseButtonPress, QPoint(100, 100), Qt::RightButton, Qt::RightButton);
+    EXPECT_TRUE(f.Viewer->PopupAllowed());
+    f.Mouse(QEvent::MouseButtonRelease, QPoint(100, 100), Qt::RightButton, Qt::NoButton);
+    f.UsePress = true;
+    f.Mouse(QEvent::MouseButtonPress, QPoint(100, 100), Qt::RightButton, Qt::RightButton);
+    EXPECT_FALSE(f.Viewer->PopupAllowed());
+    EXPECT_EQ(f.Presses.size(), 2);
+}
+
+TEST(TModelViewer, DoubleClickGoesToTheVariantInsteadOfAPress)
+{
+    TViewerFixture f;
+    int doubleClicks = 0;
+    f.Viewer->Input.DoDblClick = [&] { ++doubleClicks; };
+    f.Mouse(QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    f.Mouse(QEvent::MouseButtonRelease, QPoint(100, 100), Qt::LeftButton, Qt::NoButton);
+    f.Mouse(QEvent::MouseButtonDblClick, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(f.Presses.size(), 1);
+}
+
+TEST(TModelViewer, WheelFollowsTheSettings)
+{
+    TViewerFixture f;
+    f.Viewer->ZoomByWheel(Qt::NoModifier, 120);
+    EXPECT_FLOAT_EQ(f.Viewer->Viewport().Scale(), 1.05f);
+    f.Settings.State->SetInvertMouseWheel(true);
+    f.Viewer->ZoomByWheel(Qt::NoModifier, 120);
+    EXPECT_FLOAT_EQ(f.Viewer->Viewport().Scale(), float(double(1.05f) * 0.95));
+}
+
+TEST(TModelViewer, HintIsRearmedOnlyAfterAMoveOfMoreThanThreePixels)
+{
+    TViewerFixture f;
+    f.Mouse(QEvent::MouseMove, QPoint(200, 200), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(f.Viewer->HintArmed());
+    QHelpEvent help(QEvent::ToolTip, QPoint(200, 200), f.Viewer->viewport()->mapToGlobal(QPoint(200, 200)));
+    QApplication::sendEvent(f.Viewer->viewport(), &help);
+    EXPECT_FALSE(f.Viewer->HintArmed());
+    f.Mouse(QEvent::MouseMove, QPoint(203, 197), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(f.Viewer->HintArmed());
+    f.Mouse(QEvent::MouseMove, QPoint(204, 200), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(f.Viewer->HintArmed());
+}
+
+TEST(TModelViewer, MiddleButtonDragMovesThePlanWithTheMouse)
+{
+    TViewerFixture f;
+    f.Viewer->Viewport().SetOffset(QPointF(-500, -500));
+    f.Mouse(QEvent::MouseMove, QPoint(300, 300), Qt::NoButton, Qt::NoButton);
+    f.Mouse(QEvent::MouseButtonPress, QPoint(300, 300), Qt::MiddleButton, Qt::MiddleButton);
+    f.Mouse(QEvent::MouseMove, QPoint(340, 320), Qt::NoButton, Qt::MiddleButton);
+    EXPECT_EQ(f.Viewer->Viewport().Offset(), QPointF(-460, -480));
+}
+
+TEST(TModelViewer, InitStateFitsTheActiveFloorAndShowsThePlan)
+{
+    TViewerFixture f;
+    f.AddRoom(QRect(1000, 1000, 2500, 2500));
+    f.Viewer->InitState();
+    EXPECT_LT(f.Viewer->Viewport().Scale(), 0.5f);
+    const QRect visible = f.Viewer->ControlToBitmapViewportRect(0);
+    EXPECT_TRUE(visible.contains(QPoint(2250, 2250)));
+
+    // A shown variant draws through the viewer's painters (choosing a floor draws everything);
+    // the composed view shows the room.
+    f.Model->SetActiveFloor(0);
+    ASSERT_NE(f.Viewer->XqPainterObj()->LayerMain(), nullptr);
+    const QSize size = f.Viewer->viewport()->size();
+    QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&screen);
+    f.Viewer->RenderTo(painter, QRect(QPoint(0, 0), size));
+    painter.end();
+    const QPointF inRoom = f.Viewer->Viewport().BitmapToControlF(QPointF(2250, 2250));
+    EXPECT_NE(screen.pixel(inRoom.toPoint()), 0xFFFFFFFFu);
+    // The left edge of the view lies left of the room: the plan there is white.
+    const QPoint edge(1, size.height() / 2);
+    ASSERT_LT(f.Viewer->Viewport().ControlToBitmapF(QPointF(edge)).x(), 995);
+    EXPECT_EQ(screen.pixel(edge), 0xFFFFFFFFu);
+
+    // MakeVisible scrolls to a rectangle outside the view.
+    f.Viewer->Viewport().SetScale(1.0f);
+    f.Viewer->MakeVisible(QRect(100, 100, 50, 50));
+    EXPECT_TRUE(f.Viewer->ControlToBitmapViewportRect(-10).contains(QRect(100, 100, 50, 50)));
+}
