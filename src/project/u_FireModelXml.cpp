@@ -1,0 +1,373 @@
+#include "project/u_FireModelXml.h"
+
+#include "base/FileUtils.h"
+#include "base/misc_Files.h"
+#include "base/u_GlobalState.h"
+#include "base/u_YV_DrawingSets.h"
+#include "plan/u_GraphicXQ.h"
+#include "plan/u_YV_Hollant.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_HollantXml.h"
+#include "project/u_IsmXml.h"
+#include "project/u_OvindraXml.h"
+#include "project/u_UnionModel.h"
+
+#include <QCoreApplication>
+
+#include <limits>
+
+namespace {
+
+constexpr int IntMin = std::numeric_limits<int>::min();
+constexpr int IntMax = std::numeric_limits<int>::max();
+
+// ---- Stamps ----
+
+void WriteAboutThisFile(pugi::xml_node ARoot)
+{
+    pugi::xml_node node = ARoot.append_child("AboutThisFile");
+    XmlWriteInt(node, "Version", FireModelXmlVersion);
+    XmlWriteDateTime(node, "SaveDate", Now());
+}
+
+void WriteAboutProgram(pugi::xml_node ARoot)
+{
+    pugi::xml_node node = ARoot.append_child("AboutProgram");
+    const QString exe = QCoreApplication::applicationFilePath();
+    QDateTime created = GetFileWriteTime(exe);
+    if (!created.isValid())
+        created = QDateTime::currentDateTimeUtc();
+    XmlWriteDateTime(node, "CreateDate", DateTimeFromQDateTime(created));
+    int major = 0, minor = 0, release = 0, build = 0;
+    QString product;
+    if (!GetFileVersionAndProduct(exe, major, minor, release, build, product))
+        major = minor = release = build = 0;
+    XmlWriteText(node, "Version", QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build));
+    XmlWriteText(node, "ExePath", exe);
+    XmlWriteText(node.append_child("SettingsIniXQ"), "Path", QString());
+    XmlWriteText(node.append_child("SettingsIniYV"), "Path", QString());
+}
+
+// ---- Display settings ----
+
+void WriteGlobalState(pugi::xml_node ARoot, TFireModel *ABase, TYVModelType AKind)
+{
+    pugi::xml_node node = ARoot.append_child("GlobalState");
+    if (ABase == nullptr)
+        return;
+    TGlobalState &state = GlobalState();
+    if (!ABase->OvindraNil()) {
+        const TRoomParams &room = state.RoomParams();
+        pugi::xml_node r = node.append_child("RoomParams");
+        XmlWriteInt(r, "RoomColor", room.RoomColor);
+        XmlWriteInt(r, "RoomColorTransp", room.RoomColorTransp);
+        XmlWriteText(r, "MarkFont", room.MarkFont.ToString());
+        const TDoorParams &door = state.DoorParams();
+        pugi::xml_node d = node.append_child("DoorParams");
+        XmlWriteInt(d, "DoorColor1", door.DoorColor1);
+        XmlWriteInt(d, "DoorColor2", door.DoorColor2);
+        XmlWriteInt(d, "DoorColor3", door.DoorColor3);
+        XmlWriteInt(d, "DoorColorTransp", door.DoorColorTransp);
+        XmlWriteInt(d, "WindowColor", door.WindowColor);
+        const TCalcPointParams &point = state.CalcPointParams();
+        pugi::xml_node c = node.append_child("CalcPointParams");
+        XmlWriteInt(c, "Size", point.Size);
+        XmlWriteInt(c, "Color", point.Color);
+        XmlWriteText(c, "MarkFont", point.MarkFont.ToString());
+    }
+    if (AKind == yvISM)
+        XmlWriteText(node.append_child("ISMParams"), "MMColors", state.ISMParams().AsString());
+    if (!ABase->HollantNil()) {
+        const TYV_DrawingSets &sets = DrawingSets();
+        pugi::xml_node y = node.append_child("YVParams");
+        XmlWriteInt(y, "ShUch", sets.ShUch);
+        XmlWriteInt(y, "ColorUch", sets.ColorUch);
+        XmlWriteInt(y, "ColorDUch", sets.ColorDUch);
+        XmlWriteInt(y, "ColorLUpUch", sets.ColorLUpUch);
+        XmlWriteInt(y, "ColorLDownUch", sets.ColorLDownUch);
+        XmlWriteInt(y, "ShUz", sets.ShUz);
+        XmlWriteInt(y, "ENodeSize", sets.ENodeSize);
+        XmlWriteInt(y, "ColorUz", sets.ColorUz);
+        XmlWriteInt(y, "DoNum", sets.DoNum);
+        XmlWriteText(y, "MarkAreaFont", sets.MarkAreaFont.ToString());
+        XmlWriteText(y, "MarkNodeFont", sets.MarkNodeFont.ToString());
+    }
+}
+
+int ReadInt(pugi::xml_node ANode, const char *AName, int ADefault)
+{
+    return XmlReadIntRange(ANode, AName, ADefault, IntMin, IntMax);
+}
+
+void ReadFont(pugi::xml_node ANode, const char *AName, TFontPrm &AFont)
+{
+    const QString text = XmlReadText(ANode, AName);
+    if (!text.isEmpty())
+        AFont.FromString(text);
+}
+
+void ReadGlobalState(pugi::xml_node ANode)
+{
+    if (!ANode)
+        return;
+    TGlobalState &state = GlobalState();
+    if (const pugi::xml_node r = XmlChild(ANode, "RoomParams")) {
+        TRoomParams room = state.RoomParams();
+        room.RoomColor = ReadInt(r, "RoomColor", room.RoomColor);
+        room.RoomColorTransp = static_cast<std::uint8_t>(XmlReadIntRange(r, "RoomColorTransp", room.RoomColorTransp, 0, 255));
+        ReadFont(r, "MarkFont", room.MarkFont);
+        state.SetRoomParams(room);
+    }
+    if (const pugi::xml_node d = XmlChild(ANode, "DoorParams")) {
+        TDoorParams door = state.DoorParams();
+        door.DoorColor1 = ReadInt(d, "DoorColor1", door.DoorColor1);
+        door.DoorColor2 = ReadInt(d, "DoorColor2", door.DoorColor2);
+        door.DoorColor3 = ReadInt(d, "DoorColor3", door.DoorColor3);
+        door.DoorColorTransp = static_cast<std::uint8_t>(XmlReadIntRange(d, "DoorColorTransp", door.DoorColorTransp, 0, 255));
+        door.WindowColor = ReadInt(d, "WindowColor", door.WindowColor);
+        state.SetDoorParams(door);
+    }
+    if (const pugi::xml_node c = XmlChild(ANode, "CalcPointParams")) {
+        TCalcPointParams point = state.CalcPointParams();
+        point.Size = static_cast<std::uint8_t>(XmlReadIntRange(c, "Size", point.Size, 0, 255));
+        point.Color = ReadInt(c, "Color", point.Color);
+        ReadFont(c, "MarkFont", point.MarkFont);
+        state.SetCalcPointParams(point);
+    }
+    if (const pugi::xml_node i = XmlChild(ANode, "ISMParams")) {
+        TISMParams ism = state.ISMParams();
+        const QString text = XmlReadText(i, "MMColors");
+        if (!text.isEmpty())
+            ism.FromString(text);
+        state.SetISMParams(ism);
+    }
+    if (const pugi::xml_node y = XmlChild(ANode, "YVParams")) {
+        TYV_DrawingSets &sets = DrawingSets();
+        sets.ShUch = ReadInt(y, "ShUch", sets.ShUch);
+        sets.ColorUch = ReadInt(y, "ColorUch", sets.ColorUch);
+        sets.ColorDUch = ReadInt(y, "ColorDUch", sets.ColorDUch);
+        sets.ColorLUpUch = ReadInt(y, "ColorLUpUch", sets.ColorLUpUch);
+        sets.ColorLDownUch = ReadInt(y, "ColorLDownUch", sets.ColorLDownUch);
+        sets.ShUz = ReadInt(y, "ShUz", sets.ShUz);
+        sets.ENodeSize = ReadInt(y, "ENodeSize", sets.ENodeSize);
+        sets.ColorUz = ReadInt(y, "ColorUz", sets.ColorUz);
+        sets.DoNum = ReadInt(y, "DoNum", sets.DoNum);
+        ReadFont(y, "MarkAreaFont", sets.MarkAreaFont);
+        ReadFont(y, "MarkNodeFont", sets.MarkNodeFont);
+    }
+}
+
+// ---- Variants ----
+
+TYVModelType ModelKind(TFireModel *AModel)
+{
+    return AModel->CommonOptions() != nullptr ? AModel->CommonOptions()->YVModelType() : yvHollant;
+}
+
+// The variant's elements under AParent.
+void WriteModelChildren(TFireModel *AModel, pugi::xml_node AParent)
+{
+    pugi::xml_node info = AParent.append_child("ModelInfo");
+    XmlWriteIdentity(info, AModel);
+    XmlWriteInt(info, "ModelType", AModel->ModelType);
+    if (!AModel->Description().isEmpty())
+        XmlWriteText(info, "Description", AModel->Description());
+    WriteOvindraNode(AModel->Ovindra(), AParent);
+    const TYVModelType kind = ModelKind(AModel);
+    if (!AModel->HollantNil() && kind == yvHollant)
+        SaveHollantXml(AModel->Hollant(), AParent);
+    if (kind == yvISM)
+        WriteIsmNode(AModel->Ovindra(), AParent);
+}
+
+void ReadModelInfo(TFireModel *AModel, pugi::xml_node AElement)
+{
+    const pugi::xml_node info = XmlChild(AElement, "ModelInfo");
+    if (!info)
+        return;
+    XmlReadIdentity(info, AModel);
+    const int type = XmlReadIntRange(info, "ModelType", -1, mtOriginal, mtScenario);
+    if (type >= 0)
+        AModel->ModelType = static_cast<TModelType>(type);
+    AModel->SetDescription(XmlReadText(info, "Description"));
+}
+
+void ReadModelElement(TFMScenario *AScenario, TFireModel *AModel, pugi::xml_node AElement, int AVersion,
+                      TXmlReadContext &AContext)
+{
+    AModel->Clear();
+    ReadModelInfo(AModel, AElement);
+    TGraphicXQ *plan = AModel->Ovindra();
+    ReadOvindraNode(plan, AElement, true, AContext);
+    pugi::xml_node ism = XmlChild(AElement, "ISM");
+    if (!ism)
+        ism = XmlChild(AElement, "Ovindra");
+    ReadIsmNode(plan, ism, AContext);
+    FinishPlanRead(plan);
+    if (!AModel->HollantNil())
+        LoadHollantXml(AModel->Hollant(), AElement, AContext);
+    if (AModel->ModelType == mtBase || AModel->ModelType == mtScenario)
+        AModel->SetID(AScenario->ModelList()->AddID(AModel->ID()));
+    AModel->ConvertToActualVersion(AVersion, FireModelXmlVersion);
+    if (!AModel->HollantNil())
+        AModel->Hollant()->etag_num = static_cast<quint8>(std::clamp(plan->FloorCount(), 0, 255));
+}
+
+// Options, stamps and display settings.
+void WriteHead(TFMScenario *AScenario, pugi::xml_node ARoot)
+{
+    TCommonFMOptions *options = AScenario->CommonFMOptions();
+    pugi::xml_node common = ARoot.append_child("CommonFMOptions");
+    XmlWriteInt(common, "YVModelType", options->YVModelType());
+    XmlWriteInt(common.append_child("CommonXQOptions"), "ScalingOption", options->CommonXQOptions()->ScalingOption());
+    WriteAboutThisFile(ARoot);
+    WriteAboutProgram(ARoot);
+    WriteGlobalState(ARoot, AScenario->FetchBaseModel(), options->YVModelType());
+}
+
+void WriteModelElement(TFireModel *AModel, pugi::xml_node AParent, int AIndex)
+{
+    pugi::xml_node node = AParent.append_child("FireModel");
+    XmlWriteListIndex(node, AIndex);
+    WriteModelChildren(AModel, node);
+}
+
+} // namespace
+
+// ---- Project document ---------------------------------------------------------------------------
+
+void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc)
+{
+    XmlInitDocument(ADoc);
+    pugi::xml_node root = ADoc.append_child("FireModel");
+    WriteHead(AScenario, root);
+    for (int i = 0; i <= AScenario->Count(); ++i) {
+        TFireModel *model = AScenario->GetModel(i - 1);
+        if (model != nullptr)
+            WriteModelElement(model, root, i);
+    }
+    WriteFloorListNode(root, *AScenario->FloorList());
+}
+
+void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlReadContext &AContext)
+{
+    TUndoDisableGuard undoOff(AScenario);
+    const pugi::xml_node root = ADoc.document_element();
+    TCommonFMOptions *options = AScenario->CommonFMOptions();
+    if (const pugi::xml_node common = XmlChild(root, "CommonFMOptions")) {
+        // The individual-flow model cannot be chosen in this program: whatever is stored, the
+        // project uses the flow model.
+        XmlReadInt(common, "YVModelType", yvHollant);
+        options->SetYVModelType(yvHollant);
+        TCommonXQOptions *xq = options->CommonXQOptions();
+        xq->SetScalingOption(static_cast<TScalingOption>(
+            XmlReadIntRange(XmlChild(common, "CommonXQOptions"), "ScalingOption", xq->ScalingOption(), soNone,
+                            soFromCenterPoint)));
+    }
+    ReadGlobalState(XmlChild(root, "GlobalState"));
+    if (const pugi::xml_node floors = XmlChild(root, "FloorList"))
+        ReadFloorListNode(floors, *AScenario->FloorList(), AContext);
+    AContext.FloorCount = AScenario->FloorList()->Count();
+    // Attachments belong to the attachment list, which this program does not keep yet; an
+    // "AttachList" element is left unread.
+    const int version = XmlReadIntRange(XmlChild(root, "AboutThisFile"), "Version", 0, 0, IntMax);
+
+    int k = 0;
+    XmlForEachElement(root, [&](pugi::xml_node AElement) {
+        if (!XmlNameIs(AElement, "FireModel"))
+            return;
+        TFireModel *model = AScenario->GetModel(k - 1);
+        if (model == nullptr)
+            model = AScenario->AddNewModel(IntMax, false, -1, -2);
+        ReadModelElement(AScenario, model, AElement, version, AContext);
+        ++k;
+    });
+    if (k == 0) {
+        // An older one-model project: the root is the initial data, the base model its copy.
+        if (TFireModel *original = AScenario->GetModel(-1)) {
+            ReadModelElement(AScenario, original, root, version, AContext);
+            TFireModel *base = AScenario->AddNewModel(-1, false, -1, -1);
+            base->SetID(AScenario->ModelList()->AddID(base->ID()));
+        }
+    }
+}
+
+void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName)
+{
+    // The same document as WriteFMScenarioDocument, written one variant at a time so that only
+    // one variant's elements are held in memory at once.
+    TXmlFileWriter file(AFileName);
+    file.Begin("FireModel");
+    {
+        pugi::xml_document head;
+        pugi::xml_node root = head.append_child("FireModel");
+        WriteHead(AScenario, root);
+        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+            file.WriteChild(child);
+    }
+    for (int i = 0; i <= AScenario->Count(); ++i) {
+        TFireModel *model = AScenario->GetModel(i - 1);
+        if (model == nullptr)
+            continue;
+        pugi::xml_document part;
+        WriteModelElement(model, part, i);
+        file.WriteChild(part.first_child());
+    }
+    pugi::xml_document tail;
+    WriteFloorListNode(tail, *AScenario->FloorList());
+    file.WriteChild(tail.first_child());
+    file.Commit();
+}
+
+void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages)
+{
+    pugi::xml_document doc;
+    XmlLoadDocument(doc, AFileName);
+    TXmlReadContext context;
+    ReadFMScenarioDocument(AScenario, doc, context);
+    if (AMessages != nullptr)
+        *AMessages += context.Messages;
+}
+
+// ---- Single-model document ----------------------------------------------------------------------
+
+void WriteFireModelDocument(TFireModel *AModel, pugi::xml_document &ADoc)
+{
+    XmlInitDocument(ADoc);
+    pugi::xml_node root = ADoc.append_child("FireModel");
+    WriteAboutThisFile(root);
+    WriteAboutProgram(root);
+    WriteModelChildren(AModel, root);
+}
+
+void SaveFireModelXml(TFireModel *AModel, const QString &AFileName)
+{
+    pugi::xml_document doc;
+    WriteFireModelDocument(AModel, doc);
+    XmlSaveDocument(doc, AFileName);
+}
+
+void LoadFireModelXml(TFireModel *AModel, const QString &AFileName, QStringList *AMessages)
+{
+    pugi::xml_document doc;
+    XmlLoadDocument(doc, AFileName);
+    TUndoDisableGuard undoOff(AModel);
+    const pugi::xml_node root = doc.document_element();
+    TXmlReadContext context;
+    if (AModel->FloorList() != nullptr)
+        context.FloorCount = AModel->FloorList()->Count();
+    ReadModelInfo(AModel, root);
+    TGraphicXQ *plan = AModel->Ovindra();
+    ReadOvindraNode(plan, root, true, context);
+    pugi::xml_node ism = XmlChild(root, "ISM");
+    if (!ism)
+        ism = XmlChild(root, "Ovindra");
+    ReadIsmNode(plan, ism, context);
+    FinishPlanRead(plan);
+    if (!AModel->HollantNil()) {
+        LoadHollantXml(AModel->Hollant(), root, context);
+        AModel->Hollant()->etag_num = static_cast<quint8>(std::clamp(plan->FloorCount(), 0, 255));
+    }
+    if (AMessages != nullptr)
+        *AMessages += context.Messages;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The project description "fireModel.xml": project options, file and program stamps, the display
+// settings that travel with the project, one element per model variant and the shared floors;
+// and the smaller single-model document with the same vocabulary. GUI thread only.
+#include "project/u_XmlValues.h"
+
+class TFMScenario;
+class TFireModel;
+
+// The version every document is written with.
+constexpr int FireModelXmlVersion = 3;
+
+// Builds the project document.
+void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc);
+// Reads a parsed project document into a project whose models are freshly created; undo
+// recording is off for the whole read. Dropped entries are reported through AContext.
+void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlReadContext &AContext);
+
+// The file forms; errors of the file and of parsing reach the caller as EQvError. The loader's
+// messages about dropped entries go to AMessages when given.
+void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName);
+void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages = nullptr);
+
+// The single-model document: stamps, then the variant's elements under the root.
+void WriteFireModelDocument(TFireModel *AModel, pugi::xml_document &ADoc);
+void SaveFireModelXml(TFireModel *AModel, const QString &AFileName);
+// Reads "ModelInfo", the fire plan (an older "FloorList" inside "Ovindra" supplies the floors)
+// and the network, then fits the network's floor count to the plan's.
+void LoadFireModelXml(TFireModel *AModel, const QString &AFileName, QStringList *AMessages = nullptr);

@@ -1,0 +1,184 @@
+#include "project/u_HollantXml.h"
+
+#include "plan/u_YV_Hollant.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int IntMin = std::numeric_limits<int>::min();
+constexpr int IntMax = std::numeric_limits<int>::max();
+
+// Floor numbers are 1-based; with a known floor count they stay within it.
+quint8 ReadEtag(pugi::xml_node ANode, int ADefault, const TXmlReadContext &AContext)
+{
+    const int top = AContext.FloorCount > 0 ? std::min(AContext.FloorCount, int(TPipeLine::MaxEtag)) : TPipeLine::MaxEtag;
+    const qint64 value = XmlReadInt(ANode, "etag", ADefault);
+    return static_cast<quint8>(std::clamp<qint64>(value, 1, top));
+}
+
+} // namespace
+
+void SaveHollantXml(THollant *ANetwork, pugi::xml_node AParent)
+{
+    ANetwork->DeleteIncorrectNodes();
+    pugi::xml_node root = AParent.append_child("Hollant");
+    pugi::xml_node info = root.append_child("ModelInfo");
+    XmlWriteInt(info, "WSpaceG", ANetwork->WSpaceG);
+    XmlWriteInt(info, "WSpaceV", ANetwork->WSpaceV);
+    XmlWriteReal(info, "DefLineWidth", ANetwork->DefaultLineWidth);
+
+    pugi::xml_node nodes = root.append_child("Nodes");
+    for (int i = 1; i <= ANetwork->GetNodeSize(); ++i) {
+        const TNode &n = ANetwork->Node[size_t(i)];
+        pugi::xml_node node = nodes.append_child("Node");
+        XmlWriteListIndex(node, i);
+        XmlWriteInt(node, "_type", n._type);
+        XmlWriteInt(node, "etag", n.etag);
+        XmlWriteInt(node, "H", n.H);
+        XmlWriteInt(node, "Size", n.Size);
+        XmlWriteReal(node, "Plch", n.Plch);
+        XmlWriteInt(node, "PosX", n.X);
+        XmlWriteInt(node, "PosY", n.Y);
+        XmlWriteText(node, "number", n.number);
+        XmlWriteInt(node, "MM", n.MM);
+    }
+
+    pugi::xml_node areas = root.append_child("Areas");
+    for (int i = 1; i <= ANetwork->GetAreaSize(); ++i) {
+        const TArea &a = ANetwork->Area[size_t(i)];
+        pugi::xml_node node = areas.append_child("Area");
+        XmlWriteListIndex(node, i);
+        XmlWriteInt(node, "Top1", a.Top1);
+        XmlWriteInt(node, "Top2", a.Top2);
+        XmlWriteInt(node, "etag", a.etag);
+        XmlWriteReal(node, "l", a.l);
+        XmlWriteReal(node, "Sh", a.Sh);
+        XmlWriteInt(node, "_type", a._type);
+        XmlWriteBool(node, "IsWidthChecked", a.IsWidthChecked);
+        XmlWriteText(node, "CalcPoint", a.CalcPoint);
+    }
+
+    pugi::xml_node marks = root.append_child("MarkRooms");
+    TMarkAreaList &labels = *ANetwork->MarkArea;
+    XmlWriteInt(marks, "FillCount", labels.FillCount());
+    for (int k = 0; k < labels.Count(); ++k) {
+        TMarkArea *label = labels.Item(k);
+        if (!label->IsFill())
+            continue;
+        pugi::xml_node node = marks.append_child("MarkRoom");
+        XmlWriteListIndex(node, k);
+        XmlWriteInt(node, "SubIndex", label->SubIndex());
+        XmlWritePoint(node, "Point", label->Point());
+    }
+
+    TYvResultInfo *stamp = ANetwork->ResultInfo();
+    XmlWriteResultInfo(root, "YvResultInfo", stamp);
+    pugi::xml_node stampNode = XmlChild(root, "YvResultInfo");
+    stampNode.append_child("raz_vr").text().set(stamp->raz_vr ? "true" : "false");
+    stampNode.append_child("TotalEvacTimeMinutes")
+        .text()
+        .set(XmlRealToText(stamp->TotalEvacTimeMinutes).toLatin1().constData());
+}
+
+void LoadHollantXml(THollant *ANetwork, pugi::xml_node AParent, TXmlReadContext &AContext)
+{
+    const pugi::xml_node root = XmlChild(AParent, "Hollant");
+    if (!root)
+        return;
+    if (const pugi::xml_node info = XmlChild(root, "ModelInfo")) {
+        ANetwork->WSpaceG = XmlReadIntRange(info, "WSpaceG", ANetwork->WSpaceG, IntMin, IntMax);
+        ANetwork->WSpaceV = XmlReadIntRange(info, "WSpaceV", ANetwork->WSpaceV, IntMin, IntMax);
+        ANetwork->DefaultLineWidth = XmlReadReal(info, "DefLineWidth", ANetwork->DefaultLineWidth);
+    }
+
+    if (const pugi::xml_node nodes = XmlChild(root, "Nodes")) {
+        ANetwork->Node.assign(size_t(XmlElementCount(nodes)) + 1, TNode());
+        size_t i = 1;
+        XmlForEachElement(nodes, [&](pugi::xml_node ANode) {
+            TNode &n = ANetwork->Node[i++];
+            n.Init();
+            n._type = static_cast<quint8>(XmlReadIntRange(ANode, "_type", n._type, ntEnter, ntNode));
+            n.etag = ReadEtag(ANode, n.etag, AContext);
+            n.H = XmlReadIntRange(ANode, "H", n.H, 0, IntMax);
+            n.SetSize(XmlReadIntRange(ANode, "Size", n.Size, 0, THollant::MaxNodeSize));
+            n.Plch = XmlReadReal(ANode, "Plch", n.Plch);
+            n.X = XmlReadIntRange(ANode, "PosX", n.X, IntMin, IntMax);
+            n.Y = XmlReadIntRange(ANode, "PosY", n.Y, IntMin, IntMax);
+            n.number = XmlReadText(ANode, "number", n.number);
+            n.MM = static_cast<quint8>(XmlReadIntRange(ANode, "MM", n.MM, 0, 10));
+            n.OldX = n.X;
+            n.OldY = n.Y;
+        });
+    }
+
+    // Segment numbers of the document -> numbers kept, for the labels.
+    QHash<int, int> kept;
+    const pugi::xml_node areas = XmlChild(root, "Areas");
+    const int nodeCount = ANetwork->GetNodeSize();
+    ANetwork->Area.assign(1, TArea());
+    ANetwork->Area.reserve(size_t(XmlElementCount(areas)) + 1);
+    int dropped = 0;
+    int number = 0;
+    XmlForEachElement(areas, [&](pugi::xml_node ANode) {
+        ++number;
+        TArea a;
+        a.Init();
+        a.Top1 = XmlReadIntRange(ANode, "Top1", 1, IntMin, IntMax);
+        a.Top2 = XmlReadIntRange(ANode, "Top2", 1, IntMin, IntMax);
+        if (a.Top1 < 1 || a.Top1 > nodeCount || a.Top2 < 1 || a.Top2 > nodeCount) {
+            ++dropped;
+            return;
+        }
+        a.etag = ReadEtag(ANode, 1, AContext);
+        a.l = XmlReadReal(ANode, "l", a.l);
+        a.Sh = XmlReadReal(ANode, "Sh", a.Sh);
+        a._type = static_cast<quint8>(XmlReadIntRange(ANode, "_type", a._type, atHorizontal, atRampUp));
+        a.IsWidthChecked = XmlReadBool(ANode, "IsWidthChecked", a.IsWidthChecked);
+        a.CalcPoint = XmlReadText(ANode, "CalcPoint");
+        if (a.CalcPoint == QLatin1String("0"))
+            a.CalcPoint.clear();
+        ANetwork->Area.push_back(a);
+        kept.insert(number, ANetwork->GetAreaSize());
+    });
+    if (dropped > 0)
+        AContext.Warn(QStringLiteral("Участки пути с несуществующими узлами пропущены: %1.").arg(dropped));
+
+    // One label per segment, in segment order.
+    TMarkAreaList &labels = *ANetwork->MarkArea;
+    labels.Clear();
+    std::vector<TMarkArea *> bySegment(size_t(ANetwork->GetAreaSize()) + 1, nullptr);
+    for (int i = 1; i <= ANetwork->GetAreaSize(); ++i)
+        bySegment[size_t(i)] = labels.AppendItem(ANetwork, i);
+    if (const pugi::xml_node marks = XmlChild(root, "MarkRooms")) {
+        XmlForEachElement(marks, [&](pugi::xml_node ANode) {
+            if (!XmlNameIs(ANode, "MarkRoom"))
+                return;
+            const int segment = kept.value(XmlReadIntRange(ANode, "SubIndex", 0, IntMin, IntMax), 0);
+            if (segment <= 0)
+                return;
+            QPoint point(0, 0);
+            XmlReadPoint(ANode, "Point", point);
+            bySegment[size_t(segment)]->SetPoint(point);
+        });
+    }
+
+    if (const pugi::xml_node stampNode = XmlChild(root, "YvResultInfo")) {
+        TYvResultInfo *stamp = ANetwork->ResultInfo();
+        XmlReadResultInfo(root, "YvResultInfo", stamp);
+        if (const pugi::xml_node raz = XmlChild(stampNode, "raz_vr")) {
+            bool value = stamp->raz_vr;
+            if (XmlTextToBool(raz.child_value(), value))
+                stamp->raz_vr = value;
+        }
+        if (const pugi::xml_node total = XmlChild(stampNode, "TotalEvacTimeMinutes")) {
+            double value = stamp->TotalEvacTimeMinutes;
+            if (XmlTextToReal(total.child_value(), value))
+                stamp->TotalEvacTimeMinutes = value;
+        }
+    }
+    ANetwork->SetupCorrectSizeWithMargins();
+}

@@ -1,0 +1,329 @@
+#include "project/u_IsmXml.h"
+
+#include "plan/u_GraphicXQ.h"
+
+#include <QFileInfo>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+template <typename TList>
+void WritePolygonList(pugi::xml_node AParent, const char *AListName, const char *AItemName, TList &AList)
+{
+    pugi::xml_node list = AParent.append_child(AListName);
+    for (int i = 0; i < AList.Count(); ++i) {
+        pugi::xml_node node = list.append_child(AItemName);
+        XmlWriteListIndex(node, i);
+        XmlWritePolygon(node, AList.GetItem(i));
+    }
+}
+
+// AReadExtra reads what an item adds to the polygon group.
+template <typename T, typename TList, typename F>
+void ReadPolygonList(pugi::xml_node AList, TList &ATarget, const TXmlReadContext &AContext, F AReadExtra)
+{
+    ATarget.Clear();
+    XmlForEachElement(AList, [&](pugi::xml_node ANode) {
+        auto item = std::make_unique<T>();
+        XmlReadPolygon(ANode, item.get(), AContext);
+        AReadExtra(ANode, item.get());
+        ATarget.Add(item.get());
+        item.release();
+    });
+}
+
+template <typename T, typename TList>
+void ReadPolygonList(pugi::xml_node AList, TList &ATarget, const TXmlReadContext &AContext)
+{
+    ReadPolygonList<T>(AList, ATarget, AContext, [](pugi::xml_node, T *) {});
+}
+
+void ReadStairValues(pugi::xml_node ANode, TStairWay *AStair, const TXmlReadContext &AContext)
+{
+    XmlReadPolygon(ANode, AStair, AContext);
+    AStair->SetIsTop(XmlReadBool(ANode, "IsTop", false));
+    AStair->SetWidth(XmlReadReal(ANode, "Width", AStair->Width()));
+    AStair->SetPLength(XmlReadReal(ANode, "PLength", AStair->PLength()));
+    AStair->SetHeight(XmlReadReal(ANode, "Height", AStair->Height()));
+}
+
+void ClearIsmLists(TGraphicXQ *APlan)
+{
+    APlan->PersonList().Clear();
+    APlan->BuildingBorder().Clear();
+    APlan->PersonGroupList().Clear();
+    APlan->SafeAreaList().Clear();
+    APlan->ImpassList().Clear();
+    APlan->StairList().Clear();
+    APlan->EntryList().Clear();
+    APlan->InspectorList().Clear();
+    APlan->SizeList().Clear();
+}
+
+// Steps shared by the "ISM" element and the older stand-alone document.
+void ReadIsmLists(TGraphicXQ *APlan, pugi::xml_node AElement, const TXmlReadContext &AContext)
+{
+    ClearIsmLists(APlan);
+    ReadBuildingBorderList(XmlChild(AElement, "BuildingBorderList"), APlan->BuildingBorder(), AContext);
+    ReadPersonGroupList(XmlChild(AElement, "PersonGroupList"), APlan->PersonGroupList());
+    // Persons refer to safe areas and groups by index, so those come first.
+    ReadSafeAreaList(XmlChild(AElement, "SafeAreaList"), APlan->SafeAreaList(), AContext);
+    ReadPersonList(XmlChild(AElement, "PersonList"), APlan->PersonList(), APlan->SafeAreaList(),
+                   APlan->PersonGroupList(), AContext);
+    ReadImpassList(XmlChild(AElement, "ImpassList"), APlan->ImpassList(), AContext);
+    ReadStairList(XmlChild(AElement, "StairWayList"), APlan->StairList(), AContext);
+    ReadEntryList(XmlChild(AElement, "EntryWayList"), APlan->EntryList(), AContext);
+    ReadInspectorList(XmlChild(AElement, "InspectorList"), APlan->InspectorList(), AContext);
+    ReadSizeList(XmlChild(AElement, "SizeList"), APlan->SizeList(), AContext);
+}
+
+} // namespace
+
+void WriteBuildingBorderList(pugi::xml_node AParent, TBuildingBorderList &AList)
+{
+    WritePolygonList(AParent, "BuildingBorderList", "BuildingBorder", AList);
+}
+
+void ReadBuildingBorderList(pugi::xml_node AList, TBuildingBorderList &ATarget, const TXmlReadContext &AContext)
+{
+    ATarget.Clear();
+    for (pugi::xml_node node = AList.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        auto border = std::make_unique<TBuildingBorder>();
+        XmlReadPolygon(node, border.get(), AContext);
+        ATarget.Add(border.get());
+        border.release();
+        break;
+    }
+}
+
+void WritePersonGroupList(pugi::xml_node AParent, TXqPersonGroupList &AList)
+{
+    pugi::xml_node list = AParent.append_child("PersonGroupList");
+    for (int i = 0; i < AList.Count(); ++i) {
+        pugi::xml_node node = list.append_child("PersonGroup");
+        XmlWriteListIndex(node, i);
+        XmlWriteIdentity(node, AList.GetItem(i));
+    }
+}
+
+void ReadPersonGroupList(pugi::xml_node AList, TXqPersonGroupList &ATarget)
+{
+    ATarget.Clear();
+    XmlForEachElement(AList, [&](pugi::xml_node ANode) {
+        auto group = std::make_unique<TXQPersonGroup>();
+        XmlReadIdentity(ANode, group.get());
+        ATarget.Add(group.get());
+        group.release();
+    });
+}
+
+void WritePersonList(pugi::xml_node AParent, TXqPersonList &AList)
+{
+    pugi::xml_node list = AParent.append_child("PersonList");
+    for (int i = 0; i < AList.Count(); ++i) {
+        TXqPerson *person = AList.GetItem(i);
+        pugi::xml_node node = list.append_child("Person");
+        XmlWriteListIndex(node, i);
+        XmlWritePlanObject(node, person);
+        XmlWritePoint(node, "StartPos", person->StartPos());
+        XmlWriteReal(node, "ModelDelay", person->ModelDelay());
+        XmlWriteInt(node, "MMGroup", person->MMGroup());
+        XmlWriteReal(node, "SquareProj", person->SquareProj());
+        XmlWriteInt(node, "SafeIndex", TClonableObject::IndexOf(person->SafeArea()));
+        XmlWriteInt(node, "GroupIndex", TClonableObject::IndexOf(person->PersonGroup()));
+    }
+}
+
+void ReadPersonList(pugi::xml_node AList, TXqPersonList &ATarget, TSafeAreaList &ASafeAreas,
+                    TXqPersonGroupList &AGroups, const TXmlReadContext &AContext)
+{
+    constexpr int IntMin = std::numeric_limits<int>::min();
+    constexpr int IntMax = std::numeric_limits<int>::max();
+    ATarget.Clear();
+    XmlForEachElement(AList, [&](pugi::xml_node ANode) {
+        auto person = std::make_unique<TXqPerson>();
+        QPoint start;
+        if (!XmlReadPoint(ANode, "StartPos", start)) {
+            // Older documents keep the position in the person's own attributes.
+            start = QPoint(XmlReadIntRange(ANode, "X", -1, IntMin, IntMax),
+                           XmlReadIntRange(ANode, "Y", -1, IntMin, IntMax));
+            if (start.x() < 0 || start.y() < 0)
+                return;
+        }
+        XmlReadPlanObject(ANode, person.get(), AContext);
+        person->SetStartPos(start);
+        person->SetModelDelay(XmlReadReal(ANode, "ModelDelay", 0));
+        person->SetMMGroup(XmlReadIntRange(ANode, "MMGroup", 0, 0, 10));
+        const double square = XmlReadReal(ANode, "SquareProj", person->SquareProj());
+        person->StoreSquareProj(square >= 0 ? square : person->SquareProj());
+        const qint64 safe = XmlReadInt(ANode, "SafeIndex", -1);
+        if (safe >= 0 && safe < ASafeAreas.Count())
+            person->SetSafeArea(ASafeAreas.GetItem(static_cast<int>(safe)));
+        const qint64 group = XmlReadInt(ANode, "GroupIndex", -1);
+        if (group >= 0 && group < AGroups.Count())
+            person->SetPersonGroup(AGroups.GetItem(static_cast<int>(group)));
+        ATarget.Add(person.get());
+        person.release();
+    });
+}
+
+void WriteSafeAreaList(pugi::xml_node AParent, TSafeAreaList &AList)
+{
+    WritePolygonList(AParent, "SafeAreaList", "SafeArea", AList);
+}
+
+void ReadSafeAreaList(pugi::xml_node AList, TSafeAreaList &ATarget, const TXmlReadContext &AContext)
+{
+    ReadPolygonList<TSafeArea>(AList, ATarget, AContext);
+}
+
+void WriteImpassList(pugi::xml_node AParent, TImpassList &AList)
+{
+    WritePolygonList(AParent, "ImpassList", "Impass", AList);
+}
+
+void ReadImpassList(pugi::xml_node AList, TImpassList &ATarget, const TXmlReadContext &AContext)
+{
+    ReadPolygonList<TImpassableObstacle>(AList, ATarget, AContext);
+}
+
+void WriteStairList(pugi::xml_node AParent, TStairList &AList)
+{
+    pugi::xml_node list = AParent.append_child("StairWayList");
+    for (int i = 0; i < AList.Count(); ++i) {
+        TStairWay *stair = AList.GetItem(i);
+        auto *ramp = dynamic_cast<TRamp *>(stair);
+        pugi::xml_node node = list.append_child(ramp != nullptr ? "Ramp" : "StairWay");
+        XmlWriteListIndex(node, i);
+        XmlWritePolygon(node, stair);
+        XmlWriteBool(node, "IsTop", stair->IsTop());
+        XmlWriteReal(node, "Width", stair->Width());
+        XmlWriteReal(node, "PLength", stair->PLength());
+        XmlWriteReal(node, "Height", stair->Height());
+        if (ramp != nullptr)
+            XmlWriteBool(node, "CanAsStair", ramp->CanAsStair());
+    }
+}
+
+void ReadStairList(pugi::xml_node AList, TStairList &ATarget, const TXmlReadContext &AContext)
+{
+    ATarget.Clear();
+    XmlForEachElement(AList, [&](pugi::xml_node ANode) {
+        std::unique_ptr<TStairWay> stair;
+        if (XmlNameIs(ANode, "Ramp")) {
+            auto ramp = std::make_unique<TRamp>();
+            ReadStairValues(ANode, ramp.get(), AContext);
+            ramp->SetCanAsStair(XmlReadBool(ANode, "CanAsStair", false));
+            stair = std::move(ramp);
+        } else {
+            stair = std::make_unique<TStairWay>();
+            ReadStairValues(ANode, stair.get(), AContext);
+        }
+        ATarget.Add(stair.get());
+        stair.release();
+    });
+}
+
+void WriteEntryList(pugi::xml_node AParent, TEntryList &AList)
+{
+    WritePolygonList(AParent, "EntryWayList", "EntryWay", AList);
+}
+
+void ReadEntryList(pugi::xml_node AList, TEntryList &ATarget, const TXmlReadContext &AContext)
+{
+    ReadPolygonList<TEntryWay>(AList, ATarget, AContext);
+}
+
+void WriteInspectorList(pugi::xml_node AParent, TXqInspectorList &AList)
+{
+    WritePolygonList(AParent, "InspectorList", "Inspector", AList);
+}
+
+void ReadInspectorList(pugi::xml_node AList, TXqInspectorList &ATarget, const TXmlReadContext &AContext)
+{
+    ATarget.Clear();
+    XmlForEachElement(AList, [&](pugi::xml_node ANode) {
+        auto inspector = std::make_unique<TXqInspector>();
+        XmlReadPolygon(ANode, inspector.get(), AContext);
+        const QString name = inspector->StoredName();
+        TXqInspector *added = inspector.release();
+        ATarget.Add(added);
+        // The list names a new inspector itself; a stored name is kept.
+        if (!name.trimmed().isEmpty()) {
+            added->SetName(name);
+            ATarget.UpdateName(added);
+        }
+    });
+}
+
+void WriteSizeList(pugi::xml_node AParent, TXqSizeList &AList)
+{
+    pugi::xml_node list = AParent.append_child("SizeList");
+    for (int i = 0; i < AList.Count(); ++i) {
+        TXqSize *size = AList.GetItem(i);
+        pugi::xml_node node = list.append_child("Size");
+        XmlWriteListIndex(node, i);
+        XmlWritePolygon(node, size);
+        XmlWriteReal(node, "Value", size->Value());
+    }
+}
+
+void ReadSizeList(pugi::xml_node AList, TXqSizeList &ATarget, const TXmlReadContext &AContext)
+{
+    ReadPolygonList<TXqSize>(AList, ATarget, AContext,
+                             [](pugi::xml_node ANode, TXqSize *ASize) { ASize->SetValue(XmlReadReal(ANode, "Value", 0)); });
+}
+
+void WriteIsmNode(TGraphicXQ *APlan, pugi::xml_node AParent)
+{
+    pugi::xml_node ism = AParent.append_child("ISM");
+    WriteBuildingBorderList(ism, APlan->BuildingBorder());
+    WritePersonGroupList(ism, APlan->PersonGroupList());
+    WritePersonList(ism, APlan->PersonList());
+    WriteSafeAreaList(ism, APlan->SafeAreaList());
+    WriteImpassList(ism, APlan->ImpassList());
+    WriteStairList(ism, APlan->StairList());
+    WriteEntryList(ism, APlan->EntryList());
+    WriteInspectorList(ism, APlan->InspectorList());
+    WriteSizeList(ism, APlan->SizeList());
+    XmlWriteResultInfo(ism, "IsmResultInfo", APlan->IsmResultInfo());
+    TIsmOptions *options = APlan->IsmOptions();
+    pugi::xml_node params = ism.append_child("Params");
+    XmlWriteInt(params, "CellOnMetr", options->CellOnMetr());
+    XmlWriteReal(params, "DefaultModelDelay", options->DefaultModelDelay());
+    XmlWriteReal(params, "MinWidthArea", options->MinWidthArea());
+    XmlWriteReal(params, "MinHeightArea", options->MinHeightArea());
+}
+
+void ReadIsmNode(TGraphicXQ *APlan, pugi::xml_node AElement, const TXmlReadContext &AContext)
+{
+    if (!AElement)
+        return;
+    ReadIsmLists(APlan, AElement, AContext);
+    XmlReadResultInfo(AElement, "IsmResultInfo", APlan->IsmResultInfo());
+    if (const pugi::xml_node params = XmlChild(AElement, "Params")) {
+        TIsmOptions *options = APlan->IsmOptions();
+        options->Clear(true);
+        // A grid without cells per metre cannot be built.
+        options->SetCellOnMetr(
+            static_cast<quint16>(XmlReadIntRange(params, "CellOnMetr", options->CellOnMetr(), 1, 65535)));
+        options->SetDefaultModelDelay(XmlReadReal(params, "DefaultModelDelay", options->DefaultModelDelay()));
+        options->SetMinWidthArea(XmlReadReal(params, "MinWidthArea", options->MinWidthArea()));
+        options->SetMinHeightArea(XmlReadReal(params, "MinHeightArea", options->MinHeightArea()));
+    }
+}
+
+void LoadLegacyIsmXml(TGraphicXQ *APlan, const QString &AFileName, const TXmlReadContext &AContext)
+{
+    if (!QFileInfo::exists(AFileName)) {
+        ClearIsmLists(APlan);
+        return;
+    }
+    pugi::xml_document doc;
+    XmlLoadDocument(doc, AFileName);
+    ReadIsmLists(APlan, doc.document_element(), AContext);
+}

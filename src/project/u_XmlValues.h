@@ -1,0 +1,167 @@
+#pragma once
+// The value encodings and attribute groups shared by the project description "fireModel.xml",
+// the fire-plan clipboard and the individual-flow result file: reals to six significant digits,
+// booleans, date-times, identity and plan-object attributes, outlines, points and calculation
+// stamps. Names are matched without regard to letter case on reading; a missing, empty or
+// unreadable value gives the default the caller passes.
+// The parser never processes a DOCTYPE and never resolves external entities: documents come
+// from outside (files, the clipboard) and are untrusted.
+// GUI thread only (the codec functions are pure and may be called from any thread).
+#include "base/u_DateTime.h"
+
+#include <QByteArray>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <pugixml.hpp>
+
+#include <functional>
+#include <memory>
+
+class TClonableObject;
+class TXqGraphicObject;
+class TXqPolygonObject;
+class TResultInfo;
+struct TFloatRect;
+
+// ---- Values ---------------------------------------------------------------------------------
+
+// Six significant digits, "." as decimal point, no leading zero below 1, exponent form below
+// 0.01 and from 1e8 (0.5 -> ".5", 0.005 -> "5E-3", 123456789 -> "1.23457E8").
+QString XmlRealToText(double AValue);
+// The same into a buffer of at least 32 characters; returns the length written.
+int XmlRealToChars(double AValue, char *ABuffer);
+// Standard real text with "." (the writer's forms included); false for anything else,
+// non-finite values included.
+bool XmlTextToReal(const char *AText, double &AValue);
+bool XmlTextToInt(const char *AText, qint64 &AValue);
+// "true"/"false" in any case, or an integer (0 false).
+bool XmlTextToBool(const char *AText, bool &AValue);
+// "yyyy-mm-ddThh:nn:ssZ" of the stored clock time, without conversion or fraction.
+QString XmlDateTimeToText(TDateTime AValue);
+// Fixed positions; a zone suffix is ignored, any fault gives ADefault.
+TDateTime XmlTextToDateTime(const QString &AText, TDateTime ADefault);
+
+// ---- Nodes ------------------------------------------------------------------------------------
+
+// The first child element named AName without regard to case.
+pugi::xml_node XmlChild(pugi::xml_node ANode, const char *AName);
+pugi::xml_attribute XmlAttr(pugi::xml_node ANode, const char *AName);
+bool XmlNameIs(pugi::xml_node ANode, const char *AName);
+// Number of child elements.
+int XmlElementCount(pugi::xml_node ANode);
+
+// Calls AProc for every child element in document order.
+template <typename F>
+void XmlForEachElement(pugi::xml_node ANode, F AProc)
+{
+    for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element)
+            AProc(child);
+}
+
+// ---- Attribute writers ------------------------------------------------------------------------
+
+void XmlWriteInt(pugi::xml_node ANode, const char *AName, qint64 AValue);
+void XmlWriteReal(pugi::xml_node ANode, const char *AName, double AValue);
+void XmlWriteBool(pugi::xml_node ANode, const char *AName, bool AValue);
+void XmlWriteText(pugi::xml_node ANode, const char *AName, const QString &AValue);
+void XmlWriteDateTime(pugi::xml_node ANode, const char *AName, TDateTime AValue);
+
+// ---- Attribute readers (ADefault when absent, empty or unreadable) ----------------------------
+
+qint64 XmlReadInt(pugi::xml_node ANode, const char *AName, qint64 ADefault);
+// Outside AMin..AMax gives ADefault too.
+int XmlReadIntRange(pugi::xml_node ANode, const char *AName, int ADefault, int AMin, int AMax);
+double XmlReadReal(pugi::xml_node ANode, const char *AName, double ADefault);
+bool XmlReadBool(pugi::xml_node ANode, const char *AName, bool ADefault);
+QString XmlReadText(pugi::xml_node ANode, const char *AName, const QString &ADefault = QString());
+TDateTime XmlReadDateTime(pugi::xml_node ANode, const char *AName, TDateTime ADefault);
+
+// ---- Reading context --------------------------------------------------------------------------
+
+// What a reader needs besides the document: the floor count that floor indexes are kept within,
+// and where dropped entries are reported (Russian texts).
+class TXmlReadContext {
+public:
+    // Floor indexes read are kept within 0 .. FloorCount - 1; no limit while 0.
+    int FloorCount = 0;
+    QStringList Messages;
+    std::function<void(const QString &)> OnMessage;
+
+    void Warn(const QString &AText);
+    int ClampFloor(qint64 AFloor) const;
+};
+
+// A file name read from a document: accepted only as a bare name (no folder part, no "." or
+// "..", no drive, no control characters), so that nothing read can point outside the project
+// folder. An empty name is accepted as empty.
+bool IsBareFileName(const QString &AName);
+// AName when it is bare; otherwise empty, with a message.
+QString XmlSafeFileName(const QString &AName, TXmlReadContext &AContext);
+
+// ---- Shared attribute groups ------------------------------------------------------------------
+
+// "Index" of a list item.
+void XmlWriteListIndex(pugi::xml_node ANode, int AIndex);
+// "ID" only when set, "Name" only when not the default name, "InCalc" = false only when the
+// object's own flag is off.
+void XmlWriteIdentity(pugi::xml_node ANode, const TClonableObject *AObject);
+// "InCalc" defaults to true; an older "IsIncludeToCalc" overrides it when present.
+void XmlReadIdentity(pugi::xml_node ANode, TClonableObject *AObject);
+// Identity, "Floor", "Level" (only when not 0).
+void XmlWritePlanObject(pugi::xml_node ANode, const TXqGraphicObject *AObject);
+void XmlReadPlanObject(pugi::xml_node ANode, TXqGraphicObject *AObject, const TXmlReadContext &AContext);
+// Plan object plus "Bounds" with one "Point" per vertex.
+void XmlWritePolygon(pugi::xml_node ANode, const TXqPolygonObject *AObject);
+void XmlReadPolygon(pugi::xml_node ANode, TXqPolygonObject *AObject, const TXmlReadContext &AContext);
+// A named child element with "X" and "Y".
+void XmlWritePoint(pugi::xml_node AParent, const char *AName, const QPoint &APoint);
+// False (APoint unchanged) when the element is absent; the current coordinates are the defaults.
+bool XmlReadPoint(pugi::xml_node AParent, const char *AName, QPoint &APoint);
+// "Left", "Top", "Right", "Bottop".
+void XmlWriteFloatRect(pugi::xml_node AParent, const char *AName, const TFloatRect &ARect);
+void XmlReadFloatRect(pugi::xml_node AParent, const char *AName, TFloatRect &ARect);
+// Child points "topleft" and "bottomright"; valid only with both.
+void XmlWriteIntRect(pugi::xml_node AParent, const char *AName, const QRect &ARect);
+bool XmlReadIntRect(pugi::xml_node AParent, const char *AName, QRect &ARect);
+// Child elements "DateTimeOfCalc" and "FirstDateTime" holding date-time texts.
+void XmlWriteResultInfo(pugi::xml_node AParent, const char *AName, const TResultInfo *AInfo);
+void XmlReadResultInfo(pugi::xml_node AParent, const char *AName, TResultInfo *AInfo);
+
+// ---- Documents --------------------------------------------------------------------------------
+
+// A new document with the declaration version "1.0", encoding "utf-8".
+void XmlInitDocument(pugi::xml_document &ADoc);
+// UTF-8 bytes without a byte-order mark; readable layout indents with one tab per level.
+QByteArray XmlDocumentBytes(const pugi::xml_document &ADoc, bool AReadable);
+// Writes through a temporary file in the same folder; EQvError when it cannot be written.
+void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName);
+// A readable document written piece by piece into a file through a temporary file in the same
+// folder, so that a large document never has to be held in memory whole. EQvError on any
+// failure; nothing replaces the old file unless Commit succeeds.
+class TXmlFileWriter {
+public:
+    explicit TXmlFileWriter(const QString &AFileName);
+    ~TXmlFileWriter();
+    TXmlFileWriter(const TXmlFileWriter &) = delete;
+    TXmlFileWriter &operator=(const TXmlFileWriter &) = delete;
+
+    // The declaration and the start tag of the root element.
+    void Begin(const char *ARootName);
+    // ANode with its subtree as a child of the root, in the readable layout.
+    void WriteChild(pugi::xml_node ANode);
+    // Closes the root element and replaces the file.
+    void Commit();
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> d;
+};
+
+// Parses AData; EQvError with a Russian text when it is not a well-formed document.
+void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData);
+// Reads and parses the file; EQvError when it cannot be read or parsed.
+void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName);

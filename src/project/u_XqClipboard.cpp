@@ -1,0 +1,101 @@
+#include "project/u_XqClipboard.h"
+
+#include "plan/u_GraphicXQ.h"
+#include "project/u_IsmXml.h"
+#include "project/u_OvindraXml.h"
+#include "project/u_XmlValues.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <cstring>
+
+namespace {
+
+const char *const ClipboardRoot = "SelectedXQClipboardCopy";
+
+bool IsEmptyLists(const TXqClipboardLists &L)
+{
+    return L.Rooms->IsEmpty() && L.Doors->IsEmpty() && L.BuildingBorder->IsEmpty() && L.PersonList->IsEmpty() &&
+           L.SafeAreaList->IsEmpty() && L.ImpassList->IsEmpty() && L.StairList->IsEmpty() &&
+           L.EntryList->IsEmpty() && L.InspectorList->IsEmpty() && L.SizeList->IsEmpty();
+}
+
+void ClearLists(TXqClipboardLists &L)
+{
+    L.Rooms->Clear();
+    L.Doors->Clear();
+    L.BuildingBorder->Clear();
+    L.PersonList->Clear();
+    L.SafeAreaList->Clear();
+    L.ImpassList->Clear();
+    L.StairList->Clear();
+    L.EntryList->Clear();
+    L.InspectorList->Clear();
+    L.SizeList->Clear();
+    if (L.BoundsRect != nullptr)
+        *L.BoundsRect = QRect();
+}
+
+} // namespace
+
+QString XqClipboardText(const TXqClipboardLists &L)
+{
+    pugi::xml_document doc;
+    XmlInitDocument(doc);
+    pugi::xml_node root = doc.append_child(ClipboardRoot);
+    WriteRoomList(root, *L.Rooms);
+    WriteDoorList(root, *L.Doors);
+    WriteBuildingBorderList(root, *L.BuildingBorder);
+    WritePersonList(root, *L.PersonList);
+    WriteSafeAreaList(root, *L.SafeAreaList);
+    WriteImpassList(root, *L.ImpassList);
+    WriteStairList(root, *L.StairList);
+    WriteEntryList(root, *L.EntryList);
+    WriteInspectorList(root, *L.InspectorList);
+    WriteSizeList(root, *L.SizeList);
+    if (L.BoundsRect != nullptr && !L.BoundsRect->isEmpty())
+        XmlWriteIntRect(root, "BoundsRect", *L.BoundsRect);
+    return QString::fromUtf8(XmlDocumentBytes(doc, true));
+}
+
+bool XqClipboardFromText(TGraphicXQ *APlan, const QString &AText, TXqClipboardLists &L)
+{
+    ClearLists(L);
+    pugi::xml_document doc;
+    XmlParseDocument(doc, AText.toUtf8());
+    const pugi::xml_node root = doc.document_element();
+    // The root name is compared exactly: only our own documents are pasted.
+    if (std::strcmp(root.name(), ClipboardRoot) != 0)
+        return false;
+    TXmlReadContext context;
+    context.FloorCount = APlan->FloorCount();
+    if (const pugi::xml_node list = XmlChild(root, "RoomList"))
+        ReadRoomList(list, *L.Rooms, APlan->RoomUnionList(), context);
+    if (const pugi::xml_node list = XmlChild(root, "DoorList"))
+        ReadDoorList(list, *L.Doors, context);
+    ReadBuildingBorderList(XmlChild(root, "BuildingBorderList"), *L.BuildingBorder, context);
+    ReadPersonList(XmlChild(root, "PersonList"), *L.PersonList, APlan->SafeAreaList(), APlan->PersonGroupList(),
+                   context);
+    ReadSafeAreaList(XmlChild(root, "SafeAreaList"), *L.SafeAreaList, context);
+    ReadImpassList(XmlChild(root, "ImpassList"), *L.ImpassList, context);
+    ReadStairList(XmlChild(root, "StairWayList"), *L.StairList, context);
+    ReadEntryList(XmlChild(root, "EntryWayList"), *L.EntryList, context);
+    ReadInspectorList(XmlChild(root, "InspectorList"), *L.InspectorList, context);
+    ReadSizeList(XmlChild(root, "SizeList"), *L.SizeList, context);
+    QRect bounds;
+    if (L.BoundsRect != nullptr && XmlReadIntRect(root, "BoundsRect", bounds))
+        *L.BoundsRect = bounds;
+    return !IsEmptyLists(L);
+}
+
+bool IsXqClipboardText(const QString &AText)
+{
+    return AText.contains(QLatin1String(ClipboardRoot), Qt::CaseInsensitive);
+}
+
+bool CanPasteFromClipboard()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard != nullptr && IsXqClipboardText(clipboard->text());
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Fire-plan objects on the system clipboard: the copy buffer's lists as the XML document
+// "SelectedXQClipboardCopy" and back. GUI thread only.
+#include <QRect>
+#include <QString>
+
+class TGraphicXQ;
+class TGraphicRoomList;
+class TGraphicDoorList;
+class TBuildingBorderList;
+class TXqPersonList;
+class TSafeAreaList;
+class TImpassList;
+class TStairList;
+class TEntryList;
+class TXqInspectorList;
+class TXqSize;
+template <typename T>
+class TXqPolygonObjectList;
+
+// The lists of a copy buffer that travel through the clipboard (room unions and person groups
+// do not). The buffer owns them; this only points at them.
+struct TXqClipboardLists {
+    TGraphicRoomList *Rooms = nullptr;
+    TGraphicDoorList *Doors = nullptr;
+    TBuildingBorderList *BuildingBorder = nullptr;
+    TXqPersonList *PersonList = nullptr;
+    TSafeAreaList *SafeAreaList = nullptr;
+    TImpassList *ImpassList = nullptr;
+    TStairList *StairList = nullptr;
+    TEntryList *EntryList = nullptr;
+    TXqInspectorList *InspectorList = nullptr;
+    TXqPolygonObjectList<TXqSize> *SizeList = nullptr;
+    QRect *BoundsRect = nullptr;
+};
+
+// The clipboard document of the lists: all ten lists (empty ones too), and "BoundsRect" only
+// when the rectangle is not empty.
+QString XqClipboardText(const TXqClipboardLists &ALists);
+// Empties the lists and fills them from AText. A room's union and a person's safe area and group
+// resolve against the lists of APlan (the target). False, with the lists empty, when the root is
+// not exactly "SelectedXQClipboardCopy"; EQvError when AText is not a well-formed document.
+// Otherwise true when any object was read.
+bool XqClipboardFromText(TGraphicXQ *APlan, const QString &AText, TXqClipboardLists &ALists);
+// The text mentions the root name in any letter case (enables the paste command).
+bool IsXqClipboardText(const QString &AText);
+// The system clipboard offers such a text.
+bool CanPasteFromClipboard();
