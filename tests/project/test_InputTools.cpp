@@ -79,9 +79,11 @@ protected:
     TGraphicRoom *AddRoom(const QRect &ARect)
     {
         auto *room = new TGraphicRoom(0);
-        room->Bounds = QPolygon(ARect, false);
-        room->Bounds.removeLast();
+        room->Bounds = QPolygon(ARect);
+        room->Height = 3;
         Plan().Rooms.Add(room);
+        Plan().DoObjectChange(ct_Add, it_XQRoom, room);
+        Model()->UndoChangeForAdd(room);
         return room;
     }
 
@@ -124,7 +126,10 @@ TEST_F(TInputToolsTest, SegmentToolDrawsAChainFromEmptySpace)
     EXPECT_EQ(Net().Node[2]._type, ntNode);
     EXPECT_EQ(Net().lineOut, 2);
     EXPECT_EQ(Net()._New, yvtLine);
-    EXPECT_EQ(UndoPos(), pos0 + 1);
+    // The segment is one closed step; the next one is open for the segment that follows.
+    ASSERT_EQ(UndoPos(), pos0 + 2);
+    EXPECT_FALSE(Project->UndoRedo()->Item(pos0)->IsOpen());
+    EXPECT_TRUE(Project->UndoRedo()->Item(pos0 + 1)->IsOpen());
     EXPECT_TRUE(Net().NeedSave());
 
     // A press on the node the drawing goes on from does nothing.
@@ -158,6 +163,7 @@ TEST_F(TInputToolsTest, PressOnASegmentSplitsItAndEndsTheDrawing)
 
     ASSERT_EQ(Net().GetNodeSize(), 4);
     const int split = 4;
+    // The split point lies where the press was, off the grid.
     EXPECT_EQ(Net().Node[split].X, 250);
     EXPECT_EQ(Net().Node[split].Y, 100);
     ASSERT_EQ(Net().GetAreaSize(), 3);
@@ -207,8 +213,14 @@ TEST_F(TInputToolsTest, RightClickAbandonsTheSegmentOrSwitchesTheToolOff)
     ASSERT_EQ(Net().lineOut, 1);
 
     // While a segment is drawn: only the segment goes, the tool stays; the press is used.
+    Model()->DoMouseDown(Qt::LeftButton, NoKeys, QPoint(300, 100));
+    ASSERT_EQ(Net().lineOut, 2);
+    const int pos = UndoPos();
     EXPECT_TRUE(Model()->DoMouseDown(Qt::RightButton, NoKeys, QPoint(500, 500)));
     EXPECT_EQ(Net().lineOut, 0);
+    // The step opened for the abandoned segment is dropped; the drawn one stays.
+    EXPECT_EQ(UndoPos(), pos - 1);
+    EXPECT_EQ(Net().GetAreaSize(), 1);
     EXPECT_EQ(Net()._New, yvtLine);
 
     // Without a segment: the tool is switched off and the popup menu may open.
@@ -266,13 +278,14 @@ TEST_F(TInputToolsTest, NodeDragIsOneUndoStep)
     EXPECT_TRUE(Model()->IsMouseMoving());
     Model()->DoMouseUp(Qt::LeftButton, NoKeys, QPoint(160, 100));
     EXPECT_FALSE(Model()->IsMouseMoving());
-    EXPECT_EQ(Net().Node[a].X, 160);
-    EXPECT_EQ(Net().Node[a].OldX, 160);
+    const int x0 = THollant::SnapToGrid(QPoint(100, 100)).x();
+    EXPECT_EQ(Net().Node[a].X, x0 + 60);
+    EXPECT_EQ(Net().Node[a].OldX, x0 + 60);
     EXPECT_EQ(UndoPos(), pos0 + 1);
     EXPECT_TRUE(Net().NeedSave());
 
     Project->DoUndo();
-    EXPECT_EQ(Model()->Hollant()->Node[a].X, 100);
+    EXPECT_EQ(Model()->Hollant()->Node[a].X, x0);
 }
 
 TEST_F(TInputToolsTest, FrameSelectsOnlyWhenReleasedElsewhere)
@@ -321,7 +334,7 @@ TEST_F(TInputToolsTest, NodeToolsAddNodesOfTheirKind)
         EXPECT_EQ(TFireModel::ToolCursorName(c.Tool), QString::fromLatin1(c.Cursor));
         Press(x, 200);
         EXPECT_EQ(Net().Node[Net().GetNodeSize()]._type, c.Kind);
-        EXPECT_EQ(Net().Node[Net().GetNodeSize()].X, x);
+        EXPECT_EQ(Net().Node[Net().GetNodeSize()].X, THollant::SnapToGrid(QPoint(x, 200)).x());
         x += 100;
     }
     EXPECT_EQ(Net().GetNodeSize(), 3);
@@ -362,12 +375,16 @@ TEST_F(TInputToolsTest, CtrlArrowsMoveTheSelectionAsOneUndoStep)
     }
     EXPECT_TRUE(Model()->IsKeyMoving());
     EXPECT_EQ(room->Bounds.first(), start + QPoint(-3, -1));
-    EXPECT_EQ(UndoPos(), pos0);
+    // One step, open while Ctrl is held.
+    ASSERT_EQ(UndoPos(), pos0 + 1);
+    EXPECT_TRUE(Project->UndoRedo()->Item(pos0)->IsOpen());
 
     int ctrl = Qt::Key_Control;
     Model()->DoKeyUp(ctrl, NoKeys);
     EXPECT_FALSE(Model()->IsKeyMoving());
-    EXPECT_EQ(UndoPos(), pos0 + 1);
+    ASSERT_EQ(UndoPos(), pos0 + 1);
+    EXPECT_FALSE(Project->UndoRedo()->Item(pos0)->IsOpen());
+    EXPECT_EQ(Project->UndoRedo()->LockedCount(), 0);
 
     Project->DoUndo();
     EXPECT_EQ(Model()->Ovindra()->Rooms.GetItem(0)->Bounds.first(), start);
@@ -378,6 +395,7 @@ TEST_F(TInputToolsTest, ArrowsWithoutCtrlOrSelectionDoNothing)
     TGraphicRoom *room = AddRoom(QRect(100, 100, 200, 100));
     Model()->SetDrawType(dtOvindra, false);
     const QPoint start = room->Bounds.first();
+    const int pos0 = UndoPos();
     int key = Qt::Key_Left;
     Model()->DoKeyDown(key, Qt::ControlModifier); // nothing selected
     Plan().SelectObject(room, false, false, false);
@@ -386,7 +404,7 @@ TEST_F(TInputToolsTest, ArrowsWithoutCtrlOrSelectionDoNothing)
     Model()->DoKeyDown(key, Qt::ControlModifier); // no arrow
     EXPECT_EQ(room->Bounds.first(), start);
     EXPECT_FALSE(Model()->IsKeyMoving());
-    EXPECT_FALSE(Project->UndoRedo()->CanUndo());
+    EXPECT_EQ(UndoPos(), pos0);
 }
 
 TEST_F(TInputToolsTest, RightClickOnAnObjectSelectsItForThePopup)
