@@ -114,8 +114,8 @@ public:
     void InitRBLayer();
     void UpdateRBLayer(bool ASoft) override;
     // The plan enters the picture-editing state; the view lets the user move and stretch it.
-    void StartEditRBLayer();
-    bool EndEditBackgImg(TFloatRect &ALocation);
+    void StartEditRBLayer() override;
+    bool EndEditBackgImg(TFloatRect &ALocation) override;
     bool IsEditingBackground() const { return FRBEditing; }
     // While editing: the picture's new place, chosen by the user.
     void SetBackgroundLocation(const QRectF &ALocation);

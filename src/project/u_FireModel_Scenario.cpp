@@ -421,6 +421,8 @@ void TFMScenario::StoreActiveModelIndex(int Value)
     TFireModel *shown = FViewer->FireModel();
     if (shown == model)
         return;
+    if (shown != nullptr)
+        shown->DoCancel(false);
     FViewer->StoreFireModel(model);
     if (model != nullptr)
         model->SetActiveFloor(model->ActiveFloor());
@@ -649,6 +651,8 @@ void TFMScenario::DoRedo()
 
 void TFMScenario::UndoRedoStep(bool ARedo)
 {
+    if (TFireModel *active = FetchActiveModel())
+        active->DoCancel(true);
     if (ARedo ? !FUndoRedo->CanRedo() : !FUndoRedo->CanUndo())
         return;
     const int index = ARedo ? FUndoRedo->GetLastActiveModelIndexForRedo() : FUndoRedo->GetLastActiveModelIndexForUndo();

@@ -308,6 +308,8 @@ void TFireModel::SetActiveFloor(int Value)
 {
     if (Value < 0)
         return;
+    // A tool's half-drawn object or open step belongs to the floor that is left.
+    DoCancel(true);
     if (FOvindra)
         FOvindra->SetActiveFloor(Value);
     if (FHollant)
@@ -375,6 +377,10 @@ void TFireModel::SetSelection(TCustomSelection *Value)
         FSelection->OnAfterChange = nullptr;
     }
     FSelection = Value;
+    // The fire plan works on the same frames; the variant's hooks go on top of the plan's so
+    // that the scenario rule and the before-change question come first.
+    if (FOvindra)
+        FOvindra->SetSelection(Value);
     if (Value != nullptr) {
         Value->OnCanChange = [this](TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
                                     bool &AValid) { SelectionCanChange(Sender, AObject, AState, AValid); };
@@ -383,9 +389,11 @@ void TFireModel::SetSelection(TCustomSelection *Value)
     }
 }
 
-void TFireModel::SelectionAfterChange(TSelectionItem *, TClonableObject *, TSelectionChangeState, int, int)
+void TFireModel::SelectionAfterChange(TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
+                                      int ADX, int ADY)
 {
-    // The fire plan applies frame edits once its selection handling is in place.
+    if (FOvindra)
+        FOvindra->SelectionAfterChange(Sender, AObject, AState, ADX, ADY);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -809,7 +817,8 @@ QString TFireModel::GetHintText(TTDItemType AItemType, int AItemIndex, const TCl
 
 QString TFireModel::GetHintText(const QPoint &APos)
 {
-    Q_UNUSED(APos);
+    if (FDrawType == dtOvindra && FOvindra)
+        return FOvindra->GetHintText(APos, !IsmModelNil());
     if (FDrawType == dtHollant && !HollantNil()) {
         const int node = FHollant->MouseOnNode();
         if (node > 0)
@@ -843,6 +852,8 @@ void TFireModel::SelectionCanChange(TSelectionItem *Sender, TClonableObject *AOb
     }
     if (AState != scCheck && AValid && FOvindra && !ModelBeforeChange(FOvindra->GetItemType(AObject)))
         AValid = false;
+    if (AValid && FOvindra)
+        FOvindra->SelectionCanChange(Sender, AObject, AState, AValid);
 }
 
 // ---------------------------------------------------------------------------------------------

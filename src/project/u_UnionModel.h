@@ -16,6 +16,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QtCore/qnamespace.h>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@ class THollant;
 class TXqGraphicObject;
 class TFireModel;
 class TCommonFMOptions;
+class TScale;
 
 // Reports the gathered changes when the outermost level closes (ACancelUpdate False), or the
 // dropping of a level (True). Updated comes in True; False keeps the changes for later.
@@ -41,6 +43,13 @@ using TModelObjectEditEvent =
                        TSyncableObjectList *AObjectList, int AObjectIndex, bool &AChanged)>;
 using TTreeViewFloorUpdate = std::function<void(TDrawType ADrawType, int AFloorIndex)>;
 using TTreeViewDrawTypeUpdate = std::function<void(TDrawType ADrawType)>;
+
+// Opens the set-scale dialog for AScale; answers its code (1 accepted, 12 accepted for all floors,
+// 2 cancelled, 11 the scale was cleared). AForAll fixes the choice for all floors.
+using TScaleDialogHook = std::function<int(TScale *AScale, TFloorList *AFloorList, bool AForAll)>;
+
+// The tools of the evacuation network (its field _New, and the cursor slot of the tool).
+enum TYvTool : int { yvtNone = 0, yvtEnter = 1, yvtExit = 2, yvtNode = 3, yvtLine = 4, yvtDelete = 5 };
 
 // Bits of the pending deferred draw.
 enum TDrawTagBit : int {
@@ -179,10 +188,73 @@ public:
     void SelectionCanChange(TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
                             bool &AValid);
 
+    // ---- input from the plan viewer ----
+    // Positions are plan-bitmap positions (the viewer converts its control positions). AButton
+    // is the button of the press or release; AButtons the buttons held during a move; ALayerTag
+    // the tag of the viewer layer under the mouse, -1 for none. DoMouseDown answers whether the
+    // press was used: the viewer opens its popup menu only after an unused press.
+    bool DoMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos, int ALayerTag = -1);
+    void DoMouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, const QPoint &APos);
+    void DoMouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos, int ALayerTag = -1);
+    // Edits the item under APos (the last mouse position); True when something changed.
+    bool DoDblClick(const QPoint &APos);
+    // AKey is a Qt::Key; AShift the modifiers of this key message.
+    void DoKeyDown(int &AKey, Qt::KeyboardModifiers AShift);
+    void DoKeyUp(int &AKey, Qt::KeyboardModifiers AShift);
+
+    // ---- tools ----
+    void XQ_AddRoom();
+    void XQ_AddRoomRect();
+    void XQ_AddDoor();
+    void XQ_AddDoorRect();
+    void XQ_AddWindow();
+    void XQ_AddWindowRect();
+    void XQ_AddCalcPoint();
+    void XQ_MoveObject();
+    // The fire plan's delete state and the network's delete tool.
+    void DeleteElement();
+    void YV_AddEntrance() { YV_SetTool(yvtEnter); }
+    void YV_AddExit() { YV_SetTool(yvtExit); }
+    void YV_AddNode() { YV_SetTool(yvtNode); }
+    void YV_AddLine() { YV_SetTool(yvtLine); }
+    // The command form is the hard cancel of the network tool.
+    void YV_Cancel(bool AIsSoft = false);
+    // Sets _New and the cursor slot, loads the tool's cursor and shows it in the viewer.
+    void YV_SetTool(int ATool);
+    // Ends whatever tool or operation is under way; the soft form keeps the adding tools.
+    void DoCancel(bool AIsSoft);
+    // Starts setting the scale of the active floor; False without fire plan or when refused.
+    bool DoSetScale();
+    // Closes a drag or a keyboard move as one undo step.
+    void MoveFinish();
+    bool IsMouseMoving() const { return fStartMouseMove; }
+    bool IsKeyMoving() const { return fStartKeyMove; }
+
+    // The name of a tool's cursor resource ("none", "vhod", "vihod", "uzel", "line", "del").
+    static QString ToolCursorName(int ATool);
+    // The cursor slots loaded so far; slot 0 is the system's arrow and is never loaded.
+    static bool IsToolCursorLoaded(int ASlot);
+    // The set-scale dialog; without one the dialog counts as cancelled.
+    static void SetScaleDialogHook(TScaleDialogHook AHook);
+    static const TScaleDialogHook &ScaleDialogHook();
+
 protected:
     // Drag of selected objects or nodes, and Ctrl+arrow move, under way (one undo step each).
     bool fStartMouseMove = false;
     bool fStartKeyMove = false;
+
+    bool XQ_MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos, int ALayerTag);
+    void XQ_MouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, const QPoint &APos);
+    void XQ_MouseUp(const QPoint &APos);
+    bool XQ_DblClick(const QPoint &APos);
+    void XQ_KeyDown(int AKey, Qt::KeyboardModifiers AShift);
+    bool XQ_EndBackImageEdit(int ALayerTag);
+    void XQ_Cancel(bool AIsSoft);
+    bool YV_MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos);
+    void YV_MouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, const QPoint &APos);
+    void YV_MouseUp(const QPoint &APos);
+    bool YV_DblClick();
+    void ScaleDialog();
 
     // Notifications of the sub-models.
     void ObjectChanged(TChangeType AChangeType, TTDItemType AObjectType, TClonableObject *AObject);
@@ -197,6 +269,8 @@ protected:
                               int ADX, int ADY);
 
 private:
+    void XQ_SetTool(int AState);
+    void YvSelectNodeEvent(int ANode);
     void DrawOvindra(bool ADrawAll, bool AOnlyUpdate);
     void DrawHollant(bool ADrawAll, bool AOnlyUpdate);
     void SetTimerEnabled(bool AValue);

@@ -17,6 +17,7 @@ class TGraphicXQ;
 class THollant;
 class TGlobalState;
 class TCustomSelection;
+struct TFloatRect;
 
 // The fire-plan painter as the variant drives it.
 class IXqPainter {
@@ -41,6 +42,14 @@ public:
     virtual bool UpdateBackgLocation() = 0;
     // Shows the picture file as the floor's background (empty: none).
     virtual void LoadBackgFromFile(const QString &AFileName) = 0;
+    // Starts moving or resizing the active floor's picture on the rubber-band layer.
+    virtual void StartEditRBLayer() {}
+    // Ends that editing; True with the picture's new location when it was under way.
+    virtual bool EndEditBackgImg(TFloatRect &ALocation)
+    {
+        Q_UNUSED(ALocation);
+        return false;
+    }
 };
 
 // The network painter as the variant drives it.
@@ -79,6 +88,11 @@ public:
     virtual void ClearBitmap(quint32 AColor) = 0;
     // The visible part of the plan in bitmap coordinates, inflated by AExtendOffset on each side.
     virtual QRect ControlToBitmapViewportRect(int AExtendOffset) const = 0;
+    // Scrolls so that the plan rectangle (bitmap coordinates) comes into view.
+    virtual void MakeVisible(const QRect &ARect) { Q_UNUSED(ARect); }
+    // Shows the cursor of a screen cursor slot: 0 the standard arrow, 1..5 the network tools'
+    // cursors ("vhod", "vihod", "uzel", "line", "del"; see TFireModel::ToolCursorName).
+    virtual void SetToolCursor(int ASlot) { Q_UNUSED(ASlot); }
 };
 
 // The single-shot-like timer of the deferred draw. While enabled it calls its handler every

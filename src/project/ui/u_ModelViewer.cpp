@@ -7,6 +7,8 @@
 #include "project/uYvPainter.h"
 #include "project/u_FloorExport.h"
 #include "project/u_UnionModel.h"
+#include "base/ui/USetScale.h"
+#include "project/ui/u_ToolCursors.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -44,6 +46,16 @@ TModelViewer::TModelViewer(QWidget *AParent) : QAbstractScrollArea(AParent)
     FViewport.SetBitmapSize(QSize(MaxBitmapWidth(), MaxBitmapHeight()));
     FViewport.SetControlSize(viewport()->size());
     SyncScrollBars();
+    // The scale tool's dialog, centred over the main window.
+    if (!TFireModel::ScaleDialogHook())
+        TFireModel::SetScaleDialogHook([](TScale *AScale, TFloorList *AFloorList, bool AForAll) {
+            return TFSetScale::OpenModal(AScale, AFloorList, QPoint(-1, -1), AForAll);
+        });
+}
+
+void TModelViewer::SetToolCursor(int ASlot)
+{
+    viewport()->setCursor(ToolCursor(ASlot));
 }
 
 TModelViewer::~TModelViewer()
@@ -340,8 +352,12 @@ void TModelViewer::mousePressEvent(QMouseEvent *AEvent)
         const int floor = FFireModel != nullptr ? FFireModel->ActiveFloor() : -1;
         if (FDraftPainter != nullptr && FDraftPainter->DblClick(FViewport.ControlToBitmap(MouseDownPos), floor))
             return;
-        if (FFireModel != nullptr && Input.DoDblClick)
-            Input.DoDblClick();
+        if (FFireModel != nullptr) {
+            if (Input.DoDblClick)
+                Input.DoDblClick();
+            else
+                FFireModel->DoDblClick(FViewport.ControlToBitmap(MouseDownPos));
+        }
         return;
     }
     MouseDownPos = pos;
@@ -354,6 +370,8 @@ void TModelViewer::mousePressEvent(QMouseEvent *AEvent)
             used = false;
         else if (Input.DoMouseDown)
             used = Input.DoMouseDown(AEvent->button(), shift, pos.x(), pos.y());
+        else
+            used = FFireModel->DoMouseDown(AEvent->button(), shift, FViewport.ControlToBitmap(pos));
     }
     if (!used)
         FPopupAllowed = true;
@@ -388,6 +406,8 @@ void TModelViewer::mouseMoveEvent(QMouseEvent *AEvent)
     } else if (FFireModel != nullptr && pos != MouseCurrPos) {
         if (Input.DoMouseMove)
             Input.DoMouseMove(AEvent->modifiers(), pos.x(), pos.y());
+        else
+            FFireModel->DoMouseMove(AEvent->buttons(), AEvent->modifiers(), FViewport.ControlToBitmap(pos));
         if (FHint.isEmpty() &&
             (std::abs(pos.x() - HintPos.x()) > HintRearmDistance || std::abs(pos.y() - HintPos.y()) > HintRearmDistance)) {
             QToolTip::hideText();
@@ -405,8 +425,12 @@ void TModelViewer::mouseReleaseEvent(QMouseEvent *AEvent)
         return;
     }
     const QPoint pos = AEvent->position().toPoint();
-    if (FFireModel != nullptr && Input.DoMouseUp)
-        Input.DoMouseUp(AEvent->button(), AEvent->modifiers(), pos.x(), pos.y());
+    if (FFireModel != nullptr) {
+        if (Input.DoMouseUp)
+            Input.DoMouseUp(AEvent->button(), AEvent->modifiers(), pos.x(), pos.y());
+        else
+            FFireModel->DoMouseUp(AEvent->button(), AEvent->modifiers(), FViewport.ControlToBitmap(pos));
+    }
     QAbstractScrollArea::mouseReleaseEvent(AEvent);
 }
 
@@ -418,8 +442,12 @@ void TModelViewer::keyPressEvent(QKeyEvent *AEvent)
     const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     const Qt::KeyboardModifiers shift = AEvent->modifiers() & ~Qt::KeypadModifier;
     if (shift != Qt::NoModifier || !arrow) {
-        if (Input.DoKeyDown)
+        if (Input.DoKeyDown) {
             Input.DoKeyDown(key, AEvent->modifiers());
+        } else {
+            int k = key;
+            FFireModel->DoKeyDown(k, AEvent->modifiers());
+        }
         return;
     }
     switch (key) {
@@ -441,8 +469,14 @@ void TModelViewer::keyPressEvent(QKeyEvent *AEvent)
 
 void TModelViewer::keyReleaseEvent(QKeyEvent *AEvent)
 {
-    if (FFireModel != nullptr && Input.DoKeyUp)
+    if (FFireModel == nullptr)
+        return;
+    if (Input.DoKeyUp) {
         Input.DoKeyUp(AEvent->key(), AEvent->modifiers());
+    } else {
+        int k = AEvent->key();
+        FFireModel->DoKeyUp(k, AEvent->modifiers());
+    }
 }
 
 void TModelViewer::wheelEvent(QWheelEvent *AEvent)

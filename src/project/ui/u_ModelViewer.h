@@ -35,8 +35,9 @@ public:
     virtual void ClearItems() = 0;
 };
 
-// The variant's mouse and key handling (installed with the tools of the variant). Positions are
-// control positions; DoMouseDown answers whether the press was used.
+// Replacements of the variant's mouse and key handling (tests install them). Positions are
+// control positions; DoMouseDown answers whether the press was used. A handler left empty sends
+// the event to the shown variant's own handler in plan coordinates.
 struct TModelViewerInput {
     std::function<bool(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> DoMouseDown;
     std::function<void(Qt::KeyboardModifiers, int, int)> DoMouseMove;
@@ -77,7 +78,7 @@ public:
     TModelViewerInput Input;
 
     void InitState();
-    void MakeVisible(const QRect &ARect);
+    void MakeVisible(const QRect &ARect) override;
     void ControlToBitmap(int srcX, int srcY, int &dstX, int &dstY) const;
     void UpdateImage();
     void BeginUpdate() { ++FUpdateCount; }
@@ -93,6 +94,7 @@ public:
     IYvPainter *YvPainter() const override;
     void ClearBitmap(quint32 AColor) override { SetBackgroundColor(AColor); }
     QRect ControlToBitmapViewportRect(int AExtendOffset) const override;
+    void SetToolCursor(int ASlot) override;
     // IPlanScene
     TPlanLayerList &Layers() override { return FLayers; }
     void UpdateSize() override;
