@@ -15,9 +15,7 @@ class TStairList;
 class TEntryList;
 class TXqInspectorList;
 class TXqSize;
-template <typename T>
-class TXqPolygonObjectList;
-using TXqSizeList = TXqPolygonObjectList<TXqSize>;
+class TXqSizeList;
 
 // ---- Per-list halves: the writers append the list element (also when empty); the readers take
 // the list element (nothing when null) and append to a list they empty first. ----
