@@ -15,7 +15,8 @@ class TStairList;
 class TEntryList;
 class TXqInspectorList;
 class TXqSize;
-class TXqSizeList;
+template <typename T>
+class TXqPolygonObjectList;
 
 // ---- Per-list halves: the writers append the list element (also when empty); the readers take
 // the list element (nothing when null) and append to a list they empty first. ----
@@ -42,8 +43,8 @@ void WriteEntryList(pugi::xml_node AParent, TEntryList &AList);
 void ReadEntryList(pugi::xml_node AList, TEntryList &ATarget, const TXmlReadContext &AContext);
 void WriteInspectorList(pugi::xml_node AParent, TXqInspectorList &AList);
 void ReadInspectorList(pugi::xml_node AList, TXqInspectorList &ATarget, const TXmlReadContext &AContext);
-void WriteSizeList(pugi::xml_node AParent, TXqSizeList &AList);
-void ReadSizeList(pugi::xml_node AList, TXqSizeList &ATarget, const TXmlReadContext &AContext);
+void WriteSizeList(pugi::xml_node AParent, TXqPolygonObjectList<TXqSize> &AList);
+void ReadSizeList(pugi::xml_node AList, TXqPolygonObjectList<TXqSize> &ATarget, const TXmlReadContext &AContext);
 
 // ---- The element ----
 
