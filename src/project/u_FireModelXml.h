@@ -10,8 +10,11 @@ class TFireModel;
 // The version every document is written with.
 constexpr int FireModelXmlVersion = 3;
 
-// Builds the project document.
+// Builds the project document as a tree (the saved file is streamed text, byte for byte what this
+// tree prints).
 void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc);
+// The text of the project file, streamed into memory.
+QByteArray FMScenarioXmlBytes(TFMScenario *AScenario);
 // Reads a parsed project document into a project whose models are freshly created; undo
 // recording is off for the whole read. Dropped entries are reported through AContext.
 void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlReadContext &AContext);
