@@ -4,6 +4,7 @@
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/FMPattern.h"
+#include "project/u_AttachList.h"
 #include "project/u_UndoRedo.h"
 
 #include <QDir>
@@ -181,6 +182,7 @@ TFMScenario::TFMScenario(IProjectViewer *AViewer, const QString &ATempDir) : TFM
 {
     FTempDir = WithDelimiter(NewProjectTempDir(WithDelimiter(ATempDir)));
     FBackImages = std::make_unique<TBackImageList>(FTempDir);
+    FAttachList = std::make_unique<TAttachList>(FTempDir + QStringLiteral("Attachments"));
     FViewer = AViewer;
     StoreOriginalModel(NewEmptyModel());
     StoreSavedFileName(QString());
@@ -194,6 +196,7 @@ TFMScenario::~TFMScenario()
     FModelList->OnNeedUpdate = nullptr;
     FOriginalModel.reset();
     FModelList.reset();
+    FAttachList.reset();
     FBackImages.reset();
     FUndoRedo.reset();
     FFloorList.reset();
@@ -240,6 +243,7 @@ void TFMScenario::Clear(bool AForDestroy)
             FBackImages->Clear(true);
             QDir().mkpath(FBackImages->Directory());
         }
+        FAttachList = std::make_unique<TAttachList>(FTempDir + QStringLiteral("Attachments"));
     }
 
     if (!AForDestroy && FBackImages != nullptr)
@@ -353,17 +357,7 @@ TFireModel *TFMScenario::AddNewModel(int ASrcIndex, bool NeedUpdate, int /*Topol
     TFireModel *added = model.get();
     FModelList->Add(model.release());
 
-    added->AssignChangeableProc(this);
-    added->OnModelObjectChange = [this](TFireModel *ASender, TChangeType AChangeType, TTDItemType AObjectType,
-                                        TClonableObject *AObject) {
-        SyncObjectChange(ASender, AChangeType, AObjectType, AObject);
-    };
-    added->OnModelUpdate = [this](TFireModel *ASender, bool ACancelUpdate, bool &Updated) {
-        DoModelUpdate(ASender, ACancelUpdate, Updated);
-    };
-    added->OnModelObjectSelect = [this](TFireModel *ASender, TTDItemType AObjectType, int AObjectIndex) {
-        DoModelObjectSelect(ASender, AObjectType, AObjectIndex);
-    };
+    LinkModelHooks(added);
     if (NeedUpdate) {
         SetNeedSave(true);
         UndoChangeForAdd(added);
@@ -373,6 +367,21 @@ TFireModel *TFMScenario::AddNewModel(int ASrcIndex, bool NeedUpdate, int /*Topol
     if (NeedUpdate)
         added->Update(TTDItemTypes{itModel});
     return added;
+}
+
+void TFMScenario::LinkModelHooks(TFireModel *AModel)
+{
+    AModel->AssignChangeableProc(this);
+    AModel->OnModelObjectChange = [this](TFireModel *ASender, TChangeType AChangeType, TTDItemType AObjectType,
+                                         TClonableObject *AObject) {
+        SyncObjectChange(ASender, AChangeType, AObjectType, AObject);
+    };
+    AModel->OnModelUpdate = [this](TFireModel *ASender, bool ACancelUpdate, bool &Updated) {
+        DoModelUpdate(ASender, ACancelUpdate, Updated);
+    };
+    AModel->OnModelObjectSelect = [this](TFireModel *ASender, TTDItemType AObjectType, int AObjectIndex) {
+        DoModelObjectSelect(ASender, AObjectType, AObjectIndex);
+    };
 }
 
 void TFMScenario::DeleteModel(int AIndex)

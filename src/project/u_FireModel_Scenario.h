@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class TAttachList;
 class TBackImageList;
 class TUndoList;
 
@@ -86,6 +87,32 @@ public:
     const QString &SavedFileName() const { return FSavedFileName; }
     void StoreSavedFileName(const QString &Value);
 
+    TAttachList *AttachList() const { return FAttachList.get(); }
+
+    // ---- package folders and files ----
+    // TempDir + "DataToSave/", created when missing: the folder that a save packs.
+    QString GetSavePath() const;
+    // TempDir + "Report/" (not created): calculation results and the assessment file.
+    QString GetResultPath() const;
+    QString GetReportFileName() const;
+    QString GetXqResultFileName(const TFireModel *AFireModel) const;
+    QString GetXqResultShortXmlFileName(const TFireModel *AFireModel) const;
+    QString GetIsmResultFileName(const TFireModel *AFireModel) const;
+
+    // Writes the project package to AFileName with its extension replaced by ".fmt". The
+    // package is written beside the target under a temporary name and replaces it only when
+    // complete, so a failed save (EQvError) leaves the old file and the project's saved name
+    // and modified flag as they were.
+    void SaveToFile(const QString &AFileName);
+    // Opens a package ".fmt", an old ".xqt"/".yvt" pair or a single-model package. The file is
+    // read into a fresh project which replaces this one's content only when everything was
+    // read; on any failure EQvError reaches the caller and this project stays as it was.
+    void LoadFromFile(const QString &AFileName);
+    // The individual-flow results of a variant (nullptr: of every variant). False while the
+    // project does not use the individual-flow model.
+    bool SaveIsmResult(const TFireModel *AFireModel);
+    bool LoadIsmResult(const TFireModel *AFireModel);
+
     // ---- modified flag ----
     bool NeedSave();
     void SetNeedSave(bool Value);
@@ -140,9 +167,17 @@ private:
     std::unique_ptr<TFireModel> NewEmptyModel();
     // Undo and redo share everything but the undo-list calls.
     void UndoRedoStep(bool ARedo);
+    // Reading steps of LoadFromFile, into this (fresh) project.
+    void ReadFile(const QString &AFileName);
+    // Takes the content of a freshly read project; AOther gets this one's old content.
+    void SwapContent(TFMScenario &AOther);
+    void RelinkModels();
+    // The project's hooks on a variant of its model list.
+    void LinkModelHooks(TFireModel *AModel);
 
     std::unique_ptr<TFloorList> FFloorList;
     std::unique_ptr<TBackImageList> FBackImages;
+    std::unique_ptr<TAttachList> FAttachList;
     IProjectViewer *FViewer = nullptr; // not owned
     std::unique_ptr<TFireModel> FOriginalModel;
     std::unique_ptr<TModelList> FModelList;

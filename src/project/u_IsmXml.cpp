@@ -260,7 +260,7 @@ void ReadInspectorList(pugi::xml_node AList, TXqInspectorList &ATarget, const TX
     });
 }
 
-void WriteSizeList(TXmlOut AParent, TXqPolygonObjectList<TXqSize> &AList)
+void WriteSizeList(TXmlOut AParent, TXqSizeList &AList)
 {
     TXmlOut list = AParent.append_child("SizeList");
     for (int i = 0; i < AList.Count(); ++i) {
@@ -272,7 +272,7 @@ void WriteSizeList(TXmlOut AParent, TXqPolygonObjectList<TXqSize> &AList)
     }
 }
 
-void ReadSizeList(pugi::xml_node AList, TXqPolygonObjectList<TXqSize> &ATarget, const TXmlReadContext &AContext)
+void ReadSizeList(pugi::xml_node AList, TXqSizeList &ATarget, const TXmlReadContext &AContext)
 {
     ReadPolygonList<TXqSize>(AList, ATarget, AContext,
                              [](pugi::xml_node ANode, TXqSize *ASize) { ASize->SetValue(XmlReadReal(ANode, "Value", 0)); });

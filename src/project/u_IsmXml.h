@@ -14,9 +14,7 @@ class TImpassList;
 class TStairList;
 class TEntryList;
 class TXqInspectorList;
-class TXqSize;
-template <typename T>
-class TXqPolygonObjectList;
+class TXqSizeList;
 
 // ---- Per-list halves: the writers append the list element (also when empty); the readers take
 // the list element (nothing when null) and append to a list they empty first. ----
@@ -43,8 +41,8 @@ void WriteEntryList(TXmlOut AParent, TEntryList &AList);
 void ReadEntryList(pugi::xml_node AList, TEntryList &ATarget, const TXmlReadContext &AContext);
 void WriteInspectorList(TXmlOut AParent, TXqInspectorList &AList);
 void ReadInspectorList(pugi::xml_node AList, TXqInspectorList &ATarget, const TXmlReadContext &AContext);
-void WriteSizeList(TXmlOut AParent, TXqPolygonObjectList<TXqSize> &AList);
-void ReadSizeList(pugi::xml_node AList, TXqPolygonObjectList<TXqSize> &ATarget, const TXmlReadContext &AContext);
+void WriteSizeList(TXmlOut AParent, TXqSizeList &AList);
+void ReadSizeList(pugi::xml_node AList, TXqSizeList &ATarget, const TXmlReadContext &AContext);
 
 // ---- The element ----
 

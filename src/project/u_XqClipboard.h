@@ -14,6 +14,7 @@ class TImpassList;
 class TStairList;
 class TEntryList;
 class TXqInspectorList;
+class TXqSizeList;
 class TXqSize;
 template <typename T>
 class TXqPolygonObjectList;
@@ -30,7 +31,7 @@ struct TXqClipboardLists {
     TStairList *StairList = nullptr;
     TEntryList *EntryList = nullptr;
     TXqInspectorList *InspectorList = nullptr;
-    TXqPolygonObjectList<TXqSize> *SizeList = nullptr;
+    TXqSizeList *SizeList = nullptr;
     QRect *BoundsRect = nullptr;
 };
 

@@ -52,7 +52,7 @@ struct TBuffer {
     TStairList Stairs{true};
     TEntryList Entries{true};
     TXqInspectorList Inspectors{true};
-    TXqPolygonObjectList<TXqSize> Sizes{true};
+    TXqSizeList Sizes{true};
     QRect Bounds;
 
     TXqClipboardLists Lists()

@@ -1,0 +1,199 @@
+#include "project/u_FireModelFile.h"
+
+#include "base/FileUtils.h"
+#include "base/u_Errors.h"
+#include "base/u_Floors.h"
+#include "base/u_GlobalState.h"
+#include "base/u_ModelTypes.h"
+#include "plan/u_BackImageList.h"
+#include "plan/u_GraphicXQ.h"
+#include "plan/u_YV_Hollant.h"
+#include "project/u_FireModelXml.h"
+#include "project/u_IsmXml.h"
+#include "project/u_UnionModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <algorithm>
+
+namespace {
+
+QString WithExtension(const QString &AFileName, const QString &AExt)
+{
+    const QFileInfo info(AFileName);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? AFileName : AFileName.left(AFileName.size() - suffix.size() - 1);
+    return stem + AExt;
+}
+
+bool HasExtension(const QString &AFileName, const char *AExt)
+{
+    return QFileInfo(AFileName).suffix().compare(QLatin1String(AExt), Qt::CaseInsensitive) == 0;
+}
+
+// The picture bytes carried by an old fire file, read through a file with the floor's picture
+// extension so that the loader picks the same format as the program that wrote them.
+bool ImageFromStream(const QByteArray &ABytes, const QString &AExt, const QString &ADir, QImage &AImage)
+{
+    if (!AImage.loadFromData(ABytes)) {
+        QDir().mkpath(ADir);
+        const QString temp = NewTempImageFileName(ADir, AExt.isEmpty() ? QStringLiteral(".bmp") : AExt);
+        QFile file(temp);
+        const bool written = file.open(QIODevice::WriteOnly) && file.write(ABytes) == ABytes.size();
+        file.close();
+        const bool loaded = written && LoadBackImage(temp, AImage);
+        QFile::remove(temp);
+        if (!loaded)
+            return false;
+    }
+    return !AImage.isNull();
+}
+
+} // namespace
+
+QString LegacyEvacFileName(const QString &AFileName)
+{
+    return WithExtension(AFileName, QStringLiteral(".yvt"));
+}
+
+QString LegacyFireFileName(const QString &AFileName)
+{
+    return WithExtension(AFileName, QStringLiteral(".xqt"));
+}
+
+bool IsLegacyPairFileName(const QString &AFileName)
+{
+    return HasExtension(AFileName, "xqt") || HasExtension(AFileName, "yvt");
+}
+
+bool FireModelLoadFromFile(TFireModel *AModel, bool ANeedSetViewer, const QString &AFileName)
+{
+    QV_CHECK(AModel != nullptr);
+    // Without a name the caller asks first (the open dialog lives in the window layer).
+    if (AFileName.isEmpty())
+        return false;
+    const bool isOldPair = IsLegacyPairFileName(AFileName);
+    AModel->New();
+    AModel->SetFileName(AFileName);
+    FireModelLoadFromFileExt(AModel, AFileName, isOldPair);
+    // Only a file that could be read goes into the recent list.
+    GlobalState().AddReopen(AFileName);
+    if (ANeedSetViewer)
+        AModel->SetViewer(AModel->Viewer());
+    AModel->SetActiveFloor(AModel->ActiveFloor());
+    if (!AModel->OvindraNil())
+        AModel->Ovindra()->SavedFileName = AFileName;
+    if (AModel->SetFloorComboBox)
+        AModel->SetFloorComboBox();
+    return true;
+}
+
+void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool AIsOldPair)
+{
+    QV_CHECK(AModel != nullptr && !AModel->OvindraNil());
+    AModel->Clear();
+    TGraphicXQ *plan = AModel->Ovindra();
+    if (AIsOldPair) {
+        const bool fromFireFile = HasExtension(AFileName, "xqt");
+        const QString fireFile = fromFireFile ? AFileName : LegacyFireFileName(AFileName);
+        const QString evacFile = fromFireFile ? LegacyEvacFileName(AFileName) : AFileName;
+        if (!QFileInfo(fireFile).isFile() && !QFileInfo(evacFile).isFile())
+            throw EQvError(QStringLiteral("Файл не найден: ") + QDir::toNativeSeparators(AFileName));
+        plan->LoadFromFile(fireFile);
+        TXmlReadContext context;
+        context.FloorCount = plan->FloorCount();
+        LoadLegacyIsmXml(plan, WithExtension(fireFile, QStringLiteral(".ismxq")), context);
+        if (!AModel->HollantNil() && QFileInfo(evacFile).isFile() && !AModel->Hollant()->LoadFromFile(evacFile))
+            throw EQvError(QStringLiteral("Ошибка чтения файла сети: ") + QDir::toNativeSeparators(evacFile));
+        AlignFloorCounts(AModel);
+        LoadLegacyBackImages(AModel, evacFile, fromFireFile);
+        if (!AModel->HollantNil()) {
+            const THollant *net = AModel->Hollant();
+            SetMaxBitmapSize(quint16(std::clamp(net->WSpaceG, 0, 0xFFFF)),
+                             quint16(std::clamp(net->WSpaceV, 0, 0xFFFF)));
+        }
+    } else {
+        const QString dir = AModel->TempDir();
+        if (!ClearDir(dir))
+            throw EQvError(QStringLiteral("Не удалось очистить временную папку: ") + QDir::toNativeSeparators(dir));
+        if (!UnzipToDir(AFileName, dir))
+            throw EQvError(QStringLiteral("Ошибка при открытии файла: ") + QDir::toNativeSeparators(AFileName));
+        const QString xml = QDir(dir).filePath(QStringLiteral("fireModel.xml"));
+        if (!QFileInfo(xml).isFile())
+            throw EQvError(QStringLiteral("Ошибка при открытии файла: ") + QDir::toNativeSeparators(AFileName));
+        LoadFireModelXml(AModel, xml);
+        QFile::remove(xml);
+        if (TBackImageList *images = AModel->BackImages(); images != nullptr && AModel->FloorList() != nullptr) {
+            TFloorList *floors = AModel->FloorList();
+            for (int i = 0; i < floors->Count(); ++i)
+                images->AddImagePath(floors->GetItem(i)->SourceBackgImgFileName());
+        }
+        AlignFloorCounts(AModel);
+    }
+    // Both kinds of older file count as version 0: every object gets a fresh ID.
+    AModel->ConvertToActualVersion(0, 3);
+}
+
+void AlignFloorCounts(TFireModel *AModel)
+{
+    QV_CHECK(AModel != nullptr);
+    TGraphicXQ *plan = AModel->Ovindra();
+    THollant *net = AModel->HollantNil() ? nullptr : AModel->Hollant();
+    const int planFloors = plan != nullptr ? plan->FloorCount() : 0;
+    const int netFloors = net != nullptr ? int(net->etag_num) : 0;
+    const int count = std::max(planFloors, netFloors);
+    if (plan != nullptr)
+        while (plan->FloorCount() < count)
+            plan->AddFloor();
+    if (net != nullptr)
+        while (int(net->etag_num) < count && net->etag_num < THollant::MaxEtag)
+            net->AddEtag();
+}
+
+void LoadLegacyBackImages(TFireModel *AModel, const QString &AEvacFileName, bool AFromFireFile)
+{
+    QV_CHECK(AModel != nullptr);
+    TBackImageList *images = AModel->BackImages();
+    TFloorList *floors = AModel->FloorList();
+    if (images == nullptr || floors == nullptr)
+        return;
+    const THollant *net = AModel->HollantNil() ? nullptr : AModel->Hollant();
+    const QString stem = AEvacFileName.size() >= 3 ? AEvacFileName.left(AEvacFileName.size() - 3) + QStringLiteral("im")
+                                                   : QString();
+    for (int i = 0; i < floors->Count(); ++i) {
+        TFloor *floor = floors->GetItem(i);
+        const int k = i + 1;
+        const QString picture = stem.isEmpty() ? QString() : stem + QString::number(k);
+        const bool pictureExists = !picture.isEmpty() && QFileInfo(picture).isFile();
+        bool added = false;
+        QImage image;
+        if (!floor->SourceBackgImg().isEmpty() && (AFromFireFile || !pictureExists)) {
+            if (ImageFromStream(floor->SourceBackgImg(), floor->SourceBackgImgFileExt(), images->Directory(), image)) {
+                images->Add(&image);
+                added = true;
+            }
+        } else if (pictureExists && LoadBackImage(picture, image) && !image.isNull()) {
+            images->Add(&image);
+            TFloatRect location;
+            if (net != nullptr && k < int(net->btOffsets.size())) {
+                location.Left = float(net->btOffsets[std::size_t(k)].x());
+                location.Top = float(net->btOffsets[std::size_t(k)].y());
+            }
+            location.Right = location.Left + float(image.width());
+            location.Bottom = location.Top + float(image.height());
+            floor->SetLocation(location);
+            added = true;
+        }
+        floor->SourceBackgImg().clear();
+        if (added) {
+            floor->SetSourceBackgImgFileName(QFileInfo(images->GetImageFileName(images->Count() - 1)).fileName());
+        } else {
+            // No picture, or one that cannot be read: the floor goes without.
+            images->Add(nullptr);
+            floor->SetSourceBackgImgFileName(QString());
+        }
+    }
+}

@@ -1,0 +1,374 @@
+// The project package ".fmt": the folder layout inside the project's temporary folder, saving
+// it as one ZIP archive and opening a package or an older file.
+#include "base/FileUtils.h"
+#include "base/misc_Files.h"
+#include "base/u_Errors.h"
+#include "base/u_Floors.h"
+#include "base/u_GlobalState.h"
+#include "base/u_ModelTypes.h"
+#include "plan/u_BackImageList.h"
+#include "plan/u_GraphicXQ.h"
+#include "project/u_AttachList.h"
+#include "project/u_AttachListXml.h"
+#include "project/u_FireModelFile.h"
+#include "project/u_FireModelXml.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_UndoRedo.h"
+#include "project/u_XMLIsmSerilizer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString SaveDirName = QStringLiteral("DataToSave");
+const QString ResultDirName = QStringLiteral("Report");
+const QString AttachDirName = QStringLiteral("Attachments");
+const QString DescriptionName = QStringLiteral("fireModel.xml");
+
+QString OpenErrorText(const QString &AFileName)
+{
+    return QStringLiteral("Ошибка при открытии файла: ") + QDir::toNativeSeparators(AFileName);
+}
+
+QString PackageFileName(const QString &AFileName)
+{
+    const QFileInfo info(AFileName);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? AFileName : AFileName.left(AFileName.size() - suffix.size() - 1);
+    return stem + QStringLiteral(".fmt");
+}
+
+// Copies ASource with its subfolders into ATarget (created); files are replaced. Raises EQvError
+// on the first file that cannot be copied: a package without its results would lose them.
+void CopyDirTree(const QString &ASource, const QString &ATarget)
+{
+    const QDir source(ASource);
+    if (!QDir().mkpath(ATarget))
+        throw EQvError(QStringLiteral("Не удалось создать папку: ") + QDir::toNativeSeparators(ATarget));
+    QDirIterator it(ASource, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = QDir(ATarget).filePath(source.relativeFilePath(path));
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir()) {
+            QDir().mkpath(target);
+            continue;
+        }
+        QFile::remove(target);
+        if (!QFile::copy(path, target))
+            throw EQvError(QStringLiteral("Не удалось скопировать файл: ") + QDir::toNativeSeparators(path));
+    }
+}
+
+// A free name beside the target, so the finished archive can replace the target by a rename
+// inside one folder.
+QString TempPackageName(const QString &ATarget)
+{
+    const QFileInfo info(ATarget);
+    const QString base = info.dir().filePath(QStringLiteral("~") + info.fileName());
+    QString name = base + QStringLiteral(".tmp");
+    for (int i = 0; QFileInfo::exists(name); ++i)
+        name = base + QString::number(i) + QStringLiteral(".tmp");
+    return name;
+}
+
+void ReplaceFile(const QString &ASource, const QString &ATarget)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(ASource.toStdU16String()),
+                            std::filesystem::path(ATarget.toStdU16String()), error);
+    if (error)
+        throw EQvError(QStringLiteral("Не удалось записать файл %1: %2")
+                           .arg(QDir::toNativeSeparators(ATarget), QString::fromStdString(error.message())));
+}
+
+// Removes a file on leaving the scope unless released.
+class TFileRemover {
+public:
+    explicit TFileRemover(QString AFileName) : FFileName(std::move(AFileName)) {}
+    ~TFileRemover()
+    {
+        if (!FFileName.isEmpty())
+            QFile::remove(FFileName);
+    }
+    TFileRemover(const TFileRemover &) = delete;
+    TFileRemover &operator=(const TFileRemover &) = delete;
+    void Release() { FFileName.clear(); }
+
+private:
+    QString FFileName;
+};
+
+class TDirRemover {
+public:
+    explicit TDirRemover(QString ADir) : FDir(std::move(ADir)) {}
+    ~TDirRemover() { DeleteDirTree(FDir); }
+    TDirRemover(const TDirRemover &) = delete;
+    TDirRemover &operator=(const TDirRemover &) = delete;
+
+private:
+    QString FDir;
+};
+
+} // namespace
+
+// ---- folders and file names -------------------------------------------------------------------
+
+QString TFMScenario::GetSavePath() const
+{
+    const QString path = FTempDir + SaveDirName + QLatin1Char('/');
+    QDir().mkpath(path);
+    return path;
+}
+
+QString TFMScenario::GetResultPath() const
+{
+    return FTempDir + ResultDirName + QLatin1Char('/');
+}
+
+QString TFMScenario::GetReportFileName() const
+{
+    return GetResultPath() + QStringLiteral("Report.cmrep");
+}
+
+QString TFMScenario::GetXqResultFileName(const TFireModel *AFireModel) const
+{
+    QV_CHECK(AFireModel != nullptr);
+    return GetResultPath() + QStringLiteral("XqScen") + QString::number(AFireModel->ID()) + QStringLiteral(".xqresult");
+}
+
+QString TFMScenario::GetXqResultShortXmlFileName(const TFireModel *AFireModel) const
+{
+    QV_CHECK(AFireModel != nullptr);
+    return GetResultPath() + QStringLiteral("XqScen") + QString::number(AFireModel->ID()) +
+           QStringLiteral(".xqshortexport");
+}
+
+QString TFMScenario::GetIsmResultFileName(const TFireModel *AFireModel) const
+{
+    QV_CHECK(AFireModel != nullptr);
+    return GetResultPath() + QStringLiteral("IsmScen") + QString::number(AFireModel->ID()) + QStringLiteral(".ismresult");
+}
+
+// ---- individual-flow results ------------------------------------------------------------------
+
+bool TFMScenario::SaveIsmResult(const TFireModel *AFireModel)
+{
+    TFireModel *base = FetchBaseModel();
+    if (base == nullptr || base->IsmModelNil())
+        return false;
+    if (AFireModel != nullptr) {
+        if (AFireModel->OvindraNil())
+            return false;
+        return TXMLIsmSerilizer(AFireModel->Ovindra()).SaveToFile(GetIsmResultFileName(AFireModel));
+    }
+    bool result = false;
+    for (int i = 0; i < Count(); ++i)
+        if (TFireModel *model = GetModel(i))
+            result = SaveIsmResult(model) || result;
+    return result;
+}
+
+bool TFMScenario::LoadIsmResult(const TFireModel *AFireModel)
+{
+    TFireModel *base = FetchBaseModel();
+    if (base == nullptr || base->IsmModelNil())
+        return false;
+    if (AFireModel != nullptr) {
+        if (AFireModel->OvindraNil())
+            return false;
+        return TXMLIsmSerilizer(AFireModel->Ovindra()).LoadFromFile(GetIsmResultFileName(AFireModel));
+    }
+    bool result = false;
+    for (int i = 0; i < Count(); ++i)
+        if (TFireModel *model = GetModel(i))
+            result = LoadIsmResult(model) || result;
+    return result;
+}
+
+// ---- saving -----------------------------------------------------------------------------------
+
+void TFMScenario::SaveToFile(const QString &AFileName)
+{
+    QV_CHECK(!FTempDir.isEmpty() && FBackImages != nullptr);
+    if (AFileName.isEmpty())
+        throw EQvError(QStringLiteral("Не указано имя файла проекта"));
+    const QString target = QFileInfo(PackageFileName(QDir::fromNativeSeparators(AFileName))).absoluteFilePath();
+    const QString savePath = GetSavePath();
+    {
+        TDirRemover removeSavePath(savePath);
+        FBackImages->CopyImagesTo(savePath, true);
+        // Every floor names its picture by the file of its picture-list entry, so that the
+        // package reopens with the pictures the user sees now.
+        for (int i = 0; i < FFloorList->Count(); ++i)
+            FFloorList->GetItem(i)->SetSourceBackgImgFileName(QFileInfo(FBackImages->GetImageFileName(i)).fileName());
+        const QString resultPath = GetResultPath();
+        QDir().mkpath(resultPath);
+        SaveIsmResult(nullptr);
+        CopyDirTree(resultPath, savePath + ResultDirName);
+        // An attachment that cannot be copied is left out of the package.
+        if (FAttachList != nullptr)
+            FAttachList->CopyTo(savePath + AttachDirName);
+
+        const QString description = savePath + DescriptionName;
+        if (FAttachList != nullptr && FAttachList->Count() > 0) {
+            pugi::xml_document doc;
+            WriteFMScenarioDocument(this, doc);
+            WriteAttachListNode(doc.document_element(), *FAttachList);
+            XmlSaveDocument(doc, description);
+        } else {
+            SaveFMScenarioXml(this, description);
+        }
+
+        // The archive is complete before anything happens to the old file.
+        if (!QDir().mkpath(QFileInfo(target).path()))
+            throw EQvError(QStringLiteral("Не удалось создать папку: ") +
+                           QDir::toNativeSeparators(QFileInfo(target).path()));
+        const QString temp = TempPackageName(target);
+        TFileRemover removeTemp(temp);
+        ZipDirectory(savePath, temp);
+        const THistCopyParams &history = GlobalState().HistCopy();
+        if (history.Enabled && QFileInfo::exists(target))
+            MoveFileToHistory(target, history.MaxCount);
+        ReplaceFile(temp, target);
+        removeTemp.Release();
+        QFile::remove(description);
+        if (FAttachList != nullptr)
+            FAttachList->Saved();
+    }
+    StoreSavedFileName(target);
+    SetNeedSave(false);
+}
+
+// ---- opening ----------------------------------------------------------------------------------
+
+void TFMScenario::LoadFromFile(const QString &AFileName)
+{
+    QV_CHECK(!FTempDir.isEmpty());
+    if (AFileName.isEmpty() || !QFileInfo(AFileName).isFile())
+        throw EQvError(QStringLiteral("Файл не найден: ") + QDir::toNativeSeparators(AFileName));
+    const QString fileName = QDir::fromNativeSeparators(AFileName);
+    const quint16 oldWidth = MaxBitmapWidth();
+    const quint16 oldHeight = MaxBitmapHeight();
+    // Read beside the open project, which stays untouched until the file has been read whole.
+    const QString parent = QFileInfo(QDir::cleanPath(FTempDir)).path() + QLatin1Char('/');
+    TFMScenario fresh(nullptr, parent);
+    try {
+        fresh.ReadFile(fileName);
+    } catch (...) {
+        SetMaxBitmapSize(oldWidth, oldHeight);
+        throw;
+    }
+
+    if (FViewer != nullptr)
+        FViewer->StoreFireModel(nullptr);
+    SwapContent(fresh);
+    FUndoRedo->Clear();
+    fresh.FUndoRedo->Clear();
+    StoreSelectedItemType(itNone);
+
+    GlobalState().AddReopen(fileName);
+    TFireModel *base = FetchBaseModel();
+    QV_CHECK(base != nullptr);
+    base->BeginUpdate();
+    try {
+        StoreActiveModelIndex(0);
+        UnDoBeginDisable();
+        SetNeedSave(false);
+        UnDoEndDisable();
+        StoreSavedFileName(fileName);
+        if (FViewer != nullptr)
+            FViewer->InitState();
+        base->Update(TTDItemTypes{itModel});
+        base->Draw(true, false, true, false);
+    } catch (...) {
+        base->EndUpdate();
+        throw;
+    }
+    base->EndUpdate();
+    FUndoRedo->Clear();
+}
+
+void TFMScenario::ReadFile(const QString &AFileName)
+{
+    Clear(false);
+    SetMaxBitmapSize(0, 0);
+    if (QFileInfo(AFileName).suffix().compare(QLatin1String("fmt"), Qt::CaseInsensitive) != 0) {
+        if (!FireModelLoadFromFile(FOriginalModel.get(), true, AFileName))
+            throw EQvError(OpenErrorText(AFileName));
+        TFireModel *base = AddNewModel(-1, false, -1, -1);
+        base->SetID(FModelList->AddID(base->ID()));
+        return;
+    }
+    const QString description = FTempDir + DescriptionName;
+    if (!UnzipToDir(AFileName, FTempDir) || !QFileInfo(description).isFile())
+        throw EQvError(OpenErrorText(AFileName));
+    pugi::xml_document doc;
+    XmlLoadDocument(doc, description);
+    TXmlReadContext context;
+    ReadFMScenarioDocument(this, doc, context);
+    ReadAttachListNode(XmlChild(doc.document_element(), "AttachList"), *FAttachList, context);
+    if (FetchBaseModel() == nullptr)
+        throw EQvError(OpenErrorText(AFileName));
+    LoadIsmResult(nullptr);
+    QFile::remove(description);
+
+    // A package written with its pictures under another folder number still finds them.
+    const QDir imageDir(FBackImages->Directory());
+    QStringList otherImageDirs;
+    for (const QFileInfo &info : QDir(FTempDir).entryInfoList({QStringLiteral("tmp_Images_*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        if (info.absoluteFilePath() != imageDir.absolutePath())
+            otherImageDirs << info.absoluteFilePath();
+    for (int i = 0; i < FFloorList->Count(); ++i) {
+        const QString name = FFloorList->GetItem(i)->SourceBackgImgFileName();
+        FBackImages->AddImagePath(name);
+        const QString own = FBackImages->GetImageFileName(i);
+        if (own.isEmpty() || QFileInfo::exists(own))
+            continue;
+        for (const QString &dir : otherImageDirs) {
+            const QString other = QDir(dir).filePath(QFileInfo(own).fileName());
+            if (QFileInfo(other).isFile()) {
+                QDir().mkpath(imageDir.absolutePath());
+                QFile::copy(other, own);
+                break;
+            }
+        }
+    }
+}
+
+void TFMScenario::SwapContent(TFMScenario &AOther)
+{
+    std::swap(FFloorList, AOther.FFloorList);
+    std::swap(FBackImages, AOther.FBackImages);
+    std::swap(FAttachList, AOther.FAttachList);
+    std::swap(FOriginalModel, AOther.FOriginalModel);
+    std::swap(FModelList, AOther.FModelList);
+    std::swap(FCommonFMOptions, AOther.FCommonFMOptions);
+    std::swap(FTempDir, AOther.FTempDir);
+    std::swap(FNeedSave, AOther.FNeedSave);
+    std::swap(FSavedFileName, AOther.FSavedFileName);
+    std::swap(FActiveModelIndex, AOther.FActiveModelIndex);
+    RelinkModels();
+    AOther.RelinkModels();
+}
+
+void TFMScenario::RelinkModels()
+{
+    FFloorList->OnNeedUpdate = [this](TClonableObjectListBase *ASender) { DoFloorListNeedUpdate(ASender); };
+    FModelList->OnNeedUpdate = [this](TClonableObjectListBase *ASender) { DoModelListNeedUpdate(ASender); };
+    if (FOriginalModel != nullptr)
+        FOriginalModel->AssignChangeableProc(this);
+    for (int i = 0; i < Count(); ++i)
+        if (TFireModel *model = GetModel(i)) {
+            LinkModelHooks(model);
+            model->SetFloorComboBox = OnFloorListChange;
+        }
+    SetupModelEvents(nullptr);
+}

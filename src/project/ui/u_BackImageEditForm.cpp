@@ -1,0 +1,175 @@
+#include "project/ui/u_BackImageEditForm.h"
+
+#include "base/FileUtils.h"
+#include "base/u_Errors.h"
+#include "plan/u_BackImageList.h"
+#include "project/u_ModelCommands.h"
+#include "project/u_UnionModel.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+TBackImageEditForm::TStartProc &EditProc()
+{
+    static TBackImageEditForm::TStartProc proc;
+    return proc;
+}
+
+TBackImageEditForm::TStartProc &OpenWithProc()
+{
+    static TBackImageEditForm::TStartProc proc;
+    return proc;
+}
+
+TBackImageEditForm::TRunProc &RunProc()
+{
+    static TBackImageEditForm::TRunProc proc;
+    return proc;
+}
+
+bool EditWithDesktop(const QString &AFileName)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName));
+}
+
+// The user picks a program; it is started with the file as its only argument, never through a
+// shell, so no character of either name can change what runs.
+bool OpenWithChosenProgram(const QString &AFileName, QWidget *AParent)
+{
+    const QString program = QFileDialog::getOpenFileName(AParent, QStringLiteral("Открыть с помощью"));
+    if (program.isEmpty() || !QFileInfo(program).isExecutable())
+        return false;
+    return QProcess::startDetached(program, {QDir::toNativeSeparators(AFileName)});
+}
+
+QString BmpCopyName(const QString &AFileName)
+{
+    const QFileInfo info(AFileName);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".bmp"));
+}
+
+} // namespace
+
+void TBackImageEditForm::SetEditProc(TStartProc AProc)
+{
+    EditProc() = std::move(AProc);
+}
+
+void TBackImageEditForm::SetOpenWithProc(TStartProc AProc)
+{
+    OpenWithProc() = std::move(AProc);
+}
+
+void TBackImageEditForm::SetRunProc(TRunProc AProc)
+{
+    RunProc() = std::move(AProc);
+}
+
+TBackImageEditForm::TBackImageEditForm(QWidget *AOwner, const QString &AFileName)
+    : QDialog(AOwner), FFileName(AFileName)
+{
+    QV_ASSERT(!AFileName.isEmpty() && QFileInfo(AFileName).isFile(), "Invalid file name");
+    FDateTimeChange = GetFileDateTime(AFileName);
+    setWindowTitle(QStringLiteral("Редактировать изображения подложки"));
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *buttons = new QHBoxLayout();
+    FEditButton = new QPushButton(QStringLiteral("Открыть на изменение"), this);
+    FOpenWithButton = new QPushButton(QStringLiteral("Открыть с помощью ..."), this);
+    FAcceptButton = new QPushButton(QStringLiteral("Принять"), this);
+    FCancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    FAcceptButton->setDefault(true);
+    buttons->addWidget(FEditButton);
+    buttons->addWidget(FOpenWithButton);
+    buttons->addStretch();
+    buttons->addWidget(FAcceptButton);
+    buttons->addWidget(FCancelButton);
+    layout->addLayout(buttons);
+    FStatus = new QLabel(QStringLiteral("Изменений нет"), this);
+    FStatus->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(FStatus);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    FTimer = new QTimer(this);
+    FTimer->setInterval(1000);
+    connect(FTimer, &QTimer::timeout, this, [this] { CheckFile(); });
+    connect(FEditButton, &QPushButton::clicked, this, [this] { StartEdit(); });
+    connect(FOpenWithButton, &QPushButton::clicked, this, [this] { StartOpenWith(); });
+    connect(FAcceptButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(FCancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TBackImageEditForm::~TBackImageEditForm() = default;
+
+void TBackImageEditForm::StartEdit()
+{
+    const bool started = EditProc() ? EditProc()(FFileName) : EditWithDesktop(FFileName);
+    if (started)
+        FTimer->start();
+}
+
+void TBackImageEditForm::StartOpenWith()
+{
+    const bool started = OpenWithProc() ? OpenWithProc()(FFileName) : OpenWithChosenProgram(FFileName, this);
+    if (started)
+        FTimer->start();
+}
+
+void TBackImageEditForm::CheckFile()
+{
+    FChanged = GetFileDateTime(FFileName) != FDateTimeChange;
+    if (!FChanged)
+        return;
+    FTimer->stop();
+    FStatus->setText(QStringLiteral("Изображение изменено"));
+    FStatus->setStyleSheet(QStringLiteral("color: green;"));
+}
+
+void TBackImageEditForm::Execute(QWidget *AOwner, TFireModel *AFireModel, int AFloorIndex)
+{
+    if (AFireModel == nullptr || AFireModel->BackImages() == nullptr)
+        return;
+    const int floor = AFloorIndex < 0 ? AFireModel->ActiveFloor() : AFloorIndex;
+    const QString image = AFireModel->BackImages()->GetImageFileName(floor);
+    if (image.isEmpty() || !QFileInfo(image).isFile())
+        return;
+    // The stored pictures are bitmaps already: a byte copy under the ".bmp" name suffices.
+    const QString copy = BmpCopyName(image);
+    if (copy != image) {
+        QFile::remove(copy);
+        if (!QFile::copy(image, copy))
+            return;
+    }
+    bool accepted = false;
+    bool changed = false;
+    {
+        TBackImageEditForm form(AOwner, copy);
+        const int result = RunProc() ? RunProc()(form) : form.exec();
+        accepted = result == QDialog::Accepted;
+        // A save in the last second before "Принять" is not missed.
+        if (accepted)
+            form.CheckFile();
+        changed = form.Changed();
+    }
+    if (accepted && changed)
+        TModelCommands(*AFireModel).DoBackImageChange(copy, false);
+    // Clicks and keys given to the outside program's windows must not reach the plan.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::MouseButtonPress);
+    QCoreApplication::removePostedEvents(nullptr, QEvent::KeyPress);
+    if (copy != image)
+        QFile::remove(copy);
+}

@@ -1,0 +1,523 @@
+// The project package: save and reopen with pictures, scenarios, results and attachments; older
+// file pairs; damaged, hostile and truncated files leave the open project as it was; a failed
+// save leaves the old package as it was.
+#include "base/u_Errors.h"
+#include "base/u_Floors.h"
+#include "base/u_GlobalState.h"
+#include "common/TestHelpers.h"
+#include "plan/u_BackImageList.h"
+#include "plan/u_GraphicXQ.h"
+#include "plan/u_YV_Hollant.h"
+#include "project/u_AttachList.h"
+#include "base/FileUtils.h"
+#include "project/u_FireModelFile.h"
+#include "project/u_FireModelXml.h"
+#include "project/u_FireModel_Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadAll(const QString &AFileName)
+{
+    QFile file(AFileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &AFileName, const QByteArray &AData)
+{
+    QDir().mkpath(QFileInfo(AFileName).path());
+    QFile file(AFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(AData);
+}
+
+QImage Filled(int AWidth, int AHeight, QRgb AColor)
+{
+    QImage image(AWidth, AHeight, QImage::Format_ARGB32);
+    image.fill(AColor);
+    return image;
+}
+
+QByteArray ImageBytes(const QImage &AImage, const char *AFormat)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    AImage.save(&buffer, AFormat);
+    return bytes;
+}
+
+// A ZIP archive with stored entries, written by hand so that a test can name entries that no
+// archiver of this program would write.
+QByteArray StoredZip(const QList<QPair<QByteArray, QByteArray>> &AEntries)
+{
+    const auto crc32 = [](const QByteArray &AData) {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char ch : AData) {
+            crc ^= quint8(ch);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    QByteArray out;
+    QByteArray central;
+    const auto u16 = [](QByteArray &AOut, quint16 AValue) {
+        AOut.append(char(AValue & 0xFF));
+        AOut.append(char(AValue >> 8));
+    };
+    const auto u32 = [&](QByteArray &AOut, quint32 AValue) {
+        u16(AOut, quint16(AValue & 0xFFFF));
+        u16(AOut, quint16(AValue >> 16));
+    };
+    for (const auto &[name, data] : AEntries) {
+        const quint32 offset = quint32(out.size());
+        const quint32 crc = crc32(data);
+        u32(out, 0x04034b50);
+        u16(out, 20);
+        u16(out, 0);
+        u16(out, 0);
+        u16(out, 0);
+        u16(out, 0);
+        u32(out, crc);
+        u32(out, quint32(data.size()));
+        u32(out, quint32(data.size()));
+        u16(out, quint16(name.size()));
+        u16(out, 0);
+        out += name;
+        out += data;
+        u32(central, 0x02014b50);
+        u16(central, 20);
+        u16(central, 20);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u32(central, crc);
+        u32(central, quint32(data.size()));
+        u32(central, quint32(data.size()));
+        u16(central, quint16(name.size()));
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u32(central, 0);
+        u32(central, offset);
+        central += name;
+    }
+    const quint32 centralOffset = quint32(out.size());
+    out += central;
+    u32(out, 0x06054b50);
+    u16(out, 0);
+    u16(out, 0);
+    u16(out, quint16(AEntries.size()));
+    u16(out, quint16(AEntries.size()));
+    u32(out, quint32(central.size()));
+    u32(out, centralOffset);
+    u16(out, 0);
+    return out;
+}
+
+TGraphicRoom *AddRoom(TFireModel *AModel, int AFloor, double AHeight)
+{
+    auto *room = new TGraphicRoom(AFloor);
+    room->Bounds = QPolygon(QRect(10 + AFloor * 5, 10, 100, 80));
+    room->Height = AHeight;
+    AModel->Ovindra()->Rooms.Add(room);
+    AModel->Ovindra()->DoObjectChange(ct_Add, it_XQRoom, room);
+    return room;
+}
+
+QList<double> RoomHeights(TFireModel *AModel)
+{
+    QList<double> heights;
+    for (int i = 0; i < AModel->Ovindra()->Rooms.Count(); ++i)
+        heights << AModel->Ovindra()->Rooms.GetItem(i)->Height;
+    return heights;
+}
+
+class TPackageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Temp.isValid() && Files.isValid());
+        Project = std::make_unique<TFMScenario>(nullptr, Temp.path());
+        Project->New();
+    }
+
+    // Two floors with pictures, a room per floor, a scenario with a changed room height, a
+    // result file and an assessment file in "Report", and an attachment.
+    void BuildProject(TFMScenario &AProject)
+    {
+        TFireModel *base = AProject.BaseModel();
+        base->Ovindra()->AddFloor();
+        AProject.FloorList()->GetItem(1)->SetName(QStringLiteral("Второй"));
+        AProject.FloorList()->GetItem(0)->SetLocation(TFloatRect{1, 2, 41, 32});
+        AProject.FloorList()->GetItem(1)->SetLocation(TFloatRect{0, 0, 20, 10});
+        AProject.BackImages()->SetImage(0, Filled(40, 30, qRgb(200, 10, 10)));
+        AProject.BackImages()->SetImage(1, Filled(20, 10, qRgb(10, 10, 200)));
+        AddRoom(base, 0, 3.5);
+        AddRoom(base, 1, 4.25);
+        TFireModel *scenario = AProject.AddNewModel(0, true, -1, -1);
+        scenario->SetID(AProject.ModelList()->AddID(scenario->ID()));
+        scenario->SetName(QStringLiteral("Пожар в зале"));
+        scenario->Ovindra()->Rooms.GetItem(0)->Height = 6;
+        WriteAll(AProject.GetXqResultFileName(scenario), "result of the scenario");
+        WriteAll(AProject.GetReportFileName(), "assessment");
+        const QString source = Files.filePath(QStringLiteral("plan.txt"));
+        WriteAll(source, "attached text");
+        TAttachItem *item = AProject.AttachList()->AddFromFile(source);
+        ASSERT_NE(item, nullptr);
+        item->SetFullName(QStringLiteral("Поэтажный план"));
+        item->SetAttachType(attApp1);
+    }
+
+    QString SavedPackage()
+    {
+        BuildProject(*Project);
+        const QString name = Files.filePath(QStringLiteral("project.fmt"));
+        Project->SaveToFile(name);
+        return name;
+    }
+
+    // What must survive a failed open.
+    struct TState {
+        int Floors = 0;
+        int Models = 0;
+        QList<double> Heights;
+        QString SavedName;
+        QString TempDir;
+        QByteArray Picture;
+    };
+    TState State(TFMScenario &AProject)
+    {
+        TState state;
+        state.Floors = AProject.FloorList()->Count();
+        state.Models = AProject.Count();
+        state.Heights = RoomHeights(AProject.BaseModel());
+        state.SavedName = AProject.SavedFileName();
+        state.TempDir = AProject.TempDir();
+        state.Picture = ReadAll(AProject.BackImages()->GetImageFileName(0));
+        return state;
+    }
+    void ExpectState(TFMScenario &AProject, const TState &AState)
+    {
+        EXPECT_EQ(AProject.FloorList()->Count(), AState.Floors);
+        EXPECT_EQ(AProject.Count(), AState.Models);
+        EXPECT_EQ(RoomHeights(AProject.BaseModel()), AState.Heights);
+        EXPECT_EQ(AProject.SavedFileName(), AState.SavedName);
+        EXPECT_EQ(AProject.TempDir(), AState.TempDir);
+        EXPECT_EQ(ReadAll(AProject.BackImages()->GetImageFileName(0)), AState.Picture);
+        EXPECT_FALSE(AState.Picture.isEmpty());
+    }
+
+    QTemporaryDir Temp;
+    QTemporaryDir Files;
+    std::unique_ptr<TFMScenario> Project;
+};
+
+} // namespace
+
+TEST_F(TPackageTest, ReopensWithPicturesScenarioResultsAndAttachments)
+{
+    BuildProject(*Project);
+    // Another extension is replaced by ".fmt".
+    Project->SaveToFile(Files.filePath(QStringLiteral("project.dat")));
+    const QString package = Files.filePath(QStringLiteral("project.fmt"));
+    ASSERT_TRUE(QFileInfo(package).isFile());
+    EXPECT_FALSE(QFileInfo::exists(Files.filePath(QStringLiteral("project.dat"))));
+    EXPECT_EQ(Project->SavedFileName(), package);
+    EXPECT_FALSE(Project->NeedSave());
+    EXPECT_FALSE(Project->AttachList()->IsChanged());
+    EXPECT_FALSE(QFileInfo::exists(Project->TempDir() + QStringLiteral("DataToSave")));
+    const QStringList leftovers = QDir(Files.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
+
+    // Read into a project that already holds something else, as the program does.
+    QTemporaryDir otherTemp;
+    TFMScenario reopened(nullptr, otherTemp.path());
+    reopened.New();
+    AddRoom(reopened.BaseModel(), 0, 9);
+    reopened.LoadFromFile(package);
+
+    ASSERT_EQ(reopened.FloorList()->Count(), 2);
+    EXPECT_EQ(reopened.FloorList()->GetItem(1)->Name(), QStringLiteral("Второй"));
+    EXPECT_EQ(reopened.FloorList()->GetItem(0)->Location(), (TFloatRect{1, 2, 41, 32}));
+    ASSERT_EQ(reopened.BackImages()->Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const auto original = Project->BackImages()->GetImage(i);
+        const auto read = reopened.BackImages()->GetImage(i);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->size(), original->size()) << i;
+        EXPECT_EQ(read->pixel(3, 3), original->pixel(3, 3)) << i;
+    }
+    ASSERT_EQ(reopened.Count(), 2);
+    EXPECT_EQ(RoomHeights(reopened.BaseModel()), (QList<double>{3.5, 4.25}));
+    TFireModel *scenario = reopened.GetModel(1);
+    EXPECT_EQ(scenario->Name(), QStringLiteral("Пожар в зале"));
+    EXPECT_EQ(RoomHeights(scenario), (QList<double>{6, 4.25}));
+    EXPECT_EQ(scenario->ID(), Project->GetModel(1)->ID());
+    EXPECT_EQ(ReadAll(reopened.GetXqResultFileName(scenario)), QByteArray("result of the scenario"));
+    EXPECT_EQ(ReadAll(reopened.GetReportFileName()), QByteArray("assessment"));
+
+    TAttachList *attachments = reopened.AttachList();
+    ASSERT_EQ(attachments->Count(), 1);
+    const TAttachItem *item = attachments->Item(0);
+    EXPECT_EQ(item->Name(), QStringLiteral("plan"));
+    EXPECT_EQ(item->FullName(), QStringLiteral("Поэтажный план"));
+    EXPECT_EQ(item->AttachType(), attApp1);
+    EXPECT_EQ(ReadAll(attachments->GetFileName(item)), QByteArray("attached text"));
+    EXPECT_TRUE(attachments->GetFileName(item).startsWith(reopened.TempDir()));
+    EXPECT_FALSE(attachments->IsChanged());
+
+    EXPECT_EQ(reopened.SavedFileName(), package);
+    EXPECT_FALSE(reopened.NeedSave());
+    EXPECT_EQ(reopened.ActiveModelIndex(), 0);
+    EXPECT_FALSE(QFileInfo::exists(reopened.TempDir() + QStringLiteral("fireModel.xml")));
+    // The previous content's folder went with it.
+    EXPECT_EQ(QDir(otherTemp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+    // Edits after the open reach the scenario as before.
+    AddRoom(reopened.BaseModel(), 0, 2);
+    EXPECT_EQ(RoomHeights(scenario).size(), 3);
+    EXPECT_TRUE(reopened.NeedSave());
+}
+
+TEST_F(TPackageTest, SavingOverAnExistingPackageKeepsAHistoryCopy)
+{
+    const THistCopyParams saved = GlobalState().HistCopy();
+    GlobalState().SetHistCopy(THistCopyParams{true, 5});
+    const QString package = SavedPackage();
+    Project->SaveToFile(package);
+    GlobalState().SetHistCopy(saved);
+    const QStringList copies =
+        QDir(Files.filePath(QStringLiteral("History"))).entryList({QStringLiteral("project_*.fmt")}, QDir::Files);
+    EXPECT_EQ(copies.size(), 1);
+    EXPECT_TRUE(QFileInfo(package).isFile());
+}
+
+TEST_F(TPackageTest, BadFilesGiveAnErrorAndLeaveTheOpenProjectAsItWas)
+{
+    const QString good = SavedPackage();
+    const QByteArray bytes = ReadAll(good);
+    struct TCase {
+        const char *Name;
+        QByteArray Data;
+    };
+    const TCase cases[] = {
+        {"damaged.fmt", QByteArrayLiteral("PK\x03\x04 this is not an archive at all")},
+        {"truncated.fmt", bytes.left(bytes.size() / 2)},
+        {"slip.fmt", StoredZip({{"fireModel.xml", "<FireModel/>"}, {"../escaped.txt", "outside"}})},
+        {"nodescription.fmt", StoredZip({{"Report/Report.cmrep", "x"}})},
+        {"badxml.fmt", StoredZip({{"fireModel.xml", "<FireModel><Floor"}})},
+        {"empty.fmt", QByteArray()},
+    };
+    Project->SetNeedSave(true);
+    const TState before = State(*Project);
+    for (const TCase &c : cases) {
+        const QString name = Files.filePath(QString::fromLatin1(c.Name));
+        WriteAll(name, c.Data);
+        EXPECT_THROW(Project->LoadFromFile(name), EQvError) << c.Name;
+        ExpectState(*Project, before);
+        EXPECT_TRUE(Project->NeedSave()) << c.Name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Files.filePath(QStringLiteral("escaped.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(Temp.path()).filePath(QStringLiteral("escaped.txt"))));
+    // Only the project's own folder is left in the temporary folder.
+    EXPECT_EQ(QDir(Temp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    try {
+        Project->LoadFromFile(Files.filePath(QStringLiteral("damaged.fmt")));
+    } catch (const EQvError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Ошибка при открытии файла: "))) << e.message().toStdString();
+    }
+    EXPECT_THROW(Project->LoadFromFile(Files.filePath(QStringLiteral("missing.fmt"))), EQvError);
+    // The good package still opens afterwards.
+    Project->LoadFromFile(good);
+    EXPECT_EQ(Project->Count(), 2);
+}
+
+TEST_F(TPackageTest, ASaveIntoAReadOnlyFolderFailsWithoutTouchingTheOldFile)
+{
+    const QString package = SavedPackage();
+    const QByteArray old = ReadAll(package);
+    const THistCopyParams saved = GlobalState().HistCopy();
+    GlobalState().SetHistCopy(THistCopyParams{false, 5});
+    AddRoom(Project->BaseModel(), 0, 7);
+    ASSERT_TRUE(QFile::setPermissions(Files.path(), QFile::ReadOwner | QFile::ExeOwner));
+    if (access(QFile::encodeName(Files.path()).constData(), W_OK) == 0) {
+        QFile::setPermissions(Files.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GlobalState().SetHistCopy(saved);
+        GTEST_SKIP() << "folder permissions do not bind this user";
+    }
+    EXPECT_THROW(Project->SaveToFile(package), EQvError);
+    QFile::setPermissions(Files.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    GlobalState().SetHistCopy(saved);
+    EXPECT_EQ(ReadAll(package), old);
+    EXPECT_TRUE(Project->NeedSave());
+    EXPECT_EQ(Project->SavedFileName(), package);
+    EXPECT_FALSE(QFileInfo::exists(Project->TempDir() + QStringLiteral("DataToSave")));
+}
+
+TEST_F(TPackageTest, AFailedSaveKeepsTheOldPackageTheSavedNameAndTheModifiedFlag)
+{
+    // Works whatever the user's rights: the folder that is packed cannot be made.
+    const QString package = SavedPackage();
+    const QByteArray old = ReadAll(package);
+    AddRoom(Project->BaseModel(), 0, 7);
+    QFile blocker(Project->TempDir() + QStringLiteral("DataToSave"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(Project->SaveToFile(Files.filePath(QStringLiteral("other.fmt"))), EQvError);
+    EXPECT_THROW(Project->SaveToFile(package), EQvError);
+    EXPECT_EQ(ReadAll(package), old);
+    EXPECT_FALSE(QFileInfo::exists(Files.filePath(QStringLiteral("other.fmt"))));
+    EXPECT_TRUE(Project->NeedSave());
+    EXPECT_EQ(Project->SavedFileName(), package);
+    QFile::remove(blocker.fileName());
+    Project->SaveToFile(package);
+    EXPECT_FALSE(Project->NeedSave());
+}
+
+// ---- older single-model files -------------------------------------------------------------------
+
+namespace {
+
+// Writes B.xqt with AFireFloors floors (the first carrying a red 10x10 picture) and B.yvt with
+// ANetFloors floors, plus B.im1 (blue 20x30) when asked, through the program's own writers.
+QString WriteOldPair(const QString &ADir, int AFireFloors, int ANetFloors, bool AImageFile)
+{
+    QTemporaryDir temp;
+    TFMScenario source(nullptr, temp.path());
+    source.New();
+    TFireModel *model = source.BaseModel();
+    while (model->Ovindra()->FloorCount() < AFireFloors)
+        model->Ovindra()->AddFloor();
+    AddRoom(model, 0, 3);
+    AddRoom(model, AFireFloors - 1, 5);
+    TFloor *floor = source.FloorList()->GetItem(0);
+    floor->SourceBackgImg() = ImageBytes(Filled(10, 10, qRgb(255, 0, 0)), "PNG");
+    floor->SetSourceBackgImgFileName(QStringLiteral("plan.png"));
+    floor->SetLocation(TFloatRect{3, 4, 13, 14});
+    THollant *net = model->Hollant();
+    while (net->etag_num < ANetFloors)
+        net->AddEtag();
+    net->WSpaceG = 5000;
+    net->WSpaceV = 4500;
+    net->btOffsets[1] = QPoint(5, 7);
+    const QString base = QDir(ADir).filePath(QStringLiteral("old"));
+    model->Ovindra()->SaveToFile(base + QStringLiteral(".xqt"));
+    EXPECT_TRUE(net->SaveToFile(base + QStringLiteral(".yvt")));
+    if (AImageFile) {
+        EXPECT_TRUE(Filled(20, 30, qRgb(0, 0, 255)).save(base + QStringLiteral(".im1"), "BMP"));
+    }
+    return base;
+}
+
+} // namespace
+
+TEST_F(TPackageTest, AnOldPairOpensWithAlignedFloorsAndOnePictureEntryPerFloor)
+{
+    const struct {
+        int FireFloors;
+        int NetFloors;
+    } cases[] = {{2, 3}, {3, 2}, {2, 2}};
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString base = WriteOldPair(dir.path(), c.FireFloors, c.NetFloors, false);
+        Project->LoadFromFile(base + QStringLiteral(".yvt"));
+        const int floors = std::max(c.FireFloors, c.NetFloors);
+        EXPECT_EQ(Project->FloorList()->Count(), floors) << c.FireFloors << c.NetFloors;
+        EXPECT_EQ(Project->BaseModel()->Hollant()->etag_num, floors);
+        EXPECT_EQ(Project->OriginalModel()->Hollant()->etag_num, floors);
+        EXPECT_EQ(Project->BackImages()->Count(), floors);
+        EXPECT_EQ(Project->Count(), 1); // a base model, no scenarios
+        EXPECT_EQ(RoomHeights(Project->BaseModel()), (QList<double>{3, 5}));
+        EXPECT_EQ(RoomHeights(Project->OriginalModel()), (QList<double>{3, 5}));
+        // Fresh IDs, shared by the initial data and its copy.
+        const TGraphicRoom *room = Project->BaseModel()->Ovindra()->Rooms.GetItem(0);
+        EXPECT_NE(room->ID(), 0u);
+        EXPECT_EQ(Project->OriginalModel()->Ovindra()->Rooms.GetItem(0)->ID(), room->ID());
+        EXPECT_EQ(Project->SavedFileName(), base + QStringLiteral(".yvt"));
+        // The carried picture became the first entry.
+        const auto picture = Project->BackImages()->GetImage(0);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->size(), QSize(10, 10));
+        EXPECT_TRUE(Project->FloorList()->GetItem(0)->SourceBackgImg().isEmpty());
+        EXPECT_TRUE(Project->BackImages()->GetImageFileName(1).isEmpty());
+    }
+}
+
+TEST_F(TPackageTest, AnOldPairPrefersThePictureOfTheFileItWasOpenedBy)
+{
+    const QString base = WriteOldPair(Files.path(), 2, 3, true);
+    // From the network file the picture file beside it wins, placed at the stored offset.
+    Project->LoadFromFile(base + QStringLiteral(".yvt"));
+    EXPECT_EQ(Project->BackImages()->GetImage(0)->size(), QSize(20, 30));
+    EXPECT_EQ(Project->FloorList()->GetItem(0)->Location(), (TFloatRect{5, 7, 25, 37}));
+    // From the fire file the picture inside it wins, with its own location.
+    Project->LoadFromFile(base + QStringLiteral(".xqt"));
+    EXPECT_EQ(Project->BackImages()->GetImage(0)->size(), QSize(10, 10));
+    EXPECT_EQ(Project->FloorList()->GetItem(0)->Location(), (TFloatRect{3, 4, 13, 14}));
+    EXPECT_EQ(Project->FloorList()->Count(), 3);
+
+    // Saved as a package beside it and reopened, the pictures travel.
+    Project->SaveToFile(base + QStringLiteral(".xqt"));
+    EXPECT_EQ(Project->SavedFileName(), base + QStringLiteral(".fmt"));
+    TFMScenario reopened(nullptr, Temp.path());
+    reopened.New();
+    reopened.LoadFromFile(base + QStringLiteral(".fmt"));
+    EXPECT_EQ(reopened.FloorList()->Count(), 3);
+    EXPECT_EQ(reopened.BackImages()->GetImage(0)->size(), QSize(10, 10));
+}
+
+TEST_F(TPackageTest, ADamagedOldFileLeavesTheOpenProjectAsItWas)
+{
+    const QString package = SavedPackage();
+    (void)package;
+    const TState before = State(*Project);
+    const QString base = WriteOldPair(Files.path(), 2, 2, false);
+    QByteArray fire = ReadAll(base + QStringLiteral(".xqt"));
+    WriteAll(base + QStringLiteral(".xqt"), fire.left(fire.size() / 3));
+    EXPECT_THROW(Project->LoadFromFile(base + QStringLiteral(".xqt")), EQvError);
+    ExpectState(*Project, before);
+}
+
+TEST_F(TPackageTest, ASingleModelPackageOpensAsInitialDataWithABaseModel)
+{
+    BuildProject(*Project);
+    QTemporaryDir folder;
+    SaveFireModelXml(Project->BaseModel(), folder.filePath(QStringLiteral("fireModel.xml")));
+    const QString package = Files.filePath(QStringLiteral("single.fmm"));
+    ZipDirectory(folder.path(), package);
+
+    TFMScenario reopened(nullptr, Temp.path());
+    reopened.New();
+    reopened.LoadFromFile(package);
+    ASSERT_EQ(reopened.Count(), 1);
+    EXPECT_EQ(RoomHeights(reopened.BaseModel()), (QList<double>{3.5, 4.25}));
+    EXPECT_EQ(RoomHeights(reopened.OriginalModel()), (QList<double>{3.5, 4.25}));
+    // The single-model document carries no floor list: one picture entry per floor kept.
+    EXPECT_EQ(reopened.BackImages()->Count(), reopened.FloorList()->Count());
+    EXPECT_EQ(reopened.SavedFileName(), package);
+    EXPECT_FALSE(QFileInfo::exists(reopened.TempDir() + QStringLiteral("fireModel.xml")));
+}
+
+TEST(LegacyFileNames, ReplaceTheExtension)
+{
+    EXPECT_EQ(LegacyEvacFileName(QStringLiteral("/d/a.xqt")), QStringLiteral("/d/a.yvt"));
+    EXPECT_EQ(LegacyFireFileName(QStringLiteral("/d/a.yvt")), QStringLiteral("/d/a.xqt"));
+    EXPECT_EQ(LegacyFireFileName(QStringLiteral("/d.x/a")), QStringLiteral("/d.x/a.xqt"));
+    EXPECT_TRUE(IsLegacyPairFileName(QStringLiteral("a.XQT")));
+    EXPECT_TRUE(IsLegacyPairFileName(QStringLiteral("a.Yvt")));
+    EXPECT_FALSE(IsLegacyPairFileName(QStringLiteral("a.fmt")));
+}
