@@ -296,12 +296,14 @@ void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &AD
     }
 }
 
-void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName)
+void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, const std::function<void(TXmlOut)> &AWriteTail)
 {
     // The same text as WriteFMScenarioDocument prints, streamed into the file: no tree is built.
     TXmlFileWriter file(AFileName);
     const TXmlOut root = file.Begin("FireModel");
     WriteProjectChildren(AScenario, root);
+    if (AWriteTail)
+        AWriteTail(root);
     file.Commit();
 }
 

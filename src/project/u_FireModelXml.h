@@ -21,7 +21,10 @@ void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &AD
 
 // The file forms; errors of the file and of parsing reach the caller as EQvError. The loader's
 // messages about dropped entries go to AMessages when given.
-void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName);
+// AWriteTail appends what the caller keeps beside the description (such as "AttachList") as the
+// last children of the root.
+void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName,
+                       const std::function<void(TXmlOut)> &AWriteTail = {});
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages = nullptr);
 
 // The single-model document: stamps, then the variant's elements under the root.
