@@ -8,8 +8,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QFontMetrics>
+#include <QHash>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 
 namespace {
@@ -62,6 +66,164 @@ void Circle(QPainter &APainter, const QPoint &AC, int ARadius, int AOutline)
     APainter.setBrush(Qt::NoBrush);
 }
 
+// ---- Pre-rendered glyphs ----
+// Node circles and "?" badges repeat thousands of times on a large floor and stroking an
+// antialiased circle is slow, so each distinct glyph is drawn once into a small image around an
+// integer centre and then blitted. The blit at an integer offset keeps the sub-pixel alignment,
+// so the pixels are those of drawing the glyph in place.
+
+struct TSprite {
+    QImage Image;
+    QPoint Offset; // top-left corner relative to the centre
+};
+
+enum TSpriteKind : quint8 { skNode, skEnter, skExit, skBadge };
+
+QFont BadgeFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(10);
+    font.setBold(true);
+    return font;
+}
+
+void PaintNodeGlyph(QPainter &APainter, const QPoint &AC, TSpriteKind AKind, int ARadius, int AOutline)
+{
+    Circle(APainter, AC, ARadius, AOutline);
+    const int x = AC.x(), y = AC.y();
+    if (AKind == skEnter) {
+        APainter.setPen(MakePen(clBlue, 2, false));
+        APainter.drawPolyline(QPolygon{QPoint(x - ARadius + 2, y), QPoint(x + 2, y), QPoint(x, y - 2), QPoint(x, y + 2),
+                                       QPoint(x + 2, y)});
+    } else if (AKind == skExit) {
+        APainter.setPen(MakePen(clRed, 2, false));
+        APainter.drawPolyline(QPolygon{QPoint(x + ARadius - 2, y), QPoint(x - 2, y), QPoint(x, y - 2), QPoint(x, y + 2),
+                                       QPoint(x - 2, y)});
+    }
+}
+
+constexpr int BadgeRadius = 10;
+
+void PaintBadge(QPainter &APainter, const QPoint &AC, quint32 AColor)
+{
+    Circle(APainter, AC, BadgeRadius, 1);
+    APainter.setFont(BadgeFont());
+    TGr32Helper::RenderText(APainter, AC.x() - 3, AC.y() - 7, QStringLiteral("?"), AColor);
+}
+
+const TSprite &Sprite(TSpriteKind AKind, int ARadius, int AOutline, quint32 AColor)
+{
+    thread_local QHash<quint64, TSprite> sprites;
+    const quint64 key = (quint64(AColor) << 32) | (quint64(AKind) << 24) | (quint64(quint8(AOutline)) << 16) |
+                        quint64(quint16(ARadius));
+    auto it = sprites.constFind(key);
+    if (it != sprites.constEnd())
+        return *it;
+    if (sprites.size() > 256)
+        sprites.clear();
+    // The stroke reaches half the outline beyond the radius plus a pixel of antialiasing.
+    const int reach = std::max(ARadius, 0) + std::max(AOutline, 1) + 2;
+    QRect box(-reach, -reach, 2 * reach + 1, 2 * reach + 1);
+    if (AKind == skBadge) {
+        // The text label must fit whole: the text cache sizes labels by the device they go on.
+        QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const QFontMetrics fm(BadgeFont(), &probe);
+        box = box.united(QRect(-3, -7, fm.horizontalAdvance(QStringLiteral("? ")) + 1, fm.height() + 1));
+    }
+    TSprite sprite;
+    sprite.Offset = box.topLeft();
+    sprite.Image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+    sprite.Image.fill(Qt::transparent);
+    {
+        QPainter p(&sprite.Image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const QPoint centre = -box.topLeft();
+        if (AKind == skBadge)
+            PaintBadge(p, centre, AColor);
+        else
+            PaintNodeGlyph(p, centre, AKind, ARadius, AOutline);
+    }
+    // Blitting costs per pixel: keep only the rows and columns that hold something.
+    QRect used;
+    for (int y = 0; y < sprite.Image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(sprite.Image.constScanLine(y));
+        for (int x = 0; x < sprite.Image.width(); ++x)
+            if (line[x] != 0)
+                used = used.united(QRect(x, y, 1, 1));
+    }
+    if (used.isEmpty())
+        used = QRect(0, 0, 1, 1);
+    sprite.Image = sprite.Image.copy(used);
+    sprite.Offset += used.topLeft();
+    return *sprites.insert(key, std::move(sprite));
+}
+
+void DrawSprite(QPainter &APainter, const QPoint &AC, const TSprite &ASprite)
+{
+    APainter.drawImage(AC + ASprite.Offset, ASprite.Image);
+}
+
+// ---- Clearing ----
+// The network layer is cleared before each drawing. A layer of a large plan is many megabytes
+// while a viewport repaint touches a small part of it, so the area painted on an image is
+// remembered with the image's cache key (which changes whenever anything else writes to it):
+// the next drawing on the unchanged image clears only that area and its own clip rectangle.
+
+struct TPaintedImage {
+    qint64 Key = 0;
+    QRect Painted;
+};
+
+std::array<TPaintedImage, 8> &PaintedImages()
+{
+    thread_local std::array<TPaintedImage, 8> images;
+    return images;
+}
+
+void ClearRect(QImage &AImage, const QRect &ARect)
+{
+    const QRect r = ARect.intersected(AImage.rect());
+    if (r.isEmpty())
+        return;
+    // Partial clears only where transparent is all-zero bits; anything else at once.
+    if (r == AImage.rect() || AImage.depth() != 32 || !AImage.hasAlphaChannel()) {
+        AImage.fill(Qt::transparent);
+        return;
+    }
+    const size_t bytes = size_t(r.width()) * 4;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memset(AImage.scanLine(y) + size_t(r.left()) * 4, 0, bytes);
+}
+
+// Clears what a previous drawing left within or outside AClip, or the whole image when its
+// content is unknown.
+void ClearForDrawing(QImage &AImage, const QRect &AClip, bool AIsFull)
+{
+    if (!AIsFull) {
+        for (const TPaintedImage &p : PaintedImages()) {
+            if (p.Key != 0 && p.Key == AImage.cacheKey()) {
+                ClearRect(AImage, AClip);
+                if (!AClip.contains(p.Painted))
+                    ClearRect(AImage, p.Painted);
+                return;
+            }
+        }
+    }
+    AImage.fill(Qt::transparent);
+}
+
+void RememberPainted(qint64 AOldKey, const QImage &AImage, const QRect &APainted)
+{
+    auto &images = PaintedImages();
+    auto slot = std::find_if(images.begin(), images.end(), [&](const TPaintedImage &p) { return p.Key == AOldKey; });
+    if (slot == images.end()) {
+        // The oldest entry goes; the entries are kept newest first.
+        slot = images.end() - 1;
+    }
+    std::rotate(images.begin(), slot, slot + 1);
+    images.front() = {AImage.cacheKey(), APainted};
+}
+
 bool SegmentMeets(const QPoint &A, const QPoint &B, const QRect &AClip)
 {
     if (AClip.contains(A) || AClip.contains(B))
@@ -93,16 +255,106 @@ quint32 TPipeLine::GetColorByAreaType(int AreaType) const
 
 namespace {
 
+// The painter's pen, set only when it changes: consecutive segments mostly share one.
+class TPenState {
+public:
+    explicit TPenState(QPainter &APainter) : FPainter(APainter) {}
+    void Use(quint32 AColor, double AWidth, bool ADashed)
+    {
+        if (FValid && AColor == FColor && AWidth == FWidth && ADashed == FDashed)
+            return;
+        FPainter.setPen(MakePen(AColor, AWidth, ADashed));
+        FValid = true;
+        FColor = AColor;
+        FWidth = AWidth;
+        FDashed = ADashed;
+    }
+    // Someone else set the painter's pen.
+    void Forget() { FValid = false; }
+
+private:
+    QPainter &FPainter;
+    bool FValid = false;
+    quint32 FColor = 0;
+    double FWidth = 0;
+    bool FDashed = false;
+};
+
+// Opaque rectangles straight into the pixels where they cover whole pixels of a 32-bit image
+// (an opaque colour simply replaces what lies below); through the painter otherwise.
+class TRectFiller {
+public:
+    TRectFiller(QPainter &APainter, QImage &AImage, const QRect &AClip) : FPainter(APainter), FClip(AClip)
+    {
+        const QImage::Format f = AImage.format();
+        if (f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32 || f == QImage::Format_RGB32) {
+            FBits = AImage.bits();
+            FStride = AImage.bytesPerLine();
+        }
+    }
+    void Fill(const QRectF &ARect, quint32 AOpaqueColor)
+    {
+        const QRect whole = ARect.toAlignedRect();
+        if (FBits == nullptr || QRectF(whole) != ARect) {
+            FPainter.fillRect(ARect, Argb(AOpaqueColor));
+            return;
+        }
+        const QRect r = whole.intersected(FClip);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(FBits + y * FStride) + r.left();
+            std::fill_n(line, r.width(), AOpaqueColor);
+        }
+    }
+
+private:
+    QPainter &FPainter;
+    QRect FClip;
+    uchar *FBits = nullptr;
+    qsizetype FStride = 0;
+};
+
+// Horizontal and vertical lines of width 2 and more are filled as rectangles, one per dash:
+// the coverage of stroking them with flat caps, without the cost of the stroker. Thinner lines
+// take the stroker's own one-pixel rendering. False when the line is not such a line.
+bool FillAxisLine(TRectFiller &AFiller, const QPoint &A, const QPoint &B, int AWidth, bool ADashed, quint32 AColor)
+{
+    if (AWidth < 2 || A == B || (A.x() != B.x() && A.y() != B.y()))
+        return false;
+    const bool horizontal = A.y() == B.y();
+    const int len = horizontal ? std::abs(B.x() - A.x()) : std::abs(B.y() - A.y());
+    const int dir = (horizontal ? B.x() - A.x() : B.y() - A.y()) > 0 ? 1 : -1;
+    const double half = AWidth / 2.0;
+    // From and to are distances from A along the line.
+    const auto fill = [&](double AFrom, double ATo) {
+        if (horizontal) {
+            const double x1 = A.x() + dir * AFrom, x2 = A.x() + dir * ATo;
+            AFiller.Fill(QRectF(std::min(x1, x2), A.y() - half, std::abs(x2 - x1), AWidth), AColor);
+        } else {
+            const double y1 = A.y() + dir * AFrom, y2 = A.y() + dir * ATo;
+            AFiller.Fill(QRectF(A.x() - half, std::min(y1, y2), AWidth, std::abs(y2 - y1)), AColor);
+        }
+    };
+    if (!ADashed) {
+        fill(0, len);
+        return true;
+    }
+    for (double from = 0; from < len; from += DashOn + DashOff)
+        fill(from, std::min(from + DashOn, double(len)));
+    return true;
+}
+
 // One segment line with its arrow towards the second end.
-void DrawSegmentLine(QPainter &APainter, const TYV_DrawingSets &ASets, int x1, int y1, int x2, int y2, bool ADashed,
-                     int AWidth, quint32 AColor)
+void DrawSegmentLine(QPainter &APainter, TPenState &APen, TRectFiller &AFiller, const TYV_DrawingSets &ASets, int x1, int y1, int x2, int y2,
+                     bool ADashed, int AWidth, quint32 AColor)
 {
     const QPoint p1(x1, y1), p2(x2, y2);
     const double len = Dist(p1, p2);
     const double d = len / 2 - (ASets.Dl_str / 2);
-    APainter.setBrush(Qt::NoBrush);
-    APainter.setPen(MakePen(AColor, AWidth, ADashed && len >= 12));
-    APainter.drawLine(p1, p2);
+    const bool dashed = ADashed && len >= 12;
+    if (!FillAxisLine(AFiller, p1, p2, AWidth, dashed, AColor)) {
+        APen.Use(AColor, AWidth, dashed);
+        APainter.drawLine(p1, p2);
+    }
     if (!ASets.Str_v || len <= 0)
         return;
     if (std::abs(x1 - x2) < ASets.Dl_str + 5 && std::abs(y1 - y2) < ASets.Dl_str + 5)
@@ -125,7 +377,7 @@ void DrawSegmentLine(QPainter &APainter, const TYV_DrawingSets &ASets, int x1, i
     const QPoint w2(tip.x() + static_cast<int>(std::lround(std::cos(a2) * ASets.Dl_str)),
                     tip.y() + static_cast<int>(std::lround(std::sin(a2) * ASets.Dl_str)));
     const bool dashedHead = ADashed && Dist(tip, w1) >= 12 && Dist(w1, w2) >= 12;
-    APainter.setPen(MakePen(AColor, AWidth, dashedHead));
+    APen.Use(AColor, AWidth, dashedHead);
     APainter.drawPolygon(QPolygon{tip, w1, w2});
 }
 
@@ -139,18 +391,26 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
     const QRect clip = IsFull ? ABmp32.rect() : ARect.intersected(ABmp32.rect());
     if (IsFull)
         RotationChanged();
-    ABmp32.fill(Qt::transparent);
-    if (clip.isEmpty())
+    const qint64 startKey = ABmp32.cacheKey();
+    ClearForDrawing(ABmp32, clip, IsFull);
+    if (clip.isEmpty()) {
+        RememberPainted(startKey, ABmp32, QRect());
         return;
+    }
+    // Everything goes through the clipped painter except the segment labels.
+    QRect painted = clip;
     const int h = sets.ShUz / 2;
     const quint32 hoverColor = OpaqueColor(sets.ColorUch + 70);
     const int hoverWidth = sets.ShUch + 2;
     const bool big = IsBigData();
+    const bool clipped = clip != ABmp32.rect();
 
     QPainter painter(&ABmp32);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (!IsFull)
+    if (clipped)
         painter.setClipRect(clip);
+    TPenState pen(painter);
+    TRectFiller filler(painter, ABmp32, clip);
 
     const auto pos = [this](int AIndex) { return QPoint(Node[AIndex].X, Node[AIndex].Y); };
     const auto segmentShown = [&](const TArea &a) {
@@ -161,11 +421,8 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
         return IsFull || SegmentMeets(pos(a.Top1), pos(a.Top2), clip);
     };
 
-    QFont badgeFont(QStringLiteral("Arial"));
-    badgeFont.setPointSize(10);
-    badgeFont.setBold(true);
-
     // Segments.
+    painter.setBrush(Qt::NoBrush);
     for (int i = 1; i <= GetAreaSize(); ++i) {
         const TArea &a = Area[i];
         if (!segmentShown(a))
@@ -184,12 +441,10 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
         else if (f1 > f2)
             color = f1 == AEtag ? clRed : clBlue;
         const QPoint p1 = pos(a.Top1), p2 = pos(a.Top2);
-        DrawSegmentLine(painter, sets, p1.x(), p1.y(), p2.x(), p2.y(), !a.IsWidthChecked && !IsFull, width, color);
+        DrawSegmentLine(painter, pen, filler, sets, p1.x(), p1.y(), p2.x(), p2.y(), !a.IsWidthChecked && !IsFull, width, color);
         if (a.Sh == 0 && sets.QuestionMark) {
             const QPoint m(p1.x() - (p1.x() - p2.x()) / 2, p1.y() - (p1.y() - p2.y()) / 2);
-            Circle(painter, m, 10, 1);
-            painter.setFont(badgeFont);
-            TGr32Helper::RenderText(painter, m.x() - 3, m.y() - 7, QStringLiteral("?"), color);
+            DrawSprite(painter, m, Sprite(skBadge, BadgeRadius, 1, color));
         }
     }
 
@@ -203,14 +458,23 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
             if (mark->Owner() != this || !IsValidArea(s) || Area[s].etag != AEtag)
                 continue;
             const TArea &a = Area[s];
-            if (!IsFull && !(IsValidNode(a.Top1) && IsValidNode(a.Top2) && SegmentMeets(pos(a.Top1), pos(a.Top2), clip)))
+            const bool ends = IsValidNode(a.Top1) && IsValidNode(a.Top2);
+            if (!IsFull && !(ends && SegmentMeets(pos(a.Top1), pos(a.Top2), clip)))
                 continue;
             mark->Draw(ABmp32);
+            if (!IsFull) {
+                // The label and its leader line to the middle of the segment.
+                QRect extent = mark->ClipRect();
+                if (ends)
+                    extent = extent.united(QRect(pos(a.Top1), pos(a.Top2)).normalized());
+                painted = painted.united(extent.adjusted(-2, -2, 2, 2));
+            }
         }
         painter.begin(&ABmp32);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        if (!IsFull)
+        if (clipped)
             painter.setClipRect(clip);
+        pen.Forget();
     }
 
     // The segment being drawn.
@@ -218,12 +482,12 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
         const QPoint from = pos(lineOut);
         const int under = MouseOnNode();
         if (IsValidNode(under) && Node[under].etag == Node[lineOut].etag) {
-            painter.setPen(MakePen(clGreen, 1, false));
+            pen.Use(clGreen, 1, false);
             painter.drawLine(from, pos(under));
         } else {
             if (Fasten)
                 MouseXY = SnapToGrid(MouseXY);
-            painter.setPen(MakePen(clGreen, 1, true));
+            pen.Use(clGreen, 1, true);
             painter.drawLine(from, MouseXY);
         }
     }
@@ -233,6 +497,8 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
     QFont nodeFont;
     nodeFontPrm.ToFont(nodeFont, true);
     painter.setFont(nodeFont);
+    const quint32 nodeTextColor = OpaqueColor(nodeFontPrm.Color);
+    const int countShift = static_cast<int>(std::lround(nodeFontPrm.Size * 1.2));
     for (int i = 1; i <= GetNodeSize(); ++i) {
         const TNode &n = Node[i];
         if (n.etag != AEtag)
@@ -242,27 +508,20 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
             continue;
         const int outline = n.activ && !big ? 2 : 1;
         if (n._type == ntEnter) {
-            Circle(painter, c, sets.ENodeSize, outline);
-            painter.setPen(MakePen(clBlue, 2, false));
-            painter.drawPolyline(QPolygon{QPoint(n.X - sets.ENodeSize + 2, n.Y), QPoint(n.X + 2, n.Y),
-                                          QPoint(n.X, n.Y - 2), QPoint(n.X, n.Y + 2), QPoint(n.X + 2, n.Y)});
+            DrawSprite(painter, c, Sprite(skEnter, sets.ENodeSize, outline, 0));
             if (sets.ShowNumChl)
-                TGr32Helper::RenderText(painter, n.X + sets.DoNum,
-                                        n.Y + sets.DoNum + static_cast<int>(std::lround(nodeFontPrm.Size * 1.2)),
+                TGr32Helper::RenderText(painter, n.X + sets.DoNum, n.Y + sets.DoNum + countShift,
                                         QString::number(n.H) + QStringLiteral(" чел."), clBlue);
         } else if (n._type == ntExit) {
-            Circle(painter, c, sets.ENodeSize, outline);
-            painter.setPen(MakePen(clRed, 2, false));
-            painter.drawPolyline(QPolygon{QPoint(n.X + sets.ENodeSize - 2, n.Y), QPoint(n.X - 2, n.Y),
-                                          QPoint(n.X, n.Y - 2), QPoint(n.X, n.Y + 2), QPoint(n.X - 2, n.Y)});
+            DrawSprite(painter, c, Sprite(skExit, sets.ENodeSize, outline, 0));
         } else {
-            Circle(painter, c, sets.ShUz, outline);
+            DrawSprite(painter, c, Sprite(skNode, sets.ShUz, outline, 0));
         }
         if (Num_visible)
             TGr32Helper::RenderText(painter, n.X + sets.DoNum, n.Y + sets.DoNum, GetNodeNumString(i),
-                                    n._type == ntEnter ? clBlue : OpaqueColor(nodeFontPrm.Color));
+                                    n._type == ntEnter ? clBlue : nodeTextColor);
         if (n.select) {
-            painter.setPen(MakePen(clBlue, 1, true));
+            pen.Use(clBlue, 1, true);
             painter.drawPolyline(QPolygon{QPoint(n.X - h - 3, n.Y - h - 3), QPoint(n.X + h + 3, n.Y - h - 3),
                                           QPoint(n.X + h + 3, n.Y + h + 3), QPoint(n.X - h - 3, n.Y + h + 3),
                                           QPoint(n.X - h - 3, n.Y - h - 3)});
@@ -276,22 +535,21 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
             continue;
         const QPoint p1 = pos(a.Top1), p2 = pos(a.Top2);
         const bool oneFloor = Node[a.Top1].etag == Node[a.Top2].etag;
-        painter.setPen(MakePen(oneFloor ? clBlue : clSkyBlue, 1, false));
+        pen.Use(oneFloor ? clBlue : clSkyBlue, 1, false);
         painter.drawLine(p1, p2);
         const QPoint m(p1.x() - (p1.x() - p2.x()) / 2, p1.y() - (p1.y() - p2.y()) / 2);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Argb(clBlue));
         for (const QPoint &q : {p1, p2, m})
-            painter.drawRect(RectFromEdges(q.x() - 3, q.y() - 3, q.x() + 3, q.y() + 3));
-        painter.setBrush(Qt::NoBrush);
+            painter.fillRect(RectFromEdges(q.x() - 3, q.y() - 3, q.x() + 3, q.y() + 3), Argb(clBlue));
     }
 
     // Selection frame.
     if (ramka) {
-        painter.setPen(MakePen(clBlue, 1, true));
+        pen.Use(clBlue, 1, true);
         painter.drawPolyline(QPolygon{MouseXYDwn, QPoint(MouseXY.x(), MouseXYDwn.y()), MouseXY,
                                       QPoint(MouseXYDwn.x(), MouseXY.y()), MouseXYDwn});
     }
+    painter.end();
+    RememberPainted(startKey, ABmp32, IsFull ? ABmp32.rect() : painted);
 }
 
 QRect TPipeLine::CalcExportRect(int AFloorIndex)

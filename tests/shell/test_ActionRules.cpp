@@ -263,10 +263,12 @@ TEST_F(TShellModule, PopupFilterHidesOnlyThePopupItems)
 TEST_F(TShellModule, GuardsAndCommandsNotInTheProgramYet)
 {
     Start();
-    // Without a model the model commands do nothing at all.
+    // Without a model the model and project commands do nothing at all.
+    Actions().SetStateProvider([] { return TShellState{}; });
     Act("act_ExpActiveFloor")->trigger();
-    EXPECT_TRUE(messages.isEmpty());
     Act("act_FileNew")->trigger();
+    EXPECT_TRUE(messages.isEmpty());
+    Act("act_Video")->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].endsWith(TActions_DataModule::NotAvailableText()));
 

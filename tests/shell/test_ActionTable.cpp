@@ -122,6 +122,7 @@ TEST_F(TActionModule, MenuBarShowsTheMenusOfTheCurrentViewAndNeverTheHiddenOnes)
     const QStringList fire{"Файл", "Вид", "Правка", "Схема", "Элементы", "Операции", "Экспорт",
                            "Справочники", "Параметры", "Проект", "Справка"};
     // Without a network every view request ends in the fire view.
+    Actions().SetStateProvider([] { return TShellState{}; });
     Actions().SetViewDrawType(dtAll);
     EXPECT_EQ(Actions().CurrentView(), dtOvindra);
     EXPECT_EQ(Actions().MenuBarCaptions(), fire);

@@ -52,14 +52,16 @@ TEST_F(TMainWindow, StartsWithTheVersionedCaptionSevenPanelsAndDesignBounds)
     EXPECT_TRUE(Window().SearchHistory().isEmpty());
     EXPECT_EQ(Window().ComboBox_Floors->maxVisibleItems(), 20);
     EXPECT_EQ(Window().sbSearch->toolTip(), QStringLiteral("Поск в дереве"));
-    // No network yet: the fire view, without the view and network bars.
-    EXPECT_TRUE(Window().ToolBar_View->isHidden());
-    EXPECT_TRUE(Window().tlbHollant->isHidden());
+    // Start-up ends with a new project in the whole view: fire plan and network with their bars.
+    EXPECT_FALSE(Window().ToolBar_View->isHidden());
+    EXPECT_FALSE(Window().tlbHollant->isHidden());
     EXPECT_TRUE(Window().tlbIsm->isHidden());
     EXPECT_FALSE(Window().ToolBar_FireModel->isHidden());
-    // A model without a fire plan shows seven empty panels.
-    for (int i = 0; i < 7; ++i)
-        EXPECT_TRUE(Window().StatusPanelText(i).isEmpty()) << i;
+    EXPECT_EQ(Actions().CurrentView(), dtAll);
+    Actions().UpdateActions();
+    EXPECT_EQ(Window().StatusPanelText(5), QStringLiteral(" Базовая модель"));
+    EXPECT_EQ(Window().ComboBox_Floors->count(), 1);
+    EXPECT_TRUE(messages.isEmpty());
 
     // Hints wait a second before they appear.
     InitApplication(*qApp);

@@ -7,6 +7,14 @@
 #include "shell/u_ActionTable.h"
 #include "shell/u_ImageAdjust.h"
 #include "shell/ui/u_about.h"
+#include "plan/u_GraphicXQ.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/ui/u_AttachListForm.h"
+#include "project/u_ModelCommands.h"
+#include "project/u_UndoRedo.h"
+#include "shell/u_ActionBlinking.h"
+#include "shell/u_ProjectCommands.h"
+#include "shell/ui/u_ShellDialogs.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -43,6 +51,8 @@ QIcon MakeActionIcon(const QString &key)
 }
 
 const char *const kFilterVisible = "qvFilterVisible";
+
+IShellDialogs *gDialogsOverride = nullptr;
 } // namespace
 
 TActions_DataModule::TActions_DataModule(QObject *parent) : QObject(parent)
@@ -57,6 +67,7 @@ TActions_DataModule::TActions_DataModule(QObject *parent) : QObject(parent)
 
 TActions_DataModule::~TActions_DataModule()
 {
+    SetModelScenario(nullptr);
     // The menu bar belongs to the main window, which may outlive this module in tests.
     if (FMenuBar)
         FMenuBar->clear();
@@ -237,11 +248,136 @@ void TActions_DataModule::Init(bool WidthOriginalData)
     BindCategory(QStringLiteral("YV_Operations"), &TActions_DataModule::YV_Operations_Execute);
     BindCategory(QStringLiteral("act_pmYV"), &TActions_DataModule::CommonActions_act_pmYV_Execute);
 
-    // The reopen list: opening a file arrives with the project commands.
+    UpdateReopenMenu();
+    // The Open button drops the same list down; it is rebuilt whenever it pops up.
+    connect(FReopenMenu, &QMenu::aboutToShow, this, &TActions_DataModule::UpdateReopenMenu, Qt::UniqueConnection);
+}
+
+void TActions_DataModule::UpdateReopenMenu()
+{
     FReopenMenu->clear();
-    for (const QString &file : GlobalState().FileReopenList)
-        connect(FReopenMenu->addAction(file), &QAction::triggered, this, &TActions_DataModule::NotAvailable);
-    FReopenMenu->setEnabled(!FReopenMenu->isEmpty());
+    const QStringList captions = TProjectCommands::ReopenCaptions();
+    for (int i = 0; i < captions.size(); ++i) {
+        QAction *item = FReopenMenu->addAction(captions[i]);
+        item->setData(i + 1);
+        connect(item, &QAction::triggered, this, [this, item] { mm_File_ReOpenClick(item); });
+    }
+    FReopenMenu->setEnabled(!captions.isEmpty());
+}
+
+void TActions_DataModule::mm_File_ReOpenClick(QAction *item)
+{
+    Tag = item ? item->data().toInt() : 0;
+    if (FProjectCmds)
+        FProjectCmds->ReopenEntry(Tag);
+}
+
+void TActions_DataModule::SetShellDialogs(IShellDialogs *dialogs)
+{
+    gDialogsOverride = dialogs;
+}
+
+void TActions_DataModule::SetModelScenario(TFMScenario *project)
+{
+    if (FProjectCmds) {
+        FProjectCmds->AutoSaveTimer()->stop();
+        FProjectCmds->ActionBlinking()->Disable();
+    }
+    FProjectCmds.reset();
+    FScenario = project;
+    if (!project) {
+        FStateProvider = nullptr;
+        SelectionRelevance = nullptr;
+        TreeNodeRelevance = nullptr;
+        OnModelSetDrawType = nullptr;
+        return;
+    }
+    if (!FOwnDialogs)
+        FOwnDialogs = std::make_unique<TWidgetShellDialogs>();
+    FProjectCmds = std::make_unique<TProjectCommands>(project, gDialogsOverride ? gDialogsOverride : FOwnDialogs.get());
+    TProjectCommands &cmds = *FProjectCmds;
+    cmds.OnEditAttachments = [this](TFMScenario &p) { TAttachListForm::Execute(MainWindow, p.AttachList()); };
+    cmds.InstallHooks();
+    cmds.OnViewAll = [this] { Action(QStringLiteral("act_ViewAll"))->trigger(); };
+    cmds.OnProjectReplaced = [this] { EnableCalculateActions(true); };
+    cmds.OnReopenListChanged = [this] { UpdateReopenMenu(); };
+    cmds.OnFloorListChange = [this] {
+        if (FScenario && FScenario->OnFloorListChange)
+            FScenario->OnFloorListChange();
+    };
+    cmds.OnTreeRepaint = [this] {
+        if (ModelTree)
+            ModelTree->update();
+    };
+    QAction *save = Action(QStringLiteral("act_FileSave"));
+    QAction *save1 = Action(QStringLiteral("act_FileSave1"));
+    if (!TActionBlinking::IconForIndex) {
+        const QIcon own = save->icon();
+        QImage blink = ActionIconImage(QStringLiteral("save"), 16);
+        blink.invertPixels(QImage::InvertRgb);
+        const QIcon blinkIcon(QPixmap::fromImage(blink));
+        TActionBlinking::IconForIndex = [own, blinkIcon](int index) {
+            return index == TProjectCommands::SaveBlinkImage ? blinkIcon
+                   : index == TProjectCommands::SaveImage    ? own
+                                                             : QIcon();
+        };
+    }
+    cmds.SetSaveActions(save, save1);
+
+    FStateProvider = [this] { return ProjectState(); };
+    OnModelSetDrawType = [this](TDrawType v) {
+        if (TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr)
+            m->SetDrawType(v, true);
+    };
+    SelectionRelevance = [this](TTDActionType tag) {
+        TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr;
+        return m && m->Viewer() && TModelCommands(*m).RelevantSelectionAction(tag);
+    };
+    TreeNodeRelevance = [this]() -> std::optional<TRelevantAction> {
+        if (!FScenario || !FScenario->ActiveModel() || FScenario->SelectedItemType() == itNone)
+            return std::nullopt;
+        const TTDItemType kind = FScenario->SelectedItemType();
+        return TRelevantAction([this, kind](TTDActionType tag) {
+            TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr;
+            return m && TModelCommands(*m).RelevantAction(kind, tag);
+        });
+    };
+    OnSelectNone = [this] {
+        if (FScenario)
+            FScenario->StoreSelectedItemType(itNone);
+    };
+    // The interval starts with the project's assignment.
+    cmds.AutoSaveExecute(false);
+}
+
+TShellState TActions_DataModule::ProjectState() const
+{
+    TShellState s;
+    TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr;
+    if (!m)
+        return s;
+    s.HasModel = true;
+    s.ActiveModelIndex = FScenario->ActiveModelIndex();
+    s.ModelCount = FScenario->Count();
+    s.HasFirePlan = !m->OvindraNil();
+    s.Net = !m->HollantNil();
+    s.Ism = !m->IsmModelNil();
+    s.View = m->DrawType();
+    s.ToolActive = OnDoCancel != nullptr && !Action(QStringLiteral("act_EditCancel"))->isChecked();
+    if (TUndoList *u = FScenario->UndoRedo()) {
+        s.CanUndo = u->CanUndo();
+        s.CanRedo = u->CanRedo();
+    }
+    // The clipboard commands read the viewer's selection; without a viewer nothing is selected.
+    if (m->Viewer()) {
+        TModelCommands cmd(*m);
+        s.CanCopy = cmd.CanCopy();
+        s.CanCut = cmd.CanCute();
+        s.CanPaste = cmd.CanPaste();
+        s.CanDelete = cmd.CanDelete();
+    }
+    s.HasXqResult = m->Ovindra() && !m->Ovindra()->XqResultInfo()->IsEmpty();
+    return s;
 }
 
 QAction *TActions_DataModule::Action(const QString &name) const
@@ -498,12 +634,25 @@ void TActions_DataModule::NotAvailable()
 
 void TActions_DataModule::CommonActions_File_Execute(QAction *a)
 {
-    if (a->objectName() == QLatin1String("act_FileQuit")) {
+    const QString n = a->objectName();
+    if (n == QLatin1String("act_FileQuit")) {
         if (MainWindow)
             MainWindow->close();
         return;
     }
-    NotAvailable();
+    if (NoActiveModel() || !FProjectCmds)
+        return;
+    CancelTool();
+    if (n == QLatin1String("act_FileNew"))
+        FProjectCmds->FileNew();
+    else if (n == QLatin1String("act_FileOpen"))
+        FProjectCmds->FileOpen();
+    else if (n == QLatin1String("act_FileSave") || n == QLatin1String("act_FileSave1"))
+        FProjectCmds->FileSave();
+    else if (n == QLatin1String("act_FileSaveAs"))
+        FProjectCmds->FileSaveAs();
+    else
+        NotAvailable();
 }
 
 void TActions_DataModule::CommonActions_Edit_Execute(QAction *a)
@@ -512,6 +661,16 @@ void TActions_DataModule::CommonActions_Edit_Execute(QAction *a)
         return;
     if (a->objectName() == QLatin1String("act_EditCancel")) {
         CancelTool();
+        return;
+    }
+    if (FProjectCmds && a->objectName() == QLatin1String("act_EditUnDo")) {
+        CancelTool();
+        FProjectCmds->DoUndo();
+        return;
+    }
+    if (FProjectCmds && a->objectName() == QLatin1String("act_EditReDo")) {
+        CancelTool();
+        FProjectCmds->DoRedo();
         return;
     }
     NotAvailable();
@@ -561,6 +720,14 @@ void TActions_DataModule::CommonActions_Shema_Execute(QAction *a)
     if ((n == QLatin1String("act_Shem_BackImageAdd") || n == QLatin1String("act_Shem_BackImageChange"))
         && !CheckBaseModelActive())
         return;
+    if (FProjectCmds && n == QLatin1String("act_Shem_CloneToOriginalProject")) {
+        FProjectCmds->ApplyChangeToScenarios(1);
+        return;
+    }
+    if (FProjectCmds && n == QLatin1String("act_Shem_CloneFromOriginalProject")) {
+        FProjectCmds->ApplyChangeToScenarios(0);
+        return;
+    }
     NotAvailable();
 }
 
@@ -594,10 +761,34 @@ void TActions_DataModule::CommonActions_act_pmYV_Execute(QAction *)
         NotAvailable();
 }
 
-void TActions_DataModule::ModelCommand_Execute(QAction *)
+void TActions_DataModule::ModelCommand_Execute(QAction *a)
 {
-    if (!NoActiveModel())
-        NotAvailable();
+    if (NoActiveModel())
+        return;
+    const QString n = a->objectName();
+    if (FProjectCmds) {
+        TProjectCommands &cmds = *FProjectCmds;
+        if (n == QLatin1String("act_FMS_AddScenario"))
+            return cmds.AddScenario();
+        if (n == QLatin1String("act_FMS_DelScenario"))
+            return cmds.DeleteScenario();
+        if (n == QLatin1String("act_FMS_MoveUpScenario") || n == QLatin1String("act_FMS_MoveDnScenario")) {
+            cmds.MoveScenario(n == QLatin1String("act_FMS_MoveUpScenario"));
+            return;
+        }
+        if (n == QLatin1String("acYvFromBaseDragOut"))
+            return cmds.CopyNetworkFromModel();
+        if (n == QLatin1String("acYvFromOriginalDragOut"))
+            return cmds.CopyNetworkFromOriginal();
+        if (n == QLatin1String("acAttachments"))
+            return cmds.EditAttachments();
+        if (n == QLatin1String("act_XQ_CalcSettings")) {
+            CancelTool();
+            // The model options dialog opens on this page once it is in the program.
+            (void)TProjectCommands::OptionsPageFor(FScenario->SelectedItemType());
+        }
+    }
+    NotAvailable();
 }
 
 void TActions_DataModule::FreeCommand_Execute(QAction *a)

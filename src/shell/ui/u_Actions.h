@@ -22,6 +22,9 @@ class QMenuBar;
 class QStatusBar;
 class QTimer;
 class QWidget;
+class IShellDialogs;
+class TFMScenario;
+class TProjectCommands;
 
 class TActions_DataModule : public QObject {
     Q_OBJECT
@@ -56,6 +59,20 @@ public:
     using TStateProvider = std::function<TShellState()>;
     void SetStateProvider(TStateProvider provider);
     TShellState State() const;
+
+    // ---- The open project (owned by the main window) ----
+    // Wires the project to the commands, the hooks of its variants and the state the rules read;
+    // nullptr unwires it.
+    void SetModelScenario(TFMScenario *project);
+    TFMScenario *ModelScenario() const { return FScenario; }
+    TProjectCommands *ProjectCommands() const { return FProjectCmds.get(); }
+    // The dialogs the project commands ask through (tests install fakes before the window is
+    // made); nullptr restores the message boxes.
+    static void SetShellDialogs(IShellDialogs *dialogs);
+    // Rebuilds the reopen submenu ("1: file" ... most recent first).
+    void UpdateReopenMenu();
+    void mm_File_ReOpenClick(QAction *item);
+    int Tag = 0;   // the reopen entry last clicked
 
     // ---- View ----
     void SetViewDrawType(TDrawType v);
@@ -155,6 +172,11 @@ private:
     QMenuBar *FMenuBar = nullptr;
     TMergedMenu FMerged = TMergedMenu::None;
 
+    TShellState ProjectState() const;
+
+    TFMScenario *FScenario = nullptr;
+    std::unique_ptr<IShellDialogs> FOwnDialogs;
+    std::unique_ptr<TProjectCommands> FProjectCmds;
     TStateProvider FStateProvider;
     TDrawType FView = dtAll;
     QTimer *FUpdateTimer = nullptr;

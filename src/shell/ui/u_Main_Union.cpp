@@ -6,6 +6,10 @@
 #include "base/misc.h"
 #include "shell/u_ActionIcons.h"
 #include "shell/ui/u_Actions.h"
+#include "plan/u_GraphicXQ.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/ui/u_ModelViewer.h"
+#include "shell/u_ProjectCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -23,6 +27,18 @@
 #include <QVBoxLayout>
 
 namespace {
+// The project sees the plan viewer through this: the variant it shows.
+class TProjectViewerLink : public IProjectViewer {
+public:
+    explicit TProjectViewerLink(TModelViewer *AViewer) : FViewer(AViewer) {}
+    TFireModel *FireModel() const override { return FViewer->FireModel(); }
+    void StoreFireModel(TFireModel *AModel) override { FViewer->StoreFireModel(AModel); }
+    void InitState() override { FViewer->InitState(); }
+
+private:
+    TModelViewer *FViewer;
+};
+
 const QString kView = QStringLiteral("VIEW");
 constexpr int kPanelCount = 7;
 
@@ -109,6 +125,7 @@ Tfm_Main::Tfm_Main(QWidget *parent) : QMainWindow(parent)
     FActions->OnViewLayout = [this](const TViewLayout &layout) { ApplyViewLayout(layout); };
     connect(FActions, &TActions_DataModule::ActionsUpdated, this, &Tfm_Main::acStatusBarInfoUpdate);
 
+    CreateProject();
     // Executing the whole-view command: its handler needs a model, the layout does not.
     FActions->SetViewDrawType(dtAll);
     LoadPlacement();
@@ -121,12 +138,17 @@ Tfm_Main::~Tfm_Main()
 {
     SavePlacement();
     if (FActions == TActions_DataModule::Instance() && FActions) {
+        FActions->SetModelScenario(nullptr);
         FActions->OnViewLayout = nullptr;
         FActions->MainWindow = nullptr;
         FActions->StatusBar = nullptr;
         FActions->ModelTree = nullptr;
         FActions->SetMenuBar(nullptr);
     }
+    // The viewer lets go of the shown variant before the project frees it.
+    if (auto *viewer = dynamic_cast<TModelViewer *>(FViewer))
+        viewer->StoreFireModel(nullptr);
+    FScenario.reset();
 }
 
 void Tfm_Main::CreateToolBars()
@@ -161,6 +183,7 @@ void Tfm_Main::CreateToolBars()
     ComboBox_Floors->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ToolBar_Floor->addWidget(ComboBox_Floors);
     connect(ComboBox_Floors, &QComboBox::activated, this, [this](int index) {
+        ComboBox_FloorsChange(index);
         if (OnFloorSelected)
             OnFloorSelected(index);
     });
@@ -242,7 +265,7 @@ void Tfm_Main::WirePopup(QWidget *w, int source)
 void Tfm_Main::SetModelViewerWidget(QWidget *viewer)
 {
     QV_ASSERT(viewer != nullptr, "u_Main_Union");
-    ViewPanel->layout()->replaceWidget(FViewer, viewer);
+    delete ViewPanel->layout()->replaceWidget(FViewer, viewer);
     delete FViewer;
     FViewer = viewer;
     WirePopup(FViewer, int(TActions_DataModule::TPopupSource::Viewer));
@@ -251,7 +274,7 @@ void Tfm_Main::SetModelViewerWidget(QWidget *viewer)
 void Tfm_Main::SetModelTreeWidget(QWidget *tree)
 {
     QV_ASSERT(tree != nullptr, "u_Main_Union");
-    TreePanel->layout()->replaceWidget(FTree, tree);
+    delete TreePanel->layout()->replaceWidget(FTree, tree);
     delete FTree;
     FTree = tree;
     WirePopup(FTree, int(TActions_DataModule::TPopupSource::Tree));
@@ -375,4 +398,65 @@ void Tfm_Main::closeEvent(QCloseEvent *e)
         return;
     }
     e->accept();
+}
+
+// ---- The open project ----
+
+void Tfm_Main::CreateProject()
+{
+    auto *viewer = new TModelViewer(ViewPanel);
+    viewer->setObjectName(QStringLiteral("ModelViewer"));
+    viewer->SetPlanPopupMenu(FActions->FM_PopupMenu());
+    SetModelViewerWidget(viewer);
+    FViewerLink = std::make_unique<TProjectViewerLink>(viewer);
+    FScenario = std::make_unique<TFMScenario>(FViewerLink.get(), GetAppTempPath());
+    FScenario->OnFloorListChange = [this] { FloorListChanged(); };
+    FActions->SetModelScenario(FScenario.get());
+    FScenario->New();
+    FScenario->OnTreeViewUpdate = [this](TFMScenario *, TTDItemTypes) { UpdateStatusBar(); };
+    StatusInfoProvider = [this] { return ProjectStatusInfo(); };
+    ActiveModelName = [this] { return FScenario ? FScenario->ActiveModelName() : QString(); };
+    CanClose = [this] {
+        TProjectCommands *cmds = FActions->ProjectCommands();
+        return !cmds || cmds->AskSaveBeforeClose();
+    };
+    FloorListChanged();
+}
+
+void Tfm_Main::FloorListChanged()
+{
+    TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr;
+    if (!m)
+        return;
+    QStringList names;
+    for (int i = 0; i < m->FloorCount(); ++i)
+        names << m->FloorName(i);
+    UpdateFloorsCombo(names, m->ActiveFloor());
+}
+
+void Tfm_Main::ComboBox_FloorsChange(int index)
+{
+    QV_ASSERT(FScenario != nullptr, "u_Main_Union");
+    TFireModel *m = FScenario->ActiveModel();
+    if (!m || index < 0)
+        return;
+    m->SetActiveFloor(index);
+    if (FViewer)
+        FViewer->setFocus();
+    if (FScenario->DoTreeViewFloorUpdate())
+        FScenario->DoTreeViewFloorUpdate()(m->DrawType(), m->ActiveFloor());
+}
+
+TStatusInfo Tfm_Main::ProjectStatusInfo() const
+{
+    TStatusInfo info;
+    TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr;
+    if (!m)
+        return info;
+    info.HasFirePlan = !m->OvindraNil();
+    info.View = m->DrawType();
+    info.Net = !m->HollantNil();
+    info.FloorCount = m->FloorCount();
+    info.FileName = FScenario->SavedFileName();
+    return info;
 }

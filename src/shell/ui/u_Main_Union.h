@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -15,6 +16,8 @@ class QSplitter;
 class QToolBar;
 class QToolButton;
 class TActions_DataModule;
+class IProjectViewer;
+class TFMScenario;
 
 class Tfm_Main : public QMainWindow {
     Q_OBJECT
@@ -37,6 +40,9 @@ public:
     QWidget *TreePanel = nullptr;
     QWidget *ViewPanel = nullptr;
     QSplitter *TreePanelSplitter = nullptr;
+
+    // The open project, owned by the window for its whole life.
+    TFMScenario *FireModelScenario() const { return FScenario.get(); }
 
     // Puts the real viewer or tree into its panel in place of the placeholder.
     void SetModelViewerWidget(QWidget *viewer);
@@ -78,9 +84,15 @@ private:
     void SetPanelText(int index, const QString &text);
     void acStatusBarInfoUpdate();
     void WirePopup(QWidget *w, int source);
+    void CreateProject();
+    void FloorListChanged();
+    void ComboBox_FloorsChange(int index);
+    TStatusInfo ProjectStatusInfo() const;
 
     TActions_DataModule *FActions = nullptr;
     std::vector<QLabel *> FPanels;
     QWidget *FViewer = nullptr;
     QWidget *FTree = nullptr;
+    std::unique_ptr<IProjectViewer> FViewerLink;
+    std::unique_ptr<TFMScenario> FScenario;
 };

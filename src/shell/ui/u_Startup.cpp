@@ -37,6 +37,8 @@ TStartup::TStartup()
     MainWindow = std::make_unique<Tfm_Main>();
     // The window of foreground calculations, owned by the main window.
     Progress = new Tf_progress(MainWindow.get(), true);
+    // Start-up ends with a new project, as the "Новый" command makes it.
+    Actions->Action(QStringLiteral("act_FileNew"))->trigger();
     // The first picture already shows the commands as the update rules leave them.
     Actions->UpdateActions();
 }

@@ -1,0 +1,840 @@
+#include "shell/u_ProjectCommands.h"
+
+#include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
+#include "plan/u_GraphicXQ.h"
+#include "plan/u_YV_Hollant.h"
+#include "project/u_AttachList.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_UndoRedo.h"
+#include "shell/u_ActionBlinking.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+const QString kWarning = QStringLiteral("Предупреждение");
+
+bool In(TTDItemType t, std::initializer_list<TTDItemType> set)
+{
+    return std::find(set.begin(), set.end(), t) != set.end();
+}
+
+bool SharedKind(TTDItemType t)
+{
+    return In(t, {it_XQRoom, it_XQDoor, it_XQWindow, it_XQUnion, it_ISMBorder, it_ISMSafe, it_ISMImpass,
+                  it_ISMStair, it_ISMRamp, it_ISMEntry, it_ISMSize, it_ISMGroup});
+}
+
+bool ZoneResultKind(TTDItemType t)
+{
+    return In(t, {itModel, itOvindra, it_XQFloor, it_XQRoom, it_XQDoor, it_XQWindow, it_XQCalcPoint});
+}
+
+bool IsmResultKind(TTDItemType t)
+{
+    return In(t, {itModel, it_XQFloor, it_XQRoom, it_XQDoor, it_ISMBorder, it_ISMPerson, it_ISMSafe, it_ISMImpass,
+                  it_ISMStair, it_ISMRamp, it_ISMEntry, it_ISMYV, itISM});
+}
+
+bool FlowResultKind(TTDItemType t)
+{
+    return In(t, {itModel, itHollant, it_XQFloor, it_ISMYV, it_YVArea, it_YVNode, it_YVEnter, it_YVExit,
+                  it_YVCalcPoint});
+}
+
+bool HasZoneResult(const TFireModel *m)
+{
+    return m && m->Ovindra() && !m->Ovindra()->XqResultInfo()->IsEmpty();
+}
+
+bool HasIsmResult(const TFireModel *m)
+{
+    return m && !m->IsmModelNil() && !m->Ovindra()->IsmResultInfo()->IsEmpty();
+}
+
+bool HasFlowResult(const TFireModel *m)
+{
+    return m && !m->HollantNil() && !m->Hollant()->ResultInfo()->IsEmpty();
+}
+
+// Runs f and always ends the wait cursor.
+template <typename F> auto Waiting(IShellDialogs *d, F f)
+{
+    struct Guard {
+        IShellDialogs *D;
+        ~Guard() { D->EndWait(); }
+    } guard{d};
+    d->BeginWait();
+    return f();
+}
+
+// Counts a re-entrant activity.
+struct TBusy {
+    int &Level;
+    explicit TBusy(int &ALevel) : Level(ALevel) { ++Level; }
+    ~TBusy() { --Level; }
+};
+} // namespace
+
+TProjectCommands::TProjectCommands(TFMScenario *AProject, IShellDialogs *ADialogs)
+    : FProject(AProject), FDialogs(ADialogs)
+{
+    QV_ASSERT(FDialogs != nullptr, "u_ProjectCommands");
+    FAutoSaveTimer = new QTimer();
+    FAutoSaveTimer->setInterval(1000);
+    QObject::connect(FAutoSaveTimer, &QTimer::timeout, [this] { AutoSaveExecute(false); });
+    FActionBlinking = std::make_unique<TActionBlinking>();
+    Storage.Save = [](TFMScenario &AProject, const QString &AFileName) { AProject.SaveToFile(AFileName); };
+    Storage.Load = [](TFMScenario &AProject, const QString &AFileName) { AProject.LoadFromFile(AFileName); };
+}
+
+TProjectCommands::~TProjectCommands()
+{
+    FActionBlinking->Disable();
+    delete FAutoSaveTimer;
+    if (FProject && FProject->OnModelBeforeChange() == this) {
+        // The hooks point here: the project must not call them any more.
+        FProject->SetOnModelBeforeChange(nullptr);
+        FProject->SetOnModelObjectEdit(nullptr);
+        FProject->OnModelListNeedUpdate = nullptr;
+    }
+}
+
+void TProjectCommands::InstallHooks()
+{
+    if (!FProject)
+        return;
+    FProject->SetOnModelObjectEdit([this](TFireModel *ASender, TTDItemType AObjectType, TClonableObject *AObject,
+                                          TSyncableObjectList *AObjectList, int AObjectIndex, bool &AChanged) {
+        ModelEditObject(ASender, AObjectType, AObject, AObjectList, AObjectIndex, AChanged);
+    });
+    FProject->SetOnModelBeforeChange(this);
+    FProject->OnModelListNeedUpdate = [this](void *) {
+        if (FReport)
+            FReport->ModelListNeedUpdate();
+    };
+}
+
+QDateTime TProjectCommands::CurrentTime() const
+{
+    return Now ? Now() : QDateTime::currentDateTime();
+}
+
+// ---- result folder ----------------------------------------------------------------------------
+
+QString TProjectCommands::ResultPath() const
+{
+    return FProject ? FProject->GetResultPath() : QString();
+}
+
+QString TProjectCommands::ReportFileName() const
+{
+    return FProject ? FProject->GetReportFileName() : QString();
+}
+
+QString TProjectCommands::XqResultFileName(const TFireModel *AModel) const
+{
+    return FProject->GetXqResultFileName(AModel);
+}
+
+QString TProjectCommands::XqShortResultFileName(const TFireModel *AModel) const
+{
+    return FProject->GetXqResultShortXmlFileName(AModel);
+}
+
+QString TProjectCommands::IsmResultFileName(const TFireModel *AModel) const
+{
+    return FProject->GetIsmResultFileName(AModel);
+}
+
+// ---- edit hook --------------------------------------------------------------------------------
+
+bool TProjectCommands::KindHasDialog(TTDItemType AKind)
+{
+    return In(AKind, {it_XQFloor, it_YVFloor, it_XQRoom, it_XQUnion, it_XQDoor, it_XQWindow, it_XQCalcPoint,
+                      it_ISMPerson, it_ISMSafe, it_ISMStair, it_ISMRamp, it_ISMEntry, it_ISMInspector, it_ISMSize,
+                      it_ISMGroup, it_YVArea, it_YVNode, it_YVEnter, it_YVExit});
+}
+
+void TProjectCommands::ModelEditObject(TFireModel *ASender, TTDItemType AObjectType, TClonableObject *AObject,
+                                       TSyncableObjectList *AObjectList, int AObjectIndex, bool &AChanged)
+{
+    if (!KindHasDialog(AObjectType))
+        return;
+    const auto it = FEditors.find(AObjectType);
+    if (it == FEditors.end() || !it->second) {
+        // The dialog is not in the program yet: nothing was edited.
+        FDialogs->Message(QStringLiteral("Эта функция пока недоступна в программе."));
+        return;
+    }
+    AChanged = it->second(ASender, AObject, AObjectList, AObjectIndex);
+}
+
+// ---- before-change hook -----------------------------------------------------------------------
+
+bool TProjectCommands::IsProjectWide(const TFireModel *ASender, TTDItemType AObjectType) const
+{
+    if (AObjectType == it_XQFloor || AObjectType == it_ISMYV)
+        return true;
+    return ASender && ASender->ModelType == mtBase && SharedKind(AObjectType);
+}
+
+bool TProjectCommands::RunningFor(TFireModel *ASender, bool AProjectWide) const
+{
+    if (!CalcTasks)
+        return false;
+    if (CalcTasks->HasTask(ASender))
+        return true;
+    if (AProjectWide && FProject)
+        for (int i = 1; i < FProject->Count(); ++i)
+            if (CalcTasks->HasTask(FProject->GetModel(i)))
+                return true;
+    return false;
+}
+
+template <typename F> void TProjectCommands::ForModels(TFireModel *ASender, bool AProjectWide, F f)
+{
+    if (AProjectWide && FProject) {
+        for (int i = 0; i < FProject->Count(); ++i)
+            f(FProject->GetModel(i));
+        // A sender outside the list (the initial data) is cleared too.
+        if (ASender && FProject->ModelList()->IndexOf(ASender) < 0)
+            f(ASender);
+    } else if (ASender) {
+        f(ASender);
+    }
+}
+
+void TProjectCommands::ClearXqResults(TFireModel *AModel)
+{
+    if (!AModel || !AModel->Ovindra())
+        return;
+    AModel->Ovindra()->XqResultInfo()->Clear();
+    QFile::remove(XqResultFileName(AModel));
+    QFile::remove(XqShortResultFileName(AModel));
+}
+
+void TProjectCommands::ClearIsmResults(TFireModel *AModel)
+{
+    if (!AModel || AModel->IsmModelNil())
+        return;
+    AModel->Ovindra()->ClearISMResult();
+    QFile::remove(IsmResultFileName(AModel));
+}
+
+void TProjectCommands::ClearFlowResults(TFireModel *AModel)
+{
+    if (!AModel || AModel->HollantNil())
+        return;
+    AModel->Hollant()->ResultInfo()->Clear();
+}
+
+void TProjectCommands::ModelBeforeChange(TFireModel *ASender, TTDItemType t, bool &ACanChange)
+{
+    const bool wide = IsProjectWide(ASender, t);
+    const bool running = RunningFor(ASender, wide);
+    bool askedRunning = false;
+    if (running && ZoneResultKind(t)) {
+        if (FDialogs->Ask(TAskKind::WarningYesNo, kWarning,
+                          QStringLiteral("На данный момент выполняются расчеты ОФП. Изменения приведут к "
+                                         "прерыванию расчетов. Продолжить?"))
+            != TAnswer::Yes) {
+            ACanChange = false;
+            return;
+        }
+        askedRunning = true;
+    }
+
+    bool zone = HasZoneResult(ASender), ism = HasIsmResult(ASender), flow = HasFlowResult(ASender);
+    if (wide && FProject)
+        for (int i = 1; i < FProject->Count(); ++i) {
+            TFireModel *m = FProject->GetModel(i);
+            zone = zone || HasZoneResult(m);
+            ism = ism || HasIsmResult(m);
+            flow = flow || HasFlowResult(m);
+        }
+    const bool zoneHit = zone && ZoneResultKind(t);
+    const bool ismHit = ism && IsmResultKind(t);
+    const bool flowHit = flow && FlowResultKind(t);
+    if (zoneHit || ismHit || flowHit) {
+        QString list;
+        if (zoneHit)
+            list += QStringLiteral("ОФП, ");
+        if (ismHit)
+            list += QStringLiteral("ИПМ, ");
+        if (flowHit)
+            list += QStringLiteral("Времени эвакуации, ");
+        list.chop(2);
+        if (FDialogs->Ask(TAskKind::WarningYesNo, kWarning,
+                          QStringLiteral("Были выполнены расчеты: ") + list
+                              + QStringLiteral(". Изменения приведут к удалению результатов расчетов. Продолжить?"))
+            != TAnswer::Yes) {
+            ACanChange = false;
+            return;
+        }
+        if (zoneHit)
+            ForModels(ASender, wide, [this](TFireModel *m) { ClearXqResults(m); });
+        if (ismHit)
+            ForModels(ASender, wide, [this](TFireModel *m) { ClearIsmResults(m); });
+        if (flowHit)
+            ForModels(ASender, wide, [this](TFireModel *m) { ClearFlowResults(m); });
+        if (OnTreeRepaint)
+            OnTreeRepaint();
+    }
+
+    if (askedRunning && CalcTasks) {
+        if (CalcTasks->HasTask(ASender))
+            CalcTasks->StopProcess(ASender, true);
+        if (wide && FProject)
+            for (int i = 1; i < FProject->Count(); ++i) {
+                TFireModel *m = FProject->GetModel(i);
+                if (m != ASender && CalcTasks->HasTask(m))
+                    CalcTasks->StopProcess(m, true);
+            }
+    }
+}
+
+// ---- file commands ----------------------------------------------------------------------------
+
+bool TProjectCommands::CheckInProgress()
+{
+    if (!CalcTasks || !CalcTasks->HaveInProgress())
+        return true;
+    return FDialogs->Ask(TAskKind::WarningYesNo, kWarning,
+                         QStringLiteral("На данный момент выполняются расчеты. Закрытие проекта приведет к "
+                                        "перыванию всех расчетов. Продолжить?"))
+           == TAnswer::Yes;
+}
+
+void TProjectCommands::StopAllProcesses()
+{
+    if (CalcTasks)
+        CalcTasks->StopAllProcessesAndWait();
+}
+
+bool TProjectCommands::AskSaveBeforeClose()
+{
+    if (!FProject)
+        return true;
+    bool result = CheckInProgress();
+    if (result && FProject->NeedSave()) {
+        switch (FDialogs->Ask(TAskKind::InfoYesNoCancel, QStringLiteral("Внимание!"),
+                              QStringLiteral("Возможно Вы хотите сохранить работу?"))) {
+        case TAnswer::Cancel:
+            result = false;
+            break;
+        case TAnswer::Yes:
+            result = SaveProject();
+            break;
+        default:
+            break;
+        }
+    }
+    if (result)
+        StopAllProcesses();
+    return result;
+}
+
+bool TProjectCommands::DoSaveProject()
+{
+    // The assessment file goes into the package too, so it is written first.
+    QDir().mkpath(ResultPath());
+    if (FReport)
+        FReport->SaveToFile(ReportFileName());
+    QV_CHECK(static_cast<bool>(Storage.Save));
+    Storage.Save(*FProject, FProject->SavedFileName());
+    return true;
+}
+
+bool TProjectCommands::SaveProject()
+{
+    if (!FProject)
+        return false;
+    if (FProject->SavedFileName().isEmpty())
+        return SaveProjectAs();
+    TBusy busy(FSaving);
+    return Waiting(FDialogs, [this] { return DoSaveProject(); });
+}
+
+bool TProjectCommands::SaveProjectAs()
+{
+    if (!FProject)
+        return false;
+    const QString name = FDialogs->SelectSaveProjectFile(FProject->SavedFileName());
+    if (name.isEmpty())
+        return false;
+    TBusy busy(FSaving);
+    Waiting(FDialogs, [this, &name] {
+        QDir().mkpath(ResultPath());
+        if (FReport)
+            FReport->SaveToFile(ReportFileName());
+        QV_CHECK(static_cast<bool>(Storage.Save));
+        Storage.Save(*FProject, name);
+        GlobalState().AddReopen(name);
+        return true;
+    });
+    return true;
+}
+
+void TProjectCommands::NewReport()
+{
+    FReport.reset();
+    if (AssessmentFactory && FProject)
+        FReport = AssessmentFactory(*FProject);
+}
+
+bool TProjectCommands::OpenProject(const QString &AFileName)
+{
+    if (!FProject)
+        return false;
+    QString name = AFileName;
+    if (name.isEmpty() || !QFileInfo(name).isFile()) {
+        name = FDialogs->SelectOpenProjectFile(FProject->SavedFileName());
+        if (name.isEmpty())
+            return false;
+    }
+    Waiting(FDialogs, [this, &name] {
+        QV_CHECK(static_cast<bool>(Storage.Load));
+        Storage.Load(*FProject, name);
+        NewReport();
+        if (FReport) {
+            if (QFileInfo(ReportFileName()).isFile())
+                FReport->LoadFromFile(ReportFileName());
+            FReport->SyncData(true);
+        }
+        return true;
+    });
+    return true;
+}
+
+bool TProjectCommands::FileNew()
+{
+    if (!FProject || !AskSaveBeforeClose())
+        return false;
+    Waiting(FDialogs, [this] {
+        FProject->New();
+        return true;
+    });
+    if (OnViewAll)
+        OnViewAll();
+    NewReport();
+    FAutoSaveTimeStamp = QDateTime();
+    FAutoSaveErrorShown = false;
+    if (OnProjectReplaced)
+        OnProjectReplaced();
+    return true;
+}
+
+bool TProjectCommands::FileOpen()
+{
+    if (!FProject || !AskSaveBeforeClose() || !OpenProject(QString()))
+        return false;
+    if (OnViewAll)
+        OnViewAll();
+    FAutoSaveTimeStamp = QDateTime();
+    FAutoSaveErrorShown = false;
+    if (OnProjectReplaced)
+        OnProjectReplaced();
+    if (OnFloorListChange)
+        OnFloorListChange();
+    if (OnReopenListChanged)
+        OnReopenListChanged();
+    return true;
+}
+
+bool TProjectCommands::FileSave()
+{
+    if (!SaveProject())
+        return false;
+    if (OnFloorListChange)
+        OnFloorListChange();
+    AutoSaveExecute(false);
+    return true;
+}
+
+bool TProjectCommands::FileSaveAs()
+{
+    if (!SaveProjectAs())
+        return false;
+    if (OnFloorListChange)
+        OnFloorListChange();
+    if (OnReopenListChanged)
+        OnReopenListChanged();
+    AutoSaveExecute(false);
+    return true;
+}
+
+QStringList TProjectCommands::ReopenCaptions()
+{
+    GlobalState().FullReopen();
+    QStringList r;
+    const QStringList &list = GlobalState().FileReopenList;
+    for (int i = 0; i < list.size(); ++i)
+        r << QString::number(i + 1) + QStringLiteral(": ") + list[i];
+    return r;
+}
+
+bool TProjectCommands::ReopenEntry(int ATag)
+{
+    const QStringList &list = GlobalState().FileReopenList;
+    if (list.isEmpty())
+        return false;
+    const int index = std::max(ATag, 1) - 1;
+    if (index >= list.size())
+        return false;
+    const QString name = list[index];
+    // A file deleted since the menu was built is passed over without a word.
+    if (!QFileInfo(name).isFile() || !AskSaveBeforeClose() || !OpenProject(name))
+        return false;
+    if (OnViewAll)
+        OnViewAll();
+    FAutoSaveTimeStamp = QDateTime();
+    FAutoSaveErrorShown = false;
+    if (OnProjectReplaced)
+        OnProjectReplaced();
+    return true;
+}
+
+// ---- scenario commands ------------------------------------------------------------------------
+
+void TProjectCommands::AddScenario()
+{
+    if (!FProject)
+        return;
+    int evac = -1, fire = -1;
+    QString name;
+    if (!FDialogs->NewScenario(*FProject, evac, fire, name))
+        return;
+    TFireModel *base = FProject->BaseModel();
+    QV_CHECK(base != nullptr);
+    base->BeginUpdate();
+    try {
+        TFireModel *model = FProject->AddNewModel(fire, false, -1, evac);
+        model->SetID(FProject->ModelList()->AddID(0));
+        model->SetName1(name);
+        FProject->SetActiveModelIndex(FProject->Count() - 1);
+        model->Update(TTDItemTypes{itModel});
+        FProject->UndoChangeForAdd(model);
+    } catch (...) {
+        base->EndUpdate();
+        throw;
+    }
+    base->EndUpdate();
+    FProject->SetNeedSave(true);
+    if (FReport)
+        FReport->SyncData(false);
+    if (OnViewAll)
+        OnViewAll();
+}
+
+void TProjectCommands::DeleteScenario()
+{
+    if (!FProject)
+        return;
+    if (FProject->Count() < 2) {
+        FDialogs->Message(QStringLiteral("Отсутствуют сценарии"));
+        return;
+    }
+    const int i = FProject->ActiveModelIndex();
+    if (i < 1) {
+        FDialogs->Message(QStringLiteral("Нельзя удалить базовую модель"));
+        return;
+    }
+    TFireModel *model = FProject->GetModel(i);
+    if (FDialogs->Ask(TAskKind::QuestionYesNo, QStringLiteral("Удаление сценария"),
+                      QStringLiteral("Удалить сценарий \"%1\"?").arg(model->Name1()))
+        != TAnswer::Yes)
+        return;
+    FProject->DeleteModel(i);
+    if (OnViewAll)
+        OnViewAll();
+}
+
+bool TProjectCommands::MoveScenario(bool AUp)
+{
+    if (!FProject)
+        return false;
+    const int count = FProject->Count();
+    const int i = FProject->ActiveModelIndex();
+    const int j = AUp ? i - 1 : i + 1;
+    // Both ends must be scenarios of the list: the base model and the initial data never move.
+    if (i < 1 || i >= count || j < 1 || j >= count)
+        return false;
+    TFireModel *moved = FProject->GetModel(i);
+    TModelList *list = FProject->ModelList();
+    moved->BeginUpdate();
+    try {
+        list->Move(i, j);
+        if (FReport) {
+            FReport->MoveFact(list->IndexOfFact(list->GetItem(j)) - 1, list->IndexOfFact(list->GetItem(i)) - 1);
+            FReport->ModelListNeedUpdate();
+        }
+        FProject->SetNeedSave(true);
+        FProject->SetActiveModelIndex(j);
+        moved->Update(TTDItemTypes{itModel});
+    } catch (...) {
+        moved->EndUpdate();
+        throw;
+    }
+    moved->EndUpdate();
+    return true;
+}
+
+std::pair<bool, bool> TProjectCommands::MoveScenarioEnabled()
+{
+    if (!FProject || !FProject->ActiveModel())
+        return {false, false};
+    const int k = FProject->ModelList()->IndexOf(FProject->ActiveModel());
+    return {k > 1, k > 0 && k < FProject->Count() - 1};
+}
+
+QStringList TProjectCommands::NetworkSourceRows()
+{
+    QStringList rows;
+    if (!FProject)
+        return rows;
+    const int active = FProject->ActiveModelIndex();
+    for (int i = 0; i < FProject->Count(); ++i)
+        if (i != active)
+            rows << FProject->GetModel(i)->FullName();
+    return rows;
+}
+
+void TProjectCommands::CopyNetworkFromModel()
+{
+    if (!FProject || FProject->ActiveModelIndex() < 1)
+        return;
+    const int active = FProject->ActiveModelIndex();
+    const int r = FDialogs->GridMessageDlg(QStringLiteral("Клонировать модель эвакуации из:"), NetworkSourceRows());
+    if (r < 0 || r >= FProject->Count() - 1)
+        return;
+    CopyEvacuationNetwork(FProject->GetModel(active), FProject->GetModel(r < active ? r : r + 1));
+}
+
+void TProjectCommands::CopyNetworkFromOriginal()
+{
+    if (!FProject || FProject->ActiveModelIndex() < 1)
+        return;
+    CopyEvacuationNetwork(FProject->ActiveModel(), FProject->OriginalModel());
+    if (FProject->OnTreeViewUpdate)
+        FProject->OnTreeViewUpdate(FProject, TTDItemTypes());
+}
+
+void TProjectCommands::CopyEvacuationNetwork(TFireModel *ATarget, TFireModel *ASource)
+{
+    if (!ATarget || !ASource || !ATarget->IsScenario() || !ATarget->Hollant() || !ASource->Hollant())
+        return;
+    if (!ATarget->ModelBeforeChange(it_YVNode))
+        return;
+    ATarget->BeginUpdate();
+    try {
+        ATarget->UndoStartChange(ATarget->Hollant());
+        ATarget->Hollant()->Assign(ASource->Hollant());
+        ATarget->UndoEndChange(false);
+        ATarget->Update(TTDItemTypes{itHollant});
+        ATarget->DrawNow();
+    } catch (...) {
+        ATarget->EndUpdate();
+        throw;
+    }
+    ATarget->EndUpdate();
+}
+
+bool TProjectCommands::ApplyChangeToScenarios(int ADirection)
+{
+    if (!FProject)
+        return false;
+    if (ADirection == 1) {
+        if (FDialogs->Ask(TAskKind::WarningYesNo, QStringLiteral("! Внимание !"),
+                          QStringLiteral("Изменение коснётся исходных данных"))
+            != TAnswer::Yes)
+            return false;
+        TFireModel *base = FProject->BaseModel();
+        QV_CHECK(base != nullptr);
+        FProject->StoreOriginalModel(base->CloneExt());
+        FProject->OriginalModel()->ModelType = mtOriginal;
+        FProject->SetNeedSave(true);
+    } else {
+        if (FDialogs->Ask(TAskKind::WarningYesNo, QStringLiteral("! Внимание !"),
+                          QStringLiteral("Изменение коснётся всех сценариев"))
+            != TAnswer::Yes)
+            return false;
+        FProject->SetActiveModelIndex(-1);
+        const int n = FProject->Count();
+        FProject->ClearModelList();
+        for (int i = 0; i < n; ++i)
+            FProject->AddNewModel(-1, false, -1, -1);
+        FProject->SetNeedSave(true);
+    }
+    if (FProject->OnTreeViewUpdate)
+        FProject->OnTreeViewUpdate(FProject, TTDItemTypes());
+    FProject->SetActiveModelIndex(FProject->ActiveModelIndex());
+    return true;
+}
+
+int TProjectCommands::OptionsPageFor(TTDItemType AKind)
+{
+    if (In(AKind, {itOvindra, it_XQFloor, it_XQRoom, it_XQDoor, it_XQWindow, it_XQCalcPoint, it_XQUnion}))
+        return 1;
+    if (AKind == itHollant || (AKind >= it_ISMBorder && AKind <= it_ISMInspector) || AKind == it_ISMGroup
+        || (AKind >= it_YVArea && AKind <= it_YVCalcPoint))
+        return 2;
+    return 0;
+}
+
+void TProjectCommands::RenameModel(TFireModel *AModel, const QString &AName)
+{
+    if (!AModel || AModel->Name1() == AName)
+        return;
+    AModel->SetName1(AName);
+    if (FProject)
+        FProject->SetNeedSave(true);
+}
+
+void TProjectCommands::SetModelDescription(TFireModel *AModel, const QString &AText)
+{
+    if (!AModel || AModel->Description() == AText)
+        return;
+    AModel->SetDescription(AText);
+    if (FProject)
+        FProject->SetNeedSave(true);
+}
+
+void TProjectCommands::EditAttachments()
+{
+    if (!FProject || !OnEditAttachments)
+        return;
+    OnEditAttachments(*FProject);
+    if (FProject->AttachList() && FProject->AttachList()->IsChanged())
+        FProject->SetNeedSave(true);
+}
+
+// ---- undo -------------------------------------------------------------------------------------
+
+void TProjectCommands::DoUndo()
+{
+    if (!FProject)
+        return;
+    TBusy busy(FUndoing);
+    FProject->DoUndo();
+}
+
+void TProjectCommands::DoRedo()
+{
+    if (!FProject)
+        return;
+    TBusy busy(FUndoing);
+    FProject->DoRedo();
+}
+
+// ---- auto-save --------------------------------------------------------------------------------
+
+void TProjectCommands::SetSaveActions(QAction *ASave, QAction *ASave1)
+{
+    FSave = ASave;
+    FSave1 = ASave1;
+    if (FSave && TActionBlinking::ImageIndex(FSave) < 0)
+        FSave->setProperty("qvImageIndex", SaveImage);
+    if (FSave1 && TActionBlinking::ImageIndex(FSave1) < 0)
+        FSave1->setProperty("qvImageIndex", SaveImage);
+}
+
+bool TProjectCommands::Blinking() const
+{
+    return FActionBlinking->Enabled();
+}
+
+void TProjectCommands::StopBlinking()
+{
+    FActionBlinking->Disable();
+    if (FSave && FSave1)
+        TActionBlinking::SetImageIndex(FSave1, TActionBlinking::ImageIndex(FSave));
+}
+
+bool TProjectCommands::AutoSaveExecute(bool AForce)
+{
+    bool result = true;
+    const TAutoSaveParams params = GlobalState().AutoSave();
+    const QDateTime now = CurrentTime();
+    [&] {
+        if (!params.Enabled && !params.BeforeCalc)
+            return;
+        const bool force = AForce && params.BeforeCalc;
+        if (!FAutoSaveTimeStamp.isValid() || FAutoSaveTimeStamp.date().year() <= 1900)
+            FAutoSaveTimeStamp = now;
+        if (params.Enabled != FAutoSaveTimer->isActive()) {
+            if (params.Enabled)
+                FAutoSaveTimer->start();
+            else
+                FAutoSaveTimer->stop();
+        }
+        if (!FProject)
+            return;
+        if (force && FProject->SavedFileName().isEmpty()) {
+            result = FDialogs->Ask(TAskKind::WarningOkCancel, kWarning,
+                                   QStringLiteral("Перед дальнейшими действиями рекомендуется сохранить проект. "
+                                                  "Продолжить без сохранения?"))
+                     == TAnswer::Ok;
+            return;
+        }
+        if (!FProject->NeedSave()) {
+            FAutoSaveTimeStamp = now;
+            StopBlinking();
+            return;
+        }
+        if (!FAutoSaveTimer->isActive())
+            return;
+        // Less than a minute would save all the time.
+        const qint64 minutes = std::max<int>(params.Interval, 1);
+        const QDateTime saveAt = FAutoSaveTimeStamp.addSecs(minutes * 60);
+        const QDateTime blinkAt = saveAt.addMSecs(-10000);
+        if (!force && now < blinkAt)
+            return;
+        if (params.Blinking) {
+            FActionBlinking->Enable(FSave, {SaveImage, SaveBlinkImage}, 500);
+            if (FSave1)
+                TActionBlinking::SetImageIndex(FSave1, SaveBlinkImage);
+        } else {
+            StopBlinking();
+        }
+        if (!force && now < saveAt)
+            return;
+        if (FProject->SavedFileName().isEmpty())
+            return;
+        // Never in the middle of another save or an undo step, and never under a modal dialog
+        // the timer may fire in; the next tick tries again.
+        if (FSaving > 0 || FUndoing > 0 || (!AForce && FDialogs->ModalActive()))
+            return;
+        bool saved = false;
+        try {
+            saved = SaveProject();
+        } catch (const EQvError &e) {
+            if (!FAutoSaveErrorShown) {
+                FAutoSaveErrorShown = true;
+                FDialogs->Message(e.message());
+            }
+        } catch (const std::exception &e) {
+            if (!FAutoSaveErrorShown) {
+                FAutoSaveErrorShown = true;
+                FDialogs->Message(QString::fromLocal8Bit(e.what()));
+            }
+        }
+        if (saved) {
+            FAutoSaveErrorShown = false;
+            StopBlinking();
+            FAutoSaveTimeStamp = now;
+        }
+    }();
+    if (!params.Enabled) {
+        FAutoSaveTimer->stop();
+        StopBlinking();
+    }
+    return result;
+}

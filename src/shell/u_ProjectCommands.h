@@ -1,0 +1,207 @@
+#pragma once
+// The project side of the command module: the open project, the before-change guard over stored
+// results and running calculations, the property-dialog dispatch, the file commands (new, open,
+// save, save as, reopen), the scenario commands and the auto-save state machine. Everything the
+// user is asked goes through IShellDialogs, the time through Now, the package through
+// TProjectStorage, so that each flow runs the same with fakes. GUI thread only.
+#include "base/u_ModelTypes.h"
+#include "project/u_UnionModelIntf.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+class QAction;
+class QTimer;
+class TActionBlinking;
+class TClonableObject;
+class TFMScenario;
+class TFireModel;
+class TSyncableObjectList;
+
+enum class TAnswer { Yes, No, Cancel, Ok };
+enum class TAskKind {
+    WarningYesNo,     // warning icon, Yes and No, No the default
+    InfoYesNoCancel,  // information icon, Yes, No and Cancel
+    WarningOkCancel,  // warning icon, OK and Cancel
+    QuestionYesNo,    // question icon, Yes and No
+};
+
+// Every question and dialog of the project commands.
+class IShellDialogs {
+public:
+    virtual ~IShellDialogs() = default;
+    virtual TAnswer Ask(TAskKind AKind, const QString &ACaption, const QString &AText) = 0;
+    // A plain message under the program's title.
+    virtual void Message(const QString &AText) = 0;
+    // Empty when cancelled.
+    virtual QString SelectSaveProjectFile(const QString &ACurrent) = 0;
+    virtual QString SelectOpenProjectFile(const QString &ACurrent) = 0;
+    // The new-scenario dialog: evacuation variant, fire variant, name; False when cancelled.
+    virtual bool NewScenario(TFMScenario &AProject, int &AEvacIndex, int &AFireIndex, QString &AName) = 0;
+    // The chosen row or -1.
+    virtual int GridMessageDlg(const QString &ACaption, const QStringList &ARows) = 0;
+    // A modal dialog is open (auto-save waits).
+    virtual bool ModalActive() = 0;
+    virtual void BeginWait() {}
+    virtual void EndWait() {}
+};
+
+// The fire-risk assessment project kept beside the open project.
+class IAssessmentProject {
+public:
+    virtual ~IAssessmentProject() = default;
+    virtual void SaveToFile(const QString &AFileName) = 0;
+    virtual void LoadFromFile(const QString &AFileName) = 0;
+    // One assessment scenario per scenario model.
+    virtual void SyncData(bool AFull) = 0;
+    virtual void MoveFact(int ACurIndex, int ANewIndex) = 0;
+    // The scenario list is to be refreshed.
+    virtual void ModelListNeedUpdate() = 0;
+};
+using TAssessmentFactory = std::function<std::unique_ptr<IAssessmentProject>(TFMScenario &)>;
+
+// The table of running background calculations.
+class ICalcTaskTable {
+public:
+    virtual ~ICalcTaskTable() = default;
+    virtual bool HaveInProgress() const = 0;
+    virtual bool HasTask(const TFireModel *AModel) const = 0;
+    virtual void StopProcess(TFireModel *AModel, bool AQuiet) = 0;
+    virtual void StopAllProcessesAndWait() = 0;
+};
+
+// Reading and writing the package file of a project (the project's own by default).
+struct TProjectStorage {
+    std::function<void(TFMScenario &, const QString &)> Save;
+    std::function<void(TFMScenario &, const QString &)> Load;
+};
+
+class TProjectCommands : public IModelBeforeChange {
+public:
+    TProjectCommands(TFMScenario *AProject, IShellDialogs *ADialogs);
+    virtual ~TProjectCommands();
+
+    TFMScenario *Project() const { return FProject; }
+    IAssessmentProject *Report() const { return FReport.get(); }
+    void SetReport(std::unique_ptr<IAssessmentProject> AReport) { FReport = std::move(AReport); }
+    TAssessmentFactory AssessmentFactory;   // unset: no assessment project
+    ICalcTaskTable *CalcTasks = nullptr;    // unset: nothing runs in the background
+    TProjectStorage Storage;
+    std::function<QDateTime()> Now;         // the clock (tests turn it)
+
+    // Installs the edit and before-change hooks on the project (and so on every variant).
+    void InstallHooks();
+
+    // ---- result folder of the open project ----
+    QString ResultPath() const;             // ends with "/"
+    QString ReportFileName() const;
+    QString XqResultFileName(const TFireModel *AModel) const;
+    QString XqShortResultFileName(const TFireModel *AModel) const;
+    QString IsmResultFileName(const TFireModel *AModel) const;
+
+    // ---- edit and before-change hooks ----
+    using TObjectEditor = std::function<bool(TFireModel *ASender, TClonableObject *AObject,
+                                             TSyncableObjectList *AObjectList, int AObjectIndex)>;
+    // The property dialog of a kind; a kind with a dialog not registered says it is not available.
+    void RegisterEditor(TTDItemType AKind, TObjectEditor AEditor) { FEditors[AKind] = std::move(AEditor); }
+    static bool KindHasDialog(TTDItemType AKind);
+    void ModelEditObject(TFireModel *ASender, TTDItemType AObjectType, TClonableObject *AObject,
+                         TSyncableObjectList *AObjectList, int AObjectIndex, bool &AChanged);
+    void ModelBeforeChange(TFireModel *ASender, TTDItemType AObjectType, bool &ACanChange) override;
+    bool IsProjectWide(const TFireModel *ASender, TTDItemType AObjectType) const;
+    void ClearXqResults(TFireModel *AModel);
+    void ClearIsmResults(TFireModel *AModel);
+    void ClearFlowResults(TFireModel *AModel);
+    std::function<void()> OnTreeRepaint;
+
+    // ---- file commands ----
+    bool CheckInProgress();
+    void StopAllProcesses();
+    bool AskSaveBeforeClose();
+    bool SaveProject();
+    bool SaveProjectAs();
+    bool OpenProject(const QString &AFileName);
+    // The project commands of the "Файл" menu; each answers whether it did its work.
+    bool FileNew();
+    bool FileOpen();
+    bool FileSave();
+    bool FileSaveAs();
+    // The reopen entry ATag (1-based; 0 counts as 1) of the list.
+    bool ReopenEntry(int ATag);
+    // "1: name" captions of the reopen list after reloading it from the settings.
+    static QStringList ReopenCaptions();
+    std::function<void()> OnViewAll;            // the whole view is shown
+    std::function<void()> OnProjectReplaced;    // new or opened: calculations on, windows freed
+    std::function<void()> OnReopenListChanged;
+    std::function<void()> OnFloorListChange;
+
+    // ---- scenario commands ----
+    void AddScenario();
+    void DeleteScenario();
+    // AUp: towards the base model.
+    bool MoveScenario(bool AUp);
+    // Enabling of "up" and "down" for the active model.
+    std::pair<bool, bool> MoveScenarioEnabled();
+    // The rows offered as sources of the network (every model but the active one, in list order).
+    QStringList NetworkSourceRows();
+    void CopyNetworkFromModel();       // asks for the source
+    void CopyNetworkFromOriginal();
+    void CopyEvacuationNetwork(TFireModel *ATarget, TFireModel *ASource);
+    // 1: base model into the initial data; 0: initial data into every model.
+    bool ApplyChangeToScenarios(int ADirection);
+    // The page of the model options dialog for the project's selected item kind.
+    static int OptionsPageFor(TTDItemType AKind);
+    // Renaming a model or changing its description marks the project modified.
+    void RenameModel(TFireModel *AModel, const QString &AName);
+    void SetModelDescription(TFireModel *AModel, const QString &AText);
+
+    // The attachment window (unset: nothing to show); afterwards a changed list marks the
+    // project modified.
+    std::function<void(TFMScenario &)> OnEditAttachments;
+    void EditAttachments();
+
+    // ---- undo ----
+    void DoUndo();
+    void DoRedo();
+
+    // ---- auto-save ----
+    // AForce: the call made before a calculation. False only when the user declines to go on
+    // without saving.
+    bool AutoSaveExecute(bool AForce);
+    // The Save button (tool bar) and the menu item; blinking needs both.
+    void SetSaveActions(QAction *ASave, QAction *ASave1);
+    QTimer *AutoSaveTimer() const { return FAutoSaveTimer; }
+    TActionBlinking *ActionBlinking() const { return FActionBlinking.get(); }
+    bool Blinking() const;
+    QDateTime AutoSaveTimeStamp() const { return FAutoSaveTimeStamp; }
+    static constexpr int SaveImage = 2;
+    static constexpr int SaveBlinkImage = 67;
+
+private:
+    QDateTime CurrentTime() const;
+    void StopBlinking();
+    bool RunningFor(TFireModel *ASender, bool AProjectWide) const;
+    template <typename F> void ForModels(TFireModel *ASender, bool AProjectWide, F f);
+    void NewReport();
+    bool DoSaveProject();
+
+    TFMScenario *FProject;            // not owned
+    IShellDialogs *FDialogs;          // not owned
+    std::unique_ptr<IAssessmentProject> FReport;
+    std::map<TTDItemType, TObjectEditor> FEditors;
+
+    QTimer *FAutoSaveTimer = nullptr;
+    std::unique_ptr<TActionBlinking> FActionBlinking;
+    QAction *FSave = nullptr;
+    QAction *FSave1 = nullptr;
+    QDateTime FAutoSaveTimeStamp;
+    int FSaving = 0;                  // a save under way
+    int FUndoing = 0;                 // an undo or redo step under way
+    bool FAutoSaveErrorShown = false;
+};

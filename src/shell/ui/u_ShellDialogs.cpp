@@ -1,0 +1,116 @@
+#include "shell/ui/u_ShellDialogs.h"
+
+#include "base/u_Version.h"
+#include "base/ui/WaitCursor.h"
+#include "project/ui/u_ProjectFileDialogs.h"
+#include "shell/ui/u_Actions.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+QWidget *TWidgetShellDialogs::Parent() const
+{
+    TActions_DataModule *m = TActions_DataModule::Instance();
+    return m && m->MainWindow ? m->MainWindow : QApplication::activeWindow();
+}
+
+TAnswer TWidgetShellDialogs::Ask(TAskKind AKind, const QString &ACaption, const QString &AText)
+{
+    QMessageBox box(Parent());
+    box.setWindowTitle(ACaption);
+    box.setText(AText);
+    switch (AKind) {
+    case TAskKind::WarningYesNo:
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        break;
+    case TAskKind::InfoYesNoCancel:
+        box.setIcon(QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case TAskKind::WarningOkCancel:
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case TAskKind::QuestionYesNo:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return TAnswer::Yes;
+    case QMessageBox::No:
+        return TAnswer::No;
+    case QMessageBox::Ok:
+        return TAnswer::Ok;
+    default:
+        return TAnswer::Cancel;
+    }
+}
+
+void TWidgetShellDialogs::Message(const QString &AText)
+{
+    TActions_DataModule::ShowMessage(QvApplicationTitle(), AText);
+}
+
+QString TWidgetShellDialogs::SelectSaveProjectFile(const QString &ACurrent)
+{
+    QString name;
+    return ::SelectSaveProjectFile(ACurrent, name, Parent()) ? name : QString();
+}
+
+QString TWidgetShellDialogs::SelectOpenProjectFile(const QString &ACurrent)
+{
+    QString name;
+    return ::SelectOpenProjectFile(ACurrent, name, Parent()) ? name : QString();
+}
+
+bool TWidgetShellDialogs::NewScenario(TFMScenario &, int &, int &, QString &)
+{
+    // The new-scenario dialog belongs to the assessment project, not in the program yet.
+    Message(TActions_DataModule::NotAvailableText());
+    return false;
+}
+
+int TWidgetShellDialogs::GridMessageDlg(const QString &ACaption, const QStringList &ARows)
+{
+    QDialog dlg(Parent());
+    dlg.setWindowTitle(ACaption);
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *list = new QListWidget(&dlg);
+    list->addItems(ARows);
+    if (!ARows.isEmpty())
+        list->setCurrentRow(0);
+    layout->addWidget(list);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
+    layout->addWidget(buttons);
+    if (dlg.exec() != QDialog::Accepted)
+        return -1;
+    return list->currentRow();
+}
+
+bool TWidgetShellDialogs::ModalActive()
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void TWidgetShellDialogs::BeginWait()
+{
+    BeginWaitCursor();
+}
+
+void TWidgetShellDialogs::EndWait()
+{
+    EndWaitCursor();
+}

@@ -1,0 +1,108 @@
+// The main window with its project: commands reach the project through the command module, with
+// the package written for real and the dialogs answered by a script.
+#include "ShellFixture.h"
+
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_UndoRedo.h"
+#include "shell/u_ProjectCommands.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace {
+class TScriptDialogs : public IShellDialogs {
+public:
+    QStringList Asked;
+    QString SaveName;
+    TAnswer Answer = TAnswer::No;
+    TAnswer Ask(TAskKind, const QString &, const QString &AText) override
+    {
+        Asked << AText;
+        return Answer;
+    }
+    void Message(const QString &AText) override { Asked << AText; }
+    QString SelectSaveProjectFile(const QString &) override { return SaveName; }
+    QString SelectOpenProjectFile(const QString &) override { return {}; }
+    bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
+    int GridMessageDlg(const QString &, const QStringList &) override { return -1; }
+    bool ModalActive() override { return false; }
+};
+
+class TProjectWiring : public TShellTest {
+protected:
+    void SetUp() override
+    {
+        TShellTest::SetUp();
+        TActions_DataModule::SetShellDialogs(&dialogs);
+    }
+    void TearDown() override
+    {
+        TShellTest::TearDown();
+        TActions_DataModule::SetShellDialogs(nullptr);
+    }
+    TFMScenario &Project() { return *Window().FireModelScenario(); }
+    TScriptDialogs dialogs;
+};
+} // namespace
+
+TEST_F(TProjectWiring, UndoSaveNewAndReopenThroughTheCommands)
+{
+    Start();
+    ASSERT_EQ(Actions().ModelScenario(), &Project());
+    EXPECT_EQ(Project().OnModelBeforeChange(), Actions().ProjectCommands());
+    EXPECT_EQ(Project().Count(), 1);
+    EXPECT_FALSE(Project().NeedSave());
+    EXPECT_EQ(Window().ComboBox_Floors->count(), Project().ActiveModel()->FloorCount());
+
+    // A scenario added as an undo step is taken back by the undo command.
+    Project().AddNewModel(0, true, -1, -1);
+    ASSERT_EQ(Project().Count(), 2);
+    EXPECT_TRUE(Actions().State().CanUndo);
+    EXPECT_TRUE(Actions().State().IsScenario());
+    Actions().UpdateActions();
+    Act("act_EditUnDo")->trigger();
+    EXPECT_EQ(Project().Count(), 1);
+    Actions().UpdateActions();
+    Act("act_EditReDo")->trigger();
+    EXPECT_EQ(Project().Count(), 2);
+
+    // "Сохранить" on a never-saved project asks for the name and writes the package.
+    dialogs.SaveName = base.path() + QStringLiteral("/Проект.fmt");
+    Act("act_FileSave1")->trigger();
+    EXPECT_TRUE(QFileInfo::exists(dialogs.SaveName));
+    EXPECT_EQ(Project().SavedFileName(), dialogs.SaveName);
+    EXPECT_FALSE(Project().NeedSave());
+    Actions().UpdateReopenMenu();   // as when the list pops up
+    ASSERT_EQ(Actions().ReopenMenu()->actions().size(), 1);
+    EXPECT_EQ(Actions().ReopenMenu()->actions()[0]->text(), QStringLiteral("1: ") + dialogs.SaveName);
+
+    // A new project asks nothing when nothing changed.
+    Act("act_FileNew")->trigger();
+    EXPECT_EQ(Project().Count(), 1);
+    EXPECT_TRUE(dialogs.Asked.isEmpty());
+
+    // The reopen entry brings the saved project back.
+    Actions().mm_File_ReOpenClick(Actions().ReopenMenu()->actions()[0]);
+    EXPECT_EQ(Actions().Tag, 1);
+    EXPECT_EQ(Project().Count(), 2);
+    EXPECT_EQ(Project().SavedFileName(), dialogs.SaveName);
+
+    // Deleting the base model is refused with the message of the command.
+    Project().SetActiveModelIndex(0);
+    Act("act_FMS_DelScenario")->trigger();
+    EXPECT_EQ(dialogs.Asked, QStringList{QStringLiteral("Нельзя удалить базовую модель")});
+}
+
+TEST_F(TProjectWiring, ClosingAModifiedProjectAsksOnce)
+{
+    Start();
+    Project().SetNeedSave(true);
+    dialogs.Answer = TAnswer::Cancel;
+    EXPECT_FALSE(Window().close());
+    EXPECT_EQ(dialogs.Asked, QStringList{QStringLiteral("Возможно Вы хотите сохранить работу?")});
+    dialogs.Asked.clear();
+    dialogs.Answer = TAnswer::No;
+    EXPECT_TRUE(Window().close());
+    EXPECT_EQ(dialogs.Asked.size(), 1);
+}
