@@ -176,4 +176,13 @@ void BM_ProjectXmlSerialize(benchmark::State &state)
 }
 BENCHMARK(BM_ProjectXmlSerialize)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The streamed text without the file: what the writer itself costs.
+void BM_ProjectXmlStreamText(benchmark::State &state)
+{
+    TBigProject &big = BigProject();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FMScenarioXmlBytes(big.Project.get()).size());
+}
+BENCHMARK(BM_ProjectXmlStreamText)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace

@@ -217,6 +217,8 @@ public:
     // AT is the duration of the move to APoint. A point equal to the last one is not appended,
     // but a teleport flag still marks the last point.
     void AddPoint(const QPoint &APoint, double AT, bool AIsTeleport);
+    // Appends a stored point as it is (reading a saved history: no timing, no repeat check).
+    void AppendPoint(const THPoint &P);
     void AddHistory(int AFloorIndex, quint8 ALevel, double ADensity, double AStepRemain, double ALostTime,
                     bool AIsDead, bool AIsGhost, TXqPerson *AGhostPerson);
     // Clamped to the items.

@@ -112,6 +112,11 @@ void TXqHistoryList::ClearAll()
     FPoints.clear();
 }
 
+void TXqHistoryList::AppendPoint(const THPoint &P)
+{
+    FPoints.append(P);
+}
+
 void TXqHistoryList::AddPoint(const QPoint &APoint, double AT, bool AIsTeleport)
 {
     // Checked first, so a refused call leaves the history as it was.

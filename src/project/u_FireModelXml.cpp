@@ -23,16 +23,16 @@ constexpr int IntMax = std::numeric_limits<int>::max();
 
 // ---- Stamps ----
 
-void WriteAboutThisFile(pugi::xml_node ARoot)
+void WriteAboutThisFile(TXmlOut ARoot)
 {
-    pugi::xml_node node = ARoot.append_child("AboutThisFile");
+    TXmlOut node = ARoot.append_child("AboutThisFile");
     XmlWriteInt(node, "Version", FireModelXmlVersion);
     XmlWriteDateTime(node, "SaveDate", Now());
 }
 
-void WriteAboutProgram(pugi::xml_node ARoot)
+void WriteAboutProgram(TXmlOut ARoot)
 {
-    pugi::xml_node node = ARoot.append_child("AboutProgram");
+    TXmlOut node = ARoot.append_child("AboutProgram");
     const QString exe = QCoreApplication::applicationFilePath();
     QDateTime created = GetFileWriteTime(exe);
     if (!created.isValid())
@@ -50,27 +50,27 @@ void WriteAboutProgram(pugi::xml_node ARoot)
 
 // ---- Display settings ----
 
-void WriteGlobalState(pugi::xml_node ARoot, TFireModel *ABase, TYVModelType AKind)
+void WriteGlobalState(TXmlOut ARoot, TFireModel *ABase, TYVModelType AKind)
 {
-    pugi::xml_node node = ARoot.append_child("GlobalState");
+    TXmlOut node = ARoot.append_child("GlobalState");
     if (ABase == nullptr)
         return;
     TGlobalState &state = GlobalState();
     if (!ABase->OvindraNil()) {
         const TRoomParams &room = state.RoomParams();
-        pugi::xml_node r = node.append_child("RoomParams");
+        TXmlOut r = node.append_child("RoomParams");
         XmlWriteInt(r, "RoomColor", room.RoomColor);
         XmlWriteInt(r, "RoomColorTransp", room.RoomColorTransp);
         XmlWriteText(r, "MarkFont", room.MarkFont.ToString());
         const TDoorParams &door = state.DoorParams();
-        pugi::xml_node d = node.append_child("DoorParams");
+        TXmlOut d = node.append_child("DoorParams");
         XmlWriteInt(d, "DoorColor1", door.DoorColor1);
         XmlWriteInt(d, "DoorColor2", door.DoorColor2);
         XmlWriteInt(d, "DoorColor3", door.DoorColor3);
         XmlWriteInt(d, "DoorColorTransp", door.DoorColorTransp);
         XmlWriteInt(d, "WindowColor", door.WindowColor);
         const TCalcPointParams &point = state.CalcPointParams();
-        pugi::xml_node c = node.append_child("CalcPointParams");
+        TXmlOut c = node.append_child("CalcPointParams");
         XmlWriteInt(c, "Size", point.Size);
         XmlWriteInt(c, "Color", point.Color);
         XmlWriteText(c, "MarkFont", point.MarkFont.ToString());
@@ -79,7 +79,7 @@ void WriteGlobalState(pugi::xml_node ARoot, TFireModel *ABase, TYVModelType AKin
         XmlWriteText(node.append_child("ISMParams"), "MMColors", state.ISMParams().AsString());
     if (!ABase->HollantNil()) {
         const TYV_DrawingSets &sets = DrawingSets();
-        pugi::xml_node y = node.append_child("YVParams");
+        TXmlOut y = node.append_child("YVParams");
         XmlWriteInt(y, "ShUch", sets.ShUch);
         XmlWriteInt(y, "ColorUch", sets.ColorUch);
         XmlWriteInt(y, "ColorDUch", sets.ColorDUch);
@@ -165,9 +165,9 @@ TYVModelType ModelKind(TFireModel *AModel)
 }
 
 // The variant's elements under AParent.
-void WriteModelChildren(TFireModel *AModel, pugi::xml_node AParent)
+void WriteModelChildren(TFireModel *AModel, TXmlOut AParent)
 {
-    pugi::xml_node info = AParent.append_child("ModelInfo");
+    TXmlOut info = AParent.append_child("ModelInfo");
     XmlWriteIdentity(info, AModel);
     XmlWriteInt(info, "ModelType", AModel->ModelType);
     if (!AModel->Description().isEmpty())
@@ -214,10 +214,10 @@ void ReadModelElement(TFMScenario *AScenario, TFireModel *AModel, pugi::xml_node
 }
 
 // Options, stamps and display settings.
-void WriteHead(TFMScenario *AScenario, pugi::xml_node ARoot)
+void WriteHead(TFMScenario *AScenario, TXmlOut ARoot)
 {
     TCommonFMOptions *options = AScenario->CommonFMOptions();
-    pugi::xml_node common = ARoot.append_child("CommonFMOptions");
+    TXmlOut common = ARoot.append_child("CommonFMOptions");
     XmlWriteInt(common, "YVModelType", options->YVModelType());
     XmlWriteInt(common.append_child("CommonXQOptions"), "ScalingOption", options->CommonXQOptions()->ScalingOption());
     WriteAboutThisFile(ARoot);
@@ -225,11 +225,22 @@ void WriteHead(TFMScenario *AScenario, pugi::xml_node ARoot)
     WriteGlobalState(ARoot, AScenario->FetchBaseModel(), options->YVModelType());
 }
 
-void WriteModelElement(TFireModel *AModel, pugi::xml_node AParent, int AIndex)
+void WriteModelElement(TFireModel *AModel, TXmlOut AParent, int AIndex)
 {
-    pugi::xml_node node = AParent.append_child("FireModel");
+    TXmlOut node = AParent.append_child("FireModel");
     XmlWriteListIndex(node, AIndex);
     WriteModelChildren(AModel, node);
+}
+
+void WriteProjectChildren(TFMScenario *AScenario, TXmlOut ARoot)
+{
+    WriteHead(AScenario, ARoot);
+    for (int i = 0; i <= AScenario->Count(); ++i) {
+        TFireModel *model = AScenario->GetModel(i - 1);
+        if (model != nullptr)
+            WriteModelElement(model, ARoot, i);
+    }
+    WriteFloorListNode(ARoot, *AScenario->FloorList());
 }
 
 } // namespace
@@ -239,14 +250,7 @@ void WriteModelElement(TFireModel *AModel, pugi::xml_node AParent, int AIndex)
 void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc)
 {
     XmlInitDocument(ADoc);
-    pugi::xml_node root = ADoc.append_child("FireModel");
-    WriteHead(AScenario, root);
-    for (int i = 0; i <= AScenario->Count(); ++i) {
-        TFireModel *model = AScenario->GetModel(i - 1);
-        if (model != nullptr)
-            WriteModelElement(model, root, i);
-    }
-    WriteFloorListNode(root, *AScenario->FloorList());
+    WriteProjectChildren(AScenario, ADoc.append_child("FireModel"));
 }
 
 void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlReadContext &AContext)
@@ -292,31 +296,24 @@ void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &AD
     }
 }
 
-void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName)
+void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, const std::function<void(TXmlOut)> &AWriteTail)
 {
-    // The same document as WriteFMScenarioDocument, written one variant at a time so that only
-    // one variant's elements are held in memory at once.
+    // The same text as WriteFMScenarioDocument prints, streamed into the file: no tree is built.
     TXmlFileWriter file(AFileName);
-    file.Begin("FireModel");
-    {
-        pugi::xml_document head;
-        pugi::xml_node root = head.append_child("FireModel");
-        WriteHead(AScenario, root);
-        for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
-            file.WriteChild(child);
-    }
-    for (int i = 0; i <= AScenario->Count(); ++i) {
-        TFireModel *model = AScenario->GetModel(i - 1);
-        if (model == nullptr)
-            continue;
-        pugi::xml_document part;
-        WriteModelElement(model, part, i);
-        file.WriteChild(part.first_child());
-    }
-    pugi::xml_document tail;
-    WriteFloorListNode(tail, *AScenario->FloorList());
-    file.WriteChild(tail.first_child());
+    const TXmlOut root = file.Begin("FireModel");
+    WriteProjectChildren(AScenario, root);
+    if (AWriteTail)
+        AWriteTail(root);
     file.Commit();
+}
+
+QByteArray FMScenarioXmlBytes(TFMScenario *AScenario)
+{
+    TXmlStream stream(true);
+    stream.Declaration();
+    WriteProjectChildren(AScenario, stream.Document().append_child("FireModel"));
+    stream.Finish();
+    return QByteArray::fromStdString(stream.Data());
 }
 
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages)
@@ -334,7 +331,7 @@ void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QString
 void WriteFireModelDocument(TFireModel *AModel, pugi::xml_document &ADoc)
 {
     XmlInitDocument(ADoc);
-    pugi::xml_node root = ADoc.append_child("FireModel");
+    TXmlOut root = ADoc.append_child("FireModel");
     WriteAboutThisFile(root);
     WriteAboutProgram(root);
     WriteModelChildren(AModel, root);

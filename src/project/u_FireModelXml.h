@@ -10,15 +10,21 @@ class TFireModel;
 // The version every document is written with.
 constexpr int FireModelXmlVersion = 3;
 
-// Builds the project document.
+// Builds the project document as a tree (the saved file is streamed text, byte for byte what this
+// tree prints).
 void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc);
+// The text of the project file, streamed into memory.
+QByteArray FMScenarioXmlBytes(TFMScenario *AScenario);
 // Reads a parsed project document into a project whose models are freshly created; undo
 // recording is off for the whole read. Dropped entries are reported through AContext.
 void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlReadContext &AContext);
 
 // The file forms; errors of the file and of parsing reach the caller as EQvError. The loader's
 // messages about dropped entries go to AMessages when given.
-void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName);
+// AWriteTail appends what the caller keeps beside the description (such as "AttachList") as the
+// last children of the root.
+void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName,
+                       const std::function<void(TXmlOut)> &AWriteTail = {});
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages = nullptr);
 
 // The single-model document: stamps, then the variant's elements under the root.

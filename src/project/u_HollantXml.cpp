@@ -22,19 +22,19 @@ quint8 ReadEtag(pugi::xml_node ANode, int ADefault, const TXmlReadContext &ACont
 
 } // namespace
 
-void SaveHollantXml(THollant *ANetwork, pugi::xml_node AParent)
+void SaveHollantXml(THollant *ANetwork, TXmlOut AParent)
 {
     ANetwork->DeleteIncorrectNodes();
-    pugi::xml_node root = AParent.append_child("Hollant");
-    pugi::xml_node info = root.append_child("ModelInfo");
+    TXmlOut root = AParent.append_child("Hollant");
+    TXmlOut info = root.append_child("ModelInfo");
     XmlWriteInt(info, "WSpaceG", ANetwork->WSpaceG);
     XmlWriteInt(info, "WSpaceV", ANetwork->WSpaceV);
     XmlWriteReal(info, "DefLineWidth", ANetwork->DefaultLineWidth);
 
-    pugi::xml_node nodes = root.append_child("Nodes");
+    TXmlOut nodes = root.append_child("Nodes");
     for (int i = 1; i <= ANetwork->GetNodeSize(); ++i) {
         const TNode &n = ANetwork->Node[size_t(i)];
-        pugi::xml_node node = nodes.append_child("Node");
+        TXmlOut node = nodes.append_child("Node");
         XmlWriteListIndex(node, i);
         XmlWriteInt(node, "_type", n._type);
         XmlWriteInt(node, "etag", n.etag);
@@ -47,10 +47,10 @@ void SaveHollantXml(THollant *ANetwork, pugi::xml_node AParent)
         XmlWriteInt(node, "MM", n.MM);
     }
 
-    pugi::xml_node areas = root.append_child("Areas");
+    TXmlOut areas = root.append_child("Areas");
     for (int i = 1; i <= ANetwork->GetAreaSize(); ++i) {
         const TArea &a = ANetwork->Area[size_t(i)];
-        pugi::xml_node node = areas.append_child("Area");
+        TXmlOut node = areas.append_child("Area");
         XmlWriteListIndex(node, i);
         XmlWriteInt(node, "Top1", a.Top1);
         XmlWriteInt(node, "Top2", a.Top2);
@@ -62,26 +62,25 @@ void SaveHollantXml(THollant *ANetwork, pugi::xml_node AParent)
         XmlWriteText(node, "CalcPoint", a.CalcPoint);
     }
 
-    pugi::xml_node marks = root.append_child("MarkRooms");
+    TXmlOut marks = root.append_child("MarkRooms");
     TMarkAreaList &labels = *ANetwork->MarkArea;
     XmlWriteInt(marks, "FillCount", labels.FillCount());
     for (int k = 0; k < labels.Count(); ++k) {
         TMarkArea *label = labels.Item(k);
         if (!label->IsFill())
             continue;
-        pugi::xml_node node = marks.append_child("MarkRoom");
+        TXmlOut node = marks.append_child("MarkRoom");
         XmlWriteListIndex(node, k);
         XmlWriteInt(node, "SubIndex", label->SubIndex());
         XmlWritePoint(node, "Point", label->Point());
     }
 
     TYvResultInfo *stamp = ANetwork->ResultInfo();
-    XmlWriteResultInfo(root, "YvResultInfo", stamp);
-    pugi::xml_node stampNode = XmlChild(root, "YvResultInfo");
-    stampNode.append_child("raz_vr").text().set(stamp->raz_vr ? "true" : "false");
-    stampNode.append_child("TotalEvacTimeMinutes")
-        .text()
-        .set(XmlRealToText(stamp->TotalEvacTimeMinutes).toLatin1().constData());
+    TXmlOut stampNode = XmlWriteResultInfo(root, "YvResultInfo", stamp);
+    stampNode.append_child("raz_vr").SetText(stamp->raz_vr ? "true" : "false");
+    char total[40];
+    XmlRealToChars(stamp->TotalEvacTimeMinutes, total);
+    stampNode.append_child("TotalEvacTimeMinutes").SetText(total);
 }
 
 void LoadHollantXml(THollant *ANetwork, pugi::xml_node AParent, TXmlReadContext &AContext)

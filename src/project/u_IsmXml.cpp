@@ -10,11 +10,11 @@
 namespace {
 
 template <typename TList>
-void WritePolygonList(pugi::xml_node AParent, const char *AListName, const char *AItemName, TList &AList)
+void WritePolygonList(TXmlOut AParent, const char *AListName, const char *AItemName, TList &AList)
 {
-    pugi::xml_node list = AParent.append_child(AListName);
+    TXmlOut list = AParent.append_child(AListName);
     for (int i = 0; i < AList.Count(); ++i) {
-        pugi::xml_node node = list.append_child(AItemName);
+        TXmlOut node = list.append_child(AItemName);
         XmlWriteListIndex(node, i);
         XmlWritePolygon(node, AList.GetItem(i));
     }
@@ -81,7 +81,7 @@ void ReadIsmLists(TGraphicXQ *APlan, pugi::xml_node AElement, const TXmlReadCont
 
 } // namespace
 
-void WriteBuildingBorderList(pugi::xml_node AParent, TBuildingBorderList &AList)
+void WriteBuildingBorderList(TXmlOut AParent, TBuildingBorderList &AList)
 {
     WritePolygonList(AParent, "BuildingBorderList", "BuildingBorder", AList);
 }
@@ -100,11 +100,11 @@ void ReadBuildingBorderList(pugi::xml_node AList, TBuildingBorderList &ATarget, 
     }
 }
 
-void WritePersonGroupList(pugi::xml_node AParent, TXqPersonGroupList &AList)
+void WritePersonGroupList(TXmlOut AParent, TXqPersonGroupList &AList)
 {
-    pugi::xml_node list = AParent.append_child("PersonGroupList");
+    TXmlOut list = AParent.append_child("PersonGroupList");
     for (int i = 0; i < AList.Count(); ++i) {
-        pugi::xml_node node = list.append_child("PersonGroup");
+        TXmlOut node = list.append_child("PersonGroup");
         XmlWriteListIndex(node, i);
         XmlWriteIdentity(node, AList.GetItem(i));
     }
@@ -121,12 +121,12 @@ void ReadPersonGroupList(pugi::xml_node AList, TXqPersonGroupList &ATarget)
     });
 }
 
-void WritePersonList(pugi::xml_node AParent, TXqPersonList &AList)
+void WritePersonList(TXmlOut AParent, TXqPersonList &AList)
 {
-    pugi::xml_node list = AParent.append_child("PersonList");
+    TXmlOut list = AParent.append_child("PersonList");
     for (int i = 0; i < AList.Count(); ++i) {
         TXqPerson *person = AList.GetItem(i);
-        pugi::xml_node node = list.append_child("Person");
+        TXmlOut node = list.append_child("Person");
         XmlWriteListIndex(node, i);
         XmlWritePlanObject(node, person);
         XmlWritePoint(node, "StartPos", person->StartPos());
@@ -171,7 +171,7 @@ void ReadPersonList(pugi::xml_node AList, TXqPersonList &ATarget, TSafeAreaList 
     });
 }
 
-void WriteSafeAreaList(pugi::xml_node AParent, TSafeAreaList &AList)
+void WriteSafeAreaList(TXmlOut AParent, TSafeAreaList &AList)
 {
     WritePolygonList(AParent, "SafeAreaList", "SafeArea", AList);
 }
@@ -181,7 +181,7 @@ void ReadSafeAreaList(pugi::xml_node AList, TSafeAreaList &ATarget, const TXmlRe
     ReadPolygonList<TSafeArea>(AList, ATarget, AContext);
 }
 
-void WriteImpassList(pugi::xml_node AParent, TImpassList &AList)
+void WriteImpassList(TXmlOut AParent, TImpassList &AList)
 {
     WritePolygonList(AParent, "ImpassList", "Impass", AList);
 }
@@ -191,13 +191,13 @@ void ReadImpassList(pugi::xml_node AList, TImpassList &ATarget, const TXmlReadCo
     ReadPolygonList<TImpassableObstacle>(AList, ATarget, AContext);
 }
 
-void WriteStairList(pugi::xml_node AParent, TStairList &AList)
+void WriteStairList(TXmlOut AParent, TStairList &AList)
 {
-    pugi::xml_node list = AParent.append_child("StairWayList");
+    TXmlOut list = AParent.append_child("StairWayList");
     for (int i = 0; i < AList.Count(); ++i) {
         TStairWay *stair = AList.GetItem(i);
         auto *ramp = dynamic_cast<TRamp *>(stair);
-        pugi::xml_node node = list.append_child(ramp != nullptr ? "Ramp" : "StairWay");
+        TXmlOut node = list.append_child(ramp != nullptr ? "Ramp" : "StairWay");
         XmlWriteListIndex(node, i);
         XmlWritePolygon(node, stair);
         XmlWriteBool(node, "IsTop", stair->IsTop());
@@ -228,7 +228,7 @@ void ReadStairList(pugi::xml_node AList, TStairList &ATarget, const TXmlReadCont
     });
 }
 
-void WriteEntryList(pugi::xml_node AParent, TEntryList &AList)
+void WriteEntryList(TXmlOut AParent, TEntryList &AList)
 {
     WritePolygonList(AParent, "EntryWayList", "EntryWay", AList);
 }
@@ -238,7 +238,7 @@ void ReadEntryList(pugi::xml_node AList, TEntryList &ATarget, const TXmlReadCont
     ReadPolygonList<TEntryWay>(AList, ATarget, AContext);
 }
 
-void WriteInspectorList(pugi::xml_node AParent, TXqInspectorList &AList)
+void WriteInspectorList(TXmlOut AParent, TXqInspectorList &AList)
 {
     WritePolygonList(AParent, "InspectorList", "Inspector", AList);
 }
@@ -260,12 +260,12 @@ void ReadInspectorList(pugi::xml_node AList, TXqInspectorList &ATarget, const TX
     });
 }
 
-void WriteSizeList(pugi::xml_node AParent, TXqSizeList &AList)
+void WriteSizeList(TXmlOut AParent, TXqSizeList &AList)
 {
-    pugi::xml_node list = AParent.append_child("SizeList");
+    TXmlOut list = AParent.append_child("SizeList");
     for (int i = 0; i < AList.Count(); ++i) {
         TXqSize *size = AList.GetItem(i);
-        pugi::xml_node node = list.append_child("Size");
+        TXmlOut node = list.append_child("Size");
         XmlWriteListIndex(node, i);
         XmlWritePolygon(node, size);
         XmlWriteReal(node, "Value", size->Value());
@@ -278,9 +278,9 @@ void ReadSizeList(pugi::xml_node AList, TXqSizeList &ATarget, const TXmlReadCont
                              [](pugi::xml_node ANode, TXqSize *ASize) { ASize->SetValue(XmlReadReal(ANode, "Value", 0)); });
 }
 
-void WriteIsmNode(TGraphicXQ *APlan, pugi::xml_node AParent)
+void WriteIsmNode(TGraphicXQ *APlan, TXmlOut AParent)
 {
-    pugi::xml_node ism = AParent.append_child("ISM");
+    TXmlOut ism = AParent.append_child("ISM");
     WriteBuildingBorderList(ism, APlan->BuildingBorder());
     WritePersonGroupList(ism, APlan->PersonGroupList());
     WritePersonList(ism, APlan->PersonList());
@@ -292,7 +292,7 @@ void WriteIsmNode(TGraphicXQ *APlan, pugi::xml_node AParent)
     WriteSizeList(ism, APlan->SizeList());
     XmlWriteResultInfo(ism, "IsmResultInfo", APlan->IsmResultInfo());
     TIsmOptions *options = APlan->IsmOptions();
-    pugi::xml_node params = ism.append_child("Params");
+    TXmlOut params = ism.append_child("Params");
     XmlWriteInt(params, "CellOnMetr", options->CellOnMetr());
     XmlWriteReal(params, "DefaultModelDelay", options->DefaultModelDelay());
     XmlWriteReal(params, "MinWidthArea", options->MinWidthArea());

@@ -19,34 +19,34 @@ class TXqSizeList;
 // ---- Per-list halves: the writers append the list element (also when empty); the readers take
 // the list element (nothing when null) and append to a list they empty first. ----
 
-void WriteBuildingBorderList(pugi::xml_node AParent, TBuildingBorderList &AList);
+void WriteBuildingBorderList(TXmlOut AParent, TBuildingBorderList &AList);
 // Only the first child is read: a plan has one building border.
 void ReadBuildingBorderList(pugi::xml_node AList, TBuildingBorderList &ATarget, const TXmlReadContext &AContext);
-void WritePersonGroupList(pugi::xml_node AParent, TXqPersonGroupList &AList);
+void WritePersonGroupList(TXmlOut AParent, TXqPersonGroupList &AList);
 void ReadPersonGroupList(pugi::xml_node AList, TXqPersonGroupList &ATarget);
 // "SafeIndex" and "GroupIndex" are the indexes of the person's safe area and group in their lists.
-void WritePersonList(pugi::xml_node AParent, TXqPersonList &AList);
+void WritePersonList(TXmlOut AParent, TXqPersonList &AList);
 // The links resolve against ASafeAreas and AGroups; persons without a usable start position are
 // dropped.
 void ReadPersonList(pugi::xml_node AList, TXqPersonList &ATarget, TSafeAreaList &ASafeAreas,
                     TXqPersonGroupList &AGroups, const TXmlReadContext &AContext);
-void WriteSafeAreaList(pugi::xml_node AParent, TSafeAreaList &AList);
+void WriteSafeAreaList(TXmlOut AParent, TSafeAreaList &AList);
 void ReadSafeAreaList(pugi::xml_node AList, TSafeAreaList &ATarget, const TXmlReadContext &AContext);
-void WriteImpassList(pugi::xml_node AParent, TImpassList &AList);
+void WriteImpassList(TXmlOut AParent, TImpassList &AList);
 void ReadImpassList(pugi::xml_node AList, TImpassList &ATarget, const TXmlReadContext &AContext);
 // "StairWay" for a flight, "Ramp" for a ramp (matched without regard to case on reading).
-void WriteStairList(pugi::xml_node AParent, TStairList &AList);
+void WriteStairList(TXmlOut AParent, TStairList &AList);
 void ReadStairList(pugi::xml_node AList, TStairList &ATarget, const TXmlReadContext &AContext);
-void WriteEntryList(pugi::xml_node AParent, TEntryList &AList);
+void WriteEntryList(TXmlOut AParent, TEntryList &AList);
 void ReadEntryList(pugi::xml_node AList, TEntryList &ATarget, const TXmlReadContext &AContext);
-void WriteInspectorList(pugi::xml_node AParent, TXqInspectorList &AList);
+void WriteInspectorList(TXmlOut AParent, TXqInspectorList &AList);
 void ReadInspectorList(pugi::xml_node AList, TXqInspectorList &ATarget, const TXmlReadContext &AContext);
-void WriteSizeList(pugi::xml_node AParent, TXqSizeList &AList);
+void WriteSizeList(TXmlOut AParent, TXqSizeList &AList);
 void ReadSizeList(pugi::xml_node AList, TXqSizeList &ATarget, const TXmlReadContext &AContext);
 
 // ---- The element ----
 
-void WriteIsmNode(TGraphicXQ *APlan, pugi::xml_node AParent);
+void WriteIsmNode(TGraphicXQ *APlan, TXmlOut AParent);
 // Reads the lists, the stamp and the options from AElement ("ISM", or "Ovindra" of older
 // documents); nothing when AElement is null.
 void ReadIsmNode(TGraphicXQ *APlan, pugi::xml_node AElement, const TXmlReadContext &AContext);

@@ -27,10 +27,10 @@ int ReadInt32(pugi::xml_node ANode, const char *AName, int ADefault)
     return XmlReadIntRange(ANode, AName, ADefault, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
-void WriteParams(TGraphicXQ *APlan, pugi::xml_node AOvindra)
+void WriteParams(TGraphicXQ *APlan, TXmlOut AOvindra)
 {
     TXQOptions *options = APlan->XQOptions();
-    pugi::xml_node params = AOvindra.append_child("Params");
+    TXmlOut params = AOvindra.append_child("Params");
     XmlWriteInt(params, "FloorCount", APlan->FloorCount());
     XmlWriteInt(params, "GorNagruzkaId", options->GorNagruzkaId());
     XmlWriteInt(params, "MaxFireSquareIndex", options->MaxFireSquareIndex());
@@ -38,9 +38,9 @@ void WriteParams(TGraphicXQ *APlan, pugi::xml_node AOvindra)
     WriteModelParamsEx(params.append_child("ModelParamsEx"), *options->ModelParamsEx());
 }
 
-void WriteFloorLocal(TGraphicXQ *APlan, pugi::xml_node AOvindra)
+void WriteFloorLocal(TGraphicXQ *APlan, TXmlOut AOvindra)
 {
-    pugi::xml_node local = AOvindra.append_child("FloorLocal");
+    TXmlOut local = AOvindra.append_child("FloorLocal");
     TFloorList *floors = APlan->FloorList();
     if (floors == nullptr)
         return;
@@ -48,21 +48,20 @@ void WriteFloorLocal(TGraphicXQ *APlan, pugi::xml_node AOvindra)
         XmlWriteIdentity(local.append_child("Floor"), APlan->GetFloorLocal(floors->GetItem(i)));
 }
 
-void WriteUnionList(TGraphicXQ *APlan, pugi::xml_node AOvindra)
+void WriteUnionList(TGraphicXQ *APlan, TXmlOut AOvindra)
 {
-    pugi::xml_node list = AOvindra.append_child("RoomUnionList");
+    TXmlOut list = AOvindra.append_child("RoomUnionList");
     TRoomUnionList &unions = APlan->RoomUnionList();
     for (int i = 0; i < unions.Count(); ++i) {
-        pugi::xml_node item = list.append_child("RoomUnion");
+        TXmlOut item = list.append_child("RoomUnion");
         XmlWriteListIndex(item, i);
-        pugi::xml_node room = item.append_child("Room");
+        TXmlOut room = item.append_child("Room");
         XmlWriteListIndex(room, 0);
         WriteRoomNode(room, unions.GetItem(i));
     }
 }
 
-// The zone-model input without stamps or individual-flow objects.
-void WriteFireZoneInput(TGraphicXQ *APlan, pugi::xml_node AParent)
+void WriteFireZoneInputImpl(TGraphicXQ *APlan, TXmlOut AParent)
 {
     WriteParams(APlan, AParent);
     WriteFloorLocal(APlan, AParent);
@@ -93,7 +92,7 @@ void ReadFloorScale(pugi::xml_node AScaleNode, TScale &AScale)
 
 // ---- Zone-model parameters ----------------------------------------------------------------------
 
-void WriteModelParams(pugi::xml_node ANode, const TModelParams &p)
+void WriteModelParams(TXmlOut ANode, const TModelParams &p)
 {
     XmlWriteReal(ANode, "Step", p.step);
     XmlWriteInt(ANode, "Tmodel", p.Tmodel);
@@ -177,7 +176,7 @@ void ReadModelParams(pugi::xml_node ANode, TModelParams &p)
     ReadReal(ANode, "DefTz", p.Defaulttz);
 }
 
-void WriteModelParamsEx(pugi::xml_node ANode, const TModelParamsEx &AParams)
+void WriteModelParamsEx(TXmlOut ANode, const TModelParamsEx &AParams)
 {
     XmlWriteReal(ANode, "WidthOfStripOfCombustibleLoad_b", AParams.WidthOfStripOfCombustibleLoad_b);
 }
@@ -189,17 +188,17 @@ void ReadModelParamsEx(pugi::xml_node ANode, TModelParamsEx &AParams)
 
 // ---- Floors -------------------------------------------------------------------------------------
 
-void WriteFloorListNode(pugi::xml_node AParent, TFloorList &AFloors)
+void WriteFloorListNode(TXmlOut AParent, TFloorList &AFloors)
 {
-    pugi::xml_node list = AParent.append_child("FloorList");
+    TXmlOut list = AParent.append_child("FloorList");
     for (int i = 0; i < AFloors.Count(); ++i) {
         TFloor *floor = AFloors.GetItem(i);
-        pugi::xml_node node = list.append_child("Floor");
+        TXmlOut node = list.append_child("Floor");
         XmlWriteListIndex(node, i);
         XmlWriteIdentity(node, floor);
         XmlWriteText(node, "FileName", floor->SourceBackgImgFileName());
         XmlWriteFloatRect(node, "Location", floor->Location());
-        pugi::xml_node scale = node.append_child("Scale");
+        TXmlOut scale = node.append_child("Scale");
         const TScale *s = floor->Scale();
         if (s->Points.isEmpty())
             continue;
@@ -231,7 +230,7 @@ void ReadFloorListNode(pugi::xml_node AFloorList, TFloorList &AFloors, TXmlReadC
 
 // ---- Rooms, doors, unions -----------------------------------------------------------------------
 
-void WriteRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom)
+void WriteRoomNode(TXmlOut ANode, TGraphicRoom *ARoom)
 {
     XmlWritePolygon(ANode, ARoom);
     XmlWriteReal(ANode, "Height", ARoom->Height);
@@ -247,11 +246,11 @@ void WriteRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom)
     XmlWriteInt(ANode, "KindId", ARoom->KindId);
     XmlWriteInt(ANode, "QualityId", ARoom->QualityId);
     XmlWriteInt(ANode, "UnionIndex", ARoom->UnionRoom() != nullptr ? ARoom->UnionRoom()->IndexOf() : -1);
-    pugi::xml_node points = ANode.append_child("CalcPoints");
+    TXmlOut points = ANode.append_child("CalcPoints");
     TCalcPointList *list = ARoom->CalcPointList();
     for (int i = 0; i < list->Count(); ++i) {
         TCalcPoint *point = list->GetItem(i);
-        pugi::xml_node node = points.append_child("CalcPoint");
+        TXmlOut node = points.append_child("CalcPoint");
         XmlWriteListIndex(node, i);
         XmlWritePlanObject(node, point);
         XmlWriteReal(node, "Hr", point->Hr());
@@ -309,7 +308,7 @@ void ReadRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom, TRoomUnionList &AUn
         ARoom->Mark()->SetPoint(position);
 }
 
-void WriteDoorNode(pugi::xml_node ANode, TGraphicDoor *ADoor)
+void WriteDoorNode(TXmlOut ANode, TGraphicDoor *ADoor)
 {
     XmlWritePolygon(ANode, ADoor);
     XmlWriteReal(ANode, "Height", ADoor->Height);
@@ -335,21 +334,21 @@ void ReadDoorNode(pugi::xml_node ANode, TGraphicDoor *ADoor, const TXmlReadConte
     ADoor->SetIsBlocked(XmlReadBool(ANode, "IsBlocked", false));
 }
 
-void WriteRoomList(pugi::xml_node AParent, TGraphicRoomList &ARooms)
+void WriteRoomList(TXmlOut AParent, TGraphicRoomList &ARooms)
 {
-    pugi::xml_node list = AParent.append_child("RoomList");
+    TXmlOut list = AParent.append_child("RoomList");
     for (int i = 0; i < ARooms.Count(); ++i) {
-        pugi::xml_node node = list.append_child("Room");
+        TXmlOut node = list.append_child("Room");
         XmlWriteListIndex(node, i);
         WriteRoomNode(node, ARooms.GetItem(i));
     }
 }
 
-void WriteDoorList(pugi::xml_node AParent, TGraphicDoorList &ADoors)
+void WriteDoorList(TXmlOut AParent, TGraphicDoorList &ADoors)
 {
-    pugi::xml_node list = AParent.append_child("DoorList");
+    TXmlOut list = AParent.append_child("DoorList");
     for (int i = 0; i < ADoors.Count(); ++i) {
-        pugi::xml_node node = list.append_child("Door");
+        TXmlOut node = list.append_child("Door");
         XmlWriteListIndex(node, i);
         WriteDoorNode(node, ADoors.GetItem(i));
     }
@@ -376,16 +375,16 @@ void ReadDoorList(pugi::xml_node AList, TGraphicDoorList &ADoors, const TXmlRead
     });
 }
 
-void WriteRoomUnionItems(pugi::xml_node AUnionNode, TRoomUnion *AUnion)
+void WriteRoomUnionItems(TXmlOut AUnionNode, TRoomUnion *AUnion)
 {
-    pugi::xml_node items = AUnionNode.append_child("Items");
+    TXmlOut items = AUnionNode.append_child("Items");
     for (int i = 0; i < AUnion->Count(); ++i) {
         TGraphicRoom *room = AUnion->GetItems(i);
         if (!room->IsAlive())
             continue;
         TClonableObject *floor = room->RootParent();
         QV_ASSERT(floor != nullptr, "Invalid floor for RoomUnion");
-        pugi::xml_node node = items.append_child("RoomUnionItem");
+        TXmlOut node = items.append_child("RoomUnionItem");
         XmlWriteListIndex(node, i);
         XmlWriteInt(node, "RoomIndex", room->IndexOf());
         XmlWriteText(node, "RoomName", room->GetName());
@@ -395,10 +394,10 @@ void WriteRoomUnionItems(pugi::xml_node AUnionNode, TRoomUnion *AUnion)
 
 // ---- The plan -----------------------------------------------------------------------------------
 
-void WriteOvindraNode(TGraphicXQ *APlan, pugi::xml_node AParent)
+void WriteOvindraNode(TGraphicXQ *APlan, TXmlOut AParent)
 {
-    pugi::xml_node ovindra = AParent.append_child("Ovindra");
-    WriteFireZoneInput(APlan, ovindra);
+    TXmlOut ovindra = AParent.append_child("Ovindra");
+    WriteFireZoneInputImpl(APlan, ovindra);
     XmlWriteResultInfo(ovindra, "XqResultInfo", APlan->XqResultInfo());
 }
 
@@ -480,12 +479,18 @@ void FinishPlanRead(TGraphicXQ *APlan)
     APlan->UpdateVariables();
 }
 
+void WriteFireZoneInput(TGraphicXQ *APlan, TXmlOut AParent)
+{
+    WriteFireZoneInputImpl(APlan, AParent);
+}
+
 QByteArray XqHashDocument(TGraphicXQ *APlan)
 {
-    pugi::xml_document doc;
-    XmlInitDocument(doc);
-    WriteFireZoneInput(APlan, doc.append_child("Root"));
-    return XmlDocumentBytes(doc, false);
+    TXmlStream stream(false);
+    stream.Declaration();
+    WriteFireZoneInput(APlan, stream.Document().append_child("Root"));
+    stream.Finish();
+    return QByteArray::fromStdString(stream.Data());
 }
 
 QString GetXqHash(TGraphicXQ *APlan)

@@ -20,42 +20,42 @@ class TModelParamsEx;
 
 // ---- Zone-model parameters ----
 
-void WriteModelParams(pugi::xml_node ANode, const TModelParams &AParams);
+void WriteModelParams(TXmlOut ANode, const TModelParams &AParams);
 // The record's current values are the defaults; enumerations outside their range are ignored
 // and the fire-load text keeps at most 255 characters.
 void ReadModelParams(pugi::xml_node ANode, TModelParams &AParams);
-void WriteModelParamsEx(pugi::xml_node ANode, const TModelParamsEx &AParams);
+void WriteModelParamsEx(TXmlOut ANode, const TModelParamsEx &AParams);
 void ReadModelParamsEx(pugi::xml_node ANode, TModelParamsEx &AParams);
 
 // ---- Floors ----
 
 // "FloorList" with one "Floor" per floor.
-void WriteFloorListNode(pugi::xml_node AParent, TFloorList &AFloors);
+void WriteFloorListNode(TXmlOut AParent, TFloorList &AFloors);
 // Clears the list and reads one floor per child of AFloorList (the "FloorList" element), then
 // sets up the default scale. Image file names that are not bare names are dropped.
 void ReadFloorListNode(pugi::xml_node AFloorList, TFloorList &AFloors, TXmlReadContext &AContext);
 
 // ---- Rooms, doors, unions ----
 
-void WriteRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom);
+void WriteRoomNode(TXmlOut ANode, TGraphicRoom *ARoom);
 // AUnions resolves "UnionIndex" (physical order).
 void ReadRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom, TRoomUnionList &AUnions,
                   const TXmlReadContext &AContext);
-void WriteDoorNode(pugi::xml_node ANode, TGraphicDoor *ADoor);
+void WriteDoorNode(TXmlOut ANode, TGraphicDoor *ADoor);
 void ReadDoorNode(pugi::xml_node ANode, TGraphicDoor *ADoor, const TXmlReadContext &AContext);
 // "RoomList"/"DoorList" with their items, written also when empty.
-void WriteRoomList(pugi::xml_node AParent, TGraphicRoomList &ARooms);
-void WriteDoorList(pugi::xml_node AParent, TGraphicDoorList &ADoors);
+void WriteRoomList(TXmlOut AParent, TGraphicRoomList &ARooms);
+void WriteDoorList(TXmlOut AParent, TGraphicDoorList &ADoors);
 // Appends the rooms or doors of the list element.
 void ReadRoomList(pugi::xml_node AList, TGraphicRoomList &ARooms, TRoomUnionList &AUnions,
                   const TXmlReadContext &AContext);
 void ReadDoorList(pugi::xml_node AList, TGraphicDoorList &ADoors, const TXmlReadContext &AContext);
 // "Items" with the live members of the union, for the zone model's source-data report.
-void WriteRoomUnionItems(pugi::xml_node AUnionNode, TRoomUnion *AUnion);
+void WriteRoomUnionItems(TXmlOut AUnionNode, TRoomUnion *AUnion);
 
 // ---- The plan ----
 
-void WriteOvindraNode(TGraphicXQ *APlan, pugi::xml_node AParent);
+void WriteOvindraNode(TGraphicXQ *APlan, TXmlOut AParent);
 // Reads the "Ovindra" child of AParent; nothing when it is absent. With AReadFloors an older
 // "FloorList" inside it replaces the shared floors. The individual-flow objects are not read
 // here (see ReadIsmNode).
@@ -63,6 +63,8 @@ void ReadOvindraNode(TGraphicXQ *APlan, pugi::xml_node AParent, bool AReadFloors
 // Last steps of reading a plan: floor count from the shared floors, parent links, fire room.
 void FinishPlanRead(TGraphicXQ *APlan);
 
+// The zone-model input without stamps or individual-flow objects: what the digest covers.
+void WriteFireZoneInput(TGraphicXQ *APlan, TXmlOut AParent);
 // 32 lower-case hexadecimal digits of the MD5 digest of the compact fire-zone input document.
 QString GetXqHash(TGraphicXQ *APlan);
 // The compact fire-zone input document itself (for tests and diagnostics).

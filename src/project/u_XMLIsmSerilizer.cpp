@@ -41,23 +41,16 @@ void WriteHistory(pugi::xml_node ANode, TXqPerson *APerson, int AIndex)
     }
 }
 
-// Appends the stored path points; false when the history cannot take them as stored (the
-// history times a point from the one before it and skips a repeated point).
-bool ReadPoints(pugi::xml_node APointList, TXqHistoryList &AHistory)
+// Appends the stored path points as they were saved: the items index into them.
+void ReadPoints(pugi::xml_node APointList, TXqHistoryList &AHistory)
 {
-    int count = 0;
-    bool exact = true;
     XmlForEachElement(APointList, [&](pugi::xml_node ANode) {
-        if (!exact)
-            return;
-        const QPoint point(XmlReadIntRange(ANode, "X", 0, IntMin, IntMax), XmlReadIntRange(ANode, "Y", 0, IntMin, IntMax));
-        const double t = XmlReadReal(ANode, "T", 0);
-        const double previous = AHistory.Points().isEmpty() ? 0 : AHistory.Points().constLast().T;
-        AHistory.AddPoint(point, t - previous, false);
-        ++count;
-        exact = AHistory.Points().size() == count && AHistory.Points().constLast().T == t;
+        THPoint point;
+        point.X = XmlReadIntRange(ANode, "X", 0, IntMin, IntMax);
+        point.Y = XmlReadIntRange(ANode, "Y", 0, IntMin, IntMax);
+        point.T = XmlReadReal(ANode, "T", 0);
+        AHistory.AppendPoint(point);
     });
-    return exact;
 }
 
 bool ReadItems(pugi::xml_node AItemList, TXqHistoryList &AHistory, TXqPersonList &APersons)
@@ -150,7 +143,8 @@ bool TXMLIsmSerilizer::LoadFromFile(const QString &AFileName)
         if (!points || !items)
             return;
         TXqHistoryList &history = person->History();
-        if (!ReadPoints(points, history) || !ReadItems(items, history, persons))
+        ReadPoints(points, history);
+        if (!ReadItems(items, history, persons))
             history.ClearAll();
     });
     return true;

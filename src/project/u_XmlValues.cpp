@@ -274,18 +274,32 @@ TDateTime XmlTextToDateTime(const QString &AText, TDateTime ADefault)
 
 pugi::xml_node XmlChild(pugi::xml_node ANode, const char *AName)
 {
-    for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && SameNoCase(child.name(), AName))
+    pugi::xml_node folded;
+    for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const char *name = child.name();
+        if (name[0] == AName[0] && std::strcmp(name, AName) == 0)
             return child;
-    return {};
+        if (!folded && SameNoCase(name, AName))
+            folded = child;
+    }
+    return folded;
 }
 
 pugi::xml_attribute XmlAttr(pugi::xml_node ANode, const char *AName)
 {
-    for (pugi::xml_attribute attr = ANode.first_attribute(); attr; attr = attr.next_attribute())
-        if (SameNoCase(attr.name(), AName))
+    // One pass: the exact name wins; another letter case (older or hand-edited files) is the
+    // fallback.
+    pugi::xml_attribute folded;
+    for (pugi::xml_attribute attr = ANode.first_attribute(); attr; attr = attr.next_attribute()) {
+        const char *name = attr.name();
+        if (name[0] == AName[0] && std::strcmp(name, AName) == 0)
             return attr;
-    return {};
+        if (!folded && SameNoCase(name, AName))
+            folded = attr;
+    }
+    return folded;
 }
 
 bool XmlNameIs(pugi::xml_node ANode, const char *AName)
@@ -302,34 +316,289 @@ int XmlElementCount(pugi::xml_node ANode)
     return count;
 }
 
+// ---- Output ---------------------------------------------------------------------------------------
+
+namespace {
+
+// What pugixml escapes (format_default, double-quoted attributes): in attributes &, <, " and
+// every control character; in text &, <, > and the control characters but tab, CR and LF.
+// A control character becomes "&#NN;" with two digits.
+template <bool AAttribute>
+void AppendEscaped(std::string &AOut, const char *AText, size_t ALength)
+{
+    const char *end = AText + ALength;
+    const char *run = AText;
+    for (const char *p = AText; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 64 || (c > 34 && c != '&' && c != '<' && c != '>'))
+            continue;
+        const char *replacement = nullptr;
+        if (c == '&')
+            replacement = "&amp;";
+        else if (c == '<')
+            replacement = "&lt;";
+        else if (c == '>') {
+            if (AAttribute)
+                continue;
+            replacement = "&gt;";
+        } else if (c == '"') {
+            if (!AAttribute)
+                continue;
+            replacement = "&quot;";
+        } else if (c >= 32 || (!AAttribute && (c == '\t' || c == '\r' || c == '\n'))) {
+            continue;
+        }
+        AOut.append(run, size_t(p - run));
+        run = p + 1;
+        if (replacement != nullptr) {
+            AOut.append(replacement);
+        } else {
+            const char code[5] = {'&', '#', char('0' + c / 10), char('0' + c % 10), ';'};
+            AOut.append(code, 5);
+        }
+    }
+    AOut.append(run, size_t(end - run));
+}
+
+constexpr size_t FlushSize = 1 << 20;
+// Fresh memory is costly to touch; the output buffer of one save is kept for the next (up to
+// this size).
+constexpr size_t KeptBufferSize = size_t(64) << 20;
+
+std::string &KeptBuffer()
+{
+    thread_local std::string buffer;
+    return buffer;
+}
+
+} // namespace
+
+// Every element is written where it starts, into one buffer. An attribute that arrives after the
+// element's start tag has been closed (the writers add some after the children) waits in Late
+// and is inserted behind the last attribute when the element closes: one move of the element's
+// text, instead of copying every element into its parent.
+struct TXmlStream::TLevel {
+    enum TState { stOpen, stChildren, stText };
+    std::string Name;
+    std::string Late;
+    size_t InsertPos = 0; // stream offset of the start tag's '>' once it is written
+    TState State = stOpen;
+    bool Sealed = false; // takes no attributes after its start tag
+    quint64 Serial = 0;
+};
+
+TXmlStream::TXmlStream(bool AReadable, TSink ASink) : FReadable(AReadable), FSink(std::move(ASink))
+{
+    FLevels.push_back(std::make_unique<TLevel>());
+    FLevels[0]->State = TLevel::stChildren;
+    FLevels[0]->Sealed = true;
+    FOut.swap(KeptBuffer());
+    FOut.clear();
+}
+
+TXmlStream::~TXmlStream()
+{
+    if (FOut.capacity() <= KeptBufferSize && FOut.capacity() > KeptBuffer().capacity()) {
+        FOut.clear();
+        KeptBuffer().swap(FOut);
+    }
+}
+
+void TXmlStream::Declaration()
+{
+    QV_ASSERT(FTop == 0 && FFlushed == 0 && FOut.empty(), "Assertion failure");
+    FOut.append("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    if (FReadable)
+        FOut.push_back('\n');
+}
+
+TXmlOut TXmlStream::Document()
+{
+    return TXmlOut(this, 0, 0);
+}
+
+const std::string &TXmlStream::Data() const
+{
+    return FOut;
+}
+
+TXmlStream::TLevel &TXmlStream::Level(int ALevel, quint64 ASerial)
+{
+    // A handle is usable only while its element is open.
+    QV_ASSERT(ALevel <= FTop && FLevels[size_t(ALevel)]->Serial == ASerial, "Assertion failure");
+    return *FLevels[size_t(ALevel)];
+}
+
+void TXmlStream::Close()
+{
+    TLevel &level = *FLevels[size_t(FTop)];
+    const int depth = FTop - 1;
+    switch (level.State) {
+    case TLevel::stOpen:
+        FOut.append(FReadable ? " />" : "/>");
+        break;
+    case TLevel::stText:
+        FOut.append("</").append(level.Name).push_back('>');
+        break;
+    case TLevel::stChildren:
+        if (FReadable)
+            FOut.append(size_t(depth), '\t');
+        FOut.append("</").append(level.Name).push_back('>');
+        break;
+    }
+    if (FReadable)
+        FOut.push_back('\n');
+    if (!level.Late.empty()) {
+        FOut.insert(level.InsertPos - FFlushed, level.Late);
+        level.Late.clear();
+    }
+    --FTop;
+    Flush(false);
+}
+
+void TXmlStream::CloseAbove(int ALevel)
+{
+    while (FTop > ALevel)
+        Close();
+}
+
+TXmlOut TXmlStream::Open(int AParentLevel, const char *AName)
+{
+    CloseAbove(AParentLevel);
+    TLevel &parent = *FLevels[size_t(AParentLevel)];
+    QV_ASSERT(parent.State != TLevel::stText, "Assertion failure");
+    if (parent.State == TLevel::stOpen) {
+        parent.InsertPos = FFlushed + FOut.size();
+        parent.State = TLevel::stChildren;
+        FOut.push_back('>');
+        if (FReadable)
+            FOut.push_back('\n');
+    }
+    ++FTop;
+    if (size_t(FTop) >= FLevels.size())
+        FLevels.push_back(std::make_unique<TLevel>());
+    TLevel &level = *FLevels[size_t(FTop)];
+    level.Name.assign(AName);
+    level.Late.clear();
+    level.State = TLevel::stOpen;
+    level.Sealed = false;
+    level.Serial = ++FSerial;
+    if (FReadable)
+        FOut.append(size_t(FTop - 1), '\t');
+    FOut.push_back('<');
+    FOut.append(level.Name);
+    return TXmlOut(this, FTop, level.Serial);
+}
+
+TXmlOut TXmlStream::BeginStreamedRoot(const char *AName)
+{
+    QV_ASSERT(FTop == 0, "Assertion failure");
+    TXmlOut result = Open(0, AName);
+    TLevel &level = *FLevels[size_t(FTop)];
+    level.Sealed = true;
+    level.State = TLevel::stChildren;
+    FOut.push_back('>');
+    if (FReadable)
+        FOut.push_back('\n');
+    return result;
+}
+
+void TXmlStream::Finish()
+{
+    CloseAbove(0);
+    Flush(true);
+}
+
+void TXmlStream::Flush(bool AAll)
+{
+    if (!FSink || FOut.empty())
+        return;
+    // Text before the earliest place a late attribute may still go is final.
+    size_t end = FFlushed + FOut.size();
+    if (!AAll) {
+        for (int i = 1; i <= FTop; ++i) {
+            const TLevel &level = *FLevels[size_t(i)];
+            if (level.State != TLevel::stOpen && !level.Sealed)
+                end = std::min(end, level.InsertPos);
+        }
+        if (end - FFlushed < FlushSize)
+            return;
+    }
+    const size_t count = end - FFlushed;
+    FSink(FOut.data(), count);
+    FOut.erase(0, count);
+    FFlushed = end;
+}
+
+TXmlOut TXmlOut::append_child(const char *AName) const
+{
+    if (FStream == nullptr)
+        return TXmlOut(pugi::xml_node(FNode).append_child(AName));
+    FStream->Level(FLevel, FSerial);
+    return FStream->Open(FLevel, AName);
+}
+
+void TXmlOut::AppendAttribute(const char *AName, const char *AValue, size_t ALength) const
+{
+    if (FStream == nullptr) {
+        pugi::xml_node(FNode).append_attribute(AName).set_value(AValue, ALength);
+        return;
+    }
+    TXmlStream::TLevel &level = FStream->Level(FLevel, FSerial);
+    QV_ASSERT(FLevel > 0 && !level.Sealed, "Assertion failure");
+    const bool inTag = FLevel == FStream->FTop && level.State == TXmlStream::TLevel::stOpen;
+    std::string &out = inTag ? FStream->FOut : level.Late;
+    out.push_back(' ');
+    out.append(AName).append("=\"");
+    AppendEscaped<true>(out, AValue, ALength);
+    out.push_back('"');
+}
+
+void TXmlOut::SetText(const char *AText) const
+{
+    if (FStream == nullptr) {
+        pugi::xml_node(FNode).text().set(AText);
+        return;
+    }
+    TXmlStream::TLevel &level = FStream->Level(FLevel, FSerial);
+    QV_ASSERT(FLevel > 0 && FStream->FTop == FLevel && level.State == TXmlStream::TLevel::stOpen, "Assertion failure");
+    level.State = TXmlStream::TLevel::stText;
+    level.InsertPos = FStream->FFlushed + FStream->FOut.size();
+    FStream->FOut.push_back('>');
+    AppendEscaped<false>(FStream->FOut, AText, std::strlen(AText));
+}
+
 // ---- Attribute writers ------------------------------------------------------------------------
 
-void XmlWriteInt(pugi::xml_node ANode, const char *AName, qint64 AValue)
+void XmlWriteInt(TXmlOut ANode, const char *AName, qint64 AValue)
 {
     char buffer[24];
-    const auto res = std::to_chars(buffer, buffer + sizeof(buffer) - 1, static_cast<long long>(AValue));
-    *res.ptr = 0;
-    ANode.append_attribute(AName).set_value(buffer);
+    const auto res = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<long long>(AValue));
+    ANode.AppendAttribute(AName, buffer, size_t(res.ptr - buffer));
 }
 
-void XmlWriteReal(pugi::xml_node ANode, const char *AName, double AValue)
+void XmlWriteReal(TXmlOut ANode, const char *AName, double AValue)
 {
     char buffer[40];
-    XmlRealToChars(AValue, buffer);
-    ANode.append_attribute(AName).set_value(buffer);
+    const int length = XmlRealToChars(AValue, buffer);
+    ANode.AppendAttribute(AName, buffer, size_t(length));
 }
 
-void XmlWriteBool(pugi::xml_node ANode, const char *AName, bool AValue)
+void XmlWriteBool(TXmlOut ANode, const char *AName, bool AValue)
 {
-    ANode.append_attribute(AName).set_value(AValue ? "true" : "false");
+    if (AValue)
+        ANode.AppendAttribute(AName, "true", 4);
+    else
+        ANode.AppendAttribute(AName, "false", 5);
 }
 
-void XmlWriteText(pugi::xml_node ANode, const char *AName, const QString &AValue)
+void XmlWriteText(TXmlOut ANode, const char *AName, const QString &AValue)
 {
-    ANode.append_attribute(AName).set_value(AValue.toUtf8().constData());
+    const QByteArray text = AValue.toUtf8();
+    ANode.AppendAttribute(AName, text.constData(), size_t(text.size()));
 }
 
-void XmlWriteDateTime(pugi::xml_node ANode, const char *AName, TDateTime AValue)
+void XmlWriteDateTime(TXmlOut ANode, const char *AName, TDateTime AValue)
 {
     XmlWriteText(ANode, AName, XmlDateTimeToText(AValue));
 }
@@ -421,12 +690,12 @@ QString XmlSafeFileName(const QString &AName, TXmlReadContext &AContext)
 
 // ---- Shared attribute groups ------------------------------------------------------------------
 
-void XmlWriteListIndex(pugi::xml_node ANode, int AIndex)
+void XmlWriteListIndex(TXmlOut ANode, int AIndex)
 {
     XmlWriteInt(ANode, "Index", AIndex);
 }
 
-void XmlWriteIdentity(pugi::xml_node ANode, const TClonableObject *AObject)
+void XmlWriteIdentity(TXmlOut ANode, const TClonableObject *AObject)
 {
     if (AObject->HasID())
         XmlWriteInt(ANode, "ID", AObject->ID());
@@ -447,7 +716,7 @@ void XmlReadIdentity(pugi::xml_node ANode, TClonableObject *AObject)
     AObject->SetInCalc(inCalc);
 }
 
-void XmlWritePlanObject(pugi::xml_node ANode, const TXqGraphicObject *AObject)
+void XmlWritePlanObject(TXmlOut ANode, const TXqGraphicObject *AObject)
 {
     XmlWriteIdentity(ANode, AObject);
     XmlWriteInt(ANode, "Floor", AObject->Floor());
@@ -462,12 +731,12 @@ void XmlReadPlanObject(pugi::xml_node ANode, TXqGraphicObject *AObject, const TX
     AObject->SetLevel(static_cast<quint8>(XmlReadIntRange(ANode, "Level", 0, 0, 255)));
 }
 
-void XmlWritePolygon(pugi::xml_node ANode, const TXqPolygonObject *AObject)
+void XmlWritePolygon(TXmlOut ANode, const TXqPolygonObject *AObject)
 {
     XmlWritePlanObject(ANode, AObject);
-    pugi::xml_node bounds = ANode.append_child("Bounds");
+    TXmlOut bounds = ANode.append_child("Bounds");
     for (int i = 0; i < AObject->Bounds.size(); ++i) {
-        pugi::xml_node point = bounds.append_child("Point");
+        TXmlOut point = bounds.append_child("Point");
         XmlWriteListIndex(point, i);
         XmlWriteInt(point, "X", AObject->Bounds.at(i).x());
         XmlWriteInt(point, "Y", AObject->Bounds.at(i).y());
@@ -492,9 +761,9 @@ void XmlReadPolygon(pugi::xml_node ANode, TXqPolygonObject *AObject, const TXmlR
     });
 }
 
-void XmlWritePoint(pugi::xml_node AParent, const char *AName, const QPoint &APoint)
+void XmlWritePoint(TXmlOut AParent, const char *AName, const QPoint &APoint)
 {
-    pugi::xml_node node = AParent.append_child(AName);
+    TXmlOut node = AParent.append_child(AName);
     XmlWriteInt(node, "X", APoint.x());
     XmlWriteInt(node, "Y", APoint.y());
 }
@@ -511,9 +780,9 @@ bool XmlReadPoint(pugi::xml_node AParent, const char *AName, QPoint &APoint)
     return true;
 }
 
-void XmlWriteFloatRect(pugi::xml_node AParent, const char *AName, const TFloatRect &ARect)
+void XmlWriteFloatRect(TXmlOut AParent, const char *AName, const TFloatRect &ARect)
 {
-    pugi::xml_node node = AParent.append_child(AName);
+    TXmlOut node = AParent.append_child(AName);
     XmlWriteReal(node, "Left", ARect.Left);
     XmlWriteReal(node, "Top", ARect.Top);
     XmlWriteReal(node, "Right", ARect.Right);
@@ -537,9 +806,9 @@ void XmlReadFloatRect(pugi::xml_node AParent, const char *AName, TFloatRect &ARe
     read("Bottop", ARect.Bottom);
 }
 
-void XmlWriteIntRect(pugi::xml_node AParent, const char *AName, const QRect &ARect)
+void XmlWriteIntRect(TXmlOut AParent, const char *AName, const QRect &ARect)
 {
-    pugi::xml_node node = AParent.append_child(AName);
+    TXmlOut node = AParent.append_child(AName);
     XmlWritePoint(node, "topleft", ARect.topLeft());
     XmlWritePoint(node, "bottomright", ARect.bottomRight());
 }
@@ -557,13 +826,12 @@ bool XmlReadIntRect(pugi::xml_node AParent, const char *AName, QRect &ARect)
     return true;
 }
 
-void XmlWriteResultInfo(pugi::xml_node AParent, const char *AName, const TResultInfo *AInfo)
+TXmlOut XmlWriteResultInfo(TXmlOut AParent, const char *AName, const TResultInfo *AInfo)
 {
-    pugi::xml_node node = XmlChild(AParent, AName);
-    if (!node)
-        node = AParent.append_child(AName);
-    node.append_child("DateTimeOfCalc").text().set(XmlDateTimeToText(AInfo->DateTimeOfCalc()).toLatin1().constData());
-    node.append_child("FirstDateTime").text().set(XmlDateTimeToText(AInfo->FirstDateTime()).toLatin1().constData());
+    TXmlOut node = AParent.append_child(AName);
+    node.append_child("DateTimeOfCalc").SetText(XmlDateTimeToText(AInfo->DateTimeOfCalc()).toLatin1().constData());
+    node.append_child("FirstDateTime").SetText(XmlDateTimeToText(AInfo->FirstDateTime()).toLatin1().constData());
+    return node;
 }
 
 void XmlReadResultInfo(pugi::xml_node AParent, const char *AName, TResultInfo *AInfo)
@@ -649,21 +917,23 @@ void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName)
 
 class TXmlFileWriter::TImpl {
 public:
-    explicit TImpl(const QString &AFileName) : FileName(AFileName), File(AFileName), Writer(File) {}
+    explicit TImpl(const QString &AFileName)
+        : FileName(AFileName), File(AFileName), Writer(File),
+          Stream(true, [this](const char *AData, size_t ASize) {
+              Writer.write(AData, ASize);
+              if (!Writer.Ok)
+                  Fail();
+          })
+    {
+    }
     QString FileName;
     QSaveFile File;
     TDeviceWriter Writer;
-    QByteArray RootName;
+    TXmlStream Stream;
 
     [[noreturn]] void Fail()
     {
         throw EQvError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(FileName, File.errorString()));
-    }
-    void Raw(const QByteArray &AText)
-    {
-        Writer.write(AText.constData(), size_t(AText.size()));
-        if (!Writer.Ok)
-            Fail();
     }
 };
 
@@ -675,22 +945,15 @@ TXmlFileWriter::TXmlFileWriter(const QString &AFileName) : d(std::make_unique<TI
 
 TXmlFileWriter::~TXmlFileWriter() = default;
 
-void TXmlFileWriter::Begin(const char *ARootName)
+TXmlOut TXmlFileWriter::Begin(const char *ARootName)
 {
-    d->RootName = ARootName;
-    d->Raw("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + d->RootName + ">\n");
-}
-
-void TXmlFileWriter::WriteChild(pugi::xml_node ANode)
-{
-    ANode.print(d->Writer, "\t", pugi::format_indent, pugi::encoding_utf8, 1);
-    if (!d->Writer.Ok)
-        d->Fail();
+    d->Stream.Declaration();
+    return d->Stream.BeginStreamedRoot(ARootName);
 }
 
 void TXmlFileWriter::Commit()
 {
-    d->Raw("</" + d->RootName + ">\n");
+    d->Stream.Finish();
     if (!d->File.commit())
         d->Fail();
 }

@@ -19,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class TClonableObject;
 class TXqGraphicObject;
@@ -62,13 +64,83 @@ void XmlForEachElement(pugi::xml_node ANode, F AProc)
             AProc(child);
 }
 
+// ---- Output ---------------------------------------------------------------------------------
+
+class TXmlStream;
+
+// Where a writer puts an element: a node of a pugixml tree, or an element being written as text
+// by a TXmlStream (a large document is never built as a tree: that costs seconds and gigabytes).
+// Both give the same bytes. A streamed element takes attributes until it is closed, which
+// happens when an element is appended to it or to one of its ancestors.
+class TXmlOut {
+public:
+    TXmlOut() = default;
+    TXmlOut(pugi::xml_node ANode) : FNode(ANode) {}
+    TXmlOut(TXmlStream *AStream, int ALevel, quint64 ASerial) : FStream(AStream), FLevel(ALevel), FSerial(ASerial) {}
+
+    explicit operator bool() const { return FStream != nullptr || bool(FNode); }
+    TXmlOut append_child(const char *AName) const;
+    // AValue is plain text; it is escaped as the tree printer escapes it.
+    void AppendAttribute(const char *AName, const char *AValue, size_t ALength) const;
+    // The element's only content: text.
+    void SetText(const char *AText) const;
+
+private:
+    pugi::xml_node FNode;
+    TXmlStream *FStream = nullptr;
+    int FLevel = 0;
+    quint64 FSerial = 0;
+};
+
+// A document written straight as text, byte for byte what pugixml prints for the same tree
+// (readable: one tab per level; compact: no layout). Text goes to the sink once enough of it is
+// final.
+class TXmlStream {
+public:
+    using TSink = std::function<void(const char *, size_t)>;
+    // Without a sink the whole text stays in Data().
+    explicit TXmlStream(bool AReadable, TSink ASink = {});
+    ~TXmlStream();
+    TXmlStream(const TXmlStream &) = delete;
+    TXmlStream &operator=(const TXmlStream &) = delete;
+
+    // The declaration version "1.0", encoding "utf-8".
+    void Declaration();
+    // The document: top-level elements are appended to it.
+    TXmlOut Document();
+    // A top-level element whose start tag is written at once (it takes no attributes), so that
+    // its children go to the sink as they close instead of gathering in memory.
+    TXmlOut BeginStreamedRoot(const char *AName);
+    // Closes every open element and hands the rest of the text to the sink.
+    void Finish();
+    // The text not yet handed to a sink.
+    const std::string &Data() const;
+
+private:
+    friend class TXmlOut;
+    struct TLevel;
+    void CloseAbove(int ALevel);
+    void Close();
+    TLevel &Level(int ALevel, quint64 ASerial);
+    TXmlOut Open(int AParentLevel, const char *AName);
+    void Flush(bool AAll);
+
+    bool FReadable;
+    TSink FSink;
+    std::vector<std::unique_ptr<TLevel>> FLevels;
+    std::string FOut;
+    size_t FFlushed = 0; // bytes already handed to the sink
+    int FTop = 0;
+    quint64 FSerial = 0;
+};
+
 // ---- Attribute writers ------------------------------------------------------------------------
 
-void XmlWriteInt(pugi::xml_node ANode, const char *AName, qint64 AValue);
-void XmlWriteReal(pugi::xml_node ANode, const char *AName, double AValue);
-void XmlWriteBool(pugi::xml_node ANode, const char *AName, bool AValue);
-void XmlWriteText(pugi::xml_node ANode, const char *AName, const QString &AValue);
-void XmlWriteDateTime(pugi::xml_node ANode, const char *AName, TDateTime AValue);
+void XmlWriteInt(TXmlOut ANode, const char *AName, qint64 AValue);
+void XmlWriteReal(TXmlOut ANode, const char *AName, double AValue);
+void XmlWriteBool(TXmlOut ANode, const char *AName, bool AValue);
+void XmlWriteText(TXmlOut ANode, const char *AName, const QString &AValue);
+void XmlWriteDateTime(TXmlOut ANode, const char *AName, TDateTime AValue);
 
 // ---- Attribute readers (ADefault when absent, empty or unreadable) ----------------------------
 
@@ -105,30 +177,31 @@ QString XmlSafeFileName(const QString &AName, TXmlReadContext &AContext);
 // ---- Shared attribute groups ------------------------------------------------------------------
 
 // "Index" of a list item.
-void XmlWriteListIndex(pugi::xml_node ANode, int AIndex);
+void XmlWriteListIndex(TXmlOut ANode, int AIndex);
 // "ID" only when set, "Name" only when not the default name, "InCalc" = false only when the
 // object's own flag is off.
-void XmlWriteIdentity(pugi::xml_node ANode, const TClonableObject *AObject);
+void XmlWriteIdentity(TXmlOut ANode, const TClonableObject *AObject);
 // "InCalc" defaults to true; an older "IsIncludeToCalc" overrides it when present.
 void XmlReadIdentity(pugi::xml_node ANode, TClonableObject *AObject);
 // Identity, "Floor", "Level" (only when not 0).
-void XmlWritePlanObject(pugi::xml_node ANode, const TXqGraphicObject *AObject);
+void XmlWritePlanObject(TXmlOut ANode, const TXqGraphicObject *AObject);
 void XmlReadPlanObject(pugi::xml_node ANode, TXqGraphicObject *AObject, const TXmlReadContext &AContext);
 // Plan object plus "Bounds" with one "Point" per vertex.
-void XmlWritePolygon(pugi::xml_node ANode, const TXqPolygonObject *AObject);
+void XmlWritePolygon(TXmlOut ANode, const TXqPolygonObject *AObject);
 void XmlReadPolygon(pugi::xml_node ANode, TXqPolygonObject *AObject, const TXmlReadContext &AContext);
 // A named child element with "X" and "Y".
-void XmlWritePoint(pugi::xml_node AParent, const char *AName, const QPoint &APoint);
+void XmlWritePoint(TXmlOut AParent, const char *AName, const QPoint &APoint);
 // False (APoint unchanged) when the element is absent; the current coordinates are the defaults.
 bool XmlReadPoint(pugi::xml_node AParent, const char *AName, QPoint &APoint);
 // "Left", "Top", "Right", "Bottop".
-void XmlWriteFloatRect(pugi::xml_node AParent, const char *AName, const TFloatRect &ARect);
+void XmlWriteFloatRect(TXmlOut AParent, const char *AName, const TFloatRect &ARect);
 void XmlReadFloatRect(pugi::xml_node AParent, const char *AName, TFloatRect &ARect);
 // Child points "topleft" and "bottomright"; valid only with both.
-void XmlWriteIntRect(pugi::xml_node AParent, const char *AName, const QRect &ARect);
+void XmlWriteIntRect(TXmlOut AParent, const char *AName, const QRect &ARect);
 bool XmlReadIntRect(pugi::xml_node AParent, const char *AName, QRect &ARect);
-// Child elements "DateTimeOfCalc" and "FirstDateTime" holding date-time texts.
-void XmlWriteResultInfo(pugi::xml_node AParent, const char *AName, const TResultInfo *AInfo);
+// Child elements "DateTimeOfCalc" and "FirstDateTime" holding date-time texts; the writer returns
+// the element for what a caller adds to it.
+TXmlOut XmlWriteResultInfo(TXmlOut AParent, const char *AName, const TResultInfo *AInfo);
 void XmlReadResultInfo(pugi::xml_node AParent, const char *AName, TResultInfo *AInfo);
 
 // ---- Documents --------------------------------------------------------------------------------
@@ -149,10 +222,9 @@ public:
     TXmlFileWriter(const TXmlFileWriter &) = delete;
     TXmlFileWriter &operator=(const TXmlFileWriter &) = delete;
 
-    // The declaration and the start tag of the root element.
-    void Begin(const char *ARootName);
-    // ANode with its subtree as a child of the root, in the readable layout.
-    void WriteChild(pugi::xml_node ANode);
+    // The declaration and the start tag of the root element; the children of the returned
+    // element reach the file as they are closed.
+    TXmlOut Begin(const char *ARootName);
     // Closes the root element and replaces the file.
     void Commit();
 

@@ -3,9 +3,12 @@
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModelXml.h"
+#include "project/u_AttachList.h"
+#include "project/u_AttachListXml.h"
 #include "project/u_FireModel_Scenario.h"
 
 #include <QFile>
+#include <cstring>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -223,4 +226,39 @@ TEST_F(TProjectXmlTest, FileWrittenPieceByPieceIsTheWholeDocument)
     SetNowProvider(nullptr);
     EXPECT_EQ(FileText(), XmlDocumentBytes(doc, true));
     EXPECT_TRUE(FileText().contains("SaveDate=\"2023-03-15T12:00:00Z\""));
+}
+
+TEST_F(TProjectXmlTest, StreamedTailMatchesTheTreeWithAttachments)
+{
+    // An attachment list is appended after the floors, as the package writes it.
+    SetNowProvider([] { return 45000.5; });
+    AddRoom(Source->FetchBaseModel(), QRect(0, 0, 50, 50), QStringLiteral("Одна"));
+    TAttachList *attachments = Source->AttachList();
+    ASSERT_NE(attachments, nullptr);
+    QTemporaryDir source;
+    const QString original = source.filePath(QStringLiteral("план & схема.pdf"));
+    QFile file(original);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF");
+    file.close();
+    ASSERT_NE(attachments->AddFromFile(original), nullptr);
+    SaveFMScenarioXml(Source.get(), FileName, [&](TXmlOut ARoot) {
+        pugi::xml_document part;
+        WriteAttachListNode(part, *attachments);
+        // Copied element by element, as a writer taking TXmlOut would write it.
+        for (pugi::xml_node list = part.first_child(); list; list = list.next_sibling()) {
+            TXmlOut out = ARoot.append_child(list.name());
+            for (pugi::xml_node item = list.first_child(); item; item = item.next_sibling()) {
+                TXmlOut node = out.append_child(item.name());
+                for (pugi::xml_attribute a = item.first_attribute(); a; a = a.next_attribute())
+                    node.AppendAttribute(a.name(), a.value(), std::strlen(a.value()));
+            }
+        }
+    });
+    pugi::xml_document doc;
+    WriteFMScenarioDocument(Source.get(), doc);
+    WriteAttachListNode(doc.document_element(), *attachments);
+    SetNowProvider(nullptr);
+    EXPECT_EQ(FileText(), XmlDocumentBytes(doc, true));
+    EXPECT_TRUE(FileText().contains("план &amp; схема.pdf"));
 }

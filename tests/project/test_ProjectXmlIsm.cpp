@@ -471,3 +471,27 @@ TEST(TXMLIsmSerilizer, SkipsBadPersonsAndRejectsHistoriesWithBadIndexes)
     EXPECT_EQ(t.Idle->History()[0].GhostPerson, nullptr);
     EXPECT_EQ(t.Idle->State(), psMoving);
 }
+
+TEST(TXMLIsmSerilizer, StoredPathLoadsAsStoredWithRepeatsAndTimes)
+{
+    // A person standing still repeats a point; the times are the calculation's own.
+    TIsmResultFixture t;
+    t.F.Plan->IsmResultInfo()->Setup(DateTimeFromQDateTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))), 0);
+    QFile file(t.Name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<PersonList TimeStamp="2024-05-06T07:08:09Z">
+        <Person Index="0" State="1"><PointList><HPoint X="1" Y="1" T="0"/><HPoint X="1" Y="1" T="0.4"/>
+          <HPoint X="5" Y="1" T="2.25"/></PointList>
+          <ItemList><HItem PointIndex="1"/><HItem PointIndex="2" TeleportPointIndex="2"/></ItemList></Person>
+      </PersonList>)");
+    file.close();
+    TXMLIsmSerilizer serializer(t.F.Plan.get());
+    ASSERT_TRUE(serializer.LoadFromFile(t.Name));
+    const TXqHistoryList &h = t.Walker->History();
+    ASSERT_EQ(h.Points().size(), 3);
+    EXPECT_EQ(h.Points()[1].X, 1);
+    EXPECT_EQ(h.Points()[1].T, 0.4);
+    EXPECT_EQ(h.Points()[2].T, 2.25);
+    ASSERT_EQ(h.size(), 2);
+    EXPECT_EQ(h[1].TeleportPointIndex, 2);
+}
