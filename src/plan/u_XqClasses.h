@@ -439,6 +439,9 @@ protected:
     double FS = 0;
     std::unique_ptr<TCalcPointList> FCalcPointList;
     TRoomUnion *FUnionRoom = nullptr; // not owned
+    // True while the union lists this room among its members. Copies kept outside a list (undo
+    // steps, buffers) may point at a union that never listed them and may be freed first.
+    bool FUnionMember = false;
     TRoomExtension *FRoomExt = nullptr; // not owned
 };
 

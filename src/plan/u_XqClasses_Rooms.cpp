@@ -120,7 +120,7 @@ TGraphicRoom::~TGraphicRoom()
     if (FRoomExt != nullptr && FRoomExt->Parent() == this)
         FRoomExt->SetParent(nullptr);
     // A union must not keep a freed member.
-    if (FUnionRoom != nullptr)
+    if (FUnionRoom != nullptr && FUnionMember)
         FUnionRoom->FRooms.removeAll(this);
 }
 
@@ -456,8 +456,10 @@ TRoomUnion::~TRoomUnion()
 {
     // Members must not keep a link to a freed union.
     for (TGraphicRoom *room : std::as_const(FRooms))
-        if (room->FUnionRoom == this)
+        if (room->FUnionRoom == this) {
             room->FUnionRoom = nullptr;
+            room->FUnionMember = false;
+        }
 }
 
 std::unique_ptr<TClonableObject> TRoomUnion::CreateEmptyObject() const
@@ -517,6 +519,7 @@ bool TRoomUnion::Include(TGraphicRoom *ARoom)
     const bool wasInCalc = IsInCalc();
     FRooms.append(ARoom);
     ARoom->FUnionRoom = this;
+    ARoom->FUnionMember = true;
     if (IsDeleted() != wasDeleted || IsInCalc() != wasInCalc)
         NeedUpdate();
     return true;
@@ -530,6 +533,7 @@ bool TRoomUnion::Exclude(TGraphicRoom *ARoom)
     const bool wasInCalc = IsInCalc();
     FRooms.removeOne(ARoom);
     ARoom->FUnionRoom = nullptr;
+    ARoom->FUnionMember = false;
     if (IsDeleted() != wasDeleted || IsInCalc() != wasInCalc)
         NeedUpdate();
     return true;

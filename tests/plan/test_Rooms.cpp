@@ -303,6 +303,22 @@ TEST(TRoomUnion, FreeingEitherSideLeavesNoDanglingLink)
     EXPECT_EQ(b->UnionRoom(), nullptr);
 }
 
+// A copy kept outside any list (an undo step, a buffer) may point at a union that never listed it;
+// freeing the union first and the copy afterwards must not touch the freed union.
+TEST(TRoomUnion, CopyOutsideTheUnionOutlivesIt)
+{
+    auto unionRoom = std::make_unique<TRoomUnion>();
+    auto member = std::make_unique<TGraphicRoom>();
+    ASSERT_TRUE(unionRoom->Include(member.get()));
+    auto copy = std::make_unique<TGraphicRoom>();
+    copy->SetUnionRoom(unionRoom.get());
+    EXPECT_EQ(unionRoom->Count(), 1);
+    unionRoom.reset();
+    EXPECT_EQ(member->UnionRoom(), nullptr);
+    copy.reset(); // used to remove itself from the freed union
+    SUCCEED();
+}
+
 TEST(TGraphicRoom, AssignTranslatesTheUnionByID)
 {
     TTestMapping baseMap, scenMap;
