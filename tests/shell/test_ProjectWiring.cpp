@@ -9,6 +9,12 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QApplication>
+
+#include "plan/u_GraphicXQ.h"
+#include "project/ui/u_ModelViewer.h"
+#include "project/u_UnionModel.h"
 
 namespace {
 class TScriptDialogs : public IShellDialogs {
@@ -105,4 +111,43 @@ TEST_F(TProjectWiring, ClosingAModifiedProjectAsksOnce)
     dialogs.Answer = TAnswer::No;
     EXPECT_TRUE(Window().close());
     EXPECT_EQ(dialogs.Asked.size(), 1);
+}
+
+namespace {
+void SendMouse(QWidget *AWidget, QEvent::Type AType, const QPoint &APos, Qt::MouseButton AButton,
+               Qt::MouseButtons AButtons)
+{
+    QMouseEvent e(AType, QPointF(APos), AWidget->mapToGlobal(QPointF(APos)), AButton, AButtons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(AWidget, &e);
+}
+} // namespace
+
+// The drawing tools reach the variant: a rectangle room drawn with the mouse in the plan appears
+// in the base model and the undo command takes it back.
+TEST_F(TProjectWiring, RoomDrawnWithTheToolIsUndone)
+{
+    Start();
+    auto *viewer = Window().findChild<TModelViewer *>(QStringLiteral("ModelViewer"));
+    ASSERT_NE(viewer, nullptr);
+    Window().resize(1200, 900);
+    Window().show();
+    TGraphicXQ *plan = Project().ActiveModel()->Ovindra();
+    const int before = plan->Rooms.Count();
+    Actions().UpdateActions();
+    Act("act_ViewOvindra")->trigger();
+    Actions().UpdateActions();
+    Act("act_XQ_AddRoomRect")->trigger();
+    QWidget *port = viewer->viewport();
+    auto click = [&](const QPoint &APos) {
+        SendMouse(port, QEvent::MouseMove, APos, Qt::NoButton, Qt::NoButton);
+        SendMouse(port, QEvent::MouseButtonPress, APos, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(port, QEvent::MouseButtonRelease, APos, Qt::LeftButton, Qt::NoButton);
+    };
+    click(QPoint(40, 40));
+    click(QPoint(200, 160));
+    ASSERT_EQ(plan->Rooms.Count(), before + 1);
+    Actions().UpdateActions();
+    Act("act_EditUnDo")->trigger();
+    EXPECT_EQ(Project().ActiveModel()->Ovindra()->Rooms.Count(), before);
 }

@@ -673,6 +673,21 @@ void TActions_DataModule::CommonActions_Edit_Execute(QAction *a)
         FProjectCmds->DoRedo();
         return;
     }
+    TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr;
+    if (m != nullptr && m->Viewer() != nullptr) {
+        const QString n = a->objectName();
+        TModelCommands cmd(*m);
+        if (n == QLatin1String("act_EditCopy"))
+            return cmd.DoCopy();
+        if (n == QLatin1String("act_EditCute"))
+            return cmd.DoCute();
+        if (n == QLatin1String("act_EditPaste"))
+            return cmd.DoPaste();
+        if (n == QLatin1String("act_EditSelectAll"))
+            return cmd.DoSelectAll();
+        if (n == QLatin1String("act_EditDelete"))
+            return cmd.DoDelete(FScenario->SelectedItemType());
+    }
     NotAvailable();
 }
 
@@ -731,21 +746,60 @@ void TActions_DataModule::CommonActions_Shema_Execute(QAction *a)
     NotAvailable();
 }
 
-void TActions_DataModule::XQ_EditObjects_Execute(QAction *)
+void TActions_DataModule::XQ_EditObjects_Execute(QAction *a)
 {
-    if (!NoActiveModel())
+    if (NoActiveModel())
+        return;
+    TFireModel *m = FScenario->ActiveModel();
+    const QString n = a->objectName();
+    if (n == QLatin1String("act_XQ_MoveObject"))
+        m->XQ_MoveObject();
+    else if (n == QLatin1String("act_XQ_AddRoomRect"))
+        m->XQ_AddRoomRect();
+    else if (n == QLatin1String("act_XQ_AddRoom"))
+        m->XQ_AddRoom();
+    else if (n == QLatin1String("act_XQ_AddDoorRect"))
+        m->XQ_AddDoorRect();
+    else if (n == QLatin1String("act_XQ_AddDoor"))
+        m->XQ_AddDoor();
+    else if (n == QLatin1String("act_XQ_AddWindowRect"))
+        m->XQ_AddWindowRect();
+    else if (n == QLatin1String("act_XQ_AddWindow"))
+        m->XQ_AddWindow();
+    else if (n == QLatin1String("act_XQ_AddCalcPoint"))
+        m->XQ_AddCalcPoint();
+    else
         NotAvailable();
 }
 
-void TActions_DataModule::XQ_Operations_Execute(QAction *)
+void TActions_DataModule::XQ_Operations_Execute(QAction *a)
 {
-    if (!NoActiveModel())
-        NotAvailable();
+    if (NoActiveModel())
+        return;
+    TFireModel *m = FScenario->ActiveModel();
+    const QString n = a->objectName();
+    if (m->Viewer() != nullptr && n == QLatin1String("act_XQ_UnionRoom"))
+        return TModelCommands(*m).XQ_UnionRoom();
+    if (m->Viewer() != nullptr && n == QLatin1String("act_XQ_UnUnionRoom"))
+        return TModelCommands(*m).XQ_UnUnionRoom();
+    NotAvailable();
 }
 
-void TActions_DataModule::YV_EditObjects_Execute(QAction *)
+void TActions_DataModule::YV_EditObjects_Execute(QAction *a)
 {
-    if (!NoActiveModel())
+    if (NoActiveModel())
+        return;
+    TFireModel *m = FScenario->ActiveModel();
+    const QString n = a->objectName();
+    if (n == QLatin1String("act_YV_AddEntrance"))
+        m->YV_AddEntrance();
+    else if (n == QLatin1String("act_YV_AddNode"))
+        m->YV_AddNode();
+    else if (n == QLatin1String("act_YV_AddLine"))
+        m->YV_AddLine();
+    else if (n == QLatin1String("act_YV_AddExit"))
+        m->YV_AddExit();
+    else
         NotAvailable();
 }
 

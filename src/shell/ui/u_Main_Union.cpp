@@ -9,6 +9,7 @@
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/ui/u_ModelViewer.h"
+#include "project/ui/u_FMSTRee.h"
 #include "shell/u_ProjectCommands.h"
 
 #include <QAction>
@@ -412,8 +413,18 @@ void Tfm_Main::CreateProject()
     FScenario = std::make_unique<TFMScenario>(FViewerLink.get(), GetAppTempPath());
     FScenario->OnFloorListChange = [this] { FloorListChanged(); };
     FActions->SetModelScenario(FScenario.get());
+    auto *tree = new TFMSTRee(TreePanel);
+    tree->setObjectName(QStringLiteral("ModelTree"));
+    SetModelTreeWidget(tree);
+    FScenario->OnTreeViewUpdate = [this, tree](TFMScenario *AScenario, TTDItemTypes ATypes) {
+        tree->SetFireModelScenario(AScenario, ATypes);
+        UpdateStatusBar();
+    };
+    FScenario->OnTreeViewSelect = [tree](TFireModel *ASender, TTDItemType AType, int AIndex) {
+        tree->TreeViewXQSelectedUpdate(ASender, AType, AIndex);
+    };
     FScenario->New();
-    FScenario->OnTreeViewUpdate = [this](TFMScenario *, TTDItemTypes) { UpdateStatusBar(); };
+    tree->SetFireModelScenario(FScenario.get());
     StatusInfoProvider = [this] { return ProjectStatusInfo(); };
     ActiveModelName = [this] { return FScenario ? FScenario->ActiveModelName() : QString(); };
     CanClose = [this] {
