@@ -8,6 +8,7 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_OvindraXml.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -132,12 +133,19 @@ void BM_ProjectXmlRead(benchmark::State &state)
     TBigProject &big = BigProject();
     SaveFMScenarioXml(big.Project.get(), big.FileName);
     TFMScenario target(nullptr, big.Dir.path());
+    double first = -1;
     for (auto _ : state) {
         state.PauseTiming();
         target.Clear(false);
         state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         LoadFMScenarioXml(&target, big.FileName);
+        if (first < 0)
+            first = double(timer.nsecsElapsed()) / 1e6;
     }
+    // The first read also pays for touching fresh memory, as opening a project does.
+    state.counters["first_ms"] = first;
     if (target.Count() != Scenarios + 1 || target.GetModel(Scenarios)->Ovindra()->Rooms.Count() != Rooms)
         state.SkipWithError("project read back incompletely");
 }
@@ -186,3 +194,4 @@ void BM_ProjectXmlStreamText(benchmark::State &state)
 BENCHMARK(BM_ProjectXmlStreamText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+

@@ -2,14 +2,14 @@
 
 #include "project/u_AttachList.h"
 
-void WriteAttachListNode(pugi::xml_node AParent, const TAttachList &AList)
+void WriteAttachListNode(TXmlOut AParent, const TAttachList &AList)
 {
     if (AList.Count() == 0)
         return;
-    pugi::xml_node list = AParent.append_child("AttachList");
+    TXmlOut list = AParent.append_child("AttachList");
     for (int i = 0; i < AList.Count(); ++i) {
         const TAttachItem *item = AList.Item(i);
-        pugi::xml_node node = list.append_child("AttachItem");
+        TXmlOut node = list.append_child("AttachItem");
         XmlWriteListIndex(node, i);
         XmlWriteText(node, "Name", item->Name());
         if (!item->FullName().isEmpty())

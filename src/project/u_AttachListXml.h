@@ -6,7 +6,7 @@
 class TAttachList;
 
 // Appends "AttachList" to AParent; nothing when the list is empty.
-void WriteAttachListNode(pugi::xml_node AParent, const TAttachList &AList);
+void WriteAttachListNode(TXmlOut AParent, const TAttachList &AList);
 // Empties the list and fills it from AElement; nothing when AElement is null. A stored file
 // name that is not a bare name is dropped with a message.
 void ReadAttachListNode(pugi::xml_node AElement, TAttachList &AList, TXmlReadContext &AContext);

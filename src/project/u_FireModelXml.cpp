@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -253,38 +254,58 @@ void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc)
     WriteProjectChildren(AScenario, ADoc.append_child("FireModel"));
 }
 
-void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlReadContext &AContext)
+namespace {
+
+void ReadCommonOptions(TFMScenario *AScenario, pugi::xml_node ACommon)
+{
+    if (!ACommon)
+        return;
+    TCommonFMOptions *options = AScenario->CommonFMOptions();
+    // The individual-flow model cannot be chosen in this program: whatever is stored, the
+    // project uses the flow model.
+    XmlReadInt(ACommon, "YVModelType", yvHollant);
+    options->SetYVModelType(yvHollant);
+    TCommonXQOptions *xq = options->CommonXQOptions();
+    xq->SetScalingOption(static_cast<TScalingOption>(XmlReadIntRange(
+        XmlChild(ACommon, "CommonXQOptions"), "ScalingOption", xq->ScalingOption(), soNone, soFromCenterPoint)));
+}
+
+void ReadFloors(TFMScenario *AScenario, pugi::xml_node AFloors, TXmlReadContext &AContext)
+{
+    if (AFloors)
+        ReadFloorListNode(AFloors, *AScenario->FloorList(), AContext);
+    AContext.FloorCount = AScenario->FloorList()->Count();
+}
+
+int ReadVersion(pugi::xml_node AAbout)
+{
+    return XmlReadIntRange(AAbout, "Version", 0, 0, IntMax);
+}
+
+// The K-th variant element: the initial data first, then the models in their order.
+void ReadModelAt(TFMScenario *AScenario, int AK, pugi::xml_node AElement, int AVersion, TXmlReadContext &AContext)
+{
+    TFireModel *model = AScenario->GetModel(AK - 1);
+    if (model == nullptr)
+        model = AScenario->AddNewModel(IntMax, false, -1, -2);
+    ReadModelElement(AScenario, model, AElement, AVersion, AContext);
+}
+
+void ReadDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlReadContext &AContext,
+                  const char *ATailName, const TXmlElementProc &AReadTail)
 {
     TUndoDisableGuard undoOff(AScenario);
+    TXmlReadScope scope(ADoc);
     const pugi::xml_node root = ADoc.document_element();
-    TCommonFMOptions *options = AScenario->CommonFMOptions();
-    if (const pugi::xml_node common = XmlChild(root, "CommonFMOptions")) {
-        // The individual-flow model cannot be chosen in this program: whatever is stored, the
-        // project uses the flow model.
-        XmlReadInt(common, "YVModelType", yvHollant);
-        options->SetYVModelType(yvHollant);
-        TCommonXQOptions *xq = options->CommonXQOptions();
-        xq->SetScalingOption(static_cast<TScalingOption>(
-            XmlReadIntRange(XmlChild(common, "CommonXQOptions"), "ScalingOption", xq->ScalingOption(), soNone,
-                            soFromCenterPoint)));
-    }
+    ReadCommonOptions(AScenario, XmlChild(root, "CommonFMOptions"));
     ReadGlobalState(XmlChild(root, "GlobalState"));
-    if (const pugi::xml_node floors = XmlChild(root, "FloorList"))
-        ReadFloorListNode(floors, *AScenario->FloorList(), AContext);
-    AContext.FloorCount = AScenario->FloorList()->Count();
-    // Attachments belong to the attachment list, which this program does not keep yet; an
-    // "AttachList" element is left unread.
-    const int version = XmlReadIntRange(XmlChild(root, "AboutThisFile"), "Version", 0, 0, IntMax);
+    ReadFloors(AScenario, XmlChild(root, "FloorList"), AContext);
+    const int version = ReadVersion(XmlChild(root, "AboutThisFile"));
 
     int k = 0;
     XmlForEachElement(root, [&](pugi::xml_node AElement) {
-        if (!XmlNameIs(AElement, "FireModel"))
-            return;
-        TFireModel *model = AScenario->GetModel(k - 1);
-        if (model == nullptr)
-            model = AScenario->AddNewModel(IntMax, false, -1, -2);
-        ReadModelElement(AScenario, model, AElement, version, AContext);
-        ++k;
+        if (XmlNameIs(AElement, "FireModel"))
+            ReadModelAt(AScenario, k++, AElement, version, AContext);
     });
     if (k == 0) {
         // An older one-model project: the root is the initial data, the base model its copy.
@@ -294,6 +315,80 @@ void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &AD
             base->SetID(AScenario->ModelList()->AddID(base->ID()));
         }
     }
+    if (ATailName != nullptr && AReadTail)
+        if (const pugi::xml_node tail = XmlChild(root, ATailName))
+            AReadTail(tail);
+}
+
+// Reads the file one child of the root at a time, in the order the whole-tree reader keeps.
+// False when the file cannot be read that way (see TXmlFileChildren): nothing is read then, or
+// what was read is undone, and the caller reads the file whole.
+bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadContext &AContext,
+                   const char *ATailName, const TXmlElementProc &AReadTail)
+{
+    TXmlFileChildren file(AFileName);
+    if (!file.Split())
+        return false;
+    const std::vector<TXmlFileChildren::TChild> &children = file.Children();
+    const auto isModel = [](const TXmlFileChildren::TChild &AChild) {
+        return XmlSameName(AChild.Name.c_str(), "FireModel");
+    };
+    if (std::none_of(children.begin(), children.end(), isModel))
+        return false; // the older one-model form reads its root as the model
+
+    struct TSplitFailed {};
+    pugi::xml_document doc;
+    const auto parse = [&](int AIndex) {
+        if (!file.Parse(AIndex, doc))
+            throw TSplitFailed();
+        return doc.document_element();
+    };
+    const auto head = [&](const char *AName, const auto &ARead) {
+        const int index = file.Find(AName);
+        if (index < 0) {
+            ARead(pugi::xml_node());
+            return;
+        }
+        const pugi::xml_node element = parse(index);
+        TXmlReadScope scope(doc);
+        ARead(element);
+    };
+
+    const qsizetype messageCount = AContext.Messages.size();
+    TUndoDisableGuard undoOff(AScenario);
+    try {
+        head("CommonFMOptions", [&](pugi::xml_node AElement) { ReadCommonOptions(AScenario, AElement); });
+        head("GlobalState", [&](pugi::xml_node AElement) { ReadGlobalState(AElement); });
+        head("FloorList", [&](pugi::xml_node AElement) { ReadFloors(AScenario, AElement, AContext); });
+        int version = 0;
+        head("AboutThisFile", [&](pugi::xml_node AElement) { version = ReadVersion(AElement); });
+        int k = 0;
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (!isModel(children[i]))
+                continue;
+            const pugi::xml_node element = parse(int(i));
+            TXmlReadScope scope(doc);
+            ReadModelAt(AScenario, k++, element, version, AContext);
+        }
+        // Last: nothing can fail once the caller has been given its element.
+        if (ATailName != nullptr && AReadTail)
+            head(ATailName, [&](pugi::xml_node AElement) {
+                if (AElement)
+                    AReadTail(AElement);
+            });
+    } catch (const TSplitFailed &) {
+        AScenario->ClearModels();
+        AContext.Messages.resize(messageCount);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlReadContext &AContext)
+{
+    ReadDocument(AScenario, ADoc, AContext, nullptr, {});
 }
 
 void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, const std::function<void(TXmlOut)> &AWriteTail)
@@ -316,12 +411,20 @@ QByteArray FMScenarioXmlBytes(TFMScenario *AScenario)
     return QByteArray::fromStdString(stream.Data());
 }
 
-void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages)
+void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, TXmlReadContext &AContext,
+                       const char *ATailName, const TXmlElementProc &AReadTail)
 {
+    if (ReadSplitFile(AScenario, AFileName, AContext, ATailName, AReadTail))
+        return;
     pugi::xml_document doc;
     XmlLoadDocument(doc, AFileName);
+    ReadDocument(AScenario, doc, AContext, ATailName, AReadTail);
+}
+
+void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages)
+{
     TXmlReadContext context;
-    ReadFMScenarioDocument(AScenario, doc, context);
+    LoadFMScenarioXml(AScenario, AFileName, context);
     if (AMessages != nullptr)
         *AMessages += context.Messages;
 }

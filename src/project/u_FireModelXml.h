@@ -26,6 +26,13 @@ void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &AD
 void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName,
                        const std::function<void(TXmlOut)> &AWriteTail = {});
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages = nullptr);
+using TXmlElementProc = std::function<void(pugi::xml_node AElement)>;
+// The file is read one variant at a time: a large project never has its whole tree in memory.
+// AReadTail gets the first child of the root named ATailName (what the caller keeps beside the
+// description, such as "AttachList") after everything else was read. The project's models and
+// floors must be fresh (a read that has to start over empties them).
+void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, TXmlReadContext &AContext,
+                       const char *ATailName = nullptr, const TXmlElementProc &AReadTail = {});
 
 // The single-model document: stamps, then the variant's elements under the root.
 void WriteFireModelDocument(TFireModel *AModel, pugi::xml_document &ADoc);

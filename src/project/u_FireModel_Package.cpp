@@ -218,14 +218,10 @@ void TFMScenario::SaveToFile(const QString &AFileName)
             FAttachList->CopyTo(savePath + AttachDirName);
 
         const QString description = savePath + DescriptionName;
-        if (FAttachList != nullptr && FAttachList->Count() > 0) {
-            pugi::xml_document doc;
-            WriteFMScenarioDocument(this, doc);
-            WriteAttachListNode(doc.document_element(), *FAttachList);
-            XmlSaveDocument(doc, description);
-        } else {
-            SaveFMScenarioXml(this, description);
-        }
+        SaveFMScenarioXml(this, description, [this](TXmlOut ARoot) {
+            if (FAttachList != nullptr)
+                WriteAttachListNode(ARoot, *FAttachList);
+        });
 
         // The archive is complete before anything happens to the old file.
         if (!QDir().mkpath(QFileInfo(target).path()))
@@ -310,11 +306,9 @@ void TFMScenario::ReadFile(const QString &AFileName)
     const QString description = FTempDir + DescriptionName;
     if (!UnzipToDir(AFileName, FTempDir) || !QFileInfo(description).isFile())
         throw EQvError(OpenErrorText(AFileName));
-    pugi::xml_document doc;
-    XmlLoadDocument(doc, description);
     TXmlReadContext context;
-    ReadFMScenarioDocument(this, doc, context);
-    ReadAttachListNode(XmlChild(doc.document_element(), "AttachList"), *FAttachList, context);
+    LoadFMScenarioXml(this, description, context, "AttachList",
+                      [&](pugi::xml_node AElement) { ReadAttachListNode(AElement, *FAttachList, context); });
     if (FetchBaseModel() == nullptr)
         throw EQvError(OpenErrorText(AFileName));
     LoadIsmResult(nullptr);

@@ -405,6 +405,18 @@ void TFMScenario::ClearModelList()
     FModelList->Clear();
 }
 
+void TFMScenario::ClearModels()
+{
+    if (FViewer != nullptr)
+        FViewer->StoreFireModel(nullptr);
+    FOriginalModel.reset();
+    ClearModelList();
+    FFloorList->Clear();
+    StoreOriginalModel(NewEmptyModel());
+    SetupModelEvents(nullptr);
+    FUndoRedo->Clear();
+}
+
 void TFMScenario::StoreActiveModelIndex(int Value)
 {
     if (Value >= Count()) {

@@ -70,6 +70,8 @@ public:
     // Soft deletion of a scenario, as one undo step.
     void DeleteModel(int AIndex);
     void ClearModelList();
+    // The variants and floors go, the project's folder and files stay: a read starts over.
+    void ClearModels();
 
     int ActiveModelIndex() const { return FActiveModelIndex; }
     void SetActiveModelIndex(int Value) { StoreActiveModelIndex(Value); }

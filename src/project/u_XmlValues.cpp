@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -209,17 +210,24 @@ bool XmlTextToBool(const char *AText, bool &AValue)
     const char *begin = nullptr;
     const char *end = nullptr;
     Trim(AText, begin, end);
-    const QByteArray text(begin, end - begin);
-    if (SameNoCase(text.constData(), "true")) {
+    const auto is = [&](std::string_view AWord) {
+        if (end - begin != qint64(AWord.size()))
+            return false;
+        for (size_t i = 0; i < AWord.size(); ++i)
+            if (AsciiLower(static_cast<unsigned char>(begin[i])) != AWord[i])
+                return false;
+        return true;
+    };
+    if (is("true")) {
         AValue = true;
         return true;
     }
-    if (SameNoCase(text.constData(), "false")) {
+    if (is("false")) {
         AValue = false;
         return true;
     }
     qint64 value = 0;
-    if (!XmlTextToInt(text.constData(), value))
+    if (!XmlTextToInt(AText, value))
         return false;
     AValue = value != 0;
     return true;
@@ -287,19 +295,128 @@ pugi::xml_node XmlChild(pugi::xml_node ANode, const char *AName)
     return folded;
 }
 
-pugi::xml_attribute XmlAttr(pugi::xml_node ANode, const char *AName)
+namespace {
+
+// Inside a read scope the attributes of the element being read are gathered once into a table,
+// so that each lookup is a short search in memory instead of a walk through the parser's list;
+// and, as readers ask for attributes mostly in the order they were written, the entry after the
+// last one found is tried first. Only nodes of the scope's document take part, and that document
+// lives and stays unchanged while the scope lasts.
+struct TAttrEntry {
+    const char *Name;
+    const char *Value;
+    pugi::xml_attribute Attr;
+};
+
+struct TAttrTable {
+    pugi::xml_node Root;
+    pugi::xml_node Node;
+    std::vector<TAttrEntry> Entries;
+    size_t Next = 0;
+};
+thread_local TAttrTable AttrTable;
+
+// Names are short: a plain loop beats a library call.
+bool SameName(const char *A, const char *B)
+{
+    for (; *A == *B; ++A, ++B)
+        if (*A == 0)
+            return true;
+    return false;
+}
+
+// The table entry for AName; nullptr when the element has no such attribute.
+const TAttrEntry *FindInTable(TAttrTable &ATable, const char *AName)
+{
+    const size_t count = ATable.Entries.size();
+    if (ATable.Next < count && SameName(ATable.Entries[ATable.Next].Name, AName))
+        return &ATable.Entries[ATable.Next++];
+    const TAttrEntry *folded = nullptr;
+    const int first = AsciiLower(static_cast<unsigned char>(AName[0]));
+    for (size_t i = 0; i < count; ++i) {
+        const TAttrEntry &entry = ATable.Entries[i];
+        if (SameName(entry.Name, AName)) {
+            ATable.Next = i + 1;
+            return &entry;
+        }
+        if (folded == nullptr && AsciiLower(static_cast<unsigned char>(entry.Name[0])) == first &&
+            SameNoCase(entry.Name, AName))
+            folded = &entry;
+    }
+    return folded;
+}
+
+// The table of ANode when ANode belongs to the scope's document.
+TAttrTable *TableOf(pugi::xml_node ANode)
+{
+    TAttrTable &table = AttrTable;
+    if (!table.Root)
+        return nullptr;
+    if (ANode == table.Node)
+        return &table;
+    if (ANode.root() != table.Root)
+        return nullptr;
+    table.Node = ANode;
+    table.Entries.clear();
+    table.Next = 0;
+    for (pugi::xml_attribute attr = ANode.first_attribute(); attr; attr = attr.next_attribute())
+        table.Entries.push_back(TAttrEntry{attr.name(), attr.value(), attr});
+    return &table;
+}
+
+pugi::xml_attribute FindAttr(pugi::xml_node ANode, const char *AName)
 {
     // One pass: the exact name wins; another letter case (older or hand-edited files) is the
     // fallback.
     pugi::xml_attribute folded;
+    const int first = AsciiLower(static_cast<unsigned char>(AName[0]));
     for (pugi::xml_attribute attr = ANode.first_attribute(); attr; attr = attr.next_attribute()) {
         const char *name = attr.name();
-        if (name[0] == AName[0] && std::strcmp(name, AName) == 0)
+        if (SameName(name, AName))
             return attr;
-        if (!folded && SameNoCase(name, AName))
+        if (!folded && AsciiLower(static_cast<unsigned char>(name[0])) == first && SameNoCase(name, AName))
             folded = attr;
     }
     return folded;
+}
+
+// The text of the attribute; nullptr when there is none.
+const char *AttrValue(pugi::xml_node ANode, const char *AName)
+{
+    if (TAttrTable *table = TableOf(ANode)) {
+        const TAttrEntry *entry = FindInTable(*table, AName);
+        return entry != nullptr ? entry->Value : nullptr;
+    }
+    const pugi::xml_attribute attr = FindAttr(ANode, AName);
+    return attr ? attr.value() : nullptr;
+}
+
+} // namespace
+
+TXmlReadScope::TXmlReadScope(const pugi::xml_document &ADoc) : FRoot(AttrTable.Root)
+{
+    AttrTable.Root = ADoc;
+    AttrTable.Node = pugi::xml_node();
+}
+
+TXmlReadScope::~TXmlReadScope()
+{
+    AttrTable.Root = FRoot;
+    AttrTable.Node = pugi::xml_node();
+}
+
+pugi::xml_attribute XmlAttr(pugi::xml_node ANode, const char *AName)
+{
+    if (TAttrTable *table = TableOf(ANode)) {
+        const TAttrEntry *entry = FindInTable(*table, AName);
+        return entry != nullptr ? entry->Attr : pugi::xml_attribute();
+    }
+    return FindAttr(ANode, AName);
+}
+
+bool XmlSameName(const char *A, const char *B)
+{
+    return SameNoCase(A, B);
 }
 
 bool XmlNameIs(pugi::xml_node ANode, const char *AName)
@@ -607,9 +724,8 @@ void XmlWriteDateTime(TXmlOut ANode, const char *AName, TDateTime AValue)
 
 qint64 XmlReadInt(pugi::xml_node ANode, const char *AName, qint64 ADefault)
 {
-    const pugi::xml_attribute attr = XmlAttr(ANode, AName);
     qint64 value = 0;
-    return attr && XmlTextToInt(attr.value(), value) ? value : ADefault;
+    return XmlTextToInt(AttrValue(ANode, AName), value) ? value : ADefault;
 }
 
 int XmlReadIntRange(pugi::xml_node ANode, const char *AName, int ADefault, int AMin, int AMax)
@@ -620,32 +736,30 @@ int XmlReadIntRange(pugi::xml_node ANode, const char *AName, int ADefault, int A
 
 double XmlReadReal(pugi::xml_node ANode, const char *AName, double ADefault)
 {
-    const pugi::xml_attribute attr = XmlAttr(ANode, AName);
     double value = 0;
-    return attr && XmlTextToReal(attr.value(), value) ? value : ADefault;
+    return XmlTextToReal(AttrValue(ANode, AName), value) ? value : ADefault;
 }
 
 bool XmlReadBool(pugi::xml_node ANode, const char *AName, bool ADefault)
 {
-    const pugi::xml_attribute attr = XmlAttr(ANode, AName);
     bool value = false;
-    return attr && XmlTextToBool(attr.value(), value) ? value : ADefault;
+    return XmlTextToBool(AttrValue(ANode, AName), value) ? value : ADefault;
 }
 
 QString XmlReadText(pugi::xml_node ANode, const char *AName, const QString &ADefault)
 {
-    const pugi::xml_attribute attr = XmlAttr(ANode, AName);
-    if (!attr || *attr.value() == 0)
+    const char *text = AttrValue(ANode, AName);
+    if (text == nullptr || *text == 0)
         return ADefault;
-    return QString::fromUtf8(attr.value());
+    return QString::fromUtf8(text);
 }
 
 TDateTime XmlReadDateTime(pugi::xml_node ANode, const char *AName, TDateTime ADefault)
 {
-    const pugi::xml_attribute attr = XmlAttr(ANode, AName);
-    if (!attr)
+    const char *text = AttrValue(ANode, AName);
+    if (text == nullptr)
         return ADefault;
-    return XmlTextToDateTime(QString::fromUtf8(attr.value()), ADefault);
+    return XmlTextToDateTime(QString::fromUtf8(text), ADefault);
 }
 
 // ---- Reading context --------------------------------------------------------------------------
@@ -911,6 +1025,232 @@ void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName)
                            .arg(AFileName)
                            .arg(result.offset)
                            .arg(QString::fromUtf8(result.description())));
+}
+
+// ---- Reading child by child ------------------------------------------------------------------------
+
+namespace {
+
+bool IsXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsNameEnd(char c)
+{
+    return IsXmlSpace(c) || c == '/' || c == '>';
+}
+
+class TTextScan {
+public:
+    TTextScan(const char *AData, qint64 ASize) : Data(AData), Size(ASize) {}
+
+    bool StartsWith(qint64 AAt, std::string_view AText) const
+    {
+        return AAt >= 0 && Size - AAt >= qint64(AText.size()) && std::memcmp(Data + AAt, AText.data(), AText.size()) == 0;
+    }
+
+    // The position after the first AText at or after AFrom; -1 when there is none.
+    qint64 After(qint64 AFrom, std::string_view AText) const
+    {
+        if (AFrom < 0 || AFrom > Size)
+            return -1;
+        const void *found = memmem(Data + AFrom, size_t(Size - AFrom), AText.data(), AText.size());
+        return found != nullptr ? static_cast<const char *>(found) - Data + qint64(AText.size()) : -1;
+    }
+
+    // The position after the '>' of the tag that starts at AFrom, quoted values skipped; -1 when
+    // the tag does not end or holds a stray '<'. AEmpty tells an empty-element tag.
+    qint64 TagEnd(qint64 AFrom, bool &AEmpty) const
+    {
+        char quote = 0;
+        for (qint64 i = AFrom + 1; i < Size; ++i) {
+            const char c = Data[i];
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '<') {
+                return -1;
+            } else if (c == '>') {
+                AEmpty = Data[i - 1] == '/';
+                return i + 1;
+            }
+        }
+        return -1;
+    }
+
+    std::string NameAt(qint64 AAt) const
+    {
+        qint64 end = AAt;
+        while (end < Size && !IsNameEnd(Data[end]))
+            ++end;
+        return std::string(Data + AAt, size_t(end - AAt));
+    }
+
+    // The encoding a declaration names, empty when it names none.
+    std::string DeclaredEncoding(qint64 AFrom, qint64 ATo) const
+    {
+        const std::string_view decl(Data + AFrom, size_t(ATo - AFrom));
+        const size_t at = decl.find("encoding");
+        if (at == std::string_view::npos)
+            return std::string();
+        size_t i = at + 8;
+        while (i < decl.size() && (IsXmlSpace(decl[i]) || decl[i] == '='))
+            ++i;
+        if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\''))
+            return std::string("?");
+        const size_t end = decl.find(decl[i], i + 1);
+        if (end == std::string_view::npos)
+            return std::string("?");
+        return std::string(decl.substr(i + 1, end - i - 1));
+    }
+
+    const char *Data;
+    qint64 Size;
+};
+
+} // namespace
+
+class TXmlFileChildren::TImpl {
+public:
+    explicit TImpl(const QString &AFileName) : File(AFileName) {}
+    QFile File;
+    const char *Data = nullptr;
+    qint64 Size = 0;
+    // The text of the child last parsed: the parser works in it and the tree points into it.
+    std::string Buffer;
+};
+
+TXmlFileChildren::TXmlFileChildren(const QString &AFileName) : d(std::make_unique<TImpl>(AFileName)) {}
+
+TXmlFileChildren::~TXmlFileChildren() = default;
+
+bool TXmlFileChildren::Split()
+{
+    FChildren.clear();
+    if (!d->File.open(QIODevice::ReadOnly))
+        return false;
+    d->Size = d->File.size();
+    if (d->Size <= 0)
+        return false;
+    // Mapped rather than read: the text is seen once by the split and once per child, and the
+    // pages of a mapped file cost far less than a buffer of the same size.
+    const uchar *map = d->File.map(0, d->Size);
+    if (map == nullptr)
+        return false;
+    d->Data = reinterpret_cast<const char *>(map);
+    const TTextScan text(d->Data, d->Size);
+
+    qint64 i = text.StartsWith(0, "\xEF\xBB\xBF") ? 3 : 0;
+    // The prolog: the declaration, comments and processing instructions.
+    for (;;) {
+        while (i < text.Size && IsXmlSpace(text.Data[i]))
+            ++i;
+        if (!text.StartsWith(i, "<"))
+            return false;
+        if (text.StartsWith(i, "<?")) {
+            const qint64 end = text.After(i + 2, "?>");
+            if (end < 0)
+                return false;
+            if (text.StartsWith(i, "<?xml") && IsXmlSpace(text.Data[i + 5])) {
+                const std::string encoding = text.DeclaredEncoding(i, end);
+                if (!encoding.empty() && !SameNoCase(encoding.c_str(), "utf-8") && !SameNoCase(encoding.c_str(), "utf8"))
+                    return false;
+            }
+            i = end;
+        } else if (text.StartsWith(i, "<!--")) {
+            i = text.After(i + 4, "-->");
+            if (i < 0)
+                return false;
+        } else if (text.StartsWith(i, "<!")) {
+            return false;
+        } else {
+            break;
+        }
+    }
+    bool empty = false;
+    const std::string root = text.NameAt(i + 1);
+    i = text.TagEnd(i, empty);
+    if (root.empty() || i < 0 || empty)
+        return false;
+
+    for (;;) {
+        const void *next = std::memchr(text.Data + i, '<', size_t(text.Size - i));
+        if (next == nullptr)
+            return false;
+        i = static_cast<const char *>(next) - text.Data;
+        if (text.StartsWith(i, "<!--")) {
+            i = text.After(i + 4, "-->");
+        } else if (text.StartsWith(i, "<![CDATA[")) {
+            i = text.After(i + 9, "]]>");
+        } else if (text.StartsWith(i, "<?")) {
+            i = text.After(i + 2, "?>");
+        } else if (text.StartsWith(i, "</")) {
+            if (text.NameAt(i + 2) != root)
+                return false;
+            break;
+        } else if (text.StartsWith(i, "<!")) {
+            return false;
+        } else {
+            std::string name = text.NameAt(i + 1);
+            const qint64 tagEnd = text.TagEnd(i, empty);
+            if (name.empty() || tagEnd < 0)
+                return false;
+            qint64 end = tagEnd;
+            if (!empty) {
+                // The first end tag of that name closes the child. Where it does not (the same
+                // name nested, or quoted in a comment), the child's text is not well-formed on
+                // its own and Parse says so.
+                const std::string closing = "</" + name;
+                for (qint64 from = tagEnd;;) {
+                    const qint64 after = text.After(from, closing);
+                    if (after < 0)
+                        return false;
+                    qint64 k = after;
+                    while (k < text.Size && IsXmlSpace(text.Data[k]))
+                        ++k;
+                    if (k < text.Size && text.Data[k] == '>') {
+                        end = k + 1;
+                        break;
+                    }
+                    from = after;
+                }
+            }
+            FChildren.push_back(TChild{std::move(name), i, end - i});
+            i = end;
+        }
+        if (i < 0)
+            return false;
+    }
+    return !FChildren.empty();
+}
+
+int TXmlFileChildren::Find(const char *AName) const
+{
+    int folded = -1;
+    for (size_t i = 0; i < FChildren.size(); ++i) {
+        if (FChildren[i].Name == AName)
+            return int(i);
+        if (folded < 0 && SameNoCase(FChildren[i].Name.c_str(), AName))
+            folded = int(i);
+    }
+    return folded;
+}
+
+bool TXmlFileChildren::Parse(int AIndex, pugi::xml_document &ADoc)
+{
+    const TChild &child = FChildren.at(size_t(AIndex));
+    ADoc.reset();
+    d->Buffer.assign(d->Data + child.Offset, size_t(child.Size));
+    const pugi::xml_parse_result result =
+        ADoc.load_buffer_inplace(d->Buffer.data(), d->Buffer.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!result)
+        return false;
+    // Exactly the one element, as the split saw it.
+    const pugi::xml_node element = ADoc.document_element();
+    return element && element.next_sibling().empty() && child.Name == element.name();
 }
 
 // ---- Piecewise writing ----------------------------------------------------------------------------

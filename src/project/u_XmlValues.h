@@ -51,7 +51,22 @@ TDateTime XmlTextToDateTime(const QString &AText, TDateTime ADefault);
 // The first child element named AName without regard to case.
 pugi::xml_node XmlChild(pugi::xml_node ANode, const char *AName);
 pugi::xml_attribute XmlAttr(pugi::xml_node ANode, const char *AName);
+// While it lives, attribute lookups on nodes of ADoc that follow the written order cost one
+// comparison. ADoc must outlive the scope and must not change while it lasts. Scopes nest.
+class TXmlReadScope {
+public:
+    explicit TXmlReadScope(const pugi::xml_document &ADoc);
+    ~TXmlReadScope();
+    TXmlReadScope(const TXmlReadScope &) = delete;
+    TXmlReadScope &operator=(const TXmlReadScope &) = delete;
+
+private:
+    // The document of the enclosing scope.
+    pugi::xml_node FRoot;
+};
 bool XmlNameIs(pugi::xml_node ANode, const char *AName);
+// Names compared without regard to (ASCII) letter case.
+bool XmlSameName(const char *A, const char *B);
 // Number of child elements.
 int XmlElementCount(pugi::xml_node ANode);
 
@@ -237,3 +252,36 @@ private:
 void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData);
 // Reads and parses the file; EQvError when it cannot be read or parsed.
 void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName);
+
+// A large document read one child of the root at a time, so that its whole tree (several times
+// the size of the text) is never built. Split() maps the file and finds the root's child
+// elements; it refuses (false) anything it cannot split with certainty: a file that cannot be
+// mapped, another encoding than UTF-8, a DOCTYPE, a root without children. A refused or failed
+// split means the caller parses the file whole, which also gives the exact error for a malformed
+// file.
+class TXmlFileChildren {
+public:
+    struct TChild {
+        std::string Name;
+        qint64 Offset = 0;
+        qint64 Size = 0;
+    };
+
+    explicit TXmlFileChildren(const QString &AFileName);
+    ~TXmlFileChildren();
+    TXmlFileChildren(const TXmlFileChildren &) = delete;
+    TXmlFileChildren &operator=(const TXmlFileChildren &) = delete;
+
+    bool Split();
+    const std::vector<TChild> &Children() const { return FChildren; }
+    // The first child named AName: the exact name, else another letter case; -1 when none.
+    int Find(const char *AName) const;
+    // Parses the child into ADoc, whose document element it becomes (ADoc's earlier content is
+    // gone). False when the text of the child is not well-formed.
+    bool Parse(int AIndex, pugi::xml_document &ADoc);
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> d;
+    std::vector<TChild> FChildren;
+};

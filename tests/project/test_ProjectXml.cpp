@@ -532,3 +532,33 @@ TEST(GetXqHash, StreamedDigestDocumentEqualsTheTreeOne)
     WriteFireZoneInput(f.Plan.get(), doc.append_child("Root"));
     EXPECT_EQ(XqHashDocument(f.Plan.get()), XmlDocumentBytes(doc, false));
 }
+
+TEST(XmlReaders, AttributeTableInAReadScopeFindsWhatThePlainLookupFinds)
+{
+    // Lookups in and out of the written order, another letter case, an exact name after a folded
+    // one, missing names, and a node of another document while the scope lasts.
+    pugi::xml_document doc;
+    const pugi::xml_node e = Parse(doc, R"(<R><e b="1" A="2" a="3" c="4" Dd="5"/><f x="6"/></R>)");
+    pugi::xml_document other;
+    const pugi::xml_node o = Parse(other, R"(<e b="7" a="8"/>)");
+    const pugi::xml_node first = e.first_child();
+    const pugi::xml_node second = first.next_sibling();
+    const std::pair<pugi::xml_node, const char *> lookups[] = {
+        {first, "b"}, {first, "A"}, {first, "a"}, {first, "c"}, {first, "dd"}, {first, "B"},
+        {first, "zz"}, {second, "x"}, {first, "a"}, {o, "a"}, {first, "b"}, {o, "B"}, {first, "C"},
+    };
+    std::vector<std::string> plain;
+    for (const auto &[node, name] : lookups)
+        plain.push_back(XmlAttr(node, name) ? XmlAttr(node, name).value() : "-");
+    EXPECT_EQ(plain, (std::vector<std::string>{"1", "2", "3", "4", "5", "1", "-", "6", "3", "8", "1", "7", "4"}));
+    std::vector<std::string> scoped;
+    {
+        TXmlReadScope scope(doc);
+        for (const auto &[node, name] : lookups) {
+            const pugi::xml_attribute attr = XmlAttr(node, name);
+            scoped.push_back(attr ? attr.value() : "-");
+            EXPECT_EQ(XmlReadText(node, name, QStringLiteral("-")), QString::fromStdString(scoped.back()));
+        }
+    }
+    EXPECT_EQ(scoped, plain);
+}

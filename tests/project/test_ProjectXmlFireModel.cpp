@@ -262,3 +262,157 @@ TEST_F(TProjectXmlTest, StreamedTailMatchesTheTreeWithAttachments)
     EXPECT_EQ(FileText(), XmlDocumentBytes(doc, true));
     EXPECT_TRUE(FileText().contains("план &amp; схема.pdf"));
 }
+
+namespace {
+
+// What a read keeps of a project, as text: floors, then per variant its identity and rooms.
+QString ProjectSummary(TFMScenario *AProject)
+{
+    QStringList lines;
+    for (int i = 0; i < AProject->FloorList()->Count(); ++i)
+        lines << QStringLiteral("floor %1").arg(AProject->FloorList()->GetItem(i)->Name());
+    for (int i = -1; i < AProject->Count(); ++i) {
+        TFireModel *model = AProject->GetModel(i);
+        lines << QStringLiteral("model %1 %2 %3 %4 segments %5")
+                     .arg(i)
+                     .arg(model->ID())
+                     .arg(model->ModelType)
+                     .arg(model->Name())
+                     .arg(model->Hollant()->GetAreaSize());
+        for (int r = 0; r < model->Ovindra()->Rooms.Count(); ++r) {
+            const TGraphicRoom *room = model->Ovindra()->Rooms[r];
+            lines << QStringLiteral("  room %1 %2 %3 %4")
+                         .arg(room->ID())
+                         .arg(room->Name())
+                         .arg(room->Height)
+                         .arg(room->Bounds.size());
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST_F(TProjectXmlTest, ReadingChildByChildGivesWhatTheWholeTreeGives)
+{
+    // The reader takes the file one variant at a time; whatever it cannot split for certain it
+    // reads whole. Every form of the same project reads to the same result.
+    Source->FloorList()->Add(new TFloor());
+    Source->FloorList()->GetItem(1)->SetName(QStringLiteral("Второй"));
+    TFireModel *base = Source->FetchBaseModel();
+    AddRoom(base, QRect(0, 0, 200, 100), QStringLiteral("Зал > сцена/>"));
+    AddRoom(base, QRect(200, 0, 100, 100), QString());
+    THollant *net = base->Hollant();
+    net->MouseXY = QPoint(100, 100);
+    net->AddNode(ntEnter);
+    net->MouseXY = QPoint(300, 100);
+    net->AddNode(ntExit);
+    net->AddArea(1, 2, atHorizontal);
+    for (int i = 0; i < 2; ++i)
+        Source->AddNewModel(0, false, -1, -1)->SetID(Source->ModelList()->AddID(0));
+    Source->GetModel(2)->SetName(QStringLiteral("Сценарий </FireModel>"));
+    Source->GetModel(2)->Ovindra()->Rooms.GetItem(0)->Height = 4.5;
+    SaveFMScenarioXml(Source.get(), FileName);
+    const QByteArray written = FileText();
+    const QString expected = ProjectSummary(Source.get());
+
+    const auto lastVariantAt = [&] { return written.lastIndexOf("<FireModel Index="); };
+    struct TCase {
+        const char *Name;
+        QByteArray Text;
+    };
+    QByteArray withComments = written;
+    // A comment quoting the end tag inside the last variant: the split reads the earlier
+    // variants, then has to start over with the whole tree.
+    withComments.insert(withComments.indexOf('>', lastVariantAt()) + 1, "<!-- </FireModel> -->");
+    withComments.insert(withComments.indexOf("<CommonFMOptions"), "<!-- начало --><?note x?>");
+    QByteArray nested = written;
+    nested.insert(nested.indexOf("<ModelInfo", lastVariantAt()), "<FireModel/>");
+    QByteArray doctype = written;
+    doctype.insert(doctype.indexOf("<FireModel>"), "<!DOCTYPE FireModel>\n");
+    QByteArray spacedEndTags = written;
+    spacedEndTags.replace("</FireModel>", "</FireModel  >");
+    QByteArray utf16("\xFF\xFE");
+    const QString asText = QString::fromUtf8(written).replace(QStringLiteral("utf-8"), QStringLiteral("utf-16"));
+    utf16.append(reinterpret_cast<const char *>(asText.utf16()), asText.size() * 2);
+    const TCase cases[] = {
+        {"as written", written},         {"comments", withComments},           {"empty nested element", nested},
+        {"doctype", doctype},            {"spaces in end tags", spacedEndTags}, {"utf-16", utf16},
+    };
+    for (const TCase &c : cases) {
+        WriteFile(c.Text);
+        Target = std::make_unique<TFMScenario>(nullptr, Dir.path());
+        Target->Clear(false);
+        QStringList messages;
+        LoadFMScenarioXml(Target.get(), FileName, &messages);
+        EXPECT_EQ(ProjectSummary(Target.get()), expected) << c.Name;
+        EXPECT_TRUE(messages.isEmpty()) << c.Name;
+    }
+}
+
+TEST_F(TProjectXmlTest, BrokenLaterVariantStillRaisesTheParseError)
+{
+    SaveFMScenarioXml(Source.get(), FileName);
+    QByteArray text = FileText();
+    text.insert(text.lastIndexOf("<ModelInfo"), "<Broken a=\"1\"></Other>");
+    WriteFile(text);
+    try {
+        LoadFMScenarioXml(Target.get(), FileName);
+        FAIL() << "no error";
+    } catch (const EQvError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("поврежден"))) << e.message().toStdString();
+    }
+}
+
+TEST(XmlFileChildren, SplitsTheRootsChildrenAndRefusesWhatItCannotSplit)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("doc.xml"));
+    const auto write = [&](const QByteArray &AText) {
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AText);
+    };
+    write("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- x --><Root a=\"1\">\n"
+          "  <A v=\"a>b\" w='/>'/>text<!-- <B> --><B><B2/><Bx></Bx></B  >\n  <![CDATA[<C>]]><C></C>\n</Root>\n");
+    TXmlFileChildren file(name);
+    ASSERT_TRUE(file.Split());
+    std::vector<std::string> names;
+    for (const auto &child : file.Children())
+        names.push_back(child.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(file.Find("b"), 1);
+    EXPECT_EQ(file.Find("D"), -1);
+    pugi::xml_document doc;
+    ASSERT_TRUE(file.Parse(0, doc));
+    EXPECT_STREQ(doc.document_element().attribute("v").value(), "a>b");
+    ASSERT_TRUE(file.Parse(1, doc));
+    EXPECT_STREQ(doc.document_element().first_child().next_sibling().name(), "Bx");
+
+    // A child cut at an end tag quoted in a comment: where the rest looks like the root's end
+    // (a child named as the root, as a project's variants are), the split passes and the child's
+    // text is not well-formed on its own; otherwise the split itself refuses.
+    write("<R><R><!-- </R> --></R></R>");
+    TXmlFileChildren quoted(name);
+    ASSERT_TRUE(quoted.Split());
+    EXPECT_FALSE(quoted.Parse(0, doc));
+    write("<Root><A><A></A></A></Root>");
+    EXPECT_FALSE(TXmlFileChildren(name).Split());
+
+    for (const char *refused : {
+             "<?xml version=\"1.0\" encoding=\"windows-1251\"?><Root><A/></Root>",
+             "<!DOCTYPE Root><Root><A/></Root>",
+             "<Root/>",
+             "<Root></Root>",
+             "<Root><A></Root>",
+             "<Root><A/>",
+             "",
+         }) {
+        write(refused);
+        TXmlFileChildren other(name);
+        EXPECT_FALSE(other.Split()) << refused;
+    }
+    QByteArray utf16("\xFF\xFE<\0R\0/\0>\0", 10);
+    write(utf16);
+    EXPECT_FALSE(TXmlFileChildren(name).Split());
+}
