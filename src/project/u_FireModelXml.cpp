@@ -451,6 +451,7 @@ void LoadFireModelXml(TFireModel *AModel, const QString &AFileName, QStringList 
 {
     pugi::xml_document doc;
     XmlLoadDocument(doc, AFileName);
+    const TXmlReadScope scope(doc);
     TUndoDisableGuard undoOff(AModel);
     const pugi::xml_node root = doc.document_element();
     TXmlReadContext context;

@@ -325,5 +325,6 @@ void LoadLegacyIsmXml(TGraphicXQ *APlan, const QString &AFileName, const TXmlRea
     }
     pugi::xml_document doc;
     XmlLoadDocument(doc, AFileName);
+    const TXmlReadScope scope(doc);
     ReadIsmLists(APlan, doc.document_element(), AContext);
 }

@@ -123,6 +123,7 @@ bool TXMLIsmSerilizer::LoadFromFile(const QString &AFileName)
         return false;
     pugi::xml_document doc;
     XmlLoadDocument(doc, AFileName);
+    const TXmlReadScope scope(doc);
     const pugi::xml_node root = doc.document_element();
     // Both stamps pass through the text form, so one calculation always compares equal.
     const QString stored = XmlDateTimeToText(XmlReadDateTime(root, "TimeStamp", 0));

@@ -64,6 +64,7 @@ bool XqClipboardFromText(TGraphicXQ *APlan, const QString &AText, TXqClipboardLi
     ClearLists(L);
     pugi::xml_document doc;
     XmlParseDocument(doc, AText.toUtf8());
+    const TXmlReadScope scope(doc);
     const pugi::xml_node root = doc.document_element();
     // The root name is compared exactly: only our own documents are pasted.
     if (std::strcmp(root.name(), ClipboardRoot) != 0)
