@@ -350,7 +350,7 @@ const TAttrEntry *FindInTable(TAttrTable &ATable, const char *AName)
 TAttrTable *TableOf(pugi::xml_node ANode)
 {
     TAttrTable &table = AttrTable;
-    if (!table.Root)
+    if (!table.Root || !ANode)
         return nullptr;
     if (ANode == table.Node)
         return &table;
@@ -393,16 +393,26 @@ const char *AttrValue(pugi::xml_node ANode, const char *AName)
 
 } // namespace
 
+namespace {
+
+void ResetAttrTable(pugi::xml_node ARoot)
+{
+    AttrTable.Root = ARoot;
+    AttrTable.Node = pugi::xml_node();
+    AttrTable.Entries.clear();
+    AttrTable.Next = 0;
+}
+
+} // namespace
+
 TXmlReadScope::TXmlReadScope(const pugi::xml_document &ADoc) : FRoot(AttrTable.Root)
 {
-    AttrTable.Root = ADoc;
-    AttrTable.Node = pugi::xml_node();
+    ResetAttrTable(ADoc);
 }
 
 TXmlReadScope::~TXmlReadScope()
 {
-    AttrTable.Root = FRoot;
-    AttrTable.Node = pugi::xml_node();
+    ResetAttrTable(FRoot);
 }
 
 pugi::xml_attribute XmlAttr(pugi::xml_node ANode, const char *AName)

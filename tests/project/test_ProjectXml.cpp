@@ -546,14 +546,21 @@ TEST(XmlReaders, AttributeTableInAReadScopeFindsWhatThePlainLookupFinds)
     const std::pair<pugi::xml_node, const char *> lookups[] = {
         {first, "b"}, {first, "A"}, {first, "a"}, {first, "c"}, {first, "dd"}, {first, "B"},
         {first, "zz"}, {second, "x"}, {first, "a"}, {o, "a"}, {first, "b"}, {o, "B"}, {first, "C"},
+        {pugi::xml_node(), "a"},
     };
     std::vector<std::string> plain;
     for (const auto &[node, name] : lookups)
         plain.push_back(XmlAttr(node, name) ? XmlAttr(node, name).value() : "-");
-    EXPECT_EQ(plain, (std::vector<std::string>{"1", "2", "3", "4", "5", "1", "-", "6", "3", "8", "1", "7", "4"}));
+    EXPECT_EQ(plain, (std::vector<std::string>{"1", "2", "3", "4", "5", "1", "-", "6", "3", "8", "1", "7", "4", "-"}));
+    {
+        const TXmlReadScope earlier(doc);
+        EXPECT_EQ(XmlReadInt(first, "b", -1), 1);
+    }
     std::vector<std::string> scoped;
     {
         TXmlReadScope scope(doc);
+        // A missing element read first: nothing of an earlier scope's element may answer.
+        EXPECT_EQ(XmlReadInt(pugi::xml_node(), "b", -1), -1);
         for (const auto &[node, name] : lookups) {
             const pugi::xml_attribute attr = XmlAttr(node, name);
             scoped.push_back(attr ? attr.value() : "-");
