@@ -194,4 +194,3 @@ void BM_ProjectXmlStreamText(benchmark::State &state)
 BENCHMARK(BM_ProjectXmlStreamText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-

@@ -337,22 +337,22 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
         return false; // the older one-model form reads its root as the model
 
     struct TSplitFailed {};
-    pugi::xml_document doc;
-    const auto parse = [&](int AIndex) {
-        if (!file.Parse(AIndex, doc))
-            throw TSplitFailed();
-        return doc.document_element();
-    };
     const auto head = [&](const char *AName, const auto &ARead) {
         const int index = file.Find(AName);
         if (index < 0) {
             ARead(pugi::xml_node());
             return;
         }
-        const pugi::xml_node element = parse(index);
-        TXmlReadScope scope(doc);
-        ARead(element);
+        TXmlFileChildren::TParsed parsed;
+        if (!file.Parse(index, parsed))
+            throw TSplitFailed();
+        TXmlReadScope scope(parsed.Doc);
+        ARead(parsed.Doc.document_element());
     };
+    std::vector<int> models;
+    for (size_t i = 0; i < children.size(); ++i)
+        if (isModel(children[i]))
+            models.push_back(int(i));
 
     const qsizetype messageCount = AContext.Messages.size();
     TUndoDisableGuard undoOff(AScenario);
@@ -362,14 +362,16 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
         head("FloorList", [&](pugi::xml_node AElement) { ReadFloors(AScenario, AElement, AContext); });
         int version = 0;
         head("AboutThisFile", [&](pugi::xml_node AElement) { version = ReadVersion(AElement); });
-        int k = 0;
-        for (size_t i = 0; i < children.size(); ++i) {
-            if (!isModel(children[i]))
-                continue;
-            const pugi::xml_node element = parse(int(i));
-            TXmlReadScope scope(doc);
-            ReadModelAt(AScenario, k++, element, version, AContext);
+
+        // One tree at a time, its memory reused by the next variant.
+        TXmlFileChildren::TParsed parsed;
+        for (size_t j = 0; j < models.size(); ++j) {
+            if (!file.Parse(models[j], parsed))
+                throw TSplitFailed();
+            TXmlReadScope scope(parsed.Doc);
+            ReadModelAt(AScenario, int(j), parsed.Doc.document_element(), version, AContext);
         }
+
         // Last: nothing can fail once the caller has been given its element.
         if (ATailName != nullptr && AReadTail)
             head(ATailName, [&](pugi::xml_node AElement) {

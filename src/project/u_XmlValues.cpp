@@ -300,8 +300,11 @@ namespace {
 // Inside a read scope the attributes of the element being read are gathered once into a table,
 // so that each lookup is a short search in memory instead of a walk through the parser's list;
 // and, as readers ask for attributes mostly in the order they were written, the entry after the
-// last one found is tried first. Only nodes of the scope's document take part, and that document
-// lives and stays unchanged while the scope lasts.
+// last one found is tried first, then the one after it (an attribute not read, such as a list
+// index). Two tables are kept: one for an element with many attributes, one for small elements
+// (the points of an outline), so reading an object's points does not throw away the object's
+// table. Only nodes of the scope's document take part, and that document lives and stays
+// unchanged while the scope lasts.
 struct TAttrEntry {
     const char *Name;
     const char *Value;
@@ -309,12 +312,28 @@ struct TAttrEntry {
 };
 
 struct TAttrTable {
-    pugi::xml_node Root;
     pugi::xml_node Node;
     std::vector<TAttrEntry> Entries;
     size_t Next = 0;
+    // The first letters of the names, case folded: most lookups of an attribute the element does
+    // not have end here.
+    quint64 FirstLetters = 0;
 };
-thread_local TAttrTable AttrTable;
+
+quint64 FirstLetterBit(const char *AName)
+{
+    return quint64(1) << (AsciiLower(static_cast<unsigned char>(AName[0])) & 63);
+}
+
+struct TAttrTables {
+    pugi::xml_node Root;
+    TAttrTable Large;
+    TAttrTable Small;
+};
+thread_local TAttrTables AttrTables;
+
+// Elements with fewer attributes (a point: list index, X, Y) use the small table.
+constexpr size_t SmallElement = 4;
 
 // Names are short: a plain loop beats a library call.
 bool SameName(const char *A, const char *B)
@@ -331,6 +350,12 @@ const TAttrEntry *FindInTable(TAttrTable &ATable, const char *AName)
     const size_t count = ATable.Entries.size();
     if (ATable.Next < count && SameName(ATable.Entries[ATable.Next].Name, AName))
         return &ATable.Entries[ATable.Next++];
+    if (ATable.Next + 1 < count && SameName(ATable.Entries[ATable.Next + 1].Name, AName)) {
+        ATable.Next += 2;
+        return &ATable.Entries[ATable.Next - 1];
+    }
+    if ((ATable.FirstLetters & FirstLetterBit(AName)) == 0)
+        return nullptr;
     const TAttrEntry *folded = nullptr;
     const int first = AsciiLower(static_cast<unsigned char>(AName[0]));
     for (size_t i = 0; i < count; ++i) {
@@ -349,19 +374,29 @@ const TAttrEntry *FindInTable(TAttrTable &ATable, const char *AName)
 // The table of ANode when ANode belongs to the scope's document.
 TAttrTable *TableOf(pugi::xml_node ANode)
 {
-    TAttrTable &table = AttrTable;
-    if (!table.Root || !ANode)
+    TAttrTables &tables = AttrTables;
+    if (!tables.Root || !ANode)
         return nullptr;
-    if (ANode == table.Node)
-        return &table;
-    if (ANode.root() != table.Root)
+    if (ANode == tables.Large.Node)
+        return &tables.Large;
+    if (ANode == tables.Small.Node)
+        return &tables.Small;
+    if (ANode.root() != tables.Root)
         return nullptr;
+    // Gathered into the small table; a large element then trades places with the large one.
+    TAttrTable &table = tables.Small;
     table.Node = ANode;
     table.Entries.clear();
     table.Next = 0;
-    for (pugi::xml_attribute attr = ANode.first_attribute(); attr; attr = attr.next_attribute())
+    table.FirstLetters = 0;
+    for (pugi::xml_attribute attr = ANode.first_attribute(); attr; attr = attr.next_attribute()) {
         table.Entries.push_back(TAttrEntry{attr.name(), attr.value(), attr});
-    return &table;
+        table.FirstLetters |= FirstLetterBit(table.Entries.back().Name);
+    }
+    if (table.Entries.size() < SmallElement)
+        return &table;
+    std::swap(tables.Large, tables.Small);
+    return &tables.Large;
 }
 
 pugi::xml_attribute FindAttr(pugi::xml_node ANode, const char *AName)
@@ -395,24 +430,27 @@ const char *AttrValue(pugi::xml_node ANode, const char *AName)
 
 namespace {
 
-void ResetAttrTable(pugi::xml_node ARoot)
+void ResetAttrTables(pugi::xml_node ARoot)
 {
-    AttrTable.Root = ARoot;
-    AttrTable.Node = pugi::xml_node();
-    AttrTable.Entries.clear();
-    AttrTable.Next = 0;
+    AttrTables.Root = ARoot;
+    for (TAttrTable *table : {&AttrTables.Large, &AttrTables.Small}) {
+        table->Node = pugi::xml_node();
+        table->Entries.clear();
+        table->Next = 0;
+        table->FirstLetters = 0;
+    }
 }
 
 } // namespace
 
-TXmlReadScope::TXmlReadScope(const pugi::xml_document &ADoc) : FRoot(AttrTable.Root)
+TXmlReadScope::TXmlReadScope(const pugi::xml_document &ADoc) : FRoot(AttrTables.Root)
 {
-    ResetAttrTable(ADoc);
+    ResetAttrTables(ADoc);
 }
 
 TXmlReadScope::~TXmlReadScope()
 {
-    ResetAttrTable(FRoot);
+    ResetAttrTables(FRoot);
 }
 
 pugi::xml_attribute XmlAttr(pugi::xml_node ANode, const char *AName)
@@ -877,8 +915,10 @@ void XmlReadPolygon(pugi::xml_node ANode, TXqPolygonObject *AObject, const TXmlR
     constexpr int IntMin = std::numeric_limits<int>::min();
     constexpr int IntMax = std::numeric_limits<int>::max();
     XmlForEachElement(bounds, [&](pugi::xml_node APoint) {
-        const QPoint point(XmlReadIntRange(APoint, "X", 0, IntMin, IntMax),
-                           XmlReadIntRange(APoint, "Y", 0, IntMin, IntMax));
+        // In the written order (the lookups are fastest so).
+        const int x = XmlReadIntRange(APoint, "X", 0, IntMin, IntMax);
+        const int y = XmlReadIntRange(APoint, "Y", 0, IntMin, IntMax);
+        const QPoint point(x, y);
         // A vertex repeating the one before it adds no edge.
         if (AObject->Bounds.isEmpty() || AObject->Bounds.constLast() != point)
             AObject->Bounds.append(point);
@@ -899,8 +939,9 @@ bool XmlReadPoint(pugi::xml_node AParent, const char *AName, QPoint &APoint)
         return false;
     constexpr int IntMin = std::numeric_limits<int>::min();
     constexpr int IntMax = std::numeric_limits<int>::max();
-    APoint = QPoint(XmlReadIntRange(node, "X", APoint.x(), IntMin, IntMax),
-                    XmlReadIntRange(node, "Y", APoint.y(), IntMin, IntMax));
+    const int x = XmlReadIntRange(node, "X", APoint.x(), IntMin, IntMax);
+    const int y = XmlReadIntRange(node, "Y", APoint.y(), IntMin, IntMax);
+    APoint = QPoint(x, y);
     return true;
 }
 
@@ -1129,8 +1170,6 @@ public:
     QFile File;
     const char *Data = nullptr;
     qint64 Size = 0;
-    // The text of the child last parsed: the parser works in it and the tree points into it.
-    std::string Buffer;
 };
 
 TXmlFileChildren::TXmlFileChildren(const QString &AFileName) : d(std::make_unique<TImpl>(AFileName)) {}
@@ -1249,17 +1288,17 @@ int TXmlFileChildren::Find(const char *AName) const
     return folded;
 }
 
-bool TXmlFileChildren::Parse(int AIndex, pugi::xml_document &ADoc)
+bool TXmlFileChildren::Parse(int AIndex, TParsed &AInto) const
 {
     const TChild &child = FChildren.at(size_t(AIndex));
-    ADoc.reset();
-    d->Buffer.assign(d->Data + child.Offset, size_t(child.Size));
+    AInto.Doc.reset();
+    AInto.Text.assign(d->Data + child.Offset, size_t(child.Size));
     const pugi::xml_parse_result result =
-        ADoc.load_buffer_inplace(d->Buffer.data(), d->Buffer.size(), pugi::parse_default, pugi::encoding_utf8);
+        AInto.Doc.load_buffer_inplace(AInto.Text.data(), AInto.Text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result)
         return false;
     // Exactly the one element, as the split saw it.
-    const pugi::xml_node element = ADoc.document_element();
+    const pugi::xml_node element = AInto.Doc.document_element();
     return element && element.next_sibling().empty() && child.Name == element.name();
 }
 

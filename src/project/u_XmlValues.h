@@ -276,9 +276,15 @@ public:
     const std::vector<TChild> &Children() const { return FChildren; }
     // The first child named AName: the exact name, else another letter case; -1 when none.
     int Find(const char *AName) const;
-    // Parses the child into ADoc, whose document element it becomes (ADoc's earlier content is
-    // gone). False when the text of the child is not well-formed.
-    bool Parse(int AIndex, pugi::xml_document &ADoc);
+    // A parsed child: the tree points into its own copy of the text, so the two go together.
+    struct TParsed {
+        pugi::xml_document Doc;
+        std::string Text;
+    };
+    // Parses the child into AInto, whose document element it becomes (the earlier content is
+    // gone). False when the text of the child is not well-formed. Different TParsed objects may be
+    // filled from several threads at once.
+    bool Parse(int AIndex, TParsed &AInto) const;
 
 private:
     class TImpl;

@@ -383,11 +383,11 @@ TEST(XmlFileChildren, SplitsTheRootsChildrenAndRefusesWhatItCannotSplit)
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(file.Find("b"), 1);
     EXPECT_EQ(file.Find("D"), -1);
-    pugi::xml_document doc;
-    ASSERT_TRUE(file.Parse(0, doc));
-    EXPECT_STREQ(doc.document_element().attribute("v").value(), "a>b");
-    ASSERT_TRUE(file.Parse(1, doc));
-    EXPECT_STREQ(doc.document_element().first_child().next_sibling().name(), "Bx");
+    TXmlFileChildren::TParsed parsed;
+    ASSERT_TRUE(file.Parse(0, parsed));
+    EXPECT_STREQ(parsed.Doc.document_element().attribute("v").value(), "a>b");
+    ASSERT_TRUE(file.Parse(1, parsed));
+    EXPECT_STREQ(parsed.Doc.document_element().first_child().next_sibling().name(), "Bx");
 
     // A child cut at an end tag quoted in a comment: where the rest looks like the root's end
     // (a child named as the root, as a project's variants are), the split passes and the child's
@@ -395,7 +395,7 @@ TEST(XmlFileChildren, SplitsTheRootsChildrenAndRefusesWhatItCannotSplit)
     write("<R><R><!-- </R> --></R></R>");
     TXmlFileChildren quoted(name);
     ASSERT_TRUE(quoted.Split());
-    EXPECT_FALSE(quoted.Parse(0, doc));
+    EXPECT_FALSE(quoted.Parse(0, parsed));
     write("<Root><A><A></A></A></Root>");
     EXPECT_FALSE(TXmlFileChildren(name).Split());
 
