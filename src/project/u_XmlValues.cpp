@@ -426,10 +426,6 @@ const char *AttrValue(pugi::xml_node ANode, const char *AName)
     return attr ? attr.value() : nullptr;
 }
 
-} // namespace
-
-namespace {
-
 void ResetAttrTables(pugi::xml_node ARoot)
 {
     AttrTables.Root = ARoot;
