@@ -291,16 +291,28 @@ void ReadModelAt(TFMScenario *AScenario, int AK, pugi::xml_node AElement, int AV
     ReadModelElement(AScenario, model, AElement, AVersion, AContext);
 }
 
+// The elements read before the variants, in their order. AWith(name, read) calls read with the
+// root's child of that name, a null node when there is none; returns the file's version.
+template <typename F>
+int ReadHead(TFMScenario *AScenario, TXmlReadContext &AContext, const F &AWith)
+{
+    AWith("CommonFMOptions", [&](pugi::xml_node AElement) { ReadCommonOptions(AScenario, AElement); });
+    AWith("GlobalState", [&](pugi::xml_node AElement) { ReadGlobalState(AElement); });
+    AWith("FloorList", [&](pugi::xml_node AElement) { ReadFloors(AScenario, AElement, AContext); });
+    int version = 0;
+    AWith("AboutThisFile", [&](pugi::xml_node AElement) { version = ReadVersion(AElement); });
+    return version;
+}
+
 void ReadDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlReadContext &AContext,
                   const char *ATailName, const TXmlElementProc &AReadTail)
 {
     TUndoDisableGuard undoOff(AScenario);
     TXmlReadScope scope(ADoc);
     const pugi::xml_node root = ADoc.document_element();
-    ReadCommonOptions(AScenario, XmlChild(root, "CommonFMOptions"));
-    ReadGlobalState(XmlChild(root, "GlobalState"));
-    ReadFloors(AScenario, XmlChild(root, "FloorList"), AContext);
-    const int version = ReadVersion(XmlChild(root, "AboutThisFile"));
+    const int version = ReadHead(AScenario, AContext, [&](const char *AName, const auto &ARead) {
+        ARead(XmlChild(root, AName));
+    });
 
     int k = 0;
     XmlForEachElement(root, [&](pugi::xml_node AElement) {
@@ -357,11 +369,7 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
     const qsizetype messageCount = AContext.Messages.size();
     TUndoDisableGuard undoOff(AScenario);
     try {
-        head("CommonFMOptions", [&](pugi::xml_node AElement) { ReadCommonOptions(AScenario, AElement); });
-        head("GlobalState", [&](pugi::xml_node AElement) { ReadGlobalState(AElement); });
-        head("FloorList", [&](pugi::xml_node AElement) { ReadFloors(AScenario, AElement, AContext); });
-        int version = 0;
-        head("AboutThisFile", [&](pugi::xml_node AElement) { version = ReadVersion(AElement); });
+        const int version = ReadHead(AScenario, AContext, head);
 
         // One tree at a time, its memory reused by the next variant.
         TXmlFileChildren::TParsed parsed;

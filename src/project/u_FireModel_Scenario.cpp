@@ -224,12 +224,7 @@ void TFMScenario::Clear(bool AForDestroy)
     StoreSavedFileName(QString());
     FCommonFMOptions->Clear(!AForDestroy);
 
-    // The variants go before the floors they stand on.
-    if (FViewer != nullptr)
-        FViewer->StoreFireModel(nullptr);
-    FOriginalModel.reset();
-    ClearModelList();
-    FFloorList->Clear();
+    DropModels();
 
     if (!AForDestroy && !FTempDir.isEmpty()) {
         DeleteDirTree(FTempDir);
@@ -405,13 +400,19 @@ void TFMScenario::ClearModelList()
     FModelList->Clear();
 }
 
-void TFMScenario::ClearModels()
+void TFMScenario::DropModels()
 {
+    // The variants go before the floors they stand on.
     if (FViewer != nullptr)
         FViewer->StoreFireModel(nullptr);
     FOriginalModel.reset();
     ClearModelList();
     FFloorList->Clear();
+}
+
+void TFMScenario::ClearModels()
+{
+    DropModels();
     StoreOriginalModel(NewEmptyModel());
     SetupModelEvents(nullptr);
     FUndoRedo->Clear();

@@ -164,6 +164,8 @@ protected:
 
 private:
     void SetupModelEvents(TFireModel *AModel);
+    // The viewer lets go, then the variants and the floors go.
+    void DropModels();
     void SetupOneModel(TFireModel *AModel);
     void DoGetModelFloor(int &AModelIndex, int &AFloorIndex);
     std::unique_ptr<TFireModel> NewEmptyModel();
