@@ -7,7 +7,10 @@ namespace {
 
 class TBenchItem : public TClonableObject {
 public:
-    std::unique_ptr<TClonableObject> CreateEmptyObject() const override { return std::make_unique<TBenchItem>(); }
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override
+    {
+        return std::make_unique<TBenchItem>();
+    }
 };
 
 // Items with a parent each (the floor state of a variant) and every tenth one deleted.
@@ -34,7 +37,7 @@ void BM_ListRebuildAfterChange(benchmark::State &state)
     bool flag = false;
     for (auto _ : state) {
         flag = !flag;
-        probe->SetInCalc(flag); // marks the list stale
+        probe->SetInCalc(flag);                       // marks the list stale
         benchmark::DoNotOptimize(model.List.Count()); // one rebuild
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

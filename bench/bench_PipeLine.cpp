@@ -92,5 +92,14 @@ void BM_PipeLineBuildStruct(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PipeLineBuildNetwork)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_PipeLineBuildStruct)->Arg(2000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_PipeLineBuildNetwork)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_PipeLineBuildStruct)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Arg(80000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);

@@ -76,7 +76,8 @@ void BM_FillPoligon4000(benchmark::State &State)
     for (int K = 0; K < N; ++K) {
         const double A = 2 * M_PI * K / N;
         const double R = 2000 * (K % 2 ? 1.0 : 0.8);
-        Outline.append(QPoint(int(std::lround(2000 + R * std::cos(A))), int(std::lround(2000 + R * std::sin(A)))));
+        Outline.append(
+            QPoint(int(std::lround(2000 + R * std::cos(A))), int(std::lround(2000 + R * std::sin(A)))));
     }
     TCountingFiller Filler;
     for (auto _ : State) {

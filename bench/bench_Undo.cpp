@@ -24,7 +24,10 @@ public:
     int Floor = 0;
     QString Purpose;
 
-    std::unique_ptr<TClonableObject> CreateEmptyObject() const override { return std::make_unique<TBenchRoom>(); }
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override
+    {
+        return std::make_unique<TBenchRoom>();
+    }
     void AssignAll(const TClonableObject *ASource) override
     {
         TSyncableObject::AssignAll(ASource);
@@ -99,8 +102,7 @@ struct TBenchProject {
     TClonableObjectList<> Selection;
 };
 
-template <typename F>
-double Seconds(F &&AWork)
+template <typename F> double Seconds(F &&AWork)
 {
     const auto start = std::chrono::steady_clock::now();
     AWork();
@@ -129,7 +131,11 @@ void BM_UndoOneRoomOf5000(benchmark::State &state)
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_UndoOneRoomOf5000)->ArgName("record0_undo1_redo2")->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoOneRoomOf5000)
+    ->ArgName("record0_undo1_redo2")
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Arg 0: every room edited under one lock; arg 1: all rooms moved as one selection.
 // Arg 1 (second): 0 records, 1 undoes, 2 redoes.

@@ -46,8 +46,8 @@ std::unique_ptr<TZoneMath> MakeReferenceGrid(int nx, int ny, int tmodel, double 
     p.q_pred = 1400;
     for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x) {
-            TRoom *r = m->AddRoom(25, 20, 3, 50, 0, 1.7, QStringLiteral("%1-%2").arg(x + 1).arg(y + 1), 0, false,
-                                  x == 0 && y == 0, 1, uint32_t(y * nx + x + 1));
+            TRoom *r = m->AddRoom(25, 20, 3, 50, 0, 1.7, QStringLiteral("%1-%2").arg(x + 1).arg(y + 1), 0,
+                                  false, x == 0 && y == 0, 1, uint32_t(y * nx + x + 1));
             r->AddCalcPoint(0, 1.7, QStringLiteral("Т"), 0);
         }
     uint32_t id = 10000;
@@ -116,8 +116,14 @@ void *operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
 #endif
 
 BENCHMARK(BM_ZoneRun)

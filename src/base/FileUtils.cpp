@@ -251,7 +251,8 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
     if (!QFileInfo(Dir).isDir())
         return false;
     int error = 0;
-    std::unique_ptr<zip_t, TZipCloser> zip(zip_open(QFile::encodeName(ZipFileName).constData(), ZIP_RDONLY, &error));
+    std::unique_ptr<zip_t, TZipCloser> zip(
+        zip_open(QFile::encodeName(ZipFileName).constData(), ZIP_RDONLY, &error));
     if (!zip)
         return false;
     const QString base = WithDelimiter(QDir::cleanPath(Dir));
@@ -303,11 +304,14 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
             const QString target = base + entry.RelativePath;
             if (entry.IsDir) {
                 if (!makeDirs(target))
-                    RaiseZipError(ZipFileName, QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(target)));
+                    RaiseZipError(
+                        ZipFileName,
+                        QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(target)));
                 continue;
             }
             if (!makeDirs(QFileInfo(target).path()))
-                RaiseZipError(ZipFileName, QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(QFileInfo(target).path())));
+                RaiseZipError(ZipFileName, QStringLiteral("не удалось создать папку %1")
+                                               .arg(QDir::toNativeSeparators(QFileInfo(target).path())));
             zip_file_t *in = zip_fopen_index(zip.get(), entry.Index, 0);
             if (!in)
                 RaiseZipError(ZipFileName, ZipErrorText(zip.get()));
@@ -315,7 +319,9 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
             QFile out(target);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
                 zip_fclose(in);
-                RaiseZipError(ZipFileName, QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
+                RaiseZipError(
+                    ZipFileName,
+                    QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
             }
             if (!existed)
                 createdFiles << target;
@@ -332,7 +338,9 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
             if (got < 0)
                 RaiseZipError(ZipFileName, readError);
             if (!writeOk || !out.flush())
-                RaiseZipError(ZipFileName, QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
+                RaiseZipError(
+                    ZipFileName,
+                    QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
         }
     } catch (...) {
         for (const QString &file : createdFiles)

@@ -373,14 +373,14 @@ void roundDigits(TDecimal &d, int count)
 
 // One section of a picture format, parsed.
 struct TSection {
-    QString text;           // the section's characters
+    QString text; // the section's characters
     bool scientific = false;
     bool grouping = false;
     int intPlaceholders = 0;
-    int forcedInt = 0;      // placeholders from the first "0" up to the point
+    int forcedInt = 0; // placeholders from the first "0" up to the point
     int fracPlaceholders = 0;
-    int forcedFrac = 0;     // placeholders up to the last "0" behind the point
-    qsizetype expPos = -1;  // index of the "E" in text
+    int forcedFrac = 0;    // placeholders up to the last "0" behind the point
+    qsizetype expPos = -1; // index of the "E" in text
 };
 
 bool isQuote(QChar c)
@@ -435,14 +435,14 @@ TSection parseSection(const QString &text)
 
 // Writes the mantissa part of a section (everything before the exponent) for the digits
 // `intDigits` and `fracDigits`.
-QString renderDigits(const TSection &s, qsizetype end, const QString &intDigits,
-                     const QString &fracDigits, const TFormatSettings &fs)
+QString renderDigits(const TSection &s, qsizetype end, const QString &intDigits, const QString &fracDigits,
+                     const TFormatSettings &fs)
 {
     QString out;
     const int nInt = s.intPlaceholders;
     const int m = static_cast<int>(intDigits.size());
-    int intSeen = 0;   // integer placeholders passed
-    int intOut = 0;    // integer digits written
+    int intSeen = 0; // integer placeholders passed
+    int intOut = 0;  // integer digits written
     int fracSeen = 0;
     bool afterPoint = false;
     auto putIntDigit = [&](QChar d) {
@@ -465,7 +465,7 @@ QString renderDigits(const TSection &s, qsizetype end, const QString &intDigits,
             if (!afterPoint) {
                 ++intSeen;
                 // Digits are right-aligned on the placeholders; the first one takes the surplus.
-                const int slotsLeft = nInt - intSeen;  // placeholders after this one
+                const int slotsLeft = nInt - intSeen; // placeholders after this one
                 while (intOut < m && m - intOut > slotsLeft)
                     putIntDigit(intDigits.at(intOut));
             } else {
@@ -492,8 +492,7 @@ QString renderDigits(const TSection &s, qsizetype end, const QString &intDigits,
 }
 
 // Integer and fraction digit texts of d, whose decimal point stands after `pointPos` digits.
-void splitDigits(const TDecimal &d, int pointPos, const TSection &s, QString &intDigits,
-                 QString &fracDigits)
+void splitDigits(const TDecimal &d, int pointPos, const TSection &s, QString &intDigits, QString &fracDigits)
 {
     const int n = static_cast<int>(d.digits.size());
     intDigits.clear();
@@ -686,7 +685,7 @@ void FloatKeyPress(QChar &key, const QString &text, int maxDecimals, int caretPo
     if (maxDecimals < 0 || caretPos < 0 || key == backspace)
         return;
     const QChar sep = DecimalSeparator();
-    const qsizetype p = withSeparator(text, sep).indexOf(sep) + 1;  // 1-based, 0 when none
+    const qsizetype p = withSeparator(text, sep).indexOf(sep) + 1; // 1-based, 0 when none
     if (p == 0 || p - 1 >= caretPos)
         return;
     if (text.size() - p >= maxDecimals)

@@ -16,11 +16,11 @@ struct TFormatSettings {
     QChar ThousandSeparator;
 };
 
-TFormatSettings FormatSettings();                         // the separators in effect now
-QChar DecimalSeparator();                                 // FormatSettings().DecimalSeparator
-void SetFormatSettings(const TFormatSettings &settings);  // pin both separators
-void SetDecimalSeparator(QChar separator);                // pin the decimal separator only
-void ResetFormatSettings();                               // follow the locale again
+TFormatSettings FormatSettings();                        // the separators in effect now
+QChar DecimalSeparator();                                // FormatSettings().DecimalSeparator
+void SetFormatSettings(const TFormatSettings &settings); // pin both separators
+void SetDecimalSeparator(QChar separator);               // pin the decimal separator only
+void ResetFormatSettings();                              // follow the locale again
 
 // Pins the separators for one scope and puts the previous state back on leaving it (tests).
 class TFormatSettingsScope {

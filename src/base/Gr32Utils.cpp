@@ -39,8 +39,8 @@ QString LabelKey(const QFont &AFont, const QString &AText, uint32_t AColor)
 
 // White text on transparent gives the coverage in every channel; the label keeps it as alpha,
 // scaled by the colour's own alpha, over the colour's red, green and blue (premultiplied).
-QImage RenderLabel(const QFont &AFont, const QPaintDevice &ATarget, const QString &AText,
-                   uint32_t AColor, int AMaxWidth, int AMaxHeight)
+QImage RenderLabel(const QFont &AFont, const QPaintDevice &ATarget, const QString &AText, uint32_t AColor,
+                   int AMaxWidth, int AMaxHeight)
 {
     const QFontMetrics fm(AFont, &ATarget);
     const int cx = std::min(fm.horizontalAdvance(AText + QLatin1Char(' ')), AMaxWidth);
@@ -86,8 +86,8 @@ void TGr32Helper::RenderText(QPainter &APainter, int X, int Y, const QString &AT
         // Tested before adding: the total may pass the bound by one label.
         if (cache.Pixels > MaxCachedPixels)
             Clear();
-        QImage label = RenderLabel(APainter.font(), *target, AText, AColor, target->width(),
-                                   target->height());
+        QImage label =
+            RenderLabel(APainter.font(), *target, AText, AColor, target->width(), target->height());
         cache.Pixels += int64_t(label.width()) * label.height();
         it = cache.Labels.insert(key, std::move(label));
     }

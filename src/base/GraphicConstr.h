@@ -37,8 +37,7 @@ protected:
 };
 
 // TObj is the common base of the objects built; it must be destructible through a pointer to it.
-template <class TObj>
-class TGraphicConstructor : public TGraphicConstructorPoints {
+template <class TObj> class TGraphicConstructor : public TGraphicConstructorPoints {
 public:
     // The owner sets Valid and leaves the new object in AObject.
     using TCreateObjectEvent = std::function<void(std::unique_ptr<TObj> &AObject, bool &Valid)>;
@@ -107,8 +106,7 @@ private:
     TCommitObjectEvent FOnCommitObject;
 };
 
-template <class TObj>
-bool TGraphicConstructor<TObj>::StorePoint(int AIndex, const QPoint &APoint)
+template <class TObj> bool TGraphicConstructor<TObj>::StorePoint(int AIndex, const QPoint &APoint)
 {
     if (!FEditObject)
         return false;
@@ -125,8 +123,7 @@ bool TGraphicConstructor<TObj>::StorePoint(int AIndex, const QPoint &APoint)
     return true;
 }
 
-template <class TObj>
-bool TGraphicConstructor<TObj>::BeginObject(const QPoint &AStartPoint, bool ANeedRect)
+template <class TObj> bool TGraphicConstructor<TObj>::BeginObject(const QPoint &AStartPoint, bool ANeedRect)
 {
     if (FEditObject)
         return false;
@@ -157,8 +154,7 @@ bool TGraphicConstructor<TObj>::BeginObject(const QPoint &AStartPoint, bool ANee
     return true;
 }
 
-template <class TObj>
-bool TGraphicConstructor<TObj>::AddPoint(const QPoint &APoint)
+template <class TObj> bool TGraphicConstructor<TObj>::AddPoint(const QPoint &APoint)
 {
     if (!FEditObject)
         return false;
@@ -175,8 +171,7 @@ bool TGraphicConstructor<TObj>::AddPoint(const QPoint &APoint)
     return true;
 }
 
-template <class TObj>
-bool TGraphicConstructor<TObj>::ProcessObject(const QPoint &APoint)
+template <class TObj> bool TGraphicConstructor<TObj>::ProcessObject(const QPoint &APoint)
 {
     if (!FEditObject)
         return false;
@@ -188,8 +183,7 @@ bool TGraphicConstructor<TObj>::ProcessObject(const QPoint &APoint)
     return Stored1 && Stored2 && Stored3;
 }
 
-template <class TObj>
-bool TGraphicConstructor<TObj>::EndObject(int ACount)
+template <class TObj> bool TGraphicConstructor<TObj>::EndObject(int ACount)
 {
     if (ACount < 0)
         ACount = FCountPoint - 1;
@@ -207,8 +201,7 @@ bool TGraphicConstructor<TObj>::EndObject(int ACount)
     return CommitEditObject(Finished, ACount);
 }
 
-template <class TObj>
-bool TGraphicConstructor<TObj>::CancelObject()
+template <class TObj> bool TGraphicConstructor<TObj>::CancelObject()
 {
     const bool Had = FEditObject != nullptr;
     FEditObject.reset();

@@ -35,16 +35,14 @@ void ReadRaw(QIODevice &Stream, char *Data, qint64 Size)
     }
 }
 
-template <typename T>
-void WriteLE(QIODevice &Stream, T Value)
+template <typename T> void WriteLE(QIODevice &Stream, T Value)
 {
     char buf[sizeof(T)];
     qToLittleEndian(Value, buf);
     WriteRaw(Stream, buf, sizeof(T));
 }
 
-template <typename T>
-T ReadLE(QIODevice &Stream)
+template <typename T> T ReadLE(QIODevice &Stream)
 {
     char buf[sizeof(T)];
     ReadRaw(Stream, buf, sizeof(T));

@@ -27,7 +27,8 @@ TTempFileStream::TTempFileStream(const QString &DefaultExt)
         if (!exists())
             break;
     }
-    throw EQvError(QStringLiteral("Не удалось создать временный файл в папке %1").arg(QDir::toNativeSeparators(dir)));
+    throw EQvError(
+        QStringLiteral("Не удалось создать временный файл в папке %1").arg(QDir::toNativeSeparators(dir)));
 }
 
 TTempFileStream::~TTempFileStream()
@@ -41,7 +42,8 @@ void TTempFileStream::WriteString(const QString &Value)
 {
     const QByteArray bytes = StrToCp1251(Value);
     if (write(bytes) != bytes.size())
-        throw EQvError(QStringLiteral("Ошибка записи во временный файл %1").arg(QDir::toNativeSeparators(FFileName)));
+        throw EQvError(
+            QStringLiteral("Ошибка записи во временный файл %1").arg(QDir::toNativeSeparators(FFileName)));
 }
 
 void TTempFileStream::Close()

@@ -103,7 +103,9 @@ QList<int> CellWidths(int CellCount, const QList<quint8> &Widths, int TotalWidth
 QString RowStart(int Border, bool Centred)
 {
     return QStringLiteral("{") + (Centred ? QStringLiteral("\\trqc") : QString()) +
-           QStringLiteral("\\trbrdrt\\brdrs\\brdrw%1\\trautofit1\\trpaddl28\\trpaddr108\\trpaddfl3\\trpaddfr3").arg(Border);
+           QStringLiteral(
+               "\\trbrdrt\\brdrs\\brdrw%1\\trautofit1\\trpaddl28\\trpaddr108\\trpaddfl3\\trpaddfr3")
+               .arg(Border);
 }
 
 bool Flag(const QList<bool> &Flags, qsizetype Index)
@@ -116,13 +118,16 @@ bool Flag(const QList<bool> &Flags, qsizetype Index)
 QString rtf_detail::DocumentHeader(const QString &Generator, int LeftMargin)
 {
     const QString name = RtfEscape(QString::fromLatin1(AuthorName));
-    const QString info = QStringLiteral("{\\info{\\author ") + name + QStringLiteral("}{\\operator ") + name +
-                         QStringLiteral("}{\\creatim\\yr2007\\mo7\\dy10\\hr19\\min34}{\\revtim\\yr2007\\mo7\\dy10\\hr19\\min34}"
-                                        "{\\version2}{\\edmins0}{\\nofpages1}{\\nofwords1}{\\nofchars12}{\\*\\company ") +
-                         name + QStringLiteral("}{\\nofcharsws12}{\\vern16437}}");
-    return QString::fromLatin1(HeaderStart) + QString::fromLatin1(FontTable) + QString::fromLatin1(ColorTable) +
-           QString::fromLatin1(StyleSheet) + QString::fromLatin1(RsidTable) + QStringLiteral("{\\*\\generator ") +
-           Generator + QStringLiteral(";}") + info + QStringLiteral("\\margl") + QString::number(LeftMargin) +
+    const QString info =
+        QStringLiteral("{\\info{\\author ") + name + QStringLiteral("}{\\operator ") + name +
+        QStringLiteral(
+            "}{\\creatim\\yr2007\\mo7\\dy10\\hr19\\min34}{\\revtim\\yr2007\\mo7\\dy10\\hr19\\min34}"
+            "{\\version2}{\\edmins0}{\\nofpages1}{\\nofwords1}{\\nofchars12}{\\*\\company ") +
+        name + QStringLiteral("}{\\nofcharsws12}{\\vern16437}}");
+    return QString::fromLatin1(HeaderStart) + QString::fromLatin1(FontTable) +
+           QString::fromLatin1(ColorTable) + QString::fromLatin1(StyleSheet) +
+           QString::fromLatin1(RsidTable) + QStringLiteral("{\\*\\generator ") + Generator +
+           QStringLiteral(";}") + info + QStringLiteral("\\margl") + QString::number(LeftMargin) +
            QString::fromLatin1(DocumentSettings) + QString::fromLatin1(ListLevels) + QStringLiteral("\\pard");
 }
 
@@ -208,25 +213,27 @@ QString RtfSub(const QString &Text)
     return QStringLiteral("{\\sub ") + Text + QLatin1Char('}');
 }
 
-QString RtfHyperlink(const QString &Display, const QString &Bookmark, const QString &Format, const QString &Font,
-                     const QString &Size)
+QString RtfHyperlink(const QString &Display, const QString &Bookmark, const QString &Format,
+                     const QString &Font, const QString &Size)
 {
     return QStringLiteral("{\\field{\\*\\fldinst { HYPERLINK  \\\\l \"") + Bookmark +
-           QStringLiteral("\" }}{\\fldrslt {\\cs15\\") + Size + QLatin1Char('\\') + Format + QLatin1Char('\\') + Font +
-           QLatin1Char(' ') + Display + QStringLiteral("}}}");
+           QStringLiteral("\" }}{\\fldrslt {\\cs15\\") + Size + QLatin1Char('\\') + Format +
+           QLatin1Char('\\') + Font + QLatin1Char(' ') + Display + QStringLiteral("}}}");
 }
 
-QString RtfEqParagraph(const QString &Formula, const QString &Format, const QString &Font, const QString &Size)
+QString RtfEqParagraph(const QString &Formula, const QString &Format, const QString &Font,
+                       const QString &Size)
 {
-    return QStringLiteral("{\\pard\\") + Format + QStringLiteral("{\\field{\\*\\fldinst{\\insrsid1}{\\") + Size +
-           QLatin1Char('\\') + Font + QStringLiteral("\\insrsid1 EQ ") + Formula +
+    return QStringLiteral("{\\pard\\") + Format + QStringLiteral("{\\field{\\*\\fldinst{\\insrsid1}{\\") +
+           Size + QLatin1Char('\\') + Font + QStringLiteral("\\insrsid1 EQ ") + Formula +
            QStringLiteral("}{\\insrsid1}}{\\fldrslt}}{\\lang1\\langfe1\\langnp1\\insrsid1 \\par}}");
 }
 
 QString RtfCellDef(int Border, int RightEdge)
 {
-    return QStringLiteral("\\clvertalt\\clbrdrt\\brdrs\\brdrw%1\\clbrdrl\\brdrs\\brdrw%1\\clbrdrb\\brdrs\\brdrw%1"
-                          "\\clbrdrr\\brdrs\\brdrw%1\\cellx%2")
+    return QStringLiteral(
+               "\\clvertalt\\clbrdrt\\brdrs\\brdrw%1\\clbrdrl\\brdrs\\brdrw%1\\clbrdrb\\brdrs\\brdrw%1"
+               "\\clbrdrr\\brdrs\\brdrw%1\\cellx%2")
         .arg(Border)
         .arg(RightEdge);
 }
@@ -248,8 +255,9 @@ void WriteRtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, in
     S += RtfEncode(RtfTableRow(CellCount, Border, Widths, TotalWidth, Centred));
 }
 
-QString RtfTableRowMerged(int CellCount, int Border, const QList<quint8> &Widths, const QList<bool> &FirstMerged,
-                          const QList<bool> &Merged, const QList<bool> &JoinNext, int TotalWidth, bool Centred)
+QString RtfTableRowMerged(int CellCount, int Border, const QList<quint8> &Widths,
+                          const QList<bool> &FirstMerged, const QList<bool> &Merged,
+                          const QList<bool> &JoinNext, int TotalWidth, bool Centred)
 {
     QString result = RowStart(Border, Centred);
     const QList<int> widths = CellWidths(CellCount, Widths, TotalWidth);
@@ -318,8 +326,8 @@ QString RtfLandscapeSection(const QStringList &Pages)
             pages << page;
     if (pages.isEmpty())
         return QString();
-    return QStringLiteral("{\\sect\\sectd\\lndscpsxn\\pgwsxn16840\\pghsxn11901 ") + pages.join(QStringLiteral("\\page ")) +
-           QStringLiteral("\\sect\\sectd} ");
+    return QStringLiteral("{\\sect\\sectd\\lndscpsxn\\pgwsxn16840\\pghsxn11901 ") +
+           pages.join(QStringLiteral("\\page ")) + QStringLiteral("\\sect\\sectd} ");
 }
 
 void FloatToMantExp(double Value, const QString &Format, QString &Mant, QString &Exp)
@@ -330,7 +338,7 @@ void FloatToMantExp(double Value, const QString &Format, QString &Mant, QString 
     const double value = Value < 1E-10 ? 0.0 : Value;
     QString format = Format;
     if (format.isEmpty())
-        format = value < 0.001 ? QStringLiteral("0.###E-")
+        format = value < 0.001    ? QStringLiteral("0.###E-")
                  : value <= 10000 ? QStringLiteral("0.#######")
                                   : QStringLiteral("0.####E+");
     const QString text = FormatFloat(format, value).toUpper();

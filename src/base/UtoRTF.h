@@ -34,19 +34,21 @@ void FloatToMantExp(double Value, const QString &Format, QString &Mant, QString 
 // Mantissa + "·10" + raised exponent, or the plain number when there is no exponent.
 QString FloatToRtfSci(double Value, const QString &Format = QString());
 
-QString RtfHyperlink(const QString &Display, const QString &Bookmark, const QString &Format, const QString &Font,
-                     const QString &Size);
-QString RtfEqParagraph(const QString &Formula, const QString &Format, const QString &Font, const QString &Size);
+QString RtfHyperlink(const QString &Display, const QString &Bookmark, const QString &Format,
+                     const QString &Font, const QString &Size);
+QString RtfEqParagraph(const QString &Formula, const QString &Format, const QString &Font,
+                       const QString &Size);
 
 // The closing definition of one bordered table row. Widths holds a percentage per cell (0 or
 // missing: the cell shares the rest of TotalWidth twips).
-QString RtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int TotalWidth, bool Centred = false);
+QString RtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int TotalWidth,
+                    bool Centred = false);
 void WriteRtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int TotalWidth, QByteArray &S,
                       bool Centred = false);
 // The same with vertical merges (FirstMerged, Merged) and cells joined with their predecessor (JoinNext).
-QString RtfTableRowMerged(int CellCount, int Border, const QList<quint8> &Widths, const QList<bool> &FirstMerged,
-                          const QList<bool> &Merged, const QList<bool> &JoinNext, int TotalWidth,
-                          bool Centred = false);
+QString RtfTableRowMerged(int CellCount, int Border, const QList<quint8> &Widths,
+                          const QList<bool> &FirstMerged, const QList<bool> &Merged,
+                          const QList<bool> &JoinNext, int TotalWidth, bool Centred = false);
 // One cell definition with all four borders and the cell's right edge.
 QString RtfCellDef(int Border, int RightEdge);
 

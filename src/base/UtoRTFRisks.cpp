@@ -21,26 +21,28 @@ QString RisksRtfHeader()
 
 QString RisksRtfParagraph(const QString &Text, const QString &Align, const QString &Font, const QString &Size)
 {
-    return QStringLiteral("{\\pard\\sl360\\slmult1\\") + Or(Align, "qj") + QLatin1Char('\\') + Or(Size, "fs24") +
-           QLatin1Char('\\') + Or(Font, "f1") + QLatin1Char(' ') + Text + QLatin1Char('}');
+    return QStringLiteral("{\\pard\\sl360\\slmult1\\") + Or(Align, "qj") + QLatin1Char('\\') +
+           Or(Size, "fs24") + QLatin1Char('\\') + Or(Font, "f1") + QLatin1Char(' ') + Text + QLatin1Char('}');
 }
 
 QString RisksRtfEqField(const QString &Formula, const QString &Font, const QString &Size)
 {
-    return QStringLiteral("{\\field{\\*\\fldinst{\\") + Or(Size, "fs24") + QLatin1Char('\\') + Or(Font, "f1") +
-           QStringLiteral("\\insrsid1 EQ ") + Formula + QStringLiteral("}}}");
+    return QStringLiteral("{\\field{\\*\\fldinst{\\") + Or(Size, "fs24") + QLatin1Char('\\') +
+           Or(Font, "f1") + QStringLiteral("\\insrsid1 EQ ") + Formula + QStringLiteral("}}}");
 }
 
-QString RisksRtfEqParagraph(const QString &Formula, const QString &Align, const QString &Font, const QString &Size)
+QString RisksRtfEqParagraph(const QString &Formula, const QString &Align, const QString &Font,
+                            const QString &Size)
 {
     return QStringLiteral("{\\pard\\sl360\\slmult1\\") + Or(Align, "qj") + QLatin1Char(' ') +
            RisksRtfEqField(Formula, Font, Size) + QStringLiteral("{\\par}}");
 }
 
-QString RisksRtfEqInline(const QString &Formula, const QString &Align, const QString &Font, const QString &Size)
+QString RisksRtfEqInline(const QString &Formula, const QString &Align, const QString &Font,
+                         const QString &Size)
 {
-    return QStringLiteral("{\\pard\\") + Or(Align, "qj") + QLatin1Char(' ') + RisksRtfEqField(Formula, Font, Size) +
-           QLatin1Char('}');
+    return QStringLiteral("{\\pard\\") + Or(Align, "qj") + QLatin1Char(' ') +
+           RisksRtfEqField(Formula, Font, Size) + QLatin1Char('}');
 }
 
 QString RisksRtfEqSub(const QString &Text)

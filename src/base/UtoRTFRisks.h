@@ -4,13 +4,14 @@
 #include <QString>
 
 QString RisksRtfHeader();
-QString RisksRtfParagraph(const QString &Text, const QString &Align = QString(), const QString &Font = QString(),
-                          const QString &Size = QString());
-QString RisksRtfEqField(const QString &Formula, const QString &Font = QString(), const QString &Size = QString());
-QString RisksRtfEqParagraph(const QString &Formula, const QString &Align = QString(), const QString &Font = QString(),
-                            const QString &Size = QString());
-QString RisksRtfEqInline(const QString &Formula, const QString &Align = QString(), const QString &Font = QString(),
-                         const QString &Size = QString());
+QString RisksRtfParagraph(const QString &Text, const QString &Align = QString(),
+                          const QString &Font = QString(), const QString &Size = QString());
+QString RisksRtfEqField(const QString &Formula, const QString &Font = QString(),
+                        const QString &Size = QString());
+QString RisksRtfEqParagraph(const QString &Formula, const QString &Align = QString(),
+                            const QString &Font = QString(), const QString &Size = QString());
+QString RisksRtfEqInline(const QString &Formula, const QString &Align = QString(),
+                         const QString &Font = QString(), const QString &Size = QString());
 // A lowered, italic 9-point part inside an EQ formula.
 QString RisksRtfEqSub(const QString &Text);
 QString RisksRtfEmptyLine();

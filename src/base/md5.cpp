@@ -82,7 +82,5 @@ TMD5Digest MD5Stream(QIODevice &stream)
 
 QByteArray MD5DigestToStr(const TMD5Digest &digest)
 {
-    return QByteArray(reinterpret_cast<const char *>(digest.data()), int(digest.size()))
-        .toHex()
-        .toUpper();
+    return QByteArray(reinterpret_cast<const char *>(digest.data()), int(digest.size())).toHex().toUpper();
 }

@@ -13,8 +13,7 @@
 
 // ---- Text and lists ---------------------------------------------------------------------------
 
-QString PluralWord(long long n, const QString &formOne, const QString &formFew,
-                   const QString &formMany)
+QString PluralWord(long long n, const QString &formOne, const QString &formFew, const QString &formMany)
 {
     const QString &many = formMany.isEmpty() ? formFew : formMany;
     const QString s = QString::number(n);
@@ -56,8 +55,8 @@ int CeilEps(double x, double eps)
     std::int64_t result = whole;
     if (x - static_cast<double>(whole) > eps)
         ++result;
-    return static_cast<int>(std::clamp<std::int64_t>(result, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(result, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 QString StringsToCommaText(const QStringList &items)
@@ -88,7 +87,9 @@ QStringList CommaTextToStrings(const QString &text)
 {
     QStringList items;
     const qsizetype n = text.size();
-    auto isBlank = [&](qsizetype i) { return i < n && text.at(i).unicode() >= 1 && text.at(i).unicode() <= u' '; };
+    auto isBlank = [&](qsizetype i) {
+        return i < n && text.at(i).unicode() >= 1 && text.at(i).unicode() <= u' ';
+    };
     qsizetype i = 0;
     while (isBlank(i))
         ++i;
@@ -119,7 +120,7 @@ QStringList CommaTextToStrings(const QString &text)
             ++i;
         if (i < n && text.at(i) == QLatin1Char(',')) {
             if (i + 1 == n)
-                items << QString();  // a trailing comma ends with an empty item
+                items << QString(); // a trailing comma ends with an empty item
             do
                 ++i;
             while (isBlank(i));
@@ -196,9 +197,9 @@ std::int64_t EstimateTotalMs(std::uint32_t startTick, std::uint32_t currentTick,
     // Before the first step is done there is nothing to estimate from.
     if (done <= 0 || total <= 0)
         return 0;
-    const std::uint32_t elapsed = currentTick - startTick;  // wraps like the tick counter
-    const double estimate = static_cast<double>(elapsed) * static_cast<double>(total) /
-                            static_cast<double>(done);
+    const std::uint32_t elapsed = currentTick - startTick; // wraps like the tick counter
+    const double estimate =
+        static_cast<double>(elapsed) * static_cast<double>(total) / static_cast<double>(done);
     return Round(estimate);
 }
 
@@ -227,9 +228,18 @@ QString FormatRemainingTime(std::uint32_t startTick, std::uint32_t currentTick, 
 // ---- Colours ----------------------------------------------------------------------------------
 
 namespace {
-int red(TColor c) { return c & 0xFF; }
-int green(TColor c) { return (c >> 8) & 0xFF; }
-int blue(TColor c) { return (c >> 16) & 0xFF; }
+int red(TColor c)
+{
+    return c & 0xFF;
+}
+int green(TColor c)
+{
+    return (c >> 8) & 0xFF;
+}
+int blue(TColor c)
+{
+    return (c >> 16) & 0xFF;
+}
 
 // Bytes are cut, not rounded; the tiny offset only keeps 1.0 computed as 0.99999... from
 // turning white (255) into 254.

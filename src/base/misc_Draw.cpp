@@ -37,8 +37,8 @@ void DrawColorScale(QPainter *ACanvas, const QRect &ARect, const TArrayOfColor &
     }
 }
 
-int DrawTextInRect(const QString &AText, QPainter &ACanvas, const QRect &ARect, int AFormat,
-                   int AVAlign, bool AWordWrap, bool ACalcOnly)
+int DrawTextInRect(const QString &AText, QPainter &ACanvas, const QRect &ARect, int AFormat, int AVAlign,
+                   bool AWordWrap, bool ACalcOnly)
 {
     const QString text = AText.left(MaxDrawnChars);
     const int flags = TextFlags(AFormat, AWordWrap);
@@ -69,8 +69,7 @@ void StretchDrawHalftone(QImage &ADest, const QRect &ARect, const QImage &ASourc
         return;
     // Scaling the image itself averages areas when shrinking, which a painter's bilinear
     // filter does not: scanned plans keep their thin lines.
-    const QImage scaled =
-        ASource.scaled(ARect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = ASource.scaled(ARect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QPainter p(&ADest);
     p.drawImage(ARect.topLeft(), scaled);
 }

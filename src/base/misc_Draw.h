@@ -27,8 +27,8 @@ void DrawColorScale(QPainter *ACanvas, const QRect &ARect, const TArrayOfColor &
 // Height of the text (at most its first 500 characters) in ARect's width, + 1. Unless
 // ACalcOnly, draws it with a transparent background into a rectangle of that height placed at
 // the top, centre or bottom of ARect by AVAlign; AFormat adds the horizontal alignment.
-int DrawTextInRect(const QString &AText, QPainter &ACanvas, const QRect &ARect, int AFormat,
-                   int AVAlign, bool AWordWrap, bool ACalcOnly);
+int DrawTextInRect(const QString &AText, QPainter &ACanvas, const QRect &ARect, int AFormat, int AVAlign,
+                   bool AWordWrap, bool ACalcOnly);
 
 // Makes ADest opaque 32-bit and draws the whole ASource smoothly stretched into ARect.
 void StretchDrawHalftone(QImage &ADest, const QRect &ARect, const QImage &ASource);

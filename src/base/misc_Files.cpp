@@ -120,7 +120,8 @@ bool MoveFileToHistory(const QString &FileName, int MaxCount)
     QDateTime stamp = QDateTime::currentDateTime();
     QString target;
     for (;;) {
-        target = historyDir + name + QLatin1Char('_') + stamp.toString(QStringLiteral("yyyyMMddHHmmsszzz")) + ext;
+        target =
+            historyDir + name + QLatin1Char('_') + stamp.toString(QStringLiteral("yyyyMMddHHmmsszzz")) + ext;
         if (!QFileInfo::exists(target))
             break;
         stamp = stamp.addMSecs(1);

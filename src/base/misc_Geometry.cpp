@@ -16,10 +16,14 @@ constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 // must not wrap around.
 int RoundToInt(double V)
 {
-    return int(std::clamp<int64_t>(Round(V), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return int(
+        std::clamp<int64_t>(Round(V), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-int Sign(int64_t V) { return V > 0 ? 1 : (V < 0 ? -1 : 0); }
+int Sign(int64_t V)
+{
+    return V > 0 ? 1 : (V < 0 ? -1 : 0);
+}
 
 double Distance(const QPoint &A, const QPoint &B)
 {
@@ -83,9 +87,9 @@ int PointInPolygonTol(const QPoint &P, const QPolygon &Poly, int Tol)
             std::swap(Q, E);
         if (PointOnSegment(P, Q, E, Tol))
             return 0;
-        if (Q.x() < P.x() && P.x() <= E.x()
-            && (int64_t(P.y()) - Q.y()) * (int64_t(E.x()) - Q.x())
-                   < (int64_t(E.y()) - Q.y()) * (int64_t(P.x()) - Q.x()))
+        if (Q.x() < P.x() && P.x() <= E.x() &&
+            (int64_t(P.y()) - Q.y()) * (int64_t(E.x()) - Q.x()) <
+                (int64_t(E.y()) - Q.y()) * (int64_t(P.x()) - Q.x()))
             R = -R;
     }
     return R;
@@ -111,7 +115,10 @@ bool RectCornerInPolygon(const QRect &Rect, const QPolygon &Poly)
                        [&](const QPoint &C) { return PointInPolygon(C, Poly); });
 }
 
-bool PolygonsOverlap(const QPolygon &A, const QPolygon &B) { return IntersectionArea(A, B) > 0; }
+bool PolygonsOverlap(const QPolygon &A, const QPolygon &B)
+{
+    return IntersectionArea(A, B) > 0;
+}
 
 bool RectIntersectsPolygon(const QRect &Rect, const QPolygon &Poly)
 {
@@ -133,8 +140,8 @@ double SignedDistanceToLine(const QPoint &P, const QPoint &A, const QPoint &B)
 {
     if (A == B)
         return Distance(P, A);
-    const int64_t Cross = (int64_t(B.x()) - A.x()) * (int64_t(P.y()) - A.y())
-                          - (int64_t(B.y()) - A.y()) * (int64_t(P.x()) - A.x());
+    const int64_t Cross = (int64_t(B.x()) - A.x()) * (int64_t(P.y()) - A.y()) -
+                          (int64_t(B.y()) - A.y()) * (int64_t(P.x()) - A.x());
     return double(Cross) / Distance(A, B);
 }
 
@@ -164,12 +171,14 @@ bool PointNearSegment(const QPoint &P, const QPoint &A, const QPoint &B, int Tol
     if (P.y() < std::min(A.y(), B.y()) - Tol || P.y() > std::max(A.y(), B.y()) + Tol)
         return false;
     if (A.x() != B.x()) {
-        const int Y = RoundToInt(A.y() + double(B.y() - A.y()) * double(P.x() - A.x()) / double(B.x() - A.x()));
+        const int Y =
+            RoundToInt(A.y() + double(B.y() - A.y()) * double(P.x() - A.x()) / double(B.x() - A.x()));
         if (std::abs(int64_t(Y) - P.y()) <= Tol)
             return true;
     }
     if (A.y() != B.y()) {
-        const int X = RoundToInt(A.x() + double(B.x() - A.x()) * double(P.y() - A.y()) / double(B.y() - A.y()));
+        const int X =
+            RoundToInt(A.x() + double(B.x() - A.x()) * double(P.y() - A.y()) / double(B.y() - A.y()));
         if (std::abs(int64_t(X) - P.x()) <= Tol)
             return true;
     }
@@ -187,13 +196,15 @@ bool PointOnPolyline(const QPoint &P, const QPolygon &Points, int Tol, bool Clos
 
 bool SegmentsIntersect(const QPoint &A, const QPoint &B, const QPoint &C, const QPoint &D)
 {
-    auto Straddles = [](double T1, double T2) { return (T1 <= 180 && T2 >= 180) || (T1 >= 180 && T2 <= 180); };
-    return Straddles(TurnAngle(A, B, C), TurnAngle(A, B, D))
-           && Straddles(TurnAngle(C, D, A), TurnAngle(C, D, B));
+    auto Straddles = [](double T1, double T2) {
+        return (T1 <= 180 && T2 >= 180) || (T1 >= 180 && T2 <= 180);
+    };
+    return Straddles(TurnAngle(A, B, C), TurnAngle(A, B, D)) &&
+           Straddles(TurnAngle(C, D, A), TurnAngle(C, D, B));
 }
 
-bool IntersectSegments(const QPoint &A1, const QPoint &A2, const QPoint &B1, const QPoint &B2,
-                       int Tol, QPoint &Point, bool &OnA, bool &OnB)
+bool IntersectSegments(const QPoint &A1, const QPoint &A2, const QPoint &B1, const QPoint &B2, int Tol,
+                       QPoint &Point, bool &OnA, bool &OnB)
 {
     Point = QPoint();
     OnA = false;
@@ -231,7 +242,10 @@ double SignedPolygonArea(const QPolygon &Poly)
     return double(Sum) / 2.0;
 }
 
-double PolygonArea(const QPolygon &Poly) { return std::fabs(SignedPolygonArea(Poly)); }
+double PolygonArea(const QPolygon &Poly)
+{
+    return std::fabs(SignedPolygonArea(Poly));
+}
 
 double PolygonsArea(const TPolygons &Polys)
 {
@@ -241,7 +255,10 @@ double PolygonsArea(const TPolygons &Polys)
     return Sum;
 }
 
-double IntersectionArea(const QPolygon &A, const QPolygon &B) { return PolygonsArea(PolygonBoolean(0, A, B, 1)); }
+double IntersectionArea(const QPolygon &A, const QPolygon &B)
+{
+    return PolygonsArea(PolygonBoolean(0, A, B, 1));
+}
 
 double VectorAngle(const QPoint &A, const QPoint &B)
 {
@@ -379,8 +396,9 @@ bool RectifyQuad(QPolygon &Points, double Side1, double Side2, double Scale)
     const TUnitVector U = UnitVector(P0, Points[1]);
     const bool UseScale = Scale != 0;
     const double L1 = (Side1 != 0 && UseScale) ? Side1 / Scale : Distance(P0, Points[1]);
-    const double L2 = (Side2 != 0 && UseScale) ? Side2 / Scale
-                                               : (Distance(P0, Points[3]) + Distance(Points[1], Points[2])) / 2;
+    const double L2 = (Side2 != 0 && UseScale)
+                          ? Side2 / Scale
+                          : (Distance(P0, Points[3]) + Distance(Points[1], Points[2])) / 2;
     const QPoint NewP1 = Offset(P0, L1 * U.X, L1 * U.Y);
     // Keep the rectangle on the side of the first edge where P2 was.
     const double W = TurnAngle(P0, NewP1, Points[2]) > 180 ? L2 : -L2;

@@ -18,8 +18,14 @@
 // Polygons produced by the Boolean operations and merging.
 using TPolygons = QList<QPolygon>;
 
-inline int RectRight(const QRect &R) { return R.x() + R.width(); }
-inline int RectBottom(const QRect &R) { return R.y() + R.height(); }
+inline int RectRight(const QRect &R)
+{
+    return R.x() + R.width();
+}
+inline int RectBottom(const QRect &R)
+{
+    return R.y() + R.height();
+}
 // The rectangle with the given edges; Right and Bottom are far edges.
 inline QRect RectFromEdges(int Left, int Top, int Right, int Bottom)
 {
@@ -51,8 +57,8 @@ bool SegmentsIntersect(const QPoint &A, const QPoint &B, const QPoint &C, const 
 // Crossing of the lines A1-A2 and B1-B2. False for (nearly) parallel lines, which leaves Point
 // at (0, 0) and both flags false. OnA / OnB tell whether the crossing lies on each segment
 // (their coordinate ranges widened by Tol).
-bool IntersectSegments(const QPoint &A1, const QPoint &A2, const QPoint &B1, const QPoint &B2,
-                       int Tol, QPoint &Point, bool &OnA, bool &OnB);
+bool IntersectSegments(const QPoint &A1, const QPoint &A2, const QPoint &B1, const QPoint &B2, int Tol,
+                       QPoint &Point, bool &OnA, bool &OnB);
 
 double SignedPolygonArea(const QPolygon &Poly);
 double PolygonArea(const QPolygon &Poly);

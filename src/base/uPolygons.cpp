@@ -13,7 +13,8 @@ namespace {
 // must not wrap around.
 int RoundToInt(double V)
 {
-    return int(std::clamp<int64_t>(Round(V), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return int(
+        std::clamp<int64_t>(Round(V), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int64_t SquaredDistance(const QPoint &A, const QPoint &B)
@@ -46,8 +47,8 @@ TBox PolygonBox(const QPolygon &P)
 // True when no point of one box lies within Gap of the other box (Chebyshev distance).
 bool BoxesApart(const TBox &A, const TBox &B, int64_t Gap)
 {
-    return int64_t(A.MaxX) + Gap < B.MinX || int64_t(B.MaxX) + Gap < A.MinX || int64_t(A.MaxY) + Gap < B.MinY
-           || int64_t(B.MaxY) + Gap < A.MinY;
+    return int64_t(A.MaxX) + Gap < B.MinX || int64_t(B.MaxX) + Gap < A.MinX ||
+           int64_t(A.MaxY) + Gap < B.MinY || int64_t(B.MaxY) + Gap < A.MinY;
 }
 
 // Handles one pair of edges (PA, CA = A[I]) and (PB, CB = B[J]); answers whether anything was
@@ -155,7 +156,10 @@ TPolygons ChainSegments(std::vector<TSegment> Segments, int Tol)
     return Result;
 }
 
-constexpr unsigned Bit(TPolygonPosition P) { return 1u << P; }
+constexpr unsigned Bit(TPolygonPosition P)
+{
+    return 1u << P;
+}
 
 bool SelectionSets(int Operation, unsigned &SetA, unsigned &SetB)
 {
@@ -177,7 +181,8 @@ bool SelectionSets(int Operation, unsigned &SetA, unsigned &SetB)
     }
 }
 
-void SelectEdges(std::vector<TSegment> &Segments, const QPolygon &P, const QPolygon &Other, unsigned Set, int Tol)
+void SelectEdges(std::vector<TSegment> &Segments, const QPolygon &P, const QPolygon &Other, unsigned Set,
+                 int Tol)
 {
     const qsizetype N = P.size();
     for (qsizetype I = 0; I < N; ++I) {
@@ -208,8 +213,8 @@ TPolygonPosition ClassifySegment(const QPoint &P1, const QPoint &P2, const QPoly
             continue;
         QPoint X;
         bool OnA = false, OnB = false;
-        if (IntersectSegments(P1, P2, V, W, Tol, X, OnA, OnB) && OnA && OnB && !PointsNear(X, P1, Tol)
-            && !PointsNear(X, P2, Tol) && !PointsNear(X, V, Tol) && !PointsNear(X, W, Tol))
+        if (IntersectSegments(P1, P2, V, W, Tol, X, OnA, OnB) && OnA && OnB && !PointsNear(X, P1, Tol) &&
+            !PointsNear(X, P2, Tol) && !PointsNear(X, V, Tol) && !PointsNear(X, W, Tol))
             return polyOutsideInside;
     }
     if (C == 0 && D == 0) {
@@ -348,8 +353,9 @@ void TCustomPoligonFiller::FillPoligon(const QPolygon &APoints, bool AExclBounds
         const int Y = int(Row);
         while (Next < Edges.size() && Edges[Next].MinY <= Y)
             Active.push_back(&Edges[Next++]);
-        Active.erase(std::remove_if(Active.begin(), Active.end(), [Y](const TEdge *Ed) { return Ed->MaxY <= Y; }),
-                     Active.end());
+        Active.erase(
+            std::remove_if(Active.begin(), Active.end(), [Y](const TEdge *Ed) { return Ed->MaxY <= Y; }),
+            Active.end());
         if (Active.empty())
             continue;
         Crossings.clear();

@@ -38,7 +38,10 @@ public:
     }
 };
 
-inline QPoint HPointToPoint(const THPoint &P) { return QPoint(P.X, P.Y); }
+inline QPoint HPointToPoint(const THPoint &P)
+{
+    return QPoint(P.X, P.Y);
+}
 
 // A horizontal run of a scan line, from X to X + Count.
 #pragma pack(push, 1)

@@ -9,10 +9,10 @@ namespace {
     QvAssertFail(QStringLiteral("Индекс вне допустимого диапазона (%1)").arg(AIndex), AFile, ALine);
 }
 
-#define QV_CHECK_INDEX(cond, index)                                                                \
-    do {                                                                                           \
-        if (!(cond))                                                                               \
-            RaiseIndexOutOfRange((index), __FILE__, __LINE__);                                     \
+#define QV_CHECK_INDEX(cond, index)                                                                          \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            RaiseIndexOutOfRange((index), __FILE__, __LINE__);                                               \
     } while (0)
 
 } // namespace
@@ -314,7 +314,8 @@ bool TSyncableObject::IsSyncable(const QString &AParam) const
         return true;
     bool syncable = false;
     if (!DoExistProp(name, syncable))
-        QvAssertFail(QStringLiteral("Неизвестный параметр <") + AParam + QStringLiteral(">"), __FILE__, __LINE__);
+        QvAssertFail(QStringLiteral("Неизвестный параметр <") + AParam + QStringLiteral(">"), __FILE__,
+                     __LINE__);
     return syncable;
 }
 

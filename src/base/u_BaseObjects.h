@@ -21,8 +21,7 @@ class IUnDo;
 
 // TClonableObjectList<T> is the indexed owning list of T; TClonableObjectList<> is the plain
 // non-owning list of model objects that carries selections, undo sets and change notices.
-template <typename T = void>
-class TClonableObjectList;
+template <typename T = void> class TClonableObjectList;
 
 // What an object sees of the list that owns it. Lists are never freed through it.
 class IClonableObjectList {
@@ -101,9 +100,15 @@ public:
     virtual bool IsDeleted() const;
     virtual bool IsInCalc() const;
     bool IsAlive() const { return !IsDeleted(); }
-    static bool IsAlive(const TClonableObject *AObject) { return AObject != nullptr && !AObject->IsDeleted(); }
+    static bool IsAlive(const TClonableObject *AObject)
+    {
+        return AObject != nullptr && !AObject->IsDeleted();
+    }
     bool InList() const { return FList != nullptr; }
-    static bool InList(const TClonableObject *AObject) { return AObject != nullptr && AObject->FList != nullptr; }
+    static bool InList(const TClonableObject *AObject)
+    {
+        return AObject != nullptr && AObject->FList != nullptr;
+    }
     // Soft delete: the object stays in its list.
     void Delete() { SetDeleted(true); }
 
@@ -138,7 +143,8 @@ public:
     virtual void AssignChangeableProc(const TClonableObject *Src);
     // Turns AObj, held by AOwner of another model, into the object of this object's model
     // with the same ID. False when AObj has no ID or there is no such object.
-    bool TrySelfObject(const TClonableObject *AOwner, TClonableObject *AObj, TClonableObject *&ASelfObj) const;
+    bool TrySelfObject(const TClonableObject *AOwner, TClonableObject *AObj,
+                       TClonableObject *&ASelfObj) const;
 
     // Undo hooks: forwarded to the undo service when there is one, else nothing.
     bool DoGetUnDoObject(IUnDo *&AUnDo) const;
@@ -156,7 +162,7 @@ protected:
     QString FName;
     quint32 FID = 0;
     bool FDeleted = false;
-    TClonableObject *FParent = nullptr; // not owned
+    TClonableObject *FParent = nullptr;   // not owned
     IClonableObjectList *FList = nullptr; // set by an owning list's Add
     bool FInCalc = true;
 };
@@ -179,8 +185,7 @@ public:
     bool AssignProp(const QString &AParam, const TSyncableObject *AObj);
 };
 
-template <>
-class TClonableObjectList<void> : public QList<TClonableObject *> {
+template <> class TClonableObjectList<void> : public QList<TClonableObject *> {
 public:
     using QList<TClonableObject *>::QList;
 };
@@ -312,8 +317,7 @@ private:
     TAbstractMapping *FMapping = nullptr; // not owned
 };
 
-template <typename T>
-class TClonableObjectList : public TClonableObjectListBase {
+template <typename T> class TClonableObjectList : public TClonableObjectListBase {
 public:
     explicit TClonableObjectList(bool AOwnsObjects) : TClonableObjectListBase(AOwnsObjects) {}
     explicit TClonableObjectList(TAbstractMapping *AMapping) : TClonableObjectListBase(AMapping) {}

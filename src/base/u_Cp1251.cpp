@@ -22,8 +22,8 @@ struct TCp1251Tables {
         const QString decoded = decoder.isValid() ? decoder.decode(all) : QString();
         for (int i = 0; i < 256; ++i) {
             // Without the converter (no ICU) the lower half still holds.
-            const char16_t u = decoded.size() == 256 ? decoded.at(i).unicode()
-                                                     : (i < 128 ? char16_t(i) : u'?');
+            const char16_t u =
+                decoded.size() == 256 ? decoded.at(i).unicode() : (i < 128 ? char16_t(i) : u'?');
             toUnicode[i] = u;
             if (i < 128 || u != u'?')
                 fromUnicode.insert(u, static_cast<unsigned char>(i));

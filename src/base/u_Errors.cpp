@@ -6,7 +6,9 @@ EQvError::EQvError(const QString &message) : m_message(message), m_utf8(message.
 
 static QString withPosition(const QString &text, const char *file, int line)
 {
-    return QStringLiteral("%1 (%2, line %3)").arg(text, QFileInfo(QString::fromUtf8(file)).fileName()).arg(line);
+    return QStringLiteral("%1 (%2, line %3)")
+        .arg(text, QFileInfo(QString::fromUtf8(file)).fileName())
+        .arg(line);
 }
 
 EQvAssertion::EQvAssertion(const QString &text, const char *file, int line)

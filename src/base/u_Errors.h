@@ -30,10 +30,10 @@ private:
 [[noreturn]] void QvAssertFail(const QString &text, const char *file, int line);
 [[noreturn]] void QvAssertFail(const char *text, const char *file, int line);
 
-#define QV_ASSERT(cond, text)                                                                      \
-    do {                                                                                           \
-        if (!(cond))                                                                               \
-            ::QvAssertFail((text), __FILE__, __LINE__);                                            \
+#define QV_ASSERT(cond, text)                                                                                \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            ::QvAssertFail((text), __FILE__, __LINE__);                                                      \
     } while (0)
 
 // Plain "Assertion failure", the text the model uses when it gives none of its own.

@@ -7,7 +7,6 @@
 #include <QFontMetrics>
 #include <QStringList>
 
-
 bool TFontPrm::ToFont(QFont &font, bool withSize) const
 {
     bool changed = false;

@@ -16,9 +16,9 @@ enum TFontStyleBit : int {
 
 struct TFontPrm {
     QString Name;
-    int Size = 0;    // points
-    int Style = 0;   // TFontStyleBit bits
-    int Color = 0;   // stored colour value, low byte red
+    int Size = 0;  // points
+    int Style = 0; // TFontStyleBit bits
+    int Color = 0; // stored colour value, low byte red
 
     bool IsEmpty() const { return Name.isEmpty() || Size == 0; }
 
@@ -28,7 +28,7 @@ struct TFontPrm {
     // The rectangle from (x, y) that the text takes in this font.
     QRect TextRect(int x, int y, const QString &text) const;
 
-    QString DispName() const;   // "Arial, 10"
+    QString DispName() const; // "Arial, 10"
     QString ToString() const;
     // Arial, size 10, no style, then the items of the comma text; the colour stays as it was
     // when the text has fewer than four items.

@@ -10,7 +10,7 @@
 namespace {
 
 QMutex g_baseLock;
-QString g_base;   // empty: the platform's folders
+QString g_base; // empty: the platform's folders
 
 QString WithSlash(QString path)
 {
@@ -27,7 +27,7 @@ QString Base()
 
 void MakePath(const QString &path)
 {
-    QDir().mkpath(path);   // failures show up in the file operations that follow
+    QDir().mkpath(path); // failures show up in the file operations that follow
 }
 
 // Creates the folder when missing and leaves it to its owner alone.
@@ -151,8 +151,7 @@ void TISMParams::FromString(const QString &value)
 // ---- TGlobalState ----
 
 TGlobalState::TGlobalState(const QString &iniFileName)
-    : ini(std::make_unique<TIniFile>(iniFileName))
-    , IniFileName(iniFileName)
+    : ini(std::make_unique<TIniFile>(iniFileName)), IniFileName(iniFileName)
 {
     const auto byte = [this](const QString &section, const QString &key, int def) {
         return static_cast<std::uint8_t>(ini->ReadInteger(section, key, def));
@@ -161,7 +160,8 @@ TGlobalState::TGlobalState(const QString &iniFileName)
     FZoomToMouse = ini->ReadBool(kView, QStringLiteral("ZoomToMouse"), true);
     FResampling = ini->ReadBool(kView, QStringLiteral("Resampling"), true);
     FBkgColor = ini->ReadInteger(kView, QStringLiteral("BkgColor"), 16777215);
-    FDontUpdateForVersion = ini->ReadString(QStringLiteral("COMMON"), QStringLiteral("DontUpdateForVersion"), QString());
+    FDontUpdateForVersion =
+        ini->ReadString(QStringLiteral("COMMON"), QStringLiteral("DontUpdateForVersion"), QString());
 
     FRoomParams.VisibleRoomName = ini->ReadBool(kView, QStringLiteral("VisibleRoomName"), true);
     FRoomParams.RoomColor = ini->ReadInteger(kView, QStringLiteral("RoomColor"), 0);
@@ -170,7 +170,8 @@ TGlobalState::TGlobalState(const QString &iniFileName)
 
     FCalcPointParams.Size = byte(kView, QStringLiteral("CalcPointSize"), 10);
     FCalcPointParams.Color = ini->ReadInteger(kView, QStringLiteral("CalcPointColor"), 16711680);
-    FCalcPointParams.MarkFont = ReadMarkFont(QStringLiteral("MarkCalcPointFont"), QStringLiteral("CALCPOINTFONT"));
+    FCalcPointParams.MarkFont =
+        ReadMarkFont(QStringLiteral("MarkCalcPointFont"), QStringLiteral("CALCPOINTFONT"));
 
     FDoorParams.DoorColor1 = ini->ReadInteger(kView, QStringLiteral("DoorColor1"), 255);
     FDoorParams.DoorColorTransp = byte(kView, QStringLiteral("DoorColorTransp"), 150);
@@ -188,7 +189,8 @@ TGlobalState::TGlobalState(const QString &iniFileName)
     FHistCopy.MaxCount = byte(QStringLiteral("HISTCOPY"), QStringLiteral("MaxCount"), 5);
 
     FUpdate.CheckUpdate = ini->ReadBool(QStringLiteral("UPDATE"), QStringLiteral("CheckUpdate"), true);
-    FUpdate.IgnorVersion = ini->ReadString(QStringLiteral("UPDATE"), QStringLiteral("IgnorVersion"), QString());
+    FUpdate.IgnorVersion =
+        ini->ReadString(QStringLiteral("UPDATE"), QStringLiteral("IgnorVersion"), QString());
 
     FISMParams.FromString(ini->ReadString(QStringLiteral("ISM"), QStringLiteral("MMColors"), QString()));
     FShowHint = ini->ReadBool(kView, QStringLiteral("ShowHint"), true);
@@ -352,7 +354,7 @@ void TGlobalState::AddReopen(const QString &fileName)
         }
     for (int j = found; j < 9; ++j)
         paths[j] = paths[j + 1];
-    paths[9] = kNone;   // a full list drops its oldest entry
+    paths[9] = kNone; // a full list drops its oldest entry
     for (int c = 9; c >= 1; --c)
         paths[c] = paths[c - 1];
     paths[0] = fileName;

@@ -18,21 +18,21 @@
 // dir + "/tmp"; an empty text restores the platform's folders. For tests.
 void SetAppFoldersBase(const QString &dir);
 
-QString GetAppDataPath();      // the user's application-data folder (not created)
-QString GetPrivateTempPath();  // a per-user temporary folder only its owner may enter (created, mode 0700)
-QString GetExePath();          // folder of the running program file
-QString GetHomeDir();          // application data + "Ovindra/", created on every call
-QString GetAppTempPath();      // home + "XqTemp/", created on every call
-QString GetDownloadsPath();    // home + "Downloads/"
-QString GetExeDataPath();      // program folder + "Data/"
-QString GetUserDataPath();     // home + "Data/"
-QString GetExeDictPath();      // program folder + "Data/Dict/"
-QString GetUserDictPath();     // home + "Data/Dict/"
+QString GetAppDataPath();     // the user's application-data folder (not created)
+QString GetPrivateTempPath(); // a per-user temporary folder only its owner may enter (created, mode 0700)
+QString GetExePath();         // folder of the running program file
+QString GetHomeDir();         // application data + "Ovindra/", created on every call
+QString GetAppTempPath();     // home + "XqTemp/", created on every call
+QString GetDownloadsPath();   // home + "Downloads/"
+QString GetExeDataPath();     // program folder + "Data/"
+QString GetUserDataPath();    // home + "Data/"
+QString GetExeDictPath();     // program folder + "Data/Dict/"
+QString GetUserDictPath();    // home + "Data/Dict/"
 
 // The settings file of a program file: home folder + the program's file name without its
 // extension (when it has one) + ".ini".
 QString SettingsFileNameFor(const QString &programFile);
-QString GetSettingsFileName();   // for the running program: "quorvantile.ini"
+QString GetSettingsFileName(); // for the running program: "quorvantile.ini"
 
 // ---- Settings records ----
 
@@ -62,7 +62,7 @@ struct TCalcPointParams {
 
 struct TAutoSaveParams {
     bool Enabled = true;
-    std::uint8_t Interval = 5;   // minutes
+    std::uint8_t Interval = 5; // minutes
     bool BeforeCalc = true;
     bool Blinking = true;
     friend bool operator==(const TAutoSaveParams &, const TAutoSaveParams &) = default;
@@ -85,7 +85,7 @@ struct TISMParams {
     static constexpr int Count = 9;
     std::array<int, Count> MMColors{-1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-    QString AsString() const;   // "c0,c1,...,c8"
+    QString AsString() const; // "c0,c1,...,c8"
     // Entry i is taken when it exists and is an integer, otherwise it becomes -1.
     void FromString(const QString &value);
     friend bool operator==(const TISMParams &, const TISMParams &) = default;
@@ -135,7 +135,7 @@ public:
 
     std::unique_ptr<TIniFile> ini;
     QString IniFileName;
-    QStringList FileReopenList;   // most recent first
+    QStringList FileReopenList; // most recent first
 
 private:
     TFontPrm ReadMarkFont(const QString &key, const QString &legacySection) const;

@@ -15,7 +15,8 @@ bool TryStrToIntIni(const QString &text, int &value)
         ++i;
     }
     bool hex = false;
-    if (i < n && (text[i] == QLatin1Char('$') || text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {
+    if (i < n &&
+        (text[i] == QLatin1Char('$') || text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'))) {
         hex = true;
         ++i;
     } else if (i + 1 < n && text[i] == QLatin1Char('0') &&
@@ -73,10 +74,7 @@ QString OneLine(const QString &value)
 
 } // namespace
 
-TIniFile::TIniFile(const QString &fileName)
-    : FFileName(fileName)
-{
-}
+TIniFile::TIniFile(const QString &fileName) : FFileName(fileName) {}
 
 void TIniFile::Refresh() const
 {
@@ -217,7 +215,8 @@ bool TIniFile::WriteString(const QString &section, const QString &key, const QSt
     } else {
         // New keys go after the section's last key, before trailing blank lines.
         auto pos = s->lines.end();
-        while (pos != s->lines.begin() && std::prev(pos)->key.isEmpty() && std::prev(pos)->raw.trimmed().isEmpty())
+        while (pos != s->lines.begin() && std::prev(pos)->key.isEmpty() &&
+               std::prev(pos)->raw.trimmed().isEmpty())
             --pos;
         s->lines.insert(pos, TLine{key, v, QString()});
     }

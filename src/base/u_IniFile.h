@@ -36,7 +36,7 @@ public:
 
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
-    QStringList ReadSection(const QString &section) const;   // key names in file order
+    QStringList ReadSection(const QString &section) const; // key names in file order
     QStringList ReadSections() const;
     bool DeleteKey(const QString &section, const QString &key);
     bool EraseSection(const QString &section);
@@ -49,12 +49,12 @@ public:
 
 private:
     struct TLine {
-        QString key;     // empty for a line that is kept as it stands (blank, comment)
+        QString key; // empty for a line that is kept as it stands (blank, comment)
         QString value;
         QString raw;
     };
     struct TSection {
-        QString name;    // empty name: lines before the first section header
+        QString name; // empty name: lines before the first section header
         bool hasHeader = false;
         std::vector<TLine> lines;
     };

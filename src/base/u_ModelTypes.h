@@ -133,7 +133,8 @@ private:
 };
 
 // A model reports that an object was added, deleted or changed.
-using TObjectChangeEvent = std::function<void(TChangeType AChangeType, TTDItemType AObjectType, TClonableObject *AObject)>;
+using TObjectChangeEvent =
+    std::function<void(TChangeType AChangeType, TTDItemType AObjectType, TClonableObject *AObject)>;
 // An object of a kind was selected, by index.
 using TObjectSelectEvent = std::function<void(TTDItemType AObjectType, int AObjectIndex)>;
 // An object or a multi-selection is to be edited in its property dialog; the handler sets

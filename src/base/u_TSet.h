@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-template <typename T>
-class TSet {
+template <typename T> class TSet {
 public:
     using const_iterator = typename QSet<T>::const_iterator;
 
@@ -22,8 +21,7 @@ public:
     int Count() const { return static_cast<int>(FDict.size()); }
 
     // Both forms clear the set first.
-    template <typename Range>
-    void Assign(const Range &items)
+    template <typename Range> void Assign(const Range &items)
     {
         if (static_cast<const void *>(&items) == static_cast<const void *>(this))
             return;
@@ -44,20 +42,17 @@ private:
     QSet<T> FDict;
 };
 
-template <typename T>
-bool SetIncluded(const TSet<T> *set, const std::type_identity_t<T> &item)
+template <typename T> bool SetIncluded(const TSet<T> *set, const std::type_identity_t<T> &item)
 {
     return set != nullptr && set->Included(item);
 }
 
-template <typename T>
-bool SetIsEmpty(const TSet<T> *set)
+template <typename T> bool SetIsEmpty(const TSet<T> *set)
 {
     return set == nullptr || set->IsEmpty();
 }
 
-template <typename T>
-int SetCount(const TSet<T> *set)
+template <typename T> int SetCount(const TSet<T> *set)
 {
     return set == nullptr ? 0 : set->Count();
 }

@@ -46,7 +46,8 @@ void TYV_DrawingSets::LoadFromFile(const QString &fileName)
     ColorLDownUch = ini.ReadInteger(kArea, QStringLiteral("LdownDColor"), 32768);
     Dl_str = ini.ReadInteger(kArea, QStringLiteral("dl_str"), 13);
     // Either decimal separator is read; an empty or unreadable text gives the default.
-    angle_str = StrToFloatDefDotComma(ini.ReadString(kArea, QStringLiteral("angle_str"), QStringLiteral("0.35")), 0.35);
+    angle_str = StrToFloatDefDotComma(
+        ini.ReadString(kArea, QStringLiteral("angle_str"), QStringLiteral("0.35")), 0.35);
     MarkAreaVisible = ini.ReadBool(kArea, QStringLiteral("ShowMarkArea"), false);
     // A font text without colour keeps the record's colour: start from black, the default.
     MarkAreaFont = TFontPrm{};
@@ -116,11 +117,12 @@ QString DrawingSetsFileName()
     const QString target = settings + QStringLiteral("settingsUnion.ini");
     // The older name, looked for where earlier versions kept it. The temporary folders here
     // are private to the user, so nobody else can plant a file to be read.
-    const QString older[] = {settings + kSettingsIni, work + kSettingsIni, GetPrivateTempPath() + kSettingsIni};
+    const QString older[] = {settings + kSettingsIni, work + kSettingsIni,
+                             GetPrivateTempPath() + kSettingsIni};
     if (!IsFile(target)) {
         for (const QString &name : older)
             if (IsFile(name)) {
-                QFile::copy(name, target);   // never overwrites; a failure leaves the fallbacks below
+                QFile::copy(name, target); // never overwrites; a failure leaves the fallbacks below
                 break;
             }
     }

@@ -50,7 +50,7 @@ TRemove RemoveListed(const QString &name, const QString &reportRoot)
         entry.isEmpty() || entry == QLatin1String(".") || entry == QLatin1String(".."))
         return TRemove::Done;
     if (!info.exists() && !info.isSymLink()) {
-        QDir().rmdir(folder);   // a report never written leaves its empty folder behind
+        QDir().rmdir(folder); // a report never written leaves its empty folder behind
         return TRemove::Done;
     }
     const QString path = folder + QLatin1Char('/') + entry;
@@ -80,7 +80,7 @@ QString TGrTemp::GetReportTempFileName(const QString &shortFileName)
     const QString name = folder + shortFileName;
     QStringList list = LoadList(RemoveListFileName());
     list.append(name);
-    SaveList(RemoveListFileName(), list);   // a failure only leaves the file to the system
+    SaveList(RemoveListFileName(), list); // a failure only leaves the file to the system
     return name;
 }
 

@@ -17,8 +17,8 @@
 
 #include <pugixml.hpp>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -34,8 +34,7 @@ const QString VersionErrorText = QStringLiteral("Сохраненный расч
 
 // Past the meta block a stream that ends early is a damaged result file like any other, so its
 // read error becomes the file's own message; the file's own errors and assertions pass as they are.
-template <typename F>
-void AsResultFileError(F body)
+template <typename F> void AsResultFileError(F body)
 {
     try {
         body();
@@ -64,8 +63,8 @@ constexpr bool LittleEndianHost = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
 int32_t MetaInt(pugi::xml_node meta, const char *name)
 {
     qint64 value = 0;
-    if (!XmlTextToInt(XmlChild(meta, name).text().get(), value) || value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max())
+    if (!XmlTextToInt(XmlChild(meta, name).text().get(), value) ||
+        value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
         return 0;
     return int32_t(value);
 }
@@ -95,7 +94,10 @@ QDateTime ModelDate(TDateTime value)
 
 struct TByteArrayWriter : pugi::xml_writer {
     QByteArray data;
-    void write(const void *bytes, size_t size) override { data.append(static_cast<const char *>(bytes), qsizetype(size)); }
+    void write(const void *bytes, size_t size) override
+    {
+        data.append(static_cast<const char *>(bytes), qsizetype(size));
+    }
 };
 
 void WriteRaw(QIODevice &stream, const void *data, qint64 size)
@@ -172,8 +174,7 @@ void TXqRezultMeta::Clear()
 }
 
 TZoneMathResultStreamSerializer::TZoneMathResultStreamSerializer(TZoneMath *AZoneMath)
-    : FZoneMath(AZoneMath)
-    , FHelper(std::make_unique<TStreamHelper>(nullptr))
+    : FZoneMath(AZoneMath), FHelper(std::make_unique<TStreamHelper>(nullptr))
 {
 }
 
@@ -191,10 +192,12 @@ void TZoneMathResultStreamSerializer::SaveToFile(const QString &FileName)
 {
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EQvError(QStringLiteral("Не удалось создать файл \"%1\": %2").arg(FileName, file.errorString()));
+        throw EQvError(
+            QStringLiteral("Не удалось создать файл \"%1\": %2").arg(FileName, file.errorString()));
     SaveToStream(file);
     if (!file.commit())
-        throw EQvError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(FileName, file.errorString()));
+        throw EQvError(
+            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(FileName, file.errorString()));
 }
 
 void TZoneMathResultStreamSerializer::SaveToStream(QIODevice &AStream)
@@ -260,7 +263,8 @@ void TZoneMathResultStreamSerializer::WriteMeta()
     XmlWriteReal(protect, "Ro0", m.ProtectParams.Ro0);
 
     WriteModelParams(root.append_child("ModelParams"), m.ModelParams);
-    WriteModelParamsEx(root.append_child("ModelParamsEx"), m.FModelParamsEx ? *m.FModelParamsEx : TModelParamsEx());
+    WriteModelParamsEx(root.append_child("ModelParamsEx"),
+                       m.FModelParamsEx ? *m.FModelParamsEx : TModelParamsEx());
 
     TByteArrayWriter writer;
     writer.data = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n");
@@ -288,10 +292,13 @@ void TZoneMathResultStreamSerializer::WriteRooms()
             FHelper->WriteInt(int32_t(k));
             FHelper->WriteInt(d.floor);
             FHelper->WriteString(d.name);
-            for (double v : {d.Height, d.Lux, d.FS, d.Fp, d.FKe, d.Gkm, d.Gmm, d.Qpozh, d.Gd, d.hr, d.Dist2Evak,
-                             d.T2P, d.Ro2P, d.Qw2, d.t_OFP_T, d.t_OFP_L, d.t_OFP_RoO2, d.t_OFP_Roi[0],
-                             d.t_OFP_Roi[1], d.t_OFP_Roi[2], d.t_OFP_q, d.t_OFP_max, d.M, d.Sopt, d.xO2, d.mO2,
-                             d.xi[0], d.xi[1], d.xi[2], d.mi[0], d.mi[1], d.mi[2]})
+            for (double v :
+                 {d.Height,       d.Lux,          d.FS,      d.Fp,        d.FKe,        d.Gkm,
+                  d.Gmm,          d.Qpozh,        d.Gd,      d.hr,        d.Dist2Evak,  d.T2P,
+                  d.Ro2P,         d.Qw2,          d.t_OFP_T, d.t_OFP_L,   d.t_OFP_RoO2, d.t_OFP_Roi[0],
+                  d.t_OFP_Roi[1], d.t_OFP_Roi[2], d.t_OFP_q, d.t_OFP_max, d.M,          d.Sopt,
+                  d.xO2,          d.mO2,          d.xi[0],   d.xi[1],     d.xi[2],      d.mi[0],
+                  d.mi[1],        d.mi[2]})
                 FHelper->WriteDouble(v);
             FHelper->WriteBool(d.in_report);
             FHelper->WriteBool(d.IsOchag);
@@ -355,7 +362,8 @@ void TZoneMathResultStreamSerializer::LoadFromFile(const QString &FileName, bool
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EQvError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(FileName, file.errorString()));
+        throw EQvError(
+            QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(FileName, file.errorString()));
     if (LoadFull)
         LoadFromStream(file);
     else
@@ -487,11 +495,38 @@ void TZoneMathResultStreamSerializer::ReadRooms()
             FHelper->ReadInt(); // the stored index: entries are kept in file order
             d->floor = FHelper->ReadInt();
             d->name = FHelper->ReadString();
-            for (double *v : {&d->Height, &d->Lux, &d->FS, &d->Fp, &d->FKe, &d->Gkm, &d->Gmm, &d->Qpozh, &d->Gd,
-                              &d->hr, &d->Dist2Evak, &d->T2P, &d->Ro2P, &d->Qw2, &d->t_OFP_T, &d->t_OFP_L,
-                              &d->t_OFP_RoO2, &d->t_OFP_Roi[0], &d->t_OFP_Roi[1], &d->t_OFP_Roi[2], &d->t_OFP_q,
-                              &d->t_OFP_max, &d->M, &d->Sopt, &d->xO2, &d->mO2, &d->xi[0], &d->xi[1], &d->xi[2],
-                              &d->mi[0], &d->mi[1], &d->mi[2]})
+            for (double *v : {&d->Height,
+                              &d->Lux,
+                              &d->FS,
+                              &d->Fp,
+                              &d->FKe,
+                              &d->Gkm,
+                              &d->Gmm,
+                              &d->Qpozh,
+                              &d->Gd,
+                              &d->hr,
+                              &d->Dist2Evak,
+                              &d->T2P,
+                              &d->Ro2P,
+                              &d->Qw2,
+                              &d->t_OFP_T,
+                              &d->t_OFP_L,
+                              &d->t_OFP_RoO2,
+                              &d->t_OFP_Roi[0],
+                              &d->t_OFP_Roi[1],
+                              &d->t_OFP_Roi[2],
+                              &d->t_OFP_q,
+                              &d->t_OFP_max,
+                              &d->M,
+                              &d->Sopt,
+                              &d->xO2,
+                              &d->mO2,
+                              &d->xi[0],
+                              &d->xi[1],
+                              &d->xi[2],
+                              &d->mi[0],
+                              &d->mi[1],
+                              &d->mi[2]})
                 *v = FHelper->ReadDouble();
             d->in_report = FHelper->ReadBool();
             d->IsOchag = FHelper->ReadBool();

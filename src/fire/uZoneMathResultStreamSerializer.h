@@ -30,7 +30,7 @@ public:
 class TXqRezultMeta {
 public:
     int32_t FVersion = 0;
-    QString FGraphicXqHash; // digest of the plan's source data when the run started
+    QString FGraphicXqHash;  // digest of the plan's source data when the run started
     TDateTime FDateTime = 0; // when the file was written
     int32_t FCalcPointCount = 0;
     int32_t FRoomCount = 0;
@@ -65,7 +65,10 @@ public:
     // Loads the whole file into AZoneMath (a fresh model).
     static void Load(TZoneMath *AZoneMath, const QString &AFileName);
     void LoadFromFile(const QString &FileName, bool LoadFull, bool AOnlyMeta);
-    void LoadMainFromFile(const QString &FileName, bool AOnlyMeta) { LoadFromFile(FileName, false, AOnlyMeta); }
+    void LoadMainFromFile(const QString &FileName, bool AOnlyMeta)
+    {
+        LoadFromFile(FileName, false, AOnlyMeta);
+    }
     void LoadMetaFromFile(const QString &FileName) { LoadMainFromFile(FileName, true); }
     void LoadFromStream(QIODevice &AStream);
     // The meta block and, unless AOnlyMeta, the rooms and openings without the stored points.

@@ -205,10 +205,13 @@ void TFlowCalculation::CheckArea(int AArea, bool AFirst) const
 void TFlowCalculation::CheckKindData(int AArea, int AGroup) const
 {
     const TArea &area = FNet.Area[AArea];
-    if (AreaVAtMaxDensity(area._type, AGroup, area.l) > 0 && AreaQAtMaxDensity(area._type, AGroup, area.l, area.Sh) > 0)
+    if (AreaVAtMaxDensity(area._type, AGroup, area.l) > 0 &&
+        AreaQAtMaxDensity(area._type, AGroup, area.l, area.Sh) > 0)
         return;
-    throw EQvError(QStringLiteral("Ошибка: для группы мобильности \"%1\" нет данных о движении по участку №%2 (%3)")
-                       .arg(TNode::MMGroupName(1, AGroup), FNet.GetAreaNumString(AArea), TArea::AreaTypeName(area._type)));
+    throw EQvError(
+        QStringLiteral("Ошибка: для группы мобильности \"%1\" нет данных о движении по участку №%2 (%3)")
+            .arg(TNode::MMGroupName(1, AGroup), FNet.GetAreaNumString(AArea),
+                 TArea::AreaTypeName(area._type)));
 }
 
 int TFlowCalculation::AppendRecord(int ANode, int AGroup)
@@ -288,7 +291,8 @@ void TFlowCalculation::CalcFirstArea(int AArea, int AUp, int ADown, int AFlow)
     const TNode &entrance = FNet.Node[AUp];
     const QString label = FNet.GetNodeNumString(AUp);
     if (entrance.H < 1)
-        throw EQvError(QStringLiteral("Ошибка: количество людей на входе №%1 должно быть больше нуля").arg(label));
+        throw EQvError(
+            QStringLiteral("Ошибка: количество людей на входе №%1 должно быть больше нуля").arg(label));
     if (!(entrance.Plch > 0))
         throw EQvError(QStringLiteral("Ошибка: средняя площадь горизонтальной проекции человека на входе №%1 "
                                       "должна быть больше нуля")

@@ -192,7 +192,8 @@ bool HasData(double value)
 double Interpolate(double x0, double x1, double v0, double v1, double x)
 {
     const long double dx = static_cast<long double>(x1) - x0;
-    return static_cast<double>(v0 + (static_cast<long double>(v1) - v0) * (x - static_cast<long double>(x0)) / dx);
+    return static_cast<double>(v0 +
+                               (static_cast<long double>(v1) - v0) * (x - static_cast<long double>(x0)) / dx);
 }
 
 // The value in column `col` of the group's rows for density D.
@@ -215,9 +216,8 @@ double ByDensity(int group, int col, double D)
 
 long double Pow10(int n)
 {
-    static const long double kTable[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                         1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                         1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+    static const long double kTable[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L, 1e9L,
+                                         1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
     if (n < static_cast<int>(std::size(kTable)))
         return kTable[n];
     return std::pow(10.0L, static_cast<long double>(n));

@@ -50,7 +50,7 @@ private:
     void EnsurePrepared();
 
     const TPipeLine *FPipeline;
-    TDictList FAreas;          // segments by their Top1 node, in index order
+    TDictList FAreas;        // segments by their Top1 node, in index order
     TIntList FCalcPointList; // segments that carry a calculation point
     TIntList FEnterList;     // entrances that start a segment, in index order
     bool FPrepared = false;

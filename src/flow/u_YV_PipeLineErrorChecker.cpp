@@ -31,10 +31,12 @@ void TPipeLineErrorChecker::AddAreaError(const QString &AText, int AArea)
     const int floor2 = FPipeLine.Node[area.Top2].etag;
     const QString label = FPipeLine.GetAreaNumString(AArea);
     if (floor1 == area.etag && floor2 == area.etag)
-        FErrorList.append(AText + QStringLiteral(" [участок %1, %2];").arg(label, FPipeLine.GetEtagCaption(area.etag)));
+        FErrorList.append(
+            AText + QStringLiteral(" [участок %1, %2];").arg(label, FPipeLine.GetEtagCaption(area.etag)));
     else
-        FErrorList.append(AText + QStringLiteral(" [участок %1, между этажами %2 и %3];")
-                                      .arg(label, FPipeLine.GetEtagCaption(floor1), FPipeLine.GetEtagCaption(floor2)));
+        FErrorList.append(
+            AText + QStringLiteral(" [участок %1, между этажами %2 и %3];")
+                        .arg(label, FPipeLine.GetEtagCaption(floor1), FPipeLine.GetEtagCaption(floor2)));
 }
 
 void TPipeLineErrorChecker::AddNodeError(const QString &AText, int ANode)
@@ -76,7 +78,10 @@ void TPipeLineErrorChecker::Execute()
         FWalkExits = 0;
         WalkFlow(i);
         if (FWalkExits == 0)
-            AddNodeError(QStringLiteral("Ошибка: на схеме найден поток, который не имеет ни одного выхода (только входы)"), i);
+            AddNodeError(
+                QStringLiteral(
+                    "Ошибка: на схеме найден поток, который не имеет ни одного выхода (только входы)"),
+                i);
     }
     if (out_count < 1)
         AddNodeError(QStringLiteral("Ошибка: на схеме найден поток, который не имеет ни одного выхода"), -1);
@@ -92,36 +97,45 @@ void TPipeLineErrorChecker::CheckAreasAndEntrances()
         QV_CHECK(area.Top1 >= 1 && area.Top1 <= nodeCount && area.Top2 >= 1 && area.Top2 <= nodeCount);
         const QString label = FPipeLine.GetAreaNumString(a);
         if (area._type != atDoorway && !(area.l > 0))
-            AddAreaError(QStringLiteral("Ошибка: длина на участке №%1 должна быть больше нуля").arg(label), a);
+            AddAreaError(QStringLiteral("Ошибка: длина на участке №%1 должна быть больше нуля").arg(label),
+                         a);
         else if (area._type == atDoorway && !(area.l >= 0))
             AddAreaError(QStringLiteral("Ошибка: длина на участке №%1 должна быть больше или равна "
                                         "(если это дверной проем <0.7) нулю")
                              .arg(label),
                          a);
-        const bool atEntrance = FPipeLine.Node[area.Top1]._type == ntEnter || FPipeLine.Node[area.Top2]._type == ntEnter;
+        const bool atEntrance =
+            FPipeLine.Node[area.Top1]._type == ntEnter || FPipeLine.Node[area.Top2]._type == ntEnter;
         if (area._type != atHorizontal && atEntrance)
-            AddAreaError(QStringLiteral("Ошибка: Участок №%1 должен иметь тип \"горизонтальный путь\"").arg(label), a);
+            AddAreaError(
+                QStringLiteral("Ошибка: Участок №%1 должен иметь тип \"горизонтальный путь\"").arg(label), a);
         if (!(area.Sh > 0))
-            AddAreaError(QStringLiteral("Ошибка: ширина на участке №%1 должна быть больше нуля").arg(label), a);
+            AddAreaError(QStringLiteral("Ошибка: ширина на участке №%1 должна быть больше нуля").arg(label),
+                         a);
         for (int end : {area.Top1, area.Top2})
             if (FPipeLine.Node[end]._type == ntEnter)
                 ++entranceAreas[end];
     }
     for (int i = 1; i <= nodeCount; ++i)
         if (entranceAreas[i] > 1)
-            AddNodeError(QStringLiteral("Ошибка: Вход №%1 содержит несколько участков").arg(FPipeLine.GetNodeNumString(i)), i);
+            AddNodeError(QStringLiteral("Ошибка: Вход №%1 содержит несколько участков")
+                             .arg(FPipeLine.GetNodeNumString(i)),
+                         i);
     for (int i = 1; i <= nodeCount; ++i) {
         const TNode &node = FPipeLine.Node[i];
         if (node._type != ntEnter)
             continue;
         const QString label = FPipeLine.GetNodeNumString(i);
         if (!(node.Plch > 0))
-            AddNodeError(QStringLiteral("Ошибка: средняя площадь горизонтальной проекции человека на входе №%1 "
-                                        "должна быть больше нуля")
-                             .arg(label),
-                         i);
+            AddNodeError(
+                QStringLiteral("Ошибка: средняя площадь горизонтальной проекции человека на входе №%1 "
+                               "должна быть больше нуля")
+                    .arg(label),
+                i);
         if (node.H < 1)
-            AddNodeError(QStringLiteral("Ошибка: количество людей на входе №%1 должно быть больше нуля").arg(label), i);
+            AddNodeError(
+                QStringLiteral("Ошибка: количество людей на входе №%1 должно быть больше нуля").arg(label),
+                i);
     }
 }
 

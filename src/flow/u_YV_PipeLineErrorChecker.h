@@ -25,9 +25,9 @@ private:
     void AddAreaError(const QString &AText, int AArea);
     void AddNodeError(const QString &AText, int ANode);
 
-    std::vector<bool> node_buf;   // visited flags of the flow walk, by node index
-    int out_count = 0;            // exits met in the flow being walked
-    int FWalkExits = 0;           // exits met by the current walk
+    std::vector<bool> node_buf; // visited flags of the flow walk, by node index
+    int out_count = 0;          // exits met in the flow being walked
+    int FWalkExits = 0;         // exits met by the current walk
     TPipeLine &FPipeLine;
     QStringList &FErrorList;
     std::vector<std::vector<std::pair<int, int>>> FNodeEnds; // node -> (segment, other end), walk order

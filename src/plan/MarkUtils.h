@@ -109,8 +109,7 @@ protected:
 };
 
 // The labels of one owner family; owns its marks. T is a TMark with a (void *, int) constructor.
-template <typename T>
-class TMarkList {
+template <typename T> class TMarkList {
 public:
     TMarkList() = default;
     TMarkList(const TMarkList &) = delete;

@@ -73,14 +73,16 @@ QRectF TSelection32::ScaleFloatRectPos(const QRect &ARect) const
 {
     const QPointF centre =
         ScaleFloatPoint(QPointF((ARect.x() + RectRight(ARect)) / 2, (ARect.y() + RectBottom(ARect)) / 2));
-    return QRectF(centre.x() - ARect.width() / 2.0, centre.y() - ARect.height() / 2.0, ARect.width(), ARect.height());
+    return QRectF(centre.x() - ARect.width() / 2.0, centre.y() - ARect.height() / 2.0, ARect.width(),
+                  ARect.height());
 }
 
 bool TSelection32::DrawFrameRect(QImage &AImage, const QRect &ARect)
 {
     QPolygonF corners;
-    for (const QPoint &p : {QPoint(ARect.x(), ARect.y()), QPoint(RectRight(ARect), ARect.y()),
-                            QPoint(RectRight(ARect), RectBottom(ARect)), QPoint(ARect.x(), RectBottom(ARect))})
+    for (const QPoint &p :
+         {QPoint(ARect.x(), ARect.y()), QPoint(RectRight(ARect), ARect.y()),
+          QPoint(RectRight(ARect), RectBottom(ARect)), QPoint(ARect.x(), RectBottom(ARect))})
         corners << ScaleFloatPoint(p);
     DrawFigure(AImage, corners, true);
     return true;

@@ -30,10 +30,10 @@ QPolygon RectCorners(const QRect &R)
 
 // ---- TSelectionItem -----------------------------------------------------------------------------
 
-TSelectionItem::TSelectionItem(const QPolygon &ABounds, TClonableObject *AObject, bool AIsFixRect, bool AIsBorder,
-                               bool AIsBorderClosed, bool AOnlyMove)
-    : FSelectedObject(AObject), FBounds(ABounds), FOnlyMove(AOnlyMove), FIsFixRect(false), FIsBorder(AIsBorder),
-      FIsBorderClosed(AIsBorderClosed)
+TSelectionItem::TSelectionItem(const QPolygon &ABounds, TClonableObject *AObject, bool AIsFixRect,
+                               bool AIsBorder, bool AIsBorderClosed, bool AOnlyMove)
+    : FSelectedObject(AObject), FBounds(ABounds), FOnlyMove(AOnlyMove), FIsFixRect(false),
+      FIsBorder(AIsBorder), FIsBorderClosed(AIsBorderClosed)
 {
     QV_ASSERT(!ABounds.isEmpty(), "Некорректная область выделения");
     FIsFixRect = AIsFixRect && IsRect();
@@ -69,7 +69,8 @@ bool TSelectionItem::LineRect(int AInd, QRect &ARect) const
         return false;
     const QPoint a = FBounds[AInd];
     const QPoint b = FBounds[Next(AInd)];
-    const QPoint middle = a.y() == b.y() ? QPoint((a.x() + b.x()) / 2, a.y()) : QPoint(a.x(), (a.y() + b.y()) / 2);
+    const QPoint middle =
+        a.y() == b.y() ? QPoint((a.x() + b.x()) / 2, a.y()) : QPoint(a.x(), (a.y() + b.y()) / 2);
     ARect = HandleAround(middle);
     return true;
 }
@@ -316,7 +317,8 @@ bool TCustomSelection::SelectItem(const QPolygon &ABounds, TClonableObject *AObj
 {
     if (IsSelectedObject(AObject))
         return false;
-    return AddItem(std::make_unique<TSelectionItem>(ABounds, AObject, false, AIsBorder, AIsBorderClosed, false));
+    return AddItem(
+        std::make_unique<TSelectionItem>(ABounds, AObject, false, AIsBorder, AIsBorderClosed, false));
 }
 
 bool TCustomSelection::SelectItem(const QRect &ARect, TClonableObject *AObject)

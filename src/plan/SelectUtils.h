@@ -40,11 +40,11 @@ protected:
 };
 
 // Asked before a change stands; Valid comes in True.
-using TCanSelectionChange =
-    std::function<void(TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState State, bool &Valid)>;
+using TCanSelectionChange = std::function<void(TSelectionItem *Sender, TClonableObject *AObject,
+                                               TSelectionChangeState State, bool &Valid)>;
 // Told after a change stood, with the mouse step that caused it.
-using TAfterSelectionChange =
-    std::function<void(TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState State, int ADX, int ADY)>;
+using TAfterSelectionChange = std::function<void(TSelectionItem *Sender, TClonableObject *AObject,
+                                                 TSelectionChangeState State, int ADX, int ADY)>;
 
 // The frame of one object.
 class TSelectionItem {
@@ -189,8 +189,7 @@ private:
 };
 
 // Frames drawn onto a picture of type T.
-template <typename T>
-class TSelection : public TCustomSelection {
+template <typename T> class TSelection : public TCustomSelection {
 public:
     // The rubber band, or every frame with its handles; False when nothing was drawn.
     bool Draw(T &AImage)

@@ -50,8 +50,8 @@ bool DecodeBimg(const QByteArray &AData, QImage &AImage)
     const quint32 offset = GetU32(d + 10);
     const qint32 width = qint32(GetU32(d + 18));
     const qint32 height = qint32(GetU32(d + 22));
-    if (offset != HeaderSize || GetU32(d + 14) != 40 || GetU16(d + 28) != 32 || GetU32(d + 30) != 0 || width < 0 ||
-        height > 0)
+    if (offset != HeaderSize || GetU32(d + 14) != 40 || GetU16(d + 28) != 32 || GetU32(d + 30) != 0 ||
+        width < 0 || height > 0)
         return false;
     const qint64 rows = -qint64(height);
     // Pixel count first, so that the byte count cannot overflow.
@@ -106,7 +106,8 @@ void SaveBimgFile(const QImage &AImage, const QString &AFileName)
 {
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(EncodeBimg(AImage)) < 0 || !file.commit())
-        throw EQvError(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(AFileName)));
+        throw EQvError(
+            QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(AFileName)));
 }
 
 bool LoadBackImage(const QString &AFileName, QImage &AImage)
@@ -276,7 +277,8 @@ void TBackImageList::CopyImagesTo(const QString &dstDir, bool needCreateNewDir) 
 {
     QString target = dstDir;
     if (needCreateNewDir) {
-        target = (dstDir.endsWith(QLatin1Char('/')) ? dstDir : dstDir + QLatin1Char('/')) + QFileInfo(FDirectory).fileName();
+        target = (dstDir.endsWith(QLatin1Char('/')) ? dstDir : dstDir + QLatin1Char('/')) +
+                 QFileInfo(FDirectory).fileName();
         QDir().mkpath(target);
     }
     const QDir source(FDirectory);

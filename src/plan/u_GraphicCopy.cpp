@@ -14,8 +14,7 @@ TGraphicCopy::TGraphicCopy() = default;
 namespace {
 
 // Calls AFunc on each of the ten lists in their fixed order.
-template <typename TFunc>
-void ForEachList(TGraphicCopy &ACopy, TFunc AFunc)
+template <typename TFunc> void ForEachList(TGraphicCopy &ACopy, TFunc AFunc)
 {
     AFunc(ACopy.Rooms());
     AFunc(ACopy.Doors());
@@ -30,8 +29,7 @@ void ForEachList(TGraphicCopy &ACopy, TFunc AFunc)
 }
 
 // A full copy of AObj as a T without ID; nullptr when AObj is no T.
-template <typename T>
-std::unique_ptr<T> CopyAs(const TClonableObject *AObj)
+template <typename T> std::unique_ptr<T> CopyAs(const TClonableObject *AObj)
 {
     if (dynamic_cast<const T *>(AObj) == nullptr)
         return nullptr;
@@ -45,8 +43,7 @@ std::unique_ptr<T> CopyAs(const TClonableObject *AObj)
 }
 
 // The list holds the object itself (deleted items included); only the pointer is compared.
-template <typename TList>
-bool HoldsObject(const TList &AList, const void *AObject)
+template <typename TList> bool HoldsObject(const TList &AList, const void *AObject)
 {
     for (int i = 0; i < AList.FactCount(); ++i)
         if (AList.GetFactItem(i) == AObject)
@@ -54,8 +51,7 @@ bool HoldsObject(const TList &AList, const void *AObject)
     return false;
 }
 
-template <typename T, typename TList>
-bool AddCopy(const TClonableObject *AObj, TList &AList)
+template <typename T, typename TList> bool AddCopy(const TClonableObject *AObj, TList &AList)
 {
     std::unique_ptr<T> copy = CopyAs<T>(AObj);
     if (!copy)
@@ -113,10 +109,10 @@ bool TGraphicCopy::AddObject(const TClonableObject *AObj)
         FBuildingBorder.Clear();
         return AddCopy<TBuildingBorder>(AObj, FBuildingBorder);
     }
-    return AddCopy<TXqPerson>(AObj, FPersonList) || AddCopy<TSafeArea>(AObj, FSafeAreaList)
-        || AddCopy<TImpassableObstacle>(AObj, FImpassList) || AddCopy<TStairWay>(AObj, FStairList)
-        || AddCopy<TEntryWay>(AObj, FEntryList) || AddCopy<TXqInspector>(AObj, FInspectorList)
-        || AddCopy<TXqSize>(AObj, FSizeList);
+    return AddCopy<TXqPerson>(AObj, FPersonList) || AddCopy<TSafeArea>(AObj, FSafeAreaList) ||
+           AddCopy<TImpassableObstacle>(AObj, FImpassList) || AddCopy<TStairWay>(AObj, FStairList) ||
+           AddCopy<TEntryWay>(AObj, FEntryList) || AddCopy<TXqInspector>(AObj, FInspectorList) ||
+           AddCopy<TXqSize>(AObj, FSizeList);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -144,7 +140,8 @@ bool KindAllowed(const TTDItemTypes &ATypes, TTDItemType AType)
 // Lifts the selection updates and the room name map on every way out.
 class TPasteScope {
 public:
-    TPasteScope(TCustomSelection *ASelection, TGraphicRoomList &ARooms) : FSelection(ASelection), FRooms(ARooms)
+    TPasteScope(TCustomSelection *ASelection, TGraphicRoomList &ARooms)
+        : FSelection(ASelection), FRooms(ARooms)
     {
         if (FSelection != nullptr)
             FSelection->BeginUpdate();

@@ -124,50 +124,36 @@ bool TXQOptions::SameAs(const TModelOptions *AOther) const
         return false;
     const TModelParams &a = ModelParams;
     const TModelParams &b = other->ModelParams;
-    const auto same3 = [](const double (&x)[3], const double (&y)[3]) {
+    const auto same3 = [](const double(&x)[3], const double(&y)[3]) {
         return SameValue(x[0], y[0]) && SameValue(x[1], y[1]) && SameValue(x[2], y[2]);
     };
-    return SameValue(a.step, b.step) && a.Tmodel == b.Tmodel
-        && a.GorNagruzkaText.compare(b.GorNagruzkaText, Qt::CaseInsensitive) == 0 && SameValue(a.Qn, b.Qn)
-        && SameValue(a.PSIud_orig, b.PSIud_orig) && SameValue(a.D, b.D) && SameValue(a.Lo2, b.Lo2)
-        && same3(a.Li, b.Li) && SameValue(a.Nu, b.Nu) && SameValue(a.Dist2Evak, b.Dist2Evak)
-        && SameValue(a.T0, b.T0) && SameValue(a.Td, b.Td) && a.ProizvodKol == b.ProizvodKol
-        && a.sredneobyem_ofp == b.sredneobyem_ofp && SameValue(a.mf, b.mf) && SameValue(a.Mu, b.Mu)
-        && SameValue(a.T_pred, b.T_pred) && SameValue(a.RoO2_pred, b.RoO2_pred)
-        && same3(a.Roi_pred, b.Roi_pred) && SameValue(a.q_pred, b.q_pred) && a.GorNagruzka == b.GorNagruzka
-        && SameValue(a.Vlin, b.Vlin) && SameValue(a.RoJid, b.RoJid);
+    return SameValue(a.step, b.step) && a.Tmodel == b.Tmodel &&
+           a.GorNagruzkaText.compare(b.GorNagruzkaText, Qt::CaseInsensitive) == 0 && SameValue(a.Qn, b.Qn) &&
+           SameValue(a.PSIud_orig, b.PSIud_orig) && SameValue(a.D, b.D) && SameValue(a.Lo2, b.Lo2) &&
+           same3(a.Li, b.Li) && SameValue(a.Nu, b.Nu) && SameValue(a.Dist2Evak, b.Dist2Evak) &&
+           SameValue(a.T0, b.T0) && SameValue(a.Td, b.Td) && a.ProizvodKol == b.ProizvodKol &&
+           a.sredneobyem_ofp == b.sredneobyem_ofp && SameValue(a.mf, b.mf) && SameValue(a.Mu, b.Mu) &&
+           SameValue(a.T_pred, b.T_pred) && SameValue(a.RoO2_pred, b.RoO2_pred) &&
+           same3(a.Roi_pred, b.Roi_pred) && SameValue(a.q_pred, b.q_pred) && a.GorNagruzka == b.GorNagruzka &&
+           SameValue(a.Vlin, b.Vlin) && SameValue(a.RoJid, b.RoJid);
 }
 
 // ---------------------------------------------------------------------------------------------
 // TGraphicXQ: life cycle
 
 TGraphicXQ::TGraphicXQ(TFloorList *AFloorList, TAbstractMapping *AMapping)
-    : Rooms(AMapping)
-    , Doors(AMapping)
-    , FFloorList(AFloorList)
-    , FMapping(AMapping)
-    , FRoomUnionList(AMapping)
-    , FXqResultInfo(std::make_unique<TXqResultInfo>())
-    , FXQOptions(std::make_unique<TXQOptions>())
-    , FBuildingBorder(AMapping)
-    , FPersonList(AMapping)
-    , FSafeAreaList(AMapping)
-    , FImpassList(AMapping)
-    , FStairList(AMapping)
-    , FEntryList(AMapping)
-    , FInspectorList(AMapping)
-    , FSizeList(AMapping)
-    , FPersonGroupList(AMapping)
-    , FIsmResultInfo(std::make_unique<TIsmResultInfo>())
-    , FIsmOptions(std::make_unique<TIsmOptions>())
-    , FNewObject(std::make_unique<TXqIsmGraphicConstructor>())
+    : Rooms(AMapping), Doors(AMapping), FFloorList(AFloorList), FMapping(AMapping), FRoomUnionList(AMapping),
+      FXqResultInfo(std::make_unique<TXqResultInfo>()), FXQOptions(std::make_unique<TXQOptions>()),
+      FBuildingBorder(AMapping), FPersonList(AMapping), FSafeAreaList(AMapping), FImpassList(AMapping),
+      FStairList(AMapping), FEntryList(AMapping), FInspectorList(AMapping), FSizeList(AMapping),
+      FPersonGroupList(AMapping), FIsmResultInfo(std::make_unique<TIsmResultInfo>()),
+      FIsmOptions(std::make_unique<TIsmOptions>()), FNewObject(std::make_unique<TXqIsmGraphicConstructor>())
 {
     FFloorListInner.OnNeedUpdate = [this](TFloorInScenarioDict *ASender) { FloorNeedUpdate(ASender); };
     FNewObject->SetOnCreateObject(
         [this](std::unique_ptr<TXqGraphicObject> &AObject, bool &Valid) { CreateNewObject(AObject, Valid); });
-    FNewObject->SetOnCommitObject([this](std::unique_ptr<TXqGraphicObject> &AObject, int ACount, bool &Valid) {
-        CommitNewObject(AObject, ACount, Valid);
-    });
+    FNewObject->SetOnCommitObject([this](std::unique_ptr<TXqGraphicObject> &AObject, int ACount,
+                                         bool &Valid) { CommitNewObject(AObject, ACount, Valid); });
     Rooms.OnNeedUpdate = [this](TClonableObjectListBase *) { RoomNeedUpdate(); };
     Rooms.OnGetInCalcRoom = [this](TGraphicRoom *ASender, bool &AInCalc) { GetInCalcRoom(ASender, AInCalc); };
     FXQOptions->Clear(true);
@@ -525,7 +511,8 @@ void TGraphicXQ::DoObjectSelect(TTDItemType AObjectType, int AObjectIndex)
         OnObjectSelect(AObjectType, AObjectIndex);
 }
 
-bool TGraphicXQ::DoObjectEdit(TTDItemType AObjectType, TClonableObject *AObject, TSyncableObjectList *AObjectList)
+bool TGraphicXQ::DoObjectEdit(TTDItemType AObjectType, TClonableObject *AObject,
+                              TSyncableObjectList *AObjectList)
 {
     bool changed = false;
     if (OnObjectEdit)
@@ -760,8 +747,8 @@ QString TGraphicXQ::GetCalcPointsStr()
         for (TCalcPoint *point : *room->CalcPointList()) {
             if (!result.isEmpty())
                 result += QStringLiteral(", ");
-            result += point->Name() + QStringLiteral(" / ") + room->Name() + QStringLiteral(" / ")
-                + FloatToShortStr(point->Hr()) + QStringLiteral(" м");
+            result += point->Name() + QStringLiteral(" / ") + room->Name() + QStringLiteral(" / ") +
+                      FloatToShortStr(point->Hr()) + QStringLiteral(" м");
         }
         if (result.size() > 700) {
             result += QStringLiteral(", ...");
@@ -792,7 +779,8 @@ TConnectingRooms TGraphicXQ::GetConnectingRooms(const TGraphicDoor *Adoor, bool 
 bool TGraphicXQ::IsRoomExists(const TGraphicRoom *ExceptRoom, const QString &RoomName)
 {
     for (TGraphicRoom *room : Rooms) {
-        if (room != ExceptRoom && QString::localeAwareCompare(room->Name().toLower(), RoomName.toLower()) == 0)
+        if (room != ExceptRoom &&
+            QString::localeAwareCompare(room->Name().toLower(), RoomName.toLower()) == 0)
             return true;
     }
     return false;
@@ -932,9 +920,9 @@ TPolygons TGraphicXQ::GetUnionBounds(const TRoomUnion *AUnionRoom)
 
 bool TGraphicXQ::IsEmptyIsm()
 {
-    return FBuildingBorder.IsEmpty() && FPersonList.IsEmpty() && FSafeAreaList.IsEmpty() && FImpassList.IsEmpty()
-        && FStairList.IsEmpty() && FEntryList.IsEmpty() && FInspectorList.IsEmpty() && FSizeList.IsEmpty()
-        && FPersonGroupList.IsEmpty();
+    return FBuildingBorder.IsEmpty() && FPersonList.IsEmpty() && FSafeAreaList.IsEmpty() &&
+           FImpassList.IsEmpty() && FStairList.IsEmpty() && FEntryList.IsEmpty() &&
+           FInspectorList.IsEmpty() && FSizeList.IsEmpty() && FPersonGroupList.IsEmpty();
 }
 
 QRect TGraphicXQ::CalcModellingArea(int AFloorIndex, quint8 ALevel)

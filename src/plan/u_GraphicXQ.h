@@ -6,10 +6,10 @@
 // (u_GraphicXQ_Select.cpp), copy and paste (u_GraphicCopy.cpp); further topics add their own
 // source files. Message boxes and dialogs reach the user through the hooks below, so nothing
 // here needs a widget. Everything here is used from the GUI thread only.
+#include "base/misc_Geometry.h"
 #include "base/uResultInfo.h"
 #include "base/u_BaseObjects.h"
 #include "base/u_Floors.h"
-#include "base/misc_Geometry.h"
 #include "base/u_ModelTypes.h"
 #include "plan/SelectUtils.h"
 #include "plan/u_XqClasses.h"
@@ -107,11 +107,13 @@ using TConnectingRooms = QList<int>;
 
 // The message callback of the plan's checks: the text, the object it is about (or nullptr) and
 // whether it is a question. For a question True means that the calculation is not to go on.
-using TShowMessageProc = std::function<bool(const QString &AText, TClonableObject *AObject, bool AIsQuestion)>;
+using TShowMessageProc =
+    std::function<bool(const QString &AText, TClonableObject *AObject, bool AIsQuestion)>;
 
 // A message box of the plan, shown by the shell. For a question the answer is True for "Yes".
 enum TPlanMessageType : int { pmtInformation = 0, pmtWarning = 1, pmtError = 2, pmtQuestion = 3 };
-using TPlanMessageEvent = std::function<bool(TPlanMessageType AType, const QString &ACaption, const QString &AText)>;
+using TPlanMessageEvent =
+    std::function<bool(TPlanMessageType AType, const QString &ACaption, const QString &AText)>;
 
 // ---- Room mark in the selection ----------------------------------------------------------------
 
@@ -179,11 +181,11 @@ public:
     // ---- virtual operations ----
     virtual void DoOnNeedRedraw();
     // The selection asks whether a frame may take its new shape or place.
-    virtual void SelectionCanChange(TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
-                                    bool &AValid);
+    virtual void SelectionCanChange(TSelectionItem *Sender, TClonableObject *AObject,
+                                    TSelectionChangeState AState, bool &AValid);
     // The selection tells that a frame change stood; the object follows its frame.
-    virtual void SelectionAfterChange(TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
-                                      int ADX, int ADY);
+    virtual void SelectionAfterChange(TSelectionItem *Sender, TClonableObject *AObject,
+                                      TSelectionChangeState AState, int ADX, int ADY);
     virtual void CreateNewObject(std::unique_ptr<TXqGraphicObject> &AObject, bool &Valid);
     virtual void CommitNewObject(std::unique_ptr<TXqGraphicObject> &AObject, int ACount, bool &Valid);
 
@@ -340,7 +342,8 @@ public:
     bool EditObject(TClonableObject *AObj);
     // Edits several objects of one kind in one dialog; one object goes to EditObject.
     bool EditObjects(TClonableObject *AFocused, const QList<TSyncableObject *> &AObjects);
-    void SetupDefaultRoomParams(double ANewHeight, double ANewStartLux, double ANewGd, double ANewHr, bool AToAll);
+    void SetupDefaultRoomParams(double ANewHeight, double ANewStartLux, double ANewGd, double ANewHr,
+                                bool AToAll);
     void SetupDefaultDoorParams(bool AIsScenario, double ANewWidth, double ANewHeight, double ANewBottom,
                                 double ANewTz, double ANewTv, bool AToAll);
 
@@ -362,7 +365,8 @@ public:
     // WithCtrl a selected object is unselected. A union is selected through its live rooms.
     void SelectObject(TClonableObject *Value, bool WithCtrl, bool AIsTreeUpdate, bool WithISM);
     // The object under the mouse in the editor's fixed search order; with ASelect it is selected.
-    TClonableObject *SelectObjectUnderMouse(const QPoint &AMousePos, bool WithCtrl, bool WithISM, bool ASelect);
+    TClonableObject *SelectObjectUnderMouse(const QPoint &AMousePos, bool WithCtrl, bool WithISM,
+                                            bool ASelect);
     TCalcPoint *MouseInCalcPoint(const QPoint &AMousePos);
     TMarkRoom *MouseInMarkRoom(const QPoint &AMousePos);
     QString GetHintText(const QPoint &APos, bool WithISM);
@@ -429,7 +433,7 @@ private:
     TGraphicRoom *FFireRoom = nullptr; // an item of Rooms
     TState Fstate = stDraw;
     bool FNeedSave = false;
-    TFloorList *FFloorList; // shared, not owned
+    TFloorList *FFloorList;     // shared, not owned
     TAbstractMapping *FMapping; // not owned
     int FActiveFloor = 0;
     TCommonXQOptions *FCommonXqOptions = nullptr; // not owned

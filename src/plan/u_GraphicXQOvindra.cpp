@@ -42,13 +42,14 @@ void DoorToOvindra(TGraphicXQ &APlan, TZoneMath &AOvindra)
 
 namespace {
 
-void AddDoorProem(TGraphicXQ &APlan, const TGraphicDoor *ADoor, int ARow, int ACol, TArrayOfArrayOfProems &Proems)
+void AddDoorProem(TGraphicXQ &APlan, const TGraphicDoor *ADoor, int ARow, int ACol,
+                  TArrayOfArrayOfProems &Proems)
 {
     // The sill is measured from the floor of the room that owns the cell's row.
     const TGraphicRoom *room = APlan.Rooms.GetItemInCalc(ARow);
     const double bottom = ADoor->getBottom(room->Height, room->Floor(), room->ActiveFloorCount());
-    AddProemToArray(ARow, ACol, ADoor->opened_percent, ADoor->Height, ADoor->Width, bottom, ADoor->Tv, ADoor->tz,
-                    ADoor->Floor(), ADoor->ID(), Proems);
+    AddProemToArray(ARow, ACol, ADoor->opened_percent, ADoor->Height, ADoor->Width, bottom, ADoor->Tv,
+                    ADoor->tz, ADoor->Floor(), ADoor->ID(), Proems);
 }
 
 } // namespace

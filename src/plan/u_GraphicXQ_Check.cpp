@@ -56,7 +56,8 @@ private:
 
 } // namespace
 
-bool TGraphicXQ::ShowCheckError(const TShowMessageProc &AShowMsg, const QString &AText, TClonableObject *AObject)
+bool TGraphicXQ::ShowCheckError(const TShowMessageProc &AShowMsg, const QString &AText,
+                                TClonableObject *AObject)
 {
     if (AShowMsg)
         AShowMsg(AText, AObject, false);
@@ -83,37 +84,43 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
         if (Below(room->Height, room->hr))
             return ShowCheckError(
                 AShowMsg,
-                QStringLiteral("Ошибка, высота помещения \"%1\" не может быть меньше высоты рабочей зоны!").arg(name),
+                QStringLiteral("Ошибка, высота помещения \"%1\" не может быть меньше высоты рабочей зоны!")
+                    .arg(name),
                 room);
         if (IsZero(room->StartLux) || IsZero(room->Height))
             return ShowCheckError(
-                AShowMsg, QStringLiteral("Ошибка, не задан один из параметров помещения \"%1\"!").arg(name), room);
+                AShowMsg, QStringLiteral("Ошибка, не задан один из параметров помещения \"%1\"!").arg(name),
+                room);
         if (room->hr <= 0)
             return ShowCheckError(
                 AShowMsg,
-                QStringLiteral("Ошибка, высота рабочей зоны для помещения \"%1\" должна быть больше нуля!").arg(name),
+                QStringLiteral("Ошибка, высота рабочей зоны для помещения \"%1\" должна быть больше нуля!")
+                    .arg(name),
                 room);
         if (room->GetTopFloor() >= floorCount)
-            return ShowCheckError(AShowMsg,
-                                  QStringLiteral("Ошибка, помещение \"%1\" расположенное на %2 этажах, расположено на "
-                                                 "этаже %3 (по порядку), который выше самого верхнего этажа здания!")
-                                      .arg(name)
-                                      .arg(room->ActiveFloorCount())
-                                      .arg(room->GetTopFloor() + 1),
-                                  room);
+            return ShowCheckError(
+                AShowMsg,
+                QStringLiteral("Ошибка, помещение \"%1\" расположенное на %2 этажах, расположено на "
+                               "этаже %3 (по порядку), который выше самого верхнего этажа здания!")
+                    .arg(name)
+                    .arg(room->ActiveFloorCount())
+                    .arg(room->GetTopFloor() + 1),
+                room);
         for (TCalcPoint *point : *room->CalcPointList()) {
             if (!Below(point->Hr(), room->Height))
-                return ShowCheckError(AShowMsg,
-                                      QStringLiteral("Ошибка, высота рабочей зоны для расчетной точки для помещения "
-                                                     "\"%1\" не может быть больше высоты помещения")
-                                          .arg(name),
-                                      room);
+                return ShowCheckError(
+                    AShowMsg,
+                    QStringLiteral("Ошибка, высота рабочей зоны для расчетной точки для помещения "
+                                   "\"%1\" не может быть больше высоты помещения")
+                        .arg(name),
+                    room);
             if (point->Hr() <= 0)
-                return ShowCheckError(AShowMsg,
-                                      QStringLiteral("Ошибка, высота рабочей зоны для расчетной точки для помещения "
-                                                     "\"%1\" должна быть больше нуля")
-                                          .arg(name),
-                                      point);
+                return ShowCheckError(
+                    AShowMsg,
+                    QStringLiteral("Ошибка, высота рабочей зоны для расчетной точки для помещения "
+                                   "\"%1\" должна быть больше нуля")
+                        .arg(name),
+                    point);
         }
     }
 
@@ -123,14 +130,16 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
         const TConnectingRooms rooms = GetConnectingRooms(door, true);
         if (rooms.isEmpty())
             return ShowCheckError(
-                AShowMsg, QStringLiteral("Ошибка, одна из дверей (окон) не принадлежит ни одной комнате!"), door);
+                AShowMsg, QStringLiteral("Ошибка, одна из дверей (окон) не принадлежит ни одной комнате!"),
+                door);
         if (rooms.size() >= 3)
-            return ShowCheckError(AShowMsg,
-                                  QStringLiteral("Ошибка, одна из дверей (окон) соединяет более двух комнат!\r\n"
-                                                 "Комнаты: %1, %2, %3")
-                                      .arg(Rooms.GetItem(rooms[0])->FullName(), Rooms.GetItem(rooms[1])->FullName(),
-                                           Rooms.GetItem(rooms[2])->FullName()),
-                                  door);
+            return ShowCheckError(
+                AShowMsg,
+                QStringLiteral("Ошибка, одна из дверей (окон) соединяет более двух комнат!\r\n"
+                               "Комнаты: %1, %2, %3")
+                    .arg(Rooms.GetItem(rooms[0])->FullName(), Rooms.GetItem(rooms[1])->FullName(),
+                         Rooms.GetItem(rooms[2])->FullName()),
+                door);
         if (IsZero(door->Height) || IsZero(door->Width)) {
             QStringList names;
             for (int index : rooms)
@@ -145,14 +154,16 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
             if (Below(room->Height, door->Height))
                 return ShowCheckError(
                     AShowMsg,
-                    QStringLiteral("Ошибка, к комнате \"%1\" прилегает дверной проем с большей высотой!").arg(room->GetName()),
+                    QStringLiteral("Ошибка, к комнате \"%1\" прилегает дверной проем с большей высотой!")
+                        .arg(room->GetName()),
                     door);
             if (door->ProemType == ptWindow && Below(room->Height, door->Bottom + door->Height))
-                return ShowCheckError(AShowMsg,
-                                      QStringLiteral("Ошибка, у комнаты \"%1\" оконный проем выше высоты комнаты "
-                                                     "(Смотреть параметры: Высота, Нижняя граница)!")
-                                          .arg(room->GetName()),
-                                      door);
+                return ShowCheckError(
+                    AShowMsg,
+                    QStringLiteral("Ошибка, у комнаты \"%1\" оконный проем выше высоты комнаты "
+                                   "(Смотреть параметры: Высота, Нижняя граница)!")
+                        .arg(room->GetName()),
+                    door);
         }
     }
 
@@ -160,7 +171,8 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
         if (!CheckUnion(unionRoom))
             return ShowCheckError(
                 AShowMsg,
-                QStringLiteral("Ошибка, части объединенного помещения \"%1\" не связаны проемами!").arg(unionRoom->GetName()),
+                QStringLiteral("Ошибка, части объединенного помещения \"%1\" не связаны проемами!")
+                    .arg(unionRoom->GetName()),
                 unionRoom);
 
     if (ACommonCheck)
@@ -169,11 +181,14 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
     if (p.step <= 0)
         return ShowCheckError(AShowMsg, QStringLiteral("Ошибка, шаг должен быть больше 0!"), nullptr);
     if (!(p.Tmodel > p.step))
-        return ShowCheckError(AShowMsg, QStringLiteral("Ошибка, время моделирования должно быть больше шага!"), nullptr);
+        return ShowCheckError(
+            AShowMsg, QStringLiteral("Ошибка, время моделирования должно быть больше шага!"), nullptr);
     if (p.T0 <= 0)
-        return ShowCheckError(AShowMsg, QStringLiteral("Ошибка, начальная температура должна быть больше 0!"), nullptr);
+        return ShowCheckError(AShowMsg, QStringLiteral("Ошибка, начальная температура должна быть больше 0!"),
+                              nullptr);
     if (p.Qn <= 0 || p.PSIud_orig <= 0 || p.D <= 0 || p.Nu <= 0 || p.Dist2Evak <= 0 || p.mf <= 0)
-        return ShowCheckError(AShowMsg, QStringLiteral("Ошибка ввода одного из параметров горючей нагрузки!"), nullptr);
+        return ShowCheckError(AShowMsg, QStringLiteral("Ошибка ввода одного из параметров горючей нагрузки!"),
+                              nullptr);
     return CheckHeightFloors(AShowMsg);
 }
 
@@ -201,10 +216,12 @@ bool TGraphicXQ::CheckFloorsScale(bool AEqualAll, const TShowMessageProc &AShowM
     }
     if (!missing.isEmpty())
         return ShowCheckError(AShowMsg,
-                              QStringLiteral("Ошибка, не задан масштаб схемы на этажах: \r") + missing.join(QStringLiteral(", ")),
+                              QStringLiteral("Ошибка, не задан масштаб схемы на этажах: \r") +
+                                  missing.join(QStringLiteral(", ")),
                               nullptr);
     if (mismatch)
-        return ShowCheckError(AShowMsg, QStringLiteral("Для всех этажей должен быть задан один и тот же масштаб."), nullptr);
+        return ShowCheckError(
+            AShowMsg, QStringLiteral("Для всех этажей должен быть задан один и тот же масштаб."), nullptr);
     return true;
 }
 
@@ -229,11 +246,12 @@ bool TGraphicXQ::CheckHeightFloors(const TShowMessageProc &AShowMsg)
             if (f >= 0 && f < maxima.size())
                 sum += maxima[f];
         }
-        if (Below(room->Height, sum)
-            && !ask(QStringLiteral("Высота комнаты \"%1\", расположенной на %2 этажах, должна быть больше или равна %3 м "
-                                   "(сумма максимальных высот этих этажей)!\r\n\r\nПродолжить расчет?")
-                        .arg(room->GetName(), floors.join(QStringLiteral(", ")), FloatToShortStr(sum)),
-                    room))
+        if (Below(room->Height, sum) &&
+            !ask(QStringLiteral(
+                     "Высота комнаты \"%1\", расположенной на %2 этажах, должна быть больше или равна %3 м "
+                     "(сумма максимальных высот этих этажей)!\r\n\r\nПродолжить расчет?")
+                     .arg(room->GetName(), floors.join(QStringLiteral(", ")), FloatToShortStr(sum)),
+                 room))
             return false;
     }
     const int doorCount = Doors.InCalcCount();
@@ -242,11 +260,11 @@ bool TGraphicXQ::CheckHeightFloors(const TShowMessageProc &AShowMsg)
         const int f = door->Floor();
         if (f < 0 || f >= maxima.size() || maxima[f] <= 0)
             continue;
-        if (Below(maxima[f], door->Height + door->Bottom)
-            && !ask(QStringLiteral("Высота проема \"%1\" не должна превышать высоту этажа \"%2\" (%3 м)!\r\n\r\n"
-                                   "Продолжить расчет?")
-                        .arg(door->GetName(), FFloorList->GetFloorName(f), FloatToShortStr(maxima[f])),
-                    door))
+        if (Below(maxima[f], door->Height + door->Bottom) &&
+            !ask(QStringLiteral("Высота проема \"%1\" не должна превышать высоту этажа \"%2\" (%3 м)!\r\n\r\n"
+                                "Продолжить расчет?")
+                     .arg(door->GetName(), FFloorList->GetFloorName(f), FloatToShortStr(maxima[f])),
+                 door))
             return false;
     }
     return true;
@@ -276,10 +294,11 @@ bool TGraphicXQ::CheckErrorsIsm(const TShowMessageProc &AShowMsg, bool ACommonCh
                                       .arg(door->GetName(), FFloorList->GetFloorName(door->Floor())),
                                   door);
         if (door->Valid == dvFalseOut)
-            return ShowCheckError(AShowMsg,
-                                  QStringLiteral("Проем \"%1\" (%2), ведущий на улицу, не пересекает границу здания.")
-                                      .arg(door->GetName(), FFloorList->GetFloorName(door->Floor())),
-                                  door);
+            return ShowCheckError(
+                AShowMsg,
+                QStringLiteral("Проем \"%1\" (%2), ведущий на улицу, не пересекает границу здания.")
+                    .arg(door->GetName(), FFloorList->GetFloorName(door->Floor())),
+                door);
     }
 
     QList<TXqPerson *> persons;
@@ -295,13 +314,13 @@ bool TGraphicXQ::CheckErrorsIsm(const TShowMessageProc &AShowMsg, bool ACommonCh
             continue;
         if (firstBad == nullptr)
             firstBad = person;
-        badPlaces << QStringLiteral("\"%1\" (%2)").arg(person->DispName(false, false),
-                                                       FFloorList->GetFloorName(person->Floor()));
+        badPlaces << QStringLiteral("\"%1\" (%2)")
+                         .arg(person->DispName(false, false), FFloorList->GetFloorName(person->Floor()));
     }
     if (firstBad != nullptr)
         return ShowCheckError(AShowMsg,
-                              QStringLiteral("Несколько человек находятся в непроходимой зоне:\r")
-                                  + badPlaces.join(QLatin1Char('\r')),
+                              QStringLiteral("Несколько человек находятся в непроходимой зоне:\r") +
+                                  badPlaces.join(QLatin1Char('\r')),
                               firstBad);
 
     // Pairs are found by a sweep over the squares sorted by their left edge, then reported in
@@ -318,7 +337,8 @@ bool TGraphicXQ::CheckErrorsIsm(const TShowMessageProc &AShowMsg, bool ACommonCh
         const int fa = persons[a]->Floor(), fb = persons[b]->Floor();
         if (fa != fb)
             return fa < fb;
-        return rects[size_t(a)].x() != rects[size_t(b)].x() ? rects[size_t(a)].x() < rects[size_t(b)].x() : a < b;
+        return rects[size_t(a)].x() != rects[size_t(b)].x() ? rects[size_t(a)].x() < rects[size_t(b)].x()
+                                                            : a < b;
     });
     std::vector<std::pair<int, int>> pairs;
     for (size_t k = 0; k < order.size(); ++k) {
@@ -342,7 +362,8 @@ bool TGraphicXQ::CheckErrorsIsm(const TShowMessageProc &AShowMsg, bool ACommonCh
                          .arg(persons[a]->DispName(false, false), persons[b]->DispName(false, false),
                               FFloorList->GetFloorName(persons[a]->Floor()));
         return ShowCheckError(AShowMsg,
-                              QStringLiteral("Несколько человек находятся в одном пространстве:\r") + lines.join(QLatin1Char('\r')),
+                              QStringLiteral("Несколько человек находятся в одном пространстве:\r") +
+                                  lines.join(QLatin1Char('\r')),
                               persons[pairs.front().first]);
     }
     return true;
@@ -507,7 +528,8 @@ double TGraphicXQ::PersonModelDelay(const TXqPerson *APerson, bool AIsDefault)
     return std::min(d, 5 + 0.01 * f);
 }
 
-bool TGraphicXQ::PersonInDoorArea(const TXqPerson *APerson, double AT, const TGraphicDoor *ADoor, double ADist)
+bool TGraphicXQ::PersonInDoorArea(const TXqPerson *APerson, double AT, const TGraphicDoor *ADoor,
+                                  double ADist)
 {
     if (APerson == nullptr || ADoor == nullptr || ADoor->Bounds.size() < 4)
         return false;

@@ -431,7 +431,8 @@ int TGraphicXQ::RandomIndex(int ARange)
 {
     if (ARange <= 1)
         return 0;
-    const int value = RandomProc ? RandomProc(ARange) : static_cast<int>(QRandomGenerator::global()->bounded(ARange));
+    const int value =
+        RandomProc ? RandomProc(ARange) : static_cast<int>(QRandomGenerator::global()->bounded(ARange));
     // An injected source must not take the placement out of range.
     return std::clamp(value, 0, ARange - 1);
 }
@@ -675,8 +676,8 @@ void TGraphicXQ::SetupDefaultRoomParams(double ANewHeight, double ANewStartLux, 
     ReDraw();
 }
 
-void TGraphicXQ::SetupDefaultDoorParams(bool AIsScenario, double ANewWidth, double ANewHeight, double ANewBottom,
-                                        double ANewTz, double ANewTv, bool AToAll)
+void TGraphicXQ::SetupDefaultDoorParams(bool AIsScenario, double ANewWidth, double ANewHeight,
+                                        double ANewBottom, double ANewTz, double ANewTv, bool AToAll)
 {
     if (ANewWidth >= 0 || ANewHeight >= 0 || ANewBottom >= 0 || ANewTz >= 0 || ANewTv >= 0) {
         TModelParams &p = FXQOptions->ModelParams;
@@ -797,7 +798,8 @@ bool TGraphicXQ::DoorValidation(TGraphicDoor *ADoor, bool AOnlyCheck, bool AExch
     ADoor->Valid = dvEmpty;
     if (ADoor->ProemType == ptWindow || ADoor->Bounds.size() != 4)
         return false;
-    const TScalingOption option = FCommonXqOptions != nullptr ? FCommonXqOptions->ScalingOption() : soFromFirstPoint;
+    const TScalingOption option =
+        FCommonXqOptions != nullptr ? FCommonXqOptions->ScalingOption() : soFromFirstPoint;
     const TScale *floorScale = FloorScale(ADoor->Floor());
     const double scale = floorScale == nullptr ? 0 : floorScale->Scale();
     double length = 0;
@@ -833,7 +835,8 @@ bool TGraphicXQ::DoorValidation(TGraphicDoor *ADoor, bool AOnlyCheck, bool AExch
             ADoor->Valid = dvFalse;
         else if (places[0] != nullptr && places[1] != nullptr && places[2] != nullptr)
             ADoor->Valid = dvTrueInt;
-        else if (!FBuildingBorder.IsEmpty() && FBuildingBorder.First()->InPlace(static_cast<const TXqPolygonObject *>(ADoor)))
+        else if (!FBuildingBorder.IsEmpty() &&
+                 FBuildingBorder.First()->InPlace(static_cast<const TXqPolygonObject *>(ADoor)))
             ADoor->Valid = dvFalseOut;
         else
             ADoor->Valid = dvTrueOut;

@@ -13,8 +13,8 @@ namespace {
 // The rectangle lies wholly inside the frame (far edges as in misc_Geometry.h).
 bool RectWithin(const QRect &AInner, const QRect &AOuter)
 {
-    return AInner.x() >= AOuter.x() && AInner.y() >= AOuter.y() && RectRight(AInner) <= RectRight(AOuter)
-        && RectBottom(AInner) <= RectBottom(AOuter);
+    return AInner.x() >= AOuter.x() && AInner.y() >= AOuter.y() && RectRight(AInner) <= RectRight(AOuter) &&
+           RectBottom(AInner) <= RectBottom(AOuter);
 }
 
 int CalcPointSize()
@@ -63,12 +63,12 @@ void TGraphicXQ::SetSelection(TCustomSelection *Value)
     FSelection = Value;
     if (FSelection == nullptr)
         return;
-    FSelection->OnCanChange = [this](TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
+    FSelection->OnCanChange = [this](TSelectionItem *Sender, TClonableObject *AObject,
+                                     TSelectionChangeState AState,
                                      bool &AValid) { SelectionCanChange(Sender, AObject, AState, AValid); };
     FSelection->OnAfterChange = [this](TSelectionItem *Sender, TClonableObject *AObject,
-                                       TSelectionChangeState AState, int ADX, int ADY) {
-        SelectionAfterChange(Sender, AObject, AState, ADX, ADY);
-    };
+                                       TSelectionChangeState AState, int ADX,
+                                       int ADY) { SelectionAfterChange(Sender, AObject, AState, ADX, ADY); };
 }
 
 TRoomMarkRef *TGraphicXQ::MarkRef(TGraphicRoom *ARoom)
@@ -210,9 +210,9 @@ bool TGraphicXQ::SelectPersonInPlace(TClonableObject *APlace, bool AIsTreeUpdate
     if (FSelection == nullptr)
         return false;
     auto *place = dynamic_cast<TXqPolygonObject *>(APlace);
-    if (place == nullptr
-        || (dynamic_cast<TGraphicRoom *>(place) == nullptr && dynamic_cast<TStairWay *>(place) == nullptr
-            && dynamic_cast<TEntryWay *>(place) == nullptr && dynamic_cast<TSafeArea *>(place) == nullptr))
+    if (place == nullptr ||
+        (dynamic_cast<TGraphicRoom *>(place) == nullptr && dynamic_cast<TStairWay *>(place) == nullptr &&
+         dynamic_cast<TEntryWay *>(place) == nullptr && dynamic_cast<TSafeArea *>(place) == nullptr))
         return false;
     bool result = false;
     TSelectionUpdate update(FSelection);
@@ -345,8 +345,8 @@ bool TGraphicXQ::SelectObjectsInFrame(bool WithIsm)
             selectIn(FInspectorList);
             selectIn(FSizeList);
             for (TXqPerson *person : FPersonList.ToArray())
-                if (person->VisibleInFloor(floor) && !FSelection->IsSelectedObject(person)
-                    && FSelection->InSelectFrame(PersonBounds(person, floor)))
+                if (person->VisibleInFloor(floor) && !FSelection->IsSelectedObject(person) &&
+                    FSelection->InSelectFrame(PersonBounds(person, floor)))
                     SelectObject(person, true, true, true);
         }
     }
@@ -417,8 +417,8 @@ void TGraphicXQ::FollowFrame(TClonableObject *AObj)
 // ---------------------------------------------------------------------------------------------
 // Moving and reshaping through the frames
 
-void TGraphicXQ::SelectionCanChange(TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
-                                    bool &AValid)
+void TGraphicXQ::SelectionCanChange(TSelectionItem *Sender, TClonableObject *AObject,
+                                    TSelectionChangeState AState, bool &AValid)
 {
     if (Sender == nullptr)
         return;
@@ -455,8 +455,8 @@ void TGraphicXQ::SelectionCanChange(TSelectionItem *Sender, TClonableObject *AOb
         const QRect r = Sender->BoundsRect();
         const QPoint centre(r.x() + r.width() / 2, r.y() + r.height() / 2);
         const QRect box = ref->Room()->BoundsRect();
-        if (!(centre.x() >= box.x() && centre.y() >= box.y() && centre.x() <= RectRight(box)
-              && centre.y() <= RectBottom(box)))
+        if (!(centre.x() >= box.x() && centre.y() >= box.y() && centre.x() <= RectRight(box) &&
+              centre.y() <= RectBottom(box)))
             AValid = false;
         return;
     }
@@ -468,13 +468,14 @@ void TGraphicXQ::SelectionCanChange(TSelectionItem *Sender, TClonableObject *AOb
             return;
         }
         const QPolygon &frame = Sender->Bounds();
-        if (frame.size() < 3 || !PointInPolygon(frame[0], room->Bounds) || !PointInPolygon(frame[2], room->Bounds))
+        if (frame.size() < 3 || !PointInPolygon(frame[0], room->Bounds) ||
+            !PointInPolygon(frame[2], room->Bounds))
             AValid = false;
     }
 }
 
-void TGraphicXQ::SelectionAfterChange(TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
-                                      int ADX, int ADY)
+void TGraphicXQ::SelectionAfterChange(TSelectionItem *Sender, TClonableObject *AObject,
+                                      TSelectionChangeState AState, int ADX, int ADY)
 {
     if (Sender == nullptr || AObject == nullptr)
         return;

@@ -205,11 +205,12 @@ TXqtData ParseXqt(const QByteArray &ABytes, const QString &AFileName, double ADe
             version = in.Int();
     }
     if (version > XqtVersion)
-        throw EQvError(QStringLiteral("Версия программы (%1) слишком старая для открытия этой версии файла (%2).\r\n"
-                                      "Программа может открыть только файлы до %3 версии включительно.")
-                           .arg(XqtVersion)
-                           .arg(version)
-                           .arg(XqtVersion));
+        throw EQvError(
+            QStringLiteral("Версия программы (%1) слишком старая для открытия этой версии файла (%2).\r\n"
+                           "Программа может открыть только файлы до %3 версии включительно.")
+                .arg(XqtVersion)
+                .arg(version)
+                .arg(XqtVersion));
     if (version < 1)
         in.Fail(QStringLiteral("неверная версия файла (%1)").arg(version));
 
@@ -323,7 +324,8 @@ TXqtData ParseXqt(const QByteArray &ABytes, const QString &AFileName, double ADe
 
     data.FireRoom = in.Int();
     in.Skip(4);
-    data.Params = TModelParams::FromBytes(QByteArrayView(in.Take(TModelParams::ByteSize), TModelParams::ByteSize));
+    data.Params =
+        TModelParams::FromBytes(QByteArrayView(in.Take(TModelParams::ByteSize), TModelParams::ByteSize));
     const qint32 floorCount = in.Int();
     if (floorCount > MaxXqtFloors)
         in.Fail(QStringLiteral("неверное число этажей (%1)").arg(floorCount));
@@ -448,7 +450,8 @@ void TGraphicXQ::SaveToFile(const QString &filename)
     const QList<TGraphicRoom *> rooms = Rooms.ToArray();
     out.Int(qint32(rooms.size()));
     for (TGraphicRoom *room : rooms) {
-        const QByteArray name = room->IsDefaultName() ? QByteArray() : StrToCp1251(room->StoredName()).left(MaxRoomNameBytes);
+        const QByteArray name =
+            room->IsDefaultName() ? QByteArray() : StrToCp1251(room->StoredName()).left(MaxRoomNameBytes);
         out.Int(qint32(name.size()));
         out.Bytes(name);
         out.Int(qint32(room->Bounds.size()));
@@ -551,7 +554,8 @@ void TGraphicXQ::LoadFromFile(const QString &filename)
     file.close();
 
     // Nothing of the plan changes before the whole file has been decoded.
-    const TXqtData data = ParseXqt(bytes, QFileInfo(filename).fileName(), FXQOptions->ModelParams.DefaultRoomHr);
+    const TXqtData data =
+        ParseXqt(bytes, QFileInfo(filename).fileName(), FXQOptions->ModelParams.DefaultRoomHr);
 
     // The floors are replaced: objects left in the plan (unions, individual-flow objects) let go
     // of the states of the old floors first and are linked to the new ones at the end.

@@ -57,7 +57,8 @@ bool TXqGraphicObject::SameFloor(const TXqGraphicObject *AObject) const
 {
     if (AObject == nullptr)
         return false;
-    return FFloor == AObject->FFloor || (GetTopFloor() >= AObject->FFloor && AObject->GetTopFloor() >= FFloor);
+    return FFloor == AObject->FFloor ||
+           (GetTopFloor() >= AObject->FFloor && AObject->GetTopFloor() >= FFloor);
 }
 
 bool TXqGraphicObject::InPlace(const QPoint &) const

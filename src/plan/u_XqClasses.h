@@ -120,8 +120,7 @@ public:
 };
 
 // The indexed owning list of floor objects, with hit tests and floor-index refresh.
-template <typename T>
-class TXqGraphicObjectList : public TClonableObjectList<T> {
+template <typename T> class TXqGraphicObjectList : public TClonableObjectList<T> {
     using Base = TClonableObjectList<T>;
 
 public:
@@ -176,8 +175,7 @@ struct TBoundsAccumulator {
 // Is the outline hit by ARect: overlap with area, or a corner of ARect inside it.
 bool PolygonTouchesRect(const QPolygon &APolygon, const QRect &ARect);
 
-template <typename T>
-class TXqPolygonObjectList : public TXqGraphicObjectList<T> {
+template <typename T> class TXqPolygonObjectList : public TXqGraphicObjectList<T> {
 public:
     using TXqGraphicObjectList<T>::TXqGraphicObjectList;
 
@@ -234,8 +232,7 @@ public:
 
 protected:
     // Helper for SameAs: AOther is a T.
-    template <typename T>
-    static bool IsOfClass(const TModelOptions *AOther)
+    template <typename T> static bool IsOfClass(const TModelOptions *AOther)
     {
         return dynamic_cast<const T *>(AOther) != nullptr;
     }

@@ -57,7 +57,8 @@ QString TMarkRoom::DoGetText(void *AOwner, int) const
     return AOwner != nullptr ? static_cast<TGraphicRoom *>(AOwner)->GetName() : QString();
 }
 
-bool TMarkRoom::DoGetPosition(void *AOwner, int, const QSize &ASize, QPoint &AStorePos, QPoint &ADrawPos) const
+bool TMarkRoom::DoGetPosition(void *AOwner, int, const QSize &ASize, QPoint &AStorePos,
+                              QPoint &ADrawPos) const
 {
     const QRect r = AOwner != nullptr ? static_cast<TGraphicRoom *>(AOwner)->BoundsRect() : QRect();
     if (IsFill())
@@ -210,8 +211,8 @@ bool TGraphicRoom::DoExistProp(const QString &AParam, bool &ASyncable) const
 {
     if (TXqPolygonObject::DoExistProp(AParam, ASyncable))
         return true;
-    static const QString synced[] = {PropHr, PropStartLux, PropHeight, PropKindId, PropS,
-                                     PropActiveFloorCount, PropGd, PropQualityId};
+    static const QString synced[] = {PropHr, PropStartLux,         PropHeight, PropKindId,
+                                     PropS,  PropActiveFloorCount, PropGd,     PropQualityId};
     static const QString scenario[] = {PropFire, PropAutoPAvl, PropTofp};
     return FindPropKey(AParam, synced, scenario, ASyncable);
 }
@@ -396,7 +397,8 @@ bool TGraphicRoom::RefreshNarrows(TGraphicDoorList &ADoors)
 
 bool TGraphicRoom::NarrowBoundsByIndex(QPolygon &ABounds, int AIndex, double AScale) const
 {
-    if (AScale <= 0 || AIndex < 0 || AIndex >= Narrows.size() || AIndex >= Bounds.size() || Narrows[AIndex] <= 0)
+    if (AScale <= 0 || AIndex < 0 || AIndex >= Narrows.size() || AIndex >= Bounds.size() ||
+        Narrows[AIndex] <= 0)
         return false;
     const QPoint a = Bounds[AIndex];
     const QPoint b = Bounds[(AIndex + 1) % Bounds.size()];
@@ -436,7 +438,8 @@ QString TGraphicRoom::DispName() const
 
 QString TGraphicRoom::FullNameWithOchag() const
 {
-    QString result = GetName() + QStringLiteral(" / ") + FormatFloat(QStringLiteral("0.##"), hr) + QStringLiteral(" м");
+    QString result =
+        GetName() + QStringLiteral(" / ") + FormatFloat(QStringLiteral("0.##"), hr) + QStringLiteral(" м");
     if (FetchFire())
         result += QStringLiteral(" (очаг)");
     return result;
@@ -504,7 +507,8 @@ bool TRoomUnion::IsInCalc() const
 {
     if (!TGraphicRoom::IsInCalc())
         return false;
-    return std::all_of(FRooms.begin(), FRooms.end(), [](const TGraphicRoom *room) { return room->IsInCalc(); });
+    return std::all_of(FRooms.begin(), FRooms.end(),
+                       [](const TGraphicRoom *room) { return room->IsInCalc(); });
 }
 
 bool TRoomUnion::Include(TGraphicRoom *ARoom)

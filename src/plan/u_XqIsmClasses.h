@@ -27,8 +27,8 @@ class TXqPerson;
 // The outline of the building. A hit is near its line only, the inside is not.
 class TBuildingBorder : public TXqPolygonObject {
 public:
-    using TXqPolygonObject::TXqPolygonObject;
     using TXqPolygonObject::InPlace;
+    using TXqPolygonObject::TXqPolygonObject;
 
     std::unique_ptr<TClonableObject> CreateEmptyObject() const override;
     bool InPlace(const QPoint &APoint) const override;
@@ -237,8 +237,7 @@ public:
     int NextRangeStart(int AIndex) const;
 
 private:
-    template <typename TArray>
-    void FloorPath(int AFloorIndex, bool AToLastPoint, TArray &AResult) const;
+    template <typename TArray> void FloorPath(int AFloorIndex, bool AToLastPoint, TArray &AResult) const;
 
     THPointList FPoints;
 };
@@ -322,7 +321,7 @@ private:
     QPoint FStartPos;
     int FMMGroup = 0;
     double FSquareProj = 0;
-    TSafeArea *FSafeArea = nullptr; // not owned
+    TSafeArea *FSafeArea = nullptr;         // not owned
     TXQPersonGroup *FPersonGroup = nullptr; // not owned
     std::unique_ptr<TXqHistoryList> FHistory;
     int FCurrentPosIndex = 0;
@@ -395,8 +394,8 @@ private:
 // A line at which passing persons are counted.
 class TXqInspector : public TXqPolygonObject {
 public:
-    using TXqPolygonObject::TXqPolygonObject;
     using TXqPolygonObject::InPlace;
+    using TXqPolygonObject::TXqPolygonObject;
 
     std::unique_ptr<TClonableObject> CreateEmptyObject() const override;
     // Within 3 px of the open line.
@@ -422,8 +421,8 @@ private:
 // A measured distance between two points.
 class TXqSize : public TXqPolygonObject {
 public:
-    using TXqPolygonObject::TXqPolygonObject;
     using TXqPolygonObject::InPlace;
+    using TXqPolygonObject::TXqPolygonObject;
 
     // Metres to 0.01; 0 = not set.
     double Value() const { return FValue; }

@@ -116,7 +116,8 @@ bool TStairWay::UpdateValue(double AScale, const TModelOptions *)
         FWidth = w;
         changed = true;
     }
-    const double l = RoundTo(AScale * (Distance(Bounds[1], Bounds[2]) + Distance(Bounds[0], Bounds[3])) / 2, 3);
+    const double l =
+        RoundTo(AScale * (Distance(Bounds[1], Bounds[2]) + Distance(Bounds[0], Bounds[3])) / 2, 3);
     if (!SameValue(l, FPLength)) {
         FPLength = l;
         changed = true;
@@ -305,14 +306,16 @@ bool CheckGraphicObjectSquare(const TXqPolygonObject *AObject, const TIsmMessage
     if (dynamic_cast<const TGraphicRoom *>(AObject) != nullptr)
         message = QStringLiteral("Очень маленький размер комнаты. Комната не создана.");
     else if (const auto *door = dynamic_cast<const TGraphicDoor *>(AObject))
-        message = door->ProemType == ptWindow ? QStringLiteral("Очень маленький размер окна. Окно не создано.")
-                                              : QStringLiteral("Очень маленький размер двери. Дверь не создана.");
+        message = door->ProemType == ptWindow
+                      ? QStringLiteral("Очень маленький размер окна. Окно не создано.")
+                      : QStringLiteral("Очень маленький размер двери. Дверь не создана.");
     else if (dynamic_cast<const TSafeArea *>(AObject) != nullptr)
         message = QStringLiteral("Очень маленький размер безопасной зоны. Безопасная зона не создана.");
     else if (dynamic_cast<const TBuildingBorder *>(AObject) != nullptr)
         message = QStringLiteral("Очень маленькая граница здания. Граница здания не создана.");
     else if (dynamic_cast<const TImpassableObstacle *>(AObject) != nullptr)
-        message = QStringLiteral("Очень маленькое непроходимое препятствие. Непроходимое препятствие не создано.");
+        message =
+            QStringLiteral("Очень маленькое непроходимое препятствие. Непроходимое препятствие не создано.");
     else if (dynamic_cast<const TStairWay *>(AObject) != nullptr)
         message = QStringLiteral("Очень маленький лестничный марш. Лестничный марш не создан.");
     else if (dynamic_cast<const TEntryWay *>(AObject) != nullptr)

@@ -297,8 +297,8 @@ bool TXqPerson::DoExistProp(const QString &AParam, bool &ASyncable) const
 {
     if (TXqGraphicObject::DoExistProp(AParam, ASyncable))
         return true;
-    if (AParam == PropModelDelay || AParam == PropMMGroup || AParam == PropSquareProj || AParam == PropSafeArea ||
-        AParam == PropPersonGroup) {
+    if (AParam == PropModelDelay || AParam == PropMMGroup || AParam == PropSquareProj ||
+        AParam == PropSafeArea || AParam == PropPersonGroup) {
         ASyncable = false;
         return true;
     }
@@ -356,7 +356,8 @@ QString TXqPerson::GetHintText() const
             lines << step + QStringLiteral(": Пропускающий ") + item.GhostPerson->GetName();
         if (FState == psInEnd)
             lines << QStringLiteral("Эвакуация произведена за ") +
-                         FormatFloat(QStringLiteral("0.###"), FHistory->Points().last().T) + QStringLiteral(" секунд.");
+                         FormatFloat(QStringLiteral("0.###"), FHistory->Points().last().T) +
+                         QStringLiteral(" секунд.");
     }
     return lines.join(QStringLiteral("\n\r"));
 }
@@ -394,12 +395,14 @@ bool TXqPerson::VisibleInFloor(int AFloorIndex) const
 {
     if (FCurrentPosIndex < 1 || FHistory->isEmpty() || FHistory->IsEmpty())
         return InFloor(AFloorIndex);
-    return FHistory->ItemByIndex(std::min(FCurrentPosIndex, int(FHistory->size()) - 1)).FloorIndex == AFloorIndex;
+    return FHistory->ItemByIndex(std::min(FCurrentPosIndex, int(FHistory->size()) - 1)).FloorIndex ==
+           AFloorIndex;
 }
 
 bool TXqPerson::InPlace(const TXqPolygonObject *APlace) const
 {
-    return APlace != nullptr && VisibleInFloor(APlace->Floor()) && PointInPolygon(FetchCurrentPos(), APlace->Bounds);
+    return APlace != nullptr && VisibleInFloor(APlace->Floor()) &&
+           PointInPolygon(FetchCurrentPos(), APlace->Bounds);
 }
 
 QRect TXqPerson::ClipRect(double AScale, const QPoint &APos) const
@@ -826,9 +829,8 @@ bool TXqSize::UpdateValue(double AScale, const TModelOptions *)
 {
     if (AScale <= 0 || Bounds.size() != 2)
         return false;
-    const double v = RoundTo(AScale * std::hypot(double(Bounds[1].x()) - Bounds[0].x(),
-                                                 double(Bounds[1].y()) - Bounds[0].y()),
-                             2);
+    const double v = RoundTo(
+        AScale * std::hypot(double(Bounds[1].x()) - Bounds[0].x(), double(Bounds[1].y()) - Bounds[0].y()), 2);
     if (SameValue(v, FValue))
         return false;
     FValue = v;
@@ -892,13 +894,15 @@ quint16 TIsmOptions::DistanceCell(double ADist) const
 
 void TXqIsmGraphicConstructor::GetPointLimits(const TXqGraphicObject *AObject, int &AMinCount, int &AMaxCount)
 {
-    if (dynamic_cast<const TXqPerson *>(AObject) != nullptr || dynamic_cast<const TXqMultyPerson *>(AObject) != nullptr) {
+    if (dynamic_cast<const TXqPerson *>(AObject) != nullptr ||
+        dynamic_cast<const TXqMultyPerson *>(AObject) != nullptr) {
         AMinCount = 1;
         AMaxCount = 1;
     } else if (dynamic_cast<const TStairWay *>(AObject) != nullptr) {
         AMinCount = 4;
         AMaxCount = 4;
-    } else if (dynamic_cast<const TXqInspector *>(AObject) != nullptr || dynamic_cast<const TXqSize *>(AObject) != nullptr) {
+    } else if (dynamic_cast<const TXqInspector *>(AObject) != nullptr ||
+               dynamic_cast<const TXqSize *>(AObject) != nullptr) {
         AMinCount = 2;
         AMaxCount = 2;
     } else {

@@ -105,8 +105,8 @@ QString TYVMarkArea::DoGetText(void *AOwner, int) const
     const auto *area = static_cast<const TYVArea *>(AOwner);
     if (area == nullptr)
         return QString();
-    return FormatFloat(QStringLiteral("0.##"), area->Length()) + QStringLiteral(" / ")
-        + FormatFloat(QStringLiteral("0.##;;?"), area->Width());
+    return FormatFloat(QStringLiteral("0.##"), area->Length()) + QStringLiteral(" / ") +
+           FormatFloat(QStringLiteral("0.##;;?"), area->Width());
 }
 
 bool TYVMarkArea::DoPointLink(void *AOwner, int, QPoint &APoint) const
@@ -118,7 +118,8 @@ bool TYVMarkArea::DoPointLink(void *AOwner, int, QPoint &APoint) const
     return GetMaxBitmapRect().contains(APoint);
 }
 
-bool TYVMarkArea::DoGetPosition(void *AOwner, int, const QSize &ASize, QPoint &AStorePos, QPoint &ADrawPos) const
+bool TYVMarkArea::DoGetPosition(void *AOwner, int, const QSize &ASize, QPoint &AStorePos,
+                                QPoint &ADrawPos) const
 {
     if (IsFill()) {
         AStorePos = FPoint;
@@ -153,7 +154,10 @@ bool TYVMarkArea::DoCanPlace(void *, int, const QPoint &, const QPoint &ADrawPos
 
 TYVArea::TYVArea() : FMark(std::make_unique<TYVMarkArea>(this, -1)) {}
 
-TYVArea::TYVArea(int AFloorIndex) : TXqGraphicObject(AFloorIndex), FMark(std::make_unique<TYVMarkArea>(this, -1)) {}
+TYVArea::TYVArea(int AFloorIndex)
+    : TXqGraphicObject(AFloorIndex), FMark(std::make_unique<TYVMarkArea>(this, -1))
+{
+}
 
 TYVArea::~TYVArea()
 {
@@ -259,17 +263,19 @@ bool TYVArea::InRect(const QRect &ARect) const
     const QPoint b = FNode2->Pos();
     if (ARect.contains(a) || ARect.contains(b))
         return true;
-    const QRect box = RectFromEdges(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()) + 1,
-                                    std::max(a.y(), b.y()) + 1);
+    const QRect box = RectFromEdges(std::min(a.x(), b.x()), std::min(a.y(), b.y()),
+                                    std::max(a.x(), b.x()) + 1, std::max(a.y(), b.y()) + 1);
     return box.intersects(ARect);
 }
 
 bool TYVArea::WayTop(int AFloorIndex) const
 {
-    return (FNode1 != nullptr && FNode1->Floor() > AFloorIndex) || (FNode2 != nullptr && FNode2->Floor() > AFloorIndex);
+    return (FNode1 != nullptr && FNode1->Floor() > AFloorIndex) ||
+           (FNode2 != nullptr && FNode2->Floor() > AFloorIndex);
 }
 
 bool TYVArea::WayBottom(int AFloorIndex) const
 {
-    return (FNode1 != nullptr && FNode1->Floor() < AFloorIndex) || (FNode2 != nullptr && FNode2->Floor() < AFloorIndex);
+    return (FNode1 != nullptr && FNode1->Floor() < AFloorIndex) ||
+           (FNode2 != nullptr && FNode2->Floor() < AFloorIndex);
 }

@@ -165,7 +165,10 @@ const QString &THollant::ClipboardRoot()
     return root;
 }
 
-THollant::THollant(TYV_DrawingSets *ADrawingSets, TFloorList *AFloorList) : TPipeLine(ADrawingSets, AFloorList) {}
+THollant::THollant(TYV_DrawingSets *ADrawingSets, TFloorList *AFloorList)
+    : TPipeLine(ADrawingSets, AFloorList)
+{
+}
 
 THollant::~THollant()
 {
@@ -288,7 +291,9 @@ double RealField(const QHash<QString, QString> &AFields, const char *AName)
 
 bool BoolField(const QHash<QString, QString> &AFields, const char *AName)
 {
-    return AFields.value(QLatin1String(AName)).trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return AFields.value(QLatin1String(AName))
+               .trimmed()
+               .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -375,8 +380,8 @@ void THollant::BufferFromText(const QString &AText)
         isOurs = true;
         while (xml.readNextStartElement()) {
             const QString section = xml.name().toString();
-            if (section == QLatin1String("AreaList") || section == QLatin1String("MarkAreaList")
-                || section == QLatin1String("NodeList")) {
+            if (section == QLatin1String("AreaList") || section == QLatin1String("MarkAreaList") ||
+                section == QLatin1String("NodeList")) {
                 while (xml.readNextStartElement()) {
                     const QString kind = xml.name().toString();
                     const QHash<QString, QString> f = ReadFields(xml);
@@ -400,7 +405,8 @@ void THollant::BufferFromText(const QString &AText)
                         if (type < atHorizontal || type > atRampUp)
                             continue;
                         areas.push_back(std::move(a));
-                    } else if (section == QLatin1String("MarkAreaList") && kind == QLatin1String("TMarkArea")) {
+                    } else if (section == QLatin1String("MarkAreaList") &&
+                               kind == QLatin1String("TMarkArea")) {
                         marks.append(QPoint(IntField(f, "X", -1), IntField(f, "Y", -1)));
                     } else if (section == QLatin1String("NodeList") && kind == QLatin1String("TNode")) {
                         TNode n;

@@ -291,12 +291,14 @@ void TPipeLine::AddBy_Area(const TArea &ASrc)
 
 int TPipeLine::SelectedAreaCount() const
 {
-    return static_cast<int>(std::count_if(Area.begin() + 1, Area.end(), [](const TArea &a) { return a.select; }));
+    return static_cast<int>(
+        std::count_if(Area.begin() + 1, Area.end(), [](const TArea &a) { return a.select; }));
 }
 
 int TPipeLine::SelectedNodeCount() const
 {
-    return static_cast<int>(std::count_if(Node.begin() + 1, Node.end(), [](const TNode &n) { return n.select; }));
+    return static_cast<int>(
+        std::count_if(Node.begin() + 1, Node.end(), [](const TNode &n) { return n.select; }));
 }
 
 int TPipeLine::SelectedEnterNodesCount() const
@@ -340,7 +342,8 @@ QString TPipeLine::GetAreaFullName(int AIndex, bool AWithFloor)
     if (!IsValidArea(AIndex))
         return QString();
     const TArea &area = Area[AIndex];
-    QString result = QStringLiteral("Участок %1 - %2").arg(GetNodeNumString(area.Top1), GetNodeNumString(area.Top2));
+    QString result =
+        QStringLiteral("Участок %1 - %2").arg(GetNodeNumString(area.Top1), GetNodeNumString(area.Top2));
     if (area.HasCalcPoint())
         result += QStringLiteral(" / %1").arg(area.CalcPoint);
     if (AWithFloor)

@@ -4,9 +4,9 @@
 // value records in 1-based arrays (element 0 exists and is never used), so that segments can
 // refer to their end nodes by index as the file formats do.
 // GUI thread only.
+#include "base/uResultInfo.h"
 #include "base/u_BaseObjects.h"
 #include "base/u_ModelTypes.h"
-#include "base/uResultInfo.h"
 #include "flow/u_YV_CalculateL.h"
 #include "plan/MarkUtils.h"
 
@@ -68,8 +68,7 @@ using TIntArray = std::vector<int>;
 
 // A pointer that owns its object and copies it with the record that holds it, so that node
 // records keep value semantics without two records sharing one list.
-template <typename T>
-class TOwnedPtr {
+template <typename T> class TOwnedPtr {
 public:
     TOwnedPtr() = default;
     TOwnedPtr(const TOwnedPtr &AOther) : FPtr(AOther.FPtr ? std::make_unique<T>(*AOther.FPtr) : nullptr) {}
@@ -112,10 +111,10 @@ struct TNode {
     qint32 X = 0;
     qint32 Y = 0;
     quint8 _type = 0;
-    quint8 etag = 0;               // floor number, 1-based
-    qint32 H = 0;                  // persons (entry nodes)
-    quint8 MM = 0;                 // mobility group 0..10
-    double Plch = 0;               // projection area of one person, m2
+    quint8 etag = 0; // floor number, 1-based
+    qint32 H = 0;    // persons (entry nodes)
+    quint8 MM = 0;   // mobility group 0..10
+    double Plch = 0; // projection area of one person, m2
     QString number;
     qint32 numinarray = 0;
     bool activ = false;
@@ -142,7 +141,14 @@ struct TNode {
 };
 
 // Segment kinds.
-enum : quint8 { atHorizontal = 1, atStairDown = 2, atStairUp = 3, atDoorway = 4, atRampDown = 5, atRampUp = 6 };
+enum : quint8 {
+    atHorizontal = 1,
+    atStairDown = 2,
+    atStairUp = 3,
+    atDoorway = 4,
+    atRampDown = 5,
+    atRampUp = 6
+};
 
 struct TArea {
     qint32 Top1 = 0;
@@ -413,8 +419,8 @@ public:
     // Lengths in proportion to a reference segment; False (nothing changed) when the reference
     // has no drawn length or no length, or an index is outside the network.
     bool SetupAreaLength(int cbAreaForScaleItemIndex, int cbWithNumberItemIndex, bool rbAll,
-                         bool rbAllWithZero, bool rbWithNumber, bool CBActivEtag, bool CBdver,
-                         bool CBgor, bool CBLesB, bool CBlesT);
+                         bool rbAllWithZero, bool rbWithNumber, bool CBActivEtag, bool CBdver, bool CBgor,
+                         bool CBLesB, bool CBlesT);
     void GetAreaWidthNoRepeating(TDoubleList &AList) const;
     void GetAreaWidthNoRepeating(QStringList &AList) const;
     // The segment of a node pair (either order) as of the last BuildStruct; 0 when none.

@@ -5,16 +5,16 @@
 #include "base/misc_Geometry.h"
 #include "base/u_YV_DrawingSets.h"
 
+#include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
-#include <QFontMetrics>
-#include <QHash>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -93,12 +93,12 @@ void PaintNodeGlyph(QPainter &APainter, const QPoint &AC, TSpriteKind AKind, int
     const int x = AC.x(), y = AC.y();
     if (AKind == skEnter) {
         APainter.setPen(MakePen(clBlue, 2, false));
-        APainter.drawPolyline(QPolygon{QPoint(x - ARadius + 2, y), QPoint(x + 2, y), QPoint(x, y - 2), QPoint(x, y + 2),
-                                       QPoint(x + 2, y)});
+        APainter.drawPolyline(QPolygon{QPoint(x - ARadius + 2, y), QPoint(x + 2, y), QPoint(x, y - 2),
+                                       QPoint(x, y + 2), QPoint(x + 2, y)});
     } else if (AKind == skExit) {
         APainter.setPen(MakePen(clRed, 2, false));
-        APainter.drawPolyline(QPolygon{QPoint(x + ARadius - 2, y), QPoint(x - 2, y), QPoint(x, y - 2), QPoint(x, y + 2),
-                                       QPoint(x - 2, y)});
+        APainter.drawPolyline(QPolygon{QPoint(x + ARadius - 2, y), QPoint(x - 2, y), QPoint(x, y - 2),
+                                       QPoint(x, y + 2), QPoint(x - 2, y)});
     }
 }
 
@@ -215,7 +215,8 @@ void ClearForDrawing(QImage &AImage, const QRect &AClip, bool AIsFull)
 void RememberPainted(qint64 AOldKey, const QImage &AImage, const QRect &APainted)
 {
     auto &images = PaintedImages();
-    auto slot = std::find_if(images.begin(), images.end(), [&](const TPaintedImage &p) { return p.Key == AOldKey; });
+    auto slot =
+        std::find_if(images.begin(), images.end(), [&](const TPaintedImage &p) { return p.Key == AOldKey; });
     if (slot == images.end()) {
         // The oldest entry goes; the entries are kept newest first.
         slot = images.end() - 1;
@@ -228,8 +229,8 @@ bool SegmentMeets(const QPoint &A, const QPoint &B, const QRect &AClip)
 {
     if (AClip.contains(A) || AClip.contains(B))
         return true;
-    const QRect box = RectFromEdges(std::min(A.x(), B.x()), std::min(A.y(), B.y()), std::max(A.x(), B.x()) + 1,
-                                    std::max(A.y(), B.y()) + 1);
+    const QRect box = RectFromEdges(std::min(A.x(), B.x()), std::min(A.y(), B.y()),
+                                    std::max(A.x(), B.x()) + 1, std::max(A.y(), B.y()) + 1);
     return box.intersects(AClip);
 }
 
@@ -287,7 +288,8 @@ public:
     TRectFiller(QPainter &APainter, QImage &AImage, const QRect &AClip) : FPainter(APainter), FClip(AClip)
     {
         const QImage::Format f = AImage.format();
-        if (f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32 || f == QImage::Format_RGB32) {
+        if (f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32 ||
+            f == QImage::Format_RGB32) {
             FBits = AImage.bits();
             FStride = AImage.bytesPerLine();
         }
@@ -316,7 +318,8 @@ private:
 // Horizontal and vertical lines of width 2 and more are filled as rectangles, one per dash:
 // the coverage of stroking them with flat caps, without the cost of the stroker. Thinner lines
 // take the stroker's own one-pixel rendering. False when the line is not such a line.
-bool FillAxisLine(TRectFiller &AFiller, const QPoint &A, const QPoint &B, int AWidth, bool ADashed, quint32 AColor)
+bool FillAxisLine(TRectFiller &AFiller, const QPoint &A, const QPoint &B, int AWidth, bool ADashed,
+                  quint32 AColor)
 {
     if (AWidth < 2 || A == B || (A.x() != B.x() && A.y() != B.y()))
         return false;
@@ -344,8 +347,8 @@ bool FillAxisLine(TRectFiller &AFiller, const QPoint &A, const QPoint &B, int AW
 }
 
 // One segment line with its arrow towards the second end.
-void DrawSegmentLine(QPainter &APainter, TPenState &APen, TRectFiller &AFiller, const TYV_DrawingSets &ASets, int x1, int y1, int x2, int y2,
-                     bool ADashed, int AWidth, quint32 AColor)
+void DrawSegmentLine(QPainter &APainter, TPenState &APen, TRectFiller &AFiller, const TYV_DrawingSets &ASets,
+                     int x1, int y1, int x2, int y2, bool ADashed, int AWidth, quint32 AColor)
 {
     const QPoint p1(x1, y1), p2(x2, y2);
     const double len = Dist(p1, p2);
@@ -441,7 +444,8 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
         else if (f1 > f2)
             color = f1 == AEtag ? clRed : clBlue;
         const QPoint p1 = pos(a.Top1), p2 = pos(a.Top2);
-        DrawSegmentLine(painter, pen, filler, sets, p1.x(), p1.y(), p2.x(), p2.y(), !a.IsWidthChecked && !IsFull, width, color);
+        DrawSegmentLine(painter, pen, filler, sets, p1.x(), p1.y(), p2.x(), p2.y(),
+                        !a.IsWidthChecked && !IsFull, width, color);
         if (a.Sh == 0 && sets.QuestionMark) {
             const QPoint m(p1.x() - (p1.x() - p2.x()) / 2, p1.y() - (p1.y() - p2.y()) / 2);
             DrawSprite(painter, m, Sprite(skBadge, BadgeRadius, 1, color));
@@ -563,13 +567,16 @@ QRect TPipeLine::CalcExportRect(int AFloorIndex)
     const TYV_DrawingSets *sets = DrawingSets;
     const auto nodeBox = [&](int AIndex) {
         const TNode &n = Node[AIndex];
-        const int r = sets == nullptr ? 0 : (n._type == ntEnter || n._type == ntExit ? sets->ENodeSize : sets->ShUz);
+        const int r =
+            sets == nullptr ? 0 : (n._type == ntEnter || n._type == ntExit ? sets->ENodeSize : sets->ShUz);
         QRect box = RectFromEdges(n.X - r, n.Y - r, n.X + r, n.Y + r);
         if (sets != nullptr && Num_visible)
-            box = box.united(sets->MarkNodeFont.TextRect(n.X + sets->DoNum, n.Y + sets->DoNum, GetNodeNumString(AIndex)));
+            box = box.united(
+                sets->MarkNodeFont.TextRect(n.X + sets->DoNum, n.Y + sets->DoNum, GetNodeNumString(AIndex)));
         if (sets != nullptr && n._type == ntEnter && sets->ShowNumChl)
             box = box.united(sets->MarkNodeFont.TextRect(
-                n.X + sets->DoNum, n.Y + sets->DoNum + static_cast<int>(std::lround(sets->MarkNodeFont.Size * 1.2)),
+                n.X + sets->DoNum,
+                n.Y + sets->DoNum + static_cast<int>(std::lround(sets->MarkNodeFont.Size * 1.2)),
                 QString::number(n.H) + QStringLiteral(" чел.")));
         add(box);
     };
@@ -588,7 +595,8 @@ QRect TPipeLine::CalcExportRect(int AFloorIndex)
     if (sets != nullptr && sets->MarkAreaVisible) {
         for (int k = 0; k < MarkArea->Count(); ++k) {
             TMarkArea *mark = MarkArea->Item(k);
-            if (mark->Owner() == this && IsValidArea(mark->SubIndex()) && Area[mark->SubIndex()].etag == AFloorIndex)
+            if (mark->Owner() == this && IsValidArea(mark->SubIndex()) &&
+                Area[mark->SubIndex()].etag == AFloorIndex)
                 add(mark->ClipRect());
         }
     }

@@ -156,8 +156,8 @@ namespace {
 
 bool StrictlyInside(int x, int y, const QPoint &a, const QPoint &b)
 {
-    return std::min(a.x(), b.x()) < x && x < std::max(a.x(), b.x()) && std::min(a.y(), b.y()) < y
-        && y < std::max(a.y(), b.y());
+    return std::min(a.x(), b.x()) < x && x < std::max(a.x(), b.x()) && std::min(a.y(), b.y()) < y &&
+           y < std::max(a.y(), b.y());
 }
 
 } // namespace
@@ -208,8 +208,8 @@ int TPipeLine::MouseOnArea() const
         if (n1.etag != activ_etag && n2.etag != activ_etag)
             continue;
         // No visited point can be near the mouse when the segment's box is not.
-        if (std::max(n1.X, n2.X) <= mx - w || std::min(n1.X, n2.X) >= mx + w || std::max(n1.Y, n2.Y) <= my - w
-            || std::min(n1.Y, n2.Y) >= my + w)
+        if (std::max(n1.X, n2.X) <= mx - w || std::min(n1.X, n2.X) >= mx + w ||
+            std::max(n1.Y, n2.Y) <= my - w || std::min(n1.Y, n2.Y) >= my + w)
             continue;
         const qint64 dx = qint64(n2.X) - n1.X;
         const qint64 dy = qint64(n2.Y) - n1.Y;
@@ -316,8 +316,8 @@ bool TPipeLine::moveAN()
     auto steps = [](int AExcess) { return (AExcess + GridStep - 1) / GridStep * GridStep; };
 
     const QRect bounds = place(offset);
-    if (bounds.left() < plan.left() || bounds.right() > plan.right() || bounds.top() < plan.top()
-        || bounds.bottom() > plan.bottom()) {
+    if (bounds.left() < plan.left() || bounds.right() > plan.right() || bounds.top() < plan.top() ||
+        bounds.bottom() > plan.bottom()) {
         // Pass 2 shortens the drag by the overshoot. Snapping truncates toward zero, so at the
         // left and top edges the unsnapped positions are brought to the edge: a node just
         // outside would otherwise snap outside again.
@@ -533,14 +533,15 @@ QString TPipeLine::GetAreaHintText(int AIndex)
         return QString();
     const TArea &a = Area[AIndex];
     QStringList lines;
-    lines << QStringLiteral("Участок № ") + GetAreaNumString(AIndex) + QStringLiteral(" (") + a.GetAreaType()
-            + QLatin1Char(')');
+    lines << QStringLiteral("Участок № ") + GetAreaNumString(AIndex) + QStringLiteral(" (") +
+                 a.GetAreaType() + QLatin1Char(')');
     const int f1 = NodeEtag(a.Top1);
     const int f2 = NodeEtag(a.Top2);
     if (f1 != f2) {
         const int other = f1 == activ_etag ? f2 : f1;
         const int remaining = f1 == activ_etag ? f1 : f2;
-        lines << (other > remaining ? QStringLiteral("Спуск с ") : QStringLiteral("Спуск на ")) + GetEtagCaption(other);
+        lines << (other > remaining ? QStringLiteral("Спуск с ") : QStringLiteral("Спуск на ")) +
+                     GetEtagCaption(other);
     }
     lines << QStringLiteral("Длина : ") + FloatToStr(a.l) << QStringLiteral("Ширина : ") + FloatToStr(a.Sh);
     lines << (a.HasCalcPoint() ? QStringLiteral("Расчетная точка: ") + a.CalcPoint

@@ -56,7 +56,8 @@ public:
         bool ok = false;
         const int value = text.toInt(&ok);
         if (!ok)
-            throw EQvError(QStringLiteral("Файл сети повреждён: \"%1\" не целое число (строка %2)").arg(text).arg(FPos));
+            throw EQvError(
+                QStringLiteral("Файл сети повреждён: \"%1\" не целое число (строка %2)").arg(text).arg(FPos));
         return value;
     }
 
@@ -98,8 +99,8 @@ bool TPipeLine::LoadFromFile(const QString &fileName)
     try {
         const QString version = in.Remaining() > 0 ? in.Line().trimmed() : QString();
         int ver = 0;
-        if (version.size() == 2 && version[0] == QLatin1Char('v') && version[1] >= QLatin1Char('4')
-            && version[1] <= QLatin1Char('8'))
+        if (version.size() == 2 && version[0] == QLatin1Char('v') && version[1] >= QLatin1Char('4') &&
+            version[1] <= QLatin1Char('8'))
             ver = version[1].digitValue();
 
         int wSpaceG = 0, wSpaceV = 0;
@@ -129,7 +130,8 @@ bool TPipeLine::LoadFromFile(const QString &fileName)
         const int nodeLines = ver >= 4 ? 9 : 8;
         // Each record needs its lines: a count beyond what the file holds is damage, not a size.
         if (nodeCount < 0 || qint64(nodeCount) * nodeLines > in.Remaining())
-            throw EQvError(QStringLiteral("Файл сети повреждён: неверное количество узлов (%1)").arg(nodeCount));
+            throw EQvError(
+                QStringLiteral("Файл сети повреждён: неверное количество узлов (%1)").arg(nodeCount));
         const int maxFloor = std::max(floors, 1);
         QStringList dropped;
 
@@ -159,7 +161,8 @@ bool TPipeLine::LoadFromFile(const QString &fileName)
         in.Skip();
         const int areaLines = 6 + (ver >= 5 ? 1 : 0) + (ver >= 6 ? 1 : 0);
         if (areaCount < 0 || qint64(areaCount) * areaLines > in.Remaining())
-            throw EQvError(QStringLiteral("Файл сети повреждён: неверное количество участков (%1)").arg(areaCount));
+            throw EQvError(
+                QStringLiteral("Файл сети повреждён: неверное количество участков (%1)").arg(areaCount));
         TAreaArray areas(1);
         areas.reserve(size_t(areaCount) + 1);
         QHash<int, int> newIndex; // file index -> index kept
@@ -173,7 +176,8 @@ bool TPipeLine::LoadFromFile(const QString &fileName)
             a._type = static_cast<quint8>(std::clamp(in.Int(), 0, 255));
             a.IsWidthChecked = true;
             if (ver >= 5)
-                a.IsWidthChecked = in.Line().trimmed().compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+                a.IsWidthChecked =
+                    in.Line().trimmed().compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
             if (ver >= 6) {
                 const int calcPoint = in.Int();
                 if (calcPoint > 0)
@@ -219,7 +223,8 @@ bool TPipeLine::LoadFromFile(const QString &fileName)
                 const int x = sep < 0 ? 0 : text.left(sep).toInt(&okX);
                 const int y = sep < 0 ? 0 : text.mid(sep + 1).toInt(&okY);
                 if (!okX || !okY)
-                    throw EQvError(QStringLiteral("Файл сети повреждён: неверный отступ подложки этажа %1").arg(k));
+                    throw EQvError(
+                        QStringLiteral("Файл сети повреждён: неверный отступ подложки этажа %1").arg(k));
                 offsets[k] = QPoint(x, y);
                 if (ver >= 8) {
                     const QString rot = in.Line().trimmed();
@@ -227,7 +232,9 @@ bool TPipeLine::LoadFromFile(const QString &fileName)
                     if (!rot.isEmpty()) {
                         r = StrToFloatDefDotComma(rot, std::nan(""));
                         if (!std::isfinite(r))
-                            throw EQvError(QStringLiteral("Файл сети повреждён: неверный поворот подложки этажа %1").arg(k));
+                            throw EQvError(
+                                QStringLiteral("Файл сети повреждён: неверный поворот подложки этажа %1")
+                                    .arg(k));
                     }
                     rotations[k] = static_cast<float>(r);
                 }
@@ -291,15 +298,18 @@ bool TPipeLine::SaveToFile(const QString &fileName)
           << QStringLiteral("Ширина участка по умолчанию:") << FloatToStr(DefaultLineWidth)
           << QStringLiteral("Количество узлов:") << QString::number(GetNodeSize())
           << QStringLiteral("Количество участков:") << QString::number(GetAreaSize())
-          << QStringLiteral("Количество этажей:") << QString::number(etag_num) << QStringLiteral("Активный этаж:")
-          << QString::number(activ_etag) << BoolLine(DrawingSets != nullptr && DrawingSets->raz_vr)
-          << QStringLiteral("Данные по узлам:");
+          << QStringLiteral("Количество этажей:") << QString::number(etag_num)
+          << QStringLiteral("Активный этаж:") << QString::number(activ_etag)
+          << BoolLine(DrawingSets != nullptr && DrawingSets->raz_vr) << QStringLiteral("Данные по узлам:");
     for (int i = 1; i <= GetNodeSize(); ++i) {
         const TNode &n = Node[i];
         lines << QString::number(n._type) << QString::number(n.etag) << QString::number(n.H)
-              << QString::number(n.Size) << FloatToStr(n.Plch) << QString::number(n.X) << QString::number(n.Y)
+              << QString::number(n.Size) << FloatToStr(n.Plch) << QString::number(n.X)
+              << QString::number(n.Y)
               // A line end inside the name would shift every line after it.
-              << QString(n.number).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '))
+              << QString(n.number)
+                     .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                     .replace(QLatin1Char('\n'), QLatin1Char(' '))
               << QString::number(n.MM);
     }
     lines << QStringLiteral("Данные по участкам:");
@@ -314,8 +324,8 @@ bool TPipeLine::SaveToFile(const QString &fileName)
             else
                 badNames << a.CalcPoint;
         }
-        lines << QString::number(a.Top1) << QString::number(a.Top2) << QString::number(a.etag) << FloatToStr(a.l)
-              << FloatToStr(a.Sh) << QString::number(a._type)
+        lines << QString::number(a.Top1) << QString::number(a.Top2) << QString::number(a.etag)
+              << FloatToStr(a.l) << FloatToStr(a.Sh) << QString::number(a._type)
               << (a.IsWidthChecked ? QStringLiteral("True") : QStringLiteral("False")) << calcPoint;
     }
     QStringList marks;
@@ -333,7 +343,9 @@ bool TPipeLine::SaveToFile(const QString &fileName)
               << FloatToStr(RotationList[k]);
     lines << QStringLiteral("Этажи EtagList");
     for (int k = 1; k <= etag_num; ++k)
-        lines << QString(EtagList[k].Name).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lines << QString(EtagList[k].Name)
+                     .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                     .replace(QLatin1Char('\n'), QLatin1Char(' '));
 
     QByteArray bytes;
     for (const QString &line : lines) {
@@ -354,7 +366,8 @@ bool TPipeLine::SaveToFile(const QString &fileName)
     }
     if (!ok) {
         if (OnFileMessage)
-            OnFileMessage(QStringLiteral("Ошибка сохранения проекта!\r\nВозможно у вас отсутствуют права записи на жесткий диск"));
+            OnFileMessage(QStringLiteral(
+                "Ошибка сохранения проекта!\r\nВозможно у вас отсутствуют права записи на жесткий диск"));
         return false;
     }
     FileName = fileName;

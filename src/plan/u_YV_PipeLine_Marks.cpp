@@ -24,8 +24,8 @@ QString TMarkArea::DoGetText(void *AOwner, int ASubIndex) const
     if (net == nullptr || !net->IsValidArea(ASubIndex))
         return QString();
     const TArea &a = net->Area[ASubIndex];
-    return FormatFloat(QStringLiteral("0.##"), a.l) + QStringLiteral(" / ")
-        + FormatFloat(QStringLiteral("0.##;;?"), a.Sh);
+    return FormatFloat(QStringLiteral("0.##"), a.l) + QStringLiteral(" / ") +
+           FormatFloat(QStringLiteral("0.##;;?"), a.Sh);
 }
 
 bool TMarkArea::DoPointLink(void *AOwner, int ASubIndex, QPoint &APoint) const
@@ -115,7 +115,8 @@ void TPipeLine::MarkMoveOwnedBy(const QPoint &AOffset)
 {
     for (int i = 0; i < MarkArea->Count(); ++i) {
         TMarkArea *mark = MarkArea->Item(i);
-        if (!mark->IsFill() || mark->Owner() != this || !IsValidArea(mark->SubIndex()) || !Area[mark->SubIndex()].select)
+        if (!mark->IsFill() || mark->Owner() != this || !IsValidArea(mark->SubIndex()) ||
+            !Area[mark->SubIndex()].select)
             continue;
         // A label that cannot follow goes back to its default place.
         if (!mark->Move(AOffset.x(), AOffset.y()))

@@ -46,7 +46,7 @@ void TPipeLine::BuildStruct()
         size_t Next; // half-steps: segment Next / 2, its Top1 side (even) or Top2 side (odd)
     };
     std::vector<TFrame> stack;
-    std::vector<int> path;     // node indexes from the exit to the present node
+    std::vector<int> path; // node indexes from the exit to the present node
     std::vector<int> visited(static_cast<size_t>(nodeCount) + 1, 0); // exit index of the last walk
     stack.reserve(64);
     path.reserve(64);
@@ -201,9 +201,8 @@ TReport *TPipeLine::FindNodeReportData(int NodeIndex1, int NodeIndex2) const
 {
     for (size_t i = 1; i < Report.size(); ++i) {
         TReport *row = Report[i].get();
-        if (row
-            && ((row->InpIndex == NodeIndex1 && row->OutpIndex == NodeIndex2)
-                || (row->InpIndex == NodeIndex2 && row->OutpIndex == NodeIndex1)))
+        if (row && ((row->InpIndex == NodeIndex1 && row->OutpIndex == NodeIndex2) ||
+                    (row->InpIndex == NodeIndex2 && row->OutpIndex == NodeIndex1)))
             return row;
     }
     return nullptr;
@@ -304,9 +303,10 @@ bool TPipeLine::SetupAreaLength(int cbAreaForScaleItemIndex, int cbWithNumberIte
             if (i == r)
                 continue;
             const TArea &a = Area[i];
-            const bool kindOn = (a._type == atHorizontal && CBgor) || (a._type == atStairDown && CBLesB)
-                || (a._type == atStairUp && CBlesT) || (a._type == atDoorway && CBdver);
-            if (!kindOn || (rbAllWithZero && a.l != 0) || (CBActivEtag && a.etag != activ_etag) || drawn(i) < 0)
+            const bool kindOn = (a._type == atHorizontal && CBgor) || (a._type == atStairDown && CBLesB) ||
+                                (a._type == atStairUp && CBlesT) || (a._type == atDoorway && CBdver);
+            if (!kindOn || (rbAllWithZero && a.l != 0) || (CBActivEtag && a.etag != activ_etag) ||
+                drawn(i) < 0)
                 continue;
             Area[i].l = scaled(i);
         }

@@ -63,7 +63,8 @@ TClonableObject *TScenarioMapping::Sync(const TClonableObject *ASrcObject, bool 
             found->Assign(ASrcObject);
         return found;
     }
-    std::unique_ptr<TClonableObject> created = AIsAssign ? ASrcObject->CloneAll() : ASrcObject->CreateObject();
+    std::unique_ptr<TClonableObject> created =
+        AIsAssign ? ASrcObject->CloneAll() : ASrcObject->CreateObject();
     TClonableObject *result = created.get();
     Add(result, ASrcObject->ID());
     FCreated.emplace(result, std::move(created));

@@ -31,18 +31,17 @@ constexpr quint32 clObstacle = 0x64D2691Eu;
 constexpr quint32 clRail = 0xFF007F7Fu;
 constexpr quint32 clArrow = 0xFF007F00u;
 // Stored settings colours (red in the low byte) of the individual-flow objects.
-constexpr int BorderColor = 0x7F0000;   // 0x00007F as RGB
-constexpr int EntryColor = 0xE22B8A;    // 0x8A2BE2
-constexpr int SafeColor = 0x2FFFAD;     // 0xADFF2F
-constexpr int StairColor = 0x7F7F00;    // 0x007F7F
+constexpr int BorderColor = 0x7F0000;    // 0x00007F as RGB
+constexpr int EntryColor = 0xE22B8A;     // 0x8A2BE2
+constexpr int SafeColor = 0x2FFFAD;      // 0xADFF2F
+constexpr int StairColor = 0x7F7F00;     // 0x007F7F
 constexpr int InspectorColor = 0x00A5FF; // 0xFFA500
-constexpr int SizeColor = 0x007F00;     // 0x007F00
+constexpr int SizeColor = 0x007F00;      // 0x007F00
 
 QColor Argb(quint32 AColor)
 {
     return QColor::fromRgba(AColor);
 }
-
 
 QPen MakePen(quint32 AColor, double AWidth)
 {
@@ -376,8 +375,8 @@ void TXqPainter::DrawScaleLine(QImage &ABmp32)
     painter.drawPolyline(line);
 }
 
-void TXqPainter::DrawPolygonObject(QPainter &APainter, const QPolygon &ABounds, bool AHatch, quint32 ALineColor,
-                                   quint32 AFillColor)
+void TXqPainter::DrawPolygonObject(QPainter &APainter, const QPolygon &ABounds, bool AHatch,
+                                   quint32 ALineColor, quint32 AFillColor)
 {
     const int n = ABounds.size();
     if (n < 2)
@@ -395,8 +394,8 @@ void TXqPainter::DrawPolygonObject(QPainter &APainter, const QPolygon &ABounds, 
         return;
     }
     QRect rect;
-    if (FDirect != nullptr && FDirect->Valid() && APainter.transform().isIdentity() && !APainter.hasClipping() &&
-        AxisRectangle(ABounds, rect)) {
+    if (FDirect != nullptr && FDirect->Valid() && APainter.transform().isIdentity() &&
+        !APainter.hasClipping() && AxisRectangle(ABounds, rect)) {
         FDirect->Blend(rect, AFillColor);
         if (AHatch)
             FDirect->Blend(rect, clRed32, Qt::DiagCrossPattern);
@@ -426,7 +425,8 @@ void TXqPainter::DrawPolygonObject(QPainter &APainter, const QPolygon &ABounds, 
 
 TXqColors TXqPainter::RoomColors(const TGraphicRoom *ARoom) const
 {
-    const bool onFire = ARoom->FetchFire() || (ARoom->UnionRoom() != nullptr && ARoom->UnionRoom()->FetchFire());
+    const bool onFire =
+        ARoom->FetchFire() || (ARoom->UnionRoom() != nullptr && ARoom->UnionRoom()->FetchFire());
     if (FIsShowFireSite && onFire)
         return {clFireFill, clFireLine};
     const int color = FGlobalState == nullptr ? 0 : FGlobalState->RoomParams().RoomColor;
@@ -572,13 +572,14 @@ void TXqPainter::DrawSafeArea(QPainter &APainter, const TXqPolygonObject *AObjec
     const QString name = AObject->GetName();
     const QRect r = AObject->BoundsRect();
     const QSize ts = APainter.fontMetrics().size(Qt::TextSingleLine, name);
-    TGr32Helper::RenderText(APainter, r.x() + (r.width() - ts.width()) / 2, r.y() + (r.height() - ts.height()) / 2,
-                            name, SettingsColorToArgb(f.Color, 255));
+    TGr32Helper::RenderText(APainter, r.x() + (r.width() - ts.width()) / 2,
+                            r.y() + (r.height() - ts.height()) / 2, name, SettingsColorToArgb(f.Color, 255));
 }
 
 void TXqPainter::DrawBorder(QPainter &APainter, const TXqPolygonObject *AObject)
 {
-    DrawPolygonObject(APainter, AObject->Bounds, false, SettingsColorToArgb(BorderColor, AlphaOneAndHalf(TranspDoor())),
+    DrawPolygonObject(APainter, AObject->Bounds, false,
+                      SettingsColorToArgb(BorderColor, AlphaOneAndHalf(TranspDoor())),
                       SettingsColorToArgb(BorderColor, 0));
 }
 
@@ -927,8 +928,10 @@ QRect TXqPainter::CalcExportRect()
     const QRect r = FGraphicXq->CalcExportRect(FGraphicXq->ActiveFloor(), true, true, false);
     if (r.isEmpty())
         return r;
-    const QSize size = FLayerMain.Image.isNull() ? QSize(MaxBitmapWidth(), MaxBitmapHeight()) : FLayerMain.Image.size();
-    return RectFromEdges(std::max(0, r.x() - 15), std::max(0, r.y() - 15), std::min(size.width(), RectRight(r) + 15),
+    const QSize size =
+        FLayerMain.Image.isNull() ? QSize(MaxBitmapWidth(), MaxBitmapHeight()) : FLayerMain.Image.size();
+    return RectFromEdges(std::max(0, r.x() - 15), std::max(0, r.y() - 15),
+                         std::min(size.width(), RectRight(r) + 15),
                          std::min(size.height(), RectBottom(r) + 15));
 }
 

@@ -165,8 +165,8 @@ private:
     QString FBackgImgFileName;
     // The image DrawMain is drawing on, for the direct rectangle fills; nullptr otherwise.
     const TDirectImage *FDirect = nullptr;
-    TGraphicXQ *FGraphicXq = nullptr; // not owned
-    IPlanScene *FScen = nullptr; // not owned
+    TGraphicXQ *FGraphicXq = nullptr;     // not owned
+    IPlanScene *FScen = nullptr;          // not owned
     TGlobalState *FGlobalState = nullptr; // not owned
     QSize ScenSize{0, 0};
     TPlanLayer FLayerMain;

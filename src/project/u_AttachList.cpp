@@ -73,12 +73,11 @@ QString UniqueAttachFileName(const QString &AFileName)
 
 bool IsEmbeddableExt(const QString &AFileName)
 {
-    static const QStringList exts = {QStringLiteral("wmf"), QStringLiteral("emf"),  QStringLiteral("ico"),
-                                     QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("png"),
-                                     QStringLiteral("gif"), QStringLiteral("jpeg"), QStringLiteral("jpg"),
-                                     QStringLiteral("bmp"), QStringLiteral("doc"),  QStringLiteral("docx"),
-                                     QStringLiteral("rtf"), QStringLiteral("txt"),  QStringLiteral("xls"),
-                                     QStringLiteral("xlsx")};
+    static const QStringList exts = {
+        QStringLiteral("wmf"), QStringLiteral("emf"), QStringLiteral("ico"), QStringLiteral("tiff"),
+        QStringLiteral("tif"), QStringLiteral("png"), QStringLiteral("gif"), QStringLiteral("jpeg"),
+        QStringLiteral("jpg"), QStringLiteral("bmp"), QStringLiteral("doc"), QStringLiteral("docx"),
+        QStringLiteral("rtf"), QStringLiteral("txt"), QStringLiteral("xls"), QStringLiteral("xlsx")};
     const QString suffix = QFileInfo(AFileName).suffix().toLower();
     return !suffix.isEmpty() && exts.contains(suffix);
 }
@@ -125,7 +124,8 @@ void TAttachItem::SetFileName(const QString &AValue)
 
 // ---- TAttachList ----------------------------------------------------------------------------------
 
-TAttachList::TAttachList(const QString &ADirectory) : FDirectory(WithDelimiter(QDir::fromNativeSeparators(ADirectory)))
+TAttachList::TAttachList(const QString &ADirectory)
+    : FDirectory(WithDelimiter(QDir::fromNativeSeparators(ADirectory)))
 {
 }
 

@@ -106,7 +106,8 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
         TXmlReadContext context;
         context.FloorCount = plan->FloorCount();
         LoadLegacyIsmXml(plan, WithExtension(fireFile, QStringLiteral(".ismxq")), context);
-        if (!AModel->HollantNil() && QFileInfo(evacFile).isFile() && !AModel->Hollant()->LoadFromFile(evacFile))
+        if (!AModel->HollantNil() && QFileInfo(evacFile).isFile() &&
+            !AModel->Hollant()->LoadFromFile(evacFile))
             throw EQvError(QStringLiteral("Ошибка чтения файла сети: ") + QDir::toNativeSeparators(evacFile));
         AlignFloorCounts(AModel);
         LoadLegacyBackImages(AModel, evacFile, fromFireFile);
@@ -118,15 +119,19 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
     } else {
         const QString dir = AModel->TempDir();
         if (!ClearDir(dir))
-            throw EQvError(QStringLiteral("Не удалось очистить временную папку: ") + QDir::toNativeSeparators(dir));
+            throw EQvError(QStringLiteral("Не удалось очистить временную папку: ") +
+                           QDir::toNativeSeparators(dir));
         if (!UnzipToDir(AFileName, dir))
-            throw EQvError(QStringLiteral("Ошибка при открытии файла: ") + QDir::toNativeSeparators(AFileName));
+            throw EQvError(QStringLiteral("Ошибка при открытии файла: ") +
+                           QDir::toNativeSeparators(AFileName));
         const QString xml = QDir(dir).filePath(QStringLiteral("fireModel.xml"));
         if (!QFileInfo(xml).isFile())
-            throw EQvError(QStringLiteral("Ошибка при открытии файла: ") + QDir::toNativeSeparators(AFileName));
+            throw EQvError(QStringLiteral("Ошибка при открытии файла: ") +
+                           QDir::toNativeSeparators(AFileName));
         LoadFireModelXml(AModel, xml);
         QFile::remove(xml);
-        if (TBackImageList *images = AModel->BackImages(); images != nullptr && AModel->FloorList() != nullptr) {
+        if (TBackImageList *images = AModel->BackImages();
+            images != nullptr && AModel->FloorList() != nullptr) {
             TFloorList *floors = AModel->FloorList();
             for (int i = 0; i < floors->Count(); ++i)
                 images->AddImagePath(floors->GetItem(i)->SourceBackgImgFileName());
@@ -161,8 +166,9 @@ void LoadLegacyBackImages(TFireModel *AModel, const QString &AEvacFileName, bool
     if (images == nullptr || floors == nullptr)
         return;
     const THollant *net = AModel->HollantNil() ? nullptr : AModel->Hollant();
-    const QString stem = AEvacFileName.size() >= 3 ? AEvacFileName.left(AEvacFileName.size() - 3) + QStringLiteral("im")
-                                                   : QString();
+    const QString stem = AEvacFileName.size() >= 3
+                             ? AEvacFileName.left(AEvacFileName.size() - 3) + QStringLiteral("im")
+                             : QString();
     for (int i = 0; i < floors->Count(); ++i) {
         TFloor *floor = floors->GetItem(i);
         const int k = i + 1;
@@ -171,7 +177,8 @@ void LoadLegacyBackImages(TFireModel *AModel, const QString &AEvacFileName, bool
         bool added = false;
         QImage image;
         if (!floor->SourceBackgImg().isEmpty() && (AFromFireFile || !pictureExists)) {
-            if (ImageFromStream(floor->SourceBackgImg(), floor->SourceBackgImgFileExt(), images->Directory(), image)) {
+            if (ImageFromStream(floor->SourceBackgImg(), floor->SourceBackgImgFileExt(), images->Directory(),
+                                image)) {
                 images->Add(&image);
                 added = true;
             }
@@ -189,7 +196,8 @@ void LoadLegacyBackImages(TFireModel *AModel, const QString &AEvacFileName, bool
         }
         floor->SourceBackgImg().clear();
         if (added) {
-            floor->SetSourceBackgImgFileName(QFileInfo(images->GetImageFileName(images->Count() - 1)).fileName());
+            floor->SetSourceBackgImgFileName(
+                QFileInfo(images->GetImageFileName(images->Count() - 1)).fileName());
         } else {
             // No picture, or one that cannot be read: the floor goes without.
             images->Add(nullptr);

@@ -43,7 +43,8 @@ void WriteAboutProgram(TXmlOut ARoot)
     QString product;
     if (!GetFileVersionAndProduct(exe, major, minor, release, build, product))
         major = minor = release = build = 0;
-    XmlWriteText(node, "Version", QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build));
+    XmlWriteText(node, "Version",
+                 QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build));
     XmlWriteText(node, "ExePath", exe);
     XmlWriteText(node.append_child("SettingsIniXQ"), "Path", QString());
     XmlWriteText(node.append_child("SettingsIniYV"), "Path", QString());
@@ -115,7 +116,8 @@ void ReadGlobalState(pugi::xml_node ANode)
     if (const pugi::xml_node r = XmlChild(ANode, "RoomParams")) {
         TRoomParams room = state.RoomParams();
         room.RoomColor = ReadInt(r, "RoomColor", room.RoomColor);
-        room.RoomColorTransp = static_cast<std::uint8_t>(XmlReadIntRange(r, "RoomColorTransp", room.RoomColorTransp, 0, 255));
+        room.RoomColorTransp =
+            static_cast<std::uint8_t>(XmlReadIntRange(r, "RoomColorTransp", room.RoomColorTransp, 0, 255));
         ReadFont(r, "MarkFont", room.MarkFont);
         state.SetRoomParams(room);
     }
@@ -124,7 +126,8 @@ void ReadGlobalState(pugi::xml_node ANode)
         door.DoorColor1 = ReadInt(d, "DoorColor1", door.DoorColor1);
         door.DoorColor2 = ReadInt(d, "DoorColor2", door.DoorColor2);
         door.DoorColor3 = ReadInt(d, "DoorColor3", door.DoorColor3);
-        door.DoorColorTransp = static_cast<std::uint8_t>(XmlReadIntRange(d, "DoorColorTransp", door.DoorColorTransp, 0, 255));
+        door.DoorColorTransp =
+            static_cast<std::uint8_t>(XmlReadIntRange(d, "DoorColorTransp", door.DoorColorTransp, 0, 255));
         door.WindowColor = ReadInt(d, "WindowColor", door.WindowColor);
         state.SetDoorParams(door);
     }
@@ -220,7 +223,8 @@ void WriteHead(TFMScenario *AScenario, TXmlOut ARoot)
     TCommonFMOptions *options = AScenario->CommonFMOptions();
     TXmlOut common = ARoot.append_child("CommonFMOptions");
     XmlWriteInt(common, "YVModelType", options->YVModelType());
-    XmlWriteInt(common.append_child("CommonXQOptions"), "ScalingOption", options->CommonXQOptions()->ScalingOption());
+    XmlWriteInt(common.append_child("CommonXQOptions"), "ScalingOption",
+                options->CommonXQOptions()->ScalingOption());
     WriteAboutThisFile(ARoot);
     WriteAboutProgram(ARoot);
     WriteGlobalState(ARoot, AScenario->FetchBaseModel(), options->YVModelType());
@@ -266,8 +270,9 @@ void ReadCommonOptions(TFMScenario *AScenario, pugi::xml_node ACommon)
     XmlReadInt(ACommon, "YVModelType", yvHollant);
     options->SetYVModelType(yvHollant);
     TCommonXQOptions *xq = options->CommonXQOptions();
-    xq->SetScalingOption(static_cast<TScalingOption>(XmlReadIntRange(
-        XmlChild(ACommon, "CommonXQOptions"), "ScalingOption", xq->ScalingOption(), soNone, soFromCenterPoint)));
+    xq->SetScalingOption(
+        static_cast<TScalingOption>(XmlReadIntRange(XmlChild(ACommon, "CommonXQOptions"), "ScalingOption",
+                                                    xq->ScalingOption(), soNone, soFromCenterPoint)));
 }
 
 void ReadFloors(TFMScenario *AScenario, pugi::xml_node AFloors, TXmlReadContext &AContext)
@@ -283,7 +288,8 @@ int ReadVersion(pugi::xml_node AAbout)
 }
 
 // The K-th variant element: the initial data first, then the models in their order.
-void ReadModelAt(TFMScenario *AScenario, int AK, pugi::xml_node AElement, int AVersion, TXmlReadContext &AContext)
+void ReadModelAt(TFMScenario *AScenario, int AK, pugi::xml_node AElement, int AVersion,
+                 TXmlReadContext &AContext)
 {
     TFireModel *model = AScenario->GetModel(AK - 1);
     if (model == nullptr)
@@ -293,8 +299,7 @@ void ReadModelAt(TFMScenario *AScenario, int AK, pugi::xml_node AElement, int AV
 
 // The elements read before the variants, in their order. AWith(name, read) calls read with the
 // root's child of that name, a null node when there is none; returns the file's version.
-template <typename F>
-int ReadHead(TFMScenario *AScenario, TXmlReadContext &AContext, const F &AWith)
+template <typename F> int ReadHead(TFMScenario *AScenario, TXmlReadContext &AContext, const F &AWith)
 {
     AWith("CommonFMOptions", [&](pugi::xml_node AElement) { ReadCommonOptions(AScenario, AElement); });
     AWith("GlobalState", [&](pugi::xml_node AElement) { ReadGlobalState(AElement); });
@@ -310,9 +315,8 @@ void ReadDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlRe
     TUndoDisableGuard undoOff(AScenario);
     TXmlReadScope scope(ADoc);
     const pugi::xml_node root = ADoc.document_element();
-    const int version = ReadHead(AScenario, AContext, [&](const char *AName, const auto &ARead) {
-        ARead(XmlChild(root, AName));
-    });
+    const int version = ReadHead(AScenario, AContext,
+                                 [&](const char *AName, const auto &ARead) { ARead(XmlChild(root, AName)); });
 
     int k = 0;
     XmlForEachElement(root, [&](pugi::xml_node AElement) {
@@ -401,7 +405,8 @@ void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &AD
     ReadDocument(AScenario, ADoc, AContext, nullptr, {});
 }
 
-void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, const std::function<void(TXmlOut)> &AWriteTail)
+void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName,
+                       const std::function<void(TXmlOut)> &AWriteTail)
 {
     // The same text as WriteFMScenarioDocument prints, streamed into the file: no tree is built.
     TXmlFileWriter file(AFileName);

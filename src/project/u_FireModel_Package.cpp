@@ -51,7 +51,8 @@ void CopyDirTree(const QString &ASource, const QString &ATarget)
     const QDir source(ASource);
     if (!QDir().mkpath(ATarget))
         throw EQvError(QStringLiteral("Не удалось создать папку: ") + QDir::toNativeSeparators(ATarget));
-    QDirIterator it(ASource, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+    QDirIterator it(ASource,
+                    QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -141,7 +142,8 @@ QString TFMScenario::GetReportFileName() const
 QString TFMScenario::GetXqResultFileName(const TFireModel *AFireModel) const
 {
     QV_CHECK(AFireModel != nullptr);
-    return GetResultPath() + QStringLiteral("XqScen") + QString::number(AFireModel->ID()) + QStringLiteral(".xqresult");
+    return GetResultPath() + QStringLiteral("XqScen") + QString::number(AFireModel->ID()) +
+           QStringLiteral(".xqresult");
 }
 
 QString TFMScenario::GetXqResultShortXmlFileName(const TFireModel *AFireModel) const
@@ -154,7 +156,8 @@ QString TFMScenario::GetXqResultShortXmlFileName(const TFireModel *AFireModel) c
 QString TFMScenario::GetIsmResultFileName(const TFireModel *AFireModel) const
 {
     QV_CHECK(AFireModel != nullptr);
-    return GetResultPath() + QStringLiteral("IsmScen") + QString::number(AFireModel->ID()) + QStringLiteral(".ismresult");
+    return GetResultPath() + QStringLiteral("IsmScen") + QString::number(AFireModel->ID()) +
+           QStringLiteral(".ismresult");
 }
 
 // ---- individual-flow results ------------------------------------------------------------------
@@ -200,7 +203,8 @@ void TFMScenario::SaveToFile(const QString &AFileName)
     QV_CHECK(!FTempDir.isEmpty() && FBackImages != nullptr);
     if (AFileName.isEmpty())
         throw EQvError(QStringLiteral("Не указано имя файла проекта"));
-    const QString target = QFileInfo(PackageFileName(QDir::fromNativeSeparators(AFileName))).absoluteFilePath();
+    const QString target =
+        QFileInfo(PackageFileName(QDir::fromNativeSeparators(AFileName))).absoluteFilePath();
     const QString savePath = GetSavePath();
     {
         TDirRemover removeSavePath(savePath);
@@ -208,7 +212,8 @@ void TFMScenario::SaveToFile(const QString &AFileName)
         // Every floor names its picture by the file of its picture-list entry, so that the
         // package reopens with the pictures the user sees now.
         for (int i = 0; i < FFloorList->Count(); ++i)
-            FFloorList->GetItem(i)->SetSourceBackgImgFileName(QFileInfo(FBackImages->GetImageFileName(i)).fileName());
+            FFloorList->GetItem(i)->SetSourceBackgImgFileName(
+                QFileInfo(FBackImages->GetImageFileName(i)).fileName());
         const QString resultPath = GetResultPath();
         QDir().mkpath(resultPath);
         SaveIsmResult(nullptr);
@@ -317,7 +322,8 @@ void TFMScenario::ReadFile(const QString &AFileName)
     // A package written with its pictures under another folder number still finds them.
     const QDir imageDir(FBackImages->Directory());
     QStringList otherImageDirs;
-    for (const QFileInfo &info : QDir(FTempDir).entryInfoList({QStringLiteral("tmp_Images_*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QFileInfo &info :
+         QDir(FTempDir).entryInfoList({QStringLiteral("tmp_Images_*")}, QDir::Dirs | QDir::NoDotAndDotDot))
         if (info.absoluteFilePath() != imageDir.absolutePath())
             otherImageDirs << info.absoluteFilePath();
     for (int i = 0; i < FFloorList->Count(); ++i) {

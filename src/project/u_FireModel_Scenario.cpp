@@ -124,7 +124,8 @@ bool BothHavePlans(const TFireModel &ATarget, const TFireModel *ASource)
 
 // ---- propagation into one scenario ------------------------------------------------------------
 
-void XQ_SyncObjectAdd(TFireModel &ATarget, TFireModel *srcModel, TTDItemType AObjectType, TClonableObject *AObject)
+void XQ_SyncObjectAdd(TFireModel &ATarget, TFireModel *srcModel, TTDItemType AObjectType,
+                      TClonableObject *AObject)
 {
     if (!BothHavePlans(ATarget, srcModel) || AObject == nullptr)
         return;
@@ -367,8 +368,8 @@ TFireModel *TFMScenario::AddNewModel(int ASrcIndex, bool NeedUpdate, int /*Topol
 void TFMScenario::LinkModelHooks(TFireModel *AModel)
 {
     AModel->AssignChangeableProc(this);
-    AModel->OnModelObjectChange = [this](TFireModel *ASender, TChangeType AChangeType, TTDItemType AObjectType,
-                                         TClonableObject *AObject) {
+    AModel->OnModelObjectChange = [this](TFireModel *ASender, TChangeType AChangeType,
+                                         TTDItemType AObjectType, TClonableObject *AObject) {
         SyncObjectChange(ASender, AChangeType, AObjectType, AObject);
     };
     AModel->OnModelUpdate = [this](TFireModel *ASender, bool ACancelUpdate, bool &Updated) {
@@ -448,7 +449,9 @@ void TFMScenario::StoreUndoRedo(std::unique_ptr<TUndoList> Value)
     OnGetUnDoObject = [this](IUnDo *&AUnDo) { GetUnDoObject(AUnDo); };
     if (FUndoRedo == nullptr)
         return;
-    FUndoRedo->OnGetModelFloor = [this](int &AModelIndex, int &AFloorIndex) { DoGetModelFloor(AModelIndex, AFloorIndex); };
+    FUndoRedo->OnGetModelFloor = [this](int &AModelIndex, int &AFloorIndex) {
+        DoGetModelFloor(AModelIndex, AFloorIndex);
+    };
     FUndoRedo->OnAssignObject = [this](int AModelIndex, TClonableObject *AObject) {
         DoUndoAssignObject(AModelIndex, AObject);
     };
@@ -668,7 +671,8 @@ void TFMScenario::UndoRedoStep(bool ARedo)
         active->DoCancel(true);
     if (ARedo ? !FUndoRedo->CanRedo() : !FUndoRedo->CanUndo())
         return;
-    const int index = ARedo ? FUndoRedo->GetLastActiveModelIndexForRedo() : FUndoRedo->GetLastActiveModelIndexForUndo();
+    const int index =
+        ARedo ? FUndoRedo->GetLastActiveModelIndexForRedo() : FUndoRedo->GetLastActiveModelIndexForUndo();
     const int floor = ARedo ? FUndoRedo->GetLastActiveModelFloorIndexForRedo()
                             : FUndoRedo->GetLastActiveModelFloorIndexForUndo();
     const int target = index >= 0 && index < Count() ? index : 0;
@@ -683,7 +687,8 @@ void TFMScenario::UndoRedoStep(bool ARedo)
             FUndoRedo->GetObjectsForRedo(objects);
         else
             FUndoRedo->GetObjectsForUndo(objects);
-        if (targetModel->ModelBeforeChangeForList(objects) && (ARedo ? FUndoRedo->DoRedo() : FUndoRedo->DoUndo())) {
+        if (targetModel->ModelBeforeChangeForList(objects) &&
+            (ARedo ? FUndoRedo->DoRedo() : FUndoRedo->DoUndo())) {
             SetNeedSave(true);
             StoreActiveModelIndex(target);
             if (TFireModel *active = FetchActiveModel())

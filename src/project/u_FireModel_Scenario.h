@@ -201,7 +201,8 @@ private:
 
 // The scenario side of propagation: ATarget repeats on its counterpart (found by ID) the
 // addition, change or deletion of AObject made in srcModel, and reports it as its own change.
-void XQ_SyncObjectAdd(TFireModel &ATarget, TFireModel *srcModel, TTDItemType AObjectType, TClonableObject *AObject);
+void XQ_SyncObjectAdd(TFireModel &ATarget, TFireModel *srcModel, TTDItemType AObjectType,
+                      TClonableObject *AObject);
 void XQ_SyncObjectChange(TFireModel &ATarget, TFireModel *srcModel, TTDItemType AObjectType,
                          TClonableObject *AObject);
 void XQ_SyncObjectDelete(TFireModel &ATarget, TFireModel *srcModel, TTDItemType AObjectType,

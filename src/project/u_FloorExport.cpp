@@ -60,8 +60,8 @@ QRect CalcFloorExportRect(const TFloorExportModel &AModel, int AFloorIndex, TDra
     TEdges e;
     if (AModel.Ovindra != nullptr) {
         if (!AModel.IsmInUse || ADrawType == dtOvindra)
-            e.Add(AModel.Ovindra->CalcExportRect(AFloorIndex, ADrawType == dtAll || ADrawType == dtOvindra, true,
-                                                 false));
+            e.Add(AModel.Ovindra->CalcExportRect(AFloorIndex, ADrawType == dtAll || ADrawType == dtOvindra,
+                                                 true, false));
         else {
             e.Add(AModel.Ovindra->CalcExportRect(AFloorIndex, false, true, false));
             e.Add(AModel.Ovindra->CalcModellingArea(AFloorIndex, 0));
@@ -101,7 +101,8 @@ QRect FloorBoundsRect(const TFloorExportModel &AModel, int AFloorIndex)
 }
 
 bool ExportFloorImage(const TFloorExportModel &AModel, QImage &APicture, int AFloorIndex, TDrawType ADrawType,
-                      bool AIsShowFireSite, bool AIsFullYV, bool AIsEmptyPic, int AMargins, bool ToSourceData, int AT)
+                      bool AIsShowFireSite, bool AIsFullYV, bool AIsEmptyPic, int AMargins, bool ToSourceData,
+                      int AT)
 {
     QRect r = CalcFloorExportRect(AModel, AFloorIndex, ADrawType);
     const bool empty = r.isEmpty();
@@ -128,8 +129,8 @@ bool ExportFloorImage(const TFloorExportModel &AModel, QImage &APicture, int AFl
             const QString file = AModel.BackImages->GetImageFileName(AFloorIndex);
             TFloorList *floors = AModel.Ovindra->FloorList();
             QImage picture;
-            if (!file.isEmpty() && QFileInfo::exists(file) && floors != nullptr && floors->AllowIndex(AFloorIndex) &&
-                LoadBackImage(file, picture) && !picture.isNull()) {
+            if (!file.isEmpty() && QFileInfo::exists(file) && floors != nullptr &&
+                floors->AllowIndex(AFloorIndex) && LoadBackImage(file, picture) && !picture.isNull()) {
                 const TFloatRect &l = floors->GetItem(AFloorIndex)->Location();
                 QRectF place(QPointF(l.Left, l.Top), QPointF(l.Right, l.Bottom));
                 if (place.isEmpty())
@@ -184,11 +185,12 @@ bool ExportFloorImage(const TFloorExportModel &AModel, QImage &APicture, int AFl
 }
 
 bool ExportFloorImage(const TFloorExportModel &AModel, const QString &AFileName, int AFloorIndex,
-                      TDrawType ADrawType, bool AIsShowFireSite, bool AIsFullYV, bool AIsEmptyPic, int AMargins)
+                      TDrawType ADrawType, bool AIsShowFireSite, bool AIsFullYV, bool AIsEmptyPic,
+                      int AMargins)
 {
     QImage picture;
-    if (!ExportFloorImage(AModel, picture, AFloorIndex, ADrawType, AIsShowFireSite, AIsFullYV, AIsEmptyPic, AMargins,
-                          false, -1))
+    if (!ExportFloorImage(AModel, picture, AFloorIndex, ADrawType, AIsShowFireSite, AIsFullYV, AIsEmptyPic,
+                          AMargins, false, -1))
         return false;
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "BMP") || !file.commit())
@@ -199,5 +201,6 @@ bool ExportFloorImage(const TFloorExportModel &AModel, const QString &AFileName,
 bool ExportFloorImageToSourceData(const TFloorExportModel &AModel, QImage &APicture, int AFloorIndex,
                                   bool AIsShowFireSite)
 {
-    return ExportFloorImage(AModel, APicture, AFloorIndex, dtOvindra, AIsShowFireSite, true, true, 15, true, -1);
+    return ExportFloorImage(AModel, APicture, AFloorIndex, dtOvindra, AIsShowFireSite, true, true, 15, true,
+                            -1);
 }

@@ -41,11 +41,13 @@ QRect FloorBoundsRect(const TFloorExportModel &AModel, int AFloorIndex);
 // draws every label of the network; ToSourceData draws room unions as single rooms; AT >= 0
 // shows the persons at that result step.
 bool ExportFloorImage(const TFloorExportModel &AModel, QImage &APicture, int AFloorIndex, TDrawType ADrawType,
-                      bool AIsShowFireSite, bool AIsFullYV, bool AIsEmptyPic, int AMargins, bool ToSourceData, int AT);
+                      bool AIsShowFireSite, bool AIsFullYV, bool AIsEmptyPic, int AMargins, bool ToSourceData,
+                      int AT);
 // The same into a Windows bitmap file (replaced only when the new one is complete); a write error
 // raises EQvError.
 bool ExportFloorImage(const TFloorExportModel &AModel, const QString &AFileName, int AFloorIndex,
-                      TDrawType ADrawType, bool AIsShowFireSite, bool AIsFullYV, bool AIsEmptyPic, int AMargins);
+                      TDrawType ADrawType, bool AIsShowFireSite, bool AIsFullYV, bool AIsEmptyPic,
+                      int AMargins);
 // The fire-plan picture of the source-data part of the reports.
 bool ExportFloorImageToSourceData(const TFloorExportModel &AModel, QImage &APicture, int AFloorIndex,
                                   bool AIsShowFireSite);

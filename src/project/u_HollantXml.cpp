@@ -15,7 +15,8 @@ constexpr int IntMax = std::numeric_limits<int>::max();
 // Floor numbers are 1-based; with a known floor count they stay within it.
 quint8 ReadEtag(pugi::xml_node ANode, int ADefault, const TXmlReadContext &AContext)
 {
-    const int top = AContext.FloorCount > 0 ? std::min(AContext.FloorCount, int(TPipeLine::MaxEtag)) : TPipeLine::MaxEtag;
+    const int top =
+        AContext.FloorCount > 0 ? std::min(AContext.FloorCount, int(TPipeLine::MaxEtag)) : TPipeLine::MaxEtag;
     const qint64 value = XmlReadInt(ANode, "etag", ADefault);
     return static_cast<quint8>(std::clamp<qint64>(value, 1, top));
 }

@@ -86,7 +86,8 @@ void WriteBuildingBorderList(TXmlOut AParent, TBuildingBorderList &AList)
     WritePolygonList(AParent, "BuildingBorderList", "BuildingBorder", AList);
 }
 
-void ReadBuildingBorderList(pugi::xml_node AList, TBuildingBorderList &ATarget, const TXmlReadContext &AContext)
+void ReadBuildingBorderList(pugi::xml_node AList, TBuildingBorderList &ATarget,
+                            const TXmlReadContext &AContext)
 {
     ATarget.Clear();
     for (pugi::xml_node node = AList.first_child(); node; node = node.next_sibling()) {
@@ -274,8 +275,9 @@ void WriteSizeList(TXmlOut AParent, TXqSizeList &AList)
 
 void ReadSizeList(pugi::xml_node AList, TXqSizeList &ATarget, const TXmlReadContext &AContext)
 {
-    ReadPolygonList<TXqSize>(AList, ATarget, AContext,
-                             [](pugi::xml_node ANode, TXqSize *ASize) { ASize->SetValue(XmlReadReal(ANode, "Value", 0)); });
+    ReadPolygonList<TXqSize>(AList, ATarget, AContext, [](pugi::xml_node ANode, TXqSize *ASize) {
+        ASize->SetValue(XmlReadReal(ANode, "Value", 0));
+    });
 }
 
 void WriteIsmNode(TGraphicXQ *APlan, TXmlOut AParent)

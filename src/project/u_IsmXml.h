@@ -21,7 +21,8 @@ class TXqSizeList;
 
 void WriteBuildingBorderList(TXmlOut AParent, TBuildingBorderList &AList);
 // Only the first child is read: a plan has one building border.
-void ReadBuildingBorderList(pugi::xml_node AList, TBuildingBorderList &ATarget, const TXmlReadContext &AContext);
+void ReadBuildingBorderList(pugi::xml_node AList, TBuildingBorderList &ATarget,
+                            const TXmlReadContext &AContext);
 void WritePersonGroupList(TXmlOut AParent, TXqPersonGroupList &AList);
 void ReadPersonGroupList(pugi::xml_node AList, TXqPersonGroupList &ATarget);
 // "SafeIndex" and "GroupIndex" are the indexes of the person's safe area and group in their lists.

@@ -48,7 +48,10 @@ private:
 // Puts the plan into the picture state for the time of a picture command.
 class TPlanStateScope {
 public:
-    explicit TPlanStateScope(TGraphicXQ *APlan) : FPlan(APlan), FState(APlan->State()) { FPlan->SetState(stBkg); }
+    explicit TPlanStateScope(TGraphicXQ *APlan) : FPlan(APlan), FState(APlan->State())
+    {
+        FPlan->SetState(stBkg);
+    }
     ~TPlanStateScope() { FPlan->SetState(FState); }
     TPlanStateScope(const TPlanStateScope &) = delete;
     TPlanStateScope &operator=(const TPlanStateScope &) = delete;
@@ -156,7 +159,8 @@ bool TModelCommands::CanPaste()
 bool TModelCommands::XQ_CanDelete()
 {
     TCustomSelection *selection = FModel.Selection();
-    return !FModel.OvindraNil() && selection != nullptr && !selection->IsEmpty() && selection->CanChange(scCheck);
+    return !FModel.OvindraNil() && selection != nullptr && !selection->IsEmpty() &&
+           selection->CanChange(scCheck);
 }
 
 bool TModelCommands::XQ_CanCopy()
@@ -630,7 +634,8 @@ bool TModelCommands::DoDeleteFloor(int AIndex, bool AOnlyYV)
         return false;
     TUpdateBracket bracket(FModel);
     TUndoLockGuard lock(&FModel);
-    if (TBackImageList *pictures = FModel.BackImages(); pictures != nullptr && index >= 0 && index < pictures->Count()) {
+    if (TBackImageList *pictures = FModel.BackImages();
+        pictures != nullptr && index >= 0 && index < pictures->Count()) {
         FModel.UndoStartChange(pictures);
         pictures->Delete(index, false);
         FModel.UndoEndChange(false);
@@ -718,9 +723,9 @@ bool TModelCommands::DoBackImageChange(const QString &AFileName, bool IsClearLoc
     // Read first: the floor keeps its picture when the new one cannot be read.
     QImage picture;
     if (!QFileInfo(fileName).isFile() || !LoadBackImage(fileName, picture) || picture.isNull()) {
-        FModel.Ovindra()->ShowPlanMessage(
-            pmtError, QStringLiteral("Ошибка"),
-            QStringLiteral("Не удалось загрузить изображение из файла %1").arg(QDir::toNativeSeparators(fileName)));
+        FModel.Ovindra()->ShowPlanMessage(pmtError, QStringLiteral("Ошибка"),
+                                          QStringLiteral("Не удалось загрузить изображение из файла %1")
+                                              .arg(QDir::toNativeSeparators(fileName)));
         return false;
     }
     TGraphicXQ *plan = FModel.Ovindra();
@@ -782,8 +787,8 @@ void TModelCommands::DoBackImageMove()
 // ---- network lengths --------------------------------------------------------------------------
 
 void TModelCommands::SetupAreaLength(int cbAreaForScaleItemIndex, int cbWithNumberItemIndex, bool rbAll,
-                                     bool rbAllWithZero, bool rbWithNumber, bool CBActivEtag, bool CBdver, bool CBgor,
-                                     bool CBLesB, bool CBlesT)
+                                     bool rbAllWithZero, bool rbWithNumber, bool CBActivEtag, bool CBdver,
+                                     bool CBgor, bool CBLesB, bool CBlesT)
 {
     if (FModel.Hollant() == nullptr || !FModel.ModelBeforeChange(it_YVArea))
         return;

@@ -80,8 +80,9 @@ public:
     void DoBackImageRotate() {}
 
     // ---- network lengths ----
-    void SetupAreaLength(int cbAreaForScaleItemIndex, int cbWithNumberItemIndex, bool rbAll, bool rbAllWithZero,
-                         bool rbWithNumber, bool CBActivEtag, bool CBdver, bool CBgor, bool CBLesB, bool CBlesT);
+    void SetupAreaLength(int cbAreaForScaleItemIndex, int cbWithNumberItemIndex, bool rbAll,
+                         bool rbAllWithZero, bool rbWithNumber, bool CBActivEtag, bool CBdver, bool CBgor,
+                         bool CBLesB, bool CBlesT);
 
 private:
     bool XQ_RelevantAction(TTDItemType AItemType, TTDActionType AActionType);

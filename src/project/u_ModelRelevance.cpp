@@ -77,8 +77,8 @@ bool YV_RelevantActionTable(TTDItemType AItemType, TTDActionType A)
         return A == atEdit || A == atSelectAll || A == atFloorAdd || A == atFloorDel;
     case it_YVArea:
     case it_YVCalcPoint:
-        return (A >= atCopy && A <= atSelectAll) || A == atFindTree || A == at_YVAddNode || A == at_YVSelLinked ||
-               A == at_YVRemoveDash || A == at_YVChangeDirection;
+        return (A >= atCopy && A <= atSelectAll) || A == atFindTree || A == at_YVAddNode ||
+               A == at_YVSelLinked || A == at_YVRemoveDash || A == at_YVChangeDirection;
     case it_YVNode:
     case it_YVEnter:
     case it_YVExit:
@@ -178,13 +178,14 @@ TTDItemTypes XQ_PasteKinds(TModelType AModelType, bool AIsmInUse)
 {
     if (AModelType == mtScenario) {
         if (AIsmInUse)
-            return {it_XQWindow, it_XQCalcPoint, it_ISMPerson, it_ISMSafe, it_ISMInspector, it_ISMSize, it_ISMGroup};
+            return {it_XQWindow,     it_XQCalcPoint, it_ISMPerson, it_ISMSafe,
+                    it_ISMInspector, it_ISMSize,     it_ISMGroup};
         return {it_XQWindow, it_XQCalcPoint, it_ISMSize};
     }
     TTDItemTypes kinds{itOvindra, it_XQFloor, it_XQRoom, it_XQDoor, it_XQWindow, it_XQCalcPoint, it_XQUnion};
     if (AIsmInUse)
-        kinds += {it_ISMBorder, it_ISMPerson, it_ISMSafe, it_ISMImpass, it_ISMStair, it_ISMRamp, it_ISMEntry,
-                  it_ISMGroup};
+        kinds += {it_ISMBorder, it_ISMPerson, it_ISMSafe,  it_ISMImpass,
+                  it_ISMStair,  it_ISMRamp,   it_ISMEntry, it_ISMGroup};
     return kinds;
 }
 
@@ -192,7 +193,7 @@ bool XQ_PasteAsks(TModelType AModelType, TTDItemType AItemType)
 {
     if (AModelType != mtScenario)
         return true;
-    static constexpr TTDItemTypes scenarioKinds{it_XQWindow,      it_XQCalcPoint, it_ISMPerson, it_ISMSafe,
+    static constexpr TTDItemTypes scenarioKinds{it_XQWindow,     it_XQCalcPoint, it_ISMPerson, it_ISMSafe,
                                                 it_ISMInspector, it_ISMSize,     it_ISMGroup};
     return scenarioKinds.Contains(AItemType);
 }

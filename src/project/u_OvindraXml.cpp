@@ -11,8 +11,7 @@
 
 namespace {
 
-template <typename E>
-void ReadEnum(pugi::xml_node ANode, const char *AName, E &AValue, int ACount)
+template <typename E> void ReadEnum(pugi::xml_node ANode, const char *AName, E &AValue, int ACount)
 {
     AValue = static_cast<E>(XmlReadIntRange(ANode, AName, static_cast<int>(AValue), 0, ACount - 1));
 }
@@ -24,7 +23,8 @@ void ReadReal(pugi::xml_node ANode, const char *AName, double &AValue)
 
 int ReadInt32(pugi::xml_node ANode, const char *AName, int ADefault)
 {
-    return XmlReadIntRange(ANode, AName, ADefault, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    return XmlReadIntRange(ANode, AName, ADefault, std::numeric_limits<int>::min(),
+                           std::numeric_limits<int>::max());
 }
 
 void WriteParams(TGraphicXQ *APlan, TXmlOut AOvindra)
@@ -261,7 +261,8 @@ void WriteRoomNode(TXmlOut ANode, TGraphicRoom *ARoom)
     XmlWritePoint(ANode.append_child("MarkRoom"), "Point", ARoom->Mark()->Point());
 }
 
-void ReadRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom, TRoomUnionList &AUnions, const TXmlReadContext &AContext)
+void ReadRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom, TRoomUnionList &AUnions,
+                  const TXmlReadContext &AContext)
 {
     constexpr int IntMin = std::numeric_limits<int>::min();
     constexpr int IntMax = std::numeric_limits<int>::max();
@@ -330,7 +331,8 @@ void ReadDoorNode(pugi::xml_node ANode, TGraphicDoor *ADoor, const TXmlReadConte
     ADoor->Tv = XmlReadReal(ANode, "Tv", 0);
     ADoor->tz = XmlReadReal(ANode, "Tz", 0);
     ADoor->opened_percent = static_cast<quint8>(XmlReadIntRange(ANode, "Opened_Percent", 0, 0, 100));
-    ADoor->ProemType = static_cast<TProemType>(XmlReadIntRange(ANode, "ProemType", ptDoor, ptDoor, ptOpening));
+    ADoor->ProemType =
+        static_cast<TProemType>(XmlReadIntRange(ANode, "ProemType", ptDoor, ptDoor, ptOpening));
     ADoor->SetIsBlocked(XmlReadBool(ANode, "IsBlocked", false));
 }
 
@@ -453,11 +455,11 @@ void ReadOvindraNode(TGraphicXQ *APlan, pugi::xml_node AParent, bool AReadFloors
         if (fireRoom >= 0 && fireRoom < APlan->Rooms.Count())
             APlan->StoreFireRoom(APlan->Rooms.GetItem(static_cast<int>(fireRoom)));
         TXQOptions *options = APlan->XQOptions();
-        options->SetGorNagruzkaId(
-            XmlReadIntRange(params, "GorNagruzkaId", options->GorNagruzkaId(), std::numeric_limits<int>::min(),
-                            std::numeric_limits<int>::max()));
-        options->SetMaxFireSquareIndex(static_cast<TFpMaxIndex>(
-            XmlReadIntRange(params, "MaxFireSquareIndex", options->MaxFireSquareIndex(), fpmSquare1, fpmCustom)));
+        options->SetGorNagruzkaId(XmlReadIntRange(params, "GorNagruzkaId", options->GorNagruzkaId(),
+                                                  std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
+        options->SetMaxFireSquareIndex(static_cast<TFpMaxIndex>(XmlReadIntRange(
+            params, "MaxFireSquareIndex", options->MaxFireSquareIndex(), fpmSquare1, fpmCustom)));
         TModelParams modelParams = options->ModelParams;
         ReadModelParams(XmlChild(params, "ModelParams"), modelParams);
         options->ModelParams = modelParams;

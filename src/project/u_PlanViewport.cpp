@@ -145,7 +145,8 @@ bool TPlanViewport::MakeVisible(const QRect &APlanRect)
     const QRect v0 = ControlToBitmapViewportRect(-10);
     QRect v = v0;
     // Normalised by its edges, as a reversed rectangle from (x, y) to (x + w, y + h).
-    const int l = std::min(APlanRect.x(), RectRight(APlanRect)), t = std::min(APlanRect.y(), RectBottom(APlanRect));
+    const int l = std::min(APlanRect.x(), RectRight(APlanRect)),
+              t = std::min(APlanRect.y(), RectBottom(APlanRect));
     const QRect r = RectFromEdges(l, t, std::max(APlanRect.x(), RectRight(APlanRect)),
                                   std::max(APlanRect.y(), RectBottom(APlanRect)));
     if (RectRight(r) > RectRight(v))
@@ -187,7 +188,8 @@ void ComposePlanLayers(QPainter &APainter, const TPlanLayerList &ALayers, const 
         const double ky = layer->Image.height() / layer->Location.height();
         const QRectF source((part.x() - layer->Location.x()) * kx, (part.y() - layer->Location.y()) * ky,
                             part.width() * kx, part.height() * ky);
-        const QRectF target(AViewport.BitmapToControlF(part.topLeft()), AViewport.BitmapToControlF(part.bottomRight()));
+        const QRectF target(AViewport.BitmapToControlF(part.topLeft()),
+                            AViewport.BitmapToControlF(part.bottomRight()));
         APainter.setOpacity(opacity * layer->MasterAlpha / 255.0);
         APainter.setRenderHint(QPainter::SmoothPixmapTransform, layer->Smooth && ASmooth);
         APainter.drawImage(target, layer->Image, source);

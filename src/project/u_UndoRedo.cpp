@@ -305,7 +305,9 @@ TUndoItem *TUndoList::InsertStep(TClonableObject *AObject)
 {
     auto item = std::make_unique<TUndoItem>(this, AObject);
     TUndoItem *result = item.get();
-    result->OnAssignObject = [this](int AModelIndex, TClonableObject *AObj) { NotifyAssign(AModelIndex, AObj); };
+    result->OnAssignObject = [this](int AModelIndex, TClonableObject *AObj) {
+        NotifyAssign(AModelIndex, AObj);
+    };
     FItems.insert(FItems.begin() + FCurPos, std::move(item));
     ++FCurPos;
     return result;

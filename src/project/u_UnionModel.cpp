@@ -115,11 +115,8 @@ const QString MinSuffix = QStringLiteral(" мин. (Актуально, если
 // TFireModel: life cycle
 
 TFireModel::TFireModel(const QString &ATempDir, TBackImageList *ABackImages, TFloorList *AFloorList)
-    : FScenarioMapping(std::make_unique<TScenarioMapping>(this))
-    , FFloorList(AFloorList)
-    , fModelTempDir(ATempDir)
-    , FTempDir(ATempDir)
-    , FBackImages(ABackImages)
+    : FScenarioMapping(std::make_unique<TScenarioMapping>(this)), FFloorList(AFloorList),
+      fModelTempDir(ATempDir), FTempDir(ATempDir), FBackImages(ABackImages)
 {
     SetDrawTimer(MakeDrawTimer());
     New();
@@ -158,11 +155,10 @@ void TFireModel::New()
     FHollant.reset();
 
     FOvindra = std::make_unique<TGraphicXQ>(FFloorList, FScenarioMapping.get());
-    FOvindra->NewObject()->SetOnCommitObject(
-        [this](std::unique_ptr<TXqGraphicObject> &AObject, int ACount, bool &Valid) {
-            DoCommitObject(AObject, ACount, Valid);
-        });
-    FOvindra->OnObjectChange = [this](TChangeType AChangeType, TTDItemType AObjectType, TClonableObject *AObject) {
+    FOvindra->NewObject()->SetOnCommitObject([this](std::unique_ptr<TXqGraphicObject> &AObject, int ACount,
+                                                    bool &Valid) { DoCommitObject(AObject, ACount, Valid); });
+    FOvindra->OnObjectChange = [this](TChangeType AChangeType, TTDItemType AObjectType,
+                                      TClonableObject *AObject) {
         ObjectChanged(AChangeType, AObjectType, AObject);
     };
     FOvindra->OnObjectSelect = [this](TTDItemType AObjectType, int AObjectIndex) {
@@ -179,7 +175,8 @@ void TFireModel::New()
 
     FHollant = std::make_unique<THollant>(&DrawingSets(), FFloorList);
     FHollant->AddEtag();
-    FHollant->OnObjectChange = [this](TChangeType AChangeType, TTDItemType AObjectType, TClonableObject *AObject) {
+    FHollant->OnObjectChange = [this](TChangeType AChangeType, TTDItemType AObjectType,
+                                      TClonableObject *AObject) {
         ObjectChanged(AChangeType, AObjectType, AObject);
     };
     FHollant->OnObjectEdit = [this](TTDItemType AObjectType, int AObjectIndex, bool &AChanged) {
@@ -382,15 +379,17 @@ void TFireModel::SetSelection(TCustomSelection *Value)
     if (FOvindra)
         FOvindra->SetSelection(Value);
     if (Value != nullptr) {
-        Value->OnCanChange = [this](TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
+        Value->OnCanChange = [this](TSelectionItem *Sender, TClonableObject *AObject,
+                                    TSelectionChangeState AState,
                                     bool &AValid) { SelectionCanChange(Sender, AObject, AState, AValid); };
-        Value->OnAfterChange = [this](TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
-                                      int ADX, int ADY) { SelectionAfterChange(Sender, AObject, AState, ADX, ADY); };
+        Value->OnAfterChange = [this](TSelectionItem *Sender, TClonableObject *AObject,
+                                      TSelectionChangeState AState, int ADX,
+                                      int ADY) { SelectionAfterChange(Sender, AObject, AState, ADX, ADY); };
     }
 }
 
-void TFireModel::SelectionAfterChange(TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
-                                      int ADX, int ADY)
+void TFireModel::SelectionAfterChange(TSelectionItem *Sender, TClonableObject *AObject,
+                                      TSelectionChangeState AState, int ADX, int ADY)
 {
     if (FOvindra)
         FOvindra->SelectionAfterChange(Sender, AObject, AState, ADX, ADY);
@@ -557,8 +556,8 @@ void TFireModel::ObjectSelected(TTDItemType AObjectType, int AObjectIndex)
         OnModelObjectSelect(this, AObjectType, AObjectIndex);
 }
 
-void TFireModel::XQ_ObjectEdit(TTDItemType AObjectType, TClonableObject *AObject, TSyncableObjectList *AObjectList,
-                               bool &AChanged)
+void TFireModel::XQ_ObjectEdit(TTDItemType AObjectType, TClonableObject *AObject,
+                               TSyncableObjectList *AObjectList, bool &AChanged)
 {
     if (OnModelObjectEdit)
         OnModelObjectEdit(this, AObjectType, AObject, AObjectList, -1, AChanged);
@@ -767,7 +766,8 @@ QString TFireModel::GetYvHintText(TTDItemType AItemType, int AItemIndex)
         net.BuildStruct();
         const TArea &area = net.Area[AItemIndex];
         result += QStringLiteral("\r\nОбщее время от начала эвакуации: ") + FloatToStr(area.Tob) + MinSuffix;
-        result += QStringLiteral("\r\nВремя скопления на этом участке: ") + FloatToStr(area.CongestionTime) + MinSuffix;
+        result += QStringLiteral("\r\nВремя скопления на этом участке: ") + FloatToStr(area.CongestionTime) +
+                  MinSuffix;
         result += QStringLiteral("\r\nМаксимальное время скопления: ") +
                   FloatToStr(net.CalcMaxCongestionTime2(area.Top1, area.Top2)) + MinSuffix;
         const int exitNode = net.ExitNode(area.Top2);
@@ -842,8 +842,8 @@ bool TFireModel::CanChange(const TClonableObject *AObject) const
     return !AObject->HasID();
 }
 
-void TFireModel::SelectionCanChange(TSelectionItem *Sender, TClonableObject *AObject, TSelectionChangeState AState,
-                                    bool &AValid)
+void TFireModel::SelectionCanChange(TSelectionItem *Sender, TClonableObject *AObject,
+                                    TSelectionChangeState AState, bool &AValid)
 {
     Q_UNUSED(Sender);
     if (!CanChange(AObject)) {
@@ -859,10 +859,7 @@ void TFireModel::SelectionCanChange(TSelectionItem *Sender, TClonableObject *AOb
 // ---------------------------------------------------------------------------------------------
 // TModelList
 
-TModelList::TModelList(bool AOwnsObjects)
-    : TClonableObjectList<TFireModel>(AOwnsObjects)
-{
-}
+TModelList::TModelList(bool AOwnsObjects) : TClonableObjectList<TFireModel>(AOwnsObjects) {}
 
 TModelList::~TModelList() = default;
 
@@ -889,8 +886,8 @@ quint32 TModelList::AddID(quint32 AID)
 // TCommonFMOptions
 
 TCommonFMOptions::TCommonFMOptions()
-    : FCommonXQOptions(std::make_unique<TCommonXQOptions>())
-    , FCommonISMOptions(std::make_unique<TCommonISMOptions>())
+    : FCommonXQOptions(std::make_unique<TCommonXQOptions>()),
+      FCommonISMOptions(std::make_unique<TCommonISMOptions>())
 {
 }
 

@@ -34,9 +34,10 @@ class TScale;
 // Reports the gathered changes when the outermost level closes (ACancelUpdate False), or the
 // dropping of a level (True). Updated comes in True; False keeps the changes for later.
 using TModelUpdateEvent = std::function<void(TFireModel *ASender, bool ACancelUpdate, bool &Updated)>;
-using TModelObjectChangeEvent =
-    std::function<void(TFireModel *ASender, TChangeType AChangeType, TTDItemType AObjectType, TClonableObject *AObject)>;
-using TModelObjectSelectEvent = std::function<void(TFireModel *ASender, TTDItemType AObjectType, int AObjectIndex)>;
+using TModelObjectChangeEvent = std::function<void(TFireModel *ASender, TChangeType AChangeType,
+                                                   TTDItemType AObjectType, TClonableObject *AObject)>;
+using TModelObjectSelectEvent =
+    std::function<void(TFireModel *ASender, TTDItemType AObjectType, int AObjectIndex)>;
 // Opens the property editor; sets AChanged when the dialog changed something.
 using TModelObjectEditEvent =
     std::function<void(TFireModel *ASender, TTDItemType AObjectType, TClonableObject *AObject,
@@ -85,7 +86,10 @@ public:
     const TTreeViewFloorUpdate &DoTreeViewFloorUpdate() const { return FDoTreeViewFloorUpdate; }
     void SetDoTreeViewFloorUpdate(TTreeViewFloorUpdate AValue) { FDoTreeViewFloorUpdate = std::move(AValue); }
     const TTreeViewDrawTypeUpdate &DoTreeViewDrawTypeUpdate() const { return FDoTreeViewDrawTypeUpdate; }
-    void SetDoTreeViewDrawTypeUpdate(TTreeViewDrawTypeUpdate AValue) { FDoTreeViewDrawTypeUpdate = std::move(AValue); }
+    void SetDoTreeViewDrawTypeUpdate(TTreeViewDrawTypeUpdate AValue)
+    {
+        FDoTreeViewDrawTypeUpdate = std::move(AValue);
+    }
 
     // ---- life cycle and copies ----
     // Empty fire plan and network with one floor each.
@@ -193,9 +197,11 @@ public:
     // is the button of the press or release; AButtons the buttons held during a move; ALayerTag
     // the tag of the viewer layer under the mouse, -1 for none. DoMouseDown answers whether the
     // press was used: the viewer opens its popup menu only after an unused press.
-    bool DoMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos, int ALayerTag = -1);
+    bool DoMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos,
+                     int ALayerTag = -1);
     void DoMouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, const QPoint &APos);
-    void DoMouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos, int ALayerTag = -1);
+    void DoMouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos,
+                   int ALayerTag = -1);
     // Edits the item under APos (the last mouse position); True when something changed.
     bool DoDblClick(const QPoint &APos);
     // AKey is a Qt::Key; AShift the modifiers of this key message.
@@ -243,7 +249,8 @@ protected:
     bool fStartMouseMove = false;
     bool fStartKeyMove = false;
 
-    bool XQ_MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos, int ALayerTag);
+    bool XQ_MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos,
+                      int ALayerTag);
     void XQ_MouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, const QPoint &APos);
     void XQ_MouseUp(const QPoint &APos);
     bool XQ_DblClick(const QPoint &APos);
@@ -287,15 +294,15 @@ private:
     IModelViewer *FViewer = nullptr; // not owned
     std::unique_ptr<TGraphicXQ> FOvindra;
     std::unique_ptr<THollant> FHollant;
-    TBackImageList *FBackImages; // shared, not owned
-    IXqPainter *FXqPainter = nullptr; // the viewer's, not owned
+    TBackImageList *FBackImages;            // shared, not owned
+    IXqPainter *FXqPainter = nullptr;       // the viewer's, not owned
     TCustomSelection *FSelection = nullptr; // the viewer's, not owned
     bool FNeedSave = false;
     QString FFileName;
     TDrawType FDrawType = dtAll;
     std::unique_ptr<IDrawTimer> FDrawTimer;
     int FDrawTag = 0;
-    TCommonFMOptions *FCommonOptions = nullptr; // not owned
+    TCommonFMOptions *FCommonOptions = nullptr;         // not owned
     IModelBeforeChange *FOnModelBeforeChange = nullptr; // not owned
     TTreeViewFloorUpdate FDoTreeViewFloorUpdate;
     TTreeViewDrawTypeUpdate FDoTreeViewDrawTypeUpdate;

@@ -160,14 +160,38 @@ void TFireModel::XQ_SetTool(int AState)
     FOvindra->SetState(static_cast<TState>(AState));
 }
 
-void TFireModel::XQ_AddRoom() { XQ_SetTool(stAddNewRoom); }
-void TFireModel::XQ_AddRoomRect() { XQ_SetTool(stAddNewRoomRect); }
-void TFireModel::XQ_AddDoor() { XQ_SetTool(stAddNewDoor); }
-void TFireModel::XQ_AddDoorRect() { XQ_SetTool(stAddNewDoorRect); }
-void TFireModel::XQ_AddWindow() { XQ_SetTool(stAddNewWindow); }
-void TFireModel::XQ_AddWindowRect() { XQ_SetTool(stAddNewWindowRect); }
-void TFireModel::XQ_AddCalcPoint() { XQ_SetTool(stAddNewCalcPoint); }
-void TFireModel::XQ_MoveObject() { XQ_SetTool(stEditPosition); }
+void TFireModel::XQ_AddRoom()
+{
+    XQ_SetTool(stAddNewRoom);
+}
+void TFireModel::XQ_AddRoomRect()
+{
+    XQ_SetTool(stAddNewRoomRect);
+}
+void TFireModel::XQ_AddDoor()
+{
+    XQ_SetTool(stAddNewDoor);
+}
+void TFireModel::XQ_AddDoorRect()
+{
+    XQ_SetTool(stAddNewDoorRect);
+}
+void TFireModel::XQ_AddWindow()
+{
+    XQ_SetTool(stAddNewWindow);
+}
+void TFireModel::XQ_AddWindowRect()
+{
+    XQ_SetTool(stAddNewWindowRect);
+}
+void TFireModel::XQ_AddCalcPoint()
+{
+    XQ_SetTool(stAddNewCalcPoint);
+}
+void TFireModel::XQ_MoveObject()
+{
+    XQ_SetTool(stEditPosition);
+}
 
 void TFireModel::DeleteElement()
 {
@@ -653,7 +677,8 @@ void TFireModel::XQ_MouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers A
     if (FViewer) {
         TCalcPoint *point = plan.MouseInCalcPoint(APos);
         TMarkRoom *mark = plan.MouseInMarkRoom(APos);
-        if ((point != nullptr && !plan.IsObjectSelected(point)) || (mark != nullptr && mark->Selected() == false))
+        if ((point != nullptr && !plan.IsObjectSelected(point)) ||
+            (mark != nullptr && mark->Selected() == false))
             FViewer->SetToolCursor(0);
     }
 }
@@ -729,7 +754,8 @@ void TFireModel::YV_MouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers A
 // ---------------------------------------------------------------------------------------------
 // Mouse release
 
-void TFireModel::DoMouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos, int ALayerTag)
+void TFireModel::DoMouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos,
+                           int ALayerTag)
 {
     Q_UNUSED(AButton);
     Q_UNUSED(AShift);

@@ -81,7 +81,8 @@ bool ReadItems(pugi::xml_node AItemList, TXqHistoryList &AHistory, TXqPersonList
         item.IsDead = XmlReadBool(ANode, "IsDead", false);
         item.IsGhost = XmlReadBool(ANode, "IsGhost", false);
         const qint64 ghost = XmlReadInt(ANode, "GhostPerson", -1);
-        item.GhostPerson = ghost >= 0 && ghost < APersons.Count() ? APersons.GetItem(static_cast<int>(ghost)) : nullptr;
+        item.GhostPerson =
+            ghost >= 0 && ghost < APersons.Count() ? APersons.GetItem(static_cast<int>(ghost)) : nullptr;
         AHistory.append(item);
     });
     return valid;
@@ -138,7 +139,8 @@ bool TXMLIsmSerilizer::LoadFromFile(const QString &AFileName)
         if (index < 0 || index >= persons.Count())
             return;
         TXqPerson *person = persons.GetItem(static_cast<int>(index));
-        person->SetState(static_cast<TPersonState>(XmlReadIntRange(ANode, "State", psMoving, psMoving, psStoped)));
+        person->SetState(
+            static_cast<TPersonState>(XmlReadIntRange(ANode, "State", psMoving, psMoving, psStoped)));
         const pugi::xml_node points = XmlChild(ANode, "PointList");
         const pugi::xml_node items = XmlChild(ANode, "ItemList");
         if (!points || !items)

@@ -275,7 +275,8 @@ TDateTime XmlTextToDateTime(const QString &AText, TDateTime ADefault)
     const QTime time(hour, minute, second, msec);
     if (!date.isValid() || !time.isValid())
         return ADefault;
-    return MillisecondsToDateTime(QDate(1899, 12, 30).daysTo(date) * MSecsPerDay + time.msecsSinceStartOfDay());
+    return MillisecondsToDateTime(QDate(1899, 12, 30).daysTo(date) * MSecsPerDay +
+                                  time.msecsSinceStartOfDay());
 }
 
 // ---- Nodes ------------------------------------------------------------------------------------
@@ -484,8 +485,7 @@ namespace {
 // What pugixml escapes (format_default, double-quoted attributes): in attributes &, <, " and
 // every control character; in text &, <, > and the control characters but tab, CR and LF.
 // A control character becomes "&#NN;" with two digits.
-template <bool AAttribute>
-void AppendEscaped(std::string &AOut, const char *AText, size_t ALength)
+template <bool AAttribute> void AppendEscaped(std::string &AOut, const char *AText, size_t ALength)
 {
     const char *end = AText + ALength;
     const char *run = AText;
@@ -722,7 +722,8 @@ void TXmlOut::SetText(const char *AText) const
         return;
     }
     TXmlStream::TLevel &level = FStream->Level(FLevel, FSerial);
-    QV_ASSERT(FLevel > 0 && FStream->FTop == FLevel && level.State == TXmlStream::TLevel::stOpen, "Assertion failure");
+    QV_ASSERT(FLevel > 0 && FStream->FTop == FLevel && level.State == TXmlStream::TLevel::stOpen,
+              "Assertion failure");
     level.State = TXmlStream::TLevel::stText;
     level.InsertPos = FStream->FFlushed + FStream->FOut.size();
     FStream->FOut.push_back('>');
@@ -821,7 +822,8 @@ int TXmlReadContext::ClampFloor(qint64 AFloor) const
         return 0;
     if (FloorCount > 0 && AFloor >= FloorCount)
         return FloorCount - 1;
-    return AFloor > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(AFloor);
+    return AFloor > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                    : static_cast<int>(AFloor);
 }
 
 bool IsBareFileName(const QString &AName)
@@ -990,8 +992,10 @@ bool XmlReadIntRect(pugi::xml_node AParent, const char *AName, QRect &ARect)
 TXmlOut XmlWriteResultInfo(TXmlOut AParent, const char *AName, const TResultInfo *AInfo)
 {
     TXmlOut node = AParent.append_child(AName);
-    node.append_child("DateTimeOfCalc").SetText(XmlDateTimeToText(AInfo->DateTimeOfCalc()).toLatin1().constData());
-    node.append_child("FirstDateTime").SetText(XmlDateTimeToText(AInfo->FirstDateTime()).toLatin1().constData());
+    node.append_child("DateTimeOfCalc")
+        .SetText(XmlDateTimeToText(AInfo->DateTimeOfCalc()).toLatin1().constData());
+    node.append_child("FirstDateTime")
+        .SetText(XmlDateTimeToText(AInfo->FirstDateTime()).toLatin1().constData());
     return node;
 }
 
@@ -1032,11 +1036,13 @@ void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName)
     // Straight into the file: a large project would otherwise be held twice in memory.
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EQvError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
+        throw EQvError(
+            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
     TDeviceWriter writer(file);
     ADoc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
     if (!writer.Ok || !file.commit())
-        throw EQvError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
+        throw EQvError(
+            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
 }
 
 void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData)
@@ -1055,7 +1061,8 @@ void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EQvError(QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFileName, file.errorString()));
+        throw EQvError(
+            QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFileName, file.errorString()));
     const qint64 size = file.size();
     // The parser works in a buffer it owns, so the text is read once and never copied.
     void *buffer = pugi::get_memory_allocation_function()(size_t(std::max<qint64>(size, 1)));
@@ -1063,7 +1070,8 @@ void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName)
         throw EQvError(QStringLiteral("Недостаточно памяти для чтения файла \"%1\"").arg(AFileName));
     if (file.read(static_cast<char *>(buffer), size) != size) {
         pugi::get_memory_deallocation_function()(buffer);
-        throw EQvError(QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(AFileName, file.errorString()));
+        throw EQvError(
+            QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(AFileName, file.errorString()));
     }
     const pugi::xml_parse_result result =
         ADoc.load_buffer_inplace_own(buffer, size_t(size), pugi::parse_default, pugi::encoding_auto);
@@ -1094,7 +1102,8 @@ public:
 
     bool StartsWith(qint64 AAt, std::string_view AText) const
     {
-        return AAt >= 0 && Size - AAt >= qint64(AText.size()) && std::memcmp(Data + AAt, AText.data(), AText.size()) == 0;
+        return AAt >= 0 && Size - AAt >= qint64(AText.size()) &&
+               std::memcmp(Data + AAt, AText.data(), AText.size()) == 0;
     }
 
     // The position after the first AText at or after AFrom; -1 when there is none.
@@ -1201,7 +1210,8 @@ bool TXmlFileChildren::Split()
                 return false;
             if (text.StartsWith(i, "<?xml") && IsXmlSpace(text.Data[i + 5])) {
                 const std::string encoding = text.DeclaredEncoding(i, end);
-                if (!encoding.empty() && !SameNoCase(encoding.c_str(), "utf-8") && !SameNoCase(encoding.c_str(), "utf8"))
+                if (!encoding.empty() && !SameNoCase(encoding.c_str(), "utf-8") &&
+                    !SameNoCase(encoding.c_str(), "utf8"))
                     return false;
             }
             i = end;
@@ -1289,8 +1299,8 @@ bool TXmlFileChildren::Parse(int AIndex, TParsed &AInto) const
     const TChild &child = FChildren.at(size_t(AIndex));
     AInto.Doc.reset();
     AInto.Text.assign(d->Data + child.Offset, size_t(child.Size));
-    const pugi::xml_parse_result result =
-        AInto.Doc.load_buffer_inplace(AInto.Text.data(), AInto.Text.size(), pugi::parse_default, pugi::encoding_utf8);
+    const pugi::xml_parse_result result = AInto.Doc.load_buffer_inplace(
+        AInto.Text.data(), AInto.Text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result)
         return false;
     // Exactly the one element, as the split saw it.
@@ -1318,7 +1328,8 @@ public:
 
     [[noreturn]] void Fail()
     {
-        throw EQvError(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(FileName, File.errorString()));
+        throw EQvError(
+            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(FileName, File.errorString()));
     }
 };
 

@@ -71,8 +71,7 @@ bool XmlSameName(const char *A, const char *B);
 int XmlElementCount(pugi::xml_node ANode);
 
 // Calls AProc for every child element in document order.
-template <typename F>
-void XmlForEachElement(pugi::xml_node ANode, F AProc)
+template <typename F> void XmlForEachElement(pugi::xml_node ANode, F AProc)
 {
     for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_element)
@@ -91,7 +90,10 @@ class TXmlOut {
 public:
     TXmlOut() = default;
     TXmlOut(pugi::xml_node ANode) : FNode(ANode) {}
-    TXmlOut(TXmlStream *AStream, int ALevel, quint64 ASerial) : FStream(AStream), FLevel(ALevel), FSerial(ASerial) {}
+    TXmlOut(TXmlStream *AStream, int ALevel, quint64 ASerial)
+        : FStream(AStream), FLevel(ALevel), FSerial(ASerial)
+    {
+    }
 
     explicit operator bool() const { return FStream != nullptr || bool(FNode); }
     TXmlOut append_child(const char *AName) const;

@@ -16,9 +16,10 @@ const char *const ClipboardRoot = "SelectedXQClipboardCopy";
 
 bool IsEmptyLists(const TXqClipboardLists &L)
 {
-    return L.Rooms->IsEmpty() && L.Doors->IsEmpty() && L.BuildingBorder->IsEmpty() && L.PersonList->IsEmpty() &&
-           L.SafeAreaList->IsEmpty() && L.ImpassList->IsEmpty() && L.StairList->IsEmpty() &&
-           L.EntryList->IsEmpty() && L.InspectorList->IsEmpty() && L.SizeList->IsEmpty();
+    return L.Rooms->IsEmpty() && L.Doors->IsEmpty() && L.BuildingBorder->IsEmpty() &&
+           L.PersonList->IsEmpty() && L.SafeAreaList->IsEmpty() && L.ImpassList->IsEmpty() &&
+           L.StairList->IsEmpty() && L.EntryList->IsEmpty() && L.InspectorList->IsEmpty() &&
+           L.SizeList->IsEmpty();
 }
 
 void ClearLists(TXqClipboardLists &L)
@@ -76,8 +77,8 @@ bool XqClipboardFromText(TGraphicXQ *APlan, const QString &AText, TXqClipboardLi
     if (const pugi::xml_node list = XmlChild(root, "DoorList"))
         ReadDoorList(list, *L.Doors, context);
     ReadBuildingBorderList(XmlChild(root, "BuildingBorderList"), *L.BuildingBorder, context);
-    ReadPersonList(XmlChild(root, "PersonList"), *L.PersonList, APlan->SafeAreaList(), APlan->PersonGroupList(),
-                   context);
+    ReadPersonList(XmlChild(root, "PersonList"), *L.PersonList, APlan->SafeAreaList(),
+                   APlan->PersonGroupList(), context);
     ReadSafeAreaList(XmlChild(root, "SafeAreaList"), *L.SafeAreaList, context);
     ReadImpassList(XmlChild(root, "ImpassList"), *L.ImpassList, context);
     ReadStairList(XmlChild(root, "StairWayList"), *L.StairList, context);

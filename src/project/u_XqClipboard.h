@@ -16,8 +16,7 @@ class TEntryList;
 class TXqInspectorList;
 class TXqSizeList;
 class TXqSize;
-template <typename T>
-class TXqPolygonObjectList;
+template <typename T> class TXqPolygonObjectList;
 
 // The lists of a copy buffer that travel through the clipboard (room unions and person groups
 // do not). The buffer owns them; this only points at them.

@@ -54,8 +54,9 @@ void FillDeviceProbabilities(TDeviceTable &ATable, std::uint8_t ACount, QStringL
             t = 0;
         }
         if (!(t > 0)) {
-            AErrors << QStringLiteral("Строка %1: наработка на отказ \"%2\" должна быть положительным числом; "
-                                      "вероятность не рассчитана.")
+            AErrors << QStringLiteral(
+                           "Строка %1: наработка на отказ \"%2\" должна быть положительным числом; "
+                           "вероятность не рассчитана.")
                            .arg(row + 1)
                            .arg(text);
             continue;
@@ -136,7 +137,8 @@ TPromZdanie::TPromZdanie()
 }
 
 long double TPromZdanie::SystemProbability(int AMethod, long double ACompliant, long double ATyped,
-                                           const TDeviceTable &ATable, std::uint8_t ACount, bool AParallel) const
+                                           const TDeviceTable &ATable, std::uint8_t ACount,
+                                           bool AParallel) const
 {
     switch (AMethod) {
     case 1:
@@ -197,7 +199,8 @@ void TPromZdanie::Calc()
     long double least = 1;
     FPep = 1;
     for (const auto &item : *CalcPointList) {
-        const long double p = CalcPepProm(item->BlockTimeMin(), item->StartEvacTimeMin(), item->EvacTimeMin());
+        const long double p =
+            CalcPepProm(item->BlockTimeMin(), item->StartEvacTimeMin(), item->EvacTimeMin());
         if (p < least) {
             least = p;
             FPep = p;

@@ -79,9 +79,9 @@ public:
     void Calc();
     static long double CalcIndividualRisk(long double AProbabilityOfPresence, long double APotentialRisk);
 
-    long double GetFreqByArea();              // a × F^b for rgRoomType and FireFreqArea
-    long double GetFreqMetod(int AValCount);  // per-square-metre sum over ValueListEditor
-    long double GetFreqPosob();               // fixed value by rgObjectType
+    long double GetFreqByArea();             // a × F^b for rgRoomType and FireFreqArea
+    long double GetFreqMetod(int AValCount); // per-square-metre sum over ValueListEditor
+    long double GetFreqPosob();              // fixed value by rgObjectType
 
     bool HaveInfoAboutPersonInRoom() const;
     bool FPSExists() const;
@@ -146,8 +146,8 @@ public:
     QString ApsComment;
     QString OprComment;
     TFireFrequency rgFireFrequency = ffFromManual_0;
-    int rgObjectType = 0;     // 0 industrial building, 1 warehouse
-    int rgRoomType = 0;       // 0..7
+    int rgObjectType = 0; // 0 industrial building, 1 warehouse
+    int rgRoomType = 0;   // 0..7
     TPdv FPdvIndex = pdvAvalaible;
     QString rgRoomTypeStr;
     bool chkHaveInfoAboutPersonInRoom = true;

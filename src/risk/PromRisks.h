@@ -28,17 +28,17 @@ enum TPdv : std::uint8_t {
 };
 
 struct TPromRisk {
-    double R = 0;                        // individual risk R = P × q
-    double q_ProbabilityOfPresence = 0;  // q
-    double P = 0;                        // potential risk P = Q × Qd
-    double Q = 0;                        // fire frequency per year; -1 marks an unused record
-    double Qd = 0;                       // (1 − Pe)(1 − D)
-    double D = 0;                        // effective operation of the protection systems
-    double Pe = 0;                       // 1 − (1 − Pep)(1 − Pdv)
-    double Pep = 0;                      // evacuation along the escape routes
-    double Pdv = 0;                      // leaving through emergency or other exits
-    int QRoomIndex = -1;                 // room whose Q is used; -1 none
-    int QContainsInScenarioIdx = -1;     // scenario that contains that room; -1 none
+    double R = 0;                       // individual risk R = P × q
+    double q_ProbabilityOfPresence = 0; // q
+    double P = 0;                       // potential risk P = Q × Qd
+    double Q = 0;                       // fire frequency per year; -1 marks an unused record
+    double Qd = 0;                      // (1 − Pe)(1 − D)
+    double D = 0;                       // effective operation of the protection systems
+    double Pe = 0;                      // 1 − (1 − Pep)(1 − Pdv)
+    double Pep = 0;                     // evacuation along the escape routes
+    double Pdv = 0;                     // leaving through emergency or other exits
+    int QRoomIndex = -1;                // room whose Q is used; -1 none
+    int QContainsInScenarioIdx = -1;    // scenario that contains that room; -1 none
 
     double CalcQd();
     double CalcP();

@@ -59,7 +59,8 @@ QString GeneralText(long double AValue)
 // The pattern "0." followed by AMaxDecimals "#", with the current separator.
 QString MaxDecimalsText(long double AValue, int AMaxDecimals)
 {
-    return FormatFloat(QStringLiteral("0.") + QString(AMaxDecimals, QLatin1Char('#')), static_cast<double>(AValue));
+    return FormatFloat(QStringLiteral("0.") + QString(AMaxDecimals, QLatin1Char('#')),
+                       static_cast<double>(AValue));
 }
 
 // Three significant digits shown with two decimals: the mantissa of the exponent forms.
@@ -132,21 +133,22 @@ QString FloatToRtfExp(const QString &AFormat, long double AValue)
     if (!(AValue >= 0))
         return FloatToStr(static_cast<double>(AValue));
     const QString text =
-        (AFormat.isEmpty() ? GeneralText(AValue) : FormatFloat(AFormat, static_cast<double>(AValue))).toUpper();
+        (AFormat.isEmpty() ? GeneralText(AValue) : FormatFloat(AFormat, static_cast<double>(AValue)))
+            .toUpper();
     long double mantissa = 0;
     int exponent = 0;
     if (!SplitExponent(text, mantissa, exponent))
         return MaxDecimalsText(AValue, 8);
-    return MantissaText(mantissa) + QStringLiteral("·10\\\\s\\\\up6(") + QString::number(exponent)
-        + QLatin1Char(')');
+    return MantissaText(mantissa) + QStringLiteral("·10\\\\s\\\\up6(") + QString::number(exponent) +
+           QLatin1Char(')');
 }
 
 QString RiskValueToRtfPar(long double AValue)
 {
-    return RisksRtfHeader()
-        + RisksRtfEqInline(FloatToRtfExp(QString(), AValue), QStringLiteral("qc\\b"), QStringLiteral("f1"),
-                           QStringLiteral("fs24"))
-        + RisksRtfEnd();
+    return RisksRtfHeader() +
+           RisksRtfEqInline(FloatToRtfExp(QString(), AValue), QStringLiteral("qc\\b"), QStringLiteral("f1"),
+                            QStringLiteral("fs24")) +
+           RisksRtfEnd();
 }
 
 QString FloatToStrExp(long double AValue)

@@ -211,7 +211,8 @@ TResultItem *TResultItemList::Add(std::unique_ptr<TResultItem> AItem)
     if (!name.isEmpty()) {
         const QString key = Key(name);
         if (FCPNames.contains(key)) {
-            FErrorLines << QStringLiteral("Дублирование расчетных точек по имени: \"%1\". Точка пропущена.").arg(name);
+            FErrorLines << QStringLiteral("Дублирование расчетных точек по имени: \"%1\". Точка пропущена.")
+                               .arg(name);
             return nullptr;
         }
         FCPNames.insert(key, AItem.get());
@@ -349,16 +350,18 @@ QString ParameterOFPToStr(TParameterOFP AValue, bool AForReport)
     // The report wordings write "СО" and "HСl" with the Cyrillic letter С.
     case prmOFP_Roi1:
         return AForReport
-            ? QStringLiteral("концентрация токсичных продуктов горения и термического разложения \u0421\u041E")
-            : QStringLiteral("RoCO - Парциальная плотность оксида углерода, кг/м3");
+                   ? QStringLiteral(
+                         "концентрация токсичных продуктов горения и термического разложения \u0421\u041E")
+                   : QStringLiteral("RoCO - Парциальная плотность оксида углерода, кг/м3");
     case prmOFP_Roi2:
         return AForReport
-            ? QStringLiteral("концентрация токсичных продуктов горения и термического разложения \u0421\u041E2")
-            : QStringLiteral("RoCO2 - Парциальная плотность диоксида углерода, кг/м3");
+                   ? QStringLiteral(
+                         "концентрация токсичных продуктов горения и термического разложения \u0421\u041E2")
+                   : QStringLiteral("RoCO2 - Парциальная плотность диоксида углерода, кг/м3");
     case prmOFP_Roi3:
-        return AForReport
-            ? QStringLiteral("концентрация токсичных продуктов горения и термического разложения H\u0421l")
-            : QStringLiteral("RoHCl - Парциальная плотность хлороводорода, кг/м3");
+        return AForReport ? QStringLiteral(
+                                "концентрация токсичных продуктов горения и термического разложения H\u0421l")
+                          : QStringLiteral("RoHCl - Парциальная плотность хлороводорода, кг/м3");
     case prmOFP_None:
     default:
         return AForReport ? QString() : QStringLiteral("<Не определен>");

@@ -77,13 +77,13 @@ private:
     QString FCalcPointName;
 
 public:
-    double EvacTime = 0;             // s
-    double BlockTime = 0;            // s
-    double StartEvacTime = 0;        // s
+    double EvacTime = 0;      // s
+    double BlockTime = 0;     // s
+    double StartEvacTime = 0; // s
     std::int8_t StartEvacTimeCalcType = 0;
     bool IsOchag = false;
     bool Checked = false;
-    double VrSk = 0;                 // min
+    double VrSk = 0; // min
     int PersonCount = 0;
     int NeevacCount = 0;
     int NeevacCountByUser = 0;

@@ -64,7 +64,8 @@ TGroupInRoom *TGroupInRoomList::GetItem(const TGroup *AGroup)
 
 void TGroupInRoomList::Remove(const TGroup *AGroup)
 {
-    const auto it = std::find_if(FItems.begin(), FItems.end(), [&](const auto &entry) { return entry.first == AGroup; });
+    const auto it =
+        std::find_if(FItems.begin(), FItems.end(), [&](const auto &entry) { return entry.first == AGroup; });
     if (it != FItems.end())
         FItems.erase(it);
 }
@@ -144,7 +145,8 @@ QString TRoomR::HeightStr() const
     for (int i = 0; i < roomUnion->Count(); ++i) {
         const TGraphicRoom *part = roomUnion->GetItems(i);
         if (part->IsAlive())
-            parts << FormatFloat(format, part->Height) + QStringLiteral(" (") + part->GetName() + QLatin1Char(')');
+            parts << FormatFloat(format, part->Height) + QStringLiteral(" (") + part->GetName() +
+                         QLatin1Char(')');
     }
     return parts.join(QStringLiteral(", "));
 }

@@ -11,8 +11,7 @@
 #include <vector>
 
 // Owning list of plain objects in list order.
-template <class T>
-class TRiskObjectList {
+template <class T> class TRiskObjectList {
 public:
     TRiskObjectList() = default;
     TRiskObjectList(const TRiskObjectList &) = delete;
@@ -47,16 +46,14 @@ private:
 
 [[noreturn]] void RiskListIndexError(int AIndex, int ACount);
 
-template <class T>
-T *TRiskObjectList<T>::Items(int AIndex) const
+template <class T> T *TRiskObjectList<T>::Items(int AIndex) const
 {
     if (AIndex < 0 || AIndex >= Count())
         RiskListIndexError(AIndex, Count());
     return FItems[static_cast<std::size_t>(AIndex)].get();
 }
 
-template <class T>
-void TRiskObjectList<T>::Delete(int AIndex)
+template <class T> void TRiskObjectList<T>::Delete(int AIndex)
 {
     if (AIndex < 0 || AIndex >= Count())
         RiskListIndexError(AIndex, Count());

@@ -38,8 +38,8 @@ bool TZdanie::FPSExists() const
 
 bool TZdanie::IsRobnRsoueRpdzEqual(const TZdanie &AOtherZdanie) const
 {
-    return RiskSameValue(FRobn, AOtherZdanie.FRobn) && RiskSameValue(FRsoue, AOtherZdanie.FRsoue)
-        && RiskSameValue(FRpdz, AOtherZdanie.FRpdz);
+    return RiskSameValue(FRobn, AOtherZdanie.FRobn) && RiskSameValue(FRsoue, AOtherZdanie.FRsoue) &&
+           RiskSameValue(FRpdz, AOtherZdanie.FRpdz);
 }
 
 void TZdanie::AssignRisk(const TZdanie *AZdanie)
@@ -92,8 +92,7 @@ void TZdanie::SendPar(bool AShowCaption, bool AShowScenarioName)
             FRe = 0;
             FQv = 0;
         } else {
-            const long double pe =
-                FNe != 0 ? 0.999L * (static_cast<long double>(FNe) - FNneev) / FNe : 0.0L;
+            const long double pe = FNe != 0 ? 0.999L * (static_cast<long double>(FNe) - FNneev) / FNe : 0.0L;
             FRe = static_cast<double>(pe);
             FQv = static_cast<double>(qp * (1 - (pe + (1 - pe) * psp)));
         }

@@ -28,7 +28,7 @@ bool CreateAppMutexes(const QString &name)
     // One lock stands for both the session-wide and the machine-wide name of the old program:
     // a per-user runtime folder has no machine-wide counterpart.
     auto lock = std::make_unique<QLockFile>(AppMutexFileName(name));
-    lock->setStaleLockTime(0);   // a lock is stale only when its process is gone
+    lock->setStaleLockTime(0); // a lock is stale only when its process is gone
     if (!lock->tryLock(0))
         return false;
     HeldLock() = std::move(lock);

@@ -178,7 +178,8 @@ const std::map<QString, TDraw> &Painters()
         {"open", [](QPainter &p) { Folder(p); }},
         {"save", [](QPainter &p) { Floppy(p, kBlue); }},
         {"saveas", [](QPainter &p) { Floppy(p, kGreen); }},
-        {"quit", [](QPainter &p) {
+        {"quit",
+         [](QPainter &p) {
              p.setPen(Pen(kInk));
              p.setBrush(QColor(160, 110, 70));
              p.drawRect(QRectF(3, 1.5, 8, 13));
@@ -186,18 +187,21 @@ const std::map<QString, TDraw> &Painters()
              p.drawLine(QPointF(9, 8), QPointF(15, 8));
              p.drawPolyline(QPolygonF({{12.5, 5.5}, {15, 8}, {12.5, 10.5}}));
          }},
-        {"cursor", [](QPainter &p) {
+        {"cursor",
+         [](QPainter &p) {
              p.setPen(Pen(kInk, 1));
              p.setBrush(Qt::white);
              p.drawPolygon(QPolygonF({{4, 1}, {4, 13}, {7, 10}, {9.5, 15}, {11.5, 14}, {9, 9.5}, {13, 9.5}}));
          }},
-        {"copy", [](QPainter &p) {
+        {"copy",
+         [](QPainter &p) {
              p.setPen(Pen(kInk));
              p.setBrush(kPaper);
              p.drawRect(QRectF(1.5, 1.5, 8, 10));
              p.drawRect(QRectF(6.5, 4.5, 8, 10));
          }},
-        {"cut", [](QPainter &p) {
+        {"cut",
+         [](QPainter &p) {
              p.setPen(Pen(kInk, 1.3));
              p.drawLine(QPointF(4, 1), QPointF(11, 10));
              p.drawLine(QPointF(12, 1), QPointF(5, 10));
@@ -206,7 +210,8 @@ const std::map<QString, TDraw> &Painters()
              p.drawEllipse(QPointF(4, 12), 2.5, 2.5);
              p.drawEllipse(QPointF(12, 12), 2.5, 2.5);
          }},
-        {"paste", [](QPainter &p) {
+        {"paste",
+         [](QPainter &p) {
              p.setPen(Pen(QColor(120, 80, 30)));
              p.setBrush(QColor(210, 160, 90));
              p.drawRect(QRectF(2, 2.5, 10, 12));
@@ -216,29 +221,34 @@ const std::map<QString, TDraw> &Painters()
          }},
         {"undo", [](QPainter &p) { Arrow(p, true); }},
         {"redo", [](QPainter &p) { Arrow(p, false); }},
-        {"selectall", [](QPainter &p) {
+        {"selectall",
+         [](QPainter &p) {
              QPen pen = Pen(kBlue, 1.2);
              pen.setStyle(Qt::DashLine);
              p.setPen(pen);
              p.setBrush(QColor(33, 99, 186, 50));
              p.drawRect(QRectF(2, 2, 12, 12));
          }},
-        {"delete", [](QPainter &p) {
+        {"delete",
+         [](QPainter &p) {
              p.setPen(Pen(kRed, 2.5));
              p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
              p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
          }},
-        {"deletetool", [](QPainter &p) {
+        {"deletetool",
+         [](QPainter &p) {
              RoomRect(p, false, kRoom, kBlue);
              Badge(p, kRed, QStringLiteral("x"));
          }},
-        {"props", [](QPainter &p) {
+        {"props",
+         [](QPainter &p) {
              Page(p);
              p.setPen(Pen(kBlue));
              for (double y : {5.5, 8.0, 10.5})
                  p.drawLine(QPointF(5, y), QPointF(11, y));
          }},
-        {"viewall", [](QPainter &p) {
+        {"viewall",
+         [](QPainter &p) {
              RoomRect(p, false, kRoom, kBlue);
              p.setPen(Pen(kGreen, 1.6));
              p.drawLine(QPointF(4, 11), QPointF(12, 5));
@@ -246,13 +256,15 @@ const std::map<QString, TDraw> &Painters()
              p.drawEllipse(QPointF(4, 11), 1.6, 1.6);
              p.drawEllipse(QPointF(12, 5), 1.6, 1.6);
          }},
-        {"viewfire", [](QPainter &p) {
+        {"viewfire",
+         [](QPainter &p) {
              RoomRect(p, true, kRoom, kBlue);
              p.setPen(Qt::NoPen);
              p.setBrush(QColor(240, 110, 30));
              p.drawEllipse(QPointF(6, 10), 2.8, 2.8);
          }},
-        {"viewevac", [](QPainter &p) {
+        {"viewevac",
+         [](QPainter &p) {
              p.setPen(Pen(kGreen, 1.6));
              p.drawPolyline(QPolygonF({{3, 13}, {8, 8}, {13, 3}}));
              p.drawLine(QPointF(8, 8), QPointF(13, 13));
@@ -267,22 +279,41 @@ const std::map<QString, TDraw> &Painters()
         {"floordel", [](QPainter &p) { Floor(p, kRed, QStringLiteral("-")); }},
         {"flooredit", [](QPainter &p) { Floor(p, kBlue, QString()); }},
         {"image", [](QPainter &p) { Picture(p); }},
-        {"imagechange", [](QPainter &p) { Picture(p); Badge(p, kBlue, QString()); }},
-        {"imagedel", [](QPainter &p) { Picture(p); Badge(p, kRed, QStringLiteral("x")); }},
-        {"imageedit", [](QPainter &p) {
+        {"imagechange",
+         [](QPainter &p) {
+             Picture(p);
+             Badge(p, kBlue, QString());
+         }},
+        {"imagedel",
+         [](QPainter &p) {
+             Picture(p);
+             Badge(p, kRed, QStringLiteral("x"));
+         }},
+        {"imageedit",
+         [](QPainter &p) {
              Picture(p);
              p.setPen(Pen(kInk, 2));
              p.drawLine(QPointF(9, 14), QPointF(15, 8));
          }},
-        {"imagemove", [](QPainter &p) {
+        {"imagemove",
+         [](QPainter &p) {
              Picture(p);
              p.setPen(Pen(kRed, 1.5));
              p.drawLine(QPointF(8, 4), QPointF(8, 12));
              p.drawLine(QPointF(4, 8), QPointF(12, 8));
          }},
-        {"exportfloor", [](QPainter &p) { Picture(p); Badge(p, kGreen, QString()); }},
-        {"exportall", [](QPainter &p) { Floor(p, kGreen, QString()); Badge(p, kGreen, QString()); }},
-        {"settings", [](QPainter &p) {
+        {"exportfloor",
+         [](QPainter &p) {
+             Picture(p);
+             Badge(p, kGreen, QString());
+         }},
+        {"exportall",
+         [](QPainter &p) {
+             Floor(p, kGreen, QString());
+             Badge(p, kGreen, QString());
+         }},
+        {"settings",
+         [](QPainter &p) {
              p.setPen(Pen(kInk, 3));
              for (int i = 0; i < 4; ++i) {
                  p.save();
@@ -300,28 +331,32 @@ const std::map<QString, TDraw> &Painters()
         {"help", [](QPainter &p) { Letters(p, QStringLiteral("?"), kBlue); }},
         {"video", [](QPainter &p) { Play(p, kRed); }},
         {"about", [](QPainter &p) { Letters(p, QStringLiteral("i"), kBlue); }},
-        {"move", [](QPainter &p) {
+        {"move",
+         [](QPainter &p) {
              p.setPen(Pen(kInk, 1.5));
              p.drawLine(QPointF(8, 1.5), QPointF(8, 14.5));
              p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
          }},
         {"roomrect", [](QPainter &p) { RoomRect(p, false, kRoom, kBlue); }},
         {"roompoly", [](QPainter &p) { RoomRect(p, true, kRoom, kBlue); }},
-        {"doorrect", [](QPainter &p) {
+        {"doorrect",
+         [](QPainter &p) {
              p.setPen(Pen(kInk));
              p.drawLine(QPointF(1, 8), QPointF(15, 8));
              p.setPen(Pen(kRed.darker(110), 1));
              p.setBrush(kRed);
              p.drawRect(QRectF(5, 5.5, 6, 5));
          }},
-        {"doorpoly", [](QPainter &p) {
+        {"doorpoly",
+         [](QPainter &p) {
              p.setPen(Pen(kInk));
              p.drawLine(QPointF(1, 8), QPointF(15, 8));
              p.setPen(Pen(kRed.darker(110), 1));
              p.setBrush(kRed);
              p.drawPolygon(QPolygonF({{4, 5}, {11, 6}, {12, 11}, {5, 10.5}}));
          }},
-        {"windowrect", [](QPainter &p) {
+        {"windowrect",
+         [](QPainter &p) {
              p.setPen(Pen(kInk));
              p.drawLine(QPointF(1, 8), QPointF(15, 8));
              p.setPen(Pen(kBlue, 1));
@@ -329,28 +364,32 @@ const std::map<QString, TDraw> &Painters()
              p.drawRect(QRectF(4.5, 5.5, 7, 5));
              p.drawLine(QPointF(8, 5.5), QPointF(8, 10.5));
          }},
-        {"windowpoly", [](QPainter &p) {
+        {"windowpoly",
+         [](QPainter &p) {
              p.setPen(Pen(kInk));
              p.drawLine(QPointF(1, 8), QPointF(15, 8));
              p.setPen(Pen(kBlue, 1));
              p.setBrush(QColor(160, 220, 250));
              p.drawPolygon(QPolygonF({{4, 5}, {11, 6}, {12, 11}, {5, 10.5}}));
          }},
-        {"calcpoint", [](QPainter &p) {
+        {"calcpoint",
+         [](QPainter &p) {
              p.setPen(Pen(kBlue, 1.3));
              p.setBrush(Qt::NoBrush);
              p.drawEllipse(QPointF(8, 8), 5, 5);
              p.drawLine(QPointF(8, 1), QPointF(8, 15));
              p.drawLine(QPointF(1, 8), QPointF(15, 8));
          }},
-        {"union", [](QPainter &p) {
+        {"union",
+         [](QPainter &p) {
              p.setPen(Pen(kBlue));
              p.setBrush(kRoom);
              p.drawRect(QRectF(1.5, 3, 7, 10));
              p.drawRect(QRectF(8.5, 3, 6, 10));
              Badge(p, kGreen, QStringLiteral("+"));
          }},
-        {"ununion", [](QPainter &p) {
+        {"ununion",
+         [](QPainter &p) {
              p.setPen(Pen(kBlue));
              p.setBrush(kRoom);
              p.drawRect(QRectF(1.5, 3, 6, 10));
@@ -361,7 +400,8 @@ const std::map<QString, TDraw> &Painters()
         {"entrance", [](QPainter &p) { Node(p, kGreen, QStringLiteral("В")); }},
         {"node", [](QPainter &p) { Node(p, kBlue, QString()); }},
         {"exit", [](QPainter &p) { Node(p, kRed, QStringLiteral("В")); }},
-        {"line", [](QPainter &p) {
+        {"line",
+         [](QPainter &p) {
              p.setPen(Pen(kGreen, 2));
              p.drawLine(QPointF(3, 13), QPointF(13, 3));
              p.setBrush(kBlue);
@@ -369,7 +409,8 @@ const std::map<QString, TDraw> &Painters()
              p.drawEllipse(QPointF(3, 13), 2, 2);
              p.drawEllipse(QPointF(13, 3), 2, 2);
          }},
-        {"length", [](QPainter &p) {
+        {"length",
+         [](QPainter &p) {
              p.setPen(Pen(kInk, 1.2));
              p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
              p.drawLine(QPointF(1.5, 5), QPointF(1.5, 11));
@@ -377,7 +418,8 @@ const std::map<QString, TDraw> &Painters()
              p.setPen(Pen(kGreen, 2));
              p.drawLine(QPointF(4, 12.5), QPointF(12, 12.5));
          }},
-        {"width", [](QPainter &p) {
+        {"width",
+         [](QPainter &p) {
              p.setPen(Pen(kInk, 1.2));
              p.drawLine(QPointF(8, 1.5), QPointF(8, 14.5));
              p.drawLine(QPointF(5, 1.5), QPointF(11, 1.5));
@@ -387,44 +429,59 @@ const std::map<QString, TDraw> &Painters()
          }},
         {"calcevac", [](QPainter &p) { Play(p, kGreen); }},
         {"calcfire", [](QPainter &p) { Play(p, QColor(240, 110, 30)); }},
-        {"calcall", [](QPainter &p) {
+        {"calcall",
+         [](QPainter &p) {
              Play(p, QColor(240, 110, 30));
              Badge(p, kBlue, QStringLiteral("+"));
          }},
         {"calcism", [](QPainter &p) { Play(p, kBlue); }},
         {"projectparams", [](QPainter &p) { Letters(p, QStringLiteral("П"), QColor(110, 110, 160)); }},
-        {"attach", [](QPainter &p) {
+        {"attach",
+         [](QPainter &p) {
              p.setPen(Pen(kInk, 1.4));
              p.setBrush(Qt::NoBrush);
              p.drawRoundedRect(QRectF(5, 1.5, 6, 13), 3, 3);
              p.drawLine(QPointF(8, 4), QPointF(8, 11));
          }},
-        {"scenadd", [](QPainter &p) { Page(p); Badge(p, kGreen, QStringLiteral("+")); }},
-        {"scendel", [](QPainter &p) { Page(p); Badge(p, kRed, QStringLiteral("x")); }},
-        {"up", [](QPainter &p) {
+        {"scenadd",
+         [](QPainter &p) {
+             Page(p);
+             Badge(p, kGreen, QStringLiteral("+"));
+         }},
+        {"scendel",
+         [](QPainter &p) {
+             Page(p);
+             Badge(p, kRed, QStringLiteral("x"));
+         }},
+        {"up",
+         [](QPainter &p) {
              p.setPen(Pen(kBlue.darker(130)));
              p.setBrush(kBlue);
              p.drawPolygon(QPolygonF({{8, 2}, {14, 9}, {10.5, 9}, {10.5, 14}, {5.5, 14}, {5.5, 9}, {2, 9}}));
          }},
-        {"down", [](QPainter &p) {
+        {"down",
+         [](QPainter &p) {
              p.setPen(Pen(kBlue.darker(130)));
              p.setBrush(kBlue);
              p.drawPolygon(QPolygonF({{8, 14}, {14, 7}, {10.5, 7}, {10.5, 2}, {5.5, 2}, {5.5, 7}, {2, 7}}));
          }},
-        {"dict", [](QPainter &p) {
+        {"dict",
+         [](QPainter &p) {
              p.setPen(Pen(kInk));
              p.setBrush(QColor(120, 60, 40));
              p.drawRect(QRectF(3, 1.5, 10, 13));
              p.setPen(Pen(kYellow, 1));
              p.drawLine(QPointF(5.5, 5), QPointF(10.5, 5));
          }},
-        {"person", [](QPainter &p) {
+        {"person",
+         [](QPainter &p) {
              p.setPen(Qt::NoPen);
              p.setBrush(kBlue);
              p.drawEllipse(QPointF(8, 4), 2.6, 2.6);
              p.drawRoundedRect(QRectF(4, 7.5, 8, 7.5), 2.5, 2.5);
          }},
-        {"group", [](QPainter &p) {
+        {"group",
+         [](QPainter &p) {
              p.setPen(Qt::NoPen);
              for (double x : {4.5, 11.5}) {
                  p.setBrush(kBlue.lighter(130));
@@ -437,56 +494,72 @@ const std::map<QString, TDraw> &Painters()
         {"borderrect", [](QPainter &p) { RoomRect(p, false, Qt::transparent, kInk); }},
         {"obstaclepoly", [](QPainter &p) { RoomRect(p, true, QColor(120, 120, 120), kInk); }},
         {"obstaclerect", [](QPainter &p) { RoomRect(p, false, QColor(120, 120, 120), kInk); }},
-        {"stair", [](QPainter &p) {
+        {"stair",
+         [](QPainter &p) {
              p.setPen(Pen(kInk, 1.3));
-             p.drawPolyline(QPolygonF({{1.5, 14}, {1.5, 11}, {5, 11}, {5, 7.5}, {8.5, 7.5}, {8.5, 4}, {12, 4},
-                                       {12, 1.5}, {14.5, 1.5}}));
+             p.drawPolyline(QPolygonF({{1.5, 14},
+                                       {1.5, 11},
+                                       {5, 11},
+                                       {5, 7.5},
+                                       {8.5, 7.5},
+                                       {8.5, 4},
+                                       {12, 4},
+                                       {12, 1.5},
+                                       {14.5, 1.5}}));
          }},
-        {"ramp", [](QPainter &p) {
+        {"ramp",
+         [](QPainter &p) {
              p.setPen(Pen(kInk, 1.3));
              p.setBrush(QColor(200, 200, 200));
              p.drawPolygon(QPolygonF({{1.5, 14}, {14.5, 14}, {14.5, 4}}));
          }},
         {"landingpoly", [](QPainter &p) { RoomRect(p, true, QColor(230, 210, 160), QColor(150, 110, 30)); }},
         {"landingrect", [](QPainter &p) { RoomRect(p, false, QColor(230, 210, 160), QColor(150, 110, 30)); }},
-        {"inspector", [](QPainter &p) {
+        {"inspector",
+         [](QPainter &p) {
              p.setPen(Pen(kRed, 1.5));
              p.setBrush(Qt::NoBrush);
              p.drawRect(QRectF(2, 2, 12, 12));
              p.setBrush(kRed);
              p.drawEllipse(QPointF(8, 8), 2, 2);
          }},
-        {"size", [](QPainter &p) {
+        {"size",
+         [](QPainter &p) {
              p.setPen(Pen(kInk, 1.2));
              p.drawLine(QPointF(2, 8), QPointF(14, 8));
              p.drawPolyline(QPolygonF({{4.5, 5.5}, {2, 8}, {4.5, 10.5}}));
              p.drawPolyline(QPolygonF({{11.5, 5.5}, {14, 8}, {11.5, 10.5}}));
          }},
-        {"results", [](QPainter &p) {
+        {"results",
+         [](QPainter &p) {
              p.setPen(Pen(kInk, 1));
              p.setBrush(kPaper);
              p.drawRect(QRectF(1.5, 1.5, 13, 13));
              p.setPen(Pen(kRed, 1.4));
              p.drawPolyline(QPolygonF({{3, 12}, {6, 8}, {9, 9}, {13, 3}}));
          }},
-        {"report", [](QPainter &p) {
+        {"report",
+         [](QPainter &p) {
              Page(p);
              p.setPen(Pen(kRed, 1.2));
              for (double y : {5.5, 8.0, 10.5, 13.0})
                  p.drawLine(QPointF(5, y), QPointF(11, y));
          }},
-        {"incalc", [](QPainter &p) {
+        {"incalc",
+         [](QPainter &p) {
              p.setPen(Pen(kGreen, 2.2));
              p.drawPolyline(QPolygonF({{2.5, 8.5}, {6.5, 12.5}, {13.5, 3.5}}));
          }},
-        {"excalc", [](QPainter &p) {
+        {"excalc",
+         [](QPainter &p) {
              p.setPen(Pen(kRed, 2.2));
              p.drawLine(QPointF(4, 4), QPointF(12, 12));
              p.drawLine(QPointF(12, 4), QPointF(4, 12));
              p.setPen(Pen(kGreen, 1));
              p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
          }},
-        {"direction", [](QPainter &p) {
+        {"direction",
+         [](QPainter &p) {
              p.setPen(Pen(kGreen, 1.6));
              p.drawLine(QPointF(2, 5), QPointF(13, 5));
              p.drawPolyline(QPolygonF({{10, 2.5}, {13, 5}, {10, 7.5}}));
@@ -494,7 +567,8 @@ const std::map<QString, TDraw> &Painters()
              p.drawLine(QPointF(3, 11), QPointF(14, 11));
              p.drawPolyline(QPolygonF({{6, 8.5}, {3, 11}, {6, 13.5}}));
          }},
-        {"fire", [](QPainter &p) {
+        {"fire",
+         [](QPainter &p) {
              p.setPen(Pen(kRed.darker(120), 1));
              p.setBrush(QColor(240, 110, 30));
              QPainterPath path;
@@ -506,7 +580,8 @@ const std::map<QString, TDraw> &Painters()
              p.setPen(Qt::NoPen);
              p.drawEllipse(QPointF(8, 11), 2.5, 3);
          }},
-        {"scale", [](QPainter &p) {
+        {"scale",
+         [](QPainter &p) {
              p.setPen(Pen(kInk, 1));
              p.setBrush(kYellow);
              p.save();
@@ -518,7 +593,8 @@ const std::map<QString, TDraw> &Painters()
              p.restore();
          }},
         {"find", [](QPainter &p) { Magnifier(p, QString()); }},
-        {"update", [](QPainter &p) {
+        {"update",
+         [](QPainter &p) {
              p.setPen(Pen(kGreen, 2));
              p.setBrush(Qt::NoBrush);
              p.drawArc(QRectF(2.5, 2.5, 11, 11), 60 * 16, 280 * 16);

@@ -70,21 +70,28 @@ TActionUpdate ComputeActionUpdate(const QString &name, const QString &category, 
             u.Enabled = false;
             return u;
         }
-        if (is("act_EditUnDo")) u.Enabled = s.CanUndo;
-        else if (is("act_EditReDo")) u.Enabled = s.CanRedo;
-        else if (is("act_EditCopy")) u.Enabled = s.CanCopy;
-        else if (is("act_EditCute")) u.Enabled = s.CanCut;
-        else if (is("act_EditPaste")) u.Enabled = s.CanPaste;
-        else if (is("act_EditDelete")) u.Enabled = s.CanDelete;
-        else u.Enabled = true;
+        if (is("act_EditUnDo"))
+            u.Enabled = s.CanUndo;
+        else if (is("act_EditReDo"))
+            u.Enabled = s.CanRedo;
+        else if (is("act_EditCopy"))
+            u.Enabled = s.CanCopy;
+        else if (is("act_EditCute"))
+            u.Enabled = s.CanCut;
+        else if (is("act_EditPaste"))
+            u.Enabled = s.CanPaste;
+        else if (is("act_EditDelete"))
+            u.Enabled = s.CanDelete;
+        else
+            u.Enabled = true;
         return u;
     }
     if (category == QLatin1String("View")) {
         u.Checked = false;
         u.Enabled = s.HasModel;
         if (s.HasModel) {
-            if ((is("act_ViewAll") && s.View == dtAll) || (is("act_ViewOvindra") && s.View == dtOvindra)
-                || (is("act_ViewHollant") && s.View == dtHollant))
+            if ((is("act_ViewAll") && s.View == dtAll) || (is("act_ViewOvindra") && s.View == dtOvindra) ||
+                (is("act_ViewHollant") && s.View == dtHollant))
                 u.Checked = true;
         }
         return u;
@@ -103,10 +110,14 @@ TActionUpdate ComputeActionUpdate(const QString &name, const QString &category, 
             u.Enabled = false;
             return u;
         }
-        if (is("act_pm_YV_InsertNode")) u.Enabled = s.MouseOnArea > 0;
-        else if (is("act_pm_YV_SelectLinkedElems")) u.Enabled = true;
-        else if (is("act_pm_YV_RemoveDash")) u.Enabled = s.SelectedAreas > 0;
-        else if (is("act_pm_YV_EditAllSelectedEnterNodes")) u.Enabled = s.SelectedEnterNodes > 0;
+        if (is("act_pm_YV_InsertNode"))
+            u.Enabled = s.MouseOnArea > 0;
+        else if (is("act_pm_YV_SelectLinkedElems"))
+            u.Enabled = true;
+        else if (is("act_pm_YV_RemoveDash"))
+            u.Enabled = s.SelectedAreas > 0;
+        else if (is("act_pm_YV_EditAllSelectedEnterNodes"))
+            u.Enabled = s.SelectedEnterNodes > 0;
         return u;
     }
     if (category == QLatin1String("DraftModel")) {
@@ -118,20 +129,29 @@ TActionUpdate ComputeActionUpdate(const QString &name, const QString &category, 
     }
     // The moving index k counts the base model as 0; the initial data is -1.
     const int k = s.HasModel ? s.ActiveModelIndex : -1;
-    if (is("act_FMS_MoveUpScenario")) u.Enabled = k > 1;
-    else if (is("act_FMS_MoveDnScenario")) u.Enabled = k > 0 && k < s.ModelCount - 1;
-    else if (is("acYvFromBaseDragOut") || is("acYvFromOriginalDragOut")) u.Enabled = s.IsScenario();
-    else if (is("acDeleteElement")) u.Enabled = s.HasModel && s.View != dtAll;
-    else if (is("acChangeAreaDirection")) u.Enabled = s.HasModel && s.View == dtHollant;
+    if (is("act_FMS_MoveUpScenario"))
+        u.Enabled = k > 1;
+    else if (is("act_FMS_MoveDnScenario"))
+        u.Enabled = k > 0 && k < s.ModelCount - 1;
+    else if (is("acYvFromBaseDragOut") || is("acYvFromOriginalDragOut"))
+        u.Enabled = s.IsScenario();
+    else if (is("acDeleteElement"))
+        u.Enabled = s.HasModel && s.View != dtAll;
+    else if (is("acChangeAreaDirection"))
+        u.Enabled = s.HasModel && s.View == dtHollant;
     else if (is("acInCalcEnable") || is("acInCalcDisable"))
         u.Enabled = s.HasModel && s.View == dtOvindra && s.HasSelection;
-    else if (is("act_XQ_FireSite")) u.Enabled = s.HasModel && s.HasFirePlan && s.HasLiveFireRoom;
-    else if (is("acXqOpenResult")) u.Enabled = s.HasModel && s.HasFirePlan && s.HasXqResult;
-    else if (is("act_OpenHomeDir")) u.Visible = false;
+    else if (is("act_XQ_FireSite"))
+        u.Enabled = s.HasModel && s.HasFirePlan && s.HasLiveFireRoom;
+    else if (is("acXqOpenResult"))
+        u.Enabled = s.HasModel && s.HasFirePlan && s.HasXqResult;
+    else if (is("act_OpenHomeDir"))
+        u.Visible = false;
     return u;
 }
 
-std::vector<std::optional<bool>> FilterPopupOverTree(const std::vector<TPopupItem> &items, const TRelevantAction &relevant)
+std::vector<std::optional<bool>> FilterPopupOverTree(const std::vector<TPopupItem> &items,
+                                                     const TRelevantAction &relevant)
 {
     std::vector<std::optional<bool>> r;
     r.reserve(items.size());

@@ -11,22 +11,22 @@
 
 // What the rules need to know of the open project.
 struct TShellState {
-    bool HasModel = false;          // a project with an active model
-    int ActiveModelIndex = 0;       // -1 initial data, 0 base model, from 1 scenarios
-    int ModelCount = 0;             // entries of the model list (base model and scenarios)
+    bool HasModel = false;    // a project with an active model
+    int ActiveModelIndex = 0; // -1 initial data, 0 base model, from 1 scenarios
+    int ModelCount = 0;       // entries of the model list (base model and scenarios)
     bool HasFirePlan = true;
-    bool Net = false;               // the active model has an evacuation network
-    bool Ism = false;               // the active model has an individual-flow model
-    TDrawType View = dtAll;         // the active model's view
-    bool ToolActive = false;        // a plan tool is running (not the plain selection state)
+    bool Net = false;        // the active model has an evacuation network
+    bool Ism = false;        // the active model has an individual-flow model
+    TDrawType View = dtAll;  // the active model's view
+    bool ToolActive = false; // a plan tool is running (not the plain selection state)
     bool CanUndo = false, CanRedo = false;
     bool CanCopy = false, CanCut = false, CanPaste = false, CanDelete = false;
-    bool HasSelection = false;      // fire-plan selection not empty
-    int MouseOnArea = 0;            // path segment under the mouse (0: none)
+    bool HasSelection = false; // fire-plan selection not empty
+    int MouseOnArea = 0;       // path segment under the mouse (0: none)
     int SelectedAreas = 0;
     int SelectedEnterNodes = 0;
     bool HasLiveFireRoom = false;
-    bool HasXqResult = false;       // the fire plan's zone-model stamp is set
+    bool HasXqResult = false; // the fire plan's zone-model stamp is set
     bool DraftLoaded = false;
     bool DraftItemSelected = false;
 
@@ -46,9 +46,9 @@ struct TViewLayout {
     bool ViewToolBarVisible = false;
     bool HollantToolBarVisible = false;
     bool IsmToolBarVisible = false;
-    std::map<QString, bool> Visible;          // actions and the popup separators "pmsepUnion", "pmsepInCalc"
-    std::map<QString, bool> CategoryEnabled;  // applied first
-    std::map<QString, bool> ActionEnabled;    // applied after the categories
+    std::map<QString, bool> Visible;         // actions and the popup separators "pmsepUnion", "pmsepInCalc"
+    std::map<QString, bool> CategoryEnabled; // applied first
+    std::map<QString, bool> ActionEnabled;   // applied after the categories
 };
 TViewLayout ComputeViewLayout(const TShellState &state, TDrawType requested);
 
@@ -65,13 +65,14 @@ TActionUpdate ComputeActionUpdate(const QString &name, const QString &category, 
 // ---- Popup filter ----
 
 struct TPopupItem {
-    QString Action;   // empty for a separator
+    QString Action; // empty for a separator
     TTDActionType Tag = atNone;
 };
 // Over the project tree: relevance of a tag for the node's item kind (in the node's model).
 using TRelevantAction = std::function<bool(TTDActionType tag)>;
 // Visibility of each item, or nothing where it keeps its own (separators).
-std::vector<std::optional<bool>> FilterPopupOverTree(const std::vector<TPopupItem> &items, const TRelevantAction &relevant);
+std::vector<std::optional<bool>> FilterPopupOverTree(const std::vector<TPopupItem> &items,
+                                                     const TRelevantAction &relevant);
 std::vector<std::optional<bool>> FilterPopupOverViewer(const std::vector<TPopupItem> &items,
                                                        const TRelevantAction &relevantSelection);
 

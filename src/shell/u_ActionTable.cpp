@@ -7,6 +7,8 @@ namespace {
 constexpr bool T = true;
 constexpr bool F = false;
 
+// One row per action: the rows read best as a table, so the formatter leaves them alone.
+// clang-format off
 std::vector<TActionDef> BuildTable()
 {
     return {
@@ -146,37 +148,52 @@ std::vector<TActionDef> BuildTable()
         {"acCheckUpdate", "", S("Проверить наличие обновлений"), "", atNone, F, F, "update"},
     };
 }
+// clang-format on
 
 std::vector<TMenuDef> BuildMainMenu()
 {
     return {
-        {S("Файл"), 0, F,
+        {S("Файл"),
+         0,
+         F,
          {S("act_FileNew"), S("-"), S("act_FileOpen"), S(">Открыть..."), S("<"), S("act_FileSave1"),
           S("act_FileSaveAs"), S("-"), S("act_FileQuit")}},
-        {S("Вид"), 1, F,
+        {S("Вид"),
+         1,
+         F,
          {S("act_ViewAll"), S("act_ViewHollant"), S("act_ViewOvindra"), S("-"), S(">Масштаб"),
           S("act_ViewScaleUp"), S("act_ViewScaleDown"), S("act_ViewScaleOriginal"), S("<"), S("-"),
           S("act_OpenHomeDir")}},
-        {S("Правка"), 2, F,
-         {S("act_EditUnDo"), S("act_EditReDo"), S("-"), S("act_EditCopy"), S("act_EditCute"), S("act_EditPaste"),
-          S("-"), S("act_EditSelectAll"), S("-"), S("act_EditDelete")}},
-        {S("Схема"), 3, F,
+        {S("Правка"),
+         2,
+         F,
+         {S("act_EditUnDo"), S("act_EditReDo"), S("-"), S("act_EditCopy"), S("act_EditCute"),
+          S("act_EditPaste"), S("-"), S("act_EditSelectAll"), S("-"), S("act_EditDelete")}},
+        {S("Схема"),
+         3,
+         F,
          {S(">Этаж"), S("act_Shem_FloorAdd"), S("act_Shem_FloorDelete"), S("act_Shem_FloorEdit"), S("<"),
           S(">Подложка"), S("act_Shem_BackImageAdd"), S("act_Shem_BackImageChange"),
           S("act_Shem_BackImageDelete"), S("act_Shem_BackImageEdit"), S("act_Shem_BackImageMove"), S("<"),
           S("act_Shem_Scale")}},
-        {S("Экспорт"), 8, F,
+        {S("Экспорт"),
+         8,
+         F,
          {S("act_ExpActiveFloor"), S("act_ExpAllFloors"),
           S("!Экспорт размеров и помещений для построения общего отчёта")}},
         {S("Справочники"), 8, F, {S("acFPSDict"), S("acTmaxDict")}},
         {QString(), 8, F, {S("act_ProgramParams")}},
         {S("Настройки"), 8, T, {S("act_OptionsOvindra"), S("act_OpenHomeDir")}},
-        {S("Проект"), 8, F,
+        {S("Проект"),
+         8,
+         F,
          {S("act_YV_EvacuationTime"), S("act_XQ_DoCalcOFP"), S("acXqCalcInThread"), S("acXqCalcInThreadAll"),
           S("act_YV_EvacuationTimeInvalid"), S("-"), S("acGeneralReport"), S("-"), S("act_XQ_CalcSettings"),
           S("-"), S("acAttachments")}},
         {S("Черновик"), 8, T, {S("act_DM_Open"), S("act_DM_View"), S("act_DM_Back"), S("act_DM_Close")}},
-        {S("Справка"), 8, F,
+        {S("Справка"),
+         8,
+         F,
          {S("act_Help|Руководство пользователя"), S("act_Video"), S("-"), S("acCheckUpdate"), S("-"),
           S("act_HelpAbout")}},
     };
@@ -185,12 +202,16 @@ std::vector<TMenuDef> BuildMainMenu()
 std::vector<TMenuDef> BuildXQMenu()
 {
     return {
-        {S("Элементы"), 4, F,
+        {S("Элементы"),
+         4,
+         F,
          {S("act_EditCancel"), S("act_XQ_MoveObject"), S("-"), S(">Помещение"), S("act_XQ_AddRoomRect"),
-          S("act_XQ_AddRoom"), S("<"), S(">Дверной проём"), S("act_XQ_AddDoorRect"), S("act_XQ_AddDoor"), S("<"),
-          S(">Оконный проём"), S("act_XQ_AddWindowRect"), S("act_XQ_AddWindow"), S("<"),
+          S("act_XQ_AddRoom"), S("<"), S(">Дверной проём"), S("act_XQ_AddDoorRect"), S("act_XQ_AddDoor"),
+          S("<"), S(">Оконный проём"), S("act_XQ_AddWindowRect"), S("act_XQ_AddWindow"), S("<"),
           S("act_XQ_AddCalcPoint")}},
-        {S("Операции"), 5, F,
+        {S("Операции"),
+         5,
+         F,
          {S("act_XQ_ReNumRooms"), S("act_XQ_DelAllCalcPoints"), S("acXQRenumberCalcPoints"), S("-"),
           S("act_XQ_UnionRoom"), S("act_XQ_UnUnionRoom"), S("-"), S("acInCalcEnable"), S("acInCalcDisable")}},
     };
@@ -199,13 +220,18 @@ std::vector<TMenuDef> BuildXQMenu()
 std::vector<TMenuDef> BuildYVMenu()
 {
     return {
-        {S("Элементы"), 4, F,
+        {S("Элементы"),
+         4,
+         F,
          {S("act_EditCancel"), S("-"), S("act_YV_AddEntrance"), S("act_YV_AddNode"), S("act_YV_AddLine"),
           S("act_YV_AddExit"), S("-"), S("acDeleteElement")}},
-        {S("Операции"), 5, F,
+        {S("Операции"),
+         5,
+         F,
          {S("act_YV_GetAreasLength"), S("act_YV_SetAreasWidth"), S("act_YV_SetNodesNumCreate"),
           S("act_YV_DelAllCalcPoints"), S("acChangeAreaDirection"), S("act_pm_YV_InsertNode"),
-          S("act_pm_YV_SelectLinkedElems"), S("act_pm_YV_RemoveDash"), S("act_pm_YV_EditAllSelectedEnterNodes")}},
+          S("act_pm_YV_SelectLinkedElems"), S("act_pm_YV_RemoveDash"),
+          S("act_pm_YV_EditAllSelectedEnterNodes")}},
     };
 }
 #undef S
@@ -246,22 +272,45 @@ const std::vector<TMenuDef> &YVMainMenuDef()
 const QStringList &FMPopupMenuDef()
 {
     static const QStringList items{
-        QStringLiteral("act_FMS_AddScenario"), QStringLiteral("act_FMS_DelScenario"),
-        QStringLiteral("act_FMS_MoveUpScenario"), QStringLiteral("act_FMS_MoveDnScenario"),
-        QStringLiteral("acYvFromBaseDragOut"), QStringLiteral("-"),
-        QStringLiteral("act_Shem_FloorAdd"), QStringLiteral("act_Shem_FloorDelete"),
-        QStringLiteral("acFloorInCalcEnable"), QStringLiteral("acFloorInCalcDisable"), QStringLiteral("-"),
-        QStringLiteral("act_EditUnDo"), QStringLiteral("act_EditReDo"), QStringLiteral("-"),
-        QStringLiteral("act_EditCute"), QStringLiteral("act_EditCopy"), QStringLiteral("act_EditPaste"),
-        QStringLiteral("act_EditSelectAll"), QStringLiteral("act_FindTree"), QStringLiteral("-"),
-        QStringLiteral("act_EditDelete"), QStringLiteral("-"),
-        QStringLiteral("act_pm_YV_InsertNode"), QStringLiteral("act_pm_YV_SelectLinkedElems"),
-        QStringLiteral("act_pm_YV_RemoveDash"), QStringLiteral("act_pm_YV_EditAllSelectedEnterNodes"),
-        QStringLiteral("acChangeAreaDirection"), QStringLiteral("-pmsepUnion"),
-        QStringLiteral("act_XQ_UnionRoom"), QStringLiteral("act_XQ_UnUnionRoom"), QStringLiteral("act_XQ_FireSite"),
-        QStringLiteral("-pmsepInCalc"), QStringLiteral("acInCalcEnable"), QStringLiteral("acInCalcDisable"),
-        QStringLiteral("-"), QStringLiteral("act_DM_ItemTrans"), QStringLiteral("act_DM_ItemProp"),
-        QStringLiteral("act_EditProps"), QStringLiteral("act_XQ_CalcSettings|Свойства"),
+        QStringLiteral("act_FMS_AddScenario"),
+        QStringLiteral("act_FMS_DelScenario"),
+        QStringLiteral("act_FMS_MoveUpScenario"),
+        QStringLiteral("act_FMS_MoveDnScenario"),
+        QStringLiteral("acYvFromBaseDragOut"),
+        QStringLiteral("-"),
+        QStringLiteral("act_Shem_FloorAdd"),
+        QStringLiteral("act_Shem_FloorDelete"),
+        QStringLiteral("acFloorInCalcEnable"),
+        QStringLiteral("acFloorInCalcDisable"),
+        QStringLiteral("-"),
+        QStringLiteral("act_EditUnDo"),
+        QStringLiteral("act_EditReDo"),
+        QStringLiteral("-"),
+        QStringLiteral("act_EditCute"),
+        QStringLiteral("act_EditCopy"),
+        QStringLiteral("act_EditPaste"),
+        QStringLiteral("act_EditSelectAll"),
+        QStringLiteral("act_FindTree"),
+        QStringLiteral("-"),
+        QStringLiteral("act_EditDelete"),
+        QStringLiteral("-"),
+        QStringLiteral("act_pm_YV_InsertNode"),
+        QStringLiteral("act_pm_YV_SelectLinkedElems"),
+        QStringLiteral("act_pm_YV_RemoveDash"),
+        QStringLiteral("act_pm_YV_EditAllSelectedEnterNodes"),
+        QStringLiteral("acChangeAreaDirection"),
+        QStringLiteral("-pmsepUnion"),
+        QStringLiteral("act_XQ_UnionRoom"),
+        QStringLiteral("act_XQ_UnUnionRoom"),
+        QStringLiteral("act_XQ_FireSite"),
+        QStringLiteral("-pmsepInCalc"),
+        QStringLiteral("acInCalcEnable"),
+        QStringLiteral("acInCalcDisable"),
+        QStringLiteral("-"),
+        QStringLiteral("act_DM_ItemTrans"),
+        QStringLiteral("act_DM_ItemProp"),
+        QStringLiteral("act_EditProps"),
+        QStringLiteral("act_XQ_CalcSettings|Свойства"),
     };
     return items;
 }
@@ -269,14 +318,20 @@ const QStringList &FMPopupMenuDef()
 const QStringList &FMSTreeViewPopupMenuDef()
 {
     static const QStringList items{
-        QStringLiteral("act_FMS_AddScenario"), QStringLiteral("act_FMS_DelScenario"), QStringLiteral("-"),
-        QStringLiteral("act_Shem_CloneFromOriginalProject"), QStringLiteral("act_Shem_CloneToOriginalProject"),
-        QStringLiteral("-"), QStringLiteral("acYvFromBaseDragOut"), QStringLiteral("acYvFromOriginalDragOut"),
+        QStringLiteral("act_FMS_AddScenario"),
+        QStringLiteral("act_FMS_DelScenario"),
+        QStringLiteral("-"),
+        QStringLiteral("act_Shem_CloneFromOriginalProject"),
+        QStringLiteral("act_Shem_CloneToOriginalProject"),
+        QStringLiteral("-"),
+        QStringLiteral("acYvFromBaseDragOut"),
+        QStringLiteral("acYvFromOriginalDragOut"),
     };
     return items;
 }
 
-std::vector<TMenuDef> MergeMenusByGroup(const std::vector<TMenuDef> &main, const std::vector<TMenuDef> &merged)
+std::vector<TMenuDef> MergeMenusByGroup(const std::vector<TMenuDef> &main,
+                                        const std::vector<TMenuDef> &merged)
 {
     std::vector<TMenuDef> result;
     for (const TMenuDef &item : main) {

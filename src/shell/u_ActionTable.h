@@ -10,14 +10,14 @@
 #include <vector>
 
 struct TActionDef {
-    const char *Name;       // "act_FileNew"
-    const char *Category;   // binding key, compared exactly; "" for actions with own handlers
-    QString Caption;        // the hint is the caption as well
-    const char *Shortcut;   // portable key text ("Ctrl+N"), "" for none
-    TTDActionType Tag;      // read by the popup filter and the models' relevance rules
-    bool Tool;              // stays pressed; the tools exclude each other
-    bool ViewGroup;         // one of the three view actions (a radio group of their own)
-    const char *Icon;       // picture key of u_ActionIcons, "" for none
+    const char *Name;     // "act_FileNew"
+    const char *Category; // binding key, compared exactly; "" for actions with own handlers
+    QString Caption;      // the hint is the caption as well
+    const char *Shortcut; // portable key text ("Ctrl+N"), "" for none
+    TTDActionType Tag;    // read by the popup filter and the models' relevance rules
+    bool Tool;            // stays pressed; the tools exclude each other
+    bool ViewGroup;       // one of the three view actions (a radio group of their own)
+    const char *Icon;     // picture key of u_ActionIcons, "" for none
 };
 
 // All 113 actions in table order.
@@ -31,18 +31,19 @@ const TActionDef *FindActionDef(const QString &name);
 // submenu (">Caption" followed by its items and "<") or a hidden item without an action
 // ("!Caption"). An item "name|caption" shows the action under another caption than its own.
 struct TMenuDef {
-    QString Caption;      // top-level caption; empty for a top item that is one command
-    int GroupIndex;       // merge group
-    bool Hidden;          // hidden top item (never shown)
+    QString Caption; // top-level caption; empty for a top item that is one command
+    int GroupIndex;  // merge group
+    bool Hidden;     // hidden top item (never shown)
     QStringList Items;
 };
 
 const std::vector<TMenuDef> &MainMenuDef();
-const std::vector<TMenuDef> &XQMainMenuDef();   // merged in the fire view
-const std::vector<TMenuDef> &YVMainMenuDef();   // merged in the evacuation view
+const std::vector<TMenuDef> &XQMainMenuDef(); // merged in the fire view
+const std::vector<TMenuDef> &YVMainMenuDef(); // merged in the evacuation view
 const QStringList &FMPopupMenuDef();
 const QStringList &FMSTreeViewPopupMenuDef();
 
 // Merges menus by group index: every group the merged menu brings replaces the main menu's items
 // of that group, and its items are inserted in group order (stable within one group).
-std::vector<TMenuDef> MergeMenusByGroup(const std::vector<TMenuDef> &main, const std::vector<TMenuDef> &merged);
+std::vector<TMenuDef> MergeMenusByGroup(const std::vector<TMenuDef> &main,
+                                        const std::vector<TMenuDef> &merged);

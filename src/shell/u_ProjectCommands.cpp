@@ -39,8 +39,8 @@ bool ZoneResultKind(TTDItemType t)
 
 bool IsmResultKind(TTDItemType t)
 {
-    return In(t, {itModel, it_XQFloor, it_XQRoom, it_XQDoor, it_ISMBorder, it_ISMPerson, it_ISMSafe, it_ISMImpass,
-                  it_ISMStair, it_ISMRamp, it_ISMEntry, it_ISMYV, itISM});
+    return In(t, {itModel, it_XQFloor, it_XQRoom, it_XQDoor, it_ISMBorder, it_ISMPerson, it_ISMSafe,
+                  it_ISMImpass, it_ISMStair, it_ISMRamp, it_ISMEntry, it_ISMYV, itISM});
 }
 
 bool FlowResultKind(TTDItemType t)
@@ -111,8 +111,9 @@ void TProjectCommands::InstallHooks()
 {
     if (!FProject)
         return;
-    FProject->SetOnModelObjectEdit([this](TFireModel *ASender, TTDItemType AObjectType, TClonableObject *AObject,
-                                          TSyncableObjectList *AObjectList, int AObjectIndex, bool &AChanged) {
+    FProject->SetOnModelObjectEdit([this](TFireModel *ASender, TTDItemType AObjectType,
+                                          TClonableObject *AObject, TSyncableObjectList *AObjectList,
+                                          int AObjectIndex, bool &AChanged) {
         ModelEditObject(ASender, AObjectType, AObject, AObjectList, AObjectIndex, AChanged);
     });
     FProject->SetOnModelBeforeChange(this);
@@ -159,8 +160,8 @@ QString TProjectCommands::IsmResultFileName(const TFireModel *AModel) const
 bool TProjectCommands::KindHasDialog(TTDItemType AKind)
 {
     return In(AKind, {it_XQFloor, it_YVFloor, it_XQRoom, it_XQUnion, it_XQDoor, it_XQWindow, it_XQCalcPoint,
-                      it_ISMPerson, it_ISMSafe, it_ISMStair, it_ISMRamp, it_ISMEntry, it_ISMInspector, it_ISMSize,
-                      it_ISMGroup, it_YVArea, it_YVNode, it_YVEnter, it_YVExit});
+                      it_ISMPerson, it_ISMSafe, it_ISMStair, it_ISMRamp, it_ISMEntry, it_ISMInspector,
+                      it_ISMSize, it_ISMGroup, it_YVArea, it_YVNode, it_YVEnter, it_YVExit});
 }
 
 void TProjectCommands::ModelEditObject(TFireModel *ASender, TTDItemType AObjectType, TClonableObject *AObject,
@@ -244,8 +245,7 @@ void TProjectCommands::ModelBeforeChange(TFireModel *ASender, TTDItemType t, boo
     if (running && ZoneResultKind(t)) {
         if (FDialogs->Ask(TAskKind::WarningYesNo, kWarning,
                           QStringLiteral("На данный момент выполняются расчеты ОФП. Изменения приведут к "
-                                         "прерыванию расчетов. Продолжить?"))
-            != TAnswer::Yes) {
+                                         "прерыванию расчетов. Продолжить?")) != TAnswer::Yes) {
             ACanChange = false;
             return;
         }
@@ -272,10 +272,11 @@ void TProjectCommands::ModelBeforeChange(TFireModel *ASender, TTDItemType t, boo
         if (flowHit)
             list += QStringLiteral("Времени эвакуации, ");
         list.chop(2);
-        if (FDialogs->Ask(TAskKind::WarningYesNo, kWarning,
-                          QStringLiteral("Были выполнены расчеты: ") + list
-                              + QStringLiteral(". Изменения приведут к удалению результатов расчетов. Продолжить?"))
-            != TAnswer::Yes) {
+        if (FDialogs->Ask(
+                TAskKind::WarningYesNo, kWarning,
+                QStringLiteral("Были выполнены расчеты: ") + list +
+                    QStringLiteral(". Изменения приведут к удалению результатов расчетов. Продолжить?")) !=
+            TAnswer::Yes) {
             ACanChange = false;
             return;
         }
@@ -309,8 +310,7 @@ bool TProjectCommands::CheckInProgress()
         return true;
     return FDialogs->Ask(TAskKind::WarningYesNo, kWarning,
                          QStringLiteral("На данный момент выполняются расчеты. Закрытие проекта приведет к "
-                                        "перыванию всех расчетов. Продолжить?"))
-           == TAnswer::Yes;
+                                        "перыванию всех расчетов. Продолжить?")) == TAnswer::Yes;
 }
 
 void TProjectCommands::StopAllProcesses()
@@ -549,8 +549,7 @@ void TProjectCommands::DeleteScenario()
     }
     TFireModel *model = FProject->GetModel(i);
     if (FDialogs->Ask(TAskKind::QuestionYesNo, QStringLiteral("Удаление сценария"),
-                      QStringLiteral("Удалить сценарий \"%1\"?").arg(model->Name1()))
-        != TAnswer::Yes)
+                      QStringLiteral("Удалить сценарий \"%1\"?").arg(model->Name1())) != TAnswer::Yes)
         return;
     FProject->DeleteModel(i);
     if (OnViewAll)
@@ -573,7 +572,8 @@ bool TProjectCommands::MoveScenario(bool AUp)
     try {
         list->Move(i, j);
         if (FReport) {
-            FReport->MoveFact(list->IndexOfFact(list->GetItem(j)) - 1, list->IndexOfFact(list->GetItem(i)) - 1);
+            FReport->MoveFact(list->IndexOfFact(list->GetItem(j)) - 1,
+                              list->IndexOfFact(list->GetItem(i)) - 1);
             FReport->ModelListNeedUpdate();
         }
         FProject->SetNeedSave(true);
@@ -612,7 +612,8 @@ void TProjectCommands::CopyNetworkFromModel()
     if (!FProject || FProject->ActiveModelIndex() < 1)
         return;
     const int active = FProject->ActiveModelIndex();
-    const int r = FDialogs->GridMessageDlg(QStringLiteral("Клонировать модель эвакуации из:"), NetworkSourceRows());
+    const int r =
+        FDialogs->GridMessageDlg(QStringLiteral("Клонировать модель эвакуации из:"), NetworkSourceRows());
     if (r < 0 || r >= FProject->Count() - 1)
         return;
     CopyEvacuationNetwork(FProject->GetModel(active), FProject->GetModel(r < active ? r : r + 1));
@@ -653,8 +654,7 @@ bool TProjectCommands::ApplyChangeToScenarios(int ADirection)
         return false;
     if (ADirection == 1) {
         if (FDialogs->Ask(TAskKind::WarningYesNo, QStringLiteral("! Внимание !"),
-                          QStringLiteral("Изменение коснётся исходных данных"))
-            != TAnswer::Yes)
+                          QStringLiteral("Изменение коснётся исходных данных")) != TAnswer::Yes)
             return false;
         TFireModel *base = FProject->BaseModel();
         QV_CHECK(base != nullptr);
@@ -663,8 +663,7 @@ bool TProjectCommands::ApplyChangeToScenarios(int ADirection)
         FProject->SetNeedSave(true);
     } else {
         if (FDialogs->Ask(TAskKind::WarningYesNo, QStringLiteral("! Внимание !"),
-                          QStringLiteral("Изменение коснётся всех сценариев"))
-            != TAnswer::Yes)
+                          QStringLiteral("Изменение коснётся всех сценариев")) != TAnswer::Yes)
             return false;
         FProject->SetActiveModelIndex(-1);
         const int n = FProject->Count();
@@ -683,8 +682,8 @@ int TProjectCommands::OptionsPageFor(TTDItemType AKind)
 {
     if (In(AKind, {itOvindra, it_XQFloor, it_XQRoom, it_XQDoor, it_XQWindow, it_XQCalcPoint, it_XQUnion}))
         return 1;
-    if (AKind == itHollant || (AKind >= it_ISMBorder && AKind <= it_ISMInspector) || AKind == it_ISMGroup
-        || (AKind >= it_YVArea && AKind <= it_YVCalcPoint))
+    if (AKind == itHollant || (AKind >= it_ISMBorder && AKind <= it_ISMInspector) || AKind == it_ISMGroup ||
+        (AKind >= it_YVArea && AKind <= it_YVCalcPoint))
         return 2;
     return 0;
 }
@@ -778,10 +777,10 @@ bool TProjectCommands::AutoSaveExecute(bool AForce)
         if (!FProject)
             return;
         if (force && FProject->SavedFileName().isEmpty()) {
-            result = FDialogs->Ask(TAskKind::WarningOkCancel, kWarning,
-                                   QStringLiteral("Перед дальнейшими действиями рекомендуется сохранить проект. "
-                                                  "Продолжить без сохранения?"))
-                     == TAnswer::Ok;
+            result =
+                FDialogs->Ask(TAskKind::WarningOkCancel, kWarning,
+                              QStringLiteral("Перед дальнейшими действиями рекомендуется сохранить проект. "
+                                             "Продолжить без сохранения?")) == TAnswer::Ok;
             return;
         }
         if (!FProject->NeedSave()) {

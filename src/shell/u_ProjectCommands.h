@@ -26,10 +26,10 @@ class TSyncableObjectList;
 
 enum class TAnswer { Yes, No, Cancel, Ok };
 enum class TAskKind {
-    WarningYesNo,     // warning icon, Yes and No, No the default
-    InfoYesNoCancel,  // information icon, Yes, No and Cancel
-    WarningOkCancel,  // warning icon, OK and Cancel
-    QuestionYesNo,    // question icon, Yes and No
+    WarningYesNo,    // warning icon, Yes and No, No the default
+    InfoYesNoCancel, // information icon, Yes, No and Cancel
+    WarningOkCancel, // warning icon, OK and Cancel
+    QuestionYesNo,   // question icon, Yes and No
 };
 
 // Every question and dialog of the project commands.
@@ -90,16 +90,16 @@ public:
     TFMScenario *Project() const { return FProject; }
     IAssessmentProject *Report() const { return FReport.get(); }
     void SetReport(std::unique_ptr<IAssessmentProject> AReport) { FReport = std::move(AReport); }
-    TAssessmentFactory AssessmentFactory;   // unset: no assessment project
-    ICalcTaskTable *CalcTasks = nullptr;    // unset: nothing runs in the background
+    TAssessmentFactory AssessmentFactory; // unset: no assessment project
+    ICalcTaskTable *CalcTasks = nullptr;  // unset: nothing runs in the background
     TProjectStorage Storage;
-    std::function<QDateTime()> Now;         // the clock (tests turn it)
+    std::function<QDateTime()> Now; // the clock (tests turn it)
 
     // Installs the edit and before-change hooks on the project (and so on every variant).
     void InstallHooks();
 
     // ---- result folder of the open project ----
-    QString ResultPath() const;             // ends with "/"
+    QString ResultPath() const; // ends with "/"
     QString ReportFileName() const;
     QString XqResultFileName(const TFireModel *AModel) const;
     QString XqShortResultFileName(const TFireModel *AModel) const;
@@ -136,8 +136,8 @@ public:
     bool ReopenEntry(int ATag);
     // "1: name" captions of the reopen list after reloading it from the settings.
     static QStringList ReopenCaptions();
-    std::function<void()> OnViewAll;            // the whole view is shown
-    std::function<void()> OnProjectReplaced;    // new or opened: calculations on, windows freed
+    std::function<void()> OnViewAll;         // the whole view is shown
+    std::function<void()> OnProjectReplaced; // new or opened: calculations on, windows freed
     std::function<void()> OnReopenListChanged;
     std::function<void()> OnFloorListChange;
 
@@ -150,7 +150,7 @@ public:
     std::pair<bool, bool> MoveScenarioEnabled();
     // The rows offered as sources of the network (every model but the active one, in list order).
     QStringList NetworkSourceRows();
-    void CopyNetworkFromModel();       // asks for the source
+    void CopyNetworkFromModel(); // asks for the source
     void CopyNetworkFromOriginal();
     void CopyEvacuationNetwork(TFireModel *ATarget, TFireModel *ASource);
     // 1: base model into the initial data; 0: initial data into every model.
@@ -191,8 +191,8 @@ private:
     void NewReport();
     bool DoSaveProject();
 
-    TFMScenario *FProject;            // not owned
-    IShellDialogs *FDialogs;          // not owned
+    TFMScenario *FProject;   // not owned
+    IShellDialogs *FDialogs; // not owned
     std::unique_ptr<IAssessmentProject> FReport;
     std::map<TTDItemType, TObjectEditor> FEditors;
 
@@ -201,7 +201,7 @@ private:
     QAction *FSave = nullptr;
     QAction *FSave1 = nullptr;
     QDateTime FAutoSaveTimeStamp;
-    int FSaving = 0;                  // a save under way
-    int FUndoing = 0;                 // an undo or redo step under way
+    int FSaving = 0;  // a save under way
+    int FUndoing = 0; // an undo or redo step under way
     bool FAutoSaveErrorShown = false;
 };

@@ -38,20 +38,34 @@ double TRoomData::GetParamValue(TXQParameter AParam, int AIndex) const
     QV_CHECK(AIndex >= 0 && size_t(AIndex) < iParams_res.size());
     const TiParams &p = iParams_res[size_t(AIndex)];
     switch (AParam) {
-    case prFp: return p.Fp;
-    case prGk: return p.Gk;
-    case prRo2: return p.Ro2;
-    case prT2: return p.T2;
-    case prYk: return p.Yk;
-    case prGm: return p.Gm;
-    case prGd: return p.Gd;
-    case prOFP_T: return p.OFP_T;
-    case prOFP_L: return p.OFP_L;
-    case prOFP_RoO2: return p.OFP_RoO2;
-    case prOFP_q: return p.OFP_q;
-    case prOFP_Roi1: return p.OFP_Roi[0];
-    case prOFP_Roi2: return p.OFP_Roi[1];
-    case prOFP_Roi3: return p.OFP_Roi[2];
+    case prFp:
+        return p.Fp;
+    case prGk:
+        return p.Gk;
+    case prRo2:
+        return p.Ro2;
+    case prT2:
+        return p.T2;
+    case prYk:
+        return p.Yk;
+    case prGm:
+        return p.Gm;
+    case prGd:
+        return p.Gd;
+    case prOFP_T:
+        return p.OFP_T;
+    case prOFP_L:
+        return p.OFP_L;
+    case prOFP_RoO2:
+        return p.OFP_RoO2;
+    case prOFP_q:
+        return p.OFP_q;
+    case prOFP_Roi1:
+        return p.OFP_Roi[0];
+    case prOFP_Roi2:
+        return p.OFP_Roi[1];
+    case prOFP_Roi3:
+        return p.OFP_Roi[2];
     }
     throw EQvError(QStringLiteral("Unknown param"));
 }
@@ -59,14 +73,22 @@ double TRoomData::GetParamValue(TXQParameter AParam, int AIndex) const
 double TRoomData::Get_T_OFP(TXQParameter AParam) const
 {
     switch (AParam) {
-    case prOFP_T: return t_OFP_T;
-    case prOFP_L: return t_OFP_L;
-    case prOFP_RoO2: return t_OFP_RoO2;
-    case prOFP_q: return t_OFP_q;
-    case prOFP_Roi1: return t_OFP_Roi[0];
-    case prOFP_Roi2: return t_OFP_Roi[1];
-    case prOFP_Roi3: return t_OFP_Roi[2];
-    default: break;
+    case prOFP_T:
+        return t_OFP_T;
+    case prOFP_L:
+        return t_OFP_L;
+    case prOFP_RoO2:
+        return t_OFP_RoO2;
+    case prOFP_q:
+        return t_OFP_q;
+    case prOFP_Roi1:
+        return t_OFP_Roi[0];
+    case prOFP_Roi2:
+        return t_OFP_Roi[1];
+    case prOFP_Roi3:
+        return t_OFP_Roi[2];
+    default:
+        break;
     }
     QvAssertFail("Assertion failure", __FILE__, __LINE__);
 }
@@ -98,8 +120,8 @@ QString TRoomData::FullNameWithOchag() const
 TRoomData *TRoom::AddCalcPoint(int CalcPointIndex, double Hr, const QString &CalcPointName, double ADist2Evak)
 {
     QV_CHECK(!FDataList.empty() && FDataList[0]);
-    QV_CHECK(CalcPointIndex >= 0 && CalcPointIndex < FCalcPointCount
-             && size_t(CalcPointIndex) + 1 < FDataList.size());
+    QV_CHECK(CalcPointIndex >= 0 && CalcPointIndex < FCalcPointCount &&
+             size_t(CalcPointIndex) + 1 < FDataList.size());
     const TRoomData &r = *FDataList[0];
     auto d = std::make_unique<TRoomData>();
     d->FS = r.FS;
@@ -146,19 +168,16 @@ void TRoomDataList::SortByName()
 // ---------------------------------------------------------------------------------------------
 // TZoneMath: building and queries
 
-TZoneMath::TZoneMath()
-    : FModelParamsEx(std::make_unique<TModelParamsEx>())
-    , TickCount(&SteadyTickCount)
-{
-}
+TZoneMath::TZoneMath() : FModelParamsEx(std::make_unique<TModelParamsEx>()), TickCount(&SteadyTickCount) {}
 
 TZoneMath::~TZoneMath()
 {
     FreeProems();
 }
 
-TRoom *TZoneMath::AddRoom(double S, double P, double Height, double Lux, double Gd, double hr, const QString &Aname,
-                          int aFloor, bool aAutoPAvl, bool IsOchag, int CalcPointCount, uint32_t Id)
+TRoom *TZoneMath::AddRoom(double S, double P, double Height, double Lux, double Gd, double hr,
+                          const QString &Aname, int aFloor, bool aAutoPAvl, bool IsOchag, int CalcPointCount,
+                          uint32_t Id)
 {
     QV_CHECK(CalcPointCount >= 0);
     auto room = std::make_unique<TRoom>();
@@ -189,8 +208,8 @@ TRoom *TZoneMath::AddRoom(double S, double P, double Height, double Lux, double 
     return Room.back().get();
 }
 
-void AddProemToArray(int r1, int r2, uint8_t OpenPercent, double Height, double Width, double Bottom, double Tv,
-                     double Tz, int aFloor, uint32_t Id, TArrayOfArrayOfProems &Proems)
+void AddProemToArray(int r1, int r2, uint8_t OpenPercent, double Height, double Width, double Bottom,
+                     double Tv, double Tz, int aFloor, uint32_t Id, TArrayOfArrayOfProems &Proems)
 {
     QV_CHECK(r1 >= 0 && size_t(r1) < Proems.size() && r2 >= 0 && size_t(r2) < Proems[size_t(r1)].size());
     TProem p;
@@ -246,14 +265,22 @@ double TZoneMath::IndexToTValue(int AIndex) const
 double TZoneMath::GetPredOFP(TXQParameter AParam) const
 {
     switch (AParam) {
-    case prOFP_T: return ModelParams.T_pred;
-    case prOFP_L: return ModelParams.L_pred;
-    case prOFP_RoO2: return ModelParams.RoO2_pred;
-    case prOFP_q: return ModelParams.q_pred;
-    case prOFP_Roi1: return ModelParams.Roi_pred[0];
-    case prOFP_Roi2: return ModelParams.Roi_pred[1];
-    case prOFP_Roi3: return ModelParams.Roi_pred[2];
-    default: break;
+    case prOFP_T:
+        return ModelParams.T_pred;
+    case prOFP_L:
+        return ModelParams.L_pred;
+    case prOFP_RoO2:
+        return ModelParams.RoO2_pred;
+    case prOFP_q:
+        return ModelParams.q_pred;
+    case prOFP_Roi1:
+        return ModelParams.Roi_pred[0];
+    case prOFP_Roi2:
+        return ModelParams.Roi_pred[1];
+    case prOFP_Roi3:
+        return ModelParams.Roi_pred[2];
+    default:
+        break;
     }
     QvAssertFail("Assertion failure", __FILE__, __LINE__);
 }

@@ -58,36 +58,36 @@ bool IsOfpParameter(TXQParameter AParam);
 
 // One time point of one room or calculation point: 16 doubles, also the stored layout.
 struct TiParams {
-    double Fp = 0;       // fire area, m2 (fire room)
-    double Gk = 0;       // mass flow into the layer at ambient density, kg/s
-    double Yk = 0;       // lower boundary of the smoke layer, m
-    double Ro2 = 0;      // layer density, kg/m3
-    double T2 = 0;       // layer temperature, K
-    double Gm = 0;       // mass flow out through openings, kg/s
-    double Gd = 0;       // mass flow removed by smoke exhaust, kg/s
-    double YkP = 0;      // predicted layer boundary, m
-    double OFP_T = 0;    // temperature at the point, K
-    double OFP_L = 0;    // visibility at the point, m
-    double OFP_RoO2 = 0; // oxygen partial density, kg/m3
-    double OFP_q = 0;    // heat flux, W/m2
+    double Fp = 0;                 // fire area, m2 (fire room)
+    double Gk = 0;                 // mass flow into the layer at ambient density, kg/s
+    double Yk = 0;                 // lower boundary of the smoke layer, m
+    double Ro2 = 0;                // layer density, kg/m3
+    double T2 = 0;                 // layer temperature, K
+    double Gm = 0;                 // mass flow out through openings, kg/s
+    double Gd = 0;                 // mass flow removed by smoke exhaust, kg/s
+    double YkP = 0;                // predicted layer boundary, m
+    double OFP_T = 0;              // temperature at the point, K
+    double OFP_L = 0;              // visibility at the point, m
+    double OFP_RoO2 = 0;           // oxygen partial density, kg/m3
+    double OFP_q = 0;              // heat flux, W/m2
     double OFP_Roi[3] = {0, 0, 0}; // partial densities of CO, CO2, HCl, kg/m3
-    double PSIud = 0;    // mass burning rate, kg/s (fire room)
+    double PSIud = 0;              // mass burning rate, kg/s (fire room)
 };
 static_assert(sizeof(TiParams) == 128, "TiParams is stored as 16 raw doubles");
 using TiParamsArray = std::vector<TiParams>;
 
 // One opening as seen from the room that owns it.
 struct TProem {
-    uint32_t FId = 0;     // plan object ID; all bits set for the temporary leak of a run
-    double Gm_in = 0;     // smoke pushed into the owning room through it this step, kg/s
-    double T2_in = 0;     // temperature of that inflow, K
-    double Height = 0;    // m
-    double Bottom = 0;    // sill above the floor of the owning room, m
-    double Tv = 0;        // carries smoke only while the predicted layer is hotter, K
-    double Tz = 0;        // carries smoke while model time is below it; 0 = never closes, s
+    uint32_t FId = 0;  // plan object ID; all bits set for the temporary leak of a run
+    double Gm_in = 0;  // smoke pushed into the owning room through it this step, kg/s
+    double T2_in = 0;  // temperature of that inflow, K
+    double Height = 0; // m
+    double Bottom = 0; // sill above the floor of the owning room, m
+    double Tv = 0;     // carries smoke only while the predicted layer is hotter, K
+    double Tz = 0;     // carries smoke while model time is below it; 0 = never closes, s
     int32_t OpenPercent = 0;
-    double Mu = 0;        // flow coefficient OpenPercent / 100 * 0.64
-    double Width = 0;     // m
+    double Mu = 0;    // flow coefficient OpenPercent / 100 * 0.64
+    double Width = 0; // m
     int32_t Floor = 0;
 };
 using TProemList = std::vector<TProem>;
@@ -103,14 +103,14 @@ public:
     QString name;
     double Height = 0;
     double Lux = 0;
-    double FS = 0;       // floor area, m2
-    double Fp = 0;       // perimeter, m
-    double FKe = 0;      // cached visibility factor; 0 = not computed yet
-    double Gkm = 0;      // sum of the flows that entered the layer, kg/s
-    double Gmm = 0;      // sum of the flows that left the layer, kg/s
-    double Qpozh = 0;    // heat release, W
-    double Gd = 0;       // smoke-exhaust capacity, m3/h
-    double hr = 0;       // working-zone height or height of the point, m
+    double FS = 0;        // floor area, m2
+    double Fp = 0;        // perimeter, m
+    double FKe = 0;       // cached visibility factor; 0 = not computed yet
+    double Gkm = 0;       // sum of the flows that entered the layer, kg/s
+    double Gmm = 0;       // sum of the flows that left the layer, kg/s
+    double Qpozh = 0;     // heat release, W
+    double Gd = 0;        // smoke-exhaust capacity, m3/h
+    double hr = 0;        // working-zone height or height of the point, m
     double Dist2Evak = 0; // own distance to a fire for heat flux, m; > 0 marks IsOtherOchag
     double T2P = 0;
     double Ro2P = 0;
@@ -121,8 +121,8 @@ public:
     double t_OFP_Roi[3] = {0, 0, 0};
     double t_OFP_q = 0;
     double t_OFP_max = 0;
-    double M = 0;        // optical density of the layer, Np/m
-    double Sopt = 0;     // optical quantity of smoke, Np*m2
+    double M = 0;    // optical density of the layer, Np/m
+    double Sopt = 0; // optical quantity of smoke, Np*m2
     double xO2 = 0;
     double mO2 = 0;
     double xi[3] = {0, 0, 0};
@@ -165,16 +165,19 @@ public:
     struct TByNameComparer {
         // <0, 0, >0; whole numbers compare as numbers, other texts ignoring case in the locale.
         int Compare(const TRoomData *left, const TRoomData *right) const;
-        bool operator()(const TRoomData *left, const TRoomData *right) const { return Compare(left, right) < 0; }
+        bool operator()(const TRoomData *left, const TRoomData *right) const
+        {
+            return Compare(left, right) < 0;
+        }
     };
     void SortByName();
 };
 
 // Opening of one room towards one neighbour cell of the matrix, as the run walks it.
 struct TZoneProemCell {
-    int j;              // the other room (j == owner: openings to the outside)
-    TProem *P;          // Proems[owner][j]
-    TProem *Rev;        // Proems[j][owner] (same positions), nullptr for the outside
+    int j;       // the other room (j == owner: openings to the outside)
+    TProem *P;   // Proems[owner][j]
+    TProem *Rev; // Proems[j][owner] (same positions), nullptr for the outside
     int Count;
 };
 
@@ -261,14 +264,15 @@ private:
     bool FOfpError = false;
 };
 
-void AddProemToArray(int r1, int r2, uint8_t OpenPercent, double Height, double Width, double Bottom, double Tv,
-                     double Tz, int aFloor, uint32_t Id, TArrayOfArrayOfProems &Proems);
+void AddProemToArray(int r1, int r2, uint8_t OpenPercent, double Height, double Width, double Bottom,
+                     double Tv, double Tz, int aFloor, uint32_t Id, TArrayOfArrayOfProems &Proems);
 
 // Physics of the room step as plain functions, so that each correlation can be checked alone.
 namespace ZonePhysics {
 // Fire area of the fire room at time Tau, capped by Fmax; psi is PSIud_orig, already halved
 // for automatic extinguishing. Raises "Unknown ModelParams.GorNagruzka".
-double FireArea(TGorNagruzka kind, double Vlin, double mf, double psi, double stripWidth, double Tau, double Fmax);
+double FireArea(TGorNagruzka kind, double Vlin, double mf, double psi, double stripWidth, double Tau,
+                double Fmax);
 // Plume mass flow, kg/s: Qc convective heat release (W), Fp fire area, z height above the fire.
 double PlumeFlow(TproizvodKol kind, double Qc, double Fp, double z, double Ro0, double T0);
 // Heat flux of a fire of heat release Q at distance L, W/m2.

@@ -35,7 +35,8 @@ QString RoomText(const TRoomData *d)
 
 namespace ZonePhysics {
 
-double FireArea(TGorNagruzka kind, double Vlin, double mf, double psi, double stripWidth, double Tau, double Fmax)
+double FireArea(TGorNagruzka kind, double Vlin, double mf, double psi, double stripWidth, double Tau,
+                double Fmax)
 {
     double Fp;
     switch (kind) {
@@ -68,8 +69,8 @@ double PlumeFlow(TproizvodKol kind, double Qc, double Fp, double z, double Ro0, 
     const double Qk = Qc / 1000;
     switch (kind) {
     case tanaka:
-        return 0.21 * std::pow(G * (Ro0 * Ro0) * Qc / (1040 * T0), 1.0 / 3.0)
-            * std::pow(1.5 * std::sqrt(Fp) + z, 5.0 / 3.0);
+        return 0.21 * std::pow(G * (Ro0 * Ro0) * Qc / (1040 * T0), 1.0 / 3.0) *
+               std::pow(1.5 * std::sqrt(Fp) + z, 5.0 / 3.0);
     case mccefry: {
         const double x = z / std::pow(Qk, 0.4);
         if (x < 0)
@@ -621,8 +622,8 @@ void TZoneMath::BuildCells()
         for (size_t k = 0; k < list.size(); ++k) {
             TRoomData &e = *list[k];
             const bool fluxSame = r == ochag_room ? e.IsOtherOchag() == e0.IsOtherOchag() : !e.IsOtherOchag();
-            const bool same = k > 0 && !ReferenceMode && e.hr == e0.hr && e.Height == e0.Height && e.FS == e0.FS
-                && e.Ke() == e0.Ke() && e.Dist2Evak == e0.Dist2Evak && fluxSame;
+            const bool same = k > 0 && !ReferenceMode && e.hr == e0.hr && e.Height == e0.Height &&
+                              e.FS == e0.FS && e.Ke() == e0.Ke() && e.Dist2Evak == e0.Dist2Evak && fluxSame;
             FTwin.push_back(same ? 1 : 0);
         }
     }

@@ -40,7 +40,9 @@ QMap<QString, QByteArray> Tree(const QString &Dir)
 
 bool IsEmptyDir(const QString &Dir)
 {
-    return QDir(Dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+    return QDir(Dir)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .isEmpty();
 }
 
 } // namespace
@@ -77,9 +79,10 @@ TEST(ZipDirectory, RoundTripsAFolderTreeWithDeflatedSlashNamedEntries)
     }
     zip_discard(zip);
     names.sort();
-    EXPECT_EQ(names, QStringList({QStringLiteral(".hidden"), QStringLiteral("Attachments/empty.txt"),
-                                  QStringLiteral("Attachments/План этажа.png"), QStringLiteral("Report/XqScen1.xqresult"),
-                                  QStringLiteral("fireModel.xml")}));
+    EXPECT_EQ(names,
+              QStringList({QStringLiteral(".hidden"), QStringLiteral("Attachments/empty.txt"),
+                           QStringLiteral("Attachments/План этажа.png"),
+                           QStringLiteral("Report/XqScen1.xqresult"), QStringLiteral("fireModel.xml")}));
 
     const QString target = root.filePath(QStringLiteral("unpacked"));
     QDir().mkdir(target);
@@ -102,9 +105,12 @@ TEST(ZipDirectory, AnEmptyFolderGivesAValidEmptyArchive)
 TEST(ZipDirectory, AMissingFolderOrAnUnwritableTargetRaises)
 {
     QTemporaryDir root;
-    EXPECT_THROW(ZipDirectory(root.filePath(QStringLiteral("missing")), root.filePath(QStringLiteral("a.zip"))), EQvError);
+    EXPECT_THROW(
+        ZipDirectory(root.filePath(QStringLiteral("missing")), root.filePath(QStringLiteral("a.zip"))),
+        EQvError);
     Put(root.filePath(QStringLiteral("src/a.txt")), "a");
-    EXPECT_THROW(ZipDirectory(root.filePath(QStringLiteral("src")), root.filePath(QStringLiteral("no/such/dir/a.zip"))),
+    EXPECT_THROW(ZipDirectory(root.filePath(QStringLiteral("src")),
+                              root.filePath(QStringLiteral("no/such/dir/a.zip"))),
                  EQvError);
 }
 
@@ -112,8 +118,9 @@ TEST(UnzipToDir, AcceptsBackslashesAsFolderSeparators)
 {
     QTemporaryDir target;
     EXPECT_TRUE(UnzipToDir(TestDataPath(QStringLiteral("zip_backslash.zip")), target.path()));
-    EXPECT_EQ(Tree(target.path()), (QMap<QString, QByteArray>{{QStringLiteral("sub/inner/file.txt"), "inside"},
-                                                             {QStringLiteral("top.txt"), "top"}}));
+    EXPECT_EQ(Tree(target.path()),
+              (QMap<QString, QByteArray>{{QStringLiteral("sub/inner/file.txt"), "inside"},
+                                         {QStringLiteral("top.txt"), "top"}}));
 }
 
 TEST(UnzipToDir, AnswersFalseForAMissingFolderOrSomethingThatIsNoArchive)
@@ -129,7 +136,8 @@ TEST(UnzipToDir, AnswersFalseForAMissingFolderOrSomethingThatIsNoArchive)
 
 TEST(UnzipToDir, RefusesEntriesThatWouldLeaveTheFolderAndWritesNothing)
 {
-    const char *const archives[] = {"zip_slip.zip", "zip_absolute.zip", "zip_backslash_slip.zip", "zip_symlink.zip"};
+    const char *const archives[] = {"zip_slip.zip", "zip_absolute.zip", "zip_backslash_slip.zip",
+                                    "zip_symlink.zip"};
     for (const char *archive : archives) {
         QTemporaryDir root;
         const QString target = root.filePath(QStringLiteral("a/b"));

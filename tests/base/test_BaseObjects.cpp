@@ -31,7 +31,8 @@ public:
     void Assign(const TClonableObject *ASource) override
     {
         TSyncableObject::Assign(ASource);
-        if (const auto *src = dynamic_cast<const TItem *>(ASource); src && IsSyncable(QStringLiteral("Value")))
+        if (const auto *src = dynamic_cast<const TItem *>(ASource);
+            src && IsSyncable(QStringLiteral("Value")))
             Value = src->Value;
     }
     void AssignAll(const TClonableObject *ASource) override
@@ -142,8 +143,8 @@ TEST(TClonableObject, EffectiveStateFollowsTheParentChain)
         {false, false, false, true, false, true, false, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.grandDeleted << c.grandInCalc << c.parentDeleted << c.parentInCalc
-                                        << c.childDeleted << c.childInCalc);
+        SCOPED_TRACE(testing::Message() << c.grandDeleted << c.grandInCalc << c.parentDeleted
+                                        << c.parentInCalc << c.childDeleted << c.childInCalc);
         TItem grand, parent, child;
         parent.SetParent(&grand);
         child.SetParent(&parent);
@@ -337,9 +338,9 @@ TEST(TSyncableObject, IsSyncableAndCanEditFollowIdAndPropertyKind)
         bool syncable, canEditInScenario;
     };
     const Case cases[] = {
-        {0, "NAME", false, true},   {5, "NAME", true, false},   {5, "name", true, false},
-        {5, "InCalc", false, true}, {5, "", true, false},       {0, "", false, true},
-        {5, "value", true, false},  {5, "Note", false, true},   {0, "Unknown", false, true},
+        {0, "NAME", false, true},   {5, "NAME", true, false}, {5, "name", true, false},
+        {5, "InCalc", false, true}, {5, "", true, false},     {0, "", false, true},
+        {5, "value", true, false},  {5, "Note", false, true}, {0, "Unknown", false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " " << c.param);

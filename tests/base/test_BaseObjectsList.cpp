@@ -14,7 +14,10 @@ public:
 
 class TOtherItem : public TSyncableObject {
 public:
-    std::unique_ptr<TClonableObject> CreateEmptyObject() const override { return std::make_unique<TOtherItem>(); }
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override
+    {
+        return std::make_unique<TOtherItem>();
+    }
 };
 
 class TFakeMapping : public TAbstractMapping {

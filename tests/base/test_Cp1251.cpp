@@ -6,7 +6,9 @@ TEST(Cp1251, ConvertsCyrillicBothWays)
 {
     const QString text = QStringLiteral("Помещение №5 «Ёлка» – 20 °C, €");
     const QByteArray bytes = StrToCp1251(text);
-    EXPECT_EQ(bytes, QByteArray("\xCF\xEE\xEC\xE5\xF9\xE5\xED\xE8\xE5 \xB9" "5 \xAB\xA8\xEB\xEA\xE0\xBB \x96 20 \xB0" "C, \x88"));
+    EXPECT_EQ(bytes, QByteArray("\xCF\xEE\xEC\xE5\xF9\xE5\xED\xE8\xE5 \xB9"
+                                "5 \xAB\xA8\xEB\xEA\xE0\xBB \x96 20 \xB0"
+                                "C, \x88"));
     EXPECT_EQ(Cp1251ToStr(bytes), text);
 }
 

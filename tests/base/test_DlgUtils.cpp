@@ -1,7 +1,7 @@
 // Code-built dialogs: button row, result codes, grids, error report, embedding.
-#include "base/ui/DlgUtils.h"
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "base/ui/DlgUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,7 +66,7 @@ TEST(AddButtonsPanel, ButtonWidthGrowsForLongCaptions)
     struct Case {
         int textWidth, expected;
     } cases[] = {
-        {0, 75},   {55, 75},  // fits the standard width
+        {0, 75},    {55, 75}, // fits the standard width
         {56, 76},             // 1/15 over: fraction 0.07 is not above 0.1
         {58, 93},             // 3/15 over: fraction 0.2 adds 15
         {70, 90},             // exactly one step of 15: no fraction
@@ -81,7 +81,8 @@ TEST(AddButtonsPanel, BuildsAtMostFiveRightAlignedButtonsInItemOrder)
 {
     QDialog form;
     form.resize(600, 200);
-    QWidget *panel = AddButtonsPanel(&form, QStringLiteral("A,B,\"Отправить разработчику\",D,E,F,G"), 1, {}, 3);
+    QWidget *panel =
+        AddButtonsPanel(&form, QStringLiteral("A,B,\"Отправить разработчику\",D,E,F,G"), 1, {}, 3);
     ASSERT_NE(panel, nullptr);
     form.show();
     QApplication::processEvents();
@@ -117,8 +118,7 @@ TEST(AddButtonsPanel, ProcIsCalledWithTheButtonAndSetsNoResult)
 {
     QDialog form;
     QObject *sender = nullptr;
-    QWidget *panel = AddButtonsPanel(&form, QStringLiteral("Да,Нет"), -1,
-                                     [&](QObject *s) { sender = s; });
+    QWidget *panel = AddButtonsPanel(&form, QStringLiteral("Да,Нет"), -1, [&](QObject *s) { sender = s; });
     const auto buttons = PanelButtons(panel);
     buttons[1]->click();
     EXPECT_EQ(sender, buttons[1]);
@@ -175,8 +175,8 @@ TEST(ShowHtmlMessage, ShowsTextWithoutLoadingAnythingAndReturnsTheButton)
                         QStringLiteral("Да,Нет"), 0);
     EXPECT_TRUE(dlg.Browser()->toPlainText().contains(QStringLiteral("Привет")));
     EXPECT_FALSE(dlg.Browser()->openLinks());
-    EXPECT_FALSE(dlg.Browser()->loadResource(QTextDocument::ImageResource,
-                                             QUrl(QStringLiteral("file:///etc/passwd")))
+    EXPECT_FALSE(dlg.Browser()
+                     ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/passwd")))
                      .isValid());
     PanelButtons(dlg.ButtonsPanel())[1]->click();
     EXPECT_EQ(dlg.ResultCode(), 1);
@@ -196,7 +196,8 @@ TEST(FloatToHTMLSci, WritesTheExponentAsAPowerOfTen)
     } cases[] = {
         {QLatin1Char('.'), QStringLiteral("0.00E+00"), 4, 12345, QStringLiteral("1.23 * 10<sup>+04</sup>")},
         {QLatin1Char(','), QStringLiteral("0.00E+00"), 4, 12345, QStringLiteral("1,23 * 10<sup>+04</sup>")},
-        {QLatin1Char('.'), QStringLiteral("0.000E-00"), 3, 0.000125, QStringLiteral("1.2 * 10<sup>-04</sup>")},
+        {QLatin1Char('.'), QStringLiteral("0.000E-00"), 3, 0.000125,
+         QStringLiteral("1.2 * 10<sup>-04</sup>")},
         {QLatin1Char('.'), QStringLiteral("0.00"), 4, 12.5, QStringLiteral("12.50")},
     };
     for (const auto &c : cases) {
@@ -239,10 +240,11 @@ TEST(GridMessageDlg, ReturnsSelectedDataRowOnOkAndMinusOneOtherwise)
 TEST(GridMessageDlg, SetsColumnsAndGrowsRowsForWrappedText)
 {
     const QString longText = QStringLiteral("очень длинный текст ").repeated(20);
-    TGridMessageDlg dlg(nullptr, QString(), {QStringLiteral("a|b"), longText + QStringLiteral("|n:") + longText},
-                        {0, 120}, QStringLiteral("Имя|Значение|Ещё"), false);
+    TGridMessageDlg dlg(nullptr, QString(),
+                        {QStringLiteral("a|b"), longText + QStringLiteral("|n:") + longText}, {0, 120},
+                        QStringLiteral("Имя|Значение|Ещё"), false);
     QTableWidget *grid = dlg.Grid();
-    EXPECT_EQ(grid->columnCount(), 3);  // the longest row: here the header
+    EXPECT_EQ(grid->columnCount(), 3); // the longest row: here the header
     EXPECT_EQ(grid->columnWidth(0), 150);
     EXPECT_EQ(grid->columnWidth(1), 120);
     EXPECT_EQ(grid->rowHeight(0), 24);
@@ -270,14 +272,15 @@ TEST(GridMessageDlg, ClientWidthIsTheTotalLimitedByTheWidestOr700)
 
 TEST(SelectFromCheckList, StartsCheckedAndReturnsAscendingIndexesOnOk)
 {
-    const QStringList rows{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    const QStringList rows{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                           QStringLiteral("d")};
     TGridMessageDlg dlg(nullptr, QString(), rows, {200}, QStringLiteral("Имя"), true, {2, 0});
     EXPECT_EQ(dlg.Grid()->columnWidth(0), 20);
     EXPECT_EQ(dlg.Grid()->columnWidth(1), 200);
     EXPECT_EQ(dlg.CheckedRows(), (QList<int>{0, 2}));
-    emit dlg.Grid()->cellClicked(3, 0);  // check cell toggles
+    emit dlg.Grid()->cellClicked(3, 0); // check cell toggles
     emit dlg.Grid()->cellClicked(0, 0);
-    emit dlg.Grid()->cellClicked(1, 1);  // other cells do not
+    emit dlg.Grid()->cellClicked(1, 1); // other cells do not
     EXPECT_EQ(dlg.CheckedRows(), (QList<int>{2, 3}));
 
     WhenModal([](QWidget *w) { return qobject_cast<TGridMessageDlg *>(w) != nullptr; },
@@ -307,12 +310,13 @@ TEST(SelectFromCheckList, StartsCheckedAndReturnsAscendingIndexesOnOk)
 TEST(ShowExceptionReport, MailLinkEncodesEveryReservedCharacter)
 {
     const QString body = QStringLiteral("a & b # c %20 d ? e=f\n\rстрока");
-    const QString link = BuildMailToLink(QStringLiteral("  support@example.org "),
-                                         QStringLiteral("Системная ошибка"), body);
+    const QString link =
+        BuildMailToLink(QStringLiteral("  support@example.org "), QStringLiteral("Системная ошибка"), body);
     const QString tail = link.mid(link.indexOf(QLatin1Char('?')) + 1);
-    for (QChar c : {QLatin1Char(' '), QLatin1Char('#'), QLatin1Char('\n'), QLatin1Char('\r'), QLatin1Char('?')})
+    for (QChar c :
+         {QLatin1Char(' '), QLatin1Char('#'), QLatin1Char('\n'), QLatin1Char('\r'), QLatin1Char('?')})
         EXPECT_FALSE(tail.contains(c)) << link.toStdString();
-    EXPECT_EQ(tail.count(QLatin1Char('&')), 1);  // only the separator of subject and body
+    EXPECT_EQ(tail.count(QLatin1Char('&')), 1); // only the separator of subject and body
     EXPECT_TRUE(link.startsWith(QStringLiteral("mailto:support@example.org?subject=")));
     const QUrl url = QUrl::fromEncoded(link.toLatin1(), QUrl::StrictMode);
     ASSERT_TRUE(url.isValid());
@@ -401,25 +405,25 @@ TEST(DialogScreenshots, EveryDialogRendersToPng)
     ASSERT_TRUE(dir.isValid());
     std::vector<std::pair<QString, std::unique_ptr<QWidget>>> dialogs;
     dialogs.emplace_back(QStringLiteral("memo"),
-                         std::make_unique<TMemoMessageDlg>(nullptr, QStringLiteral("Подтверждение"),
-                                                           QStringLiteral("Установить для элементов?"),
-                                                           QStringLiteral("OK,Отмена"),
-                                                           QStringLiteral("Установить для всех элементов"), 0, 1));
-    dialogs.emplace_back(QStringLiteral("html"),
-                         std::make_unique<THtmlMessageDlg>(nullptr, QStringLiteral("Справка"),
-                                                           QStringLiteral("<h3>Заголовок</h3><p>1.23 * 10<sup>+04</sup></p>"),
-                                                           QStringLiteral("Закрыть"), 0));
+                         std::make_unique<TMemoMessageDlg>(
+                             nullptr, QStringLiteral("Подтверждение"),
+                             QStringLiteral("Установить для элементов?"), QStringLiteral("OK,Отмена"),
+                             QStringLiteral("Установить для всех элементов"), 0, 1));
+    dialogs.emplace_back(
+        QStringLiteral("html"),
+        std::make_unique<THtmlMessageDlg>(nullptr, QStringLiteral("Справка"),
+                                          QStringLiteral("<h3>Заголовок</h3><p>1.23 * 10<sup>+04</sup></p>"),
+                                          QStringLiteral("Закрыть"), 0));
     dialogs.emplace_back(QStringLiteral("grid"),
-                         std::make_unique<TGridMessageDlg>(nullptr, QStringLiteral("Выбор площади проекции"),
-                                                           QStringList{QStringLiteral("Стол|n:1,2"),
-                                                                       QStringLiteral("Шкаф|n:2,5")},
-                                                           QList<int>{350, 100}, QString(), false));
+                         std::make_unique<TGridMessageDlg>(
+                             nullptr, QStringLiteral("Выбор площади проекции"),
+                             QStringList{QStringLiteral("Стол|n:1,2"), QStringLiteral("Шкаф|n:2,5")},
+                             QList<int>{350, 100}, QString(), false));
     dialogs.emplace_back(QStringLiteral("checklist"),
-                         std::make_unique<TGridMessageDlg>(nullptr, QStringLiteral("Выбор"),
-                                                           QStringList{QStringLiteral("Сценарий 1"),
-                                                                       QStringLiteral("Сценарий 2")},
-                                                           QList<int>{300}, QStringLiteral("Сценарий"), true,
-                                                           QList<int>{1}));
+                         std::make_unique<TGridMessageDlg>(
+                             nullptr, QStringLiteral("Выбор"),
+                             QStringList{QStringLiteral("Сценарий 1"), QStringLiteral("Сценарий 2")},
+                             QList<int>{300}, QStringLiteral("Сценарий"), true, QList<int>{1}));
     for (auto &[name, w] : dialogs) {
         w->show();
         QApplication::processEvents();

@@ -89,7 +89,7 @@ TEST(FitBitmapToSize, KeepsProportionsAndMakesAnOpaqueImage)
     } cases[] = {
         {{2048, 1024}, 1024, 1024, {1024, 512}},
         {{1000, 3000}, 1024, 1024, {341, 1024}},
-        {{100, 50}, 1024, 1024, {1024, 512}},  // enlarged as well
+        {{100, 50}, 1024, 1024, {1024, 512}}, // enlarged as well
     };
     for (const auto &c : cases) {
         QImage src(c.source, QImage::Format_ARGB32);
@@ -127,16 +127,16 @@ TEST(DrawColorScale, HighEndAtTheTopAndNothingOutsideTheRectangle)
     img.fill(Qt::white);
     QPainter p(&img);
     // Stored colours: red in the low byte.
-    const TArrayOfColor colors{0x0000FF, 0xFF0000};  // red at the low end, blue at the high end
+    const TArrayOfColor colors{0x0000FF, 0xFF0000}; // red at the low end, blue at the high end
     DrawColorScale(&p, QRect(5, 5, 20, 101), colors);
     DrawColorScale(nullptr, QRect(5, 5, 20, 100), colors);
     DrawColorScale(&p, QRect(5, 5, 20, 0), colors);
     p.end();
-    EXPECT_EQ(img.pixel(10, 5), 0xFF0000FFu);        // top: blue
-    EXPECT_GT(qRed(img.pixel(10, 105)), 240);        // bottom row: nearly red
+    EXPECT_EQ(img.pixel(10, 5), 0xFF0000FFu); // top: blue
+    EXPECT_GT(qRed(img.pixel(10, 105)), 240); // bottom row: nearly red
     EXPECT_LT(qBlue(img.pixel(10, 105)), 40);
-    EXPECT_EQ(img.pixel(10, 5), img.pixel(10, 6));   // bands of two rows
-    EXPECT_EQ(img.pixel(10, 106), 0xFFFFFFFFu);      // nothing below the rectangle
+    EXPECT_EQ(img.pixel(10, 5), img.pixel(10, 6)); // bands of two rows
+    EXPECT_EQ(img.pixel(10, 106), 0xFFFFFFFFu);    // nothing below the rectangle
     EXPECT_EQ(img.pixel(4, 50), 0xFFFFFFFFu);
     EXPECT_EQ(img.pixel(25, 50), 0xFFFFFFFFu);
     // In between the colours mix in linear light: a mid band is neither end.

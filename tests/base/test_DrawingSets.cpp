@@ -95,11 +95,12 @@ TEST_F(TDrawingSetsTest, SavedValuesReadBack)
 
     TYV_DrawingSets r;
     r.LoadFromFile(name);
-    EXPECT_EQ(std::tuple(r.ShUch, r.ColorUch, r.ColorDUch, r.ColorLUpUch, r.ColorLDownUch, r.ShUz, r.ENodeSize,
-                         r.ColorUz, r.DoNum, r.Dl_str, r.precision, r.SFontHeight, r.SFontColor),
+    EXPECT_EQ(std::tuple(r.ShUch, r.ColorUch, r.ColorDUch, r.ColorLUpUch, r.ColorLDownUch, r.ShUz,
+                         r.ENodeSize, r.ColorUz, r.DoNum, r.Dl_str, r.precision, r.SFontHeight, r.SFontColor),
               std::tuple(5, 1, 2, 3, 4, 9, 11, 255, 6, 20, 6, 14, 65280));
     EXPECT_DOUBLE_EQ(r.angle_str, 0.125);
-    EXPECT_EQ(std::tuple(r.Str_v, r.raz_vr, r.vr_sk, r.Full_Report, r.QuestionMark, r.ShowNumChl, r.MarkAreaVisible),
+    EXPECT_EQ(std::tuple(r.Str_v, r.raz_vr, r.vr_sk, r.Full_Report, r.QuestionMark, r.ShowNumChl,
+                         r.MarkAreaVisible),
               std::tuple(true, true, true, false, false, true, true));
     EXPECT_EQ(r.SFontName, "Times New Roman");
     EXPECT_EQ(r.MarkAreaFont, d.MarkAreaFont);
@@ -114,13 +115,13 @@ TEST_F(TDrawingSetsTest, PrecisionBelowFourBecomesThreeAndAngleTakesEitherSepara
         const char *angle;
         double expectedAngle;
     } cases[] = {
-        {"2", 3, "0,5", 0.5},       {"5", 5, "0.5", 0.5},          {"-1", 3, " 0,25 ", 0.25},
-        {"4", 4, "", 0.35},         {"3", 3, "abc", 0.35},         {"abc", 3, "1.234,5", 0.35},
-        {"$10", 16, "1E-1", 0.1},   {"0", 3, "inf", 0.35},
+        {"2", 3, "0,5", 0.5},  {"5", 5, "0.5", 0.5},        {"-1", 3, " 0,25 ", 0.25}, {"4", 4, "", 0.35},
+        {"3", 3, "abc", 0.35}, {"abc", 3, "1.234,5", 0.35}, {"$10", 16, "1E-1", 0.1},  {"0", 3, "inf", 0.35},
     };
     const QString name = base.filePath("s.ini");
     for (const Case &c : cases) {
-        WriteAll(name, QByteArray("[PARAMS]\nprecision=") + c.precision + "\n[AREA]\nangle_str=" + c.angle + "\n");
+        WriteAll(name,
+                 QByteArray("[PARAMS]\nprecision=") + c.precision + "\n[AREA]\nangle_str=" + c.angle + "\n");
         TYV_DrawingSets d;
         d.LoadFromFile(name);
         EXPECT_EQ(d.precision, c.expectedPrecision) << c.precision;
@@ -166,7 +167,7 @@ TEST_F(TDrawingSetsTest, FileNameFallsBackToAnOlderSettingsFile)
         EXPECT_EQ(DrawingSetsFileName(), Target()) << older.toStdString();
         EXPECT_EQ(DrawingSets().DoNum, 8) << older.toStdString();
         SaveAndFreeDrawingSets();
-        EXPECT_EQ(ReadAll(older), "[NODE]\nLNum=8\n");   // the older file is left as it was
+        EXPECT_EQ(ReadAll(older), "[NODE]\nLNum=8\n"); // the older file is left as it was
     }
 
     // An existing target is never overwritten.
@@ -177,7 +178,7 @@ TEST_F(TDrawingSetsTest, FileNameFallsBackToAnOlderSettingsFile)
 
 TEST_F(TDrawingSetsTest, FileNameUsesTheWorkFolderFileWhenTheCopyFails)
 {
-    QDir().mkpath(Target());   // a folder in the way: the copy cannot be made
+    QDir().mkpath(Target()); // a folder in the way: the copy cannot be made
     WriteAll(WorkDir() + "settings.ini", "[NODE]\nLNum=8\n");
     EXPECT_EQ(DrawingSetsFileName(), WorkDir() + "settings.ini");
     QFile::remove(WorkDir() + "settings.ini");

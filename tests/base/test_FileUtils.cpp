@@ -57,7 +57,8 @@ TEST(TempNames, TakeTheFirstFreeNumber)
     for (const Case &c : cases) {
         QTemporaryDir base;
         for (const QString &name : c.Existing)
-            name.endsWith(QLatin1Char('/')) ? Touch(base.filePath(name.chopped(1))) : (void)QDir(base.path()).mkdir(name);
+            name.endsWith(QLatin1Char('/')) ? Touch(base.filePath(name.chopped(1)))
+                                            : (void)QDir(base.path()).mkdir(name);
         const QString made = NewProjectTempDir(base.path());
         EXPECT_EQ(made, base.filePath(QString::fromLatin1(c.Expected)));
         EXPECT_TRUE(QFileInfo(made).isDir());
@@ -72,12 +73,15 @@ TEST(TempNames, EachKindHasItsPrefixAndOnlyProjectAndImageFoldersAreCreated)
     EXPECT_TRUE(QFileInfo(base.filePath(QStringLiteral("tmp_Images_0"))).isDir());
 
     EXPECT_EQ(NewTempDirName(base.path()), base.filePath(QStringLiteral("tmp_Dir_0")));
-    EXPECT_EQ(NewTempDirName(base.path(), QStringLiteral("tmp_Images_")), base.filePath(QStringLiteral("tmp_Images_1")));
+    EXPECT_EQ(NewTempDirName(base.path(), QStringLiteral("tmp_Images_")),
+              base.filePath(QStringLiteral("tmp_Images_1")));
     EXPECT_FALSE(QFileInfo::exists(base.filePath(QStringLiteral("tmp_Dir_0"))));
 
     Touch(base.filePath(QStringLiteral("tmp_Img_0.png")));
-    EXPECT_EQ(NewTempImageFileName(base.path(), QStringLiteral(".png")), base.filePath(QStringLiteral("tmp_Img_1.png")));
-    EXPECT_EQ(NewTempImageFileName(withDelimiter, QStringLiteral(".jpg")), base.filePath(QStringLiteral("tmp_Img_0.jpg")));
+    EXPECT_EQ(NewTempImageFileName(base.path(), QStringLiteral(".png")),
+              base.filePath(QStringLiteral("tmp_Img_1.png")));
+    EXPECT_EQ(NewTempImageFileName(withDelimiter, QStringLiteral(".jpg")),
+              base.filePath(QStringLiteral("tmp_Img_0.jpg")));
     EXPECT_FALSE(QFileInfo::exists(base.filePath(QStringLiteral("tmp_Img_0.jpg"))));
 }
 
@@ -94,7 +98,8 @@ TEST(ClearDir, EmptiesTheFolderWithoutFollowingLinks)
 
     EXPECT_TRUE(ClearDir(dir));
     EXPECT_TRUE(QFileInfo(dir).isDir());
-    EXPECT_TRUE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
 }
 

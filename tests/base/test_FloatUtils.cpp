@@ -23,7 +23,7 @@ QString withSep(const char *text, QChar sep)
 struct FormatCase {
     const char *format;
     double value;
-    const char *expected;  // "." stands for the decimal separator, "_" for the thousand one
+    const char *expected; // "." stands for the decimal separator, "_" for the thousand one
 };
 
 } // namespace
@@ -33,10 +33,10 @@ TEST(FormatFloat, WritesPicturesUnderBothSeparators)
     const FormatCase cases[] = {
         {"0.##", 1.5, "1.5"},
         {"0.##", 12.3456, "12.35"},
-        {"0.##", 1.005, "1.01"},   // half away from zero on the decimal value, not the binary one
+        {"0.##", 1.005, "1.01"}, // half away from zero on the decimal value, not the binary one
         {"0.##", 2.675, "2.68"},
         {"0.##", -0.125, "-0.13"},
-        {"0.##", -0.001, "0"},     // no "-0"
+        {"0.##", -0.001, "0"}, // no "-0"
         {"0.##", 0.0, "0"},
         {"0.##", 1234.5, "1234.5"},
         {"0.###", 1.0 / 3.0, "0.333"},
@@ -74,7 +74,7 @@ TEST(FormatFloat, WritesPicturesUnderBothSeparators)
         {"0.###E-", 0.0, "0E0"},
         {"0.##E+", 12345.0, "1.23E+4"},
         {"0.##E+", 0.0012, "1.2E-3"},
-        {"0.####E+", 99999.6, "1E+5"},  // the carry moves the exponent
+        {"0.####E+", 99999.6, "1E+5"}, // the carry moves the exponent
         {"0.00E+00", 1234.0, "1.23E+03"},
         {"0.##e-", 1.5e-7, "1.5e-7"},
         {"", 1.5, "1.5"},
@@ -135,12 +135,9 @@ TEST(FloatToStr, WritesTheGeneralFifteenDigitForm)
 TEST(FloatToShortStr, TakesTheShorterForm)
 {
     const FormatCase cases[] = {
-        {"", 0.1, "0.1"},
-        {"", 1e-20, "0"},
-        {"", 1e20, "1E20"},
-        {"", 123456.789, "123456.789"},
-        {"", 1.5e-7, "1.5E-7"},
-        {"", 1.0 / 3.0, "0.333333333333333"},
+        {"", 0.1, "0.1"},       {"", 1e-20, "0"},
+        {"", 1e20, "1E20"},     {"", 123456.789, "123456.789"},
+        {"", 1.5e-7, "1.5E-7"}, {"", 1.0 / 3.0, "0.333333333333333"},
         {"", -42.0, "-42"},
     };
     for (QChar sep : kSeparators) {
@@ -159,8 +156,8 @@ TEST(StrToFloatAnySep, AcceptsPointAndCommaUnderBothSeparators)
         double value;
     };
     const Case good[] = {
-        {"1.5", 1.5}, {"1,5", 1.5}, {"  ", 0.0}, {"", 0.0}, {" -2.5e3 ", -2500.0},
-        {"+7", 7.0}, {"1.", 1.0}, {",25", 0.25}, {"1E-400", 0.0},
+        {"1.5", 1.5}, {"1,5", 1.5}, {"  ", 0.0},   {"", 0.0},       {" -2.5e3 ", -2500.0},
+        {"+7", 7.0},  {"1.", 1.0},  {",25", 0.25}, {"1E-400", 0.0},
     };
     const char *bad[] = {"1.234,5", "abc", "1e400", "1 000", "e5", "-", "1e", "0x10", "inf", "nan"};
     for (QChar sep : kSeparators) {
@@ -205,8 +202,8 @@ TEST(StrToFloatDefDotComma, ReadsBothSeparatorsAndFallsBackToTheDefault)
         EXPECT_DOUBLE_EQ(StrToFloatDefDotComma(QStringLiteral("1.2.3"), -1), -1);
 
         EXPECT_EQ(StrToIntDefDotComma(QStringLiteral("2,7"), -1), 2);
-        EXPECT_EQ(StrToIntDefDotComma(QStringLiteral("-2.5"), -1), -3);  // floor, not trunc
-        EXPECT_EQ(StrToIntDefDotComma(QStringLiteral("1e20"), -1), -1);  // no 32-bit value
+        EXPECT_EQ(StrToIntDefDotComma(QStringLiteral("-2.5"), -1), -3); // floor, not trunc
+        EXPECT_EQ(StrToIntDefDotComma(QStringLiteral("1e20"), -1), -1); // no 32-bit value
         EXPECT_EQ(StrToIntDefDotComma(QStringLiteral("x"), 5), 5);
     }
 }
@@ -219,9 +216,17 @@ TEST(TryStrToInt, AcceptsExactlyThe32BitIntegers)
         int value;
     };
     const Case cases[] = {
-        {"0", true, 0}, {"+7", true, 7}, {" 12", true, 12}, {"-2147483648", true, INT_MIN},
-        {"2147483647", true, INT_MAX}, {"2147483648", false, 0}, {"-2147483649", false, 0},
-        {"12 ", false, 0}, {"", false, 0}, {"-", false, 0}, {"1.5", false, 0},
+        {"0", true, 0},
+        {"+7", true, 7},
+        {" 12", true, 12},
+        {"-2147483648", true, INT_MIN},
+        {"2147483647", true, INT_MAX},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"12 ", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"1.5", false, 0},
         {"99999999999999999999", false, 0},
     };
     for (const Case &c : cases) {
@@ -259,7 +264,7 @@ TEST(SameValue, UsesTheRelativeToleranceWithAnAbsoluteFloor)
 {
     EXPECT_TRUE(SameValue(1.0, 1.0 + 1e-13));
     EXPECT_FALSE(SameValue(1.0, 1.0 + 1e-11));
-    EXPECT_TRUE(SameValue(1e6, 1e6 + 1e-7));   // 1e6 * 1e-12 = 1e-6
+    EXPECT_TRUE(SameValue(1e6, 1e6 + 1e-7)); // 1e6 * 1e-12 = 1e-6
     EXPECT_FALSE(SameValue(1e6, 1e6 + 1e-5));
     EXPECT_TRUE(SameValue(0.0, 1e-12));
     EXPECT_FALSE(SameValue(0.0, 2e-12));
@@ -267,12 +272,12 @@ TEST(SameValue, UsesTheRelativeToleranceWithAnAbsoluteFloor)
     EXPECT_FALSE(SameValue(std::nan(""), std::nan("")));
     EXPECT_TRUE(SameValue(1.0, 1.05, 0.1));
     EXPECT_FALSE(SameValue(1.0, 1.2, 0.1));
-    EXPECT_TRUE(SameValue(1.0, 1.0 + 1e-13, 0));  // 0 means the default tolerance
+    EXPECT_TRUE(SameValue(1.0, 1.0 + 1e-13, 0)); // 0 means the default tolerance
 }
 
 TEST(SameSecond, IsTrueBelowOneWholeSecond)
 {
-    const double t = 45000.5;  // some day at noon
+    const double t = 45000.5; // some day at noon
     const double second = 1.0 / 86400.0;
     EXPECT_TRUE(SameSecond(t, t));
     EXPECT_TRUE(SameSecond(t, t + 0.999 * second));
@@ -300,21 +305,15 @@ TEST(FloatKeyPress, FiltersDecimalKeystrokes)
         bool passes;
     };
     const Case cases[] = {
-        {u'a', "", 2, 0, false},        // not a number key
-        {u'-', "3", 2, 1, false},
-        {u'5', "", 2, 0, true},         // empty text: anything numeric
-        {u'.', "", 2, 0, true},
-        {u'4', "3.14", 2, 4, false},    // third decimal
-        {u'4', "3,14", 2, 4, false},
-        {u'4', "3.14", 2, 0, true},     // caret in the integer part
-        {u'4', "3.14", 2, 1, true},     // caret right before the separator
-        {u'4', "3.1", 2, 3, true},
-        {u'.', "3.14", 2, 0, false},    // one separator only
-        {u',', "3.1", -1, 0, false},
-        {u'9', "3.14", -1, 4, true},    // no limit
-        {u'9', "3.14", 2, -1, true},    // caret unknown
-        {u'\b', "3.14", 2, 4, true},
-        {u'7', "314", 2, 3, true},
+        {u'a', "", 2, 0, false},                                  // not a number key
+        {u'-', "3", 2, 1, false},    {u'5', "", 2, 0, true},      // empty text: anything numeric
+        {u'.', "", 2, 0, true},      {u'4', "3.14", 2, 4, false}, // third decimal
+        {u'4', "3,14", 2, 4, false}, {u'4', "3.14", 2, 0, true},  // caret in the integer part
+        {u'4', "3.14", 2, 1, true},                               // caret right before the separator
+        {u'4', "3.1", 2, 3, true},   {u'.', "3.14", 2, 0, false}, // one separator only
+        {u',', "3.1", -1, 0, false}, {u'9', "3.14", -1, 4, true}, // no limit
+        {u'9', "3.14", 2, -1, true},                              // caret unknown
+        {u'\b', "3.14", 2, 4, true}, {u'7', "314", 2, 3, true},
     };
     for (QChar sep : kSeparators) {
         TFormatSettingsScope scope(sep);

@@ -133,7 +133,10 @@ TEST(TFloor, AssignCopiesEverythingButTheImageBytes)
 
     class TNotAFloor : public TClonableObject {
     public:
-        std::unique_ptr<TClonableObject> CreateEmptyObject() const override { return std::make_unique<TNotAFloor>(); }
+        std::unique_ptr<TClonableObject> CreateEmptyObject() const override
+        {
+            return std::make_unique<TNotAFloor>();
+        }
     } stranger;
     EXPECT_THROW(target.Assign(&stranger), EQvAssertion);
 }
@@ -141,7 +144,7 @@ TEST(TFloor, AssignCopiesEverythingButTheImageBytes)
 TEST(TFloor, ImageFileExtensionIncludesTheDot)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"plan.png", ".png"}, {"a.b.JPG", ".JPG"}, {"noext", ""}, {"", ""},
+        {"plan.png", ".png"}, {"a.b.JPG", ".JPG"}, {"noext", ""},   {"", ""},
         {"dir.d/plan", ""},   {"dir.d\\plan", ""}, {"trail.", "."},
     };
     for (const auto &[name, ext] : cases) {

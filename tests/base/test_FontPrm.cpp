@@ -26,14 +26,14 @@ TEST(TFontPrm, FromStringStartsFromArialTenAndSkipsBadItems)
 {
     struct Case {
         const char *text;
-        TFontPrm expected;   // read over a font whose colour is 77
+        TFontPrm expected; // read over a font whose colour is 77
     } cases[] = {
         {"", {"Arial", 10, 0, 77}},
         {"Tahoma", {"Tahoma", 10, 0, 77}},
         {"Tahoma,14,3", {"Tahoma", 14, fsBold | fsItalic, 77}},
         {"Tahoma,0,x,y", {"Tahoma", 10, 0, 0}},
         {"Tahoma,-5,255,$FF", {"Tahoma", 10, 15, 255}},
-        {"Courier New,11,0,0", {"Courier", 10, 11, 0}},   // unquoted blank splits, as the old lists did
+        {"Courier New,11,0,0", {"Courier", 10, 11, 0}}, // unquoted blank splits, as the old lists did
         {" \"Courier New\" , 11 , 1 , 5", {"Courier New", 11, fsBold, 5}},
     };
     for (const Case &c : cases) {
@@ -57,7 +57,7 @@ TEST(TFontPrm, CopiesNameSizeAndStyleToAndFromQFont)
     QFont font(QStringLiteral("DejaVu Sans"), 14);
     font.setBold(true);
     font.setStrikeOut(true);
-    EXPECT_FALSE(prm.ToFont(font, true));   // nothing to change
+    EXPECT_FALSE(prm.ToFont(font, true)); // nothing to change
     QFont other(QStringLiteral("Serif"), 8);
     EXPECT_TRUE(prm.ToFont(other, false));
     EXPECT_EQ(other.pointSize(), 8);

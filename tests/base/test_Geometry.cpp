@@ -10,13 +10,14 @@ namespace {
 
 const QPolygon Square10({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(0, 10)});
 // An L: the notch is the square (10, 10)-(20, 20).
-const QPolygon LShape({QPoint(0, 0), QPoint(20, 0), QPoint(20, 10), QPoint(10, 10), QPoint(10, 20), QPoint(0, 20)});
+const QPolygon LShape({QPoint(0, 0), QPoint(20, 0), QPoint(20, 10), QPoint(10, 10), QPoint(10, 20),
+                       QPoint(0, 20)});
 
 struct TPointCase {
     QPoint P;
-    bool Inside;     // crossing rule
-    int Tol0;        // tolerance variant, tolerance 0
-    int Tol1;        // tolerance variant, tolerance 1
+    bool Inside; // crossing rule
+    int Tol0;    // tolerance variant, tolerance 0
+    int Tol1;    // tolerance variant, tolerance 1
 };
 
 } // namespace
@@ -24,9 +25,9 @@ struct TPointCase {
 TEST(PointInPolygon, LeftAndTopEdgesCountInsideRightAndBottomOutside)
 {
     const TPointCase Cases[] = {
-        {QPoint(5, 5), true, 1, 1},    {QPoint(0, 5), true, 0, 0},   {QPoint(10, 5), false, 0, 0},
-        {QPoint(5, 0), true, 0, 0},    {QPoint(5, 10), false, 0, 0}, {QPoint(-1, 5), false, -1, 0},
-        {QPoint(11, 5), false, -1, 0}, {QPoint(12, 5), false, -1, -1}, {QPoint(10, 10), false, 0, 0},
+        {QPoint(5, 5), true, 1, 1},     {QPoint(0, 5), true, 0, 0},     {QPoint(10, 5), false, 0, 0},
+        {QPoint(5, 0), true, 0, 0},     {QPoint(5, 10), false, 0, 0},   {QPoint(-1, 5), false, -1, 0},
+        {QPoint(11, 5), false, -1, 0},  {QPoint(12, 5), false, -1, -1}, {QPoint(10, 10), false, 0, 0},
         {QPoint(5, -2), false, -1, -1}, {QPoint(1, 9), true, 1, 0},
     };
     for (const TPointCase &C : Cases) {
@@ -79,9 +80,11 @@ TEST(VectorAngle, CoversAllQuadrantsWithYDownwards)
         QPoint B;
         double Angle;
     } Cases[] = {
-        {QPoint(1, 1), 45},   {QPoint(-1, 1), 135}, {QPoint(-1, -1), 225}, {QPoint(1, -1), 315},
-        {QPoint(1, 0), 0},    {QPoint(0, 1), 90},   {QPoint(-1, 0), 180},  {QPoint(0, -1), 270},
-        {QPoint(0, 0), 90},   {QPoint(2, 1), std::atan(0.5) * 180 / M_PI},
+        {QPoint(1, 1), 45},    {QPoint(-1, 1), 135},
+        {QPoint(-1, -1), 225}, {QPoint(1, -1), 315},
+        {QPoint(1, 0), 0},     {QPoint(0, 1), 90},
+        {QPoint(-1, 0), 180},  {QPoint(0, -1), 270},
+        {QPoint(0, 0), 90},    {QPoint(2, 1), std::atan(0.5) * 180 / M_PI},
     };
     for (const auto &C : Cases) {
         SCOPED_TRACE(testing::Message() << "(" << C.B.x() << ", " << C.B.y() << ")");
@@ -105,9 +108,12 @@ TEST(IsCorrectPolygon, AcceptsSimpleOutlinesOnly)
         {"concave L", LShape, true},
         {"triangle", QPolygon({QPoint(0, 0), QPoint(30, 0), QPoint(10, 20)}), true},
         {"bow-tie", QPolygon({QPoint(0, 0), QPoint(10, 10), QPoint(10, 0), QPoint(0, 10)}), false},
-        {"points 2 px apart", QPolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(8, 10), QPoint(0, 10)}), false},
-        {"closing points 2 px apart", QPolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(0, 10), QPoint(0, 2)}), false},
-        {"points 3 px apart", QPolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(7, 10), QPoint(0, 10)}), true},
+        {"points 2 px apart",
+         QPolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(8, 10), QPoint(0, 10)}), false},
+        {"closing points 2 px apart",
+         QPolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(0, 10), QPoint(0, 2)}), false},
+        {"points 3 px apart",
+         QPolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(7, 10), QPoint(0, 10)}), true},
         {"two points", QPolygon({QPoint(0, 0), QPoint(10, 10)}), false},
         {"empty", QPolygon(), false},
     };
@@ -150,7 +156,8 @@ TEST(SegmentTests, Crossings)
 
     QPoint X;
     bool OnA = false, OnB = false;
-    ASSERT_TRUE(IntersectSegments(QPoint(0, 0), QPoint(10, 10), QPoint(0, 10), QPoint(10, 0), 0, X, OnA, OnB));
+    ASSERT_TRUE(
+        IntersectSegments(QPoint(0, 0), QPoint(10, 10), QPoint(0, 10), QPoint(10, 0), 0, X, OnA, OnB));
     EXPECT_EQ(X, QPoint(5, 5));
     EXPECT_TRUE(OnA && OnB);
     // Lines cross beyond the second segment: a point, but on the first segment only.
@@ -165,7 +172,8 @@ TEST(SegmentTests, Crossings)
     EXPECT_FALSE(IntersectSegments(QPoint(0, 0), QPoint(10, 0), QPoint(0, 5), QPoint(10, 5), 0, X, OnA, OnB));
     EXPECT_FALSE(OnA || OnB);
     // Nearly parallel lines meet beyond the integer range: the point is clamped, not wrapped.
-    ASSERT_TRUE(IntersectSegments(QPoint(0, 0), QPoint(100000, 1), QPoint(0, 1), QPoint(100001, 2), 0, X, OnA, OnB));
+    ASSERT_TRUE(
+        IntersectSegments(QPoint(0, 0), QPoint(100000, 1), QPoint(0, 1), QPoint(100001, 2), 0, X, OnA, OnB));
     EXPECT_EQ(X.x(), std::numeric_limits<int>::max());
     EXPECT_FALSE(OnA || OnB);
 }
@@ -192,7 +200,7 @@ TEST(PolygonBounds, BoundsAndRectangles)
         QRectF In;
         QRect Out;
     } Rounding[] = {
-        {QRectF(0.5, 1.5, 2.0, 1.0), RectFromEdges(0, 2, 2, 2)},     // halves go to the even neighbour
+        {QRectF(0.5, 1.5, 2.0, 1.0), RectFromEdges(0, 2, 2, 2)}, // halves go to the even neighbour
         {QRectF(2.5, -0.5, 1.0, 3.0), RectFromEdges(2, 0, 4, 2)},
         {QRectF(0.4, 0.6, 10.2, 10.2), RectFromEdges(0, 1, 11, 11)},
     };
@@ -220,7 +228,7 @@ TEST(Constructions, PointsAlongAndAcrossADirection)
         double D;
         QPoint Along, Across;
     } Cases[] = {
-        {QPoint(0, 0), QPoint(10, 0), 2.5, QPoint(2, 0), QPoint(0, 2)},    // half to even
+        {QPoint(0, 0), QPoint(10, 0), 2.5, QPoint(2, 0), QPoint(0, 2)}, // half to even
         {QPoint(0, 0), QPoint(10, 0), 3.5, QPoint(4, 0), QPoint(0, 4)},
         {QPoint(0, 0), QPoint(0, -10), 5, QPoint(0, -5), QPoint(5, 0)},
         {QPoint(0, 0), QPoint(3, 4), 10, QPoint(6, 8), QPoint(-8, 6)},

@@ -67,7 +67,8 @@ TEST_F(TGlobalStateTest, FoldersLieBelowTheBaseAndOnlyHomeAndTempAreCreated)
 
     const QString temp = GetPrivateTempPath();
     EXPECT_TRUE(temp.startsWith(root));
-    EXPECT_EQ(QFile::permissions(temp) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther),
+    EXPECT_EQ(QFile::permissions(temp) &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther),
               QFile::Permissions());
 }
 
@@ -159,7 +160,7 @@ TEST_F(TGlobalStateTest, SettersKeepKeysOfOtherWritersInTheSameFile)
 {
     TGlobalState s(iniName);
     TIniFile other(s.IniFileName);
-    other.WriteString("VIEW", "WindowState", "2");   // the main window's own key
+    other.WriteString("VIEW", "WindowState", "2"); // the main window's own key
     s.SetZoomToMouse(false);
     EXPECT_EQ(TIniFile(iniName).ReadString("VIEW", "WindowState", ""), "2");
 }
@@ -174,9 +175,11 @@ TEST_F(TGlobalStateTest, MarkFontsFallBackToTheOlderSections)
         {"", {"Arial", 10, 0, 0}, {"Arial", 10, 0, 0}},
         {"[ROOMNAMEFONT]\nName=Tahoma\n", {"Tahoma", 12, 0, 0}, {"Arial", 10, 0, 0}},
         {"[ROOMNAMEFONT]\n[CALCPOINTFONT]\nName=Verdana\nColor=255\nSize=8\nStyle=5\n",
-         {"Arial", 12, 0, 0}, {"Verdana", 8, fsBold | fsUnderline, 255}},
+         {"Arial", 12, 0, 0},
+         {"Verdana", 8, fsBold | fsUnderline, 255}},
         {"[VIEW]\nMarkRoomFont=Courier,9,2,3\n[ROOMNAMEFONT]\nName=Tahoma\n",
-         {"Courier", 9, fsItalic, 3}, {"Arial", 10, 0, 0}},
+         {"Courier", 9, fsItalic, 3},
+         {"Arial", 10, 0, 0}},
     };
     for (const Case &c : cases) {
         WriteIni(c.ini);
@@ -190,18 +193,13 @@ TEST_F(TGlobalStateTest, NumbersFollowTheValueRules)
 {
     struct Case {
         const char *value;
-        int interval;    // byte, default 5
-        bool enabled;    // Boolean, default true
-        int bkg;         // colour, default 16777215
+        int interval; // byte, default 5
+        bool enabled; // Boolean, default true
+        int bkg;      // colour, default 16777215
     } cases[] = {
-        {"261", 5, true, 261},
-        {"300", 44, true, 300},
-        {"x", 5, true, 16777215},
-        {"$FF", 255, true, 255},
-        {"-1", 255, true, -1},
-        {"0", 0, false, 0},
-        {"0x0000FF", 255, true, 255},
-        {"true", 5, true, 16777215},
+        {"261", 5, true, 261},        {"300", 44, true, 300},      {"x", 5, true, 16777215},
+        {"$FF", 255, true, 255},      {"-1", 255, true, -1},       {"0", 0, false, 0},
+        {"0x0000FF", 255, true, 255}, {"true", 5, true, 16777215},
     };
     for (const Case &c : cases) {
         const QByteArray v = c.value;
@@ -247,11 +245,11 @@ TEST_F(TGlobalStateTest, AddReopenMovesAStoredNameToTheTopWithoutLosingAny)
     EXPECT_EQ(StoredPaths(), QStringList({"f3", "f0", "f1", "f2", "f4", "f5", "f6", "f7", "f8", "f9"}));
     s.AddReopen("new");
     EXPECT_EQ(StoredPaths(), QStringList({"new", "f3", "f0", "f1", "f2", "f4", "f5", "f6", "f7", "f8"}));
-    s.AddReopen("F0");   // letter case counts
+    s.AddReopen("F0"); // letter case counts
     EXPECT_EQ(StoredPaths(), QStringList({"F0", "new", "f3", "f0", "f1", "f2", "f4", "f5", "f6", "f7"}));
-    s.AddReopen("f7");   // the last one
+    s.AddReopen("f7"); // the last one
     EXPECT_EQ(StoredPaths(), QStringList({"f7", "F0", "new", "f3", "f0", "f1", "f2", "f4", "f5", "f6"}));
-    EXPECT_TRUE(s.FileReopenList.isEmpty());   // the caller refreshes it
+    EXPECT_TRUE(s.FileReopenList.isEmpty()); // the caller refreshes it
 }
 
 TEST_F(TGlobalStateTest, AddReopenOnAnEmptyListAndFullReopenSkipsMissingFiles)
@@ -265,11 +263,12 @@ TEST_F(TGlobalStateTest, AddReopenOnAnEmptyListAndFullReopenSkipsMissingFiles)
     s.AddReopen(a);
     s.AddReopen(gone);
     s.AddReopen(b);
-    EXPECT_EQ(StoredPaths(), QStringList({b, gone, a, "none", "none", "none", "none", "none", "none", "none"}));
+    EXPECT_EQ(StoredPaths(),
+              QStringList({b, gone, a, "none", "none", "none", "none", "none", "none", "none"}));
     QFile::remove(gone);
     s.FullReopen();
     EXPECT_EQ(s.FileReopenList, QStringList({b, a}));
-    EXPECT_EQ(StoredPaths()[1], gone);   // still stored
+    EXPECT_EQ(StoredPaths()[1], gone); // still stored
 }
 
 TEST_F(TGlobalStateTest, GlobalInstanceUsesTheProgramsSettingsFile)

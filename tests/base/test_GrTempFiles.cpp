@@ -63,7 +63,7 @@ TEST_F(TGrTempTest, ReportFilesGetAFreshGuidFolderInThePrivateWorkFolder)
 TEST_F(TGrTempTest, RemovalPassDeletesListedFilesAndKeepsTheBusyOnes)
 {
     const QString done = TGrTemp::GetReportTempFileName("a.rtf");
-    const QString gone = TGrTemp::GetReportTempFileName("b.rtf");   // never written
+    const QString gone = TGrTemp::GetReportTempFileName("b.rtf"); // never written
     const QString twice = TGrTemp::GetReportTempFileName("c.rtf");
     WriteAll(done, "x");
     WriteAll(twice, "x");
@@ -96,7 +96,7 @@ TEST_F(TGrTempTest, RemovalPassLeavesFilesOutsideTheReportFolderAlone)
     const QString outside = base.filePath("project.fmt");
     WriteAll(outside, "keep");
     const QString inside = TGrTemp::GetReportTempFileName("r.rtf");
-    const QString sneaky = TGrTemp::ReportPath() + "../../../project.fmt";   // resolves outside
+    const QString sneaky = TGrTemp::ReportPath() + "../../../project.fmt"; // resolves outside
     const QString link = TGrTemp::GetReportTempFileName("link.rtf");
     ASSERT_TRUE(QFile::link(outside, link));
     WriteAll(inside, "x");
@@ -110,7 +110,7 @@ TEST_F(TGrTempTest, RemovalPassLeavesFilesOutsideTheReportFolderAlone)
     QFile kept(outside);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "keep");
-    EXPECT_FALSE(QFileInfo(link).isSymLink());      // the link went, not what it pointed to
+    EXPECT_FALSE(QFileInfo(link).isSymLink()); // the link went, not what it pointed to
     EXPECT_FALSE(QFile::exists(inside));
     EXPECT_TRUE(QFileInfo(GetHomeDir()).isDir());
     EXPECT_TRUE(ListLines().isEmpty());

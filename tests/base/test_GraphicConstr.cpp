@@ -24,7 +24,7 @@ public:
     int NextMax = -1;
     bool AcceptCommit = true;
     bool RefuseCreate = false;
-    QPoint SnapOffset;             // added to every stored point
+    QPoint SnapOffset; // added to every stored point
     std::unique_ptr<TShape> Committed;
     int CommittedCount = -1;
     int Commits = 0;

@@ -42,7 +42,8 @@ protected:
     {
         QStringList names;
         for (int i = 0; i < Count; ++i) {
-            names << FHistory + QStringLiteral("/Склад_2020010112000") + QString::number(i) + QStringLiteral("000.fmt");
+            names << FHistory + QStringLiteral("/Склад_2020010112000") + QString::number(i) +
+                         QStringLiteral("000.fmt");
             Put(names.last());
         }
         return names;
@@ -69,7 +70,8 @@ TEST_F(THistoryTest, MovesTheFileUnderATimeStampedName)
     const QStringList copies = Copies();
     ASSERT_EQ(copies.size(), 1);
     const QString name = QFileInfo(copies.first()).fileName();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Склад_\\d{17}\\.fmt$")).match(name).hasMatch()) << name.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Склад_\\d{17}\\.fmt$")).match(name).hasMatch())
+        << name.toStdString();
     const QDateTime stamp = QDateTime::fromString(name.mid(6, 17), QStringLiteral("yyyyMMddHHmmsszzz"));
     EXPECT_LE(qAbs(stamp.secsTo(QDateTime::currentDateTime())), 5);
     QFile copy(copies.first());
@@ -89,7 +91,8 @@ TEST_F(THistoryTest, KeepsAtMostMaxCountCopiesByRecyclingTheOldest)
     // Recycled, not deleted: the user can still get it back.
     const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     EXPECT_TRUE(trash.startsWith(FRoot.path())) << trash.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/Trash/files/") + QFileInfo(old.first()).fileName()));
+    EXPECT_TRUE(
+        QFileInfo::exists(trash + QStringLiteral("/Trash/files/") + QFileInfo(old.first()).fileName()));
     for (int i = 1; i < old.size(); ++i)
         EXPECT_TRUE(copies.contains(old[i]));
 }
@@ -131,9 +134,9 @@ TEST_F(THistoryTest, AFileInThePlaceOfTheHistoryFolderGivesFalseAndKeepsTheProje
 TEST_F(THistoryTest, ListsOnlyFilesNamedLikeCopiesOfThisFile)
 {
     const QStringList real = MakeCopies(2);
-    Put(FHistory + QStringLiteral("/Склад_2020010112000.fmt"));        // stamp too short
-    Put(FHistory + QStringLiteral("/Склад_20200101120000000.xml"));    // other extension
-    Put(FHistory + QStringLiteral("/Склад2_20200101120000000.fmt"));   // other project
+    Put(FHistory + QStringLiteral("/Склад_2020010112000.fmt"));               // stamp too short
+    Put(FHistory + QStringLiteral("/Склад_20200101120000000.xml"));           // other extension
+    Put(FHistory + QStringLiteral("/Склад2_20200101120000000.fmt"));          // other project
     QDir().mkpath(FHistory + QStringLiteral("/Склад_20200101120009000.fmt")); // a folder
     QStringList list{QStringLiteral("kept")};
     ListHistoryCopies(FFile, list);
@@ -157,7 +160,8 @@ TEST(AddFileNameSuffix, InsertsTheSuffixBeforeTheLastExtension)
         {"plan.png", "", "plan.png"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AddFileNameSuffix(QString::fromUtf8(c.Name), QString::fromUtf8(c.Suffix)), QString::fromUtf8(c.Expected));
+        EXPECT_EQ(AddFileNameSuffix(QString::fromUtf8(c.Name), QString::fromUtf8(c.Suffix)),
+                  QString::fromUtf8(c.Expected));
 }
 
 TEST(ProgramVersion, ComesFromTheBuildForTheRunningProgramOnly)
@@ -168,10 +172,12 @@ TEST(ProgramVersion, ComesFromTheBuildForTheRunningProgramOnly)
 
     int major = 9, minor = 9, release = 9, build = 9;
     QString product = QStringLiteral("unchanged");
-    EXPECT_FALSE(GetFileVersionAndProduct(QStringLiteral("/no/such/file"), major, minor, release, build, product));
+    EXPECT_FALSE(
+        GetFileVersionAndProduct(QStringLiteral("/no/such/file"), major, minor, release, build, product));
     EXPECT_EQ(major + minor + release + build, 36);
     EXPECT_EQ(product, QStringLiteral("unchanged"));
-    EXPECT_TRUE(GetFileVersionAndProduct(QCoreApplication::applicationFilePath(), major, minor, release, build, product));
+    EXPECT_TRUE(GetFileVersionAndProduct(QCoreApplication::applicationFilePath(), major, minor, release,
+                                         build, product));
     EXPECT_EQ(QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(release).arg(build), GetAppVersion());
     EXPECT_EQ(product, QStringLiteral("Quorvantile"));
 }

@@ -66,8 +66,10 @@ TEST(IncludeLayout, CoreFilesIncludeNoWidgetsHeader)
     for (const Include &inc : includesUnder(src)) {
         if (isUiPath(inc.file) || QFileInfo(inc.file).fileName() == QLatin1String("pch_ui.h"))
             continue;
-        const bool widgets = inc.name.startsWith(QLatin1String("QtWidgets")) || inc.name.startsWith(QLatin1String("QtCharts"))
-            || (inc.angled && existsIn(widgetsDir, inc.name)) || inc.name.contains(QLatin1String("/ui/"));
+        const bool widgets = inc.name.startsWith(QLatin1String("QtWidgets")) ||
+                             inc.name.startsWith(QLatin1String("QtCharts")) ||
+                             (inc.angled && existsIn(widgetsDir, inc.name)) ||
+                             inc.name.contains(QLatin1String("/ui/"));
         if (widgets)
             bad << where(inc);
     }
@@ -86,8 +88,9 @@ TEST(IncludeLayout, ZoneEngineReachesOnlyBaseStdAndQtCore)
         bool ok;
         if (!inc.angled) {
             // Quoted: the engine itself (same folder or zone/...) or the base subsystem.
-            ok = inc.name.startsWith(QLatin1String("base/")) || inc.name.startsWith(QLatin1String("zone/"))
-                || (!inc.name.contains(QLatin1Char('/')) && QFileInfo::exists(QFileInfo(inc.file).absolutePath() + QLatin1Char('/') + inc.name));
+            ok = inc.name.startsWith(QLatin1String("base/")) || inc.name.startsWith(QLatin1String("zone/")) ||
+                 (!inc.name.contains(QLatin1Char('/')) &&
+                  QFileInfo::exists(QFileInfo(inc.file).absolutePath() + QLatin1Char('/') + inc.name));
             if (inc.name.startsWith(QLatin1String("base/ui/")))
                 ok = false;
         } else if (inc.name.startsWith(QLatin1Char('Q'))) {

@@ -35,13 +35,26 @@ TEST(TryStrToIntIni, AcceptsDecimalAndHexTextsOfThirtyTwoBits)
         bool ok;
         int value;
     } cases[] = {
-        {"42", true, 42},           {"-7", true, -7},          {"+3", true, 3},
-        {"  5", true, 5},           {"$FF", true, 255},        {"0x10", true, 16},
-        {"0XfF", true, 255},        {"x1A", true, 26},         {"$FFFFFFFF", true, -1},
-        {"2147483647", true, 2147483647}, {"-2147483648", true, int(-2147483648LL)},
-        {"2147483648", false, 0},   {"$100000000", false, 0},  {"abc", false, 0},
-        {"", false, 0},             {"12a", false, 0},         {"1.5", false, 0},
-        {"5 ", false, 0},           {"$", false, 0},           {"0x", false, 0},
+        {"42", true, 42},
+        {"-7", true, -7},
+        {"+3", true, 3},
+        {"  5", true, 5},
+        {"$FF", true, 255},
+        {"0x10", true, 16},
+        {"0XfF", true, 255},
+        {"x1A", true, 26},
+        {"$FFFFFFFF", true, -1},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, int(-2147483648LL)},
+        {"2147483648", false, 0},
+        {"$100000000", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"12a", false, 0},
+        {"1.5", false, 0},
+        {"5 ", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
         {"-", false, 0},
     };
     for (const Case &c : cases) {
@@ -76,10 +89,10 @@ TEST_F(TIniFileTest, NamesIgnoreLetterCaseAndValuesFollowTheOldRules)
     TIniFile ini(name);
     EXPECT_TRUE(ini.SectionExists("VIEW"));
     EXPECT_EQ(ini.ReadString("VIEW", "COLOR", ""), "$FF");
-    EXPECT_EQ(ini.ReadInteger("view", "color", 0), 255);   // first section of that name wins
+    EXPECT_EQ(ini.ReadInteger("view", "color", 0), 255); // first section of that name wins
     EXPECT_EQ(ini.ReadInteger("View", "Hex", 0), 16);
-    EXPECT_TRUE(ini.ReadBool("View", "On", false));        // any non-zero integer
-    EXPECT_FALSE(ini.ReadBool("View", "Word", false));     // not an integer: the default
+    EXPECT_TRUE(ini.ReadBool("View", "On", false));    // any non-zero integer
+    EXPECT_FALSE(ini.ReadBool("View", "Word", false)); // not an integer: the default
     EXPECT_TRUE(ini.ReadBool("View", "Word", true));
     EXPECT_EQ(ini.ReadInteger("View", "Empty", 9), 9);
     EXPECT_TRUE(ini.ValueExists("VIEW", "empty"));

@@ -15,13 +15,16 @@ QPolygon Rect(int X, int Y, int W, int H)
 }
 
 const QPolygon Square10 = Rect(0, 0, 10, 10);
-const QPolygon LShape({QPoint(0, 0), QPoint(20, 0), QPoint(20, 10), QPoint(10, 10), QPoint(10, 20), QPoint(0, 20)});
+const QPolygon LShape({QPoint(0, 0), QPoint(20, 0), QPoint(20, 10), QPoint(10, 10), QPoint(10, 20),
+                       QPoint(0, 20)});
 
 // The reference merge: every pair through the full Boolean union, pass after pass.
 TPolygons NaiveUnion(TPolygons Set, int Tol)
 {
     bool Merged = true;
-    auto Count = [&Set] { return std::count_if(Set.cbegin(), Set.cend(), [](const QPolygon &P) { return !P.isEmpty(); }); };
+    auto Count = [&Set] {
+        return std::count_if(Set.cbegin(), Set.cend(), [](const QPolygon &P) { return !P.isEmpty(); });
+    };
     while (Count() > 1 && Merged) {
         Merged = false;
         for (qsizetype I = 0; I < Set.size(); ++I)
@@ -86,8 +89,8 @@ TEST(PolygonBoolean, SharedEdgeOrCornerHasNoCommonArea)
     // Side by side, the union is one outline over both; the shared wall stays in it as a slit.
     const TPolygons Joined = PolygonBoolean(1, Square10, Rect(10, 0, 10, 10), 0);
     ASSERT_EQ(Joined.size(), 1);
-    EXPECT_EQ(Joined[0], QPolygon({QPoint(20, 10), QPoint(10, 10), QPoint(10, 0), QPoint(10, 10), QPoint(0, 10),
-                                   QPoint(0, 0), QPoint(10, 0), QPoint(20, 0)}));
+    EXPECT_EQ(Joined[0], QPolygon({QPoint(20, 10), QPoint(10, 10), QPoint(10, 0), QPoint(10, 10),
+                                   QPoint(0, 10), QPoint(0, 0), QPoint(10, 0), QPoint(20, 0)}));
     EXPECT_DOUBLE_EQ(PolygonArea(Joined[0]), 200);
 }
 
@@ -122,7 +125,8 @@ TEST(PolygonBoolean, AreaIdentityOnSeveralShapes)
         {"nested", Square10, Rect(2, 2, 4, 4), 16, 0},
         {"disjoint", Square10, Rect(30, 0, 5, 5), 0, 0},
         {"L over its notch", LShape, Rect(5, 5, 10, 10), 75, 0},
-        {"triangle cut by a square", QPolygon({QPoint(0, 0), QPoint(20, 0), QPoint(0, 20)}), Rect(5, 5, 10, 10), 50, 0},
+        {"triangle cut by a square", QPolygon({QPoint(0, 0), QPoint(20, 0), QPoint(0, 20)}),
+         Rect(5, 5, 10, 10), 50, 0},
         {"crossing rectangles", Rect(0, 10, 40, 10), Rect(15, 0, 10, 40), 100, 0},
         // Crossings are rounded and points within 1 px joined, so the areas agree only roughly.
         {"skewed triangle", QPolygon({QPoint(0, 0), QPoint(21, 0), QPoint(0, 13)}), Rect(3, 2, 10, 10), 0, 8},
@@ -164,7 +168,7 @@ TEST(ClassifySegment, PositionsAgainstASquare)
         {QPoint(5, 5), QPoint(20, 5), polyOutsideInside},
         {QPoint(-5, 5), QPoint(15, 5), polyOutsideInside}, // through, both ends outside
         {QPoint(0, 2), QPoint(0, 8), polyEdge},
-        {QPoint(0, 0), QPoint(10, 10), polyInsideTouch},   // both ends on the outline
+        {QPoint(0, 0), QPoint(10, 10), polyInsideTouch}, // both ends on the outline
         {QPoint(10, 0), QPoint(20, 10), polyOutsideTouch},
         {QPoint(10, 5), QPoint(5, 5), polyInsideTouch},
         {QPoint(10, 5), QPoint(15, 5), polyOutsideTouch},
@@ -178,13 +182,16 @@ TEST(InsertIntersections, PutsEachCrossingIntoBothOutlinesInOrder)
 {
     QPolygon A = Square10, B = Rect(5, 5, 10, 10);
     InsertIntersections(A, B, 1);
-    EXPECT_EQ(A, QPolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 5), QPoint(10, 10), QPoint(5, 10), QPoint(0, 10)}));
-    EXPECT_EQ(B, QPolygon({QPoint(5, 10), QPoint(5, 5), QPoint(10, 5), QPoint(15, 5), QPoint(15, 15), QPoint(5, 15)}));
+    EXPECT_EQ(A, QPolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 5), QPoint(10, 10), QPoint(5, 10),
+                           QPoint(0, 10)}));
+    EXPECT_EQ(B, QPolygon({QPoint(5, 10), QPoint(5, 5), QPoint(10, 5), QPoint(15, 5), QPoint(15, 15),
+                           QPoint(5, 15)}));
 
     // Overlapping collinear edges: each takes the other's ends that lie on it, nearer end first.
     QPolygon Long = Rect(0, 0, 30, 10), Short = Rect(10, 10, 10, 10);
     InsertIntersections(Long, Short, 0);
-    EXPECT_EQ(Long, QPolygon({QPoint(0, 0), QPoint(30, 0), QPoint(30, 10), QPoint(20, 10), QPoint(10, 10), QPoint(0, 10)}));
+    EXPECT_EQ(Long, QPolygon({QPoint(0, 0), QPoint(30, 0), QPoint(30, 10), QPoint(20, 10), QPoint(10, 10),
+                              QPoint(0, 10)}));
     EXPECT_EQ(Short, Rect(10, 10, 10, 10));
 }
 
@@ -211,18 +218,20 @@ TEST(InsertIntersections, EndsOnRandomOutlines)
 
 TEST(UnionPolygons, MergesNeighboursAndKeepsOrder)
 {
-    const TPolygons Set = {Rect(100, 100, 10, 10), Rect(0, 0, 10, 10), Rect(10, 0, 10, 10), Rect(20, 0, 10, 10)};
+    const TPolygons Set = {Rect(100, 100, 10, 10), Rect(0, 0, 10, 10), Rect(10, 0, 10, 10),
+                           Rect(20, 0, 10, 10)};
     const TPolygons Merged = UnionPolygons(Set, 0);
     ASSERT_EQ(Merged.size(), 2);
     EXPECT_EQ(Merged[0], Rect(100, 100, 10, 10));
     EXPECT_EQ(PolygonBounds(Merged[1]), QRect(0, 0, 31, 11));
     // One outline around all three rooms, walking their inner walls as well.
     EXPECT_EQ(Merged[1], QPolygon({QPoint(30, 10), QPoint(20, 10), QPoint(20, 0), QPoint(10, 0), QPoint(0, 0),
-                                   QPoint(0, 10), QPoint(10, 10), QPoint(10, 0), QPoint(10, 10), QPoint(20, 10),
-                                   QPoint(20, 0), QPoint(30, 0)}));
+                                   QPoint(0, 10), QPoint(10, 10), QPoint(10, 0), QPoint(10, 10),
+                                   QPoint(20, 10), QPoint(20, 0), QPoint(30, 0)}));
 
     // Overlapping rooms merge into a plain outline.
-    const TPolygons Overlapping = UnionPolygons({Rect(0, 0, 10, 10), Rect(5, 5, 10, 10), Rect(12, 12, 10, 10)}, 0);
+    const TPolygons Overlapping =
+        UnionPolygons({Rect(0, 0, 10, 10), Rect(5, 5, 10, 10), Rect(12, 12, 10, 10)}, 0);
     ASSERT_EQ(Overlapping.size(), 1);
     EXPECT_DOUBLE_EQ(PolygonArea(Overlapping[0]), 100 + 75 + 91);
 
@@ -243,7 +252,8 @@ TEST(UnionPolygons, SameAsMergingEveryPairInFull)
             Rooms.append(Rect(X, Y, Size(Gen), Size(Gen)));
         }
         for (int Tol : {0, 1})
-            EXPECT_EQ(UnionPolygons(Rooms, Tol), NaiveUnion(Rooms, Tol)) << "round " << Round << " tol " << Tol;
+            EXPECT_EQ(UnionPolygons(Rooms, Tol), NaiveUnion(Rooms, Tol))
+                << "round " << Round << " tol " << Tol;
     }
 }
 
@@ -289,7 +299,8 @@ TEST(TCustomPoligonFiller, NonZeroWindingAndSeparateRuns)
 {
     TRecordingFiller Filler;
     // A pentagram: its centre winds twice and is filled with the points.
-    Filler.FillPoligon(QPolygon({QPoint(50, 0), QPoint(79, 90), QPoint(2, 34), QPoint(98, 34), QPoint(21, 90)}), false);
+    Filler.FillPoligon(
+        QPolygon({QPoint(50, 0), QPoint(79, 90), QPoint(2, 34), QPoint(98, 34), QPoint(21, 90)}), false);
     std::vector<TSpan> Row50;
     for (const TSpan &S : Filler.Spans)
         if (std::get<2>(S) == 50)
@@ -298,8 +309,8 @@ TEST(TCustomPoligonFiller, NonZeroWindingAndSeparateRuns)
 
     // A U: two runs per row in its legs, one across its base.
     Filler.Spans.clear();
-    Filler.FillPoligon(QPolygon({QPoint(0, 0), QPoint(5, 0), QPoint(5, 10), QPoint(15, 10), QPoint(15, 0), QPoint(20, 0),
-                                 QPoint(20, 20), QPoint(0, 20)}),
+    Filler.FillPoligon(QPolygon({QPoint(0, 0), QPoint(5, 0), QPoint(5, 10), QPoint(15, 10), QPoint(15, 0),
+                                 QPoint(20, 0), QPoint(20, 20), QPoint(0, 20)}),
                        false);
     std::vector<TSpan> Expected;
     for (int Y = 0; Y < 10; ++Y) {
@@ -314,7 +325,8 @@ TEST(TCustomPoligonFiller, NonZeroWindingAndSeparateRuns)
     Filler.Spans.clear();
     Filler.FillPoligon(QPolygon({QPoint(0, 0), QPoint(0, 4), QPoint(2, 4)}), false);
     // Hypotenuse from (2,4) to (0,0): x = y / 2.
-    EXPECT_EQ(Filler.Spans, std::vector<TSpan>({TSpan(0, 0, 0), TSpan(0, 0, 1), TSpan(0, 1, 2), TSpan(0, 2, 3)}));
+    EXPECT_EQ(Filler.Spans,
+              std::vector<TSpan>({TSpan(0, 0, 0), TSpan(0, 0, 1), TSpan(0, 1, 2), TSpan(0, 2, 3)}));
 }
 
 TEST(TCustomPoligonFiller, OnFillEventReceivesTheFiller)

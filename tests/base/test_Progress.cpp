@@ -33,8 +33,7 @@ void AnswerStopQuestion(QMessageBox::StandardButton AButton, bool *AAsked = null
     timer->start(10);
 }
 
-TXqProgressData Report(int iteration, int iterAll, int modelTime = 0, uint32_t start = 0,
-                       uint32_t now = 0)
+TXqProgressData Report(int iteration, int iterAll, int modelTime = 0, uint32_t start = 0, uint32_t now = 0)
 {
     TXqProgressData d;
     d.Iteration = iteration;
@@ -52,15 +51,15 @@ TEST(Tf_progress, ShowsTheReportWhileVisibleOnly)
     Tf_progress form;
     TXqProgressSender sender;
     form.MathProgress(&sender, Report(5, 10, 42));
-    EXPECT_EQ(form.TextIter->text(), QStringLiteral("0"));  // hidden: nothing shown
+    EXPECT_EQ(form.TextIter->text(), QStringLiteral("0")); // hidden: nothing shown
 
     form.show();
     form.MathProgress(&sender, Report(1, 200, 3, 1000, 2000));
-    EXPECT_EQ(form.ProgressBar->value(), 0);  // 0.5 % rounds to the even 0
+    EXPECT_EQ(form.ProgressBar->value(), 0); // 0.5 % rounds to the even 0
     EXPECT_EQ(form.TextIter->text(), QStringLiteral("1"));
     EXPECT_EQ(form.TextTime->text(), QStringLiteral("3"));
     EXPECT_EQ(form.TextIterAll->text(), QStringLiteral("200"));
-    EXPECT_TRUE(form.lblLeft->text().isEmpty());  // times from the second iteration on
+    EXPECT_TRUE(form.lblLeft->text().isEmpty()); // times from the second iteration on
 
     form.MathProgress(&sender, Report(50, 200, 30, 1000, 61000));
     EXPECT_EQ(form.ProgressBar->value(), 25);

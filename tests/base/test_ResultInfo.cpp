@@ -47,7 +47,7 @@ TEST(TResultInfo, StampsLessThanAWholeSecondApartAreTheSame)
         double apart;
         bool same;
     } cases[] = {
-        {0.0, true}, {0.9 * Second, true}, {-0.9 * Second, true}, {0.999 * Second, true},
+        {0.0, true},           {0.9 * Second, true},   {-0.9 * Second, true},  {0.999 * Second, true},
         {1.0 * Second, false}, {-1.0 * Second, false}, {61.0 * Second, false},
     };
     for (const auto &c : cases) {

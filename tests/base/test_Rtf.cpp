@@ -27,7 +27,8 @@ QByteArray Fixture(const QString &Name)
 QList<int> CellEdges(const QString &Row)
 {
     QList<int> edges;
-    QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\\\\cellx(\\d+)")).globalMatch(Row);
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("\\\\cellx(\\d+)")).globalMatch(Row);
     while (it.hasNext())
         edges << it.next().captured(1).toInt();
     return edges;
@@ -35,7 +36,8 @@ QList<int> CellEdges(const QString &Row)
 
 QString Cell(int Border, int Edge)
 {
-    return QStringLiteral(R"(\clvertalt\clbrdrt\brdrs\brdrw%1\clbrdrl\brdrs\brdrw%1\clbrdrb\brdrs\brdrw%1\clbrdrr\brdrs\brdrw%1\cellx%2)")
+    return QStringLiteral(
+               R"(\clvertalt\clbrdrt\brdrs\brdrw%1\clbrdrl\brdrs\brdrw%1\clbrdrb\brdrs\brdrw%1\clbrdrr\brdrs\brdrw%1\cellx%2)")
         .arg(Border)
         .arg(Edge);
 }
@@ -84,24 +86,34 @@ TEST(UtoRTF, ParagraphsAndInlinePieces)
         QString Expected;
     };
     const Case cases[] = {
-        {RtfParagraph(QStringLiteral(R"(Параметр\cell)"), QStringLiteral(R"(ql\b)"), QStringLiteral("f1"), QStringLiteral("fs20")),
+        {RtfParagraph(QStringLiteral(R"(Параметр\cell)"), QStringLiteral(R"(ql\b)"), QStringLiteral("f1"),
+                      QStringLiteral("fs20")),
          QStringLiteral(R"({\pard\ql\b\fs20\f1 Параметр\cell})")},
-        {RtfParagraph(QStringLiteral("Текст"), QString(), QString(), QString()), QStringLiteral(R"({\pard Текст})")},
+        {RtfParagraph(QStringLiteral("Текст"), QString(), QString(), QString()),
+         QStringLiteral(R"({\pard Текст})")},
         {RtfParagraph(QStringLiteral("T"), QStringLiteral("qc"), QString(), QStringLiteral("fs24"), true),
          QStringLiteral(R"({\pard\sl360\slmult1\qc\fs24 T})")},
         {RtfEmptyLine(), QStringLiteral(R"({\lang1\langfe1\langnp1\insrsid1\fs20\f1 \par})")},
         {RtfSub(QStringLiteral("2")), QStringLiteral(R"({\sub 2})")},
-        {RtfHyperlink(QStringLiteral("Таблица 1"), QStringLiteral("tab1"), QStringLiteral("ql"), QStringLiteral("f1"), QStringLiteral("fs20")),
-         QStringLiteral(R"({\field{\*\fldinst { HYPERLINK  \\l "tab1" }}{\fldrslt {\cs15\fs20\ql\f1 Таблица 1}}})")},
-        {RtfEqParagraph(QStringLiteral(R"(\\f(1;2))"), QStringLiteral("qc"), QStringLiteral("f1"), QStringLiteral("fs24")),
-         QStringLiteral(R"({\pard\qc{\field{\*\fldinst{\insrsid1}{\fs24\f1\insrsid1 EQ \\f(1;2)}{\insrsid1}}{\fldrslt}}{\lang1\langfe1\langnp1\insrsid1 \par}})")},
-        {RisksRtfParagraph(QStringLiteral("Текст")), QStringLiteral(R"({\pard\sl360\slmult1\qj\fs24\f1 Текст})")},
-        {RisksRtfParagraph(QStringLiteral("T"), QStringLiteral("qc"), QStringLiteral("f2"), QStringLiteral("fs20")),
+        {RtfHyperlink(QStringLiteral("Таблица 1"), QStringLiteral("tab1"), QStringLiteral("ql"),
+                      QStringLiteral("f1"), QStringLiteral("fs20")),
+         QStringLiteral(
+             R"({\field{\*\fldinst { HYPERLINK  \\l "tab1" }}{\fldrslt {\cs15\fs20\ql\f1 Таблица 1}}})")},
+        {RtfEqParagraph(QStringLiteral(R"(\\f(1;2))"), QStringLiteral("qc"), QStringLiteral("f1"),
+                        QStringLiteral("fs24")),
+         QStringLiteral(
+             R"({\pard\qc{\field{\*\fldinst{\insrsid1}{\fs24\f1\insrsid1 EQ \\f(1;2)}{\insrsid1}}{\fldrslt}}{\lang1\langfe1\langnp1\insrsid1 \par}})")},
+        {RisksRtfParagraph(QStringLiteral("Текст")),
+         QStringLiteral(R"({\pard\sl360\slmult1\qj\fs24\f1 Текст})")},
+        {RisksRtfParagraph(QStringLiteral("T"), QStringLiteral("qc"), QStringLiteral("f2"),
+                           QStringLiteral("fs20")),
          QStringLiteral(R"({\pard\sl360\slmult1\qc\fs20\f2 T})")},
-        {RisksRtfEqField(QStringLiteral("R")), QStringLiteral(R"({\field{\*\fldinst{\fs24\f1\insrsid1 EQ R}}})")},
+        {RisksRtfEqField(QStringLiteral("R")),
+         QStringLiteral(R"({\field{\*\fldinst{\fs24\f1\insrsid1 EQ R}}})")},
         {RisksRtfEqParagraph(QStringLiteral("R")),
          QStringLiteral(R"({\pard\sl360\slmult1\qj {\field{\*\fldinst{\fs24\f1\insrsid1 EQ R}}}{\par}})")},
-        {RisksRtfEqInline(QStringLiteral("R"), QStringLiteral("qc"), QStringLiteral("f3"), QStringLiteral("fs28")),
+        {RisksRtfEqInline(QStringLiteral("R"), QStringLiteral("qc"), QStringLiteral("f3"),
+                          QStringLiteral("fs28")),
          QStringLiteral(R"({\pard\qc {\field{\*\fldinst{\fs28\f3\insrsid1 EQ R}}}})")},
         {RisksRtfEqSub(QStringLiteral("i")), QStringLiteral(R"(\\s\\do6({\pard\qj\i\fs18\f1i}))")},
         {RisksRtfEmptyLine(), QStringLiteral(R"({\lang1\langfe1\langnp1\insrsid1 \par})")},
@@ -113,9 +125,11 @@ TEST(UtoRTF, ParagraphsAndInlinePieces)
         EXPECT_EQ(c.Actual, c.Expected);
 
     QByteArray s;
-    WriteRtfParagraph(QStringLiteral("x"), QStringLiteral("qj"), QStringLiteral("f1"), QStringLiteral("fs24"), s, true);
+    WriteRtfParagraph(QStringLiteral("x"), QStringLiteral("qj"), QStringLiteral("f1"), QStringLiteral("fs24"),
+                      s, true);
     WriteRtfEmptyLines(2, s);
-    EXPECT_EQ(s, QByteArray(R"({\pard\sl360\slmult1\qj\fs24\f1 x})") + RtfEmptyLine().toLatin1() + RtfEmptyLine().toLatin1());
+    EXPECT_EQ(s, QByteArray(R"({\pard\sl360\slmult1\qj\fs24\f1 x})") + RtfEmptyLine().toLatin1() +
+                     RtfEmptyLine().toLatin1());
 }
 
 TEST(UtoRTF, UserTextIsEscapedAndCharactersOutsideTheCodePageBecomeUnicodeControls)
@@ -123,7 +137,8 @@ TEST(UtoRTF, UserTextIsEscapedAndCharactersOutsideTheCodePageBecomeUnicodeContro
     EXPECT_EQ(RtfEscape(QStringLiteral(R"(Цех {А} \ 2)")), QStringLiteral(R"(Цех \{А\} \\ 2)"));
 
     QByteArray s;
-    WriteRtfParagraph(RtfEscape(QStringLiteral("Цех }{")), QStringLiteral("qc"), QStringLiteral("f1"), QStringLiteral("fs24"), s);
+    WriteRtfParagraph(RtfEscape(QStringLiteral("Цех }{")), QStringLiteral("qc"), QStringLiteral("f1"),
+                      QStringLiteral("fs24"), s);
     EXPECT_EQ(s, QByteArray("{\\pard\\qc\\fs24\\f1 \xD6\xE5\xF5 \\}\\{}"));
 
     struct Case {
@@ -143,7 +158,8 @@ TEST(UtoRTF, UserTextIsEscapedAndCharactersOutsideTheCodePageBecomeUnicodeContro
 TEST(UtoRTF, TableRowSpreadsTheWidthOverItsCells)
 {
     EXPECT_EQ(RtfTableRow(3, 30, {40}, 9000, true),
-              QStringLiteral(R"({\trqc\trbrdrt\brdrs\brdrw30\trautofit1\trpaddl28\trpaddr108\trpaddfl3\trpaddfr3)") +
+              QStringLiteral(
+                  R"({\trqc\trbrdrt\brdrs\brdrw30\trautofit1\trpaddl28\trpaddr108\trpaddfl3\trpaddfr3)") +
                   Cell(30, 3600) + Cell(30, 6300) + Cell(30, 9000) + QStringLiteral(R"(\row})"));
 
     struct Case {
@@ -156,7 +172,7 @@ TEST(UtoRTF, TableRowSpreadsTheWidthOverItsCells)
         {3, {40}, 9000, {3600, 6300, 9000}},
         {2, {}, 9000, {4500, 9000}},
         {7, {}, 9000, {1286, 2572, 3858, 5144, 6430, 7716, 9002}}, // every cell rounded on its own
-        {2, {50, 0}, 1001, {500, 1001}},                            // 500.5 rounds to the even 500
+        {2, {50, 0}, 1001, {500, 1001}},                           // 500.5 rounds to the even 500
         {3, {0, 50}, 1000, {250, 750, 1000}},
         {2, {25, 75}, 1000, {250, 1000}},
         {1, {50, 50}, 1000, {500}},
@@ -176,23 +192,28 @@ TEST(UtoRTF, TableRowSpreadsTheWidthOverItsCells)
 TEST(UtoRTF, MergedRowMarksMergesAndLeavesOutJoinedBoundaries)
 {
     const QString row = RtfTableRowMerged(3, 1, {}, {true}, {false, true}, {false, false, true}, 9000, true);
-    EXPECT_EQ(row, QStringLiteral(R"({\trqc\trbrdrt\brdrs\brdrw1\trautofit1\trpaddl28\trpaddr108\trpaddfl3\trpaddfr3)") +
-                       QStringLiteral(R"(\clvmgf)") + Cell(1, 3000) + QStringLiteral(R"(\clvmrg)") + Cell(1, 9000) +
-                       QStringLiteral(R"(\row})"));
+    EXPECT_EQ(row, QStringLiteral(
+                       R"({\trqc\trbrdrt\brdrs\brdrw1\trautofit1\trpaddl28\trpaddr108\trpaddfl3\trpaddfr3)") +
+                       QStringLiteral(R"(\clvmgf)") + Cell(1, 3000) + QStringLiteral(R"(\clvmrg)") +
+                       Cell(1, 9000) + QStringLiteral(R"(\row})"));
     // Merged wins over FirstMerged; no flags give a plain row.
-    EXPECT_TRUE(RtfTableRowMerged(1, 1, {}, {true}, {true}, {}, 100).contains(QStringLiteral(R"(\clvmrg\clvertalt)")));
+    EXPECT_TRUE(RtfTableRowMerged(1, 1, {}, {true}, {true}, {}, 100)
+                    .contains(QStringLiteral(R"(\clvmrg\clvertalt)")));
     EXPECT_EQ(RtfTableRowMerged(3, 1, {40}, {}, {}, {}, 9000), RtfTableRow(3, 1, {40}, 9000));
 }
 
 TEST(UtoRTFRisks, TableRowUsesFixedOrSpreadCellWidths)
 {
     const QString row = RisksRtfTableRow(4, 10, -1);
-    EXPECT_TRUE(row.startsWith(
-        QStringLiteral(R"({\trbrdrt\brdrs\brdrw10\trautofit1\trpaddl1\trpaddr108\trpaddf1\trpaddfr3\aspalpha\aspnum\clvertalt)")));
+    EXPECT_TRUE(row.startsWith(QStringLiteral(
+        R"({\trbrdrt\brdrs\brdrw10\trautofit1\trpaddl1\trpaddr108\trpaddf1\trpaddfr3\aspalpha\aspnum\clvertalt)")));
     EXPECT_EQ(CellEdges(row), (QList<int>{2500, 5000, 7500, 10000}));
     EXPECT_EQ(CellEdges(RisksRtfTableRow(3, 1, -1)), (QList<int>{3333, 6666, 9999}));
     EXPECT_EQ(CellEdges(RisksRtfTableRow(2, 1, 1500)), (QList<int>{1500, 3000}));
-    EXPECT_EQ(RisksRtfTableRow(0, 1, -1), QStringLiteral(R"({\trbrdrt\brdrs\brdrw1\trautofit1\trpaddl1\trpaddr108\trpaddf1\trpaddfr3\aspalpha\aspnum\row})"));
+    EXPECT_EQ(
+        RisksRtfTableRow(0, 1, -1),
+        QStringLiteral(
+            R"({\trbrdrt\brdrs\brdrw1\trautofit1\trpaddl1\trpaddr108\trpaddf1\trpaddfr3\aspalpha\aspnum\row})"));
 }
 
 TEST(UtoRTF, ScientificNumbersFollowTheDecimalSeparator)
@@ -209,8 +230,8 @@ TEST(UtoRTF, ScientificNumbersFollowTheDecimalSeparator)
         {12.5, "", "12,5"},
         {10000, "", "10000"},
         {0, "", "0"},
-        {-3, "", "-3"},          // the fallback formats the value as given
-        {-3, "0.00", "0,00"},    // with a format the value counts as 0
+        {-3, "", "-3"},       // the fallback formats the value as given
+        {-3, "0.00", "0,00"}, // with a format the value counts as 0
         {0.000015, "0.00E+00", R"(1,50\'b710{\super -05})"},
         {2.5, "0.0", "2,5"},
     };
@@ -218,7 +239,8 @@ TEST(UtoRTF, ScientificNumbersFollowTheDecimalSeparator)
         TFormatSettingsScope scope(separator);
         for (const Case &c : cases) {
             const QString expected = QString::fromLatin1(c.Expected).replace(QLatin1Char(','), separator);
-            EXPECT_EQ(FloatToRtfSci(c.Value, QString::fromLatin1(c.Format)), expected) << c.Value << " " << c.Format;
+            EXPECT_EQ(FloatToRtfSci(c.Value, QString::fromLatin1(c.Format)), expected)
+                << c.Value << " " << c.Format;
         }
         QString mant = QStringLiteral("old"), exp = QStringLiteral("old");
         FloatToMantExp(1.5, QString(), mant, exp);
@@ -233,7 +255,8 @@ TEST(UtoRTF, PictureGoalSizeFitsTheTextArea)
         int Width, Height, GoalWidth, GoalHeight;
     };
     const Case cases[] = {
-        {100, 100, 8500, 8500}, {1000, 3000, 4333, 13000}, {2000, 100, 8500, 425}, {2, 3, 8500, 12750}, {0, 10, 0, 0},
+        {100, 100, 8500, 8500}, {1000, 3000, 4333, 13000}, {2000, 100, 8500, 425}, {2, 3, 8500, 12750},
+        {0, 10, 0, 0},
     };
     for (const Case &c : cases) {
         int w = -1, h = -1;
@@ -248,17 +271,25 @@ TEST(UtoRTF, PicturesCarryThePngBytesAsUpperCaseHex)
     QImage image;
     const QByteArray png = SmallPng(&image);
     const QString hex = QString::fromLatin1(png.toHex().toUpper());
-    EXPECT_EQ(PngToRtfPict(png, true), QStringLiteral(R"({\pict\pngblip\picw2\pich3\picwgoal8500\pichgoal12750\bin )") + hex + QLatin1Char('}'));
-    EXPECT_EQ(PngToRtfPict(png, false), QStringLiteral(R"({\pict\pngblip\picw2\pich3\bin )") + hex + QLatin1Char('}'));
+    EXPECT_EQ(PngToRtfPict(png, true),
+              QStringLiteral(R"({\pict\pngblip\picw2\pich3\picwgoal8500\pichgoal12750\bin )") + hex +
+                  QLatin1Char('}'));
+    EXPECT_EQ(PngToRtfPict(png, false),
+              QStringLiteral(R"({\pict\pngblip\picw2\pich3\bin )") + hex + QLatin1Char('}'));
     EXPECT_THROW(PngToRtfPict(QByteArray("not a picture"), true), EQvError);
 
     QByteArray s;
     WritePngParagraph(png, s);
-    EXPECT_EQ(s, R"({\pard\qc{\pict\pngblip\picw2\pich3\picwgoal8500\pichgoal12750\bin )" + png.toHex().toUpper() + R"(}\par})");
+    EXPECT_EQ(s, R"({\pard\qc{\pict\pngblip\picw2\pich3\picwgoal8500\pichgoal12750\bin )" +
+                     png.toHex().toUpper() + R"(}\par})");
 
     // Transparent parts of a drawn picture come out white, as on paper.
     const QString pict = GraphicToRtfPict(image);
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(R"(^\{\\pict\\pngblip\\picw2\\pich3\\picwgoal8500\\pichgoal12750\\bin ([0-9A-F]+)\}$)")).match(pict);
+    const QRegularExpressionMatch m =
+        QRegularExpression(
+            QStringLiteral(
+                R"(^\{\\pict\\pngblip\\picw2\\pich3\\picwgoal8500\\pichgoal12750\\bin ([0-9A-F]+)\}$)"))
+            .match(pict);
     ASSERT_TRUE(m.hasMatch()) << pict.left(80).toStdString();
     const QImage drawn = QImage::fromData(QByteArray::fromHex(m.captured(1).toLatin1()), "PNG");
     EXPECT_EQ(drawn.pixel(1, 2), qRgb(255, 255, 255));
@@ -274,7 +305,8 @@ TEST(UtoRTF, PicturesCarryThePngBytesAsUpperCaseHex)
     ASSERT_TRUE(scaled.endsWith('}'));
     const QByteArray scaledHex = scaled.mid(scaledStart.size(), scaled.size() - scaledStart.size() - 1);
     EXPECT_EQ(QImage::fromData(QByteArray::fromHex(scaledHex), "PNG").size(), QSize(2, 3));
-    EXPECT_TRUE(BitmapToRtfPict(image, false).startsWith(QStringLiteral(R"({\pict\pngblip\picw2\pich3\bin 89504E47)")));
+    EXPECT_TRUE(BitmapToRtfPict(image, false)
+                    .startsWith(QStringLiteral(R"({\pict\pngblip\picw2\pich3\bin 89504E47)")));
 }
 
 // A document built from the fragments must open in a real word processor.
@@ -286,15 +318,18 @@ TEST(UtoRTF, SampleDocumentConvertsInLibreOffice)
     QTemporaryDir dir;
     QByteArray s;
     WriteRtfHeader(s, true);
-    WriteRtfParagraph(RtfEscape(QStringLiteral("Отчет {образец} α")), QStringLiteral(R"(qc\b)"), QStringLiteral("f0"),
-                      QStringLiteral("fs28"), s);
-    WriteRtfParagraph(QStringLiteral(R"(Параметр\cell Значение\cell)"), QStringLiteral("ql"), QStringLiteral("f0"),
-                      QStringLiteral("fs20"), s);
+    WriteRtfParagraph(RtfEscape(QStringLiteral("Отчет {образец} α")), QStringLiteral(R"(qc\b)"),
+                      QStringLiteral("f0"), QStringLiteral("fs28"), s);
+    WriteRtfParagraph(QStringLiteral(R"(Параметр\cell Значение\cell)"), QStringLiteral("ql"),
+                      QStringLiteral("f0"), QStringLiteral("fs20"), s);
     WriteRtfTableRow(2, 10, {40}, 9000, s, true);
-    WriteRtfString(s, RtfEqParagraph(QStringLiteral(R"(\\f(1;2))"), QStringLiteral("qc"), QStringLiteral("f0"), QStringLiteral("fs24")));
-    WriteRtfString(s, RtfParagraph(FloatToRtfSci(0.000015), QStringLiteral("ql"), QStringLiteral("f0"), QStringLiteral("fs24")));
+    WriteRtfString(s, RtfEqParagraph(QStringLiteral(R"(\\f(1;2))"), QStringLiteral("qc"),
+                                     QStringLiteral("f0"), QStringLiteral("fs24")));
+    WriteRtfString(s, RtfParagraph(FloatToRtfSci(0.000015), QStringLiteral("ql"), QStringLiteral("f0"),
+                                   QStringLiteral("fs24")));
     WritePngParagraph(SmallPng(), s);
-    WriteRtfString(s, RtfLandscapeSection({RtfParagraph(QStringLiteral("Альбомная страница"), QStringLiteral("ql"), QString(), QString())}));
+    WriteRtfString(s, RtfLandscapeSection({RtfParagraph(QStringLiteral("Альбомная страница"),
+                                                        QStringLiteral("ql"), QString(), QString())}));
     WriteRtfEnd(s);
     const QString rtf = dir.filePath(QStringLiteral("sample.rtf"));
     QFile file(rtf);
@@ -303,9 +338,10 @@ TEST(UtoRTF, SampleDocumentConvertsInLibreOffice)
     file.close();
 
     QProcess process;
-    process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                            QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                            QStringLiteral("--outdir"), dir.path(), rtf});
+    process.start(soffice,
+                  {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                   QStringLiteral("--outdir"), dir.path(), rtf});
     ASSERT_TRUE(process.waitForFinished(180000)) << "LibreOffice did not finish";
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     QFile pdf(dir.filePath(QStringLiteral("sample.pdf")));

@@ -15,8 +15,7 @@
 namespace {
 
 // Runs AAct on the first modal widget of type T once it is up.
-template <class T>
-void WhenModal(std::function<void(T *)> AAct)
+template <class T> void WhenModal(std::function<void(T *)> AAct)
 {
     auto *timer = new QTimer;
     auto ticks = std::make_shared<int>(0);
@@ -60,7 +59,12 @@ TEST(TFSetScale, ButtonsGiveTheirCodes)
         double scale;
     } cases[] = {
         {"accept", false, [](TFSetScale &d) { d.Button1->click(); }, 1, 0.05},
-        {"accept for all", false, [](TFSetScale &d) { d.cbForAll->setChecked(true); d.Button1->click(); }, 12, 0.05},
+        {"accept for all", false,
+         [](TFSetScale &d) {
+             d.cbForAll->setChecked(true);
+             d.Button1->click();
+         },
+         12, 0.05},
         {"forced for all", true, [](TFSetScale &d) { d.Button1->click(); }, 12, 0.05},
         {"cancel", false, [](TFSetScale &d) { d.Button2->click(); }, 2, 0},
         {"closed", false, [](TFSetScale &d) { d.reject(); }, 2, 0},
@@ -173,10 +177,9 @@ TEST(TFSetScale, PlacementCentresOnNegativeAxesAndStaysOnScreen)
         QPoint point;
         QPoint expected;
     } cases[] = {
-        {{-1, -1}, {100 + 701 / 2, 50 + 650 / 2}},
-        {{400, 300}, {400, 310}},
-        {{1800, 300}, {1920 - 300, 310}},   // would pass the right edge
-        {{400, 1000}, {400, 1000 - 150 - 10}},  // would pass the bottom edge
+        {{-1, -1}, {100 + 701 / 2, 50 + 650 / 2}}, {{400, 300}, {400, 310}},
+        {{1800, 300}, {1920 - 300, 310}},      // would pass the right edge
+        {{400, 1000}, {400, 1000 - 150 - 10}}, // would pass the bottom edge
         {{-1, 500}, {100 + 701 / 2, 510}},
     };
     for (const auto &c : cases)

@@ -42,7 +42,8 @@ TEST(TStreamHelper, WritesEachValueInItsLittleEndianLayout)
         {"double 1.5", [](TStreamHelper &h) { h.WriteDouble(1.5); }, "000000000000F83F"},
         {"string AB", [](TStreamHelper &h) { h.WriteString(QStringLiteral("AB")); }, "02000000 4100 4200"},
         {"empty string", [](TStreamHelper &h) { h.WriteString(QString()); }, "00000000"},
-        {"cyrillic string", [](TStreamHelper &h) { h.WriteString(QStringLiteral("Жк")); }, "02000000 1604 3A04"},
+        {"cyrillic string", [](TStreamHelper &h) { h.WriteString(QStringLiteral("Жк")); },
+         "02000000 1604 3A04"},
         {"surrogate pair counts two units", [](TStreamHelper &h) { h.WriteString(QStringLiteral("😀")); },
          "02000000 3DD8 00DE"},
     };
@@ -153,7 +154,8 @@ TEST(TStreamHelper, DamagedCountsAndShortDataRaiseAReadError)
         {"string count beyond the data", "FFFFFF7F 4100 4200", [](TStreamHelper &h) { h.ReadString(); }},
         {"string one unit short", "03000000 4100 4200", [](TStreamHelper &h) { h.ReadString(); }},
         {"string odd byte left", "01000000 41", [](TStreamHelper &h) { h.ReadString(); }},
-        {"embedded count beyond the data", "FFFFFFFFFFFFFF7F 00", [&](TStreamHelper &h) { h.ReadStream(sink); }},
+        {"embedded count beyond the data", "FFFFFFFFFFFFFF7F 00",
+         [&](TStreamHelper &h) { h.ReadStream(sink); }},
         {"negative embedded count", "FEFFFFFFFFFFFFFF", [&](TStreamHelper &h) { h.ReadStream(sink); }},
         {"truncated integer", "0102", [](TStreamHelper &h) { h.ReadInt(); }},
         {"truncated double", "00000000", [](TStreamHelper &h) { h.ReadDouble(); }},
@@ -214,7 +216,10 @@ TEST(Base64, EncodesFromTheCurrentPositionAndPadsShortData)
         const char *Text;
     };
     const Case cases[] = {
-        {"xxM", 2, "TQ=="}, {"xxMa", 2, "TWE="}, {"Man", 0, "TWFu"}, {"abc", 3, ""},
+        {"xxM", 2, "TQ=="},
+        {"xxMa", 2, "TWE="},
+        {"Man", 0, "TWFu"},
+        {"abc", 3, ""},
     };
     for (const Case &c : cases) {
         QByteArray data = c.Data;

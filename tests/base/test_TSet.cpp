@@ -37,7 +37,7 @@ TEST(TSet, AssignClearsFirstAndEnumeratesTheMembers)
     copy.Assign(ids);
     EXPECT_EQ(copy.Count(), 3);
     EXPECT_FALSE(copy.Included(7));
-    copy.Assign(copy);  // assigning itself keeps the members
+    copy.Assign(copy); // assigning itself keeps the members
     EXPECT_EQ(copy.Count(), 3);
 }
 

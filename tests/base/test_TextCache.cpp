@@ -106,7 +106,7 @@ TEST(TGr32Helper, PassingThePixelBoundEmptiesTheCacheBeforeTheNextNewLabel)
     // The bound is tested before adding, so the last label may pass it.
     EXPECT_EQ(TGr32Helper::CachedCount(), added);
     const int64_t before = TGr32Helper::CachedPixels();
-    TGr32Helper::RenderText(p, 0, 0, QStringLiteral("ЖЖЖЖЖЖЖЖ0"), 0xFF000000u);  // cached: kept
+    TGr32Helper::RenderText(p, 0, 0, QStringLiteral("ЖЖЖЖЖЖЖЖ0"), 0xFF000000u); // cached: kept
     EXPECT_EQ(TGr32Helper::CachedPixels(), before);
     TGr32Helper::RenderText(p, 0, 0, QStringLiteral("новая"), 0xFF000000u);
     EXPECT_EQ(TGr32Helper::CachedCount(), 1);

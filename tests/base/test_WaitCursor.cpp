@@ -17,7 +17,7 @@ void Drain()
 {
     while (WaitCursorCount() > 0)
         EndWaitCursor();
-    BeginWaitCursor();  // resets a negative count, then balance it
+    BeginWaitCursor(); // resets a negative count, then balance it
     EndWaitCursor();
 }
 } // namespace

@@ -11,10 +11,9 @@ TEST(PluralWord, FollowsRussianPluralRules)
         long long n;
         const char *word;
     } cases[] = {
-        {0, "файлов"}, {1, "файл"}, {2, "файла"}, {4, "файла"}, {5, "файлов"}, {11, "файлов"},
-        {12, "файлов"}, {14, "файлов"}, {21, "файл"}, {22, "файла"}, {25, "файлов"},
-        {101, "файл"}, {111, "файлов"}, {112, "файлов"}, {122, "файла"}, {-1, "файл"},
-        {-11, "файлов"},
+        {0, "файлов"},   {1, "файл"},     {2, "файла"},   {4, "файла"},  {5, "файлов"},   {11, "файлов"},
+        {12, "файлов"},  {14, "файлов"},  {21, "файл"},   {22, "файла"}, {25, "файлов"},  {101, "файл"},
+        {111, "файлов"}, {112, "файлов"}, {122, "файла"}, {-1, "файл"},  {-11, "файлов"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PluralWord(c.n, QStringLiteral("файл"), QStringLiteral("файла"), QStringLiteral("файлов")),
@@ -42,8 +41,8 @@ TEST(CeilEps, RoundsUpOnlyBeyondTheTolerance)
     const struct {
         double x, eps;
         int result;
-    } cases[] = {{2.0000001, 0.001, 2}, {2.2, 0.001, 3}, {-1.5, 0.001, -1}, {2.0, 0.0, 2},
-                 {2.0005, 0.001, 2}, {2.002, 0.001, 3}, {0.0, 0.001, 0}};
+    } cases[] = {{2.0000001, 0.001, 2}, {2.2, 0.001, 3},   {-1.5, 0.001, -1}, {2.0, 0.0, 2},
+                 {2.0005, 0.001, 2},    {2.002, 0.001, 3}, {0.0, 0.001, 0}};
     for (const auto &c : cases)
         EXPECT_EQ(CeilEps(c.x, c.eps), c.result) << c.x;
     EXPECT_EQ(CeilEps(std::nan(""), 0.001), 0);
@@ -108,7 +107,8 @@ TEST(MatchMask, MatchesTheWholeTextIgnoringCase)
         EXPECT_EQ(MatchMask(QString::fromUtf8(c.text), QString::fromUtf8(c.mask)), c.match)
             << c.text << " / " << c.mask;
     // Only the first 255 characters take part.
-    EXPECT_TRUE(MatchMask(QString(255, QLatin1Char('a')) + QStringLiteral("b"), QString(255, QLatin1Char('a'))));
+    EXPECT_TRUE(
+        MatchMask(QString(255, QLatin1Char('a')) + QStringLiteral("b"), QString(255, QLatin1Char('a'))));
     // A long text against many stars stays fast.
     EXPECT_FALSE(MatchMask(QString(255, QLatin1Char('a')), QStringLiteral("*a*a*a*a*a*a*a*a*b")));
 }
@@ -118,8 +118,9 @@ TEST(MSecToTimeStr, WritesHoursOnlyWhenThereAreAny)
     const struct {
         std::uint32_t ms;
         const char *text;
-    } cases[] = {{0, "00:00"}, {59999, "00:59"}, {60000, "01:00"}, {3723000, "01:02:03"},
-                 {3599999, "59:59"}, {360000000, "100:00:00"}, {4294967295u, "1193:02:47"}};
+    } cases[] = {
+        {0, "00:00"},       {59999, "00:59"},         {60000, "01:00"},           {3723000, "01:02:03"},
+        {3599999, "59:59"}, {360000000, "100:00:00"}, {4294967295u, "1193:02:47"}};
     for (const auto &c : cases)
         EXPECT_EQ(MSecToTimeStr(c.ms), QString::fromUtf8(c.text)) << c.ms;
 }
@@ -127,11 +128,11 @@ TEST(MSecToTimeStr, WritesHoursOnlyWhenThereAreAny)
 TEST(EstimateTotalMs, ExtrapolatesFromTheStepsDone)
 {
     EXPECT_EQ(EstimateTotalMs(1000, 3000, 1, 4), 8000);
-    EXPECT_EQ(EstimateTotalMs(0, 5, 2, 1), 2);          // 2.5 -> 2, halves to even
-    EXPECT_EQ(EstimateTotalMs(0, 7, 2, 1), 4);          // 3.5 -> 4
-    EXPECT_EQ(EstimateTotalMs(0xFFFFFF00u, 0x100, 1, 2), 1024);  // the tick counter wrapped
-    EXPECT_EQ(EstimateTotalMs(0, 4000000000u, 1, 4), 16000000000LL);  // no 32-bit overflow
-    EXPECT_EQ(EstimateTotalMs(0, 1000, 0, 10), 0);      // nothing done yet: no division by 0
+    EXPECT_EQ(EstimateTotalMs(0, 5, 2, 1), 2);                       // 2.5 -> 2, halves to even
+    EXPECT_EQ(EstimateTotalMs(0, 7, 2, 1), 4);                       // 3.5 -> 4
+    EXPECT_EQ(EstimateTotalMs(0xFFFFFF00u, 0x100, 1, 2), 1024);      // the tick counter wrapped
+    EXPECT_EQ(EstimateTotalMs(0, 4000000000u, 1, 4), 16000000000LL); // no 32-bit overflow
+    EXPECT_EQ(EstimateTotalMs(0, 1000, 0, 10), 0);                   // nothing done yet: no division by 0
     EXPECT_EQ(EstimateTotalMs(0, 1000, -1, 10), 0);
 
     EXPECT_EQ(FormatTotalTime(1000, 61000, 1, 2), QStringLiteral("02:00"));
@@ -144,10 +145,10 @@ TEST(EstimateTotalMs, ExtrapolatesFromTheStepsDone)
 TEST(InterpolateColor, MixesInLinearLight)
 {
     const TColor black = 0, white = 0xFFFFFF, red = 0x0000FF, blue = 0xFF0000;
-    EXPECT_EQ(InterpolateColor({black, white}, 0, 1, 0.5), 0xBBBBBB);  // 187, not 127
+    EXPECT_EQ(InterpolateColor({black, white}, 0, 1, 0.5), 0xBBBBBB); // 187, not 127
     EXPECT_EQ(InterpolateColor({black, white}, 0, 1, 0), black);
     EXPECT_EQ(InterpolateColor({black, white}, 0, 1, 1), white);
-    EXPECT_EQ(InterpolateColor({black, white}, 0, 1, -5), black);  // clamped
+    EXPECT_EQ(InterpolateColor({black, white}, 0, 1, -5), black); // clamped
     EXPECT_EQ(InterpolateColor({black, white}, 0, 1, 7), white);
     EXPECT_EQ(InterpolateColor({black, white}, 10, 20, 15), 0xBBBBBB);
     // Three colours: the middle of the range is the middle colour exactly.
@@ -176,7 +177,7 @@ TEST(InterpolateColor, RefusesAnEmptyScale)
 TEST(ContrastTextColor, PicksBlackOnLightColours)
 {
     EXPECT_EQ(ContrastTextColor(0xFFFFFF), 0);
-    EXPECT_EQ(ContrastTextColor(0x00FFFF), 0);        // yellow
+    EXPECT_EQ(ContrastTextColor(0x00FFFF), 0); // yellow
     EXPECT_EQ(ContrastTextColor(0x000000), 16777215);
     EXPECT_EQ(ContrastTextColor(0xFF0000), 16777215); // blue
     EXPECT_EQ(ContrastTextColor(0x808080), 0);        // 128 / 255 lies just above one half

@@ -16,9 +16,8 @@ int main(int argc, char **argv)
     TQvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvantile"));
     // A modal box would hang a headless run: an unexpected system error fails the test instead.
-    SetSystemErrorShower([](const QString &message) {
-        ADD_FAILURE() << "Системная ошибка: " << message.toStdString();
-    });
+    SetSystemErrorShower(
+        [](const QString &message) { ADD_FAILURE() << "Системная ошибка: " << message.toStdString(); });
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

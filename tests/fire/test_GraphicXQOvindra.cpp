@@ -62,12 +62,13 @@ struct TTwoFloorPlan : TPlanFixture {
         DoorBE = MakeDoor(RectOutline(195, 20, 10, 8), 0, ptDoor, 1.2, 2.1, 0);
         DoorBD = MakeDoor(RectOutline(195, 20, 10, 8), 1, ptOpening, 1.0, 2.0, 0.5);
         // Distinct IDs, as a project gives them, so that a mix-up shows.
-        for (TClonableObject *obj : std::initializer_list<TClonableObject *>{A, B, E, D, DoorAB, Window, DoorBE, DoorBD})
+        for (TClonableObject *obj :
+             std::initializer_list<TClonableObject *>{A, B, E, D, DoorAB, Window, DoorBE, DoorBD})
             obj->SetID(Mapping.Add(obj, 0));
     }
 
-    TGraphicDoor *MakeDoor(const QPolygon &AOutline, int AFloor, TProemType AType, double AWidth, double AHeight,
-                           double ABottom)
+    TGraphicDoor *MakeDoor(const QPolygon &AOutline, int AFloor, TProemType AType, double AWidth,
+                           double AHeight, double ABottom)
     {
         TGraphicDoor *door = AddDoor(AOutline, AFloor, AType);
         door->Width = AWidth;
@@ -149,12 +150,8 @@ TEST(TGraphicXQOvindra, OpeningMatrixFilledCellByCell)
     // The door to the excluded store opens the corridor to the outside; the sill of the upper
     // door is raised by half the two-floor corridor's height in the corridor's row.
     const TExpectedCell expected[] = {
-        {0, 0, f.Window, 1.0},
-        {0, 1, f.DoorAB, 0},
-        {1, 0, f.DoorAB, 0},
-        {1, 1, f.DoorBE, 0},
-        {1, 2, f.DoorBD, 3.5},
-        {2, 1, f.DoorBD, 0.5},
+        {0, 0, f.Window, 1.0}, {0, 1, f.DoorAB, 0},   {1, 0, f.DoorAB, 0},
+        {1, 1, f.DoorBE, 0},   {1, 2, f.DoorBD, 3.5}, {2, 1, f.DoorBD, 0.5},
     };
     ASSERT_EQ(m.Proems.size(), 3u);
     for (int r = 0; r < 3; ++r) {

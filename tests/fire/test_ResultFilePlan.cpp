@@ -1,7 +1,7 @@
 // A stored zone-model run and the plan it is shown on: room IDs are not kept in the result file,
 // so they come back from the plan only while the plan is the one the run was made for.
-#include "plan/GraphicXQTestUtils.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
+#include "plan/GraphicXQTestUtils.h"
 #include "plan/u_GraphicXQOvindra.h"
 #include "project/u_OvindraXml.h"
 #include "zone/ZoneTestModel.h"
@@ -76,7 +76,8 @@ TEST(TZoneMathResultPlan, SamePlanGetsItsRoomIdsAndTimesBack)
 {
     TRunPlan f;
     QTemporaryDir dir;
-    const QString file = SaveRun(f, dir.filePath(QStringLiteral("XqScen1.xqresult")), GetXqHash(f.Plan.get()));
+    const QString file =
+        SaveRun(f, dir.filePath(QStringLiteral("XqScen1.xqresult")), GetXqHash(f.Plan.get()));
 
     TZoneMath back;
     TZoneMathResultStreamSerializer s(&back);
@@ -105,7 +106,8 @@ TEST(TZoneMathResultPlan, ChangedOrForeignPlanMarksTheResultsOutOfDate)
 {
     TRunPlan f;
     QTemporaryDir dir;
-    const QString file = SaveRun(f, dir.filePath(QStringLiteral("XqScen1.xqresult")), GetXqHash(f.Plan.get()));
+    const QString file =
+        SaveRun(f, dir.filePath(QStringLiteral("XqScen1.xqresult")), GetXqHash(f.Plan.get()));
     const QString unmarked = SaveRun(f, dir.filePath(QStringLiteral("XqScen2.xqresult")), QString());
 
     // Each case loads afresh: a stale run must not give the plan's rooms its times.
@@ -138,7 +140,8 @@ TEST(TZoneMathResultPlan, MetaOnlyReadNeverMatches)
 {
     TRunPlan f;
     QTemporaryDir dir;
-    const QString file = SaveRun(f, dir.filePath(QStringLiteral("XqScen1.xqresult")), GetXqHash(f.Plan.get()));
+    const QString file =
+        SaveRun(f, dir.filePath(QStringLiteral("XqScen1.xqresult")), GetXqHash(f.Plan.get()));
     TZoneMath back;
     TZoneMathResultStreamSerializer s(&back);
     s.LoadMetaFromFile(file);

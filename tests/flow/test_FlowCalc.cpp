@@ -24,7 +24,8 @@ struct TDoorwayNet : TFlowTestNet {
 
     TDoorwayNet(double ADoorLength, bool AReversed)
     {
-        Door = AReversed ? Area(Exit, Middle, ADoorLength, 1, atDoorway) : Area(Middle, Exit, ADoorLength, 1, atDoorway);
+        Door = AReversed ? Area(Exit, Middle, ADoorLength, 1, atDoorway)
+                         : Area(Middle, Exit, ADoorLength, 1, atDoorway);
     }
 };
 
@@ -83,7 +84,8 @@ TEST(CalcPipeLineEvacTime, DoorwayAboveItsCapacityDelaysTheFlow)
         {0.8, true, false, 13.5, 15, 0.438, 0.741, 0.491, 0.794},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "length " << c.doorLength << " vr_sk " << c.vrSk << " reversed " << c.reversed);
+        SCOPED_TRACE(testing::Message()
+                     << "length " << c.doorLength << " vr_sk " << c.vrSk << " reversed " << c.reversed);
         TDoorwayNet n(c.doorLength, c.reversed);
         n.Sets.vr_sk = c.vrSk;
         EXPECT_DOUBLE_EQ(CalcPipeLineEvacTime(n.Net), c.tob);
@@ -273,15 +275,18 @@ TEST(CalcPipeLineEvacTime, RefusesWhatItCannotCompute)
         const char *message;
     };
     const Case cases[] = {
-        {"zero width", 0, 10, 10, 0, atHorizontal, false, "Ошибка: ширина на участке №3-2 должна быть больше нуля"},
-        {"zero length", 1, 0, 10, 0, atHorizontal, false, "Ошибка: длина на участке №3-2 должна быть больше нуля"},
+        {"zero width", 0, 10, 10, 0, atHorizontal, false,
+         "Ошибка: ширина на участке №3-2 должна быть больше нуля"},
+        {"zero length", 1, 0, 10, 0, atHorizontal, false,
+         "Ошибка: длина на участке №3-2 должна быть больше нуля"},
         {"negative doorway", 1, -0.1, 10, 0, atDoorway, false,
          "Ошибка: длина на участке №3-2 должна быть больше или равна (если это дверной проем <0.7) нулю"},
         {"nobody at the entrance", 1, 10, 0, 0, atHorizontal, false,
          "Ошибка: количество людей на входе №1 должно быть больше нуля"},
         {"wheelchairs on a stair", 1, 6, 10, 4, atStairDown, false,
          "Ошибка: для группы мобильности \"M4\" нет данных о движении по участку №3-2 (Лестница вниз)"},
-        {"two paths between the same nodes", 1, 10, 10, 0, atHorizontal, true, "Ошибка: обнаружено зацикливание потока"},
+        {"two paths between the same nodes", 1, 10, 10, 0, atHorizontal, true,
+         "Ошибка: обнаружено зацикливание потока"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

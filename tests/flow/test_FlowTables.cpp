@@ -31,18 +31,15 @@ struct IntensityCase {
 TEST(PeopleFlowLookup, HorizontalValuesByDensity)
 {
     const DensityCase cases[] = {
-        {0, 0.15, 70, 10},      // halfway between the rows 0.1 and 0.2
-        {0, 0.005, 100, 1},     // below the first row
-        {0, 0.0, 100, 1},
-        {0, -1.0, 100, 1},
-        {0, 0.01, 100, 1},
-        {0, 0.5, 33, 16.5},     // exactly on a row
-        {0, 0.9, 15, 13.5},     // last row, interpolation factor 1
-        {0, 0.95, 15, 13.5},    // beyond the table: maximum-density row
-        {1, 0.15, 56, 10},      // group 1 speeds are group 0's times 0.8
-        {5, 0.6, 9.19, 4.6},    // group 5 ends at 0.5
-        {9, 0.45, 8.63, 3.83},
-        {7, 0.55, 30.45, 16.66},
+        {0, 0.15, 70, 10},  // halfway between the rows 0.1 and 0.2
+        {0, 0.005, 100, 1}, // below the first row
+        {0, 0.0, 100, 1},      {0, -1.0, 100, 1},
+        {0, 0.01, 100, 1},     {0, 0.5, 33, 16.5}, // exactly on a row
+        {0, 0.9, 15, 13.5},                        // last row, interpolation factor 1
+        {0, 0.95, 15, 13.5},                       // beyond the table: maximum-density row
+        {1, 0.15, 56, 10},                         // group 1 speeds are group 0's times 0.8
+        {5, 0.6, 9.19, 4.6},                       // group 5 ends at 0.5
+        {9, 0.45, 8.63, 3.83}, {7, 0.55, 30.45, 16.66},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "group " << c.group << " D " << c.D);
@@ -54,20 +51,14 @@ TEST(PeopleFlowLookup, HorizontalValuesByDensity)
 TEST(PeopleFlowLookup, SpeedByIntensityStaysOnTheRisingBranch)
 {
     const IntensityCase cases[] = {
-        {1, 0, 10, 70},
-        {1, 0, 16.5, 33},    // the column's peak
-        {1, 0, 16.6, 0},     // above the peak: the segment cannot carry it
-        {1, 0, 0.5, 100},    // below the first row
-        {1, 0, 16.3, 35.8},    // rising branch (0.4 .. 0.5), not the falling one at 0.6
-        {4, 0, 19.6, 33},
-        {4, 0, 19.7, 0},
-        {3, 0, 11, 22},
-        {2, 4, 0, 0},        // group 4 has no stair data
-        {2, 4, 1, 0},
-        {3, 4, 100, 0},
-        {2, 5, 5.2, 25.98},  // group 5 stair data end at D 0.2
-        {2, 5, 5.3, 0},
-        {4, 7, 22.89, 21.4}, // a column that rises to the last row
+        {1, 0, 10, 70},     {1, 0, 16.5, 33}, // the column's peak
+        {1, 0, 16.6, 0},                      // above the peak: the segment cannot carry it
+        {1, 0, 0.5, 100},                     // below the first row
+        {1, 0, 16.3, 35.8},                   // rising branch (0.4 .. 0.5), not the falling one at 0.6
+        {4, 0, 19.6, 33},   {4, 0, 19.7, 0},     {3, 0, 11, 22},
+        {2, 4, 0, 0},                                                // group 4 has no stair data
+        {2, 4, 1, 0},       {3, 4, 100, 0},      {2, 5, 5.2, 25.98}, // group 5 stair data end at D 0.2
+        {2, 5, 5.3, 0},     {4, 7, 22.89, 21.4},                     // a column that rises to the last row
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " group " << c.group << " q " << c.q);
@@ -167,10 +158,9 @@ TEST(SchemeRound, TakesHalvesToTheEvenNeighbour)
         double expected;
     };
     const Case cases[] = {
-        {0.0625, 3, 0.062},  {0.1875, 3, 0.188},  {-0.0625, 3, -0.062}, {2.5, 0, 2},
-        {3.5, 0, 4},         {-2.5, 0, -2},       {0.30303, 3, 0.303},  {1.29697, 3, 1.297},
-        {0.0004, 3, 0},      {125, -1, 120},      {135, -1, 140},       {1.6334, 3, 1.633},
-        {10.0 / 3.0, 5, 3.33333},
+        {0.0625, 3, 0.062}, {0.1875, 3, 0.188},  {-0.0625, 3, -0.062},     {2.5, 0, 2},    {3.5, 0, 4},
+        {-2.5, 0, -2},      {0.30303, 3, 0.303}, {1.29697, 3, 1.297},      {0.0004, 3, 0}, {125, -1, 120},
+        {135, -1, 140},     {1.6334, 3, 1.633},  {10.0 / 3.0, 5, 3.33333},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << " to " << c.decimals);
@@ -189,7 +179,7 @@ TEST(SchemeRound, DecimalsNeverBelowThree)
     EXPECT_EQ(SchemeDecimals(3), 3);
     EXPECT_EQ(SchemeDecimals(6), 6);
     EXPECT_DOUBLE_EQ(HorizontalQRounded(0, -3, 0.15), 10);
-    EXPECT_DOUBLE_EQ(HorizontalQRounded(0, 0, 0.12), 9);   // 8.8
-    EXPECT_DOUBLE_EQ(HorizontalQRounded(0, 1, 0.12), 10);  // to tens
+    EXPECT_DOUBLE_EQ(HorizontalQRounded(0, 0, 0.12), 9);  // 8.8
+    EXPECT_DOUBLE_EQ(HorizontalQRounded(0, 1, 0.12), 10); // to tens
     EXPECT_DOUBLE_EQ(HorizontalQRounded(0, -1, 0.12), 8.8);
 }

@@ -34,14 +34,14 @@ TEST(BimgFile, HeaderAndPixelsAreByteExact)
     ASSERT_EQ(data.size(), 54 + 3 * 2 * 4);
     // Header as the 32-bit top-down bitmap layout.
     const unsigned char header[54] = {
-        'B', 'M', 78, 0, 0, 0,  0, 0, 0, 0, 54, 0, 0, 0, // file size 54 + 24, reserved, pixel offset
-        40, 0, 0, 0,                                      // info header size
-        3, 0, 0, 0,                                       // width
-        0xFE, 0xFF, 0xFF, 0xFF,                           // height -2: rows from the top
-        1, 0, 32, 0,                                      // planes, bits per pixel
-        0, 0, 0, 0,                                       // no compression
-        24, 0, 0, 0,                                      // pixel bytes
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // resolution, palette counts
+        'B',  'M',  78,   0,    0, 0, 0, 0, 0, 0, 54, 0, 0, 0, // file size 54 + 24, reserved, pixel offset
+        40,   0,    0,    0,                                   // info header size
+        3,    0,    0,    0,                                   // width
+        0xFE, 0xFF, 0xFF, 0xFF,                                // height -2: rows from the top
+        1,    0,    32,   0,                                   // planes, bits per pixel
+        0,    0,    0,    0,                                   // no compression
+        24,   0,    0,    0,                                   // pixel bytes
+        0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, // resolution, palette counts
     };
     EXPECT_EQ(data.left(54), QByteArray(reinterpret_cast<const char *>(header), 54));
     // First pixel (top-left) as blue, green, red, alpha; last pixel (bottom-right) at the end.
@@ -85,7 +85,8 @@ TEST(TBackImageList, FilesAreNumberedAndFreedNumbersReused)
 
     list.Delete(1, true);
     EXPECT_EQ(list.Count(), 3);
-    EXPECT_EQ(FileNameOf(list.GetImageFileName(1)), QStringLiteral("tmp_Img_2.bimg")) << "later floors move down";
+    EXPECT_EQ(FileNameOf(list.GetImageFileName(1)), QStringLiteral("tmp_Img_2.bimg"))
+        << "later floors move down";
     list.Add(&image);
     EXPECT_EQ(FileNameOf(list.GetImageFileName(3)), QStringLiteral("tmp_Img_1.bimg"));
 
@@ -160,14 +161,16 @@ TEST(TBackImageList, MoveAndForeignNames)
     list.AddImagePath(QStringLiteral("../../b.bimg"));
     list.AddImagePath(QString());
     EXPECT_EQ(list.GetImageFileName(0), list.Directory() + QStringLiteral("/a.bimg"));
-    EXPECT_EQ(list.GetImageFileName(1), list.Directory() + QStringLiteral("/b.bimg")) << "stays in the folder";
+    EXPECT_EQ(list.GetImageFileName(1), list.Directory() + QStringLiteral("/b.bimg"))
+        << "stays in the folder";
     EXPECT_TRUE(list.GetImageFileName(2).isEmpty());
 
     const QStringList before{list.GetImageFileName(0), list.GetImageFileName(1), list.GetImageFileName(2)};
     list.Move(0, 0);
     list.Move(0, 3);
     list.Move(-1, 1);
-    EXPECT_EQ((QStringList{list.GetImageFileName(0), list.GetImageFileName(1), list.GetImageFileName(2)}), before);
+    EXPECT_EQ((QStringList{list.GetImageFileName(0), list.GetImageFileName(1), list.GetImageFileName(2)}),
+              before);
     list.Move(0, 2);
     EXPECT_EQ(list.GetImageFileName(2), before[0]);
     EXPECT_EQ(list.GetImageFileName(0), before[1]);

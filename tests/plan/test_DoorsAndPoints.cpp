@@ -50,8 +50,10 @@ TEST(TGraphicDoor, WidthFromTheDrawing)
         bool Changed;
         double Width;
     };
-    const Case cases[] = {{81, &fromFirst, true, 0.81}, {80, &fromFirst, false, 0.8},
-                          {81, nullptr, true, 0.81},    {81, &none, false, 0.8}};
+    const Case cases[] = {{81, &fromFirst, true, 0.81},
+                          {80, &fromFirst, false, 0.8},
+                          {81, nullptr, true, 0.81},
+                          {81, &none, false, 0.8}};
     for (const Case &c : cases) {
         const auto doorPtr = MakeDoor(ptDoor, c.Px);
         TGraphicDoor &door = *doorPtr;
@@ -60,7 +62,7 @@ TEST(TGraphicDoor, WidthFromTheDrawing)
     }
     // Rounded to millimetres, halves to even: 0.0125 m/px x 81 px = 1.0125 m.
     const auto doorPtr = MakeDoor(ptDoor, 81);
-        TGraphicDoor &door = *doorPtr;
+    TGraphicDoor &door = *doorPtr;
     EXPECT_TRUE(door.UpdateValue(0.0125, nullptr));
     EXPECT_DOUBLE_EQ(door.Width, 1.012);
     EXPECT_FALSE(door.UpdateValue(0, nullptr));
@@ -71,7 +73,7 @@ TEST(TGraphicDoor, WidthFromTheDrawing)
 TEST(TGraphicDoor, DrawingFromTheWidthOnlyWhenValidated)
 {
     const auto doorPtr = MakeDoor(ptDoor, 80);
-        TGraphicDoor &door = *doorPtr;
+    TGraphicDoor &door = *doorPtr;
     door.Width = 1.0;
     EXPECT_FALSE(door.UpdateBounds(0.01, nullptr));
     door.Valid = dvTrueInt;
@@ -89,7 +91,7 @@ TEST(TGraphicDoor, DrawingFromTheWidthOnlyWhenValidated)
 TEST(TGraphicDoor, ReverseOnlyAFourPointDoor)
 {
     const auto doorPtr = MakeDoor(ptDoor, 80);
-        TGraphicDoor &door = *doorPtr;
+    TGraphicDoor &door = *doorPtr;
     const QPolygon before = door.Bounds;
     ASSERT_TRUE(door.Reverse());
     EXPECT_EQ(door.Bounds, (QPolygon{before[3], before[2], before[1], before[0]}));
@@ -143,7 +145,7 @@ TEST(TGraphicDoor, OpensOnlyAsADoorIntoTheRoomHoldingP3)
 TEST(TGraphicDoor, AssignKeepsScenarioData)
 {
     const auto basePtr = MakeDoor(ptDoor, 90);
-        TGraphicDoor &base = *basePtr;
+    TGraphicDoor &base = *basePtr;
     base.SetID(5);
     base.Height = 2.2;
     base.Width = 0.9;

@@ -13,8 +13,7 @@ struct TCopyFixture : TPlanFixture {
     TCopyFixture() { Plan->SetSelection(&Selection); }
     ~TCopyFixture() { Plan.reset(); }
 
-    template <typename T, typename TList>
-    T *AddTo(TList &AList, const QPolygon &AOutline, int AFloor = 0)
+    template <typename T, typename TList> T *AddTo(TList &AList, const QPolygon &AOutline, int AFloor = 0)
     {
         auto *item = new T(AFloor);
         item->Bounds = AOutline;
@@ -73,7 +72,8 @@ TEST(TGraphicCopy, TakesPlanObjectsOnlyAsCopiesWithoutID)
     EXPECT_EQ(f.Buffer.Objects(0)->ID(), 0u);
     EXPECT_NE(f.Buffer.Objects(0), room);
     EXPECT_EQ(dynamic_cast<TGraphicDoor *>(f.Buffer.Objects(1))->ProemType, ptWindow);
-    EXPECT_EQ(dynamic_cast<TXqPolygonObject *>(f.Buffer.Objects(2))->Bounds, borderB.Bounds) << "the last border wins";
+    EXPECT_EQ(dynamic_cast<TXqPolygonObject *>(f.Buffer.Objects(2))->Bounds, borderB.Bounds)
+        << "the last border wins";
     EXPECT_NE(dynamic_cast<TRamp *>(f.Buffer.Objects(3)), nullptr);
     EXPECT_EQ(f.Buffer.Objects(4), nullptr);
     EXPECT_EQ(f.Buffer.Objects(-1), nullptr);

@@ -301,7 +301,8 @@ TEST(TGraphicXQ, ConnectingRoomsNeedASharedFloorAndAVertexInside)
     f.AddRoom(QStringLiteral("A"), RectOutline(0, 0, 50, 50), 0);
     f.AddRoom(QStringLiteral("Upper"), RectOutline(0, 0, 200, 200), 1);
     f.AddRoom(QStringLiteral("B"), RectOutline(50, 0, 50, 50), 0);
-    TGraphicDoor *door = f.AddDoor(QPolygon({QPoint(48, 10), QPoint(48, 20), QPoint(52, 20), QPoint(52, 10)}), 0);
+    TGraphicDoor *door =
+        f.AddDoor(QPolygon({QPoint(48, 10), QPoint(48, 20), QPoint(52, 20), QPoint(52, 10)}), 0);
     EXPECT_EQ(f.Plan->GetConnectingRooms(door, true), TConnectingRooms({0, 2}));
     f.Plan->SetInCalcFloor(1, false);
     f.Plan->Rooms.GetItem(0)->SetInCalc(false);

@@ -102,16 +102,17 @@ TEST(TGraphicXQCheck, FirstFailingStepShowsItsTextAndObject)
         {"working zone zero", [](TCheckFixture &f) { f.A->hr = 0; },
          QStringLiteral("Ошибка, высота рабочей зоны для помещения \"A\" должна быть больше нуля!"), roomA},
         {"room above the top floor", [](TCheckFixture &f) { f.A->StoreActiveFloorCount(2); },
-         QStringLiteral("Ошибка, помещение \"A\" расположенное на 2 этажах, расположено на этаже 2 (по порядку), "
-                        "который выше самого верхнего этажа здания!"),
+         QStringLiteral(
+             "Ошибка, помещение \"A\" расположенное на 2 этажах, расположено на этаже 2 (по порядку), "
+             "который выше самого верхнего этажа здания!"),
          roomA},
         {"calculation point above the room",
          [](TCheckFixture &f) { f.AddPoint(f.A, QStringLiteral("1"), QPoint(10, 10))->SetHr(3); },
-         QStringLiteral("Ошибка, высота рабочей зоны для расчетной точки для помещения \"A\" не может быть больше "
-                        "высоты помещения"),
+         QStringLiteral(
+             "Ошибка, высота рабочей зоны для расчетной точки для помещения \"A\" не может быть больше "
+             "высоты помещения"),
          roomA},
-        {"door outside every room",
-         [](TCheckFixture &f) { f.Door->Bounds = RectOutline(500, 500, 10, 10); },
+        {"door outside every room", [](TCheckFixture &f) { f.Door->Bounds = RectOutline(500, 500, 10, 10); },
          QStringLiteral("Ошибка, одна из дверей (окон) не принадлежит ни одной комнате!"), door},
         {"door touching three rooms",
          [](TCheckFixture &f) { f.AddValidRoom(QStringLiteral("C"), RectOutline(105, 55, 20, 20)); },
@@ -119,16 +120,28 @@ TEST(TGraphicXQCheck, FirstFailingStepShowsItsTextAndObject)
                         "Комнаты: A (Этаж №1), B (Этаж №1), C (Этаж №1)"),
          door},
         {"door without width", [](TCheckFixture &f) { f.Door->Width = 0; },
-         QStringLiteral("Ошибка, не задан один из параметров двери (окна) между комнатами \"A\", \"B\"!"), door},
+         QStringLiteral("Ошибка, не задан один из параметров двери (окна) между комнатами \"A\", \"B\"!"),
+         door},
         {"exit without height",
-         [](TCheckFixture &f) { f.Door->Bounds = QPolygon{QPoint(190, 40), QPoint(190, 60), QPoint(210, 60), QPoint(210, 40)}; f.Door->Height = 0; },
+         [](TCheckFixture &f) {
+             f.Door->Bounds = QPolygon{QPoint(190, 40), QPoint(190, 60), QPoint(210, 60), QPoint(210, 40)};
+             f.Door->Height = 0;
+         },
          QStringLiteral("Ошибка, не задан один из параметров двери (окна) между комнатами \"B\"!"), door},
-        {"door higher than a room", [](TCheckFixture &f) { f.B->Height = 1.9; f.B->hr = 1; },
+        {"door higher than a room",
+         [](TCheckFixture &f) {
+             f.B->Height = 1.9;
+             f.B->hr = 1;
+         },
          QStringLiteral("Ошибка, к комнате \"B\" прилегает дверной проем с большей высотой!"), door},
         {"window above a room",
-         [](TCheckFixture &f) { f.Door->ProemType = ptWindow; f.Door->Bottom = 1.5; },
-         QStringLiteral("Ошибка, у комнаты \"A\" оконный проем выше высоты комнаты (Смотреть параметры: Высота, "
-                        "Нижняя граница)!"),
+         [](TCheckFixture &f) {
+             f.Door->ProemType = ptWindow;
+             f.Door->Bottom = 1.5;
+         },
+         QStringLiteral(
+             "Ошибка, у комнаты \"A\" оконный проем выше высоты комнаты (Смотреть параметры: Высота, "
+             "Нижняя граница)!"),
          door},
         {"time step", [](TCheckFixture &f) { f.Plan->XQOptions()->ModelParams.step = 0; },
          QStringLiteral("Ошибка, шаг должен быть больше 0!"), none},
@@ -178,8 +191,10 @@ TEST(TGraphicXQCheck, CalcPointWithoutWorkingZoneNamesThePoint)
     point->SetHr(0);
     EXPECT_FALSE(f.Check());
     ASSERT_EQ(f.Shown.size(), 1);
-    EXPECT_EQ(f.Shown[0].Text,
-              QStringLiteral("Ошибка, высота рабочей зоны для расчетной точки для помещения \"A\" должна быть больше нуля"));
+    EXPECT_EQ(
+        f.Shown[0].Text,
+        QStringLiteral(
+            "Ошибка, высота рабочей зоны для расчетной точки для помещения \"A\" должна быть больше нуля"));
     EXPECT_EQ(f.Shown[0].Object, point);
 }
 
@@ -201,7 +216,8 @@ TEST(TGraphicXQCheck, DisconnectedUnionIsRefusedByName)
     EXPECT_FALSE(f.Plan->CheckUnion(f.Plan->RoomUnionList().GetItem(0)));
     EXPECT_FALSE(f.Check());
     ASSERT_EQ(f.Shown.size(), 1);
-    EXPECT_EQ(f.Shown[0].Text, QStringLiteral("Ошибка, части объединенного помещения \"A, C\" не связаны проемами!"));
+    EXPECT_EQ(f.Shown[0].Text,
+              QStringLiteral("Ошибка, части объединенного помещения \"A, C\" не связаны проемами!"));
     EXPECT_EQ(f.Shown[0].Object, f.Plan->RoomUnionList().GetItem(0));
 }
 
@@ -246,8 +262,9 @@ TEST(TGraphicXQCheck, HeightQuestionsCanBeOverruled)
     EXPECT_FALSE(f.Check());
     ASSERT_EQ(f.Shown.size(), 1);
     EXPECT_EQ(f.Shown[0].Text,
-              QStringLiteral("Высота комнаты \"Зал\", расположенной на 1, 2 этажах, должна быть больше или равна 6 м "
-                             "(сумма максимальных высот этих этажей)!\r\n\r\nПродолжить расчет?"));
+              QStringLiteral(
+                  "Высота комнаты \"Зал\", расположенной на 1, 2 этажах, должна быть больше или равна 6 м "
+                  "(сумма максимальных высот этих этажей)!\r\n\r\nПродолжить расчет?"));
     EXPECT_EQ(f.Shown[0].Object, hall);
     EXPECT_TRUE(f.Shown[0].Question);
 
@@ -274,9 +291,10 @@ TEST(TGraphicXQCheck, OpeningHigherThanItsFloorIsAsked)
     f.AnswerStop = true;
     EXPECT_FALSE(f.Check());
     ASSERT_EQ(f.Shown.size(), 1);
-    EXPECT_EQ(f.Shown[0].Text,
-              QStringLiteral("Высота проема \"Д1\" не должна превышать высоту этажа \"Этаж №1\" (3 м)!\r\n\r\n"
-                             "Продолжить расчет?"));
+    EXPECT_EQ(
+        f.Shown[0].Text,
+        QStringLiteral("Высота проема \"Д1\" не должна превышать высоту этажа \"Этаж №1\" (3 м)!\r\n\r\n"
+                       "Продолжить расчет?"));
     EXPECT_EQ(f.Shown[0].Object, f.Door);
     // Typed decimals that add up to the floor height exactly are no reason to ask.
     f.Shown.clear();
@@ -308,7 +326,8 @@ TEST(TGraphicXQCheck, FloorScalesAreComparedToSixDecimals)
     f.Floors.GetItem(3)->Scale()->Clear();
     EXPECT_FALSE(f.Plan->CheckFloorsScale(true, f.Proc()));
     ASSERT_EQ(f.Shown.size(), 1);
-    EXPECT_EQ(f.Shown[0].Text, QStringLiteral("Ошибка, не задан масштаб схемы на этажах: \r\"Подвал\", \"Этаж №4\""));
+    EXPECT_EQ(f.Shown[0].Text,
+              QStringLiteral("Ошибка, не задан масштаб схемы на этажах: \r\"Подвал\", \"Этаж №4\""));
     f.Plan->SetInCalcFloor(2, false);
     f.Plan->SetInCalcFloor(3, false);
     f.Plan->SetInCalcFloor(1, false);
@@ -366,7 +385,8 @@ TEST(TGraphicXQCheck, IsmCheckFindsMisplacedOpeningsAndPersons)
     addPerson(QStringLiteral("П3"), QPoint(150, 50));
     EXPECT_FALSE(f.Plan->CheckErrorsIsm(f.Proc(), true));
     ASSERT_EQ(f.Shown.size(), 1);
-    EXPECT_EQ(f.Shown[0].Text, QStringLiteral("Несколько человек находятся в непроходимой зоне:\r\"П1\" (Этаж №1)"));
+    EXPECT_EQ(f.Shown[0].Text,
+              QStringLiteral("Несколько человек находятся в непроходимой зоне:\r\"П1\" (Этаж №1)"));
     EXPECT_EQ(f.Shown[0].Object, lost);
 
     f.Shown.clear();
@@ -403,8 +423,8 @@ TEST(TGraphicXQCheck, DoorFullNameTellsWhereTheDoorLeads)
 TEST(TGraphicXQCheck, CalcFpMaxFollowsTheRule)
 {
     TPlanFixture f;
-    SetScale(f.Floors.GetItem(0), 10); // 0.1 m per pixel
-    TGraphicRoom *fire = f.AddRoom(QStringLiteral("1"), RectOutline(0, 0, 60, 50)); // 30 m2
+    SetScale(f.Floors.GetItem(0), 10);                                                 // 0.1 m per pixel
+    TGraphicRoom *fire = f.AddRoom(QStringLiteral("1"), RectOutline(0, 0, 60, 50));    // 30 m2
     TGraphicRoom *other = f.AddRoom(QStringLiteral("2"), RectOutline(60, 0, 100, 50)); // 50 m2
     TXQOptions *options = f.Plan->XQOptions();
     options->ModelParams.FpMax = 12.5;
@@ -452,7 +472,8 @@ TEST(TGraphicXQCheck, DensityDoorCountsPersonsPassingAndIsCapped)
     TPlanFixture f;
     SetScale(f.Floors.GetItem(0), 10);
     f.Plan->IsmOptions()->SetCellOnMetr(5);
-    TGraphicDoor *door = f.AddDoor(QPolygon{QPoint(95, 40), QPoint(95, 60), QPoint(105, 60), QPoint(105, 40)});
+    TGraphicDoor *door =
+        f.AddDoor(QPolygon{QPoint(95, 40), QPoint(95, 60), QPoint(105, 60), QPoint(105, 40)});
     door->Width = 0.8;
     const auto addWalker = [&](int AY, const QPoint &AEnd) {
         auto *person = new TXqPerson(0);

@@ -23,8 +23,7 @@ struct TSelectFixture : TPlanFixture {
         SetTextMeasurer(nullptr);
     }
 
-    template <typename T, typename TList>
-    T *AddTo(TList &AList, const QPolygon &AOutline, int AFloor = 0)
+    template <typename T, typename TList> T *AddTo(TList &AList, const QPolygon &AOutline, int AFloor = 0)
     {
         auto *item = new T(AFloor);
         item->Bounds = AOutline;
@@ -103,8 +102,10 @@ TEST(TGraphicXQSelect, ObjectUnderMouseFollowsTheSearchOrder)
     };
     for (const auto &c : cases) {
         TSearchPlan f;
-        TClonableObject *expected[] = {nullptr, f.Room, f.Door, f.Point, f.Person, f.Inspector, f.Obstacle, f.Border};
-        EXPECT_EQ(f.Plan->SelectObjectUnderMouse(c.pos, false, c.withIsm, false), expected[c.expected]) << c.name;
+        TClonableObject *expected[] = {nullptr,  f.Room,      f.Door,     f.Point,
+                                       f.Person, f.Inspector, f.Obstacle, f.Border};
+        EXPECT_EQ(f.Plan->SelectObjectUnderMouse(c.pos, false, c.withIsm, false), expected[c.expected])
+            << c.name;
         // Looking only leaves the selection alone.
         EXPECT_TRUE(f.Selection.IsEmpty()) << c.name;
         TClonableObject *selected = f.Plan->SelectObjectUnderMouse(c.pos, false, c.withIsm, true);
@@ -181,7 +182,9 @@ TEST(TGraphicXQSelect, TreeEventOnlyWhileAtMostOneFrameIsSelected)
 {
     TSearchPlan f;
     QList<QPair<int, int>> events;
-    f.Plan->OnObjectSelect = [&events](TTDItemType AType, int AIndex) { events << qMakePair(int(AType), AIndex); };
+    f.Plan->OnObjectSelect = [&events](TTDItemType AType, int AIndex) {
+        events << qMakePair(int(AType), AIndex);
+    };
     f.Plan->SelectObject(f.Point, false, true, false);
     f.Plan->SelectObject(f.Door, true, true, false);
     f.Plan->SelectObject(f.Room, true, true, false);
@@ -242,7 +245,8 @@ TEST(TGraphicXQSelect, DraggingARoomMovesItsOutlineAndItsPoints)
 TEST(TGraphicXQSelect, FrameChangesAreRefusedWhereTheObjectCannotFollow)
 {
     TSearchPlan f;
-    const auto canChange = [&f](const QPolygon &AFrame, TClonableObject *AObject, TSelectionChangeState AState) {
+    const auto canChange = [&f](const QPolygon &AFrame, TClonableObject *AObject,
+                                TSelectionChangeState AState) {
         TSelectionItem item(AFrame, AObject, false, false, false, false);
         bool valid = true;
         f.Plan->SelectionCanChange(&item, AObject, AState, valid);
@@ -250,7 +254,8 @@ TEST(TGraphicXQSelect, FrameChangesAreRefusedWhereTheObjectCannotFollow)
     };
     EXPECT_TRUE(canChange(RectOutline(0, 0, 200, 200), f.Room, scResize));
     EXPECT_FALSE(canChange(RectOutline(0, 0, 3, 3), f.Room, scResize)) << "area below 10";
-    EXPECT_FALSE(canChange(QPolygon({QPoint(0, 0), QPoint(50, 50), QPoint(50, 0), QPoint(0, 50)}), f.Room, scResize))
+    EXPECT_FALSE(
+        canChange(QPolygon({QPoint(0, 0), QPoint(50, 50), QPoint(50, 0), QPoint(0, 50)}), f.Room, scResize))
         << "crossed outline";
     EXPECT_FALSE(canChange(RectOutline(40, 40, 200, 200), f.Room, scResize)) << "point left outside";
     EXPECT_FALSE(canChange(RectOutline(3990, 0, 20, 20), f.Obstacle, scMove)) << "beyond the largest picture";
@@ -382,7 +387,8 @@ TEST(TGraphicXQSelect, EditSelectedObjectsTakesTheKindOfTheFocusedObject)
     TGraphicDoor *door = f.AddDoor(RectOutline(90, 40, 20, 20));
     TClonableObject *edited = nullptr;
     int listSize = -1;
-    f.Plan->OnObjectEdit = [&](TTDItemType, TClonableObject *AObject, TSyncableObjectList *AList, bool &AChanged) {
+    f.Plan->OnObjectEdit = [&](TTDItemType, TClonableObject *AObject, TSyncableObjectList *AList,
+                               bool &AChanged) {
         edited = AObject;
         listSize = AList == nullptr ? 0 : int(AList->size());
         AChanged = true;

@@ -35,11 +35,12 @@ TEST(TGraphicXQEdit, CommitRefusesSmallIncorrectAndDegenerateOutlines)
          QStringLiteral("Очень маленький размер комнаты. Комната не создана.")},
         {"small window", stAddNewWindow, RectOutline(0, 0, 3, 3),
          QStringLiteral("Очень маленький размер окна. Окно не создано.")},
-        {"crossed outline", stAddNewRoom, QPolygon({QPoint(0, 0), QPoint(50, 50), QPoint(50, 0), QPoint(0, 50)}),
+        {"crossed outline", stAddNewRoom,
+         QPolygon({QPoint(0, 0), QPoint(50, 50), QPoint(50, 0), QPoint(0, 50)}), QString()},
+        {"four points at one place", stAddNewRoom,
+         QPolygon({QPoint(5, 5), QPoint(5, 5), QPoint(5, 5), QPoint(5, 5)}), QString()},
+        {"room of three points", stAddNewRoom, QPolygon({QPoint(0, 0), QPoint(50, 0), QPoint(0, 50)}),
          QString()},
-        {"four points at one place", stAddNewRoom, QPolygon({QPoint(5, 5), QPoint(5, 5), QPoint(5, 5), QPoint(5, 5)}),
-         QString()},
-        {"room of three points", stAddNewRoom, QPolygon({QPoint(0, 0), QPoint(50, 0), QPoint(0, 50)}), QString()},
     };
     for (const auto &c : cases) {
         TPlanFixture f;
@@ -170,9 +171,9 @@ TEST(TGraphicXQEdit, UnionRoomsNeedsTwoRoomsAndMovesRoomsOutOfOldUnions)
     EXPECT_EQ(b->KindId, 1) << "later rooms take the common values of the first";
     EXPECT_DOUBLE_EQ(first->Height, 5);
     EXPECT_EQ(first->Parent(), f.Plan->ActiveFloorLocal());
-    EXPECT_EQ(f.Changes, QList<TChange>({{ct_Add, it_XQUnion, first},
-                                         {ct_Change, it_XQRoom, a},
-                                         {ct_Change, it_XQRoom, b}}));
+    EXPECT_EQ(
+        f.Changes,
+        QList<TChange>({{ct_Add, it_XQUnion, first}, {ct_Change, it_XQRoom, a}, {ct_Change, it_XQRoom, b}}));
     EXPECT_EQ(f.UnDo.LockDepth, 0);
 
     // B and C form a new union; A alone leaves the first one empty, hence deleted.

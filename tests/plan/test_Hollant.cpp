@@ -171,7 +171,7 @@ TEST(THollantClipboard, PasteKeepsTheGroupInsideThePlanArea)
         QPoint Mouse;
         int ExpectLeft;
     } cases[] = {
-        {QPoint(-40, 50), 0},                 // left of the plan: left edge at 0
+        {QPoint(-40, 50), 0},                  // left of the plan: left edge at 0
         {QPoint(right - 10, 50), right - 100}, // near the right edge: right edge on it
         {QPoint(30, 50), 30},
     };

@@ -30,7 +30,7 @@ protected:
 struct TLabelOwner {
     QString Text = QStringLiteral("0123456789"); // 60 x 16
     bool Shown = true;
-    int MaxBottom = 1 << 30;                     // no part of a label may lie below it
+    int MaxBottom = 1 << 30; // no part of a label may lie below it
     QPoint Default{10, 10};
     QPoint Link{-1, -1};
 };
@@ -50,7 +50,8 @@ protected:
         ADrawPos = AStorePos;
         return true;
     }
-    bool DoCanPlace(void *AOwner, int, const QPoint &, const QPoint &ADrawPos, const QSize &ASize) const override
+    bool DoCanPlace(void *AOwner, int, const QPoint &, const QPoint &ADrawPos,
+                    const QSize &ASize) const override
     {
         return ADrawPos.y() + ASize.height() <= O(AOwner)->MaxBottom;
     }
@@ -146,7 +147,7 @@ TEST_F(MeasuredTest, HitTestIncludesAllEdgesAndNeedsVisibility)
         QPoint P;
         bool Hit;
     };
-    const Case cases[] = {{{10, 10}, true}, {{70, 26}, true}, {{40, 20}, true},
+    const Case cases[] = {{{10, 10}, true}, {{70, 26}, true},  {{40, 20}, true},
                           {{9, 10}, false}, {{71, 20}, false}, {{40, 27}, false}};
     for (const Case &c : cases)
         EXPECT_EQ(mark.InRect(c.P), c.Hit) << c.P.x() << "," << c.P.y();
@@ -290,9 +291,9 @@ TEST_F(MeasuredTest, DrawsFrameAndLeaderOnlyWhenTheLabelFits)
     QImage image(100, 100, QImage::Format_ARGB32);
     image.fill(Qt::white);
     mark.Draw(image);
-    EXPECT_EQ(image.pixel(10, 10), qRgb(0, 0, 0));      // frame
-    EXPECT_EQ(image.pixel(40, 26), qRgb(0, 0, 0));      // underline
-    EXPECT_EQ(image.pixel(40, 45), qRgb(0, 0, 0));      // leader from the bottom middle
+    EXPECT_EQ(image.pixel(10, 10), qRgb(0, 0, 0)); // frame
+    EXPECT_EQ(image.pixel(40, 26), qRgb(0, 0, 0)); // underline
+    EXPECT_EQ(image.pixel(40, 45), qRgb(0, 0, 0)); // leader from the bottom middle
     EXPECT_EQ(image.pixel(90, 90), qRgb(255, 255, 255));
 
     QImage small(50, 50, QImage::Format_ARGB32);

@@ -111,8 +111,9 @@ TEST(TNode, MobilityGroupNamesAndReducedMobility)
     n.Init();
     n._type = ntEnter;
     n.MM = 5;
-    EXPECT_EQ(n.GetMMGroupName(0),
-              QStringLiteral("Дети дошкольного возраста (здания детских дошкольных образовательных учреждений)"));
+    EXPECT_EQ(
+        n.GetMMGroupName(0),
+        QStringLiteral("Дети дошкольного возраста (здания детских дошкольных образовательных учреждений)"));
     EXPECT_EQ(n.GetMMGroupName(1), QStringLiteral("Дети дошкольного возраста"));
     EXPECT_FALSE(n.IsMGN());
     n.MM = 4;
@@ -145,9 +146,14 @@ TEST(TNode, SetSizeKeepsExistingSlotsAndZeroesNewOnes)
 
 TEST(TArea, KindNames)
 {
-    const QString names[] = {QString(), QStringLiteral("Горизонтальный путь"), QStringLiteral("Лестница вниз"),
-                             QStringLiteral("Лестница вверх"), QStringLiteral("Дверной проем"),
-                             QStringLiteral("Пандус вниз"), QStringLiteral("Пандус вверх"), QString()};
+    const QString names[] = {QString(),
+                             QStringLiteral("Горизонтальный путь"),
+                             QStringLiteral("Лестница вниз"),
+                             QStringLiteral("Лестница вверх"),
+                             QStringLiteral("Дверной проем"),
+                             QStringLiteral("Пандус вниз"),
+                             QStringLiteral("Пандус вверх"),
+                             QString()};
     for (int k = 0; k <= 7; ++k)
         EXPECT_EQ(TArea::AreaTypeName(k), names[k]) << k;
 }
@@ -366,19 +372,21 @@ TEST(TPipeLine, DeleteEtagRemovesItsNodesAndSegmentsEndingThere)
     const int b = t.Node(ntNode, 10, 0, 2);
     const int c = t.Node(ntExit, 20, 0, 3);
     const int d = t.Node(ntNode, 30, 0, 1);
-    t.Area(a, d);        // floor 1 only
-    t.Area(d, b);        // drawn on floor 1, ends on floor 2
-    t.Area(b, c);        // floor 2 to 3
+    t.Area(a, d); // floor 1 only
+    t.Area(d, b); // drawn on floor 1, ends on floor 2
+    t.Area(b, c); // floor 2 to 3
     t.Net.Area[3].etag = 2;
     int deletions = 0;
-    t.Net.OnObjectChange = [&](TChangeType ct, TTDItemType, TClonableObject *) { deletions += ct == ct_Delete; };
+    t.Net.OnObjectChange = [&](TChangeType ct, TTDItemType, TClonableObject *) {
+        deletions += ct == ct_Delete;
+    };
     t.Net.DeleteEtag(2);
     EXPECT_EQ(t.Net.etag_num, 2);
     ASSERT_EQ(t.Net.GetNodeSize(), 3);
     ASSERT_EQ(t.Net.GetAreaSize(), 1);
     EXPECT_EQ(t.Net.Area[1].Top1, a);
     EXPECT_EQ(t.Net.Area[1].Top2, 3); // d moved down from 4
-    EXPECT_EQ(t.Net.Node[2].etag, 2);  // c, formerly on floor 3
+    EXPECT_EQ(t.Net.Node[2].etag, 2); // c, formerly on floor 3
     EXPECT_EQ(t.Net.EtagList[2].Name, QStringLiteral("Верх"));
     EXPECT_EQ(t.Net.EtagList[3].Number, 0);
     EXPECT_TRUE(t.Net.EtagList[3].Name.isEmpty());

@@ -53,12 +53,12 @@ void RefNode(QPainter &APainter, quint8 AKind, const QPoint &AC, int ARadius, in
     const int x = AC.x(), y = AC.y(), r = ARadius;
     if (AKind == ntEnter) {
         APainter.setPen(RefPen(0xFF0000FF, 2, false));
-        APainter.drawPolyline(QPolygon{QPoint(x - r + 2, y), QPoint(x + 2, y), QPoint(x, y - 2), QPoint(x, y + 2),
-                                       QPoint(x + 2, y)});
+        APainter.drawPolyline(QPolygon{QPoint(x - r + 2, y), QPoint(x + 2, y), QPoint(x, y - 2),
+                                       QPoint(x, y + 2), QPoint(x + 2, y)});
     } else if (AKind == ntExit) {
         APainter.setPen(RefPen(0xFFFF0000, 2, false));
-        APainter.drawPolyline(QPolygon{QPoint(x + r - 2, y), QPoint(x - 2, y), QPoint(x, y - 2), QPoint(x, y + 2),
-                                       QPoint(x - 2, y)});
+        APainter.drawPolyline(QPolygon{QPoint(x + r - 2, y), QPoint(x - 2, y), QPoint(x, y - 2),
+                                       QPoint(x, y + 2), QPoint(x - 2, y)});
     }
 }
 
@@ -123,8 +123,8 @@ TEST(TPipeLineDraw, StraightSegmentsMatchTheStrokedLine)
                     RefNode(p, ntNode, c.To, 0, 1);
                 }
                 EXPECT_LE(MaxDifference(t.Paint(false), ref), 2)
-                    << c.From.x() << "," << c.From.y() << " -> " << c.To.x() << "," << c.To.y() << " width " << width
-                    << (dashed ? " dashed" : "");
+                    << c.From.x() << "," << c.From.y() << " -> " << c.To.x() << "," << c.To.y() << " width "
+                    << width << (dashed ? " dashed" : "");
             }
 }
 
@@ -150,8 +150,10 @@ TEST(TPipeLineDraw, NodeGlyphsAndBadgesMatchDrawingThemInPlace)
             p.setRenderHint(QPainter::Antialiasing, true);
             RefNode(p, c.Kind, QPoint(100, 120), c.Radius, c.Hovered ? 2 : 1);
         }
-        EXPECT_LE(MaxDifference(t.Paint(false), ref), 2) << int(c.Kind) << " r " << c.Radius << " " << c.Hovered;
-        EXPECT_LE(MaxDifference(t.Paint(true), ref), 2) << int(c.Kind) << " r " << c.Radius << " " << c.Hovered;
+        EXPECT_LE(MaxDifference(t.Paint(false), ref), 2)
+            << int(c.Kind) << " r " << c.Radius << " " << c.Hovered;
+        EXPECT_LE(MaxDifference(t.Paint(true), ref), 2)
+            << int(c.Kind) << " r " << c.Radius << " " << c.Hovered;
     }
 
     // The "?" badge over a segment, in the segment's colour; two colours side by side.

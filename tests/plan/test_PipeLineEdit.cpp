@@ -348,12 +348,8 @@ TEST(TPipeLine, GetNewCalcPointNameTakesFirstFreeNumberFromCountPlusOne)
         QString expected;
     };
     const Case cases[] = {
-        {{}, "1"},
-        {{"1", "2", "5"}, "4"},
-        {{"1", "1"}, "2"},
-        {{"3", "4"}, "5"},
-        {{"A", "B"}, "3"},
-        {{"", "2"}, "3"}, // a segment without a point does not count
+        {{}, "1"},         {{"1", "2", "5"}, "4"}, {{"1", "1"}, "2"}, {{"3", "4"}, "5"},
+        {{"A", "B"}, "3"}, {{"", "2"}, "3"}, // a segment without a point does not count
     };
     for (const Case &c : cases) {
         TTestNet t;
@@ -440,13 +436,16 @@ TEST(TPipeLine, HintTexts)
     const int s2 = t.Area(down, e, atStairDown, 4, 0);
     t.Net.Area[s2].CalcPoint = QStringLiteral("9");
 
-    EXPECT_EQ(t.Net.GetNodeHintText(e), QStringLiteral("Узел № 1\r\nЭтаж № 2\r\nЛюдей: 12\r\nСредняя площадь: 0,125\r\n"
-                                                       "Группа маломобильности M1"));
+    EXPECT_EQ(t.Net.GetNodeHintText(e),
+              QStringLiteral("Узел № 1\r\nЭтаж № 2\r\nЛюдей: 12\r\nСредняя площадь: 0,125\r\n"
+                             "Группа маломобильности M1"));
     EXPECT_EQ(t.Net.GetNodeHintText(up), QStringLiteral("Узел № 2\r\nЭтаж № 3"));
-    EXPECT_EQ(t.Net.GetAreaHintText(s1), QStringLiteral("Участок № 1-2 (Лестница вверх)\r\nСпуск с Этаж № 3\r\n"
-                                                        "Длина : 3,5\r\nШирина : 1,2\r\nРасчетная точка: нет"));
-    EXPECT_EQ(t.Net.GetAreaHintText(s2), QStringLiteral("Участок № 3-1 (Лестница вниз)\r\nСпуск на Этаж № 1\r\n"
-                                                        "Длина : 4\r\nШирина : 0\r\nРасчетная точка: 9"));
+    EXPECT_EQ(t.Net.GetAreaHintText(s1),
+              QStringLiteral("Участок № 1-2 (Лестница вверх)\r\nСпуск с Этаж № 3\r\n"
+                             "Длина : 3,5\r\nШирина : 1,2\r\nРасчетная точка: нет"));
+    EXPECT_EQ(t.Net.GetAreaHintText(s2),
+              QStringLiteral("Участок № 3-1 (Лестница вниз)\r\nСпуск на Этаж № 1\r\n"
+                             "Длина : 4\r\nШирина : 0\r\nРасчетная точка: 9"));
     // Through the hit tests.
     EXPECT_EQ(t.Net.GetHintText(QPoint(100, 100)), t.Net.GetNodeHintText(e));
     EXPECT_EQ(t.Net.GetHintText(QPoint(150, 100)), t.Net.GetAreaHintText(s1));

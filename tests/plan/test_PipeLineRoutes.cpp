@@ -181,8 +181,8 @@ struct TBranch : TTestNet {
 TEST(TPipeLine, CalcMaxCongestionTime2RunsUpToTheSegmentArrivingAtTop2)
 {
     TBranch t;
-    EXPECT_DOUBLE_EQ(t.Net.CalcMaxCongestionTime2(2, 3), 2.0);  // segments 1, 2 of route 1
-    EXPECT_DOUBLE_EQ(t.Net.CalcMaxCongestionTime2(3, 4), 2.0);  // routes of 1 and 5 to the exit
+    EXPECT_DOUBLE_EQ(t.Net.CalcMaxCongestionTime2(2, 3), 2.0); // segments 1, 2 of route 1
+    EXPECT_DOUBLE_EQ(t.Net.CalcMaxCongestionTime2(3, 4), 2.0); // routes of 1 and 5 to the exit
     EXPECT_DOUBLE_EQ(t.Net.CalcMaxCongestionTime2(1, 2), 0.5);
     EXPECT_DOUBLE_EQ(t.Net.CalcMaxCongestionTime2(5, 3), 1.0);
     EXPECT_DOUBLE_EQ(t.Net.CalcMaxCongestionTime2(0, 3), 0);
@@ -304,12 +304,14 @@ TEST(TPipeLine, SetupAreaLengthKeepsLengthsWithoutAUsableReference)
         int reference;
         double referenceLength;
     };
-    for (const Case c : {Case{"zero drawn length", 1, 10}, Case{"zero length", 0, 0}, Case{"no such segment", 40, 1}}) {
+    for (const Case c :
+         {Case{"zero drawn length", 1, 10}, Case{"zero length", 0, 0}, Case{"no such segment", 40, 1}}) {
         TLengths t;
         t.Net.Area[2].Top2 = 1; // segment 2 drawn as a point
         if (c.reference == 0)
             t.Net.Area[1].l = c.referenceLength;
-        EXPECT_FALSE(t.Net.SetupAreaLength(c.reference, 0, true, false, false, false, true, true, true, true)) << c.what;
+        EXPECT_FALSE(t.Net.SetupAreaLength(c.reference, 0, true, false, false, false, true, true, true, true))
+            << c.what;
         EXPECT_DOUBLE_EQ(t.L(3), 7) << c.what;
     }
 }

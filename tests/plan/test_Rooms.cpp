@@ -9,7 +9,8 @@
 
 namespace {
 
-TGraphicRoom *AddRoom(TGraphicRoomList &ARooms, const QString &AName, const QPolygon &AOutline, int AFloor = 0)
+TGraphicRoom *AddRoom(TGraphicRoomList &ARooms, const QString &AName, const QPolygon &AOutline,
+                      int AFloor = 0)
 {
     auto *room = new TGraphicRoom(AFloor);
     room->SetName(AName);
@@ -162,10 +163,10 @@ TEST(TGraphicRoom, PropertyKeys)
         const char *Key;
         bool Synced;
     };
-    const Case cases[] = {{"NAME", true},      {"INCALC", false},          {"LEVEL", true},
-                          {"HR", true},        {"STARTLUX", true},         {"HEIGHT", true},
-                          {"KINDID", true},    {"S", true},                {"ACTIVEFLOORCOUNT", true},
-                          {"GD", true},        {"QUALITYID", true},        {"FIRE", false},
+    const Case cases[] = {{"NAME", true},      {"INCALC", false},   {"LEVEL", true},
+                          {"HR", true},        {"STARTLUX", true},  {"HEIGHT", true},
+                          {"KINDID", true},    {"S", true},         {"ACTIVEFLOORCOUNT", true},
+                          {"GD", true},        {"QUALITYID", true}, {"FIRE", false},
                           {"AUTOPAVL", false}, {"tofp", false}};
     for (const Case &c : cases)
         EXPECT_EQ(a.IsSyncable(QString::fromLatin1(c.Key)), c.Synced) << c.Key;
@@ -283,7 +284,8 @@ TEST(TRoomUnion, TextsOfMembers)
     b->SetFire(true);
     EXPECT_EQ(a->DispName(), QStringLiteral("A (входит в \"A, B\") (в очаге)"));
     EXPECT_EQ(a->GetHintText(),
-              QStringLiteral("Помещение: A (входит в \"A, B\") (в очаге)\n\rВходит в объединенное помещение: A, B"));
+              QStringLiteral(
+                  "Помещение: A (входит в \"A, B\") (в очаге)\n\rВходит в объединенное помещение: A, B"));
     TFormatSettingsScope comma(QLatin1Char(','));
     b->hr = 1.75;
     EXPECT_EQ(b->FullNameWithOchag(), QStringLiteral("B / 1,75 м (очаг)"));
@@ -415,7 +417,10 @@ TEST(TGraphicRoomList, FastNameMap)
 namespace {
 class TTestExtension : public TRoomExtension {
 public:
-    std::unique_ptr<TClonableObject> CreateEmptyObject() const override { return std::make_unique<TTestExtension>(); }
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override
+    {
+        return std::make_unique<TTestExtension>();
+    }
 };
 } // namespace
 

@@ -38,13 +38,16 @@ struct TOwner {
 
     void Attach(TCustomSelection &ASelection)
     {
-        ASelection.OnCanChange = [this](TSelectionItem *, TClonableObject *AObject, TSelectionChangeState, bool &Valid) {
+        ASelection.OnCanChange = [this](TSelectionItem *, TClonableObject *AObject, TSelectionChangeState,
+                                        bool &Valid) {
             ++Asked;
             if (Refuse.contains(AObject))
                 Valid = false;
         };
-        ASelection.OnAfterChange = [this](TSelectionItem *, TClonableObject *AObject, TSelectionChangeState AState,
-                                          int ADX, int ADY) { After.append({AObject, AState, ADX, ADY}); };
+        ASelection.OnAfterChange = [this](TSelectionItem *, TClonableObject *AObject,
+                                          TSelectionChangeState AState, int ADX, int ADY) {
+            After.append({AObject, AState, ADX, ADY});
+        };
     }
 };
 
@@ -94,12 +97,12 @@ TEST(TSelectionItem, HandlesIncludeTheirLeftAndTopEdgesOnly)
         TCursor Cursor;
     };
     const Case cases[] = {
-        {QPoint(97, 97), true, crDrag},     // handle of point 0, top-left corner
+        {QPoint(97, 97), true, crDrag}, // handle of point 0, top-left corner
         {QPoint(102, 102), true, crDrag},
         {QPoint(103, 100), false, crDefault}, // right edge of the handle square
         {QPoint(100, 103), false, crDefault}, // bottom edge
-        {QPoint(120, 100), true, crSizeNS},  // middle of the top edge
-        {QPoint(140, 110), true, crSizeWE},  // middle of the right edge
+        {QPoint(120, 100), true, crSizeNS},   // middle of the top edge
+        {QPoint(140, 110), true, crSizeWE},   // middle of the right edge
     };
     for (const Case &c : cases) {
         TSelectionItem probe(RectOutline(100, 100, 40, 20), &object, true, false, false, false);
@@ -192,7 +195,8 @@ TEST(TCustomSelection, RefusedMovePutsEveryFrameBack)
     selection.SelectItem(RectOutline(0, 0, 20, 20), &a, false);
     selection.SelectItem(RectOutline(100, 0, 20, 20), &b, false);
     selection.SelectItem(RectOutline(200, 0, 20, 20), &c, false);
-    const QPolygon before[] = {selection.Items(0)->Bounds(), selection.Items(1)->Bounds(), selection.Items(2)->Bounds()};
+    const QPolygon before[] = {selection.Items(0)->Bounds(), selection.Items(1)->Bounds(),
+                               selection.Items(2)->Bounds()};
 
     // Focus the first frame, refuse the second: the first (focused) and second go back, the
     // third never moved.

@@ -38,9 +38,9 @@ TEST(TStairWay, FlatnessAndSpeedFactorFollowTheSlope)
         double KV;
     };
     const Case cases[] = {
-        {8, 1, true, 1},                                  // exactly 1 in 8
-        {8, 1.1, false, 8 / std::sqrt(1.21 + 64)},        // ~0.99068
-        {0, 1, true, 1},                                  // no length: angle 0
+        {8, 1, true, 1},                           // exactly 1 in 8
+        {8, 1.1, false, 8 / std::sqrt(1.21 + 64)}, // ~0.99068
+        {0, 1, true, 1},                           // no length: angle 0
         {3, 3, false, 3 / std::sqrt(18.0)},
     };
     for (const Case &c : cases) {
@@ -72,8 +72,12 @@ TEST(TStairWay, SizesFollowTheOutlineAndBack)
     const QPoint centreBefore = stair.BoundsRect().center();
     EXPECT_TRUE(stair.UpdateBounds(0.01, nullptr));
     EXPECT_EQ(stair.Bounds.size(), 4);
-    EXPECT_NEAR(std::hypot(stair.Bounds[1].x() - stair.Bounds[0].x(), stair.Bounds[1].y() - stair.Bounds[0].y()), 200, 1);
-    EXPECT_NEAR(std::hypot(stair.Bounds[2].x() - stair.Bounds[1].x(), stair.Bounds[2].y() - stair.Bounds[1].y()), 100, 1);
+    EXPECT_NEAR(
+        std::hypot(stair.Bounds[1].x() - stair.Bounds[0].x(), stair.Bounds[1].y() - stair.Bounds[0].y()), 200,
+        1);
+    EXPECT_NEAR(
+        std::hypot(stair.Bounds[2].x() - stair.Bounds[1].x(), stair.Bounds[2].y() - stair.Bounds[1].y()), 100,
+        1);
     EXPECT_LE((stair.BoundsRect().center() - centreBefore).manhattanLength(), 2);
 
     TStairWay triangle;
@@ -103,9 +107,9 @@ TEST(StairExitRect, GrowsTheFarEdgeIntoANearSquare)
     };
     const Case cases[] = {
         {QPoint(0, 0), QPoint(10, 0), {0, -6, 10, 6}},
-        {QPoint(10, 0), QPoint(0, 0), {0, -6, 10, 6}},   // either direction
-        {QPoint(0, 10), QPoint(0, 0), {-6, 0, 6, 10}},   // vertical far edge
-        {QPoint(0, 0), QPoint(4, 4), {-1, 0, 5, 4}},     // square: grown sideways by 1
+        {QPoint(10, 0), QPoint(0, 0), {0, -6, 10, 6}}, // either direction
+        {QPoint(0, 10), QPoint(0, 0), {-6, 0, 6, 10}}, // vertical far edge
+        {QPoint(0, 0), QPoint(4, 4), {-1, 0, 5, 4}},   // square: grown sideways by 1
     };
     for (const Case &c : cases) {
         TStairWay stair;
@@ -234,17 +238,27 @@ TEST(CheckGraphicObjectSquare, RefusesSmallOutlinesWithTheClassMessage)
         QString Message;
     };
     std::vector<Case> cases;
-    cases.push_back({std::make_unique<TGraphicRoom>(), QStringLiteral("Очень маленький размер комнаты. Комната не создана.")});
-    cases.push_back({std::make_unique<TGraphicDoor>(ptWindow), QStringLiteral("Очень маленький размер окна. Окно не создано.")});
-    cases.push_back({std::make_unique<TGraphicDoor>(ptDoor), QStringLiteral("Очень маленький размер двери. Дверь не создана.")});
-    cases.push_back({std::make_unique<TGraphicDoor>(ptOpening), QStringLiteral("Очень маленький размер двери. Дверь не создана.")});
-    cases.push_back({std::make_unique<TSafeArea>(), QStringLiteral("Очень маленький размер безопасной зоны. Безопасная зона не создана.")});
-    cases.push_back({std::make_unique<TBuildingBorder>(), QStringLiteral("Очень маленькая граница здания. Граница здания не создана.")});
-    cases.push_back({std::make_unique<TImpassableObstacle>(),
-                     QStringLiteral("Очень маленькое непроходимое препятствие. Непроходимое препятствие не создано.")});
-    cases.push_back({std::make_unique<TStairWay>(), QStringLiteral("Очень маленький лестничный марш. Лестничный марш не создан.")});
-    cases.push_back({std::make_unique<TRamp>(), QStringLiteral("Очень маленький лестничный марш. Лестничный марш не создан.")});
-    cases.push_back({std::make_unique<TEntryWay>(), QStringLiteral("Очень маленькая лестничная площадка. Лестничная площадка не создана.")});
+    cases.push_back({std::make_unique<TGraphicRoom>(),
+                     QStringLiteral("Очень маленький размер комнаты. Комната не создана.")});
+    cases.push_back({std::make_unique<TGraphicDoor>(ptWindow),
+                     QStringLiteral("Очень маленький размер окна. Окно не создано.")});
+    cases.push_back({std::make_unique<TGraphicDoor>(ptDoor),
+                     QStringLiteral("Очень маленький размер двери. Дверь не создана.")});
+    cases.push_back({std::make_unique<TGraphicDoor>(ptOpening),
+                     QStringLiteral("Очень маленький размер двери. Дверь не создана.")});
+    cases.push_back({std::make_unique<TSafeArea>(),
+                     QStringLiteral("Очень маленький размер безопасной зоны. Безопасная зона не создана.")});
+    cases.push_back({std::make_unique<TBuildingBorder>(),
+                     QStringLiteral("Очень маленькая граница здания. Граница здания не создана.")});
+    cases.push_back(
+        {std::make_unique<TImpassableObstacle>(),
+         QStringLiteral("Очень маленькое непроходимое препятствие. Непроходимое препятствие не создано.")});
+    cases.push_back({std::make_unique<TStairWay>(),
+                     QStringLiteral("Очень маленький лестничный марш. Лестничный марш не создан.")});
+    cases.push_back({std::make_unique<TRamp>(),
+                     QStringLiteral("Очень маленький лестничный марш. Лестничный марш не создан.")});
+    cases.push_back({std::make_unique<TEntryWay>(),
+                     QStringLiteral("Очень маленькая лестничная площадка. Лестничная площадка не создана.")});
 
     for (Case &c : cases) {
         QStringList shown;

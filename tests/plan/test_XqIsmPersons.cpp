@@ -40,8 +40,7 @@ std::unique_ptr<TXqInspector> MakeInspector(int floor, QPoint a, QPoint b)
     return inspector;
 }
 
-template <typename F>
-QString AssertionText(F &&f)
+template <typename F> QString AssertionText(F &&f)
 {
     try {
         f();
@@ -58,11 +57,11 @@ TEST(TXqHistoryList, PointTimesFollowTheSteps)
     TXqHistoryList h;
     h.AddPoint(QPoint(0, 0), 5, false);
     h.AddHistory(0, 0, 0, 0, 0, false, false, nullptr);
-    h.AddPoint(QPoint(10, 0), 0.4, false);   // first of step 1: (1 - 1) + 0.4 - 0
-    h.AddPoint(QPoint(20, 0), 0.4, false);   // next: previous + 0.4
+    h.AddPoint(QPoint(10, 0), 0.4, false);                // first of step 1: (1 - 1) + 0.4 - 0
+    h.AddPoint(QPoint(20, 0), 0.4, false);                // next: previous + 0.4
     h.AddHistory(0, 0, 0, 0.2, 0, false, false, nullptr); // 0.2 s left over
-    h.AddPoint(QPoint(30, 0), 0.5, false);   // first of step 2: (2 - 1) + 0.5 - 0.2
-    h.AddPoint(QPoint(30, 0), 9, false);     // same place: nothing
+    h.AddPoint(QPoint(30, 0), 0.5, false);                // first of step 2: (2 - 1) + 0.5 - 0.2
+    h.AddPoint(QPoint(30, 0), 9, false);                  // same place: nothing
 
     ASSERT_EQ(h.Points().size(), 4);
     const double expected[] = {0, 0.4, 0.8, 1.3};
@@ -105,7 +104,8 @@ TEST(TXqHistoryList, TeleportMarksTheLastPointAndCutsTheRanges)
 TEST(TXqHistoryList, MisuseRaisesItsAssertions)
 {
     TXqHistoryList h;
-    EXPECT_EQ(AssertionText([&] { h.AddHistory(0, 0, 0, 0, 0, false, false, nullptr); }), QStringLiteral("Путь пуст"));
+    EXPECT_EQ(AssertionText([&] { h.AddHistory(0, 0, 0, 0, 0, false, false, nullptr); }),
+              QStringLiteral("Путь пуст"));
     EXPECT_EQ(AssertionText([&] { h.ItemByIndex(0); }), QStringLiteral("История пуста"));
     h.AddPoint(QPoint(1, 1), 0, false);
     EXPECT_EQ(AssertionText([&] { h.PosByIndex(-1); }), QStringLiteral("Индекс вне диапазона"));
@@ -125,17 +125,10 @@ TEST(TXqPerson, PosAtFindsThePointOfATimeOnAFloor)
         int Expected;
     };
     const Case cases[] = {
-        {0, 0, 0},
-        {0, 0.4, 0},
-        {0, 0.5, 1},
-        {0, 0.9, 1},
-        {1, 0.9, -1},   // still on floor 0
-        {1, 1.5, 2},    // after the teleport: item 2 on floor 1 decides
-        {0, 1.5, -1},
-        {1, 2.5, 3},
-        {1, 3.2, 4},    // the last point's time itself
-        {1, 3.2000001, -1},
-        {1, 2.0, 2},
+        {0, 0, 0},          {0, 0.4, 0}, {0, 0.5, 1}, {0, 0.9, 1}, {1, 0.9, -1}, // still on floor 0
+        {1, 1.5, 2},                                  // after the teleport: item 2 on floor 1 decides
+        {0, 1.5, -1},       {1, 2.5, 3}, {1, 3.2, 4}, // the last point's time itself
+        {1, 3.2000001, -1}, {1, 2.0, 2},
     };
     for (const Case &c : cases)
         EXPECT_EQ(person.PosAt(c.Floor, c.T), c.Expected) << c.Floor << " @ " << c.T;
@@ -189,7 +182,8 @@ TEST(TXqPerson, SizeIsTheSideOfTheProjectionSquare)
     struct Case {
         double Square, Size;
     };
-    for (const Case c : {Case{0.5, 1.0}, Case{0.2, 0.632}, Case{0.96, 1.386}, Case{0.03, 0.245}, Case{0, 0}}) {
+    for (const Case c :
+         {Case{0.5, 1.0}, Case{0.2, 0.632}, Case{0.96, 1.386}, Case{0.03, 0.245}, Case{0, 0}}) {
         person.SetSquareProj(c.Square);
         EXPECT_DOUBLE_EQ(person.Size(), c.Size) << c.Square;
     }
@@ -209,9 +203,10 @@ TEST(TXqPerson, MobilityGroupTables)
         const char16_t *Short;
     };
     const Case cases[] = {
-        {-1, false, 0, u""}, {0, false, 0, u"Нет"}, {1, false, 0, u"М1"},      {2, true, 0.2, u"М2"},
-        {3, true, 0.3, u"М3"}, {4, true, 0.96, u"М4"}, {5, true, 0.03, u"Дети1"}, {6, true, 0.15, u"Дети2"},
-        {7, true, 0.2, u"Стац"}, {8, true, 0.2, u"Стар"}, {9, false, 0, u"Слеп"}, {10, false, 0, u"Глух"},
+        {-1, false, 0, u""},       {0, false, 0, u"Нет"},     {1, false, 0, u"М1"},
+        {2, true, 0.2, u"М2"},     {3, true, 0.3, u"М3"},     {4, true, 0.96, u"М4"},
+        {5, true, 0.03, u"Дети1"}, {6, true, 0.15, u"Дети2"}, {7, true, 0.2, u"Стац"},
+        {8, true, 0.2, u"Стар"},   {9, false, 0, u"Слеп"},    {10, false, 0, u"Глух"},
         {11, false, 0, u""},
     };
     for (const Case &c : cases) {
@@ -222,7 +217,8 @@ TEST(TXqPerson, MobilityGroupTables)
     }
     EXPECT_EQ(GetMMGroupName(2, false).at(0).unicode(), 0x041C) << "Cyrillic letter";
     EXPECT_EQ(GetMMGroupName(0, true), QStringLiteral("Без ограничений"));
-    EXPECT_EQ(GetMMGroupName(10, true), QStringLiteral("Глухие и слабослышащие люди (специализированные дома инвалидов)"));
+    EXPECT_EQ(GetMMGroupName(10, true),
+              QStringLiteral("Глухие и слабослышащие люди (специализированные дома инвалидов)"));
 
     // The settings hold colours for groups 0..8; 9 and 10 get the painter's own colour.
     TISMParams params;
@@ -293,15 +289,17 @@ TEST(TXqPerson, EvacuationResultsAndHint)
     person.SetCurrentPosIndex(1);
     {
         TFormatSettingsScope dot(QLatin1Char('.'));
-        EXPECT_EQ(person.GetHintText(), QStringLiteral("Человек: Иван\n\rМ2\n\rЭвакуация произведена за 3.2 секунд."));
+        EXPECT_EQ(person.GetHintText(),
+                  QStringLiteral("Человек: Иван\n\rМ2\n\rЭвакуация произведена за 3.2 секунд."));
     }
     TXqPerson ghost;
     ghost.SetName(QStringLiteral("Пётр"));
     person.History()[1].GhostPerson = &ghost;
     person.History()[1].IsGhost = true;
     person.SetState(psMoving);
-    EXPECT_EQ(person.GetHintText(),
-              QStringLiteral("Человек: Иван\n\rМ2\n\rИтерация 1: Пропускающий\n\rИтерация 1: Пропускающий Пётр"));
+    EXPECT_EQ(
+        person.GetHintText(),
+        QStringLiteral("Человек: Иван\n\rМ2\n\rИтерация 1: Пропускающий\n\rИтерация 1: Пропускающий Пётр"));
 }
 
 TEST(TXqPerson, AssignCopiesTheInputButNotTheResults)
@@ -552,6 +550,7 @@ TEST(FireSiteModelDelay, LimitsTheDelayInTheFireRoom)
         bool InFire;
         double Area, Default, Expected;
     };
-    for (const Case c : {Case{false, 100, 60, 60}, Case{true, 100, 60, 6}, Case{true, 1000, 10, 10}, Case{true, 0, 60, 5}})
+    for (const Case c :
+         {Case{false, 100, 60, 60}, Case{true, 100, 60, 6}, Case{true, 1000, 10, 10}, Case{true, 0, 60, 5}})
         EXPECT_DOUBLE_EQ(FireSiteModelDelay(c.InFire, c.Area, c.Default), c.Expected);
 }

@@ -7,7 +7,8 @@
 
 namespace {
 
-std::unique_ptr<TGraphicRoom> MakeRoom(int floor, int count, const QPolygon &outline = RectOutline(0, 0, 10, 10))
+std::unique_ptr<TGraphicRoom> MakeRoom(int floor, int count,
+                                       const QPolygon &outline = RectOutline(0, 0, 10, 10))
 {
     auto room = std::make_unique<TGraphicRoom>(floor);
     room->StoreActiveFloorCount(count);
@@ -18,8 +19,8 @@ std::unique_ptr<TGraphicRoom> MakeRoom(int floor, int count, const QPolygon &out
 // Builds with snapping; the owner keeps the finished object.
 class TTestConstructor : public TXqGraphicConstructor {
 public:
-    using TXqGraphicConstructor::SetObjectPoint;
     using TXqGraphicConstructor::GetPointLimits;
+    using TXqGraphicConstructor::SetObjectPoint;
 };
 
 } // namespace

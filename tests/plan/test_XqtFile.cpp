@@ -85,7 +85,10 @@ struct TBytes {
         const QByteArray bytes = StrToCp1251(AValue);
         return Int(qint32(bytes.size())).Raw(bytes);
     }
-    TBytes &Rect(int x, int y, int w, int h) { return Int(4).Pt(x, y).Pt(x + w, y).Pt(x + w, y + h).Pt(x, y + h); }
+    TBytes &Rect(int x, int y, int w, int h)
+    {
+        return Int(4).Pt(x, y).Pt(x + w, y).Pt(x + w, y + h).Pt(x, y + h);
+    }
 };
 
 void PatchInt(QByteArray &AData, qsizetype APos, qint32 AValue)
@@ -142,7 +145,18 @@ struct TSmallFile {
         NameLength = B.Pos();
         B.Name(QStringLiteral("Кухня"));
         VertexCount = B.Pos();
-        B.Rect(0, 0, 100, 100).Dbl(3).Dbl(50).Dbl(0).Byte('a').Dbl(100).Int(0).Int(1).Int(0).Dbl(1.7).Int(3).Zeros(996);
+        B.Rect(0, 0, 100, 100)
+            .Dbl(3)
+            .Dbl(50)
+            .Dbl(0)
+            .Byte('a')
+            .Dbl(100)
+            .Int(0)
+            .Int(1)
+            .Int(0)
+            .Dbl(1.7)
+            .Int(3)
+            .Zeros(996);
         PointCount = B.Pos();
         B.Int(1).Dbl(1.5).Int(20).Int(30).Str(QStringLiteral("Т1"));
         B.Int(-10);
@@ -180,7 +194,8 @@ void FillSmallPlan(TPlanFixture &f)
     room->QualityId = 3;
     room->Mark()->SetPoint(QPoint(5, 6));
     f.AddPoint(room, QStringLiteral("Т1"), QPoint(20, 30))->SetHr(1.5);
-    TGraphicDoor *door = f.AddDoor(QPolygon{QPoint(90, 40), QPoint(90, 60), QPoint(110, 60), QPoint(110, 40)});
+    TGraphicDoor *door =
+        f.AddDoor(QPolygon{QPoint(90, 40), QPoint(90, 60), QPoint(110, 60), QPoint(110, 40)});
     door->Height = 2;
     door->Width = 0.8;
     door->opened_percent = 100;
@@ -203,9 +218,10 @@ struct TPlanState {
 
 TPlanState StateOf(TPlanFixture &f)
 {
-    return TPlanState{f.Plan->FloorCount(), f.Floors.GetItem(0)->StoredName(), f.Floors.GetItem(0)->Scale()->Scale(),
-                      f.Plan->Rooms.FactCount(), f.Plan->Doors.FactCount(), f.Plan->XQOptions()->GorNagruzkaId(),
-                      f.Plan->SavedFileName};
+    return TPlanState{
+        f.Plan->FloorCount(),      f.Floors.GetItem(0)->StoredName(), f.Floors.GetItem(0)->Scale()->Scale(),
+        f.Plan->Rooms.FactCount(), f.Plan->Doors.FactCount(),         f.Plan->XQOptions()->GorNagruzkaId(),
+        f.Plan->SavedFileName};
 }
 
 void MakeOldPlan(TPlanFixture &f)
@@ -265,7 +281,8 @@ TEST(TXqtFile, Version12RoundTripKeepsTwoFloorsAndEveryObject)
     TGraphicRoom *gone = f.AddRoom(QStringLiteral("Удалено"), RectOutline(300, 300, 10, 10));
     gone->SetDeleted(true);
 
-    TGraphicDoor *door = f.AddDoor(QPolygon{QPoint(90, 40), QPoint(90, 60), QPoint(110, 60), QPoint(110, 40)});
+    TGraphicDoor *door =
+        f.AddDoor(QPolygon{QPoint(90, 40), QPoint(90, 60), QPoint(110, 60), QPoint(110, 40)});
     door->Height = 2.1;
     door->Width = 0.9;
     door->tz = 30;
@@ -291,7 +308,8 @@ TEST(TXqtFile, Version12RoundTripKeepsTwoFloorsAndEveryObject)
     f.Plan->SaveToFile(path);
     const QByteArray bytes = ReadFile(path);
     ASSERT_GT(bytes.size(), 16);
-    EXPECT_EQ(bytes.right(8), QByteArray(8, '\0')) << "the second floor has no picture: size 0 and nothing else";
+    EXPECT_EQ(bytes.right(8), QByteArray(8, '\0'))
+        << "the second floor has no picture: size 0 and nothing else";
 
     TPlanFixture g;
     g.Plan->LoadFromFile(path);
@@ -372,9 +390,9 @@ TEST(TXqtFile, ReadsAVersion1FileWithoutMagic)
     TBytes b;
     b.Dbl(10).Pt(0, 0).Pt(100, 0); // the one floor, no name
     b.Int(1).Name(QStringLiteral("Зал")).Rect(0, 0, 100, 100).Dbl(4).Dbl(60).Dbl(0).Byte('n').Dbl(77);
-    b.Int(5).Int(3);     // floor index and floor count: not used in version 1
-    b.Int(1).Dbl(9.9);   // AutoPAvl and hr: replaced
-    b.Zeros(996);        // no QualityId, no calculation points
+    b.Int(5).Int(3);   // floor index and floor count: not used in version 1
+    b.Int(1).Dbl(9.9); // AutoPAvl and hr: replaced
+    b.Zeros(996);      // no QualityId, no calculation points
     b.Int(1).Int(4).Byte(1).Pt(0, 95).Pt(20, 95).Pt(20, 105).Pt(0, 105); // door count without marks; a window
     b.Dbl(1.5).Dbl(1.2).Dbl(0.9).Byte(100).Dbl(573).Dbl(0).Int(7).Int(1).Zeros(1001);
     b.Int(0).Zeros(4).Raw(params.ToBytes()).Int(6).Zeros(1021);
@@ -415,10 +433,10 @@ TEST(TXqtFile, ReadsAQV7File)
     b.Int(1).Int(0).Rect(0, 0, 100, 100).Dbl(3).Dbl(50).Dbl(0).Byte('a').Dbl(0).Int(1).Int(1).Int(1).Dbl(1.9);
     b.Zeros(996).Int(1).Dbl(1.4).Int(30).Int(40).Str(QStringLiteral("ТочкаА")); // points with names
     b.Int(-10).Int(1).Int(0).Pt(3, 4);
-    b.Int(0);                                              // no doors
+    b.Int(0);                                                    // no doors
     b.Int(-1).Zeros(4).Raw(params.ToBytes()).Int(3).Zeros(1021); // no fire-load kind, no area rule
-    b.Int64(0);                                           // floor 0: no picture
-    b.Int64(3).Raw("BMP").Sgl(0).Sgl(0).Sgl(10).Sgl(20); // floor 1: a picture without its file name
+    b.Int64(0);                                                  // floor 0: no picture
+    b.Int64(3).Raw("BMP").Sgl(0).Sgl(0).Sgl(10).Sgl(20);         // floor 1: a picture without its file name
 
     QTemporaryDir dir;
     TPlanFixture f;
@@ -491,23 +509,33 @@ TEST(TXqtFile, DamagedFilesFailCleanlyAndLeaveThePlanAlone)
         return [=](QByteArray &d) { PatchInt(d, APos, AValue); };
     };
     const Case cases[] = {
-        {"floor count beyond the data", patch(good.FloorCount, 1000000), QStringLiteral("неверное число этажей (1000000)")},
+        {"floor count beyond the data", patch(good.FloorCount, 1000000),
+         QStringLiteral("неверное число этажей (1000000)")},
         {"negative floor count", patch(good.FloorCount, -1), QStringLiteral("неверное число этажей (-1)")},
-        {"room count beyond the data", patch(good.RoomCount, 0x7fffffff), QStringLiteral("неверное число помещений (2147483647)")},
-        {"room name too long", patch(good.NameLength, 300), QStringLiteral("неверная длина имени помещения (300)")},
+        {"room count beyond the data", patch(good.RoomCount, 0x7fffffff),
+         QStringLiteral("неверное число помещений (2147483647)")},
+        {"room name too long", patch(good.NameLength, 300),
+         QStringLiteral("неверная длина имени помещения (300)")},
         {"negative vertex count", patch(good.VertexCount, -5), QStringLiteral("неверное число вершин (-5)")},
-        {"vertex count beyond the data", patch(good.VertexCount, 100000000), QStringLiteral("неверное число вершин (100000000)")},
-        {"calculation points beyond the data", patch(good.PointCount, 500000), QStringLiteral("неверное число расчетных точек (500000)")},
-        {"mark of a room that is not there", patch(good.MarkIndex, 1), QStringLiteral("неверный номер помещения метки (1)")},
-        {"door count beyond the data", patch(good.DoorCount, 9999), QStringLiteral("неверное число проемов (9999)")},
-        {"unknown kind of opening", [&](QByteArray &d) { d[good.ProemType] = 7; }, QStringLiteral("неверный тип проема (7)")},
+        {"vertex count beyond the data", patch(good.VertexCount, 100000000),
+         QStringLiteral("неверное число вершин (100000000)")},
+        {"calculation points beyond the data", patch(good.PointCount, 500000),
+         QStringLiteral("неверное число расчетных точек (500000)")},
+        {"mark of a room that is not there", patch(good.MarkIndex, 1),
+         QStringLiteral("неверный номер помещения метки (1)")},
+        {"door count beyond the data", patch(good.DoorCount, 9999),
+         QStringLiteral("неверное число проемов (9999)")},
+        {"unknown kind of opening", [&](QByteArray &d) { d[good.ProemType] = 7; },
+         QStringLiteral("неверный тип проема (7)")},
         {"unknown area rule", [&](QByteArray &d) { d[good.Rule] = 4; },
          QStringLiteral("неверное правило максимальной площади пожара (4)")},
-        {"picture larger than the file", [&](QByteArray &d) { qToLittleEndian<qint64>(1LL << 40, d.data() + good.ImageSize); },
+        {"picture larger than the file",
+         [&](QByteArray &d) { qToLittleEndian<qint64>(1LL << 40, d.data() + good.ImageSize); },
          QStringLiteral("неверный размер изображения (1099511627776)")},
         {"more pictures than floors", [](QByteArray &d) { d += QByteArray(8, '\0'); },
          QStringLiteral("изображений больше, чем этажей")},
-        {"zero version", [](QByteArray &d) { PatchInt(d, 3, 0); }, QStringLiteral("неверная версия файла (0)")},
+        {"zero version", [](QByteArray &d) { PatchInt(d, 3, 0); },
+         QStringLiteral("неверная версия файла (0)")},
     };
     int index = 0;
     for (const Case &c : cases) {
@@ -518,7 +546,9 @@ TEST(TXqtFile, DamagedFilesFailCleanlyAndLeaveThePlanAlone)
         MakeOldPlan(f);
         const TPlanState before = StateOf(f);
         const QString text = ErrorText([&] { f.Plan->LoadFromFile(WriteFile(dir, name, data)); });
-        EXPECT_EQ(text.toStdString(), QStringLiteral("Файл \"%1\" повреждён: %2.").arg(name, c.Detail).toStdString()) << c.What;
+        EXPECT_EQ(text.toStdString(),
+                  QStringLiteral("Файл \"%1\" повреждён: %2.").arg(name, c.Detail).toStdString())
+            << c.What;
         EXPECT_TRUE(StateOf(f) == before) << c.What;
     }
 }
@@ -541,7 +571,8 @@ TEST(TXqtFile, TruncatedFilesFailCleanlyAndLeaveThePlanAlone)
             continue;
         WriteFile(dir, QStringLiteral("cut.xqt"), good.B.D.left(cut));
         const QString text = ErrorText([&] { f.Plan->LoadFromFile(path); });
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Файл \"cut.xqt\" повреждён: "))) << cut << ": " << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Файл \"cut.xqt\" повреждён: ")))
+            << cut << ": " << text.toStdString();
         ASSERT_TRUE(StateOf(f) == before) << cut;
         ++failures;
     }

@@ -17,7 +17,7 @@ struct TDrawNet : TTestNet {
         Sets.Str_v = false;
         Sets.QuestionMark = true;
         Sets.MarkAreaVisible = false;
-        Sets.ColorUch = 0x008000;  // green
+        Sets.ColorUch = 0x008000;    // green
         Sets.ColorLUpUch = 0x00FFFF; // yellow
         Net.Num_visible = false;
     }
@@ -97,7 +97,8 @@ TEST(TPipeLineDraw, ArrowsOnlyOnSegmentsLongEnough)
     };
     for (const TCase &c : cases) {
         TDrawNet t;
-        t.Area(t.Node(ntNode, c.From.x(), c.From.y()), t.Node(ntNode, c.To.x(), c.To.y()), atHorizontal, 1, 1);
+        t.Area(t.Node(ntNode, c.From.x(), c.From.y()), t.Node(ntNode, c.To.x(), c.To.y()), atHorizontal, 1,
+               1);
         t.Net.Area[1].IsWidthChecked = true;
         t.Net.Area[1].activ = false;
         const QImage without = t.Paint(1);
@@ -116,7 +117,8 @@ TEST(TPipeLineDraw, PersonCountOfAnEntryOnlyWithItsOption)
         int blues = 0;
         for (int y = 110; y < 140; ++y)
             for (int x = 101; x < 180; ++x)
-                if (qBlue(img.pixel(x, y)) > 128 && qRed(img.pixel(x, y)) < 100 && qAlpha(img.pixel(x, y)) > 128)
+                if (qBlue(img.pixel(x, y)) > 128 && qRed(img.pixel(x, y)) < 100 &&
+                    qAlpha(img.pixel(x, y)) > 128)
                     ++blues;
         return blues;
     };

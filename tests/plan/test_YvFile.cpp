@@ -154,16 +154,40 @@ TEST(TPipeLineFile, ReadsTheUnversionedLayoutWithEightLinesPerNode)
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("old.yvt"));
-    WriteLines(name, {QStringLiteral("Старый проект"), QStringLiteral("2"), QStringLiteral("Количество участков:"),
-                      QStringLiteral("1"), QStringLiteral("Количество этажей:"), QStringLiteral("1"),
-                      QStringLiteral("Активный этаж:"), QStringLiteral("1"), QStringLiteral("0"),
-                      QStringLiteral("Данные по узлам:"), QStringLiteral("1"), QStringLiteral("1"),
-                      QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("0.1"), QStringLiteral("10"),
-                      QStringLiteral("10"), QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("1"),
-                      QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0.1"), QStringLiteral("90"),
-                      QStringLiteral("10"), QStringLiteral("B"), QStringLiteral("Данные по участкам:"),
-                      QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("8"),
-                      QStringLiteral("1.2"), QStringLiteral("1"), QStringLiteral("1")});
+    WriteLines(name, {QStringLiteral("Старый проект"),
+                      QStringLiteral("2"),
+                      QStringLiteral("Количество участков:"),
+                      QStringLiteral("1"),
+                      QStringLiteral("Количество этажей:"),
+                      QStringLiteral("1"),
+                      QStringLiteral("Активный этаж:"),
+                      QStringLiteral("1"),
+                      QStringLiteral("0"),
+                      QStringLiteral("Данные по узлам:"),
+                      QStringLiteral("1"),
+                      QStringLiteral("1"),
+                      QStringLiteral("5"),
+                      QStringLiteral("0"),
+                      QStringLiteral("0.1"),
+                      QStringLiteral("10"),
+                      QStringLiteral("10"),
+                      QStringLiteral("A"),
+                      QStringLiteral("2"),
+                      QStringLiteral("1"),
+                      QStringLiteral("0"),
+                      QStringLiteral("0"),
+                      QStringLiteral("0.1"),
+                      QStringLiteral("90"),
+                      QStringLiteral("10"),
+                      QStringLiteral("B"),
+                      QStringLiteral("Данные по участкам:"),
+                      QStringLiteral("1"),
+                      QStringLiteral("2"),
+                      QStringLiteral("1"),
+                      QStringLiteral("8"),
+                      QStringLiteral("1.2"),
+                      QStringLiteral("1"),
+                      QStringLiteral("1")});
     TTestNet t(0);
     ASSERT_TRUE(t.Net.LoadFromFile(name));
     ASSERT_EQ(t.Net.GetNodeSize(), 2);
@@ -230,8 +254,8 @@ TEST(TPipeLineFile, SegmentsWithImpossibleEndsAreDroppedWithAMessageAndFloorsCla
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QStringList lines = Cp1251ToStr(f.readAll()).split(QStringLiteral("\r\n"));
     lines.removeLast();
-    lines[45] = QStringLiteral("9");   // first segment: Top1 := node 9 of 3
-    lines[18] = QStringLiteral("40");  // first node on floor 40 of 2
+    lines[45] = QStringLiteral("9");  // first segment: Top1 := node 9 of 3
+    lines[18] = QStringLiteral("40"); // first node on floor 40 of 2
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("drop.yvt"));
     WriteLines(name, lines);

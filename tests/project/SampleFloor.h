@@ -37,14 +37,16 @@ struct TSampleFloor : TPlanFixture {
         hall->KindId = 1;
         QList<TGraphicRoom *> top;
         for (int i = 0; i < 4; ++i) {
-            TGraphicRoom *room = AddRoom(QStringLiteral("Каб. %1").arg(101 + i), RectOutline(x0 + i * 150, y0, 150, 120));
+            TGraphicRoom *room =
+                AddRoom(QStringLiteral("Каб. %1").arg(101 + i), RectOutline(x0 + i * 150, y0, 150, 120));
             top << room;
             AddDoor(RectOutline(x0 + i * 150 + 60, y0 + 117, 30, 6));
             AddDoor(RectOutline(x0 + i * 150 + 45, y0 - 3, 60, 6), 0, ptWindow);
             AddPoint(room, QString::number(i + 1), QPoint(x0 + i * 150 + 20, y0 + 20));
         }
         for (int i = 0; i < 3; ++i) {
-            TGraphicRoom *room = AddRoom(QStringLiteral("Склад %1").arg(i + 1), RectOutline(x0 + i * 200, y0 + 180, 200, 140));
+            TGraphicRoom *room =
+                AddRoom(QStringLiteral("Склад %1").arg(i + 1), RectOutline(x0 + i * 200, y0 + 180, 200, 140));
             TGraphicDoor *door = AddDoor(RectOutline(x0 + i * 200 + 80, y0 + 177, 40, 6));
             if (i == 2)
                 door->SetIsBlocked(true);

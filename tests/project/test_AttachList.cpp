@@ -83,13 +83,14 @@ TEST(UniqueAttachFileName, NumbersFromZeroKeepingTheExtension)
     WriteFile(dir.filePath(QStringLiteral("plan_0.png")), "x");
     EXPECT_EQ(UniqueAttachFileName(name), dir.filePath(QStringLiteral("plan_1.png")));
     WriteFile(dir.filePath(QStringLiteral("notes")), "x");
-    EXPECT_EQ(UniqueAttachFileName(dir.filePath(QStringLiteral("notes"))), dir.filePath(QStringLiteral("notes_0")));
+    EXPECT_EQ(UniqueAttachFileName(dir.filePath(QStringLiteral("notes"))),
+              dir.filePath(QStringLiteral("notes_0")));
 }
 
 TEST(IsEmbeddableExt, KnowsTheFifteenTypesInAnyCase)
 {
-    for (const char *ext : {"wmf", "emf", "ico", "tiff", "tif", "png", "gif", "jpeg", "jpg", "bmp", "doc", "docx",
-                            "rtf", "txt", "xls", "xlsx"})
+    for (const char *ext : {"wmf", "emf", "ico", "tiff", "tif", "png", "gif", "jpeg", "jpg", "bmp", "doc",
+                            "docx", "rtf", "txt", "xls", "xlsx"})
         EXPECT_TRUE(IsEmbeddableExt(QStringLiteral("/d/a.") + QLatin1String(ext))) << ext;
     EXPECT_TRUE(IsEmbeddableExt(QStringLiteral("A.XLSX")));
     for (const char *name : {"a.pdf", "a", "a.", "a.png.zip", "png", "a.xlsm"})
@@ -124,7 +125,8 @@ TEST_F(TAttachListTest, AnOpenedItemWhoseFileWasSavedCountsAsChanged)
     // A file never opened for editing does not count, whatever its time.
     QFile other(List->GetFileName(untouched));
     ASSERT_TRUE(other.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(other.setFileTime(QDateTime::currentDateTime().addSecs(9), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        other.setFileTime(QDateTime::currentDateTime().addSecs(9), QFileDevice::FileModificationTime));
     other.close();
     EXPECT_TRUE(List->IsChanged());
     EXPECT_TRUE(opened->Changed());
@@ -174,7 +176,8 @@ TEST_F(TAttachListTest, SwapDeleteCopyAndLoopByType)
     EXPECT_TRUE(List->CopyTo(target));
     QStringList copied = QDir(target).entryList(QDir::Files);
     copied.sort();
-    EXPECT_EQ(copied, (QStringList{QStringLiteral("a.png"), QStringLiteral("b.pdf"), QStringLiteral("c.doc")}));
+    EXPECT_EQ(copied,
+              (QStringList{QStringLiteral("a.png"), QStringLiteral("b.pdf"), QStringLiteral("c.doc")}));
 
     const QString stored = List->GetFileName(c);
     List->Saved();

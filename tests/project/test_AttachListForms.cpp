@@ -54,13 +54,15 @@ TEST_F(TAttachFormsTest, AddingUnderAnAppendixFilterTypesOnlyEmbeddableFiles)
     EXPECT_FALSE(form.Grid()->isEnabled()); // nothing to show
     EXPECT_FALSE(form.CopyAction()->isEnabled());
     form.FilterBox()->setCurrentIndex(form.FilterBox()->findText(QStringLiteral("Приложение 1")));
-    form.AddFiles({Source(QStringLiteral("a.pdf")), Source(QStringLiteral("b.png")), Source(QStringLiteral("c.xlsx"))});
+    form.AddFiles(
+        {Source(QStringLiteral("a.pdf")), Source(QStringLiteral("b.png")), Source(QStringLiteral("c.xlsx"))});
     ASSERT_EQ(List->Count(), 3);
     EXPECT_EQ(List->Item(0)->AttachType(), attNone);
     EXPECT_EQ(List->Item(1)->AttachType(), attApp1);
     EXPECT_EQ(List->Item(2)->AttachType(), attApp1);
-    EXPECT_EQ(Messages, QStringList{QStringLiteral("Тип файла \"a.pdf\" не совместим с типом вложения \"Приложение 1\". "
-                                                   "Установлен тип вложения \"Прочее\"")});
+    EXPECT_EQ(Messages, QStringList{QStringLiteral(
+                            "Тип файла \"a.pdf\" не совместим с типом вложения \"Приложение 1\". "
+                            "Установлен тип вложения \"Прочее\"")});
     // The filtered view shows the two appendices, the last added selected.
     ASSERT_EQ(form.Shown().size(), 2u);
     EXPECT_EQ(form.Selected(), List->Item(2));
@@ -105,8 +107,9 @@ TEST_F(TAttachFormsTest, TheItemWindowRefusesAnEmptyNameAndAnAppendixTypeForOthe
         form.NameEdit()->setText(QStringLiteral("Отчёт"));
         form.TypeBox()->setCurrentIndex(2);
         EXPECT_FALSE(form.TrySave());
-        EXPECT_EQ(Messages.value(1), QStringLiteral("Тип файла \"PDF\" не совместим с типом вложения \"Приложение 2\". "
-                                                    "Для данного типа файла допустим только тип вложения \"Прочее\""));
+        EXPECT_EQ(Messages.value(1),
+                  QStringLiteral("Тип файла \"PDF\" не совместим с типом вложения \"Приложение 2\". "
+                                 "Для данного типа файла допустим только тип вложения \"Прочее\""));
         EXPECT_EQ(pdf->Name(), QStringLiteral("a"));
         form.TypeBox()->setCurrentIndex(0);
         EXPECT_TRUE(form.TrySave());

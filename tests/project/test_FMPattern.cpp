@@ -15,7 +15,10 @@ public:
     int Value = 0;
     QString Note;
 
-    std::unique_ptr<TClonableObject> CreateEmptyObject() const override { return std::make_unique<TMapItem>(); }
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override
+    {
+        return std::make_unique<TMapItem>();
+    }
     bool DoExistProp(const QString &AParam, bool &ASyncable) const override
     {
         if (TSyncableObject::DoExistProp(AParam, ASyncable))
@@ -29,7 +32,8 @@ public:
     void Assign(const TClonableObject *ASource) override
     {
         TSyncableObject::Assign(ASource);
-        if (const auto *src = dynamic_cast<const TMapItem *>(ASource); src && IsSyncable(QStringLiteral("VALUE")))
+        if (const auto *src = dynamic_cast<const TMapItem *>(ASource);
+            src && IsSyncable(QStringLiteral("VALUE")))
             Value = src->Value;
     }
     void AssignAll(const TClonableObject *ASource) override

@@ -32,7 +32,9 @@ protected:
     TFMScenarioTest()
     {
         Project = std::make_unique<TFMScenario>(nullptr, Dir.path());
-        Project->OnTreeViewUpdate = [this](TFMScenario *, TTDItemTypes AKinds) { TreeReports.append(AKinds); };
+        Project->OnTreeViewUpdate = [this](TFMScenario *, TTDItemTypes AKinds) {
+            TreeReports.append(AKinds);
+        };
         Project->OnTreeViewSelect = [this](TFireModel *, TTDItemType AType, int AIndex) {
             Selected.append({AType, AIndex});
         };

@@ -111,7 +111,8 @@ public:
     }
     QRect ControlToBitmapViewportRect(int AExtendOffset) const override
     {
-        return QRect(100, 100, 200, 100).adjusted(-AExtendOffset, -AExtendOffset, AExtendOffset, AExtendOffset);
+        return QRect(100, 100, 200, 100)
+            .adjusted(-AExtendOffset, -AExtendOffset, AExtendOffset, AExtendOffset);
     }
 };
 
@@ -446,8 +447,8 @@ TEST(TFireModel, BeforeChangeQuestionsOfListsAndEdits)
 
     // The editor runs first; the question follows only when it changed something.
     int edits = 0;
-    f.Model->OnModelObjectEdit = [&](TFireModel *, TTDItemType, TClonableObject *, TSyncableObjectList *, int AIndex,
-                                     bool &AChanged) {
+    f.Model->OnModelObjectEdit = [&](TFireModel *, TTDItemType, TClonableObject *, TSyncableObjectList *,
+                                     int AIndex, bool &AChanged) {
         EXPECT_EQ(AIndex, -1);
         ++edits;
         AChanged = edits == 2;
@@ -809,7 +810,8 @@ TEST(TFireModel, HintsOfTheModelAndOfPlanObjects)
     f.Model->SetID(5);
     EXPECT_EQ(f.Model->GetHintText(itModel, -1, nullptr), QStringLiteral("Базовая модель (id=5)"));
     f.Model->SetDescription(QStringLiteral("описание"));
-    EXPECT_EQ(f.Model->GetHintText(itModel, -1, nullptr), QStringLiteral("Базовая модель (id=5)\n\rописание"));
+    EXPECT_EQ(f.Model->GetHintText(itModel, -1, nullptr),
+              QStringLiteral("Базовая модель (id=5)\n\rописание"));
 
     TGraphicRoom *room = f.AddRoom(QStringLiteral("Зал"));
     EXPECT_EQ(f.Model->GetHintText(it_XQRoom, 0, room), room->GetHintText());

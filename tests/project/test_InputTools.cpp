@@ -60,7 +60,8 @@ protected:
     TGraphicXQ &Plan() { return *Model()->Ovindra(); }
     int UndoPos() { return Project->UndoRedo()->CurPos(); }
 
-    bool Press(int AX, int AY, Qt::MouseButton AButton = Qt::LeftButton, Qt::KeyboardModifiers AShift = NoKeys)
+    bool Press(int AX, int AY, Qt::MouseButton AButton = Qt::LeftButton,
+               Qt::KeyboardModifiers AShift = NoKeys)
     {
         const bool used = Model()->DoMouseDown(AButton, AShift, QPoint(AX, AY));
         Model()->DoMouseUp(AButton, AShift, QPoint(AX, AY));
@@ -236,7 +237,9 @@ TEST_F(TInputToolsTest, RightClickSelectsTheNodeUnderTheMouseAlone)
     const int b = AddNode(300, 100, ntEnter);
     Net().Node[a].select = true;
     QList<QPair<TTDItemType, int>> selected;
-    Model()->OnModelObjectSelect = [&](TFireModel *, TTDItemType AType, int AIndex) { selected.append({AType, AIndex}); };
+    Model()->OnModelObjectSelect = [&](TFireModel *, TTDItemType AType, int AIndex) {
+        selected.append({AType, AIndex});
+    };
     EXPECT_FALSE(Model()->DoMouseDown(Qt::RightButton, NoKeys, QPoint(300, 100)));
     EXPECT_FALSE(Net().Node[a].select);
     EXPECT_TRUE(Net().Node[b].select);

@@ -171,7 +171,8 @@ TEST_F(TModelCommandsTest, MoveFloorAcrossVariantsIsOneUndoStep)
 {
     TModelCommands(*Base()).DoAddFloor();
     Base()->SetActiveFloor(0);
-    ASSERT_TRUE(TModelCommands(*Base()).DoBackImageChange(WritePicture(QStringLiteral("g.png"), Qt::gray), false));
+    ASSERT_TRUE(
+        TModelCommands(*Base()).DoBackImageChange(WritePicture(QStringLiteral("g.png"), Qt::gray), false));
     const QString picture = Project->BackImages()->GetImageFileName(0);
     TFloor *lower = Project->FloorList()->GetItem(0);
     TFloor *upper = Project->FloorList()->GetItem(1);
@@ -300,7 +301,9 @@ TEST_F(TModelCommandsTest, SelectionIsAnnouncedByNodeKind)
     THollant *net = Base()->Hollant();
     AddSegment(net, 1);
     QList<QPair<TTDItemType, int>> announced;
-    Project->OnTreeViewSelect = [&](TFireModel *, TTDItemType AType, int AIndex) { announced.append({AType, AIndex}); };
+    Project->OnTreeViewSelect = [&](TFireModel *, TTDItemType AType, int AIndex) {
+        announced.append({AType, AIndex});
+    };
     Base()->SetDrawType(dtHollant, false);
     TModelCommands commands(*Base());
     commands.YV_SelectNode(2);

@@ -287,7 +287,9 @@ TEST_F(TModelCommandsXqTest, SelectAllUpdateSelectedAndSelectObject)
 
     // Re-announcing works for exactly one selected object.
     QList<std::pair<TTDItemType, int>> announced;
-    Base()->Ovindra()->OnObjectSelect = [&](TTDItemType AType, int AIndex) { announced.append({AType, AIndex}); };
+    Base()->Ovindra()->OnObjectSelect = [&](TTDItemType AType, int AIndex) {
+        announced.append({AType, AIndex});
+    };
     commands.UpdateSelected();
     EXPECT_TRUE(announced.isEmpty());
 

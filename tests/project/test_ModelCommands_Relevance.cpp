@@ -27,40 +27,39 @@ TEST_P(XQRelevance, FollowsTable)
     EXPECT_EQ(XQ_RelevantActionTable(c.Item, c.Action, c.Scenario), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, XQRelevance,
-                         ::testing::Values(
-                             // nothing selected: paste and select all only
-                             TRelevanceCase{itNone, atPaste, false, true}, TRelevanceCase{itNone, atSelectAll, false, true},
-                             TRelevanceCase{itNone, atCopy, false, false}, TRelevanceCase{itNone, atDelete, true, false},
-                             // plan roots
-                             TRelevanceCase{itOvindra, at_XQParams, false, true},
-                             TRelevanceCase{itHollant, atSelectAll, false, true},
-                             TRelevanceCase{itOvindra, atEdit, false, false},
-                             // floors: in-calculation actions only in scenarios
-                             TRelevanceCase{it_XQFloor, atEdit, false, true}, TRelevanceCase{it_YVFloor, atFloorDel, false, true},
-                             TRelevanceCase{it_XQFloor, atFloorIncCalc, false, false},
-                             TRelevanceCase{it_XQFloor, atFloorExcCalc, true, true},
-                             TRelevanceCase{it_XQFloor, atCopy, true, false},
-                             // rooms: actions 1 to 9 and the unions
-                             TRelevanceCase{it_XQRoom, atCopy, false, true}, TRelevanceCase{it_XQRoom, atFindTree, false, true},
-                             TRelevanceCase{it_XQRoom, at_XQUnion, false, true},
-                             TRelevanceCase{it_XQRoom, at_XQUnUnion, true, true},
-                             TRelevanceCase{it_XQRoom, atIncCalc, false, false}, TRelevanceCase{it_XQRoom, atIncCalc, true, true},
-                             TRelevanceCase{it_XQRoom, atExcCalc, true, true},
-                             TRelevanceCase{it_XQRoom, atFloorAdd, false, false},
-                             // other plan objects: 1 to 9, no unions
-                             TRelevanceCase{it_XQDoor, atEdit, false, true}, TRelevanceCase{it_XQDoor, at_XQUnion, false, false},
-                             TRelevanceCase{it_XQCalcPoint, atDelete, true, true},
-                             TRelevanceCase{it_ISMInspector, atCute, false, true},
-                             TRelevanceCase{it_ISMGroup, atFindTree, false, true},
-                             // kinds with nothing
-                             TRelevanceCase{it_ISMSize, atCopy, false, false}, TRelevanceCase{itAll, atSelectAll, false, false},
-                             TRelevanceCase{itModel, atEdit, false, false}, TRelevanceCase{it_YVNode, atCopy, false, false},
-                             TRelevanceCase{it_Image, atDelete, false, false},
-                             // the fire site: any kind, exactly in scenarios
-                             TRelevanceCase{it_ISMSize, at_XQFireSite, true, true},
-                             TRelevanceCase{itNone, at_XQFireSite, true, true},
-                             TRelevanceCase{it_XQRoom, at_XQFireSite, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, XQRelevance,
+    ::testing::Values(
+        // nothing selected: paste and select all only
+        TRelevanceCase{itNone, atPaste, false, true}, TRelevanceCase{itNone, atSelectAll, false, true},
+        TRelevanceCase{itNone, atCopy, false, false}, TRelevanceCase{itNone, atDelete, true, false},
+        // plan roots
+        TRelevanceCase{itOvindra, at_XQParams, false, true},
+        TRelevanceCase{itHollant, atSelectAll, false, true}, TRelevanceCase{itOvindra, atEdit, false, false},
+        // floors: in-calculation actions only in scenarios
+        TRelevanceCase{it_XQFloor, atEdit, false, true}, TRelevanceCase{it_YVFloor, atFloorDel, false, true},
+        TRelevanceCase{it_XQFloor, atFloorIncCalc, false, false},
+        TRelevanceCase{it_XQFloor, atFloorExcCalc, true, true},
+        TRelevanceCase{it_XQFloor, atCopy, true, false},
+        // rooms: actions 1 to 9 and the unions
+        TRelevanceCase{it_XQRoom, atCopy, false, true}, TRelevanceCase{it_XQRoom, atFindTree, false, true},
+        TRelevanceCase{it_XQRoom, at_XQUnion, false, true},
+        TRelevanceCase{it_XQRoom, at_XQUnUnion, true, true},
+        TRelevanceCase{it_XQRoom, atIncCalc, false, false}, TRelevanceCase{it_XQRoom, atIncCalc, true, true},
+        TRelevanceCase{it_XQRoom, atExcCalc, true, true}, TRelevanceCase{it_XQRoom, atFloorAdd, false, false},
+        // other plan objects: 1 to 9, no unions
+        TRelevanceCase{it_XQDoor, atEdit, false, true}, TRelevanceCase{it_XQDoor, at_XQUnion, false, false},
+        TRelevanceCase{it_XQCalcPoint, atDelete, true, true},
+        TRelevanceCase{it_ISMInspector, atCute, false, true},
+        TRelevanceCase{it_ISMGroup, atFindTree, false, true},
+        // kinds with nothing
+        TRelevanceCase{it_ISMSize, atCopy, false, false}, TRelevanceCase{itAll, atSelectAll, false, false},
+        TRelevanceCase{itModel, atEdit, false, false}, TRelevanceCase{it_YVNode, atCopy, false, false},
+        TRelevanceCase{it_Image, atDelete, false, false},
+        // the fire site: any kind, exactly in scenarios
+        TRelevanceCase{it_ISMSize, at_XQFireSite, true, true},
+        TRelevanceCase{itNone, at_XQFireSite, true, true},
+        TRelevanceCase{it_XQRoom, at_XQFireSite, false, false}));
 
 class YVRelevance : public ::testing::TestWithParam<TRelevanceCase> {};
 
@@ -92,8 +91,8 @@ TEST(FMRelevance, ModelItemActions)
 {
     for (int a = 0; a < TTDActionTypeCount; ++a) {
         const auto action = TTDActionType(a);
-        const bool expected = action == at_FMAdd || action == at_FMDel || action == at_FMUp || action == at_FMDn ||
-                              action == at_FMCloneBase || action == at_XQParams;
+        const bool expected = action == at_FMAdd || action == at_FMDel || action == at_FMUp ||
+                              action == at_FMDn || action == at_FMCloneBase || action == at_XQParams;
         EXPECT_EQ(FM_RelevantModelAction(action), expected) << a;
     }
 }

@@ -1,6 +1,7 @@
 // The project package: save and reopen with pictures, scenarios, results and attachments; older
 // file pairs; damaged, hostile and truncated files leave the open project as it was; a failed
 // save leaves the old package as it was.
+#include "base/FileUtils.h"
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
@@ -9,7 +10,6 @@
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_AttachList.h"
-#include "base/FileUtils.h"
 #include "project/u_FireModelFile.h"
 #include "project/u_FireModelXml.h"
 #include "project/u_FireModel_Scenario.h"
@@ -240,7 +240,8 @@ TEST_F(TPackageTest, ReopensWithPicturesScenarioResultsAndAttachments)
     EXPECT_FALSE(Project->NeedSave());
     EXPECT_FALSE(Project->AttachList()->IsChanged());
     EXPECT_FALSE(QFileInfo::exists(Project->TempDir() + QStringLiteral("DataToSave")));
-    const QStringList leftovers = QDir(Files.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+    const QStringList leftovers =
+        QDir(Files.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
 
     // Read into a project that already holds something else, as the program does.
@@ -300,8 +301,8 @@ TEST_F(TPackageTest, SavingOverAnExistingPackageKeepsAHistoryCopy)
     const QString package = SavedPackage();
     Project->SaveToFile(package);
     GlobalState().SetHistCopy(saved);
-    const QStringList copies =
-        QDir(Files.filePath(QStringLiteral("History"))).entryList({QStringLiteral("project_*.fmt")}, QDir::Files);
+    const QStringList copies = QDir(Files.filePath(QStringLiteral("History")))
+                                   .entryList({QStringLiteral("project_*.fmt")}, QDir::Files);
     EXPECT_EQ(copies.size(), 1);
     EXPECT_TRUE(QFileInfo(package).isFile());
 }
@@ -338,7 +339,8 @@ TEST_F(TPackageTest, BadFilesGiveAnErrorAndLeaveTheOpenProjectAsItWas)
     try {
         Project->LoadFromFile(Files.filePath(QStringLiteral("damaged.fmt")));
     } catch (const EQvError &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Ошибка при открытии файла: "))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Ошибка при открытии файла: ")))
+            << e.message().toStdString();
     }
     EXPECT_THROW(Project->LoadFromFile(Files.filePath(QStringLiteral("missing.fmt"))), EQvError);
     // The good package still opens afterwards.

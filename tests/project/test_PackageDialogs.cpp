@@ -66,9 +66,12 @@ protected:
 TEST(ToQtFileFilter, KeepsCaptionsAndSplitsPatterns)
 {
     EXPECT_EQ(ToQtFileFilter(QString::fromUtf8(ProjectFilesFilter)),
-              (QStringList{QStringLiteral("Все (*.fmt *.yvt *.xqt)"), QStringLiteral("Новая версия проекта (*.fmt)"),
-                           QStringLiteral("Старая версия Hollant (*.yvt)"), QStringLiteral("Старая версия Ovindra (*.xqt)")}));
-    EXPECT_EQ(ToQtFileFilter(QString::fromUtf8(PictureFilesFilter)).value(2), QStringLiteral("JPEG Image File (*.jpg *.jpeg)"));
+              (QStringList{QStringLiteral("Все (*.fmt *.yvt *.xqt)"),
+                           QStringLiteral("Новая версия проекта (*.fmt)"),
+                           QStringLiteral("Старая версия Hollant (*.yvt)"),
+                           QStringLiteral("Старая версия Ovindra (*.xqt)")}));
+    EXPECT_EQ(ToQtFileFilter(QString::fromUtf8(PictureFilesFilter)).value(2),
+              QStringLiteral("JPEG Image File (*.jpg *.jpeg)"));
     EXPECT_EQ(ToQtFileFilter(QString::fromUtf8(PictureFilesFilter)).value(0),
               QStringLiteral("Все (*.png *.jpg *.jpeg *.bmp)"));
 }

@@ -90,7 +90,8 @@ TEST(ExportFloorImage, SampleFloorScreenshot)
     const TFloorExportModel model = ModelOf(f, true);
     QImage picture;
     ASSERT_TRUE(ExportFloorImage(model, picture, 0, dtAll, true, true, false, 15, false, -1));
-    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("PainterSampleFloor.png"));
+    const QString file =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("PainterSampleFloor.png"));
     ASSERT_TRUE(picture.save(file));
     // A picture of the file format the export command writes.
     const QString bmp = f.Settings.Dir.filePath(QStringLiteral("floor.bmp"));

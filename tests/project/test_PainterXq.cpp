@@ -95,7 +95,8 @@ TEST(TXqPainter, DoorColourFollowsValidationAndWindowsTheirOwn)
     door.Valid = dvTrueInt;
     EXPECT_EQ(f.Painter.DoorColors(&door).Fill, SettingsColorToArgb(p.DoorColor3, p.DoorColorTransp));
     door.Valid = dvFalse;
-    EXPECT_EQ(f.Painter.DoorColors(&door).Line, SettingsColorToArgb(p.DoorColor1, AlphaOneAndHalf(p.DoorColorTransp)));
+    EXPECT_EQ(f.Painter.DoorColors(&door).Line,
+              SettingsColorToArgb(p.DoorColor1, AlphaOneAndHalf(p.DoorColorTransp)));
     TGraphicDoor window(ptWindow);
     EXPECT_EQ(f.Painter.DoorColors(&window).Fill, SettingsColorToArgb(p.WindowColor, p.DoorColorTransp));
     // Settings colours keep red in the low byte.
@@ -124,11 +125,13 @@ TEST(TBrushPolygonFiller, HatchIsAnchoredAtThePlanOrigin)
 
 TEST(TXqPainter, WindowLinesCutTheShortSidesIntoThirds)
 {
-    const auto lines = TXqPainter::WindowLines(QPolygon{QPoint(0, 0), QPoint(30, 0), QPoint(30, 6), QPoint(0, 6)});
+    const auto lines =
+        TXqPainter::WindowLines(QPolygon{QPoint(0, 0), QPoint(30, 0), QPoint(30, 6), QPoint(0, 6)});
     EXPECT_EQ(lines[0], QLine(QPoint(30, 2), QPoint(0, 2)));
     EXPECT_EQ(lines[1], QLine(QPoint(30, 4), QPoint(0, 4)));
     // An upright window: the lines run along its long sides.
-    const auto upright = TXqPainter::WindowLines(QPolygon{QPoint(0, 0), QPoint(6, 0), QPoint(6, 30), QPoint(0, 30)});
+    const auto upright =
+        TXqPainter::WindowLines(QPolygon{QPoint(0, 0), QPoint(6, 0), QPoint(6, 30), QPoint(0, 30)});
     EXPECT_EQ(upright[0], QLine(QPoint(2, 0), QPoint(2, 30)));
     EXPECT_EQ(upright[1], QLine(QPoint(4, 0), QPoint(4, 30)));
 

@@ -99,8 +99,9 @@ TEST(XmlTextToReal, ReadsTheWrittenFormsBackExactly)
 TEST(XmlReaders, TakeTheDefaultForMissingEmptyOrUnreadableValues)
 {
     pugi::xml_document doc;
-    const pugi::xml_node n =
-        Parse(doc, R"(<R a="12" b="" c="x" t1="TRUE" t2="False" t3="5" t4="0" t5="yes" big="99999999999" Name=""/>)");
+    const pugi::xml_node n = Parse(
+        doc,
+        R"(<R a="12" b="" c="x" t1="TRUE" t2="False" t3="5" t4="0" t5="yes" big="99999999999" Name=""/>)");
     EXPECT_EQ(XmlReadInt(n, "A", 3), 12); // names without regard to case
     EXPECT_EQ(XmlReadInt(n, "b", 3), 3);
     EXPECT_EQ(XmlReadInt(n, "c", 3), 3);
@@ -371,7 +372,7 @@ TEST(FloorListXml, RoundTripKeepsScaleLocationAndFileName)
     WriteFloorListNode(doc.append_child("R"), floors);
     const pugi::xml_node list = doc.first_child().child("FloorList");
     EXPECT_FALSE(list.last_child().child("Scale").first_attribute()); // no points: empty "Scale"
-    EXPECT_TRUE(list.last_child().attribute("FileName")); // written even when empty
+    EXPECT_TRUE(list.last_child().attribute("FileName"));             // written even when empty
 
     TFloorList read(true);
     TXmlReadContext context;
@@ -507,7 +508,8 @@ TEST(TXmlStream, SinkReceivesTheWholeTextInPieces)
         stream.Finish();
     }
     EXPECT_GT(calls, 1);
-    EXPECT_TRUE(received.endsWith("\t<Item Index=\"39999\">\n\t\t<Point X=\"39999\" Y=\"39999\" />\n\t</Item>\n</Root>\n"));
+    EXPECT_TRUE(received.endsWith(
+        "\t<Item Index=\"39999\">\n\t\t<Point X=\"39999\" Y=\"39999\" />\n\t</Item>\n</Root>\n"));
     pugi::xml_document doc;
     XmlParseDocument(doc, received);
     EXPECT_EQ(XmlElementCount(doc.document_element()), 40000);
@@ -544,14 +546,19 @@ TEST(XmlReaders, AttributeTableInAReadScopeFindsWhatThePlainLookupFinds)
     const pugi::xml_node first = e.first_child();
     const pugi::xml_node second = first.next_sibling();
     const std::pair<pugi::xml_node, const char *> lookups[] = {
-        {first, "b"}, {first, "A"}, {first, "a"}, {first, "c"}, {first, "dd"}, {first, "B"},
-        {first, "zz"}, {second, "x"}, {first, "a"}, {o, "a"}, {first, "b"}, {o, "B"}, {first, "C"},
-        {pugi::xml_node(), "a"},
+        {first, "b"},  {first, "A"},
+        {first, "a"},  {first, "c"},
+        {first, "dd"}, {first, "B"},
+        {first, "zz"}, {second, "x"},
+        {first, "a"},  {o, "a"},
+        {first, "b"},  {o, "B"},
+        {first, "C"},  {pugi::xml_node(), "a"},
     };
     std::vector<std::string> plain;
     for (const auto &[node, name] : lookups)
         plain.push_back(XmlAttr(node, name) ? XmlAttr(node, name).value() : "-");
-    EXPECT_EQ(plain, (std::vector<std::string>{"1", "2", "3", "4", "5", "1", "-", "6", "3", "8", "1", "7", "4", "-"}));
+    EXPECT_EQ(plain, (std::vector<std::string>{"1", "2", "3", "4", "5", "1", "-", "6", "3", "8", "1", "7",
+                                               "4", "-"}));
     {
         const TXmlReadScope earlier(doc);
         EXPECT_EQ(XmlReadInt(first, "b", -1), 1);

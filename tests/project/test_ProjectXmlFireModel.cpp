@@ -2,14 +2,14 @@
 // one-model documents, the stamps and the forced flow model kind.
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
-#include "project/u_FireModelXml.h"
 #include "project/u_AttachList.h"
 #include "project/u_AttachListXml.h"
+#include "project/u_FireModelXml.h"
 #include "project/u_FireModel_Scenario.h"
 
 #include <QFile>
-#include <cstring>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -333,11 +333,16 @@ TEST_F(TProjectXmlTest, ReadingChildByChildGivesWhatTheWholeTreeGives)
     QByteArray spacedEndTags = written;
     spacedEndTags.replace("</FireModel>", "</FireModel  >");
     QByteArray utf16("\xFF\xFE");
-    const QString asText = QString::fromUtf8(written).replace(QStringLiteral("utf-8"), QStringLiteral("utf-16"));
+    const QString asText =
+        QString::fromUtf8(written).replace(QStringLiteral("utf-8"), QStringLiteral("utf-16"));
     utf16.append(reinterpret_cast<const char *>(asText.utf16()), asText.size() * 2);
     const TCase cases[] = {
-        {"as written", written},         {"comments", withComments},           {"empty nested element", nested},
-        {"doctype", doctype},            {"spaces in end tags", spacedEndTags}, {"utf-16", utf16},
+        {"as written", written},
+        {"comments", withComments},
+        {"empty nested element", nested},
+        {"doctype", doctype},
+        {"spaces in end tags", spacedEndTags},
+        {"utf-16", utf16},
     };
     for (const TCase &c : cases) {
         WriteFile(c.Text);
@@ -374,7 +379,8 @@ TEST(XmlFileChildren, SplitsTheRootsChildrenAndRefusesWhatItCannotSplit)
         file.write(AText);
     };
     write("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- x --><Root a=\"1\">\n"
-          "  <A v=\"a>b\" w='/>'/>text<!-- <B> --><B><B2/><Bx></Bx></B  >\n  <![CDATA[<C>]]><C></C>\n</Root>\n");
+          "  <A v=\"a>b\" w='/>'/>text<!-- <B> --><B><B2/><Bx></Bx></B  >\n  "
+          "<![CDATA[<C>]]><C></C>\n</Root>\n");
     TXmlFileChildren file(name);
     ASSERT_TRUE(file.Split());
     std::vector<std::string> names;

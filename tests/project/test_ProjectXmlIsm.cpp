@@ -57,8 +57,8 @@ struct TBuffer {
 
     TXqClipboardLists Lists()
     {
-        return TXqClipboardLists{&Rooms, &Doors, &Border, &Persons, &Safe, &Impass,
-                                 &Stairs, &Entries, &Inspectors, &Sizes, &Bounds};
+        return TXqClipboardLists{&Rooms,  &Doors,   &Border,     &Persons, &Safe,  &Impass,
+                                 &Stairs, &Entries, &Inspectors, &Sizes,   &Bounds};
     }
 };
 
@@ -276,7 +276,8 @@ TEST(IsmXml, LegacyDocumentReadsListsInAnyOrderAndMissingFileEmptiesThem)
     const QString name = dir.filePath(QStringLiteral("old.ismxq"));
     QFile file(name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"(<?xml version="1.0"?><Root><PersonList><Person SafeIndex="0"><StartPos X="3" Y="4"/></Person></PersonList>
+    file.write(
+        R"(<?xml version="1.0"?><Root><PersonList><Person SafeIndex="0"><StartPos X="3" Y="4"/></Person></PersonList>
         <SafeAreaList><SafeArea/></SafeAreaList><SizeList><Size Value="2.5"/></SizeList></Root>)");
     file.close();
     TPlanFixture f;
@@ -361,13 +362,15 @@ TEST(XqClipboard, RootNameDecidesWhatIsPasted)
     TBuffer pasted;
     pasted.Doors.Add(new TGraphicDoor());
     TXqClipboardLists lists = pasted.Lists();
-    EXPECT_FALSE(XqClipboardFromText(target.Plan.get(),
-                                     QStringLiteral("<selectedxqclipboardcopy><DoorList><Door/></DoorList></selectedxqclipboardcopy>"),
-                                     lists));
+    EXPECT_FALSE(XqClipboardFromText(
+        target.Plan.get(),
+        QStringLiteral("<selectedxqclipboardcopy><DoorList><Door/></DoorList></selectedxqclipboardcopy>"),
+        lists));
     EXPECT_TRUE(pasted.Doors.IsEmpty());
     EXPECT_FALSE(XqClipboardFromText(target.Plan.get(),
                                      QStringLiteral("<Other><SelectedXQClipboardCopy/></Other>"), lists));
-    EXPECT_THROW(XqClipboardFromText(target.Plan.get(), QStringLiteral("SelectedXQClipboardCopy <"), lists), EQvError);
+    EXPECT_THROW(XqClipboardFromText(target.Plan.get(), QStringLiteral("SelectedXQClipboardCopy <"), lists),
+                 EQvError);
 
     QGuiApplication::clipboard()->setText(QStringLiteral("<SELECTEDXQCLIPBOARDCOPY/>"));
     // The offscreen platform may keep no clipboard; check only where it does.

@@ -20,7 +20,10 @@ public:
     int Value = 0;
     QString Note;
 
-    std::unique_ptr<TClonableObject> CreateEmptyObject() const override { return std::make_unique<TUndoItemObj>(); }
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override
+    {
+        return std::make_unique<TUndoItemObj>();
+    }
     void AssignAll(const TClonableObject *ASource) override
     {
         TSyncableObject::AssignAll(ASource);

@@ -195,7 +195,8 @@ TEST(CalcProbabilityD, FireRoomHallAndOtherRooms)
     EXPECT_NEAR(CalcProbabilityD(false, false, 0.8, 0.8, 0.8, 0.8, 0.8), 0.9856, 1E-15);
     EXPECT_NEAR(CalcProbabilityD(true, false, 0.8, 0.8, 0.8, 0.8, 0.8), 1 - 0.36 * 0.2 * 0.2 * 0.2, 1E-15);
     EXPECT_NEAR(CalcProbabilityD(true, false, -1, 0.8, -0.5, 0, 0), 0, 1E-15) << "negatives count as 0";
-    EXPECT_NEAR(CalcProbabilityD(false, false, 0.8, 0, 0, 0, 0), 0, 1E-15) << "alarm needs the warning system";
+    EXPECT_NEAR(CalcProbabilityD(false, false, 0.8, 0, 0, 0, 0), 0, 1E-15)
+        << "alarm needs the warning system";
 }
 
 TEST(CalcPepProm, Bands)
@@ -204,10 +205,12 @@ TEST(CalcPepProm, Bands)
         double tbl, tne, tr, expected;
     };
     const Case cases[] = {
-        {5, 1, 2, 0.999}, {3, 1, 2, 0.4}, {2.5, 1, 2, 0.001}, {3, 0, 2, 0.999}, {2.5, 0, 2, 0.001}, {3.75, 1, 2, 0.999},
+        {5, 1, 2, 0.999}, {3, 1, 2, 0.4},     {2.5, 1, 2, 0.001},
+        {3, 0, 2, 0.999}, {2.5, 0, 2, 0.001}, {3.75, 1, 2, 0.999},
     };
     for (const Case &c : cases)
-        EXPECT_NEAR(CalcPepProm(c.tbl, c.tne, c.tr), c.expected, 1E-15) << c.tbl << " " << c.tne << " " << c.tr;
+        EXPECT_NEAR(CalcPepProm(c.tbl, c.tne, c.tr), c.expected, 1E-15)
+            << c.tbl << " " << c.tne << " " << c.tr;
 }
 
 TEST(TPromZdanie, CalcTakesTheWorstPoint)
@@ -232,9 +235,9 @@ TEST(TPromZdanie, CalcTakesTheWorstPoint)
         item->ExitProbability = exitP;
         points.Add(std::move(item));
     };
-    add("a", 60, 120, 300, 0.01);  // X = 4 min ≥ 3: 0.999
-    add("b", 60, 120, 180, 0.03);  // X = 2.4: 0.4
-    add("c", 60, 120, 180, 0.05);  // equal: the first stays
+    add("a", 60, 120, 300, 0.01); // X = 4 min ≥ 3: 0.999
+    add("b", 60, 120, 180, 0.03); // X = 2.4: 0.4
+    add("c", 60, 120, 180, 0.05); // equal: the first stays
     z.SetrgAps(1);
     z.SetrgSoue(1);
     z.FRaupt = -1; // counts as 0

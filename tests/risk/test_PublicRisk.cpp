@@ -23,7 +23,8 @@ TEST(TZdanie, CoefficientFormulas)
 {
     EXPECT_NEAR(static_cast<double>(CalcKpz(0.8L, 0.8L, 0.8L)), 0.8704, 1E-15);
     EXPECT_NEAR(static_cast<double>(CalcKpz(0, 0.8L, 0.8L)), 0, 1E-15);
-    EXPECT_NEAR(static_cast<double>(CalcPsp(0.8704L, 0.95L, 0.75L, 0.8L)), 1 - 0.1296 * 0.05 * 0.25 * 0.2, 1E-15);
+    EXPECT_NEAR(static_cast<double>(CalcPsp(0.8704L, 0.95L, 0.75L, 0.8L)), 1 - 0.1296 * 0.05 * 0.25 * 0.2,
+                1E-15);
     EXPECT_NEAR(static_cast<double>(CalcPsp(0, 0, 0, 0)), 0, 1E-15);
 }
 
@@ -35,7 +36,7 @@ TEST(TZdanie, CoefficientGettersByClassAndFlags)
         long double kf;
     };
     const Case cases[] = {
-        {bcF1_1, true, false, 0.75L}, {bcF1_1, false, true, 0},   {bcF1_3, false, true, 0.75L},
+        {bcF1_1, true, false, 0.75L}, {bcF1_1, false, true, 0},      {bcF1_3, false, true, 0.75L},
         {bcF1_3, true, false, 0},     {bcF1_4, false, false, 0.75L}, {bcF2, true, true, 0},
     };
     for (const Case &c : cases) {

@@ -8,7 +8,8 @@
 
 namespace {
 
-std::unique_ptr<TResultItem> Point(const QString &AName, double AStart, double AEvac, double ABlock, double AVrSk = 0)
+std::unique_ptr<TResultItem> Point(const QString &AName, double AStart, double AEvac, double ABlock,
+                                   double AVrSk = 0)
 {
     auto item = std::make_unique<TResultItem>(nullptr, AName, ABlock, false);
     item->StartEvacTime = AStart;
@@ -80,7 +81,8 @@ TEST(TResultItem, EvacuationCondition)
     for (const Case &c : cases) {
         auto item = Point(QStringLiteral("1"), c.start, c.evac, c.block, c.vrsk);
         EXPECT_EQ(item->IsCondition(), c.expected) << c.what;
-        EXPECT_EQ(item->IsConditionStr(), c.expected ? QStringLiteral("Выполняется") : QStringLiteral("Не выполняется"));
+        EXPECT_EQ(item->IsConditionStr(),
+                  c.expected ? QStringLiteral("Выполняется") : QStringLiteral("Не выполняется"));
     }
 }
 
@@ -199,7 +201,8 @@ TEST(TResultItemList, NamesAreUniqueWithoutRegardToCase)
     EXPECT_EQ(list.Add(Point(QStringLiteral("точка"), 0, 0, 0)), nullptr);
     EXPECT_EQ(list.Count(), 1);
     ASSERT_EQ(list.ErrorLines().size(), 1);
-    EXPECT_TRUE(list.ErrorLines().first().startsWith(QStringLiteral("Дублирование расчетных точек по имени")));
+    EXPECT_TRUE(
+        list.ErrorLines().first().startsWith(QStringLiteral("Дублирование расчетных точек по имени")));
     EXPECT_EQ(list.FindByName(QStringLiteral("ТОЧКА")), first);
     EXPECT_EQ(list.FindByName(QString()), nullptr);
     EXPECT_EQ(list.FindByName(QStringLiteral("другая")), nullptr);
@@ -242,10 +245,10 @@ TEST(TResultItemList, EmptyListGivesNeutralAnswers)
 TEST(TResultItemList, MostCriticalPointAndAggregates)
 {
     TResultItemList list;
-    list.Add(Point(QStringLiteral("1"), 0, 100, 300));            // left 140
+    list.Add(Point(QStringLiteral("1"), 0, 100, 300));                   // left 140
     TResultItem *b = list.Add(Point(QStringLiteral("2"), 60, 100, 250)); // left 40
-    list.Add(Point(QStringLiteral("3"), 60, 100, 250));           // left 40, later: not chosen
-    list.Add(Point(QStringLiteral("4"), 0, 10, 300, 7));          // crowd fails
+    list.Add(Point(QStringLiteral("3"), 60, 100, 250));                  // left 40, later: not chosen
+    list.Add(Point(QStringLiteral("4"), 0, 10, 300, 7));                 // crowd fails
     b->Pep = 0.4;
     list[0]->Pep = 0.9;
     list[2]->Pep = 0.7;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 TEST(RisksCommon, NumberTextsUnderCommaSeparator)
 {
     TFormatSettingsScope scope(QLatin1Char(','));
@@ -53,7 +52,7 @@ TEST(RisksCommon, ComparisonToleranceAndRounding)
 {
     EXPECT_TRUE(RiskSameValue(1, 1 + 1E-13L));
     EXPECT_FALSE(RiskSameValue(1, 1 + 1E-11L));
-    EXPECT_TRUE(RiskSameValue(0, 1E-12L));     // absolute floor near zero
+    EXPECT_TRUE(RiskSameValue(0, 1E-12L)); // absolute floor near zero
     EXPECT_FALSE(RiskSameValue(0, 2E-12L));
     EXPECT_TRUE(RiskSameValue(1E6L, 1E6L + 5E-7L)); // relative to the magnitude
     EXPECT_EQ(RiskCompareValue(2, 1), 1);

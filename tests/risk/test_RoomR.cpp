@@ -138,8 +138,8 @@ TEST(TRoomRList, AreasFrequenciesAndLookUp)
 {
     TPlan plan;
     TRoomR *store = plan.AddRoom(QStringLiteral("Склад"), Rect(0, 0, 20, 10), 3);   // 50 m²
-    TRoomR *office = plan.AddRoom(QStringLiteral("Офис"), Rect(0, 20, 20, 20), 4);   // 100 m²
-    TRoomR *none = plan.AddRoom(QStringLiteral("Тамбур"), Rect(0, 40, 10, 10), -1);  // no category
+    TRoomR *office = plan.AddRoom(QStringLiteral("Офис"), Rect(0, 20, 20, 20), 4);  // 100 m²
+    TRoomR *none = plan.AddRoom(QStringLiteral("Тамбур"), Rect(0, 40, 10, 10), -1); // no category
     TRoomR *twin = plan.AddRoom(QStringLiteral("СКЛАД"), Rect(0, 60, 10, 10), 1);
     plan.Rooms.GetItem(1)->SetS(120); // typed area wins over the outline
     plan.Rooms.NeedUpdate();
@@ -241,9 +241,9 @@ TEST(RisksCommon, RiskValueAsRtfDocument)
 {
     TFormatSettingsScope scope(QLatin1Char(','));
     const QString rtf = RiskValueToRtfPar(2.3E-6L);
-    EXPECT_EQ(rtf, RisksRtfHeader()
-                       + QStringLiteral("{\\pard\\qc\\b {\\field{\\*\\fldinst{\\fs24\\f1\\insrsid1 EQ "
-                                        "2,30·10\\\\s\\\\up6(-6)}}}}")
-                       + QStringLiteral("}"));
+    EXPECT_EQ(rtf, RisksRtfHeader() +
+                       QStringLiteral("{\\pard\\qc\\b {\\field{\\*\\fldinst{\\fs24\\f1\\insrsid1 EQ "
+                                      "2,30·10\\\\s\\\\up6(-6)}}}}") +
+                       QStringLiteral("}"));
     EXPECT_TRUE(RiskValueToRtfPar(0.5L).contains(QStringLiteral(" EQ 0,5}")));
 }

@@ -17,8 +17,9 @@ protected:
         ASSERT_TRUE(base.isValid());
         SetAppFoldersBase(base.path());
         FreeGlobalState();
-        TActions_DataModule::SetMessageShower(
-            [this](const QString &title, const QString &text) { messages << title + QStringLiteral(": ") + text; });
+        TActions_DataModule::SetMessageShower([this](const QString &title, const QString &text) {
+            messages << title + QStringLiteral(": ") + text;
+        });
     }
     void TearDown() override
     {

@@ -68,9 +68,9 @@ TEST(TViewLayout, DrawingToolsDependOnTheModelKindInTheFireView)
         bool rooms, calcPoint, windows, ismCategory, inspector, ismPerson;
     };
     const Case cases[] = {
-        {-1, dtOvindra, true, false, true, true, false, true},   // initial data
-        {0, dtOvindra, true, false, true, true, false, true},    // base model
-        {1, dtOvindra, false, true, true, false, true, true},    // scenario
+        {-1, dtOvindra, true, false, true, true, false, true}, // initial data
+        {0, dtOvindra, true, false, true, true, false, true},  // base model
+        {1, dtOvindra, false, true, true, false, true, true},  // scenario
         {2, dtOvindra, false, true, true, false, true, true},
         {0, dtHollant, false, false, false, false, false, false},
         {1, dtAll, false, false, false, false, false, false},
@@ -233,7 +233,8 @@ TEST_F(TShellModule, PopupFilterHidesOnlyThePopupItems)
     int changes = 0;
     Actions().OnTreeChange = [&] { ++changes; };
     Actions().TreeNodeRelevance = [] {
-        return std::optional<TRelevantAction>([](TTDActionType t) { return t == atFindTree || t == atFloorAdd; });
+        return std::optional<TRelevantAction>(
+            [](TTDActionType t) { return t == atFindTree || t == atFloorAdd; });
     };
     Actions().FM_PopupMenuPopup(TActions_DataModule::TPopupSource::Tree);
     EXPECT_EQ(changes, 1);
@@ -276,9 +277,10 @@ TEST_F(TShellModule, GuardsAndCommandsNotInTheProgramYet)
     Actions().SetStateProvider([&] { return s; });
     messages.clear();
     EXPECT_FALSE(Actions().CheckBaseModelActive());
-    Act("act_Shem_BackImageAdd")->trigger();   // asks for the base model first and stops there
+    Act("act_Shem_BackImageAdd")->trigger(); // asks for the base model first and stops there
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("Для выполнения этой операции нужно переключиться на Базовую модель")));
+    EXPECT_TRUE(messages[0].endsWith(
+        QStringLiteral("Для выполнения этой операции нужно переключиться на Базовую модель")));
     EXPECT_EQ(messages[0], messages[1]);
     s.ActiveModelIndex = 0;
     EXPECT_TRUE(Actions().CheckBaseModelActive());

@@ -20,17 +20,32 @@ TEST(TActionTable, HoldsTheCommandSetWithUniqueNamesShortcutsAndTheCategoryCount
         EXPECT_FALSE(def.Caption.isEmpty()) << def.Name;
         ++perCategory[QLatin1String(def.Category)];
         if (*def.Shortcut) {
-            const QString key = QKeySequence(QLatin1String(def.Shortcut), QKeySequence::PortableText).toString();
+            const QString key =
+                QKeySequence(QLatin1String(def.Shortcut), QKeySequence::PortableText).toString();
             ASSERT_FALSE(key.isEmpty()) << def.Name;
             EXPECT_TRUE(keyOwner.emplace(key, name).second)
                 << def.Name << " shares " << def.Shortcut << " with " << keyOwner[key].toStdString();
         }
     }
-    const std::map<QString, int> expected{
-        {"File", 6}, {"Edit", 9}, {"View", 6}, {"Shema", 11}, {"Export", 2}, {"Options", 3},
-        {"Help", 3}, {"XQ_EditObjects", 8}, {"XQ_Operations", 3}, {"YV_EditObjects", 4},
-        {"YV_Operations", 4}, {"act_pmYV", 4}, {"Calculate", 5}, {"Scenario", 4}, {"Dictionary", 2},
-        {"DraftModel", 6}, {"Ism", 13}, {"IsmCalc", 1}, {"", 19}};
+    const std::map<QString, int> expected{{"File", 6},
+                                          {"Edit", 9},
+                                          {"View", 6},
+                                          {"Shema", 11},
+                                          {"Export", 2},
+                                          {"Options", 3},
+                                          {"Help", 3},
+                                          {"XQ_EditObjects", 8},
+                                          {"XQ_Operations", 3},
+                                          {"YV_EditObjects", 4},
+                                          {"YV_Operations", 4},
+                                          {"act_pmYV", 4},
+                                          {"Calculate", 5},
+                                          {"Scenario", 4},
+                                          {"Dictionary", 2},
+                                          {"DraftModel", 6},
+                                          {"Ism", 13},
+                                          {"IsmCalc", 1},
+                                          {"", 19}};
     EXPECT_EQ(perCategory, expected);
     // Ctrl+S saves from the menu item; the tool-bar button has no key of its own.
     EXPECT_EQ(keyOwner[QStringLiteral("Ctrl+S")], QStringLiteral("act_FileSave1"));
@@ -39,31 +54,46 @@ TEST(TActionTable, HoldsTheCommandSetWithUniqueNamesShortcutsAndTheCategoryCount
 
 TEST(TActionTable, TagsCaptionsAndToolsFollowTheCommandTable)
 {
-    const std::map<QString, TTDActionType> tags{
-        {"act_EditCopy", atCopy}, {"act_EditCute", atCute}, {"act_EditPaste", atPaste},
-        {"act_EditDelete", atDelete}, {"act_EditProps", atEdit}, {"act_EditSelectAll", atSelectAll},
-        {"acInCalcEnable", atIncCalc}, {"acInCalcDisable", atExcCalc}, {"act_FindTree", atFindTree},
-        {"act_FMS_AddScenario", at_FMAdd}, {"act_FMS_DelScenario", at_FMDel},
-        {"act_FMS_MoveUpScenario", at_FMUp}, {"act_FMS_MoveDnScenario", at_FMDn},
-        {"acYvFromBaseDragOut", at_FMCloneBase}, {"act_Shem_FloorAdd", atFloorAdd},
-        {"act_Shem_FloorDelete", atFloorDel}, {"acFloorInCalcEnable", atFloorIncCalc},
-        {"acFloorInCalcDisable", atFloorExcCalc}, {"act_XQ_UnionRoom", at_XQUnion},
-        {"act_XQ_UnUnionRoom", at_XQUnUnion}, {"act_XQ_CalcSettings", at_XQParams},
-        {"act_XQ_FireSite", at_XQFireSite}, {"act_pm_YV_InsertNode", at_YVAddNode},
-        {"act_pm_YV_SelectLinkedElems", at_YVSelLinked}, {"act_pm_YV_RemoveDash", at_YVRemoveDash},
-        {"act_pm_YV_EditAllSelectedEnterNodes", at_YVEditNodes}, {"acChangeAreaDirection", at_YVChangeDirection}};
+    const std::map<QString, TTDActionType> tags{{"act_EditCopy", atCopy},
+                                                {"act_EditCute", atCute},
+                                                {"act_EditPaste", atPaste},
+                                                {"act_EditDelete", atDelete},
+                                                {"act_EditProps", atEdit},
+                                                {"act_EditSelectAll", atSelectAll},
+                                                {"acInCalcEnable", atIncCalc},
+                                                {"acInCalcDisable", atExcCalc},
+                                                {"act_FindTree", atFindTree},
+                                                {"act_FMS_AddScenario", at_FMAdd},
+                                                {"act_FMS_DelScenario", at_FMDel},
+                                                {"act_FMS_MoveUpScenario", at_FMUp},
+                                                {"act_FMS_MoveDnScenario", at_FMDn},
+                                                {"acYvFromBaseDragOut", at_FMCloneBase},
+                                                {"act_Shem_FloorAdd", atFloorAdd},
+                                                {"act_Shem_FloorDelete", atFloorDel},
+                                                {"acFloorInCalcEnable", atFloorIncCalc},
+                                                {"acFloorInCalcDisable", atFloorExcCalc},
+                                                {"act_XQ_UnionRoom", at_XQUnion},
+                                                {"act_XQ_UnUnionRoom", at_XQUnUnion},
+                                                {"act_XQ_CalcSettings", at_XQParams},
+                                                {"act_XQ_FireSite", at_XQFireSite},
+                                                {"act_pm_YV_InsertNode", at_YVAddNode},
+                                                {"act_pm_YV_SelectLinkedElems", at_YVSelLinked},
+                                                {"act_pm_YV_RemoveDash", at_YVRemoveDash},
+                                                {"act_pm_YV_EditAllSelectedEnterNodes", at_YVEditNodes},
+                                                {"acChangeAreaDirection", at_YVChangeDirection}};
     for (const TActionDef &def : ActionTable()) {
         const auto it = tags.find(QLatin1String(def.Name));
         EXPECT_EQ(def.Tag, it == tags.end() ? atNone : it->second) << def.Name;
         const QString cat = QLatin1String(def.Category);
-        const bool tool = cat == QLatin1String("XQ_EditObjects") || cat == QLatin1String("YV_EditObjects")
-                          || cat == QLatin1String("Ism")
-                          || QByteArray(def.Name) == "act_EditCancel" || QByteArray(def.Name) == "acDeleteElement"
-                          || QByteArray(def.Name) == "act_Shem_Scale";
+        const bool tool = cat == QLatin1String("XQ_EditObjects") || cat == QLatin1String("YV_EditObjects") ||
+                          cat == QLatin1String("Ism") || QByteArray(def.Name) == "act_EditCancel" ||
+                          QByteArray(def.Name) == "acDeleteElement" ||
+                          QByteArray(def.Name) == "act_Shem_Scale";
         EXPECT_EQ(def.Tool, tool) << def.Name;
     }
     // Captions whose blanks matter.
-    EXPECT_EQ(FindActionDef(QStringLiteral("act_pm_YV_InsertNode"))->Caption, QStringLiteral("Добавление  узла"));
+    EXPECT_EQ(FindActionDef(QStringLiteral("act_pm_YV_InsertNode"))->Caption,
+              QStringLiteral("Добавление  узла"));
     EXPECT_EQ(FindActionDef(QStringLiteral("act_YV_DelAllCalcPoints"))->Caption,
               QStringLiteral("Удаление всех расчетных точек "));
     EXPECT_EQ(FindActionDef(QStringLiteral("acGeneralReport"))->Caption,
@@ -76,14 +106,15 @@ TEST(TActionTable, MergingByGroupPutsTheViewMenusBetweenSchemeAndExport)
     QStringList captions;
     for (const TMenuDef &m : MergeMenusByGroup(MainMenuDef(), XQMainMenuDef()))
         captions << (m.Caption.isEmpty() ? m.Items.first() : m.Caption);
-    EXPECT_EQ(captions, (QStringList{"Файл", "Вид", "Правка", "Схема", "Элементы", "Операции", "Экспорт",
-                                     "Справочники", "act_ProgramParams", "Настройки", "Проект", "Черновик",
-                                     "Справка"}));
+    EXPECT_EQ(captions,
+              (QStringList{"Файл", "Вид", "Правка", "Схема", "Элементы", "Операции", "Экспорт", "Справочники",
+                           "act_ProgramParams", "Настройки", "Проект", "Черновик", "Справка"}));
     const auto yv = MergeMenusByGroup(MainMenuDef(), YVMainMenuDef());
     EXPECT_EQ(yv[4].Items.first(), QStringLiteral("act_EditCancel"));
     EXPECT_EQ(yv[4].Items.last(), QStringLiteral("acDeleteElement"));
     // Merging twice into the result replaces instead of doubling.
-    EXPECT_EQ(MergeMenusByGroup(MergeMenusByGroup(MainMenuDef(), XQMainMenuDef()), YVMainMenuDef()).size(), 13u);
+    EXPECT_EQ(MergeMenusByGroup(MergeMenusByGroup(MainMenuDef(), XQMainMenuDef()), YVMainMenuDef()).size(),
+              13u);
     EXPECT_EQ(MergeMenusByGroup(MainMenuDef(), {}).size(), 11u);
 }
 
@@ -119,8 +150,8 @@ TEST_F(TActionModule, EveryActionIsCreatedWithItsCaptionAsHintAndItsShortcut)
 TEST_F(TActionModule, MenuBarShowsTheMenusOfTheCurrentViewAndNeverTheHiddenOnes)
 {
     Start();
-    const QStringList fire{"Файл", "Вид", "Правка", "Схема", "Элементы", "Операции", "Экспорт",
-                           "Справочники", "Параметры", "Проект", "Справка"};
+    const QStringList fire{"Файл",    "Вид",         "Правка",    "Схема",  "Элементы", "Операции",
+                           "Экспорт", "Справочники", "Параметры", "Проект", "Справка"};
     // Without a network every view request ends in the fire view.
     Actions().SetStateProvider([] { return TShellState{}; });
     Actions().SetViewDrawType(dtAll);
@@ -132,9 +163,8 @@ TEST_F(TActionModule, MenuBarShowsTheMenusOfTheCurrentViewAndNeverTheHiddenOnes)
     s.Net = true;
     Actions().SetStateProvider([&] { return s; });
     Actions().SetViewDrawType(dtAll);
-    EXPECT_EQ(Actions().MenuBarCaptions(),
-              (QStringList{"Файл", "Вид", "Правка", "Схема", "Экспорт", "Справочники", "Параметры", "Проект",
-                           "Справка"}));
+    EXPECT_EQ(Actions().MenuBarCaptions(), (QStringList{"Файл", "Вид", "Правка", "Схема", "Экспорт",
+                                                        "Справочники", "Параметры", "Проект", "Справка"}));
     Actions().SetViewDrawType(dtHollant);
     EXPECT_EQ(Actions().MenuBarCaptions(), fire);
     const QList<QAction *> elements = Actions().TopMenu(QStringLiteral("Элементы"))->actions();

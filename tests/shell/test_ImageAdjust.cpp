@@ -13,7 +13,7 @@ TEST(TImageAdjust, ContrastTableStretchesTheMiddleLevelsOverTheWholeRange)
     EXPECT_EQ(t[242], 255);
     EXPECT_EQ(t[243], 255);
     EXPECT_EQ(t[255], 255);
-    EXPECT_EQ(t[128], 128);   // (255 / 229) * 115 rounds to 128
+    EXPECT_EQ(t[128], 128); // (255 / 229) * 115 rounds to 128
     for (int i = 1; i < 256; ++i)
         EXPECT_LE(t[i - 1], t[i]) << i;
 
@@ -45,7 +45,7 @@ TEST(TImageAdjust, DisabledPictureIsGreyHalfTransparentAndKeepsTransparentPixels
     EXPECT_EQ(out.pixel(1, 0), 0u);
     const QRgb light = qUnpremultiply(out.pixel(2, 0));
     EXPECT_EQ(qAlpha(light), 64);
-    EXPECT_GE(qRed(light), 250);   // 242 is stretched to white
+    EXPECT_GE(qRed(light), 250); // 242 is stretched to white
     EXPECT_TRUE(MakeAdjustedImage(QImage(), 0.5, 1, 0.1, 0).isNull());
 }
 

@@ -26,7 +26,9 @@ namespace {
 // A key press and release as the window system delivers them: shortcuts first.
 void KeyClick(QWidget *w, Qt::Key key)
 {
-    const QString text = key == Qt::Key_Return ? QStringLiteral("\r") : key == Qt::Key_Escape ? QStringLiteral("\x1b") : QString();
+    const QString text = key == Qt::Key_Return   ? QStringLiteral("\r")
+                         : key == Qt::Key_Escape ? QStringLiteral("\x1b")
+                                                 : QString();
     if (qt_sendShortcutOverrideEvent(w, 0, key, Qt::NoModifier, text, false, 1))
         return;
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -42,10 +44,16 @@ TEST_F(TMainWindow, StartsWithTheVersionedCaptionSevenPanelsAndDesignBounds)
 {
     Start();
     Window().show();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(QvVersionText()).hasMatch());
-    EXPECT_EQ(Window().windowTitle(), QStringLiteral("Quorvantile - Расчет пожарного риска - ") + QvVersionText());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(QvVersionText()).hasMatch());
+    EXPECT_EQ(Window().windowTitle(),
+              QStringLiteral("Quorvantile - Расчет пожарного риска - ") + QvVersionText());
     EXPECT_EQ(Window().StatusPanelCount(), 7);
-    EXPECT_EQ(Window().statusBar()->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^StatusPanel\\d$"))).size(), 7);
+    EXPECT_EQ(Window()
+                  .statusBar()
+                  ->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^StatusPanel\\d$")))
+                  .size(),
+              7);
     // An empty "VIEW" section: design size, not maximised, no search history.
     EXPECT_FALSE(Window().isMaximized());
     EXPECT_EQ(Window().size(), QSize(1114, 700));
@@ -73,7 +81,7 @@ TEST_F(TMainWindow, PlacementAndSearchHistoryRoundTripThroughTheSettings)
     Start();
     Window().setGeometry(40, 50, 900, 600);
     Window().cbSearch->addItems({QStringLiteral("Помещение 1"), QStringLiteral("a,b"), QStringLiteral("x")});
-    startup.reset();   // closing writes the placement
+    startup.reset(); // closing writes the placement
     {
         TIniFile ini(GlobalState().IniFileName);
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("VIEW"), QStringLiteral("FWidth"), 0), 900);
@@ -158,7 +166,7 @@ TEST_F(TMainWindow, StatusBarFollowsTheViewAndEscapeCancelsTheToolFromATextBox)
     EXPECT_EQ(Window().StatusPanelText(3), QStringLiteral(" Помещений: 12"));
     EXPECT_EQ(Window().StatusPanelText(4), QStringLiteral(" Проемов: 7"));
     EXPECT_EQ(Window().StatusPanelText(6), QStringLiteral(" Файл план.fmt"));
-    info.View = dtAll;   // the whole view keeps the previous counts
+    info.View = dtAll; // the whole view keeps the previous counts
     Window().ModelViewerMouseMove(15, 20);
     EXPECT_EQ(Window().StatusPanelText(0), QStringLiteral("X: 15, Y: 20"));
     EXPECT_EQ(Window().StatusPanelText(3), QStringLiteral(" Помещений: 12"));

@@ -21,8 +21,8 @@ namespace {
 
 class TFakeDialogs : public IShellDialogs {
 public:
-    std::deque<TAnswer> Answers;   // empty: No
-    QStringList Asked;             // "caption|text"
+    std::deque<TAnswer> Answers; // empty: No
+    QStringList Asked;           // "caption|text"
     QStringList Messages;
     QString SaveName, OpenName;
     int SaveDialogs = 0, OpenDialogs = 0;
@@ -94,7 +94,10 @@ public:
     QStringList *Log;
     void SaveToFile(const QString &) override { *Log << QStringLiteral("report"); }
     void LoadFromFile(const QString &) override { *Log << QStringLiteral("report-load"); }
-    void SyncData(bool AFull) override { *Log << (AFull ? QStringLiteral("sync-full") : QStringLiteral("sync")); }
+    void SyncData(bool AFull) override
+    {
+        *Log << (AFull ? QStringLiteral("sync-full") : QStringLiteral("sync"));
+    }
     void MoveFact(int ACur, int ANew) override { Entries.move(ACur, ANew); }
     void ModelListNeedUpdate() override {}
 };
@@ -177,12 +180,12 @@ protected:
     bool saveError = false;
 };
 
-const QString kAskRunning = QStringLiteral(
-    "Предупреждение|На данный момент выполняются расчеты ОФП. Изменения приведут к прерыванию расчетов. Продолжить?");
+const QString kAskRunning = QStringLiteral("Предупреждение|На данный момент выполняются расчеты ОФП. "
+                                           "Изменения приведут к прерыванию расчетов. Продолжить?");
 QString AskResults(const QString &list)
 {
-    return QStringLiteral("Предупреждение|Были выполнены расчеты: ") + list
-           + QStringLiteral(". Изменения приведут к удалению результатов расчетов. Продолжить?");
+    return QStringLiteral("Предупреждение|Были выполнены расчеты: ") + list +
+           QStringLiteral(". Изменения приведут к удалению результатов расчетов. Продолжить?");
 }
 
 } // namespace
@@ -196,13 +199,13 @@ TEST_F(TProjectCommandsTest, BeforeChangeAsksByKindScopeResultsAndRunningCalcula
         const char *name;
         TTDItemType kind;
         Who sender;
-        Who zone, zone2;   // models with a zone-model stamp
-        Who flow;          // model with a flow stamp
+        Who zone, zone2; // models with a zone-model stamp
+        Who flow;        // model with a flow stamp
         Who running;
         std::vector<TAnswer> answers;
         QStringList asked;
         bool canChange;
-        bool resultsCleared;   // the stamps of the rows' models are gone
+        bool resultsCleared; // the stamps of the rows' models are gone
         bool stopped;
     };
     const QString ofp = QStringLiteral("ОФП");
@@ -211,24 +214,125 @@ TEST_F(TProjectCommandsTest, BeforeChangeAsksByKindScopeResultsAndRunningCalcula
     const std::vector<Row> rows = {
         {"union asks nothing", it_XQUnion, Base, Base, S1, S1, S1, {}, {}, true, false, false},
         {"scenario room, result elsewhere", it_XQRoom, S1, S2, None, None, None, {}, {}, true, false, false},
-        {"base room, result in a scenario", it_XQRoom, Base, S2, None, None, None, {TAnswer::Yes},
-         {AskResults(ofp)}, true, true, false},
-        {"base room refused", it_XQRoom, Base, S2, None, None, None, {TAnswer::No}, {AskResults(ofp)}, false, false,
+        {"base room, result in a scenario",
+         it_XQRoom,
+         Base,
+         S2,
+         None,
+         None,
+         None,
+         {TAnswer::Yes},
+         {AskResults(ofp)},
+         true,
+         true,
          false},
-        {"floor: zone and flow anywhere", it_XQFloor, S1, S1, None, S2, None, {TAnswer::Yes}, {AskResults(both)}, true,
-         true, false},
-        {"path segment never asks about zone results", it_YVArea, S1, S1, None, S1, None, {TAnswer::Yes},
-         {AskResults(evac)}, true, true, false},
-        {"calculation point while running, both Yes", it_XQCalcPoint, S1, S1, None, None, S1,
-         {TAnswer::Yes, TAnswer::Yes}, {kAskRunning, AskResults(ofp)}, true, true, true},
-        {"running refused", it_XQCalcPoint, S1, S1, None, None, S1, {TAnswer::No}, {kAskRunning}, false, false, false},
-        {"running Yes, results No", it_XQCalcPoint, S1, S1, None, None, S1, {TAnswer::Yes, TAnswer::No},
-         {kAskRunning, AskResults(ofp)}, false, false, false},
-        {"running without results", it_XQDoor, S1, None, None, None, S1, {TAnswer::Yes}, {kAskRunning}, true, false,
+        {"base room refused",
+         it_XQRoom,
+         Base,
+         S2,
+         None,
+         None,
+         None,
+         {TAnswer::No},
+         {AskResults(ofp)},
+         false,
+         false,
+         false},
+        {"floor: zone and flow anywhere",
+         it_XQFloor,
+         S1,
+         S1,
+         None,
+         S2,
+         None,
+         {TAnswer::Yes},
+         {AskResults(both)},
+         true,
+         true,
+         false},
+        {"path segment never asks about zone results",
+         it_YVArea,
+         S1,
+         S1,
+         None,
+         S1,
+         None,
+         {TAnswer::Yes},
+         {AskResults(evac)},
+         true,
+         true,
+         false},
+        {"calculation point while running, both Yes",
+         it_XQCalcPoint,
+         S1,
+         S1,
+         None,
+         None,
+         S1,
+         {TAnswer::Yes, TAnswer::Yes},
+         {kAskRunning, AskResults(ofp)},
+         true,
+         true,
          true},
-        {"base calculation point: scenarios not concerned", it_XQCalcPoint, Base, S1, None, None, S1, {}, {}, true,
-         false, false},
-        {"base border: shared but no result kind of zone", it_ISMBorder, Base, S1, None, S1, S1, {}, {}, true, false,
+        {"running refused",
+         it_XQCalcPoint,
+         S1,
+         S1,
+         None,
+         None,
+         S1,
+         {TAnswer::No},
+         {kAskRunning},
+         false,
+         false,
+         false},
+        {"running Yes, results No",
+         it_XQCalcPoint,
+         S1,
+         S1,
+         None,
+         None,
+         S1,
+         {TAnswer::Yes, TAnswer::No},
+         {kAskRunning, AskResults(ofp)},
+         false,
+         false,
+         false},
+        {"running without results",
+         it_XQDoor,
+         S1,
+         None,
+         None,
+         None,
+         S1,
+         {TAnswer::Yes},
+         {kAskRunning},
+         true,
+         false,
+         true},
+        {"base calculation point: scenarios not concerned",
+         it_XQCalcPoint,
+         Base,
+         S1,
+         None,
+         None,
+         S1,
+         {},
+         {},
+         true,
+         false,
+         false},
+        {"base border: shared but no result kind of zone",
+         it_ISMBorder,
+         Base,
+         S1,
+         None,
+         S1,
+         S1,
+         {},
+         {},
+         true,
+         false,
          false},
     };
     TFireModel *s1 = AddScenario(QStringLiteral("Первый"));
@@ -387,7 +491,8 @@ TEST_F(TProjectCommandsTest, OpenAsksAboutCalculationsThenSavingThenTheFile)
     dialogs.OpenName = File(QStringLiteral("b.fmt"));
     EXPECT_TRUE(cmds->FileOpen());
     ASSERT_EQ(dialogs.Asked.size(), 2);
-    EXPECT_TRUE(dialogs.Asked[0].contains(QStringLiteral("Закрытие проекта приведет к перыванию всех расчетов")));
+    EXPECT_TRUE(
+        dialogs.Asked[0].contains(QStringLiteral("Закрытие проекта приведет к перыванию всех расчетов")));
     EXPECT_TRUE(dialogs.Asked[1].contains(QStringLiteral("Возможно Вы хотите сохранить работу?")));
     EXPECT_EQ(tasks.StopAll, 1);
     EXPECT_EQ(log, (QStringList{"load", "sync-full"}));
@@ -403,7 +508,8 @@ TEST_F(TProjectCommandsTest, OpenAsksAboutCalculationsThenSavingThenTheFile)
 
 TEST_F(TProjectCommandsTest, ReopenMenuIsNumberedMostRecentFirstAndSkipsVanishedFiles)
 {
-    const QString a = File(QStringLiteral("a.fmt")), b = File(QStringLiteral("b.fmt")), c = File(QStringLiteral("c.fmt"));
+    const QString a = File(QStringLiteral("a.fmt")), b = File(QStringLiteral("b.fmt")),
+                  c = File(QStringLiteral("c.fmt"));
     for (const QString &f : {a, b, c}) {
         Touch(f);
         GlobalState().AddReopen(f);
@@ -416,7 +522,7 @@ TEST_F(TProjectCommandsTest, ReopenMenuIsNumberedMostRecentFirstAndSkipsVanished
     EXPECT_FALSE(cmds->ReopenEntry(2));
     EXPECT_TRUE(dialogs.Asked.isEmpty());
     dialogs.Answers = {TAnswer::No};
-    EXPECT_TRUE(cmds->ReopenEntry(0));   // a tag of 0 counts as 1
+    EXPECT_TRUE(cmds->ReopenEntry(0)); // a tag of 0 counts as 1
     EXPECT_EQ(project->SavedFileName(), c);
 }
 
@@ -516,9 +622,9 @@ TEST_F(TProjectCommandsTest, RenamingAndOptionsPages)
     EXPECT_TRUE(project->NeedSave());
 
     const std::vector<std::pair<TTDItemType, int>> pages = {
-        {itOvindra, 1}, {it_XQUnion, 1}, {it_XQCalcPoint, 1}, {itHollant, 2}, {it_ISMBorder, 2},
-        {it_ISMInspector, 2}, {it_ISMSize, 0}, {it_ISMGroup, 2}, {it_YVArea, 2}, {it_YVCalcPoint, 2},
-        {itModel, 0}, {it_YVFloor, 0}, {itNone, 0}};
+        {itOvindra, 1},       {it_XQUnion, 1}, {it_XQCalcPoint, 1}, {itHollant, 2}, {it_ISMBorder, 2},
+        {it_ISMInspector, 2}, {it_ISMSize, 0}, {it_ISMGroup, 2},    {it_YVArea, 2}, {it_YVCalcPoint, 2},
+        {itModel, 0},         {it_YVFloor, 0}, {itNone, 0}};
     for (const auto &[kind, page] : pages)
         EXPECT_EQ(TProjectCommands::OptionsPageFor(kind), page) << kind;
 }
@@ -529,7 +635,7 @@ TEST_F(TProjectCommandsTest, AutoSaveBlinksTenSecondsBeforeTheSaveAndSavesAtTheI
 {
     SetAutoSave(true, 5, true, true);
     project->StoreSavedFileName(File(QStringLiteral("p.fmt")));
-    EXPECT_TRUE(cmds->AutoSaveExecute(false));   // unmodified: the interval starts now
+    EXPECT_TRUE(cmds->AutoSaveExecute(false)); // unmodified: the interval starts now
     EXPECT_TRUE(cmds->AutoSaveTimer()->isActive());
     const QDateTime start = now;
     project->SetNeedSave(true);
@@ -593,8 +699,8 @@ TEST_F(TProjectCommandsTest, NeverSavedProjectBlinksWithoutSaving)
 
 TEST_F(TProjectCommandsTest, BeforeCalcQuestionAndSave)
 {
-    const QString ask = QStringLiteral(
-        "Предупреждение|Перед дальнейшими действиями рекомендуется сохранить проект. Продолжить без сохранения?");
+    const QString ask = QStringLiteral("Предупреждение|Перед дальнейшими действиями рекомендуется сохранить "
+                                       "проект. Продолжить без сохранения?");
     project->SetNeedSave(true);
     // Automatic saving off, saving before calculations on, never saved: the question decides.
     SetAutoSave(false, 5, true, true);

@@ -6,15 +6,15 @@
 #include "project/u_UndoRedo.h"
 #include "shell/u_ProjectCommands.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QApplication>
 
 #include "plan/u_GraphicXQ.h"
-#include "project/ui/u_ModelViewer.h"
 #include "project/u_UnionModel.h"
+#include "project/ui/u_ModelViewer.h"
 
 namespace {
 class TScriptDialogs : public IShellDialogs {
@@ -79,7 +79,7 @@ TEST_F(TProjectWiring, UndoSaveNewAndReopenThroughTheCommands)
     EXPECT_TRUE(QFileInfo::exists(dialogs.SaveName));
     EXPECT_EQ(Project().SavedFileName(), dialogs.SaveName);
     EXPECT_FALSE(Project().NeedSave());
-    Actions().UpdateReopenMenu();   // as when the list pops up
+    Actions().UpdateReopenMenu(); // as when the list pops up
     ASSERT_EQ(Actions().ReopenMenu()->actions().size(), 1);
     EXPECT_EQ(Actions().ReopenMenu()->actions()[0]->text(), QStringLiteral("1: ") + dialogs.SaveName);
 

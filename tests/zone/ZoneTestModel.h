@@ -49,7 +49,8 @@ inline void SetProtectParams(TZoneMath &m)
 // Adds a room of a x b x h metres with one calculation point at 1.7 m.
 inline TRoom *AddBox(TZoneMath &m, const QString &name, double a, double b, double h, bool fire = false)
 {
-    TRoom *r = m.AddRoom(a * b, 2 * (a + b), h, 50, 0, 1.7, name, 0, false, fire, 1, uint32_t(m.Room.size() + 1));
+    TRoom *r =
+        m.AddRoom(a * b, 2 * (a + b), h, 50, 0, 1.7, name, 0, false, fire, 1, uint32_t(m.Room.size() + 1));
     r->AddCalcPoint(0, 1.7, name + QStringLiteral("-т"), 0);
     return r;
 }

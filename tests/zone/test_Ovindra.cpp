@@ -97,7 +97,7 @@ TEST(TZoneMath, CriticalValuesAndTimesAreReadByParameterAndLayerQuantitiesAreRef
     const struct {
         TXQParameter p;
         double pred;
-    } table[] = {{prOFP_T, 343}, {prOFP_L, 20}, {prOFP_RoO2, 0.226}, {prOFP_q, 1400},
+    } table[] = {{prOFP_T, 343},        {prOFP_L, 20},      {prOFP_RoO2, 0.226}, {prOFP_q, 1400},
                  {prOFP_Roi1, 1.16e-3}, {prOFP_Roi2, 0.11}, {prOFP_Roi3, 23e-6}};
     TRoomData d;
     d.t_OFP_T = 1;
@@ -136,8 +136,8 @@ TEST(TRoomData, ParamValueNamesEachFieldOfTheStoredPoint)
     const struct {
         TXQParameter p;
         int field;
-    } table[] = {{prFp, 0},    {prGk, 1},       {prYk, 2},       {prRo2, 3},      {prT2, 4},
-                 {prGm, 5},    {prGd, 6},       {prOFP_T, 8},    {prOFP_L, 9},    {prOFP_RoO2, 10},
+    } table[] = {{prFp, 0},     {prGk, 1},        {prYk, 2},        {prRo2, 3},      {prT2, 4},
+                 {prGm, 5},     {prGd, 6},        {prOFP_T, 8},     {prOFP_L, 9},    {prOFP_RoO2, 10},
                  {prOFP_q, 11}, {prOFP_Roi1, 12}, {prOFP_Roi2, 13}, {prOFP_Roi3, 14}};
     for (const auto &c : table)
         EXPECT_EQ(d.GetParamValue(c.p, 1), 100 + c.field) << int(c.p);
@@ -162,12 +162,12 @@ TEST(TZoneMath, StepOfTheLatestCriticalTimeRoundsHalfToEvenAndFallsBackToTheLast
         bool mul;
         int expected;
     } table[] = {
-        {0, false, 1201},     // nothing critical
-        {10, false, 20},      // 10 / 0.05 / 10
-        {10, true, 21},       // x 1.05
-        {10.25, false, 20},   // 20.5 -> 20
-        {10.75, false, 22},   // 21.5 -> 22
-        {700, false, 1201},   // beyond the stored points
+        {0, false, 1201},   // nothing critical
+        {10, false, 20},    // 10 / 0.05 / 10
+        {10, true, 21},     // x 1.05
+        {10.25, false, 20}, // 20.5 -> 20
+        {10.75, false, 22}, // 21.5 -> 22
+        {700, false, 1201}, // beyond the stored points
     };
     for (const auto &c : table) {
         d.t_OFP_max = c.t;

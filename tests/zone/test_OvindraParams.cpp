@@ -59,13 +59,17 @@ std::vector<FieldCase> Fields()
     dbl("Dist2Evak", 112, &TModelParams::Dist2Evak);
     dbl("DefaultRoomHr", 120, &TModelParams::DefaultRoomHr);
     dbl("FpMax", 128, &TModelParams::FpMax);
-    c.push_back({"GorNagruzka", 136, [](TModelParams &p) { p.GorNagruzka = gnHardLinear; }, QByteArray(1, 2)});
-    c.push_back({"sredneobyem_ofp", 137, [](TModelParams &p) { p.sredneobyem_ofp = true; }, QByteArray(1, 1)});
+    c.push_back(
+        {"GorNagruzka", 136, [](TModelParams &p) { p.GorNagruzka = gnHardLinear; }, QByteArray(1, 2)});
+    c.push_back(
+        {"sredneobyem_ofp", 137, [](TModelParams &p) { p.sredneobyem_ofp = true; }, QByteArray(1, 1)});
     c.push_back({"ProizvodKol", 138, [](TModelParams &p) { p.ProizvodKol = NFPA92B; }, QByteArray(1, 2)});
     dbl("mf", 144, &TModelParams::mf);
     dbl("Mu", 152, &TModelParams::Mu);
     c.push_back({"GorNagruzkaText", 160, [](TModelParams &p) { p.GorNagruzkaText = QStringLiteral("Ab"); },
-                 QByteArray("\x02" "Ab", 3)});
+                 QByteArray("\x02"
+                            "Ab",
+                            3)});
     dbl("DefaultRoomHeight", 416, &TModelParams::DefaultRoomHeight);
     dbl("DefaultRoomStartLux", 424, &TModelParams::DefaultRoomStartLux);
     dbl("DefaultRoomGd", 432, &TModelParams::DefaultRoomGd);
@@ -78,7 +82,8 @@ std::vector<FieldCase> Fields()
     dbl("T_pred", 488, &TModelParams::T_pred);
     dbl("RoO2_pred", 496, &TModelParams::RoO2_pred);
     for (int k = 0; k < 3; ++k)
-        c.push_back({"Roi_pred", 504 + 8 * k, [k](TModelParams &p) { p.Roi_pred[k] = 7.5 + k; }, le(7.5 + k)});
+        c.push_back(
+            {"Roi_pred", 504 + 8 * k, [k](TModelParams &p) { p.Roi_pred[k] = 7.5 + k; }, le(7.5 + k)});
     dbl("q_pred", 528, &TModelParams::q_pred);
     dbl("L_pred", 536, &TModelParams::L_pred);
     return c;

@@ -4,8 +4,8 @@
 #include "base/u_Errors.h"
 
 #include <cmath>
-#include <numbers>
 #include <gtest/gtest.h>
+#include <numbers>
 
 using std::numbers::pi;
 
@@ -44,7 +44,8 @@ TEST(ZonePhysics, PlumeFlowFollowsThePublishedCorrelations)
     const double Ro0 = 353.5138 / 293, T0 = 293;
     // Tanaka: 0.21 (g rho0^2 Qc / (cp T0))^(1/3) (1.5 sqrt(F) + z)^(5/3), Qc in W.
     const auto tanakaRef = [&](double Qc, double F, double z) {
-        return 0.21 * std::cbrt(9.81 * Ro0 * Ro0 * Qc / (1040 * T0)) * std::pow(1.5 * std::sqrt(F) + z, 5.0 / 3.0);
+        return 0.21 * std::cbrt(9.81 * Ro0 * Ro0 * Qc / (1040 * T0)) *
+               std::pow(1.5 * std::sqrt(F) + z, 5.0 / 3.0);
     };
     // McCaffrey, Q in kW: flame, intermittent and plume regions by z / Q^(2/5).
     const auto mccRef = [](double Qk, double z) {
@@ -77,10 +78,12 @@ TEST(ZonePhysics, PlumeFlowFollowsThePublishedCorrelations)
         {TproizvodKol(9), 1e6, 4, 4, 0},
     };
     for (const auto &c : table)
-        EXPECT_NEAR(ZonePhysics::PlumeFlow(c.kind, c.Qc, c.F, c.z, Ro0, T0), c.expected, 1e-12 * std::max(1.0, c.expected))
+        EXPECT_NEAR(ZonePhysics::PlumeFlow(c.kind, c.Qc, c.F, c.z, Ro0, T0), c.expected,
+                    1e-12 * std::max(1.0, c.expected))
             << int(c.kind) << " z=" << c.z;
     // The regions really differ: the table is not three copies of one formula.
-    EXPECT_GT(ZonePhysics::PlumeFlow(mccefry, 1e6, 4, 5, Ro0, T0), ZonePhysics::PlumeFlow(mccefry, 1e6, 4, 2, Ro0, T0));
+    EXPECT_GT(ZonePhysics::PlumeFlow(mccefry, 1e6, 4, 5, Ro0, T0),
+              ZonePhysics::PlumeFlow(mccefry, 1e6, 4, 2, Ro0, T0));
 }
 
 TEST(ZonePhysics, HeatFluxOfOneMegawattAtTwoMetres)
@@ -143,15 +146,15 @@ TEST(TZoneMath, ProemFlowTakesTheFirstCaseThatHoldsAndItsBands)
         // outside, boundary between sill and top: sqrt(2 g (rho0 - rho) (Zt - Y) rho) Mu W (Zt - Y)
         {2, 1.0, out, std::sqrt(2 * 9.81 * (ro0 - ror) * (Zt - 1.0) * ror) * 0.64 * 0.9 * (Zt - 1.0)},
         {3, 0.3, out, F(B1 * 2) * 2},
-        {4, 1.0, 1.5, F(B1 * 1.0) * 1.0 + F(B3(2.0) * 0.5) * 0.5},       // Z = 2.0
-        {5, 0.3, 1.0, F(B1 * 1.0) * 1.0 + F(B3(1.5) * 1.0) * 1.0},       // Z = 1.5
-        {6, 0.3, 0.0, F(B3(0.5) * 2) * 2},                                // Z = 0.5 = Zb
-        {7, -0.1, 1.0, F(B2 * 1.1) * 1.0 + F(B4(1.5) * 1.0) * 1.0},      // Z = 1.5
-        {8, -0.1, -0.2, F(B4(0.3) * 2.1) * 2.1},                          // Z = 0.3
-        {9, -0.1, -0.6, F(B5 * 2.1) * 2.1},                               // Z = -0.1
-        {0, 2.5, out, 0},   // boundary at the top of the opening
-        {0, 2.7, out, 0},   // above it
-        {0, -0.1, 0.0, 0},  // Y <= 0 with the neighbour level at the sill
+        {4, 1.0, 1.5, F(B1 * 1.0) * 1.0 + F(B3(2.0) * 0.5) * 0.5},  // Z = 2.0
+        {5, 0.3, 1.0, F(B1 * 1.0) * 1.0 + F(B3(1.5) * 1.0) * 1.0},  // Z = 1.5
+        {6, 0.3, 0.0, F(B3(0.5) * 2) * 2},                          // Z = 0.5 = Zb
+        {7, -0.1, 1.0, F(B2 * 1.1) * 1.0 + F(B4(1.5) * 1.0) * 1.0}, // Z = 1.5
+        {8, -0.1, -0.2, F(B4(0.3) * 2.1) * 2.1},                    // Z = 0.3
+        {9, -0.1, -0.6, F(B5 * 2.1) * 2.1},                         // Z = -0.1
+        {0, 2.5, out, 0},                                           // boundary at the top of the opening
+        {0, 2.7, out, 0},                                           // above it
+        {0, -0.1, 0.0, 0},                // Y <= 0 with the neighbour level at the sill
         {0, 1.0, 5.0, F(B1 * 1.5) * 1.5}, // a neighbour level above the top acts like the outside
     };
     for (const auto &c : table) {
@@ -170,8 +173,8 @@ TEST(TZoneMath, ProemFlowOfALayerDenserThanAirIsZeroWhereOnlyBuoyancyDrives)
     TRoomData &d = *f.m.Room[0]->FDataList[0];
     d.Ro2P = 1.3; // denser than ambient
     d.iParams_i1.Ro2 = 1.3;
-    EXPECT_EQ(f.flow(1.0, 0, 0), 0);  // case 2 uses B1 alone
-    EXPECT_EQ(f.flow(0.3, 0, 0), 0);  // case 3
+    EXPECT_EQ(f.flow(1.0, 0, 0), 0);           // case 2 uses B1 alone
+    EXPECT_EQ(f.flow(0.3, 0, 0), 0);           // case 3
     const double banded = f.flow(0.3, 1, 0.0); // case 6: the negative buoyancy is cut at 0
     EXPECT_TRUE(std::isfinite(banded));
     EXPECT_GE(banded, 0);

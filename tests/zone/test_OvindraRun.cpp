@@ -6,9 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <random>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -163,19 +163,34 @@ TEST(TZoneMath, RunIsRefusedBeforeItStartsWithAClearMessage)
         {"negative step", [](TZoneMath &m) { m.ModelParams.step = -0.1; }, "Шаг моделирования"},
         {"step NaN", [](TZoneMath &m) { m.ModelParams.step = std::nan(""); }, "Шаг моделирования"},
         {"negative time", [](TZoneMath &m) { m.ModelParams.Tmodel = -5; }, "Время моделирования"},
-        {"steps overflow", [](TZoneMath &m) { m.ModelParams.Tmodel = 2000000000; m.ModelParams.step = 0.5; },
+        {"steps overflow",
+         [](TZoneMath &m) {
+             m.ModelParams.Tmodel = 2000000000;
+             m.ModelParams.step = 0.5;
+         },
          "Слишком много шагов"},
-        {"steps overflow at a tiny step", [](TZoneMath &m) { m.ModelParams.step = 1e-9; }, "Слишком много шагов"},
+        {"steps overflow at a tiny step", [](TZoneMath &m) { m.ModelParams.step = 1e-9; },
+         "Слишком много шагов"},
         {"stored points need too much memory",
-         [](TZoneMath &m) { m.ModelParams.Tmodel = 300000000; m.ModelParams.step = 0.9; }, "памяти"},
+         [](TZoneMath &m) {
+             m.ModelParams.Tmodel = 300000000;
+             m.ModelParams.step = 0.9;
+         },
+         "памяти"},
         {"no area", [](TZoneMath &m) { m.Room[1]->FDataList[0]->FS = 0; }, "Площадь помещения \"П2\""},
-        {"negative height", [](TZoneMath &m) { m.Room[0]->FDataList[0]->Height = -3; }, "Высота помещения \"П1\""},
+        {"negative height", [](TZoneMath &m) { m.Room[0]->FDataList[0]->Height = -3; },
+         "Высота помещения \"П1\""},
         {"no light", [](TZoneMath &m) { m.Room[1]->FDataList[0]->Lux = 0; }, "Освещенность помещения \"П2\""},
         {"no spread", [](TZoneMath &m) { m.ModelParams.Vlin = 0; }, "скорость распространения"},
         {"no spread along a strip",
-         [](TZoneMath &m) { m.ModelParams.GorNagruzka = gnHardLinear; m.ModelParams.Vlin = -1; m.FModelParamsEx->WidthOfStripOfCombustibleLoad_b = 1; },
+         [](TZoneMath &m) {
+             m.ModelParams.GorNagruzka = gnHardLinear;
+             m.ModelParams.Vlin = -1;
+             m.FModelParamsEx->WidthOfStripOfCombustibleLoad_b = 1;
+         },
          "скорость распространения"},
-        {"strip of no width", [](TZoneMath &m) { m.ModelParams.GorNagruzka = gnHardLinear; }, "Ширина полосы"},
+        {"strip of no width", [](TZoneMath &m) { m.ModelParams.GorNagruzka = gnHardLinear; },
+         "Ширина полосы"},
         {"no fire room", [](TZoneMath &m) { m.ochag_room = 2; }, "очага"},
     };
     for (const auto &c : table) {
@@ -221,7 +236,8 @@ TEST(TZoneMath, LiquidFireBurnsTheFloorAreaAndItsRateKeepsGrowing)
     for (int k : {2, 10, 21}) {
         const double tau = (k - 1) * 0.5;
         EXPECT_EQ(fire.iParams_res[size_t(k)].Fp, 16) << k;
-        EXPECT_NEAR(fire.iParams_res[size_t(k)].PSIud, std::sqrt(tau / 1800) * 0.95 * 0.0145 * 16, 1e-15) << k;
+        EXPECT_NEAR(fire.iParams_res[size_t(k)].PSIud, std::sqrt(tau / 1800) * 0.95 * 0.0145 * 16, 1e-15)
+            << k;
         EXPECT_EQ(other.iParams_res[size_t(k)].Fp, 0);
     }
     EXPECT_NEAR(fire.Qpozh, std::sqrt(10.0 / 1800) * 0.95 * 0.0145 * 16 * 13.8e6, 1e-6);
@@ -271,8 +287,10 @@ TEST(TZoneMath, CriticalTimeIsRecordedOnceAtTheFirstStepThatReachesIt)
     ASSERT_TRUE(droppedLater) << "the fixture must cool below the limit again";
     EXPECT_EQ(e.t_OFP_T, (first - 1) * 0.5);
     EXPECT_GE(e.t_OFP_max, e.t_OFP_T);
-    EXPECT_EQ(e.t_OFP_max, std::max({e.t_OFP_T, e.t_OFP_L, e.t_OFP_RoO2, e.t_OFP_q, e.t_OFP_Roi[0] < 300 ? e.t_OFP_Roi[0] : 0,
-                                     e.t_OFP_Roi[1] < 300 ? e.t_OFP_Roi[1] : 0, e.t_OFP_Roi[2] < 300 ? e.t_OFP_Roi[2] : 0}));
+    EXPECT_EQ(
+        e.t_OFP_max,
+        std::max({e.t_OFP_T, e.t_OFP_L, e.t_OFP_RoO2, e.t_OFP_q, e.t_OFP_Roi[0] < 300 ? e.t_OFP_Roi[0] : 0,
+                  e.t_OFP_Roi[1] < 300 ? e.t_OFP_Roi[1] : 0, e.t_OFP_Roi[2] < 300 ? e.t_OFP_Roi[2] : 0}));
     // A factor that never became critical keeps Tmodel.
     p.T_pred = 5000;
     auto calm = MakeCorridor(3, p);
@@ -384,7 +402,8 @@ TEST(TZoneMath, HeatFluxReachesPointsExposedToTheFireOnly)
     for (size_t k = 2; k < fire.iParams_res.size(); ++k) {
         const double Q = fire.iParams_res[k].PSIud * p.Qn;
         EXPECT_NEAR(fire.iParams_res[k].OFP_q, 0.35 * Q / (4 * std::numbers::pi * 1), 1e-9 * Q) << k;
-        EXPECT_NEAR(r->FDataList[2]->iParams_res[k].OFP_q, 0.35 * Q / (4 * std::numbers::pi * 6.25), 1e-9 * Q) << k;
+        EXPECT_NEAR(r->FDataList[2]->iParams_res[k].OFP_q, 0.35 * Q / (4 * std::numbers::pi * 6.25), 1e-9 * Q)
+            << k;
         EXPECT_EQ(r->FDataList[1]->iParams_res[k].OFP_q, 0) << k;
         EXPECT_EQ(r->FDataList[0]->iParams_res[k].OFP_q, 0) << k;
     }
@@ -418,14 +437,18 @@ TEST(TZoneMath, NonNumberEndsTheRunWithAnErrorNamingTheRoom)
         const char *room;
     } table[] = {
         // A gas yield that is not a number: the fire room's layer reaches the whole room height.
-        {"fire room", [](TZoneMath &m) {
+        {"fire room",
+         [](TZoneMath &m) {
              m.ModelParams.Li[1] = std::nan("");
              m.Room[0]->FDataList[0]->hr = 3;
-         }, "Склад №1"},
-        {"neighbour", [](TZoneMath &m) {
+         },
+         "Склад №1"},
+        {"neighbour",
+         [](TZoneMath &m) {
              for (auto &e : m.Room[1]->FDataList)
                  e->Gd = std::nan("");
-         }, "П2"},
+         },
+         "П2"},
     };
     for (const auto &c : table) {
         SCOPED_TRACE(c.what);
@@ -435,8 +458,9 @@ TEST(TZoneMath, NonNumberEndsTheRunWithAnErrorNamingTheRoom)
         std::vector<TXqProgressData> log;
         Listen(*m, log);
         const size_t proems = ProemCount(*m);
-        const QString expected = QStringLiteral("Критическая ошибка при выполнении расчета ОФП. Помещение \"%1\"")
-                                     .arg(QString::fromUtf8(c.room));
+        const QString expected =
+            QStringLiteral("Критическая ошибка при выполнении расчета ОФП. Помещение \"%1\"")
+                .arg(QString::fromUtf8(c.room));
         try {
             m->iCalc();
             ADD_FAILURE() << "ran";
@@ -485,9 +509,10 @@ TEST(TZoneMath, SparseNeighbourListsAndSharedPointValuesGiveTheResultsOfAFullSca
         const int n = 30;
         for (int i = 0; i < n; ++i) {
             const double a = 2 + 6 * rnd(), b = 2 + 6 * rnd();
-            TRoom *r = m->AddRoom(a * b, 2 * (a + b), 2.5 + rnd(), 20 + 100 * rnd(), rnd() < 0.2 ? 5000 : 0, 1.7,
-                                  QStringLiteral("R%1").arg(i), 0, false, i == 7, 2, uint32_t(i + 1));
-            r->AddCalcPoint(0, rnd() < 0.5 ? 1.7 : 1.5 + rnd(), QStringLiteral("a"), 0); // often at the room's height
+            TRoom *r = m->AddRoom(a * b, 2 * (a + b), 2.5 + rnd(), 20 + 100 * rnd(), rnd() < 0.2 ? 5000 : 0,
+                                  1.7, QStringLiteral("R%1").arg(i), 0, false, i == 7, 2, uint32_t(i + 1));
+            r->AddCalcPoint(0, rnd() < 0.5 ? 1.7 : 1.5 + rnd(), QStringLiteral("a"),
+                            0); // often at the room's height
             r->AddCalcPoint(1, 0.5 + 2 * rnd(), QStringLiteral("b"), rnd() < 0.2 ? 3 : 0);
         }
         for (int k = 0; k < 70; ++k) {
@@ -517,7 +542,9 @@ TEST(TZoneMath, SparseNeighbourListsAndSharedPointValuesGiveTheResultsOfAFullSca
             const TRoomData &a = *sparse->Room[i]->FDataList[k];
             const TRoomData &b = *full->Room[i]->FDataList[k];
             ASSERT_EQ(a.iParams_res.size(), b.iParams_res.size());
-            EXPECT_EQ(std::memcmp(a.iParams_res.data(), b.iParams_res.data(), a.iParams_res.size() * sizeof(TiParams)), 0)
+            EXPECT_EQ(std::memcmp(a.iParams_res.data(), b.iParams_res.data(),
+                                  a.iParams_res.size() * sizeof(TiParams)),
+                      0)
                 << i << "/" << k;
             EXPECT_EQ(std::memcmp(&a.t_OFP_T, &b.t_OFP_T, sizeof(double) * 8), 0) << i << "/" << k;
             if (int(i) != 7 && a.iParams_res.back().Gk > 0)

@@ -37,7 +37,8 @@ QByteArray Save(TZoneMath &m, const std::function<void(TXqRezultMeta &)> &fill =
 enum class TRead { Full, Main, Meta };
 
 // Reads the bytes into a fresh model; the message of the error raised, empty when none.
-QString ReadError(const QByteArray &bytes, TRead how, TZoneMath *into = nullptr, TXqRezultMeta *meta = nullptr)
+QString ReadError(const QByteArray &bytes, TRead how, TZoneMath *into = nullptr,
+                  TXqRezultMeta *meta = nullptr)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
@@ -63,11 +64,11 @@ QString ReadError(const QByteArray &bytes, TRead how, TZoneMath *into = nullptr,
 
 // Offsets of the fields a damaged-file test changes, found by walking the layout.
 struct TLayout {
-    qint64 metaEnd = 0;     // just after the meta block
+    qint64 metaEnd = 0; // just after the meta block
     qint64 roomCount = 0;
     qint64 firstCalcPointCount = 0;
     qint64 firstEntryCount = 0;
-    qint64 firstName = 0;   // character count of the first entry's name
+    qint64 firstName = 0; // character count of the first entry's name
     qint64 matrixRows = 0;
     qint64 firstCellCount = 0;
     qint64 firstPointCount = 0;
@@ -79,8 +80,7 @@ class TCursor {
 public:
     explicit TCursor(const QByteArray &bytes) : m_bytes(bytes) {}
     qint64 pos = 0;
-    template <typename T>
-    T Read()
+    template <typename T> T Read()
     {
         EXPECT_LE(pos + qint64(sizeof(T)), m_bytes.size());
         if (pos + qint64(sizeof(T)) > m_bytes.size())
@@ -240,7 +240,8 @@ TEST(TZoneMathResultFile, MinimalRunHasTheDocumentedLayout)
     EXPECT_EQ(l.separators.size(), 10u);
     EXPECT_EQ(bytes.mid(l.metaEnd, 8).toHex(' '), QByteArray("92 83 0d 7c 1f 24 8b 01"));
     EXPECT_EQ(l.matrixRows, l.separators[4] + 8);
-    EXPECT_EQ(bytes.mid(l.matrixRows, 12).toHex(), QByteArray("010000000100000000000000")); // 1 x 1, 0 openings
+    EXPECT_EQ(bytes.mid(l.matrixRows, 12).toHex(),
+              QByteArray("010000000100000000000000")); // 1 x 1, 0 openings
     EXPECT_EQ(qFromLittleEndian<qint32>(bytes.constData() + l.firstPointCount), m->ResultPoints + 1);
     EXPECT_EQ(bytes.size(), l.firstPoints + qint64(m->ResultPoints + 1) * 128 + 16);
     // The stored points are the run's, byte for byte.
@@ -256,7 +257,8 @@ TEST(TZoneMathResultFile, MetaBlockIsCompactXmlInTheDocumentedOrder)
         meta.FRoomCount = 4;
         meta.FFloorCount = 2;
     }));
-    ASSERT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Root><Meta><Version>2</Version>"));
+    ASSERT_TRUE(
+        xml.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Root><Meta><Version>2</Version>"));
     EXPECT_FALSE(xml.mid(40).contains('\n'));
 
     pugi::xml_document doc;
@@ -273,20 +275,24 @@ TEST(TZoneMathResultFile, MetaBlockIsCompactXmlInTheDocumentedOrder)
     };
     const pugi::xml_node root = doc.child("Root");
     EXPECT_EQ(names(root, false), QStringLiteral("Meta,OtherParams,ProtectParams,ModelParams,ModelParamsEx"));
-    EXPECT_EQ(names(root.child("Meta"), false),
-              QStringLiteral("Version,DateTime,GraphicXqHash,RoomCount,DoorCount,RoomInCalcCount,DoorInCalcCount,"
-                             "CalcPointCount,FloorCount"));
+    EXPECT_EQ(
+        names(root.child("Meta"), false),
+        QStringLiteral("Version,DateTime,GraphicXqHash,RoomCount,DoorCount,RoomInCalcCount,DoorInCalcCount,"
+                       "CalcPointCount,FloorCount"));
     EXPECT_STREQ(root.child("Meta").child("GraphicXqHash").text().get(), "0123456789abcdef0123456789abcdef");
     EXPECT_STREQ(root.child("Meta").child("RoomCount").text().get(), "4");
-    EXPECT_EQ(names(root.child("OtherParams"), true),
-              QStringLiteral("GorNagruzkaLiteratura,Iteration,PointsPerSecond,ResultPoints,StepsInPoint,ochag_room,"
-                             "StartCalcDate,EndCalcDate"));
-    EXPECT_EQ(names(root.child("ProtectParams"), true), QStringLiteral("NuMulPsi,Ro0MulT0Mul1040,Ro0MulT0,Ro0"));
+    EXPECT_EQ(
+        names(root.child("OtherParams"), true),
+        QStringLiteral("GorNagruzkaLiteratura,Iteration,PointsPerSecond,ResultPoints,StepsInPoint,ochag_room,"
+                       "StartCalcDate,EndCalcDate"));
+    EXPECT_EQ(names(root.child("ProtectParams"), true),
+              QStringLiteral("NuMulPsi,Ro0MulT0Mul1040,Ro0MulT0,Ro0"));
     EXPECT_EQ(names(root.child("ModelParams"), true),
-              QStringLiteral("Step,Tmodel,GorNagruzkaText,Qn,PSIud_orig,D,Lo2,Li_1,Li_2,Li_3,Nu,Dist2Evak,T0,Td,"
-                             "ProizvodKol,Sredneobyem_ofp,Mf,Mu,L_pred,T_pred,RoO2_pred,Roi_pred_1,Roi_pred_2,"
-                             "Roi_pred_3,Q_pred,GorNagruzka,Vlin,RoJid,FpMax,DefRoomHeight,DefRoomStartLux,DefRoomGd,"
-                             "DefRoomHr,DefDoorHeight,DefDoorWidth,DefWindowBottom,DefTv,DefTz"));
+              QStringLiteral(
+                  "Step,Tmodel,GorNagruzkaText,Qn,PSIud_orig,D,Lo2,Li_1,Li_2,Li_3,Nu,Dist2Evak,T0,Td,"
+                  "ProizvodKol,Sredneobyem_ofp,Mf,Mu,L_pred,T_pred,RoO2_pred,Roi_pred_1,Roi_pred_2,"
+                  "Roi_pred_3,Q_pred,GorNagruzka,Vlin,RoJid,FpMax,DefRoomHeight,DefRoomStartLux,DefRoomGd,"
+                  "DefRoomHr,DefDoorHeight,DefDoorWidth,DefWindowBottom,DefTv,DefTz"));
     EXPECT_EQ(names(root.child("ModelParamsEx"), true), QStringLiteral("WidthOfStripOfCombustibleLoad_b"));
     EXPECT_STREQ(root.child("ProtectParams").attribute("Ro0MulT0").value(), "353.514");
     EXPECT_STREQ(root.child("ModelParams").attribute("Sredneobyem_ofp").value(), "false");
@@ -374,14 +380,20 @@ TEST(TZoneMathResultFile, ComputedThreeRoomRunReadsBackEqual)
             EXPECT_EQ(y.in_report, x.in_report);
             EXPECT_EQ(y.IsOchag, x.IsOchag);
             EXPECT_EQ(y.IsCalcPoint, x.IsCalcPoint);
-            const double xs[] = {x.Height, x.Lux, x.FS, x.Fp, x.FKe, x.Gkm, x.Gmm, x.Qpozh, x.Gd, x.hr,
-                                 x.Dist2Evak, x.T2P, x.Ro2P, x.Qw2, x.t_OFP_T, x.t_OFP_L, x.t_OFP_RoO2,
-                                 x.t_OFP_Roi[0], x.t_OFP_Roi[1], x.t_OFP_Roi[2], x.t_OFP_q, x.t_OFP_max, x.M,
-                                 x.Sopt, x.xO2, x.mO2, x.xi[0], x.xi[1], x.xi[2], x.mi[0], x.mi[1], x.mi[2]};
-            const double ys[] = {y.Height, y.Lux, y.FS, y.Fp, y.FKe, y.Gkm, y.Gmm, y.Qpozh, y.Gd, y.hr,
-                                 y.Dist2Evak, y.T2P, y.Ro2P, y.Qw2, y.t_OFP_T, y.t_OFP_L, y.t_OFP_RoO2,
-                                 y.t_OFP_Roi[0], y.t_OFP_Roi[1], y.t_OFP_Roi[2], y.t_OFP_q, y.t_OFP_max, y.M,
-                                 y.Sopt, y.xO2, y.mO2, y.xi[0], y.xi[1], y.xi[2], y.mi[0], y.mi[1], y.mi[2]};
+            const double xs[] = {
+                x.Height,       x.Lux,          x.FS,      x.Fp,        x.FKe,        x.Gkm,
+                x.Gmm,          x.Qpozh,        x.Gd,      x.hr,        x.Dist2Evak,  x.T2P,
+                x.Ro2P,         x.Qw2,          x.t_OFP_T, x.t_OFP_L,   x.t_OFP_RoO2, x.t_OFP_Roi[0],
+                x.t_OFP_Roi[1], x.t_OFP_Roi[2], x.t_OFP_q, x.t_OFP_max, x.M,          x.Sopt,
+                x.xO2,          x.mO2,          x.xi[0],   x.xi[1],     x.xi[2],      x.mi[0],
+                x.mi[1],        x.mi[2]};
+            const double ys[] = {
+                y.Height,       y.Lux,          y.FS,      y.Fp,        y.FKe,        y.Gkm,
+                y.Gmm,          y.Qpozh,        y.Gd,      y.hr,        y.Dist2Evak,  y.T2P,
+                y.Ro2P,         y.Qw2,          y.t_OFP_T, y.t_OFP_L,   y.t_OFP_RoO2, y.t_OFP_Roi[0],
+                y.t_OFP_Roi[1], y.t_OFP_Roi[2], y.t_OFP_q, y.t_OFP_max, y.M,          y.Sopt,
+                y.xO2,          y.mO2,          y.xi[0],   y.xi[1],     y.xi[2],      y.mi[0],
+                y.mi[1],        y.mi[2]};
             EXPECT_EQ(std::memcmp(xs, ys, sizeof xs), 0);
             ASSERT_EQ(y.iParams_res.size(), x.iParams_res.size());
             EXPECT_EQ(std::memcmp(y.iParams_res.data(), x.iParams_res.data(), x.iParams_res.size() * 128), 0);
@@ -435,8 +447,13 @@ TEST(TZoneMathResultFile, ComputedThreeRoomRunReadsBackEqual)
     EXPECT_EQ(q.FpMax, 12.5);
     EXPECT_EQ(q.Td, 30);
     EXPECT_EQ(q.step, 0.05);
-    const double reals[][2] = {{p.Qn, q.Qn}, {p.PSIud_orig, q.PSIud_orig}, {p.Lo2, q.Lo2}, {p.Li[0], q.Li[0]},
-                               {p.Roi_pred[2], q.Roi_pred[2]}, {p.Mu, q.Mu}, {p.L_pred, q.L_pred},
+    const double reals[][2] = {{p.Qn, q.Qn},
+                               {p.PSIud_orig, q.PSIud_orig},
+                               {p.Lo2, q.Lo2},
+                               {p.Li[0], q.Li[0]},
+                               {p.Roi_pred[2], q.Roi_pred[2]},
+                               {p.Mu, q.Mu},
+                               {p.L_pred, q.L_pred},
                                {m->ProtectParams.NuMulPsi, back.ProtectParams.NuMulPsi},
                                {m->ProtectParams.Ro0, back.ProtectParams.Ro0}};
     for (const auto &r : reals)

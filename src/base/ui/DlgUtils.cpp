@@ -97,8 +97,8 @@ int ButtonWidthForText(int ATextWidth)
     return steps - std::floor(steps) > 0.1 ? w + 15 : w;
 }
 
-QWidget *AddButtonsPanel(QWidget *AForm, const QString &AButtons, int ADefault,
-                         const TNotifyProc &AProc, int ACancel)
+QWidget *AddButtonsPanel(QWidget *AForm, const QString &AButtons, int ADefault, const TNotifyProc &AProc,
+                         int ACancel)
 {
     QV_CHECK(AForm != nullptr);
     const QStringList captions = CommaTextToStrings(AButtons);
@@ -157,8 +157,8 @@ QCheckBox *AddCheckBoxPanel(QWidget *AForm, const QString &ACaption)
 // ---- memo message
 
 TMemoMessageDlg::TMemoMessageDlg(QWidget *AOwner, const QString &ACaption, const QString &AText,
-                                 const QString &AButtons, const QString &ACheckCaption,
-                                 int ADefault, int ACancel)
+                                 const QString &AButtons, const QString &ACheckCaption, int ADefault,
+                                 int ACancel)
     : QDialog(AOwner)
 {
     setWindowTitle(ACaption);
@@ -184,9 +184,8 @@ int TMemoMessageDlg::ResultCode() const
     return FCheck && FCheck->isChecked() ? pressed + 10 : pressed;
 }
 
-int MemoMessageDlg(QWidget *AOwner, const QString &ACaption, const QString &AText,
-                   const QString &AButtons, const QString &ACheckCaption, int ADefault,
-                   int ACancel)
+int MemoMessageDlg(QWidget *AOwner, const QString &ACaption, const QString &AText, const QString &AButtons,
+                   const QString &ACheckCaption, int ADefault, int ACancel)
 {
     TMemoMessageDlg dlg(AOwner, ACaption, AText, AButtons, ACheckCaption, ADefault, ACancel);
     dlg.exec();
@@ -216,8 +215,8 @@ THtmlMessageDlg::THtmlMessageDlg(QWidget *AOwner, const QString &ACaption, const
     FButtons = AddButtonsPanel(this, AButtons, ADefault);
 }
 
-int ShowHtmlMessage(QWidget *AOwner, const QString &ACaption, const QString &AHtml,
-                    const QString &AButtons, int ADefault)
+int ShowHtmlMessage(QWidget *AOwner, const QString &ACaption, const QString &AHtml, const QString &AButtons,
+                    int ADefault)
 {
     THtmlMessageDlg dlg(AOwner, ACaption, AHtml, AButtons, ADefault);
     dlg.exec();
@@ -348,8 +347,7 @@ void TListHelper::UpdateRowHeights()
         FGrid->setRowHeight(r, RowHeightFor(r));
 }
 
-void TListHelper::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                        const QModelIndex &index) const
+void TListHelper::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
@@ -374,7 +372,7 @@ void TListHelper::paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QString text = CellText(index.row(), index.column());
         const QRect tr = r.adjusted(CellIndent, 0, -CellIndent, 0);
         painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                           : QPalette::Text));
+                                                                             : QPalette::Text));
         if (IsNumberCell(text))
             painter->drawText(tr, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text.mid(2));
         else
@@ -384,8 +382,8 @@ void TListHelper::paint(QPainter *painter, const QStyleOptionViewItem &option,
 }
 
 TGridMessageDlg::TGridMessageDlg(QWidget *AOwner, const QString &ACaption, const QStringList &ARows,
-                                 const QList<int> &AColWidths, const QString &AHeader,
-                                 bool ACheckList, const QList<int> &AChecked)
+                                 const QList<int> &AColWidths, const QString &AHeader, bool ACheckList,
+                                 const QList<int> &AChecked)
     : QDialog(AOwner)
 {
     setWindowTitle(ACaption);
@@ -400,8 +398,7 @@ TGridMessageDlg::TGridMessageDlg(QWidget *AOwner, const QString &ACaption, const
     if (FHelper->DataRowCount() > 0)
         FGrid->setCurrentCell(0, ACheckList ? 1 : 0);
 
-    QObject::connect(FGrid, &QTableWidget::cellDoubleClicked, this,
-                     [this] { done(ButtonResultBase); });
+    QObject::connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this] { done(ButtonResultBase); });
     if (ACheckList) {
         QObject::connect(FGrid, &QTableWidget::cellClicked, this, [this](int row, int col) {
             if (col == 0)
@@ -440,8 +437,7 @@ int GridMessageDlg(QWidget *AOwner, const QString &ACaption, const QStringList &
 }
 
 bool SelectFromCheckList(QWidget *AOwner, const QString &ACaption, const QStringList &ARows,
-                         const QList<int> &AColWidths, const QString &AHeader,
-                         QList<int> &AIndexList)
+                         const QList<int> &AColWidths, const QString &AHeader, QList<int> &AIndexList)
 {
     TGridMessageDlg dlg(AOwner, ACaption, ARows, AColWidths, AHeader, true, AIndexList);
     dlg.exec();
@@ -466,8 +462,7 @@ QString BuildMailToLink(const QString &AMail, const QString &ASubject, const QSt
 {
     // Every reserved character is encoded: a "&" or "#" in the text must not cut the body short
     // or start new header fields.
-    return QStringLiteral("mailto:") +
-           QString::fromLatin1(QUrl::toPercentEncoding(AMail.trimmed(), "@")) +
+    return QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(AMail.trimmed(), "@")) +
            QStringLiteral("?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(ASubject)) +
            QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(ABody));
 }
@@ -480,9 +475,8 @@ void ShowExceptionReport(const QString &ACaption, const std::exception &E, const
     if (withMail)
         buttons = QStringLiteral("\"Отправить разработчику\",") + buttons;
     QWidget *owner = QApplication::activeWindow();
-    int pressed = MemoMessageDlg(owner, ACaption,
-                                 QStringLiteral("Отправьте данную информацию разработчику: \n\r") + report,
-                                 buttons);
+    int pressed = MemoMessageDlg(
+        owner, ACaption, QStringLiteral("Отправьте данную информацию разработчику: \n\r") + report, buttons);
     if (pressed < 0)
         return;
     if (!withMail)

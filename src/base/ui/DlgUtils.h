@@ -44,9 +44,8 @@ QList<QPushButton *> PanelButtons(QWidget *APanel);
 class TMemoMessageDlg : public QDialog {
     Q_OBJECT
 public:
-    TMemoMessageDlg(QWidget *AOwner, const QString &ACaption, const QString &AText,
-                    const QString &AButtons, const QString &ACheckCaption, int ADefault,
-                    int ACancel);
+    TMemoMessageDlg(QWidget *AOwner, const QString &ACaption, const QString &AText, const QString &AButtons,
+                    const QString &ACheckCaption, int ADefault, int ACancel);
     // Pressed button's index, + 10 when the check box is ticked; negative when closed otherwise.
     int ResultCode() const;
     QPlainTextEdit *Memo() const { return FMemo; }
@@ -59,9 +58,8 @@ private:
     QWidget *FButtons = nullptr;
 };
 
-int MemoMessageDlg(QWidget *AOwner, const QString &ACaption, const QString &AText,
-                   const QString &AButtons, const QString &ACheckCaption = QString(),
-                   int ADefault = -1, int ACancel = -1);
+int MemoMessageDlg(QWidget *AOwner, const QString &ACaption, const QString &AText, const QString &AButtons,
+                   const QString &ACheckCaption = QString(), int ADefault = -1, int ACancel = -1);
 
 // Shows outside HTML as a document only: links are not followed and nothing is loaded,
 // neither remote resources nor local files named by the text.
@@ -75,8 +73,8 @@ public:
 class THtmlMessageDlg : public QDialog {
     Q_OBJECT
 public:
-    THtmlMessageDlg(QWidget *AOwner, const QString &ACaption, const QString &AHtml,
-                    const QString &AButtons, int ADefault);
+    THtmlMessageDlg(QWidget *AOwner, const QString &ACaption, const QString &AHtml, const QString &AButtons,
+                    int ADefault);
     int ResultCode() const { return result() - ButtonResultBase; }
     TSafeTextBrowser *Browser() const { return FBrowser; }
     QWidget *ButtonsPanel() const { return FButtons; }
@@ -86,8 +84,8 @@ private:
     QWidget *FButtons = nullptr;
 };
 
-int ShowHtmlMessage(QWidget *AOwner, const QString &ACaption, const QString &AHtml,
-                    const QString &AButtons, int ADefault = -1);
+int ShowHtmlMessage(QWidget *AOwner, const QString &ACaption, const QString &AHtml, const QString &AButtons,
+                    int ADefault = -1);
 
 // AValue formatted with AFormat; an exponent is written as " * 10<sup>exponent</sup>" after the
 // mantissa cut to AMaxLen characters.
@@ -155,8 +153,7 @@ private:
 int GridMessageDlg(QWidget *AOwner, const QString &ACaption, const QStringList &ARows,
                    const QList<int> &AColWidths = {}, const QString &AHeader = QString());
 bool SelectFromCheckList(QWidget *AOwner, const QString &ACaption, const QStringList &ARows,
-                         const QList<int> &AColWidths, const QString &AHeader,
-                         QList<int> &AIndexList);
+                         const QList<int> &AColWidths, const QString &AHeader, QList<int> &AIndexList);
 
 // The report text of an error: main window caption, message and stack trace.
 QString ExceptionReportText(const std::exception &E);

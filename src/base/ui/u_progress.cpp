@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 Tf_progress::Tf_progress(QWidget *AOwner, bool AStartupInstance)
-    : QWidget(AOwner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMinimizeButtonHint),
+    : QWidget(AOwner,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
       FStartupInstance(AStartupInstance)
 {
     setWindowTitle(QStringLiteral("Вычисление..."));
@@ -132,6 +132,5 @@ void Tf_progress::MathProgress(TXqProgressSender *Sender, const TXqProgressData 
     } reset{FInProgress};
     // While shown, modality confines input to this window. Once hidden nothing may reach the
     // plan: user input stays queued until the run has ended.
-    QApplication::processEvents(isVisible() ? QEventLoop::AllEvents
-                                            : QEventLoop::ExcludeUserInputEvents);
+    QApplication::processEvents(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }

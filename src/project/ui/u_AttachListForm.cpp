@@ -29,8 +29,9 @@ void ShowText(QWidget *AParent, const QString &AText)
 QString IncompatibleText(const TAttachItem *AItem, TAttachType AWanted, TAttachType AKept, bool AOnlyAllowed)
 {
     const QString what = AOnlyAllowed ? AItem->FileExt() : AItem->FileName();
-    const QString tail = AOnlyAllowed ? QStringLiteral("Для данного типа файла допустим только тип вложения \"%3\"")
-                                      : QStringLiteral("Установлен тип вложения \"%3\"");
+    const QString tail = AOnlyAllowed
+                             ? QStringLiteral("Для данного типа файла допустим только тип вложения \"%3\"")
+                             : QStringLiteral("Установлен тип вложения \"%3\"");
     return (QStringLiteral("Тип файла \"%1\" не совместим с типом вложения \"%2\". ") + tail)
         .arg(what, AttachTypeName(AWanted), AttachTypeName(AKept));
 }
@@ -140,8 +141,8 @@ TAttachListForm::TAttachListForm(QWidget *AOwner, TAttachList *AList) : QDialog(
 
     FGrid = new QTableWidget(this);
     FGrid->setColumnCount(4);
-    FGrid->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("Тип вложения"), QStringLiteral("Тип"),
-                                      QStringLiteral("Полное наименование")});
+    FGrid->setHorizontalHeaderLabels({QStringLiteral("Имя"), QStringLiteral("Тип вложения"),
+                                      QStringLiteral("Тип"), QStringLiteral("Полное наименование")});
     const int widths[] = {200, 150, 50, 400};
     for (int i = 0; i < 4; ++i)
         FGrid->setColumnWidth(i, widths[i]);
@@ -230,7 +231,8 @@ void TAttachListForm::Rebuild(const TAttachItem *ASelect)
     FGrid->setEnabled(!FShown.empty());
     for (std::size_t i = 0; i < FShown.size(); ++i) {
         const TAttachItem *item = FShown[i];
-        const QString texts[] = {item->Name(), AttachTypeName(item->AttachType()), item->FileExt(), item->FullName()};
+        const QString texts[] = {item->Name(), AttachTypeName(item->AttachType()), item->FileExt(),
+                                 item->FullName()};
         for (int c = 0; c < 4; ++c) {
             auto *cell = new QTableWidgetItem(texts[c]);
             cell->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -18,7 +18,8 @@ namespace {
 // The node owns its data and frees it with itself.
 class TFMSTreeItem : public QTreeWidgetItem {
 public:
-    TFMSTreeItem(const QString &ACaption, TFMSTreeData *AData) : QTreeWidgetItem(QStringList{ACaption}), Data(AData)
+    TFMSTreeItem(const QString &ACaption, TFMSTreeData *AData)
+        : QTreeWidgetItem(QStringList{ACaption}), Data(AData)
     {
     }
     std::unique_ptr<TFMSTreeData> Data;
@@ -36,8 +37,8 @@ const QString CapEnters = QStringLiteral("Входы");
 const QString CapExits = QStringLiteral("Выходы");
 const QString CapPaths = QStringLiteral("Пути");
 const QStringList CapIsmGroups = {
-    QStringLiteral("Люди"),      QStringLiteral("Безопасные зоны"),      QStringLiteral("Препятствия"),
-    QStringLiteral("Лестницы"),  QStringLiteral("Пандусы"),              QStringLiteral("Лестничные площадки"),
+    QStringLiteral("Люди"),         QStringLiteral("Безопасные зоны"), QStringLiteral("Препятствия"),
+    QStringLiteral("Лестницы"),     QStringLiteral("Пандусы"),         QStringLiteral("Лестничные площадки"),
     QStringLiteral("Регистраторы"),
 };
 
@@ -46,9 +47,18 @@ bool InRange(TTDItemType AType, TTDItemType ALow, TTDItemType AHigh)
     return AType >= ALow && AType <= AHigh;
 }
 
-bool IsXqObject(TTDItemType AType) { return InRange(AType, it_XQRoom, it_XQCalcPoint); }
-bool IsIsmObject(TTDItemType AType) { return InRange(AType, it_ISMPerson, it_ISMInspector); }
-bool IsYvObject(TTDItemType AType) { return InRange(AType, it_YVArea, it_YVCalcPoint); }
+bool IsXqObject(TTDItemType AType)
+{
+    return InRange(AType, it_XQRoom, it_XQCalcPoint);
+}
+bool IsIsmObject(TTDItemType AType)
+{
+    return InRange(AType, it_ISMPerson, it_ISMInspector);
+}
+bool IsYvObject(TTDItemType AType)
+{
+    return InRange(AType, it_YVArea, it_YVCalcPoint);
+}
 
 } // namespace
 
@@ -73,8 +83,7 @@ private:
 };
 
 TFMSTRee::TFMSTRee(QWidget *AParent, bool AWidthOriginalData)
-    : QTreeWidget(AParent)
-    , fWidthOriginalData(AWidthOriginalData)
+    : QTreeWidget(AParent), fWidthOriginalData(AWidthOriginalData)
 {
     setHeaderHidden(true);
     setColumnCount(1);
@@ -99,7 +108,8 @@ void TFMSTRee::AttachChange(bool AAttach)
         return;
     FChangeAttached = AAttach;
     if (AAttach)
-        FChangeConnection = connect(this, &QTreeWidget::currentItemChanged, this, [this] { OnCurrentChanged(); });
+        FChangeConnection =
+            connect(this, &QTreeWidget::currentItemChanged, this, [this] { OnCurrentChanged(); });
     else
         disconnect(FChangeConnection);
 }
@@ -228,8 +238,9 @@ void TFMSTRee::BuildPart(QTreeWidgetItem *ANode, bool AEvac)
     if (model == nullptr)
         return;
     for (int floor = 0; floor < model->FloorCount(); ++floor) {
-        QTreeWidgetItem *node = AddNode(ANode, model->FloorName(floor),
-                                        new TFMSTreeData(data->ModelIndex, floor, AEvac ? it_YVFloor : it_XQFloor, floor));
+        QTreeWidgetItem *node =
+            AddNode(ANode, model->FloorName(floor),
+                    new TFMSTreeData(data->ModelIndex, floor, AEvac ? it_YVFloor : it_XQFloor, floor));
         if (!AEvac)
             FillXqFloor(node, model, data->ModelIndex, floor);
         else if (!model->HollantNil())
@@ -246,8 +257,9 @@ void TFMSTRee::ClearChildren(QTreeWidgetItem *ANode)
 
 void TFMSTRee::SetGroupCaption(QTreeWidgetItem *AGroup, const QString &ACaption, int ACount)
 {
-    AGroup->setText(0, ACount > 0 ? ACaption + QStringLiteral(" (") + QString::number(ACount) + QStringLiteral(")")
-                                  : ACaption);
+    AGroup->setText(0, ACount > 0
+                           ? ACaption + QStringLiteral(" (") + QString::number(ACount) + QStringLiteral(")")
+                           : ACaption);
 }
 
 void TFMSTRee::FillXqFloor(QTreeWidgetItem *AFloorNode, TFireModel *AModel, int AModelIndex, int AFloor)
@@ -274,7 +286,8 @@ void TFMSTRee::FillXqRooms(QTreeWidgetItem *AGroup, TFireModel *AModel, int AMod
     SetGroupCaption(AGroup, CapRooms, count);
 }
 
-void TFMSTRee::FillXqDoors(QTreeWidgetItem *AGroup, TFireModel *AModel, int AModelIndex, int AFloor, bool AWindows)
+void TFMSTRee::FillXqDoors(QTreeWidgetItem *AGroup, TFireModel *AModel, int AModelIndex, int AFloor,
+                           bool AWindows)
 {
     ClearChildren(AGroup);
     int count = 0;
@@ -306,7 +319,8 @@ void TFMSTRee::FillXqCalcPoints(QTreeWidgetItem *AGroup, TFireModel *AModel, int
                 TCalcPoint *point = points.GetItem(j);
                 if (point == nullptr)
                     continue;
-                AddNode(AGroup, point->FullName(), new TFMSTreeData(AModelIndex, AFloor, it_XQCalcPoint, count, point));
+                AddNode(AGroup, point->FullName(),
+                        new TFMSTreeData(AModelIndex, AFloor, it_XQCalcPoint, count, point));
                 ++count;
             }
         }
@@ -331,8 +345,9 @@ void TFMSTRee::FillYvAreas(QTreeWidgetItem *AGroup, TFireModel *AModel, int AMod
             const TArea &area = net->Area[size_t(i)];
             if (ACalcPoints && !area.HasCalcPoint())
                 continue;
-            const bool onFloor = (net->IsValidNode(area.Top1) && net->Node[size_t(area.Top1)].etag == AFloor + 1) ||
-                                 (net->IsValidNode(area.Top2) && net->Node[size_t(area.Top2)].etag == AFloor + 1);
+            const bool onFloor =
+                (net->IsValidNode(area.Top1) && net->Node[size_t(area.Top1)].etag == AFloor + 1) ||
+                (net->IsValidNode(area.Top2) && net->Node[size_t(area.Top2)].etag == AFloor + 1);
             if (!onFloor)
                 continue;
             AddNode(AGroup, net->GetAreaFullName(i, false),
@@ -356,7 +371,8 @@ void TFMSTRee::FillYvNodes(QTreeWidgetItem *AGroup, TFireModel *AModel, int AMod
             const int kind = node._type - 1;
             if (node.etag != AFloor + 1 || kind < 0 || kind > 2)
                 continue;
-            AddNode(groups[kind], net->GetNodeFullName(i, false), new TFMSTreeData(AModelIndex, AFloor, types[kind], i));
+            AddNode(groups[kind], net->GetNodeFullName(i, false),
+                    new TFMSTreeData(AModelIndex, AFloor, types[kind], i));
             ++counts[kind];
         }
     SetGroupCaption(groups[0], CapEnters, counts[0]);
@@ -532,7 +548,8 @@ void TFMSTRee::OnCurrentChanged()
         TModelCommands commands(*model);
         if (type == it_XQFloor || type == it_YVFloor) {
             TreeViewFloorUpdate(view, data->FloorIndex);
-        } else if ((IsXqObject(type) || IsIsmObject(type)) && data->ItemObject != nullptr && model->Ovindra()) {
+        } else if ((IsXqObject(type) || IsIsmObject(type)) && data->ItemObject != nullptr &&
+                   model->Ovindra()) {
             model->Ovindra()->SelectObject(data->ItemObject, false, true, !model->IsmModelNil());
             model->Draw(true, true, false, false);
         } else if (type == it_YVArea || type == it_YVCalcPoint) {
@@ -598,7 +615,8 @@ void TFMSTRee::TreeViewXQSelectedUpdate(TFireModel *ASender, TTDItemType AItemTy
     if (FShortSelectUpdate) {
         QTreeWidgetItem *part = nullptr;
         for (QTreeWidgetItem *n = node; n != nullptr; n = n->parent())
-            if (const TFMSTreeData *d = NodeData(n); d && (d->ItemType == itOvindra || d->ItemType == itHollant))
+            if (const TFMSTreeData *d = NodeData(n);
+                d && (d->ItemType == itOvindra || d->ItemType == itHollant))
                 part = n;
         if (part != nullptr) {
             const TTDItemType partType = NodeData(part)->ItemType;
@@ -614,7 +632,10 @@ void TFMSTRee::TreeViewXQSelectedUpdate(TFireModel *ASender, TTDItemType AItemTy
             int group = -1;
             int sub = -1;
             if (!evac) {
-                group = AItemType == it_XQRoom ? 0 : AItemType == it_XQDoor ? 1 : AItemType == it_XQWindow ? 2 : 3;
+                group = AItemType == it_XQRoom     ? 0
+                        : AItemType == it_XQDoor   ? 1
+                        : AItemType == it_XQWindow ? 2
+                                                   : 3;
             } else if (!ASender->HollantNil()) {
                 switch (AItemType) {
                 case it_YVArea:
@@ -648,7 +669,8 @@ void TFMSTRee::TreeViewXQSelectedUpdate(TFireModel *ASender, TTDItemType AItemTy
             if (groupNode != nullptr) {
                 found = groupNode;
                 for (int i = 0; i < groupNode->childCount(); ++i)
-                    if (const TFMSTreeData *d = NodeData(groupNode->child(i)); d && d->ItemIndex == AItemIndex) {
+                    if (const TFMSTreeData *d = NodeData(groupNode->child(i));
+                        d && d->ItemIndex == AItemIndex) {
                         found = groupNode->child(i);
                         break;
                     }
@@ -670,7 +692,8 @@ void TFMSTRee::TreeViewNodeUpdate(TTDItemType AItemType)
     TFireModel *model = modelData ? FModel->GetModel(modelData->ModelIndex) : nullptr;
     if (model == nullptr)
         return;
-    const bool fire = AItemType == itOvindra || AItemType == it_XQFloor || InRange(AItemType, it_XQRoom, it_XQUnion);
+    const bool fire =
+        AItemType == itOvindra || AItemType == it_XQFloor || InRange(AItemType, it_XQRoom, it_XQUnion);
     const bool evac = AItemType == itHollant || InRange(AItemType, it_ISMBorder, it_ISMInspector) ||
                       AItemType == it_ISMGroup || IsYvObject(AItemType);
     if (!fire && !evac)
@@ -801,8 +824,9 @@ void TFMSTRee::UpdateScenarioProgress(TFireModel *AFireModel, int Progress, bool
             else
                 status = QStringLiteral(" Прервано");
         }
-        node->setText(0, QStringLiteral("%1 (%2%3)")
-                             .arg(AFireModel->FullName(), QString::number(Progress) + QStringLiteral("%"), status));
+        node->setText(
+            0, QStringLiteral("%1 (%2%3)")
+                   .arg(AFireModel->FullName(), QString::number(Progress) + QStringLiteral("%"), status));
         if (IsTerminted)
             viewport()->update();
         return;
@@ -879,7 +903,8 @@ void TFMSTRee::enterEvent(QEnterEvent *AEvent)
 void TFMSTRee::contextMenuEvent(QContextMenuEvent *AEvent)
 {
     // The press selects the node first, as a right click does in the plan.
-    if (QTreeWidgetItem *node = itemAt(viewport()->mapFrom(this, AEvent->pos())); node && node != currentItem())
+    if (QTreeWidgetItem *node = itemAt(viewport()->mapFrom(this, AEvent->pos()));
+        node && node != currentItem())
         setCurrentItem(node);
     if (FPopupMenu != nullptr)
         FPopupMenu->popup(AEvent->globalPos());

@@ -28,7 +28,8 @@ public:
         : ModelIndex(AModelIndex), FloorIndex(AFloorIndex), ItemType(AItemType), ItemIndex(AItemIndex)
     {
     }
-    TFMSTreeData(int AModelIndex, int AFloorIndex, TTDItemType AItemType, int AItemIndex, TClonableObject *AObject)
+    TFMSTreeData(int AModelIndex, int AFloorIndex, TTDItemType AItemType, int AItemIndex,
+                 TClonableObject *AObject)
         : ModelIndex(AModelIndex), FloorIndex(AFloorIndex), ItemType(AItemType), ItemIndex(AItemIndex),
           ItemObject(AObject)
     {
@@ -128,9 +129,11 @@ private:
     void FillXqRooms(QTreeWidgetItem *AGroup, TFireModel *AModel, int AModelIndex, int AFloor);
     void FillXqDoors(QTreeWidgetItem *AGroup, TFireModel *AModel, int AModelIndex, int AFloor, bool AWindows);
     void FillXqCalcPoints(QTreeWidgetItem *AGroup, TFireModel *AModel, int AModelIndex, int AFloor);
-    void FillYvAreas(QTreeWidgetItem *AGroup, TFireModel *AModel, int AModelIndex, int AFloor, bool ACalcPoints);
+    void FillYvAreas(QTreeWidgetItem *AGroup, TFireModel *AModel, int AModelIndex, int AFloor,
+                     bool ACalcPoints);
     void FillYvNodes(QTreeWidgetItem *AGroup, TFireModel *AModel, int AModelIndex, int AFloor);
-    void FillIsmGroup(QTreeWidgetItem *AGroup, TFireModel *AModel, int AModelIndex, int AFloor, int AGroupIndex);
+    void FillIsmGroup(QTreeWidgetItem *AGroup, TFireModel *AModel, int AModelIndex, int AFloor,
+                      int AGroupIndex);
     static void ClearChildren(QTreeWidgetItem *ANode);
     static void SetGroupCaption(QTreeWidgetItem *AGroup, const QString &ACaption, int ACount);
     QTreeWidgetItem *NextNode(QTreeWidgetItem *ANode);

@@ -2,12 +2,12 @@
 
 #include "base/u_GlobalState.h"
 #include "base/u_ModelTypes.h"
+#include "base/ui/USetScale.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/uXqPainter.h"
 #include "project/uYvPainter.h"
 #include "project/u_FloorExport.h"
 #include "project/u_UnionModel.h"
-#include "base/ui/USetScale.h"
 #include "project/ui/u_ToolCursors.h"
 
 #include <QContextMenuEvent>
@@ -191,8 +191,9 @@ void TModelViewer::UpdateImage()
         FFireModel->Draw(false, true, false, true);
     if (FDraftPainter != nullptr && FDraftPainter->Visible()) {
         const int floor = FFireModel != nullptr ? FFireModel->ActiveFloor() : -1;
-        TFloorList *floors = FFireModel != nullptr && FFireModel->Ovindra() != nullptr ? FFireModel->Ovindra()->FloorList()
-                                                                                     : nullptr;
+        TFloorList *floors = FFireModel != nullptr && FFireModel->Ovindra() != nullptr
+                                 ? FFireModel->Ovindra()->FloorList()
+                                 : nullptr;
         if (floor >= 0 && floors != nullptr && floors->AllowIndex(floor) && FDraftPainter->HasFloor(floor)) {
             const TFloatRect &l = floors->GetItem(floor)->Location();
             FDraftPainter->DrawFloor(floor, QPoint(int(std::nearbyint(l.Left)), int(std::nearbyint(l.Top))),
@@ -308,7 +309,8 @@ bool TModelViewer::BackgroundEditPress(const QPoint &APos)
         return false;
     const QRectF r(FViewport.BitmapToControlF(back->Location.topLeft()),
                    FViewport.BitmapToControlF(back->Location.bottomRight()));
-    const QRectF handle(r.bottomRight() - QPointF(BackHandleSize, BackHandleSize), QSizeF(BackHandleSize, BackHandleSize));
+    const QRectF handle(r.bottomRight() - QPointF(BackHandleSize, BackHandleSize),
+                        QSizeF(BackHandleSize, BackHandleSize));
     if (handle.contains(APos))
         FBackDrag = 2;
     else if (r.contains(APos))
@@ -350,7 +352,8 @@ void TModelViewer::mousePressEvent(QMouseEvent *AEvent)
     if (isDblClick) {
         isDblClick = false;
         const int floor = FFireModel != nullptr ? FFireModel->ActiveFloor() : -1;
-        if (FDraftPainter != nullptr && FDraftPainter->DblClick(FViewport.ControlToBitmap(MouseDownPos), floor))
+        if (FDraftPainter != nullptr &&
+            FDraftPainter->DblClick(FViewport.ControlToBitmap(MouseDownPos), floor))
             return;
         if (FFireModel != nullptr) {
             if (Input.DoDblClick)
@@ -408,8 +411,8 @@ void TModelViewer::mouseMoveEvent(QMouseEvent *AEvent)
             Input.DoMouseMove(AEvent->modifiers(), pos.x(), pos.y());
         else
             FFireModel->DoMouseMove(AEvent->buttons(), AEvent->modifiers(), FViewport.ControlToBitmap(pos));
-        if (FHint.isEmpty() &&
-            (std::abs(pos.x() - HintPos.x()) > HintRearmDistance || std::abs(pos.y() - HintPos.y()) > HintRearmDistance)) {
+        if (FHint.isEmpty() && (std::abs(pos.x() - HintPos.x()) > HintRearmDistance ||
+                                std::abs(pos.y() - HintPos.y()) > HintRearmDistance)) {
             QToolTip::hideText();
             FHint = QStringLiteral("X");
         }
@@ -439,7 +442,8 @@ void TModelViewer::keyPressEvent(QKeyEvent *AEvent)
     if (FFireModel == nullptr)
         return;
     const int key = AEvent->key();
-    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    const bool arrow =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     const Qt::KeyboardModifiers shift = AEvent->modifiers() & ~Qt::KeypadModifier;
     if (shift != Qt::NoModifier || !arrow) {
         if (Input.DoKeyDown) {

@@ -141,7 +141,7 @@ private:
 
     TPlanLayerList FLayers;
     TPlanViewport FViewport;
-    QMenu *FPopupMenu = nullptr; // the command module's, not owned
+    QMenu *FPopupMenu = nullptr;          // the command module's, not owned
     TGlobalState *FGlobalState = nullptr; // not owned
     quint32 FBackgroundColor = 0xFFFFFFFFu;
     QString FHint = QStringLiteral("X");

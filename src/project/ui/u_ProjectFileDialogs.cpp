@@ -26,7 +26,8 @@ bool Run(QFileDialog &ADialog)
     return ADialog.exec() == QDialog::Accepted;
 }
 
-void Prepare(QFileDialog &ADialog, const QString &ATitle, const char *AFilter, const QString &ACurrentFileName)
+void Prepare(QFileDialog &ADialog, const QString &ATitle, const char *AFilter,
+             const QString &ACurrentFileName)
 {
     ADialog.setWindowTitle(ATitle);
     const QStringList filters = ToQtFileFilter(QString::fromUtf8(AFilter));
@@ -42,8 +43,8 @@ QString ChosenFile(const QFileDialog &ADialog)
     return files.isEmpty() ? QString() : files.first();
 }
 
-bool OpenDialog(const QString &ATitle, const char *AFilter, const QString &ACurrentFileName, QString &AFileName,
-                QWidget *AParent)
+bool OpenDialog(const QString &ATitle, const char *AFilter, const QString &ACurrentFileName,
+                QString &AFileName, QWidget *AParent)
 {
     QFileDialog dialog(AParent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -120,7 +121,8 @@ bool SelectSaveProjectFile(const QString &ACurrentFileName, QString &AFileName, 
     return SaveDialog(QStringLiteral("Сохранить"), ACurrentFileName, AFileName, true, AParent, nullptr);
 }
 
-bool SelectOpenModelFile(const QString &ACurrentFileName, bool &AIsLegacy, QString &AFileName, QWidget *AParent)
+bool SelectOpenModelFile(const QString &ACurrentFileName, bool &AIsLegacy, QString &AFileName,
+                         QWidget *AParent)
 {
     if (!OpenDialog(QString(), ProjectFilesFilter, ACurrentFileName, AFileName, AParent))
         return false;
@@ -128,7 +130,8 @@ bool SelectOpenModelFile(const QString &ACurrentFileName, bool &AIsLegacy, QStri
     return true;
 }
 
-bool SelectSaveModelFile(const QString &ACurrentFileName, bool &AIsLegacy, QString &AFileName, QWidget *AParent)
+bool SelectSaveModelFile(const QString &ACurrentFileName, bool &AIsLegacy, QString &AFileName,
+                         QWidget *AParent)
 {
     int filter = 0;
     if (!SaveDialog(QString(), ACurrentFileName, AFileName, false, AParent, &filter))
@@ -138,7 +141,8 @@ bool SelectSaveModelFile(const QString &ACurrentFileName, bool &AIsLegacy, QStri
     return true;
 }
 
-bool SelectPictureFile(const QString &ATitle, const QString &ACurrentFileName, QString &AFileName, QWidget *AParent)
+bool SelectPictureFile(const QString &ATitle, const QString &ACurrentFileName, QString &AFileName,
+                       QWidget *AParent)
 {
     return OpenDialog(ATitle, PictureFilesFilter, ACurrentFileName, AFileName, AParent);
 }

@@ -3,18 +3,18 @@
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_Version.h"
+#include "plan/u_GraphicXQ.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_ModelCommands.h"
+#include "project/u_UndoRedo.h"
+#include "project/ui/u_AttachListForm.h"
+#include "shell/u_ActionBlinking.h"
 #include "shell/u_ActionIcons.h"
 #include "shell/u_ActionTable.h"
 #include "shell/u_ImageAdjust.h"
-#include "shell/ui/u_about.h"
-#include "plan/u_GraphicXQ.h"
-#include "project/u_FireModel_Scenario.h"
-#include "project/ui/u_AttachListForm.h"
-#include "project/u_ModelCommands.h"
-#include "project/u_UndoRedo.h"
-#include "shell/u_ActionBlinking.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_ShellDialogs.h"
+#include "shell/ui/u_about.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -90,7 +90,7 @@ void TActions_DataModule::CreateActions()
         QV_ASSERT(!FByName.count(name), "u_Actions");
         auto *a = new QAction(def.Caption, this);
         a->setObjectName(name);
-        a->setToolTip(def.Caption);   // the hint of every action is its caption
+        a->setToolTip(def.Caption); // the hint of every action is its caption
         a->setData(static_cast<int>(def.Tag));
         if (*def.Shortcut)
             a->setShortcut(QKeySequence(QString::fromLatin1(def.Shortcut), QKeySequence::PortableText));
@@ -116,10 +116,10 @@ void TActions_DataModule::CreateActions()
     // The form's own handlers; Init rebinds the categories that share one handler.
     for (QAction *a : FActions) {
         const QString &cat = FCategory[a];
-        const bool free = cat == QLatin1String("File") || cat == QLatin1String("Help")
-                          || cat == QLatin1String("Dictionary") || cat == QLatin1String("DraftModel")
-                          || a->objectName() == QLatin1String("acCheckUpdate")
-                          || a->objectName() == QLatin1String("act_OpenHomeDir");
+        const bool free = cat == QLatin1String("File") || cat == QLatin1String("Help") ||
+                          cat == QLatin1String("Dictionary") || cat == QLatin1String("DraftModel") ||
+                          a->objectName() == QLatin1String("acCheckUpdate") ||
+                          a->objectName() == QLatin1String("act_OpenHomeDir");
         BindOwn(a->objectName(), free ? &TActions_DataModule::FreeCommand_Execute
                                       : &TActions_DataModule::ModelCommand_Execute);
     }
@@ -189,7 +189,7 @@ void TActions_DataModule::CreateMenus()
     const auto build = [this](const std::vector<TMenuDef> &defs, std::map<QString, QMenu *> &byCaption) {
         for (const TMenuDef &def : defs) {
             if (def.Caption.isEmpty())
-                continue;   // a command item on the bar itself
+                continue; // a command item on the bar itself
             auto menu = std::make_unique<QMenu>(def.Caption);
             int pos = 0;
             FillMenu(menu.get(), def.Items, pos, nullptr);
@@ -220,10 +220,11 @@ void TActions_DataModule::BindOwn(const QString &name, void (TActions_DataModule
     connect(a, &QAction::triggered, this, [this, a, handler] { (this->*handler)(a); });
 }
 
-void TActions_DataModule::BindCategory(const QString &category, void (TActions_DataModule::*handler)(QAction *))
+void TActions_DataModule::BindCategory(const QString &category,
+                                       void (TActions_DataModule::*handler)(QAction *))
 {
     for (QAction *a : FActions)
-        if (FCategory[a] == category)   // exact text: a category in other letter case keeps its handler
+        if (FCategory[a] == category) // exact text: a category in other letter case keeps its handler
             BindOwn(a->objectName(), handler);
 }
 
@@ -250,7 +251,8 @@ void TActions_DataModule::Init(bool WidthOriginalData)
 
     UpdateReopenMenu();
     // The Open button drops the same list down; it is rebuilt whenever it pops up.
-    connect(FReopenMenu, &QMenu::aboutToShow, this, &TActions_DataModule::UpdateReopenMenu, Qt::UniqueConnection);
+    connect(FReopenMenu, &QMenu::aboutToShow, this, &TActions_DataModule::UpdateReopenMenu,
+            Qt::UniqueConnection);
 }
 
 void TActions_DataModule::UpdateReopenMenu()
@@ -294,7 +296,8 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
     }
     if (!FOwnDialogs)
         FOwnDialogs = std::make_unique<TWidgetShellDialogs>();
-    FProjectCmds = std::make_unique<TProjectCommands>(project, gDialogsOverride ? gDialogsOverride : FOwnDialogs.get());
+    FProjectCmds =
+        std::make_unique<TProjectCommands>(project, gDialogsOverride ? gDialogsOverride : FOwnDialogs.get());
     TProjectCommands &cmds = *FProjectCmds;
     cmds.OnEditAttachments = [this](TFMScenario &p) { TAttachListForm::Execute(MainWindow, p.AttachList()); };
     cmds.InstallHooks();
@@ -394,8 +397,7 @@ QString TActions_DataModule::CategoryOf(const QAction *action) const
 
 QMenu *TActions_DataModule::TopMenu(const QString &caption) const
 {
-    const std::map<QString, QMenu *> *maps[] = {&FTopMenus,
-                                                FMerged == TMergedMenu::YV ? &FYVTop : &FXQTop};
+    const std::map<QString, QMenu *> *maps[] = {&FTopMenus, FMerged == TMergedMenu::YV ? &FYVTop : &FXQTop};
     for (const auto *m : maps) {
         const auto it = m->find(caption);
         if (it != m->end())
@@ -448,8 +450,8 @@ void TActions_DataModule::RebuildMenuBar()
                 FMenuBar->addAction(Action(name));
             continue;
         }
-        const bool fromMerged = std::any_of(merged.begin(), merged.end(),
-                                            [&](const TMenuDef &m) { return m.GroupIndex == def.GroupIndex; });
+        const bool fromMerged = std::any_of(
+            merged.begin(), merged.end(), [&](const TMenuDef &m) { return m.GroupIndex == def.GroupIndex; });
         QMenu *menu = fromMerged ? mergedMenus.at(def.Caption) : FTopMenus.at(def.Caption);
         FMenuBar->addMenu(menu);
     }
@@ -569,7 +571,8 @@ bool TActions_DataModule::CheckBaseModelActive()
 {
     if (IsBaseOrOriginalActive())
         return true;
-    ShowMessage(QvApplicationTitle(), QStringLiteral("Для выполнения этой операции нужно переключиться на Базовую модель"));
+    ShowMessage(QvApplicationTitle(),
+                QStringLiteral("Для выполнения этой операции нужно переключиться на Базовую модель"));
     return false;
 }
 
@@ -584,15 +587,17 @@ void TActions_DataModule::FM_PopupMenuPopup(TPopupSource source)
                          action ? static_cast<TTDActionType>(action->data().toInt()) : atNone});
     std::vector<std::optional<bool>> visible;
     if (source == TPopupSource::Tree) {
-        const std::optional<TRelevantAction> relevant = TreeNodeRelevance ? TreeNodeRelevance() : std::nullopt;
+        const std::optional<TRelevantAction> relevant =
+            TreeNodeRelevance ? TreeNodeRelevance() : std::nullopt;
         if (!relevant)
-            return;   // no selected node: the popup stays as it was
+            return; // no selected node: the popup stays as it was
         visible = FilterPopupOverTree(items, *relevant);
     } else {
         if (OnSelectNone)
             OnSelectNone();
-        visible = FilterPopupOverViewer(items, SelectionRelevance ? SelectionRelevance
-                                                                  : TRelevantAction([](TTDActionType) { return false; }));
+        visible = FilterPopupOverViewer(items, SelectionRelevance
+                                                   ? SelectionRelevance
+                                                   : TRelevantAction([](TTDActionType) { return false; }));
     }
     for (size_t i = 0; i < FPopupItems.size(); ++i) {
         if (!visible[i])
@@ -621,7 +626,8 @@ void TActions_DataModule::ShowMessage(const QString &title, const QString &text)
         MessageShower()(title, text);
         return;
     }
-    QWidget *parent = gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
+    QWidget *parent =
+        gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
     QMessageBox::information(parent, title, text);
 }
 
@@ -732,8 +738,8 @@ void TActions_DataModule::CommonActions_Shema_Execute(QAction *a)
     if (NoActiveModel())
         return;
     const QString n = a->objectName();
-    if ((n == QLatin1String("act_Shem_BackImageAdd") || n == QLatin1String("act_Shem_BackImageChange"))
-        && !CheckBaseModelActive())
+    if ((n == QLatin1String("act_Shem_BackImageAdd") || n == QLatin1String("act_Shem_BackImageChange")) &&
+        !CheckBaseModelActive())
         return;
     if (FProjectCmds && n == QLatin1String("act_Shem_CloneToOriginalProject")) {
         FProjectCmds->ApplyChangeToScenarios(1);

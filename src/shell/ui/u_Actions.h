@@ -39,7 +39,7 @@ public:
     // tree popup's commands that work with the initial data.
     void Init(bool WidthOriginalData);
 
-    QAction *Action(const QString &name) const;          // nullptr for an unknown name
+    QAction *Action(const QString &name) const; // nullptr for an unknown name
     const std::vector<QAction *> &Actions() const { return FActions; }
     QString CategoryOf(const QAction *action) const;
 
@@ -49,8 +49,8 @@ public:
     QMenu *FM_PopupMenu() const { return FFMPopup.get(); }
     QMenu *FMS_TreeView_PopupMenu() const { return FFMSTreePopup.get(); }
     QMenu *ReopenMenu() const { return FReopenMenu; }
-    QMenu *TopMenu(const QString &caption) const;        // a top menu by caption (main or merged)
-    QAction *PopupSeparator(const QString &name) const;  // "pmsepUnion", "pmsepInCalc"
+    QMenu *TopMenu(const QString &caption) const;       // a top menu by caption (main or merged)
+    QAction *PopupSeparator(const QString &name) const; // "pmsepUnion", "pmsepInCalc"
     // The captions of the menu bar's top items in order (a command item shows its caption).
     QStringList MenuBarCaptions(bool visibleOnly = true) const;
 
@@ -72,7 +72,7 @@ public:
     // Rebuilds the reopen submenu ("1: file" ... most recent first).
     void UpdateReopenMenu();
     void mm_File_ReOpenClick(QAction *item);
-    int Tag = 0;   // the reopen entry last clicked
+    int Tag = 0; // the reopen entry last clicked
 
     // ---- View ----
     void SetViewDrawType(TDrawType v);
@@ -92,7 +92,7 @@ public:
     // ---- Guards used by the handlers ----
     bool NoActiveModel() const;
     void CancelTool();
-    std::function<void()> OnDoCancel;   // ends the active model's plan tool
+    std::function<void()> OnDoCancel; // ends the active model's plan tool
     bool IsScenarioActive() const;
     bool IsBaseOrOriginalActive() const;
     bool CheckBaseModelActive();
@@ -102,8 +102,8 @@ public:
     // The node's relevance rule, or nothing when no node is selected.
     std::function<std::optional<TRelevantAction>()> TreeNodeRelevance;
     TRelevantAction SelectionRelevance;
-    std::function<void()> OnTreeChange;   // fired after a filter over the tree
-    std::function<void()> OnSelectNone;   // viewer popup: the project's selected kind becomes none
+    std::function<void()> OnTreeChange; // fired after a filter over the tree
+    std::function<void()> OnSelectNone; // viewer popup: the project's selected kind becomes none
     void FM_PopupMenuPopup(TPopupSource source);
     // The popup's item of an action (the popups show their own items, so that hiding one there
     // leaves the action in the tool bars and the main menu alone).
@@ -123,12 +123,12 @@ public:
     static void ShowMessage(const QString &title, const QString &text);
 
 signals:
-    void ActionsUpdated();   // after every pass of the update cycle (status-bar panel 5)
+    void ActionsUpdated(); // after every pass of the update cycle (status-bar panel 5)
 
 private:
     void CreateActions();
     void CreateMenus();
-    using TItemList = std::vector<std::pair<QAction *, QAction *>>;   // item, its action (none: separator)
+    using TItemList = std::vector<std::pair<QAction *, QAction *>>; // item, its action (none: separator)
     void FillMenu(QMenu *menu, const QStringList &items, int &pos, TItemList *proxies);
     QAction *AddProxyItem(QMenu *menu, QAction *action, const QString &caption);
     void RebuildMenuBar();
@@ -151,8 +151,8 @@ private:
     void YV_EditObjects_Execute(QAction *a);
     void YV_Operations_Execute(QAction *a);
     void CommonActions_act_pmYV_Execute(QAction *a);
-    void ModelCommand_Execute(QAction *a);      // own handlers that need an active model
-    void FreeCommand_Execute(QAction *a);       // own handlers that work without a model
+    void ModelCommand_Execute(QAction *a); // own handlers that need an active model
+    void FreeCommand_Execute(QAction *a);  // own handlers that work without a model
 
     std::vector<QAction *> FActions;
     std::map<QString, QAction *> FByName;
@@ -161,10 +161,10 @@ private:
     QActionGroup *FToolGroup = nullptr;
     QActionGroup *FViewGroup = nullptr;
 
-    std::vector<std::pair<QString, int>> FMainTop;   // caption, group (for merging)
+    std::vector<std::pair<QString, int>> FMainTop; // caption, group (for merging)
     std::vector<std::unique_ptr<QMenu>> FOwnedMenus;
-    std::map<QString, QMenu *> FTopMenus;       // main menu's top menus by caption
-    std::map<QString, QMenu *> FXQTop, FYVTop;  // merged menus by caption
+    std::map<QString, QMenu *> FTopMenus;      // main menu's top menus by caption
+    std::map<QString, QMenu *> FXQTop, FYVTop; // merged menus by caption
     TItemList FPopupItems, FTreePopupItems;
     std::unique_ptr<QMenu> FFMPopup;
     std::unique_ptr<QMenu> FFMSTreePopup;

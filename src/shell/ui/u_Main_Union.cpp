@@ -1,16 +1,16 @@
 #include "shell/ui/u_Main_Union.h"
 
+#include "base/misc.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_Version.h"
-#include "base/misc.h"
-#include "shell/u_ActionIcons.h"
-#include "shell/ui/u_Actions.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
-#include "project/ui/u_ModelViewer.h"
 #include "project/ui/u_FMSTRee.h"
+#include "project/ui/u_ModelViewer.h"
+#include "shell/u_ActionIcons.h"
 #include "shell/u_ProjectCommands.h"
+#include "shell/ui/u_Actions.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -84,7 +84,7 @@ Tfm_Main::Tfm_Main(QWidget *parent) : QMainWindow(parent)
     cbSearch = new QComboBox(searchPanel);
     cbSearch->setObjectName(QStringLiteral("cbSearch"));
     cbSearch->setEditable(true);
-    cbSearch->setInsertPolicy(QComboBox::NoInsert);   // the history is kept by sbSearchClick
+    cbSearch->setInsertPolicy(QComboBox::NoInsert); // the history is kept by sbSearchClick
     searchLayout->addWidget(cbSearch, 1);
     sbSearch = new QToolButton(searchPanel);
     sbSearch->setObjectName(QStringLiteral("sbSearch"));
@@ -195,8 +195,9 @@ void Tfm_Main::CreateToolBars()
     {
         auto *pmShema = new QMenu(tlbMisc);
         pmShema->setObjectName(QStringLiteral("pmShema"));
-        for (const char *name : {"act_Shem_BackImageAdd", "act_Shem_BackImageChange", "act_Shem_BackImageDelete",
-                                 "act_Shem_BackImageEdit", "act_Shem_BackImageMove"})
+        for (const char *name :
+             {"act_Shem_BackImageAdd", "act_Shem_BackImageChange", "act_Shem_BackImageDelete",
+              "act_Shem_BackImageEdit", "act_Shem_BackImageMove"})
             pmShema->addAction(FActions->Action(QLatin1String(name)));
         auto *btn = new QToolButton(tlbMisc);
         btn->setDefaultAction(FActions->Action(QStringLiteral("act_Shem_BackImageAdd")));
@@ -206,9 +207,9 @@ void Tfm_Main::CreateToolBars()
     }
 
     tlbCalc = NewBar(this, "tlbCalc");
-    add(tlbCalc, {"act_OptionsOvindra", "act_XQ_CalcSettings", "act_YV_SetAreasWidth", "act_YV_GetAreasLength", "",
-                  "act_YV_EvacuationTime", "acIsmCalculate", "act_XQ_DoCalcOFP", "acXqCalcInThread", "",
-                  "acXqOpenResult", "acGeneralReport"});
+    add(tlbCalc, {"act_OptionsOvindra", "act_XQ_CalcSettings", "act_YV_SetAreasWidth",
+                  "act_YV_GetAreasLength", "", "act_YV_EvacuationTime", "acIsmCalculate", "act_XQ_DoCalcOFP",
+                  "acXqCalcInThread", "", "acXqOpenResult", "acGeneralReport"});
 
     // Second row: the view and the drawing tools of the current view.
     addToolBarBreak(Qt::TopToolBarArea);
@@ -216,18 +217,18 @@ void Tfm_Main::CreateToolBars()
     add(ToolBar_View, {"act_ViewAll", "act_ViewHollant", "act_ViewOvindra"});
 
     ToolBar_FireModel = NewBar(this, "ToolBar_FireModel");
-    add(ToolBar_FireModel, {"act_EditCancel", "", "act_XQ_AddRoomRect", "act_XQ_AddRoom", "act_XQ_AddDoorRect",
-                            "act_XQ_AddDoor", "act_XQ_AddWindowRect", "act_XQ_AddWindow", "act_XQ_AddCalcPoint", "",
-                            "acDeleteElement"});
+    add(ToolBar_FireModel,
+        {"act_EditCancel", "", "act_XQ_AddRoomRect", "act_XQ_AddRoom", "act_XQ_AddDoorRect", "act_XQ_AddDoor",
+         "act_XQ_AddWindowRect", "act_XQ_AddWindow", "act_XQ_AddCalcPoint", "", "acDeleteElement"});
 
     tlbHollant = NewBar(this, "tlbHollant");
     add(tlbHollant, {"act_YV_AddEntrance", "act_YV_AddNode", "act_YV_AddLine", "act_YV_AddExit"});
 
     tlbIsm = NewBar(this, "tlbIsm");
-    add(tlbIsm, {"acIsmAddPerson", "acIsmAddPersonGroup", "acIsmAddBuildingBorder", "acIsmAddBuildingBorderRect",
-                 "acIsmAddSafeArea", "acIsmAddImpassableObstacle", "acIsmAddImpassableObstacleRect",
-                 "acIsmAddStairWay", "acIsmAddRamp", "acIsmAddEntryWay", "acIsmAddEntryWayRect",
-                 "acIsmAddInspector", "acIsmAddSize"});
+    add(tlbIsm, {"acIsmAddPerson", "acIsmAddPersonGroup", "acIsmAddBuildingBorder",
+                 "acIsmAddBuildingBorderRect", "acIsmAddSafeArea", "acIsmAddImpassableObstacle",
+                 "acIsmAddImpassableObstacleRect", "acIsmAddStairWay", "acIsmAddRamp", "acIsmAddEntryWay",
+                 "acIsmAddEntryWayRect", "acIsmAddInspector", "acIsmAddSize"});
 }
 
 void Tfm_Main::CreateStatusBar()

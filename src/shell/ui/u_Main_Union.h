@@ -53,8 +53,8 @@ public:
     QString StatusPanelText(int index) const;
     // Panels 1 to 4 and 6 from the active model (empty when it has no fire plan).
     void UpdateStatusBar();
-    std::function<TStatusInfo()> StatusInfoProvider;   // until the project is wired: no fire plan
-    std::function<QString()> ActiveModelName;          // panel 5
+    std::function<TStatusInfo()> StatusInfoProvider; // until the project is wired: no fire plan
+    std::function<QString()> ActiveModelName;        // panel 5
     void ModelViewerMouseMove(int planX, int planY);
 
     // ---- Floors ----

@@ -16,10 +16,10 @@ void InitApplication(QApplication &app);
 struct TStartup {
     std::unique_ptr<TActions_DataModule> Actions;
     std::unique_ptr<Tfm_Main> MainWindow;
-    Tf_progress *Progress = nullptr;   // owned by the main window
+    Tf_progress *Progress = nullptr; // owned by the main window
 
     TStartup();
-    ~TStartup();   // the window goes before the module
+    ~TStartup(); // the window goes before the module
 };
 
 // The whole run: settings, application, module, window, the running-program marker and the
