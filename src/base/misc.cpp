@@ -31,11 +31,8 @@ QString PluralWord(long long n, const QString &formOne, const QString &formFew, 
     }
 }
 
-int CompareNumStr(const QString &a, const QString &b)
+int CompareText(const QString &a, const QString &b)
 {
-    int x = 0, y = 0;
-    if (TryStrToInt(a, x) && TryStrToInt(b, y))
-        return x < y ? -1 : (x > y ? 1 : 0);
     // A collator is costly to build and sorting calls this often: keep one per thread and
     // renew it when the default locale changes.
     thread_local QString collatorLocale;
@@ -47,6 +44,14 @@ int CompareNumStr(const QString &a, const QString &b)
         collatorLocale = locale.name();
     }
     return collator.compare(a, b);
+}
+
+int CompareNumStr(const QString &a, const QString &b)
+{
+    int x = 0, y = 0;
+    if (TryStrToInt(a, x) && TryStrToInt(b, y))
+        return x < y ? -1 : (x > y ? 1 : 0);
+    return CompareText(a, b);
 }
 
 int CeilEps(double x, double eps)

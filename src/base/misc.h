@@ -17,8 +17,10 @@ using TArrayOfColor = QList<TColor>;
 // An empty formMany means formFew.
 QString PluralWord(long long n, const QString &formOne, const QString &formFew,
                    const QString &formMany = QString());
-// -1, 0 or 1 by value when both texts are 32-bit integers, else a case-insensitive comparison
-// by the collation of the default locale.
+// Case-insensitive comparison by the collation of the default locale (<0, 0, >0).
+int CompareText(const QString &a, const QString &b);
+// -1, 0 or 1 by value when both texts are 32-bit integers, else CompareText: the order of names
+// everywhere in the program (rooms, calculation points, nodes).
 int CompareNumStr(const QString &a, const QString &b);
 // Integer part of x (cut towards zero), plus 1 when the rest exceeds eps.
 int CeilEps(double x, double eps);

@@ -2,12 +2,11 @@
 #include "plan/u_XqClasses.h"
 
 #include "base/FloatUtils.h"
+#include "base/misc.h"
 #include "base/misc_Geometry.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 
-#include <QCollator>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -33,15 +32,7 @@ int Sign(int v)
 // Case-insensitive order of names in the user's locale.
 bool NameLess(const QString &a, const QString &b)
 {
-    thread_local QString collatorLocale;
-    thread_local QCollator collator;
-    const QLocale locale;
-    if (collatorLocale != locale.name() || collator.caseSensitivity() != Qt::CaseInsensitive) {
-        collator = QCollator(locale);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collatorLocale = locale.name();
-    }
-    return collator.compare(a, b) < 0;
+    return CompareText(a, b) < 0;
 }
 
 bool SameText(const QString &a, const QString &b)

@@ -1,9 +1,9 @@
 #include "zone/u_Ovindra.h"
 
 #include "base/FloatUtils.h"
+#include "base/misc.h"
 #include "base/u_Errors.h"
 
-#include <QCollator>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -150,14 +150,7 @@ int TRoomDataList::TByNameComparer::Compare(const TRoomData *left, const TRoomDa
     const bool points = left->IsCalcPoint && right->IsCalcPoint;
     const QString &a = points ? left->CalcPointName : left->name;
     const QString &b = points ? right->CalcPointName : right->name;
-    bool okA = false, okB = false;
-    const int na = a.toInt(&okA);
-    const int nb = b.toInt(&okB);
-    if (okA && okB)
-        return na < nb ? -1 : (na > nb ? 1 : 0);
-    QCollator collator; // the user's locale
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator.compare(a, b);
+    return CompareNumStr(a, b);
 }
 
 void TRoomDataList::SortByName()
