@@ -14,7 +14,7 @@ bool IsZeroStamp(TDateTime AValue)
 
 // Whole seconds through integer milliseconds: dividing the day fraction directly would let
 // rounding make two stamps exactly one second apart look like 0.999... s.
-bool SameSecond(TDateTime A, TDateTime B)
+bool SameStampSecond(TDateTime A, TDateTime B)
 {
     return std::llabs(DateTimeToMilliseconds(A) - DateTimeToMilliseconds(B)) / 1000 == 0;
 }
@@ -48,12 +48,12 @@ void TResultInfo::Setup(TDateTime ADateTime, TDateTime AFirstDateTime)
 
 bool TResultInfo::SameAs(const TResultInfo &AResultInfo) const
 {
-    return SameSecond(FDateTimeOfCalc, AResultInfo.FDateTimeOfCalc);
+    return SameStampSecond(FDateTimeOfCalc, AResultInfo.FDateTimeOfCalc);
 }
 
 bool TResultInfo::SameFirstAs(const TResultInfo &AResultInfo) const
 {
-    return SameSecond(FFirstDateTime, AResultInfo.FFirstDateTime);
+    return SameStampSecond(FFirstDateTime, AResultInfo.FFirstDateTime);
 }
 
 void TResultInfo::Assign(const TResultInfo *ASource)
