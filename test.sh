@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 source scripts/env.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
       -DQV_SANITIZE=ON -DQV_BUILD_BENCH=ON "${QV_LAUNCHER[@]}" >/dev/null
 cmake --build build-test -j "$QV_JOBS"
 export QT_QPA_PLATFORM=offscreen

@@ -1,16 +1,8 @@
-// Precompiled header of qv_core: the Qt and standard headers nearly every model file uses.
+// Precompiled header of qv_core: the base set and the picture classes of QtGui.
 #pragma once
-#include <QByteArray>
-#include <QHash>
-#include <QList>
-#include <QMap>
-#include <QString>
-#include <QStringList>
-#include <QVariant>
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <stdexcept>
-#include <vector>
+#include "pch_base.h"
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QPolygon>
+#include <QRect>
