@@ -1,6 +1,7 @@
 #pragma once
-// The pictures of the commands, drawn in code on a 16x16 grid (scaled to the asked size), so that
-// the program carries no picture files for them. GUI thread only (text glyphs need the font system).
+// The pictures of the commands: SVG files on a 16x16 grid under resources/icons/, one per icon key
+// of the action table, rendered at the asked size. Qt's SVG image-format plugin does the rendering,
+// so this unit needs no more than QtGui.
 #include <QImage>
 #include <QString>
 
