@@ -1,5 +1,6 @@
-// How a triggered command reaches its work: the guards before it (no model, base model) and the
-// commands that are not in the program yet answering with one message.
+// Every action bound to its command, and how a triggered command reaches its work: the guards
+// before it (no model, base model) and the commands not in the program yet answering with one
+// message.
 #include "ShellFixture.h"
 
 #include "base/u_Version.h"
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QToolBar>
 #include <QToolButton>
+#include <map>
 
 namespace {
 // A message box as the fixture records it.
@@ -80,6 +82,23 @@ protected:
     TCancelDialogs dialogs;
 };
 } // namespace
+
+// A command is bound by the name of its action: a misspelt or forgotten row would leave an action
+// doing nothing, or a command that no action runs.
+TEST(TCommandBindings, EveryActionOfTheTableRunsACommandOrIsMarkedNotYet)
+{
+    std::map<QString, const TActions_DataModule::TCommandBinding *> byName;
+    for (const TActions_DataModule::TCommandBinding &b : TActions_DataModule::CommandBindings()) {
+        const QString name = QLatin1String(b.Name);
+        EXPECT_NE(FindActionDef(name), nullptr) << b.Name << " is bound but is not in the action table";
+        EXPECT_TRUE(byName.emplace(name, &b).second) << b.Name << " is bound twice";
+        EXPECT_NE(b.Run, nullptr) << b.Name
+                                  << " is bound to nothing; a command not in the program yet is NotYet";
+    }
+    for (const TActionDef &def : ActionTable())
+        EXPECT_EQ(byName.count(QLatin1String(def.Name)), 1u)
+            << def.Name << " has neither a command nor the NotYet mark";
+}
 
 TEST_F(TActionDispatch, WithoutAModelOnlyTheCommandsThatNeedNoneAnswer)
 {
