@@ -126,7 +126,7 @@ std::vector<TActionDef> BuildTable()
         {"acIsmAddSize", "Ism", S("Размер"), "", atNone, T, F, "size"},
         // "IsmCalc"
         {"acIsmCalculate", "IsmCalc", S("Расчет эвакуации ИПМ"), "", atNone, F, F, "calcism"},
-        // No category: own handlers
+        // No category
         {"acXqCalcInThread", "", S("Расчет времени ОФП"), "Ctrl+F5", atNone, F, F, "calcfire"},
         {"acXqCalcInThreadAll", "", S("Расчет времени ОФП для всех сценариев"), "", atNone, F, F, "calcall"},
         {"acXqOpenResult", "", S("Результаты расчета модели пожара"), "", atNone, F, F, "results"},

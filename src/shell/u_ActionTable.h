@@ -1,8 +1,9 @@
 #pragma once
-// The command set of the program as data: every action with its category (the key its handler
-// is bound by), caption, shortcut, tag and picture, and the layout of the menus built from them.
-// The widget side (TActions_DataModule) turns this into QActions and menus; keeping it as data lets
-// the table and the menu merging be checked without a window.
+// The command set of the program as data: every action with its category (the group the enabling
+// rules switch), caption, shortcut, tag and picture, and the layout of the menus built from them.
+// The widget side (TActions_DataModule) turns this into QActions and menus and binds each action
+// to its command by name (shell/ui/u_ActionBindings.cpp); keeping it as data lets the table and the
+// menu merging be checked without a window.
 #include "base/u_ModelTypes.h"
 
 #include <QString>
@@ -11,7 +12,7 @@
 
 struct TActionDef {
     const char *Name;     // "act_FileNew"
-    const char *Category; // binding key, compared exactly; "" for actions with own handlers
+    const char *Category; // enabling group of the rules, compared exactly; "" for none
     QString Caption;      // the hint is the caption as well
     const char *Shortcut; // portable key text ("Ctrl+N"), "" for none
     TTDActionType Tag;    // read by the popup filter and the models' relevance rules

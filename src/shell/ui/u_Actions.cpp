@@ -1,7 +1,6 @@
 #include "shell/ui/u_Actions.h"
 
 #include "base/u_Errors.h"
-#include "base/u_GlobalState.h"
 #include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
@@ -14,18 +13,15 @@
 #include "shell/u_ImageAdjust.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_ShellDialogs.h"
-#include "shell/ui/u_about.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
-#include <QUrl>
 #include <QWidget>
 
 namespace {
@@ -112,17 +108,7 @@ void TActions_DataModule::CreateActions()
     Action(QStringLiteral("act_OpenHomeDir"))->setVisible(false);
     // The first item of the background-image menus shows no picture.
     Action(QStringLiteral("act_Shem_BackImageAdd"))->setIconVisibleInMenu(false);
-
-    // The form's own handlers; Init rebinds the categories that share one handler.
-    for (QAction *a : FActions) {
-        const QString &cat = FCategory[a];
-        const bool free = cat == QLatin1String("File") || cat == QLatin1String("Help") ||
-                          cat == QLatin1String("Dictionary") || cat == QLatin1String("DraftModel") ||
-                          a->objectName() == QLatin1String("acCheckUpdate") ||
-                          a->objectName() == QLatin1String("act_OpenHomeDir");
-        BindOwn(a->objectName(), free ? &TActions_DataModule::FreeCommand_Execute
-                                      : &TActions_DataModule::ModelCommand_Execute);
-    }
+    BindCommands();
 }
 
 QAction *TActions_DataModule::AddProxyItem(QMenu *menu, QAction *action, const QString &caption)
@@ -212,22 +198,6 @@ void TActions_DataModule::CreateMenus()
     FillMenu(FFMSTreePopup.get(), FMSTreeViewPopupMenuDef(), pos, &FTreePopupItems);
 }
 
-void TActions_DataModule::BindOwn(const QString &name, void (TActions_DataModule::*handler)(QAction *))
-{
-    QAction *a = Action(name);
-    QV_ASSERT(a != nullptr, "u_Actions");
-    disconnect(a, &QAction::triggered, this, nullptr);
-    connect(a, &QAction::triggered, this, [this, a, handler] { (this->*handler)(a); });
-}
-
-void TActions_DataModule::BindCategory(const QString &category,
-                                       void (TActions_DataModule::*handler)(QAction *))
-{
-    for (QAction *a : FActions)
-        if (FCategory[a] == category) // exact text: a category in other letter case keeps its handler
-            BindOwn(a->objectName(), handler);
-}
-
 void TActions_DataModule::Init(bool WidthOriginalData)
 {
     for (const char *name : {"act_Shem_CloneFromOriginalProject", "act_Shem_CloneToOriginalProject",
@@ -236,18 +206,6 @@ void TActions_DataModule::Init(bool WidthOriginalData)
         item->setProperty(kFilterVisible, WidthOriginalData);
         item->setVisible(WidthOriginalData && Action(QLatin1String(name))->isVisible());
     }
-    BindCategory(QStringLiteral("File"), &TActions_DataModule::CommonActions_File_Execute);
-    BindCategory(QStringLiteral("Edit"), &TActions_DataModule::CommonActions_Edit_Execute);
-    BindCategory(QStringLiteral("View"), &TActions_DataModule::CommonActions_View_Execute);
-    BindCategory(QStringLiteral("Export"), &TActions_DataModule::CommonActions_Export_Execute);
-    BindCategory(QStringLiteral("Options"), &TActions_DataModule::CommonActions_Options_Execute);
-    BindCategory(QStringLiteral("Help"), &TActions_DataModule::CommonActions_Help_Execute);
-    BindCategory(QStringLiteral("Shema"), &TActions_DataModule::CommonActions_Shema_Execute);
-    BindCategory(QStringLiteral("XQ_EditObjects"), &TActions_DataModule::XQ_EditObjects_Execute);
-    BindCategory(QStringLiteral("XQ_Operations"), &TActions_DataModule::XQ_Operations_Execute);
-    BindCategory(QStringLiteral("YV_EditObjects"), &TActions_DataModule::YV_EditObjects_Execute);
-    BindCategory(QStringLiteral("YV_Operations"), &TActions_DataModule::YV_Operations_Execute);
-    BindCategory(QStringLiteral("act_pmYV"), &TActions_DataModule::CommonActions_act_pmYV_Execute);
 
     UpdateReopenMenu();
     // The Open button drops the same list down; it is rebuilt whenever it pops up.
@@ -634,228 +592,4 @@ void TActions_DataModule::ShowMessage(const QString &title, const QString &text)
 void TActions_DataModule::NotAvailable()
 {
     ShowMessage(QvApplicationTitle(), NotAvailableText());
-}
-
-// ---- Handlers ----
-
-void TActions_DataModule::CommonActions_File_Execute(QAction *a)
-{
-    const QString n = a->objectName();
-    if (n == QLatin1String("act_FileQuit")) {
-        if (MainWindow)
-            MainWindow->close();
-        return;
-    }
-    if (NoActiveModel() || !FProjectCmds)
-        return;
-    CancelTool();
-    if (n == QLatin1String("act_FileNew"))
-        FProjectCmds->FileNew();
-    else if (n == QLatin1String("act_FileOpen"))
-        FProjectCmds->FileOpen();
-    else if (n == QLatin1String("act_FileSave") || n == QLatin1String("act_FileSave1"))
-        FProjectCmds->FileSave();
-    else if (n == QLatin1String("act_FileSaveAs"))
-        FProjectCmds->FileSaveAs();
-    else
-        NotAvailable();
-}
-
-void TActions_DataModule::CommonActions_Edit_Execute(QAction *a)
-{
-    if (NoActiveModel())
-        return;
-    if (a->objectName() == QLatin1String("act_EditCancel")) {
-        CancelTool();
-        return;
-    }
-    if (FProjectCmds && a->objectName() == QLatin1String("act_EditUnDo")) {
-        CancelTool();
-        FProjectCmds->DoUndo();
-        return;
-    }
-    if (FProjectCmds && a->objectName() == QLatin1String("act_EditReDo")) {
-        CancelTool();
-        FProjectCmds->DoRedo();
-        return;
-    }
-    TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr;
-    if (m != nullptr && m->Viewer() != nullptr) {
-        const QString n = a->objectName();
-        TModelCommands cmd(*m);
-        if (n == QLatin1String("act_EditCopy"))
-            return cmd.DoCopy();
-        if (n == QLatin1String("act_EditCute"))
-            return cmd.DoCute();
-        if (n == QLatin1String("act_EditPaste"))
-            return cmd.DoPaste();
-        if (n == QLatin1String("act_EditSelectAll"))
-            return cmd.DoSelectAll();
-        if (n == QLatin1String("act_EditDelete"))
-            return cmd.DoDelete(FScenario->SelectedItemType());
-    }
-    NotAvailable();
-}
-
-void TActions_DataModule::CommonActions_View_Execute(QAction *a)
-{
-    if (NoActiveModel())
-        return;
-    const QString n = a->objectName();
-    if (n == QLatin1String("act_ViewAll"))
-        SetViewDrawType(dtAll);
-    else if (n == QLatin1String("act_ViewOvindra"))
-        SetViewDrawType(dtOvindra);
-    else if (n == QLatin1String("act_ViewHollant"))
-        SetViewDrawType(dtHollant);
-    else
-        NotAvailable();
-}
-
-void TActions_DataModule::CommonActions_Export_Execute(QAction *)
-{
-    if (!NoActiveModel())
-        NotAvailable();
-}
-
-void TActions_DataModule::CommonActions_Options_Execute(QAction *)
-{
-    if (!NoActiveModel())
-        NotAvailable();
-}
-
-void TActions_DataModule::CommonActions_Help_Execute(QAction *a)
-{
-    if (a->objectName() == QLatin1String("act_HelpAbout")) {
-        TAboutBox::OpenModal(MainWindow);
-        return;
-    }
-    NotAvailable();
-}
-
-void TActions_DataModule::CommonActions_Shema_Execute(QAction *a)
-{
-    if (NoActiveModel())
-        return;
-    const QString n = a->objectName();
-    if ((n == QLatin1String("act_Shem_BackImageAdd") || n == QLatin1String("act_Shem_BackImageChange")) &&
-        !CheckBaseModelActive())
-        return;
-    if (FProjectCmds && n == QLatin1String("act_Shem_CloneToOriginalProject")) {
-        FProjectCmds->ApplyChangeToScenarios(1);
-        return;
-    }
-    if (FProjectCmds && n == QLatin1String("act_Shem_CloneFromOriginalProject")) {
-        FProjectCmds->ApplyChangeToScenarios(0);
-        return;
-    }
-    NotAvailable();
-}
-
-void TActions_DataModule::XQ_EditObjects_Execute(QAction *a)
-{
-    if (NoActiveModel())
-        return;
-    TFireModel *m = FScenario->ActiveModel();
-    const QString n = a->objectName();
-    if (n == QLatin1String("act_XQ_MoveObject"))
-        m->XQ_MoveObject();
-    else if (n == QLatin1String("act_XQ_AddRoomRect"))
-        m->XQ_AddRoomRect();
-    else if (n == QLatin1String("act_XQ_AddRoom"))
-        m->XQ_AddRoom();
-    else if (n == QLatin1String("act_XQ_AddDoorRect"))
-        m->XQ_AddDoorRect();
-    else if (n == QLatin1String("act_XQ_AddDoor"))
-        m->XQ_AddDoor();
-    else if (n == QLatin1String("act_XQ_AddWindowRect"))
-        m->XQ_AddWindowRect();
-    else if (n == QLatin1String("act_XQ_AddWindow"))
-        m->XQ_AddWindow();
-    else if (n == QLatin1String("act_XQ_AddCalcPoint"))
-        m->XQ_AddCalcPoint();
-    else
-        NotAvailable();
-}
-
-void TActions_DataModule::XQ_Operations_Execute(QAction *a)
-{
-    if (NoActiveModel())
-        return;
-    TFireModel *m = FScenario->ActiveModel();
-    const QString n = a->objectName();
-    if (m->Viewer() != nullptr && n == QLatin1String("act_XQ_UnionRoom"))
-        return TModelCommands(*m).XQ_UnionRoom();
-    if (m->Viewer() != nullptr && n == QLatin1String("act_XQ_UnUnionRoom"))
-        return TModelCommands(*m).XQ_UnUnionRoom();
-    NotAvailable();
-}
-
-void TActions_DataModule::YV_EditObjects_Execute(QAction *a)
-{
-    if (NoActiveModel())
-        return;
-    TFireModel *m = FScenario->ActiveModel();
-    const QString n = a->objectName();
-    if (n == QLatin1String("act_YV_AddEntrance"))
-        m->YV_AddEntrance();
-    else if (n == QLatin1String("act_YV_AddNode"))
-        m->YV_AddNode();
-    else if (n == QLatin1String("act_YV_AddLine"))
-        m->YV_AddLine();
-    else if (n == QLatin1String("act_YV_AddExit"))
-        m->YV_AddExit();
-    else
-        NotAvailable();
-}
-
-void TActions_DataModule::YV_Operations_Execute(QAction *)
-{
-    if (!NoActiveModel())
-        NotAvailable();
-}
-
-void TActions_DataModule::CommonActions_act_pmYV_Execute(QAction *)
-{
-    if (!NoActiveModel())
-        NotAvailable();
-}
-
-void TActions_DataModule::ModelCommand_Execute(QAction *a)
-{
-    if (NoActiveModel())
-        return;
-    const QString n = a->objectName();
-    if (FProjectCmds) {
-        TProjectCommands &cmds = *FProjectCmds;
-        if (n == QLatin1String("act_FMS_AddScenario"))
-            return cmds.AddScenario();
-        if (n == QLatin1String("act_FMS_DelScenario"))
-            return cmds.DeleteScenario();
-        if (n == QLatin1String("act_FMS_MoveUpScenario") || n == QLatin1String("act_FMS_MoveDnScenario")) {
-            cmds.MoveScenario(n == QLatin1String("act_FMS_MoveUpScenario"));
-            return;
-        }
-        if (n == QLatin1String("acYvFromBaseDragOut"))
-            return cmds.CopyNetworkFromModel();
-        if (n == QLatin1String("acYvFromOriginalDragOut"))
-            return cmds.CopyNetworkFromOriginal();
-        if (n == QLatin1String("acAttachments"))
-            return cmds.EditAttachments();
-        if (n == QLatin1String("act_XQ_CalcSettings")) {
-            CancelTool();
-            // The model options dialog opens on this page once it is in the program.
-            (void)TProjectCommands::OptionsPageFor(FScenario->SelectedItemType());
-        }
-    }
-    NotAvailable();
-}
-
-void TActions_DataModule::FreeCommand_Execute(QAction *a)
-{
-    if (a->objectName() == QLatin1String("act_OpenHomeDir")) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(GetHomeDir()));
-        return;
-    }
-    NotAvailable();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The command module: every menu, tool-bar and popup command of the program is one of its
-// actions, bound to a handler by the action's category. It builds the main menu (merging the
-// fire-plan or the network menu by group for the current view), the plan/tree popup, applies the
-// view, enabling and visibility rules and runs the update cycle. One instance, created at
-// start-up before the main window. GUI thread only.
+// actions and runs the command its row of CommandBindings() names (u_ActionBindings.cpp). It
+// builds the main menu (merging the fire-plan or the network menu by group for the current view),
+// the plan/tree popup, applies the view, enabling and visibility rules and runs the update cycle. One
+// instance, created at start-up before the main window. GUI thread only.
 #include "base/u_ModelTypes.h"
 #include "shell/u_ActionRules.h"
 
@@ -23,6 +23,7 @@ class QStatusBar;
 class QTimer;
 class QWidget;
 class IShellDialogs;
+class TFireModel;
 class TFMScenario;
 class TProjectCommands;
 
@@ -35,9 +36,31 @@ public:
     // The single instance (nullptr before it is created and after it is freed).
     static TActions_DataModule *Instance();
 
-    // Binds the handlers by category and fills the reopen list. WidthOriginalData shows the
-    // tree popup's commands that work with the initial data.
+    // Fills the reopen list. WidthOriginalData shows the tree popup's commands that work with the
+    // initial data.
     void Init(bool WidthOriginalData);
+
+    // ---- Commands ----
+    // What a command needs before its work runs. Without an active model every command but
+    // those needing Nothing does nothing.
+    enum class TNeeds {
+        Nothing,         // runs without an open model
+        Model,           // an active model
+        BaseModel,       // asks to switch to the base model when another one is active
+        ViewedModel,     // a viewer showing the active model (its selection), else not available
+        ProjectCommands, // the project's commands, else not available
+        FileCommands,    // the project's commands, else nothing; the plan tool ends first
+    };
+    using TCommand = void (*)(TActions_DataModule &);
+    struct TCommandBinding {
+        const char *Name; // the action's name in the action table
+        TNeeds Needs;
+        TCommand Run; // NotYet for a command not in the program yet
+    };
+    // One row per action of the table, in table order.
+    static const std::vector<TCommandBinding> &CommandBindings();
+    // The work of a command not in the program yet: it answers with NotAvailableText().
+    static void NotYet(TActions_DataModule &module);
 
     QAction *Action(const QString &name) const; // nullptr for an unknown name
     const std::vector<QAction *> &Actions() const { return FActions; }
@@ -135,24 +158,9 @@ private:
     void ApplyLayout(const TViewLayout &layout);
     void NotAvailable();
 
-    void BindCategory(const QString &category, void (TActions_DataModule::*handler)(QAction *));
-    void BindOwn(const QString &name, void (TActions_DataModule::*handler)(QAction *));
-
-    // Category handlers; each tells its actions apart by the sender.
-    void CommonActions_File_Execute(QAction *a);
-    void CommonActions_Edit_Execute(QAction *a);
-    void CommonActions_View_Execute(QAction *a);
-    void CommonActions_Export_Execute(QAction *a);
-    void CommonActions_Options_Execute(QAction *a);
-    void CommonActions_Help_Execute(QAction *a);
-    void CommonActions_Shema_Execute(QAction *a);
-    void XQ_EditObjects_Execute(QAction *a);
-    void XQ_Operations_Execute(QAction *a);
-    void YV_EditObjects_Execute(QAction *a);
-    void YV_Operations_Execute(QAction *a);
-    void CommonActions_act_pmYV_Execute(QAction *a);
-    void ModelCommand_Execute(QAction *a); // own handlers that need an active model
-    void FreeCommand_Execute(QAction *a);  // own handlers that work without a model
+    void BindCommands();
+    void RunCommand(const TCommandBinding &command);
+    TFireModel &Model() const; // the active model, for commands that need one
 
     std::vector<QAction *> FActions;
     std::map<QString, QAction *> FByName;

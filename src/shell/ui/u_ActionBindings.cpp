@@ -1,0 +1,223 @@
+// The command each action of the table runs: one row per action, grouped as the action table
+// (shell/u_ActionTable.cpp, captions, keys and pictures) is. A row names what the command needs
+// before it runs and its work, a lambda so that it sits in the row and reaches the module's
+// members; a command not in the program yet is marked NotYet. A new command is a row there and a
+// row here.
+#include "shell/ui/u_Actions.h"
+
+#include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_ModelCommands.h"
+#include "shell/u_ProjectCommands.h"
+#include "shell/ui/u_about.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QWidget>
+#include <set>
+
+const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::CommandBindings()
+{
+    using M = TActions_DataModule;
+    using N = TNeeds;
+    // The rows read best one per line, so the formatter leaves them alone.
+    // clang-format off
+    static const std::vector<TCommandBinding> rows{
+        // "File"
+        {"act_FileNew", N::FileCommands, [](M &m) { m.FProjectCmds->FileNew(); }},
+        {"act_FileOpen", N::FileCommands, [](M &m) { m.FProjectCmds->FileOpen(); }},
+        {"act_FileSave", N::FileCommands, [](M &m) { m.FProjectCmds->FileSave(); }},
+        {"act_FileSave1", N::FileCommands, [](M &m) { m.FProjectCmds->FileSave(); }},
+        {"act_FileSaveAs", N::FileCommands, [](M &m) { m.FProjectCmds->FileSaveAs(); }},
+        {"act_FileQuit", N::Nothing, [](M &m) { if (m.MainWindow) m.MainWindow->close(); }},
+        // "Edit"
+        {"act_EditCancel", N::Model, [](M &m) { m.CancelTool(); }},
+        {"act_EditCopy", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).DoCopy(); }},
+        {"act_EditCute", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).DoCute(); }},
+        {"act_EditPaste", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).DoPaste(); }},
+        {"act_EditUnDo", N::ProjectCommands, [](M &m) { m.CancelTool(); m.FProjectCmds->DoUndo(); }},
+        {"act_EditReDo", N::ProjectCommands, [](M &m) { m.CancelTool(); m.FProjectCmds->DoRedo(); }},
+        {"act_EditSelectAll", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).DoSelectAll(); }},
+        {"act_EditDelete", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).DoDelete(m.FScenario->SelectedItemType()); }},
+        {"act_EditProps", N::Model, NotYet},
+        // "View"
+        {"act_ViewAll", N::Model, [](M &m) { m.SetViewDrawType(dtAll); }},
+        {"act_ViewOvindra", N::Model, [](M &m) { m.SetViewDrawType(dtOvindra); }},
+        {"act_ViewHollant", N::Model, [](M &m) { m.SetViewDrawType(dtHollant); }},
+        {"act_ViewScaleUp", N::Model, NotYet},
+        {"act_ViewScaleDown", N::Model, NotYet},
+        {"act_ViewScaleOriginal", N::Model, NotYet},
+        // "Shema"
+        {"act_Shem_FloorAdd", N::Model, NotYet},
+        {"act_Shem_FloorDelete", N::Model, NotYet},
+        {"act_Shem_FloorEdit", N::Model, NotYet},
+        {"act_Shem_BackImageAdd", N::BaseModel, NotYet},
+        {"act_Shem_BackImageChange", N::BaseModel, NotYet},
+        {"act_Shem_BackImageDelete", N::Model, NotYet},
+        {"act_Shem_BackImageEdit", N::Model, NotYet},
+        {"act_Shem_BackImageMove", N::Model, NotYet},
+        {"act_Shem_BackImageRotate", N::Model, NotYet},
+        {"act_Shem_CloneToOriginalProject", N::ProjectCommands, [](M &m) { m.FProjectCmds->ApplyChangeToScenarios(1); }},
+        {"act_Shem_CloneFromOriginalProject", N::ProjectCommands, [](M &m) { m.FProjectCmds->ApplyChangeToScenarios(0); }},
+        // "Export"
+        {"act_ExpActiveFloor", N::Model, NotYet},
+        {"act_ExpAllFloors", N::Model, NotYet},
+        // "Options"
+        {"act_ProgramParams", N::Model, NotYet},
+        {"act_OptionsOvindra", N::Model, NotYet},
+        {"act_OptionsHollant", N::Model, NotYet},
+        // "Help"
+        {"act_Help", N::Nothing, NotYet},
+        {"act_Video", N::Nothing, NotYet},
+        {"act_HelpAbout", N::Nothing, [](M &m) { TAboutBox::OpenModal(m.MainWindow); }},
+        // "XQ_EditObjects"
+        {"act_XQ_MoveObject", N::Model, [](M &m) { m.Model().XQ_MoveObject(); }},
+        {"act_XQ_AddRoomRect", N::Model, [](M &m) { m.Model().XQ_AddRoomRect(); }},
+        {"act_XQ_AddRoom", N::Model, [](M &m) { m.Model().XQ_AddRoom(); }},
+        {"act_XQ_AddDoorRect", N::Model, [](M &m) { m.Model().XQ_AddDoorRect(); }},
+        {"act_XQ_AddDoor", N::Model, [](M &m) { m.Model().XQ_AddDoor(); }},
+        {"act_XQ_AddWindowRect", N::Model, [](M &m) { m.Model().XQ_AddWindowRect(); }},
+        {"act_XQ_AddWindow", N::Model, [](M &m) { m.Model().XQ_AddWindow(); }},
+        {"act_XQ_AddCalcPoint", N::Model, [](M &m) { m.Model().XQ_AddCalcPoint(); }},
+        // "XQ_Operations"
+        {"act_XQ_UnionRoom", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).XQ_UnionRoom(); }},
+        {"act_XQ_UnUnionRoom", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).XQ_UnUnionRoom(); }},
+        {"act_XQ_ReNumRooms", N::Model, NotYet},
+        // "YV_EditObjects"
+        {"act_YV_AddEntrance", N::Model, [](M &m) { m.Model().YV_AddEntrance(); }},
+        {"act_YV_AddNode", N::Model, [](M &m) { m.Model().YV_AddNode(); }},
+        {"act_YV_AddLine", N::Model, [](M &m) { m.Model().YV_AddLine(); }},
+        {"act_YV_AddExit", N::Model, [](M &m) { m.Model().YV_AddExit(); }},
+        // "YV_Operations"
+        {"act_YV_GetAreasLength", N::Model, NotYet},
+        {"act_YV_SetAreasWidth", N::Model, NotYet},
+        {"act_YV_SetNodesNumCreate", N::Model, NotYet},
+        {"act_YV_DelAllCalcPoints", N::Model, NotYet},
+        // "act_pmYV"
+        {"act_pm_YV_InsertNode", N::Model, NotYet},
+        {"act_pm_YV_SelectLinkedElems", N::Model, NotYet},
+        {"act_pm_YV_RemoveDash", N::Model, NotYet},
+        {"act_pm_YV_EditAllSelectedEnterNodes", N::Model, NotYet},
+        // "Calculate"
+        {"act_YV_EvacuationTime", N::Model, NotYet},
+        {"act_XQ_DoCalcOFP", N::Model, NotYet},
+        {"act_YV_EvacuationTimeInvalid", N::Model, NotYet},
+        {"act_XQ_CalcSettings", N::Model, [](M &m) {
+            if (m.FProjectCmds) {
+                m.CancelTool();
+                // The model options dialog opens on this page once it is in the program.
+                (void)TProjectCommands::OptionsPageFor(m.FScenario->SelectedItemType());
+            }
+            m.NotAvailable();
+        }},
+        {"acAttachments", N::ProjectCommands, [](M &m) { m.FProjectCmds->EditAttachments(); }},
+        // "Scenario"
+        {"act_FMS_AddScenario", N::ProjectCommands, [](M &m) { m.FProjectCmds->AddScenario(); }},
+        {"act_FMS_DelScenario", N::ProjectCommands, [](M &m) { m.FProjectCmds->DeleteScenario(); }},
+        {"act_FMS_MoveUpScenario", N::ProjectCommands, [](M &m) { m.FProjectCmds->MoveScenario(true); }},
+        {"act_FMS_MoveDnScenario", N::ProjectCommands, [](M &m) { m.FProjectCmds->MoveScenario(false); }},
+        // "Dictionary"
+        {"acFPSDict", N::Nothing, NotYet},
+        {"acTmaxDict", N::Nothing, NotYet},
+        // "DraftModel"
+        {"act_DM_Open", N::Nothing, NotYet},
+        {"act_DM_View", N::Nothing, NotYet},
+        {"act_DM_Back", N::Nothing, NotYet},
+        {"act_DM_ItemTrans", N::Nothing, NotYet},
+        {"act_DM_ItemProp", N::Nothing, NotYet},
+        {"act_DM_Close", N::Nothing, NotYet},
+        // "Ism"
+        {"acIsmAddPerson", N::Model, NotYet},
+        {"acIsmAddPersonGroup", N::Model, NotYet},
+        {"acIsmAddSafeArea", N::Model, NotYet},
+        {"acIsmAddBuildingBorder", N::Model, NotYet},
+        {"acIsmAddBuildingBorderRect", N::Model, NotYet},
+        {"acIsmAddImpassableObstacle", N::Model, NotYet},
+        {"acIsmAddImpassableObstacleRect", N::Model, NotYet},
+        {"acIsmAddStairWay", N::Model, NotYet},
+        {"acIsmAddRamp", N::Model, NotYet},
+        {"acIsmAddEntryWay", N::Model, NotYet},
+        {"acIsmAddEntryWayRect", N::Model, NotYet},
+        {"acIsmAddInspector", N::Model, NotYet},
+        {"acIsmAddSize", N::Model, NotYet},
+        // "IsmCalc"
+        {"acIsmCalculate", N::Model, NotYet},
+        // No category
+        {"acXqCalcInThread", N::Model, NotYet},
+        {"acXqCalcInThreadAll", N::Model, NotYet},
+        {"acXqOpenResult", N::Model, NotYet},
+        {"acGeneralReport", N::Model, NotYet},
+        {"acYvFromBaseDragOut", N::ProjectCommands, [](M &m) { m.FProjectCmds->CopyNetworkFromModel(); }},
+        {"acYvFromOriginalDragOut", N::ProjectCommands, [](M &m) { m.FProjectCmds->CopyNetworkFromOriginal(); }},
+        {"acInCalcEnable", N::Model, NotYet},
+        {"acInCalcDisable", N::Model, NotYet},
+        {"acFloorInCalcEnable", N::Model, NotYet},
+        {"acFloorInCalcDisable", N::Model, NotYet},
+        {"acChangeAreaDirection", N::Model, NotYet},
+        {"acDeleteElement", N::Model, NotYet},
+        {"acXQRenumberCalcPoints", N::Model, NotYet},
+        {"act_XQ_DelAllCalcPoints", N::Model, NotYet},
+        {"act_XQ_FireSite", N::Model, NotYet},
+        {"act_Shem_Scale", N::Model, NotYet},
+        {"act_FindTree", N::Model, NotYet},
+        {"act_OpenHomeDir", N::Nothing, [](M &) { QDesktopServices::openUrl(QUrl::fromLocalFile(GetHomeDir())); }},
+        {"acCheckUpdate", N::Nothing, NotYet},
+    };
+    // clang-format on
+    return rows;
+}
+
+void TActions_DataModule::NotYet(TActions_DataModule &module)
+{
+    module.NotAvailable();
+}
+
+void TActions_DataModule::BindCommands()
+{
+    // Every action runs the command of its row: a row naming no action, a second row of one
+    // action or an action left without a row is a slip in the tables.
+    std::set<QAction *> bound;
+    for (const TCommandBinding &command : CommandBindings()) {
+        QAction *a = Action(QLatin1String(command.Name));
+        QV_ASSERT(a != nullptr && command.Run != nullptr && bound.insert(a).second, "u_ActionBindings");
+        connect(a, &QAction::triggered, this, [this, &command] { RunCommand(command); });
+    }
+    QV_ASSERT(bound.size() == FActions.size(), "u_ActionBindings");
+}
+
+void TActions_DataModule::RunCommand(const TCommandBinding &command)
+{
+    if (command.Needs != TNeeds::Nothing && NoActiveModel())
+        return;
+    switch (command.Needs) {
+    case TNeeds::Nothing:
+    case TNeeds::Model:
+        break;
+    case TNeeds::BaseModel:
+        if (!CheckBaseModelActive())
+            return;
+        break;
+    case TNeeds::ViewedModel:
+        // The selection the command works on is the viewer's.
+        if (!FScenario || !FScenario->ActiveModel() || !FScenario->ActiveModel()->Viewer())
+            return NotAvailable();
+        break;
+    case TNeeds::ProjectCommands:
+        if (!FProjectCmds)
+            return NotAvailable();
+        break;
+    case TNeeds::FileCommands:
+        if (!FProjectCmds)
+            return;
+        CancelTool();
+        break;
+    }
+    command.Run(*this);
+}
+
+TFireModel &TActions_DataModule::Model() const
+{
+    return *FScenario->ActiveModel();
+}

@@ -1,0 +1,219 @@
+// Every action bound to its command, and how a triggered command reaches its work: the guards
+// before it (no model, base model) and the commands not in the program yet answering with one
+// message.
+#include "ShellFixture.h"
+
+#include "base/u_Version.h"
+#include "project/u_FireModel_Scenario.h"
+#include "shell/u_ActionTable.h"
+#include "shell/u_ProjectCommands.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSet>
+#include <QToolBar>
+#include <QToolButton>
+#include <map>
+
+namespace {
+// A message box as the fixture records it.
+QString Shown(const QString &text)
+{
+    return QvApplicationTitle() + QStringLiteral(": ") + text;
+}
+
+// Answers every question with Cancel and every file dialog with nothing, so no command blocks.
+class TCancelDialogs : public IShellDialogs {
+public:
+    QStringList Asked;
+    int NewScenarios = 0;
+    TAnswer Ask(TAskKind, const QString &, const QString &AText) override
+    {
+        Asked << AText;
+        return TAnswer::Cancel;
+    }
+    void Message(const QString &AText) override { Asked << AText; }
+    QString SelectSaveProjectFile(const QString &) override { return {}; }
+    QString SelectOpenProjectFile(const QString &) override { return {}; }
+    bool NewScenario(TFMScenario &, int &, int &, QString &) override
+    {
+        ++NewScenarios;
+        return false;
+    }
+    int GridMessageDlg(const QString &, const QStringList &) override { return -1; }
+    bool ModalActive() override { return false; }
+};
+
+class TActionDispatch : public TShellTest {
+protected:
+    void SetUp() override
+    {
+        TShellTest::SetUp();
+        TActions_DataModule::SetShellDialogs(&dialogs);
+    }
+    void TearDown() override
+    {
+        TShellTest::TearDown();
+        TActions_DataModule::SetShellDialogs(nullptr);
+    }
+    // Triggers every command of the table but those that open a modal window or another program
+    // (or close this one) and returns the ones that answered "not in the program yet". Each is
+    // enabled first: an explicitly disabled action ignores a trigger.
+    QSet<QString> NotAvailableAfterTriggeringAll()
+    {
+        static const QSet<QString> skipped{"act_FileQuit", "act_HelpAbout", "act_OpenHomeDir",
+                                           "acAttachments"};
+        QSet<QString> answered;
+        for (const TActionDef &def : ActionTable()) {
+            const QString name = QLatin1String(def.Name);
+            if (skipped.contains(name))
+                continue;
+            messages.clear();
+            QAction *a = Act(def.Name);
+            a->setEnabled(true);
+            a->trigger();
+            if (messages.isEmpty())
+                continue;
+            EXPECT_EQ(messages, QStringList{Shown(TActions_DataModule::NotAvailableText())}) << def.Name;
+            answered << name;
+        }
+        return answered;
+    }
+    TCancelDialogs dialogs;
+};
+} // namespace
+
+// A command is bound by the name of its action: a misspelt or forgotten row would leave an action
+// doing nothing, or a command that no action runs.
+TEST(TCommandBindings, EveryActionOfTheTableRunsACommandOrIsMarkedNotYet)
+{
+    std::map<QString, const TActions_DataModule::TCommandBinding *> byName;
+    for (const TActions_DataModule::TCommandBinding &b : TActions_DataModule::CommandBindings()) {
+        const QString name = QLatin1String(b.Name);
+        EXPECT_NE(FindActionDef(name), nullptr) << b.Name << " is bound but is not in the action table";
+        EXPECT_TRUE(byName.emplace(name, &b).second) << b.Name << " is bound twice";
+        EXPECT_NE(b.Run, nullptr) << b.Name
+                                  << " is bound to nothing; a command not in the program yet is NotYet";
+    }
+    for (const TActionDef &def : ActionTable())
+        EXPECT_EQ(byName.count(QLatin1String(def.Name)), 1u)
+            << def.Name << " has neither a command nor the NotYet mark";
+}
+
+TEST_F(TActionDispatch, WithoutAModelOnlyTheCommandsThatNeedNoneAnswer)
+{
+    Start();
+    Actions().SetStateProvider([] { return TShellState{}; });
+    EXPECT_EQ(NotAvailableAfterTriggeringAll(),
+              (QSet<QString>{"act_Help", "act_Video", "acFPSDict", "acTmaxDict", "act_DM_Open", "act_DM_View",
+                             "act_DM_Back", "act_DM_ItemTrans", "act_DM_ItemProp", "act_DM_Close",
+                             "acCheckUpdate"}));
+    EXPECT_TRUE(dialogs.Asked.isEmpty());
+}
+
+TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotAvailable)
+{
+    Start();
+    ASSERT_EQ(Window().FireModelScenario()->ActiveModelIndex(), 0);
+    // The commands that do their work today (the modal and outside ones are not triggered).
+    const QSet<QString> working{"act_FileNew",
+                                "act_FileOpen",
+                                "act_FileSave",
+                                "act_FileSave1",
+                                "act_FileSaveAs",
+                                "act_EditCancel",
+                                "act_EditCopy",
+                                "act_EditCute",
+                                "act_EditPaste",
+                                "act_EditUnDo",
+                                "act_EditReDo",
+                                "act_EditSelectAll",
+                                "act_EditDelete",
+                                "act_ViewAll",
+                                "act_ViewOvindra",
+                                "act_ViewHollant",
+                                "act_Shem_CloneToOriginalProject",
+                                "act_Shem_CloneFromOriginalProject",
+                                "act_XQ_MoveObject",
+                                "act_XQ_AddRoomRect",
+                                "act_XQ_AddRoom",
+                                "act_XQ_AddDoorRect",
+                                "act_XQ_AddDoor",
+                                "act_XQ_AddWindowRect",
+                                "act_XQ_AddWindow",
+                                "act_XQ_AddCalcPoint",
+                                "act_XQ_UnionRoom",
+                                "act_XQ_UnUnionRoom",
+                                "act_YV_AddEntrance",
+                                "act_YV_AddNode",
+                                "act_YV_AddLine",
+                                "act_YV_AddExit",
+                                "act_FMS_AddScenario",
+                                "act_FMS_DelScenario",
+                                "act_FMS_MoveUpScenario",
+                                "act_FMS_MoveDnScenario",
+                                "acYvFromBaseDragOut",
+                                "acYvFromOriginalDragOut"};
+    QSet<QString> expected;
+    for (const TActionDef &def : ActionTable())
+        expected << QLatin1String(def.Name);
+    expected -= working;
+    expected -= QSet<QString>{"act_FileQuit", "act_HelpAbout", "act_OpenHomeDir", "acAttachments"};
+    EXPECT_EQ(NotAvailableAfterTriggeringAll(), expected);
+}
+
+TEST_F(TActionDispatch, OutsideTheBaseModelTheBackgroundCommandsAskForItAndStop)
+{
+    Start();
+    TShellState s;
+    s.HasModel = true;
+    s.ActiveModelIndex = 1;
+    s.ModelCount = 2;
+    Actions().SetStateProvider([&] { return s; });
+    const QString askBase =
+        Shown(QStringLiteral("Для выполнения этой операции нужно переключиться на Базовую модель"));
+    for (const char *name : {"act_Shem_BackImageAdd", "act_Shem_BackImageChange"}) {
+        messages.clear();
+        Act(name)->trigger();
+        EXPECT_EQ(messages, QStringList{askBase}) << name;
+    }
+    // The other background commands do not ask.
+    messages.clear();
+    Act("act_Shem_BackImageDelete")->trigger();
+    EXPECT_EQ(messages, QStringList{Shown(TActions_DataModule::NotAvailableText())});
+}
+
+// The buttons and menu items the user clicks reach the same commands.
+TEST_F(TActionDispatch, ToolBarButtonsAndMenuItemsRunTheirCommands)
+{
+    Start();
+    Window().show();
+    TFMScenario &project = *Window().FireModelScenario();
+    project.AddNewModel(0, true, -1, -1);
+    ASSERT_EQ(project.Count(), 2);
+    Actions().UpdateActions();
+    auto *undo = qobject_cast<QToolButton *>(Window().ToolBar_File->widgetForAction(Act("act_EditUnDo")));
+    ASSERT_NE(undo, nullptr);
+    ASSERT_TRUE(undo->isEnabled());
+    undo->click();
+    EXPECT_EQ(project.Count(), 1);
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A command not in the program yet, from its menu item.
+    QAction *video = nullptr;
+    for (QAction *item : Actions().TopMenu(QStringLiteral("Справка"))->actions())
+        if (item->objectName() == QLatin1String("act_Video"))
+            video = item;
+    ASSERT_NE(video, nullptr);
+    video->trigger();
+    EXPECT_EQ(messages, QStringList{Shown(TActions_DataModule::NotAvailableText())});
+
+    // The plan popup's own item of the scenario command.
+    messages.clear();
+    dialogs.NewScenarios = 0;
+    Actions().UpdateActions();
+    Actions().PopupItem(QStringLiteral("act_FMS_AddScenario"))->trigger();
+    EXPECT_EQ(dialogs.NewScenarios, 1);
+    EXPECT_EQ(project.Count(), 1); // the dialog was cancelled
+    EXPECT_TRUE(messages.isEmpty());
+}
