@@ -20,10 +20,10 @@ struct TBenchModel {
         for (int i = 0; i < 8; ++i)
             Floors.push_back(std::make_unique<TBenchItem>());
         for (int i = 0; i < ACount; ++i) {
-            auto *item = new TBenchItem;
+            auto item = std::make_unique<TBenchItem>();
             item->SetParent(Floors[static_cast<size_t>(i % 8)].get());
             item->SetDeleted(i % 10 == 0);
-            List.Add(item);
+            List.Add(std::move(item));
         }
     }
     std::vector<std::unique_ptr<TBenchItem>> Floors;

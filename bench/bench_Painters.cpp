@@ -37,7 +37,7 @@ struct TLargeFloor {
 
     TLargeFloor()
     {
-        Floors.Add(new TFloor());
+        Floors.Add(std::make_unique<TFloor>());
         Plan = std::make_unique<TGraphicXQ>(&Floors, nullptr);
         Plan->SetFloorCount(1);
         Net = std::make_unique<THollant>(&Sets, &Floors);
@@ -50,27 +50,27 @@ struct TLargeFloor {
             int previous = 0;
             for (int c = 0; c < Cols; ++c) {
                 const int x = c * W, y = r * H;
-                auto *room = new TGraphicRoom(0);
-                room->SetName(QStringLiteral("П%1").arg(r * Cols + c + 1));
-                room->Bounds = Rect4(x, y, W, RoomH);
-                room->SetInCalc((c + r) % 7 != 0);
-                Plan->Rooms.Add(room);
+                auto newRoom = std::make_unique<TGraphicRoom>(0);
+                newRoom->SetName(QStringLiteral("П%1").arg(r * Cols + c + 1));
+                newRoom->Bounds = Rect4(x, y, W, RoomH);
+                newRoom->SetInCalc((c + r) % 7 != 0);
+                auto *room = Plan->Rooms.Add(std::move(newRoom));
                 Plan->SetupParent(room);
-                auto *door = new TGraphicDoor(ptDoor);
-                door->Bounds = Rect4(x + 35, y + RoomH - 3, 30, 6);
-                Plan->Doors.Add(door);
+                auto newDoor = std::make_unique<TGraphicDoor>(ptDoor);
+                newDoor->Bounds = Rect4(x + 35, y + RoomH - 3, 30, 6);
+                auto *door = Plan->Doors.Add(std::move(newDoor));
                 Plan->SetupParent(door);
                 if (c % 2 == 0) {
-                    auto *window = new TGraphicDoor(ptWindow);
-                    window->Bounds = Rect4(x + 20, y - 3, 60, 6);
-                    Plan->Doors.Add(window);
+                    auto newWindow = std::make_unique<TGraphicDoor>(ptWindow);
+                    newWindow->Bounds = Rect4(x + 20, y - 3, 60, 6);
+                    auto *window = Plan->Doors.Add(std::move(newWindow));
                     Plan->SetupParent(window);
                 }
                 if (c % 10 == 0) {
-                    auto *point = new TCalcPoint(0);
-                    point->SetName(QString::number(r * Cols + c));
-                    point->SetParent(room);
-                    room->CalcPointList()->Add(point);
+                    auto newPoint = std::make_unique<TCalcPoint>(0);
+                    newPoint->SetName(QString::number(r * Cols + c));
+                    newPoint->SetParent(room);
+                    auto *point = room->CalcPointList()->Add(std::move(newPoint));
                     point->SetPos(QPoint(x + 10, y + 10));
                 }
                 Net->MouseXY = QPoint(x + W / 2, y + RoomH / 2);

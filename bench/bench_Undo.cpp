@@ -1,6 +1,7 @@
 // Undo on a large building: 5,000 room-like objects in a list with an ID mapping. One room's
 // edit must record, undo and redo well under a millisecond; an edit of every room at once
 // (a locked group, or a moved selection) well under 100 ms.
+#include "base/u_ScopeGuards.h"
 #include "project/FMPattern.h"
 #include "project/u_UndoRedo.h"
 
@@ -51,14 +52,14 @@ struct TBenchProject {
         };
         Undo.OnAssignObject = [](int, TClonableObject *) {};
         for (int i = 0; i < RoomCount; ++i) {
-            auto *room = new TBenchRoom;
-            room->SetName(QStringLiteral("Помещение %1").arg(i + 1));
-            room->Purpose = QStringLiteral("Офис");
-            room->Floor = i % 10;
+            auto newRoom = std::make_unique<TBenchRoom>();
+            newRoom->SetName(QStringLiteral("Помещение %1").arg(i + 1));
+            newRoom->Purpose = QStringLiteral("Офис");
+            newRoom->Floor = i % 10;
             for (int k = 0; k < 12; ++k)
-                room->Points.append(QPointF(i * 10 + k, k * 3));
-            room->OnGetUnDoObject = [this](IUnDo *&AUnDo) { AUnDo = &Undo; };
-            Rooms.Add(room);
+                newRoom->Points.append(QPointF(i * 10 + k, k * 3));
+            newRoom->OnGetUnDoObject = [this](IUnDo *&AUnDo) { AUnDo = &Undo; };
+            auto *room = Rooms.Add(std::move(newRoom));
             Mapping.Add(room, 0);
         }
         for (int i = 0; i < RoomCount; ++i)
@@ -77,10 +78,9 @@ struct TBenchProject {
 
     void EditAllLocked(double ADelta)
     {
-        Undo.Lock();
+        TUndoLockGuard group(Undo);
         for (int i = 0; i < RoomCount; ++i)
             EditRoom(Rooms.GetFactItem(i), ADelta);
-        Undo.UnLock();
     }
 
     void MoveAllAsSelection(double ADelta)

@@ -595,6 +595,11 @@ int TClonableObjectListBase::DoAdd(TClonableObject *AObject)
     return factIndex;
 }
 
+bool TClonableObjectListBase::HoldsFact(const TClonableObject *AObject) const
+{
+    return std::find(FList.begin(), FList.end(), AObject) != FList.end();
+}
+
 bool TClonableObjectListBase::RebuildIndexes()
 {
     if (FUpdateLevel > 0 || !FNeedUpdate)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -285,6 +286,8 @@ public:
 
 protected:
     int DoAdd(TClonableObject *AObject);
+    // Whether AObject is among the physical items; a plain scan that needs no rebuild.
+    bool HoldsFact(const TClonableObject *AObject) const;
     // The item's record as of the last rebuild; nullptr when it has none.
     const TIndex *FindRecord(const TClonableObject *AObject) const;
     TClonableObject *VisibleAt(int Index);
@@ -334,6 +337,23 @@ public:
     {
         static_assert(std::is_base_of_v<TClonableObject, T>);
         return DoAdd(AObject);
+    }
+    // Ownership passes to the list when it takes the object, which is returned; a refused one
+    // (the add throws, as it does in a list that does not own its items) is freed.
+    template <std::derived_from<T> U> U *Add(std::unique_ptr<U> AObject)
+    {
+        QV_CHECK(OwnsObjects());
+        U *object = AObject.get();
+        try {
+            Add(static_cast<T *>(object));
+            (void)AObject.release();
+            return object;
+        } catch (...) {
+            // A step after the append failed: the item is the list's already.
+            if (HoldsFact(object))
+                (void)AObject.release();
+            throw;
+        }
     }
 
     // Like the mapping lookup, but the object found must be a T ("Type mismatch by ID").
@@ -396,8 +416,8 @@ private:
             std::unique_ptr<TClonableObject> created = source->CreateObject();
             T *item = dynamic_cast<T *>(created.get());
             QV_CHECK(item != nullptr);
-            Add(item);
-            created.release();
+            (void)created.release();
+            Add(std::unique_ptr<T>(item));
             if (AAll)
                 item->AssignAll(source);
             else

@@ -1,6 +1,7 @@
 #include "plan/u_GraphicCopy.h"
 
 #include "base/misc_Geometry.h"
+#include "base/u_ScopeGuards.h"
 
 #include <QSet>
 
@@ -56,8 +57,7 @@ template <typename T, typename TList> bool AddCopy(const TClonableObject *AObj, 
     std::unique_ptr<T> copy = CopyAs<T>(AObj);
     if (!copy)
         return false;
-    AList.Add(copy.get());
-    copy.release();
+    AList.Add(std::move(copy));
     return true;
 }
 
@@ -137,30 +137,6 @@ bool KindAllowed(const TTDItemTypes &ATypes, TTDItemType AType)
     return ATypes == TTDItemTypes() || ATypes.Contains(AType);
 }
 
-// Lifts the selection updates and the room name map on every way out.
-class TPasteScope {
-public:
-    TPasteScope(TCustomSelection *ASelection, TGraphicRoomList &ARooms)
-        : FSelection(ASelection), FRooms(ARooms)
-    {
-        if (FSelection != nullptr)
-            FSelection->BeginUpdate();
-        FRooms.PrepareFindByNameFast();
-    }
-    ~TPasteScope()
-    {
-        FRooms.EndFindByNameFast();
-        if (FSelection != nullptr)
-            FSelection->EndUpdate();
-    }
-    TPasteScope(const TPasteScope &) = delete;
-    TPasteScope &operator=(const TPasteScope &) = delete;
-
-private:
-    TCustomSelection *FSelection;
-    TGraphicRoomList &FRooms;
-};
-
 } // namespace
 
 void TGraphicXQ::PasteFromBuffer(TGraphicCopy *ABuffer, const TTDItemTypes &ARelevItemTypes)
@@ -181,13 +157,15 @@ void TGraphicXQ::PasteFromBuffer(TGraphicCopy *ABuffer, const TTDItemTypes &ARel
     TFloorInScenario *floorState = ActiveFloorLocal();
     {
         TUndoLockGuard lock(this);
-        TPasteScope scope(FSelection, Rooms);
+        TUpdateBracket selectionUpdate(FSelection);
+        Rooms.PrepareFindByNameFast();
+        TScopeExit fastFind([this] { Rooms.EndFindByNameFast(); });
         UnSelectAll();
         // Clones the item onto the active floor; the caller appends it.
         const auto cloneOnFloor = [&](auto *AItem, int AShiftX, int AShiftY) {
             using T = std::remove_pointer_t<decltype(AItem)>;
             std::unique_ptr<TClonableObject> clone = AItem->CloneAll();
-            auto *item = static_cast<T *>(clone.release());
+            std::unique_ptr<T> item(static_cast<T *>(clone.release()));
             item->SetID(0);
             item->SetFloor(floor);
             item->SetParent(floorState);
@@ -205,7 +183,7 @@ void TGraphicXQ::PasteFromBuffer(TGraphicCopy *ABuffer, const TTDItemTypes &ARel
             // Names taken by this paste: two copied rooms of one name must not share the new one.
             QSet<QString> taken;
             for (TGraphicRoom *source : ABuffer->Rooms().ToArray()) {
-                TGraphicRoom *room = cloneOnFloor(source, dx, dy);
+                std::unique_ptr<TGraphicRoom> room = cloneOnFloor(source, dx, dy);
                 const QString base = source->GetName() + QStringLiteral("_");
                 for (qint64 k = 1;; ++k) {
                     const QString name = base + QString::number(k);
@@ -217,28 +195,24 @@ void TGraphicXQ::PasteFromBuffer(TGraphicCopy *ABuffer, const TTDItemTypes &ARel
                 }
                 room->SetUnionRoom(nullptr);
                 room->SetFire(false);
-                Rooms.Add(room);
-                finish(room);
+                finish(Rooms.Add(std::move(room)));
             }
         }
         for (TGraphicDoor *source : ABuffer->Doors().ToArray()) {
             if (!KindAllowed(ARelevItemTypes, GetItemType(source)))
                 continue;
-            TGraphicDoor *door = cloneOnFloor(source, dx, dy);
+            std::unique_ptr<TGraphicDoor> door = cloneOnFloor(source, dx, dy);
             door->SetUnionRoom(nullptr);
-            Doors.Add(door);
-            finish(door);
+            finish(Doors.Add(std::move(door)));
         }
         if (KindAllowed(ARelevItemTypes, it_ISMBorder) && !ABuffer->BuildingBorder().IsEmpty()) {
             for (TBuildingBorder *old : FBuildingBorder.ToArray())
                 DeleteObject(old);
-            TBuildingBorder *border = cloneOnFloor(ABuffer->BuildingBorder().First(), 0, 0);
-            FBuildingBorder.Add(border);
-            finish(border);
+            finish(FBuildingBorder.Add(cloneOnFloor(ABuffer->BuildingBorder().First(), 0, 0)));
         }
         if (KindAllowed(ARelevItemTypes, it_ISMPerson)) {
             for (TXqPerson *source : ABuffer->PersonList().ToArray()) {
-                TXqPerson *person = cloneOnFloor(source, 0, 0);
+                std::unique_ptr<TXqPerson> person = cloneOnFloor(source, 0, 0);
                 // Persons always step right and down, whatever the edge of the picture.
                 person->SetStartPos(person->StartPos() + QPoint(5, 5));
                 // A safe area or group of another plan means nothing here.
@@ -246,17 +220,14 @@ void TGraphicXQ::PasteFromBuffer(TGraphicCopy *ABuffer, const TTDItemTypes &ARel
                     person->SetSafeArea(nullptr);
                 if (!HoldsObject(FPersonGroupList, person->PersonGroup()))
                     person->SetPersonGroup(nullptr);
-                FPersonList.Add(person);
-                finish(person);
+                finish(FPersonList.Add(std::move(person)));
             }
         }
         const auto pasteList = [&](TTDItemType AKind, auto &ASource, auto &ATarget) {
             if (!KindAllowed(ARelevItemTypes, AKind))
                 return;
             for (auto *source : ASource.ToArray()) {
-                auto *item = cloneOnFloor(source, dx, dy);
-                ATarget.Add(item);
-                finish(item);
+                finish(ATarget.Add(cloneOnFloor(source, dx, dy)));
             }
         };
         pasteList(it_ISMSafe, ABuffer->SafeAreaList(), FSafeAreaList);

@@ -268,7 +268,7 @@ void TGraphicXQ::SetActiveFloor(int AFloorNumber)
     if (FFloorList != nullptr) {
         while (FFloorList->Count() < AFloorNumber) {
             TScale *scale = Scale();
-            FFloorList->Add(scale != nullptr ? new TFloor(scale) : new TFloor());
+            FFloorList->Add(scale != nullptr ? std::make_unique<TFloor>(scale) : std::make_unique<TFloor>());
         }
     }
     // Re-entering the state abandons an object under construction on the old floor.
@@ -292,8 +292,8 @@ void TGraphicXQ::AddFloor()
     if (FFloorList == nullptr)
         return;
     TScale *scale = FFloorList->Count() > 0 ? FFloorList->FindDefaultScale() : nullptr;
-    auto *floor = scale != nullptr ? new TFloor(scale) : new TFloor();
-    FFloorList->Add(floor);
+    TFloor *floor =
+        FFloorList->Add(scale != nullptr ? std::make_unique<TFloor>(scale) : std::make_unique<TFloor>());
     DoObjectChange(ct_Add, it_XQFloor, floor);
     FActiveFloor = FFloorList->Count() - 1;
 }

@@ -11,6 +11,7 @@
 #include "base/u_BaseObjects.h"
 #include "base/u_Floors.h"
 #include "base/u_ModelTypes.h"
+#include "base/u_ScopeGuards.h"
 #include "plan/SelectUtils.h"
 #include "plan/u_XqClasses.h"
 #include "plan/u_XqIsmClasses.h"
@@ -490,28 +491,4 @@ public:
 
 private:
     bool ShowCheckError(const TShowMessageProc &AShowMsg, const QString &AText, TClonableObject *AObject);
-};
-
-// Opens an undo group on construction and closes it on destruction, also on an exception.
-class TUndoLockGuard {
-public:
-    explicit TUndoLockGuard(const TClonableObject *AOwner) : FOwner(AOwner) { FOwner->UndoLock(); }
-    ~TUndoLockGuard() { FOwner->UndoUnLock(); }
-    TUndoLockGuard(const TUndoLockGuard &) = delete;
-    TUndoLockGuard &operator=(const TUndoLockGuard &) = delete;
-
-private:
-    const TClonableObject *FOwner;
-};
-
-// Switches undo recording off for its lifetime.
-class TUndoDisableGuard {
-public:
-    explicit TUndoDisableGuard(const TClonableObject *AOwner) : FOwner(AOwner) { FOwner->UnDoBeginDisable(); }
-    ~TUndoDisableGuard() { FOwner->UnDoEndDisable(); }
-    TUndoDisableGuard(const TUndoDisableGuard &) = delete;
-    TUndoDisableGuard &operator=(const TUndoDisableGuard &) = delete;
-
-private:
-    const TClonableObject *FOwner;
 };

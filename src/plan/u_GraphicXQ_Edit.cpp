@@ -5,6 +5,7 @@
 #include "base/FloatUtils.h"
 #include "base/misc_Geometry.h"
 #include "base/u_GlobalState.h"
+#include "base/u_ScopeGuards.h"
 
 #include <QRandomGenerator>
 
@@ -483,8 +484,7 @@ bool TGraphicXQ::UnionRooms(const QList<TGraphicRoom *> &ARooms)
         return false;
     TUndoLockGuard lock(this);
     UnUnionRooms(ARooms);
-    auto *roomUnion = new TRoomUnion();
-    FRoomUnionList.Add(roomUnion);
+    TRoomUnion *roomUnion = FRoomUnionList.Add(std::make_unique<TRoomUnion>());
     bool accepted = false;
     for (TGraphicRoom *room : ARooms) {
         UndoStartChange(room);
@@ -752,8 +752,7 @@ bool TGraphicXQ::UpdateScaledObject(int AFloorIndex, TClonableObject *AObj, bool
         return changed;
     }
     bool result = false;
-    if (FSelection != nullptr)
-        FSelection->BeginUpdate();
+    TUpdateBracket selectionUpdate(FSelection);
     for (TGraphicDoor *door : Doors.ToArray())
         if (AFloorIndex < 0 || door->InFloor(AFloorIndex))
             if (DoorValidation(door, false, true)) {
@@ -773,8 +772,6 @@ bool TGraphicXQ::UpdateScaledObject(int AFloorIndex, TClonableObject *AObj, bool
     };
     rescale(FStairList);
     rescale(FSizeList);
-    if (FSelection != nullptr)
-        FSelection->EndUpdate();
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/misc_Geometry.h"
 #include "base/u_GlobalState.h"
+#include "base/u_ScopeGuards.h"
 
 #include <cfloat>
 
@@ -21,26 +22,6 @@ int CalcPointSize()
 {
     return GlobalState().CalcPointParams().Size;
 }
-
-// Updates of the selection in brackets, closed also on an exception.
-class TSelectionUpdate {
-public:
-    explicit TSelectionUpdate(TCustomSelection *ASelection) : FSelection(ASelection)
-    {
-        if (FSelection != nullptr)
-            FSelection->BeginUpdate();
-    }
-    ~TSelectionUpdate()
-    {
-        if (FSelection != nullptr)
-            FSelection->EndUpdate();
-    }
-    TSelectionUpdate(const TSelectionUpdate &) = delete;
-    TSelectionUpdate &operator=(const TSelectionUpdate &) = delete;
-
-private:
-    TCustomSelection *FSelection;
-};
 
 } // namespace
 
@@ -180,7 +161,7 @@ void TGraphicXQ::SelectObject(TClonableObject *Value, bool WithCtrl, bool AIsTre
     }
     if (auto *roomUnion = dynamic_cast<TRoomUnion *>(Value)) {
         // The union has no frame of its own: its rooms are added to what is selected.
-        TSelectionUpdate update(FSelection);
+        TUpdateBracket update(FSelection);
         for (int i = 0; i < roomUnion->Count(); ++i) {
             TGraphicRoom *room = roomUnion->GetItems(i);
             if (room->IsAlive())
@@ -215,7 +196,7 @@ bool TGraphicXQ::SelectPersonInPlace(TClonableObject *APlace, bool AIsTreeUpdate
          dynamic_cast<TEntryWay *>(place) == nullptr && dynamic_cast<TSafeArea *>(place) == nullptr))
         return false;
     bool result = false;
-    TSelectionUpdate update(FSelection);
+    TUpdateBracket update(FSelection);
     for (TXqPerson *person : FPersonList) {
         if (FSelection->IsSelectedObject(person) || !person->InPlace(place))
             continue;
@@ -328,7 +309,7 @@ bool TGraphicXQ::SelectObjectsInFrame(bool WithIsm)
         return false;
     const int floor = ActiveFloor();
     {
-        TSelectionUpdate update(FSelection);
+        TUpdateBracket update(FSelection);
         FSelection->UnSelectAll();
         const auto selectIn = [&](auto &AList) {
             for (auto *item : AList.ToArray())
@@ -358,7 +339,7 @@ void TGraphicXQ::SelectAllInFloor(int AFloorIndex, bool AIsAll)
     if (FSelection == nullptr)
         return;
     const int floor = AFloorIndex < 0 ? ActiveFloor() : AFloorIndex;
-    TSelectionUpdate update(FSelection);
+    TUpdateBracket update(FSelection);
     FSelection->UnSelectAll();
     const auto selectOn = [&](auto &AList) {
         for (auto *item : AList.ToArray())
@@ -387,7 +368,7 @@ void TGraphicXQ::SetIsmCurrentPosIndex(int AIndex)
     FPersonList.StoreCurrentPosIndex(AIndex);
     if (FSelection != nullptr) {
         const int floor = ActiveFloor();
-        TSelectionUpdate update(FSelection);
+        TUpdateBracket update(FSelection);
         for (TXqPerson *person : FPersonList.ToArray()) {
             if (!FSelection->IsSelectedObject(person))
                 continue;

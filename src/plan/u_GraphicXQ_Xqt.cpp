@@ -576,16 +576,17 @@ void TGraphicXQ::LoadFromFile(const QString &filename)
     FFloorListInner.Clear();
     FFloorList->Clear();
     for (const TXqtFloor &record : data.Floors) {
-        auto *floor = new TFloor();
+        auto floor = std::make_unique<TFloor>();
         floor->SetName(record.Name);
         floor->Scale()->SetLength(record.Length);
         floor->Scale()->Points = {record.P1, record.P2};
         floor->Scale()->Update();
-        FFloorList->Add(floor);
+        FFloorList->Add(std::move(floor));
     }
 
     for (const TXqtRoom &record : data.Rooms) {
-        auto *room = new TGraphicRoom(record.Floor);
+        auto newRoom = std::make_unique<TGraphicRoom>(record.Floor);
+        TGraphicRoom *room = newRoom.get();
         room->SetName(record.Name);
         room->Bounds = record.Bounds;
         room->Height = record.Height;
@@ -596,22 +597,22 @@ void TGraphicXQ::LoadFromFile(const QString &filename)
         room->AutoPAvl = record.AutoPAvl;
         room->hr = record.hr;
         room->QualityId = record.QualityId;
-        Rooms.Add(room);
+        Rooms.Add(std::move(newRoom));
         for (const TXqtPoint &p : record.Points) {
-            auto *point = new TCalcPoint(room->Floor());
+            auto point = std::make_unique<TCalcPoint>(room->Floor());
             point->SetName(p.Name);
             point->SetHr(p.Hr);
             point->SetParent(room);
             point->StoreX(p.X);
             point->StoreY(p.Y);
-            room->CalcPointList()->Add(point);
+            room->CalcPointList()->Add(std::move(point));
         }
         if (record.HasMark)
             room->Mark()->SetPoint(record.Mark);
     }
 
     for (const TXqtDoor &record : data.Doors) {
-        auto *door = new TGraphicDoor(record.Type);
+        auto door = std::make_unique<TGraphicDoor>(record.Type);
         door->Bounds = record.Bounds;
         door->Height = record.Height;
         door->Width = record.Width;
@@ -620,7 +621,7 @@ void TGraphicXQ::LoadFromFile(const QString &filename)
         door->Tv = record.Tv;
         door->tz = record.tz;
         door->SetFloor(record.Floor);
-        Doors.Add(door);
+        Doors.Add(std::move(door));
     }
 
     FXQOptions->ModelParams = data.Params;

@@ -410,6 +410,7 @@ public:
     TXqInspector *FindByName(const QString &AName);
     QString GetFreeName(const TXqInspector *AObject);
     void UpdateName(TXqInspector *AObject);
+    using TXqPolygonObjectList<TXqInspector>::Add;
     // Names the new inspector with the first free number.
     int Add(TXqInspector *AObject) override;
     void Clear() override;

@@ -3,6 +3,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Floors.h"
+#include "base/u_ScopeGuards.h"
 
 #include <algorithm>
 
@@ -217,11 +218,7 @@ void TPipeLine::Assign(const TClonableObject *ASource)
     if (source == this)
         return;
     TClonableObject::Assign(ASource);
-    UnDoBeginDisable();
-    struct TEnable {
-        const TPipeLine *Self;
-        ~TEnable() { Self->UnDoEndDisable(); }
-    } enable{this};
+    TUndoDisableGuard noUndo(this);
 
     for (TNode &node : Node)
         node.Done();

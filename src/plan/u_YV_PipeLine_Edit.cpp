@@ -3,6 +3,7 @@
 #include "plan/u_YV_PipeLine.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_ScopeGuards.h"
 #include "base/u_YV_DrawingSets.h"
 
 #include <QSet>
@@ -391,7 +392,8 @@ bool TPipeLine::EditObject(TTDItemType AObjectType, int AObjectIndex)
 {
     if (!OnObjectEdit)
         return false;
-    UndoStartChange(this);
+    // A refused edit and an editor that fails both roll the step back.
+    TUndoChangeScope change(*this, this);
     TTDItemType type = AObjectType;
     if (type == it_YVNode && IsValidNode(AObjectIndex)) {
         if (Node[AObjectIndex]._type == ntEnter)
@@ -400,18 +402,10 @@ bool TPipeLine::EditObject(TTDItemType AObjectType, int AObjectIndex)
             type = it_YVExit;
     }
     bool changed = false;
-    try {
-        OnObjectEdit(type, AObjectIndex, changed);
-    } catch (...) {
-        // An editor that fails must not leave the undo step open.
-        UndoCancelChange(false, true);
-        throw;
-    }
+    OnObjectEdit(type, AObjectIndex, changed);
     if (changed) {
-        UndoEndChange(false);
+        change.End();
         DoObjectChange(ct_Change, type);
-    } else {
-        UndoCancelChange(false, true);
     }
     return changed;
 }

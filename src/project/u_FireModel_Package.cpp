@@ -6,6 +6,7 @@
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ModelTypes.h"
+#include "base/u_ScopeGuards.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_AttachList.h"
@@ -278,22 +279,19 @@ void TFMScenario::LoadFromFile(const QString &AFileName)
     GlobalState().AddReopen(fileName);
     TFireModel *base = FetchBaseModel();
     QV_CHECK(base != nullptr);
-    base->BeginUpdate();
-    try {
+    {
+        TUpdateBracket bracket(base);
         StoreActiveModelIndex(0);
-        UnDoBeginDisable();
-        SetNeedSave(false);
-        UnDoEndDisable();
+        {
+            TUndoDisableGuard noUndo(this);
+            SetNeedSave(false);
+        }
         StoreSavedFileName(fileName);
         if (FViewer != nullptr)
             FViewer->InitState();
         base->Update(TTDItemTypes{itModel});
         base->Draw(true, false, true, false);
-    } catch (...) {
-        base->EndUpdate();
-        throw;
     }
-    base->EndUpdate();
     FUndoRedo->Clear();
 }
 

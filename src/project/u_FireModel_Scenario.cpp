@@ -1,6 +1,7 @@
 #include "project/u_FireModel_Scenario.h"
 
 #include "base/FileUtils.h"
+#include "base/u_ScopeGuards.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/FMPattern.h"
@@ -258,11 +259,12 @@ void TFMScenario::New()
     // The base model takes part in the ID sequence of the variants, so that the first scenario
     // never gets the same ID and never writes the same result files.
     base->SetID(FModelList->AddID(0));
-    UnDoBeginDisable();
-    SetNeedSave(false);
-    UnDoEndDisable();
-    base->BeginUpdate();
-    try {
+    {
+        TUndoDisableGuard noUndo(this);
+        SetNeedSave(false);
+    }
+    {
+        TUpdateBracket bracket(base);
         StoreActiveModelIndex(0);
         if (TFireModel *active = FetchActiveModel())
             active->SetActiveFloor(0);
@@ -270,11 +272,7 @@ void TFMScenario::New()
             FViewer->InitState();
         base->Update(TTDItemTypes{itModel});
         base->DrawNow();
-    } catch (...) {
-        base->EndUpdate();
-        throw;
     }
-    base->EndUpdate();
     FUndoRedo->Clear();
 }
 
@@ -351,7 +349,7 @@ TFireModel *TFMScenario::AddNewModel(int ASrcIndex, bool NeedUpdate, int /*Topol
     model->SetNeedSave(false);
     model->ModelType = Count() == 0 ? mtBase : mtScenario;
     TFireModel *added = model.get();
-    FModelList->Add(model.release());
+    FModelList->Add(std::move(model));
 
     LinkModelHooks(added);
     if (NeedUpdate) {
@@ -681,27 +679,21 @@ void TFMScenario::UndoRedoStep(bool ARedo)
     if (base == nullptr || targetModel == nullptr)
         return;
     TClonableObjectList<> objects;
-    base->BeginUpdate();
-    try {
-        if (ARedo)
-            FUndoRedo->GetObjectsForRedo(objects);
-        else
-            FUndoRedo->GetObjectsForUndo(objects);
-        if (targetModel->ModelBeforeChangeForList(objects) &&
-            (ARedo ? FUndoRedo->DoRedo() : FUndoRedo->DoUndo())) {
-            SetNeedSave(true);
-            StoreActiveModelIndex(target);
-            if (TFireModel *active = FetchActiveModel())
-                active->SetActiveFloor(floor);
-            SyncObjectChangeFact(objects);
-            if (TFireModel *active = FetchActiveModel())
-                active->UpdateBackgLocation();
-        }
-    } catch (...) {
-        base->EndUpdate();
-        throw;
+    TUpdateBracket bracket(base);
+    if (ARedo)
+        FUndoRedo->GetObjectsForRedo(objects);
+    else
+        FUndoRedo->GetObjectsForUndo(objects);
+    if (targetModel->ModelBeforeChangeForList(objects) &&
+        (ARedo ? FUndoRedo->DoRedo() : FUndoRedo->DoUndo())) {
+        SetNeedSave(true);
+        StoreActiveModelIndex(target);
+        if (TFireModel *active = FetchActiveModel())
+            active->SetActiveFloor(floor);
+        SyncObjectChangeFact(objects);
+        if (TFireModel *active = FetchActiveModel())
+            active->UpdateBackgLocation();
     }
-    base->EndUpdate();
 }
 
 void TFMScenario::DoUndoAssignObject(int AModelIndex, TClonableObject *AObject)

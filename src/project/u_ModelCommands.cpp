@@ -1,6 +1,7 @@
 #include "project/u_ModelCommands.h"
 
 #include "base/u_Floors.h"
+#include "base/u_ScopeGuards.h"
 #include "plan/SelectUtils.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicCopy.h"
@@ -16,34 +17,9 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include <exception>
-
 std::function<bool(QString &AFileName)> TModelCommands::OnSelectPictureFile;
 
 namespace {
-
-// An update bracket of the variant: the changes of one command reach the tree once.
-class TUpdateBracket {
-public:
-    explicit TUpdateBracket(TFireModel &AModel) : FModel(AModel) { FModel.BeginUpdate(); }
-    ~TUpdateBracket() noexcept(false)
-    {
-        if (std::uncaught_exceptions() > FExceptions) {
-            try {
-                FModel.EndUpdate();
-            } catch (...) {
-            }
-        } else {
-            FModel.EndUpdate();
-        }
-    }
-    TUpdateBracket(const TUpdateBracket &) = delete;
-    TUpdateBracket &operator=(const TUpdateBracket &) = delete;
-
-private:
-    TFireModel &FModel;
-    int FExceptions = std::uncaught_exceptions();
-};
 
 // Puts the plan into the picture state for the time of a picture command.
 class TPlanStateScope {
@@ -306,27 +282,22 @@ void TModelCommands::YV_Delete(TTDItemType AObjectType)
     if (!FModel.ModelBeforeChange(YV_DeleteAskKind(AObjectType)))
         return;
     THollant *net = FModel.Hollant();
-    FModel.UndoStartChange(net);
-    try {
-        if (AObjectType == it_YVCalcPoint) {
-            // The segments stay; only their calculation points go.
-            for (int i = 1; i <= net->GetAreaSize(); ++i) {
-                TArea &area = net->Area[size_t(i)];
-                if (!area.select)
-                    continue;
-                area.select = false;
-                area.CalcPoint.clear();
-                if (net->OnObjectChange)
-                    net->OnObjectChange(ct_Change, it_YVArea, nullptr);
-            }
-        } else {
-            net->DeleteSelect();
+    TUndoChangeScope change(FModel, net);
+    if (AObjectType == it_YVCalcPoint) {
+        // The segments stay; only their calculation points go.
+        for (int i = 1; i <= net->GetAreaSize(); ++i) {
+            TArea &area = net->Area[size_t(i)];
+            if (!area.select)
+                continue;
+            area.select = false;
+            area.CalcPoint.clear();
+            if (net->OnObjectChange)
+                net->OnObjectChange(ct_Change, it_YVArea, nullptr);
         }
-    } catch (...) {
-        FModel.UndoCancelChange(false, true);
-        throw;
+    } else {
+        net->DeleteSelect();
     }
-    FModel.UndoEndChange(false);
+    change.End();
 }
 
 void TModelCommands::YV_Paste()
@@ -343,14 +314,9 @@ void TModelCommands::YV_Paste()
         consent = FModel.ModelBeforeChange(it_YVArea);
     if (!consent)
         return;
-    FModel.UndoStartChange(net);
-    try {
-        net->PasteSelect();
-    } catch (...) {
-        FModel.UndoCancelChange(false, true);
-        throw;
-    }
-    FModel.UndoEndChange(false);
+    TUndoChangeScope change(FModel, net);
+    net->PasteSelect();
+    change.End();
 }
 
 // ---- edit and selection -----------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "project/u_UndoRedo.h"
 
+#include "base/u_ScopeGuards.h"
+
 #include <limits>
 
 namespace {
@@ -7,19 +9,6 @@ namespace {
 // Sub-step lists have no limit: dropping the oldest sub-step would make undo restore only
 // part of a grouped edit.
 constexpr int SubStepLength = std::numeric_limits<int>::max();
-
-// Restoring copies objects back into the models; whatever the models announce meanwhile must
-// not be recorded as a new step in the middle of an undo.
-class TDisableScope {
-public:
-    explicit TDisableScope(TUndoList &AList) : FList(AList) { FList.BeginDisable(); }
-    ~TDisableScope() { FList.EndDisable(); }
-    TDisableScope(const TDisableScope &) = delete;
-    TDisableScope &operator=(const TDisableScope &) = delete;
-
-private:
-    TUndoList &FList;
-};
 
 [[noreturn]] void RaiseNoStep(int AIndex)
 {
@@ -213,7 +202,9 @@ bool TUndoList::DoUndo()
     if (!CanUndo())
         return false;
     {
-        TDisableScope noRecording(*FRoot);
+        // Restoring copies objects back into the models; whatever the models announce meanwhile must
+        // not be recorded as a new step in the middle of an undo.
+        TUndoDisableGuard noRecording(*FRoot);
         UndoStep()->DoUndo(true);
     }
     --FCurPos;
@@ -226,7 +217,7 @@ bool TUndoList::DoRedo()
     if (!CanRedo())
         return false;
     {
-        TDisableScope noRecording(*FRoot);
+        TUndoDisableGuard noRecording(*FRoot);
         RedoStep()->DoRedo();
     }
     ++FCurPos;
@@ -416,7 +407,7 @@ bool TUndoList::CancelChange(bool AIsFull, bool ARecursive)
         }
     }
     {
-        TDisableScope noRecording(*FRoot);
+        TUndoDisableGuard noRecording(*FRoot);
         step->DoUndo(ARecursive);
     }
     step->FObject = nullptr;
@@ -441,32 +432,4 @@ void TUndoList::NotifyAssign(int AModelIndex, TClonableObject *AObject) const
 {
     if (FRoot->OnAssignObject)
         FRoot->OnAssignObject(AModelIndex, AObject);
-}
-
-// ---------------------------------------------------------------------------------------------
-// TUndoChangeScope
-
-TUndoChangeScope::TUndoChangeScope(const TClonableObject &AHookOwner, TClonableObject *AObject)
-    : FHookOwner(AHookOwner)
-{
-    FHookOwner.UndoStartChange(AObject);
-}
-
-TUndoChangeScope::~TUndoChangeScope()
-{
-    if (FDone)
-        return;
-    try {
-        FHookOwner.UndoCancelChange(false, true);
-    } catch (...) {
-        // Already unwinding or refusing; the rollback is the best effort it can be.
-    }
-}
-
-void TUndoChangeScope::End()
-{
-    if (FDone)
-        return;
-    FDone = true;
-    FHookOwner.UndoEndChange(false);
 }

@@ -151,19 +151,3 @@ private:
     // The project's list, whose OnAssignObject every sub-step list forwards to.
     TUndoList *FRoot;
 };
-
-// Records one change of AObject through the undo hooks of AHookOwner: End closes the step;
-// leaving the scope without End (a refused edit, an exception) rolls the object back.
-class TUndoChangeScope {
-public:
-    TUndoChangeScope(const TClonableObject &AHookOwner, TClonableObject *AObject);
-    ~TUndoChangeScope();
-    TUndoChangeScope(const TUndoChangeScope &) = delete;
-    TUndoChangeScope &operator=(const TUndoChangeScope &) = delete;
-
-    void End();
-
-private:
-    const TClonableObject &FHookOwner;
-    bool FDone = false;
-};

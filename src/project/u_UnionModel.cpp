@@ -5,6 +5,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_ScopeGuards.h"
 #include "base/u_YV_DrawingSets.h"
 #include "flow/u_YV_PipeLineErrorChecker.h"
 #include "plan/u_BackImageList.h"
@@ -81,30 +82,6 @@ bool IsIdOnAddKind(TTDItemType AType)
         return false;
     }
 }
-
-// Closes an update bracket also when the step inside it raised.
-class TModelUpdateGuard {
-public:
-    explicit TModelUpdateGuard(TFireModel *AModel) : FModel(AModel) { FModel->BeginUpdate(); }
-    ~TModelUpdateGuard() noexcept(false)
-    {
-        // A failing report while unwinding must not terminate the program.
-        if (std::uncaught_exceptions() > FExceptions) {
-            try {
-                FModel->EndUpdate();
-            } catch (...) {
-            }
-        } else {
-            FModel->EndUpdate();
-        }
-    }
-    TModelUpdateGuard(const TModelUpdateGuard &) = delete;
-    TModelUpdateGuard &operator=(const TModelUpdateGuard &) = delete;
-
-private:
-    TFireModel *FModel;
-    int FExceptions = std::uncaught_exceptions();
-};
 
 constexpr quint32 clWhite32 = 0xFFFFFFFFu;
 const QString MinSuffix = QStringLiteral(" мин. (Актуально, если не менялись параметры после рассчета)");
@@ -542,7 +519,7 @@ void TFireModel::CancelUpdate()
 
 void TFireModel::ObjectChanged(TChangeType AChangeType, TTDItemType AObjectType, TClonableObject *AObject)
 {
-    TModelUpdateGuard bracket(this);
+    TUpdateBracket bracket(this);
     if (ModelType == mtBase && AChangeType == ct_Add && IsIdOnAddKind(AObjectType) && AObject != nullptr)
         FScenarioMapping->Add(AObject, 0);
     if (OnModelObjectChange)
@@ -575,7 +552,7 @@ void TFireModel::YV_ObjectEdit(TTDItemType AObjectType, int AObjectIndex, bool &
 
 void TFireModel::DoCommitObject(std::unique_ptr<TXqGraphicObject> &AObject, int ACount, bool &Valid)
 {
-    TModelUpdateGuard bracket(this);
+    TUpdateBracket bracket(this);
     if (FOvindra && ModelBeforeChange(FOvindra->GetItemType(AObject.get())))
         FOvindra->CommitNewObject(AObject, ACount, Valid);
     else

@@ -1,9 +1,11 @@
 // Mouse, key and tool handling of a model variant: the viewer hands over what it does not use
 // itself, already in plan-bitmap coordinates, and the variant routes it by its view to the fire
 // plan or to the evacuation network. Drags and keyboard moves become single undo steps.
+// The handlers' update brackets swallow a failing report: it must not escape into the viewer.
 #include "project/u_UnionModel.h"
 
 #include "base/u_Floors.h"
+#include "base/u_ScopeGuards.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_ModelCommands.h"
@@ -11,38 +13,6 @@
 #include <QSet>
 
 namespace {
-
-// Closes an update bracket on scope exit; the bracket kinds of the event handlers.
-class TUpdateBracket {
-public:
-    enum TKind { ukEnd, ukCancel, ukCancelAndUpdate };
-    TUpdateBracket(TFireModel *AModel, TKind AKind) : FModel(AModel), FKind(AKind) { FModel->BeginUpdate(); }
-    ~TUpdateBracket()
-    {
-        try {
-            switch (FKind) {
-            case ukEnd:
-                FModel->EndUpdate();
-                break;
-            case ukCancel:
-                FModel->CancelUpdate();
-                break;
-            case ukCancelAndUpdate:
-                FModel->CancelUpdate();
-                FModel->Update(TTDItemTypes());
-                break;
-            }
-        } catch (...) {
-            // A failing report must not escape an event handler of the viewer.
-        }
-    }
-    TUpdateBracket(const TUpdateBracket &) = delete;
-    TUpdateBracket &operator=(const TUpdateBracket &) = delete;
-
-private:
-    TFireModel *FModel;
-    TKind FKind;
-};
 
 QSet<int> &LoadedCursorSlots()
 {
@@ -280,7 +250,7 @@ void TFireModel::DoCancel(bool AIsSoft)
     UndoCancelChange(true, true);
     UndoUnLock();
     TUndoDisableGuard noUndo(this);
-    TUpdateBracket bracket(this, TUpdateBracket::ukEnd);
+    TUpdateBracket bracket(this, TCloseFailure::Swallow);
     XQ_Cancel(AIsSoft);
     if (FDrawType == dtHollant)
         YV_Cancel(AIsSoft);
@@ -354,7 +324,7 @@ bool TFireModel::DoMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShi
         }
         return true;
     }
-    TUpdateBracket bracket(this, TUpdateBracket::ukEnd);
+    TUpdateBracket bracket(this, TCloseFailure::Swallow);
     if (FDrawType == dtOvindra)
         return XQ_MouseDown(AButton, AShift, APos, ALayerTag);
     if (FDrawType == dtHollant)
@@ -601,7 +571,7 @@ bool TFireModel::YV_MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers ASh
 
 void TFireModel::DoMouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, const QPoint &APos)
 {
-    TUpdateBracket bracket(this, TUpdateBracket::ukCancel);
+    TCancelBracket<TFireModel> bracket(this, TCloseFailure::Swallow);
     if (fStartMouseMove && !AButtons.testFlag(Qt::LeftButton))
         MoveFinish();
     if (FOvindra && IsBkgState(FOvindra->State())) {
@@ -761,7 +731,7 @@ void TFireModel::DoMouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift
     Q_UNUSED(AShift);
     Q_UNUSED(ALayerTag);
     {
-        TUpdateBracket bracket(this, TUpdateBracket::ukCancelAndUpdate);
+        TUpdateBracket<TFireModel, TUpdateClose::CancelAndUpdate> bracket(this, TCloseFailure::Swallow);
         if (FOvindra && IsBkgState(FOvindra->State())) {
             // The viewer moves the picture itself; the release only ends its drag.
         } else if (FDrawType == dtOvindra) {
@@ -846,7 +816,7 @@ void TFireModel::YV_MouseUp(const QPoint &APos)
 
 bool TFireModel::DoDblClick(const QPoint &APos)
 {
-    TUpdateBracket bracket(this, TUpdateBracket::ukEnd);
+    TUpdateBracket bracket(this, TCloseFailure::Swallow);
     bool result = false;
     if (FDrawType == dtOvindra)
         result = XQ_DblClick(APos);
@@ -891,7 +861,7 @@ bool TFireModel::YV_DblClick()
 
 void TFireModel::DoKeyDown(int &AKey, Qt::KeyboardModifiers AShift)
 {
-    TUpdateBracket bracket(this, TUpdateBracket::ukCancel);
+    TCancelBracket<TFireModel> bracket(this, TCloseFailure::Swallow);
     if (FDrawType == dtOvindra)
         XQ_KeyDown(AKey, AShift);
 }
@@ -940,7 +910,7 @@ void TFireModel::XQ_KeyDown(int AKey, Qt::KeyboardModifiers AShift)
 void TFireModel::DoKeyUp(int &AKey, Qt::KeyboardModifiers AShift)
 {
     Q_UNUSED(AShift);
-    TUpdateBracket bracket(this, TUpdateBracket::ukCancel);
+    TCancelBracket<TFireModel> bracket(this, TCloseFailure::Swallow);
     if (AKey == Qt::Key_Control)
         MoveFinish();
 }

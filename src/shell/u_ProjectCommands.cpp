@@ -2,6 +2,7 @@
 
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_ScopeGuards.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_AttachList.h"
@@ -514,19 +515,15 @@ void TProjectCommands::AddScenario()
         return;
     TFireModel *base = FProject->BaseModel();
     QV_CHECK(base != nullptr);
-    base->BeginUpdate();
-    try {
+    {
+        TUpdateBracket bracket(base);
         TFireModel *model = FProject->AddNewModel(fire, false, -1, evac);
         model->SetID(FProject->ModelList()->AddID(0));
         model->SetName1(name);
         FProject->SetActiveModelIndex(FProject->Count() - 1);
         model->Update(TTDItemTypes{itModel});
         FProject->UndoChangeForAdd(model);
-    } catch (...) {
-        base->EndUpdate();
-        throw;
     }
-    base->EndUpdate();
     FProject->SetNeedSave(true);
     if (FReport)
         FReport->SyncData(false);
@@ -568,22 +565,15 @@ bool TProjectCommands::MoveScenario(bool AUp)
         return false;
     TFireModel *moved = FProject->GetModel(i);
     TModelList *list = FProject->ModelList();
-    moved->BeginUpdate();
-    try {
-        list->Move(i, j);
-        if (FReport) {
-            FReport->MoveFact(list->IndexOfFact(list->GetItem(j)) - 1,
-                              list->IndexOfFact(list->GetItem(i)) - 1);
-            FReport->ModelListNeedUpdate();
-        }
-        FProject->SetNeedSave(true);
-        FProject->SetActiveModelIndex(j);
-        moved->Update(TTDItemTypes{itModel});
-    } catch (...) {
-        moved->EndUpdate();
-        throw;
+    TUpdateBracket bracket(moved);
+    list->Move(i, j);
+    if (FReport) {
+        FReport->MoveFact(list->IndexOfFact(list->GetItem(j)) - 1, list->IndexOfFact(list->GetItem(i)) - 1);
+        FReport->ModelListNeedUpdate();
     }
-    moved->EndUpdate();
+    FProject->SetNeedSave(true);
+    FProject->SetActiveModelIndex(j);
+    moved->Update(TTDItemTypes{itModel});
     return true;
 }
 
@@ -634,18 +624,12 @@ void TProjectCommands::CopyEvacuationNetwork(TFireModel *ATarget, TFireModel *AS
         return;
     if (!ATarget->ModelBeforeChange(it_YVNode))
         return;
-    ATarget->BeginUpdate();
-    try {
-        ATarget->UndoStartChange(ATarget->Hollant());
-        ATarget->Hollant()->Assign(ASource->Hollant());
-        ATarget->UndoEndChange(false);
-        ATarget->Update(TTDItemTypes{itHollant});
-        ATarget->DrawNow();
-    } catch (...) {
-        ATarget->EndUpdate();
-        throw;
-    }
-    ATarget->EndUpdate();
+    TUpdateBracket bracket(ATarget);
+    ATarget->UndoStartChange(ATarget->Hollant());
+    ATarget->Hollant()->Assign(ASource->Hollant());
+    ATarget->UndoEndChange(false);
+    ATarget->Update(TTDItemTypes{itHollant});
+    ATarget->DrawNow();
 }
 
 bool TProjectCommands::ApplyChangeToScenarios(int ADirection)

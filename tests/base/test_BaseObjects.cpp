@@ -73,10 +73,9 @@ public:
 
 TItem *AddItem(TClonableObjectList<TItem> &AList, quint32 AID = 0)
 {
-    auto *item = new TItem;
+    auto item = std::make_unique<TItem>();
     item->SetID(AID);
-    AList.Add(item);
-    return item;
+    return AList.Add(std::move(item));
 }
 
 QString AssertionText(const std::function<void()> &AAction)

@@ -34,14 +34,47 @@ public:
 
 using TItemList = TClonableObjectList<TItem>;
 
+// Counts its destructions, so that a test sees whether and when it was freed.
+class TCountedItem : public TItem {
+public:
+    explicit TCountedItem(int &AFreed) : FFreed(AFreed) {}
+    ~TCountedItem() override { ++FFreed; }
+
+private:
+    int &FFreed;
+};
+
+// A mapping that refuses one ID, as a project mapping refuses an ID taken by another object.
+class TRefusingMapping : public TFakeMapping {
+public:
+    using TFakeMapping::TFakeMapping;
+    quint32 Refused = 13;
+    quint32 Add(TClonableObject *AObject, quint32 AID) override
+    {
+        if (AID == Refused)
+            throw EQvError(QStringLiteral("Ошибка передачи ID"));
+        return TFakeMapping::Add(AObject, AID);
+    }
+};
+
+// A list whose own step after the append fails: the item is a member by then.
+class TFailingAfterAppendList : public TItemList {
+public:
+    using TItemList::Add;
+    using TItemList::TItemList;
+    int Add(TItem *AObject) override
+    {
+        TItemList::Add(AObject);
+        throw EQvError(QStringLiteral("после добавления"));
+    }
+};
+
 // Physical order A, B, C, D, ... named by letter.
 QList<TItem *> Fill(TItemList &AList, int ACount)
 {
     QList<TItem *> items;
-    for (int i = 0; i < ACount; ++i) {
-        items.append(new TItem(QString(QChar('A' + i))));
-        AList.Add(items.last());
-    }
+    for (int i = 0; i < ACount; ++i)
+        items.append(AList.Add(std::make_unique<TItem>(QString(QChar('A' + i)))));
     return items;
 }
 
@@ -207,6 +240,53 @@ TEST(TClonableObjectList, AddReturnsThePhysicalIndexAndRefusesDoubleMembership)
     EXPECT_THROW(selection.Add(nullptr), EQvAssertion);
 }
 
+TEST(TClonableObjectList, AddOfAnOwnedObjectPassesOwnershipOnlyWhenTheListTakesIt)
+{
+    int freed = 0;
+    {
+        TItemList list(true);
+        TCountedItem *taken = list.Add(std::make_unique<TCountedItem>(freed));
+        EXPECT_EQ(list.GetItem(0), taken);
+        EXPECT_EQ(taken->List(), &list);
+        EXPECT_EQ(freed, 0);
+    }
+    EXPECT_EQ(freed, 1) << "the list frees what it took";
+
+    // Each refusal throws and frees the object (a leak check would see it otherwise).
+    TItem model;
+    TRefusingMapping mapping(&model);
+    TItemList mapped(&mapping);
+    TItemList selection(false);
+    const struct {
+        const char *Name;
+        TItemList *List;
+        quint32 ID;
+    } refusals[] = {
+        {"a list that does not own its items", &selection, 0},
+        {"the mapping refuses the ID", &mapped, 13},
+    };
+    for (const auto &c : refusals) {
+        SCOPED_TRACE(c.Name);
+        freed = 0;
+        auto item = std::make_unique<TCountedItem>(freed);
+        item->SetID(c.ID);
+        EXPECT_THROW(c.List->Add(std::move(item)), EQvError);
+        EXPECT_EQ(freed, 1);
+        EXPECT_EQ(c.List->FactCount(), 0);
+    }
+    EXPECT_TRUE(mapping.Objects.isEmpty());
+
+    // Appended before the failure: the list's, so freed once, with the list.
+    freed = 0;
+    {
+        TFailingAfterAppendList failing(true);
+        EXPECT_THROW(failing.Add(std::make_unique<TCountedItem>(freed)), EQvError);
+        EXPECT_EQ(failing.FactCount(), 1);
+        EXPECT_EQ(freed, 0);
+    }
+    EXPECT_EQ(freed, 1);
+}
+
 TEST(TClonableObjectList, SecondAddIsRefusedWhileAPhysicalMoveIsPending)
 {
     TItemList owner(true);
@@ -241,8 +321,7 @@ TEST(TClonableObjectList, FrozenListKeepsItsLastViewsAndNestsDeeply)
     items[0]->Delete();
     EXPECT_EQ(list.Count(), 3) << "no rebuild while frozen";
     EXPECT_FALSE(list.RebuildIndexes());
-    auto *d = new TItem(QStringLiteral("D"));
-    list.Add(d);
+    auto *d = list.Add(std::make_unique<TItem>(QStringLiteral("D")));
     EXPECT_EQ(list.FactCount(), 4);
     for (int i = 0; i < 300; ++i)
         list.EndUpdate();
@@ -257,11 +336,11 @@ TEST(TClonableObjectList, MappingRegistersIdsAndFindsObjectsOfTheRightType)
     TFakeMapping mapping(&model);
     TItemList list(&mapping);
     EXPECT_TRUE(list.OwnsObjects());
-    auto *a = new TItem;
-    a->SetID(5);
-    auto *unnumbered = new TItem;
-    list.Add(a);
-    list.Add(unnumbered);
+    auto newA = std::make_unique<TItem>();
+    newA->SetID(5);
+    auto newUnnumbered = std::make_unique<TItem>();
+    auto *a = list.Add(std::move(newA));
+    auto *unnumbered = list.Add(std::move(newUnnumbered));
     EXPECT_EQ(mapping.Objects.size(), 1);
     EXPECT_EQ(list.ObjectByID(5), a);
     EXPECT_EQ(list.ObjectByID(0), nullptr);
@@ -282,7 +361,7 @@ TEST(TClonableObjectList, MappingRegistersIdsAndFindsObjectsOfTheRightType)
     EXPECT_EQ(asInterface.ObjectByID(7), &stranger);
 
     TItemList plain(true);
-    plain.Add(new TItem);
+    plain.Add(std::make_unique<TItem>());
     EXPECT_EQ(plain.ObjectByID(5), nullptr);
     EXPECT_EQ(plain.GetOwner(), nullptr);
 }
@@ -354,7 +433,7 @@ TEST(TClonableObjectList, RecordsMatchThePhysicalOrderAfterAnyMixOfMovesAndAppen
         for (int step = 0; step < 4; ++step) {
             switch (next(4)) {
             case 0:
-                list.Add(new TItem(QStringLiteral("n")));
+                list.Add(std::make_unique<TItem>(QStringLiteral("n")));
                 break;
             case 1:
                 list.GetFactItem(next(list.FactCount()))->SetDeleted(next(2) == 0);

@@ -20,7 +20,7 @@ TScale MakeScale(const QList<QPoint> &APoints, double ALength, bool AIsDefault =
 void AddFloors(TFloorList &AList, int ACount)
 {
     for (int i = 0; i < ACount; ++i)
-        AList.Add(new TFloor);
+        AList.Add(std::make_unique<TFloor>());
 }
 
 } // namespace

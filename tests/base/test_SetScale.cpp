@@ -38,8 +38,8 @@ struct Fixture {
     TScale *other;
     Fixture()
     {
-        floors.Add(new TFloor);
-        floors.Add(new TFloor);
+        floors.Add(std::make_unique<TFloor>());
+        floors.Add(std::make_unique<TFloor>());
         scale = floors.GetItem(0)->Scale();
         other = floors.GetItem(1)->Scale();
         scale->AddPoint({0, 0});

@@ -94,30 +94,30 @@ struct TPlanFixture {
     // Straight into the list, as a loaded plan holds it; no events, no undo.
     TGraphicRoom *AddRoom(const QString &AName, const QPolygon &AOutline, int AFloor = 0)
     {
-        auto *room = new TGraphicRoom(AFloor);
-        room->SetName(AName);
-        room->Bounds = AOutline;
-        Plan->Rooms.Add(room);
+        auto newRoom = std::make_unique<TGraphicRoom>(AFloor);
+        newRoom->SetName(AName);
+        newRoom->Bounds = AOutline;
+        auto *room = Plan->Rooms.Add(std::move(newRoom));
         Plan->SetupParent(room);
         return room;
     }
 
     TGraphicDoor *AddDoor(const QPolygon &AOutline, int AFloor = 0, TProemType AType = ptDoor)
     {
-        auto *door = new TGraphicDoor(AType);
-        door->SetFloor(AFloor);
-        door->Bounds = AOutline;
-        Plan->Doors.Add(door);
+        auto newDoor = std::make_unique<TGraphicDoor>(AType);
+        newDoor->SetFloor(AFloor);
+        newDoor->Bounds = AOutline;
+        auto *door = Plan->Doors.Add(std::move(newDoor));
         Plan->SetupParent(door);
         return door;
     }
 
     TCalcPoint *AddPoint(TGraphicRoom *ARoom, const QString &AName, const QPoint &APos)
     {
-        auto *point = new TCalcPoint(ARoom->Floor());
-        point->SetName(AName);
-        point->SetParent(ARoom);
-        ARoom->CalcPointList()->Add(point);
+        auto newPoint = std::make_unique<TCalcPoint>(ARoom->Floor());
+        newPoint->SetName(AName);
+        newPoint->SetParent(ARoom);
+        auto *point = ARoom->CalcPointList()->Add(std::move(newPoint));
         point->SetPos(APos);
         return point;
     }

@@ -18,12 +18,11 @@ std::unique_ptr<TGraphicDoor> MakeDoor(TProemType AKind, int AWidthPx)
 
 TCalcPoint *AddPoint(TGraphicRoom *ARoom, const QString &AName, const QPoint &APos)
 {
-    auto *point = new TCalcPoint(ARoom->Floor());
+    auto point = std::make_unique<TCalcPoint>(ARoom->Floor());
     point->SetName(AName);
     point->SetParent(ARoom);
     point->SetPos(APos);
-    ARoom->CalcPointList()->Add(point);
-    return point;
+    return ARoom->CalcPointList()->Add(std::move(point));
 }
 
 } // namespace
@@ -81,9 +80,9 @@ TEST(TGraphicDoor, DrawingFromTheWidthOnlyWhenValidated)
     EXPECT_EQ(door.BoundsRect(), QRect(-10, 0, 100, 10));
 
     TGraphicDoorList doors(true);
-    auto *listed = new TGraphicDoor(ptWindow);
-    listed->Valid = dvTrueOut;
-    doors.Add(listed);
+    auto newListed = std::make_unique<TGraphicDoor>(ptWindow);
+    newListed->Valid = dvTrueOut;
+    auto *listed = doors.Add(std::move(newListed));
     doors.ClearValid();
     EXPECT_EQ(listed->Valid, dvEmpty);
 }
@@ -216,12 +215,12 @@ TEST(TCalcPoint, NamesSortNumericAware)
 TEST(TCalcPoint, NameUsedByAnotherPoint)
 {
     TGraphicRoomList rooms(true);
-    auto *a = new TGraphicRoom(0);
-    a->Bounds = RectOutline(0, 0, 100, 100);
-    rooms.Add(a);
-    auto *b = new TGraphicRoom(0);
-    b->Bounds = RectOutline(100, 0, 100, 100);
-    rooms.Add(b);
+    auto newA = std::make_unique<TGraphicRoom>(0);
+    newA->Bounds = RectOutline(0, 0, 100, 100);
+    auto *a = rooms.Add(std::move(newA));
+    auto newB = std::make_unique<TGraphicRoom>(0);
+    newB->Bounds = RectOutline(100, 0, 100, 100);
+    auto *b = rooms.Add(std::move(newB));
     TCalcPoint *own = AddPoint(a, QStringLiteral("P1"), QPoint(10, 10));
     EXPECT_FALSE(IsCalcPointNameUsed(QStringLiteral("p1"), rooms, own));
     TCalcPoint *other = AddPoint(b, QStringLiteral("Р2"), QPoint(110, 10));

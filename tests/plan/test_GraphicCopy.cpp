@@ -15,9 +15,9 @@ struct TCopyFixture : TPlanFixture {
 
     template <typename T, typename TList> T *AddTo(TList &AList, const QPolygon &AOutline, int AFloor = 0)
     {
-        auto *item = new T(AFloor);
-        item->Bounds = AOutline;
-        AList.Add(item);
+        auto newItem = std::make_unique<T>(AFloor);
+        newItem->Bounds = AOutline;
+        T *item = AList.Add(std::move(newItem));
         Plan->SetupParent(item);
         return item;
     }

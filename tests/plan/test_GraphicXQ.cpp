@@ -220,8 +220,7 @@ TEST(TGraphicXQFloors, RoomOnSeveralFloorsIsInCalcWhenAnyOfItsFloorsIs)
 TEST(TFloorInScenarioDict, AddFloorTwiceIsAnAssertion)
 {
     TFloorList floors(true);
-    auto *floor = new TFloor();
-    floors.Add(floor);
+    auto *floor = floors.Add(std::make_unique<TFloor>());
     TFloorInScenarioDict dict;
     TFloorInScenario *state = dict.AddFloor(floor);
     EXPECT_EQ(state->Parent(), floor);

@@ -350,9 +350,9 @@ TEST(TGraphicXQCheck, IsmCheckListsWhatIsMissing)
 TEST(TGraphicXQCheck, IsmCheckFindsMisplacedOpeningsAndPersons)
 {
     TCheckFixture f;
-    auto *border = new TBuildingBorder(0);
-    border->Bounds = RectOutline(-50, -50, 400, 400);
-    f.Plan->BuildingBorder().Add(border);
+    auto newBorder = std::make_unique<TBuildingBorder>(0);
+    newBorder->Bounds = RectOutline(-50, -50, 400, 400);
+    auto *border = f.Plan->BuildingBorder().Add(std::move(newBorder));
     f.Plan->SetupParent(border);
     // An exit of B that stays inside the border.
     f.Door->Bounds = QPolygon{QPoint(190, 40), QPoint(190, 60), QPoint(210, 60), QPoint(210, 40)};
@@ -373,10 +373,10 @@ TEST(TGraphicXQCheck, IsmCheckFindsMisplacedOpeningsAndPersons)
     f.Shown.clear();
     f.Door->Bounds = QPolygon{QPoint(90, 40), QPoint(90, 60), QPoint(110, 60), QPoint(110, 40)};
     const auto addPerson = [&](const QString &AName, const QPoint &APos) {
-        auto *person = new TXqPerson(0);
-        person->SetName(AName);
-        person->SetStartPos(APos);
-        f.Plan->PersonList().Add(person);
+        auto newPerson = std::make_unique<TXqPerson>(0);
+        newPerson->SetName(AName);
+        newPerson->SetStartPos(APos);
+        auto *person = f.Plan->PersonList().Add(std::move(newPerson));
         f.Plan->SetupParent(person);
         return person;
     };
@@ -449,9 +449,9 @@ TEST(TGraphicXQCheck, PersonModelDelayInTheFireRoom)
     SetScale(f.Floors.GetItem(0), 10);
     TGraphicRoom *fire = f.AddRoom(QStringLiteral("1"), RectOutline(0, 0, 500, 400)); // 2000 m2
     f.Plan->SetFireRoom(fire);
-    auto *person = new TXqPerson(0);
-    person->SetStartPos(QPoint(100, 100));
-    f.Plan->PersonList().Add(person);
+    auto newPerson = std::make_unique<TXqPerson>(0);
+    newPerson->SetStartPos(QPoint(100, 100));
+    auto *person = f.Plan->PersonList().Add(std::move(newPerson));
     f.Plan->SetupParent(person);
 
     f.Plan->IsmOptions()->SetDefaultModelDelay(60);
@@ -476,10 +476,10 @@ TEST(TGraphicXQCheck, DensityDoorCountsPersonsPassingAndIsCapped)
         f.AddDoor(QPolygon{QPoint(95, 40), QPoint(95, 60), QPoint(105, 60), QPoint(105, 40)});
     door->Width = 0.8;
     const auto addWalker = [&](int AY, const QPoint &AEnd) {
-        auto *person = new TXqPerson(0);
-        person->SetStartPos(QPoint(50, AY));
-        person->SetSquareProj(0.5);
-        f.Plan->PersonList().Add(person);
+        auto newPerson = std::make_unique<TXqPerson>(0);
+        newPerson->SetStartPos(QPoint(50, AY));
+        newPerson->SetSquareProj(0.5);
+        auto *person = f.Plan->PersonList().Add(std::move(newPerson));
         f.Plan->SetupParent(person);
         person->InitHistory(false);
         person->History().AddPoint(QPoint(100, AY), 1, false);

@@ -25,18 +25,18 @@ struct TSelectFixture : TPlanFixture {
 
     template <typename T, typename TList> T *AddTo(TList &AList, const QPolygon &AOutline, int AFloor = 0)
     {
-        auto *item = new T(AFloor);
-        item->Bounds = AOutline;
-        AList.Add(item);
+        auto newItem = std::make_unique<T>(AFloor);
+        newItem->Bounds = AOutline;
+        T *item = AList.Add(std::move(newItem));
         Plan->SetupParent(item);
         return item;
     }
 
     TXqPerson *AddPerson(const QPoint &APos, int AFloor = 0)
     {
-        auto *person = new TXqPerson(AFloor);
-        person->SetStartPos(APos);
-        Plan->PersonList().Add(person);
+        auto newPerson = std::make_unique<TXqPerson>(AFloor);
+        newPerson->SetStartPos(APos);
+        auto *person = Plan->PersonList().Add(std::move(newPerson));
         Plan->SetupParent(person);
         return person;
     }

@@ -411,9 +411,9 @@ TEST(TGraphicXQEdit, AddMultyPersonSkipsTakenCellsAndReportsAShortfall)
     f.Multy.SetAllocMethod(apmOrder);
     ASSERT_EQ(f.Plan->AddMultyPerson(&f.Multy, false), 10);
     // The three cells are taken now; an obstacle blocks two more.
-    auto *obstacle = new TImpassableObstacle(0);
+    auto obstacle = std::make_unique<TImpassableObstacle>(0);
     obstacle->Bounds = RectOutline(100, 0, 50, 31);
-    f.Plan->ImpassList().Add(obstacle);
+    f.Plan->ImpassList().Add(std::move(obstacle));
     EXPECT_EQ(f.Plan->AddMultyPerson(&f.Multy, false), 5);
 
     // Through the drawing tool: 5 free cells, 8 asked.

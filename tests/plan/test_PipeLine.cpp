@@ -98,9 +98,9 @@ TEST(TPipeLine, FloorCaptionWithoutFloorListFillsEmptyName)
     EXPECT_EQ(t.Net.EtagList[2].Name, QStringLiteral("Этаж № 2"));
 
     TFloorList floors(true);
-    auto *floor = new TFloor;
+    auto floor = std::make_unique<TFloor>();
     floor->SetName(QStringLiteral("Подвал"));
-    floors.Add(floor);
+    floors.Add(std::move(floor));
     t.Net.SetFloorList(&floors);
     EXPECT_EQ(t.Net.GetEtagCaption(1), QStringLiteral("Подвал"));
 }

@@ -12,11 +12,10 @@ namespace {
 TGraphicRoom *AddRoom(TGraphicRoomList &ARooms, const QString &AName, const QPolygon &AOutline,
                       int AFloor = 0)
 {
-    auto *room = new TGraphicRoom(AFloor);
+    auto room = std::make_unique<TGraphicRoom>(AFloor);
     room->SetName(AName);
     room->Bounds = AOutline;
-    ARooms.Add(room);
-    return room;
+    return ARooms.Add(std::move(room));
 }
 
 // A union of rooms on floor 0 in one list pair.
@@ -24,11 +23,7 @@ struct TUnionFixture {
     TGraphicRoomList Rooms{true};
     TRoomUnionList Unions{true};
     TRoomUnion *Union = nullptr;
-    TUnionFixture()
-    {
-        Union = new TRoomUnion(0);
-        Unions.Add(Union);
-    }
+    TUnionFixture() { Union = Unions.Add(std::make_unique<TRoomUnion>(0)); }
 };
 
 } // namespace
@@ -227,8 +222,7 @@ TEST(TRoomUnion, DeletedBelowTwoLiveMembers)
 TEST(TRoomUnion, IncludeRefusalsAndExclude)
 {
     TUnionFixture f;
-    auto *other = new TRoomUnion(0);
-    f.Unions.Add(other);
+    auto *other = f.Unions.Add(std::make_unique<TRoomUnion>(0));
     TGraphicRoom *a = AddRoom(f.Rooms, QStringLiteral("a"), RectOutline(0, 0, 10, 10));
     TGraphicRoom *b = AddRoom(f.Rooms, QStringLiteral("b"), RectOutline(10, 0, 10, 10));
     TGraphicRoom *upstairs = AddRoom(f.Rooms, QStringLiteral("c"), RectOutline(0, 0, 10, 10), 1);
@@ -260,8 +254,7 @@ TEST(TRoomUnion, DefaultNameFromSortedMemberNames)
 
     // A stored name equal to the default name is dropped; any other stays.
     f.Union->SetName(QStringLiteral("б, в"));
-    auto *named = new TRoomUnion(0);
-    f.Unions.Add(named);
+    auto *named = f.Unions.Add(std::make_unique<TRoomUnion>(0));
     named->Include(AddRoom(f.Rooms, QStringLiteral("x"), RectOutline(0, 0, 10, 10)));
     named->Include(AddRoom(f.Rooms, QStringLiteral("y"), RectOutline(0, 0, 10, 10)));
     named->SetName(QStringLiteral("Холл"));
@@ -326,23 +319,23 @@ TEST(TGraphicRoom, AssignTranslatesTheUnionByID)
     TTestMapping baseMap, scenMap;
     TGraphicRoomList baseRooms(&baseMap), scenRooms(&scenMap);
     TRoomUnionList baseUnions(&baseMap), scenUnions(&scenMap);
-    auto *baseUnion = new TRoomUnion(0);
-    baseUnion->SetID(50);
-    baseUnions.Add(baseUnion);
-    auto *scenUnion = new TRoomUnion(0);
-    scenUnion->SetID(50);
-    scenUnions.Add(scenUnion);
+    auto newBaseUnion = std::make_unique<TRoomUnion>(0);
+    newBaseUnion->SetID(50);
+    auto *baseUnion = baseUnions.Add(std::move(newBaseUnion));
+    auto newScenUnion = std::make_unique<TRoomUnion>(0);
+    newScenUnion->SetID(50);
+    auto *scenUnion = scenUnions.Add(std::move(newScenUnion));
     TGraphicRoom *baseRooms2[2];
     TGraphicRoom *scenRooms2[2];
     for (int i = 0; i < 2; ++i) {
-        baseRooms2[i] = new TGraphicRoom(0);
-        baseRooms2[i]->SetID(10 + i);
-        baseRooms2[i]->Bounds = RectOutline(10 * i, 0, 10, 10);
-        baseRooms.Add(baseRooms2[i]);
+        auto baseRoom = std::make_unique<TGraphicRoom>(0);
+        baseRoom->SetID(10 + i);
+        baseRoom->Bounds = RectOutline(10 * i, 0, 10, 10);
+        baseRooms2[i] = baseRooms.Add(std::move(baseRoom));
         baseUnion->Include(baseRooms2[i]);
-        scenRooms2[i] = new TGraphicRoom(0);
-        scenRooms2[i]->SetID(10 + i);
-        scenRooms.Add(scenRooms2[i]);
+        auto scenRoom = std::make_unique<TGraphicRoom>(0);
+        scenRoom->SetID(10 + i);
+        scenRooms2[i] = scenRooms.Add(std::move(scenRoom));
     }
     for (int i = 0; i < 2; ++i)
         scenRooms2[i]->Assign(baseRooms2[i]);
@@ -364,19 +357,19 @@ TEST(TGraphicRoom, CorridorNarrowingsFromTheWidestDoor)
     hall.Bounds = RectOutline(0, 0, 100, 20);
     TGraphicDoorList doors(true);
     // Across the bottom edge (edge 2), opening into the corridor (P3 inside).
-    auto *door = new TGraphicDoor(ptDoor);
+    auto door = std::make_unique<TGraphicDoor>(ptDoor);
     door->Width = 1.2;
     door->Bounds = {QPoint(40, 25), QPoint(52, 25), QPoint(52, 15), QPoint(40, 15)};
-    doors.Add(door);
-    auto *narrow = new TGraphicDoor(ptDoor);
+    doors.Add(std::move(door));
+    auto narrow = std::make_unique<TGraphicDoor>(ptDoor);
     narrow->Width = 0.8;
     narrow->Bounds = {QPoint(10, -5), QPoint(18, -5), QPoint(18, 5), QPoint(10, 5)};
-    doors.Add(narrow);
+    doors.Add(std::move(narrow));
     // An opening never narrows.
-    auto *opening = new TGraphicDoor(ptOpening);
+    auto opening = std::make_unique<TGraphicDoor>(ptOpening);
     opening->Width = 3;
     opening->Bounds = {QPoint(60, 25), QPoint(90, 25), QPoint(90, 15), QPoint(60, 15)};
-    doors.Add(opening);
+    doors.Add(std::move(opening));
 
     ASSERT_TRUE(hall.RefreshNarrows(doors));
     EXPECT_EQ(hall.Narrows, (QList<double>{0.6, 0, 0.6, 0}));

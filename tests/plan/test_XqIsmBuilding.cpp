@@ -132,9 +132,9 @@ TEST(TStairList, BoundsRectTakesArrivingFlightsAndTheirExits)
 
     // A flight on floor 2 itself, an IsTop flight of floor 1 that arrives, and one of floor 1
     // that stays there.
-    list.Add(MakeStair(2, 0, RectOutline(0, 0, 10, 10)).release());
-    list.Add(MakeStair(1, 0, RectOutline(100, 100, 10, 20), true).release());
-    list.Add(MakeStair(1, 0, RectOutline(500, 500, 10, 10)).release());
+    list.Add(MakeStair(2, 0, RectOutline(0, 0, 10, 10)));
+    list.Add(MakeStair(1, 0, RectOutline(100, 100, 10, 20), true));
+    list.Add(MakeStair(1, 0, RectOutline(500, 500, 10, 10)));
 
     const TEdges plain = EdgesOf(list.BoundsRect(2, 0, false));
     EXPECT_EQ(plain.L, 0);
@@ -160,10 +160,10 @@ TEST(TStairList, TopLevelInFloorIsTheHighestIsTopLevel)
 {
     TStairList list(true);
     EXPECT_EQ(list.TopLevelInFloor(0), 0);
-    list.Add(MakeStair(0, 1, RectOutline(0, 0, 10, 10), true).release());
-    list.Add(MakeStair(0, 3, RectOutline(0, 0, 10, 10), false).release());
-    list.Add(MakeStair(0, 2, RectOutline(0, 0, 10, 10), true).release());
-    list.Add(MakeStair(1, 5, RectOutline(0, 0, 10, 10), true).release());
+    list.Add(MakeStair(0, 1, RectOutline(0, 0, 10, 10), true));
+    list.Add(MakeStair(0, 3, RectOutline(0, 0, 10, 10), false));
+    list.Add(MakeStair(0, 2, RectOutline(0, 0, 10, 10), true));
+    list.Add(MakeStair(1, 5, RectOutline(0, 0, 10, 10), true));
     EXPECT_EQ(list.TopLevelInFloor(0), 2);
     EXPECT_EQ(list.TopLevelInFloor(1), 5);
 }
@@ -172,9 +172,9 @@ TEST(TRamp, AssignKeepsCanAsStairAndAssignAllCopiesIt)
 {
     TTestMapping mapping;
     TStairList list(&mapping);
-    auto *target = new TRamp(0);
-    target->SetID(7);
-    list.Add(target);
+    auto newTarget = std::make_unique<TRamp>(0);
+    newTarget->SetID(7);
+    auto *target = list.Add(std::move(newTarget));
     TRamp source(0);
     source.SetID(7);
     source.SetCanAsStair(true);

@@ -346,15 +346,13 @@ TEST(TXqPersonList, StepsFinishersAndDynamics)
     // Two persons finishing at 2.5 s (the first one wins the tie) and one at 1.0 s.
     const double finish[] = {2.5, 1.0, 2.5};
     for (double t : finish) {
-        auto *p = new TXqPerson(0);
-        list.Add(p);
+        auto *p = list.Add(std::make_unique<TXqPerson>(0));
         p->InitHistory(false);
         p->History().AddPoint(QPoint(10, 10), t, false);
         p->History().AddHistory(0, 0, 0, 0, 0, false, false, nullptr);
         p->SetState(psInEnd);
     }
-    auto *walker = new TXqPerson(0);
-    list.Add(walker);
+    auto *walker = list.Add(std::make_unique<TXqPerson>(0));
     walker->InitHistory(false);
 
     EXPECT_EQ(list.InEndCount(), 3);
@@ -384,14 +382,12 @@ TEST(TXqPersonList, StepsFinishersAndDynamics)
 TEST(TXqPersonList, GroupsNamesAndConversion)
 {
     TXqPersonList persons(true);
-    auto *first = new TXqPerson(0);
-    persons.Add(first);
+    auto *first = persons.Add(std::make_unique<TXqPerson>(0));
     first->SetMMGroup(2);
     EXPECT_EQ(first->DispName(true, true), QStringLiteral("1 / М2 (Этаж №1)"));
 
     TXqPersonGroupList groups(true);
-    auto *group = new TXQPersonGroup;
-    groups.Add(group);
+    auto *group = groups.Add(std::make_unique<TXQPersonGroup>());
     EXPECT_EQ(group->GetName(), QStringLiteral("Группа 1"));
     first->SetPersonGroup(group);
     first->SetName(QStringLiteral("  Анна "));
@@ -401,8 +397,7 @@ TEST(TXqPersonList, GroupsNamesAndConversion)
     group->Delete();
     EXPECT_EQ(first->DispName(true, false), QStringLiteral("Анна / М2")) << "a deleted group is not shown";
 
-    auto *second = new TXqPerson(0);
-    persons.Add(second);
+    auto *second = persons.Add(std::make_unique<TXqPerson>(0));
     EXPECT_TRUE(persons.ConvertMMGroup());
     EXPECT_EQ(first->MMGroup(), 3);
     EXPECT_EQ(second->MMGroup(), 0);
@@ -414,16 +409,13 @@ TEST(TXqPersonList, GroupsNamesAndConversion)
 TEST(TXqInspectorList, FreeNamesSkipUsedOnes)
 {
     TXqInspectorList list(true);
-    auto *a = new TXqInspector;
-    auto *b = new TXqInspector;
-    list.Add(a);
-    list.Add(b);
+    auto *a = list.Add(std::make_unique<TXqInspector>());
+    auto *b = list.Add(std::make_unique<TXqInspector>());
     EXPECT_EQ(a->GetName(), QStringLiteral("1"));
     EXPECT_EQ(b->GetName(), QStringLiteral("2"));
     b->SetName(QStringLiteral("3"));
     list.UpdateName(b);
-    auto *c = new TXqInspector;
-    list.Add(c);
+    auto *c = list.Add(std::make_unique<TXqInspector>());
     EXPECT_EQ(c->GetName(), QStringLiteral("4"));
 
     EXPECT_EQ(list.FindByName(QStringLiteral("3")), b);

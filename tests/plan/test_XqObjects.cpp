@@ -112,12 +112,9 @@ TEST(TXqPolygonObject, InPlaceTests)
 TEST(TXqPolygonObjectList, HitTestsTopmostFirstAndBounds)
 {
     TGraphicRoomList rooms(true);
-    auto *lower = MakeRoom(0, 1, RectOutline(0, 0, 20, 20)).release();
-    auto *upper = MakeRoom(0, 1, RectOutline(10, 10, 20, 20)).release();
-    auto *other = MakeRoom(1, 1, RectOutline(100, 100, 5, 5)).release();
-    rooms.Add(lower);
-    rooms.Add(upper);
-    rooms.Add(other);
+    auto *lower = rooms.Add(MakeRoom(0, 1, RectOutline(0, 0, 20, 20)));
+    auto *upper = rooms.Add(MakeRoom(0, 1, RectOutline(10, 10, 20, 20)));
+    auto *other = rooms.Add(MakeRoom(1, 1, RectOutline(100, 100, 5, 5)));
 
     EXPECT_EQ(rooms.ObjectInPoint(QPoint(15, 15), 0, false), upper);
     upper->SetInCalc(false);
@@ -141,11 +138,11 @@ TEST(TXqGraphicObjectList, FloorIndexFollowsTheFloorList)
 {
     TClonableObjectList<TXqPolygonObject> floors(true);
     for (int i = 0; i < 3; ++i)
-        floors.Add(new TXqPolygonObject);
+        floors.Add(std::make_unique<TXqPolygonObject>());
     TGraphicRoomList rooms(true);
-    auto *room = MakeRoom(2, 1).release();
-    room->SetParent(floors.GetFactItem(2));
-    rooms.Add(room);
+    auto newRoom = MakeRoom(2, 1);
+    newRoom->SetParent(floors.GetFactItem(2));
+    auto *room = rooms.Add(std::move(newRoom));
     ASSERT_EQ(rooms.Count(), 1);
 
     floors.GetFactItem(0)->Delete();
@@ -158,8 +155,7 @@ TEST(TXqGraphicObjectList, FloorIndexFollowsTheFloorList)
     EXPECT_EQ(room->Floor(), 1);
 
     // A room without a floor keeps its index.
-    auto *loose = MakeRoom(5, 1).release();
-    rooms.Add(loose);
+    auto *loose = rooms.Add(MakeRoom(5, 1));
     rooms.NeedUpdateFloorIndex();
     rooms.NeedUpdate();
     rooms.Count();

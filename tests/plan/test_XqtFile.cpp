@@ -589,9 +589,9 @@ TEST(TXqtFile, ObjectsLeftInThePlanMoveToTheNewFloors)
     FillSmallPlan(source);
     const TSmallFile good(source.Plan->XQOptions()->ModelParams);
     TPlanFixture f;
-    auto *border = new TBuildingBorder(0);
-    border->Bounds = RectOutline(0, 0, 500, 500);
-    f.Plan->BuildingBorder().Add(border);
+    auto newBorder = std::make_unique<TBuildingBorder>(0);
+    newBorder->Bounds = RectOutline(0, 0, 500, 500);
+    auto *border = f.Plan->BuildingBorder().Add(std::move(newBorder));
     f.Plan->SetupParent(border);
     QTemporaryDir dir;
     f.Plan->LoadFromFile(WriteFile(dir, QStringLiteral("small.xqt"), good.B.D));
@@ -617,9 +617,9 @@ TEST(TXqtFile, SaveAndLoadEmptyTheSelection)
     // A left-over object is selected when another file is loaded into the plan.
     TPlanFixture f;
     f.Plan->SetSelection(&selection);
-    auto *border = new TBuildingBorder(0);
-    border->Bounds = RectOutline(0, 0, 500, 500);
-    f.Plan->BuildingBorder().Add(border);
+    auto newBorder = std::make_unique<TBuildingBorder>(0);
+    newBorder->Bounds = RectOutline(0, 0, 500, 500);
+    auto *border = f.Plan->BuildingBorder().Add(std::move(newBorder));
     f.Plan->SetupParent(border);
     f.Plan->SelectObject(border, false, false, true);
     ASSERT_FALSE(selection.IsEmpty());

@@ -23,18 +23,17 @@ struct TNetwork {
 
     TYVNode *Node(quint32 AID, const QPoint &APos, int AFloor = 0)
     {
-        auto *node = new TYVNode(AFloor);
+        auto node = std::make_unique<TYVNode>(AFloor);
         node->SetID(AID);
         node->SetPos(APos);
-        Nodes.Add(node);
-        return node;
+        return Nodes.Add(std::move(node));
     }
 
     TYVArea *Area(quint32 AID, TYVNode *A, TYVNode *B)
     {
-        auto *area = new TYVArea();
-        area->SetID(AID);
-        Areas.Add(area);
+        auto newArea = std::make_unique<TYVArea>();
+        newArea->SetID(AID);
+        auto *area = Areas.Add(std::move(newArea));
         area->SetNode1(A);
         area->SetNode2(B);
         return area;
@@ -176,9 +175,9 @@ TEST(TYVArea, AssignTakesTheTargetModelsNodesAndAssignAllTheCalcPoint)
     TNetwork dst;
     TYVNode *a2 = dst.Node(1, QPoint(0, 0));
     TYVNode *b2 = dst.Node(2, QPoint(100, 0), 1);
-    auto *copy = new TYVArea();
-    copy->SetID(10);
-    dst.Areas.Add(copy);
+    auto newCopy = std::make_unique<TYVArea>();
+    newCopy->SetID(10);
+    auto *copy = dst.Areas.Add(std::move(newCopy));
     copy->SetCalcPoint(3);
     copy->Assign(area);
     EXPECT_EQ(copy->Name(), QStringLiteral("Проход"));

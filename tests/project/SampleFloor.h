@@ -13,7 +13,7 @@ struct TSampleFloor : TPlanFixture {
 
     TSampleFloor()
     {
-        Floors.Add(new TFloor());
+        Floors.Add(std::make_unique<TFloor>());
         Plan->SetFloorCount(1);
         Net = std::make_unique<THollant>(&Sets, &Floors);
         Net->AddEtag();

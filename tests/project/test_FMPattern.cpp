@@ -48,11 +48,10 @@ public:
 
 TMapItem *MakeItem(TClonableObjectList<TMapItem> &AList, quint32 AID = 0, int AValue = 0)
 {
-    auto *item = new TMapItem;
+    auto item = std::make_unique<TMapItem>();
     item->SetID(AID);
     item->Value = AValue;
-    AList.Add(item);
-    return item;
+    return AList.Add(std::move(item));
 }
 
 TEST(TScenarioMapping, HandsOutIdsAfterTheHighestRegistered)

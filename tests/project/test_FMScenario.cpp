@@ -53,10 +53,10 @@ protected:
 
     TGraphicRoom *AddRoom(TFireModel *AModel, int AFloor = 0)
     {
-        auto *room = new TGraphicRoom(AFloor);
-        room->Bounds = QPolygon(QRect(10, 10, 100, 80));
-        room->Height = 3;
-        AModel->Ovindra()->Rooms.Add(room);
+        auto newRoom = std::make_unique<TGraphicRoom>(AFloor);
+        newRoom->Bounds = QPolygon(QRect(10, 10, 100, 80));
+        newRoom->Height = 3;
+        auto *room = AModel->Ovindra()->Rooms.Add(std::move(newRoom));
         // as the plan commits a drawn room: announced (the base model gives the ID), then recorded
         AModel->Ovindra()->DoObjectChange(ct_Add, it_XQRoom, room);
         AModel->UndoChangeForAdd(room);
@@ -166,8 +166,7 @@ TEST_F(TFMScenarioTest, CalcPointsAndNetworkAreNotPropagated)
     TFireModel *base = Project->BaseModel();
     TGraphicRoom *room = AddRoom(base);
 
-    auto *point = new TCalcPoint(0);
-    room->CalcPointList()->Add(point);
+    auto *point = room->CalcPointList()->Add(std::make_unique<TCalcPoint>(0));
     base->Ovindra()->DoObjectChange(ct_Add, it_XQCalcPoint, point);
     EXPECT_FALSE(point->HasID());
     for (int s = 0; s < 2; ++s)

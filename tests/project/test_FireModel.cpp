@@ -157,7 +157,7 @@ struct TModelFixture {
 
     explicit TModelFixture(TModelType AType = mtBase)
     {
-        Floors.Add(new TFloor());
+        Floors.Add(std::make_unique<TFloor>());
         Model = std::make_unique<TTestFireModel>(QString(), nullptr, &Floors);
         auto timer = std::make_unique<TFakeTimer>();
         Timer = timer.get();
@@ -175,10 +175,10 @@ struct TModelFixture {
     // A room put into the plan and announced as the plan's editing does.
     TGraphicRoom *AddRoom(const QString &AName = QStringLiteral("A"))
     {
-        auto *room = new TGraphicRoom(0);
-        room->SetName(AName);
-        room->Bounds = QPolygon{QPoint(0, 0), QPoint(50, 0), QPoint(50, 50), QPoint(0, 50)};
-        Plan().Rooms.Add(room);
+        auto newRoom = std::make_unique<TGraphicRoom>(0);
+        newRoom->SetName(AName);
+        newRoom->Bounds = QPolygon{QPoint(0, 0), QPoint(50, 0), QPoint(50, 50), QPoint(0, 50)};
+        auto *room = Plan().Rooms.Add(std::move(newRoom));
         Plan().SetupParent(room);
         Plan().DoObjectChange(ct_Add, it_XQRoom, room);
         return room;
@@ -186,9 +186,9 @@ struct TModelFixture {
 
     TGraphicDoor *AddDoor(TProemType AKind, bool AAnnounce = true)
     {
-        auto *door = new TGraphicDoor(AKind);
-        door->Bounds = QPolygon{QPoint(0, 0), QPoint(10, 0), QPoint(10, 2), QPoint(0, 2)};
-        Plan().Doors.Add(door);
+        auto newDoor = std::make_unique<TGraphicDoor>(AKind);
+        newDoor->Bounds = QPolygon{QPoint(0, 0), QPoint(10, 0), QPoint(10, 2), QPoint(0, 2)};
+        auto *door = Plan().Doors.Add(std::move(newDoor));
         Plan().SetupParent(door);
         if (AAnnounce)
             Plan().DoObjectChange(ct_Add, AKind == ptWindow ? it_XQWindow : it_XQDoor, door);
@@ -302,9 +302,9 @@ TEST(TFireModel, NewObjectsGetIDsOnlyInTheBaseModelAndOnlyOfFollowedKinds)
     // A calculation point is never followed by ID.
     TModelFixture f(mtBase);
     TGraphicRoom *room = f.AddRoom();
-    auto *point = new TCalcPoint(0);
-    point->SetParent(room);
-    room->CalcPointList()->Add(point);
+    auto newPoint = std::make_unique<TCalcPoint>(0);
+    newPoint->SetParent(room);
+    auto *point = room->CalcPointList()->Add(std::move(newPoint));
     f.Plan().DoObjectChange(ct_Add, it_XQCalcPoint, point);
     EXPECT_FALSE(point->HasID());
 }
@@ -326,8 +326,7 @@ TEST(TFireModel, BaseEditGetsANewIDWhileAScenarioEditKeepsItsOwn)
     // Changing or adding in the scenario leaves IDs as they are.
     scenario->Ovindra()->DoObjectChange(ct_Change, it_XQRoom, inherited);
     EXPECT_EQ(inherited->ID(), first->ID());
-    auto *own = new TGraphicRoom(0);
-    scenario->Ovindra()->Rooms.Add(own);
+    auto *own = scenario->Ovindra()->Rooms.Add(std::make_unique<TGraphicRoom>(0));
     scenario->Ovindra()->DoObjectChange(ct_Add, it_XQRoom, own);
     EXPECT_FALSE(own->HasID());
 
@@ -377,8 +376,7 @@ TEST(TFireModel, CanChangeInAScenarioOnlyWhatTheScenarioDrew)
     std::unique_ptr<TFireModel> scenario = base.Model->CloneExt();
     scenario->ModelType = mtScenario;
     TClonableObject *inherited = scenario->SelfObject(room);
-    auto *window = new TGraphicDoor(ptWindow);
-    scenario->Ovindra()->Doors.Add(window);
+    auto *window = scenario->Ovindra()->Doors.Add(std::make_unique<TGraphicDoor>(ptWindow));
     scenario->Ovindra()->DoObjectChange(ct_Add, it_XQWindow, window);
 
     EXPECT_FALSE(scenario->CanChange(inherited));
@@ -403,8 +401,7 @@ TEST(TFireModel, SelectionFramesAskTheRuleAndTheQuestion)
     EXPECT_FALSE(valid);
     EXPECT_TRUE(question.Asked.isEmpty());
 
-    auto *own = new TGraphicRoom(0);
-    scenario->Ovindra()->Rooms.Add(own);
+    auto *own = scenario->Ovindra()->Rooms.Add(std::make_unique<TGraphicRoom>(0));
     valid = true;
     viewer.Frames.OnCanChange(nullptr, own, scCheck, valid);
     EXPECT_TRUE(valid);
@@ -534,7 +531,7 @@ TEST(TFireModel, DeferredRequestsMergeIntoOneDrawOnTheTimer)
 TEST(TFireModel, TheDefaultTimerDrawsOnTheEventLoop)
 {
     TFloorList floors(true);
-    floors.Add(new TFloor());
+    floors.Add(std::make_unique<TFloor>());
     TFireModel model(QString(), nullptr, &floors);
     TFakeViewer viewer;
     model.SetViewer(&viewer);
@@ -670,7 +667,7 @@ TEST(TFireModel, ANewPlanLeavesNoFrameOnAFreedObject)
 TEST(TFireModel, ActiveFloorLoadsTheBackgroundAndRedrawsAll)
 {
     TModelFixture f;
-    f.Floors.Add(new TFloor());
+    f.Floors.Add(std::make_unique<TFloor>());
     f.Plan().SetFloorCount(2);
     TFakeViewer viewer;
     f.Model->SetViewer(&viewer);
@@ -779,9 +776,9 @@ TEST(TFireModel, ConvertToActualVersionGivesIDsAndMobilityGroupsAsTheVersionNeed
         TModelFixture f(mtOriginal);
         TGraphicRoom *room = f.AddRoom();
         TGraphicDoor *door = f.AddDoor(ptDoor);
-        auto *point = new TCalcPoint(0);
-        point->SetParent(room);
-        room->CalcPointList()->Add(point);
+        auto newPoint = std::make_unique<TCalcPoint>(0);
+        newPoint->SetParent(room);
+        auto *point = room->CalcPointList()->Add(std::move(newPoint));
         THollant &net = *f.Model->Hollant();
         net.AddNode(ntEnter);
         net.Node[net.GetNodeSize()].MM = 3;

@@ -79,10 +79,10 @@ protected:
     // A rectangular room on the first floor.
     TGraphicRoom *AddRoom(const QRect &ARect)
     {
-        auto *room = new TGraphicRoom(0);
-        room->Bounds = QPolygon(ARect);
-        room->Height = 3;
-        Plan().Rooms.Add(room);
+        auto newRoom = std::make_unique<TGraphicRoom>(0);
+        newRoom->Bounds = QPolygon(ARect);
+        newRoom->Height = 3;
+        auto *room = Plan().Rooms.Add(std::move(newRoom));
         Plan().DoObjectChange(ct_Add, it_XQRoom, room);
         Model()->UndoChangeForAdd(room);
         return room;

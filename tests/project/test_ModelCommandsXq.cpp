@@ -78,11 +78,11 @@ protected:
     // As the plan commits a drawn object: announced (the base model gives the ID), then recorded.
     TGraphicRoom *AddRoom(const QRect &ARect)
     {
-        auto *room = new TGraphicRoom(0);
-        room->SetName(QStringLiteral("П%1").arg(Base()->Ovindra()->Rooms.Count() + 1));
-        room->Bounds = QPolygon(ARect);
-        room->Height = 3;
-        Base()->Ovindra()->Rooms.Add(room);
+        auto newRoom = std::make_unique<TGraphicRoom>(0);
+        newRoom->SetName(QStringLiteral("П%1").arg(Base()->Ovindra()->Rooms.Count() + 1));
+        newRoom->Bounds = QPolygon(ARect);
+        newRoom->Height = 3;
+        auto *room = Base()->Ovindra()->Rooms.Add(std::move(newRoom));
         Base()->Ovindra()->DoObjectChange(ct_Add, it_XQRoom, room);
         Base()->UndoChangeForAdd(room);
         return room;
@@ -90,10 +90,10 @@ protected:
 
     TGraphicDoor *AddDoor(TProemType AKind, const QRect &ARect)
     {
-        auto *door = new TGraphicDoor(AKind);
-        door->SetFloor(0);
-        door->Bounds = QPolygon(ARect);
-        Base()->Ovindra()->Doors.Add(door);
+        auto newDoor = std::make_unique<TGraphicDoor>(AKind);
+        newDoor->SetFloor(0);
+        newDoor->Bounds = QPolygon(ARect);
+        auto *door = Base()->Ovindra()->Doors.Add(std::move(newDoor));
         Base()->Ovindra()->DoObjectChange(ct_Add, Base()->Ovindra()->GetItemType(door), door);
         Base()->UndoChangeForAdd(door);
         return door;

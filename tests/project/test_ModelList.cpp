@@ -44,14 +44,14 @@ TEST(TModelList, OwnsItsVariantsAndNumbersScenariosByVisiblePosition)
 {
     TFloorList floors(true);
     TModelList list;
-    TFireModel *base = new TFireModel(QString(), nullptr, &floors);
-    base->ModelType = mtBase;
-    list.Add(base);
+    auto newBase = std::make_unique<TFireModel>(QString(), nullptr, &floors);
+    newBase->ModelType = mtBase;
+    auto *base = list.Add(std::move(newBase));
     QList<TFireModel *> scenarios;
     for (int i = 0; i < 3; ++i) {
-        auto *scenario = new TFireModel(QString(), nullptr, &floors);
-        scenario->ModelType = mtScenario;
-        list.Add(scenario);
+        auto newScenario = std::make_unique<TFireModel>(QString(), nullptr, &floors);
+        newScenario->ModelType = mtScenario;
+        auto *scenario = list.Add(std::move(newScenario));
         scenarios << scenario;
     }
     EXPECT_EQ(base->GetName(), QStringLiteral("Базовая модель"));

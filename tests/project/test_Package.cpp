@@ -130,10 +130,10 @@ QByteArray StoredZip(const QList<QPair<QByteArray, QByteArray>> &AEntries)
 
 TGraphicRoom *AddRoom(TFireModel *AModel, int AFloor, double AHeight)
 {
-    auto *room = new TGraphicRoom(AFloor);
-    room->Bounds = QPolygon(QRect(10 + AFloor * 5, 10, 100, 80));
-    room->Height = AHeight;
-    AModel->Ovindra()->Rooms.Add(room);
+    auto newRoom = std::make_unique<TGraphicRoom>(AFloor);
+    newRoom->Bounds = QPolygon(QRect(10 + AFloor * 5, 10, 100, 80));
+    newRoom->Height = AHeight;
+    auto *room = AModel->Ovindra()->Rooms.Add(std::move(newRoom));
     AModel->Ovindra()->DoObjectChange(ct_Add, it_XQRoom, room);
     return room;
 }

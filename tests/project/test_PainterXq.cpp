@@ -197,7 +197,7 @@ TEST(TXqPainter, MissingBackgroundFileRemovesThePicture)
     picture.fill(Qt::green);
     const QString file = f.Settings.Dir.filePath(QStringLiteral("floor.png"));
     ASSERT_TRUE(picture.save(file));
-    f.Floors.Add(new TFloor());
+    f.Floors.Add(std::make_unique<TFloor>());
     f.Plan->SetFloorCount(1);
     f.Painter.LoadBackgFromFile(file);
     ASSERT_NE(f.Painter.BackLayer(), nullptr);

@@ -25,20 +25,18 @@ protected:
 
     TGraphicDoor *AddDoor(TFireModel *AModel, TProemType AType, int AX)
     {
-        auto *door = new TGraphicDoor(AType);
+        auto door = std::make_unique<TGraphicDoor>(AType);
         door->SetFloor(0);
         door->Bounds = QPolygon(QRect(AX, 10, 20, 4));
-        AModel->Ovindra()->Doors.Add(door);
-        return door;
+        return AModel->Ovindra()->Doors.Add(std::move(door));
     }
 
     TGraphicRoom *AddRoom(TFireModel *AModel, const QString &AName)
     {
-        auto *room = new TGraphicRoom(0);
+        auto room = std::make_unique<TGraphicRoom>(0);
         room->Bounds = QPolygon(QRect(10, 10, 100, 80));
         room->SetName(AName);
-        AModel->Ovindra()->Rooms.Add(room);
-        return room;
+        return AModel->Ovindra()->Rooms.Add(std::move(room));
     }
 
     // Two nodes (entry and exit) joined by one segment on the first floor.
@@ -330,11 +328,11 @@ TEST_F(TProjectTreeTest, SearchFindsALandingByTwoWords)
 {
     Project->CommonFMOptions()->SetYVModelType(yvISM);
     Base()->StoreCommonOptions(Project->CommonFMOptions());
-    auto *landing = new TEntryWay();
-    landing->SetFloor(0);
-    landing->Bounds = QPolygon(QRect(10, 10, 40, 40));
-    landing->SetName(QStringLiteral("А"));
-    Base()->Ovindra()->EntryList().Add(landing);
+    auto newLanding = std::make_unique<TEntryWay>();
+    newLanding->SetFloor(0);
+    newLanding->Bounds = QPolygon(QRect(10, 10, 40, 40));
+    newLanding->SetName(QStringLiteral("А"));
+    auto *landing = Base()->Ovindra()->EntryList().Add(std::move(newLanding));
     TFMSTRee tree;
     tree.SetFireModelScenario(Project.get());
     // The group comes first in the walk, then its landing.

@@ -359,15 +359,15 @@ TEST(GetXqHash, IsStableIgnoresStampsAndFollowsGeometry)
 TEST(FloorListXml, RoundTripKeepsScaleLocationAndFileName)
 {
     TFloorList floors(true);
-    auto *first = new TFloor();
-    first->SetSourceBackgImgFileName(QStringLiteral("floor1.png"));
-    first->SetLocation(TFloatRect{1.5f, 2.25f, 640.125f, 480.0f});
-    first->Scale()->AddPoint(QPoint(0, 0));
-    first->Scale()->AddPoint(QPoint(100, 0));
-    first->Scale()->SetLength(10);
-    first->Scale()->Update();
-    floors.Add(first);
-    floors.Add(new TFloor());
+    auto newFirst = std::make_unique<TFloor>();
+    newFirst->SetSourceBackgImgFileName(QStringLiteral("floor1.png"));
+    newFirst->SetLocation(TFloatRect{1.5f, 2.25f, 640.125f, 480.0f});
+    newFirst->Scale()->AddPoint(QPoint(0, 0));
+    newFirst->Scale()->AddPoint(QPoint(100, 0));
+    newFirst->Scale()->SetLength(10);
+    newFirst->Scale()->Update();
+    auto *first = floors.Add(std::move(newFirst));
+    floors.Add(std::make_unique<TFloor>());
     pugi::xml_document doc;
     WriteFloorListNode(doc.append_child("R"), floors);
     const pugi::xml_node list = doc.first_child().child("FloorList");

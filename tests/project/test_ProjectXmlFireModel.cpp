@@ -27,11 +27,11 @@ protected:
 
     TGraphicRoom *AddRoom(TFireModel *AModel, const QRect &ARect, const QString &AName)
     {
-        auto *room = new TGraphicRoom(0);
-        room->Bounds = QPolygon(ARect);
-        room->Height = 3;
-        room->SetName(AName);
-        AModel->Ovindra()->Rooms.Add(room);
+        auto newRoom = std::make_unique<TGraphicRoom>(0);
+        newRoom->Bounds = QPolygon(ARect);
+        newRoom->Height = 3;
+        newRoom->SetName(AName);
+        auto *room = AModel->Ovindra()->Rooms.Add(std::move(newRoom));
         AModel->Ovindra()->DoObjectChange(ct_Add, it_XQRoom, room);
         return room;
     }
@@ -67,7 +67,7 @@ protected:
 TEST_F(TProjectXmlTest, ProjectWithTwoScenariosKeepsEveryObjectAndId)
 {
     TFireModel *base = Source->FetchBaseModel();
-    Source->FloorList()->Add(new TFloor());
+    Source->FloorList()->Add(std::make_unique<TFloor>());
     Source->FloorList()->GetItem(1)->SetName(QStringLiteral("Подвал"));
     TGraphicRoom *hall = AddRoom(base, QRect(0, 0, 200, 100), QStringLiteral("Зал"));
     AddRoom(base, QRect(200, 0, 100, 100), QString());
@@ -297,7 +297,7 @@ TEST_F(TProjectXmlTest, ReadingChildByChildGivesWhatTheWholeTreeGives)
 {
     // The reader takes the file one variant at a time; whatever it cannot split for certain it
     // reads whole. Every form of the same project reads to the same result.
-    Source->FloorList()->Add(new TFloor());
+    Source->FloorList()->Add(std::make_unique<TFloor>());
     Source->FloorList()->GetItem(1)->SetName(QStringLiteral("Второй"));
     TFireModel *base = Source->FetchBaseModel();
     AddRoom(base, QRect(0, 0, 200, 100), QStringLiteral("Зал > сцена/>"));

@@ -64,10 +64,9 @@ struct TBuffer {
 
 TXqPerson *AddPerson(TPlanFixture &f, const QPoint &APos)
 {
-    auto *person = new TXqPerson(0);
+    auto person = std::make_unique<TXqPerson>(0);
     person->SetStartPos(APos);
-    f.Plan->PersonList().Add(person);
-    return person;
+    return f.Plan->PersonList().Add(std::move(person));
 }
 
 } // namespace
@@ -163,15 +162,15 @@ TEST(IsmXml, RoundTripKeepsListsLinksAndOptions)
 {
     TPlanFixture s;
     TGraphicXQ &p = *s.Plan;
-    auto *border = new TBuildingBorder(0);
-    border->Bounds = RectOutline(0, 0, 500, 500);
-    p.BuildingBorder().Add(border);
-    auto *group = new TXQPersonGroup();
-    group->SetName(QStringLiteral("Группа"));
-    p.PersonGroupList().Add(group);
-    auto *safe = new TSafeArea(0);
-    safe->Bounds = RectOutline(400, 400, 50, 50);
-    p.SafeAreaList().Add(safe);
+    auto newBorder = std::make_unique<TBuildingBorder>(0);
+    newBorder->Bounds = RectOutline(0, 0, 500, 500);
+    auto *border = p.BuildingBorder().Add(std::move(newBorder));
+    auto newGroup = std::make_unique<TXQPersonGroup>();
+    newGroup->SetName(QStringLiteral("Группа"));
+    auto *group = p.PersonGroupList().Add(std::move(newGroup));
+    auto newSafe = std::make_unique<TSafeArea>(0);
+    newSafe->Bounds = RectOutline(400, 400, 50, 50);
+    auto *safe = p.SafeAreaList().Add(std::move(newSafe));
     TXqPerson *person = AddPerson(s, QPoint(30, 40));
     person->SetSafeArea(safe);
     person->SetPersonGroup(group);
@@ -179,24 +178,24 @@ TEST(IsmXml, RoundTripKeepsListsLinksAndOptions)
     person->SetModelDelay(12.5);
     person->StoreSquareProj(0.125);
     person->SetLevel(2);
-    auto *ramp = new TRamp(0);
+    auto ramp = std::make_unique<TRamp>(0);
     ramp->Bounds = RectOutline(100, 100, 20, 60);
     ramp->SetCanAsStair(true);
     ramp->SetHeight(1.5);
-    p.StairList().Add(ramp);
-    auto *stair = new TStairWay(0);
+    p.StairList().Add(std::move(ramp));
+    auto stair = std::make_unique<TStairWay>(0);
     stair->SetIsTop(true);
-    p.StairList().Add(stair);
-    auto *inspector = new TXqInspector(0);
-    inspector->Bounds = QPolygon({QPoint(0, 0), QPoint(10, 0)});
-    p.InspectorList().Add(inspector);
+    p.StairList().Add(std::move(stair));
+    auto newInspector = std::make_unique<TXqInspector>(0);
+    newInspector->Bounds = QPolygon({QPoint(0, 0), QPoint(10, 0)});
+    auto *inspector = p.InspectorList().Add(std::move(newInspector));
     inspector->SetName(QStringLiteral("Выход"));
-    auto *size = new TXqSize(0);
+    auto size = std::make_unique<TXqSize>(0);
     size->Bounds = QPolygon({QPoint(0, 0), QPoint(10, 0)});
     size->SetValue(3.25);
-    p.SizeList().Add(size);
-    p.ImpassList().Add(new TImpassableObstacle(0));
-    p.EntryList().Add(new TEntryWay(0));
+    p.SizeList().Add(std::move(size));
+    p.ImpassList().Add(std::make_unique<TImpassableObstacle>(0));
+    p.EntryList().Add(std::make_unique<TEntryWay>(0));
     p.IsmOptions()->SetCellOnMetr(20);
     p.IsmOptions()->SetMinWidthArea(0.5);
     p.IsmResultInfo()->Setup();
@@ -296,10 +295,10 @@ TEST(IsmXml, LegacyDocumentReadsListsInAnyOrderAndMissingFileEmptiesThem)
 TEST(XqClipboard, DoorOnlySelectionWritesAllTenListsAndNoEmptyBounds)
 {
     TBuffer buffer;
-    auto *door = new TGraphicDoor(ptDoor);
-    door->Bounds = RectOutline(0, 0, 20, 4);
-    door->Width = 0.9;
-    buffer.Doors.Add(door);
+    auto newDoor = std::make_unique<TGraphicDoor>(ptDoor);
+    newDoor->Bounds = RectOutline(0, 0, 20, 4);
+    newDoor->Width = 0.9;
+    auto *door = buffer.Doors.Add(std::move(newDoor));
     const QString text = XqClipboardText(buffer.Lists());
     pugi::xml_document doc;
     XmlParseDocument(doc, text.toUtf8());
@@ -313,7 +312,7 @@ TEST(XqClipboard, DoorOnlySelectionWritesAllTenListsAndNoEmptyBounds)
 
     TPlanFixture target;
     TBuffer pasted;
-    pasted.Rooms.Add(new TGraphicRoom()); // emptied first
+    pasted.Rooms.Add(std::make_unique<TGraphicRoom>()); // emptied first
     TXqClipboardLists lists = pasted.Lists();
     ASSERT_TRUE(XqClipboardFromText(target.Plan.get(), text, lists));
     EXPECT_TRUE(pasted.Rooms.IsEmpty());
@@ -326,15 +325,14 @@ TEST(XqClipboard, DoorOnlySelectionWritesAllTenListsAndNoEmptyBounds)
 TEST(XqClipboard, PersonsLinkIntoTheTargetPlanAndBoundsTravel)
 {
     TPlanFixture source;
-    auto *safe = new TSafeArea(0);
-    source.Plan->SafeAreaList().Add(safe);
+    auto *safe = source.Plan->SafeAreaList().Add(std::make_unique<TSafeArea>(0));
     TBuffer buffer;
-    auto *person = new TXqPerson(0);
+    auto person = std::make_unique<TXqPerson>(0);
     person->SetStartPos(QPoint(7, 8));
     person->SetSafeArea(safe);
-    buffer.Persons.Add(person);
-    auto *ramp = new TRamp(0);
-    buffer.Stairs.Add(ramp);
+    buffer.Persons.Add(std::move(person));
+    auto ramp = std::make_unique<TRamp>(0);
+    buffer.Stairs.Add(std::move(ramp));
     buffer.Bounds = QRect(QPoint(1, 2), QPoint(30, 40));
     const QString text = XqClipboardText(buffer.Lists());
 
@@ -349,7 +347,7 @@ TEST(XqClipboard, PersonsLinkIntoTheTargetPlanAndBoundsTravel)
     EXPECT_EQ(pasted.Bounds, buffer.Bounds);
 
     // With a safe area in the target the index resolves there.
-    target.Plan->SafeAreaList().Add(new TSafeArea(0));
+    target.Plan->SafeAreaList().Add(std::make_unique<TSafeArea>(0));
     ASSERT_TRUE(XqClipboardFromText(target.Plan.get(), text, lists));
     EXPECT_EQ(pasted.Persons[0]->SafeArea(), target.Plan->SafeAreaList()[0]);
 }
@@ -360,7 +358,7 @@ TEST(XqClipboard, RootNameDecidesWhatIsPasted)
     EXPECT_FALSE(IsXqClipboardText(QStringLiteral("Просто текст")));
     TPlanFixture target;
     TBuffer pasted;
-    pasted.Doors.Add(new TGraphicDoor());
+    pasted.Doors.Add(std::make_unique<TGraphicDoor>());
     TXqClipboardLists lists = pasted.Lists();
     EXPECT_FALSE(XqClipboardFromText(
         target.Plan.get(),

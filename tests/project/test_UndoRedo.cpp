@@ -4,6 +4,8 @@
 // 0..Count; the model and floor of a step are the ones active when it began.
 #include "project/u_UndoRedo.h"
 
+#include "base/u_ScopeGuards.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -50,11 +52,10 @@ protected:
 
     TUndoItemObj *AddObject(int AValue = 0)
     {
-        auto *item = new TUndoItemObj;
+        auto item = std::make_unique<TUndoItemObj>();
         item->Value = AValue;
         item->OnGetUnDoObject = [this](IUnDo *&AUnDo) { AUnDo = &Undo; };
-        List.Add(item);
-        return item;
+        return List.Add(std::move(item));
     }
     // One recorded edit, the way the plan records them.
     void Edit(TUndoItemObj *AObject, int AValue)

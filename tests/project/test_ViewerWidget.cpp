@@ -30,7 +30,7 @@ struct TViewerFixture {
 
     TViewerFixture()
     {
-        Floors.Add(new TFloor());
+        Floors.Add(std::make_unique<TFloor>());
         Model = std::make_unique<TFireModel>(QString(), nullptr, &Floors);
         Viewer = std::make_unique<TModelViewer>();
         Viewer->SetGlobalState(Settings.State.get());
@@ -64,10 +64,10 @@ struct TViewerFixture {
 
     void AddRoom(const QRect &R)
     {
-        auto *room = new TGraphicRoom(0);
-        room->SetName(QStringLiteral("A"));
-        room->Bounds = QPolygon(R, true).mid(0, 4);
-        Model->Ovindra()->Rooms.Add(room);
+        auto newRoom = std::make_unique<TGraphicRoom>(0);
+        newRoom->SetName(QStringLiteral("A"));
+        newRoom->Bounds = QPolygon(R, true).mid(0, 4);
+        auto *room = Model->Ovindra()->Rooms.Add(std::move(newRoom));
         Model->Ovindra()->SetupParent(room);
     }
 };

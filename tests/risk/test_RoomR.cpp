@@ -27,43 +27,43 @@ struct TPlan {
 
     TPlan()
     {
-        Floor = new TFloor;
-        Floor->SetName(QStringLiteral("Этаж 1"));
-        Floor->Scale()->AddPoint(QPoint(0, 0));
-        Floor->Scale()->AddPoint(QPoint(10, 0));
-        Floor->Scale()->SetLength(5);
-        Floor->Scale()->Update();
-        Floors.Add(Floor);
+        auto newFloor = std::make_unique<TFloor>();
+        newFloor->SetName(QStringLiteral("Этаж 1"));
+        newFloor->Scale()->AddPoint(QPoint(0, 0));
+        newFloor->Scale()->AddPoint(QPoint(10, 0));
+        newFloor->Scale()->SetLength(5);
+        newFloor->Scale()->Update();
+        Floor = Floors.Add(std::move(newFloor));
     }
 
     TRoomR *Attach(TGraphicRoom *ARoom)
     {
-        auto *risk = new TRoomR;
-        risk->SetParent(ARoom);
-        ARoom->SetRoomExt(risk);
-        RiskRooms.Add(risk);
+        auto newRisk = std::make_unique<TRoomR>();
+        newRisk->SetParent(ARoom);
+        ARoom->SetRoomExt(newRisk.get());
+        auto *risk = RiskRooms.Add(std::move(newRisk));
         return risk;
     }
 
     TRoomR *AddRoom(const QString &AName, const QPolygon &AOutline, int AQualityId = 1, double AHeight = 3)
     {
-        auto *room = new TGraphicRoom(0);
-        room->SetName(AName);
-        room->Bounds = AOutline;
-        room->QualityId = AQualityId;
-        room->Height = AHeight;
-        room->SetParent(Floor);
-        Rooms.Add(room);
+        auto newRoom = std::make_unique<TGraphicRoom>(0);
+        newRoom->SetName(AName);
+        newRoom->Bounds = AOutline;
+        newRoom->QualityId = AQualityId;
+        newRoom->Height = AHeight;
+        newRoom->SetParent(Floor);
+        auto *room = Rooms.Add(std::move(newRoom));
         return Attach(room);
     }
 
     TRoomR *AddUnion(const QString &AName, std::initializer_list<TRoomR *> AMembers)
     {
-        auto *u = new TRoomUnion(0);
-        u->SetName(AName);
-        u->QualityId = 1;
-        u->SetParent(Floor);
-        Unions.Add(u);
+        auto newU = std::make_unique<TRoomUnion>(0);
+        newU->SetName(AName);
+        newU->QualityId = 1;
+        newU->SetParent(Floor);
+        auto *u = Unions.Add(std::move(newU));
         for (TRoomR *member : AMembers)
             u->Include(member->GetRoom());
         return Attach(u);

@@ -1,6 +1,7 @@
 #include "project/ui/u_FMSTRee.h"
 
 #include "base/u_Errors.h"
+#include "base/u_ScopeGuards.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
@@ -516,52 +517,44 @@ void TFMSTRee::OnCurrentChanged()
         return;
     const TDrawType previousDrawType = previous ? previous->DrawType() : dtAll;
     const int floor = data->FloorIndex >= 0 ? data->FloorIndex : (previous ? previous->ActiveFloor() : 0);
-    model->BeginUpdate();
-    if (previous != nullptr && previous != model)
-        previous->BeginUpdate();
-    try {
-        if (floor >= 0 && floor != model->ActiveFloor())
-            model->SetActiveFloor(floor);
-        if (FModel->ActiveModelIndex() != data->ModelIndex)
-            FModel->StoreActiveModelIndex(data->ModelIndex);
-        if (previous != nullptr && previous != model)
-            previous->CancelUpdate();
+    TUpdateBracket bracket(model);
+    // What the variant being left reports while the active one changes is dropped.
+    TCancelBracket<TFireModel> leaving(previous != model ? previous : nullptr);
+    if (floor >= 0 && floor != model->ActiveFloor())
+        model->SetActiveFloor(floor);
+    if (FModel->ActiveModelIndex() != data->ModelIndex)
+        FModel->StoreActiveModelIndex(data->ModelIndex);
+    leaving.Close();
 
-        // The view follows the node's part; the tree does not follow the view meanwhile.
-        const TTDItemType type = data->ItemType;
-        TDrawType view = dtAll;
-        if (type == itOvindra || type == it_XQFloor || IsXqObject(type))
-            view = dtOvindra;
-        else if (type == itHollant || type == it_YVFloor || IsYvObject(type))
-            view = dtHollant;
-        else if (type == itModel && previous != nullptr && previous != model && previousDrawType != dtAll)
-            view = previousDrawType;
-        TTreeViewDrawTypeUpdate saved = model->DoTreeViewDrawTypeUpdate();
-        model->SetDoTreeViewDrawTypeUpdate(nullptr);
-        if (OnDrawTypeCommand)
-            OnDrawTypeCommand(view);
-        else
-            model->SetDrawType(view, true);
-        model->SetDoTreeViewDrawTypeUpdate(saved);
+    // The view follows the node's part; the tree does not follow the view meanwhile.
+    const TTDItemType type = data->ItemType;
+    TDrawType view = dtAll;
+    if (type == itOvindra || type == it_XQFloor || IsXqObject(type))
+        view = dtOvindra;
+    else if (type == itHollant || type == it_YVFloor || IsYvObject(type))
+        view = dtHollant;
+    else if (type == itModel && previous != nullptr && previous != model && previousDrawType != dtAll)
+        view = previousDrawType;
+    TTreeViewDrawTypeUpdate saved = model->DoTreeViewDrawTypeUpdate();
+    model->SetDoTreeViewDrawTypeUpdate(nullptr);
+    if (OnDrawTypeCommand)
+        OnDrawTypeCommand(view);
+    else
+        model->SetDrawType(view, true);
+    model->SetDoTreeViewDrawTypeUpdate(saved);
 
-        FModel->StoreSelectedItemType(type);
-        TModelCommands commands(*model);
-        if (type == it_XQFloor || type == it_YVFloor) {
-            TreeViewFloorUpdate(view, data->FloorIndex);
-        } else if ((IsXqObject(type) || IsIsmObject(type)) && data->ItemObject != nullptr &&
-                   model->Ovindra()) {
-            model->Ovindra()->SelectObject(data->ItemObject, false, true, !model->IsmModelNil());
-            model->Draw(true, true, false, false);
-        } else if (type == it_YVArea || type == it_YVCalcPoint) {
-            commands.YV_SelectArea(data->ItemIndex);
-        } else if (type == it_YVNode || type == it_YVEnter || type == it_YVExit) {
-            commands.YV_SelectNode(data->ItemIndex);
-        }
-    } catch (...) {
-        model->EndUpdate();
-        throw;
+    FModel->StoreSelectedItemType(type);
+    TModelCommands commands(*model);
+    if (type == it_XQFloor || type == it_YVFloor) {
+        TreeViewFloorUpdate(view, data->FloorIndex);
+    } else if ((IsXqObject(type) || IsIsmObject(type)) && data->ItemObject != nullptr && model->Ovindra()) {
+        model->Ovindra()->SelectObject(data->ItemObject, false, true, !model->IsmModelNil());
+        model->Draw(true, true, false, false);
+    } else if (type == it_YVArea || type == it_YVCalcPoint) {
+        commands.YV_SelectArea(data->ItemIndex);
+    } else if (type == it_YVNode || type == it_YVEnter || type == it_YVExit) {
+        commands.YV_SelectNode(data->ItemIndex);
     }
-    model->EndUpdate();
 }
 
 void TFMSTRee::DoDblClick()
