@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString WithDelimiter(const QString &Dir)
-{
-    return Dir.endsWith(QLatin1Char('/')) ? Dir : Dir + QLatin1Char('/');
-}
-
 fs::path ToPath(const QString &Name)
 {
     return fs::path(Name.toStdU16String());
@@ -58,6 +53,11 @@ bool IsSameOrAncestor(const QString &Dir, const QString &Other)
 }
 
 } // namespace
+
+QString WithDelimiter(const QString &Dir)
+{
+    return Dir.endsWith(QLatin1Char('/')) ? Dir : Dir + QLatin1Char('/');
+}
 
 QString NewProjectTempDir(const QString &Base)
 {

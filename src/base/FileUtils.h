@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+// The folder name ending in "/".
+QString WithDelimiter(const QString &Dir);
 // Base + "tmp_Project_" + N for the first N whose name is free; the folder is created.
 // Raises EQvError when it cannot be created.
 QString NewProjectTempDir(const QString &Base);

@@ -125,6 +125,12 @@ std::int64_t Trunc(double value)
     return saturate(std::trunc(value));
 }
 
+double RoundTo(double value, int digits)
+{
+    const double factor = std::pow(10.0, digits);
+    return double(Round(value * factor)) / factor;
+}
+
 std::int64_t Floor(double value)
 {
     return saturate(std::floor(value));

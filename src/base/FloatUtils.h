@@ -51,6 +51,8 @@ std::int64_t Round(double value);
 std::int64_t Trunc(double value);
 // Largest integer not above the value; NaN gives 0, saturating like Round.
 std::int64_t Floor(double value);
+// Rounded to the given number of decimals, halves to even.
+double RoundTo(double value, int digits);
 
 // ---- Text to number ---------------------------------------------------------------------------
 

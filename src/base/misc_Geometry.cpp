@@ -12,22 +12,9 @@ namespace {
 
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
-// Half to even, clamped to int: a degenerate construction (a near-parallel crossing far away)
-// must not wrap around.
-int RoundToInt(double V)
-{
-    return int(
-        std::clamp<int64_t>(Round(V), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
 int Sign(int64_t V)
 {
     return V > 0 ? 1 : (V < 0 ? -1 : 0);
-}
-
-double Distance(const QPoint &A, const QPoint &B)
-{
-    return std::hypot(double(B.x()) - A.x(), double(B.y()) - A.y());
 }
 
 struct TUnitVector {
@@ -54,6 +41,17 @@ QPoint Offset(const QPoint &P, double Dx, double Dy)
 }
 
 } // namespace
+
+int RoundToInt(double V)
+{
+    return int(
+        std::clamp<int64_t>(Round(V), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+double Distance(const QPoint &A, const QPoint &B)
+{
+    return std::hypot(double(B.x()) - A.x(), double(B.y()) - A.y());
+}
 
 // --- Tests and measures ---------------------------------------------------------------------
 

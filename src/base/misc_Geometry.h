@@ -18,6 +18,12 @@
 // Polygons produced by the Boolean operations and merging.
 using TPolygons = QList<QPolygon>;
 
+// Half to even, clamped to int: a degenerate construction (a near-parallel crossing far away)
+// must not wrap around.
+int RoundToInt(double V);
+// Euclidean distance of two points, in pixels.
+double Distance(const QPoint &A, const QPoint &B);
+
 inline int RectRight(const QRect &R)
 {
     return R.x() + R.width();

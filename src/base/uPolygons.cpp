@@ -1,6 +1,7 @@
 #include "base/uPolygons.h"
 
 #include "base/FloatUtils.h"
+#include "base/misc_Geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,14 +9,6 @@
 #include <vector>
 
 namespace {
-
-// Half to even, clamped to int: a degenerate construction (a near-parallel crossing far away)
-// must not wrap around.
-int RoundToInt(double V)
-{
-    return int(
-        std::clamp<int64_t>(Round(V), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 int64_t SquaredDistance(const QPoint &A, const QPoint &B)
 {

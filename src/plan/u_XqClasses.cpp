@@ -4,6 +4,7 @@
 #include "base/misc.h"
 #include "base/misc_Geometry.h"
 #include "base/u_Errors.h"
+#include "plan/u_PlanPropNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +12,8 @@
 
 namespace {
 const QString PropLevel = QStringLiteral("LEVEL");
-const QString PropHr = QStringLiteral("HR");
 const QString PropDist2Evak = QStringLiteral("DIST2EVAK");
 
-double Distance(const QPoint &A, const QPoint &B)
-{
-    return std::hypot(double(B.x()) - A.x(), double(B.y()) - A.y());
-}
 } // namespace
 
 // ---- TXqGraphicObject ---------------------------------------------------------------------------

@@ -3,12 +3,11 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "plan/u_PlanPropNames.h"
 
 #include <algorithm>
 
 namespace {
-const QString PropHeight = QStringLiteral("HEIGHT");
-const QString PropWidth = QStringLiteral("WIDTH");
 const QString PropBottom = QStringLiteral("BOTTOM");
 const QString PropTv = QStringLiteral("TV");
 const QString PropProemType = QStringLiteral("PROEMTYPE");

@@ -6,15 +6,13 @@
 #include "base/misc_Geometry.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
-
+#include "plan/u_PlanPropNames.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-const QString PropHr = QStringLiteral("HR");
 const QString PropStartLux = QStringLiteral("STARTLUX");
-const QString PropHeight = QStringLiteral("HEIGHT");
 const QString PropKindId = QStringLiteral("KINDID");
 const QString PropS = QStringLiteral("S");
 const QString PropActiveFloorCount = QStringLiteral("ACTIVEFLOORCOUNT");

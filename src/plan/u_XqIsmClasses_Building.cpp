@@ -4,6 +4,7 @@
 #include "base/FloatUtils.h"
 #include "base/misc_Geometry.h"
 #include "base/u_Errors.h"
+#include "plan/u_PlanPropNames.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,24 +12,10 @@
 #include <numbers>
 
 namespace {
-const QString PropWidth = QStringLiteral("WIDTH");
 const QString PropPLength = QStringLiteral("PLENGTH");
-const QString PropHeight = QStringLiteral("HEIGHT");
 const QString PropIsTop = QStringLiteral("ISTOP");
 const QString PropCanAsStair = QStringLiteral("CANASSTAIR");
 const QString PropLength = QStringLiteral("LENGTH");
-
-double Distance(const QPoint &A, const QPoint &B)
-{
-    return std::hypot(double(B.x()) - A.x(), double(B.y()) - A.y());
-}
-
-// Rounded to ADigits decimals, halves to even.
-double RoundTo(double AValue, int ADigits)
-{
-    const double factor = std::pow(10.0, ADigits);
-    return double(Round(AValue * factor)) / factor;
-}
 
 // Edges as in misc_Geometry.h; an empty QRect when the accumulator is empty.
 void JoinRect(TBoundsAccumulator &AAcc, const QRect &ARect)

@@ -23,13 +23,6 @@ const char *const MsgPathEmpty = "Путь пуст";
 const char *const MsgHistoryEmpty = "История пуста";
 const char *const MsgIndexOutOfRange = "Индекс вне диапазона";
 
-// Rounded to ADigits decimals, halves to even.
-double RoundTo(double AValue, int ADigits)
-{
-    const double factor = std::pow(10.0, ADigits);
-    return double(Round(AValue * factor)) / factor;
-}
-
 // a <= b with the tolerance of SameValue.
 bool LessOrSame(double a, double b)
 {

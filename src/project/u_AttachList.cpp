@@ -25,9 +25,10 @@ bool OpenWithDesktop(const QString &AFileName)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName));
 }
 
-QString WithDelimiter(const QString &ADir)
+// An empty folder (no project folder yet) stays empty.
+QString FolderWithDelimiter(const QString &ADir)
 {
-    return ADir.isEmpty() || ADir.endsWith(QLatin1Char('/')) ? ADir : ADir + QLatin1Char('/');
+    return ADir.isEmpty() ? ADir : WithDelimiter(ADir);
 }
 
 // Copies over an existing target (QFile::copy never overwrites).
@@ -125,7 +126,7 @@ void TAttachItem::SetFileName(const QString &AValue)
 // ---- TAttachList ----------------------------------------------------------------------------------
 
 TAttachList::TAttachList(const QString &ADirectory)
-    : FDirectory(WithDelimiter(QDir::fromNativeSeparators(ADirectory)))
+    : FDirectory(FolderWithDelimiter(QDir::fromNativeSeparators(ADirectory)))
 {
 }
 
@@ -211,7 +212,7 @@ bool TAttachList::CopyTo(const TAttachItem *AItem, const QString &ADir) const
 {
     if (AItem == nullptr || AItem->FFileName.isEmpty())
         return false;
-    const QString dir = WithDelimiter(QDir::fromNativeSeparators(ADir));
+    const QString dir = FolderWithDelimiter(QDir::fromNativeSeparators(ADir));
     if (!QDir().mkpath(dir))
         return false;
     return CopyFileOver(GetFileName(AItem), dir + AItem->FFileName);

@@ -13,11 +13,6 @@
 
 namespace {
 
-QString WithDelimiter(const QString &ADir)
-{
-    return ADir.endsWith(QLatin1Char('/')) ? ADir : ADir + QLatin1Char('/');
-}
-
 // Appends a counterpart made by the mapping to the list of its kind in APlan. False when the
 // kind has no list (the mapping then keeps the object).
 bool AppendToKindList(TGraphicXQ &APlan, TTDItemType AObjectType, TClonableObject *AObject)
