@@ -170,7 +170,8 @@ public:
     bool InSelectFrame(const QRect &ARect) const;
 
 protected:
-    // Called by Notify outside update brackets; drawing variants repaint here.
+    // Called by Notify outside update brackets; drawing variants repaint here, a plain
+    // selection has nothing to redraw.
     virtual void DoChange() {}
 
 private:

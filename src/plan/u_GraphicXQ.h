@@ -273,7 +273,6 @@ public:
     void SetupParentXq();
     void SetupParentIsm();
     void UpdateVariables();
-    void SetupUnionRoomBounds() {}
 
     // ---- events ----
     void DoObjectChange(TChangeType AChangeType, TTDItemType AObjectType, TClonableObject *AObject);

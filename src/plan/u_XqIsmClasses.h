@@ -79,7 +79,6 @@ public:
     bool IsFlat() const;
     // Speed factor on the flight: the cosine of the slope, 1 when flat.
     double KV() const;
-    void CheckMovePoints() {}
 
 private:
     double FWidth = 0;

@@ -66,7 +66,6 @@ public:
     bool DoDeleteFloor(int AIndex, bool AOnlyYV);
     bool MoveFloor(int AFloor, int AFloorTag, bool AOnlyCheck);
     bool YV_MoveFloor(int AFloor, int AFloorTag, bool AOnlyCheck);
-    void DoEditFloor() {}
     void DoFloorNeedUpdate(void *Sender);
 
     // ---- background pictures ----
@@ -77,7 +76,6 @@ public:
     void DoBackImageChange(const QImage *APic, bool IsClearLocation);
     void DoBackImageDelete();
     void DoBackImageMove();
-    void DoBackImageRotate() {}
 
     // ---- network lengths ----
     void SetupAreaLength(int cbAreaForScaleItemIndex, int cbWithNumberItemIndex, bool rbAll,

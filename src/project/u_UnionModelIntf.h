@@ -42,7 +42,8 @@ public:
     virtual bool UpdateBackgLocation() = 0;
     // Shows the picture file as the floor's background (empty: none).
     virtual void LoadBackgFromFile(const QString &AFileName) = 0;
-    // Starts moving or resizing the active floor's picture on the rubber-band layer.
+    // Starts moving or resizing the active floor's picture on the rubber-band layer; a viewer
+    // without that layer has nothing to start.
     virtual void StartEditRBLayer() {}
     // Ends that editing; True with the picture's new location when it was under way.
     virtual bool EndEditBackgImg(TFloatRect &ALocation)

@@ -48,6 +48,7 @@ public:
     virtual int GridMessageDlg(const QString &ACaption, const QStringList &ARows) = 0;
     // A modal dialog is open (auto-save waits).
     virtual bool ModalActive() = 0;
+    // A wait cursor around a long step; a host without a window shows nothing.
     virtual void BeginWait() {}
     virtual void EndWait() {}
 };
