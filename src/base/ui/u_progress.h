@@ -3,7 +3,7 @@
 // foreground runs: it is window-modal over its owner, so while a run pumps events only its own
 // buttons act and the project can be neither edited nor closed. A background run gets its own
 // modeless instance. GUI thread only; background progress is delivered to it on that thread.
-#include "zone/u_XqProgress.h"
+#include "base/u_XqProgress.h"
 
 #include <QWidget>
 
