@@ -27,6 +27,15 @@ TXqProgressData TRunControl::Progress() const
     return FProgress;
 }
 
+TXqProgressEvent ProgressEventFor(TRunControl &AControl)
+{
+    return [&AControl](TXqProgressSender *ASender, const TXqProgressData &AData) {
+        AControl.ReportProgress(AData);
+        if (ASender && AControl.StopRequested())
+            ASender->FIsStopCalc.store(true);
+    };
+}
+
 TBackgroundRun::TBackgroundRun(QObject *AParent) : QObject(AParent), FControl(std::make_unique<TRunControl>())
 {
 }
@@ -81,6 +90,7 @@ void TBackgroundRun::Start(TJob AJob, THandOver AHandOver)
 void TBackgroundRun::WorkerDone(bool AFailed, const QString &AError, bool AStopped)
 {
     FThread->wait();
+    FThread.reset(); // frees the job and the copy it worked on
     QString error = AError;
     if (!AFailed && FHandOver) {
         try {

@@ -43,6 +43,11 @@ private:
     std::function<void()> FNotify; // posts the notice; set before the worker starts
 };
 
+// The progress event of an engine that reports through a TXqProgressSender (the zone model): each
+// report goes to AControl, and a stop asked of the run is passed into the sender, whose flag the
+// engine reads after reporting. Called on the worker.
+TXqProgressEvent ProgressEventFor(TRunControl &AControl);
+
 // Start, Stop, the accessors and the destructor: GUI thread (Stop and Progress also from any
 // other). The job runs on the worker and must touch nothing but its own copy and the control.
 class TBackgroundRun : public QObject {
