@@ -40,7 +40,7 @@ private:
         int Count = 0;
     };
 
-    const TFlowInput &FIn0;
+    const TFlowInput &FInput;
     TRunControl *FControl;
     TFlowResult FResult;
     std::vector<TFlowRecord> FRecords;
@@ -81,7 +81,7 @@ private:
 };
 
 TFlowCalculation::TFlowCalculation(const TFlowInput &AInput, TRunControl *AControl)
-    : FIn0(AInput), FControl(AControl), FDecimals(AInput.Decimals), FRazVr(AInput.RazVr), FVrSk(AInput.VrSk)
+    : FInput(AInput), FControl(AControl), FDecimals(AInput.Decimals), FRazVr(AInput.RazVr), FVrSk(AInput.VrSk)
 {
 }
 
@@ -89,20 +89,20 @@ TFlowResult TFlowCalculation::Execute()
 {
     Reset();
     const auto start = std::chrono::steady_clock::now();
-    const int areaCount = FIn0.AreaCount();
+    const int areaCount = FInput.AreaCount();
     int exitAreas = 0;
     for (int a = 1; a <= areaCount; ++a) {
-        const TFlowInputArea &area = FIn0.Areas[a];
-        if (FIn0.Nodes[area.Top1].Kind == fnkExit || FIn0.Nodes[area.Top2].Kind == fnkExit)
+        const TFlowInputArea &area = FInput.Areas[a];
+        if (FInput.Nodes[area.Top1].Kind == fnkExit || FInput.Nodes[area.Top2].Kind == fnkExit)
             ++exitAreas;
     }
     int done = 0;
     for (int a = 1; a <= areaCount; ++a) {
-        const TFlowInputArea &area = FIn0.Areas[a];
+        const TFlowInputArea &area = FInput.Areas[a];
         int exitNode;
-        if (FIn0.Nodes[area.Top1].Kind == fnkExit)
+        if (FInput.Nodes[area.Top1].Kind == fnkExit)
             exitNode = area.Top1;
-        else if (FIn0.Nodes[area.Top2].Kind == fnkExit)
+        else if (FInput.Nodes[area.Top2].Kind == fnkExit)
             exitNode = area.Top2;
         else
             continue;
@@ -120,8 +120,8 @@ TFlowResult TFlowCalculation::Execute()
     CalcMaxCongestionTimes();
     GatherRecords();
     double total = 0;
-    for (int i = 1; i <= FIn0.NodeCount(); ++i)
-        if (FIn0.Nodes[i].Kind == fnkExit)
+    for (int i = 1; i <= FInput.NodeCount(); ++i)
+        if (FInput.Nodes[i].Kind == fnkExit)
             for (int k = 0; k < FResult.FlowCount(i); ++k)
                 total = std::max(total, FResult.Flow(i, k).tob);
     FResult.Total = static_cast<double>(R(total));
@@ -143,11 +143,11 @@ void TFlowCalculation::ReportProgress(int ADone, int AAll, std::chrono::steady_c
 
 void TFlowCalculation::Reset()
 {
-    const int nodeCount = FIn0.NodeCount();
-    const int areaCount = FIn0.AreaCount();
+    const int nodeCount = FInput.NodeCount();
+    const int areaCount = FInput.AreaCount();
     FMixed = false;
     for (int i = 1; i <= nodeCount; ++i)
-        if (FIn0.Nodes[i].Kind == fnkEnter && FIn0.Nodes[i].Group != 0)
+        if (FInput.Nodes[i].Kind == fnkEnter && FInput.Nodes[i].Group != 0)
             FMixed = true;
     FFlowCounter = 0;
     FClassCount = 0;
@@ -158,7 +158,7 @@ void TFlowCalculation::Reset()
 
     FNodeAreas.assign(nodeCount + 1, {});
     for (int a = 1; a <= areaCount; ++a) {
-        const TFlowInputArea &area = FIn0.Areas[a];
+        const TFlowInputArea &area = FInput.Areas[a];
         QV_CHECK(area.Top1 >= 1 && area.Top1 <= nodeCount && area.Top2 >= 1 && area.Top2 <= nodeCount);
         FNodeAreas[area.Top1].push_back(a);
         if (area.Top2 != area.Top1)
@@ -191,7 +191,7 @@ void TFlowCalculation::CollectFlowAreas(int AArea, int ANode, int AFlow)
         FCollectStamp[step.Area] = FWalk;
         FCollected.push_back({step.Area, step.Node, step.Flow});
 
-        const TFlowInputArea &area = FIn0.Areas[step.Area];
+        const TFlowInputArea &area = FInput.Areas[step.Area];
         const int far = step.Node == area.Top2 ? area.Top1 : area.Top2;
         const std::vector<int> &candidates = FNodeAreas[far];
         const bool fork = candidates.size() > 2; // the area itself is one of them
@@ -209,7 +209,7 @@ void TFlowCalculation::CalcCollectedAreas()
 
 void TFlowCalculation::CheckArea(int AArea, bool AFirst) const
 {
-    const TFlowInputArea &area = FIn0.Areas[AArea];
+    const TFlowInputArea &area = FInput.Areas[AArea];
     if (!(area.Sh > 0))
         throw EQvError(
             QStringLiteral("Ошибка: ширина на участке №%1 должна быть больше нуля").arg(area.Label));
@@ -228,7 +228,7 @@ void TFlowCalculation::CheckArea(int AArea, bool AFirst) const
 // Group 4 has no stair data: its speed there would come out as -1 and its times negative.
 void TFlowCalculation::CheckKindData(int AArea, int AGroup) const
 {
-    const TFlowInputArea &area = FIn0.Areas[AArea];
+    const TFlowInputArea &area = FInput.Areas[AArea];
     if (AreaVAtMaxDensity(area.Kind, AGroup, area.l) > 0 &&
         AreaQAtMaxDensity(area.Kind, AGroup, area.l, area.Sh) > 0)
         return;
@@ -237,7 +237,7 @@ void TFlowCalculation::CheckKindData(int AArea, int AGroup) const
     };
     throw EQvError(
         QStringLiteral("Ошибка: для группы мобильности \"%1\" нет данных о движении по участку №%2 (%3)")
-            .arg(name(FIn0.GroupNames, AGroup), area.Label, name(FIn0.KindNames, area.Kind)));
+            .arg(name(FInput.GroupNames, AGroup), area.Label, name(FInput.KindNames, area.Kind)));
 }
 
 TFlowRecord &TFlowCalculation::AppendRecord(int ANode, int AGroup)
@@ -260,8 +260,8 @@ TFlowRecord &TFlowCalculation::AppendRecord(int ANode, int AGroup)
 TFlowRow &TFlowCalculation::AppendRow(int AUp, int ADown, int AKind, int AGroup, int AInCount)
 {
     TFlowRow &row = FResult.Rows.emplace_back();
-    row.Inp = FIn0.Nodes[AUp].Label;
-    row.Outp = FIn0.Nodes[ADown].Label;
+    row.Inp = FInput.Nodes[AUp].Label;
+    row.Outp = FInput.Nodes[ADown].Label;
     row.InpIndex = AUp;
     row.OutpIndex = ADown;
     row.type_ = static_cast<quint8>(AKind);
@@ -275,9 +275,9 @@ TFlowRow &TFlowCalculation::AppendRow(int AUp, int ADown, int AKind, int AGroup,
 
 void TFlowCalculation::CalcFlowArea(int AArea, int ANode, int AFlow)
 {
-    const TFlowInputArea &area = FIn0.Areas[AArea];
+    const TFlowInputArea &area = FInput.Areas[AArea];
     const int up = ANode == area.Top2 ? area.Top1 : area.Top2;
-    const bool first = FIn0.Nodes[up].Kind == fnkEnter || FIn0.Nodes[ANode].Kind == fnkEnter;
+    const bool first = FInput.Nodes[up].Kind == fnkEnter || FInput.Nodes[ANode].Kind == fnkEnter;
     CheckArea(AArea, first);
     if (first) {
         CalcFirstArea(AArea, up, ANode, AFlow);
@@ -322,8 +322,8 @@ void TFlowCalculation::CalcFlowArea(int AArea, int ANode, int AFlow)
 
 void TFlowCalculation::CalcFirstArea(int AArea, int AUp, int ADown, int AFlow)
 {
-    const TFlowInputArea &area = FIn0.Areas[AArea];
-    const TFlowInputNode &entrance = FIn0.Nodes[AUp];
+    const TFlowInputArea &area = FInput.Areas[AArea];
+    const TFlowInputNode &entrance = FInput.Nodes[AUp];
     if (entrance.Persons < 1)
         throw EQvError(QStringLiteral("Ошибка: количество людей на входе №%1 должно быть больше нуля")
                            .arg(entrance.Label));
@@ -386,7 +386,7 @@ void TFlowCalculation::GroupMergingFlows()
 
 void TFlowCalculation::MergeSingleGroup(int AArea, int AUp, int ADown)
 {
-    const TFlowInputArea &area = FIn0.Areas[AArea];
+    const TFlowInputArea &area = FInput.Areas[AArea];
     const int kind = area.Kind;
     const long double l = area.l;
     const long double Sh = area.Sh;
@@ -461,7 +461,7 @@ void TFlowCalculation::MergeSingleGroup(int AArea, int AUp, int ADown)
 // at its own speed in the intensity of the whole class.
 void TFlowCalculation::MergeMixed(int AArea, int AUp, int ADown)
 {
-    const TFlowInputArea &area = FIn0.Areas[AArea];
+    const TFlowInputArea &area = FInput.Areas[AArea];
     const int kind = area.Kind;
     const long double l = area.l;
     const long double Sh = area.Sh;
@@ -569,11 +569,11 @@ void TFlowCalculation::CalcMaxCongestionTimes()
         max.Tob = std::max(max.Tob, row.tob);
         max.Tsk = std::max(max.Tsk, row.tsk);
     }
-    const int areaCount = FIn0.AreaCount();
+    const int areaCount = FInput.AreaCount();
     FResult.AreaTob.assign(areaCount + 1, 0);
     FResult.AreaCongestionTime.assign(areaCount + 1, 0);
     for (int a = 1; a <= areaCount; ++a) {
-        const TFlowInputArea &area = FIn0.Areas[a];
+        const TFlowInputArea &area = FInput.Areas[a];
         const auto it = byPair.constFind(key(area.Top1, area.Top2));
         FResult.AreaTob[a] = it == byPair.cend() ? 0 : it->Tob;
         FResult.AreaCongestionTime[a] = it == byPair.cend() || !FVrSk ? 0 : it->Tsk;
@@ -583,7 +583,7 @@ void TFlowCalculation::CalcMaxCongestionTimes()
 // The chained records laid out node by node, each node's in the order they were added.
 void TFlowCalculation::GatherRecords()
 {
-    const int nodeCount = FIn0.NodeCount();
+    const int nodeCount = FInput.NodeCount();
     FResult.NodeStart.assign(nodeCount + 2, 0);
     FResult.Records.clear();
     FResult.Records.reserve(FRecords.size());

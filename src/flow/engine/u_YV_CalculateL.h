@@ -34,8 +34,8 @@ struct TFlowInputArea {
 
 struct TFlowInput {
     // 1-based like the network's arrays; element 0 is never read.
-    std::vector<TFlowInputNode> Nodes{1};
-    std::vector<TFlowInputArea> Areas{1};
+    std::vector<TFlowInputNode> Nodes = std::vector<TFlowInputNode>(1);
+    std::vector<TFlowInputArea> Areas = std::vector<TFlowInputArea>(1);
     int Decimals = 3;   // every computed value is rounded to these places
     bool RazVr = false; // arrival times decide which flows merge
     bool VrSk = false;  // congestion times are evaluated
