@@ -1,5 +1,8 @@
-// The calculation progress window: stop requests, shown figures, closing and modality.
+// The calculation progress window: stop requests, shown figures, closing, modality, and the
+// foreground wait for a run on a worker.
 #include "base/ui/u_progress.h"
+
+#include "base/u_BackgroundRun.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,6 +12,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -49,36 +56,35 @@ TXqProgressData Report(int iteration, int iterAll, int modelTime = 0, uint32_t s
 TEST(Tf_progress, ShowsTheReportWhileVisibleOnly)
 {
     Tf_progress form;
-    TXqProgressSender sender;
-    form.MathProgress(&sender, Report(5, 10, 42));
+    form.ShowProgress(Report(5, 10, 42));
     EXPECT_EQ(form.TextIter->text(), QStringLiteral("0")); // hidden: nothing shown
 
     form.show();
-    form.MathProgress(&sender, Report(1, 200, 3, 1000, 2000));
+    form.ShowProgress(Report(1, 200, 3, 1000, 2000));
     EXPECT_EQ(form.ProgressBar->value(), 0); // 0.5 % rounds to the even 0
     EXPECT_EQ(form.TextIter->text(), QStringLiteral("1"));
     EXPECT_EQ(form.TextTime->text(), QStringLiteral("3"));
     EXPECT_EQ(form.TextIterAll->text(), QStringLiteral("200"));
     EXPECT_TRUE(form.lblLeft->text().isEmpty()); // times from the second iteration on
 
-    form.MathProgress(&sender, Report(50, 200, 30, 1000, 61000));
+    form.ShowProgress(Report(50, 200, 30, 1000, 61000));
     EXPECT_EQ(form.ProgressBar->value(), 25);
     EXPECT_EQ(form.lblLeft->text(), QStringLiteral("01:00"));
     EXPECT_EQ(form.lblAll->text(), QStringLiteral("04:00"));
     EXPECT_EQ(form.lblRemainsTime->text(), QStringLiteral("03:00"));
 
     // A run without steps shows 0 %, never a division by zero.
-    form.MathProgress(&sender, Report(3, 0, 1, 1000, 2000));
+    form.ShowProgress(Report(3, 0, 1, 1000, 2000));
     EXPECT_EQ(form.ProgressBar->value(), 0);
-    EXPECT_FALSE(sender.FIsStopCalc);
-    // Missing sender: nothing at all.
-    form.MathProgress(nullptr, Report(7, 10));
     EXPECT_EQ(form.TextIter->text(), QStringLiteral("3"));
+    EXPECT_FALSE(form.IsStopCalc());
 }
 
-TEST(Tf_progress, StopRequestReachesTheSenderAndStaysSet)
+TEST(Tf_progress, StopRequestReachesTheRunAndStaysSet)
 {
     Tf_progress form;
+    TBackgroundRun run;
+    form.Follow(run);
     form.show();
     bool asked = false;
     AnswerStopQuestion(QMessageBox::No, &asked);
@@ -86,20 +92,19 @@ TEST(Tf_progress, StopRequestReachesTheSenderAndStaysSet)
     EXPECT_TRUE(asked);
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.IsStopCalc());
+    EXPECT_FALSE(run.StopRequested());
 
     AnswerStopQuestion(QMessageBox::Yes);
     form.close();
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.IsStopCalc());
+    EXPECT_TRUE(run.StopRequested());
 
-    TXqProgressSender sender;
-    form.MathProgress(&sender, Report(2, 10));
-    EXPECT_TRUE(sender.FIsStopCalc);
-    // Showing the window again clears its own flag but never the model's.
+    // Showing the window again clears its own flag but never the run's.
     form.show();
     EXPECT_FALSE(form.IsStopCalc());
-    form.MathProgress(&sender, Report(3, 10));
-    EXPECT_TRUE(sender.FIsStopCalc);
+    EXPECT_TRUE(run.StopRequested());
+    form.hide();
 }
 
 TEST(Tf_progress, HiddenWindowClosesWithoutAskingAndSetsTheFlag)
@@ -132,28 +137,17 @@ TEST(Tf_progress, ForegroundWindowIsModalOverItsOwnerAndMinimisesIt)
     startup.hide();
 }
 
-TEST(Tf_progress, NestedReportDoesNotPumpEventsAgain)
+TEST(Tf_progress, ShowingProgressNeverPumpsEvents)
 {
     QMainWindow main;
     Tf_progress form(&main, true);
     form.show();
-    TXqProgressSender sender;
-    bool insideNested = false;
-    bool laterRanInsideNested = false;
-    bool laterRan = false;
-    QTimer::singleShot(0, &form, [&] {
-        insideNested = true;
-        QTimer::singleShot(0, &form, [&] {
-            laterRan = true;
-            laterRanInsideNested = insideNested;
-        });
-        form.MathProgress(&sender, Report(2, 10));
-        insideNested = false;
-    });
-    for (int i = 0; i < 5 && !laterRan; ++i)
-        form.MathProgress(&sender, Report(1, 10));
-    EXPECT_TRUE(laterRan);
-    EXPECT_FALSE(laterRanInsideNested);
+    bool ran = false;
+    QTimer::singleShot(0, &form, [&] { ran = true; });
+    form.ShowProgress(Report(2, 10));
+    EXPECT_FALSE(ran);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
     form.hide();
 }
 
@@ -161,9 +155,86 @@ TEST(Tf_progress, WindowRendersToPng)
 {
     Tf_progress form;
     form.show();
-    TXqProgressSender sender;
-    form.MathProgress(&sender, Report(120, 600, 6, 0, 12000));
+    form.ShowProgress(Report(120, 600, 6, 0, 12000));
     const QImage shot = form.grab().toImage();
     EXPECT_FALSE(shot.isNull());
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Вычисление..."));
+}
+
+// A foreground run: the job works on a worker while the caller waits in the window's own loop,
+// modal over the owner, with the progress shown as it arrives.
+TEST(Tf_progress, ForegroundWaitShowsProgressAndHonoursAStop)
+{
+    QMainWindow main;
+    main.show();
+    Tf_progress form(&main, true);
+    TBackgroundRun run;
+    std::atomic<int> reports{0};
+    run.Start([&reports](TRunControl &AControl) {
+        // Reports until stopped, as the zone model does once a second.
+        for (int i = 1; !AControl.StopRequested(); ++i) {
+            AControl.ReportProgress(Report(i, 1000000, i / 10));
+            reports = i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    bool modal = false;
+    QString shownIteration;
+    auto *poll = new QTimer(&form);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        if (form.TextIter->text() == QStringLiteral("0"))
+            return; // nothing shown yet
+        poll->stop();
+        modal = QApplication::activeModalWidget() == &form;
+        shownIteration = form.TextIter->text();
+        AnswerStopQuestion(QMessageBox::Yes);
+        form.close();
+    });
+    poll->start(5);
+
+    form.WaitFor(run); // the job returns normally after the stop: a success
+    EXPECT_TRUE(modal);
+    EXPECT_GT(shownIteration.toInt(), 0);
+    EXPECT_TRUE(run.StopRequested());
+    EXPECT_TRUE(run.Succeeded());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_GE(reports.load(), shownIteration.toInt());
+}
+
+TEST(Tf_progress, ForegroundWaitEndsWithTheLastReportShownOrRaisesTheError)
+{
+    Tf_progress form;
+    {
+        TBackgroundRun run;
+        run.Start([](TRunControl &AControl) {
+            for (int i = 1; i <= 50; ++i)
+                AControl.ReportProgress(Report(i, 50, i));
+        });
+        form.WaitFor(run);
+        EXPECT_TRUE(run.Succeeded());
+        EXPECT_EQ(form.TextIter->text(), QStringLiteral("50"));
+        EXPECT_EQ(form.ProgressBar->value(), 100);
+        EXPECT_FALSE(form.isVisible());
+    }
+    {
+        TBackgroundRun run;
+        run.Start([](TRunControl &) { throw EQvError(QStringLiteral("Ошибка: нет данных")); });
+        try {
+            form.WaitFor(run);
+            ADD_FAILURE() << "no error";
+        } catch (const EQvRunStopped &) {
+            ADD_FAILURE() << "reported as a stop";
+        } catch (const EQvError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Ошибка: нет данных"));
+        }
+        EXPECT_FALSE(form.isVisible());
+    }
+    {
+        // A job that gives up on a stop raises the stop, not a plain error.
+        TBackgroundRun run;
+        run.Stop();
+        run.Start([](TRunControl &AControl) { AControl.CheckStop(); });
+        EXPECT_THROW(form.WaitFor(run), EQvRunStopped);
+    }
 }

@@ -1,5 +1,5 @@
+#include "fire/u_GraphicXQOvindra.h"
 #include "plan/GraphicXQTestUtils.h"
-#include "plan/u_GraphicXQOvindra.h"
 #include "zone/ZoneTestModel.h"
 
 #include <gtest/gtest.h>

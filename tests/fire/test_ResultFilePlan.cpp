@@ -1,8 +1,8 @@
 // A stored zone-model run and the plan it is shown on: room IDs are not kept in the result file,
 // so they come back from the plan only while the plan is the one the run was made for.
 #include "fire/uZoneMathResultStreamSerializer.h"
+#include "fire/u_GraphicXQOvindra.h"
 #include "plan/GraphicXQTestUtils.h"
-#include "plan/u_GraphicXQOvindra.h"
 #include "project/u_OvindraXml.h"
 #include "zone/ZoneTestModel.h"
 

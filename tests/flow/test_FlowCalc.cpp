@@ -1,9 +1,8 @@
 // The people-flow calculation over small networks whose figures are worked out by hand.
 #include "FlowTestNet.h"
 
-#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
-#include "flow/u_YV_CalculateL.h"
+#include "flow/u_YV_FlowBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -343,54 +342,4 @@ TEST(CalcPipeLineEvacTime, EveryNetworkKeepsItsOwnRun)
     EXPECT_DOUBLE_EQ(CalcPipeLineEvacTime(first.Net), 1.633);
     EXPECT_EQ(first.Net.GetReportSize(), 2);
     EXPECT_EQ(first.Net.Node[first.Exit].Size, 1);
-}
-
-TEST(GroupMergingFlows, FollowsMeetingThroughChains)
-{
-    struct Case {
-        const char *name;
-        std::vector<double> up;
-        std::vector<double> down;
-        bool razVr;
-        std::vector<int> classes;
-    };
-    const Case cases[] = {
-        // Only the pairs 1-3, 2-4 and 3-4 meet; 3 and 4 leave together, so all four do.
-        {"chain of four", {1, 4, 3, 2}, {2, 3, 1, 4}, true, {1, 1, 1, 1}},
-        {"apart", {1, 2}, {1.5, 2.5}, true, {1, 2}},
-        {"caught up", {1, 2}, {2.5, 2.5}, true, {1, 1}},
-        {"overtaken", {1, 2}, {3, 2.5}, true, {1, 1}},
-        {"numbered by first member", {3, 1, 3}, {4, 2, 4}, true, {1, 2, 1}},
-        {"all one without arrival times", {1, 2}, {1.5, 2.5}, false, {1, 1}},
-        {"one flow", {1}, {2}, true, {1}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        int count = -1;
-        const std::vector<int> classes = GroupMergingFlows(c.up, c.down, c.razVr, count);
-        EXPECT_EQ(classes, c.classes);
-        EXPECT_EQ(count, *std::max_element(c.classes.begin(), c.classes.end()));
-    }
-    int count = -1;
-    EXPECT_TRUE(GroupMergingFlows({}, {}, true, count).empty());
-    EXPECT_EQ(count, 0);
-}
-
-TEST(TotalEvacTimeText, ShowsAtMostThreeDecimals)
-{
-    struct Case {
-        double minutes;
-        const char *text; // "#" stands for the decimal separator
-    };
-    const Case cases[] = {
-        {1.5, "Общее расчетное время эвакуации = 1#5 мин."},
-        {2, "Общее расчетное время эвакуации = 2 мин."},
-        {1.633, "Общее расчетное время эвакуации = 1#633 мин."},
-        {0.30349, "Общее расчетное время эвакуации = 0#303 мин."},
-    };
-    for (QChar sep : {QLatin1Char(','), QLatin1Char('.')}) {
-        TFormatSettingsScope scope(sep);
-        for (const auto &c : cases)
-            EXPECT_EQ(TotalEvacTimeText(c.minutes), QString::fromUtf8(c.text).replace(QLatin1Char('#'), sep));
-    }
 }

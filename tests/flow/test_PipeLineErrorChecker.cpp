@@ -1,7 +1,7 @@
 // Scheme validation: every fault as one Russian line with its locator, in the checker's order.
 #include "FlowTestNet.h"
 
-#include "flow/u_YV_CalculateL.h"
+#include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_PipeLineErrorChecker.h"
 
 #include <gtest/gtest.h>

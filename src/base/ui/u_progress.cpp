@@ -1,9 +1,10 @@
 #include "base/ui/u_progress.h"
 
 #include "base/misc.h"
+#include "base/u_BackgroundRun.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,8 +19,8 @@ Tf_progress::Tf_progress(QWidget *AOwner, bool AStartupInstance)
       FStartupInstance(AStartupInstance)
 {
     setWindowTitle(QStringLiteral("Вычисление..."));
-    // Foreground runs pump events from inside the calculation; modality keeps every other
-    // window of the owner out of reach until the run ends.
+    // The caller of a foreground run waits in an event loop; modality keeps every other window of
+    // the owner out of reach until the run ends.
     if (FStartupInstance)
         setWindowModality(AOwner ? Qt::WindowModal : Qt::ApplicationModal);
 
@@ -84,6 +85,7 @@ void Tf_progress::closeEvent(QCloseEvent *e)
     }
     FIsStopCalc = true;
     e->accept();
+    emit StopRequested();
 }
 
 void Tf_progress::MinimizeClick()
@@ -98,39 +100,57 @@ void Tf_progress::MinimizeClick()
     showMinimized();
 }
 
-void Tf_progress::MathProgress(TXqProgressSender *Sender, const TXqProgressData &AProgressData)
+void Tf_progress::ShowProgress(const TXqProgressData &AProgressData)
 {
-    if (!Sender)
+    if (!isVisible())
         return;
-    if (!Sender->FIsStopCalc.load())
-        Sender->FIsStopCalc.store(FIsStopCalc);
-
-    if (isVisible()) {
-        ProgressBar->setValue(std::clamp(AProgressData.ProgressAsProcent(), 0, 100));
-        TextIter->setText(QString::number(AProgressData.Iteration));
-        TextTime->setText(QString::number(AProgressData.ModelTimeSeconds));
-        TextIterAll->setText(QString::number(AProgressData.IterAll));
-        if (AProgressData.Iteration > 1) {
-            const uint32_t start = AProgressData.StartTickCount;
-            const uint32_t now = AProgressData.CurrentTickCount;
-            lblLeft->setText(MSecToTimeStr(now - start));
-            lblAll->setText(FormatTotalTime(start, now, AProgressData.Iteration, AProgressData.IterAll));
-            lblRemainsTime->setText(
-                FormatRemainingTime(start, now, AProgressData.Iteration, AProgressData.IterAll));
-        }
+    ProgressBar->setValue(std::clamp(AProgressData.ProgressAsProcent(), 0, 100));
+    TextIter->setText(QString::number(AProgressData.Iteration));
+    TextTime->setText(QString::number(AProgressData.ModelTimeSeconds));
+    TextIterAll->setText(QString::number(AProgressData.IterAll));
+    if (AProgressData.Iteration > 1) {
+        const uint32_t start = AProgressData.StartTickCount;
+        const uint32_t now = AProgressData.CurrentTickCount;
+        lblLeft->setText(MSecToTimeStr(now - start));
+        lblAll->setText(FormatTotalTime(start, now, AProgressData.Iteration, AProgressData.IterAll));
+        lblRemainsTime->setText(
+            FormatRemainingTime(start, now, AProgressData.Iteration, AProgressData.IterAll));
     }
+}
 
-    // Only a foreground run (the start-up instance) blocks the event loop and must pump it; a
-    // background report already arrives through the loop. A nested call (a report arriving while
-    // events are pumped) must not pump again.
-    if (IsInThread() || FInProgress)
-        return;
-    FInProgress = true;
-    struct TReset {
-        bool &flag;
-        ~TReset() { flag = false; }
-    } reset{FInProgress};
-    // While shown, modality confines input to this window. Once hidden nothing may reach the
+void Tf_progress::Follow(TBackgroundRun &ARun)
+{
+    connect(&ARun, &TBackgroundRun::ProgressChanged, this,
+            [this, run = &ARun] { ShowProgress(run->Progress()); });
+    connect(this, &Tf_progress::StopRequested, &ARun, &TBackgroundRun::Stop);
+}
+
+void Tf_progress::WaitFor(TBackgroundRun &ARun)
+{
+    QV_CHECK(ARun.IsStarted());
+    QEventLoop loop;
+    const QMetaObject::Connection connections[] = {
+        connect(&ARun, &TBackgroundRun::ProgressChanged, this,
+                [this, &ARun] { ShowProgress(ARun.Progress()); }),
+        connect(&ARun, &TBackgroundRun::Finished, &loop, &QEventLoop::quit),
+        connect(this, &Tf_progress::StopRequested, &loop,
+                [&ARun, &loop] {
+                    ARun.Stop();
+                    loop.quit(); // to wait on without user input
+                }),
+    };
+    show();
+    ShowProgress(ARun.Progress());
+    // While shown, modality confines input to this window. Once closed nothing may reach the
     // plan: user input stays queued until the run has ended.
-    QApplication::processEvents(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    while (ARun.IsRunning())
+        loop.exec(isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    for (const auto &c : connections)
+        disconnect(c);
+    hide();
+    if (ARun.Succeeded())
+        return;
+    if (ARun.WasStopped())
+        throw EQvRunStopped();
+    throw EQvError(ARun.ErrorText());
 }

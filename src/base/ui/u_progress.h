@@ -1,12 +1,14 @@
 #pragma once
-// Progress window of a zone-model calculation ("Вычисление..."). The start-up instance serves
-// foreground runs: it is window-modal over its owner, so while a run pumps events only its own
-// buttons act and the project can be neither edited nor closed. A background run gets its own
-// modeless instance. GUI thread only; background progress is delivered to it on that thread.
-#include "zone/u_XqProgress.h"
+// Progress window of a calculation ("Вычисление..."). The start-up instance serves foreground
+// runs: the run works on a worker while the caller waits in this window's event loop, and the
+// window is window-modal over its owner, so only its own buttons act and the project can be
+// neither edited nor closed meanwhile. A background run gets its own modeless instance.
+// GUI thread only; progress reaches it as queued notices of the run.
+#include "base/u_XqProgress.h"
 
 #include <QWidget>
 
+class TBackgroundRun;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -17,9 +19,16 @@ public:
     // AStartupInstance: the one shared window of foreground runs (owner: the main window).
     explicit Tf_progress(QWidget *AOwner = nullptr, bool AStartupInstance = false);
 
-    // Progress callback of a run. Passes a stop asked for here into the sender, shows the
-    // report while visible and keeps the interface alive.
-    void MathProgress(TXqProgressSender *Sender, const TXqProgressData &AProgressData);
+    // Shows a progress snapshot while visible. Never pumps events.
+    void ShowProgress(const TXqProgressData &AProgressData);
+    // A background run's window: shows ARun's progress as it arrives; closing the window stops
+    // the run.
+    void Follow(TBackgroundRun &ARun);
+    // A foreground run: shows the window and waits in its own event loop until the started ARun
+    // has finished, showing its progress; closing the window (after the question) stops the run.
+    // Returns after success, else raises the run's error: EQvRunStopped when it gave up on a stop,
+    // EQvError with its text otherwise.
+    void WaitFor(TBackgroundRun &ARun);
     // Not the start-up instance: belongs to a background calculation.
     bool IsInThread() const { return !FStartupInstance; }
     bool IsStopCalc() const { return FIsStopCalc; }
@@ -34,6 +43,10 @@ public:
     QPushButton *Button1 = nullptr;
     QPushButton *btMinimize = nullptr;
 
+signals:
+    // Closing the window asked the shown run to stop.
+    void StopRequested();
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -43,5 +56,4 @@ private:
 
     bool FStartupInstance;
     bool FIsStopCalc = false;
-    bool FInProgress = false;
 };

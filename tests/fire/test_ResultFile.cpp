@@ -1,7 +1,7 @@
 // The result file of a run: its byte layout, the round trip of a computed run, the meta block on
 // its own, and damaged files (wrong separators, old versions, truncation, absurd counts), which
 // must raise the file's read error rather than crash or allocate without bound.
-#include "ZoneTestModel.h"
+#include "zone/ZoneTestModel.h"
 
 #include "base/u_Errors.h"
 #include "fire/uZoneMathResultStreamSerializer.h"

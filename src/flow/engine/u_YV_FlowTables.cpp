@@ -1,6 +1,6 @@
 // The people-flow table is compiled in as literal decimals (group 1 too, whose speeds are group
 // 0's times 0.8) so that every value is the nearest double to the printed figure.
-#include "flow/u_YV_FlowTables.h"
+#include "flow/engine/u_YV_FlowTables.h"
 
 #include "base/u_Errors.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// Progress reports of a zone-model run. The run calls the progress event on the calculating
-// thread; the receiver may set the sender's stop flag from any thread, the run reads it once
-// per report.
+// Progress reports of a calculation run (the zone model, the flow calculation). The zone model
+// calls its progress event on the calculating thread; the receiver may set the sender's stop flag
+// from any thread, the run reads it once per report.
 #include <QString>
 #include <atomic>
 #include <cmath>

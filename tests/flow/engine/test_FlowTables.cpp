@@ -1,5 +1,5 @@
 // People-flow table lookups, the consistency of the compiled-in table and the scheme rounding.
-#include "flow/u_YV_FlowTables.h"
+#include "flow/engine/u_YV_FlowTables.h"
 
 #include "base/u_Errors.h"
 

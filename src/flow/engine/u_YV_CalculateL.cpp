@@ -1,27 +1,28 @@
 // The simplified analytical people-flow model: flows are numbered from every exit upstream, each
 // segment is computed after every segment that feeds it, and flows that meet are merged. Every
 // value computed is rounded to the scheme's decimal places, half to even, in extended precision.
-#include "flow/u_YV_CalculateL.h"
+#include "flow/engine/u_YV_CalculateL.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
-#include "base/u_YV_DrawingSets.h"
-#include "flow/u_YV_FlowTables.h"
-#include "plan/u_YV_PipeLine.h"
+#include "flow/engine/u_YV_FlowTables.h"
 
 #include <QHash>
 
 #include <algorithm>
-#include <memory>
+#include <chrono>
 #include <numeric>
 #include <vector>
 
 namespace {
 
+constexpr int kDoorway = 4; // the segment kind whose length may be 0
+
 class TFlowCalculation {
 public:
-    explicit TFlowCalculation(TPipeLine &APipeLine);
-    double Execute();
+    TFlowCalculation(const TFlowInput &AInput, TRunControl *AControl);
+    TFlowResult Execute();
 
 private:
     struct TCollected {
@@ -30,11 +31,21 @@ private:
         int Flow;
     };
     struct TArrival { // a flow record of the upstream node, copied before the downstream one grows
-        TParams P;
+        TFlowRecord P;
         int Group;
     };
+    struct TNodeFlows { // the node's records in FRecords, chained in the order they were added
+        int Head = -1;
+        int Tail = -1;
+        int Count = 0;
+    };
 
-    TPipeLine &FNet;
+    const TFlowInput &FInput;
+    TRunControl *FControl;
+    TFlowResult FResult;
+    std::vector<TFlowRecord> FRecords;
+    std::vector<int> FNext; // record -> next record of its node, -1 at the end
+    std::vector<TNodeFlows> FNodeFlows;
     int FFlowCounter = 0; // last flow number handed out
     int FDecimals = 3;
     bool FRazVr = false;
@@ -52,7 +63,7 @@ private:
 
     long double R(long double x) const { return SchemeRound(x, FDecimals); }
     void Reset();
-    void ClearResults();
+    void ReportProgress(int ADone, int AAll, std::chrono::steady_clock::time_point AStart);
     void CollectFlowAreas(int AArea, int ANode, int AFlow);
     void CalcCollectedAreas();
     void CalcFlowArea(int AArea, int ANode, int AFlow);
@@ -61,81 +72,93 @@ private:
     void MergeSingleGroup(int AArea, int AUp, int ADown);
     void MergeMixed(int AArea, int AUp, int ADown);
     void CalcMaxCongestionTimes();
+    void GatherRecords();
 
     void CheckArea(int AArea, bool AFirst) const;
     void CheckKindData(int AArea, int AGroup) const;
-    int AppendRecord(int ANode, int AGroup);
-    TReport &AppendRow(int AUp, int ADown, int AKind, int AGroup, int AInCount);
+    TFlowRecord &AppendRecord(int ANode, int AGroup);
+    TFlowRow &AppendRow(int AUp, int ADown, int AKind, int AGroup, int AInCount);
 };
 
-TFlowCalculation::TFlowCalculation(TPipeLine &APipeLine) : FNet(APipeLine)
+TFlowCalculation::TFlowCalculation(const TFlowInput &AInput, TRunControl *AControl)
+    : FInput(AInput), FControl(AControl), FDecimals(AInput.Decimals), FRazVr(AInput.RazVr), FVrSk(AInput.VrSk)
 {
-    QV_CHECK(FNet.DrawingSets != nullptr);
-    FDecimals = SchemeDecimals(FNet.DrawingSets->precision);
-    FRazVr = FNet.DrawingSets->raz_vr;
-    FVrSk = FNet.DrawingSets->vr_sk;
 }
 
-double TFlowCalculation::Execute()
+TFlowResult TFlowCalculation::Execute()
 {
-    try {
-        Reset();
-        const int areaCount = FNet.GetAreaSize();
-        for (int a = 1; a <= areaCount; ++a) {
-            const TArea &area = FNet.Area[a];
-            int exitNode;
-            if (FNet.Node[area.Top1]._type == ntExit)
-                exitNode = area.Top1;
-            else if (FNet.Node[area.Top2]._type == ntExit)
-                exitNode = area.Top2;
-            else
-                continue;
-            ++FFlowCounter;
-            FCollected.clear();
-            CollectFlowAreas(a, exitNode, FFlowCounter);
-            CalcCollectedAreas();
-        }
-
-        FNet.BuildStruct(); // the reports follow the routes of this run
-        CalcMaxCongestionTimes();
-        return LastTotalEvacTime(FNet);
-    } catch (...) {
-        // Half a run would read as results; leave none.
-        ClearResults();
-        throw;
+    Reset();
+    const auto start = std::chrono::steady_clock::now();
+    const int areaCount = FInput.AreaCount();
+    int exitAreas = 0;
+    for (int a = 1; a <= areaCount; ++a) {
+        const TFlowInputArea &area = FInput.Areas[a];
+        if (FInput.Nodes[area.Top1].Kind == fnkExit || FInput.Nodes[area.Top2].Kind == fnkExit)
+            ++exitAreas;
     }
+    int done = 0;
+    for (int a = 1; a <= areaCount; ++a) {
+        const TFlowInputArea &area = FInput.Areas[a];
+        int exitNode;
+        if (FInput.Nodes[area.Top1].Kind == fnkExit)
+            exitNode = area.Top1;
+        else if (FInput.Nodes[area.Top2].Kind == fnkExit)
+            exitNode = area.Top2;
+        else
+            continue;
+        if (FControl)
+            ReportProgress(done, exitAreas, start);
+        ++FFlowCounter;
+        FCollected.clear();
+        CollectFlowAreas(a, exitNode, FFlowCounter);
+        CalcCollectedAreas();
+        ++done;
+    }
+    if (FControl)
+        ReportProgress(done, exitAreas, start);
+
+    CalcMaxCongestionTimes();
+    GatherRecords();
+    double total = 0;
+    for (int i = 1; i <= FInput.NodeCount(); ++i)
+        if (FInput.Nodes[i].Kind == fnkExit)
+            for (int k = 0; k < FResult.FlowCount(i); ++k)
+                total = std::max(total, FResult.Flow(i, k).tob);
+    FResult.Total = static_cast<double>(R(total));
+    return std::move(FResult);
 }
 
-void TFlowCalculation::ClearResults()
+void TFlowCalculation::ReportProgress(int ADone, int AAll, std::chrono::steady_clock::time_point AStart)
 {
-    FNet.ClearReport();
-    for (int i = 1; i <= FNet.GetNodeSize(); ++i)
-        FNet.Node[i].SetSize(0);
-    for (int a = 1; a <= FNet.GetAreaSize(); ++a) {
-        FNet.Area[a].Tob = 0;
-        FNet.Area[a].CongestionTime = 0;
-    }
+    FControl->CheckStop();
+    TXqProgressData data;
+    data.Iteration = ADone;
+    data.IterAll = AAll;
+    data.CurrentTickCount = static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - AStart)
+            .count());
+    data.Status = ADone == AAll ? xqcsFinished : xqcsInProgress;
+    FControl->ReportProgress(data);
 }
 
 void TFlowCalculation::Reset()
 {
-    FNet.ClearReport();
-    const int nodeCount = FNet.GetNodeSize();
+    const int nodeCount = FInput.NodeCount();
+    const int areaCount = FInput.AreaCount();
     FMixed = false;
-    for (int i = 1; i <= nodeCount; ++i) {
-        TNode &node = FNet.Node[i];
-        node.SetSize(0);
-        if (node._type == ntEnter && node.MM != 0)
+    for (int i = 1; i <= nodeCount; ++i)
+        if (FInput.Nodes[i].Kind == fnkEnter && FInput.Nodes[i].Group != 0)
             FMixed = true;
-    }
     FFlowCounter = 0;
     FClassCount = 0;
-    FNet.Report.push_back(std::make_unique<TReport>()); // placeholder row 0
+    FNodeFlows.assign(nodeCount + 1, {});
+    FRecords.reserve(areaCount);
+    FNext.reserve(areaCount);
+    FResult.Rows.reserve(areaCount);
 
-    const int areaCount = FNet.GetAreaSize();
     FNodeAreas.assign(nodeCount + 1, {});
     for (int a = 1; a <= areaCount; ++a) {
-        const TArea &area = FNet.Area[a];
+        const TFlowInputArea &area = FInput.Areas[a];
         QV_CHECK(area.Top1 >= 1 && area.Top1 <= nodeCount && area.Top2 >= 1 && area.Top2 <= nodeCount);
         FNodeAreas[area.Top1].push_back(a);
         if (area.Top2 != area.Top1)
@@ -168,7 +191,7 @@ void TFlowCalculation::CollectFlowAreas(int AArea, int ANode, int AFlow)
         FCollectStamp[step.Area] = FWalk;
         FCollected.push_back({step.Area, step.Node, step.Flow});
 
-        const TArea &area = FNet.Area[step.Area];
+        const TFlowInputArea &area = FInput.Areas[step.Area];
         const int far = step.Node == area.Top2 ? area.Top1 : area.Top2;
         const std::vector<int> &candidates = FNodeAreas[far];
         const bool fork = candidates.size() > 2; // the area itself is one of them
@@ -186,62 +209,75 @@ void TFlowCalculation::CalcCollectedAreas()
 
 void TFlowCalculation::CheckArea(int AArea, bool AFirst) const
 {
-    const TArea &area = FNet.Area[AArea];
-    const QString label = FNet.GetAreaNumString(AArea);
+    const TFlowInputArea &area = FInput.Areas[AArea];
     if (!(area.Sh > 0))
-        throw EQvError(QStringLiteral("Ошибка: ширина на участке №%1 должна быть больше нуля").arg(label));
+        throw EQvError(
+            QStringLiteral("Ошибка: ширина на участке №%1 должна быть больше нуля").arg(area.Label));
     // A doorway may have no length, except where the density of a new flow is taken over it.
-    if (area._type == atDoorway && !AFirst) {
+    if (area.Kind == kDoorway && !AFirst) {
         if (!(area.l >= 0))
             throw EQvError(QStringLiteral("Ошибка: длина на участке №%1 должна быть больше или равна "
                                           "(если это дверной проем <0.7) нулю")
-                               .arg(label));
+                               .arg(area.Label));
     } else if (!(area.l > 0)) {
-        throw EQvError(QStringLiteral("Ошибка: длина на участке №%1 должна быть больше нуля").arg(label));
+        throw EQvError(
+            QStringLiteral("Ошибка: длина на участке №%1 должна быть больше нуля").arg(area.Label));
     }
 }
 
 // Group 4 has no stair data: its speed there would come out as -1 and its times negative.
 void TFlowCalculation::CheckKindData(int AArea, int AGroup) const
 {
-    const TArea &area = FNet.Area[AArea];
-    if (AreaVAtMaxDensity(area._type, AGroup, area.l) > 0 &&
-        AreaQAtMaxDensity(area._type, AGroup, area.l, area.Sh) > 0)
+    const TFlowInputArea &area = FInput.Areas[AArea];
+    if (AreaVAtMaxDensity(area.Kind, AGroup, area.l) > 0 &&
+        AreaQAtMaxDensity(area.Kind, AGroup, area.l, area.Sh) > 0)
         return;
+    auto name = [](const auto &ANames, int AIndex) {
+        return AIndex >= 0 && AIndex < static_cast<int>(ANames.size()) ? ANames[AIndex] : QString();
+    };
     throw EQvError(
         QStringLiteral("Ошибка: для группы мобильности \"%1\" нет данных о движении по участку №%2 (%3)")
-            .arg(TNode::MMGroupName(1, AGroup), FNet.GetAreaNumString(AArea),
-                 TArea::AreaTypeName(area._type)));
+            .arg(name(FInput.GroupNames, AGroup), area.Label, name(FInput.KindNames, area.Kind)));
 }
 
-int TFlowCalculation::AppendRecord(int ANode, int AGroup)
+TFlowRecord &TFlowCalculation::AppendRecord(int ANode, int AGroup)
 {
-    TNode &node = FNet.Node[ANode];
-    const int k = node.Size + 1;
-    node.SetSize(k);
-    node.ParamFlags[k] = static_cast<quint8>(AGroup);
-    return k;
+    const int k = static_cast<int>(FRecords.size());
+    FRecords.emplace_back();
+    FNext.push_back(-1);
+    TNodeFlows &node = FNodeFlows[ANode];
+    if (node.Tail < 0)
+        node.Head = k;
+    else
+        FNext[node.Tail] = k;
+    node.Tail = k;
+    ++node.Count;
+    TFlowRecord &r = FRecords.back();
+    r.Group = static_cast<quint8>(AGroup);
+    return r;
 }
 
-TReport &TFlowCalculation::AppendRow(int AUp, int ADown, int AKind, int AGroup, int AInCount)
+TFlowRow &TFlowCalculation::AppendRow(int AUp, int ADown, int AKind, int AGroup, int AInCount)
 {
-    FNet.Report.push_back(std::make_unique<TReport>());
-    TReport &row = *FNet.Report.back();
-    row.Inp = FNet.GetNodeNumString(AUp);
-    row.Outp = FNet.GetNodeNumString(ADown);
+    TFlowRow &row = FResult.Rows.emplace_back();
+    row.Inp = FInput.Nodes[AUp].Label;
+    row.Outp = FInput.Nodes[ADown].Label;
     row.InpIndex = AUp;
     row.OutpIndex = ADown;
     row.type_ = static_cast<quint8>(AKind);
     row.MM = static_cast<quint8>(AGroup + 1);
-    row.setSize(AInCount);
+    row.InCount = AInCount;
+    row.PotIn.resize(AInCount + 1);
+    row.qIn.resize(AInCount + 1);
+    row.ShIn.resize(AInCount + 1);
     return row;
 }
 
 void TFlowCalculation::CalcFlowArea(int AArea, int ANode, int AFlow)
 {
-    const TArea &area = FNet.Area[AArea];
+    const TFlowInputArea &area = FInput.Areas[AArea];
     const int up = ANode == area.Top2 ? area.Top1 : area.Top2;
-    const bool first = FNet.Node[up]._type == ntEnter || FNet.Node[ANode]._type == ntEnter;
+    const bool first = FInput.Nodes[up].Kind == fnkEnter || FInput.Nodes[ANode].Kind == fnkEnter;
     CheckArea(AArea, first);
     if (first) {
         CalcFirstArea(AArea, up, ANode, AFlow);
@@ -249,21 +285,20 @@ void TFlowCalculation::CalcFlowArea(int AArea, int ANode, int AFlow)
     }
 
     // The flows recorded at the upstream node, copied: appending at the downstream node may move
-    // the records when both ends are one node.
-    const TNode &upNode = FNet.Node[up];
+    // the records.
     FIn.clear();
-    for (int i = 1; i <= upNode.Size; ++i)
-        FIn.push_back({upNode.Params[i], FMixed ? upNode.ParamFlags[i] : 0});
+    for (int i = FNodeFlows[up].Head; i >= 0; i = FNext[i])
+        FIn.push_back({FRecords[i], FMixed ? FRecords[i].Group : 0});
     if (FIn.empty())
         return; // a branch that carries nobody
 
     // Each flow on the area as if alone: only its arrival time is wanted, for the merge classes.
-    const int kind = area._type;
+    const int kind = area.Kind;
     const long double l = area.l;
     const long double Sh = area.Sh;
     FArriveTob.assign(FIn.size(), 0);
     for (size_t i = 0; i < FIn.size(); ++i) {
-        const TParams &in = FIn[i].P;
+        const TFlowRecord &in = FIn[i].P;
         const int g = FIn[i].Group;
         long double q = R(static_cast<long double>(in.q) * in.Sh / Sh);
         long double v = R(AreaVByIntensity(kind, g, area.l, static_cast<double>(q)));
@@ -287,34 +322,34 @@ void TFlowCalculation::CalcFlowArea(int AArea, int ANode, int AFlow)
 
 void TFlowCalculation::CalcFirstArea(int AArea, int AUp, int ADown, int AFlow)
 {
-    const TArea &area = FNet.Area[AArea];
-    const TNode &entrance = FNet.Node[AUp];
-    const QString label = FNet.GetNodeNumString(AUp);
-    if (entrance.H < 1)
-        throw EQvError(
-            QStringLiteral("Ошибка: количество людей на входе №%1 должно быть больше нуля").arg(label));
+    const TFlowInputArea &area = FInput.Areas[AArea];
+    const TFlowInputNode &entrance = FInput.Nodes[AUp];
+    if (entrance.Persons < 1)
+        throw EQvError(QStringLiteral("Ошибка: количество людей на входе №%1 должно быть больше нуля")
+                           .arg(entrance.Label));
     if (!(entrance.Plch > 0))
         throw EQvError(QStringLiteral("Ошибка: средняя площадь горизонтальной проекции человека на входе №%1 "
                                       "должна быть больше нуля")
-                           .arg(label));
-    const int g = FMixed ? entrance.MM : 0;
+                           .arg(entrance.Label));
+    const int g = FMixed ? entrance.Group : 0;
     QV_CHECK(IsFlowGroup(g));
 
     const long double l = area.l;
     const long double Sh = area.Sh;
-    const double D = static_cast<double>(R(static_cast<long double>(entrance.H) * entrance.Plch / (l * Sh)));
+    const double D =
+        static_cast<double>(R(static_cast<long double>(entrance.Persons) * entrance.Plch / (l * Sh)));
     const double q = static_cast<double>(R(HorizontalQ(g, D)));
     const double v = static_cast<double>(R(HorizontalV(g, D)));
     const double t = static_cast<double>(R(l / v));
     double tob = t;
-    if (entrance.Size >= 1 && entrance.Params[1].Npot == AFlow)
-        tob = static_cast<double>(R(static_cast<long double>(t) + entrance.Params[1].tob));
-    const int inCount = entrance.Size;
+    const TNodeFlows &atEntrance = FNodeFlows[AUp];
+    if (atEntrance.Count >= 1 && FRecords[atEntrance.Head].Npot == AFlow)
+        tob = static_cast<double>(R(static_cast<long double>(t) + FRecords[atEntrance.Head].tob));
+    const int inCount = atEntrance.Count;
     const double plch = entrance.Plch;
-    const int lud = entrance.H;
+    const int lud = entrance.Persons;
 
-    const int k = AppendRecord(ADown, g);
-    TParams &r = FNet.Node[ADown].Params[k];
+    TFlowRecord &r = AppendRecord(ADown, g);
     r.Plchl = plch;
     r.Lud = lud;
     r.Npot = AFlow;
@@ -326,7 +361,7 @@ void TFlowCalculation::CalcFirstArea(int AArea, int AUp, int ADown, int AFlow)
     r.t = t;
     r.tob = tob;
 
-    TReport &row = AppendRow(AUp, ADown, area._type, g, inCount);
+    TFlowRow &row = AppendRow(AUp, ADown, area.Kind, g, inCount);
     row.first = true;
     row.input = true;
     row.Npot = AFlow;
@@ -351,13 +386,13 @@ void TFlowCalculation::GroupMergingFlows()
 
 void TFlowCalculation::MergeSingleGroup(int AArea, int AUp, int ADown)
 {
-    const TArea &area = FNet.Area[AArea];
-    const int kind = area._type;
+    const TFlowInputArea &area = FInput.Areas[AArea];
+    const int kind = area.Kind;
     const long double l = area.l;
     const long double Sh = area.Sh;
     const int m = static_cast<int>(FIn.size());
     for (int c = 1; c <= FClassCount; ++c) {
-        TReport &row = AppendRow(AUp, ADown, kind, 0, m);
+        TFlowRow &row = AppendRow(AUp, ADown, kind, 0, m);
         int members = 0;
         int lud = 0;
         long double ludPlch = 0;
@@ -367,7 +402,7 @@ void TFlowCalculation::MergeSingleGroup(int AArea, int AUp, int ADown)
         for (int i = 0; i < m; ++i) {
             if (FClass[i] != c)
                 continue;
-            const TParams &in = FIn[i].P;
+            const TFlowRecord &in = FIn[i].P;
             ++members;
             row.PotIn[members] = in.Npot;
             row.qIn[members] = in.q;
@@ -378,7 +413,7 @@ void TFlowCalculation::MergeSingleGroup(int AArea, int AUp, int ADown)
             tob = members == 1 ? in.tob : std::max(tob, in.tob);
             lastNpot = in.Npot;
         }
-        TParams r{};
+        TFlowRecord r{};
         r.Lud = lud;
         if (members == 1) {
             r.Npot = lastNpot;
@@ -405,8 +440,7 @@ void TFlowCalculation::MergeSingleGroup(int AArea, int AUp, int ADown)
         r.Sh = area.Sh;
         r.l = area.l;
 
-        const int k = AppendRecord(ADown, 0);
-        FNet.Node[ADown].Params[k] = r;
+        AppendRecord(ADown, 0) = r;
 
         row.input = false;
         row.Npot = r.Npot;
@@ -427,8 +461,8 @@ void TFlowCalculation::MergeSingleGroup(int AArea, int AUp, int ADown)
 // at its own speed in the intensity of the whole class.
 void TFlowCalculation::MergeMixed(int AArea, int AUp, int ADown)
 {
-    const TArea &area = FNet.Area[AArea];
-    const int kind = area._type;
+    const TFlowInputArea &area = FInput.Areas[AArea];
+    const int kind = area.Kind;
     const long double l = area.l;
     const long double Sh = area.Sh;
     const int m = static_cast<int>(FIn.size());
@@ -439,7 +473,7 @@ void TFlowCalculation::MergeMixed(int AArea, int AUp, int ADown)
         const int c = FClass[d];
         const int g = FIn[d].Group;
         QV_CHECK(IsFlowGroup(g));
-        TReport &row = AppendRow(AUp, ADown, kind, g, m);
+        TFlowRow &row = AppendRow(AUp, ADown, kind, g, m);
         int k = 0;
         int same = 0;
         int lud = 0;
@@ -451,7 +485,7 @@ void TFlowCalculation::MergeMixed(int AArea, int AUp, int ADown)
         for (int i = 0; i < m; ++i) {
             if (FClass[i] != c)
                 continue;
-            const TParams &in = FIn[i].P;
+            const TFlowRecord &in = FIn[i].P;
             ++k;
             if (FIn[i].Group == g) {
                 used[i] = true;
@@ -469,7 +503,7 @@ void TFlowCalculation::MergeMixed(int AArea, int AUp, int ADown)
         }
         const long double fc = R(classLudPlch / classLud);
 
-        TParams r{};
+        TFlowRecord r{};
         if (same < 2) {
             r.Npot = FIn[d].P.Npot;
             r.Lud = FIn[d].P.Lud;
@@ -497,9 +531,9 @@ void TFlowCalculation::MergeMixed(int AArea, int AUp, int ADown)
         r.tob = tob + r.t;
         r.Sh = area.Sh;
         r.l = area.l;
+        r.Group = static_cast<quint8>(g);
 
-        const int rec = AppendRecord(ADown, g);
-        FNet.Node[ADown].Params[rec] = r;
+        AppendRecord(ADown, g) = r;
 
         row.input = false;
         row.Npot = r.Npot;
@@ -517,7 +551,7 @@ void TFlowCalculation::MergeMixed(int AArea, int AUp, int ADown)
 }
 
 // The largest time and congestion time of the rows on every area, whichever way the area was
-// drawn. An area no flow crossed gets 0 for both, not what an earlier run left.
+// drawn. An area no flow crossed gets 0 for both.
 void TFlowCalculation::CalcMaxCongestionTimes()
 {
     struct TMax {
@@ -529,20 +563,36 @@ void TFlowCalculation::CalcMaxCongestionTimes()
         return (static_cast<quint64>(static_cast<quint32>(std::min(a, b))) << 32) |
                static_cast<quint32>(std::max(a, b));
     };
-    const int rowCount = FNet.GetReportSize();
-    byPair.reserve(rowCount);
-    for (int i = 1; i <= rowCount; ++i) {
-        const TReport &row = *FNet.Report[i];
+    byPair.reserve(static_cast<qsizetype>(FResult.Rows.size()));
+    for (const TFlowRow &row : FResult.Rows) {
         TMax &max = byPair[key(row.InpIndex, row.OutpIndex)];
         max.Tob = std::max(max.Tob, row.tob);
         max.Tsk = std::max(max.Tsk, row.tsk);
     }
-    for (int a = 1; a <= FNet.GetAreaSize(); ++a) {
-        TArea &area = FNet.Area[a];
+    const int areaCount = FInput.AreaCount();
+    FResult.AreaTob.assign(areaCount + 1, 0);
+    FResult.AreaCongestionTime.assign(areaCount + 1, 0);
+    for (int a = 1; a <= areaCount; ++a) {
+        const TFlowInputArea &area = FInput.Areas[a];
         const auto it = byPair.constFind(key(area.Top1, area.Top2));
-        area.Tob = it == byPair.cend() ? 0 : it->Tob;
-        area.CongestionTime = it == byPair.cend() || !FVrSk ? 0 : it->Tsk;
+        FResult.AreaTob[a] = it == byPair.cend() ? 0 : it->Tob;
+        FResult.AreaCongestionTime[a] = it == byPair.cend() || !FVrSk ? 0 : it->Tsk;
     }
+}
+
+// The chained records laid out node by node, each node's in the order they were added.
+void TFlowCalculation::GatherRecords()
+{
+    const int nodeCount = FInput.NodeCount();
+    FResult.NodeStart.assign(nodeCount + 2, 0);
+    FResult.Records.clear();
+    FResult.Records.reserve(FRecords.size());
+    for (int i = 0; i <= nodeCount; ++i) {
+        FResult.NodeStart[i] = static_cast<int>(FResult.Records.size());
+        for (int k = FNodeFlows[i].Head; k >= 0; k = FNext[k])
+            FResult.Records.push_back(FRecords[k]);
+    }
+    FResult.NodeStart[nodeCount + 1] = static_cast<int>(FResult.Records.size());
 }
 
 } // namespace
@@ -588,42 +638,27 @@ std::vector<int> GroupMergingFlows(const std::vector<double> &AUpTimes, const st
     return classes;
 }
 
-double LastTotalEvacTime(const TPipeLine &APipeLine)
+TFlowResult CalcFlow(const TFlowInput &AInput, TRunControl *AControl)
 {
-    double total = 0;
-    for (int i = 1; i <= APipeLine.GetNodeSize(); ++i) {
-        const TNode &node = APipeLine.Node[i];
-        if (node._type == ntExit)
-            for (int k = 1; k <= node.Size; ++k)
-                total = std::max(total, node.Params[k].tob);
-    }
-    const int precision = APipeLine.DrawingSets ? APipeLine.DrawingSets->precision : 3;
-    return static_cast<double>(SchemeRound(total, SchemeDecimals(precision)));
+    return TFlowCalculation(AInput, AControl).Execute();
 }
 
-QList<double> ExitFlowTimes(const TPipeLine &APipeLine)
+QList<double> ExitFlowTimes(const TFlowInput &AInput, const TFlowResult &AResult)
 {
     QList<double> times{0.0};
-    for (int i = 1; i <= APipeLine.GetNodeSize(); ++i) {
-        const TNode &node = APipeLine.Node[i];
-        if (node._type == ntExit)
-            for (int k = 1; k <= node.Size; ++k)
-                times.append(node.Params[k].tob);
-    }
+    for (int i = 1; i <= AInput.NodeCount() && i <= AResult.NodeCount(); ++i)
+        if (AInput.Nodes[i].Kind == fnkExit)
+            for (int k = 0; k < AResult.FlowCount(i); ++k)
+                times.append(AResult.Flow(i, k).tob);
     return times;
 }
 
-int LastFlowNumber(const TPipeLine &APipeLine)
+int LastFlowNumber(const TFlowResult &AResult)
 {
     int result = 0;
-    for (int i = 1; i <= APipeLine.GetReportSize(); ++i)
-        result = std::max(result, APipeLine.Report[i]->Npot);
+    for (const TFlowRow &row : AResult.Rows)
+        result = std::max(result, row.Npot);
     return result;
-}
-
-double CalcPipeLineEvacTime(TPipeLine &APipeLine)
-{
-    return TFlowCalculation(APipeLine).Execute();
 }
 
 QString TotalEvacTimeText(double minutes)

@@ -1,4 +1,4 @@
-#include "zone/u_XqProgress.h"
+#include "base/u_XqProgress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plan/u_GraphicXQOvindra.h"
+#include "fire/u_GraphicXQOvindra.h"
 
 #include "base/u_Errors.h"
 #include "plan/u_GraphicXQ.h"

@@ -1,0 +1,112 @@
+#include "base/u_BackgroundRun.h"
+
+#include <QThread>
+
+EQvRunStopped::EQvRunStopped() : EQvError(QStringLiteral("Расчет прерван пользователем")) {}
+
+void TRunControl::CheckStop() const
+{
+    if (StopRequested())
+        throw EQvRunStopped();
+}
+
+void TRunControl::ReportProgress(const TXqProgressData &AData)
+{
+    {
+        std::lock_guard lock(FMutex);
+        FProgress = AData;
+    }
+    // One notice in the GUI thread's queue is enough: it reads the latest snapshot anyway.
+    if (FNotify && !FNoticePending.exchange(true))
+        FNotify();
+}
+
+TXqProgressData TRunControl::Progress() const
+{
+    std::lock_guard lock(FMutex);
+    return FProgress;
+}
+
+TXqProgressEvent ProgressEventFor(TRunControl &AControl)
+{
+    return [&AControl](TXqProgressSender *ASender, const TXqProgressData &AData) {
+        AControl.ReportProgress(AData);
+        if (ASender && AControl.StopRequested())
+            ASender->FIsStopCalc.store(true);
+    };
+}
+
+TBackgroundRun::TBackgroundRun(QObject *AParent) : QObject(AParent), FControl(std::make_unique<TRunControl>())
+{
+}
+
+TBackgroundRun::~TBackgroundRun()
+{
+    if (FThread) {
+        Stop();
+        FThread->wait();
+    }
+}
+
+void TBackgroundRun::Start(TJob AJob, THandOver AHandOver)
+{
+    QV_CHECK(!FStarted && AJob);
+    FStarted = true;
+    FHandOver = std::move(AHandOver);
+    FControl->FNotify = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FControl->FNoticePending.store(false);
+                emit ProgressChanged();
+            },
+            Qt::QueuedConnection);
+    };
+    TRunControl *control = FControl.get();
+    FThread.reset(QThread::create([this, control, job = std::move(AJob)] {
+        bool failed = true;
+        bool stopped = false;
+        QString error;
+        try {
+            job(*control);
+            failed = false;
+        } catch (const EQvRunStopped &e) {
+            stopped = true;
+            error = e.message();
+        } catch (const EQvError &e) {
+            error = e.message();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("Неизвестная ошибка расчета");
+        }
+        QMetaObject::invokeMethod(
+            this, [this, failed, error, stopped] { WorkerDone(failed, error, stopped); },
+            Qt::QueuedConnection);
+    }));
+    FThread->start();
+}
+
+void TBackgroundRun::WorkerDone(bool AFailed, const QString &AError, bool AStopped)
+{
+    FThread->wait();
+    FThread.reset(); // frees the job and the copy it worked on
+    QString error = AError;
+    if (!AFailed && FHandOver) {
+        try {
+            FHandOver();
+        } catch (const EQvError &e) {
+            AFailed = true;
+            error = e.message();
+        } catch (const std::exception &e) {
+            AFailed = true;
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    FHandOver = nullptr;
+    FDone = true;
+    FFailed = AFailed;
+    FStoppedError = AFailed && AStopped;
+    FError = error;
+    emit Finished(!AFailed, error);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// One calculation on a worker thread: the job runs there on a copy of its input, progress comes
+// back as a snapshot plus a queued notification, a stop is an atomic flag the job polls, and an
+// exception ends the job at the worker boundary and reaches the GUI thread as an error text. The
+// result is handed over on the GUI thread before Finished is emitted.
+#include "base/u_Errors.h"
+#include "base/u_XqProgress.h"
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QThread;
+
+// A stopped job that gives up without a result says so with this error.
+class EQvRunStopped : public EQvError {
+public:
+    EQvRunStopped();
+};
+
+// What a job sees of its run. Any thread: the job calls it on the worker, Stop comes from the
+// GUI thread.
+class TRunControl {
+public:
+    bool StopRequested() const { return FStop.load(std::memory_order_relaxed); }
+    void Stop() { FStop.store(true, std::memory_order_relaxed); }
+    // Raises EQvRunStopped once a stop is asked for.
+    void CheckStop() const;
+    // Replaces the snapshot; the GUI thread is told unless a notice is already on its way.
+    void ReportProgress(const TXqProgressData &AData);
+    TXqProgressData Progress() const;
+
+private:
+    friend class TBackgroundRun;
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FNoticePending{false};
+    mutable std::mutex FMutex;
+    TXqProgressData FProgress;
+    std::function<void()> FNotify; // posts the notice; set before the worker starts
+};
+
+// The progress event of an engine that reports through a TXqProgressSender (the zone model): each
+// report goes to AControl, and a stop asked of the run is passed into the sender, whose flag the
+// engine reads after reporting. Called on the worker.
+TXqProgressEvent ProgressEventFor(TRunControl &AControl);
+
+// Start, Stop, the accessors and the destructor: GUI thread (Stop and Progress also from any
+// other). The job runs on the worker and must touch nothing but its own copy and the control.
+class TBackgroundRun : public QObject {
+    Q_OBJECT
+public:
+    using TJob = std::function<void(TRunControl &)>;
+    // Runs on the GUI thread after the job returned normally; an exception it raises turns the
+    // run into a failure.
+    using THandOver = std::function<void()>;
+
+    explicit TBackgroundRun(QObject *AParent = nullptr);
+    // Asks a running job to stop and waits for it; nothing is handed over then.
+    ~TBackgroundRun() override;
+
+    // One run per object.
+    void Start(TJob AJob, THandOver AHandOver = {});
+    // A job that returns a value: the value goes to AHandOver on the GUI thread.
+    template <typename TResult>
+    void Start(std::function<TResult(TRunControl &)> AJob, std::function<void(TResult &&)> AHandOver)
+    {
+        auto slot = std::make_shared<std::optional<TResult>>();
+        Start([job = std::move(AJob), slot](TRunControl &c) { slot->emplace(job(c)); },
+              [handOver = std::move(AHandOver), slot] {
+                  if (*slot && handOver)
+                      handOver(std::move(**slot));
+              });
+    }
+
+    void Stop() { FControl->Stop(); }
+    bool StopRequested() const { return FControl->StopRequested(); }
+    TXqProgressData Progress() const { return FControl->Progress(); }
+    bool IsStarted() const { return FStarted; }
+    bool IsRunning() const { return FStarted && !FDone; }
+    bool IsFinished() const { return FDone; }
+    bool Succeeded() const { return FDone && !FFailed; }
+    // Empty while running and after success.
+    const QString &ErrorText() const { return FError; }
+    // After a failure: the job gave up because it was asked to stop.
+    bool WasStopped() const { return FStoppedError; }
+
+signals:
+    // Queued from the worker; read Progress() for the latest snapshot.
+    void ProgressChanged();
+    void Finished(bool ASuccess, const QString &AError);
+
+private:
+    void WorkerDone(bool AFailed, const QString &AError, bool AStopped);
+
+    std::unique_ptr<TRunControl> FControl;
+    std::unique_ptr<QThread> FThread;
+    THandOver FHandOver;
+    bool FStarted = false;
+    bool FDone = false;
+    bool FFailed = false;
+    bool FStoppedError = false;
+    QString FError;
+};

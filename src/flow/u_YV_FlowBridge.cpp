@@ -1,0 +1,219 @@
+#include "flow/u_YV_FlowBridge.h"
+
+#include "base/u_BackgroundRun.h"
+#include "base/u_Errors.h"
+#include "base/u_YV_DrawingSets.h"
+#include "flow/engine/u_YV_FlowTables.h"
+#include "plan/u_YV_PipeLine.h"
+
+#include <algorithm>
+
+static_assert(int(fnkEnter) == ntEnter && int(fnkExit) == ntExit && int(fnkJunction) == ntNode);
+
+namespace {
+
+TParams ToParams(const TFlowRecord &ARecord)
+{
+    TParams p;
+    p.D = ARecord.D;
+    p.Sh = ARecord.Sh;
+    p.t = ARecord.t;
+    p.tz = ARecord.tz;
+    p.tsk = ARecord.tsk;
+    p.v = ARecord.v;
+    p.q = ARecord.q;
+    p.l = ARecord.l;
+    p.Plchl = ARecord.Plchl;
+    p.tob = ARecord.tob;
+    p.Npot = ARecord.Npot;
+    p.Lud = ARecord.Lud;
+    return p;
+}
+
+bool SameShape(const TPipeLine &APipeLine, const TFlowInput &AInput)
+{
+    if (APipeLine.GetNodeSize() != AInput.NodeCount() || APipeLine.GetAreaSize() != AInput.AreaCount())
+        return false;
+    for (int a = 1; a <= AInput.AreaCount(); ++a)
+        if (APipeLine.Area[a].Top1 != AInput.Areas[a].Top1 || APipeLine.Area[a].Top2 != AInput.Areas[a].Top2)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TFlowInput BuildFlowInput(const TPipeLine &APipeLine)
+{
+    QV_CHECK(APipeLine.DrawingSets != nullptr);
+    TFlowInput input;
+    input.Decimals = SchemeDecimals(APipeLine.DrawingSets->precision);
+    input.RazVr = APipeLine.DrawingSets->raz_vr;
+    input.VrSk = APipeLine.DrawingSets->vr_sk;
+    for (int g = 0; g < static_cast<int>(input.GroupNames.size()); ++g)
+        input.GroupNames[g] = TNode::MMGroupName(1, g);
+    for (int k = 0; k < static_cast<int>(input.KindNames.size()); ++k)
+        input.KindNames[k] = TArea::AreaTypeName(k);
+
+    const int nodeCount = APipeLine.GetNodeSize();
+    input.Nodes.resize(static_cast<size_t>(nodeCount) + 1);
+    for (int i = 1; i <= nodeCount; ++i) {
+        const TNode &node = APipeLine.Node[i];
+        TFlowInputNode &in = input.Nodes[i];
+        in.Kind = node._type;
+        in.Group = node.MM;
+        in.Persons = node.H;
+        in.Plch = node.Plch;
+        in.Label = APipeLine.GetNodeNumString(i);
+    }
+    const int areaCount = APipeLine.GetAreaSize();
+    input.Areas.resize(static_cast<size_t>(areaCount) + 1);
+    for (int a = 1; a <= areaCount; ++a) {
+        const TArea &area = APipeLine.Area[a];
+        TFlowInputArea &in = input.Areas[a];
+        in.Top1 = area.Top1;
+        in.Top2 = area.Top2;
+        in.Kind = area._type;
+        in.l = area.l;
+        in.Sh = area.Sh;
+        // The network's own label, built from the node labels already at hand.
+        if (APipeLine.IsValidNode(area.Top1) && APipeLine.IsValidNode(area.Top2))
+            in.Label = input.Nodes[area.Top1].Label + QLatin1Char('-') + input.Nodes[area.Top2].Label;
+        else
+            in.Label = APipeLine.GetAreaNumString(a);
+    }
+    return input;
+}
+
+void ClearFlowResults(TPipeLine &APipeLine)
+{
+    APipeLine.ClearReport();
+    for (int i = 1; i <= APipeLine.GetNodeSize(); ++i)
+        APipeLine.Node[i].SetSize(0);
+    for (int a = 1; a <= APipeLine.GetAreaSize(); ++a) {
+        APipeLine.Area[a].Tob = 0;
+        APipeLine.Area[a].CongestionTime = 0;
+    }
+}
+
+void WriteFlowResult(TPipeLine &APipeLine, const TFlowInput &AInput, TFlowResult &&AResult)
+{
+    if (!SameShape(APipeLine, AInput))
+        throw EQvError(
+            QStringLiteral("Сеть путей эвакуации изменилась во время расчета, результаты не записаны"));
+    QV_CHECK(AResult.NodeCount() == AInput.NodeCount() &&
+             static_cast<int>(AResult.AreaTob.size()) == AInput.AreaCount() + 1);
+
+    const int nodeCount = APipeLine.GetNodeSize();
+    for (int i = 1; i <= nodeCount; ++i) {
+        TNode &node = APipeLine.Node[i];
+        const int count = AResult.FlowCount(i);
+        node.SetSize(count);
+        for (int k = 0; k < count; ++k) {
+            const TFlowRecord &r = AResult.Flow(i, k);
+            node.Params[k + 1] = ToParams(r);
+            node.ParamFlags[k + 1] = r.Group;
+        }
+    }
+
+    APipeLine.ClearReport();
+    APipeLine.Report.reserve(AResult.Rows.size() + 1);
+    APipeLine.Report.push_back(std::make_unique<TReport>()); // placeholder row 0
+    for (TFlowRow &from : AResult.Rows) {
+        auto row = std::make_unique<TReport>();
+        row->Inp = std::move(from.Inp);
+        row->Outp = std::move(from.Outp);
+        row->InpIndex = from.InpIndex;
+        row->OutpIndex = from.OutpIndex;
+        row->first = from.first;
+        row->input = from.input;
+        row->type_ = from.type_;
+        row->MM = from.MM;
+        row->PotIn = std::move(from.PotIn);
+        row->qIn = std::move(from.qIn);
+        row->ShIn = std::move(from.ShIn);
+        row->setSize(from.InCount);
+        row->Npot = from.Npot;
+        row->Lud = from.Lud;
+        row->qbuf = from.qbuf;
+        row->D = from.D;
+        row->Sh = from.Sh;
+        row->t = from.t;
+        row->tz = from.tz;
+        row->tsk = from.tsk;
+        row->v = from.v;
+        row->q = from.q;
+        row->l = from.l;
+        row->Plch = from.Plch;
+        row->tob = from.tob;
+        APipeLine.Report.push_back(std::move(row));
+    }
+
+    APipeLine.BuildStruct(); // the reports follow the routes of this run
+    for (int a = 1; a <= APipeLine.GetAreaSize(); ++a) {
+        APipeLine.Area[a].Tob = AResult.AreaTob[a];
+        APipeLine.Area[a].CongestionTime = AResult.AreaCongestionTime[a];
+    }
+}
+
+double CalcPipeLineEvacTime(TPipeLine &APipeLine)
+{
+    const TFlowInput input = BuildFlowInput(APipeLine);
+    try {
+        TFlowResult result = CalcFlow(input);
+        const double total = result.Total;
+        WriteFlowResult(APipeLine, input, std::move(result));
+        return total;
+    } catch (...) {
+        // Half a run would read as results; leave none.
+        ClearFlowResults(APipeLine);
+        throw;
+    }
+}
+
+std::unique_ptr<TBackgroundRun> StartFlowCalculation(TPipeLine &APipeLine, QObject *AParent)
+{
+    auto input = std::make_shared<const TFlowInput>(BuildFlowInput(APipeLine));
+    auto run = std::make_unique<TBackgroundRun>(AParent);
+    TPipeLine *net = &APipeLine;
+    QObject::connect(run.get(), &TBackgroundRun::Finished, run.get(), [net, run = run.get()](bool ASuccess) {
+        if (!ASuccess && !run->WasStopped())
+            ClearFlowResults(*net);
+    });
+    run->Start<TFlowResult>(
+        [input](TRunControl &AControl) { return CalcFlow(*input, &AControl); },
+        [net, input](TFlowResult &&AResult) { WriteFlowResult(*net, *input, std::move(AResult)); });
+    return run;
+}
+
+double LastTotalEvacTime(const TPipeLine &APipeLine)
+{
+    double total = 0;
+    for (int i = 1; i <= APipeLine.GetNodeSize(); ++i) {
+        const TNode &node = APipeLine.Node[i];
+        if (node._type == ntExit)
+            for (int k = 1; k <= node.Size; ++k)
+                total = std::max(total, node.Params[k].tob);
+    }
+    const int precision = APipeLine.DrawingSets ? APipeLine.DrawingSets->precision : 3;
+    return static_cast<double>(SchemeRound(total, SchemeDecimals(precision)));
+}
+
+QList<double> ExitFlowTimes(const TPipeLine &APipeLine)
+{
+    QList<double> times{0.0};
+    for (int i = 1; i <= APipeLine.GetNodeSize(); ++i) {
+        const TNode &node = APipeLine.Node[i];
+        if (node._type == ntExit)
+            for (int k = 1; k <= node.Size; ++k)
+                times.append(node.Params[k].tob);
+    }
+    return times;
+}
+
+int LastFlowNumber(const TPipeLine &APipeLine)
+{
+    int result = 0;
+    for (int i = 1; i <= APipeLine.GetReportSize(); ++i)
+        result = std::max(result, APipeLine.Report[i]->Npot);
+    return result;
+}

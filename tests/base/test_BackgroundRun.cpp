@@ -1,0 +1,210 @@
+// The background-run helper: the job runs on a worker, progress arrives on the GUI thread as a
+// snapshot plus at most one pending notice, a stop reaches the job, failures of every kind come
+// back as the finished signal's error text, and the result is handed over on the GUI thread.
+#include "base/u_BackgroundRun.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace {
+
+struct TFinish {
+    int Count = 0;
+    bool Success = false;
+    QString Error;
+};
+
+// Connects a recorder to Finished and runs the event loop until it fires (or 30 s pass).
+TFinish WaitFinished(TBackgroundRun &ARun)
+{
+    TFinish finish;
+    QEventLoop loop;
+    QObject::connect(&ARun, &TBackgroundRun::Finished, &loop, [&](bool ASuccess, const QString &AError) {
+        ++finish.Count;
+        finish.Success = ASuccess;
+        finish.Error = AError;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    if (!ARun.IsFinished())
+        loop.exec();
+    QCoreApplication::processEvents(); // a second Finished would show up here
+    return finish;
+}
+
+TXqProgressData Step(int AIteration)
+{
+    TXqProgressData d;
+    d.Iteration = AIteration;
+    d.IterAll = 100;
+    return d;
+}
+
+} // namespace
+
+TEST(TBackgroundRun, ResultIsHandedOverOnTheGuiThreadBeforeFinished)
+{
+    TBackgroundRun run;
+    QThread *jobThread = nullptr;
+    QThread *handOverThread = nullptr;
+    bool finishedBeforeHandOver = false;
+    int handed = 0;
+    QObject::connect(&run, &TBackgroundRun::Finished, [&] { finishedBeforeHandOver = handed == 0; });
+    run.Start<int>(
+        [&](TRunControl &) {
+            jobThread = QThread::currentThread();
+            return 42;
+        },
+        [&](int &&AValue) {
+            handOverThread = QThread::currentThread();
+            handed = AValue;
+        });
+    EXPECT_TRUE(run.IsRunning());
+    const TFinish finish = WaitFinished(run);
+    EXPECT_EQ(finish.Count, 1);
+    EXPECT_TRUE(finish.Success);
+    EXPECT_TRUE(finish.Error.isEmpty());
+    EXPECT_TRUE(run.Succeeded());
+    EXPECT_FALSE(run.IsRunning());
+    EXPECT_EQ(handed, 42);
+    EXPECT_FALSE(finishedBeforeHandOver);
+    EXPECT_NE(jobThread, QThread::currentThread());
+    EXPECT_EQ(handOverThread, QThread::currentThread());
+}
+
+TEST(TBackgroundRun, EveryKindOfFailureReachesTheGuiThreadAsText)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TRunControl &)> job;
+        std::function<void()> handOver;
+        QString error;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"project error",
+         [](TRunControl &) { throw EQvError(QStringLiteral("Ошибка: нет данных")); },
+         {},
+         QStringLiteral("Ошибка: нет данных"),
+         false},
+        {"standard exception",
+         [](TRunControl &) { throw std::runtime_error("bad_alloc"); },
+         {},
+         QStringLiteral("bad_alloc"),
+         false},
+        {"anything else",
+         [](TRunControl &) { throw 7; },
+         {},
+         QStringLiteral("Неизвестная ошибка расчета"),
+         false},
+        {"stopped",
+         [](TRunControl &AControl) {
+             AControl.Stop();
+             AControl.CheckStop();
+         },
+         {},
+         QStringLiteral("Расчет прерван пользователем"),
+         true},
+        {"hand-over refuses", [](TRunControl &) {}, [] { throw EQvError(QStringLiteral("Сеть изменилась")); },
+         QStringLiteral("Сеть изменилась"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TBackgroundRun run;
+        run.Start(c.job, c.handOver);
+        const TFinish finish = WaitFinished(run);
+        EXPECT_EQ(finish.Count, 1);
+        EXPECT_FALSE(finish.Success);
+        EXPECT_EQ(finish.Error, c.error);
+        EXPECT_FALSE(run.Succeeded());
+        EXPECT_EQ(run.ErrorText(), c.error);
+        EXPECT_EQ(run.WasStopped(), c.stopped);
+    }
+}
+
+TEST(TBackgroundRun, StopReachesThePollingJobAndNothingIsHandedOverAfterAFailure)
+{
+    TBackgroundRun run;
+    std::atomic<bool> started{false};
+    bool handedOver = false;
+    run.Start(
+        [&](TRunControl &AControl) {
+            started = true;
+            while (true) {
+                AControl.CheckStop();
+                QThread::msleep(1);
+            }
+        },
+        [&] { handedOver = true; });
+    while (!started)
+        QThread::msleep(1);
+    EXPECT_FALSE(run.StopRequested());
+    run.Stop();
+    const TFinish finish = WaitFinished(run);
+    EXPECT_FALSE(finish.Success);
+    EXPECT_TRUE(run.WasStopped());
+    EXPECT_FALSE(handedOver);
+}
+
+// However fast the job reports, the GUI thread's queue holds one notice at a time, and the
+// snapshot it reads is the latest.
+TEST(TBackgroundRun, ProgressSnapshotsArriveWithoutFloodingTheQueue)
+{
+    TBackgroundRun run;
+    std::atomic<bool> burstDone{false};
+    std::atomic<bool> mayFinish{false};
+    int notices = 0;
+    int lastSeen = 0;
+    QObject::connect(&run, &TBackgroundRun::ProgressChanged, [&] {
+        ++notices;
+        lastSeen = run.Progress().Iteration;
+    });
+    run.Start([&](TRunControl &AControl) {
+        for (int i = 1; i <= 1000; ++i)
+            AControl.ReportProgress(Step(i));
+        burstDone = true;
+        while (!mayFinish)
+            QThread::msleep(1);
+        AControl.ReportProgress(Step(1001));
+    });
+    // The GUI thread handles no events during the burst.
+    while (!burstDone)
+        QThread::msleep(1);
+    EXPECT_EQ(run.Progress().Iteration, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(lastSeen, 1000);
+    mayFinish = true;
+    WaitFinished(run);
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(lastSeen, 1001);
+}
+
+TEST(TBackgroundRun, DestroyingARunningRunStopsItAndHandsNothingOver)
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> sawStop{false};
+    bool handedOver = false;
+    {
+        TBackgroundRun run;
+        run.Start(
+            [&](TRunControl &AControl) {
+                started = true;
+                while (!AControl.StopRequested())
+                    QThread::msleep(1);
+                sawStop = true;
+            },
+            [&] { handedOver = true; });
+        while (!started)
+            QThread::msleep(1);
+    }
+    EXPECT_TRUE(sawStop);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(handedOver);
+}
