@@ -34,7 +34,7 @@ struct TMMGroupName {
     const char16_t *Long;
 };
 
-const TMMGroupName MMGroupNames[] = {
+const TMMGroupName PersonMMGroupNames[] = {
     {u"Нет", u"Без ограничений"},
     {u"М1", u"М1"},
     {u"М2", u"М2"},
@@ -51,10 +51,10 @@ const TMMGroupName MMGroupNames[] = {
 
 QString GetMMGroupName(int AGroup, bool AIsFull)
 {
-    constexpr int count = int(sizeof(MMGroupNames) / sizeof(MMGroupNames[0]));
+    constexpr int count = int(sizeof(PersonMMGroupNames) / sizeof(PersonMMGroupNames[0]));
     if (AGroup < 0 || AGroup >= count)
         return QString();
-    return QString::fromUtf16(AIsFull ? MMGroupNames[AGroup].Long : MMGroupNames[AGroup].Short);
+    return QString::fromUtf16(AIsFull ? PersonMMGroupNames[AGroup].Long : PersonMMGroupNames[AGroup].Short);
 }
 
 bool GetMMGroupSquareProj(int AGroup, double &AValue)

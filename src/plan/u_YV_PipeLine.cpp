@@ -36,7 +36,7 @@ bool TPointDict::TryGetValue(const QPoint &AKey, int &AValue) const
 
 namespace {
 
-const char16_t *const MMGroupNames[2][11] = {
+const char16_t *const NodeMMGroupNames[2][11] = {
     {u"Без ограничений мобильности", u"Группа маломобильности M1", u"Группа маломобильности M2",
      u"Группа маломобильности M3", u"Группа маломобильности M4",
      u"Дети дошкольного возраста (здания детских дошкольных образовательных учреждений)",
@@ -97,7 +97,7 @@ QString TNode::MMGroupName(int ARow, int AMM)
 {
     if (ARow < 0 || ARow > 1 || AMM < 0 || AMM > 10)
         return QString();
-    return QString::fromUtf16(MMGroupNames[ARow][AMM]);
+    return QString::fromUtf16(NodeMMGroupNames[ARow][AMM]);
 }
 
 QString TNode::GetMMGroupName(int ARow) const
