@@ -51,6 +51,11 @@ std::int64_t Round(double value);
 std::int64_t Trunc(double value);
 // Largest integer not above the value; NaN gives 0, saturating like Round.
 std::int64_t Floor(double value);
+// -1, 0 or 1.
+inline int Sign(std::int64_t value)
+{
+    return value > 0 ? 1 : (value < 0 ? -1 : 0);
+}
 // Rounded to the given number of decimals, halves to even.
 double RoundTo(double value, int digits);
 

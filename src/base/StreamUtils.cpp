@@ -18,23 +18,6 @@ namespace {
     throw EQvError(QStringLiteral("Ошибка записи потока"));
 }
 
-void WriteRaw(QIODevice &Stream, const char *Data, qint64 Size)
-{
-    if (Size > 0 && Stream.write(Data, Size) != Size)
-        RaiseWriteError();
-}
-
-void ReadRaw(QIODevice &Stream, char *Data, qint64 Size)
-{
-    qint64 done = 0;
-    while (done < Size) {
-        const qint64 got = Stream.read(Data + done, Size - done);
-        if (got <= 0)
-            RaiseReadError();
-        done += got;
-    }
-}
-
 template <typename T> void WriteLE(QIODevice &Stream, T Value)
 {
     char buf[sizeof(T)];
@@ -76,6 +59,24 @@ QByteArray ReadBytes(QIODevice &Stream, qint64 Bytes)
 }
 
 } // namespace
+
+void WriteRaw(QIODevice &Stream, const void *Data, qint64 Size)
+{
+    if (Size > 0 && Stream.write(static_cast<const char *>(Data), Size) != Size)
+        RaiseWriteError();
+}
+
+void ReadRaw(QIODevice &Stream, void *Data, qint64 Size)
+{
+    char *p = static_cast<char *>(Data);
+    qint64 done = 0;
+    while (done < Size) {
+        const qint64 got = Stream.read(p + done, Size - done);
+        if (got <= 0)
+            RaiseReadError();
+        done += got;
+    }
+}
 
 void TStreamHelper::WriteBool(bool Value)
 {

@@ -35,6 +35,10 @@ private:
     QIODevice *FStream;
 };
 
+// All Size bytes or EQvError ("Ошибка записи потока" / "Ошибка чтения потока").
+void WriteRaw(QIODevice &Stream, const void *Data, qint64 Size);
+void ReadRaw(QIODevice &Stream, void *Data, qint64 Size);
+
 void WriteStringToStream(const QString &Text, QIODevice &Stream);
 QString ReadStringFromStream(QIODevice &Stream);
 

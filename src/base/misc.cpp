@@ -31,6 +31,13 @@ QString PluralWord(long long n, const QString &formOne, const QString &formFew, 
     }
 }
 
+std::uint32_t ColorToArgb(TColor AColor, int AAlpha)
+{
+    const auto c = static_cast<std::uint32_t>(AColor);
+    const std::uint32_t rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    return rgb | (std::uint32_t(std::clamp(AAlpha, 0, 255)) << 24);
+}
+
 int CompareText(const QString &a, const QString &b)
 {
     // A collator is costly to build and sorting calls this often: keep one per thread and

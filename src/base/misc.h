@@ -8,6 +8,8 @@
 
 // A colour as the settings and files store it: 0x00BBGGRR, red in the low byte.
 using TColor = std::int32_t;
+// 0xAARRGGBB of a stored colour with the given opacity (clamped to 0..255).
+std::uint32_t ColorToArgb(TColor AColor, int AAlpha = 255);
 // Colours of a scale from its low end to its high end.
 using TArrayOfColor = QList<TColor>;
 

@@ -12,11 +12,6 @@ namespace {
 
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
-int Sign(int64_t V)
-{
-    return V > 0 ? 1 : (V < 0 ? -1 : 0);
-}
-
 struct TUnitVector {
     double X = 0;
     double Y = 0;

@@ -100,24 +100,6 @@ struct TByteArrayWriter : pugi::xml_writer {
     }
 };
 
-void WriteRaw(QIODevice &stream, const void *data, qint64 size)
-{
-    if (size > 0 && stream.write(static_cast<const char *>(data), size) != size)
-        throw EQvError(QStringLiteral("Ошибка записи потока"));
-}
-
-void ReadRaw(QIODevice &stream, void *data, qint64 size)
-{
-    char *p = static_cast<char *>(data);
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 got = stream.read(p + done, size - done);
-        if (got <= 0)
-            throw EQvError(QStringLiteral("Ошибка чтения потока"));
-        done += got;
-    }
-}
-
 // Stored points are 16 little-endian doubles each, the in-memory layout on little-endian hosts.
 void SwapPointBytes(TiParams *points, size_t count)
 {

@@ -25,11 +25,6 @@ int StrToIntOrRaise(const QString &AText)
 }
 
 // A stored colour (red in the low byte) as opaque 0xAARRGGBB.
-uint32_t OpaqueColor(TColor AColor)
-{
-    const uint32_t c = static_cast<uint32_t>(AColor);
-    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
 
 } // namespace
 
@@ -161,7 +156,7 @@ void TMark::Draw(QImage &ABmp32)
     fontPrm.ToFont(font, true);
     painter.setFont(font);
     // The same labels come back on every repaint: draw them through the shared text cache.
-    TGr32Helper::RenderText(painter, r.x(), r.y(), GetText(), OpaqueColor(fontPrm.Color));
+    TGr32Helper::RenderText(painter, r.x(), r.y(), GetText(), ColorToArgb(fontPrm.Color));
     QPoint link;
     if (DoPointLink(FOwner, FSubIndex, link)) {
         painter.setPen(black);

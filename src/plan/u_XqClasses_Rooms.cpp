@@ -22,11 +22,6 @@ const QString PropFire = QStringLiteral("FIRE");
 const QString PropAutoPAvl = QStringLiteral("AUTOPAVL");
 const QString PropTofp = QStringLiteral("TOFP");
 
-int Sign(int v)
-{
-    return (v > 0) - (v < 0);
-}
-
 // Case-insensitive order of names in the user's locale.
 bool NameLess(const QString &a, const QString &b)
 {

@@ -2,6 +2,7 @@
 #include "plan/u_YV_PipeLine.h"
 
 #include "base/Gr32Utils.h"
+#include "base/misc.h"
 #include "base/misc_Geometry.h"
 #include "base/u_YV_DrawingSets.h"
 
@@ -28,20 +29,9 @@ constexpr double DashOn = 12;
 constexpr double DashOff = 3;
 
 // A stored settings colour (red in the low byte) as opaque 0xAARRGGBB.
-quint32 OpaqueColor(int AColor)
+QPen MakeSegmentPen(quint32 AColor, double AWidth, bool ADashed)
 {
-    const quint32 c = static_cast<quint32>(AColor);
-    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-
-QColor Argb(quint32 AColor)
-{
-    return QColor::fromRgba(AColor);
-}
-
-QPen MakePen(quint32 AColor, double AWidth, bool ADashed)
-{
-    QPen pen(Argb(AColor), std::max(AWidth, 1.0));
+    QPen pen(QColor::fromRgba(AColor), std::max(AWidth, 1.0));
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     pen.setMiterLimit(4);
@@ -60,8 +50,8 @@ double Dist(const QPoint &A, const QPoint &B)
 
 void Circle(QPainter &APainter, const QPoint &AC, int ARadius, int AOutline)
 {
-    APainter.setPen(MakePen(clBlack, AOutline, false));
-    APainter.setBrush(Argb(clWhite));
+    APainter.setPen(MakeSegmentPen(clBlack, AOutline, false));
+    APainter.setBrush(QColor::fromRgba(clWhite));
     APainter.drawEllipse(QPointF(AC), ARadius, ARadius);
     APainter.setBrush(Qt::NoBrush);
 }
@@ -92,11 +82,11 @@ void PaintNodeGlyph(QPainter &APainter, const QPoint &AC, TSpriteKind AKind, int
     Circle(APainter, AC, ARadius, AOutline);
     const int x = AC.x(), y = AC.y();
     if (AKind == skEnter) {
-        APainter.setPen(MakePen(clBlue, 2, false));
+        APainter.setPen(MakeSegmentPen(clBlue, 2, false));
         APainter.drawPolyline(QPolygon{QPoint(x - ARadius + 2, y), QPoint(x + 2, y), QPoint(x, y - 2),
                                        QPoint(x, y + 2), QPoint(x + 2, y)});
     } else if (AKind == skExit) {
-        APainter.setPen(MakePen(clRed, 2, false));
+        APainter.setPen(MakeSegmentPen(clRed, 2, false));
         APainter.drawPolyline(QPolygon{QPoint(x + ARadius - 2, y), QPoint(x - 2, y), QPoint(x, y - 2),
                                        QPoint(x, y + 2), QPoint(x - 2, y)});
     }
@@ -239,18 +229,18 @@ bool SegmentMeets(const QPoint &A, const QPoint &B, const QRect &AClip)
 quint32 TPipeLine::GetColorByAreaType(int AreaType) const
 {
     if (DrawingSets == nullptr)
-        return OpaqueColor(0);
+        return ColorToArgb(0);
     switch (AreaType) {
     case atStairDown:
     case atRampDown:
-        return OpaqueColor(DrawingSets->ColorLDownUch);
+        return ColorToArgb(DrawingSets->ColorLDownUch);
     case atStairUp:
     case atRampUp:
-        return OpaqueColor(DrawingSets->ColorLUpUch);
+        return ColorToArgb(DrawingSets->ColorLUpUch);
     case atDoorway:
-        return OpaqueColor(DrawingSets->ColorDUch);
+        return ColorToArgb(DrawingSets->ColorDUch);
     default:
-        return OpaqueColor(DrawingSets->ColorUch);
+        return ColorToArgb(DrawingSets->ColorUch);
     }
 }
 
@@ -264,7 +254,7 @@ public:
     {
         if (FValid && AColor == FColor && AWidth == FWidth && ADashed == FDashed)
             return;
-        FPainter.setPen(MakePen(AColor, AWidth, ADashed));
+        FPainter.setPen(MakeSegmentPen(AColor, AWidth, ADashed));
         FValid = true;
         FColor = AColor;
         FWidth = AWidth;
@@ -298,7 +288,7 @@ public:
     {
         const QRect whole = ARect.toAlignedRect();
         if (FBits == nullptr || QRectF(whole) != ARect) {
-            FPainter.fillRect(ARect, Argb(AOpaqueColor));
+            FPainter.fillRect(ARect, QColor::fromRgba(AOpaqueColor));
             return;
         }
         const QRect r = whole.intersected(FClip);
@@ -403,7 +393,7 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
     // Everything goes through the clipped painter except the segment labels.
     QRect painted = clip;
     const int h = sets.ShUz / 2;
-    const quint32 hoverColor = OpaqueColor(sets.ColorUch + 70);
+    const quint32 hoverColor = ColorToArgb(sets.ColorUch + 70);
     const int hoverWidth = sets.ShUch + 2;
     const bool big = IsBigData();
     const bool clipped = clip != ABmp32.rect();
@@ -501,7 +491,7 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
     QFont nodeFont;
     nodeFontPrm.ToFont(nodeFont, true);
     painter.setFont(nodeFont);
-    const quint32 nodeTextColor = OpaqueColor(nodeFontPrm.Color);
+    const quint32 nodeTextColor = ColorToArgb(nodeFontPrm.Color);
     const int countShift = static_cast<int>(std::lround(nodeFontPrm.Size * 1.2));
     for (int i = 1; i <= GetNodeSize(); ++i) {
         const TNode &n = Node[i];
@@ -543,7 +533,8 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
         painter.drawLine(p1, p2);
         const QPoint m(p1.x() - (p1.x() - p2.x()) / 2, p1.y() - (p1.y() - p2.y()) / 2);
         for (const QPoint &q : {p1, p2, m})
-            painter.fillRect(RectFromEdges(q.x() - 3, q.y() - 3, q.x() + 3, q.y() + 3), Argb(clBlue));
+            painter.fillRect(RectFromEdges(q.x() - 3, q.y() - 3, q.x() + 3, q.y() + 3),
+                             QColor::fromRgba(clBlue));
     }
 
     // Selection frame.

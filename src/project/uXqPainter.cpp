@@ -1,6 +1,7 @@
 #include "project/uXqPainter.h"
 
 #include "base/Gr32Utils.h"
+#include "base/misc.h"
 #include "base/misc_Geometry.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
@@ -38,14 +39,9 @@ constexpr int StairColor = 0x7F7F00;     // 0x007F7F
 constexpr int InspectorColor = 0x00A5FF; // 0xFFA500
 constexpr int SizeColor = 0x007F00;      // 0x007F00
 
-QColor Argb(quint32 AColor)
-{
-    return QColor::fromRgba(AColor);
-}
-
 QPen MakePen(quint32 AColor, double AWidth)
 {
-    QPen pen(Argb(AColor), AWidth);
+    QPen pen(QColor::fromRgba(AColor), AWidth);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     return pen;
@@ -58,7 +54,7 @@ QBrush MakeHatchTexture(Qt::BrushStyle AStyle, quint32 AColor)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             if (TBrushPolygonFiller::IsPatternPixel(AStyle, x, y))
-                tile.setPixelColor(x, y, Argb(AColor));
+                tile.setPixelColor(x, y, QColor::fromRgba(AColor));
     return QBrush(tile);
 }
 
@@ -167,13 +163,6 @@ bool AxisRectangle(const QPolygon &APoints, QRect &ARect)
 }
 
 } // namespace
-
-quint32 SettingsColorToArgb(int AColor, int AAlpha)
-{
-    const quint32 c = quint32(AColor);
-    const quint32 rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-    return rgb | (quint32(std::clamp(AAlpha, 0, 255)) << 24);
-}
 
 int AlphaOneAndHalf(int t)
 {
@@ -327,7 +316,7 @@ void TXqPainter::Draw()
     QV_CHECK(FGraphicXq != nullptr && FGlobalState != nullptr && FScen != nullptr);
     PrepareLayers();
     QV_CHECK(!FLayerMain.Image.isNull() && !FLayerNewObj.Image.isNull());
-    FScen->SetBackgroundColor(SettingsColorToArgb(FGlobalState->BkgColor(), 255));
+    FScen->SetBackgroundColor(ColorToArgb(FGlobalState->BkgColor(), 255));
     const int floor = FGraphicXq->ActiveFloor();
     TXqIsmGraphicConstructor *builder = FGraphicXq->NewObject();
     if (builder != nullptr && builder->IsEditing()) {
@@ -366,7 +355,7 @@ void TXqPainter::DrawScaleLine(QImage &ABmp32)
     const QPolygon line(scale->Points);
     if (line.size() > 2) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Argb(0xFFFFFFFFu));
+        painter.setBrush(QColor::fromRgba(0xFFFFFFFFu));
         painter.drawPolygon(line);
     }
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -390,7 +379,7 @@ void TXqPainter::DrawPolygonObject(QPainter &APainter, const QPolygon &ABounds, 
             APainter.drawLine(ABounds[0], ABounds[1]);
         }
         const QPoint p0 = ABounds[0];
-        APainter.fillRect(QRect(p0.x() - 2, p0.y() - 2, 4, 4), Argb(ALineColor));
+        APainter.fillRect(QRect(p0.x() - 2, p0.y() - 2, 4, 4), QColor::fromRgba(ALineColor));
         return;
     }
     QRect rect;
@@ -411,7 +400,7 @@ void TXqPainter::DrawPolygonObject(QPainter &APainter, const QPolygon &ABounds, 
     }
     APainter.setRenderHint(QPainter::Antialiasing, false);
     APainter.setPen(Qt::NoPen);
-    APainter.setBrush(Argb(AFillColor));
+    APainter.setBrush(QColor::fromRgba(AFillColor));
     APainter.drawPolygon(ABounds, Qt::OddEvenFill);
     if (AHatch)
         TBrushPolygonFiller(Qt::DiagCrossPattern, clRed32).Fill(APainter, ABounds);
@@ -432,8 +421,8 @@ TXqColors TXqPainter::RoomColors(const TGraphicRoom *ARoom) const
     const int color = FGlobalState == nullptr ? 0 : FGlobalState->RoomParams().RoomColor;
     const int t = TranspRoom();
     if (IsExcluded(ARoom->IsInCalc()))
-        return {SettingsColorToArgb(color, AlphaHalf(t)), SettingsColorToArgb(color, t)};
-    return {SettingsColorToArgb(color, t), SettingsColorToArgb(color, AlphaOneAndHalf(t))};
+        return {ColorToArgb(color, AlphaHalf(t)), ColorToArgb(color, t)};
+    return {ColorToArgb(color, t), ColorToArgb(color, AlphaOneAndHalf(t))};
 }
 
 TXqColors TXqPainter::UnionColors(const TRoomUnion *AUnion) const
@@ -441,8 +430,8 @@ TXqColors TXqPainter::UnionColors(const TRoomUnion *AUnion) const
     const int color = FGlobalState == nullptr ? 0 : FGlobalState->RoomParams().RoomColor;
     const int t = TranspRoom();
     if (IsExcluded(AUnion->IsInCalc()))
-        return {SettingsColorToArgb(color, AlphaHalf(t)), SettingsColorToArgb(color, t)};
-    return {SettingsColorToArgb(color, t), SettingsColorToArgb(color, AlphaOneAndHalf(t))};
+        return {ColorToArgb(color, AlphaHalf(t)), ColorToArgb(color, t)};
+    return {ColorToArgb(color, t), ColorToArgb(color, AlphaOneAndHalf(t))};
 }
 
 TXqColors TXqPainter::DoorColors(const TGraphicDoor *ADoor) const
@@ -461,8 +450,8 @@ TXqColors TXqPainter::DoorColors(const TGraphicDoor *ADoor) const
     }
     const int t = TranspDoor();
     if (IsExcluded(ADoor->IsInCalc()))
-        return {SettingsColorToArgb(color, AlphaHalf(t)), SettingsColorToArgb(color, t)};
-    return {SettingsColorToArgb(color, t), SettingsColorToArgb(color, AlphaOneAndHalf(t))};
+        return {ColorToArgb(color, AlphaHalf(t)), ColorToArgb(color, t)};
+    return {ColorToArgb(color, t), ColorToArgb(color, AlphaOneAndHalf(t))};
 }
 
 std::array<QLine, 2> TXqPainter::WindowLines(const QPolygon &APoints)
@@ -486,7 +475,7 @@ quint32 TXqPainter::PersonColor(int AMMGroup) const
     if (FGlobalState == nullptr)
         return clOrange32;
     const int c = MMGroupColor(FGlobalState->ISMParams(), AMMGroup);
-    return c == -1 ? clOrange32 : SettingsColorToArgb(c, 255);
+    return c == -1 ? clOrange32 : ColorToArgb(c, 255);
 }
 
 void TXqPainter::DrawRoom(QPainter &APainter, TGraphicRoom *ARoom, bool AHatch)
@@ -558,8 +547,8 @@ void TXqPainter::DrawDoor(QPainter &APainter, TGraphicDoor *ADoor)
 void TXqPainter::DrawIsmArea(QPainter &APainter, const TXqPolygonObject *AObject, int ABaseColor)
 {
     const int t = TranspDoor();
-    DrawPolygonObject(APainter, AObject->Bounds, false, SettingsColorToArgb(ABaseColor, AlphaOneAndHalf(t)),
-                      SettingsColorToArgb(ABaseColor, t));
+    DrawPolygonObject(APainter, AObject->Bounds, false, ColorToArgb(ABaseColor, AlphaOneAndHalf(t)),
+                      ColorToArgb(ABaseColor, t));
 }
 
 void TXqPainter::DrawSafeArea(QPainter &APainter, const TXqPolygonObject *AObject, bool AWithName)
@@ -573,14 +562,13 @@ void TXqPainter::DrawSafeArea(QPainter &APainter, const TXqPolygonObject *AObjec
     const QRect r = AObject->BoundsRect();
     const QSize ts = APainter.fontMetrics().size(Qt::TextSingleLine, name);
     TGr32Helper::RenderText(APainter, r.x() + (r.width() - ts.width()) / 2,
-                            r.y() + (r.height() - ts.height()) / 2, name, SettingsColorToArgb(f.Color, 255));
+                            r.y() + (r.height() - ts.height()) / 2, name, ColorToArgb(f.Color, 255));
 }
 
 void TXqPainter::DrawBorder(QPainter &APainter, const TXqPolygonObject *AObject)
 {
     DrawPolygonObject(APainter, AObject->Bounds, false,
-                      SettingsColorToArgb(BorderColor, AlphaOneAndHalf(TranspDoor())),
-                      SettingsColorToArgb(BorderColor, 0));
+                      ColorToArgb(BorderColor, AlphaOneAndHalf(TranspDoor())), ColorToArgb(BorderColor, 0));
 }
 
 void TXqPainter::DrawObstacle(QPainter &APainter, const TXqPolygonObject *AObject)
@@ -594,15 +582,15 @@ void TXqPainter::DrawInspector(QPainter &APainter, const TXqPolygonObject *AObje
         return;
     APainter.setRenderHint(QPainter::Antialiasing, true);
     APainter.setBrush(Qt::NoBrush);
-    APainter.setPen(MakePen(SettingsColorToArgb(InspectorColor, AlphaOneAndHalf(TranspDoor())), 7));
+    APainter.setPen(MakePen(ColorToArgb(InspectorColor, AlphaOneAndHalf(TranspDoor())), 7));
     APainter.drawPolyline(AObject->Bounds);
 }
 
 void TXqPainter::DrawStair(QPainter &APainter, const TStairWay *AStair, bool AOwnFloor)
 {
     const int t = TranspDoor();
-    const quint32 line = SettingsColorToArgb(StairColor, AlphaOneAndHalf(t));
-    const quint32 fill = SettingsColorToArgb(StairColor, AOwnFloor ? t : 0);
+    const quint32 line = ColorToArgb(StairColor, AlphaOneAndHalf(t));
+    const quint32 fill = ColorToArgb(StairColor, AOwnFloor ? t : 0);
     const QPolygon &b = AStair->Bounds;
     DrawPolygonObject(APainter, b, false, line, fill);
     APainter.setBrush(Qt::NoBrush);
@@ -646,7 +634,7 @@ void TXqPainter::DrawSizeMark(QPainter &APainter, const TXqSize *ASize)
 {
     if (ASize->Bounds.size() < 2)
         return;
-    const quint32 c = SettingsColorToArgb(SizeColor, AlphaOneAndHalf(TranspDoor()));
+    const quint32 c = ColorToArgb(SizeColor, AlphaOneAndHalf(TranspDoor()));
     const QPoint p1 = ASize->Bounds[0], p2 = ASize->Bounds[1];
     APainter.setRenderHint(QPainter::Antialiasing, true);
     APainter.setBrush(Qt::NoBrush);
@@ -721,16 +709,16 @@ void TXqPainter::DrawRoomNames(QPainter &APainter, int AFloorIndex)
             lastFont = font;
             APainter.setFont(FontOf(font));
         }
-        TGr32Helper::RenderText(APainter, r.x(), r.y(), text, SettingsColorToArgb(font.Color, 255));
+        TGr32Helper::RenderText(APainter, r.x(), r.y(), text, ColorToArgb(font.Color, 255));
     }
 }
 
 void TXqPainter::DrawCalcPoints(QPainter &APainter, int AFloorIndex)
 {
     const TCalcPointParams &params = FGlobalState->CalcPointParams();
-    const quint32 color = SettingsColorToArgb(params.Color, 255);
+    const quint32 color = ColorToArgb(params.Color, 255);
     APainter.setFont(FontOf(params.MarkFont));
-    const quint32 fontColor = SettingsColorToArgb(params.MarkFont.Color, 255);
+    const quint32 fontColor = ColorToArgb(params.MarkFont.Color, 255);
     for (TGraphicRoom *room : FGraphicXq->Rooms) {
         if (!room->InFloor(AFloorIndex) || room->CalcPointList() == nullptr)
             continue;
@@ -739,7 +727,7 @@ void TXqPainter::DrawCalcPoints(QPainter &APainter, int AFloorIndex)
             const double rad = params.Size / 2.0;
             APainter.setRenderHint(QPainter::Antialiasing, true);
             APainter.setPen(Qt::NoPen);
-            APainter.setBrush(Argb(color));
+            APainter.setBrush(QColor::fromRgba(color));
             APainter.drawPolygon(Disc(QRectF(r).center(), rad, rad));
             TGr32Helper::RenderText(APainter, RectRight(r), RectBottom(r), p->GetName(), fontColor);
         }
@@ -755,7 +743,7 @@ void TXqPainter::DrawPersonPath(QPainter &APainter, TXqPerson *APerson, int AFlo
     if (APerson->Floor() == AFloorIndex && APerson->CurrentPosIndex() > 0) {
         const double r = AHighlighted ? 3 : 2;
         APainter.setPen(Qt::NoPen);
-        APainter.setBrush(Argb(AHighlighted ? clRed32 : clBlack32));
+        APainter.setBrush(QColor::fromRgba(AHighlighted ? clRed32 : clBlack32));
         APainter.drawPolygon(Disc(pts.first(), r, r));
     }
     APainter.setBrush(Qt::NoBrush);

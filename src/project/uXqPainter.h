@@ -35,8 +35,6 @@ struct TXqColors {
     bool operator==(const TXqColors &) const = default;
 };
 
-// A settings colour (red in the low byte) as 0xAARRGGBB with the given alpha.
-quint32 SettingsColorToArgb(int AColor, int AAlpha);
 // Round(1.5 t) limited to 255, and Round(0.5 t); halves to even.
 int AlphaOneAndHalf(int t);
 int AlphaHalf(int t);

@@ -16,14 +16,6 @@
 
 namespace {
 
-void Put(const QString &Name, const QByteArray &Data)
-{
-    QDir().mkpath(QFileInfo(Name).path());
-    QFile file(Name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Data);
-}
-
 // Relative path -> contents of every file below Dir.
 QMap<QString, QByteArray> Tree(const QString &Dir)
 {
@@ -55,13 +47,13 @@ TEST(ZipDirectory, RoundTripsAFolderTreeWithDeflatedSlashNamedEntries)
     QRandomGenerator generator(7);
     for (char &c : noise)
         c = char(generator.bounded(256));
-    Put(source + QStringLiteral("/fireModel.xml"), QByteArray(5000, 'a'));
-    Put(source + QStringLiteral("/Report/XqScen1.xqresult"), noise);
-    Put(source + QStringLiteral("/Attachments/План этажа.png"), "png");
-    Put(source + QStringLiteral("/Attachments/empty.txt"), QByteArray());
-    Put(source + QStringLiteral("/.hidden"), "h");
+    WriteTestFile(source + QStringLiteral("/fireModel.xml"), QByteArray(5000, 'a'));
+    WriteTestFile(source + QStringLiteral("/Report/XqScen1.xqresult"), noise);
+    WriteTestFile(source + QStringLiteral("/Attachments/План этажа.png"), "png");
+    WriteTestFile(source + QStringLiteral("/Attachments/empty.txt"), QByteArray());
+    WriteTestFile(source + QStringLiteral("/.hidden"), "h");
     const QString archive = root.filePath(QStringLiteral("project.fmt"));
-    Put(archive, "an older file that is replaced");
+    WriteTestFile(archive, "an older file that is replaced");
 
     ZipDirectory(source, archive);
 
@@ -108,7 +100,7 @@ TEST(ZipDirectory, AMissingFolderOrAnUnwritableTargetRaises)
     EXPECT_THROW(
         ZipDirectory(root.filePath(QStringLiteral("missing")), root.filePath(QStringLiteral("a.zip"))),
         EQvError);
-    Put(root.filePath(QStringLiteral("src/a.txt")), "a");
+    WriteTestFile(root.filePath(QStringLiteral("src/a.txt")), "a");
     EXPECT_THROW(ZipDirectory(root.filePath(QStringLiteral("src")),
                               root.filePath(QStringLiteral("no/such/dir/a.zip"))),
                  EQvError);

@@ -6,10 +6,13 @@
 
 namespace {
 
-class TItem : public TSyncableObject {
+class TListItem : public TSyncableObject {
 public:
-    explicit TItem(const QString &AName = QString()) { SetName(AName); }
-    std::unique_ptr<TClonableObject> CreateEmptyObject() const override { return std::make_unique<TItem>(); }
+    explicit TListItem(const QString &AName = QString()) { SetName(AName); }
+    std::unique_ptr<TClonableObject> CreateEmptyObject() const override
+    {
+        return std::make_unique<TListItem>();
+    }
 };
 
 class TOtherItem : public TSyncableObject {
@@ -20,7 +23,7 @@ public:
     }
 };
 
-class TFakeMapping : public TAbstractMapping {
+class TListMapping : public TAbstractMapping {
 public:
     using TAbstractMapping::TAbstractMapping;
     QHash<quint32, TClonableObject *> Objects;
@@ -32,10 +35,10 @@ public:
     }
 };
 
-using TItemList = TClonableObjectList<TItem>;
+using TItemList = TClonableObjectList<TListItem>;
 
 // Counts its destructions, so that a test sees whether and when it was freed.
-class TCountedItem : public TItem {
+class TCountedItem : public TListItem {
 public:
     explicit TCountedItem(int &AFreed) : FFreed(AFreed) {}
     ~TCountedItem() override { ++FFreed; }
@@ -45,15 +48,15 @@ private:
 };
 
 // A mapping that refuses one ID, as a project mapping refuses an ID taken by another object.
-class TRefusingMapping : public TFakeMapping {
+class TRefusingMapping : public TListMapping {
 public:
-    using TFakeMapping::TFakeMapping;
+    using TListMapping::TListMapping;
     quint32 Refused = 13;
     quint32 Add(TClonableObject *AObject, quint32 AID) override
     {
         if (AID == Refused)
             throw EQvError(QStringLiteral("Ошибка передачи ID"));
-        return TFakeMapping::Add(AObject, AID);
+        return TListMapping::Add(AObject, AID);
     }
 };
 
@@ -62,7 +65,7 @@ class TFailingAfterAppendList : public TItemList {
 public:
     using TItemList::Add;
     using TItemList::TItemList;
-    int Add(TItem *AObject) override
+    int Add(TListItem *AObject) override
     {
         TItemList::Add(AObject);
         throw EQvError(QStringLiteral("после добавления"));
@@ -70,11 +73,11 @@ public:
 };
 
 // Physical order A, B, C, D, ... named by letter.
-QList<TItem *> Fill(TItemList &AList, int ACount)
+QList<TListItem *> Fill(TItemList &AList, int ACount)
 {
-    QList<TItem *> items;
+    QList<TListItem *> items;
     for (int i = 0; i < ACount; ++i)
-        items.append(AList.Add(std::make_unique<TItem>(QString(QChar('A' + i)))));
+        items.append(AList.Add(std::make_unique<TListItem>(QString(QChar('A' + i)))));
     return items;
 }
 
@@ -89,7 +92,7 @@ QString Physical(TItemList &AList)
 QString Visible(TItemList &AList)
 {
     QString text;
-    for (TItem *item : AList)
+    for (TListItem *item : AList)
         text += item->StoredName();
     return text;
 }
@@ -107,8 +110,8 @@ QString InCalculation(TItemList &AList)
 TEST(TClonableObjectList, DeletedItemsLeaveTheViewsButKeepTheirPhysicalPlace)
 {
     TItemList list(true);
-    const QList<TItem *> items = Fill(list, 4);
-    TItem *b = items[1];
+    const QList<TListItem *> items = Fill(list, 4);
+    TListItem *b = items[1];
 
     b->Delete();
     EXPECT_EQ(list.Count(), 3);
@@ -119,7 +122,7 @@ TEST(TClonableObjectList, DeletedItemsLeaveTheViewsButKeepTheirPhysicalPlace)
     EXPECT_EQ(list.GetFactItem(1), b);
     EXPECT_EQ(Visible(list), QStringLiteral("ACD"));
     EXPECT_EQ(list.IndexOf(items[3]), 2);
-    EXPECT_EQ(list.ToArray(), (QList<TItem *>{items[0], items[2], items[3]}));
+    EXPECT_EQ(list.ToArray(), (QList<TListItem *>{items[0], items[2], items[3]}));
 
     b->SetDeleted(false);
     EXPECT_EQ(Visible(list), QStringLiteral("ABCD"));
@@ -136,8 +139,8 @@ TEST(TClonableObjectList, DeletedItemsLeaveTheViewsButKeepTheirPhysicalPlace)
 TEST(TClonableObjectList, InCalculationViewHoldsVisibleItemsTakingPart)
 {
     TItemList list(true);
-    const QList<TItem *> items = Fill(list, 4);
-    TItem parent;
+    const QList<TListItem *> items = Fill(list, 4);
+    TListItem parent;
     parent.SetInCalc(false);
 
     items[1]->SetInCalc(false);
@@ -159,7 +162,7 @@ TEST(TClonableObjectList, InCalculationViewHoldsVisibleItemsTakingPart)
 TEST(TClonableObjectList, MoveWorksOnVisiblePositionsOverPhysicalOnes)
 {
     TItemList list(true);
-    const QList<TItem *> items = Fill(list, 4);
+    const QList<TListItem *> items = Fill(list, 4);
     items[1]->Delete();
     ASSERT_EQ(Visible(list), QStringLiteral("ACD"));
 
@@ -194,7 +197,7 @@ TEST(TClonableObjectList, MovesWithEqualOrNegativeIndexesDoNothing)
 TEST(TClonableObjectList, PositionsOutsideAViewRaiseTheProjectException)
 {
     TItemList list(true);
-    const QList<TItem *> items = Fill(list, 3);
+    const QList<TListItem *> items = Fill(list, 3);
     items[2]->Delete();
     items[1]->SetInCalc(false);
     const std::pair<const char *, std::function<void()>> cases[] = {
@@ -218,10 +221,10 @@ TEST(TClonableObjectList, PositionsOutsideAViewRaiseTheProjectException)
 TEST(TClonableObjectList, AddReturnsThePhysicalIndexAndRefusesDoubleMembership)
 {
     TItemList list(true);
-    const QList<TItem *> items = Fill(list, 2);
+    const QList<TListItem *> items = Fill(list, 2);
     items[0]->Delete();
     items[1]->Delete();
-    auto *c = new TItem(QStringLiteral("C"));
+    auto *c = new TListItem(QStringLiteral("C"));
     EXPECT_EQ(list.Add(c), 2);
     EXPECT_EQ(c->IndexOf(), 0);
     EXPECT_EQ(c->List(), &list);
@@ -253,7 +256,7 @@ TEST(TClonableObjectList, AddOfAnOwnedObjectPassesOwnershipOnlyWhenTheListTakesI
     EXPECT_EQ(freed, 1) << "the list frees what it took";
 
     // Each refusal throws and frees the object (a leak check would see it otherwise).
-    TItem model;
+    TListItem model;
     TRefusingMapping mapping(&model);
     TItemList mapped(&mapping);
     TItemList selection(false);
@@ -290,7 +293,7 @@ TEST(TClonableObjectList, AddOfAnOwnedObjectPassesOwnershipOnlyWhenTheListTakesI
 TEST(TClonableObjectList, SecondAddIsRefusedWhileAPhysicalMoveIsPending)
 {
     TItemList owner(true);
-    const QList<TItem *> items = Fill(owner, 3);
+    const QList<TListItem *> items = Fill(owner, 3);
     TItemList selection(false);
     selection.Add(items[0]);
     selection.Add(items[1]);
@@ -311,7 +314,7 @@ TEST(TClonableObjectList, SecondAddIsRefusedWhileAPhysicalMoveIsPending)
 TEST(TClonableObjectList, FrozenListKeepsItsLastViewsAndNestsDeeply)
 {
     TItemList list(true);
-    const QList<TItem *> items = Fill(list, 3);
+    const QList<TListItem *> items = Fill(list, 3);
     list.EndUpdate(); // at level 0: nothing
     EXPECT_EQ(list.UpdateLevel(), 0);
 
@@ -321,7 +324,7 @@ TEST(TClonableObjectList, FrozenListKeepsItsLastViewsAndNestsDeeply)
     items[0]->Delete();
     EXPECT_EQ(list.Count(), 3) << "no rebuild while frozen";
     EXPECT_FALSE(list.RebuildIndexes());
-    auto *d = list.Add(std::make_unique<TItem>(QStringLiteral("D")));
+    auto *d = list.Add(std::make_unique<TListItem>(QStringLiteral("D")));
     EXPECT_EQ(list.FactCount(), 4);
     for (int i = 0; i < 300; ++i)
         list.EndUpdate();
@@ -332,13 +335,13 @@ TEST(TClonableObjectList, FrozenListKeepsItsLastViewsAndNestsDeeply)
 
 TEST(TClonableObjectList, MappingRegistersIdsAndFindsObjectsOfTheRightType)
 {
-    TItem model;
-    TFakeMapping mapping(&model);
+    TListItem model;
+    TListMapping mapping(&model);
     TItemList list(&mapping);
     EXPECT_TRUE(list.OwnsObjects());
-    auto newA = std::make_unique<TItem>();
+    auto newA = std::make_unique<TListItem>();
     newA->SetID(5);
-    auto newUnnumbered = std::make_unique<TItem>();
+    auto newUnnumbered = std::make_unique<TListItem>();
     auto *a = list.Add(std::move(newA));
     auto *unnumbered = list.Add(std::move(newUnnumbered));
     EXPECT_EQ(mapping.Objects.size(), 1);
@@ -361,7 +364,7 @@ TEST(TClonableObjectList, MappingRegistersIdsAndFindsObjectsOfTheRightType)
     EXPECT_EQ(asInterface.ObjectByID(7), &stranger);
 
     TItemList plain(true);
-    plain.Add(std::make_unique<TItem>());
+    plain.Add(std::make_unique<TListItem>());
     EXPECT_EQ(plain.ObjectByID(5), nullptr);
     EXPECT_EQ(plain.GetOwner(), nullptr);
 }
@@ -369,15 +372,15 @@ TEST(TClonableObjectList, MappingRegistersIdsAndFindsObjectsOfTheRightType)
 TEST(TClonableObjectList, AssignCopiesEveryItemWithIdsOrderAndDeletedFlags)
 {
     TItemList source(true);
-    const QList<TItem *> items = Fill(source, 4);
+    const QList<TListItem *> items = Fill(source, 4);
     for (int i = 0; i < 4; ++i)
         items[i]->SetID(10 + i);
     items[1]->Delete();
     items[2]->SetInCalc(false);
     source.Move(2, 0); // physical D, A, B, C
 
-    TItem model;
-    TFakeMapping mapping(&model);
+    TListItem model;
+    TListMapping mapping(&model);
     TItemList copy(&mapping);
     Fill(copy, 2); // replaced by the copy
     copy.Assign(source);
@@ -402,15 +405,15 @@ TEST(TClonableObjectList, AssignCopiesEveryItemWithIdsOrderAndDeletedFlags)
 
 TEST(TClonableObjectList, ClearEmptiesEverythingButLeavesTheMapping)
 {
-    TItem model;
-    TFakeMapping mapping(&model);
+    TListItem model;
+    TListMapping mapping(&model);
     TItemList list(&mapping);
     Fill(list, 3);
     list.Clear();
     EXPECT_EQ(list.FactCount(), 0);
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.Mapping(), &mapping);
-    auto *again = new TItem;
+    auto *again = new TListItem;
     EXPECT_EQ(list.Add(again), 0);
     EXPECT_EQ(again->IndexOf(), 0);
 }
@@ -433,7 +436,7 @@ TEST(TClonableObjectList, RecordsMatchThePhysicalOrderAfterAnyMixOfMovesAndAppen
         for (int step = 0; step < 4; ++step) {
             switch (next(4)) {
             case 0:
-                list.Add(std::make_unique<TItem>(QStringLiteral("n")));
+                list.Add(std::make_unique<TListItem>(QStringLiteral("n")));
                 break;
             case 1:
                 list.GetFactItem(next(list.FactCount()))->SetDeleted(next(2) == 0);
@@ -450,7 +453,7 @@ TEST(TClonableObjectList, RecordsMatchThePhysicalOrderAfterAnyMixOfMovesAndAppen
         SCOPED_TRACE(round);
         int visible = 0, inCalc = 0;
         for (int i = 0; i < list.FactCount(); ++i) {
-            TItem *item = list.GetFactItem(i);
+            TListItem *item = list.GetFactItem(i);
             ASSERT_EQ(list.IndexOfFact(item), i);
             ASSERT_EQ(list.IndexOf(item), item->Deleted() ? -1 : visible);
             ASSERT_EQ(list.IndexOfInCalc(item), item->Deleted() || !item->InCalc() ? -1 : inCalc);

@@ -2,6 +2,7 @@
 #include "base/u_GlobalState.h"
 #include "base/u_IniFile.h"
 #include "base/u_YV_DrawingSets.h"
+#include "common/TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,20 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString ReadAll(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-void WriteAll(const QString &name, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 class TDrawingSetsTest : public testing::Test {
 protected:
@@ -62,7 +49,7 @@ TEST_F(TDrawingSetsTest, MissingFileGivesDefaultsAndSavingWritesEveryKeyInOrder)
     const QString name = base.filePath("out.ini");
     ASSERT_TRUE(d.SaveToFile(name));
     // The test program runs under a Russian locale: the angle takes its comma.
-    EXPECT_EQ(ReadAll(name).toStdString(), kDefaultsText);
+    EXPECT_EQ(QString::fromUtf8(ReadTestFile(name)).toStdString(), kDefaultsText);
 }
 
 TEST_F(TDrawingSetsTest, SavedValuesReadBack)
@@ -91,7 +78,7 @@ TEST_F(TDrawingSetsTest, SavedValuesReadBack)
     d.MarkNodeFont = {"Tahoma", 9, fsItalic, 32};
     const QString name = base.filePath("s.ini");
     ASSERT_TRUE(d.SaveToFile(name));
-    EXPECT_TRUE(ReadAll(name).contains("angle_str=0,125\n"));
+    EXPECT_TRUE(QString::fromUtf8(ReadTestFile(name)).contains("angle_str=0,125\n"));
 
     TYV_DrawingSets r;
     r.LoadFromFile(name);
@@ -120,8 +107,8 @@ TEST_F(TDrawingSetsTest, PrecisionBelowFourBecomesThreeAndAngleTakesEitherSepara
     };
     const QString name = base.filePath("s.ini");
     for (const Case &c : cases) {
-        WriteAll(name,
-                 QByteArray("[PARAMS]\nprecision=") + c.precision + "\n[AREA]\nangle_str=" + c.angle + "\n");
+        WriteTestFile(name, QByteArray("[PARAMS]\nprecision=") + c.precision +
+                                "\n[AREA]\nangle_str=" + c.angle + "\n");
         TYV_DrawingSets d;
         d.LoadFromFile(name);
         EXPECT_EQ(d.precision, c.expectedPrecision) << c.precision;
@@ -134,11 +121,11 @@ TEST_F(TDrawingSetsTest, AngleFollowsThePinnedDecimalSeparator)
     const QString name = base.filePath("s.ini");
     for (const QChar sep : {QChar('.'), QChar(',')}) {
         TFormatSettingsScope pin(sep);
-        WriteAll(name, "[AREA]\nangle_str=0,5\n");
+        WriteTestFile(name, "[AREA]\nangle_str=0,5\n");
         TYV_DrawingSets d;
         d.LoadFromFile(name);
         EXPECT_DOUBLE_EQ(d.angle_str, 0.5);
-        WriteAll(name, "[AREA]\nangle_str=0.25\n");
+        WriteTestFile(name, "[AREA]\nangle_str=0.25\n");
         d.LoadFromFile(name);
         EXPECT_DOUBLE_EQ(d.angle_str, 0.25);
         ASSERT_TRUE(d.SaveToFile(name));
@@ -154,7 +141,7 @@ TEST_F(TDrawingSetsTest, FileNameFallsBackToAnOlderSettingsFile)
     EXPECT_TRUE(QFileInfo(WorkDir()).isDir());
     DrawingSets().Dl_str = 21;
     SaveAndFreeDrawingSets();
-    EXPECT_TRUE(ReadAll(Target()).contains("dl_str=21\n"));
+    EXPECT_TRUE(QString::fromUtf8(ReadTestFile(Target())).contains("dl_str=21\n"));
 
     // An older file in the settings folder, then one in the work folder, is copied and read.
     for (const QString &older : {SettingsDir() + "settings.ini", WorkDir() + "settings.ini",
@@ -163,15 +150,16 @@ TEST_F(TDrawingSetsTest, FileNameFallsBackToAnOlderSettingsFile)
         QFile::remove(SettingsDir() + "settings.ini");
         QFile::remove(WorkDir() + "settings.ini");
         QFile::remove(GetPrivateTempPath() + "settings.ini");
-        WriteAll(older, "[NODE]\nLNum=8\n");
+        WriteTestFile(older, "[NODE]\nLNum=8\n");
         EXPECT_EQ(DrawingSetsFileName(), Target()) << older.toStdString();
         EXPECT_EQ(DrawingSets().DoNum, 8) << older.toStdString();
         SaveAndFreeDrawingSets();
-        EXPECT_EQ(ReadAll(older), "[NODE]\nLNum=8\n"); // the older file is left as it was
+        EXPECT_EQ(QString::fromUtf8(ReadTestFile(older)),
+                  "[NODE]\nLNum=8\n"); // the older file is left as it was
     }
 
     // An existing target is never overwritten.
-    WriteAll(Target(), "[NODE]\nLNum=3\n");
+    WriteTestFile(Target(), "[NODE]\nLNum=3\n");
     EXPECT_EQ(DrawingSetsFileName(), Target());
     EXPECT_EQ(DrawingSets().DoNum, 3);
 }
@@ -179,10 +167,10 @@ TEST_F(TDrawingSetsTest, FileNameFallsBackToAnOlderSettingsFile)
 TEST_F(TDrawingSetsTest, FileNameUsesTheWorkFolderFileWhenTheCopyFails)
 {
     QDir().mkpath(Target()); // a folder in the way: the copy cannot be made
-    WriteAll(WorkDir() + "settings.ini", "[NODE]\nLNum=8\n");
+    WriteTestFile(WorkDir() + "settings.ini", "[NODE]\nLNum=8\n");
     EXPECT_EQ(DrawingSetsFileName(), WorkDir() + "settings.ini");
     QFile::remove(WorkDir() + "settings.ini");
-    WriteAll(GetPrivateTempPath() + "settings.ini", "[NODE]\nLNum=8\n");
+    WriteTestFile(GetPrivateTempPath() + "settings.ini", "[NODE]\nLNum=8\n");
     EXPECT_EQ(DrawingSetsFileName(), GetPrivateTempPath() + "settings.ini");
     QFile::remove(GetPrivateTempPath() + "settings.ini");
     EXPECT_EQ(DrawingSetsFileName(), Target());

@@ -1,17 +1,14 @@
 // Plan geometry: point tests, angles, outline checks, bounds, scaling and constructions.
 #include "base/misc_Geometry.h"
 
+#include "TestShapes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-const QPolygon Square10({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(0, 10)});
-// An L: the notch is the square (10, 10)-(20, 20).
-const QPolygon LShape({QPoint(0, 0), QPoint(20, 0), QPoint(20, 10), QPoint(10, 10), QPoint(10, 20),
-                       QPoint(0, 20)});
 
 struct TPointCase {
     QPoint P;

@@ -1,4 +1,5 @@
 #include "base/u_GlobalState.h"
+#include "common/TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,13 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void WriteAll(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Every test runs against a fresh temporary home.
 class TGlobalStateTest : public testing::Test {
@@ -29,7 +23,7 @@ protected:
         FreeGlobalState();
         SetAppFoldersBase(QString());
     }
-    void WriteIni(const QByteArray &bytes) { WriteAll(iniName, bytes); }
+    void WriteIni(const QByteArray &bytes) { WriteTestFile(iniName, bytes); }
     QStringList StoredPaths() const
     {
         TIniFile ini(iniName);
@@ -258,7 +252,7 @@ TEST_F(TGlobalStateTest, AddReopenOnAnEmptyListAndFullReopenSkipsMissingFiles)
     const QString b = base.filePath("b.fmt");
     const QString gone = base.filePath("gone.fmt");
     for (const QString &f : {a, b, gone})
-        WriteAll(f, "x");
+        WriteTestFile(f, "x");
     TGlobalState s(iniName);
     s.AddReopen(a);
     s.AddReopen(gone);

@@ -1,5 +1,6 @@
 #include "base/u_GlobalState.h"
 #include "base/u_YV_GrTempFiles.h"
+#include "common/TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,13 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void WriteAll(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList ListLines()
 {
@@ -65,8 +59,8 @@ TEST_F(TGrTempTest, RemovalPassDeletesListedFilesAndKeepsTheBusyOnes)
     const QString done = TGrTemp::GetReportTempFileName("a.rtf");
     const QString gone = TGrTemp::GetReportTempFileName("b.rtf"); // never written
     const QString twice = TGrTemp::GetReportTempFileName("c.rtf");
-    WriteAll(done, "x");
-    WriteAll(twice, "x");
+    WriteTestFile(done, "x");
+    WriteTestFile(twice, "x");
     QFile f(TGrTemp::RemoveListFileName());
     ASSERT_TRUE(f.open(QIODevice::Append));
     f.write(twice.toUtf8() + "\n");
@@ -79,9 +73,9 @@ TEST_F(TGrTempTest, RemovalPassDeletesListedFilesAndKeepsTheBusyOnes)
 
     // A folder that cannot go yet (something else lies in it) keeps the line for a later pass.
     const QString busy = TGrTemp::GetReportTempFileName("busy.rtf");
-    WriteAll(busy, "x");
+    WriteTestFile(busy, "x");
     const QString folder = QFileInfo(busy).absolutePath();
-    WriteAll(folder + "/lock.tmp", "x");
+    WriteTestFile(folder + "/lock.tmp", "x");
     TGrTemp::ClearReportFiles();
     EXPECT_FALSE(QFile::exists(busy));
     EXPECT_EQ(ListLines(), QStringList({busy}));
@@ -94,12 +88,12 @@ TEST_F(TGrTempTest, RemovalPassDeletesListedFilesAndKeepsTheBusyOnes)
 TEST_F(TGrTempTest, RemovalPassLeavesFilesOutsideTheReportFolderAlone)
 {
     const QString outside = base.filePath("project.fmt");
-    WriteAll(outside, "keep");
+    WriteTestFile(outside, "keep");
     const QString inside = TGrTemp::GetReportTempFileName("r.rtf");
     const QString sneaky = TGrTemp::ReportPath() + "../../../project.fmt"; // resolves outside
     const QString link = TGrTemp::GetReportTempFileName("link.rtf");
     ASSERT_TRUE(QFile::link(outside, link));
-    WriteAll(inside, "x");
+    WriteTestFile(inside, "x");
     QFile f(TGrTemp::RemoveListFileName());
     ASSERT_TRUE(f.open(QIODevice::Append));
     f.write(outside.toUtf8() + "\n" + sneaky.toUtf8() + "\n" + GetHomeDir().toUtf8() + "\n");

@@ -1,6 +1,7 @@
 // History copies of saved projects, and the small file-name and version helpers beside them.
 // The pruned copy goes to the desktop trash, so HOME and XDG_DATA_HOME point into a scratch folder.
 #include "base/misc_Files.h"
+#include "common/TestHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,14 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void Put(const QString &Name, const QByteArray &Data = "x")
-{
-    QDir().mkpath(QFileInfo(Name).path());
-    QFile file(Name);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(Data);
-}
 
 class THistoryTest : public testing::Test {
 protected:
@@ -44,7 +37,7 @@ protected:
         for (int i = 0; i < Count; ++i) {
             names << FHistory + QStringLiteral("/Склад_2020010112000") + QString::number(i) +
                          QStringLiteral("000.fmt");
-            Put(names.last());
+            WriteTestFile(names.last(), "x");
         }
         return names;
     }
@@ -64,7 +57,7 @@ protected:
 
 TEST_F(THistoryTest, MovesTheFileUnderATimeStampedName)
 {
-    Put(FFile, "saved project");
+    WriteTestFile(FFile, "saved project");
     ASSERT_TRUE(MoveFileToHistory(FFile, 5));
     EXPECT_FALSE(QFileInfo::exists(FFile));
     const QStringList copies = Copies();
@@ -82,7 +75,7 @@ TEST_F(THistoryTest, MovesTheFileUnderATimeStampedName)
 TEST_F(THistoryTest, KeepsAtMostMaxCountCopiesByRecyclingTheOldest)
 {
     const QStringList old = MakeCopies(5);
-    Put(FFile);
+    WriteTestFile(FFile, "x");
     ASSERT_TRUE(MoveFileToHistory(FFile, 5));
     const QStringList copies = Copies();
     EXPECT_EQ(copies.size(), 5);
@@ -101,7 +94,7 @@ TEST_F(THistoryTest, MaxCountZeroNeverRecycles)
 {
     MakeCopies(5);
     for (int i = 0; i < 3; ++i) {
-        Put(FFile);
+        WriteTestFile(FFile, "x");
         ASSERT_TRUE(MoveFileToHistory(FFile, 0));
     }
     EXPECT_EQ(Copies().size(), 8);
@@ -110,7 +103,7 @@ TEST_F(THistoryTest, MaxCountZeroNeverRecycles)
 TEST_F(THistoryTest, AnOverfullHistoryLosesOneCopyPerMove)
 {
     const QStringList old = MakeCopies(7);
-    Put(FFile);
+    WriteTestFile(FFile, "x");
     ASSERT_TRUE(MoveFileToHistory(FFile, 5));
     EXPECT_EQ(Copies().size(), 7);
     EXPECT_FALSE(QFileInfo::exists(old.first()));
@@ -125,8 +118,8 @@ TEST_F(THistoryTest, NothingToMoveIsSuccessWithoutAHistoryFolder)
 
 TEST_F(THistoryTest, AFileInThePlaceOfTheHistoryFolderGivesFalseAndKeepsTheProject)
 {
-    Put(FFile);
-    Put(FHistory);
+    WriteTestFile(FFile, "x");
+    WriteTestFile(FHistory, "x");
     EXPECT_FALSE(MoveFileToHistory(FFile, 5));
     EXPECT_TRUE(QFileInfo::exists(FFile));
 }
@@ -134,10 +127,10 @@ TEST_F(THistoryTest, AFileInThePlaceOfTheHistoryFolderGivesFalseAndKeepsTheProje
 TEST_F(THistoryTest, ListsOnlyFilesNamedLikeCopiesOfThisFile)
 {
     const QStringList real = MakeCopies(2);
-    Put(FHistory + QStringLiteral("/Склад_2020010112000.fmt"));               // stamp too short
-    Put(FHistory + QStringLiteral("/Склад_20200101120000000.xml"));           // other extension
-    Put(FHistory + QStringLiteral("/Склад2_20200101120000000.fmt"));          // other project
-    QDir().mkpath(FHistory + QStringLiteral("/Склад_20200101120009000.fmt")); // a folder
+    WriteTestFile(FHistory + QStringLiteral("/Склад_2020010112000.fmt"), "x");      // stamp too short
+    WriteTestFile(FHistory + QStringLiteral("/Склад_20200101120000000.xml"), "x");  // other extension
+    WriteTestFile(FHistory + QStringLiteral("/Склад2_20200101120000000.fmt"), "x"); // other project
+    QDir().mkpath(FHistory + QStringLiteral("/Склад_20200101120009000.fmt"));       // a folder
     QStringList list{QStringLiteral("kept")};
     ListHistoryCopies(FFile, list);
     list.sort();

@@ -1,4 +1,5 @@
 #include "base/u_IniFile.h"
+#include "common/TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,19 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString ReadAll(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-void WriteAll(const QString &name, const QByteArray &bytes)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 class TIniFileTest : public testing::Test {
 protected:
@@ -79,13 +67,13 @@ TEST_F(TIniFileTest, MissingFileReadsDefaultsAndFirstWriteCreatesIt)
     EXPECT_TRUE(ini.WriteInteger("A", "Size", -12));
     EXPECT_TRUE(ini.WriteBool("B", "On", true));
     EXPECT_TRUE(ini.WriteBool("B", "Off", false));
-    EXPECT_EQ(ReadAll(name), "[A]\nName=Тахома\nSize=-12\n\n[B]\nOn=1\nOff=0\n");
+    EXPECT_EQ(QString::fromUtf8(ReadTestFile(name)), "[A]\nName=Тахома\nSize=-12\n\n[B]\nOn=1\nOff=0\n");
 }
 
 TEST_F(TIniFileTest, NamesIgnoreLetterCaseAndValuesFollowTheOldRules)
 {
-    WriteAll(name, "\xEF\xBB\xBF; comment\r\n[View]\r\n  Color = $FF \r\nOn=5\r\nWord=true\r\nEmpty=\r\n"
-                   "Hex=0x10\r\n[view]\r\nColor=1\r\n");
+    WriteTestFile(name, "\xEF\xBB\xBF; comment\r\n[View]\r\n  Color = $FF \r\nOn=5\r\nWord=true\r\nEmpty=\r\n"
+                        "Hex=0x10\r\n[view]\r\nColor=1\r\n");
     TIniFile ini(name);
     EXPECT_TRUE(ini.SectionExists("VIEW"));
     EXPECT_EQ(ini.ReadString("VIEW", "COLOR", ""), "$FF");
@@ -102,11 +90,12 @@ TEST_F(TIniFileTest, NamesIgnoreLetterCaseAndValuesFollowTheOldRules)
 
 TEST_F(TIniFileTest, RewritingKeepsCommentsUnknownKeysAndTheKeysOwnSpelling)
 {
-    WriteAll(name, "; user note\n[VIEW]\nzoom=1\nOther=x\n\n[PATH]\npath_0=none\n");
+    WriteTestFile(name, "; user note\n[VIEW]\nzoom=1\nOther=x\n\n[PATH]\npath_0=none\n");
     TIniFile ini(name);
     ini.WriteString("view", "ZOOM", "0");
     ini.WriteString("view", "Added", "y");
-    EXPECT_EQ(ReadAll(name), "; user note\n[VIEW]\nzoom=0\nOther=x\nAdded=y\n\n[PATH]\npath_0=none\n");
+    EXPECT_EQ(QString::fromUtf8(ReadTestFile(name)),
+              "; user note\n[VIEW]\nzoom=0\nOther=x\nAdded=y\n\n[PATH]\npath_0=none\n");
 }
 
 TEST_F(TIniFileTest, TwoObjectsOverOneFileNeverUndoEachOthersKeys)
@@ -147,17 +136,17 @@ TEST_F(TIniFileTest, UpdateBracketWritesTheFileOnceAtTheEnd)
     EXPECT_FALSE(QFile::exists(name));
     EXPECT_EQ(ini.ReadString("A", "y", ""), "2");
     EXPECT_TRUE(ini.EndUpdate());
-    EXPECT_EQ(ReadAll(name), "[A]\nx=1\ny=2\n");
+    EXPECT_EQ(QString::fromUtf8(ReadTestFile(name)), "[A]\nx=1\ny=2\n");
 }
 
 TEST_F(TIniFileTest, DeletesKeysAndSections)
 {
-    WriteAll(name, "[A]\nx=1\ny=2\n[B]\nz=3\n");
+    WriteTestFile(name, "[A]\nx=1\ny=2\n[B]\nz=3\n");
     TIniFile ini(name);
     EXPECT_TRUE(ini.DeleteKey("a", "X"));
     EXPECT_TRUE(ini.EraseSection("b"));
     EXPECT_TRUE(ini.DeleteKey("Missing", "x"));
-    EXPECT_EQ(ReadAll(name), "[A]\ny=2\n");
+    EXPECT_EQ(QString::fromUtf8(ReadTestFile(name)), "[A]\ny=2\n");
 }
 
 TEST_F(TIniFileTest, WriteIntoMissingFolderReportsFailure)

@@ -1,6 +1,8 @@
 // Boolean operations on outlines, merging of outline sets and the scan-line filler.
 #include "base/uPolygons.h"
 
+#include "TestShapes.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,10 +15,6 @@ QPolygon Rect(int X, int Y, int W, int H)
 {
     return QPolygon({QPoint(X, Y), QPoint(X + W, Y), QPoint(X + W, Y + H), QPoint(X, Y + H)});
 }
-
-const QPolygon Square10 = Rect(0, 0, 10, 10);
-const QPolygon LShape({QPoint(0, 0), QPoint(20, 0), QPoint(20, 10), QPoint(10, 10), QPoint(10, 20),
-                       QPoint(0, 20)});
 
 // The reference merge: every pair through the full Boolean union, pass after pass.
 TPolygons NaiveUnion(TPolygons Set, int Tol)

@@ -15,7 +15,7 @@
 namespace {
 
 // Runs AAct on the first modal widget of type T once it is up.
-template <class T> void WhenModal(std::function<void(T *)> AAct)
+template <class T> void WhenModalOf(std::function<void(T *)> AAct)
 {
     auto *timer = new QTimer;
     auto ticks = std::make_shared<int>(0);
@@ -32,11 +32,11 @@ template <class T> void WhenModal(std::function<void(T *)> AAct)
 }
 
 // Two floors; floor 0 has two points 200 pixels apart.
-struct Fixture {
+struct ScaleFixture {
     TFloorList floors{true};
     TScale *scale;
     TScale *other;
-    Fixture()
+    ScaleFixture()
     {
         floors.Add(std::make_unique<TFloor>());
         floors.Add(std::make_unique<TFloor>());
@@ -71,7 +71,7 @@ TEST(TFSetScale, ButtonsGiveTheirCodes)
         {"reset", false, [](TFSetScale &d) { d.btClear->click(); }, 11, 0},
     };
     for (const auto &c : cases) {
-        Fixture f;
+        ScaleFixture f;
         TFSetScale dlg(f.scale, &f.floors, c.forAll);
         dlg.EditLength->setText(QStringLiteral("10"));
         c.act(dlg);
@@ -87,7 +87,7 @@ TEST(TFSetScale, ButtonsGiveTheirCodes)
 TEST(TFSetScale, OpensWithTheCurrentLengthAndForcedChoiceForAll)
 {
     TFormatSettingsScope pin(QLatin1Char(','));
-    Fixture f;
+    ScaleFixture f;
     f.scale->SetLength(12.5);
     f.scale->Update();
     f.floors.SetupScaleByDefault(f.scale);
@@ -98,7 +98,7 @@ TEST(TFSetScale, OpensWithTheCurrentLengthAndForcedChoiceForAll)
     EXPECT_FALSE(forced.cbForAll->isEnabled());
     EXPECT_EQ(forced.windowTitle(), QStringLiteral("Установка масштаба"));
 
-    Fixture g;
+    ScaleFixture g;
     TFSetScale free(g.scale, &g.floors, false);
     EXPECT_EQ(free.EditLength->text(), QStringLiteral("0"));
     EXPECT_FALSE(free.cbForAll->isChecked());
@@ -108,7 +108,7 @@ TEST(TFSetScale, OpensWithTheCurrentLengthAndForcedChoiceForAll)
 TEST(TFSetScale, LengthAcceptsPointOrCommaWithBlanks)
 {
     for (const char *text : {"2.5", "2,5", "  2,5 ", " 2.5"}) {
-        Fixture f;
+        ScaleFixture f;
         TFSetScale dlg(f.scale, &f.floors, false);
         dlg.EditLength->setText(QString::fromLatin1(text));
         dlg.Button1->click();
@@ -121,7 +121,7 @@ TEST(TFSetScale, LengthAcceptsPointOrCommaWithBlanks)
 TEST(TFSetScale, UnusableLengthKeepsTheDialogOpenAndTheScale)
 {
     for (const char *text : {"", "abc", "1.234,5", "0", "-3"}) {
-        Fixture f;
+        ScaleFixture f;
         f.scale->SetLength(10);
         f.scale->Update();
         f.scale->SetIsDefault(true);
@@ -129,7 +129,7 @@ TEST(TFSetScale, UnusableLengthKeepsTheDialogOpenAndTheScale)
         dlg.show();
         dlg.EditLength->setText(QString::fromLatin1(text));
         bool warned = false;
-        WhenModal<QMessageBox>([&warned](QMessageBox *box) {
+        WhenModalOf<QMessageBox>([&warned](QMessageBox *box) {
             warned = true;
             box->accept();
         });
@@ -146,7 +146,7 @@ TEST(TFSetScale, UnusableLengthKeepsTheDialogOpenAndTheScale)
 
 TEST(TFSetScale, TickedDefaultMovesTheDefaultHereAndUntickingKeepsIt)
 {
-    Fixture f;
+    ScaleFixture f;
     f.other->AddPoint({0, 0});
     f.other->AddPoint({0, 100});
     f.other->SetLength(1);
@@ -189,8 +189,8 @@ TEST(TFSetScale, PlacementCentresOnNegativeAxesAndStaysOnScreen)
 
 TEST(TFSetScale, OpenModalReturnsTheCodeAndRendersToPng)
 {
-    Fixture f;
-    WhenModal<TFSetScale>([](TFSetScale *d) {
+    ScaleFixture f;
+    WhenModalOf<TFSetScale>([](TFSetScale *d) {
         EXPECT_FALSE(d->grab().toImage().isNull());
         d->EditLength->setText(QStringLiteral("20"));
         d->cbForAll->setChecked(true);
@@ -199,7 +199,7 @@ TEST(TFSetScale, OpenModalReturnsTheCodeAndRendersToPng)
     EXPECT_EQ(TFSetScale::OpenModal(f.scale, &f.floors, QPoint(-1, -1), false), 12);
     EXPECT_DOUBLE_EQ(f.scale->Scale(), 0.1);
 
-    WhenModal<TFSetScale>([](TFSetScale *d) { d->btClear->click(); });
+    WhenModalOf<TFSetScale>([](TFSetScale *d) { d->btClear->click(); });
     EXPECT_EQ(TFSetScale::OpenModal(f.scale, &f.floors, QPoint(10, 10), false), 11);
     EXPECT_TRUE(f.scale->IsEmpty());
 }

@@ -1,7 +1,12 @@
 #pragma once
 // Small helpers shared by the test programs. Each test program is compiled with its own
 // fixture folder (tests/<subsystem>/data) and the source root.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <gtest/gtest.h>
 
 inline QString TestDataPath(const QString &relative = QString())
 {
@@ -12,4 +17,20 @@ inline QString TestDataPath(const QString &relative = QString())
 inline QString SourceRootPath()
 {
     return QStringLiteral(QV_SOURCE_DIR);
+}
+
+// Writes the bytes into the file, creating its folder; a failure fails the test.
+inline void WriteTestFile(const QString &name, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    f.write(bytes);
+}
+
+// The whole file, empty when it cannot be read.
+inline QByteArray ReadTestFile(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

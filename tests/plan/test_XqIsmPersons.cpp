@@ -40,7 +40,7 @@ std::unique_ptr<TXqInspector> MakeInspector(int floor, QPoint a, QPoint b)
     return inspector;
 }
 
-template <typename F> QString AssertionText(F &&f)
+template <typename F> QString PersonAssertionText(F &&f)
 {
     try {
         f();
@@ -104,12 +104,12 @@ TEST(TXqHistoryList, TeleportMarksTheLastPointAndCutsTheRanges)
 TEST(TXqHistoryList, MisuseRaisesItsAssertions)
 {
     TXqHistoryList h;
-    EXPECT_EQ(AssertionText([&] { h.AddHistory(0, 0, 0, 0, 0, false, false, nullptr); }),
+    EXPECT_EQ(PersonAssertionText([&] { h.AddHistory(0, 0, 0, 0, 0, false, false, nullptr); }),
               QStringLiteral("Путь пуст"));
-    EXPECT_EQ(AssertionText([&] { h.ItemByIndex(0); }), QStringLiteral("История пуста"));
+    EXPECT_EQ(PersonAssertionText([&] { h.ItemByIndex(0); }), QStringLiteral("История пуста"));
     h.AddPoint(QPoint(1, 1), 0, false);
-    EXPECT_EQ(AssertionText([&] { h.PosByIndex(-1); }), QStringLiteral("Индекс вне диапазона"));
-    EXPECT_FALSE(AssertionText([&] { h.AddPoint(QPoint(2, 2), 1, true); }).isEmpty())
+    EXPECT_EQ(PersonAssertionText([&] { h.PosByIndex(-1); }), QStringLiteral("Индекс вне диапазона"));
+    EXPECT_FALSE(PersonAssertionText([&] { h.AddPoint(QPoint(2, 2), 1, true); }).isEmpty())
         << "a teleport needs an item to mark";
     EXPECT_EQ(h.Points().size(), 1) << "the refused call added nothing";
 }
@@ -164,7 +164,7 @@ TEST(TXqPerson, CrossingOfInspectorsAndCrowding)
 
     TSafeArea notAnInspector;
     notAnInspector.Bounds = QPolygon{QPoint(55, 40), QPoint(55, 60)};
-    EXPECT_EQ(AssertionText([&] { person.HistoryPointIndexBySec(&notAnInspector); }),
+    EXPECT_EQ(PersonAssertionText([&] { person.HistoryPointIndexBySec(&notAnInspector); }),
               QStringLiteral("Assertion failure"));
 
     EXPECT_TRUE(person.RelevNeedTime(2, 1.3));

@@ -121,7 +121,7 @@ QString ErrorText(const std::function<void()> &AAction)
     return QString();
 }
 
-void SetScale(TFloor *AFloor, QPoint AP1, QPoint AP2, double ALength)
+void SetFloorScale(TFloor *AFloor, QPoint AP1, QPoint AP2, double ALength)
 {
     AFloor->Scale()->Points = {AP1, AP2};
     AFloor->Scale()->SetLength(ALength);
@@ -183,7 +183,7 @@ void FillSmallPlan(TPlanFixture &f)
 {
     TFloor *floor = f.Floors.GetItem(0);
     floor->SetName(QStringLiteral("Первый"));
-    SetScale(floor, QPoint(0, 0), QPoint(100, 0), 10);
+    SetFloorScale(floor, QPoint(0, 0), QPoint(100, 0), 10);
     floor->SourceBackgImg() = "IMAGE";
     floor->SetLocation(TFloatRect{1, 2, 301, 402});
     floor->SetSourceBackgImgFileName(QStringLiteral("plan.png"));
@@ -227,7 +227,7 @@ TPlanState StateOf(TPlanFixture &f)
 void MakeOldPlan(TPlanFixture &f)
 {
     f.Floors.GetItem(0)->SetName(QStringLiteral("Старый"));
-    SetScale(f.Floors.GetItem(0), QPoint(0, 0), QPoint(50, 0), 5);
+    SetFloorScale(f.Floors.GetItem(0), QPoint(0, 0), QPoint(50, 0), 5);
     f.Plan->AddFloor();
     f.Plan->XQOptions()->SetGorNagruzkaId(17);
 }
@@ -253,7 +253,7 @@ TEST(TXqtFile, Version12RoundTripKeepsTwoFloorsAndEveryObject)
     TPlanFixture f;
     TFloor *first = f.Floors.GetItem(0);
     first->SetName(QStringLiteral("Первый этаж"));
-    SetScale(first, QPoint(10, 10), QPoint(110, 10), 10);
+    SetFloorScale(first, QPoint(10, 10), QPoint(110, 10), 10);
     first->SourceBackgImg() = QByteArray("\x89PNG\r\n\x1a\n-bytes", 14);
     first->SetLocation(TFloatRect{0, 0, 640.5f, 480});
     first->SetSourceBackgImgFileName(QStringLiteral("первый.png"));

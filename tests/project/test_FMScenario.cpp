@@ -16,7 +16,7 @@
 
 namespace {
 
-class TFakeBeforeChange : public IModelBeforeChange {
+class TScenarioBeforeChange : public IModelBeforeChange {
 public:
     void ModelBeforeChange(TFireModel *, TTDItemType AObjectType, bool &ACanChange) override
     {
@@ -77,7 +77,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    TFakeBeforeChange Question;
+    TScenarioBeforeChange Question;
     std::unique_ptr<TFMScenario> Project;
     QList<TTDItemTypes> TreeReports;
     QList<QPair<TTDItemType, int>> Selected;
@@ -362,7 +362,7 @@ TEST_F(TFMScenarioTest, SelectionDuringOpenUpdateWaitsForTheReport)
     EXPECT_EQ(Selected[0].first, it_XQDoor);
 }
 
-class TFakeViewer : public IProjectViewer {
+class TScenarioViewer : public IProjectViewer {
 public:
     TFireModel *FireModel() const override { return Shown; }
     void StoreFireModel(TFireModel *AModel) override
@@ -379,7 +379,7 @@ public:
 TEST(TFMScenarioViewer, ShowsTheActiveVariant)
 {
     QTemporaryDir dir;
-    TFakeViewer viewer;
+    TScenarioViewer viewer;
     {
         TFMScenario project(&viewer, dir.path());
         project.New();

@@ -2,6 +2,7 @@
 // the segment tool of the network with its right-click rules, node presses with Ctrl, frames,
 // Ctrl+arrow moves of fire-plan objects as one undo step, the scale tool's dialog codes and the
 // cancelling of tools.
+#include "ProjectFakes.h"
 #include "base/u_Floors.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -13,17 +14,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-class TFakeQuestion : public IModelBeforeChange {
-public:
-    void ModelBeforeChange(TFireModel *, TTDItemType AObjectType, bool &ACanChange) override
-    {
-        Asked.append(AObjectType);
-        ACanChange = Allow;
-    }
-    bool Allow = true;
-    QList<TTDItemType> Asked;
-};
 
 class TInputViewer : public IModelViewer {
 public:

@@ -1,6 +1,7 @@
 // The editing commands of a variant on a real project: floors across every variant as one undo
 // step, the network delete and paste questions, routing by view, background pictures and the
 // network length set-up.
+#include "ProjectFakes.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -16,17 +17,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-class TFakeQuestion : public IModelBeforeChange {
-public:
-    void ModelBeforeChange(TFireModel *, TTDItemType AObjectType, bool &ACanChange) override
-    {
-        Asked.append(AObjectType);
-        ACanChange = Allow;
-    }
-    bool Allow = true;
-    QList<TTDItemType> Asked;
-};
 
 class TModelCommandsTest : public ::testing::Test {
 protected:

@@ -17,7 +17,7 @@
 
 namespace {
 
-class TFakeQuestion : public IModelBeforeChange {
+class TFakeKindQuestion : public IModelBeforeChange {
 public:
     void ModelBeforeChange(TFireModel *, TTDItemType AObjectType, bool &ACanChange) override
     {
@@ -115,7 +115,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    TFakeQuestion Question;
+    TFakeKindQuestion Question;
     // The viewer's selection outlives the variants.
     TCustomSelection Selection;
     std::unique_ptr<TFMScenario> Project;

@@ -27,20 +27,6 @@
 
 namespace {
 
-QByteArray ReadAll(const QString &AFileName)
-{
-    QFile file(AFileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &AFileName, const QByteArray &AData)
-{
-    QDir().mkpath(QFileInfo(AFileName).path());
-    QFile file(AFileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(AData);
-}
-
 QImage Filled(int AWidth, int AHeight, QRgb AColor)
 {
     QImage image(AWidth, AHeight, QImage::Format_ARGB32);
@@ -172,10 +158,10 @@ protected:
         scenario->SetID(AProject.ModelList()->AddID(scenario->ID()));
         scenario->SetName(QStringLiteral("Пожар в зале"));
         scenario->Ovindra()->Rooms.GetItem(0)->Height = 6;
-        WriteAll(AProject.GetXqResultFileName(scenario), "result of the scenario");
-        WriteAll(AProject.GetReportFileName(), "assessment");
+        WriteTestFile(AProject.GetXqResultFileName(scenario), "result of the scenario");
+        WriteTestFile(AProject.GetReportFileName(), "assessment");
         const QString source = Files.filePath(QStringLiteral("plan.txt"));
-        WriteAll(source, "attached text");
+        WriteTestFile(source, "attached text");
         TAttachItem *item = AProject.AttachList()->AddFromFile(source);
         ASSERT_NE(item, nullptr);
         item->SetFullName(QStringLiteral("Поэтажный план"));
@@ -207,7 +193,7 @@ protected:
         state.Heights = RoomHeights(AProject.BaseModel());
         state.SavedName = AProject.SavedFileName();
         state.TempDir = AProject.TempDir();
-        state.Picture = ReadAll(AProject.BackImages()->GetImageFileName(0));
+        state.Picture = ReadTestFile(AProject.BackImages()->GetImageFileName(0));
         return state;
     }
     void ExpectState(TFMScenario &AProject, const TState &AState)
@@ -217,7 +203,7 @@ protected:
         EXPECT_EQ(RoomHeights(AProject.BaseModel()), AState.Heights);
         EXPECT_EQ(AProject.SavedFileName(), AState.SavedName);
         EXPECT_EQ(AProject.TempDir(), AState.TempDir);
-        EXPECT_EQ(ReadAll(AProject.BackImages()->GetImageFileName(0)), AState.Picture);
+        EXPECT_EQ(ReadTestFile(AProject.BackImages()->GetImageFileName(0)), AState.Picture);
         EXPECT_FALSE(AState.Picture.isEmpty());
     }
 
@@ -268,8 +254,8 @@ TEST_F(TPackageTest, ReopensWithPicturesScenarioResultsAndAttachments)
     EXPECT_EQ(scenario->Name(), QStringLiteral("Пожар в зале"));
     EXPECT_EQ(RoomHeights(scenario), (QList<double>{6, 4.25}));
     EXPECT_EQ(scenario->ID(), Project->GetModel(1)->ID());
-    EXPECT_EQ(ReadAll(reopened.GetXqResultFileName(scenario)), QByteArray("result of the scenario"));
-    EXPECT_EQ(ReadAll(reopened.GetReportFileName()), QByteArray("assessment"));
+    EXPECT_EQ(ReadTestFile(reopened.GetXqResultFileName(scenario)), QByteArray("result of the scenario"));
+    EXPECT_EQ(ReadTestFile(reopened.GetReportFileName()), QByteArray("assessment"));
 
     TAttachList *attachments = reopened.AttachList();
     ASSERT_EQ(attachments->Count(), 1);
@@ -277,7 +263,7 @@ TEST_F(TPackageTest, ReopensWithPicturesScenarioResultsAndAttachments)
     EXPECT_EQ(item->Name(), QStringLiteral("plan"));
     EXPECT_EQ(item->FullName(), QStringLiteral("Поэтажный план"));
     EXPECT_EQ(item->AttachType(), attApp1);
-    EXPECT_EQ(ReadAll(attachments->GetFileName(item)), QByteArray("attached text"));
+    EXPECT_EQ(ReadTestFile(attachments->GetFileName(item)), QByteArray("attached text"));
     EXPECT_TRUE(attachments->GetFileName(item).startsWith(reopened.TempDir()));
     EXPECT_FALSE(attachments->IsChanged());
 
@@ -310,7 +296,7 @@ TEST_F(TPackageTest, SavingOverAnExistingPackageKeepsAHistoryCopy)
 TEST_F(TPackageTest, BadFilesGiveAnErrorAndLeaveTheOpenProjectAsItWas)
 {
     const QString good = SavedPackage();
-    const QByteArray bytes = ReadAll(good);
+    const QByteArray bytes = ReadTestFile(good);
     struct TCase {
         const char *Name;
         QByteArray Data;
@@ -327,7 +313,7 @@ TEST_F(TPackageTest, BadFilesGiveAnErrorAndLeaveTheOpenProjectAsItWas)
     const TState before = State(*Project);
     for (const TCase &c : cases) {
         const QString name = Files.filePath(QString::fromLatin1(c.Name));
-        WriteAll(name, c.Data);
+        WriteTestFile(name, c.Data);
         EXPECT_THROW(Project->LoadFromFile(name), EQvError) << c.Name;
         ExpectState(*Project, before);
         EXPECT_TRUE(Project->NeedSave()) << c.Name;
@@ -351,7 +337,7 @@ TEST_F(TPackageTest, BadFilesGiveAnErrorAndLeaveTheOpenProjectAsItWas)
 TEST_F(TPackageTest, ASaveIntoAReadOnlyFolderFailsWithoutTouchingTheOldFile)
 {
     const QString package = SavedPackage();
-    const QByteArray old = ReadAll(package);
+    const QByteArray old = ReadTestFile(package);
     const THistCopyParams saved = GlobalState().HistCopy();
     GlobalState().SetHistCopy(THistCopyParams{false, 5});
     AddRoom(Project->BaseModel(), 0, 7);
@@ -364,7 +350,7 @@ TEST_F(TPackageTest, ASaveIntoAReadOnlyFolderFailsWithoutTouchingTheOldFile)
     EXPECT_THROW(Project->SaveToFile(package), EQvError);
     QFile::setPermissions(Files.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     GlobalState().SetHistCopy(saved);
-    EXPECT_EQ(ReadAll(package), old);
+    EXPECT_EQ(ReadTestFile(package), old);
     EXPECT_TRUE(Project->NeedSave());
     EXPECT_EQ(Project->SavedFileName(), package);
     EXPECT_FALSE(QFileInfo::exists(Project->TempDir() + QStringLiteral("DataToSave")));
@@ -374,14 +360,14 @@ TEST_F(TPackageTest, AFailedSaveKeepsTheOldPackageTheSavedNameAndTheModifiedFlag
 {
     // Works whatever the user's rights: the folder that is packed cannot be made.
     const QString package = SavedPackage();
-    const QByteArray old = ReadAll(package);
+    const QByteArray old = ReadTestFile(package);
     AddRoom(Project->BaseModel(), 0, 7);
     QFile blocker(Project->TempDir() + QStringLiteral("DataToSave"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_THROW(Project->SaveToFile(Files.filePath(QStringLiteral("other.fmt"))), EQvError);
     EXPECT_THROW(Project->SaveToFile(package), EQvError);
-    EXPECT_EQ(ReadAll(package), old);
+    EXPECT_EQ(ReadTestFile(package), old);
     EXPECT_FALSE(QFileInfo::exists(Files.filePath(QStringLiteral("other.fmt"))));
     EXPECT_TRUE(Project->NeedSave());
     EXPECT_EQ(Project->SavedFileName(), package);
@@ -488,8 +474,8 @@ TEST_F(TPackageTest, ADamagedOldFileLeavesTheOpenProjectAsItWas)
     (void)package;
     const TState before = State(*Project);
     const QString base = WriteOldPair(Files.path(), 2, 2, false);
-    QByteArray fire = ReadAll(base + QStringLiteral(".xqt"));
-    WriteAll(base + QStringLiteral(".xqt"), fire.left(fire.size() / 3));
+    QByteArray fire = ReadTestFile(base + QStringLiteral(".xqt"));
+    WriteTestFile(base + QStringLiteral(".xqt"), fire.left(fire.size() / 3));
     EXPECT_THROW(Project->LoadFromFile(base + QStringLiteral(".xqt")), EQvError);
     ExpectState(*Project, before);
 }

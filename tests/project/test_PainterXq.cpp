@@ -1,6 +1,7 @@
 // The fire-plan painter: colours and transparencies by kind and state, the hatch anchored at the
 // plan's origin, window lines, degenerate figures, the layers in a view, and a drawn sample floor.
 #include "PainterTestUtils.h"
+#include "base/misc.h"
 #include "plan/GraphicXQTestUtils.h"
 #include "project/uXqPainter.h"
 
@@ -91,16 +92,16 @@ TEST(TXqPainter, DoorColourFollowsValidationAndWindowsTheirOwn)
     const TDoorParams &p = f.Settings.State->DoorParams();
     TGraphicDoor door;
     door.Valid = dvTrueOut;
-    EXPECT_EQ(f.Painter.DoorColors(&door).Fill, SettingsColorToArgb(p.DoorColor2, p.DoorColorTransp));
+    EXPECT_EQ(f.Painter.DoorColors(&door).Fill, ColorToArgb(p.DoorColor2, p.DoorColorTransp));
     door.Valid = dvTrueInt;
-    EXPECT_EQ(f.Painter.DoorColors(&door).Fill, SettingsColorToArgb(p.DoorColor3, p.DoorColorTransp));
+    EXPECT_EQ(f.Painter.DoorColors(&door).Fill, ColorToArgb(p.DoorColor3, p.DoorColorTransp));
     door.Valid = dvFalse;
     EXPECT_EQ(f.Painter.DoorColors(&door).Line,
-              SettingsColorToArgb(p.DoorColor1, AlphaOneAndHalf(p.DoorColorTransp)));
+              ColorToArgb(p.DoorColor1, AlphaOneAndHalf(p.DoorColorTransp)));
     TGraphicDoor window(ptWindow);
-    EXPECT_EQ(f.Painter.DoorColors(&window).Fill, SettingsColorToArgb(p.WindowColor, p.DoorColorTransp));
+    EXPECT_EQ(f.Painter.DoorColors(&window).Fill, ColorToArgb(p.WindowColor, p.DoorColorTransp));
     // Settings colours keep red in the low byte.
-    EXPECT_EQ(SettingsColorToArgb(0x0000FF, 255), 0xFFFF0000u);
+    EXPECT_EQ(ColorToArgb(0x0000FF, 255), 0xFFFF0000u);
 }
 
 TEST(TBrushPolygonFiller, HatchIsAnchoredAtThePlanOrigin)

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kTol = 1e-12;
+constexpr double kTableTol = 1e-12;
 
 struct DensityCase {
     int group;
@@ -43,8 +43,8 @@ TEST(PeopleFlowLookup, HorizontalValuesByDensity)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "group " << c.group << " D " << c.D);
-        EXPECT_NEAR(HorizontalV(c.group, c.D), c.V, kTol);
-        EXPECT_NEAR(HorizontalQ(c.group, c.D), c.q, kTol);
+        EXPECT_NEAR(HorizontalV(c.group, c.D), c.V, kTableTol);
+        EXPECT_NEAR(HorizontalQ(c.group, c.D), c.q, kTableTol);
     }
 }
 
@@ -62,7 +62,7 @@ TEST(PeopleFlowLookup, SpeedByIntensityStaysOnTheRisingBranch)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " group " << c.group << " q " << c.q);
-        EXPECT_NEAR(VByIntensity(c.kind, c.group, c.q), c.V, kTol);
+        EXPECT_NEAR(VByIntensity(c.kind, c.group, c.q), c.V, kTableTol);
     }
 }
 
@@ -91,8 +91,8 @@ TEST(PeopleFlowLookup, LongDoorwayCountsAsHorizontalPath)
     EXPECT_DOUBLE_EQ(AreaQAtMaxDensity(4, 0, 0.5, 1.0), 6.25);
     EXPECT_DOUBLE_EQ(AreaQAtMaxDensity(4, 0, 0.8, 1.0), 13.5);
     EXPECT_DOUBLE_EQ(AreaVAtMaxDensity(4, 2, 0.8), 10.93);
-    EXPECT_NEAR(AreaVByIntensity(4, 0, 0.5, 16.5), 47, kTol); // doorway column
-    EXPECT_NEAR(AreaVByIntensity(4, 0, 0.8, 16.5), 33, kTol); // horizontal column
+    EXPECT_NEAR(AreaVByIntensity(4, 0, 0.5, 16.5), 47, kTableTol); // doorway column
+    EXPECT_NEAR(AreaVByIntensity(4, 0, 0.8, 16.5), 33, kTableTol); // horizontal column
 }
 
 TEST(PeopleFlowLookup, OutOfRangeGroupOrKindIsAnInternalError)
