@@ -74,7 +74,7 @@ const std::vector<TLayerRule> &LayerRules()
           "report", "draft"},
          qmCore | qmGui | qmNetwork,
          "the commands: every subsystem"},
-        {"app", {"base", "shell"}, qmCore | qmGui | qmWidgets, "main()"},
+        {"app", {"base", "shell", "shell/ui"}, qmCore | qmGui | qmWidgets, "main()"},
     };
     return rules;
 }
@@ -250,7 +250,7 @@ QStringList Violations(const QString &srcRoot)
         if (allowed.Text.isEmpty())
             continue; // already reported
         const QString at =
-            QStringLiteral("%1:%2: %3").arg(QDir(srcRoot).relativeFilePath(inc.file)).arg(inc.line);
+            QStringLiteral("%1:%2:").arg(QDir(srcRoot).relativeFilePath(inc.file)).arg(inc.line);
         if (inc.angled) {
             const unsigned module = qt.ModuleOf(inc.name);
             if (module != 0 && !(allowed.Qt & module))
@@ -300,7 +300,7 @@ TEST(IncludeLayout, ATreeThatBreaksTheTableIsNamed)
     ASSERT_EQ(bad.size(), 3) << bad.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(bad[0].contains(QLatin1String("nowhere/n.cpp: the folder nowhere has no row")));
     EXPECT_TRUE(
-        bad[1].startsWith(QLatin1String("plan/p.cpp:3: <QWidget> is Qt widgets — plan may include base")));
-    EXPECT_TRUE(bad[2].startsWith(QLatin1String("zone/a.cpp:3: \"plan/p.h\" — zone may include base")))
+        bad[1].startsWith(QStringLiteral("plan/p.cpp:3: <QWidget> is Qt widgets — plan may include base")));
+    EXPECT_TRUE(bad[2].startsWith(QStringLiteral("zone/a.cpp:3: \"plan/p.h\" — zone may include base")))
         << bad[2].toStdString();
 }

@@ -12,7 +12,7 @@
 namespace {
 
 // Records the undo calls the network makes.
-class TFakeUnDo : public IUnDo {
+class TNetworkUnDoLog : public IUnDo {
 public:
     QStringList Calls;
     void Lock() override { Calls << "Lock"; }
@@ -289,7 +289,7 @@ TEST(TPipeLine, MoveCircRotatesAboutTheDragStart)
 TEST(TPipeLine, ChangeSelectedAreaDirectionIsOneUndoStep)
 {
     TTestNet t;
-    TFakeUnDo undo;
+    TNetworkUnDoLog undo;
     t.Net.OnGetUnDoObject = [&](IUnDo *&u) { u = &undo; };
     t.Node(ntNode, 0, 0);
     t.Node(ntNode, 10, 0);
@@ -305,7 +305,7 @@ TEST(TPipeLine, ChangeSelectedAreaDirectionIsOneUndoStep)
 TEST(TPipeLine, EditObjectPassesNodeKindAndClosesTheUndoStep)
 {
     TTestNet t;
-    TFakeUnDo undo;
+    TNetworkUnDoLog undo;
     t.Net.OnGetUnDoObject = [&](IUnDo *&u) { u = &undo; };
     const int e = t.Node(ntEnter, 0, 0);
     const int x = t.Node(ntExit, 10, 0);
@@ -379,7 +379,7 @@ TEST(TPipeLine, CheckCalcPointIgnoresLetterCase)
 TEST(TPipeLine, ResetAllCalcPointReportsWhetherAnyWasSet)
 {
     TTestNet t;
-    TFakeUnDo undo;
+    TNetworkUnDoLog undo;
     t.Net.OnGetUnDoObject = [&](IUnDo *&u) { u = &undo; };
     int changes = 0;
     t.Net.OnObjectChange = [&](TChangeType ct, TTDItemType it, TClonableObject *) {
