@@ -362,7 +362,6 @@ public:
     bool IsEmpty() const { return GetNodeSize() <= 0; }
     // Big networks draw no hover highlight.
     bool IsBigData() const { return GetAreaSize() > BigDataLimit || GetNodeSize() > BigDataLimit; }
-    void Checkprecision() {}
     // Releases the cached floor image.
     void RotationChanged();
 
