@@ -14,10 +14,10 @@ namespace {
 // Exits each fed by a stair over AFloors floors, with rooms off one corridor per floor.
 void AddBuilding(TFlowTestNet &ANet, int AExits, int AFloors, int ARoomsPerExit)
 {
-    int seed = 1;
+    quint32 seed = 1;
     auto next = [&seed](int AMod) {
-        seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-        return seed % AMod;
+        seed = (seed * 1103515245u + 12345u) & 0x7fffffffu;
+        return int(seed % quint32(AMod));
     };
     for (int x = 0; x < AExits; ++x) {
         const int exit = ANet.Exit();
