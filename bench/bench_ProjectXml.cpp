@@ -2,6 +2,7 @@
 // 5,000 rooms, 8,000 doors and a 10,000-segment network in the base model and in each of its
 // 10 scenarios (the scenarios are full copies, as the program makes them).
 #include "base/u_Floors.h"
+#include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModelXml.h"

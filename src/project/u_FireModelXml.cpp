@@ -4,6 +4,7 @@
 #include "base/misc_Files.h"
 #include "base/u_GlobalState.h"
 #include "base/u_YV_DrawingSets.h"
+#include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
