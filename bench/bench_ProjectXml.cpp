@@ -2,6 +2,7 @@
 // 5,000 rooms, 8,000 doors and a 10,000-segment network in the base model and in each of its
 // 10 scenarios (the scenarios are full copies, as the program makes them).
 #include "base/u_Floors.h"
+#include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModelXml.h"
@@ -15,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -113,6 +116,13 @@ struct TBigProject {
     }
 };
 
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 TBigProject &BigProject()
 {
     static TBigProject project;
@@ -134,18 +144,24 @@ void BM_ProjectXmlRead(benchmark::State &state)
     SaveFMScenarioXml(big.Project.get(), big.FileName);
     TFMScenario target(nullptr, big.Dir.path());
     double first = -1;
+    long firstFaults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         target.Clear(false);
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
+        const long faults = MinorFaults();
         LoadFMScenarioXml(&target, big.FileName);
-        if (first < 0)
+        if (first < 0) {
             first = double(timer.nsecsElapsed()) / 1e6;
+            firstFaults = MinorFaults() - faults;
+        }
     }
-    // The first read also pays for touching fresh memory, as opening a project does.
+    // The first read also pays for touching fresh memory, as opening a project does: a page fault
+    // per fresh page, 4 KiB or, where the heap is advised for huge pages, 2 MiB.
     state.counters["first_ms"] = first;
+    state.counters["first_faults"] = double(firstFaults);
     if (target.Count() != Scenarios + 1 || target.GetModel(Scenarios)->Ovindra()->Rooms.Count() != Rooms)
         state.SkipWithError("project read back incompletely");
 }

@@ -1,14 +1,10 @@
 // Main of the benchmark program: a GUI application on the offscreen platform (painter
 // benchmarks need fonts), then Google Benchmark.
-#include "base/u_HugePageHeap.h"
-
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
 {
-    // As the program itself runs.
-    RestartWithHugePageHeap(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

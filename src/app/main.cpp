@@ -1,5 +1,4 @@
 #include "base/u_GlobalState.h"
-#include "base/u_HugePageHeap.h"
 #include "base/u_YV_DrawingSets.h"
 #include "base/u_YV_GrTempFiles.h"
 #include "shell/ui/u_Startup.h"
@@ -7,7 +6,6 @@
 
 int main(int argc, char **argv)
 {
-    RestartWithHugePageHeap(argv);
     TQvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvantile"));
     // Settings, home folder and the flow drawing settings come first.

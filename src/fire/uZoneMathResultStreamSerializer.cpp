@@ -1,9 +1,9 @@
 #include "fire/uZoneMathResultStreamSerializer.h"
 
 #include "base/StreamUtils.h"
+#include "base/xml/u_XmlValues.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_OvindraXml.h"
-#include "project/u_XmlValues.h"
 #include "zone/u_Ovindra.h"
 
 #include <QBuffer>

@@ -3,7 +3,9 @@
 #include "base/FileUtils.h"
 #include "base/misc_Files.h"
 #include "base/u_GlobalState.h"
+#include "base/u_HeapReserve.h"
 #include "base/u_YV_DrawingSets.h"
+#include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
@@ -369,6 +371,16 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
     for (size_t i = 0; i < children.size(); ++i)
         if (isModel(children[i]))
             models.push_back(int(i));
+
+    // The objects of the variants take two to three times the memory of their text; the one tree
+    // alive at a time three to four times the text of the largest variant.
+    qint64 total = 0;
+    qint64 largest = 0;
+    for (const TXmlFileChildren::TChild &child : children) {
+        total += child.Size;
+        largest = std::max(largest, child.Size);
+    }
+    const THeapReserve heap(size_t(3 * total + 4 * largest));
 
     const qsizetype messageCount = AContext.Messages.size();
     TUndoDisableGuard undoOff(AScenario);

@@ -1,7 +1,8 @@
 #include "project/u_XMLIsmSerilizer.h"
 
+#include "base/xml/u_XmlDocument.h"
+#include "base/xml/u_XmlValues.h"
 #include "plan/u_GraphicXQ.h"
-#include "project/u_XmlValues.h"
 
 #include <QFileInfo>
 

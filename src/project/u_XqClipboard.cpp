@@ -1,5 +1,6 @@
 #include "project/u_XqClipboard.h"
 
+#include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_IsmXml.h"
 #include "project/u_OvindraXml.h"

@@ -1,6 +1,7 @@
 // Attachments: unique stored names, the embeddable types, change detection by the stored file's
 // time, copies, moves, the desktop opener and the description element.
 #include "base/u_Errors.h"
+#include "base/xml/u_XmlDocument.h"
 #include "project/u_AttachList.h"
 #include "project/u_AttachListXml.h"
 

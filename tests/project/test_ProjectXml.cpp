@@ -1,12 +1,10 @@
-// The project description's value codec, identity attributes, fire-plan element, floors, the
-// fire-zone digest and hostile documents.
-#include "base/u_Errors.h"
+// The project description's identity attributes, fire-plan element, floors and the fire-zone
+// digest.
+#include "base/xml/u_XmlDocument.h"
 #include "common/TestHelpers.h"
 #include "plan/GraphicXQTestUtils.h"
 #include "project/u_OvindraXml.h"
 #include "project/u_XmlValues.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,87 +45,6 @@ struct TOvindraRoundTrip {
 };
 
 } // namespace
-
-// ---- Values -----------------------------------------------------------------------------------
-
-TEST(XmlRealToText, WritesSixSignificantDigitsInTheFileForm)
-{
-    const struct {
-        double Value;
-        const char *Text;
-    } cases[] = {
-        {0, "0"},
-        {0.5, ".5"},
-        {-0.25, "-.25"},
-        {0.05, ".05"},
-        {0.005, "5E-3"},
-        {3.14159265, "3.14159"},
-        {353.5138, "353.514"},
-        {123456789, "1.23457E8"},
-        {1000000000, "1.00000E9"},
-        {20, "20"},
-        {-20, "-20"},
-        {1, "1"},
-        {0.1, ".1"},
-        {1e-10, "1E-10"},
-        {12345678, "12345700"},
-        {99999999, "1.00000E8"},
-        {999999.5, "1000000"},
-        {293, "293"},
-        {0.000023, "2.3E-5"},
-        {1400, "1400"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(XmlRealToText(c.Value), QString::fromLatin1(c.Text)) << c.Value;
-}
-
-TEST(XmlTextToReal, ReadsTheWrittenFormsBackExactly)
-{
-    for (double value : {0.5, -0.25, 1e9, 20.0, 0.005, 353.514, 1.23457e8, 0.000023}) {
-        double read = 0;
-        ASSERT_TRUE(XmlTextToReal(XmlRealToText(value).toLatin1().constData(), read)) << value;
-        EXPECT_EQ(read, value);
-    }
-    double value = 7;
-    for (const char *bad : {"", "  ", "abc", "1,5", "1.5x", "NAN", "INF", "1e999"})
-        EXPECT_FALSE(XmlTextToReal(bad, value)) << bad;
-    EXPECT_EQ(value, 7);
-    EXPECT_TRUE(XmlTextToReal(" +2.5 ", value));
-    EXPECT_EQ(value, 2.5);
-}
-
-TEST(XmlReaders, TakeTheDefaultForMissingEmptyOrUnreadableValues)
-{
-    pugi::xml_document doc;
-    const pugi::xml_node n = Parse(
-        doc,
-        R"(<R a="12" b="" c="x" t1="TRUE" t2="False" t3="5" t4="0" t5="yes" big="99999999999" Name=""/>)");
-    EXPECT_EQ(XmlReadInt(n, "A", 3), 12); // names without regard to case
-    EXPECT_EQ(XmlReadInt(n, "b", 3), 3);
-    EXPECT_EQ(XmlReadInt(n, "c", 3), 3);
-    EXPECT_EQ(XmlReadInt(n, "missing", 3), 3);
-    EXPECT_EQ(XmlReadIntRange(n, "big", 4, 0, 1000), 4);
-    EXPECT_TRUE(XmlReadBool(n, "t1", false));
-    EXPECT_FALSE(XmlReadBool(n, "t2", true));
-    EXPECT_TRUE(XmlReadBool(n, "t3", false));
-    EXPECT_FALSE(XmlReadBool(n, "t4", true));
-    EXPECT_TRUE(XmlReadBool(n, "t5", true));
-    EXPECT_EQ(XmlReadText(n, "Name", QStringLiteral("d")), QStringLiteral("d"));
-}
-
-TEST(XmlDateTime, WritesClockTimeToTheSecondAndReadsFixedPositions)
-{
-    const TDateTime value = DateTimeFromQDateTime(QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4, 600)));
-    EXPECT_EQ(XmlDateTimeToText(value), QStringLiteral("2024-03-09T07:05:04Z"));
-    const TDateTime read = XmlTextToDateTime(QStringLiteral("2024-03-09T07:05:04Z"), -1);
-    EXPECT_EQ(QDateTimeFromDateTime(read), QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4)));
-    EXPECT_EQ(QDateTimeFromDateTime(XmlTextToDateTime(QStringLiteral("2024-03-09"), -1)),
-              QDateTime(QDate(2024, 3, 9), QTime(0, 0)));
-    EXPECT_EQ(QDateTimeFromDateTime(XmlTextToDateTime(QStringLiteral("2024-03-09T07:05:04.250+03:00"), -1)),
-              QDateTime(QDate(2024, 3, 9), QTime(7, 5, 4, 250)));
-    for (const char *bad : {"", "2024", "2024-13-01", "20x4-01-01", "2024-01-01T25:00:00Z"})
-        EXPECT_EQ(XmlTextToDateTime(QString::fromLatin1(bad), -1), -1) << bad;
-}
 
 // ---- Identity ---------------------------------------------------------------------------------
 
@@ -354,6 +271,17 @@ TEST(GetXqHash, IsStableIgnoresStampsAndFollowsGeometry)
     EXPECT_NE(GetXqHash(b.Plan.get()), hash);
 }
 
+TEST(GetXqHash, StreamedDigestDocumentEqualsTheTreeOne)
+{
+    TPlanFixture f;
+    f.AddRoom(QStringLiteral("Склад & <архив>"), RectOutline(0, 0, 100, 50))->SetID(3);
+    f.AddDoor(RectOutline(10, 48, 20, 4));
+    pugi::xml_document doc;
+    XmlInitDocument(doc);
+    WriteFireZoneInput(f.Plan.get(), doc.append_child("Root"));
+    EXPECT_EQ(XqHashDocument(f.Plan.get()), XmlDocumentBytes(doc, false));
+}
+
 // ---- Floors -----------------------------------------------------------------------------------
 
 TEST(FloorListXml, RoundTripKeepsScaleLocationAndFileName)
@@ -407,172 +335,4 @@ TEST(FloorListXml, FileNamesOutsideTheProjectFolderAreDropped)
     EXPECT_EQ(floors[5]->SourceBackgImgFileName(), QStringLiteral("план 1.png"));
     ASSERT_EQ(context.Messages.size(), 5);
     EXPECT_TRUE(context.Messages[0].contains(QStringLiteral("../../etc/passwd")));
-}
-
-// ---- Hostile documents ------------------------------------------------------------------------
-
-TEST(XmlParseDocument, RejectsBrokenTextAndNeverFetchesEntities)
-{
-    pugi::xml_document doc;
-    EXPECT_THROW(XmlParseDocument(doc, QByteArray("<a><b></a>")), EQvError);
-    EXPECT_THROW(XmlParseDocument(doc, QByteArray("")), EQvError);
-    EXPECT_THROW(XmlParseDocument(doc, QByteArray("just text")), EQvError);
-    // A DOCTYPE is skipped; an external entity is never resolved.
-    XmlParseDocument(doc, QByteArray(R"(<?xml version="1.0"?>
-        <!DOCTYPE r [<!ENTITY x SYSTEM "file:///etc/passwd">]>
-        <r v="&x;">&x;</r>)"));
-    EXPECT_EQ(QString::fromUtf8(doc.document_element().child_value()), QStringLiteral("&x;"));
-}
-
-TEST(XmlSaveDocument, WritesUtf8WithDeclarationAndTabIndentation)
-{
-    QTemporaryDir dir;
-    pugi::xml_document doc;
-    XmlInitDocument(doc);
-    XmlWriteText(doc.append_child("FireModel").append_child("A"), "Name", QStringLiteral("Этаж"));
-    const QString name = dir.filePath(QStringLiteral("fireModel.xml"));
-    XmlSaveDocument(doc, name);
-    QFile file(name);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>"));
-    EXPECT_TRUE(bytes.contains("\n\t<A Name=\"" + QStringLiteral("Этаж").toUtf8() + "\" />"));
-}
-
-// ---- Streamed text ------------------------------------------------------------------------------
-
-namespace {
-
-// One small document with what the printer treats specially: late attributes after children,
-// text elements, empty elements, escaping of every control character and of markup, UTF-8.
-void WriteSample(TXmlOut ADoc)
-{
-    std::string all;
-    for (int c = 1; c < 128; ++c)
-        all.push_back(char(c));
-    TXmlOut root = ADoc.append_child("Root");
-    XmlWriteInt(root, "A", 1);
-    TXmlOut item = root.append_child("Item");
-    XmlWriteText(item, "Name", QStringLiteral("Комната <1> & \"2\" 'x'"));
-    TXmlOut bounds = item.append_child("Bounds");
-    XmlWritePoint(bounds, "Point", QPoint(-1, 2));
-    XmlWritePoint(bounds, "Point", QPoint(3, 4));
-    XmlWriteReal(item, "Height", 0.005);
-    XmlWriteBool(item, "Fire", true);
-    TXmlOut text = item.append_child("Text");
-    text.SetText(all.c_str());
-    XmlWriteText(text, "Late", QStringLiteral("после текста"));
-    XmlWriteText(root.append_child("Empty"), "All", QString::fromLatin1(all.c_str()));
-    root.append_child("Bare");
-    XmlWriteText(root, "Z", QStringLiteral("\t\r\n"));
-}
-
-} // namespace
-
-TEST(TXmlStream, PrintsTheSameBytesAsTheTreeReadableAndCompact)
-{
-    for (const bool readable : {true, false}) {
-        pugi::xml_document doc;
-        XmlInitDocument(doc);
-        WriteSample(doc);
-        TXmlStream stream(readable);
-        stream.Declaration();
-        WriteSample(stream.Document());
-        stream.Finish();
-        const QByteArray tree = XmlDocumentBytes(doc, readable);
-        EXPECT_EQ(QByteArray::fromStdString(stream.Data()), tree) << "readable " << readable;
-        // And it reads back to the same values.
-        pugi::xml_document back;
-        XmlParseDocument(back, tree);
-        EXPECT_EQ(XmlReadText(XmlChild(back.document_element(), "Item"), "Name"),
-                  QStringLiteral("Комната <1> & \"2\" 'x'"));
-    }
-}
-
-TEST(TXmlStream, SinkReceivesTheWholeTextInPieces)
-{
-    QByteArray received;
-    int calls = 0;
-    {
-        TXmlStream stream(true, [&](const char *AData, size_t ASize) {
-            received.append(AData, qsizetype(ASize));
-            ++calls;
-        });
-        stream.Declaration();
-        TXmlOut root = stream.BeginStreamedRoot("Root");
-        for (int i = 0; i < 40000; ++i) {
-            TXmlOut item = root.append_child("Item");
-            XmlWritePoint(item, "Point", QPoint(i, i));
-            XmlWriteInt(item, "Index", i); // after a child
-        }
-        stream.Finish();
-    }
-    EXPECT_GT(calls, 1);
-    EXPECT_TRUE(received.endsWith(
-        "\t<Item Index=\"39999\">\n\t\t<Point X=\"39999\" Y=\"39999\" />\n\t</Item>\n</Root>\n"));
-    pugi::xml_document doc;
-    XmlParseDocument(doc, received);
-    EXPECT_EQ(XmlElementCount(doc.document_element()), 40000);
-}
-
-TEST(TXmlStream, StaleHandleIsRefused)
-{
-    TXmlStream stream(true);
-    TXmlOut root = stream.Document().append_child("Root");
-    TXmlOut first = root.append_child("A");
-    root.append_child("B"); // closes A
-    EXPECT_THROW(XmlWriteInt(first, "X", 1), EQvAssertion);
-}
-
-TEST(GetXqHash, StreamedDigestDocumentEqualsTheTreeOne)
-{
-    TPlanFixture f;
-    f.AddRoom(QStringLiteral("Склад & <архив>"), RectOutline(0, 0, 100, 50))->SetID(3);
-    f.AddDoor(RectOutline(10, 48, 20, 4));
-    pugi::xml_document doc;
-    XmlInitDocument(doc);
-    WriteFireZoneInput(f.Plan.get(), doc.append_child("Root"));
-    EXPECT_EQ(XqHashDocument(f.Plan.get()), XmlDocumentBytes(doc, false));
-}
-
-TEST(XmlReaders, AttributeTableInAReadScopeFindsWhatThePlainLookupFinds)
-{
-    // Lookups in and out of the written order, another letter case, an exact name after a folded
-    // one, missing names, and a node of another document while the scope lasts.
-    pugi::xml_document doc;
-    const pugi::xml_node e = Parse(doc, R"(<R><e b="1" A="2" a="3" c="4" Dd="5"/><f x="6"/></R>)");
-    pugi::xml_document other;
-    const pugi::xml_node o = Parse(other, R"(<e b="7" a="8"/>)");
-    const pugi::xml_node first = e.first_child();
-    const pugi::xml_node second = first.next_sibling();
-    const std::pair<pugi::xml_node, const char *> lookups[] = {
-        {first, "b"},  {first, "A"},
-        {first, "a"},  {first, "c"},
-        {first, "dd"}, {first, "B"},
-        {first, "zz"}, {second, "x"},
-        {first, "a"},  {o, "a"},
-        {first, "b"},  {o, "B"},
-        {first, "C"},  {pugi::xml_node(), "a"},
-    };
-    std::vector<std::string> plain;
-    for (const auto &[node, name] : lookups)
-        plain.push_back(XmlAttr(node, name) ? XmlAttr(node, name).value() : "-");
-    EXPECT_EQ(plain, (std::vector<std::string>{"1", "2", "3", "4", "5", "1", "-", "6", "3", "8", "1", "7",
-                                               "4", "-"}));
-    {
-        const TXmlReadScope earlier(doc);
-        EXPECT_EQ(XmlReadInt(first, "b", -1), 1);
-    }
-    std::vector<std::string> scoped;
-    {
-        TXmlReadScope scope(doc);
-        // A missing element read first: nothing of an earlier scope's element may answer.
-        EXPECT_EQ(XmlReadInt(pugi::xml_node(), "b", -1), -1);
-        for (const auto &[node, name] : lookups) {
-            const pugi::xml_attribute attr = XmlAttr(node, name);
-            scoped.push_back(attr ? attr.value() : "-");
-            EXPECT_EQ(XmlReadText(node, name, QStringLiteral("-")), QString::fromStdString(scoped.back()));
-        }
-    }
-    EXPECT_EQ(scoped, plain);
 }

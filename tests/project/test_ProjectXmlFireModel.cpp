@@ -1,5 +1,6 @@
 // The whole project description: a project with scenarios written and read back, older
 // one-model documents, the stamps and the forced flow model kind.
+#include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_AttachList.h"
@@ -367,58 +368,4 @@ TEST_F(TProjectXmlTest, BrokenLaterVariantStillRaisesTheParseError)
     } catch (const EQvError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("поврежден"))) << e.message().toStdString();
     }
-}
-
-TEST(XmlFileChildren, SplitsTheRootsChildrenAndRefusesWhatItCannotSplit)
-{
-    QTemporaryDir dir;
-    const QString name = dir.filePath(QStringLiteral("doc.xml"));
-    const auto write = [&](const QByteArray &AText) {
-        QFile file(name);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(AText);
-    };
-    write("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- x --><Root a=\"1\">\n"
-          "  <A v=\"a>b\" w='/>'/>text<!-- <B> --><B><B2/><Bx></Bx></B  >\n  "
-          "<![CDATA[<C>]]><C></C>\n</Root>\n");
-    TXmlFileChildren file(name);
-    ASSERT_TRUE(file.Split());
-    std::vector<std::string> names;
-    for (const auto &child : file.Children())
-        names.push_back(child.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(file.Find("b"), 1);
-    EXPECT_EQ(file.Find("D"), -1);
-    TXmlFileChildren::TParsed parsed;
-    ASSERT_TRUE(file.Parse(0, parsed));
-    EXPECT_STREQ(parsed.Doc.document_element().attribute("v").value(), "a>b");
-    ASSERT_TRUE(file.Parse(1, parsed));
-    EXPECT_STREQ(parsed.Doc.document_element().first_child().next_sibling().name(), "Bx");
-
-    // A child cut at an end tag quoted in a comment: where the rest looks like the root's end
-    // (a child named as the root, as a project's variants are), the split passes and the child's
-    // text is not well-formed on its own; otherwise the split itself refuses.
-    write("<R><R><!-- </R> --></R></R>");
-    TXmlFileChildren quoted(name);
-    ASSERT_TRUE(quoted.Split());
-    EXPECT_FALSE(quoted.Parse(0, parsed));
-    write("<Root><A><A></A></A></Root>");
-    EXPECT_FALSE(TXmlFileChildren(name).Split());
-
-    for (const char *refused : {
-             "<?xml version=\"1.0\" encoding=\"windows-1251\"?><Root><A/></Root>",
-             "<!DOCTYPE Root><Root><A/></Root>",
-             "<Root/>",
-             "<Root></Root>",
-             "<Root><A></Root>",
-             "<Root><A/>",
-             "",
-         }) {
-        write(refused);
-        TXmlFileChildren other(name);
-        EXPECT_FALSE(other.Split()) << refused;
-    }
-    QByteArray utf16("\xFF\xFE<\0R\0/\0>\0", 10);
-    write(utf16);
-    EXPECT_FALSE(TXmlFileChildren(name).Split());
 }

@@ -1,6 +1,7 @@
 // The network and individual-flow elements of the project description, the fire-plan clipboard
 // document and the individual-flow result file.
 #include "base/u_YV_DrawingSets.h"
+#include "base/xml/u_XmlDocument.h"
 #include "plan/GraphicXQTestUtils.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_HollantXml.h"

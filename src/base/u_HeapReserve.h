@@ -1,0 +1,26 @@
+#pragma once
+// Reading a large project builds hundreds of megabytes of small objects. Every fresh 4 KiB page
+// costs a page fault, and on a virtual machine a fault costs tens of microseconds: most of the
+// time of such a read. Where the system hands out transparent huge pages on request (the
+// "madvise" mode), the room the C library's heap grows into can be advised for them, so that one
+// 2 MiB page stands for 512 small ones.
+// Only this process's own memory is advised; nothing is passed on to programs started from it.
+
+#include <cstddef>
+
+// While it lives, the heap has room of about ABytes at its top, advised for huge pages and kept
+// (not handed back to the system) until the allocations that follow use it. The room is never
+// touched here, so it costs no memory until used; what is left when the last reserve ends is
+// handed back to the system as the allocator does with any free memory at its top. Creating one
+// takes a few system calls. Any thread may create one; it pays off on the GUI thread, whose heap
+// grows by moving the program break.
+class THeapReserve {
+public:
+    explicit THeapReserve(size_t ABytes);
+    ~THeapReserve();
+    THeapReserve(const THeapReserve &) = delete;
+    THeapReserve &operator=(const THeapReserve &) = delete;
+
+private:
+    bool FActive = false;
+};

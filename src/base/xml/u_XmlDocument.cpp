@@ -1,0 +1,379 @@
+#include "base/xml/u_XmlDocument.h"
+
+#include "base/u_Errors.h"
+#include "base/xml/u_XmlValues.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+class TByteArrayWriter : public pugi::xml_writer {
+public:
+    QByteArray Data;
+    void write(const void *AData, size_t ASize) override
+    {
+        Data.append(static_cast<const char *>(AData), static_cast<qsizetype>(ASize));
+    }
+};
+
+class TDeviceWriter : public pugi::xml_writer {
+public:
+    explicit TDeviceWriter(QIODevice &ADevice) : FDevice(ADevice) {}
+    bool Ok = true;
+    void write(const void *AData, size_t ASize) override
+    {
+        if (Ok && FDevice.write(static_cast<const char *>(AData), qint64(ASize)) != qint64(ASize))
+            Ok = false;
+    }
+
+private:
+    QIODevice &FDevice;
+};
+
+} // namespace
+
+// ---- Documents --------------------------------------------------------------------------------
+
+void XmlInitDocument(pugi::xml_document &ADoc)
+{
+    ADoc.reset();
+    pugi::xml_node decl = ADoc.append_child(pugi::node_declaration);
+    decl.append_attribute("version").set_value("1.0");
+    decl.append_attribute("encoding").set_value("utf-8");
+}
+
+QByteArray XmlDocumentBytes(const pugi::xml_document &ADoc, bool AReadable)
+{
+    TByteArrayWriter writer;
+    const unsigned flags = AReadable ? pugi::format_indent : pugi::format_raw;
+    ADoc.save(writer, "\t", flags, pugi::encoding_utf8);
+    return writer.Data;
+}
+
+void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName)
+{
+    // Straight into the file: a large project would otherwise be held twice in memory.
+    QSaveFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EQvError(
+            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
+    TDeviceWriter writer(file);
+    ADoc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
+    if (!writer.Ok || !file.commit())
+        throw EQvError(
+            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
+}
+
+void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData)
+{
+    // The default flags leave DOCTYPE unprocessed and expand only the predefined and numeric
+    // character references; nothing outside the text is ever fetched.
+    const pugi::xml_parse_result result =
+        ADoc.load_buffer(AData.constData(), size_t(AData.size()), pugi::parse_default, pugi::encoding_auto);
+    if (!result || !ADoc.document_element())
+        throw EQvError(QStringLiteral("Ошибка разбора XML (позиция %1): %2")
+                           .arg(result.offset)
+                           .arg(QString::fromUtf8(result.description())));
+}
+
+void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EQvError(
+            QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFileName, file.errorString()));
+    const qint64 size = file.size();
+    // The parser works in a buffer it owns, so the text is read once and never copied.
+    void *buffer = pugi::get_memory_allocation_function()(size_t(std::max<qint64>(size, 1)));
+    if (buffer == nullptr)
+        throw EQvError(QStringLiteral("Недостаточно памяти для чтения файла \"%1\"").arg(AFileName));
+    if (file.read(static_cast<char *>(buffer), size) != size) {
+        pugi::get_memory_deallocation_function()(buffer);
+        throw EQvError(
+            QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(AFileName, file.errorString()));
+    }
+    const pugi::xml_parse_result result =
+        ADoc.load_buffer_inplace_own(buffer, size_t(size), pugi::parse_default, pugi::encoding_auto);
+    if (!result || !ADoc.document_element())
+        throw EQvError(QStringLiteral("Файл \"%1\" поврежден. Ошибка разбора XML (позиция %2): %3")
+                           .arg(AFileName)
+                           .arg(result.offset)
+                           .arg(QString::fromUtf8(result.description())));
+}
+
+// ---- Reading child by child ------------------------------------------------------------------------
+
+namespace {
+
+bool IsXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsNameEnd(char c)
+{
+    return IsXmlSpace(c) || c == '/' || c == '>';
+}
+
+class TTextScan {
+public:
+    TTextScan(const char *AData, qint64 ASize) : Data(AData), Size(ASize) {}
+
+    bool StartsWith(qint64 AAt, std::string_view AText) const
+    {
+        return AAt >= 0 && Size - AAt >= qint64(AText.size()) &&
+               std::memcmp(Data + AAt, AText.data(), AText.size()) == 0;
+    }
+
+    // The position after the first AText at or after AFrom; -1 when there is none.
+    qint64 After(qint64 AFrom, std::string_view AText) const
+    {
+        if (AFrom < 0 || AFrom > Size)
+            return -1;
+        const void *found = memmem(Data + AFrom, size_t(Size - AFrom), AText.data(), AText.size());
+        return found != nullptr ? static_cast<const char *>(found) - Data + qint64(AText.size()) : -1;
+    }
+
+    // The position after the '>' of the tag that starts at AFrom, quoted values skipped; -1 when
+    // the tag does not end or holds a stray '<'. AEmpty tells an empty-element tag.
+    qint64 TagEnd(qint64 AFrom, bool &AEmpty) const
+    {
+        char quote = 0;
+        for (qint64 i = AFrom + 1; i < Size; ++i) {
+            const char c = Data[i];
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '<') {
+                return -1;
+            } else if (c == '>') {
+                AEmpty = Data[i - 1] == '/';
+                return i + 1;
+            }
+        }
+        return -1;
+    }
+
+    std::string NameAt(qint64 AAt) const
+    {
+        qint64 end = AAt;
+        while (end < Size && !IsNameEnd(Data[end]))
+            ++end;
+        return std::string(Data + AAt, size_t(end - AAt));
+    }
+
+    // The encoding a declaration names, empty when it names none.
+    std::string DeclaredEncoding(qint64 AFrom, qint64 ATo) const
+    {
+        const std::string_view decl(Data + AFrom, size_t(ATo - AFrom));
+        const size_t at = decl.find("encoding");
+        if (at == std::string_view::npos)
+            return std::string();
+        size_t i = at + 8;
+        while (i < decl.size() && (IsXmlSpace(decl[i]) || decl[i] == '='))
+            ++i;
+        if (i >= decl.size() || (decl[i] != '"' && decl[i] != '\''))
+            return std::string("?");
+        const size_t end = decl.find(decl[i], i + 1);
+        if (end == std::string_view::npos)
+            return std::string("?");
+        return std::string(decl.substr(i + 1, end - i - 1));
+    }
+
+    const char *Data;
+    qint64 Size;
+};
+
+} // namespace
+
+class TXmlFileChildren::TImpl {
+public:
+    explicit TImpl(const QString &AFileName) : File(AFileName) {}
+    QFile File;
+    const char *Data = nullptr;
+    qint64 Size = 0;
+};
+
+TXmlFileChildren::TXmlFileChildren(const QString &AFileName) : d(std::make_unique<TImpl>(AFileName)) {}
+
+TXmlFileChildren::~TXmlFileChildren() = default;
+
+bool TXmlFileChildren::Split()
+{
+    FChildren.clear();
+    if (!d->File.open(QIODevice::ReadOnly))
+        return false;
+    d->Size = d->File.size();
+    if (d->Size <= 0)
+        return false;
+    // Mapped rather than read: the text is seen once by the split and once per child, and the
+    // pages of a mapped file cost far less than a buffer of the same size.
+    const uchar *map = d->File.map(0, d->Size);
+    if (map == nullptr)
+        return false;
+    d->Data = reinterpret_cast<const char *>(map);
+    const TTextScan text(d->Data, d->Size);
+
+    qint64 i = text.StartsWith(0, "\xEF\xBB\xBF") ? 3 : 0;
+    // The prolog: the declaration, comments and processing instructions.
+    for (;;) {
+        while (i < text.Size && IsXmlSpace(text.Data[i]))
+            ++i;
+        if (!text.StartsWith(i, "<"))
+            return false;
+        if (text.StartsWith(i, "<?")) {
+            const qint64 end = text.After(i + 2, "?>");
+            if (end < 0)
+                return false;
+            if (text.StartsWith(i, "<?xml") && IsXmlSpace(text.Data[i + 5])) {
+                const std::string encoding = text.DeclaredEncoding(i, end);
+                if (!encoding.empty() && !XmlSameName(encoding.c_str(), "utf-8") &&
+                    !XmlSameName(encoding.c_str(), "utf8"))
+                    return false;
+            }
+            i = end;
+        } else if (text.StartsWith(i, "<!--")) {
+            i = text.After(i + 4, "-->");
+            if (i < 0)
+                return false;
+        } else if (text.StartsWith(i, "<!")) {
+            return false;
+        } else {
+            break;
+        }
+    }
+    bool empty = false;
+    const std::string root = text.NameAt(i + 1);
+    i = text.TagEnd(i, empty);
+    if (root.empty() || i < 0 || empty)
+        return false;
+
+    for (;;) {
+        const void *next = std::memchr(text.Data + i, '<', size_t(text.Size - i));
+        if (next == nullptr)
+            return false;
+        i = static_cast<const char *>(next) - text.Data;
+        if (text.StartsWith(i, "<!--")) {
+            i = text.After(i + 4, "-->");
+        } else if (text.StartsWith(i, "<![CDATA[")) {
+            i = text.After(i + 9, "]]>");
+        } else if (text.StartsWith(i, "<?")) {
+            i = text.After(i + 2, "?>");
+        } else if (text.StartsWith(i, "</")) {
+            if (text.NameAt(i + 2) != root)
+                return false;
+            break;
+        } else if (text.StartsWith(i, "<!")) {
+            return false;
+        } else {
+            std::string name = text.NameAt(i + 1);
+            const qint64 tagEnd = text.TagEnd(i, empty);
+            if (name.empty() || tagEnd < 0)
+                return false;
+            qint64 end = tagEnd;
+            if (!empty) {
+                // The first end tag of that name closes the child. Where it does not (the same
+                // name nested, or quoted in a comment), the child's text is not well-formed on
+                // its own and Parse says so.
+                const std::string closing = "</" + name;
+                for (qint64 from = tagEnd;;) {
+                    const qint64 after = text.After(from, closing);
+                    if (after < 0)
+                        return false;
+                    qint64 k = after;
+                    while (k < text.Size && IsXmlSpace(text.Data[k]))
+                        ++k;
+                    if (k < text.Size && text.Data[k] == '>') {
+                        end = k + 1;
+                        break;
+                    }
+                    from = after;
+                }
+            }
+            FChildren.push_back(TChild{std::move(name), i, end - i});
+            i = end;
+        }
+        if (i < 0)
+            return false;
+    }
+    return !FChildren.empty();
+}
+
+int TXmlFileChildren::Find(const char *AName) const
+{
+    int folded = -1;
+    for (size_t i = 0; i < FChildren.size(); ++i) {
+        if (FChildren[i].Name == AName)
+            return int(i);
+        if (folded < 0 && XmlSameName(FChildren[i].Name.c_str(), AName))
+            folded = int(i);
+    }
+    return folded;
+}
+
+bool TXmlFileChildren::Parse(int AIndex, TParsed &AInto) const
+{
+    const TChild &child = FChildren.at(size_t(AIndex));
+    AInto.Doc.reset();
+    AInto.Text.assign(d->Data + child.Offset, size_t(child.Size));
+    const pugi::xml_parse_result result = AInto.Doc.load_buffer_inplace(
+        AInto.Text.data(), AInto.Text.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!result)
+        return false;
+    // Exactly the one element, as the split saw it.
+    const pugi::xml_node element = AInto.Doc.document_element();
+    return element && element.next_sibling().empty() && child.Name == element.name();
+}
+
+// ---- Piecewise writing ----------------------------------------------------------------------------
+
+class TXmlFileWriter::TImpl {
+public:
+    explicit TImpl(const QString &AFileName)
+        : FileName(AFileName), File(AFileName), Writer(File),
+          Stream(true, [this](const char *AData, size_t ASize) {
+              Writer.write(AData, ASize);
+              if (!Writer.Ok)
+                  Fail();
+          })
+    {
+    }
+    QString FileName;
+    QSaveFile File;
+    TDeviceWriter Writer;
+    TXmlStream Stream;
+
+    [[noreturn]] void Fail()
+    {
+        throw EQvError(
+            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(FileName, File.errorString()));
+    }
+};
+
+TXmlFileWriter::TXmlFileWriter(const QString &AFileName) : d(std::make_unique<TImpl>(AFileName))
+{
+    if (!d->File.open(QIODevice::WriteOnly))
+        d->Fail();
+}
+
+TXmlFileWriter::~TXmlFileWriter() = default;
+
+TXmlOut TXmlFileWriter::Begin(const char *ARootName)
+{
+    d->Stream.Declaration();
+    return d->Stream.BeginStreamedRoot(ARootName);
+}
+
+void TXmlFileWriter::Commit()
+{
+    d->Stream.Finish();
+    if (!d->File.commit())
+        d->Fail();
+}

@@ -1,0 +1,101 @@
+// The heap reserve of large reads: small objects allocated in it come on huge pages, and what is
+// left is handed back once it ends.
+#include "base/u_HeapReserve.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#include <malloc.h>
+#include <sys/resource.h>
+#define QV_TEST_HEAP_RESERVE 1
+#endif
+
+#if defined(QV_TEST_HEAP_RESERVE)
+
+namespace {
+
+constexpr size_t MiB = size_t(1) << 20;
+
+bool HugePagesOnRequest()
+{
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string text;
+    return std::getline(mode, text) && text.find("[madvise]") != std::string::npos;
+}
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Objects of a plan's size, each written, as a reader fills them.
+std::vector<void *> AllocateObjects(size_t ATotal)
+{
+    constexpr size_t Size = 200;
+    std::vector<void *> objects;
+    objects.reserve(ATotal / Size);
+    for (size_t i = 0; i < ATotal / Size; ++i) {
+        objects.push_back(std::malloc(Size));
+        std::memset(objects.back(), 1, Size);
+    }
+    return objects;
+}
+
+void FreeObjects(std::vector<void *> &AObjects)
+{
+    for (void *object : AObjects)
+        std::free(object);
+    AObjects.clear();
+}
+
+} // namespace
+
+TEST(THeapReserve, ObjectsAllocatedInItTakeAFaultPerHugePage)
+{
+    if (!HugePagesOnRequest())
+        GTEST_SKIP() << "transparent huge pages are not given on request here";
+    constexpr size_t Total = 64 * MiB;
+    std::vector<void *> objects;
+    long faults = 0;
+    {
+        const THeapReserve reserve(Total + 16 * MiB);
+        const long before = MinorFaults();
+        objects = AllocateObjects(Total);
+        faults = MinorFaults() - before;
+    }
+    FreeObjects(objects);
+    // 16384 faults on small pages; a fault per huge page and a few hundred at the room's edge.
+    EXPECT_LT(faults, long(Total / (4 * 1024) / 8)) << faults;
+}
+
+TEST(THeapReserve, LeftRoomIsHandedBackWhenItEnds)
+{
+    if (!HugePagesOnRequest())
+        GTEST_SKIP() << "transparent huge pages are not given on request here";
+    std::vector<void *> objects;
+    {
+        const THeapReserve outer(256 * MiB);
+        {
+            // Nested: the inner end keeps the outer room.
+            const THeapReserve inner(8 * MiB);
+        }
+        objects = AllocateObjects(8 * MiB);
+        EXPECT_GT(mallinfo2().keepcost, 128 * MiB);
+        FreeObjects(objects);
+        EXPECT_GT(mallinfo2().keepcost, 128 * MiB);
+    }
+    // The first free at the top after the end trims it, as the allocator does by itself.
+    objects = AllocateObjects(MiB);
+    FreeObjects(objects);
+    EXPECT_LT(mallinfo2().keepcost, 64 * MiB);
+}
+
+#endif
