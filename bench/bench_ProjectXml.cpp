@@ -106,7 +106,7 @@ struct TBigProject {
         Project = std::make_unique<TFMScenario>(nullptr, Dir.path());
         Project->New();
         while (Project->FloorList()->Count() < Floors)
-            Project->FloorList()->Add(new TFloor());
+            Project->FloorList()->Add(std::make_unique<TFloor>());
         TFireModel *base = Project->FetchBaseModel();
         BuildPlan(base);
         BuildNetwork(base->Hollant());

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr qint64 MSecsPerDay = 86400000;
-
 const QDate &BaseDate()
 {
     static const QDate base(1899, 12, 30);

@@ -7,6 +7,8 @@
 
 using TDateTime = double;
 
+constexpr qint64 MSecsPerDay = 86400000;
+
 // Milliseconds since 1899-12-30 00:00. Before that day the stored form counts whole days
 // backwards but the fraction forwards (-1.25 is 1899-12-29 06:00), which this undoes.
 qint64 DateTimeToMilliseconds(TDateTime AValue);

@@ -58,7 +58,7 @@ int StrToIntDefIni(const QString &text, int def)
 
 namespace {
 
-bool SameName(const QString &a, const QString &b)
+bool SameKey(const QString &a, const QString &b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
@@ -160,7 +160,7 @@ const TIniFile::TSection *TIniFile::FindSection(const QString &section) const
 {
     Refresh();
     for (const TSection &s : FSections)
-        if (s.hasHeader && SameName(s.name, section))
+        if (s.hasHeader && SameKey(s.name, section))
             return &s;
     return nullptr;
 }
@@ -173,7 +173,7 @@ TIniFile::TSection *TIniFile::FindSection(const QString &section)
 const TIniFile::TLine *TIniFile::FindKey(const TSection &s, const QString &key)
 {
     for (const TLine &l : s.lines)
-        if (!l.key.isEmpty() && SameName(l.key, key))
+        if (!l.key.isEmpty() && SameKey(l.key, key))
             return &l;
     return nullptr;
 }
@@ -270,7 +270,7 @@ bool TIniFile::DeleteKey(const QString &section, const QString &key)
     if (!s)
         return true;
     const auto before = s->lines.size();
-    std::erase_if(s->lines, [&](const TLine &l) { return !l.key.isEmpty() && SameName(l.key, key); });
+    std::erase_if(s->lines, [&](const TLine &l) { return !l.key.isEmpty() && SameKey(l.key, key); });
     return before == s->lines.size() ? true : Flush();
 }
 
@@ -278,7 +278,7 @@ bool TIniFile::EraseSection(const QString &section)
 {
     Refresh();
     const auto before = FSections.size();
-    std::erase_if(FSections, [&](const TSection &s) { return s.hasHeader && SameName(s.name, section); });
+    std::erase_if(FSections, [&](const TSection &s) { return s.hasHeader && SameKey(s.name, section); });
     return before == FSections.size() ? true : Flush();
 }
 

@@ -70,13 +70,13 @@ int32_t MetaInt(pugi::xml_node meta, const char *name)
 }
 
 // Each reader keeps the current value when the attribute is missing or unreadable.
-void ReadInt32(pugi::xml_node node, const char *name, int32_t &value)
+void ReadMetaInt32(pugi::xml_node node, const char *name, int32_t &value)
 {
     value = XmlReadIntRange(node, name, value, std::numeric_limits<int32_t>::min(),
                             std::numeric_limits<int32_t>::max());
 }
 
-void ReadReal(pugi::xml_node node, const char *name, double &value)
+void ReadMetaReal(pugi::xml_node node, const char *name, double &value)
 {
     value = XmlReadReal(node, name, value);
 }
@@ -92,7 +92,7 @@ QDateTime ModelDate(TDateTime value)
     return value == 0 ? QDateTime() : QDateTimeFromDateTime(value);
 }
 
-struct TByteArrayWriter : pugi::xml_writer {
+struct TMetaWriter : pugi::xml_writer {
     QByteArray data;
     void write(const void *bytes, size_t size) override
     {
@@ -130,7 +130,7 @@ void WritePoints(QIODevice &stream, const TiParamsArray &points)
 
 // The count is already checked against the file size; a sequential device cannot be asked, so
 // there the array grows with what actually arrives.
-void ReadPoints(QIODevice &stream, TiParamsArray &points, int32_t count)
+void ReadResultPoints(QIODevice &stream, TiParamsArray &points, int32_t count)
 {
     points.clear();
     const size_t chunk = stream.isSequential() ? 8192 : size_t(count);
@@ -248,7 +248,7 @@ void TZoneMathResultStreamSerializer::WriteMeta()
     WriteModelParamsEx(root.append_child("ModelParamsEx"),
                        m.FModelParamsEx ? *m.FModelParamsEx : TModelParamsEx());
 
-    TByteArrayWriter writer;
+    TMetaWriter writer;
     writer.data = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n");
     doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
     QBuffer buffer(&writer.data);
@@ -432,19 +432,19 @@ void TZoneMathResultStreamSerializer::ReadMeta(bool AOnlyMeta)
     TZoneMath &m = *FZoneMath;
     const pugi::xml_node other = XmlChild(root, "OtherParams");
     m.GorNagruzkaLiteratura = XmlReadText(other, "GorNagruzkaLiteratura", m.GorNagruzkaLiteratura);
-    ReadInt32(other, "Iteration", m.Iteration);
-    ReadInt32(other, "PointsPerSecond", m.PointsPerSecond);
-    ReadInt32(other, "ResultPoints", m.ResultPoints);
-    ReadInt32(other, "StepsInPoint", m.StepsInPoint);
-    ReadInt32(other, "ochag_room", m.ochag_room);
+    ReadMetaInt32(other, "Iteration", m.Iteration);
+    ReadMetaInt32(other, "PointsPerSecond", m.PointsPerSecond);
+    ReadMetaInt32(other, "ResultPoints", m.ResultPoints);
+    ReadMetaInt32(other, "StepsInPoint", m.StepsInPoint);
+    ReadMetaInt32(other, "ochag_room", m.ochag_room);
     m.StartCalcDate = ModelDate(XmlReadDateTime(other, "StartCalcDate", 0));
     m.EndCalcDate = ModelDate(XmlReadDateTime(other, "EndCalcDate", 0));
 
     const pugi::xml_node protect = XmlChild(root, "ProtectParams");
-    ReadReal(protect, "NuMulPsi", m.ProtectParams.NuMulPsi);
-    ReadReal(protect, "Ro0MulT0Mul1040", m.ProtectParams.Ro0MulT0Mul1040);
-    ReadReal(protect, "Ro0MulT0", m.ProtectParams.Ro0MulT0);
-    ReadReal(protect, "Ro0", m.ProtectParams.Ro0);
+    ReadMetaReal(protect, "NuMulPsi", m.ProtectParams.NuMulPsi);
+    ReadMetaReal(protect, "Ro0MulT0Mul1040", m.ProtectParams.Ro0MulT0Mul1040);
+    ReadMetaReal(protect, "Ro0MulT0", m.ProtectParams.Ro0MulT0);
+    ReadMetaReal(protect, "Ro0", m.ProtectParams.Ro0);
 
     ReadModelParams(XmlChild(root, "ModelParams"), m.ModelParams);
     if (!m.FModelParamsEx)
@@ -570,7 +570,7 @@ void TZoneMathResultStreamSerializer::ReadResults()
             const int32_t count = FHelper->ReadInt();
             CheckCount(count, PointBytes);
             TiParamsArray &points = rooms[i]->FDataList[k]->iParams_res;
-            ReadPoints(*FStream, points, count);
+            ReadResultPoints(*FStream, points, count);
             ReadSeparator();
         }
 }

@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int IntMin = std::numeric_limits<int>::min();
-constexpr int IntMax = std::numeric_limits<int>::max();
-
 // ---- Stamps ----
 
 void WriteAboutThisFile(TXmlOut ARoot)
@@ -100,7 +97,7 @@ void WriteGlobalState(TXmlOut ARoot, TFireModel *ABase, TYVModelType AKind)
 
 int ReadInt(pugi::xml_node ANode, const char *AName, int ADefault)
 {
-    return XmlReadIntRange(ANode, AName, ADefault, IntMin, IntMax);
+    return XmlReadInt32(ANode, AName, ADefault);
 }
 
 void ReadFont(pugi::xml_node ANode, const char *AName, TFontPrm &AFont)
@@ -286,7 +283,7 @@ void ReadFloors(TFMScenario *AScenario, pugi::xml_node AFloors, TXmlReadContext 
 
 int ReadVersion(pugi::xml_node AAbout)
 {
-    return XmlReadIntRange(AAbout, "Version", 0, 0, IntMax);
+    return XmlReadIntRange(AAbout, "Version", 0, 0, std::numeric_limits<int>::max());
 }
 
 // The K-th variant element: the initial data first, then the models in their order.
@@ -295,7 +292,7 @@ void ReadModelAt(TFMScenario *AScenario, int AK, pugi::xml_node AElement, int AV
 {
     TFireModel *model = AScenario->GetModel(AK - 1);
     if (model == nullptr)
-        model = AScenario->AddNewModel(IntMax, false, -1, -2);
+        model = AScenario->AddNewModel(std::numeric_limits<int>::max(), false, -1, -2);
     ReadModelElement(AScenario, model, AElement, AVersion, AContext);
 }
 

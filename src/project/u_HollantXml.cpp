@@ -8,8 +8,6 @@
 #include <limits>
 
 namespace {
-
-constexpr int IntMin = std::numeric_limits<int>::min();
 constexpr int IntMax = std::numeric_limits<int>::max();
 
 // Floor numbers are 1-based; with a known floor count they stay within it.
@@ -90,8 +88,8 @@ void LoadHollantXml(THollant *ANetwork, pugi::xml_node AParent, TXmlReadContext 
     if (!root)
         return;
     if (const pugi::xml_node info = XmlChild(root, "ModelInfo")) {
-        ANetwork->WSpaceG = XmlReadIntRange(info, "WSpaceG", ANetwork->WSpaceG, IntMin, IntMax);
-        ANetwork->WSpaceV = XmlReadIntRange(info, "WSpaceV", ANetwork->WSpaceV, IntMin, IntMax);
+        ANetwork->WSpaceG = XmlReadInt32(info, "WSpaceG", ANetwork->WSpaceG);
+        ANetwork->WSpaceV = XmlReadInt32(info, "WSpaceV", ANetwork->WSpaceV);
         ANetwork->DefaultLineWidth = XmlReadReal(info, "DefLineWidth", ANetwork->DefaultLineWidth);
     }
 
@@ -106,8 +104,8 @@ void LoadHollantXml(THollant *ANetwork, pugi::xml_node AParent, TXmlReadContext 
             n.H = XmlReadIntRange(ANode, "H", n.H, 0, IntMax);
             n.SetSize(XmlReadIntRange(ANode, "Size", n.Size, 0, THollant::MaxNodeSize));
             n.Plch = XmlReadReal(ANode, "Plch", n.Plch);
-            n.X = XmlReadIntRange(ANode, "PosX", n.X, IntMin, IntMax);
-            n.Y = XmlReadIntRange(ANode, "PosY", n.Y, IntMin, IntMax);
+            n.X = XmlReadInt32(ANode, "PosX", n.X);
+            n.Y = XmlReadInt32(ANode, "PosY", n.Y);
             n.number = XmlReadText(ANode, "number", n.number);
             n.MM = static_cast<quint8>(XmlReadIntRange(ANode, "MM", n.MM, 0, 10));
             n.OldX = n.X;
@@ -127,8 +125,8 @@ void LoadHollantXml(THollant *ANetwork, pugi::xml_node AParent, TXmlReadContext 
         ++number;
         TArea a;
         a.Init();
-        a.Top1 = XmlReadIntRange(ANode, "Top1", 1, IntMin, IntMax);
-        a.Top2 = XmlReadIntRange(ANode, "Top2", 1, IntMin, IntMax);
+        a.Top1 = XmlReadInt32(ANode, "Top1", 1);
+        a.Top2 = XmlReadInt32(ANode, "Top2", 1);
         if (a.Top1 < 1 || a.Top1 > nodeCount || a.Top2 < 1 || a.Top2 > nodeCount) {
             ++dropped;
             return;
@@ -157,7 +155,7 @@ void LoadHollantXml(THollant *ANetwork, pugi::xml_node AParent, TXmlReadContext 
         XmlForEachElement(marks, [&](pugi::xml_node ANode) {
             if (!XmlNameIs(ANode, "MarkRoom"))
                 return;
-            const int segment = kept.value(XmlReadIntRange(ANode, "SubIndex", 0, IntMin, IntMax), 0);
+            const int segment = kept.value(XmlReadInt32(ANode, "SubIndex", 0), 0);
             if (segment <= 0)
                 return;
             QPoint point(0, 0);

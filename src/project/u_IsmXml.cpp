@@ -143,16 +143,13 @@ void WritePersonList(TXmlOut AParent, TXqPersonList &AList)
 void ReadPersonList(pugi::xml_node AList, TXqPersonList &ATarget, TSafeAreaList &ASafeAreas,
                     TXqPersonGroupList &AGroups, const TXmlReadContext &AContext)
 {
-    constexpr int IntMin = std::numeric_limits<int>::min();
-    constexpr int IntMax = std::numeric_limits<int>::max();
     ATarget.Clear();
     XmlForEachElement(AList, [&](pugi::xml_node ANode) {
         auto person = std::make_unique<TXqPerson>();
         QPoint start;
         if (!XmlReadPoint(ANode, "StartPos", start)) {
             // Older documents keep the position in the person's own attributes.
-            start = QPoint(XmlReadIntRange(ANode, "X", -1, IntMin, IntMax),
-                           XmlReadIntRange(ANode, "Y", -1, IntMin, IntMax));
+            start = QPoint(XmlReadInt32(ANode, "X", -1), XmlReadInt32(ANode, "Y", -1));
             if (start.x() < 0 || start.y() < 0)
                 return;
         }

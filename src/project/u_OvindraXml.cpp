@@ -21,12 +21,6 @@ void ReadReal(pugi::xml_node ANode, const char *AName, double &AValue)
     AValue = XmlReadReal(ANode, AName, AValue);
 }
 
-int ReadInt32(pugi::xml_node ANode, const char *AName, int ADefault)
-{
-    return XmlReadIntRange(ANode, AName, ADefault, std::numeric_limits<int>::min(),
-                           std::numeric_limits<int>::max());
-}
-
 void WriteParams(TGraphicXQ *APlan, TXmlOut AOvindra)
 {
     TXQOptions *options = APlan->XQOptions();
@@ -137,7 +131,7 @@ void WriteModelParams(TXmlOut ANode, const TModelParams &p)
 void ReadModelParams(pugi::xml_node ANode, TModelParams &p)
 {
     ReadReal(ANode, "Step", p.step);
-    p.Tmodel = ReadInt32(ANode, "Tmodel", p.Tmodel);
+    p.Tmodel = XmlReadInt32(ANode, "Tmodel", p.Tmodel);
     p.GorNagruzkaText = XmlReadText(ANode, "GorNagruzkaText", p.GorNagruzkaText).left(255);
     ReadReal(ANode, "Qn", p.Qn);
     ReadReal(ANode, "PSIud_orig", p.PSIud_orig);
@@ -264,7 +258,6 @@ void WriteRoomNode(TXmlOut ANode, TGraphicRoom *ARoom)
 void ReadRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom, TRoomUnionList &AUnions,
                   const TXmlReadContext &AContext)
 {
-    constexpr int IntMin = std::numeric_limits<int>::min();
     constexpr int IntMax = std::numeric_limits<int>::max();
     XmlReadPolygon(ANode, ARoom, AContext);
     ReadReal(ANode, "Height", ARoom->Height);
@@ -277,8 +270,8 @@ void ReadRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom, TRoomUnionList &AUn
         floorCount = std::min(floorCount, std::max(1, AContext.FloorCount - ARoom->Floor()));
     ARoom->StoreActiveFloorCount(floorCount);
     ARoom->AutoPAvl = XmlReadBool(ANode, "AutoPAvl", ARoom->AutoPAvl);
-    ARoom->KindId = XmlReadIntRange(ANode, "KindId", ARoom->KindId, IntMin, IntMax);
-    ARoom->QualityId = XmlReadIntRange(ANode, "QualityId", ARoom->QualityId, IntMin, IntMax);
+    ARoom->KindId = XmlReadInt32(ANode, "KindId", ARoom->KindId);
+    ARoom->QualityId = XmlReadInt32(ANode, "QualityId", ARoom->QualityId);
     ARoom->SetFire(XmlReadBool(ANode, "Fire", false));
     if (XmlReadBool(ANode, "AutoS", false)) {
         ARoom->SetS(0);
@@ -296,8 +289,8 @@ void ReadRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom, TRoomUnionList &AUn
             point->SetParent(ARoom);
             XmlReadPlanObject(APointNode, point.get(), AContext);
             point->SetHr(XmlReadReal(APointNode, "Hr", 1));
-            point->StoreX(XmlReadIntRange(APointNode, "X", 0, IntMin, IntMax));
-            point->StoreY(XmlReadIntRange(APointNode, "Y", 0, IntMin, IntMax));
+            point->StoreX(XmlReadInt32(APointNode, "X", 0));
+            point->StoreY(XmlReadInt32(APointNode, "Y", 0));
             point->SetDist2Evak(XmlReadReal(APointNode, "Dist2Evak", 0));
             ARoom->CalcPointList()->Add(point.get());
             point.release();
@@ -455,9 +448,7 @@ void ReadOvindraNode(TGraphicXQ *APlan, pugi::xml_node AParent, bool AReadFloors
         if (fireRoom >= 0 && fireRoom < APlan->Rooms.Count())
             APlan->StoreFireRoom(APlan->Rooms.GetItem(static_cast<int>(fireRoom)));
         TXQOptions *options = APlan->XQOptions();
-        options->SetGorNagruzkaId(XmlReadIntRange(params, "GorNagruzkaId", options->GorNagruzkaId(),
-                                                  std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
+        options->SetGorNagruzkaId(XmlReadInt32(params, "GorNagruzkaId", options->GorNagruzkaId()));
         options->SetMaxFireSquareIndex(static_cast<TFpMaxIndex>(XmlReadIntRange(
             params, "MaxFireSquareIndex", options->MaxFireSquareIndex(), fpmSquare1, fpmCustom)));
         TModelParams modelParams = options->ModelParams;

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int IntMin = std::numeric_limits<int>::min();
-constexpr int IntMax = std::numeric_limits<int>::max();
-
 void WriteHistory(pugi::xml_node ANode, TXqPerson *APerson, int AIndex)
 {
     const TXqHistoryList &history = APerson->History();
@@ -43,12 +40,12 @@ void WriteHistory(pugi::xml_node ANode, TXqPerson *APerson, int AIndex)
 }
 
 // Appends the stored path points as they were saved: the items index into them.
-void ReadPoints(pugi::xml_node APointList, TXqHistoryList &AHistory)
+void ReadHistoryPoints(pugi::xml_node APointList, TXqHistoryList &AHistory)
 {
     XmlForEachElement(APointList, [&](pugi::xml_node ANode) {
         THPoint point;
-        point.X = XmlReadIntRange(ANode, "X", 0, IntMin, IntMax);
-        point.Y = XmlReadIntRange(ANode, "Y", 0, IntMin, IntMax);
+        point.X = XmlReadInt32(ANode, "X", 0);
+        point.Y = XmlReadInt32(ANode, "Y", 0);
         point.T = XmlReadReal(ANode, "T", 0);
         AHistory.AppendPoint(point);
     });
@@ -147,7 +144,7 @@ bool TXMLIsmSerilizer::LoadFromFile(const QString &AFileName)
         if (!points || !items)
             return;
         TXqHistoryList &history = person->History();
-        ReadPoints(points, history);
+        ReadHistoryPoints(points, history);
         if (!ReadItems(items, history, persons))
             history.ClearAll();
     });

@@ -92,12 +92,10 @@ void XmlReadPolygon(pugi::xml_node ANode, TXqPolygonObject *AObject, const TXmlR
     const pugi::xml_node bounds = XmlChild(ANode, "Bounds");
     if (!bounds)
         return;
-    constexpr int IntMin = std::numeric_limits<int>::min();
-    constexpr int IntMax = std::numeric_limits<int>::max();
     XmlForEachElement(bounds, [&](pugi::xml_node APoint) {
         // In the written order (the lookups are fastest so).
-        const int x = XmlReadIntRange(APoint, "X", 0, IntMin, IntMax);
-        const int y = XmlReadIntRange(APoint, "Y", 0, IntMin, IntMax);
+        const int x = XmlReadInt32(APoint, "X", 0);
+        const int y = XmlReadInt32(APoint, "Y", 0);
         const QPoint point(x, y);
         // A vertex repeating the one before it adds no edge.
         if (AObject->Bounds.isEmpty() || AObject->Bounds.constLast() != point)

@@ -328,11 +328,11 @@ TEST_F(TProjectTreeTest, SearchFindsALandingByTwoWords)
 {
     Project->CommonFMOptions()->SetYVModelType(yvISM);
     Base()->StoreCommonOptions(Project->CommonFMOptions());
-    auto newLanding = std::make_unique<TEntryWay>();
-    newLanding->SetFloor(0);
-    newLanding->Bounds = QPolygon(QRect(10, 10, 40, 40));
-    newLanding->SetName(QStringLiteral("А"));
-    auto *landing = Base()->Ovindra()->EntryList().Add(std::move(newLanding));
+    auto landing = std::make_unique<TEntryWay>();
+    landing->SetFloor(0);
+    landing->Bounds = QPolygon(QRect(10, 10, 40, 40));
+    landing->SetName(QStringLiteral("А"));
+    Base()->Ovindra()->EntryList().Add(std::move(landing));
     TFMSTRee tree;
     tree.SetFireModelScenario(Project.get());
     // The group comes first in the walk, then its landing.

@@ -18,7 +18,7 @@
 
 namespace {
 
-pugi::xml_node Parse(pugi::xml_document &ADoc, const char *AText)
+pugi::xml_node ParseIsm(pugi::xml_document &ADoc, const char *AText)
 {
     XmlParseDocument(ADoc, QByteArray(AText));
     return ADoc.document_element();
@@ -130,7 +130,7 @@ TEST(HollantXml, RoundTripKeepsRecordsLabelsAndStamp)
 TEST(HollantXml, SegmentsWithMissingNodesAreDroppedAndValuesKeptInRange)
 {
     pugi::xml_document doc;
-    Parse(doc, R"(<M><Hollant>
+    ParseIsm(doc, R"(<M><Hollant>
         <Nodes><Node _type="9" etag="300" Size="-5" MM="44"/><Node/></Nodes>
         <Areas>
           <Area Top1="1" Top2="7"/>
@@ -238,7 +238,7 @@ TEST(IsmXml, RoundTripKeepsListsLinksAndOptions)
 TEST(IsmXml, OlderShapesLegacyPositionsRampCaseAndDefaults)
 {
     pugi::xml_document doc;
-    const pugi::xml_node ism = Parse(doc, R"(<ISM>
+    const pugi::xml_node ism = ParseIsm(doc, R"(<ISM>
         <BuildingBorderList><BuildingBorder/><BuildingBorder/></BuildingBorderList>
         <SafeAreaList/>
         <PersonList>

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr qint64 MSecsPerDay = 86400000;
-
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -491,6 +489,12 @@ qint64 XmlReadInt(pugi::xml_node ANode, const char *AName, qint64 ADefault)
     return XmlTextToInt(AttrValue(ANode, AName), value) ? value : ADefault;
 }
 
+int XmlReadInt32(pugi::xml_node ANode, const char *AName, int ADefault)
+{
+    return XmlReadIntRange(ANode, AName, ADefault, std::numeric_limits<int>::min(),
+                           std::numeric_limits<int>::max());
+}
+
 int XmlReadIntRange(pugi::xml_node ANode, const char *AName, int ADefault, int AMin, int AMax)
 {
     const qint64 value = XmlReadInt(ANode, AName, ADefault);
@@ -558,10 +562,8 @@ bool XmlReadPoint(pugi::xml_node AParent, const char *AName, QPoint &APoint)
     const pugi::xml_node node = XmlChild(AParent, AName);
     if (!node)
         return false;
-    constexpr int IntMin = std::numeric_limits<int>::min();
-    constexpr int IntMax = std::numeric_limits<int>::max();
-    const int x = XmlReadIntRange(node, "X", APoint.x(), IntMin, IntMax);
-    const int y = XmlReadIntRange(node, "Y", APoint.y(), IntMin, IntMax);
+    const int x = XmlReadInt32(node, "X", APoint.x());
+    const int y = XmlReadInt32(node, "Y", APoint.y());
     APoint = QPoint(x, y);
     return true;
 }

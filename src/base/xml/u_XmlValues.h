@@ -79,6 +79,8 @@ void XmlWriteDateTime(TXmlOut ANode, const char *AName, TDateTime AValue);
 qint64 XmlReadInt(pugi::xml_node ANode, const char *AName, qint64 ADefault);
 // Outside AMin..AMax gives ADefault too.
 int XmlReadIntRange(pugi::xml_node ANode, const char *AName, int ADefault, int AMin, int AMax);
+// Any 32-bit integer.
+int XmlReadInt32(pugi::xml_node ANode, const char *AName, int ADefault);
 double XmlReadReal(pugi::xml_node ANode, const char *AName, double ADefault);
 bool XmlReadBool(pugi::xml_node ANode, const char *AName, bool ADefault);
 QString XmlReadText(pugi::xml_node ANode, const char *AName, const QString &ADefault = QString());
