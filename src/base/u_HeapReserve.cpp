@@ -121,6 +121,7 @@ THeapReserve::~THeapReserve()
 
 #else
 
+// Elsewhere the heap is left to the allocator.
 THeapReserve::THeapReserve(size_t) {}
 
 THeapReserve::~THeapReserve() = default;
