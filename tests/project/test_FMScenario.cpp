@@ -1,6 +1,7 @@
 // The open project: variants by index, propagation of base-model edits to every scenario by ID,
 // scenario deletion, undo that returns to the variant and floor of the step, model IDs, the
 // modified flag, tree reports and the temporary folder.
+#include "ProjectFakes.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -15,17 +16,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-class TScenarioBeforeChange : public IModelBeforeChange {
-public:
-    void ModelBeforeChange(TFireModel *, TTDItemType AObjectType, bool &ACanChange) override
-    {
-        Asked.append(AObjectType);
-        ACanChange = Allow;
-    }
-    bool Allow = true;
-    QList<TTDItemType> Asked;
-};
 
 class TFMScenarioTest : public ::testing::Test {
 protected:
@@ -77,7 +67,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    TScenarioBeforeChange Question;
+    TFakeQuestion Question;
     std::unique_ptr<TFMScenario> Project;
     QList<TTDItemTypes> TreeReports;
     QList<QPair<TTDItemType, int>> Selected;
