@@ -225,6 +225,11 @@ TEST_F(TMainWindowUse, StandardDialogsSpeakRussianAfterStartUp)
     EXPECT_TRUE(dialogButtons.contains(QStringLiteral("&Открыть")))
         << dialogButtons.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(dialogButtons.contains(QStringLiteral("Cancel")));
+    // The dialog's own complaint about a name typed wrong.
+    const char *notFound = "%1\nFile not found.\nPlease verify the correct file name was given.";
+    const QString said = QFileDialog::tr(notFound);
+    EXPECT_NE(said, QString::fromLatin1(notFound));
+    EXPECT_TRUE(said.contains(QStringLiteral("айл"))) << said.toStdString();
 
     // A second start-up keeps one catalogue; taking it out brings Qt's English back.
     EXPECT_TRUE(InstallQtTranslations());
