@@ -535,7 +535,7 @@ TStatusInfo Tfm_Main::ProjectStatusInfo() const
     info.View = m->DrawType();
     info.Net = !m->HollantNil();
     info.FloorCount = m->FloorCount();
-    // Visible objects only: deleted ones stay in the lists until the project is saved.
+    // Visible objects only: a deleted room or door stays in its list, flagged.
     info.Rooms = plan->Rooms.Count();
     info.Openings = plan->Doors.Count();
     if (info.Net) {
