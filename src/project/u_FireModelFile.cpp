@@ -21,6 +21,11 @@
 
 namespace {
 
+QString NoDescriptionText()
+{
+    return QStringLiteral("В архиве нет описания проекта \"fireModel.xml\".");
+}
+
 QString WithExtension(const QString &AFileName, const QString &AExt)
 {
     const QFileInfo info(AFileName);
@@ -53,6 +58,38 @@ bool ImageFromStream(const QByteArray &ABytes, const QString &AExt, const QStrin
 }
 
 } // namespace
+
+QString FileOpenErrorText(const QString &AFileName, const QString &AReason)
+{
+    QString text = QStringLiteral("Ошибка при открытии файла: ") + QDir::toNativeSeparators(AFileName);
+    if (!AReason.isEmpty())
+        text += QLatin1Char('\n') + AReason;
+    return text;
+}
+
+QString PackageUnpackFailure(const QString &AFileName)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Не удалось прочитать файл: ") + file.errorString();
+    const QByteArray head = file.read(4);
+    if (head.isEmpty())
+        return QStringLiteral("Файл пуст.");
+    // Every ZIP archive begins with a local entry header or, when empty, with its directory end.
+    if (head != QByteArray("PK\x03\x04", 4) && head != QByteArray("PK\x05\x06", 4))
+        return QStringLiteral("Файл не является ZIP-архивом.");
+    return QStringLiteral("ZIP-архив поврежден или содержит недопустимые имена файлов.");
+}
+
+QString PackageDescriptionError(const QString &AFileName, const QString &ADescription,
+                                const QString &AMessage)
+{
+    const QString own = QFileInfo(ADescription).fileName();
+    QString reason = AMessage;
+    reason.replace(QDir::toNativeSeparators(ADescription), own);
+    reason.replace(QDir::fromNativeSeparators(ADescription), own);
+    return FileOpenErrorText(AFileName, reason);
+}
 
 QString LegacyEvacFileName(const QString &AFileName)
 {
@@ -122,13 +159,17 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
             throw EQvError(QStringLiteral("Не удалось очистить временную папку: ") +
                            QDir::toNativeSeparators(dir));
         if (!UnzipToDir(AFileName, dir))
-            throw EQvError(QStringLiteral("Ошибка при открытии файла: ") +
-                           QDir::toNativeSeparators(AFileName));
+            throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName)));
         const QString xml = QDir(dir).filePath(QStringLiteral("fireModel.xml"));
         if (!QFileInfo(xml).isFile())
-            throw EQvError(QStringLiteral("Ошибка при открытии файла: ") +
-                           QDir::toNativeSeparators(AFileName));
-        LoadFireModelXml(AModel, xml);
+            throw EQvError(FileOpenErrorText(AFileName, NoDescriptionText()));
+        try {
+            LoadFireModelXml(AModel, xml);
+        } catch (const EQvAssertion &) {
+            throw;
+        } catch (const EQvError &e) {
+            throw EQvError(PackageDescriptionError(AFileName, xml, e.message()));
+        }
         QFile::remove(xml);
         if (TBackImageList *images = AModel->BackImages();
             images != nullptr && AModel->FloorList() != nullptr) {

@@ -6,6 +6,15 @@
 
 class TFireModel;
 
+// "Ошибка при открытии файла: " and the file, then the reason on a line of its own when given.
+QString FileOpenErrorText(const QString &AFileName, const QString &AReason = QString());
+// Why a package could not be unpacked: not a ZIP archive at all, or a broken or unsafe one.
+QString PackageUnpackFailure(const QString &AFileName);
+// The open error of package AFileName for an error AMessage met while reading its description
+// ADescription, unpacked into the temporary folder: the description is named by its own name.
+QString PackageDescriptionError(const QString &AFileName, const QString &ADescription,
+                                const QString &AMessage);
+
 // The same name with the extension ".yvt" / ".xqt".
 QString LegacyEvacFileName(const QString &AFileName);
 QString LegacyFireFileName(const QString &AFileName);

@@ -32,11 +32,6 @@ const QString ResultDirName = QStringLiteral("Report");
 const QString AttachDirName = QStringLiteral("Attachments");
 const QString DescriptionName = QStringLiteral("fireModel.xml");
 
-QString OpenErrorText(const QString &AFileName)
-{
-    return QStringLiteral("Ошибка при открытии файла: ") + QDir::toNativeSeparators(AFileName);
-}
-
 QString PackageFileName(const QString &AFileName)
 {
     const QFileInfo info(AFileName);
@@ -301,19 +296,30 @@ void TFMScenario::ReadFile(const QString &AFileName)
     SetMaxBitmapSize(0, 0);
     if (QFileInfo(AFileName).suffix().compare(QLatin1String("fmt"), Qt::CaseInsensitive) != 0) {
         if (!FireModelLoadFromFile(FOriginalModel.get(), true, AFileName))
-            throw EQvError(OpenErrorText(AFileName));
+            throw EQvError(FileOpenErrorText(AFileName));
         TFireModel *base = AddNewModel(-1, false, -1, -1);
         base->SetID(FModelList->AddID(base->ID()));
         return;
     }
     const QString description = FTempDir + DescriptionName;
-    if (!UnzipToDir(AFileName, FTempDir) || !QFileInfo(description).isFile())
-        throw EQvError(OpenErrorText(AFileName));
+    if (!UnzipToDir(AFileName, FTempDir))
+        throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName)));
+    if (!QFileInfo(description).isFile())
+        throw EQvError(FileOpenErrorText(AFileName, QStringLiteral("В архиве нет описания проекта \"") +
+                                                        DescriptionName + QStringLiteral("\".")));
     TXmlReadContext context;
-    LoadFMScenarioXml(this, description, context, "AttachList",
-                      [&](pugi::xml_node AElement) { ReadAttachListNode(AElement, *FAttachList, context); });
+    try {
+        LoadFMScenarioXml(this, description, context, "AttachList", [&](pugi::xml_node AElement) {
+            ReadAttachListNode(AElement, *FAttachList, context);
+        });
+    } catch (const EQvAssertion &) {
+        throw;
+    } catch (const EQvError &e) {
+        throw EQvError(PackageDescriptionError(AFileName, description, e.message()));
+    }
     if (FetchBaseModel() == nullptr)
-        throw EQvError(OpenErrorText(AFileName));
+        throw EQvError(
+            FileOpenErrorText(AFileName, QStringLiteral("В описании проекта нет базовой модели.")));
     LoadIsmResult(nullptr);
     QFile::remove(description);
 

@@ -378,7 +378,9 @@ bool TProjectCommands::SaveProjectAs()
             FReport->SaveToFile(ReportFileName());
         QV_CHECK(static_cast<bool>(Storage.Save));
         Storage.Save(*FProject, name);
-        GlobalState().AddReopen(name);
+        // The name the package was written under: the dialog's may lack the extension.
+        const QString saved = FProject->SavedFileName();
+        GlobalState().AddReopen(saved.isEmpty() ? name : saved);
         return true;
     });
     return true;

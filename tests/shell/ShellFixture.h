@@ -24,6 +24,7 @@ protected:
     void TearDown() override
     {
         startup.reset();
+        RemoveQtTranslations(); // a start-up in a test installed Qt's Russian texts
         TActions_DataModule::SetMessageShower(nullptr);
         FreeGlobalState();
         SetAppFoldersBase(QString());

@@ -5,7 +5,9 @@
 #include "base/u_GlobalState.h"
 #include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
+#include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
+#include "project/u_UnionModel.h"
 #include "project/ui/u_FMSTRee.h"
 #include "project/ui/u_ModelViewer.h"
 #include "shell/u_ActionIcons.h"
@@ -22,6 +24,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -125,6 +128,9 @@ Tfm_Main::Tfm_Main(QWidget *parent) : QMainWindow(parent)
     FActions->ModelTree = FTree;
     FActions->OnViewLayout = [this](const TViewLayout &layout) { ApplyViewLayout(layout); };
     connect(FActions, &TActions_DataModule::ActionsUpdated, this, &Tfm_Main::acStatusBarInfoUpdate);
+    // The zoom commands change the scale shown in panel 1.
+    for (const char *name : {"act_ViewScaleUp", "act_ViewScaleDown", "act_ViewScaleOriginal"})
+        connect(FActions->Action(QLatin1String(name)), &QAction::triggered, this, &Tfm_Main::UpdateStatusBar);
 
     CreateProject();
     // Executing the whole-view command: its handler needs a model, the layout does not.
@@ -393,6 +399,45 @@ void Tfm_Main::SavePlacement()
     ini.EndUpdate();
 }
 
+bool Tfm_Main::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *viewer = dynamic_cast<TModelViewer *>(FViewer);
+    if (viewer != nullptr && watched == viewer->viewport()) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            // Wheel and keys reach the plan as soon as the mouse is over it.
+            viewer->setFocus();
+            break;
+        case QEvent::MouseMove: {
+            const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+            int x = 0, y = 0;
+            viewer->ControlToBitmap(pos.x(), pos.y(), x, y);
+            ModelViewerMouseMove(x, y);
+            break;
+        }
+        case QEvent::Wheel:
+            // The viewer zooms after this filter has run.
+            QTimer::singleShot(0, this, &Tfm_Main::UpdateStatusBar);
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool Tfm_Main::SearchTree(const QString &text)
+{
+    auto *tree = dynamic_cast<TFMSTRee *>(FTree);
+    if (tree == nullptr)
+        return false;
+    QTreeWidgetItem *found = tree->SearchByText(tree->currentItem(), text, true);
+    if (found == nullptr)
+        return false;
+    tree->setFocus();
+    return true;
+}
+
 void Tfm_Main::closeEvent(QCloseEvent *e)
 {
     if (CanClose && !CanClose()) {
@@ -410,6 +455,7 @@ void Tfm_Main::CreateProject()
     viewer->setObjectName(QStringLiteral("ModelViewer"));
     viewer->SetPlanPopupMenu(FActions->FM_PopupMenu());
     SetModelViewerWidget(viewer);
+    viewer->viewport()->installEventFilter(this);
     FViewerLink = std::make_unique<TProjectViewerLink>(viewer);
     FScenario = std::make_unique<TFMScenario>(FViewerLink.get(), GetAppTempPath());
     FScenario->OnFloorListChange = [this] { FloorListChanged(); };
@@ -424,6 +470,21 @@ void Tfm_Main::CreateProject()
     FScenario->OnTreeViewSelect = [tree](TFireModel *ASender, TTDItemType AType, int AIndex) {
         tree->TreeViewXQSelectedUpdate(ASender, AType, AIndex);
     };
+    FScenario->DoTreeViewNodeUpdate = [this, tree](TTDItemType AType) {
+        tree->TreeViewNodeUpdate(AType);
+        UpdateStatusBar();
+    };
+    FScenario->SetDoTreeViewFloorUpdate(
+        [tree](TDrawType AView, int AFloor) { tree->TreeViewFloorUpdate(AView, AFloor); });
+    FScenario->SetDoTreeViewDrawTypeUpdate([tree](TDrawType AView) { tree->TreeViewDrawTypeUpdate(AView); });
+    // Selecting a node runs the view command of its plan, so menus and bars follow.
+    tree->OnDrawTypeCommand = [this](TDrawType AView) {
+        const char *name = AView == dtOvindra   ? "act_ViewOvindra"
+                           : AView == dtHollant ? "act_ViewHollant"
+                                                : "act_ViewAll";
+        FActions->Action(QLatin1String(name))->trigger();
+    };
+    TreeSearch = [this](const QString &text) { return SearchTree(text); };
     FScenario->New();
     tree->SetFireModelScenario(FScenario.get());
     StatusInfoProvider = [this] { return ProjectStatusInfo(); };
@@ -444,6 +505,8 @@ void Tfm_Main::FloorListChanged()
     for (int i = 0; i < m->FloorCount(); ++i)
         names << m->FloorName(i);
     UpdateFloorsCombo(names, m->ActiveFloor());
+    // Open and save end here too: the file name in the status bar follows.
+    UpdateStatusBar();
 }
 
 void Tfm_Main::ComboBox_FloorsChange(int index)
@@ -466,9 +529,21 @@ TStatusInfo Tfm_Main::ProjectStatusInfo() const
     if (!m)
         return info;
     info.HasFirePlan = !m->OvindraNil();
+    if (!info.HasFirePlan)
+        return info;
+    TGraphicXQ *plan = m->Ovindra();
     info.View = m->DrawType();
     info.Net = !m->HollantNil();
     info.FloorCount = m->FloorCount();
-    info.FileName = FScenario->SavedFileName();
+    // Visible objects only: a deleted room or door stays in its list, flagged.
+    info.Rooms = plan->Rooms.Count();
+    info.Openings = plan->Doors.Count();
+    if (info.Net) {
+        info.Nodes = m->Hollant()->GetNodeSize();
+        info.Areas = m->Hollant()->GetAreaSize();
+    }
+    if (auto *viewer = dynamic_cast<TModelViewer *>(FViewer))
+        info.Zoom = viewer->Viewport().Scale();
+    info.FileName = plan->SavedFileName;
     return info;
 }

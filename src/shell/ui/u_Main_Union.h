@@ -76,6 +76,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    // The plan viewer's mouse and wheel feed the status bar.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateToolBars();
@@ -88,6 +90,8 @@ private:
     void FloorListChanged();
     void ComboBox_FloorsChange(int index);
     TStatusInfo ProjectStatusInfo() const;
+    // Searches onward from the tree's selected node and selects what it finds.
+    bool SearchTree(const QString &text);
 
     TActions_DataModule *FActions = nullptr;
     std::vector<QLabel *> FPanels;

@@ -1,18 +1,13 @@
 #include "shell/ui/u_ShellDialogs.h"
 
 #include "base/u_Version.h"
+#include "base/ui/DlgUtils.h"
 #include "base/ui/WaitCursor.h"
 #include "project/ui/u_ProjectFileDialogs.h"
 #include "shell/ui/u_Actions.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFileInfo>
-#include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
-#include <QVBoxLayout>
 
 QWidget *TWidgetShellDialogs::Parent() const
 {
@@ -82,22 +77,8 @@ bool TWidgetShellDialogs::NewScenario(TFMScenario &, int &, int &, QString &)
 
 int TWidgetShellDialogs::GridMessageDlg(const QString &ACaption, const QStringList &ARows)
 {
-    QDialog dlg(Parent());
-    dlg.setWindowTitle(ACaption);
-    auto *layout = new QVBoxLayout(&dlg);
-    auto *list = new QListWidget(&dlg);
-    list->addItems(ARows);
-    if (!ARows.isEmpty())
-        list->setCurrentRow(0);
-    layout->addWidget(list);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
-    layout->addWidget(buttons);
-    if (dlg.exec() != QDialog::Accepted)
-        return -1;
-    return list->currentRow();
+    // The program's own grid dialog with its "ОК" and "Отмена".
+    return ::GridMessageDlg(Parent(), ACaption, ARows);
 }
 
 bool TWidgetShellDialogs::ModalActive()

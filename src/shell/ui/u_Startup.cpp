@@ -7,7 +7,11 @@
 #include "shell/ui/u_Main_Union.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QProxyStyle>
+#include <QTranslator>
+
+#include <memory>
 
 namespace {
 // Tool tips (the hints of the commands) appear after the mouse rests for a second.
@@ -21,10 +25,37 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+std::unique_ptr<QTranslator> &QtTranslator()
+{
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
 } // namespace
+
+bool InstallQtTranslations()
+{
+    std::unique_ptr<QTranslator> &own = QtTranslator();
+    if (own)
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    own = std::move(translator);
+    return true;
+}
+
+void RemoveQtTranslations()
+{
+    // The translator takes itself out of the application when it goes.
+    QtTranslator().reset();
+}
 
 void InitApplication(QApplication &)
 {
+    // Every text the user sees is Russian, the standard dialogs' included.
+    InstallQtTranslations();
     // The title (QvApplicationTitle) captions the main window and the shell's message boxes; it
     // is not made the display name, which the platform would append to every dialog's caption.
     QApplication::setStyle(new THintPauseStyle);
@@ -61,5 +92,6 @@ int RunProgram(QApplication &app)
         rc = app.exec();
     }
     FreeAppMutexes();
+    RemoveQtTranslations();
     return rc;
 }

@@ -9,8 +9,16 @@ class TActions_DataModule;
 class Tf_progress;
 class Tfm_Main;
 
-// Application title, hint pause (1000 ms) and the look shared by every window.
+// Application title, hint pause (1000 ms), Qt's own Russian texts and the look shared by every
+// window.
 void InitApplication(QApplication &app);
+
+// Qt's own texts (standard buttons, file dialogs, their messages) in Russian, from the "qtbase_ru"
+// catalogue of the Qt installation. False when the catalogue is missing: Qt's texts stay English.
+// A second call keeps the catalogue already installed.
+bool InstallQtTranslations();
+// Takes the catalogue out again (tests).
+void RemoveQtTranslations();
 
 // The command module and the main window, created and wired in start-up order.
 struct TStartup {

@@ -1,15 +1,7 @@
 #include "shell/ui/u_SystemError.h"
 
 #include "base/u_Errors.h"
-
-#include <QClipboard>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
+#include "base/ui/DlgUtils.h"
 
 namespace {
 TSystemErrorShower &shower()
@@ -24,31 +16,14 @@ void SetSystemErrorShower(TSystemErrorShower s)
     shower() = std::move(s);
 }
 
-void ShowSystemError(const QString &message, QWidget *parent)
+void ShowSystemError(const QString &message, QWidget *)
 {
     if (shower()) {
         shower()(message);
         return;
     }
-    QDialog box(parent);
-    box.setWindowTitle(QStringLiteral("Системная ошибка"));
-    auto *layout = new QVBoxLayout(&box);
-    auto *head = new QHBoxLayout;
-    auto *icon = new QLabel(&box);
-    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
-    head->addWidget(icon, 0, Qt::AlignTop);
-    auto *text = new QPlainTextEdit(message, &box);
-    text->setReadOnly(true);
-    head->addWidget(text, 1);
-    layout->addLayout(head);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
-    auto *copy = buttons->addButton(QStringLiteral("Копировать"), QDialogButtonBox::ActionRole);
-    QObject::connect(copy, &QPushButton::clicked, &box,
-                     [message] { QGuiApplication::clipboard()->setText(message); });
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
-    layout->addWidget(buttons);
-    box.resize(520, 260);
-    box.exec();
+    // The error report: the main window's caption and the message, "Скопировать" and "Отмена".
+    ShowExceptionReport(QStringLiteral("Системная ошибка"), EQvError(message), QString());
 }
 
 TQvApplication::TQvApplication(int &argc, char **argv) : QApplication(argc, argv) {}

@@ -6,8 +6,9 @@
 
 class QWidget;
 
-// Shows the "Системная ошибка" box with the message and a copy button. The shower can be
-// replaced (tests install one that records instead of blocking on a modal box).
+// Shows the "Системная ошибка" error report (the main window's caption and the message, buttons
+// "Скопировать" and "Отмена"). The shower can be replaced (tests install one that records instead
+// of blocking on a modal box).
 void ShowSystemError(const QString &message, QWidget *parent = nullptr);
 using TSystemErrorShower = std::function<void(const QString &message)>;
 void SetSystemErrorShower(TSystemErrorShower shower);
