@@ -5,12 +5,25 @@
 
 namespace {
 
+TDroppedInputHook &DroppedInputHook()
+{
+    static TDroppedInputHook hook;
+    return hook;
+}
+
 // Eats input on its way to any object of the GUI thread while it is installed.
 class TInputSwallower : public QObject {
 public:
     TInputSwallower() { QCoreApplication::instance()->installEventFilter(this); }
     ~TInputSwallower() override { QCoreApplication::instance()->removeEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *AEvent) override { return IsUserInputEvent(AEvent->type()); }
+    bool eventFilter(QObject *, QEvent *AEvent) override
+    {
+        if (!IsUserInputEvent(AEvent->type()))
+            return false;
+        if (DroppedInputHook())
+            DroppedInputHook()(AEvent);
+        return true;
+    }
 };
 
 constexpr QEvent::Type InputEventTypes[] = {
@@ -37,6 +50,11 @@ constexpr QEvent::Type InputEventTypes[] = {
 };
 
 } // namespace
+
+void SetDroppedInputHook(TDroppedInputHook AHook)
+{
+    DroppedInputHook() = std::move(AHook);
+}
 
 bool IsUserInputEvent(QEvent::Type AType)
 {

@@ -578,6 +578,11 @@ TEST(IsKeyDown, FollowsPressAndReleaseAndForgetsKeysWhenTheProgramLosesFocus)
     QEvent deactivate(QEvent::ApplicationDeactivate);
     QApplication::sendEvent(qApp, &deactivate);
     EXPECT_FALSE(IsKeyDown(Qt::Key_Space));
+    // A release dropped with the queued input still ends the press.
+    send(QEvent::KeyPress, Qt::Key_F9);
+    QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F9, Qt::NoModifier));
+    FlushInputMessages();
+    EXPECT_FALSE(IsKeyDown(Qt::Key_F9));
     // Modifiers come from the window system, which has seen no key here.
     EXPECT_FALSE(IsKeyDown(Qt::Key_Shift));
     EXPECT_FALSE(IsKeyDown(Qt::Key_Control));

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/misc.h"
 #include "base/u_Errors.h"
+#include "base/u_InputMessages.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -547,6 +548,11 @@ public:
     bool IsDown(int AKey) const { return FDown.contains(AKey); }
     bool eventFilter(QObject *, QEvent *AEvent) override
     {
+        Note(AEvent);
+        return false;
+    }
+    void Note(QEvent *AEvent)
+    {
         switch (AEvent->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
@@ -565,7 +571,6 @@ public:
         default:
             break;
         }
-        return false;
     }
     ~TKeyStateTracker() override
     {
@@ -584,6 +589,11 @@ void InstallKeyStateTracker()
     auto *tracker = new TKeyStateTracker(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(tracker);
     TKeyStateTracker::Instance = tracker;
+    // A release dropped with the queued input still ends the press.
+    SetDroppedInputHook([](QEvent *AEvent) {
+        if (TKeyStateTracker::Instance)
+            TKeyStateTracker::Instance->Note(AEvent);
+    });
 }
 
 } // namespace
