@@ -562,6 +562,22 @@ void TZoneMath::CheckBeforeRun() const
     if ((mp.GorNagruzka == gnHard || mp.GorNagruzka == gnHardLinear) && !(mp.Vlin > 0))
         throw EQvError(QStringLiteral("Линейная скорость распространения пламени должна быть больше 0: "
                                       "пожар не может распространяться"));
+    // Without load per area a solid fire stops spreading at once (and McCaffrey's plume of no
+    // heat is 0 / 0); without a burning rate nothing burns at all.
+    const QString fireRoom = Room[size_t(ochag_room)]->FDataList[0]->name;
+    const QString load = mp.GorNagruzkaText.trimmed().isEmpty()
+                             ? QString()
+                             : QStringLiteral(" \"%1\"").arg(mp.GorNagruzkaText.trimmed());
+    if (mp.GorNagruzka == gnHard && !(mp.mf > 0))
+        throw EQvError(
+            QStringLiteral("Пожарная нагрузка%1 в помещении очага пожара \"%2\" должна быть больше "
+                           "0 кг/м²: пожар не может развиваться")
+                .arg(load, fireRoom));
+    if (!(mp.PSIud_orig > 0))
+        throw EQvError(
+            QStringLiteral("Удельная скорость выгорания пожарной нагрузки%1 в помещении очага пожара "
+                           "\"%2\" должна быть больше 0: пожар не может развиваться")
+                .arg(load, fireRoom));
     if (mp.GorNagruzka == gnHardLinear && !(FModelParamsEx->WidthOfStripOfCombustibleLoad_b > 0))
         throw EQvError(QStringLiteral("Ширина полосы горючей нагрузки должна быть больше 0: "
                                       "пожар не может распространяться"));

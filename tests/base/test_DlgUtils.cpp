@@ -1,15 +1,20 @@
 // Code-built dialogs: button row, result codes, grids, error report, embedding.
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "base/u_InputMessages.h"
 #include "base/ui/DlgUtils.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -17,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -431,6 +437,155 @@ TEST(DialogScreenshots, EveryDialogRendersToPng)
         EXPECT_FALSE(shot.isNull()) << name.toStdString();
         EXPECT_TRUE(shot.save(dir.filePath(name + QStringLiteral(".png")))) << name.toStdString();
     }
+}
+
+// ---- input helpers -----------------------------------------------------------------------------
+
+namespace {
+
+// A window that notes every event it is given.
+class TInputRecorder : public QWidget {
+public:
+    QList<QEvent::Type> Seen;
+    bool SawInput() const
+    {
+        for (QEvent::Type t : Seen)
+            if (IsUserInputEvent(t))
+                return true;
+        return false;
+    }
+
+protected:
+    bool event(QEvent *AEvent) override
+    {
+        Seen << AEvent->type();
+        return QWidget::event(AEvent);
+    }
+};
+
+const QEvent::Type LateEvent = static_cast<QEvent::Type>(QEvent::User + 7);
+const QEvent::Type OtherEvent = static_cast<QEvent::Type>(QEvent::User + 8);
+
+// While the queue is being emptied, one handler posts a key press of its own.
+class TLatePoster : public QObject {
+public:
+    QWidget *Target = nullptr;
+
+protected:
+    void customEvent(QEvent *AEvent) override
+    {
+        if (AEvent->type() == LateEvent)
+            QCoreApplication::postEvent(Target, new QKeyEvent(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier));
+    }
+};
+
+void PostEveryKindOfInput(QWidget *ATarget)
+{
+    const QPointF at(5, 5);
+    QCoreApplication::postEvent(ATarget, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+    QCoreApplication::postEvent(ATarget, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier));
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick})
+        QCoreApplication::postEvent(
+            ATarget, new QMouseEvent(t, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        ATarget, new QMouseEvent(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(ATarget, new QWheelEvent(at, at, QPoint(), QPoint(0, 120), Qt::NoButton,
+                                                         Qt::NoModifier, Qt::NoScrollPhase, false));
+    QCoreApplication::postEvent(ATarget, new QContextMenuEvent(QContextMenuEvent::Mouse, QPoint(5, 5)));
+}
+
+} // namespace
+
+TEST(FlushInputMessages, DropsQueuedKeysAndMouseAndDeliversEverythingElse)
+{
+    TInputRecorder target;
+    target.setMouseTracking(true); // moves without a button reach it too
+    target.show();
+    QApplication::processEvents();
+    TLatePoster poster;
+    poster.Target = &target;
+    target.Seen.clear();
+
+    PostEveryKindOfInput(&target);
+    QCoreApplication::postEvent(&target, new QEvent(OtherEvent));
+    QCoreApplication::postEvent(&poster, new QEvent(LateEvent));
+    FlushInputMessages();
+    QApplication::processEvents();
+
+    EXPECT_FALSE(target.SawInput());
+    EXPECT_TRUE(target.Seen.contains(OtherEvent)) << "only input is dropped";
+
+    // Input after the flush arrives as usual.
+    target.Seen.clear();
+    PostEveryKindOfInput(&target);
+    QApplication::processEvents();
+    for (QEvent::Type t :
+         {QEvent::KeyPress, QEvent::KeyRelease, QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+          QEvent::MouseButtonDblClick, QEvent::MouseMove, QEvent::Wheel, QEvent::ContextMenu})
+        EXPECT_TRUE(target.Seen.contains(t)) << int(t);
+}
+
+TEST(TrySetFocus, FocusesOnlyAControlThatCanTakeIt)
+{
+    const struct {
+        const char *what;
+        std::function<void(QLineEdit *, QWidget *)> spoil;
+        bool focused;
+    } cases[] = {
+        {"shown and enabled", [](QLineEdit *, QWidget *) {}, true},
+        {"hidden", [](QLineEdit *e, QWidget *) { e->hide(); }, false},
+        {"disabled", [](QLineEdit *e, QWidget *) { e->setEnabled(false); }, false},
+        {"window disabled", [](QLineEdit *, QWidget *w) { w->setEnabled(false); }, false},
+        {"takes no focus", [](QLineEdit *e, QWidget *) { e->setFocusPolicy(Qt::NoFocus); }, false},
+        {"window not shown", [](QLineEdit *, QWidget *w) { w->hide(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto *other = new QLineEdit(&window);
+        auto *edit = new QLineEdit(&window);
+        edit->move(0, 40);
+        window.show();
+        window.activateWindow();
+        other->setFocus();
+        QApplication::processEvents();
+        c.spoil(edit, &window);
+        EXPECT_EQ(TrySetFocus(edit), c.focused);
+        EXPECT_EQ(window.focusWidget() == edit, c.focused);
+    }
+    EXPECT_FALSE(TrySetFocus(nullptr));
+}
+
+TEST(IsKeyDown, FollowsPressAndReleaseAndForgetsKeysWhenTheProgramLosesFocus)
+{
+    QWidget w;
+    w.show();
+    const auto send = [&w](QEvent::Type AType, int AKey, bool AAutoRepeat = false) {
+        QKeyEvent e(AType, AKey, Qt::NoModifier, QString(), AAutoRepeat);
+        QApplication::sendEvent(&w, &e);
+    };
+    EXPECT_FALSE(IsKeyDown(Qt::Key_F7));
+    send(QEvent::KeyPress, Qt::Key_F7);
+    EXPECT_TRUE(IsKeyDown(Qt::Key_F7));
+    EXPECT_FALSE(IsKeyDown(Qt::Key_F8));
+    send(QEvent::KeyRelease, Qt::Key_F7, true); // a held key repeats: still down
+    send(QEvent::KeyPress, Qt::Key_F7, true);
+    EXPECT_TRUE(IsKeyDown(Qt::Key_F7));
+    send(QEvent::KeyRelease, Qt::Key_F7);
+    EXPECT_FALSE(IsKeyDown(Qt::Key_F7));
+
+    send(QEvent::KeyPress, Qt::Key_Space);
+    QEvent deactivate(QEvent::ApplicationDeactivate);
+    QApplication::sendEvent(qApp, &deactivate);
+    EXPECT_FALSE(IsKeyDown(Qt::Key_Space));
+    // A release dropped with the queued input still ends the press.
+    send(QEvent::KeyPress, Qt::Key_F9);
+    QCoreApplication::postEvent(&w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F9, Qt::NoModifier));
+    FlushInputMessages();
+    EXPECT_FALSE(IsKeyDown(Qt::Key_F9));
+    // Modifiers come from the window system, which has seen no key here.
+    EXPECT_FALSE(IsKeyDown(Qt::Key_Shift));
+    EXPECT_FALSE(IsKeyDown(Qt::Key_Control));
 }
 
 #include "test_DlgUtils.moc"

@@ -192,6 +192,25 @@ TEST(TZoneMath, RunIsRefusedBeforeItStartsWithAClearMessage)
         {"strip of no width", [](TZoneMath &m) { m.ModelParams.GorNagruzka = gnHardLinear; },
          "Ширина полосы"},
         {"no fire room", [](TZoneMath &m) { m.ochag_room = 2; }, "очага"},
+        // McCaffrey's plume of a fire that cannot spread is 0 / 0 at the first step.
+        {"no load per area",
+         [](TZoneMath &m) {
+             m.ModelParams.mf = 0;
+             m.ModelParams.ProizvodKol = mccefry;
+         },
+         "Пожарная нагрузка в помещении очага пожара \"П1\" должна быть больше 0 кг/м²"},
+        {"negative load per area, named",
+         [](TZoneMath &m) {
+             m.ochag_room = 1;
+             m.Room[1]->FDataList[0]->IsOchag = true;
+             m.ModelParams.mf = -5;
+             m.ModelParams.GorNagruzkaText = QStringLiteral("Мебель ");
+         },
+         "Пожарная нагрузка \"Мебель\" в помещении очага пожара \"П2\" должна быть больше 0 кг/м²"},
+        {"load per area not a number", [](TZoneMath &m) { m.ModelParams.mf = std::nan(""); }, "П1"},
+        {"no burning rate", [](TZoneMath &m) { m.ModelParams.PSIud_orig = 0; },
+         "Удельная скорость выгорания пожарной нагрузки в помещении очага пожара \"П1\" должна быть больше "
+         "0"},
     };
     for (const auto &c : table) {
         SCOPED_TRACE(c.what);
@@ -214,12 +233,19 @@ TEST(TZoneMath, RunIsRefusedBeforeItStartsWithAClearMessage)
         EXPECT_EQ(ProemCount(*m), proems);
         EXPECT_TRUE(m->Room[0]->FDataList[0]->iParams_res.empty()) << "nothing allocated";
     }
-    // A liquid fire needs no spread speed.
+    // A liquid fire needs no spread speed, and neither it nor a strip needs a load per area.
     TModelParams p = TypicalModelParams();
     p.GorNagruzka = gnAqua;
     p.Vlin = 0;
+    p.mf = 0;
     p.Tmodel = 2;
+    p.ProizvodKol = mccefry;
     EXPECT_TRUE(MakeCorridor(2, p)->iCalc());
+    p.GorNagruzka = gnHardLinear;
+    p.Vlin = 0.01;
+    auto strip = MakeCorridor(2, p);
+    strip->FModelParamsEx->WidthOfStripOfCombustibleLoad_b = 1;
+    EXPECT_TRUE(strip->iCalc());
 }
 
 TEST(TZoneMath, LiquidFireBurnsTheFloorAreaAndItsRateKeepsGrowing)

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/misc.h"
 #include "base/u_Errors.h"
+#include "base/u_InputMessages.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -11,6 +12,7 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTextDocument>
@@ -523,4 +526,98 @@ void EmbedForm(QWidget *AParent, QWidget *AForm, bool ANewPanel)
     }
     box->addWidget(AForm, 1);
     AForm->show();
+}
+
+bool TrySetFocus(QWidget *AControl)
+{
+    if (AControl == nullptr || !AControl->isVisible() || !AControl->isEnabled() ||
+        AControl->focusPolicy() == Qt::NoFocus)
+        return false;
+    AControl->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+namespace {
+
+// Follows which keys are down from the key events of every window of the program. Installed on
+// the application object as soon as it exists, so no press is missed.
+class TKeyStateTracker : public QObject {
+public:
+    using QObject::QObject;
+    static TKeyStateTracker *Instance;
+    bool IsDown(int AKey) const { return FDown.contains(AKey); }
+    bool eventFilter(QObject *, QEvent *AEvent) override
+    {
+        Note(AEvent);
+        return false;
+    }
+    void Note(QEvent *AEvent)
+    {
+        switch (AEvent->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const auto *key = static_cast<QKeyEvent *>(AEvent);
+            if (key->isAutoRepeat())
+                break;
+            if (AEvent->type() == QEvent::KeyPress)
+                FDown.insert(key->key());
+            else
+                FDown.remove(key->key());
+            break;
+        }
+        case QEvent::ApplicationDeactivate:
+            FDown.clear(); // releases go to whichever program has the focus now
+            break;
+        default:
+            break;
+        }
+    }
+    ~TKeyStateTracker() override
+    {
+        if (Instance == this)
+            Instance = nullptr;
+    }
+
+private:
+    QSet<int> FDown;
+};
+
+TKeyStateTracker *TKeyStateTracker::Instance = nullptr;
+
+void InstallKeyStateTracker()
+{
+    auto *tracker = new TKeyStateTracker(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(tracker);
+    TKeyStateTracker::Instance = tracker;
+    // A release dropped with the queued input still ends the press.
+    SetDroppedInputHook([](QEvent *AEvent) {
+        if (TKeyStateTracker::Instance)
+            TKeyStateTracker::Instance->Note(AEvent);
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallKeyStateTracker)
+
+bool IsKeyDown(int AKey)
+{
+    Qt::KeyboardModifier modifier;
+    switch (AKey) {
+    case Qt::Key_Shift:
+        modifier = Qt::ShiftModifier;
+        break;
+    case Qt::Key_Control:
+        modifier = Qt::ControlModifier;
+        break;
+    case Qt::Key_Alt:
+        modifier = Qt::AltModifier;
+        break;
+    case Qt::Key_Meta:
+        modifier = Qt::MetaModifier;
+        break;
+    default:
+        return TKeyStateTracker::Instance != nullptr && TKeyStateTracker::Instance->IsDown(AKey);
+    }
+    return QGuiApplication::queryKeyboardModifiers().testFlag(modifier);
 }

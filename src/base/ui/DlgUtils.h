@@ -164,3 +164,11 @@ void ShowExceptionReport(const QString &ACaption, const std::exception &E, const
 // Puts AForm, without its border, into AParent (or into a new panel filling AParent, the owner
 // window resized so the panel's client area equals AForm's client size) and shows it.
 void EmbedForm(QWidget *AParent, QWidget *AForm, bool ANewPanel);
+
+// Focuses AControl only when it can take the focus now (shown, enabled, accepting focus); true
+// when it did.
+bool TrySetFocus(QWidget *AControl);
+// True while the key (a Qt::Key) is held down. Shift, Control, Alt and Meta are asked of the
+// window system; any other key is followed through the key events that reach the program since
+// it started, and counts as released when the program loses the focus.
+bool IsKeyDown(int AKey);

@@ -2,11 +2,11 @@
 
 #include "base/FileUtils.h"
 #include "base/u_Errors.h"
+#include "base/u_InputMessages.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UnionModel.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -167,9 +167,8 @@ void TBackImageEditForm::Execute(QWidget *AOwner, TFireModel *AFireModel, int AF
     }
     if (accepted && changed)
         TModelCommands(*AFireModel).DoBackImageChange(copy, false);
-    // Clicks and keys given to the outside program's windows must not reach the plan.
-    QCoreApplication::removePostedEvents(nullptr, QEvent::MouseButtonPress);
-    QCoreApplication::removePostedEvents(nullptr, QEvent::KeyPress);
+    // Clicks and keys queued while the outside program had the screen must not reach the plan.
+    FlushInputMessages();
     if (copy != image)
         QFile::remove(copy);
 }
