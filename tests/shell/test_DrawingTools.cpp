@@ -263,9 +263,10 @@ TEST_F(TDrawingTools, SelectArrowAndEscCancelTheDrawingUnderWay)
     }
 }
 
-// A tool the plan ends on its own releases its button at once: a right click in the network with
-// no segment under way switches the tool off.
-TEST_F(TDrawingTools, ButtonFollowsATheToolTheNetworkEnds)
+// The pressed button always names the tool in effect: a tool the network ends on its own (a right
+// click with no segment under way) releases its button at once, a view switch ends the tool, and
+// a tool in effect shows its button pressed.
+TEST_F(TDrawingTools, ButtonFollowsTheToolInEffect)
 {
     View("act_ViewHollant");
     Button("act_YV_AddLine");
@@ -278,12 +279,23 @@ TEST_F(TDrawingTools, ButtonFollowsATheToolTheNetworkEnds)
     Click(QPoint(600, 600), Qt::RightButton);
     EXPECT_EQ(Net()._New, yvtNone);
     EXPECT_EQ(PressedTool(), QStringLiteral("act_EditCancel"));
-    // Switching the view ends a tool too.
+
     Button("act_YV_AddNode");
     View("act_ViewOvindra");
     View("act_ViewHollant");
     EXPECT_EQ(Net()._New, yvtNone);
     EXPECT_EQ(PressedTool(), QStringLiteral("act_EditCancel"));
+
+    // A tool put in effect without its button (as the plan does when a variant keeps its tool)
+    // presses that button at the next update.
+    View("act_ViewOvindra");
+    Model().XQ_AddRoomRect();
+    Actions().UpdateActions();
+    EXPECT_EQ(PressedTool(), QStringLiteral("act_XQ_AddRoomRect"));
+    View("act_ViewHollant");
+    Model().YV_AddExit();
+    Actions().UpdateActions();
+    EXPECT_EQ(PressedTool(), QStringLiteral("act_YV_AddExit"));
 }
 
 // ---- Saving while drawing -----------------------------------------------------------------------

@@ -70,6 +70,51 @@ bool ShowPlanMessageBox(TPlanMessageType AType, const QString &ACaption, const Q
     TActions_DataModule::ShowMessage(title, AText);
     return true;
 }
+// The tool button of a fire-plan state; none for the states no button starts (a drag under way,
+// the background picture).
+QString PlanToolAction(TState AState)
+{
+    switch (AState) {
+    case stAddNewRoom:
+        return QStringLiteral("act_XQ_AddRoom");
+    case stAddNewRoomRect:
+        return QStringLiteral("act_XQ_AddRoomRect");
+    case stAddNewDoor:
+        return QStringLiteral("act_XQ_AddDoor");
+    case stAddNewDoorRect:
+        return QStringLiteral("act_XQ_AddDoorRect");
+    case stAddNewWindow:
+        return QStringLiteral("act_XQ_AddWindow");
+    case stAddNewWindowRect:
+        return QStringLiteral("act_XQ_AddWindowRect");
+    case stAddNewCalcPoint:
+        return QStringLiteral("act_XQ_AddCalcPoint");
+    case stDelete:
+        return QStringLiteral("acDeleteElement");
+    case stSetScale:
+        return QStringLiteral("act_Shem_Scale");
+    default:
+        return {};
+    }
+}
+
+QString NetworkToolAction(int ATool)
+{
+    switch (ATool) {
+    case yvtEnter:
+        return QStringLiteral("act_YV_AddEntrance");
+    case yvtExit:
+        return QStringLiteral("act_YV_AddExit");
+    case yvtNode:
+        return QStringLiteral("act_YV_AddNode");
+    case yvtLine:
+        return QStringLiteral("act_YV_AddLine");
+    case yvtDelete:
+        return QStringLiteral("acDeleteElement");
+    default:
+        return {};
+    }
+}
 } // namespace
 
 TActions_DataModule::TActions_DataModule(QObject *parent) : QObject(parent)
@@ -374,10 +419,15 @@ TShellState TActions_DataModule::ProjectState() const
     s.View = m->DrawType();
     // The tool in effect, not a button: the fire plan's state in the fire and the whole view, the
     // network's tool in the evacuation view.
-    if (s.View == dtHollant)
+    if (s.View == dtHollant) {
         s.ToolActive = m->Hollant() != nullptr && m->Hollant()->_New != yvtNone;
-    else
+        if (s.ToolActive)
+            s.ToolAction = NetworkToolAction(m->Hollant()->_New);
+    } else {
         s.ToolActive = m->Ovindra() != nullptr && m->Ovindra()->State() != stDraw;
+        if (s.ToolActive)
+            s.ToolAction = PlanToolAction(m->Ovindra()->State());
+    }
     if (TUndoList *u = FScenario->UndoRedo()) {
         s.CanUndo = u->CanUndo();
         s.CanRedo = u->CanRedo();
