@@ -581,8 +581,6 @@ public:
 
 class TXqGraphicConstructor : public TGraphicConstructor<TXqGraphicObject> {
 public:
-    // Points stored so far, the loose one included.
-    int CountPoint() const { return FCountPoint; }
     // The count to finish an outline with: every fixed point, but a last corner put back on the
     // first one (the user closing the outline) is not a corner of its own. -1 when that is all
     // but the loose point.
