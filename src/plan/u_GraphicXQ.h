@@ -189,6 +189,8 @@ public:
                                       TSelectionChangeState AState, int ADX, int ADY);
     virtual void CreateNewObject(std::unique_ptr<TXqGraphicObject> &AObject, bool &Valid);
     virtual void CommitNewObject(std::unique_ptr<TXqGraphicObject> &AObject, int ACount, bool &Valid);
+    // Shown when a new outline of a fair size crosses itself or repeats a corner.
+    static QString NewObjectOutlineMessage();
 
     // ---- events and hooks ----
     TNotifyEvent OnNeedRedraw;

@@ -156,6 +156,12 @@ bool TGraphicXQ::CheckNewObjectSquare(TXqPolygonObject *AObject)
         AObject, [this](const QString &AMessage) { ShowPlanMessage(pmtInformation, QString(), AMessage); });
 }
 
+QString TGraphicXQ::NewObjectOutlineMessage()
+{
+    return QStringLiteral(
+        "Контур объекта пересекает сам себя или имеет совпадающие вершины. Объект не создан.");
+}
+
 bool TGraphicXQ::CommitCalcPoint(TCalcPoint *APoint)
 {
     TGraphicRoom *room = Rooms.ObjectInPoint(APoint->Pos(), ActiveFloor(), false);
@@ -179,14 +185,26 @@ void TGraphicXQ::CommitNewObject(std::unique_ptr<TXqGraphicObject> &AObject, int
         return;
     TUndoLockGuard lock(this);
     if (auto *poly = dynamic_cast<TXqPolygonObject *>(AObject.get())) {
-        if (ACount >= 0 && poly->Bounds.size() > ACount)
-            poly->Bounds.resize(ACount);
+        // The outline is what was counted: the loose point beyond it goes, and points that were
+        // never placed cannot be made up.
+        if (ACount < 0 || poly->Bounds.size() < ACount)
+            return;
+        poly->Bounds.resize(ACount);
         IUnDo *undo = nullptr;
         if (!DoGetUnDoObject(undo) && dynamic_cast<TGraphicDoor *>(poly) == nullptr)
             UpdateSizeScaledObject(poly);
         UpdateScaledObject(-1, poly, true);
-        if (poly->Bounds.size() > 2 && (!IsCorrectPolygon(poly->Bounds) || !CheckNewObjectSquare(poly)))
-            return;
+        // A refused outline is never dropped without a word: a flat one (a door of no width) is
+        // too small, any other one crosses itself.
+        if (poly->Bounds.size() > 2) {
+            if (!IsCorrectPolygon(poly->Bounds)) {
+                if (CheckNewObjectSquare(poly))
+                    ShowPlanMessage(pmtInformation, QString(), NewObjectOutlineMessage());
+                return;
+            }
+            if (!CheckNewObjectSquare(poly))
+                return;
+        }
     }
     Valid = true;
     TXqGraphicObject *obj = AObject.get();

@@ -384,6 +384,19 @@ QRect CalcPointRect(const TCalcPoint *ACalcPoint, quint8 ASize)
 
 // ---- Builder ------------------------------------------------------------------------------------
 
+int TXqGraphicConstructor::FinishCount() const
+{
+    const auto *polygon = dynamic_cast<const TXqPolygonObject *>(EditObject());
+    const int fixed = FCountPoint - 1;
+    if (polygon == nullptr || NeedRect() || fixed < 2 || fixed > polygon->Bounds.size())
+        return -1;
+    // The same closeness that makes two corners one for the outline check.
+    const QPoint d = polygon->Bounds[fixed - 1] - polygon->Bounds[0];
+    if (std::abs(d.x()) < 3 && std::abs(d.y()) < 3)
+        return fixed - 1;
+    return -1;
+}
+
 void TXqGraphicConstructor::GetPointLimits(const TXqGraphicObject *AObject, int &AMinCount, int &AMaxCount)
 {
     if (dynamic_cast<const TCalcPoint *>(AObject) != nullptr) {

@@ -580,6 +580,12 @@ public:
 // ---- Point-by-point builder ---------------------------------------------------------------------
 
 class TXqGraphicConstructor : public TGraphicConstructor<TXqGraphicObject> {
+public:
+    // The count to finish an outline with: every fixed point, but a last corner put back on the
+    // first one (the user closing the outline) is not a corner of its own. -1 when that is all
+    // but the loose point.
+    int FinishCount() const;
+
 protected:
     void GetPointLimits(const TXqGraphicObject *AObject, int &AMinCount, int &AMaxCount) override;
     // Snaps a point to the start point and then to the previous point (3 px).

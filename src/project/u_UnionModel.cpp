@@ -145,6 +145,7 @@ void TFireModel::New()
                                     TSyncableObjectList *AObjectList, bool &AChanged) {
         XQ_ObjectEdit(AObjectType, AObject, AObjectList, AChanged);
     };
+    FOvindra->OnMessage = &TFireModel::ShowPlanMessage;
     FOvindra->SetFloorCount(1);
     FOvindra->OnNeedRedraw = [this](TGraphicXQ *) { DoNeedRedraw(); };
     FOvindra->AssignChangeableProc(this);

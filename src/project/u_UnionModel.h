@@ -45,6 +45,10 @@ using TModelObjectEditEvent =
 using TTreeViewFloorUpdate = std::function<void(TDrawType ADrawType, int AFloorIndex)>;
 using TTreeViewDrawTypeUpdate = std::function<void(TDrawType ADrawType)>;
 
+// A message box of the fire plan (the plan's own event type).
+enum TPlanMessageType : int;
+using TPlanMessageEvent =
+    std::function<bool(TPlanMessageType AType, const QString &ACaption, const QString &AText)>;
 // Opens the set-scale dialog for AScale; answers its code (1 accepted, 12 accepted for all floors,
 // 2 cancelled, 11 the scale was cleared). AForAll fixes the choice for all floors.
 using TScaleDialogHook = std::function<int(TScale *AScale, TFloorList *AFloorList, bool AForAll)>;
@@ -229,6 +233,9 @@ public:
     void YV_SetTool(int ATool);
     // Ends whatever tool or operation is under way; the soft form keeps the adding tools.
     void DoCancel(bool AIsSoft);
+    // A segment still being drawn is abandoned as a right click abandons it (its lone start node
+    // goes with its open undo step), so that a save never writes it; the tool stays.
+    void EndHalfDrawn();
     // Starts setting the scale of the active floor; False without fire plan or when refused.
     bool DoSetScale();
     // Closes a drag or a keyboard move as one undo step.
@@ -243,6 +250,10 @@ public:
     // The set-scale dialog; without one the dialog counts as cancelled.
     static void SetScaleDialogHook(TScaleDialogHook AHook);
     static const TScaleDialogHook &ScaleDialogHook();
+    // The message boxes of every fire plan (a drawn object refused, a warning); without a hook
+    // the messages are dropped.
+    static void SetPlanMessageHook(TPlanMessageEvent AHook);
+    static bool ShowPlanMessage(TPlanMessageType AType, const QString &ACaption, const QString &AText);
 
 protected:
     // Drag of selected objects or nodes, and Ctrl+arrow move, under way (one undo step each).

@@ -26,6 +26,12 @@ TScaleDialogHook &ScaleHook()
     return hook;
 }
 
+TPlanMessageEvent &PlanMessageHook()
+{
+    static TPlanMessageEvent hook;
+    return hook;
+}
+
 bool IsRectState(TState AState)
 {
     switch (AState) {
@@ -118,6 +124,16 @@ void TFireModel::SetScaleDialogHook(TScaleDialogHook AHook)
 const TScaleDialogHook &TFireModel::ScaleDialogHook()
 {
     return ScaleHook();
+}
+
+void TFireModel::SetPlanMessageHook(TPlanMessageEvent AHook)
+{
+    PlanMessageHook() = std::move(AHook);
+}
+
+bool TFireModel::ShowPlanMessage(TPlanMessageType AType, const QString &ACaption, const QString &AText)
+{
+    return PlanMessageHook() ? PlanMessageHook()(AType, ACaption, AText) : false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -256,6 +272,15 @@ void TFireModel::DoCancel(bool AIsSoft)
         YV_Cancel(AIsSoft);
 }
 
+void TFireModel::EndHalfDrawn()
+{
+    if (!FHollant || FHollant->lineOut <= 0)
+        return;
+    UndoCancelChange(false, true);
+    FHollant->lineOut = 0;
+    Draw(true, true, false, false);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scale tool
 
@@ -371,7 +396,8 @@ bool TFireModel::XQ_MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers ASh
             Draw(true, true, false, false);
             return false;
         }
-        if (!maker->EndObject(-1))
+        // The right click finishes the outline with its fixed corners.
+        if (!maker->EndObject(maker->FinishCount()))
             Draw(true, true, false, false);
         return true;
     }

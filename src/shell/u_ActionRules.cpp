@@ -62,6 +62,10 @@ TActionUpdate ComputeActionUpdate(const QString &name, const QString &category, 
 {
     TActionUpdate u;
     const auto is = [&](const char *n) { return name == QLatin1String(n); };
+    // A tool left in effect (the variant shown again, a tool the plan keeps) presses its button,
+    // so that the button never shows another tool than the one a click uses.
+    if (s.HasModel && s.ToolActive && !currentlyChecked && !s.ToolAction.isEmpty() && name == s.ToolAction)
+        u.Checked = true;
 
     if (category == QLatin1String("Edit")) {
         if (is("act_EditCancel") && s.HasModel && !currentlyChecked && !s.ToolActive)

@@ -19,6 +19,7 @@ struct TShellState {
     bool Ism = false;        // the active model has an individual-flow model
     TDrawType View = dtAll;  // the active model's view
     bool ToolActive = false; // a plan tool is running (not the plain selection state)
+    QString ToolAction;      // the tool button of the tool in effect, when it has one
     bool CanUndo = false, CanRedo = false;
     bool CanCopy = false, CanCut = false, CanPaste = false, CanDelete = false;
     bool HasSelection = false; // fire-plan selection not empty

@@ -35,10 +35,20 @@ TEST(TGraphicXQEdit, CommitRefusesSmallIncorrectAndDegenerateOutlines)
          QStringLiteral("Очень маленький размер комнаты. Комната не создана.")},
         {"small window", stAddNewWindow, RectOutline(0, 0, 3, 3),
          QStringLiteral("Очень маленький размер окна. Окно не создано.")},
+        // The two halves of a bow tie cancel out: no area at all.
         {"crossed outline", stAddNewRoom,
-         QPolygon({QPoint(0, 0), QPoint(50, 50), QPoint(50, 0), QPoint(0, 50)}), QString()},
+         QPolygon({QPoint(0, 0), QPoint(50, 50), QPoint(50, 0), QPoint(0, 50)}),
+         QStringLiteral("Очень маленький размер комнаты. Комната не создана.")},
+        {"crossed outline of a fair size", stAddNewRoom,
+         QPolygon({QPoint(0, 0), QPoint(100, 100), QPoint(100, 0), QPoint(0, 40)}),
+         TGraphicXQ::NewObjectOutlineMessage()},
+        // A flat outline fails the outline check and is reported as too small.
         {"four points at one place", stAddNewRoom,
-         QPolygon({QPoint(5, 5), QPoint(5, 5), QPoint(5, 5), QPoint(5, 5)}), QString()},
+         QPolygon({QPoint(5, 5), QPoint(5, 5), QPoint(5, 5), QPoint(5, 5)}),
+         QStringLiteral("Очень маленький размер комнаты. Комната не создана.")},
+        {"door of no width", stAddNewDoorRect,
+         QPolygon({QPoint(10, 10), QPoint(10, 10), QPoint(10, 90), QPoint(10, 90)}),
+         QStringLiteral("Очень маленький размер двери. Дверь не создана.")},
         {"room of three points", stAddNewRoom, QPolygon({QPoint(0, 0), QPoint(50, 0), QPoint(0, 50)}),
          QString()},
     };
@@ -441,4 +451,39 @@ TEST(TGraphicXQEdit, AddMultyPersonSkipsTakenCellsAndReportsAShortfall)
     TXqMultyPerson outside;
     outside.BasePerson()->SetStartPos(QPoint(900, 900));
     EXPECT_EQ(f.Plan->AddMultyPerson(&outside, false), -1);
+}
+
+// The committed outline holds exactly the counted points: the loose point after them is cut off,
+// and a count the outline does not reach (or no count) stores nothing.
+TEST(TGraphicXQEdit, CommitKeepsExactlyTheCountedPoints)
+{
+    const QPolygon corners(
+        {QPoint(10, 10), QPoint(110, 10), QPoint(110, 60), QPoint(60, 60), QPoint(60, 110), QPoint(10, 110)});
+    const struct {
+        const char *name;
+        QPolygon outline;
+        int count;
+        bool stored;
+    } cases[] = {
+        {"loose point after six corners", corners + QPolygon({QPoint(300, 300)}), 6, true},
+        {"as many points as counted", corners, 6, true},
+        {"fewer points than counted", corners.mid(0, 4), 6, false},
+        {"no count", corners, -1, false},
+    };
+    for (const auto &c : cases) {
+        TPlanFixture f;
+        f.Plan->SetState(stAddNewRoom);
+        std::unique_ptr<TXqGraphicObject> object;
+        bool valid = false;
+        f.Plan->CreateNewObject(object, valid);
+        ASSERT_TRUE(valid) << c.name;
+        static_cast<TXqPolygonObject *>(object.get())->Bounds = c.outline;
+        f.Plan->CommitNewObject(object, c.count, valid);
+        EXPECT_EQ(valid, c.stored) << c.name;
+        ASSERT_EQ(f.Plan->Rooms.Count(), c.stored ? 1 : 0) << c.name;
+        if (c.stored) {
+            EXPECT_EQ(f.Plan->Rooms.GetItem(0)->Bounds, corners) << c.name;
+        }
+        EXPECT_EQ(f.UnDo.LockDepth, 0) << c.name;
+    }
 }

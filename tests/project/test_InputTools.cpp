@@ -220,6 +220,39 @@ TEST_F(TInputToolsTest, RightClickAbandonsTheSegmentOrSwitchesTheToolOff)
     EXPECT_EQ(Viewer.Cursors.last(), 0);
 }
 
+// Before a save the segment under way goes: a lone start node with its open step, while the node
+// a chain goes on from stays, being the end of a drawn segment. The tool stays in both cases.
+TEST_F(TInputToolsTest, HalfDrawnSegmentIsDroppedBeforeASave)
+{
+    UseNetwork();
+    Model()->YV_AddLine();
+    Model()->DoMouseDown(Qt::LeftButton, NoKeys, QPoint(100, 100));
+    Model()->DoMouseDown(Qt::LeftButton, NoKeys, QPoint(300, 100));
+    ASSERT_EQ(Net().lineOut, 2);
+    const int pos = UndoPos();
+    Model()->EndHalfDrawn();
+    EXPECT_EQ(Net().lineOut, 0);
+    EXPECT_EQ(Net().GetNodeSize(), 2);
+    EXPECT_EQ(Net().GetAreaSize(), 1);
+    EXPECT_EQ(UndoPos(), pos - 1);
+    EXPECT_EQ(Net()._New, yvtLine);
+
+    const bool modified = Net().NeedSave();
+    Model()->DoMouseDown(Qt::LeftButton, NoKeys, QPoint(500, 300));
+    ASSERT_EQ(Net().GetNodeSize(), 3);
+    Model()->EndHalfDrawn();
+    EXPECT_EQ(Net().GetNodeSize(), 2);
+    EXPECT_EQ(Net().GetAreaSize(), 1);
+    EXPECT_EQ(Net().lineOut, 0);
+    EXPECT_EQ(Net().NeedSave(), modified);
+    EXPECT_EQ(Net()._New, yvtLine);
+
+    // Nothing under way: nothing changes.
+    Model()->EndHalfDrawn();
+    EXPECT_EQ(Net().GetNodeSize(), 2);
+    EXPECT_EQ(UndoPos(), pos - 1);
+}
+
 TEST_F(TInputToolsTest, RightClickSelectsTheNodeUnderTheMouseAlone)
 {
     UseNetwork();

@@ -342,6 +342,12 @@ bool TModelViewer::viewportEvent(QEvent *AEvent)
 
 void TModelViewer::mousePressEvent(QMouseEvent *AEvent)
 {
+    PressToModel(AEvent);
+    InputDone();
+}
+
+void TModelViewer::PressToModel(QMouseEvent *AEvent)
+{
     FPopupAllowed = false;
     const QPoint pos = AEvent->position().toPoint();
     if (!viewport()->rect().contains(pos))
@@ -435,6 +441,7 @@ void TModelViewer::mouseReleaseEvent(QMouseEvent *AEvent)
             FFireModel->DoMouseUp(AEvent->button(), AEvent->modifiers(), FViewport.ControlToBitmap(pos));
     }
     QAbstractScrollArea::mouseReleaseEvent(AEvent);
+    InputDone();
 }
 
 void TModelViewer::keyPressEvent(QKeyEvent *AEvent)
@@ -452,6 +459,7 @@ void TModelViewer::keyPressEvent(QKeyEvent *AEvent)
             int k = key;
             FFireModel->DoKeyDown(k, AEvent->modifiers());
         }
+        InputDone();
         return;
     }
     switch (key) {

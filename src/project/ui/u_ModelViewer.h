@@ -76,6 +76,8 @@ public:
     void SetGlobalState(TGlobalState *AValue) { FGlobalState = AValue; }
 
     TModelViewerInput Input;
+    // After every press, release and key the variant has had: a tool may have ended there.
+    std::function<void()> OnInputDone;
 
     void InitState();
     void MakeVisible(const QRect &ARect) override;
@@ -128,6 +130,12 @@ private:
     void SyncScrollBars();
     TGlobalState &Settings() const;
     bool BackgroundEditPress(const QPoint &APos);
+    void PressToModel(QMouseEvent *AEvent);
+    void InputDone()
+    {
+        if (OnInputDone)
+            OnInputDone();
+    }
 
     std::unique_ptr<TSelection32> FSelection;
     std::unique_ptr<IDraftPainter> FDraftPainter;

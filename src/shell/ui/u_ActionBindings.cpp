@@ -43,9 +43,9 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_EditDelete", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).DoDelete(m.FScenario->SelectedItemType()); }},
         {"act_EditProps", N::Model, NotYet},
         // "View"
-        {"act_ViewAll", N::Model, [](M &m) { m.SetViewDrawType(dtAll); }},
-        {"act_ViewOvindra", N::Model, [](M &m) { m.SetViewDrawType(dtOvindra); }},
-        {"act_ViewHollant", N::Model, [](M &m) { m.SetViewDrawType(dtHollant); }},
+        {"act_ViewAll", N::Model, [](M &m) { m.CancelTool(); m.SetViewDrawType(dtAll); }},
+        {"act_ViewOvindra", N::Model, [](M &m) { m.CancelTool(); m.SetViewDrawType(dtOvindra); }},
+        {"act_ViewHollant", N::Model, [](M &m) { m.CancelTool(); m.SetViewDrawType(dtHollant); }},
         {"act_ViewScaleUp", N::Model, NotYet},
         {"act_ViewScaleDown", N::Model, NotYet},
         {"act_ViewScaleOriginal", N::Model, NotYet},
@@ -73,23 +73,23 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_Video", N::Nothing, NotYet},
         {"act_HelpAbout", N::Nothing, [](M &m) { TAboutBox::OpenModal(m.MainWindow); }},
         // "XQ_EditObjects"
-        {"act_XQ_MoveObject", N::Model, [](M &m) { m.Model().XQ_MoveObject(); }},
-        {"act_XQ_AddRoomRect", N::Model, [](M &m) { m.Model().XQ_AddRoomRect(); }},
-        {"act_XQ_AddRoom", N::Model, [](M &m) { m.Model().XQ_AddRoom(); }},
-        {"act_XQ_AddDoorRect", N::Model, [](M &m) { m.Model().XQ_AddDoorRect(); }},
-        {"act_XQ_AddDoor", N::Model, [](M &m) { m.Model().XQ_AddDoor(); }},
-        {"act_XQ_AddWindowRect", N::Model, [](M &m) { m.Model().XQ_AddWindowRect(); }},
-        {"act_XQ_AddWindow", N::Model, [](M &m) { m.Model().XQ_AddWindow(); }},
-        {"act_XQ_AddCalcPoint", N::Model, [](M &m) { m.Model().XQ_AddCalcPoint(); }},
+        {"act_XQ_MoveObject", N::Model, [](M &m) { m.ResetTool(); m.Model().XQ_MoveObject(); }},
+        {"act_XQ_AddRoomRect", N::Model, [](M &m) { m.ResetTool(); m.Model().XQ_AddRoomRect(); }},
+        {"act_XQ_AddRoom", N::Model, [](M &m) { m.ResetTool(); m.Model().XQ_AddRoom(); }},
+        {"act_XQ_AddDoorRect", N::Model, [](M &m) { m.ResetTool(); m.Model().XQ_AddDoorRect(); }},
+        {"act_XQ_AddDoor", N::Model, [](M &m) { m.ResetTool(); m.Model().XQ_AddDoor(); }},
+        {"act_XQ_AddWindowRect", N::Model, [](M &m) { m.ResetTool(); m.Model().XQ_AddWindowRect(); }},
+        {"act_XQ_AddWindow", N::Model, [](M &m) { m.ResetTool(); m.Model().XQ_AddWindow(); }},
+        {"act_XQ_AddCalcPoint", N::Model, [](M &m) { m.ResetTool(); m.Model().XQ_AddCalcPoint(); }},
         // "XQ_Operations"
         {"act_XQ_UnionRoom", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).XQ_UnionRoom(); }},
         {"act_XQ_UnUnionRoom", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).XQ_UnUnionRoom(); }},
         {"act_XQ_ReNumRooms", N::Model, NotYet},
         // "YV_EditObjects"
-        {"act_YV_AddEntrance", N::Model, [](M &m) { m.Model().YV_AddEntrance(); }},
-        {"act_YV_AddNode", N::Model, [](M &m) { m.Model().YV_AddNode(); }},
-        {"act_YV_AddLine", N::Model, [](M &m) { m.Model().YV_AddLine(); }},
-        {"act_YV_AddExit", N::Model, [](M &m) { m.Model().YV_AddExit(); }},
+        {"act_YV_AddEntrance", N::Model, [](M &m) { m.ResetTool(); m.Model().YV_AddEntrance(); }},
+        {"act_YV_AddNode", N::Model, [](M &m) { m.ResetTool(); m.Model().YV_AddNode(); }},
+        {"act_YV_AddLine", N::Model, [](M &m) { m.ResetTool(); m.Model().YV_AddLine(); }},
+        {"act_YV_AddExit", N::Model, [](M &m) { m.ResetTool(); m.Model().YV_AddExit(); }},
         // "YV_Operations"
         {"act_YV_GetAreasLength", N::Model, NotYet},
         {"act_YV_SetAreasWidth", N::Model, NotYet},
@@ -215,9 +215,19 @@ void TActions_DataModule::RunCommand(const TCommandBinding &command)
         break;
     }
     command.Run(*this);
+    // The tool buttons show the tool the command left in effect.
+    if (!NoActiveModel())
+        UpdateActions();
 }
 
 TFireModel &TActions_DataModule::Model() const
 {
     return *FScenario->ActiveModel();
+}
+
+void TActions_DataModule::ResetTool()
+{
+    CancelTool();
+    if (!NoActiveModel() && FScenario && FScenario->ActiveModel())
+        FScenario->ActiveModel()->Draw(true, true, true, false);
 }

@@ -3,10 +3,12 @@
 #include "base/u_Errors.h"
 #include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
+#include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UndoRedo.h"
 #include "project/ui/u_AttachListForm.h"
+#include "project/ui/u_ModelViewer.h"
 #include "shell/u_ActionBlinking.h"
 #include "shell/u_ActionIcons.h"
 #include "shell/u_ActionTable.h"
@@ -49,6 +51,70 @@ QIcon MakeActionIcon(const QString &key)
 const char *const kFilterVisible = "qvFilterVisible";
 
 IShellDialogs *gDialogsOverride = nullptr;
+
+// The fire plan's own messages (a new object refused, a calculation point warning) as message
+// boxes; a question is answered "No" while the boxes are replaced (tests).
+bool ShowPlanMessageBox(TPlanMessageType AType, const QString &ACaption, const QString &AText)
+{
+    const QString title = ACaption.isEmpty() ? QvApplicationTitle() : ACaption;
+    if (AType == pmtQuestion) {
+        if (MessageShower()) {
+            MessageShower()(title, AText);
+            return false;
+        }
+        QWidget *parent =
+            gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
+        return QMessageBox::warning(parent, title, AText, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    }
+    TActions_DataModule::ShowMessage(title, AText);
+    return true;
+}
+// The tool button of a fire-plan state; none for the states no button starts (a drag under way,
+// the background picture).
+QString PlanToolAction(TState AState)
+{
+    switch (AState) {
+    case stAddNewRoom:
+        return QStringLiteral("act_XQ_AddRoom");
+    case stAddNewRoomRect:
+        return QStringLiteral("act_XQ_AddRoomRect");
+    case stAddNewDoor:
+        return QStringLiteral("act_XQ_AddDoor");
+    case stAddNewDoorRect:
+        return QStringLiteral("act_XQ_AddDoorRect");
+    case stAddNewWindow:
+        return QStringLiteral("act_XQ_AddWindow");
+    case stAddNewWindowRect:
+        return QStringLiteral("act_XQ_AddWindowRect");
+    case stAddNewCalcPoint:
+        return QStringLiteral("act_XQ_AddCalcPoint");
+    case stDelete:
+        return QStringLiteral("acDeleteElement");
+    case stSetScale:
+        return QStringLiteral("act_Shem_Scale");
+    default:
+        return {};
+    }
+}
+
+QString NetworkToolAction(int ATool)
+{
+    switch (ATool) {
+    case yvtEnter:
+        return QStringLiteral("act_YV_AddEntrance");
+    case yvtExit:
+        return QStringLiteral("act_YV_AddExit");
+    case yvtNode:
+        return QStringLiteral("act_YV_AddNode");
+    case yvtLine:
+        return QStringLiteral("act_YV_AddLine");
+    case yvtDelete:
+        return QStringLiteral("acDeleteElement");
+    default:
+        return {};
+    }
+}
 } // namespace
 
 TActions_DataModule::TActions_DataModule(QObject *parent) : QObject(parent)
@@ -59,10 +125,12 @@ TActions_DataModule::TActions_DataModule(QObject *parent) : QObject(parent)
     CreateMenus();
     FUpdateTimer = new QTimer(this);
     connect(FUpdateTimer, &QTimer::timeout, this, &TActions_DataModule::UpdateActions);
+    TFireModel::SetPlanMessageHook(ShowPlanMessageBox);
 }
 
 TActions_DataModule::~TActions_DataModule()
 {
+    TFireModel::SetPlanMessageHook(nullptr);
     SetModelScenario(nullptr);
     // The menu bar belongs to the main window, which may outlive this module in tests.
     if (FMenuBar)
@@ -245,7 +313,15 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
     }
     FProjectCmds.reset();
     FScenario = project;
+    // The viewer has no meta-object of its own: looked up by name, checked by type.
+    auto *viewer =
+        MainWindow
+            ? dynamic_cast<TModelViewer *>(MainWindow->findChild<QWidget *>(QStringLiteral("ModelViewer")))
+            : nullptr;
+    if (viewer)
+        viewer->OnInputDone = nullptr;
     if (!project) {
+        OnDoCancel = nullptr;
         FStateProvider = nullptr;
         SelectionRelevance = nullptr;
         TreeNodeRelevance = nullptr;
@@ -284,6 +360,23 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
         };
     }
     cmds.SetSaveActions(save, save1);
+    // Whatever saves the project (the commands, closing, the auto-save timer) never writes a
+    // segment that is still being drawn.
+    if (cmds.Storage.Save)
+        cmds.Storage.Save = [write = cmds.Storage.Save](TFMScenario &AProject, const QString &AFileName) {
+            for (int i = -1; i < AProject.Count(); ++i)
+                if (TFireModel *m = AProject.GetModel(i))
+                    m->EndHalfDrawn();
+            write(AProject, AFileName);
+        };
+    OnDoCancel = [this] {
+        if (TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr)
+            m->DoCancel(false);
+    };
+    // A click or a key may end a tool in the plan (a right click in the network): the tool
+    // buttons follow at once, not at the next tick of the update cycle.
+    if (viewer)
+        viewer->OnInputDone = [this] { UpdateActions(); };
 
     FStateProvider = [this] { return ProjectState(); };
     OnModelSetDrawType = [this](TDrawType v) {
@@ -324,7 +417,17 @@ TShellState TActions_DataModule::ProjectState() const
     s.Net = !m->HollantNil();
     s.Ism = !m->IsmModelNil();
     s.View = m->DrawType();
-    s.ToolActive = OnDoCancel != nullptr && !Action(QStringLiteral("act_EditCancel"))->isChecked();
+    // The tool in effect, not a button: the fire plan's state in the fire and the whole view, the
+    // network's tool in the evacuation view.
+    if (s.View == dtHollant) {
+        s.ToolActive = m->Hollant() != nullptr && m->Hollant()->_New != yvtNone;
+        if (s.ToolActive)
+            s.ToolAction = NetworkToolAction(m->Hollant()->_New);
+    } else {
+        s.ToolActive = m->Ovindra() != nullptr && m->Ovindra()->State() != stDraw;
+        if (s.ToolActive)
+            s.ToolAction = PlanToolAction(m->Ovindra()->State());
+    }
     if (TUndoList *u = FScenario->UndoRedo()) {
         s.CanUndo = u->CanUndo();
         s.CanRedo = u->CanRedo();

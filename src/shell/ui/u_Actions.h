@@ -115,6 +115,8 @@ public:
     // ---- Guards used by the handlers ----
     bool NoActiveModel() const;
     void CancelTool();
+    // Cancels the tool and redraws everything: the first step of every tool command.
+    void ResetTool();
     std::function<void()> OnDoCancel; // ends the active model's plan tool
     bool IsScenarioActive() const;
     bool IsBaseOrOriginalActive() const;
