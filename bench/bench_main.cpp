@@ -1,5 +1,7 @@
 // Main of the benchmark program: a GUI application on the offscreen platform (painter
-// benchmarks need fonts), then Google Benchmark.
+// benchmarks need fonts), then Google Benchmark. The heap is set up as the program sets it up.
+#include "base/u_HeapReserve.h"
+
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
@@ -7,6 +9,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    ReserveProcessHeap();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,4 +1,5 @@
 #include "base/u_GlobalState.h"
+#include "base/u_HeapReserve.h"
 #include "base/u_YV_DrawingSets.h"
 #include "base/u_YV_GrTempFiles.h"
 #include "shell/ui/u_Startup.h"
@@ -6,6 +7,7 @@
 
 int main(int argc, char **argv)
 {
+    ReserveProcessHeap(); // before the first thread starts
     TQvApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvantile"));
     // Settings, home folder and the flow drawing settings come first.

@@ -119,9 +119,20 @@ THeapReserve::~THeapReserve()
         mallopt(M_TRIM_THRESHOLD, int(TrimThreshold));
 }
 
+void ReserveProcessHeap()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // One arena: threads would otherwise get heaps of their own that nobody advises.
+        mallopt(M_ARENA_MAX, 1);
+        static const THeapReserve reserve(MaxReserve);
+    });
+}
+
 #else
 
 // Elsewhere the heap is left to the allocator.
+void ReserveProcessHeap() {}
 THeapReserve::THeapReserve(size_t) {}
 
 THeapReserve::~THeapReserve() = default;

@@ -24,3 +24,9 @@ public:
 private:
     bool FActive = false;
 };
+
+// The reserve of the whole run, made first thing in main before any thread starts: room of up to
+// 1 GiB (a quarter of the memory at most) advised for huge pages, from which every thread then
+// allocates, so that calculations on workers and large editing steps fault once per 2 MiB too.
+// Memory freed in it stays with the process for the next use instead of going back to the system.
+void ReserveProcessHeap();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
@@ -96,6 +97,28 @@ TEST(THeapReserve, LeftRoomIsHandedBackWhenItEnds)
     objects = AllocateObjects(MiB);
     FreeObjects(objects);
     EXPECT_LT(mallinfo2().keepcost, 64 * MiB);
+}
+
+// The reserve of the whole run serves a worker thread as well. Run in a fresh child process: it
+// changes the process for good, and the heap must not have seen other threads yet.
+TEST(THeapReserve, ProcessReserveServesWorkerThreads)
+{
+    if (!HugePagesOnRequest())
+        GTEST_SKIP() << "transparent huge pages are not given on request here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        ReserveProcessHeap();
+        long faults = 0;
+        std::thread worker([&] {
+            const long before = MinorFaults();
+            std::vector<void *> objects = AllocateObjects(64 * MiB);
+            faults = MinorFaults() - before;
+            FreeObjects(objects);
+        });
+        worker.join();
+        std::_Exit(faults < long(64 * MiB / (4 * 1024) / 8) ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 #endif
