@@ -247,6 +247,58 @@ TEST(TPipeLineFile, DamagedFilesLeaveTheNetworkAsItWas)
     EXPECT_FALSE(t.Net.LoadFromFile(dir.filePath(QStringLiteral("missing.yvt"))));
 }
 
+// A NUL in a mark line used to hang the reader with the memory growing without limit. The mark
+// text now ends at the NUL: a whole position still places the mark, a cut one leaves it at its
+// default place, and a damaged mark count refuses the file.
+TEST(TPipeLineFile, ANulInTheMarkBlockNeitherHangsNorCorruptsTheNetwork)
+{
+    TCommaLocale comma;
+    QFile f(TestDataPath(QStringLiteral("yvt/net_v8.yvt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList good = Cp1251ToStr(f.readAll()).split(QStringLiteral("\r\n"));
+    good.removeLast();
+    ASSERT_EQ(good[62], QStringLiteral("2,250,300"));
+    const QChar nul(u'\0');
+    const struct {
+        int Line;
+        QString Text;
+        bool Reads;
+        bool Placed;
+    } cases[] = {
+        {62, QStringLiteral("2,250,300") + nul, true, true},
+        {62, QStringLiteral("2,250") + nul + QStringLiteral(",300"), true, false},
+        {62, QString(nul), true, false},
+        {62, QStringLiteral("2") + QString(40, nul), true, false},
+        {61, QStringLiteral("MARKAREA1") + nul, true, true},
+        {61, QStringLiteral("MARKAREA") + nul + QStringLiteral("1"), false, false},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text.toUtf8().toHex().toStdString());
+        QStringList lines = good;
+        lines[c.Line] = c.Text;
+        const QString name = dir.filePath(QStringLiteral("nul.yvt"));
+        WriteLines(name, lines);
+        TTestNet t(0);
+        QStringList messages;
+        t.Net.OnFileMessage = [&](const QString &AText) { messages << AText; };
+        ASSERT_EQ(t.Net.LoadFromFile(name), c.Reads);
+        if (!c.Reads) {
+            EXPECT_EQ(messages.size(), 1);
+            EXPECT_EQ(t.Net.GetNodeSize(), 0);
+            continue;
+        }
+        EXPECT_EQ(t.Net.GetNodeSize(), 3);
+        EXPECT_EQ(t.Net.GetAreaSize(), 2);
+        const TMarkArea *mark = t.Net.MarkArea->GetItem(&t.Net, 2);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->IsFill(), c.Placed);
+        if (c.Placed) {
+            EXPECT_EQ(mark->Point(), QPoint(250, 300));
+        }
+    }
+}
+
 TEST(TPipeLineFile, SegmentsWithImpossibleEndsAreDroppedWithAMessageAndFloorsClamped)
 {
     TCommaLocale comma;
