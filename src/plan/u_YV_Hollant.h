@@ -41,7 +41,8 @@ public:
     // The copy buffer as the clipboard document.
     QString BufferToText() const;
     // Fills the buffer from a clipboard document; a document of another kind empties the node
-    // and segment buffers. Records with impossible values are dropped.
+    // and segment buffers. Records with impossible values are dropped, nodes outside the plan
+    // area too.
     void BufferFromText(const QString &AText);
     void CopyToClipboard() const;
     void PasteFromClipboard();
