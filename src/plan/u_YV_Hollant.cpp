@@ -111,7 +111,7 @@ void TPipeLine::PasteSelect()
         node.H = copy.H;
         node.Plch = copy.Plch;
         node.MM = copy.MM;
-        node.SetSize(copy.Size);
+        node.StoreSize(copy.Size);
         node.Id = copy.Id;
         node.number = DefaultNodeNumber();
         node.etag = activ_etag;

@@ -11,8 +11,8 @@ public:
     static const QString &ClipboardRoot();
     // Copy buffers longer than this are refused when read from outside.
     static constexpr int MaxClipboardRecords = 1000000;
-    // Flow slots of one node read from outside are capped at this.
-    static constexpr int MaxNodeSize = 100000;
+    // Flow slots of one node read from outside are capped at this (only the count is kept).
+    static constexpr int MaxNodeSize = TNode::MaxFlowSlots;
 
     THollant(TYV_DrawingSets *ADrawingSets, TFloorList *AFloorList);
     ~THollant() override;

@@ -328,3 +328,41 @@ TEST(THollantClipboard, PasteOfExtremePositionsStaysInsideThePlanArea)
             EXPECT_TRUE(plan.contains(QPoint(t.Net.Node[i].X, t.Net.Node[i].Y))) << i;
     }
 }
+
+// Every node of a 2 KB text asked for 100,000 flow slots, and reading and pasting allocated them
+// all (some 400 MB for 40 nodes). Only the counts travel now; the records come with a calculation.
+TEST(THollantClipboard, SlotCountsTravelWithoutFlowRecords)
+{
+    QList<TClipNode> nodes;
+    QList<TClipArea> areas;
+    static const char *const ids[] = {"n0",  "n1",  "n2",  "n3",  "n4",  "n5",  "n6",  "n7",  "n8",  "n9",
+                                      "n10", "n11", "n12", "n13", "n14", "n15", "n16", "n17", "n18", "n19",
+                                      "n20", "n21", "n22", "n23", "n24", "n25", "n26", "n27", "n28", "n29",
+                                      "n30", "n31", "n32", "n33", "n34", "n35", "n36", "n37", "n38", "n39"};
+    for (int i = 0; i < 40; ++i) {
+        nodes.append({ids[i], 10 + 10 * i, 10, 100000});
+        if (i > 0)
+            areas.append({ids[i - 1], ids[i], IntMin, 0});
+    }
+    THollantNet t;
+    t.Net.BufferFromText(ClipText(nodes, areas));
+    ASSERT_EQ(t.Net.NodeCopy.size(), 41u);
+    for (size_t k = 1; k < t.Net.NodeCopy.size(); ++k) {
+        EXPECT_EQ(t.Net.NodeCopy[k].Size, 100000);
+        EXPECT_LE(t.Net.NodeCopy[k].Params.size(), 1u);
+    }
+    t.Net.MouseXY = QPoint(0, 0);
+    t.Net.PasteSelect();
+    ASSERT_EQ(t.Net.GetNodeSize(), 40);
+    ASSERT_EQ(t.Net.GetAreaSize(), 39);
+    for (int i = 1; i <= 40; ++i) {
+        EXPECT_EQ(t.Net.Node[i].Size, 100000);
+        EXPECT_EQ(t.Net.Node[i].FlowCount(), 0);
+        EXPECT_EQ(t.Net.Node[i].Params.size(), 1u);
+        EXPECT_EQ(t.Net.Node[i].ParamFlags.size(), 1u);
+    }
+    // Copied again, the count is written as it came.
+    t.Net.Area[1].select = true;
+    t.Net.CopySelect();
+    EXPECT_TRUE(t.Net.BufferToText().contains(QStringLiteral("<Size>100000</Size>")));
+}

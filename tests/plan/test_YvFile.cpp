@@ -299,6 +299,94 @@ TEST(TPipeLineFile, ANulInTheMarkBlockNeitherHangsNorCorruptsTheNetwork)
     }
 }
 
+namespace {
+
+// A "v8" file of ANodes entrances in a row, no segments, each asking for ASlots flow slots.
+QStringList SlotHungryFile(int ANodes, qint64 ASlots)
+{
+    QStringList lines{QStringLiteral("v8"),
+                      QStringLiteral("Размеры проекта. Ширина:"),
+                      QStringLiteral("1000"),
+                      QStringLiteral("Размеры проекта. Высота:"),
+                      QStringLiteral("800"),
+                      QStringLiteral("Ширина участка по умолчанию:"),
+                      QStringLiteral("1"),
+                      QStringLiteral("Количество узлов:"),
+                      QString::number(ANodes),
+                      QStringLiteral("Количество участков:"),
+                      QStringLiteral("0"),
+                      QStringLiteral("Количество этажей:"),
+                      QStringLiteral("1"),
+                      QStringLiteral("Активный этаж:"),
+                      QStringLiteral("1"),
+                      QStringLiteral("0"),
+                      QStringLiteral("Данные по узлам:")};
+    for (int i = 1; i <= ANodes; ++i)
+        lines << QStringLiteral("1") << QStringLiteral("1") << QStringLiteral("10") << QString::number(ASlots)
+              << QStringLiteral("0,1") << QString::number(10 * i) << QStringLiteral("10")
+              << QStringLiteral("У") << QStringLiteral("0");
+    lines << QStringLiteral("Данные по участкам:") << QStringLiteral("0")
+          << QStringLiteral("Отступы и повороты подложки btOffsets") << QStringLiteral("0; 0")
+          << QStringLiteral("0") << QStringLiteral("Этажи EtagList") << QString();
+    return lines;
+}
+
+} // namespace
+
+// Every node may ask for flow slots, and reading used to allocate them all at once: 40 nodes of
+// 100,000 slots in a 1.4 KB file took some 400 MB. The count is now kept and written back as it
+// came, nothing is allocated for it, and a count no calculation could make refuses the file.
+TEST(TPipeLineFile, FlowSlotCountsAreKeptWithoutAllocationAndImpossibleOnesRefused)
+{
+    TCommaLocale comma;
+    const struct {
+        qint64 Slots;
+        int Kept; // -1: the file is refused
+    } cases[] = {
+        {100000, 100000}, {TNode::MaxFlowSlots, TNode::MaxFlowSlots},
+        {-7, 0},          {qint64(TNode::MaxFlowSlots) + 1, -1},
+        {2147483647, -1},
+    };
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("slots.yvt"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Slots);
+        WriteLines(name, SlotHungryFile(40, c.Slots));
+        TTestNet t(0);
+        QStringList messages;
+        t.Net.OnFileMessage = [&](const QString &AText) { messages << AText; };
+        if (c.Kept < 0) {
+            EXPECT_FALSE(t.Net.LoadFromFile(name));
+            EXPECT_EQ(
+                messages,
+                QStringList{
+                    QStringLiteral("Файл сети повреждён: неверное число потоков узла 1 (%1)").arg(c.Slots)});
+            EXPECT_EQ(t.Net.GetNodeSize(), 0);
+            continue;
+        }
+        ASSERT_TRUE(t.Net.LoadFromFile(name));
+        EXPECT_TRUE(messages.isEmpty());
+        ASSERT_EQ(t.Net.GetNodeSize(), 40);
+        for (int i = 1; i <= 40; ++i) {
+            EXPECT_EQ(t.Net.Node[i].Size, c.Kept);
+            EXPECT_EQ(t.Net.Node[i].FlowCount(), 0);
+            EXPECT_EQ(t.Net.Node[i].Params.size(), 1u);
+            EXPECT_EQ(t.Net.Node[i].ParamFlags.size(), 1u);
+        }
+        // An undo snapshot copies the network: it allocates no slots either.
+        TTestNet copy(0);
+        copy.Net.Assign(&t.Net);
+        EXPECT_EQ(copy.Net.Node[40].Size, c.Kept);
+        EXPECT_EQ(copy.Net.Node[40].Params.size(), 1u);
+
+        const QString back = dir.filePath(QStringLiteral("back.yvt"));
+        ASSERT_TRUE(t.Net.SaveToFile(back));
+        QStringList written = Cp1251ToStr(ReadBytes(back)).split(QStringLiteral("\r\n"));
+        ASSERT_GT(written.size(), 20);
+        EXPECT_EQ(written[20], QString::number(c.Kept)); // the first node's slot line
+    }
+}
+
 TEST(TPipeLineFile, SegmentsWithImpossibleEndsAreDroppedWithAMessageAndFloorsClamped)
 {
     TCommaLocale comma;
