@@ -33,10 +33,11 @@ struct TFlowInputArea {
 };
 
 // The most flow records one run makes: a record per flow and node it reaches. A real network
-// stays far below it: a building of 3,000 nodes whose 1,000 entrance flows all stay apart up to
-// the exits holds some 100,000. A run takes about 1 KB per record at its peak (its records, the
-// report rows and the network's copy of both), so the budget keeps even a hostile network near
-// half a gigabyte; a run beyond it is refused (EQvError) rather than taking all the memory.
+// stays far below it: a building of 3,000 nodes whose 1,000 entrance flows each pass a hundred
+// nodes without ever merging holds some 100,000. A run takes about 1 KB per record at its peak
+// (its records, the report rows and the network's copy of both), so the budget keeps even a
+// hostile network near half a gigabyte; a run beyond it is refused (EQvError) rather than taking
+// all the memory.
 constexpr int MaxFlowRecords = 500000;
 // The most arriving flows the report rows of one run list (20 bytes each). A row lists every flow
 // at its upstream node: a corridor that 200 rooms join one by one, no two flows ever meeting,
