@@ -98,7 +98,11 @@ QString StringsToCommaText(const QStringList &items)
 QStringList CommaTextToStrings(const QString &text)
 {
     QStringList items;
-    const qsizetype n = text.size();
+    // The text ends at its first NUL, as the NUL-terminated texts of this format always did. A
+    // NUL is neither blank nor part of an item, so past it no pass below would consume anything.
+    // Before it, every pass starts on a quote, a comma or an item character and moves on.
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    const qsizetype n = nul < 0 ? text.size() : nul;
     auto isBlank = [&](qsizetype i) {
         return i < n && text.at(i).unicode() >= 1 && text.at(i).unicode() <= u' ';
     };

@@ -28,7 +28,7 @@ int CompareNumStr(const QString &a, const QString &b);
 int CeilEps(double x, double eps);
 
 // Comma text of a string list: items with blanks, commas or quotes are double-quoted with
-// inner quotes doubled; reading also splits at blanks outside quotes.
+// inner quotes doubled; reading also splits at blanks outside quotes and stops at a NUL.
 QString StringsToCommaText(const QStringList &items);
 QStringList CommaTextToStrings(const QString &text);
 // Integers joined by "," without blanks.

@@ -9,6 +9,8 @@
 #include <algorithm>
 
 static_assert(int(fnkEnter) == ntEnter && int(fnkExit) == ntExit && int(fnkJunction) == ntNode);
+// A node never holds more records than a run may make, so the run's records always fit it.
+static_assert(TNode::MaxFlowSlots == MaxFlowRecords);
 
 namespace {
 
@@ -191,7 +193,7 @@ double LastTotalEvacTime(const TPipeLine &APipeLine)
     for (int i = 1; i <= APipeLine.GetNodeSize(); ++i) {
         const TNode &node = APipeLine.Node[i];
         if (node._type == ntExit)
-            for (int k = 1; k <= node.Size; ++k)
+            for (int k = 1; k <= node.FlowCount(); ++k)
                 total = std::max(total, node.Params[k].tob);
     }
     const int precision = APipeLine.DrawingSets ? APipeLine.DrawingSets->precision : 3;
@@ -204,7 +206,7 @@ QList<double> ExitFlowTimes(const TPipeLine &APipeLine)
     for (int i = 1; i <= APipeLine.GetNodeSize(); ++i) {
         const TNode &node = APipeLine.Node[i];
         if (node._type == ntExit)
-            for (int k = 1; k <= node.Size; ++k)
+            for (int k = 1; k <= node.FlowCount(); ++k)
                 times.append(node.Params[k].tob);
     }
     return times;

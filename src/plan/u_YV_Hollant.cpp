@@ -68,12 +68,14 @@ void TPipeLine::PasteSelect()
 {
     if (NodeCopy.size() <= 1)
         return;
-    int minX = NodeCopy[1].X, maxX = NodeCopy[1].X, minY = NodeCopy[1].Y, maxY = NodeCopy[1].Y;
+    // Positions and the shift are taken wide: a buffer filled from outside may hold any 32-bit
+    // position, and the shift between two of them does not fit 32 bits.
+    qint64 minX = NodeCopy[1].X, maxX = NodeCopy[1].X, minY = NodeCopy[1].Y, maxY = NodeCopy[1].Y;
     for (size_t k = 2; k < NodeCopy.size(); ++k) {
-        minX = std::min(minX, NodeCopy[k].X);
-        maxX = std::max(maxX, NodeCopy[k].X);
-        minY = std::min(minY, NodeCopy[k].Y);
-        maxY = std::max(maxY, NodeCopy[k].Y);
+        minX = std::min<qint64>(minX, NodeCopy[k].X);
+        maxX = std::max<qint64>(maxX, NodeCopy[k].X);
+        minY = std::min<qint64>(minY, NodeCopy[k].Y);
+        maxY = std::max<qint64>(maxY, NodeCopy[k].Y);
     }
     for (int i = 1; i <= GetNodeSize(); ++i)
         Node[i].Id.clear();
@@ -87,14 +89,18 @@ void TPipeLine::PasteSelect()
     qint64 dx = qint64(MouseXY.x()) - minX;
     qint64 dy = qint64(MouseXY.y()) - minY;
     if (MouseXY.x() < 0)
-        dx = -qint64(minX);
+        dx = -minX;
     if (MouseXY.y() < 0)
-        dy = -qint64(minY);
+        dy = -minY;
     if (maxX + dx > plan.right())
-        dx = qint64(plan.right()) - maxX;
+        dx = plan.right() - maxX;
     if (maxY + dy > plan.bottom())
-        dy = qint64(plan.bottom()) - maxY;
-    const QPoint offset(static_cast<int>(dx), static_cast<int>(dy));
+        dy = plan.bottom() - maxY;
+    // A group that fits the plan area lands inside it unchanged; the nodes of one that does not
+    // (only a damaged buffer holds such) are kept on its edge.
+    const auto shifted = [](qint64 AValue, qint64 AShift, int ALow, int AHigh) {
+        return static_cast<int>(std::clamp<qint64>(AValue + AShift, ALow, AHigh));
+    };
 
     QHash<QString, int> byKey;
     for (size_t k = 1; k < NodeCopy.size(); ++k) {
@@ -105,12 +111,12 @@ void TPipeLine::PasteSelect()
         node.H = copy.H;
         node.Plch = copy.Plch;
         node.MM = copy.MM;
-        node.SetSize(copy.Size);
+        node.StoreSize(copy.Size);
         node.Id = copy.Id;
         node.number = DefaultNodeNumber();
         node.etag = activ_etag;
-        node.X = copy.X + offset.x();
-        node.Y = copy.Y + offset.y();
+        node.X = shifted(copy.X, dx, plan.left(), plan.right());
+        node.Y = shifted(copy.Y, dy, plan.top(), plan.bottom());
         node.OldX = node.X;
         node.OldY = node.Y;
         node.activ = false;
@@ -146,9 +152,17 @@ void TPipeLine::PasteSelect()
         if (static_cast<qsizetype>(k) < MarkCopy.size()) {
             mark->SetPoint(MarkCopy[static_cast<qsizetype>(k)]);
             if (mark->IsFill()) {
-                mark->SetPoint(mark->Point() + offset);
-                if (!plan.contains(mark->ClipRect()))
+                // A mark drawn outside the plan area goes back to its default place; its text
+                // starts at its position, so a position outside needs no text size.
+                const qint64 x = qint64(mark->Point().x()) + dx;
+                const qint64 y = qint64(mark->Point().y()) + dy;
+                if (x < plan.left() || x > plan.right() || y < plan.top() || y > plan.bottom()) {
                     mark->Clear();
+                } else {
+                    mark->SetPoint(QPoint(static_cast<int>(x), static_cast<int>(y)));
+                    if (!plan.contains(mark->ClipRect()))
+                        mark->Clear();
+                }
             }
         }
         DoObjectChange(ct_Add, it_YVArea);
@@ -424,6 +438,10 @@ void THollant::BufferFromText(const QString &AText)
                         n.etag = static_cast<quint8>(std::clamp(IntField(f, "etag"), 0, MaxEtag));
                         n.X = IntField(f, "X");
                         n.Y = IntField(f, "Y");
+                        // Nodes outside the plan area are removed before a network is stored; a
+                        // paste would only carry them over its edge.
+                        if (!AllowPoint(QPoint(n.X, n.Y)))
+                            continue;
                         n.OldX = IntField(f, "OldX");
                         n.OldY = IntField(f, "OldY");
                         n.activ = BoolField(f, "activ");

@@ -11,8 +11,8 @@ public:
     static const QString &ClipboardRoot();
     // Copy buffers longer than this are refused when read from outside.
     static constexpr int MaxClipboardRecords = 1000000;
-    // Flow slots of one node read from outside are capped at this.
-    static constexpr int MaxNodeSize = 100000;
+    // Flow slots of one node read from outside are capped at this (only the count is kept).
+    static constexpr int MaxNodeSize = TNode::MaxFlowSlots;
 
     THollant(TYV_DrawingSets *ADrawingSets, TFloorList *AFloorList);
     ~THollant() override;
@@ -41,7 +41,8 @@ public:
     // The copy buffer as the clipboard document.
     QString BufferToText() const;
     // Fills the buffer from a clipboard document; a document of another kind empties the node
-    // and segment buffers. Records with impossible values are dropped.
+    // and segment buffers. Records with impossible values are dropped, nodes outside the plan
+    // area too.
     void BufferFromText(const QString &AText);
     void CopyToClipboard() const;
     void PasteFromClipboard();

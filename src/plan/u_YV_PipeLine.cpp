@@ -2,6 +2,7 @@
 #include "plan/u_YV_PipeLine.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_ScopeGuards.h"
 
@@ -84,10 +85,18 @@ void TNode::Done()
     EnterSet.Reset();
 }
 
+void TNode::StoreSize(int n)
+{
+    Size = std::max(n, 0);
+    Params.assign(1, TParams());
+    ParamFlags.assign(1, 0);
+}
+
 void TNode::SetSize(int n)
 {
     if (n < 0)
         n = 0;
+    QV_CHECK(n <= MaxFlowSlots);
     Size = n;
     Params.resize(static_cast<size_t>(n) + 1);
     ParamFlags.resize(static_cast<size_t>(n) + 1);
@@ -250,7 +259,10 @@ void TPipeLine::CopyNodeFrom(const TNode &ASrc, int AIndex)
     node.etag = ASrc.etag;
     node.H = ASrc.H;
     node.MM = ASrc.MM;
-    node.SetSize(ASrc.Size);
+    // The arrays follow the records the source holds, not its count, which may be a stored one.
+    node.Size = ASrc.Size;
+    node.Params.resize(static_cast<size_t>(ASrc.FlowCount()) + 1);
+    node.ParamFlags.resize(static_cast<size_t>(ASrc.FlowCount()) + 1);
     node.Plch = ASrc.Plch;
     node.X = ASrc.X;
     node.Y = ASrc.Y;

@@ -150,8 +150,22 @@ struct TNode {
     void Init();
     // Releases the route lists.
     void Done();
-    // Size := n; both per-flow arrays get n + 1 entries, existing ones kept, new ones zero.
+    // The most flow records one node may be asked for. It is the flow calculation's budget for a
+    // whole network (MaxFlowRecords, flow/engine/u_YV_CalculateL.h), since no node holds more
+    // than a run makes; a count read from outside beyond it is damage.
+    static constexpr int MaxFlowSlots = 500000;
+
+    // Size := n (negative counts as 0) as files and the clipboard carry it, allocating nothing:
+    // the per-flow arrays stay empty (one unused entry) until a calculation writes its records.
+    // A count from outside may be anything, and sizing the arrays at once made a small file
+    // take gigabytes.
+    void StoreSize(int n);
+    // Size := n; both per-flow arrays get n + 1 entries, existing ones kept, new ones zero. For
+    // the records of a calculation, so n is within MaxFlowSlots.
     void SetSize(int n);
+    // Flow records the node holds: those a calculation wrote, 0 when none. Loops over Params use
+    // this, not Size, which may be a stored count without records.
+    int FlowCount() const { return Params.empty() ? 0 : static_cast<int>(Params.size()) - 1; }
     // Row 0 long names, row 1 short names; empty outside the table.
     QString GetMMGroupName(int ARow) const;
     static QString MMGroupName(int ARow, int AMM);

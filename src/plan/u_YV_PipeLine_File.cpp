@@ -17,9 +17,6 @@
 
 namespace {
 
-// Flow slots of one node: far above any real network, low enough that a damaged count cannot
-// exhaust the memory.
-constexpr int MaxNodeSlots = 100000;
 constexpr int MaxMobilityGroup = 10;
 
 class TLineReader {
@@ -150,7 +147,13 @@ bool TPipeLine::LoadFromFile(const QString &fileName)
             n.number = in.Line();
             if (ver >= 4)
                 n.MM = static_cast<quint8>(std::clamp(in.Int(), 0, MaxMobilityGroup));
-            n.SetSize(std::clamp(size, 0, MaxNodeSlots));
+            // Only the count is kept (and written back); no node of a real network asks for more
+            // flow records than a whole calculation may make.
+            if (size > TNode::MaxFlowSlots)
+                throw EQvError(QStringLiteral("Файл сети повреждён: неверное число потоков узла %1 (%2)")
+                                   .arg(i)
+                                   .arg(size));
+            n.StoreSize(size);
             n.OldX = n.X;
             n.OldY = n.Y;
             n.Route.Create();

@@ -1,5 +1,6 @@
 #include "project/u_HollantXml.h"
 
+#include "base/u_Errors.h"
 #include "plan/u_YV_Hollant.h"
 
 #include <QHash>
@@ -97,12 +98,22 @@ void LoadHollantXml(THollant *ANetwork, pugi::xml_node AParent, TXmlReadContext 
         ANetwork->Node.assign(size_t(XmlElementCount(nodes)) + 1, TNode());
         size_t i = 1;
         XmlForEachElement(nodes, [&](pugi::xml_node ANode) {
-            TNode &n = ANetwork->Node[i++];
+            const size_t index = i++;
+            TNode &n = ANetwork->Node[index];
             n.Init();
             n._type = static_cast<quint8>(XmlReadIntRange(ANode, "_type", n._type, ntEnter, ntNode));
             n.etag = ReadEtag(ANode, n.etag, AContext);
             n.H = XmlReadIntRange(ANode, "H", n.H, 0, IntMax);
-            n.SetSize(XmlReadIntRange(ANode, "Size", n.Size, 0, THollant::MaxNodeSize));
+            // Only the count is kept (and written back); no node of a real network asks for more
+            // flow records than a whole calculation may make.
+            const qint64 size = XmlReadInt(ANode, "Size", 0);
+            if (size > TNode::MaxFlowSlots)
+                throw EQvError(
+                    QStringLiteral("Сеть путей эвакуации в описании проекта повреждена: неверное число "
+                                   "потоков узла %1 (%2)")
+                        .arg(index)
+                        .arg(size));
+            n.StoreSize(static_cast<int>(std::max<qint64>(size, 0)));
             n.Plch = XmlReadReal(ANode, "Plch", n.Plch);
             n.X = XmlReadInt32(ANode, "PosX", n.X);
             n.Y = XmlReadInt32(ANode, "PosY", n.Y);

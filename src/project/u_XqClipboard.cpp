@@ -1,7 +1,9 @@
 #include "project/u_XqClipboard.h"
 
+#include "base/u_ModelTypes.h"
 #include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
+#include "plan/u_XqIsmClasses.h"
 #include "project/u_IsmXml.h"
 #include "project/u_OvindraXml.h"
 #include "project/u_XmlValues.h"
@@ -9,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -37,6 +40,46 @@ void ClearLists(TXqClipboardLists &L)
     L.SizeList->Clear();
     if (L.BoundsRect != nullptr)
         *L.BoundsRect = QRect();
+}
+
+// A plan holds no object with a point outside its area. The paste shifts what it pastes, so such
+// a point from a foreign text would be carried past the edge, or beyond the integer range.
+template <typename TList> void DropOutsidePlan(TList &AList, const QRect &APlan)
+{
+    for (int i = 0; i < AList.FactCount(); ++i) {
+        auto *item = AList.GetFactItem(i);
+        const auto outside = [&](const QPoint &APoint) { return !APlan.contains(APoint); };
+        if (item != nullptr && std::any_of(item->Bounds.cbegin(), item->Bounds.cend(), outside))
+            AList.Remove(item);
+    }
+}
+
+void DropOutsidePlan(TXqClipboardLists &L)
+{
+    const QRect plan = GetMaxBitmapRect();
+    DropOutsidePlan(*L.Rooms, plan);
+    DropOutsidePlan(*L.Doors, plan);
+    DropOutsidePlan(*L.BuildingBorder, plan);
+    DropOutsidePlan(*L.SafeAreaList, plan);
+    DropOutsidePlan(*L.ImpassList, plan);
+    DropOutsidePlan(*L.StairList, plan);
+    DropOutsidePlan(*L.EntryList, plan);
+    DropOutsidePlan(*L.InspectorList, plan);
+    DropOutsidePlan(*L.SizeList, plan);
+    for (int i = 0; i < L.PersonList->FactCount(); ++i) {
+        TXqPerson *person = L.PersonList->GetFactItem(i);
+        if (person != nullptr && !plan.contains(person->StartPos()))
+            L.PersonList->Remove(person);
+    }
+    // The frame of a copied selection decides which way the paste steps; one outside the plan
+    // area is no such frame.
+    // Compared edge by edge: QRect's own tests compute past the edges of the integer range.
+    if (L.BoundsRect != nullptr) {
+        const QRect r = *L.BoundsRect;
+        if (r.left() < plan.left() || r.top() < plan.top() || r.right() > plan.right() ||
+            r.bottom() > plan.bottom() || r.left() > r.right() || r.top() > r.bottom())
+            *L.BoundsRect = QRect();
+    }
 }
 
 } // namespace
@@ -89,6 +132,7 @@ bool XqClipboardFromText(TGraphicXQ *APlan, const QString &AText, TXqClipboardLi
     QRect bounds;
     if (L.BoundsRect != nullptr && XmlReadIntRect(root, "BoundsRect", bounds))
         *L.BoundsRect = bounds;
+    DropOutsidePlan(L);
     return !IsEmptyLists(L);
 }
 

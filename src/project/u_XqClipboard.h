@@ -40,7 +40,8 @@ QString XqClipboardText(const TXqClipboardLists &ALists);
 // Empties the lists and fills them from AText. A room's union and a person's safe area and group
 // resolve against the lists of APlan (the target). False, with the lists empty, when the root is
 // not exactly "SelectedXQClipboardCopy"; EQvError when AText is not a well-formed document.
-// Otherwise true when any object was read.
+// Objects with a point outside the plan area are left out, and so is a bounds rectangle that is
+// not inside it. Otherwise true when any object was read.
 bool XqClipboardFromText(TGraphicXQ *APlan, const QString &AText, TXqClipboardLists &ALists);
 // The text mentions the root name in any letter case (enables the paste command).
 bool IsXqClipboardText(const QString &AText);

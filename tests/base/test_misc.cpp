@@ -72,6 +72,37 @@ TEST(CommaText, QuotesLikeTheRunTimeLibrary)
     EXPECT_EQ(CommaTextToStrings(QStringLiteral("\"open")), QStringList{"open"});
 }
 
+// A NUL used to stop the item scan without being consumed, so the reader appended empty items
+// until the memory ran out. The text now ends at the first NUL; other control characters are blanks.
+TEST(CommaText, EndsAtANulAndTreatsOtherControlCharactersAsBlanks)
+{
+    const struct {
+        QString text;
+        QStringList items;
+    } cases[] = {
+        {QString(QChar(u'\0')), {}},
+        {QStringLiteral("A") + QChar(u'\0'), {"A"}},
+        {QStringLiteral("A") + QChar(u'\0') + QStringLiteral("B,C"), {"A"}},
+        {QStringLiteral("A,") + QChar(u'\0') + QStringLiteral("B"), {"A", ""}},
+        {QStringLiteral("A, ") + QChar(u'\0'), {"A"}},
+        {QStringLiteral("\"A ") + QChar(u'\0') + QStringLiteral("B\",C"), {"A "}},
+        {QStringLiteral("\"A\"") + QChar(u'\0'), {"A"}},
+        {QChar(u'\0') + QStringLiteral(",,,"), {}},
+        {QStringLiteral("\x01"
+                        "A\x1f,\tB\r\n"),
+         {"A", "B"}},
+        {QStringLiteral("Arial\x7f,10"), {QStringLiteral("Arial\x7f"), "10"}},
+        {QStringLiteral("\"\x02\",\x1b"), {QStringLiteral("\x02")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toUtf8().toHex().toStdString());
+        EXPECT_EQ(CommaTextToStrings(c.text), c.items);
+    }
+    // A long run of NULs after an item still ends at once.
+    EXPECT_EQ(CommaTextToStrings(QStringLiteral("A") + QString(100000, QChar(u'\0'))), QStringList{"A"});
+    EXPECT_EQ(StrToIntArray(QStringLiteral("1,2") + QChar(u'\0') + QStringLiteral(",3")), (QList<int>{1, 2}));
+}
+
 TEST(IntArray, WritesAndReadsCommaText)
 {
     EXPECT_EQ(IntArrayToStr({1, -2, 30}), QStringLiteral("1,-2,30"));

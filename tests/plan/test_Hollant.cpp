@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct THollantNet {
@@ -221,4 +223,146 @@ TEST(THollantClipboard, ForeignOrDamagedTextsPasteNothingWrong)
     EXPECT_EQ(t.Net.Area[1].Top1, 1);
     EXPECT_EQ(t.Net.Area[1].Top2, 2);
     EXPECT_DOUBLE_EQ(t.Net.Area[1].l, 2.5);
+}
+
+namespace {
+
+// A clipboard text of nodes (id, x, y, slot count) and segments (two node ids, mark x and y).
+struct TClipNode {
+    const char *Id;
+    qint64 X, Y;
+    int Size;
+};
+struct TClipArea {
+    const char *Top1Id, *Top2Id;
+    qint64 MarkX, MarkY;
+};
+
+QString ClipText(const QList<TClipNode> &ANodes, const QList<TClipArea> &AAreas)
+{
+    QString text = QStringLiteral("<SelectedPipeLineClipboardCopy><AreaList>");
+    for (const TClipArea &a : AAreas)
+        text += QStringLiteral("<TArea><Top1Id>%1</Top1Id><Top2Id>%2</Top2Id><l>3</l><Sh>1</Sh>"
+                               "<_type>1</_type></TArea>")
+                    .arg(QLatin1String(a.Top1Id), QLatin1String(a.Top2Id));
+    text += QStringLiteral("</AreaList><MarkAreaList>");
+    for (const TClipArea &a : AAreas)
+        text += QStringLiteral("<TMarkArea><X>%1</X><Y>%2</Y></TMarkArea>").arg(a.MarkX).arg(a.MarkY);
+    text += QStringLiteral("</MarkAreaList><NodeList>");
+    for (const TClipNode &n : ANodes)
+        text += QStringLiteral("<TNode><_type>3</_type><Size>%1</Size><X>%2</X><Y>%3</Y><Id>%4</Id></TNode>")
+                    .arg(n.Size)
+                    .arg(n.X)
+                    .arg(n.Y)
+                    .arg(QLatin1String(n.Id));
+    return text + QStringLiteral("</NodeList></SelectedPipeLineClipboardCopy>");
+}
+
+constexpr qint64 IntMin = std::numeric_limits<qint32>::min();
+constexpr qint64 IntMax = std::numeric_limits<qint32>::max();
+
+} // namespace
+
+// A node at x = -2147483648 made the paste shift by 2^31, which overflowed. Nodes outside the
+// plan area are no longer read, and the shift is taken wide.
+TEST(THollantClipboard, NodesOutsideThePlanAreaAreDroppedAndMarksFallBackInside)
+{
+    const QRect plan = GetMaxBitmapRect();
+    const QString text =
+        ClipText({{"A", IntMin, 5, 0},
+                  {"B", 9, 5, 0},
+                  {"C", IntMax, IntMax, 0},
+                  {"D", 20, 5, 0},
+                  {"E", 5, plan.bottom() + 1, 0}},
+                 {{"A", "B", 40, 40}, {"B", "D", IntMax, 5}, {"D", "B", IntMin + 1, IntMin}});
+    THollantNet t;
+    t.Net.BufferFromText(text);
+    ASSERT_EQ(t.Net.NodeCopy.size(), 3u);
+    EXPECT_EQ(t.Net.NodeCopy[1].Id, QStringLiteral("B"));
+    EXPECT_EQ(t.Net.NodeCopy[2].Id, QStringLiteral("D"));
+    t.Net.MouseXY = QPoint(100, 100);
+    t.Net.PasteSelect();
+    ASSERT_EQ(t.Net.GetNodeSize(), 2);
+    EXPECT_EQ(QPoint(t.Net.Node[1].X, t.Net.Node[1].Y), QPoint(100, 100));
+    EXPECT_EQ(QPoint(t.Net.Node[2].X, t.Net.Node[2].Y), QPoint(111, 100));
+    // The segment to the dropped node stays out; the marks that would leave the plan area go
+    // back to their default places.
+    ASSERT_EQ(t.Net.GetAreaSize(), 2);
+    for (int i = 1; i <= 2; ++i) {
+        const TMarkArea *mark = t.Net.MarkArea->GetItem(&t.Net, i);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_FALSE(mark->IsFill()) << i;
+    }
+}
+
+// A buffer that did not come through the text (a copy of a network read from an old file) may
+// hold any position: the pasted nodes still land inside the plan area.
+TEST(THollantClipboard, PasteOfExtremePositionsStaysInsideThePlanArea)
+{
+    const QRect plan = GetMaxBitmapRect();
+    const struct {
+        qint32 X1, Y1, X2, Y2;
+        QPoint Mouse;
+    } cases[] = {
+        {qint32(IntMin), 5, 9, 5, QPoint(100, 100)},
+        {qint32(IntMin), qint32(IntMin), qint32(IntMax), qint32(IntMax), QPoint(100, 100)},
+        {qint32(IntMax), 0, qint32(IntMax), 0, QPoint(-1, -1)},
+        {0, qint32(IntMax), 10, 10, QPoint(IntMax, IntMax)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X1 << "," << c.Y1 << " " << c.X2 << "," << c.Y2);
+        THollantNet t;
+        const int a = t.Node(ntEnter, 10, 10);
+        const int b = t.Node(ntExit, 50, 10);
+        t.Area(a, b);
+        t.Net.Node[a].X = c.X1;
+        t.Net.Node[a].Y = c.Y1;
+        t.Net.Node[b].X = c.X2;
+        t.Net.Node[b].Y = c.Y2;
+        t.Net.Area[1].select = true;
+        t.Net.CopySelect();
+        t.Net.MouseXY = c.Mouse;
+        t.Net.PasteSelect();
+        ASSERT_EQ(t.Net.GetNodeSize(), 4);
+        for (int i = 3; i <= 4; ++i)
+            EXPECT_TRUE(plan.contains(QPoint(t.Net.Node[i].X, t.Net.Node[i].Y))) << i;
+    }
+}
+
+// Every node of a 2 KB text asked for 100,000 flow slots, and reading and pasting allocated them
+// all (some 400 MB for 40 nodes). Only the counts travel now; the records come with a calculation.
+TEST(THollantClipboard, SlotCountsTravelWithoutFlowRecords)
+{
+    QList<TClipNode> nodes;
+    QList<TClipArea> areas;
+    static const char *const ids[] = {"n0",  "n1",  "n2",  "n3",  "n4",  "n5",  "n6",  "n7",  "n8",  "n9",
+                                      "n10", "n11", "n12", "n13", "n14", "n15", "n16", "n17", "n18", "n19",
+                                      "n20", "n21", "n22", "n23", "n24", "n25", "n26", "n27", "n28", "n29",
+                                      "n30", "n31", "n32", "n33", "n34", "n35", "n36", "n37", "n38", "n39"};
+    for (int i = 0; i < 40; ++i) {
+        nodes.append({ids[i], 10 + 10 * i, 10, 100000});
+        if (i > 0)
+            areas.append({ids[i - 1], ids[i], IntMin, 0});
+    }
+    THollantNet t;
+    t.Net.BufferFromText(ClipText(nodes, areas));
+    ASSERT_EQ(t.Net.NodeCopy.size(), 41u);
+    for (size_t k = 1; k < t.Net.NodeCopy.size(); ++k) {
+        EXPECT_EQ(t.Net.NodeCopy[k].Size, 100000);
+        EXPECT_LE(t.Net.NodeCopy[k].Params.size(), 1u);
+    }
+    t.Net.MouseXY = QPoint(0, 0);
+    t.Net.PasteSelect();
+    ASSERT_EQ(t.Net.GetNodeSize(), 40);
+    ASSERT_EQ(t.Net.GetAreaSize(), 39);
+    for (int i = 1; i <= 40; ++i) {
+        EXPECT_EQ(t.Net.Node[i].Size, 100000);
+        EXPECT_EQ(t.Net.Node[i].FlowCount(), 0);
+        EXPECT_EQ(t.Net.Node[i].Params.size(), 1u);
+        EXPECT_EQ(t.Net.Node[i].ParamFlags.size(), 1u);
+    }
+    // Copied again, the count is written as it came.
+    t.Net.Area[1].select = true;
+    t.Net.CopySelect();
+    EXPECT_TRUE(t.Net.BufferToText().contains(QStringLiteral("<Size>100000</Size>")));
 }

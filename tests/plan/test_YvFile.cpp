@@ -247,6 +247,146 @@ TEST(TPipeLineFile, DamagedFilesLeaveTheNetworkAsItWas)
     EXPECT_FALSE(t.Net.LoadFromFile(dir.filePath(QStringLiteral("missing.yvt"))));
 }
 
+// A NUL in a mark line used to hang the reader with the memory growing without limit. The mark
+// text now ends at the NUL: a whole position still places the mark, a cut one leaves it at its
+// default place, and a damaged mark count refuses the file.
+TEST(TPipeLineFile, ANulInTheMarkBlockNeitherHangsNorCorruptsTheNetwork)
+{
+    TCommaLocale comma;
+    QFile f(TestDataPath(QStringLiteral("yvt/net_v8.yvt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList good = Cp1251ToStr(f.readAll()).split(QStringLiteral("\r\n"));
+    good.removeLast();
+    ASSERT_EQ(good[62], QStringLiteral("2,250,300"));
+    const QChar nul(u'\0');
+    const struct {
+        int Line;
+        QString Text;
+        bool Reads;
+        bool Placed;
+    } cases[] = {
+        {62, QStringLiteral("2,250,300") + nul, true, true},
+        {62, QStringLiteral("2,250") + nul + QStringLiteral(",300"), true, false},
+        {62, QString(nul), true, false},
+        {62, QStringLiteral("2") + QString(40, nul), true, false},
+        {61, QStringLiteral("MARKAREA1") + nul, true, true},
+        {61, QStringLiteral("MARKAREA") + nul + QStringLiteral("1"), false, false},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text.toUtf8().toHex().toStdString());
+        QStringList lines = good;
+        lines[c.Line] = c.Text;
+        const QString name = dir.filePath(QStringLiteral("nul.yvt"));
+        WriteLines(name, lines);
+        TTestNet t(0);
+        QStringList messages;
+        t.Net.OnFileMessage = [&](const QString &AText) { messages << AText; };
+        ASSERT_EQ(t.Net.LoadFromFile(name), c.Reads);
+        if (!c.Reads) {
+            EXPECT_EQ(messages.size(), 1);
+            EXPECT_EQ(t.Net.GetNodeSize(), 0);
+            continue;
+        }
+        EXPECT_EQ(t.Net.GetNodeSize(), 3);
+        EXPECT_EQ(t.Net.GetAreaSize(), 2);
+        const TMarkArea *mark = t.Net.MarkArea->GetItem(&t.Net, 2);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->IsFill(), c.Placed);
+        if (c.Placed) {
+            EXPECT_EQ(mark->Point(), QPoint(250, 300));
+        }
+    }
+}
+
+namespace {
+
+// A "v8" file of ANodes entrances in a row, no segments, each asking for ASlots flow slots.
+QStringList SlotHungryFile(int ANodes, qint64 ASlots)
+{
+    QStringList lines{QStringLiteral("v8"),
+                      QStringLiteral("Размеры проекта. Ширина:"),
+                      QStringLiteral("1000"),
+                      QStringLiteral("Размеры проекта. Высота:"),
+                      QStringLiteral("800"),
+                      QStringLiteral("Ширина участка по умолчанию:"),
+                      QStringLiteral("1"),
+                      QStringLiteral("Количество узлов:"),
+                      QString::number(ANodes),
+                      QStringLiteral("Количество участков:"),
+                      QStringLiteral("0"),
+                      QStringLiteral("Количество этажей:"),
+                      QStringLiteral("1"),
+                      QStringLiteral("Активный этаж:"),
+                      QStringLiteral("1"),
+                      QStringLiteral("0"),
+                      QStringLiteral("Данные по узлам:")};
+    for (int i = 1; i <= ANodes; ++i)
+        lines << QStringLiteral("1") << QStringLiteral("1") << QStringLiteral("10") << QString::number(ASlots)
+              << QStringLiteral("0,1") << QString::number(10 * i) << QStringLiteral("10")
+              << QStringLiteral("У") << QStringLiteral("0");
+    lines << QStringLiteral("Данные по участкам:") << QStringLiteral("0")
+          << QStringLiteral("Отступы и повороты подложки btOffsets") << QStringLiteral("0; 0")
+          << QStringLiteral("0") << QStringLiteral("Этажи EtagList") << QString();
+    return lines;
+}
+
+} // namespace
+
+// Every node may ask for flow slots, and reading used to allocate them all at once: 40 nodes of
+// 100,000 slots in a 1.4 KB file took some 400 MB. The count is now kept and written back as it
+// came, nothing is allocated for it, and a count no calculation could make refuses the file.
+TEST(TPipeLineFile, FlowSlotCountsAreKeptWithoutAllocationAndImpossibleOnesRefused)
+{
+    TCommaLocale comma;
+    const struct {
+        qint64 Slots;
+        int Kept; // -1: the file is refused
+    } cases[] = {
+        {100000, 100000}, {TNode::MaxFlowSlots, TNode::MaxFlowSlots},
+        {-7, 0},          {qint64(TNode::MaxFlowSlots) + 1, -1},
+        {2147483647, -1},
+    };
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("slots.yvt"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Slots);
+        WriteLines(name, SlotHungryFile(40, c.Slots));
+        TTestNet t(0);
+        QStringList messages;
+        t.Net.OnFileMessage = [&](const QString &AText) { messages << AText; };
+        if (c.Kept < 0) {
+            EXPECT_FALSE(t.Net.LoadFromFile(name));
+            EXPECT_EQ(
+                messages,
+                QStringList{
+                    QStringLiteral("Файл сети повреждён: неверное число потоков узла 1 (%1)").arg(c.Slots)});
+            EXPECT_EQ(t.Net.GetNodeSize(), 0);
+            continue;
+        }
+        ASSERT_TRUE(t.Net.LoadFromFile(name));
+        EXPECT_TRUE(messages.isEmpty());
+        ASSERT_EQ(t.Net.GetNodeSize(), 40);
+        for (int i = 1; i <= 40; ++i) {
+            EXPECT_EQ(t.Net.Node[i].Size, c.Kept);
+            EXPECT_EQ(t.Net.Node[i].FlowCount(), 0);
+            EXPECT_EQ(t.Net.Node[i].Params.size(), 1u);
+            EXPECT_EQ(t.Net.Node[i].ParamFlags.size(), 1u);
+        }
+        // An undo snapshot copies the network: it allocates no slots either.
+        TTestNet copy(0);
+        copy.Net.Assign(&t.Net);
+        EXPECT_EQ(copy.Net.Node[40].Size, c.Kept);
+        EXPECT_EQ(copy.Net.Node[40].Params.size(), 1u);
+
+        const QString back = dir.filePath(QStringLiteral("back.yvt"));
+        ASSERT_TRUE(t.Net.SaveToFile(back));
+        QStringList written = Cp1251ToStr(ReadBytes(back)).split(QStringLiteral("\r\n"));
+        ASSERT_GT(written.size(), 20);
+        EXPECT_EQ(written[20], QString::number(c.Kept)); // the first node's slot line
+    }
+}
+
 TEST(TPipeLineFile, SegmentsWithImpossibleEndsAreDroppedWithAMessageAndFloorsClamped)
 {
     TCommaLocale comma;

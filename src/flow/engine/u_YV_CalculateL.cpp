@@ -60,6 +60,7 @@ private:
     std::vector<double> FArriveTob; // tob of each arriving flow as if alone on the area
     std::vector<int> FClass;        // 1-based class of each arriving flow
     int FClassCount = 0;
+    qint64 FInputsListed = 0; // arriving flows listed by the rows so far
 
     long double R(long double x) const { return SchemeRound(x, FDecimals); }
     void Reset();
@@ -74,6 +75,7 @@ private:
     void CalcMaxCongestionTimes();
     void GatherRecords();
 
+    [[noreturn]] static void ThrowTooBig(qint64 ALimit);
     void CheckArea(int AArea, bool AFirst) const;
     void CheckKindData(int AArea, int AGroup) const;
     TFlowRecord &AppendRecord(int ANode, int AGroup);
@@ -151,6 +153,7 @@ void TFlowCalculation::Reset()
             FMixed = true;
     FFlowCounter = 0;
     FClassCount = 0;
+    FInputsListed = 0;
     FNodeFlows.assign(nodeCount + 1, {});
     FRecords.reserve(areaCount);
     FNext.reserve(areaCount);
@@ -240,9 +243,18 @@ void TFlowCalculation::CheckKindData(int AArea, int AGroup) const
             .arg(name(FInput.GroupNames, AGroup), area.Label, name(FInput.KindNames, area.Kind)));
 }
 
+void TFlowCalculation::ThrowTooBig(qint64 ALimit)
+{
+    throw EQvError(
+        QStringLiteral("Ошибка: сеть путей эвакуации слишком велика для расчета (более %1 записей о потоках)")
+            .arg(ALimit));
+}
+
 TFlowRecord &TFlowCalculation::AppendRecord(int ANode, int AGroup)
 {
     const int k = static_cast<int>(FRecords.size());
+    if (k >= FInput.MaxRecords)
+        ThrowTooBig(FInput.MaxRecords);
     FRecords.emplace_back();
     FNext.push_back(-1);
     TNodeFlows &node = FNodeFlows[ANode];
@@ -259,6 +271,9 @@ TFlowRecord &TFlowCalculation::AppendRecord(int ANode, int AGroup)
 
 TFlowRow &TFlowCalculation::AppendRow(int AUp, int ADown, int AKind, int AGroup, int AInCount)
 {
+    FInputsListed += AInCount;
+    if (FInputsListed > FInput.MaxInputs)
+        ThrowTooBig(FInput.MaxInputs);
     TFlowRow &row = FResult.Rows.emplace_back();
     row.Inp = FInput.Nodes[AUp].Label;
     row.Outp = FInput.Nodes[ADown].Label;

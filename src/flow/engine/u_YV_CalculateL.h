@@ -32,6 +32,18 @@ struct TFlowInputArea {
     QString Label;   // as the messages name the segment
 };
 
+// The most flow records one run makes: a record per flow and node it reaches. A real network
+// stays far below it: a building of 3,000 nodes whose 1,000 entrance flows each pass a hundred
+// nodes without ever merging holds some 100,000. A run takes about 1 KB per record at its peak
+// (its records, the report rows and the network's copy of both), so the budget keeps even a
+// hostile network near half a gigabyte; a run beyond it is refused (EQvError) rather than taking
+// all the memory.
+constexpr int MaxFlowRecords = 500000;
+// The most arriving flows the report rows of one run list (20 bytes each). A row lists every flow
+// at its upstream node: a corridor that 200 rooms join one by one, no two flows ever meeting,
+// lists about 2.7 million; the budget allows nearly four times that, about 200 MB.
+constexpr qint64 MaxFlowInputs = 10000000;
+
 struct TFlowInput {
     // 1-based like the network's arrays; element 0 is never read.
     std::vector<TFlowInputNode> Nodes = std::vector<TFlowInputNode>(1);
@@ -42,6 +54,9 @@ struct TFlowInput {
     // The names the messages use: short names of the mobility groups 0..10, segment kinds 1..6.
     std::array<QString, 11> GroupNames;
     std::array<QString, 7> KindNames;
+    // The budgets of the run (lowered only by tests, which cannot afford a network beyond them).
+    int MaxRecords = MaxFlowRecords;
+    qint64 MaxInputs = MaxFlowInputs;
 
     int NodeCount() const { return static_cast<int>(Nodes.size()) - 1; }
     int AreaCount() const { return static_cast<int>(Areas.size()) - 1; }
