@@ -4,6 +4,7 @@
 // members; a command not in the program yet is marked NotYet. A new command is a row there and a
 // row here.
 #include "shell/ui/u_Actions.h"
+#include "shell/ui/u_SystemError.h"
 
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
@@ -214,7 +215,11 @@ void TActions_DataModule::RunCommand(const TCommandBinding &command)
         CancelTool();
         break;
     }
-    command.Run(*this);
+    try {
+        command.Run(*this);
+    } catch (...) {
+        ShowCurrentException();
+    }
     // The tool buttons show the tool the command left in effect.
     if (!NoActiveModel())
         UpdateActions();

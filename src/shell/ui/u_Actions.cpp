@@ -1,4 +1,5 @@
 #include "shell/ui/u_Actions.h"
+#include "shell/ui/u_SystemError.h"
 
 #include "base/u_Errors.h"
 #include "base/u_Version.h"
@@ -288,7 +289,13 @@ void TActions_DataModule::UpdateReopenMenu()
     for (int i = 0; i < captions.size(); ++i) {
         QAction *item = FReopenMenu->addAction(captions[i]);
         item->setData(i + 1);
-        connect(item, &QAction::triggered, this, [this, item] { mm_File_ReOpenClick(item); });
+        connect(item, &QAction::triggered, this, [this, item] {
+            try {
+                mm_File_ReOpenClick(item);
+            } catch (...) {
+                ShowCurrentException();
+            }
+        });
     }
     FReopenMenu->setEnabled(!captions.isEmpty());
 }

@@ -28,16 +28,25 @@ void ShowSystemError(const QString &message, QWidget *)
 
 TQvApplication::TQvApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
-bool TQvApplication::notify(QObject *receiver, QEvent *event)
+void ShowCurrentException()
 {
     try {
-        return QApplication::notify(receiver, event);
+        throw;
     } catch (const EQvError &e) {
         ShowSystemError(e.message());
     } catch (const std::exception &e) {
         ShowSystemError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
         ShowSystemError(QStringLiteral("Неизвестная ошибка"));
+    }
+}
+
+bool TQvApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowCurrentException();
     }
     return false;
 }

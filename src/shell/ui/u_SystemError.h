@@ -13,6 +13,11 @@ void ShowSystemError(const QString &message, QWidget *parent = nullptr);
 using TSystemErrorShower = std::function<void(const QString &message)>;
 void SetSystemErrorShower(TSystemErrorShower shower);
 
+// Shows the exception being handled as ShowSystemError does; call it only inside a catch block.
+// Commands run from a Qt signal catch their errors themselves and report them with it: the Qt
+// frames between the signal and the event loop would be unwound without running their cleanup.
+void ShowCurrentException();
+
 // Application object that routes exceptions escaping an event handler to ShowSystemError
 // instead of letting them tear down the event loop.
 class TQvApplication : public QApplication {
