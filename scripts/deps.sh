@@ -5,7 +5,7 @@ PKGS=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev libvulkan-dev
       libzip-dev zlib1g-dev libjpeg-dev libpng-dev libpugixml-dev
       libgtest-dev libgmock-dev libbenchmark-dev
-      clang-format xvfb xauth fonts-dejavu-core)
+      qt6-translations-l10n clang-format xvfb xauth fonts-dejavu-core)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
