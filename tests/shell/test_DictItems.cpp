@@ -15,7 +15,7 @@
 
 namespace {
 
-void WriteFile(const QString &AFileName, const QByteArray &AData)
+void DictWriteFile(const QString &AFileName, const QByteArray &AData)
 {
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
     QFile f(AFileName);
@@ -23,18 +23,18 @@ void WriteFile(const QString &AFileName, const QByteArray &AData)
     f.write(AData);
 }
 
-QByteArray ReadFile(const QString &AFileName)
+QByteArray DictReadFile(const QString &AFileName)
 {
     QFile f(AFileName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray ItemXml(const char *AGUID, const QString &AAttrs)
+QByteArray DictItemXml(const char *AGUID, const QString &AAttrs)
 {
     return "<Item GUID=\"" + QByteArray(AGUID) + "\" " + AAttrs.toUtf8() + "/>";
 }
 
-QByteArray MainXml(std::initializer_list<QByteArray> AItems)
+QByteArray DictMainXml(std::initializer_list<QByteArray> AItems)
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ItemList>";
     for (const QByteArray &item : AItems)
@@ -42,9 +42,9 @@ QByteArray MainXml(std::initializer_list<QByteArray> AItems)
     return xml + "</ItemList>";
 }
 
-const char *const kGuid1 = "{11111111-1111-1111-1111-111111111111}";
-const char *const kGuid2 = "{22222222-2222-2222-2222-222222222222}";
-const char *const kGuid3 = "{33333333-3333-3333-3333-333333333333}";
+const char *const kDictGuid1 = "{11111111-1111-1111-1111-111111111111}";
+const char *const kDictGuid2 = "{22222222-2222-2222-2222-222222222222}";
+const char *const kDictGuid3 = "{33333333-3333-3333-3333-333333333333}";
 
 // A temporary home; the common and the user folder of a kind lie apart inside it.
 class TDictTest : public testing::Test {
@@ -147,7 +147,7 @@ TEST_F(TDictTest, AddingGivesKeysAndRefusesADuplicate)
     EXPECT_EQ(tmax.ItemCount(), 1);
     EXPECT_THROW(tmax.GetItem(1), EQvError);
     // A copy, even of a common item, is a new user item with the fields of its source.
-    const auto common = std::make_unique<TTmaxItem>(QLatin1String(kGuid1), false);
+    const auto common = std::make_unique<TTmaxItem>(QLatin1String(kDictGuid1), false);
     common->SetPlace(QStringLiteral("Сочи"));
     const std::unique_ptr<TDictItem> copy = tmax.CreateItem(common.get());
     EXPECT_TRUE(copy->IsClient());
@@ -189,8 +189,10 @@ TEST_F(TDictTest, FilterKeepsItemsWithEveryWordAndHidesTheRest)
 
 TEST_F(TDictTest, SortByTheUserFlagPutsCommonItemsFirst)
 {
-    WriteFile(common + "Main.xml", MainXml({ItemXml(kGuid1, "Name=\"Общий\" Place=\"п\" Tmax=\"30\"")}));
-    WriteFile(user + "Main.xml", MainXml({ItemXml(kGuid2, "Name=\"Свой\" Place=\"п\" Tmax=\"31\"")}));
+    DictWriteFile(common + "Main.xml",
+                  DictMainXml({DictItemXml(kDictGuid1, "Name=\"Общий\" Place=\"п\" Tmax=\"30\"")}));
+    DictWriteFile(user + "Main.xml",
+                  DictMainXml({DictItemXml(kDictGuid2, "Name=\"Свой\" Place=\"п\" Tmax=\"31\"")}));
     TXmlTmaxSerializer ser(tmax, common, user);
     ASSERT_TRUE(ser.Load());
     tmax.Sort(-1, true);
@@ -219,7 +221,7 @@ TEST_F(TDictTest, EditGoesThroughTheHandlerWithTheReadOnlyFlag)
     accept = true;
     EXPECT_TRUE(tmax.EditItem(*a));
     EXPECT_TRUE(tmax.Changed());
-    TTmaxItem common(QLatin1String(kGuid1), false);
+    TTmaxItem common(QLatin1String(kDictGuid1), false);
     tmax.EditItem(common);
     EXPECT_EQ(readOnly, (std::vector<bool>{false, false, true}));
 }
@@ -228,29 +230,30 @@ TEST_F(TDictTest, EditGoesThroughTheHandlerWithTheReadOnlyFlag)
 
 TEST_F(TDictTest, LoadReadsCommonThenUserAndSkipsBadEntriesWithAWarning)
 {
-    WriteFile(common + "Main.xml",
-              MainXml({ItemXml(kGuid1, " Name=\" Общий \" Place=\"Город\" Tmax=\"30.5\""),
-                       "<Item Name=\"без ключа\"/>", ItemXml("", "Name=\"пустой ключ\"")}));
-    WriteFile(user + "Main.xml",
-              MainXml({ItemXml(kGuid1, "Name=\"Двойник\""), ItemXml("{nonsense}", "Name=\"Кривой\""),
-                       ItemXml(kGuid2, "Name=\"Свой\" Place=\"Село\""), ItemXml(kGuid2, "Name=\"Двойник 2\""),
-                       ItemXml(kGuid3, "Name=\"Ещё\" Tmax=\"x\"")}));
+    DictWriteFile(common + "Main.xml",
+                  DictMainXml({DictItemXml(kDictGuid1, " Name=\" Общий \" Place=\"Город\" Tmax=\"30.5\""),
+                               "<Item Name=\"без ключа\"/>", DictItemXml("", "Name=\"пустой ключ\"")}));
+    DictWriteFile(user + "Main.xml", DictMainXml({DictItemXml(kDictGuid1, "Name=\"Двойник\""),
+                                                  DictItemXml("{nonsense}", "Name=\"Кривой\""),
+                                                  DictItemXml(kDictGuid2, "Name=\"Свой\" Place=\"Село\""),
+                                                  DictItemXml(kDictGuid2, "Name=\"Двойник 2\""),
+                                                  DictItemXml(kDictGuid3, "Name=\"Ещё\" Tmax=\"x\"")}));
     TXmlTmaxSerializer ser(tmax, common, user);
     ASSERT_TRUE(ser.Load());
     EXPECT_EQ(Regions(), (QStringList{"Общий", "Свой", "Ещё"}));
     EXPECT_FALSE(tmax.Items(0)->IsClient());
     EXPECT_TRUE(tmax.Items(1)->IsClient());
     EXPECT_DOUBLE_EQ(tmax.Items(0)->Tmax(), 30.5);
-    EXPECT_EQ(tmax.Items(0)->GUIDText(), QLatin1String(kGuid1));
+    EXPECT_EQ(tmax.Items(0)->GUIDText(), QLatin1String(kDictGuid1));
     EXPECT_DOUBLE_EQ(tmax.Items(2)->Tmax(), 0);
     EXPECT_TRUE(tmax.Loaded());
     EXPECT_FALSE(tmax.Changed());
     const QStringList warnings = ser.TakeWarnings();
     ASSERT_EQ(warnings.size(), 3) << warnings.join('\n').toStdString();
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("Дублирование элементов справочника")));
-    EXPECT_TRUE(warnings[0].contains(QLatin1String(kGuid1)));
+    EXPECT_TRUE(warnings[0].contains(QLatin1String(kDictGuid1)));
     EXPECT_TRUE(warnings[1].contains(QStringLiteral("{nonsense}")));
-    EXPECT_TRUE(warnings[2].contains(QLatin1String(kGuid2)));
+    EXPECT_TRUE(warnings[2].contains(QLatin1String(kDictGuid2)));
     EXPECT_TRUE(ser.TakeWarnings().isEmpty());
 }
 
@@ -265,8 +268,9 @@ TEST_F(TDictTest, MissingFoldersGiveAnEmptyLoadedDictionary)
 
 TEST_F(TDictTest, SaveWritesOnlyUserItemsAndRoundTrips)
 {
-    WriteFile(common + "Main.xml", MainXml({ItemXml(kGuid1, "Name=\"Общий\" Place=\"п\" Tmax=\"30\"")}));
-    const QByteArray commonBytes = ReadFile(common + "Main.xml");
+    DictWriteFile(common + "Main.xml",
+                  DictMainXml({DictItemXml(kDictGuid1, "Name=\"Общий\" Place=\"п\" Tmax=\"30\"")}));
+    const QByteArray commonBytes = DictReadFile(common + "Main.xml");
     TXmlTmaxSerializer ser(tmax, common, user);
     ser.Load();
     AddTmax(QStringLiteral("Регион \"1\" & <2>"), QStringLiteral("Пункт"), 37.456);
@@ -275,7 +279,7 @@ TEST_F(TDictTest, SaveWritesOnlyUserItemsAndRoundTrips)
     ASSERT_TRUE(ser.Save());
     EXPECT_FALSE(tmax.Changed());
     EXPECT_FALSE(tmax.HasView()); // saving drops the view
-    EXPECT_EQ(ReadFile(common + "Main.xml"), commonBytes);
+    EXPECT_EQ(DictReadFile(common + "Main.xml"), commonBytes);
 
     TTmaxItemList again;
     TXmlTmaxSerializer ser2(again, common, user);
@@ -288,7 +292,7 @@ TEST_F(TDictTest, SaveWritesOnlyUserItemsAndRoundTrips)
         EXPECT_DOUBLE_EQ(again.Items(i)->Tmax(), tmax.Items(i)->Tmax());
         EXPECT_EQ(again.Items(i)->IsClient(), i > 0);
     }
-    const QByteArray saved = ReadFile(user + "Main.xml");
+    const QByteArray saved = DictReadFile(user + "Main.xml");
     EXPECT_TRUE(saved.contains("Tmax=\"37.456\"")) << saved.constData();
     EXPECT_TRUE(saved.contains(QByteArray("GUID=\"") + tmax.Items(1)->GUIDText().toLatin1() + "\""));
 }
@@ -302,16 +306,18 @@ TEST_F(TDictTest, AnEmptyUserPartIsSavedAsAnEmptyItemList)
     EXPECT_FALSE(ser.Save()); // nothing written but the list itself
     EXPECT_TRUE(tmax.Changed());
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_buffer(ReadFile(user + "Main.xml").constData(), ReadFile(user + "Main.xml").size()));
+    ASSERT_TRUE(
+        doc.load_buffer(DictReadFile(user + "Main.xml").constData(), DictReadFile(user + "Main.xml").size()));
     EXPECT_STREQ(doc.document_element().name(), "ItemList");
     EXPECT_FALSE(doc.document_element().first_child());
 }
 
 TEST_F(TDictTest, ABrokenUserFileFailsTheLoadAndIsNeverOverwritten)
 {
-    WriteFile(common + "Main.xml", MainXml({ItemXml(kGuid1, "Name=\"Общий\"")}));
-    const QByteArray broken = "<?xml version=\"1.0\"?><ItemList><Item GUID=\"" + QByteArray(kGuid2) + "\"";
-    WriteFile(user + "Main.xml", broken);
+    DictWriteFile(common + "Main.xml", DictMainXml({DictItemXml(kDictGuid1, "Name=\"Общий\"")}));
+    const QByteArray broken =
+        "<?xml version=\"1.0\"?><ItemList><Item GUID=\"" + QByteArray(kDictGuid2) + "\"";
+    DictWriteFile(user + "Main.xml", broken);
     TXmlTmaxSerializer ser(tmax, common, user);
     try {
         ser.Load();
@@ -323,7 +329,7 @@ TEST_F(TDictTest, ABrokenUserFileFailsTheLoadAndIsNeverOverwritten)
     EXPECT_EQ(tmax.ItemCount(), 0);
     AddTmax(QStringLiteral("А"), QStringLiteral("Б"), 30);
     EXPECT_FALSE(ser.Save());
-    EXPECT_EQ(ReadFile(user + "Main.xml"), broken);
+    EXPECT_EQ(DictReadFile(user + "Main.xml"), broken);
 }
 
 // ---- text import --------------------------------------------------------------------------------
@@ -350,7 +356,7 @@ TEST_F(TDictTest, ImportReadsEveryEncodingAndField)
         TXmlTmaxSerializer ser(list, common, user);
         ser.Load();
         const QString file = home.path() + "/import.txt";
-        WriteFile(file, c.bytes);
+        DictWriteFile(file, c.bytes);
         ASSERT_TRUE(ser.AddFromTextFile(file)) << c.name;
         ASSERT_EQ(list.ItemCount(), 3) << c.name;
         EXPECT_EQ(list.Items(0)->Name(), QStringLiteral("Московская \"обл.\"")) << c.name;
@@ -382,7 +388,7 @@ TEST_F(TDictTest, AFailedImportChangesNothing)
     };
     for (const Case &c : cases) {
         const QString file = home.path() + "/bad.txt";
-        WriteFile(file, c.bytes);
+        DictWriteFile(file, c.bytes);
         try {
             ser.AddFromTextFile(file);
             ADD_FAILURE() << c.name << ": accepted";
@@ -394,7 +400,7 @@ TEST_F(TDictTest, AFailedImportChangesNothing)
         EXPECT_FALSE(tmax.Changed()) << c.name;
     }
     EXPECT_FALSE(ser.AddFromTextFile(home.path() + "/missing.txt"));
-    WriteFile(home.path() + "/blank.txt", ";x;1\n\n");
+    DictWriteFile(home.path() + "/blank.txt", ";x;1\n\n");
     EXPECT_FALSE(ser.AddFromTextFile(home.path() + "/blank.txt"));
     EXPECT_FALSE(tmax.Changed());
 }
@@ -448,7 +454,7 @@ TEST_F(TFPSTest, ReliabilityComesFromTheTimeBetweenFailuresOrTheStoredProbabilit
     AddFps(QStringLiteral("По наработке"), 1000);
     AddFps(QStringLiteral("Отрицательная"), -5);
     ASSERT_TRUE(ser->Save());
-    const QByteArray xml = ReadFile(fpsUser + "Main.xml");
+    const QByteArray xml = DictReadFile(fpsUser + "Main.xml");
     EXPECT_EQ(xml.count("Pe=\""), 1) << xml.constData();
     ser->Load();
     EXPECT_NEAR(fps.Items(0)->GetPe(), std::exp(-1.0), 1e-12);
@@ -460,14 +466,14 @@ TEST_F(TFPSTest, ReliabilityComesFromTheTimeBetweenFailuresOrTheStoredProbabilit
 
 TEST_F(TFPSTest, SavingCopiesDocumentsInUnderFreeNames)
 {
-    WriteFile(home.path() + "/a/Паспорт.pdf", "first");
-    WriteFile(home.path() + "/b/Паспорт.pdf", "second");
+    DictWriteFile(home.path() + "/a/Паспорт.pdf", "first");
+    DictWriteFile(home.path() + "/b/Паспорт.pdf", "second");
     TFPSItem *one = AddFps(QStringLiteral("Один"), 100, home.path() + "/a/Паспорт.pdf");
     TFPSItem *two = AddFps(QStringLiteral("Два"), 100, home.path() + "/b/Паспорт.pdf");
     TFPSItem *same = AddFps(QStringLiteral("Тот же"), 100, home.path() + "/a/Паспорт.pdf");
     ASSERT_TRUE(ser->Save());
     EXPECT_EQ(UserFiles(), (QStringList{"Main.xml", "Паспорт.pdf", "Паспорт_1.pdf"}));
-    EXPECT_EQ(ReadFile(fpsUser + "Паспорт_1.pdf"), "second");
+    EXPECT_EQ(DictReadFile(fpsUser + "Паспорт_1.pdf"), "second");
     EXPECT_EQ(one->AttachFile(), fpsUser + "Паспорт.pdf");
     EXPECT_EQ(two->AttachFile(), fpsUser + "Паспорт_1.pdf");
     EXPECT_EQ(same->AttachFile(), fpsUser + "Паспорт.pdf");
@@ -487,41 +493,42 @@ TEST_F(TFPSTest, SavingCopiesDocumentsInUnderFreeNames)
 
 TEST_F(TFPSTest, ACopiedCommonEntryBringsItsDocumentAlong)
 {
-    WriteFile(fpsCommon + "Main.xml",
-              MainXml({ItemXml(kGuid1, "Name=\"АУПТ\" Tf=\"0\" Pe=\".9\" AttachFile=\"Норма.pdf\"")}));
-    WriteFile(fpsCommon + "Норма.pdf", "norm");
+    DictWriteFile(
+        fpsCommon + "Main.xml",
+        DictMainXml({DictItemXml(kDictGuid1, "Name=\"АУПТ\" Tf=\"0\" Pe=\".9\" AttachFile=\"Норма.pdf\"")}));
+    DictWriteFile(fpsCommon + "Норма.pdf", "norm");
     ser->Load();
     TFPSItem *common = fps.Items(0);
     EXPECT_EQ(common->AttachFile(), fpsCommon + "Норма.pdf");
     EXPECT_EQ(fps.AttachFullName(QStringLiteral("Норма.pdf"), false), fpsCommon + "Норма.pdf");
     fps.AddItem(fps.CreateItem(common));
     ASSERT_TRUE(ser->Save());
-    EXPECT_EQ(ReadFile(fpsUser + "Норма.pdf"), "norm");
-    EXPECT_EQ(ReadFile(fpsCommon + "Норма.pdf"), "norm");
+    EXPECT_EQ(DictReadFile(fpsUser + "Норма.pdf"), "norm");
+    EXPECT_EQ(DictReadFile(fpsCommon + "Норма.pdf"), "norm");
     EXPECT_EQ(static_cast<TFPSItem *>(fps.AllItems()[1].get())->AttachFile(), fpsUser + "Норма.pdf");
 }
 
 TEST_F(TFPSTest, UnusedDocumentsAreDeletedAfterASaveButNothingElse)
 {
-    WriteFile(home.path() + "/a/doc.pdf", "x");
-    WriteFile(home.path() + "/secret.txt", "keep");
+    DictWriteFile(home.path() + "/a/doc.pdf", "x");
+    DictWriteFile(home.path() + "/secret.txt", "keep");
     TFPSItem *a = AddFps(QStringLiteral("А"), 100, home.path() + "/a/doc.pdf");
     ASSERT_TRUE(ser->Save());
-    WriteFile(fpsUser + "Viewer.ini", "[VIEWER]\n");
-    WriteFile(fpsUser + "stray.doc", "x");
+    DictWriteFile(fpsUser + "Viewer.ini", "[VIEWER]\n");
+    DictWriteFile(fpsUser + "stray.doc", "x");
     ASSERT_TRUE(QFile::link(home.path() + "/secret.txt", fpsUser + "link.txt"));
     QDir().mkpath(fpsUser + "sub");
     fps.RemoveItem(a->GUID());
     ser->Save();
     EXPECT_EQ(UserFiles(), (QStringList{"Main.xml", "Viewer.ini", "link.txt"}));
     EXPECT_TRUE(QFileInfo(fpsUser + "sub").isDir());
-    EXPECT_EQ(ReadFile(home.path() + "/secret.txt"), "keep");
+    EXPECT_EQ(DictReadFile(home.path() + "/secret.txt"), "keep");
 }
 
 TEST_F(TFPSTest, ADocumentThatCannotBeCopiedKeepsItsLinkAndWarns)
 {
     TFPSItem *lost = AddFps(QStringLiteral("Пропал"), 100, home.path() + "/gone/Акт.pdf");
-    WriteFile(home.path() + "/b/Акт.pdf", "other");
+    DictWriteFile(home.path() + "/b/Акт.pdf", "other");
     TFPSItem *other = AddFps(QStringLiteral("Другой"), 100, home.path() + "/b/Акт.pdf");
     ASSERT_TRUE(ser->Save());
     EXPECT_EQ(lost->AttachFile(), home.path() + "/gone/Акт.pdf");
@@ -531,16 +538,16 @@ TEST_F(TFPSTest, ADocumentThatCannotBeCopiedKeepsItsLinkAndWarns)
     EXPECT_TRUE(warnings[0].contains(QStringLiteral("Акт.pdf"))) << warnings[0].toStdString();
     // The lost link keeps its name: the other document does not take it.
     EXPECT_EQ(other->AttachFile(), fpsUser + "Акт_1.pdf");
-    EXPECT_TRUE(ReadFile(fpsUser + "Main.xml").contains("AttachFile=\"Акт.pdf\""));
+    EXPECT_TRUE(DictReadFile(fpsUser + "Main.xml").contains("AttachFile=\"Акт.pdf\""));
 }
 
 TEST_F(TFPSTest, ADocumentNameReadFromAFileMustStayInItsFolder)
 {
-    WriteFile(home.path() + "/program/x.pdf", "outside");
-    WriteFile(fpsUser + "Main.xml",
-              MainXml({ItemXml(kGuid1, "Name=\"Вверх\" Tf=\"10\" AttachFile=\"../x.pdf\""),
-                       ItemXml(kGuid2, "Name=\"Путь\" Tf=\"10\" AttachFile=\"/etc/passwd\""),
-                       ItemXml(kGuid3, "Name=\"Свой\" Tf=\"10\" AttachFile=\"ok.pdf\"")}));
+    DictWriteFile(home.path() + "/program/x.pdf", "outside");
+    DictWriteFile(fpsUser + "Main.xml",
+                  DictMainXml({DictItemXml(kDictGuid1, "Name=\"Вверх\" Tf=\"10\" AttachFile=\"../x.pdf\""),
+                               DictItemXml(kDictGuid2, "Name=\"Путь\" Tf=\"10\" AttachFile=\"/etc/passwd\""),
+                               DictItemXml(kDictGuid3, "Name=\"Свой\" Tf=\"10\" AttachFile=\"ok.pdf\"")}));
     ser->Load();
     ASSERT_EQ(fps.ItemCount(), 3);
     EXPECT_TRUE(fps.Items(0)->IsEmptyAttachFile());
@@ -553,8 +560,8 @@ TEST_F(TFPSTest, ADocumentNameReadFromAFileMustStayInItsFolder)
 
 TEST_F(TFPSTest, NoCleanUpAfterAFailedLoad)
 {
-    WriteFile(fpsUser + "Main.xml", "<ItemList><Item");
-    WriteFile(fpsUser + "doc.pdf", "x");
+    DictWriteFile(fpsUser + "Main.xml", "<ItemList><Item");
+    DictWriteFile(fpsUser + "doc.pdf", "x");
     EXPECT_THROW(ser->Load(), EQvError);
     AddFps(QStringLiteral("А"), 10);
     EXPECT_FALSE(ser->Save());
@@ -563,10 +570,10 @@ TEST_F(TFPSTest, NoCleanUpAfterAFailedLoad)
 
 TEST_F(TFPSTest, ImportTakesTheProbabilityOverTheTimeAndTheDocumentBesideTheFile)
 {
-    WriteFile(home.path() + "/in/Сертификат.pdf", "cert");
-    WriteFile(home.path() + "/in/list.txt", "Оба;500;0,97;Сертификат.pdf\n"
-                                            "\"Только \"\"время\"\"\";2000\n"
-                                            "Без файла;100;;нет.pdf\n");
+    DictWriteFile(home.path() + "/in/Сертификат.pdf", "cert");
+    DictWriteFile(home.path() + "/in/list.txt", "Оба;500;0,97;Сертификат.pdf\n"
+                                                "\"Только \"\"время\"\"\";2000\n"
+                                                "Без файла;100;;нет.pdf\n");
     ASSERT_TRUE(ser->AddFromTextFile(home.path() + "/in/list.txt"));
     ASSERT_EQ(fps.ItemCount(), 3);
     EXPECT_DOUBLE_EQ(fps.Items(0)->Tf(), 0);
@@ -576,7 +583,7 @@ TEST_F(TFPSTest, ImportTakesTheProbabilityOverTheTimeAndTheDocumentBesideTheFile
     EXPECT_EQ(fps.Items(1)->Name(), QStringLiteral("Только \"время\""));
     EXPECT_DOUBLE_EQ(fps.Items(1)->Tf(), 2000);
     ser->Save();
-    EXPECT_EQ(ReadFile(fpsUser + "Сертификат.pdf"), "cert");
+    EXPECT_EQ(DictReadFile(fpsUser + "Сертификат.pdf"), "cert");
     EXPECT_EQ(ser->TakeWarnings().size(), 1); // "нет.pdf" is not there
 
     struct Case {
@@ -589,7 +596,7 @@ TEST_F(TFPSTest, ImportTakesTheProbabilityOverTheTimeAndTheDocumentBesideTheFile
         {"А;nan", "не является числом"},
     };
     for (const Case &c : bad) {
-        WriteFile(home.path() + "/in/bad.txt", QByteArray(c.line) + "\n");
+        DictWriteFile(home.path() + "/in/bad.txt", QByteArray(c.line) + "\n");
         try {
             ser->AddFromTextFile(home.path() + "/in/bad.txt");
             ADD_FAILURE() << c.line;
@@ -607,12 +614,12 @@ TEST_F(TFPSTest, OnlyDocumentsAreOpened)
         opened << QFileInfo(f).fileName();
         return true;
     });
-    WriteFile(home.path() + "/d/Акт.pdf", "%PDF-1.4\n");
-    WriteFile(home.path() + "/d/run.sh", "#!/bin/sh\necho hi\n");
-    WriteFile(home.path() + "/d/fake.pdf", "#!/bin/sh\necho hi\n");
-    WriteFile(home.path() + "/d/prog.pdf", QByteArray("\x7f"
-                                                      "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0>\0",
-                                                      20));
+    DictWriteFile(home.path() + "/d/Акт.pdf", "%PDF-1.4\n");
+    DictWriteFile(home.path() + "/d/run.sh", "#!/bin/sh\necho hi\n");
+    DictWriteFile(home.path() + "/d/fake.pdf", "#!/bin/sh\necho hi\n");
+    DictWriteFile(home.path() + "/d/prog.pdf", QByteArray("\x7f"
+                                                          "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0>\0",
+                                                          20));
     TFPSItem item;
     item.SetAttachFile(home.path() + "/d/Акт.pdf");
     EXPECT_TRUE(item.OpenAttachFile());
