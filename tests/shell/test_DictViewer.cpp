@@ -137,14 +137,16 @@ protected:
     }
     // Runs the viewer over the Tmax list with AScript playing the user.
     bool RunViewer(std::function<int(TDictViewer &)> AScript, bool APicker = false,
-                   TDictItem **APicked = nullptr)
+                   TDictItem **APicked = nullptr, bool ARange = false, QStringList *APickedNames = nullptr)
     {
         onViewer = std::move(AScript);
         TXmlTmaxSerializer ser(tmax, common, user);
         TDictViewer viewer(nullptr, &tmax, QStringLiteral("Справочник температур наружного воздуха"), &ser);
-        const bool picked = viewer.Execute(APicker, false);
+        const bool picked = viewer.Execute(APicker, ARange);
         if (APicked)
             *APicked = viewer.SelectedCount() ? viewer.SelectedItem(0) : nullptr;
+        for (int i = 0; APickedNames && i < viewer.SelectedCount(); ++i)
+            *APickedNames << viewer.SelectedItem(i)->Name();
         return picked;
     }
     void WriteUser(const QByteArray &AItems)
@@ -237,7 +239,9 @@ TEST_F(TDictViewerTest, HeaderClicksSortAndTheSortIsRemembered)
     WriteUserRegions({{"Б", 9}, {"В", 100}, {"А", 37.456}});
     RunViewer([&](TDictViewer &v) {
         EXPECT_EQ(Column(v, 1), (QStringList{"Общий регион", "Б", "В", "А"}));
+        v.Grid()->selectRow(2);
         ClickHeader(v, 3);
+        EXPECT_EQ(v.CurrentItem()->Name(), QStringLiteral("В"));
         EXPECT_EQ(Column(v, 3), (QStringList{"9", "37.46", "38", "100"}));
         EXPECT_EQ(v.SortCol(), 3);
         EXPECT_FALSE(v.SortColDesc());
@@ -301,6 +305,19 @@ TEST_F(TDictViewerTest, PickerReturnsTheItemOfTheChosenRow)
         EXPECT_EQ(picked->Name(), QStringLiteral("Второй")) << c.name;
         EXPECT_EQ(static_cast<TTmaxItem *>(picked)->Tmax(), 31) << c.name;
     }
+    // With a range allowed, the picked items come in view order.
+    QStringList names;
+    EXPECT_TRUE(RunViewer(
+        [](TDictViewer &v) {
+            EXPECT_EQ(v.Grid()->selectionMode(), QAbstractItemView::ExtendedSelection);
+            const QItemSelection rows(v.Grid()->model()->index(0, 0), v.Grid()->model()->index(0, 3));
+            v.Grid()->selectRow(2);
+            v.Grid()->selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            v.SelectButton()->click();
+            return v.result();
+        },
+        true, nullptr, true, &names));
+    EXPECT_EQ(names, (QStringList{"Общий регион", "Второй"}));
     // Outside picker mode a double click edits instead of picking.
     int forms = 0;
     onTmaxForm = [&](TTmaxItemForm &) {

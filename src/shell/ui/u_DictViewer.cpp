@@ -372,6 +372,12 @@ void TDictViewer::FitVisibleRows()
         FGrid->resizeRowToContents(row);
 }
 
+void TDictViewer::resizeEvent(QResizeEvent *AEvent)
+{
+    QDialog::resizeEvent(AEvent);
+    ScheduleFitRows(); // more or fewer rows are in sight now
+}
+
 void TDictViewer::AddToHistory(const QString &AText)
 {
     QStringList history = FilterHistory();
@@ -482,8 +488,9 @@ void TDictViewer::HeaderClicked(int AColumn)
         return;
     FSortColDesc = AColumn == FSortCol ? !FSortColDesc : false;
     FSortCol = AColumn;
+    const TDictItem *current = CurrentItem(); // the same item stays current in its new row
     FDict->Sort(AColumn - 1, FSortColDesc);
-    Refresh(CurrentItem());
+    Refresh(current);
 }
 
 void TDictViewer::GridActivated()

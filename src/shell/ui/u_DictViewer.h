@@ -99,6 +99,9 @@ public:
     // Rows shown again; ASelect's row becomes the current one when given.
     void Refresh(const TDictItem *ASelect = nullptr);
 
+protected:
+    void resizeEvent(QResizeEvent *AEvent) override;
+
 private:
     void ReadIni();
     void WriteIni();
