@@ -61,8 +61,8 @@ protected:
     // enabled first: an explicitly disabled action ignores a trigger.
     QSet<QString> NotAvailableAfterTriggeringAll()
     {
-        static const QSet<QString> skipped{"act_FileQuit", "act_HelpAbout", "act_OpenHomeDir",
-                                           "acAttachments"};
+        static const QSet<QString> skipped{"act_FileQuit",  "act_HelpAbout", "act_OpenHomeDir",
+                                           "acAttachments", "acFPSDict",     "acTmaxDict"};
         QSet<QString> answered;
         for (const TActionDef &def : ActionTable()) {
             const QString name = QLatin1String(def.Name);
@@ -105,9 +105,8 @@ TEST_F(TActionDispatch, WithoutAModelOnlyTheCommandsThatNeedNoneAnswer)
     Start();
     Actions().SetStateProvider([] { return TShellState{}; });
     EXPECT_EQ(NotAvailableAfterTriggeringAll(),
-              (QSet<QString>{"act_Help", "act_Video", "acFPSDict", "acTmaxDict", "act_DM_Open", "act_DM_View",
-                             "act_DM_Back", "act_DM_ItemTrans", "act_DM_ItemProp", "act_DM_Close",
-                             "acCheckUpdate"}));
+              (QSet<QString>{"act_Help", "act_Video", "act_DM_Open", "act_DM_View", "act_DM_Back",
+                             "act_DM_ItemTrans", "act_DM_ItemProp", "act_DM_Close", "acCheckUpdate"}));
     EXPECT_TRUE(dialogs.Asked.isEmpty());
 }
 
@@ -158,7 +157,8 @@ TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotA
     for (const TActionDef &def : ActionTable())
         expected << QLatin1String(def.Name);
     expected -= working;
-    expected -= QSet<QString>{"act_FileQuit", "act_HelpAbout", "act_OpenHomeDir", "acAttachments"};
+    expected -= QSet<QString>{"act_FileQuit",  "act_HelpAbout", "act_OpenHomeDir",
+                              "acAttachments", "acFPSDict",     "acTmaxDict"};
     EXPECT_EQ(NotAvailableAfterTriggeringAll(), expected);
 }
 

@@ -120,8 +120,8 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_FMS_MoveUpScenario", N::ProjectCommands, [](M &m) { m.FProjectCmds->MoveScenario(true); }},
         {"act_FMS_MoveDnScenario", N::ProjectCommands, [](M &m) { m.FProjectCmds->MoveScenario(false); }},
         // "Dictionary"
-        {"acFPSDict", N::Nothing, NotYet},
-        {"acTmaxDict", N::Nothing, NotYet},
+        {"acFPSDict", N::Nothing, [](M &m) { m.acFPSDictExecute(); }},
+        {"acTmaxDict", N::Nothing, [](M &m) { m.acTmaxDictExecute(); }},
         // "DraftModel"
         {"act_DM_Open", N::Nothing, NotYet},
         {"act_DM_View", N::Nothing, NotYet},

@@ -13,8 +13,10 @@
 #include "shell/u_ActionBlinking.h"
 #include "shell/u_ActionIcons.h"
 #include "shell/u_ActionTable.h"
+#include "shell/u_FPSDict.h"
 #include "shell/u_ImageAdjust.h"
 #include "shell/u_ProjectCommands.h"
+#include "shell/u_TmaxDict.h"
 #include "shell/ui/u_ShellDialogs.h"
 
 #include <QAction>

@@ -23,6 +23,10 @@ class QStatusBar;
 class QTimer;
 class QWidget;
 class IShellDialogs;
+class IDictItemList;
+class TDictItem;
+class TFPSItemList;
+class TTmaxItemList;
 class TFireModel;
 class TFMScenario;
 class TProjectCommands;
@@ -147,6 +151,15 @@ public:
     static void SetMessageShower(TMessageShower shower);
     static void ShowMessage(const QString &title, const QString &text);
 
+    // ---- Reference dictionaries (u_DictCommands.cpp) ----
+    // Each list is made on first use, kept for the run and read again by every opening.
+    TFPSItemList *GetFPSDict();
+    TTmaxItemList *GetTmaxDict();
+    void FPSDictItemEdit(IDictItemList &Sender, TDictItem &AItem, bool AReadOnly, bool &AChanged);
+    void TmaxDictItemEdit(IDictItemList &Sender, TDictItem &AItem, bool AReadOnly, bool &AChanged);
+    void acFPSDictExecute();
+    void acTmaxDictExecute();
+
 signals:
     void ActionsUpdated(); // after every pass of the update cycle (status-bar panel 5)
 
@@ -190,4 +203,6 @@ private:
     TStateProvider FStateProvider;
     TDrawType FView = dtAll;
     QTimer *FUpdateTimer = nullptr;
+    std::unique_ptr<TFPSItemList> FFPSDict;
+    std::unique_ptr<TTmaxItemList> FTmaxDict;
 };
