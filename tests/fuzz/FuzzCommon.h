@@ -9,7 +9,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QStandardPaths>
@@ -49,7 +51,11 @@ inline void InitApplication(bool ANeedGui)
 // so that no input ever touches the home folder of whoever runs the fuzzer.
 inline const QString &WorkDir()
 {
-    static QTemporaryDir dir;
+    // In memory where the system offers it: the settings file is synced to disk on every write,
+    // which would slow the run down a hundredfold.
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                 ? QStringLiteral("/dev/shm/qvfuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/qvfuzz-XXXXXX"));
     static const QString path = [] {
         if (!dir.isValid()) {
             std::fprintf(stderr, "cannot create a temporary folder\n");
