@@ -1,5 +1,6 @@
 // The network clipboard text, read and pasted as the paste command does: the copy buffers are
-// filled from the text and pasted at the mouse position on the active floor.
+// filled from the text and pasted at the mouse position on the active floor, inside the plan
+// area whatever positions the text gives.
 #include "FuzzCommon.h"
 
 #include "base/u_Floors.h"
@@ -24,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
     qvfuzz::Read([&] { net.BufferFromText(text); });
     qvfuzz::Read([&] {
         net.PasteSelect();
+        // Whatever the text says, a pasted node lies inside the plan area.
+        for (int i = 1; i <= net.GetNodeSize(); ++i)
+            if (!THollant::AllowPoint(QPoint(net.Node[size_t(i)].X, net.Node[size_t(i)].Y)))
+                qvfuzz::Finding(
+                    "pasted node outside the plan area",
+                    QStringLiteral("%1, %2").arg(net.Node[size_t(i)].X).arg(net.Node[size_t(i)].Y));
         net.BuildStruct();
     });
     return 0;
