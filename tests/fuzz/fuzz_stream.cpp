@@ -1,7 +1,7 @@
 // The binary stream helpers under the readers of the result file and the old project file: the
-// first byte of each step picks a read, the rest of the input is the stream it reads from.
-// Every read either gives a value or refuses with EQvError; a count in the stream never makes
-// the helper allocate more than the stream holds.
+// first two bytes pick up to five reads, the rest of the input is the stream they read from.
+// Every read either gives a value or refuses with EQvError; a count read from the stream must
+// not make the helper allocate far beyond what the stream holds (the fuzzer's memory limit).
 #include "FuzzCommon.h"
 
 #include "base/StreamUtils.h"
