@@ -308,7 +308,7 @@ TEST_F(TModelCommandsTest, SelectionIsAnnouncedByNodeKind)
 TEST_F(TModelCommandsTest, PictureChangeKeepsOrClearsLocation)
 {
     TFloor *floor = Project->FloorList()->GetItem(0);
-    const TFloatRect location(1, 2, 30, 40);
+    const TFloatRect location{1, 2, 30, 40};
     floor->SetLocation(location);
     TModelCommands commands(*Base());
     ASSERT_TRUE(commands.DoBackImageChange(WritePicture(QStringLiteral("a.png"), Qt::red), false));
@@ -332,7 +332,7 @@ TEST_F(TModelCommandsTest, UnreadablePictureChangesNothing)
     TModelCommands commands(*Base());
     ASSERT_TRUE(commands.DoBackImageChange(WritePicture(QStringLiteral("a.png"), Qt::green), false));
     const QString before = Project->BackImages()->GetImageFileName(0);
-    const TFloatRect location(5, 5, 10, 10);
+    const TFloatRect location{5, 5, 10, 10};
     floor->SetLocation(location);
     const TState state = Base()->Ovindra()->State();
     const int pos = UndoPos();
@@ -362,7 +362,7 @@ TEST_F(TModelCommandsTest, PictureDeleteKeepsLocationAndUndoes)
     TModelCommands commands(*Base());
     ASSERT_TRUE(commands.DoBackImageChange(WritePicture(QStringLiteral("a.png"), Qt::red), false));
     const QString file = Project->BackImages()->GetImageFileName(0);
-    const TFloatRect location(1, 1, 9, 9);
+    const TFloatRect location{1, 1, 9, 9};
     floor->SetLocation(location);
     commands.DoBackImageDelete();
     EXPECT_TRUE(Project->BackImages()->GetImageFileName(0).isEmpty());

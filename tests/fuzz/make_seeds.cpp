@@ -1,0 +1,347 @@
+// Writes the seed corpora of the fuzz harnesses with the program's own writers: a few small
+// models (the sample office floor of the painter tests, an empty plan, a zone-model run of one
+// room) saved in every format a reader takes.
+//   qv_fuzz_seeds <folder>          writes <folder>/<reader>/<seed> (tests/fuzz/corpus)
+//   qv_fuzz_seeds --check r1,r2,..  writes into a temporary folder and fails unless every named
+//                                   reader got a seed
+#include "FuzzFixtures.h"
+
+#include "base/FileUtils.h"
+#include "base/StreamUtils.h"
+#include "base/u_GlobalState.h"
+#include "base/u_IniFile.h"
+#include "fire/uZoneMathResultStreamSerializer.h"
+#include "plan/u_BackImageList.h"
+#include "plan/u_GraphicCopy.h"
+#include "project/SampleFloor.h"
+#include "project/u_FireModelXml.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_UnionModel.h"
+#include "project/u_XMLIsmSerilizer.h"
+#include "project/u_XqClipboard.h"
+#include "zone/ZoneTestModel.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QString g_out;
+
+QString SeedPath(const char *AReader, const QString &AName)
+{
+    const QString dir = g_out + QLatin1Char('/') + QLatin1String(AReader);
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + AName;
+}
+
+void WriteSeed(const char *AReader, const QString &AName, const QByteArray &ABytes)
+{
+    QFile file(SeedPath(AReader, AName));
+    if (!file.open(QIODevice::WriteOnly) || file.write(ABytes) != ABytes.size())
+        throw EQvError(QStringLiteral("Не удалось записать ") + file.fileName());
+}
+
+QByteArray FileBytes(const QString &AName)
+{
+    QFile file(AName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// ---- fire plan and network ----
+
+void PlanSeeds()
+{
+    TSampleFloor sample;
+    sample.Build();
+    sample.Plan->SaveToFile(SeedPath("xqt", QStringLiteral("office.xqt")));
+    sample.Net->SaveToFile(SeedPath("yvt", QStringLiteral("office.yvt")));
+
+    TPlanFixture empty;
+    empty.Floors.Add(std::make_unique<TFloor>());
+    empty.Plan->SetFloorCount(1);
+    empty.Plan->SaveToFile(SeedPath("xqt", QStringLiteral("empty.xqt")));
+
+    // Two floors, one room each.
+    TPlanFixture two;
+    two.Floors.Add(std::make_unique<TFloor>());
+    two.Floors.Add(std::make_unique<TFloor>());
+    two.Plan->SetFloorCount(2);
+    two.AddRoom(QStringLiteral("Зал"), RectOutline(0, 0, 100, 80), 0);
+    two.AddRoom(QStringLiteral("Холл"), RectOutline(0, 0, 60, 60), 1);
+    two.Plan->SaveToFile(SeedPath("xqt", QStringLiteral("two_floors.xqt")));
+
+    // The network clipboard: every segment of the sample selected and copied.
+    for (int i = 1; i <= sample.Net->GetAreaSize(); ++i)
+        sample.Net->Area[size_t(i)].select = true;
+    sample.Net->MouseXY = QPoint(40, 40);
+    sample.Net->CopySelect();
+    WriteSeed("clip_net", QStringLiteral("office.xml"), sample.Net->BufferToText().toUtf8());
+    WriteSeed("clip_net", QStringLiteral("empty.xml"),
+              THollant(&sample.Sets, &sample.Floors).BufferToText().toUtf8());
+
+    // The plan clipboard: rooms and doors of the sample, then persons with their safe area.
+    TGraphicCopy buffer;
+    for (int i = 0; i < 3; ++i)
+        buffer.AddObject(sample.Plan->Rooms.GetItem(i));
+    for (int i = 0; i < 3; ++i)
+        buffer.AddObject(sample.Plan->Doors.GetItem(i));
+    QRect bounds(QPoint(40, 40), QPoint(640, 360));
+    const auto clipText = [&] {
+        TXqClipboardLists lists{&buffer.Rooms(),
+                                &buffer.Doors(),
+                                &buffer.BuildingBorder(),
+                                &buffer.PersonList(),
+                                &buffer.SafeAreaList(),
+                                &buffer.ImpassList(),
+                                &buffer.StairList(),
+                                &buffer.EntryList(),
+                                &buffer.InspectorList(),
+                                &buffer.SizeList(),
+                                &bounds};
+        return XqClipboardText(lists).toUtf8();
+    };
+    WriteSeed("clip_plan", QStringLiteral("rooms_doors.xml"), clipText());
+    qvfuzz::TFuzzPlan persons;
+    buffer.Clear();
+    buffer.AddObject(persons.Plan->SafeAreaList()[0]);
+    for (int i = 0; i < persons.Plan->PersonList().Count(); ++i)
+        buffer.AddObject(persons.Plan->PersonList()[i]);
+    auto ramp = std::make_unique<TRamp>(0);
+    ramp->Bounds = RectOutline(300, 300, 40, 20);
+    buffer.AddObject(ramp.get());
+    bounds = QRect(QPoint(0, 0), QPoint(400, 400));
+    WriteSeed("clip_plan", QStringLiteral("persons.xml"), clipText());
+}
+
+// ---- individual-flow results ----
+
+void IsmSeeds()
+{
+    qvfuzz::TFuzzPlan f;
+    TXqPerson *walker = f.Plan->PersonList()[0];
+    TXqPerson *idle = f.Plan->PersonList()[1];
+    TXqHistoryList &h = walker->History();
+    h.AddPoint(QPoint(10, 10), 0, false);
+    h.AddHistory(0, 0, 0, 0, 0, false, false, nullptr);
+    h.AddPoint(QPoint(20, 10), 0.75, false);
+    h.AddPoint(QPoint(30, 10), 0.5, false);
+    h.AddHistory(0, 1, 2.5, 0.25, 0.1, false, true, idle);
+    walker->SetState(psInEnd);
+    TXqHistoryList &h2 = f.Plan->PersonList()[2]->History();
+    h2.AddPoint(QPoint(50, 10), 0, false);
+    h2.AddHistory(0, 0, 0, 0, 0, false, false, nullptr);
+    h2.AddPoint(QPoint(50, 40), 1.5, true);
+    h2.AddHistory(0, 1, 0, 0, 0, true, false, nullptr);
+    TXMLIsmSerilizer(f.Plan.get()).SaveToFile(SeedPath("ismresult", QStringLiteral("IsmScen1.ismresult")));
+}
+
+// ---- zone-model result ----
+
+void ZoneSeeds()
+{
+    // One fire room, run for two seconds; then a corridor of two rooms with an opening.
+    TZoneMath one;
+    one.ModelParams = TypicalModelParams();
+    one.ModelParams.Tmodel = 2;
+    one.ModelParams.step = 0.1;
+    one.AddRoom(25, 20, 3, 50, 0, 1.7, QStringLiteral("Очаг"), 0, false, true, 0, 7);
+    one.ochag_room = 0;
+    SetProtectParams(one);
+    if (!one.iCalc())
+        throw EQvError(QStringLiteral("Расчет зонной модели не выполнен"));
+    const auto save = [](TZoneMath &AModel, const QString &AName, bool AWithHash) {
+        TZoneMathResultStreamSerializer s(&AModel);
+        if (AWithHash)
+            s.FMeta.FGraphicXqHash = QStringLiteral("0123456789abcdef");
+        s.FMeta.FRoomCount = int32_t(AModel.Room.size());
+        s.SaveToFile(SeedPath("zone_result", AName));
+    };
+    save(one, QStringLiteral("one_room.xqresult"), false);
+
+    TModelParams p = TypicalModelParams();
+    p.Tmodel = 2;
+    p.step = 0.2;
+    auto corridor = MakeCorridor(2, p);
+    if (!corridor->iCalc())
+        throw EQvError(QStringLiteral("Расчет зонной модели не выполнен"));
+    save(*corridor, QStringLiteral("corridor.xqresult"), true);
+}
+
+// ---- project, single-model document and package ----
+
+void ProjectSeeds(const QString &ATemp)
+{
+    TFMScenario project(nullptr, ATemp);
+    project.New();
+    TFireModel *base = project.BaseModel();
+    base->Ovindra()->AddFloor();
+    project.FloorList()->GetItem(1)->SetName(QStringLiteral("Второй"));
+    project.BackImages()->SetImage(0, QImage(8, 6, QImage::Format_ARGB32));
+    for (int floor = 0; floor < 2; ++floor) {
+        auto room = std::make_unique<TGraphicRoom>(floor);
+        room->Bounds = QPolygon(QRect(10 + floor * 5, 10, 100, 80));
+        room->Height = 3.5 + floor;
+        TGraphicRoom *added = base->Ovindra()->Rooms.Add(std::move(room));
+        base->Ovindra()->DoObjectChange(ct_Add, it_XQRoom, added);
+    }
+    if (!base->HollantNil()) {
+        THollant *net = base->Hollant();
+        net->activ_etag = 1;
+        net->Fasten = false;
+        net->MouseXY = QPoint(30, 30);
+        net->AddNode(ntEnter);
+        net->MouseXY = QPoint(200, 30);
+        net->AddNode(ntExit);
+        net->AddArea(1, 2, atHorizontal);
+    }
+    TFireModel *scenario = project.AddNewModel(0, true, -1, -1);
+    scenario->SetID(project.ModelList()->AddID(scenario->ID()));
+    scenario->SetName(QStringLiteral("Пожар в зале"));
+
+    SaveFMScenarioXml(&project, SeedPath("firemodel_project", QStringLiteral("two_models.xml")));
+    SaveFireModelXml(base, SeedPath("firemodel_package", QStringLiteral("base.xml")));
+    project.SaveToFile(SeedPath("fmt", QStringLiteral("two_models.fmt")));
+
+    TFMScenario empty(nullptr, ATemp);
+    empty.New();
+    SaveFMScenarioXml(&empty, SeedPath("firemodel_project", QStringLiteral("empty.xml")));
+    SaveFireModelXml(empty.BaseModel(), SeedPath("firemodel_package", QStringLiteral("empty.xml")));
+    empty.SaveToFile(SeedPath("fmt", QStringLiteral("empty.fmt")));
+}
+
+// ---- settings ----
+
+void SettingsSeeds(const QString &ATemp)
+{
+    const QString name = ATemp + QStringLiteral("/settings.ini");
+    {
+        TGlobalState state(name);
+        TRoomParams room = state.RoomParams();
+        room.RoomColorTransp = 80;
+        state.SetRoomParams(room);
+        TISMParams ism;
+        ism.MMColors[2] = 0x00FF00;
+        state.SetISMParams(ism);
+        state.SetBkgColor(0xEEEEEE);
+        state.AddReopen(QStringLiteral("/home/user/Проекты/Школа.fmt"));
+        state.ini->WriteString(QStringLiteral("View"), QStringLiteral("SEARCH"),
+                               QStringLiteral("\"Зал\",Коридор"));
+    }
+    WriteSeed("settings", QStringLiteral("user.ini"), FileBytes(name));
+    const QString sets = ATemp + QStringLiteral("/drawing.ini");
+    TYV_DrawingSets drawing;
+    drawing.SaveToFile(sets);
+    WriteSeed("settings", QStringLiteral("drawing.ini"), FileBytes(sets));
+    WriteSeed(
+        "settings", QStringLiteral("hex_and_legacy.ini"),
+        "[View]\r\nBkgColor=$00FFEEDD\r\nInvertMouseWheel=1\r\n; comment\r\n[Room]\r\nRoomColor=0x10\r\n");
+}
+
+// ---- stream helpers ----
+
+// The harness reads the first two bytes as five 3-bit steps (0 Bool, 1 Int, 2 Int64, 3 Double,
+// 4 String, 5 embedded stream, 6 Base64 text, 7 plain string), then the stream.
+QByteArray Steps(std::initializer_list<int> ASteps, const std::function<void(TStreamHelper &)> &AWrite)
+{
+    uint32_t bits = 0;
+    int shift = 0;
+    for (int step : ASteps) {
+        bits |= uint32_t(step) << shift;
+        shift += 3;
+    }
+    QByteArray bytes;
+    bytes.append(char(bits & 0xFF));
+    bytes.append(char((bits >> 8) & 0xFF));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    TStreamHelper helper(&buffer);
+    AWrite(helper);
+    return bytes + buffer.data();
+}
+
+void StreamSeeds()
+{
+    WriteSeed("stream", QStringLiteral("numbers"), Steps({0, 1, 2, 3, 1}, [](TStreamHelper &h) {
+                  h.WriteBool(true);
+                  h.WriteInt(-7);
+                  h.WriteInt64(TZoneMathResultStreamSerializer::Separator);
+                  h.WriteDouble(1.5);
+                  h.WriteInt(0x7FFFFFFF);
+              }));
+    WriteSeed("stream", QStringLiteral("strings"), Steps({4, 7, 4, 1, 1}, [](TStreamHelper &h) {
+                  h.WriteString(QStringLiteral("Помещение 1"));
+                  h.WriteString(QString());
+                  h.WriteString(QStringLiteral("x"));
+              }));
+    WriteSeed("stream", QStringLiteral("embedded"), Steps({5, 2, 1, 1, 1}, [](TStreamHelper &h) {
+                  QBuffer inner;
+                  inner.open(QIODevice::ReadWrite);
+                  TStreamHelper innerHelper(&inner);
+                  innerHelper.WriteString(QStringLiteral("вложенный"));
+                  innerHelper.WriteInt64(42);
+                  inner.seek(0);
+                  h.WriteStream(inner);
+                  h.WriteInt64(TZoneMathResultStreamSerializer::Separator);
+              }));
+    QByteArray base64 = Steps({6, 1, 1, 1, 1}, [](TStreamHelper &) {});
+    base64 += "0JrQvtGA0LjQtNC+0YA=\r\nAAEC";
+    WriteSeed("stream", QStringLiteral("base64"), base64);
+}
+
+bool CheckAll(const QStringList &AReaders)
+{
+    bool ok = true;
+    for (const QString &reader : AReaders) {
+        const QDir dir(g_out + QLatin1Char('/') + reader);
+        if (dir.entryList(QDir::Files).isEmpty()) {
+            std::fprintf(stderr, "no seed for %s\n", qPrintable(reader));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const bool check = args.size() == 2 && args[0] == QLatin1String("--check");
+    if (args.size() != 1 && !check) {
+        std::fprintf(stderr, "usage: qv_fuzz_seeds <folder> | --check reader,reader,...\n");
+        return 2;
+    }
+    QTemporaryDir temp;
+    QTemporaryDir checkDir;
+    // Settings and the program's temporary folders stay inside the temporary folder.
+    SetAppFoldersBase(temp.path());
+    g_out = check ? checkDir.path() : QDir(args[0]).absolutePath();
+    try {
+        PlanSeeds();
+        IsmSeeds();
+        ZoneSeeds();
+        ProjectSeeds(temp.path());
+        SettingsSeeds(temp.path());
+        StreamSeeds();
+    } catch (const EQvError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    FreeGlobalState();
+    if (check)
+        return CheckAll(args[1].split(QLatin1Char(','))) ? 0 : 1;
+    return 0;
+}
