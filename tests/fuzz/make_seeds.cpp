@@ -19,6 +19,8 @@
 #include "project/u_UnionModel.h"
 #include "project/u_XMLIsmSerilizer.h"
 #include "project/u_XqClipboard.h"
+#include "shell/u_FPSDict.h"
+#include "shell/u_TmaxDict.h"
 #include "zone/ZoneTestModel.h"
 
 #include <QBuffer>
@@ -246,6 +248,42 @@ void SettingsSeeds(const QString &ATemp)
         "[View]\r\nBkgColor=$00FFEEDD\r\nInvertMouseWheel=1\r\n; comment\r\n[Room]\r\nRoomColor=0x10\r\n");
 }
 
+// ---- reference dictionaries ----
+
+void DictSeeds(const QString &ATemp)
+{
+    const QString common = ATemp + QStringLiteral("/dict/common");
+    const QString user = ATemp + QStringLiteral("/dict/user");
+    QDir().mkpath(common);
+    {
+        TTmaxItemList list;
+        TXmlTmaxSerializer serializer(list, common, user + QStringLiteral("/Tmax"));
+        serializer.Load();
+        auto item = std::make_unique<TTmaxItem>();
+        item->SetName(QStringLiteral("Московская обл."));
+        item->SetPlace(QStringLiteral("Клин"));
+        item->SetTmax(35.5);
+        list.AddItem(std::move(item));
+        serializer.Save();
+        WriteSeed("dict", QStringLiteral("tmax.xml"), FileBytes(user + QStringLiteral("/Tmax/Main.xml")));
+    }
+    {
+        TFPSItemList list;
+        TXmlFPSSerializer serializer(list, common, user + QStringLiteral("/FPS"));
+        serializer.Load();
+        auto item = std::make_unique<TFPSItem>();
+        item->SetName(QStringLiteral("Спринклерная установка"));
+        item->SetTf(1000);
+        item->SetPe(0.9);
+        list.AddItem(std::move(item));
+        serializer.Save();
+        WriteSeed("dict", QStringLiteral("fps.xml"), FileBytes(user + QStringLiteral("/FPS/Main.xml")));
+    }
+    // Import lines: region;place;temperature, and a quoted field.
+    WriteSeed("dict", QStringLiteral("import.txt"),
+              QStringLiteral("Московская \"\"обл.\"\";Клин;35,5\nТверская;Тверь;34.25\n").toUtf8());
+}
+
 // ---- stream helpers ----
 
 // The harness reads the first two bytes as five 3-bit steps (0 Bool, 1 Int, 2 Int64, 3 Double,
@@ -335,6 +373,7 @@ int main(int argc, char **argv)
         ZoneSeeds();
         ProjectSeeds(temp.path());
         SettingsSeeds(temp.path());
+        DictSeeds(temp.path());
         StreamSeeds();
     } catch (const EQvError &e) {
         std::fprintf(stderr, "%s\n", e.what());
