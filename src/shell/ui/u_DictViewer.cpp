@@ -230,6 +230,8 @@ TDictViewer::TDictViewer(QWidget *AOwner, IDictItemList *ADict, const QString &A
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(16); // the marker column is narrower than the style's minimum
+    // The header's own height is one line; the long captions wrap into two.
+    header->setMinimumHeight(2 * header->fontMetrics().lineSpacing() + 8);
     FGrid->setColumnWidth(0, kMarkerWidth);
     for (int i = 0; i < FDict->ItemAttrCount(); ++i) {
         QString caption;
