@@ -37,24 +37,6 @@ private:
     TState FState;
 };
 
-// The lists of a copy buffer that travel through the clipboard.
-TXqClipboardLists ClipboardLists(TGraphicCopy &ABuffer, QRect &ABounds)
-{
-    TXqClipboardLists lists;
-    lists.Rooms = &ABuffer.Rooms();
-    lists.Doors = &ABuffer.Doors();
-    lists.BuildingBorder = &ABuffer.BuildingBorder();
-    lists.PersonList = &ABuffer.PersonList();
-    lists.SafeAreaList = &ABuffer.SafeAreaList();
-    lists.ImpassList = &ABuffer.ImpassList();
-    lists.StairList = &ABuffer.StairList();
-    lists.EntryList = &ABuffer.EntryList();
-    lists.InspectorList = &ABuffer.InspectorList();
-    lists.SizeList = &ABuffer.SizeList();
-    lists.BoundsRect = &ABounds;
-    return lists;
-}
-
 void BufferToClipboard(TGraphicCopy &ABuffer)
 {
     QRect bounds = ABuffer.BoundsRect();

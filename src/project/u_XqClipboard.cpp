@@ -2,6 +2,7 @@
 
 #include "base/u_ModelTypes.h"
 #include "base/xml/u_XmlDocument.h"
+#include "plan/u_GraphicCopy.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqIsmClasses.h"
 #include "project/u_IsmXml.h"
@@ -83,6 +84,23 @@ void DropOutsidePlan(TXqClipboardLists &L)
 }
 
 } // namespace
+
+TXqClipboardLists ClipboardLists(TGraphicCopy &ABuffer, QRect &ABounds)
+{
+    TXqClipboardLists lists;
+    lists.Rooms = &ABuffer.Rooms();
+    lists.Doors = &ABuffer.Doors();
+    lists.BuildingBorder = &ABuffer.BuildingBorder();
+    lists.PersonList = &ABuffer.PersonList();
+    lists.SafeAreaList = &ABuffer.SafeAreaList();
+    lists.ImpassList = &ABuffer.ImpassList();
+    lists.StairList = &ABuffer.StairList();
+    lists.EntryList = &ABuffer.EntryList();
+    lists.InspectorList = &ABuffer.InspectorList();
+    lists.SizeList = &ABuffer.SizeList();
+    lists.BoundsRect = &ABounds;
+    return lists;
+}
 
 QString XqClipboardText(const TXqClipboardLists &L)
 {

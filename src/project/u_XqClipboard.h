@@ -5,6 +5,7 @@
 #include <QString>
 
 class TGraphicXQ;
+class TGraphicCopy;
 class TGraphicRoomList;
 class TGraphicDoorList;
 class TBuildingBorderList;
@@ -33,6 +34,9 @@ struct TXqClipboardLists {
     TXqSizeList *SizeList = nullptr;
     QRect *BoundsRect = nullptr;
 };
+
+// The lists of a copy buffer, with ABounds as its bounds rectangle.
+TXqClipboardLists ClipboardLists(TGraphicCopy &ABuffer, QRect &ABounds);
 
 // The clipboard document of the lists: all ten lists (empty ones too), and "BoundsRect" only
 // when the rectangle is not empty.

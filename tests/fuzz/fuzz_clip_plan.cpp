@@ -21,17 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
     qvfuzz::TFuzzPlan f;
     TGraphicCopy buffer;
     QRect bounds;
-    TXqClipboardLists lists{&buffer.Rooms(),
-                            &buffer.Doors(),
-                            &buffer.BuildingBorder(),
-                            &buffer.PersonList(),
-                            &buffer.SafeAreaList(),
-                            &buffer.ImpassList(),
-                            &buffer.StairList(),
-                            &buffer.EntryList(),
-                            &buffer.InspectorList(),
-                            &buffer.SizeList(),
-                            &bounds};
+    TXqClipboardLists lists = ClipboardLists(buffer, bounds);
     bool any = false;
     qvfuzz::Read([&] { any = XqClipboardFromText(f.Plan.get(), text, lists); });
     buffer.SetBoundsRect(bounds);

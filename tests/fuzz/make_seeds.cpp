@@ -98,17 +98,7 @@ void PlanSeeds()
         buffer.AddObject(sample.Plan->Doors.GetItem(i));
     QRect bounds(QPoint(40, 40), QPoint(640, 360));
     const auto clipText = [&] {
-        TXqClipboardLists lists{&buffer.Rooms(),
-                                &buffer.Doors(),
-                                &buffer.BuildingBorder(),
-                                &buffer.PersonList(),
-                                &buffer.SafeAreaList(),
-                                &buffer.ImpassList(),
-                                &buffer.StairList(),
-                                &buffer.EntryList(),
-                                &buffer.InspectorList(),
-                                &buffer.SizeList(),
-                                &bounds};
+        TXqClipboardLists lists = ClipboardLists(buffer, bounds);
         return XqClipboardText(lists).toUtf8();
     };
     WriteSeed("clip_plan", QStringLiteral("rooms_doors.xml"), clipText());
