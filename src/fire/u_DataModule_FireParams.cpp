@@ -27,17 +27,23 @@ bool ToFireColumnType(const TFireTableColumn &AColumn, const QVariant &AValue, Q
     const QString text = isText ? AValue.toString() : QString();
     if (isText && text.trimmed().isEmpty() && AColumn.Type != QMetaType::QString)
         return true;
+    // The files are written with the C locale whatever the user's settings say; a group separator
+    // would be a misplaced decimal comma.
+    static const QLocale fileLocale = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        return c;
+    }();
     bool ok = true;
     switch (AColumn.Type) {
     case QMetaType::Int: {
-        // The files are written with the C locale whatever the user's settings say.
-        const int v = isText ? QLocale::c().toInt(text.trimmed(), &ok) : AValue.toInt(&ok);
+        const int v = isText ? fileLocale.toInt(text.trimmed(), &ok) : AValue.toInt(&ok);
         if (ok)
             AResult = v;
         return ok;
     }
     case QMetaType::Double: {
-        const double v = isText ? QLocale::c().toDouble(text.trimmed(), &ok) : AValue.toDouble(&ok);
+        const double v = isText ? fileLocale.toDouble(text.trimmed(), &ok) : AValue.toDouble(&ok);
         if (ok)
             AResult = v;
         return ok;

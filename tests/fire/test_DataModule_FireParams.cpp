@@ -330,6 +330,7 @@ TEST(TFireTable, RefusesADamagedTableAndKeepsItsRows)
         {"# only a comment\n", "нет строки заголовка"},
         {"", "нет строки заголовка"},
         {"Id,Val\n1,0,5\n", "полей 3 вместо 2"}, // a decimal comma splits the field
+        {"Id,Val\n1,\"1,005\"\n", "значение «1,005» поля «Val» не является числом"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Csv);
