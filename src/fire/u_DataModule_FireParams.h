@@ -100,8 +100,9 @@ struct TQuessarValues {
     int LiteraturaID = 0;
 };
 
-// The one module of reference tables. Instance() loads every table on first use (a broken
-// compiled-in table raises EQvError); the tables are read-only, the models are GUI thread only.
+// The one module of reference tables. Instance() loads every table on first use, which must be on
+// the GUI thread (a broken compiled-in table raises EQvError); the tables are read-only, the models
+// are GUI thread only.
 class TDataModule_FireParams {
 public:
     TDataModule_FireParams();
