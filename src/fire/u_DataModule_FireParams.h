@@ -18,6 +18,12 @@ class TFireTable;
 
 // One column of a reference table: field name, display caption and type (Int, Double or QString).
 struct TFireTableColumn {
+    TFireTableColumn(const QString &AName, const QString &ACaption,
+                     QMetaType::Type AType = QMetaType::QString)
+        : Name(AName), Caption(ACaption), Type(AType)
+    {
+    }
+
     QString Name;
     QString Caption;
     QMetaType::Type Type = QMetaType::QString;
