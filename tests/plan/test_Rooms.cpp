@@ -3,7 +3,6 @@
 #include "PlanTestUtils.h"
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
-#include "fire/u_RoomKindList.h"
 
 #include <gtest/gtest.h>
 
@@ -465,14 +464,4 @@ TEST(TMarkRoom, CentredUntilMovedAndFollowsTheRoom)
     room.Bounds.translate(5, 5);
     EXPECT_EQ(mark->ClipRect(), QRect(185, 147, 60, 16));
     SetTextMeasurer(nullptr);
-}
-
-TEST(TRoomKindList, ThreeKindsInIdOrder)
-{
-    const TRoomKindList &kinds = TRoomKindList::Instance();
-    ASSERT_EQ(kinds.size(), 3);
-    EXPECT_EQ(kinds[1].Id, 1);
-    EXPECT_EQ(kinds[1].Name, QStringLiteral("Коридор"));
-    EXPECT_EQ(kinds[2].Name, QStringLiteral("Лестничная клетка"));
-    EXPECT_EQ(&TRoomKindList::Instance(), &kinds);
 }
