@@ -38,9 +38,11 @@ QString Num(double AValue)
     return FloatToShortStr(AValue);
 }
 
+// Text that is no finite number counts as 0 ("1e999" must not reach the model as infinity).
 double Val(const QString &AText)
 {
-    return StrToFloatDefDotComma(AText, 0);
+    const double v = StrToFloatDefDotComma(AText, 0);
+    return std::isfinite(v) ? v : 0;
 }
 
 bool IsNumber(const QString &AText, double &AValue)

@@ -271,6 +271,7 @@ TEST_F(TModelParamsEditor, WhatTheZoneModelWouldRefuseIsRefusedAtSave)
         {"no illuminance", gnHard, "0.01", "0", "0", LuxRefusal},
         {"a liquid needs no speed nor strip", gnAqua, "0", "0", "50", QString()},
         {"linear spread with all it needs", gnHardLinear, "0.01", "1.5", "50", QString()},
+        {"an infinite speed is no speed", gnHard, "1e999", "0", "50", SpeedRefusal},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
