@@ -1,5 +1,6 @@
 // The command module's reference dictionaries: the two lists it owns and the commands that
 // open them in the viewer.
+#include "fire/ui/u_ModelParamsHooks.h"
 #include "shell/u_FPSDict.h"
 #include "shell/u_TmaxDict.h"
 #include "shell/ui/u_Actions.h"
@@ -57,3 +58,26 @@ void TActions_DataModule::acTmaxDictExecute()
                        &serializer);
     viewer.Execute(false, true);
 }
+
+namespace {
+
+// The model parameters editor picks the outdoor temperature from the command module's dictionary.
+std::optional<double> PickTmax(QWidget *AParent)
+{
+    TActions_DataModule *module = TActions_DataModule::Instance();
+    if (module == nullptr)
+        return std::nullopt;
+    TXmlTmaxSerializer serializer(*module->GetTmaxDict());
+    TDictViewer viewer(AParent, module->GetTmaxDict(),
+                       QStringLiteral("Справочник температур наружного воздуха"), &serializer);
+    if (!viewer.Execute(true, false) || viewer.SelectedCount() == 0)
+        return std::nullopt;
+    return static_cast<TTmaxItem *>(viewer.SelectedItem(0))->Tmax();
+}
+
+const bool gTmaxPickerInstalled = [] {
+    TmaxPicker() = PickTmax;
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,44 @@
+#include "fire/ui/u_ModelParamsHooks.h"
+
+#include "base/ui/DlgUtils.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+TModelParamsUiHooks &ModelParamsUiHooks()
+{
+    static TModelParamsUiHooks hooks;
+    return hooks;
+}
+
+bool ModelParamsAsk(QWidget *AParent, const QString &ACaption, const QString &AText, bool ADefaultYes)
+{
+    if (ModelParamsUiHooks().Ask)
+        return ModelParamsUiHooks().Ask(AParent, ACaption, AText, ADefaultYes);
+    return QMessageBox::warning(AParent, ACaption, AText, QMessageBox::Yes | QMessageBox::No,
+                                ADefaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+}
+
+void ModelParamsMessage(QWidget *AParent, const QString &AText)
+{
+    if (ModelParamsUiHooks().Message) {
+        ModelParamsUiHooks().Message(AParent, AText);
+        return;
+    }
+    QMessageBox::information(AParent, QApplication::applicationDisplayName(), AText);
+}
+
+int ModelParamsMemo(QWidget *AParent, const QString &ACaption, const QString &AText, const QString &AButtons,
+                    const QString &ACheckCaption, int ADefault, int ACancel)
+{
+    if (ModelParamsUiHooks().Memo)
+        return ModelParamsUiHooks().Memo(AParent, ACaption, AText, AButtons, ACheckCaption, ADefault,
+                                         ACancel);
+    return MemoMessageDlg(AParent, ACaption, AText, AButtons, ACheckCaption, ADefault, ACancel);
+}
+
+TTmaxPickProc &TmaxPicker()
+{
+    static TTmaxPickProc picker;
+    return picker;
+}

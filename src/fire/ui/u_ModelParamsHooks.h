@@ -1,0 +1,31 @@
+#pragma once
+// The questions, messages and pickers of the model parameters editor. Unset members use the
+// message boxes; tests replace them. GUI thread only.
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+struct TModelParamsUiHooks {
+    // A Yes/No warning; true for Yes.
+    std::function<bool(QWidget *AParent, const QString &ACaption, const QString &AText, bool ADefaultYes)>
+        Ask;
+    std::function<void(QWidget *AParent, const QString &AText)> Message;
+    // The confirmation with a check box (MemoMessageDlg's result code).
+    std::function<int(QWidget *AParent, const QString &ACaption, const QString &AText,
+                      const QString &AButtons, const QString &ACheckCaption, int ADefault, int ACancel)>
+        Memo;
+};
+TModelParamsUiHooks &ModelParamsUiHooks();
+
+bool ModelParamsAsk(QWidget *AParent, const QString &ACaption, const QString &AText, bool ADefaultYes);
+void ModelParamsMessage(QWidget *AParent, const QString &AText);
+int ModelParamsMemo(QWidget *AParent, const QString &ACaption, const QString &AText, const QString &AButtons,
+                    const QString &ACheckCaption, int ADefault, int ACancel);
+
+// The outdoor-temperature picker (degrees Celsius; nullopt when nothing was picked). The shell
+// installs it: the dictionary lives above this layer.
+using TTmaxPickProc = std::function<std::optional<double>(QWidget *AParent)>;
+TTmaxPickProc &TmaxPicker();

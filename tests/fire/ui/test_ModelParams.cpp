@@ -1,0 +1,546 @@
+#include "fire/u_DataModule_FireParams.h"
+#include "fire/ui/frMaxFireSquare.h"
+#include "fire/ui/u_FireParams.h"
+#include "fire/ui/u_ModelParams.h"
+#include "fire/ui/u_ModelParamsHooks.h"
+#include "plan/GraphicXQTestUtils.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <iostream>
+
+namespace {
+
+const QString CoefQuestion = QStringLiteral("ask:Не указан коэффициент полноты сгорания. Принять?");
+const QString StripQuestion = QStringLiteral("ask:Не указана ширина полосы горючей нагрузки. Принять?");
+const QString SpeedRefusal = QStringLiteral(
+    "msg:Линейная скорость распространения пламени должна быть больше 0: пожар не может распространяться");
+const QString StripRefusal = QStringLiteral(
+    "msg:Ширина полосы горючей нагрузки должна быть больше 0: пожар не может распространяться");
+const QString LuxRefusal = QStringLiteral("msg:Освещенность помещения должна быть больше 0");
+
+// The editor over a plan with a fire room of 12.345 m2 (height 3, the default) and a second room of
+// height 6; every question and message is logged, questions are answered from Answers.
+struct TModelParamsEditor : TPlanFixture, testing::Test {
+    TModelParamsUiHooks SavedHooks = ModelParamsUiHooks();
+    TTmaxPickProc SavedPicker = TmaxPicker();
+    QStringList Log;
+    std::deque<bool> Answers;
+    int MemoResult = 1;
+    TXQOptions Options;
+    TGraphicRoom *Fire = nullptr, *Other = nullptr;
+    Tf_ModelParams Editor;
+
+    TModelParamsEditor()
+    {
+        ModelParamsUiHooks().Ask = [this](QWidget *, const QString &, const QString &AText, bool) {
+            Log << QStringLiteral("ask:") + AText;
+            if (Answers.empty()) {
+                ADD_FAILURE() << "unexpected question " << AText.toStdString();
+                return false;
+            }
+            const bool answer = Answers.front();
+            Answers.pop_front();
+            return answer;
+        };
+        ModelParamsUiHooks().Message = [this](QWidget *, const QString &AText) {
+            Log << QStringLiteral("msg:") + AText;
+        };
+        ModelParamsUiHooks().Memo = [this](QWidget *, const QString &ACaption, const QString &AText,
+                                           const QString &AButtons, const QString &ACheck, int ADefault,
+                                           int ACancel) {
+            Log << QStringLiteral("memo:%1|%2|%3|%4|%5|%6")
+                       .arg(ACaption, AText, AButtons, ACheck)
+                       .arg(ADefault)
+                       .arg(ACancel);
+            return MemoResult;
+        };
+        Fire = AddRoom(QStringLiteral("Очаг"), RectOutline(0, 0, 100, 50));
+        Fire->SetS(12.345);
+        Fire->Height = 3;
+        Plan->SetFireRoom(Fire);
+        Other = AddRoom(QStringLiteral("Склад"), RectOutline(100, 0, 100, 50));
+        Other->Height = 6;
+        Options.Clear(true);
+        Plan->XQOptions()->Clear(true);
+        TModelParams &p = Options.ModelParams;
+        p.GorNagruzka = gnHard;
+        p.Vlin = 0.0108;
+        p.Qn = 13800000;
+        p.PSIud_orig = 0.0145;
+        p.Nu = 0.97;
+    }
+    ~TModelParamsEditor() override
+    {
+        ModelParamsUiHooks() = SavedHooks;
+        TmaxPicker() = SavedPicker;
+    }
+
+    void Load(bool AIsScenario = false) { Editor.Load(Plan.get(), Options, AIsScenario); }
+    Tfr_FireParams &Fp() { return *Editor.FireParams(); }
+    TfrMaxFireSquareFrame &Frame() { return *Fp().frMaxFireSquareFrame; }
+    // Saves into a copy of the loaded options; the copy is what a refused save must leave alone.
+    bool Save(TXQOptions &ATarget)
+    {
+        ATarget.Assign(&Options);
+        return Editor.Save(ATarget);
+    }
+    void Pick(int AId)
+    {
+        const int row = TDataModule_FireParams::Instance().DSQuessar().Locate(QStringLiteral("ID"), AId);
+        ASSERT_GE(row, 0);
+        // As the box does on a pick from its list: the row becomes current, then it is announced.
+        Fp().DBLookupComboboxEh6->setCurrentIndex(row);
+        emit Fp().DBLookupComboboxEh6->activated(row);
+    }
+};
+
+TEST_F(TModelParamsEditor, EveryFieldSurvivesLoadAndSave)
+{
+    // Distinct values everywhere, so that two swapped fields cannot pass.
+    TModelParams &p = Options.ModelParams;
+    p.step = 0.002;
+    p.Tmodel = 321;
+    p.GorNagruzkaText = QStringLiteral("Своя нагрузка");
+    p.Qn = 17500000;
+    p.GorNagruzka = gnHardLinear;
+    p.Vlin = 0.021;
+    p.PSIud_orig = 0.016;
+    p.D = 270.5;
+    p.Lo2 = 1.15;
+    p.Li[0] = 0.0022;
+    p.Li[1] = 0.203;
+    p.Li[2] = 0.014;
+    p.Nu = 0.87;
+    p.Dist2Evak = 3.5;
+    p.T0 = 301;
+    p.Td = 45;
+    p.ProizvodKol = NFPA92B;
+    p.sredneobyem_ofp = true;
+    p.mf = 12.5;
+    p.Mu = 0.2;
+    p.T_pred = 344;
+    p.RoO2_pred = 0.227;
+    p.Roi_pred[0] = 0.00117;
+    p.Roi_pred[1] = 0.12;
+    p.Roi_pred[2] = 0.000024;
+    p.q_pred = 1401;
+    p.FpMax = 100.25;
+    p.DefaultRoomHeight = 3.1;
+    p.DefaultRoomStartLux = 51;
+    p.DefaultRoomGd = 1000;
+    p.DefaultRoomHr = 1.8;
+    p.DefaultDoorWidth = 0.9;
+    p.DefaultDoorHeight = 2.1;
+    p.DefaultWindowBottom = 1.2;
+    p.Defaulttz = 30;
+    p.DefaultTv = 574;
+    Options.ModelParamsEx()->WidthOfStripOfCombustibleLoad_b = 2.5;
+    Options.SetMaxFireSquareIndex(fpmCustom);
+    Options.SetGorNagruzkaId(-1);
+    Load();
+
+    TXQOptions saved;
+    ASSERT_TRUE(Editor.Save(saved));
+    EXPECT_EQ(saved.ModelParams, p);
+    EXPECT_EQ(*saved.ModelParamsEx(), *Options.ModelParamsEx());
+    EXPECT_EQ(saved.MaxFireSquareIndex(), fpmCustom);
+    EXPECT_EQ(saved.GorNagruzkaId(), -1);
+    EXPECT_TRUE(Log.isEmpty()) << Log.join('\n').toStdString();
+
+    for (TproizvodKol kind : {tanaka, mccefry, NFPA92B}) {
+        p.ProizvodKol = kind;
+        Load();
+        ASSERT_TRUE(Editor.Save(saved));
+        EXPECT_EQ(saved.ModelParams.ProizvodKol, kind);
+    }
+}
+
+TEST_F(TModelParamsEditor, TemperatureAndHeatAreShownInTheirOwnUnits)
+{
+    Options.ModelParams.T0 = 293;
+    Load();
+    EXPECT_EQ(Editor.Edit9->text(), QStringLiteral("20"));
+    EXPECT_EQ(StrToFloatDefDotComma(Fp().Edit_Q->Text(), 0), 13.8);
+
+    // The offset is 273, not 273.15; either decimal separator is taken.
+    Editor.Edit9->setText(QStringLiteral("25"));
+    Fp().Edit_Q->SetText(QStringLiteral("13,8"));
+    TXQOptions saved;
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.ModelParams.T0, 298);
+    EXPECT_EQ(saved.ModelParams.Qn, 13800000);
+}
+
+TEST_F(TModelParamsEditor, ScenarioAsksInOrderAndNoStopsAtOnce)
+{
+    Options.ModelParams.GorNagruzka = gnHardLinear;
+    Load(true);
+    Fp().Edit_Nu->SetText(QStringLiteral("0"));
+    Fp().edtWidthOfStripOfCombustibleLoad_b->setText(QStringLiteral("0"));
+    Editor.edtCalcStep->setText(QStringLiteral("abc"));
+    Editor.PageControl()->setCurrentIndex(3);
+
+    TXQOptions saved;
+    Answers = {false};
+    EXPECT_FALSE(Save(saved));
+    EXPECT_EQ(Log, QStringList{CoefQuestion});
+    EXPECT_EQ(Editor.PageControl()->currentIndex(), 0);
+    EXPECT_EQ(saved.ModelParams, Options.ModelParams);
+
+    Log.clear();
+    Answers = {true, true};
+    EXPECT_FALSE(Save(saved));
+    EXPECT_EQ(Log, (QStringList{CoefQuestion, StripQuestion,
+                                QStringLiteral("msg:") + Tf_ModelParams::StepMessage}));
+    EXPECT_EQ(Editor.PageControl()->currentIndex(), 1);
+
+    // The questions accepted, a strip of no width is still nothing the model can run.
+    Log.clear();
+    Answers = {true, true};
+    Editor.edtCalcStep->setText(QStringLiteral("0,001"));
+    EXPECT_FALSE(Save(saved));
+    EXPECT_EQ(Log, (QStringList{CoefQuestion, StripQuestion, StripRefusal}));
+    EXPECT_EQ(saved.ModelParams, Options.ModelParams);
+}
+
+TEST_F(TModelParamsEditor, StepOutsideTheBoundIsReplacedAndRefusedOnce)
+{
+    struct TCase {
+        const char *Text;
+        bool Refused;
+        QString Message;
+        const char *TextAfter;
+    };
+    const TCase cases[] = {
+        {"abc", true, Tf_ModelParams::StepMessage, "abc"},
+        {"0.5", true, Tf_ModelParams::StepTooLargeMessage, "0.0001"},
+        {"0.100001", true, Tf_ModelParams::StepTooLargeMessage, "0.0001"},
+        {"0", true, Tf_ModelParams::StepTooLargeMessage, "0.0001"},
+        {"-0.01", true, Tf_ModelParams::StepTooLargeMessage, "0.0001"},
+        {"0,1", false, QString(), "0,1"},
+        {"0.0005", false, QString(), "0.0005"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Text);
+        Load();
+        Log.clear();
+        Editor.edtCalcStep->setText(QString::fromLatin1(c.Text));
+        TXQOptions saved;
+        EXPECT_EQ(Save(saved), !c.Refused);
+        EXPECT_EQ(Log, c.Refused ? QStringList{QStringLiteral("msg:") + c.Message} : QStringList{});
+        EXPECT_EQ(Editor.edtCalcStep->text(), QString::fromLatin1(c.TextAfter));
+        if (c.Refused) {
+            EXPECT_EQ(saved.ModelParams.step, Options.ModelParams.step);
+        } else {
+            EXPECT_EQ(saved.ModelParams.step, StrToFloatDefDotComma(QString::fromLatin1(c.Text), 0));
+        }
+    }
+    // Accepting again after the replacement goes through with the replaced step.
+    Load();
+    Log.clear();
+    Editor.edtCalcStep->setText(QStringLiteral("0.5"));
+    TXQOptions saved;
+    EXPECT_FALSE(Save(saved));
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.ModelParams.step, 0.0001);
+    EXPECT_EQ(Log.size(), 1);
+}
+
+TEST_F(TModelParamsEditor, WhatTheZoneModelWouldRefuseIsRefusedAtSave)
+{
+    struct TCase {
+        const char *Name;
+        TGorNagruzka Kind;
+        const char *Speed, *Strip, *Lux;
+        QString Refusal;
+    };
+    const TCase cases[] = {
+        {"circular spread without speed", gnHard, "0", "0", "50", SpeedRefusal},
+        {"linear spread with a negative speed", gnHardLinear, "-1", "2", "50", SpeedRefusal},
+        {"linear spread without strip", gnHardLinear, "0.01", "0", "50", StripRefusal},
+        {"no illuminance", gnHard, "0.01", "0", "0", LuxRefusal},
+        {"a liquid needs no speed nor strip", gnAqua, "0", "0", "50", QString()},
+        {"linear spread with all it needs", gnHardLinear, "0.01", "1.5", "50", QString()},
+        {"an infinite speed is no speed", gnHard, "1e999", "0", "50", SpeedRefusal},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Options.ModelParams.GorNagruzka = c.Kind;
+        Load();
+        Log.clear();
+        Fp().Edit_Vl->SetText(QString::fromLatin1(c.Speed));
+        Fp().edtWidthOfStripOfCombustibleLoad_b->setText(QString::fromLatin1(c.Strip));
+        Editor.DefaultEdit(Tf_ModelParams::dtRoomStartLux)->setText(QString::fromLatin1(c.Lux));
+        TXQOptions saved;
+        EXPECT_EQ(Save(saved), c.Refusal.isEmpty());
+        EXPECT_EQ(Log, c.Refusal.isEmpty() ? QStringList{} : QStringList{c.Refusal});
+    }
+}
+
+TEST_F(TModelParamsEditor, OnlyTheCheckedKindsValuesAreStored)
+{
+    Load();
+    Fp().Edit_Vl->SetText(QStringLiteral("0.02"));
+    Fp().edtWidthOfStripOfCombustibleLoad_b->setText(QStringLiteral("3"));
+    Fp().Edit_Rojid->setText(QStringLiteral("745"));
+
+    Fp().RB2->click();
+    EXPECT_FALSE(Fp().pnlVl->isVisibleTo(&Editor));
+    EXPECT_TRUE(Fp().pnlRojid->isVisibleTo(&Editor));
+    TXQOptions saved;
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.ModelParams.GorNagruzka, gnAqua);
+    EXPECT_EQ(saved.ModelParams.Vlin, 0);
+    EXPECT_EQ(saved.ModelParams.RoJid, 745);
+    EXPECT_EQ(saved.ModelParamsEx()->WidthOfStripOfCombustibleLoad_b, 0);
+
+    Fp().RB1->click();
+    EXPECT_FALSE(Fp().pnlWidth->isVisibleTo(&Editor));
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.ModelParams.GorNagruzka, gnHard);
+    EXPECT_EQ(saved.ModelParams.Vlin, 0.02);
+    EXPECT_EQ(saved.ModelParams.RoJid, 0);
+    EXPECT_EQ(saved.ModelParamsEx()->WidthOfStripOfCombustibleLoad_b, 0);
+
+    Fp().rbLinearFireSpread->click();
+    EXPECT_TRUE(Fp().pnlWidth->isVisibleTo(&Editor));
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.ModelParams.GorNagruzka, gnHardLinear);
+    EXPECT_EQ(saved.ModelParams.Vlin, 0.02);
+    EXPECT_EQ(saved.ModelParamsEx()->WidthOfStripOfCombustibleLoad_b, 3);
+}
+
+TEST_F(TModelParamsEditor, PickingATypicalLoadFillsTheMaterialValues)
+{
+    Load();
+    Pick(1);
+    EXPECT_TRUE(Log.isEmpty()) << Log.join('\n').toStdString();
+    EXPECT_EQ(StrToFloatDefDotComma(Fp().Edit_Q->Text(), 0), 13.8);
+    EXPECT_EQ(StrToFloatDefDotComma(Fp().Edit_Vl->Text(), 0), 0.0108);
+    EXPECT_EQ(StrToFloatDefDotComma(Fp().Edit_Fud->Text(), 0), 0.0145);
+    EXPECT_EQ(StrToFloatDefDotComma(Fp().Edit_Dm->Text(), 0), 270);
+    EXPECT_EQ(StrToFloatDefDotComma(Fp().Edit_Lo2->Text(), 0), 1.03);
+    EXPECT_EQ(StrToFloatDefDotComma(Fp().Edit_Lco2->Text(), 0), 0.203);
+    EXPECT_EQ(StrToFloatDefDotComma(Fp().Edit_Lco->Text(), 0), 0.0022);
+    EXPECT_EQ(StrToFloatDefDotComma(Fp().Edit_Lhcl->Text(), 0), 0.014);
+    EXPECT_TRUE(Fp().RB1->isChecked());
+    TXQOptions saved;
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.GorNagruzkaId(), 1);
+    EXPECT_EQ(saved.ModelParams.GorNagruzkaText,
+              QStringLiteral("Здания I-II ст. огнест.; мебель+бытовые изделия"));
+}
+
+TEST_F(TModelParamsEditor, ALiquidsDensityNeverBecomesAFlameSpeed)
+{
+    Load();
+    Fp().Edit_Vl->SetText(QStringLiteral("0.0108"));
+    Pick(25);
+    EXPECT_EQ(Fp().Edit_Vl->Text(), QStringLiteral("0.0108"));
+    EXPECT_EQ(StrToFloatDefDotComma(Fp().Edit_Rojid->text(), 0), 745);
+    EXPECT_EQ(StrToFloatDefDotComma(Fp().Edit_Q->Text(), 0), 43.2);
+    EXPECT_EQ(Log, QStringList{QStringLiteral("msg:") + Tfr_FireParams::LiquidLoadMessage});
+    EXPECT_TRUE(Fp().RB1->isChecked());
+    TXQOptions saved;
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.ModelParams.Vlin, 0.0108);
+    EXPECT_EQ(saved.ModelParams.RoJid, 0);
+
+    // With the liquid kind checked there is nothing to tell.
+    Log.clear();
+    Fp().RB2->click();
+    Pick(10);
+    EXPECT_TRUE(Log.isEmpty());
+    EXPECT_EQ(StrToFloatDefDotComma(Fp().Edit_Rojid->text(), 0), 812.8);
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.ModelParams.RoJid, 812.8);
+    EXPECT_EQ(saved.ModelParams.Vlin, 0);
+
+    for (int id : {10, 23, 24, 25, 26, 27, 29, 33, 34, 35, 62})
+        EXPECT_TRUE(Tfr_FireParams::IsLiquidLoad(id)) << id;
+    for (int id : {1, 22, 28, 30, 61, 63})
+        EXPECT_FALSE(Tfr_FireParams::IsLiquidLoad(id)) << id;
+}
+
+TEST_F(TModelParamsEditor, ATypicalLoadWithoutDataChangesNoEdit)
+{
+    Load();
+    QList<QString> before;
+    const QList<QComboBox *> boxes{Fp().Edit_Q,   Fp().Edit_Vl,   Fp().Edit_Fud,  Fp().Edit_Dm, Fp().Edit_Lo2,
+                                   Fp().Edit_Lco, Fp().Edit_Lco2, Fp().Edit_Lhcl, Fp().Edit_Nu};
+    for (QComboBox *b : boxes)
+        before << b->currentText();
+    const QString density = Fp().Edit_Rojid->text();
+    ASSERT_FALSE(TDataModule_FireParams::Instance().QuessarHasData(2));
+    Pick(2);
+    EXPECT_EQ(Log, QStringList{QStringLiteral("msg:") + QuessarNoDataMessage});
+    for (int i = 0; i < boxes.size(); ++i)
+        EXPECT_EQ(boxes[i]->currentText(), before[i]) << boxes[i]->objectName().toStdString();
+    EXPECT_EQ(Fp().Edit_Rojid->text(), density);
+}
+
+TEST_F(TModelParamsEditor, MaximumFireAreaFollowsTheRule)
+{
+    Load();
+    Frame().RuleButton(fpmSquare4)->click();
+    EXPECT_EQ(StrToFloatDefDotComma(Frame().edMaxFireSquare()->text(), 0), 49.38);
+    EXPECT_FALSE(Frame().edMaxFireSquare()->isEnabled());
+    TXQOptions saved;
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.ModelParams.FpMax, 0);
+    EXPECT_EQ(saved.MaxFireSquareIndex(), fpmSquare4);
+
+    Frame().RuleButton(fpmCustom)->click();
+    EXPECT_TRUE(Frame().edMaxFireSquare()->isEnabled());
+    Frame().edMaxFireSquare()->setText(QStringLiteral("100"));
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.ModelParams.FpMax, 100);
+    EXPECT_EQ(saved.MaxFireSquareIndex(), fpmCustom);
+
+    // Without a plan there is no fire room: every computed rule gives 0.
+    Editor.Load(nullptr, Options, false);
+    for (TFpMaxIndex rule : {fpmSquare1, fpmSquare2, fpmSquare4}) {
+        Frame().RuleButton(rule)->click();
+        EXPECT_EQ(StrToFloatDefDotComma(Frame().edMaxFireSquare()->text(), -1), 0) << rule;
+    }
+}
+
+TEST_F(TModelParamsEditor, DefaultButtonsApplyOnlyAfterOk)
+{
+    struct TCase {
+        const char *Name;
+        int MemoResult;
+        double Fire, Other, Default;
+    };
+    const TCase cases[] = {
+        {"Отмена changes nothing", 1, 3, 6, 3},
+        {"closed changes nothing", -1, 3, 6, 3},
+        {"OK changes the rooms at the old default", 0, 4, 6, 4},
+        {"OK for all changes every room", 10, 4, 4, 4},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fire->Height = 3;
+        Other->Height = 6;
+        Plan->XQOptions()->ModelParams.DefaultRoomHeight = 3;
+        Load();
+        Log.clear();
+        MemoResult = c.MemoResult;
+        Editor.DefaultEdit(Tf_ModelParams::dtRoomHeight)->setText(QStringLiteral("4"));
+        Editor.DefaultButton(Tf_ModelParams::dtRoomHeight)->click();
+        EXPECT_EQ(Log, QStringList{QStringLiteral(
+                           "memo:Подтверждение|Установить для элементов, у которых значение по "
+                           "умолчанию?|OK,Отмена|Установить для всех элементов|0|1")});
+        EXPECT_EQ(Fire->Height, c.Fire);
+        EXPECT_EQ(Other->Height, c.Other);
+        EXPECT_EQ(Plan->XQOptions()->ModelParams.DefaultRoomHeight, c.Default);
+    }
+}
+
+TEST_F(TModelParamsEditor, AScenarioKeepsTheSharedDefaultsReadOnly)
+{
+    struct TCase {
+        int Tag;
+        bool EditableInScenario;
+    };
+    const TCase cases[] = {
+        {Tf_ModelParams::dtRoomHeight, false}, {Tf_ModelParams::dtRoomStartLux, false},
+        {Tf_ModelParams::dtRoomGd, false},     {Tf_ModelParams::dtRoomHr, false},
+        {Tf_ModelParams::dtDoortz, false},     {Tf_ModelParams::dtDoorWidth, true},
+        {Tf_ModelParams::dtDoorHeight, true},  {Tf_ModelParams::dtWindowBottom, true},
+        {Tf_ModelParams::dtWindowTv, true},
+    };
+    for (bool scenario : {true, false}) {
+        Load(scenario);
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(testing::Message() << "tag " << c.Tag << (scenario ? " scenario" : " model"));
+            const bool editable = !scenario || c.EditableInScenario;
+            EXPECT_EQ(Editor.DefaultEdit(c.Tag)->isReadOnly(), !editable);
+            EXPECT_EQ(Editor.DefaultButton(c.Tag)->isEnabled(), editable);
+        }
+    }
+}
+
+TEST_F(TModelParamsEditor, CriticalValuesDefaultOnlyAfterYes)
+{
+    Load();
+    Editor.EditMu->setText(QStringLiteral("5"));
+    Answers = {false};
+    Editor.Button3->click();
+    EXPECT_EQ(Editor.EditMu->text(), QStringLiteral("5"));
+    Answers = {true};
+    Editor.Button3->click();
+    EXPECT_EQ(Log.size(), 2);
+    TXQOptions saved;
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.ModelParams.Mu, 0.119);
+    EXPECT_EQ(saved.ModelParams.T_pred, 343);
+    EXPECT_EQ(saved.ModelParams.RoO2_pred, 0.226);
+    EXPECT_EQ(saved.ModelParams.Roi_pred[0], 0.00116);
+    EXPECT_EQ(saved.ModelParams.Roi_pred[1], 0.11);
+    EXPECT_EQ(saved.ModelParams.Roi_pred[2], 0.000023);
+    EXPECT_EQ(saved.ModelParams.q_pred, 1400);
+}
+
+TEST_F(TModelParamsEditor, TheTemperaturePickFillsTheOutdoorTemperature)
+{
+    Options.ModelParams.T0 = 293;
+    Load();
+    TmaxPicker() = [](QWidget *) -> std::optional<double> { return std::nullopt; };
+    Editor.btTmax->click();
+    EXPECT_EQ(Editor.Edit9->text(), QStringLiteral("20"));
+    TmaxPicker() = [](QWidget *) -> std::optional<double> { return 25; };
+    Editor.btTmax->click();
+    EXPECT_EQ(Editor.Edit9->text(), QStringLiteral("25"));
+    TXQOptions saved;
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.ModelParams.T0, 298);
+}
+
+TEST_F(TModelParamsEditor, TheDialogSavesIntoThePlanOnlyWhenValid)
+{
+    Plan->XQOptions()->Assign(&Options);
+    Tf_ModelParamsDlg dlg(nullptr, Plan.get(), false);
+    EXPECT_FALSE(dlg.Editor()->BottomPanel()->isHidden());
+    EXPECT_TRUE(Editor.BottomPanel()->isHidden());
+    dlg.Editor()->edtCalcStep->setText(QStringLiteral("x"));
+    dlg.Editor()->btnSave->click();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(Plan->NeedSave());
+    dlg.Editor()->edtCalcStep->setText(QStringLiteral("0.01"));
+    dlg.Editor()->btnSave->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(Plan->NeedSave());
+    EXPECT_EQ(Plan->XQOptions()->ModelParams.step, 0.01);
+}
+
+// Pictures of the four pages for a look by eye, only when QV_SHELL_SCREENSHOT is set.
+TEST_F(TModelParamsEditor, PicturesOfThePagesOnRequest)
+{
+    if (qEnvironmentVariable("QV_SHELL_SCREENSHOT").isEmpty())
+        GTEST_SKIP() << "QV_SHELL_SCREENSHOT not set";
+    QTemporaryDir dir;
+    dir.setAutoRemove(false);
+    ASSERT_TRUE(dir.isValid());
+    Load();
+    Editor.resize(900, 800);
+    Editor.show();
+    for (int i = 0; i < Editor.PageControl()->count(); ++i) {
+        Editor.PageControl()->setCurrentIndex(i);
+        QApplication::processEvents();
+        EXPECT_TRUE(Editor.grab().save(dir.filePath(QStringLiteral("model_params_%1.png").arg(i + 1))));
+    }
+    std::cout << "pages in " << dir.path().toStdString() << std::endl;
+}
+
+} // namespace
