@@ -1,9 +1,7 @@
-#include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_HeapReserve.h"
 #include "base/u_YV_DrawingSets.h"
 #include "base/u_YV_GrTempFiles.h"
-#include "fire/u_DataModule_FireParams.h"
 #include "shell/ui/u_Startup.h"
 #include "shell/ui/u_SystemError.h"
 
@@ -15,12 +13,6 @@ int main(int argc, char **argv)
     // Settings, home folder and the flow drawing settings come first.
     GlobalState();
     DrawingSets();
-    // The fire reference tables are compiled in; a damaged one shows at start-up, not mid-edit.
-    try {
-        TDataModule_FireParams::Instance();
-    } catch (const EQvError &e) {
-        ShowSystemError(e.message());
-    }
     // Report files of the previous run: removed at start-up, when no viewer holds them open.
     TGrTemp::ClearReportFiles();
     const int rc = RunProgram(app);

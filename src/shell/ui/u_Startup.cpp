@@ -1,10 +1,13 @@
 #include "shell/ui/u_Startup.h"
 
+#include "base/u_Errors.h"
 #include "base/u_Version.h"
 #include "base/ui/u_progress.h"
+#include "fire/u_DataModule_FireParams.h"
 #include "shell/UpdateUtils.h"
 #include "shell/ui/u_Actions.h"
 #include "shell/ui/u_Main_Union.h"
+#include "shell/ui/u_SystemError.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -83,6 +86,12 @@ TStartup::~TStartup()
 int RunProgram(QApplication &app)
 {
     InitApplication(app);
+    // The fire reference tables are compiled in; a damaged one shows at start-up, not mid-edit.
+    try {
+        TDataModule_FireParams::Instance();
+    } catch (const EQvError &e) {
+        ShowSystemError(e.message());
+    }
     int rc = 0;
     {
         TStartup startup;
