@@ -17,10 +17,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -248,7 +250,6 @@ TEST_F(TSettingsTest, NetworkDrawingSettingsShowAndSaveThroughTheFrame)
     EXPECT_TRUE(Spin("angle_str")->isEnabled());
     Spin("angle_str")->setValue(90);
     Get<TColorBox>("ColorLUpUch")->SetColor(0x0000FF);
-    const QByteArray before = SettingsBytes();
     Accept();
     EXPECT_EQ(ownSets.DoNum, 3);
     EXPECT_EQ(ownSets.ShUz, 20);
@@ -258,7 +259,6 @@ TEST_F(TSettingsTest, NetworkDrawingSettingsShowAndSaveThroughTheFrame)
     EXPECT_EQ(ownSets.ColorUz, 0x0A0B0C); // hidden, written back as loaded
     ASSERT_TRUE(ownSets.SaveToFile(file));
     EXPECT_EQ(TIniFile(file).ReadInteger(QStringLiteral("NODE"), QStringLiteral("LNum"), 0), 3);
-    Q_UNUSED(before);
 }
 
 TEST_F(TSettingsTest, PagesFollowTheModelAndTheControlPageStaysHidden)
@@ -328,6 +328,41 @@ TEST_F(TSettingsTest, MobilityColoursLoadOnTheFirstVisitAndSaveOnAccept)
     EXPECT_EQ(GlobalState().ISMParams(), params);
     dlg.reset();
     model->StoreCommonOptions(nullptr);
+}
+
+// The colour dialog starts from the stored colour (black for an automatic panel) and hands the
+// choice back as a stored colour; a cancelled dialog changes nothing.
+TEST_F(TSettingsTest, ColourDialogsStartFromTheStoredColourAndStoreTheChoice)
+{
+    const auto answer = [](bool accept, QColor *seen) {
+        QTimer::singleShot(0, [accept, seen] {
+            auto *d = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            *seen = d->currentColor();
+            d->setCurrentColor(QColor(0x10, 0x20, 0x30));
+            accept ? d->accept() : d->reject();
+        });
+    };
+    QColor seen;
+    TISMParamForm form;
+    TIsmColorPanel *panel = form.Panel(4);
+    answer(true, &seen);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(panel, &dbl);
+    EXPECT_EQ(seen, QColor(Qt::black));
+    EXPECT_EQ(panel->Color(), 0x302010);
+
+    Open(TfrmSettings::pgFireView);
+    TColorBox *box = Get<TColorBox>("WindowColor");
+    ASSERT_EQ(box->Color(), 0xF0CAA6);
+    answer(false, &seen);
+    box->click();
+    EXPECT_EQ(seen, QColor(0xA6, 0xCA, 0xF0));
+    EXPECT_EQ(box->Color(), 0xF0CAA6);
+    answer(true, &seen);
+    box->click();
+    EXPECT_EQ(box->Color(), 0x302010);
 }
 
 TEST_F(TSettingsTest, TheSettingsCommandOpensTheWindowOnItsFirstPage)
