@@ -8,9 +8,11 @@
 
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ModelCommands.h"
 #include "shell/u_ProjectCommands.h"
+#include "shell/ui/u_Settings.h"
 #include "shell/ui/u_about.h"
 
 #include <QAction>
@@ -23,6 +25,20 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
 {
     using M = TActions_DataModule;
     using N = TNeeds;
+    // The settings window on a page; accepted settings redraw the model, and the auto-save
+    // timer follows its settings either way.
+    static const auto openSettings = [](M &m, int page) {
+        m.CancelTool();
+        TFireModel &model = m.Model();
+        if (TfrmSettings::OpenModal(GlobalState(), &model, page, m.MainWindow)) {
+            if (!model.OvindraNil())
+                model.Ovindra()->Doors.ClearValid();
+            model.DoCancel(false);
+            model.Draw(true, false, true, false);
+        }
+        if (m.FProjectCmds)
+            m.FProjectCmds->AutoSaveExecute(false);
+    };
     // The rows read best one per line, so the formatter leaves them alone.
     // clang-format off
     static const std::vector<TCommandBinding> rows{
@@ -66,8 +82,8 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_ExpActiveFloor", N::Model, NotYet},
         {"act_ExpAllFloors", N::Model, NotYet},
         // "Options"
-        {"act_ProgramParams", N::Model, NotYet},
-        {"act_OptionsOvindra", N::Model, NotYet},
+        {"act_ProgramParams", N::Model, [](M &m) { openSettings(m, 0); }},
+        {"act_OptionsOvindra", N::Model, [](M &m) { openSettings(m, int(m.CurrentView())); }},
         {"act_OptionsHollant", N::Model, NotYet},
         // "Help"
         {"act_Help", N::Nothing, NotYet},
