@@ -692,6 +692,39 @@ void TProjectCommands::SetModelDescription(TFireModel *AModel, const QString &AT
         FProject->SetNeedSave(true);
 }
 
+void TProjectCommands::SetModelShortName(TFireModel *AModel, const QString &AName)
+{
+    if (!AModel || AModel->StoredName() == AName)
+        return;
+    AModel->SetName(AName);
+    if (FProject)
+        FProject->SetNeedSave(true);
+}
+
+void TProjectCommands::SetModelInCalc(TFireModel *AModel, bool AInCalc)
+{
+    if (!AModel || AModel->InCalc() == AInCalc)
+        return;
+    AModel->SetInCalc(AInCalc);
+    if (FProject)
+        FProject->SetNeedSave(true);
+}
+
+bool TProjectCommands::EditModelOptions(TFireModel *AModel, int APage)
+{
+    if (!AModel || AModel->OvindraNil() || !OnModelOptions)
+        return false;
+    const int result = OnModelOptions(AModel, APage < 0 ? int(AModel->DrawType()) : APage);
+    if (result != 1 && result != 12)
+        return false;
+    if (result == 12)
+        AModel->SetDrawType(dtAll, false);
+    TUpdateBracket bracket(AModel);
+    AModel->Draw(true, false, true, false);
+    AModel->Update(TTDItemTypes{itModel});
+    return true;
+}
+
 void TProjectCommands::EditAttachments()
 {
     if (!FProject || !OnEditAttachments)

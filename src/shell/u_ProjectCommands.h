@@ -161,6 +161,15 @@ public:
     // Renaming a model or changing its description marks the project modified.
     void RenameModel(TFireModel *AModel, const QString &AName);
     void SetModelDescription(TFireModel *AModel, const QString &AText);
+    // An empty short name gives the model its default name back.
+    void SetModelShortName(TFireModel *AModel, const QString &AName);
+    void SetModelInCalc(TFireModel *AModel, bool AInCalc);
+    // The model options dialog on a page (unset: nothing to show); answers its result: 1 accepted,
+    // 12 accepted with a change of the project-wide options, anything else cancelled.
+    std::function<int(TFireModel *AModel, int APage)> OnModelOptions;
+    // A negative page is the model's plan view. Accepted redraws the model (after a project-wide
+    // change in the all-objects view) and answers true.
+    bool EditModelOptions(TFireModel *AModel, int APage);
 
     // The attachment window (unset: nothing to show); afterwards a changed list marks the
     // project modified.

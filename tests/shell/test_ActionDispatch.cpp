@@ -61,9 +61,9 @@ protected:
     // enabled first: an explicitly disabled action ignores a trigger.
     QSet<QString> NotAvailableAfterTriggeringAll()
     {
-        static const QSet<QString> skipped{"act_FileQuit",      "act_HelpAbout",     "act_OpenHomeDir",
-                                           "acAttachments",     "acFPSDict",         "acTmaxDict",
-                                           "act_ProgramParams", "act_OptionsOvindra"};
+        static const QSet<QString> skipped{"act_FileQuit",      "act_HelpAbout",      "act_OpenHomeDir",
+                                           "acAttachments",     "acFPSDict",          "acTmaxDict",
+                                           "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings"};
         QSet<QString> answered;
         for (const TActionDef &def : ActionTable()) {
             const QString name = QLatin1String(def.Name);
@@ -158,8 +158,9 @@ TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotA
     for (const TActionDef &def : ActionTable())
         expected << QLatin1String(def.Name);
     expected -= working;
-    expected -= QSet<QString>{"act_FileQuit", "act_HelpAbout", "act_OpenHomeDir",   "acAttachments",
-                              "acFPSDict",    "acTmaxDict",    "act_ProgramParams", "act_OptionsOvindra"};
+    expected -= QSet<QString>{"act_FileQuit",      "act_HelpAbout",      "act_OpenHomeDir",
+                              "acAttachments",     "acFPSDict",          "acTmaxDict",
+                              "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings"};
     EXPECT_EQ(NotAvailableAfterTriggeringAll(), expected);
 }
 

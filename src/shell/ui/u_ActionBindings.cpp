@@ -122,12 +122,14 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_XQ_DoCalcOFP", N::Model, NotYet},
         {"act_YV_EvacuationTimeInvalid", N::Model, NotYet},
         {"act_XQ_CalcSettings", N::Model, [](M &m) {
-            if (m.FProjectCmds) {
+            if (!m.FProjectCmds)
+                return;
+            m.CancelTool();
+            const int page = TProjectCommands::OptionsPageFor(m.FScenario->SelectedItemType());
+            if (m.FProjectCmds->EditModelOptions(&m.Model(), page)) {
                 m.CancelTool();
-                // The model options dialog opens on this page once it is in the program.
-                (void)TProjectCommands::OptionsPageFor(m.FScenario->SelectedItemType());
+                m.RefreshView();
             }
-            m.NotAvailable();
         }},
         {"acAttachments", N::ProjectCommands, [](M &m) { m.FProjectCmds->EditAttachments(); }},
         // "Scenario"

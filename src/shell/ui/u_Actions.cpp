@@ -17,6 +17,7 @@
 #include "shell/u_ImageAdjust.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/u_TmaxDict.h"
+#include "shell/ui/u_FMOptions.h"
 #include "shell/ui/u_ShellDialogs.h"
 
 #include <QAction>
@@ -343,6 +344,9 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
         std::make_unique<TProjectCommands>(project, gDialogsOverride ? gDialogsOverride : FOwnDialogs.get());
     TProjectCommands &cmds = *FProjectCmds;
     cmds.OnEditAttachments = [this](TFMScenario &p) { TAttachListForm::Execute(MainWindow, p.AttachList()); };
+    cmds.OnModelOptions = [this](TFireModel *m, int page) {
+        return TFMOptionsForm::Execute(MainWindow, FProjectCmds.get(), m, page);
+    };
     cmds.InstallHooks();
     cmds.OnViewAll = [this] { Action(QStringLiteral("act_ViewAll"))->trigger(); };
     cmds.OnProjectReplaced = [this] { EnableCalculateActions(true); };

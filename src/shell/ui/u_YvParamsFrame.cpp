@@ -1,5 +1,6 @@
 #include "shell/ui/u_YvParamsFrame.h"
 
+#include "base/u_ScopeGuards.h"
 #include "base/u_Version.h"
 #include "base/u_YV_DrawingSets.h"
 #include "base/ui/u_FontPrmDlg.h"
@@ -18,7 +19,7 @@
 #include <cmath>
 
 namespace {
-QCheckBox *NewCheck(QWidget *parent, const char *name, const QString &caption, const QString &hint = {})
+QCheckBox *NewFrameCheck(QWidget *parent, const char *name, const QString &caption, const QString &hint = {})
 {
     auto *box = new QCheckBox(caption, parent);
     box->setObjectName(QLatin1String(name));
@@ -27,7 +28,7 @@ QCheckBox *NewCheck(QWidget *parent, const char *name, const QString &caption, c
 }
 
 // A "Шрифт для подписи" label with its "..." button.
-QWidget *FontRow(QWidget *parent, const char *name, QLabel *&label, TFontPrm &font)
+QWidget *FrameFontRow(QWidget *parent, const char *name, QLabel *&label, TFontPrm &font)
 {
     auto *row = new QWidget(parent);
     label = new QLabel(QStringLiteral("Шрифт для подписи"), row);
@@ -58,9 +59,9 @@ TfrYvParamsFrame::TfrYvParamsFrame(QWidget *parent) : QWidget(parent)
     nodeForm->addRow(QStringLiteral("Диаметр узла (пикселей):"), ShUz);
     nodeForm->addRow(QStringLiteral("Расстояние до номера (пикселей):"), DoNum);
     nodeForm->addRow(QStringLiteral("Диаметр узла ВХОД/ВЫХОД (пикселей):"), ENodeSize);
-    nodeForm->addRow(FontRow(node, "NodeFontButton", NodeFontLabel, FNodeFont));
-    ShowNumChl = NewCheck(node, "ShowNumChl", QStringLiteral("Отображать количество людей"));
-    DefaultNodeNum = NewCheck(node, "DefaultNodeNum", QStringLiteral("Номера всех узлов по умолчанию"));
+    nodeForm->addRow(FrameFontRow(node, "NodeFontButton", NodeFontLabel, FNodeFont));
+    ShowNumChl = NewFrameCheck(node, "ShowNumChl", QStringLiteral("Отображать количество людей"));
+    DefaultNodeNum = NewFrameCheck(node, "DefaultNodeNum", QStringLiteral("Номера всех узлов по умолчанию"));
     nodeForm->addRow(ShowNumChl);
     nodeForm->addRow(DefaultNodeNum);
 
@@ -85,19 +86,19 @@ TfrYvParamsFrame::TfrYvParamsFrame(QWidget *parent) : QWidget(parent)
         s.box->setProperty("tag", s.tag);
         areaForm->addRow(QString::fromUtf8(s.caption), s.box);
     }
-    areaForm->addRow(FontRow(area, "AreaFontButton", AreaFontLabel, FAreaFont));
-    Str_v = NewCheck(area, "Str_v", QStringLiteral("Отображать стрелку"),
-                     QStringLiteral("Отображать стрелку на участках"));
+    areaForm->addRow(FrameFontRow(area, "AreaFontButton", AreaFontLabel, FAreaFont));
+    Str_v = NewFrameCheck(area, "Str_v", QStringLiteral("Отображать стрелку"),
+                          QStringLiteral("Отображать стрелку на участках"));
     areaForm->addRow(Str_v);
     Dl_str = NewSpin(area, QStringLiteral("Dl_str"), 7, 25);
     Angle = NewSpin(area, QStringLiteral("angle_str"), 30, 90);
     areaForm->addRow(QStringLiteral("Длина стрелки (пикселей)"), Dl_str);
     areaForm->addRow(QStringLiteral("Угол "), Angle);
     QuestionMark =
-        NewCheck(area, "QuestionMark", QStringLiteral("Показывать знак вопроса"),
-                 QStringLiteral("Показывать знак вопроса при отсутствии достаточных исходных данных"));
-    MarkAreaVisible = NewCheck(area, "MarkAreaVisible", QStringLiteral("Отображать подпись"),
-                               QStringLiteral("Отображать подписи для участков"));
+        NewFrameCheck(area, "QuestionMark", QStringLiteral("Показывать знак вопроса"),
+                      QStringLiteral("Показывать знак вопроса при отсутствии достаточных исходных данных"));
+    MarkAreaVisible = NewFrameCheck(area, "MarkAreaVisible", QStringLiteral("Отображать подпись"),
+                                    QStringLiteral("Отображать подписи для участков"));
     areaForm->addRow(QuestionMark);
     areaForm->addRow(MarkAreaVisible);
 
@@ -179,6 +180,11 @@ void TfrYvParamsFrame::Save()
     sets.angle_str = Angle->value() / 100.0;
     sets.QuestionMark = QuestionMark->isChecked();
     sets.MarkAreaVisible = MarkAreaVisible->isChecked();
-    if (DefaultNodeNum->isChecked() && FPipeLine)
+    if (DefaultNodeNum->isChecked() && FPipeLine) {
+        // One undo step for the whole renaming, and the project has changed.
+        TUndoChangeScope change(*FPipeLine, FPipeLine);
         FPipeLine->SetDefaultNodeNum();
+        change.End();
+        FPipeLine->SetNeedSave(true);
+    }
 }

@@ -1,0 +1,152 @@
+#include "shell/ui/u_IsmOptions.h"
+
+#include "base/FloatUtils.h"
+#include "plan/u_XqIsmClasses.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+TOptionsUiHooks &OptionsUiHooks()
+{
+    static TOptionsUiHooks hooks;
+    return hooks;
+}
+
+void OptionsMessage(QWidget *AParent, const QString &AText)
+{
+    if (OptionsUiHooks().Message) {
+        OptionsUiHooks().Message(AParent, AText);
+        return;
+    }
+    QMessageBox::warning(AParent, QStringLiteral("Предупреждение"), AText);
+}
+
+bool ReadOptionsNumber(QLineEdit *AEdit, const QString &AFieldName, double AMin, double AMax, double &AValue)
+{
+    const QString text = AEdit->text().trimmed();
+    double value = 0;
+    bool ok = IsFloatStr(text);
+    if (ok) {
+        value = StrToFloatDefAnySep(text, 0);
+        ok = std::isfinite(value) && value >= AMin && value <= AMax;
+    }
+    if (!ok) {
+        const QString range = AMax == std::numeric_limits<double>::max()
+                                  ? QStringLiteral("не меньше %1").arg(AMin)
+                                  : QStringLiteral("от %1 до %2").arg(AMin).arg(AMax);
+        OptionsMessage(AEdit,
+                       QStringLiteral("Поле \"%1\": \"%2\" не является допустимым числом. Введите число %3.")
+                           .arg(AFieldName, AEdit->text(), range));
+        AEdit->setFocus();
+        AEdit->selectAll();
+        return false;
+    }
+    AValue = value;
+    return true;
+}
+
+const QString TIsmOptionsForm::ZeroCellsMessage = QStringLiteral("Задайте количество ячеек на 1 метр!");
+
+namespace {
+QLineEdit *NewEdit(QWidget *AParent, const char *AName)
+{
+    auto *e = new QLineEdit(AParent);
+    e->setObjectName(QLatin1String(AName));
+    return e;
+}
+
+QWidget *WithNote(QLineEdit *AEdit)
+{
+    auto *w = new QWidget;
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(AEdit);
+    h->addWidget(new QLabel(QStringLiteral("( 0 - без ограничения )")));
+    return w;
+}
+} // namespace
+
+TIsmOptionsForm::TIsmOptionsForm(QWidget *AParent, bool AShowDefaults) : QWidget(AParent)
+{
+    setObjectName(QStringLiteral("IsmOptionsForm"));
+    edCellOnMetr = NewEdit(this, "edCellOnMetr");
+    edMinHeightArea = NewEdit(this, "edMinHeightArea");
+    edMinWidthArea = NewEdit(this, "edMinWidthArea");
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Количество ячеек на 1 метр:"), edCellOnMetr);
+    form->addRow(QStringLiteral("Минимальная высота участка, м:"), WithNote(edMinHeightArea));
+    form->addRow(QStringLiteral("Минимальная ширина участка, м:"), WithNote(edMinWidthArea));
+
+    DefaultsPanel = new QWidget(this);
+    DefaultsPanel->setObjectName(QStringLiteral("DefaultsPanel"));
+    edDefaultModelDelay = NewEdit(DefaultsPanel, "edDefaultModelDelay");
+    auto *defaults = new QFormLayout(DefaultsPanel);
+    defaults->setContentsMargins(0, 0, 0, 0);
+    defaults->addRow(QStringLiteral("Время начала эвакуации по умолчанию, с"), edDefaultModelDelay);
+    DefaultsPanel->setVisible(AShowDefaults);
+
+    auto *v = new QVBoxLayout(this);
+    v->addLayout(form);
+    v->addWidget(DefaultsPanel);
+    v->addStretch(1);
+}
+
+TIsmOptionsForm::~TIsmOptionsForm() = default;
+
+void TIsmOptionsForm::SetReadOnly(bool AValue)
+{
+    FReadOnly = AValue;
+    for (QLineEdit *e : {edCellOnMetr, edMinHeightArea, edMinWidthArea, edDefaultModelDelay})
+        e->setEnabled(!AValue);
+}
+
+void TIsmOptionsForm::Load(const TIsmOptions &AObject, bool AIsScenario)
+{
+    (void)AIsScenario;
+    edCellOnMetr->setText(QString::number(AObject.CellOnMetr()));
+    edMinHeightArea->setText(QString::number(AObject.MinHeightArea()));
+    edMinWidthArea->setText(QString::number(AObject.MinWidthArea()));
+    edDefaultModelDelay->setText(QString::number(AObject.DefaultModelDelay()));
+    FLoadedDelay = AObject.DefaultModelDelay();
+}
+
+bool TIsmOptionsForm::Save(TIsmOptions &AObject)
+{
+    double cells = 0, height = 0, width = 0, delay = 0;
+    // The count is 16-bit; a fraction is no count either.
+    if (!ReadOptionsNumber(edCellOnMetr, QStringLiteral("Количество ячеек на 1 метр"), 0,
+                           std::numeric_limits<quint16>::max(), cells))
+        return false;
+    if (cells != std::floor(cells)) {
+        OptionsMessage(edCellOnMetr, QStringLiteral("Количество ячеек на 1 метр должно быть целым числом."));
+        edCellOnMetr->setFocus();
+        return false;
+    }
+    if (cells == 0) {
+        OptionsMessage(edCellOnMetr, ZeroCellsMessage);
+        edCellOnMetr->setFocus();
+        return false;
+    }
+    constexpr double big = std::numeric_limits<double>::max();
+    if (!ReadOptionsNumber(edMinHeightArea, QStringLiteral("Минимальная высота участка, м"), 0, big,
+                           height) ||
+        !ReadOptionsNumber(edMinWidthArea, QStringLiteral("Минимальная ширина участка, м"), 0, big, width))
+        return false;
+    delay = FLoadedDelay;
+    if (!DefaultsPanel->isHidden() &&
+        !ReadOptionsNumber(edDefaultModelDelay, QStringLiteral("Время начала эвакуации по умолчанию, с"), 0,
+                           big, delay))
+        return false;
+    AObject.SetCellOnMetr(quint16(cells));
+    AObject.SetMinHeightArea(height);
+    AObject.SetMinWidthArea(width);
+    AObject.SetDefaultModelDelay(delay);
+    return true;
+}
