@@ -23,13 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QCheckBox *NewCheck(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    return box;
-}
-
 TColorBox *NewColor(QWidget *parent, const char *name)
 {
     auto *box = new TColorBox(parent);
@@ -37,25 +30,6 @@ TColorBox *NewColor(QWidget *parent, const char *name)
     return box;
 }
 
-// A "Шрифт наименований" label with its "..." button editing font.
-QWidget *FontRow(QWidget *parent, const char *name, QLabel *&label, TFontPrm &font)
-{
-    auto *row = new QWidget(parent);
-    label = new QLabel(QStringLiteral("Шрифт наименований"), row);
-    auto *button = new QToolButton(row);
-    button->setObjectName(QLatin1String(name));
-    button->setText(QStringLiteral("..."));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(label, 1);
-    layout->addWidget(button);
-    QLabel *l = label;
-    QObject::connect(button, &QToolButton::clicked, row, [l, &font, row] {
-        if (ChangeFontPrmByDialog(font, row->window()))
-            ShowFontOnLabel(l, font);
-    });
-    return row;
-}
 } // namespace
 
 bool TfrmSettings::OpenModal(TGlobalState &AGlobalState, TFireModel *AFireModel, int ActivePageIndex,
@@ -124,7 +98,8 @@ TfrmSettings::TfrmSettings(TGlobalState &AGlobalState, TFireModel *AFireModel, i
         r->addRow(VisibleRoomName);
         r->addRow(QStringLiteral("Цвет помещения"), RoomColor);
         r->addRow(QStringLiteral("прозрачность, %"), RoomColorTransp);
-        r->addRow(FontRow(rooms, "RoomFontButton", RoomFontLabel, FRoomFont));
+        r->addRow(
+            FontRow(rooms, "RoomFontButton", QStringLiteral("Шрифт наименований"), RoomFontLabel, FRoomFont));
 
         auto *points = new QGroupBox(QStringLiteral("Параметры расчетных точек"), fire);
         CalcPointSize = NewSpin(points, QStringLiteral("CalcPointSize"), 1, 255);
@@ -132,7 +107,8 @@ TfrmSettings::TfrmSettings(TGlobalState &AGlobalState, TFireModel *AFireModel, i
         auto *p = new QFormLayout(points);
         p->addRow(QStringLiteral("Размер"), CalcPointSize);
         p->addRow(QStringLiteral("Цвет"), CalcPointColor);
-        p->addRow(FontRow(points, "CalcPointFontButton", CalcPointFontLabel, FCalcPointFont));
+        p->addRow(FontRow(points, "CalcPointFontButton", QStringLiteral("Шрифт наименований"),
+                          CalcPointFontLabel, FCalcPointFont));
 
         auto *doors = new QGroupBox(QStringLiteral(" Параметры проемов "), fire);
         DoorColor3 = NewColor(doors, "DoorColor3");

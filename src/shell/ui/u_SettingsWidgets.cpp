@@ -2,13 +2,17 @@
 
 #include "base/u_FontPrm.h"
 #include "base/u_Version.h"
+#include "base/ui/u_FontPrmDlg.h"
 #include "shell/ui/u_Actions.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QToolButton>
 #include <cmath>
 
 QColor QColorFromStored(int color)
@@ -95,4 +99,33 @@ void ShowFontOnLabel(QLabel *label, const TFontPrm &font)
     if (f.pointSize() > 12)
         f.setPointSize(12);
     label->setFont(f);
+}
+
+QCheckBox *NewCheck(QWidget *parent, const char *name, const QString &caption, const QString &hint)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setToolTip(hint);
+    return box;
+}
+
+QWidget *FontRow(QWidget *parent, const char *name, const QString &caption, QLabel *&label, TFontPrm &font,
+                 const QString &hint)
+{
+    auto *row = new QWidget(parent);
+    label = new QLabel(caption, row);
+    auto *button = new QToolButton(row);
+    button->setObjectName(QLatin1String(name));
+    button->setText(QStringLiteral("..."));
+    button->setToolTip(hint);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label, 1);
+    layout->addWidget(button);
+    QLabel *l = label;
+    QObject::connect(button, &QToolButton::clicked, row, [l, &font, row] {
+        if (ChangeFontPrmByDialog(font, row->window()))
+            ShowFontOnLabel(l, font);
+    });
+    return row;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QSpinBox;
 struct TFontPrm;
@@ -43,3 +44,11 @@ bool CheckNumberFields(const std::vector<std::pair<QSpinBox *, QString>> &fields
 
 // Shows the font on the label, its size capped at 12 points.
 void ShowFontOnLabel(QLabel *label, const TFontPrm &font);
+
+// A named check box with its hint.
+QCheckBox *NewCheck(QWidget *parent, const char *name, const QString &caption, const QString &hint = {});
+
+// A font label (caption) with its "..." button, named name, that edits font and shows it on the
+// label.
+QWidget *FontRow(QWidget *parent, const char *name, const QString &caption, QLabel *&label, TFontPrm &font,
+                 const QString &hint = {});

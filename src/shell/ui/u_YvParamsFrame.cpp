@@ -18,37 +18,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-namespace {
-QCheckBox *NewFrameCheck(QWidget *parent, const char *name, const QString &caption, const QString &hint = {})
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setToolTip(hint);
-    return box;
-}
-
-// A "Шрифт для подписи" label with its "..." button.
-QWidget *FrameFontRow(QWidget *parent, const char *name, QLabel *&label, TFontPrm &font)
-{
-    auto *row = new QWidget(parent);
-    label = new QLabel(QStringLiteral("Шрифт для подписи"), row);
-    auto *button = new QToolButton(row);
-    button->setObjectName(QLatin1String(name));
-    button->setText(QStringLiteral("..."));
-    button->setToolTip(QStringLiteral("Изменить шрифт для подписи"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(label, 1);
-    layout->addWidget(button);
-    QLabel *l = label;
-    QObject::connect(button, &QToolButton::clicked, row, [l, &font, row] {
-        if (ChangeFontPrmByDialog(font, row->window()))
-            ShowFontOnLabel(l, font);
-    });
-    return row;
-}
-} // namespace
-
 TfrYvParamsFrame::TfrYvParamsFrame(QWidget *parent) : QWidget(parent)
 {
     auto *node = new QGroupBox(QStringLiteral(" Параметры узла "), this);
@@ -59,9 +28,10 @@ TfrYvParamsFrame::TfrYvParamsFrame(QWidget *parent) : QWidget(parent)
     nodeForm->addRow(QStringLiteral("Диаметр узла (пикселей):"), ShUz);
     nodeForm->addRow(QStringLiteral("Расстояние до номера (пикселей):"), DoNum);
     nodeForm->addRow(QStringLiteral("Диаметр узла ВХОД/ВЫХОД (пикселей):"), ENodeSize);
-    nodeForm->addRow(FrameFontRow(node, "NodeFontButton", NodeFontLabel, FNodeFont));
-    ShowNumChl = NewFrameCheck(node, "ShowNumChl", QStringLiteral("Отображать количество людей"));
-    DefaultNodeNum = NewFrameCheck(node, "DefaultNodeNum", QStringLiteral("Номера всех узлов по умолчанию"));
+    nodeForm->addRow(FontRow(node, "NodeFontButton", QStringLiteral("Шрифт для подписи"), NodeFontLabel,
+                             FNodeFont, QStringLiteral("Изменить шрифт для подписи")));
+    ShowNumChl = NewCheck(node, "ShowNumChl", QStringLiteral("Отображать количество людей"));
+    DefaultNodeNum = NewCheck(node, "DefaultNodeNum", QStringLiteral("Номера всех узлов по умолчанию"));
     nodeForm->addRow(ShowNumChl);
     nodeForm->addRow(DefaultNodeNum);
 
@@ -86,19 +56,20 @@ TfrYvParamsFrame::TfrYvParamsFrame(QWidget *parent) : QWidget(parent)
         s.box->setProperty("tag", s.tag);
         areaForm->addRow(QString::fromUtf8(s.caption), s.box);
     }
-    areaForm->addRow(FrameFontRow(area, "AreaFontButton", AreaFontLabel, FAreaFont));
-    Str_v = NewFrameCheck(area, "Str_v", QStringLiteral("Отображать стрелку"),
-                          QStringLiteral("Отображать стрелку на участках"));
+    areaForm->addRow(FontRow(area, "AreaFontButton", QStringLiteral("Шрифт для подписи"), AreaFontLabel,
+                             FAreaFont, QStringLiteral("Изменить шрифт для подписи")));
+    Str_v = NewCheck(area, "Str_v", QStringLiteral("Отображать стрелку"),
+                     QStringLiteral("Отображать стрелку на участках"));
     areaForm->addRow(Str_v);
     Dl_str = NewSpin(area, QStringLiteral("Dl_str"), 7, 25);
     Angle = NewSpin(area, QStringLiteral("angle_str"), 30, 90);
     areaForm->addRow(QStringLiteral("Длина стрелки (пикселей)"), Dl_str);
     areaForm->addRow(QStringLiteral("Угол "), Angle);
     QuestionMark =
-        NewFrameCheck(area, "QuestionMark", QStringLiteral("Показывать знак вопроса"),
-                      QStringLiteral("Показывать знак вопроса при отсутствии достаточных исходных данных"));
-    MarkAreaVisible = NewFrameCheck(area, "MarkAreaVisible", QStringLiteral("Отображать подпись"),
-                                    QStringLiteral("Отображать подписи для участков"));
+        NewCheck(area, "QuestionMark", QStringLiteral("Показывать знак вопроса"),
+                 QStringLiteral("Показывать знак вопроса при отсутствии достаточных исходных данных"));
+    MarkAreaVisible = NewCheck(area, "MarkAreaVisible", QStringLiteral("Отображать подпись"),
+                               QStringLiteral("Отображать подписи для участков"));
     areaForm->addRow(QuestionMark);
     areaForm->addRow(MarkAreaVisible);
 
