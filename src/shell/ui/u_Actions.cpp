@@ -18,6 +18,7 @@
 #include "shell/u_ProjectCommands.h"
 #include "shell/u_TmaxDict.h"
 #include "shell/ui/u_FMOptions.h"
+#include "shell/ui/u_ObjectEditors.h"
 #include "shell/ui/u_ShellDialogs.h"
 
 #include <QAction>
@@ -347,6 +348,7 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
     cmds.OnModelOptions = [this](TFireModel *m, int page) {
         return TFMOptionsForm::Execute(MainWindow, FProjectCmds.get(), m, page);
     };
+    RegisterObjectEditors(cmds);
     cmds.InstallHooks();
     cmds.OnViewAll = [this] { Action(QStringLiteral("act_ViewAll"))->trigger(); };
     cmds.OnProjectReplaced = [this] { EnableCalculateActions(true); };
