@@ -48,6 +48,14 @@ public:
     constexpr void exclude(TXQParameter p) { m_bits &= ~(1u << p); }
     constexpr bool isEmpty() const { return m_bits == 0; }
     constexpr bool operator==(const TXQParameters &) const = default;
+    // The set as stored in files: bit i = member i.
+    constexpr uint16_t toBits() const { return static_cast<uint16_t>(m_bits); }
+    static constexpr TXQParameters fromBits(uint16_t ABits)
+    {
+        TXQParameters result;
+        result.m_bits = ABits;
+        return result;
+    }
 
 private:
     uint32_t m_bits = 0;
