@@ -8,6 +8,8 @@ PKGS=(build-essential cmake ninja-build ccache pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       qt6-translations-l10n clang-format xvfb xauth fonts-dejavu-core
       clang libclang-rt-14-dev)
+# The report tests open every generated RTF and DOCX in LibreOffice; CI asks for it, a developer may.
+[ "${QV_WITH_LIBREOFFICE:-0}" = 1 ] && PKGS+=(libreoffice-writer-nogui)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

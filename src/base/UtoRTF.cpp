@@ -57,14 +57,16 @@ QSize PngSize(const QByteArray &Png)
     return size;
 }
 
+// The picture data follows the control words as hexadecimal text. "\bin" would announce raw bytes,
+// and a reader that honours it (LibreOffice) refuses the whole document.
 QString PictHead(const QByteArray &Png, bool WithGoal)
 {
     const QSize size = PngSize(Png);
     if (!WithGoal)
-        return QStringLiteral("{\\pict\\pngblip\\picw%1\\pich%2\\bin ").arg(size.width()).arg(size.height());
+        return QStringLiteral("{\\pict\\pngblip\\picw%1\\pich%2 ").arg(size.width()).arg(size.height());
     int goalWidth = 0, goalHeight = 0;
     RtfPictureGoalSize(size.width(), size.height(), goalWidth, goalHeight);
-    return QStringLiteral("{\\pict\\pngblip\\picw%1\\pich%2\\picwgoal%3\\pichgoal%4\\bin ")
+    return QStringLiteral("{\\pict\\pngblip\\picw%1\\pich%2\\picwgoal%3\\pichgoal%4 ")
         .arg(size.width())
         .arg(size.height())
         .arg(goalWidth)

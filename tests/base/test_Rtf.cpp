@@ -272,23 +272,22 @@ TEST(UtoRTF, PicturesCarryThePngBytesAsUpperCaseHex)
     const QByteArray png = SmallPng(&image);
     const QString hex = QString::fromLatin1(png.toHex().toUpper());
     EXPECT_EQ(PngToRtfPict(png, true),
-              QStringLiteral(R"({\pict\pngblip\picw2\pich3\picwgoal8500\pichgoal12750\bin )") + hex +
+              QStringLiteral(R"({\pict\pngblip\picw2\pich3\picwgoal8500\pichgoal12750 )") + hex +
                   QLatin1Char('}'));
     EXPECT_EQ(PngToRtfPict(png, false),
-              QStringLiteral(R"({\pict\pngblip\picw2\pich3\bin )") + hex + QLatin1Char('}'));
+              QStringLiteral(R"({\pict\pngblip\picw2\pich3 )") + hex + QLatin1Char('}'));
     EXPECT_THROW(PngToRtfPict(QByteArray("not a picture"), true), EQvError);
 
     QByteArray s;
     WritePngParagraph(png, s);
-    EXPECT_EQ(s, R"({\pard\qc{\pict\pngblip\picw2\pich3\picwgoal8500\pichgoal12750\bin )" +
+    EXPECT_EQ(s, R"({\pard\qc{\pict\pngblip\picw2\pich3\picwgoal8500\pichgoal12750 )" +
                      png.toHex().toUpper() + R"(}\par})");
 
     // Transparent parts of a drawn picture come out white, as on paper.
     const QString pict = GraphicToRtfPict(image);
     const QRegularExpressionMatch m =
         QRegularExpression(
-            QStringLiteral(
-                R"(^\{\\pict\\pngblip\\picw2\\pich3\\picwgoal8500\\pichgoal12750\\bin ([0-9A-F]+)\}$)"))
+            QStringLiteral(R"(^\{\\pict\\pngblip\\picw2\\pich3\\picwgoal8500\\pichgoal12750 ([0-9A-F]+)\}$)"))
             .match(pict);
     ASSERT_TRUE(m.hasMatch()) << pict.left(80).toStdString();
     const QImage drawn = QImage::fromData(QByteArray::fromHex(m.captured(1).toLatin1()), "PNG");
@@ -305,16 +304,13 @@ TEST(UtoRTF, PicturesCarryThePngBytesAsUpperCaseHex)
     ASSERT_TRUE(scaled.endsWith('}'));
     const QByteArray scaledHex = scaled.mid(scaledStart.size(), scaled.size() - scaledStart.size() - 1);
     EXPECT_EQ(QImage::fromData(QByteArray::fromHex(scaledHex), "PNG").size(), QSize(2, 3));
-    EXPECT_TRUE(BitmapToRtfPict(image, false)
-                    .startsWith(QStringLiteral(R"({\pict\pngblip\picw2\pich3\bin 89504E47)")));
+    EXPECT_TRUE(
+        BitmapToRtfPict(image, false).startsWith(QStringLiteral(R"({\pict\pngblip\picw2\pich3 89504E47)")));
 }
 
 // A document built from the fragments must open in a real word processor.
 TEST(UtoRTF, SampleDocumentConvertsInLibreOffice)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed";
     QTemporaryDir dir;
     QByteArray s;
     WriteRtfHeader(s, true);
@@ -328,6 +324,7 @@ TEST(UtoRTF, SampleDocumentConvertsInLibreOffice)
     WriteRtfString(s, RtfParagraph(FloatToRtfSci(0.000015), QStringLiteral("ql"), QStringLiteral("f0"),
                                    QStringLiteral("fs24")));
     WritePngParagraph(SmallPng(), s);
+    WriteBitmapScaledToRtf(QImage::fromData(SmallPng(), "PNG"), 50, 50, s);
     WriteRtfString(s, RtfLandscapeSection({RtfParagraph(QStringLiteral("Альбомная страница"),
                                                         QStringLiteral("ql"), QString(), QString())}));
     WriteRtfEnd(s);
@@ -337,14 +334,5 @@ TEST(UtoRTF, SampleDocumentConvertsInLibreOffice)
     file.write(s);
     file.close();
 
-    QProcess process;
-    process.start(soffice,
-                  {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                   QStringLiteral("--outdir"), dir.path(), rtf});
-    ASSERT_TRUE(process.waitForFinished(180000)) << "LibreOffice did not finish";
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    QFile pdf(dir.filePath(QStringLiteral("sample.pdf")));
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    ExpectConvertsToPdf(rtf);
 }

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 inline QString TestDataPath(const QString &relative = QString())
@@ -33,4 +36,38 @@ inline QByteArray ReadTestFile(const QString &name)
 {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The LibreOffice program, empty when it is not installed (tests then skip).
+inline QString FindSoffice()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (!found.isEmpty())
+        return found;
+    const QString debian = QStringLiteral("/usr/lib/libreoffice/program/soffice");
+    return QFileInfo(debian).isExecutable() ? debian : QString();
+}
+
+// Converts a document (RTF, DOCX) to PDF with LibreOffice headless and a private profile, and checks
+// that a PDF came out. Skips the calling test when LibreOffice is absent; use as
+//     ExpectConvertsToPdf(file); if (IsSkipped() || HasFatalFailure()) return;
+inline void ExpectConvertsToPdf(const QString &document)
+{
+    const QString soffice = FindSoffice();
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess process;
+    process.start(soffice,
+                  {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                   QStringLiteral("--outdir"), dir.path(), document});
+    ASSERT_TRUE(process.waitForFinished(180000)) << "LibreOffice did not finish";
+    const QByteArray said = process.readAllStandardOutput() + process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 0) << said.toStdString();
+    QFile pdf(dir.filePath(QFileInfo(document).completeBaseName() + QStringLiteral(".pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly))
+        << "no PDF from " << document.toStdString() << ": " << said.toStdString();
+    EXPECT_EQ(pdf.read(5), QByteArray("%PDF-"));
 }
