@@ -191,6 +191,7 @@ TGlobalState::TGlobalState(const QString &iniFileName)
     FUpdate.CheckUpdate = ini->ReadBool(QStringLiteral("UPDATE"), QStringLiteral("CheckUpdate"), true);
     FUpdate.IgnorVersion =
         ini->ReadString(QStringLiteral("UPDATE"), QStringLiteral("IgnorVersion"), QString());
+    FUpdate.Server = ini->ReadString(QStringLiteral("UPDATE"), QStringLiteral("Server"), QString());
 
     FISMParams.FromString(ini->ReadString(QStringLiteral("ISM"), QStringLiteral("MMColors"), QString()));
     FShowHint = ini->ReadBool(kView, QStringLiteral("ShowHint"), true);

@@ -77,6 +77,9 @@ struct THistCopyParams {
 struct TUpdateParams {
     bool CheckUpdate = true;
     QString IgnorVersion;
+    // Address of the update server ("http://host[:port]"), key "Server"; set by whoever installs
+    // the program and never written back. Empty: there is no server to ask.
+    QString Server;
     friend bool operator==(const TUpdateParams &, const TUpdateParams &) = default;
 };
 

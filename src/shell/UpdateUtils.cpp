@@ -1,11 +1,23 @@
 #include "shell/UpdateUtils.h"
 
+#include "base/md5.h"
+#include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <memory>
+#include <optional>
+
+#include <rapidjson/document.h>
 
 namespace {
 std::unique_ptr<QLockFile> &HeldLock()
@@ -38,4 +50,261 @@ bool CreateAppMutexes(const QString &name)
 void FreeAppMutexes()
 {
     HeldLock().reset();
+}
+
+// ---- update check ------------------------------------------------------------------------------
+
+QString NormalizeVersion(const QString &AVersion)
+{
+    QString result;
+    for (const QString &part : AVersion.split(QLatin1Char('.')))
+        result += part.length() < 4 ? part.rightJustified(4, QLatin1Char('0')) : part;
+    return result;
+}
+
+namespace {
+
+QString KeepChars(const QString &AText, bool AAllowDots)
+{
+    QString result;
+    for (const QChar c : AText)
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+            (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+            c == QLatin1Char('-') || (AAllowDots && c == QLatin1Char('.')))
+            result += c;
+    return result;
+}
+
+// The text form of a member: a string's content or a number's digits as written (numbers are
+// parsed as strings); anything else reads as empty.
+std::optional<QString> FindValue(const rapidjson::Value &AObject, const char *AName)
+{
+    const QString wanted = QString::fromLatin1(AName).toUpper();
+    for (auto it = AObject.MemberBegin(); it != AObject.MemberEnd(); ++it) {
+        const QString name = QString::fromUtf8(it->name.GetString(), it->name.GetStringLength());
+        if (name.toUpper() != wanted)
+            continue;
+        if (it->value.IsString())
+            return QString::fromUtf8(it->value.GetString(), it->value.GetStringLength());
+        return QString();
+    }
+    return std::nullopt;
+}
+
+bool IsHttpSuccess(QNetworkReply *AReply)
+{
+    const int status = AReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return AReply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+}
+
+QNetworkRequest UpdateRequest(const QUrl &AUrl)
+{
+    QNetworkRequest request(AUrl);
+    request.setTransferTimeout(TFMUpdater::TimeoutMs);
+    // A redirect could lead anywhere: the server must answer itself.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+} // namespace
+
+TFMUpdater::TFMUpdater(const QString &AUrl, const QString &ADownLoadPath, const QString &ACurrVersion,
+                       QObject *AParent)
+    : QObject(AParent), FHttpClient(std::make_unique<QNetworkAccessManager>()), FCurrVersion(ACurrVersion),
+      FUrl(AUrl), FDownLoadPath(ADownLoadPath)
+{
+    if (AUrl.isEmpty() || ADownLoadPath.isEmpty())
+        throw EQvError(
+            QStringLiteral("Внутренняя ошибка (UpdateUtils): не задан адрес сервера или папка загрузки"));
+}
+
+TFMUpdater::~TFMUpdater()
+{
+    if (FReply) {
+        FReply->disconnect(this);
+        FReply->abort();
+    }
+}
+
+void TFMUpdater::Finish(TDone &ADone, bool AOk)
+{
+    TDone done = std::move(ADone);
+    if (done)
+        done(AOk);
+}
+
+void TFMUpdater::CheckUpdate(TDone ADone)
+{
+    QNetworkReply *reply = FHttpClient->get(UpdateRequest(QUrl(FUrl)));
+    FReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(ADone)]() mutable {
+        reply->deleteLater();
+        FReply = nullptr;
+        const bool ok = IsHttpSuccess(reply) && ParseAnswer(reply->readAll());
+        Finish(done, ok);
+    });
+}
+
+bool TFMUpdater::ParseAnswer(const QByteArray &AData)
+{
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseNumbersAsStringsFlag>(AData.constData(), size_t(AData.size()));
+    if (doc.HasParseError() || !doc.IsObject())
+        return false;
+    const std::optional<QString> version = FindValue(doc, "Version");
+    if (!version)
+        return false;
+    // Only digits and dots: the version becomes part of a file name.
+    static const QRegularExpression versionForm(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    if (!versionForm.match(*version).hasMatch())
+        return false;
+    FLastVersion = *version;
+    const std::optional<QString> url = FindValue(doc, "Url");
+    if (!url)
+        return false;
+    FUrlDownLoad = *url;
+    const std::optional<QString> md5 = FindValue(doc, "MD5");
+    if (!md5)
+        return false;
+    FMD5 = md5->toUpper();
+    const std::optional<QString> size = FindValue(doc, "Size");
+    if (!size)
+        return false;
+    bool ok = false;
+    const double value = size->toDouble(&ok);
+    FSize = ok && value > 0 && value < 9.0e15 ? qint64(value) : 0;
+    if (const std::optional<QString> history = FindValue(doc, "History"))
+        FHistory = *history;
+    return true;
+}
+
+bool TFMUpdater::NeedUpdate() const
+{
+    return NormalizeVersion(FLastVersion) > NormalizeVersion(FCurrVersion);
+}
+
+QString TFMUpdater::DownLoadFileName() const
+{
+    if (FUrlDownLoad.isEmpty())
+        throw EQvError(QStringLiteral("Внутренняя ошибка (UpdateUtils): не задан адрес файла обновления"));
+    const QUrl url(FUrlDownLoad);
+    QString path = url.isValid() && !url.path().isEmpty() ? url.path() : FUrlDownLoad;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString last = path.section(QLatin1Char('/'), -1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    QString name = KeepChars(dot >= 0 ? last.left(dot) : last, true);
+    QString ext = dot >= 0 ? QLatin1Char('.') + KeepChars(last.mid(dot + 1), false) : QString();
+    if (ext == QLatin1String("."))
+        ext.clear();
+    if (name.isEmpty())
+        name = QStringLiteral("update");
+    QString version = KeepChars(FLastVersion, true);
+    version.replace(QLatin1Char('.'), QLatin1Char('_'));
+    // The name always ends in "_" + version, so it is never "." or "..".
+    return QDir(FDownLoadPath).filePath(name + QLatin1Char('_') + version + ext);
+}
+
+bool TFMUpdater::InstallerUrlAllowed() const
+{
+    const QUrl server(FUrl);
+    const QUrl installer(FUrlDownLoad);
+    if (!installer.isValid() || installer.isRelative())
+        return false;
+    return installer.scheme().compare(server.scheme(), Qt::CaseInsensitive) == 0 &&
+           installer.host().compare(server.host(), Qt::CaseInsensitive) == 0 &&
+           installer.port(installer.scheme() == QLatin1String("https") ? 443 : 80) ==
+               server.port(server.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool TFMUpdater::ExistingFileVerified(const QString &AFileName) const
+{
+    QFile file(AFileName);
+    if (file.size() != FSize || !file.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        return MD5DigestToStr(MD5Stream(file)) == FMD5.toLatin1();
+    } catch (const EQvError &) {
+        return false;
+    }
+}
+
+void TFMUpdater::DownLoad(TDone ADone)
+{
+    FAborted = false;
+    FTooLong = false;
+    FReceived = 0;
+    if (FUrlDownLoad.isEmpty() || FMD5.isEmpty() || FSize <= 0 || !InstallerUrlAllowed())
+        return Finish(ADone, false);
+    const QString fileName = DownLoadFileName();
+    if (QFileInfo::exists(fileName)) {
+        if (ExistingFileVerified(fileName)) {
+            if (FOnProgressProc)
+                FOnProgressProc(100);
+            return Finish(ADone, true);
+        }
+        QFile::remove(fileName); // not what the server announces: fetch it anew
+    }
+    if (!QDir().mkpath(FDownLoadPath))
+        return Finish(ADone, false);
+    FFile = std::make_unique<QSaveFile>(fileName);
+    if (!FFile->open(QIODevice::WriteOnly)) {
+        FFile.reset();
+        return Finish(ADone, false);
+    }
+    FDigest = std::make_unique<TMD5Context>();
+    MD5Init(*FDigest);
+
+    QNetworkReply *reply = FHttpClient->get(UpdateRequest(QUrl(FUrlDownLoad)));
+    FReply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &TFMUpdater::ReceiveData);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (!FOnProgressProc || FAborted)
+            return;
+        const qint64 whole = total > 0 ? total : FSize;
+        FOnProgressProc(whole > 0 ? int(qBound(qint64(0), qRound64(100.0 * double(received) / double(whole)),
+                                               qint64(100)))
+                                  : 0);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(ADone)]() mutable {
+        if (!FAborted && !FTooLong)
+            ReceiveData();
+        reply->deleteLater();
+        FReply = nullptr;
+        bool ok = !FAborted && !FTooLong && IsHttpSuccess(reply) && FReceived == FSize &&
+                  MD5DigestToStr(MD5Final(*FDigest)) == FMD5.toLatin1();
+        if (ok)
+            ok = FFile->commit();
+        else
+            FFile->cancelWriting();
+        FFile.reset();
+        FDigest.reset();
+        if (ok && FOnProgressProc)
+            FOnProgressProc(100);
+        Finish(done, ok);
+    });
+}
+
+void TFMUpdater::ReceiveData()
+{
+    if (!FReply || !FFile)
+        return;
+    const QByteArray bytes = FReply->readAll();
+    FReceived += bytes.size();
+    if (FReceived > FSize) {
+        // More than announced: not the installer the server described.
+        FTooLong = true;
+        FReply->abort();
+        return;
+    }
+    MD5Update(*FDigest, bytes.constData(), bytes.size());
+    if (FFile->write(bytes) != bytes.size())
+        FFile->cancelWriting();
+}
+
+void TFMUpdater::Abort()
+{
+    FAborted = true;
+    if (FReply)
+        FReply->abort();
 }

@@ -63,7 +63,8 @@ protected:
     {
         static const QSet<QString> skipped{"act_FileQuit",      "act_HelpAbout",      "act_OpenHomeDir",
                                            "acAttachments",     "acFPSDict",          "acTmaxDict",
-                                           "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings"};
+                                           "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings",
+                                           "acCheckUpdate"};
         QSet<QString> answered;
         for (const TActionDef &def : ActionTable()) {
             const QString name = QLatin1String(def.Name);
@@ -107,7 +108,7 @@ TEST_F(TActionDispatch, WithoutAModelOnlyTheCommandsThatNeedNoneAnswer)
     Actions().SetStateProvider([] { return TShellState{}; });
     EXPECT_EQ(NotAvailableAfterTriggeringAll(),
               (QSet<QString>{"act_Help", "act_Video", "act_DM_Open", "act_DM_View", "act_DM_Back",
-                             "act_DM_ItemTrans", "act_DM_ItemProp", "act_DM_Close", "acCheckUpdate"}));
+                             "act_DM_ItemTrans", "act_DM_ItemProp", "act_DM_Close"}));
     EXPECT_TRUE(dialogs.Asked.isEmpty());
 }
 
@@ -158,9 +159,9 @@ TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotA
     for (const TActionDef &def : ActionTable())
         expected << QLatin1String(def.Name);
     expected -= working;
-    expected -= QSet<QString>{"act_FileQuit",      "act_HelpAbout",      "act_OpenHomeDir",
-                              "acAttachments",     "acFPSDict",          "acTmaxDict",
-                              "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings"};
+    expected -= QSet<QString>{
+        "act_FileQuit", "act_HelpAbout",     "act_OpenHomeDir",    "acAttachments",       "acFPSDict",
+        "acTmaxDict",   "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings", "acCheckUpdate"};
     EXPECT_EQ(NotAvailableAfterTriggeringAll(), expected);
 }
 

@@ -182,7 +182,7 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_Shem_Scale", N::Model, NotYet},
         {"act_FindTree", N::Model, NotYet},
         {"act_OpenHomeDir", N::Nothing, [](M &) { QDesktopServices::openUrl(QUrl::fromLocalFile(GetHomeDir())); }},
-        {"acCheckUpdate", N::Nothing, NotYet},
+        {"acCheckUpdate", N::Nothing, [](M &m) { m.CheckUpdate(false); }},
     };
     // clang-format on
     return rows;

@@ -2,6 +2,7 @@
 #include "shell/ui/u_SystemError.h"
 
 #include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
 #include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -20,6 +21,7 @@
 #include "shell/ui/u_FMOptions.h"
 #include "shell/ui/u_ObjectEditors.h"
 #include "shell/ui/u_ShellDialogs.h"
+#include "shell/ui/u_UpdateCheck.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -705,6 +707,20 @@ void TActions_DataModule::ShowMessage(const QString &title, const QString &text)
     QWidget *parent =
         gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
     QMessageBox::information(parent, title, text);
+}
+
+void TActions_DataModule::CheckUpdate(bool AModeAuto)
+{
+    TUpdateCheck::Start(MainWindow, AModeAuto);
+}
+
+void TActions_DataModule::CheckUpdateOnFirstIdle()
+{
+    if (FUpdateConsidered)
+        return;
+    FUpdateConsidered = true;
+    if (GlobalState().Update().CheckUpdate)
+        CheckUpdate(true);
 }
 
 void TActions_DataModule::NotAvailable()

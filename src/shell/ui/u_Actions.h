@@ -151,6 +151,13 @@ public:
     static void SetMessageShower(TMessageShower shower);
     static void ShowMessage(const QString &title, const QString &text);
 
+    // ---- Update check ----
+    // The check with its dialogs; automatic mode is silent unless a newer version is offered.
+    void CheckUpdate(bool AModeAuto);
+    // The first idle moment of the run: the automatic check when the settings ask for it; later
+    // calls do nothing.
+    void CheckUpdateOnFirstIdle();
+
     // ---- Reference dictionaries (u_DictCommands.cpp) ----
     // Each list is made on first use, kept for the run and read again by every opening.
     TFPSItemList *GetFPSDict();
@@ -164,6 +171,7 @@ signals:
     void ActionsUpdated(); // after every pass of the update cycle (status-bar panel 5)
 
 private:
+    bool FUpdateConsidered = false;
     void CreateActions();
     void CreateMenus();
     using TItemList = std::vector<std::pair<QAction *, QAction *>>; // item, its action (none: separator)

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QProxyStyle>
+#include <QTimer>
 #include <QTranslator>
 
 #include <memory>
@@ -98,6 +99,9 @@ int RunProgram(QApplication &app)
         startup.Actions->StartUpdateCycle(500);
         CreateAppMutexes(QStringLiteral("KelvarinQuorvantile"));
         startup.MainWindow->show();
+        // The automatic update check waits for the first idle moment after the window shows.
+        QTimer::singleShot(0, startup.Actions.get(),
+                           [&startup] { startup.Actions->CheckUpdateOnFirstIdle(); });
         rc = app.exec();
     }
     FreeAppMutexes();
