@@ -158,7 +158,8 @@ TEST(TXqTableList, MergeJoinsTablesWhoseRowsAllAgree)
         EXPECT_EQ(Names(list), c.Names);
     }
     EXPECT_TRUE(TXqTableList::IsEmpty(nullptr));
-    EXPECT_TRUE(TXqTableList::IsEmpty(&*std::make_unique<TXqTableList>()));
+    const TXqTableList none;
+    EXPECT_TRUE(TXqTableList::IsEmpty(&none));
 }
 
 TEST(TXqTableList, SortsNamesNumericallyWhereBothAreNumbers)
