@@ -253,8 +253,9 @@ void DrawSeries(QPainter &APainter, const TChartSeries &ASeries, const TChartLay
             APainter.drawPolyline(part);
 }
 
+// Labels above their points; a label that would cover one placed before goes up above it.
 void DrawMarks(QPainter &APainter, const TChartSeries &ASeries, const TChartLayout &ALay,
-               const QRect &ABounds)
+               const QRect &ABounds, std::vector<QRect> &APlaced)
 {
     if (ASeries.Kind != TChartSeriesKind::Point || ASeries.Mark.isEmpty())
         return;
@@ -269,7 +270,16 @@ void DrawMarks(QPainter &APainter, const TChartSeries &ASeries, const TChartLayo
         box.moveCenter(QPoint(int(tip.x()), int(tip.y()) - box.height() / 2));
         box.moveLeft(
             std::clamp(box.left(), ABounds.left(), std::max(ABounds.left(), ABounds.right() - box.width())));
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const QRect &placed : APlaced)
+                if (placed.intersects(box)) {
+                    box.moveBottom(placed.top() - 1);
+                    moved = true;
+                }
+        }
         box.moveTop(std::max(box.top(), ABounds.top()));
+        APlaced.push_back(box);
         APainter.setPen(QPen(ASeries.Color, 1));
         APainter.drawLine(QPointF(q.x(), q.y() - ASeries.PointSize / 2.0),
                           QPointF(tip.x(), box.bottom() + 1));
@@ -384,8 +394,9 @@ void RenderChart(const TChartModel &AChart, QPainter &APainter, const QRect &ARe
     for (const auto &s : AChart.Series)
         DrawSeries(APainter, *s, lay);
     APainter.restore();
+    std::vector<QRect> placed;
     for (const auto &s : AChart.Series)
-        DrawMarks(APainter, *s, lay, ARect);
+        DrawMarks(APainter, *s, lay, ARect, placed);
 
     APainter.setFont(labelFont);
     for (const TLegendEntry &e : full.Legend) {

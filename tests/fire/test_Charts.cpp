@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -428,6 +429,7 @@ TEST(TChartGenerator, ValueFormatFollowsTheMagnitude)
     const TFormatSettingsScope point(QLatin1Char('.'), QLatin1Char(' '));
     EXPECT_EQ(FormatFloat(gen.GetValueFormat(2.3e-5), 2.3e-5), QStringLiteral("0.000023"));
     EXPECT_EQ(FormatFloat(gen.GetValueFormat(1234.5), 1234.5), QStringLiteral("1 234.5"));
+    EXPECT_EQ(FormatFloat(gen.GetValueFormat(5e-7), 5e-7), QStringLiteral("5*10E-7"));
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------
@@ -477,6 +479,18 @@ TEST_F(TZoneChart, RenderedChartShowsTheRedPointWhereTheLayoutPutsIt)
     const QString path = target.filePath(QStringLiteral("chart.png"));
     ASSERT_TRUE(image.save(path));
     EXPECT_EQ(QImage(path).size(), QSize(660, 300));
+}
+
+TEST_F(TZoneChart, ChartDrawsTheSameOnAWorkerThread)
+{
+    TXqChartGenerator gen(nullptr, prOFP_T, &Zone);
+    gen.AddSeriesRoomData(Rising(QStringLiteral("Зал")), QString(), false);
+    gen.AddRedPointSeries(true);
+    QImage here, there;
+    gen.Draw(here, 660, 300);
+    std::thread worker([&] { gen.Draw(there, 660, 300); });
+    worker.join();
+    EXPECT_EQ(here, there);
 }
 
 TEST(ChartRender, LongSeriesKeepsTheExtremesOfEveryPixelColumn)
