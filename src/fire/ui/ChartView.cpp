@@ -43,7 +43,6 @@ QCategoryAxis *MakeAxis(const TChartAxis &AAxis, double AMin, double AMax, int A
 TChartView::TChartView(QWidget *AParent) : QChartView(AParent)
 {
     setFrameShape(QFrame::NoFrame);
-    setChart(new QChart);
 }
 
 void TChartView::ShowModel(const TChartModel &AModel)
