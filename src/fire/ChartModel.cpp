@@ -85,8 +85,13 @@ std::vector<double> ChartTicks(double AMin, double AMax, int AMaxCount)
             break;
         }
     const double first = std::ceil(AMin / step - 1e-9);
-    for (double k = first; k * step <= AMax + step * 1e-9; k += 1) {
-        const double v = k * step;
+    // A narrow range of huge values has steps below the resolution of its numbers: the ends only.
+    if (!std::isfinite(first) || first + 1 == first)
+        return {AMin, AMax};
+    for (int i = 0; i <= 3 * AMaxCount + 2; ++i) {
+        const double v = (first + i) * step;
+        if (v > AMax + step * 1e-9)
+            break;
         ticks.push_back(std::abs(v) < step * 1e-9 ? 0.0 : v);
     }
     return ticks;

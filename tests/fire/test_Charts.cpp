@@ -517,7 +517,7 @@ TEST(ChartRender, LongSeriesKeepsTheExtremesOfEveryPixelColumn)
     EXPECT_EQ(full, columns);
 }
 
-TEST(ChartRender, EmptyAndFlatChartsDraw)
+TEST(ChartRender, EmptyFlatAndOddRangesDraw)
 {
     TChartModel empty;
     EXPECT_EQ(RenderChartImage(empty, QSize(200, 100)).size(), QSize(200, 100));
@@ -527,6 +527,26 @@ TEST(ChartRender, EmptyAndFlatChartsDraw)
     EXPECT_LT(lay.MinY, 3);
     EXPECT_GT(lay.MaxY, 3);
     EXPECT_TRUE(lay.Plot.contains(lay.Map(5, 3).toPoint()));
-    EXPECT_FALSE(ChartTicks(0, 1, 5).empty());
-    EXPECT_TRUE(ChartTicks(1, 1, 5).empty());
+    struct TCase {
+        double Min, Max;
+        int Count;
+        std::vector<double> Ticks;
+    };
+    const TCase cases[] = {
+        {0, 1, 5, {0, 0.2, 0.4, 0.6, 0.8, 1}},
+        {-3, 7, 2, {0, 5}},
+        {293, 363, 4, {300, 320, 340, 360}},
+        {1, 1, 5, {}},
+        // Steps below the resolution of the values must not hang the drawing.
+        {1e17, 1e17 + 32, 5, {1e17, 1e17 + 32}},
+    };
+    for (const TCase &c : cases) {
+        const std::vector<double> ticks = ChartTicks(c.Min, c.Max, c.Count);
+        ASSERT_EQ(ticks.size(), c.Ticks.size()) << c.Min << ".." << c.Max;
+        for (size_t i = 0; i < ticks.size(); ++i)
+            EXPECT_NEAR(ticks[i], c.Ticks[i], 1e-9) << c.Min << ".." << c.Max;
+    }
+    TChartGenerator huge;
+    huge.AddSeries(MakeSeries({{0, 1e17}, {1, 1e17 + 32}}), QString());
+    EXPECT_EQ(RenderChartImage(huge.Chart(), QSize(200, 100)).size(), QSize(200, 100));
 }
