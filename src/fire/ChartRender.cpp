@@ -1,0 +1,419 @@
+#include "fire/ChartRender.h"
+
+#include "base/FloatUtils.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int Pad = 6;
+constexpr int Gap = 4;
+constexpr int SwatchWidth = 18;
+
+QFont LabelFont()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    return f;
+}
+
+QFont MarkFont()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(13);
+    f.setBold(true);
+    return f;
+}
+
+QString AxisLabel(const TChartAxis &AAxis, double AValue)
+{
+    return FormatFloat(AxisLabelFormat(AAxis), AValue);
+}
+
+// Size of an axis title as drawn along its axis (before any turn).
+QSizeF TitleSize(const TChartAxis &AAxis, const QFont &AFont)
+{
+    if (AAxis.Title.isEmpty())
+        return {0, 0};
+    if (AAxis.TitleHtml) {
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(AFont);
+        doc.setHtml(AAxis.Title);
+        return doc.size();
+    }
+    const QFontMetrics fm(AFont);
+    return QSizeF(fm.horizontalAdvance(AAxis.Title), fm.height());
+}
+
+// Draws the title with its top-left corner at the origin of the painter.
+void DrawTitleText(QPainter &APainter, const TChartAxis &AAxis, const QFont &AFont)
+{
+    if (AAxis.TitleHtml) {
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(AFont);
+        doc.setHtml(AAxis.Title);
+        doc.drawContents(&APainter);
+        return;
+    }
+    APainter.setFont(AFont);
+    const QFontMetrics fm(AFont);
+    APainter.drawText(QPointF(0, fm.ascent()), AAxis.Title);
+}
+
+struct TLegendEntry {
+    const TChartSeries *Series;
+    QRect Rect;
+};
+
+std::vector<const TChartSeries *> LegendSeries(const TChartModel &AChart)
+{
+    std::vector<const TChartSeries *> list;
+    if (!AChart.LegendVisible)
+        return list;
+    for (const auto &s : AChart.Series)
+        if (s->ShowInLegend && !s->Title.isEmpty())
+            list.push_back(s.get());
+    return list;
+}
+
+struct TFullLayout {
+    TChartLayout Chart;
+    QRect TitleRect;
+    std::vector<TLegendEntry> Legend;
+};
+
+TFullLayout DoLayout(const TChartModel &AChart, const QRect &ARect)
+{
+    TFullLayout out;
+    TChartLayout &lay = out.Chart;
+    const QFont labelFont = LabelFont();
+    const QFontMetrics fm(labelFont);
+    QRect r = ARect.adjusted(Pad, Pad, -Pad, -Pad);
+
+    if (!AChart.Title.isEmpty()) {
+        const QFontMetrics tfm(AChart.TitleFont);
+        out.TitleRect = QRect(r.left(), r.top(), r.width(), tfm.height());
+        r.setTop(r.top() + tfm.height() + Gap);
+    }
+
+    // Legend: rows under the chart, or a column at its right.
+    const auto legend = LegendSeries(AChart);
+    if (!legend.empty()) {
+        const int lineH = fm.height() + 2;
+        if (AChart.LegendAtBottom) {
+            int x = r.left(), rows = 1;
+            std::vector<QRect> rects;
+            for (const TChartSeries *s : legend) {
+                const int w =
+                    std::min(SwatchWidth + Gap + fm.horizontalAdvance(s->Title) + 3 * Gap, r.width());
+                if (x > r.left() && x + w > r.right()) {
+                    x = r.left();
+                    ++rows;
+                }
+                rects.emplace_back(x, (rows - 1) * lineH, w, lineH);
+                x += w;
+            }
+            const int top = r.bottom() + 1 - rows * lineH;
+            for (size_t i = 0; i < legend.size(); ++i)
+                out.Legend.push_back({legend[i], rects[i].translated(0, top)});
+            r.setBottom(top - Gap);
+        } else {
+            int w = 0;
+            for (const TChartSeries *s : legend)
+                w = std::max(w, SwatchWidth + Gap + fm.horizontalAdvance(s->Title) + Gap);
+            w = std::min(w, r.width() / 3);
+            const int left = r.right() + 1 - w;
+            for (size_t i = 0; i < legend.size(); ++i)
+                out.Legend.push_back({legend[i], QRect(left, r.top() + int(i) * lineH, w, lineH)});
+            r.setRight(left - 2 * Gap);
+        }
+    }
+
+    const TChartRange range = AChart.Range();
+    double minX = 0, maxX = 1, minY = 0, maxY = 1;
+    if (range.Valid) {
+        ChartAxisLimits(range.MinX, range.MaxX, minX, maxX);
+        ChartAxisLimits(range.MinY, range.MaxY, minY, maxY);
+    }
+    lay.MinX = minX;
+    lay.MaxX = maxX;
+    lay.MinY = minY;
+    lay.MaxY = maxY;
+
+    const QSizeF leftTitle = TitleSize(AChart.Left, labelFont);
+    const QSizeF bottomTitle = TitleSize(AChart.Bottom, labelFont);
+    const int leftTitleW =
+        AChart.Left.Title.isEmpty()
+            ? 0
+            : int(std::ceil(AChart.Left.TitleRotated ? leftTitle.height() : leftTitle.width())) + Gap;
+    const int bottomH =
+        fm.height() + Gap + (bottomTitle.isEmpty() ? 0 : int(std::ceil(bottomTitle.height())) + 2);
+    const int plotH = std::max(10, r.height() - bottomH - fm.height() / 2);
+    lay.YTicks = ChartTicks(minY, maxY, std::max(2, plotH / 36));
+    int labelW = 0;
+    for (double v : lay.YTicks)
+        labelW = std::max(labelW, fm.horizontalAdvance(AxisLabel(AChart.Left, v)));
+    const int left = r.left() + leftTitleW + labelW + Gap;
+    lay.Plot =
+        QRect(QPoint(left, r.top() + fm.height() / 2), QPoint(r.right() - fm.height(), r.bottom() - bottomH));
+    if (lay.Plot.width() < 10)
+        lay.Plot.setWidth(10);
+    if (lay.Plot.height() < 10)
+        lay.Plot.setHeight(10);
+    lay.XTicks = ChartTicks(minX, maxX, std::max(2, lay.Plot.width() / 70));
+    lay.Data = QRectF(
+        QPointF(lay.Plot.left() + AChart.Bottom.MinOffset, lay.Plot.top() + AChart.Left.MaxOffset),
+        QPointF(lay.Plot.right() - AChart.Bottom.MaxOffset, lay.Plot.bottom() - AChart.Left.MinOffset));
+    return out;
+}
+
+// Screen points of a line series; runs of points in one pixel column become that column's first,
+// lowest, highest and last point.
+QPolygonF LinePoints(const TChartSeries &ASeries, const TChartLayout &ALay, std::vector<QPolygonF> &AParts)
+{
+    QPolygonF poly;
+    const bool thin = ASeries.Count() > 2 * std::max(1.0, ALay.Data.width());
+    int column = INT_MIN;
+    double first = 0, low = 0, high = 0, last = 0;
+    auto flush = [&] {
+        if (column == INT_MIN)
+            return;
+        const double x = column + 0.5;
+        poly << QPointF(x, first);
+        if (low != first)
+            poly << QPointF(x, low);
+        if (high != low)
+            poly << QPointF(x, high);
+        if (last != high)
+            poly << QPointF(x, last);
+        column = INT_MIN;
+    };
+    for (const QPointF &p : ASeries.Points) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+            flush();
+            if (poly.size() > 0)
+                AParts.push_back(std::move(poly));
+            poly = QPolygonF();
+            continue;
+        }
+        const QPointF q = ALay.Map(p.x(), p.y());
+        if (!thin) {
+            poly << q;
+            continue;
+        }
+        const int c = int(std::floor(q.x()));
+        if (c != column) {
+            flush();
+            column = c;
+            first = low = high = last = q.y();
+        } else {
+            low = std::min(low, q.y());
+            high = std::max(high, q.y());
+            last = q.y();
+        }
+    }
+    flush();
+    return poly;
+}
+
+QPen SeriesPen(const TChartSeries &ASeries)
+{
+    QPen pen(ASeries.Color, ASeries.PenWidth, ASeries.Style);
+    pen.setCapStyle(Qt::FlatCap);
+    return pen;
+}
+
+void DrawSeries(QPainter &APainter, const TChartSeries &ASeries, const TChartLayout &ALay)
+{
+    if (ASeries.Kind == TChartSeriesKind::Point) {
+        // Whole pixels around the pixel of the value, so the marker covers it.
+        const int size = ASeries.PointSize, half = size / 2;
+        for (const QPointF &p : ASeries.Points) {
+            const QPointF q = ALay.Map(p.x(), p.y());
+            APainter.fillRect(QRect(int(std::floor(q.x())) - half, int(std::floor(q.y())) - half, size, size),
+                              ASeries.Color);
+        }
+        return;
+    }
+    std::vector<QPolygonF> parts;
+    QPolygonF tail = LinePoints(ASeries, ALay, parts);
+    parts.push_back(std::move(tail));
+    APainter.setPen(SeriesPen(ASeries));
+    for (const QPolygonF &part : parts)
+        if (part.size() > 1)
+            APainter.drawPolyline(part);
+}
+
+// Labels above their points; a label that would cover one placed before goes up above it.
+void DrawMarks(QPainter &APainter, const TChartSeries &ASeries, const TChartLayout &ALay,
+               const QRect &ABounds, std::vector<QRect> &APlaced)
+{
+    if (ASeries.Kind != TChartSeriesKind::Point || ASeries.Mark.isEmpty())
+        return;
+    const QFont font = MarkFont();
+    const QFontMetrics fm(font);
+    APainter.setFont(font);
+    for (const QPointF &p : ASeries.Points) {
+        const QPointF q = ALay.Map(p.x(), p.y());
+        constexpr int Callout = 8;
+        const QPointF tip(q.x(), q.y() - ASeries.PointSize / 2.0 - Callout);
+        QRect box(0, 0, fm.horizontalAdvance(ASeries.Mark) + 6, fm.height() + 2);
+        box.moveCenter(QPoint(int(tip.x()), int(tip.y()) - box.height() / 2));
+        box.moveLeft(
+            std::clamp(box.left(), ABounds.left(), std::max(ABounds.left(), ABounds.right() - box.width())));
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const QRect &placed : APlaced)
+                if (placed.intersects(box)) {
+                    box.moveBottom(placed.top() - 1);
+                    moved = true;
+                }
+        }
+        box.moveTop(std::max(box.top(), ABounds.top()));
+        APlaced.push_back(box);
+        APainter.setPen(QPen(ASeries.Color, 1));
+        APainter.drawLine(QPointF(q.x(), q.y() - ASeries.PointSize / 2.0),
+                          QPointF(tip.x(), box.bottom() + 1));
+        APainter.fillRect(box, Qt::white);
+        APainter.setPen(Qt::black);
+        APainter.drawText(box, Qt::AlignCenter, ASeries.Mark);
+    }
+}
+
+void DrawLegendSwatch(QPainter &APainter, const TChartSeries &ASeries, const QRect &ARect)
+{
+    const int y = ARect.center().y();
+    if (ASeries.Kind == TChartSeriesKind::Point) {
+        const int s = std::max(4, ASeries.PointSize + 2);
+        APainter.fillRect(QRect(ARect.left() + SwatchWidth / 2 - s / 2, y - s / 2, s, s), ASeries.Color);
+        return;
+    }
+    QPen pen = SeriesPen(ASeries);
+    pen.setWidth(std::max(2, ASeries.PenWidth));
+    APainter.setPen(pen);
+    APainter.drawLine(ARect.left(), y, ARect.left() + SwatchWidth, y);
+}
+
+} // namespace
+
+QPointF TChartLayout::Map(double AX, double AY) const
+{
+    const double fx = MaxX > MinX ? (AX - MinX) / (MaxX - MinX) : 0.5;
+    const double fy = MaxY > MinY ? (AY - MinY) / (MaxY - MinY) : 0.5;
+    return {Data.left() + fx * Data.width(), Data.bottom() - fy * Data.height()};
+}
+
+TChartLayout LayoutChart(const TChartModel &AChart, const QRect &ARect)
+{
+    return DoLayout(AChart, ARect).Chart;
+}
+
+void RenderChart(const TChartModel &AChart, QPainter &APainter, const QRect &ARect)
+{
+    const TFullLayout full = DoLayout(AChart, ARect);
+    const TChartLayout &lay = full.Chart;
+    const QFont labelFont = LabelFont();
+    const QFontMetrics fm(labelFont);
+
+    APainter.save();
+    APainter.setRenderHint(QPainter::Antialiasing, false);
+    APainter.fillRect(ARect, AChart.Background);
+
+    if (!AChart.Title.isEmpty()) {
+        APainter.setFont(AChart.TitleFont);
+        APainter.setPen(AChart.TitleColor);
+        APainter.drawText(full.TitleRect,
+                          (AChart.TitleLeft ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter,
+                          AChart.Title);
+    }
+
+    // Grid and labels.
+    APainter.setFont(labelFont);
+    const QPen gridPen(QColor(225, 225, 225), 0, Qt::DotLine);
+    for (double v : lay.YTicks) {
+        const double y = std::round(lay.Map(lay.MinX, v).y());
+        if (y < lay.Plot.top() || y > lay.Plot.bottom())
+            continue;
+        APainter.setPen(gridPen);
+        APainter.drawLine(QPointF(lay.Plot.left(), y), QPointF(lay.Plot.right(), y));
+        APainter.setPen(Qt::black);
+        const QString text = AxisLabel(AChart.Left, v);
+        APainter.drawText(
+            QRectF(ARect.left(), y - fm.height() / 2.0, lay.Plot.left() - Gap - ARect.left(), fm.height()),
+            Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+    for (double v : lay.XTicks) {
+        const double x = std::round(lay.Map(v, lay.MinY).x());
+        if (x < lay.Plot.left() || x > lay.Plot.right())
+            continue;
+        APainter.setPen(gridPen);
+        APainter.drawLine(QPointF(x, lay.Plot.top()), QPointF(x, lay.Plot.bottom()));
+        APainter.setPen(Qt::black);
+        const QString text = AxisLabel(AChart.Bottom, v);
+        const int w = fm.horizontalAdvance(text);
+        APainter.drawText(QPointF(x - w / 2.0, lay.Plot.bottom() + Gap + fm.ascent()), text);
+    }
+    APainter.setPen(QPen(Qt::darkGray, 1));
+    APainter.drawRect(lay.Plot.adjusted(0, 0, -1, -1));
+
+    // Axis titles.
+    APainter.setPen(Qt::black);
+    if (!AChart.Left.Title.isEmpty()) {
+        const QSizeF size = TitleSize(AChart.Left, labelFont);
+        APainter.save();
+        if (AChart.Left.TitleRotated) {
+            APainter.translate(ARect.left() + Pad, lay.Plot.center().y() + size.width() / 2);
+            APainter.rotate(-90);
+        } else {
+            APainter.translate(ARect.left() + Pad, lay.Plot.center().y() - size.height() / 2);
+        }
+        DrawTitleText(APainter, AChart.Left, labelFont);
+        APainter.restore();
+    }
+    if (!AChart.Bottom.Title.isEmpty()) {
+        const QSizeF size = TitleSize(AChart.Bottom, labelFont);
+        APainter.save();
+        APainter.translate(lay.Plot.center().x() - size.width() / 2,
+                           lay.Plot.bottom() + Gap + fm.height() + 2);
+        DrawTitleText(APainter, AChart.Bottom, labelFont);
+        APainter.restore();
+    }
+
+    // Series: the critical marks come last in the list, so they lie on top.
+    APainter.save();
+    APainter.setClipRect(lay.Plot);
+    for (const auto &s : AChart.Series)
+        DrawSeries(APainter, *s, lay);
+    APainter.restore();
+    std::vector<QRect> placed;
+    for (const auto &s : AChart.Series)
+        DrawMarks(APainter, *s, lay, ARect, placed);
+
+    APainter.setFont(labelFont);
+    for (const TLegendEntry &e : full.Legend) {
+        DrawLegendSwatch(APainter, *e.Series, e.Rect);
+        APainter.setPen(Qt::black);
+        const QRect text = e.Rect.adjusted(SwatchWidth + Gap, 0, 0, 0);
+        APainter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                          fm.elidedText(e.Series->Title, Qt::ElideRight, text.width()));
+    }
+    APainter.restore();
+}
+
+QImage RenderChartImage(const TChartModel &AChart, QSize ASize)
+{
+    QImage image(ASize.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    RenderChart(AChart, painter, image.rect());
+    return image;
+}

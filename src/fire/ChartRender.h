@@ -1,0 +1,28 @@
+#pragma once
+// Draws a chart model with QPainter: onto report images off the GUI thread as well as on it.
+// Needs QtGui only (no widgets). Long series are thinned to the minimum and maximum of every
+// pixel column, which draws the same picture.
+#include "fire/ChartModel.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <vector>
+
+class QPainter;
+
+// Where the parts of a chart go in a given rectangle.
+struct TChartLayout {
+    QRect Plot;                // the framed data area
+    double MinX = 0, MaxX = 1; // shown value ranges
+    double MinY = 0, MaxY = 1;
+    QRectF Data; // where MinX..MaxX, MinY..MaxY map to (axis offsets applied)
+    std::vector<double> XTicks, YTicks;
+
+    QPointF Map(double AX, double AY) const;
+};
+
+TChartLayout LayoutChart(const TChartModel &AChart, const QRect &ARect);
+void RenderChart(const TChartModel &AChart, QPainter &APainter, const QRect &ARect);
+// A white image of ASize holding the chart.
+QImage RenderChartImage(const TChartModel &AChart, QSize ASize);
