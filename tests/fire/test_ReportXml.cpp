@@ -503,7 +503,7 @@ TEST(TXqXmlSouceReport, RoomAndOpeningDocumentIsBalancedAndConvertsToPdf)
     const QString file = dir.filePath(QStringLiteral("rooms.rtf"));
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    // The shared picture writer puts "\\bin" before hexadecimal data, which LibreOffice refuses
+    // The shared picture writer puts "\bin" before hexadecimal data, which LibreOffice refuses
     // although Word reads it; the picture groups are left out of the conversion until that is mended.
     QByteArray withoutPictures = rtf;
     for (qsizetype at; (at = withoutPictures.indexOf("{\\pict")) >= 0;)
