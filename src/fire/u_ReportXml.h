@@ -65,7 +65,8 @@ protected:
     // "Rooms" and "RoomUnionList".
     void GenerateSourceReport(pugi::xml_node ARoot);
 
-    bool FIsFull;
+    // No output of this unit depends on it.
+    [[maybe_unused]] bool FIsFull;
     TFireModel *FFireModel;
     TGraphicXQ *FGraphicXQ;
 
@@ -96,10 +97,11 @@ public:
 private:
     void CheckFireRoom() const;
 
-    quint16 FVersion;
+    // Kept for the RTF result sections; the short result uses neither of them.
+    [[maybe_unused]] quint16 FVersion;
     TZoneMath *FZoneMath;
-    IXqChartGenerator *FChartGenerator;
-    TXqReportParams *FReportParams;
+    [[maybe_unused]] IXqChartGenerator *FChartGenerator;
+    [[maybe_unused]] TXqReportParams *FReportParams;
 };
 
 // ---- Reading the short result ----

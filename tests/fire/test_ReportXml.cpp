@@ -466,6 +466,7 @@ TEST(TXqXmlSouceReport, DoorTableListsDoorsWithSizesAndLeavesWindowsOut)
     // Sizes follow the user's number settings (the tests run with the Russian ones).
     QString rtf;
     ASSERT_TRUE(report.TableDoorSize(rtf, 0, true, false));
+    EXPECT_TRUE(BalancedBraces(rtf.toUtf8()));
     EXPECT_TRUE(rtf.contains(QStringLiteral(R"(\cell 0,9\cell 2,05\cell 100\cell})"))) << rtf.toStdString();
     EXPECT_TRUE(rtf.contains(QStringLiteral(R"(Коридор \{1\})"))) << rtf.toStdString();
     EXPECT_EQ(rtf.count(QStringLiteral(R"({\pard\qc\fs20 )")), 1);
