@@ -504,11 +504,13 @@ TEST(TXqXmlSouceReport, RoomAndOpeningDocumentIsBalancedAndConvertsToPdf)
     const QString file = dir.filePath(QStringLiteral("rooms.rtf"));
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    // The shared picture writer puts "\bin" before hexadecimal data, which LibreOffice refuses
-    // although Word reads it; the picture groups are left out of the conversion until that is mended.
+    // LibreOffice refuses a document whose picture data is announced with "\bin" but written as
+    // hexadecimal text; pictures of that older form are left out of the conversion.
     QByteArray withoutPictures = rtf;
-    for (qsizetype at; (at = withoutPictures.indexOf("{\\pict")) >= 0;)
-        withoutPictures.remove(at, withoutPictures.indexOf('}', at) + 1 - at);
+    for (qsizetype at; (at = withoutPictures.indexOf("\\bin ")) >= 0;) {
+        const qsizetype start = withoutPictures.lastIndexOf("{\\pict", at);
+        withoutPictures.remove(start, withoutPictures.indexOf('}', at) + 1 - start);
+    }
     out.write(withoutPictures);
     out.close();
     QProcess process;
