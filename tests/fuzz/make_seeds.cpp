@@ -10,6 +10,7 @@
 #include "base/StreamUtils.h"
 #include "base/u_GlobalState.h"
 #include "base/u_IniFile.h"
+#include "fire/test_ReportXmlModel.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicCopy.h"
@@ -166,6 +167,32 @@ void ZoneSeeds()
     if (!corridor->iCalc())
         throw EQvError(QStringLiteral("Расчет зонной модели не выполнен"));
     save(*corridor, QStringLiteral("corridor.xqresult"), true);
+}
+
+// ---- short zone-model result ----
+
+void ZoneShortSeeds()
+{
+    // The fire room with extinguishing and a calculation point, a corridor and an opening; then
+    // a single room without points or openings.
+    TShortResultModel two;
+    TGraphicRoom *fire = two.AddPlanRoom(QStringLiteral("Очаг"), TShortResultModel::Rect(0, 0, 100, 50));
+    fire->AutoPAvl = true;
+    two.Plan->SetFireRoom(fire);
+    TGraphicRoom *hall = two.AddPlanRoom(QStringLiteral("Коридор"), TShortResultModel::Rect(100, 0, 100, 50));
+    two.AddRunRoom(fire, 50, 30, true, true, 1)->FDataList[0]->t_OFP_Roi[0] = 0.5;
+    two.AddRunRoom(hall, 50, 30, false, false, 0)->FDataList[0]->Dist2Evak = 2;
+    two.Run.AddProem(0, 1, 2, 0.9, 0, 0, 0, 100, 0, 11);
+    two.Run.AddProem(1, 0, 2, 0.9, 0, 0, 0, 100, 0, 11);
+    TXqXmlReport(&two.Run, two.Model.get(), nullptr, nullptr, false, 0)
+        .GenerateReport(SeedPath("zone_short", QStringLiteral("two_rooms.xqshortexport")));
+
+    TShortResultModel one;
+    TGraphicRoom *room = one.AddPlanRoom(QStringLiteral("1"), TShortResultModel::Rect(0, 0, 50, 50));
+    one.Plan->SetFireRoom(room);
+    one.AddRunRoom(room, 25, 20, true, false, 0);
+    TXqXmlReport(&one.Run, one.Model.get(), nullptr, nullptr, false, 0)
+        .GenerateReport(SeedPath("zone_short", QStringLiteral("one_room.xqshortexport")));
 }
 
 // ---- project, single-model document and package ----
@@ -361,6 +388,7 @@ int main(int argc, char **argv)
         PlanSeeds();
         IsmSeeds();
         ZoneSeeds();
+        ZoneShortSeeds();
         ProjectSeeds(temp.path());
         SettingsSeeds(temp.path());
         DictSeeds(temp.path());
