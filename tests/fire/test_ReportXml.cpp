@@ -5,6 +5,7 @@
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlDocument.h"
+#include "common/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -497,30 +498,8 @@ TEST(TXqXmlSouceReport, RoomAndOpeningDocumentIsBalancedAndConvertsToPdf)
     // Only the rooms with a live extension are listed.
     EXPECT_FALSE(rtf.contains(RtfEncode(QStringLiteral("Каб. 1"))));
 
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed";
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("rooms.rtf"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    // LibreOffice refuses a document whose picture data is announced with "\bin" but written as
-    // hexadecimal text; pictures of that older form are left out of the conversion.
-    QByteArray withoutPictures = rtf;
-    for (qsizetype at; (at = withoutPictures.indexOf("\\bin ")) >= 0;) {
-        const qsizetype start = withoutPictures.lastIndexOf("{\\pict", at);
-        withoutPictures.remove(start, withoutPictures.indexOf('}', at) + 1 - start);
-    }
-    out.write(withoutPictures);
-    out.close();
-    QProcess process;
-    process.start(soffice,
-                  {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                   QStringLiteral("--outdir"), dir.path(), file});
-    ASSERT_TRUE(process.waitForFinished(180000)) << "LibreOffice did not finish";
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    QFile pdf(dir.filePath(QStringLiteral("rooms.pdf")));
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    WriteTestFile(file, rtf);
+    ExpectConvertsToPdf(file);
 }
