@@ -1,12 +1,15 @@
 // The door, window and calculation-point dialogs, driven through their real widgets (offscreen),
 // alone and through the plan's edit path with its undo steps and before-change question.
+#include "ShellFixture.h"
 #include "test_DlgPropsDriver.h"
 
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
+#include "project/u_FireModel_Scenario.h"
 #include "project/u_UndoRedo.h"
 #include "project/u_UnionModel.h"
 #include "project/u_UnionModelIntf.h"
+#include "project/ui/u_ModelViewer.h"
 #include "shell/ui/u_CalcPointParams.h"
 #include "shell/ui/u_DoorParams.h"
 #include "shell/ui/u_WindowParams.h"
@@ -580,6 +583,66 @@ TEST_F(TOpeningDialogsTest, PicturesOfTheDialogsOnRequest)
         shoot(QStringLiteral("props_calcpoints"));
         DlgPress(f.CancelButton());
     });
+}
+
+} // namespace
+
+// ---- In the running program
+// --------------------------------------------------------------------------------
+
+namespace {
+
+class TOpeningInMainWindow : public TShellTest {
+protected:
+    void TearDown() override
+    {
+        PropsDialogHooks() = TPropsDialogHooks();
+        TShellTest::TearDown();
+    }
+    void Mouse(QWidget *AWidget, QEvent::Type AType, const QPoint &APos, Qt::MouseButtons AButtons)
+    {
+        QMouseEvent e(AType, QPointF(APos), AWidget->mapToGlobal(QPointF(APos)), Qt::LeftButton, AButtons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(AWidget, &e);
+    }
+};
+
+TEST_F(TOpeningInMainWindow, ADoubleClickOnADoorOpensTheDoorDialog)
+{
+    Start();
+    Window().resize(1200, 900);
+    Window().show();
+    QApplication::setActiveWindow(&Window());
+    Actions().UpdateActions();
+    auto *viewer = Window().findChild<TModelViewer *>(QStringLiteral("ModelViewer"));
+    ASSERT_NE(viewer, nullptr);
+    TFireModel &model = *Window().FireModelScenario()->ActiveModel();
+    Act("act_ViewOvindra")->trigger();
+    Actions().UpdateActions();
+    QApplication::processEvents();
+    // A door around the plan point that the middle of the view shows.
+    const QPoint at = viewer->viewport()->rect().center();
+    int bx = 0, by = 0;
+    viewer->ControlToBitmap(at.x(), at.y(), bx, by);
+    auto newDoor = std::make_unique<TGraphicDoor>(ptDoor);
+    newDoor->SetFloor(0);
+    newDoor->Bounds = QPolygon(QRect(bx - 20, by - 20, 40, 40));
+    TGraphicDoor *door = model.Ovindra()->Doors.Add(std::move(newDoor));
+
+    QString opened;
+    PropsDialogHooks().Run = [&](QDialog &AHost, TPropsFormBase &AForm) {
+        auto *f = dynamic_cast<Tf_DoorParams *>(&AForm);
+        opened = f != nullptr && f->EditObject() == door ? AHost.windowTitle() : QStringLiteral("другой");
+        return int(QDialog::Rejected);
+    };
+    QWidget *vp = viewer->viewport();
+    Mouse(vp, QEvent::MouseMove, at, Qt::NoButton);
+    Mouse(vp, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    Mouse(vp, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    Mouse(vp, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    Mouse(vp, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    EXPECT_EQ(opened, QStringLiteral("Свойства дверного проема"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
 }
 
 } // namespace
