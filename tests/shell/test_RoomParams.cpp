@@ -396,6 +396,43 @@ TEST_F(TRoomParamsTest, AScenarioLocksTheBaseDataAndSetsTheFireRoom)
     EXPECT_EQ(inScenario->Name(), QStringLiteral("A"));
 }
 
+TEST_F(TRoomParamsTest, SeveralRoomsOfAnIndividualFlowScenarioGetOneOnsetTime)
+{
+    TGraphicRoom *a = AddRoom(QStringLiteral("A"), 0);
+    TGraphicRoom *b = AddRoom(QStringLiteral("B"), 100);
+    Base()->CommonOptions()->SetYVModelType(yvISM);
+    TFireModel *scenario = project->AddNewModel(0, false, -1, -1);
+    scenario->SetID(project->ModelList()->AddID(0));
+    ASSERT_FALSE(scenario->IsmModelNil());
+    TGraphicRoom *sa = Plan(scenario).Rooms.ObjectByID(a->ID());
+    TGraphicRoom *sb = Plan(scenario).Rooms.ObjectByID(b->ID());
+    ASSERT_TRUE(sa && sb);
+    sa->SetTofp(10.2);
+    sb->SetTofp(20);
+
+    script = [&](Tf_RoomParams &f) {
+        QStringList captions;
+        for (TDlgPropPanel *row : f.Rows())
+            captions << row->Caption();
+        EXPECT_EQ(captions, QStringList({"Высота, м:", "Занимает этажей:", "Площадь, м2:",
+                                         "Производительность системы дымоудаления, м3/ч:",
+                                         "Высота рабочей зоны, м:", "Вид помещения:", "Тип помещения:",
+                                         "Время наступления ОФП, с:", "Участие в модели пожара"}));
+        for (int i = 0; i < 7; ++i)
+            EXPECT_FALSE(f.Rows()[i]->CanEdit()) << captions[i].toStdString();
+        auto *onset =
+            static_cast<TEditDlgProp<TSpinEdit> *>(RowNamed(f, QStringLiteral("Время наступления ОФП, с:")));
+        EXPECT_TRUE(onset->Ctrl()->IsBlank()) << "the times differ";
+        ASSERT_TRUE(onset->CanEdit());
+        onset->SetActive(true);
+        onset->Ctrl()->SetValue(45);
+    };
+    ASSERT_TRUE(Plan(scenario).EditObjects(sa, {sa, sb}));
+    EXPECT_DOUBLE_EQ(sa->Tofp(), 45);
+    EXPECT_DOUBLE_EQ(sb->Tofp(), 45);
+    EXPECT_DOUBLE_EQ(a->Tofp(), 0);
+}
+
 // Pictures of the dialog for a look by eye, only when QV_SHELL_SCREENSHOT is set.
 TEST_F(TRoomParamsTest, PicturesOnRequest)
 {

@@ -292,8 +292,11 @@ void Tf_RoomParams::LoadList(TGraphicRoom *ARoom)
     cedHeight = AddCalcEditProp(KeyHeight, QStringLiteral("Высота, м:"), ARoom->Height, QString());
     sedFCount = AddSpinEditProp(KeyFloors, QStringLiteral("Занимает этажей:"), ARoom->ActiveFloorCount());
     sedFCount->Ctrl()->setRange(1, std::max(1, Plan().FloorCount() - ARoom->Floor()));
+    // A new range rewrites the text: show the shared value or the blank again.
     if (sedFCount->IsValue())
         sedFCount->Ctrl()->SetValue(ARoom->ActiveFloorCount());
+    else
+        sedFCount->Ctrl()->SetBlank();
     cedS = AddCalcEditProp(KeyS, QStringLiteral("Площадь, м2:"), ARoom->S(), QStringLiteral("Авто"));
     cedGd = AddCalcEditProp(KeyGd, QStringLiteral("Производительность системы дымоудаления, м3/ч:"),
                             ARoom->Gd, QString());
@@ -321,6 +324,8 @@ void Tf_RoomParams::LoadList(TGraphicRoom *ARoom)
         sedTOfp->Ctrl()->setRange(0, 999);
         if (sedTOfp->IsValue())
             sedTOfp->Ctrl()->SetValue(OnsetSeconds(ARoom->Tofp()));
+        else
+            sedTOfp->Ctrl()->SetBlank();
     }
 }
 
