@@ -364,6 +364,7 @@ public:
     template <class D> static bool OpenModal(TFireModel *AModel, T *AObject, TSyncableObjectList *AObjectList)
     {
         static_assert(std::is_base_of_v<TObjectPropsForm<T>, D>);
+        QV_CHECK(AObject != nullptr);
         return RunModal(AModel, AObjectList != nullptr, [&](QWidget *AHost) -> TPropsFormBase * {
             return new D(AHost, AModel, AObject, AObjectList);
         });
