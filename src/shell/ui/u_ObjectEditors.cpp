@@ -3,11 +3,14 @@
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_CalcPointParams.h"
 #include "shell/ui/u_DoorParams.h"
+#include "shell/ui/u_RoomParams.h"
 #include "shell/ui/u_WindowParams.h"
 
 void RegisterObjectEditors(TProjectCommands &ACmds)
 {
     // Fire plan: rooms and unions.
+    ACmds.RegisterEditor(it_XQRoom, EditRoomParams);
+    ACmds.RegisterEditor(it_XQUnion, EditRoomParams);
 
     // Fire plan: doors, windows and calculation points.
     ACmds.RegisterEditor(it_XQDoor,
