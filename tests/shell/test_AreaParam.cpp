@@ -1,7 +1,15 @@
 // The path segment popup: where it opens, what Enter and Esc do, and the input it refuses.
 #include "base/FloatUtils.h"
+#include "base/u_GlobalState.h"
 #include "base/u_YV_DrawingSets.h"
+#include "plan/u_YV_Hollant.h"
 #include "plan/u_YV_PipeLine.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_UndoRedo.h"
+#include "project/u_UnionModel.h"
+#include "shell/u_ProjectCommands.h"
+#include "shell/ui/u_ObjectEditors.h"
+#include "shell/ui/u_ShellDialogs.h"
 #include "shell/ui/u_YV_AreaParam.h"
 
 #include <QApplication>
@@ -11,10 +19,12 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -234,4 +244,92 @@ TEST(TFpar, PictureOnRequest)
     popup.show();
     QApplication::processEvents();
     EXPECT_TRUE(popup.grab().save(QFileInfo(file).absoluteDir().filePath(QStringLiteral("area_param.png"))));
+}
+
+namespace {
+
+// A new project whose segments are edited as the plan's double click edits them.
+class TSegmentEdit : public testing::Test, public IModelBeforeChange {
+protected:
+    void ModelBeforeChange(TFireModel *, TTDItemType AObjectType, bool &ACanChange) override
+    {
+        Asked << AObjectType;
+        ACanChange = ACanChange && AllowChange;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(base.isValid());
+        SetAppFoldersBase(base.path());
+        FreeGlobalState();
+        project = std::make_unique<TFMScenario>(nullptr, base.path() + QStringLiteral("/tmp"));
+        project->New();
+        cmds = std::make_unique<TProjectCommands>(project.get(), &dialogs);
+        cmds->InstallHooks();
+        RegisterObjectEditors(*cmds);
+        project->SetOnModelBeforeChange(this);
+        net = project->BaseModel()->Hollant();
+        ASSERT_NE(net, nullptr);
+        const int first = net->GetNodeSize() + 1;
+        for (int x : {0, 100}) {
+            TNode node;
+            node.Init();
+            node._type = ntNode;
+            node.etag = 1;
+            node.X = x;
+            net->Node.push_back(std::move(node));
+        }
+        net->AddArea(first, first + 1, atHorizontal);
+        segment = net->GetAreaSize();
+        net->Area[segment].l = 4;
+        net->Area[segment].Sh = 1;
+    }
+    void TearDown() override
+    {
+        cmds.reset();
+        project.reset();
+        FreeGlobalState();
+        SetAppFoldersBase(QString());
+    }
+    int Steps() const { return project->UndoRedo()->CurPos(); }
+
+    QTemporaryDir base;
+    TWidgetShellDialogs dialogs;
+    std::unique_ptr<TFMScenario> project;
+    std::unique_ptr<TProjectCommands> cmds;
+    THollant *net = nullptr;
+    int segment = 0;
+    QList<TTDItemType> Asked;
+    bool AllowChange = true;
+};
+
+} // namespace
+
+TEST_F(TSegmentEdit, EachAppliedPopupIsOneUndoStep)
+{
+    const int steps = Steps();
+    WhenShown([](TFpar *p) { Key(p->Ledit, Qt::Key_Escape); });
+    EXPECT_FALSE(net->EditObject(it_YVArea, segment));
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_TRUE(Asked.isEmpty());
+
+    WhenShown([](TFpar *p) {
+        p->Ledit->setText(QStringLiteral("12"));
+        Key(p->Dedit, Qt::Key_Return);
+    });
+    EXPECT_TRUE(net->EditObject(it_YVArea, segment));
+    EXPECT_EQ(net->Area[segment].l, 12);
+    EXPECT_EQ(Asked, QList<TTDItemType>{it_YVArea});
+    EXPECT_EQ(Steps(), steps + 1);
+    project->UndoRedo()->DoUndo();
+    EXPECT_EQ(net->Area[segment].l, 4);
+
+    // A refused change leaves the segment as it was and records nothing.
+    AllowChange = false;
+    WhenShown([](TFpar *p) {
+        p->Ledit->setText(QStringLiteral("20"));
+        Key(p->Ledit, Qt::Key_Return);
+    });
+    EXPECT_FALSE(net->EditObject(it_YVArea, segment));
+    EXPECT_EQ(net->Area[segment].l, 4);
+    EXPECT_EQ(Steps(), steps);
 }
