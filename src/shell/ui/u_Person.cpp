@@ -162,7 +162,7 @@ void TfrmPerson::BuildDesignedForm()
 
     connect(cbMMGroup, &QComboBox::activated, this, [this](int i) { cbMMGroupChange(i); });
     connect(btSqProj, &QToolButton::clicked, this, [this] { btSqProjClick(); });
-    resize(420, 300);
+    resize(540, 300);
 }
 
 void TfrmPerson::FillMMGroups(QComboBox *ABox, int AGroup)

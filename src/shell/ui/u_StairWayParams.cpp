@@ -60,7 +60,7 @@ TfrmStairWayParams::TfrmStairWayParams(QWidget *AOwner, TFireModel *AModel, TSta
 
     connect(ceLength, &QLineEdit::textChanged, this, [this] { seSlopeChange(); });
     connect(ceHeight, &QLineEdit::textChanged, this, [this] { seSlopeChange(); });
-    resize(300, 200 + 40);
+    resize(360, 240);
 }
 
 void TfrmStairWayParams::seSlopeChange()
