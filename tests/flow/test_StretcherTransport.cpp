@@ -131,7 +131,8 @@ TEST(StretcherReport, PlaceholdersReplacedAndFileReadOnlyInCp1251)
     const QString second = SaveStretcherReport(dir.path(), text, day);
     EXPECT_EQ(QFileInfo(second).fileName(),
               QStringLiteral("Расчет времени транспортировки немобильных людей-2026-12-15_2.rtf"));
-    EXPECT_FALSE(QFileInfo(first).permissions() & (QFile::WriteOwner | QFile::WriteUser));
+    EXPECT_FALSE(QFileInfo(first).permissions() &
+                 (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
     QFile f(first);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
