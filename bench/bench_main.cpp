@@ -1,8 +1,9 @@
-// Main of the benchmark program: a GUI application on the offscreen platform (painter
-// benchmarks need fonts), then Google Benchmark. The heap is set up as the program sets it up.
+// Main of the benchmark program: a widget application on the offscreen platform (painter
+// benchmarks need fonts, dialog benchmarks widgets), then Google Benchmark. The heap is set up as the program
+// sets it up.
 #include "base/u_HeapReserve.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
@@ -10,7 +11,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ReserveProcessHeap();
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -22,6 +22,8 @@ struct TFlowModelLink {
     std::function<void()> EndUpdate;
     std::function<void()> Redraw;     // re-render, delayed, the whole view
     std::function<bool()> ToolActive; // a drawing tool of the network is in use
+    // The model and its network still exist (a window kept open may outlive them); unset: always.
+    std::function<bool()> Alive;
     // Lengths from the drawing scale as one undo step (the arguments of TPipeLine::SetupAreaLength).
     std::function<void(int, int, bool, bool, bool, bool, bool, bool, bool, bool)> SetupAreaLength;
 

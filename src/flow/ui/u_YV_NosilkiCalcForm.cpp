@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -119,6 +120,8 @@ void TfrmNosilkiCalc::Bind(const TFlowModelLink &ALink, int APrecision)
     FLink = ALink;
     setWindowTitle(ALink.Name + QStringLiteral(": Расчет времени транспортировки немобильных людей"));
     FHelper = ALink.PipeLine ? std::make_unique<TPipelineHelper>(ALink.PipeLine) : nullptr;
+    FNodeCount = ALink.PipeLine ? ALink.PipeLine->GetNodeSize() : 0;
+    FAreaCount = ALink.PipeLine ? ALink.PipeLine->GetAreaSize() : 0;
     FPrecision = SchemeDecimals(APrecision);
     cbEnter->clear();
     cbCalcPoint->clear();
@@ -128,6 +131,35 @@ void TfrmNosilkiCalc::Bind(const TFlowModelLink &ALink, int APrecision)
     cbCalcPoint->setCurrentIndex(0);
     FLoading = false;
     RefreshPath(true);
+}
+
+bool TfrmNosilkiCalc::EnsureCurrent()
+{
+    if (FLink.PipeLine && FLink.Alive && !FLink.Alive()) {
+        // Only the route lists go; what was typed stays for a calculation by hand.
+        FLink.PipeLine = nullptr;
+        FHelper.reset();
+        FillEnterList();
+        FillCalcPointList();
+        edHorizontalLength->setReadOnly(false);
+        edStairWay->setReadOnly(false);
+    }
+    if (!FLink.PipeLine)
+        return false;
+    if (FLink.PipeLine->GetNodeSize() != FNodeCount || FLink.PipeLine->GetAreaSize() != FAreaCount) {
+        const int enter = ChosenEnter(), point = ChosenCalcPoint();
+        Bind(FLink, FPrecision);
+        SelectCalcPoint(point);
+        SelectEnter(enter);
+    }
+    return true;
+}
+
+void TfrmNosilkiCalc::changeEvent(QEvent *AEvent)
+{
+    QDialog::changeEvent(AEvent);
+    if (AEvent->type() == QEvent::ActivationChange && isActiveWindow())
+        EnsureCurrent();
 }
 
 int TfrmNosilkiCalc::ChosenEnter() const
@@ -205,7 +237,7 @@ void TfrmNosilkiCalc::RefreshPath(bool AZero)
 
 void TfrmNosilkiCalc::EnterChanged()
 {
-    if (FLoading)
+    if (FLoading || !EnsureCurrent())
         return;
     FillCalcPointList();
     RefreshPath(false);
@@ -213,7 +245,7 @@ void TfrmNosilkiCalc::EnterChanged()
 
 void TfrmNosilkiCalc::CalcPointChanged()
 {
-    if (FLoading)
+    if (FLoading || !EnsureCurrent())
         return;
     FillEnterList();
     RefreshPath(false);
@@ -221,6 +253,7 @@ void TfrmNosilkiCalc::CalcPointChanged()
 
 bool TfrmNosilkiCalc::Calculate()
 {
+    EnsureCurrent(); // without a network the typed lengths still count
     TStretcherInput in;
     in.Nnm = FieldInt(edNemobCount);
     in.Npers = FieldInt(edPersonalCount);
@@ -260,8 +293,13 @@ QString TfrmNosilkiCalc::Report()
     in.L2 = StrToFloatDefAnySep(edStairWay->text(), 0);
     const double result = StrToFloatDefAnySep(edResult->text(), 0);
     QString folder = FLink.ReportFolder;
+    // Without a project folder the report goes where temporary reports go, listed for removal.
     if (folder.isEmpty())
-        folder = QFileInfo(TGrTemp::GetReportTempFileName(QStringLiteral("x"))).absolutePath();
+        folder = QFileInfo(TGrTemp::GetReportTempFileName(
+                               QStringLiteral("Расчет времени транспортировки немобильных людей-") +
+                               QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                               QStringLiteral(".rtf")))
+                     .absolutePath();
     QString name;
     try {
         name = SaveStretcherReport(folder, StretcherReportText(in, result), QDate::currentDate());

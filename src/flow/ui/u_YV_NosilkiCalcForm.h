@@ -44,8 +44,14 @@ public:
     QPushButton *btnReport = nullptr;
     QPushButton *btnClose = nullptr;
 
+protected:
+    void changeEvent(QEvent *AEvent) override;
+
 private:
     explicit TfrmNosilkiCalc(QWidget *AParent);
+    // The window is modeless: the network may have changed or gone since it was bound. A changed
+    // network is bound afresh; a gone one unbinds the window (false).
+    bool EnsureCurrent();
     void Bind(const TFlowModelLink &ALink, int APrecision);
     void FillEnterList();
     void FillCalcPointList();
@@ -56,5 +62,7 @@ private:
     TFlowModelLink FLink;
     std::unique_ptr<TPipelineHelper> FHelper;
     int FPrecision = 3;
+    int FNodeCount = 0; // the network's size when bound
+    int FAreaCount = 0;
     bool FLoading = false;
 };

@@ -14,9 +14,17 @@ TFlowModelLink FlowLinkOf(TFireModel &AModel, QWidget *AParent, const TFMScenari
     link.Name = AModel.Name();
     link.IsScenario = AModel.IsScenario();
     link.Parent = AParent;
-    if (AProject)
-        link.ReportFolder = AProject->GetResultPath();
     TFireModel *model = &AModel;
+    if (AProject) {
+        link.ReportFolder = AProject->GetResultPath();
+        // The model is looked for before it is touched: a closed one may be freed.
+        link.Alive = [project = const_cast<TFMScenario *>(AProject), model, net = link.PipeLine] {
+            for (int i = 0; i < project->Count(); ++i)
+                if (project->GetModel(i) == model)
+                    return !model->HollantNil() && model->Hollant() == net;
+            return false;
+        };
+    }
     link.BeforeChange = [model](TTDItemType AKind) { return model->ModelBeforeChange(AKind); };
     link.BeginUpdate = [model] { model->BeginUpdate(); };
     link.EndUpdate = [model] { model->EndUpdate(); };

@@ -292,5 +292,20 @@ TEST_F(TFlowProjectTest, StretcherWindowTakesRoutesAndTheSlowestEntrance)
     EXPECT_EQ(opened, file);
     EXPECT_EQ(QFileInfo(file).absolutePath() + QLatin1Char('/'), Project->GetResultPath());
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+    // The window stays open while the network changes: a removed segment rebinds it.
+    f.SelectCalcPoint(2);
+    net.Area.pop_back();
+    ASSERT_TRUE(f.Calculate());
+    EXPECT_EQ(f.cbEnter->count(), 2); // the far entrance no longer reaches the point
+    // A model that is gone unbinds it; typed lengths still calculate.
+    TFlowModelLink gone = Link();
+    gone.Alive = [] { return false; };
+    TfrmNosilkiCalc::ShowForm(gone, 3);
+    f.edHorizontalLength->setText(QStringLiteral("20"));
+    f.edStairWay->setText(QStringLiteral("10"));
+    ASSERT_TRUE(f.Calculate());
+    EXPECT_EQ(f.cbCalcPoint->count(), 1);
+    EXPECT_EQ(f.edResult->text(), FloatToStr(2.205));
     f.hide();
 }
