@@ -241,6 +241,17 @@ TEST_F(TFlowProjectTest, LengthDialogKindGroupFollowsTheNumberChoice)
     EXPECT_FALSE(d.CBtypes->isEnabled());
     d.rbAllWithZero->setChecked(true);
     EXPECT_TRUE(d.CBtypes->isEnabled());
+
+    // "Применить": the doorway, drawn as long as the 10 m reference, gets 10 m in one undo step.
+    d.rbAll->setChecked(true);
+    d.cbAreaForScale->setCurrentIndex(0);
+    const int pos = UndoPos();
+    d.Apply();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(Net().Area[2].l, 10);
+    EXPECT_EQ(UndoPos(), pos + 1);
+    Project->DoUndo();
+    EXPECT_DOUBLE_EQ(Net().Area[2].l, 6);
 }
 
 // ---- Stretcher window ----------------------------------------------------------------------------
