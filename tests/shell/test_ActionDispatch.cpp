@@ -61,10 +61,12 @@ protected:
     // enabled first: an explicitly disabled action ignores a trigger.
     QSet<QString> NotAvailableAfterTriggeringAll()
     {
-        static const QSet<QString> skipped{"act_FileQuit",      "act_HelpAbout",      "act_OpenHomeDir",
-                                           "acAttachments",     "acFPSDict",          "acTmaxDict",
-                                           "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings",
-                                           "acCheckUpdate"};
+        static const QSet<QString> skipped{
+            "act_FileQuit", "act_HelpAbout", "act_OpenHomeDir", "acAttachments", "acFPSDict", "acTmaxDict",
+            "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings", "acCheckUpdate",
+            // flow dialogs and questions
+            "act_YV_EvacuationTime", "act_YV_GetAreasLength", "act_YV_SetAreasWidth",
+            "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes"};
         QSet<QString> answered;
         for (const TActionDef &def : ActionTable()) {
             const QString name = QLatin1String(def.Name);
@@ -154,14 +156,22 @@ TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotA
                                 "act_FMS_MoveUpScenario",
                                 "act_FMS_MoveDnScenario",
                                 "acYvFromBaseDragOut",
-                                "acYvFromOriginalDragOut"};
+                                "acYvFromOriginalDragOut",
+                                "act_YV_SetNodesNumCreate",
+                                "act_pm_YV_InsertNode",
+                                "act_pm_YV_SelectLinkedElems",
+                                "act_pm_YV_RemoveDash",
+                                "act_YV_EvacuationTimeInvalid"};
     QSet<QString> expected;
     for (const TActionDef &def : ActionTable())
         expected << QLatin1String(def.Name);
     expected -= working;
-    expected -= QSet<QString>{
-        "act_FileQuit", "act_HelpAbout",     "act_OpenHomeDir",    "acAttachments",       "acFPSDict",
-        "acTmaxDict",   "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings", "acCheckUpdate"};
+    expected -= QSet<QString>{"act_FileQuit", "act_HelpAbout", "act_OpenHomeDir", "acAttachments",
+                              "acFPSDict", "acTmaxDict", "act_ProgramParams", "act_OptionsOvindra",
+                              "act_XQ_CalcSettings", "acCheckUpdate",
+                              // flow dialogs and questions
+                              "act_YV_EvacuationTime", "act_YV_GetAreasLength", "act_YV_SetAreasWidth",
+                              "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes"};
     EXPECT_EQ(NotAvailableAfterTriggeringAll(), expected);
 }
 

@@ -8,11 +8,13 @@
 
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "flow/ui/u_YV_FlowProcs.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ModelCommands.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_Settings.h"
+#include "shell/ui/u_YV_FlowCommands.h"
 #include "shell/ui/u_about.h"
 
 #include <QAction>
@@ -39,6 +41,8 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         if (m.FProjectCmds)
             m.FProjectCmds->AutoSaveExecute(false);
     };
+    // The flow commands work on the active model through its link.
+    static const auto flow = [](M &m) { return FlowLinkOf(m.Model(), m.MainWindow, m.FScenario); };
     // The rows read best one per line, so the formatter leaves them alone.
     // clang-format off
     static const std::vector<TCommandBinding> rows{
@@ -108,19 +112,25 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_YV_AddLine", N::Model, [](M &m) { m.ResetTool(); m.Model().YV_AddLine(); }},
         {"act_YV_AddExit", N::Model, [](M &m) { m.ResetTool(); m.Model().YV_AddExit(); }},
         // "YV_Operations"
-        {"act_YV_GetAreasLength", N::Model, NotYet},
-        {"act_YV_SetAreasWidth", N::Model, NotYet},
-        {"act_YV_SetNodesNumCreate", N::Model, NotYet},
-        {"act_YV_DelAllCalcPoints", N::Model, NotYet},
+        {"act_YV_GetAreasLength", N::Model, [](M &m) { m.CancelTool(); FlowGetAreasLength(flow(m)); }},
+        {"act_YV_SetAreasWidth", N::Model, [](M &m) { m.CancelTool(); FlowSetAreasWidth(flow(m)); }},
+        {"act_YV_SetNodesNumCreate", N::Model, [](M &m) { m.CancelTool(); FlowSetNodesNumCreate(flow(m)); }},
+        {"act_YV_DelAllCalcPoints", N::Model, [](M &m) { m.CancelTool(); FlowDelAllCalcPoints(flow(m)); }},
         // "act_pmYV"
-        {"act_pm_YV_InsertNode", N::Model, NotYet},
-        {"act_pm_YV_SelectLinkedElems", N::Model, NotYet},
-        {"act_pm_YV_RemoveDash", N::Model, NotYet},
-        {"act_pm_YV_EditAllSelectedEnterNodes", N::Model, NotYet},
+        {"act_pm_YV_InsertNode", N::Model, [](M &m) { FlowInsertNode(flow(m)); }},
+        {"act_pm_YV_SelectLinkedElems", N::Model, [](M &m) { FlowSelectLinkedElems(flow(m)); }},
+        {"act_pm_YV_RemoveDash", N::Model, [](M &m) { FlowRemoveDash(flow(m)); }},
+        {"act_pm_YV_EditAllSelectedEnterNodes", N::Model, [](M &m) { FlowEditAllSelectedEnterNodes(m.Model(), m.MainWindow); }},
         // "Calculate"
-        {"act_YV_EvacuationTime", N::Model, NotYet},
+        {"act_YV_EvacuationTime", N::Model, [](M &m) {
+            if (m.FProjectCmds && !m.FProjectCmds->AutoSaveExecute(true))
+                return;
+            FlowEvacuationTime(flow(m));
+            if (m.FProjectCmds && m.FProjectCmds->OnTreeRepaint)
+                m.FProjectCmds->OnTreeRepaint();
+        }},
         {"act_XQ_DoCalcOFP", N::Model, NotYet},
-        {"act_YV_EvacuationTimeInvalid", N::Model, NotYet},
+        {"act_YV_EvacuationTimeInvalid", N::Model, [](M &m) { FlowStretcherTransportTime(flow(m)); }},
         {"act_XQ_CalcSettings", N::Model, [](M &m) {
             if (!m.FProjectCmds)
                 return;

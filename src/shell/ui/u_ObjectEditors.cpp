@@ -17,7 +17,9 @@
 #include "shell/ui/u_StairWayParams.h"
 #include "shell/ui/u_WindowParams.h"
 #include "shell/ui/u_YV_AreaParam.h"
+#include "shell/ui/u_YV_NodeParam.h"
 
+#include <QApplication>
 #include <QWidget>
 
 void RegisterObjectEditors(TProjectCommands &ACmds)
@@ -100,4 +102,14 @@ void RegisterObjectEditors(TProjectCommands &ACmds)
                              TFpar popup(dynamic_cast<QWidget *>(ASender->Viewer()));
                              return popup.par(network, AIndex, ASender->ModelType);
                          });
+
+    // Network nodes.
+    const auto editNode = [](TFireModel *ASender, TClonableObject *, TSyncableObjectList *, int AIndex) {
+        if (ASender == nullptr || ASender->HollantNil())
+            return false;
+        TFuzel form(QApplication::activeWindow());
+        return form.par_uz(ASender->Hollant(), AIndex);
+    };
+    for (TTDItemType kind : {it_YVNode, it_YVEnter, it_YVExit})
+        ACmds.RegisterEditor(kind, editNode);
 }
