@@ -1,6 +1,7 @@
 #include "flow/u_YV_Report.h"
 
 #include "base/UtoRTF.h"
+#include "base/u_Cp1251.h"
 #include "base/u_YV_DrawingSets.h"
 #include "flow/engine/u_YV_FlowTables.h"
 #include "flow/u_YV_FlowBridge.h"
@@ -8,6 +9,7 @@
 #include "plan/u_YV_PipeLine.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +43,36 @@ bool YvDrawNetworkFloor(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &A
     QPainter cut(&APicture);
     cut.drawImage(QPoint(-r.x(), -r.y()), plan);
     return true;
+}
+
+// WriteRtfString with a fast path for the ASCII that makes up nearly all of a report: the body of a
+// large network runs to tens of megabytes.
+void YvWriteRtf(QByteArray &AStream, const QString &AText)
+{
+    const QChar *text = AText.constData();
+    const qsizetype n = AText.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = AStream.size();
+        if (AStream.capacity() < start + (n - i))
+            AStream.reserve(std::max(start + (n - i), 2 * AStream.capacity()));
+        AStream.resize(start + (n - i));
+        char *out = AStream.data() + start;
+        qsizetype k = 0;
+        for (; i < n; ++i) {
+            const char16_t u = text[i].unicode();
+            unsigned char code = 0;
+            if (u < 0x80)
+                out[k++] = char(u);
+            else if (TryCharToCp1251(u, code))
+                out[k++] = char(code);
+            else
+                break;
+        }
+        AStream.resize(start + k);
+        if (i < n)
+            AStream += RtfEncode(QString(text[i++]));
+    }
 }
 
 } // namespace
@@ -172,8 +204,10 @@ void TYVReport::GenerateBody(QByteArray &AStream)
                                        QStringLiteral("fs24")));
         return;
     }
+    FBodyStream = &AStream;
+    const auto done = qScopeGuard([this] { FBodyStream = nullptr; });
     QString text;
-    const auto write = [&] { WriteRtfString(AStream, text); };
+    const auto write = [&] { YvWriteRtf(AStream, text); };
     const TReportType type = FReportParams.ReportType;
     if (type == rtVeryShort && ResultTableSimple(text))
         write();
@@ -216,6 +250,15 @@ void TYVReport::GenerateBody(QByteArray &AStream)
     }
     if (FReportParams.IsInsertStageImages && SourceImageFloor(text))
         write();
+}
+
+void TYVReport::FlushLarge(QString &ARtf)
+{
+    constexpr qsizetype kChunk = 1 << 18;
+    if (FBodyStream != nullptr && ARtf.size() >= kChunk) {
+        YvWriteRtf(*FBodyStream, ARtf);
+        ARtf.resize(0);
+    }
 }
 
 // ---- Sections -------------------------------------------------------------------------------------
@@ -270,6 +313,7 @@ bool TYVReport::ResultTableSimple(QString &ARtf)
                     QStringLiteral("\\cell ") + density + QStringLiteral("\\cell ") + time +
                     QStringLiteral("\\cell }") + YvRow(9, 1);
             any = true;
+            FlushLarge(ARtf);
         }
     }
     return any;
@@ -362,6 +406,7 @@ bool TYVReport::ResultTableDetail(QString &ARtf)
                    QStringLiteral("\\cell ") + QString::number(keptLud) + QStringLiteral("\\cell ") +
                    YvNum(keptPlch) + QStringLiteral("\\cell ") + YvNum(length) + QStringLiteral("\\cell ") +
                    YvNum(endTime) + QStringLiteral("\\cell}") + YvRow(5, 10);
+        FlushLarge(ARtf);
     }
     ARtf += RtfEmptyLine() + RtfEmptyLine() +
             YvPara(QStringLiteral("Сводная таблица по потокам:\\par"), QStringLiteral("ql"),

@@ -39,12 +39,17 @@ public:
     // The largest congestion time is at most 6 minutes (0 when congestion times are off).
     bool MaxCongestionTimeFit() override;
 
-    // Flows numbered 1..FlowCount() in the order they first appear in the rows.
-    int FlowCount() const { return static_cast<int>(FFlowRows.size()) - 1; }
+    // Flows numbered 1..FlowCount() in the order they first appear in the rows (after preparation,
+    // which every section runs).
+    int FlowCount() const { return FFlowRows.empty() ? 0 : static_cast<int>(FFlowRows.size()) - 1; }
     // The consecutive number of a raw flow number of the rows; 0 for a number no row carries.
     int FlowNumber(int ARawNumber) const;
-    // The last calculation left results to report (rows that still fit the network).
-    bool HasResult() const { return FHasResult; }
+    // The last calculation left results to report: rows that still name nodes of the network.
+    bool HasResult()
+    {
+        Prepare();
+        return FHasResult;
+    }
 
     // Sections: each empties ARtf, fills it and says whether there is anything to show.
     bool ResultTableSimple(QString &ARtf);
@@ -77,6 +82,9 @@ private:
     const TReport *RowOfPair(int ANode1, int ANode2) const;
     const TReport *EnterRowOf(int ANode) const;
     void IndexRows();
+    // While the body is written, hands a large section text over to the stream, so that a big
+    // network's report never holds its whole text twice.
+    void FlushLarge(QString &ARtf);
 
     TYvReportParams FReportParams;
     bool FHasResult = false;
@@ -84,4 +92,5 @@ private:
     std::vector<std::vector<int>> FFlowRows;   // per flow (index 0 unused): its row indexes in order
     std::unordered_map<quint64, int> FPairRow; // node pair (lower index first) -> its first row
     std::vector<int> FEnterRow;                // per node: the first flow-opening row at it, 0 when none
+    QByteArray *FBodyStream = nullptr;         // set while GenerateBody runs
 };

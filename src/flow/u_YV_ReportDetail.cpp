@@ -144,8 +144,10 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
                 ARtf += YvText(QStringLiteral("N = ") + lud + QStringLiteral(", f = ") + plch +
                                QStringLiteral(" м{\\super 2}.\\par"));
             }
-            if (row.input)
+            if (row.input) {
+                FlushLarge(ARtf);
                 continue;
+            }
 
             ARtf += YvText(QStringLiteral("Определим интенсивность потока (q):\\par"));
             const TYvIncoming in = YvIncomingOf(row);
@@ -232,6 +234,7 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
             ARtf += YvText(QStringLiteral("Общее время от начала эвакуации ") + YvNum(row.tob) +
                            QStringLiteral(" мин.\\par\\par"));
         }
+        FlushLarge(ARtf);
     }
     return true;
 }

@@ -419,3 +419,41 @@ TEST(TYVReport, FullReportOpensInLibreOffice)
     EXPECT_TRUE(plain.contains(QStringLiteral("Общее расчетное время эвакуации"), Qt::CaseInsensitive));
     EXPECT_TRUE(plain.contains(QStringLiteral("Поток №1")));
 }
+
+TEST(TYVReport, LargeBodiesAreWrittenWhole)
+{
+    // 150 rooms along one corridor: each kind's section runs well past what is handed over in parts.
+    TFlowTestNet n;
+    int tail = n.Exit();
+    for (int r = 0; r < 150; ++r) {
+        const int junction = n.Junction();
+        n.Area(junction, tail, 3, 2);
+        n.Area(n.Entrance(5 + r % 7), junction, 2, 1);
+        tail = junction;
+    }
+    CalcPipeLineEvacTime(n.Net);
+    struct Case {
+        TReportType type;
+        std::function<bool(TYVReport &, QString &)> section;
+    };
+    const Case cases[] = {
+        {rtFull, [](TYVReport &r, QString &t) { return r.ResultTextDetail(t); }},
+        {rtTable, [](TYVReport &r, QString &t) { return r.ResultTableDetail(t); }},
+        {rtVeryShort, [](TYVReport &r, QString &t) { return r.ResultTableSimple(t); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        const TYvReportParams params{c.type, false};
+        TYVReport report(TYvReportModel{&n.Net}, 2, &params);
+        const QString body = ReportBody(report);
+        TYVReport alone(TYvReportModel{&n.Net}, 2, &params);
+        QString section;
+        ASSERT_TRUE(c.section(alone, section));
+        EXPECT_GT(section.size(), 300000);
+        EXPECT_TRUE(body.contains(section));
+        EXPECT_EQ(body.count(section.left(4000)), 1); // nothing written twice
+        QByteArray header;
+        WriteRtfHeader(header, false);
+        EXPECT_EQ(body.indexOf(section), Cp1251ToStr(header).size());
+    }
+}
