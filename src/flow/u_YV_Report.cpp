@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -97,12 +98,25 @@ void TYVReport::Prepare()
     if (FPrepared)
         return;
     const TPipeLine *net = FFireModel.Net;
-    // Rows that name nodes the network no longer has belong to another network; a failed run
-    // leaves no rows at all. Either way there is nothing current to report.
+    // A row is current while its two nodes still carry the labels it was computed with and still
+    // form a segment: rows of a network edited since (nodes deleted, segments redrawn) would print
+    // numbers of another network. A failed run leaves no rows at all. Either way there is nothing
+    // current to report.
     FHasResult = net != nullptr && net->GetReportSize() > 0;
-    for (int i = 1; FHasResult && i <= net->GetReportSize(); ++i) {
-        const TReport *row = net->Report[i].get();
-        FHasResult = row != nullptr && net->IsValidNode(row->InpIndex) && net->IsValidNode(row->OutpIndex);
+    if (FHasResult) {
+        std::unordered_set<quint64> segments;
+        segments.reserve(static_cast<size_t>(net->GetAreaSize()));
+        for (int a = 1; a <= net->GetAreaSize(); ++a)
+            segments.insert(
+                YvPairKey(net->Area[static_cast<size_t>(a)].Top1, net->Area[static_cast<size_t>(a)].Top2));
+        for (int i = 1; FHasResult && i <= net->GetReportSize(); ++i) {
+            const TReport *row = net->Report[static_cast<size_t>(i)].get();
+            FHasResult = row != nullptr && net->IsValidNode(row->InpIndex) &&
+                         net->IsValidNode(row->OutpIndex) &&
+                         segments.count(YvPairKey(row->InpIndex, row->OutpIndex)) != 0 &&
+                         row->Inp == net->GetNodeNumString(row->InpIndex) &&
+                         row->Outp == net->GetNodeNumString(row->OutpIndex);
+        }
     }
     if (FHasResult) {
         RenumberFlows();

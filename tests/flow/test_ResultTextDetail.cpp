@@ -154,12 +154,13 @@ TEST(ResultTextDetail, LongFormulasBreakAtTheirThresholds)
         SCOPED_TRACE(c.terms.size());
         TFlowTestNet n;
         n.Sets.vr_sk = false;
-        n.Entrance(10);
-        n.Exit();
+        n.Area(n.Entrance(10), n.Exit(), 10, 2);
         n.Net.Report.push_back(std::make_unique<TReport>());
         auto row = std::make_unique<TReport>();
         row->InpIndex = 1;
         row->OutpIndex = 2;
+        row->Inp = QStringLiteral("1");
+        row->Outp = QStringLiteral("2");
         row->first = true;
         row->Npot = 1;
         row->type_ = atHorizontal;

@@ -37,8 +37,7 @@ struct TReportDoorNet : TFlowTestNet {
 struct TReportRowsNet : TFlowTestNet {
     TReportRowsNet()
     {
-        Entrance(10);
-        Exit();
+        Area(Entrance(10), Exit(), 10, 2);
         Net.Report.push_back(std::make_unique<TReport>());
     }
     TReport &AddRow(int ANpot, bool AFirst = true)
@@ -338,6 +337,9 @@ TEST(TYVReport, StaleOrMissingResultsAreRefused)
              EXPECT_THROW(CalcPipeLineEvacTime(n.Net), EQvError);
          }},
         {"rows over a node deleted since", [](TReportDoorNet &n) { n.Net.DeleteNode(n.Middle); }},
+        {"a node renamed since",
+         [](TReportDoorNet &n) { n.Net.Node[n.Middle].number = QStringLiteral("5"); }},
+        {"rows over a segment redrawn since", [](TReportDoorNet &n) { n.Net.Area[n.Door].Top2 = n.Enter; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
