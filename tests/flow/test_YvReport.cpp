@@ -459,3 +459,26 @@ TEST(TYVReport, LargeBodiesAreWrittenWhole)
         EXPECT_EQ(body.indexOf(section), Cp1251ToStr(header).size());
     }
 }
+
+TEST(TYVReportCommon, AReportThatIsNotPreparedWritesNothing)
+{
+    struct TNeverReady : TYVReportCommon {
+        using TYVReportCommon::TYVReportCommon;
+        int Bodies = 0;
+        bool MaxCongestionTimeFit() override { return true; }
+        void GenerateBody(QByteArray &) override { ++Bodies; }
+        QString GetMMGroupName(int) override { return QString(); }
+        bool FillPersonCountInfo(bool) override { return false; }
+        void Prepare() override {}
+    };
+    TFlowTestNet n;
+    TNeverReady report(TYvReportModel{&n.Net}, 2);
+    QStringList shown;
+    report.OnShow = [&shown](const QString &AFileName) { shown << AFileName; };
+    QByteArray s = "old";
+    report.Generate(s, false);
+    EXPECT_EQ(s, "old");
+    EXPECT_TRUE(report.GenerateAndShow(false).isEmpty());
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(report.Bodies, 0);
+}
