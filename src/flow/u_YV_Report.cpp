@@ -2,12 +2,14 @@
 
 #include "base/UtoRTF.h"
 #include "base/u_Cp1251.h"
+#include "base/u_Errors.h"
 #include "base/u_YV_DrawingSets.h"
 #include "flow/engine/u_YV_FlowTables.h"
 #include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_ReportRtf.h"
 #include "plan/u_YV_PipeLine.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QScopeGuard>
 
@@ -580,7 +582,19 @@ bool TYVReport::SourceImageFloor(QString &ARtf)
             ARtf += QStringLiteral("\\par");
         ARtf += YvPara(RtfEscape(FFireModel.FloorName(f)) + QStringLiteral("\\par"),
                        QStringLiteral("keepn\\qc\\b"), QStringLiteral("fs24"));
-        ARtf += QStringLiteral("{\\pard\\qc") + BitmapToRtfPict(picture, true) + QStringLiteral("\\par}");
+        if (FBodyStream != nullptr) {
+            // Straight into the document: a floor picture's hexadecimal text runs to megabytes.
+            YvWriteRtf(*FBodyStream, ARtf);
+            ARtf.resize(0);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!picture.save(&buffer, "PNG"))
+                throw EQvError(QStringLiteral("Не удалось преобразовать рисунок в PNG"));
+            WritePngParagraph(png, *FBodyStream);
+        } else {
+            ARtf += QStringLiteral("{\\pard\\qc") + BitmapToRtfPict(picture, true) + QStringLiteral("\\par}");
+        }
         ARtf += RtfEmptyLine();
     }
     return any;

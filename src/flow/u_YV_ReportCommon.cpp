@@ -9,14 +9,30 @@
 #include "plan/u_YV_PipeLine.h"
 
 #include <QDesktopServices>
+#include <QHash>
 #include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 
 QString YvNum(double AValue)
 {
-    return FormatFloat(QStringLiteral("0.###"), AValue);
+    // A large report formats the same lengths, widths and speeds thousands of times.
+    thread_local QHash<quint64, QString> cache;
+    const QChar separator = DecimalSeparator();
+    quint64 bits = 0;
+    static_assert(sizeof(bits) == sizeof(AValue));
+    std::memcpy(&bits, &AValue, sizeof(bits));
+    thread_local QChar cachedSeparator;
+    if (separator != cachedSeparator || cache.size() > 100000) {
+        cache.clear();
+        cachedSeparator = separator;
+    }
+    auto it = cache.constFind(bits);
+    if (it == cache.constEnd())
+        it = cache.insert(bits, FormatFloat(QStringLiteral("0.###"), AValue));
+    return *it;
 }
 
 // ---- TYvPersonCountItem / TYvPersonCountInfo ----------------------------------------------------

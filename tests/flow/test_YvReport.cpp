@@ -219,6 +219,14 @@ TEST(TYVReport, BodyOrderByReportTypeAndVersion)
             EXPECT_GT(at, last) << markers[m].toStdString();
             last = at;
         }
+        if (c.pictures) {
+            // Written straight into the document, the pictures read as the section gives them.
+            TYVReport alone(TYvReportModel{&n.Net}, c.version, &params);
+            QString pictures;
+            ASSERT_TRUE(alone.SourceImageFloor(pictures));
+            EXPECT_TRUE(body.contains(pictures));
+            EXPECT_EQ(body.count(QStringLiteral("{\\pict")), 1);
+        }
     }
 }
 
