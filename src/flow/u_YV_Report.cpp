@@ -1,0 +1,626 @@
+#include "flow/u_YV_Report.h"
+
+#include "base/UtoRTF.h"
+#include "base/u_Cp1251.h"
+#include "base/u_Errors.h"
+#include "base/u_YV_DrawingSets.h"
+#include "flow/engine/u_YV_FlowTables.h"
+#include "flow/u_YV_FlowBridge.h"
+#include "flow/u_YV_ReportRtf.h"
+#include "plan/u_YV_PipeLine.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+quint64 YvPairKey(int ANode1, int ANode2)
+{
+    const auto lo = static_cast<quint32>(std::min(ANode1, ANode2));
+    const auto hi = static_cast<quint32>(std::max(ANode1, ANode2));
+    return (quint64(lo) << 32) | hi;
+}
+
+// The network alone on a white picture, cut to its drawing with a margin.
+bool YvDrawNetworkFloor(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &APicture)
+{
+    QRect r = ANet.CalcExportRect(AFloorIndex + 1);
+    if (r.isNull()) {
+        APicture = QImage(100 + 2 * AMargin, 100 + 2 * AMargin, QImage::Format_RGB32);
+        APicture.fill(Qt::white);
+        return true;
+    }
+    r.adjust(-AMargin, -AMargin, AMargin, AMargin);
+    r.setLeft(std::max(r.left(), 0));
+    r.setTop(std::max(r.top(), 0));
+    QImage plan(QSize(r.right() + 1, r.bottom() + 1), QImage::Format_ARGB32_Premultiplied);
+    plan.fill(Qt::transparent);
+    ANet.Draw(plan, AFloorIndex + 1, true, plan.rect());
+    APicture = QImage(r.size(), QImage::Format_RGB32);
+    APicture.fill(Qt::white);
+    QPainter cut(&APicture);
+    cut.drawImage(QPoint(-r.x(), -r.y()), plan);
+    return true;
+}
+
+// WriteRtfString with a fast path for the ASCII that makes up nearly all of a report: the body of a
+// large network runs to tens of megabytes.
+void YvWriteRtf(QByteArray &AStream, const QString &AText)
+{
+    const QChar *text = AText.constData();
+    const qsizetype n = AText.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = AStream.size();
+        if (AStream.capacity() < start + (n - i))
+            AStream.reserve(std::max(start + (n - i), 2 * AStream.capacity()));
+        AStream.resize(start + (n - i));
+        char *out = AStream.data() + start;
+        qsizetype k = 0;
+        for (; i < n; ++i) {
+            const char16_t u = text[i].unicode();
+            unsigned char code = 0;
+            if (u < 0x80)
+                out[k++] = char(u);
+            else if (TryCharToCp1251(u, code))
+                out[k++] = char(code);
+            else
+                break;
+        }
+        AStream.resize(start + k);
+        if (i < n)
+            AStream += RtfEncode(QString(text[i++]));
+    }
+}
+
+} // namespace
+
+TYVReport::TYVReport(const TYvReportModel &AModel, quint16 AVersion, const TYvReportParams *AParams)
+    : TYVReportCommon(AModel, AVersion), FReportParams(AParams ? *AParams : TYvReportParams())
+{
+}
+
+TYVReport::~TYVReport() = default;
+
+QString TYVReport::NoResultText()
+{
+    return QStringLiteral("Результаты расчета времени эвакуации отсутствуют или устарели: выполните расчет "
+                          "заново.");
+}
+
+// ---- Preparation ----------------------------------------------------------------------------------
+
+void TYVReport::Prepare()
+{
+    if (FPrepared)
+        return;
+    const TPipeLine *net = FFireModel.Net;
+    // A row is current while its two nodes still carry the labels it was computed with and still
+    // form a segment: rows of a network edited since (nodes deleted, segments redrawn) would print
+    // numbers of another network. A failed run leaves no rows at all. Either way there is nothing
+    // current to report.
+    FHasResult = net != nullptr && net->GetReportSize() > 0;
+    if (FHasResult) {
+        std::unordered_set<quint64> segments;
+        segments.reserve(static_cast<size_t>(net->GetAreaSize()));
+        for (int a = 1; a <= net->GetAreaSize(); ++a)
+            segments.insert(
+                YvPairKey(net->Area[static_cast<size_t>(a)].Top1, net->Area[static_cast<size_t>(a)].Top2));
+        for (int i = 1; FHasResult && i <= net->GetReportSize(); ++i) {
+            const TReport *row = net->Report[static_cast<size_t>(i)].get();
+            FHasResult = row != nullptr && net->IsValidNode(row->InpIndex) &&
+                         net->IsValidNode(row->OutpIndex) &&
+                         segments.count(YvPairKey(row->InpIndex, row->OutpIndex)) != 0 &&
+                         row->Inp == net->GetNodeNumString(row->InpIndex) &&
+                         row->Outp == net->GetNodeNumString(row->OutpIndex);
+        }
+    }
+    if (FHasResult) {
+        RenumberFlows();
+        SumFlowTimes();
+        IndexRows();
+    }
+    FPrepared = true;
+}
+
+void TYVReport::RenumberFlows()
+{
+    const TPipeLine &net = *FFireModel.Net;
+    FFlowNumberMap.assign(static_cast<size_t>(LastFlowNumber(net)) + 1, 0);
+    FFlowRows.assign(1, {});
+    for (int i = 1; i <= net.GetReportSize(); ++i) {
+        const int raw = net.Report[i]->Npot;
+        if (raw <= 0 || raw >= static_cast<int>(FFlowNumberMap.size()))
+            continue;
+        int &number = FFlowNumberMap[static_cast<size_t>(raw)];
+        if (number == 0) {
+            number = static_cast<int>(FFlowRows.size());
+            FFlowRows.emplace_back();
+        }
+        FFlowRows[static_cast<size_t>(number)].push_back(i);
+    }
+}
+
+void TYVReport::SumFlowTimes()
+{
+    const TPipeLine &net = *FFireModel.Net;
+    for (size_t f = 1; f < FFlowRows.size(); ++f) {
+        double sum = 0;
+        for (const int i : FFlowRows[f]) {
+            TReport &row = *net.Report[static_cast<size_t>(i)];
+            if (row.first)
+                sum = 0;
+            sum += row.t;
+            row.tt = sum;
+        }
+    }
+}
+
+void TYVReport::IndexRows()
+{
+    const TPipeLine &net = *FFireModel.Net;
+    FEnterRow.assign(static_cast<size_t>(net.GetNodeSize()) + 1, 0);
+    FPairRow.clear();
+    FPairRow.reserve(static_cast<size_t>(net.GetReportSize()));
+    for (int i = 1; i <= net.GetReportSize(); ++i) {
+        const TReport &row = *net.Report[static_cast<size_t>(i)];
+        FPairRow.try_emplace(YvPairKey(row.InpIndex, row.OutpIndex), i);
+        if (row.first)
+            for (const int node : {row.InpIndex, row.OutpIndex})
+                if (FEnterRow[static_cast<size_t>(node)] == 0)
+                    FEnterRow[static_cast<size_t>(node)] = i;
+    }
+}
+
+int TYVReport::FlowNumber(int ARawNumber) const
+{
+    if (ARawNumber <= 0 || ARawNumber >= static_cast<int>(FFlowNumberMap.size()))
+        return 0;
+    return FFlowNumberMap[static_cast<size_t>(ARawNumber)];
+}
+
+const TReport *TYVReport::RowOfPair(int ANode1, int ANode2) const
+{
+    const auto it = FPairRow.find(YvPairKey(ANode1, ANode2));
+    return it == FPairRow.end() ? nullptr : FFireModel.Net->Report[static_cast<size_t>(it->second)].get();
+}
+
+const TReport *TYVReport::EnterRowOf(int ANode) const
+{
+    if (ANode <= 0 || ANode >= static_cast<int>(FEnterRow.size()) ||
+        FEnterRow[static_cast<size_t>(ANode)] == 0)
+        return nullptr;
+    return FFireModel.Net->Report[static_cast<size_t>(FEnterRow[static_cast<size_t>(ANode)])].get();
+}
+
+QString TYVReport::MergedFromText(const TReport &ARow) const
+{
+    if (ARow.sizeinnnode() <= 1)
+        return QString();
+    QStringList numbers;
+    for (int j = 1; j <= ARow.sizeinnnode() && j < ARow.PotIn.size(); ++j)
+        if (const int number = FlowNumber(ARow.PotIn[j]); number > 0)
+            numbers << QString::number(number);
+    return YvPara(QStringLiteral("(Образован слиянием потоков №№ ") + numbers.join(QStringLiteral(", ")) +
+                      QStringLiteral(")\\par"),
+                  QStringLiteral("ql"), QStringLiteral("fs24"));
+}
+
+// ---- Body -----------------------------------------------------------------------------------------
+
+void TYVReport::GenerateBody(QByteArray &AStream)
+{
+    if (!FHasResult) {
+        WriteRtfString(AStream, YvPara(NoResultText() + QStringLiteral("\\par"), QStringLiteral("ql"),
+                                       QStringLiteral("fs24")));
+        return;
+    }
+    FBodyStream = &AStream;
+    const auto done = qScopeGuard([this] { FBodyStream = nullptr; });
+    QString text;
+    const auto write = [&] { YvWriteRtf(AStream, text); };
+    const TReportType type = FReportParams.ReportType;
+    if (type == rtVeryShort && ResultTableSimple(text))
+        write();
+    if (type == rtFull && ResultTextDetail(text))
+        write();
+    if (type == rtTable && ResultTableDetail(text)) {
+        write();
+        WriteRtfEmptyLines(1, AStream);
+    }
+    ResultTotalEvacTime(text);
+    write();
+    WriteRtfEmptyLines(1, AStream);
+    if (type == rtVeryShort) {
+        ResultCongestionTime(text);
+        write();
+        WriteRtfEmptyLines(1, AStream);
+    }
+    if (SourcePersonCountFloor(text)) {
+        write();
+        WriteRtfEmptyLines(1, AStream);
+    }
+    if (FVersion > 1) {
+        if (ResultCalcPointTableDetail(text)) {
+            WriteRtfString(
+                AStream,
+                YvPara(QStringLiteral("Таблица иллюстрирующая общее время эвакуации, количество людей по "
+                                      "контрольным точкам, плотность* людского потока:\\par"),
+                       QStringLiteral("qc\\b"), QStringLiteral("fs24")));
+            write();
+            WriteRtfString(AStream, YvPara(QStringLiteral("* - согласно письму ФГБУ ВНИИПО МЧС России "
+                                                          "№113-117-4492-13-4 от 19.01.2021 для "
+                                                          "упрощенно-аналитической модели достаточно указать "
+                                                          "наиболее продолжительное время скопления\\par"),
+                                           QStringLiteral("qj"), QStringLiteral("fs24")));
+        }
+    } else if (ResultCalcPointTable(text)) {
+        WriteRtfString(AStream, YvPara(QStringLiteral("Общее время эвакуации по расчетным точкам:\\par"),
+                                       QStringLiteral("qc\\b"), QStringLiteral("fs24")));
+        write();
+    }
+    if (FReportParams.IsInsertStageImages && SourceImageFloor(text))
+        write();
+}
+
+void TYVReport::FlushLarge(QString &ARtf)
+{
+    constexpr qsizetype kChunk = 1 << 18;
+    if (FBodyStream != nullptr && ARtf.size() >= kChunk) {
+        YvWriteRtf(*FBodyStream, ARtf);
+        ARtf.resize(0);
+    }
+}
+
+// ---- Sections -------------------------------------------------------------------------------------
+
+bool TYVReport::ResultTableSimple(QString &ARtf)
+{
+    ARtf.clear();
+    Prepare();
+    TPipeLine *net = FFireModel.Net;
+    if (net == nullptr)
+        return false;
+    ARtf +=
+        QStringLiteral("{\\pard\\qc\\fs20\\b № участка\\cell Тип участка\\cell Длина, м.\\cell "
+                       "Шири\\lineна, м.\\cellКоличество людей\\cell Средняя площадь горизон\\lineтальной "
+                       "проекции человека,\\lineм{\\super 2}\\cell Группа мобильности \\cell Плот\\lineность "
+                       "потока \\cell Время эвакуации, мин \\cell }") +
+        YvRow(9, 1);
+    const int floors = FFireModel.FloorCount();
+    std::vector<std::vector<int>> byFloor(static_cast<size_t>(std::max(floors, 0)));
+    for (int a = 1; a <= net->GetAreaSize(); ++a) {
+        const int f = net->Area[static_cast<size_t>(a)].etag - 1;
+        if (f >= 0 && f < floors)
+            byFloor[static_cast<size_t>(f)].push_back(a);
+    }
+    const QString dash = QStringLiteral("-");
+    bool any = false;
+    for (int f = 0; f < floors; ++f) {
+        const auto &areas = byFloor[static_cast<size_t>(f)];
+        if (areas.empty())
+            continue;
+        ARtf += QStringLiteral("{\\pard\\qc\\fs20\\b ") + RtfEscape(FFireModel.FloorName(f)) +
+                QStringLiteral("\\cell }") + YvRow(1, 1);
+        for (const int a : areas) {
+            const TArea &area = net->Area[static_cast<size_t>(a)];
+            QString persons = dash, proj = dash, group = dash, density = dash, time = dash;
+            for (const int top : {area.Top1, area.Top2}) {
+                if (!net->IsValidNode(top) || net->Node[static_cast<size_t>(top)]._type != ntEnter)
+                    continue;
+                const TNode &node = net->Node[static_cast<size_t>(top)];
+                persons = QString::number(node.H);
+                proj = YvNum(node.Plch);
+                group = RtfEscape(node.GetMMGroupName(1));
+                if (const TReport *row = EnterRowOf(top))
+                    density = YvNum(row->D);
+            }
+            if (const TReport *row = RowOfPair(area.Top1, area.Top2))
+                time = YvNum(row->tt);
+            ARtf += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(net->GetAreaNumString(a)) +
+                    QStringLiteral("\\cell ") + YvAreaKindName(area._type) + QStringLiteral("\\cell ") +
+                    YvNum(area.l) + QStringLiteral("\\cell ") + YvNum(area.Sh) + QStringLiteral("\\cell ") +
+                    persons + QStringLiteral("\\cell ") + proj + QStringLiteral("\\cell ") + group +
+                    QStringLiteral("\\cell ") + density + QStringLiteral("\\cell ") + time +
+                    QStringLiteral("\\cell }") + YvRow(9, 1);
+            any = true;
+            FlushLarge(ARtf);
+        }
+    }
+    return any;
+}
+
+bool TYVReport::ResultTableDetail(QString &ARtf)
+{
+    ARtf.clear();
+    Prepare();
+    const TPipeLine *net = FFireModel.Net;
+    if (net == nullptr)
+        return false;
+    const bool vrSk = net->DrawingSets != nullptr && net->DrawingSets->vr_sk;
+    const int decimals = SchemeDecimals(net->DrawingSets ? net->DrawingSets->precision : 3);
+    QString summary =
+        QStringLiteral("{\\pard\\qc\\fs20\\b № потока\\cell Количество людей\\cell Средняя площадь "
+                       "горизонтальной проекции человека, м{\\super 2}\\cell Длина, м\\cell Время") +
+        YvNbsp() + QStringLiteral(", мин. \\cell}") + YvRow(5, 30);
+    bool legendDone = false;
+    for (int i = 1; i <= FlowCount(); ++i) {
+        const QString n = QString::number(i);
+        double sum = 0, length = 0, endTime = 0;
+        qint32 keptLud = 0;
+        double keptPlch = 0;
+        for (const int r : FFlowRows[static_cast<size_t>(i)]) {
+            const TReport &row = *net->Report[static_cast<size_t>(r)];
+            if (row.first) {
+                sum = 0;
+                ARtf += RtfHyperlink(QStringLiteral(" {\\*\\bkmkstart p") + n + QStringLiteral("} Поток №") +
+                                         n + QStringLiteral("\\par"),
+                                     QStringLiteral("pt") + n, QStringLiteral("qc"), QStringLiteral("f1"),
+                                     QStringLiteral("fs28"));
+                ARtf += MergedFromText(row);
+                ARtf += YvPara(QStringLiteral("N = ") + QString::number(row.Lud) + QStringLiteral(", f = ") +
+                                   YvNum(row.Plch) + QStringLiteral(" м{\\super 2}"),
+                               QStringLiteral("ql"), QStringLiteral("fs24"));
+                if (row.input)
+                    ARtf += YvPara(QStringLiteral(", D = ") + YvNum(row.D) +
+                                       QStringLiteral(" м{\\super 2}/м{\\super 2}"),
+                                   QStringLiteral("ql"), QStringLiteral("fs24"));
+                if (row.MM > 1)
+                    ARtf += YvPara(QStringLiteral(", ") + TNode::MMGroupName(0, row.MM - 1),
+                                   QStringLiteral("ql"), QStringLiteral("fs24"));
+                ARtf += QStringLiteral(".\\par\\fs8");
+                if (!legendDone) {
+                    ARtf +=
+                        YvPara(QStringLiteral(
+                                   "Где N - количество людей, f - средняя площадь горизонтальной проекции "
+                                   "человека, D - плотность потока.\\par"),
+                               QStringLiteral("ql"), QStringLiteral("fs18"));
+                    legendDone = true;
+                }
+                ARtf += QStringLiteral("\\par\\fs8");
+                ARtf += QStringLiteral("{\\pard\\qc\\fs20\\b Участок\\cell Тип\\cell Длина,") + YvNbsp() +
+                        QStringLiteral("м.\\cell Ширина,") + YvNbsp() +
+                        QStringLiteral("м.\\cell Интенсивность,") + YvNbsp() +
+                        QStringLiteral("м/мин.\\cell Скорость,") + YvNbsp() +
+                        QStringLiteral("м/мин.\\cell Время,") + YvNbsp() + QStringLiteral("мин. \\cell}") +
+                        YvRow(7, 30);
+                keptLud = row.Lud;
+                keptPlch = row.Plch;
+            }
+            ARtf += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(row.Inp) + QLatin1Char('-') +
+                    RtfEscape(row.Outp) + QStringLiteral("\\cell ") + YvAreaKindName(row.type_) +
+                    QStringLiteral("\\cell ") + YvNum(row.l) + QStringLiteral("\\cell ") + YvNum(row.Sh) +
+                    QStringLiteral("\\cell ") + YvNum(row.q) + QStringLiteral("\\cell ") + YvNum(row.v) +
+                    QStringLiteral("\\cell ");
+            sum += row.t;
+            if (row.tz <= 0) {
+                ARtf += YvNum(row.t) + YvNbsp() + QLatin1Char('(') +
+                        YvNum(static_cast<double>(SchemeRound(sum, decimals))) + QStringLiteral(") \\cell}");
+            } else {
+                ARtf += YvNum(row.t) + YvNbsp() + QLatin1Char('(') + YvNum(sum) +
+                        QStringLiteral(") (время задержки ") + YvNum(row.tz) + QStringLiteral(" мин.");
+                ARtf += vrSk
+                            ? QStringLiteral(", время скопления ") + YvNum(row.tsk) + QStringLiteral(" мин.)")
+                            : QStringLiteral(")");
+                ARtf += QStringLiteral("\\cell}");
+            }
+            ARtf += YvRow(7, 10);
+            endTime = row.tob;
+            length += row.l;
+        }
+        ARtf += QStringLiteral("{\\pard\\qr\\fs20 Общее время потока: ") +
+                YvPara(YvNum(endTime), QStringLiteral("ql\\b"), QStringLiteral("fs22")) +
+                QStringLiteral("\\cell}") + YvRow(1, 10) + QStringLiteral("\\par\\fs8");
+        summary += QStringLiteral("{\\pard\\qc\\fs20 {\\*\\bkmkstart pt") + n + QStringLiteral("}") +
+                   RtfHyperlink(n, QStringLiteral("p") + n, QStringLiteral("ql\\b\\ul"), QStringLiteral("f1"),
+                                QStringLiteral("fs20")) +
+                   QStringLiteral("\\cell ") + QString::number(keptLud) + QStringLiteral("\\cell ") +
+                   YvNum(keptPlch) + QStringLiteral("\\cell ") + YvNum(length) + QStringLiteral("\\cell ") +
+                   YvNum(endTime) + QStringLiteral("\\cell}") + YvRow(5, 10);
+        FlushLarge(ARtf);
+    }
+    ARtf += RtfEmptyLine() + RtfEmptyLine() +
+            YvPara(QStringLiteral("Сводная таблица по потокам:\\par"), QStringLiteral("ql"),
+                   QStringLiteral("fs24")) +
+            RtfEmptyLine() + summary + RtfEmptyLine();
+    return true;
+}
+
+bool TYVReport::ResultTotalEvacTime(QString &ARtf)
+{
+    ARtf.clear();
+    const TPipeLine *net = FFireModel.Net;
+    const double total = net ? LastTotalEvacTime(*net) : 0;
+    const QList<double> times = net ? ExitFlowTimes(*net) : QList<double>{0.0};
+    ARtf += YvPara(QStringLiteral("Определим общее расчетное время эвакуации\\par\\par"),
+                   QStringLiteral("ql\\ul"), QStringLiteral("fs26"));
+    QString formula = QStringLiteral("t{\\sub p} = ");
+    if (times.size() - 1 > 1) {
+        QStringList parts;
+        for (qsizetype k = 1; k < times.size(); ++k)
+            parts << YvNum(times[k]);
+        formula += QStringLiteral("max \\{") + parts.join(QLatin1Char(';')) + QStringLiteral("\\} = ");
+    }
+    formula += YvNum(total);
+    ARtf +=
+        YvPara(formula + QStringLiteral(" мин. \\par\\par"), QStringLiteral("qc"), QStringLiteral("fs24"));
+    // Whole seconds of the rounded milliseconds: 1.15 min is 69 s even where 0.15 * 60 falls short.
+    const long long ms = std::llround(total * 60000.0);
+    const long long minutes = ms / 60000;
+    const long long seconds = (ms % 60000) / 1000;
+    QString tail = minutes == 0 ? QStringLiteral(" (или %1 сек.)\\par").arg(seconds)
+                                : QStringLiteral(" (или %1 мин. %2 сек.)\\par").arg(minutes).arg(seconds);
+    ARtf += YvPara(QStringLiteral("Итак, общее расчетное время эвакуации равно ") + YvNum(total) +
+                       QStringLiteral(" мин.") + tail,
+                   QStringLiteral("ql\\ul"), QStringLiteral("fs26"));
+    return true;
+}
+
+bool TYVReport::MaxCongestionTimeFit()
+{
+    if (FMaxCongestionTimeMin < 0)
+        FMaxCongestionTimeMin = FFireModel.Net ? FFireModel.Net->MaxCongestionTimeAll() : 0;
+    return FMaxCongestionTimeMin <= 6;
+}
+
+bool TYVReport::ResultCongestionTime(QString &ARtf)
+{
+    ARtf = YvPara(MaxCongestionTimeFit() ? QStringLiteral("Время скопления не превышает 6 минут.\\par")
+                                         : QStringLiteral("Время скопления ПРЕВЫШАЕТ 6 минут.\\par"),
+                  QStringLiteral("ql\\i"), QStringLiteral("fs24"));
+    return true;
+}
+
+// ---- Person counts --------------------------------------------------------------------------------
+
+QString TYVReport::GetMMGroupName(int AMMGroup)
+{
+    return TNode::MMGroupName(1, AMMGroup);
+}
+
+bool TYVReport::FillPersonCountInfo(bool AUseRoom)
+{
+    if (!FPersonCountInfo) {
+        FPersonCountInfo = std::make_unique<TYvPersonCountInfo>();
+        const TPipeLine *net = FFireModel.Net;
+        for (int i = 1; net != nullptr && i <= net->GetNodeSize(); ++i) {
+            const TNode &node = net->Node[static_cast<size_t>(i)];
+            if (node._type != ntEnter)
+                continue;
+            const int floor = node.etag - 1;
+            quint32 room = 0;
+            if (AUseRoom && FFireModel.RoomAt)
+                room = FFireModel.RoomAt(floor, QPoint(node.X, node.Y));
+            FPersonCountInfo->Collect(floor, room, node.H, node.Plch, node.MM);
+        }
+    }
+    return FPersonCountInfo->Total() > 0;
+}
+
+// ---- Calculation points ---------------------------------------------------------------------------
+
+bool TYVReport::CalcPointTable(QString &ARtf, bool ADetail)
+{
+    ARtf.clear();
+    const TPipeLine *net = FFireModel.Net;
+    if (net == nullptr)
+        return false;
+    TAreaList areas;
+    for (int a = 1; a <= net->GetAreaSize(); ++a)
+        if (net->Area[static_cast<size_t>(a)].HasCalcPoint())
+            areas.append(net->Area[static_cast<size_t>(a)]);
+    if (areas.isEmpty())
+        return false;
+    areas.SortByCalcPoint();
+    ARtf += QStringLiteral("{\\pard\\qc\\fs20\\b Участок\\cell ") +
+            (ADetail ? QStringLiteral("Номер контрольной точки\\cell ")
+                     : QStringLiteral("Номер расчетной точки\\cell ")) +
+            QStringLiteral("Общее время от начала эвакуации, мин.\\cell Количество людей\\cell ") +
+            (ADetail ? QStringLiteral("Наиболее продолжительное время скопления, мин\\cell ")
+                     : QStringLiteral("Время скопления, мин\\cell ")) +
+            QStringLiteral("}") + YvRow(5, 30, ADetail);
+    for (const TArea &area : areas) {
+        // The person count follows the routes of the run; a network without them counts nobody.
+        const bool routed = net->IsValidNode(area.Top1) && net->Node[static_cast<size_t>(area.Top1)].EnterSet;
+        ARtf += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(net->GetNodeNumString(area.Top1)) +
+                QLatin1Char('-') + RtfEscape(net->GetNodeNumString(area.Top2)) + QStringLiteral("\\cell ") +
+                RtfEscape(area.CalcPoint) + QStringLiteral("\\cell ") + YvNum(area.Tob) +
+                QStringLiteral("\\cell ") + QString::number(routed ? net->CalcPersonCount(area.Top1) : 0) +
+                QStringLiteral("\\cell ") + YvNum(net->CalcMaxCongestionTime2(area.Top1, area.Top2)) +
+                QStringLiteral("\\cell }") + YvRow(5, 10, ADetail);
+    }
+    return true;
+}
+
+bool TYVReport::ResultCalcPointTable(QString &ARtf)
+{
+    return CalcPointTable(ARtf, false);
+}
+
+bool TYVReport::ResultCalcPointTableDetail(QString &ARtf)
+{
+    return CalcPointTable(ARtf, true);
+}
+
+// ---- Pictures and the area table ------------------------------------------------------------------
+
+bool TYVReport::SourceImageFloor(QString &ARtf)
+{
+    ARtf.clear();
+    TPipeLine *net = FFireModel.Net;
+    if (net == nullptr)
+        return false;
+    const int floors = FFireModel.FloorCount();
+    std::vector<bool> marked(static_cast<size_t>(std::max(floors, 0)), false);
+    bool any = false;
+    for (int i = 1; i <= net->GetNodeSize(); ++i) {
+        const int f = net->Node[static_cast<size_t>(i)].etag - 1;
+        if (f >= 0 && f < floors) {
+            marked[static_cast<size_t>(f)] = true;
+            any = true;
+        }
+    }
+    constexpr int kMargin = 15;
+    for (int f = 0; f < floors; ++f) {
+        if (!marked[static_cast<size_t>(f)])
+            continue;
+        QImage picture;
+        const bool drawn = FFireModel.FloorPicture ? FFireModel.FloorPicture(f, picture)
+                                                   : YvDrawNetworkFloor(*net, f, kMargin, picture);
+        if (!drawn || picture.isNull())
+            continue;
+        if (f == 0)
+            ARtf += QStringLiteral("\\page") +
+                    YvPara(QStringLiteral("Схема %1.2\\par").arg(FFireModel.ModelIndex),
+                           QStringLiteral("qr\\i\\b"), QStringLiteral("fs24"));
+        else
+            ARtf += QStringLiteral("\\par");
+        ARtf += YvPara(RtfEscape(FFireModel.FloorName(f)) + QStringLiteral("\\par"),
+                       QStringLiteral("keepn\\qc\\b"), QStringLiteral("fs24"));
+        if (FBodyStream != nullptr) {
+            // Straight into the document: a floor picture's hexadecimal text runs to megabytes.
+            YvWriteRtf(*FBodyStream, ARtf);
+            ARtf.resize(0);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!picture.save(&buffer, "PNG"))
+                throw EQvError(QStringLiteral("Не удалось преобразовать рисунок в PNG"));
+            WritePngParagraph(png, *FBodyStream);
+        } else {
+            ARtf += QStringLiteral("{\\pard\\qc") + BitmapToRtfPict(picture, true) + QStringLiteral("\\par}");
+        }
+        ARtf += RtfEmptyLine();
+    }
+    return any;
+}
+
+bool TYVReport::SourceTableArea(QString &ARtf)
+{
+    ARtf.clear();
+    const TPipeLine *net = FFireModel.Net;
+    if (net == nullptr || net->GetAreaSize() <= 0)
+        return false;
+    ARtf +=
+        QStringLiteral("{\\pard\\qc\\fs20\\b № участка\\cell Количество людей\\cell Тип участка\\cell Длина, "
+                       "м.\\cell Ширина, м.\\cell}") +
+        YvRow(5, 30);
+    for (int a = 1; a <= net->GetAreaSize(); ++a) {
+        const TArea &area = net->Area[static_cast<size_t>(a)];
+        QString persons = QStringLiteral("-");
+        for (const int top : {area.Top1, area.Top2})
+            if (net->IsValidNode(top) && net->Node[static_cast<size_t>(top)]._type == ntEnter)
+                persons = QString::number(net->Node[static_cast<size_t>(top)].H);
+        ARtf += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(net->GetAreaNumString(a)) +
+                QStringLiteral("\\cell ") + persons + QStringLiteral("\\cell ") + YvAreaKindName(area._type) +
+                QStringLiteral("\\cell ") + YvNum(area.l) + QStringLiteral("\\cell ") + YvNum(area.Sh) +
+                QStringLiteral("\\cell}") + YvRow(5, 10);
+    }
+    ARtf += RtfEmptyLine();
+    return true;
+}

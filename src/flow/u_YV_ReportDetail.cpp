@@ -1,0 +1,240 @@
+// The derivation text of the full flow report: for every flow and area it crosses, the density,
+// intensity, speed, delay, congestion and time formulas as Word EQ fields with the values of the
+// last calculation.
+#include "flow/u_YV_Report.h"
+
+#include "base/u_YV_DrawingSets.h"
+#include "flow/engine/u_YV_FlowTables.h"
+#include "flow/u_YV_ReportRtf.h"
+#include "plan/u_YV_PipeLine.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+// Greek small delta and tau as Unicode escapes in the header's Greek font.
+QString YvDelta(const QString &ASize)
+{
+    return RtfParagraph(QStringLiteral("\\u948\\'3f"), QStringLiteral("ql"), QStringLiteral("f84"), ASize);
+}
+
+QString YvTau()
+{
+    return RtfParagraph(QStringLiteral("\\u964\\'3f"), QStringLiteral("ql"), QStringLiteral("f84"),
+                        QStringLiteral("fs20"));
+}
+
+QString YvEq(const QString &AFormula)
+{
+    return RtfEqParagraph(AFormula, QStringLiteral("qc"), QStringLiteral("f1"), QStringLiteral("fs20"));
+}
+
+QString YvText(const QString &AText)
+{
+    return YvPara(AText, QStringLiteral("ql"), QStringLiteral("fs24"));
+}
+
+// The incoming terms "(q·δ)+(q·δ)..." of a row and the characters their values take.
+struct TYvIncoming {
+    QString Terms;
+    int Chars = 0;
+    int Count = 0;
+    // The width measure of the line-break rule: the values' characters plus k per term.
+    int Length(int k) const { return Chars + k * Count; }
+};
+
+TYvIncoming YvIncomingOf(const TReport &ARow)
+{
+    TYvIncoming result;
+    for (int j = 1; j <= ARow.sizeinnnode() && j < ARow.qIn.size() && j < ARow.ShIn.size(); ++j) {
+        if (ARow.qIn[j] <= 0)
+            continue;
+        const QString q = YvNum(ARow.qIn[j]);
+        const QString sh = YvNum(ARow.ShIn[j]);
+        // The first term shown opens the sum, whichever index it has.
+        result.Terms += (result.Count == 0 ? QStringLiteral("(") : QStringLiteral("+(")) + q +
+                        QStringLiteral("\\'b7") + sh + QLatin1Char(')');
+        result.Chars += static_cast<int>(q.size() + sh.size());
+        ++result.Count;
+    }
+    return result;
+}
+
+double YvQAtMaxDensity(const TReport &ARow)
+{
+    const int group = ARow.MM > 0 ? ARow.MM - 1 : 0;
+    if (!IsFlowKind(ARow.type_) || !IsFlowGroup(group))
+        return 0;
+    return AreaQAtMaxDensity(ARow.type_, group, ARow.l, ARow.Sh);
+}
+
+} // namespace
+
+bool IsShortDoorwayRow(const TReport &ARow)
+{
+    return ARow.type_ == atDoorway && (ARow.l <= 0.7 || std::abs(ARow.l - 0.7) <= 1e-12);
+}
+
+bool TYVReport::ResultTextDetail(QString &ARtf)
+{
+    ARtf.clear();
+    Prepare();
+    const TPipeLine *net = FFireModel.Net;
+    if (net == nullptr)
+        return true;
+    const bool vrSk = net->DrawingSets != nullptr && net->DrawingSets->vr_sk;
+    const QString mul = QStringLiteral(" \\'b7 ");
+    bool footnote = true;
+    for (int i = 1; i <= FlowCount(); ++i) {
+        for (const int r : FFlowRows[static_cast<size_t>(i)]) {
+            const TReport &row = *net->Report[static_cast<size_t>(r)];
+            const QString l = YvNum(row.l);
+            const QString sh = YvNum(row.Sh);
+            const QString lud = QString::number(row.Lud);
+            const QString plch = YvNum(row.Plch);
+            const QString heading =
+                YvPara(QStringLiteral("Участок ") + RtfEscape(row.Inp) + QLatin1Char('-') +
+                           RtfEscape(row.Outp) + QStringLiteral("\\par"),
+                       QStringLiteral("ql\\ul"), QStringLiteral("fs26"));
+            const QString kindLine =
+                YvText(YvAreaKindName(row.type_) + QStringLiteral(". l = ") + l + QStringLiteral(" м, "));
+            if (row.first) {
+                ARtf += YvPara(QStringLiteral("Поток №") + QString::number(i) + QStringLiteral("\\par"),
+                               QStringLiteral("qc"), QStringLiteral("fs30"));
+                ARtf += MergedFromText(row);
+                const QString marker = footnote ? QStringLiteral("*") : QString();
+                ARtf += heading + kindLine;
+                ARtf += YvText(YvDelta(QStringLiteral("fs25")) + QStringLiteral(" = ") + sh +
+                               QStringLiteral(" м, "));
+                ARtf += YvText(QStringLiteral("N = ") + lud + QStringLiteral(", f = ") + plch +
+                               QStringLiteral(" м{\\super 2}") + marker + QStringLiteral(".\\par"));
+                if (row.MM > 1)
+                    ARtf += YvText(TNode::MMGroupName(0, row.MM - 1) + QStringLiteral(".\\par"));
+                if (row.input) {
+                    ARtf += YvText(QStringLiteral("Определим плотность потока (D):\\par"));
+                    ARtf += YvEq(QStringLiteral("D = \\\\f(N") + mul + QStringLiteral("f;l") + mul +
+                                 YvDelta(QStringLiteral("fs25")) + QStringLiteral(") = \\\\f(") + lud + mul +
+                                 plch + QLatin1Char(';') + l + QStringLiteral("\\'b7") + sh +
+                                 QStringLiteral(") = ") + YvNum(row.D) +
+                                 QStringLiteral(" м\\\\s\\\\up3(2)/м\\\\s\\\\up3(2)"));
+                    ARtf += YvText(QStringLiteral("Определим скорость и интенсивность:\\par"));
+                    ARtf += YvEq(QStringLiteral("v = ") + YvNum(row.v) + QStringLiteral(" м/мин"));
+                    ARtf += YvEq(QStringLiteral("q = ") + YvNum(row.q) + QStringLiteral(" м/мин"));
+                    ARtf += YvText(QStringLiteral("Рассчитаем время на участке:\\par"));
+                    ARtf +=
+                        YvEq(YvTau() + QStringLiteral(" := \\\\f(l;v) = \\\\f(") + l + QLatin1Char(';') +
+                             YvNum(row.v) + QStringLiteral(") = ") + YvNum(row.t) + QStringLiteral(" мин."));
+                    ARtf += YvText(QStringLiteral("Общее время от начала эвакуации ") + YvNum(row.tob) +
+                                   QStringLiteral(" мин.\\par\\par"));
+                    if (footnote) {
+                        ARtf += YvPara(
+                            QStringLiteral("*Где l - длина участка,") + YvDelta(QStringLiteral("fs25")) +
+                                QStringLiteral(" - ширина участка, N - количество людей на участке, f - "
+                                               "средняя площадь горизонтальной проекции человека.\\par\\par"),
+                            QStringLiteral("ql"), QStringLiteral("fs18"));
+                        footnote = false;
+                    }
+                }
+            } else {
+                ARtf += heading + kindLine;
+                ARtf += YvText(YvDelta(QStringLiteral("fs24")) + QStringLiteral(" = ") + sh +
+                               QStringLiteral(" м, "));
+                ARtf += YvText(QStringLiteral("N = ") + lud + QStringLiteral(", f = ") + plch +
+                               QStringLiteral(" м{\\super 2}.\\par"));
+            }
+            if (row.input) {
+                FlushLarge(ARtf);
+                continue;
+            }
+
+            ARtf += YvText(QStringLiteral("Определим интенсивность потока (q):\\par"));
+            const TYvIncoming in = YvIncomingOf(row);
+            const QString d20 = YvDelta(QStringLiteral("fs20"));
+            const QString g = QStringLiteral("q = \\\\f(\\\\i\\\\su(;;q\\\\s\\\\do3(i-1)") + mul + d20 +
+                              QStringLiteral("\\\\s\\\\do3(i-1)); ") + d20 +
+                              QStringLiteral("\\\\s\\\\do3(i)) = ");
+            const QString fraction =
+                QStringLiteral("\\\\f(") + in.Terms + QLatin1Char(';') + sh + QLatin1Char(')');
+            const QString qbuf = QStringLiteral(" = ") + YvNum(row.qbuf) + QStringLiteral(" м/мин");
+            const int lq = in.Length(3);
+            if (lq < 45) {
+                ARtf += YvEq(g + fraction + qbuf);
+            } else if (lq < 90) {
+                ARtf += YvEq(g);
+                ARtf += YvEq(fraction + qbuf);
+            } else {
+                ARtf += YvEq(g);
+                ARtf += YvEq(fraction);
+                ARtf += YvEq(qbuf);
+            }
+            if (row.tz > 0) {
+                ARtf += YvEq(QStringLiteral("т.к. q>q{\\sub max} примем q = q{\\sub пред} = ") +
+                             YvNum(row.q) + QStringLiteral(" м/мин"));
+                ARtf += YvText(QStringLiteral("\\par"));
+            }
+            const bool shortDoorway = IsShortDoorwayRow(row);
+            QString speed = QStringLiteral("v");
+            if (!shortDoorway) {
+                ARtf += YvText(QStringLiteral("Определим скорость:\\par"));
+                speed = YvNum(row.v);
+            }
+            if (row.tz <= 0) {
+                if (shortDoorway) {
+                    ARtf += YvText(QStringLiteral(
+                        "Т.к. интенсивность движения на участке меньше максимальной величины: \\par"));
+                } else {
+                    ARtf += YvEq(QStringLiteral("v = ") + YvNum(row.v) + QStringLiteral(" м/мин"));
+                    ARtf += YvText(QStringLiteral("Рассчитаем время на участке: \\par"));
+                }
+                ARtf += YvEq(YvTau() + QStringLiteral(" = \\\\f(l;v) = \\\\f(") + l + QLatin1Char(';') +
+                             speed + QStringLiteral(") = ") + YvNum(row.t) + QStringLiteral(" мин. "));
+            } else {
+                const QString qPred = YvNum(YvQAtMaxDensity(row));
+                if (!shortDoorway)
+                    ARtf +=
+                        YvEq(QStringLiteral("v{\\sub пред} = ") + YvNum(row.v) + QStringLiteral(" м/мин"));
+                ARtf += YvText(QStringLiteral("Т.к. интенсивность движения на участке больше максимальной "
+                                              "вычислим время задержки: \\par"));
+                const QString a = YvTau() + QStringLiteral("{\\super з} = N") + mul +
+                                  QStringLiteral("f ( \\\\f(1;q{\\sub пред}\\'b7") + d20 +
+                                  QStringLiteral("{\\sub i}) - \\\\f(1;q{\\sub i-1}\\'b7") + d20 +
+                                  QStringLiteral("{\\sub i-1}) ) = ") + lud + mul + plch +
+                                  QStringLiteral(" ( \\\\f(1;") + qPred + QStringLiteral("\\'b7") + sh +
+                                  QStringLiteral(") ");
+                const QString b = QStringLiteral("- \\\\f(1;") + in.Terms + QStringLiteral(") )");
+                const QString tz = QStringLiteral(" = ") + YvNum(row.tz) + QStringLiteral(" мин.");
+                const int lz = in.Length(2);
+                if (lz < 35) {
+                    ARtf += YvEq(a + b + tz);
+                } else if (lz < 95) {
+                    // A formula broken at a minus repeats it at the start of the next line.
+                    ARtf += YvEq(a + QLatin1Char('-'));
+                    ARtf += YvEq(b + tz);
+                } else {
+                    ARtf += YvEq(a + QLatin1Char('-'));
+                    ARtf += YvEq(b);
+                    ARtf += YvEq(tz);
+                }
+                if (vrSk) {
+                    ARtf += YvText(QStringLiteral("Вычислим время скопления: \\par"));
+                    ARtf += YvEq(YvTau() + QStringLiteral("{\\sub ск} = \\\\f(N") + mul +
+                                 QStringLiteral("f;q{\\sub пред}\\'b7") + d20 +
+                                 QStringLiteral("{\\sub i}) = \\\\f(") + lud + mul + plch + QLatin1Char(';') +
+                                 qPred + QStringLiteral("\\'b7") + sh + QStringLiteral(") = ") +
+                                 YvNum(row.tsk) + QStringLiteral(" мин."));
+                }
+                ARtf += YvText(QStringLiteral("Рассчитаем время на участке: \\par"));
+                ARtf += YvEq(YvTau() + QStringLiteral(" = \\\\f(l;v{\\sub пред}) + ") + YvTau() +
+                             QStringLiteral("{\\super з} = \\\\f(") + l + QLatin1Char(';') + speed +
+                             QStringLiteral(")+") + YvNum(row.tz) + QStringLiteral(" = ") + YvNum(row.t) +
+                             QStringLiteral(" мин."));
+            }
+            ARtf += YvText(QStringLiteral("Общее время от начала эвакуации ") + YvNum(row.tob) +
+                           QStringLiteral(" мин.\\par\\par"));
+        }
+        FlushLarge(ARtf);
+    }
+    return true;
+}
