@@ -48,26 +48,45 @@ inline QString FindSoffice()
     return QFileInfo(debian).isExecutable() ? debian : QString();
 }
 
-// Converts a document (RTF, DOCX) to PDF with LibreOffice headless and a private profile, and checks
-// that a PDF came out. Skips the calling test when LibreOffice is absent; use as
+// Converts a document (RTF, DOCX) with LibreOffice headless and a private profile into AOutDir,
+// AFilter being a "--convert-to" argument such as "pdf" or "txt:Text (encoded):UTF8"; returns the
+// converted file, empty (with a failure) when none came out. Callers skip first when FindSoffice()
+// is empty.
+inline QString ConvertWithLibreOffice(const QString &document, const QString &AFilter, const QString &AOutDir)
+{
+    QProcess process;
+    process.start(FindSoffice(),
+                  {QStringLiteral("-env:UserInstallation=file://") + AOutDir + QStringLiteral("/profile"),
+                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), AFilter,
+                   QStringLiteral("--outdir"), AOutDir, document});
+    if (!process.waitForFinished(180000)) {
+        ADD_FAILURE() << "LibreOffice did not finish";
+        return QString();
+    }
+    const QByteArray said = process.readAllStandardOutput() + process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 0) << said.toStdString();
+    const QString out = AOutDir + QLatin1Char('/') + QFileInfo(document).completeBaseName() +
+                        QLatin1Char('.') + AFilter.section(QLatin1Char(':'), 0, 0);
+    if (!QFileInfo::exists(out)) {
+        ADD_FAILURE() << "no " << AFilter.toStdString() << " from " << document.toStdString() << ": "
+                      << said.toStdString();
+        return QString();
+    }
+    return out;
+}
+
+// Converts a document to PDF and checks that a PDF came out. Skips the calling test when
+// LibreOffice is absent; use as
 //     ExpectConvertsToPdf(file); if (IsSkipped() || HasFatalFailure()) return;
 inline void ExpectConvertsToPdf(const QString &document)
 {
-    const QString soffice = FindSoffice();
-    if (soffice.isEmpty())
+    if (FindSoffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess process;
-    process.start(soffice,
-                  {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                   QStringLiteral("--outdir"), dir.path(), document});
-    ASSERT_TRUE(process.waitForFinished(180000)) << "LibreOffice did not finish";
-    const QByteArray said = process.readAllStandardOutput() + process.readAllStandardError();
-    EXPECT_EQ(process.exitCode(), 0) << said.toStdString();
-    QFile pdf(dir.filePath(QFileInfo(document).completeBaseName() + QStringLiteral(".pdf")));
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly))
-        << "no PDF from " << document.toStdString() << ": " << said.toStdString();
-    EXPECT_EQ(pdf.read(5), QByteArray("%PDF-"));
+    const QString pdf = ConvertWithLibreOffice(document, QStringLiteral("pdf"), dir.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(5), QByteArray("%PDF-"));
 }

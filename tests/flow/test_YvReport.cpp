@@ -6,6 +6,7 @@
 #include "base/UtoRTF.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
+#include "common/TestHelpers.h"
 #include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_Report.h"
 
@@ -389,8 +390,7 @@ TEST(TYVReport, FullReportOpensInLibreOffice)
 {
     TReportDoorNet n;
     n.Net.Area[n.Door].CalcPoint = QStringLiteral("1");
-    // Text only: the picture fragment of the shared RTF builders is not what is checked here.
-    const TYvReportParams params{rtFull, false};
+    const TYvReportParams params{rtFull, true};
     TYVReport report(TYvReportModel{&n.Net}, 2, &params);
     QByteArray s;
     report.Generate(s, true);
@@ -406,25 +406,16 @@ TEST(TYVReport, FullReportOpensInLibreOffice)
     }
     EXPECT_EQ(depth, 0);
 
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty())
+    if (FindSoffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     QTemporaryDir dir;
     const QString rtf = dir.filePath(QStringLiteral("flow.rtf"));
-    QFile file(rtf);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(s);
-    file.close();
-    QProcess process;
-    process.start(soffice,
-                  {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                   QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), dir.path(), rtf});
-    ASSERT_TRUE(process.waitForFinished(180000)) << "LibreOffice did not finish";
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    QFile txt(dir.filePath(QStringLiteral("flow.txt")));
-    ASSERT_TRUE(txt.open(QIODevice::ReadOnly)) << process.readAllStandardOutput().toStdString() << " | "
-                                               << process.readAllStandardError().toStdString();
+    WriteTestFile(rtf, s);
+    const QString converted =
+        ConvertWithLibreOffice(rtf, QStringLiteral("txt:Text (encoded):UTF8"), dir.path());
+    ASSERT_FALSE(converted.isEmpty());
+    QFile txt(converted);
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
     const QString plain = QString::fromUtf8(txt.readAll());
     EXPECT_TRUE(plain.contains(QStringLiteral("Общее расчетное время эвакуации"), Qt::CaseInsensitive));
     EXPECT_TRUE(plain.contains(QStringLiteral("Поток №1")));
