@@ -19,14 +19,14 @@ namespace {
 constexpr int RunRooms = 500;
 constexpr int RunPointsPerRoom = 2;
 
-struct TLargeRun {
+struct TLargeShortResultRun {
     TFloorList Floors{true};
     std::unique_ptr<TFireModel> Model;
     TZoneMath Run;
     QTemporaryDir Dir;
     QString FileName;
 
-    TLargeRun()
+    TLargeShortResultRun()
     {
         Floors.Add(std::make_unique<TFloor>());
         Model = std::make_unique<TFireModel>(QString(), nullptr, &Floors);
@@ -70,15 +70,15 @@ struct TLargeRun {
     void Write() { TXqXmlReport(&Run, Model.get(), nullptr, nullptr, false, 0).GenerateReport(FileName); }
 };
 
-TLargeRun &Large()
+TLargeShortResultRun &Large()
 {
-    static TLargeRun run;
+    static TLargeShortResultRun run;
     return run;
 }
 
 void BM_ShortResultWrite(benchmark::State &state)
 {
-    TLargeRun &run = Large();
+    TLargeShortResultRun &run = Large();
     for (auto _ : state)
         run.Write();
 }
@@ -86,7 +86,7 @@ BENCHMARK(BM_ShortResultWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ShortResultRead(benchmark::State &state)
 {
-    TLargeRun &run = Large();
+    TLargeShortResultRun &run = Large();
     run.Write();
     size_t items = 0;
     for (auto _ : state)

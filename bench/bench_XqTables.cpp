@@ -12,10 +12,10 @@ namespace {
 // 500 rooms, 1,201 stored points each (600 s at two points per second). Values climb for the
 // first 300 s and then hold, so the later rows join; every fifth room copies the one before it,
 // so some tables merge.
-struct TLargeRun {
+struct TLargeTableRun {
     TZoneMath Run;
 
-    TLargeRun()
+    TLargeTableRun()
     {
         Run.ModelParams.step = 0.5;
         Run.StepsInPoint = 1;
@@ -94,7 +94,7 @@ struct TLargeRun {
 // Rows offered to the tables, joined and merged; the values come formatted.
 void BM_XqTablesCollect500Rooms(benchmark::State &state)
 {
-    TLargeRun run;
+    TLargeTableRun run;
     const auto rows = run.Sample(10);
     int tables = 0;
     for (auto _ : state) {
@@ -109,7 +109,7 @@ BENCHMARK(BM_XqTablesCollect500Rooms)->Unit(benchmark::kMillisecond);
 // The same with the formatting of every sampled value, as a report does it.
 void BM_XqTablesFormatAndCollect500Rooms(benchmark::State &state)
 {
-    TLargeRun run;
+    TLargeTableRun run;
     for (auto _ : state) {
         auto list = run.Collect(run.Sample(10));
         benchmark::DoNotOptimize(list);
