@@ -299,8 +299,9 @@ TEST(TPromZdanieText, SystemsNumberedWithoutGapsAndTheDLine)
             from = std::max(from, at);
         }
         EXPECT_LACKS(protection, QStringLiteral("\t%1)").arg(c.numbered.size() + 1));
-        if (c.dLine != nullptr)
+        if (c.dLine != nullptr) {
             EXPECT_HAS(ExportedReport(f.z), QString::fromUtf8(c.dLine));
+        }
     }
 }
 
