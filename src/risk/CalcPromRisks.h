@@ -53,6 +53,19 @@ struct TFreqByAreaCoef {
 constexpr int kMaxRoomType = 7;
 TFreqByAreaCoef FreqByAreaCoef(int ARoomType); // EQvError outside 0..7
 
+// Formula pictures of the industrial report texts, RTF picture groups of PNG resources.
+QString FormulaPictQd();
+QString FormulaPictDi();
+QString FormulaPictDij();
+QString FormulaPictPeProm();
+QString FormulaPictSeries();
+QString FormulaPictParallel();
+// How the reliability of a system follows from its devices, and the device table of one system
+// (AType 0 in series, 1 in parallel) numbered ANumber with its probability AValue.
+QString ReliabilityIntroRtf();
+QString ReliabilityTableRtf(const TDeviceTable &ATable, std::uint8_t ACount, std::uint8_t AType,
+                            const QString &AName, int ANumber, long double AValue);
+
 class TPromZdanie {
 public:
     TPromZdanie();
@@ -74,6 +87,19 @@ public:
     void SetIsHall(bool AValue) { FTne_zal = !AValue; }
 
     const QString &RtfReport() const { return FRtfReport; }
+
+    // Report texts (RTF). The *Full ones are whole documents, the others fragments of a body.
+    QString QCalcRtfFull() const;
+    QString QCalcRtf() const; // how the fire frequency was obtained
+    // The per-square-metre sum of (area text, fire-load category) terms, long sums cut into lines.
+    QString QCalcRtfExt1(const QList<QPair<QString, int>> &AStrings) const;
+    QString CommonBuildingRtfFull() const;
+    QString ProbabilityDRtf() const;   // the definition of D by CalcType
+    QString FireProtectionRtf() const; // the present systems and their reliabilities
+    QString CalcPointTableRtf() const; // the calculation points of CalcPointList
+    // The whole report into RtfReport. On an exception RtfReport keeps a placeholder text and
+    // the exception propagates.
+    void ExportReptoRTF();
 
     // Building-level calculation over CalcPointList (must be set).
     void Calc();

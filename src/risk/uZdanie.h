@@ -12,6 +12,10 @@ public:
     // persons below 0 or above the persons) leave Error set and the results at 0.
     void SendPar(bool AShowCaption, bool AShowScenarioName);
 
+    // The RTF fragment that derives the evacuation probability from the counts of people, for
+    // classes Ф1.1, Ф1.3 and Ф1.4 (else False and an empty text). It prints the stored FRe.
+    bool PeReport(QString &ARtf) const;
+
     long double getKfps() const; // K_фпс
     long double getKf() const;   // K_ф
     long double getKev() const;  // K_эв
@@ -28,7 +32,7 @@ public:
     double Qv() const { return FQv; }
 
 private:
-    // The explanation text of the last SendPar; empty until the explanation texts are in place.
+    // The explanation text of the numbers computed by SendPar.
     QString BuildRtfReport(bool AShowCaption, bool AShowScenarioName) const;
 
     QString FNameScen;
