@@ -72,6 +72,15 @@ inline QString ConvertWithLibreOffice(const QString &document, const QString &AF
                       << said.toStdString();
         return QString();
     }
+    // QV_KEEP_REPORTS names a folder that keeps a copy of each document and its conversion, to look at.
+    const QString keep = qEnvironmentVariable("QV_KEEP_REPORTS");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        for (const QString &f : {document, out}) {
+            QFile::remove(keep + QLatin1Char('/') + QFileInfo(f).fileName());
+            QFile::copy(f, keep + QLatin1Char('/') + QFileInfo(f).fileName());
+        }
+    }
     return out;
 }
 
