@@ -14,21 +14,21 @@
 
 namespace {
 
-const QString Font = QStringLiteral("f1");
+const QString SectionFont = QStringLiteral("f1");
 
-void Paragraph(const QString &AText, const QString &AAlign, const QString &ASize, QByteArray &ARtf)
+void SectionParagraph(const QString &AText, const QString &AAlign, const QString &ASize, QByteArray &ARtf)
 {
-    WriteRtfParagraph(AText, AAlign, Font, ASize, ARtf);
+    WriteRtfParagraph(AText, AAlign, SectionFont, ASize, ARtf);
 }
 
-void EmptyLine(QByteArray &ARtf)
+void SectionEmptyLine(QByteArray &ARtf)
 {
     WriteRtfEmptyLines(1, ARtf);
 }
 
 // A value of the time tables. The same text as FloatToRtfSci without a pattern, which formats the
 // usual values twice; collecting the tables of a big run spends most of its time here.
-QString TableValue(double AValue)
+QString SectionTableValue(double AValue)
 {
     if (AValue >= 0.001 && AValue <= 10000)
         return FormatFloat(QStringLiteral("0.###"), AValue);
@@ -69,13 +69,13 @@ TRoomData *FireRoomEntry(const TZoneMath &AZoneMath)
 std::unique_ptr<TOfpItemTable> OfpRow(const TiParams &AP, int ALabel)
 {
     auto row = std::make_unique<TOfpItemTable>(ALabel);
-    row->OFP_T = TableValue(AP.OFP_T);
-    row->OFP_L = TableValue(AP.OFP_L);
-    row->OFP_RoO2 = TableValue(AP.OFP_RoO2);
-    row->OFP_Roi1 = TableValue(AP.OFP_Roi[0]);
-    row->OFP_Roi2 = TableValue(AP.OFP_Roi[1]);
-    row->OFP_Roi3 = TableValue(AP.OFP_Roi[2]);
-    row->OFP_q = TableValue(AP.OFP_q);
+    row->OFP_T = SectionTableValue(AP.OFP_T);
+    row->OFP_L = SectionTableValue(AP.OFP_L);
+    row->OFP_RoO2 = SectionTableValue(AP.OFP_RoO2);
+    row->OFP_Roi1 = SectionTableValue(AP.OFP_Roi[0]);
+    row->OFP_Roi2 = SectionTableValue(AP.OFP_Roi[1]);
+    row->OFP_Roi3 = SectionTableValue(AP.OFP_Roi[2]);
+    row->OFP_q = SectionTableValue(AP.OFP_q);
     return row;
 }
 
@@ -83,14 +83,14 @@ std::unique_ptr<TAvgItemTable> AvgRow(const TRoomData &AEntry, const TiParams &A
 {
     auto row = std::make_unique<TAvgItemTable>(ALabel);
     if (AEntry.IsAnyOchag())
-        row->Fp = TableValue(AP.Fp);
-    row->Gk = TableValue(AP.Gk);
-    row->Ro2 = TableValue(AP.Ro2);
-    row->T2 = TableValue(AP.T2);
-    row->Yk = TableValue(AP.Yk);
-    row->Gm = TableValue(AP.Gm);
+        row->Fp = SectionTableValue(AP.Fp);
+    row->Gk = SectionTableValue(AP.Gk);
+    row->Ro2 = SectionTableValue(AP.Ro2);
+    row->T2 = SectionTableValue(AP.T2);
+    row->Yk = SectionTableValue(AP.Yk);
+    row->Gm = SectionTableValue(AP.Gm);
     if (AEntry.Gd > 0)
-        row->Gd = TableValue(AP.Gd);
+        row->Gd = SectionTableValue(AP.Gd);
     return row;
 }
 
@@ -137,7 +137,7 @@ template <typename F> void WithChart(IXqChartGenerator &AChartGenerator, F AWrit
     AWrite();
 }
 
-void WritePicture(const QImage &ABitmap, quint8 APercentX, quint8 APercentY, QByteArray &ARtf)
+void WriteSectionPicture(const QImage &ABitmap, quint8 APercentX, quint8 APercentY, QByteArray &ARtf)
 {
     // A provider that drew nothing leaves no empty picture in the document.
     if (!ABitmap.isNull())
@@ -210,20 +210,21 @@ void WriteVisionOfpImages(TFireModel *AFireModel, TZoneMath *AZoneMath, int ASte
         floors.push_back(std::make_unique<TVisionOFP>(AFireModel, true, AZoneMath));
     QImage bitmap(700, 430, QImage::Format_ARGB32);
     for (const TXqVisionFactor &factor : XqVisionFactors) {
-        Paragraph(QStringLiteral("\\page Визуализация ОФП: ") + QString::fromUtf16(factor.Title) +
-                      QStringLiteral("\\par"),
-                  QStringLiteral("qc\\b"), QStringLiteral("fs28"), ARtf);
+        SectionParagraph(QStringLiteral("\\page Визуализация ОФП: ") + QString::fromUtf16(factor.Title) +
+                             QStringLiteral("\\par"),
+                         QStringLiteral("qc\\b"), QStringLiteral("fs28"), ARtf);
         for (qint64 t = 0; t <= AZoneMath->ModelParams.Tmodel; t += AStep) {
-            Paragraph(QString::number(t) + QStringLiteral(" сек"), QStringLiteral("ql"),
-                      QStringLiteral("fs24"), ARtf);
+            SectionParagraph(QString::number(t) + QStringLiteral(" сек"), QStringLiteral("ql"),
+                             QStringLiteral("fs24"), ARtf);
             for (int j = 0; j < floorCount; ++j) {
                 bitmap.fill(Qt::white);
                 floors[size_t(j)]->DrawTo(bitmap, factor.Param, ABlack, double(t), j);
-                WriteRtfString(ARtf, QStringLiteral("\\par") +
-                                         RtfParagraph(RtfEscape(AFireModel->FloorName(j)),
-                                                      QStringLiteral("ql"), Font, QStringLiteral("fs24")) +
-                                         QStringLiteral("\\par") + BitmapToRtfPict(bitmap, true) +
-                                         QStringLiteral("\\par"));
+                WriteRtfString(ARtf,
+                               QStringLiteral("\\par") +
+                                   RtfParagraph(RtfEscape(AFireModel->FloorName(j)), QStringLiteral("ql"),
+                                                SectionFont, QStringLiteral("fs24")) +
+                                   QStringLiteral("\\par") + BitmapToRtfPict(bitmap, true) +
+                                   QStringLiteral("\\par"));
             }
         }
     }
@@ -252,7 +253,7 @@ bool CollectFireAreaTable(TZoneMath *AZoneMath, int AStep, TXQTable &ATable)
         return false;
     ForEachTableTime(*AZoneMath, int(entry->iParams_res.size()), AStep, [&](int s, int ALabel) {
         auto row = std::make_unique<TAvgItemTable>(ALabel);
-        row->Fp = TableValue(entry->iParams_res[size_t(s)].Fp);
+        row->Fp = SectionTableValue(entry->iParams_res[size_t(s)].Fp);
         ATable.Collect(std::move(row));
         return true;
     });
@@ -268,16 +269,16 @@ void WriteFireAreaTable(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep)
     TXQTable table(AZoneMath->ochag_room, 0, entry);
     if (!CollectFireAreaTable(AZoneMath, AStep, table))
         return;
-    Paragraph(QStringLiteral("Динамика развития площади очага пожара \\par"), QStringLiteral("qc\\b"),
-              QStringLiteral("fs28"), ARtf);
-    EmptyLine(ARtf);
-    Paragraph(QStringLiteral("Время, c.\\cell Площадь очага пожара, м{\\super 2}\\cell "),
-              QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
+    SectionParagraph(QStringLiteral("Динамика развития площади очага пожара \\par"), QStringLiteral("qc\\b"),
+                     QStringLiteral("fs28"), ARtf);
+    SectionEmptyLine(ARtf);
+    SectionParagraph(QStringLiteral("Время, c.\\cell Площадь очага пожара, м{\\super 2}\\cell "),
+                     QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
     WriteRtfTableRow(2, 30, {}, 4500, ARtf, true);
     for (int i = 0; i < table.Count(); ++i) {
         const auto &row = static_cast<const TAvgItemTable &>(*table.Items(i));
-        Paragraph(row.StepFromTo() + QStringLiteral("\\cell ") + row.Fp + QStringLiteral("\\cell "),
-                  QStringLiteral("ql"), QStringLiteral("fs20"), ARtf);
+        SectionParagraph(row.StepFromTo() + QStringLiteral("\\cell ") + row.Fp + QStringLiteral("\\cell "),
+                         QStringLiteral("ql"), QStringLiteral("fs20"), ARtf);
         WriteRtfTableRow(2, 10, {}, 4500, ARtf, true);
     }
 }
@@ -325,7 +326,7 @@ void WriteAvgTableRow(QByteArray &ARtf, const TAvgItemTable &AItem)
     if (AItem.IsOchag)
         text += AItem.Fp + cell;
     text += AItem.Gk + cell + AItem.Ro2 + cell + AItem.T2 + cell + AItem.Yk + cell + AItem.Gm + cell;
-    Paragraph(text, QStringLiteral("ql"), QStringLiteral("fs20"), ARtf);
+    SectionParagraph(text, QStringLiteral("ql"), QStringLiteral("fs20"), ARtf);
     WriteRtfTableRow(AItem.IsOchag ? 7 : 6, 10, {}, 9000, ARtf);
 }
 
@@ -341,7 +342,7 @@ void WriteOfpTableRow(QByteArray &ARtf, const TOfpItemTable *AItem, bool AInAllR
             text += AItem->OFP_q + cell;
     } else
         text = cell.repeated(withHeat ? 8 : 7);
-    Paragraph(text, QStringLiteral("ql"), QStringLiteral("fs20"), ARtf);
+    SectionParagraph(text, QStringLiteral("ql"), QStringLiteral("fs20"), ARtf);
     WriteRtfTableRow(withHeat ? 8 : 7, 10, {}, 9000, ARtf);
 }
 
@@ -350,16 +351,16 @@ void WriteAvgTables(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep, quint16 A
     std::unique_ptr<TXqTableList> own;
     TXqTableList *list =
         TablesOrOwn(AList, own, [&](TXqTableList &AOwn) { CollectAvgTables(AZoneMath, AStep, AOwn); });
-    Paragraph(QStringLiteral("Таблицы среднеобъемных значений \\par"), QStringLiteral("qc\\b"),
-              QStringLiteral("fs28"), ARtf);
-    EmptyLine(ARtf);
+    SectionParagraph(QStringLiteral("Таблицы среднеобъемных значений \\par"), QStringLiteral("qc\\b"),
+                     QStringLiteral("fs28"), ARtf);
+    SectionEmptyLine(ARtf);
     for (int i = 0; i < list->Count(); ++i) {
         const TXQTable &table = *list->Items(i);
-        Paragraph(RtfEscape(XqTableCaption(table, AZoneMath, AVersion)), QStringLiteral("ql\\b"),
-                  QStringLiteral("fs24"), ARtf);
-        EmptyLine(ARtf);
+        SectionParagraph(RtfEscape(XqTableCaption(table, AZoneMath, AVersion)), QStringLiteral("ql\\b"),
+                         QStringLiteral("fs24"), ARtf);
+        SectionEmptyLine(ARtf);
         if (table.RoomData()->IsAnyOchag()) {
-            Paragraph(
+            SectionParagraph(
                 QStringLiteral(
                     "Время, c.\\cell Площадь очага пожара, м{\\super 2}\\cell Производительность "
                     "конвективной колонки, кг/с.\\cell Среднеобъемная плотность газовой среды в зоне "
@@ -368,17 +369,18 @@ void WriteAvgTables(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep, quint16 A
                 QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
             WriteRtfTableRow(7, 30, {}, 9000, ARtf);
         } else {
-            Paragraph(QStringLiteral(
-                          "Время, c.\\cell Поступление нагретого газа в зону II, кг/с.\\cell "
-                          "Среднеобъемная плотность газовой среды в зоне нагретых газов, "
-                          "кг/м{\\super 3}\\cell Среднеобъемная температура, K\\cell Координата нижней "
-                          "границы зоны нагретых газов, м.\\cell Расход газов через проемы, кг/с.\\cell"),
-                      QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
+            SectionParagraph(
+                QStringLiteral(
+                    "Время, c.\\cell Поступление нагретого газа в зону II, кг/с.\\cell "
+                    "Среднеобъемная плотность газовой среды в зоне нагретых газов, "
+                    "кг/м{\\super 3}\\cell Среднеобъемная температура, K\\cell Координата нижней "
+                    "границы зоны нагретых газов, м.\\cell Расход газов через проемы, кг/с.\\cell"),
+                QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
             WriteRtfTableRow(6, 30, {}, 9000, ARtf);
         }
         for (int r = 0; r < table.Count(); ++r)
             WriteAvgTableRow(ARtf, static_cast<const TAvgItemTable &>(*table.Items(r)));
-        EmptyLine(ARtf);
+        SectionEmptyLine(ARtf);
     }
 }
 
@@ -388,9 +390,9 @@ void WriteOfpTables(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep, quint16 A
     std::unique_ptr<TXqTableList> own;
     TXqTableList *list =
         TablesOrOwn(AList, own, [&](TXqTableList &AOwn) { CollectOfpTables(AZoneMath, AStep, AOwn); });
-    Paragraph(QStringLiteral("Таблицы значений ОФП \\par"), QStringLiteral("qc\\b"), QStringLiteral("fs28"),
-              ARtf);
-    EmptyLine(ARtf);
+    SectionParagraph(QStringLiteral("Таблицы значений ОФП \\par"), QStringLiteral("qc\\b"),
+                     QStringLiteral("fs28"), ARtf);
+    SectionEmptyLine(ARtf);
     const QString header = QStringLiteral(
         "Время, c.\\cell Температура в рабочей зоне, К\\cell Дальность видимости, м.\\cell Парциальная "
         "плотность кислорода, кг/м{\\super 3}.\\cell Парциальная плотность оксида углерода, кг/м{\\super "
@@ -398,21 +400,21 @@ void WriteOfpTables(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep, quint16 A
         "хлороводорода, кг/м{\\super 3}.\\cell");
     for (int i = 0; i < list->Count(); ++i) {
         const TXQTable &table = *list->Items(i);
-        Paragraph(RtfEscape(XqTableCaption(table, AZoneMath, AVersion)), QStringLiteral("ql\\b"),
-                  QStringLiteral("fs24"), ARtf);
-        EmptyLine(ARtf);
+        SectionParagraph(RtfEscape(XqTableCaption(table, AZoneMath, AVersion)), QStringLiteral("ql\\b"),
+                         QStringLiteral("fs24"), ARtf);
+        SectionEmptyLine(ARtf);
         const bool isOchag = table.RoomData()->IsAnyOchag();
         if (isOchag || AInAllRooms) {
-            Paragraph(header + QStringLiteral(" Тепловое излучение, Вт*м{\\super -2}\\cell"),
-                      QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
+            SectionParagraph(header + QStringLiteral(" Тепловое излучение, Вт*м{\\super -2}\\cell"),
+                             QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
             WriteRtfTableRow(8, 30, {}, 9000, ARtf);
         } else {
-            Paragraph(header, QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
+            SectionParagraph(header, QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
             WriteRtfTableRow(7, 30, {}, 9000, ARtf);
         }
         for (int r = 0; r < table.Count(); ++r)
             WriteOfpTableRow(ARtf, dynamic_cast<const TOfpItemTable *>(table.Items(r)), AInAllRooms, isOchag);
-        EmptyLine(ARtf);
+        SectionEmptyLine(ARtf);
     }
 }
 
@@ -424,8 +426,8 @@ void WriteFireAreaChart(TZoneMath *AZoneMath, QByteArray &ARtf, IXqChartGenerato
     WithChart(AChartGenerator, [&] {
         QImage bitmap;
         AChartGenerator.GenerateChartBitmap(AZoneMath->ochag_room, 0, prFp, AZoneMath, true, bitmap);
-        WritePicture(bitmap, 85, 85, ARtf);
-        EmptyLine(ARtf);
+        WriteSectionPicture(bitmap, 85, 85, ARtf);
+        SectionEmptyLine(ARtf);
     });
 }
 
@@ -440,8 +442,8 @@ void WriteParamCharts(std::span<const TXQParameter> AParams, QImage &ABitmap, qu
     const bool allInOne = AChartKind == rgkAllInOne;
     const bool compact = AChartKind == rgkSinglyCompact;
     if (!allInOne)
-        Paragraph(RtfEscape(CaptionFor(ATable, *AZoneMath, AVersion, room, entry)) + ParBreak,
-                  QStringLiteral("ql\\b"), QStringLiteral("fs24"), ARtf);
+        SectionParagraph(RtfEscape(CaptionFor(ATable, *AZoneMath, AVersion, room, entry)) + ParBreak,
+                         QStringLiteral("ql\\b"), QStringLiteral("fs24"), ARtf);
     int written = 0;
     for (size_t i = 0; i < AParams.size(); ++i) {
         const TXQParameter param = AParams[i];
@@ -462,10 +464,10 @@ void WriteParamCharts(std::span<const TXQParameter> AParams, QImage &ABitmap, qu
             WriteBitmapScaledToRtf(ABitmap, 85, 85, ARtf);
         ++written;
         if (compact && (written % 2 == 0 || i + 1 == AParams.size()))
-            Paragraph(ParBreak, QStringLiteral("ql\\b"), QStringLiteral("fs24"), ARtf);
+            SectionParagraph(ParBreak, QStringLiteral("ql\\b"), QStringLiteral("fs24"), ARtf);
     }
     if (AChartKind == rgkSinglyWide && written > 0)
-        Paragraph(ParBreak, QStringLiteral("ql\\b"), QStringLiteral("fs24"), ARtf);
+        SectionParagraph(ParBreak, QStringLiteral("ql\\b"), QStringLiteral("fs24"), ARtf);
 }
 
 void WriteAvgCharts(TZoneMath *AZoneMath, bool AIsRoom, TXqTableList *AList, quint16 AVersion,
@@ -478,7 +480,8 @@ void WriteAvgCharts(TZoneMath *AZoneMath, bool AIsRoom, TXqTableList *AList, qui
     if (allInOne && !AIsRoom)
         heading +=
             AVersion > 1 ? QStringLiteral("для контрольных точек ") : QStringLiteral("для расчетных точек ");
-    Paragraph(heading + QStringLiteral("\\par"), QStringLiteral("qc\\b"), QStringLiteral("fs28"), ARtf);
+    SectionParagraph(heading + QStringLiteral("\\par"), QStringLiteral("qc\\b"), QStringLiteral("fs28"),
+                     ARtf);
     QImage bitmap;
     if (allInOne) {
         WriteParamCharts(XqAvgChartParams, bitmap, AVersion, nullptr, AChartGenerator, ARtf, AInAllRooms,
@@ -486,21 +489,21 @@ void WriteAvgCharts(TZoneMath *AZoneMath, bool AIsRoom, TXqTableList *AList, qui
         WriteRtfEmptyLines(2, ARtf);
         return;
     }
-    EmptyLine(ARtf);
+    SectionEmptyLine(ARtf);
     if (AList != nullptr) {
         for (int i = 0; i < AList->Count(); ++i) {
             WriteParamCharts(XqAvgChartParams, bitmap, AVersion, AList->Items(i), AChartGenerator, ARtf,
                              AInAllRooms, AZoneMath, AChartKind, 0, 0);
-            EmptyLine(ARtf);
+            SectionEmptyLine(ARtf);
         }
     } else {
         ForEachMarkedEntry(*AZoneMath, [&](int ARoom, int AEntry) {
             WriteParamCharts(XqAvgChartParams, bitmap, AVersion, nullptr, AChartGenerator, ARtf, AInAllRooms,
                              AZoneMath, AChartKind, ARoom, AEntry);
-            EmptyLine(ARtf);
+            SectionEmptyLine(ARtf);
         });
     }
-    EmptyLine(ARtf);
+    SectionEmptyLine(ARtf);
 }
 
 void WriteOfpCharts(TZoneMath *AZoneMath, bool AIsRoom, TXqTableList *AList, quint16 AVersion,
@@ -511,7 +514,8 @@ void WriteOfpCharts(TZoneMath *AZoneMath, bool AIsRoom, TXqTableList *AList, qui
     QString heading = QStringLiteral("Графики развития ОФП ");
     if (AChartKind == rgkAllInOne && !AIsRoom)
         heading += QStringLiteral("для расчетных точек ");
-    Paragraph(heading + QStringLiteral("\\par"), QStringLiteral("qc\\b"), QStringLiteral("fs28"), ARtf);
+    SectionParagraph(heading + QStringLiteral("\\par"), QStringLiteral("qc\\b"), QStringLiteral("fs28"),
+                     ARtf);
     QImage bitmap;
     if (AChartKind == rgkAllInOne)
         WriteParamCharts(XqOfpChartParams, bitmap, AVersion, nullptr, AChartGenerator, ARtf, AInAllRooms,
@@ -525,7 +529,7 @@ void WriteOfpCharts(TZoneMath *AZoneMath, bool AIsRoom, TXqTableList *AList, qui
             WriteParamCharts(XqOfpChartParams, bitmap, AVersion, nullptr, AChartGenerator, ARtf, AInAllRooms,
                              AZoneMath, AChartKind, ARoom, AEntry);
         });
-    EmptyLine(ARtf);
+    SectionEmptyLine(ARtf);
 }
 
 void WriteResultCharts(TZoneMath *AZoneMath, bool AIncludeAvg, bool AIsRoom, TXqTableList *AAvgList,

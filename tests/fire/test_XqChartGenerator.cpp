@@ -14,12 +14,12 @@
 
 namespace {
 
-QByteArray Enc(const QString &AText)
+QByteArray SectionRtf(const QString &AText)
 {
     return RtfEncode(AText);
 }
 
-QByteArray Row(int ACells, int ABorder, int AWidth)
+QByteArray SectionRow(int ACells, int ABorder, int AWidth)
 {
     return RtfEncode(RtfTableRow(ACells, ABorder, {}, AWidth));
 }
@@ -83,10 +83,10 @@ struct TFakeCharts : IXqChartGenerator {
 
 // The paragraphs and pictures of a chart section as letters: P a picture, B a paragraph break
 // (" \par"), C a caption.
-QString Layout(const QByteArray &ARtf)
+QString ChartLayoutOf(const QByteArray &ARtf)
 {
-    const QByteArray breakPar = Enc(RtfParagraph(QStringLiteral(" \\par"), QStringLiteral("ql\\b"),
-                                                 QStringLiteral("f1"), QStringLiteral("fs24")));
+    const QByteArray breakPar = SectionRtf(RtfParagraph(QStringLiteral(" \\par"), QStringLiteral("ql\\b"),
+                                                        QStringLiteral("f1"), QStringLiteral("fs24")));
     QString out;
     for (qsizetype i = 0; i < ARtf.size();) {
         if (ARtf.mid(i).startsWith("{\\pict")) {
@@ -95,7 +95,7 @@ QString Layout(const QByteArray &ARtf)
         } else if (ARtf.mid(i).startsWith(breakPar)) {
             out += QLatin1Char('B');
             i += breakPar.size();
-        } else if (ARtf.mid(i).startsWith(Enc(QStringLiteral("{\\pard\\ql\\b\\fs24\\f1 Для")))) {
+        } else if (ARtf.mid(i).startsWith(SectionRtf(QStringLiteral("{\\pard\\ql\\b\\fs24\\f1 Для")))) {
             out += QLatin1Char('C');
             i = ARtf.indexOf('}', i) + 1;
         } else
@@ -125,15 +125,15 @@ TEST_F(TSections, HazardTablesShowTheHeatFluxOnlyNearTheFireOrWhenAskedForEveryw
         Entry(c.Room, 0).in_report = true;
         QByteArray rtf;
         WriteOfpTables(&Run, rtf, 5, 0, nullptr, c.InAllRooms);
-        EXPECT_TRUE(
-            rtf.startsWith(Enc(QStringLiteral("{\\pard\\qc\\b\\fs28\\f1 Таблицы значений ОФП \\par}"))));
-        EXPECT_EQ(rtf.contains(Enc(QStringLiteral("Тепловое излучение"))), c.Columns == 8);
-        EXPECT_EQ(rtf.count(Row(c.Columns, 30, 9000)), 1);
+        EXPECT_TRUE(rtf.startsWith(
+            SectionRtf(QStringLiteral("{\\pard\\qc\\b\\fs28\\f1 Таблицы значений ОФП \\par}"))));
+        EXPECT_EQ(rtf.contains(SectionRtf(QStringLiteral("Тепловое излучение"))), c.Columns == 8);
+        EXPECT_EQ(rtf.count(SectionRow(c.Columns, 30, 9000)), 1);
         // Rows at 0, 5 and 10 s.
-        EXPECT_EQ(rtf.count(Row(c.Columns, 10, 9000)), 3);
+        EXPECT_EQ(rtf.count(SectionRow(c.Columns, 10, 9000)), 3);
         EXPECT_EQ(rtf.contains("4321"), c.Room == 1 && c.InAllRooms);
         const QByteArray firstRow =
-            Enc(QStringLiteral("{\\pard\\ql\\fs20\\f1 0\\cell 293\\cell 30\\cell 0,27\\cell "));
+            SectionRtf(QStringLiteral("{\\pard\\ql\\fs20\\f1 0\\cell 293\\cell 30\\cell 0,27\\cell "));
         EXPECT_TRUE(rtf.contains(firstRow)) << rtf.toStdString();
     }
 }
@@ -168,8 +168,8 @@ TEST_F(TSections, SmokeExhaustIsCollectedAndChartedOnlyWhereThereIsOne)
         // The smoke exhaust is never a column of the printed table.
         QByteArray table;
         WriteAvgTables(&Run, table, 5, 0, &list);
-        EXPECT_EQ(table.count(Row(6, 10, 9000)), 3);
-        EXPECT_FALSE(table.contains(Enc(QStringLiteral("0,7\\cell"))));
+        EXPECT_EQ(table.count(SectionRow(6, 10, 9000)), 3);
+        EXPECT_FALSE(table.contains(SectionRtf(QStringLiteral("0,7\\cell"))));
     }
 }
 
@@ -215,18 +215,18 @@ TEST_F(TSections, EqualRowsJoinAndEqualTablesMergeUnderOneCaption)
               QStringLiteral("Для помещений \"Коридор / 1,7м\", \"Склад / 1,7м\": "));
     QByteArray rtf;
     WriteOfpTables(&Run, rtf, 5, 0, &ofp, false);
-    EXPECT_EQ(rtf.count(Row(7, 10, 9000)), 3);
+    EXPECT_EQ(rtf.count(SectionRow(7, 10, 9000)), 3);
 }
 
 TEST_F(TSections, FireAreaTableFollowsTheFireRoom)
 {
     QByteArray rtf;
     WriteFireAreaTable(&Run, rtf, 5);
-    EXPECT_TRUE(rtf.startsWith(
-        Enc(QStringLiteral("{\\pard\\qc\\b\\fs28\\f1 Динамика развития площади очага пожара \\par}"))));
+    EXPECT_TRUE(rtf.startsWith(SectionRtf(
+        QStringLiteral("{\\pard\\qc\\b\\fs28\\f1 Динамика развития площади очага пожара \\par}"))));
     EXPECT_EQ(rtf.count(RtfEncode(RtfTableRow(2, 10, {}, 4500, true))), 3);
-    EXPECT_TRUE(rtf.contains(Enc(QStringLiteral("{\\pard\\ql\\fs20\\f1 10\\cell 5\\cell }"))));
-    EXPECT_TRUE(rtf.contains(Enc(QStringLiteral("{\\pard\\ql\\fs20\\f1 5\\cell 2,5\\cell }"))));
+    EXPECT_TRUE(rtf.contains(SectionRtf(QStringLiteral("{\\pard\\ql\\fs20\\f1 10\\cell 5\\cell }"))));
+    EXPECT_TRUE(rtf.contains(SectionRtf(QStringLiteral("{\\pard\\ql\\fs20\\f1 5\\cell 2,5\\cell }"))));
 
     // A run without stored points has no table at all.
     for (auto &e : Run.Room[0]->FDataList)
@@ -251,12 +251,12 @@ TEST_F(TSections, AnAbsentHazardRowIsARowOfEmptyCells)
 {
     QByteArray rtf;
     WriteOfpTableRow(rtf, nullptr, false, false);
-    EXPECT_EQ(rtf, Enc(QStringLiteral("{\\pard\\ql\\fs20\\f1 ") + QStringLiteral("\\cell ").repeated(7) +
-                       QLatin1Char('}')) +
-                       Row(7, 10, 9000));
+    EXPECT_EQ(rtf, SectionRtf(QStringLiteral("{\\pard\\ql\\fs20\\f1 ") +
+                              QStringLiteral("\\cell ").repeated(7) + QLatin1Char('}')) +
+                       SectionRow(7, 10, 9000));
     rtf.clear();
     WriteOfpTableRow(rtf, nullptr, false, true);
-    EXPECT_EQ(rtf.count(Enc(QStringLiteral("\\cell "))), 8);
+    EXPECT_EQ(rtf.count(SectionRtf(QStringLiteral("\\cell "))), 8);
 }
 
 // ---- Charts -------------------------------------------------------------------------------------
@@ -302,7 +302,7 @@ TEST_F(TSections, ChartLayoutsBreakTheLineWhereTheirPicturesEnd)
         QImage bitmap;
         QByteArray rtf;
         WriteParamCharts(c.Params, bitmap, 0, nullptr, charts, rtf, false, &Run, c.Kind, 0, 1);
-        EXPECT_EQ(Layout(rtf), QString::fromLatin1(c.Layout));
+        EXPECT_EQ(ChartLayoutOf(rtf), QString::fromLatin1(c.Layout));
         const char *scale =
             c.Kind == rgkSinglyCompact ? "\\picscalex38\\picscaley55" : "\\picscalex85\\picscaley85";
         EXPECT_EQ(rtf.count(scale), qsizetype(c.Params.size()));
@@ -334,10 +334,10 @@ TEST_F(TSections, AllInOneChartsSitInALandscapeSectionUnderThePointHeadings)
     WriteResultCharts(&Run, true, false, nullptr, nullptr, 2, charts, rtf, rgkAllInOne, false);
     EXPECT_TRUE(rtf.startsWith("{\\sect\\sectd\\lndscpsxn\\pgwsxn16840\\pghsxn11901 "));
     EXPECT_TRUE(rtf.endsWith("\\sect\\sectd}"));
-    EXPECT_TRUE(
-        rtf.contains(Enc(QStringLiteral("Графики среднеобъемных значений для контрольных точек \\par"))));
+    EXPECT_TRUE(rtf.contains(
+        SectionRtf(QStringLiteral("Графики среднеобъемных значений для контрольных точек \\par"))));
     // The hazard heading names "расчетных" points whatever the version.
-    EXPECT_TRUE(rtf.contains(Enc(QStringLiteral("Графики развития ОФП для расчетных точек \\par"))));
+    EXPECT_TRUE(rtf.contains(SectionRtf(QStringLiteral("Графики развития ОФП для расчетных точек \\par"))));
     EXPECT_EQ(charts.Params.size(), XqAvgChartParams.size() + XqOfpChartParams.size());
 }
 
