@@ -8,6 +8,7 @@
 #include "fire/XqChart.h"
 #include "project/u_UnionModel.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -33,6 +34,22 @@ QString SectionTableValue(double AValue)
     if (AValue >= 0.001 && AValue <= 10000)
         return FormatFloat(QStringLiteral("0.###"), AValue);
     return FloatToRtfSci(AValue);
+}
+
+// Data rows of the tables close with the same definition each; big tables have thousands of rows,
+// so each kind is built and encoded once.
+const QByteArray &DataRowDef(int ACells)
+{
+    static const std::array<QByteArray, 3> rows{RtfEncode(RtfTableRow(6, 10, {}, 9000)),
+                                                RtfEncode(RtfTableRow(7, 10, {}, 9000)),
+                                                RtfEncode(RtfTableRow(8, 10, {}, 9000))};
+    return rows.at(size_t(ACells - 6));
+}
+
+const QByteArray &FireAreaRowDef()
+{
+    static const QByteArray row = RtfEncode(RtfTableRow(2, 10, {}, 4500, true));
+    return row;
 }
 
 void CheckTableStep(int AStep)
@@ -279,7 +296,7 @@ void WriteFireAreaTable(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep)
         const auto &row = static_cast<const TAvgItemTable &>(*table.Items(i));
         SectionParagraph(row.StepFromTo() + QStringLiteral("\\cell ") + row.Fp + QStringLiteral("\\cell "),
                          QStringLiteral("ql"), QStringLiteral("fs20"), ARtf);
-        WriteRtfTableRow(2, 10, {}, 4500, ARtf, true);
+        ARtf += FireAreaRowDef();
     }
 }
 
@@ -327,7 +344,7 @@ void WriteAvgTableRow(QByteArray &ARtf, const TAvgItemTable &AItem)
         text += AItem.Fp + cell;
     text += AItem.Gk + cell + AItem.Ro2 + cell + AItem.T2 + cell + AItem.Yk + cell + AItem.Gm + cell;
     SectionParagraph(text, QStringLiteral("ql"), QStringLiteral("fs20"), ARtf);
-    WriteRtfTableRow(AItem.IsOchag ? 7 : 6, 10, {}, 9000, ARtf);
+    ARtf += DataRowDef(AItem.IsOchag ? 7 : 6);
 }
 
 void WriteOfpTableRow(QByteArray &ARtf, const TOfpItemTable *AItem, bool AInAllRooms, bool AIsOchag)
@@ -343,7 +360,7 @@ void WriteOfpTableRow(QByteArray &ARtf, const TOfpItemTable *AItem, bool AInAllR
     } else
         text = cell.repeated(withHeat ? 8 : 7);
     SectionParagraph(text, QStringLiteral("ql"), QStringLiteral("fs20"), ARtf);
-    WriteRtfTableRow(withHeat ? 8 : 7, 10, {}, 9000, ARtf);
+    ARtf += DataRowDef(withHeat ? 8 : 7);
 }
 
 void WriteAvgTables(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep, quint16 AVersion, TXqTableList *AList)
