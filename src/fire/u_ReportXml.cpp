@@ -6,6 +6,8 @@
 #include "base/u_Floors.h"
 #include "base/xml/u_XmlDocument.h"
 #include "base/xml/u_XmlValues.h"
+#include "fire/XqReport.h"
+#include "fire/uXqChartGenerator.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "project/u_FloorExport.h"
@@ -326,13 +328,7 @@ QString TXqXmlReport::OchagRoomName() const
 
 double TXqXmlReport::MaxFireAreaFact() const
 {
-    if (FZoneMath->ochag_room < 0 || size_t(FZoneMath->ochag_room) >= FZoneMath->Room.size())
-        return 0;
-    const TiParamsArray &points = FZoneMath->Room[size_t(FZoneMath->ochag_room)]->FDataList[0]->iParams_res;
-    for (auto it = points.rbegin(); it != points.rend(); ++it)
-        if (it->Fp > 0)
-            return it->Fp;
-    return 0;
+    return ::MaxFireAreaFact(*FZoneMath);
 }
 
 void TXqXmlReport::CheckFireRoom() const
@@ -470,6 +466,169 @@ void TXqXmlReport::GenerateReport(pugi::xml_document &ADoc)
             XmlWriteReal(item, "t_OFP_q", e.t_OFP_q);
         }
     }
+}
+
+// ---- RTF result sections -------------------------------------------------------------------------
+
+namespace {
+
+const QString RtfFont = QStringLiteral("f1");
+
+// A blocking time of the summary table in the report's unit, to four decimals.
+QString ResultTime(double ASeconds, TTbUnits AUnits)
+{
+    return FloatToStr(RoundTo(AUnits == tbuMinutes ? ASeconds / 60 : ASeconds, 4));
+}
+
+} // namespace
+
+const TXqReportParams &TXqXmlReport::Params() const
+{
+    QV_ASSERT(FReportParams != nullptr, "Отчет создан без параметров отчета");
+    return *FReportParams;
+}
+
+template <typename F> bool TXqXmlReport::Section(QByteArray &ARtf, bool AIsComplete, bool AInclude, F AWrite)
+{
+    if (!AInclude)
+        return false;
+    if (AIsComplete)
+        WriteRtfHeader(ARtf, false);
+    AWrite();
+    if (AIsComplete)
+        WriteRtfEnd(ARtf);
+    return true;
+}
+
+void TXqXmlReport::PrepareTables()
+{
+    const TXqReportParams &params = Params();
+    if (FAvgTableList || FOfpTableList || (!params.ShowParamCharts && !params.ShowParamTables))
+        return;
+    if (params.IncludeOFPParams) {
+        FOfpTableList = std::make_unique<TXqTableList>();
+        CollectOfpTables(FZoneMath, params.ShowResStep, *FOfpTableList);
+    }
+    if (params.IncludeAvgParams()) {
+        FAvgTableList = std::make_unique<TXqTableList>();
+        CollectAvgTables(FZoneMath, params.ShowResStep, *FAvgTableList);
+    }
+}
+
+bool TXqXmlReport::TableResultOfpRtf(QByteArray &ARtf, bool AIsComplete)
+{
+    const TXqReportParams &params = Params();
+    return Section(ARtf, AIsComplete, true, [&] {
+        WriteRtfParagraph(QStringLiteral(R"(Таблица результатов \par)"), QStringLiteral(R"(qc\b)"), RtfFont,
+                          QStringLiteral("fs28"), ARtf);
+        WriteRtfEmptyLines(1, ARtf);
+        QString element = QStringLiteral("Помещение № / Высота раб. зоны");
+        if (params.ReportItem == riCalcPoint)
+            element.prepend(FVersion > 1 ? QStringLiteral("Контр. точка № / ")
+                                         : QStringLiteral("Расч. точка № / "));
+        const QString u = params.TbUnits == tbuMinutes ? QStringLiteral("мин") : QStringLiteral("c");
+        const QString header = element + QStringLiteral(R"(\cell Время блоки- рования, )") + u +
+                               QStringLiteral(R"(.\cell Необхо- димое время, )") + u +
+                               QStringLiteral(R"(.\cell По темпе- ратуре, )") + u +
+                               QStringLiteral(R"(.\cell По потере види- мости, )") + u +
+                               QStringLiteral(R"(.\cell По недос- татку кисло- рода, )") + u +
+                               QStringLiteral(R"(.\cell По содер- жанию угле- кислого газа, )") + u +
+                               QStringLiteral(R"(.\cell По содер- жанию угарного газа, )") + u +
+                               QStringLiteral(R"(.\cell По содер- жанию хлоро- водорода, )") + u +
+                               QStringLiteral(R"(.\cell По тепло- вому потоку, )") + u +
+                               QStringLiteral(R"(.\cell)");
+        WriteRtfParagraph(header, QStringLiteral(R"(qc\b)"), RtfFont, QStringLiteral("fs20"), ARtf);
+        WriteRtfTableRow(10, 10, {}, 9000, ARtf, true);
+
+        // The entries the user marked, only points or only rooms as the options say.
+        TRoomDataList entries;
+        for (const auto &room : FZoneMath->Room)
+            for (const auto &entry : room->FDataList)
+                if (entry->in_report && entry->IsCalcPoint == (params.ReportItem == riCalcPoint))
+                    entries.append(entry.get());
+        entries.SortByName();
+        if (entries.isEmpty()) {
+            WriteRtfParagraph(QStringLiteral(R"(\cell )").repeated(9) + QStringLiteral(R"(\cell)"),
+                              QStringLiteral(R"(qc\b0)"), RtfFont, QStringLiteral("fs20"), ARtf);
+            WriteRtfTableRow(10, 10, {}, 9000, ARtf, true);
+        }
+        const QString cell = QStringLiteral(R"(\cell )");
+        for (const TRoomData *e : entries) {
+            const auto time = [&](double ASeconds) { return ResultTime(ASeconds, params.TbUnits); };
+            QString text = RtfEscape(e->FullName());
+            if (e->IsOchag)
+                text += QStringLiteral(" (очаг)");
+            text += QStringLiteral(R"(\cell {\b )") + time(e->GetMinOFP_T()) + QStringLiteral(R"(} \cell )") +
+                    time(e->GetMinOFP_T_Need()) + cell + time(e->t_OFP_T) + cell + time(e->t_OFP_L) + cell +
+                    time(e->t_OFP_RoO2) + cell + time(e->t_OFP_Roi[1]) + cell + time(e->t_OFP_Roi[0]) + cell +
+                    time(e->t_OFP_Roi[2]) + cell + time(e->t_OFP_q) + QStringLiteral(R"(\cell)");
+            WriteRtfParagraph(text, QStringLiteral(R"(ql\b0)"), RtfFont, QStringLiteral("fs20"), ARtf);
+            WriteRtfTableRow(10, 10, {}, 9000, ARtf, true);
+        }
+    });
+}
+
+bool TXqXmlReport::VisionOFPImageRtf(QByteArray &ARtf, bool AIsComplete)
+{
+    const TXqReportParams &params = Params();
+    return Section(ARtf, AIsComplete, params.IncludeVisionOFP, [&] {
+        WriteVisionOfpImages(FFireModel, FZoneMath, params.VisionOFPStep, ARtf, params.VisionOFPBlack);
+    });
+}
+
+bool TXqXmlReport::TableFpRtf(QByteArray &ARtf, bool AIsComplete)
+{
+    const TXqReportParams &params = Params();
+    return Section(ARtf, AIsComplete, params.IncludeParam(prFp, nullptr) && params.ShowParamTables,
+                   [&] { WriteFireAreaTable(FZoneMath, ARtf, params.ShowResStep); });
+}
+
+bool TXqXmlReport::ChartFpRtf(QByteArray &ARtf, bool AIsComplete)
+{
+    const TXqReportParams &params = Params();
+    const bool include = params.IncludeParam(prFp, nullptr) && params.ShowParamCharts;
+    QV_ASSERT(!include || FChartGenerator != nullptr, "Отчет создан без построителя графиков");
+    return Section(ARtf, AIsComplete, include,
+                   [&] { WriteFireAreaChart(FZoneMath, ARtf, *FChartGenerator); });
+}
+
+bool TXqXmlReport::ChartAvgOfpRtf(QByteArray &ARtf, bool AIsComplete)
+{
+    const TXqReportParams &params = Params();
+    QV_ASSERT(!params.ShowParamCharts || FChartGenerator != nullptr, "Отчет создан без построителя графиков");
+    return Section(ARtf, AIsComplete, params.ShowParamCharts, [&] {
+        PrepareTables();
+        WriteResultCharts(FZoneMath, params.IncludeAvgParams(), params.ReportItem == riRoom,
+                          FAvgTableList.get(), FOfpTableList.get(), FVersion, *FChartGenerator, ARtf,
+                          params.ChartKind, params.OFP_q_InAllRooms);
+    });
+}
+
+bool TXqXmlReport::TableAvgOfpRtf(QByteArray &ARtf, bool AIsComplete)
+{
+    const TXqReportParams &params = Params();
+    return Section(ARtf, AIsComplete, params.ShowParamTables, [&] {
+        PrepareTables();
+        if (params.IncludeAvgParams())
+            WriteAvgTables(FZoneMath, ARtf, params.ShowResStep, FVersion, FAvgTableList.get());
+        // Without a hazard-factor list (IncludeOFPParams off) the tables are collected here.
+        WriteOfpTables(FZoneMath, ARtf, params.ShowResStep, FVersion, FOfpTableList.get(),
+                       params.OFP_q_InAllRooms);
+    });
+}
+
+bool TXqXmlReport::TableResultGraphicOfpRtf(QByteArray &ARtf, bool AIsComplete)
+{
+    return Section(ARtf, AIsComplete, true, [&] {
+        TableResultOfpRtf(ARtf, false);
+        if (VisionOFPImageRtf(ARtf, false))
+            WriteRtfEmptyLines(1, ARtf);
+        if (TableFpRtf(ARtf, false))
+            WriteRtfEmptyLines(1, ARtf);
+        ChartFpRtf(ARtf, false);
+        ChartAvgOfpRtf(ARtf, false);
+        TableAvgOfpRtf(ARtf, false);
+    });
 }
 
 // ---- Reading --------------------------------------------------------------------------------------

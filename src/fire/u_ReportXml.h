@@ -2,10 +2,13 @@
 // The zone-model data of a model variant as XML: the rooms and room unions of its fire plan (the
 // source data the risk assessment keeps) and the short result of a run ("Root" with "Rooms",
 // "RoomUnionList", "SourceData" and "TableResult"), saved after every run and read back by the
-// risk assessment; also the RTF tables of the rooms and openings of the source data.
+// risk assessment; also the RTF tables of the rooms and openings of the source data, and the
+// result sections of a run as RTF.
 // Writing runs on the GUI thread (it reads the plan and draws floor pictures); the reader may run
-// on any thread.
+// on any thread. The RTF result sections run on the caller's thread, the charts included: they are
+// drawn by the chart provider on that thread (TXqImageChartGenerator can do so on any thread).
 #include "base/xml/u_XmlStream.h"
+#include "fire/XqReportTables.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +16,7 @@
 #include <pugixml.hpp>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TFireModel;
@@ -94,14 +98,36 @@ public:
 
     static void WriteNote(pugi::xml_node ANode, const QString &AText);
 
+    // RTF result sections (code page 1251). Each needs the report options (EQvAssertion without
+    // them) and returns false, writing nothing, when the options leave its section out. With
+    // AIsComplete ARtf is replaced by a whole document; otherwise the section is appended.
+    // The room and point tables are collected at the first section that needs them and reused
+    // by the later ones, so the run and the options must not change in between.
+    // The summary table of blocking times; always written.
+    bool TableResultOfpRtf(QByteArray &ARtf, bool AIsComplete);
+    bool VisionOFPImageRtf(QByteArray &ARtf, bool AIsComplete);
+    bool TableFpRtf(QByteArray &ARtf, bool AIsComplete);
+    // The chart sections also need the chart provider (EQvAssertion without it).
+    bool ChartFpRtf(QByteArray &ARtf, bool AIsComplete);
+    bool ChartAvgOfpRtf(QByteArray &ARtf, bool AIsComplete);
+    bool TableAvgOfpRtf(QByteArray &ARtf, bool AIsComplete);
+    // Every section above in report order; true.
+    bool TableResultGraphicOfpRtf(QByteArray &ARtf, bool AIsComplete);
+
 private:
     void CheckFireRoom() const;
+    const TXqReportParams &Params() const;
+    // Collects the table lists once, for the sections that show tables or charts.
+    void PrepareTables();
+    // Writes the head (AIsComplete), the section, and the end; false when AInclude is false.
+    template <typename F> bool Section(QByteArray &ARtf, bool AIsComplete, bool AInclude, F AWrite);
 
-    // Kept for the RTF result sections; the short result uses neither of them.
-    [[maybe_unused]] quint16 FVersion;
+    quint16 FVersion;
     TZoneMath *FZoneMath;
-    [[maybe_unused]] IXqChartGenerator *FChartGenerator;
-    [[maybe_unused]] TXqReportParams *FReportParams;
+    IXqChartGenerator *FChartGenerator;
+    TXqReportParams *FReportParams;
+    std::unique_ptr<TXqTableList> FAvgTableList;
+    std::unique_ptr<TXqTableList> FOfpTableList;
 };
 
 // ---- Reading the short result ----

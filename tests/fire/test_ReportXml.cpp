@@ -403,24 +403,6 @@ TEST(TXqXmlReport, DamagedShortResultsAreRefusedWithAMessage)
 
 namespace {
 
-// Braces of the RTF groups, escaped ones left out, balance and never go below zero.
-bool BalancedBraces(const QByteArray &ARtf)
-{
-    int depth = 0;
-    for (qsizetype i = 0; i < ARtf.size(); ++i) {
-        const char c = ARtf[i];
-        if (c == '\\') {
-            ++i;
-            continue;
-        }
-        if (c == '{')
-            ++depth;
-        else if (c == '}' && --depth < 0)
-            return false;
-    }
-    return depth == 0;
-}
-
 struct TTestExtension : TRoomExtension {
     std::unique_ptr<TClonableObject> CreateEmptyObject() const override
     {

@@ -8,6 +8,7 @@
 #include "project/u_UnionModel.h"
 #include "zone/u_Ovindra.h"
 
+#include <QByteArray>
 #include <QPolygon>
 
 #include <memory>
@@ -88,3 +89,21 @@ struct TShortResultModel {
         AEntry.t_OFP_Roi[0] = AEntry.t_OFP_Roi[1] = AEntry.t_OFP_Roi[2] = AValue;
     }
 };
+
+// Braces of the RTF groups, escaped ones left out, balance and never go below zero.
+inline bool BalancedBraces(const QByteArray &ARtf)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < ARtf.size(); ++i) {
+        const char c = ARtf[i];
+        if (c == '\\') {
+            ++i;
+            continue;
+        }
+        if (c == '{')
+            ++depth;
+        else if (c == '}' && --depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
