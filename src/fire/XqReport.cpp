@@ -310,7 +310,6 @@ void TXqReport::CollectTables()
 
 void TXqReport::Generate(QByteArray &S, bool AOneHalf)
 {
-    S.clear();
     if (!Prepare())
         return;
     WriteRtfHeader(S, AOneHalf);

@@ -106,7 +106,7 @@ public:
     // there is no run or no file.
     virtual bool Prepare();
     virtual void GenerateBody(QByteArray &S);
-    // The whole document into S (cleared); nothing when Prepare fails.
+    // The whole document into S (cleared first); S stays as it was when Prepare fails.
     void Generate(QByteArray &S, bool AOneHalf);
     // Saves the document and opens it; without results the user is told so and nothing opens.
     void GenerateAndShow(bool AOneHalf);

@@ -595,6 +595,10 @@ TEST(TXqReportDocument, ShowingTellsWhenThereIsNothingToShowAndOpensTheSavedDocu
     TXqReport(f.Model.Model.get(), f.Dir.filePath(QStringLiteral("none.xqresult")), nullptr, 1)
         .GenerateAndShow(false);
     EXPECT_EQ(messages, QStringList({TXqReport::NoResultsMessage(), TXqReport::NoResultsMessage()}));
+    QByteArray untouched("kept");
+    TXqReport(f.Model.Model.get(), f.Dir.filePath(QStringLiteral("none.xqresult")), nullptr, 1)
+        .Generate(untouched, false);
+    EXPECT_EQ(untouched, QByteArray("kept"));
     EXPECT_EQ(names, 0);
     EXPECT_TRUE(opened.isEmpty());
 
