@@ -147,6 +147,20 @@ TEST(TXqReport, RowsStartAtTheFirstPointOnOrAfterEachStepAndStopAtTheLastCritica
     }
 }
 
+TEST(TXqReport, TableStepBelowOneSecondCountsAsOneSecond)
+{
+    // A zero step would divide by zero; the option dialogs never offer it, a damaged file might.
+    THandRun h(3, 0.5, 1);
+    h.Add(QStringLiteral("1"), true, 0, 1);
+    TXqReportParams params;
+    params.ShowResStep = 0;
+    TXqReport report(nullptr, &h.Run, &params, 1);
+    ASSERT_TRUE(report.Prepare());
+    QString text;
+    ASSERT_TRUE(report.ResultZmTable(report.OfpTableList()->Items(0), text));
+    EXPECT_EQ(TimeLabels(text), QStringList({"0", "1", "2", "3"}));
+}
+
 TEST(TXqReport, ColumnsFollowTheIncludedQuantitiesOfEachEntry)
 {
     THandRun h(20, 0.5, 1);
