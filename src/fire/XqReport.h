@@ -3,9 +3,12 @@
 #include "base/u_TSet.h"
 #include "zone/u_Ovindra.h"
 
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 // Time unit of the summary table of blocking times.
 enum TTbUnits : uint8_t { tbuSeconds, tbuMinutes };
@@ -50,3 +53,112 @@ inline double KelvinToCelsius(double x)
 {
     return x - 273;
 }
+
+class QByteArray;
+class TFireModel;
+class TGraphicRoom;
+class TXqTableList;
+class TXQTable;
+class TXqItemTable;
+
+// The plate heights of a room, "0.###"; for a room union every live member's height with its
+// name in brackets, joined by ", ".
+QString GetRoomHeightText(const TGraphicRoom *ARoom);
+
+// What GenerateAndShow needs of the shell; the shell installs the hooks, tests install their own.
+struct TXqReportShellHooks {
+    // A new file name for the document; empty: a name in the private report folder.
+    std::function<QString()> NewFileName;
+    // Opens the saved document; empty: the desktop's program for RTF files.
+    std::function<void(const QString &AFileName)> OpenDocument;
+    // Tells the user something; empty: raised as EQvError, which the shell shows.
+    std::function<void(const QString &AText)> ShowMessage;
+    // Shows (true) or hides (false) the wait cursor; empty: nothing.
+    std::function<void(bool AShow)> WaitCursor;
+};
+
+// The RTF report of one computed zone-model run: head, source data, summary table of blocking
+// times, hazard-factor pictures, charts and time tables, floor pictures. Every section is also
+// its own operation, because the summary report places them one by one.
+//
+// Threads: the thread of the caller; charts and pictures are drawn into QImage. The run must
+// not be calculated meanwhile, and it must outlive the report unless the report owns it.
+class TXqReport {
+public:
+    // Over a run in memory (AZoneMath may be nullptr for the source sections only). Without
+    // options the report uses defaults of its own.
+    TXqReport(TFireModel *AModel, TZoneMath *AZoneMath, TXqReportParams *AReportParams, uint16_t AVersion);
+    // Over a stored run, loaded by Prepare; AResultFileName must not be empty.
+    TXqReport(TFireModel *AModel, const QString &AResultFileName, TXqReportParams *AReportParams,
+              uint16_t AVersion);
+    virtual ~TXqReport();
+    TXqReport(const TXqReport &) = delete;
+    TXqReport &operator=(const TXqReport &) = delete;
+
+    static TXqReportShellHooks &ShellHooks();
+    static QString NoResultsMessage();
+
+    // Folder of the head files "XqReportHeader1".."3"; the program's folder unless set.
+    QString HeaderFolder;
+
+    // Loads a stored run (damaged file: the reader's EQvError; a run made for another state of
+    // the plan: EQvError with the out-of-date message) and collects the tables. False when
+    // there is no run or no file.
+    virtual bool Prepare();
+    virtual void GenerateBody(QByteArray &S);
+    // The whole document into S (cleared first); S stays as it was when Prepare fails.
+    void Generate(QByteArray &S, bool AOneHalf);
+    // Saves the document and opens it; without results the user is told so and nothing opens.
+    void GenerateAndShow(bool AOneHalf);
+
+    // Sections: ARtf is emptied first; true when the section has content.
+    bool Header(QString &ARtf);
+    bool SourceData(QString &ARtf);
+    bool SourceTableRoomSize(QString &ARtf, int AFloorIndex);
+    bool SourceTableDoorSize(QString &ARtf, int AFloorIndex, bool AIsShowSizeColumn, bool AAllowInUnion);
+    bool SourceGoreniaTable(QString &ARtf, double AMaxFpFact, bool AFull);
+    bool SourceFloorImage(QString &ARtf, int FloorIndex, bool AIsShowFireSite);
+    bool ResultReportItemTable(QString &ARtf);
+    bool ResultVisionOfpImages(QString &ARtf);
+    bool ResultAvgOfpCharts(QString &ARtf);
+    bool ResultAvgChartList(QString &ARtf);
+    bool ResultOfpChartList(QString &ARtf);
+    bool ResultAvgTableList(QString &ARtf);
+    bool ResultOfpTableList(QString &ARtf);
+    bool ResultZmTableList(TXqTableList *ATableList, QString &ARtf);
+    bool ResultZmChartList(TXqTableList *ATableList, QString &ARtf);
+    bool ResultZmTable(TXQTable *ATable, QString &ARtf);
+    bool ResultZmChart(TXQParameter AParam, QString &ARtf);
+    bool ResultZmChart(TXQTable *ATable, QString &ARtf);
+
+    // The largest fire area the run reached: the last positive stored area of the fire room;
+    // 0 without a run or without a positive area.
+    double MaxFpValue() const;
+
+    bool Prepared() const { return FPrepared; }
+    TZoneMath *ZoneMath() const { return FZoneMath; }
+    const TRoomDataList &ReportItemList() const { return FReportItemList; }
+    TXqTableList *OfpTableList() const { return FOfpTableList.get(); }
+    TXqTableList *AvgTableList() const { return FAvgTableList.get(); }
+    const TXqReportParams &ReportParams() const { return *FReportParams; }
+
+private:
+    void CollectTables();
+    QString TableCaption(const TXQTable &ATable) const;
+    bool ResultOfpTable(TXQTable *ATable, QString &ARtf);
+    bool ResultAvgTable(TXQTable *ATable, QString &ARtf);
+    bool ResultChartList(bool AOfp, QString &ARtf);
+    QSize ChartSize() const;
+
+    TFireModel *FFireModel;
+    uint16_t FVersion;
+    bool FPrepared = false;
+    TXqReportParams *FReportParams;
+    std::unique_ptr<TXqReportParams> FSelfParams;
+    TZoneMath *FZoneMath;
+    std::unique_ptr<TZoneMath> FOwnZoneMath;
+    QString FResultFileName;
+    TRoomDataList FReportItemList;
+    std::unique_ptr<TXqTableList> FOfpTableList;
+    std::unique_ptr<TXqTableList> FAvgTableList;
+};

@@ -1,0 +1,150 @@
+#pragma once
+// A model variant with a row of rooms (the fire in the first, a window in it, a door between
+// neighbours and one to the outside from the last), one calculation point per room, and its run
+// computed and stored as the program stores it. Used by the report tests and the benchmark.
+#include "base/u_Floors.h"
+#include "fire/uZoneMathResultStreamSerializer.h"
+#include "fire/u_GraphicXQOvindra.h"
+#include "plan/u_GraphicXQ.h"
+#include "plan/u_XqClasses.h"
+#include "project/u_OvindraXml.h"
+#include "project/u_UnionModel.h"
+#include "zone/u_Ovindra.h"
+
+#include <QPolygon>
+
+#include <memory>
+#include <vector>
+
+struct TXqReportRunModel {
+    TFloorList Floors{true};
+    std::unique_ptr<TFireModel> Model;
+    TGraphicXQ *Plan = nullptr;
+    std::vector<TGraphicRoom *> Rooms;
+
+    static TModelParams Params(int ATmodel, double AStep)
+    {
+        TModelParams p;
+        p.step = AStep;
+        p.Tmodel = ATmodel;
+        p.Qn = 13.8e6;
+        p.Vlin = 0.0108;
+        p.PSIud_orig = 0.0145;
+        p.D = 270;
+        p.Lo2 = 1.03;
+        p.Li[0] = 0.0022;
+        p.Li[1] = 0.203;
+        p.Li[2] = 0.0014;
+        p.T0 = 293;
+        p.Nu = 0.95;
+        p.Dist2Evak = 2;
+        p.GorNagruzka = gnHard;
+        p.ProizvodKol = tanaka;
+        p.mf = 50;
+        p.Mu = 0.119;
+        p.T_pred = 343;
+        p.RoO2_pred = 0.226;
+        p.Roi_pred[0] = 1.16e-3;
+        p.Roi_pred[1] = 0.11;
+        p.Roi_pred[2] = 23e-6;
+        p.q_pred = 1400;
+        p.DefaultRoomHr = 1.7;
+        p.GorNagruzkaText = QStringLiteral("Административное помещение");
+        return p;
+    }
+
+    static QPolygon Rect(int AX, int AY, int AW, int AH)
+    {
+        return QPolygon({QPoint(AX, AY), QPoint(AX + AW, AY), QPoint(AX + AW, AY + AH), QPoint(AX, AY + AH)});
+    }
+
+    // An opening 8 pixels wide across a wall, from a point in one place to a point in the other.
+    static QPolygon Across(const QPoint &AFrom, const QPoint &ATo)
+    {
+        const QPoint side = AFrom.y() == ATo.y() ? QPoint(0, 8) : QPoint(8, 0);
+        return QPolygon({AFrom + side, AFrom, ATo, ATo + side});
+    }
+
+    // ANames: the rooms from the fire room on; rooms are 6 x 5 m, 3 m high, at 0.1 m a pixel.
+    TXqReportRunModel(const QStringList &ANames, int ATmodel, double AStep)
+    {
+        Floors.Add(std::make_unique<TFloor>());
+        Model = std::make_unique<TFireModel>(QString(), nullptr, &Floors);
+        Plan = Model->Ovindra();
+        Plan->SetFloorCount(1);
+        TScale *scale = Floors.GetItem(0)->Scale();
+        scale->Points = {QPoint(0, 0), QPoint(100, 0)};
+        scale->SetLength(10);
+        scale->Update();
+        Plan->XQOptions()->ModelParams = Params(ATmodel, AStep);
+        for (int i = 0; i < ANames.size(); ++i) {
+            auto newRoom = std::make_unique<TGraphicRoom>(0);
+            newRoom->SetName(ANames[i]);
+            newRoom->Bounds = Rect(i * 60, 0, 60, 50);
+            newRoom->Height = 3;
+            newRoom->StartLux = 50;
+            newRoom->hr = 1.7;
+            TGraphicRoom *room = Plan->Rooms.Add(std::move(newRoom));
+            Plan->SetupParent(room);
+            room->SetID(Plan->Mapping()->Add(room, 0));
+            auto newPoint = std::make_unique<TCalcPoint>(0);
+            newPoint->SetName(QString::number(i + 1));
+            newPoint->SetParent(room);
+            TCalcPoint *point = room->CalcPointList()->Add(std::move(newPoint));
+            point->SetPos(QPoint(i * 60 + 30, 25));
+            point->SetHr(1.7);
+            point->SetID(Plan->Mapping()->Add(point, 0));
+            Rooms.push_back(room);
+        }
+        Plan->SetFireRoom(Rooms.front());
+        AddDoor(Across(QPoint(20, 3), QPoint(20, -3)), ptWindow, 1.5, 1.2, 1);
+        for (int i = 1; i < int(Rooms.size()); ++i)
+            AddDoor(Across(QPoint(i * 60 - 5, 20), QPoint(i * 60 + 5, 20)), ptDoor, 0.9, 2, 0);
+        const int end = int(Rooms.size()) * 60;
+        AddDoor(Across(QPoint(end - 5, 20), QPoint(end + 5, 20)), ptDoor, 0.9, 2, 0);
+    }
+
+    TGraphicDoor *AddDoor(const QPolygon &AOutline, TProemType AType, double AWidth, double AHeight,
+                          double ABottom)
+    {
+        auto newDoor = std::make_unique<TGraphicDoor>(AType);
+        newDoor->SetFloor(0);
+        newDoor->Bounds = AOutline;
+        newDoor->Width = AWidth;
+        newDoor->Height = AHeight;
+        newDoor->Bottom = ABottom;
+        newDoor->opened_percent = 100;
+        TGraphicDoor *door = Plan->Doors.Add(std::move(newDoor));
+        Plan->SetupParent(door);
+        door->SetID(Plan->Mapping()->Add(door, 0));
+        return door;
+    }
+
+    // The plan's run, as the calculation command makes it.
+    void Compute(TZoneMath &m)
+    {
+        m.ModelParams = Plan->XQOptions()->ModelParams;
+        m.GorNagruzkaLiteratura = QStringLiteral("Справочник {1}");
+        RoomToOvindra(*Plan, m);
+        DoorToOvindra(*Plan, m);
+        m.ochag_room = Plan->FireRoomIdxInCalc();
+        double psi = m.ModelParams.PSIud_orig;
+        if (m.Room[size_t(m.ochag_room)]->AutoPAvl)
+            psi /= 2;
+        m.ProtectParams.NuMulPsi = m.ModelParams.Nu * psi;
+        m.ProtectParams.Ro0MulT0 = 353.5138;
+        m.ProtectParams.Ro0MulT0Mul1040 = 353.5138 * 1040;
+        m.ProtectParams.Ro0 = 353.5138 / m.ModelParams.T0;
+        m.iCalc();
+    }
+
+    // Computes and stores the run with the plan's digest.
+    void Store(const QString &AFileName)
+    {
+        TZoneMath m;
+        Compute(m);
+        TZoneMathResultStreamSerializer s(&m);
+        s.FMeta.FGraphicXqHash = GetXqHash(Plan);
+        s.SaveToFile(AFileName);
+    }
+};
