@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -170,8 +172,76 @@ void WriteRtfHeader(QByteArray &S, bool OneAndHalf)
     S += RtfEncode(text);
 }
 
+void RtfMarkTableCells(QByteArray &S)
+{
+    // A cell paragraph is a "{\pard ...\cell}" group; the row group that follows it starts
+    // with "\trq" or "\trb". Word lays such rows out as they are; LibreOffice wants the cell
+    // paragraphs marked "\intbl" and the row definition opened with "\trowd".
+    struct TGroup {
+        qsizetype PardEnd = -1; // just after "{\pard" of a paragraph group
+        bool HasCell = false;
+        bool HasIntbl = false;
+    };
+    std::vector<TGroup> groups;
+    std::vector<std::pair<qsizetype, const char *>> inserts;
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto paragraph = [&groups]() -> TGroup * {
+        for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+            if (it->PardEnd >= 0)
+                return &*it;
+        return nullptr;
+    };
+    const qsizetype n = S.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = S[i];
+        if (c == '\\') {
+            if (i + 1 < n && isLetter(S[i + 1])) {
+                qsizetype end = i + 1;
+                while (end < n && isLetter(S[end]))
+                    ++end;
+                const QByteArrayView word(S.constData() + i + 1, end - i - 1);
+                if (word == "cell" || word == "intbl")
+                    if (TGroup *g = paragraph())
+                        (word == "cell" ? g->HasCell : g->HasIntbl) = true;
+                i = end - 1;
+            } else if (i + 1 < n && S[i + 1] == '\'') {
+                i += 3;
+            } else {
+                ++i;
+            }
+        } else if (c == '{') {
+            TGroup g;
+            const QByteArrayView next(S.constData() + i + 1, std::min<qsizetype>(6, n - i - 1));
+            if (next.startsWith("\\pard") && (next.size() < 6 || !isLetter(next[5])))
+                g.PardEnd = i + 6;
+            else if (next.startsWith("\\trq") || next.startsWith("\\trb"))
+                inserts.emplace_back(i + 1, "\\trowd");
+            groups.push_back(g);
+        } else if (c == '}' && !groups.empty()) {
+            const TGroup g = groups.back();
+            groups.pop_back();
+            if (g.PardEnd >= 0 && g.HasCell && !g.HasIntbl)
+                inserts.emplace_back(g.PardEnd, "\\intbl");
+        }
+    }
+    if (inserts.empty())
+        return;
+    std::sort(inserts.begin(), inserts.end());
+    QByteArray result;
+    result.reserve(n + qsizetype(inserts.size()) * 6);
+    qsizetype from = 0;
+    for (const auto &[at, text] : inserts) {
+        result.append(S.constData() + from, at - from);
+        result.append(text);
+        from = at;
+    }
+    result.append(S.constData() + from, n - from);
+    S = std::move(result);
+}
+
 void WriteRtfEnd(QByteArray &S)
 {
+    RtfMarkTableCells(S);
     S += '}';
 }
 

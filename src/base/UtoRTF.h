@@ -18,6 +18,10 @@ QString RtfEscape(const QString &Text);
 QByteArray RtfEncode(const QString &Text);
 
 void WriteRtfHeader(QByteArray &S, bool OneAndHalf);
+// Marks the cell paragraphs of the document's tables "\intbl" and opens their row definitions with
+// "\trowd", so that every reader lays them out as tables; what is marked already stays as it is.
+void RtfMarkTableCells(QByteArray &S);
+// Closes the document (its tables marked as above).
 void WriteRtfEnd(QByteArray &S);
 void WriteRtfString(QByteArray &S, const QString &Text);
 

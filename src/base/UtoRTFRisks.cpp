@@ -21,8 +21,11 @@ QString RisksRtfHeader()
 
 QString RisksRtfParagraph(const QString &Text, const QString &Align, const QString &Font, const QString &Size)
 {
-    return QStringLiteral("{\\pard\\sl360\\slmult1\\") + Or(Align, "qj") + QLatin1Char('\\') +
-           Or(Size, "fs24") + QLatin1Char('\\') + Or(Font, "f1") + QLatin1Char(' ') + Text + QLatin1Char('}');
+    // A cell paragraph is marked as one, so that every reader lays the row out as a table.
+    const bool cell = Text.contains(QLatin1String("\\cell"));
+    return QStringLiteral("{\\pard") + (cell ? QStringLiteral("\\intbl") : QString()) +
+           QStringLiteral("\\sl360\\slmult1\\") + Or(Align, "qj") + QLatin1Char('\\') + Or(Size, "fs24") +
+           QLatin1Char('\\') + Or(Font, "f1") + QLatin1Char(' ') + Text + QLatin1Char('}');
 }
 
 QString RisksRtfEqField(const QString &Formula, const QString &Font, const QString &Size)
@@ -64,9 +67,10 @@ QString RisksRtfTableRow(int CellCount, int Border, int CellWidth)
 {
     if (CellWidth < 0)
         CellWidth = CellCount > 0 ? int(Round(10000.0 / CellCount)) : 0;
-    QString result = QStringLiteral("{\\trbrdrt\\brdrs\\brdrw%1\\trautofit1\\trpaddl1\\trpaddr108\\trpaddf1"
-                                    "\\trpaddfr3\\aspalpha\\aspnum")
-                         .arg(Border);
+    QString result =
+        QStringLiteral("{\\trowd\\trbrdrt\\brdrs\\brdrw%1\\trautofit1\\trpaddl1\\trpaddr108\\trpaddf1"
+                       "\\trpaddfr3\\aspalpha\\aspnum")
+            .arg(Border);
     for (int i = 1; i <= CellCount; ++i)
         result += RtfCellDef(Border, CellWidth * i);
     return result + QStringLiteral("\\row}");

@@ -56,9 +56,11 @@ QString Exp(long double AValue)
     return FloatToRtfExp(QString(), AValue);
 }
 
+// Six cells 1000 twips each; three cells share 9000 twips (3000 each), which keeps the table on the
+// page (three cells 9000 twips each would be 47 cm wide).
 QString Row(int ACells)
 {
-    return RisksRtfTableRow(ACells, 10, ACells == 6 ? 1000 : 9000);
+    return RisksRtfTableRow(ACells, 10, ACells == 6 ? 1000 : 3000);
 }
 
 // Value of a "name=value" line, 0 when it does not read as a number.

@@ -206,14 +206,14 @@ TEST(UtoRTFRisks, TableRowUsesFixedOrSpreadCellWidths)
 {
     const QString row = RisksRtfTableRow(4, 10, -1);
     EXPECT_TRUE(row.startsWith(QStringLiteral(
-        R"({\trbrdrt\brdrs\brdrw10\trautofit1\trpaddl1\trpaddr108\trpaddf1\trpaddfr3\aspalpha\aspnum\clvertalt)")));
+        R"({\trowd\trbrdrt\brdrs\brdrw10\trautofit1\trpaddl1\trpaddr108\trpaddf1\trpaddfr3\aspalpha\aspnum\clvertalt)")));
     EXPECT_EQ(CellEdges(row), (QList<int>{2500, 5000, 7500, 10000}));
     EXPECT_EQ(CellEdges(RisksRtfTableRow(3, 1, -1)), (QList<int>{3333, 6666, 9999}));
     EXPECT_EQ(CellEdges(RisksRtfTableRow(2, 1, 1500)), (QList<int>{1500, 3000}));
     EXPECT_EQ(
         RisksRtfTableRow(0, 1, -1),
         QStringLiteral(
-            R"({\trbrdrt\brdrs\brdrw1\trautofit1\trpaddl1\trpaddr108\trpaddf1\trpaddfr3\aspalpha\aspnum\row})"));
+            R"({\trowd\trbrdrt\brdrs\brdrw1\trautofit1\trpaddl1\trpaddr108\trpaddf1\trpaddfr3\aspalpha\aspnum\row})"));
 }
 
 TEST(UtoRTF, ScientificNumbersFollowTheDecimalSeparator)
@@ -335,4 +335,35 @@ TEST(UtoRTF, SampleDocumentConvertsInLibreOffice)
     file.close();
 
     ExpectConvertsToPdf(rtf);
+}
+
+// Cell paragraphs get "\intbl" and row definitions "\trowd", once, so that LibreOffice lays the
+// rows out as tables; escaped braces, hex characters and nested groups do not confuse it.
+TEST(UtoRTF, TableCellsAreMarkedForEveryReader)
+{
+    struct Case {
+        const char *in, *out;
+    };
+    const Case cases[] = {
+        {R"({\pard\qc\fs20 a\cell b\cell}{\trqc\trbrdrt\cellx100\row})",
+         R"({\pard\intbl\qc\fs20 a\cell b\cell}{\trowd\trqc\trbrdrt\cellx100\row})"},
+        {R"({\pard\ql {\b x}\cell \{y\}\'e0\cell }{\trbrdrt\cellx1\row})",
+         R"({\pard\intbl\ql {\b x}\cell \{y\}\'e0\cell }{\trowd\trbrdrt\cellx1\row})"},
+        {R"({\pard\intbl\ql a\cell}{\trowd\trqc\cellx1\row})",
+         R"({\pard\intbl\ql a\cell}{\trowd\trqc\cellx1\row})"},
+        {R"({\pard\qc text\par}{\pardx\cell})", R"({\pard\qc text\par}{\pardx\cell})"},
+        {R"({\pard\qc{\pict\pngblip 89AB}\par})", R"({\pard\qc{\pict\pngblip 89AB}\par})"},
+    };
+    for (const Case &c : cases) {
+        QByteArray s(c.in);
+        RtfMarkTableCells(s);
+        EXPECT_EQ(s, QByteArray(c.out)) << c.in;
+    }
+    QByteArray doc;
+    WriteRtfHeader(doc, false);
+    WriteRtfParagraph(QStringLiteral(R"(a\cell b\cell)"), QStringLiteral("ql"), QString(), QString(), doc);
+    WriteRtfTableRow(2, 10, {}, 9000, doc, true);
+    WriteRtfEnd(doc);
+    EXPECT_EQ(doc.count("\\intbl"), 1);
+    EXPECT_EQ(doc.count("\\trowd"), 1);
 }

@@ -209,7 +209,9 @@ TEST(TXqXmlReportRtf, CompleteDocumentsReplaceTheStreamAndSectionsAppendToIt)
         const QByteArray section = appended.mid(8);
         EXPECT_FALSE(section.startsWith("{\\rtf1"));
         EXPECT_TRUE(BalancedBraces(section));
-        EXPECT_TRUE(complete.contains(section));
+        QByteArray marked = section; // a whole document has its table cells marked
+        RtfMarkTableCells(marked);
+        EXPECT_TRUE(complete.contains(marked));
     }
 }
 

@@ -509,18 +509,19 @@ TEST(TXqReportDocument, StoredRunGivesEverySectionInOrderAndConvertsToPdf)
             at = found;
     }
 
+    EXPECT_TRUE(doc.contains(QStringLiteral(
+        "{\\pard\\intbl\\qc\\fs20\\b Параметр\\cell Единица измерения, м\\cell Значение\\cell}")));
     EXPECT_TRUE(doc.contains(
-        QStringLiteral("{\\pard\\qc\\fs20\\b Параметр\\cell Единица измерения, м\\cell Значение\\cell}")));
-    EXPECT_TRUE(
-        doc.contains(QStringLiteral("{\\pard\\ql\\fs20 Время моделирования\\cell c.\\cell 60\\cell}")));
-    EXPECT_TRUE(
-        doc.contains(QStringLiteral("{\\pard\\ql\\fs20 Начальная температура\\cell °С\\cell 20\\cell}")));
-    EXPECT_TRUE(doc.contains(QStringLiteral("{\\pard\\ql\\fs20 Холл \\{А\\}\\cell 30\\cell 3\\cell}")))
+        QStringLiteral("{\\pard\\intbl\\ql\\fs20 Время моделирования\\cell c.\\cell 60\\cell}")));
+    EXPECT_TRUE(doc.contains(
+        QStringLiteral("{\\pard\\intbl\\ql\\fs20 Начальная температура\\cell °С\\cell 20\\cell}")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("{\\pard\\intbl\\ql\\fs20 Холл \\{А\\}\\cell 30\\cell 3\\cell}")))
         << "user names are escaped";
-    EXPECT_TRUE(doc.contains(QStringLiteral("{\\pard\\ql\\b0\\fs20\\f1 L{\\sub CO} - Максимальный выход "
-                                            "CO\\cell кг/кг\\cell 0,0022\\cell}")));
     EXPECT_TRUE(
-        doc.contains(QStringLiteral("{\\pard\\ql\\b0\\fs20\\f1 Максимальная площадь горения\\cell "
+        doc.contains(QStringLiteral("{\\pard\\intbl\\ql\\b0\\fs20\\f1 L{\\sub CO} - Максимальный выход "
+                                    "CO\\cell кг/кг\\cell 0,0022\\cell}")));
+    EXPECT_TRUE(
+        doc.contains(QStringLiteral("{\\pard\\intbl\\ql\\b0\\fs20\\f1 Максимальная площадь горения\\cell "
                                     "м{\\super 2}\\cell 30 (максимальная площадь горения равна площади "
                                     "помещения очага)\\cell}")));
     EXPECT_TRUE(doc.contains(QStringLiteral("Максимальная фактическая площадь горения")));

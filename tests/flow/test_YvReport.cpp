@@ -448,9 +448,12 @@ TEST(TYVReport, LargeBodiesAreWrittenWhole)
         TYVReport report(TYvReportModel{&n.Net}, 2, &params);
         const QString body = ReportBody(report);
         TYVReport alone(TYvReportModel{&n.Net}, 2, &params);
-        QString section;
-        ASSERT_TRUE(c.section(alone, section));
-        EXPECT_GT(section.size(), 300000);
+        QString fragment;
+        ASSERT_TRUE(c.section(alone, fragment));
+        EXPECT_GT(fragment.size(), 300000);
+        QByteArray marked = fragment.toUtf8(); // a whole document has its table cells marked
+        RtfMarkTableCells(marked);
+        const QString section = QString::fromUtf8(marked);
         EXPECT_TRUE(body.contains(section));
         EXPECT_EQ(body.count(section.left(4000)), 1); // nothing written twice
         QByteArray header;

@@ -1,3 +1,4 @@
+#include "base/FloatUtils.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "fire/ui/frMaxFireSquare.h"
 #include "fire/ui/u_FireParams.h"
