@@ -1,4 +1,5 @@
 #include "fire/u_DataModule_FireParams.h"
+#include "base/u_Csv.h"
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
@@ -54,44 +55,6 @@ bool ToFireColumnType(const TFireTableColumn &AColumn, const QVariant &AValue, Q
         if (!AValue.toString().isEmpty())
             AResult = AValue.toString();
         return true;
-    }
-}
-
-// The fields of one CSV line; false on an unclosed quote or text after a closing quote.
-bool SplitFireCsvLine(const QString &ALine, QStringList &AFields)
-{
-    AFields.clear();
-    QString field;
-    int i = 0;
-    const int n = ALine.size();
-    for (;;) {
-        field.clear();
-        if (i < n && ALine[i] == u'"') {
-            ++i;
-            for (;;) {
-                if (i >= n)
-                    return false;
-                if (ALine[i] == u'"') {
-                    if (i + 1 < n && ALine[i + 1] == u'"') {
-                        field += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += ALine[i++];
-            }
-            if (i < n && ALine[i] != u',')
-                return false;
-        } else {
-            while (i < n && ALine[i] != u',')
-                field += ALine[i++];
-        }
-        AFields << field;
-        if (i >= n)
-            return true;
-        ++i; // the comma
     }
 }
 
@@ -219,7 +182,7 @@ void TFireTable::LoadCsv(const QString &AText)
             line.chop(1);
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
-        if (!SplitFireCsvLine(line, fields))
+        if (!SplitCsvLine(line, fields))
             RaiseBadFireTable(FName, lineNo, QStringLiteral("ошибка в кавычках"));
         if (fields.size() != int(stored.size()))
             RaiseBadFireTable(FName, lineNo,

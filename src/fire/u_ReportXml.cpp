@@ -97,23 +97,6 @@ const QString ResultColumns = QStringLiteral(
     "По недостатку кислорода, c.; По содержанию углекислого газа, c.; По содержанию угарного газа, c.; "
     "По содержанию хлоро- водорода, c.; По тепло- вому потоку, c.; ");
 
-// Height text of a room as the assessment shows it: "0.###" m, a union its live members.
-QString RoomHeightText(const TGraphicRoom *ARoom)
-{
-    const QString format = QStringLiteral("0.###");
-    const auto *roomUnion = dynamic_cast<const TRoomUnion *>(ARoom);
-    if (roomUnion == nullptr)
-        return FormatFloat(format, ARoom->Height);
-    QStringList parts;
-    for (int i = 0; i < roomUnion->Count(); ++i) {
-        const TGraphicRoom *part = roomUnion->GetItems(i);
-        if (part->IsAlive())
-            parts << FormatFloat(format, part->Height) + QStringLiteral(" (") + part->GetName() +
-                         QLatin1Char(')');
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 // ---- Source data ----------------------------------------------------------------------------------
@@ -259,7 +242,7 @@ void TXqXmlSouceReport::TableRoomProemSizeRtf(QByteArray &AStreamRtf1251, bool A
             if (RoomExtText)
                 texts = RoomExtText(ext);
             else
-                texts = TRoomExtText{ARoom->GetName(), RoomHeightText(ARoom), false};
+                texts = TRoomExtText{ARoom->GetName(), GetRoomHeightText(ARoom), false};
             QString text = RtfEscape(texts.Name) + QStringLiteral(R"(\cell )") +
                            FloatToStr(RoundTo(FGraphicXQ->GetSForRoom(ARoom, false), 2)) +
                            QStringLiteral(R"(\cell )") + RtfEscape(texts.HeightStr) +

@@ -1,4 +1,5 @@
 #include "flow/u_YV_DataModule.h"
+#include "base/u_Csv.h"
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
@@ -7,43 +8,6 @@
 #include <QStringList>
 
 namespace {
-
-// The fields of one CSV line (quotes as usual); false on a broken quote.
-bool SplitCsvLine(const QString &ALine, QStringList &AFields)
-{
-    AFields.clear();
-    QString field;
-    int i = 0;
-    const int n = ALine.size();
-    for (;;) {
-        field.clear();
-        if (i < n && ALine[i] == u'"') {
-            for (++i;; ++i) {
-                if (i >= n)
-                    return false;
-                if (ALine[i] == u'"') {
-                    if (i + 1 < n && ALine[i + 1] == u'"') {
-                        field += u'"';
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += ALine[i];
-            }
-            if (i < n && ALine[i] != u',')
-                return false;
-        } else {
-            while (i < n && ALine[i] != u',')
-                field += ALine[i++];
-        }
-        AFields << field;
-        if (i >= n)
-            return true;
-        ++i;
-    }
-}
 
 EQvError BadTable(int ALine)
 {

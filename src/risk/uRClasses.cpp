@@ -1,4 +1,5 @@
 #include "risk/uRClasses.h"
+#include "fire/XqReport.h"
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
@@ -135,20 +136,7 @@ QString TRoomR::NameFloorName() const
 QString TRoomR::HeightStr() const
 {
     const TGraphicRoom *room = GetRoom();
-    if (room == nullptr)
-        return QString();
-    const QString format = QStringLiteral("0.###");
-    const auto *roomUnion = dynamic_cast<const TRoomUnion *>(room);
-    if (roomUnion == nullptr)
-        return FormatFloat(format, room->Height);
-    QStringList parts;
-    for (int i = 0; i < roomUnion->Count(); ++i) {
-        const TGraphicRoom *part = roomUnion->GetItems(i);
-        if (part->IsAlive())
-            parts << FormatFloat(format, part->Height) + QStringLiteral(" (") + part->GetName() +
-                         QLatin1Char(')');
-    }
-    return parts.join(QStringLiteral(", "));
+    return room == nullptr ? QString() : GetRoomHeightText(room);
 }
 
 double TRoomR::Square() const
