@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
+#include "base/u_RtfEq.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -239,9 +240,15 @@ void RtfMarkTableCells(QByteArray &S)
     S = std::move(result);
 }
 
-void WriteRtfEnd(QByteArray &S)
+void RtfPrepareForReaders(QByteArray &S)
 {
     RtfMarkTableCells(S);
+    RtfAddEqFieldResults(S);
+}
+
+void WriteRtfEnd(QByteArray &S)
+{
+    RtfPrepareForReaders(S);
     S += '}';
 }
 

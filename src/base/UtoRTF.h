@@ -21,7 +21,10 @@ void WriteRtfHeader(QByteArray &S, bool OneAndHalf);
 // Marks the cell paragraphs of the document's tables "\intbl" and opens their row definitions with
 // "\trowd", so that every reader lays them out as tables; what is marked already stays as it is.
 void RtfMarkTableCells(QByteArray &S);
-// Closes the document (its tables marked as above).
+// What every finished document gets so that readers other than Word show it whole: the table
+// cells marked as above and the equation fields given a plain result (u_RtfEq.h).
+void RtfPrepareForReaders(QByteArray &S);
+// Closes the document, prepared as above.
 void WriteRtfEnd(QByteArray &S);
 void WriteRtfString(QByteArray &S, const QString &Text);
 

@@ -4,6 +4,7 @@
 #include "base/UtoRTF.h"
 #include "base/UtoRTFRisks.h"
 #include "base/u_Errors.h"
+#include "base/u_RtfEq.h"
 #include "risk/CalcPromRisks.h"
 #include "risk/RisksCommon.h"
 #include "risk/uGeneralProject.h"
@@ -270,7 +271,7 @@ QString ReliabilityTableRtf(const TDeviceTable &ATable, std::uint8_t ACount, std
 QString TPromZdanie::QCalcRtfFull() const
 {
     using namespace prom_text;
-    return RisksRtfHeader() + QCalcRtf() + RisksRtfEnd();
+    return RtfAddEqFieldResults(RisksRtfHeader() + QCalcRtf() + RisksRtfEnd());
 }
 
 QString TPromZdanie::QCalcRtf() const
@@ -366,7 +367,7 @@ QString TPromZdanie::QCalcRtfExt1(const QList<QPair<QString, int>> &AStrings) co
 QString TPromZdanie::CommonBuildingRtfFull() const
 {
     using namespace prom_text;
-    return RisksRtfHeader() + FireProtectionRtf() + ProbabilityDRtf() + RisksRtfEnd();
+    return RtfAddEqFieldResults(RisksRtfHeader() + FireProtectionRtf() + ProbabilityDRtf() + RisksRtfEnd());
 }
 
 QString TPromZdanie::ProbabilityDRtf() const
@@ -600,5 +601,5 @@ void TPromZdanie::ExportReptoRTF()
         s += T(QStringLiteral("* Время начала эвакуации из зального помещения с очагом пожара"));
     s += RisksRtfEmptyLine();
     s += RisksRtfEnd();
-    FRtfReport = s;
+    FRtfReport = RtfAddEqFieldResults(s);
 }

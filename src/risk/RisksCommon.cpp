@@ -1,4 +1,5 @@
 #include "risk/RisksCommon.h"
+#include "base/u_RtfEq.h"
 
 #include "base/UtoRTFRisks.h"
 #include "base/u_Errors.h"
@@ -145,10 +146,10 @@ QString FloatToRtfExp(const QString &AFormat, long double AValue)
 
 QString RiskValueToRtfPar(long double AValue)
 {
-    return RisksRtfHeader() +
-           RisksRtfEqInline(FloatToRtfExp(QString(), AValue), QStringLiteral("qc\\b"), QStringLiteral("f1"),
-                            QStringLiteral("fs24")) +
-           RisksRtfEnd();
+    return RtfAddEqFieldResults(RisksRtfHeader() +
+                                RisksRtfEqInline(FloatToRtfExp(QString(), AValue), QStringLiteral("qc\\b"),
+                                                 QStringLiteral("f1"), QStringLiteral("fs24")) +
+                                RisksRtfEnd());
 }
 
 QString FloatToStrExp(long double AValue)

@@ -2,6 +2,7 @@
 // walks the reader through them with every formula and the values put into it.
 #include "base/UtoRTF.h"
 #include "base/UtoRTFRisks.h"
+#include "base/u_RtfEq.h"
 #include "risk/CalcPromRisks.h"
 #include "risk/uZdanie.h"
 
@@ -217,7 +218,7 @@ QString TZdanie::BuildRtfReport(bool AShowCaption, bool AShowScenarioName) const
                        pe + QStringLiteral(" + (1 - ") + pe + QStringLiteral(") · ") + psp +
                        QStringLiteral(")] = ") + Exp(FQv),
                    QStringLiteral("qc\\b"));
-        return s + RisksRtfEnd();
+        return RtfAddEqFieldResults(s + RisksRtfEnd());
     }
 
     const QString kpz = D4(FRpz);
@@ -394,5 +395,5 @@ QString TZdanie::BuildRtfReport(bool AShowCaption, bool AShowScenarioName) const
                    rap + QStringLiteral(") · ") + rpr + QStringLiteral(" · (1 - ") + pe +
                    QStringLiteral(") · (1 - ") + kpz + QStringLiteral(") = ") + Exp(FQv),
                QStringLiteral("qc\\b"));
-    return s + RisksRtfEnd();
+    return RtfAddEqFieldResults(s + RisksRtfEnd());
 }

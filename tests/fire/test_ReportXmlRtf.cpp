@@ -209,8 +209,8 @@ TEST(TXqXmlReportRtf, CompleteDocumentsReplaceTheStreamAndSectionsAppendToIt)
         const QByteArray section = appended.mid(8);
         EXPECT_FALSE(section.startsWith("{\\rtf1"));
         EXPECT_TRUE(BalancedBraces(section));
-        QByteArray marked = section; // a whole document has its table cells marked
-        RtfMarkTableCells(marked);
+        QByteArray marked = section; // a whole document is prepared for every reader
+        RtfPrepareForReaders(marked);
         EXPECT_TRUE(complete.contains(marked));
     }
 }

@@ -451,8 +451,8 @@ TEST(TYVReport, LargeBodiesAreWrittenWhole)
         QString fragment;
         ASSERT_TRUE(c.section(alone, fragment));
         EXPECT_GT(fragment.size(), 300000);
-        QByteArray marked = fragment.toUtf8(); // a whole document has its table cells marked
-        RtfMarkTableCells(marked);
+        QByteArray marked = fragment.toUtf8(); // a whole document is prepared for every reader
+        RtfPrepareForReaders(marked);
         const QString section = QString::fromUtf8(marked);
         EXPECT_TRUE(body.contains(section));
         EXPECT_EQ(body.count(section.left(4000)), 1); // nothing written twice

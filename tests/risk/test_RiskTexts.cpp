@@ -4,6 +4,7 @@
 #include "base/UtoRTF.h"
 #include "base/UtoRTFRisks.h"
 #include "base/u_Errors.h"
+#include "base/u_RtfEq.h"
 #include "common/TestHelpers.h"
 #include "risk/CalcPromRisks.h"
 #include "risk/uGeneralProject.h"
@@ -98,7 +99,8 @@ TEST(TZdanieText, EvacuationCasesAndTheirReasoning)
         // A crowd beyond 6 minutes: nobody counts as evacuated.
         {3, 6.5, 2.592E-4, "так время блокирования путей > 6 мин. и составляет 6,5 мин. ", "так как"},
         // Blocking before the evacuation ends.
-        {2, 1, 2.592E-4, "{\\pard\\ql {\\field{\\*\\fldinst{\\fs24\\f1\\insrsid1 EQ 1,6 мин. < 2 мин.}}}}",
+        {2, 1, 2.592E-4,
+         "{\\pard\\ql {\\field{\\*\\fldinst{\\fs24\\f1\\insrsid1 EQ 1,6 мин. < 2 мин.}}{\\fldrslt ",
          "так время"},
         // Blocking after it: X = 4 above t_р + t_нэ = 3.
         {5, 1, 0.04 * 0.1 * 0.5 * 0.001 * 0.1296, "4 мин. > 3 мин.", "4 мин. = 3 мин."},
@@ -199,7 +201,7 @@ TEST(TZdanieText, CountedClassesUsePeReportAndNoTimes)
         EXPECT_HAS(pe, QStringLiteral(" = \\\\f(100 - 10;100) · 0,999 = "));
         EXPECT_HAS(pe, QStringLiteral("0,8991\\par"));
         // The fragment comes first, then the K_п.з derivation.
-        const qsizetype at = rtf.indexOf(pe);
+        const qsizetype at = rtf.indexOf(RtfAddEqFieldResults(pe)); // as every finished document
         ASSERT_GE(at, 0) << int(cls);
         EXPECT_LT(at, rtf.indexOf(QStringLiteral("Рассчитаем коэффициент")));
         EXPECT_HAS(rtf, QStringLiteral("K\\\\s\\\\do6({\\pard\\qj\\i\\fs18\\f1п.з,1})"));
@@ -258,7 +260,7 @@ TEST(TPromZdanieText, NoProtectionSystems)
     EXPECT_HAS(protection, QStringLiteral("EQ k = 0}}}}.\\par}"));
     // Nothing between "D = " and " = ", and the small values in both forms.
     const QString rtf = ExportedReport(f.z);
-    EXPECT_HAS(rtf, QStringLiteral("EQ D =  = 0,0001}}}"));
+    EXPECT_HAS(rtf, QStringLiteral("EQ D =  = 0,0001}}{\\fldrslt "));
     EXPECT_HAS(rtf, QStringLiteral(" = 1,50·10\\\\s\\\\up6(-5), так как:\\par"));
 }
 

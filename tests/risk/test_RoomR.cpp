@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/UtoRTFRisks.h"
 #include "base/u_Floors.h"
+#include "base/u_RtfEq.h"
 #include "risk/RisksCommon.h"
 #include "risk/uGeneralProject.h"
 #include "risk/uRClasses.h"
@@ -241,9 +242,10 @@ TEST(RisksCommon, RiskValueAsRtfDocument)
 {
     TFormatSettingsScope scope(QLatin1Char(','));
     const QString rtf = RiskValueToRtfPar(2.3E-6L);
-    EXPECT_EQ(rtf, RisksRtfHeader() +
+    EXPECT_EQ(rtf, RtfAddEqFieldResults(
+                       RisksRtfHeader() +
                        QStringLiteral("{\\pard\\qc\\b {\\field{\\*\\fldinst{\\fs24\\f1\\insrsid1 EQ "
                                       "2,30·10\\\\s\\\\up6(-6)}}}}") +
-                       QStringLiteral("}"));
+                       QStringLiteral("}")));
     EXPECT_TRUE(RiskValueToRtfPar(0.5L).contains(QStringLiteral(" EQ 0,5}")));
 }
