@@ -137,7 +137,7 @@ std::vector<TItem> Parse(const QByteArray &S, qsizetype &i, bool AInGroup)
     return items;
 }
 
-QByteArray Render(const std::vector<TItem> &AItems, size_t AFrom, size_t ATo);
+QByteArray Render(std::vector<TItem> AItems);
 
 // Plain text of rendered RTF, to decide on brackets.
 bool NeedsBrackets(const QByteArray &ARendered)
@@ -195,7 +195,7 @@ bool Arguments(std::vector<TItem> &AItems, size_t &AAt, QList<QByteArray> &AArgs
             if (c == '(')
                 ++depth;
             if (c == ')' && --depth == 0) {
-                AArgs << Render(arg, 0, arg.size());
+                AArgs << Render(std::move(arg));
                 // What follows the closing bracket in this text item stays for the caller.
                 const QByteArray rest = item.Bytes.mid(j + 1);
                 if (rest.isEmpty()) {
@@ -207,8 +207,8 @@ bool Arguments(std::vector<TItem> &AItems, size_t &AAt, QList<QByteArray> &AArgs
                 return true;
             }
             if (c == ';' && depth == 1) {
-                AArgs << Render(arg, 0, arg.size());
-                arg.clear();
+                AArgs << Render(std::move(arg));
+                arg = {};
                 continue;
             }
             if (arg.empty() || arg.back().Kind != TItem::Text)
@@ -217,15 +217,14 @@ bool Arguments(std::vector<TItem> &AItems, size_t &AAt, QList<QByteArray> &AArgs
         }
     }
     // No closing bracket: what was read is the one argument.
-    AArgs << Render(arg, 0, arg.size());
+    AArgs << Render(std::move(arg));
     AAt = AItems.size();
     return true;
 }
 
-QByteArray Render(const std::vector<TItem> &AItems, size_t AFrom, size_t ATo)
+QByteArray Render(std::vector<TItem> items)
 {
     QByteArray out;
-    std::vector<TItem> items(AItems.begin() + qsizetype(AFrom), AItems.begin() + qsizetype(ATo));
     size_t i = 0;
     while (i < items.size()) {
         const TItem &item = items[i];
@@ -240,7 +239,7 @@ QByteArray Render(const std::vector<TItem> &AItems, size_t AFrom, size_t ATo)
             continue;
         }
         if (item.Kind == TItem::Group) {
-            out += '{' + Render(item.Children, 0, item.Children.size()) + '}';
+            out += '{' + Render(item.Children) + '}';
             ++i;
             continue;
         }
@@ -300,7 +299,7 @@ QByteArray RtfEqResult(const QByteArray &AInstruction)
 {
     qsizetype i = 0;
     std::vector<TItem> items = Parse(AInstruction, i, false);
-    QByteArray rendered = Render(items, 0, items.size()).trimmed();
+    QByteArray rendered = Render(std::move(items)).trimmed();
     // Drop the field's name and the blank after it.
     const qsizetype eq = rendered.indexOf("EQ");
     if (eq >= 0)
@@ -310,7 +309,10 @@ QByteArray RtfEqResult(const QByteArray &AInstruction)
 
 void RtfAddEqFieldResults(QByteArray &S)
 {
+    if (!S.contains("{\\field"))
+        return;
     QByteArray out;
+    out.reserve(S.size() + S.size() / 4); // the results add about as much as the field codes
     qsizetype from = 0;
     for (qsizetype at = S.indexOf("{\\field"); at >= 0; at = S.indexOf("{\\field", at + 1)) {
         const qsizetype end = GroupEnd(S, at);
@@ -324,10 +326,7 @@ void RtfAddEqFieldResults(QByteArray &S)
             continue;
         const QByteArray instruction = S.mid(inst + 11, instEnd - 1 - (inst + 11));
         // Only equation fields, and only where no result is stored.
-        QByteArray plain = instruction;
-        plain.replace("\\insrsid1", "");
-        const qsizetype eqAt = plain.indexOf("EQ ");
-        if (eqAt < 0)
+        if (!instruction.contains("EQ "))
             continue;
         const qsizetype result = S.indexOf("{\\fldrslt", instEnd);
         qsizetype resultEnd = -1;
