@@ -289,8 +289,18 @@ void TReport::WriteResults()
         WriteRtfString(rtfsrc, text);
     if (sibling.ResultAvgTableList(text))
         WriteRtfString(rtfsrc, text);
-    if (sibling.ResultOfpTableList(text))
-        WriteRtfString(rtfsrc, text);
+    if (FReportParams->IncludeOFPParams) {
+        if (sibling.ResultOfpTableList(text))
+            WriteRtfString(rtfsrc, text);
+    } else if (FReportParams->ShowParamTables) {
+        // The hazard-factor tables belong to every run report, whatever the chart options say.
+        TXqReportParams withOfp = *FReportParams;
+        withOfp.IncludeOFPParams = true;
+        TXqReport tables(FFireModel, FZoneMath, &withOfp, FVersion);
+        tables.Prepare();
+        if (tables.ResultOfpTableList(text))
+            WriteRtfString(rtfsrc, text);
+    }
     if (FReportParams->InsertStageImages && FFireModel != nullptr && FGraphicXQ != nullptr)
         for (int floor = 0; floor < FFireModel->FloorCount(); ++floor) {
             if (!sibling.SourceFloorImage(text, floor, true))

@@ -255,6 +255,21 @@ TEST(RunReport, LoadRowsFollowTheRunsOwnKindOfLoad)
     }
 }
 
+TEST(RunReport, HazardTablesAppearWithTablesOnEvenWithoutHazardFactorsInTheOptions)
+{
+    const struct {
+        bool Ofp, Tables, Expected;
+    } cases[] = {{true, true, true}, {false, true, true}, {true, false, false}, {false, false, false}};
+    for (const auto &c : cases) {
+        TRunReportFixture f;
+        f.Params.IncludeOFPParams = c.Ofp;
+        f.Params.ShowParamTables = c.Tables;
+        f.Params.IncludedAvgParams = TXQParameters();
+        EXPECT_EQ(f.Generate().contains(QStringLiteral("Таблицы значений ОФП")), c.Expected)
+            << c.Ofp << c.Tables;
+    }
+}
+
 TEST(RunReport, SaveReportTouchesNoFile)
 {
     TRunReportFixture f;
