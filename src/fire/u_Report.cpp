@@ -1,0 +1,337 @@
+#include "fire/u_Report.h"
+
+#include "base/FloatUtils.h"
+#include "base/UtoRTF.h"
+#include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
+#include "fire/XqReport.h"
+#include "project/u_UnionModel.h"
+#include "zone/u_Ovindra.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace xq {
+
+namespace {
+
+const QString RunF1 = QStringLiteral("f1");
+constexpr int RunTableWidth = 9000;
+constexpr int RunSummaryWidth = 8500;
+
+void RunPar(QByteArray &S, const QString &AText, const char *AFormat, const char *ASize)
+{
+    WriteRtfParagraph(AText, QString::fromLatin1(AFormat), RunF1, QString::fromLatin1(ASize), S);
+}
+
+// Tables of this report start at the left margin.
+void RunRow(QByteArray &S, int ACells, int ABorder, int AWidth)
+{
+    WriteRtfTableRow(ACells, ABorder, {}, AWidth, S, false);
+}
+
+QString RunReal(double AValue)
+{
+    return FloatToStr(AValue);
+}
+
+QString RunDecimals(double AValue, int ADigits)
+{
+    return FormatFloat(QStringLiteral("0.####################"), RoundTo(AValue, ADigits));
+}
+
+QString RunSize(double AValue)
+{
+    return RunDecimals(AValue, 2);
+}
+
+QString RunTime(double AValue)
+{
+    return RunDecimals(AValue, 4);
+}
+
+const QChar Nbsp(0x00A0);
+
+QString Quoted(const QString &AName)
+{
+    return QLatin1Char('"') + RtfEscape(AName) + QLatin1Char('"');
+}
+
+} // namespace
+
+TReport::TReport(IXqChartGenerator *AChartGenerator, TZoneMath *AZoneMath, TFireModel *AFireModel,
+                 TXqReportParams *AReportParams, uint16_t AVersion)
+    : FVersion(AVersion), FChartGenerator(AChartGenerator), FZoneMath(AZoneMath),
+      FGraphicXQ(AFireModel != nullptr ? AFireModel->Ovindra() : nullptr), FFireModel(AFireModel),
+      FReportParams(AReportParams)
+{
+    QV_CHECK(FZoneMath != nullptr && FReportParams != nullptr);
+    HeaderFolder = GetExePath();
+}
+
+bool TReport::PasteTitle()
+{
+    QString name;
+    switch (int(FZoneMath->ModelParams.ProizvodKol)) {
+    case 0:
+        name = QStringLiteral("header1");
+        break;
+    case 1:
+        name = QStringLiteral("header2");
+        break;
+    case 2:
+        name = QStringLiteral("header3");
+        break;
+    default:
+        break;
+    }
+    if (!name.isEmpty()) {
+        QFile file(QDir(HeaderFolder).filePath(name));
+        if (file.open(QIODevice::ReadOnly)) {
+            rtfsrc.append(file.readAll());
+        } else {
+            // A lost head file must not cost the user the whole report.
+            LastMessage = QStringLiteral("Не удалось прочитать заголовок отчета \"%1\": %2. Отчет "
+                                         "сформирован без заголовка.")
+                              .arg(file.fileName(), file.errorString());
+            if (ShowMessage)
+                ShowMessage(LastMessage);
+        }
+    }
+    WriteRtfEmptyLines(1, rtfsrc);
+    return false;
+}
+
+bool TReport::GenerateReport()
+{
+    LastMessage.clear();
+    WriteRtfHeader(rtfsrc, false);
+    PasteTitle();
+    WriteRtfEmptyLines(1, rtfsrc);
+    WriteSourceData();
+    WriteSummaryTable();
+    WriteResults();
+    WriteRtfEnd(rtfsrc);
+    return false;
+}
+
+void TReport::WriteSourceData()
+{
+    const TModelParams &mp = FZoneMath->ModelParams;
+    QByteArray &S = rtfsrc;
+    RunPar(S, QStringLiteral("Исходные данные \\par"), "qc\\b", "fs28");
+    WriteRtfEmptyLines(1, S);
+    const QString head = QStringLiteral("Параметр\\cell Единица измерения\\cell Значение\\cell");
+    RunPar(S, head, "qc\\b", "fs20");
+    RunRow(S, 3, 30, RunTableWidth);
+    RunPar(S,
+           QStringLiteral("Время моделирования\\cell c.\\cell ") + RunReal(mp.Tmodel) +
+               QStringLiteral("\\cell"),
+           "ql\\b0", "fs20");
+    RunRow(S, 3, 10, RunTableWidth);
+    RunPar(S,
+           QStringLiteral("Начальная температура\\cell °K\\cell ") + RunReal(mp.T0) +
+               QStringLiteral("\\cell"),
+           "ql\\b0", "fs20");
+    RunRow(S, 3, 10, RunTableWidth);
+
+    WriteRtfEmptyLines(1, S);
+    RunPar(S, QStringLiteral("Размеры помещений:  \\par"), "qc\\b", "fs24");
+    RunPar(
+        S,
+        QStringLiteral("Помещение №\\cell Площадь, м{\\super 2}.\\cell Периметр, м.\\cell Высота, м.\\cell"),
+        "qc\\b", "fs20");
+    RunRow(S, 4, 30, RunTableWidth);
+    const int roomCount = int(FZoneMath->Room.size());
+    for (const auto &room : FZoneMath->Room) {
+        if (room->FDataList.empty() || room->FDataList[0] == nullptr)
+            continue;
+        const TRoomData &d = *room->FDataList[0];
+        RunPar(S,
+               RtfEscape(d.name) + QStringLiteral("\\cell ") + RunSize(d.FS) + QStringLiteral("\\cell ") +
+                   RunSize(d.Fp) + QStringLiteral("\\cell ") + RunSize(d.Height) + QStringLiteral("\\cell "),
+               "ql\\b0", "fs20");
+        RunRow(S, 4, 10, RunTableWidth);
+    }
+
+    WriteRtfEmptyLines(1, S);
+    RunPar(S, QStringLiteral("Размеры проемов:  \\par"), "qc\\b", "fs24");
+    RunPar(S, QStringLiteral("Проем\\cell Ширина, м.\\cell Высота, м.\\cell Процент открытия\\cell"), "qc\\b",
+           "fs20");
+    RunRow(S, 4, 30, RunTableWidth);
+    const auto roomName = [this](int AIndex) {
+        const auto &list = FZoneMath->Room[size_t(AIndex)]->FDataList;
+        return list.empty() || list[0] == nullptr ? QString() : list[0]->name;
+    };
+    const auto &proems = FZoneMath->Proems;
+    for (int i = 0; i < roomCount && i < int(proems.size()); ++i)
+        for (int j = i; j < roomCount && j < int(proems[size_t(i)].size()); ++j)
+            for (const TProem &p : proems[size_t(i)][size_t(j)]) {
+                QString name = QStringLiteral("из") + Nbsp + Quoted(roomName(i));
+                if (i == j)
+                    name += Nbsp + QStringLiteral("наружу");
+                else
+                    name += Nbsp + QStringLiteral("в") + Nbsp + Quoted(roomName(j));
+                RunPar(S,
+                       name + QStringLiteral("\\cell ") + RunSize(p.Width) + QStringLiteral("\\cell ") +
+                           RunSize(p.Height) + QStringLiteral("\\cell ") + QString::number(p.OpenPercent) +
+                           QStringLiteral("\\cell"),
+                       "ql\\b0", "fs20");
+                RunRow(S, 4, 10, RunTableWidth);
+            }
+
+    WriteRtfEmptyLines(1, S);
+    RunPar(S, QStringLiteral("Поверхность горения:  \\par"), "qc\\b", "fs24");
+    RunPar(S, QStringLiteral("Горючая нагрузка: "), "ql\\b", "fs24");
+    RunPar(S,
+           RtfEscape(mp.GorNagruzkaText) + QStringLiteral(" (") +
+               RtfEscape(FZoneMath->GorNagruzkaLiteratura) + QLatin1Char(')'),
+           "ql\\b0", "fs24");
+    WriteRtfEmptyLines(1, S);
+
+    RunPar(S, head, "ql\\b", "fs20");
+    RunRow(S, 3, 30, RunTableWidth);
+    const auto loadRow = [&S](const QString &ALabel, const QString &AValue) {
+        RunPar(S, ALabel + AValue + QStringLiteral("\\cell"), "ql\\b0", "fs20");
+        RunRow(S, 3, 10, RunTableWidth);
+    };
+    loadRow(QStringLiteral("\\u951\\'3f - Коэффициент полноты горения\\cell -\\cell "), RunReal(mp.Nu));
+    loadRow(QStringLiteral("Q - Низшая теплота сгорания\\cell Дж/кг\\cell "), RunReal(mp.Qn));
+    QString psi = RunReal(mp.PSIud_orig);
+    const int fireRoom = FZoneMath->ochag_room;
+    if (fireRoom >= 0 && fireRoom < roomCount && FZoneMath->Room[size_t(fireRoom)]->AutoPAvl)
+        psi += QStringLiteral(" (т.к. в помещении очага пожара имеется установка автоматического "
+                              "пожаротушения, принимаем уменьшенным в 2 раза, т.е. ") +
+               RunReal(mp.PSIud_orig / 2) + QLatin1Char(')');
+    loadRow(
+        QStringLiteral("\\u968\\'3f - Удельная массовая скорость выгорания\\cell кг/(м{\\super 2}·с)\\cell "),
+        psi);
+    // The kind the run was computed with, not the plan's current choice: the density and the
+    // spread speed belong to the run. Only a liquid load has a density.
+    if (mp.GorNagruzka == gnAqua)
+        loadRow(QStringLiteral("\\u961\\'3f{\\sub Ж} - Плотность жидкости\\cell кг/м{\\super 3}\\cell "),
+                RunReal(mp.RoJid));
+    else
+        loadRow(QStringLiteral("v - Линейная скорость распространения пламени\\cell м/с\\cell "),
+                RunReal(mp.Vlin));
+    loadRow(QStringLiteral("L{\\sub O2} - Удельный расход кислорода\\cell кг/кг\\cell "), RunReal(mp.Lo2));
+    loadRow(
+        QStringLiteral("Dm - Дымообразующая способность горящего материала\\cell Нп·м{\\super 2}/кг\\cell "),
+        RunReal(mp.D));
+    loadRow(QStringLiteral("L{\\sub CO2} - Максимальный выход CO{\\sub 2}\\cell кг/кг\\cell "),
+            RunReal(mp.Li[1]));
+    loadRow(QStringLiteral("L{\\sub CO} - Максимальный выход CO\\cell кг/кг\\cell "), RunReal(mp.Li[0]));
+    loadRow(QStringLiteral("L{\\sub HCl} - Максимальный выход HCl\\cell кг/кг\\cell "), RunReal(mp.Li[2]));
+}
+
+void TReport::WriteSummaryTable()
+{
+    QByteArray &S = rtfsrc;
+    const TXqReportParams &params = *FReportParams;
+    WriteRtfEmptyLines(2, S);
+    RunPar(S, QStringLiteral("Таблица результатов \\par"), "qc\\b", "fs28");
+    WriteRtfEmptyLines(1, S);
+    const bool minutes = params.TbUnits == tbuMinutes;
+    const QString u = minutes ? QStringLiteral("мин") : QStringLiteral("c");
+    QString element = QStringLiteral("Помещение № / Высота раб. зоны");
+    if (params.ReportItem == riCalcPoint)
+        element = (FVersion >= 2 ? QStringLiteral("Контр. точка № / ") : QStringLiteral("Расч. точка № / ")) +
+                  element;
+    const QString header = element + QStringLiteral("\\cell Время блоки- рования, ") + u +
+                           QStringLiteral(".\\cell Необхо- димое время, ") + u +
+                           QStringLiteral(".\\cell По темпе- ратуре, ") + u +
+                           QStringLiteral(".\\cell По потере види- мости, ") + u +
+                           QStringLiteral(".\\cell По недос- татку кисло- рода, ") + u +
+                           QStringLiteral(".\\cell По содер- жанию угле- кислого газа, ") + u +
+                           QStringLiteral(".\\cell По содер- жанию угарного газа, ") + u +
+                           QStringLiteral(".\\cell По содер- жанию хлоро- водорода, ") + u +
+                           QStringLiteral(".\\cell По тепло- вому потоку, ") + u + QStringLiteral(".\\cell");
+    RunPar(S, header, "ql\\b", "fs20");
+    RunRow(S, 10, 30, RunSummaryWidth);
+
+    TRoomDataList items;
+    const bool points = params.ReportItem == riCalcPoint;
+    for (const auto &room : FZoneMath->Room)
+        for (const auto &entry : room->FDataList)
+            if (entry != nullptr && entry->in_report && entry->IsCalcPoint == points)
+                items.append(entry.get());
+    items.SortByName();
+    const auto t = [minutes](double ASeconds) { return RunTime(minutes ? ASeconds / 60 : ASeconds); };
+    for (const TRoomData *d : std::as_const(items)) {
+        QString text = RtfEscape(d->FullName());
+        if (d->IsOchag)
+            text += QStringLiteral(" (очаг)");
+        text += QStringLiteral("\\cell {\\b ") + t(d->GetMinOFP_T()) + QStringLiteral("} \\cell ");
+        for (double v : {d->GetMinOFP_T_Need(), d->t_OFP_T, d->t_OFP_L, d->t_OFP_RoO2, d->t_OFP_Roi[1],
+                         d->t_OFP_Roi[0], d->t_OFP_Roi[2]})
+            text += t(v) + QStringLiteral("\\cell ");
+        text += t(d->t_OFP_q) + QStringLiteral("\\cell");
+        RunPar(S, text, "ql\\b0", "fs20");
+        RunRow(S, 10, 10, RunSummaryWidth);
+    }
+    WriteRtfEmptyLines(2, S);
+}
+
+void TReport::WriteResults()
+{
+    // The result sections are those of the zone-model report, over the same run and options.
+    TXqReport sibling(FFireModel, FZoneMath, FReportParams, FVersion);
+    sibling.Prepare();
+    QString text;
+    if (sibling.ResultVisionOfpImages(text))
+        WriteRtfString(rtfsrc, text);
+    if (sibling.ResultAvgOfpCharts(text))
+        WriteRtfString(rtfsrc, text);
+    if (sibling.ResultAvgTableList(text))
+        WriteRtfString(rtfsrc, text);
+    if (FReportParams->IncludeOFPParams) {
+        if (sibling.ResultOfpTableList(text))
+            WriteRtfString(rtfsrc, text);
+    } else if (FReportParams->ShowParamTables) {
+        // The hazard-factor tables belong to every run report, whatever the chart options say.
+        TXqReportParams withOfp = *FReportParams;
+        withOfp.IncludeOFPParams = true;
+        TXqReport tables(FFireModel, FZoneMath, &withOfp, FVersion);
+        tables.Prepare();
+        if (tables.ResultOfpTableList(text))
+            WriteRtfString(rtfsrc, text);
+    }
+    if (FReportParams->InsertStageImages && FFireModel != nullptr && FGraphicXQ != nullptr)
+        for (int floor = 0; floor < FFireModel->FloorCount(); ++floor) {
+            if (!sibling.SourceFloorImage(text, floor, true))
+                continue; // a floor whose picture fails is left out
+            WriteRtfString(rtfsrc, QStringLiteral("\\page") +
+                                       RtfParagraph(RtfEscape(FFireModel->FloorName(floor)),
+                                                    QStringLiteral("ql"), RunF1, QStringLiteral("fs24")) +
+                                       QStringLiteral("\\par") + text);
+        }
+}
+
+bool TReport::SaveReport(const QString &AFileName)
+{
+    Q_UNUSED(AFileName);
+    return false;
+}
+
+QString TReport::OpenReport()
+{
+    QTemporaryFile temp(QDir(QDir::tempPath()).filePath(QStringLiteral("tmpXXXXXX.rtf")));
+    temp.setAutoRemove(false);
+    if (!temp.open() || temp.write(rtfsrc) != rtfsrc.size() || !temp.flush())
+        throw EQvError(
+            QStringLiteral("Не удалось сохранить отчет во временный файл: %1").arg(temp.errorString()));
+    const QString fileName = temp.fileName();
+    temp.close();
+    if (OpenDocument)
+        OpenDocument(fileName);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    return fileName;
+}
+
+} // namespace xq

@@ -1,0 +1,320 @@
+// The RTF report of one computed run: its head, the source data taken from the run itself, the
+// summary table of blocking times and the document as a whole.
+#include "base/FloatUtils.h"
+#include "base/UtoRTF.h"
+#include "base/u_Cp1251.h"
+#include "common/TestHelpers.h"
+#include "fire/XqReport.h"
+#include "fire/test_XqReportModel.h"
+#include "fire/u_Report.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// Two rooms (the fire in the first), one calculation point each, a door between them and a
+// window to the outside; nothing becomes critical unless a test says so.
+struct TRunReportFixture {
+    TZoneMath Run;
+    TXqReportParams Params;
+    QTemporaryDir HeadDir;
+
+    TRunReportFixture()
+    {
+        Run.ModelParams = TXqReportRunModel::Params(60, 0.5);
+        Run.StepsInPoint = 2;
+        Run.ResultPoints = 61;
+        Add(QStringLiteral("Зал"), true, 1);
+        Add(QStringLiteral("Холл"), false, 2);
+        Run.ochag_room = 0;
+        Run.AddProem(0, 1, 2.1, 0.9, 0, 0, 0, 100, 0, 10);
+        Run.AddProem(0, 0, 1.5, 1.2, 0.8, 0, 0, 50, 0, 11);
+        Params.ShowParamCharts = false;
+        Params.ShowParamTables = false;
+        Params.InsertStageImages = false;
+        Params.TbUnits = tbuSeconds;
+        Params.ReportItem = riRoom;
+    }
+
+    void Add(const QString &AName, bool AFire, uint32_t AId)
+    {
+        TRoom *room = Run.AddRoom(30.456, 22.001, 3, 50, 0, 1.7, AName, 0, false, AFire, 1, AId);
+        room->AddCalcPoint(0, 1.7, AName + QStringLiteral("-1"), 0);
+        for (auto &e : room->FDataList) {
+            e->iParams_res.resize(size_t(Run.ResultPoints));
+            for (int s = 0; s < Run.ResultPoints; ++s) {
+                TiParams &v = e->iParams_res[size_t(s)];
+                v.T2 = v.OFP_T = 293 + s;
+                v.Fp = AFire ? s : 0;
+                v.OFP_L = 30;
+                v.OFP_RoO2 = 0.27;
+            }
+            e->t_OFP_T = e->t_OFP_L = e->t_OFP_RoO2 = e->t_OFP_q = 60;
+            e->t_OFP_Roi[0] = e->t_OFP_Roi[1] = e->t_OFP_Roi[2] = 60;
+            e->t_OFP_max = 60;
+        }
+    }
+
+    TRoomData &Entry(int ARoom, int AIndex) { return *Run.Room[size_t(ARoom)]->FDataList[size_t(AIndex)]; }
+
+    std::unique_ptr<xq::TReport> NewReport(uint16_t AVersion = 1)
+    {
+        auto report = std::make_unique<xq::TReport>(nullptr, &Run, nullptr, &Params, AVersion);
+        report->HeaderFolder = HeadDir.path();
+        return report;
+    }
+
+    QString Generate(uint16_t AVersion = 1)
+    {
+        auto report = NewReport(AVersion);
+        report->GenerateReport();
+        return Cp1251ToStr(report->Document());
+    }
+
+    void WriteHead(const QString &AName, const QByteArray &ABytes)
+    {
+        QFile file(QDir(HeadDir.path()).filePath(AName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ABytes);
+    }
+};
+
+QString SummaryPart(const QString &ADoc)
+{
+    const qsizetype from = ADoc.indexOf(QStringLiteral("Таблица результатов"));
+    return from < 0 ? QString() : ADoc.mid(from);
+}
+
+bool RunReportBracesBalanced(const QString &AText)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        if (AText[i] == QLatin1Char('\\'))
+            ++i;
+        else if (AText[i] == QLatin1Char('{'))
+            ++depth;
+        else if (AText[i] == QLatin1Char('}') && --depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
+} // namespace
+
+TEST(RunReport, HeadFollowsThePlumeCorrelation)
+{
+    TRunReportFixture f;
+    f.WriteHead(QStringLiteral("header1"), QByteArray("{\\pard HEAD-ONE\\par}"));
+    f.WriteHead(QStringLiteral("header2"), QByteArray("{\\pard HEAD-TWO\\par}"));
+    f.WriteHead(QStringLiteral("header3"), QByteArray("{\\pard HEAD-THREE\\par}"));
+    const struct {
+        int Kind;
+        const char *Head;
+    } cases[] = {{0, "HEAD-ONE"}, {1, "HEAD-TWO"}, {2, "HEAD-THREE"}, {3, nullptr}, {200, nullptr}};
+    QByteArray start;
+    WriteRtfHeader(start, false);
+    for (const auto &c : cases) {
+        f.Run.ModelParams.ProizvodKol = TproizvodKol(c.Kind);
+        auto report = f.NewReport();
+        report->GenerateReport();
+        const QByteArray doc = report->Document();
+        ASSERT_TRUE(doc.startsWith(start)) << c.Kind;
+        const QByteArray body = doc.mid(start.size());
+        if (c.Head != nullptr) {
+            EXPECT_TRUE(body.startsWith(QByteArray("{\\pard ") + c.Head)) << c.Kind;
+        } else {
+            // Without a head the document opens with the two empty lines, then the source data.
+            QByteArray twoLines;
+            WriteRtfEmptyLines(2, twoLines);
+            EXPECT_TRUE(body.startsWith(
+                twoLines +
+                RtfEncode(RtfParagraph(QStringLiteral("Исходные данные \\par"), QStringLiteral("qc\\b"),
+                                       QStringLiteral("f1"), QStringLiteral("fs28")))))
+                << c.Kind << body.left(200).toStdString();
+        }
+        EXPECT_TRUE(report->LastMessage.isEmpty()) << c.Kind;
+    }
+}
+
+TEST(RunReport, MissingHeadFileGivesADocumentWithoutHeadAndAMessage)
+{
+    TRunReportFixture f;
+    auto report = f.NewReport();
+    QStringList told;
+    report->ShowMessage = [&told](const QString &AText) { told << AText; };
+    report->GenerateReport();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("header1"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("без заголовка")));
+    const QString doc = Cp1251ToStr(report->Document());
+    EXPECT_TRUE(doc.contains(QStringLiteral("Исходные данные")));
+    EXPECT_TRUE(doc.trimmed().endsWith(QLatin1Char('}')));
+}
+
+TEST(RunReport, SummaryTableListsTheMarkedEntriesOfTheChosenKind)
+{
+    TRunReportFixture f;
+    // Nothing marked: the header row alone.
+    QString summary = SummaryPart(f.Generate());
+    ASSERT_FALSE(summary.isEmpty());
+    EXPECT_TRUE(
+        summary.contains(QStringLiteral("Помещение № / Высота раб. зоны\\cell Время блоки- рования, c.")));
+    EXPECT_EQ(summary.count(QStringLiteral("\\row")), 1) << summary.toStdString();
+
+    f.Entry(0, 0).in_report = true;
+    f.Entry(1, 0).in_report = true;
+    f.Entry(1, 1).in_report = true;
+    summary = SummaryPart(f.Generate());
+    EXPECT_EQ(summary.count(QStringLiteral("\\row")), 3);
+    EXPECT_TRUE(
+        summary.contains(RtfEscape(f.Entry(0, 0).FullName()) + QStringLiteral(" (очаг)\\cell {\\b ")));
+    EXPECT_TRUE(summary.contains(RtfEscape(f.Entry(1, 0).FullName()) + QStringLiteral("\\cell {\\b ")));
+    EXPECT_FALSE(summary.contains(RtfEscape(f.Entry(1, 1).FullName())));
+
+    f.Params.ReportItem = riCalcPoint;
+    const struct {
+        uint16_t Version;
+        const char16_t *Element;
+    } versions[] = {{1, u"Расч. точка № / "}, {2, u"Контр. точка № / "}};
+    for (const auto &v : versions) {
+        summary = SummaryPart(f.Generate(v.Version));
+        EXPECT_TRUE(summary.contains(QString::fromUtf16(v.Element) + QStringLiteral("Помещение №")))
+            << v.Version;
+        EXPECT_EQ(summary.count(QStringLiteral("\\row")), 2) << v.Version;
+        EXPECT_TRUE(summary.contains(RtfEscape(f.Entry(1, 1).FullName())));
+    }
+}
+
+TEST(RunReport, NumbersHaveTheirOwnDecimals)
+{
+    TRunReportFixture f;
+    TFormatSettingsScope separator(QLatin1Char('.'));
+    f.Entry(0, 0).in_report = true;
+    f.Entry(0, 0).t_OFP_T = 123.456789;
+    f.Entry(0, 0).t_OFP_L = 90;
+    f.Run.Proems[0][1][0].Width = 0.8049;
+    f.Run.ModelParams.Qn = 13812345.678901234;
+    QString doc = f.Generate();
+    // Rooms and openings: at most 2 decimals, no trailing zeros.
+    EXPECT_TRUE(doc.contains(QStringLiteral("Зал\\cell 30.46\\cell 22\\cell 3\\cell "))) << doc.toStdString();
+    EXPECT_TRUE(doc.contains(QStringLiteral("\\cell 0.8\\cell 2.1\\cell 100\\cell")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("из\u00A0\"Зал\"\u00A0в\u00A0\"Холл\"\\cell ")));
+    EXPECT_TRUE(
+        doc.contains(QStringLiteral("из\u00A0\"Зал\"\u00A0наружу\\cell 1.2\\cell 1.5\\cell 50\\cell")));
+    // Load values: up to 15 significant digits.
+    EXPECT_TRUE(doc.contains(QStringLiteral("Дж/кг\\cell 13812345.6789012\\cell")));
+    // Blocking times: at most 4 decimals, in seconds or minutes.
+    QString summary = SummaryPart(doc);
+    EXPECT_TRUE(summary.contains(QStringLiteral("\\cell 123.4568\\cell 90\\cell "))) << summary.toStdString();
+    f.Params.TbUnits = tbuMinutes;
+    summary = SummaryPart(f.Generate());
+    EXPECT_TRUE(summary.contains(QStringLiteral("По тепло- вому потоку, мин.")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("\\cell 2.0576\\cell 1.5\\cell "))) << summary.toStdString();
+}
+
+TEST(RunReport, BurningRateIsHalvedWithExtinguishingInTheUsersSeparator)
+{
+    TRunReportFixture f;
+    TFormatSettingsScope separator(QLatin1Char(','));
+    const QString row =
+        QStringLiteral("Удельная массовая скорость выгорания\\cell кг/(м{\\super 2}·с)\\cell 0,0145");
+    QString doc = f.Generate();
+    EXPECT_TRUE(doc.contains(row + QStringLiteral("\\cell")));
+    EXPECT_FALSE(doc.contains(QStringLiteral("пожаротушения")));
+    f.Run.Room[0]->AutoPAvl = true;
+    doc = f.Generate();
+    EXPECT_TRUE(doc.contains(row + QStringLiteral(" (т.к. в помещении очага пожара имеется установка "
+                                                  "автоматического пожаротушения, принимаем уменьшенным в 2 "
+                                                  "раза, т.е. 0,00725)\\cell")))
+        << doc.toStdString();
+}
+
+TEST(RunReport, LoadRowsFollowTheRunsOwnKindOfLoad)
+{
+    TRunReportFixture f;
+    TFormatSettingsScope separator(QLatin1Char('.'));
+    f.Run.ModelParams.RoJid = 790.5;
+    f.Run.ModelParams.Vlin = 0.0108;
+    const QString density = QStringLiteral("Плотность жидкости\\cell кг/м{\\super 3}\\cell 790.5\\cell");
+    const QString speed =
+        QStringLiteral("Линейная скорость распространения пламени\\cell м/с\\cell 0.0108\\cell");
+    const struct {
+        TGorNagruzka Kind;
+        bool Liquid;
+    } cases[] = {{gnHard, false}, {gnAqua, true}, {gnHardLinear, false}};
+    for (const auto &c : cases) {
+        f.Run.ModelParams.GorNagruzka = c.Kind;
+        const QString doc = f.Generate();
+        EXPECT_EQ(doc.contains(density), c.Liquid) << int(c.Kind);
+        EXPECT_EQ(doc.contains(speed), !c.Liquid) << int(c.Kind);
+    }
+}
+
+TEST(RunReport, HazardTablesAppearWithTablesOnEvenWithoutHazardFactorsInTheOptions)
+{
+    const struct {
+        bool Ofp, Tables, Expected;
+    } cases[] = {{true, true, true}, {false, true, true}, {true, false, false}, {false, false, false}};
+    for (const auto &c : cases) {
+        TRunReportFixture f;
+        f.Params.IncludeOFPParams = c.Ofp;
+        f.Params.ShowParamTables = c.Tables;
+        f.Params.IncludedAvgParams = TXQParameters();
+        EXPECT_EQ(f.Generate().contains(QStringLiteral("Таблицы значений ОФП")), c.Expected)
+            << c.Ofp << c.Tables;
+    }
+}
+
+TEST(RunReport, SaveReportTouchesNoFile)
+{
+    TRunReportFixture f;
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("old.rtf"));
+    const QString fresh = dir.filePath(QStringLiteral("new.rtf"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    auto report = f.NewReport();
+    report->GenerateReport();
+    EXPECT_FALSE(report->SaveReport(existing));
+    EXPECT_FALSE(report->SaveReport(fresh));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+}
+
+TEST(RunReport, OpenedDocumentIsBalancedAndConvertsToPdf)
+{
+    TRunReportFixture f;
+    f.WriteHead(QStringLiteral("header1"), QByteArray("{\\pard\\qc\\b Head\\par}"));
+    f.Params.ShowParamTables = true;
+    f.Params.IncludeOFPParams = true;
+    for (auto &room : f.Run.Room)
+        for (auto &e : room->FDataList)
+            e->in_report = true;
+    auto report = f.NewReport();
+    QString opened;
+    report->OpenDocument = [&opened](const QString &AFileName) { opened = AFileName; };
+    report->GenerateReport();
+    const QString fileName = report->OpenReport();
+    EXPECT_EQ(opened, fileName);
+    EXPECT_TRUE(QFileInfo(fileName).fileName().startsWith(QStringLiteral("tmp")));
+    EXPECT_TRUE(fileName.endsWith(QStringLiteral(".rtf")));
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    EXPECT_EQ(bytes, report->Document());
+    EXPECT_TRUE(RunReportBracesBalanced(Cp1251ToStr(bytes)));
+    EXPECT_TRUE(Cp1251ToStr(bytes).contains(QStringLiteral("Таблицы значений ОФП")));
+    ExpectConvertsToPdf(fileName);
+    QFile::remove(fileName);
+}

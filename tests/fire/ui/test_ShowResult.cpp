@@ -1,0 +1,334 @@
+// The results window through its real widgets: the boxes, the radio items that follow the
+// selection, the tables' row limits, the caption, and accepting, declining or only viewing a run.
+#include "base/misc.h"
+#include "fire/XqReport.h"
+#include "fire/test_XqReportModel.h"
+#include "fire/ui/u_ShowResult.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString ShowResultCaption = QStringLiteral(" - результаты расчета модели пожара");
+
+// The window's questions and messages recorded; the answer to the question is set by the test.
+struct TShowResultHookScope {
+    int Asked = 0;
+    bool Answer = false;
+    QStringList Messages;
+    TShowResultHookScope()
+    {
+        TF_ShowResult::Hooks().AskYesNo = [this](QWidget *, const QString &AText) {
+            EXPECT_EQ(AText, QStringLiteral("Сохранить результаты расчета зонной модели?"));
+            ++Asked;
+            return Answer;
+        };
+        TF_ShowResult::Hooks().Message = [this](QWidget *, const QString &AText) { Messages << AText; };
+    }
+    ~TShowResultHookScope() { TF_ShowResult::Hooks() = {}; }
+};
+
+// Three rooms in a row, the fire in the last one, a computed run.
+struct TShowResultRun {
+    TXqReportRunModel Model{
+        {QStringLiteral("Зал"), QStringLiteral("Холл"), QStringLiteral("Склад")}, 120, 0.5};
+    TZoneMath Run;
+    TXqReportParams Params;
+    QTemporaryDir Dir;
+
+    TShowResultRun()
+    {
+        Model.Plan->SetFireRoom(Model.Rooms.back());
+        Model.Compute(Run);
+        Model.Model->SetName(QStringLiteral("Вариант 1"));
+    }
+    QString ShortFile() const { return Dir.filePath(QStringLiteral("нет/папки/short.xml")); }
+};
+
+// A run made by hand without a plan: one room (the fire room) with APoints calculation points
+// whose values are given by AValue of the point index.
+void HandRun(TZoneMath &ARun, int APoints, const std::function<double(int)> &AValue)
+{
+    ARun.ModelParams = TXqReportRunModel::Params(60, 0.5);
+    ARun.StepsInPoint = 2;
+    ARun.ResultPoints = 61;
+    TRoom *room = ARun.AddRoom(30, 22, 3, 50, 0, 1.7, QStringLiteral("Зал"), 0, false, true, APoints, 1);
+    for (int i = 0; i < APoints; ++i)
+        room->AddCalcPoint(i, 1.7, QString::number(i + 1), 0);
+    for (auto &e : room->FDataList) {
+        e->iParams_res.resize(61);
+        for (int s = 0; s < 61; ++s)
+            e->iParams_res[size_t(s)].OFP_T = e->iParams_res[size_t(s)].T2 = AValue(s);
+        e->t_OFP_T = e->t_OFP_L = e->t_OFP_RoO2 = e->t_OFP_q = e->t_OFP_max = 60;
+        e->t_OFP_Roi[0] = e->t_OFP_Roi[1] = e->t_OFP_Roi[2] = 60;
+    }
+}
+
+QStringList BoxTexts(const QComboBox *ABox)
+{
+    QStringList texts;
+    for (int i = 0; i < ABox->count(); ++i)
+        texts << ABox->itemText(i);
+    return texts;
+}
+
+} // namespace
+
+TEST(ShowResult, FireRoomComesFirstInBothBoxes)
+{
+    TShowResultRun r;
+    TF_ShowResult form(nullptr, QString(), 1, &r.Params);
+    form.InitForm(&r.Run, r.Model.Model.get());
+    const QStringList rooms = BoxTexts(form.ComboResultRooms);
+    ASSERT_EQ(rooms.size(), 4);
+    EXPECT_EQ(rooms[0], QStringLiteral("<По всем помещениям>"));
+    EXPECT_TRUE(rooms[1].startsWith(QStringLiteral("Помещение \"Склад"))) << rooms[1].toStdString();
+    EXPECT_TRUE(rooms[1].endsWith(QStringLiteral(" (очаг)\"")));
+    EXPECT_TRUE(rooms[2].startsWith(QStringLiteral("Помещение \"Зал")));
+    const QStringList points = BoxTexts(form.ComboOFPRooms);
+    ASSERT_EQ(points.size(), 4);
+    EXPECT_EQ(points[0], QStringLiteral("<По всем расчетным точкам>"));
+    EXPECT_TRUE(points[1].startsWith(QStringLiteral("Расчетная точка \"3 / Склад")))
+        << points[1].toStdString();
+    // The mean temperature chart of "all" holds every room.
+    form.RadioResultsGroup->button(4)->click();
+    EXPECT_EQ(form.Chart().Series.size(), 3u);
+}
+
+TEST(ShowResult, RoomWithoutPointsShowsOnlyTheAllEntryAndAnEmptyChart)
+{
+    TZoneMath run;
+    HandRun(run, 0, [](int s) { return 293.0 + s; });
+    TF_ShowResult form(nullptr, QString(), 1, nullptr);
+    form.InitForm(&run, nullptr);
+    EXPECT_EQ(BoxTexts(form.ComboOFPRooms), QStringList{QStringLiteral("<По всем расчетным точкам>")});
+    form.PageControl->setCurrentIndex(1);
+    EXPECT_TRUE(form.Chart().Series.empty());
+}
+
+TEST(ShowResult, RadioItemsFollowTheSelectedRoom)
+{
+    TShowResultRun r;
+    TF_ShowResult form(nullptr, QString(), 1, &r.Params);
+    form.InitForm(&r.Run, r.Model.Model.get());
+    form.show();
+    // The heat-flux item is chosen, so its removal must move the choice.
+    form.PageControl->setCurrentIndex(1);
+    QTest::mouseClick(form.RadioOFPGroup->button(6), Qt::LeftButton);
+    form.PageControl->setCurrentIndex(0);
+    QTest::mouseClick(form.RadioResultsGroup->button(4), Qt::LeftButton);
+    const struct {
+        int Index;
+        bool Fire;
+    } cases[] = {{2, false}, {1, true}, {3, false}, {0, true}};
+    for (const auto &c : cases) {
+        form.ComboResultRooms->setCurrentIndex(c.Index);
+        EXPECT_EQ(form.RadioResultsGroup->button(1)->text(),
+                  c.Fire ? QStringLiteral("Производительность конвективной колонки")
+                         : QStringLiteral("Поступление газа через проемы"))
+            << c.Index;
+        EXPECT_EQ(form.RadioOFPGroup->button(6)->isHidden(), !c.Fire) << c.Index;
+        // No room has smoke exhaust: its item is there for "all" only.
+        EXPECT_EQ(form.RadioResultsGroup->button(6)->isHidden(), c.Index != 0) << c.Index;
+        if (!c.Fire)
+            EXPECT_NE(form.RadioOFPGroup->checkedId(), 6);
+        EXPECT_EQ(form.Chart().Series.size(), c.Index == 0 ? 3u : 1u);
+    }
+}
+
+TEST(ShowResult, HazardTableStartsWhereTheValuesBeginToChange)
+{
+    const struct {
+        int FirstChange; // index of the last equal value; -1: constant
+        QString FirstTime;
+    } cases[] = {{-1, QStringLiteral("0")}, {10, QStringLiteral("7")}, {0, QStringLiteral("0")}};
+    for (const auto &c : cases) {
+        TZoneMath run;
+        HandRun(run, 1, [&c](int s) { return c.FirstChange < 0 || s <= c.FirstChange ? 293.0 : 293.0 + s; });
+        TF_ShowResult form(nullptr, QString(), 1, nullptr);
+        form.InitForm(&run, nullptr);
+        form.PageControl->setCurrentIndex(1);
+        form.ComboOFPRooms->setCurrentIndex(1);
+        form.InnerOFP->setCurrentIndex(1);
+        const QAbstractItemModel *grid = form.GridResult->model();
+        ASSERT_GT(grid->rowCount(), 0) << c.FirstChange;
+        EXPECT_EQ(grid->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Время (t), с."));
+        EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T, °K."));
+        EXPECT_EQ(grid->index(0, 0).data().toString(), c.FirstTime) << c.FirstChange;
+        // Nothing critical: the rows run to the end of the modelling time.
+        EXPECT_EQ(grid->index(grid->rowCount() - 1, 0).data().toString(), QStringLiteral("60"));
+    }
+}
+
+TEST(ShowResult, MeanTableStopsAtTheCriticalTimeWithMargin)
+{
+    TZoneMath run;
+    HandRun(run, 1, [](int s) { return 293.0 + s; });
+    run.Room[0]->FDataList[0]->t_OFP_max = 20; // point 20, with the margin 21
+    TF_ShowResult form(nullptr, QString(), 1, nullptr);
+    form.InitForm(&run, nullptr);
+    form.ComboResultRooms->setCurrentIndex(1);
+    form.RadioResultsGroup->button(4)->click();
+    form.InnerResults->setCurrentIndex(1);
+    const QAbstractItemModel *grid = form.GridResult->model();
+    ASSERT_EQ(grid->rowCount(), 21);
+    EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T2, °K."));
+    EXPECT_EQ(grid->index(20, 0).data().toString(), QStringLiteral("20"));
+    EXPECT_EQ(grid->index(20, 1).data().toString(), QStringLiteral("313"));
+}
+
+TEST(ShowResult, CaptionCarriesTheDurationOnlyWithAStartTick)
+{
+    TShowResultRun r;
+    const struct {
+        uint32_t Start, End;
+        QString Tail;
+    } cases[] = {{0, 5000, QString()},
+                 {1000, 66000, QStringLiteral(" (") + MSecToTimeStr(65000) + QLatin1Char(')')}};
+    for (const auto &c : cases) {
+        r.Run.StartTickCount = c.Start;
+        r.Run.EndTickCount = c.End;
+        TF_ShowResult form(nullptr, QString(), 1, &r.Params);
+        form.InitForm(&r.Run, r.Model.Model.get());
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Вариант 1") + ShowResultCaption + c.Tail);
+    }
+}
+
+TEST(ShowResult, OkWritesTheShortResultIntoAMissingFolderAndTheTimesIntoThePlan)
+{
+    TShowResultRun r;
+    TShowResultHookScope hooks;
+    TF_ShowResult form(nullptr, r.ShortFile(), 1, &r.Params);
+    form.InitForm(&r.Run, r.Model.Model.get());
+    form.show();
+    ASSERT_TRUE(form.ButtonSave->isEnabled());
+    QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(hooks.Asked, 0);
+    QFile file(r.ShortFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<Root"));
+    for (size_t i = 0; i < r.Model.Rooms.size(); ++i)
+        EXPECT_DOUBLE_EQ(r.Model.Rooms[i]->Tofp(), r.Run.Room[i]->FDataList[0]->t_OFP_max) << i;
+}
+
+TEST(ShowResult, ClosingAfterAForegroundRunAsks)
+{
+    for (const bool yes : {false, true}) {
+        TShowResultRun r;
+        TShowResultHookScope hooks;
+        hooks.Answer = yes;
+        for (TGraphicRoom *room : r.Model.Rooms)
+            room->SetTofp(-1);
+        TF_ShowResult form(nullptr, r.ShortFile(), 1, &r.Params);
+        form.InitForm(&r.Run, r.Model.Model.get());
+        form.show();
+        form.close();
+        EXPECT_EQ(hooks.Asked, 1);
+        EXPECT_EQ(form.result(), yes ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(QFileInfo::exists(r.ShortFile()), yes);
+        EXPECT_EQ(r.Model.Rooms[0]->Tofp() == -1, !yes);
+    }
+}
+
+TEST(ShowResult, ViewOnlyWindowsOfferNothingToSaveAndAskNothing)
+{
+    // Stored results; a run the user stopped; stored results of an earlier state of the plan.
+    enum TKind { kStored, kStopped, kOutOfDate };
+    for (const TKind kind : {kStored, kStopped, kOutOfDate}) {
+        TShowResultRun r;
+        TShowResultHookScope hooks;
+        TZoneMath other;
+        if (kind == kOutOfDate)
+            HandRun(other, 1, [](int s) { return 293.0 + s; });
+        for (TGraphicRoom *room : r.Model.Rooms)
+            room->SetTofp(-1);
+        TF_ShowResult form(nullptr, kind == kStored ? QString() : r.ShortFile(), 1, &r.Params,
+                           kind == kStopped);
+        form.InitForm(kind == kOutOfDate ? &other : &r.Run, r.Model.Model.get());
+        form.show();
+        EXPECT_TRUE(form.IsForView()) << kind;
+        EXPECT_FALSE(form.ButtonSave->isEnabled()) << kind;
+        EXPECT_EQ(form.OutOfDateLabel->isVisible(), kind == kOutOfDate) << kind;
+        if (kind == kOutOfDate)
+            EXPECT_TRUE(form.OutOfDateLabel->text().startsWith(
+                QStringLiteral("Результаты расчета не соответствуют текущему плану.")));
+        form.accept(); // even a programmatic OK writes nothing
+        EXPECT_EQ(hooks.Asked, 0) << kind;
+        EXPECT_FALSE(QFileInfo::exists(r.ShortFile())) << kind;
+        EXPECT_EQ(r.Model.Rooms[0]->Tofp(), -1) << kind;
+    }
+}
+
+TEST(ShowResult, AFailedWriteKeepsTheWindowOpenAndSaysWhy)
+{
+    TShowResultRun r;
+    TShowResultHookScope hooks;
+    // A file stands where the folder should be.
+    const QString blocker = r.Dir.filePath(QStringLiteral("file"));
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TF_ShowResult form(nullptr, blocker + QStringLiteral("/short.xml"), 1, &r.Params);
+    form.InitForm(&r.Run, r.Model.Model.get());
+    form.show();
+    QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
+    ASSERT_EQ(hooks.Messages.size(), 1);
+    EXPECT_TRUE(hooks.Messages[0].startsWith(QStringLiteral("Не удалось сохранить результаты расчета")));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(r.Model.Rooms[0]->Tofp(), 0);
+}
+
+TEST(ShowResult, DrawingMarksTheRecordsOfTheReportChoice)
+{
+    TShowResultRun r;
+    r.Params.ReportItem = riCalcPoint;
+    TF_ShowResult form(nullptr, QString(), 1, &r.Params);
+    form.InitForm(&r.Run, r.Model.Model.get());
+    // The first drawing marks the room means.
+    for (const auto &room : r.Run.Room) {
+        EXPECT_TRUE(room->FDataList[0]->in_report);
+        EXPECT_FALSE(room->FDataList[1]->in_report);
+    }
+    EXPECT_EQ(form.ReportItemChoice(), 1);
+    form.ComboResultRooms->setCurrentIndex(1);
+    for (const auto &room : r.Run.Room) {
+        EXPECT_FALSE(room->FDataList[0]->in_report);
+        EXPECT_TRUE(room->FDataList[1]->in_report);
+    }
+}
+
+TEST(ShowResult, AxisLabelsWithATinyPowerOfTenReadAsZero)
+{
+    const struct {
+        const char *In, *Out;
+    } cases[] = {{"1.2E-16", "0"}, {"1E-15", "1E-15"}, {"3.5", "3.5"}, {"2E+20", "2E+20"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TF_ShowResult::ChartResultGetAxisLabel(QString::fromLatin1(c.In)),
+                  QString::fromLatin1(c.Out));
+}
+
+TEST(ShowResult, WindowPictureIsWritten)
+{
+    TShowResultRun r;
+    TF_ShowResult form(nullptr, QString(), 1, &r.Params);
+    form.InitForm(&r.Run, r.Model.Model.get());
+    form.PageControl->setCurrentIndex(1);
+    form.show();
+    const QString png = r.Dir.filePath(QStringLiteral("ShowResult.png"));
+    ASSERT_TRUE(form.grab().save(png));
+    EXPECT_GT(QFileInfo(png).size(), 1000);
+}
