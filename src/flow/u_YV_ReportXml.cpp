@@ -107,6 +107,14 @@ void FlowSaveBytes(const QByteArray &AData, const QString &AFileName)
             QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
 }
 
+// The flow report's sections close their rows over 9000 twips; these documents use 8000.
+void FlowNarrowRows(QString &ARtf)
+{
+    static const std::pair<int, int> kRows[] = {{1, 1}, {1, 10}, {5, 10}, {5, 30}, {7, 10}, {7, 30}, {9, 1}};
+    for (const auto &[cells, border] : kRows)
+        ARtf.replace(YvRow(cells, border), FlowRtfTableRow(cells, border));
+}
+
 } // namespace
 
 // ---- Fragments ----------------------------------------------------------------------------------
@@ -447,6 +455,7 @@ QString TYvCustomReport::SimpleTableRtf(const TYvReportModel &AModel)
     TYVReport report(AModel, 2);
     QString s;
     report.ResultTableSimple(s);
+    FlowNarrowRows(s);
     return s;
 }
 
@@ -471,6 +480,7 @@ QString FlowDetailText(const TYvReportModel &AModel, bool APictures)
     TYVReport report(AModel, 2);
     QString body;
     report.ResultTextDetail(body);
+    FlowNarrowRows(body);
     QString s =
         RtfDocHeader() + body + TYvCustomReport::TotalEvacTimeRtf(net) + FlowTotalEvacTimeTable(net, true);
     if (APictures)
@@ -486,6 +496,7 @@ QString FlowTableReportRtf(const TYvReportModel &AModel, bool APictures)
     TYVReport report(AModel, 2);
     QString body;
     report.ResultTableDetail(body);
+    FlowNarrowRows(body);
     const double total = LastTotalEvacTime(net);
     const long long ms = std::llround(total * 60000.0);
     QString s = RtfDocHeader() + body +

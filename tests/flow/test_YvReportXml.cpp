@@ -260,6 +260,9 @@ TEST(FlowRtfDocuments, ThreeLayoutsAreWholeDocumentsThatConvert)
         EXPECT_TRUE(BracesBalanced(rtf));
         EXPECT_TRUE(rtf.contains(QStringLiteral("Общее время эвакуации по расчетным точкам:")));
         EXPECT_TRUE(rtf.contains(QStringLiteral("\\pngblip")));
+        // Every table spans the documents' 8000 twips.
+        EXPECT_FALSE(rtf.contains(QStringLiteral("\\cellx9000")));
+        EXPECT_TRUE(rtf.contains(QStringLiteral("\\cellx8000")));
         QByteArray bytes = RtfEncode(rtf);
         RtfPrepareForReaders(bytes);
         const QString file = dir.filePath(QStringLiteral("flow%1.rtf").arg(int(type)));
