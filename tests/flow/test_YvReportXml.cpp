@@ -118,6 +118,8 @@ TEST(FlowXmlReport, FileKeepsTheNoteTabsAndTheNoPointCase)
                 QString::fromUtf8(table.attribute("Note").value()),
                 QStringLiteral("Участок;\tНомер расчетной точки;\tОбщее время от начала эвакуации, мин."));
             EXPECT_FALSE(table.attribute("NoPoint"));
+            EXPECT_EQ(ReadFileBytes(file),
+                      ReadFileBytes(QStringLiteral(QV_TEST_DATA_DIR "/flow_report_merge.xml")));
         } else {
             EXPECT_EQ(QString::fromUtf8(table.attribute("NoPoint").value()),
                       QStringLiteral("Отсутствуют расчетные точки"));
