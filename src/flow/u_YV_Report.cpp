@@ -26,28 +26,6 @@ quint64 YvPairKey(int ANode1, int ANode2)
     return (quint64(lo) << 32) | hi;
 }
 
-// The network alone on a white picture, cut to its drawing with a margin.
-bool YvDrawNetworkFloor(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &APicture)
-{
-    QRect r = ANet.CalcExportRect(AFloorIndex + 1);
-    if (r.isNull()) {
-        APicture = QImage(100 + 2 * AMargin, 100 + 2 * AMargin, QImage::Format_RGB32);
-        APicture.fill(Qt::white);
-        return true;
-    }
-    r.adjust(-AMargin, -AMargin, AMargin, AMargin);
-    r.setLeft(std::max(r.left(), 0));
-    r.setTop(std::max(r.top(), 0));
-    QImage plan(QSize(r.right() + 1, r.bottom() + 1), QImage::Format_ARGB32_Premultiplied);
-    plan.fill(Qt::transparent);
-    ANet.Draw(plan, AFloorIndex + 1, true, plan.rect());
-    APicture = QImage(r.size(), QImage::Format_RGB32);
-    APicture.fill(Qt::white);
-    QPainter cut(&APicture);
-    cut.drawImage(QPoint(-r.x(), -r.y()), plan);
-    return true;
-}
-
 // WriteRtfString with a fast path for the ASCII that makes up nearly all of a report: the body of a
 // large network runs to tens of megabytes.
 void YvWriteRtf(QByteArray &AStream, const QString &AText)
@@ -622,5 +600,26 @@ bool TYVReport::SourceTableArea(QString &ARtf)
                 QStringLiteral("\\cell}") + YvRow(5, 10);
     }
     ARtf += RtfEmptyLine();
+    return true;
+}
+
+bool YvDrawNetworkFloor(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &APicture)
+{
+    QRect r = ANet.CalcExportRect(AFloorIndex + 1);
+    if (r.isNull()) {
+        APicture = QImage(100 + 2 * AMargin, 100 + 2 * AMargin, QImage::Format_RGB32);
+        APicture.fill(Qt::white);
+        return true;
+    }
+    r.adjust(-AMargin, -AMargin, AMargin, AMargin);
+    r.setLeft(std::max(r.left(), 0));
+    r.setTop(std::max(r.top(), 0));
+    QImage plan(QSize(r.right() + 1, r.bottom() + 1), QImage::Format_ARGB32_Premultiplied);
+    plan.fill(Qt::transparent);
+    ANet.Draw(plan, AFloorIndex + 1, true, plan.rect());
+    APicture = QImage(r.size(), QImage::Format_RGB32);
+    APicture.fill(Qt::white);
+    QPainter cut(&APicture);
+    cut.drawImage(QPoint(-r.x(), -r.y()), plan);
     return true;
 }

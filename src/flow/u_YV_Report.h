@@ -8,6 +8,8 @@
 
 #include <QString>
 
+class QImage;
+
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct TYvReportParams {
 // A doorway of at most 0.7 m (within the double resolution) keeps the speed of the flow that
 // enters it, so its derivation shows no speed of its own.
 bool IsShortDoorwayRow(const TReport &ARow);
+
+// The network of one floor alone on a white picture, cut to its drawing with a margin.
+bool YvDrawNetworkFloor(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &APicture);
 
 class TYVReport : public TYVReportCommon {
 public:

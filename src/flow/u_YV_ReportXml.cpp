@@ -33,28 +33,6 @@ QString FlowStr(const char *AText)
     return QString::fromUtf8(AText);
 }
 
-// The network alone on a white picture, cut to its drawing with a margin.
-bool FlowDrawNetworkFloor(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &APicture)
-{
-    QRect r = ANet.CalcExportRect(AFloorIndex + 1);
-    if (r.isNull()) {
-        APicture = QImage(100 + 2 * AMargin, 100 + 2 * AMargin, QImage::Format_RGB32);
-        APicture.fill(Qt::white);
-        return true;
-    }
-    r.adjust(-AMargin, -AMargin, AMargin, AMargin);
-    r.setLeft(std::max(r.left(), 0));
-    r.setTop(std::max(r.top(), 0));
-    QImage plan(QSize(r.right() + 1, r.bottom() + 1), QImage::Format_ARGB32_Premultiplied);
-    plan.fill(Qt::transparent);
-    ANet.Draw(plan, AFloorIndex + 1, true, plan.rect());
-    APicture = QImage(r.size(), QImage::Format_RGB32);
-    APicture.fill(Qt::white);
-    QPainter cut(&APicture);
-    cut.drawImage(QPoint(-r.x(), -r.y()), plan);
-    return true;
-}
-
 // Areas carrying a calculation point, sorted by its name.
 TAreaList FlowCalcPointAreas(const TPipeLine &ANet)
 {
@@ -319,7 +297,7 @@ QString FlowFloorPictures(const TYvReportModel &AModel)
             continue;
         QImage picture;
         const bool drawn = AModel.FloorPicture ? AModel.FloorPicture(f, picture)
-                                               : FlowDrawNetworkFloor(*net, f, kMargin, picture);
+                                               : YvDrawNetworkFloor(*net, f, kMargin, picture);
         if (!drawn || picture.isNull())
             continue;
         if (f == 0)

@@ -38,6 +38,24 @@ inline QByteArray ReadTestFile(const QString &name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// RTF group braces, escaped ones left out, balance and never close more than is open.
+template <typename TText> bool RtfBracesBalanced(const TText &ARtf)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < ARtf.size(); ++i) {
+        const auto c = ARtf[i];
+        if (c == '\\') {
+            ++i; // the escaped character, whatever it is
+            continue;
+        }
+        if (c == '{')
+            ++depth;
+        else if (c == '}' && --depth < 0)
+            return false;
+    }
+    return depth == 0;
+}
+
 // The LibreOffice program, empty when it is not installed (tests then skip).
 inline QString FindSoffice()
 {

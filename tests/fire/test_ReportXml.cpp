@@ -449,7 +449,7 @@ TEST(TXqXmlSouceReport, DoorTableListsDoorsWithSizesAndLeavesWindowsOut)
     // Sizes follow the user's number settings (the tests run with the Russian ones).
     QString rtf;
     ASSERT_TRUE(report.TableDoorSize(rtf, 0, true, false));
-    EXPECT_TRUE(BalancedBraces(rtf.toUtf8()));
+    EXPECT_TRUE(RtfBracesBalanced(rtf.toUtf8()));
     EXPECT_TRUE(rtf.contains(QStringLiteral(R"(\cell 0,9\cell 2,05\cell 100\cell})"))) << rtf.toStdString();
     EXPECT_TRUE(rtf.contains(QStringLiteral(R"(Коридор \{1\})"))) << rtf.toStdString();
     EXPECT_EQ(rtf.count(QStringLiteral(R"({\pard\qc\fs20 )")), 1);
@@ -469,7 +469,7 @@ TEST(TXqXmlSouceReport, RoomAndOpeningDocumentIsBalancedAndConvertsToPdf)
     rtf = "old text";
     report.TableRoomProemSizeRtf(rtf, true, true);
     EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
-    EXPECT_TRUE(BalancedBraces(rtf));
+    EXPECT_TRUE(RtfBracesBalanced(rtf));
     const QString text = QString::fromLocal8Bit(rtf);
     EXPECT_TRUE(rtf.contains(RtfEncode(QStringLiteral(R"(Нет\cell )"))));
     EXPECT_TRUE(rtf.contains(RtfEncode(QStringLiteral(R"(Да\cell )"))));

@@ -89,21 +89,3 @@ struct TShortResultModel {
         AEntry.t_OFP_Roi[0] = AEntry.t_OFP_Roi[1] = AEntry.t_OFP_Roi[2] = AValue;
     }
 };
-
-// Braces of the RTF groups, escaped ones left out, balance and never go below zero.
-inline bool BalancedBraces(const QByteArray &ARtf)
-{
-    int depth = 0;
-    for (qsizetype i = 0; i < ARtf.size(); ++i) {
-        const char c = ARtf[i];
-        if (c == '\\') {
-            ++i;
-            continue;
-        }
-        if (c == '{')
-            ++depth;
-        else if (c == '}' && --depth < 0)
-            return false;
-    }
-    return depth == 0;
-}

@@ -204,11 +204,11 @@ TEST(TXqXmlReportRtf, CompleteDocumentsReplaceTheStreamAndSectionsAppendToIt)
         ASSERT_TRUE(((*f.Report()).*op.Operation)(appended, false));
         EXPECT_TRUE(complete.startsWith("{\\rtf1"));
         EXPECT_FALSE(complete.contains("old text"));
-        EXPECT_TRUE(BalancedBraces(complete));
+        EXPECT_TRUE(RtfBracesBalanced(complete));
         EXPECT_TRUE(appended.startsWith("old text"));
         const QByteArray section = appended.mid(8);
         EXPECT_FALSE(section.startsWith("{\\rtf1"));
-        EXPECT_TRUE(BalancedBraces(section));
+        EXPECT_TRUE(RtfBracesBalanced(section));
         QByteArray marked = section; // a whole document is prepared for every reader
         RtfPrepareForReaders(marked);
         EXPECT_TRUE(complete.contains(marked));
@@ -269,7 +269,7 @@ TEST(TXqXmlReportRtf, WholeResultDocumentsConvertToPdf)
         QByteArray rtf("old text");
         ASSERT_TRUE(f.Report()->TableResultGraphicOfpRtf(rtf, true));
         EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
-        EXPECT_TRUE(BalancedBraces(rtf));
+        EXPECT_TRUE(RtfBracesBalanced(rtf));
         EXPECT_FALSE(rtf.contains("\\bin"));
         // 7 factors at 0, 15 and 30 s on one floor, the fire-area chart, then the room and point charts.
         EXPECT_GE(rtf.count("{\\pict"), 21 + 1 + 4);

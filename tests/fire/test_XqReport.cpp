@@ -72,24 +72,6 @@ QString Decode(const QByteArray &ARtf)
     return Cp1251ToStr(ARtf);
 }
 
-// Braces that are not escaped open and close in pairs and never close more than is open.
-bool BracesBalanced(const QString &AText)
-{
-    int depth = 0;
-    for (qsizetype i = 0; i < AText.size(); ++i) {
-        const QChar c = AText[i];
-        if (c == QLatin1Char('\\')) {
-            ++i; // the escaped character, whatever it is
-            continue;
-        }
-        if (c == QLatin1Char('{'))
-            ++depth;
-        else if (c == QLatin1Char('}') && --depth < 0)
-            return false;
-    }
-    return depth == 0;
-}
-
 // Every picture group as "P", so that what lies between pictures can be compared.
 QString WithoutPictures(QString AText)
 {
@@ -481,7 +463,7 @@ TEST(TXqReportDocument, StoredRunGivesEverySectionInOrderAndConvertsToPdf)
     const QString doc = f.Generate(&params);
     ASSERT_FALSE(doc.isEmpty());
     EXPECT_TRUE(doc.startsWith(QStringLiteral("{\\rtf1")));
-    EXPECT_TRUE(BracesBalanced(doc));
+    EXPECT_TRUE(RtfBracesBalanced(doc));
     EXPECT_FALSE(doc.contains(QStringLiteral("\\bin")));
 
     const QStringList order = {

@@ -54,24 +54,6 @@ QByteArray ReadFileBytes(const QString &AName)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing ") + AName.toUtf8();
 }
 
-// Braces outside escapes balance and never close more than they opened.
-bool BracesBalanced(const QString &ARtf)
-{
-    int depth = 0;
-    for (qsizetype i = 0; i < ARtf.size(); ++i) {
-        const QChar c = ARtf[i];
-        if (c == QLatin1Char('\\')) {
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char('{'))
-            ++depth;
-        else if (c == QLatin1Char('}') && --depth < 0)
-            return false;
-    }
-    return depth == 0;
-}
-
 } // namespace
 
 TEST(FlowXmlReport, MergeExampleMatchesGoldenBytesAndReadsBack)
@@ -236,7 +218,7 @@ TEST(FlowRtfFragments, CalcPointTableEscapesNamesAndSaysWhenThereAreNone)
     n.Net.Area[n.AreaA].CalcPoint = QStringLiteral("A{1}");
     const QString table = FlowTotalEvacTimeTable(n.Net, false);
     EXPECT_TRUE(table.contains(QStringLiteral("\\cell A\\{1\\}\\cell ")));
-    EXPECT_TRUE(BracesBalanced(table));
+    EXPECT_TRUE(RtfBracesBalanced(table));
 
     TXmlMergeNet none(false);
     const QString empty = FlowTotalEvacTimeTable(none.Net, true);
@@ -259,7 +241,7 @@ TEST(FlowRtfDocuments, ThreeLayoutsAreWholeDocumentsThatConvert)
         QString rtf;
         TYvXmlReport::GenerateReportRtf(TYvReportModel{&n.Net}, params, rtf);
         EXPECT_TRUE(rtf.startsWith(RtfDocHeader()));
-        EXPECT_TRUE(BracesBalanced(rtf));
+        EXPECT_TRUE(RtfBracesBalanced(rtf));
         EXPECT_TRUE(rtf.contains(QStringLiteral("Общее время эвакуации по расчетным точкам:")));
         EXPECT_TRUE(rtf.contains(QStringLiteral("\\pngblip")));
         // Every table spans the documents' 8000 twips.

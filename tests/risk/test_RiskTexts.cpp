@@ -17,24 +17,6 @@
 
 namespace {
 
-// Braces of the RTF groups, escaped ones left out, balance and never go below zero.
-bool BalancedBraces(const QString &ARtf)
-{
-    int depth = 0;
-    for (qsizetype i = 0; i < ARtf.size(); ++i) {
-        const QChar c = ARtf[i];
-        if (c == QLatin1Char('\\')) {
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char('{'))
-            ++depth;
-        else if (c == QLatin1Char('}') && --depth < 0)
-            return false;
-    }
-    return depth == 0;
-}
-
 // The worked example of the time-based formula: Q_в = 1.5562368E-4.
 TZdanie WorkedExample(TBuildingClass AClass = bcF2)
 {
@@ -115,7 +97,7 @@ TEST(TZdanieText, EvacuationCasesAndTheirReasoning)
         EXPECT_NEAR(z.Qv(), c.qv, 1E-15) << c.tbl;
         EXPECT_HAS(rtf, QString::fromUtf8(c.present));
         EXPECT_LACKS(rtf, QString::fromUtf8(c.absent));
-        EXPECT_TRUE(BalancedBraces(rtf)) << c.tbl;
+        EXPECT_TRUE(RtfBracesBalanced(rtf)) << c.tbl;
     }
     TZdanie z = WorkedExample();
     z.FTsk = 6.5;
@@ -152,7 +134,7 @@ TEST(TZdanieText, CaptionAndScenarioName)
             }
             // The name in the closing sentence is escaped too.
             EXPECT_HAS(rtf, QStringLiteral("риска для \"Цех \\{1\\} \\\\ 2\" составляет:"));
-            EXPECT_TRUE(BalancedBraces(rtf));
+            EXPECT_TRUE(RtfBracesBalanced(rtf));
         }
     }
 }
@@ -209,7 +191,7 @@ TEST(TZdanieText, CountedClassesUsePeReportAndNoTimes)
         for (const char *timeText : {"функц", "бл", "ск", "нэ"})
             EXPECT_LACKS(rtf, RisksRtfEqSub(QString::fromUtf8(timeText)));
         EXPECT_LACKS(rtf, QStringLiteral("Вероятность эвакуации"));
-        EXPECT_TRUE(BalancedBraces(rtf));
+        EXPECT_TRUE(RtfBracesBalanced(rtf));
     }
     TZdanie z = WorkedExample(bcF2);
     QString pe = QStringLiteral("old");
@@ -330,8 +312,8 @@ TEST(TPromZdanieText, MethodTextsAndEscapedComments)
     EXPECT_HAS(protection,
                QStringLiteral("Эффективность работы данного технического средства равна 0,5. ОПР \\{по "
                               "проекту\\}\\par}"));
-    EXPECT_TRUE(BalancedBraces(protection));
-    EXPECT_TRUE(BalancedBraces(f.z.CommonBuildingRtfFull()));
+    EXPECT_TRUE(RtfBracesBalanced(protection));
+    EXPECT_TRUE(RtfBracesBalanced(f.z.CommonBuildingRtfFull()));
 }
 
 TEST(TPromZdanieText, DeviceTableRowsAndFormulaBySeriesOrParallel)
@@ -375,7 +357,7 @@ TEST(TPromZdanieText, DeviceTableRowsAndFormulaBySeriesOrParallel)
         EXPECT_HAS(protection, QStringLiteral("ГОСТ Р 27.403-2009"));
         EXPECT_HAS(protection, FormulaPictSeries());
         EXPECT_HAS(protection, FormulaPictParallel());
-        EXPECT_TRUE(BalancedBraces(protection));
+        EXPECT_TRUE(RtfBracesBalanced(protection));
     }
 }
 
@@ -448,7 +430,7 @@ TEST(TPromZdanieText, FrequencyWaysNameTheirSources)
     EXPECT_HAS(fixed, QStringLiteral("EQ Q = 0,013}"));
     EXPECT_HAS(fixed, QStringLiteral("опустим индексы"));
     for (const QString &rtf : {perArea, byArea, fixed})
-        EXPECT_TRUE(BalancedBraces(rtf));
+        EXPECT_TRUE(RtfBracesBalanced(rtf));
 }
 
 TEST(TPromZdanieText, CalcPointTable)
@@ -506,7 +488,7 @@ TEST(RiskFormulaPictures, ResourcesKeepTheDisplayAspect)
         EXPECT_TRUE(c.pict.startsWith(QString::fromLatin1(c.lowering))) << c.resource;
         EXPECT_HAS(c.pict, QStringLiteral("\\picwgoal%1\\pichgoal%2").arg(c.goalWidth).arg(c.goalHeight));
         EXPECT_LACKS(c.pict, QStringLiteral("\\bin"));
-        EXPECT_TRUE(BalancedBraces(c.pict));
+        EXPECT_TRUE(RtfBracesBalanced(c.pict));
         QFile file(QString::fromLatin1(c.resource));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_HAS(c.pict, QString::fromLatin1(file.readAll().toHex().toUpper()));
@@ -556,7 +538,7 @@ TEST(RiskTextDocuments, EveryVariantIsBalancedAndConvertsToPdf)
     ASSERT_TRUE(dir.isValid());
     for (const auto &[name, rtf] : documents) {
         EXPECT_TRUE(rtf.startsWith(QStringLiteral("{\\rtf1"))) << name.toStdString();
-        EXPECT_TRUE(BalancedBraces(rtf)) << name.toStdString();
+        EXPECT_TRUE(RtfBracesBalanced(rtf)) << name.toStdString();
         const QString path = dir.filePath(name + QStringLiteral(".rtf"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
