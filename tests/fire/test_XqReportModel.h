@@ -11,6 +11,8 @@
 #include "project/u_UnionModel.h"
 #include "zone/u_Ovindra.h"
 
+#include "../zone/ZoneTestModel.h" // the typical parameters (also reached from bench/)
+
 #include <QPolygon>
 
 #include <memory>
@@ -24,30 +26,9 @@ struct TXqReportRunModel {
 
     static TModelParams Params(int ATmodel, double AStep)
     {
-        TModelParams p;
+        TModelParams p = TypicalModelParams();
         p.step = AStep;
         p.Tmodel = ATmodel;
-        p.Qn = 13.8e6;
-        p.Vlin = 0.0108;
-        p.PSIud_orig = 0.0145;
-        p.D = 270;
-        p.Lo2 = 1.03;
-        p.Li[0] = 0.0022;
-        p.Li[1] = 0.203;
-        p.Li[2] = 0.0014;
-        p.T0 = 293;
-        p.Nu = 0.95;
-        p.Dist2Evak = 2;
-        p.GorNagruzka = gnHard;
-        p.ProizvodKol = tanaka;
-        p.mf = 50;
-        p.Mu = 0.119;
-        p.T_pred = 343;
-        p.RoO2_pred = 0.226;
-        p.Roi_pred[0] = 1.16e-3;
-        p.Roi_pred[1] = 0.11;
-        p.Roi_pred[2] = 23e-6;
-        p.q_pred = 1400;
         p.DefaultRoomHr = 1.7;
         p.GorNagruzkaText = QStringLiteral("Административное помещение");
         return p;
