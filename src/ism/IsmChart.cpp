@@ -1,6 +1,7 @@
 #include "ism/IsmChart.h"
 
 #include "base/FloatUtils.h"
+#include "plan/u_GraphicXQ.h"
 #include "plan/u_XqIsmClasses.h"
 
 #include <cmath>
@@ -200,4 +201,87 @@ TIsmInspectorInfoItem TIsmInspectorInfo::Total() const
         sum.AddInfo(item);
     }
     return sum.FItems.first();
+}
+
+// ---- TIsmChartGenerator -----------------------------------------------------------------------
+
+namespace {
+
+const QString DinamicValueFormat = QStringLiteral("#0");
+const QString DensityValueFormat = QStringLiteral("#0.0#");
+
+} // namespace
+
+TIsmChartGenerator::TIsmChartGenerator(TGraphicXQ *AOvindra, quint16 AStep)
+    : FOvindra(AOvindra), FStep(AStep == 0 ? 1 : AStep)
+{
+}
+
+TIsmChartGenerator::TIsmChartGenerator(TGraphicXQ *AOvindra, TChartModel *AChart, quint16 AStep)
+    : TChartGenerator(AChart), FOvindra(AOvindra), FStep(AStep == 0 ? 1 : AStep)
+{
+}
+
+void TIsmChartGenerator::Prepare(const QString &ATitle, const QString &ALeftTitle)
+{
+    TChartModel &chart = Chart();
+    chart.Clear();
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(10);
+    font.setBold(true);
+    chart.TitleFont = font;
+    chart.Title = ATitle;
+    chart.LegendAtBottom = true;
+    chart.Left.Title = ALeftTitle;
+    chart.Left.TitleHtml = false;
+    chart.Left.TitleRotated = true;
+    chart.Bottom.Title = QStringLiteral("Время, сек");
+}
+
+void TIsmChartGenerator::PrepareDinamicChart(const QString &ATitle)
+{
+    Prepare(ATitle, QStringLiteral("Количество эвакуирующихся, чел"));
+}
+
+void TIsmChartGenerator::PrepareDensityChart(const QString &ATitle)
+{
+    Prepare(ATitle, QStringLiteral("Плотность людского потока, м2/м2"));
+}
+
+TChartSeries *TIsmChartGenerator::AddDinamicChartSeries(const QString &ATitle, const QColor &AColor,
+                                                        const TSafeArea *ASafe, int AFloorIndex)
+{
+    auto series = std::make_unique<TChartSeries>();
+    if (FOvindra != nullptr) {
+        QList<int> counts;
+        FOvindra->PersonList().FillDinamicList(counts, AFloorIndex, ASafe, FStep);
+        series->Points.reserve(size_t(counts.size()) * 2);
+        for (qsizetype i = 0; i < counts.size(); ++i) {
+            // Both ends of the interval: a staircase.
+            series->Points.emplace_back(double(i) * FStep, counts[i]);
+            series->Points.emplace_back(double(i + 1) * FStep, counts[i]);
+        }
+    }
+    TChartSeries *added = AddSeries(std::move(series), ATitle, AColor);
+    Chart().Left.ValueFormat = DinamicValueFormat;
+    return added;
+}
+
+TChartSeries *TIsmChartGenerator::AddDensityChartSeries(const QString &ATitle, const TGraphicDoor *ADoor,
+                                                        const QColor &AColor)
+{
+    auto series = std::make_unique<TChartSeries>();
+    const TXqPerson *last = FOvindra != nullptr ? FOvindra->PersonList().LastFinish() : nullptr;
+    if (last != nullptr) {
+        const double end = last->EvacTime();
+        for (qint64 k = 0;; ++k) {
+            const double at = double(k) * FStep;
+            if (at > end)
+                break;
+            series->Points.emplace_back(at, FOvindra->DensityDoor(ADoor, at));
+        }
+    }
+    TChartSeries *added = AddSeries(std::move(series), ATitle, AColor);
+    Chart().Left.ValueFormat = DensityValueFormat;
+    return added;
 }

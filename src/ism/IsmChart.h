@@ -1,13 +1,51 @@
 #pragma once
-// Figures of the stored individual-flow results of a plan: the statistics of the persons that
-// cross one inspector line (or door), with the two evacuation probabilities against a required
-// time.
-// Threads: GUI thread, like the plan whose persons are read.
+// Figures of the stored individual-flow results of a plan: the charts of the persons still
+// evacuating and of the density in the exit doors over time, and the statistics of the persons
+// that cross one inspector line (or door), with the two evacuation probabilities against a
+// required time.
+// Threads: GUI thread, like the plan whose persons are read; a chart is drawn into an image
+// through the chart builder's own Draw.
+#include "fire/ChartModel.h"
+#include "fire/ChartUtils.h"
+
+#include <QColor>
 #include <QMap>
 #include <QString>
 
+class TGraphicDoor;
+class TGraphicXQ;
+class TSafeArea;
 class TXqPerson;
 class TXqPolygonObject;
+
+// Line charts of the stored results, time on the bottom axis in intervals of Step seconds.
+class TIsmChartGenerator : public TChartGenerator {
+public:
+    // On a private chart (report pictures). AOvindra is not owned. A step of 0 becomes 1.
+    TIsmChartGenerator(TGraphicXQ *AOvindra, quint16 AStep);
+    // On AChart (borrowed), the calculation window's chart.
+    TIsmChartGenerator(TGraphicXQ *AOvindra, TChartModel *AChart, quint16 AStep);
+
+    quint16 Step() const { return FStep; }
+
+    // Empty charts with their axis titles; the chart title shows only when ATitle is not empty.
+    void PrepareDinamicChart(const QString &ATitle);
+    void PrepareDensityChart(const QString &ATitle);
+    // Persons still evacuating per interval as a staircase: the persons that reached their end,
+    // on floor AFloorIndex (every floor when negative) and in ASafe (every exit when nullptr).
+    // An invalid colour takes the chart's next free one; the legend lists titled series only.
+    TChartSeries *AddDinamicChartSeries(const QString &ATitle, const QColor &AColor, const TSafeArea *ASafe,
+                                        int AFloorIndex);
+    // The density in ADoor every Step seconds up to the last finish; empty when nobody finished.
+    TChartSeries *AddDensityChartSeries(const QString &ATitle, const TGraphicDoor *ADoor,
+                                        const QColor &AColor);
+
+private:
+    void Prepare(const QString &ATitle, const QString &ALeftTitle);
+
+    TGraphicXQ *FOvindra;
+    quint16 FStep;
+};
 
 // One person, one group of persons, or the total at one inspector.
 struct TIsmInspectorInfoItem {
