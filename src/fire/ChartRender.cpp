@@ -37,6 +37,15 @@ QString AxisLabel(const TChartAxis &AAxis, double AValue)
     return FormatFloat(AxisLabelFormat(AAxis), AValue);
 }
 
+// Labels of a picture without decimals would repeat at steps below 1: whole values only then.
+std::vector<double> AxisTicks(const TChartAxis &AAxis, double AMin, double AMax, int AMaxCount)
+{
+    std::vector<double> ticks = ChartTicks(AMin, AMax, AMaxCount);
+    if (!AxisLabelFormat(AAxis).contains(QLatin1Char('.')))
+        std::erase_if(ticks, [](double v) { return std::abs(v - std::round(v)) > 1e-9; });
+    return ticks;
+}
+
 // Size of an axis title as drawn along its axis (before any turn).
 QSizeF TitleSize(const TChartAxis &AAxis, const QFont &AFont)
 {
@@ -158,7 +167,7 @@ TFullLayout DoLayout(const TChartModel &AChart, const QRect &ARect)
     const int bottomH =
         fm.height() + Gap + (bottomTitle.isEmpty() ? 0 : int(std::ceil(bottomTitle.height())) + 2);
     const int plotH = std::max(10, r.height() - bottomH - fm.height() / 2);
-    lay.YTicks = ChartTicks(minY, maxY, std::max(2, plotH / 36));
+    lay.YTicks = AxisTicks(AChart.Left, minY, maxY, std::max(2, plotH / 36));
     int labelW = 0;
     for (double v : lay.YTicks)
         labelW = std::max(labelW, fm.horizontalAdvance(AxisLabel(AChart.Left, v)));
@@ -169,7 +178,7 @@ TFullLayout DoLayout(const TChartModel &AChart, const QRect &ARect)
         lay.Plot.setWidth(10);
     if (lay.Plot.height() < 10)
         lay.Plot.setHeight(10);
-    lay.XTicks = ChartTicks(minX, maxX, std::max(2, lay.Plot.width() / 70));
+    lay.XTicks = AxisTicks(AChart.Bottom, minX, maxX, std::max(2, lay.Plot.width() / 70));
     lay.Data = QRectF(
         QPointF(lay.Plot.left() + AChart.Bottom.MinOffset, lay.Plot.top() + AChart.Left.MaxOffset),
         QPointF(lay.Plot.right() - AChart.Bottom.MaxOffset, lay.Plot.bottom() - AChart.Left.MinOffset));

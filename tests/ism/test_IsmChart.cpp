@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // Nine one-second steps to x = 140, then into the safe area at AEndT.
@@ -201,6 +203,10 @@ TEST(IsmChart, BothChartsRenderForAReport)
     for (const QPointF &p : {lay.Map(5.5, 2), lay.Map(10, 1.5), lay.Map(11.5, 1)})
         EXPECT_TRUE(NearColour(dinamic, p, Qt::red)) << p.x() << " " << p.y();
     EXPECT_FALSE(NearColour(dinamic, lay.Map(5.5, 1), Qt::red)) << "no slope between the steps";
+    // Whole persons on the count axis: a label never repeats at a fractional tick.
+    ASSERT_GE(lay.YTicks.size(), 2u);
+    for (double v : lay.YTicks)
+        EXPECT_EQ(v, std::round(v));
     // The title has a band of its own above the plot.
     int inked = 0;
     for (int y = 0; y < lay.Plot.top() - 8; ++y)
