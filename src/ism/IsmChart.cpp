@@ -9,33 +9,33 @@
 namespace {
 
 // Times closer than this count as equal in the probabilities.
-constexpr double ProbabilityTolerance = 1E-4;
+constexpr double IsmProbabilityTolerance = 1E-4;
 // The normative crowding limit, 6 minutes.
-constexpr double CrowdingLimit = 360;
+constexpr double IsmCrowdingLimit = 360;
 
-bool TolSame(double a, double b)
+bool IsmTolSame(double a, double b)
 {
-    return std::fabs(a - b) <= ProbabilityTolerance;
+    return std::fabs(a - b) <= IsmProbabilityTolerance;
 }
 
-bool TolGreater(double a, double b)
+bool IsmTolGreater(double a, double b)
 {
-    return a > b && !TolSame(a, b);
+    return a > b && !IsmTolSame(a, b);
 }
 
-bool TolLess(double a, double b)
+bool IsmTolLess(double a, double b)
 {
-    return a < b && !TolSame(a, b);
+    return a < b && !IsmTolSame(a, b);
 }
 
-bool TolAtLeast(double a, double b)
+bool IsmTolAtLeast(double a, double b)
 {
-    return a > b || TolSame(a, b);
+    return a > b || IsmTolSame(a, b);
 }
 
-bool CrowdingWithinLimit(double AC)
+bool IsmCrowdingWithinLimit(double AC)
 {
-    return !TolGreater(AC, CrowdingLimit);
+    return !IsmTolGreater(AC, IsmCrowdingLimit);
 }
 
 } // namespace
@@ -59,20 +59,20 @@ void TIsmInspectorInfoItem::Clear(bool AOnlyKey)
 double EvacProbability(double AN, double Ad, double At)
 {
     if (Ad <= 0)
-        return TolGreater(AN, At) ? 0.999 : 0.001;
-    if (TolGreater(AN, At - Ad) && TolLess(AN, At))
+        return IsmTolGreater(AN, At) ? 0.999 : 0.001;
+    if (IsmTolGreater(AN, At - Ad) && IsmTolLess(AN, At))
         return (AN - At + Ad) / Ad;
-    return TolAtLeast(AN, At) ? 0.999 : 0.001;
+    return IsmTolAtLeast(AN, At) ? 0.999 : 0.001;
 }
 
 double EvacProbabilityWithCongestion(double AN, double Ad, double At, double AC)
 {
-    if (!CrowdingWithinLimit(AC))
+    if (!IsmCrowdingWithinLimit(AC))
         return 0;
     // The open range between t - d and t is empty for d near 0 or below: no division by it.
-    if (TolGreater(AN, At - Ad) && TolLess(AN, At))
+    if (IsmTolGreater(AN, At - Ad) && IsmTolLess(AN, At))
         return 0.999 * (AN - At + Ad) / Ad;
-    return TolAtLeast(AN, At) ? 0.999 : 0;
+    return IsmTolAtLeast(AN, At) ? 0.999 : 0;
 }
 
 TIsmInspectorInfo::TIsmInspectorInfo(const TXqPolygonObject *AInspector, double ANeedTime)
@@ -207,8 +207,8 @@ TIsmInspectorInfoItem TIsmInspectorInfo::Total() const
 
 namespace {
 
-const QString DinamicValueFormat = QStringLiteral("#0");
-const QString DensityValueFormat = QStringLiteral("#0.0#");
+const QString IsmDinamicValueFormat = QStringLiteral("#0");
+const QString IsmDensityValueFormat = QStringLiteral("#0.0#");
 
 } // namespace
 
@@ -263,7 +263,7 @@ TChartSeries *TIsmChartGenerator::AddDinamicChartSeries(const QString &ATitle, c
         }
     }
     TChartSeries *added = AddSeries(std::move(series), ATitle, AColor);
-    Chart().Left.ValueFormat = DinamicValueFormat;
+    Chart().Left.ValueFormat = IsmDinamicValueFormat;
     return added;
 }
 
@@ -282,6 +282,6 @@ TChartSeries *TIsmChartGenerator::AddDensityChartSeries(const QString &ATitle, c
         }
     }
     TChartSeries *added = AddSeries(std::move(series), ATitle, AColor);
-    Chart().Left.ValueFormat = DensityValueFormat;
+    Chart().Left.ValueFormat = IsmDensityValueFormat;
     return added;
 }
