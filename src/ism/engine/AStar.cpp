@@ -1,0 +1,247 @@
+#include "ism/engine/AStar.h"
+
+#include "base/u_Errors.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// Beyond this many end points the estimate comes from a distance field over the search area
+// instead of a loop over the points; both give the same numbers.
+constexpr qsizetype kAStarDirectEstimateLimit = 16;
+
+constexpr int kAStarNeighbours[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+
+} // namespace
+
+// ---- Open list --------------------------------------------------------------------------------
+
+void TSortedNodeList::Add(const TNode &ANode)
+{
+    FHeap.push_back(ANode);
+    std::push_heap(FHeap.begin(), FHeap.end(), [](const TNode &a, const TNode &b) { return b < a; });
+}
+
+TNode TSortedNodeList::ExtractSmaller()
+{
+    std::pop_heap(FHeap.begin(), FHeap.end(), [](const TNode &a, const TNode &b) { return b < a; });
+    const TNode n = FHeap.back();
+    FHeap.pop_back();
+    return n;
+}
+
+// ---- Search area ------------------------------------------------------------------------------
+
+void TListe::Reset(int ALeft, int ATop, int ARight, int ABottom)
+{
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = ARight - ALeft + 1;
+    FHeight = ABottom - ATop + 1;
+    const std::size_t n = std::size_t(FWidth) * std::size_t(FHeight);
+    State.assign(n, csNew);
+    if (n > FCapacity) {
+        // Only the cells a search touches are written; the state says which.
+        Move.reset(new int[n]);
+        Estimate.reset(new int[n]);
+        Parent.reset(new int[n]);
+        FCapacity = n;
+    }
+}
+
+// ---- Search -----------------------------------------------------------------------------------
+
+TAStar::TAStar(const TIsmMap *AMap, const QPoint &APointA, const TPointList *AEndPointList,
+               const TIsmPerson *APerson, bool AUsePatency)
+    : PointA(APointA), map(AMap), FUsePatency(AUsePatency), FEndPointList(AEndPointList)
+{
+    QV_CHECK(AMap);
+    if (APerson) {
+        FClearance = APerson->Size();
+        FNeedRamp = APerson->NeedRamp();
+    }
+}
+
+TAStar::TAStar(const TIsmMap *AMap, const QPoint &APointA, const QPoint &APointB, TIsmClearance AClearance,
+               bool ANeedRamp, bool AUsePatency)
+    : PointA(APointA), PointB(APointB), map(AMap), FClearance(AClearance), FNeedRamp(ANeedRamp),
+      FUsePatency(AUsePatency)
+{
+    QV_CHECK(AMap);
+}
+
+int TAStar::CalcEstimate(int AX, int AY)
+{
+    if (!FEndPointList)
+        return 10 * (std::abs(AX - PointB.x()) + std::abs(AY - PointB.y()));
+    if (FEndPointList->isEmpty())
+        return std::numeric_limits<int>::max();
+    if (FEndPointList->size() <= kAStarDirectEstimateLimit) {
+        int best = std::numeric_limits<int>::max();
+        for (const QPoint &p : *FEndPointList)
+            best = std::min(best, std::abs(AX - p.x()) + std::abs(AY - p.y()));
+        return 10 * best;
+    }
+    if (FDistance.empty())
+        BuildDistanceField();
+    return 10 * FDistance[std::size_t(liste_Ferme.Index(AX, AY))];
+}
+
+// Manhattan distance to the nearest end point at every cell of the search area. An end point
+// outside the area seeds its nearest area cell with the distance between the two, which keeps the
+// Manhattan sums exact; two raster passes then carry the minimum over right-then-vertical and
+// left-then-vertical staircases, which reach every cell at its Manhattan distance.
+void TAStar::BuildDistanceField()
+{
+    const int w = liste_Ferme.Width();
+    const int h = liste_Ferme.Height();
+    const int left = liste_Ferme.Left();
+    const int top = liste_Ferme.Top();
+    constexpr int kFar = std::numeric_limits<int>::max() / 4;
+    FDistance.assign(std::size_t(w) * std::size_t(h), kFar);
+    auto at = [&](int i, int j) -> int & {
+        return FDistance[std::size_t(i) * std::size_t(h) + std::size_t(j)];
+    };
+    for (const QPoint &p : *FEndPointList) {
+        const int i = std::clamp(p.x() - left, 0, w - 1);
+        const int j = std::clamp(p.y() - top, 0, h - 1);
+        const int d = std::abs(p.x() - left - i) + std::abs(p.y() - top - j);
+        at(i, j) = std::min(at(i, j), d);
+    }
+    for (int i = 0; i < w; ++i)
+        for (int j = 0; j < h; ++j) {
+            int v = at(i, j);
+            if (i > 0)
+                v = std::min(v, at(i - 1, j) + 1);
+            if (j > 0)
+                v = std::min(v, at(i, j - 1) + 1);
+            at(i, j) = v;
+        }
+    for (int i = w - 1; i >= 0; --i)
+        for (int j = h - 1; j >= 0; --j) {
+            int v = at(i, j);
+            if (i < w - 1)
+                v = std::min(v, at(i + 1, j) + 1);
+            if (j < h - 1)
+                v = std::min(v, at(i, j + 1) + 1);
+            at(i, j) = v;
+        }
+}
+
+void TAStar::TryNeighbour(int AFrom, int AFromX, int AFromY, int AX, int AY)
+{
+    if (!FScopeIsEmpty && !Scope.Contains(AX, AY))
+        return;
+    if (map->IsEmpty(AX, AY))
+        return;
+    const TIsmCell to = map->CellOrEmpty(AX, AY);
+    if (to.Clearance() < FClearance)
+        return;
+    if (!CanMoveZone(map->CellOrEmpty(AFromX, AFromY), to, FNeedRamp ? 2 : 1))
+        return;
+    if (!liste_Ferme.Contains(AX, AY))
+        return; // cannot happen: the area holds every cell the scope and the grid allow
+    const int idx = liste_Ferme.Index(AX, AY);
+    const std::uint8_t state = liste_Ferme.State[std::size_t(idx)];
+    if (state == TListe::csClosed)
+        return;
+    const bool patent = !(FUsePatency && to.PatencyClearance() < FClearance);
+    int step = (AX == AFromX || AY == AFromY) ? 10 : 14;
+    if (!patent)
+        step *= 4;
+    const int g = liste_Ferme.Move[AFrom] + step;
+    if (state == TListe::csOpen) {
+        if (liste_Ferme.Parent[idx] == AFrom || g >= liste_Ferme.Move[idx])
+            return;
+        liste_Ferme.Parent[idx] = AFrom;
+        liste_Ferme.Move[idx] = g;
+        liste_ouverte.Add(TNode{std::int64_t(g) + liste_Ferme.Estimate[idx], AX, AY, idx});
+        return;
+    }
+    liste_Ferme.State[std::size_t(idx)] = TListe::csOpen;
+    liste_Ferme.Parent[idx] = AFrom;
+    liste_Ferme.Move[idx] = g;
+    liste_Ferme.Estimate[idx] = CalcEstimate(AX, AY);
+    liste_ouverte.Add(TNode{std::int64_t(g) + liste_Ferme.Estimate[idx], AX, AY, idx});
+    ++FOpenCount;
+}
+
+bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
+{
+    FScopeIsEmpty = Scope.IsEmpty();
+    wayfound = false;
+    int left = 0, top = 0, right = map->Width() - 1, bottom = map->Height() - 1;
+    if (!FScopeIsEmpty) {
+        left = std::max(left, Scope.Left);
+        top = std::max(top, Scope.Top);
+        right = std::min(right, Scope.Right);
+        bottom = std::min(bottom, Scope.Bottom);
+    }
+    if (left > right || top > bottom) {
+        left = right = PointA.x();
+        top = bottom = PointA.y();
+    } else {
+        left = std::min(left, PointA.x());
+        top = std::min(top, PointA.y());
+        right = std::max(right, PointA.x());
+        bottom = std::max(bottom, PointA.y());
+    }
+    liste_Ferme.Reset(left, top, right, bottom);
+    liste_ouverte.Clear();
+    FDistance.clear();
+    FOpenCount = 0;
+
+    int cur = liste_Ferme.Index(PointA.x(), PointA.y());
+    int cx = PointA.x(), cy = PointA.y();
+    liste_Ferme.State[std::size_t(cur)] = TListe::csClosed;
+    liste_Ferme.Move[cur] = 0;
+    liste_Ferme.Estimate[cur] = CalcEstimate(cx, cy);
+    liste_Ferme.Parent[cur] = -1;
+    FClosedCount = 1;
+    FLastClosed = cur;
+    for (;;) {
+        for (const auto &d : kAStarNeighbours)
+            TryNeighbour(cur, cx, cy, cx + d[0], cy + d[1]);
+        if (FOpenCount == 0)
+            break;
+        TNode n;
+        do {
+            n = liste_ouverte.ExtractSmaller();
+        } while (liste_Ferme.State[std::size_t(n.Index)] != TListe::csOpen ||
+                 n.Coup_total != std::int64_t(liste_Ferme.Move[n.Index]) + liste_Ferme.Estimate[n.Index]);
+        --FOpenCount;
+        if (liste_Ferme.Estimate[n.Index] == 0) {
+            wayfound = true;
+        } else if (AInEndProc) {
+            bool inEnd = false;
+            AInEndProc(QPoint(n.X, n.Y), inEnd);
+            wayfound = inEnd;
+        }
+        liste_Ferme.State[std::size_t(n.Index)] = TListe::csClosed;
+        ++FClosedCount;
+        FLastClosed = n.Index;
+        if (std::uint64_t(FOpenCount) > std::uint64_t(FMaxWayLength) || wayfound)
+            break;
+        cur = n.Index;
+        cx = n.X;
+        cy = n.Y;
+    }
+    return wayfound;
+}
+
+bool TAStar::ResultList(TPointList &APointList, int AStartIndex) const
+{
+    if (!wayfound)
+        return false;
+    QV_CHECK(AStartIndex >= 0 && AStartIndex <= APointList.size());
+    std::vector<QPoint> way;
+    for (int i = FLastClosed; i >= 0 && liste_Ferme.Parent[i] >= 0; i = liste_Ferme.Parent[i])
+        way.push_back(liste_Ferme.Position(i));
+    way.push_back(PointA);
+    std::reverse(way.begin(), way.end());
+    APointList.insert(AStartIndex, qsizetype(way.size()), QPoint());
+    std::copy(way.begin(), way.end(), APointList.begin() + AStartIndex);
+    return true;
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Track search of the individual-flow simulation: A* over the grid for a person's whole square.
+// Costs are integers: 10 for a straight and 14 for a diagonal step, four times as much into a
+// cell crowded by other persons; the estimate is 10 times the Manhattan distance to the nearest
+// end point. Open nodes are taken in the total order (f, X, Y), so a search is reproducible to the
+// cell. One TAStar serves one search on one thread; several may read one map at the same time.
+#include "ism/engine/IsmClasses.h"
+
+#include <QPoint>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+// Lets a caller declare an extracted cell the goal.
+using TInEndProc = std::function<void(const QPoint &APos, bool &AInEnd)>;
+
+// An entry of the open list: a cell and its total cost when it was offered.
+struct TNode {
+    std::int64_t Coup_total = 0;
+    int X = 0;
+    int Y = 0;
+    int Index = 0; // the cell in the search area
+
+    // The order of the open list: cost, then X, then Y.
+    friend bool operator<(const TNode &a, const TNode &b)
+    {
+        if (a.Coup_total != b.Coup_total)
+            return a.Coup_total < b.Coup_total;
+        if (a.X != b.X)
+            return a.X < b.X;
+        return a.Y < b.Y;
+    }
+};
+
+// The open list: a binary heap in the order of TNode. A cell whose cost drops is pushed again;
+// the older entry is skipped when it comes up.
+class TSortedNodeList {
+public:
+    void Clear() { FHeap.clear(); }
+    bool IsEmpty() const { return FHeap.empty(); }
+    void Add(const TNode &ANode);
+    TNode ExtractSmaller();
+
+private:
+    std::vector<TNode> FHeap;
+};
+
+// The cells one search has seen: dense arrays over the search area (the scope, or the whole grid,
+// widened to the start cell).
+class TListe {
+public:
+    enum : std::uint8_t { csNew = 0, csOpen = 1, csClosed = 2 };
+
+    void Reset(int ALeft, int ATop, int ARight, int ABottom);
+    bool Contains(int AX, int AY) const
+    {
+        return unsigned(AX - FLeft) < unsigned(FWidth) && unsigned(AY - FTop) < unsigned(FHeight);
+    }
+    int Index(int AX, int AY) const { return (AX - FLeft) * FHeight + (AY - FTop); }
+    QPoint Position(int AIndex) const { return QPoint(FLeft + AIndex / FHeight, FTop + AIndex % FHeight); }
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+
+    std::vector<std::uint8_t> State;
+    std::unique_ptr<int[]> Move;     // g
+    std::unique_ptr<int[]> Estimate; // h
+    std::unique_ptr<int[]> Parent;   // index of the parent cell, -1 for the start
+
+private:
+    int FLeft = 0;
+    int FTop = 0;
+    int FWidth = 0;
+    int FHeight = 0;
+    std::size_t FCapacity = 0;
+};
+
+class TAStar {
+public:
+    // To the nearest of the person's end points (AEndPointList is not owned and must outlive the
+    // search); the person gives the square size and whether it needs ramps.
+    TAStar(const TIsmMap *AMap, const QPoint &APointA, const TPointList *AEndPointList,
+           const TIsmPerson *APerson, bool AUsePatency);
+    // To one target cell.
+    TAStar(const TIsmMap *AMap, const QPoint &APointA, const QPoint &APointB, TIsmClearance AClearance,
+           bool ANeedRamp, bool AUsePatency);
+
+    TIsmClearance Clearance() const { return FClearance; }
+    // Open nodes allowed before the search gives up; all bits set means unlimited.
+    std::uint32_t MaxWayLength() const { return FMaxWayLength; }
+    void SetMaxWayLength(std::uint32_t AValue) { FMaxWayLength = AValue; }
+
+    bool AlgoAStar(const TInEndProc &AInEndProc = {});
+    // Inserts start, ..., goal at AStartIndex; False when no way was found.
+    bool ResultList(TPointList &APointList, int AStartIndex) const;
+    // Cells taken from the open list, the start included (for measurements).
+    int ClosedCount() const { return FClosedCount; }
+
+    bool wayfound = false;
+    QPoint PointA;
+    QPoint PointB;
+    TIsmRect Scope; // allowed cells; empty means the whole grid
+
+private:
+    int CalcEstimate(int AX, int AY);
+    void BuildDistanceField();
+    void TryNeighbour(int AFrom, int AFromX, int AFromY, int AX, int AY);
+
+    const TIsmMap *map;
+    bool FScopeIsEmpty = true;
+    TIsmClearance FClearance = 0;
+    bool FNeedRamp = false;
+    bool FUsePatency = false;
+    std::uint32_t FMaxWayLength = std::numeric_limits<std::uint32_t>::max();
+    const TPointList *FEndPointList = nullptr;
+
+    TListe liste_Ferme;
+    TSortedNodeList liste_ouverte;
+    int FOpenCount = 0;
+    int FClosedCount = 0;
+    int FLastClosed = -1;
+    std::vector<int> FDistance; // estimate over the area for many end points
+};
