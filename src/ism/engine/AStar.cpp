@@ -18,16 +18,18 @@ constexpr int kAStarNeighbours[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}
 
 // ---- Open list --------------------------------------------------------------------------------
 
-void TSortedNodeList::Add(const TNode &ANode)
+namespace IsmAStar {
+
+void TSortedNodeList::Add(TNode ANode)
 {
-    FHeap.push_back(ANode);
-    std::push_heap(FHeap.begin(), FHeap.end(), [](const TNode &a, const TNode &b) { return b < a; });
+    FHeap.push_back(ANode.Key);
+    std::push_heap(FHeap.begin(), FHeap.end(), std::greater<>());
 }
 
 TNode TSortedNodeList::ExtractSmaller()
 {
-    std::pop_heap(FHeap.begin(), FHeap.end(), [](const TNode &a, const TNode &b) { return b < a; });
-    const TNode n = FHeap.back();
+    std::pop_heap(FHeap.begin(), FHeap.end(), std::greater<>());
+    const TNode n{FHeap.back()};
     FHeap.pop_back();
     return n;
 }
@@ -50,6 +52,8 @@ void TListe::Reset(int ALeft, int ATop, int ARight, int ABottom)
         FCapacity = n;
     }
 }
+
+} // namespace IsmAStar
 
 // ---- Search -----------------------------------------------------------------------------------
 
@@ -130,41 +134,40 @@ void TAStar::BuildDistanceField()
         }
 }
 
-void TAStar::TryNeighbour(int AFrom, int AFromX, int AFromY, int AX, int AY)
+void TAStar::TryNeighbour(int AFrom, TIsmCell AFromCell, int AFromX, int AFromY, int AX, int AY)
 {
     if (!FScopeIsEmpty && !Scope.Contains(AX, AY))
         return;
-    if (map->IsEmpty(AX, AY))
+    const TIsmCell to = map->CellOrEmpty(AX, AY); // outside the grid: empty
+    if (to.ZoneIndex() == IsmZone::Empty || to.Clearance() < FClearance)
         return;
-    const TIsmCell to = map->CellOrEmpty(AX, AY);
-    if (to.Clearance() < FClearance)
-        return;
-    if (!CanMoveZone(map->CellOrEmpty(AFromX, AFromY), to, FNeedRamp ? 2 : 1))
+    // Within one zone the step is always allowed; only zone borders need the full rule.
+    if (AFromCell.ZoneIndex() != to.ZoneIndex() && !CanMoveZone(AFromCell, to, FNeedRamp ? 2 : 1))
         return;
     if (!liste_Ferme.Contains(AX, AY))
         return; // cannot happen: the area holds every cell the scope and the grid allow
     const int idx = liste_Ferme.Index(AX, AY);
     const std::uint8_t state = liste_Ferme.State[std::size_t(idx)];
-    if (state == TListe::csClosed)
+    if (state == IsmAStar::TListe::csClosed)
         return;
     const bool patent = !(FUsePatency && to.PatencyClearance() < FClearance);
     int step = (AX == AFromX || AY == AFromY) ? 10 : 14;
     if (!patent)
         step *= 4;
     const int g = liste_Ferme.Move[AFrom] + step;
-    if (state == TListe::csOpen) {
+    if (state == IsmAStar::TListe::csOpen) {
         if (liste_Ferme.Parent[idx] == AFrom || g >= liste_Ferme.Move[idx])
             return;
         liste_Ferme.Parent[idx] = AFrom;
         liste_Ferme.Move[idx] = g;
-        liste_ouverte.Add(TNode{std::int64_t(g) + liste_Ferme.Estimate[idx], AX, AY, idx});
+        liste_ouverte.Add(IsmAStar::TNode::Make(std::int64_t(g) + liste_Ferme.Estimate[idx], idx));
         return;
     }
-    liste_Ferme.State[std::size_t(idx)] = TListe::csOpen;
+    liste_Ferme.State[std::size_t(idx)] = IsmAStar::TListe::csOpen;
     liste_Ferme.Parent[idx] = AFrom;
     liste_Ferme.Move[idx] = g;
     liste_Ferme.Estimate[idx] = CalcEstimate(AX, AY);
-    liste_ouverte.Add(TNode{std::int64_t(g) + liste_Ferme.Estimate[idx], AX, AY, idx});
+    liste_ouverte.Add(IsmAStar::TNode::Make(std::int64_t(g) + liste_Ferme.Estimate[idx], idx));
     ++FOpenCount;
 }
 
@@ -195,38 +198,44 @@ bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
 
     int cur = liste_Ferme.Index(PointA.x(), PointA.y());
     int cx = PointA.x(), cy = PointA.y();
-    liste_Ferme.State[std::size_t(cur)] = TListe::csClosed;
+    liste_Ferme.State[std::size_t(cur)] = IsmAStar::TListe::csClosed;
     liste_Ferme.Move[cur] = 0;
     liste_Ferme.Estimate[cur] = CalcEstimate(cx, cy);
     liste_Ferme.Parent[cur] = -1;
     FClosedCount = 1;
     FLastClosed = cur;
     for (;;) {
+        const TIsmCell from = map->CellOrEmpty(cx, cy);
         for (const auto &d : kAStarNeighbours)
-            TryNeighbour(cur, cx, cy, cx + d[0], cy + d[1]);
+            TryNeighbour(cur, from, cx, cy, cx + d[0], cy + d[1]);
         if (FOpenCount == 0)
             break;
-        TNode n;
-        do {
-            n = liste_ouverte.ExtractSmaller();
-        } while (liste_Ferme.State[std::size_t(n.Index)] != TListe::csOpen ||
-                 n.Coup_total != std::int64_t(liste_Ferme.Move[n.Index]) + liste_Ferme.Estimate[n.Index]);
+        // Entries left behind by a cheaper offer of the same cell are skipped.
+        int idx;
+        for (;;) {
+            const IsmAStar::TNode n = liste_ouverte.ExtractSmaller();
+            idx = n.Index();
+            if (liste_Ferme.State[std::size_t(idx)] == IsmAStar::TListe::csOpen &&
+                n.Coup_total() == std::int64_t(liste_Ferme.Move[idx]) + liste_Ferme.Estimate[idx])
+                break;
+        }
         --FOpenCount;
-        if (liste_Ferme.Estimate[n.Index] == 0) {
+        const QPoint pos = liste_Ferme.Position(idx);
+        if (liste_Ferme.Estimate[idx] == 0) {
             wayfound = true;
         } else if (AInEndProc) {
             bool inEnd = false;
-            AInEndProc(QPoint(n.X, n.Y), inEnd);
+            AInEndProc(pos, inEnd);
             wayfound = inEnd;
         }
-        liste_Ferme.State[std::size_t(n.Index)] = TListe::csClosed;
+        liste_Ferme.State[std::size_t(idx)] = IsmAStar::TListe::csClosed;
         ++FClosedCount;
-        FLastClosed = n.Index;
+        FLastClosed = idx;
         if (std::uint64_t(FOpenCount) > std::uint64_t(FMaxWayLength) || wayfound)
             break;
-        cur = n.Index;
-        cx = n.X;
-        cy = n.Y;
+        cur = idx;
+        cx = pos.x();
+        cy = pos.y();
     }
     return wayfound;
 }

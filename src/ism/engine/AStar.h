@@ -17,22 +17,21 @@
 // Lets a caller declare an extracted cell the goal.
 using TInEndProc = std::function<void(const QPoint &APos, bool &AInEnd)>;
 
-// An entry of the open list: a cell and its total cost when it was offered.
-struct TNode {
-    std::int64_t Coup_total = 0;
-    int X = 0;
-    int Y = 0;
-    int Index = 0; // the cell in the search area
+// The search's own lists; a namespace of their own keeps TNode apart from the flow network's.
+namespace IsmAStar {
 
-    // The order of the open list: cost, then X, then Y.
-    friend bool operator<(const TNode &a, const TNode &b)
+// An entry of the open list: a cell and its total cost when it was offered, packed into one
+// number that orders as (f, X, Y). The cell's index in the search area runs column by column, so
+// it orders as (X, Y); f = g + h stays below 2^32 because both are non-negative 32-bit integers.
+struct TNode {
+    std::uint64_t Key = 0;
+
+    static TNode Make(std::int64_t ACoupTotal, int AIndex)
     {
-        if (a.Coup_total != b.Coup_total)
-            return a.Coup_total < b.Coup_total;
-        if (a.X != b.X)
-            return a.X < b.X;
-        return a.Y < b.Y;
+        return TNode{(std::uint64_t(ACoupTotal) << 32) | std::uint32_t(AIndex)};
     }
+    std::int64_t Coup_total() const { return std::int64_t(Key >> 32); }
+    int Index() const { return int(std::uint32_t(Key)); }
 };
 
 // The open list: a binary heap in the order of TNode. A cell whose cost drops is pushed again;
@@ -41,11 +40,11 @@ class TSortedNodeList {
 public:
     void Clear() { FHeap.clear(); }
     bool IsEmpty() const { return FHeap.empty(); }
-    void Add(const TNode &ANode);
+    void Add(TNode ANode);
     TNode ExtractSmaller();
 
 private:
-    std::vector<TNode> FHeap;
+    std::vector<std::uint64_t> FHeap;
 };
 
 // The cells one search has seen: dense arrays over the search area (the scope, or the whole grid,
@@ -79,6 +78,8 @@ private:
     std::size_t FCapacity = 0;
 };
 
+} // namespace IsmAStar
+
 class TAStar {
 public:
     // To the nearest of the person's end points (AEndPointList is not owned and must outlive the
@@ -108,7 +109,7 @@ public:
 private:
     int CalcEstimate(int AX, int AY);
     void BuildDistanceField();
-    void TryNeighbour(int AFrom, int AFromX, int AFromY, int AX, int AY);
+    void TryNeighbour(int AFrom, TIsmCell AFromCell, int AFromX, int AFromY, int AX, int AY);
 
     const TIsmMap *map;
     bool FScopeIsEmpty = true;
@@ -118,8 +119,8 @@ private:
     std::uint32_t FMaxWayLength = std::numeric_limits<std::uint32_t>::max();
     const TPointList *FEndPointList = nullptr;
 
-    TListe liste_Ferme;
-    TSortedNodeList liste_ouverte;
+    IsmAStar::TListe liste_Ferme;
+    IsmAStar::TSortedNodeList liste_ouverte;
     int FOpenCount = 0;
     int FClosedCount = 0;
     int FLastClosed = -1;
