@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 #include <memory>
 
 inline std::uint16_t IsmZoneOfChar(QChar c)

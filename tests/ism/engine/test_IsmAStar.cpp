@@ -123,6 +123,13 @@ TEST(IsmAStar, LimitsScopeAndZoneRules)
     EXPECT_EQ(unlimited.MaxWayLength(), 0xFFFFFFFFu);
     EXPECT_TRUE(unlimited.AlgoAStar());
 
+    // A caller may declare a cell on the way the goal.
+    TAStar early(map.get(), QPoint(0, 2), QPoint(9, 2), 1, false, false);
+    EXPECT_TRUE(early.AlgoAStar([](const QPoint &APos, bool &AInEnd) { AInEnd = APos == QPoint(3, 2); }));
+    TPointList track;
+    early.ResultList(track, 0);
+    EXPECT_EQ(track, TPointList({{0, 2}, {1, 2}, {2, 2}, {3, 2}}));
+
     TAStar scoped(map.get(), QPoint(0, 0), QPoint(9, 4), 1, false, false);
     scoped.Scope = TIsmRect{0, 0, 5, 4};
     EXPECT_FALSE(scoped.AlgoAStar());
