@@ -20,18 +20,51 @@ constexpr int kAStarNeighbours[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}
 
 namespace IsmAStar {
 
+void TSortedNodeList::SiftUp(std::size_t AIndex, std::uint64_t AKey)
+{
+    while (AIndex > 0) {
+        const std::size_t parent = (AIndex - 1) / 2;
+        if (FHeap[parent] < AKey)
+            break;
+        Place(AIndex, FHeap[parent]);
+        AIndex = parent;
+    }
+    Place(AIndex, AKey);
+}
+
 void TSortedNodeList::Add(TNode ANode)
 {
     FHeap.push_back(ANode.Key);
-    std::push_heap(FHeap.begin(), FHeap.end(), std::greater<>());
+    SiftUp(FHeap.size() - 1, ANode.Key);
+}
+
+void TSortedNodeList::Update(TNode ANode)
+{
+    SiftUp(std::size_t(FPosition[ANode.Index()]), ANode.Key);
 }
 
 TNode TSortedNodeList::ExtractSmaller()
 {
-    std::pop_heap(FHeap.begin(), FHeap.end(), std::greater<>());
-    const TNode n{FHeap.back()};
+    const TNode top{FHeap.front()};
+    const std::uint64_t last = FHeap.back();
     FHeap.pop_back();
-    return n;
+    const std::size_t n = FHeap.size();
+    if (n == 0)
+        return top;
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t child = 2 * i + 1;
+        if (child >= n)
+            break;
+        if (child + 1 < n && FHeap[child + 1] < FHeap[child])
+            ++child;
+        if (last < FHeap[child])
+            break;
+        Place(i, FHeap[child]);
+        i = child;
+    }
+    Place(i, last);
+    return top;
 }
 
 // ---- Search area ------------------------------------------------------------------------------
@@ -49,6 +82,7 @@ void TListe::Reset(int ALeft, int ATop, int ARight, int ABottom)
         Move.reset(new int[n]);
         Estimate.reset(new int[n]);
         Parent.reset(new int[n]);
+        HeapPlace.reset(new int[n]);
         FCapacity = n;
     }
 }
@@ -160,7 +194,7 @@ void TAStar::TryNeighbour(int AFrom, TIsmCell AFromCell, int AFromX, int AFromY,
             return;
         liste_Ferme.Parent[idx] = AFrom;
         liste_Ferme.Move[idx] = g;
-        liste_ouverte.Add(IsmAStar::TNode::Make(std::int64_t(g) + liste_Ferme.Estimate[idx], idx));
+        liste_ouverte.Update(IsmAStar::TNode::Make(std::int64_t(g) + liste_Ferme.Estimate[idx], idx));
         return;
     }
     liste_Ferme.State[std::size_t(idx)] = IsmAStar::TListe::csOpen;
@@ -168,7 +202,6 @@ void TAStar::TryNeighbour(int AFrom, TIsmCell AFromCell, int AFromX, int AFromY,
     liste_Ferme.Move[idx] = g;
     liste_Ferme.Estimate[idx] = CalcEstimate(AX, AY);
     liste_ouverte.Add(IsmAStar::TNode::Make(std::int64_t(g) + liste_Ferme.Estimate[idx], idx));
-    ++FOpenCount;
 }
 
 bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
@@ -192,9 +225,8 @@ bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
         bottom = std::max(bottom, PointA.y());
     }
     liste_Ferme.Reset(left, top, right, bottom);
-    liste_ouverte.Clear();
+    liste_ouverte.Clear(liste_Ferme.HeapPlace.get());
     FDistance.clear();
-    FOpenCount = 0;
 
     int cur = liste_Ferme.Index(PointA.x(), PointA.y());
     int cx = PointA.x(), cy = PointA.y();
@@ -208,18 +240,9 @@ bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
         const TIsmCell from = map->CellOrEmpty(cx, cy);
         for (const auto &d : kAStarNeighbours)
             TryNeighbour(cur, from, cx, cy, cx + d[0], cy + d[1]);
-        if (FOpenCount == 0)
+        if (liste_ouverte.IsEmpty())
             break;
-        // Entries left behind by a cheaper offer of the same cell are skipped.
-        int idx;
-        for (;;) {
-            const IsmAStar::TNode n = liste_ouverte.ExtractSmaller();
-            idx = n.Index();
-            if (liste_Ferme.State[std::size_t(idx)] == IsmAStar::TListe::csOpen &&
-                n.Coup_total() == std::int64_t(liste_Ferme.Move[idx]) + liste_Ferme.Estimate[idx])
-                break;
-        }
-        --FOpenCount;
+        const int idx = liste_ouverte.ExtractSmaller().Index();
         const QPoint pos = liste_Ferme.Position(idx);
         if (liste_Ferme.Estimate[idx] == 0) {
             wayfound = true;
@@ -231,7 +254,7 @@ bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
         liste_Ferme.State[std::size_t(idx)] = IsmAStar::TListe::csClosed;
         ++FClosedCount;
         FLastClosed = idx;
-        if (std::uint64_t(FOpenCount) > std::uint64_t(FMaxWayLength) || wayfound)
+        if (std::uint64_t(liste_ouverte.Count()) > std::uint64_t(FMaxWayLength) || wayfound)
             break;
         cur = idx;
         cx = pos.x();

@@ -34,17 +34,32 @@ struct TNode {
     int Index() const { return int(std::uint32_t(Key)); }
 };
 
-// The open list: a binary heap in the order of TNode. A cell whose cost drops is pushed again;
-// the older entry is skipped when it comes up.
+// The open list: a binary heap in the order of TNode that knows where each cell sits, so a cell
+// whose cost drops moves up in place. APosition is the search area's array of heap places.
 class TSortedNodeList {
 public:
-    void Clear() { FHeap.clear(); }
+    void Clear(int *APosition)
+    {
+        FHeap.clear();
+        FPosition = APosition;
+    }
     bool IsEmpty() const { return FHeap.empty(); }
+    int Count() const { return int(FHeap.size()); }
     void Add(TNode ANode);
+    // The cell's cost dropped: ANode carries the new key of a cell already in the list.
+    void Update(TNode ANode);
     TNode ExtractSmaller();
 
 private:
+    void SiftUp(std::size_t AIndex, std::uint64_t AKey);
+    void Place(std::size_t AIndex, std::uint64_t AKey)
+    {
+        FHeap[AIndex] = AKey;
+        FPosition[std::uint32_t(AKey)] = int(AIndex);
+    }
+
     std::vector<std::uint64_t> FHeap;
+    int *FPosition = nullptr;
 };
 
 // The cells one search has seen: dense arrays over the search area (the scope, or the whole grid,
@@ -66,9 +81,10 @@ public:
     int Height() const { return FHeight; }
 
     std::vector<std::uint8_t> State;
-    std::unique_ptr<int[]> Move;     // g
-    std::unique_ptr<int[]> Estimate; // h
-    std::unique_ptr<int[]> Parent;   // index of the parent cell, -1 for the start
+    std::unique_ptr<int[]> Move;      // g
+    std::unique_ptr<int[]> Estimate;  // h
+    std::unique_ptr<int[]> Parent;    // index of the parent cell, -1 for the start
+    std::unique_ptr<int[]> HeapPlace; // place in the open list while open
 
 private:
     int FLeft = 0;
@@ -121,7 +137,6 @@ private:
 
     IsmAStar::TListe liste_Ferme;
     IsmAStar::TSortedNodeList liste_ouverte;
-    int FOpenCount = 0;
     int FClosedCount = 0;
     int FLastClosed = -1;
     std::vector<int> FDistance; // estimate over the area for many end points
