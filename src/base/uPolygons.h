@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/misc_Geometry.h"
+#include "base/u_HPoint.h"
 
 #include <QList>
 #include <QPoint>
@@ -20,28 +21,6 @@
 
 using TArrayOfPoint = QPolygon;
 using TPointList = QList<QPoint>;
-
-// A point of a person's path with its time in seconds.
-struct THPoint {
-    int32_t X = 0;
-    int32_t Y = 0;
-    double T = 0;
-};
-
-class THPointList : public QList<THPoint> {
-public:
-    // Appends the point and answers its index.
-    qsizetype Add(const QPoint &APoint, double AT)
-    {
-        append(THPoint{APoint.x(), APoint.y(), AT});
-        return size() - 1;
-    }
-};
-
-inline QPoint HPointToPoint(const THPoint &P)
-{
-    return QPoint(P.X, P.Y);
-}
 
 // A horizontal run of a scan line, from X to X + Count.
 #pragma pack(push, 1)

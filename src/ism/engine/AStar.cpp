@@ -1,0 +1,279 @@
+#include "ism/engine/AStar.h"
+
+#include "base/u_Errors.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// Beyond this many end points the estimate comes from a distance field over the search area
+// instead of a loop over the points; both give the same numbers.
+constexpr qsizetype kAStarDirectEstimateLimit = 16;
+
+constexpr int kAStarNeighbours[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+
+} // namespace
+
+// ---- Open list --------------------------------------------------------------------------------
+
+namespace IsmAStar {
+
+void TSortedNodeList::SiftUp(std::size_t AIndex, std::uint64_t AKey)
+{
+    while (AIndex > 0) {
+        const std::size_t parent = (AIndex - 1) / 2;
+        if (FHeap[parent] < AKey)
+            break;
+        Place(AIndex, FHeap[parent]);
+        AIndex = parent;
+    }
+    Place(AIndex, AKey);
+}
+
+void TSortedNodeList::Add(TNode ANode)
+{
+    FHeap.push_back(ANode.Key);
+    SiftUp(FHeap.size() - 1, ANode.Key);
+}
+
+void TSortedNodeList::Update(TNode ANode)
+{
+    SiftUp(std::size_t(FPosition[ANode.Index()]), ANode.Key);
+}
+
+TNode TSortedNodeList::ExtractSmaller()
+{
+    const TNode top{FHeap.front()};
+    const std::uint64_t last = FHeap.back();
+    FHeap.pop_back();
+    const std::size_t n = FHeap.size();
+    if (n == 0)
+        return top;
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t child = 2 * i + 1;
+        if (child >= n)
+            break;
+        if (child + 1 < n && FHeap[child + 1] < FHeap[child])
+            ++child;
+        if (last < FHeap[child])
+            break;
+        Place(i, FHeap[child]);
+        i = child;
+    }
+    Place(i, last);
+    return top;
+}
+
+// ---- Search area ------------------------------------------------------------------------------
+
+void TListe::Reset(int ALeft, int ATop, int ARight, int ABottom)
+{
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = ARight - ALeft + 1;
+    FHeight = ABottom - ATop + 1;
+    const std::size_t n = std::size_t(FWidth) * std::size_t(FHeight);
+    State.assign(n, csNew);
+    if (n > FCapacity) {
+        // Only the cells a search touches are written; the state says which.
+        Move.reset(new int[n]);
+        Estimate.reset(new int[n]);
+        Parent.reset(new int[n]);
+        HeapPlace.reset(new int[n]);
+        FCapacity = n;
+    }
+}
+
+} // namespace IsmAStar
+
+// ---- Search -----------------------------------------------------------------------------------
+
+TAStar::TAStar(const TIsmMap *AMap, const QPoint &APointA, const TPointList *AEndPointList,
+               const TIsmPerson *APerson, bool AUsePatency)
+    : PointA(APointA), map(AMap), FUsePatency(AUsePatency), FEndPointList(AEndPointList)
+{
+    QV_CHECK(AMap);
+    if (APerson) {
+        FClearance = APerson->Size();
+        FNeedRamp = APerson->NeedRamp();
+    }
+}
+
+TAStar::TAStar(const TIsmMap *AMap, const QPoint &APointA, const QPoint &APointB, TIsmClearance AClearance,
+               bool ANeedRamp, bool AUsePatency)
+    : PointA(APointA), PointB(APointB), map(AMap), FClearance(AClearance), FNeedRamp(ANeedRamp),
+      FUsePatency(AUsePatency)
+{
+    QV_CHECK(AMap);
+}
+
+int TAStar::CalcEstimate(int AX, int AY)
+{
+    if (!FEndPointList)
+        return 10 * (std::abs(AX - PointB.x()) + std::abs(AY - PointB.y()));
+    if (FEndPointList->isEmpty())
+        return std::numeric_limits<int>::max();
+    if (FEndPointList->size() <= kAStarDirectEstimateLimit) {
+        int best = std::numeric_limits<int>::max();
+        for (const QPoint &p : *FEndPointList)
+            best = std::min(best, std::abs(AX - p.x()) + std::abs(AY - p.y()));
+        return 10 * best;
+    }
+    if (FDistance.empty())
+        BuildDistanceField();
+    return 10 * FDistance[std::size_t(liste_Ferme.Index(AX, AY))];
+}
+
+// Manhattan distance to the nearest end point at every cell of the search area. An end point
+// outside the area seeds its nearest area cell with the distance between the two, which keeps the
+// Manhattan sums exact; two raster passes then carry the minimum over right-then-vertical and
+// left-then-vertical staircases, which reach every cell at its Manhattan distance.
+void TAStar::BuildDistanceField()
+{
+    const int w = liste_Ferme.Width();
+    const int h = liste_Ferme.Height();
+    const int left = liste_Ferme.Left();
+    const int top = liste_Ferme.Top();
+    constexpr int kFar = std::numeric_limits<int>::max() / 4;
+    FDistance.assign(std::size_t(w) * std::size_t(h), kFar);
+    auto at = [&](int i, int j) -> int & {
+        return FDistance[std::size_t(i) * std::size_t(h) + std::size_t(j)];
+    };
+    for (const QPoint &p : *FEndPointList) {
+        const int i = std::clamp(p.x() - left, 0, w - 1);
+        const int j = std::clamp(p.y() - top, 0, h - 1);
+        const int d = std::abs(p.x() - left - i) + std::abs(p.y() - top - j);
+        at(i, j) = std::min(at(i, j), d);
+    }
+    for (int i = 0; i < w; ++i)
+        for (int j = 0; j < h; ++j) {
+            int v = at(i, j);
+            if (i > 0)
+                v = std::min(v, at(i - 1, j) + 1);
+            if (j > 0)
+                v = std::min(v, at(i, j - 1) + 1);
+            at(i, j) = v;
+        }
+    for (int i = w - 1; i >= 0; --i)
+        for (int j = h - 1; j >= 0; --j) {
+            int v = at(i, j);
+            if (i < w - 1)
+                v = std::min(v, at(i + 1, j) + 1);
+            if (j < h - 1)
+                v = std::min(v, at(i, j + 1) + 1);
+            at(i, j) = v;
+        }
+}
+
+void TAStar::TryNeighbour(int AFrom, TIsmCell AFromCell, int AFromX, int AFromY, int AX, int AY)
+{
+    if (!FScopeIsEmpty && !Scope.Contains(AX, AY))
+        return;
+    const TIsmCell to = map->CellOrEmpty(AX, AY); // outside the grid: empty
+    if (to.ZoneIndex() == IsmZone::Empty || to.Clearance() < FClearance)
+        return;
+    // Within one zone the step is always allowed; only zone borders need the full rule.
+    if (AFromCell.ZoneIndex() != to.ZoneIndex() && !CanMoveZone(AFromCell, to, FNeedRamp ? 2 : 1))
+        return;
+    if (!liste_Ferme.Contains(AX, AY))
+        return; // cannot happen: the area holds every cell the scope and the grid allow
+    const int idx = liste_Ferme.Index(AX, AY);
+    const std::uint8_t state = liste_Ferme.State[std::size_t(idx)];
+    if (state == IsmAStar::TListe::csClosed)
+        return;
+    const bool patent = !(FUsePatency && to.PatencyClearance() < FClearance);
+    int step = (AX == AFromX || AY == AFromY) ? 10 : 14;
+    if (!patent)
+        step *= 4;
+    const int g = liste_Ferme.Move[AFrom] + step;
+    if (state == IsmAStar::TListe::csOpen) {
+        if (liste_Ferme.Parent[idx] == AFrom || g >= liste_Ferme.Move[idx])
+            return;
+        liste_Ferme.Parent[idx] = AFrom;
+        liste_Ferme.Move[idx] = g;
+        liste_ouverte.Update(IsmAStar::TNode::Make(std::int64_t(g) + liste_Ferme.Estimate[idx], idx));
+        return;
+    }
+    liste_Ferme.State[std::size_t(idx)] = IsmAStar::TListe::csOpen;
+    liste_Ferme.Parent[idx] = AFrom;
+    liste_Ferme.Move[idx] = g;
+    liste_Ferme.Estimate[idx] = CalcEstimate(AX, AY);
+    liste_ouverte.Add(IsmAStar::TNode::Make(std::int64_t(g) + liste_Ferme.Estimate[idx], idx));
+}
+
+bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
+{
+    FScopeIsEmpty = Scope.IsEmpty();
+    wayfound = false;
+    int left = 0, top = 0, right = map->Width() - 1, bottom = map->Height() - 1;
+    if (!FScopeIsEmpty) {
+        left = std::max(left, Scope.Left);
+        top = std::max(top, Scope.Top);
+        right = std::min(right, Scope.Right);
+        bottom = std::min(bottom, Scope.Bottom);
+    }
+    if (left > right || top > bottom) {
+        left = right = PointA.x();
+        top = bottom = PointA.y();
+    } else {
+        left = std::min(left, PointA.x());
+        top = std::min(top, PointA.y());
+        right = std::max(right, PointA.x());
+        bottom = std::max(bottom, PointA.y());
+    }
+    liste_Ferme.Reset(left, top, right, bottom);
+    liste_ouverte.Clear(liste_Ferme.HeapPlace.get());
+    FDistance.clear();
+
+    int cur = liste_Ferme.Index(PointA.x(), PointA.y());
+    int cx = PointA.x(), cy = PointA.y();
+    liste_Ferme.State[std::size_t(cur)] = IsmAStar::TListe::csClosed;
+    liste_Ferme.Move[cur] = 0;
+    liste_Ferme.Estimate[cur] = CalcEstimate(cx, cy);
+    liste_Ferme.Parent[cur] = -1;
+    FClosedCount = 1;
+    FLastClosed = cur;
+    for (;;) {
+        const TIsmCell from = map->CellOrEmpty(cx, cy);
+        for (const auto &d : kAStarNeighbours)
+            TryNeighbour(cur, from, cx, cy, cx + d[0], cy + d[1]);
+        if (liste_ouverte.IsEmpty())
+            break;
+        const int idx = liste_ouverte.ExtractSmaller().Index();
+        const QPoint pos = liste_Ferme.Position(idx);
+        if (liste_Ferme.Estimate[idx] == 0) {
+            wayfound = true;
+        } else if (AInEndProc) {
+            bool inEnd = false;
+            AInEndProc(pos, inEnd);
+            wayfound = inEnd;
+        }
+        liste_Ferme.State[std::size_t(idx)] = IsmAStar::TListe::csClosed;
+        ++FClosedCount;
+        FLastClosed = idx;
+        if (std::uint64_t(liste_ouverte.Count()) > std::uint64_t(FMaxWayLength) || wayfound)
+            break;
+        cur = idx;
+        cx = pos.x();
+        cy = pos.y();
+    }
+    return wayfound;
+}
+
+bool TAStar::ResultList(TPointList &APointList, int AStartIndex) const
+{
+    if (!wayfound)
+        return false;
+    QV_CHECK(AStartIndex >= 0 && AStartIndex <= APointList.size());
+    std::vector<QPoint> way;
+    for (int i = FLastClosed; i >= 0 && liste_Ferme.Parent[i] >= 0; i = liste_Ferme.Parent[i])
+        way.push_back(liste_Ferme.Position(i));
+    way.push_back(PointA);
+    std::reverse(way.begin(), way.end());
+    APointList.insert(AStartIndex, qsizetype(way.size()), QPoint());
+    std::copy(way.begin(), way.end(), APointList.begin() + AStartIndex);
+    return true;
+}

@@ -1,0 +1,143 @@
+#pragma once
+// Track search of the individual-flow simulation: A* over the grid for a person's whole square.
+// Costs are integers: 10 for a straight and 14 for a diagonal step, four times as much into a
+// cell crowded by other persons; the estimate is 10 times the Manhattan distance to the nearest
+// end point. Open nodes are taken in the total order (f, X, Y), so a search is reproducible to the
+// cell. One TAStar serves one search on one thread; several may read one map at the same time.
+#include "ism/engine/IsmClasses.h"
+
+#include <QPoint>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+// Lets a caller declare an extracted cell the goal.
+using TInEndProc = std::function<void(const QPoint &APos, bool &AInEnd)>;
+
+// The search's own lists; a namespace of their own keeps TNode apart from the flow network's.
+namespace IsmAStar {
+
+// An entry of the open list: a cell and its total cost when it was offered, packed into one
+// number that orders as (f, X, Y). The cell's index in the search area runs column by column, so
+// it orders as (X, Y); f = g + h stays below 2^32 because both are non-negative 32-bit integers.
+struct TNode {
+    std::uint64_t Key = 0;
+
+    static TNode Make(std::int64_t ACoupTotal, int AIndex)
+    {
+        return TNode{(std::uint64_t(ACoupTotal) << 32) | std::uint32_t(AIndex)};
+    }
+    std::int64_t Coup_total() const { return std::int64_t(Key >> 32); }
+    int Index() const { return int(std::uint32_t(Key)); }
+};
+
+// The open list: a binary heap in the order of TNode that knows where each cell sits, so a cell
+// whose cost drops moves up in place. APosition is the search area's array of heap places.
+class TSortedNodeList {
+public:
+    void Clear(int *APosition)
+    {
+        FHeap.clear();
+        FPosition = APosition;
+    }
+    bool IsEmpty() const { return FHeap.empty(); }
+    int Count() const { return int(FHeap.size()); }
+    void Add(TNode ANode);
+    // The cell's cost dropped: ANode carries the new key of a cell already in the list.
+    void Update(TNode ANode);
+    TNode ExtractSmaller();
+
+private:
+    void SiftUp(std::size_t AIndex, std::uint64_t AKey);
+    void Place(std::size_t AIndex, std::uint64_t AKey)
+    {
+        FHeap[AIndex] = AKey;
+        FPosition[std::uint32_t(AKey)] = int(AIndex);
+    }
+
+    std::vector<std::uint64_t> FHeap;
+    int *FPosition = nullptr;
+};
+
+// The cells one search has seen: dense arrays over the search area (the scope, or the whole grid,
+// widened to the start cell).
+class TListe {
+public:
+    enum : std::uint8_t { csNew = 0, csOpen = 1, csClosed = 2 };
+
+    void Reset(int ALeft, int ATop, int ARight, int ABottom);
+    bool Contains(int AX, int AY) const
+    {
+        return unsigned(AX - FLeft) < unsigned(FWidth) && unsigned(AY - FTop) < unsigned(FHeight);
+    }
+    int Index(int AX, int AY) const { return (AX - FLeft) * FHeight + (AY - FTop); }
+    QPoint Position(int AIndex) const { return QPoint(FLeft + AIndex / FHeight, FTop + AIndex % FHeight); }
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+
+    std::vector<std::uint8_t> State;
+    std::unique_ptr<int[]> Move;      // g
+    std::unique_ptr<int[]> Estimate;  // h
+    std::unique_ptr<int[]> Parent;    // index of the parent cell, -1 for the start
+    std::unique_ptr<int[]> HeapPlace; // place in the open list while open
+
+private:
+    int FLeft = 0;
+    int FTop = 0;
+    int FWidth = 0;
+    int FHeight = 0;
+    std::size_t FCapacity = 0;
+};
+
+} // namespace IsmAStar
+
+class TAStar {
+public:
+    // To the nearest of the person's end points (AEndPointList is not owned and must outlive the
+    // search); the person gives the square size and whether it needs ramps.
+    TAStar(const TIsmMap *AMap, const QPoint &APointA, const TPointList *AEndPointList,
+           const TIsmPerson *APerson, bool AUsePatency);
+    // To one target cell.
+    TAStar(const TIsmMap *AMap, const QPoint &APointA, const QPoint &APointB, TIsmClearance AClearance,
+           bool ANeedRamp, bool AUsePatency);
+
+    TIsmClearance Clearance() const { return FClearance; }
+    // Open nodes allowed before the search gives up; all bits set means unlimited.
+    std::uint32_t MaxWayLength() const { return FMaxWayLength; }
+    void SetMaxWayLength(std::uint32_t AValue) { FMaxWayLength = AValue; }
+
+    bool AlgoAStar(const TInEndProc &AInEndProc = {});
+    // Inserts start, ..., goal at AStartIndex; False when no way was found.
+    bool ResultList(TPointList &APointList, int AStartIndex) const;
+    // Cells taken from the open list, the start included (for measurements).
+    int ClosedCount() const { return FClosedCount; }
+
+    bool wayfound = false;
+    QPoint PointA;
+    QPoint PointB;
+    TIsmRect Scope; // allowed cells; empty means the whole grid
+
+private:
+    int CalcEstimate(int AX, int AY);
+    void BuildDistanceField();
+    void TryNeighbour(int AFrom, TIsmCell AFromCell, int AFromX, int AFromY, int AX, int AY);
+
+    const TIsmMap *map;
+    bool FScopeIsEmpty = true;
+    TIsmClearance FClearance = 0;
+    bool FNeedRamp = false;
+    bool FUsePatency = false;
+    std::uint32_t FMaxWayLength = std::numeric_limits<std::uint32_t>::max();
+    const TPointList *FEndPointList = nullptr;
+
+    IsmAStar::TListe liste_Ferme;
+    IsmAStar::TSortedNodeList liste_ouverte;
+    int FClosedCount = 0;
+    int FLastClosed = -1;
+    std::vector<int> FDistance; // estimate over the area for many end points
+};
