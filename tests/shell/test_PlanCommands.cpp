@@ -22,10 +22,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
@@ -342,6 +345,39 @@ TEST_F(TPlanCommands, SettingsCancelledStillApplyTheAutoSaveSettings)
     Run("act_OptionsHollant");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(TPlanCommands, AcceptedSettingsTurnThePlanHintsOnAndOff)
+{
+    // Sees the hint requests that reach the plan.
+    struct THintSpy : QObject {
+        int Hints = 0;
+        bool eventFilter(QObject *, QEvent *AEvent) override
+        {
+            Hints += AEvent->type() == QEvent::ToolTip;
+            return false;
+        }
+    } spy;
+    viewer->viewport()->installEventFilter(&spy);
+    const auto askHint = [&] {
+        QHelpEvent e(QEvent::ToolTip, QPoint(50, 50), viewer->viewport()->mapToGlobal(QPoint(50, 50)));
+        QApplication::sendEvent(viewer->viewport(), &e);
+    };
+    for (const bool show : {false, true}) {
+        SCOPED_TRACE(show);
+        QTimer::singleShot(0, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            w->findChild<QCheckBox *>(QStringLiteral("ShowHint"))->setChecked(show);
+            w->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+        });
+        Run("act_ProgramParams");
+        EXPECT_EQ(GlobalState().ShowHint(), show);
+        spy.Hints = 0;
+        askHint();
+        EXPECT_EQ(spy.Hints, show ? 1 : 0);
+    }
+    viewer->viewport()->removeEventFilter(&spy);
 }
 
 TEST_F(TPlanCommands, HelpOpensTheManualOrSaysWhereToGetAReader)
