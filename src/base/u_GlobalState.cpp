@@ -195,6 +195,9 @@ TGlobalState::TGlobalState(const QString &iniFileName)
 
     FISMParams.FromString(ini->ReadString(QStringLiteral("ISM"), QStringLiteral("MMColors"), QString()));
     FShowHint = ini->ReadBool(kView, QStringLiteral("ShowHint"), true);
+    FReaderDownloadUrl = ini->ReadString(QStringLiteral("HELP"), QStringLiteral("ReaderDownloadUrl"),
+                                         QStringLiteral("https://get.adobe.com/reader/"));
+    FVideoUrl = ini->ReadString(QStringLiteral("HELP"), QStringLiteral("VideoUrl"), QString());
 }
 
 TFontPrm TGlobalState::ReadMarkFont(const QString &key, const QString &legacySection) const
@@ -241,6 +244,18 @@ void TGlobalState::SetShowHint(bool value)
 {
     FShowHint = value;
     ini->WriteBool(kView, QStringLiteral("ShowHint"), value);
+}
+
+void TGlobalState::SetReaderDownloadUrl(const QString &value)
+{
+    FReaderDownloadUrl = value;
+    ini->WriteString(QStringLiteral("HELP"), QStringLiteral("ReaderDownloadUrl"), value);
+}
+
+void TGlobalState::SetVideoUrl(const QString &value)
+{
+    FVideoUrl = value;
+    ini->WriteString(QStringLiteral("HELP"), QStringLiteral("VideoUrl"), value);
 }
 
 void TGlobalState::SetDontUpdateForVersion(const QString &value)

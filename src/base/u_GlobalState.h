@@ -115,6 +115,10 @@ public:
     const TUpdateParams &Update() const { return FUpdate; }
     const TISMParams &ISMParams() const { return FISMParams; }
     bool ShowHint() const { return FShowHint; }
+    // Where the help commands send the user: the PDF reader's download page (named when the
+    // manual cannot be opened) and the video lessons (empty: not set up).
+    const QString &ReaderDownloadUrl() const { return FReaderDownloadUrl; }
+    const QString &VideoUrl() const { return FVideoUrl; }
 
     void SetInvertMouseWheel(bool value);
     void SetZoomToMouse(bool value);
@@ -129,6 +133,8 @@ public:
     void SetUpdate(const TUpdateParams &value);
     void SetISMParams(const TISMParams &value);
     void SetShowHint(bool value);
+    void SetReaderDownloadUrl(const QString &value);
+    void SetVideoUrl(const QString &value);
 
     // Rebuilds FileReopenList from "path_0" to "path_9": the stored names whose files exist.
     void FullReopen();
@@ -156,6 +162,8 @@ private:
     TUpdateParams FUpdate;
     TISMParams FISMParams;
     bool FShowHint = true;
+    QString FReaderDownloadUrl;
+    QString FVideoUrl;
 };
 
 // The settings of the run, created on first use over GetSettingsFileName().

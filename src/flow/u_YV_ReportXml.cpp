@@ -1,10 +1,13 @@
 #include "flow/u_YV_ReportXml.h"
 
+#include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
+#include "base/u_YV_DrawingSets.h"
 #include "base/xml/u_XmlDocument.h"
 #include "base/xml/u_XmlValues.h"
+#include "flow/engine/u_YV_FlowTables.h"
 #include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_ReportRtf.h"
 #include "plan/u_YV_PipeLine.h"
@@ -16,6 +19,8 @@
 
 #include <cmath>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -83,14 +88,6 @@ void FlowSaveBytes(const QByteArray &AData, const QString &AFileName)
     if (!file.open(QIODevice::WriteOnly) || file.write(AData) != AData.size() || !file.commit())
         throw EQvError(
             QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
-}
-
-// The flow report's sections close their rows over 9000 twips; these documents use 8000.
-void FlowNarrowRows(QString &ARtf)
-{
-    static const std::pair<int, int> kRows[] = {{1, 1}, {1, 10}, {5, 10}, {5, 30}, {7, 10}, {7, 30}, {9, 1}};
-    for (const auto &[cells, border] : kRows)
-        ARtf.replace(YvRow(cells, border), FlowRtfTableRow(cells, border));
 }
 
 } // namespace
@@ -392,12 +389,367 @@ void TYvXmlReport::GenerateReportRtf(const TYvReportModel &AModel, const TYvRepo
 
 // ---- The RTF documents ----------------------------------------------------------------------------
 
-QString TYvCustomReport::TotalEvacTimeRtf(TPipeLine &ANet)
+namespace {
+
+// The documents' general real format: up to 15 significant digits, the user's decimal separator.
+QString FlowNum(double AValue)
 {
-    const double total = LastTotalEvacTime(ANet);
+    return FloatToStr(AValue);
+}
+
+QString FlowText(const QString &AText)
+{
+    return FlowRtfParagraph(AText, QStringLiteral("ql"), QStringLiteral("f1"), QStringLiteral("fs24"));
+}
+
+QString FlowEq(const QString &AFormula)
+{
+    return FlowRtfEqParagraph(AFormula, QStringLiteral("qc"), QStringLiteral("f1"), QStringLiteral("fs20"));
+}
+
+// Greek small delta and tau in the header's Greek font.
+QString FlowDelta(const QString &ASize)
+{
+    return FlowRtfParagraph(QStringLiteral("\\u948\\'3f"), QStringLiteral("ql"), QStringLiteral("f84"),
+                            ASize);
+}
+
+QString FlowTau()
+{
+    return FlowRtfParagraph(QStringLiteral("\\u964\\'3f"), QStringLiteral("ql"), QStringLiteral("f84"),
+                            QStringLiteral("fs20"));
+}
+
+quint64 FlowPairKey(int ANode1, int ANode2)
+{
+    const auto lo = static_cast<quint32>(std::min(ANode1, ANode2));
+    const auto hi = static_cast<quint32>(std::max(ANode1, ANode2));
+    return (quint64(lo) << 32) | hi;
+}
+
+// The report rows of the last run as the flow report numbers them (flows 1.., row indexes in list
+// order), with the first row of every segment and the first flow-opening row at every node. Empty
+// when the rows are stale.
+struct TFlowDocRows {
+    explicit TFlowDocRows(const TYvReportModel &AModel) : Report(AModel, 2), Net(*AModel.Net)
+    {
+        if (!Report.HasResult()) // also numbers the flows and fills the running times
+            return;
+        Flows.resize(static_cast<size_t>(Report.FlowCount()) + 1);
+        EnterRow.assign(static_cast<size_t>(Net.GetNodeSize()) + 1, 0);
+        for (int i = 1; i <= Net.GetReportSize(); ++i) {
+            const TReport &row = *Net.Report[static_cast<size_t>(i)];
+            if (const int f = Report.FlowNumber(row.Npot); f > 0)
+                Flows[static_cast<size_t>(f)].push_back(i);
+            Pair.try_emplace(FlowPairKey(row.InpIndex, row.OutpIndex), i);
+            if (row.first)
+                for (const int node : {row.InpIndex, row.OutpIndex})
+                    if (EnterRow[static_cast<size_t>(node)] == 0)
+                        EnterRow[static_cast<size_t>(node)] = i;
+        }
+    }
+
+    const TReport &Row(int AIndex) const { return *Net.Report[static_cast<size_t>(AIndex)]; }
+    const TReport *RowOfPair(int ANode1, int ANode2) const
+    {
+        const auto it = Pair.find(FlowPairKey(ANode1, ANode2));
+        return it == Pair.end() ? nullptr : &Row(it->second);
+    }
+    const TReport *EnterRowOf(int ANode) const
+    {
+        if (ANode <= 0 || ANode >= static_cast<int>(EnterRow.size()) ||
+            EnterRow[static_cast<size_t>(ANode)] == 0)
+            return nullptr;
+        return &Row(EnterRow[static_cast<size_t>(ANode)]);
+    }
+    // "(Образован слиянием потоков №№ ...)" of a row that opens a merged flow.
+    QString MergedFrom(const TReport &ARow) const
+    {
+        if (ARow.sizeinnnode() <= 1)
+            return QString();
+        QStringList numbers;
+        for (int j = 1; j <= ARow.sizeinnnode() && j < ARow.PotIn.size(); ++j)
+            if (const int number = Report.FlowNumber(ARow.PotIn[j]); number > 0)
+                numbers << QString::number(number);
+        return FlowText(FlowStr("(Образован слиянием потоков №№ ") + numbers.join(QStringLiteral(", ")) +
+                        QStringLiteral(")\\par"));
+    }
+
+    TYVReport Report;
+    TPipeLine &Net;
+    std::vector<std::vector<int>> Flows; // index 0 unused
+    std::unordered_map<quint64, int> Pair;
+    std::vector<int> EnterRow;
+};
+
+// The incoming terms "(q·δ)+(q·δ)..." of a row and the characters their values take.
+struct TFlowIncoming {
+    QString Terms;
+    int Chars = 0;
+    int Count = 0;
+    int Length(int k) const { return Chars + k * Count; }
+};
+
+TFlowIncoming FlowIncomingOf(const TReport &ARow)
+{
+    TFlowIncoming result;
+    for (int j = 1; j <= ARow.sizeinnnode() && j < ARow.qIn.size() && j < ARow.ShIn.size(); ++j) {
+        if (ARow.qIn[j] <= 0)
+            continue;
+        const QString q = FlowNum(ARow.qIn[j]);
+        const QString sh = FlowNum(ARow.ShIn[j]);
+        result.Terms += (result.Count == 0 ? QStringLiteral("(") : QStringLiteral("+(")) + q +
+                        QStringLiteral("\\'b7") + sh + QLatin1Char(')');
+        result.Chars += static_cast<int>(q.size() + sh.size());
+        ++result.Count;
+    }
+    return result;
+}
+
+double FlowQAtMaxDensity(const TReport &ARow)
+{
+    const int group = ARow.MM > 0 ? ARow.MM - 1 : 0;
+    if (!IsFlowKind(ARow.type_) || !IsFlowGroup(group))
+        return 0;
+    return AreaQAtMaxDensity(ARow.type_, group, ARow.l, ARow.Sh);
+}
+
+// The step-by-step derivation for every flow and area it crosses.
+QString FlowDerivation(const TFlowDocRows &ARows)
+{
+    QString s;
+    const TPipeLine &net = ARows.Net;
+    const bool vrSk = net.DrawingSets != nullptr && net.DrawingSets->vr_sk;
+    const QString mul = QStringLiteral(" \\'b7 ");
+    const QString d20 = FlowDelta(QStringLiteral("fs20"));
+    const QString d25 = FlowDelta(QStringLiteral("fs25"));
+    bool footnote = true;
+    for (size_t i = 1; i < ARows.Flows.size(); ++i) {
+        for (const int r : ARows.Flows[i]) {
+            const TReport &row = ARows.Row(r);
+            const QString l = FlowNum(row.l);
+            const QString sh = FlowNum(row.Sh);
+            const QString lud = QString::number(row.Lud);
+            const QString plch = FlowNum(row.Plch);
+            if (row.first)
+                s += FlowRtfParagraph(FlowStr("Поток №%1\\par").arg(i), QStringLiteral("qc"),
+                                      QStringLiteral("f1"), QStringLiteral("fs30")) +
+                     ARows.MergedFrom(row);
+            s += FlowRtfParagraph(FlowStr("Участок ") + RtfEscape(row.Inp) + QLatin1Char('-') +
+                                      RtfEscape(row.Outp) + QStringLiteral("\\par"),
+                                  QStringLiteral("ql\\ul"), QStringLiteral("f1"), QStringLiteral("fs26"));
+            s += FlowText(YvAreaKindName(row.type_) + QStringLiteral(". l = ") + l + FlowStr(" м, "));
+            if (row.first) {
+                const QString marker = footnote ? QStringLiteral("*") : QString();
+                s += FlowText(d25 + QStringLiteral(" = ") + sh + FlowStr(" м, "));
+                s += FlowText(QStringLiteral("N = ") + lud + QStringLiteral(", f = ") + plch +
+                              FlowStr(" м{\\super 2}") + marker + QStringLiteral(".\\par"));
+                if (row.MM > 1)
+                    s += FlowText(TNode::MMGroupName(0, row.MM - 1) + QStringLiteral(".\\par"));
+                if (row.input) {
+                    s += FlowText(FlowStr("Определим плотность потока (D):\\par"));
+                    s += FlowEq(QStringLiteral("D = \\\\f(N") + mul + QStringLiteral("f;l") + mul + d25 +
+                                QStringLiteral(") = \\\\f(") + lud + mul + plch + QLatin1Char(';') + l +
+                                QStringLiteral("\\'b7") + sh + QStringLiteral(") = ") + FlowNum(row.D) +
+                                FlowStr(" м\\\\s\\\\up3(2)/м\\\\s\\\\up3(2)"));
+                    s += FlowText(FlowStr("Определим скорость и интенсивность:\\par"));
+                    s += FlowEq(QStringLiteral("v = ") + FlowNum(row.v) + FlowStr(" м/мин"));
+                    s += FlowEq(QStringLiteral("q = ") + FlowNum(row.q) + FlowStr(" м/мин"));
+                    s += FlowText(FlowStr("Рассчитаем время на участке:\\par"));
+                    s += FlowEq(FlowTau() + QStringLiteral(" := \\\\f(l;v) = \\\\f(") + l + QLatin1Char(';') +
+                                FlowNum(row.v) + QStringLiteral(") = ") + FlowNum(row.t) + FlowStr(" мин."));
+                    s += FlowText(FlowStr("Общее время от начала эвакуации ") + FlowNum(row.tob) +
+                                  FlowStr(" мин.\\par\\par"));
+                    if (footnote) {
+                        s += FlowRtfParagraph(
+                            FlowStr("*Где l - длина участка,") + d25 +
+                                FlowStr(" - ширина участка, N - количество людей на участке, f - средняя "
+                                        "площадь горизонтальной проекции человека.\\par\\par"),
+                            QStringLiteral("ql"), QStringLiteral("f1"), QStringLiteral("fs18"));
+                        footnote = false;
+                    }
+                }
+            } else {
+                s += FlowText(FlowDelta(QStringLiteral("fs24")) + QStringLiteral(" = ") + sh +
+                              FlowStr(" м, "));
+                s += FlowText(QStringLiteral("N = ") + lud + QStringLiteral(", f = ") + plch +
+                              FlowStr(" м{\\super 2}.\\par"));
+            }
+            if (row.input)
+                continue;
+
+            s += FlowText(FlowStr("Определим интенсивность потока (q):\\par"));
+            const TFlowIncoming in = FlowIncomingOf(row);
+            const QString g = QStringLiteral("q = \\\\f(\\\\i\\\\su(;;q\\\\s\\\\do3(i-1)") + mul + d20 +
+                              QStringLiteral("\\\\s\\\\do3(i-1)); ") + d20 +
+                              QStringLiteral("\\\\s\\\\do3(i)) = ");
+            const QString fraction =
+                QStringLiteral("\\\\f(") + in.Terms + QLatin1Char(';') + sh + QLatin1Char(')');
+            const QString qbuf = QStringLiteral(" = ") + FlowNum(row.qbuf) + FlowStr(" м/мин");
+            const int lq = in.Length(3);
+            if (lq < 45) {
+                s += FlowEq(g + fraction + qbuf);
+            } else if (lq < 90) {
+                s += FlowEq(g) + FlowEq(fraction + qbuf);
+            } else {
+                s += FlowEq(g) + FlowEq(fraction) + FlowEq(qbuf);
+            }
+            if (row.tz > 0) {
+                s += FlowEq(FlowStr("т.к. q>q{\\sub max} примем q = q{\\sub пред} = ") + FlowNum(row.q) +
+                            FlowStr(" м/мин"));
+                s += FlowText(QStringLiteral("\\par"));
+            }
+            const bool shortDoorway = IsShortDoorwayRow(row);
+            QString speed = QStringLiteral("v");
+            if (!shortDoorway) {
+                s += FlowText(FlowStr("Определим скорость:\\par"));
+                speed = FlowNum(row.v);
+            }
+            if (row.tz <= 0) {
+                if (shortDoorway) {
+                    s += FlowText(FlowStr(
+                        "Т.к. интенсивность движения на участке меньше максимальной величины: \\par"));
+                } else {
+                    s += FlowEq(QStringLiteral("v = ") + FlowNum(row.v) + FlowStr(" м/мин"));
+                    s += FlowText(FlowStr("Рассчитаем время на участке: \\par"));
+                }
+                s += FlowEq(FlowTau() + QStringLiteral(" = \\\\f(l;v) = \\\\f(") + l + QLatin1Char(';') +
+                            speed + QStringLiteral(") = ") + FlowNum(row.t) + FlowStr(" мин. "));
+            } else {
+                const QString qPred = FlowNum(FlowQAtMaxDensity(row));
+                if (!shortDoorway)
+                    s += FlowEq(FlowStr("v{\\sub пред} = ") + FlowNum(row.v) + FlowStr(" м/мин"));
+                s += FlowText(FlowStr("Т.к. интенсивность движения на участке больше максимальной вычислим "
+                                      "время задержки: \\par"));
+                const QString a =
+                    FlowTau() + FlowStr("{\\super з} = N") + mul + FlowStr("f ( \\\\f(1;q{\\sub пред}\\'b7") +
+                    d20 + QStringLiteral("{\\sub i}) - \\\\f(1;q{\\sub i-1}\\'b7") + d20 +
+                    QStringLiteral("{\\sub i-1}) ) = ") + lud + mul + plch + QStringLiteral(" ( \\\\f(1;") +
+                    qPred + QStringLiteral("\\'b7") + sh + QStringLiteral(") ");
+                const QString b = QStringLiteral("- \\\\f(1;") + in.Terms + QStringLiteral(") )");
+                const QString tz = QStringLiteral(" = ") + FlowNum(row.tz) + FlowStr(" мин.");
+                const int lz = in.Length(2);
+                if (lz < 35) {
+                    s += FlowEq(a + b + tz);
+                } else if (lz < 95) {
+                    // A formula broken at a minus repeats it at the start of the next line.
+                    s += FlowEq(a + QLatin1Char('-')) + FlowEq(b + tz);
+                } else {
+                    s += FlowEq(a + QLatin1Char('-')) + FlowEq(b) + FlowEq(tz);
+                }
+                if (vrSk) {
+                    s += FlowText(FlowStr("Вычислим время скопления: \\par"));
+                    s +=
+                        FlowEq(FlowTau() + FlowStr("{\\sub ск} = \\\\f(N") + mul +
+                               FlowStr("f;q{\\sub пред}\\'b7") + d20 + QStringLiteral("{\\sub i}) = \\\\f(") +
+                               lud + mul + plch + QLatin1Char(';') + qPred + QStringLiteral("\\'b7") + sh +
+                               QStringLiteral(") = ") + FlowNum(row.tsk) + FlowStr(" мин."));
+                }
+                s += FlowText(FlowStr("Рассчитаем время на участке: \\par"));
+                s += FlowEq(FlowTau() + FlowStr(" = \\\\f(l;v{\\sub пред}) + ") + FlowTau() +
+                            FlowStr("{\\super з} = \\\\f(") + l + QLatin1Char(';') + speed +
+                            QStringLiteral(")+") + FlowNum(row.tz) + QStringLiteral(" = ") + FlowNum(row.t) +
+                            FlowStr(" мин."));
+            }
+            s += FlowText(FlowStr("Общее время от начала эвакуации ") + FlowNum(row.tob) +
+                          FlowStr(" мин.\\par\\par"));
+        }
+    }
+    return s;
+}
+
+// The per-flow tables with the bookmarks between each flow's heading and its summary row, and the
+// summary table.
+QString FlowTables(const TFlowDocRows &ARows)
+{
+    const TPipeLine &net = ARows.Net;
+    const bool vrSk = net.DrawingSets != nullptr && net.DrawingSets->vr_sk;
+    const int decimals = SchemeDecimals(net.DrawingSets ? net.DrawingSets->precision : 3);
+    const QString nbsp = YvNbsp();
+    QString s;
+    QString summary = FlowStr("{\\pard\\qc\\fs20\\b № потока\\cell Количество людей\\cell Средняя площадь "
+                              "горизонтальной проекции человека, м{\\super 2}\\cell Длина, м\\cell Время") +
+                      nbsp + FlowStr(", мин. \\cell}") + FlowRtfTableRow(5, 30);
+    const QString areaRow = FlowRtfTableRow(7, 10);
+    bool legendDone = false;
+    for (size_t i = 1; i < ARows.Flows.size(); ++i) {
+        const QString n = QString::number(i);
+        double sum = 0, length = 0, endTime = 0;
+        qint32 keptLud = 0;
+        double keptPlch = 0;
+        for (const int r : ARows.Flows[i]) {
+            const TReport &row = ARows.Row(r);
+            if (row.first) {
+                sum = 0;
+                s += FlowRtfHyperlink(QStringLiteral(" {\\*\\bkmkstart p") + n + FlowStr("} Поток №") + n +
+                                          QStringLiteral("\\par"),
+                                      QStringLiteral("pt") + n, QStringLiteral("qc"), QStringLiteral("fs28"),
+                                      QStringLiteral("f1"));
+                s += ARows.MergedFrom(row);
+                s += FlowText(QStringLiteral("N = ") + QString::number(row.Lud) + QStringLiteral(", f = ") +
+                              FlowNum(row.Plch) + FlowStr(" м{\\super 2}"));
+                if (row.input)
+                    s += FlowText(QStringLiteral(", D = ") + FlowNum(row.D) +
+                                  FlowStr(" м{\\super 2}/м{\\super 2}"));
+                if (row.MM > 1)
+                    s += FlowText(QStringLiteral(", ") + TNode::MMGroupName(0, row.MM - 1));
+                s += QStringLiteral(".\\par\\fs8");
+                if (!legendDone) {
+                    s += FlowRtfParagraph(
+                        FlowStr("Где N - количество людей, f - средняя площадь "
+                                "горизонтальной проекции человека, D - плотность потока.\\par"),
+                        QStringLiteral("ql"), QStringLiteral("f1"), QStringLiteral("fs18"));
+                    legendDone = true;
+                }
+                s += QStringLiteral("\\par\\fs8");
+                s += FlowStr("{\\pard\\qc\\fs20\\b Участок\\cell Тип\\cell Длина,") + nbsp +
+                     FlowStr("м.\\cell Ширина,") + nbsp + FlowStr("м.\\cell Интенсивность,") + nbsp +
+                     FlowStr("м/мин.\\cell Скорость,") + nbsp + FlowStr("м/мин.\\cell Время,") + nbsp +
+                     FlowStr("мин. \\cell}") + FlowRtfTableRow(7, 30);
+                keptLud = row.Lud;
+                keptPlch = row.Plch;
+            }
+            s += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(row.Inp) + QLatin1Char('-') +
+                 RtfEscape(row.Outp) + QStringLiteral("\\cell ") + YvAreaKindName(row.type_) +
+                 QStringLiteral("\\cell ") + FlowNum(row.l) + QStringLiteral("\\cell ") + FlowNum(row.Sh) +
+                 QStringLiteral("\\cell ") + FlowNum(row.q) + QStringLiteral("\\cell ") + FlowNum(row.v) +
+                 QStringLiteral("\\cell ");
+            sum += row.t;
+            if (row.tz <= 0) {
+                s += FlowNum(row.t) + nbsp + QLatin1Char('(') +
+                     FlowNum(static_cast<double>(SchemeRound(sum, decimals))) + QStringLiteral(") \\cell}");
+            } else {
+                s += FlowNum(row.t) + nbsp + QLatin1Char('(') + FlowNum(sum) + FlowStr(") (время задержки ") +
+                     FlowNum(row.tz) + FlowStr(" мин.");
+                s += vrSk ? FlowStr(", время скопления ") + FlowNum(row.tsk) + FlowStr(" мин.)")
+                          : QStringLiteral(")");
+                s += QStringLiteral("\\cell}");
+            }
+            s += areaRow;
+            endTime = row.tob;
+            length += row.l;
+        }
+        s += FlowStr("{\\pard\\qr\\fs20 Общее время потока: ") +
+             FlowRtfParagraph(FlowNum(endTime), QStringLiteral("ql\\b"), QStringLiteral("f1"),
+                              QStringLiteral("fs22")) +
+             QStringLiteral("\\cell}") + FlowRtfTableRow(1, 10) + QStringLiteral("\\par\\fs8");
+        summary += QStringLiteral("{\\pard\\qc\\fs20 {\\*\\bkmkstart pt") + n + QStringLiteral("}") +
+                   FlowRtfHyperlink(n, QStringLiteral("p") + n, QStringLiteral("ql\\b\\ul"),
+                                    QStringLiteral("fs20"), QStringLiteral("f1")) +
+                   QStringLiteral("\\cell ") + QString::number(keptLud) + QStringLiteral("\\cell ") +
+                   FlowNum(keptPlch) + QStringLiteral("\\cell ") + FlowNum(length) +
+                   QStringLiteral("\\cell ") + FlowNum(endTime) + QStringLiteral("\\cell}") +
+                   FlowRtfTableRow(5, 10);
+    }
+    return s + FlowRtfEmptyLine() + FlowRtfEmptyLine() +
+           FlowText(FlowStr("Сводная таблица по потокам:\\par")) + FlowRtfEmptyLine() + summary +
+           FlowRtfEmptyLine();
+}
+
+// "t{\sub p} = max \{t1;t2\} = T мин." in "0.###".
+QString FlowTotalFormula(TPipeLine &ANet)
+{
     const QList<double> times = ExitFlowTimes(ANet);
-    QString s = FlowRtfParagraph(FlowStr("Определим общее расчетное время эвакуации\\par\\par"),
-                                 QStringLiteral("ql\\ul"), QStringLiteral("f1"), QStringLiteral("fs26"));
     QString formula = QStringLiteral("t{\\sub p} = ");
     if (times.size() - 1 > 1) {
         QStringList parts;
@@ -405,9 +757,18 @@ QString TYvCustomReport::TotalEvacTimeRtf(TPipeLine &ANet)
             parts << YvNum(times[k]);
         formula += QStringLiteral("max \\{") + parts.join(QLatin1Char(';')) + QStringLiteral("\\} = ");
     }
-    formula += YvNum(total);
-    s += FlowRtfParagraph(formula + FlowStr(" мин. \\par\\par"), QStringLiteral("qc"), QStringLiteral("f1"),
-                          QStringLiteral("fs24"));
+    return FlowRtfParagraph(formula + YvNum(LastTotalEvacTime(ANet)) + FlowStr(" мин. \\par\\par"),
+                            QStringLiteral("qc"), QStringLiteral("f1"), QStringLiteral("fs24"));
+}
+
+} // namespace
+
+QString TYvCustomReport::TotalEvacTimeRtf(TPipeLine &ANet)
+{
+    const double total = LastTotalEvacTime(ANet);
+    QString s = FlowRtfParagraph(FlowStr("Определим общее расчетное время эвакуации\\par\\par"),
+                                 QStringLiteral("ql\\ul"), QStringLiteral("f1"), QStringLiteral("fs26")) +
+                FlowTotalFormula(ANet);
     // Whole seconds of the rounded milliseconds, as the flow report counts them.
     const long long ms = std::llround(total * 60000.0);
     const long long minutes = ms / 60000;
@@ -430,10 +791,54 @@ QString TYvCustomReport::CongestionVerdict(const TPipeLine &ANet)
 
 QString TYvCustomReport::SimpleTableRtf(const TYvReportModel &AModel)
 {
-    TYVReport report(AModel, 2);
-    QString s;
-    report.ResultTableSimple(s);
-    FlowNarrowRows(s);
+    if (AModel.Net == nullptr)
+        return QString();
+    const TFlowDocRows rows(AModel);
+    TPipeLine &net = *AModel.Net;
+    const QString areaRow = FlowRtfTableRow(9, 1);
+    QString s =
+        FlowStr("{\\pard\\qc\\fs20\\b № участка\\cell Тип участка\\cell Длина, м.\\cell "
+                "Шири\\lineна, м.\\cellКоличество людей\\cell Средняя площадь горизон\\lineтальной "
+                "проекции человека,\\lineм{\\super 2}\\cell Группа мобильности \\cell Плот\\lineность "
+                "потока \\cell Время эвакуации, мин \\cell }") +
+        areaRow;
+    // By the network's own floors: the fire model may list fewer.
+    std::vector<std::vector<int>> byFloor(static_cast<size_t>(net.etag_num) + 1);
+    for (int a = 1; a <= net.GetAreaSize(); ++a) {
+        const int etag = net.Area[static_cast<size_t>(a)].etag;
+        if (etag >= 1 && etag <= net.etag_num)
+            byFloor[static_cast<size_t>(etag)].push_back(a);
+    }
+    const QString dash = QStringLiteral("-");
+    for (int etag = 1; etag <= net.etag_num; ++etag) {
+        const auto &areas = byFloor[static_cast<size_t>(etag)];
+        if (areas.empty())
+            continue;
+        s += QStringLiteral("{\\pard\\qc\\fs20\\b ") + RtfEscape(net.GetEtagCaption(etag)) +
+             QStringLiteral("\\cell }") + FlowRtfTableRow(1, 1);
+        for (const int a : areas) {
+            const TArea &area = net.Area[static_cast<size_t>(a)];
+            QString persons = dash, proj = dash, group = dash, density = dash, time = dash;
+            for (const int top : {area.Top1, area.Top2}) {
+                if (!net.IsValidNode(top) || net.Node[static_cast<size_t>(top)]._type != ntEnter)
+                    continue;
+                const TNode &node = net.Node[static_cast<size_t>(top)];
+                persons = QString::number(node.H);
+                proj = FlowNum(node.Plch);
+                group = RtfEscape(node.GetMMGroupName(1));
+                if (const TReport *row = rows.EnterRowOf(top))
+                    density = FlowNum(row->D);
+            }
+            if (const TReport *row = rows.RowOfPair(area.Top1, area.Top2))
+                time = FlowNum(row->tt);
+            s += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(net.GetAreaNumString(a)) +
+                 QStringLiteral("\\cell ") + YvAreaKindName(area._type) + QStringLiteral("\\cell ") +
+                 FlowNum(area.l) + QStringLiteral("\\cell ") + FlowNum(area.Sh) + QStringLiteral("\\cell ") +
+                 persons + QStringLiteral("\\cell ") + proj + QStringLiteral("\\cell ") + group +
+                 QStringLiteral("\\cell ") + density + QStringLiteral("\\cell ") + time +
+                 QStringLiteral("\\cell }") + areaRow;
+        }
+    }
     return s;
 }
 
@@ -455,12 +860,8 @@ QString FlowDetailText(const TYvReportModel &AModel, bool APictures)
     if (AModel.Net == nullptr)
         throw EQvError(QStringLiteral("Нет данных для отчета о расчете эвакуации"));
     TPipeLine &net = *AModel.Net;
-    TYVReport report(AModel, 2);
-    QString body;
-    report.ResultTextDetail(body);
-    FlowNarrowRows(body);
-    QString s =
-        RtfDocHeader() + body + TYvCustomReport::TotalEvacTimeRtf(net) + FlowTotalEvacTimeTable(net, true);
+    QString s = RtfDocHeader() + FlowDerivation(TFlowDocRows(AModel)) +
+                TYvCustomReport::TotalEvacTimeRtf(net) + FlowTotalEvacTimeTable(net, true);
     if (APictures)
         s += FlowFloorPictures(AModel);
     return s + FlowRtfEnd();
@@ -471,15 +872,12 @@ QString FlowTableReportRtf(const TYvReportModel &AModel, bool APictures)
     if (AModel.Net == nullptr)
         throw EQvError(QStringLiteral("Нет данных для отчета о расчете эвакуации"));
     TPipeLine &net = *AModel.Net;
-    TYVReport report(AModel, 2);
-    QString body;
-    report.ResultTableDetail(body);
-    FlowNarrowRows(body);
     const double total = LastTotalEvacTime(net);
     const long long ms = std::llround(total * 60000.0);
-    QString s = RtfDocHeader() + body +
+    QString s = RtfDocHeader() + FlowTables(TFlowDocRows(AModel)) +
                 FlowRtfParagraph(FlowStr("Определим общее расчетное время эвакуации\\par\\par"),
-                                 QStringLiteral("ql\\ul"), QStringLiteral("f1"), QStringLiteral("fs24"));
+                                 QStringLiteral("ql\\ul"), QStringLiteral("f1"), QStringLiteral("fs24")) +
+                FlowTotalFormula(net);
     QString tail = FlowStr(" мин. (или ");
     if (total >= 1)
         tail += FlowStr("%1 мин. ").arg(ms / 60000);
@@ -505,16 +903,13 @@ QString FlowTableReportRtf(const TYvReportModel &AModel, bool APictures)
     for (int a = 1; a <= net.GetAreaSize(); ++a) {
         const TArea &area = net.Area[static_cast<size_t>(a)];
         QString persons = QStringLiteral("-");
-        for (int top : {area.Top1, area.Top2})
-            if (net.IsValidNode(top) && net.Node[static_cast<size_t>(top)]._type == ntEnter) {
+        for (int top : {area.Top1, area.Top2}) // an entrance at Top2 wins, as in the simple table
+            if (net.IsValidNode(top) && net.Node[static_cast<size_t>(top)]._type == ntEnter)
                 persons = QString::number(net.Node[static_cast<size_t>(top)].H);
-                break;
-            }
         s += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(net.GetAreaNumString(a)) +
              QStringLiteral("\\cell ") + persons + QStringLiteral("\\cell ") +
-             RtfEscape(YvAreaKindName(area._type)) + QStringLiteral("\\cell ") +
-             QString::number(area.l, 'g', 15) + QStringLiteral("\\cell ") +
-             QString::number(area.Sh, 'g', 15) + QStringLiteral("\\cell}") + row;
+             RtfEscape(YvAreaKindName(area._type)) + QStringLiteral("\\cell ") + FlowNum(area.l) +
+             QStringLiteral("\\cell ") + FlowNum(area.Sh) + QStringLiteral("\\cell}") + row;
     }
     return s + FlowRtfEmptyLine() + FlowRtfEnd();
 }

@@ -3,8 +3,10 @@
 // and the code page of the visual report.
 #include "FlowTestNet.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
+#include "base/u_Floors.h"
 #include "base/xml/u_XmlDocument.h"
 #include "common/TestHelpers.h"
 #include "flow/u_YV_FlowBridge.h"
@@ -289,4 +291,97 @@ TEST(FlowRtfDocuments, VeryShortWithoutPicturesEndsWithTheTableAndVisualFileIsCp
     EXPECT_TRUE(bytes.contains(StrToCp1251(QStringLiteral("Количество человек (Этаж ?): 40"))));
     EXPECT_TRUE(bytes.endsWith("}"));
     EXPECT_FALSE(bytes.contains(QStringLiteral("Количество").toUtf8()));
+}
+
+TEST(FlowRtfDocuments, NumbersKeepEveryDigitInTheUsersSeparator)
+{
+    TXmlMergeNet n;
+    n.Net.Area[n.AreaA].l = 5.12345;
+    CalcPipeLineEvacTime(n.Net);
+    const TReport *rowA = nullptr;
+    for (int i = 1; i <= n.Net.GetReportSize(); ++i)
+        if (n.Row(i).InpIndex == n.A || n.Row(i).OutpIndex == n.A)
+            rowA = &n.Row(i);
+    ASSERT_NE(rowA, nullptr);
+    struct TNumberCase {
+        TReportType Type;
+        QString Expected;
+    };
+    for (const QChar separator : {QLatin1Char('.'), QLatin1Char(',')}) {
+        SetDecimalSeparator(separator);
+        const QString length = QStringLiteral("5%1").arg(separator) + QStringLiteral("12345");
+        for (const TNumberCase &c :
+             {TNumberCase{rtFull, QStringLiteral(". l = ") + length + QStringLiteral(" м, ")},
+              TNumberCase{rtFull, QStringLiteral("\\\\f(l;v) = \\\\f(") + length},
+              TNumberCase{rtTable, QStringLiteral("\\cell ") + length + QStringLiteral("\\cell 1")},
+              TNumberCase{rtTable, QStringLiteral("\\cell ") + FloatToStr(rowA->t) + QChar(0x00A0)},
+              TNumberCase{rtVeryShort, QStringLiteral("\\cell ") + length + QStringLiteral("\\cell 1")}}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(int(c.Type)).arg(c.Expected).toStdString());
+            TYvReportParams params;
+            params.ReportType = c.Type;
+            params.IsInsertStageImages = false;
+            QString rtf;
+            TYvXmlReport::GenerateReportRtf(TYvReportModel{&n.Net}, params, rtf);
+            EXPECT_TRUE(rtf.contains(c.Expected));
+            // "0.###" would have cut the length to 5.123.
+            EXPECT_FALSE(rtf.contains(QStringLiteral("5%1123\\cell").arg(separator)));
+        }
+    }
+    SetDecimalSeparator(QLatin1Char('.'));
+}
+
+TEST(FlowRtfDocuments, FlowTablesLinkHeadingsAndSummaryRowsBothWays)
+{
+    TXmlMergeNet n;
+    QString rtf;
+    TYvReportParams params;
+    params.ReportType = rtTable;
+    TYvXmlReport::GenerateReportRtf(TYvReportModel{&n.Net}, params, rtf);
+    for (int flow = 1; flow <= 3; ++flow) {
+        SCOPED_TRACE(flow);
+        const QString i = QString::number(flow);
+        EXPECT_TRUE(rtf.contains(FlowRtfHyperlink(
+            QStringLiteral(" {\\*\\bkmkstart p") + i + QStringLiteral("} Поток №") + i +
+                QStringLiteral("\\par"),
+            QStringLiteral("pt") + i, QStringLiteral("qc"), QStringLiteral("fs28"), QStringLiteral("f1"))));
+        EXPECT_TRUE(rtf.contains(QStringLiteral("{\\*\\bkmkstart pt") + i + QStringLiteral("}") +
+                                 FlowRtfHyperlink(i, QStringLiteral("p") + i, QStringLiteral("ql\\b\\ul"),
+                                                  QStringLiteral("fs20"), QStringLiteral("f1"))));
+    }
+    EXPECT_FALSE(rtf.contains(QStringLiteral("Поток №4")));
+    // The total time is derived in the document, not only stated.
+    EXPECT_TRUE(rtf.contains(QStringLiteral("t{\\sub p} = ")));
+}
+
+TEST(FlowRtfDocuments, SimpleTableGoesByTheNetworksFloors)
+{
+    // Two floors in the network while the model's floor list knows only the first.
+    TFlowTestNet t(2);
+    const int up = t.Entrance(10, 0.1, 0, 2);
+    const int upExit = t.Exit(2);
+    t.Area(up, upExit, 7.5, 1, atHorizontal, 2);
+    const int down = t.Entrance(10);
+    const int downExit = t.Exit();
+    t.Area(down, downExit, 3, 1);
+    t.Net.EtagList[1].Name = QStringLiteral("Первый");
+    t.Net.EtagList[2].Name = QStringLiteral("Второй");
+    CalcPipeLineEvacTime(t.Net);
+    TFloorList floors(true);
+    auto floor = std::make_unique<TFloor>();
+    floor->SetName(QStringLiteral("Первый"));
+    floors.Add(std::move(floor));
+
+    for (const bool withList : {false, true}) {
+        SCOPED_TRACE(withList);
+        t.Net.SetFloorList(withList ? &floors : nullptr);
+        const QString table = TYvCustomReport::SimpleTableRtf(TYvReportModel{&t.Net});
+        EXPECT_EQ(table.count(FlowRtfTableRow(1, 1)), 2);          // a row per floor with areas
+        EXPECT_EQ(table.count(FlowRtfTableRow(9, 1)), 3);          // header and both areas
+        EXPECT_LT(table.indexOf(QStringLiteral("\\cell 3\\cell")), // floor 1 before floor 2
+                  table.indexOf(QStringLiteral("\\cell 7.5\\cell")));
+        EXPECT_TRUE(table.contains(QStringLiteral("{\\pard\\qc\\fs20\\b Первый\\cell }")));
+    }
+    t.Net.SetFloorList(nullptr);
+    EXPECT_TRUE(TYvCustomReport::SimpleTableRtf(TYvReportModel{&t.Net})
+                    .contains(QStringLiteral("{\\pard\\qc\\fs20\\b Второй\\cell }")));
 }

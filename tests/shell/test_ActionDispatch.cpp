@@ -5,6 +5,7 @@
 
 #include "base/u_Version.h"
 #include "project/u_FireModel_Scenario.h"
+#include "project/ui/u_ProjectFileDialogs.h"
 #include "shell/u_ActionTable.h"
 #include "shell/u_ProjectCommands.h"
 
@@ -50,11 +51,19 @@ protected:
     {
         TShellTest::SetUp();
         TActions_DataModule::SetShellDialogs(&dialogs);
+        // The picture and scale dialogs are cancelled, no outside program is started.
+        SetFileDialogRunner([](QFileDialog &) { return false; });
+        TActions_DataModule::SetScaleDialogOpener(
+            [](TScale *, TFloorList *, const QPoint &, bool) { return 2; });
+        TActions_DataModule::SetUrlOpener([](const QUrl &) { return false; });
     }
     void TearDown() override
     {
         TShellTest::TearDown();
         TActions_DataModule::SetShellDialogs(nullptr);
+        SetFileDialogRunner(nullptr);
+        TActions_DataModule::SetScaleDialogOpener(nullptr);
+        TActions_DataModule::SetUrlOpener(nullptr);
     }
     // Triggers every command of the table but those that open a modal window or another program
     // (or close this one) and returns the ones that answered "not in the program yet". Each is
@@ -63,7 +72,8 @@ protected:
     {
         static const QSet<QString> skipped{
             "act_FileQuit", "act_HelpAbout", "act_OpenHomeDir", "acAttachments", "acFPSDict", "acTmaxDict",
-            "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings", "acCheckUpdate",
+            "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings", "acCheckUpdate", "act_Help",
+            "act_Video",
             // flow dialogs and questions
             "act_YV_EvacuationTime", "act_YV_GetAreasLength", "act_YV_SetAreasWidth",
             "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes"};
@@ -109,8 +119,8 @@ TEST_F(TActionDispatch, WithoutAModelOnlyTheCommandsThatNeedNoneAnswer)
     Start();
     Actions().SetStateProvider([] { return TShellState{}; });
     EXPECT_EQ(NotAvailableAfterTriggeringAll(),
-              (QSet<QString>{"act_Help", "act_Video", "act_DM_Open", "act_DM_View", "act_DM_Back",
-                             "act_DM_ItemTrans", "act_DM_ItemProp", "act_DM_Close"}));
+              (QSet<QString>{"act_DM_Open", "act_DM_View", "act_DM_Back", "act_DM_ItemTrans",
+                             "act_DM_ItemProp", "act_DM_Close"}));
     EXPECT_TRUE(dialogs.Asked.isEmpty());
 }
 
@@ -132,9 +142,43 @@ TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotA
                                 "act_EditReDo",
                                 "act_EditSelectAll",
                                 "act_EditDelete",
+                                "act_EditProps",
                                 "act_ViewAll",
                                 "act_ViewOvindra",
                                 "act_ViewHollant",
+                                "act_ViewScaleUp",
+                                "act_ViewScaleDown",
+                                "act_ViewScaleOriginal",
+                                "act_Shem_BackImageAdd",
+                                "act_Shem_BackImageChange",
+                                "act_Shem_BackImageDelete",
+                                "act_Shem_BackImageEdit",
+                                "act_Shem_BackImageMove",
+                                "act_Shem_BackImageRotate",
+                                "act_Shem_Scale",
+                                "act_OptionsHollant",
+                                "acIsmAddPerson",
+                                "acIsmAddPersonGroup",
+                                "acIsmAddSafeArea",
+                                "acIsmAddBuildingBorder",
+                                "acIsmAddBuildingBorderRect",
+                                "acIsmAddImpassableObstacle",
+                                "acIsmAddImpassableObstacleRect",
+                                "acIsmAddStairWay",
+                                "acIsmAddRamp",
+                                "acIsmAddEntryWay",
+                                "acIsmAddEntryWayRect",
+                                "acIsmAddInspector",
+                                "acIsmAddSize",
+                                "acInCalcEnable",
+                                "acInCalcDisable",
+                                "acFloorInCalcEnable",
+                                "acFloorInCalcDisable",
+                                "acChangeAreaDirection",
+                                "acDeleteElement",
+                                "acXQRenumberCalcPoints",
+                                "act_XQ_FireSite",
+                                "act_FindTree",
                                 "act_Shem_CloneToOriginalProject",
                                 "act_Shem_CloneFromOriginalProject",
                                 "act_XQ_MoveObject",
@@ -168,7 +212,7 @@ TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotA
     expected -= working;
     expected -= QSet<QString>{"act_FileQuit", "act_HelpAbout", "act_OpenHomeDir", "acAttachments",
                               "acFPSDict", "acTmaxDict", "act_ProgramParams", "act_OptionsOvindra",
-                              "act_XQ_CalcSettings", "acCheckUpdate",
+                              "act_XQ_CalcSettings", "acCheckUpdate", "act_Help", "act_Video",
                               // flow dialogs and questions
                               "act_YV_EvacuationTime", "act_YV_GetAreasLength", "act_YV_SetAreasWidth",
                               "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes"};
@@ -190,10 +234,10 @@ TEST_F(TActionDispatch, OutsideTheBaseModelTheBackgroundCommandsAskForItAndStop)
         Act(name)->trigger();
         EXPECT_EQ(messages, QStringList{askBase}) << name;
     }
-    // The other background commands do not ask.
+    // Removing the picture does not ask.
     messages.clear();
     Act("act_Shem_BackImageDelete")->trigger();
-    EXPECT_EQ(messages, QStringList{Shown(TActions_DataModule::NotAvailableText())});
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 // The buttons and menu items the user clicks reach the same commands.
@@ -212,14 +256,15 @@ TEST_F(TActionDispatch, ToolBarButtonsAndMenuItemsRunTheirCommands)
     EXPECT_EQ(project.Count(), 1);
     EXPECT_TRUE(messages.isEmpty());
 
-    // A command not in the program yet, from its menu item.
+    // A help command from its menu item (no address of the lessons is set up here).
     QAction *video = nullptr;
     for (QAction *item : Actions().TopMenu(QStringLiteral("Справка"))->actions())
         if (item->objectName() == QLatin1String("act_Video"))
             video = item;
     ASSERT_NE(video, nullptr);
     video->trigger();
-    EXPECT_EQ(messages, QStringList{Shown(TActions_DataModule::NotAvailableText())});
+    EXPECT_EQ(messages, QStringList{Shown(
+                            QStringLiteral("Адрес страницы видеоуроков не задан в настройках программы."))});
 
     // The plan popup's own item of the scenario command.
     messages.clear();

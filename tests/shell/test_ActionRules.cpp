@@ -269,7 +269,7 @@ TEST_F(TShellModule, GuardsAndCommandsNotInTheProgramYet)
     Act("act_ExpActiveFloor")->trigger();
     Act("act_FileNew")->trigger();
     EXPECT_TRUE(messages.isEmpty());
-    Act("act_Video")->trigger();
+    Act("act_DM_Open")->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].endsWith(TActions_DataModule::NotAvailableText()));
 

@@ -269,6 +269,18 @@ void TModelViewer::MakeVisible(const QRect &ARect)
         ViewChanged();
 }
 
+void TModelViewer::SetZoom(double AScale)
+{
+    FViewport.SetScale(static_cast<float>(AScale));
+    ViewChanged();
+}
+
+void TModelViewer::CenterOn(const QPoint &APlanPoint)
+{
+    FViewport.CenterOn(QPointF(APlanPoint));
+    ViewChanged();
+}
+
 void TModelViewer::ZoomByWheel(Qt::KeyboardModifiers, int AWheelDelta)
 {
     const bool zoomIn = TPlanViewport::WheelZoomsIn(AWheelDelta, Settings().InvertMouseWheel());

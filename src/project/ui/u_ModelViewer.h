@@ -87,6 +87,10 @@ public:
     void EndUpdate();
     // One wheel step as the mouse wheel gives it (for tests and the wheel event).
     void ZoomByWheel(Qt::KeyboardModifiers AShift, int AWheelDelta);
+    // The zoom commands: screen pixels per plan pixel, the view's centre kept.
+    void SetZoom(double AScale);
+    // Scrolls so that the plan point (bitmap coordinates) is at the centre, as far as possible.
+    void CenterOn(const QPoint &APlanPoint);
     // The whole view into an image of the control's size: what a repaint shows.
     void RenderTo(QPainter &APainter, const QRect &AControlRect);
 

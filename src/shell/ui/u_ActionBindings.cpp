@@ -8,10 +8,14 @@
 
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_ScopeGuards.h"
 #include "flow/ui/u_YV_FlowProcs.h"
 #include "plan/u_GraphicXQ.h"
+#include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ModelCommands.h"
+#include "project/u_PlanViewport.h"
+#include "project/ui/u_BackImageEditForm.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_Settings.h"
 #include "shell/ui/u_YV_FlowCommands.h"
@@ -29,17 +33,23 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
     using N = TNeeds;
     // The settings window on a page; accepted settings redraw the model, and the auto-save
     // timer follows its settings either way.
-    static const auto openSettings = [](M &m, int page) {
-        m.CancelTool();
-        TFireModel &model = m.Model();
-        if (TfrmSettings::OpenModal(GlobalState(), &model, page, m.MainWindow)) {
-            if (!model.OvindraNil())
-                model.Ovindra()->Doors.ClearValid();
-            model.DoCancel(false);
-            model.Draw(true, false, true, false);
-        }
-        if (m.FProjectCmds)
-            m.FProjectCmds->AutoSaveExecute(false);
+    static const auto openSettings = [](M &m, int page) { m.OpenProgramSettings(page); };
+    // A change of the plan that ends with the whole plan drawn again.
+    static const auto redrawn = [](M &m) { m.Model().Draw(true, false, true, false); };
+    static const auto inCalc = [](M &m, bool on) {
+        if (!m.Model().ModelBeforeChangeForSelection())
+            return;
+        if (on)
+            m.Model().Ovindra()->InCalcEnableSelected();
+        else
+            m.Model().Ovindra()->InCalcDisableSelected();
+        redrawn(m);
+    };
+    static const auto floorInCalc = [](M &m, bool on) {
+        if (m.Model().OvindraNil() || !m.Model().ModelBeforeChange(it_XQFloor))
+            return;
+        m.Model().Ovindra()->SetInCalcFloor(m.Model().ActiveFloor(), on);
+        redrawn(m);
     };
     // The flow commands work on the active model through its link.
     static const auto flow = [](M &m) { return FlowLinkOf(m.Model(), m.MainWindow, m.FScenario); };
@@ -57,29 +67,30 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_EditCancel", N::Model, [](M &m) { m.CancelTool(); }},
         {"act_EditCopy", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).DoCopy(); }},
         {"act_EditCute", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).DoCute(); }},
-        {"act_EditPaste", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).DoPaste(); }},
-        {"act_EditUnDo", N::ProjectCommands, [](M &m) { m.CancelTool(); m.FProjectCmds->DoUndo(); }},
-        {"act_EditReDo", N::ProjectCommands, [](M &m) { m.CancelTool(); m.FProjectCmds->DoRedo(); }},
+        {"act_EditPaste", N::ViewedModel, [](M &m) { m.EditPasteExecute(); }},
+        {"act_EditUnDo", N::ProjectCommands, [](M &m) { m.UndoRedoExecute(false); }},
+        {"act_EditReDo", N::ProjectCommands, [](M &m) { m.UndoRedoExecute(true); }},
         {"act_EditSelectAll", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).DoSelectAll(); }},
         {"act_EditDelete", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).DoDelete(m.FScenario->SelectedItemType()); }},
-        {"act_EditProps", N::Model, NotYet},
+        {"act_EditProps", N::Model, [](M &m) { TModelCommands(m.Model()).DoEdit(m.FScenario->SelectedItemType()); }},
         // "View"
         {"act_ViewAll", N::Model, [](M &m) { m.CancelTool(); m.SetViewDrawType(dtAll); }},
         {"act_ViewOvindra", N::Model, [](M &m) { m.CancelTool(); m.SetViewDrawType(dtOvindra); }},
         {"act_ViewHollant", N::Model, [](M &m) { m.CancelTool(); m.SetViewDrawType(dtHollant); }},
-        {"act_ViewScaleUp", N::Model, NotYet},
-        {"act_ViewScaleDown", N::Model, NotYet},
-        {"act_ViewScaleOriginal", N::Model, NotYet},
+        {"act_ViewScaleUp", N::Model, [](M &m) { m.ZoomExecute(TPlanViewport::ZoomInFactor); }},
+        {"act_ViewScaleDown", N::Model, [](M &m) { m.ZoomExecute(TPlanViewport::ZoomOutFactor); }},
+        {"act_ViewScaleOriginal", N::Model, [](M &m) { m.ZoomExecute(0); }},
         // "Shema"
         {"act_Shem_FloorAdd", N::Model, NotYet},
         {"act_Shem_FloorDelete", N::Model, NotYet},
         {"act_Shem_FloorEdit", N::Model, NotYet},
-        {"act_Shem_BackImageAdd", N::BaseModel, NotYet},
-        {"act_Shem_BackImageChange", N::BaseModel, NotYet},
-        {"act_Shem_BackImageDelete", N::Model, NotYet},
-        {"act_Shem_BackImageEdit", N::Model, NotYet},
-        {"act_Shem_BackImageMove", N::Model, NotYet},
-        {"act_Shem_BackImageRotate", N::Model, NotYet},
+        {"act_Shem_BackImageAdd", N::BaseModel, [](M &m) { m.ChangeBackImage(true); }},
+        {"act_Shem_BackImageChange", N::BaseModel, [](M &m) { m.ChangeBackImage(false); }},
+        {"act_Shem_BackImageDelete", N::Model, [](M &m) { m.CancelTool(); TModelCommands(m.Model()).DoBackImageDelete(); }},
+        {"act_Shem_BackImageEdit", N::BaseModel, [](M &m) { m.CancelTool(); TBackImageEditForm::Execute(m.MainWindow, &m.Model(), -1); }},
+        {"act_Shem_BackImageMove", N::BaseModel, [](M &m) { m.CancelTool(); TModelCommands(m.Model()).DoBackImageMove(); }},
+        // Turning the picture is not offered: the command only asks for the base model.
+        {"act_Shem_BackImageRotate", N::BaseModel, [](M &m) { m.CancelTool(); }},
         {"act_Shem_CloneToOriginalProject", N::ProjectCommands, [](M &m) { m.FProjectCmds->ApplyChangeToScenarios(1); }},
         {"act_Shem_CloneFromOriginalProject", N::ProjectCommands, [](M &m) { m.FProjectCmds->ApplyChangeToScenarios(0); }},
         // "Export"
@@ -88,10 +99,10 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         // "Options"
         {"act_ProgramParams", N::Model, [](M &m) { openSettings(m, 0); }},
         {"act_OptionsOvindra", N::Model, [](M &m) { openSettings(m, int(m.CurrentView())); }},
-        {"act_OptionsHollant", N::Model, NotYet},
+        {"act_OptionsHollant", N::Model, [](M &) {}},
         // "Help"
-        {"act_Help", N::Nothing, NotYet},
-        {"act_Video", N::Nothing, NotYet},
+        {"act_Help", N::Nothing, [](M &m) { m.HelpExecute(); }},
+        {"act_Video", N::Nothing, [](M &m) { m.VideoExecute(); }},
         {"act_HelpAbout", N::Nothing, [](M &m) { TAboutBox::OpenModal(m.MainWindow); }},
         // "XQ_EditObjects"
         {"act_XQ_MoveObject", N::Model, [](M &m) { m.ResetTool(); m.Model().XQ_MoveObject(); }},
@@ -158,19 +169,19 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_DM_ItemProp", N::Nothing, NotYet},
         {"act_DM_Close", N::Nothing, NotYet},
         // "Ism"
-        {"acIsmAddPerson", N::Model, NotYet},
-        {"acIsmAddPersonGroup", N::Model, NotYet},
-        {"acIsmAddSafeArea", N::Model, NotYet},
-        {"acIsmAddBuildingBorder", N::Model, NotYet},
-        {"acIsmAddBuildingBorderRect", N::Model, NotYet},
-        {"acIsmAddImpassableObstacle", N::Model, NotYet},
-        {"acIsmAddImpassableObstacleRect", N::Model, NotYet},
-        {"acIsmAddStairWay", N::Model, NotYet},
-        {"acIsmAddRamp", N::Model, NotYet},
-        {"acIsmAddEntryWay", N::Model, NotYet},
-        {"acIsmAddEntryWayRect", N::Model, NotYet},
-        {"acIsmAddInspector", N::Model, NotYet},
-        {"acIsmAddSize", N::Model, NotYet},
+        {"acIsmAddPerson", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddPerson", stAddPerson); }},
+        {"acIsmAddPersonGroup", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddPersonGroup", stAddPersonGroup); }},
+        {"acIsmAddSafeArea", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddSafeArea", stAddSafeArea); }},
+        {"acIsmAddBuildingBorder", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddBuildingBorder", stAddBuildingBorder); }},
+        {"acIsmAddBuildingBorderRect", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddBuildingBorderRect", stAddBuildingBorderRect); }},
+        {"acIsmAddImpassableObstacle", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddImpassableObstacle", stAddImpassableObstacle); }},
+        {"acIsmAddImpassableObstacleRect", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddImpassableObstacleRect", stAddImpassableObstacleRect); }},
+        {"acIsmAddStairWay", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddStairWay", stAddStair); }},
+        {"acIsmAddRamp", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddRamp", stAddRamp); }},
+        {"acIsmAddEntryWay", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddEntryWay", stAddEntry); }},
+        {"acIsmAddEntryWayRect", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddEntryWayRect", stAddEntryRect); }},
+        {"acIsmAddInspector", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddInspector", stAddInspector); }},
+        {"acIsmAddSize", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddSize", stAddSize); }},
         // "IsmCalc"
         {"acIsmCalculate", N::Model, NotYet},
         // No category
@@ -180,17 +191,30 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"acGeneralReport", N::Model, NotYet},
         {"acYvFromBaseDragOut", N::ProjectCommands, [](M &m) { m.FProjectCmds->CopyNetworkFromModel(); }},
         {"acYvFromOriginalDragOut", N::ProjectCommands, [](M &m) { m.FProjectCmds->CopyNetworkFromOriginal(); }},
-        {"acInCalcEnable", N::Model, NotYet},
-        {"acInCalcDisable", N::Model, NotYet},
-        {"acFloorInCalcEnable", N::Model, NotYet},
-        {"acFloorInCalcDisable", N::Model, NotYet},
-        {"acChangeAreaDirection", N::Model, NotYet},
-        {"acDeleteElement", N::Model, NotYet},
-        {"acXQRenumberCalcPoints", N::Model, NotYet},
+        {"acInCalcEnable", N::Model, [](M &m) { inCalc(m, true); }},
+        {"acInCalcDisable", N::Model, [](M &m) { inCalc(m, false); }},
+        {"acFloorInCalcEnable", N::Model, [](M &m) { floorInCalc(m, true); }},
+        {"acFloorInCalcDisable", N::Model, [](M &m) { floorInCalc(m, false); }},
+        {"acChangeAreaDirection", N::Model, [](M &m) {
+            if (m.Model().Hollant() == nullptr || !m.Model().ModelBeforeChange(it_YVArea))
+                return;
+            m.Model().Hollant()->ChangeSelectedAreaDirection();
+            redrawn(m);
+        }},
+        {"acDeleteElement", N::Model, [](M &m) { m.Model().DoCancel(false); m.Model().DeleteElement(); }},
+        {"acXQRenumberCalcPoints", N::Model, [](M &m) {
+            if (m.Model().OvindraNil())
+                return;
+            {
+                TUpdateBracket<TFireModel> bracket(m.Model());
+                m.Model().Ovindra()->RenumberCalcPoints();
+            }
+            redrawn(m);
+        }},
         {"act_XQ_DelAllCalcPoints", N::Model, NotYet},
-        {"act_XQ_FireSite", N::Model, NotYet},
-        {"act_Shem_Scale", N::Model, NotYet},
-        {"act_FindTree", N::Model, NotYet},
+        {"act_XQ_FireSite", N::Model, [](M &m) { m.FireSiteExecute(); }},
+        {"act_Shem_Scale", N::Model, [](M &m) { m.SetScaleExecute(); }},
+        {"act_FindTree", N::Model, [](M &m) { m.FindTreeExecute(); }},
         {"act_OpenHomeDir", N::Nothing, [](M &) { QDesktopServices::openUrl(QUrl::fromLocalFile(GetHomeDir())); }},
         {"acCheckUpdate", N::Nothing, [](M &m) { m.CheckUpdate(false); }},
     };

@@ -2,15 +2,22 @@
 #include "shell/ui/u_SystemError.h"
 
 #include "base/u_Errors.h"
+#include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_ScopeGuards.h"
 #include "base/u_Version.h"
+#include "base/ui/USetScale.h"
+#include "base/ui/WaitCursor.h"
 #include "plan/u_GraphicXQ.h"
+#include "plan/u_XqClasses.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UndoRedo.h"
 #include "project/ui/u_AttachListForm.h"
+#include "project/ui/u_FMSTRee.h"
 #include "project/ui/u_ModelViewer.h"
+#include "project/ui/u_ProjectFileDialogs.h"
 #include "shell/u_ActionBlinking.h"
 #include "shell/u_ActionIcons.h"
 #include "shell/u_ActionTable.h"
@@ -26,11 +33,16 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 namespace {
@@ -58,6 +70,35 @@ QIcon MakeActionIcon(const QString &key)
 const char *const kFilterVisible = "qvFilterVisible";
 
 IShellDialogs *gDialogsOverride = nullptr;
+
+TActions_DataModule::TUrlOpener &UrlOpener()
+{
+    static TActions_DataModule::TUrlOpener opener;
+    return opener;
+}
+
+bool OpenUrlWithDesktop(const QUrl &AUrl)
+{
+    return UrlOpener() ? UrlOpener()(AUrl) : QDesktopServices::openUrl(AUrl);
+}
+
+TActions_DataModule::TScaleDialogOpener &ScaleDialogOpener()
+{
+    static TActions_DataModule::TScaleDialogOpener opener;
+    return opener;
+}
+
+// Swallows the hint requests of the plan and the tree while the settings turn hints off.
+class THintFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::ToolTip && !GlobalState().ShowHint())
+            return true;
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+};
 
 // The fire plan's own messages (a new object refused, a calculation point warning) as message
 // boxes; a question is answered "No" while the boxes are replaced (tests).
@@ -458,6 +499,8 @@ TShellState TActions_DataModule::ProjectState() const
         s.CanDelete = cmd.CanDelete();
     }
     s.HasXqResult = m->Ovindra() && !m->Ovindra()->XqResultInfo()->IsEmpty();
+    s.HasSelection = m->Selection() != nullptr && !m->Selection()->IsEmpty();
+    s.HasLiveFireRoom = m->Ovindra() && TClonableObject::IsAlive(m->Ovindra()->FireRoom());
     return s;
 }
 
@@ -726,4 +769,210 @@ void TActions_DataModule::CheckUpdateOnFirstIdle()
 void TActions_DataModule::NotAvailable()
 {
     ShowMessage(QvApplicationTitle(), NotAvailableText());
+}
+
+// ---- Plan commands --------------------------------------------------------------------------------
+
+void TActions_DataModule::SetUrlOpener(TUrlOpener opener)
+{
+    UrlOpener() = std::move(opener);
+}
+
+void TActions_DataModule::SetScaleDialogOpener(TScaleDialogOpener opener)
+{
+    ScaleDialogOpener() = std::move(opener);
+}
+
+QString TActions_DataModule::HelpFileName()
+{
+    return QDir(GetExePath()).filePath(QStringLiteral("Help Quorvantile.pdf"));
+}
+
+void TActions_DataModule::OpenProgramSettings(int APage)
+{
+    CancelTool();
+    TFireModel &model = Model();
+    if (TfrmSettings::OpenModal(GlobalState(), &model, APage, MainWindow)) {
+        if (!model.OvindraNil())
+            model.Ovindra()->Doors.ClearValid();
+        model.DoCancel(false);
+        model.Draw(true, false, true, false);
+        ApplyShowHint();
+    }
+    if (FProjectCmds)
+        FProjectCmds->AutoSaveExecute(false);
+}
+
+void TActions_DataModule::ApplyShowHint()
+{
+    auto *viewer = dynamic_cast<TModelViewer *>(Model().Viewer());
+    for (QWidget *w : {viewer ? viewer->viewport() : nullptr, ModelTree})
+        if (w != nullptr && w->findChild<THintFilter *>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
+            w->installEventFilter(new THintFilter(w));
+    if (auto *tree = qobject_cast<QAbstractScrollArea *>(ModelTree))
+        if (tree->viewport()->findChild<THintFilter *>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
+            tree->viewport()->installEventFilter(new THintFilter(tree->viewport()));
+}
+
+void TActions_DataModule::ChangeBackImage(bool AClearLocation)
+{
+    if (!CheckBaseModelActive())
+        return;
+    CancelTool();
+    QString file;
+    if (!SelectPictureFile(AClearLocation ? QStringLiteral("Добавить подложку")
+                                          : QStringLiteral("Сменить подложку"),
+                           QString(), file, MainWindow))
+        return;
+    TWaitCursorScope wait;
+    TModelCommands(Model()).DoBackImageChange(file, AClearLocation);
+}
+
+void TActions_DataModule::ZoomExecute(double AFactor)
+{
+    auto *viewer = dynamic_cast<TModelViewer *>(Model().Viewer());
+    if (viewer == nullptr)
+        return;
+    // A factor of 0 is the original size.
+    viewer->SetZoom(AFactor > 0 ? viewer->Viewport().Scale() * AFactor : 1.0);
+}
+
+void TActions_DataModule::EditPasteExecute()
+{
+    TFireModel &model = Model();
+    TModelCommands(model).DoPaste();
+    auto *viewer = dynamic_cast<TModelViewer *>(model.Viewer());
+    if (viewer == nullptr)
+        return;
+    if (viewer->Selection() != nullptr && !viewer->Selection()->IsEmpty())
+        viewer->MakeVisible(viewer->Selection()->BoundsRect());
+    viewer->setFocus();
+}
+
+void TActions_DataModule::UndoRedoExecute(bool ARedo)
+{
+    CancelTool();
+    if (ARedo)
+        FProjectCmds->DoRedo();
+    else
+        FProjectCmds->DoUndo();
+    // An undo may bring back or take away floors.
+    if (TFireModel *m = FScenario->ActiveModel(); m && m->SetFloorComboBox)
+        m->SetFloorComboBox();
+}
+
+void TActions_DataModule::SetScaleExecute()
+{
+    TFireModel &model = Model();
+    if (!CheckBaseModelActive() || !model.DoSetScale())
+        return;
+    TGraphicXQ &plan = *model.Ovindra();
+    TScale *scale = plan.Scale();
+    scale->Update();
+    // Without a measured segment the viewer collects two points and opens the dialog itself.
+    if (!scale->IsSet())
+        return;
+    QPoint screen(-1, -1);
+    if (auto *viewer = dynamic_cast<TModelViewer *>(model.Viewer())) {
+        viewer->CenterOn(scale->Points.first());
+        screen = viewer->viewport()->mapToGlobal(
+            viewer->Viewport().BitmapToControlF(QPointF(scale->Points.first())).toPoint());
+    }
+    const bool forAll = !model.IsmModelNil();
+    const int code = ScaleDialogOpener() ? ScaleDialogOpener()(scale, model.FloorList(), screen, forAll)
+                                         : TFSetScale::OpenModal(scale, model.FloorList(), screen, forAll);
+    switch (code) {
+    case TFSetScale::srAccepted:
+    case TFSetScale::srAcceptedForAll:
+        model.UndoEndChange(true);
+        if (code == TFSetScale::srAcceptedForAll)
+            plan.ScaleToOther(scale, true);
+        plan.UpdateScaledObject(plan.ActiveFloor(), nullptr, false);
+        plan.SetNeedSave(true);
+        plan.SetState(stDraw);
+        model.Draw(true, false, true, false);
+        model.UndoUnLock();
+        break;
+    case TFSetScale::srCancelled:
+        model.UndoCancelChange(true, true);
+        model.UndoUnLock();
+        plan.SetState(stDraw);
+        model.Draw(true, false, true, false);
+        break;
+    default:
+        // The dialog cleared the scale: the user picks new points.
+        model.UndoEndChange(true);
+        model.UndoUnLock();
+        plan.SetNeedSave(true);
+        model.DoSetScale();
+        break;
+    }
+}
+
+void TActions_DataModule::IsmToolExecute(const char *AName, int AState)
+{
+    TFireModel &model = Model();
+    // The tool buttons exclude each other, so a click on the pressed one leaves it pressed: that
+    // click releases the tool.
+    const bool wasOn = !model.OvindraNil() && model.Ovindra()->State() == static_cast<TState>(AState);
+    ResetTool();
+    if (model.OvindraNil())
+        return;
+    QAction *sender = Action(QLatin1String(AName));
+    const bool on = sender != nullptr && sender->isChecked() && !wasOn;
+    if (!on && sender != nullptr)
+        sender->setChecked(false);
+    model.Ovindra()->SetState(on ? static_cast<TState>(AState) : stDraw);
+}
+
+void TActions_DataModule::FireSiteExecute()
+{
+    TFireModel &model = Model();
+    if (model.OvindraNil() || !TClonableObject::IsAlive(model.Ovindra()->FireRoom()))
+        return;
+    TGraphicRoom *room = model.Ovindra()->FireRoom();
+    {
+        TUpdateBracket<TFireModel> bracket(model);
+        model.SetActiveFloor(room->Floor());
+        TModelCommands(model).XQ_SelectObject(room);
+    }
+    if (IModelViewer *viewer = model.Viewer();
+        viewer && viewer->Selection() && !viewer->Selection()->IsEmpty())
+        viewer->MakeVisible(viewer->Selection()->BoundsRect());
+}
+
+void TActions_DataModule::FindTreeExecute()
+{
+    auto *tree = dynamic_cast<TFMSTRee *>(ModelTree);
+    if (tree != nullptr)
+        tree->SetShortSelectUpdate(false);
+    // The tree answers selections in full again whatever happens here.
+    const auto restore = qScopeGuard([tree] {
+        if (tree != nullptr)
+            tree->SetShortSelectUpdate(true);
+    });
+    TModelCommands(Model()).UpdateSelected();
+}
+
+void TActions_DataModule::HelpExecute()
+{
+    const QString file = HelpFileName();
+    if (QFileInfo(file).isFile() && OpenUrlWithDesktop(QUrl::fromLocalFile(file)))
+        return;
+    ShowMessage(QvApplicationTitle(),
+                QStringLiteral("У вас не установлен Adobe Reader, необходимый для чтения файла справки!\n"
+                               "Скачать Adobe Reader пожно по ссылке ") +
+                    GlobalState().ReaderDownloadUrl());
+}
+
+void TActions_DataModule::VideoExecute()
+{
+    const QString url = GlobalState().VideoUrl().trimmed();
+    if (url.isEmpty()) {
+        ShowMessage(QvApplicationTitle(),
+                    QStringLiteral("Адрес страницы видеоуроков не задан в настройках программы."));
+        return;
+    }
+    if (!OpenUrlWithDesktop(QUrl::fromUserInput(url)))
+        ShowMessage(QvApplicationTitle(), QStringLiteral("Не удалось открыть страницу видеоуроков: ") + url);
 }

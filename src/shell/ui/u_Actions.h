@@ -20,7 +20,9 @@ class QActionGroup;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
+class QPoint;
 class QTimer;
+class QUrl;
 class QWidget;
 class IShellDialogs;
 class IDictItemList;
@@ -30,6 +32,8 @@ class TTmaxItemList;
 class TFireModel;
 class TFMScenario;
 class TProjectCommands;
+class TFloorList;
+class TScale;
 
 class TActions_DataModule : public QObject {
     Q_OBJECT
@@ -151,6 +155,25 @@ public:
     static void SetMessageShower(TMessageShower shower);
     static void ShowMessage(const QString &title, const QString &text);
 
+    // ---- Plan, view and help commands ----
+    // The settings window on APage (0 general; the view's ordinal for the view settings).
+    // Accepted settings end the tool and redraw; the auto-save timer follows its settings
+    // either way.
+    void OpenProgramSettings(int APage);
+    // The picture dialog for the active floor's background; AClearLocation resets its placement.
+    void ChangeBackImage(bool AClearLocation);
+    // Opens an address with the desktop's program; false when none took it. Tests replace it;
+    // nullptr restores the desktop's.
+    using TUrlOpener = std::function<bool(const QUrl &AUrl)>;
+    static void SetUrlOpener(TUrlOpener opener);
+    // The set-scale dialog at a screen point; answers its code (TFSetScale). Tests replace it;
+    // nullptr restores the dialog.
+    using TScaleDialogOpener =
+        std::function<int(TScale *AScale, TFloorList *AFloorList, const QPoint &AScreenPoint, bool AForAll)>;
+    static void SetScaleDialogOpener(TScaleDialogOpener opener);
+    // The manual's file name in the program folder.
+    static QString HelpFileName();
+
     // ---- Update check ----
     // The check with its dialogs; automatic mode is silent unless a newer version is offered.
     void CheckUpdate(bool AModeAuto);
@@ -180,6 +203,19 @@ private:
     void RebuildMenuBar();
     void ApplyLayout(const TViewLayout &layout);
     void NotAvailable();
+
+    // Commands with more than one step (u_Actions.cpp, "Plan commands").
+    void ZoomExecute(double AFactor);
+    void EditPasteExecute();
+    void UndoRedoExecute(bool ARedo);
+    void SetScaleExecute();
+    void IsmToolExecute(const char *AName, int AState);
+    void FireSiteExecute();
+    void FindTreeExecute();
+    void HelpExecute();
+    void VideoExecute();
+    // Hints of the plan and the tree as the settings say.
+    void ApplyShowHint();
 
     void BindCommands();
     void RunCommand(const TCommandBinding &command);
