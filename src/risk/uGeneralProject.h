@@ -173,7 +173,7 @@ class TFloorRList;
 class TPromZdanie;
 class TScenario;
 class TScenarioList;
-class TXqInspector;
+class TIsmReportParams;
 class TXqReportParams;
 struct TYvReportParams;
 
@@ -257,17 +257,6 @@ enum class TRiskMessageIcon : std::uint8_t { Information, Warning };
 using TRiskMessageProc =
     std::function<void(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon)>;
 
-// Statistics of the persons crossing one inspector line, as a calculation point takes them.
-struct TIsmPointTotal {
-    double t = 0;           // s
-    double MaxCrowding = 0; // s
-    int PersonCount = 0;
-    int UnevacCount = 0;
-    double StartEvacTime = 0; // s
-    double Pe = 0;
-    double Pep = 0;
-};
-
 // The assessment document of one open project: title data, report texts, one scenario per
 // scenario model, the inputs of both risk methods and the source blocks of the report.
 // GUI thread, or the report builder's task while the editing pages are disabled.
@@ -317,11 +306,6 @@ public:
 
     // Message boxes; without a handler they are dropped.
     TRiskMessageProc OnMessage;
-    // Statistics of the visible persons crossing one inspector of a model's individual-flow run,
-    // against the required time ANeedTime (s). Unset: points take no individual-flow values.
-    std::function<void(TFireModel &AModel, TXqInspector &AInspector, double ANeedTime,
-                       TIsmPointTotal &ATotal)>
-        IsmInspectorTotal;
     // Opens a written flow report; unset: the report's own default.
     std::function<void(const QString &AFileName)> OnShowReport;
 
@@ -334,6 +318,7 @@ public:
     TPromZdanie &PromZdanie() const { return *FPromZdanie; }
     TYvReportParams &YvReportParams() const { return *FYvReportParams; }
     TXqReportParams &XqReportParams() const { return *FXqReportParams; }
+    TIsmReportParams &IsmReportParams() const { return *FIsmReportParams; }
     TFMScenario *ScenarioModel() const { return FScenarioModel; }
 
     // ---- state ----
@@ -413,6 +398,7 @@ private:
     std::unique_ptr<TPromZdanie> FPromZdanie;
     std::unique_ptr<TYvReportParams> FYvReportParams;
     std::unique_ptr<TXqReportParams> FXqReportParams;
+    std::unique_ptr<TIsmReportParams> FIsmReportParams;
 };
 
 // Start of evacuation (s) of a point in the industrial method: a checked point in a hall room at

@@ -10,6 +10,7 @@
 #include "flow/u_YV_PipeLineErrorChecker.h"
 #include "flow/u_YV_Report.h"
 #include "flow/u_YV_ReportXml.h"
+#include "ism/IsmReportParams.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "plan/u_YV_Hollant.h"
@@ -49,7 +50,8 @@ TGeneralProject::TGeneralProject(TFMScenario *AFMScenario)
       FFloorList(std::make_unique<TFloorRList>()), FGroupList(std::make_unique<TGroupList>()),
       FRoomList(std::make_unique<TRoomRList>()), FPromZdanie(std::make_unique<TPromZdanie>()),
       FYvReportParams(std::make_unique<TYvReportParams>()),
-      FXqReportParams(std::make_unique<TXqReportParams>())
+      FXqReportParams(std::make_unique<TXqReportParams>()),
+      FIsmReportParams(std::make_unique<TIsmReportParams>())
 {
 }
 
@@ -57,6 +59,7 @@ TGeneralProject::~TGeneralProject()
 {
     // Scenarios and report options first: they refer to the groups and rooms.
     FScenarioList.reset();
+    FIsmReportParams.reset();
     FXqReportParams.reset();
     FYvReportParams.reset();
 }

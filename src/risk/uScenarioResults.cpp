@@ -2,6 +2,7 @@
 // and the individual-flow run of its model, and what is derived from them.
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlValues.h"
+#include "ism/IsmChart.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "plan/u_XqIsmClasses.h"
@@ -11,6 +12,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -251,17 +253,20 @@ bool TScenario::UpdateResultItemFromIsm(TResultItem *AItem, bool IsSetupByUser)
         return false;
     TGraphicXQ *plan = Plan();
     TXqInspector *inspector = plan->InspectorList().FindByName(AItem->CalcPointName());
-    if (inspector == nullptr || !FOwnerReport->IsmInspectorTotal)
+    if (inspector == nullptr)
         return false;
-    TIsmPointTotal total;
-    FOwnerReport->IsmInspectorTotal(*FFireModel, *inspector, AItem->NeedTime(), total);
+    TIsmInspectorInfo info(inspector, AItem->NeedTime());
+    for (TXqPerson *person : plan->PersonList())
+        info.AddInfoTotal(person);
+    const TIsmInspectorInfoItem total = info.Total();
     if (IsSetupByUser || !AItem->CustomEvacTime())
         AItem->EvacTime = total.t;
     AItem->StartEvacTimeCalcType = -1; // the start time below is taken as it is
-    AItem->VrSk = double(RiskRoundTo(static_cast<long double>(total.MaxCrowding) / 60, -3));
+    // Nobody crossing leaves the total's "unset" -1 in both times; a point shows 0 for them.
+    AItem->VrSk = double(RiskRoundTo(static_cast<long double>(std::max(total.MaxCrowding, 0.0)) / 60, -3));
     AItem->PersonCount = total.PersonCount;
     AItem->NeevacCount = total.UnevacCount;
-    AItem->StartEvacTime = total.StartEvacTime;
+    AItem->StartEvacTime = std::max(total.StartEvacTime, 0.0);
     AItem->Pe = total.Pe;
     AItem->Pep = total.Pep;
     if (IsSetupByUser)
