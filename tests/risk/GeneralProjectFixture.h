@@ -64,11 +64,14 @@ protected:
         return room;
     }
 
-    // Scenario models cloned from the base model (its rooms and IDs).
+    // Scenario models cloned from the base model (its rooms and IDs), each with its own ID and so
+    // its own result files.
     void AddModels(int ACount)
     {
-        for (int i = 0; i < ACount; ++i)
-            Project->AddNewModel(0, false, -1, -1);
+        for (int i = 0; i < ACount; ++i) {
+            TFireModel *model = Project->AddNewModel(0, false, -1, -1);
+            model->SetID(Project->ModelList()->AddID(0));
+        }
     }
 
     TGeneralProject &Gp()
