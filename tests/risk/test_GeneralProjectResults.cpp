@@ -297,12 +297,15 @@ TEST_F(TAssessResultsTest, IndividualFlowPointTakesTheInspectorStatistics)
     Base()->CommonOptions()->SetYVModelType(yvISM);
     TFireModel *model = Model();
     TGraphicXQ &plan = *model->Ovindra();
-    auto line = std::make_unique<TXqInspector>(0);
-    line->Bounds = QPolygon{QPoint(100, 0), QPoint(100, 200)};
-    TXqInspector *inspector = plan.InspectorList().Add(std::move(line));
-    plan.SetupParent(inspector);
-    inspector->SetName(QStringLiteral("1"));
-    plan.InspectorList().UpdateName(inspector);
+    const auto addInspector = [&plan](const QString &AName, int AX) {
+        auto line = std::make_unique<TXqInspector>(0);
+        line->Bounds = QPolygon{QPoint(AX, 0), QPoint(AX, 200)};
+        TXqInspector *inspector = plan.InspectorList().Add(std::move(line));
+        plan.SetupParent(inspector);
+        inspector->SetName(AName);
+        plan.InspectorList().UpdateName(inspector);
+    };
+    addInspector(QStringLiteral("1"), 100);
     // Two persons cross the line at x = 100: at 2 s and at 4 s.
     for (const QList<int> &xs : {QList<int>{50, 80, 110, 140, 190}, QList<int>{50, 65, 80, 95, 110, 190}}) {
         auto fresh = std::make_unique<TXqPerson>(0);
@@ -340,6 +343,18 @@ TEST_F(TAssessResultsTest, IndividualFlowPointTakesTheInspectorStatistics)
         s->TableResultItemListErrors,
         QStringLiteral(
             "Разное количество расчетных точек: расчет эвакуации - 1, расчет времени блокирования - 2"));
+    EXPECT_FALSE(s->UpdateResultItemFromIsm(s->CalcPointList().FindByName("2"), true));
+
+    // An inspector nobody crosses gives no negative times.
+    addInspector(QStringLiteral("2"), 1000);
+    s->RefreshCalcPointList(false, true);
+    EXPECT_TRUE(s->TableResultItemListErrors.isEmpty());
+    TResultItem *p2 = s->CalcPointList().FindByName("2");
+    EXPECT_TRUE(s->UpdateResultItemFromIsm(p2, true));
+    EXPECT_EQ(p2->PersonCount, 0);
+    EXPECT_DOUBLE_EQ(p2->StartEvacTime, 0);
+    EXPECT_DOUBLE_EQ(p2->VrSk, 0);
+    p = s->CalcPointList().FindByName("1");
 
     // A user's evacuation time is kept unless the refresh sets the point up anew.
     p->SetCustomEvacTime(true);
@@ -348,6 +363,5 @@ TEST_F(TAssessResultsTest, IndividualFlowPointTakesTheInspectorStatistics)
     EXPECT_DOUBLE_EQ(p->EvacTime, 33);
     EXPECT_TRUE(s->UpdateResultItemFromIsm(p, true));
     EXPECT_DOUBLE_EQ(p->EvacTime, 4);
-    EXPECT_FALSE(s->UpdateResultItemFromIsm(s->CalcPointList().FindByName("2"), true));
     EXPECT_FALSE(s->UpdateResultItemFromIsm(nullptr, true));
 }
