@@ -177,7 +177,9 @@ static void BM_RiskUpdateResultCalc(benchmark::State &state)
         state.ResumeTiming();
         project.Report->UpdateResultCalc();
     }
-    benchmark::DoNotOptimize(project.Report->ScenarioList().GetItem(0)->CalcPointCount());
+    for (TScenario *s : project.Report->ScenarioList())
+        if (s->CalcPointCount() != TRiskUpdateProject::Points)
+            state.SkipWithError("a scenario did not take all its points");
     state.SetItemsProcessed(state.iterations() * TRiskUpdateProject::Models * TRiskUpdateProject::Points);
 }
 BENCHMARK(BM_RiskUpdateResultCalc)->Unit(benchmark::kMillisecond);
