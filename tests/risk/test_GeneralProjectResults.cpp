@@ -365,3 +365,71 @@ TEST_F(TAssessResultsTest, IndividualFlowPointTakesTheInspectorStatistics)
     EXPECT_DOUBLE_EQ(p->EvacTime, 4);
     EXPECT_FALSE(s->UpdateResultItemFromIsm(nullptr, true));
 }
+
+namespace {
+
+int AddFlowNode(THollant &ANet, quint8 AKind, int AX, int AH = 0)
+{
+    TNode node;
+    node.Init();
+    node._type = AKind;
+    node.etag = 1;
+    node.X = AX;
+    node.Y = 100;
+    node.H = AH;
+    node.Plch = 0.1;
+    node.number = DefaultNodeNumber();
+    node.Route.Create();
+    node.EnterSet.Create();
+    ANet.Node.push_back(std::move(node));
+    return ANet.GetNodeSize();
+}
+
+void AddFlowArea(THollant &ANet, int ATop1, int ATop2, double AL, double ASh, quint8 AKind,
+                 const QString &APoint)
+{
+    TArea a;
+    a.Top1 = ATop1;
+    a.Top2 = ATop2;
+    a.etag = 1;
+    a._type = AKind;
+    a.l = AL;
+    a.Sh = ASh;
+    a.CalcPoint = APoint;
+    ANet.Area.push_back(a);
+}
+
+} // namespace
+
+TEST_F(TAssessResultsTest, FlowResultsComeFromARunOfTheModelsScheme)
+{
+    // Entrance (20 people) -> junction -> exit, a calculation point on each segment.
+    THollant &net = *Model()->Hollant();
+    const int e = AddFlowNode(net, ntEnter, 100, 20);
+    const int j = AddFlowNode(net, ntNode, 300);
+    const int x = AddFlowNode(net, ntExit, 500);
+    AddFlowArea(net, e, j, 10, 1.2, atHorizontal, QStringLiteral("1"));
+    AddFlowArea(net, j, x, 6, 1.5, atDoorway, QStringLiteral("2"));
+    net.activ_etag = 1;
+    net.ResultInfo()->Setup(46000, 46000);
+    ZoneResult(Model(), {{"1", 0, 1, 600}, {"2", 1, 1, 600}}, 1);
+
+    Gp().UpdateResultCalc();
+    EXPECT_TRUE(Messages.isEmpty()) << MessageTexts().join('\n').toStdString();
+    TScenario *s = Scen(0);
+    ASSERT_NE(s->EvacXml(), nullptr);
+    EXPECT_EQ(s->YvResultInfo.DateTimeOfCalc(), 46000);
+    EXPECT_TRUE(s->TableResultItemListErrors.isEmpty()) << s->TableResultItemListErrors.toStdString();
+    ASSERT_EQ(s->CalcPointCount(), 2);
+    for (const auto &p : s->CalcPointList()) {
+        EXPECT_GT(p->EvacTime, 0) << p->CalcPointName().toStdString();
+        EXPECT_EQ(p->PersonCount, 20) << p->CalcPointName().toStdString();
+        EXPECT_NE(p->Room(), nullptr) << "the zone point took the flow values";
+    }
+    EXPECT_GT(s->CalcPointList().FindByName("2")->EvacTime, s->CalcPointList().FindByName("1")->EvacTime);
+    EXPECT_EQ(s->PersonCountInAllEnterNodes(), 20);
+    EXPECT_EQ(s->Zdanie().FNe, 20);
+    // Everybody out long before the blocking time; the user's total is not needed.
+    EXPECT_EQ(s->CalcPointList().SumNeevacCountByUser(), 0);
+    EXPECT_EQ(s->Zdanie().FNneev, 0);
+}
