@@ -3,6 +3,8 @@
 // individual-flow values of a point.
 #include "GeneralProjectFixture.h"
 
+#include "base/u_YV_DrawingSets.h"
+#include "flow/u_YV_Report.h"
 #include "plan/u_XqIsmClasses.h"
 #include "plan/u_YV_Hollant.h"
 
@@ -290,6 +292,16 @@ TEST_F(TAssessResultsTest, FailedSchemeCheckKeepsTheOldFlowStamps)
     // The next call tries again.
     Gp().UpdateResultCalc();
     EXPECT_EQ(Messages.size(), 2);
+
+    // Nor does the scenario page get a report.
+    QStringList shown;
+    Gp().OnShowReport = [&shown](const QString &AFileName) { shown << AFileName; };
+    EXPECT_FALSE(Gp().CalcAndShowYvReport(Model()));
+    EXPECT_TRUE(shown.isEmpty());
+    pugi::xml_document untouched;
+    untouched.append_child("Old");
+    EXPECT_FALSE(Gp().BuildYvXmlReport(Model(), untouched));
+    EXPECT_TRUE(untouched.child("Old"));
 }
 
 TEST_F(TAssessResultsTest, IndividualFlowPointTakesTheInspectorStatistics)
@@ -432,4 +444,14 @@ TEST_F(TAssessResultsTest, FlowResultsComeFromARunOfTheModelsScheme)
     // Everybody out long before the blocking time; the user's total is not needed.
     EXPECT_EQ(s->CalcPointList().SumNeevacCountByUser(), 0);
     EXPECT_EQ(s->Zdanie().FNneev, 0);
+
+    // The scenario page's report: a fresh run, then the document is opened.
+    QStringList shown;
+    Gp().OnShowReport = [&shown](const QString &AFileName) { shown << AFileName; };
+    Gp().YvReportParams().ReportType = rtFull;
+    ASSERT_TRUE(Gp().CalcAndShowYvReport(Model()));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral(".rtf")));
+    EXPECT_TRUE(net.DrawingSets->Full_Report);
+    EXPECT_TRUE(net.DrawingSets->vr_sk);
 }
