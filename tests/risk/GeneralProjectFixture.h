@@ -105,9 +105,11 @@ protected:
                          .arg(r.IsOchag ? QStringLiteral("true") : QStringLiteral("false"))
                          .arg(r.Extra);
         }
-        return QStringLiteral(
-                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root><SourceData><ModelParams.T0>300"
-                   "</ModelParams.T0></SourceData>\n<TableResult>\n") +
+        // Source values as elements, and one as an attribute.
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root>"
+                              "<SourceData ModelParams.Tmodel=\"600\"><ModelParams.T0>300</ModelParams.T0>"
+                              "<AutoPAvl>true</AutoPAvl><Gor><GorNagruzkaLiteratura>Справочник"
+                              "</GorNagruzkaLiteratura></Gor></SourceData>\n<TableResult>\n") +
                items + QStringLiteral("</TableResult></Root>\n");
     }
 

@@ -83,9 +83,14 @@ TEST_F(TAssessResultsTest, ZoneRowsAreBoundToRoomsByIdOrInCalculationIndex)
     ASSERT_EQ(s->RoomResultList().Count(), 1);
     EXPECT_EQ(s->RoomResultList()[0]->Room(), RiskRoom(1));
     EXPECT_DOUBLE_EQ(s->T0(), 300);
-    EXPECT_DOUBLE_EQ(s->DefaultRoomHr(), 1.7) << "missing source values give their defaults";
-    EXPECT_EQ(s->TModel(), 0);
-    EXPECT_FALSE(s->AutoPAvl());
+    EXPECT_DOUBLE_EQ(s->DefaultRoomHr(), 1.7) << "a missing source value gives its default";
+    EXPECT_EQ(s->TModel(), 600);
+    EXPECT_TRUE(s->AutoPAvl());
+    EXPECT_EQ(s->GetLiteraturaText(), QStringLiteral("Справочник"));
+    EXPECT_FALSE(s->IsCustomXQ());
+    s->CalcPointList()[0]->SetCustomBlockTime(true);
+    EXPECT_TRUE(s->IsCustomXQ());
+    EXPECT_FALSE(s->IsCustomYV());
     EXPECT_TRUE(s->TableResultItemListErrors.isEmpty());
 
     // The other scenario has no results and no message.
