@@ -1,11 +1,20 @@
 #pragma once
-// Results of the calculation points of one assessment scenario: one TResultItem per point, the
-// owning TResultItemList indexed by point name without regard to case, and the queries the risk
-// methods and the report ask of it. Used on the GUI thread, or by one worker that owns the list.
+// The assessment project: results of the calculation points of one scenario (one TResultItem per
+// point, the owning TResultItemList indexed by point name without regard to case, and the queries
+// the risk methods and the report ask of it), the title data and source blocks of the report, and
+// TGeneralProject, which holds the scenarios (uScenario.h) and the inputs of both risk methods.
+// Used on the GUI thread, or by one worker that owns the object.
+#include "base/u_DateTime.h"
+#include "risk/PromRisks.h"
+#include "risk/RisksCommon.h"
+#include "risk/uGeneralProjectIntf.h"
+
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -146,3 +155,259 @@ private:
 // Start of evacuation in minutes by the way it was obtained (-1..5).
 double StartEvacTimeByCalcType(std::int8_t AType, double AValue);
 QString ParameterOFPToStr(TParameterOFP AValue, bool AForReport);
+
+// ---- The assessment project -----------------------------------------------------------------------
+
+namespace pugi {
+class xml_document;
+class xml_node;
+} // namespace pugi
+
+class QImage;
+class TFMScenario;
+class TFireModel;
+class TGroup;
+class TGroupList;
+class TRoomRList;
+class TFloorRList;
+class TPromZdanie;
+class TScenario;
+class TScenarioList;
+class TIsmReportParams;
+class TXqReportParams;
+struct TYvReportParams;
+
+// A person named on the title page of the report.
+class TResponsibleInfo {
+public:
+    QString Organization;
+    QString Post;
+    QString Name;
+
+    // The post alone does not make an entry.
+    bool IsEmpty() const { return Organization.isEmpty() && Name.isEmpty(); }
+    void Clear();
+};
+
+class TTitleReportInfo {
+public:
+    TResponsibleInfo ConfirmInfo;
+    TResponsibleInfo AgreeInfo;
+    TResponsibleInfo CalcInfo[3];
+
+    void Clear();
+};
+
+// Layout of the risk tables of the report. Stored as its ordinal: never renumber.
+enum TRisksDisplayMode : std::uint8_t { rdDetailed = 0, rdPivot = 1 };
+
+// A source-data block of the report: an XML document with the root "Root", either a zone-model
+// source export or a picture file kept as Base64 in the root's "Image".
+class TBlockXml {
+public:
+    TBlockXml();
+    ~TBlockXml();
+    TBlockXml(const TBlockXml &) = delete;
+    TBlockXml &operator=(const TBlockXml &) = delete;
+
+    pugi::xml_document &Xml() const { return *FXml; }
+    pugi::xml_node Root() const;
+
+    QString FullFileName;
+    bool IsImageOnly = false;
+    bool IsDefault = false;
+
+    QString ShortFileName() const;
+    // The stored picture, decoded by the format of FullFileName's extension. Only for an image
+    // block (EQvAssertion otherwise); EQvError when the bytes are not a picture of that format.
+    QImage CreatePictureFromImage() const;
+
+private:
+    std::unique_ptr<pugi::xml_document> FXml;
+};
+
+class TBlockXmlList {
+public:
+    TBlockXmlList() = default;
+    TBlockXmlList(const TBlockXmlList &) = delete;
+    TBlockXmlList &operator=(const TBlockXmlList &) = delete;
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TBlockXml *Items(int AIndex) const;
+    // A ".xqrepsrc" file (any letter case) as XML, any other file as a picture. EQvError for a
+    // file that is neither; the list is then unchanged. Returns the new block's index.
+    int Add(const QString &AFileName);
+    void Insert(int AIndex, std::unique_ptr<TBlockXml> ABlock);
+    void Append(std::unique_ptr<TBlockXml> ABlock);
+    void Delete(int AIndex);
+    // Frees every generated block.
+    void DeleteDefault();
+    void Clear() { FItems.clear(); }
+
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+
+private:
+    std::vector<std::unique_ptr<TBlockXml>> FItems;
+};
+
+enum class TRiskMessageIcon : std::uint8_t { Information, Warning };
+// A message box of the assessment; an empty caption stands for the program's title. The shell
+// installs it (the report builder marshals it to the GUI thread from its worker).
+using TRiskMessageProc =
+    std::function<void(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon)>;
+
+// The assessment document of one open project: title data, report texts, one scenario per
+// scenario model, the inputs of both risk methods and the source blocks of the report.
+// GUI thread, or the report builder's task while the editing pages are disabled.
+class TGeneralProject : public IAssessmentProject {
+public:
+    explicit TGeneralProject(TFMScenario *AFMScenario);
+    ~TGeneralProject() override;
+    TGeneralProject(const TGeneralProject &) = delete;
+    TGeneralProject &operator=(const TGeneralProject &) = delete;
+
+    // ---- IAssessmentProject ----
+    void SaveToFile(const QString &AFileName) override;
+    void LoadFromFile(const QString &AFileName) override;
+    // Keeps one scenario per scenario model: scenario k (fact order) belongs to model k + 1.
+    // With AIsFull the risk rooms are also bound to the base model's rooms.
+    void SyncData(bool AIsFull) override;
+    // Scenario fact positions; a scenario follows its moved model.
+    void MoveFact(int ACurIndex, int ANewIndex) override;
+    void ModelListNeedUpdate() override;
+
+    // ---- title and texts ----
+    quint16 Version = 0;
+    TTitleReportInfo TitleInfo;
+    QString ConclusionNumber;
+    QString ObjectName;
+    QString ObjectNameRod;
+    int Year = 0;
+    QString HeaderColontitul;
+    TDateTime TimeFrom = 0;
+    TDateTime TimeTo = 0;
+    bool RoundTheClock = false;
+    QString DegreeResistance;
+    QString SOUE;
+    QString ObjectDescriptionRtf;
+    QStringList FireHazardRtfList;
+    QString FireDangerRtf;
+    QString FireSafetiSystemsRtf;
+    QString DocRetreatRtf;
+    QString ComplexEventsRtf;
+    QList<int> BasisCalcTextIndex;
+    QString BasisCalcTextExt;
+    QString PersonsInfoRtf;
+    QString TargetRtf;
+    QString TasksRtf;
+    bool IsShowPersonCountColumn = true;
+    TRisksDisplayMode RisksDisplayMode = rdDetailed;
+
+    // Message boxes; without a handler they are dropped.
+    TRiskMessageProc OnMessage;
+    // Opens a written flow report; unset: the report's own default.
+    std::function<void(const QString &AFileName)> OnShowReport;
+
+    // ---- owned parts ----
+    TScenarioList &ScenarioList() const { return *FScenarioList; }
+    TBlockXmlList &FullModelList() const { return *FFullModelList; }
+    TFloorRList &FloorList() const { return *FFloorList; }
+    TGroupList &GroupList() const { return *FGroupList; }
+    TRoomRList &RoomList() const { return *FRoomList; }
+    TPromZdanie &PromZdanie() const { return *FPromZdanie; }
+    TYvReportParams &YvReportParams() const { return *FYvReportParams; }
+    TXqReportParams &XqReportParams() const { return *FXqReportParams; }
+    TIsmReportParams &IsmReportParams() const { return *FIsmReportParams; }
+    TFMScenario *ScenarioModel() const { return FScenarioModel; }
+
+    // ---- state ----
+    // The own flag or that of a visible scenario.
+    bool Changed() const;
+    // False also clears the flags of the visible scenarios.
+    void SetChanged(bool AValue);
+    void Change() { FChanged = true; }
+
+    // ---- class and method ----
+    TBuildingClass ZdanieClass() const { return FZdanieClass; }
+    // F5.1 makes the industrial object a building, F5.2 a warehouse.
+    void SetZdanieClass(TBuildingClass AValue);
+    bool IsPromRisks() const { return FZdanieClass == bcF5_1 || FZdanieClass == bcF5_2; }
+    bool IsF11F13F14() const { return IsClassF11F13F14(FZdanieClass); }
+    TCalcWayPromRisk CalcWayPromRisk() const;
+    // The version, 2 for a document made by this program (version 0).
+    int VersionReport() const { return Version == 0 ? 2 : Version; }
+
+    // ---- report values ----
+    QString FireHazardRtf() const;
+    // Replaces the first item, creating it in an empty list.
+    void SetFireHazardRtf(const QString &AValue);
+    void WorkTime(int &AHours, int &AMinutes) const;
+    QString WorkTimeStrDouble() const;
+    QString WorkTimeWithHours() const;
+    QString FindOchagRoomName(TScenario *AScenario) const;
+    int MaxPersonCount() const;
+    int MaxMGNCount() const;
+
+    // ---- public-building risk ----
+    void CalcRiskSocial();
+    void CalcRiskSocialForScenario(TScenario *AScenario, bool AShowCaption, bool AShowScenarioName);
+
+    // ---- groups of people ----
+    double CalcGroupInRoomHoursInDay(int AGroupIndex) const;
+    // The groups whose rooms add up to more hours a day than the group works; empty when none
+    // or when the industrial method does not apply.
+    QString CheckGroupInRoomHours() const;
+    void CheckCanDoIt(int &AScenarioIndex, int &AErrorCode, QString &AResult) const;
+    void RemoveGroupFromScenarioList(TGroup *AGroup);
+    void ScenarioListForGroup(const TGroup *AGroup, QList<TScenario *> &AScenarioList) const;
+
+    // ---- scenarios and results ----
+    TScenario *AddScenario(TFireModel *AFireModel);
+    // Takes the current results of the models into the visible scenarios.
+    void UpdateResultCalc();
+    void RefreshCheckedByOchag();
+
+    // ---- source data and flow model ----
+    // A new default block from the base model, first in FullModelList; the old default blocks
+    // go only when the new one was made.
+    void RefreshDefaultSourceData(bool AIsFull);
+    // Checks the model's flow scheme and runs its flow calculation; False (after a message)
+    // when the scheme has errors.
+    bool CalcYvModel(TFireModel *AModel);
+    // The flow XML report of the model under the root "Root" of AXml (replacing its content);
+    // False and AXml untouched when the calculation did not run.
+    bool BuildYvXmlReport(TFireModel *AModel, pugi::xml_document &AXml);
+    void ShowYvReport(TFireModel *AModel, const TYvReportParams &AParams);
+    bool CalcAndShowYvReport(TFireModel *AModel);
+
+    void ShowMessage(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon) const;
+
+private:
+    void UpdateScenarioResults(TScenario *AScenario);
+    void BindRiskRooms();
+
+    TFMScenario *FScenarioModel; // not owned
+    bool FChanged = false;
+    TBuildingClass FZdanieClass = bcF1_1;
+    std::unique_ptr<TScenarioList> FScenarioList;
+    std::unique_ptr<TBlockXmlList> FFullModelList;
+    std::unique_ptr<TFloorRList> FFloorList;
+    std::unique_ptr<TGroupList> FGroupList;
+    std::unique_ptr<TRoomRList> FRoomList;
+    std::unique_ptr<TPromZdanie> FPromZdanie;
+    std::unique_ptr<TYvReportParams> FYvReportParams;
+    std::unique_ptr<TXqReportParams> FXqReportParams;
+    std::unique_ptr<TIsmReportParams> FIsmReportParams;
+};
+
+// Start of evacuation (s) of a point in the industrial method: a checked point in a hall room at
+// once, any other checked point or one on the fire floor after 30 s, every other after 120 s.
+double PromStartEvacTime(bool AChecked, bool AOnFireFloor, bool AIsHall);
+// Start of evacuation (s) in the public-building method: a checked point in the fire room starts
+// after 5 + 0.01 F s (F the fire room's area, m²) unless the scenario's time AScenarioTime (s)
+// lies strictly between 0 and that; any other point at the scenario's time.
+double FireRoomStartEvacTime(bool AChecked, double AScenarioTime, double AFireSiteSquare);
+// The word of hours and of minutes that goes with the number.
+QString HoursWord(int AValue);
+QString MinutesWord(int AValue);

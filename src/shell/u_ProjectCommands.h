@@ -6,6 +6,7 @@
 // TProjectStorage, so that each flow runs the same with fakes. GUI thread only.
 #include "base/u_ModelTypes.h"
 #include "project/u_UnionModelIntf.h"
+#include "risk/uGeneralProjectIntf.h" // IAssessmentProject
 
 #include <QDateTime>
 #include <QString>
@@ -53,18 +54,6 @@ public:
     virtual void EndWait() {}
 };
 
-// The fire-risk assessment project kept beside the open project.
-class IAssessmentProject {
-public:
-    virtual ~IAssessmentProject() = default;
-    virtual void SaveToFile(const QString &AFileName) = 0;
-    virtual void LoadFromFile(const QString &AFileName) = 0;
-    // One assessment scenario per scenario model.
-    virtual void SyncData(bool AFull) = 0;
-    virtual void MoveFact(int ACurIndex, int ANewIndex) = 0;
-    // The scenario list is to be refreshed.
-    virtual void ModelListNeedUpdate() = 0;
-};
 using TAssessmentFactory = std::function<std::unique_ptr<IAssessmentProject>(TFMScenario &)>;
 
 // The table of running background calculations.

@@ -190,6 +190,9 @@ void ZoneShortSeeds()
     two.Run.AddProem(1, 0, 2, 0.9, 0, 0, 0, 100, 0, 11);
     TXqXmlReport(&two.Run, two.Model.get(), nullptr, nullptr, false, 0)
         .GenerateReport(SeedPath("zone_short", QStringLiteral("two_rooms.xqshortexport")));
+    // The same result as the assessment takes it into a scenario.
+    TXqXmlReport(&two.Run, two.Model.get(), nullptr, nullptr, false, 0)
+        .GenerateReport(SeedPath("risk_results", QStringLiteral("two_rooms.xqshortexport")));
 
     TShortResultModel one;
     TGraphicRoom *room = one.AddPlanRoom(QStringLiteral("1"), TShortResultModel::Rect(0, 0, 50, 50));
