@@ -225,3 +225,46 @@ TEST_F(DraftModel, FloorsAndTheirIndexes)
 }
 
 } // namespace
+
+namespace {
+
+// Copies a room's height onto a double when "HEIGHT" may be copied.
+class TRoomHeightTransmitter : public TDraftItemTransmitter {
+public:
+    using TDraftItemTransmitter::TDraftItemTransmitter;
+
+protected:
+    bool DoTransmit(TDraftItem *AItem, void *ATag) override
+    {
+        if (!Transmitable(QStringLiteral("height")))
+            return false;
+        *static_cast<double *>(ATag) = static_cast<TDraftItemRoom *>(AItem)->Height;
+        return true;
+    }
+    bool AllowTarget(TDraftItem *AItem, void *) const override { return AItem->ItemType() == itRoom; }
+};
+
+TEST(DraftTransmitter, CopiesOnlyNamedParametersOntoAllowedTargets)
+{
+    TDraftItemRoom room;
+    room.Height = 3.5;
+    TRoomHeightTransmitter transmitter(&room);
+    double target = 0;
+    EXPECT_FALSE(transmitter.Transmitable(QStringLiteral("height")));
+    EXPECT_FALSE(transmitter.Transmit(&target));
+    EXPECT_FALSE(transmitter.Transmit(nullptr));
+    transmitter.AddParam(QStringLiteral("Height"));
+    EXPECT_TRUE(transmitter.Transmit(&target));
+    EXPECT_DOUBLE_EQ(target, 3.5);
+    transmitter.DelParam(QStringLiteral("HEIGHT"));
+    EXPECT_FALSE(transmitter.Transmitable(QStringLiteral("height")));
+    transmitter.AddParam(QStringLiteral("all"));
+    EXPECT_TRUE(transmitter.Transmitable(QStringLiteral("height")));
+    transmitter.ClearParams();
+    EXPECT_FALSE(transmitter.Transmitable(QStringLiteral("width")));
+    TDraftItemDoor door;
+    TRoomHeightTransmitter fromDoor(&door);
+    EXPECT_FALSE(fromDoor.AllowTransmit(&target));
+}
+
+} // namespace
