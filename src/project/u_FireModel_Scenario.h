@@ -130,7 +130,8 @@ public:
     // ---- survey draft ----
     // Reads a survey archive into the project's draft. The first draft is made by the installed
     // factory and kept only when it loads; a later load replaces the draft's content only on
-    // success. Errors of the reading reach the caller; the draft held before stays either way.
+    // success, after which the viewer hook hears of it again (the old items are gone). Errors of
+    // the reading reach the caller; the draft held before stays either way.
     bool LoadDraftModel(const QString &AFileName);
     void CloseDraftModel();
     IProjectDraft *DraftModel() const { return FDraftModel.get(); }
