@@ -3,6 +3,9 @@
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 
+#include <rapidjson/reader.h>
+
+#include <QLocale>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -10,22 +13,124 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// Builds the tree from the reader's events. The reader runs in place and without its own stack
+// (strings in the buffer, numbers as doubles), and the depth is bounded here, so neither a deep
+// text nor a long one can exhaust the call stack.
+class TDraftJsonBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TDraftJsonBuilder> {
+public:
+    static constexpr std::size_t MaxDepth = 256;
+
+    bool Null() { return Add(TDraftJsonValue()); }
+    bool Bool(bool AValue)
+    {
+        TDraftJsonValue value;
+        value.Kind = TDraftJsonValue::jBool;
+        value.Bool = AValue;
+        return Add(std::move(value));
+    }
+    bool Int(int AValue) { return AddNumber(AValue); }
+    bool Uint(unsigned AValue) { return AddNumber(AValue); }
+    bool Int64(std::int64_t AValue) { return AddNumber(double(AValue)); }
+    bool Uint64(std::uint64_t AValue) { return AddNumber(double(AValue)); }
+    bool Double(double AValue) { return AddNumber(AValue); }
+    bool String(const char *AText, rapidjson::SizeType ALength, bool)
+    {
+        TDraftJsonValue value;
+        value.Kind = TDraftJsonValue::jString;
+        value.Text = AText;
+        value.Length = ALength;
+        return Add(std::move(value));
+    }
+    bool Key(const char *AText, rapidjson::SizeType ALength, bool)
+    {
+        FName = AText;
+        FNameLength = ALength;
+        return true;
+    }
+    bool StartObject() { return Open(TDraftJsonValue::jObject); }
+    bool EndObject(rapidjson::SizeType) { return Close(); }
+    bool StartArray() { return Open(TDraftJsonValue::jArray); }
+    bool EndArray(rapidjson::SizeType) { return Close(); }
+
+    TDraftJsonValue Root;
+
+private:
+    bool AddNumber(double ANumber)
+    {
+        TDraftJsonValue value;
+        value.Kind = TDraftJsonValue::jNumber;
+        value.Number = ANumber;
+        return Add(std::move(value));
+    }
+    bool Add(TDraftJsonValue AValue)
+    {
+        AValue.Name = FName;
+        AValue.NameLength = FNameLength;
+        FName = nullptr;
+        FNameLength = 0;
+        return Place(std::move(AValue));
+    }
+    bool Place(TDraftJsonValue AValue)
+    {
+        if (FOpen.empty())
+            Root = std::move(AValue);
+        else
+            FOpen.back().Items.push_back(std::move(AValue));
+        return true;
+    }
+    bool Open(TDraftJsonValue::TKind AKind)
+    {
+        if (FOpen.size() >= MaxDepth)
+            return false;
+        TDraftJsonValue value;
+        value.Kind = AKind;
+        value.Name = FName;
+        value.NameLength = FNameLength;
+        FName = nullptr;
+        FNameLength = 0;
+        FOpen.push_back(std::move(value));
+        return true;
+    }
+    bool Close()
+    {
+        TDraftJsonValue value = std::move(FOpen.back());
+        FOpen.pop_back();
+        return Place(std::move(value));
+    }
+
+    std::vector<TDraftJsonValue> FOpen;
+    const char *FName = nullptr;
+    unsigned FNameLength = 0;
+};
+
+} // namespace
+
 bool TDraftJson::Parse(const QString &AText)
 {
-    const QByteArray utf8 = AText.toUtf8();
-    // Iterative: a deeply nested text must not exhaust the stack.
-    FDoc.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(utf8.constData(),
-                                                                                       size_t(utf8.size()));
-    return !FDoc.HasParseError();
+    FRoot = TValue();
+    FBuffer = AText.toUtf8();
+    FBuffer.detach();
+    rapidjson::InsituStringStream stream(FBuffer.data());
+    rapidjson::Reader reader;
+    TDraftJsonBuilder builder;
+    if (reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag>(stream, builder)
+            .IsError())
+        return false;
+    // Only blanks may follow the value.
+    rapidjson::SkipWhitespace(stream);
+    if (stream.Peek() != '\0' || stream.Tell() != size_t(FBuffer.size()))
+        return false;
+    FRoot = std::move(builder.Root);
+    return true;
 }
 
-bool TDraftJson::SameKey(const TValue &AName, const char *AKey)
+bool TDraftJson::SameKey(const char *AName, unsigned ALength, const char *AKey)
 {
-    const char *name = AName.GetString();
-    const rapidjson::SizeType length = AName.GetStringLength();
-    rapidjson::SizeType i = 0;
-    for (; i < length && AKey[i] != 0; ++i) {
-        char a = name[i], b = AKey[i];
+    unsigned i = 0;
+    for (; i < ALength && AKey[i] != 0; ++i) {
+        char a = AName[i], b = AKey[i];
         if (a >= 'a' && a <= 'z')
             a = char(a - 'a' + 'A');
         if (b >= 'a' && b <= 'z')
@@ -33,16 +138,16 @@ bool TDraftJson::SameKey(const TValue &AName, const char *AKey)
         if (a != b)
             return false;
     }
-    return i == length && AKey[i] == 0;
+    return i == ALength && AKey[i] == 0;
 }
 
 const TDraftJson::TValue *TDraftJson::Find(const TValue &AObject, const char *AKey)
 {
     if (!AObject.IsObject())
         return nullptr;
-    for (auto it = AObject.MemberBegin(); it != AObject.MemberEnd(); ++it)
-        if (SameKey(it->name, AKey))
-            return &it->value;
+    for (const TValue &member : AObject.Items)
+        if (SameKey(member.Name, member.NameLength, AKey))
+            return &member;
     return nullptr;
 }
 
@@ -60,17 +165,19 @@ const TDraftJson::TValue *TDraftJson::FindObject(const TValue &AObject, const ch
 
 std::optional<QString> TDraftJson::RawText(const TValue &AValue)
 {
-    if (!AValue.IsString())
-        return std::nullopt;
-    return QString::fromUtf8(AValue.GetString(), qsizetype(AValue.GetStringLength()));
+    if (AValue.Kind == TValue::jString)
+        return QString::fromUtf8(AValue.Text, qsizetype(AValue.Length));
+    if (AValue.Kind == TValue::jNumber)
+        return QString::number(AValue.Number, 'g', QLocale::FloatingPointShortest);
+    return std::nullopt;
 }
 
 double TDraftJson::Number(const TValue &AValue)
 {
+    if (AValue.Kind == TValue::jNumber)
+        return std::isfinite(AValue.Number) ? AValue.Number : 0;
     const std::optional<QString> text = RawText(AValue);
-    if (!text)
-        return 0;
-    return DraftNumber(*text).value_or(0);
+    return text ? DraftNumber(*text).value_or(0) : 0;
 }
 
 int TDraftJson::Integer(const TValue &AValue)

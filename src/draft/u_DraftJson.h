@@ -1,22 +1,45 @@
 #pragma once
 // The JSON reading shared by the draft readers. A survey file may hold one key twice in one
 // object and its floors list their item groups in an order that matters, so the reader keeps
-// every member in file order (RapidJSON's DOM); lookups ignore letter case and take the first
-// member of a name. Numbers are kept as written.
+// every member in file order (RapidJSON's reader, feeding a small tree of its own); lookups ignore
+// letter case and take the first member of a name. Texts stay in the parsed buffer.
 #include <QByteArray>
 #include <QString>
 
-#include <rapidjson/document.h>
-
+#include <cstdint>
 #include <optional>
+#include <vector>
+
+class TDraftJsonValue {
+public:
+    enum TKind : std::uint8_t { jNull, jBool, jNumber, jString, jArray, jObject };
+
+    bool IsObject() const { return Kind == jObject; }
+    bool IsArray() const { return Kind == jArray; }
+    bool IsBool() const { return Kind == jBool; }
+    bool GetBool() const { return Bool; }
+    // Array elements, or object members in file order (each with its Name).
+    const std::vector<TDraftJsonValue> &GetArray() const { return Items; }
+    std::size_t Size() const { return Items.size(); }
+    QString NameText() const { return QString::fromUtf8(Name, qsizetype(NameLength)); }
+
+    TKind Kind = jNull;
+    bool Bool = false;
+    double Number = 0;
+    const char *Text = nullptr; // a string's UTF-8 bytes
+    unsigned Length = 0;
+    const char *Name = nullptr; // the member's name inside an object
+    unsigned NameLength = 0;
+    std::vector<TDraftJsonValue> Items;
+};
 
 class TDraftJson {
 public:
-    using TValue = rapidjson::Value;
+    using TValue = TDraftJsonValue;
 
-    // Parses the whole text; False when it is no JSON.
+    // Parses the whole text; False when it is no JSON or nests deeper than 256 levels.
     bool Parse(const QString &AText);
-    const TValue &Root() const { return FDoc; }
+    const TValue &Root() const { return FRoot; }
 
     // The first member of AObject named AKey in any letter case (ASCII keys); nullptr when there
     // is none or AObject is no object.
@@ -31,10 +54,11 @@ public:
     static int Integer(const TValue &AValue);
     // The rest of a text after its first character read as an integer ("T3" gives 3); 0 otherwise.
     static int Code(const TValue &AValue);
-    static bool SameKey(const TValue &AName, const char *AKey);
+    static bool SameKey(const char *AName, unsigned ALength, const char *AKey);
 
 private:
-    rapidjson::Document FDoc;
+    QByteArray FBuffer; // the parsed text; every string of the tree points into it
+    TValue FRoot;
 };
 
 // A text read from a file: a byte-order mark decides, code page 1251 without one.

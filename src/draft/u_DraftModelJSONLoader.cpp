@@ -165,16 +165,15 @@ void TDraftJsonReader::ReadFloorData(const TValue &AData, TDraftFloor &AFloor)
 {
     AFloor.DraftItems().Clear();
     // Every pair in file order: a repeated group adds its items again.
-    for (auto member = AData.MemberBegin(); member != AData.MemberEnd(); ++member) {
-        if (TDraftJson::SameKey(member->name, "ELSCALE")) {
-            AFloor.SetElScale(TDraftJson::Number(member->value));
+    for (const TValue &member : AData.GetArray()) {
+        if (TDraftJson::SameKey(member.Name, member.NameLength, "ELSCALE")) {
+            AFloor.SetElScale(TDraftJson::Number(member));
             continue;
         }
-        const TDraftItemType kind = FLoader.ItemTypeFromKey(
-            QString::fromUtf8(member->name.GetString(), qsizetype(member->name.GetStringLength())));
-        if (kind == TDraftItemType::itNone || !member->value.IsArray())
+        const TDraftItemType kind = FLoader.ItemTypeFromKey(member.NameText());
+        if (kind == TDraftItemType::itNone || !member.IsArray())
             continue;
-        for (const TValue &element : member->value.GetArray()) {
+        for (const TValue &element : member.GetArray()) {
             if (!element.IsObject())
                 continue;
             std::unique_ptr<TDraftItem> item = NewDraftItem(kind);
@@ -189,7 +188,7 @@ bool TDraftJsonReader::ReadItem(const TValue &AObject, TDraftItem &AItem)
     const TValue *points = TDraftJson::FindArray(AObject, "points");
     if (points == nullptr)
         return false;
-    const rapidjson::SizeType count = points->Size();
+    const std::size_t count = points->Size();
     if (count < (AItem.ItemType() == itSize ? 2u : 1u))
         return false;
     AItem.Points.reserve(count);
