@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -256,6 +257,8 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
     if (!zip)
         return false;
     const QString base = WithDelimiter(QDir::cleanPath(Dir));
+    const qint64 limit = UnzipSizeLimit(QFileInfo(ZipFileName).size());
+    qint64 declared = 0;
 
     // Check every entry before anything is written, so a refused archive leaves no trace.
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
@@ -271,6 +274,12 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
         const std::optional<QString> safe = SafeRelativePath(QString::fromUtf8(raw), isDir);
         if (!safe || IsLinkEntry(zip.get(), i))
             return false;
+        zip_stat_t stat;
+        if (zip_stat_index(zip.get(), i, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0) {
+            declared += qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(limit) + 1));
+            if (declared > limit)
+                return false;
+        }
         const QString &relative = *safe;
         if (relative.isEmpty()) {
             if (isDir)
@@ -299,6 +308,7 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
         createdDirs += missing;
         return true;
     };
+    qint64 written = 0;
     try {
         for (const TZipEntryPlan &entry : plan) {
             const QString target = base + entry.RelativePath;
@@ -328,11 +338,24 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
             char buffer[64 * 1024];
             zip_int64_t got = 0;
             bool writeOk = true;
-            while ((got = zip_fread(in, buffer, sizeof buffer)) > 0)
+            bool tooBig = false;
+            while ((got = zip_fread(in, buffer, sizeof buffer)) > 0) {
+                // The sizes an entry declares may lie; the bytes written count.
+                written += got;
+                if (written > limit) {
+                    tooBig = true;
+                    break;
+                }
                 if (out.write(buffer, got) != got) {
                     writeOk = false;
                     break;
                 }
+            }
+            if (tooBig) {
+                zip_fclose(in);
+                RaiseZipError(ZipFileName,
+                              QStringLiteral("распакованные файлы больше допустимых %1 байт").arg(limit));
+            }
             const QString readError = got < 0 ? QString::fromLocal8Bit(zip_file_strerror(in)) : QString();
             zip_fclose(in);
             if (got < 0)
@@ -350,6 +373,12 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
         throw;
     }
     return true;
+}
+
+qint64 UnzipSizeLimit(qint64 AArchiveSize)
+{
+    constexpr qint64 MiB = qint64(1) << 20;
+    return std::clamp(std::max<qint64>(AArchiveSize, 0) * 100, 64 * MiB, 2048 * MiB);
 }
 
 QDateTime GetFileWriteTime(const QString &FileName)

@@ -28,10 +28,14 @@ bool DeleteDirTree(const QString &Dir);
 // Writes a new archive (replacing the file) of every file below Dir, entries named by their
 // relative path with "/" and compressed with deflate. Raises EQvError on failure.
 void ZipDirectory(const QString &Dir, const QString &ZipFileName);
-// Extracts every entry below Dir. False when the file is no ZIP archive, Dir does not exist, or an
-// entry would leave Dir (absolute name, "..", symbolic link); nothing is written then. An error
-// while extracting raises EQvError after removing what this call had written.
+// Extracts every entry below Dir. False when the file is no ZIP archive, Dir does not exist, an
+// entry would leave Dir (absolute name, "..", symbolic link) or the entries declare more than
+// UnzipSizeLimit bytes; nothing is written then. An error while extracting (also more bytes than
+// that limit) raises EQvError after removing what this call had written.
 bool UnzipToDir(const QString &ZipFileName, const QString &Dir);
+// The most an archive of AArchiveSize bytes may unpack to: 100 times its size, but at least
+// 64 MiB and at most 2 GiB, so that a small archive cannot fill the disk.
+qint64 UnzipSizeLimit(qint64 AArchiveSize);
 
 // The file's last-write time in universal time; the current local time when it is not found.
 QDateTime GetFileWriteTime(const QString &FileName);

@@ -1,6 +1,7 @@
 #include "project/u_FireModel_Scenario.h"
 
 #include "base/FileUtils.h"
+#include "base/u_Errors.h"
 #include "base/u_ScopeGuards.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
@@ -116,7 +117,18 @@ bool BothHavePlans(const TFireModel &ATarget, const TFireModel *ASource)
     return ASource != nullptr && !ATarget.OvindraNil() && !ASource->OvindraNil();
 }
 
+TProjectDraftFactory &ProjectDraftFactory()
+{
+    static TProjectDraftFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void SetProjectDraftFactory(TProjectDraftFactory AFactory)
+{
+    ProjectDraftFactory() = std::move(AFactory);
+}
 
 // ---- propagation into one scenario ------------------------------------------------------------
 
@@ -531,6 +543,34 @@ void TFMScenario::DoFloorListChange()
 }
 
 // ---- modified flag ----------------------------------------------------------------------------
+
+// ---- survey draft ----------------------------------------------------------------------------
+
+bool TFMScenario::LoadDraftModel(const QString &AFileName)
+{
+    if (!FDraftModel) {
+        if (!ProjectDraftFactory())
+            throw EQvError(QStringLiteral("Импорт чертежей обследования недоступен."));
+        std::unique_ptr<IProjectDraft> draft = ProjectDraftFactory()();
+        if (!draft || !draft->LoadFromFile(AFileName))
+            return false;
+        FDraftModel = std::move(draft);
+    } else if (!FDraftModel->LoadFromFile(AFileName))
+        return false;
+    if (OnDraftModelChange)
+        OnDraftModelChange(FDraftModel.get());
+    return true;
+}
+
+void TFMScenario::CloseDraftModel()
+{
+    if (!FDraftModel)
+        return;
+    // The viewer lets go before the draft and its folder go.
+    if (OnDraftModelChange)
+        OnDraftModelChange(nullptr);
+    FDraftModel.reset();
+}
 
 bool TFMScenario::NeedSave()
 {

@@ -29,6 +29,18 @@ public:
     virtual void InitState() = 0;
 };
 
+// The survey draft as the project holds it. Its classes live above the project and install the
+// factory (SetProjectDraftFactory) at start-up.
+class IProjectDraft {
+public:
+    virtual ~IProjectDraft() = default;
+    // Reads a survey archive; False when it holds no draft. On False or an error the draft keeps
+    // what it held.
+    virtual bool LoadFromFile(const QString &AFileName) = 0;
+};
+using TProjectDraftFactory = std::function<std::unique_ptr<IProjectDraft>()>;
+void SetProjectDraftFactory(TProjectDraftFactory AFactory);
+
 class TFMScenario : public TClonableObject {
 public:
     using TTreeViewUpdateEvent = std::function<void(TFMScenario *AFMScenario, TTDItemTypes AItemTypes)>;
@@ -115,6 +127,17 @@ public:
     bool SaveIsmResult(const TFireModel *AFireModel);
     bool LoadIsmResult(const TFireModel *AFireModel);
 
+    // ---- survey draft ----
+    // Reads a survey archive into the project's draft. The first draft is made by the installed
+    // factory and kept only when it loads; a later load replaces the draft's content only on
+    // success, after which the viewer hook hears of it again (the old items are gone). Errors of
+    // the reading reach the caller; the draft held before stays either way.
+    bool LoadDraftModel(const QString &AFileName);
+    void CloseDraftModel();
+    IProjectDraft *DraftModel() const { return FDraftModel.get(); }
+    // Tells the plan viewer which draft to paint (nullptr: none); the draft viewer installs it.
+    std::function<void(IProjectDraft *ADraft)> OnDraftModelChange;
+
     // ---- modified flag ----
     bool NeedSave();
     void SetNeedSave(bool Value);
@@ -197,6 +220,7 @@ private:
     TTreeViewDrawTypeUpdate FDoTreeViewDrawTypeUpdate;
     TTDItemType FSelectedItemType = itNone;
     int FSelectedItemIndex = -1;
+    std::unique_ptr<IProjectDraft> FDraftModel;
 };
 
 // The scenario side of propagation: ATarget repeats on its counterpart (found by ID) the

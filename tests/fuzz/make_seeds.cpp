@@ -11,6 +11,7 @@
 #include "base/u_GlobalState.h"
 #include "base/u_IniFile.h"
 #include "base/u_YV_DrawingSets.h"
+#include "draft/u_DraftLayers.h"
 #include "fire/test_ReportXmlModel.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
 #include "flow/u_YV_FlowBridge.h"
@@ -411,6 +412,46 @@ void FlowXmlSeeds()
     }
 }
 
+// ---- survey draft texts ----
+
+// The harness takes the first byte as the kind: 0 "project.json", 1 a ".vks" pick list, 2 a ".dml" layer set.
+void DraftSeeds(const QString &ATemp)
+{
+    const QByteArray project =
+        R"json({"id": "d1", "floors": [{"ID": 1, "name": "Первый", "LayoutSrc": "plan.png?v=2",
+ "width": 800, "height": 600, "data": {"ELSCALE": 1.5,
+ "LISTROOM": [{"points": [{"x": 10, "y": 10}, {"x": 200, "y": 10}, {"x": 200, "y": 150}], "color": "HSL(120, 50%, 60%)",
+   "height": 3.2, "width": 5, "depth": 6.5, "name": "T2", "commentary": {"text": ["сырость"], "photo": ["p/1.jpg"]}}],
+ "DOOR": [{"points": [{"x": 200, "y": 80}], "width": 0.9, "direction": "LEFT", "isantifire": true, "color": "#ff0000"}],
+ "MAN": [{"points": [{"x": 50, "y": 50}], "count": 12, "Projection": "T1", "mobility": "T0", "staff": false}],
+ "SIZE": [{"points": [{"x": 10, "y": 10}, {"x": 200, "y": 10}], "size": "9,5 м"}]}}],
+ "data": {"name": "Склад", "Address": "ул. Мира, 1", "Attic": true, "Heating": {"ID": 2},
+ "WorkingHours": {"fullday": false, "from": "2024-01-01T08:00:00", "to": "18:00"},
+ "Constructions": [{"ID": 1, "comment": {"text": ["кирпич"]}}], "commentaries": {"media": ["v/a.mov"]}}})json";
+    WriteSeed("draft_json", QStringLiteral("project.json"), QByteArray(1, '\0') + project);
+    WriteSeed("draft_json", QStringLiteral("elements.vks"),
+              QByteArray(1, '\1') + FileBytes(QStringLiteral(":/data/draft/ElementsData.vks")));
+    WriteSeed("draft_json", QStringLiteral("relaxed.vks"),
+              QByteArray(1, '\1') + QByteArray("[{Name:STAIR,List:[\"Л1\",\"Л2\",],},{nameForBlock: \"MAN\", "
+                                               "List1: [\"a\"], List2: [\"b\"]}]"));
+    TDraftParamLayerList layers;
+    auto *rooms = dynamic_cast<TDraftParamLayer *>(layers.AddLayer(itRoom));
+    rooms->Name = QStringLiteral("Высокие, \"большие\"");
+    rooms->Visible = true;
+    TDraftParamValue *height = rooms->AddParamValue(QStringLiteral("HEIGHT"));
+    height->Option = poBT;
+    height->SetValueLow(QStringLiteral("2.5"));
+    height->SetValueHigh(QStringLiteral("4"));
+    rooms->AddParamValue(QStringLiteral("NAMEINDEX"))->Excl = true;
+    auto *notes = dynamic_cast<TDraftParamLayer *>(layers.AddLayer(itCommentary));
+    notes->AddParamValue(QStringLiteral("COMMENT"))->SetValueLow(QStringLiteral("*ДВЕР+*"));
+    layers.AddLayer(TDraftItemType::itNone)->Name = QStringLiteral("Все");
+    const QString dml = ATemp + QStringLiteral("/set.dml");
+    if (!layers.SaveToFile(dml))
+        throw EQvError(QStringLiteral("Не удалось записать ") + dml);
+    WriteSeed("draft_json", QStringLiteral("set.dml"), QByteArray(1, '\2') + FileBytes(dml));
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -438,6 +479,7 @@ int main(int argc, char **argv)
         DictSeeds(temp.path());
         StreamSeeds();
         FlowXmlSeeds();
+        DraftSeeds(temp.path());
     } catch (const EQvError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

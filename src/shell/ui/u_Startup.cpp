@@ -3,6 +3,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Version.h"
 #include "base/ui/u_progress.h"
+#include "draft/u_DraftProject.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "shell/UpdateUtils.h"
 #include "shell/ui/u_Actions.h"
@@ -63,6 +64,8 @@ void InitApplication(QApplication &)
     // The title (QvApplicationTitle) captions the main window and the shell's message boxes; it
     // is not made the display name, which the platform would append to every dialog's caption.
     QApplication::setStyle(new THintPauseStyle);
+    // Projects may hold a survey draft: the import reads its archives and pick lists.
+    InstallDraftImport();
 }
 
 TStartup::TStartup()

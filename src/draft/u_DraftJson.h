@@ -1,0 +1,67 @@
+#pragma once
+// The JSON reading shared by the draft readers. A survey file may hold one key twice in one
+// object and its floors list their item groups in an order that matters, so the reader keeps
+// every member in file order (RapidJSON's reader, feeding a small tree of its own); lookups ignore
+// letter case and take the first member of a name. Texts stay in the parsed buffer.
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class TDraftJsonValue {
+public:
+    enum TKind : std::uint8_t { jNull, jBool, jNumber, jString, jArray, jObject };
+
+    bool IsObject() const { return Kind == jObject; }
+    bool IsArray() const { return Kind == jArray; }
+    bool IsBool() const { return Kind == jBool; }
+    bool GetBool() const { return Bool; }
+    // Array elements, or object members in file order (each with its Name).
+    const std::vector<TDraftJsonValue> &GetArray() const { return Items; }
+    std::size_t Size() const { return Items.size(); }
+    QString NameText() const { return QString::fromUtf8(Name, qsizetype(NameLength)); }
+
+    TKind Kind = jNull;
+    bool Bool = false;
+    double Number = 0;
+    const char *Text = nullptr; // a string's UTF-8 bytes
+    unsigned Length = 0;
+    const char *Name = nullptr; // the member's name inside an object
+    unsigned NameLength = 0;
+    std::vector<TDraftJsonValue> Items;
+};
+
+class TDraftJson {
+public:
+    using TValue = TDraftJsonValue;
+
+    // Parses the whole text; False when it is no JSON or nests deeper than 256 levels.
+    bool Parse(const QString &AText);
+    const TValue &Root() const { return FRoot; }
+
+    // The first member of AObject named AKey in any letter case (ASCII keys); nullptr when there
+    // is none or AObject is no object.
+    static const TValue *Find(const TValue &AObject, const char *AKey);
+    static const TValue *FindArray(const TValue &AObject, const char *AKey);
+    static const TValue *FindObject(const TValue &AObject, const char *AKey);
+    // A string's content or a number's digits; nullopt for other kinds.
+    static std::optional<QString> RawText(const TValue &AValue);
+    // The value read as a number with "." as separator; 0 when it does not read.
+    static double Number(const TValue &AValue);
+    // The number cut towards zero into the integer range.
+    static int Integer(const TValue &AValue);
+    // The rest of a text after its first character read as an integer ("T3" gives 3); 0 otherwise.
+    static int Code(const TValue &AValue);
+    static bool SameKey(const char *AName, unsigned ALength, const char *AKey);
+
+private:
+    QByteArray FBuffer; // the parsed text; every string of the tree points into it
+    TValue FRoot;
+};
+
+// A text read from a file: a byte-order mark decides, code page 1251 without one.
+QString DraftFileText(const QByteArray &ABytes);
+// A number text with "." as separator and no group separators; nullopt when it does not read.
+std::optional<double> DraftNumber(const QString &AText);

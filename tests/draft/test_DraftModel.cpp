@@ -1,0 +1,270 @@
+// The draft model: its comments and media, its folder, and the import that changes the model only
+// when an archive was read whole. Archives come from outside: entries leaving the folder, links
+// and archives that unpack to far more than their size must be refused without loss.
+#include "DraftTestUtils.h"
+
+#include "base/FileUtils.h"
+#include "base/u_Cp1251.h"
+#include "base/u_Errors.h"
+#include "draft/u_DraftModel.h"
+#include "draft/u_DraftModelJSONLoader.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QByteArray g_goodDraft = R"({"id": "old", "floors": [{"ID": 1, "LayoutSrc": "plan.png",
+    "data": {"MAN": [{"points": [{"x": 1, "y": 1}], "count": 3}]}}],
+    "data": {"name": "Старый", "Heating": {"ID": 2}, "commentaries": {"photo": ["photo/a.jpg"]}}})";
+
+class DraftModel : public TDraftFolderTest {
+protected:
+    void LoadGood()
+    {
+        WriteDraftJsonArchive(Path(QStringLiteral("good.zip")), g_goodDraft,
+                              {{QStringLiteral("plan.png"), "png"}, {QStringLiteral("photo/a.jpg"), "jpg"}});
+        ASSERT_TRUE(FModel.LoadFromFile(Path(QStringLiteral("good.zip"))));
+    }
+    // The loaded draft and its files are the good one, and no other draft folder is left.
+    void ExpectGoodDraftKept(const char *ACase)
+    {
+        EXPECT_EQ(FModel.ID, QStringLiteral("old")) << ACase;
+        EXPECT_EQ(FModel.Name, QStringLiteral("Старый")) << ACase;
+        EXPECT_EQ(FModel.Heating().ID(), 2) << ACase;
+        ASSERT_EQ(FModel.Floors().Count(), 1) << ACase;
+        EXPECT_EQ(FModel.Floors().Items(0)->DraftItems().Count(), 1) << ACase;
+        EXPECT_TRUE(QFileInfo::exists(FModel.TempPathProj() + QStringLiteral("plan.png"))) << ACase;
+        EXPECT_TRUE(QFileInfo::exists(FModel.TempPathProj() + QStringLiteral("project.json"))) << ACase;
+        EXPECT_EQ(DraftFolders().size(), 1) << ACase;
+    }
+
+    TDraftModel FModel;
+};
+
+TEST_F(DraftModel, MediaCommentsTakeTheirTypeFromTheExtension)
+{
+    const struct {
+        TCommentType Created;
+        const char *Value;
+        TCommentType Type;
+    } cases[] = {
+        {ctMedia, "a.PNG", ctPhoto},  {ctMedia, "a.tiff", ctPhoto},      {ctMedia, "b.JPEG", ctMedia},
+        {ctMedia, "c.mpeg", ctVideo}, {ctMedia, "c.mkv", ctVideo},       {ctMedia, "d.wma", ctAudio},
+        {ctMedia, "e.doc", ctMedia},  {ctMedia, "noextension", ctMedia}, {ctPhoto, "f.mp3", ctPhoto},
+        {ctText, "g.jpg", ctText},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TDraftComment(c.Created, QString::fromLatin1(c.Value)).CommentType(), c.Type) << c.Value;
+}
+
+TEST_F(DraftModel, DisplayNamesOfCommentsAndKinds)
+{
+    EXPECT_EQ(TDraftComment(ctPhoto, QStringLiteral("photos/2021/a.jpg")).DispName(),
+              QStringLiteral("a.jpg"));
+    EXPECT_EQ(TDraftComment(ctPhoto, QStringLiteral("C:a.jpg")).DispName(), QStringLiteral("a.jpg"));
+    EXPECT_EQ(TDraftComment(ctPhoto, QStringLiteral("x\\y.jpg")).DispName(), QStringLiteral("y.jpg"));
+    EXPECT_EQ(TDraftComment(ctText, QStringLiteral("a/b: c")).DispName(), QStringLiteral("a/b: c"));
+    EXPECT_EQ(TDraftModel::GetNameItemType(int(TDraftItemType::itNone)), QStringLiteral("<Все элементы>"));
+    EXPECT_EQ(TDraftModel::GetNameItemType(int(itObstruction)), QStringLiteral("Полигон"));
+    EXPECT_EQ(TDraftModel::GetNameItemType(int(itObstruction) + 1), QString());
+    EXPECT_EQ(TDraftModel::GetNameItemType(-1), QString());
+}
+
+TEST_F(DraftModel, CommentListCountsItsTypes)
+{
+    TDraftCommentList list;
+    for (int i = 0; i < 3; ++i)
+        list.Add(std::make_unique<TDraftComment>(ctPhoto, QStringLiteral("p%1.jpg").arg(i)));
+    list.Add(std::make_unique<TDraftComment>(ctMedia, QStringLiteral("s.wav")));
+    list.Delete(1);
+    EXPECT_EQ(list.IsTypes()[ctPhoto], 2);
+    std::unique_ptr<TDraftComment> taken = list.Extract(2);
+    EXPECT_EQ(taken->CommentType(), ctAudio);
+    EXPECT_EQ(list.IsTypes()[ctAudio], 0);
+    list.Clear();
+    EXPECT_EQ(list.IsTypes()[ctPhoto], 0);
+}
+
+TEST_F(DraftModel, MediaOpenOnlyInsideTheDraftFolderAndCloseOnce)
+{
+    LoadGood();
+    QStringList started;
+    std::vector<std::int64_t> closed;
+    const TDraftMediaHooks saved = DraftMediaHooks();
+    DraftMediaHooks() = {[&](const QString &AFile, bool) -> std::int64_t {
+                             started << AFile;
+                             return started.size();
+                         },
+                         [&](std::int64_t AHandle) { closed.push_back(AHandle); }};
+    const QString folder = FModel.TempPathProj();
+    TDraftComment photo(ctPhoto, QStringLiteral("photo/a.jpg"));
+    EXPECT_TRUE(photo.Open(folder, false));
+    EXPECT_TRUE(photo.Open(folder, true)) << "a second start closes the first";
+    EXPECT_EQ(closed, (std::vector<std::int64_t>{1}));
+    EXPECT_TRUE(photo.Close());
+    EXPECT_FALSE(photo.Close());
+    // Outside the folder, missing, or a text: nothing starts.
+    QFile outside(Path(QStringLiteral("secret.jpg")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("secret.jpg")), folder + QStringLiteral("link.jpg")));
+    for (const QString &value : {QStringLiteral("../secret.jpg"), Path(QStringLiteral("secret.jpg")),
+                                 QStringLiteral("link.jpg"), QStringLiteral("missing.jpg")})
+        EXPECT_FALSE(TDraftComment(ctPhoto, value).Open(folder, false)) << value.toStdString();
+    EXPECT_FALSE(TDraftComment(ctText, QStringLiteral("photo/a.jpg")).Open(folder, false));
+    EXPECT_EQ(started.size(), 2);
+    DraftMediaHooks() = saved;
+}
+
+TEST_F(DraftModel, EveryModelUnpacksIntoItsOwnFolderThatGoesWithIt)
+{
+    LoadGood();
+    EXPECT_TRUE(FModel.TempPathProj().endsWith(QStringLiteral("tmp_draft_0/")));
+    QString second;
+    {
+        TDraftModel other;
+        ASSERT_TRUE(other.LoadFromFile(Path(QStringLiteral("good.zip"))));
+        second = other.TempPathProj();
+        EXPECT_TRUE(second.endsWith(QStringLiteral("tmp_draft_1/")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(second));
+    // Reloading fills a new folder and lets the old one go.
+    const QString first = FModel.TempPathProj();
+    ASSERT_TRUE(FModel.LoadFromFile(Path(QStringLiteral("good.zip"))));
+    EXPECT_NE(FModel.TempPathProj(), first);
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(DraftFolders().size(), 1);
+}
+
+TEST_F(DraftModel, AFailedImportKeepsTheDraftLoadedBefore)
+{
+    LoadGood();
+    const struct {
+        const char *Case;
+        std::vector<TDraftArchiveEntry> Entries;
+    } refused[] = {
+        {"entry with ..",
+         {{QStringLiteral("project.json"), "{\"id\": \"new\"}"}, {QStringLiteral("../evil"), "x"}}},
+        {"absolute entry",
+         {{QStringLiteral("project.json"), "{\"id\": \"new\"}"}, {QStringLiteral("/tmp/evil"), "x"}}},
+        {"link entry",
+         {{QStringLiteral("project.json"), "{\"id\": \"new\"}"}, {QStringLiteral("up"), "/etc", true}}},
+        {"no json", {{QStringLiteral("project.json"), "{\"id\": "}}},
+        {"nothing known", {{QStringLiteral("project.json"), "{\"other\": 1}"}}},
+    };
+    for (const auto &c : refused) {
+        WriteDraftArchive(Path(QStringLiteral("bad.zip")), c.Entries);
+        EXPECT_FALSE(FModel.LoadFromFile(Path(QStringLiteral("bad.zip")))) << c.Case;
+        ExpectGoodDraftKept(c.Case);
+    }
+    QFile notZip(Path(QStringLiteral("not.zip")));
+    ASSERT_TRUE(notZip.open(QIODevice::WriteOnly));
+    notZip.write("PK but no archive");
+    notZip.close();
+    EXPECT_FALSE(FModel.LoadFromFile(notZip.fileName()));
+    ExpectGoodDraftKept("no archive");
+    EXPECT_FALSE(FModel.LoadFromFile(Path(QStringLiteral("missing.zip"))));
+    ExpectGoodDraftKept("missing archive");
+
+    // Errors of the reading reach the caller, the draft stays.
+    const QByteArray raising[] = {
+        R"json({"id": "new", "floors": [{"ID": 1, "data": {"MAN": [{"points": [{"x": 0, "y": 0}], "color": "HSL(10,20)"}]}}]})json",
+        R"({"id": "new", "data": {"WorkingHours": {"from": "когда-нибудь"}}})", "[]"};
+    for (const QByteArray &json : raising) {
+        WriteDraftJsonArchive(Path(QStringLiteral("bad.zip")), json);
+        EXPECT_THROW(FModel.LoadFromFile(Path(QStringLiteral("bad.zip"))), EQvError) << json.constData();
+        ExpectGoodDraftKept(json.constData());
+    }
+}
+
+TEST_F(DraftModel, ArchivesThatUnpackToFarMoreThanTheirSizeAreRefused)
+{
+    LoadGood();
+    const qint64 limit = UnzipSizeLimit(0);
+    EXPECT_EQ(limit, qint64(64) << 20);
+    EXPECT_EQ(UnzipSizeLimit(qint64(1) << 30), qint64(2048) << 20);
+    EXPECT_EQ(UnzipSizeLimit(qint64(1) << 20), qint64(100) << 20);
+    // Zeros compress about a thousandfold: a few hundred kilobytes that would unpack past the limit.
+    const QByteArray zeros(int(limit / 2 + 1), '\0');
+    WriteDraftJsonArchive(Path(QStringLiteral("bomb.zip")), g_goodDraft,
+                          {{QStringLiteral("a.bin"), zeros}, {QStringLiteral("b.bin"), zeros}});
+    ASSERT_LT(QFileInfo(Path(QStringLiteral("bomb.zip"))).size(), limit / 100);
+    EXPECT_FALSE(FModel.LoadFromFile(Path(QStringLiteral("bomb.zip"))));
+    ExpectGoodDraftKept("too big");
+    const QString target = Path(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    EXPECT_FALSE(UnzipToDir(Path(QStringLiteral("bomb.zip")), target));
+    EXPECT_TRUE(QDir(target).isEmpty());
+}
+
+TEST_F(DraftModel, ALoaderNeedsAModel)
+{
+    EXPECT_THROW(TDraftModelJSONLoader(nullptr), EQvAssertion);
+}
+
+TEST_F(DraftModel, Utf8FallbackRestoresOnlyTextsThatWereUtf8)
+{
+    const QString word = QStringLiteral("Лестница");
+    EXPECT_EQ(DecodeUtf8Fallback(word), word) << "a real code page 1251 text stays";
+    EXPECT_EQ(DecodeUtf8Fallback(Cp1251ToStr(word.toUtf8())), word);
+    EXPECT_EQ(DecodeUtf8Fallback(QStringLiteral("plain")), QStringLiteral("plain"));
+    EXPECT_EQ(DecodeUtf8Fallback(QStringLiteral("м² ✓")), QStringLiteral("м² ✓"));
+}
+
+TEST_F(DraftModel, FloorsAndTheirIndexes)
+{
+    TDraftFloorList floors;
+    floors.Add(std::make_unique<TDraftFloor>(3));
+    EXPECT_TRUE(floors.AllowIndex(0));
+    EXPECT_FALSE(floors.AllowIndex(1));
+    EXPECT_FALSE(floors.AllowIndex(-1));
+    EXPECT_EQ(floors.Items(0)->DispName(), QStringLiteral("Этаж №3"));
+    floors.Items(0)->SetElScale(-2);
+    EXPECT_DOUBLE_EQ(floors.Items(0)->ElScale(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Copies a room's height onto a double when "HEIGHT" may be copied.
+class TRoomHeightTransmitter : public TDraftItemTransmitter {
+public:
+    using TDraftItemTransmitter::TDraftItemTransmitter;
+
+protected:
+    bool DoTransmit(TDraftItem *AItem, void *ATag) override
+    {
+        if (!Transmitable(QStringLiteral("height")))
+            return false;
+        *static_cast<double *>(ATag) = static_cast<TDraftItemRoom *>(AItem)->Height;
+        return true;
+    }
+    bool AllowTarget(TDraftItem *AItem, void *) const override { return AItem->ItemType() == itRoom; }
+};
+
+TEST(DraftTransmitter, CopiesOnlyNamedParametersOntoAllowedTargets)
+{
+    TDraftItemRoom room;
+    room.Height = 3.5;
+    TRoomHeightTransmitter transmitter(&room);
+    double target = 0;
+    EXPECT_FALSE(transmitter.Transmitable(QStringLiteral("height")));
+    EXPECT_FALSE(transmitter.Transmit(&target));
+    EXPECT_FALSE(transmitter.Transmit(nullptr));
+    transmitter.AddParam(QStringLiteral("Height"));
+    EXPECT_TRUE(transmitter.Transmit(&target));
+    EXPECT_DOUBLE_EQ(target, 3.5);
+    transmitter.DelParam(QStringLiteral("HEIGHT"));
+    EXPECT_FALSE(transmitter.Transmitable(QStringLiteral("height")));
+    transmitter.AddParam(QStringLiteral("all"));
+    EXPECT_TRUE(transmitter.Transmitable(QStringLiteral("height")));
+    transmitter.ClearParams();
+    EXPECT_FALSE(transmitter.Transmitable(QStringLiteral("width")));
+    TDraftItemDoor door;
+    TRoomHeightTransmitter fromDoor(&door);
+    EXPECT_FALSE(fromDoor.AllowTransmit(&target));
+}
+
+} // namespace
