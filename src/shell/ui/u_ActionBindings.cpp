@@ -8,6 +8,7 @@
 
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "fire/ui/u_XQ_Proc.h"
 #include "flow/ui/u_YV_FlowProcs.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
@@ -71,9 +72,9 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_ViewScaleDown", N::Model, NotYet},
         {"act_ViewScaleOriginal", N::Model, NotYet},
         // "Shema"
-        {"act_Shem_FloorAdd", N::Model, NotYet},
-        {"act_Shem_FloorDelete", N::Model, NotYet},
-        {"act_Shem_FloorEdit", N::Model, NotYet},
+        {"act_Shem_FloorAdd", N::Model, [](M &m) { m.CancelTool(); AddFloor(&m.Model()); }},
+        {"act_Shem_FloorDelete", N::Model, [](M &m) { m.CancelTool(); DeleteFloorInAllModels(-1, m.FScenario); }},
+        {"act_Shem_FloorEdit", N::Model, [](M &m) { m.CancelTool(); ManageFloors(&m.Model(), m.FScenario); }},
         {"act_Shem_BackImageAdd", N::BaseModel, NotYet},
         {"act_Shem_BackImageChange", N::BaseModel, NotYet},
         {"act_Shem_BackImageDelete", N::Model, NotYet},
@@ -83,8 +84,8 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_Shem_CloneToOriginalProject", N::ProjectCommands, [](M &m) { m.FProjectCmds->ApplyChangeToScenarios(1); }},
         {"act_Shem_CloneFromOriginalProject", N::ProjectCommands, [](M &m) { m.FProjectCmds->ApplyChangeToScenarios(0); }},
         // "Export"
-        {"act_ExpActiveFloor", N::Model, NotYet},
-        {"act_ExpAllFloors", N::Model, NotYet},
+        {"act_ExpActiveFloor", N::Model, [](M &m) { m.CancelTool(); SaveFloorImageAsBitmap(&m.Model(), false); }},
+        {"act_ExpAllFloors", N::Model, [](M &m) { m.CancelTool(); SaveFloorImageAsBitmap(&m.Model(), true); }},
         // "Options"
         {"act_ProgramParams", N::Model, [](M &m) { openSettings(m, 0); }},
         {"act_OptionsOvindra", N::Model, [](M &m) { openSettings(m, int(m.CurrentView())); }},
@@ -105,7 +106,7 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         // "XQ_Operations"
         {"act_XQ_UnionRoom", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).XQ_UnionRoom(); }},
         {"act_XQ_UnUnionRoom", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).XQ_UnUnionRoom(); }},
-        {"act_XQ_ReNumRooms", N::Model, NotYet},
+        {"act_XQ_ReNumRooms", N::Model, [](M &m) { m.CancelTool(); RenumberRooms(&m.Model()); }},
         // "YV_EditObjects"
         {"act_YV_AddEntrance", N::Model, [](M &m) { m.ResetTool(); m.Model().YV_AddEntrance(); }},
         {"act_YV_AddNode", N::Model, [](M &m) { m.ResetTool(); m.Model().YV_AddNode(); }},
@@ -187,7 +188,7 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"acChangeAreaDirection", N::Model, NotYet},
         {"acDeleteElement", N::Model, NotYet},
         {"acXQRenumberCalcPoints", N::Model, NotYet},
-        {"act_XQ_DelAllCalcPoints", N::Model, NotYet},
+        {"act_XQ_DelAllCalcPoints", N::Model, [](M &m) { m.CancelTool(); DeleteAllCalcPoints(&m.Model()); }},
         {"act_XQ_FireSite", N::Model, NotYet},
         {"act_Shem_Scale", N::Model, NotYet},
         {"act_FindTree", N::Model, NotYet},
