@@ -76,7 +76,10 @@ protected:
             "act_Video",
             // flow dialogs and questions
             "act_YV_EvacuationTime", "act_YV_GetAreasLength", "act_YV_SetAreasWidth",
-            "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes"};
+            "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes",
+            // zone-model procedures' dialogs and questions
+            "act_Shem_FloorAdd", "act_Shem_FloorDelete", "act_Shem_FloorEdit", "act_ExpActiveFloor",
+            "act_ExpAllFloors", "act_XQ_ReNumRooms", "act_XQ_DelAllCalcPoints"};
         QSet<QString> answered;
         for (const TActionDef &def : ActionTable()) {
             const QString name = QLatin1String(def.Name);
@@ -210,12 +213,16 @@ TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotA
     for (const TActionDef &def : ActionTable())
         expected << QLatin1String(def.Name);
     expected -= working;
-    expected -= QSet<QString>{"act_FileQuit", "act_HelpAbout", "act_OpenHomeDir", "acAttachments",
-                              "acFPSDict", "acTmaxDict", "act_ProgramParams", "act_OptionsOvindra",
-                              "act_XQ_CalcSettings", "acCheckUpdate", "act_Help", "act_Video",
-                              // flow dialogs and questions
-                              "act_YV_EvacuationTime", "act_YV_GetAreasLength", "act_YV_SetAreasWidth",
-                              "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes"};
+    expected -=
+        QSet<QString>{"act_FileQuit", "act_HelpAbout", "act_OpenHomeDir", "acAttachments", "acFPSDict",
+                      "acTmaxDict", "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings",
+                      "acCheckUpdate", "act_Help", "act_Video",
+                      // flow dialogs and questions
+                      "act_YV_EvacuationTime", "act_YV_GetAreasLength", "act_YV_SetAreasWidth",
+                      "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes",
+                      // zone-model procedures' dialogs and questions
+                      "act_Shem_FloorAdd", "act_Shem_FloorDelete", "act_Shem_FloorEdit", "act_ExpActiveFloor",
+                      "act_ExpAllFloors", "act_XQ_ReNumRooms", "act_XQ_DelAllCalcPoints"};
     EXPECT_EQ(NotAvailableAfterTriggeringAll(), expected);
 }
 

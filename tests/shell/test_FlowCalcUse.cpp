@@ -22,7 +22,7 @@
 
 namespace {
 
-class TScriptDialogs : public TWidgetShellDialogs {
+class TFlowCalcDialogs : public TWidgetShellDialogs {
 public:
     QString OpenName, SaveName;
     QStringList Asked;
@@ -82,7 +82,7 @@ protected:
         }
     }
 
-    TScriptDialogs dialogs;
+    TFlowCalcDialogs dialogs;
 };
 
 } // namespace

@@ -425,10 +425,6 @@ TEST_F(TPlanCommands, HelpOpensTheManualOrSaysWhereToGetAReader)
 // in the program: none of them answers that it is not.
 TEST_F(TPlanCommands, NoCommandOfThesePartsAnswersNotAvailable)
 {
-    // Wired by the zone procedures, which land separately.
-    static const QSet<QString> zoneProcedures{
-        "act_Shem_FloorAdd",       "act_Shem_FloorDelete", "act_Shem_FloorEdit", "act_XQ_ReNumRooms",
-        "act_XQ_DelAllCalcPoints", "act_ExpActiveFloor",   "act_ExpAllFloors",   "act_XQ_CalcSettings"};
     static const QSet<QString> categories{
         "Edit", "View",          "Shema",         "Export",   "Options",        "Help",
         "Ism",  "XQ_Operations", "YV_Operations", "act_pmYV", "XQ_EditObjects", "YV_EditObjects"};
@@ -456,8 +452,7 @@ TEST_F(TPlanCommands, NoCommandOfThesePartsAnswersNotAvailable)
     int walked = 0;
     for (const TActionDef &def : ActionTable()) {
         const QString name = QLatin1String(def.Name);
-        if (zoneProcedures.contains(name) ||
-            (!categories.contains(QLatin1String(def.Category)) && !ownHandlers.contains(name)))
+        if (!categories.contains(QLatin1String(def.Category)) && !ownHandlers.contains(name))
             continue;
         SCOPED_TRACE(def.Name);
         messages.clear();

@@ -9,6 +9,7 @@
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ScopeGuards.h"
+#include "fire/ui/u_XQ_Proc.h"
 #include "flow/ui/u_YV_FlowProcs.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -81,9 +82,9 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_ViewScaleDown", N::Model, [](M &m) { m.ZoomExecute(TPlanViewport::ZoomOutFactor); }},
         {"act_ViewScaleOriginal", N::Model, [](M &m) { m.ZoomExecute(0); }},
         // "Shema"
-        {"act_Shem_FloorAdd", N::Model, NotYet},
-        {"act_Shem_FloorDelete", N::Model, NotYet},
-        {"act_Shem_FloorEdit", N::Model, NotYet},
+        {"act_Shem_FloorAdd", N::Model, [](M &m) { m.CancelTool(); AddFloor(&m.Model()); }},
+        {"act_Shem_FloorDelete", N::Model, [](M &m) { m.CancelTool(); DeleteFloorInAllModels(-1, m.FScenario); }},
+        {"act_Shem_FloorEdit", N::Model, [](M &m) { m.CancelTool(); ManageFloors(&m.Model(), m.FScenario); }},
         {"act_Shem_BackImageAdd", N::BaseModel, [](M &m) { m.ChangeBackImage(true); }},
         {"act_Shem_BackImageChange", N::BaseModel, [](M &m) { m.ChangeBackImage(false); }},
         {"act_Shem_BackImageDelete", N::Model, [](M &m) { m.CancelTool(); TModelCommands(m.Model()).DoBackImageDelete(); }},
@@ -94,8 +95,8 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_Shem_CloneToOriginalProject", N::ProjectCommands, [](M &m) { m.FProjectCmds->ApplyChangeToScenarios(1); }},
         {"act_Shem_CloneFromOriginalProject", N::ProjectCommands, [](M &m) { m.FProjectCmds->ApplyChangeToScenarios(0); }},
         // "Export"
-        {"act_ExpActiveFloor", N::Model, NotYet},
-        {"act_ExpAllFloors", N::Model, NotYet},
+        {"act_ExpActiveFloor", N::Model, [](M &m) { m.CancelTool(); SaveFloorImageAsBitmap(&m.Model(), false); }},
+        {"act_ExpAllFloors", N::Model, [](M &m) { m.CancelTool(); SaveFloorImageAsBitmap(&m.Model(), true); }},
         // "Options"
         {"act_ProgramParams", N::Model, [](M &m) { openSettings(m, 0); }},
         {"act_OptionsOvindra", N::Model, [](M &m) { openSettings(m, int(m.CurrentView())); }},
@@ -116,7 +117,7 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         // "XQ_Operations"
         {"act_XQ_UnionRoom", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).XQ_UnionRoom(); }},
         {"act_XQ_UnUnionRoom", N::ViewedModel, [](M &m) { TModelCommands(m.Model()).XQ_UnUnionRoom(); }},
-        {"act_XQ_ReNumRooms", N::Model, NotYet},
+        {"act_XQ_ReNumRooms", N::Model, [](M &m) { m.CancelTool(); RenumberRooms(&m.Model()); }},
         // "YV_EditObjects"
         {"act_YV_AddEntrance", N::Model, [](M &m) { m.ResetTool(); m.Model().YV_AddEntrance(); }},
         {"act_YV_AddNode", N::Model, [](M &m) { m.ResetTool(); m.Model().YV_AddNode(); }},
@@ -211,7 +212,7 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
             }
             redrawn(m);
         }},
-        {"act_XQ_DelAllCalcPoints", N::Model, NotYet},
+        {"act_XQ_DelAllCalcPoints", N::Model, [](M &m) { m.CancelTool(); DeleteAllCalcPoints(&m.Model()); }},
         {"act_XQ_FireSite", N::Model, [](M &m) { m.FireSiteExecute(); }},
         {"act_Shem_Scale", N::Model, [](M &m) { m.SetScaleExecute(); }},
         {"act_FindTree", N::Model, [](M &m) { m.FindTreeExecute(); }},

@@ -1,5 +1,7 @@
 #include "shell/ui/u_ObjectEditors.h"
 
+#include "base/u_Floors.h"
+#include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqIsmClasses.h"
 #include "plan/u_YV_Hollant.h"
@@ -8,6 +10,8 @@
 #include "shell/ui/u_CalcPointParams.h"
 #include "shell/ui/u_DoorParams.h"
 #include "shell/ui/u_EntryParams.h"
+#include "shell/ui/u_EtagParam.h"
+#include "shell/ui/u_FloorManager.h"
 #include "shell/ui/u_InspectorParams.h"
 #include "shell/ui/u_Person.h"
 #include "shell/ui/u_PersonGroup.h"
@@ -24,6 +28,24 @@
 
 void RegisterObjectEditors(TProjectCommands &ACmds)
 {
+    // Floors of the fire plan (the object) and of the network (its index).
+    const TProjectCommands::TObjectEditor floor = [](TFireModel *ASender, TClonableObject *AObject,
+                                                     TSyncableObjectList *, int AIndex) {
+        TFloorList *floors = ASender != nullptr ? ASender->FloorList() : nullptr;
+        if (floors == nullptr)
+            return false;
+        if (AObject != nullptr)
+            AIndex = floors->IndexOf(AObject);
+        return TfrmEtagParam::Edit(floors, AIndex);
+    };
+    ACmds.RegisterEditor(it_XQFloor, floor);
+    ACmds.RegisterEditor(it_YVFloor, floor);
+    // The zone-model procedures reach the two dialogs of this layer through their hooks.
+    XqProcHooks().ModelOptions = [&ACmds](TFireModel *AModel, int APage) {
+        return ACmds.OnModelOptions ? ACmds.OnModelOptions(AModel, APage) : 0;
+    };
+    XqProcHooks().FloorManager = &TFloorManagerForm::Edit;
+
     // Fire plan: rooms and unions.
     ACmds.RegisterEditor(it_XQRoom, EditRoomParams);
     ACmds.RegisterEditor(it_XQUnion, EditRoomParams);

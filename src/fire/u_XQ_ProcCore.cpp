@@ -1,0 +1,97 @@
+#include "fire/u_XQ_ProcCore.h"
+
+#include "base/u_Errors.h"
+#include "fire/uZoneMathResultStreamSerializer.h"
+#include "fire/u_DataModule_FireParams.h"
+#include "fire/u_GraphicXQOvindra.h"
+#include "plan/u_GraphicXQ.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_UnionModel.h"
+#include "zone/u_Ovindra.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString XqLiteraturaText(int ALiteraturaId)
+{
+    switch (ALiteraturaId) {
+    case 1:
+        return QStringLiteral("Орвель. Прогнозирование опасных факторов пожара в помещении. Учебное пособие. "
+                              "– М: Академия ГПС МВД России");
+    case 2:
+        return QStringLiteral(
+            "Пособие по применению «Методики определения расчетных величин пожарного риска в "
+            "зданиях, сооружениях и строениях различных классов функциональной пожарной "
+            "опасности».-М.:,ВНИИПО, 2014");
+    default:
+        return QStringLiteral("Не известная литература");
+    }
+}
+
+QString GorNagruzkaLiteraturaText(int AGorNagruzkaId, const QString &AGorNagruzkaText)
+{
+    if (AGorNagruzkaText.trimmed().isEmpty())
+        return QString();
+    const TDataModule_FireParams &tables = TDataModule_FireParams::Instance();
+    int id = AGorNagruzkaId;
+    if (id < 1)
+        id = tables.QuessarIDByGorNagruzkaText(AGorNagruzkaText);
+    if (id < 1)
+        return QString();
+    return XqLiteraturaText(tables.QuessarLiteraturaIdById(id));
+}
+
+void PrepareZoneMath(TGraphicXQ &APlan, TZoneMath &AZoneMath)
+{
+    TXQOptions *options = APlan.XQOptions();
+    QV_CHECK(options != nullptr);
+    AZoneMath.ochag_room = APlan.FireRoomIdxInCalc();
+    options->ModelParamsEx()->AssignTo(*AZoneMath.FModelParamsEx);
+    AZoneMath.ModelParams = options->ModelParams;
+    AZoneMath.ModelParams.FpMax = APlan.CalcFpMax();
+
+    TModelParams &mp = AZoneMath.ModelParams;
+    double psi = options->ModelParams.PSIud_orig;
+    const TGraphicRoom *fireRoom = APlan.FireRoom();
+    if (TClonableObject::IsAlive(fireRoom) && fireRoom->AutoPAvl)
+        psi /= 2.0;
+    AZoneMath.ProtectParams.NuMulPsi = mp.Nu * psi;
+    AZoneMath.ProtectParams.Ro0MulT0 = 353.5138;
+    AZoneMath.ProtectParams.Ro0MulT0Mul1040 = 353.5138 * 1040;
+    AZoneMath.ProtectParams.Ro0 = 353.5138 / mp.T0;
+    AZoneMath.GorNagruzkaLiteratura = GorNagruzkaLiteraturaText(options->GorNagruzkaId(), mp.GorNagruzkaText);
+
+    RoomToOvindra(APlan, AZoneMath);
+    if (AZoneMath.Room.empty())
+        throw EQvError(QStringLiteral("Нет помещений для расчета"));
+    DoorToOvindra(APlan, AZoneMath);
+}
+
+void WriteZoneResultStream(TFireModel &AModel, TZoneMath &AZoneMath, const QString &AHash,
+                           const QString &AFileName)
+{
+    TGraphicXQ *plan = AModel.Ovindra();
+    QV_CHECK(plan != nullptr);
+    const QString folder = QFileInfo(AFileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EQvError(
+            QStringLiteral("Не удалось создать папку \"%1\".").arg(QDir::toNativeSeparators(folder)));
+    TZoneMathResultStreamSerializer serializer(&AZoneMath);
+    TXqRezultMeta &meta = serializer.FMeta;
+    meta.FGraphicXqHash = AHash;
+    meta.FRoomCount = plan->Rooms.Count();
+    meta.FDoorCount = plan->Doors.Count();
+    meta.FRoomInCalcCount = plan->Rooms.InCalcCount();
+    meta.FDoorInCalcCount = plan->Doors.InCalcCount();
+    meta.FCalcPointCount = plan->CalcPointCount();
+    meta.FFloorCount = AModel.FloorCount();
+    serializer.SaveToFile(AFileName);
+}
+
+int FireModelIndex(TFMScenario &AProject, const TFireModel *AModel)
+{
+    for (int i = 0; i < AProject.Count(); ++i)
+        if (AProject.GetModel(i) == AModel)
+            return i;
+    return -1;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The parts of the zone-model procedures that need no window: the literature of a typical fire
+// load, the preparation of a run from a fire plan, and the stored result of a run. GUI thread
+// only (they read the plan and the reference tables).
+#include <QString>
+
+#include <cstdint>
+
+class TFireModel;
+class TFMScenario;
+class TGraphicXQ;
+class TXqReportParams;
+class TZoneMath;
+
+// What the zone-model procedures read of the fire-risk assessment project: its report version and
+// its zone-model report options. Without one the version is 0 and the options are the defaults.
+class IXqAssessmentReport {
+public:
+    virtual ~IXqAssessmentReport() = default;
+    virtual uint16_t VersionReport() const = 0;
+    virtual TXqReportParams *XqReportParams() = 0;
+};
+
+// The two sources of the typical fire loads, by their literature ID (1 or 2).
+QString XqLiteraturaText(int ALiteraturaId);
+// The literature of a typical fire load: an ID below 1 is looked up by the load's name first; a
+// blank name gives "", an unknown load "", an unknown literature "Не известная литература".
+QString GorNagruzkaLiteraturaText(int AGorNagruzkaId, const QString &AGorNagruzkaText);
+
+// Fills a fresh zone model from the plan and its options: fire room, parameters, maximum fire
+// area, burning-rate constants (halved with automatic extinguishing in the fire room), literature,
+// rooms with their calculation points and openings. Raises EQvError ("Нет помещений для
+// расчета" when no room is in the calculation).
+void PrepareZoneMath(TGraphicXQ &APlan, TZoneMath &AZoneMath);
+
+// Writes the result file of a run of AModel with the plan's digest AHash and its counts to
+// AFileName (its folder made when missing). The old file is replaced only by a complete new one;
+// a failure raises EQvError.
+void WriteZoneResultStream(TFireModel &AModel, TZoneMath &AZoneMath, const QString &AHash,
+                           const QString &AFileName);
+
+// The position of AModel in the project's model list: 0 the base model, the scenarios after it,
+// -1 the initial data (or a model not in the project).
+int FireModelIndex(TFMScenario &AProject, const TFireModel *AModel);
