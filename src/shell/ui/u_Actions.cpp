@@ -8,6 +8,7 @@
 #include "base/u_Version.h"
 #include "base/ui/USetScale.h"
 #include "base/ui/WaitCursor.h"
+#include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "plan/u_YV_Hollant.h"
@@ -365,6 +366,8 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
         FProjectCmds->AutoSaveTimer()->stop();
         FProjectCmds->ActionBlinking()->Disable();
     }
+    // The zone procedures reach the model options through these commands: never past their end.
+    XqProcHooks().ModelOptions = nullptr;
     FProjectCmds.reset();
     FScenario = project;
     // The viewer has no meta-object of its own: looked up by name, checked by type.
