@@ -187,6 +187,14 @@ std::vector<TPlace> PlacesOf(const TRow &Row, const TGrid &Grid)
             for (size_t j = k + 1; j < places.size() && Row.Cells[j].Def.Horizontal == TMerge::Continue; ++j)
                 places[k].Span =
                     std::max(places[k].Span, places[j].Column + places[j].Span - places[k].Column);
+    // Cells of a damaged row may overlap: the first one takes the place, the others are kept unseen.
+    int free = 0;
+    for (TPlace &p : places) {
+        if (p.Column < free)
+            p.Shown = false;
+        else
+            free = p.Column + p.Span;
+    }
     return places;
 }
 
@@ -284,14 +292,15 @@ private:
             c.setVerticalAlignment(QTextCharFormat::AlignSubScript);
         if (F.Raise)
             c.setProperty(PropRaise, F.Raise);
-        if (const TColor *color = ColorAt(F.Color)) {
-            c.setForeground(QColor(color->Red, color->Green, color->Blue));
+        // A number the colour table lacks shows nothing but is kept.
+        if (F.Color)
             c.setProperty(PropColor, F.Color);
-        }
-        if (const TColor *color = ColorAt(F.Highlight)) {
-            c.setBackground(QColor(color->Red, color->Green, color->Blue));
+        if (const TColor *color = ColorAt(F.Color))
+            c.setForeground(QColor(color->Red, color->Green, color->Blue));
+        if (F.Highlight)
             c.setProperty(PropHighlight, F.Highlight);
-        }
+        if (const TColor *color = ColorAt(F.Highlight))
+            c.setBackground(QColor(color->Red, color->Green, color->Blue));
         return c;
     }
 
@@ -389,12 +398,39 @@ private:
         Cursor.insertImage(f);
     }
 
+    // Characters that mean structure to Qt (line and paragraph ends, objects, frames) travel
+    // as objects of their own.
+    static bool QtSpecial(QChar C)
+    {
+        const char16_t u = C.unicode();
+        return (u < 0x20 && u != u'\t') || u == 0x2028 || u == 0x2029 || u == 0xFFFC || u == 0xFDD0 ||
+               u == 0xFDD1;
+    }
+
+    void InsertText(const TInline &Item)
+    {
+        const QTextCharFormat format = CharFormat(Item.Format);
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= Item.Text.size(); ++i) {
+            if (i < Item.Text.size() && !QtSpecial(Item.Text[i]))
+                continue;
+            if (i > from)
+                Cursor.insertText(Item.Text.mid(from, i - from), format);
+            if (i < Item.Text.size()) {
+                TInline special = Item;
+                special.Text = Item.Text.mid(i, 1);
+                Opaque(special);
+            }
+            from = i + 1;
+        }
+    }
+
     void Items(const std::vector<TInline> &List)
     {
         for (const TInline &item : List) {
             switch (item.Kind) {
             case TInlineKind::Text:
-                Cursor.insertText(item.Text, CharFormat(item.Format));
+                InsertText(item);
                 break;
             case TInlineKind::Tab:
                 Cursor.insertText(QStringLiteral("\t"), CharFormat(item.Format));
@@ -455,6 +491,7 @@ private:
         block.Tab.push_back(T);
         holder.Sections.front().Blocks.push_back(std::move(block));
         tf.setProperty(PropTable, PackDocument(holder));
+        tf.setProperty(PropSection, Section);
         const TRow &first = T.Rows.front();
         if (first.Align == TAlign::Center)
             tf.setAlignment(Qt::AlignHCenter);
@@ -543,8 +580,7 @@ public:
                 TBlock block;
                 block.Kind = TBlock::Table;
                 block.Tab.push_back(Table(*table));
-                const int section =
-                    table->cellAt(0, 0).firstCursorPosition().blockFormat().intProperty(PropSection);
+                const int section = table->format().intProperty(PropSection);
                 SectionAt(section).Blocks.push_back(std::move(block));
             } else if (it.currentBlock().isValid()) {
                 const QTextBlock b = it.currentBlock();
@@ -602,10 +638,13 @@ private:
     int ColorIndex(const QTextCharFormat &F, bool Background)
     {
         const QBrush brush = Background ? F.background() : F.foreground();
-        if (brush.style() == Qt::NoBrush)
-            return 0;
-        const QColor color = brush.color();
         const int prop = Background ? PropHighlight : PropColor;
+        if (brush.style() == Qt::NoBrush) {
+            const int index = F.intProperty(prop);
+            const bool shown = index > 0 && index < int(Doc.Colors.size()) && !Doc.Colors[size_t(index)].Auto;
+            return shown ? 0 : index; // a shown colour taken away, or one that never showed
+        }
+        const QColor color = brush.color();
         const auto matches = [&color](const TColor &c) {
             return !c.Auto && c.Red == color.red() && c.Green == color.green() && c.Blue == color.blue();
         };
@@ -747,7 +786,10 @@ private:
         return p;
     }
 
-    static void AddText(std::vector<TInline> &Items, const QString &Text, const TCharFormat &Format)
+    // Text as Qt holds it: tabs and line separators become items; Verbatim text came from an
+    // object and is taken as it is.
+    static void AddText(std::vector<TInline> &Items, const QString &Text, const TCharFormat &Format,
+                        bool Verbatim = false)
     {
         QString pending;
         const auto flush = [&] {
@@ -763,7 +805,9 @@ private:
             }
             pending.clear();
         };
-        for (const QChar ch : Text) {
+        if (Verbatim)
+            pending = Text;
+        for (const QChar ch : Verbatim ? QString() : Text) {
             if (ch == QLatin1Char('\t') || ch == QChar::LineSeparator) {
                 flush();
                 TInline item;
@@ -792,7 +836,11 @@ private:
                 // One object per character; a copied object carries the same data.
                 for (int k = 0; k < fragment.length(); ++k) {
                     TInline item;
-                    if (UnpackItem(f.property(PropOpaque).toByteArray(), item))
+                    if (!UnpackItem(f.property(PropOpaque).toByteArray(), item))
+                        continue;
+                    if (item.Kind == TInlineKind::Text)
+                        AddText(p.Items, item.Text, item.Format, true);
+                    else
                         p.Items.push_back(std::move(item));
                 }
                 fieldId = 0;

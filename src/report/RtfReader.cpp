@@ -193,7 +193,9 @@ struct TState {
     bool OwnsBookmark = false;
     bool BookmarkEnd = false;
     bool OwnsFont = false;
-    qsizetype Start = 0; // offset of the group's "{"
+    std::vector<TInline> *Target = nullptr; // where what the group owns goes when it closes
+    bool PictToObject = false;              // the group's picture is its object's result
+    qsizetype ObjectStart = 0;              // offset of the "\object" that made the group an object
     TTabKind TabKind = TTabKind::Left;
     TTabLeader TabLeader = TTabLeader::None;
 };
@@ -225,6 +227,8 @@ private:
     TDocument Doc;
     std::vector<TState> Stack;
     TState Root;
+    bool CutShort = false;   // closing the groups the document left open
+    qsizetype WordStart = 0; // the backslash of the control word being handled
     TPage CurPage;
     bool PageSeen = false;
 
@@ -270,7 +274,8 @@ private:
         if (PendingBytes.isEmpty())
             return;
         const TState &state = St();
-        if (state.Dest == TDest::FontTable)
+        // Names of fonts and bookmarks are in the document's code page whatever the font.
+        if (state.Dest == TDest::FontTable || state.Dest == TDest::Bookmark)
             PendingText += DecodeBytes(PendingBytes, Doc.CodePage);
         else
             PendingText += DecodeBytes(PendingBytes, CodePageOf(state));
@@ -371,7 +376,6 @@ private:
                 TState state = Stack.empty() ? TState() : St();
                 state.OwnsField = state.OwnsPict = state.OwnsObject = state.OwnsBookmark = state.OwnsFont =
                     false;
-                state.Start = Pos;
                 Stack.push_back(state);
                 ++Pos;
                 Star = false;
@@ -472,27 +476,28 @@ private:
             TPicture pict = std::move(*Picts.back());
             Picts.pop_back();
             PictHigh = -1;
-            if (!Stack.empty()) {
-                if (St().Dest == TDest::ObjResult || St().Dest == TDest::Object) {
-                    if (!Objects.empty())
-                        Objects.back()->Result.push_back(std::move(pict));
-                } else {
-                    TInline item;
-                    item.Kind = TInlineKind::Picture;
-                    item.Picture.push_back(std::move(pict));
-                    Add(std::move(item), St());
-                }
+            if (closed.PictToObject) {
+                if (!Objects.empty())
+                    Objects.back()->Result.push_back(std::move(pict));
+            } else if (closed.Target) {
+                TInline item;
+                item.Kind = TInlineKind::Picture;
+                item.Picture.push_back(std::move(pict));
+                closed.Target->push_back(std::move(item));
             }
         }
         if (closed.OwnsObject && !Objects.empty()) {
             TObject object = std::move(*Objects.back());
             Objects.pop_back();
-            object.Rtf = S.mid(closed.Start, Pos - closed.Start);
-            if (!Stack.empty()) {
+            // From "\object" on: what stood before it in the group is no part of the object.
+            object.Rtf = '{' + S.mid(closed.ObjectStart, Pos - closed.ObjectStart);
+            // An object cut off by the end of the document is broken; written back it would
+            // swallow what follows it.
+            if (closed.Target && !CutShort) {
                 TInline item;
                 item.Kind = TInlineKind::Object;
                 item.Object.push_back(std::move(object));
-                Add(std::move(item), St());
+                closed.Target->push_back(std::move(item));
             }
         }
         if (closed.OwnsBookmark) {
@@ -500,14 +505,14 @@ private:
             item.Kind = closed.BookmarkEnd ? TInlineKind::BookmarkEnd : TInlineKind::BookmarkStart;
             item.Text = Bookmark.trimmed();
             Bookmark.clear();
-            if (!Stack.empty() && !item.Text.isEmpty())
-                Add(std::move(item), St());
+            if (closed.Target && !item.Text.isEmpty())
+                closed.Target->push_back(std::move(item));
         }
         if (closed.OwnsField && !Fields.empty()) {
             TInline field = std::move(*Fields.back());
             Fields.pop_back();
-            if (!Stack.empty())
-                Add(std::move(field), St());
+            if (closed.Target)
+                closed.Target->push_back(std::move(field));
         }
     }
 
@@ -618,6 +623,7 @@ private:
             return;
         }
         const qsizetype start = Pos;
+        WordStart = start - 1;
         while (Pos < N && IsLetter(P[Pos]) && Pos - start < 32)
             ++Pos;
         while (Pos < N && IsLetter(P[Pos]))
@@ -725,13 +731,22 @@ private:
         SkipGroup();
     }
 
+    // The format a paragraph ends with; "\slmult" means nothing without "\sl".
+    static TParaFormat Ended(const TParaFormat &Format)
+    {
+        TParaFormat f = Format;
+        if (f.LineSpacing == 0)
+            f.LineMultiple = false;
+        return f;
+    }
+
     void EndParagraph()
     {
         TState &state = St();
         if (state.Dest == TDest::FldRslt) {
             TInline item;
             item.Kind = TInlineKind::ParagraphEnd;
-            item.Paragraph.push_back(state.Para);
+            item.Paragraph.push_back(Ended(state.Para));
             Add(std::move(item), state);
             return;
         }
@@ -739,7 +754,7 @@ private:
             return;
         TParagraph paragraph = std::move(Para);
         Para = TParagraph();
-        paragraph.Format = state.Para;
+        paragraph.Format = Ended(state.Para);
         if (state.InTable) {
             CellParas.push_back(std::move(paragraph));
             return;
@@ -766,7 +781,7 @@ private:
         }
         if (state.Dest != TDest::Body)
             return;
-        Para.Format = state.Para;
+        Para.Format = Ended(state.Para);
         CellParas.push_back(std::move(Para));
         Para = TParagraph();
         TCell cell;
@@ -822,6 +837,7 @@ private:
 
     void Finish()
     {
+        CutShort = true;
         while (Stack.size() > 1) {
             FlushText();
             CloseGroup();
@@ -903,6 +919,7 @@ private:
                 BeginSkip();
                 return;
             }
+            state.Target = SinkOf(state); // where the field goes when its group closes
             Fields.push_back(std::make_unique<TInline>());
             Fields.back()->Kind = TInlineKind::Field;
             state.Dest = TDest::Field;
@@ -926,11 +943,14 @@ private:
         }
         if (W == "pict") {
             const TDest dest = state.Dest;
-            if (dest != TDest::Body && dest != TDest::FldRslt && dest != TDest::ObjResult &&
-                dest != TDest::Object) {
+            if (dest == TDest::Object)
+                return; // an object's picture is the one of its result
+            if (dest != TDest::Body && dest != TDest::FldRslt && dest != TDest::ObjResult) {
                 BeginSkip();
                 return;
             }
+            state.PictToObject = dest == TDest::ObjResult;
+            state.Target = SinkOf(state);
             Picts.push_back(std::make_unique<TPicture>());
             Picts.back()->Kind.clear();
             PictHigh = -1;
@@ -949,9 +969,11 @@ private:
                 BeginSkip();
                 return;
             }
+            state.Target = SinkOf(state);
             Objects.push_back(std::make_unique<TObject>());
             state.Dest = TDest::Object;
             state.OwnsObject = true;
+            state.ObjectStart = WordStart;
             return;
         }
         if (W == "result") {
@@ -966,6 +988,7 @@ private:
                 BeginSkip();
                 return;
             }
+            state.Target = SinkOf(state);
             state.Dest = TDest::Bookmark;
             state.OwnsBookmark = true;
             state.BookmarkEnd = W == "bkmkend";
@@ -1065,9 +1088,9 @@ private:
         if (!FontOpen)
             return;
         if (W == "fcharset")
-            CurFont.Charset = Value;
+            CurFont.Charset = Value >= 0 && Value <= 255 ? Value : -1;
         else if (W == "fprq")
-            CurFont.Pitch = Value;
+            CurFont.Pitch = Value >= 0 && Value <= 2 ? Value : -1;
         else if (W == "fnil" || W == "froman" || W == "fswiss" || W == "fmodern" || W == "fscript" ||
                  W == "fdecor" || W == "ftech" || W == "fbidi")
             CurFont.Family = W == "fnil" ? QByteArray() : W.toByteArray();
@@ -1081,7 +1104,7 @@ private:
         if (W == "pngblip" || W == "jpegblip" || W == "emfblip" || W == "wmetafile" || W == "dibitmap" ||
             W == "wbitmap" || W == "macpict" || W == "pmmetafile") {
             p.Kind = W.toByteArray();
-            p.KindParam = Has ? Value : -1;
+            p.KindParam = Has && Value >= 0 ? Value : -1;
         } else if (W == "picw")
             p.Width = Value;
         else if (W == "pich")
