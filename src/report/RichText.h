@@ -16,6 +16,7 @@
 // What no consumer understands is kept as opaque bytes with its size: metafile pictures and
 // embedded objects (the whole RTF group, written back unchanged).
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -237,6 +238,17 @@ struct TDocument {
                 return &f;
         return nullptr;
     }
+};
+
+// Fonts by number, for code that looks one up per run (FontByNumber is linear). The table must
+// outlive the index and stay unchanged.
+class TFontIndex {
+public:
+    explicit TFontIndex(const std::vector<TFont> &Fonts);
+    const TFont *Find(int Number) const { return ByNumber.value(Number, nullptr); }
+
+private:
+    QHash<int, const TFont *> ByNumber;
 };
 
 // The code page of an RTF character set number (\fcharset); 0 when the set has none of its own

@@ -46,8 +46,8 @@ QByteArray Num(qint64 Value)
 class TDocxWriter {
 public:
     TDocxWriter(const TDocument &ADoc, const TDocxOptions &AOptions)
-        : Doc(ADoc), Options(AOptions), NextMedia(AOptions.FirstMedia), NextDrawing(AOptions.FirstDrawingId),
-          NextBookmark(AOptions.FirstBookmarkId)
+        : Doc(ADoc), Options(AOptions), Fonts(ADoc.Fonts), NextMedia(AOptions.FirstMedia),
+          NextDrawing(AOptions.FirstDrawingId), NextBookmark(AOptions.FirstBookmarkId)
     {
     }
 
@@ -80,6 +80,7 @@ public:
 private:
     const TDocument &Doc;
     const TDocxOptions &Options;
+    const TFontIndex Fonts;
     TDocxFragment Result;
     QByteArray Out;
     QByteArray Runs; // of the paragraph being written
@@ -164,7 +165,7 @@ private:
     QByteArray RunProps(const TCharFormat &F) const
     {
         QByteArray r;
-        if (const TFont *font = Doc.FontByNumber(F.Font); font && !font->Name.isEmpty()) {
+        if (const TFont *font = Fonts.Find(F.Font); font && !font->Name.isEmpty()) {
             QByteArray name;
             Escaped(name, font->Name);
             r += "<w:rFonts w:ascii=\"" + name + "\" w:hAnsi=\"" + name + "\" w:cs=\"" + name + "\"/>";

@@ -1,10 +1,15 @@
 #include "report/RichTextQt.h"
 
+#include "base/UtoRTF.h"
 #include "base/u_Errors.h"
+#include "base/u_RtfEq.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
 
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,6 +19,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace rich {
@@ -39,7 +45,13 @@ enum TProp {
     PropFiller, // a block Qt needs around a table, not part of the document
     PropDocument,
     PropTable,
+    PropKeptTable, // a table shown as a paragraph
+    PropKeptId,
 };
+
+// Tables beyond this many grid cells are kept whole instead of shown: Qt's table model holds
+// every cell of the grid.
+constexpr qint64 MaxShownCells = 50000;
 
 constexpr int OpaqueObjectType = QTextFormat::UserObject + 0x51;
 
@@ -200,7 +212,10 @@ std::vector<TPlace> PlacesOf(const TRow &Row, const TGrid &Grid)
 
 class TToQt {
 public:
-    TToQt(const TDocument &ADoc, QTextDocument &ATarget) : Doc(ADoc), Target(ATarget), Cursor(&ATarget) {}
+    TToQt(const TDocument &ADoc, QTextDocument &ATarget)
+        : Doc(ADoc), Fonts(ADoc.Fonts), Target(ATarget), Cursor(&ATarget)
+    {
+    }
 
     void Run()
     {
@@ -224,6 +239,12 @@ public:
                 } else if (block.Kind == TBlock::Table && !block.Tab.empty()) {
                     if (!unused)
                         Cursor.insertBlock();
+                    const TTable &table = block.Tab.front();
+                    if (qint64(table.Rows.size()) * GridOf(table).Columns() > MaxShownCells) {
+                        KeptTable(table, int(s));
+                        unused = false;
+                        continue;
+                    }
                     Filler(int(s));
                     Table(block.Tab.front(), int(s));
                     Cursor.movePosition(QTextCursor::End);
@@ -235,10 +256,32 @@ public:
 
 private:
     const TDocument &Doc;
+    const TFontIndex Fonts;
     QTextDocument &Target;
     QTextCursor Cursor;
     int NextField = 1;
     int NextImage = 1;
+
+    // A table too large for Qt's table model: one paragraph that names it and keeps it.
+    void KeptTable(const TTable &T, int Section)
+    {
+        QTextBlockFormat f;
+        f.setProperty(PropSection, Section);
+        f.setProperty(PropKeptTable, PackTable(T));
+        f.setProperty(PropKeptId, NextField++);
+        Cursor.setBlockFormat(f);
+        Cursor.insertText(QStringLiteral("[Таблица: строк %1]").arg(T.Rows.size()), QTextCharFormat());
+    }
+
+    QByteArray PackTable(const TTable &T) const
+    {
+        TDocument holder = PackHolder(Doc);
+        TBlock block;
+        block.Kind = TBlock::Table;
+        block.Tab.push_back(T);
+        holder.Sections.front().Blocks.push_back(std::move(block));
+        return PackDocument(holder);
+    }
 
     void Filler(int Section)
     {
@@ -251,7 +294,7 @@ private:
     QTextCharFormat CharFormat(const TCharFormat &F) const
     {
         QTextCharFormat c;
-        const TFont *font = Doc.FontByNumber(F.Font);
+        const TFont *font = Fonts.Find(F.Font);
         if (font && !font->Name.isEmpty())
             c.setFontFamilies({font->Name});
         c.setProperty(PropFontNumber, F.Font);
@@ -369,11 +412,107 @@ private:
         return !Field.Result.empty();
     }
 
+    // An equation without a result shows its formula worked out as for readers other than Word.
+    static QString EquationText(const TInline &Field)
+    {
+        QString source;
+        for (const QChar ch : PlainText(Field.Instruction)) {
+            if (ch == QLatin1Char('\\') || ch == QLatin1Char('{') || ch == QLatin1Char('}'))
+                source += QLatin1Char('\\');
+            source += ch;
+        }
+        const QByteArray result = RtfEqResult("{" + RtfEncode(source) + "}");
+        try {
+            const TDocument d = ReadRtf("{\\rtf1\\ansi\\ansicpg1251 " + result + "}");
+            QStringList lines;
+            for (const TSection &s : d.Sections)
+                for (const TBlock &b : s.Blocks)
+                    for (const TParagraph &p : b.Para)
+                        lines << rich::PlainText(p.Items);
+            return lines.join(QLatin1Char('\n')).trimmed();
+        } catch (const EQvError &) {
+            return PlainText(Field.Instruction).trimmed();
+        }
+    }
+
+    // What an item Qt cannot show stands for in the editor: a field its result (an equation
+    // without one its worked-out formula), a metafile or an object a framed box of its size or
+    // the picture of its result. A null image for what takes no room.
+    QImage StandIn(const TInline &Item) const
+    {
+        QString text;
+        QSizeF size; // pixels; empty: as large as the text
+        int halfPoints = 24;
+        if (Item.Kind == TInlineKind::Field) {
+            text = PlainText(Item.Result).trimmed();
+            if (text.isEmpty() && FieldKind(Item) == QLatin1String("EQ"))
+                text = EquationText(Item);
+            if (text.isEmpty())
+                text = PlainText(Item.Instruction).trimmed();
+            for (const TInline &run : Item.Instruction)
+                if (run.Kind == TInlineKind::Text && !run.Text.trimmed().isEmpty()) {
+                    halfPoints = run.Format.Size;
+                    break;
+                }
+        } else if (Item.Kind == TInlineKind::Picture && !Item.Picture.empty()) {
+            const TPicture &p = Item.Picture.front();
+            const bool metafile = p.Kind == "wmetafile" || p.Kind == "emfblip";
+            const double w = p.GoalWidth > 0 ? Px(p.GoalWidth) : metafile ? p.Width * 96.0 / 2540 : p.Width;
+            const double h = p.GoalHeight > 0 ? Px(p.GoalHeight)
+                             : metafile       ? p.Height * 96.0 / 2540
+                                              : p.Height;
+            size = QSizeF(w * p.ScaleX / 100.0, h * p.ScaleY / 100.0);
+            text = QString::fromLatin1(p.Kind);
+        } else if (Item.Kind == TInlineKind::Object && !Item.Object.empty()) {
+            const TObject &o = Item.Object.front();
+            size = QSizeF(Px(o.Width), Px(o.Height));
+            for (const TPicture &p : o.Result) {
+                QImage image;
+                if ((p.Kind == "pngblip" || p.Kind == "jpegblip") && image.loadFromData(p.Data)) {
+                    if (size.width() >= 1 && size.height() >= 1 && size.width() < 10000 &&
+                        size.height() < 10000)
+                        image = image.scaled(size.toSize());
+                    return image;
+                }
+            }
+            text = QStringLiteral("OLE");
+        } else
+            return QImage();
+        QFont font;
+        font.setPointSizeF(std::clamp(halfPoints, 8, 144) / 2.0);
+        const QFontMetricsF metrics(font);
+        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 2000, 2000), Qt::AlignLeft, text);
+        if (size.width() < 1 || size.height() < 1 || size.width() > 4000 || size.height() > 4000)
+            size = QSizeF(std::min(bounds.width() + 4, 2000.0), std::min(bounds.height() + 2, 2000.0));
+        QImage image(size.toSize().expandedTo(QSize(4, 4)), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(QColor(60, 60, 110));
+        if (Item.Kind != TInlineKind::Field)
+            painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+        painter.drawText(image.rect().adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignVCenter, text);
+        return image;
+    }
+
     void Opaque(const TInline &Item)
     {
+        const QByteArray packed = PackItem(Doc, Item);
+        const QImage shown = StandIn(Item);
+        if (!shown.isNull()) {
+            const QUrl name(QStringLiteral("qvrich-image:%1").arg(NextImage++));
+            Target.addResource(QTextDocument::ImageResource, name, shown);
+            QTextImageFormat f;
+            f.setName(name.toString());
+            f.setWidth(shown.width());
+            f.setHeight(shown.height());
+            f.setProperty(PropOpaque, packed);
+            Cursor.insertImage(f);
+            return;
+        }
         QTextCharFormat f;
         f.setObjectType(OpaqueObjectType);
-        f.setProperty(PropOpaque, PackItem(Doc, Item));
+        f.setProperty(PropOpaque, packed);
         Cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
     }
 
@@ -485,12 +624,7 @@ private:
         if (rows == 0)
             return;
         QTextTableFormat tf;
-        TDocument holder = PackHolder(Doc);
-        TBlock block;
-        block.Kind = TBlock::Table;
-        block.Tab.push_back(T);
-        holder.Sections.front().Blocks.push_back(std::move(block));
-        tf.setProperty(PropTable, PackDocument(holder));
+        tf.setProperty(PropTable, PackTable(T));
         tf.setProperty(PropSection, Section);
         const TRow &first = T.Rows.front();
         if (first.Align == TAlign::Center)
@@ -507,15 +641,32 @@ private:
         tf.setCellPadding(Px(std::max(first.Gap, 0)));
         tf.setCellSpacing(0);
         QTextTable *table = Cursor.insertTable(rows, columns, tf);
+        std::vector<std::vector<TPlace>> placesOf;
+        std::vector<std::vector<std::pair<int, size_t>>> byColumn; // per row: (column, cell), sorted
+        for (const TRow &row : T.Rows) {
+            placesOf.push_back(PlacesOf(row, grid));
+            std::vector<std::pair<int, size_t>> index;
+            for (size_t k = 0; k < placesOf.back().size(); ++k)
+                index.emplace_back(placesOf.back()[k].Column, k);
+            std::sort(index.begin(), index.end());
+            byColumn.push_back(std::move(index));
+        }
+        // Whether the first cell of the row at the column continues a vertical merge.
+        const auto continuesAt = [&](int R, int Column) {
+            const auto &index = byColumn[size_t(R)];
+            const auto it = std::lower_bound(index.begin(), index.end(), std::pair<int, size_t>(Column, 0));
+            return it != index.end() && it->first == Column &&
+                   T.Rows[size_t(R)].Cells[it->second].Def.Vertical == TMerge::Continue;
+        };
         // Merges first: Qt folds the content of merged cells into the first one.
         for (int r = 0; r < rows; ++r) {
-            const std::vector<TPlace> places = PlacesOf(T.Rows[size_t(r)], grid);
+            const std::vector<TPlace> &places = placesOf[size_t(r)];
             for (size_t k = 0; k < places.size(); ++k) {
                 if (!places[k].Shown)
                     continue;
                 int down = 1;
                 if (T.Rows[size_t(r)].Cells[k].Def.Vertical == TMerge::First)
-                    while (r + down < rows && ContinuesAt(T.Rows[size_t(r + down)], grid, places[k].Column))
+                    while (r + down < rows && continuesAt(r + down, places[k].Column))
                         ++down;
                 if (down > 1 || places[k].Span > 1)
                     table->mergeCells(r, places[k].Column, down,
@@ -524,7 +675,7 @@ private:
         }
         for (int r = 0; r < rows; ++r) {
             const TRow &row = T.Rows[size_t(r)];
-            const std::vector<TPlace> places = PlacesOf(row, grid);
+            const std::vector<TPlace> &places = placesOf[size_t(r)];
             for (size_t k = 0; k < places.size(); ++k) {
                 if (!places[k].Shown)
                     continue;
@@ -549,15 +700,6 @@ private:
         }
         Cursor = table->lastCursorPosition();
     }
-
-    static bool ContinuesAt(const TRow &Row, const TGrid &Grid, int Column)
-    {
-        const std::vector<TPlace> places = PlacesOf(Row, Grid);
-        for (size_t k = 0; k < places.size(); ++k)
-            if (places[k].Column == Column)
-                return Row.Cells[k].Def.Vertical == TMerge::Continue;
-        return false;
-    }
 };
 
 class TFromQt {
@@ -575,6 +717,18 @@ public:
         }
         if (Doc.Sections.empty())
             Doc.Sections.emplace_back();
+        for (const TFont &f : Doc.Fonts) {
+            if (!NameOf.contains(f.Number))
+                NameOf.insert(f.Number, f.Name);
+            if (!NumberOf.contains(f.Name) && NameOf.value(f.Number) == f.Name)
+                NumberOf.insert(f.Name, f.Number);
+            Highest = std::max(Highest, f.Number);
+        }
+        for (size_t k = 1; k < Doc.Colors.size(); ++k) {
+            const TColor &c = Doc.Colors[k];
+            if (!c.Auto && !ColorAt.contains(qRgb(c.Red, c.Green, c.Blue)))
+                ColorAt.insert(qRgb(c.Red, c.Green, c.Blue), int(k));
+        }
         for (QTextFrame::iterator it = root->begin(); !it.atEnd(); ++it) {
             if (QTextTable *table = qobject_cast<QTextTable *>(it.currentFrame())) {
                 TBlock block;
@@ -585,6 +739,8 @@ public:
             } else if (it.currentBlock().isValid()) {
                 const QTextBlock b = it.currentBlock();
                 if (b.blockFormat().boolProperty(PropFiller) && b.length() <= 1)
+                    continue;
+                if (KeptTable(b))
                     continue;
                 TBlock block;
                 block.Para.push_back(Paragraph(b));
@@ -598,6 +754,29 @@ private:
     const QTextDocument &Source;
     TDocument Doc;
     int LastSection = 0;
+    QHash<int, QString> NameOf;   // the font a number stands for
+    QHash<QString, int> NumberOf; // the first font of a family
+    int Highest = -1;             // the highest font number
+    QHash<QRgb, int> ColorAt;     // the first table entry of a colour
+    QSet<int> KeptIds;
+
+    // A kept table comes back once, however often the editor copied its paragraph's format.
+    bool KeptTable(const QTextBlock &B)
+    {
+        const QTextBlockFormat f = B.blockFormat();
+        if (!f.hasProperty(PropKeptTable) || KeptIds.contains(f.intProperty(PropKeptId)))
+            return false;
+        KeptIds.insert(f.intProperty(PropKeptId));
+        try {
+            const TDocument d = ReadRtf(f.property(PropKeptTable).toByteArray());
+            if (d.Sections.empty() || d.Sections.front().Blocks.empty())
+                return false;
+            SectionAt(f.intProperty(PropSection)).Blocks.push_back(d.Sections.front().Blocks.front());
+            return true;
+        } catch (const EQvError &) {
+            return false;
+        }
+    }
 
     // Sections only go forward: a block that claims an earlier one stays in the current.
     TSection &SectionAt(int Index)
@@ -614,25 +793,30 @@ private:
         if (F.hasProperty(PropFontNumber)) {
             // The number read stands while the family is still the one it was shown with.
             const int number = F.intProperty(PropFontNumber);
-            const TFont *font = Doc.FontByNumber(number);
-            const QString shown = font ? font->Name : QString();
-            if (family == shown)
+            if (family == NameOf.value(number))
                 return number;
         }
         if (family.isEmpty())
             return Doc.DefaultFont;
-        int highest = -1;
-        for (const TFont &f : Doc.Fonts) {
-            if (f.Name == family)
-                return f.Number;
-            highest = std::max(highest, f.Number);
-        }
+        const auto known = NumberOf.constFind(family);
+        if (known != NumberOf.cend())
+            return *known;
         TFont added;
-        added.Number = highest + 1;
+        added.Number = Highest < std::numeric_limits<int>::max() ? ++Highest : FreeFontNumber();
         added.Name = family;
         added.Charset = 204;
         Doc.Fonts.push_back(added);
+        NameOf.insert(added.Number, family);
+        NumberOf.insert(family, added.Number);
         return added.Number;
+    }
+
+    int FreeFontNumber() const
+    {
+        int n = 0;
+        while (NameOf.contains(n))
+            ++n;
+        return n;
     }
 
     int ColorIndex(const QTextCharFormat &F, bool Background)
@@ -653,9 +837,9 @@ private:
             if (index > 0 && index < int(Doc.Colors.size()) && matches(Doc.Colors[size_t(index)]))
                 return index;
         }
-        for (size_t k = 1; k < Doc.Colors.size(); ++k)
-            if (matches(Doc.Colors[k]))
-                return int(k);
+        const auto known = ColorAt.constFind(color.rgb());
+        if (known != ColorAt.cend())
+            return *known;
         if (Doc.Colors.empty())
             Doc.Colors.emplace_back(); // the automatic colour comes first
         TColor added;
@@ -664,6 +848,7 @@ private:
         added.Green = color.green();
         added.Blue = color.blue();
         Doc.Colors.push_back(added);
+        ColorAt.insert(color.rgb(), int(Doc.Colors.size()) - 1);
         return int(Doc.Colors.size()) - 1;
     }
 

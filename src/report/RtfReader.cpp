@@ -50,6 +50,14 @@ int CharsetCodePage(int Charset)
     }
 }
 
+TFontIndex::TFontIndex(const std::vector<TFont> &Fonts)
+{
+    ByNumber.reserve(qsizetype(Fonts.size()));
+    for (const TFont &f : Fonts)
+        if (!ByNumber.contains(f.Number))
+            ByNumber.insert(f.Number, &f); // as FontByNumber: the first of a number
+}
+
 QString PlainText(const std::vector<TInline> &Items)
 {
     QString result;
@@ -253,6 +261,7 @@ private:
     QString Bookmark;
     TFont CurFont;
     bool FontOpen = false;
+    QHash<int, size_t> FontAt; // font number -> index in the table
     TColor CurColor;
     int PictHigh = -1; // the first hex digit of a byte not yet complete
 
@@ -260,8 +269,9 @@ private:
 
     int CodePageOf(const TState &State) const
     {
-        if (const TFont *font = Doc.FontByNumber(State.Char.Font))
-            if (font->Charset >= 0) {
+        const auto at = FontAt.constFind(State.Char.Font);
+        if (at != FontAt.cend())
+            if (const TFont *font = &Doc.Fonts[*at]; font->Charset >= 0) {
                 const int cp = CharsetCodePage(font->Charset);
                 if (cp != 0)
                     return cp;
@@ -352,14 +362,13 @@ private:
             return;
         FlushText();
         CurFont.Name = CurFont.Name.trimmed();
-        bool replaced = false;
-        for (TFont &f : Doc.Fonts)
-            if (f.Number == CurFont.Number) {
-                f = CurFont;
-                replaced = true;
-            }
-        if (!replaced)
+        const auto at = FontAt.constFind(CurFont.Number);
+        if (at != FontAt.cend())
+            Doc.Fonts[*at] = CurFont; // a number given twice: the later entry stands
+        else {
+            FontAt.insert(CurFont.Number, Doc.Fonts.size());
             Doc.Fonts.push_back(CurFont);
+        }
         CurFont = TFont();
         FontOpen = false;
     }
@@ -905,12 +914,13 @@ private:
         const bool on = !Has || Value != 0;
 
         // Destinations first.
-        if (W == "fonttbl") {
-            SetDest(TDest::FontTable);
-            return;
-        }
-        if (W == "colortbl") {
-            SetDest(TDest::ColorTable);
+        // The document's tables only where the document's text is, not inside what is kept whole.
+        if (W == "fonttbl" || W == "colortbl") {
+            if (state.Dest != TDest::Body) {
+                BeginSkip();
+                return;
+            }
+            SetDest(W == "fonttbl" ? TDest::FontTable : TDest::ColorTable);
             CurColor = TColor();
             return;
         }
@@ -1026,8 +1036,13 @@ private:
                     Objects.back()->Height = Value;
             }
             return;
-        default:
+        case TDest::Body:
+        case TDest::Field: // formatting there is inherited by the instruction and the result
+        case TDest::FldInst:
+        case TDest::FldRslt:
             break;
+        default:
+            return; // an object's result, a bookmark name: no formatting
         }
 
         // Character formatting.
@@ -1220,6 +1235,8 @@ private:
         } else if (W == "row" || W == "nestrow") {
             if (state.Dest == TDest::Body)
                 EndRow(true);
+        } else if (state.Dest != TDest::Body) {
+            return; // rows, sections and document settings only in the document's text
         } else if (W == "trowd") {
             RowDef = TRow();
             CellDefs.clear();

@@ -7,7 +7,7 @@ namespace {
 
 class TRtfWriter {
 public:
-    explicit TRtfWriter(const TDocument &ADoc) : Doc(ADoc) {}
+    explicit TRtfWriter(const TDocument &ADoc) : Doc(ADoc), Fonts(ADoc.Fonts) {}
 
     QByteArray Write()
     {
@@ -65,6 +65,7 @@ public:
 
 private:
     const TDocument &Doc;
+    const TFontIndex Fonts;
     QByteArray Out;
 
     void Num(const char *Word, int Value)
@@ -75,7 +76,7 @@ private:
 
     int CodePageOf(int Font) const
     {
-        if (const TFont *font = Doc.FontByNumber(Font))
+        if (const TFont *font = Fonts.Find(Font))
             if (font->Charset >= 0) {
                 const int cp = CharsetCodePage(font->Charset);
                 if (cp != 0)

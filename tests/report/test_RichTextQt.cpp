@@ -6,12 +6,14 @@
 
 #include "RichTestCompare.h"
 #include "RichTestFixtures.h"
+#include "base/UtoRTFRisks.h"
 #include "common/TestHelpers.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace rich;
@@ -95,6 +97,42 @@ TEST(RichTextQt, ShowsWhatQtCan)
     for (QTextBlock::iterator it = link.begin(); !it.atEnd(); ++it)
         anchored |= it.fragment().charFormat().anchorHref() == QLatin1String("http://example.com/");
     EXPECT_TRUE(anchored);
+}
+
+// The pictures the editor shows for kept items, in document order.
+std::vector<QImage> StandIns(const QTextDocument &Qt)
+{
+    std::vector<QImage> images;
+    for (QTextBlock b = Qt.firstBlock(); b.isValid(); b = b.next())
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat())
+                images.push_back(Qt.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name()))
+                                     .value<QImage>());
+        }
+    return images;
+}
+
+TEST(RichTextQt, KeptItemsStillShow)
+{
+    // An equation of the risk texts has no result of its own: the editor shows the formula
+    // worked out; a metafile and an object show a box of their size.
+    QTextDocument qt;
+    ToTextDocument(
+        ReadRtf(RtfEncode(RisksRtfHeader() + RisksRtfEqParagraph(QStringLiteral("R = 10\\\\s\\\\up6(-6)")) +
+                          RisksRtfEnd())),
+        qt);
+    const std::vector<QImage> eq = StandIns(qt);
+    ASSERT_EQ(eq.size(), 1u);
+    EXPECT_GT(eq[0].width(), 20);
+    EXPECT_GT(eq[0].height(), 5);
+
+    QTextDocument fields;
+    ToTextDocument(Sample("word_fields.rtf"), fields);
+    const std::vector<QImage> shown = StandIns(fields);
+    ASSERT_EQ(shown.size(), 5u);                // equation, table of contents, metafile, JPEG picture, object
+    EXPECT_EQ(shown[2].size(), QSize(76, 38));  // 1134 x 567 twips
+    EXPECT_EQ(shown[4].size(), QSize(100, 53)); // the object's frame, 1500 x 800 twips
 }
 
 TEST(RichTextQt, EditedDocumentKeepsWhatQtCannotShow)

@@ -365,6 +365,11 @@ TEST(RtfReader, HostileInputIsRefusedOrReadSafely)
         {"{\\rtf1 \\cell\\row\\row\\cellx-5\\cell\\intbl\\par\\sect\\sect}", false},
         {"{\\rtf1 {\\field{\\*\\fldinst {\\field{\\*\\fldinst EQ}}}{\\fldrslt \\par\\cell\\row}}}", false},
         {"{\\rtf1 {\\fonttbl{\\f0\\fcharset128 \\'82\\'a0;}}\\f0 \\'82\\'a0\\'82}", false},
+        // An object is kept whole: tables, sections and rows inside it change nothing outside.
+        {"{\\rtf1 "
+         "{\\colortbl;\\red1\\green2\\blue3;}x{\\object{\\colortbl;\\red9\\green9\\blue9;}\\sect\\trowd"
+         "\\cellx5\\ansicpg1251{\\result\\pict\\emfblip 01}}\\par}",
+         false},
     };
     for (const auto &c : cases) {
         try {
@@ -376,6 +381,15 @@ TEST(RtfReader, HostileInputIsRefusedOrReadSafely)
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("Ошибка чтения RTF: "))) << e.what();
         }
     }
+    const TDocument kept = ReadRtf(cases[std::size(cases) - 1].Rtf);
+    EXPECT_EQ(kept.Colors.size(), 2u);
+    EXPECT_EQ(kept.Sections.size(), 1u);
+    EXPECT_EQ(kept.CodePage, 1252);
+    const TInline *object = Find(ParaOf(kept, 0).Items, TInlineKind::Object);
+    ASSERT_TRUE(object);
+    ASSERT_EQ(object->Object.at(0).Result.size(), 1u); // the result group's own picture
+    EXPECT_EQ(PlainText(ParaOf(kept, 0).Items).toStdString(), "x");
+
     const TDocument cut = ReadRtf("{\\rtf1 \\pard {\\b text");
     EXPECT_EQ(PlainText(ParaOf(cut, 0).Items).toStdString(), "text");
 }
