@@ -308,6 +308,13 @@ TEST(RtfReader, WordProcessorFieldsPicturesObjects)
     EXPECT_EQ(o.Result[0].Data, QByteArray::fromHex("0102"));
 
     richfix::ExpectRtfRoundTrip(d);
+
+    // "\bin" without a count announces no raw bytes: hexadecimal data after it stays hexadecimal,
+    // as in pictures written in the old report form.
+    const TDocument old = ReadRtf("{\\rtf1 {\\pict\\pngblip\\picw1\\pich1\\bin 0A0b}\\par}");
+    const TInline *hex = Find(ParaOf(old, 0).Items, TInlineKind::Picture);
+    ASSERT_TRUE(hex);
+    EXPECT_EQ(hex->Picture.at(0).Data, QByteArray::fromHex("0a0b"));
 }
 
 TEST(RtfReader, TextDecodingCases)
