@@ -18,7 +18,7 @@ namespace {
 // A picture that compresses badly, as charts with text and hatching do: about 60 KB of PNG.
 QByteArray NoisyPng(int Seed)
 {
-    std::mt19937 random(quint32(Seed));
+    std::mt19937 random{quint32(Seed)};
     QImage image(150, 130, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
