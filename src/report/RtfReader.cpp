@@ -549,7 +549,8 @@ private:
                 }
             } else if (c == '{') {
                 ++Pos;
-                if (++depth > RtfMaxGroupDepth + 1)
+                ++depth; // the skipped group itself is on the stack already
+                if (qsizetype(Stack.size()) + depth - 1 > RtfMaxGroupDepth)
                     FailRtf(QStringLiteral("вложенность групп глубже %1").arg(RtfMaxGroupDepth));
             } else if (c == '}') {
                 if (--depth == 0)

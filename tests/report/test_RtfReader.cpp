@@ -364,6 +364,10 @@ TEST(RtfReader, HostileInputIsRefusedOrReadSafely)
         {"{\\rtf1 {\\pict\\bin2147483647 ab}}", true},
         {deep(RtfMaxGroupDepth), true},
         {deep(RtfMaxGroupDepth - 2), false},
+        // Skipped groups count on top of the groups around them.
+        {"{\\rtf1 " + QByteArray(RtfMaxGroupDepth - 5, '{') + "{\\*\\x " + QByteArray(10, '{') +
+             QByteArray(10, '}') + "}" + QByteArray(RtfMaxGroupDepth - 5, '}') + "}",
+         true},
         {"{\\rtf1 {\\*\\skip " + QByteArray(RtfMaxGroupDepth + 5, '{') + "}", true},
         {"{\\rtf1 \\pard text", false}, // cut short: what was read stays
         {"{\\rtf1 \\pard text\\par}}}}} trailing", false},
