@@ -1,7 +1,7 @@
 #pragma once
 // The rich-text document model shared by the RTF reader and writer, the WordprocessingML
 // converter and the QTextDocument bridge of the editor. It is plain data: no behaviour beyond
-// equality, every value absolute (a run carries its whole character format, a paragraph its
+// equality and look-ups, every value absolute (a run carries its whole character format, a paragraph its
 // whole paragraph format), so that any writer can put it out without tracking state.
 //
 // Units are those of RTF: lengths in twips (1/1440 inch), font sizes in half points. Fonts and
@@ -15,6 +15,10 @@
 // (inline items; a multi-paragraph result, as a table of contents has, holds paragraph ends).
 // What no consumer understands is kept as opaque bytes with its size: metafile pictures and
 // embedded objects (the whole RTF group, written back unchanged).
+//
+// Where it travels: ReadRtf and WriteRtf (RtfReader.h, RtfWriter.h) to and from RTF, which
+// gives back the same model; ToWordprocessingML (RichTextDocx.h) into the DOCX report;
+// ToTextDocument and FromTextDocument (RichTextQt.h) through the editor.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
