@@ -538,12 +538,11 @@ private:
     }
 
     // Characters that mean structure to Qt (line and paragraph ends, objects, frames) travel
-    // as objects of their own.
+    // as objects of their own; so does a tab character inside text, which is not a tab item.
     static bool QtSpecial(QChar C)
     {
         const char16_t u = C.unicode();
-        return (u < 0x20 && u != u'\t') || u == 0x2028 || u == 0x2029 || u == 0xFFFC || u == 0xFDD0 ||
-               u == 0xFDD1;
+        return u < 0x20 || u == 0x2028 || u == 0x2029 || u == 0xFFFC || u == 0xFDD0 || u == 0xFDD1;
     }
 
     void InsertText(const TInline &Item)

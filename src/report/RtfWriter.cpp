@@ -85,26 +85,35 @@ private:
         return Doc.CodePage;
     }
 
+    void Byte(unsigned char Code)
+    {
+        static const char hex[] = "0123456789abcdef";
+        Out += "\\'";
+        Out += hex[Code >> 4];
+        Out += hex[Code & 15];
+    }
+
     void Encode(const QString &Text, int CodePage)
     {
         for (const QChar ch : Text) {
             const char16_t u = ch.unicode();
-            if (CodePage != -2) {
+            if (u < 0x20) { // as a byte, whatever the font: "\u9" would read back as a tab of its own
+                Byte((unsigned char)u);
+                continue;
+            }
+            if (CodePage != -2) { // a symbol font's bytes are its own glyphs
                 if (u == '\\' || u == '{' || u == '}') {
                     Out += '\\';
                     Out += char(u);
                     continue;
                 }
-                if (u >= 0x20 && u < 0x7F) {
+                if (u < 0x7F) {
                     Out += char(u);
                     continue;
                 }
                 unsigned char code = 0;
                 if (CodePage == 1251 && u >= 0x80 && TryCharToCp1251(u, code)) {
-                    static const char hex[] = "0123456789abcdef";
-                    Out += "\\'";
-                    Out += hex[code >> 4];
-                    Out += hex[code & 15];
+                    Byte(code);
                     continue;
                 }
             }

@@ -410,7 +410,8 @@ TEST(RtfWriter, CodePageAndHeader)
     TDocument d;
     d.CodePage = 1251;
     d.Fonts = {{0, QStringLiteral("Times New Roman"), "froman", 204, 2},
-               {1, QStringLiteral("Arial"), "fswiss", 0, -1}};
+               {1, QStringLiteral("Arial"), "fswiss", 0, -1},
+               {2, QStringLiteral("Symbol"), QByteArray(), 2, -1}};
     d.Sections.emplace_back();
     TParagraph p;
     TInline cyr;
@@ -418,7 +419,14 @@ TEST(RtfWriter, CodePageAndHeader)
     TInline western = cyr;
     western.Format.Font = 1;
     western.Text = QStringLiteral("é");
-    p.Items = {cyr, western};
+    // A tab character inside text is not a tab item, in any font.
+    TInline symbol = cyr;
+    symbol.Format.Font = 2;
+    symbol.Text = QStringLiteral("x\ty\x01");
+    TInline tabbed = cyr;
+    tabbed.Format.Bold = true;
+    tabbed.Text = QStringLiteral("a\tb");
+    p.Items = {cyr, western, symbol, tabbed};
     TBlock b;
     b.Para.push_back(p);
     d.Sections[0].Blocks.push_back(b);
