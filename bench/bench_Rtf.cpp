@@ -1,5 +1,5 @@
 // Rich text of a long report: 200 pages of the builders' paragraphs and tables with 40 PNG
-// pictures, about 5 MB of RTF. Targets: reading under 300 ms, conversion to WordprocessingML
+// pictures, about 6 MB of RTF. Targets: reading under 300 ms, conversion to WordprocessingML
 // under 300 ms.
 #include "base/UtoRTF.h"
 #include "report/RichTextDocx.h"
