@@ -25,6 +25,9 @@
 #include "project/u_UnionModel.h"
 #include "project/u_XMLIsmSerilizer.h"
 #include "project/u_XqClipboard.h"
+#include "report/RichTestFixtures.h"
+#include "report/RtfReader.h"
+#include "report/RtfWriter.h"
 #include "shell/u_FPSDict.h"
 #include "shell/u_TmaxDict.h"
 #include "zone/ZoneTestModel.h"
@@ -452,6 +455,33 @@ void DraftSeeds(const QString &ATemp)
     WriteSeed("draft_json", QStringLiteral("set.dml"), QByteArray(1, '\2') + FileBytes(dml));
 }
 
+// ---- RTF of the reports and the report texts ----
+
+void RtfSeeds()
+{
+    // The builders' document and the same read and written back; a document in the style of
+    // common word processors: character sets, Unicode with skip counts, a merged table, fields,
+    // a metafile, an embedded object and binary picture data.
+    const QByteArray built = richfix::BuilderRtf(richfix::PngPicture(8, 6));
+    WriteSeed("rtf", QStringLiteral("builders.rtf"), built);
+    WriteSeed("rtf", QStringLiteral("written.rtf"), rich::WriteRtf(rich::ReadRtf(built)));
+    WriteSeed(
+        "rtf", QStringLiteral("word.rtf"),
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;}{\\*\\unknown x}\\paperw11906\\paperh16838\n"
+        "\\pard\\qc\\tqr\\tldot\\tx9000 {\\f0 Caf\\'e9}\\tab{\\f1\\uldb \\'cf\\'f0}{\\uc2\\u1046\\'c6\\'c6}"
+        "{\\uc0\\u1047}{\\cf1\\super 2}\\par\n"
+        "\\trowd\\trgaph108\\clvmgf\\clbrdrt\\brdrs\\brdrw10\\cellx2000\\clmgf\\cellx4000\\clmrg\\cellx6000\n"
+        "\\pard\\intbl A\\cell B\\cell \\cell\\row\n"
+        "\\trowd\\clvmrg\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl \\cell C\\cell D\\cell\\row\n"
+        "\\pard {\\field{\\*\\fldinst {\\i EQ \\\\f(1;2)}}{\\fldrslt 1/2}}{\\*\\bkmkstart b}x{\\*\\bkmkend "
+        "b}\\par\n"
+        "\\pard {\\pict\\wmetafile8\\picw100\\pich50\\picwgoal567\\pichgoal283 0100090000035a00}"
+        "{\\pict\\jpegblip\\picw1\\pich1\\bin3 {}\\}"
+        "{\\object\\objemb\\objw500\\objh300{\\*\\objdata 0105}{\\result {\\pict\\emfblip\\picw10\\pich10 "
+        "0102}}}\\par}");
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -480,6 +510,7 @@ int main(int argc, char **argv)
         StreamSeeds();
         FlowXmlSeeds();
         DraftSeeds(temp.path());
+        RtfSeeds();
     } catch (const EQvError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1,0 +1,270 @@
+// RTF read into the model and converted to WordprocessingML: tables with grid, spans and
+// vertical merges, complex fields, pictures as media parts; a converted document wrapped into a
+// minimal DOCX package opens in LibreOffice.
+#include "report/RichTextDocx.h"
+#include "report/RtfReader.h"
+
+#include "RichTestCompare.h"
+#include "RichTestFixtures.h"
+#include "base/FileUtils.h"
+#include "common/TestHelpers.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+using namespace rich;
+
+namespace {
+
+struct TDocxParsed {
+    TDocxFragment Fragment;
+    pugi::xml_document Xml;
+    pugi::xml_node Body;
+};
+
+void ParseDocx(const TDocument &Doc, TDocxParsed &Out)
+{
+    Out.Fragment = ToWordprocessingML(Doc);
+    const QByteArray xml = DocxDocumentXml(Out.Fragment);
+    const pugi::xml_parse_result ok = Out.Xml.load_buffer(xml.constData(), size_t(xml.size()));
+    ASSERT_TRUE(ok) << ok.description() << "\n" << xml.left(3000).toStdString();
+    Out.Body = Out.Xml.child("w:document").child("w:body");
+    ASSERT_TRUE(Out.Body);
+}
+
+std::vector<pugi::xml_node> Children(pugi::xml_node Node, const char *Name)
+{
+    std::vector<pugi::xml_node> result;
+    for (pugi::xml_node c : Node.children(Name))
+        result.push_back(c);
+    return result;
+}
+
+std::string Attr(pugi::xml_node Node, const char *Path, const char *Attribute = "w:val")
+{
+    const pugi::xml_node n = Node.first_element_by_path(Path);
+    return n ? n.attribute(Attribute).as_string("<none>") : std::string("<missing>");
+}
+
+std::string ParagraphText(pugi::xml_node P)
+{
+    std::string text;
+    for (pugi::xpath_node t : P.select_nodes(".//w:t"))
+        text += t.node().text().as_string();
+    return text;
+}
+
+// The runs of a paragraph as a word each: begin, instr:<text>, separate, text:<text>, end, ...
+std::vector<std::string> RunKinds(pugi::xml_node P)
+{
+    std::vector<std::string> kinds;
+    for (pugi::xml_node r : P.children("w:r")) {
+        if (pugi::xml_node f = r.child("w:fldChar"))
+            kinds.push_back(f.attribute("w:fldCharType").as_string());
+        else if (pugi::xml_node i = r.child("w:instrText"))
+            kinds.push_back(std::string("instr:") + i.text().as_string());
+        else if (pugi::xml_node t = r.child("w:t"))
+            kinds.push_back(std::string("text:") + t.text().as_string());
+        else if (r.child("w:drawing"))
+            kinds.push_back("drawing");
+        else
+            kinds.push_back("other");
+    }
+    return kinds;
+}
+
+TEST(RichTextDocx, MergedTableNodeByNode)
+{
+    TDocxParsed d;
+    ParseDocx(ReadRtf(richfix::SampleRtf(TestDataPath(QStringLiteral("word_table.rtf")))), d);
+    if (HasFatalFailure())
+        return;
+    const pugi::xml_node tbl = d.Body.child("w:tbl");
+    ASSERT_TRUE(tbl);
+    EXPECT_EQ(Attr(tbl, "w:tblPr/w:jc"), "center");
+    EXPECT_EQ(Attr(tbl, "w:tblPr/w:tblBorders/w:top"), "single");
+
+    // Cell boundaries -108, 2000, 4000, 6000, 8000 make four grid columns.
+    std::vector<int> grid;
+    for (pugi::xml_node c : tbl.child("w:tblGrid").children("w:gridCol"))
+        grid.push_back(c.attribute("w:w").as_int());
+    EXPECT_EQ(grid, (std::vector<int>{2108, 2000, 2000, 2000}));
+
+    const auto rows = Children(tbl, "w:tr");
+    ASSERT_EQ(rows.size(), 2u);
+    const auto top = Children(rows[0], "w:tc");
+    ASSERT_EQ(top.size(), 3u); // the second and third cell are one
+    EXPECT_EQ(Attr(top[0], "w:tcPr/w:vMerge"), "restart");
+    EXPECT_EQ(Attr(top[0], "w:tcPr/w:vAlign"), "center");
+    EXPECT_EQ(Attr(top[0], "w:tcPr/w:tcBorders/w:left"), "single");
+    EXPECT_EQ(Attr(top[0], "w:tcPr/w:tcBorders/w:left", "w:sz"), "4");
+    EXPECT_EQ(Attr(top[0], "w:tcPr/w:tcW", "w:w"), "2108");
+    EXPECT_EQ(ParagraphText(top[0].child("w:p")), "А");
+    EXPECT_EQ(Attr(top[1], "w:tcPr/w:gridSpan"), "2");
+    EXPECT_EQ(Attr(top[1], "w:tcPr/w:tcW", "w:w"), "4000");
+    EXPECT_EQ(Attr(top[1], "w:tcPr/w:tcBorders/w:top"), "double");
+    EXPECT_EQ(Attr(top[1], "w:tcPr/w:tcBorders/w:top", "w:sz"), "6");
+    EXPECT_EQ(Attr(top[2], "w:tcPr/w:vAlign"), "bottom");
+    const auto paragraphs = Children(top[2], "w:p");
+    ASSERT_EQ(paragraphs.size(), 2u);
+    EXPECT_EQ(ParagraphText(paragraphs[1]), "D2");
+
+    const auto bottom = Children(rows[1], "w:tc");
+    ASSERT_EQ(bottom.size(), 4u);
+    const pugi::xml_node merge = bottom[0].first_element_by_path("w:tcPr/w:vMerge");
+    ASSERT_TRUE(merge);
+    EXPECT_FALSE(merge.attribute("w:val")); // continues the merge above
+    EXPECT_FALSE(bottom[1].first_element_by_path("w:tcPr/w:vMerge"));
+    EXPECT_EQ(ParagraphText(bottom[3].child("w:p")), "G");
+
+    // The paragraphs around the table stay outside it.
+    EXPECT_EQ(ParagraphText(d.Body.child("w:p")), "Before");
+    EXPECT_EQ(ParagraphText(tbl.next_sibling("w:p")), "After");
+}
+
+TEST(RichTextDocx, FieldsStayFields)
+{
+    TDocxParsed d;
+    ParseDocx(ReadRtf(richfix::SampleRtf(TestDataPath(QStringLiteral("word_fields.rtf")))), d);
+    if (HasFatalFailure())
+        return;
+    const auto paragraphs = Children(d.Body, "w:p");
+    ASSERT_GE(paragraphs.size(), 7u);
+
+    // The equation is an EQ field that Word draws, with the result readers without it show.
+    const pugi::xml_node eq = paragraphs[0];
+    EXPECT_EQ(RunKinds(eq),
+              (std::vector<std::string>{"begin", "instr:EQ \\f(1;2)", "separate", "text:1/2", "end"}));
+    EXPECT_TRUE(eq.find_child([](pugi::xml_node r) {
+                      return r.child("w:instrText");
+                  }).first_element_by_path("w:rPr/w:i"));
+
+    EXPECT_EQ(RunKinds(paragraphs[1]),
+              (std::vector<std::string>{"text:Page ", "begin", "instr:PAGE ", "separate", "text:3", "end"}));
+
+    // The table of contents spans two paragraphs: begins in the first, ends in the second, each
+    // with its dotted tab stop.
+    const std::vector<std::string> toc1 = RunKinds(paragraphs[2]);
+    ASSERT_GE(toc1.size(), 3u);
+    EXPECT_EQ(toc1[0], "begin");
+    EXPECT_EQ(toc1[1], "instr:TOC \\o \"1-3\" ");
+    EXPECT_EQ(Attr(paragraphs[2], "w:pPr/w:tabs/w:tab", "w:leader"), "dot");
+    EXPECT_EQ(ParagraphText(paragraphs[2]), "One1");
+    EXPECT_EQ(RunKinds(paragraphs[3]).back(), "end");
+    EXPECT_EQ(ParagraphText(paragraphs[3]), "Two2");
+}
+
+TEST(RichTextDocx, PicturesAsMediaParts)
+{
+    const QByteArray png = richfix::PngPicture(40, 20);
+    TDocxParsed d;
+    ParseDocx(ReadRtf(richfix::BuilderRtf(png)), d);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(d.Fragment.Media.size(), 1u);
+    const TDocxMedia &m = d.Fragment.Media[0];
+    EXPECT_EQ(m.Data, png);
+    EXPECT_EQ(m.ContentType.toStdString(), "image/png");
+    EXPECT_EQ(m.PartName.toStdString(), "word/media/rtf1.png");
+    const pugi::xpath_node inline_ = d.Body.select_node(".//wp:inline");
+    ASSERT_TRUE(inline_);
+    // Goal size 8500 x 4250 twips, 635 EMU each.
+    EXPECT_EQ(Attr(inline_.node(), "wp:extent", "cx"), "5397500");
+    EXPECT_EQ(Attr(inline_.node(), "wp:extent", "cy"), "2698750");
+    EXPECT_EQ(Attr(inline_.node(), "a:graphic/a:graphicData/pic:pic/pic:blipFill/a:blip", "r:embed"),
+              m.RelId.toStdString());
+
+    // The landscape section ends in a paragraph carrying its settings.
+    const pugi::xpath_node landscape = d.Body.select_node(".//w:pPr/w:sectPr/w:pgSz[@w:orient='landscape']");
+    ASSERT_TRUE(landscape);
+    EXPECT_EQ(landscape.node().attribute("w:w").as_int(), 16840);
+    EXPECT_EQ(d.Body.select_nodes(".//w:pPr/w:sectPr").size(), 2u); // the portrait part and the landscape one
+
+    // Metafiles are parts of their own, unchanged; an object shows its result picture in its frame.
+    TDocxParsed f;
+    ParseDocx(ReadRtf(richfix::SampleRtf(TestDataPath(QStringLiteral("word_fields.rtf")))), f);
+    if (HasFatalFailure())
+        return;
+    std::vector<std::string> types;
+    for (const TDocxMedia &media : f.Fragment.Media)
+        types.push_back(media.ContentType.toStdString());
+    EXPECT_EQ(types, (std::vector<std::string>{"image/x-wmf", "image/jpeg", "image/x-emf"}));
+    ASSERT_EQ(f.Fragment.Media.size(), 3u);
+    EXPECT_EQ(f.Fragment.Media[0].Data, QByteArray::fromHex("0100090000035a00"));
+    EXPECT_EQ(f.Fragment.Media[2].Data, QByteArray::fromHex("0102"));
+    const pugi::xpath_node_set extents = f.Body.select_nodes(".//wp:extent");
+    ASSERT_EQ(extents.size(), 3u);
+    EXPECT_EQ(extents[0].node().attribute("cx").as_llong(), 1134LL * 635);
+    EXPECT_EQ(extents[2].node().attribute("cx").as_llong(), 1500LL * 635);
+    EXPECT_EQ(extents[2].node().attribute("cy").as_llong(), 800LL * 635);
+}
+
+// The fragment wrapped into the smallest package a word processor opens.
+void WriteDocxPackage(const TDocxFragment &Fragment, const QString &Dir, const QString &File)
+{
+    QByteArray rels;
+    for (const TDocxMedia &m : Fragment.Media) {
+        rels += "<Relationship Id=\"" + m.RelId.toUtf8() +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+                "Target=\"" +
+                m.Target.toUtf8() + "\"/>";
+        WriteTestFile(Dir + QLatin1Char('/') + m.PartName, m.Data);
+    }
+    WriteTestFile(
+        Dir + QStringLiteral("/[Content_Types].xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+        "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+        "<Default Extension=\"wmf\" ContentType=\"image/x-wmf\"/>"
+        "<Default Extension=\"emf\" ContentType=\"image/x-emf\"/>"
+        "<Override PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+        "</Types>");
+    WriteTestFile(
+        Dir + QStringLiteral("/_rels/.rels"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>");
+    WriteTestFile(Dir + QStringLiteral("/word/_rels/document.xml.rels"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+                  "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                      rels + "</Relationships>");
+    WriteTestFile(Dir + QStringLiteral("/word/document.xml"), DocxDocumentXml(Fragment));
+    ZipDirectory(Dir, File);
+}
+
+TEST(RichTextDocx, ConvertedDocumentOpensInLibreOffice)
+{
+    if (FindSoffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    // The builder document followed by the word-processor samples, as one body.
+    TDocument doc = ReadRtf(richfix::BuilderRtf(richfix::PngPicture(60, 30)));
+    for (const char *sample : {"word_table.rtf", "word_fields.rtf", "word_cyr.rtf"}) {
+        const TDocument more = ReadRtf(richfix::SampleRtf(TestDataPath(QString::fromLatin1(sample))));
+        for (const TBlock &b : more.Sections.front().Blocks)
+            doc.Sections.back().Blocks.push_back(b);
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString docx = dir.path() + QStringLiteral("/converted.docx");
+    WriteDocxPackage(ToWordprocessingML(doc), dir.path() + QStringLiteral("/package"), docx);
+    ExpectConvertsToPdf(docx);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString text = ConvertWithLibreOffice(docx, QStringLiteral("txt:Text (encoded):UTF8"),
+                                                dir.path() + QStringLiteral("/txt"));
+    ASSERT_FALSE(text.isEmpty());
+    const QString content = QString::fromUtf8(ReadTestFile(text));
+    for (const char *expected :
+         {"Отчёт {№1}", "Значение", "Страница 2", "Before", "D2", "After", "Café Привет"})
+        EXPECT_TRUE(content.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                   << content.toStdString();
+}
+
+} // namespace
