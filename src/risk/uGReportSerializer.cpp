@@ -93,6 +93,24 @@ TDateTime GrsDateTime(pugi::xml_node AParent, const char *AName, TDateTime ADefa
     return GrsFind(AParent, AName, text) ? XmlTextToDateTime(QString::fromUtf8(text), ADefault) : ADefault;
 }
 
+// The six-digit real text of the program's documents, with the leading zero this file has always
+// carried below 1 ("0.666667", "-0.5").
+QByteArray GrsRealText(double AValue)
+{
+    QByteArray text = XmlRealToText(AValue).toLatin1();
+    if (text.startsWith('.'))
+        text.prepend('0');
+    else if (text.startsWith("-."))
+        text.insert(1, '0');
+    return text;
+}
+
+void GrsAttrReal(TXmlOut ANode, const char *AName, double AValue)
+{
+    const QByteArray text = GrsRealText(AValue);
+    ANode.AppendAttribute(AName, text.constData(), size_t(text.size()));
+}
+
 pugi::xml_node GrsPutBytes(pugi::xml_node AParent, const char *AName, const QByteArray &AText)
 {
     pugi::xml_node node = AParent.append_child(AName);
@@ -113,7 +131,7 @@ void GrsPutInt(pugi::xml_node AParent, const char *AName, qint64 AValue)
 
 void GrsPutReal(pugi::xml_node AParent, const char *AName, double AValue)
 {
-    GrsPutBytes(AParent, AName, XmlRealToText(AValue).toLatin1());
+    GrsPutBytes(AParent, AName, GrsRealText(AValue));
 }
 
 void GrsPutBool(pugi::xml_node AParent, const char *AName, bool AValue)
@@ -274,17 +292,17 @@ void GrsWritePoints(pugi::xml_node AParent, const char *AName, const TResultItem
         XmlWriteText(item, "CalcPointName", p->CalcPointName());
         if (p->CustomEvacTime()) {
             XmlWriteBool(item, "CustomEvacTime", true);
-            XmlWriteReal(item, "FactEvacTime", p->EvacTime);
+            GrsAttrReal(item, "FactEvacTime", p->EvacTime);
         }
         if (p->CustomBlockTime()) {
             XmlWriteBool(item, "CustomBlockTime", true);
-            XmlWriteReal(item, "BlockTime", p->BlockTime);
+            GrsAttrReal(item, "BlockTime", p->BlockTime);
         }
-        XmlWriteReal(item, "StartEvacTime", p->StartEvacTimeMin());
+        GrsAttrReal(item, "StartEvacTime", p->StartEvacTimeMin());
         XmlWriteBool(item, "Checked", p->Checked);
-        XmlWriteReal(item, "VrSk", p->VrSk);
+        GrsAttrReal(item, "VrSk", p->VrSk);
         XmlWriteInt(item, "NeevacCountByUser", p->NeevacCountByUser);
-        XmlWriteReal(item, "ExitProbability", p->ExitProbability);
+        GrsAttrReal(item, "ExitProbability", p->ExitProbability);
         XmlWriteInt(item, "StartEvacTimeCalcType", p->StartEvacTimeCalcType);
         XmlWriteInt(item, "MinParamOFP", p->MinParamOFP());
     }
@@ -445,13 +463,13 @@ void TGReportSerializer::SavePromRisksToXml(const TPromZdanie &AZdanie, pugi::xm
     const TXmlOut out(ANode);
     XmlWriteInt(out, "CalcType", AZdanie.CalcType);
     for (const TGrsPromReal &r : kGrsPromReals)
-        XmlWriteReal(out, r.Name, static_cast<double>(AZdanie.*r.Field));
+        GrsAttrReal(out, r.Name, static_cast<double>(AZdanie.*r.Field));
     XmlWriteText(out, "FNameZd", AZdanie.FNameZd);
     XmlWriteText(out, "FOZD", AZdanie.FOZD);
     XmlWriteText(out, "FfreqKs", AZdanie.FfreqKs);
     XmlWriteInt(out, "FNomScen", AZdanie.FNomScen);
     XmlWriteText(out, "FFireFreqArea", AZdanie.FFireFreqArea.left(kGrsShortText));
-    XmlWriteReal(out, "FireFreqArea", AZdanie.FireFreqArea);
+    GrsAttrReal(out, "FireFreqArea", AZdanie.FireFreqArea);
     XmlWriteBool(out, "FTne_zal", AZdanie.FTne_zal);
     XmlWriteInt(out, "FTneType", AZdanie.FTneType);
     XmlWriteText(out, "FTneSoueTime", AZdanie.FTneSoueTime.left(kGrsShortText));
@@ -576,7 +594,7 @@ void TGReportSerializer::SaveToXml(pugi::xml_document &AXml)
         pugi::xml_node node = groups.append_child("Group");
         XmlWriteListIndex(node, i);
         XmlWriteText(node, "Name", g->Name);
-        XmlWriteReal(node, "HoursInDay", g->HoursInDay);
+        GrsAttrReal(node, "HoursInDay", g->HoursInDay);
         XmlWriteInt(node, "DaysInYear", g->DaysInYear);
         pugi::xml_node posts = node.append_child("PostList");
         for (int j = 0; j < g->PostList().Count(); ++j) {
@@ -599,7 +617,7 @@ void TGReportSerializer::SaveToXml(pugi::xml_document &AXml)
         pugi::xml_node node = rooms.append_child("Room");
         XmlWriteListIndex(node, roomIndex++);
         XmlWriteInt(node, "ID", r->ID());
-        XmlWriteReal(node, "ExitProbability", r->ExitProbability);
+        GrsAttrReal(node, "ExitProbability", r->ExitProbability);
         XmlWriteBool(node, "IsHall", r->IsHall);
         XmlWriteBool(node, "Aps", r->Aps);
         XmlWriteBool(node, "Soue", r->Soue);
@@ -613,7 +631,7 @@ void TGReportSerializer::SaveToXml(pugi::xml_document &AXml)
                 continue;
             TXmlOut entry = entries.append_child("GroupInRoom");
             XmlWriteInt(entry, "Index", g);
-            XmlWriteReal(entry, "HoursInDay", r->SelfGroups().Find(group)->HoursInDay);
+            GrsAttrReal(entry, "HoursInDay", r->SelfGroups().Find(group)->HoursInDay);
         }
     }
 
@@ -680,8 +698,7 @@ void TGReportSerializer::SaveToXml(pugi::xml_document &AXml)
             const TYvResultInfo *flow = net == nullptr ? nullptr : net->ResultInfo();
             yv.append_child("raz_vr").SetText(flow == nullptr || flow->raz_vr ? "true" : "false");
             yv.append_child("TotalEvacTimeMinutes")
-                .SetText(
-                    XmlRealToText(flow == nullptr ? 0 : flow->TotalEvacTimeMinutes).toLatin1().constData());
+                .SetText(GrsRealText(flow == nullptr ? 0 : flow->TotalEvacTimeMinutes).constData());
         }
         XmlWriteResultInfo(node, "XqResultInfo", &s->XqResultInfo);
         if (s->EvacXml() != nullptr)

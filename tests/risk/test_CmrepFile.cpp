@@ -278,7 +278,9 @@ TEST_F(TCmrepTest, WrittenFormsOfRealsBooleansDatesAndTheDeviceConnection)
     EXPECT_TRUE(text.startsWith(
         QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root Version=\"3\">\n\t<")));
     const pugi::xml_node root = doc.document_element();
-    EXPECT_STREQ(root.child("PromRisks").attribute("FFreq").value(), ".666667");
+    EXPECT_STREQ(root.child("PromRisks").attribute("FFreq").value(), "0.666667");
+    EXPECT_STREQ(root.child("PromRisks").attribute("FRaps").value(), "0.98");
+    EXPECT_STREQ(root.child("PromRisks").attribute("FireFreqArea").value(), "1500");
     EXPECT_STREQ(root.child("RoundTheClock").text().get(), "true");
     EXPECT_STREQ(root.child("IsShowPersonCountColumn").text().get(), "false");
     EXPECT_STREQ(root.child("TimeFrom").text().get(), "1899-12-30T08:00:00Z");
