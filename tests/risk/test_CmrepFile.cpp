@@ -408,16 +408,16 @@ TEST_F(TCmrepTest, BooleanTexts)
 {
     struct TCase {
         const char *Text;
+        bool Current;
         bool Expected;
     };
-    const TCase cases[] = {{"true", true}, {"False", false}, {"TRUE", true},
-                           {"0", false},   {"-3", true},     {"да", true}};
+    const TCase cases[] = {{"true", false, true}, {"False", true, false}, {"TRUE", false, true},
+                           {"0", true, false},    {"-3", false, true},    {"да", true, true},
+                           {"да", false, false}};
     for (const TCase &c : cases) {
-        Gp().RoundTheClock = true; // the current value stands for texts that are no Boolean
+        Gp().RoundTheClock = c.Current; // a text that is no Boolean keeps it
         pugi::xml_document doc;
         doc.append_child("Root").append_child("RoundTheClock").text().set(c.Text);
-        if (std::string(c.Text) != "да")
-            Gp().RoundTheClock = !c.Expected;
         TGReportSerializer(&Gp()).LoadFromXml(doc);
         EXPECT_EQ(Gp().RoundTheClock, c.Expected) << c.Text;
     }

@@ -292,3 +292,24 @@ TEST_F(TPromWaysTest, FailuresOfTheCalculation)
             << e.message().toStdString();
     }
 }
+
+TEST_F(TPromWaysTest, HallFlagsAndFireRoomsOfTheScenarios)
+{
+    Room(0)->IsHall = true;
+    Gp().PromZdanie().CalcType = ctpr1_RoomCountEqualScenarioCount;
+    Gp().CalcPromRisk();
+    EXPECT_TRUE(Scen(0)->PromZdanie().IsHall());
+    EXPECT_FALSE(Scen(1)->PromZdanie().IsHall());
+    EXPECT_TRUE(Gp().HasOchagInAnyScenario(Room(0)));
+    EXPECT_TRUE(Gp().HasOchagInAnyScenario(Room(1)));
+    EXPECT_FALSE(Gp().HasOchagInAnyScenario(Room(2)));
+    EXPECT_TRUE(Gp().IsPromRiskForRoom());
+
+    // Only the rooms some scenario calculates count for the area in calculation.
+    ExpectClose(Gp().SquareZdanie(false), 3 * 750);
+    for (int m = 1; m <= 2; ++m) {
+        Project->GetModel(m)->Ovindra()->Rooms.GetItem(2)->SetInCalc(false);
+        Project->GetModel(m)->Ovindra()->Rooms.NeedUpdate();
+    }
+    ExpectClose(Gp().SquareZdanie(true), 2 * 750);
+}
