@@ -306,6 +306,8 @@ public:
 
     // Message boxes; without a handler they are dropped.
     TRiskMessageProc OnMessage;
+    // What the last LoadFromFile skipped or shortened, one Russian line each.
+    QStringList LoadMessages;
     // Opens a written flow report; unset: the report's own default.
     std::function<void(const QString &AFileName)> OnShowReport;
 
@@ -383,7 +385,35 @@ public:
 
     void ShowMessage(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon) const;
 
+    // ---- industrial risk ----
+    // RefreshCheckedByOchag, the scenario copies, the hall flags, then the way of CalcWayPromRisk.
+    void CalcPromRisk();
+    // The project's industrial inputs through their text forms into every visible scenario, each
+    // then calculated.
+    void CalcScenarioPromZdanie();
+    void SetupPromZdanieIsHall();
+    // D of a room; with a scenario, whether the fire is in the room comes from it.
+    double CalcD(TRoomR *ARoomR, TScenario *AScenario, bool AIsOchag) const;
+    // D of a room for a fire in another room that automatic extinguishing protects.
+    double CalcDAupt(TRoomR *ARoomR) const;
+    // The building's fire frequency by the chosen way, stored in PromZdanie().FFreq.
+    double CalcQZdanie();
+    // The room's share of the frequency (AIsOchag), or the rest of it.
+    double CalcQRoom(TRoomR *ARoom, bool AIsOchag) const;
+    // The shares of the other rooms with automatic extinguishing; -1 when there is none.
+    double CalcQRoomAupt(TRoomR *ARoom) const;
+    // Area of the visible risk rooms; AOnlyInCalc: only of those some scenario calculates.
+    double SquareZdanie(bool AOnlyInCalc) const;
+    bool HasOchagInAnyScenario(const TRoomR *ARoom) const;
+    double MaxPromRiskIndividual() const;
+    bool IsPromRiskForRoom() const;
+
 private:
+    void CalcPromRiskWay1();
+    void CalcPromRiskWay2();
+    void CalcPromRiskWay3();
+    // Exchanges everything the file holds with AOther; the model and the hooks stay.
+    void SwapContent(TGeneralProject &AOther);
     void UpdateScenarioResults(TScenario *AScenario);
     void BindRiskRooms();
 

@@ -72,6 +72,8 @@ public:
     QString DefaultName() const override;
 
     TGeneralProject *OwnerReport() const { return FOwnerReport; }
+    // A project that takes over the scenarios of another (loading) becomes their owner.
+    void SetOwnerReport(TGeneralProject *AValue) { FOwnerReport = AValue; }
     TFireModel *FireModel() const { return FFireModel; }
     void SetFireModel(TFireModel *AValue);
     // 1-based position among the visible scenarios.
@@ -149,6 +151,11 @@ public:
     TRoomR *FireRoom() const;
     int FireFloorIndex() const;
     bool IsRoomHasOchag(const TRoomR *ARoom) const;
+    // The fire room's expected fires per year, its position among the visible risk rooms into
+    // ARisk.QRoomIndex; 0 (QRoomIndex untouched) without a fire room.
+    double FindOchagRoomQ(TPromRisk &ARisk) const;
+    // One industrial record of a room in this scenario; AIsFull adds Q, D and Qd.
+    TPromRisk CalcRoomPromRisk(TRoomR *ARoom, bool AIsFull);
     bool RoomInCalc(const TRoomR *ARoom) const;
     TRoomR *RoomByID(quint32 AID) const;
     quint32 RoomIDByXqRoomIndex(int AXqRoomIndex) const;
@@ -192,6 +199,9 @@ public:
     int MaxPersonCountInEnterNodesNotForF11F13F14();
     int MaxPersonCountInRisksForF11F13F14();
     bool RoomInCalc(const TRoomR *ARoom);
+    // Largest building potential risk over the visible scenarios whose frequency does not come
+    // from the rooms; 0 when there is none.
+    double MaxPromRiskPotential();
     void GetListGroupedByBuildingRisk(TIntListList &AIndexList);
     void GetListGroupedByKVars(TIntListList &AIndexList);
     void GetListGroupedByKVarsWithF(TIntListList &AIndexList, bool IsF11F13F14);

@@ -408,8 +408,14 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
         Storage.Load(*FProject, name);
         NewReport();
         if (FReport) {
-            if (QFileInfo(ReportFileName()).isFile())
-                FReport->LoadFromFile(ReportFileName());
+            // A damaged assessment file is reported; the project opens with an empty assessment.
+            if (QFileInfo(ReportFileName()).isFile()) {
+                try {
+                    FReport->LoadFromFile(ReportFileName());
+                } catch (const EQvError &e) {
+                    FDialogs->Message(e.message());
+                }
+            }
             FReport->SyncData(true);
         }
         return true;

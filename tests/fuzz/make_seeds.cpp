@@ -28,6 +28,9 @@
 #include "report/RichTestFixtures.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
+#include "risk/uGeneralProject.h"
+#include "risk/uRClasses.h"
+#include "risk/uScenario.h"
 #include "shell/u_FPSDict.h"
 #include "shell/u_TmaxDict.h"
 #include "zone/ZoneTestModel.h"
@@ -38,10 +41,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPolygon>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+#include <pugixml.hpp>
 
 namespace {
 
@@ -482,6 +488,65 @@ void RtfSeeds()
         "0102}}}\\par}");
 }
 
+// ---- assessment file ----
+
+void CmrepSeeds(const QString &ATemp)
+{
+    // Two rooms with IDs 1 and 2 and one scenario model, as the harness has them.
+    TFMScenario project(nullptr, ATemp + QStringLiteral("/cmrep"));
+    project.New();
+    TGraphicXQ &plan = *project.BaseModel()->Ovindra();
+    for (int i = 0; i < 2; ++i) {
+        auto fresh = std::make_unique<TGraphicRoom>(0);
+        fresh->Bounds = QPolygon(QRect(i * 100, 0, 100, 50));
+        TGraphicRoom *room = plan.Rooms.Add(std::move(fresh));
+        plan.SetupParent(room);
+        room->SetID(plan.Mapping()->Add(room, 0));
+    }
+    TFireModel *model = project.AddNewModel(0, false, -1, -1);
+    model->SetID(project.ModelList()->AddID(0));
+    TGeneralProject report(&project);
+    report.SyncData(true);
+    report.SetZdanieClass(bcF5_1);
+    report.ObjectName = QStringLiteral("Цех");
+    report.FireHazardRtfList = {QStringLiteral("{\\rtf1 а}"), QStringLiteral("б")};
+    TGroup *group = report.GroupList().Add();
+    group->Name = QStringLiteral("Смена");
+    group->HoursInDay = 8;
+    group->DaysInYear = 247;
+    group->PostList().Add(std::make_unique<TPost>())->Amount = 3;
+    report.RoomList().GetItem(0)->SelfGroups().GetItem(group)->HoursInDay = 4;
+    report.RoomList().GetItem(1)->Aupt = true;
+    TPromZdanie &z = report.PromZdanie();
+    z.ArAPSStrCount = 2;
+    z.ArAPSTable.Cell(2, 0) = QStringLiteral("0.9");
+    z.ArAPSTable.Cell(2, 1) = QStringLiteral("0.8");
+    z.SetrgAps(3);
+    z.ValueListEditor = {QStringLiteral("1=100")};
+    TScenario *scenario = report.ScenarioList().GetItem(0);
+    scenario->GroupList.append(group);
+    scenario->RoomsNotInReport.Include(2);
+    auto block = std::make_unique<pugi::xml_document>();
+    block->load_string("<Root><SourceData T0=\"293\"/><TableResult/></Root>");
+    scenario->SetBlockXml(std::move(block));
+    auto point = std::make_unique<TResultItem>(nullptr, QStringLiteral("1"));
+    point->SetCustomEvacTime(true);
+    point->EvacTime = 150;
+    scenario->CalcPointList().Add(std::move(point));
+    auto source = std::make_unique<TBlockXml>();
+    source->FullFileName = QStringLiteral("a.xqrepsrc");
+    report.FullModelList().Append(std::move(source));
+    report.FloorList().Add()->CombustibleLoadList().Add()->RoomName = QStringLiteral("1");
+    report.SaveToFile(SeedPath("cmrep", QStringLiteral("full.cmrep")));
+    // An older file: the single fire-hazard text, names in other letter cases, values as attributes.
+    WriteSeed(
+        "cmrep", QStringLiteral("older.cmrep"),
+        QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root ObjectName=\"A\">"
+                   "<EvacuationWaysRtf>x</EvacuationWaysRtf><ScenarioList><Scenario RoomsInReport=\"1,x\">"
+                   "<risksdata><RSOUE>0.5</RSOUE></risksdata><CalcPointList><Item CalcPointName=\"1\"/>"
+                   "</CalcPointList></Scenario></ScenarioList></root>\n"));
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -511,6 +576,7 @@ int main(int argc, char **argv)
         FlowXmlSeeds();
         DraftSeeds(temp.path());
         RtfSeeds();
+        CmrepSeeds(temp.path());
     } catch (const EQvError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -19,6 +19,7 @@
 #include "project/ui/u_FMSTRee.h"
 #include "project/ui/u_ModelViewer.h"
 #include "project/ui/u_ProjectFileDialogs.h"
+#include "risk/uGeneralProject.h"
 #include "shell/u_ActionBlinking.h"
 #include "shell/u_ActionIcons.h"
 #include "shell/u_ActionTable.h"
@@ -395,6 +396,17 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
         return TFMOptionsForm::Execute(MainWindow, FProjectCmds.get(), m, page);
     };
     RegisterObjectEditors(cmds);
+    // Every new or opened project gets its assessment; its messages go through the shell.
+    cmds.AssessmentFactory = [dialogs = gDialogsOverride ? gDialogsOverride : FOwnDialogs.get()](
+                                 TFMScenario &AProject) -> std::unique_ptr<IAssessmentProject> {
+        auto report = std::make_unique<TGeneralProject>(&AProject);
+        report->OnMessage = [dialogs](const QString &, const QString &AText, TRiskMessageIcon) {
+            dialogs->Message(AText);
+        };
+        return report;
+    };
+    if (!cmds.Report())
+        cmds.SetReport(cmds.AssessmentFactory(*project));
     cmds.InstallHooks();
     cmds.OnViewAll = [this] { Action(QStringLiteral("act_ViewAll"))->trigger(); };
     cmds.OnProjectReplaced = [this] { EnableCalculateActions(true); };

@@ -1,0 +1,42 @@
+#pragma once
+// The assessment file: a whole TGeneralProject as one XML document with the root "Root". Names
+// are read without regard to letter case; a value read as a child element is also found as an
+// attribute of that name (attributes first); a missing or unreadable value gives its default.
+// The industrial inputs have their own pair of operations, also used to copy the project's
+// inputs into the scenarios so that every copy passes through the same text forms.
+// One thread per object, on the thread that owns the project.
+#include <QString>
+#include <QStringList>
+
+namespace pugi {
+class xml_document;
+class xml_node;
+} // namespace pugi
+
+class TGeneralProject;
+class TPromZdanie;
+
+class TGReportSerializer {
+public:
+    explicit TGReportSerializer(TGeneralProject *AReport);
+
+    // Writes through a temporary file in the same folder (created when missing); EQvError when
+    // the file cannot be written, the old file then stays as it was.
+    void SaveToFile(const QString &AFileName);
+    // A missing file reads as an empty document. EQvError when the file cannot be read or is not
+    // well-formed; the project is then untouched.
+    void LoadFromFile(const QString &AFileName);
+    void SaveToXml(pugi::xml_document &AXml);
+    void LoadFromXml(const pugi::xml_document &AXml);
+
+    static void SavePromRisksToXml(const TPromZdanie &AZdanie, pugi::xml_node ANode);
+    static void LoadPromRisksFromXml(TPromZdanie &AZdanie, pugi::xml_node ANode,
+                                     QStringList *AMessages = nullptr);
+
+    // What the last load skipped, one Russian line each.
+    const QStringList &Messages() const { return FMessages; }
+
+private:
+    TGeneralProject *FReport; // not owned
+    QStringList FMessages;
+};
