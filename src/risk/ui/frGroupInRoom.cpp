@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -53,6 +54,15 @@ TGroupInRoomFrame::TGroupInRoomFrame(QWidget *AParent)
     FFooter->verticalHeader()->hide();
     FFooter->setFixedHeight(FFooter->rowHeight(0) + 4);
     FFooter->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FFooter->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The footer follows the grid's columns and its horizontal scrolling.
+    connect(FGrid->horizontalHeader(), &QHeaderView::sectionResized, FFooter,
+            [this](int AColumn, int, int ASize) {
+                FFooter->setColumnWidth(AColumn,
+                                        ASize + (AColumn == 0 ? FGrid->verticalHeader()->width() : 0));
+            });
+    connect(FGrid->horizontalScrollBar(), &QScrollBar::valueChanged, FFooter->horizontalScrollBar(),
+            &QScrollBar::setValue);
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Размещение групп по помещениям"), this));
@@ -132,6 +142,9 @@ void TGroupInRoomFrame::Load(TGeneralProject *AReport)
     FModel->Reload([this] { BuildColumns(); });
     FModel->Loading = false;
     FFooter->setColumnCount(FModel->columnCount());
+    FFooter->setColumnWidth(0, FGrid->columnWidth(0) + FGrid->verticalHeader()->width());
+    for (int c = 1; c < FModel->columnCount(); ++c)
+        FFooter->setColumnWidth(c, FGrid->columnWidth(c));
     if (!FRooms.isEmpty())
         FGrid->setCurrentIndex(FModel->index(0, 0));
     FIsLoading = false;
