@@ -15,6 +15,7 @@
 #include "risk/ui/frPromRisks.h"
 #include "risk/ui/frRoomScenarioParams.h"
 #include "risk/ui/uRiskEditorKit.h"
+#include "shell/u_FPSDict.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -452,11 +453,26 @@ TEST_F(TRiskEditorsTest, DeviceProbabilitiesSkipABadTimeWithAMessage)
 
 TEST_F(TRiskEditorsTest, DevicesAddedFromTheDictionaryFollowTheLastFilledRow)
 {
-    const QList<TPickedDevice> dictionary = {{QStringLiteral("Извещатель ИП-212"), 80000, 0},
-                                             {QStringLiteral("Прибор ППК"), 0, 0.95},
-                                             {QStringLiteral("Оповещатель"), 40000.456, 0}};
+    // A fixture dictionary of the program's own item type, picked whole as the shell's picker
+    // hands its selection over.
+    struct TFpsRow {
+        const char *Name;
+        double Tf;
+        double Pe;
+    };
+    const TFpsRow rows[] = {
+        {"Извещатель ИП-212", 80000, 0.5}, {"Прибор ППК", 0, 0.95}, {"Оповещатель", 40000.456, 0}};
+    std::vector<std::unique_ptr<TFPSItem>> dictionary;
+    for (const TFpsRow &r : rows) {
+        auto item = std::make_unique<TFPSItem>();
+        item->SetName(QString::fromUtf8(r.Name));
+        item->SetTf(r.Tf);
+        item->SetPe(r.Pe);
+        dictionary.push_back(std::move(item));
+    }
     RiskUiHooks().PickDevices = [&](QWidget *, QList<TPickedDevice> &ADevices) {
-        ADevices = dictionary;
+        for (const auto &item : dictionary)
+            ADevices.append({item->Name(), item->Tf(), item->Pe()});
         return true;
     };
     TEffectCalcForm form;
