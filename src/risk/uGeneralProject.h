@@ -363,6 +363,17 @@ public:
     void CheckCanDoIt(int &AScenarioIndex, int &AErrorCode, QString &AResult) const;
     void RemoveGroupFromScenarioList(TGroup *AGroup);
     void ScenarioListForGroup(const TGroup *AGroup, QList<TScenario *> &AScenarioList) const;
+    // "Группа №N" for a new group: N starts at the group count + 1 and rises while taken.
+    QString NewGroupName() const;
+    // Frees the group at AIndex together with its hours in every room and its place in every
+    // scenario, so that nothing keeps a pointer to it; marks the project changed.
+    void DeleteGroup(int AIndex);
+    // The editors' delete rules: a group goes only while another stays, a post only while
+    // its group keeps another one.
+    bool CanDeleteGroup(int AIndex) const;
+    bool CanDeletePost(int AGroupIndex) const;
+    // Every visible scenario's hall flag from its fire room, and its start of evacuation again.
+    void SetupPromZdanieIsHall();
 
     // ---- scenarios and results ----
     TScenario *AddScenario(TFireModel *AFireModel);
