@@ -372,8 +372,6 @@ public:
     // its group keeps another one.
     bool CanDeleteGroup(int AIndex) const;
     bool CanDeletePost(int AGroupIndex) const;
-    // Every visible scenario's hall flag from its fire room, and its start of evacuation again.
-    void SetupPromZdanieIsHall();
 
     // ---- scenarios and results ----
     TScenario *AddScenario(TFireModel *AFireModel);
@@ -402,6 +400,7 @@ public:
     // The project's industrial inputs through their text forms into every visible scenario, each
     // then calculated.
     void CalcScenarioPromZdanie();
+    // Every visible scenario's hall flag from its fire room, and its start of evacuation again.
     void SetupPromZdanieIsHall();
     // D of a room; with a scenario, whether the fire is in the room comes from it.
     double CalcD(TRoomR *ARoomR, TScenario *AScenario, bool AIsOchag) const;

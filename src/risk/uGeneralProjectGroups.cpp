@@ -38,12 +38,3 @@ bool TGeneralProject::CanDeletePost(int AGroupIndex) const
     return AGroupIndex >= 0 && AGroupIndex < FGroupList->Count() &&
            FGroupList->Items(AGroupIndex)->PostList().Count() >= 2;
 }
-
-void TGeneralProject::SetupPromZdanieIsHall()
-{
-    for (TScenario *s : *FScenarioList) {
-        const TRoomR *fireRoom = s->FireRoom();
-        s->PromZdanie().SetIsHall(fireRoom != nullptr && fireRoom->IsHall);
-        s->CalcStartEvacTime();
-    }
-}

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
