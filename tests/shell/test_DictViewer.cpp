@@ -5,6 +5,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_IniFile.h"
+#include "risk/ui/uRiskEditorKit.h"
 #include "shell/u_FPSDict.h"
 #include "shell/u_TmaxDict.h"
 #include "shell/ui/u_DictViewer.h"
@@ -546,5 +547,27 @@ TEST_F(TDictCommands, BothMenuCommandsOpenTheViewerOverTheirOwnList)
     TFPSItem item;
     EXPECT_FALSE(Actions().GetFPSDict()->EditItem(item));
     EXPECT_TRUE(formShown);
+    DictUiHooks() = TDictUiHooks();
+}
+
+// The assessment's device tables pick from the fire-protection dictionary through the shell.
+TEST_F(TDictCommands, DeviceTablesPickFromTheFireProtectionDictionary)
+{
+    Start();
+    ASSERT_TRUE(RiskUiHooks().PickDevices);
+    QString caption;
+    bool picker = false;
+    DictUiHooks().Run = [&](QDialog &d) {
+        if (auto *v = dynamic_cast<TDictViewer *>(&d)) {
+            caption = v->windowTitle();
+            picker = !v->SelectButton()->isHidden();
+        }
+        return int(QDialog::Rejected);
+    };
+    QList<TPickedDevice> devices;
+    EXPECT_FALSE(RiskUiHooks().PickDevices(&Window(), devices));
+    EXPECT_TRUE(devices.isEmpty());
+    EXPECT_EQ(caption, QStringLiteral("Справочник систем противопожарной защиты"));
+    EXPECT_TRUE(picker);
     DictUiHooks() = TDictUiHooks();
 }

@@ -20,6 +20,7 @@
 #include "project/ui/u_ModelViewer.h"
 #include "project/ui/u_ProjectFileDialogs.h"
 #include "risk/uGeneralProject.h"
+#include "risk/ui/uRiskEditorKit.h"
 #include "shell/u_ActionBlinking.h"
 #include "shell/u_ActionIcons.h"
 #include "shell/u_ActionTable.h"
@@ -181,6 +182,7 @@ TActions_DataModule::TActions_DataModule(QObject *parent) : QObject(parent)
 TActions_DataModule::~TActions_DataModule()
 {
     TFireModel::SetPlanMessageHook(nullptr);
+    RiskUiHooks().PickDevices = nullptr;
     SetModelScenario(nullptr);
     // The menu bar belongs to the main window, which may outlive this module in tests.
     if (FMenuBar)
@@ -318,6 +320,10 @@ void TActions_DataModule::CreateMenus()
 
 void TActions_DataModule::Init(bool WidthOriginalData)
 {
+    // The assessment's device tables take devices from the fire-protection dictionary.
+    RiskUiHooks().PickDevices = [this](QWidget *AParent, QList<TPickedDevice> &ADevices) {
+        return PickFPSDevices(AParent, ADevices);
+    };
     for (const char *name : {"act_Shem_CloneFromOriginalProject", "act_Shem_CloneToOriginalProject",
                              "acYvFromOriginalDragOut"}) {
         QAction *item = TreePopupItem(QLatin1String(name));

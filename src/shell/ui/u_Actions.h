@@ -27,6 +27,7 @@ class QWidget;
 class IShellDialogs;
 class IDictItemList;
 class TDictItem;
+struct TPickedDevice;
 class TFPSItemList;
 class TTmaxItemList;
 class TFireModel;
@@ -188,6 +189,9 @@ public:
     void FPSDictItemEdit(IDictItemList &Sender, TDictItem &AItem, bool AReadOnly, bool &AChanged);
     void TmaxDictItemEdit(IDictItemList &Sender, TDictItem &AItem, bool AReadOnly, bool &AChanged);
     void acFPSDictExecute();
+    // The fire-protection devices the user picks in the dictionary, for the device tables of the
+    // assessment's editors; False when the window was closed without a choice.
+    bool PickFPSDevices(QWidget *AParent, QList<TPickedDevice> &ADevices);
     void acTmaxDictExecute();
 
 signals:

@@ -1,6 +1,7 @@
 // The command module's reference dictionaries: the two lists it owns and the commands that
 // open them in the viewer.
 #include "fire/ui/u_ModelParamsHooks.h"
+#include "risk/ui/uRiskEditorKit.h"
 #include "shell/u_FPSDict.h"
 #include "shell/u_TmaxDict.h"
 #include "shell/ui/u_Actions.h"
@@ -49,6 +50,19 @@ void TActions_DataModule::acFPSDictExecute()
     TDictViewer viewer(MainWindow, GetFPSDict(), QStringLiteral("Справочник систем противопожарной защиты"),
                        &serializer);
     viewer.Execute(false, true);
+}
+
+bool TActions_DataModule::PickFPSDevices(QWidget *AParent, QList<TPickedDevice> &ADevices)
+{
+    TXmlFPSSerializer serializer(*GetFPSDict());
+    TDictViewer viewer(AParent ? AParent : MainWindow, GetFPSDict(),
+                       QStringLiteral("Справочник систем противопожарной защиты"), &serializer);
+    if (!viewer.Execute(true, true))
+        return false;
+    for (int i = 0; i < viewer.SelectedCount(); ++i)
+        if (const auto *item = dynamic_cast<const TFPSItem *>(viewer.SelectedItem(i)))
+            ADevices.append({item->Name(), item->Tf(), item->Pe()});
+    return true;
 }
 
 void TActions_DataModule::acTmaxDictExecute()
