@@ -40,10 +40,13 @@ public:
     // Replaces the grid (the converter sizes it to the level).
     void SetMap(std::unique_ptr<TIsmMap> AMap);
     TIsmPersonList &PersonList() { return FPersonList; }
+    const TIsmPersonList &PersonList() const { return FPersonList; }
     TIsmPointList &EndPointList() { return FEndPointList; }
+    const TIsmPointList &EndPointList() const { return FEndPointList; }
     TIsmDoorList &DoorList() { return FDoorList; }
     TIsmRoomList &RoomList() { return FRoomList; }
     TIsmStairList &StairList() { return FStairList; }
+    const TIsmStairList &StairList() const { return FStairList; }
     TIsmZoneIndexes &ExclZoneIndexes() { return FExclZoneIndexes; }
     TIsmProject *NextLevel() const { return FNextLevel; }
     void SetNextLevel(TIsmProject *ALevel) { FNextLevel = ALevel; }
