@@ -55,13 +55,14 @@ struct TIsmConverterPlan : TPlanFixture {
         return added;
     }
 
-    // A person of 0.125 m2 (0.5 m across) standing at a plan point.
-    TXqPerson *AddPerson(const QString &AName, const QPoint &APos, int AFloor = 0, double ADelay = 0)
+    // A person (by default of 0.125 m2, 0.5 m across) standing at a plan point.
+    TXqPerson *AddPerson(const QString &AName, const QPoint &APos, int AFloor = 0, double ADelay = 0,
+                         double ASquare = 0.125)
     {
         auto fresh = std::make_unique<TXqPerson>(AFloor);
         fresh->SetName(AName);
         fresh->SetStartPos(APos);
-        fresh->SetSquareProj(0.125);
+        fresh->SetSquareProj(ASquare);
         fresh->SetModelDelay(ADelay);
         TXqPerson *person = Plan->PersonList().Add(std::move(fresh));
         Plan->SetupParent(person);
