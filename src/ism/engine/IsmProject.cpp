@@ -245,7 +245,7 @@ bool TIsmProject::CalcTrack()
                 .arg(p->DispName())
                 .arg(p->Size())
                 .arg(FMap->Clearance(p->CurrentPos().x(), p->CurrentPos().y())),
-            PersonIndex(p));
+            LogIndex(p));
     return notFound == 0;
 }
 
@@ -384,11 +384,11 @@ void TIsmProject::GiveUpGhost(TIsmPerson *APerson, bool AShortText)
     if (!ghost || ghost->IsGhost())
         return;
     if (AShortText)
-        Log(QStringLiteral("Конец коллизии с ") + APerson->DispName(), PersonIndex(ghost));
+        Log(QStringLiteral("Конец коллизии с ") + APerson->DispName(), LogIndex(ghost));
     else
         Log(QStringLiteral("Конец коллизии: ") + ghost->DispName() + QStringLiteral(" - ") +
                 APerson->DispName(),
-            PersonIndex(ghost));
+            LogIndex(ghost));
 }
 
 bool TIsmProject::NextStep(bool ANewStep)
@@ -448,7 +448,7 @@ bool TIsmProject::NextStep(bool ANewStep)
                 TIsmPerson *p = active[i];
                 const int count = MovePerson(p);
                 if (count > 0) {
-                    Log(QStringLiteral("Движение человека на %1 позиций").arg(count), PersonIndex(p));
+                    Log(QStringLiteral("Движение человека на %1 позиций").arg(count), LogIndex(p));
                     flag = true;
                     change = true;
                     p->SetCanRecalcWay(true);
@@ -462,7 +462,7 @@ bool TIsmProject::NextStep(bool ANewStep)
                         GiveUpGhost(p, false);
                     p->HistoryAdd(FStepIndex);
                     if (!p->CanOutDoor()) {
-                        Log(QStringLiteral("Человек не может выйти из двери"), PersonIndex(p));
+                        Log(QStringLiteral("Человек не может выйти из двери"), LogIndex(p));
                         p->StepStatus().Init(0);
                     }
                     remove = true;
@@ -478,7 +478,7 @@ bool TIsmProject::NextStep(bool ANewStep)
                 if (p->InEnd()) {
                     Log(p->InVirtual() ? QStringLiteral("Человек вышел с этажа")
                                        : QStringLiteral("Эвакуация завершена"),
-                        PersonIndex(p));
+                        LogIndex(p));
                     for (TIsmPerson *q : active)
                         if (q->GhostPerson() == p)
                             GiveUpGhost(q, false);
@@ -502,7 +502,7 @@ bool TIsmProject::NextStep(bool ANewStep)
                 CalcLocalDensity(p);
             p->SetSpeed(0);
             flag = true;
-            Log(QStringLiteral("Поиск нового пути для человека"), PersonIndex(p));
+            Log(QStringLiteral("Поиск нового пути для человека"), LogIndex(p));
             break;
         }
         if (flag)
@@ -533,7 +533,7 @@ bool TIsmProject::NextStep(bool ANewStep)
             if (r >= 0) {
                 if (!c->IsGhost())
                     Log(QStringLiteral("Начало коллизии: %1(!) - %2").arg(c->DispName(), p->DispName()),
-                        PersonIndex(c));
+                        LogIndex(c));
                 p->SetGhostPerson(c);
                 flag = true;
             }
@@ -544,9 +544,9 @@ bool TIsmProject::NextStep(bool ANewStep)
         if (p->CollisionWith())
             Log(QStringLiteral("Обнуление хода для человека из-за человека ") +
                     p->CollisionWith()->DispName(),
-                PersonIndex(p));
+                LogIndex(p));
         else
-            Log(QStringLiteral("Обнуление хода для человека"), PersonIndex(p));
+            Log(QStringLiteral("Обнуление хода для человека"), LogIndex(p));
         p->HistoryAdd(FStepIndex);
         if (p->StepStatus().StepRemain > 0)
             p->StepStatus().Init(0);
@@ -678,7 +678,7 @@ bool TIsmProject::TryPersonPlace(TIsmPerson *APerson, const QPoint &APos, TIsmPe
             if (GetPatencyCell(x, y, other))
                 continue;
             if (other) {
-                Log(QStringLiteral("Занято на другом этаже"), PersonIndex(APerson));
+                Log(QStringLiteral("Занято на другом этаже"), LogIndex(APerson));
                 return false;
             }
             TIsmPerson *p = FMap->PersonAtPoint(QPoint(x, y));
@@ -699,7 +699,7 @@ bool TIsmProject::TryPersonPlace(TIsmPerson *APerson, const QPoint &APos)
             bool other = false;
             if (!GetPatencyCell(x, y, other)) {
                 if (other)
-                    Log(QStringLiteral("Занято на другом этаже"), PersonIndex(APerson));
+                    Log(QStringLiteral("Занято на другом этаже"), LogIndex(APerson));
                 return false;
             }
         }
@@ -833,10 +833,31 @@ int TIsmProject::MovePerson(TIsmPerson *APerson)
     }
     if (APerson->IsDead() || APerson->TrackEmpty())
         return 0;
-    FMap->SetupPersonPatency(APerson, true);
     TIsmPerson *blocker = nullptr;
     int count = 0;
     TIsmStepStatus &budget = APerson->StepStatus();
+    // A person that cannot make its first move keeps its cells as they are: the placement test
+    // skips its own square anyway, and most persons in a queue are blocked most of the time.
+    // Persons sharing cells with a ghost go the long way, which re-registers those cells.
+    if (!APerson->GhostPerson() && !APerson->IsGhost() && !APerson->InVirtual() && !APerson->InEnd() &&
+        !budget.IsComplete() && APerson->CanOutDoor() &&
+        APerson->CurrentPosIndex() + 1 < APerson->Track().size()) {
+        CalcStepDuration(APerson);
+        bool stuck = budget.IsComplete();
+        if (!stuck) {
+            TIsmPerson *other = nullptr;
+            stuck = !TryPersonPlace(APerson, APerson->Track()[APerson->CurrentPosIndex() + 1], other);
+            blocker = other;
+        }
+        if (stuck) {
+            APerson->SetCollisionWith(blocker);
+            APerson->Track().remove(0, APerson->CurrentPosIndex());
+            APerson->SetCurrentPosIndex(0);
+            return 0;
+        }
+        blocker = nullptr;
+    }
+    FMap->SetupPersonPatency(APerson, true);
     while (!APerson->InVirtual() && !APerson->InEnd() && !budget.IsComplete() && APerson->CanOutDoor()) {
         if (APerson->CurrentPosIndex() + 1 >= APerson->Track().size())
             break;

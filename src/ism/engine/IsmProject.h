@@ -108,6 +108,8 @@ public:
     double CalcLocalDensity(TIsmPerson *APerson) const;
     // The index of a person in the person list, -1 when it is not there.
     int PersonIndex(const TIsmPerson *APerson) const;
+    // The index for a log line; not looked up when nobody listens.
+    int LogIndex(const TIsmPerson *APerson) const { return OnLog ? PersonIndex(APerson) : -1; }
 
     // Exposed for the step loop's tests.
     int MovePerson(TIsmPerson *APerson);
