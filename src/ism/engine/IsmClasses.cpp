@@ -644,6 +644,14 @@ TIsmPerson *TIsmPersonList::Add(std::unique_ptr<TIsmPerson> APerson)
     return FItems.back().get();
 }
 
+std::unique_ptr<TIsmPerson> TIsmPersonList::Take(int AIndex)
+{
+    QV_CHECK(AIndex >= 0 && AIndex < Count());
+    std::unique_ptr<TIsmPerson> p = std::move(FItems[std::size_t(AIndex)]);
+    FItems.erase(FItems.begin() + AIndex);
+    return p;
+}
+
 void TIsmPersonList::Delete(int AIndex)
 {
     QV_CHECK(AIndex >= 0 && AIndex < Count());
@@ -684,9 +692,8 @@ void TIsmDoor::InitQ()
     FLetout = 0;
 }
 
-double TIsmDoor::CalcDoorDensity(const TIsmPerson *APerson, int ANewZoneIndex) const
+const TPointList *TIsmDoor::ApproachCells(const TIsmPerson *APerson, int ANewZoneIndex) const
 {
-    QV_CHECK(APerson);
     const TPointList *points = nullptr;
     if (ANewZoneIndex == FZoneIndex1)
         points = &FPoints1;
@@ -696,6 +703,13 @@ double TIsmDoor::CalcDoorDensity(const TIsmPerson *APerson, int ANewZoneIndex) c
         points = &FPoints2;
     else if (APerson->LastZoneIndex() == FZoneIndex2)
         points = &FPoints1;
+    return points;
+}
+
+double TIsmDoor::CalcDoorDensity(const TIsmPerson *APerson, int ANewZoneIndex) const
+{
+    QV_CHECK(APerson);
+    const TPointList *points = ApproachCells(APerson, ANewZoneIndex);
     QV_ASSERT(points, "Ошибка в двери");
     QV_CHECK(!points->isEmpty());
     QSet<const TIsmPerson *> met;
@@ -719,8 +733,12 @@ bool TIsmDoor::LetoutPerson(const TIsmPerson *APerson, int ANewZoneIndex)
 {
     if (FLetout == 2)
         return false;
-    if (IsmLessOrEqual(FDv, 0.8))
-        FDv = CalcDoorDensity(APerson, ANewZoneIndex);
+    if (IsmLessOrEqual(FDv, 0.8)) {
+        // A door drawn exactly as deep as its approach strip has no cells in front of it: it
+        // counts as uncrowded.
+        const TPointList *side = ApproachCells(APerson, ANewZoneIndex);
+        FDv = side && side->isEmpty() ? 0.0 : CalcDoorDensity(APerson, ANewZoneIndex);
+    }
     FStatus.SetStepDuration(
         TIsmTableSpeed::TminValue(APerson->MMGroup(), FDv, APerson->SquareProj(), FWidth));
     const bool ok = FStatus.UseStep();

@@ -403,6 +403,8 @@ public:
     bool IsEmpty() const { return FItems.empty(); }
     bool Prepared() const { return FItems.empty() || FItems.back()->Prepared(); }
     void Delete(int AIndex);
+    // Removes the person from the list and hands it to the caller.
+    std::unique_ptr<TIsmPerson> Take(int AIndex);
     void Clear() { FItems.clear(); }
 
 private:
@@ -438,6 +440,8 @@ public:
     // Density in front of the door on the side the person comes from.
     double CalcDoorDensity(const TIsmPerson *APerson, int ANewZoneIndex) const;
     bool LetoutPerson(const TIsmPerson *APerson, int ANewZoneIndex);
+    // The approach cells on the side the person comes from; nullptr when the sides do not match.
+    const TPointList *ApproachCells(const TIsmPerson *APerson, int ANewZoneIndex) const;
 
 private:
     TIsmStepStatus FStatus;

@@ -1,0 +1,43 @@
+#pragma once
+// Runs the individual-flow simulation of a plan: converts it into levels, prepares each level from
+// the plan when the run first reaches it, carries persons leaving over a flight into the level it
+// leads to, writes every person's movement into the plan persons' histories and collects the log.
+// Nothing in the program starts it; the tests and the benchmark do.
+#include "ism/IsmConverter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TGraphicXQ;
+
+class TIsmRun {
+public:
+    TIsmRun(TGraphicXQ *AXq, int ACellOnMetr);
+
+    // Threads of the parallel loops of every level; 0 uses every core.
+    int ThreadCount = 0;
+    // Keep the log lines (a large run writes several per person and step).
+    bool KeepLog = true;
+    // Every log line; setting AStop ends the run.
+    std::function<void(const QString &AText, bool &AStop)> OnLog;
+
+    TIsmConverter &Converter() { return FConverter; }
+    const QStringList &Log() const { return FLog; }
+    int ExitCount() const { return FExitCount; }
+    // Person-steps simulated: the history records written into the plan.
+    long long PersonSteps() const { return FPersonSteps; }
+
+    // False when a level failed or the run was stopped; the histories written so far stay.
+    bool Execute();
+
+private:
+    TIsmProject *TargetLevel(TIsmProjectList &AList, TIsmProject *ASender, const TIsmPerson *APerson) const;
+
+    TGraphicXQ *FXq;
+    TIsmConverter FConverter;
+    QStringList FLog;
+    int FExitCount = 0;
+    long long FPersonSteps = 0;
+};

@@ -1,0 +1,1122 @@
+#include "ism/engine/IsmProject.h"
+
+#include "base/FloatUtils.h"
+#include "base/misc.h"
+#include "base/u_Errors.h"
+#include "ism/engine/AStar.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+// ---- Parallel loop ----------------------------------------------------------------------------
+
+void IsmParallelFor(int ACount, int AStride, int AThreads, const std::function<bool(int)> &AProc)
+{
+    if (ACount <= 0)
+        return;
+    const int stride = std::max(AStride, 1);
+    const int chunks = (ACount + stride - 1) / stride;
+    int threads = AThreads > 0 ? AThreads : int(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min(threads, chunks);
+    std::atomic<int> nextChunk{0};
+    std::atomic<bool> broken{false};
+    auto work = [&]() {
+        for (;;) {
+            if (broken.load(std::memory_order_relaxed))
+                return;
+            const int c = nextChunk.fetch_add(1);
+            if (c >= chunks)
+                return;
+            const int end = std::min(ACount, (c + 1) * stride);
+            for (int i = c * stride; i < end; ++i) {
+                if (broken.load(std::memory_order_relaxed))
+                    return;
+                if (!AProc(i)) {
+                    broken = true;
+                    return;
+                }
+            }
+        }
+    };
+    // Helpers that the pool cannot start now are simply not waited for: the calling thread takes
+    // every chunk that is left, so a busy pool never blocks the loop.
+    QSemaphore done;
+    int started = 0;
+    std::exception_ptr error;
+    std::mutex errorLock;
+    auto guarded = [&]() {
+        try {
+            work();
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(errorLock);
+            if (!error)
+                error = std::current_exception();
+            broken = true;
+        }
+    };
+    for (int t = 1; t < threads; ++t) {
+        if (!QThreadPool::globalInstance()->tryStart([&]() {
+                guarded();
+                done.release();
+            }))
+            break;
+        ++started;
+    }
+    guarded();
+    done.acquire(started);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+namespace {
+
+// Even-odd rule on cell centres; cells on the outline count as inside.
+bool IsmPointInPolygon(const TIsmPolygon &APoly, const QPoint &AP)
+{
+    const qsizetype n = APoly.size();
+    if (n < 3)
+        return false;
+    bool inside = false;
+    for (qsizetype i = 0, j = n - 1; i < n; j = i++) {
+        const QPoint a = APoly[i], b = APoly[j];
+        if (TIsmMap::PointInLine(a, b, AP))
+            return true;
+        if ((a.y() > AP.y()) != (b.y() > AP.y())) {
+            const double x = a.x() + double(AP.y() - a.y()) * (b.x() - a.x()) / double(b.y() - a.y());
+            if (AP.x() < x)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+} // namespace
+
+// ---- Level ------------------------------------------------------------------------------------
+
+TIsmProject::TIsmProject(int AFloorIndex, int ALevel, bool AIsStairUp)
+    : FIsStairUp(AIsStairUp), FMap(std::make_unique<TIsmMap>(1, 1)), FFloor(AFloorIndex), FLevel(ALevel)
+{
+}
+
+TIsmProject::~TIsmProject() = default;
+
+void TIsmProject::SetMap(std::unique_ptr<TIsmMap> AMap)
+{
+    QV_CHECK(AMap);
+    FMap = std::move(AMap);
+}
+
+bool TIsmProject::Log(const QString &AText, int APersonIndex)
+{
+    bool stop = FNeedStop;
+    if (OnLog)
+        OnLog(this, AText, APersonIndex, stop);
+    FNeedStop = FNeedStop || stop;
+    return !FNeedStop;
+}
+
+int TIsmProject::PersonIndex(const TIsmPerson *APerson) const
+{
+    if (FIndexDirty) {
+        FIndexCache.clear();
+        for (int i = 0; i < FPersonList.Count(); ++i)
+            FIndexCache[FPersonList[i]] = i;
+        FIndexDirty = false;
+    }
+    const auto it = FIndexCache.find(APerson);
+    return it == FIndexCache.end() ? -1 : it->second;
+}
+
+void TIsmProject::DoPersonExit(TIsmPerson *APerson)
+{
+    if (OnPersonExit)
+        OnPersonExit(this, APerson, APerson->InVirtual());
+    const int index = PersonIndex(APerson);
+    QV_CHECK(index >= 0);
+    // Nobody keeps walking through a person that is gone.
+    for (int i = 0; i < FPersonList.Count(); ++i) {
+        TIsmPerson *p = FPersonList[i];
+        if (p->GhostPerson() == APerson)
+            p->SetGhostPerson(nullptr);
+        if (p->CollisionWith() == APerson)
+            p->SetCollisionWith(nullptr);
+    }
+    APerson->SetGhostPerson(nullptr);
+    APerson->SetCollisionWith(nullptr);
+    FLeftPersons.push_back(FPersonList.Take(index));
+    FIndexDirty = true;
+}
+
+void TIsmProject::CalcClearance()
+{
+    Log(QStringLiteral("Расчет клиренса"));
+    FMap->CalcClearance(true);
+}
+
+bool TIsmProject::Prepare()
+{
+    if (!FPrepared) {
+        Log(QStringLiteral("Подготовка"));
+        if (OnPrepare) {
+            bool ok = true;
+            OnPrepare(this, ok);
+            if (!ok)
+                return false;
+        }
+        FStepIndex = -1;
+        CalcClearance();
+        FMap->AdjustClearance(FMinClearance, FExclZoneIndexes);
+        FPrepared = true;
+    }
+    return SetupPersonsPatency() && CalcTrack();
+}
+
+bool TIsmProject::SetupPersonsPatency()
+{
+    if (FPersonList.Prepared())
+        return true;
+    for (int i = 0; i < FPersonList.Count(); ++i) {
+        TIsmPerson *p = FPersonList[i];
+        if (p->Prepared())
+            continue;
+        TIsmPerson *other = nullptr;
+        if (!TryPersonPlace(p, p->CurrentPos(), other)) {
+            if (other)
+                Log(QStringLiteral("Невозможно разместить человека %1. Конфликт с человеком: %2")
+                        .arg(p->DispName(), other->DispName()),
+                    i);
+            else
+                Log(QStringLiteral("Невозможно разместить человека %1. Занято на другом уровне")
+                        .arg(p->DispName()),
+                    i);
+            return false;
+        }
+        FMap->SetupPersonPatency(p, false);
+        Log(QStringLiteral("Первичное размещение на этаже"), i);
+    }
+    return true;
+}
+
+void TIsmProject::CalcTrackForPerson(TIsmPerson *APerson, bool AUsePatency)
+{
+    APerson->Track().clear();
+    TAStar search(FMap.get(), APerson->CurrentPos(), &APerson->EndPointList(), APerson, AUsePatency);
+    if (search.AlgoAStar())
+        search.ResultList(APerson->Track(), 0);
+    APerson->SetCurrentPosIndex(0);
+}
+
+bool TIsmProject::CalcTrack()
+{
+    if (FPersonList.Prepared())
+        return true;
+    Log(QStringLiteral("Расчет путей"));
+    std::vector<TIsmPerson *> todo;
+    for (int i = 0; i < FPersonList.Count(); ++i)
+        if (!FPersonList[i]->Prepared())
+            todo.push_back(FPersonList[i]);
+    std::atomic<int> notFound{0};
+    std::mutex lock;
+    std::vector<const TIsmPerson *> lost;
+    const int n = int(todo.size());
+    IsmParallelFor(n, std::max(n / 20, 10), FThreadCount, [&](int i) {
+        TIsmPerson *p = todo[std::size_t(i)];
+        CalcTrackForPerson(p, false);
+        p->SetPrepared(true);
+        if (!p->TrackEmpty())
+            return true;
+        ++notFound;
+        const std::lock_guard<std::mutex> guard(lock);
+        lost.push_back(p);
+        return false;
+    });
+    // The messages of the workers are logged here, on the level's own thread, in list order.
+    std::sort(lost.begin(), lost.end(),
+              [&](const TIsmPerson *a, const TIsmPerson *b) { return PersonIndex(a) < PersonIndex(b); });
+    for (const TIsmPerson *p : lost)
+        Log(QStringLiteral("Расчет пути для человека %1 (%2 - %3) - Путь не найден!")
+                .arg(p->DispName())
+                .arg(p->Size())
+                .arg(FMap->Clearance(p->CurrentPos().x(), p->CurrentPos().y())),
+            LogIndex(p));
+    return notFound == 0;
+}
+
+bool TIsmProject::NeedRecalcTrack(const TIsmPerson *APerson) const
+{
+    if (APerson->IsDead())
+        return false;
+    for (const QPoint &c : APerson->Track())
+        if (InClosedRoom(c))
+            return true;
+    return false;
+}
+
+bool TIsmProject::InClosedRoom(const QPoint &ACell) const
+{
+    const TIsmCell cell = FMap->CellOrEmpty(ACell.x(), ACell.y());
+    if (cell.IsRoom()) {
+        const int r = ZoneNumber(cell.ZoneIndex());
+        if (r < FRoomList.Count() && FRoomList[r]->Closed())
+            return true;
+    }
+    for (int r = 0; r < FRoomList.Count(); ++r) {
+        const TIsmRoom *room = FRoomList[r];
+        if (room->Closed() && IsmPointInPolygon(room->Bounds(), ACell))
+            return true;
+    }
+    return false;
+}
+
+bool TIsmProject::CloseRooms(int AIndex)
+{
+    bool any = false;
+    for (int r = 0; r < FRoomList.Count(); ++r) {
+        TIsmRoom *room = FRoomList[r];
+        if (!room->Closed() && room->CheckOfp(AIndex)) {
+            room->CloseBorder();
+            any = true;
+        }
+    }
+    if (!any)
+        return false;
+    for (int i = 0; i < FPersonList.Count(); ++i) {
+        TIsmPerson *p = FPersonList[i];
+        if (p->IsDead())
+            continue;
+        const int s = p->Size();
+        const QPoint tl = p->CurrentPos();
+        if (InClosedRoom(tl) || InClosedRoom(tl + QPoint(s - 1, s - 1)))
+            p->Kill();
+    }
+    bool clearanceDone = false;
+    for (int i = 0; i < FPersonList.Count(); ++i) {
+        TIsmPerson *p = FPersonList[i];
+        if (!NeedRecalcTrack(p))
+            continue;
+        if (!clearanceDone) {
+            FMap->CalcClearance(false);
+            clearanceDone = true;
+        }
+        CalcTrackForPerson(p, false);
+        // Without a way the person stays where it is and ends the run stopped.
+        if (p->TrackEmpty())
+            Log(QStringLiteral("Расчет пути для человека %1 (%2 - %3) - Путь не найден!")
+                    .arg(p->DispName())
+                    .arg(p->Size())
+                    .arg(FMap->Clearance(p->CurrentPos().x(), p->CurrentPos().y())),
+                i);
+    }
+    return true;
+}
+
+bool TIsmProject::GetNeedContinue() const
+{
+    if (!FPrepared || FNeedContinue)
+        return true;
+    if (FNeedNextLevel && FNextLevel)
+        return FNextLevel->GetNeedContinue();
+    return false;
+}
+
+bool TIsmProject::ReCalculate()
+{
+    if (FStepIndex < 0)
+        return false;
+    return Calculate(FStepIndex);
+}
+
+bool TIsmProject::Calculate(int AToStepIndex)
+{
+    const bool newStep = AToStepIndex < 0 || AToStepIndex > FStepIndex;
+    bool repeat = !newStep && !FPersonList.Prepared();
+    if (!FNeedStop && !Prepare())
+        FNeedStop = true;
+    if (!FNeedStop) {
+        const QString till =
+            AToStepIndex < 0 ? QStringLiteral("(до конца)") : QStringLiteral("(до %1)").arg(AToStepIndex);
+        if (FStepIndex < 0)
+            Log(QStringLiteral("Начало расчета ") + till);
+        else if (repeat || newStep)
+            Log(QStringLiteral("Продолжение расчета ") + till);
+    }
+    FNeedContinue = true;
+    while (!FNeedStop && GetNeedContinue() && (AToStepIndex < 0 || FStepIndex < AToStepIndex || repeat)) {
+        if (newStep) {
+            Log(QStringLiteral("Новая итерация"));
+            CloseRooms(FStepIndex + 1);
+        } else {
+            Log(QStringLiteral("Повтор итерации"));
+        }
+        FNeedContinue = NextStep(newStep);
+        repeat = false;
+    }
+    bool result = false;
+    const bool ended = newStep && !FNeedStop && !GetNeedContinue();
+    if (!FNeedStop) {
+        if (ended)
+            Log(QStringLiteral("Расчет завершен"));
+        if (AToStepIndex > FStepIndex)
+            FStepIndex = AToStepIndex;
+        result = !FNeedStop;
+    }
+    if (ended || FNeedStop) {
+        for (int i = FPersonList.Count() - 1; i >= 0; --i) {
+            TIsmPerson *p = FPersonList[i];
+            if (!p->InEnd())
+                DoPersonExit(p);
+        }
+    }
+    return result;
+}
+
+void TIsmProject::GiveUpGhost(TIsmPerson *APerson, bool AShortText)
+{
+    TIsmPerson *ghost = APerson->GhostPerson();
+    APerson->SetGhostPerson(nullptr);
+    if (!ghost || ghost->IsGhost())
+        return;
+    if (AShortText)
+        Log(QStringLiteral("Конец коллизии с ") + APerson->DispName(), LogIndex(ghost));
+    else
+        Log(QStringLiteral("Конец коллизии: ") + ghost->DispName() + QStringLiteral(" - ") +
+                APerson->DispName(),
+            LogIndex(ghost));
+}
+
+bool TIsmProject::NextStep(bool ANewStep)
+{
+    bool change = false;
+    if (ANewStep) {
+        ++FStepIndex;
+        FDoorList.InitQ();
+        FNeedNextLevel = false;
+    }
+    std::vector<TIsmPerson *> active;
+    for (int i = 0; i < FPersonList.Count(); ++i) {
+        TIsmPerson *p = FPersonList[i];
+        if (ANewStep) {
+            p->SetSpeed(0);
+            p->StepStatus().NewStep();
+            p->SetCanRecalcWay(true);
+            p->SetCanOutDoor(true);
+        }
+        // A person left without a way waits where it is; it does not keep the run going.
+        if (!p->IsDead() && p->TrackEmpty()) {
+            if (ANewStep)
+                p->HistoryAdd(FStepIndex);
+            continue;
+        }
+        if (p->StepStatus().IsComplete()) {
+            if (ANewStep) {
+                p->HistoryAdd(FStepIndex);
+                change = true;
+            }
+        } else {
+            active.push_back(p);
+        }
+    }
+    if (active.empty())
+        return change;
+    if (ANewStep) {
+        IsmParallelFor(int(active.size()), 10, FThreadCount, [&](int i) {
+            TIsmPerson *p = active[std::size_t(i)];
+            if (PersonActive(p) && p->CurrentPosIndex() + 1 < p->Track().size())
+                CalcLocalDensity(p);
+            return true;
+        });
+    }
+    TStepRemainComparer::Sort(active);
+
+    // A loop that cannot settle would be a fault of the collision rules; it is cut off rather
+    // than hanging the run.
+    const std::size_t maxRounds = active.size() * 8 + 100;
+    std::size_t rounds = 0;
+    bool flag = true;
+    while (flag && rounds++ < maxRounds) {
+        // A. Moves.
+        do {
+            flag = false;
+            for (std::size_t i = 0; i < active.size();) {
+                TIsmPerson *p = active[i];
+                const int count = MovePerson(p);
+                if (count > 0) {
+                    Log(QStringLiteral("Движение человека на %1 позиций").arg(count), LogIndex(p));
+                    flag = true;
+                    change = true;
+                    p->SetCanRecalcWay(true);
+                }
+                bool remove = false;
+                if (p->StepStatus().IsComplete() || !p->CanOutDoor()) {
+                    flag = true;
+                    change = true;
+                    TIsmPerson *ghost = p->GhostPerson();
+                    if (ghost && ghost != p->CollisionWith() && !p->IsCollision(ghost))
+                        GiveUpGhost(p, false);
+                    p->HistoryAdd(FStepIndex);
+                    if (!p->CanOutDoor()) {
+                        Log(QStringLiteral("Человек не может выйти из двери"), LogIndex(p));
+                        p->StepStatus().Init(0);
+                    }
+                    remove = true;
+                } else if (PersonActive(p)) {
+                    ++i;
+                } else {
+                    remove = true;
+                    if (p->GhostPerson())
+                        GiveUpGhost(p, false);
+                }
+                if (remove)
+                    active.erase(active.begin() + std::ptrdiff_t(i));
+                if (p->InEnd()) {
+                    Log(p->InVirtual() ? QStringLiteral("Человек вышел с этажа")
+                                       : QStringLiteral("Эвакуация завершена"),
+                        LogIndex(p));
+                    for (TIsmPerson *q : active)
+                        if (q->GhostPerson() == p)
+                            GiveUpGhost(q, false);
+                    DoPersonExit(p);
+                }
+            }
+        } while (flag && !FNeedStop);
+        if (FNeedStop)
+            break;
+
+        // B. One local detour.
+        for (TIsmPerson *p : active) {
+            if (!p->CanRecalcWay() || p->GhostPerson())
+                continue;
+            // A failed detour is not tried again until the person moves: the same square and
+            // neighbours would give the same answer, and each try is a search.
+            p->SetCanRecalcWay(false);
+            if (!RecalcTrackInScope(p))
+                continue;
+            if (p->CurrentPosIndex() + 1 < p->Track().size())
+                CalcLocalDensity(p);
+            p->SetSpeed(0);
+            flag = true;
+            Log(QStringLiteral("Поиск нового пути для человека"), LogIndex(p));
+            break;
+        }
+        if (flag)
+            continue;
+
+        // C. Collisions that are over.
+        for (TIsmPerson *p : active) {
+            TIsmPerson *ghost = p->GhostPerson();
+            if (ghost && !p->IsCollision(ghost)) {
+                flag = true;
+                GiveUpGhost(p, true);
+            }
+        }
+        // D. Collisions that start: the one who is further along walks through the other.
+        for (TIsmPerson *p : active) {
+            if (p->IsGhost() || p->GhostPerson() || !p->HasCollision() || !p->IsForwardCollisionPerson())
+                continue;
+            TIsmPerson *c = p->CollisionWith();
+            int r = 1;
+            if (c->IsForwardCollisionPerson()) {
+                auto cmp = [](double a, double b) { return IsmSameValue(a, b) ? 0 : (a < b ? -1 : 1); };
+                r = -cmp(p->CollisionLength(nullptr) + p->Size(), c->CollisionLength(nullptr) + c->Size());
+                if (r == 0)
+                    r = -cmp(p->Size(), c->Size());
+                if (r == 0)
+                    r = cmp(p->StepStatus().StepRemain * p->Speed(), c->StepStatus().StepRemain * c->Speed());
+            }
+            if (r >= 0) {
+                if (!c->IsGhost())
+                    Log(QStringLiteral("Начало коллизии: %1(!) - %2").arg(c->DispName(), p->DispName()),
+                        LogIndex(c));
+                p->SetGhostPerson(c);
+                flag = true;
+            }
+        }
+    }
+
+    for (TIsmPerson *p : active) {
+        if (p->CollisionWith())
+            Log(QStringLiteral("Обнуление хода для человека из-за человека ") +
+                    p->CollisionWith()->DispName(),
+                LogIndex(p));
+        else
+            Log(QStringLiteral("Обнуление хода для человека"), LogIndex(p));
+        p->HistoryAdd(FStepIndex);
+        if (p->StepStatus().StepRemain > 0)
+            p->StepStatus().Init(0);
+    }
+    return change;
+}
+
+TIsmDirection TIsmProject::GetDirection(const QPoint &ACurrent, const QPoint &ANext)
+{
+    const int dx = Sign(ANext.x() - ACurrent.x());
+    const int dy = Sign(ANext.y() - ACurrent.y());
+    if (dx == 0 && dy == 0)
+        return TIsmDirection::drNone;
+    if (dx == 0)
+        return dy < 0 ? TIsmDirection::drUp : TIsmDirection::drDown;
+    if (dy == 0)
+        return dx < 0 ? TIsmDirection::drLeft : TIsmDirection::drRight;
+    if (dx < 0)
+        return dy < 0 ? TIsmDirection::drLeftUp : TIsmDirection::drLeftDown;
+    return dy < 0 ? TIsmDirection::drRightUp : TIsmDirection::drRightDown;
+}
+
+// ---- Persons ----------------------------------------------------------------------------------
+
+TIsmPerson *TIsmProject::AddPerson(std::unique_ptr<TIsmPerson> APerson)
+{
+    QV_CHECK(APerson);
+    TIsmPerson *p = APerson.get();
+    p->EndPointList().clear();
+    bool safeTaken = false;
+    for (const TIsmPoint &pt : FEndPointList) {
+        if (!pt.IsBorder(p->Size()))
+            continue;
+        const TIsmCell cell = FMap->CellOrEmpty(pt.X, pt.Y);
+        if (p->SafeZoneIndex() < 0 && cell.IsSafe()) {
+            p->EndPointList().append(pt.AsPoint());
+            safeTaken = true;
+        } else if (p->SafeZoneIndex() >= 0 && cell.ZoneIndex() == p->SafeZoneIndex()) {
+            p->EndPointList().append(pt.AsPoint());
+            safeTaken = true;
+        } else if (cell.IsStair() || cell.IsRamp()) {
+            if (safeTaken)
+                break;
+            if (p->NeedRamp() ? cell.IsRamp() : FStairList.IsStair(cell.ZoneIndex()))
+                p->EndPointList().append(pt.AsPoint());
+        }
+    }
+    if (p->EndPointList().isEmpty())
+        return nullptr;
+    FIndexDirty = true;
+    return FPersonList.Add(std::move(APerson));
+}
+
+TIsmPerson *TIsmProject::AddPersonFrom(const TIsmProject *AIsm, const TIsmPerson *APerson)
+{
+    auto p = std::make_unique<TIsmPerson>(APerson->XqIndex());
+    p->SetName(APerson->Name());
+    p->StepStatus() = APerson->StepStatus();
+    p->SetMMGroup(APerson->MMGroup());
+    p->SetSize(APerson->Size());
+    p->SetSizeChanged(APerson->SizeChanged());
+    p->SetSquareProj(APerson->SquareProj());
+    p->SetSquareProjCell(APerson->SquareProjCell());
+    p->SetSafeZoneIndex(APerson->SafeZoneIndex());
+    p->SetCurrentPos(APerson->CurrentPos() + AIsm->Map().Offset() - FMap->Offset());
+    return AddPerson(std::move(p));
+}
+
+bool TIsmProject::GetPatencyCell(int AX, int AY, bool &AOtherLevel)
+{
+    AOtherLevel = false;
+    const TIsmCell cell = FMap->Items(AX, AY);
+    if (cell.IsSafe())
+        return true;
+    if (!cell.IsPatency())
+        return false;
+    if (TIsmProject *next = GetNextLevel(AX, AY)) {
+        AOtherLevel = true;
+        FNeedNextLevel = true;
+        return next->GetPatencyCell(this, AX, AY);
+    }
+    return true;
+}
+
+bool TIsmProject::GetPatencyCell(const TIsmProject *ASrcIsm, int ASrcX, int ASrcY)
+{
+    const QPoint p = QPoint(ASrcX, ASrcY) + ASrcIsm->Map().Offset() - FMap->Offset();
+    // A place beyond this level's grid has nobody standing on it.
+    if (!FMap->IsCellIndexValid(p.x(), p.y()))
+        return true;
+    bool other = false;
+    return GetPatencyCell(p.x(), p.y(), other);
+}
+
+TIsmProject *TIsmProject::GetNextLevel(int AX, int AY)
+{
+    const int nl = FStairList.NextLevel(FMap->ZoneIndex(AX, AY));
+    if (nl < 0 || !OnNeedCalc)
+        return nullptr;
+    bool ok = true;
+    TIsmProject *level = FNextLevel;
+    while (level && level->Level() > nl) {
+        OnNeedCalc(this, level, FStepIndex, ok);
+        if (!ok) {
+            FNeedStop = true;
+            return nullptr;
+        }
+        level = level->NextLevel();
+    }
+    if (!level)
+        return nullptr;
+    OnNeedCalc(this, level, FStepIndex, ok);
+    if (!ok)
+        FNeedStop = true;
+    return level;
+}
+
+bool TIsmProject::TryPersonPlace(TIsmPerson *APerson, const QPoint &APos, TIsmPerson *&APersonCollision)
+{
+    APersonCollision = nullptr;
+    const TIsmRect target = APerson->Bounds(APos);
+    const TIsmRect current = APerson->Bounds();
+    const bool skipCurrent = APos != APerson->CurrentPos();
+    for (int x = target.Left; x <= target.Right; ++x) {
+        for (int y = target.Top; y <= target.Bottom; ++y) {
+            if (skipCurrent && current.Contains(x, y))
+                continue;
+            bool other = false;
+            if (GetPatencyCell(x, y, other))
+                continue;
+            if (other) {
+                Log(QStringLiteral("Занято на другом этаже"), LogIndex(APerson));
+                return false;
+            }
+            TIsmPerson *p = FMap->PersonAtPoint(QPoint(x, y));
+            if (p && p == APerson->GhostPerson())
+                continue;
+            APersonCollision = p;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TIsmProject::TryPersonPlace(TIsmPerson *APerson, const QPoint &APos)
+{
+    const TIsmRect target = APerson->Bounds(APos);
+    for (int x = target.Left; x <= target.Right; ++x) {
+        for (int y = target.Top; y <= target.Bottom; ++y) {
+            bool other = false;
+            if (!GetPatencyCell(x, y, other)) {
+                if (other)
+                    Log(QStringLiteral("Занято на другом этаже"), LogIndex(APerson));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int TIsmProject::IsPersonInDoor(const TIsmPerson *APerson, const QPoint &APos) const
+{
+    if (!APerson)
+        return -1;
+    for (int k = 0; k < APerson->Size(); ++k) {
+        const TIsmCell c = FMap->CellOrEmpty(APos.x() + k, APos.y() + k);
+        if (c.IsDoor())
+            return ZoneNumber(c.ZoneIndex());
+    }
+    return -1;
+}
+
+bool TIsmProject::TryPersonInDoor(TIsmPerson *APerson, const QPoint &APos)
+{
+    if (!APerson || (APerson->DoorIndex() != -1 && APerson->LastZoneIndex() != 0))
+        return false;
+    const int current = APerson->DoorIndex() >= 0 ? DoorZone(APerson->DoorIndex()) : -1;
+    for (int k = 0; k < APerson->Size(); ++k) {
+        const TIsmCell c = FMap->CellOrEmpty(APos.x() + k, APos.y() + k);
+        if (!c.IsDoor() || c.ZoneIndex() == current)
+            continue;
+        APerson->SetDoorIndex(std::int16_t(ZoneNumber(c.ZoneIndex())));
+        const QPoint from = APerson->CurrentPos() + QPoint(k, k);
+        APerson->SetLastZoneIndex(FMap->ZoneIndex(from.x(), from.y()));
+        return true;
+    }
+    return false;
+}
+
+bool TIsmProject::TryPersonOutDoor(TIsmPerson *APerson, const QPoint &APos)
+{
+    if (!APerson || APerson->DoorIndex() < 0 || APerson->LastZoneIndex() == 0)
+        return true;
+    const int door = DoorZone(APerson->DoorIndex());
+    for (int k = 0; k < APerson->Size(); ++k) {
+        const int z = FMap->ZoneIndex(APos.x() + k, APos.y() + k);
+        if (z == door || z == APerson->LastZoneIndex())
+            continue;
+        QV_CHECK(APerson->DoorIndex() < FDoorList.Count());
+        if (!FDoorList[APerson->DoorIndex()]->LetoutPerson(APerson, z))
+            return false;
+        APerson->SetLastZoneIndex(0);
+        return true;
+    }
+    return true;
+}
+
+bool TIsmProject::IsPersonInEnd(const TIsmPerson *APerson, int AIndex) const
+{
+    // A person without a track has no end to be in.
+    if (APerson->TrackEmpty())
+        return false;
+    const int i = AIndex < 0 ? APerson->CurrentPosIndex() : AIndex;
+    return i >= APerson->Track().size() - 1;
+}
+
+bool TIsmProject::IsPersonInVirtual(const TIsmPerson *APerson, int AIndex) const
+{
+    if (AIndex >= APerson->Track().size())
+        return false;
+    const QPoint c = AIndex < 0 ? APerson->CurrentPos() : APerson->Track()[AIndex];
+    return FStairList.IsVirtual(FMap->ZoneIndex(c.x(), c.y()));
+}
+
+bool TIsmProject::PersonActive(const TIsmPerson *APerson) const
+{
+    return APerson->Prepared() && !APerson->IsDead() && !APerson->InEnd();
+}
+
+// ---- Movement ---------------------------------------------------------------------------------
+
+TIsmFloorType TIsmProject::FloorTypeOfCell(const QPoint &ACell) const
+{
+    const TIsmCell c = FMap->CellOrEmpty(ACell.x(), ACell.y());
+    if (c.IsStair() || c.ZoneIndex() == IsmZone::StairEntry)
+        return FIsStairUp ? TIsmFloorType::ftStairUp : TIsmFloorType::ftStairDn;
+    if (c.IsRamp()) {
+        if (FStairList.IsFlat(c.ZoneIndex()))
+            return TIsmFloorType::ftHoriz;
+        return FIsStairUp ? TIsmFloorType::ftRampUp : TIsmFloorType::ftRampDn;
+    }
+    if (c.IsDoor())
+        return TIsmFloorType::ftDoor;
+    return TIsmFloorType::ftHoriz;
+}
+
+TIsmDirection TIsmProject::NextDirection(const TIsmPerson *APerson) const
+{
+    const int next = APerson->CurrentPosIndex() + 1;
+    if (next < 0 || next >= APerson->Track().size())
+        return TIsmDirection::drNone;
+    return GetDirection(APerson->CurrentPos(), APerson->Track()[next]);
+}
+
+void TIsmProject::CalcStepDuration(TIsmPerson *APerson)
+{
+    const THPointList &points = APerson->History().Points();
+    const QPoint c = APerson->CurrentPos();
+    const int zone = FMap->ZoneIndex(c.x(), c.y());
+    int z0 = 0;
+    if (points.size() >= 2) {
+        const THPoint &prev = points[points.size() - 2];
+        z0 = FMap->ZoneIndex(prev.X, prev.Y);
+    }
+    if (z0 != zone || APerson->Speed() <= 0)
+        APerson->SetSpeed(TIsmTableSpeed::VValue(APerson->MMGroup(), FloorTypeOfCell(c), APerson->Density()) /
+                          60.0 / FMeterCountOnCell * FStairList.KV(zone));
+    // Where the table has no speed the person stands: a move it can never afford.
+    double duration = APerson->Speed() > 0 ? 1.0 / APerson->Speed() : 1e9;
+    const int next = APerson->CurrentPosIndex() + 1;
+    if (next < APerson->Track().size()) {
+        const QPoint n = APerson->Track()[next];
+        if (n.x() != c.x() && n.y() != c.y())
+            duration *= 1.4142;
+    }
+    APerson->StepStatus().SetStepDuration(duration);
+}
+
+int TIsmProject::MovePerson(TIsmPerson *APerson)
+{
+    if (APerson->IsGhost()) {
+        APerson->SetCanRecalcWay(false);
+        return 0;
+    }
+    if (APerson->IsDead() || APerson->TrackEmpty())
+        return 0;
+    TIsmPerson *blocker = nullptr;
+    int count = 0;
+    TIsmStepStatus &budget = APerson->StepStatus();
+    // A person that cannot make its first move keeps its cells as they are: the placement test
+    // skips its own square anyway, and most persons in a queue are blocked most of the time.
+    // Persons sharing cells with a ghost go the long way, which re-registers those cells.
+    if (!APerson->GhostPerson() && !APerson->IsGhost() && !APerson->InVirtual() && !APerson->InEnd() &&
+        !budget.IsComplete() && APerson->CanOutDoor() &&
+        APerson->CurrentPosIndex() + 1 < APerson->Track().size()) {
+        CalcStepDuration(APerson);
+        bool stuck = budget.IsComplete();
+        if (!stuck) {
+            TIsmPerson *other = nullptr;
+            stuck = !TryPersonPlace(APerson, APerson->Track()[APerson->CurrentPosIndex() + 1], other);
+            blocker = other;
+        }
+        if (stuck) {
+            APerson->SetCollisionWith(blocker);
+            APerson->Track().remove(0, APerson->CurrentPosIndex());
+            APerson->SetCurrentPosIndex(0);
+            return 0;
+        }
+        blocker = nullptr;
+    }
+    FMap->SetupPersonPatency(APerson, true);
+    while (!APerson->InVirtual() && !APerson->InEnd() && !budget.IsComplete() && APerson->CanOutDoor()) {
+        if (APerson->CurrentPosIndex() + 1 >= APerson->Track().size())
+            break;
+        CalcStepDuration(APerson);
+        if (budget.IsComplete())
+            break;
+        const QPoint next = APerson->Track()[APerson->CurrentPosIndex() + 1];
+        if (!TryPersonPlace(APerson, next, blocker))
+            break;
+        if (!TryPersonInDoor(APerson, next) && !TryPersonOutDoor(APerson, next)) {
+            APerson->SetCanOutDoor(false);
+            break;
+        }
+        ++count;
+        const double duration = budget.StepDuration;
+        budget.UseStep();
+        APerson->SetCurrentPosIndex(APerson->CurrentPosIndex() + 1);
+        APerson->SetCurrentPos(next);
+        if (APerson->CurrentPosIndex() == APerson->Track().size() - 1) {
+            APerson->SetInEnd(true);
+            if (IsPersonInVirtual(APerson, -1))
+                APerson->SetInVirtual(true);
+        }
+        APerson->History().AddPoint(next, duration);
+    }
+    APerson->SetCollisionWith(blocker);
+    if (!APerson->InEnd())
+        FMap->SetupPersonPatency(APerson, false);
+    else if (!APerson->InVirtual())
+        budget.Init(0);
+    APerson->Track().remove(0, APerson->CurrentPosIndex());
+    APerson->SetCurrentPosIndex(0);
+    return count;
+}
+
+void TIsmProject::FillStreamPoints(const TIsmPerson *APerson, const TIsmPointProc &AProc) const
+{
+    const TIsmDirection d = NextDirection(APerson);
+    if (d == TIsmDirection::drNone)
+        throw EQvError(QStringLiteral("Direction is none"));
+    const int s = APerson->Size();
+    const QPoint cur = APerson->CurrentPos();
+    const int half = CeilEps(s / 2.0, 0.01) - 1;
+    int L = FStreamLength;
+    int W = FStreamWidth;
+    QPoint R, P, S;
+    switch (d) {
+    case TIsmDirection::drUp:
+        R = {0, -1}, P = {1, 0}, S = cur + QPoint(0, half);
+        break;
+    case TIsmDirection::drDown:
+        R = {0, 1}, P = {1, 0}, S = cur + QPoint(0, s / 2);
+        break;
+    case TIsmDirection::drLeft:
+        R = {-1, 0}, P = {0, 1}, S = cur + QPoint(half, 0);
+        break;
+    case TIsmDirection::drRight:
+        R = {1, 0}, P = {0, 1}, S = cur + QPoint(s / 2, 0);
+        break;
+    case TIsmDirection::drLeftUp:
+        R = {-1, -1}, P = {-1, 1}, S = cur + QPoint(s - 1, 0);
+        break;
+    case TIsmDirection::drRightUp:
+        R = {1, -1}, P = {1, 1}, S = cur;
+        break;
+    case TIsmDirection::drRightDown:
+        R = {1, 1}, P = {-1, 1}, S = cur + QPoint(s - 1, 0);
+        break;
+    case TIsmDirection::drLeftDown:
+        R = {-1, 1}, P = {1, 1}, S = cur;
+        break;
+    case TIsmDirection::drNone:
+        break;
+    }
+    const bool diagonal = R.x() != 0 && R.y() != 0;
+    if (diagonal) {
+        L = int(Round(L / 1.4142));
+        W = int(Round(W / 1.4142));
+    }
+    bool stop = false;
+    auto ray = [&](QPoint q) {
+        bool any = false;
+        for (int k = 0; k < L && !stop; ++k, q += R) {
+            if (FMap->IsImpass(q.x(), q.y()))
+                break;
+            any = true;
+            AProc(q.x(), q.y(), stop);
+        }
+        return any;
+    };
+    // On a diagonal a second ray beside each one closes the gaps between them.
+    const QPoint gap = P.x() == R.x() ? QPoint(P.x(), 0) : QPoint(0, P.y());
+    auto band = [&](const QPoint &q) {
+        bool any = ray(q);
+        if (diagonal && !stop)
+            any = ray(q + gap) || any;
+        return any;
+    };
+    const int h = CeilEps((W - s) / 2.0, 0.01) + 1;
+    for (int j = 0; j < h && !stop; ++j)
+        if (!band(S - P * j))
+            break;
+    for (int j = 1; j <= W - h && !stop; ++j)
+        if (!band(S + P * j))
+            break;
+}
+
+double TIsmProject::CalcLocalDensity(TIsmPerson *APerson) const
+{
+    int visited = 0;
+    double area = 0;
+    std::vector<const TIsmPerson *> seen;
+    FillStreamPoints(APerson, [&](int x, int y, bool &) {
+        ++visited;
+        const TIsmPerson *p = FMap->PersonAtPoint(QPoint(x, y));
+        if (!p || p == APerson || std::find(seen.begin(), seen.end(), p) != seen.end())
+            return;
+        seen.push_back(p);
+        area += p->SquareProjCell();
+    });
+    const double density = visited > 0 ? area / visited : 0.0;
+    APerson->SetDensity(density);
+    return density;
+}
+
+int TIsmProject::LastTrackIndexInRect(const TIsmPerson *APerson, const TIsmRect &ARect) const
+{
+    int i = APerson->CurrentPosIndex() + 1;
+    const TPointList &track = APerson->Track();
+    if (i >= track.size() || !ARect.Contains(track[i]))
+        return -1;
+    while (i + 1 < track.size() && ARect.Contains(track[i + 1]))
+        ++i;
+    return i;
+}
+
+bool TIsmProject::RecalcTrackInScope(TIsmPerson *APerson)
+{
+    const TIsmRect scope = APerson->GetScope();
+    const int k = LastTrackIndexInRect(APerson, scope);
+    if (k < 0)
+        return false;
+    FMap->SetupPersonPatency(APerson, true);
+    FMap->CalcPatencyClearance(scope);
+    const TPointList &track = APerson->Track();
+    const bool toEnd = k == track.size() - 1;
+    std::unique_ptr<TAStar> search =
+        toEnd ? std::make_unique<TAStar>(FMap.get(), APerson->CurrentPos(), &APerson->EndPointList(), APerson,
+                                         true)
+              : std::make_unique<TAStar>(FMap.get(), APerson->CurrentPos(), track[k], APerson->Size(),
+                                         APerson->NeedRamp(), true);
+    search->Scope = scope;
+    const bool found = search->AlgoAStar();
+    if (found) {
+        TPointList way;
+        search->ResultList(way, 0);
+        TPointList &t = APerson->Track();
+        const int from = APerson->CurrentPosIndex();
+        t.remove(from, toEnd ? t.size() - from : k - from + 1);
+        for (qsizetype j = 0; j < way.size(); ++j)
+            t.insert(from + j, way[j]);
+    }
+    FMap->SetupPersonPatency(APerson, false);
+    return found;
+}
+
+// ---- List of levels ---------------------------------------------------------------------------
+
+void TIsmProjectList::Add(std::unique_ptr<TIsmProject> AIsm)
+{
+    QV_CHECK(AIsm);
+    if (!FItems.empty()) {
+        TIsmProject *last = FItems.back().get();
+        if (AIsm->IsStairUp()) {
+            QV_ASSERT(last->IsStairUp(), "Неверный порядок в списке уровней ISM");
+            last->SetNextLevel(AIsm.get());
+        } else if (!last->IsStairUp()) {
+            AIsm->SetNextLevel(last);
+        }
+    }
+    TIsmProject *ism = AIsm.get();
+    ism->OnNeedCalc = [this](TIsmProject *s, TIsmProject *a, int step, bool &ok) {
+        DoNeedCalc(s, a, step, ok);
+    };
+    ism->OnPrepare = [this](TIsmProject *s, bool &ok) {
+        if (OnPrepareLevel)
+            OnPrepareLevel(s, ok);
+    };
+    ism->OnPersonExit = [this](TIsmProject *s, TIsmPerson *p, bool v) {
+        if (OnPersonExit)
+            OnPersonExit(s, p, v);
+    };
+    ism->OnLog = [this](TIsmProject *s, const QString &t, int i, bool &stop) {
+        if (OnLog)
+            OnLog(s, t, i, stop);
+    };
+    FItems.push_back(std::move(AIsm));
+}
+
+void TIsmProjectList::DoNeedCalc(TIsmProject *, TIsmProject *AIsm, int AStepIndex, bool &ASuccess)
+{
+    if (!AIsm->NextLevel())
+        ASuccess = FItems.front()->Calculate(AStepIndex);
+    ASuccess = ASuccess && AIsm->Calculate(AStepIndex);
+}
+
+void TIsmProjectList::RemoveLevel(TIsmProject *AIsm)
+{
+    for (auto it = FItems.begin(); it != FItems.end(); ++it) {
+        if (it->get() == AIsm) {
+            FItems.erase(it);
+            return;
+        }
+    }
+}
+
+bool TIsmProjectList::Calculate()
+{
+    if (FItems.empty())
+        return false;
+    auto firstIsUnderground = [&]() { return !FItems.empty() && FItems.front()->IsStairUp(); };
+    TIsmProject *level = FItems.back().get();
+    bool ok = true;
+    // The levels above ground, from the top down. The ground level stays until the underground
+    // chain has finished, since persons from below still arrive on it.
+    TIsmProject *ground = nullptr;
+    while (level) {
+        if (!level->Calculate(-1)) {
+            ok = false;
+            break;
+        }
+        TIsmProject *next = level->NextLevel();
+        if (!next && firstIsUnderground() && !level->IsStairUp()) {
+            ground = level;
+            break;
+        }
+        level->Log(QStringLiteral("Удаление этажа из расчета"));
+        RemoveLevel(level);
+        level = next;
+        while (level && firstIsUnderground() && FItems.front()->IsEmpty() && FItems.front().get() != level) {
+            FItems.front()->Log(QStringLiteral("Удаление этажа из расчета"));
+            FItems.erase(FItems.begin());
+        }
+    }
+    if (!ok)
+        return false;
+    // The underground levels, from the deepest up.
+    while (!FItems.empty() && FItems.front().get() != ground) {
+        TIsmProject *first = FItems.front().get();
+        if (!first->Calculate(-1))
+            return false;
+        first->Log(QStringLiteral("Удаление этажа из расчета"));
+        FItems.erase(FItems.begin());
+    }
+    if (ground) {
+        if (!ground->Calculate(-1))
+            return false;
+        ground->Log(QStringLiteral("Удаление этажа из расчета"));
+        RemoveLevel(ground);
+    }
+    return true;
+}

@@ -1,0 +1,175 @@
+#pragma once
+// One level of one floor of the individual-flow simulation: its grid, doors, rooms, flights and
+// persons, prepared once and then advanced in steps of one second until nothing moves; and the
+// list of all levels of a building, chained the way persons pass between them.
+// A level is driven from one thread. Two loops fan out over the persons (the track search when
+// persons join, the local densities at each new step); each task writes only its own person, so
+// the results do not depend on the number of threads.
+#include "ism/engine/IsmClasses.h"
+#include "ism/engine/IsmConstants.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class TIsmProject;
+
+using TIsmLogEvent =
+    std::function<void(TIsmProject *Sender, const QString &AText, int APersonIndex, bool &ANeedStop)>;
+using TIsmNeedCalcEvent =
+    std::function<void(TIsmProject *Sender, TIsmProject *AIsm, int AStepIndex, bool &ASuccess)>;
+using TIsmPrepareEvent = std::function<void(TIsmProject *Sender, bool &ASuccess)>;
+using TIsmPersonExitEvent = std::function<void(TIsmProject *Sender, TIsmPerson *APerson, bool AIsVirtual)>;
+
+// Runs AProc(i) for i in [0, ACount) in chunks of AStride on up to AThreads threads (0: all cores);
+// the calling thread takes part. AProc answers False to skip the iterations not yet started.
+void IsmParallelFor(int ACount, int AStride, int AThreads, const std::function<bool(int)> &AProc);
+
+class TIsmProject {
+public:
+    TIsmProject(int AFloorIndex, int ALevel, bool AIsStairUp);
+    virtual ~TIsmProject();
+    TIsmProject(const TIsmProject &) = delete;
+    TIsmProject &operator=(const TIsmProject &) = delete;
+
+    TIsmMap &Map() { return *FMap; }
+    const TIsmMap &Map() const { return *FMap; }
+    // Replaces the grid (the converter sizes it to the level).
+    void SetMap(std::unique_ptr<TIsmMap> AMap);
+    TIsmPersonList &PersonList() { return FPersonList; }
+    const TIsmPersonList &PersonList() const { return FPersonList; }
+    TIsmPointList &EndPointList() { return FEndPointList; }
+    const TIsmPointList &EndPointList() const { return FEndPointList; }
+    TIsmDoorList &DoorList() { return FDoorList; }
+    TIsmRoomList &RoomList() { return FRoomList; }
+    TIsmStairList &StairList() { return FStairList; }
+    const TIsmStairList &StairList() const { return FStairList; }
+    TIsmZoneIndexes &ExclZoneIndexes() { return FExclZoneIndexes; }
+    TIsmProject *NextLevel() const { return FNextLevel; }
+    void SetNextLevel(TIsmProject *ALevel) { FNextLevel = ALevel; }
+    bool IsStairUp() const { return FIsStairUp; }
+    int Floor() const { return FFloor; }
+    int Level() const { return FLevel; }
+    bool NeedStop() const { return FNeedStop; }
+    bool Prepared() const { return FPrepared; }
+    int StepIndex() const { return FStepIndex; }
+    double MeterCountOnCell() const { return FMeterCountOnCell; }
+    void SetMeterCountOnCell(double v) { FMeterCountOnCell = v; }
+    TIsmClearance MinClearance() const { return FMinClearance; }
+    void SetMinClearance(TIsmClearance v) { FMinClearance = v; }
+    int StreamLength() const { return FStreamLength; }
+    void SetStreamLength(int v) { FStreamLength = v; }
+    int StreamWidth() const { return FStreamWidth; }
+    void SetStreamWidth(int v) { FStreamWidth = v; }
+    // Threads of the parallel loops; 0 uses every core.
+    int ThreadCount() const { return FThreadCount; }
+    void SetThreadCount(int v) { FThreadCount = v; }
+
+    TIsmLogEvent OnLog;
+    TIsmNeedCalcEvent OnNeedCalc;
+    TIsmPrepareEvent OnPrepare;
+    TIsmPersonExitEvent OnPersonExit;
+
+    bool Log(const QString &AText, int APersonIndex = -1);
+    void CalcClearance();
+    bool Prepare();
+    bool Calculate(int AToStepIndex);
+    bool ReCalculate();
+    bool NextStep(bool ANewStep);
+    bool CloseRooms(int AIndex);
+    bool CalcTrack();
+    void CalcTrackForPerson(TIsmPerson *APerson, bool AUsePatency);
+    bool NeedRecalcTrack(const TIsmPerson *APerson) const;
+    bool SetupPersonsPatency();
+    bool GetNeedContinue() const;
+    bool IsEmpty() const { return FPrepared && FPersonList.IsEmpty(); }
+    static TIsmDirection GetDirection(const QPoint &ACurrent, const QPoint &ANext);
+
+    // Chooses the person's end cells and takes it in; nullptr (the person freed) without any.
+    TIsmPerson *AddPerson(std::unique_ptr<TIsmPerson> APerson);
+    // A copy of a person arriving from another level, at the same place of the plan.
+    TIsmPerson *AddPersonFrom(const TIsmProject *AIsm, const TIsmPerson *APerson);
+    bool TryPersonPlace(TIsmPerson *APerson, const QPoint &APos, TIsmPerson *&APersonCollision);
+    bool TryPersonPlace(TIsmPerson *APerson, const QPoint &APos);
+    bool GetPatencyCell(int AX, int AY, bool &AOtherLevel);
+    bool GetPatencyCell(const TIsmProject *ASrcIsm, int ASrcX, int ASrcY);
+    TIsmProject *GetNextLevel(int AX, int AY);
+    int IsPersonInDoor(const TIsmPerson *APerson, const QPoint &APos) const;
+    bool TryPersonInDoor(TIsmPerson *APerson, const QPoint &APos);
+    bool TryPersonOutDoor(TIsmPerson *APerson, const QPoint &APos);
+    bool IsPersonInEnd(const TIsmPerson *APerson, int AIndex = -1) const;
+    bool IsPersonInVirtual(const TIsmPerson *APerson, int AIndex = -1) const;
+    bool PersonActive(const TIsmPerson *APerson) const;
+    TIsmPerson *PersonAtPoint(const QPoint &APos) const { return FMap->PersonAtPoint(APos); }
+    void FillStreamPoints(const TIsmPerson *APerson, const TIsmPointProc &AProc) const;
+    double CalcLocalDensity(TIsmPerson *APerson) const;
+    // The index of a person in the person list, -1 when it is not there.
+    int PersonIndex(const TIsmPerson *APerson) const;
+    // The index for a log line; not looked up when nobody listens.
+    int LogIndex(const TIsmPerson *APerson) const { return OnLog ? PersonIndex(APerson) : -1; }
+
+    // Exposed for the step loop's tests.
+    int MovePerson(TIsmPerson *APerson);
+    void CalcStepDuration(TIsmPerson *APerson);
+    TIsmFloorType FloorTypeOfCell(const QPoint &ACell) const;
+    TIsmDirection NextDirection(const TIsmPerson *APerson) const;
+    int LastTrackIndexInRect(const TIsmPerson *APerson, const TIsmRect &ARect) const;
+    bool RecalcTrackInScope(TIsmPerson *APerson);
+
+protected:
+    virtual void DoPersonExit(TIsmPerson *APerson);
+
+private:
+    bool InClosedRoom(const QPoint &ACell) const;
+    void GiveUpGhost(TIsmPerson *APerson, bool AShortText);
+
+    bool FIsStairUp;
+    std::unique_ptr<TIsmMap> FMap;
+    TIsmPersonList FPersonList;
+    TIsmPointList FEndPointList;
+    bool FPrepared = false;
+    int FStepIndex = -1;
+    double FMeterCountOnCell = 0.01;
+    TIsmDoorList FDoorList;
+    TIsmRoomList FRoomList;
+    TIsmStairList FStairList;
+    TIsmZoneIndexes FExclZoneIndexes;
+    TIsmClearance FMinClearance = 0;
+    int FStreamLength = 0;
+    int FStreamWidth = 0;
+    TIsmProject *FNextLevel = nullptr;
+    int FFloor;
+    int FLevel;
+    bool FNeedStop = false;
+    bool FNeedContinue = false;
+    bool FNeedNextLevel = false;
+    int FThreadCount = 0;
+    // Persons that left the level stay allocated until the level goes: histories of others name
+    // them as ghosts, and the map may still point at them.
+    std::vector<std::unique_ptr<TIsmPerson>> FLeftPersons;
+    mutable std::unordered_map<const TIsmPerson *, int> FIndexCache;
+    mutable bool FIndexDirty = true;
+};
+
+// All levels of a building. Levels are added floor by floor from the lowest, each floor's levels
+// from 0 upwards: the underground levels chain upwards, the others downwards.
+class TIsmProjectList {
+public:
+    TIsmPrepareEvent OnPrepareLevel;
+    TIsmPersonExitEvent OnPersonExit;
+    TIsmLogEvent OnLog;
+
+    void Add(std::unique_ptr<TIsmProject> AIsm);
+    int Count() const { return int(FItems.size()); }
+    TIsmProject *operator[](int AIndex) const { return FItems[std::size_t(AIndex)].get(); }
+    bool Calculate();
+    void DoNeedCalc(TIsmProject *Sender, TIsmProject *AIsm, int AStepIndex, bool &ASuccess);
+
+private:
+    void RemoveLevel(TIsmProject *AIsm);
+
+    std::vector<std::unique_ptr<TIsmProject>> FItems;
+};

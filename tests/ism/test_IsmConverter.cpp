@@ -1,0 +1,212 @@
+// The plan turned into the simulation's grids: units, painting order, doors and their sides,
+// flights by level, persons placed and sized, and results written back into the plan.
+#include "IsmConverterPlan.h"
+
+#include "base/u_Errors.h"
+#include "ism/IsmConverter.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+TIsmProject *IsmConvertGround(TIsmConverterPlan &f, TIsmConverter &c, const QRect &ARect,
+                              std::unique_ptr<TIsmProject> &AOwner)
+{
+    AOwner = std::make_unique<TIsmProject>(0, 0, false);
+    c.ConvertMap(AOwner.get(), ARect, true);
+    AOwner->Map().CalcClearance(true);
+    return AOwner.get();
+}
+
+} // namespace
+
+TEST(IsmConverter, UnitsAndRounding)
+{
+    TIsmConverterPlan f;
+    TIsmConverter c(f.Plan.get(), 10);
+    EXPECT_DOUBLE_EQ(c.IsmCellSize(), 10.0);
+    EXPECT_EQ(c.PlanToCellCoord(125), 12);
+    EXPECT_EQ(c.CellToPlanCoord(12), 120);
+    const struct {
+        double metres;
+        bool round;
+        int cells;
+    } cases[] = {{0.25, true, 2}, {0.25, false, 2}, {0.35, true, 4}, {0.15, true, 2},
+                 {0.3, false, 3}, {5.0, true, 50},  {0.0, false, 0}};
+    for (const auto &k : cases)
+        EXPECT_EQ(c.MetrToCell(k.metres, k.round), k.cells) << k.metres << " " << k.round;
+
+    // Out of range cell counts are refused before anything is converted.
+    for (const int bad : {0, 51}) {
+        TIsmConverter wrong(f.Plan.get(), bad);
+        TIsmProjectList list;
+        try {
+            wrong.ConvertIsmList(list);
+            FAIL() << bad;
+        } catch (const EQvError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Число ячеек на метр должно быть от 1 до 50")))
+                << bad;
+        }
+        EXPECT_EQ(list.Count(), 0);
+    }
+
+    TPlanFixture noScale;
+    EXPECT_THROW(TIsmConverter(noScale.Plan.get(), 10).IsmCellSize(), EQvAssertion);
+}
+
+TEST(IsmConverter, DoorBetweenARoomAndOutside)
+{
+    TIsmConverterPlan f;
+    f.AddRoom(QStringLiteral("Комната"), RectOutline(100, 100, 200, 200));
+    // Points 0 and 1 inside the room, 2 and 3 outside.
+    TGraphicDoor *d =
+        f.AddDoor(QPolygon{QPoint(290, 180), QPoint(290, 220), QPoint(310, 220), QPoint(310, 180)});
+    d->Width = 0.4;
+    TIsmConverter c(f.Plan.get(), 10);
+    std::unique_ptr<TIsmProject> owner;
+    TIsmProject *ism = IsmConvertGround(f, c, QRect(0, 0, 500, 400), owner);
+    ASSERT_EQ(ism->DoorList().Count(), 1);
+    const TIsmDoor *door = ism->DoorList()[0];
+    EXPECT_EQ(door->ZoneIndex1(), RoomZone(0));
+    EXPECT_EQ(door->ZoneIndex2(), IsmZone::Free);
+    EXPECT_DOUBLE_EQ(door->Width(), 0.4);
+    EXPECT_EQ(ism->Map().ZoneIndex(30, 20), DoorZone(0));
+    EXPECT_EQ(ism->Map().ZoneIndex(20, 20), RoomZone(0));
+    EXPECT_EQ(ism->Map().ZoneIndex(40, 20), IsmZone::Free);
+    ASSERT_FALSE(door->Points1().isEmpty());
+    ASSERT_FALSE(door->Points2().isEmpty());
+    for (const QPoint &p : door->Points1())
+        EXPECT_TRUE(ism->Map().ZoneIndex(p.x(), p.y()) == IsmZone::Free || ism->Map().IsDoor(p.x(), p.y()));
+    for (const QPoint &p : door->Points2())
+        EXPECT_TRUE(ism->Map().ZoneIndex(p.x(), p.y()) == RoomZone(0) || ism->Map().IsDoor(p.x(), p.y()));
+    EXPECT_EQ(ism->RoomList().Count(), 1);
+
+    // A door in the middle of nowhere has no sides: it is left out with a log line.
+    TGraphicDoor *lost =
+        f.AddDoor(QPolygon{QPoint(2000, 2000), QPoint(2000, 2040), QPoint(2020, 2040), QPoint(2020, 2000)});
+    lost->SetName(QStringLiteral("Д9"));
+    QStringList log;
+    auto second = std::make_unique<TIsmProject>(0, 0, false);
+    second->OnLog = [&](TIsmProject *, const QString &t, int, bool &) { log << t; };
+    c.ConvertMap(second.get(), QRect(0, 0, 500, 400), true);
+    EXPECT_EQ(second->DoorList().Count(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Ошибка двери: Д9"))) << log.join('|').toStdString();
+}
+
+TEST(IsmConverter, FlightsBelongToTheirLevels)
+{
+    // Floor 0 underground, floor 1 the ground floor, floor 2 above.
+    TIsmConverterPlan f(3);
+    f.Floors.SetFirst(1);
+    f.AddFlight(RectOutline(100, 100, 100, 50), 0, true); // from the basement up to the ground floor
+    f.AddFlight(RectOutline(300, 100, 100, 50), 1, true); // from the ground floor up to floor 2
+    TIsmConverter c(f.Plan.get(), 10);
+    auto ground = std::make_unique<TIsmProject>(1, 0, false);
+    c.ConvertMap(ground.get(), QRect(0, 0, 500, 300), true);
+    // The flight down from the ground floor is not a way out of it; its own flight up lies there.
+    ASSERT_EQ(ground->StairList().Count(), 1);
+    EXPECT_FALSE(ground->StairList()[0].IsVirtual());
+    EXPECT_EQ(ground->Map().ZoneIndex(15, 12), IsmZone::Free);
+    EXPECT_TRUE(ground->Map().CellOrEmpty(35, 12).IsStair());
+
+    auto upper = std::make_unique<TIsmProject>(2, 0, false);
+    c.ConvertMap(upper.get(), QRect(0, 0, 500, 300), true);
+    ASSERT_EQ(upper->StairList().Count(), 1);
+    EXPECT_TRUE(upper->StairList()[0].IsVirtual()); // leads down to the ground floor
+    EXPECT_FALSE(upper->EndPointList().isEmpty());
+
+    auto basement = std::make_unique<TIsmProject>(0, 0, true);
+    c.ConvertMap(basement.get(), QRect(0, 0, 500, 300), true);
+    ASSERT_EQ(basement->StairList().Count(), 1);
+    EXPECT_EQ(basement->StairList()[0].NextLevel, 0); // a top flight leads up
+
+    TIsmProjectList list;
+    c.ConvertIsmList(list);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_TRUE(list[0]->IsStairUp());
+    EXPECT_FALSE(list[1]->IsStairUp());
+    EXPECT_EQ(list[2]->NextLevel(), list[1]);
+}
+
+TEST(IsmConverter, PersonsInAndResultsBack)
+{
+    TIsmConverterPlan f;
+    f.AddSafe(QStringLiteral("Выход"), RectOutline(400, 0, 100, 300));
+    TXqPerson *walker = f.AddPerson(QStringLiteral("Ч1"), QPoint(100, 100), 0, 30);
+    TXqPerson *renamed = f.AddPerson(QStringLiteral("Ч2"), QPoint(100, 200));
+    f.AddObstacle(RectOutline(195, 0, 20, 150));
+    TXqPerson *walled = f.AddPerson(QStringLiteral("Ч3"), QPoint(220, 100));
+    TIsmConverter c(f.Plan.get(), 10);
+    auto ism = std::make_unique<TIsmProject>(0, 0, false);
+    c.ConvertMap(ism.get(), QRect(0, 0, 500, 300), true);
+    ism->Map().CalcClearance(true);
+    ism->EndPointList().clear();
+    c.ConvertMap(ism.get(), QRect(0, 0, 500, 300), false);
+    ism->Map().CalcClearance(true);
+    ism->Map().PointListByClearance(SafeZone(0), TIsmPolygon{{40, 0}, {50, 0}, {50, 30}, {40, 30}},
+                                    ism->EndPointList(), 1, 255);
+    TIsmPerson *p1 = c.ConvertPerson(ism.get(), walker);
+    TIsmPerson *p2 = c.ConvertPerson(ism.get(), renamed);
+    ASSERT_TRUE(p1 && p2);
+    EXPECT_EQ(c.ConvertPerson(ism.get(), walled), nullptr); // inside the obstacle
+    EXPECT_EQ(p1->XqIndex(), 0);
+    EXPECT_EQ(p1->Size(), 5);
+    EXPECT_EQ(p1->SquareProjCell(), 13); // 100 x 0.125 = 12.5, up
+    EXPECT_DOUBLE_EQ(p1->StepStatus().StepRemain, -30.0);
+    EXPECT_EQ(p1->CurrentPos(), QPoint(7, 7));
+
+    // Results go back as each person leaves; a person renamed meanwhile gets nothing.
+    renamed->SetName(QStringLiteral("Другой"));
+    std::vector<TXqPerson *> written;
+    ism->OnPersonExit = [&](TIsmProject *ASender, TIsmPerson *APerson, bool) {
+        written.push_back(c.AddPersonResult(ASender, APerson));
+    };
+    ism->SetStreamLength(50);
+    ism->SetStreamWidth(20);
+    ASSERT_TRUE(ism->Calculate(-1));
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_TRUE(std::count(written.begin(), written.end(), walker) == 1);
+    EXPECT_TRUE(std::count(written.begin(), written.end(), nullptr) == 1);
+    EXPECT_TRUE(renamed->History().Points().isEmpty());
+    EXPECT_EQ(walker->State(), psInEnd);
+    const TXqHistoryList &h = walker->History();
+    ASSERT_GT(h.size(), 30);
+    // Plan points are cell corners moved to the middle of the person's square: (70 + 25, 70 + 25).
+    EXPECT_EQ(HPointToPoint(h.Points().first()), QPoint(95, 95));
+    EXPECT_GE(h.Points().last().X, 400 - 25);
+    EXPECT_DOUBLE_EQ(h[0].LostTime, 0);
+    EXPECT_LT(h[0].StepRemain, 0); // still waiting for its start
+}
+
+TEST(IsmConverter, GoldenZoneDump)
+{
+    TIsmConverterPlan f;
+    TBuildingBorder *border = f.Plan->BuildingBorder().Add(std::make_unique<TBuildingBorder>(0));
+    border->Bounds = RectOutline(0, 0, 300, 200);
+    f.Plan->SetupParent(border);
+    f.AddRoom(QStringLiteral("А"), RectOutline(20, 20, 120, 80));
+    f.AddRoom(QStringLiteral("Б"), RectOutline(160, 20, 120, 80));
+    f.AddDoor(QPolygon{QPoint(130, 50), QPoint(130, 70), QPoint(170, 70), QPoint(170, 50)});
+    // A corridor below both rooms, a door into it from room A, and its end opening into the exit.
+    f.AddRoom(QStringLiteral("Коридор"), RectOutline(20, 120, 240, 40));
+    f.AddDoor(QPolygon{QPoint(80, 90), QPoint(100, 90), QPoint(100, 130), QPoint(80, 130)});
+    f.AddDoor(QPolygon{QPoint(250, 130), QPoint(250, 150), QPoint(270, 150), QPoint(270, 130)});
+    f.AddObstacle(RectOutline(150, 130, 20, 20));
+    f.AddSafe(QStringLiteral("Выход"), RectOutline(270, 110, 60, 70));
+    TIsmConverter c(f.Plan.get(), 10);
+    auto ism = std::make_unique<TIsmProject>(0, 0, false);
+    c.ConvertMap(ism.get(), QRect(0, 0, 330, 210), true);
+    const QStringList dump = IsmZoneDump(ism->Map());
+    QFile golden(QStringLiteral(QV_TEST_DATA_DIR "/ism_zone_dump.txt"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList expected = QString::fromUtf8(golden.readAll()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(dump, expected) << dump.join('\n').toStdString();
+    EXPECT_EQ(ism->DoorList().Count(), 3);
+
+    QTemporaryDir dir;
+    EXPECT_TRUE(c.SaveMapToBmp(ism.get(), dir.filePath(QStringLiteral("sub/map.png"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("sub/map.png"))));
+}
