@@ -92,9 +92,17 @@ TActions_DataModule::TScaleDialogOpener &ScaleDialogOpener()
 }
 
 // Swallows the hint requests of the plan and the tree while the settings turn hints off.
+// Without a meta-object of its own, it is found among a widget's children by its name.
 class THintFilter : public QObject {
 public:
-    using QObject::QObject;
+    static constexpr const char *Name = "qvHintFilter";
+    explicit THintFilter(QObject *AParent) : QObject(AParent) { setObjectName(QLatin1String(Name)); }
+    static void InstallOn(QWidget *AWidget)
+    {
+        if (AWidget != nullptr &&
+            AWidget->findChild<QObject *>(QLatin1String(Name), Qt::FindDirectChildrenOnly) == nullptr)
+            AWidget->installEventFilter(new THintFilter(AWidget));
+    }
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override
     {
         if (AEvent->type() == QEvent::ToolTip && !GlobalState().ShowHint())
@@ -828,11 +836,9 @@ void TActions_DataModule::ApplyShowHint()
 {
     auto *viewer = dynamic_cast<TModelViewer *>(Model().Viewer());
     for (QWidget *w : {viewer ? viewer->viewport() : nullptr, ModelTree})
-        if (w != nullptr && w->findChild<THintFilter *>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
-            w->installEventFilter(new THintFilter(w));
+        THintFilter::InstallOn(w);
     if (auto *tree = qobject_cast<QAbstractScrollArea *>(ModelTree))
-        if (tree->viewport()->findChild<THintFilter *>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
-            tree->viewport()->installEventFilter(new THintFilter(tree->viewport()));
+        THintFilter::InstallOn(tree->viewport());
 }
 
 void TActions_DataModule::ChangeBackImage(bool AClearLocation)
