@@ -76,7 +76,9 @@ protected:
             "act_Video",
             // flow dialogs and questions
             "act_YV_EvacuationTime", "act_YV_GetAreasLength", "act_YV_SetAreasWidth",
-            "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes"};
+            "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes",
+            // the draft's open dialog
+            "act_DM_Open"};
         QSet<QString> answered;
         for (const TActionDef &def : ActionTable()) {
             const QString name = QLatin1String(def.Name);
@@ -118,9 +120,7 @@ TEST_F(TActionDispatch, WithoutAModelOnlyTheCommandsThatNeedNoneAnswer)
 {
     Start();
     Actions().SetStateProvider([] { return TShellState{}; });
-    EXPECT_EQ(NotAvailableAfterTriggeringAll(),
-              (QSet<QString>{"act_DM_Open", "act_DM_View", "act_DM_Back", "act_DM_ItemTrans",
-                             "act_DM_ItemProp", "act_DM_Close"}));
+    EXPECT_EQ(NotAvailableAfterTriggeringAll(), QSet<QString>{});
     EXPECT_TRUE(dialogs.Asked.isEmpty());
 }
 
@@ -205,17 +205,23 @@ TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotA
                                 "act_pm_YV_InsertNode",
                                 "act_pm_YV_SelectLinkedElems",
                                 "act_pm_YV_RemoveDash",
-                                "act_YV_EvacuationTimeInvalid"};
+                                "act_YV_EvacuationTimeInvalid",
+                                "act_DM_View",
+                                "act_DM_Back",
+                                "act_DM_ItemTrans",
+                                "act_DM_ItemProp",
+                                "act_DM_Close"};
     QSet<QString> expected;
     for (const TActionDef &def : ActionTable())
         expected << QLatin1String(def.Name);
     expected -= working;
-    expected -= QSet<QString>{"act_FileQuit", "act_HelpAbout", "act_OpenHomeDir", "acAttachments",
-                              "acFPSDict", "acTmaxDict", "act_ProgramParams", "act_OptionsOvindra",
-                              "act_XQ_CalcSettings", "acCheckUpdate", "act_Help", "act_Video",
-                              // flow dialogs and questions
-                              "act_YV_EvacuationTime", "act_YV_GetAreasLength", "act_YV_SetAreasWidth",
-                              "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes"};
+    expected -=
+        QSet<QString>{"act_FileQuit", "act_HelpAbout", "act_OpenHomeDir", "acAttachments", "acFPSDict",
+                      "acTmaxDict", "act_ProgramParams", "act_OptionsOvindra", "act_XQ_CalcSettings",
+                      "acCheckUpdate", "act_Help", "act_Video",
+                      // flow dialogs and questions
+                      "act_YV_EvacuationTime", "act_YV_GetAreasLength", "act_YV_SetAreasWidth",
+                      "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes", "act_DM_Open"};
     EXPECT_EQ(NotAvailableAfterTriggeringAll(), expected);
 }
 

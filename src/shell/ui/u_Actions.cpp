@@ -8,6 +8,7 @@
 #include "base/u_Version.h"
 #include "base/ui/USetScale.h"
 #include "base/ui/WaitCursor.h"
+#include "draft/ui/u_DraftCommands.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "plan/u_YV_Hollant.h"
@@ -501,6 +502,8 @@ TShellState TActions_DataModule::ProjectState() const
     s.HasXqResult = m->Ovindra() && !m->Ovindra()->XqResultInfo()->IsEmpty();
     s.HasSelection = m->Selection() != nullptr && !m->Selection()->IsEmpty();
     s.HasLiveFireRoom = m->Ovindra() && TClonableObject::IsAlive(m->Ovindra()->FireRoom());
+    s.DraftLoaded = FScenario->DraftModel() != nullptr;
+    s.DraftItemSelected = GetSelectedDraftItem(*FScenario) != nullptr;
     return s;
 }
 
