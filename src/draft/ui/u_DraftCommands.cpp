@@ -3,6 +3,8 @@
 #include "draft/u_DraftModel.h"
 #include "draft/u_DraftTransmit.h"
 #include "draft/ui/u_DraftPainter.h"
+#include "draft/ui/u_DraftPropForms.h"
+#include "draft/ui/u_DraftViewerForm.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UnionModel.h"
@@ -35,6 +37,8 @@ void SetViewerDraftModel(TModelViewer &AViewer, IProjectDraft *ADraft)
         painter->OnViewItemProp = [&AViewer, draft](TDraftItem *AItem) {
             if (DraftCommandHooks().ShowItemProps)
                 DraftCommandHooks().ShowItemProps(AViewer.window(), draft, AItem);
+            else
+                ShowDraftItemProps(AViewer.window(), draft, AItem);
         };
         AViewer.SetDraftPainter(std::move(painter));
     }
@@ -113,6 +117,10 @@ void DraftCmdView(TFMScenario &AScenario, QWidget *AParent)
         return;
     if (DraftCommandHooks().ShowViewer)
         DraftCommandHooks().ShowViewer(AParent, draft);
+    else {
+        TDraftModelViewerForm form(AParent, draft);
+        form.exec();
+    }
     if (TDraftModelGr32Painter *painter = ProjectDraftPainter(AScenario))
         painter->ClearSelection(); // the viewer may have loaded other items
     if (TFireModel *model = AScenario.ActiveModel())
