@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 #include "draft/DraftTestUtils.h"
 
+#include "base/u_Floors.h"
 #include "draft/u_DraftProject.h"
 #include "draft/ui/u_DraftCommands.h"
 #include "draft/ui/u_DraftPainter.h"
@@ -191,14 +192,20 @@ TEST_F(DraftCommands, TheFloorPictureBecomesTheBackgroundOnlyWhenItCanBeRead)
     OpenName = file;
     Act("act_DM_Open")->trigger();
     ASSERT_NE(Painter(), nullptr);
-    EXPECT_TRUE(DraftLayoutTransmit(*Project, Project->ActiveModel()));
+    TFireModel *model = Project->ActiveModel();
+    TFloor *floor = model->Ovindra()->FloorList()->GetItem(model->ActiveFloor());
+    ASSERT_FALSE(floor->IsBackgImgExists());
+    EXPECT_TRUE(DraftLayoutTransmit(*Project, model));
+    EXPECT_TRUE(floor->IsBackgImgExists()) << "the floor now has the draft's picture";
 
     const QString missing = QDir(base.path()).filePath(QStringLiteral("nopic.zip"));
     WriteDraftJsonArchive(missing,
                           R"({"floors": [{"ID": 1, "layoutsrc": "gone.png", "width": 40, "height": 30}]})");
     OpenName = missing;
     Act("act_DM_Open")->trigger();
-    EXPECT_FALSE(DraftLayoutTransmit(*Project, Project->ActiveModel()));
+    const QByteArray before = floor->SourceBackgImg();
+    EXPECT_FALSE(DraftLayoutTransmit(*Project, model));
+    EXPECT_EQ(floor->SourceBackgImg(), before) << "a missing picture changes nothing";
     EXPECT_FALSE(DraftLayoutTransmit(*Project, nullptr));
 }
 
