@@ -3,6 +3,7 @@
 #include "DraftTestUtils.h"
 
 #include "draft/u_DraftLayers.h"
+#include "draft/ui/u_DraftCommands.h"
 #include "draft/ui/u_DraftPainter.h"
 #include "draft/ui/u_DraftPropForms.h"
 #include "draft/ui/u_DraftViewerForm.h"
@@ -220,6 +221,56 @@ TEST_F(DraftWindows, ViewerFloorsIconScaleAndLayerSets)
     EXPECT_EQ(GetActiveFileFromIni(DraftModelIniFileName(), QLatin1String(DraftLayerGroupSection)), setB);
     ASSERT_EQ(model.Layers()->Count(), 1) << "the layers of the last set stay in the model";
     EXPECT_EQ(model.Layers()->Items(0)->ItemType(), itRoom);
+}
+
+TEST_F(DraftWindows, LayerSetMenuCreatesFromTheCurrentSetAndDeletesFiles)
+{
+    TDraftModel model;
+    model.SetLayers(std::make_unique<TDraftParamLayerList>());
+    const QString setA = Path(QStringLiteral("sets/A.dml"));
+    {
+        TDraftParamLayerList layers;
+        TDraftLayer *layer = layers.AddLayer(itDoor);
+        layer->Name = QStringLiteral("Двери");
+        layer->Visible = true;
+        ASSERT_TRUE(layers.SaveToFile(setA));
+    }
+    WriteFileListToIni(DraftModelIniFileName(), QLatin1String(DraftLayerGroupSection), {setA}, 0);
+    QStringList asked;
+    DraftCommandHooks().Confirm = [&asked](QWidget *, const QString &AText) {
+        asked << AText;
+        return true;
+    };
+    {
+        TDraftModelViewerForm viewer(nullptr, &model);
+        QString name = Path(QStringLiteral("sets/C")); // the extension is added
+        viewer.OnLayerSetFileName = [&name](bool) { return name; };
+        viewer.Layers()->item(0)->setCheckState(Qt::Unchecked);
+        viewer.CreateLayerGroup(true);
+        EXPECT_EQ(viewer.LayerGroups()->count(), 2);
+        EXPECT_EQ(viewer.LayerGroups()->currentText(), QStringLiteral("C"));
+        ASSERT_EQ(viewer.Layers()->count(), 1) << "the layers on screen stay";
+        EXPECT_EQ(viewer.Layers()->item(0)->text(), QStringLiteral("Двери"));
+
+        // Back to A: C gets the layers, A comes back as it was saved (its layer now hidden).
+        viewer.SelectLayerGroup(0);
+        TDraftParamLayerList c;
+        ASSERT_TRUE(c.LoadFromFile(Path(QStringLiteral("sets/C.dml")), false));
+        ASSERT_EQ(c.Count(), 1);
+        EXPECT_EQ(viewer.Layers()->item(0)->checkState(), Qt::Unchecked);
+
+        // Deleting both files leaves the list empty and the layers as they were.
+        viewer.RemoveLayerGroup(true);
+        EXPECT_EQ(asked.value(0), QStringLiteral("Удалить файл \"%1\"?").arg(setA));
+        EXPECT_FALSE(QFileInfo::exists(setA));
+        viewer.RemoveLayerGroup(true);
+        EXPECT_EQ(viewer.LayerGroups()->count(), 0);
+        EXPECT_EQ(model.Layers()->Count(), 1);
+    }
+    QStringList files;
+    EXPECT_EQ(ReadFileListFromIni(DraftModelIniFileName(), QLatin1String(DraftLayerGroupSection), files), -1);
+    EXPECT_TRUE(files.isEmpty());
+    DraftCommandHooks() = {};
 }
 
 } // namespace

@@ -8,15 +8,19 @@
 #include "draft/ui/u_DraftPropForms.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -62,7 +66,6 @@ TDraftModelViewerForm::TDraftModelViewerForm(QWidget *AOwner, TDraftModel *ADraf
     cbLayerGroups = new QComboBox(this);
     auto *groupsButton = new QPushButton(QStringLiteral(">"), this);
     groupsButton->setFixedWidth(24);
-    groupsButton->setToolTip(QStringLiteral("Удалить из списка"));
     groups->addWidget(cbLayerGroups, 1);
     groups->addWidget(groupsButton);
     left->addLayout(groups);
@@ -95,23 +98,21 @@ TDraftModelViewerForm::TDraftModelViewerForm(QWidget *AOwner, TDraftModel *ADraf
         Redraw();
     });
     connect(delLayer, &QPushButton::clicked, this, [this] { DeleteLayer(); });
-    connect(groupsButton, &QPushButton::clicked, this, [this] {
-        const int index = cbLayerGroups->currentIndex();
-        if (index < 0)
-            return;
-        const QString text =
-            QStringLiteral("Удалить набор \"%1\" из списка?")
-                .arg(QFileInfo(cbLayerGroups->itemData(index).toString()).completeBaseName());
-        if (QMessageBox::question(this, windowTitle(), text, QMessageBox::Ok | QMessageBox::Cancel) !=
-            QMessageBox::Ok)
-            return;
-        // Removed without saving the layers into it.
-        FFilling = true;
-        cbLayerGroups->removeItem(index);
-        FLayerGroupTag = -1;
-        FFilling = false;
-        cbLayerGroups->setCurrentIndex(cbLayerGroups->count() > 0 ? 0 : -1);
-        LayerGroupChanged();
+    auto *groupsMenu = new QMenu(this);
+    groupsMenu->addAction(QStringLiteral("Добавить в список"), this, [this] { AddLayerGroup(); });
+    groupsMenu->addAction(QStringLiteral("Создать пустой"), this, [this] { CreateLayerGroup(false); });
+    groupsMenu->addAction(QStringLiteral("Создать из текущего"), this, [this] { CreateLayerGroup(true); });
+    groupsMenu->addAction(QStringLiteral("Добавить из"), this, [this] { AddLayersFrom(); });
+    groupsMenu->addAction(QStringLiteral("Удалить из списка"), this, [this] { RemoveLayerGroup(false); });
+    groupsMenu->addAction(QStringLiteral("Удалить файл"), this, [this] { RemoveLayerGroup(true); });
+    connect(groupsButton, &QPushButton::clicked, this, [groupsButton, groupsMenu] {
+        // Under the button, or above it when the screen ends below.
+        QPoint at = groupsButton->mapToGlobal(QPoint(0, groupsButton->height()));
+        const QScreen *screen = groupsButton->screen();
+        if (screen != nullptr &&
+            at.y() + groupsMenu->sizeHint().height() > screen->availableGeometry().bottom())
+            at = groupsButton->mapToGlobal(QPoint(0, -groupsMenu->sizeHint().height()));
+        groupsMenu->popup(at);
     });
     connect(load, &QPushButton::clicked, this, [this] {
         const QString file = DraftCommandHooks().OpenFileName
@@ -312,4 +313,96 @@ void TDraftModelViewerForm::DeleteLayer()
     delete clbLayers->takeItem(row);
     FFilling = false;
     Redraw();
+}
+
+QString TDraftModelViewerForm::LayerSetFileName(bool ASave)
+{
+    if (OnLayerSetFileName)
+        return OnLayerSetFileName(ASave);
+    const QString folder = GetHomeDir() + QStringLiteral("data");
+    QDir().mkpath(folder);
+    const QString filter = QStringLiteral("Набор слоев (*.dml)");
+    return ASave ? QFileDialog::getSaveFileName(this, windowTitle(), folder, filter)
+                 : QFileDialog::getOpenFileName(this, windowTitle(), folder, filter);
+}
+
+bool TDraftModelViewerForm::Confirm(const QString &AText)
+{
+    return DraftCommandHooks().Confirm
+               ? DraftCommandHooks().Confirm(this, AText)
+               : QMessageBox::question(this, windowTitle(), AText, QMessageBox::Ok | QMessageBox::Cancel) ==
+                     QMessageBox::Ok;
+}
+
+int TDraftModelViewerForm::LayerGroupIndex(const QString &AFile)
+{
+    for (int i = 0; i < cbLayerGroups->count(); ++i)
+        if (cbLayerGroups->itemData(i).toString() == AFile)
+            return i;
+    FFilling = true;
+    cbLayerGroups->addItem(QFileInfo(AFile).completeBaseName(), AFile);
+    FFilling = false;
+    return cbLayerGroups->count() - 1;
+}
+
+void TDraftModelViewerForm::AddLayerGroup()
+{
+    const QString file = LayerSetFileName(false);
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    // Choosing the entry saves the current set and loads this one.
+    cbLayerGroups->setCurrentIndex(LayerGroupIndex(file));
+}
+
+void TDraftModelViewerForm::CreateLayerGroup(bool AFromCurrent)
+{
+    QString file = LayerSetFileName(true);
+    if (file.isEmpty() || FDraftModel->Layers() == nullptr)
+        return;
+    if (!file.endsWith(QLatin1String(".dml"), Qt::CaseInsensitive))
+        file += QStringLiteral(".dml");
+    // The layers shown are saved to the set that held them; the new set gets them or none, and
+    // is written when another set is chosen or the window closes.
+    if (FLayerGroupTag >= 0 && FLayerGroupTag < cbLayerGroups->count())
+        FDraftModel->Layers()->SaveToFile(cbLayerGroups->itemData(FLayerGroupTag).toString());
+    const int index = LayerGroupIndex(file);
+    if (!AFromCurrent)
+        FDraftModel->Layers()->Clear();
+    FFilling = true;
+    cbLayerGroups->setCurrentIndex(index);
+    FFilling = false;
+    FLayerGroupTag = index;
+    FillLayers(false);
+}
+
+void TDraftModelViewerForm::AddLayersFrom()
+{
+    const QString file = LayerSetFileName(false);
+    if (file.isEmpty() || FDraftModel->Layers() == nullptr)
+        return;
+    if (FDraftModel->Layers()->LoadFromFile(file, true))
+        FillLayers(false);
+}
+
+void TDraftModelViewerForm::RemoveLayerGroup(bool ADeleteFile)
+{
+    const int index = cbLayerGroups->currentIndex();
+    if (index < 0)
+        return;
+    const QString file = cbLayerGroups->itemData(index).toString();
+    const QString text =
+        ADeleteFile
+            ? QStringLiteral("Удалить файл \"%1\"?").arg(file)
+            : QStringLiteral("Удалить набор \"%1\" из списка?").arg(QFileInfo(file).completeBaseName());
+    if (!Confirm(text))
+        return;
+    if (ADeleteFile && QFileInfo::exists(file))
+        QFile::remove(file);
+    // Removed without saving the layers into it.
+    FFilling = true;
+    cbLayerGroups->removeItem(index);
+    FLayerGroupTag = -1;
+    cbLayerGroups->setCurrentIndex(cbLayerGroups->count() > 0 ? 0 : -1);
+    FFilling = false;
+    LayerGroupChanged();
 }

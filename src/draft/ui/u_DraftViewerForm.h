@@ -43,6 +43,13 @@ public:
 
     // Replaces the item window (tests).
     std::function<void(TDraftItem *AItem)> OnItemProps;
+    // Replaces the file dialogs of the set menu (tests): an existing set, or a name to save under.
+    std::function<QString(bool ASave)> OnLayerSetFileName;
+    // The set menu's commands.
+    void AddLayerGroup();
+    void CreateLayerGroup(bool AFromCurrent);
+    void AddLayersFrom();
+    void RemoveLayerGroup(bool ADeleteFile);
 
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
@@ -55,6 +62,10 @@ private:
     void LayerGroupChanged();
     void FillLayers(bool AReload);
     void DeleteLayer();
+    QString LayerSetFileName(bool ASave);
+    bool Confirm(const QString &AText);
+    // The entry of AFile, added when missing.
+    int LayerGroupIndex(const QString &AFile);
 
     TDraftModel *FDraftModel;
     std::unique_ptr<TDraftModel> FOwnModel;
