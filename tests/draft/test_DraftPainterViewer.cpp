@@ -4,6 +4,7 @@
 
 #include "draft/u_DraftLayers.h"
 #include "draft/ui/u_DraftCommands.h"
+#include "draft/ui/u_DraftLayerEditForm.h"
 #include "draft/ui/u_DraftPainter.h"
 #include "draft/ui/u_DraftPropForms.h"
 #include "draft/ui/u_DraftViewerForm.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTableWidget>
 
 namespace {
 
@@ -271,6 +273,75 @@ TEST_F(DraftWindows, LayerSetMenuCreatesFromTheCurrentSetAndDeletesFiles)
     EXPECT_EQ(ReadFileListFromIni(DraftModelIniFileName(), QLatin1String(DraftLayerGroupSection), files), -1);
     EXPECT_TRUE(files.isEmpty());
     DraftCommandHooks() = {};
+}
+
+TEST_F(DraftWindows, LayerDialogMakesAndEditsLayersWithRestrictions)
+{
+    TDraftModel model;
+    model.SetLayers(std::make_unique<TDraftParamLayerList>());
+    bool answer = true;
+    std::function<void(TDraftLayerEditForm &)> fill;
+    DraftLayerDialogRunner() = [&](TDraftLayerEditForm &AForm) {
+        if (fill)
+            fill(AForm);
+        return answer;
+    };
+
+    // A new layer of rooms higher than 3 m, not named: it takes the kind's name.
+    fill = [](TDraftLayerEditForm &AForm) {
+        EXPECT_TRUE(AForm.KindList()->isEnabled());
+        EXPECT_FALSE(AForm.AddButton()->isEnabled()) << "no kind yet";
+        EXPECT_EQ(AForm.Grid()->rowCount(), 1) << "one empty row";
+        AForm.ChooseKind(int(itRoom) - int(itMan));
+        EXPECT_TRUE(AForm.AddButton()->isEnabled());
+        AForm.AddRestriction(QStringLiteral("HEIGHT"));
+        AForm.AddRestriction(QStringLiteral("NAMEINDEX"));
+        ASSERT_EQ(AForm.Grid()->rowCount(), 2);
+        qobject_cast<QComboBox *>(AForm.Grid()->cellWidget(0, 1))->setCurrentIndex(int(poGT));
+        AForm.Grid()->item(0, 2)->setText(QStringLiteral("3,0"));
+        auto *pick = qobject_cast<QComboBox *>(AForm.Grid()->cellWidget(1, 2));
+        ASSERT_NE(pick, nullptr) << "a list of names for a dictionary parameter";
+        EXPECT_EQ(pick->itemText(0), QStringLiteral("<пусто>"));
+        AForm.StoreValues();
+    };
+    std::unique_ptr<TDraftLayer> layer = NewDraftLayer(nullptr, &model, TDraftItemType::itNone);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->ItemType(), itRoom);
+    EXPECT_EQ(layer->Name, QStringLiteral("Помещение"));
+    auto *rooms = dynamic_cast<TDraftParamLayer *>(layer.get());
+    ASSERT_NE(rooms, nullptr);
+    ASSERT_EQ(rooms->ParamValues().Count(), 2);
+    EXPECT_EQ(rooms->ParamValues().Items(0)->Option, poGT);
+    EXPECT_DOUBLE_EQ(rooms->ParamValues().Items(0)->ValueNumLow(), 3);
+    EXPECT_TRUE(rooms->ParamValues().Items(1)->IsEmptyLow()) << "<пусто> keeps the value empty";
+    TDraftItemRoom high, low;
+    high.Height = 3.5;
+    low.Height = 2.8;
+    layer->Visible = true;
+    EXPECT_TRUE(layer->InPlace(&high));
+    EXPECT_FALSE(layer->InPlace(&low));
+
+    // Cancelled after a kind was chosen: nothing.
+    answer = false;
+    fill = [](TDraftLayerEditForm &AForm) { AForm.ChooseKind(0); };
+    EXPECT_EQ(NewDraftLayer(nullptr, &model, TDraftItemType::itNone), nullptr);
+
+    // Editing works on a copy: Cancel keeps the layer, OK takes the new name; the kind is fixed.
+    fill = [](TDraftLayerEditForm &AForm) {
+        EXPECT_FALSE(AForm.KindList()->isEnabled());
+        AForm.NameEdit()->setText(QStringLiteral("Высокие"));
+    };
+    EXPECT_FALSE(EditDraftLayer(nullptr, &model, layer.get()));
+    EXPECT_EQ(layer->Name, QStringLiteral("Помещение"));
+    answer = true;
+    fill = [](TDraftLayerEditForm &AForm) {
+        AForm.NameEdit()->setText(QStringLiteral("Высокие"));
+        AForm.StoreValues();
+    };
+    EXPECT_TRUE(EditDraftLayer(nullptr, &model, layer.get()));
+    EXPECT_EQ(layer->Name, QStringLiteral("Высокие"));
+    EXPECT_EQ(rooms->ParamValues().Count(), 2);
+    DraftLayerDialogRunner() = nullptr;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "draft/u_DraftLayers.h"
 #include "draft/u_DraftModelJSONLoader.h"
 #include "draft/ui/u_DraftCommands.h"
+#include "draft/ui/u_DraftLayerEditForm.h"
 #include "draft/ui/u_DraftPainter.h"
 #include "draft/ui/u_DraftPropForms.h"
 
@@ -71,8 +72,12 @@ TDraftModelViewerForm::TDraftModelViewerForm(QWidget *AOwner, TDraftModel *ADraf
     left->addLayout(groups);
     clbLayers = new QListWidget(this);
     left->addWidget(clbLayers, 1);
+    auto *layerButtons = new QHBoxLayout;
+    auto *newLayer = new QPushButton(QStringLiteral("Создать"), this);
     auto *delLayer = new QPushButton(QStringLiteral("Удалить"), this);
-    left->addWidget(delLayer);
+    layerButtons->addWidget(newLayer);
+    layerButtons->addWidget(delLayer);
+    left->addLayout(layerButtons);
     middle->addLayout(left);
     FScroll = new QScrollArea(this);
     ivScene = new QLabel(FScroll);
@@ -98,6 +103,8 @@ TDraftModelViewerForm::TDraftModelViewerForm(QWidget *AOwner, TDraftModel *ADraf
         Redraw();
     });
     connect(delLayer, &QPushButton::clicked, this, [this] { DeleteLayer(); });
+    connect(newLayer, &QPushButton::clicked, this, [this] { NewLayer(); });
+    connect(clbLayers, &QListWidget::itemDoubleClicked, this, [this] { EditLayer(clbLayers->currentRow()); });
     auto *groupsMenu = new QMenu(this);
     groupsMenu->addAction(QStringLiteral("Добавить в список"), this, [this] { AddLayerGroup(); });
     groupsMenu->addAction(QStringLiteral("Создать пустой"), this, [this] { CreateLayerGroup(false); });
@@ -405,4 +412,34 @@ void TDraftModelViewerForm::RemoveLayerGroup(bool ADeleteFile)
     cbLayerGroups->setCurrentIndex(cbLayerGroups->count() > 0 ? 0 : -1);
     FFilling = false;
     LayerGroupChanged();
+}
+
+void TDraftModelViewerForm::NewLayer()
+{
+    std::unique_ptr<TDraftLayer> layer = NewDraftLayer(this, FDraftModel, TDraftItemType::itNone);
+    if (!layer || FDraftModel->Layers() == nullptr)
+        return;
+    layer->Visible = true;
+    TDraftLayer *added = FDraftModel->Layers()->Add(std::move(layer));
+    FFilling = true;
+    auto *item = new QListWidgetItem(added->Name, clbLayers);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+    FFilling = false;
+    Redraw();
+}
+
+void TDraftModelViewerForm::EditLayer(int ARow)
+{
+    TDraftLayerList *layers = FDraftModel->Layers();
+    if (layers == nullptr || ARow < 0 || ARow >= layers->Count() ||
+        !EditDraftLayer(this, FDraftModel, layers->Items(ARow)))
+        return;
+    FFilling = true;
+    clbLayers->item(ARow)->setText(layers->Items(ARow)->Name);
+    FFilling = false;
+    // The check marks decide the visibility.
+    for (int i = 0; i < clbLayers->count() && i < layers->Count(); ++i)
+        layers->Items(i)->Visible = clbLayers->item(i)->checkState() == Qt::Checked;
+    Redraw();
 }

@@ -50,6 +50,9 @@ public:
     void CreateLayerGroup(bool AFromCurrent);
     void AddLayersFrom();
     void RemoveLayerGroup(bool ADeleteFile);
+    // "Создать" and a double click on a layer: the layer dialog.
+    void NewLayer();
+    void EditLayer(int ARow);
 
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
