@@ -79,7 +79,9 @@ protected:
             "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes",
             // zone-model procedures' dialogs and questions
             "act_Shem_FloorAdd", "act_Shem_FloorDelete", "act_Shem_FloorEdit", "act_ExpActiveFloor",
-            "act_ExpAllFloors", "act_XQ_ReNumRooms", "act_XQ_DelAllCalcPoints"};
+            "act_ExpAllFloors", "act_XQ_ReNumRooms", "act_XQ_DelAllCalcPoints",
+            // the draft's open dialog
+            "act_DM_Open"};
         QSet<QString> answered;
         for (const TActionDef &def : ActionTable()) {
             const QString name = QLatin1String(def.Name);
@@ -121,9 +123,7 @@ TEST_F(TActionDispatch, WithoutAModelOnlyTheCommandsThatNeedNoneAnswer)
 {
     Start();
     Actions().SetStateProvider([] { return TShellState{}; });
-    EXPECT_EQ(NotAvailableAfterTriggeringAll(),
-              (QSet<QString>{"act_DM_Open", "act_DM_View", "act_DM_Back", "act_DM_ItemTrans",
-                             "act_DM_ItemProp", "act_DM_Close"}));
+    EXPECT_EQ(NotAvailableAfterTriggeringAll(), QSet<QString>{});
     EXPECT_TRUE(dialogs.Asked.isEmpty());
 }
 
@@ -208,7 +208,12 @@ TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotA
                                 "act_pm_YV_InsertNode",
                                 "act_pm_YV_SelectLinkedElems",
                                 "act_pm_YV_RemoveDash",
-                                "act_YV_EvacuationTimeInvalid"};
+                                "act_YV_EvacuationTimeInvalid",
+                                "act_DM_View",
+                                "act_DM_Back",
+                                "act_DM_ItemTrans",
+                                "act_DM_ItemProp",
+                                "act_DM_Close"};
     QSet<QString> expected;
     for (const TActionDef &def : ActionTable())
         expected << QLatin1String(def.Name);
@@ -222,7 +227,9 @@ TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotA
                       "act_YV_DelAllCalcPoints", "act_pm_YV_EditAllSelectedEnterNodes",
                       // zone-model procedures' dialogs and questions
                       "act_Shem_FloorAdd", "act_Shem_FloorDelete", "act_Shem_FloorEdit", "act_ExpActiveFloor",
-                      "act_ExpAllFloors", "act_XQ_ReNumRooms", "act_XQ_DelAllCalcPoints"};
+                      "act_ExpAllFloors", "act_XQ_ReNumRooms", "act_XQ_DelAllCalcPoints",
+                      // the draft's open dialog
+                      "act_DM_Open"};
     EXPECT_EQ(NotAvailableAfterTriggeringAll(), expected);
 }
 

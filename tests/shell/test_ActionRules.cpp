@@ -270,8 +270,7 @@ TEST_F(TShellModule, GuardsAndCommandsNotInTheProgramYet)
     Act("act_FileNew")->trigger();
     EXPECT_TRUE(messages.isEmpty());
     Act("act_DM_Open")->trigger();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].endsWith(TActions_DataModule::NotAvailableText()));
+    EXPECT_TRUE(messages.isEmpty());
 
     TShellState s = Model(1, true);
     Actions().SetStateProvider([&] { return s; });
@@ -284,4 +283,10 @@ TEST_F(TShellModule, GuardsAndCommandsNotInTheProgramYet)
     EXPECT_EQ(messages[0], messages[1]);
     s.ActiveModelIndex = 0;
     EXPECT_TRUE(Actions().CheckBaseModelActive());
+
+    // With a model, a command not in the program yet says so.
+    messages.clear();
+    Act("acXqOpenResult")->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith(TActions_DataModule::NotAvailableText()));
 }

@@ -9,6 +9,7 @@
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ScopeGuards.h"
+#include "draft/ui/u_DraftCommands.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "flow/ui/u_YV_FlowProcs.h"
 #include "plan/u_GraphicXQ.h"
@@ -163,12 +164,12 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"acFPSDict", N::Nothing, [](M &m) { m.acFPSDictExecute(); }},
         {"acTmaxDict", N::Nothing, [](M &m) { m.acTmaxDictExecute(); }},
         // "DraftModel"
-        {"act_DM_Open", N::Nothing, NotYet},
-        {"act_DM_View", N::Nothing, NotYet},
-        {"act_DM_Back", N::Nothing, NotYet},
-        {"act_DM_ItemTrans", N::Nothing, NotYet},
-        {"act_DM_ItemProp", N::Nothing, NotYet},
-        {"act_DM_Close", N::Nothing, NotYet},
+        {"act_DM_Open", N::Model, [](M &m) { DraftCmdOpen(*m.FScenario, m.MainWindow); }},
+        {"act_DM_View", N::Model, [](M &m) { DraftCmdView(*m.FScenario, m.MainWindow); }},
+        {"act_DM_Back", N::Model, [](M &m) { m.CancelTool(); DraftCmdBack(*m.FScenario); }},
+        {"act_DM_ItemTrans", N::Model, [](M &m) { DraftCmdItemTrans(*m.FScenario, m.MainWindow); }},
+        {"act_DM_ItemProp", N::Model, [](M &m) { DraftCmdItemProp(*m.FScenario); }},
+        {"act_DM_Close", N::Model, [](M &m) { DraftCmdClose(*m.FScenario); }},
         // "Ism"
         {"acIsmAddPerson", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddPerson", stAddPerson); }},
         {"acIsmAddPersonGroup", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddPersonGroup", stAddPersonGroup); }},

@@ -8,6 +8,7 @@
 #include "base/u_Version.h"
 #include "base/ui/USetScale.h"
 #include "base/ui/WaitCursor.h"
+#include "draft/ui/u_DraftCommands.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
@@ -530,6 +531,8 @@ TShellState TActions_DataModule::ProjectState() const
     s.HasXqResult = m->Ovindra() && !m->Ovindra()->XqResultInfo()->IsEmpty();
     s.HasSelection = m->Selection() != nullptr && !m->Selection()->IsEmpty();
     s.HasLiveFireRoom = m->Ovindra() && TClonableObject::IsAlive(m->Ovindra()->FireRoom());
+    s.DraftLoaded = FScenario->DraftModel() != nullptr;
+    s.DraftItemSelected = GetSelectedDraftItem(*FScenario) != nullptr;
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_Version.h"
+#include "draft/ui/u_DraftCommands.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
@@ -153,8 +154,10 @@ Tfm_Main::~Tfm_Main()
         FActions->SetMenuBar(nullptr);
     }
     // The viewer lets go of the shown variant before the project frees it.
-    if (auto *viewer = dynamic_cast<TModelViewer *>(FViewer))
+    if (auto *viewer = dynamic_cast<TModelViewer *>(FViewer)) {
         viewer->StoreFireModel(nullptr);
+        viewer->SetDraftPainter(nullptr); // it points into the project's draft
+    }
     FScenario.reset();
 }
 
@@ -459,6 +462,7 @@ void Tfm_Main::CreateProject()
     FViewerLink = std::make_unique<TProjectViewerLink>(viewer);
     FScenario = std::make_unique<TFMScenario>(FViewerLink.get(), GetAppTempPath());
     FScenario->OnFloorListChange = [this] { FloorListChanged(); };
+    FScenario->OnDraftModelChange = [viewer](IProjectDraft *ADraft) { SetViewerDraftModel(*viewer, ADraft); };
     FActions->SetModelScenario(FScenario.get());
     auto *tree = new TFMSTRee(TreePanel);
     tree->setObjectName(QStringLiteral("ModelTree"));

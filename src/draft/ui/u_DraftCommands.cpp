@@ -1,0 +1,171 @@
+#include "draft/ui/u_DraftCommands.h"
+
+#include "draft/u_DraftModel.h"
+#include "draft/u_DraftTransmit.h"
+#include "draft/ui/u_DraftPainter.h"
+#include "draft/ui/u_DraftPropForms.h"
+#include "draft/ui/u_DraftViewerForm.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_ModelCommands.h"
+#include "project/u_UnionModel.h"
+#include "project/ui/u_ModelViewer.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+const QString &DraftCommandCaption()
+{
+    static const QString caption = QStringLiteral("Черновик");
+    return caption;
+}
+
+} // namespace
+
+TDraftCommandHooks &DraftCommandHooks()
+{
+    static TDraftCommandHooks hooks;
+    return hooks;
+}
+
+void SetViewerDraftModel(TModelViewer &AViewer, IProjectDraft *ADraft)
+{
+    AViewer.SetDraftPainter(nullptr);
+    if (auto *draft = dynamic_cast<TDraftModel *>(ADraft)) {
+        auto painter = std::make_unique<TDraftModelGr32Painter>(draft, &AViewer);
+        painter->OnViewItemProp = [&AViewer, draft](TDraftItem *AItem) {
+            if (DraftCommandHooks().ShowItemProps)
+                DraftCommandHooks().ShowItemProps(AViewer.window(), draft, AItem);
+            else
+                ShowDraftItemProps(AViewer.window(), draft, AItem);
+        };
+        AViewer.SetDraftPainter(std::move(painter));
+    }
+    AViewer.UpdateImage();
+}
+
+TDraftModel *ProjectDraftModel(const TFMScenario &AScenario)
+{
+    return dynamic_cast<TDraftModel *>(AScenario.DraftModel());
+}
+
+TDraftModelGr32Painter *ProjectDraftPainter(TFMScenario &AScenario, TFireModel *AModel)
+{
+    if (ProjectDraftModel(AScenario) == nullptr)
+        return nullptr;
+    TFireModel *model = AModel != nullptr ? AModel : AScenario.ActiveModel();
+    auto *viewer = model != nullptr ? dynamic_cast<TModelViewer *>(model->Viewer()) : nullptr;
+    return viewer != nullptr ? dynamic_cast<TDraftModelGr32Painter *>(viewer->DraftPainter()) : nullptr;
+}
+
+TDraftItem *GetSelectedDraftItem(TFMScenario &AScenario)
+{
+    TDraftModelGr32Painter *painter = ProjectDraftPainter(AScenario);
+    return painter != nullptr ? painter->SelectedItem() : nullptr;
+}
+
+bool DraftItemTransmit(TFMScenario &AScenario, TFireModel *AModel, TDraftItem *AItem)
+{
+    if (AModel == nullptr)
+        return false;
+    TDraftModelGr32Painter *painter = ProjectDraftPainter(AScenario, AModel);
+    if (painter == nullptr)
+        return false;
+    TDraftItem *item = AItem != nullptr ? AItem : painter->SelectedItem();
+    return item != nullptr && DraftItemTransmitToSelection(AModel, item);
+}
+
+bool DraftLayoutTransmit(TFMScenario &AScenario, TFireModel *AModel)
+{
+    if (AModel == nullptr)
+        return false;
+    TDraftModelGr32Painter *painter = ProjectDraftPainter(AScenario, AModel);
+    if (painter == nullptr || !painter->DrawLayout(nullptr, AModel->ActiveFloor()) ||
+        painter->LayoutImg().isNull())
+        return false;
+    const QImage picture = painter->LayoutImg();
+    TModelCommands(*AModel).DoBackImageChange(&picture, true);
+    return true;
+}
+
+bool DraftCmdOpen(TFMScenario &AScenario, QWidget *AParent)
+{
+    const QString file =
+        DraftCommandHooks().OpenFileName
+            ? DraftCommandHooks().OpenFileName(AParent)
+            : QFileDialog::getOpenFileName(AParent, QStringLiteral("Загрузить черновик"), QString(),
+                                           QStringLiteral("Черновик (*.zip);;Все файлы (*)"));
+    if (file.isEmpty())
+        return false;
+    if (!AScenario.LoadDraftModel(file)) {
+        if (DraftCommandHooks().ShowMessage)
+            DraftCommandHooks().ShowMessage(AParent, QStringLiteral("Ошибка при открытии файла"));
+        else
+            QMessageBox::warning(AParent, DraftCommandCaption(), QStringLiteral("Ошибка при открытии файла"));
+        return false;
+    }
+    if (TFireModel *model = AScenario.ActiveModel())
+        model->Draw(true, false, true, false);
+    return true;
+}
+
+void DraftCmdView(TFMScenario &AScenario, QWidget *AParent)
+{
+    TDraftModel *draft = ProjectDraftModel(AScenario);
+    if (draft == nullptr)
+        return;
+    if (DraftCommandHooks().ShowViewer)
+        DraftCommandHooks().ShowViewer(AParent, draft);
+    else {
+        TDraftModelViewerForm form(AParent, draft);
+        form.exec();
+    }
+    if (TDraftModelGr32Painter *painter = ProjectDraftPainter(AScenario))
+        painter->ClearSelection(); // the viewer may have loaded other items
+    if (TFireModel *model = AScenario.ActiveModel())
+        model->Draw(true, false, true, false);
+}
+
+bool DraftCmdBack(TFMScenario &AScenario)
+{
+    return DraftLayoutTransmit(AScenario, AScenario.ActiveModel());
+}
+
+bool DraftCmdItemTrans(TFMScenario &AScenario, QWidget *AParent)
+{
+    TDraftItem *item = GetSelectedDraftItem(AScenario);
+    if (item == nullptr)
+        return false;
+    const QString question = DraftTransmitQuestion(*item);
+    const bool ok = DraftCommandHooks().Confirm
+                        ? DraftCommandHooks().Confirm(AParent, question)
+                        : QMessageBox::question(AParent, DraftCommandCaption(), question,
+                                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    if (!ok)
+        return false;
+    TFireModel *model = AScenario.ActiveModel();
+    const bool done = DraftItemTransmit(AScenario, model);
+    if (done)
+        AScenario.SetNeedSave(true);
+    const QString text =
+        done ? QStringLiteral("Данные успешно перенесены") : QStringLiteral("Данные НЕ перенесены");
+    if (DraftCommandHooks().ShowMessage)
+        DraftCommandHooks().ShowMessage(AParent, text);
+    else
+        QMessageBox::information(AParent, DraftCommandCaption(), text);
+    if (done && model != nullptr)
+        model->Draw(true, false, true, false);
+    return done;
+}
+
+bool DraftCmdItemProp(TFMScenario &AScenario)
+{
+    TDraftModelGr32Painter *painter = ProjectDraftPainter(AScenario);
+    return painter != nullptr && painter->ViewItemProp();
+}
+
+void DraftCmdClose(TFMScenario &AScenario)
+{
+    AScenario.CloseDraftModel();
+}
