@@ -286,7 +286,7 @@ TEST_F(TShellModule, GuardsAndCommandsNotInTheProgramYet)
 
     // With a model, a command not in the program yet says so.
     messages.clear();
-    Act("acXqOpenResult")->trigger();
+    Act("acGeneralReport")->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].endsWith(TActions_DataModule::NotAvailableText()));
 }
