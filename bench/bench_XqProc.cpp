@@ -3,6 +3,7 @@
 // the other): the worker thread, the progress window's event loop and the progress notices must
 // cost next to nothing; and how long the window takes to end a run after Stop. Offscreen widgets.
 // Run by hand in a Release build: qv_bench --benchmark_filter=XqProc
+#include "BenchZoneGrid.h"
 #include "base/ui/u_progress.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "zone/u_Ovindra.h"
@@ -17,63 +18,6 @@
 #include <memory>
 
 namespace {
-
-std::unique_ptr<TZoneMath> XqProcReferenceGrid(int nx, int ny, int tmodel)
-{
-    auto m = std::make_unique<TZoneMath>();
-    TModelParams &p = m->ModelParams;
-    p.step = 0.0001;
-    p.Tmodel = tmodel;
-    p.Qn = 13.8e6;
-    p.Vlin = 0.0108;
-    p.PSIud_orig = 0.0145;
-    p.D = 270;
-    p.Lo2 = 1.03;
-    p.Li[0] = 0.0022;
-    p.Li[1] = 0.203;
-    p.Li[2] = 0.0014;
-    p.T0 = 293;
-    p.Nu = 0.95;
-    p.Dist2Evak = 2;
-    p.GorNagruzka = gnHard;
-    p.ProizvodKol = tanaka;
-    p.mf = 50;
-    p.Mu = 0.119;
-    p.T_pred = 343;
-    p.RoO2_pred = 0.226;
-    p.Roi_pred[0] = 1.16e-3;
-    p.Roi_pred[1] = 0.11;
-    p.Roi_pred[2] = 23e-6;
-    p.q_pred = 1400;
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x) {
-            TRoom *r = m->AddRoom(25, 20, 3, 50, 0, 1.7, QStringLiteral("%1-%2").arg(x + 1).arg(y + 1), 0,
-                                  false, x == 0 && y == 0, 1, uint32_t(y * nx + x + 1));
-            r->AddCalcPoint(0, 1.7, QStringLiteral("Т"), 0);
-        }
-    uint32_t id = 10000;
-    const auto door = [&](int a, int b) {
-        m->AddProem(a, b, 2, 0.9, 0, 0, 0, 100, 0, id);
-        if (a != b)
-            m->AddProem(b, a, 2, 0.9, 0, 0, 0, 100, 0, id);
-        ++id;
-    };
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x) {
-            const int i = y * nx + x;
-            if (x + 1 < nx)
-                door(i, i + 1);
-            if (y + 1 < ny)
-                door(i, i + nx);
-        }
-    door(nx * ny - 1, nx * ny - 1);
-    m->ochag_room = 0;
-    m->ProtectParams.NuMulPsi = p.Nu * p.PSIud_orig;
-    m->ProtectParams.Ro0MulT0 = 353.5138;
-    m->ProtectParams.Ro0MulT0Mul1040 = 353.5138 * 1040;
-    m->ProtectParams.Ro0 = 353.5138 / p.T0;
-    return m;
-}
 
 bool XqProcHaveWidgets(benchmark::State &state)
 {
@@ -98,11 +42,11 @@ void BM_XqProcForegroundOverhead(benchmark::State &state)
     Tf_progress progress(nullptr, true);
     double bare = 0, foreground = 0;
     for (auto _ : state) {
-        auto a = XqProcReferenceGrid(10, 10, tmodel);
+        auto a = BenchZoneReferenceGrid(10, 10, tmodel, 0.0001);
         auto t0 = std::chrono::steady_clock::now();
         a->iCalc();
         bare += XqProcSeconds(t0);
-        auto b = XqProcReferenceGrid(10, 10, tmodel);
+        auto b = BenchZoneReferenceGrid(10, 10, tmodel, 0.0001);
         t0 = std::chrono::steady_clock::now();
         RunZoneMathInForeground(*b, progress);
         foreground += XqProcSeconds(t0);
@@ -122,7 +66,7 @@ void BM_XqProcStopLatency(benchmark::State &state)
     Tf_progress progress(nullptr, true);
     double total = 0, worst = 0;
     for (auto _ : state) {
-        auto m = XqProcReferenceGrid(10, 10, 600);
+        auto m = BenchZoneReferenceGrid(10, 10, 600, 0.0001);
         std::chrono::steady_clock::time_point stopAt;
         QTimer::singleShot(int(state.range(0)), &progress, [&] {
             stopAt = std::chrono::steady_clock::now();
