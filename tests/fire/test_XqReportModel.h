@@ -53,11 +53,19 @@ struct TXqReportRunModel {
         Model = std::make_unique<TFireModel>(QString(), nullptr, &Floors);
         Plan = Model->Ovindra();
         Plan->SetFloorCount(1);
-        TScale *scale = Floors.GetItem(0)->Scale();
-        scale->Points = {QPoint(0, 0), QPoint(100, 0)};
-        scale->SetLength(10);
-        scale->Update();
-        Plan->XQOptions()->ModelParams = Params(ATmodel, AStep);
+        Rooms = BuildRoomRow(*Plan, Floors.GetItem(0)->Scale(), ANames, Params(ATmodel, AStep));
+    }
+
+    // The row of rooms with their points, the fire room, the window and the doors on the first
+    // floor of APlan, with AParams as the plan's model parameters.
+    static std::vector<TGraphicRoom *> BuildRoomRow(TGraphicXQ &APlan, TScale *AScale,
+                                                    const QStringList &ANames, const TModelParams &AParams)
+    {
+        AScale->Points = {QPoint(0, 0), QPoint(100, 0)};
+        AScale->SetLength(10);
+        AScale->Update();
+        APlan.XQOptions()->ModelParams = AParams;
+        std::vector<TGraphicRoom *> rooms;
         for (int i = 0; i < ANames.size(); ++i) {
             auto newRoom = std::make_unique<TGraphicRoom>(0);
             newRoom->SetName(ANames[i]);
@@ -65,28 +73,29 @@ struct TXqReportRunModel {
             newRoom->Height = 3;
             newRoom->StartLux = 50;
             newRoom->hr = 1.7;
-            TGraphicRoom *room = Plan->Rooms.Add(std::move(newRoom));
-            Plan->SetupParent(room);
-            room->SetID(Plan->Mapping()->Add(room, 0));
+            TGraphicRoom *room = APlan.Rooms.Add(std::move(newRoom));
+            APlan.SetupParent(room);
+            room->SetID(APlan.Mapping()->Add(room, 0));
             auto newPoint = std::make_unique<TCalcPoint>(0);
             newPoint->SetName(QString::number(i + 1));
             newPoint->SetParent(room);
             TCalcPoint *point = room->CalcPointList()->Add(std::move(newPoint));
             point->SetPos(QPoint(i * 60 + 30, 25));
             point->SetHr(1.7);
-            point->SetID(Plan->Mapping()->Add(point, 0));
-            Rooms.push_back(room);
+            point->SetID(APlan.Mapping()->Add(point, 0));
+            rooms.push_back(room);
         }
-        Plan->SetFireRoom(Rooms.front());
-        AddDoor(Across(QPoint(20, 3), QPoint(20, -3)), ptWindow, 1.5, 1.2, 1);
-        for (int i = 1; i < int(Rooms.size()); ++i)
-            AddDoor(Across(QPoint(i * 60 - 5, 20), QPoint(i * 60 + 5, 20)), ptDoor, 0.9, 2, 0);
-        const int end = int(Rooms.size()) * 60;
-        AddDoor(Across(QPoint(end - 5, 20), QPoint(end + 5, 20)), ptDoor, 0.9, 2, 0);
+        APlan.SetFireRoom(rooms.front());
+        AddDoorTo(APlan, Across(QPoint(20, 3), QPoint(20, -3)), ptWindow, 1.5, 1.2, 1);
+        for (int i = 1; i < int(rooms.size()); ++i)
+            AddDoorTo(APlan, Across(QPoint(i * 60 - 5, 20), QPoint(i * 60 + 5, 20)), ptDoor, 0.9, 2, 0);
+        const int end = int(rooms.size()) * 60;
+        AddDoorTo(APlan, Across(QPoint(end - 5, 20), QPoint(end + 5, 20)), ptDoor, 0.9, 2, 0);
+        return rooms;
     }
 
-    TGraphicDoor *AddDoor(const QPolygon &AOutline, TProemType AType, double AWidth, double AHeight,
-                          double ABottom)
+    static TGraphicDoor *AddDoorTo(TGraphicXQ &APlan, const QPolygon &AOutline, TProemType AType,
+                                   double AWidth, double AHeight, double ABottom)
     {
         auto newDoor = std::make_unique<TGraphicDoor>(AType);
         newDoor->SetFloor(0);
@@ -95,10 +104,16 @@ struct TXqReportRunModel {
         newDoor->Height = AHeight;
         newDoor->Bottom = ABottom;
         newDoor->opened_percent = 100;
-        TGraphicDoor *door = Plan->Doors.Add(std::move(newDoor));
-        Plan->SetupParent(door);
-        door->SetID(Plan->Mapping()->Add(door, 0));
+        TGraphicDoor *door = APlan.Doors.Add(std::move(newDoor));
+        APlan.SetupParent(door);
+        door->SetID(APlan.Mapping()->Add(door, 0));
         return door;
+    }
+
+    TGraphicDoor *AddDoor(const QPolygon &AOutline, TProemType AType, double AWidth, double AHeight,
+                          double ABottom)
+    {
+        return AddDoorTo(*Plan, AOutline, AType, AWidth, AHeight, ABottom);
     }
 
     // The plan's run, as the calculation command makes it.
