@@ -1,0 +1,245 @@
+#include "fire/ui/uXqCalc.h"
+
+#include "base/u_BackgroundRun.h"
+#include "base/u_Errors.h"
+#include "base/ui/u_progress.h"
+#include "fire/u_GraphicXQOvindra.h"
+#include "fire/u_ReportXml.h"
+#include "fire/ui/u_XQ_Proc.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_OvindraXml.h"
+#include "zone/u_Ovindra.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+
+// ---- worker -----------------------------------------------------------------------------------
+
+TXqThread::TXqThread(TZoneMath *AZoneMath) : FZoneMath(AZoneMath), FRun(std::make_unique<TBackgroundRun>())
+{
+    QV_CHECK(AZoneMath != nullptr);
+}
+
+TXqThread::~TXqThread()
+{
+    // The run's destructor stops and joins the worker before the model can go.
+    FRun.reset();
+}
+
+void TXqThread::Start(std::function<void()> AOnTerminated)
+{
+    TZoneMath *zoneMath = FZoneMath;
+    TBackgroundRun *run = FRun.get();
+    // The model reads its stop flag only when it reports, about once a second; once a stop is
+    // asked for, the clock jumps past the report interval so the next step reports and stops.
+    const TZoneMath::TTickSource clock = zoneMath->TickCount;
+    zoneMath->TickCount = [clock, run] { return run->StopRequested() ? clock() + 1001 : clock(); };
+    QObject::connect(run, &TBackgroundRun::Finished, run,
+                     [this, zoneMath, done = std::move(AOnTerminated)](bool ASuccess, const QString &AError) {
+                         zoneMath->FOnProgress = nullptr;
+                         if (!ASuccess && !FRun->WasStopped())
+                             FCalcExceptionMessage =
+                                 QStringLiteral("Ошибка при выполнении расчета \r\nна итерации №") +
+                                 QString::number(zoneMath->Iteration) + QStringLiteral("\r\n") + AError;
+                         if (done)
+                             done();
+                     });
+    run->Start([zoneMath](TRunControl &AControl) {
+        QThread::currentThread()->setPriority(QThread::IdlePriority);
+        // A stop asked before the run starts survives iCalc clearing the model's flag: each
+        // report passes it in again.
+        zoneMath->FOnProgress = ProgressEventFor(AControl);
+        zoneMath->iCalc();
+    });
+}
+
+void TXqThread::Stop()
+{
+    FRun->Stop();
+}
+
+bool TXqThread::StopRequested() const
+{
+    return FRun->StopRequested();
+}
+
+bool TXqThread::IsRunning() const
+{
+    return FRun->IsRunning();
+}
+
+TXqProgressData TXqThread::Progress() const
+{
+    return FRun->Progress();
+}
+
+// ---- task -------------------------------------------------------------------------------------
+
+TXqCalcTask::TXqCalcTask(TFireModel *AFireModel, TFMScenario *AFMScenario)
+    : FFMScenario(AFMScenario), FFireModel(AFireModel)
+{
+}
+
+TXqCalcTask::~TXqCalcTask()
+{
+    Stop(true);
+    FThread.reset(); // joins the worker; its end-of-run notice is dropped
+    FFormProgress.reset();
+    FZoneMath.reset();
+    FState = stNone;
+}
+
+bool TXqCalcTask::Start()
+{
+    if (FThread && FThread->IsRunning())
+        return false;
+    FState = stNone;
+    FThread.reset();
+    FFormProgress.reset();
+    FZoneMath.reset();
+
+    FFormProgress = std::make_unique<Tf_progress>(nullptr, false);
+    FFormProgress->setWindowTitle(FFireModel->Name() + QStringLiteral(" - расчет времени ОФП"));
+    FFormProgress->show();
+    FZoneMath = PrepareXqForCalc(FFireModel, FFMScenario);
+    if (!FZoneMath) {
+        FFormProgress.reset();
+        return false;
+    }
+    if (OnPrepared)
+        OnPrepared(*FZoneMath);
+    FErrorMessage.clear();
+    FState = stProcess;
+    FXqHash = GetXqHash(FFireModel->Ovindra());
+    FThread = std::make_unique<TXqThread>(FZoneMath.get());
+    FFormProgress->Follow(FThread->Run());
+    FThread->Start([this] { ThreadTerminated(); });
+    return true;
+}
+
+void TXqCalcTask::Stop(bool AQuiet)
+{
+    if (FState != stProcess || !FZoneMath || !FThread)
+        return;
+    FThread->Stop();
+    FZoneMath->FIsStopCalc.store(true);
+    if (AQuiet)
+        FState = stBreak;
+}
+
+TXqProgressData TXqCalcTask::ProgressData() const
+{
+    return FThread ? FThread->Progress() : TXqProgressData();
+}
+
+void TXqCalcTask::ThreadTerminated()
+{
+    FFormProgress.reset();
+    if (FState == stProcess && FThread && FThread->StopRequested())
+        FState = stBreak;
+    if (FState == stProcess) {
+        FErrorMessage = FThread ? FThread->FCalcExceptionMessage : QString();
+        if (FErrorMessage.isEmpty())
+            SaveResults();
+    }
+    FThread->FZoneMath = nullptr;
+    FZoneMath.reset();
+    FState = stNone;
+}
+
+// The files first, each replacing the old one only when complete; the plan takes the results only
+// when its source data are still those the run started from.
+void TXqCalcTask::SaveResults()
+{
+    try {
+        SaveZoneShortXmlResult(FFireModel, FFMScenario, FZoneMath.get());
+        SaveZoneResultStream(FFireModel, FFMScenario, FZoneMath.get(), FXqHash);
+    } catch (const EQvError &e) {
+        FErrorMessage = QStringLiteral("Не удалось сохранить результаты расчета: \r\n") + e.message();
+        return;
+    }
+    TGraphicXQ *plan = FFireModel->Ovindra();
+    if (GetXqHash(plan) != FXqHash) {
+        FErrorMessage = QStringLiteral("Исходные данные модели изменились во время расчета.\r\nРезультаты "
+                                       "сохранены в файл, но в модель не перенесены: они устарели.");
+        return;
+    }
+    ZoneMathToRoom(*plan, FZoneMath.get());
+    plan->XqResultInfo()->Setup();
+    FFMScenario->SetNeedSave(true);
+}
+
+// ---- table ------------------------------------------------------------------------------------
+
+TXqCalcTaskDict::TXqCalcTaskDict() = default;
+TXqCalcTaskDict::~TXqCalcTaskDict() = default;
+
+TXqCalcTask *TXqCalcTaskDict::Add(TFireModel *AFireModel, TFMScenario *AFMScenario)
+{
+    if (TXqCalcTask *task = Task(AFireModel))
+        return task;
+    FTasks.emplace_back(AFireModel, std::make_unique<TXqCalcTask>(AFireModel, AFMScenario));
+    return FTasks.back().second.get();
+}
+
+TXqCalcTask *TXqCalcTaskDict::Task(const TFireModel *AFireModel) const
+{
+    for (const auto &[model, task] : FTasks)
+        if (model == AFireModel)
+            return task.get();
+    return nullptr;
+}
+
+void TXqCalcTaskDict::StopProcess(TFireModel *AFireModel, bool AQuiet)
+{
+    if (TXqCalcTask *task = Task(AFireModel))
+        task->Stop(AQuiet);
+}
+
+void TXqCalcTaskDict::RemoveTerminated()
+{
+    for (size_t i = FTasks.size(); i-- > 0;)
+        if (FTasks[i].second->State() == stNone) {
+            // Out of the table before it goes, so nothing its end reaches sees a freed task.
+            std::unique_ptr<TXqCalcTask> task = std::move(FTasks[i].second);
+            FTasks.erase(FTasks.begin() + std::ptrdiff_t(i));
+        }
+}
+
+void TXqCalcTaskDict::StopAllProcessesAndWait()
+{
+    for (const auto &entry : FTasks)
+        entry.second->Stop(true);
+    for (;;) {
+        QCoreApplication::processEvents();
+        RemoveTerminated();
+        if (FTasks.empty())
+            return;
+        QThread::msleep(1);
+    }
+}
+
+// ---- result files -----------------------------------------------------------------------------
+
+void SaveZoneShortXmlResult(TFireModel *AFireModel, TFMScenario *AScenario, TZoneMath *AZoneMath)
+{
+    const QString fileName = AScenario->GetXqResultShortXmlFileName(AFireModel);
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EQvError(
+            QStringLiteral("Не удалось создать папку \"%1\".").arg(QDir::toNativeSeparators(folder)));
+    TXqXmlReport report(AZoneMath, AFireModel, nullptr, nullptr, false, 0);
+    report.GenerateReport(fileName);
+}
+
+void SaveZoneResultStream(TFireModel *AFireModel, TFMScenario *AScenario, TZoneMath *AZoneMath,
+                          const QString &AHash)
+{
+    if (AScenario->SavedFileName().isEmpty())
+        return;
+    WriteZoneResultStream(*AFireModel, *AZoneMath, AHash, AScenario->GetXqResultFileName(AFireModel));
+}

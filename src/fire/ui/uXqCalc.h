@@ -1,0 +1,115 @@
+#pragma once
+// Zone-model runs in the background: one task per calculating fire model, its worker and the
+// table of running tasks the commands poll. Progress leaves the worker as a snapshot plus a queued
+// notice; the end of a run and every file it writes happen on the GUI thread. GUI thread only,
+// unless a member says otherwise.
+#include "base/u_XqProgress.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TBackgroundRun;
+class TFireModel;
+class TFMScenario;
+class TZoneMath;
+class Tf_progress;
+
+enum TStateTask { stNone, stProcess, stBreak };
+
+// The worker of one run: iCalc of a borrowed model at the lowest priority. A failure ends the run
+// at the worker boundary and is kept as its text.
+class TXqThread {
+public:
+    explicit TXqThread(TZoneMath *AZoneMath);
+    ~TXqThread(); // asks a running calculation to stop and waits for it
+
+    // AOnTerminated runs on the GUI thread once the calculation has ended.
+    void Start(std::function<void()> AOnTerminated);
+    void Stop();
+    bool StopRequested() const;
+    bool IsRunning() const;
+    TXqProgressData Progress() const; // any thread
+    TBackgroundRun &Run() { return *FRun; }
+
+    TZoneMath *FZoneMath;
+    QString FCalcExceptionMessage;
+
+private:
+    std::unique_ptr<TBackgroundRun> FRun;
+};
+
+class TXqCalcTask {
+public:
+    TXqCalcTask(TFireModel *AFireModel, TFMScenario *AFMScenario);
+    // Stops quietly and waits for the worker; a stopped run saves nothing.
+    ~TXqCalcTask();
+    TXqCalcTask(const TXqCalcTask &) = delete;
+    TXqCalcTask &operator=(const TXqCalcTask &) = delete;
+
+    // Prepares the model (its checks show their own messages) and starts the worker behind a
+    // modeless progress window; false when the model could not be prepared.
+    bool Start();
+    // Asks the run to stop; a quiet stop is a break at once.
+    void Stop(bool AQuiet);
+    bool IsInProgress() const { return FState == stProcess; }
+    bool IsError() const { return !FErrorMessage.isEmpty(); }
+    TStateTask State() const { return FState; }
+    // The last progress snapshot of the run.
+    TXqProgressData ProgressData() const;
+    TFireModel *FireModel() const { return FFireModel; }
+    Tf_progress *FormProgress() const { return FFormProgress.get(); }
+
+    // Called with the prepared model before the worker starts (tests bend its clock).
+    std::function<void(TZoneMath &)> OnPrepared;
+
+    // Failure text of the last run, kept until the next start.
+    QString FErrorMessage;
+    // Digest of the plan's source data when the run started.
+    QString FXqHash;
+
+private:
+    void ThreadTerminated();
+    void SaveResults();
+
+    std::unique_ptr<TZoneMath> FZoneMath;
+    std::unique_ptr<Tf_progress> FFormProgress;
+    std::unique_ptr<TXqThread> FThread;
+    TFMScenario *FFMScenario;
+    TFireModel *FFireModel;
+    TStateTask FState = stNone;
+};
+
+// The running tasks by fire model; owns them (removing a task frees it). The order of adding is
+// kept.
+class TXqCalcTaskDict {
+public:
+    TXqCalcTaskDict();
+    ~TXqCalcTaskDict();
+
+    // The model's task, made when missing (not started).
+    TXqCalcTask *Add(TFireModel *AFireModel, TFMScenario *AFMScenario);
+    TXqCalcTask *Task(const TFireModel *AFireModel) const;
+    int Count() const { return int(FTasks.size()); }
+    TXqCalcTask *Item(int AIndex) const { return FTasks[size_t(AIndex)].second.get(); }
+
+    bool HaveInProgress() const { return !FTasks.empty(); }
+    bool IsInProgress(const TFireModel *AFireModel) const { return Task(AFireModel) != nullptr; }
+    void StopProcess(TFireModel *AFireModel, bool AQuiet);
+    // Frees every finished task (state stNone), last to first.
+    void RemoveTerminated();
+    // Stops every task quietly and processes the GUI thread's events until all are freed.
+    void StopAllProcessesAndWait();
+
+private:
+    std::vector<std::pair<TFireModel *, std::unique_ptr<TXqCalcTask>>> FTasks;
+};
+
+// The short XML result of a run, in the project's result folder (made when missing).
+void SaveZoneShortXmlResult(TFireModel *AFireModel, TFMScenario *AScenario, TZoneMath *AZoneMath);
+// The result file of a run with the plan's digest AHash; nothing for a project never saved.
+void SaveZoneResultStream(TFireModel *AFireModel, TFMScenario *AScenario, TZoneMath *AZoneMath,
+                          const QString &AHash);

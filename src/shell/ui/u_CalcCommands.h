@@ -1,0 +1,63 @@
+#pragma once
+// The background zone-model runs as the commands see them: the table the project commands ask
+// before a change, a close or an exit, and the once-a-second poll that shows the runs' progress
+// in the project tree and reports their failures. GUI thread only.
+#include "fire/ui/uXqCalc.h"
+#include "shell/u_ProjectCommands.h"
+
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+// What the poll reads of one run.
+struct TCalcTaskView {
+    TFireModel *Model = nullptr;
+    QString ModelName;
+    int Progress = 0; // percent
+    bool Finished = false;
+    QString ErrorText; // empty: no failure
+};
+
+class ICalcPollTable {
+public:
+    virtual ~ICalcPollTable() = default;
+    virtual std::vector<TCalcTaskView> Views() const = 0;
+    // Frees the finished runs.
+    virtual void RemoveTerminated() = 0;
+    virtual bool HaveInProgress() const = 0;
+};
+
+class TXqCalcTaskTable : public ICalcTaskTable, public ICalcPollTable {
+public:
+    bool HaveInProgress() const override;
+    bool HasTask(const TFireModel *AModel) const override;
+    void StopProcess(TFireModel *AModel, bool AQuiet) override;
+    void StopAllProcessesAndWait() override;
+    std::vector<TCalcTaskView> Views() const override;
+    void RemoveTerminated() override;
+
+    TXqCalcTaskDict Tasks;
+};
+
+class TCalcProgressPoller {
+public:
+    explicit TCalcProgressPoller(ICalcPollTable *ATable);
+
+    // One poll: skipped while the timer is off or the program is minimised (the timer keeps
+    // running then). The timer is off during the poll and on afterwards exactly when runs remain.
+    void Poll();
+    // Switches the timer on when runs remain.
+    void Resume();
+
+    QTimer Timer; // 1000 ms, runs Poll
+    std::function<bool()> IsMinimized;
+    // The project tree: model, percent, finished, failed.
+    std::function<void(TFireModel *, int, bool, bool)> ShowProgress;
+    // An error box: caption and text.
+    std::function<void(const QString &, const QString &)> ErrorBox;
+
+private:
+    ICalcPollTable *FTable;
+};
