@@ -3,18 +3,24 @@
 #include "report/RtfReader.h"
 #include "report/ui/ReportRtfEditor.h"
 #include "report/ui/RtfEditor.h"
+#include "report/ui/TabsForm.h"
 
 #include "RichTestFixtures.h"
 #include "base/u_Errors.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -398,4 +404,54 @@ TEST(RtfEditor, Screenshots)
                               {QStringLiteral("1. Общие"), QStringLiteral("2. Здание")}, {RtfEdOpaqueSample},
                               {});
     RtfEdShot(list, "rtf_editor_list.png");
+}
+
+TEST(RtfEditor, TabsDialogSetsClearsAndRedrawsInTheUnit)
+{
+    RtfEdSinkGuard sink;
+    TCustomRtfEditor ed;
+    ed.LoadFromString("{\\rtf1\\ansi\\pard\\tqr\\tx2880 a\\tab b\\par}");
+    TTabsForm::SetRunHook([&sink](TTabsForm &f) {
+        auto shown = [&f] {
+            QStringList out;
+            for (int i = 0; i < f.lsbTabStopPositions->count(); ++i)
+                out << f.lsbTabStopPositions->item(i)->text();
+            return out;
+        };
+        EXPECT_EQ(shown(), QStringList{QStringLiteral("5.08 cm")});
+        EXPECT_EQ(f.edtTabStopPosition->text(), QStringLiteral("5.08 cm"));
+        EXPECT_EQ(f.grpAlignment->checkedId(), 2); // right
+        f.grpAlignment->button(0)->setChecked(true);
+        f.edtTabStopPosition->setText(QStringLiteral("2.5"));
+        QTest::keyClick(f.edtTabStopPosition, Qt::Key_Return);
+        f.edtTabStopPosition->setText(QStringLiteral("1 in"));
+        f.grpAlignment->button(1)->setChecked(true);
+        f.btnSet->click();
+        EXPECT_EQ(shown(), (QStringList{QStringLiteral("2.5 cm"), QStringLiteral("2.54 cm"),
+                                        QStringLiteral("5.08 cm")}));
+        EXPECT_EQ(f.lsbTabStopPositions->currentRow(), 1);
+        f.edtTabStopPosition->setText(QStringLiteral("two"));
+        EXPECT_FALSE(f.SetStop());
+        EXPECT_EQ(sink.Messages, QStringList{QStringLiteral("This is not a valid tab stop.")});
+        EXPECT_EQ(f.Stops().size(), 3);
+        f.cmbMeasurementUnits->setCurrentIndex(int(TTabUnit::Points));
+        EXPECT_EQ(shown(),
+                  (QStringList{QStringLiteral("71 pt"), QStringLiteral("72 pt"), QStringLiteral("144 pt")}));
+        f.lsbTabStopPositions->setCurrentRow(2);
+        f.btnClear->click(); // the last one: the new last is selected
+        EXPECT_EQ(f.lsbTabStopPositions->currentRow(), 1);
+        EXPECT_EQ(f.edtTabStopPosition->text(), QStringLiteral("72 pt"));
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(ed.EditTabs());
+    TTabsForm::SetRunHook({});
+    EXPECT_EQ(ed.TabStops(),
+              (QList<TCustomRtfEditor::TTabStop>{{71, QTextOption::LeftTab}, {72, QTextOption::CenterTab}}));
+    EXPECT_TRUE(ed.SaveToString().contains("\\tx1420\\tqc\\tx1440"));
+
+    TTabsForm empty;
+    empty.Load({});
+    EXPECT_TRUE(empty.edtTabStopPosition->text().isEmpty());
+    EXPECT_FALSE(empty.btnSet->isEnabled());
+    RtfEdShot(empty, "rtf_editor_tabs.png");
 }

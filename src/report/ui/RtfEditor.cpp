@@ -5,6 +5,7 @@
 #include "report/RichTextQt.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
+#include "report/ui/TabsForm.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -268,6 +269,9 @@ void TCustomRtfEditor::BuildActions()
     actRedo->setEnabled(false);
     FEditBar->addAction(actUndo);
     FEditBar->addAction(actRedo);
+    actTabs = new QAction(QStringLiteral("&Tabs..."), this);
+    connect(actTabs, &QAction::triggered, this, [this] { EditTabs(); });
+    FFormatBar->addAction(actTabs);
 }
 
 void TCustomRtfEditor::IndentBy(int Points)
@@ -318,12 +322,27 @@ QString TCustomRtfEditor::ModifiedText() const
     return FEditor->document()->isModified() ? QStringLiteral("Modified") : QString();
 }
 
-void TCustomRtfEditor::Warn(const QString &Text) const
+void TCustomRtfEditor::Warning(QWidget *AParent, const QString &Text)
 {
     if (RtfEditorSink())
         RtfEditorSink()(Text);
     else
-        QMessageBox::warning(const_cast<TCustomRtfEditor *>(this), QString(), Text);
+        QMessageBox::warning(AParent, QString(), Text);
+}
+
+void TCustomRtfEditor::Warn(const QString &Text) const
+{
+    Warning(const_cast<TCustomRtfEditor *>(this), Text);
+}
+
+bool TCustomRtfEditor::EditTabs()
+{
+    TTabsForm form(this);
+    form.Load(TabStops());
+    if (TTabsForm::Run(form) != QDialog::Accepted)
+        return false;
+    SetTabStops(form.Stops());
+    return true;
 }
 
 void TCustomRtfEditor::LoadFromString(const QByteArray &Rtf)

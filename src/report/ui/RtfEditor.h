@@ -52,6 +52,8 @@ public:
     // Warnings of the editor go through this (tests replace it); the default shows a message box.
     using TMessageSink = std::function<void(const QString &text)>;
     static void SetMessageSink(TMessageSink Sink);
+    // A warning of the editor or of its dialogs through the sink.
+    static void Warning(QWidget *AParent, const QString &Text);
     // Opening a link that passed IsSafeLink (QDesktopServices by default).
     using TLinkOpener = std::function<void(const QUrl &url)>;
     static void SetLinkOpener(TLinkOpener Opener);
@@ -84,6 +86,8 @@ public:
     };
     QList<TTabStop> TabStops() const;
     void SetTabStops(const QList<TTabStop> &Stops);
+    // The tab-stop dialog for the current paragraph; true when its stops were applied.
+    bool EditTabs();
 
     QString LineColText() const;
     QString ModifiedText() const;
@@ -105,6 +109,7 @@ public:
     QAction *actIndentLess = nullptr;
     QAction *actUndo = nullptr;
     QAction *actRedo = nullptr;
+    QAction *actTabs = nullptr;
 
     // Step of the indent buttons, points.
     static constexpr int IndentStep = 18;
