@@ -31,6 +31,7 @@
 #include "shell/u_TmaxDict.h"
 #include "shell/ui/u_FMOptions.h"
 #include "shell/ui/u_ObjectEditors.h"
+#include "shell/ui/u_Settings.h"
 #include "shell/ui/u_ShellDialogs.h"
 #include "shell/ui/u_UpdateCheck.h"
 

@@ -1,0 +1,209 @@
+#include "report/ui/ReportRtfEditor.h"
+
+#include "report/ui/RtfEditor.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace {
+
+TfrmReportRtfEditor::TRunHook &SingleEditorHook()
+{
+    static TfrmReportRtfEditor::TRunHook hook;
+    return hook;
+}
+
+TReportRtfEditorList::TRunHook &ListEditorHook()
+{
+    static TReportRtfEditorList::TRunHook hook;
+    return hook;
+}
+
+QWidget *ReportEdButtons(QDialog *Owner, const QString &Ok, const QString &Cancel)
+{
+    auto *panel = new QWidget(Owner);
+    panel->setFixedHeight(41);
+    auto *row = new QHBoxLayout(panel);
+    row->addStretch(1);
+    auto *ok = new QPushButton(Ok, panel);
+    auto *cancel = new QPushButton(Cancel, panel);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    QObject::connect(ok, &QPushButton::clicked, Owner, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, Owner, &QDialog::reject);
+    return panel;
+}
+
+void InstallPasteDefaults(TCustomRtfEditor *Editor)
+{
+    ApplyTextDefaults(*Editor);
+    Editor->FOnAfterPaste = [Editor] { ApplyTextDefaultsToAll(*Editor); };
+}
+
+} // namespace
+
+void ApplyTextDefaults(TCustomRtfEditor &Editor)
+{
+    QTextEdit *e = Editor.Editor();
+    QTextCursor c = e->textCursor();
+    c.beginEditBlock();
+    QTextCharFormat cf;
+    cf.setFontFamilies({QStringLiteral("Times New Roman")});
+    cf.setFontPointSize(12);
+    c.mergeCharFormat(cf);
+    e->mergeCurrentCharFormat(cf);
+    QTextBlockFormat bf;
+    bf.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    bf.setAlignment(Qt::AlignJustify);
+    c.mergeBlockFormat(bf);
+    c.endEditBlock();
+}
+
+void ApplyTextDefaultsToAll(TCustomRtfEditor &Editor)
+{
+    QTextEdit *e = Editor.Editor();
+    const QTextCursor was = e->textCursor();
+    QTextCursor all(e->document());
+    all.select(QTextCursor::Document);
+    e->setTextCursor(all);
+    ApplyTextDefaults(Editor);
+    QTextCursor back(e->document());
+    back.setPosition(was.position());
+    e->setTextCursor(back);
+}
+
+void DropTrailingBlank(QList<QByteArray> &Values)
+{
+    while (!Values.isEmpty() && Values.last().trimmed().isEmpty())
+        Values.removeLast();
+}
+
+TfrmReportRtfEditor::TfrmReportRtfEditor(QWidget *AParent) : QDialog(AParent)
+{
+    resize(627, 365);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    frEditor = new TCustomRtfEditor(this);
+    layout->addWidget(frEditor, 1);
+    layout->addWidget(ReportEdButtons(this, QStringLiteral("ОК"), QStringLiteral("Отмена")));
+    InstallPasteDefaults(frEditor);
+    // The text control takes Enter with any modifier itself; Ctrl+Enter must reach OK.
+    frEditor->Editor()->installEventFilter(this);
+}
+
+bool TfrmReportRtfEditor::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+            (k->modifiers() & Qt::ControlModifier)) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TfrmReportRtfEditor::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ControlModifier)) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TfrmReportRtfEditor::SetRunHook(TRunHook Hook)
+{
+    SingleEditorHook() = std::move(Hook);
+}
+
+bool TfrmReportRtfEditor::Edit(const QByteArray &InputRtf, QByteArray &OutRtf, const QString &ACaption,
+                               QWidget *AParent)
+{
+    TfrmReportRtfEditor w(AParent);
+    w.setWindowTitle(ACaption);
+    w.frEditor->LoadFromString(InputRtf);
+    const int r = SingleEditorHook() ? SingleEditorHook()(w) : w.exec();
+    if (r != QDialog::Accepted) {
+        OutRtf.clear();
+        return false;
+    }
+    OutRtf = w.frEditor->SaveToString(true);
+    return true;
+}
+
+TReportRtfEditorList::TReportRtfEditorList(QWidget *AOwner, const QString &ACaption,
+                                           const QStringList &ALabelArr, const QList<QByteArray> &AValueArr,
+                                           const QStringList &ADescrArr)
+    : QDialog(AOwner), FLabels(ALabelArr), FDescr(ADescrArr)
+{
+    setWindowTitle(ACaption);
+    resize(1121, 659);
+    for (int i = 0; i < FLabels.size(); ++i)
+        FValues.append(i < AValueArr.size() ? AValueArr[i] : QByteArray());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    lbList = new QListWidget(split);
+    lbList->setWordWrap(true);
+    lbList->addItems(FLabels);
+    auto *right = new QSplitter(Qt::Vertical, split);
+    frEditor = new TCustomRtfEditor(right);
+    meDescr = new QPlainTextEdit(right);
+    meDescr->setReadOnly(true);
+    right->setSizes({555, 104});
+    split->setSizes({328, 788});
+    layout->addWidget(split, 1);
+    layout->addWidget(ReportEdButtons(this, QStringLiteral("Применить"), QStringLiteral("Отмена")));
+    InstallPasteDefaults(frEditor);
+    connect(lbList, &QListWidget::currentRowChanged, this, [this](int row) { SelectItem(row); });
+    if (!FLabels.isEmpty())
+        lbList->setCurrentRow(0);
+}
+
+void TReportRtfEditorList::SelectItem(int Index)
+{
+    if (Index == ItemIndex)
+        return;
+    if (ItemIndex >= 0 && ItemIndex < FValues.size())
+        FValues[ItemIndex] = frEditor->SaveToString(true);
+    ItemIndex = Index;
+    if (ItemIndex >= 0 && ItemIndex < FValues.size()) {
+        frEditor->LoadFromString(FValues[ItemIndex]);
+        const QString d = ItemIndex < FDescr.size() ? FDescr[ItemIndex] : QString();
+        meDescr->setPlainText(d.isEmpty() ? FLabels[ItemIndex] : d);
+    }
+}
+
+void TReportRtfEditorList::SetRunHook(TRunHook Hook)
+{
+    ListEditorHook() = std::move(Hook);
+}
+
+bool TReportRtfEditorList::Edit(QWidget *AOwner, const QString &ACaption, const QStringList &ALabelArr,
+                                QList<QByteArray> &AValueArr, const QStringList &ADescrArr)
+{
+    TReportRtfEditorList w(AOwner, ACaption, ALabelArr, AValueArr, ADescrArr);
+    const int r = ListEditorHook() ? ListEditorHook()(w) : w.exec();
+    // Closing stores the text of the item being edited.
+    w.SelectItem(-1);
+    if (r != QDialog::Accepted)
+        return false;
+    AValueArr = w.Values();
+    DropTrailingBlank(AValueArr);
+    return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The report's text-section editors: one text in a modal window, and a list of sections with
+// their descriptions. Both give pasted text the report's look.
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TCustomRtfEditor;
+
+// Times New Roman 12, one and a half lines, justified, on the editor's selection (the whole
+// text after a paste, the caret kept where it was).
+void ApplyTextDefaults(TCustomRtfEditor &Editor);
+void ApplyTextDefaultsToAll(TCustomRtfEditor &Editor);
+
+class TfrmReportRtfEditor : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmReportRtfEditor(QWidget *AParent = nullptr);
+
+    // Edits InputRtf; true with OutRtf ("" for an editor without text) on OK, false and "" on
+    // Cancel.
+    static bool Edit(const QByteArray &InputRtf, QByteArray &OutRtf, const QString &ACaption,
+                     QWidget *AParent = nullptr);
+    // Replaces the modal loop in tests: gets the built window, returns its result.
+    using TRunHook = std::function<int(TfrmReportRtfEditor &)>;
+    static void SetRunHook(TRunHook Hook);
+
+    TCustomRtfEditor *frEditor = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+};
+
+class QListWidget;
+class QPlainTextEdit;
+
+class TReportRtfEditorList : public QDialog {
+    Q_OBJECT
+public:
+    TReportRtfEditorList(QWidget *AOwner, const QString &ACaption, const QStringList &ALabelArr,
+                         const QList<QByteArray> &AValueArr, const QStringList &ADescrArr);
+
+    // On OK the texts of every item with the trailing blank ones removed; on Cancel the values
+    // are left alone.
+    static bool Edit(QWidget *AOwner, const QString &ACaption, const QStringList &ALabelArr,
+                     QList<QByteArray> &AValueArr, const QStringList &ADescrArr);
+    using TRunHook = std::function<int(TReportRtfEditorList &)>;
+    static void SetRunHook(TRunHook Hook);
+
+    // Stores the text of the item being edited and shows item Index (-1: none).
+    void SelectItem(int Index);
+    QList<QByteArray> Values() const { return FValues; }
+
+    QListWidget *lbList = nullptr;
+    QPlainTextEdit *meDescr = nullptr;
+    TCustomRtfEditor *frEditor = nullptr;
+
+private:
+    QStringList FLabels;
+    QStringList FDescr;
+    QList<QByteArray> FValues;
+    int ItemIndex = -1;
+};
+
+// Trailing entries whose text is blank after trimming are dropped.
+void DropTrailingBlank(QList<QByteArray> &Values);

@@ -1,0 +1,132 @@
+#pragma once
+// The rich-text editor of the report's text sections: a QTextEdit fed through the rich-text
+// bridge (report/RichTextQt.h), so that what Qt cannot show (equations, objects, metafiles, tab
+// leaders, rare underlines) stays in the document and is written back unchanged. Its own texts
+// are English, as in the rest of this frame's family; the host windows are Russian.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTextEdit>
+#include <QTextOption>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMimeData;
+class QToolBar;
+class QUrl;
+
+// Units of the tab-stop dialog, in the order of its combo.
+enum class TTabUnit { Inches, Centimeters, Millimeters, Points, Picas };
+
+double TabUnitPoints(TTabUnit Unit);
+QString TabUnitAbbrev(TTabUnit Unit);
+// A tab position typed by the user ("2.5", "1 in", "3cm") in points, rounded; a number that
+// does not parse raises EQvError "This is not a valid tab stop.".
+int ParseTabPosition(const QString &Text, TTabUnit Current);
+// A position in points as the dialog shows it: "2.5 cm", "72 pt".
+QString FormatTabPosition(int Points, TTabUnit Unit);
+
+// Links in the text open only for web and mail addresses; never a program or a local file.
+bool IsSafeLink(const QUrl &Url);
+
+// The editing control: tells its frame after a paste and when a link is clicked.
+class TRtfTextEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    using QTextEdit::QTextEdit;
+
+signals:
+    void afterPaste();
+    void linkClicked(const QUrl &url);
+
+protected:
+    void insertFromMimeData(const QMimeData *source) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+};
+
+class TCustomRtfEditor : public QWidget {
+    Q_OBJECT
+public:
+    // Warnings of the editor go through this (tests replace it); the default shows a message box.
+    using TMessageSink = std::function<void(const QString &text)>;
+    static void SetMessageSink(TMessageSink Sink);
+    // A warning of the editor or of its dialogs through the sink.
+    static void Warning(QWidget *AParent, const QString &Text);
+    // Opening a link that passed IsSafeLink (QDesktopServices by default).
+    using TLinkOpener = std::function<void(const QUrl &url)>;
+    static void SetLinkOpener(TLinkOpener Opener);
+
+    explicit TCustomRtfEditor(QWidget *AParent = nullptr);
+
+    // RTF (or plain text) replaces the content; the document is not modified afterwards.
+    void LoadFromString(const QByteArray &Rtf);
+    // The content as RTF; with IsEmptyRtfIfNoText an editor without any character gives "".
+    QByteArray SaveToString(bool IsEmptyRtfIfNoText = false) const;
+    QByteArray Rtf() const { return SaveToString(false); }
+
+    // A file that cannot be read or parsed gives «Не удалось открыть файл "<name>"» and leaves
+    // the text unchanged.
+    bool LoadFromFile(const QString &FileName);
+    // Written to a temporary file renamed over the target, so a failed save keeps the old file.
+    bool SaveToFile(const QString &FileName, bool SelectionOnly = false);
+    bool ExportHtml(const QString &FileName);
+
+    // Searches forward from the caret; on failure the warning "Text "%s" not found.".
+    bool FindNext(const QString &Text, bool MatchCase = false);
+    // Replaces every match; the number replaced (0 gives the warning as well).
+    int ReplaceAll(const QString &Text, const QString &By, bool MatchCase = false);
+
+    // The tab stops of the paragraphs touched by the selection (positions in points).
+    struct TTabStop {
+        int Position = 0;
+        QTextOption::TabType Type = QTextOption::LeftTab;
+        bool operator==(const TTabStop &) const = default;
+    };
+    QList<TTabStop> TabStops() const;
+    void SetTabStops(const QList<TTabStop> &Stops);
+    // The tab-stop dialog for the current paragraph; true when its stops were applied.
+    bool EditTabs();
+
+    QString LineColText() const;
+    QString ModifiedText() const;
+
+    TRtfTextEdit *Editor() const { return FEditor; }
+    QToolBar *FormatBar() const { return FFormatBar; }
+    QToolBar *EditBar() const { return FEditBar; }
+
+    QAction *actBold = nullptr;
+    QAction *actItalic = nullptr;
+    QAction *actUnderline = nullptr;
+    QAction *actSuperscript = nullptr;
+    QAction *actSubscript = nullptr;
+    QAction *actAlignLeft = nullptr;
+    QAction *actAlignCenter = nullptr;
+    QAction *actAlignRight = nullptr;
+    QAction *actAlignJustify = nullptr;
+    QAction *actIndentMore = nullptr;
+    QAction *actIndentLess = nullptr;
+    QAction *actUndo = nullptr;
+    QAction *actRedo = nullptr;
+    QAction *actTabs = nullptr;
+
+    // Step of the indent buttons, points.
+    static constexpr int IndentStep = 18;
+
+    // Called after every paste.
+    std::function<void()> FOnAfterPaste;
+
+private:
+    void BuildActions();
+    void RefreshState();
+    void Warn(const QString &Text) const;
+    void IndentBy(int Points);
+
+    TRtfTextEdit *FEditor = nullptr;
+    QToolBar *FEditBar = nullptr;
+    QToolBar *FFormatBar = nullptr;
+    QLabel *FLineCol = nullptr;
+    QLabel *FModified = nullptr;
+    bool FUpdating = false;
+};
