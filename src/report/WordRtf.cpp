@@ -76,6 +76,20 @@ bool IsName(pugi::xml_node Node, const char *Name)
     return std::strcmp(Node.name(), Name) == 0;
 }
 
+// Whether a paragraph child shows anything: text, a tab or break, a picture or an object.
+bool HasContent(pugi::xml_node Node)
+{
+    if (IsName(Node, "w:t"))
+        return *Node.child_value() != 0;
+    if (IsName(Node, "w:tab") || IsName(Node, "w:br") || IsName(Node, "w:drawing") ||
+        IsName(Node, "w:pict") || IsName(Node, "w:object") || IsName(Node, "w:fldChar"))
+        return true;
+    for (pugi::xml_node c : Node.children())
+        if (c.type() == pugi::node_element && HasContent(c))
+            return true;
+    return false;
+}
+
 } // namespace
 
 struct TWordReport::TImpl {
@@ -263,9 +277,10 @@ std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFi
     return r;
 }
 
-bool TWordReport::Open(const QString &AFileName)
+// Every file entry of a ZIP package, in order. False when it is no readable archive or unpacks to
+// more than a file of its size may.
+static bool ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts)
 {
-    FLoaded = false;
     int error = 0;
     zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &error);
     if (!zip)
@@ -302,10 +317,16 @@ bool TWordReport::Open(const QString &AFileName)
         if (got < 0)
             ok = false;
         zip_fclose(f);
-        D->Parts.emplace_back(name, data);
+        AParts.emplace_back(name, data);
     }
     zip_close(zip);
-    if (!ok)
+    return ok;
+}
+
+bool TWordReport::Open(const QString &AFileName)
+{
+    FLoaded = false;
+    if (!ReadPackageParts(AFileName, D->Parts))
         return false;
     const QByteArray *doc = D->Part(QString::fromLatin1(DocumentPart));
     const QByteArray *types = D->Part(QString::fromLatin1(ContentTypesPart));
@@ -418,11 +439,7 @@ void TWordReport::DeleteRange(int AStart, int AEnd)
         // one was empty.
         bool firstEmpty = true;
         for (pugi::xml_node c : p.children())
-            if (!IsName(c, "w:pPr") && c.type() == pugi::node_element &&
-                !c.select_node(".//w:t[text()]").node() && !c.select_node(".//w:drawing").node() &&
-                !c.select_node(".//w:tab").node())
-                continue;
-            else if (!IsName(c, "w:pPr") && c.type() == pugi::node_element)
+            if (c.type() == pugi::node_element && !IsName(c, "w:pPr") && HasContent(c))
                 firstEmpty = false;
         if (firstEmpty) {
             p.remove_child("w:pPr");
@@ -608,16 +625,22 @@ bool TWordReport::ReplaceFile(const QString &OldPattern, const QString &AFileNam
     int from = 0;
     for (int at; (at = Find(OldPattern, from, true)) >= 0;) {
         DeleteRange(at, at + int(OldPattern.size()));
+        // The search resumes after what was inserted, so a file holding the placeholder cannot loop.
+        const int before = int(FText.size());
         if (picture) {
             InsertPicture(at, path);
         } else if (rtf) {
             InsertFragment(at, bytes);
+        } else if (bytes.startsWith("PK") &&
+                   QFileInfo(path).suffix().compare(QStringLiteral("docx"), Qt::CaseInsensitive) == 0) {
+            if (!InsertDocx(at, path))
+                ReplaceRange(at, at, QFileInfo(path).fileName());
         } else if (QFileInfo(path).suffix().compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0) {
             ReplaceRange(at, at, QString::fromUtf8(bytes));
         } else {
             ReplaceRange(at, at, QFileInfo(path).fileName());
         }
-        from = FSelEnd;
+        from = at + std::max(0, int(FText.size()) - before);
         replaced = true;
         if (StopAfterFirst)
             break;
@@ -741,6 +764,11 @@ bool TWordReport::InsertFragment(int APos, const QByteArray &Rtf)
         o.append_attribute("ContentType") = m.ContentType.toUtf8().constData();
         D->RelsChanged = D->ContentTypesChanged = true;
     }
+    return InsertBlocks(APos, frag.document_element().child("w:body"));
+}
+
+bool TWordReport::InsertBlocks(int APos, pugi::xml_node ABody)
+{
     // Split the host paragraph at the position, put the fragment between the halves, then join the
     // first half with the fragment's first paragraph and its last paragraph with the second half, as
     // inserting a file and pressing Backspace would.
@@ -758,8 +786,8 @@ bool TWordReport::InsertFragment(int APos, const QByteArray &Rtf)
         split = n;
     }
     pugi::xml_node last = host;
-    for (pugi::xml_node c : frag.document_element().child("w:body").children())
-        if (c.type() == pugi::node_element)
+    for (pugi::xml_node c : ABody.children())
+        if (c.type() == pugi::node_element && !IsName(c, "w:sectPr"))
             last = host.parent().insert_copy_after(c, last);
     Rebuild();
     // Join the last fragment paragraph with the tail, then the host with the first.
@@ -776,6 +804,121 @@ bool TWordReport::InsertFragment(int APos, const QByteArray &Rtf)
         DeleteRange(hostEnd, hostEnd + 1);
     SetSelection(APos, APos);
     return true;
+}
+
+bool TWordReport::InsertDocx(int APos, const QString &APath)
+{
+    std::vector<std::pair<QString, QByteArray>> parts;
+    if (!ReadPackageParts(APath, parts))
+        return false;
+    auto part = [&](const QString &Name) -> const QByteArray * {
+        for (const auto &p : parts)
+            if (p.first == Name)
+                return &p.second;
+        return nullptr;
+    };
+    const QByteArray *docBytes = part(QString::fromLatin1(DocumentPart));
+    pugi::xml_document sub;
+    if (!docBytes || !sub.load_buffer(docBytes->constData(), size_t(docBytes->size()), XmlParseFlags))
+        return false;
+    pugi::xml_node body = sub.document_element().child("w:body");
+    if (!body)
+        return false;
+    const int n = D->NextMedia++;
+    const QString tag = QStringLiteral("sub%1_").arg(n);
+
+    // Relationships of the body (pictures, links) come along under new ids and part names.
+    std::map<std::string, std::string> relIds;
+    pugi::xml_document subRels;
+    if (const QByteArray *rels = part(QString::fromLatin1(DocumentRelsPart)))
+        subRels.load_buffer(rels->constData(), size_t(rels->size()), XmlParseFlags);
+    for (pugi::xml_node rel : subRels.document_element().children("Relationship")) {
+        const QString type = QString::fromUtf8(rel.attribute("Type").value());
+        const bool external =
+            QString::fromUtf8(rel.attribute("TargetMode").value()) == QStringLiteral("External");
+        if (!external && !type.endsWith(QStringLiteral("/image")))
+            continue;
+        const std::string newId =
+            (QStringLiteral("rId") + tag + QString::fromUtf8(rel.attribute("Id").value())).toStdString();
+        relIds[rel.attribute("Id").value()] = newId;
+        pugi::xml_node copy = D->Rels.document_element().append_copy(rel);
+        copy.attribute("Id").set_value(newId.c_str());
+        if (!external) {
+            const QString target = QString::fromUtf8(rel.attribute("Target").value());
+            const QString newTarget = QStringLiteral("media/") + tag + QFileInfo(target).fileName();
+            if (const QByteArray *media = part(QStringLiteral("word/") + target))
+                D->SetPart(QStringLiteral("word/") + newTarget, *media);
+            copy.attribute("Target").set_value(newTarget.toUtf8().constData());
+            // The picture's extension must have a content type in our package.
+            const QString ext = QFileInfo(target).suffix().toLower();
+            bool known = false;
+            for (pugi::xml_node d : D->ContentTypes.document_element().children("Default"))
+                known |=
+                    QString::fromUtf8(d.attribute("Extension").value()).compare(ext, Qt::CaseInsensitive) ==
+                    0;
+            if (!known) {
+                pugi::xml_node d = D->ContentTypes.document_element().prepend_child("Default");
+                d.append_attribute("Extension") = ext.toUtf8().constData();
+                d.append_attribute("ContentType") = ("image/" + ext.toUtf8()).constData();
+                D->ContentTypesChanged = true;
+            }
+        }
+        D->RelsChanged = true;
+    }
+    // Styles the main document lacks are added; a different style under a name we have is renamed.
+    std::map<std::string, std::string> styleIds;
+    pugi::xml_document subStyles, styles;
+    const QByteArray *subStyleBytes = part(QStringLiteral("word/styles.xml"));
+    const QByteArray *styleBytes = D->Part(QStringLiteral("word/styles.xml"));
+    if (subStyleBytes && styleBytes &&
+        subStyles.load_buffer(subStyleBytes->constData(), size_t(subStyleBytes->size()), XmlParseFlags) &&
+        styles.load_buffer(styleBytes->constData(), size_t(styleBytes->size()), XmlParseFlags)) {
+        std::map<std::string, pugi::xml_node> ours;
+        for (pugi::xml_node st : styles.document_element().children("w:style"))
+            ours[st.attribute("w:styleId").value()] = st;
+        bool changed = false;
+        for (pugi::xml_node st : subStyles.document_element().children("w:style")) {
+            const std::string id = st.attribute("w:styleId").value();
+            auto found = ours.find(id);
+            if (found == ours.end()) {
+                styles.document_element().append_copy(st);
+                changed = true;
+                continue;
+            }
+            std::ostringstream a, b;
+            found->second.print(a, "", pugi::format_raw);
+            st.print(b, "", pugi::format_raw);
+            if (a.str() == b.str())
+                continue;
+            const std::string renamed = id + "_" + tag.toStdString();
+            styleIds[id] = renamed;
+            pugi::xml_node copy = styles.document_element().append_copy(st);
+            copy.attribute("w:styleId").set_value(renamed.c_str());
+            copy.remove_attribute("w:default");
+            if (pugi::xml_node name = copy.child("w:name"))
+                name.attribute("w:val").set_value(
+                    (std::string(name.attribute("w:val").value()) + " (" + tag.chopped(1).toStdString() + ")")
+                        .c_str());
+            changed = true;
+        }
+        if (changed)
+            D->SetPart(QStringLiteral("word/styles.xml"), XmlBytes(styles));
+    }
+    // Rewrite the references in the inserted body.
+    for (pugi::xpath_node x : body.select_nodes(".//@r:embed | .//@r:id | .//@r:link")) {
+        auto it = relIds.find(x.attribute().value());
+        if (it != relIds.end())
+            x.attribute().set_value(it->second.c_str());
+    }
+    for (pugi::xpath_node x :
+         body.select_nodes(".//w:pStyle/@w:val | .//w:rStyle/@w:val | .//w:tblStyle/@w:val")) {
+        auto it = styleIds.find(x.attribute().value());
+        if (it != styleIds.end())
+            x.attribute().set_value(it->second.c_str());
+    }
+    for (pugi::xpath_node x : body.select_nodes(".//wp:docPr"))
+        x.node().attribute("id").set_value(D->NextDrawingId++);
+    return InsertBlocks(APos, body);
 }
 
 bool TWordReport::ReplaceRtf(const QString &OldPattern, const QByteArray &Rtf, bool StopAfterFirst)

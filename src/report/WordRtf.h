@@ -15,6 +15,9 @@
 #include <vector>
 
 class QTemporaryFile;
+namespace pugi {
+class xml_node;
+}
 
 // Called once per removed block with its 0-based ordinal.
 using TDeleteBlockProc = std::function<void(int Index)>;
@@ -110,5 +113,7 @@ private:
     void ReplaceRange(int AStart, int AEnd, const QString &AText, bool ASuperscript = false);
     void DeleteRange(int AStart, int AEnd);
     bool InsertFragment(int APos, const QByteArray &Rtf);
+    bool InsertDocx(int APos, const QString &APath);
+    bool InsertBlocks(int APos, pugi::xml_node ABody);
     bool InsertPicture(int APos, const QString &APath);
 };

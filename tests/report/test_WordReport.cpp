@@ -406,3 +406,99 @@ TEST_F(WordReportTest, BackspaceAndDeleteJoinParagraphsButNotCells)
 }
 
 } // namespace
+
+namespace {
+
+// A sub-template: a styled paragraph, a picture part and its own chain placeholder.
+void WriteSubTemplate(const QString &FileName, const QString &Work)
+{
+    const QString d = Work + QStringLiteral("/sub/");
+    WriteDocx(Work + QStringLiteral("/plain.docx"),
+              DocxPara("<w:pPr><w:pStyle w:val=\"Body\"/></w:pPr>" + DocxRun("sub text")) +
+                  DocxPara(DocxRun("{Next}")));
+    ASSERT_TRUE(UnzipToDir(Work + QStringLiteral("/plain.docx"), (QDir().mkpath(d), d)));
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QDir().mkpath(d + QStringLiteral("word/media"));
+    ASSERT_TRUE(image.save(d + QStringLiteral("word/media/image1.png"), "PNG"));
+    const QByteArray doc =
+        ReadTestFile(d + QStringLiteral("word/document.xml"))
+            .replace("<w:p><w:r><w:t xml:space=\"preserve\">{Next}",
+                     "<w:p><w:r><w:drawing><wp:inline xmlns:wp=\"http://schemas.openxmlformats.org/"
+                     "drawingml/2006/wordprocessingDrawing\"><wp:extent cx=\"95250\" cy=\"95250\"/>"
+                     "<wp:docPr id=\"1\" name=\"p\"/><a:graphic xmlns:a=\"http://schemas."
+                     "openxmlformats.org/drawingml/2006/main\"><a:graphicData uri=\"http://schemas."
+                     "openxmlformats.org/drawingml/2006/picture\"><pic:pic xmlns:pic=\"http://"
+                     "schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr "
+                     "id=\"1\" name=\"p\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip "
+                     "r:embed=\"rIdImg\"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData>"
+                     "</a:graphic></wp:inline></w:drawing></w:r></w:p><w:p><w:r><w:t "
+                     "xml:space=\"preserve\">{Next}");
+    WriteTestFile(d + QStringLiteral("word/document.xml"), doc);
+    WriteTestFile(
+        d + QStringLiteral("word/_rels/document.xml.rels"),
+        ReadTestFile(d + QStringLiteral("word/_rels/document.xml.rels"))
+            .replace("</Relationships>",
+                     "<Relationship Id=\"rIdImg\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                     "2006/relationships/image\" Target=\"media/image1.png\"/></Relationships>"));
+    WriteTestFile(
+        d + QStringLiteral("[Content_Types].xml"),
+        ReadTestFile(d + QStringLiteral("[Content_Types].xml"))
+            .replace("<Default Extension=\"xml\"",
+                     "<Default Extension=\"png\" ContentType=\"image/png\"/><Default Extension=\"xml\""));
+    ZipDirectory(d, FileName);
+}
+
+QByteArray StylesXml(const char *BodyStyle)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:styles ") + WordNs +
+           "><w:style w:type=\"paragraph\" w:styleId=\"Body\"><w:name w:val=\"Body\"/><w:rPr>" + BodyStyle +
+           "</w:rPr></w:style></w:styles>";
+}
+
+} // namespace
+
+TEST_F(WordReportTest, SubTemplateChainMergesStylesAndMedia)
+{
+    WriteSubTemplate(Dir.path() + QStringLiteral("/part.docx"), Dir.path());
+    {
+        // The sub-template's "Body" differs from ours: it comes in renamed.
+        const QString d = Dir.path() + QStringLiteral("/sub/");
+        WriteTestFile(d + QStringLiteral("word/styles.xml"), StylesXml("<w:b/>"));
+        WriteTestFile(
+            d + QStringLiteral("[Content_Types].xml"),
+            ReadTestFile(d + QStringLiteral("[Content_Types].xml"))
+                .replace("</Types>",
+                         "<Override PartName=\"/word/styles.xml\" ContentType=\"application/"
+                         "vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>"));
+        ZipDirectory(d, Dir.path() + QStringLiteral("/part.docx"));
+    }
+    auto r = Open(DocxPara(DocxRun("top")) + DocxPara(DocxRun("{Next}")) + DocxPara(DocxRun("bottom")));
+    // Our own styles part, with a different "Body".
+    {
+        const QString d = Dir.path() + QStringLiteral("/main/");
+        QDir().mkpath(d);
+        ASSERT_TRUE(UnzipToDir(Template, d));
+        WriteTestFile(d + QStringLiteral("word/styles.xml"), StylesXml("<w:i/>"));
+        ZipDirectory(d, Template);
+        r = TWordReport::CreateByTemplate(Template);
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(r->ReplaceFile(QStringLiteral("{Next}"), QStringLiteral("part.docx"), true));
+    const QString story = SaveAndCheck(*r, QStringLiteral("chain"));
+    EXPECT_EQ(story.count(QStringLiteral("{Next}")), 1) << story.toStdString();
+    EXPECT_EQ(story.count(QStringLiteral("sub text")), 3);
+    EXPECT_TRUE(story.startsWith(QStringLiteral("top\rsub text\r"))) << story.toStdString();
+    EXPECT_TRUE(story.endsWith(QStringLiteral("{Next}\rbottom\r"))) << story.toStdString();
+    const QByteArray xml = PackagePart(LastSaved, "word/document.xml");
+    EXPECT_EQ(xml.count("<w:pStyle w:val=\"Body_sub"), 3);
+    const QByteArray styles = PackagePart(LastSaved, "word/styles.xml");
+    EXPECT_TRUE(styles.contains("w:styleId=\"Body\"><w:name w:val=\"Body\"/><w:rPr><w:i/>"));
+    EXPECT_EQ(styles.count("w:styleId=\"Body_sub"), 3);
+    const QByteArray rels = PackagePart(LastSaved, "word/_rels/document.xml.rels");
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_FALSE(
+            PackagePart(LastSaved, QStringLiteral("word/media/sub%1_image1.png").arg(n).toUtf8()).isEmpty());
+    EXPECT_EQ(rels.count("media/sub"), 3);
+    ExpectConvertsToPdf(LastSaved);
+}
