@@ -1,0 +1,1197 @@
+#include "report/WordRtf.h"
+
+#include "base/FileUtils.h"
+#include "base/UtoRTF.h"
+#include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
+#include "report/RichTextDocx.h"
+#include "report/RtfReader.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <zip.h>
+
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+namespace {
+
+const char *const DocumentPart = "word/document.xml";
+const char *const ContentTypesPart = "[Content_Types].xml";
+const char *const DocumentRelsPart = "word/_rels/document.xml.rels";
+const char *const SettingsPart = "word/settings.xml";
+const unsigned XmlParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata;
+
+enum class TPosKind { Char, Tab, ParaEnd, CellEnd };
+
+// One character of the main story and where it lives.
+struct TStoryPos {
+    TPosKind Kind = TPosKind::Char;
+    pugi::xml_node Node; // w:t of a character, w:tab/w:br, w:p of a paragraph mark, w:tc of a cell end
+    int Offset = 0;      // in the w:t text
+    pugi::xml_node Para; // the paragraph; empty for a cell end
+};
+
+QString NodeText(pugi::xml_node Node)
+{
+    return QString::fromUtf8(Node.text().get());
+}
+
+void SetNodeText(pugi::xml_node Node, const QString &Text)
+{
+    Node.text().set(Text.toUtf8().constData());
+    if (!Node.attribute("xml:space"))
+        Node.append_attribute("xml:space") = "preserve";
+}
+
+QByteArray XmlBytes(const pugi::xml_document &Doc)
+{
+    std::ostringstream out;
+    Doc.save(out, "", pugi::format_raw);
+    const std::string s = out.str();
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+// Characters XML 1.0 does not allow are dropped.
+QString XmlSafe(const QString &Text)
+{
+    QString out;
+    out.reserve(Text.size());
+    for (QChar c : Text)
+        if (c.unicode() >= 0x20 || c == u'\t' || c == u'\n')
+            out += c;
+    return out;
+}
+
+bool IsName(pugi::xml_node Node, const char *Name)
+{
+    return std::strcmp(Node.name(), Name) == 0;
+}
+
+// Whether a paragraph child shows anything: text, a tab or break, a picture or an object.
+bool HasContent(pugi::xml_node Node)
+{
+    if (IsName(Node, "w:t"))
+        return *Node.child_value() != 0;
+    if (IsName(Node, "w:tab") || IsName(Node, "w:br") || IsName(Node, "w:drawing") ||
+        IsName(Node, "w:pict") || IsName(Node, "w:object") || IsName(Node, "w:fldChar"))
+        return true;
+    for (pugi::xml_node c : Node.children())
+        if (c.type() == pugi::node_element && HasContent(c))
+            return true;
+    return false;
+}
+
+} // namespace
+
+struct TWordReport::TImpl {
+    std::vector<std::pair<QString, QByteArray>> Parts; // in package order
+    pugi::xml_document Document;
+    pugi::xml_document ContentTypes;
+    pugi::xml_document Rels;
+    bool ContentTypesChanged = false;
+    bool RelsChanged = false;
+    bool UpdateFields = false;
+    std::vector<TStoryPos> Story;
+    int NextMedia = 1;
+    int NextDrawingId = 1000;
+
+    QByteArray *Part(const QString &Name)
+    {
+        for (auto &p : Parts)
+            if (p.first == Name)
+                return &p.second;
+        return nullptr;
+    }
+    void SetPart(const QString &Name, const QByteArray &Bytes)
+    {
+        if (QByteArray *p = Part(Name))
+            *p = Bytes;
+        else
+            Parts.emplace_back(Name, Bytes);
+    }
+    pugi::xml_node Body() { return Document.document_element().child("w:body"); }
+
+    void WalkParagraph(pugi::xml_node P, pugi::xml_node Node, QString &Text)
+    {
+        for (pugi::xml_node c = Node.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element)
+                continue;
+            if (IsName(c, "w:r")) {
+                for (pugi::xml_node e = c.first_child(); e; e = e.next_sibling()) {
+                    if (IsName(e, "w:t")) {
+                        const QString t = NodeText(e);
+                        for (int i = 0; i < t.size(); ++i) {
+                            Story.push_back({TPosKind::Char, e, i, P});
+                            Text += t[i];
+                        }
+                    } else if (IsName(e, "w:tab") || IsName(e, "w:br") || IsName(e, "w:cr")) {
+                        Story.push_back({TPosKind::Tab, e, 0, P});
+                        Text += IsName(e, "w:tab") ? u'\t' : u'\v';
+                    }
+                }
+            } else if (IsName(c, "w:hyperlink") || IsName(c, "w:smartTag") || IsName(c, "w:ins") ||
+                       IsName(c, "w:fldSimple") || IsName(c, "w:customXml") || IsName(c, "w:sdt") ||
+                       IsName(c, "w:sdtContent")) {
+                WalkParagraph(P, c, Text);
+            }
+        }
+    }
+
+    void WalkBlocks(pugi::xml_node Parent, QString &Text)
+    {
+        for (pugi::xml_node c = Parent.first_child(); c; c = c.next_sibling()) {
+            if (IsName(c, "w:p")) {
+                WalkParagraph(c, c, Text);
+                Story.push_back({TPosKind::ParaEnd, c, 0, c});
+                Text += u'\r';
+            } else if (IsName(c, "w:tbl")) {
+                for (pugi::xml_node tr : c.children("w:tr")) {
+                    for (pugi::xml_node tc : tr.children("w:tc")) {
+                        // The cell's last paragraph mark is the cell end, as in the word processor.
+                        WalkBlocks(tc, Text);
+                        pugi::xml_node last;
+                        if (!Story.empty() && Story.back().Kind == TPosKind::ParaEnd &&
+                            Story.back().Node.parent() == tc) {
+                            last = Story.back().Para;
+                            Story.pop_back();
+                            Text.chop(1);
+                        }
+                        Story.push_back({TPosKind::CellEnd, tc, 0, last});
+                        Text += u'\a';
+                    }
+                    Story.push_back({TPosKind::CellEnd, tr, 0, {}});
+                    Text += u'\a';
+                }
+            } else if (IsName(c, "w:sdt") || IsName(c, "w:sdtContent") || IsName(c, "w:customXml")) {
+                WalkBlocks(c, Text);
+            }
+        }
+    }
+
+    // The run holding a story position, or empty.
+    pugi::xml_node RunAt(int Pos) const
+    {
+        if (Pos < 0 || Pos >= int(Story.size()))
+            return {};
+        const TStoryPos &p = Story[size_t(Pos)];
+        if (p.Kind == TPosKind::Char || p.Kind == TPosKind::Tab)
+            return p.Node.parent();
+        return {};
+    }
+
+    // Splits the run at the position so that new runs can go right before it: returns the node
+    // before which to insert inside the position's paragraph (empty: append to the paragraph).
+    pugi::xml_node InsertionPoint(int Pos)
+    {
+        const TStoryPos &p = Story[size_t(Pos)];
+        if (p.Kind == TPosKind::ParaEnd || p.Kind == TPosKind::CellEnd)
+            return {};
+        pugi::xml_node run = p.Node.parent();
+        if (p.Kind == TPosKind::Char && p.Offset > 0) {
+            pugi::xml_node copy = run.parent().insert_copy_after(run, run);
+            // Index of the w:t in the run, to find its twin in the copy.
+            int index = 0;
+            for (pugi::xml_node c = run.first_child(); c != p.Node; c = c.next_sibling())
+                ++index;
+            pugi::xml_node twin = copy.first_child();
+            for (int i = 0; i < index; ++i)
+                twin = twin.next_sibling();
+            const QString text = NodeText(p.Node);
+            SetNodeText(p.Node, text.left(p.Offset));
+            while (p.Node.next_sibling())
+                run.remove_child(p.Node.next_sibling());
+            SetNodeText(twin, text.mid(p.Offset));
+            while (twin.previous_sibling() && !IsName(twin.previous_sibling(), "w:rPr"))
+                copy.remove_child(twin.previous_sibling());
+            return copy;
+        }
+        if (p.Kind == TPosKind::Char || p.Kind == TPosKind::Tab) {
+            // Before the w:t or w:tab: split off what precedes it in the run.
+            if (p.Node.previous_sibling() && !IsName(p.Node.previous_sibling(), "w:rPr")) {
+                pugi::xml_node copy = run.parent().insert_copy_after(run, run);
+                int index = 0;
+                for (pugi::xml_node c = run.first_child(); c != p.Node; c = c.next_sibling())
+                    ++index;
+                pugi::xml_node twin = copy.first_child();
+                for (int i = 0; i < index; ++i)
+                    twin = twin.next_sibling();
+                while (p.Node.next_sibling())
+                    run.remove_child(p.Node.next_sibling());
+                run.remove_child(p.Node);
+                while (twin.previous_sibling() && !IsName(twin.previous_sibling(), "w:rPr"))
+                    copy.remove_child(twin.previous_sibling());
+                return copy;
+            }
+            // The run may sit inside a hyperlink or a field wrapper: insert before the run itself.
+            return run;
+        }
+        return {};
+    }
+};
+
+TWordReport::TWordReport() : D(std::make_unique<TImpl>()) {}
+
+TWordReport::~TWordReport() = default;
+
+std::unique_ptr<TWordReport> TWordReport::Create(const QString &AFileName, bool)
+{
+    std::unique_ptr<TWordReport> r(new TWordReport());
+    if (!r->Open(AFileName))
+        r->FError =
+            QStringLiteral("Не удалось открыть шаблон отчета \"%1\"").arg(QFileInfo(AFileName).fileName());
+    return r;
+}
+
+std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFileName, bool)
+{
+    std::unique_ptr<TWordReport> r(new TWordReport());
+    const QString failed =
+        QStringLiteral("Не удалось открыть шаблон отчета \"%1\"").arg(QFileInfo(ATmpFileName).fileName());
+    QFile source(ATmpFileName);
+    if (!QFileInfo(ATmpFileName).isFile() || !source.open(QIODevice::ReadOnly)) {
+        r->FError = failed;
+        return r;
+    }
+    r->FCopy = std::make_unique<QTemporaryFile>(WithDelimiter(GetPrivateTempPath()) +
+                                                QStringLiteral("tmpXXXXXX.docx"));
+    if (!r->FCopy->open())
+        throw EQvError(
+            QStringLiteral("Не удалось создать временный файл отчета: %1").arg(r->FCopy->errorString()));
+    const QByteArray bytes = source.readAll();
+    if (r->FCopy->write(bytes) != bytes.size() || !r->FCopy->flush())
+        throw EQvError(
+            QStringLiteral("Не удалось скопировать шаблон отчета: %1").arg(r->FCopy->errorString()));
+    r->FCopy->close();
+    if (!r->Open(r->FCopy->fileName()))
+        r->FError = failed;
+    r->FFilePath = WithDelimiter(QFileInfo(ATmpFileName).absolutePath());
+    return r;
+}
+
+// Every file entry of a ZIP package, in order. False when it is no readable archive or unpacks to
+// more than a file of its size may.
+static bool ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return false;
+    const qint64 limit = UnzipSizeLimit(QFileInfo(AFileName).size());
+    qint64 total = 0;
+    bool ok = true;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count && ok; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+            ok = false;
+            break;
+        }
+        const QString name = QString::fromUtf8(st.name);
+        if (name.endsWith(u'/'))
+            continue;
+        zip_file_t *f = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        if (!f) {
+            ok = false;
+            break;
+        }
+        QByteArray data;
+        char buffer[64 * 1024];
+        zip_int64_t got = 0;
+        while ((got = zip_fread(f, buffer, sizeof buffer)) > 0) {
+            total += got;
+            if (total > limit) {
+                ok = false;
+                break;
+            }
+            data.append(buffer, qsizetype(got));
+        }
+        if (got < 0)
+            ok = false;
+        zip_fclose(f);
+        AParts.emplace_back(name, data);
+    }
+    zip_close(zip);
+    return ok;
+}
+
+bool TWordReport::Open(const QString &AFileName)
+{
+    FLoaded = false;
+    if (!ReadPackageParts(AFileName, D->Parts))
+        return false;
+    const QByteArray *doc = D->Part(QString::fromLatin1(DocumentPart));
+    const QByteArray *types = D->Part(QString::fromLatin1(ContentTypesPart));
+    if (!doc || !types)
+        return false;
+    if (!D->Document.load_buffer(doc->constData(), size_t(doc->size()), XmlParseFlags) || !D->Body())
+        return false;
+    if (!D->ContentTypes.load_buffer(types->constData(), size_t(types->size()), XmlParseFlags))
+        return false;
+    if (const QByteArray *rels = D->Part(QString::fromLatin1(DocumentRelsPart))) {
+        if (!D->Rels.load_buffer(rels->constData(), size_t(rels->size()), XmlParseFlags))
+            return false;
+    } else {
+        D->Rels.load_string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
+                            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>",
+                            XmlParseFlags);
+        D->RelsChanged = true;
+    }
+    FLoaded = true;
+    Rebuild();
+    return true;
+}
+
+void TWordReport::Rebuild()
+{
+    D->Story.clear();
+    FText.clear();
+    D->WalkBlocks(D->Body(), FText);
+    FSelStart = std::clamp(FSelStart, 0, int(FText.size()));
+    FSelEnd = std::clamp(FSelEnd, FSelStart, int(FText.size()));
+}
+
+void TWordReport::SetSelection(int AStart, int AEnd)
+{
+    FSelStart = std::clamp(AStart, 0, int(FText.size()));
+    FSelEnd = std::clamp(AEnd, FSelStart, int(FText.size()));
+}
+
+int TWordReport::Find(const QString &Pattern, int From, bool IsForward) const
+{
+    if (IsForward)
+        return int(FText.indexOf(Pattern, From, Qt::CaseInsensitive));
+    const int last = From - int(Pattern.size());
+    return last < 0 ? -1 : int(FText.lastIndexOf(Pattern, last, Qt::CaseInsensitive));
+}
+
+bool TWordReport::Locate(const QString &Pattern, bool IsForward)
+{
+    if (Pattern.isEmpty())
+        throw EQvError(QStringLiteral("Пустой образец поиска в отчете"));
+    if (!FLoaded)
+        return false;
+    int at = Find(Pattern, IsForward ? FSelEnd : FSelStart, IsForward);
+    if (at < 0)
+        at = Find(Pattern, IsForward ? 0 : int(FText.size()), IsForward);
+    if (at < 0)
+        return false;
+    SetSelection(at, at + int(Pattern.size()));
+    return true;
+}
+
+void TWordReport::DeleteRange(int AStart, int AEnd)
+{
+    AStart = std::clamp(AStart, 0, int(FText.size()));
+    AEnd = std::clamp(AEnd, AStart, int(FText.size()));
+    if (AStart == AEnd)
+        return;
+    // Text first, from the back so that offsets stay valid; paragraph marks are joined after.
+    std::vector<pugi::xml_node> marks;
+    for (int i = AEnd - 1; i >= AStart; --i) {
+        const TStoryPos &p = D->Story[size_t(i)];
+        switch (p.Kind) {
+        case TPosKind::Char: {
+            int first = i;
+            while (first > AStart && D->Story[size_t(first - 1)].Kind == TPosKind::Char &&
+                   D->Story[size_t(first - 1)].Node == p.Node)
+                --first;
+            QString text = NodeText(p.Node);
+            text.remove(D->Story[size_t(first)].Offset, p.Offset - D->Story[size_t(first)].Offset + 1);
+            SetNodeText(p.Node, text);
+            i = first;
+            break;
+        }
+        case TPosKind::Tab:
+            p.Node.parent().remove_child(p.Node);
+            break;
+        case TPosKind::ParaEnd:
+            // The last paragraph of a cell or of the document keeps its mark.
+            if (i + 1 < int(D->Story.size()) && D->Story[size_t(i + 1)].Kind != TPosKind::CellEnd)
+                marks.push_back(p.Node);
+            break;
+        case TPosKind::CellEnd:
+            break; // cells are never joined by deleting text
+        }
+    }
+    // marks are in backward order: join each paragraph with the one following it.
+    for (pugi::xml_node p : marks) {
+        pugi::xml_node next = p.next_sibling();
+        while (next && !IsName(next, "w:p")) {
+            pugi::xml_node after = next.next_sibling();
+            if (IsName(next, "w:tbl") || next.type() != pugi::node_element)
+                p.parent().remove_child(next); // a table wholly inside the deleted text
+            else
+                break;
+            next = after;
+        }
+        if (!next || !IsName(next, "w:p"))
+            continue;
+        // As the word processor does: the joined paragraph keeps the first one's format unless that
+        // one was empty.
+        bool firstEmpty = true;
+        for (pugi::xml_node c : p.children())
+            if (c.type() == pugi::node_element && !IsName(c, "w:pPr") && HasContent(c))
+                firstEmpty = false;
+        if (firstEmpty) {
+            p.remove_child("w:pPr");
+            if (pugi::xml_node ppr = next.child("w:pPr"))
+                p.prepend_copy(ppr);
+        }
+        for (pugi::xml_node c = next.first_child(); c;) {
+            pugi::xml_node n = c.next_sibling();
+            if (!IsName(c, "w:pPr"))
+                p.append_move(c);
+            c = n;
+        }
+        next.parent().remove_child(next);
+    }
+    Rebuild();
+    SetSelection(AStart, AStart);
+}
+
+void TWordReport::ReplaceRange(int AStart, int AEnd, const QString &AText, bool ASuperscript)
+{
+    // The format of the first replaced character, or of the character before the insertion point.
+    pugi::xml_node formatRun = D->RunAt(AStart);
+    if (!formatRun && AStart > 0 && AStart - 1 < int(D->Story.size()) &&
+        D->Story[size_t(AStart - 1)].Kind != TPosKind::ParaEnd)
+        formatRun = D->RunAt(AStart - 1);
+    pugi::xml_document keep;
+    if (pugi::xml_node rpr = formatRun.child("w:rPr"))
+        keep.append_copy(rpr);
+    DeleteRange(AStart, AEnd);
+    if (AText.isEmpty() || AStart >= int(D->Story.size()) && D->Story.empty())
+        return;
+    const int pos = std::min(AStart, int(D->Story.size()) - 1);
+    const TStoryPos at = D->Story[size_t(pos)];
+    if (!at.Para)
+        return; // a row end takes no text
+    pugi::xml_node before = D->InsertionPoint(pos);
+    pugi::xml_node para = before ? before.parent() : at.Para;
+    pugi::xml_node run = before ? para.insert_child_before("w:r", before) : para.append_child("w:r");
+    if (pugi::xml_node rpr = keep.child("w:rPr"))
+        run.append_copy(rpr);
+    if (ASuperscript) {
+        pugi::xml_node rpr = run.child("w:rPr") ? run.child("w:rPr") : run.prepend_child("w:rPr");
+        rpr.remove_child("w:vertAlign");
+        rpr.append_child("w:vertAlign").append_attribute("w:val") = "superscript";
+    }
+    QString text = XmlSafe(AText);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    const QStringList lines = text.split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            run.append_child("w:br");
+        QStringList pieces = lines[i].split(u'\t');
+        for (int k = 0; k < pieces.size(); ++k) {
+            if (k > 0)
+                run.append_child("w:tab");
+            if (!pieces[k].isEmpty())
+                SetNodeText(run.append_child("w:t"), pieces[k]);
+        }
+    }
+    Rebuild();
+    // Every inserted character is one story position.
+    SetSelection(AStart, AStart + int(text.size()));
+}
+
+void TWordReport::ReplaceText(const QString &OldPattern, const QString &NewPattern, bool)
+{
+    MoveToStart();
+    FindAndReplaceAll(OldPattern, NewPattern);
+}
+
+int TWordReport::FindAndReplaceAll(const QString &OldText, const QString &NewText)
+{
+    if (!FLoaded || OldText.isEmpty())
+        return 0;
+    int count = 0;
+    int from = 0;
+    for (int at; (at = Find(OldText, from, true)) >= 0; ++count) {
+        ReplaceRange(at, at + int(OldText.size()), NewText);
+        from = FSelEnd;
+    }
+    MoveToStart();
+    return count;
+}
+
+bool TWordReport::ReplaceTextBig(const QString &OldPattern, const QString &NewPattern, bool IsForward,
+                                 bool IsInsertParagraphAfter, bool StopAfterFirst, bool IsMoveToStartBefore)
+{
+    if (OldPattern.isEmpty())
+        throw EQvError(QStringLiteral("Пустой образец поиска в отчете"));
+    if (!FLoaded)
+        return false;
+    if (IsMoveToStartBefore)
+        MoveToStart();
+    const int len = int(OldPattern.size());
+    bool replaced = false;
+    bool wrapped = false;
+    // Forward: the story after the cursor, then from the start up to where it began (Bound). Backward
+    // mirrored. Inserted text is never searched again.
+    int cursor = IsForward ? FSelEnd : FSelStart;
+    int bound = cursor;
+    for (;;) {
+        int at = Find(OldPattern, cursor, IsForward);
+        if (at >= 0 && wrapped && (IsForward ? at >= bound : at + len <= bound))
+            at = -1;
+        if (at < 0) {
+            if (wrapped)
+                break;
+            wrapped = true;
+            cursor = IsForward ? 0 : int(FText.size());
+            continue;
+        }
+        const int before = int(FText.size());
+        ReplaceRange(at, at + len, NewPattern);
+        if (IsInsertParagraphAfter) {
+            const int end = FSelEnd;
+            const TStoryPos p = D->Story[size_t(end)];
+            pugi::xml_node para = p.Para;
+            if (para) {
+                pugi::xml_node split = D->InsertionPoint(end);
+                pugi::xml_node fresh = para.parent().insert_child_after("w:p", para);
+                if (pugi::xml_node ppr = para.child("w:pPr"))
+                    fresh.append_copy(ppr);
+                while (split) {
+                    pugi::xml_node n = split.next_sibling();
+                    fresh.append_move(split);
+                    split = n;
+                }
+                Rebuild();
+                SetSelection(at, end + 1);
+            }
+        }
+        const int delta = int(FText.size()) - before;
+        // Positions after the edit move by delta; the bound moves when it lies after the edit.
+        if (bound >= at + len)
+            bound += delta;
+        else if (bound > at)
+            bound = IsForward ? at + len + delta : at;
+        cursor = IsForward ? FSelEnd : at;
+        replaced = true;
+        if (StopAfterFirst)
+            break;
+    }
+    return replaced;
+}
+
+bool TWordReport::ReplaceTextBigFromStart(const QString &OldPattern, const QString &NewPattern)
+{
+    return ReplaceTextBig(OldPattern, NewPattern, true, false, false, true);
+}
+
+bool TWordReport::IsPictureFileName(const QString &AFileName)
+{
+    const QString ext = QFileInfo(AFileName).suffix().toLower();
+    if (ext.isEmpty())
+        return false;
+    return QStringLiteral(".wmf.emf.ico.tiff.tif.png.gif.jpeg.jpg.bmp.").contains(u'.' + ext + u'.');
+}
+
+bool TWordReport::ReplaceFile(const QString &OldPattern, const QString &AFileName, bool StopAfterFirst)
+{
+    if (OldPattern.isEmpty())
+        throw EQvError(QStringLiteral("Пустой образец поиска в отчете"));
+    if (!FLoaded)
+        return false;
+    const QString path =
+        std::filesystem::path(AFileName.toStdU16String()).is_absolute() ? AFileName : FFilePath + AFileName;
+    if (!QFileInfo(path).isFile()) {
+        ReplaceText(OldPattern, QString());
+        return false;
+    }
+    const bool picture = IsPictureFileName(path);
+    QByteArray bytes;
+    if (!picture) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw EQvError(QStringLiteral("Не удалось прочитать файл \"%1\"").arg(path));
+        bytes = f.readAll();
+    }
+    const bool rtf = bytes.startsWith("{\\rtf");
+    bool replaced = false;
+    SetSelection(0, 0);
+    int from = 0;
+    for (int at; (at = Find(OldPattern, from, true)) >= 0;) {
+        DeleteRange(at, at + int(OldPattern.size()));
+        // The search resumes after what was inserted, so a file holding the placeholder cannot loop.
+        const int before = int(FText.size());
+        if (picture) {
+            InsertPicture(at, path);
+        } else if (rtf) {
+            InsertFragment(at, bytes);
+        } else if (bytes.startsWith("PK") &&
+                   QFileInfo(path).suffix().compare(QStringLiteral("docx"), Qt::CaseInsensitive) == 0) {
+            if (!InsertDocx(at, path))
+                ReplaceRange(at, at, QFileInfo(path).fileName());
+        } else if (QFileInfo(path).suffix().compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0) {
+            ReplaceRange(at, at, QString::fromUtf8(bytes));
+        } else {
+            ReplaceRange(at, at, QFileInfo(path).fileName());
+        }
+        from = at + std::max(0, int(FText.size()) - before);
+        replaced = true;
+        if (StopAfterFirst)
+            break;
+    }
+    return replaced;
+}
+
+bool TWordReport::InsertPicture(int APos, const QString &APath)
+{
+    QImageReader reader(APath);
+    const QImage image = reader.read();
+    QFile f(APath);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = f.readAll();
+    // Size from pixels and the picture's resolution (96 dpi when it gives none), capped to the text width.
+    // Files keep dots per metre: round back to whole dots per inch.
+    const int dpiX = image.dotsPerMeterX() > 0 ? std::max(1, qRound(image.dotsPerMeterX() * 0.0254)) : 96;
+    const int dpiY = image.dotsPerMeterY() > 0 ? std::max(1, qRound(image.dotsPerMeterY() * 0.0254)) : 96;
+    const QSize px = image.isNull() ? QSize(96, 96) : image.size();
+    qint64 cx = qint64(px.width()) * 914400 / dpiX;
+    qint64 cy = qint64(px.height()) * 914400 / dpiY;
+    qint64 textWidth = 6 * 914400; // A4 with usual margins when the section says nothing
+    if (pugi::xml_node sect = D->Body().child("w:sectPr")) {
+        const qint64 w = sect.child("w:pgSz").attribute("w:w").as_llong(0);
+        const qint64 l = sect.child("w:pgMar").attribute("w:left").as_llong(0);
+        const qint64 r = sect.child("w:pgMar").attribute("w:right").as_llong(0);
+        if (w > l + r)
+            textWidth = (w - l - r) * 635; // twips to EMU
+    }
+    if (cx > textWidth && cx > 0) {
+        cy = cy * textWidth / cx;
+        cx = textWidth;
+    }
+    const QString ext = QFileInfo(APath).suffix().toLower();
+    const int n = D->NextMedia++;
+    const QString target = QStringLiteral("media/report%1.%2").arg(n).arg(ext);
+    const QString relId = QStringLiteral("rIdReport%1").arg(n);
+    D->SetPart(QStringLiteral("word/") + target, data);
+    pugi::xml_node rel = D->Rels.document_element().append_child("Relationship");
+    rel.append_attribute("Id") = relId.toUtf8().constData();
+    rel.append_attribute("Type") =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+    rel.append_attribute("Target") = target.toUtf8().constData();
+    D->RelsChanged = true;
+    pugi::xml_node types = D->ContentTypes.document_element();
+    bool known = false;
+    for (pugi::xml_node d : types.children("Default"))
+        known |= QString::fromUtf8(d.attribute("Extension").value()).compare(ext, Qt::CaseInsensitive) == 0;
+    if (!known) {
+        static const std::map<QString, const char *> mime = {
+            {QStringLiteral("png"), "image/png"},   {QStringLiteral("jpg"), "image/jpeg"},
+            {QStringLiteral("jpeg"), "image/jpeg"}, {QStringLiteral("gif"), "image/gif"},
+            {QStringLiteral("bmp"), "image/bmp"},   {QStringLiteral("tif"), "image/tiff"},
+            {QStringLiteral("tiff"), "image/tiff"}, {QStringLiteral("wmf"), "image/x-wmf"},
+            {QStringLiteral("emf"), "image/x-emf"}, {QStringLiteral("ico"), "image/x-icon"}};
+        pugi::xml_node d = types.prepend_child("Default");
+        d.append_attribute("Extension") = ext.toUtf8().constData();
+        d.append_attribute("ContentType") = mime.count(ext) ? mime.at(ext) : "application/octet-stream";
+        D->ContentTypesChanged = true;
+    }
+    const int id = D->NextDrawingId++;
+    const QByteArray xml =
+        QStringLiteral(
+            "<w:r xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:drawing>"
+            "<wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" "
+            "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+            "<wp:extent cx=\"%1\" cy=\"%2\"/><wp:docPr id=\"%3\" name=\"Picture %3\"/>"
+            "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+            "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+            "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+            "<pic:nvPicPr><pic:cNvPr id=\"%3\" name=\"Picture %3\"/><pic:cNvPicPr/></pic:nvPicPr>"
+            "<pic:blipFill><a:blip r:embed=\"%4\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"/>"
+            "<a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+            "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%1\" cy=\"%2\"/></a:xfrm>"
+            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>"
+            "</a:graphic></wp:inline></w:drawing></w:r>")
+            .arg(cx)
+            .arg(cy)
+            .arg(id)
+            .arg(relId)
+            .toUtf8();
+    pugi::xml_document frag;
+    frag.load_buffer(xml.constData(), size_t(xml.size()), XmlParseFlags);
+    // The namespace declarations on the fragment's elements are harmless duplicates of the root's.
+    pugi::xml_node before = D->InsertionPoint(APos);
+    pugi::xml_node para = before ? before.parent() : D->Story[size_t(APos)].Para;
+    if (before)
+        para.insert_copy_before(frag.first_child(), before);
+    else
+        para.append_copy(frag.first_child());
+    Rebuild();
+    SetSelection(APos, APos);
+    return true;
+}
+
+bool TWordReport::InsertFragment(int APos, const QByteArray &Rtf)
+{
+    rich::TDocxOptions options;
+    options.MediaPrefix = QStringLiteral("rtf%1_").arg(D->NextMedia);
+    options.RelIdPrefix = QStringLiteral("rIdRtf%1_").arg(D->NextMedia);
+    options.FirstDrawingId = D->NextDrawingId;
+    ++D->NextMedia;
+    const rich::TDocxFragment fragment = rich::ToWordprocessingML(rich::ReadRtf(Rtf), options);
+    D->NextDrawingId += 1000;
+    const QByteArray wrapped =
+        "<w:document " + rich::DocxNamespaces() + "><w:body>" + fragment.Body + "</w:body></w:document>";
+    pugi::xml_document frag;
+    if (!frag.load_buffer(wrapped.constData(), size_t(wrapped.size()), XmlParseFlags))
+        throw EQvError(QStringLiteral("Не удалось вставить текст RTF в отчет"));
+    for (const rich::TDocxMedia &m : fragment.Media) {
+        D->SetPart(m.PartName, m.Data);
+        pugi::xml_node rel = D->Rels.document_element().append_child("Relationship");
+        rel.append_attribute("Id") = m.RelId.toUtf8().constData();
+        rel.append_attribute("Type") =
+            "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+        rel.append_attribute("Target") = m.Target.toUtf8().constData();
+        pugi::xml_node o = D->ContentTypes.document_element().append_child("Override");
+        o.append_attribute("PartName") = (u'/' + m.PartName).toUtf8().constData();
+        o.append_attribute("ContentType") = m.ContentType.toUtf8().constData();
+        D->RelsChanged = D->ContentTypesChanged = true;
+    }
+    return InsertBlocks(APos, frag.document_element().child("w:body"));
+}
+
+bool TWordReport::InsertBlocks(int APos, pugi::xml_node ABody)
+{
+    // Split the host paragraph at the position, put the fragment between the halves, then join the
+    // first half with the fragment's first paragraph and its last paragraph with the second half, as
+    // inserting a file and pressing Backspace would.
+    const TStoryPos at = D->Story[size_t(APos)];
+    pugi::xml_node host = at.Para;
+    if (!host)
+        return false;
+    pugi::xml_node split = D->InsertionPoint(APos);
+    pugi::xml_node tail = host.parent().insert_child_after("w:p", host);
+    if (pugi::xml_node ppr = host.child("w:pPr"))
+        tail.append_copy(ppr);
+    while (split) {
+        pugi::xml_node n = split.next_sibling();
+        tail.append_move(split);
+        split = n;
+    }
+    pugi::xml_node last = host;
+    for (pugi::xml_node c : ABody.children())
+        if (c.type() == pugi::node_element && !IsName(c, "w:sectPr"))
+            last = host.parent().insert_copy_after(c, last);
+    Rebuild();
+    // Join the last fragment paragraph with the tail, then the host with the first.
+    int tailStart = -1, hostEnd = -1;
+    for (size_t i = 0; i < D->Story.size(); ++i) {
+        if (D->Story[i].Kind == TPosKind::ParaEnd && D->Story[i].Node == host)
+            hostEnd = int(i);
+        if (D->Story[i].Para == tail && tailStart < 0)
+            tailStart = int(i);
+    }
+    if (tailStart > 0 && IsName(last, "w:p") && last != host)
+        DeleteRange(tailStart - 1, tailStart);
+    if (hostEnd >= 0 && IsName(host.next_sibling(), "w:p"))
+        DeleteRange(hostEnd, hostEnd + 1);
+    SetSelection(APos, APos);
+    return true;
+}
+
+bool TWordReport::InsertDocx(int APos, const QString &APath)
+{
+    std::vector<std::pair<QString, QByteArray>> parts;
+    if (!ReadPackageParts(APath, parts))
+        return false;
+    auto part = [&](const QString &Name) -> const QByteArray * {
+        for (const auto &p : parts)
+            if (p.first == Name)
+                return &p.second;
+        return nullptr;
+    };
+    const QByteArray *docBytes = part(QString::fromLatin1(DocumentPart));
+    pugi::xml_document sub;
+    if (!docBytes || !sub.load_buffer(docBytes->constData(), size_t(docBytes->size()), XmlParseFlags))
+        return false;
+    pugi::xml_node body = sub.document_element().child("w:body");
+    if (!body)
+        return false;
+    const int n = D->NextMedia++;
+    const QString tag = QStringLiteral("sub%1_").arg(n);
+
+    // Relationships of the body (pictures, links) come along under new ids and part names.
+    std::map<std::string, std::string> relIds;
+    pugi::xml_document subRels;
+    if (const QByteArray *rels = part(QString::fromLatin1(DocumentRelsPart)))
+        subRels.load_buffer(rels->constData(), size_t(rels->size()), XmlParseFlags);
+    for (pugi::xml_node rel : subRels.document_element().children("Relationship")) {
+        const QString type = QString::fromUtf8(rel.attribute("Type").value());
+        const bool external =
+            QString::fromUtf8(rel.attribute("TargetMode").value()) == QStringLiteral("External");
+        if (!external && !type.endsWith(QStringLiteral("/image")))
+            continue;
+        const std::string newId =
+            (QStringLiteral("rId") + tag + QString::fromUtf8(rel.attribute("Id").value())).toStdString();
+        relIds[rel.attribute("Id").value()] = newId;
+        pugi::xml_node copy = D->Rels.document_element().append_copy(rel);
+        copy.attribute("Id").set_value(newId.c_str());
+        if (!external) {
+            const QString target = QString::fromUtf8(rel.attribute("Target").value());
+            const QString newTarget = QStringLiteral("media/") + tag + QFileInfo(target).fileName();
+            if (const QByteArray *media = part(QStringLiteral("word/") + target))
+                D->SetPart(QStringLiteral("word/") + newTarget, *media);
+            copy.attribute("Target").set_value(newTarget.toUtf8().constData());
+            // The picture's extension must have a content type in our package.
+            const QString ext = QFileInfo(target).suffix().toLower();
+            bool known = false;
+            for (pugi::xml_node d : D->ContentTypes.document_element().children("Default"))
+                known |=
+                    QString::fromUtf8(d.attribute("Extension").value()).compare(ext, Qt::CaseInsensitive) ==
+                    0;
+            if (!known) {
+                pugi::xml_node d = D->ContentTypes.document_element().prepend_child("Default");
+                d.append_attribute("Extension") = ext.toUtf8().constData();
+                d.append_attribute("ContentType") = ("image/" + ext.toUtf8()).constData();
+                D->ContentTypesChanged = true;
+            }
+        }
+        D->RelsChanged = true;
+    }
+    // Styles the main document lacks are added; a different style under a name we have is renamed.
+    std::map<std::string, std::string> styleIds;
+    pugi::xml_document subStyles, styles;
+    const QByteArray *subStyleBytes = part(QStringLiteral("word/styles.xml"));
+    const QByteArray *styleBytes = D->Part(QStringLiteral("word/styles.xml"));
+    if (subStyleBytes && styleBytes &&
+        subStyles.load_buffer(subStyleBytes->constData(), size_t(subStyleBytes->size()), XmlParseFlags) &&
+        styles.load_buffer(styleBytes->constData(), size_t(styleBytes->size()), XmlParseFlags)) {
+        std::map<std::string, pugi::xml_node> ours;
+        for (pugi::xml_node st : styles.document_element().children("w:style"))
+            ours[st.attribute("w:styleId").value()] = st;
+        bool changed = false;
+        for (pugi::xml_node st : subStyles.document_element().children("w:style")) {
+            const std::string id = st.attribute("w:styleId").value();
+            auto found = ours.find(id);
+            if (found == ours.end()) {
+                styles.document_element().append_copy(st);
+                changed = true;
+                continue;
+            }
+            std::ostringstream a, b;
+            found->second.print(a, "", pugi::format_raw);
+            st.print(b, "", pugi::format_raw);
+            if (a.str() == b.str())
+                continue;
+            const std::string renamed = id + "_" + tag.toStdString();
+            styleIds[id] = renamed;
+            pugi::xml_node copy = styles.document_element().append_copy(st);
+            copy.attribute("w:styleId").set_value(renamed.c_str());
+            copy.remove_attribute("w:default");
+            if (pugi::xml_node name = copy.child("w:name"))
+                name.attribute("w:val").set_value(
+                    (std::string(name.attribute("w:val").value()) + " (" + tag.chopped(1).toStdString() + ")")
+                        .c_str());
+            changed = true;
+        }
+        if (changed)
+            D->SetPart(QStringLiteral("word/styles.xml"), XmlBytes(styles));
+    }
+    // Rewrite the references in the inserted body.
+    for (pugi::xpath_node x : body.select_nodes(".//@r:embed | .//@r:id | .//@r:link")) {
+        auto it = relIds.find(x.attribute().value());
+        if (it != relIds.end())
+            x.attribute().set_value(it->second.c_str());
+    }
+    for (pugi::xpath_node x :
+         body.select_nodes(".//w:pStyle/@w:val | .//w:rStyle/@w:val | .//w:tblStyle/@w:val")) {
+        auto it = styleIds.find(x.attribute().value());
+        if (it != styleIds.end())
+            x.attribute().set_value(it->second.c_str());
+    }
+    for (pugi::xpath_node x : body.select_nodes(".//wp:docPr"))
+        x.node().attribute("id").set_value(D->NextDrawingId++);
+    return InsertBlocks(APos, body);
+}
+
+bool TWordReport::ReplaceRtf(const QString &OldPattern, const QByteArray &Rtf, bool StopAfterFirst)
+{
+    if (OldPattern.isEmpty())
+        throw EQvError(QStringLiteral("Пустой образец поиска в отчете"));
+    if (!FLoaded)
+        return false;
+    bool replaced = false;
+    int from = 0;
+    for (int at; (at = Find(OldPattern, from, true)) >= 0;) {
+        DeleteRange(at, at + int(OldPattern.size()));
+        const int before = int(FText.size());
+        InsertFragment(at, Rtf);
+        from = at + std::max(0, int(FText.size()) - before);
+        replaced = true;
+        if (StopAfterFirst)
+            break;
+    }
+    return replaced;
+}
+
+bool TWordReport::ReplaceRtfText(const QString &OldPattern, const QString &ARtfText, bool AOneHalf)
+{
+    QByteArray s;
+    WriteRtfHeader(s, AOneHalf);
+    s += RtfEncode(ARtfText);
+    WriteRtfEnd(s);
+    return ReplaceRtf(OldPattern, s, false);
+}
+
+bool TWordReport::ReplaceRtfFromUnicodeRtf(const QString &OldPattern, const QString &Rtf)
+{
+    return ReplaceRtf(OldPattern, RtfEncode(Rtf), false);
+}
+
+bool TWordReport::ReplaceSelectedToUnicodeRtf(const QString &Rtf)
+{
+    if (!FLoaded)
+        return true;
+    const int at = FSelStart;
+    DeleteRange(FSelStart, FSelEnd);
+    InsertFragment(at, RtfEncode(Rtf));
+    return true;
+}
+
+bool TWordReport::CutNextBlock(const QString &BlockName)
+{
+    if (!FLoaded)
+        return false;
+    const QString startMark = QStringLiteral("{If_") + BlockName + u'}';
+    const QString endMark = QStringLiteral("{EndIf_") + BlockName + u'}';
+    const int s = Find(startMark, 0, true);
+    if (s < 0)
+        return false;
+    const int e = Find(endMark, s + int(startMark.size()), true);
+    if (e < 0)
+        return false;
+    DeleteRange(s, e + int(endMark.size()));
+    return true;
+}
+
+void TWordReport::DeleteBlock(const QString &BlockName, const TDeleteBlockProc &Proc)
+{
+    MoveToStart();
+    for (int i = 0; CutNextBlock(BlockName); ++i)
+        if (Proc)
+            Proc(i);
+}
+
+void TWordReport::KeepBlock(const QString &BlockName)
+{
+    MoveToStart();
+    FindAndReplaceAll(QStringLiteral("{If_") + BlockName + u'}', QString());
+    FindAndReplaceAll(QStringLiteral("{EndIf_") + BlockName + u'}', QString());
+}
+
+bool TWordReport::DeleteParagraph(const QString &APattern, bool AStopAfterFirst)
+{
+    if (APattern.isEmpty() || !FLoaded)
+        return false;
+    MoveToStart();
+    bool deleted = false;
+    while (Locate(APattern, false)) {
+        pugi::xml_node para = D->Story[size_t(FSelStart)].Para;
+        if (!para)
+            break;
+        int first = FSelStart;
+        while (first > 0 && D->Story[size_t(first - 1)].Para == para)
+            --first;
+        // A cell or the body keeps at least one paragraph, and a paragraph that carries a
+        // section's settings stays: those lose their content only.
+        int siblings = 0;
+        for (pugi::xml_node c : para.parent().children("w:p"))
+            ++siblings;
+        if (siblings > 1 && !para.child("w:pPr").child("w:sectPr")) {
+            para.parent().remove_child(para);
+        } else {
+            for (pugi::xml_node c = para.first_child(); c;) {
+                pugi::xml_node n = c.next_sibling();
+                if (!IsName(c, "w:pPr"))
+                    para.remove_child(c);
+                c = n;
+            }
+        }
+        Rebuild();
+        SetSelection(first, first);
+        deleted = true;
+        if (AStopAfterFirst)
+            break;
+    }
+    return deleted;
+}
+
+void TWordReport::PressDelete()
+{
+    if (FSelEnd > FSelStart)
+        DeleteRange(FSelStart, FSelEnd);
+    else
+        DeleteRange(FSelStart, FSelStart + 1);
+}
+
+void TWordReport::PressBackspace()
+{
+    if (FSelEnd > FSelStart)
+        DeleteRange(FSelStart, FSelEnd);
+    else if (FSelStart > 0)
+        DeleteRange(FSelStart - 1, FSelStart);
+}
+
+void TWordReport::PressLeft()
+{
+    const int to = FSelEnd > FSelStart ? FSelStart : std::max(0, FSelStart - 1);
+    SetSelection(to, to);
+}
+
+void TWordReport::MoveToStart()
+{
+    SetSelection(0, 0);
+}
+
+void TWordReport::AlignParagraphJustify()
+{
+    if (!FLoaded || D->Story.empty())
+        return;
+    const int at = std::min(FSelStart, int(D->Story.size()) - 1);
+    pugi::xml_node para = D->Story[size_t(at)].Para;
+    if (!para)
+        return;
+    pugi::xml_node ppr = para.child("w:pPr") ? para.child("w:pPr") : para.prepend_child("w:pPr");
+    ppr.remove_child("w:jc");
+    // w:jc goes after the properties that precede it in the schema; at the end of a fresh pPr it
+    // is in order for the properties this program writes.
+    pugi::xml_node jc =
+        ppr.child("w:rPr") ? ppr.insert_child_before("w:jc", ppr.child("w:rPr")) : ppr.append_child("w:jc");
+    jc.append_attribute("w:val") = "both";
+}
+
+void TWordReport::InsertFloatAsExpRecord(double Value, const QString &AMask)
+{
+    if (!FLoaded)
+        return;
+    QString mant, exp;
+    FloatToMantExp(Value, AMask, mant, exp);
+    const int at = FSelStart;
+    if (exp.isEmpty()) {
+        ReplaceRange(at, FSelEnd, mant);
+        SetSelection(FSelEnd, FSelEnd);
+        return;
+    }
+    ReplaceRange(at, FSelEnd, mant + QStringLiteral("·10"));
+    const int end = FSelEnd;
+    ReplaceRange(end, end, exp, true);
+    SetSelection(FSelEnd, FSelEnd);
+}
+
+void TWordReport::UpdateTableOfContents()
+{
+    if (!FLoaded)
+        return;
+    // The field instruction may be split over runs: look at each begin and the instruction after it.
+    for (pugi::xpath_node b : D->Body().select_nodes(".//w:fldChar[@w:fldCharType='begin']")) {
+        QString instr;
+        pugi::xml_node run = b.node().parent();
+        for (pugi::xml_node r = run.next_sibling(); r; r = r.next_sibling()) {
+            if (r.child("w:fldChar"))
+                break;
+            instr += QString::fromUtf8(r.child("w:instrText").text().get());
+        }
+        if (instr.trimmed().startsWith(QStringLiteral("TOC"), Qt::CaseInsensitive)) {
+            b.node().remove_attribute("w:dirty");
+            b.node().append_attribute("w:dirty") = "true";
+            D->UpdateFields = true;
+            return;
+        }
+    }
+    for (pugi::xpath_node f : D->Body().select_nodes(".//w:fldSimple")) {
+        if (QString::fromUtf8(f.node().attribute("w:instr").value())
+                .trimmed()
+                .startsWith(QStringLiteral("TOC"))) {
+            f.node().remove_attribute("w:dirty");
+            f.node().append_attribute("w:dirty") = "true";
+            D->UpdateFields = true;
+            return;
+        }
+    }
+}
+
+void TWordReport::SaveAs(const QString &AFileName)
+{
+    if (!FLoaded)
+        return;
+    D->SetPart(QString::fromLatin1(DocumentPart), XmlBytes(D->Document));
+    if (D->RelsChanged)
+        D->SetPart(QString::fromLatin1(DocumentRelsPart), XmlBytes(D->Rels));
+    if (D->UpdateFields) {
+        pugi::xml_document settings;
+        const QByteArray *bytes = D->Part(QString::fromLatin1(SettingsPart));
+        if (bytes && settings.load_buffer(bytes->constData(), size_t(bytes->size()), XmlParseFlags) &&
+            settings.document_element()) {
+            pugi::xml_node root = settings.document_element();
+            if (!root.child("w:updateFields"))
+                root.prepend_child("w:updateFields").append_attribute("w:val") = "true";
+            D->SetPart(QString::fromLatin1(SettingsPart), XmlBytes(settings));
+        } else if (!bytes) {
+            D->SetPart(QString::fromLatin1(SettingsPart),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:settings "
+                       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                       "<w:updateFields w:val=\"true\"/></w:settings>");
+            pugi::xml_node o = D->ContentTypes.document_element().append_child("Override");
+            o.append_attribute("PartName") = "/word/settings.xml";
+            o.append_attribute("ContentType") =
+                "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml";
+            pugi::xml_node rel = D->Rels.document_element().append_child("Relationship");
+            rel.append_attribute("Id") = "rIdReportSettings";
+            rel.append_attribute("Type") =
+                "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings";
+            rel.append_attribute("Target") = "settings.xml";
+            D->SetPart(QString::fromLatin1(DocumentRelsPart), XmlBytes(D->Rels));
+            D->ContentTypesChanged = true;
+        }
+    }
+    if (D->ContentTypesChanged)
+        D->SetPart(QString::fromLatin1(ContentTypesPart), XmlBytes(D->ContentTypes));
+
+    const QString failed = QStringLiteral("Не удалось сохранить отчет \"%1\"").arg(AFileName);
+    QFile::remove(AFileName);
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        throw EQvError(failed);
+    for (const auto &part : D->Parts) {
+        zip_source_t *src =
+            zip_source_buffer(zip, part.second.constData(), zip_uint64_t(part.second.size()), 0);
+        if (!src || zip_file_add(zip, part.first.toUtf8().constData(), src,
+                                 ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            if (src)
+                zip_source_free(src);
+            zip_discard(zip);
+            throw EQvError(failed);
+        }
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        throw EQvError(failed);
+    }
+}
+
+void TWordReport::Activate(const QString &AFileName)
+{
+    if (!FLoaded)
+        return;
+    SaveAs(AFileName);
+    FCopy.reset();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(AFileName).absoluteFilePath()));
+}
