@@ -530,28 +530,7 @@ bool TYVReport::ResultCalcPointTableDetail(QString &ARtf)
 bool TYVReport::SourceImageFloor(QString &ARtf)
 {
     ARtf.clear();
-    TPipeLine *net = FFireModel.Net;
-    if (net == nullptr)
-        return false;
-    const int floors = FFireModel.FloorCount();
-    std::vector<bool> marked(static_cast<size_t>(std::max(floors, 0)), false);
-    bool any = false;
-    for (int i = 1; i <= net->GetNodeSize(); ++i) {
-        const int f = net->Node[static_cast<size_t>(i)].etag - 1;
-        if (f >= 0 && f < floors) {
-            marked[static_cast<size_t>(f)] = true;
-            any = true;
-        }
-    }
-    constexpr int kMargin = 15;
-    for (int f = 0; f < floors; ++f) {
-        if (!marked[static_cast<size_t>(f)])
-            continue;
-        QImage picture;
-        const bool drawn = FFireModel.FloorPicture ? FFireModel.FloorPicture(f, picture)
-                                                   : YvDrawNetworkFloor(*net, f, kMargin, picture);
-        if (!drawn || picture.isNull())
-            continue;
+    return YvForEachNetworkFloorPicture(FFireModel, [&](int f, const QImage &picture) {
         if (f == 0)
             ARtf += QStringLiteral("\\page") +
                     YvPara(QStringLiteral("Схема %1.2\\par").arg(FFireModel.ModelIndex),
@@ -574,8 +553,7 @@ bool TYVReport::SourceImageFloor(QString &ARtf)
             ARtf += QStringLiteral("{\\pard\\qc") + BitmapToRtfPict(picture, true) + QStringLiteral("\\par}");
         }
         ARtf += RtfEmptyLine();
-    }
-    return any;
+    });
 }
 
 bool TYVReport::SourceTableArea(QString &ARtf)
@@ -601,6 +579,35 @@ bool TYVReport::SourceTableArea(QString &ARtf)
     }
     ARtf += RtfEmptyLine();
     return true;
+}
+
+bool YvForEachNetworkFloorPicture(const TYvReportModel &AModel,
+                                  const std::function<void(int AFloor, const QImage &APicture)> &AVisit)
+{
+    TPipeLine *net = AModel.Net;
+    if (net == nullptr)
+        return false;
+    const int floors = AModel.FloorCount();
+    std::vector<bool> marked(static_cast<size_t>(std::max(floors, 0)), false);
+    bool any = false;
+    for (int i = 1; i <= net->GetNodeSize(); ++i) {
+        const int f = net->Node[static_cast<size_t>(i)].etag - 1;
+        if (f >= 0 && f < floors) {
+            marked[static_cast<size_t>(f)] = true;
+            any = true;
+        }
+    }
+    constexpr int kMargin = 15;
+    for (int f = 0; f < floors; ++f) {
+        if (!marked[static_cast<size_t>(f)])
+            continue;
+        QImage picture;
+        const bool drawn = AModel.FloorPicture ? AModel.FloorPicture(f, picture)
+                                               : YvDrawNetworkFloor(*net, f, kMargin, picture);
+        if (drawn && !picture.isNull())
+            AVisit(f, picture);
+    }
+    return any;
 }
 
 bool YvDrawNetworkFloor(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &APicture)

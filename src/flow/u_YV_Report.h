@@ -10,6 +10,7 @@
 
 class QImage;
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,12 @@ bool IsShortDoorwayRow(const TReport &ARow);
 
 // The network of one floor alone on a white picture, cut to its drawing with a margin.
 bool YvDrawNetworkFloor(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &APicture);
+
+// Each floor of the model that holds network nodes, in floor order, with its picture (the model's
+// own, else the network drawn alone); floors whose picture cannot be made are left out. True
+// when some floor holds nodes.
+bool YvForEachNetworkFloorPicture(const TYvReportModel &AModel,
+                                  const std::function<void(int AFloor, const QImage &APicture)> &AVisit);
 
 class TYVReport : public TYVReportCommon {
 public:

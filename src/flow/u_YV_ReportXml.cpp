@@ -277,35 +277,17 @@ QString FlowTotalEvacTimeTable(TPipeLine &ANet, bool AWithPersonCounts)
 
 QString FlowFloorPictures(const TYvReportModel &AModel)
 {
-    TPipeLine *net = AModel.Net;
-    if (net == nullptr)
-        return QString();
-    const int floors = AModel.FloorCount();
-    std::vector<bool> marked(static_cast<size_t>(std::max(floors, 0)), false);
-    for (int i = 1; i <= net->GetNodeSize(); ++i) {
-        const int f = net->Node[static_cast<size_t>(i)].etag - 1;
-        if (f >= 0 && f < floors)
-            marked[static_cast<size_t>(f)] = true;
-    }
-    constexpr int kMargin = 15;
     QString s;
-    for (int f = 0; f < floors; ++f) {
-        if (!marked[static_cast<size_t>(f)])
-            continue;
-        QImage picture;
-        const bool drawn = AModel.FloorPicture ? AModel.FloorPicture(f, picture)
-                                               : YvDrawNetworkFloor(*net, f, kMargin, picture);
-        if (!drawn || picture.isNull())
-            continue;
+    YvForEachNetworkFloorPicture(AModel, [&](int f, const QImage &picture) {
         if (f == 0)
             s += QStringLiteral("\\page") +
                  FlowRtfParagraph(FlowStr("Схема %1.2\\par").arg(AModel.ModelIndex),
                                   QStringLiteral("qr\\i\\b"), QStringLiteral("f1"), QStringLiteral("fs24"));
         s += FlowRtfEmptyLine() + QStringLiteral("\\par") +
-             FlowRtfParagraph(RtfEscape(net->GetEtagCaption(f + 1)) + QStringLiteral("\\par"),
+             FlowRtfParagraph(RtfEscape(AModel.Net->GetEtagCaption(f + 1)) + QStringLiteral("\\par"),
                               QStringLiteral("keepn\\qc\\b"), QStringLiteral("f1"), QStringLiteral("fs24")) +
              FlowGraphicToRtfPict(picture) + FlowRtfEmptyLine();
-    }
+    });
     return s;
 }
 
