@@ -1,0 +1,521 @@
+#include "report/uGeneralReportBuilder.h"
+
+#include "base/FileUtils.h"
+#include "base/FloatUtils.h"
+#include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_UnionModel.h"
+#include "report/WordRtf.h"
+#include "risk/uScenario.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <algorithm>
+
+// ---- TTempParamRep --------------------------------------------------------------------------------
+
+bool TTempParamRep::GetValue(const QString &AName, int AInd, QString &AText, double &AValue)
+{
+    AText.clear();
+    AValue = 0;
+    TScenarioList &list = Owner()->ScenarioList();
+    if (AInd < 0 || AInd >= list.Count())
+        return false;
+    if (AName == QStringLiteral("VAR_CALCRISKS") && Owner()->RisksDisplayMode == rdPivot)
+        return false;
+    TScenario *s = list.GetItem(AInd);
+    const TZdanie &z = s->Zdanie();
+    const TResultItem *m = s->CalcPointList().FindMinItem();
+    if (AName == QStringLiteral("TOTALRISKTAB_NS"))
+        AText = QString::number(AInd + 1);
+    else if (AName == QStringLiteral("TOTALRISKTAB_QP"))
+        AValue = z.FQp;
+    else if (AName == QStringLiteral("TOTALRISKTAB_RPR"))
+        AValue = z.FRpr;
+    else if (AName == QStringLiteral("TOTALRISKTAB_RE"))
+        AValue = z.FRe;
+    else if (AName == QStringLiteral("TOTALRISKTAB_RTN"))
+        AText = m ? m->CalcPointName() : QString();
+    else if (AName == QStringLiteral("TOTALRISKTAB_TBL"))
+        AValue = m ? m->BlockTimeMin() : 0;
+    else if (AName == QStringLiteral("TOTALRISKTAB_TN"))
+        AValue = m ? m->NeedTimeMin() : 0;
+    else if (AName == QStringLiteral("TOTALRISKTAB_TNE"))
+        AValue = m ? m->StartEvacTimeMin() : 0;
+    else if (AName == QStringLiteral("TOTALRISKTAB_TP"))
+        AValue = m ? m->EvacTimeMin() : 0;
+    else if (AName == QStringLiteral("TOTALRISKTAB_TSK"))
+        AValue = z.FTsk;
+    else if (AName == QStringLiteral("TOTALRISKTAB_RPZ"))
+        AValue = z.FRpz;
+    else if (AName == QStringLiteral("TOTALRISKTAB_RPDZ"))
+        AValue = z.FRpdz;
+    else if (AName == QStringLiteral("TOTALRISKTAB_RSOUE"))
+        AValue = z.FRsoue;
+    else if (AName == QStringLiteral("TOTALRISKTAB_ROBN"))
+        AValue = z.FRobn;
+    else if (AName == QStringLiteral("TOTALRISKTAB_RAP"))
+        AValue = z.FRap;
+    else if (AName == QStringLiteral("TOTALRISKTAB_QVS"))
+        AValue = z.FQv;
+    else if (AName == QStringLiteral("TOTALRISKTAB_QV"))
+        AValue = list.FindMaxRiskValue();
+    return true;
+}
+
+// ---- TProgressLevel -------------------------------------------------------------------------------
+
+TProgressLevel::TProgressLevel(int ATotal) : FTotal(std::min(ATotal, 100)) {}
+
+TProgressLevel::~TProgressLevel() = default;
+
+void TProgressLevel::Clear()
+{
+    FItems.clear();
+    FCurrentLocal = 0;
+    FCountLocal = -1;
+}
+
+TProgressLevel *TProgressLevel::OpenChild() const
+{
+    if (FItems.empty() || FItems.back()->IsComplete())
+        return nullptr;
+    return FItems.back().get();
+}
+
+bool TProgressLevel::BeginItem(int ATotalItem, int ACountLocal)
+{
+    if (TProgressLevel *child = OpenChild())
+        return child->BeginItem(ATotalItem, ACountLocal);
+    FItems.push_back(std::make_unique<TProgressLevel>(ATotalItem));
+    FItems.back()->FCountLocal = ACountLocal;
+    return true;
+}
+
+bool TProgressLevel::EndItem()
+{
+    if (TProgressLevel *child = OpenChild())
+        return child->EndItem();
+    FCurrentLocal = 999;
+    return true;
+}
+
+void TProgressLevel::Increment(int AValue)
+{
+    if (IsComplete())
+        return;
+    if (TProgressLevel *child = OpenChild()) {
+        child->Increment(AValue);
+        return;
+    }
+    int value = AValue;
+    if (FCountLocal > 0)
+        value = int(Round(double(AValue) * 100.0 / double(FCountLocal)));
+    FCurrentLocal = std::min(FCurrentLocal + value, 100);
+}
+
+int TProgressLevel::Current() const
+{
+    if (IsComplete())
+        return FTotal;
+    int s = FCurrentLocal;
+    for (const auto &item : FItems)
+        s += item->Current();
+    return int(std::min<std::int64_t>(Round(double(s) * double(FTotal) / 100.0), 100));
+}
+
+// ---- TGeneralReportBuilder -----------------------------------------------------------------------
+
+namespace {
+
+const QString ReportUnderscoreName = QStringLiteral("____________________");
+
+QString ReportNameOrUnderscores(const QString &AName)
+{
+    return AName.isEmpty() ? ReportUnderscoreName : AName;
+}
+
+QString ReportVersionSuffix(int AVersion)
+{
+    return (QStringLiteral("000") + QString::number(AVersion)).right(3);
+}
+
+QString ReportErrorText(const std::exception &AError)
+{
+    if (const auto *qv = dynamic_cast<const EQvError *>(&AError))
+        return qv->message();
+    return QString::fromLocal8Bit(AError.what());
+}
+
+} // namespace
+
+TGeneralReportBuilder::TGeneralReportBuilder(TGeneralProject *AReport)
+    : FReport(AReport), FProgressLevel(std::make_unique<TProgressLevel>(100))
+{
+    QV_ASSERT(AReport, "TGeneralReportBuilder: no project");
+}
+
+TGeneralReportBuilder::~TGeneralReportBuilder() = default;
+
+QString TGeneralReportBuilder::TemplateName(bool AIndustrial, int AVersion)
+{
+    const QString base =
+        AIndustrial ? QStringLiteral("PromReportTemplate") : QStringLiteral("ReportTemplate");
+    if (AVersion == 1)
+        return base + QStringLiteral(".docx");
+    return base + ReportVersionSuffix(AVersion) + QStringLiteral(".docx");
+}
+
+QString TGeneralReportBuilder::TitleTemplateName(int AVersion)
+{
+    if (AVersion == 1)
+        return QStringLiteral("Title.docx");
+    return QStringLiteral("Title") + ReportVersionSuffix(AVersion) + QStringLiteral(".docx");
+}
+
+QString TGeneralReportBuilder::GetTemplateName() const
+{
+    return TemplateName(IsIndustrial(), FReport->VersionReport());
+}
+
+QString TGeneralReportBuilder::GetTitleTemplateName() const
+{
+    return TitleTemplateName(FReport->VersionReport());
+}
+
+QString TGeneralReportBuilder::FindTemplate(const QString &AName)
+{
+    if (AName.isEmpty() || AName.contains(u'/') || AName.contains(u'\\'))
+        return {};
+    const QString folder = TemplateFolder.isEmpty()
+                               ? QCoreApplication::applicationDirPath() + QStringLiteral("/templates")
+                               : TemplateFolder;
+    const QString own = WithDelimiter(folder) + AName;
+    if (QFileInfo(own).isFile())
+        return own;
+    const QString builtIn = QStringLiteral(":/templates/") + AName;
+    if (!QFileInfo::exists(builtIn))
+        return {};
+    // The document engine reads files only: the compiled-in template goes into the run's folder.
+    if (!FRunDir) {
+        FRunDir = std::make_unique<QTemporaryDir>(WithDelimiter(GetPrivateTempPath()) +
+                                                  QStringLiteral("tmp_Report_XXXXXX"));
+        if (!FRunDir->isValid())
+            throw EQvError(
+                QStringLiteral("Не удалось создать временную папку отчета: %1").arg(FRunDir->errorString()));
+    }
+    const QString copy = FRunDir->filePath(AName);
+    if (QFileInfo(copy).isFile())
+        return copy;
+    if (!QFile::copy(builtIn, copy))
+        throw EQvError(QStringLiteral("Не удалось скопировать шаблон отчета \"%1\"").arg(AName));
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return copy;
+}
+
+bool TGeneralReportBuilder::DoProgress(int AProgress, const QString &AStateStr)
+{
+    int value = AProgress;
+    if (value == 100)
+        value = 99;
+    else if (value > 100)
+        value = 100;
+    bool needStop = false;
+    // After an error the run is over for whoever listens.
+    if (FErrorSent)
+        return false;
+    if (value == -1)
+        FErrorSent = true;
+    if (OnProgress)
+        OnProgress(this, value, AStateStr, needStop);
+    return !needStop;
+}
+
+void TGeneralReportBuilder::ShowMessage(const QString &AText)
+{
+    FReport->ShowMessage(QString(), AText, TRiskMessageIcon::Warning);
+}
+
+void TGeneralReportBuilder::Generate()
+{
+    QV_ASSERT(GetScenarioModel(), "TGeneralReportBuilder: no project model");
+    FErrorSent = false;
+    FProgressLevel->Clear();
+    FProgressLevel->BeginItem(5, -1);
+    if (!DoProgress(FProgressLevel->Current(), QStringLiteral("Инициализация..."))) {
+        DoProgress(999, QString());
+        return;
+    }
+    try {
+        const QString path = FindTemplate(GetTemplateName());
+        if (path.isEmpty()) {
+            ShowMessage(QStringLiteral("Не найден шаблон отчета. Построение отчета прервано."));
+            DoProgress(999, QString());
+        } else {
+            FWord = TWordReport::CreateByTemplate(path, false);
+            if (!FWord->IsSupported()) {
+                ShowMessage(FWord->ErrorText());
+                DoProgress(999, QString());
+            } else {
+                FillDocument();
+            }
+        }
+    } catch (const std::exception &e) {
+        DoProgress(-1, ReportErrorText(e));
+    } catch (...) {
+        DoProgress(-1, QStringLiteral("Неизвестная ошибка при построении отчета"));
+    }
+    FWord.reset();
+    FRunDir.reset();
+}
+
+void TGeneralReportBuilder::FillDocument()
+{
+    TProgressLevel &level = *FProgressLevel;
+    try {
+        level.EndItem();
+        level.BeginItem(3, -1);
+        if (DoProgress(level.Current(), QStringLiteral("Формирование титульного листа")) && InsertTitle())
+            InsertSignatories();
+        level.EndItem();
+        level.BeginItem(90, -1);
+        if (IsIndustrial())
+            FillIndustrialReport();
+        else
+            FillPublicBuildingReport();
+        level.EndItem();
+        level.BeginItem(2, -1);
+        if (DoProgress(level.Current(), QStringLiteral("Завершение построения отчета"))) {
+            TFireModel *base = GetScenarioModel()->BaseModel();
+            if (!base || base->HollantNil())
+                FWord->DeleteBlock(QStringLiteral("UsedYV"));
+            else
+                FWord->KeepBlock(QStringLiteral("UsedYV"));
+            if (!base || base->IsmModelNil())
+                FWord->DeleteBlock(QStringLiteral("UsedISM"));
+            else
+                FWord->KeepBlock(QStringLiteral("UsedISM"));
+            FWord->UpdateTableOfContents();
+            FWord->MoveToStart();
+            InsertPageHeader();
+        }
+        level.EndItem();
+    } catch (const std::exception &e) {
+        // The user still gets the document as far as it got.
+        DoProgress(-1, ReportErrorText(e));
+        OpenReport();
+        return;
+    }
+    // The end is reported only once the document is written, so a failed save is never a success.
+    OpenReport();
+    DoProgress(999, QString());
+}
+
+QString TGeneralReportBuilder::DefaultReportFileName() const
+{
+    const QString saved = GetScenarioModel()->SavedFileName();
+    const QString folder = saved.isEmpty() ? WithDelimiter(GetPrivateTempPath())
+                                           : WithDelimiter(QFileInfo(saved).absolutePath());
+    const QString base = saved.isEmpty() ? QStringLiteral("Отчет") : QFileInfo(saved).completeBaseName();
+    // A report the user kept (and perhaps edited) is never written over.
+    QString name = folder + base + QStringLiteral(" - отчет.docx");
+    for (int i = 2; QFileInfo::exists(name); ++i)
+        name = folder + base + QStringLiteral(" - отчет (%1).docx").arg(i);
+    return name;
+}
+
+void TGeneralReportBuilder::OpenReport()
+{
+    const QString name = ReportFileName.isEmpty() ? DefaultReportFileName() : ReportFileName;
+    QDir().mkpath(QFileInfo(name).absolutePath());
+    FWord->SaveAs(name);
+    if (OnOpenReport)
+        OnOpenReport(name);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
+}
+
+bool TGeneralReportBuilder::InsertTitle()
+{
+    QString title = FindTemplate(GetTitleTemplateName());
+    if (title.isEmpty())
+        title = FindTemplate(QStringLiteral("TitleSample.docx"));
+    if (title.isEmpty()) {
+        FWord->ReplaceText(QStringLiteral("{Var_Title}"), QString());
+        return false;
+    }
+    FWord->ReplaceFile(QStringLiteral("{Var_Title}"), title);
+    return true;
+}
+
+void TGeneralReportBuilder::InsertSignatories()
+{
+    const TTitleReportInfo &info = FReport->TitleInfo;
+    auto person = [this](const QString &ARole, const TResponsibleInfo &APerson) {
+        FWord->ReplaceText(QStringLiteral("{Var_%1Organization}").arg(ARole), APerson.Organization);
+        FWord->ReplaceText(QStringLiteral("{Var_%1Post}").arg(ARole), APerson.Post);
+        FWord->ReplaceText(QStringLiteral("{Var_%1Name}").arg(ARole), ReportNameOrUnderscores(APerson.Name));
+    };
+    person(QStringLiteral("Confirm"), info.ConfirmInfo);
+    person(QStringLiteral("Agree"), info.AgreeInfo);
+    int slot = 1;
+    for (const TResponsibleInfo &calc : info.CalcInfo) {
+        if (calc.IsEmpty())
+            continue;
+        FWord->KeepBlock(QStringLiteral("Calc%1NotEmpty").arg(slot));
+        FWord->ReplaceText(QStringLiteral("{Var_Calc%1Post}").arg(slot), calc.Post);
+        FWord->ReplaceText(QStringLiteral("{Var_Calc%1Name}").arg(slot), ReportNameOrUnderscores(calc.Name));
+        ++slot;
+    }
+    for (; slot <= 3; ++slot) {
+        FWord->DeleteBlock(QStringLiteral("Calc%1NotEmpty").arg(slot));
+        FWord->ReplaceText(QStringLiteral("{Var_Calc%1Post}").arg(slot), QString());
+        FWord->ReplaceText(QStringLiteral("{Var_Calc%1Name}").arg(slot), ReportUnderscoreName);
+    }
+}
+
+void TGeneralReportBuilder::InsertPageHeader() {}
+
+// The bodies of both methods are filled in by their own units; a report without them is the
+// template with its title and closing blocks.
+void TGeneralReportBuilder::FillPublicBuildingReport() {}
+
+void TGeneralReportBuilder::FillIndustrialReport() {}
+
+// ---- TGeneralReportRun ----------------------------------------------------------------------------
+
+TGeneralReportRun::TGeneralReportRun(TGeneralReportBuilder &ABuilder, QObject *AParent)
+    : QObject(AParent), FBuilder(ABuilder)
+{
+}
+
+TGeneralReportRun::~TGeneralReportRun()
+{
+    if (!FRunning)
+        return;
+    FClosing.store(true);
+    FStop.store(true);
+    // The worker may be waiting on a message call to this thread: serve those calls (they return
+    // without showing anything now) until the task has let go of this object.
+    while (!FTaskEnded.load()) {
+        QCoreApplication::sendPostedEvents(this);
+        QThread::msleep(2);
+    }
+    FBuilder.OnProgress = FSavedProgress;
+    FBuilder.Report()->OnMessage = FSavedMessage;
+}
+
+int TGeneralReportRun::Progress() const
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FProgress;
+}
+
+QString TGeneralReportRun::StateText() const
+{
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FState;
+}
+
+bool TGeneralReportRun::Start()
+{
+    if (FRunning || !FTaskEnded.load())
+        return false;
+    FRunning = true;
+    FStop.store(false);
+    FTaskEnded.store(false);
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FProgress = 0;
+        FState.clear();
+        FFinal = 100;
+        FFinalText.clear();
+    }
+    FSavedProgress = FBuilder.OnProgress;
+    FSavedMessage = FBuilder.Report()->OnMessage;
+    FBuilder.OnProgress = [this](TGeneralReportBuilder *, int AProgress, const QString &AStateStr,
+                                 bool &ANeedStop) { WorkerProgress(AProgress, AStateStr, ANeedStop); };
+    FBuilder.Report()->OnMessage = [this](const QString &ACaption, const QString &AText,
+                                          TRiskMessageIcon AIcon) { WorkerMessage(ACaption, AText, AIcon); };
+    QThreadPool::globalInstance()->start([this] {
+        try {
+            FBuilder.Generate();
+        } catch (const std::exception &e) {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FFinal = -1;
+            FFinalText = ReportErrorText(e);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FFinal = -1;
+            FFinalText = QStringLiteral("Неизвестная ошибка при построении отчета");
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
+        FTaskEnded.store(true); // the last touch of this object on the worker
+    });
+    return true;
+}
+
+void TGeneralReportRun::WorkerProgress(int AProgress, const QString &AStateStr, bool &ANeedStop)
+{
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FProgress = AProgress;
+        FState = AStateStr;
+        if (AProgress == -1 || AProgress == 100) {
+            FFinal = AProgress;
+            FFinalText = AStateStr;
+        }
+    }
+    if (!FNoticePending.exchange(true))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FNoticePending.store(false);
+                if (!FClosing.load())
+                    emit ProgressChanged();
+            },
+            Qt::QueuedConnection);
+    ANeedStop = FStop.load();
+}
+
+void TGeneralReportRun::WorkerMessage(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon)
+{
+    auto show = [this, ACaption, AText, AIcon] {
+        if (!FClosing.load() && FSavedMessage)
+            FSavedMessage(ACaption, AText, AIcon);
+    };
+    if (QThread::currentThread() == thread())
+        show();
+    else
+        QMetaObject::invokeMethod(this, show, Qt::BlockingQueuedConnection);
+}
+
+void TGeneralReportRun::WorkerEnded()
+{
+    if (FClosing.load())
+        return;
+    // The task may still be on its last line; the hooks it used are done with.
+    while (!FTaskEnded.load())
+        QThread::yieldCurrentThread();
+    FBuilder.OnProgress = FSavedProgress;
+    FBuilder.Report()->OnMessage = FSavedMessage;
+    FRunning = false;
+    int final = 0;
+    QString text;
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        final = FFinal;
+        text = FFinalText;
+    }
+    emit Finished(final, text);
+}

@@ -1,0 +1,180 @@
+#pragma once
+// The summary report of an assessment project: a DOCX filled from the program's templates (title
+// page, signatories, the body of the project's risk method, closing blocks, table of contents and
+// page header), with weighted nested progress, cancel and error reporting, and the background run
+// that drives it off the GUI thread.
+#include "report/TempUtils.h"
+#include "risk/uGeneralProject.h"
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QTemporaryDir;
+class TFMScenario;
+class TGeneralReportBuilder;
+class TWordReport;
+
+// One node of a tree of weighted progress levels. Its own progress is a percent (0..100), 999 once
+// finished; children add theirs, each counted by its weight (Total) in its parent.
+class TProgressLevel {
+public:
+    // A total above 100 counts as 100.
+    explicit TProgressLevel(int ATotal);
+    ~TProgressLevel();
+    TProgressLevel(const TProgressLevel &) = delete;
+    TProgressLevel &operator=(const TProgressLevel &) = delete;
+
+    void Clear();
+    // Opens a child level at the deepest open place. ACountLocal steps make 100 % for Increment;
+    // -1: the increments are percents already.
+    bool BeginItem(int ATotalItem, int ACountLocal);
+    // Finishes the deepest open level.
+    bool EndItem();
+    // Advances the deepest open level, capped at 100 %.
+    void Increment(int AValue);
+    bool IsComplete() const { return FCurrentLocal > 100; }
+    // This level's progress in its parent's units (0..100), halves to even.
+    int Current() const;
+    int Total() const { return FTotal; }
+
+private:
+    // The last child while it is still open, else nullptr.
+    TProgressLevel *OpenChild() const;
+
+    int FTotal;
+    int FCountLocal = -1;
+    int FCurrentLocal = 0;
+    std::vector<std::unique_ptr<TProgressLevel>> FItems;
+};
+
+// A parameter of the total-risk table: the values of one scenario (AInd, 0-based, of the project's
+// scenario list) by "TOTALRISKTAB_*" name.
+class TTempParamRep : public TTempParam<TGeneralProject> {
+public:
+    using TTempParam<TGeneralProject>::TTempParam;
+    // False outside the scenario list, and for "VAR_CALCRISKS" in the pivot layout; an unknown name
+    // is an empty text and 0.
+    bool GetValue(const QString &AName, int AInd, QString &AText, double &AValue) override;
+};
+
+// Progress of a generation: 0..99 while working, 100 at the end, -1 on an error (AStateStr is then
+// the error text). Setting ANeedStop asks the builder to skip the remaining steps. Called on the
+// thread that runs Generate.
+using TProgressEvent = std::function<void(TGeneralReportBuilder *ASender, int AProgress,
+                                          const QString &AStateStr, bool &ANeedStop)>;
+
+// Builds the summary report of one assessment project. Generate runs on one thread at a time (the
+// report run's worker); the document exists only inside Generate and never leaves that thread.
+// Its message boxes go through the project's message hook.
+class TGeneralReportBuilder {
+public:
+    explicit TGeneralReportBuilder(TGeneralProject *AReport);
+    virtual ~TGeneralReportBuilder();
+    TGeneralReportBuilder(const TGeneralReportBuilder &) = delete;
+    TGeneralReportBuilder &operator=(const TGeneralReportBuilder &) = delete;
+
+    // Builds the report and opens it. Errors end as progress -1 with their text, never as an
+    // exception; the document made so far is still opened after an error while filling.
+    void Generate();
+
+    TProgressEvent OnProgress;
+    // Folder searched before the compiled-in templates; empty: "templates" beside the program.
+    QString TemplateFolder;
+    // Where the finished document is written; empty: a new name beside the project file.
+    QString ReportFileName;
+    // Opens the written document; empty: the desktop's program.
+    std::function<void(const QString &AFileName)> OnOpenReport;
+
+    // Template names by the project's report version and risk method.
+    static QString TemplateName(bool AIndustrial, int AVersion);
+    static QString TitleTemplateName(int AVersion);
+    QString GetTemplateName() const;
+    QString GetTitleTemplateName() const;
+    // The template as a file on disk (a compiled-in one is copied into the run's temporary
+    // folder); empty when there is none.
+    QString FindTemplate(const QString &AName);
+
+    // Reports progress (100 goes out as 99, above 100 as 100); false when a stop was asked for.
+    bool DoProgress(int AProgress, const QString &AStateStr);
+    bool IsIndustrial() const { return FReport->IsPromRisks(); }
+    TFMScenario *GetScenarioModel() const { return FReport->ScenarioModel(); }
+    TGeneralProject *Report() const { return FReport; }
+    // The document being filled; nullptr outside Generate.
+    TWordReport *Word() const { return FWord.get(); }
+    TProgressLevel &ProgressLevel() const { return *FProgressLevel; }
+
+    // Steps of Generate over Word(), public for the report bodies.
+    // Puts the title page in place of "{Var_Title}"; false (the mark removed) without a title template.
+    bool InsertTitle();
+    void InsertSignatories();
+    // The project's page header into the first section's header.
+    void InsertPageHeader();
+
+protected:
+    // The bodies of the two risk methods.
+    virtual void FillPublicBuildingReport();
+    virtual void FillIndustrialReport();
+
+private:
+    // The steps after the template was opened, up to opening the finished document.
+    void FillDocument();
+    void ShowMessage(const QString &AText);
+    QString DefaultReportFileName() const;
+    void OpenReport();
+
+    TGeneralProject *FReport; // not owned
+    std::unique_ptr<TWordReport> FWord;
+    std::unique_ptr<TProgressLevel> FProgressLevel;
+    std::unique_ptr<QTemporaryDir> FRunDir; // compiled-in templates of one run
+    bool FErrorSent = false;
+};
+
+// Runs a builder's Generate on one task of the thread pool. Progress reaches the GUI thread as a
+// snapshot plus a queued ProgressChanged; Stop sets an atomic flag the builder reads after each
+// report; the project's message boxes raised on the worker are shown on the GUI thread through a
+// blocking queued call while the worker waits. The builder and the project must not be touched
+// while a run goes on. GUI thread, except Stop and the snapshot (any thread).
+class TGeneralReportRun : public QObject {
+    Q_OBJECT
+public:
+    explicit TGeneralReportRun(TGeneralReportBuilder &ABuilder, QObject *AParent = nullptr);
+    // A running generation is asked to stop and waited for; its message boxes are then dropped.
+    ~TGeneralReportRun() override;
+
+    // False when a run is still going on.
+    bool Start();
+    void Stop() { FStop.store(true); }
+    bool StopRequested() const { return FStop.load(); }
+    bool IsRunning() const { return FRunning; }
+    int Progress() const;
+    QString StateText() const;
+
+signals:
+    void ProgressChanged();
+    // The builder's last report: 100 or -1 with the error text.
+    void Finished(int AProgress, const QString &AText);
+
+private:
+    void WorkerProgress(int AProgress, const QString &AStateStr, bool &ANeedStop);
+    void WorkerMessage(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon);
+    void WorkerEnded();
+
+    TGeneralReportBuilder &FBuilder;
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FClosing{false};
+    std::atomic<bool> FNoticePending{false};
+    std::atomic<bool> FTaskEnded{true};
+    bool FRunning = false;
+    mutable std::mutex FMutex;
+    int FProgress = 0;
+    QString FState;
+    int FFinal = 0;
+    QString FFinalText;
+    TProgressEvent FSavedProgress;
+    TRiskMessageProc FSavedMessage;
+};

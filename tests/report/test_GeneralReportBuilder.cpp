@@ -1,0 +1,446 @@
+// The report builder: the weighted progress tree, template names, the title page and signatories,
+// the closing blocks, errors, missing templates, stop requests, and the background run with its
+// messages shown on the GUI thread while the worker waits.
+#include "test_GeneralReportBuilderFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+
+// ---- progress tree --------------------------------------------------------------------------------
+
+TEST(ProgressLevel, NestedWeightsGiveTheRootPercent)
+{
+    TProgressLevel root(100);
+    root.BeginItem(5, -1);
+    root.EndItem();
+    root.BeginItem(3, -1);
+    root.EndItem();
+    root.BeginItem(90, -1);
+    root.BeginItem(100, -1); // opened inside the weight-90 level
+    root.Increment(3);
+    EXPECT_EQ(root.Current(), 11); // 5 + 3 + round(3 * 90 / 100)
+    root.EndItem();                // closes the inner level only
+    EXPECT_EQ(root.Current(), 5 + 3 + 90);
+    EXPECT_FALSE(root.IsComplete());
+    root.EndItem(); // the weight-90 level
+    root.EndItem(); // the root itself
+    EXPECT_TRUE(root.IsComplete());
+    EXPECT_EQ(root.Current(), 100);
+}
+
+TEST(ProgressLevel, StepsTotalsRoundingAndCaps)
+{
+    TProgressLevel big(150);
+    EXPECT_EQ(big.Total(), 100);
+
+    TProgressLevel steps(100);
+    steps.BeginItem(100, 7);
+    steps.Increment(1);
+    EXPECT_EQ(steps.Current(), 14); // 100 / 7 = 14.28...
+    steps.Increment(10);
+    EXPECT_EQ(steps.Current(), 100); // capped, still open
+    EXPECT_FALSE(steps.IsComplete());
+
+    // s * total / 100 with halves to the even neighbour.
+    TProgressLevel half(100);
+    half.BeginItem(50, -1);
+    half.Increment(5);
+    EXPECT_EQ(half.Current(), 2); // 2.5
+    half.Increment(2);
+    EXPECT_EQ(half.Current(), 4); // 3.5
+
+    TProgressLevel lone(40);
+    lone.EndItem();
+    EXPECT_TRUE(lone.IsComplete());
+    EXPECT_EQ(lone.Current(), 40);
+    lone.Increment(10); // a finished level stays as it is
+    EXPECT_EQ(lone.Current(), 40);
+    lone.Clear();
+    EXPECT_FALSE(lone.IsComplete());
+    EXPECT_EQ(lone.Current(), 0);
+}
+
+// ---- names and progress reports -------------------------------------------------------------------
+
+TEST(GeneralReportBuilderNames, ByVersionAndMethod)
+{
+    struct TCase {
+        bool Industrial;
+        int Version;
+        const char *Template;
+        const char *Title;
+    };
+    const TCase cases[] = {
+        {false, 1, "ReportTemplate.docx", "Title.docx"},
+        {false, 2, "ReportTemplate002.docx", "Title002.docx"},
+        {false, 12, "ReportTemplate012.docx", "Title012.docx"},
+        {false, 1234, "ReportTemplate234.docx", "Title234.docx"},
+        {true, 1, "PromReportTemplate.docx", "Title.docx"},
+        {true, 2, "PromReportTemplate002.docx", "Title002.docx"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Version);
+        EXPECT_EQ(TGeneralReportBuilder::TemplateName(c.Industrial, c.Version),
+                  QString::fromUtf8(c.Template));
+        EXPECT_EQ(TGeneralReportBuilder::TitleTemplateName(c.Version), QString::fromUtf8(c.Title));
+    }
+}
+
+TEST_F(TReportBuilderTest, NamesComeFromTheProject)
+{
+    // A document made by this program (version 0) is version 2.
+    EXPECT_EQ(Builder->GetTemplateName(), QStringLiteral("ReportTemplate002.docx"));
+    Gp->Version = 12;
+    EXPECT_EQ(Builder->GetTitleTemplateName(), QStringLiteral("Title012.docx"));
+    Gp->SetZdanieClass(bcF5_1);
+    EXPECT_EQ(Builder->GetTemplateName(), QStringLiteral("PromReportTemplate012.docx"));
+}
+
+TEST_F(TReportBuilderTest, ProgressValuesAndStop)
+{
+    QList<int> seen;
+    bool stop = false;
+    Builder->OnProgress = [&](TGeneralReportBuilder *ASender, int AProgress, const QString &,
+                              bool &ANeedStop) {
+        EXPECT_EQ(ASender, Builder.get());
+        seen << AProgress;
+        ANeedStop = stop;
+    };
+    EXPECT_TRUE(Builder->DoProgress(50, QString()));
+    EXPECT_TRUE(Builder->DoProgress(100, QString()));
+    EXPECT_TRUE(Builder->DoProgress(999, QString()));
+    stop = true;
+    EXPECT_FALSE(Builder->DoProgress(10, QString()));
+    EXPECT_EQ(seen, (QList<int>{50, 99, 100, 10}));
+    stop = false;
+    EXPECT_TRUE(Builder->DoProgress(-1, QStringLiteral("сбой")));
+    EXPECT_FALSE(Builder->DoProgress(20, QString())); // nothing after an error
+    EXPECT_EQ(seen.size(), 5);
+}
+
+TEST_F(TReportBuilderTest, TemplatesFromTheFolderOnly)
+{
+    Template(QStringLiteral("Title.docx"), GrbDocx::Para(QStringLiteral("x")));
+    EXPECT_EQ(Builder->FindTemplate(QStringLiteral("Title.docx")),
+              TemplateDir() + QStringLiteral("/Title.docx"));
+    EXPECT_TRUE(Builder->FindTemplate(QStringLiteral("Missing.docx")).isEmpty());
+    // A name that would leave the template folder is no template.
+    EXPECT_TRUE(Builder->FindTemplate(QStringLiteral("../templates/Title.docx")).isEmpty());
+}
+
+// ---- generation -----------------------------------------------------------------------------------
+
+namespace {
+
+QByteArray GrbMainBody()
+{
+    return GrbDocx::Paras({QStringLiteral("{Var_Title}"), QStringLiteral("Тело: {Var_Body}"),
+                           QStringLiteral("{If_UsedYV}Поток{EndIf_UsedYV}"),
+                           QStringLiteral("{If_UsedISM}Индивидуально{EndIf_UsedISM}"),
+                           QStringLiteral("Конец")});
+}
+
+QByteArray GrbTitleBody(const QString &AMark)
+{
+    return GrbDocx::Paras(
+        {AMark, QStringLiteral("У: {Var_ConfirmOrganization}|{Var_ConfirmPost}|{Var_ConfirmName}"),
+         QStringLiteral("С: {Var_AgreeOrganization}|{Var_AgreePost}|{Var_AgreeName}"),
+         QStringLiteral("{If_Calc1NotEmpty}Р1: {Var_Calc1Post}|{Var_Calc1Name}{EndIf_Calc1NotEmpty}"),
+         QStringLiteral("{If_Calc2NotEmpty}Р2: {Var_Calc2Post}|{Var_Calc2Name}{EndIf_Calc2NotEmpty}"),
+         QStringLiteral("{If_Calc3NotEmpty}Р3: {Var_Calc3Post}|{Var_Calc3Name}{EndIf_Calc3NotEmpty}")});
+}
+
+// Every value the builder reported, in order.
+struct TGrbProgressLog {
+    QList<int> Values;
+    QStringList Texts;
+    void Attach(TGeneralReportBuilder &ABuilder, std::function<bool(int)> AStopAt = {})
+    {
+        ABuilder.OnProgress = [this, AStopAt](TGeneralReportBuilder *, int AProgress, const QString &AText,
+                                              bool &ANeedStop) {
+            Values << AProgress;
+            Texts << AText;
+            ANeedStop = AStopAt && AStopAt(AProgress);
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(TReportBuilderTest, GeneratesTitleSignatoriesBodyAndClosingBlocks)
+{
+    Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
+    Template(QStringLiteral("Title002.docx"), GrbTitleBody(QStringLiteral("Титул 002")));
+    Template(QStringLiteral("TitleSample.docx"), GrbTitleBody(QStringLiteral("Образец")));
+    TTitleReportInfo &t = Gp->TitleInfo;
+    t.ConfirmInfo = {QStringLiteral("Орг"), QStringLiteral("Директор"), QStringLiteral("Иванов")};
+    t.AgreeInfo = {QStringLiteral("Орг2"), QStringLiteral("Глава"), QString()};
+    t.CalcInfo[0] = {QStringLiteral("Ф"), QStringLiteral("Инженер"), QStringLiteral("Петров")};
+    t.CalcInfo[1] = {QString(), QStringLiteral("только должность"), QString()}; // empty entry
+    t.CalcInfo[2] = {QStringLiteral("Ф"), QStringLiteral("Техник"), QString()};
+    Builder->Body = [](TTestReportBuilder &B) {
+        B.Word()->ReplaceText(QStringLiteral("{Var_Body}"), QStringLiteral("заполнено"));
+        B.ProgressLevel().Increment(50);
+        B.DoProgress(B.ProgressLevel().Current(), QStringLiteral("тело"));
+    };
+    TGrbProgressLog log;
+    log.Attach(*Builder);
+
+    Builder->Generate();
+
+    ASSERT_EQ(Opened, QStringList{Builder->ReportFileName});
+    EXPECT_EQ(Builder->PublicBodies, 1);
+    EXPECT_EQ(Builder->IndustrialBodies, 0);
+    EXPECT_EQ(Builder->Word(), nullptr);
+    const QString story = Output();
+    EXPECT_TRUE(story.contains(QStringLiteral("Титул 002"))) << story.toStdString();
+    EXPECT_FALSE(story.contains(QStringLiteral("Образец")));
+    EXPECT_TRUE(story.contains(QStringLiteral("У: Орг|Директор|Иванов")));
+    EXPECT_TRUE(story.contains(QStringLiteral("С: Орг2|Глава|____________________")));
+    // The first and third entries fill slots 1 and 2; slot 3 goes.
+    EXPECT_TRUE(story.contains(QStringLiteral("Р1: Инженер|Петров")));
+    EXPECT_TRUE(story.contains(QStringLiteral("Р2: Техник|____________________")));
+    EXPECT_FALSE(story.contains(QStringLiteral("Р3")));
+    EXPECT_TRUE(story.contains(QStringLiteral("Тело: заполнено")));
+    // The base model has a flow network and no individual-flow model.
+    EXPECT_TRUE(story.contains(QStringLiteral("Поток")));
+    EXPECT_FALSE(story.contains(QStringLiteral("Индивидуально")));
+    EXPECT_FALSE(story.contains(u'{')) << story.toStdString();
+
+    ASSERT_FALSE(log.Values.isEmpty());
+    EXPECT_EQ(log.Values.back(), 100);
+    EXPECT_EQ(log.Values.count(100), 1);
+    EXPECT_EQ(log.Values.front(), 0);
+    EXPECT_EQ(log.Texts.front(), QStringLiteral("Инициализация..."));
+    EXPECT_TRUE(log.Texts.contains(QStringLiteral("Формирование титульного листа")));
+    EXPECT_TRUE(log.Texts.contains(QStringLiteral("Завершение построения отчета")));
+    for (qsizetype i = 1; i < log.Values.size(); ++i)
+        EXPECT_GE(log.Values[i], log.Values[i - 1]) << i;
+    EXPECT_TRUE(log.Values.contains(5 + 3 + 45)); // the body's half of its weight
+    ExpectConvertsToPdf(Builder->ReportFileName);
+}
+
+TEST_F(TReportBuilderTest, TitleFallsBackToTheSampleAndIndividualFlowSwapsTheBlocks)
+{
+    Gp->Version = 1;
+    Gp->SetZdanieClass(bcF5_2);
+    Project->BaseModel()->CommonOptions()->SetYVModelType(yvISM);
+    Template(QStringLiteral("PromReportTemplate.docx"), GrbMainBody());
+    Template(QStringLiteral("TitleSample.docx"), GrbTitleBody(QStringLiteral("Образец")));
+    Builder->Generate();
+    EXPECT_EQ(Builder->IndustrialBodies, 1);
+    EXPECT_EQ(Builder->PublicBodies, 0);
+    const QString story = Output();
+    EXPECT_TRUE(story.contains(QStringLiteral("Образец"))) << story.toStdString();
+    EXPECT_TRUE(story.contains(QStringLiteral("У: ||____________________")));
+    EXPECT_FALSE(story.contains(QStringLiteral("Р1")));
+    EXPECT_FALSE(story.contains(QStringLiteral("Поток")));
+    EXPECT_TRUE(story.contains(QStringLiteral("Индивидуально")));
+}
+
+TEST_F(TReportBuilderTest, WithoutATitleTheMarkGoesAndSignatoriesAreLeft)
+{
+    Template(QStringLiteral("ReportTemplate002.docx"),
+             GrbMainBody() + GrbDocx::Para(QStringLiteral("{Var_ConfirmName}")));
+    Builder->Generate();
+    const QString story = Output();
+    EXPECT_FALSE(story.contains(QStringLiteral("{Var_Title}")));
+    EXPECT_TRUE(story.contains(QStringLiteral("{Var_ConfirmName}")));
+}
+
+TEST_F(TReportBuilderTest, MissingTemplateIsToldAndEndsAt100)
+{
+    QStringList messages;
+    Gp->OnMessage = [&](const QString &, const QString &AText, TRiskMessageIcon) { messages << AText; };
+    TGrbProgressLog log;
+    log.Attach(*Builder);
+    Builder->Generate();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Не найден шаблон отчета. Построение отчета прервано.")});
+    EXPECT_EQ(log.Values, (QList<int>{0, 100}));
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_EQ(Builder->PublicBodies, 0);
+}
+
+TEST_F(TReportBuilderTest, UnreadableTemplateIsToldAndEndsAt100)
+{
+    QStringList messages;
+    Gp->OnMessage = [&](const QString &, const QString &AText, TRiskMessageIcon) { messages << AText; };
+    WriteTestFile(TemplateDir() + QStringLiteral("/ReportTemplate002.docx"), "not a package");
+    TGrbProgressLog log;
+    log.Attach(*Builder);
+    Builder->Generate();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("ReportTemplate002.docx"))) << messages[0].toStdString();
+    EXPECT_EQ(log.Values.back(), 100);
+    EXPECT_TRUE(Opened.isEmpty());
+}
+
+TEST_F(TReportBuilderTest, ErrorInTheBodyEndsAtMinusOneAndShowsThePartMade)
+{
+    Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
+    Builder->Body = [](TTestReportBuilder &B) {
+        B.Word()->ReplaceText(QStringLiteral("{Var_Body}"), QStringLiteral("половина"));
+        throw EQvError(QStringLiteral("Нет данных сценария"));
+    };
+    TGrbProgressLog log;
+    log.Attach(*Builder);
+    Builder->Generate();
+    ASSERT_FALSE(log.Values.isEmpty());
+    EXPECT_EQ(log.Values.back(), -1);
+    EXPECT_EQ(log.Texts.back(), QStringLiteral("Нет данных сценария"));
+    EXPECT_FALSE(log.Values.contains(100));
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_TRUE(Output().contains(QStringLiteral("Тело: половина")));
+}
+
+TEST_F(TReportBuilderTest, FailedSaveIsAnErrorNotASuccess)
+{
+    Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
+    WriteTestFile(Dir.filePath(QStringLiteral("blocker")), "file");
+    Builder->ReportFileName = Dir.filePath(QStringLiteral("blocker/report.docx"));
+    TGrbProgressLog log;
+    log.Attach(*Builder);
+    Builder->Generate();
+    ASSERT_FALSE(log.Values.isEmpty());
+    EXPECT_EQ(log.Values.back(), -1);
+    EXPECT_FALSE(log.Values.contains(100));
+    EXPECT_FALSE(log.Texts.back().isEmpty());
+    EXPECT_TRUE(Opened.isEmpty());
+}
+
+TEST_F(TReportBuilderTest, StopSkipsTheRemainingStepsAndEndsAt100)
+{
+    Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
+    Template(QStringLiteral("Title002.docx"), GrbTitleBody(QStringLiteral("Титул")));
+    {
+        // Stopped at the first report: nothing is opened.
+        TGrbProgressLog log;
+        log.Attach(*Builder, [](int) { return true; });
+        Builder->Generate();
+        EXPECT_EQ(log.Values, (QList<int>{0, 100}));
+        EXPECT_TRUE(Opened.isEmpty());
+        EXPECT_EQ(Builder->PublicBodies, 0);
+    }
+    // Stopped in the body: the closing step is skipped and the part made is shown.
+    bool stop = false;
+    Builder->Body = [&stop](TTestReportBuilder &B) {
+        stop = true;
+        EXPECT_FALSE(B.DoProgress(B.ProgressLevel().Current(), QStringLiteral("тело")));
+    };
+    TGrbProgressLog log;
+    log.Attach(*Builder, [&stop](int) { return stop; });
+    Builder->Generate();
+    EXPECT_EQ(log.Values.back(), 100);
+    EXPECT_EQ(log.Values.count(100), 1);
+    ASSERT_EQ(Opened.size(), 1);
+    const QString story = Output();
+    EXPECT_TRUE(story.contains(QStringLiteral("Титул")));
+    EXPECT_TRUE(story.contains(QStringLiteral("{If_UsedYV}"))) << story.toStdString();
+}
+
+// ---- the background run ---------------------------------------------------------------------------
+
+TEST_F(TReportBuilderTest, RunOnTheWorkerEndsAt100WithMessagesOnTheGuiThread)
+{
+    Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
+    QThread *gui = QThread::currentThread();
+    std::atomic<bool> shown{false};
+    QStringList messages;
+    bool messageOnGui = false;
+    Gp->OnMessage = [&](const QString &, const QString &AText, TRiskMessageIcon) {
+        messageOnGui = QThread::currentThread() == gui;
+        messages << AText;
+        QThread::msleep(20); // the worker must still be waiting afterwards
+        shown.store(true);
+    };
+    bool bodyOnWorker = false;
+    bool workerWaited = false;
+    Builder->Body = [&](TTestReportBuilder &B) {
+        bodyOnWorker = QThread::currentThread() != gui;
+        B.Report()->ShowMessage(QString(), QStringLiteral("Вопрос из отчета"), TRiskMessageIcon::Warning);
+        workerWaited = shown.load();
+    };
+    TRiskMessageProc own = Gp->OnMessage;
+    TGeneralReportRun run(*Builder);
+    QSignalSpy finished(&run, &TGeneralReportRun::Finished);
+    ASSERT_TRUE(run.Start());
+    EXPECT_TRUE(run.IsRunning());
+    EXPECT_FALSE(run.Start());
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished[0][0].toInt(), 100);
+    EXPECT_FALSE(run.IsRunning());
+    EXPECT_EQ(run.Progress(), 100);
+    EXPECT_TRUE(bodyOnWorker);
+    EXPECT_TRUE(messageOnGui);
+    EXPECT_TRUE(workerWaited);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Вопрос из отчета")});
+    EXPECT_EQ(Opened.size(), 1);
+    // The hooks are the project's own again, and the run can go once more.
+    EXPECT_FALSE(Builder->OnProgress);
+    messages.clear();
+    Gp->OnMessage(QString(), QStringLiteral("снова"), TRiskMessageIcon::Information);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("снова")});
+    Builder->Body = {};
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished[1][0].toInt(), 100);
+}
+
+TEST_F(TReportBuilderTest, RunReportsErrorsAndStops)
+{
+    Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
+    Builder->Body = [](TTestReportBuilder &) { throw EQvError(QStringLiteral("Ошибка тела")); };
+    TGeneralReportRun run(*Builder);
+    QSignalSpy finished(&run, &TGeneralReportRun::Finished);
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished[0][0].toInt(), -1);
+    EXPECT_EQ(finished[0][1].toString(), QStringLiteral("Ошибка тела"));
+    EXPECT_EQ(run.StateText(), QStringLiteral("Ошибка тела"));
+
+    // A body that works until it is told to stop; the stop comes from the GUI thread.
+    std::atomic<int> steps{0};
+    Builder->Body = [&steps](TTestReportBuilder &B) {
+        B.ProgressLevel().BeginItem(100, 1000);
+        for (int i = 0; i < 1000; ++i) {
+            B.ProgressLevel().Increment(1);
+            if (!B.DoProgress(B.ProgressLevel().Current(), QStringLiteral("шаг")))
+                return;
+            ++steps;
+            QThread::msleep(5);
+        }
+    };
+    QSignalSpy progress(&run, &TGeneralReportRun::ProgressChanged);
+    ASSERT_TRUE(run.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(steps.load() > 2, 20000);
+    run.Stop();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished[1][0].toInt(), 100);
+    EXPECT_LT(steps.load(), 1000);
+    EXPECT_GT(progress.count(), 0);
+}
+
+TEST_F(TReportBuilderTest, RunDestroyedWhileTheWorkerWaitsOnAMessage)
+{
+    Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
+    int shown = 0;
+    Gp->OnMessage = [&](const QString &, const QString &, TRiskMessageIcon) { ++shown; };
+    std::atomic<bool> asked{false};
+    Builder->Body = [&asked](TTestReportBuilder &B) {
+        asked.store(true);
+        B.Report()->ShowMessage(QString(), QStringLiteral("вопрос"), TRiskMessageIcon::Warning);
+    };
+    {
+        TGeneralReportRun run(*Builder);
+        ASSERT_TRUE(run.Start());
+        while (!asked.load())
+            QThread::msleep(1);
+        // No event loop ran: the worker is blocked on the message until the run goes away.
+    }
+    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(Builder->OnProgress);
+    Gp->OnMessage(QString(), QString(), TRiskMessageIcon::Warning);
+    EXPECT_EQ(shown, 1);
+}
