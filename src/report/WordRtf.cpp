@@ -20,7 +20,9 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace {
 
@@ -101,6 +103,9 @@ struct TWordReport::TImpl {
     bool RelsChanged = false;
     bool UpdateFields = false;
     std::vector<TStoryPos> Story;
+    // Story ranges of cells, rows and tables: [first, end mark] of a cell or row, [first, last + 1)
+    // of a table; rebuilt with the story.
+    std::unordered_map<pugi::xml_node_struct *, std::pair<int, int>> Ranges;
     int NextMedia = 1;
     int NextDrawingId = 1000;
 
@@ -135,7 +140,9 @@ struct TWordReport::TImpl {
                         }
                     } else if (IsName(e, "w:tab") || IsName(e, "w:br") || IsName(e, "w:cr")) {
                         Story.push_back({TPosKind::Tab, e, 0, P});
-                        Text += IsName(e, "w:tab") ? u'\t' : u'\v';
+                        const bool page =
+                            IsName(e, "w:br") && std::strcmp(e.attribute("w:type").value(), "page") == 0;
+                        Text += IsName(e, "w:tab") ? u'\t' : page ? u'\f' : u'\v';
                     }
                 }
             } else if (IsName(c, "w:hyperlink") || IsName(c, "w:smartTag") || IsName(c, "w:ins") ||
@@ -154,8 +161,11 @@ struct TWordReport::TImpl {
                 Story.push_back({TPosKind::ParaEnd, c, 0, c});
                 Text += u'\r';
             } else if (IsName(c, "w:tbl")) {
+                const int tableStart = int(Story.size());
                 for (pugi::xml_node tr : c.children("w:tr")) {
+                    const int rowStart = int(Story.size());
                     for (pugi::xml_node tc : tr.children("w:tc")) {
+                        const int cellStart = int(Story.size());
                         // The cell's last paragraph mark is the cell end, as in the word processor.
                         WalkBlocks(tc, Text);
                         pugi::xml_node last;
@@ -165,12 +175,15 @@ struct TWordReport::TImpl {
                             Story.pop_back();
                             Text.chop(1);
                         }
+                        Ranges[tc.internal_object()] = {cellStart, int(Story.size())};
                         Story.push_back({TPosKind::CellEnd, tc, 0, last});
                         Text += u'\a';
                     }
+                    Ranges[tr.internal_object()] = {rowStart, int(Story.size())};
                     Story.push_back({TPosKind::CellEnd, tr, 0, {}});
                     Text += u'\a';
                 }
+                Ranges[c.internal_object()] = {tableStart, int(Story.size())};
             } else if (IsName(c, "w:sdt") || IsName(c, "w:sdtContent") || IsName(c, "w:customXml")) {
                 WalkBlocks(c, Text);
             }
@@ -353,6 +366,7 @@ bool TWordReport::Open(const QString &AFileName)
 void TWordReport::Rebuild()
 {
     D->Story.clear();
+    D->Ranges.clear();
     FText.clear();
     D->WalkBlocks(D->Body(), FText);
     FSelStart = std::clamp(FSelStart, 0, int(FText.size()));
@@ -466,8 +480,16 @@ void TWordReport::ReplaceRange(int AStart, int AEnd, const QString &AText, bool 
         D->Story[size_t(AStart - 1)].Kind != TPosKind::ParaEnd)
         formatRun = D->RunAt(AStart - 1);
     pugi::xml_document keep;
-    if (pugi::xml_node rpr = formatRun.child("w:rPr"))
+    if (pugi::xml_node rpr = formatRun.child("w:rPr")) {
         keep.append_copy(rpr);
+    } else if (!formatRun && AStart < int(D->Story.size())) {
+        // An empty paragraph or cell: the format of its mark, as typing there would take.
+        if (pugi::xml_node mark = D->Story[size_t(AStart)].Para.child("w:pPr").child("w:rPr")) {
+            pugi::xml_node rpr = keep.append_copy(mark);
+            for (const char *change : {"w:ins", "w:del", "w:moveFrom", "w:moveTo", "w:rPrChange"})
+                rpr.remove_child(change);
+        }
+    }
     DeleteRange(AStart, AEnd);
     if (AText.isEmpty() || AStart >= int(D->Story.size()) && D->Story.empty())
         return;
@@ -806,6 +828,91 @@ bool TWordReport::InsertBlocks(int APos, pugi::xml_node ABody)
     return true;
 }
 
+void TWordReport::MergeNumbering(const QByteArray *ASubNumbering, std::map<std::string, std::string> &ANumIds)
+{
+    pugi::xml_document sub;
+    if (!ASubNumbering ||
+        !sub.load_buffer(ASubNumbering->constData(), size_t(ASubNumbering->size()), XmlParseFlags) ||
+        !sub.document_element())
+        return;
+    const QString partName = QStringLiteral("word/numbering.xml");
+    pugi::xml_document ours;
+    if (const QByteArray *bytes = D->Part(partName)) {
+        if (!ours.load_buffer(bytes->constData(), size_t(bytes->size()), XmlParseFlags) ||
+            !ours.document_element())
+            return; // a numbering part we cannot read stays as it is
+    } else {
+        // A new numbering part, with the sub-template's namespace declarations.
+        ours.load_string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", XmlParseFlags);
+        pugi::xml_node root = ours.append_child(sub.document_element().name());
+        for (pugi::xml_attribute a : sub.document_element().attributes())
+            root.append_attribute(a.name()) = a.value();
+        pugi::xml_node o = D->ContentTypes.document_element().append_child("Override");
+        o.append_attribute("PartName") = "/word/numbering.xml";
+        o.append_attribute("ContentType") =
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml";
+        pugi::xml_node rel = D->Rels.document_element().append_child("Relationship");
+        rel.append_attribute("Id") = "rIdReportNumbering";
+        rel.append_attribute("Type") =
+            "http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering";
+        rel.append_attribute("Target") = "numbering.xml";
+        D->ContentTypesChanged = D->RelsChanged = true;
+    }
+    pugi::xml_node root = ours.document_element();
+    std::set<int> abstractIds, numIds;
+    for (pugi::xml_node a : root.children("w:abstractNum"))
+        abstractIds.insert(a.attribute("w:abstractNumId").as_int());
+    for (pugi::xml_node n : root.children("w:num"))
+        numIds.insert(n.attribute("w:numId").as_int());
+    auto freeId = [](std::set<int> &Used, int Id) {
+        if (Used.count(Id))
+            Id = *Used.rbegin() + 1;
+        Used.insert(Id);
+        return Id;
+    };
+    // Definitions go after ours and before the list instances, as the schema orders them.
+    pugi::xml_node lastAbstract;
+    for (pugi::xml_node a : root.children("w:abstractNum"))
+        lastAbstract = a;
+    std::map<std::string, std::string> abstractMap;
+    for (pugi::xml_node a : sub.document_element().children("w:abstractNum")) {
+        const std::string old = a.attribute("w:abstractNumId").value();
+        const int id = freeId(abstractIds, a.attribute("w:abstractNumId").as_int());
+        pugi::xml_node copy;
+        if (lastAbstract)
+            copy = root.insert_copy_after(a, lastAbstract);
+        else if (pugi::xml_node first = root.child("w:num"))
+            copy = root.insert_copy_before(a, first);
+        else
+            copy = root.append_copy(a);
+        lastAbstract = copy;
+        copy.attribute("w:abstractNumId").set_value(id);
+        abstractMap[old] = std::to_string(id);
+        // The word processor tells lists apart by this mark: every copy gets its own.
+        if (pugi::xml_node nsid = copy.child("w:nsid"))
+            nsid.attribute("w:val").set_value(QStringLiteral("%1")
+                                                  .arg(0x5156A000u + unsigned(id), 8, 16, QLatin1Char('0'))
+                                                  .toUpper()
+                                                  .toUtf8()
+                                                  .constData());
+    }
+    for (pugi::xml_node n : sub.document_element().children("w:num")) {
+        const std::string old = n.attribute("w:numId").value();
+        const int id = freeId(numIds, n.attribute("w:numId").as_int());
+        pugi::xml_node copy = root.child("w:numIdMacAtCleanup")
+                                  ? root.insert_copy_before(n, root.child("w:numIdMacAtCleanup"))
+                                  : root.append_copy(n);
+        copy.attribute("w:numId").set_value(id);
+        if (pugi::xml_attribute ref = copy.child("w:abstractNumId").attribute("w:val")) {
+            auto it = abstractMap.find(ref.value());
+            if (it != abstractMap.end())
+                ref.set_value(it->second.c_str());
+        }
+        ANumIds[old] = std::to_string(id);
+    }
+    D->SetPart(partName, XmlBytes(ours));
+}
+
 bool TWordReport::InsertDocx(int APos, const QString &APath)
 {
     std::vector<std::pair<QString, QByteArray>> parts;
@@ -865,6 +972,18 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
         }
         D->RelsChanged = true;
     }
+    // Lists come along; list ids we use already are renumbered, so each copy numbers on its own.
+    std::map<std::string, std::string> numIds;
+    MergeNumbering(part(QStringLiteral("word/numbering.xml")), numIds);
+    auto renumber = [&numIds](pugi::xml_node Node) {
+        for (pugi::xpath_node x : Node.select_nodes(".//w:numPr/w:numId/@w:val")) {
+            auto it = numIds.find(x.attribute().value());
+            if (it != numIds.end())
+                x.attribute().set_value(it->second.c_str());
+        }
+    };
+    renumber(body);
+
     // Styles the main document lacks are added; a different style under a name we have is renamed.
     std::map<std::string, std::string> styleIds;
     pugi::xml_document subStyles, styles;
@@ -881,7 +1000,7 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
             const std::string id = st.attribute("w:styleId").value();
             auto found = ours.find(id);
             if (found == ours.end()) {
-                styles.document_element().append_copy(st);
+                renumber(styles.document_element().append_copy(st));
                 changed = true;
                 continue;
             }
@@ -893,6 +1012,7 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
             const std::string renamed = id + "_" + tag.toStdString();
             styleIds[id] = renamed;
             pugi::xml_node copy = styles.document_element().append_copy(st);
+            renumber(copy);
             copy.attribute("w:styleId").set_value(renamed.c_str());
             copy.remove_attribute("w:default");
             if (pugi::xml_node name = copy.child("w:name"))
@@ -1194,4 +1314,958 @@ void TWordReport::Activate(const QString &AFileName)
     SaveAs(AFileName);
     FCopy.reset();
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(AFileName).absoluteFilePath()));
+}
+
+// ---- Tables ----
+
+namespace {
+
+// Schema order of the property elements this unit writes, so that strict readers accept them.
+const char *const RunPropsOrder[] = {"w:rStyle",
+                                     "w:rFonts",
+                                     "w:b",
+                                     "w:bCs",
+                                     "w:i",
+                                     "w:iCs",
+                                     "w:caps",
+                                     "w:smallCaps",
+                                     "w:strike",
+                                     "w:dstrike",
+                                     "w:outline",
+                                     "w:shadow",
+                                     "w:emboss",
+                                     "w:imprint",
+                                     "w:noProof",
+                                     "w:snapToGrid",
+                                     "w:vanish",
+                                     "w:webHidden",
+                                     "w:color",
+                                     "w:spacing",
+                                     "w:w",
+                                     "w:kern",
+                                     "w:position",
+                                     "w:sz",
+                                     "w:szCs",
+                                     "w:highlight",
+                                     "w:u",
+                                     "w:effect",
+                                     "w:bdr",
+                                     "w:shd",
+                                     "w:fitText",
+                                     "w:vertAlign",
+                                     "w:rtl",
+                                     "w:cs",
+                                     "w:em",
+                                     "w:lang",
+                                     "w:eastAsianLayout",
+                                     "w:specVanish",
+                                     "w:oMath",
+                                     nullptr};
+const char *const ParaPropsOrder[] = {"w:pStyle",
+                                      "w:keepNext",
+                                      "w:keepLines",
+                                      "w:pageBreakBefore",
+                                      "w:framePr",
+                                      "w:widowControl",
+                                      "w:numPr",
+                                      "w:suppressLineNumbers",
+                                      "w:pBdr",
+                                      "w:shd",
+                                      "w:tabs",
+                                      "w:suppressAutoHyphens",
+                                      "w:kinsoku",
+                                      "w:wordWrap",
+                                      "w:overflowPunct",
+                                      "w:topLinePunct",
+                                      "w:autoSpaceDE",
+                                      "w:autoSpaceDN",
+                                      "w:bidi",
+                                      "w:adjustRightInd",
+                                      "w:snapToGrid",
+                                      "w:spacing",
+                                      "w:ind",
+                                      "w:contextualSpacing",
+                                      "w:mirrorIndents",
+                                      "w:suppressOverlap",
+                                      "w:jc",
+                                      "w:textDirection",
+                                      "w:textAlignment",
+                                      "w:textboxTightWrap",
+                                      "w:outlineLvl",
+                                      "w:divId",
+                                      "w:cnfStyle",
+                                      "w:rPr",
+                                      "w:sectPr",
+                                      "w:pPrChange",
+                                      nullptr};
+const char *const CellPropsOrder[] = {
+    "w:cnfStyle", "w:tcW",     "w:gridSpan",      "w:hMerge",     "w:vMerge", "w:tcBorders", "w:shd",
+    "w:noWrap",   "w:tcMar",   "w:textDirection", "w:tcFitText",  "w:vAlign", "w:hideMark",  "w:headers",
+    "w:cellIns",  "w:cellDel", "w:cellMerge",     "w:tcPrChange", nullptr};
+
+int PropRank(const char *const *Order, const char *Name)
+{
+    for (int i = 0; Order[i]; ++i)
+        if (std::strcmp(Order[i], Name) == 0)
+            return i;
+    return 1000;
+}
+
+// The child of that name, made at its place in the schema order when missing.
+pugi::xml_node OrderedChild(pugi::xml_node Parent, const char *Name, const char *const *Order)
+{
+    if (pugi::xml_node c = Parent.child(Name))
+        return c;
+    const int rank = PropRank(Order, Name);
+    for (pugi::xml_node c = Parent.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && PropRank(Order, c.name()) > rank)
+            return Parent.insert_child_before(Name, c);
+    return Parent.append_child(Name);
+}
+
+// The properties element that opens a run, paragraph or cell (w:rPr, w:pPr, w:tcPr).
+pugi::xml_node LeadingProps(pugi::xml_node Node, const char *Name)
+{
+    if (pugi::xml_node c = Node.child(Name))
+        return c;
+    return Node.prepend_child(Name);
+}
+
+// The properties of a paragraph's mark.
+pugi::xml_node MarkProps(pugi::xml_node Para)
+{
+    return OrderedChild(LeadingProps(Para, "w:pPr"), "w:rPr", ParaPropsOrder);
+}
+
+int CellSpan(pugi::xml_node Tc)
+{
+    return std::max(1, Tc.child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(1));
+}
+
+int CellGridStart(pugi::xml_node Tc)
+{
+    int g = 0;
+    for (pugi::xml_node c = Tc.previous_sibling("w:tc"); c; c = c.previous_sibling("w:tc"))
+        g += CellSpan(c);
+    return g;
+}
+
+pugi::xml_node CellAtGrid(pugi::xml_node Tr, int Grid)
+{
+    int g = 0;
+    for (pugi::xml_node tc : Tr.children("w:tc")) {
+        if (g == Grid)
+            return tc;
+        g += CellSpan(tc);
+    }
+    return {};
+}
+
+bool CellHasContent(pugi::xml_node Tc)
+{
+    for (pugi::xml_node c : Tc.children()) {
+        if (IsName(c, "w:tbl"))
+            return true;
+        if (IsName(c, "w:p"))
+            for (pugi::xml_node e : c.children())
+                if (e.type() == pugi::node_element && !IsName(e, "w:pPr") && HasContent(e))
+                    return true;
+    }
+    return false;
+}
+
+// Removes the cell's content, leaving one empty paragraph in the format of its first paragraph and
+// first run.
+void EmptyCell(pugi::xml_node Tc)
+{
+    pugi::xml_document keep;
+    pugi::xml_node first = Tc.child("w:p");
+    pugi::xml_node ppr = first.child("w:pPr") ? keep.append_copy(first.child("w:pPr")) : pugi::xml_node();
+    pugi::xml_node runProps = first.child("w:r").child("w:rPr");
+    for (pugi::xml_node c = Tc.first_child(); c;) {
+        pugi::xml_node n = c.next_sibling();
+        if (!IsName(c, "w:tcPr"))
+            Tc.remove_child(c);
+        c = n;
+    }
+    pugi::xml_node p = Tc.append_child("w:p");
+    if (ppr)
+        p.append_copy(ppr);
+    if (runProps && !p.child("w:pPr").child("w:rPr")) {
+        pugi::xml_node mark = MarkProps(p);
+        for (pugi::xml_node c : runProps.children())
+            mark.append_copy(c);
+    }
+}
+
+// Moves the content of From into To: paragraphs of an empty cell are not carried, and an empty To
+// gives way to From's content.
+void MoveCellContent(pugi::xml_node From, pugi::xml_node To)
+{
+    if (!CellHasContent(From))
+        return;
+    if (!CellHasContent(To))
+        for (pugi::xml_node c = To.first_child(); c;) {
+            pugi::xml_node n = c.next_sibling();
+            if (!IsName(c, "w:tcPr"))
+                To.remove_child(c);
+            c = n;
+        }
+    for (pugi::xml_node c = From.first_child(); c;) {
+        pugi::xml_node n = c.next_sibling();
+        if (!IsName(c, "w:tcPr"))
+            To.append_move(c);
+        c = n;
+    }
+}
+
+const char *VAlignName(TWordVAlign A)
+{
+    switch (A) {
+    case TWordVAlign::Center:
+        return "center";
+    case TWordVAlign::Bottom:
+        return "bottom";
+    case TWordVAlign::Top:
+        break;
+    }
+    return "top";
+}
+
+void SetCellVAlign(pugi::xml_node Tc, TWordVAlign A)
+{
+    pugi::xml_node v = OrderedChild(LeadingProps(Tc, "w:tcPr"), "w:vAlign", CellPropsOrder);
+    v.remove_attribute("w:val");
+    v.append_attribute("w:val") = VAlignName(A);
+}
+
+TWordVAlign CellVAlign(pugi::xml_node Tc)
+{
+    const std::string v = Tc.child("w:tcPr").child("w:vAlign").attribute("w:val").value();
+    return v == "center" ? TWordVAlign::Center : v == "bottom" ? TWordVAlign::Bottom : TWordVAlign::Top;
+}
+
+// The body's tables in document order (nested ones excluded, as the word processor counts them).
+std::vector<pugi::xml_node> BodyTables(pugi::xml_node Body)
+{
+    std::vector<pugi::xml_node> out;
+    for (pugi::xpath_node x : Body.select_nodes(".//w:tbl[not(ancestor::w:tbl)]"))
+        out.push_back(x.node());
+    return out;
+}
+
+// The usable width of the page in twips: the body's section, else A4 with usual margins.
+int TextWidthTwips(pugi::xml_node Body)
+{
+    if (pugi::xml_node sect = Body.child("w:sectPr")) {
+        const int w = sect.child("w:pgSz").attribute("w:w").as_int(0);
+        const int l = sect.child("w:pgMar").attribute("w:left").as_int(0);
+        const int r = sect.child("w:pgMar").attribute("w:right").as_int(0);
+        if (w > l + r)
+            return w - l - r;
+    }
+    return 9355;
+}
+
+} // namespace
+
+int TWordTable::Rows() const
+{
+    if (!IsValid())
+        return 0;
+    int n = 0;
+    for (pugi::xml_node tr : pugi::xml_node(FNode).children("w:tr"))
+        (void)tr, ++n;
+    return n;
+}
+
+int TWordTable::Columns() const
+{
+    if (!IsValid())
+        return 0;
+    int n = 0;
+    for (pugi::xml_node g : pugi::xml_node(FNode).child("w:tblGrid").children("w:gridCol"))
+        (void)g, ++n;
+    if (n == 0) // no grid: the widest row
+        for (pugi::xml_node tr : pugi::xml_node(FNode).children("w:tr")) {
+            int w = 0;
+            for (pugi::xml_node tc : tr.children("w:tc"))
+                w += CellSpan(tc);
+            n = std::max(n, w);
+        }
+    return n;
+}
+
+int TWordTable::CellsInRow(int Row) const
+{
+    if (!IsValid())
+        return 0;
+    int r = 0;
+    for (pugi::xml_node tr : pugi::xml_node(FNode).children("w:tr"))
+        if (++r == Row) {
+            int n = 0;
+            for (pugi::xml_node tc : tr.children("w:tc"))
+                (void)tc, ++n;
+            return n;
+        }
+    return 0;
+}
+
+std::pair<int, int> TWordTable::CellRange(int Row, int Column) const
+{
+    if (!IsValid())
+        throw EQvError(QStringLiteral("Таблица отчета не найдена"));
+    return FReport->CellStoryRange(FReport->CellNode(pugi::xml_node(FNode), Row, Column));
+}
+
+QString TWordTable::CellText(int Row, int Column) const
+{
+    const auto range = CellRange(Row, Column);
+    return FReport->FText.mid(range.first, range.second - range.first);
+}
+
+void TWordTable::SetCellText(int Row, int Column, const QString &AText)
+{
+    const auto range = CellRange(Row, Column);
+    FReport->ReplaceRange(range.first, range.second, AText);
+    FReport->SetSelection(FReport->FSelEnd, FReport->FSelEnd);
+}
+
+void TWordTable::SelectCell(int Row, int Column)
+{
+    const auto range = CellRange(Row, Column);
+    FReport->SetSelection(range.first, range.second);
+}
+
+void TWordTable::SelectRow(int Row)
+{
+    CellRange(Row, 1); // raises for a row that is not there
+    const pugi::xml_node tr = FReport->CellNode(pugi::xml_node(FNode), Row, 1).parent();
+    const auto range = FReport->D->Ranges.at(tr.internal_object());
+    FReport->SetSelection(range.first, range.second + 1);
+}
+
+void TWordTable::Select()
+{
+    if (!IsValid())
+        throw EQvError(QStringLiteral("Таблица отчета не найдена"));
+    const auto range = FReport->D->Ranges.at(FNode);
+    FReport->SetSelection(range.first, range.second);
+}
+
+void TWordTable::Merge(int Row, int Column, int ToRow, int ToColumn)
+{
+    if (!IsValid())
+        throw EQvError(QStringLiteral("Таблица отчета не найдена"));
+    const pugi::xml_node tbl(FNode);
+    pugi::xml_node first = FReport->CellNode(tbl, Row, Column);
+    pugi::xml_node last = FReport->CellNode(tbl, ToRow, ToColumn);
+    const int r1 = std::min(Row, ToRow), r2 = std::max(Row, ToRow);
+    const int g1 = std::min(CellGridStart(first), CellGridStart(last));
+    const int g2 = std::max(CellGridStart(first) + CellSpan(first), CellGridStart(last) + CellSpan(last));
+    std::vector<pugi::xml_node> rows;
+    int r = 0;
+    for (pugi::xml_node tr : tbl.children("w:tr"))
+        if (++r >= r1 && r <= r2)
+            rows.push_back(tr);
+    // Check the whole rectangle before touching anything: every row must have cells on its edges.
+    for (pugi::xml_node tr : rows) {
+        pugi::xml_node a = CellAtGrid(tr, g1);
+        int end = g1;
+        for (pugi::xml_node c = a; c && end < g2; c = c.next_sibling("w:tc"))
+            end += CellSpan(c);
+        if (!a || end != g2)
+            throw EQvError(QStringLiteral("Ячейки таблицы отчета (%1, %2) и (%3, %4) нельзя объединить")
+                               .arg(Row)
+                               .arg(Column)
+                               .arg(ToRow)
+                               .arg(ToColumn));
+    }
+    // Across: every row of the rectangle becomes one cell.
+    std::vector<pugi::xml_node> heads;
+    for (pugi::xml_node tr : rows) {
+        pugi::xml_node head = CellAtGrid(tr, g1);
+        int span = CellSpan(head);
+        int width = head.child("w:tcPr").child("w:tcW").attribute("w:w").as_int(0);
+        while (span < g2 - g1) {
+            pugi::xml_node next = head.next_sibling("w:tc");
+            MoveCellContent(next, head);
+            span += CellSpan(next);
+            width += next.child("w:tcPr").child("w:tcW").attribute("w:w").as_int(0);
+            tr.remove_child(next);
+        }
+        if (span > 1) {
+            pugi::xml_node tcpr = LeadingProps(head, "w:tcPr");
+            pugi::xml_node gs = OrderedChild(tcpr, "w:gridSpan", CellPropsOrder);
+            gs.remove_attribute("w:val");
+            gs.append_attribute("w:val") = span;
+            if (pugi::xml_node w = tcpr.child("w:tcW"); w && width > 0) {
+                w.remove_attribute("w:w");
+                w.prepend_attribute("w:w") = width;
+            }
+        }
+        heads.push_back(head);
+    }
+    // Downwards: the first row's cell starts a vertical merge that the others continue.
+    if (heads.size() > 1) {
+        for (size_t i = 1; i < heads.size(); ++i) {
+            MoveCellContent(heads[i], heads[0]);
+            if (!heads[i].child("w:p") && !heads[i].child("w:tbl"))
+                heads[i].append_child("w:p");
+            pugi::xml_node vm = OrderedChild(LeadingProps(heads[i], "w:tcPr"), "w:vMerge", CellPropsOrder);
+            vm.remove_attribute("w:val");
+        }
+        pugi::xml_node vm = OrderedChild(LeadingProps(heads[0], "w:tcPr"), "w:vMerge", CellPropsOrder);
+        vm.remove_attribute("w:val");
+        vm.append_attribute("w:val") = "restart";
+    }
+    FReport->Rebuild();
+    const auto range = FReport->CellStoryRange(heads[0]);
+    FReport->SetSelection(range.first, range.first);
+}
+
+void TWordTable::AddColumn(TWordVAlign AVAlign)
+{
+    if (!IsValid())
+        throw EQvError(QStringLiteral("Таблица отчета не найдена"));
+    const pugi::xml_node tbl(FNode);
+    pugi::xml_node grid = tbl.child("w:tblGrid");
+    if (pugi::xml_node col = grid.last_child())
+        grid.insert_copy_after(col, col);
+    for (pugi::xml_node tr : tbl.children("w:tr")) {
+        pugi::xml_node last = tr.last_child();
+        while (last && !IsName(last, "w:tc"))
+            last = last.previous_sibling();
+        if (!last)
+            continue;
+        pugi::xml_node copy = tr.insert_copy_after(last, last);
+        copy.child("w:tcPr").remove_child("w:gridSpan");
+        if (pugi::xml_node span = last.child("w:tcPr").child("w:gridSpan")) {
+            // The new cell covers one grid column: its width is that column's.
+            if (pugi::xml_node w = copy.child("w:tcPr").child("w:tcW"))
+                w.attribute("w:w").set_value(w.attribute("w:w").as_int(0) /
+                                             std::max(1, span.attribute("w:val").as_int(1)));
+        }
+        EmptyCell(copy);
+        SetCellVAlign(copy, AVAlign);
+    }
+    // Keep the table within the text width.
+    int total = 0;
+    for (pugi::xml_node g : grid.children("w:gridCol"))
+        total += g.attribute("w:w").as_int(0);
+    const int width = TextWidthTwips(FReport->D->Body());
+    if (total > width) {
+        auto scale = [&](pugi::xml_attribute A) { A.set_value(int(qint64(A.as_int(0)) * width / total)); };
+        for (pugi::xml_node g : grid.children("w:gridCol"))
+            scale(g.attribute("w:w"));
+        for (pugi::xml_node tr : tbl.children("w:tr"))
+            for (pugi::xml_node tc : tr.children("w:tc"))
+                if (pugi::xml_node w = tc.child("w:tcPr").child("w:tcW");
+                    w && std::strcmp(w.attribute("w:type").value(), "dxa") == 0)
+                    scale(w.attribute("w:w"));
+        if (pugi::xml_node w = tbl.child("w:tblPr").child("w:tblW");
+            w && std::strcmp(w.attribute("w:type").value(), "dxa") == 0)
+            w.attribute("w:w").set_value(width);
+    }
+    FReport->Rebuild();
+}
+
+TWordVAlign TWordTable::CellVerticalAlignment(int Row, int Column) const
+{
+    if (!IsValid())
+        throw EQvError(QStringLiteral("Таблица отчета не найдена"));
+    return CellVAlign(FReport->CellNode(pugi::xml_node(FNode), Row, Column));
+}
+
+void TWordTable::SetCellVerticalAlignment(int Row, int Column, TWordVAlign AVAlign)
+{
+    if (!IsValid())
+        throw EQvError(QStringLiteral("Таблица отчета не найдена"));
+    SetCellVAlign(FReport->CellNode(pugi::xml_node(FNode), Row, Column), AVAlign);
+}
+
+TWordTable TWordTable::Next() const
+{
+    if (!IsValid())
+        return {};
+    const std::vector<pugi::xml_node> tables = BodyTables(FReport->D->Body());
+    for (size_t i = 0; i + 1 < tables.size(); ++i)
+        if (tables[i].internal_object() == FNode)
+            return TWordTable(FReport, tables[i + 1].internal_object());
+    return {};
+}
+
+int TWordTable::Index() const
+{
+    if (!IsValid())
+        return 0;
+    const std::vector<pugi::xml_node> tables = BodyTables(FReport->D->Body());
+    for (size_t i = 0; i < tables.size(); ++i)
+        if (tables[i].internal_object() == FNode)
+            return int(i) + 1;
+    return 0;
+}
+
+TWordTable TWordTable::CopyAfter()
+{
+    if (!IsValid())
+        throw EQvError(QStringLiteral("Таблица отчета не найдена"));
+    const pugi::xml_node tbl(FNode);
+    pugi::xml_node blank = tbl.parent().insert_child_after("w:p", tbl);
+    SetNodeText(blank.append_child("w:r").append_child("w:t"), QStringLiteral("  "));
+    pugi::xml_node copy = tbl.parent().insert_copy_after(tbl, blank);
+    for (pugi::xpath_node x : copy.select_nodes(".//wp:docPr"))
+        x.node().attribute("id").set_value(FReport->D->NextDrawingId++);
+    FReport->Rebuild();
+    return TWordTable(FReport, copy.internal_object());
+}
+
+void TWordTable::InsertPageBreakBefore()
+{
+    if (!IsValid())
+        throw EQvError(QStringLiteral("Таблица отчета не найдена"));
+    // The first row's paragraphs break the page: the table moves to a new page whole, and the
+    // paragraph before it stays where it was.
+    pugi::xml_node tr = pugi::xml_node(FNode).child("w:tr");
+    for (pugi::xml_node tc : tr.children("w:tc"))
+        for (pugi::xml_node p : tc.children("w:p"))
+            OrderedChild(LeadingProps(p, "w:pPr"), "w:pageBreakBefore", ParaPropsOrder);
+}
+
+pugi::xml_node TWordReport::CellNode(pugi::xml_node ATable, int Row, int Column) const
+{
+    int r = 0;
+    for (pugi::xml_node tr : ATable.children("w:tr"))
+        if (++r == Row) {
+            int c = 0;
+            for (pugi::xml_node tc : tr.children("w:tc"))
+                if (++c == Column)
+                    return tc;
+            break;
+        }
+    throw EQvError(QStringLiteral("В таблице отчета нет ячейки (%1, %2)").arg(Row).arg(Column));
+}
+
+std::pair<int, int> TWordReport::CellStoryRange(pugi::xml_node ACell) const
+{
+    const auto it = D->Ranges.find(ACell.internal_object());
+    if (it == D->Ranges.end())
+        throw EQvError(QStringLiteral("Ячейка таблицы отчета не найдена"));
+    return it->second;
+}
+
+int TWordReport::TablesCount() const
+{
+    return FLoaded ? int(BodyTables(D->Body()).size()) : 0;
+}
+
+TWordTable TWordReport::Table(int Index)
+{
+    const std::vector<pugi::xml_node> tables =
+        FLoaded ? BodyTables(D->Body()) : std::vector<pugi::xml_node>();
+    if (Index < 1 || Index > int(tables.size()))
+        throw EQvError(QStringLiteral("В отчете нет таблицы %1").arg(Index));
+    return TWordTable(this, tables[size_t(Index - 1)].internal_object());
+}
+
+TWordTable TWordReport::AddTable(int ARows, int AColumns, const std::vector<int> &AWidths)
+{
+    if (!FLoaded)
+        return {};
+    if (ARows < 1 || AColumns < 1 || ARows > 32767 || AColumns > 63)
+        throw EQvError(
+            QStringLiteral("Недопустимый размер таблицы отчета: %1 x %2").arg(ARows).arg(AColumns));
+    // The font of the selected text, or of the mark where the selection stands.
+    pugi::xml_document keep;
+    pugi::xml_node runProps = D->RunAt(FSelStart).child("w:rPr");
+    if (!runProps && FSelStart < int(D->Story.size()))
+        runProps = D->Story[size_t(FSelStart)].Para.child("w:pPr").child("w:rPr");
+    if (runProps)
+        keep.append_copy(runProps);
+    const int at = FSelStart;
+    DeleteRange(FSelStart, FSelEnd);
+    if (D->Story.empty())
+        return {};
+    const TStoryPos pos = D->Story[size_t(std::min(at, int(D->Story.size()) - 1))];
+    pugi::xml_node host = pos.Para;
+    if (!host)
+        throw EQvError(QStringLiteral("Таблицу отчета нельзя вставить в конец строки таблицы"));
+    // Split the host paragraph: what precedes the selection stays before the table.
+    pugi::xml_node split = D->InsertionPoint(std::min(at, int(D->Story.size()) - 1));
+    bool before = false;
+    for (pugi::xml_node c = host.first_child(); c && c != split; c = c.next_sibling())
+        before |= c.type() == pugi::node_element && !IsName(c, "w:pPr") && HasContent(c);
+    pugi::xml_node anchor; // the table goes before this paragraph
+    if (!before) {
+        anchor = host;
+    } else {
+        pugi::xml_node tail = host.parent().insert_child_after("w:p", host);
+        if (pugi::xml_node ppr = host.child("w:pPr")) {
+            tail.append_copy(ppr);
+            host.child("w:pPr").remove_child("w:sectPr"); // the section ends with the last half
+        }
+        while (split) {
+            pugi::xml_node n = split.next_sibling();
+            tail.append_move(split);
+            split = n;
+        }
+        anchor = tail;
+    }
+    const int textWidth = TextWidthTwips(D->Body());
+    std::vector<int> widths(size_t(AColumns), textWidth / AColumns);
+    for (size_t i = 0; i < AWidths.size() && i < widths.size(); ++i)
+        widths[i] = std::max(1, AWidths[i]);
+    int total = 0;
+    for (int w : widths)
+        total += w;
+    pugi::xml_node tbl = anchor.parent().insert_child_before("w:tbl", anchor);
+    pugi::xml_node tblPr = tbl.append_child("w:tblPr");
+    pugi::xml_node tblW = tblPr.append_child("w:tblW");
+    tblW.append_attribute("w:w") = total;
+    tblW.append_attribute("w:type") = "dxa";
+    pugi::xml_node borders = tblPr.append_child("w:tblBorders");
+    for (const char *side : {"w:top", "w:left", "w:bottom", "w:right", "w:insideH", "w:insideV"}) {
+        pugi::xml_node b = borders.append_child(side);
+        b.append_attribute("w:val") = "single";
+        b.append_attribute("w:sz") = 4;
+        b.append_attribute("w:space") = 0;
+        b.append_attribute("w:color") = "auto";
+    }
+    tblPr.append_child("w:tblLayout").append_attribute("w:type") = "fixed";
+    pugi::xml_node mar = tblPr.append_child("w:tblCellMar");
+    for (const char *side : {"w:left", "w:right"}) {
+        pugi::xml_node m = mar.append_child(side);
+        m.append_attribute("w:w") = 108;
+        m.append_attribute("w:type") = "dxa";
+    }
+    pugi::xml_node grid = tbl.append_child("w:tblGrid");
+    for (int w : widths)
+        grid.append_child("w:gridCol").append_attribute("w:w") = w;
+    // The cell paragraph: the host's format without what belongs to the host alone.
+    pugi::xml_document cellPara;
+    pugi::xml_node p = cellPara.append_child("w:p");
+    if (pugi::xml_node ppr = host.child("w:pPr")) {
+        pugi::xml_node copy = p.append_copy(ppr);
+        for (const char *own : {"w:sectPr", "w:numPr", "w:pageBreakBefore", "w:keepNext", "w:framePr",
+                                "w:outlineLvl", "w:rPr", "w:pPrChange"})
+            copy.remove_child(own);
+    }
+    if (pugi::xml_node rpr = keep.child("w:rPr")) {
+        pugi::xml_node mark = MarkProps(p);
+        for (pugi::xml_node c : rpr.children())
+            mark.append_copy(c);
+    }
+    for (int r = 0; r < ARows; ++r) {
+        pugi::xml_node tr = tbl.append_child("w:tr");
+        for (int c = 0; c < AColumns; ++c) {
+            pugi::xml_node tc = tr.append_child("w:tc");
+            pugi::xml_node tcW = tc.append_child("w:tcPr").append_child("w:tcW");
+            tcW.append_attribute("w:w") = widths[size_t(c)];
+            tcW.append_attribute("w:type") = "dxa";
+            tc.append_copy(p);
+        }
+    }
+    Rebuild();
+    const auto range = CellStoryRange(tbl.child("w:tr").child("w:tc"));
+    SetSelection(range.first, range.first);
+    return TWordTable(this, tbl.internal_object());
+}
+
+namespace {
+
+// The innermost cell holding the story position, or empty.
+pugi::xml_node CellOfPos(const TStoryPos &P)
+{
+    if (P.Kind == TPosKind::CellEnd)
+        return IsName(P.Node, "w:tc") ? P.Node : pugi::xml_node();
+    for (pugi::xml_node n = P.Para.parent(); n; n = n.parent())
+        if (IsName(n, "w:tc"))
+            return n;
+    return {};
+}
+
+} // namespace
+
+TWordTable TWordReport::SelectionTable()
+{
+    if (!FLoaded || FSelStart >= int(D->Story.size()))
+        return {};
+    const TStoryPos &p = D->Story[size_t(FSelStart)];
+    pugi::xml_node row =
+        p.Kind == TPosKind::CellEnd && IsName(p.Node, "w:tr") ? p.Node : CellOfPos(p).parent();
+    if (!row)
+        return {};
+    return TWordTable(this, row.parent().internal_object());
+}
+
+int TWordReport::SelectionRow() const
+{
+    if (!FLoaded || FSelStart >= int(D->Story.size()))
+        return 0;
+    const TStoryPos &p = D->Story[size_t(FSelStart)];
+    pugi::xml_node row =
+        p.Kind == TPosKind::CellEnd && IsName(p.Node, "w:tr") ? p.Node : CellOfPos(p).parent();
+    if (!row)
+        return 0;
+    int n = 1;
+    for (pugi::xml_node r = row.previous_sibling("w:tr"); r; r = r.previous_sibling("w:tr"))
+        ++n;
+    return n;
+}
+
+int TWordReport::SelectionColumn() const
+{
+    if (!FLoaded || FSelStart >= int(D->Story.size()))
+        return 0;
+    pugi::xml_node cell = CellOfPos(D->Story[size_t(FSelStart)]);
+    if (!cell)
+        return 0;
+    int n = 1;
+    for (pugi::xml_node c = cell.previous_sibling("w:tc"); c; c = c.previous_sibling("w:tc"))
+        ++n;
+    return n;
+}
+
+bool TWordReport::InsertRowsBelow(int ACount)
+{
+    if (!FLoaded || ACount < 1)
+        return false;
+    const int at = FSelEnd > FSelStart ? FSelEnd - 1 : FSelStart;
+    if (at >= int(D->Story.size()))
+        return false;
+    const TStoryPos &p = D->Story[size_t(at)];
+    pugi::xml_node row =
+        p.Kind == TPosKind::CellEnd && IsName(p.Node, "w:tr") ? p.Node : CellOfPos(p).parent();
+    if (!row)
+        return false;
+    pugi::xml_node last = row;
+    for (int i = 0; i < ACount; ++i) {
+        last = row.parent().insert_copy_after(row, last);
+        for (pugi::xml_node tc : last.children("w:tc")) {
+            tc.child("w:tcPr").remove_child("w:vMerge");
+            EmptyCell(tc);
+        }
+    }
+    pugi::xml_node first = row.next_sibling("w:tr");
+    Rebuild();
+    const int start = D->Ranges.at(first.internal_object()).first;
+    const int end = D->Ranges.at(last.internal_object()).second + 1;
+    SetSelection(start, end);
+    return true;
+}
+
+void TWordReport::ApplyToSelection(const std::function<void(pugi::xml_node Props, bool IsRun)> &AProc)
+{
+    if (!FLoaded || D->Story.empty())
+        return;
+    // Runs are split at the selection's edges, the end first so that the start's nodes stay valid.
+    const int start = FSelStart, end = FSelEnd;
+    if (end > start) {
+        if (end < int(D->Story.size()))
+            D->InsertionPoint(end);
+        D->InsertionPoint(start);
+        Rebuild();
+        SetSelection(start, end);
+    }
+    const int last = std::min(std::max(end, start + 1), int(D->Story.size()));
+    pugi::xml_node_struct *previousRun = nullptr;
+    for (int i = std::min(start, last - 1); i < last; ++i) {
+        const TStoryPos &p = D->Story[size_t(i)];
+        if (p.Kind == TPosKind::Char || p.Kind == TPosKind::Tab) {
+            pugi::xml_node run = p.Node.parent();
+            if (run.internal_object() != previousRun)
+                AProc(LeadingProps(run, "w:rPr"), true);
+            previousRun = run.internal_object();
+        } else if (p.Para && (i < end || end == start)) {
+            AProc(p.Para, false);
+        }
+    }
+    // A collapsed selection inside text: the paragraph's mark takes the format too.
+    if (end == start && start < int(D->Story.size()) && D->Story[size_t(start)].Kind == TPosKind::Char)
+        AProc(D->Story[size_t(start)].Para, false);
+}
+
+namespace {
+
+void SetToggle(pugi::xml_node RunProps, const char *Name, bool On)
+{
+    pugi::xml_node t = OrderedChild(RunProps, Name, RunPropsOrder);
+    t.remove_attribute("w:val");
+    if (!On)
+        t.append_attribute("w:val") = "0";
+}
+
+} // namespace
+
+void TWordReport::SetSelectionBold(bool AOn)
+{
+    ApplyToSelection(
+        [AOn](pugi::xml_node Props, bool IsRun) { SetToggle(IsRun ? Props : MarkProps(Props), "w:b", AOn); });
+}
+
+void TWordReport::SetSelectionItalic(bool AOn)
+{
+    ApplyToSelection(
+        [AOn](pugi::xml_node Props, bool IsRun) { SetToggle(IsRun ? Props : MarkProps(Props), "w:i", AOn); });
+}
+
+void TWordReport::SetSelectionAlignment(TWordAlign AAlign)
+{
+    static const char *const names[] = {"left", "center", "right", "both"};
+    const char *value = names[int(AAlign)];
+    ApplyToSelection([value](pugi::xml_node Props, bool IsRun) {
+        if (IsRun)
+            return;
+        pugi::xml_node jc = OrderedChild(LeadingProps(Props, "w:pPr"), "w:jc", ParaPropsOrder);
+        jc.remove_attribute("w:val");
+        jc.append_attribute("w:val") = value;
+    });
+}
+
+void TWordReport::SetSelectionSingleSpacing()
+{
+    ApplyToSelection([](pugi::xml_node Props, bool IsRun) {
+        if (IsRun)
+            return;
+        pugi::xml_node sp = OrderedChild(LeadingProps(Props, "w:pPr"), "w:spacing", ParaPropsOrder);
+        for (const char *a :
+             {"w:before", "w:after", "w:line", "w:lineRule", "w:beforeAutospacing", "w:afterAutospacing"})
+            sp.remove_attribute(a);
+        sp.append_attribute("w:before") = 0;
+        sp.append_attribute("w:after") = 0;
+        sp.append_attribute("w:line") = 240;
+        sp.append_attribute("w:lineRule") = "auto";
+    });
+}
+
+std::vector<pugi::xml_node> TWordReport::SelectionCells() const
+{
+    std::vector<pugi::xml_node> cells;
+    if (!FLoaded)
+        return cells;
+    const int last = std::min(std::max(FSelEnd, FSelStart + 1), int(D->Story.size()));
+    for (int i = FSelStart; i < last; ++i) {
+        pugi::xml_node c = CellOfPos(D->Story[size_t(i)]);
+        if (c && (cells.empty() || cells.back() != c) &&
+            std::find(cells.begin(), cells.end(), c) == cells.end())
+            cells.push_back(c);
+    }
+    return cells;
+}
+
+TWordVAlign TWordReport::SelectionCellsVerticalAlignment() const
+{
+    const std::vector<pugi::xml_node> cells = SelectionCells();
+    return cells.empty() ? TWordVAlign::Top : CellVAlign(cells.front());
+}
+
+void TWordReport::SetSelectionCellsVerticalAlignment(TWordVAlign AVAlign)
+{
+    for (pugi::xml_node c : SelectionCells())
+        SetCellVAlign(c, AVAlign);
+}
+
+void TWordReport::TypeText(const QString &AText)
+{
+    if (!FLoaded)
+        return;
+    ReplaceRange(FSelStart, FSelEnd, AText);
+    SetSelection(FSelEnd, FSelEnd);
+}
+
+void TWordReport::TypeParagraph()
+{
+    if (!FLoaded)
+        return;
+    DeleteRange(FSelStart, FSelEnd);
+    const int at = FSelStart;
+    if (at >= int(D->Story.size()))
+        return;
+    pugi::xml_node para = D->Story[size_t(at)].Para;
+    if (!para)
+        return;
+    pugi::xml_node split = D->InsertionPoint(at);
+    pugi::xml_node fresh = para.parent().insert_child_after("w:p", para);
+    if (pugi::xml_node ppr = para.child("w:pPr")) {
+        fresh.append_copy(ppr);
+        ppr.remove_child("w:sectPr"); // the section ends with the second half
+    }
+    while (split) {
+        pugi::xml_node n = split.next_sibling();
+        fresh.append_move(split);
+        split = n;
+    }
+    Rebuild();
+    SetSelection(at + 1, at + 1);
+}
+
+void TWordReport::InsertFloatAsExpRecord(TWordTable ATable, int Row, int Column, double Value,
+                                         const QString &AMask)
+{
+    if (!FLoaded)
+        return;
+    if (ATable.FReport != this)
+        throw EQvError(QStringLiteral("Таблица отчета не найдена"));
+    ATable.SelectCell(Row, Column);
+    InsertFloatAsExpRecord(Value, AMask);
+}
+
+namespace {
+
+void HeaderTextOf(pugi::xml_node Node, QString &Text)
+{
+    for (pugi::xml_node c : Node.children()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (IsName(c, "w:t")) {
+            Text += NodeText(c);
+        } else if (IsName(c, "w:tab")) {
+            Text += u'\t';
+        } else if (IsName(c, "w:br") || IsName(c, "w:cr")) {
+            Text += u'\v';
+        } else if (IsName(c, "w:p")) {
+            HeaderTextOf(c, Text);
+            Text += u'\r';
+        } else if (IsName(c, "w:tc")) {
+            HeaderTextOf(c, Text);
+            if (Text.endsWith(u'\r'))
+                Text.chop(1);
+            Text += u'\a';
+        } else if (!IsName(c, "w:drawing") && !IsName(c, "w:pict") && !IsName(c, "w:instrText") &&
+                   !IsName(c, "w:delText") && !IsName(c, "w:pPr") && !IsName(c, "w:rPr") &&
+                   !IsName(c, "w:object")) {
+            HeaderTextOf(c, Text);
+        }
+    }
+}
+
+} // namespace
+
+QString TWordReport::FirstSectionHeaderText() const
+{
+    if (!FLoaded)
+        return QString();
+    // The first section ends with the first paragraph carrying section settings, else it is the
+    // body's own.
+    pugi::xml_node sect = D->Body().select_node(".//w:p/w:pPr/w:sectPr").node();
+    if (!sect)
+        sect = D->Body().child("w:sectPr");
+    const pugi::xml_node ref = sect.find_child_by_attribute("w:headerReference", "w:type", "default");
+    if (!ref)
+        return QString();
+    const pugi::xml_node rel = D->Rels.document_element().find_child_by_attribute(
+        "Relationship", "Id", ref.attribute("r:id").value());
+    QString target = QString::fromUtf8(rel.attribute("Target").value());
+    if (target.isEmpty())
+        return QString();
+    target = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("word/") + target;
+    const QByteArray *bytes = D->Part(target);
+    pugi::xml_document header;
+    if (!bytes || !header.load_buffer(bytes->constData(), size_t(bytes->size()), XmlParseFlags))
+        return QString();
+    QString text;
+    HeaderTextOf(header.document_element(), text);
+    if (text.endsWith(u'\r'))
+        text.chop(1);
+    return text;
 }

@@ -11,16 +11,79 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QTemporaryFile;
+class TWordReport;
 namespace pugi {
 class xml_node;
-}
+struct xml_node_struct;
+} // namespace pugi
 
 // Called once per removed block with its 0-based ordinal.
 using TDeleteBlockProc = std::function<void(int Index)>;
+
+enum class TWordAlign { Left, Center, Right, Justify };
+enum class TWordVAlign { Top, Center, Bottom };
+
+// A table of the main story: a light handle, valid while the table stays in the document. Rows and
+// cells count from 1. Cell(r, c) is the c-th cell of row r as the row holds it: after a horizontal
+// merge a row has fewer cells; a cell continuing a vertical merge is still addressed (it is empty).
+// A cell outside the table raises EQvError. Every edit goes through the report, so the story, with
+// its cell and row ends "\a", follows the table.
+class TWordTable {
+public:
+    TWordTable() = default;
+    bool IsValid() const { return FReport && FNode; }
+    explicit operator bool() const { return IsValid(); }
+    bool operator==(const TWordTable &A) const { return FReport == A.FReport && FNode == A.FNode; }
+
+    // Rows.Count; Columns.Count (the columns of the table's grid); the cells a row holds.
+    int Rows() const;
+    int Columns() const;
+    int CellsInRow(int Row) const;
+    // The cell's text without its end mark; its paragraphs separated by "\r".
+    QString CellText(int Row, int Column) const;
+    // Cell.Range.Text = AText: the cell's content replaced in the format its text or its paragraph
+    // mark had; "\r" or "\n" in the text become line breaks. The selection is left after the text.
+    void SetCellText(int Row, int Column, const QString &AText);
+    // The cell's story range [start, end): its text, without the end mark.
+    std::pair<int, int> CellRange(int Row, int Column) const;
+    // Cell.Select, Rows(r).Select, Table.Select: the selection becomes the cell's text, the whole
+    // row (up to its row end), the whole table.
+    void SelectCell(int Row, int Column);
+    void SelectRow(int Row);
+    void Select();
+    // Cell(Row, Column).Merge(Cell(ToRow, ToColumn)): one row joins the cells across (grid spans and
+    // widths added up), one column joins them downwards (a vertical merge), otherwise the rectangle.
+    // The texts of non-empty cells are kept as paragraphs of the merged cell, in order.
+    void Merge(int Row, int Column, int ToRow, int ToColumn);
+    // Columns.Add without BeforeColumn: a column at the right, a copy of the last one emptied, with
+    // its cells aligned vertically as asked. A table then wider than the text is scaled to fit.
+    void AddColumn(TWordVAlign AVAlign = TWordVAlign::Top);
+    TWordVAlign CellVerticalAlignment(int Row, int Column) const;
+    void SetCellVerticalAlignment(int Row, int Column, TWordVAlign AVAlign);
+    // Range.Next(wdTable): the next table of the document, or an invalid handle.
+    TWordTable Next() const;
+    // Range.Copy and Paste after the table: a paragraph holding two blanks, then a copy of the
+    // table; the copy is returned.
+    TWordTable CopyAfter();
+    // InsertBreak(page) on the table's range: the table starts a new page. The paragraph before it
+    // (made when there is none) ends with the page break.
+    void InsertPageBreakBefore();
+    // Position among the document's tables (Tables.Item), from 1.
+    int Index() const;
+
+private:
+    friend class TWordReport;
+    TWordTable(TWordReport *AReport, pugi::xml_node_struct *ANode) : FReport(AReport), FNode(ANode) {}
+    TWordReport *FReport = nullptr;
+    pugi::xml_node_struct *FNode = nullptr; // the w:tbl element
+};
 
 class TWordReport {
 public:
@@ -83,6 +146,47 @@ public:
     // Types the number as mantissa, "·10" and a raised exponent at the selection.
     void InsertFloatAsExpRecord(double Value, const QString &AMask = QString());
 
+    // Tables (the body's tables, not those nested in cells): Tables.Count and Tables.Item(i), from 1.
+    int TablesCount() const;
+    TWordTable Table(int Index);
+    // Tables.Add on the selection's range, DefaultTableBehavior 1 and AutoFitBehavior 0: a table with
+    // single borders and fixed column widths (twips; equal shares of the text width when empty)
+    // takes the place of the selected text. Its cell paragraphs take the host paragraph's format and
+    // the selected text's font. A paragraph always follows the table; text before the selection in
+    // its paragraph stays before the table. The selection goes to the start of cell (1, 1).
+    TWordTable AddTable(int ARows, int AColumns, const std::vector<int> &AWidths = {});
+    // Selection.Range.Tables.Item(1): the table holding the selection's start (invalid when none);
+    // the row and cell (Columns.Item(1).Index) of the selection's start, 0 outside a table.
+    TWordTable SelectionTable();
+    int SelectionRow() const;
+    int SelectionColumn() const;
+    // Selection.InsertRowsBelow(Count): rows after the selection's last row, copies of it emptied
+    // (format of cells, paragraphs and their marks kept, vertical merges not continued); the new
+    // rows become the selection. False when the selection is not in a table.
+    bool InsertRowsBelow(int ACount = 1);
+    // The selection's font and paragraph format: runs inside it (split at its edges) and the marks of
+    // its paragraphs and cells, so that text typed there later takes the same format.
+    void SetSelectionBold(bool AOn);
+    void SetSelectionItalic(bool AOn);
+    void SetSelectionAlignment(TWordAlign AAlign);
+    // No space before or after the selection's paragraphs, single line spacing.
+    void SetSelectionSingleSpacing();
+    // Selection.Cells.VerticalAlignment: of the first cell of the selection (Top outside a table);
+    // set on every cell the selection touches.
+    TWordVAlign SelectionCellsVerticalAlignment() const;
+    void SetSelectionCellsVerticalAlignment(TWordVAlign AVAlign);
+    // Selection.TypeText and TypeParagraph: the text replaces the selection, which is left collapsed
+    // after it; a paragraph break is made at the selection, which moves to the new paragraph.
+    void TypeText(const QString &AText);
+    void TypeParagraph();
+    // Cell(Row, Column).Select on the table, then as the form above.
+    void InsertFloatAsExpRecord(TWordTable ATable, int Row, int Column, double Value,
+                                const QString &AMask = QString());
+
+    // The text of the first section's primary header (paragraphs separated by "\r", without the
+    // last mark); empty when the section has none.
+    QString FirstSectionHeaderText() const;
+
     // The first table of contents is marked for refreshing when the document is opened.
     void UpdateTableOfContents();
 
@@ -94,6 +198,7 @@ public:
     QString FilePath() const { return FFilePath; }
 
 private:
+    friend class TWordTable;
     TWordReport();
     struct TImpl;
     std::unique_ptr<TImpl> D;
@@ -115,5 +220,12 @@ private:
     bool InsertFragment(int APos, const QByteArray &Rtf);
     bool InsertDocx(int APos, const QString &APath);
     bool InsertBlocks(int APos, pugi::xml_node ABody);
+    // Adds a sub-template's lists to ours; ANumIds maps its list ids to the ones they got.
+    void MergeNumbering(const QByteArray *ASubNumbering, std::map<std::string, std::string> &ANumIds);
     bool InsertPicture(int APos, const QString &APath);
+    // Table helpers (TWordTable forwards here).
+    pugi::xml_node CellNode(pugi::xml_node ATable, int Row, int Column) const;
+    std::pair<int, int> CellStoryRange(pugi::xml_node ACell) const;
+    void ApplyToSelection(const std::function<void(pugi::xml_node Props, bool IsRun)> &AProc);
+    std::vector<pugi::xml_node> SelectionCells() const;
 };

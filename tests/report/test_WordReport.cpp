@@ -12,6 +12,8 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <set>
+
 namespace {
 
 const char *const WordNs = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
@@ -501,4 +503,296 @@ TEST_F(WordReportTest, SubTemplateChainMergesStylesAndMedia)
             PackagePart(LastSaved, QStringLiteral("word/media/sub%1_image1.png").arg(n).toUtf8()).isEmpty());
     EXPECT_EQ(rels.count("media/sub"), 3);
     ExpectConvertsToPdf(LastSaved);
+}
+
+namespace {
+
+QByteArray SavedDocumentXml(const QString &FileName)
+{
+    return PackagePart(FileName, "word/document.xml");
+}
+
+} // namespace
+
+TEST_F(WordReportTest, TableAddedAtPlaceholderTakesItsPlaceAndItsFont)
+{
+    auto r = Open(DocxPara(DocxRun("intro")) +
+                  DocxPara("<w:pPr><w:jc w:val=\"center\"/></w:pPr>" + DocxRun("{T", "<w:sz w:val=\"20\"/>") +
+                           DocxRun("ab}")) +
+                  DocxPara(DocxRun("before {M} after")));
+    ASSERT_TRUE(r->Locate(QStringLiteral("{Tab}"), true));
+    TWordTable t = r->AddTable(2, 3);
+    ASSERT_TRUE(t.IsValid());
+    EXPECT_EQ(r->TablesCount(), 1);
+    EXPECT_EQ(r->Table(1), t);
+    EXPECT_EQ(t.Rows(), 2);
+    EXPECT_EQ(t.Columns(), 3);
+    EXPECT_EQ(r->SelectionTable(), t);
+    EXPECT_EQ(r->SelectionRow(), 1);
+    EXPECT_EQ(r->SelectionColumn(), 1);
+    t.SetCellText(1, 2, QStringLiteral("Тип"));
+    t.SetCellText(2, 3, QStringLiteral("x"));
+    t.SetCellText(2, 3, QStringLiteral("y"));
+    EXPECT_EQ(t.CellText(1, 2), QStringLiteral("Тип"));
+    EXPECT_EQ(t.CellText(2, 3), QStringLiteral("y"));
+    // The placeholder's paragraph mark follows the table; the cells are in the story with their ends.
+    EXPECT_EQ(r->StoryText(), QStringLiteral("intro\r\aТип\a\a\a\a\ay\a\a\rbefore {M} after\r"));
+
+    // In the middle of a paragraph: the text before stays before the table, the rest after it.
+    ASSERT_TRUE(r->Locate(QStringLiteral("{M}"), true));
+    TWordTable m = r->AddTable(1, 1, {3000});
+    m.SetCellText(1, 1, QStringLiteral("m"));
+    EXPECT_EQ(t.Next(), m);
+    EXPECT_FALSE(m.Next().IsValid());
+    EXPECT_EQ(m.Index(), 2);
+    const QString story = SaveAndCheck(*r, QStringLiteral("addtable"));
+    EXPECT_TRUE(story.endsWith(QStringLiteral("\rbefore \rm\a\a after\r"))) << story.toStdString();
+    const QByteArray xml = SavedDocumentXml(LastSaved);
+    EXPECT_EQ(xml.count("<w:tblLayout w:type=\"fixed\"/>"), 2);
+    EXPECT_EQ(xml.count("<w:insideV w:val=\"single\""), 2);
+    EXPECT_TRUE(xml.contains("<w:gridCol w:w=\"3000\"/>"));
+    // Text typed into the cells takes the placeholder's size and the paragraph's alignment.
+    EXPECT_TRUE(xml.contains("<w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">Тип"));
+    EXPECT_EQ(xml.count("<w:jc w:val=\"center\"/>"), 1 + 6);
+    EXPECT_THROW(t.SetCellText(3, 1, QStringLiteral("z")), EQvError);
+    EXPECT_THROW(t.CellText(1, 4), EQvError);
+    EXPECT_THROW(r->Table(3), EQvError);
+    ExpectConvertsToPdf(LastSaved);
+}
+
+// A growing table as the industrial report builds it: header row bold, each new row below it not
+// bold, a group's first column merged over its rows, a number with a raised exponent in a cell.
+TEST_F(WordReportTest, GrowingTableRowsFormatAndVerticalMerge)
+{
+    auto r = Open(DocxPara(DocxRun("{Var_Groups}")) + DocxPara(DocxRun("end")));
+    ASSERT_TRUE(r->Locate(QStringLiteral("{Var_Groups}"), true));
+    TWordTable t = r->AddTable(1, 3);
+    const QStringList head = {QStringLiteral("Группа"), QStringLiteral("Должность"), QStringLiteral("q")};
+    for (int c = 1; c <= 3; ++c)
+        t.SetCellText(1, c, head[c - 1]);
+    t.SelectRow(1);
+    EXPECT_EQ(r->SelectedText(), QStringLiteral("Группа\aДолжность\aq\a\a"));
+    r->SetSelectionBold(true);
+    r->SetSelectionCellsVerticalAlignment(TWordVAlign::Center);
+    const struct {
+        const char *Group, *Post;
+    } rows[] = {{"Г1", "Мастер"}, {"", "Сварщик"}, {"Г2", "Охрана"}};
+    for (const auto &row : rows) {
+        ASSERT_TRUE(r->InsertRowsBelow(1));
+        const int n = t.Rows();
+        EXPECT_EQ(r->SelectionRow(), n) << "the new row is selected";
+        EXPECT_EQ(r->SelectedText(), QStringLiteral("\a\a\a\a"));
+        r->SetSelectionBold(false);
+        t.SetCellText(n, 1, QString::fromUtf8(row.Group));
+        t.SetCellText(n, 2, QString::fromUtf8(row.Post));
+    }
+    r->InsertFloatAsExpRecord(t, 2, 3, 0.000012);
+    t.Merge(2, 1, 3, 1);
+    EXPECT_EQ(t.Rows(), 4);
+    EXPECT_EQ(t.CellsInRow(3), 3) << "a continued vertical merge keeps its cell";
+    EXPECT_EQ(t.CellText(2, 1), QStringLiteral("Г1"));
+    EXPECT_EQ(t.CellText(3, 1), QString());
+    EXPECT_EQ(t.CellVerticalAlignment(1, 2), TWordVAlign::Center);
+    EXPECT_EQ(t.CellVerticalAlignment(2, 2), TWordVAlign::Center) << "new rows copy the cells' format";
+
+    QString mant, exp;
+    FloatToMantExp(0.000012, QString(), mant, exp);
+    const QString story = SaveAndCheck(*r, QStringLiteral("growing"));
+    EXPECT_EQ(story, QStringLiteral("Группа\aДолжность\aq\a\aГ1\aМастер\a") + mant + QStringLiteral("·10") +
+                         exp + QStringLiteral("\a\a\aСварщик\a\a\aГ2\aОхрана\a\a\a\rend\r"));
+    pugi::xml_document doc;
+    const QByteArray xml = SavedDocumentXml(LastSaved);
+    ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
+    const pugi::xpath_node_set trs = doc.select_nodes("//w:tbl/w:tr");
+    ASSERT_EQ(trs.size(), 4u);
+    auto firstCell = [&](size_t Row) { return trs[Row].node().child("w:tc"); };
+    EXPECT_STREQ(firstCell(1).child("w:tcPr").child("w:vMerge").attribute("w:val").value(), "restart");
+    EXPECT_TRUE(firstCell(2).child("w:tcPr").child("w:vMerge"));
+    EXPECT_FALSE(firstCell(2).child("w:tcPr").child("w:vMerge").attribute("w:val"));
+    EXPECT_FALSE(firstCell(3).child("w:tcPr").child("w:vMerge")) << "a new row does not continue a merge";
+    // The header runs are bold, the body runs explicitly not (they were copied from the header).
+    const pugi::xml_node headRun = firstCell(0).select_node(".//w:r").node();
+    EXPECT_TRUE(headRun.child("w:rPr").child("w:b"));
+    EXPECT_FALSE(headRun.child("w:rPr").child("w:b").attribute("w:val"));
+    EXPECT_STREQ(firstCell(1).select_node(".//w:r/w:rPr/w:b/@w:val").attribute().value(), "0");
+    const pugi::xml_node sup = doc.select_node("//w:tc//w:r[w:rPr/w:vertAlign/@w:val='superscript']").node();
+    EXPECT_EQ(QString::fromUtf8(sup.child("w:t").text().get()), exp);
+    // Run properties stay in schema order: bold before the raised position.
+    EXPECT_TRUE(xml.contains("<w:b w:val=\"0\"/><w:vertAlign w:val=\"superscript\"/>"));
+    ExpectConvertsToPdf(LastSaved);
+}
+
+// The total-risk table: a template table found by its placeholder, widened, copied into pieces that
+// start on new pages, rows merged across a piece.
+TEST_F(WordReportTest, TemplateTableWidenedCopiedAndMergedAcross)
+{
+    QByteArray table = DocxTable({{"Сценарий", "{TOTALRISKTAB_NS,S,I}"}, {"Риск", "{TOTALRISKTAB_QV}"}});
+    table.replace("<w:tcW w:w=\"2000\" w:type=\"dxa\"/>",
+                  "<w:tcW w:w=\"4000\" w:type=\"dxa\"/><w:vAlign w:val=\"bottom\"/>");
+    table.replace("<w:gridCol w:w=\"2000\"/>", "<w:gridCol w:w=\"4000\"/>");
+    auto r = Open(DocxPara(DocxRun("top")) + table + DocxPara(QByteArray()));
+    ASSERT_TRUE(r->Locate(QStringLiteral("{TOTALRISKTAB_"), true));
+    TWordTable w = r->SelectionTable();
+    ASSERT_TRUE(w.IsValid());
+    EXPECT_EQ(r->SelectionColumn(), 2);
+    EXPECT_EQ(r->SelectionCellsVerticalAlignment(), TWordVAlign::Bottom);
+    // Seven scenarios: pieces of 5 and 2 columns.
+    w.AddColumn(TWordVAlign::Bottom);
+    TWordTable copy = w.CopyAfter();
+    for (int i = 0; i < 3; ++i)
+        w.AddColumn(TWordVAlign::Bottom);
+    EXPECT_EQ(w.Columns(), 6);
+    EXPECT_EQ(copy.Columns(), 3);
+    EXPECT_EQ(w.Next(), copy);
+    EXPECT_EQ(r->TablesCount(), 2);
+    for (TWordTable piece : {w, copy}) {
+        const int last = piece.Columns();
+        for (int c = 2; c <= last; ++c)
+            piece.SetCellText(1, c, QString::number(c - 1));
+        piece.Merge(2, 2, 2, last);
+        EXPECT_EQ(piece.CellsInRow(2), 2);
+        EXPECT_EQ(piece.CellText(2, 2), QStringLiteral("{TOTALRISKTAB_QV}"));
+    }
+    copy.InsertPageBreakBefore();
+    const QString story = SaveAndCheck(*r, QStringLiteral("pieces"));
+    EXPECT_EQ(story, QStringLiteral("top\rСценарий\a1\a2\a3\a4\a5\a\aРиск\a{TOTALRISKTAB_QV}\a\a  \r"
+                                    "Сценарий\a1\a2\a\aРиск\a{TOTALRISKTAB_QV}\a\a\r"))
+        << story.toStdString();
+    pugi::xml_document doc;
+    const QByteArray xml = SavedDocumentXml(LastSaved);
+    ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
+    const pugi::xpath_node_set tables = doc.select_nodes("//w:body/w:tbl");
+    ASSERT_EQ(tables.size(), 2u);
+    // The widened table fits the text width (11906 - 1701 - 850 twips) and its merged cell spans five.
+    int total = 0;
+    for (pugi::xml_node g : tables[0].node().child("w:tblGrid").children("w:gridCol"))
+        total += g.attribute("w:w").as_int();
+    EXPECT_LE(total, 11906 - 1701 - 850);
+    EXPECT_GT(total, 11906 - 1701 - 850 - 10);
+    EXPECT_STREQ(tables[0].node().select_node("w:tr[2]/w:tc[2]/w:tcPr/w:gridSpan/@w:val").attribute().value(),
+                 "5");
+    EXPECT_STREQ(tables[0].node().select_node("w:tr[1]/w:tc[6]/w:tcPr/w:vAlign/@w:val").attribute().value(),
+                 "bottom");
+    EXPECT_FALSE(tables[0].node().select_node(".//w:pageBreakBefore"));
+    EXPECT_TRUE(tables[1].node().select_node("w:tr[1]/w:tc[1]/w:p/w:pPr/w:pageBreakBefore"));
+    // A rectangle whose edge cuts a merged cell cannot be merged.
+    EXPECT_THROW(w.Merge(1, 3, 2, 3), EQvError);
+    ExpectConvertsToPdf(LastSaved);
+}
+
+TEST_F(WordReportTest, MergingKeepsTheTextsOfFilledCellsInOrder)
+{
+    auto r = Open(DocxTable({{"a", "", "c"}, {"", "e", ""}}) + DocxPara(QByteArray()));
+    TWordTable t = r->Table(1);
+    t.Merge(1, 1, 2, 3); // the whole table into one cell
+    EXPECT_EQ(t.CellsInRow(1), 1);
+    EXPECT_EQ(t.CellText(1, 1), QStringLiteral("a\rc\re"));
+    EXPECT_EQ(SaveAndCheck(*r, QStringLiteral("rectangle")), QStringLiteral("a\rc\re\a\a\a\a\r"));
+}
+
+TEST_F(WordReportTest, TypingParagraphsAndTheFirstSectionHeader)
+{
+    auto r = Open(DocxPara(DocxRun("{Var_Tab}")));
+    EXPECT_EQ(r->FirstSectionHeaderText(), QStringLiteral("{X}"));
+    ASSERT_TRUE(r->Locate(QStringLiteral("{Var_Tab}"), true));
+    r->PressLeft();
+    r->TypeText(QStringLiteral("Сценарий 1"));
+    r->TypeParagraph();
+    r->AddTable(1, 2).SetCellText(1, 1, QStringLiteral("t"));
+    EXPECT_EQ(SaveAndCheck(*r, QStringLiteral("typed")), QStringLiteral("Сценарий 1\rt\a\a\a{Var_Tab}\r"));
+    ExpectConvertsToPdf(LastSaved);
+}
+
+namespace {
+
+// Rewrites a package with one more part (and its content type and relationship when given).
+void AddPackagePart(const QString &FileName, const QString &Work, const QString &Part,
+                    const QByteArray &Bytes, const QByteArray &ContentType, const QByteArray &RelType)
+{
+    QDir(Work).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(Work));
+    ASSERT_TRUE(UnzipToDir(FileName, Work + u'/'));
+    WriteTestFile(Work + u'/' + Part, Bytes);
+    const QString types = Work + QStringLiteral("/[Content_Types].xml");
+    WriteTestFile(types, ReadTestFile(types).replace("</Types>", "<Override PartName=\"/" + Part.toUtf8() +
+                                                                     "\" ContentType=\"" + ContentType +
+                                                                     "\"/></Types>"));
+    const QString rels = Work + QStringLiteral("/word/_rels/document.xml.rels");
+    WriteTestFile(rels, ReadTestFile(rels).replace("</Relationships>",
+                                                   "<Relationship Id=\"rIdNum\" Type=\"" + RelType +
+                                                       "\" Target=\"" + QFileInfo(Part).fileName().toUtf8() +
+                                                       "\"/></Relationships>"));
+    ZipDirectory(Work + u'/', FileName);
+}
+
+QByteArray NumberingXml(const char *Format)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:numbering ") + WordNs +
+           "><w:abstractNum w:abstractNumId=\"0\"><w:nsid w:val=\"11112222\"/><w:lvl w:ilvl=\"0\"><w:start "
+           "w:val=\"1\"/><w:numFmt w:val=\"" +
+           Format +
+           "\"/><w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId "
+           "w:val=\"0\"/></w:num></w:numbering>";
+}
+
+const char *const NumberingType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml";
+const char *const NumberingRel =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering";
+
+} // namespace
+
+TEST_F(WordReportTest, SubTemplateListsGetTheirOwnNumbering)
+{
+    const QString sub = Dir.path() + QStringLiteral("/list.docx");
+    WriteDocx(sub, DocxPara("<w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>" +
+                            DocxRun("item")) +
+                       DocxPara(DocxRun("{L}")));
+    AddPackagePart(sub, Dir.path() + QStringLiteral("/listwork"), QStringLiteral("word/numbering.xml"),
+                   NumberingXml("decimal"), NumberingType, NumberingRel);
+    for (const bool ownLists : {false, true}) {
+        SCOPED_TRACE(ownLists);
+        auto r = Open(DocxPara(DocxRun("{L}")));
+        if (ownLists) {
+            AddPackagePart(Template, Dir.path() + QStringLiteral("/mainwork"),
+                           QStringLiteral("word/numbering.xml"), NumberingXml("upperRoman"), NumberingType,
+                           NumberingRel);
+            r = TWordReport::CreateByTemplate(Template);
+        }
+        EXPECT_TRUE(r->ReplaceFile(QStringLiteral("{L}"), sub, true));
+        EXPECT_TRUE(r->ReplaceFile(QStringLiteral("{L}"), sub, true));
+        EXPECT_EQ(SaveAndCheck(*r, QStringLiteral("lists%1").arg(ownLists)),
+                  QStringLiteral("item\ritem\r{L}\r"));
+        pugi::xml_document numbering, doc;
+        const QByteArray bytes = PackagePart(LastSaved, "word/numbering.xml");
+        ASSERT_TRUE(numbering.load_buffer(bytes.constData(), size_t(bytes.size())));
+        const QByteArray xml = SavedDocumentXml(LastSaved);
+        ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
+        const int count = ownLists ? 3 : 2;
+        EXPECT_EQ(numbering.select_nodes("//w:abstractNum").size(), size_t(count));
+        EXPECT_EQ(numbering.select_nodes("//w:num").size(), size_t(count));
+        EXPECT_TRUE(numbering.select_node("/w:numbering/w:abstractNum[last()]/following-sibling::w:num"))
+            << "definitions precede instances";
+        // Every inserted paragraph names an instance of its own whose definition is a decimal list.
+        std::set<std::string> used;
+        for (pugi::xpath_node n : doc.select_nodes("//w:numPr/w:numId/@w:val")) {
+            const std::string id = n.attribute().value();
+            used.insert(id);
+            const std::string abs =
+                numbering.select_node(("//w:num[@w:numId='" + id + "']/w:abstractNumId/@w:val").c_str())
+                    .attribute()
+                    .value();
+            EXPECT_TRUE(numbering.select_node(
+                ("//w:abstractNum[@w:abstractNumId='" + abs + "']/w:lvl/w:numFmt[@w:val='decimal']").c_str()))
+                << id;
+        }
+        EXPECT_EQ(used.size(), 2u);
+        std::set<std::string> nsids;
+        for (pugi::xpath_node n : numbering.select_nodes("//w:nsid/@w:val"))
+            nsids.insert(n.attribute().value());
+        EXPECT_EQ(nsids.size(), size_t(count));
+        EXPECT_TRUE(PackagePart(LastSaved, "[Content_Types].xml").contains("/word/numbering.xml"));
+        EXPECT_TRUE(PackagePart(LastSaved, "word/_rels/document.xml.rels").contains("numbering.xml"));
+        ExpectConvertsToPdf(LastSaved);
+    }
 }
