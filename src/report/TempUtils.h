@@ -3,7 +3,12 @@
 // between the first "{" and the first "}" after it is upper-cased and split like a comma text
 // (blanks outside double quotes separate items too). TYPE "S" or empty is text, "D" followed by a
 // number mask is a number, "RTF" is left to the caller; "I" marks an array parameter, one value per
-// table column. TTempParam<T> asks its owner T for the values through GetValue.
+// table column. TTempParam<T> asks its owner T for the values through GetValue and writes them
+// into a table cell of the report.
+#include "base/UtoRTF.h"
+#include "base/u_Errors.h"
+#include "report/WordRtf.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,10 +19,27 @@ QStringList SplitCommaText(const QString &AText);
 // The text without Word's cell-end marks (every "\r\a" pair).
 QString RemoveCellEndMarks(const QString &AText);
 
+// A cell of a report table: the place a parameter is read from and written to.
+struct TWordCell {
+    TWordReport *Report = nullptr;
+    mutable TWordTable Table; // a handle: writing through it changes the report, not the cell reference
+    int Row = 0;
+    int Column = 0;
+    bool IsValid() const { return Report && Table.IsValid() && Row > 0 && Column > 0; }
+};
+
 template <typename T> class TTempParam {
 public:
     TTempParam(T *AOwner, const QString &AText) : FOwner(AOwner) { Parse(AText); }
+    // Keeps the cell and reads its text.
+    TTempParam(T *AOwner, const TWordCell &ACell) : FOwner(AOwner), FRange(ACell)
+    {
+        QV_ASSERT(ACell.IsValid(), "Не верный параметр RANGE");
+        Parse(ACell.Table.CellText(ACell.Row, ACell.Column));
+    }
     virtual ~TTempParam() = default;
+    TTempParam(const TTempParam &) = delete;
+    TTempParam &operator=(const TTempParam &) = delete;
 
     T *Owner() const { return FOwner; }
     const QString &Text() const { return FText; }
@@ -26,6 +48,7 @@ public:
     bool IsParam() const { return FIsParam; }
     const QString &PType() const { return FPType; }
     const QString &ExtPType() const { return FExtPType; }
+    const TWordCell &Range() const { return FRange; }
 
     // "" or "S" -> "S"; "D<mask>" -> "D" and the mask; "RTF" -> "RTF"; anything else: no type and false.
     virtual bool ParseType(const QString &AType, QString &APType, QString &AExtPType) const
@@ -58,6 +81,63 @@ public:
         return false;
     }
 
+    // Writes the value in the parameter's form: "S" the text, "D" the number by the mask (an
+    // exponent as "·10" and a raised power), "RTF" nothing. False for no type or an unknown one.
+    virtual bool WriteValue(const TWordCell &ACell, const QString &AText, double AValue)
+    {
+        if (FPType == QStringLiteral("S")) {
+            ACell.Table.SetCellText(ACell.Row, ACell.Column, AText);
+            return true;
+        }
+        if (FPType == QStringLiteral("D")) {
+            QString mant, exp;
+            FloatToMantExp(AValue, FExtPType, mant, exp);
+            if (exp.isEmpty())
+                ACell.Table.SetCellText(ACell.Row, ACell.Column, mant);
+            else
+                ACell.Report->InsertFloatAsExpRecord(ACell.Table, ACell.Row, ACell.Column, AValue, FExtPType);
+            return true;
+        }
+        return FPType == QStringLiteral("RTF");
+    }
+
+    // Fills the cell with the value at AInd: plain text goes back as it was (without cell-end
+    // marks); no value for this place deletes the cell's first paragraph; a value the type cannot
+    // write empties the cell. Always true.
+    bool SetValue(const TWordCell &ACell, int AInd)
+    {
+        if (!FIsParam) {
+            ACell.Table.SetCellText(ACell.Row, ACell.Column, FText);
+            return true;
+        }
+        QString text;
+        double value = 0;
+        if (!GetValue(FName, AInd, text, value))
+            Delete(&ACell);
+        else if (!WriteValue(ACell, text, value))
+            Clear(&ACell);
+        return true;
+    }
+    // The same on the kept cell; false without one.
+    bool SetValue(int AInd) { return FRange.IsValid() && SetValue(FRange, AInd); }
+
+    // The first paragraph of the cell (or of the kept one) goes.
+    void Delete(const TWordCell *ACell = nullptr)
+    {
+        const TWordCell &cell = ACell ? *ACell : FRange;
+        if (!cell.IsValid())
+            return;
+        QStringList paragraphs = cell.Table.CellText(cell.Row, cell.Column).split(u'\r');
+        paragraphs.removeFirst();
+        cell.Table.SetCellText(cell.Row, cell.Column, paragraphs.join(u'\r'));
+    }
+    void Clear(const TWordCell *ACell = nullptr)
+    {
+        const TWordCell &cell = ACell ? *ACell : FRange;
+        if (cell.IsValid())
+            cell.Table.SetCellText(cell.Row, cell.Column, QString());
+    }
+
 private:
     // ParseType is called from the constructor, so only this class's own form takes part.
     void Parse(const QString &ASource)
@@ -78,6 +158,7 @@ private:
     }
 
     T *FOwner; // not owned
+    TWordCell FRange;
     QString FText;
     QString FName;
     bool FIsArray = false;

@@ -19,6 +19,10 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <pugixml.hpp>
+#include <sstream>
+#include <zip.h>
+
 #include <algorithm>
 
 // ---- TTempParamRep --------------------------------------------------------------------------------
@@ -149,6 +153,8 @@ QString ReportVersionSuffix(int AVersion)
     return (QStringLiteral("000") + QString::number(AVersion)).right(3);
 }
 
+void ReportSetPackageHeaderText(const QString &AFileName, const QString &AText);
+
 QString ReportErrorText(const std::exception &AError)
 {
     if (const auto *qv = dynamic_cast<const EQvError *>(&AError))
@@ -249,6 +255,7 @@ void TGeneralReportBuilder::Generate()
 {
     QV_ASSERT(GetScenarioModel(), "TGeneralReportBuilder: no project model");
     FErrorSent = false;
+    FPageHeaderSet = false;
     FProgressLevel->Clear();
     FProgressLevel->BeginItem(5, -1);
     if (!DoProgress(FProgressLevel->Current(), QStringLiteral("Инициализация..."))) {
@@ -338,6 +345,8 @@ void TGeneralReportBuilder::OpenReport()
     const QString name = ReportFileName.isEmpty() ? DefaultReportFileName() : ReportFileName;
     QDir().mkpath(QFileInfo(name).absolutePath());
     FWord->SaveAs(name);
+    if (FPageHeaderSet)
+        ReportSetPackageHeaderText(name, FPageHeader);
     if (OnOpenReport)
         OnOpenReport(name);
     else
@@ -383,7 +392,175 @@ void TGeneralReportBuilder::InsertSignatories()
     }
 }
 
-void TGeneralReportBuilder::InsertPageHeader() {}
+void TGeneralReportBuilder::InsertPageHeader()
+{
+    // The document engine edits the main story only: the header is written into the saved package.
+    FPageHeader = FReport->HeaderColontitul;
+    FPageHeaderSet = true;
+}
+
+namespace {
+
+QByteArray ReportZipRead(zip_t *AZip, const QString &APart)
+{
+    QByteArray data;
+    zip_file_t *f = zip_fopen(AZip, APart.toUtf8().constData(), 0);
+    if (!f)
+        return data;
+    char buffer[16384];
+    zip_int64_t got;
+    while ((got = zip_fread(f, buffer, sizeof buffer)) > 0)
+        data.append(buffer, qsizetype(got));
+    zip_fclose(f);
+    return data;
+}
+
+// The part holding the first section's primary header, empty when the section has none.
+QString ReportFirstHeaderPart(const QByteArray &ADocument, const QByteArray &ARels)
+{
+    pugi::xml_document doc, rels;
+    if (!doc.load_buffer(ADocument.constData(), size_t(ADocument.size())) ||
+        !rels.load_buffer(ARels.constData(), size_t(ARels.size())))
+        return {};
+    const pugi::xml_node sect = doc.select_node("//w:sectPr").node();
+    QString id;
+    for (pugi::xml_node ref : sect.children("w:headerReference"))
+        if (QString::fromUtf8(ref.attribute("w:type").as_string("default")) == QStringLiteral("default"))
+            id = QString::fromUtf8(ref.attribute("r:id").value());
+    if (id.isEmpty())
+        return {};
+    for (pugi::xml_node rel : rels.document_element().children("Relationship")) {
+        if (QString::fromUtf8(rel.attribute("Id").value()) != id)
+            continue;
+        const QString target = QString::fromUtf8(rel.attribute("Target").value());
+        if (target.startsWith(u'/'))
+            return target.mid(1);
+        return QDir::cleanPath(QStringLiteral("word/") + target);
+    }
+    return {};
+}
+
+// The header's content becomes the text, one paragraph per line, in the format of its first
+// paragraph and run.
+QByteArray ReportHeaderWithText(const QByteArray &AHeader, const QString &AText)
+{
+    pugi::xml_document hdr;
+    if (!hdr.load_buffer(AHeader.constData(), size_t(AHeader.size())))
+        return {};
+    pugi::xml_node root = hdr.document_element();
+    pugi::xml_document keep;
+    const pugi::xml_node firstPara = root.child("w:p");
+    const pugi::xml_node pPr = keep.append_copy(firstPara.child("w:pPr"));
+    const pugi::xml_node rPr = keep.append_copy(firstPara.select_node(".//w:r/w:rPr").node());
+    while (pugi::xml_node child = root.first_child())
+        root.remove_child(child);
+    QString text = AText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    for (const QString &line : text.split(u'\n')) {
+        pugi::xml_node p = root.append_child("w:p");
+        if (pPr)
+            p.append_copy(pPr);
+        pugi::xml_node r = p.append_child("w:r");
+        if (rPr)
+            r.append_copy(rPr);
+        pugi::xml_node t = r.append_child("w:t");
+        t.append_attribute("xml:space") = "preserve";
+        t.text().set(line.toUtf8().constData());
+    }
+    std::ostringstream out;
+    hdr.save(out, "", pugi::format_raw);
+    return QByteArray::fromStdString(out.str());
+}
+
+// A package without a header for its first section is left as it is.
+void ReportSetPackageHeaderText(const QString &AFileName, const QString &AText)
+{
+    const QString failed = QStringLiteral("Не удалось записать колонтитул отчета \"%1\"").arg(AFileName);
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), 0, &error);
+    if (!zip)
+        throw EQvError(failed);
+    const QString part =
+        ReportFirstHeaderPart(ReportZipRead(zip, QStringLiteral("word/document.xml")),
+                              ReportZipRead(zip, QStringLiteral("word/_rels/document.xml.rels")));
+    const QByteArray header =
+        part.isEmpty() ? QByteArray() : ReportHeaderWithText(ReportZipRead(zip, part), AText);
+    if (header.isEmpty()) {
+        zip_discard(zip);
+        return;
+    }
+    // libzip reads the buffer at zip_close, which it therefore has to outlive.
+    zip_source_t *src = zip_source_buffer(zip, header.constData(), zip_uint64_t(header.size()), 0);
+    if (!src || zip_file_add(zip, part.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        if (src)
+            zip_source_free(src);
+        zip_discard(zip);
+        throw EQvError(failed);
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        throw EQvError(failed);
+    }
+}
+
+} // namespace
+
+void TGeneralReportBuilder::InsertTotalRiskTable()
+{
+    const int n = FReport->ScenarioList().Count();
+    if (FReport->RisksDisplayMode != rdPivot || n == 0) {
+        FWord->DeleteBlock(QStringLiteral("ShowTotalRiskTab"));
+        return;
+    }
+    FWord->KeepBlock(QStringLiteral("ShowTotalRiskTab"));
+    if (!FWord->Locate(QStringLiteral("{TOTALRISKTAB_"), true))
+        return;
+    TWordTable table = FWord->SelectionTable();
+    if (!table)
+        return;
+    const int c0 = FWord->SelectionColumn();
+    const TWordVAlign va = FWord->SelectionCellsVerticalAlignment();
+    constexpr int PieceWidth = 5;
+    int pieces = n / PieceWidth;
+    int last = n % PieceWidth; // scenarios in the last piece
+    if (last > 0)
+        ++pieces;
+    else
+        last = PieceWidth;
+    for (int i = 1; i < last; ++i)
+        table.AddColumn(va);
+    if (pieces > 1) {
+        table.CopyAfter(); // the short piece, last in the document
+        for (int i = last; i < PieceWidth; ++i)
+            table.AddColumn(va);
+        for (int i = 2; i < pieces; ++i)
+            table.CopyAfter();
+    }
+    int offset = 0;
+    for (int e = 1; e <= pieces; ++e) {
+        const int width = e == pieces ? last : PieceWidth;
+        const int cl = c0 + width - 1;
+        for (int r = 1; r <= table.Rows(); ++r) {
+            if (table.CellsInRow(r) < c0) // a row merged across the parameter column
+                continue;
+            TTempParamRep param(FReport, TWordCell{FWord.get(), table, r, c0});
+            param.SetValue(offset);
+            if (param.IsArray()) {
+                for (int i = c0 + 1; i <= cl; ++i)
+                    param.SetValue(TWordCell{FWord.get(), table, r, i}, offset + (i - c0));
+            } else if (cl > c0) {
+                table.Merge(r, c0, r, cl);
+            }
+        }
+        offset += PieceWidth;
+        if (e < pieces) {
+            table = table.Next();
+            if (!table)
+                throw EQvError(QStringLiteral("Таблица рисков по сценариям не найдена"));
+            table.InsertPageBreakBefore();
+        }
+    }
+}
 
 // The bodies of both methods are filled in by their own units; a report without them is the
 // template with its title and closing blocks.

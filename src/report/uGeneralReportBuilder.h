@@ -114,6 +114,10 @@ public:
     void InsertSignatories();
     // The project's page header into the first section's header.
     void InsertPageHeader();
+    // The summary table of risks by scenario in the pivot layout: the template table holding
+    // "{TOTALRISKTAB_" is widened to one column per scenario, at most 5 scenarios per piece, each
+    // further piece a copy on a new page. In the detailed layout the block "ShowTotalRiskTab" goes.
+    void InsertTotalRiskTable();
 
 protected:
     // The bodies of the two risk methods.
@@ -132,6 +136,8 @@ private:
     std::unique_ptr<TProgressLevel> FProgressLevel;
     std::unique_ptr<QTemporaryDir> FRunDir; // compiled-in templates of one run
     bool FErrorSent = false;
+    QString FPageHeader; // written into the saved document
+    bool FPageHeaderSet = false;
 };
 
 // Runs a builder's Generate on one task of the thread pool. Progress reaches the GUI thread as a

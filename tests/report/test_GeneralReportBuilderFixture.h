@@ -34,8 +34,9 @@ inline QByteArray Paras(const QStringList &ATexts)
     return body;
 }
 
-// A table of single-paragraph cells, every column 1500 twips wide.
-inline QByteArray Table(const QList<QStringList> &ARows)
+// A table of single-paragraph cells, every column 1500 twips wide, cells aligned vertically as
+// given ("top", "center", "bottom").
+inline QByteArray Table(const QList<QStringList> &ARows, const char *AVAlign = "top")
 {
     QByteArray t = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid>";
     for (qsizetype c = 0; c < ARows.front().size(); ++c)
@@ -44,7 +45,8 @@ inline QByteArray Table(const QList<QStringList> &ARows)
     for (const QStringList &row : ARows) {
         t += "<w:tr>";
         for (const QString &cell : row)
-            t += "<w:tc><w:tcPr><w:tcW w:w=\"1500\" w:type=\"dxa\"/></w:tcPr>" + Para(cell) + "</w:tc>";
+            t += "<w:tc><w:tcPr><w:tcW w:w=\"1500\" w:type=\"dxa\"/><w:vAlign w:val=\"" +
+                 QByteArray(AVAlign) + "\"/></w:tcPr>" + Para(cell) + "</w:tc>";
         t += "</w:tr>";
     }
     return t + "</w:tbl>";
