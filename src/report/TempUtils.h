@@ -121,15 +121,20 @@ public:
     // The same on the kept cell; false without one.
     bool SetValue(int AInd) { return FRange.IsValid() && SetValue(FRange, AInd); }
 
-    // The first paragraph of the cell (or of the kept one) goes.
+    // The first paragraph of the cell (or of the kept one) goes; the cell of one paragraph is emptied.
     void Delete(const TWordCell *ACell = nullptr)
     {
         const TWordCell &cell = ACell ? *ACell : FRange;
         if (!cell.IsValid())
             return;
-        QStringList paragraphs = cell.Table.CellText(cell.Row, cell.Column).split(u'\r');
-        paragraphs.removeFirst();
-        cell.Table.SetCellText(cell.Row, cell.Column, paragraphs.join(u'\r'));
+        const qsizetype mark = cell.Table.CellText(cell.Row, cell.Column).indexOf(u'\r');
+        if (mark < 0) {
+            cell.Table.SetCellText(cell.Row, cell.Column, QString());
+            return;
+        }
+        const int start = cell.Table.CellRange(cell.Row, cell.Column).first;
+        cell.Report->SetSelection(start, start + int(mark) + 1);
+        cell.Report->PressDelete();
     }
     void Clear(const TWordCell *ACell = nullptr)
     {

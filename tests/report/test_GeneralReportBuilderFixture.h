@@ -12,6 +12,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <zip.h>
 
 namespace GrbDocx {
 
@@ -89,6 +90,25 @@ inline void Write(const QString &AFileName, const QByteArray &ABody,
             "w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>");
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
     ZipDirectory(d, AFileName);
+}
+
+// One part of a written package, empty when missing.
+inline QByteArray PartText(const QString &AFileName, const char *APart)
+{
+    QByteArray data;
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return data;
+    if (zip_file_t *f = zip_fopen(zip, APart, 0)) {
+        char buffer[4096];
+        zip_int64_t got;
+        while ((got = zip_fread(f, buffer, sizeof buffer)) > 0)
+            data.append(buffer, qsizetype(got));
+        zip_fclose(f);
+    }
+    zip_close(zip);
+    return data;
 }
 
 // The main story of a written document, paragraph marks as "\r".

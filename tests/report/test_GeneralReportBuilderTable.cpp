@@ -1,8 +1,6 @@
 // The total-risk table: the values of its parameters by scenario.
 #include "test_GeneralReportBuilderFixture.h"
 
-#include <zip.h>
-
 namespace {
 
 // Scenario k (0-based) gets risk values that tell the scenario and the field apart, and two points
@@ -126,24 +124,6 @@ QByteArray GrbRiskTemplate()
            GrbDocx::Para(QStringLiteral("После"));
 }
 
-QByteArray GrbDocumentXml(const QString &AFileName)
-{
-    QByteArray data;
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &error);
-    if (!zip)
-        return data;
-    if (zip_file_t *f = zip_fopen(zip, "word/document.xml", 0)) {
-        char buffer[4096];
-        zip_int64_t got;
-        while ((got = zip_fread(f, buffer, sizeof buffer)) > 0)
-            data.append(buffer, qsizetype(got));
-        zip_fclose(f);
-    }
-    zip_close(zip);
-    return data;
-}
-
 } // namespace
 
 class TTotalRiskTableTest : public TReportBuilderTest {
@@ -203,7 +183,7 @@ TEST_F(TTotalRiskTableTest, SevenScenariosMakePiecesOfFiveAndTwo)
     EXPECT_EQ(t2.CellText(6, 2), QStringLiteral("6"));
 
     // The second piece starts a new page, after a blank separator paragraph; the first does not.
-    const QByteArray xml = GrbDocumentXml(Builder->ReportFileName);
+    const QByteArray xml = GrbDocx::PartText(Builder->ReportFileName, "word/document.xml");
     const qsizetype second = xml.indexOf("<w:tbl>", xml.indexOf("<w:tbl>") + 1);
     ASSERT_GT(second, 0);
     EXPECT_FALSE(xml.left(second).contains("pageBreakBefore"));
@@ -241,7 +221,8 @@ TEST_F(TTotalRiskTableTest, WholePiecesAndASingleScenario)
             EXPECT_EQ(doc->Table(i + 1).Columns(), c.Columns[i]) << i;
         const TWordTable last = doc->Table(doc->TablesCount());
         EXPECT_EQ(last.CellText(1, last.Columns()), QString::number(c.Scenarios));
-        const int breaks = GrbDocumentXml(Builder->ReportFileName).count("pageBreakBefore");
+        const int breaks =
+            GrbDocx::PartText(Builder->ReportFileName, "word/document.xml").count("pageBreakBefore");
         EXPECT_EQ(breaks > 0, c.Columns.size() > 1);
     }
 }

@@ -1,8 +1,12 @@
-// Table-cell parameters of the templates: the parser as a table of cases, and the comma text it
-// splits with.
+// Table-cell parameters of the templates: the parser as a table of cases, the comma text it splits
+// with, and the values written into report table cells by type.
+#include "test_GeneralReportBuilderFixture.h"
+
+#include "base/FloatUtils.h"
 #include "report/TempUtils.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -106,4 +110,81 @@ TEST(TempParam, CommaText)
         SCOPED_TRACE(c.Text);
         EXPECT_EQ(SplitCommaText(QString::fromUtf8(c.Text)), c.Items);
     }
+}
+
+// ---- writing into a cell --------------------------------------------------------------------------
+
+namespace {
+
+// Values by name: "TEXT" and "NUM" and "TINY" have one, anything else has none.
+class TTempUtilsParam : public TTempParam<TTempUtilsOwner> {
+public:
+    using TTempParam<TTempUtilsOwner>::TTempParam;
+    bool GetValue(const QString &AName, int AInd, QString &AText, double &AValue) override
+    {
+        AText = QStringLiteral("текст %1").arg(AInd);
+        AValue = AName == QStringLiteral("TINY") ? 1.5e-7 : 2.25;
+        return AName != QStringLiteral("NONE");
+    }
+};
+
+} // namespace
+
+TEST(TempParam, WritesTheCellByType)
+{
+    struct TCase {
+        const char *Cell;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"{TEXT,S}", QStringLiteral("текст 3")},
+        {"{TEXT,}", QStringLiteral("текст 3")},
+        {"{NUM,D0.0}", FormatFloat(QStringLiteral("0.0"), 2.25)},
+        {"{TINY,D0.00E+00}", FormatFloat(QStringLiteral("0.00"), 1.5) + QStringLiteral("·10-07")},
+        {"{TEXT,RTF}", QStringLiteral("{TEXT,RTF}")}, // left to the caller
+        {"{TEXT}", QString()},                        // no type: emptied
+        {"{TEXT,Q}", QString()},                      // unknown type: emptied
+        {"{NONE,S}", QString()},                      // no value: its paragraph goes
+        {"Заголовок", QStringLiteral("Заголовок")},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cells.docx"));
+    QList<QStringList> rows;
+    for (const TCase &c : cases)
+        rows << QStringList{QString::fromUtf8(c.Cell)};
+    GrbDocx::Write(file, GrbDocx::Table(rows));
+    std::unique_ptr<TWordReport> doc = TWordReport::Create(file);
+    ASSERT_TRUE(doc->IsSupported());
+    TWordTable table = doc->Table(1);
+    TTempUtilsOwner owner;
+    for (int r = 1; r <= int(std::size(cases)); ++r) {
+        TTempUtilsParam p(&owner, TWordCell{doc.get(), table, r, 1});
+        EXPECT_TRUE(p.SetValue(3));
+    }
+    doc->SaveAs(file);
+    doc = TWordReport::Create(file);
+    table = doc->Table(1);
+    for (int r = 1; r <= int(std::size(cases)); ++r)
+        EXPECT_EQ(table.CellText(r, 1), cases[r - 1].Expected) << cases[r - 1].Cell;
+    // The power is raised.
+    EXPECT_TRUE(GrbDocx::PartText(file, "word/document.xml").contains("superscript"));
+}
+
+TEST(TempParam, DeletesOnlyTheFirstParagraphAndNeedsACell)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cells.docx"));
+    GrbDocx::Write(file, "<w:tbl><w:tblGrid><w:gridCol w:w=\"1500\"/></w:tblGrid><w:tr><w:tc>" +
+                             GrbDocx::Paras({QStringLiteral("{NONE,S}"), QStringLiteral("второй")}) +
+                             "</w:tc></w:tr></w:tbl>" + GrbDocx::Para(QString()));
+    std::unique_ptr<TWordReport> doc = TWordReport::Create(file);
+    TWordTable table = doc->Table(1);
+    TTempUtilsOwner owner;
+    TTempUtilsParam p(&owner, TWordCell{doc.get(), table, 1, 1});
+    EXPECT_EQ(p.Text(), QStringLiteral("{NONE,S}\rвторой"));
+    EXPECT_TRUE(p.SetValue(0)); // the kept cell
+    EXPECT_EQ(table.CellText(1, 1), QStringLiteral("второй"));
+    TTempUtilsParam fromText(&owner, QStringLiteral("{TEXT,S}"));
+    EXPECT_FALSE(fromText.SetValue(0)); // no cell kept
+    EXPECT_THROW(TTempUtilsParam(&owner, TWordCell{}), EQvAssertion);
 }
