@@ -96,7 +96,8 @@ public:
     QString GetTemplateName() const;
     QString GetTitleTemplateName() const;
     // The template as a file on disk (a compiled-in one is copied into the run's temporary
-    // folder); empty when there is none.
+    // folder); empty when there is none. Sub-templates are looked up here too, never relative to
+    // the main template, which may be such a copy.
     QString FindTemplate(const QString &AName);
 
     // Reports progress (100 goes out as 99, above 100 as 100); false when a stop was asked for.
