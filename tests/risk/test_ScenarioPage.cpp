@@ -68,11 +68,12 @@ protected:
         Page->resize(1000, 700);
         Page->show();
         Page->SetScenario(&S());
+        S().SetChanged(false);
         Page->Load();
         Page->RisksFrame().ShowInputsForSelectedF(AClass);
         Page->UpdateIsPromRisks();
         Page->ShowInputsForSelectedF(AClass);
-        S().SetChanged(false);
+        EXPECT_FALSE(S().Changed()) << "opening the page is no edit";
         return *Page;
     }
     QAbstractItemModel *Grid() { return Page->grdCalcPoint->model(); }
@@ -337,10 +338,21 @@ TEST_F(TScenarioPageTest, PagePerBuildingClass)
         EXPECT_EQ(page.grdCalcPoint->isColumnHidden(C::colPep), !c.Prom);
         EXPECT_EQ(page.grdCalcPoint->isColumnHidden(C::colNeevacCountByUser), !c.Counts);
         EXPECT_EQ(page.pnlStartEvacTime->isVisible(), !c.Prom);
+        QCoreApplication::processEvents();
+        const QImage image = page.grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        const QString folder = qEnvironmentVariable("QV_RISK_SCREENSHOT");
+        const auto keep = [&folder, &page, &c](const char *ASuffix) {
+            if (!folder.isEmpty())
+                EXPECT_TRUE(page.grab().save(QDir(folder).filePath(
+                    QString::fromLatin1(c.File).replace(".png", QString::fromLatin1(ASuffix)))));
+        };
+        keep(".png");
         if (c.Prom) {
             EXPECT_EQ(page.RisksFrame().Prom()->rgObjectType, 0);
-            page.pcMain->setCurrentWidget(page.tsRisks);
+            page.pcMain->setCurrentWidget(page.tsGroup);
             EXPECT_FALSE(page.RiskIsActive());
+            keep("_groups.png");
         } else {
             TfrRisks &r = *page.RisksFrame().Social();
             EXPECT_EQ(r.GroupBox1->isHidden(), c.Counts);
@@ -348,19 +360,9 @@ TEST_F(TScenarioPageTest, PagePerBuildingClass)
             EXPECT_EQ(r.GroupBox3->isHidden(), !c.Counts);
             EXPECT_EQ(r.RadioGroup2->isHidden(), c.Counts);
             EXPECT_EQ(S().Zdanie().FClass, c.Class);
-        }
-        QCoreApplication::processEvents();
-        const QImage image = page.grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        const QString folder = qEnvironmentVariable("QV_RISK_SCREENSHOT");
-        if (!folder.isEmpty())
-            EXPECT_TRUE(image.save(QDir(folder).filePath(QString::fromLatin1(c.File))));
-        if (!c.Prom) {
             page.pcMain->setCurrentWidget(page.tsRisks);
             EXPECT_TRUE(page.RiskIsActive());
-            if (!folder.isEmpty())
-                EXPECT_TRUE(page.grab().save(
-                    QDir(folder).filePath(QString::fromLatin1(c.File).replace(".png", "_risks.png"))));
+            keep("_risks.png");
         }
     }
     Page->RisksFrame().ShowInputsForSelectedF(bcF5_2);

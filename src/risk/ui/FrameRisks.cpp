@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -352,16 +353,21 @@ void TRisksFrameWrapper::ShowInputsForSelectedF(TBuildingClass ABuildingClass)
         FProm->rgObjectType = 1;
 }
 
+// Values the page shows again are no edit of the inputs: the page marks its own changes.
 void TRisksFrameWrapper::SetStartEvacTime(const QString &AValue)
 {
-    if (FSocial)
-        FSocial->edStartEvacTime->setText(AValue);
+    if (!FSocial)
+        return;
+    const QScopedValueRollback<bool> quiet(FSocial->FIsLoading, true);
+    FSocial->edStartEvacTime->setText(AValue);
 }
 
 void TRisksFrameWrapper::SetedTimeOfPeopleInBuilding(const QString &AValue)
 {
-    if (FSocial)
-        FSocial->edTimeOfPeopleInBuilding->setText(AValue);
+    if (!FSocial)
+        return;
+    const QScopedValueRollback<bool> quiet(FSocial->FIsLoading, true);
+    FSocial->edTimeOfPeopleInBuilding->setText(AValue);
 }
 
 void TRisksFrameWrapper::SetSocialParams(const QString &AFactEvacTime, const QString &ABlockTime,
@@ -370,6 +376,7 @@ void TRisksFrameWrapper::SetSocialParams(const QString &AFactEvacTime, const QSt
 {
     if (!FSocial)
         return;
+    const QScopedValueRollback<bool> quiet(FSocial->FIsLoading, true);
     FSocial->edFactEvacTime->setText(AFactEvacTime);
     FSocial->edBlockTime->setText(ABlockTime);
     FSocial->edStartEvacTime->setText(AStartEvacTime);

@@ -45,6 +45,7 @@ public:
     QCheckBox *CBdislocation, *CBsredstvapoj, *CBavarvih, *CBputievac;
 
 private:
+    friend class TRisksFrameWrapper; // fills the edits from the page without marking a change
     void Changed();
     void PickFireFrequency();
 

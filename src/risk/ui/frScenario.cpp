@@ -398,7 +398,9 @@ void TScenarioFrame::BuildResultsTab()
     grdCalcPoint->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdCalcPoint->setSelectionMode(QAbstractItemView::SingleSelection);
     grdCalcPoint->setColumnHidden(TCalcPointModel::colId, true);
-    grdCalcPoint->horizontalHeader()->setMinimumHeight(36);
+    // Four lines of the wrapped titles.
+    grdCalcPoint->horizontalHeader()->setFixedHeight(4 * grdCalcPoint->fontMetrics().height() + 6);
+    grdCalcPoint->horizontalHeader()->setDefaultSectionSize(110);
     grdCalcPoint->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
     grdCalcPoint->verticalHeader()->setDefaultSectionSize(17);
     grdCalcPoint->verticalHeader()->hide();
