@@ -99,6 +99,24 @@ TEST(RrtTable, OnlyTheStartTimePickerDropsALastRowWithAnEmptyHeader)
     EXPECT_EQ(start.Grid()->item(1, 1)->text(), QStringLiteral("3"));
 }
 
+TEST(RrtTable, LongCellsWrapAndTheirRowGrowsButNeverShrinks)
+{
+    const QString longText = QStringLiteral("Здания организаций общественного питания ").repeated(6);
+    const TRrtTable table = ParseRrtTable(RrtBytes({"2", "3", "Тип", "Кафе", longText, "Q", "0.01", "0.02"}),
+                                          QStringLiteral("t"));
+    TODlg1 dialog(nullptr, table);
+    QTableWidget *grid = dialog.Grid();
+    const int shortRow = grid->rowHeight(1);
+    const int longRow = grid->rowHeight(2);
+    EXPECT_GT(longRow, 2 * shortRow);
+    const QRect text = grid->fontMetrics().boundingRect(QRect(0, 0, grid->columnWidth(0) - 4, 100000),
+                                                        Qt::AlignHCenter | Qt::TextWordWrap, longText);
+    EXPECT_GE(longRow, text.height() + 10);
+    grid->item(2, 0)->setText(QStringLiteral("Кафе"));
+    TWordWrapDelegate::GrowRows(grid);
+    EXPECT_EQ(grid->rowHeight(2), longRow);
+}
+
 // Every value the program ships is a positive number or says that there is none, and each table
 // names its normative source.
 TEST(RrtTable, ShippedTablesHoldNumbersAndTheirSource)
