@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -509,4 +510,15 @@ TEST_F(TScenarioPageTest, ReportRoomsByRoomOrByPoint)
     EXPECT_EQ(form->Label->text(), QStringLiteral("Расчетные точки"));
     form->Save(&S());
     EXPECT_TRUE(S().RoomsNotInReport.Included(second));
+}
+
+TEST_F(TScenarioPageTest, BlockingReportSavesThePageAndLeavesNoRoomListBehind)
+{
+    TScenarioFrame &page = Open(bcF2);
+    EXPECT_EQ(page.lblBlockState->text(), QStringLiteral("Не рассчитан"));
+    page.edtFireSite->setText(QStringLiteral("Склад"));
+    page.btnBlockReport->click(); // no stored result: no report, no message
+    EXPECT_EQ(S().FireSite, QStringLiteral("Склад"));
+    EXPECT_EQ(Gp().XqReportParams().RoomsNotInReport, nullptr);
+    EXPECT_TRUE(Shown.isEmpty());
 }
