@@ -8,6 +8,7 @@
 
 #include "base/FileUtils.h"
 #include "base/StreamUtils.h"
+#include "base/u_Cp1251.h"
 #include "base/u_GlobalState.h"
 #include "base/u_IniFile.h"
 #include "base/u_YV_DrawingSets.h"
@@ -547,6 +548,21 @@ void CmrepSeeds(const QString &ATemp)
                    "</CalcPointList></Scenario></ScenarioList></root>\n"));
 }
 
+// ---- picker tables ----
+
+void RrtSeeds()
+{
+    for (const char *name : {"table1.rrt", "table2.rrt"}) {
+        const QByteArray shipped = FileBytes(QStringLiteral(":/data/") + QString::fromLatin1(name));
+        if (shipped.isEmpty())
+            throw EQvError(QStringLiteral("Нет таблицы ") + QString::fromLatin1(name));
+        WriteSeed("rrt", QString::fromLatin1(name), shipped);
+    }
+    // A last row whose first cell is empty, line feeds only, no final one.
+    WriteSeed("rrt", QStringLiteral("empty_last_row.rrt"),
+              StrToCp1251(QStringLiteral("2\n3\nКласс\nФ2\n\nt\n3\n5")));
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -577,6 +593,7 @@ int main(int argc, char **argv)
         DraftSeeds(temp.path());
         RtfSeeds();
         CmrepSeeds(temp.path());
+        RrtSeeds();
     } catch (const EQvError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -39,6 +39,28 @@ int RiskRunDialog(QDialog &ADialog)
     return ADialog.exec();
 }
 
+QString RiskNotAvailableText()
+{
+    return QStringLiteral("Эта функция пока недоступна в программе.");
+}
+
+bool RiskEditRtf(QWidget *AParent, const QString &ACaption, QString &ARtf)
+{
+    if (RiskUiHooks().EditRtf)
+        return RiskUiHooks().EditRtf(AParent, ACaption, ARtf);
+    RiskMessage(AParent, QString(), RiskNotAvailableText());
+    return false;
+}
+
+void RiskShowIsmReport(QWidget *AParent, TScenario *AScenario)
+{
+    if (RiskUiHooks().ShowIsmReport) {
+        RiskUiHooks().ShowIsmReport(AParent, AScenario);
+        return;
+    }
+    RiskMessage(AParent, QString(), RiskNotAvailableText());
+}
+
 bool RiskParseFloat(QWidget *AParent, const QString &AText, const QString &AField, double &AValue)
 {
     if (!IsFloatStr(AText.trimmed())) {

@@ -14,6 +14,7 @@
 class QButtonGroup;
 class QDialog;
 class QWidget;
+class TScenario;
 
 // A fire-protection device picked from the dictionary: name, mean time between failures (h) and
 // the stored probability (used while the time is not above 0).
@@ -30,11 +31,20 @@ struct TRiskUiHooks {
     std::function<bool(QWidget *AParent, const QString &ACaption, const QString &AText)> Question;
     std::function<int(QDialog &ADialog)> Run;
     std::function<bool(QWidget *AParent, QList<TPickedDevice> &ADevices)> PickDevices;
+    // Windows of higher layers, installed by the shell; unset they say the function is missing.
+    // The report text editor: true with the edited RTF on OK.
+    std::function<bool(QWidget *AParent, const QString &ACaption, QString &ARtf)> EditRtf;
+    // The individual-flow report of the scenario's model.
+    std::function<void(QWidget *AParent, TScenario *AScenario)> ShowIsmReport;
 };
 TRiskUiHooks &RiskUiHooks();
 void RiskMessage(QWidget *AParent, const QString &ACaption, const QString &AText);
 bool RiskQuestion(QWidget *AParent, const QString &ACaption, const QString &AText);
 int RiskRunDialog(QDialog &ADialog);
+bool RiskEditRtf(QWidget *AParent, const QString &ACaption, QString &ARtf);
+void RiskShowIsmReport(QWidget *AParent, TScenario *AScenario);
+// What a window says of a function the program does not have yet.
+QString RiskNotAvailableText();
 
 // A number typed with "." or "," as separator into AValue; otherwise a Russian message naming the
 // field and false, AValue untouched.

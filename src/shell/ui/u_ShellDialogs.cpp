@@ -4,6 +4,7 @@
 #include "base/ui/DlgUtils.h"
 #include "base/ui/WaitCursor.h"
 #include "project/ui/u_ProjectFileDialogs.h"
+#include "risk/ui/fNewScenario.h"
 #include "shell/ui/u_Actions.h"
 
 #include <QApplication>
@@ -68,11 +69,9 @@ QString TWidgetShellDialogs::SelectOpenProjectFile(const QString &ACurrent)
     return ::SelectOpenProjectFile(ACurrent, name, Parent()) ? name : QString();
 }
 
-bool TWidgetShellDialogs::NewScenario(TFMScenario &, int &, int &, QString &)
+bool TWidgetShellDialogs::NewScenario(TFMScenario &AProject, int &AEvacIndex, int &AFireIndex, QString &AName)
 {
-    // The new-scenario dialog belongs to the assessment project, not in the program yet.
-    Message(TActions_DataModule::NotAvailableText());
-    return false;
+    return TfrmNewScenario::OpenModal(&AProject, AEvacIndex, AFireIndex, AName, Parent());
 }
 
 int TWidgetShellDialogs::GridMessageDlg(const QString &ACaption, const QStringList &ARows)
