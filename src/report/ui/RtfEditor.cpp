@@ -5,24 +5,33 @@
 #include "report/RichTextQt.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
+#include "report/ui/FindReplaceForm.h"
 #include "report/ui/TabsForm.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontComboBox>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QSaveFile>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
@@ -55,6 +64,31 @@ int RtfEdPt(double Pixels)
 bool RtfEdLooksLikeRtf(const QByteArray &Text)
 {
     return Text.trimmed().startsWith("{\\rtf");
+}
+
+// A menu item's swatch: the colour framed in the menu's text colour.
+QIcon RtfEdSwatch(const QColor &Color)
+{
+    QPixmap pix(14, 14);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setPen(QApplication::palette().color(QPalette::Text));
+    p.setBrush(Color.isValid() ? QBrush(Color) : QBrush(Qt::NoBrush));
+    p.drawRect(1, 1, 12, 12);
+    return QIcon(pix);
+}
+
+// The selected blocks, first to last.
+template <typename F> void RtfEdForEachBlock(QTextEdit *E, F &&Apply)
+{
+    const QTextCursor c = E->textCursor();
+    QTextBlock b = E->document()->findBlock(c.selectionStart());
+    const QTextBlock last = E->document()->findBlock(c.selectionEnd());
+    for (; b.isValid(); b = b.next()) {
+        Apply(b);
+        if (b == last)
+            break;
+    }
 }
 
 } // namespace
@@ -126,6 +160,36 @@ QString FormatTabPosition(int Points, TTabUnit Unit)
     else if (std::fabs(v * 10 - std::round(v * 10)) < 0.05)
         decimals = 1;
     return QStringLiteral("%1 %2").arg(QString::number(v, 'f', decimals), TabUnitAbbrev(Unit));
+}
+
+const QList<TRtfColorItem> &RtfColorItems()
+{
+    static const QList<TRtfColorItem> items = {
+        {QStringLiteral("Black"), QColor(0, 0, 0)},        {QStringLiteral("Maroon"), QColor(128, 0, 0)},
+        {QStringLiteral("Green"), QColor(0, 128, 0)},      {QStringLiteral("Olive"), QColor(128, 128, 0)},
+        {QStringLiteral("Navy"), QColor(0, 0, 128)},       {QStringLiteral("Purple"), QColor(128, 0, 128)},
+        {QStringLiteral("Teal"), QColor(0, 128, 128)},     {QStringLiteral("Gray"), QColor(128, 128, 128)},
+        {QStringLiteral("Silver"), QColor(192, 192, 192)}, {QStringLiteral("Red"), QColor(255, 0, 0)},
+        {QStringLiteral("Lime"), QColor(0, 255, 0)},       {QStringLiteral("Yellow"), QColor(255, 255, 0)},
+        {QStringLiteral("Blue"), QColor(0, 0, 255)},       {QStringLiteral("Fuchsia"), QColor(255, 0, 255)},
+        {QStringLiteral("Aqua"), QColor(0, 255, 255)},     {QStringLiteral("White"), QColor(255, 255, 255)},
+        {QStringLiteral("Automatic"), QColor()},
+    };
+    return items;
+}
+
+const QList<TRtfUnderlineItem> &RtfUnderlineItems()
+{
+    static const QList<TRtfUnderlineItem> items = {
+        {QStringLiteral("None"), QTextCharFormat::NoUnderline},
+        {QStringLiteral("Solid"), QTextCharFormat::SingleUnderline},
+        {QStringLiteral("Dotted"), QTextCharFormat::DotLine},
+        {QStringLiteral("Dash"), QTextCharFormat::DashUnderline},
+        {QStringLiteral("DashDot"), QTextCharFormat::DashDotLine},
+        {QStringLiteral("DashDotDot"), QTextCharFormat::DashDotDotLine},
+        {QStringLiteral("Wave"), QTextCharFormat::WaveUnderline},
+    };
+    return items;
 }
 
 bool IsSafeLink(const QUrl &Url)
@@ -272,6 +336,225 @@ void TCustomRtfEditor::BuildActions()
     actTabs = new QAction(QStringLiteral("&Tabs..."), this);
     connect(actTabs, &QAction::triggered, this, [this] { EditTabs(); });
     FFormatBar->addAction(actTabs);
+    actParagraph = new QAction(QStringLiteral("&Paragraph..."), this);
+    connect(actParagraph, &QAction::triggered, this, [this] { EditParagraph(); });
+    FFormatBar->addAction(actParagraph);
+
+    FEditBar->addSeparator();
+    actFind = new QAction(QStringLiteral("&Find..."), this);
+    actFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(actFind, &QAction::triggered, this, [this] { ShowFind(false); });
+    actFindNext = new QAction(QStringLiteral("Find &Next"), this);
+    actFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(actFindNext, &QAction::triggered, this, [this] {
+        if (FLastFind.isEmpty())
+            ShowFind(false);
+        else
+            FindNext(FLastFind, FLastMatchCase, true);
+    });
+    actReplace = new QAction(QStringLiteral("R&eplace..."), this);
+    actReplace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(actReplace, &QAction::triggered, this, [this] { ShowFind(true); });
+    FEditBar->addAction(actFind);
+    FEditBar->addAction(actFindNext);
+    FEditBar->addAction(actReplace);
+
+    BuildFontControls();
+}
+
+void TCustomRtfEditor::BuildFontControls()
+{
+    FontName = new QFontComboBox(this);
+    FontName->setObjectName(QStringLiteral("FontName"));
+    FontName->setMaximumWidth(170);
+    FontSize = new QSpinBox(this);
+    FontSize->setObjectName(QStringLiteral("FontSize"));
+    FontSize->setRange(0, 1638);
+    FFormatBar->insertWidget(actBold, FontName);
+    FFormatBar->insertWidget(actBold, FontSize);
+    connect(FontName, &QFontComboBox::currentFontChanged, this, [this](const QFont &f) {
+        if (!FUpdating)
+            SetFontName(f.family());
+    });
+    connect(FontSize, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!FUpdating)
+            SetFontSize(v);
+    });
+
+    UnderlineStyle = new QMenu(QStringLiteral("Underline Style"), this);
+    auto *styles = new QActionGroup(UnderlineStyle);
+    for (const TRtfUnderlineItem &item : RtfUnderlineItems()) {
+        QAction *a = UnderlineStyle->addAction(item.Name);
+        a->setCheckable(true);
+        a->setData(item.Style);
+        styles->addAction(a);
+        connect(a, &QAction::triggered, this, [this, style = item.Style] { SetUnderlineStyle(style); });
+    }
+    connect(UnderlineStyle, &QMenu::aboutToShow, this, [this] {
+        const int now = FEditor->currentCharFormat().underlineStyle();
+        for (QAction *a : UnderlineStyle->actions())
+            a->setChecked(a->data().toInt() == now);
+    });
+    actUnderline->setMenu(UnderlineStyle);
+    if (auto *b = qobject_cast<QToolButton *>(FFormatBar->widgetForAction(actUnderline)))
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+
+    ColorMenu = BuildColorMenu(QStringLiteral("Color"), false);
+    BackgroundMenu = BuildColorMenu(QStringLiteral("Background"), true);
+    actColor = ColorMenu->menuAction();
+    actBackground = BackgroundMenu->menuAction();
+    FFormatBar->insertAction(actAlignLeft, actColor);
+    FFormatBar->insertAction(actAlignLeft, actBackground);
+    FFormatBar->insertSeparator(actAlignLeft);
+    for (QAction *a : {actColor, actBackground})
+        if (auto *b = qobject_cast<QToolButton *>(FFormatBar->widgetForAction(a)))
+            b->setPopupMode(QToolButton::InstantPopup);
+}
+
+QMenu *TCustomRtfEditor::BuildColorMenu(const QString &Title, bool Background)
+{
+    auto *menu = new QMenu(Title, this);
+    auto *group = new QActionGroup(menu);
+    for (const TRtfColorItem &item : RtfColorItems()) {
+        QAction *a = menu->addAction(RtfEdSwatch(item.Color), item.Name);
+        a->setCheckable(true);
+        a->setData(item.Color);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, Background, color = item.Color] {
+            if (Background)
+                SetBackgroundColor(color);
+            else
+                SetTextColor(color);
+        });
+    }
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu, Background] { CheckCurrentColor(menu, Background); });
+    return menu;
+}
+
+void TCustomRtfEditor::CheckCurrentColor(QMenu *Menu, bool Background)
+{
+    const QTextCharFormat f = FEditor->currentCharFormat();
+    const QBrush brush = Background ? f.background() : f.foreground();
+    const QColor now = brush.style() == Qt::NoBrush ? QColor() : brush.color();
+    for (QAction *a : Menu->actions()) {
+        const QColor c = a->data().value<QColor>();
+        a->setChecked(c.isValid() == now.isValid() && (!c.isValid() || c.rgb() == now.rgb()));
+    }
+}
+
+void TCustomRtfEditor::SetTextColor(const QColor &Color)
+{
+    QTextCharFormat f;
+    f.setForeground(Color.isValid() ? QBrush(Color) : QBrush());
+    FEditor->mergeCurrentCharFormat(f);
+}
+
+void TCustomRtfEditor::SetBackgroundColor(const QColor &Color)
+{
+    QTextCharFormat f;
+    f.setBackground(Color.isValid() ? QBrush(Color) : QBrush());
+    FEditor->mergeCurrentCharFormat(f);
+}
+
+void TCustomRtfEditor::SetUnderlineStyle(int Style)
+{
+    QTextCharFormat f;
+    f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(Style));
+    FEditor->mergeCurrentCharFormat(f);
+    RefreshState();
+}
+
+void TCustomRtfEditor::SetFontName(const QString &Name)
+{
+    if (Name.isEmpty())
+        return;
+    QTextCharFormat f;
+    f.setFontFamilies({Name});
+    FEditor->mergeCurrentCharFormat(f);
+}
+
+void TCustomRtfEditor::SetFontSize(int Points)
+{
+    if (Points <= 0)
+        return;
+    QTextCharFormat f;
+    f.setFontPointSize(Points);
+    FEditor->mergeCurrentCharFormat(f);
+}
+
+TParagraphAttrs TCustomRtfEditor::ParagraphAttrs() const
+{
+    const QTextBlockFormat f = FEditor->textCursor().blockFormat();
+    TParagraphAttrs a;
+    a.LeftIndent = RtfEdPt(f.leftMargin());
+    a.RightIndent = RtfEdPt(f.rightMargin());
+    a.FirstIndent = RtfEdPt(f.textIndent());
+    const Qt::Alignment h = f.alignment() & Qt::AlignHorizontal_Mask;
+    a.Alignment = (h & Qt::AlignJustify) ? -1 : (h & Qt::AlignRight) ? 1 : (h & Qt::AlignHCenter) ? 2 : 0;
+    a.SpaceBefore = RtfEdPt(f.topMargin());
+    a.SpaceAfter = RtfEdPt(f.bottomMargin());
+    a.LineSpacing = f.lineHeightType() == QTextBlockFormat::MinimumHeight ? RtfEdPt(f.lineHeight()) : 0;
+    return a;
+}
+
+void TCustomRtfEditor::SetParagraphAttrs(const TParagraphAttrs &Attrs, bool ALineSpacing)
+{
+    QTextCursor edit = FEditor->textCursor();
+    edit.beginEditBlock();
+    RtfEdForEachBlock(FEditor, [&](const QTextBlock &b) {
+        QTextBlockFormat f = b.blockFormat();
+        f.setLeftMargin(RtfEdPx(Attrs.LeftIndent));
+        f.setRightMargin(RtfEdPx(Attrs.RightIndent));
+        f.setTextIndent(RtfEdPx(Attrs.FirstIndent));
+        switch (Attrs.Alignment) {
+        case 0:
+            f.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+            break;
+        case 1:
+            f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+            break;
+        case 2:
+            f.setAlignment(Qt::AlignHCenter);
+            break;
+        default:
+            break; // justified stays justified
+        }
+        f.setTopMargin(RtfEdPx(Attrs.SpaceBefore));
+        f.setBottomMargin(RtfEdPx(Attrs.SpaceAfter));
+        if (ALineSpacing) {
+            if (Attrs.LineSpacing > 0)
+                f.setLineHeight(RtfEdPx(Attrs.LineSpacing), QTextBlockFormat::MinimumHeight);
+            else
+                f.setLineHeight(0, QTextBlockFormat::SingleHeight);
+        }
+        QTextCursor(b).setBlockFormat(f);
+    });
+    edit.endEditBlock();
+    RefreshState();
+}
+
+bool TCustomRtfEditor::EditParagraph()
+{
+    TParagraphFormatForm form(this);
+    form.Load(ParagraphAttrs());
+    const int answer = TParagraphFormatForm::Run(form);
+    FEditor->setFocus();
+    if (answer != QDialog::Accepted)
+        return false;
+    SetParagraphAttrs(form.Attrs(), form.LineSpacingEdited());
+    return true;
+}
+
+TFindReplaceForm *TCustomRtfEditor::ShowFind(bool Replace)
+{
+    if (!FFind)
+        FFind = new TFindReplaceForm(this, this);
+    FFind->Start(Replace, FEditor->textCursor().selectedText());
+    FFind->show();
+    FFind->raise();
+    FFind->activateWindow();
+    return FFind;
 }
 
 void TCustomRtfEditor::IndentBy(int Points)
@@ -301,6 +584,11 @@ void TCustomRtfEditor::RefreshState()
     actUnderline->setChecked(f.fontUnderline());
     actSuperscript->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
     actSubscript->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSubScript);
+    const QStringList families = f.fontFamilies().toStringList();
+    const QFont base = FEditor->document()->defaultFont();
+    FontName->setCurrentFont(QFont(families.isEmpty() ? base.family() : families.front()));
+    const double points = f.fontPointSize() > 0 ? f.fontPointSize() : base.pointSizeF();
+    FontSize->setValue(int(std::lround(points)));
     const Qt::Alignment a = FEditor->alignment();
     actAlignLeft->setChecked(a & Qt::AlignLeft);
     actAlignCenter->setChecked(a & Qt::AlignHCenter);
@@ -432,17 +720,32 @@ bool TCustomRtfEditor::ExportHtml(const QString &FileName)
     return true;
 }
 
-bool TCustomRtfEditor::FindNext(const QString &Text, bool MatchCase)
+bool TCustomRtfEditor::FindNext(const QString &Text, bool MatchCase, bool Quiet)
 {
+    FLastFind = Text;
+    FLastMatchCase = MatchCase;
     const QTextDocument::FindFlags flags =
         MatchCase ? QTextDocument::FindCaseSensitively : QTextDocument::FindFlags();
     const QTextCursor found = FEditor->document()->find(Text, FEditor->textCursor(), flags);
     if (Text.isEmpty() || found.isNull()) {
-        Warn(QStringLiteral("Text \"%1\" not found.").arg(Text));
+        if (Quiet)
+            QApplication::beep();
+        else
+            Warn(QStringLiteral("Text \"%1\" not found.").arg(Text));
         return false;
     }
     FEditor->setTextCursor(found);
     return true;
+}
+
+bool TCustomRtfEditor::ReplaceNext(const QString &Text, const QString &By, bool MatchCase)
+{
+    QTextCursor c = FEditor->textCursor();
+    const Qt::CaseSensitivity cs = MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (!Text.isEmpty() && c.hasSelection() && c.selectedText().compare(Text, cs) == 0)
+        c.insertText(By); // keeps the match's character format
+    FEditor->setTextCursor(c);
+    return FindNext(Text, MatchCase);
 }
 
 int TCustomRtfEditor::ReplaceAll(const QString &Text, const QString &By, bool MatchCase)

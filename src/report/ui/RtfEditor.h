@@ -3,7 +3,10 @@
 // bridge (report/RichTextQt.h), so that what Qt cannot show (equations, objects, metafiles, tab
 // leaders, rare underlines) stays in the document and is written back unchanged. Its own texts
 // are English, as in the rest of this frame's family; the host windows are Russian.
+#include "report/ui/ParagraphFormatForm.h"
+
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QTextEdit>
@@ -12,10 +15,15 @@
 #include <functional>
 
 class QAction;
+class QActionGroup;
+class QFontComboBox;
 class QLabel;
+class QMenu;
 class QMimeData;
+class QSpinBox;
 class QToolBar;
 class QUrl;
+class TFindReplaceForm;
 
 // Units of the tab-stop dialog, in the order of its combo.
 enum class TTabUnit { Inches, Centimeters, Millimeters, Points, Picas };
@@ -27,6 +35,22 @@ QString TabUnitAbbrev(TTabUnit Unit);
 int ParseTabPosition(const QString &Text, TTabUnit Current);
 // A position in points as the dialog shows it: "2.5 cm", "72 pt".
 QString FormatTabPosition(int Points, TTabUnit Unit);
+
+// The colour menus: sixteen named colours, then "Automatic" (an invalid colour: the text's or
+// the window's own).
+struct TRtfColorItem {
+    QString Name;
+    QColor Color;
+};
+const QList<TRtfColorItem> &RtfColorItems();
+
+// The underline styles offered, with their captions. Word, double and thick lines have no Qt
+// style: they stay in a loaded text unchanged but cannot be chosen.
+struct TRtfUnderlineItem {
+    QString Name;
+    int Style; // QTextCharFormat::UnderlineStyle
+};
+const QList<TRtfUnderlineItem> &RtfUnderlineItems();
 
 // Links in the text open only for web and mail addresses; never a program or a local file.
 bool IsSafeLink(const QUrl &Url);
@@ -73,8 +97,11 @@ public:
     bool SaveToFile(const QString &FileName, bool SelectionOnly = false);
     bool ExportHtml(const QString &FileName);
 
-    // Searches forward from the caret; on failure the warning "Text "%s" not found.".
-    bool FindNext(const QString &Text, bool MatchCase = false);
+    // Searches forward from the caret; on failure the warning "Text "%s" not found.", or only a
+    // beep with Quiet (the repeated search of F3).
+    bool FindNext(const QString &Text, bool MatchCase = false, bool Quiet = false);
+    // Replaces the selection when it is the searched text, then finds the next match.
+    bool ReplaceNext(const QString &Text, const QString &By, bool MatchCase = false);
     // Replaces every match; the number replaced (0 gives the warning as well).
     int ReplaceAll(const QString &Text, const QString &By, bool MatchCase = false);
 
@@ -88,6 +115,24 @@ public:
     void SetTabStops(const QList<TTabStop> &Stops);
     // The tab-stop dialog for the current paragraph; true when its stops were applied.
     bool EditTabs();
+
+    // The attributes of the caret's paragraph (points), and applied to every selected paragraph;
+    // without ALineSpacing the paragraphs keep their line spacing.
+    TParagraphAttrs ParagraphAttrs() const;
+    void SetParagraphAttrs(const TParagraphAttrs &Attrs, bool ALineSpacing = true);
+    // The paragraph dialog for the selected paragraphs; true when applied.
+    bool EditParagraph();
+
+    // The find or replace window (modeless, one per editor), started with the selected text.
+    TFindReplaceForm *ShowFind(bool Replace);
+
+    // Character attributes of the selection, or of what is typed next. An invalid colour is the
+    // automatic one.
+    void SetTextColor(const QColor &Color);
+    void SetBackgroundColor(const QColor &Color);
+    void SetUnderlineStyle(int Style);
+    void SetFontName(const QString &Name);
+    void SetFontSize(int Points);
 
     QString LineColText() const;
     QString ModifiedText() const;
@@ -110,6 +155,19 @@ public:
     QAction *actUndo = nullptr;
     QAction *actRedo = nullptr;
     QAction *actTabs = nullptr;
+    QAction *actParagraph = nullptr;
+    QAction *actFind = nullptr;
+    QAction *actFindNext = nullptr;
+    QAction *actReplace = nullptr;
+    QAction *actColor = nullptr;
+    QAction *actBackground = nullptr;
+
+    QFontComboBox *FontName = nullptr;
+    QSpinBox *FontSize = nullptr;
+    // Each item's data is its colour (its style for the underline menu).
+    QMenu *ColorMenu = nullptr;
+    QMenu *BackgroundMenu = nullptr;
+    QMenu *UnderlineStyle = nullptr;
 
     // Step of the indent buttons, points.
     static constexpr int IndentStep = 18;
@@ -122,6 +180,9 @@ private:
     void RefreshState();
     void Warn(const QString &Text) const;
     void IndentBy(int Points);
+    void BuildFontControls();
+    QMenu *BuildColorMenu(const QString &Title, bool Background);
+    void CheckCurrentColor(QMenu *Menu, bool Background);
 
     TRtfTextEdit *FEditor = nullptr;
     QToolBar *FEditBar = nullptr;
@@ -129,4 +190,7 @@ private:
     QLabel *FLineCol = nullptr;
     QLabel *FModified = nullptr;
     bool FUpdating = false;
+    TFindReplaceForm *FFind = nullptr;
+    QString FLastFind;
+    bool FLastMatchCase = false;
 };
