@@ -11,10 +11,16 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -23,6 +29,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -65,6 +73,13 @@ bool RtfEdLooksLikeRtf(const QByteArray &Text)
 {
     return Text.trimmed().startsWith("{\\rtf");
 }
+
+const QString RtfEdUntitled = QStringLiteral("Untitled");
+const QString RtfEdFilter = QStringLiteral("Rich Text Files (*.rtf *.RTF);;Text Files (*.txt *.TXT)");
+const QString RtfEdBullet = QStringLiteral("\u2022\t");
+
+// Pictures wider than the text of a portrait A4 page are scaled down to it (twips).
+constexpr int RtfEdMaxPictureWidth = 9638;
 
 // A menu item's swatch: the colour framed in the menu's text colour.
 QIcon RtfEdSwatch(const QColor &Color)
@@ -216,6 +231,51 @@ void TRtfTextEdit::mouseReleaseEvent(QMouseEvent *e)
     }
 }
 
+QStringList TRtfTextEdit::DroppedFiles(const QMimeData *Data)
+{
+    QStringList files;
+    if (Data == nullptr || !Data->hasUrls())
+        return files;
+    for (const QUrl &url : Data->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
+
+void TRtfTextEdit::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (!DroppedFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+    else
+        QTextEdit::dragEnterEvent(e);
+}
+
+void TRtfTextEdit::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (!DroppedFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+    else
+        QTextEdit::dragMoveEvent(e);
+}
+
+void TRtfTextEdit::dropEvent(QDropEvent *e)
+{
+    const QStringList files = DroppedFiles(e->mimeData());
+    if (files.isEmpty()) {
+        QTextEdit::dropEvent(e);
+        return;
+    }
+    e->acceptProposedAction();
+    setTextCursor(cursorForPosition(e->position().toPoint()));
+    emit filesDropped(files);
+}
+
+TCustomRtfEditor::TDialogHooks &TCustomRtfEditor::DialogHooks()
+{
+    static TDialogHooks hooks;
+    return hooks;
+}
+
 void TCustomRtfEditor::SetMessageSink(TMessageSink Sink)
 {
     RtfEditorSink() = std::move(Sink);
@@ -226,7 +286,7 @@ void TCustomRtfEditor::SetLinkOpener(TLinkOpener Opener)
     RtfEditorLinkOpener() = std::move(Opener);
 }
 
-TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent)
+TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent), FFileName(RtfEdUntitled)
 {
     setMinimumSize(550, 280);
     auto *layout = new QVBoxLayout(this);
@@ -237,6 +297,8 @@ TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent)
     FEditor = new TRtfTextEdit(this);
     FEditor->setTabChangesFocus(false);
     FEditor->setAcceptRichText(true);
+    FEditor->setAcceptDrops(true);
+    FEditor->viewport()->setAcceptDrops(true); // files dropped from outside, not only text
     auto *status = new QStatusBar(this);
     FLineCol = new QLabel(this);
     FLineCol->setMinimumWidth(120);
@@ -258,6 +320,8 @@ TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent)
         if (FOnAfterPaste)
             FOnAfterPaste();
     });
+    connect(FEditor, &TRtfTextEdit::filesDropped, this,
+            [this](const QStringList &files) { DropFiles(files); });
     connect(FEditor, &TRtfTextEdit::linkClicked, this, [](const QUrl &url) {
         if (!IsSafeLink(url))
             return;
@@ -360,6 +424,270 @@ void TCustomRtfEditor::BuildActions()
     FEditBar->addAction(actReplace);
 
     BuildFontControls();
+    BuildFileActions();
+
+    actBullets = new QAction(QStringLiteral("Bullets"), this);
+    actBullets->setCheckable(true);
+    connect(actBullets, &QAction::triggered, this, [this](bool on) { SetBullets(on); });
+    FFormatBar->insertAction(actIndentLess, actBullets);
+}
+
+void TCustomRtfEditor::BuildFileActions()
+{
+    auto add = [this](const QString &text, const QKeySequence &key, auto slot) {
+        auto *a = new QAction(text, this);
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    actNew = add(QStringLiteral("&New"), QKeySequence::New, [this] { NewDocument(); });
+    actOpen = add(QStringLiteral("&Open..."), QKeySequence::Open, [this] { Open(); });
+    actSave = add(QStringLiteral("&Save"), QKeySequence::Save, [this] { Save(); });
+    actSaveAs = add(QStringLiteral("Save &As..."), QKeySequence(), [this] { SaveAs(); });
+    actSaveSelected = add(QStringLiteral("Save Selec&ted..."), QKeySequence(), [this] { SaveSelected(); });
+    actExportHtml = add(QStringLiteral("Export to HTML..."), QKeySequence(), [this] { ExportHtmlAs(); });
+    actPrint = add(QStringLiteral("&Print"), QKeySequence::Print, [this] { Print(); });
+    actInsertPicture = add(QStringLiteral("&Picture..."), QKeySequence(), [this] { InsertPicture(); });
+    QAction *first = FEditBar->actions().value(0);
+    for (QAction *a : {actNew, actOpen, actSave, actPrint})
+        FEditBar->insertAction(first, a);
+    FEditBar->insertSeparator(first);
+    for (QAction *a : {actSaveAs, actSaveSelected, actExportHtml, actInsertPicture})
+        addAction(a); // reached through the frame's keys and its hosts, not the bars
+    FEditBar->addAction(actInsertPicture);
+}
+
+QString TCustomRtfEditor::AskFileName(const QString &Title, const QString &Filter, bool ASave)
+{
+    QString name;
+    if (DialogHooks().FileName)
+        name = DialogHooks().FileName(this, Title, Filter, ASave);
+    else if (ASave)
+        name = QFileDialog::getSaveFileName(this, Title, QCoreApplication::applicationDirPath(), Filter);
+    else
+        name = QFileDialog::getOpenFileName(this, Title, QCoreApplication::applicationDirPath(), Filter);
+    FEditor->setFocus();
+    return name;
+}
+
+bool TCustomRtfEditor::QuerySave()
+{
+    if (!FEditor->document()->isModified())
+        return true;
+    const QString text = QStringLiteral("Save changes to %1?").arg(FFileName);
+    const int answer = DialogHooks().AskSave
+                           ? DialogHooks().AskSave(this, text)
+                           : QMessageBox::question(this, QString(), text,
+                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    return answer != QMessageBox::Yes || Save();
+}
+
+bool TCustomRtfEditor::NewDocument()
+{
+    if (!QuerySave())
+        return false;
+    FEditor->clear();
+    FEditor->setCurrentCharFormat(QTextCharFormat());
+    FEditor->setReadOnly(false);
+    FEditor->document()->clearUndoRedoStacks();
+    FEditor->document()->setModified(false);
+    FFileName = RtfEdUntitled;
+    RefreshState();
+    return true;
+}
+
+bool TCustomRtfEditor::Open()
+{
+    if (!QuerySave())
+        return false;
+    const QString name = AskFileName(QStringLiteral("Open"), RtfEdFilter, false);
+    if (name.isEmpty() || !LoadFromFile(name))
+        return false;
+    FFileName = name;
+    return true;
+}
+
+bool TCustomRtfEditor::Save()
+{
+    if (FFileName == RtfEdUntitled)
+        return SaveAs();
+    return SaveToFile(FFileName);
+}
+
+bool TCustomRtfEditor::SaveAs()
+{
+    const QString name = AskFileName(QStringLiteral("Save As"), RtfEdFilter, true);
+    if (name.isEmpty() || !SaveToFile(name))
+        return false;
+    FFileName = name;
+    return true;
+}
+
+bool TCustomRtfEditor::SaveSelected()
+{
+    if (!FEditor->textCursor().hasSelection())
+        return false;
+    const QString name = AskFileName(QStringLiteral("Save Selected"), RtfEdFilter, true);
+    return !name.isEmpty() && SaveToFile(name, true);
+}
+
+bool TCustomRtfEditor::ExportHtmlAs()
+{
+    QString name = AskFileName(QStringLiteral("Where to save exported HTML?"),
+                               QStringLiteral("HTML documents (*.HTML *.HTM *.html *.htm)"), true);
+    if (name.isEmpty())
+        return false;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".html");
+    return ExportHtml(name);
+}
+
+bool TCustomRtfEditor::Print()
+{
+    QPrinter printer;
+    bool go = false;
+    if (DialogHooks().PrintSetup) {
+        go = DialogHooks().PrintSetup(this, printer);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        go = dialog.exec() == QDialog::Accepted;
+    }
+    FEditor->setFocus();
+    if (!go)
+        return false;
+    PrintTo(printer);
+    return true;
+}
+
+void TCustomRtfEditor::PrintTo(QPrinter &Printer)
+{
+    Printer.setDocName(FFileName);
+    FEditor->print(&Printer);
+}
+
+bool TCustomRtfEditor::InsertPicture()
+{
+    QStringList patterns;
+    for (const QByteArray &f : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(f);
+    const QString name =
+        AskFileName(QStringLiteral("Insert Picture"),
+                    QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))), false);
+    return !name.isEmpty() && InsertPictureFile(name);
+}
+
+bool TCustomRtfEditor::InsertPictureFile(const QString &FileName)
+{
+    QImageReader reader(FileName);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        Warn(QStringLiteral("Не удалось вставить рисунок из файла \"%1\"")
+                 .arg(QFileInfo(FileName).fileName()));
+        return false;
+    }
+    InsertImage(image);
+    return true;
+}
+
+void TCustomRtfEditor::InsertImage(const QImage &Image)
+{
+    // Through the rich-text bridge, so that the picture is saved as PNG data like any other.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    Image.save(&buffer, "PNG");
+    int goalW = Image.width() * 15;
+    int goalH = Image.height() * 15;
+    if (goalW > RtfEdMaxPictureWidth) {
+        goalH = int(std::lround(double(goalH) * RtfEdMaxPictureWidth / goalW));
+        goalW = RtfEdMaxPictureWidth;
+    }
+    const QByteArray rtf = "{\\rtf1\\ansi{\\pict\\pngblip\\picw" + QByteArray::number(Image.width()) +
+                           "\\pich" + QByteArray::number(Image.height()) + "\\picwgoal" +
+                           QByteArray::number(goalW) + "\\pichgoal" + QByteArray::number(goalH) + " " +
+                           png.toHex() + "}}";
+    QTextDocument parsed;
+    rich::ToTextDocument(rich::ReadRtf(rtf), parsed);
+    for (QTextBlock b = parsed.begin(); b.isValid(); b = b.next())
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            QTextImageFormat image = f.toImageFormat();
+            // A name of this editor's own: the bridge numbers its pictures per document.
+            const QString name = QStringLiteral("qvrtfed-picture:%1").arg(FNextPicture++);
+            FEditor->document()->addResource(QTextDocument::ImageResource, QUrl(name), Image);
+            image.setName(name);
+            FEditor->textCursor().insertImage(image);
+            return;
+        }
+}
+
+bool TCustomRtfEditor::DropFiles(const QStringList &Files)
+{
+    if (Files.size() == 1) {
+        if (!QuerySave() || !LoadFromFile(Files.front()))
+            return false;
+        FFileName = Files.front();
+        return true;
+    }
+    QTextCursor c = FEditor->textCursor();
+    const int start = c.selectionStart();
+    c.beginEditBlock();
+    bool any = false;
+    for (const QString &file : Files) {
+        if (QFileInfo(file).isDir())
+            continue;
+        any = InsertPictureFile(file) || any;
+    }
+    c.endEditBlock();
+    QTextCursor inserted = FEditor->textCursor();
+    inserted.setPosition(start);
+    inserted.setPosition(FEditor->textCursor().position(), QTextCursor::KeepAnchor);
+    FEditor->setTextCursor(inserted);
+    return any;
+}
+
+bool TCustomRtfEditor::HasBullet() const
+{
+    return FEditor->textCursor().block().text().startsWith(RtfEdBullet);
+}
+
+void TCustomRtfEditor::SetBullets(bool On)
+{
+    const double step = RtfEdPx(IndentStep);
+    QTextCursor edit = FEditor->textCursor();
+    edit.beginEditBlock();
+    RtfEdForEachBlock(FEditor, [&](const QTextBlock &b) {
+        if (b.text().startsWith(RtfEdBullet) == On)
+            return;
+        QTextBlockFormat f = b.blockFormat();
+        QList<QTextOption::Tab> tabs = f.tabPositions();
+        QTextCursor c(b);
+        if (On) {
+            c.insertText(RtfEdBullet);
+            f.setLeftMargin(f.leftMargin() + step);
+            f.setTextIndent(-step);
+            tabs.append(QTextOption::Tab(f.leftMargin(), QTextOption::LeftTab));
+            std::sort(tabs.begin(), tabs.end(), [](const QTextOption::Tab &x, const QTextOption::Tab &y) {
+                return x.position < y.position;
+            });
+        } else {
+            c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, int(RtfEdBullet.size()));
+            c.removeSelectedText();
+            const double at = f.leftMargin();
+            tabs.removeIf([at](const QTextOption::Tab &t) { return std::fabs(t.position - at) < 0.5; });
+            f.setLeftMargin(std::max(0.0, at - step));
+            f.setTextIndent(0);
+        }
+        f.setTabPositions(tabs);
+        QTextCursor(b).setBlockFormat(f);
+    });
+    edit.endEditBlock();
+    RefreshState();
 }
 
 void TCustomRtfEditor::BuildFontControls()
@@ -584,6 +912,9 @@ void TCustomRtfEditor::RefreshState()
     actUnderline->setChecked(f.fontUnderline());
     actSuperscript->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
     actSubscript->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSubScript);
+    actBullets->setChecked(HasBullet());
+    const bool selected = FEditor->textCursor().hasSelection();
+    actSaveSelected->setEnabled(selected);
     const QStringList families = f.fontFamilies().toStringList();
     const QFont base = FEditor->document()->defaultFont();
     FontName->setCurrentFont(QFont(families.isEmpty() ? base.family() : families.front()));

@@ -20,6 +20,7 @@ class QFontComboBox;
 class QLabel;
 class QMenu;
 class QMimeData;
+class QPrinter;
 class QSpinBox;
 class QToolBar;
 class QUrl;
@@ -61,13 +62,20 @@ class TRtfTextEdit : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
 
+    // The local files a drag carries; empty for anything else.
+    static QStringList DroppedFiles(const QMimeData *Data);
+
 signals:
     void afterPaste();
     void linkClicked(const QUrl &url);
+    void filesDropped(const QStringList &files);
 
 protected:
     void insertFromMimeData(const QMimeData *source) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 };
 
 class TCustomRtfEditor : public QWidget {
@@ -82,7 +90,43 @@ public:
     using TLinkOpener = std::function<void(const QUrl &url)>;
     static void SetLinkOpener(TLinkOpener Opener);
 
+    // The file and print questions of the editor; tests replace them, empty members fall back
+    // to the standard dialogs.
+    struct TDialogHooks {
+        // A file name to open (ASave false) or to save to; empty when cancelled.
+        std::function<QString(QWidget *, const QString &ATitle, const QString &AFilter, bool ASave)> FileName;
+        // "Save changes to %s?": QMessageBox::Yes, No or Cancel.
+        std::function<int(QWidget *, const QString &AText)> AskSave;
+        // The print dialog over the printer; false cancels.
+        std::function<bool(QWidget *, QPrinter &)> PrintSetup;
+    };
+    static TDialogHooks &DialogHooks();
+
     explicit TCustomRtfEditor(QWidget *AParent = nullptr);
+
+    // The document's file, "Untitled" for a new one.
+    QString FileName() const { return FFileName; }
+    // A modified text asks "Save changes to %s?"; false when the user cancels or the save fails.
+    bool QuerySave();
+    bool NewDocument();
+    bool Open();
+    bool Save();
+    bool SaveAs();
+    bool SaveSelected();
+    bool ExportHtmlAs();
+    bool Print();
+    // The document on a set-up printer, under the document's name.
+    void PrintTo(QPrinter &Printer);
+    // A picture file at the caret (PNG data in the RTF); an unreadable file gives a warning.
+    bool InsertPicture();
+    bool InsertPictureFile(const QString &FileName);
+    void InsertImage(const QImage &Image);
+    // One file replaces the text (after the save question); several are inserted one after
+    // another as pictures at the caret and the inserted range is selected.
+    bool DropFiles(const QStringList &Files);
+    // A "•" and a tab before each selected paragraph, hanging at the indent step; or taken away.
+    void SetBullets(bool On);
+    bool HasBullet() const;
 
     // RTF (or plain text) replaces the content; the document is not modified afterwards.
     void LoadFromString(const QByteArray &Rtf);
@@ -161,6 +205,15 @@ public:
     QAction *actReplace = nullptr;
     QAction *actColor = nullptr;
     QAction *actBackground = nullptr;
+    QAction *actBullets = nullptr;
+    QAction *actNew = nullptr;
+    QAction *actOpen = nullptr;
+    QAction *actSave = nullptr;
+    QAction *actSaveAs = nullptr;
+    QAction *actSaveSelected = nullptr;
+    QAction *actExportHtml = nullptr;
+    QAction *actPrint = nullptr;
+    QAction *actInsertPicture = nullptr;
 
     QFontComboBox *FontName = nullptr;
     QSpinBox *FontSize = nullptr;
@@ -183,6 +236,8 @@ private:
     void BuildFontControls();
     QMenu *BuildColorMenu(const QString &Title, bool Background);
     void CheckCurrentColor(QMenu *Menu, bool Background);
+    void BuildFileActions();
+    QString AskFileName(const QString &Title, const QString &Filter, bool ASave);
 
     TRtfTextEdit *FEditor = nullptr;
     QToolBar *FEditBar = nullptr;
@@ -191,6 +246,8 @@ private:
     QLabel *FModified = nullptr;
     bool FUpdating = false;
     TFindReplaceForm *FFind = nullptr;
+    QString FFileName;
+    int FNextPicture = 0;
     QString FLastFind;
     bool FLastMatchCase = false;
 };
