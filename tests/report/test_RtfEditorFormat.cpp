@@ -4,15 +4,18 @@
 #include "report/ui/FindReplaceForm.h"
 #include "report/ui/ParagraphFormatForm.h"
 #include "report/ui/RtfEditor.h"
+#include "report/ui/RtfRuler.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -298,4 +301,63 @@ TEST(RtfEditorFormat, FindAndReplaceWindow)
     replace->resize(420, 150);
     EXPECT_TRUE(
         replace->grab().toImage().save(QDir::current().filePath(QStringLiteral("rtf_editor_replace.png"))));
+}
+
+TEST(RtfEditorFormat, RulerMarkersSetTheIndents)
+{
+    const QByteArray source = "{\\rtf1\\ansi\\pard\\li720\\fi-360\\ri360 Hanging text\\par\\pard Plain\\par}";
+    auto mouse = [](TRtfRuler *R, QEvent::Type Type, QPoint At) {
+        const Qt::MouseButton button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(Type, QPointF(At), QPointF(R->mapToGlobal(At)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(R, &e);
+    };
+    struct Case {
+        const char *Name;
+        TRtfRuler::TMarker Marker;
+        int Dx;                 // pixels
+        int Left, First, Right; // twips after the drag
+    } const cases[] = {
+        // The left marker carries the other lines; the first line stays where it was.
+        {"left 24 px right", TRtfRuler::mkLeft, 24, 1080, -720, 360},
+        {"first line 12 px right", TRtfRuler::mkFirst, 12, 720, -180, 360},
+        {"first line past the edge", TRtfRuler::mkFirst, -500, 720, -720, 360},
+        {"left past the edge", TRtfRuler::mkLeft, -500, 0, 360, 360},
+        {"right 12 px right", TRtfRuler::mkRight, 12, 720, -360, 180},
+        {"right past the edge", TRtfRuler::mkRight, 2000, 720, -360, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomRtfEditor ed;
+        ed.resize(700, 300);
+        ed.show();
+        ed.LoadFromString(source);
+        const TParaFormat plain = RtfFmtParas(ed.SaveToString()).back().Format;
+        TRtfRuler *r = ed.Ruler();
+        // 36 pt and 18 pt at 96 pixels per inch.
+        EXPECT_EQ(r->MarkerX(TRtfRuler::mkLeft) - r->MarkerX(TRtfRuler::mkFirst), 24);
+        const int x = r->MarkerX(c.Marker) + TRtfRuler::MarkerWidth / 2;
+        const int y = c.Marker == TRtfRuler::mkFirst ? 5 : r->height() - 6;
+        mouse(r, QEvent::MouseButtonPress, {x, y});
+        ASSERT_TRUE(r->Dragging());
+        mouse(r, QEvent::MouseMove, {x + c.Dx, y});
+        EXPECT_TRUE(r->GuideLine()->isVisible());
+        mouse(r, QEvent::MouseButtonRelease, {x + c.Dx, y});
+        EXPECT_FALSE(r->Dragging());
+        EXPECT_FALSE(r->GuideLine()->isVisible());
+        const std::vector<TParagraph> paras = RtfFmtParas(ed.SaveToString());
+        ASSERT_EQ(paras.size(), 2u);
+        EXPECT_EQ(paras[0].Format.LeftIndent, c.Left);
+        EXPECT_EQ(paras[0].Format.FirstIndent, c.First);
+        EXPECT_EQ(paras[0].Format.RightIndent, c.Right);
+        EXPECT_EQ(paras[1].Format, plain);
+    }
+
+    // A press off the markers starts nothing.
+    TCustomRtfEditor ed;
+    ed.resize(700, 300);
+    ed.show();
+    ed.LoadFromString(source);
+    mouse(ed.Ruler(), QEvent::MouseButtonPress, {ed.Ruler()->MarkerX(TRtfRuler::mkLeft) + 60, 13});
+    EXPECT_FALSE(ed.Ruler()->Dragging());
 }

@@ -6,6 +6,7 @@
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
 #include "report/ui/FindReplaceForm.h"
+#include "report/ui/RtfRuler.h"
 #include "report/ui/TabsForm.h"
 
 #include <QAction>
@@ -310,7 +311,23 @@ TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent), FFileNa
     status->setSizeGripEnabled(false);
     layout->addWidget(FEditBar);
     layout->addWidget(FFormatBar);
+    FRuler = new TRtfRuler(FEditor, this);
+    layout->addWidget(FRuler);
     layout->addWidget(FEditor, 1);
+    connect(FRuler, &TRtfRuler::indentsChanged, this, [this](int left, int first, int right) {
+        QTextCursor edit = FEditor->textCursor();
+        edit.beginEditBlock();
+        RtfEdForEachBlock(FEditor, [&](const QTextBlock &b) {
+            QTextBlockFormat f = b.blockFormat();
+            f.setLeftMargin(RtfEdPx(left));
+            f.setTextIndent(RtfEdPx(first));
+            f.setRightMargin(RtfEdPx(right));
+            QTextCursor(b).setBlockFormat(f);
+        });
+        edit.endEditBlock();
+        RefreshState();
+        FEditor->setFocus();
+    });
     layout->addWidget(status);
     BuildActions();
     connect(FEditor, &QTextEdit::cursorPositionChanged, this, [this] { RefreshState(); });
@@ -698,6 +715,7 @@ void TCustomRtfEditor::BuildFontControls()
     FontSize = new QSpinBox(this);
     FontSize->setObjectName(QStringLiteral("FontSize"));
     FontSize->setRange(0, 1638);
+    FontSize->setKeyboardTracking(false); // a typed size applies once, not digit by digit
     FFormatBar->insertWidget(actBold, FontName);
     FFormatBar->insertWidget(actBold, FontSize);
     connect(FontName, &QFontComboBox::currentFontChanged, this, [this](const QFont &f) {
@@ -913,6 +931,8 @@ void TCustomRtfEditor::RefreshState()
     actSuperscript->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
     actSubscript->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSubScript);
     actBullets->setChecked(HasBullet());
+    const QTextBlockFormat bf = FEditor->textCursor().blockFormat();
+    FRuler->SetIndents(RtfEdPt(bf.leftMargin()), RtfEdPt(bf.textIndent()), RtfEdPt(bf.rightMargin()));
     const bool selected = FEditor->textCursor().hasSelection();
     actSaveSelected->setEnabled(selected);
     const QStringList families = f.fontFamilies().toStringList();

@@ -25,6 +25,7 @@ class QSpinBox;
 class QToolBar;
 class QUrl;
 class TFindReplaceForm;
+class TRtfRuler;
 
 // Units of the tab-stop dialog, in the order of its combo.
 enum class TTabUnit { Inches, Centimeters, Millimeters, Points, Picas };
@@ -184,6 +185,7 @@ public:
     TRtfTextEdit *Editor() const { return FEditor; }
     QToolBar *FormatBar() const { return FFormatBar; }
     QToolBar *EditBar() const { return FEditBar; }
+    TRtfRuler *Ruler() const { return FRuler; }
 
     QAction *actBold = nullptr;
     QAction *actItalic = nullptr;
@@ -242,6 +244,7 @@ private:
     TRtfTextEdit *FEditor = nullptr;
     QToolBar *FEditBar = nullptr;
     QToolBar *FFormatBar = nullptr;
+    TRtfRuler *FRuler = nullptr;
     QLabel *FLineCol = nullptr;
     QLabel *FModified = nullptr;
     bool FUpdating = false;
