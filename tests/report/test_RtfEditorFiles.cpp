@@ -340,3 +340,27 @@ TEST(RtfEditorFiles, BulletsHangAtTheIndentStep)
     ed.Editor()->undo();
     EXPECT_TRUE(ed.Editor()->toPlainText().startsWith(QString::fromUtf8("\u2022\tOne")));
 }
+
+TEST(RtfEditorFiles, ClipboardCommandsFollowTheSelection)
+{
+    TCustomRtfEditor ed;
+    ed.LoadFromString("{\\rtf1\\ansi\\pard One {\\b two} three\\par}");
+    int pasted = 0;
+    ed.FOnAfterPaste = [&pasted] { ++pasted; };
+    EXPECT_FALSE(ed.actCut->isEnabled());
+    EXPECT_FALSE(ed.actCopy->isEnabled());
+    ed.Editor()->setTextCursor(ed.Editor()->document()->find(QStringLiteral("two")));
+    EXPECT_TRUE(ed.actCut->isEnabled());
+    ed.actCut->trigger();
+    EXPECT_EQ(ed.Editor()->toPlainText(), QStringLiteral("One  three"));
+    EXPECT_FALSE(ed.actCopy->isEnabled());
+    ed.Editor()->moveCursor(QTextCursor::End);
+    ed.actPaste->trigger();
+    EXPECT_EQ(pasted, 1);
+    EXPECT_EQ(ed.Editor()->toPlainText(), QStringLiteral("One  threetwo"));
+    const std::vector<TParagraph> paras = RtfFilesParas(ed.SaveToString());
+    ASSERT_EQ(paras.size(), 1u);
+    EXPECT_TRUE(paras[0].Items.back().Format.Bold); // the cut text came back bold
+    ed.actSelectAll->trigger();
+    EXPECT_EQ(ed.Editor()->textCursor().selectedText(), QStringLiteral("One  threetwo"));
+}

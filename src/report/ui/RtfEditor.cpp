@@ -414,6 +414,22 @@ void TCustomRtfEditor::BuildActions()
     actRedo->setEnabled(false);
     FEditBar->addAction(actUndo);
     FEditBar->addAction(actRedo);
+    actCut = new QAction(QStringLiteral("Cu&t"), this);
+    connect(actCut, &QAction::triggered, FEditor, &QTextEdit::cut);
+    actCopy = new QAction(QStringLiteral("&Copy"), this);
+    connect(actCopy, &QAction::triggered, FEditor, &QTextEdit::copy);
+    actPaste = new QAction(QStringLiteral("&Paste"), this);
+    connect(actPaste, &QAction::triggered, FEditor, &QTextEdit::paste);
+    actSelectAll = new QAction(QStringLiteral("Select A&ll"), this);
+    connect(actSelectAll, &QAction::triggered, FEditor, &QTextEdit::selectAll);
+    for (QAction *a : {actCut, actCopy})
+        connect(FEditor, &QTextEdit::copyAvailable, a, &QAction::setEnabled);
+    actCut->setEnabled(false);
+    actCopy->setEnabled(false);
+    FEditBar->addSeparator();
+    for (QAction *a : {actCut, actCopy, actPaste})
+        FEditBar->addAction(a);
+    addAction(actSelectAll); // the editor's own Ctrl+A; here for the hosts
     actTabs = new QAction(QStringLiteral("&Tabs..."), this);
     connect(actTabs, &QAction::triggered, this, [this] { EditTabs(); });
     FFormatBar->addAction(actTabs);

@@ -200,6 +200,10 @@ public:
     QAction *actIndentLess = nullptr;
     QAction *actUndo = nullptr;
     QAction *actRedo = nullptr;
+    QAction *actCut = nullptr; // Cut and Copy are enabled with a selection
+    QAction *actCopy = nullptr;
+    QAction *actPaste = nullptr;
+    QAction *actSelectAll = nullptr;
     QAction *actTabs = nullptr;
     QAction *actParagraph = nullptr;
     QAction *actFind = nullptr;
