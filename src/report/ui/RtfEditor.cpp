@@ -5,24 +5,42 @@
 #include "report/RichTextQt.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
+#include "report/ui/FindReplaceForm.h"
+#include "report/ui/RtfRuler.h"
 #include "report/ui/TabsForm.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontComboBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSaveFile>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
@@ -55,6 +73,38 @@ int RtfEdPt(double Pixels)
 bool RtfEdLooksLikeRtf(const QByteArray &Text)
 {
     return Text.trimmed().startsWith("{\\rtf");
+}
+
+const QString RtfEdUntitled = QStringLiteral("Untitled");
+const QString RtfEdFilter = QStringLiteral("Rich Text Files (*.rtf *.RTF);;Text Files (*.txt *.TXT)");
+const QString RtfEdBullet = QStringLiteral("\u2022\t");
+
+// Pictures wider than the text of a portrait A4 page are scaled down to it (twips).
+constexpr int RtfEdMaxPictureWidth = 9638;
+
+// A menu item's swatch: the colour framed in the menu's text colour.
+QIcon RtfEdSwatch(const QColor &Color)
+{
+    QPixmap pix(14, 14);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setPen(QApplication::palette().color(QPalette::Text));
+    p.setBrush(Color.isValid() ? QBrush(Color) : QBrush(Qt::NoBrush));
+    p.drawRect(1, 1, 12, 12);
+    return QIcon(pix);
+}
+
+// The selected blocks, first to last.
+template <typename F> void RtfEdForEachBlock(QTextEdit *E, F &&Apply)
+{
+    const QTextCursor c = E->textCursor();
+    QTextBlock b = E->document()->findBlock(c.selectionStart());
+    const QTextBlock last = E->document()->findBlock(c.selectionEnd());
+    for (; b.isValid(); b = b.next()) {
+        Apply(b);
+        if (b == last)
+            break;
+    }
 }
 
 } // namespace
@@ -128,6 +178,36 @@ QString FormatTabPosition(int Points, TTabUnit Unit)
     return QStringLiteral("%1 %2").arg(QString::number(v, 'f', decimals), TabUnitAbbrev(Unit));
 }
 
+const QList<TRtfColorItem> &RtfColorItems()
+{
+    static const QList<TRtfColorItem> items = {
+        {QStringLiteral("Black"), QColor(0, 0, 0)},        {QStringLiteral("Maroon"), QColor(128, 0, 0)},
+        {QStringLiteral("Green"), QColor(0, 128, 0)},      {QStringLiteral("Olive"), QColor(128, 128, 0)},
+        {QStringLiteral("Navy"), QColor(0, 0, 128)},       {QStringLiteral("Purple"), QColor(128, 0, 128)},
+        {QStringLiteral("Teal"), QColor(0, 128, 128)},     {QStringLiteral("Gray"), QColor(128, 128, 128)},
+        {QStringLiteral("Silver"), QColor(192, 192, 192)}, {QStringLiteral("Red"), QColor(255, 0, 0)},
+        {QStringLiteral("Lime"), QColor(0, 255, 0)},       {QStringLiteral("Yellow"), QColor(255, 255, 0)},
+        {QStringLiteral("Blue"), QColor(0, 0, 255)},       {QStringLiteral("Fuchsia"), QColor(255, 0, 255)},
+        {QStringLiteral("Aqua"), QColor(0, 255, 255)},     {QStringLiteral("White"), QColor(255, 255, 255)},
+        {QStringLiteral("Automatic"), QColor()},
+    };
+    return items;
+}
+
+const QList<TRtfUnderlineItem> &RtfUnderlineItems()
+{
+    static const QList<TRtfUnderlineItem> items = {
+        {QStringLiteral("None"), QTextCharFormat::NoUnderline},
+        {QStringLiteral("Solid"), QTextCharFormat::SingleUnderline},
+        {QStringLiteral("Dotted"), QTextCharFormat::DotLine},
+        {QStringLiteral("Dash"), QTextCharFormat::DashUnderline},
+        {QStringLiteral("DashDot"), QTextCharFormat::DashDotLine},
+        {QStringLiteral("DashDotDot"), QTextCharFormat::DashDotDotLine},
+        {QStringLiteral("Wave"), QTextCharFormat::WaveUnderline},
+    };
+    return items;
+}
+
 bool IsSafeLink(const QUrl &Url)
 {
     const QString scheme = Url.scheme().toLower();
@@ -152,6 +232,51 @@ void TRtfTextEdit::mouseReleaseEvent(QMouseEvent *e)
     }
 }
 
+QStringList TRtfTextEdit::DroppedFiles(const QMimeData *Data)
+{
+    QStringList files;
+    if (Data == nullptr || !Data->hasUrls())
+        return files;
+    for (const QUrl &url : Data->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
+
+void TRtfTextEdit::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (!DroppedFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+    else
+        QTextEdit::dragEnterEvent(e);
+}
+
+void TRtfTextEdit::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (!DroppedFiles(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+    else
+        QTextEdit::dragMoveEvent(e);
+}
+
+void TRtfTextEdit::dropEvent(QDropEvent *e)
+{
+    const QStringList files = DroppedFiles(e->mimeData());
+    if (files.isEmpty()) {
+        QTextEdit::dropEvent(e);
+        return;
+    }
+    e->acceptProposedAction();
+    setTextCursor(cursorForPosition(e->position().toPoint()));
+    emit filesDropped(files);
+}
+
+TCustomRtfEditor::TDialogHooks &TCustomRtfEditor::DialogHooks()
+{
+    static TDialogHooks hooks;
+    return hooks;
+}
+
 void TCustomRtfEditor::SetMessageSink(TMessageSink Sink)
 {
     RtfEditorSink() = std::move(Sink);
@@ -162,7 +287,7 @@ void TCustomRtfEditor::SetLinkOpener(TLinkOpener Opener)
     RtfEditorLinkOpener() = std::move(Opener);
 }
 
-TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent)
+TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent), FFileName(RtfEdUntitled)
 {
     setMinimumSize(550, 280);
     auto *layout = new QVBoxLayout(this);
@@ -173,6 +298,8 @@ TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent)
     FEditor = new TRtfTextEdit(this);
     FEditor->setTabChangesFocus(false);
     FEditor->setAcceptRichText(true);
+    FEditor->setAcceptDrops(true);
+    FEditor->viewport()->setAcceptDrops(true); // files dropped from outside, not only text
     auto *status = new QStatusBar(this);
     FLineCol = new QLabel(this);
     FLineCol->setMinimumWidth(120);
@@ -184,7 +311,23 @@ TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent)
     status->setSizeGripEnabled(false);
     layout->addWidget(FEditBar);
     layout->addWidget(FFormatBar);
+    FRuler = new TRtfRuler(FEditor, this);
+    layout->addWidget(FRuler);
     layout->addWidget(FEditor, 1);
+    connect(FRuler, &TRtfRuler::indentsChanged, this, [this](int left, int first, int right) {
+        QTextCursor edit = FEditor->textCursor();
+        edit.beginEditBlock();
+        RtfEdForEachBlock(FEditor, [&](const QTextBlock &b) {
+            QTextBlockFormat f = b.blockFormat();
+            f.setLeftMargin(RtfEdPx(left));
+            f.setTextIndent(RtfEdPx(first));
+            f.setRightMargin(RtfEdPx(right));
+            QTextCursor(b).setBlockFormat(f);
+        });
+        edit.endEditBlock();
+        RefreshState();
+        FEditor->setFocus();
+    });
     layout->addWidget(status);
     BuildActions();
     connect(FEditor, &QTextEdit::cursorPositionChanged, this, [this] { RefreshState(); });
@@ -194,6 +337,8 @@ TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent)
         if (FOnAfterPaste)
             FOnAfterPaste();
     });
+    connect(FEditor, &TRtfTextEdit::filesDropped, this,
+            [this](const QStringList &files) { DropFiles(files); });
     connect(FEditor, &TRtfTextEdit::linkClicked, this, [](const QUrl &url) {
         if (!IsSafeLink(url))
             return;
@@ -269,9 +414,509 @@ void TCustomRtfEditor::BuildActions()
     actRedo->setEnabled(false);
     FEditBar->addAction(actUndo);
     FEditBar->addAction(actRedo);
+    actCut = new QAction(QStringLiteral("Cu&t"), this);
+    connect(actCut, &QAction::triggered, FEditor, &QTextEdit::cut);
+    actCopy = new QAction(QStringLiteral("&Copy"), this);
+    connect(actCopy, &QAction::triggered, FEditor, &QTextEdit::copy);
+    actPaste = new QAction(QStringLiteral("&Paste"), this);
+    connect(actPaste, &QAction::triggered, FEditor, &QTextEdit::paste);
+    actSelectAll = new QAction(QStringLiteral("Select A&ll"), this);
+    connect(actSelectAll, &QAction::triggered, FEditor, &QTextEdit::selectAll);
+    for (QAction *a : {actCut, actCopy})
+        connect(FEditor, &QTextEdit::copyAvailable, a, &QAction::setEnabled);
+    actCut->setEnabled(false);
+    actCopy->setEnabled(false);
+    FEditBar->addSeparator();
+    for (QAction *a : {actCut, actCopy, actPaste})
+        FEditBar->addAction(a);
+    addAction(actSelectAll); // the editor's own Ctrl+A; here for the hosts
     actTabs = new QAction(QStringLiteral("&Tabs..."), this);
     connect(actTabs, &QAction::triggered, this, [this] { EditTabs(); });
     FFormatBar->addAction(actTabs);
+    actParagraph = new QAction(QStringLiteral("&Paragraph..."), this);
+    connect(actParagraph, &QAction::triggered, this, [this] { EditParagraph(); });
+    FFormatBar->addAction(actParagraph);
+
+    FEditBar->addSeparator();
+    actFind = new QAction(QStringLiteral("&Find..."), this);
+    actFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(actFind, &QAction::triggered, this, [this] { ShowFind(false); });
+    actFindNext = new QAction(QStringLiteral("Find &Next"), this);
+    actFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(actFindNext, &QAction::triggered, this, [this] {
+        if (FLastFind.isEmpty())
+            ShowFind(false);
+        else
+            FindNext(FLastFind, FLastMatchCase, true);
+    });
+    actReplace = new QAction(QStringLiteral("R&eplace..."), this);
+    actReplace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(actReplace, &QAction::triggered, this, [this] { ShowFind(true); });
+    FEditBar->addAction(actFind);
+    FEditBar->addAction(actFindNext);
+    FEditBar->addAction(actReplace);
+
+    BuildFontControls();
+    BuildFileActions();
+
+    actBullets = new QAction(QStringLiteral("Bullets"), this);
+    actBullets->setCheckable(true);
+    connect(actBullets, &QAction::triggered, this, [this](bool on) { SetBullets(on); });
+    FFormatBar->insertAction(actIndentLess, actBullets);
+}
+
+void TCustomRtfEditor::BuildFileActions()
+{
+    auto add = [this](const QString &text, const QKeySequence &key, auto slot) {
+        auto *a = new QAction(text, this);
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    actNew = add(QStringLiteral("&New"), QKeySequence::New, [this] { NewDocument(); });
+    actOpen = add(QStringLiteral("&Open..."), QKeySequence::Open, [this] { Open(); });
+    actSave = add(QStringLiteral("&Save"), QKeySequence::Save, [this] { Save(); });
+    actSaveAs = add(QStringLiteral("Save &As..."), QKeySequence(), [this] { SaveAs(); });
+    actSaveSelected = add(QStringLiteral("Save Selec&ted..."), QKeySequence(), [this] { SaveSelected(); });
+    actExportHtml = add(QStringLiteral("Export to HTML..."), QKeySequence(), [this] { ExportHtmlAs(); });
+    actPrint = add(QStringLiteral("&Print"), QKeySequence::Print, [this] { Print(); });
+    actInsertPicture = add(QStringLiteral("&Picture..."), QKeySequence(), [this] { InsertPicture(); });
+    QAction *first = FEditBar->actions().value(0);
+    for (QAction *a : {actNew, actOpen, actSave, actPrint})
+        FEditBar->insertAction(first, a);
+    FEditBar->insertSeparator(first);
+    for (QAction *a : {actSaveAs, actSaveSelected, actExportHtml, actInsertPicture})
+        addAction(a); // reached through the frame's keys and its hosts, not the bars
+    FEditBar->addAction(actInsertPicture);
+}
+
+QString TCustomRtfEditor::AskFileName(const QString &Title, const QString &Filter, bool ASave)
+{
+    QString name;
+    if (DialogHooks().FileName)
+        name = DialogHooks().FileName(this, Title, Filter, ASave);
+    else if (ASave)
+        name = QFileDialog::getSaveFileName(this, Title, QCoreApplication::applicationDirPath(), Filter);
+    else
+        name = QFileDialog::getOpenFileName(this, Title, QCoreApplication::applicationDirPath(), Filter);
+    FEditor->setFocus();
+    return name;
+}
+
+bool TCustomRtfEditor::QuerySave()
+{
+    if (!FEditor->document()->isModified())
+        return true;
+    const QString text = QStringLiteral("Save changes to %1?").arg(FFileName);
+    const int answer = DialogHooks().AskSave
+                           ? DialogHooks().AskSave(this, text)
+                           : QMessageBox::question(this, QString(), text,
+                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    return answer != QMessageBox::Yes || Save();
+}
+
+bool TCustomRtfEditor::NewDocument()
+{
+    if (!QuerySave())
+        return false;
+    FEditor->clear();
+    FEditor->setCurrentCharFormat(QTextCharFormat());
+    FEditor->setReadOnly(false);
+    FEditor->document()->clearUndoRedoStacks();
+    FEditor->document()->setModified(false);
+    FFileName = RtfEdUntitled;
+    RefreshState();
+    return true;
+}
+
+bool TCustomRtfEditor::Open()
+{
+    if (!QuerySave())
+        return false;
+    const QString name = AskFileName(QStringLiteral("Open"), RtfEdFilter, false);
+    if (name.isEmpty() || !LoadFromFile(name))
+        return false;
+    FFileName = name;
+    return true;
+}
+
+bool TCustomRtfEditor::Save()
+{
+    if (FFileName == RtfEdUntitled)
+        return SaveAs();
+    return SaveToFile(FFileName);
+}
+
+bool TCustomRtfEditor::SaveAs()
+{
+    const QString name = AskFileName(QStringLiteral("Save As"), RtfEdFilter, true);
+    if (name.isEmpty() || !SaveToFile(name))
+        return false;
+    FFileName = name;
+    return true;
+}
+
+bool TCustomRtfEditor::SaveSelected()
+{
+    if (!FEditor->textCursor().hasSelection())
+        return false;
+    const QString name = AskFileName(QStringLiteral("Save Selected"), RtfEdFilter, true);
+    return !name.isEmpty() && SaveToFile(name, true);
+}
+
+bool TCustomRtfEditor::ExportHtmlAs()
+{
+    QString name = AskFileName(QStringLiteral("Where to save exported HTML?"),
+                               QStringLiteral("HTML documents (*.HTML *.HTM *.html *.htm)"), true);
+    if (name.isEmpty())
+        return false;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".html");
+    return ExportHtml(name);
+}
+
+bool TCustomRtfEditor::Print()
+{
+    QPrinter printer;
+    bool go = false;
+    if (DialogHooks().PrintSetup) {
+        go = DialogHooks().PrintSetup(this, printer);
+    } else {
+        QPrintDialog dialog(&printer, this);
+        go = dialog.exec() == QDialog::Accepted;
+    }
+    FEditor->setFocus();
+    if (!go)
+        return false;
+    PrintTo(printer);
+    return true;
+}
+
+void TCustomRtfEditor::PrintTo(QPrinter &Printer)
+{
+    Printer.setDocName(FFileName);
+    FEditor->print(&Printer);
+}
+
+bool TCustomRtfEditor::InsertPicture()
+{
+    QStringList patterns;
+    for (const QByteArray &f : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(f);
+    const QString name =
+        AskFileName(QStringLiteral("Insert Picture"),
+                    QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))), false);
+    return !name.isEmpty() && InsertPictureFile(name);
+}
+
+bool TCustomRtfEditor::InsertPictureFile(const QString &FileName)
+{
+    QImageReader reader(FileName);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        Warn(QStringLiteral("Не удалось вставить рисунок из файла \"%1\"")
+                 .arg(QFileInfo(FileName).fileName()));
+        return false;
+    }
+    InsertImage(image);
+    return true;
+}
+
+void TCustomRtfEditor::InsertImage(const QImage &Image)
+{
+    // Through the rich-text bridge, so that the picture is saved as PNG data like any other.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    Image.save(&buffer, "PNG");
+    int goalW = Image.width() * 15;
+    int goalH = Image.height() * 15;
+    if (goalW > RtfEdMaxPictureWidth) {
+        goalH = int(std::lround(double(goalH) * RtfEdMaxPictureWidth / goalW));
+        goalW = RtfEdMaxPictureWidth;
+    }
+    const QByteArray rtf = "{\\rtf1\\ansi{\\pict\\pngblip\\picw" + QByteArray::number(Image.width()) +
+                           "\\pich" + QByteArray::number(Image.height()) + "\\picwgoal" +
+                           QByteArray::number(goalW) + "\\pichgoal" + QByteArray::number(goalH) + " " +
+                           png.toHex() + "}}";
+    QTextDocument parsed;
+    rich::ToTextDocument(rich::ReadRtf(rtf), parsed);
+    for (QTextBlock b = parsed.begin(); b.isValid(); b = b.next())
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            QTextImageFormat image = f.toImageFormat();
+            // A name of this editor's own: the bridge numbers its pictures per document.
+            const QString name = QStringLiteral("qvrtfed-picture:%1").arg(FNextPicture++);
+            FEditor->document()->addResource(QTextDocument::ImageResource, QUrl(name), Image);
+            image.setName(name);
+            FEditor->textCursor().insertImage(image);
+            return;
+        }
+}
+
+bool TCustomRtfEditor::DropFiles(const QStringList &Files)
+{
+    if (Files.size() == 1) {
+        if (!QuerySave() || !LoadFromFile(Files.front()))
+            return false;
+        FFileName = Files.front();
+        return true;
+    }
+    QTextCursor c = FEditor->textCursor();
+    const int start = c.selectionStart();
+    c.beginEditBlock();
+    bool any = false;
+    for (const QString &file : Files) {
+        if (QFileInfo(file).isDir())
+            continue;
+        any = InsertPictureFile(file) || any;
+    }
+    c.endEditBlock();
+    QTextCursor inserted = FEditor->textCursor();
+    inserted.setPosition(start);
+    inserted.setPosition(FEditor->textCursor().position(), QTextCursor::KeepAnchor);
+    FEditor->setTextCursor(inserted);
+    return any;
+}
+
+bool TCustomRtfEditor::HasBullet() const
+{
+    return FEditor->textCursor().block().text().startsWith(RtfEdBullet);
+}
+
+void TCustomRtfEditor::SetBullets(bool On)
+{
+    const double step = RtfEdPx(IndentStep);
+    QTextCursor edit = FEditor->textCursor();
+    edit.beginEditBlock();
+    RtfEdForEachBlock(FEditor, [&](const QTextBlock &b) {
+        if (b.text().startsWith(RtfEdBullet) == On)
+            return;
+        QTextBlockFormat f = b.blockFormat();
+        QList<QTextOption::Tab> tabs = f.tabPositions();
+        QTextCursor c(b);
+        if (On) {
+            c.insertText(RtfEdBullet);
+            f.setLeftMargin(f.leftMargin() + step);
+            f.setTextIndent(-step);
+            tabs.append(QTextOption::Tab(f.leftMargin(), QTextOption::LeftTab));
+            std::sort(tabs.begin(), tabs.end(), [](const QTextOption::Tab &x, const QTextOption::Tab &y) {
+                return x.position < y.position;
+            });
+        } else {
+            c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, int(RtfEdBullet.size()));
+            c.removeSelectedText();
+            const double at = f.leftMargin();
+            tabs.removeIf([at](const QTextOption::Tab &t) { return std::fabs(t.position - at) < 0.5; });
+            f.setLeftMargin(std::max(0.0, at - step));
+            f.setTextIndent(0);
+        }
+        f.setTabPositions(tabs);
+        QTextCursor(b).setBlockFormat(f);
+    });
+    edit.endEditBlock();
+    RefreshState();
+}
+
+void TCustomRtfEditor::BuildFontControls()
+{
+    FontName = new QFontComboBox(this);
+    FontName->setObjectName(QStringLiteral("FontName"));
+    FontName->setMaximumWidth(170);
+    FontSize = new QSpinBox(this);
+    FontSize->setObjectName(QStringLiteral("FontSize"));
+    FontSize->setRange(0, 1638);
+    FontSize->setKeyboardTracking(false); // a typed size applies once, not digit by digit
+    FFormatBar->insertWidget(actBold, FontName);
+    FFormatBar->insertWidget(actBold, FontSize);
+    connect(FontName, &QFontComboBox::currentFontChanged, this, [this](const QFont &f) {
+        if (!FUpdating)
+            SetFontName(f.family());
+    });
+    connect(FontSize, &QSpinBox::valueChanged, this, [this](int v) {
+        if (!FUpdating)
+            SetFontSize(v);
+    });
+
+    UnderlineStyle = new QMenu(QStringLiteral("Underline Style"), this);
+    auto *styles = new QActionGroup(UnderlineStyle);
+    for (const TRtfUnderlineItem &item : RtfUnderlineItems()) {
+        QAction *a = UnderlineStyle->addAction(item.Name);
+        a->setCheckable(true);
+        a->setData(item.Style);
+        styles->addAction(a);
+        connect(a, &QAction::triggered, this, [this, style = item.Style] { SetUnderlineStyle(style); });
+    }
+    connect(UnderlineStyle, &QMenu::aboutToShow, this, [this] {
+        const int now = FEditor->currentCharFormat().underlineStyle();
+        for (QAction *a : UnderlineStyle->actions())
+            a->setChecked(a->data().toInt() == now);
+    });
+    actUnderline->setMenu(UnderlineStyle);
+    if (auto *b = qobject_cast<QToolButton *>(FFormatBar->widgetForAction(actUnderline)))
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+
+    ColorMenu = BuildColorMenu(QStringLiteral("Color"), false);
+    BackgroundMenu = BuildColorMenu(QStringLiteral("Background"), true);
+    actColor = ColorMenu->menuAction();
+    actBackground = BackgroundMenu->menuAction();
+    FFormatBar->insertAction(actAlignLeft, actColor);
+    FFormatBar->insertAction(actAlignLeft, actBackground);
+    FFormatBar->insertSeparator(actAlignLeft);
+    for (QAction *a : {actColor, actBackground})
+        if (auto *b = qobject_cast<QToolButton *>(FFormatBar->widgetForAction(a)))
+            b->setPopupMode(QToolButton::InstantPopup);
+}
+
+QMenu *TCustomRtfEditor::BuildColorMenu(const QString &Title, bool Background)
+{
+    auto *menu = new QMenu(Title, this);
+    auto *group = new QActionGroup(menu);
+    for (const TRtfColorItem &item : RtfColorItems()) {
+        QAction *a = menu->addAction(RtfEdSwatch(item.Color), item.Name);
+        a->setCheckable(true);
+        a->setData(item.Color);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, Background, color = item.Color] {
+            if (Background)
+                SetBackgroundColor(color);
+            else
+                SetTextColor(color);
+        });
+    }
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu, Background] { CheckCurrentColor(menu, Background); });
+    return menu;
+}
+
+void TCustomRtfEditor::CheckCurrentColor(QMenu *Menu, bool Background)
+{
+    const QTextCharFormat f = FEditor->currentCharFormat();
+    const QBrush brush = Background ? f.background() : f.foreground();
+    const QColor now = brush.style() == Qt::NoBrush ? QColor() : brush.color();
+    for (QAction *a : Menu->actions()) {
+        const QColor c = a->data().value<QColor>();
+        a->setChecked(c.isValid() == now.isValid() && (!c.isValid() || c.rgb() == now.rgb()));
+    }
+}
+
+void TCustomRtfEditor::SetTextColor(const QColor &Color)
+{
+    QTextCharFormat f;
+    f.setForeground(Color.isValid() ? QBrush(Color) : QBrush());
+    FEditor->mergeCurrentCharFormat(f);
+}
+
+void TCustomRtfEditor::SetBackgroundColor(const QColor &Color)
+{
+    QTextCharFormat f;
+    f.setBackground(Color.isValid() ? QBrush(Color) : QBrush());
+    FEditor->mergeCurrentCharFormat(f);
+}
+
+void TCustomRtfEditor::SetUnderlineStyle(int Style)
+{
+    QTextCharFormat f;
+    f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(Style));
+    FEditor->mergeCurrentCharFormat(f);
+    RefreshState();
+}
+
+void TCustomRtfEditor::SetFontName(const QString &Name)
+{
+    if (Name.isEmpty())
+        return;
+    QTextCharFormat f;
+    f.setFontFamilies({Name});
+    FEditor->mergeCurrentCharFormat(f);
+}
+
+void TCustomRtfEditor::SetFontSize(int Points)
+{
+    if (Points <= 0)
+        return;
+    QTextCharFormat f;
+    f.setFontPointSize(Points);
+    FEditor->mergeCurrentCharFormat(f);
+}
+
+TParagraphAttrs TCustomRtfEditor::ParagraphAttrs() const
+{
+    const QTextBlockFormat f = FEditor->textCursor().blockFormat();
+    TParagraphAttrs a;
+    a.LeftIndent = RtfEdPt(f.leftMargin());
+    a.RightIndent = RtfEdPt(f.rightMargin());
+    a.FirstIndent = RtfEdPt(f.textIndent());
+    const Qt::Alignment h = f.alignment() & Qt::AlignHorizontal_Mask;
+    a.Alignment = (h & Qt::AlignJustify) ? -1 : (h & Qt::AlignRight) ? 1 : (h & Qt::AlignHCenter) ? 2 : 0;
+    a.SpaceBefore = RtfEdPt(f.topMargin());
+    a.SpaceAfter = RtfEdPt(f.bottomMargin());
+    a.LineSpacing = f.lineHeightType() == QTextBlockFormat::MinimumHeight ? RtfEdPt(f.lineHeight()) : 0;
+    return a;
+}
+
+void TCustomRtfEditor::SetParagraphAttrs(const TParagraphAttrs &Attrs, bool ALineSpacing)
+{
+    QTextCursor edit = FEditor->textCursor();
+    edit.beginEditBlock();
+    RtfEdForEachBlock(FEditor, [&](const QTextBlock &b) {
+        QTextBlockFormat f = b.blockFormat();
+        f.setLeftMargin(RtfEdPx(Attrs.LeftIndent));
+        f.setRightMargin(RtfEdPx(Attrs.RightIndent));
+        f.setTextIndent(RtfEdPx(Attrs.FirstIndent));
+        switch (Attrs.Alignment) {
+        case 0:
+            f.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+            break;
+        case 1:
+            f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+            break;
+        case 2:
+            f.setAlignment(Qt::AlignHCenter);
+            break;
+        default:
+            break; // justified stays justified
+        }
+        f.setTopMargin(RtfEdPx(Attrs.SpaceBefore));
+        f.setBottomMargin(RtfEdPx(Attrs.SpaceAfter));
+        if (ALineSpacing) {
+            if (Attrs.LineSpacing > 0)
+                f.setLineHeight(RtfEdPx(Attrs.LineSpacing), QTextBlockFormat::MinimumHeight);
+            else
+                f.setLineHeight(0, QTextBlockFormat::SingleHeight);
+        }
+        QTextCursor(b).setBlockFormat(f);
+    });
+    edit.endEditBlock();
+    RefreshState();
+}
+
+bool TCustomRtfEditor::EditParagraph()
+{
+    TParagraphFormatForm form(this);
+    form.Load(ParagraphAttrs());
+    const int answer = TParagraphFormatForm::Run(form);
+    FEditor->setFocus();
+    if (answer != QDialog::Accepted)
+        return false;
+    SetParagraphAttrs(form.Attrs(), form.LineSpacingEdited());
+    return true;
+}
+
+TFindReplaceForm *TCustomRtfEditor::ShowFind(bool Replace)
+{
+    if (!FFind)
+        FFind = new TFindReplaceForm(this, this);
+    FFind->Start(Replace, FEditor->textCursor().selectedText());
+    FFind->show();
+    FFind->raise();
+    FFind->activateWindow();
+    return FFind;
 }
 
 void TCustomRtfEditor::IndentBy(int Points)
@@ -301,6 +946,16 @@ void TCustomRtfEditor::RefreshState()
     actUnderline->setChecked(f.fontUnderline());
     actSuperscript->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
     actSubscript->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSubScript);
+    actBullets->setChecked(HasBullet());
+    const QTextBlockFormat bf = FEditor->textCursor().blockFormat();
+    FRuler->SetIndents(RtfEdPt(bf.leftMargin()), RtfEdPt(bf.textIndent()), RtfEdPt(bf.rightMargin()));
+    const bool selected = FEditor->textCursor().hasSelection();
+    actSaveSelected->setEnabled(selected);
+    const QStringList families = f.fontFamilies().toStringList();
+    const QFont base = FEditor->document()->defaultFont();
+    FontName->setCurrentFont(QFont(families.isEmpty() ? base.family() : families.front()));
+    const double points = f.fontPointSize() > 0 ? f.fontPointSize() : base.pointSizeF();
+    FontSize->setValue(int(std::lround(points)));
     const Qt::Alignment a = FEditor->alignment();
     actAlignLeft->setChecked(a & Qt::AlignLeft);
     actAlignCenter->setChecked(a & Qt::AlignHCenter);
@@ -432,17 +1087,32 @@ bool TCustomRtfEditor::ExportHtml(const QString &FileName)
     return true;
 }
 
-bool TCustomRtfEditor::FindNext(const QString &Text, bool MatchCase)
+bool TCustomRtfEditor::FindNext(const QString &Text, bool MatchCase, bool Quiet)
 {
+    FLastFind = Text;
+    FLastMatchCase = MatchCase;
     const QTextDocument::FindFlags flags =
         MatchCase ? QTextDocument::FindCaseSensitively : QTextDocument::FindFlags();
     const QTextCursor found = FEditor->document()->find(Text, FEditor->textCursor(), flags);
     if (Text.isEmpty() || found.isNull()) {
-        Warn(QStringLiteral("Text \"%1\" not found.").arg(Text));
+        if (Quiet)
+            QApplication::beep();
+        else
+            Warn(QStringLiteral("Text \"%1\" not found.").arg(Text));
         return false;
     }
     FEditor->setTextCursor(found);
     return true;
+}
+
+bool TCustomRtfEditor::ReplaceNext(const QString &Text, const QString &By, bool MatchCase)
+{
+    QTextCursor c = FEditor->textCursor();
+    const Qt::CaseSensitivity cs = MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (!Text.isEmpty() && c.hasSelection() && c.selectedText().compare(Text, cs) == 0)
+        c.insertText(By); // keeps the match's character format
+    FEditor->setTextCursor(c);
+    return FindNext(Text, MatchCase);
 }
 
 int TCustomRtfEditor::ReplaceAll(const QString &Text, const QString &By, bool MatchCase)

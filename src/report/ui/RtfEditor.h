@@ -3,7 +3,10 @@
 // bridge (report/RichTextQt.h), so that what Qt cannot show (equations, objects, metafiles, tab
 // leaders, rare underlines) stays in the document and is written back unchanged. Its own texts
 // are English, as in the rest of this frame's family; the host windows are Russian.
+#include "report/ui/ParagraphFormatForm.h"
+
 #include <QByteArray>
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QTextEdit>
@@ -12,10 +15,17 @@
 #include <functional>
 
 class QAction;
+class QActionGroup;
+class QFontComboBox;
 class QLabel;
+class QMenu;
 class QMimeData;
+class QPrinter;
+class QSpinBox;
 class QToolBar;
 class QUrl;
+class TFindReplaceForm;
+class TRtfRuler;
 
 // Units of the tab-stop dialog, in the order of its combo.
 enum class TTabUnit { Inches, Centimeters, Millimeters, Points, Picas };
@@ -28,6 +38,22 @@ int ParseTabPosition(const QString &Text, TTabUnit Current);
 // A position in points as the dialog shows it: "2.5 cm", "72 pt".
 QString FormatTabPosition(int Points, TTabUnit Unit);
 
+// The colour menus: sixteen named colours, then "Automatic" (an invalid colour: the text's or
+// the window's own).
+struct TRtfColorItem {
+    QString Name;
+    QColor Color;
+};
+const QList<TRtfColorItem> &RtfColorItems();
+
+// The underline styles offered, with their captions. Word, double and thick lines have no Qt
+// style: they stay in a loaded text unchanged but cannot be chosen.
+struct TRtfUnderlineItem {
+    QString Name;
+    int Style; // QTextCharFormat::UnderlineStyle
+};
+const QList<TRtfUnderlineItem> &RtfUnderlineItems();
+
 // Links in the text open only for web and mail addresses; never a program or a local file.
 bool IsSafeLink(const QUrl &Url);
 
@@ -37,13 +63,20 @@ class TRtfTextEdit : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
 
+    // The local files a drag carries; empty for anything else.
+    static QStringList DroppedFiles(const QMimeData *Data);
+
 signals:
     void afterPaste();
     void linkClicked(const QUrl &url);
+    void filesDropped(const QStringList &files);
 
 protected:
     void insertFromMimeData(const QMimeData *source) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 };
 
 class TCustomRtfEditor : public QWidget {
@@ -58,7 +91,43 @@ public:
     using TLinkOpener = std::function<void(const QUrl &url)>;
     static void SetLinkOpener(TLinkOpener Opener);
 
+    // The file and print questions of the editor; tests replace them, empty members fall back
+    // to the standard dialogs.
+    struct TDialogHooks {
+        // A file name to open (ASave false) or to save to; empty when cancelled.
+        std::function<QString(QWidget *, const QString &ATitle, const QString &AFilter, bool ASave)> FileName;
+        // "Save changes to %s?": QMessageBox::Yes, No or Cancel.
+        std::function<int(QWidget *, const QString &AText)> AskSave;
+        // The print dialog over the printer; false cancels.
+        std::function<bool(QWidget *, QPrinter &)> PrintSetup;
+    };
+    static TDialogHooks &DialogHooks();
+
     explicit TCustomRtfEditor(QWidget *AParent = nullptr);
+
+    // The document's file, "Untitled" for a new one.
+    QString FileName() const { return FFileName; }
+    // A modified text asks "Save changes to %s?"; false when the user cancels or the save fails.
+    bool QuerySave();
+    bool NewDocument();
+    bool Open();
+    bool Save();
+    bool SaveAs();
+    bool SaveSelected();
+    bool ExportHtmlAs();
+    bool Print();
+    // The document on a set-up printer, under the document's name.
+    void PrintTo(QPrinter &Printer);
+    // A picture file at the caret (PNG data in the RTF); an unreadable file gives a warning.
+    bool InsertPicture();
+    bool InsertPictureFile(const QString &FileName);
+    void InsertImage(const QImage &Image);
+    // One file replaces the text (after the save question); several are inserted one after
+    // another as pictures at the caret and the inserted range is selected.
+    bool DropFiles(const QStringList &Files);
+    // A "•" and a tab before each selected paragraph, hanging at the indent step; or taken away.
+    void SetBullets(bool On);
+    bool HasBullet() const;
 
     // RTF (or plain text) replaces the content; the document is not modified afterwards.
     void LoadFromString(const QByteArray &Rtf);
@@ -73,8 +142,11 @@ public:
     bool SaveToFile(const QString &FileName, bool SelectionOnly = false);
     bool ExportHtml(const QString &FileName);
 
-    // Searches forward from the caret; on failure the warning "Text "%s" not found.".
-    bool FindNext(const QString &Text, bool MatchCase = false);
+    // Searches forward from the caret; on failure the warning "Text "%s" not found.", or only a
+    // beep with Quiet (the repeated search of F3).
+    bool FindNext(const QString &Text, bool MatchCase = false, bool Quiet = false);
+    // Replaces the selection when it is the searched text, then finds the next match.
+    bool ReplaceNext(const QString &Text, const QString &By, bool MatchCase = false);
     // Replaces every match; the number replaced (0 gives the warning as well).
     int ReplaceAll(const QString &Text, const QString &By, bool MatchCase = false);
 
@@ -89,12 +161,31 @@ public:
     // The tab-stop dialog for the current paragraph; true when its stops were applied.
     bool EditTabs();
 
+    // The attributes of the caret's paragraph (points), and applied to every selected paragraph;
+    // without ALineSpacing the paragraphs keep their line spacing.
+    TParagraphAttrs ParagraphAttrs() const;
+    void SetParagraphAttrs(const TParagraphAttrs &Attrs, bool ALineSpacing = true);
+    // The paragraph dialog for the selected paragraphs; true when applied.
+    bool EditParagraph();
+
+    // The find or replace window (modeless, one per editor), started with the selected text.
+    TFindReplaceForm *ShowFind(bool Replace);
+
+    // Character attributes of the selection, or of what is typed next. An invalid colour is the
+    // automatic one.
+    void SetTextColor(const QColor &Color);
+    void SetBackgroundColor(const QColor &Color);
+    void SetUnderlineStyle(int Style);
+    void SetFontName(const QString &Name);
+    void SetFontSize(int Points);
+
     QString LineColText() const;
     QString ModifiedText() const;
 
     TRtfTextEdit *Editor() const { return FEditor; }
     QToolBar *FormatBar() const { return FFormatBar; }
     QToolBar *EditBar() const { return FEditBar; }
+    TRtfRuler *Ruler() const { return FRuler; }
 
     QAction *actBold = nullptr;
     QAction *actItalic = nullptr;
@@ -109,7 +200,33 @@ public:
     QAction *actIndentLess = nullptr;
     QAction *actUndo = nullptr;
     QAction *actRedo = nullptr;
+    QAction *actCut = nullptr; // Cut and Copy are enabled with a selection
+    QAction *actCopy = nullptr;
+    QAction *actPaste = nullptr;
+    QAction *actSelectAll = nullptr;
     QAction *actTabs = nullptr;
+    QAction *actParagraph = nullptr;
+    QAction *actFind = nullptr;
+    QAction *actFindNext = nullptr;
+    QAction *actReplace = nullptr;
+    QAction *actColor = nullptr;
+    QAction *actBackground = nullptr;
+    QAction *actBullets = nullptr;
+    QAction *actNew = nullptr;
+    QAction *actOpen = nullptr;
+    QAction *actSave = nullptr;
+    QAction *actSaveAs = nullptr;
+    QAction *actSaveSelected = nullptr;
+    QAction *actExportHtml = nullptr;
+    QAction *actPrint = nullptr;
+    QAction *actInsertPicture = nullptr;
+
+    QFontComboBox *FontName = nullptr;
+    QSpinBox *FontSize = nullptr;
+    // Each item's data is its colour (its style for the underline menu).
+    QMenu *ColorMenu = nullptr;
+    QMenu *BackgroundMenu = nullptr;
+    QMenu *UnderlineStyle = nullptr;
 
     // Step of the indent buttons, points.
     static constexpr int IndentStep = 18;
@@ -122,11 +239,22 @@ private:
     void RefreshState();
     void Warn(const QString &Text) const;
     void IndentBy(int Points);
+    void BuildFontControls();
+    QMenu *BuildColorMenu(const QString &Title, bool Background);
+    void CheckCurrentColor(QMenu *Menu, bool Background);
+    void BuildFileActions();
+    QString AskFileName(const QString &Title, const QString &Filter, bool ASave);
 
     TRtfTextEdit *FEditor = nullptr;
     QToolBar *FEditBar = nullptr;
     QToolBar *FFormatBar = nullptr;
+    TRtfRuler *FRuler = nullptr;
     QLabel *FLineCol = nullptr;
     QLabel *FModified = nullptr;
     bool FUpdating = false;
+    TFindReplaceForm *FFind = nullptr;
+    QString FFileName;
+    int FNextPicture = 0;
+    QString FLastFind;
+    bool FLastMatchCase = false;
 };

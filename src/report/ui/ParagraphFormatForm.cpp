@@ -1,0 +1,124 @@
+#include "report/ui/ParagraphFormatForm.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+TParagraphFormatForm::TRunHook &ParaFormHook()
+{
+    static TParagraphFormatForm::TRunHook hook;
+    return hook;
+}
+
+// Indents and spacing beyond a page make no sense; the limit keeps typed numbers sane.
+constexpr int ParaFormMaxPoints = 1584; // 22 in
+
+QSpinBox *ParaFormSpin(QWidget *AParent, int AMin, int AStep = 1)
+{
+    auto *spin = new QSpinBox(AParent);
+    spin->setRange(AMin, ParaFormMaxPoints);
+    spin->setSingleStep(AStep);
+    return spin;
+}
+
+} // namespace
+
+void TParagraphFormatForm::SetRunHook(TRunHook Hook)
+{
+    ParaFormHook() = std::move(Hook);
+}
+
+int TParagraphFormatForm::Run(TParagraphFormatForm &Form)
+{
+    return ParaFormHook() ? ParaFormHook()(Form) : Form.exec();
+}
+
+TParagraphFormatForm::TParagraphFormatForm(QWidget *AParent) : QDialog(AParent)
+{
+    setWindowTitle(QStringLiteral("Paragraph"));
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+
+    auto *indentBox = new QGroupBox(QStringLiteral(" Indentation "), this);
+    auto *indent = new QFormLayout(indentBox);
+    seLeftIndent = ParaFormSpin(indentBox, 0);
+    seRightIndent = ParaFormSpin(indentBox, 0);
+    seFirstIndent = ParaFormSpin(indentBox, -ParaFormMaxPoints); // a hanging first line is negative
+    indent->addRow(QStringLiteral("&Left: "), seLeftIndent);
+    indent->addRow(QStringLiteral("&Right: "), seRightIndent);
+    indent->addRow(QStringLiteral("&First line: "), seFirstIndent);
+    top->addWidget(indentBox);
+
+    auto *alignBox = new QGroupBox(QStringLiteral(" Alignment "), this);
+    auto *align = new QVBoxLayout(alignBox);
+    rgAlignment = new QButtonGroup(alignBox);
+    int id = 0;
+    for (const QString &text : {QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Center")}) {
+        auto *radio = new QRadioButton(text, alignBox);
+        rgAlignment->addButton(radio, id++);
+        align->addWidget(radio);
+    }
+    align->addStretch(1);
+    top->addWidget(alignBox);
+    layout->addLayout(top);
+
+    auto *spacingBox = new QGroupBox(QStringLiteral(" Spacing "), this);
+    auto *spacing = new QFormLayout(spacingBox);
+    seSpaceBefore = ParaFormSpin(spacingBox, 0);
+    seSpaceAfter = ParaFormSpin(spacingBox, 0);
+    seLineSpacing = ParaFormSpin(spacingBox, 0, 5);
+    spacing->addRow(QStringLiteral("Space &before: "), seSpaceBefore);
+    spacing->addRow(QStringLiteral("Space &after: "), seSpaceAfter);
+    spacing->addRow(QStringLiteral("Li&ne spacing: "), seLineSpacing);
+    layout->addWidget(spacingBox);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void TParagraphFormatForm::Load(const TParagraphAttrs &Attrs)
+{
+    seLeftIndent->setValue(Attrs.LeftIndent);
+    seRightIndent->setValue(Attrs.RightIndent);
+    seFirstIndent->setValue(Attrs.FirstIndent);
+    // An exclusive group cannot show "none" while one of its buttons is checked.
+    rgAlignment->setExclusive(false);
+    for (QAbstractButton *b : rgAlignment->buttons())
+        b->setChecked(rgAlignment->id(b) == Attrs.Alignment);
+    rgAlignment->setExclusive(true);
+    seSpaceBefore->setValue(Attrs.SpaceBefore);
+    seSpaceAfter->setValue(Attrs.SpaceAfter);
+    seLineSpacing->setValue(Attrs.LineSpacing);
+    FLoadedLineSpacing = seLineSpacing->value();
+}
+
+TParagraphAttrs TParagraphFormatForm::Attrs() const
+{
+    TParagraphAttrs a;
+    a.LeftIndent = seLeftIndent->value();
+    a.RightIndent = seRightIndent->value();
+    a.FirstIndent = seFirstIndent->value();
+    a.Alignment = rgAlignment->checkedId();
+    a.SpaceBefore = seSpaceBefore->value();
+    a.SpaceAfter = seSpaceAfter->value();
+    a.LineSpacing = seLineSpacing->value();
+    return a;
+}
+
+bool TParagraphFormatForm::LineSpacingEdited() const
+{
+    return seLineSpacing->value() != FLoadedLineSpacing;
+}
