@@ -211,7 +211,12 @@ private:
     std::unique_ptr<QTemporaryFile> FCopy;
 
     bool Open(const QString &AFileName);
+    // The story walked again: all of it, the blocks (children of the body) from AFirst to ALast, those
+    // holding the positions AFrom to ATo (before the edit), or the one holding the node.
     void Rebuild();
+    void RebuildBlocks(int AFirst, int ALast);
+    void RebuildRange(int AFrom, int ATo);
+    void RebuildNode(pugi::xml_node ANode);
     int Find(const QString &Pattern, int From, bool IsForward) const;
     // Replaces [AStart, AEnd) by the text, in the format of the first replaced character; the
     // selection becomes the inserted text.

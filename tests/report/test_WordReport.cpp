@@ -143,6 +143,8 @@ protected:
         const QByteArray xml = PackagePart(out, "word/document.xml");
         EXPECT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size()))) << Name.toStdString();
         LastSaved = out;
+        // The story kept up edit by edit is the one a fresh reading gives.
+        EXPECT_EQ(back->StoryText(), R.StoryText()) << Name.toStdString();
         return back->StoryText();
     }
     QString LastSaved;
