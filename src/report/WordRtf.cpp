@@ -621,9 +621,15 @@ void TWordReport::DeleteRange(int AStart, int AEnd)
             p.Node.parent().remove_child(p.Node);
             break;
         case TPosKind::ParaEnd:
-            // The last paragraph of a cell or of the document keeps its mark.
-            if (i + 1 < int(D->Story.size()) && D->Story[size_t(i + 1)].Kind != TPosKind::CellEnd)
-                marks.push_back(p.Node);
+            // The last paragraph of a cell or of the document keeps its mark, and so does one that a
+            // table follows when the deletion stops at the mark: the table is not part of it.
+            if (i + 1 < int(D->Story.size()) && D->Story[size_t(i + 1)].Kind != TPosKind::CellEnd) {
+                pugi::xml_node next = p.Node.next_sibling();
+                while (next && next.type() != pugi::node_element)
+                    next = next.next_sibling();
+                if (i + 1 < AEnd || !IsName(next, "w:tbl"))
+                    marks.push_back(p.Node);
+            }
             break;
         case TPosKind::CellEnd:
             break; // cells are never joined by deleting text

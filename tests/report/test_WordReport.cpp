@@ -400,6 +400,9 @@ TEST_F(WordReportTest, BackspaceAndDeleteJoinParagraphsButNotCells)
     r->SetSelection(3, 3); // start of "cd"
     r->PressBackspace();
     EXPECT_EQ(r->StoryText(), QStringLiteral("abcd\re\af\a\ag\r"));
+    r->SetSelection(4, 4); // the mark before the table: the table is not deleted with it
+    r->PressDelete();
+    EXPECT_EQ(r->StoryText(), QStringLiteral("abcd\re\af\a\ag\r"));
     r->SetSelection(6, 6); // after "e": a cell end
     r->PressDelete();
     EXPECT_EQ(r->StoryText(), QStringLiteral("abcd\re\af\a\ag\r"));
