@@ -142,7 +142,7 @@ void BM_DocxReport200Pages(benchmark::State &State)
 {
     const TDocxBenchInput &in = DocxBenchInput();
     const QString out = in.Dir.path() + QStringLiteral("/report.docx");
-    int pages = 0;
+    int pages = 0, left = 0;
     for (auto _ : State) {
         auto r = TWordReport::CreateByTemplate(in.Template);
         if (!r->IsSupported())
@@ -160,8 +160,10 @@ void BM_DocxReport200Pages(benchmark::State &State)
             r->ReplaceTextBigFromStart(in.Values[i], in.Values[i + 1]);
         r->SaveAs(out);
         pages = int(r->StoryText().count(u'\f'));
+        left = int(r->StoryText().count(u'{'));
     }
     State.counters["pages"] = pages;
+    State.counters["placeholders_left"] = left;
 }
 BENCHMARK(BM_DocxReport200Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
