@@ -2232,6 +2232,7 @@ bool TWordReport::InsertRowsBelow(int ACount)
     pugi::xml_node last = row;
     for (int i = 0; i < ACount; ++i) {
         last = row.parent().insert_copy_after(row, last);
+        last.child("w:trPr").remove_child("w:tblHeader"); // a body row does not repeat on each page
         for (pugi::xml_node tc : last.children("w:tc")) {
             tc.child("w:tcPr").remove_child("w:vMerge");
             EmptyCell(tc);
