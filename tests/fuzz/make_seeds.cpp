@@ -48,6 +48,7 @@
 #include <cstdio>
 
 #include <pugixml.hpp>
+#include <zip.h>
 
 namespace {
 
@@ -491,11 +492,11 @@ void RtfSeeds()
 // ---- report template ----
 
 // A DOCX package of the given parts (name, bytes), with the content types and relationships the
-// engine looks for.
-QByteArray DocxPackage(const QString &ATemp, const QList<std::pair<QString, QByteArray>> &AParts)
+// engine looks for. Stored without compression, so that the fuzzer's changes reach the XML; the
+// program's own packer (compressed) when ADeflate.
+QByteArray DocxPackage(const QString &ATemp, const QList<std::pair<QString, QByteArray>> &AParts,
+                       bool ADeflate = false)
 {
-    const QString dir = ATemp + QStringLiteral("/docx");
-    QDir(dir).removeRecursively();
     const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
     QList<std::pair<QString, QByteArray>> parts = AParts;
     parts.append(
@@ -511,16 +512,41 @@ QByteArray DocxPackage(const QString &ATemp, const QList<std::pair<QString, QByt
          head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                 "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                 "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>"});
-    for (const auto &p : parts) {
-        const QString name = dir + QLatin1Char('/') + p.first;
-        QDir().mkpath(QFileInfo(name).absolutePath());
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly) || file.write(p.second) != p.second.size())
-            throw EQvError(QStringLiteral("Не удалось записать ") + name);
+    const QString zipName = ATemp + QStringLiteral("/seed.docx");
+    QFile::remove(zipName);
+    if (ADeflate) {
+        const QString dir = ATemp + QStringLiteral("/docx");
+        QDir(dir).removeRecursively();
+        for (const auto &p : parts) {
+            const QString name = dir + QLatin1Char('/') + p.first;
+            QDir().mkpath(QFileInfo(name).absolutePath());
+            QFile file(name);
+            if (!file.open(QIODevice::WriteOnly) || file.write(p.second) != p.second.size())
+                throw EQvError(QStringLiteral("Не удалось записать ") + name);
+        }
+        ZipDirectory(dir + QLatin1Char('/'), zipName);
+        return FileBytes(zipName);
     }
-    const QString zip = ATemp + QStringLiteral("/seed.docx");
-    ZipDirectory(dir + QLatin1Char('/'), zip);
-    return FileBytes(zip);
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(zipName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        throw EQvError(QStringLiteral("Не удалось создать ") + zipName);
+    for (const auto &p : parts) {
+        zip_source_t *src = zip_source_buffer(zip, p.second.constData(), zip_uint64_t(p.second.size()), 0);
+        const zip_int64_t index =
+            src ? zip_file_add(zip, p.first.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0 || zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0) {
+            if (src && index < 0)
+                zip_source_free(src);
+            zip_discard(zip);
+            throw EQvError(QStringLiteral("Не удалось записать ") + zipName);
+        }
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        throw EQvError(QStringLiteral("Не удалось записать ") + zipName);
+    }
+    return FileBytes(zipName);
 }
 
 void DocxSeeds(const QString &ATemp)
@@ -571,24 +597,27 @@ void DocxSeeds(const QString &ATemp)
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
         "Target=\"media/image1.png\"/><Relationship Id=\"rIdN\" Type=\"http://schemas.openxmlformats.org/"
         "officeDocument/2006/relationships/numbering\" Target=\"numbering.xml\"/></Relationships>";
-    const QByteArray full = DocxPackage(
-        ATemp, {{QStringLiteral("word/document.xml"),
-                 head + "<w:document " + ns + "><w:body>" + body + "</w:body></w:document>"},
-                {QStringLiteral("word/_rels/document.xml.rels"), rels},
-                {QStringLiteral("word/header1.xml"),
-                 head + "<w:hdr " + ns + ">" + para(run("Отчет {X}")) + "</w:hdr>"},
-                {QStringLiteral("word/styles.xml"),
-                 head + "<w:styles " + ns +
-                     "><w:style w:type=\"paragraph\" w:styleId=\"Body\"><w:name w:val=\"Body\"/>"
-                     "</w:style></w:styles>"},
-                {QStringLiteral("word/numbering.xml"),
-                 head + "<w:numbering " + ns +
-                     "><w:abstractNum w:abstractNumId=\"0\"><w:nsid w:val=\"00AA00AA\"/>"
-                     "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum><w:num "
-                     "w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>"},
-                {QStringLiteral("word/settings.xml"), head + "<w:settings " + ns + "/>"},
-                {QStringLiteral("word/media/image1.png"), png}});
-    WriteSeed("docx", QStringLiteral("template.docx"), full);
+    const QList<std::pair<QString, QByteArray>> fullParts = {
+        {QStringLiteral("word/document.xml"),
+         head + "<w:document " + ns + "><w:body>" + body + "</w:body></w:document>"},
+        {QStringLiteral("word/_rels/document.xml.rels"), rels},
+        {QStringLiteral("word/header1.xml"),
+         head + "<w:hdr " + ns + ">" + para(run("Отчет {X}")) + "</w:hdr>"},
+        {QStringLiteral("word/styles.xml"),
+         head + "<w:styles " + ns +
+             "><w:style w:type=\"paragraph\" w:styleId=\"Body\"><w:name w:val=\"Body\"/>"
+             "</w:style></w:styles>"},
+        {QStringLiteral("word/numbering.xml"),
+         head + "<w:numbering " + ns +
+             "><w:abstractNum w:abstractNumId=\"0\"><w:nsid w:val=\"00AA00AA\"/>"
+             "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum><w:num "
+             "w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>"},
+        {QStringLiteral("word/settings.xml"), head + "<w:settings " + ns + "/>"},
+        {QStringLiteral("word/media/image1.png"), png}};
+    WriteSeed("docx", QStringLiteral("template.docx"), DocxPackage(ATemp, fullParts));
+    WriteSeed("docx", QStringLiteral("deflated.docx"), DocxPackage(ATemp, fullParts, true));
+    // The main part alone: the harness makes the package around it.
+    WriteSeed("docx", QStringLiteral("document.xml"), fullParts.front().second);
     // The smallest package the engine takes: a body without relationships.
     WriteSeed("docx", QStringLiteral("minimal.docx"),
               DocxPackage(ATemp, {{QStringLiteral("word/document.xml"), head + "<w:document " + ns +
