@@ -72,8 +72,8 @@ public:
     // Range.Copy and Paste after the table: a paragraph holding two blanks, then a copy of the
     // table; the copy is returned.
     TWordTable CopyAfter();
-    // InsertBreak(page) on the table's range: the table starts a new page. The paragraph before it
-    // (made when there is none) ends with the page break.
+    // InsertBreak(page) on the table's range: the table starts a new page (its first row breaks the
+    // page before it); the paragraph before the table stays on the page before.
     void InsertPageBreakBefore();
     // Position among the document's tables (Tables.Item), from 1.
     int Index() const;
