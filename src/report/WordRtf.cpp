@@ -42,6 +42,51 @@ struct TStoryPos {
     pugi::xml_node Para; // the paragraph; empty for a cell end
 };
 
+// A run of story positions of one kind: the characters of one w:t, or a single tab, break or mark.
+struct TStorySeg {
+    TPosKind Kind = TPosKind::Char;
+    int Start = 0; // in its block
+    int Length = 1;
+    int Offset = 0; // of the first character in the w:t text
+    pugi::xml_node Node;
+    pugi::xml_node Para;
+};
+
+// The story of one child of the body (a paragraph or a table). An edit walks again only the blocks
+// it touched, so the story follows a long document at the cost of the edit, not of the document.
+struct TStoryBlock {
+    pugi::xml_node Node;
+    int Start = 0; // in the story
+    int Length = 0;
+    std::vector<TStorySeg> Segs;
+    // Cells, rows ([first, end mark]) and tables ([first, last + 1)) in the block, from its start.
+    std::unordered_map<pugi::xml_node_struct *, std::pair<int, int>> Ranges;
+};
+
+// The main story, addressed by position like a flat array.
+struct TStory {
+    std::vector<TStoryBlock> Blocks; // no empty ones
+    int Size = 0;
+
+    size_t size() const { return size_t(Size); }
+    bool empty() const { return Size == 0; }
+    int BlockAt(int Pos) const
+    {
+        const auto b = std::upper_bound(Blocks.begin(), Blocks.end(), Pos,
+                                        [](int V, const TStoryBlock &B) { return V < B.Start; });
+        return std::max(0, int(b - Blocks.begin()) - 1);
+    }
+    TStoryPos operator[](size_t Pos) const
+    {
+        const TStoryBlock &b = Blocks[size_t(BlockAt(int(Pos)))];
+        const int rel = int(Pos) - b.Start;
+        const auto s = std::upper_bound(b.Segs.begin(), b.Segs.end(), rel,
+                                        [](int V, const TStorySeg &S) { return V < S.Start; }) -
+                       1;
+        return {s->Kind, s->Node, s->Offset + rel - s->Start, s->Para};
+    }
+};
+
 QString NodeText(pugi::xml_node Node)
 {
     return QString::fromUtf8(Node.text().get());
@@ -102,10 +147,7 @@ struct TWordReport::TImpl {
     bool ContentTypesChanged = false;
     bool RelsChanged = false;
     bool UpdateFields = false;
-    std::vector<TStoryPos> Story;
-    // Story ranges of cells, rows and tables: [first, end mark] of a cell or row, [first, last + 1)
-    // of a table; rebuilt with the story.
-    std::unordered_map<pugi::xml_node_struct *, std::pair<int, int>> Ranges;
+    TStory Story;
     int NextMedia = 1;
     int NextDrawingId = 1000;
 
@@ -125,7 +167,15 @@ struct TWordReport::TImpl {
     }
     pugi::xml_node Body() { return Document.document_element().child("w:body"); }
 
-    void WalkParagraph(pugi::xml_node P, pugi::xml_node Node, QString &Text)
+    static void Push(TStoryBlock &B, TPosKind Kind, pugi::xml_node Node, pugi::xml_node Para, QString &Text,
+                     QChar C)
+    {
+        B.Segs.push_back({Kind, B.Length, 1, 0, Node, Para});
+        ++B.Length;
+        Text += C;
+    }
+
+    static void WalkParagraph(pugi::xml_node P, pugi::xml_node Node, TStoryBlock &B, QString &Text)
     {
         for (pugi::xml_node c = Node.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element)
@@ -134,60 +184,123 @@ struct TWordReport::TImpl {
                 for (pugi::xml_node e = c.first_child(); e; e = e.next_sibling()) {
                     if (IsName(e, "w:t")) {
                         const QString t = NodeText(e);
-                        for (int i = 0; i < t.size(); ++i) {
-                            Story.push_back({TPosKind::Char, e, i, P});
-                            Text += t[i];
-                        }
+                        if (t.isEmpty())
+                            continue;
+                        B.Segs.push_back({TPosKind::Char, B.Length, int(t.size()), 0, e, P});
+                        B.Length += int(t.size());
+                        Text += t;
                     } else if (IsName(e, "w:tab") || IsName(e, "w:br") || IsName(e, "w:cr")) {
-                        Story.push_back({TPosKind::Tab, e, 0, P});
                         const bool page =
                             IsName(e, "w:br") && std::strcmp(e.attribute("w:type").value(), "page") == 0;
-                        Text += IsName(e, "w:tab") ? u'\t' : page ? u'\f' : u'\v';
+                        Push(B, TPosKind::Tab, e, P, Text, IsName(e, "w:tab") ? u'\t' : page ? u'\f' : u'\v');
                     }
                 }
             } else if (IsName(c, "w:hyperlink") || IsName(c, "w:smartTag") || IsName(c, "w:ins") ||
                        IsName(c, "w:fldSimple") || IsName(c, "w:customXml") || IsName(c, "w:sdt") ||
                        IsName(c, "w:sdtContent")) {
-                WalkParagraph(P, c, Text);
+                WalkParagraph(P, c, B, Text);
             }
         }
     }
 
-    void WalkBlocks(pugi::xml_node Parent, QString &Text)
+    static bool IsStoryBlock(pugi::xml_node C)
     {
-        for (pugi::xml_node c = Parent.first_child(); c; c = c.next_sibling()) {
-            if (IsName(c, "w:p")) {
-                WalkParagraph(c, c, Text);
-                Story.push_back({TPosKind::ParaEnd, c, 0, c});
-                Text += u'\r';
-            } else if (IsName(c, "w:tbl")) {
-                const int tableStart = int(Story.size());
-                for (pugi::xml_node tr : c.children("w:tr")) {
-                    const int rowStart = int(Story.size());
-                    for (pugi::xml_node tc : tr.children("w:tc")) {
-                        const int cellStart = int(Story.size());
-                        // The cell's last paragraph mark is the cell end, as in the word processor.
-                        WalkBlocks(tc, Text);
-                        pugi::xml_node last;
-                        if (!Story.empty() && Story.back().Kind == TPosKind::ParaEnd &&
-                            Story.back().Node.parent() == tc) {
-                            last = Story.back().Para;
-                            Story.pop_back();
-                            Text.chop(1);
-                        }
-                        Ranges[tc.internal_object()] = {cellStart, int(Story.size())};
-                        Story.push_back({TPosKind::CellEnd, tc, 0, last});
-                        Text += u'\a';
+        return IsName(C, "w:p") || IsName(C, "w:tbl") || IsName(C, "w:sdt") || IsName(C, "w:sdtContent") ||
+               IsName(C, "w:customXml");
+    }
+
+    static void WalkNode(pugi::xml_node C, TStoryBlock &B, QString &Text)
+    {
+        if (IsName(C, "w:p")) {
+            WalkParagraph(C, C, B, Text);
+            Push(B, TPosKind::ParaEnd, C, C, Text, u'\r');
+        } else if (IsName(C, "w:tbl")) {
+            const int tableStart = B.Length;
+            for (pugi::xml_node tr : C.children("w:tr")) {
+                const int rowStart = B.Length;
+                for (pugi::xml_node tc : tr.children("w:tc")) {
+                    const int cellStart = B.Length;
+                    // The cell's last paragraph mark is the cell end, as in the word processor.
+                    for (pugi::xml_node c : tc.children())
+                        if (IsStoryBlock(c))
+                            WalkNode(c, B, Text);
+                    pugi::xml_node last;
+                    if (!B.Segs.empty() && B.Segs.back().Kind == TPosKind::ParaEnd &&
+                        B.Segs.back().Node.parent() == tc) {
+                        last = B.Segs.back().Para;
+                        B.Segs.pop_back();
+                        --B.Length;
+                        Text.chop(1);
                     }
-                    Ranges[tr.internal_object()] = {rowStart, int(Story.size())};
-                    Story.push_back({TPosKind::CellEnd, tr, 0, {}});
-                    Text += u'\a';
+                    B.Ranges[tc.internal_object()] = {cellStart, B.Length};
+                    Push(B, TPosKind::CellEnd, tc, last, Text, u'\a');
                 }
-                Ranges[c.internal_object()] = {tableStart, int(Story.size())};
-            } else if (IsName(c, "w:sdt") || IsName(c, "w:sdtContent") || IsName(c, "w:customXml")) {
-                WalkBlocks(c, Text);
+                B.Ranges[tr.internal_object()] = {rowStart, B.Length};
+                Push(B, TPosKind::CellEnd, tr, {}, Text, u'\a');
             }
+            B.Ranges[C.internal_object()] = {tableStart, B.Length};
+        } else if (IsName(C, "w:sdt") || IsName(C, "w:sdtContent") || IsName(C, "w:customXml")) {
+            for (pugi::xml_node c : C.children())
+                if (IsStoryBlock(c))
+                    WalkNode(c, B, Text);
         }
+    }
+
+    // The story blocks of the body's children from From up to (without) To.
+    static void WalkTop(pugi::xml_node From, pugi::xml_node To, std::vector<TStoryBlock> &Out, QString &Text)
+    {
+        for (pugi::xml_node c = From; c && c != To; c = c.next_sibling()) {
+            if (!IsStoryBlock(c))
+                continue;
+            TStoryBlock b;
+            b.Node = c;
+            WalkNode(c, b, Text);
+            if (b.Length > 0)
+                Out.push_back(std::move(b));
+        }
+    }
+
+    // The block of the body holding the node, or -1.
+    int BlockOfNode(pugi::xml_node Node)
+    {
+        const pugi::xml_node body = Body();
+        while (Node && Node.parent() != body)
+            Node = Node.parent();
+        if (!Node)
+            return -1;
+        for (size_t i = 0; i < Story.Blocks.size(); ++i)
+            if (Story.Blocks[i].Node == Node)
+                return int(i);
+        return -1;
+    }
+
+    // The story range of a cell, row ([first, end mark]) or table ([first, last + 1)).
+    std::pair<int, int> RangeOf(pugi::xml_node Node)
+    {
+        const int b = BlockOfNode(Node);
+        if (b >= 0) {
+            const TStoryBlock &block = Story.Blocks[size_t(b)];
+            const auto it = block.Ranges.find(Node.internal_object());
+            if (it != block.Ranges.end())
+                return {block.Start + it->second.first, block.Start + it->second.second};
+        }
+        throw EQvError(QStringLiteral("Ячейка таблицы отчета не найдена"));
+    }
+
+    // Where a paragraph's text starts, or its mark stands (-1 for the last paragraph of a cell).
+    int ParaPos(pugi::xml_node Para, bool AMark)
+    {
+        const int b = BlockOfNode(Para);
+        if (b < 0)
+            return -1;
+        const TStoryBlock &block = Story.Blocks[size_t(b)];
+        for (const TStorySeg &s : block.Segs) {
+            if (!AMark && s.Para == Para)
+                return block.Start + s.Start;
+            if (AMark && s.Kind == TPosKind::ParaEnd && s.Node == Para)
+                return block.Start + s.Start;
+        }
+        return -1;
     }
 
     // The run holding a story position, or empty.
@@ -365,12 +478,75 @@ bool TWordReport::Open(const QString &AFileName)
 
 void TWordReport::Rebuild()
 {
-    D->Story.clear();
-    D->Ranges.clear();
+    D->Story.Blocks.clear();
     FText.clear();
-    D->WalkBlocks(D->Body(), FText);
+    TImpl::WalkTop(D->Body().first_child(), {}, D->Story.Blocks, FText);
+    int start = 0;
+    for (TStoryBlock &b : D->Story.Blocks) {
+        b.Start = start;
+        start += b.Length;
+    }
+    D->Story.Size = start;
     FSelStart = std::clamp(FSelStart, 0, int(FText.size()));
     FSelEnd = std::clamp(FSelEnd, FSelStart, int(FText.size()));
+}
+
+void TWordReport::RebuildBlocks(int AFirst, int ALast)
+{
+    std::vector<TStoryBlock> &blocks = D->Story.Blocks;
+    const int count = int(blocks.size());
+    if (count == 0 || AFirst > ALast) {
+        Rebuild();
+        return;
+    }
+    // One block more on each side: an edit may join a paragraph with the next one or add siblings
+    // next to the one it changed. The blocks outside stay untouched and bound the walk.
+    const int first = std::clamp(AFirst - 1, 0, count - 1);
+    const int last = std::clamp(ALast + 1, first, count - 1);
+    const pugi::xml_node from =
+        first > 0 ? blocks[size_t(first - 1)].Node.next_sibling() : D->Body().first_child();
+    const pugi::xml_node to = last + 1 < count ? blocks[size_t(last + 1)].Node : pugi::xml_node();
+    const int oldStart = blocks[size_t(first)].Start;
+    const int oldLength = blocks[size_t(last)].Start + blocks[size_t(last)].Length - oldStart;
+    QString text;
+    std::vector<TStoryBlock> fresh;
+    TImpl::WalkTop(from, to, fresh, text);
+    int start = oldStart;
+    for (TStoryBlock &b : fresh) {
+        b.Start = start;
+        start += b.Length;
+    }
+    const int delta = int(text.size()) - oldLength;
+    blocks.erase(blocks.begin() + first, blocks.begin() + last + 1);
+    const size_t after = size_t(first) + fresh.size();
+    blocks.insert(blocks.begin() + first, std::make_move_iterator(fresh.begin()),
+                  std::make_move_iterator(fresh.end()));
+    if (delta != 0)
+        for (size_t i = after; i < blocks.size(); ++i)
+            blocks[i].Start += delta;
+    FText.replace(oldStart, oldLength, text);
+    D->Story.Size += delta;
+    FSelStart = std::clamp(FSelStart, 0, int(FText.size()));
+    FSelEnd = std::clamp(FSelEnd, FSelStart, int(FText.size()));
+}
+
+void TWordReport::RebuildRange(int AFrom, int ATo)
+{
+    if (D->Story.empty()) {
+        Rebuild();
+        return;
+    }
+    const int last = int(D->Story.size()) - 1;
+    RebuildBlocks(D->Story.BlockAt(std::clamp(AFrom, 0, last)), D->Story.BlockAt(std::clamp(ATo, 0, last)));
+}
+
+void TWordReport::RebuildNode(pugi::xml_node ANode)
+{
+    const int b = D->BlockOfNode(ANode);
+    if (b < 0)
+        Rebuild();
+    else
+        RebuildBlocks(b, b);
 }
 
 void TWordReport::SetSelection(int AStart, int AEnd)
@@ -381,10 +557,27 @@ void TWordReport::SetSelection(int AStart, int AEnd)
 
 int TWordReport::Find(const QString &Pattern, int From, bool IsForward) const
 {
-    if (IsForward)
-        return int(FText.indexOf(Pattern, From, Qt::CaseInsensitive));
     const int last = From - int(Pattern.size());
-    return last < 0 ? -1 : int(FText.lastIndexOf(Pattern, last, Qt::CaseInsensitive));
+    if (Pattern.isEmpty() || (!IsForward && last < 0))
+        return -1;
+    // Placeholders start with a character that has no case ("{"): jump from one of those to the
+    // next with the fast exact search and compare there, instead of folding the whole story.
+    const QChar head = Pattern.front();
+    if (head.toLower() != head || head.toUpper() != head || head.toCaseFolded() != head)
+        return IsForward ? int(FText.indexOf(Pattern, From, Qt::CaseInsensitive))
+                         : int(FText.lastIndexOf(Pattern, last, Qt::CaseInsensitive));
+    const QStringView text(FText);
+    for (qsizetype at = IsForward ? FText.indexOf(head, From) : FText.lastIndexOf(head, last); at >= 0;
+         at = IsForward ? FText.indexOf(head, at + 1) : (at > 0 ? FText.lastIndexOf(head, at - 1) : -1)) {
+        if (at + Pattern.size() > FText.size()) {
+            if (IsForward)
+                return -1;
+            continue;
+        }
+        if (text.mid(at, Pattern.size()).compare(Pattern, Qt::CaseInsensitive) == 0)
+            return int(at);
+    }
+    return -1;
 }
 
 bool TWordReport::Locate(const QString &Pattern, bool IsForward)
@@ -428,9 +621,15 @@ void TWordReport::DeleteRange(int AStart, int AEnd)
             p.Node.parent().remove_child(p.Node);
             break;
         case TPosKind::ParaEnd:
-            // The last paragraph of a cell or of the document keeps its mark.
-            if (i + 1 < int(D->Story.size()) && D->Story[size_t(i + 1)].Kind != TPosKind::CellEnd)
-                marks.push_back(p.Node);
+            // The last paragraph of a cell or of the document keeps its mark, and so does one that a
+            // table follows when the deletion stops at the mark: the table is not part of it.
+            if (i + 1 < int(D->Story.size()) && D->Story[size_t(i + 1)].Kind != TPosKind::CellEnd) {
+                pugi::xml_node next = p.Node.next_sibling();
+                while (next && next.type() != pugi::node_element)
+                    next = next.next_sibling();
+                if (i + 1 < AEnd || !IsName(next, "w:tbl"))
+                    marks.push_back(p.Node);
+            }
             break;
         case TPosKind::CellEnd:
             break; // cells are never joined by deleting text
@@ -468,7 +667,7 @@ void TWordReport::DeleteRange(int AStart, int AEnd)
         }
         next.parent().remove_child(next);
     }
-    Rebuild();
+    RebuildRange(AStart, AEnd);
     SetSelection(AStart, AStart);
 }
 
@@ -491,7 +690,7 @@ void TWordReport::ReplaceRange(int AStart, int AEnd, const QString &AText, bool 
         }
     }
     DeleteRange(AStart, AEnd);
-    if (AText.isEmpty() || AStart >= int(D->Story.size()) && D->Story.empty())
+    if (AText.isEmpty() || D->Story.empty())
         return;
     const int pos = std::min(AStart, int(D->Story.size()) - 1);
     const TStoryPos at = D->Story[size_t(pos)];
@@ -522,7 +721,7 @@ void TWordReport::ReplaceRange(int AStart, int AEnd, const QString &AText, bool 
                 SetNodeText(run.append_child("w:t"), pieces[k]);
         }
     }
-    Rebuild();
+    RebuildRange(pos, pos);
     // Every inserted character is one story position.
     SetSelection(AStart, AStart + int(text.size()));
 }
@@ -590,7 +789,7 @@ bool TWordReport::ReplaceTextBig(const QString &OldPattern, const QString &NewPa
                     fresh.append_move(split);
                     split = n;
                 }
-                Rebuild();
+                RebuildRange(end, end);
                 SetSelection(at, end + 1);
             }
         }
@@ -755,7 +954,7 @@ bool TWordReport::InsertPicture(int APos, const QString &APath)
         para.insert_copy_before(frag.first_child(), before);
     else
         para.append_copy(frag.first_child());
-    Rebuild();
+    RebuildRange(APos, APos);
     SetSelection(APos, APos);
     return true;
 }
@@ -811,15 +1010,10 @@ bool TWordReport::InsertBlocks(int APos, pugi::xml_node ABody)
     for (pugi::xml_node c : ABody.children())
         if (c.type() == pugi::node_element && !IsName(c, "w:sectPr"))
             last = host.parent().insert_copy_after(c, last);
-    Rebuild();
+    RebuildRange(APos, APos);
     // Join the last fragment paragraph with the tail, then the host with the first.
-    int tailStart = -1, hostEnd = -1;
-    for (size_t i = 0; i < D->Story.size(); ++i) {
-        if (D->Story[i].Kind == TPosKind::ParaEnd && D->Story[i].Node == host)
-            hostEnd = int(i);
-        if (D->Story[i].Para == tail && tailStart < 0)
-            tailStart = int(i);
-    }
+    const int tailStart = D->ParaPos(tail, false);
+    const int hostEnd = D->ParaPos(host, true);
     if (tailStart > 0 && IsName(last, "w:p") && last != host)
         DeleteRange(tailStart - 1, tailStart);
     if (hostEnd >= 0 && IsName(host.next_sibling(), "w:p"))
@@ -1133,7 +1327,7 @@ bool TWordReport::DeleteParagraph(const QString &APattern, bool AStopAfterFirst)
         // section's settings stays: those lose their content only.
         int siblings = 0;
         for (pugi::xml_node c : para.parent().children("w:p"))
-            ++siblings;
+            (void)c, ++siblings;
         if (siblings > 1 && !para.child("w:pPr").child("w:sectPr")) {
             para.parent().remove_child(para);
         } else {
@@ -1144,7 +1338,7 @@ bool TWordReport::DeleteParagraph(const QString &APattern, bool AStopAfterFirst)
                 c = n;
             }
         }
-        Rebuild();
+        RebuildRange(first, first);
         SetSelection(first, first);
         deleted = true;
         if (AStopAfterFirst)
@@ -1641,7 +1835,7 @@ void TWordTable::SelectRow(int Row)
 {
     CellRange(Row, 1); // raises for a row that is not there
     const pugi::xml_node tr = FReport->CellNode(pugi::xml_node(FNode), Row, 1).parent();
-    const auto range = FReport->D->Ranges.at(tr.internal_object());
+    const auto range = FReport->D->RangeOf(tr);
     FReport->SetSelection(range.first, range.second + 1);
 }
 
@@ -1649,7 +1843,7 @@ void TWordTable::Select()
 {
     if (!IsValid())
         throw EQvError(QStringLiteral("Таблица отчета не найдена"));
-    const auto range = FReport->D->Ranges.at(FNode);
+    const auto range = FReport->D->RangeOf(pugi::xml_node(FNode));
     FReport->SetSelection(range.first, range.second);
 }
 
@@ -1719,7 +1913,7 @@ void TWordTable::Merge(int Row, int Column, int ToRow, int ToColumn)
         vm.remove_attribute("w:val");
         vm.append_attribute("w:val") = "restart";
     }
-    FReport->Rebuild();
+    FReport->RebuildNode(tbl);
     const auto range = FReport->CellStoryRange(heads[0]);
     FReport->SetSelection(range.first, range.first);
 }
@@ -1767,7 +1961,7 @@ void TWordTable::AddColumn(TWordVAlign AVAlign)
             w && std::strcmp(w.attribute("w:type").value(), "dxa") == 0)
             w.attribute("w:w").set_value(width);
     }
-    FReport->Rebuild();
+    FReport->RebuildNode(tbl);
 }
 
 TWordVAlign TWordTable::CellVerticalAlignment(int Row, int Column) const
@@ -1816,7 +2010,7 @@ TWordTable TWordTable::CopyAfter()
     pugi::xml_node copy = tbl.parent().insert_copy_after(tbl, blank);
     for (pugi::xpath_node x : copy.select_nodes(".//wp:docPr"))
         x.node().attribute("id").set_value(FReport->D->NextDrawingId++);
-    FReport->Rebuild();
+    FReport->RebuildNode(tbl);
     return TWordTable(FReport, copy.internal_object());
 }
 
@@ -1848,10 +2042,7 @@ pugi::xml_node TWordReport::CellNode(pugi::xml_node ATable, int Row, int Column)
 
 std::pair<int, int> TWordReport::CellStoryRange(pugi::xml_node ACell) const
 {
-    const auto it = D->Ranges.find(ACell.internal_object());
-    if (it == D->Ranges.end())
-        throw EQvError(QStringLiteral("Ячейка таблицы отчета не найдена"));
-    return it->second;
+    return D->RangeOf(ACell);
 }
 
 int TWordReport::TablesCount() const
@@ -1965,7 +2156,7 @@ TWordTable TWordReport::AddTable(int ARows, int AColumns, const std::vector<int>
             tc.append_copy(p);
         }
     }
-    Rebuild();
+    RebuildNode(tbl);
     const auto range = CellStoryRange(tbl.child("w:tr").child("w:tc"));
     SetSelection(range.first, range.first);
     return TWordTable(this, tbl.internal_object());
@@ -2041,15 +2232,16 @@ bool TWordReport::InsertRowsBelow(int ACount)
     pugi::xml_node last = row;
     for (int i = 0; i < ACount; ++i) {
         last = row.parent().insert_copy_after(row, last);
+        last.child("w:trPr").remove_child("w:tblHeader"); // a body row does not repeat on each page
         for (pugi::xml_node tc : last.children("w:tc")) {
             tc.child("w:tcPr").remove_child("w:vMerge");
             EmptyCell(tc);
         }
     }
     pugi::xml_node first = row.next_sibling("w:tr");
-    Rebuild();
-    const int start = D->Ranges.at(first.internal_object()).first;
-    const int end = D->Ranges.at(last.internal_object()).second + 1;
+    RebuildNode(row);
+    const int start = D->RangeOf(first).first;
+    const int end = D->RangeOf(last).second + 1;
     SetSelection(start, end);
     return true;
 }
@@ -2064,7 +2256,7 @@ void TWordReport::ApplyToSelection(const std::function<void(pugi::xml_node Props
         if (end < int(D->Story.size()))
             D->InsertionPoint(end);
         D->InsertionPoint(start);
-        Rebuild();
+        RebuildRange(start, end);
         SetSelection(start, end);
     }
     const int last = std::min(std::max(end, start + 1), int(D->Story.size()));
@@ -2195,7 +2387,7 @@ void TWordReport::TypeParagraph()
         fresh.append_move(split);
         split = n;
     }
-    Rebuild();
+    RebuildRange(at, at);
     SetSelection(at + 1, at + 1);
 }
 

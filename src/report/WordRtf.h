@@ -72,8 +72,8 @@ public:
     // Range.Copy and Paste after the table: a paragraph holding two blanks, then a copy of the
     // table; the copy is returned.
     TWordTable CopyAfter();
-    // InsertBreak(page) on the table's range: the table starts a new page. The paragraph before it
-    // (made when there is none) ends with the page break.
+    // InsertBreak(page) on the table's range: the table starts a new page (its first row breaks the
+    // page before it); the paragraph before the table stays on the page before.
     void InsertPageBreakBefore();
     // Position among the document's tables (Tables.Item), from 1.
     int Index() const;
@@ -211,7 +211,12 @@ private:
     std::unique_ptr<QTemporaryFile> FCopy;
 
     bool Open(const QString &AFileName);
+    // The story walked again: all of it, the blocks (children of the body) from AFirst to ALast, those
+    // holding the positions AFrom to ATo (before the edit), or the one holding the node.
     void Rebuild();
+    void RebuildBlocks(int AFirst, int ALast);
+    void RebuildRange(int AFrom, int ATo);
+    void RebuildNode(pugi::xml_node ANode);
     int Find(const QString &Pattern, int From, bool IsForward) const;
     // Replaces [AStart, AEnd) by the text, in the format of the first replaced character; the
     // selection becomes the inserted text.

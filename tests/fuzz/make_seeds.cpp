@@ -49,6 +49,7 @@
 #include <cstdio>
 
 #include <pugixml.hpp>
+#include <zip.h>
 
 namespace {
 
@@ -489,6 +490,142 @@ void RtfSeeds()
         "0102}}}\\par}");
 }
 
+// ---- report template ----
+
+// A DOCX package of the given parts (name, bytes), with the content types and relationships the
+// engine looks for. Stored without compression, so that the fuzzer's changes reach the XML; the
+// program's own packer (compressed) when ADeflate.
+QByteArray DocxPackage(const QString &ATemp, const QList<std::pair<QString, QByteArray>> &AParts,
+                       bool ADeflate = false)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+    QList<std::pair<QString, QByteArray>> parts = AParts;
+    parts.append(
+        {QStringLiteral("[Content_Types].xml"),
+         head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                "<Default Extension=\"rels\" ContentType=\"application/"
+                "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+                "ContentType=\"application/xml\"/><Default Extension=\"png\" ContentType=\"image/png\"/>"
+                "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"});
+    parts.append(
+        {QStringLiteral("_rels/.rels"),
+         head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>"});
+    const QString zipName = ATemp + QStringLiteral("/seed.docx");
+    QFile::remove(zipName);
+    if (ADeflate) {
+        const QString dir = ATemp + QStringLiteral("/docx");
+        QDir(dir).removeRecursively();
+        for (const auto &p : parts) {
+            const QString name = dir + QLatin1Char('/') + p.first;
+            QDir().mkpath(QFileInfo(name).absolutePath());
+            QFile file(name);
+            if (!file.open(QIODevice::WriteOnly) || file.write(p.second) != p.second.size())
+                throw EQvError(QStringLiteral("Не удалось записать ") + name);
+        }
+        ZipDirectory(dir + QLatin1Char('/'), zipName);
+        return FileBytes(zipName);
+    }
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(zipName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        throw EQvError(QStringLiteral("Не удалось создать ") + zipName);
+    for (const auto &p : parts) {
+        zip_source_t *src = zip_source_buffer(zip, p.second.constData(), zip_uint64_t(p.second.size()), 0);
+        const zip_int64_t index =
+            src ? zip_file_add(zip, p.first.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0 || zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0) != 0) {
+            if (src && index < 0)
+                zip_source_free(src);
+            zip_discard(zip);
+            throw EQvError(QStringLiteral("Не удалось записать ") + zipName);
+        }
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        throw EQvError(QStringLiteral("Не удалось записать ") + zipName);
+    }
+    return FileBytes(zipName);
+}
+
+void DocxSeeds(const QString &ATemp)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+    const QByteArray ns =
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+    auto run = [](const QByteArray &AText) {
+        return "<w:r><w:t xml:space=\"preserve\">" + AText + "</w:t></w:r>";
+    };
+    auto para = [](const QByteArray &ARuns) { return "<w:p>" + ARuns + "</w:p>"; };
+    // Placeholders split over runs, blocks, a table holding one, a header, a list, a style, a picture
+    // and a table of contents.
+    const QByteArray body =
+        para("<w:pPr><w:pStyle w:val=\"Body\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>"
+             "</w:pPr>" +
+             run("one {") + "<w:r><w:rPr><w:b/></w:rPr><w:t>X</w:t></w:r>" + run("}<w:tab/>")) +
+        para(run("{If_A}gone") + "<w:r><w:br/></w:r>" + run("{EndIf_A} {If_B}kept{EndIf_B} {Del}")) +
+        "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/>"
+        "<w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/>"
+        "<w:vMerge w:val=\"restart\"/></w:tcPr>" +
+        para(run("{TOTALRISKTAB_NS,S,I}")) + "</w:tc><w:tc><w:tcPr><w:gridSpan w:val=\"1\"/></w:tcPr>" +
+        para(run("b")) + para(QByteArray()) +
+        "</w:tc></w:tr><w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc><w:tc>" + para(run("{X}")) +
+        "</w:tc></w:tr></w:tbl>" +
+        para("<w:r><w:drawing><wp:inline><wp:extent cx=\"9525\" cy=\"9525\"/><wp:docPr id=\"1\" name=\"p\"/>"
+             "<a:graphic><a:graphicData><a:blip r:embed=\"rIdImg\"/></a:graphicData></a:graphic></wp:inline>"
+             "</w:drawing></w:r>" +
+             run("{Sub}")) +
+        para("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> TOC \\o </w:instrText></w:r>"
+             "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>") +
+        "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+        "<w:pgMar w:left=\"1701\" w:right=\"850\"/></w:sectPr>";
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QByteArray rels =
+        head +
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/header\" Target=\"header1.xml\"/><Relationship Id=\"rIdImg\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+        "Target=\"media/image1.png\"/><Relationship Id=\"rIdN\" Type=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships/numbering\" Target=\"numbering.xml\"/></Relationships>";
+    const QList<std::pair<QString, QByteArray>> fullParts = {
+        {QStringLiteral("word/document.xml"),
+         head + "<w:document " + ns + "><w:body>" + body + "</w:body></w:document>"},
+        {QStringLiteral("word/_rels/document.xml.rels"), rels},
+        {QStringLiteral("word/header1.xml"),
+         head + "<w:hdr " + ns + ">" + para(run("Отчет {X}")) + "</w:hdr>"},
+        {QStringLiteral("word/styles.xml"),
+         head + "<w:styles " + ns +
+             "><w:style w:type=\"paragraph\" w:styleId=\"Body\"><w:name w:val=\"Body\"/>"
+             "</w:style></w:styles>"},
+        {QStringLiteral("word/numbering.xml"),
+         head + "<w:numbering " + ns +
+             "><w:abstractNum w:abstractNumId=\"0\"><w:nsid w:val=\"00AA00AA\"/>"
+             "<w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum><w:num "
+             "w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>"},
+        {QStringLiteral("word/settings.xml"), head + "<w:settings " + ns + "/>"},
+        {QStringLiteral("word/media/image1.png"), png}};
+    WriteSeed("docx", QStringLiteral("template.docx"), DocxPackage(ATemp, fullParts));
+    WriteSeed("docx", QStringLiteral("deflated.docx"), DocxPackage(ATemp, fullParts, true));
+    // The main part alone: the harness makes the package around it.
+    WriteSeed("docx", QStringLiteral("document.xml"), fullParts.front().second);
+    // The smallest package the engine takes: a body without relationships.
+    WriteSeed("docx", QStringLiteral("minimal.docx"),
+              DocxPackage(ATemp, {{QStringLiteral("word/document.xml"), head + "<w:document " + ns +
+                                                                            "><w:body>" + para(run("{T}")) +
+                                                                            "</w:body></w:document>"}}));
+}
+
 // ---- assessment file ----
 
 void CmrepSeeds(const QString &ATemp)
@@ -594,6 +731,7 @@ int main(int argc, char **argv)
         RtfSeeds();
         CmrepSeeds(temp.path());
         RrtSeeds();
+        DocxSeeds(temp.path());
     } catch (const EQvError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

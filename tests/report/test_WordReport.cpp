@@ -143,6 +143,8 @@ protected:
         const QByteArray xml = PackagePart(out, "word/document.xml");
         EXPECT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size()))) << Name.toStdString();
         LastSaved = out;
+        // The story kept up edit by edit is the one a fresh reading gives.
+        EXPECT_EQ(back->StoryText(), R.StoryText()) << Name.toStdString();
         return back->StoryText();
     }
     QString LastSaved;
@@ -397,6 +399,9 @@ TEST_F(WordReportTest, BackspaceAndDeleteJoinParagraphsButNotCells)
                   DocxPara(DocxRun("g")));
     r->SetSelection(3, 3); // start of "cd"
     r->PressBackspace();
+    EXPECT_EQ(r->StoryText(), QStringLiteral("abcd\re\af\a\ag\r"));
+    r->SetSelection(4, 4); // the mark before the table: the table is not deleted with it
+    r->PressDelete();
     EXPECT_EQ(r->StoryText(), QStringLiteral("abcd\re\af\a\ag\r"));
     r->SetSelection(6, 6); // after "e": a cell end
     r->PressDelete();
