@@ -20,6 +20,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,9 @@ bool TDensityMap::CalcDensity(double AT)
     TIsmPerson scratch(-1);
     const TIsmMap &map = FIsm->Map();
     const TIsmRect grid{0, 0, map.Width() - 1, map.Height() - 1};
+    // Counted on a dense grid first: a dictionary update per visible cell costs more than the
+    // line-of-sight test itself.
+    std::vector<int> counts(size_t(grid.Right + 1) * size_t(grid.Bottom + 1), 0);
     TXqPersonList &persons = plan->PersonList();
     for (int n = 0; n < persons.Count(); ++n) {
         const TXqPerson *person = persons.GetItem(n);
@@ -157,8 +161,13 @@ bool TDensityMap::CalcDensity(double AT)
         for (int i = b.Left; i <= b.Right; ++i)
             for (int j = b.Top; j <= b.Bottom; ++j)
                 if (map.IsVisiblePoint(c, QPoint(i, j), d))
-                    FDensityList.Using(QPoint(i, j));
+                    ++counts[size_t(i) * size_t(grid.Bottom + 1) + size_t(j)];
     }
+    FDensityList.Reserve(int(std::count_if(counts.begin(), counts.end(), [](int n) { return n > 0; })));
+    for (int i = 0; i <= grid.Right; ++i)
+        for (int j = 0; j <= grid.Bottom; ++j)
+            if (const int n = counts[size_t(i) * size_t(grid.Bottom + 1) + size_t(j)])
+                FDensityList.Add(QPoint(i, j), n);
     FT = AT;
     ++FCountRunCount;
     return true;

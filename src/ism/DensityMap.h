@@ -23,6 +23,9 @@ class TDictPosInt {
 public:
     // One more person at APos.
     void Using(const QPoint &APos) { ++FItems[APos]; }
+    // ACount more persons at APos.
+    void Add(const QPoint &APos, int ACount) { FItems[APos] += ACount; }
+    void Reserve(int ASize) { FItems.reserve(ASize); }
     int Count(const QPoint &APos) const { return FItems.value(APos, 0); }
     int Size() const { return int(FItems.size()); }
     void Clear() { FItems.clear(); }
