@@ -57,7 +57,8 @@ const std::vector<TLayerRule> &LayerRules()
          qmCore | qmGui | qmNetwork,
          "the zone engine's front end: project, plan and the engine"},
         {"ism",
-         {"base", "base/xml", "ism/engine", "plan", "project", "fire/ChartModel.h", "fire/ChartUtils.h"},
+         {"base", "base/xml", "ism/engine", "plan", "flow", "project", "fire/ChartModel.h",
+          "fire/ChartUtils.h"},
          qmCore | qmGui,
          "the individual-flow front end"},
         // Its windows show charts through the zone front end's chart view as well.
