@@ -63,8 +63,8 @@ const std::vector<TLayerRule> &LayerRules()
          "the individual-flow front end"},
         // Its windows show charts through the zone front end's chart view as well.
         {"ism/ui",
-         {"base", "base/xml", "ism/engine", "plan", "project", "fire/ChartModel.h", "fire/ChartUtils.h",
-          "fire/ui/ChartView.h"},
+         {"base", "base/xml", "ism/engine", "plan", "flow", "project", "fire/ChartModel.h",
+          "fire/ChartUtils.h", "fire/ui/ChartView.h"},
          qmCore | qmGui,
          "the individual-flow windows"},
         {"risk",

@@ -2,6 +2,7 @@
 // stored histories: the step slider, the log filter, the result summary, the idle and running
 // states, the blocked run that keeps the stored results, and the single window of the shell.
 #include "fire/ui/ChartView.h"
+#include "ism/DensityMap.h"
 #include "ism/IsmReportParams.h"
 #include "ism/ui/u_IsmCalculate.h"
 #include "ism/ui/u_IsmOptions.h"
@@ -10,6 +11,7 @@
 #include "project/ProjectFakes.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
+#include "test_IsmReportFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +45,7 @@ struct TIsmCalcProject {
         Project = std::make_unique<TFMScenario>(nullptr, Dir.path());
         Project->SetOnModelBeforeChange(&Question);
         Project->New();
+        Model()->CommonOptions()->SetYVModelType(yvISM);
         Xq()->IsmOptions()->SetCellOnMetr(5);
         IsmCalculateHooks().Message = [this](QWidget *, const QString &AText) { Messages << AText; };
         IsmCalculateHooks().Report = [this](TFireModel *, TIsmReportParams *) { ++Reports; };
@@ -393,6 +396,67 @@ TEST(IsmCalculate, ChartPagesAreBuiltOnceForTheirModel)
     w.pcIsm->setCurrentWidget(w.tsDinamicChart);
     ASSERT_EQ(w.DinamicChart().Series.size(), 1u);
     EXPECT_EQ(w.DinamicChart().Series[0]->Count(), 6);
+}
+
+TEST(IsmCalculate, TheReportNeedsResultsOfAnIndividualFlowModel)
+{
+    TIsmCalcProject p;
+    p.AddResults();
+    TfrmIsmCalculate w;
+    w.SetFireModel(p.Model());
+    ASSERT_TRUE(w.acReport->isEnabled());
+    w.acReport->trigger();
+    EXPECT_EQ(p.Reports, 1);
+
+    // Results stored while the model was of the individual-flow kind, shown after it changed
+    // kind: the report and the map would have no model to read.
+    p.Model()->CommonOptions()->SetYVModelType(yvHollant);
+    w.SetFireModel(p.Model());
+    EXPECT_FALSE(w.acReport->isEnabled());
+    w.acReport->trigger();
+    EXPECT_EQ(p.Reports, 1);
+    w.resize(400, 300);
+    w.pcIsm->setCurrentWidget(w.tsDensityMap);
+    EXPECT_TRUE(w.imDensityMap->text().isEmpty());
+}
+
+TEST(IsmCalculate, TheDensityMapShowsTheActiveFloorAtTheSlidersSecond)
+{
+    // A 10 x 10 m room; three persons stand together at first, then two walk away.
+    TIsmModelFixture f;
+    f.AddRoom(QStringLiteral("Зал"), RectOutline(0, 0, 1000, 1000));
+    f.AddWalker(QStringLiteral("А"), {QPoint(500, 500), QPoint(700, 500), QPoint(900, 500)});
+    f.AddWalker(QStringLiteral("Б"), {QPoint(520, 500), QPoint(720, 500), QPoint(920, 500)});
+    f.AddStanding(QPoint(500, 520), 0, QStringLiteral("В"));
+    f.Plan->IsmResultInfo()->Setup();
+    TfrmIsmCalculate w;
+    w.resize(600, 600);
+    w.show();
+    w.SetFireModel(f.Model.get());
+    w.pcIsm->setCurrentWidget(w.tsDensityMap);
+    QApplication::processEvents();
+
+    const auto coloured = [&w] {
+        const QImage shown = w.imDensityMap->pixmap().toImage();
+        EXPECT_EQ(shown.size(), w.imDensityMap->size());
+        // A frame of 5 pixels around the map keeps the page's colour.
+        EXPECT_EQ(shown.pixelColor(2, 2), w.imDensityMap->palette().color(QPalette::Window));
+        QSet<QRgb> colours;
+        for (int y = 5; y < shown.height() - 5; ++y)
+            for (int x = 5; x < shown.width() - 5; ++x)
+                colours.insert(shown.pixel(x, y));
+        return colours;
+    };
+    // Cells near all three persons at first; two seconds later the walkers stand 4 m away.
+    const TColor three = TDensityMap::DensityColor(3, false);
+    const QRgb threeRgb = qRgb(three & 0xFF, (three >> 8) & 0xFF, (three >> 16) & 0xFF);
+    EXPECT_TRUE(coloured().contains(threeRgb));
+    w.tbStep->setValue(2);
+    const QSet<QRgb> later = coloured();
+    EXPECT_FALSE(later.contains(threeRgb));
+    const TColor two = TDensityMap::DensityColor(2, false);
+    EXPECT_TRUE(later.contains(qRgb(two & 0xFF, (two >> 8) & 0xFF, (two >> 16) & 0xFF)));
+    EXPECT_TRUE(w.imDensityMap->text().isEmpty());
 }
 
 TEST(IsmCalculate, TheShellOpensOneWindowOverTheMainWindow)

@@ -5,7 +5,9 @@
 #include "base/ui/DlgUtils.h"
 #include "base/ui/WaitCursor.h"
 #include "fire/ui/ChartView.h"
+#include "ism/DensityMap.h"
 #include "ism/IsmChart.h"
+#include "ism/IsmReport.h"
 #include "ism/ui/u_IsmOptions.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
@@ -181,6 +183,12 @@ bool TfrmIsmCalculate::HasResults() const
     return FXq != nullptr && !FXq->IsmResultInfo()->IsEmpty();
 }
 
+bool TfrmIsmCalculate::CanReport() const
+{
+    // The report and the map need the model's individual-flow part, not only stored results.
+    return HasResults() && !FFireModel->IsmModelNil();
+}
+
 void TfrmIsmCalculate::Message(const QString &AText)
 {
     if (IsmCalculateHooks().Message) {
@@ -252,7 +260,7 @@ void TfrmIsmCalculate::SetIdle()
     const bool results = HasResults();
     acCalculate->setEnabled(true);
     acStop->setEnabled(false);
-    acReport->setEnabled(results);
+    acReport->setEnabled(CanReport());
     FSrcDataForm->SetReadOnly(false);
     seStep->setEnabled(tbStep->maximum() > 0);
     tbStep->setEnabled(tbStep->maximum() > 0);
@@ -322,10 +330,19 @@ void TfrmIsmCalculate::acCalculateExecute()
 
 void TfrmIsmCalculate::acReportExecute()
 {
-    if (FFireModel == nullptr || !HasResults())
+    if (!CanReport())
         return;
-    if (IsmCalculateHooks().Report)
+    if (IsmCalculateHooks().Report) {
         IsmCalculateHooks().Report(FFireModel, FReportParams);
+        return;
+    }
+    try {
+        TWaitCursorScope wait;
+        TIsmReport report(FFireModel, FReportParams, 0);
+        report.GenerateAndShow(false);
+    } catch (const EQvError &E) {
+        Message(E.message());
+    }
 }
 
 void TfrmIsmCalculate::ShowLog(int AFilter)
@@ -425,9 +442,28 @@ void TfrmIsmCalculate::ShowDensityChart()
 
 void TfrmIsmCalculate::ShowDensityMap()
 {
-    QPixmap picture(imDensityMap->size());
+    const QSize size = imDensityMap->size();
+    QImage picture(size, QImage::Format_RGB32);
     picture.fill(imDensityMap->palette().color(QPalette::Window));
-    imDensityMap->setPixmap(picture);
+    const QSize mapSize = size - QSize(10, 10);
+    QString failure;
+    if (CanReport() && !mapSize.isEmpty()) {
+        try {
+            // Built afresh: the plan may have changed since the last picture.
+            TDensityMap map(FFireModel, FXq->IsmOptions()->CellOnMetr(), true);
+            QImage bitmap(mapSize, QImage::Format_RGB32);
+            bitmap.fill(Qt::white);
+            map.DrawTo(bitmap, FXq->ActiveFloor(), tbStep->value(), false, false);
+            QPainter canvas(&picture);
+            canvas.drawImage(QPoint(5, 5), bitmap);
+        } catch (const EQvError &E) {
+            // Shown on the page: a box on every step of the slider would be worse.
+            failure = E.message();
+        }
+    }
+    imDensityMap->setText(failure);
+    if (failure.isEmpty())
+        imDensityMap->setPixmap(QPixmap::fromImage(picture));
 }
 
 void TfrmIsmCalculate::pcIsmChange()

@@ -25,8 +25,8 @@ class TGraphicXQ;
 class TIsmOptionsForm;
 class TIsmReportParams;
 
-// The window's message boxes and its report; unset shows a message box and builds the report.
-// Tests replace them.
+// The window's message boxes and its report; unset, a message box is shown and the report is
+// built and opened. Tests replace them.
 struct TIsmCalculateHooks {
     std::function<void(QWidget *AParent, const QString &AText)> Message;
     std::function<void(TFireModel *AModel, TIsmReportParams *AParams)> Report;
@@ -103,6 +103,7 @@ private:
     void ShowDensityMap();
     void Message(const QString &AText);
     bool HasResults() const;
+    bool CanReport() const;
 
     TFireModel *FFireModel = nullptr;
     TGraphicXQ *FXq = nullptr;
