@@ -492,7 +492,14 @@ TEST(IsmCalculate, TheShellOpensOneWindowOverTheMainWindow)
     // Without results there is no report to make.
     w->acReport->trigger();
     EXPECT_EQ(p.Reports, 1);
-    w->SetFireModel(nullptr);
+
+    // A model going away takes itself out of the window; another model does not.
+    ForgetIsmCalculateModel(p.Model());
+    EXPECT_EQ(w->FireModel(), other.Model());
+    ForgetIsmCalculateModel(other.Model());
+    EXPECT_EQ(w->FireModel(), nullptr);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->cbLogPerson->count(), 1);
 }
 
 TEST(IsmCalculate, EveryPageDraws)

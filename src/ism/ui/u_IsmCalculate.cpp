@@ -526,3 +526,12 @@ void ShowIsmCalculateWindow(QWidget *AMainWindow, TFireModel *AModel, TIsmReport
     window->raise();
     window->activateWindow();
 }
+
+void ForgetIsmCalculateModel(const TFireModel *AModel)
+{
+    TfrmIsmCalculate *window = IsmCalculateWindow();
+    if (window == nullptr || AModel == nullptr || window->FireModel() != AModel)
+        return;
+    window->SetFireModel(nullptr);
+    window->hide();
+}

@@ -119,3 +119,6 @@ TfrmIsmCalculate *IsmCalculateWindow();
 // Creates the window on first use, owned by AMainWindow and centred on it; then shows AModel with
 // AReportParams, not modally.
 void ShowIsmCalculateWindow(QWidget *AMainWindow, TFireModel *AModel, TIsmReportParams *AReportParams);
+// The window must not outlive the model it shows: call before AModel is freed (a variant deleted,
+// the project closed). The window then shows no model and is hidden.
+void ForgetIsmCalculateModel(const TFireModel *AModel);
