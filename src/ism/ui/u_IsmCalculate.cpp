@@ -232,6 +232,7 @@ void TfrmIsmCalculate::SetFireModel(TFireModel *AModel)
             tbStep->setRange(0, 0);
             seStep->setRange(0, 0);
         }
+        tbStep->setToolTip(QString::number(tbStep->value()));
     }
     ShowResult();
     if (acCalculate->isEnabled())
