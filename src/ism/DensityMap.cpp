@@ -104,8 +104,12 @@ void TDensityMap::PrepareFloor(int AFloorIndex)
     FT = -1;
     FDensityList.Clear();
     FIsm.reset();
-    FRectSrc = plan->CalcModellingArea(AFloorIndex, 0);
-    auto ism = std::make_unique<TIsmProject>(AFloorIndex, 0, floors->IsUnderground(AFloorIndex));
+    // A floor the plan does not have is drawn as an empty one.
+    FRectSrc = floors->AllowIndex(AFloorIndex) && AFloorIndex < plan->FloorCount()
+                   ? plan->CalcModellingArea(AFloorIndex, 0)
+                   : QRect();
+    auto ism = std::make_unique<TIsmProject>(AFloorIndex, 0,
+                                             !FRectSrc.isEmpty() && floors->IsUnderground(AFloorIndex));
     if (!FRectSrc.isEmpty()) {
         TIsmConverter converter(plan, FCellOnMetr);
         converter.ConvertMap(ism.get(), FRectSrc, false);

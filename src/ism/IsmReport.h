@@ -41,6 +41,8 @@ public:
     // there is one.
     bool FillInfoList();
     const std::vector<std::unique_ptr<TIsmInspectorInfo>> &InfoList() const { return FInfoList; }
+    // Takes statistics worked out elsewhere in place of the plan's (and of the cached verdict).
+    void SetInfoList(std::vector<std::unique_ptr<TIsmInspectorInfo>> AList);
 
     // Sections: each empties ARtf, fills it and says whether there is anything to show.
     bool SourceTablePersonByRoom(QString &ARtf);

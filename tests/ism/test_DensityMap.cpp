@@ -202,15 +202,18 @@ TEST(DensityMapTest, AHugeFloorIsDrawnAtMost4096PixelsASide)
     EXPECT_LT(image.height(), 300);
 }
 
-TEST(DensityMapTest, AnEmptyFloorLeavesTheImageAlone)
+TEST(DensityMapTest, AnEmptyOrMissingFloorLeavesTheImageAlone)
 {
-    TIsmModelFixture f;
+    TIsmModelFixture f(2);
+    f.AddRoom(QStringLiteral("Зал"), RectOutline(0, 0, 1000, 1000), 1);
     TDensityMap map(f.Model.get(), 10, true);
     QImage image(30, 20, QImage::Format_RGB32);
     image.fill(Qt::green);
-    map.DrawTo(image, 0, 0, true, false);
-    EXPECT_EQ(image.size(), QSize(30, 20));
-    EXPECT_EQ(image.pixel(10, 10), QColor(Qt::green).rgb());
+    for (const int floor : {0, -1, 3}) {
+        map.DrawTo(image, floor, 0, true, false);
+        EXPECT_EQ(image.size(), QSize(30, 20)) << floor;
+        EXPECT_EQ(image.pixel(10, 10), QColor(Qt::green).rgb()) << floor;
+    }
 }
 
 TEST(DensityMapTest, BackgroundPicturesAreReducedOnlyAbove1024)

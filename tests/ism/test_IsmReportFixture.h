@@ -81,10 +81,10 @@ struct TIsmModelFixture {
     TXqInspector *AddInspector(const QString &AName, const QPolygon &AOutline, int AFloor = 0)
     {
         auto inspector = std::make_unique<TXqInspector>(AFloor);
-        inspector->SetName(AName);
         inspector->Bounds = AOutline;
         TXqInspector *added = Plan->InspectorList().Add(std::move(inspector));
         Plan->SetupParent(added);
+        added->SetName(AName); // the list numbers what it takes
         return added;
     }
 
