@@ -1,6 +1,7 @@
 // The individual-flow calculation window over a project whose base model holds persons with
 // stored histories: the step slider, the log filter, the result summary, the idle and running
 // states, the blocked run that keeps the stored results, and the single window of the shell.
+#include "common/TestHelpers.h"
 #include "fire/ui/ChartView.h"
 #include "ism/DensityMap.h"
 #include "ism/IsmReportParams.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -37,7 +39,7 @@ struct TIsmCalcProject {
     std::unique_ptr<TFMScenario> Project;
     QStringList Messages;       // the window's message boxes
     QStringList OptionMessages; // the options form's
-    int Reports = 0;
+    QStringList Reports;        // the written reports opened
     TXqInspector *Inspector = nullptr;
 
     TIsmCalcProject()
@@ -48,7 +50,7 @@ struct TIsmCalcProject {
         Model()->CommonOptions()->SetYVModelType(yvISM);
         Xq()->IsmOptions()->SetCellOnMetr(5);
         IsmCalculateHooks().Message = [this](QWidget *, const QString &AText) { Messages << AText; };
-        IsmCalculateHooks().Report = [this](TFireModel *, TIsmReportParams *) { ++Reports; };
+        IsmCalculateHooks().OpenReport = [this](const QString &AFileName) { Reports << AFileName; };
         OptionsUiHooks().Message = [this](QWidget *, const QString &AText) { OptionMessages << AText; };
     }
     ~TIsmCalcProject()
@@ -405,8 +407,25 @@ TEST(IsmCalculate, TheReportNeedsResultsOfAnIndividualFlowModel)
     TfrmIsmCalculate w;
     w.SetFireModel(p.Model());
     ASSERT_TRUE(w.acReport->isEnabled());
+    // A report that cannot be built says why.
     w.acReport->trigger();
-    EXPECT_EQ(p.Reports, 1);
+    EXPECT_TRUE(p.Reports.isEmpty());
+    ASSERT_EQ(p.Messages.size(), 1);
+    EXPECT_TRUE(p.Messages[0].startsWith(QStringLiteral("Не задан масштаб первого этажа")))
+        << p.Messages[0].toStdString();
+
+    TScale *scale = p.Model()->FloorList()->GetItem(0)->Scale();
+    scale->Points = {QPoint(0, 0), QPoint(100, 0)};
+    scale->SetLength(1);
+    scale->Update();
+    w.acReport->trigger();
+    ASSERT_EQ(p.Reports.size(), 1) << p.Messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(p.Messages.size(), 1);
+    QFile written(p.Reports[0]);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray rtf = written.readAll();
+    EXPECT_TRUE(rtf.startsWith("{\\rtf"));
+    EXPECT_TRUE(RtfBracesBalanced(rtf));
 
     // Results stored while the model was of the individual-flow kind, shown after it changed
     // kind: the report and the map would have no model to read.
@@ -414,7 +433,7 @@ TEST(IsmCalculate, TheReportNeedsResultsOfAnIndividualFlowModel)
     w.SetFireModel(p.Model());
     EXPECT_FALSE(w.acReport->isEnabled());
     w.acReport->trigger();
-    EXPECT_EQ(p.Reports, 1);
+    EXPECT_EQ(p.Reports.size(), 1);
     w.resize(400, 300);
     w.pcIsm->setCurrentWidget(w.tsDensityMap);
     EXPECT_TRUE(w.imDensityMap->text().isEmpty());
@@ -479,8 +498,7 @@ TEST(IsmCalculate, TheShellOpensOneWindowOverTheMainWindow)
     EXPECT_EQ(w->FireModel(), p.Model());
     EXPECT_EQ(w->FReportParams, &params);
     EXPECT_LE((w->frameGeometry().center() - mainWindow.frameGeometry().center()).manhattanLength(), 8);
-    w->acReport->trigger();
-    EXPECT_EQ(p.Reports, 1);
+    EXPECT_TRUE(w->acReport->isEnabled());
 
     TIsmCalcProject other;
     w->close();
@@ -490,8 +508,7 @@ TEST(IsmCalculate, TheShellOpensOneWindowOverTheMainWindow)
     EXPECT_EQ(w->FireModel(), other.Model());
     EXPECT_EQ(w->FReportParams, nullptr);
     // Without results there is no report to make.
-    w->acReport->trigger();
-    EXPECT_EQ(p.Reports, 1);
+    EXPECT_FALSE(w->acReport->isEnabled());
 
     // A model going away takes itself out of the window; another model does not.
     ForgetIsmCalculateModel(p.Model());

@@ -333,13 +333,11 @@ void TfrmIsmCalculate::acReportExecute()
 {
     if (!CanReport())
         return;
-    if (IsmCalculateHooks().Report) {
-        IsmCalculateHooks().Report(FFireModel, FReportParams);
-        return;
-    }
     try {
         TWaitCursorScope wait;
         TIsmReport report(FFireModel, FReportParams, 0);
+        if (IsmCalculateHooks().OpenReport)
+            report.OnShow = IsmCalculateHooks().OpenReport;
         report.GenerateAndShow(false);
     } catch (const EQvError &E) {
         Message(E.message());

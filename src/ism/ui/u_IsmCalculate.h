@@ -25,11 +25,11 @@ class TGraphicXQ;
 class TIsmOptionsForm;
 class TIsmReportParams;
 
-// The window's message boxes and its report; unset, a message box is shown and the report is
-// built and opened. Tests replace them.
+// The window's message boxes and the opening of a written report; unset, a message box is shown
+// and the report opens with the desktop's program. Tests replace them.
 struct TIsmCalculateHooks {
     std::function<void(QWidget *AParent, const QString &AText)> Message;
-    std::function<void(TFireModel *AModel, TIsmReportParams *AParams)> Report;
+    std::function<void(const QString &AFileName)> OpenReport;
 };
 TIsmCalculateHooks &IsmCalculateHooks();
 
