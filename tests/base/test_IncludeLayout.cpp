@@ -61,6 +61,12 @@ const std::vector<TLayerRule> &LayerRules()
           "fire/ChartUtils.h"},
          qmCore | qmGui,
          "the individual-flow front end"},
+        // Its windows show charts through the zone front end's chart view as well.
+        {"ism/ui",
+         {"base", "base/xml", "ism/engine", "plan", "flow", "project", "fire/ChartModel.h",
+          "fire/ChartUtils.h", "fire/ui/ChartView.h"},
+         qmCore | qmGui,
+         "the individual-flow windows"},
         {"risk",
          {"base", "base/xml", "plan", "flow", "project", "fire", "ism", kOvindraParams},
          qmCore | qmGui,
@@ -111,7 +117,8 @@ bool Allowed(const QString &folder, TAllowed &out)
 {
     const bool ui = IsUi(folder);
     const QString owner = ui ? ParentOfUi(folder) : folder;
-    const TLayerRule *rule = RuleOf(owner);
+    // A ui folder with a row of its own takes that row; else its folder's.
+    const TLayerRule *rule = ui && RuleOf(folder) ? RuleOf(folder) : RuleOf(owner);
     if (!rule)
         return false;
     out = TAllowed();

@@ -7,6 +7,7 @@
 #include "base/u_Floors.h"
 #include "fire/ui/u_ModelParams.h"
 #include "fire/ui/u_ModelParamsHooks.h"
+#include "ism/ui/u_IsmOptions.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "plan/u_XqIsmClasses.h"
@@ -15,7 +16,6 @@
 #include "project/u_UnionModel.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_FMOptions.h"
-#include "shell/ui/u_IsmOptions.h"
 #include "shell/ui/u_Settings.h"
 
 #include <QAction>

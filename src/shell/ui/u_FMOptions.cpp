@@ -2,12 +2,12 @@
 
 #include "base/ui/DlgUtils.h"
 #include "fire/ui/u_ModelParams.h"
+#include "ism/ui/u_IsmOptions.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "plan/u_XqIsmClasses.h"
 #include "project/u_UnionModel.h"
 #include "shell/u_ProjectCommands.h"
-#include "shell/ui/u_IsmOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

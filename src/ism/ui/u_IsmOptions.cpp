@@ -1,4 +1,4 @@
-#include "shell/ui/u_IsmOptions.h"
+#include "ism/ui/u_IsmOptions.h"
 
 #include "base/FloatUtils.h"
 #include "plan/u_XqIsmClasses.h"
