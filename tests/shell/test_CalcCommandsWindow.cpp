@@ -374,3 +374,36 @@ TEST_F(TCalcWindow, DestroyingTheWindowWithRunsGoingStopsThemBeforeTheProjectGoe
     startup.reset();
     EXPECT_FALSE(QFileInfo::exists(shortFile));
 }
+
+TEST_F(TCalcWindow, AMinimisedWindowHoldsTheFailureBackUntilItIsRestored)
+{
+    StartWithRooms(1);
+    MarkSaved();
+    TFireModel *scenario = Activate(1);
+    scenario->Ovindra()->Rooms.GetItem(1)->Gd = std::nan("");
+    Window().show();
+    Window().setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(Window().isMinimized());
+    Run("acXqCalcInThread");
+    TXqCalcTask *task = Tasks().Task(scenario);
+    ASSERT_NE(task, nullptr);
+    QDeadlineTimer deadline(60000);
+    while (task->State() != stNone && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(task->State(), stNone);
+    // two ticks of the timer while minimised: nothing shown, the run kept for the report
+    QDeadlineTimer ticks(2200);
+    while (!ticks.hasExpired())
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(Tasks().Task(scenario), task);
+    EXPECT_TRUE(Actions().CalcPoller().Timer.isActive());
+
+    Window().setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(WaitForNoRuns());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(scenario->Name() + QStringLiteral(": Ошибка: ")));
+    EXPECT_FALSE(Actions().CalcPoller().Timer.isActive());
+}
