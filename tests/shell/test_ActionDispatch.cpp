@@ -81,7 +81,9 @@ protected:
             "act_Shem_FloorAdd", "act_Shem_FloorDelete", "act_Shem_FloorEdit", "act_ExpActiveFloor",
             "act_ExpAllFloors", "act_XQ_ReNumRooms", "act_XQ_DelAllCalcPoints",
             // the draft's open dialog
-            "act_DM_Open"};
+            "act_DM_Open",
+            // zone-model runs in the foreground with their boxes and windows; the report refusals
+            "acXqCalcInThread", "act_XQ_DoCalcOFP", "acGeneralReport"};
         QSet<QString> answered;
         for (const TActionDef &def : ActionTable()) {
             const QString name = QLatin1String(def.Name);
@@ -213,7 +215,10 @@ TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotA
                                 "act_DM_Back",
                                 "act_DM_ItemTrans",
                                 "act_DM_ItemProp",
-                                "act_DM_Close"};
+                                "act_DM_Close",
+                                "acXqCalcInThreadAll",
+                                "acXqOpenResult",
+                                "acIsmCalculate"};
     QSet<QString> expected;
     for (const TActionDef &def : ActionTable())
         expected << QLatin1String(def.Name);
@@ -229,7 +234,10 @@ TEST_F(TActionDispatch, WithTheBaseModelEveryCommandButTheWorkingOnesAnswersNotA
                       "act_Shem_FloorAdd", "act_Shem_FloorDelete", "act_Shem_FloorEdit", "act_ExpActiveFloor",
                       "act_ExpAllFloors", "act_XQ_ReNumRooms", "act_XQ_DelAllCalcPoints",
                       // the draft's open dialog
-                      "act_DM_Open"};
+                      "act_DM_Open",
+                      // zone-model runs in the foreground with their boxes and windows; the report
+                      // refusals
+                      "acXqCalcInThread", "act_XQ_DoCalcOFP", "acGeneralReport"};
     EXPECT_EQ(NotAvailableAfterTriggeringAll(), expected);
 }
 

@@ -284,9 +284,9 @@ TEST_F(TShellModule, GuardsAndCommandsNotInTheProgramYet)
     s.ActiveModelIndex = 0;
     EXPECT_TRUE(Actions().CheckBaseModelActive());
 
-    // With a model, a command not in the program yet says so.
+    // With a model, a command whose dialog is not in the program yet says so.
     messages.clear();
-    Act("acGeneralReport")->trigger();
+    Act("act_FMS_AddScenario")->trigger();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].endsWith(TActions_DataModule::NotAvailableText()));
 }

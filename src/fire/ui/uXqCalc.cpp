@@ -186,6 +186,16 @@ TXqCalcTask *TXqCalcTaskDict::Add(TFireModel *AFireModel, TFMScenario *AFMScenar
     return FTasks.back().second.get();
 }
 
+TXqCalcTask *TXqCalcTaskDict::Add(std::unique_ptr<TXqCalcTask> ATask)
+{
+    QV_CHECK(ATask != nullptr);
+    if (TXqCalcTask *task = Task(ATask->FireModel()))
+        return task;
+    TFireModel *model = ATask->FireModel();
+    FTasks.emplace_back(model, std::move(ATask));
+    return FTasks.back().second.get();
+}
+
 TXqCalcTask *TXqCalcTaskDict::Task(const TFireModel *AFireModel) const
 {
     for (const auto &[model, task] : FTasks)

@@ -92,6 +92,8 @@ public:
 
     // The model's task, made when missing (not started).
     TXqCalcTask *Add(TFireModel *AFireModel, TFMScenario *AFMScenario);
+    // Takes a started task; a model that has a task already keeps it and ATask is freed.
+    TXqCalcTask *Add(std::unique_ptr<TXqCalcTask> ATask);
     TXqCalcTask *Task(const TFireModel *AFireModel) const;
     int Count() const { return int(FTasks.size()); }
     TXqCalcTask *Item(int AIndex) const { return FTasks[size_t(AIndex)].second.get(); }

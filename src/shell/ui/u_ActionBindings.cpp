@@ -136,14 +136,15 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_pm_YV_EditAllSelectedEnterNodes", N::Model, [](M &m) { FlowEditAllSelectedEnterNodes(m.Model(), m.MainWindow); }},
         // "Calculate"
         {"act_YV_EvacuationTime", N::Model, [](M &m) {
+            m.CancelTool();
             if (m.FProjectCmds && !m.FProjectCmds->AutoSaveExecute(true))
                 return;
             FlowEvacuationTime(flow(m));
             if (m.FProjectCmds && m.FProjectCmds->OnTreeRepaint)
                 m.FProjectCmds->OnTreeRepaint();
         }},
-        {"act_XQ_DoCalcOFP", N::Model, NotYet},
-        {"act_YV_EvacuationTimeInvalid", N::Model, [](M &m) { FlowStretcherTransportTime(flow(m)); }},
+        {"act_XQ_DoCalcOFP", N::Model, [](M &m) { m.XqDoCalcOFPExecute(); }},
+        {"act_YV_EvacuationTimeInvalid", N::Model, [](M &m) { m.CancelTool(); FlowStretcherTransportTime(flow(m)); }},
         {"act_XQ_CalcSettings", N::Model, [](M &m) {
             if (!m.FProjectCmds)
                 return;
@@ -185,12 +186,12 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"acIsmAddInspector", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddInspector", stAddInspector); }},
         {"acIsmAddSize", N::Model, [](M &m) { m.IsmToolExecute("acIsmAddSize", stAddSize); }},
         // "IsmCalc"
-        {"acIsmCalculate", N::Model, NotYet},
+        {"acIsmCalculate", N::Model, [](M &m) { m.acIsmCalculateExecute(); }},
         // No category
-        {"acXqCalcInThread", N::Model, NotYet},
-        {"acXqCalcInThreadAll", N::Model, NotYet},
-        {"acXqOpenResult", N::Model, NotYet},
-        {"acGeneralReport", N::Model, NotYet},
+        {"acXqCalcInThread", N::Model, [](M &m) { m.acXqCalcInThreadExecute(); }},
+        {"acXqCalcInThreadAll", N::Model, [](M &m) { m.acXqCalcInThreadAllExecute(); }},
+        {"acXqOpenResult", N::Model, [](M &m) { m.acXqOpenResultExecute(); }},
+        {"acGeneralReport", N::Model, [](M &m) { m.acGeneralReportExecute(); }},
         {"acYvFromBaseDragOut", N::ProjectCommands, [](M &m) { m.FProjectCmds->CopyNetworkFromModel(); }},
         {"acYvFromOriginalDragOut", N::ProjectCommands, [](M &m) { m.FProjectCmds->CopyNetworkFromOriginal(); }},
         {"acInCalcEnable", N::Model, [](M &m) { inCalc(m, true); }},

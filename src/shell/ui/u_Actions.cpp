@@ -29,6 +29,7 @@
 #include "shell/u_ImageAdjust.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/u_TmaxDict.h"
+#include "shell/ui/u_CalcCommands.h"
 #include "shell/ui/u_FMOptions.h"
 #include "shell/ui/u_ObjectEditors.h"
 #include "shell/ui/u_Settings.h"
@@ -187,6 +188,7 @@ TActions_DataModule::TActions_DataModule(QObject *parent) : QObject(parent)
     FUpdateTimer = new QTimer(this);
     connect(FUpdateTimer, &QTimer::timeout, this, &TActions_DataModule::UpdateActions);
     TFireModel::SetPlanMessageHook(ShowPlanMessageBox);
+    InitCalcCommands();
 }
 
 TActions_DataModule::~TActions_DataModule()
@@ -379,6 +381,8 @@ void TActions_DataModule::SetShellDialogs(IShellDialogs *dialogs)
 
 void TActions_DataModule::SetModelScenario(TFMScenario *project)
 {
+    if (project != FScenario)
+        StopCalcTasks();
     if (FProjectCmds) {
         FProjectCmds->AutoSaveTimer()->stop();
         FProjectCmds->ActionBlinking()->Disable();
@@ -407,6 +411,7 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
     FProjectCmds =
         std::make_unique<TProjectCommands>(project, gDialogsOverride ? gDialogsOverride : FOwnDialogs.get());
     TProjectCommands &cmds = *FProjectCmds;
+    cmds.CalcTasks = FCalcTasks.get();
     cmds.OnEditAttachments = [this](TFMScenario &p) { TAttachListForm::Execute(MainWindow, p.AttachList()); };
     cmds.OnModelOptions = [this](TFireModel *m, int page) {
         return TFMOptionsForm::Execute(MainWindow, FProjectCmds.get(), m, page);
@@ -783,6 +788,26 @@ void TActions_DataModule::ShowMessage(const QString &title, const QString &text)
     QWidget *parent =
         gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
     QMessageBox::information(parent, title, text);
+}
+
+void TActions_DataModule::ShowErrorMessage(const QString &title, const QString &text)
+{
+    if (MessageShower()) {
+        MessageShower()(title, text);
+        return;
+    }
+    QWidget *parent =
+        gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
+    QMessageBox::critical(parent, title, text);
+}
+
+IShellDialogs &TActions_DataModule::Dialogs()
+{
+    if (gDialogsOverride)
+        return *gDialogsOverride;
+    if (!FOwnDialogs)
+        FOwnDialogs = std::make_unique<TWidgetShellDialogs>();
+    return *FOwnDialogs;
 }
 
 void TActions_DataModule::CheckUpdate(bool AModeAuto)

@@ -35,6 +35,8 @@ class TFMScenario;
 class TProjectCommands;
 class TFloorList;
 class TScale;
+class TXqCalcTaskTable;
+class TCalcProgressPoller;
 
 class TActions_DataModule : public QObject {
     Q_OBJECT
@@ -155,6 +157,8 @@ public:
     using TMessageShower = std::function<void(const QString &title, const QString &text)>;
     static void SetMessageShower(TMessageShower shower);
     static void ShowMessage(const QString &title, const QString &text);
+    // The same with the error icon.
+    static void ShowErrorMessage(const QString &title, const QString &text);
 
     // ---- Plan, view and help commands ----
     // The settings window on APage (0 general; the view's ordinal for the view settings).
@@ -193,6 +197,21 @@ public:
     // assessment's editors; False when the window was closed without a choice.
     bool PickFPSDevices(QWidget *AParent, QList<TPickedDevice> &ADevices);
     void acTmaxDictExecute();
+
+    // ---- Calculation commands (u_CalcCommands.cpp) ----
+    // Shows the model's background run when it has one, else starts one (registered only when
+    // its start succeeds).
+    void StartBackgroundCalc(TFireModel *AModel);
+    // One poll of the background runs (nothing while the poll timer is off).
+    void tmrCheckProgressTimer();
+    TXqCalcTaskTable &CalcTasks() const { return *FCalcTasks; }
+    TCalcProgressPoller &CalcPoller() const { return *FCalcPoller; }
+    void acXqCalcInThreadExecute();
+    void acXqCalcInThreadAllExecute();
+    void XqDoCalcOFPExecute();
+    void acXqOpenResultExecute();
+    void acIsmCalculateExecute();
+    void acGeneralReportExecute();
 
 signals:
     void ActionsUpdated(); // after every pass of the update cycle (status-bar panel 5)
@@ -244,7 +263,14 @@ private:
     TMergedMenu FMerged = TMergedMenu::None;
 
     TShellState ProjectState() const;
+    void InitCalcCommands();
+    // Stops every background run and waits for them: they borrow the project's models.
+    void StopCalcTasks();
+    IShellDialogs &Dialogs();
 
+    // Before the project commands, which point at it, so that it goes after them.
+    std::unique_ptr<TXqCalcTaskTable> FCalcTasks;
+    std::unique_ptr<TCalcProgressPoller> FCalcPoller;
     TFMScenario *FScenario = nullptr;
     std::unique_ptr<IShellDialogs> FOwnDialogs;
     std::unique_ptr<TProjectCommands> FProjectCmds;

@@ -1,6 +1,18 @@
 #include "shell/ui/u_CalcCommands.h"
 
+#include "base/u_ScopeGuards.h"
+#include "base/u_Version.h"
+#include "base/ui/u_progress.h"
+#include "fire/ui/u_XQ_Proc.h"
+#include "plan/u_XqIsmClasses.h"
 #include "project/u_FireModel_Scenario.h"
+#include "project/u_UnionModel.h"
+#include "project/ui/u_FMSTRee.h"
+#include "risk/uGeneralProject.h"
+#include "shell/ui/u_Actions.h"
+
+#include <QFileInfo>
+#include <QWidget>
 
 bool TXqCalcTaskTable::HaveInProgress() const
 {
@@ -20,6 +32,8 @@ void TXqCalcTaskTable::StopProcess(TFireModel *AModel, bool AQuiet)
 void TXqCalcTaskTable::StopAllProcessesAndWait()
 {
     Tasks.StopAllProcessesAndWait();
+    if (OnAllStopped)
+        OnAllStopped();
 }
 
 std::vector<TCalcTaskView> TXqCalcTaskTable::Views() const
@@ -68,4 +82,186 @@ void TCalcProgressPoller::Resume()
         Timer.start();
     else
         Timer.stop();
+}
+
+std::function<void(TFireModel *)> &IsmWindowOpener()
+{
+    static std::function<void(TFireModel *)> opener = [](TFireModel *) {
+        TActions_DataModule::ShowMessage(QvApplicationTitle(), TActions_DataModule::NotAvailableText());
+    };
+    return opener;
+}
+
+TShowMessageProc IsmCheckMessage(TFireModel &AModel, TFMScenario &AProject)
+{
+    // The same selection and boxes as the zone-model checks.
+    return XqCheckMessageProc(AModel, AProject);
+}
+
+// ---- the calculation commands of the command module ---------------------------------------------
+
+namespace {
+// The zone procedures read the assessment's report version and options through this.
+class TCalcXqAssessment : public IXqAssessmentReport {
+public:
+    explicit TCalcXqAssessment(TGeneralProject &AProject) : FProject(AProject) {}
+    uint16_t VersionReport() const override { return uint16_t(FProject.VersionReport()); }
+    TXqReportParams *XqReportParams() override { return &FProject.XqReportParams(); }
+
+private:
+    TGeneralProject &FProject;
+};
+
+// Runs AWork with the assessment of the open project, or none.
+template <typename F> void WithXqAssessment(TProjectCommands *ACommands, F AWork)
+{
+    auto *project = ACommands ? dynamic_cast<TGeneralProject *>(ACommands->Report()) : nullptr;
+    if (!project) {
+        AWork(nullptr);
+        return;
+    }
+    TCalcXqAssessment report(*project);
+    AWork(&report);
+}
+} // namespace
+
+void TActions_DataModule::InitCalcCommands()
+{
+    FCalcTasks = std::make_unique<TXqCalcTaskTable>();
+    FCalcPoller = std::make_unique<TCalcProgressPoller>(FCalcTasks.get());
+    FCalcTasks->OnAllStopped = [this] { FCalcPoller->Resume(); };
+    TCalcProgressPoller &poller = *FCalcPoller;
+    poller.IsMinimized = [this] { return MainWindow != nullptr && MainWindow->isMinimized(); };
+    poller.ShowProgress = [this](TFireModel *AModel, int AProgress, bool AFinished, bool AFailed) {
+        if (auto *tree = dynamic_cast<TFMSTRee *>(ModelTree))
+            tree->UpdateScenarioProgress(AModel, AProgress, AFinished, AFailed);
+    };
+    poller.ErrorBox = [](const QString &ACaption, const QString &AText) {
+        ShowErrorMessage(ACaption, AText);
+    };
+}
+
+void TActions_DataModule::StopCalcTasks()
+{
+    if (!FCalcTasks)
+        return;
+    FCalcPoller->Timer.stop();
+    FCalcTasks->StopAllProcessesAndWait();
+}
+
+void TActions_DataModule::StartBackgroundCalc(TFireModel *AModel)
+{
+    tmrCheckProgressTimer();
+    if (TXqCalcTask *running = FCalcTasks->Tasks.Task(AModel)) {
+        if (Tf_progress *window = running->FormProgress()) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        }
+        return;
+    }
+    // Into the table only once started: the checks before the start may show boxes, and a poll
+    // meanwhile frees every task that is not running.
+    auto task = std::make_unique<TXqCalcTask>(AModel, FScenario);
+    if (task->Start())
+        FCalcTasks->Tasks.Add(std::move(task));
+}
+
+void TActions_DataModule::tmrCheckProgressTimer()
+{
+    FCalcPoller->Poll();
+}
+
+void TActions_DataModule::acXqCalcInThreadExecute()
+{
+    if (!IsScenarioActive()) {
+        WithXqAssessment(FProjectCmds.get(), [this](IXqAssessmentReport *AReport) {
+            XQ_Proc_Calculate(&Model(), FScenario, AReport);
+        });
+        return;
+    }
+    {
+        FCalcPoller->Timer.stop();
+        TScopeExit resume([this] { FCalcPoller->Resume(); });
+        StartBackgroundCalc(&Model());
+    }
+    RefreshView();
+}
+
+void TActions_DataModule::acXqCalcInThreadAllExecute()
+{
+    {
+        FCalcPoller->Timer.stop();
+        TScopeExit resume([this] { FCalcPoller->Resume(); });
+        for (int i = 1; i < FScenario->Count(); ++i)
+            StartBackgroundCalc(FScenario->GetModel(i));
+    }
+    RefreshView();
+}
+
+void TActions_DataModule::XqDoCalcOFPExecute()
+{
+    CancelTool();
+    if (FProjectCmds && !FProjectCmds->AutoSaveExecute(true))
+        return;
+    tmrCheckProgressTimer();
+    if (FCalcTasks->HasTask(&Model())) {
+        ShowMessage(QvApplicationTitle(), QStringLiteral("Расчет уже идет в фоновом режиме!"));
+        return;
+    }
+    WithXqAssessment(FProjectCmds.get(), [this](IXqAssessmentReport *AReport) {
+        XQ_Proc_Calculate(&Model(), FScenario, AReport);
+    });
+}
+
+void TActions_DataModule::acXqOpenResultExecute()
+{
+    CancelTool();
+    WithXqAssessment(FProjectCmds.get(), [this](IXqAssessmentReport *AReport) {
+        ShowXqResultFromFile(&Model(), FScenario, AReport);
+    });
+}
+
+void TActions_DataModule::acIsmCalculateExecute()
+{
+    CancelTool();
+    const bool checkOnly = !IsScenarioActive();
+    if (checkOnly &&
+        Dialogs().Ask(TAskKind::WarningOkCancel, QStringLiteral("Предупреждение"),
+                      QStringLiteral("Расчет возможен только для сценариев!\r\nБудет выполнена только "
+                                     "проверка модели эвакуации (ИПМ).\r\nПродолжить?")) != TAnswer::Ok)
+        return;
+    TFireModel &model = Model();
+    if (model.OvindraNil())
+        return;
+    TGraphicXQ &plan = *model.Ovindra();
+    if (plan.PersonList().IsHistoryEmpty() &&
+        !plan.CheckErrorsIsm(IsmCheckMessage(model, *FScenario), checkOnly))
+        return;
+    if (checkOnly) {
+        ShowMessage(QvApplicationTitle(), QStringLiteral("В модели эвакуации (ИПМ) ошибок не обнаружено."));
+        return;
+    }
+    if (FProjectCmds && !FProjectCmds->AutoSaveExecute(true))
+        return;
+    if (IsmWindowOpener())
+        IsmWindowOpener()(&model);
+}
+
+void TActions_DataModule::acGeneralReportExecute()
+{
+    if (!QFileInfo::exists(FScenario->SavedFileName())) {
+        ShowMessage(QvApplicationTitle(), QStringLiteral("Необходимо сохранить проект для настройки отчета"));
+        return;
+    }
+    tmrCheckProgressTimer();
+    if (FCalcTasks->HaveInProgress()) {
+        ShowMessage(
+            QvApplicationTitle(),
+            QStringLiteral("Есть запущенные расчеты. Дождитесь завершения расчета для настройки отчета"));
+        return;
+    }
+    CancelTool();
+    // The report settings window is not in the program yet.
+    NotAvailable();
 }

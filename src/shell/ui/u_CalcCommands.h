@@ -3,6 +3,7 @@
 // before a change, a close or an exit, and the once-a-second poll that shows the runs' progress
 // in the project tree and reports their failures. GUI thread only.
 #include "fire/ui/uXqCalc.h"
+#include "plan/u_GraphicXQ.h"
 #include "shell/u_ProjectCommands.h"
 
 #include <QString>
@@ -39,7 +40,17 @@ public:
     void RemoveTerminated() override;
 
     TXqCalcTaskDict Tasks;
+    // After every run has been stopped and freed (the poll timer goes off with them).
+    std::function<void()> OnAllStopped;
 };
+
+// Opens the individual-flow calculation window on a scenario; until the window is in the program
+// the default says it is not available.
+std::function<void(TFireModel *)> &IsmWindowOpener();
+
+// The callback of the individual-flow plan check: selects the object concerned in the model and
+// shows the message under the model's name; a warning asks whether to go on. True means "stop".
+TShowMessageProc IsmCheckMessage(TFireModel &AModel, TFMScenario &AProject);
 
 class TCalcProgressPoller {
 public:

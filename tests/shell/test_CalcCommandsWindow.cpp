@@ -1,0 +1,409 @@
+// The calculation commands in the main window over a 3-room project: Ctrl+F5 by model kind, a
+// background run brought into the plan by the module's own poll, "для всех сценариев" beside a
+// running scenario, the refusals of the hidden foreground command and of the summary report, the
+// individual-flow check, and closing or destroying the window while runs go.
+#include "ShellFixture.h"
+
+#include "base/u_Version.h"
+#include "base/ui/u_progress.h"
+#include "fire/XqProcProject.h"
+#include "plan/u_XqIsmClasses.h"
+#include "project/ui/u_FMSTRee.h"
+#include "shell/ui/u_CalcCommands.h"
+#include "shell/ui/u_ShellDialogs.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cmath>
+
+namespace {
+
+// Answers the running-runs and the calculation questions with going on, and the save question
+// with No; a test may answer otherwise through Answer.
+class TCalcWindowDialogs : public TWidgetShellDialogs {
+public:
+    QStringList Asked;
+    std::function<TAnswer(TAskKind)> Answer;
+    TAnswer Ask(TAskKind AKind, const QString &, const QString &AText) override
+    {
+        Asked << AText;
+        if (Answer)
+            return Answer(AKind);
+        switch (AKind) {
+        case TAskKind::WarningOkCancel:
+            return TAnswer::Ok;
+        case TAskKind::InfoYesNoCancel:
+            return TAnswer::No;
+        default:
+            return TAnswer::Yes;
+        }
+    }
+    void Message(const QString &AText) override { Asked << AText; }
+    QString SelectSaveProjectFile(const QString &) override { return {}; }
+    QString SelectOpenProjectFile(const QString &) override { return {}; }
+    void BeginWait() override {}
+    void EndWait() override {}
+};
+
+class TCalcWindow : public TShellTest {
+protected:
+    void SetUp() override
+    {
+        TShellTest::SetUp();
+        TActions_DataModule::SetShellDialogs(&dialogs);
+        ownIsmOpener = IsmWindowOpener();
+        XqProcHooks() = {};
+        XqProcHooks().Box = [this](QMessageBox::Icon, const QString &ACaption, const QString &AText,
+                                   QMessageBox::StandardButtons AButtons) {
+            boxes << ACaption + QLatin1Char('|') + AText;
+            return AButtons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        };
+        XqProcHooks().ShowResult = [this](TFireModel *AModel, TZoneMath *, const QString &, uint16_t,
+                                          TXqReportParams *, bool) {
+            shownResults << AModel;
+            return false;
+        };
+    }
+    void TearDown() override
+    {
+        TShellTest::TearDown();
+        TActions_DataModule::SetShellDialogs(nullptr);
+        IsmWindowOpener() = ownIsmOpener;
+        XqProcHooks() = {};
+    }
+
+    TFMScenario &Project() { return *Window().FireModelScenario(); }
+    TXqCalcTaskDict &Tasks() { return Actions().CalcTasks().Tasks; }
+    // The program with the 3-room base model and AScenarios scenarios copied from it. A background
+    // run wants a saved project (MarkSaved).
+    void StartWithRooms(int AScenarios)
+    {
+        Start();
+        TXqProcProject::BuildRooms(*Project().BaseModel(), 3);
+        for (int i = 0; i < AScenarios; ++i)
+            Project().AddNewModel(0, true, -1, -1);
+        Project().SetNeedSave(false);
+    }
+    void MarkSaved()
+    {
+        const QString name = base.filePath(QStringLiteral("проект.fmt"));
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        Project().StoreSavedFileName(name);
+    }
+    TFireModel *Activate(int AIndex)
+    {
+        Project().SetActiveModelIndex(AIndex);
+        Actions().UpdateActions();
+        return Project().ActiveModel();
+    }
+    static void MakeLong(TFireModel *AModel)
+    {
+        AModel->Ovindra()->XQOptions()->ModelParams.Tmodel = 3600;
+        AModel->Ovindra()->XQOptions()->ModelParams.step = 0.001;
+    }
+    // Runs the command even where the rules of the view keep its action hidden or disabled.
+    void Run(const char *AName)
+    {
+        QAction *a = Act(AName);
+        a->setVisible(true);
+        a->setEnabled(true);
+        a->trigger();
+    }
+    // Lets the poll timer work until no run is left; false after a minute.
+    bool WaitForNoRuns()
+    {
+        QDeadlineTimer deadline(60000);
+        while (Tasks().HaveInProgress() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        return !Tasks().HaveInProgress();
+    }
+    QString TreeText(TFireModel *AModel)
+    {
+        auto *tree = Window().findChild<TFMSTRee *>(QStringLiteral("ModelTree"));
+        if (tree == nullptr)
+            return {};
+        const QList<QTreeWidgetItem *> items =
+            tree->findItems(AModel->FullName(), Qt::MatchStartsWith | Qt::MatchRecursive);
+        return items.isEmpty() ? QString() : items.first()->text(0);
+    }
+    QString Shown(const QString &AText) { return QvApplicationTitle() + QStringLiteral(": ") + AText; }
+
+    TCalcWindowDialogs dialogs;
+    std::function<void(TFireModel *)> ownIsmOpener;
+    QStringList boxes; // "caption|text" of the zone procedures' boxes
+    QList<TFireModel *> shownResults;
+};
+
+} // namespace
+
+TEST_F(TCalcWindow, CtrlF5ChecksTheBaseModelInTheForegroundAndRunsAScenarioInTheBackground)
+{
+    StartWithRooms(1);
+    MarkSaved();
+    EXPECT_EQ(Act("acXqCalcInThread")->shortcut(), QKeySequence(QStringLiteral("Ctrl+F5")));
+
+    // The base model is checked in the foreground; nothing runs behind.
+    Activate(0);
+    Run("acXqCalcInThread");
+    EXPECT_FALSE(Tasks().HaveInProgress());
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.last().endsWith(QStringLiteral("В модели пожара ошибок не обнаружено.")))
+        << boxes.join('\n').toStdString();
+
+    boxes.clear();
+    TFireModel *scenario = Activate(1);
+    Run("acXqCalcInThread");
+    ASSERT_NE(Tasks().Task(scenario), nullptr);
+    EXPECT_TRUE(Actions().CalcPoller().Timer.isActive());
+    ASSERT_TRUE(WaitForNoRuns());
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(Actions().CalcPoller().Timer.isActive());
+    EXPECT_TRUE(TreeText(scenario).endsWith(QStringLiteral("(100% Выполнено)")))
+        << TreeText(scenario).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Project().GetXqResultShortXmlFileName(scenario)));
+    EXPECT_TRUE(QFileInfo::exists(Project().GetXqResultFileName(scenario)));
+    EXPECT_FALSE(scenario->Ovindra()->XqResultInfo()->IsEmpty());
+    for (TGraphicRoom *room : scenario->Ovindra()->Rooms)
+        EXPECT_GT(room->Tofp(), 0);
+
+    // The stored results open for the model that has them only.
+    Actions().UpdateActions();
+    EXPECT_TRUE(Act("acXqOpenResult")->isEnabled());
+    Act("acXqOpenResult")->trigger();
+    EXPECT_EQ(shownResults, QList<TFireModel *>{scenario});
+    Activate(0);
+    EXPECT_FALSE(Act("acXqOpenResult")->isEnabled());
+}
+
+TEST_F(TCalcWindow, AFailedRunIsReportedOnceByThePollUnderTheModelsName)
+{
+    StartWithRooms(1);
+    MarkSaved();
+    TFireModel *scenario = Activate(1);
+    // a smoke exhaust that is not a number fails the run midway
+    scenario->Ovindra()->Rooms.GetItem(1)->Gd = std::nan("");
+    Run("acXqCalcInThread");
+    ASSERT_TRUE(Tasks().HaveInProgress());
+    ASSERT_TRUE(WaitForNoRuns());
+    // a few more ticks of the timer, had it stayed on, would repeat the box
+    QDeadlineTimer settle(1500);
+    while (!settle.hasExpired())
+        QCoreApplication::processEvents();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(scenario->Name() + QStringLiteral(": Ошибка: Ошибка при выполнении "
+                                                                         "расчета \r\nна итерации №")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(TreeText(scenario).endsWith(QStringLiteral("% Ошибка)"))) << TreeText(scenario).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Project().GetXqResultShortXmlFileName(scenario)));
+    EXPECT_TRUE(scenario->Ovindra()->XqResultInfo()->IsEmpty());
+}
+
+TEST_F(TCalcWindow, AllScenariosBesideARunningOneShowsItsWindowStartsTheOthersAndTheCommandsWait)
+{
+    StartWithRooms(2);
+    MarkSaved();
+    TFireModel *first = Project().GetModel(1);
+    TFireModel *second = Project().GetModel(2);
+    MakeLong(first);
+    MakeLong(second);
+    Activate(1);
+    Run("acXqCalcInThread");
+    TXqCalcTask *running = Tasks().Task(first);
+    ASSERT_NE(running, nullptr);
+    ASSERT_NE(running->FormProgress(), nullptr);
+    running->FormProgress()->hide();
+
+    Run("acXqCalcInThreadAll");
+    EXPECT_EQ(Tasks().Count(), 2);
+    EXPECT_EQ(Tasks().Task(first), running); // not started again
+    EXPECT_TRUE(running->IsInProgress());
+    EXPECT_TRUE(running->FormProgress()->isVisible());
+    ASSERT_NE(Tasks().Task(second), nullptr);
+    EXPECT_TRUE(Tasks().Task(second)->IsInProgress());
+    EXPECT_TRUE(Actions().CalcPoller().Timer.isActive());
+
+    // The hidden foreground command refuses a model that runs; the report waits for every run.
+    Run("act_XQ_DoCalcOFP");
+    EXPECT_EQ(messages, QStringList{Shown(QStringLiteral("Расчет уже идет в фоновом режиме!"))});
+    EXPECT_TRUE(boxes.isEmpty());
+    messages.clear();
+    Activate(0);
+    Run("acGeneralReport");
+    EXPECT_EQ(messages, QStringList{Shown(QStringLiteral(
+                            "Есть запущенные расчеты. Дождитесь завершения расчета для настройки отчета"))});
+    EXPECT_EQ(Tasks().Count(), 2);
+}
+
+TEST_F(TCalcWindow, SummaryReportWantsASavedProject)
+{
+    StartWithRooms(0);
+    Run("acGeneralReport");
+    EXPECT_EQ(messages,
+              QStringList{Shown(QStringLiteral("Необходимо сохранить проект для настройки отчета"))});
+    // a file name that is not on disk counts as unsaved
+    Project().StoreSavedFileName(base.filePath(QStringLiteral("нет.fmt")));
+    messages.clear();
+    Run("acGeneralReport");
+    EXPECT_EQ(messages,
+              QStringList{Shown(QStringLiteral("Необходимо сохранить проект для настройки отчета"))});
+    MarkSaved();
+    messages.clear();
+    Run("acGeneralReport");
+    EXPECT_EQ(messages, QStringList{Shown(TActions_DataModule::NotAvailableText())});
+}
+
+TEST_F(TCalcWindow, IndividualFlowCheckOnTheBaseModelAsksChecksAndOpensNoWindow)
+{
+    StartWithRooms(1);
+    QList<TFireModel *> opened;
+    IsmWindowOpener() = [&opened](TFireModel *AModel) { opened << AModel; };
+    TFireModel *base = Activate(0);
+    const QString question = QStringLiteral("Расчет возможен только для сценариев!\r\nБудет выполнена только "
+                                            "проверка модели эвакуации (ИПМ).\r\nПродолжить?");
+
+    dialogs.Answer = [](TAskKind) { return TAnswer::Cancel; };
+    Run("acIsmCalculate");
+    EXPECT_EQ(dialogs.Asked, QStringList{question});
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+
+    // Without a building border the check stops with the model's error box.
+    dialogs.Answer = nullptr;
+    Run("acIsmCalculate");
+    EXPECT_EQ(boxes, QStringList{base->Name() + QStringLiteral(": Ошибка|Не задана граница здания.")});
+    EXPECT_TRUE(messages.isEmpty());
+
+    // The border around the row of rooms, crossed by the outer door and the window.
+    auto border = std::make_unique<TBuildingBorder>(0);
+    border->Bounds = QPolygon({QPoint(0, 0), QPoint(180, 0), QPoint(180, 50), QPoint(0, 50)});
+    base->Ovindra()->BuildingBorder().Add(std::move(border));
+    boxes.clear();
+    dialogs.Asked.clear();
+    Run("acIsmCalculate");
+    EXPECT_EQ(dialogs.Asked, QStringList{question});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_EQ(messages, QStringList{Shown(QStringLiteral("В модели эвакуации (ИПМ) ошибок не обнаружено."))});
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(TCalcWindow, IndividualFlowOnAScenarioSkipsTheCheckAfterARunAndOpensTheWindow)
+{
+    StartWithRooms(1);
+    QList<TFireModel *> opened;
+    IsmWindowOpener() = [&opened](TFireModel *AModel) { opened << AModel; };
+    TFireModel *scenario = Activate(1);
+    TGraphicXQ &plan = *scenario->Ovindra();
+
+    // No people, no safe area: the full check of a scenario stops.
+    Run("acIsmCalculate");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(scenario->Name() + QStringLiteral(": Ошибка|Отсутствуют люди")));
+    EXPECT_TRUE(opened.isEmpty());
+
+    // A person who has moved: the plan was checked by that run.
+    auto fresh = std::make_unique<TXqPerson>(0);
+    fresh->SetStartPos(QPoint(30, 25));
+    fresh->SetSquareProj(0.125);
+    TXqPerson *person = plan.PersonList().Add(std::move(fresh));
+    plan.SetupParent(person);
+    person->InitHistory(false);
+    person->History().AddPoint(QPoint(40, 25), 1, false);
+    person->History().AddHistory(0, 0, 0.5, 0, 0, false, false, nullptr);
+    boxes.clear();
+    dialogs.Asked.clear();
+    Run("acIsmCalculate");
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_EQ(opened, QList<TFireModel *>{scenario});
+
+    // The window is not in the program yet: the default opener says so.
+    IsmWindowOpener() = ownIsmOpener;
+    Run("acIsmCalculate");
+    EXPECT_EQ(messages, QStringList{Shown(TActions_DataModule::NotAvailableText())});
+}
+
+TEST_F(TCalcWindow, ClosingTheMainWindowDuringARunAsksThenStopsItAndWritesNothing)
+{
+    StartWithRooms(1);
+    MarkSaved();
+    TFireModel *scenario = Activate(1);
+    MakeLong(scenario);
+    Window().show();
+    Run("acXqCalcInThread");
+    ASSERT_TRUE(Tasks().HaveInProgress());
+
+    // Declined: the window stays and the run goes on.
+    dialogs.Answer = [](TAskKind) { return TAnswer::No; };
+    EXPECT_FALSE(Window().close());
+    EXPECT_TRUE(Window().isVisible());
+    ASSERT_NE(Tasks().Task(scenario), nullptr);
+    EXPECT_TRUE(Tasks().Task(scenario)->IsInProgress());
+
+    dialogs.Answer = nullptr;
+    dialogs.Asked.clear();
+    EXPECT_TRUE(Window().close());
+    EXPECT_EQ(dialogs.Asked.value(0), QStringLiteral("На данный момент выполняются расчеты. Закрытие проекта "
+                                                     "приведет к перыванию всех расчетов. Продолжить?"));
+    EXPECT_FALSE(Tasks().HaveInProgress());
+    EXPECT_FALSE(Actions().CalcPoller().Timer.isActive());
+    const QString shortFile = Project().GetXqResultShortXmlFileName(scenario);
+    EXPECT_FALSE(QFileInfo::exists(shortFile));
+    EXPECT_TRUE(scenario->Ovindra()->XqResultInfo()->IsEmpty());
+    startup.reset();
+    EXPECT_FALSE(QFileInfo::exists(shortFile));
+}
+
+TEST_F(TCalcWindow, DestroyingTheWindowWithRunsGoingStopsThemBeforeTheProjectGoes)
+{
+    StartWithRooms(2);
+    MarkSaved();
+    MakeLong(Project().GetModel(1));
+    MakeLong(Project().GetModel(2));
+    Activate(1);
+    Run("acXqCalcInThreadAll");
+    ASSERT_EQ(Tasks().Count(), 2);
+    const QString shortFile = Project().GetXqResultShortXmlFileName(Project().GetModel(1));
+    // No close question: the program ends through its destructors with both runs going.
+    startup.reset();
+    EXPECT_FALSE(QFileInfo::exists(shortFile));
+}
+
+TEST_F(TCalcWindow, AMinimisedWindowHoldsTheFailureBackUntilItIsRestored)
+{
+    StartWithRooms(1);
+    MarkSaved();
+    TFireModel *scenario = Activate(1);
+    scenario->Ovindra()->Rooms.GetItem(1)->Gd = std::nan("");
+    Window().show();
+    Window().setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(Window().isMinimized());
+    Run("acXqCalcInThread");
+    TXqCalcTask *task = Tasks().Task(scenario);
+    ASSERT_NE(task, nullptr);
+    QDeadlineTimer deadline(60000);
+    while (task->State() != stNone && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    ASSERT_EQ(task->State(), stNone);
+    // two ticks of the timer while minimised: nothing shown, the run kept for the report
+    QDeadlineTimer ticks(2200);
+    while (!ticks.hasExpired())
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(Tasks().Task(scenario), task);
+    EXPECT_TRUE(Actions().CalcPoller().Timer.isActive());
+
+    Window().setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(WaitForNoRuns());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(scenario->Name() + QStringLiteral(": Ошибка: ")));
+    EXPECT_FALSE(Actions().CalcPoller().Timer.isActive());
+}
