@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class TIsmProject;
@@ -121,6 +120,11 @@ public:
 
 protected:
     virtual void DoPersonExit(TIsmPerson *APerson);
+    // The track search from the person's cell to ATarget, or to its end cells when ATarget is
+    // nullptr, within AScope (empty: the whole grid); the track goes into ATrack. May run on
+    // several threads at once.
+    virtual bool SearchTrack(const TIsmPerson *APerson, const QPoint *ATarget, const TIsmRect &AScope,
+                             bool AUsePatency, TPointList &ATrack) const;
 
 private:
     bool InClosedRoom(const QPoint &ACell) const;
@@ -150,8 +154,6 @@ private:
     // Persons that left the level stay allocated until the level goes: histories of others name
     // them as ghosts, and the map may still point at them.
     std::vector<std::unique_ptr<TIsmPerson>> FLeftPersons;
-    mutable std::unordered_map<const TIsmPerson *, int> FIndexCache;
-    mutable bool FIndexDirty = true;
 };
 
 // All levels of a building. Levels are added floor by floor from the lowest, each floor's levels
