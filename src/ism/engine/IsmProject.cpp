@@ -380,7 +380,10 @@ bool TIsmProject::Calculate(int AToStepIndex)
             FStepIndex = AToStepIndex;
         result = !FNeedStop;
     }
-    if (ended || FNeedStop) {
+    // A level brought up to a step for the level above (AToStepIndex >= 0) may go quiet while its
+    // persons wait for room on the level below; it keeps them, and their squares, until its own
+    // run to the end.
+    if ((ended && AToStepIndex < 0) || FNeedStop) {
         for (int i = FPersonList.Count() - 1; i >= 0; --i) {
             TIsmPerson *p = FPersonList[i];
             if (!p->InEnd())
@@ -701,8 +704,20 @@ bool TIsmProject::TryPersonPlace(TIsmPerson *APerson, const QPoint &APos, TIsmPe
     const bool skipCurrent = APos != APerson->CurrentPos();
     for (int x = target.Left; x <= target.Right; ++x) {
         for (int y = target.Top; y <= target.Bottom; ++y) {
-            if (skipCurrent && current.Contains(x, y))
-                continue;
+            if (skipCurrent && current.Contains(x, y)) {
+                // The level below does not see a person standing on a flight down to it and may
+                // walk in under it meanwhile; the place it will arrive at must be free there.
+                if (!FStairList.IsVirtual(FMap->ZoneIndex(x, y)))
+                    continue;
+                TIsmProject *next = GetNextLevel(x, y);
+                if (!next)
+                    continue;
+                FNeedNextLevel = true;
+                if (next->GetPatencyCell(this, x, y))
+                    continue;
+                Log(QStringLiteral("Занято на другом этаже"), LogIndex(APerson));
+                return false;
+            }
             bool other = false;
             if (GetPatencyCell(x, y, other))
                 continue;
@@ -865,6 +880,17 @@ int TIsmProject::MovePerson(TIsmPerson *APerson)
     TIsmPerson *blocker = nullptr;
     int count = 0;
     TIsmStepStatus &budget = APerson->StepStatus();
+    // A person that joins the level on one of its end cells (off a flight that ends where this
+    // level's flight begins) has nowhere to go: it is at its end.
+    if (!APerson->InEnd() && APerson->CurrentPosIndex() == APerson->Track().size() - 1) {
+        FMap->SetupPersonPatency(APerson, true);
+        APerson->SetInEnd(true);
+        if (IsPersonInVirtual(APerson, -1))
+            APerson->SetInVirtual(true);
+        else
+            budget.Init(0);
+        return 0;
+    }
     // A person that cannot make its first move keeps its cells as they are: the placement test
     // skips its own square anyway, and most persons in a queue are blocked most of the time.
     // Persons sharing cells with a ghost go the long way, which re-registers those cells.
