@@ -880,17 +880,6 @@ int TIsmProject::MovePerson(TIsmPerson *APerson)
     TIsmPerson *blocker = nullptr;
     int count = 0;
     TIsmStepStatus &budget = APerson->StepStatus();
-    // A person that joins the level on one of its end cells (off a flight that ends where this
-    // level's flight begins) has nowhere to go: it is at its end.
-    if (!APerson->InEnd() && APerson->CurrentPosIndex() == APerson->Track().size() - 1) {
-        FMap->SetupPersonPatency(APerson, true);
-        APerson->SetInEnd(true);
-        if (IsPersonInVirtual(APerson, -1))
-            APerson->SetInVirtual(true);
-        else
-            budget.Init(0);
-        return 0;
-    }
     // A person that cannot make its first move keeps its cells as they are: the placement test
     // skips its own square anyway, and most persons in a queue are blocked most of the time.
     // Persons sharing cells with a ghost go the long way, which re-registers those cells.
