@@ -112,6 +112,7 @@ void TIsmProject::SetMap(std::unique_ptr<TIsmMap> AMap)
 {
     QV_CHECK(AMap);
     FMap = std::move(AMap);
+    FDistanceFields.clear();
 }
 
 bool TIsmProject::Log(const QString &AText, int APersonIndex)
@@ -219,6 +220,12 @@ bool TIsmProject::SearchTrack(const TIsmPerson *APerson, const QPoint *ATarget, 
                        AUsePatency);
     else
         search.emplace(FMap.get(), APerson->CurrentPos(), &APerson->EndPointList(), APerson, AUsePatency);
+    if (!ATarget && AScope.IsEmpty())
+        for (const auto &field : FDistanceFields)
+            if (field.first == APerson->EndPointList()) {
+                search->UseDistanceField(&field.second);
+                break;
+            }
     search->Scope = AScope;
     if (!search->AlgoAStar())
         return false;
@@ -235,6 +242,15 @@ bool TIsmProject::CalcTrack()
     for (int i = 0; i < FPersonList.Count(); ++i)
         if (!FPersonList[i]->Prepared())
             todo.push_back(FPersonList[i]);
+    // Persons with the same end cells share one estimate field; with many end cells it costs as
+    // much as a search.
+    for (const TIsmPerson *p : todo) {
+        const TPointList &ends = p->EndPointList();
+        if (ends.size() <= 16 || std::any_of(FDistanceFields.begin(), FDistanceFields.end(),
+                                             [&](const auto &field) { return field.first == ends; }))
+            continue;
+        FDistanceFields.emplace_back(ends, TAStar::WholeGridDistanceField(FMap.get(), ends));
+    }
     std::atomic<int> notFound{0};
     std::mutex lock;
     std::vector<const TIsmPerson *> lost;

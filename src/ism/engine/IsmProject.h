@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TIsmProject;
@@ -151,6 +152,9 @@ private:
     bool FNeedContinue = false;
     bool FNeedNextLevel = false;
     int FThreadCount = 0;
+    // Estimate fields of whole-grid track searches, one per distinct end-cell list; built before
+    // the parallel track searches and only read during them.
+    std::vector<std::pair<TPointList, std::vector<int>>> FDistanceFields;
     // Persons that left the level stay allocated until the level goes: histories of others name
     // them as ghosts, and the map may still point at them.
     std::vector<std::unique_ptr<TIsmPerson>> FLeftPersons;
