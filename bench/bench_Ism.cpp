@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -185,11 +186,224 @@ void BM_IsmFloorRun(benchmark::State &state)
         double(state.range(0) > 0 ? state.range(0) : std::thread::hardware_concurrency());
 }
 
+// ---- A building of five floors ----------------------------------------------------------------
+
+// The plain way: every track search is the sorted-list search.
+class TIsmBaselineLevel : public TIsmProject {
+public:
+    using TIsmProject::TIsmProject;
+
+protected:
+    bool SearchTrack(const TIsmPerson *APerson, const QPoint *ATarget, const TIsmRect &AScope,
+                     bool AUsePatency, TPointList &ATrack) const override
+    {
+        std::optional<IsmRef::TAStar> search;
+        if (ATarget)
+            search.emplace(&Map(), APerson->CurrentPos(), *ATarget, APerson->Size(), APerson->NeedRamp(),
+                           AUsePatency);
+        else
+            search.emplace(&Map(), APerson->CurrentPos(), &APerson->EndPointList(), APerson->Size(),
+                           APerson->NeedRamp(), AUsePatency);
+        search->Scope = AScope;
+        if (!search->AlgoAStar())
+            return false;
+        search->ResultList(ATrack, 0);
+        return true;
+    }
+};
+
+// Floors of 120 x 60 m at 10 cells per metre: a 3 m corridor along the middle, ten rooms of
+// 12 m on each side with two 1.2 m doorways each, and at each end of the corridor a flight of
+// 4 x 1.5 m down to the floor below, entered from the corridor through a door; the flights of
+// all floors lie one above the other, so persons coming down go on down the next one. The
+// ground floor has exits across both ends of the corridor, beside the foot of the stairs.
+constexpr int IsmBldW = 1200, IsmBldH = 600, IsmBldCorTop = 285, IsmBldCorBottom = 314;
+
+// A flight at [AFlightLeft, AFlightLeft + 39] x [ATop, ATop + 14], entered from the corridor on
+// its right (AEnterFromRight) or left side through a door two cells deep and an entry edge.
+void IsmAddBuildingFlight(TIsmProject &ALevel, int AFlightLeft, int ATop, bool AEnterFromRight)
+{
+    TIsmMap &map = ALevel.Map();
+    const int i = ALevel.StairList().AddStairProp(0, false, true, 1.0);
+    for (int x = AFlightLeft; x < AFlightLeft + 40; ++x)
+        for (int y = ATop; y < ATop + 15; ++y)
+            map.SetZoneIndex(x, y, StairZone(i));
+    const int entry = AEnterFromRight ? AFlightLeft + 40 : AFlightLeft - 1;
+    const int doorFrom = AEnterFromRight ? entry + 1 : entry - 2;
+    const int d = ALevel.DoorList().Count();
+    TIsmDoor *door = ALevel.DoorList().Add(std::make_unique<TIsmDoor>(&map, 1.5));
+    door->SetZoneIndex1(IsmZone::Free);
+    door->SetZoneIndex2(IsmZone::StairEntry);
+    for (int y = ATop; y < ATop + 15; ++y) {
+        map.SetZoneIndex(entry, y, IsmZone::StairEntry);
+        for (int x = doorFrom; x < doorFrom + 2; ++x) {
+            map.SetZoneIndex(x, y, DoorZone(d));
+            door->Points1().append(QPoint(x, y));
+            door->Points2().append(QPoint(x, y));
+        }
+        door->Points1().append(QPoint(entry, y));
+        for (int k = 1; k <= 20; ++k)
+            door->Points2().append(QPoint(AEnterFromRight ? doorFrom + 1 + k : doorFrom - k, y));
+    }
+}
+
+std::unique_ptr<TIsmProject> IsmMakeBuildingFloor(int AFloor, int APersons, int AThreads, bool ABaseline,
+                                                  std::mt19937 &ARng)
+{
+    std::unique_ptr<TIsmProject> level = ABaseline ? std::make_unique<TIsmBaselineLevel>(AFloor, 0, false)
+                                                   : std::make_unique<TIsmProject>(AFloor, 0, false);
+    level->SetMap(std::make_unique<TIsmMap>(TIsmRect{0, 0, IsmBldW - 1, IsmBldH - 1}));
+    TIsmMap &map = level->Map();
+    map.Clear(IsmZone::Free);
+    for (int x = 0; x < IsmBldW; ++x)
+        for (int y = 0; y < IsmBldH; ++y) {
+            const bool inCorridor = y >= IsmBldCorTop && y <= IsmBldCorBottom;
+            const bool wall = x == 0 || x == IsmBldW - 1 || y == 0 || y == IsmBldH - 1 ||
+                              y == IsmBldCorTop - 1 || y == IsmBldCorBottom + 1 ||
+                              (x % 120 == 0 && !inCorridor);
+            if (wall)
+                map.SetZoneIndex(x, y, IsmZone::Wall);
+        }
+    for (int room = 0; room < IsmBldW; room += 120)
+        for (const int from : {room + 46, room + 60})
+            for (int x = from; x < from + 12; ++x) {
+                map.SetZoneIndex(x, IsmBldCorTop - 1, IsmZone::Free);
+                map.SetZoneIndex(x, IsmBldCorBottom + 1, IsmZone::Free);
+            }
+    const TIsmPolygon whole{{0, 0}, {IsmBldW - 1, 0}, {IsmBldW - 1, IsmBldH - 1}, {0, IsmBldH - 1}};
+    if (AFloor == 0) {
+        for (int y = IsmBldCorTop; y <= IsmBldCorBottom; ++y)
+            for (const int x : {0, 1, 2, 3, 4, 5, IsmBldW - 6, IsmBldW - 5, IsmBldW - 4, IsmBldW - 3,
+                                IsmBldW - 2, IsmBldW - 1})
+                map.SetZoneIndex(x, y, SafeZone(0));
+        map.CalcClearance(true);
+        map.PointListByClearance(SafeZone(0), whole, level->EndPointList(), 1, 255);
+    } else {
+        IsmAddBuildingFlight(*level, 2, IsmBldCorTop + 8, true);
+        IsmAddBuildingFlight(*level, IsmBldW - 42, IsmBldCorTop + 8, false);
+        map.CalcClearance(true);
+        for (int i = 0; i < level->StairList().Count(); ++i)
+            map.PointListByClearance(StairZone(i), whole, level->EndPointList(), 1, 255);
+    }
+    level->SetMeterCountOnCell(0.1);
+    level->SetStreamLength(50);
+    level->SetStreamWidth(20);
+    level->SetThreadCount(AThreads);
+    int added = 0;
+    for (int tries = 0; added < APersons && tries < APersons * 50; ++tries) {
+        const int x = std::uniform_int_distribution<int>(2, IsmBldW - 8)(ARng);
+        int y =
+            std::uniform_int_distribution<int>(2, IsmBldH - 8 - (IsmBldCorBottom - IsmBldCorTop + 3))(ARng);
+        if (y >= IsmBldCorTop - 5)
+            y += IsmBldCorBottom - IsmBldCorTop + 7;
+        bool free = true;
+        for (int dx = 0; dx < 4 && free; ++dx)
+            for (int dy = 0; dy < 4 && free; ++dy)
+                free = map.ZoneIndex(x + dx, y + dy) == IsmZone::Free &&
+                       !map.PersonAtPoint(QPoint(x + dx, y + dy));
+        if (!free)
+            continue;
+        auto p = std::make_unique<TIsmPerson>(AFloor * 100000 + added);
+        p->SetName(QStringLiteral("%1-%2").arg(AFloor).arg(added));
+        p->SetCurrentPos(QPoint(x, y));
+        p->SetSize(4);
+        p->SetSquareProj(0.1);
+        p->SetSquareProjCell(10);
+        if (TIsmPerson *in = level->AddPerson(std::move(p))) {
+            map.SetupPersonPatency(in, false);
+            ++added;
+        }
+    }
+    for (int i = 0; i < level->PersonList().Count(); ++i)
+        map.SetupPersonPatency(level->PersonList()[i], true);
+    return level;
+}
+
+struct TIsmBuildingRun {
+    long long PersonSteps = 0;
+    int Out = 0;
+    bool Ok = false;
+    QString Failure;
+};
+
+// Runs the building of AFloors floors with APersons persons spread evenly over them until
+// everyone is out; persons reaching a flight go on from the same place one floor down.
+TIsmBuildingRun IsmRunBuilding(int AFloors, int APersons, int AThreads, bool ABaseline,
+                               benchmark::State *AState)
+{
+    if (AState)
+        AState->PauseTiming();
+    std::mt19937 rng(60);
+    TIsmProjectList list;
+    for (int f = 0; f < AFloors; ++f)
+        list.Add(IsmMakeBuildingFloor(f, APersons / AFloors, AThreads, ABaseline, rng));
+    TIsmBuildingRun result;
+    list.OnPersonExit = [&](TIsmProject *ASender, TIsmPerson *APerson, bool AIsVirtual) {
+        result.PersonSteps += APerson->History().size();
+        if (!AIsVirtual) {
+            result.Out += APerson->InEnd() ? 1 : 0;
+            return;
+        }
+        if (TIsmProject *below = ASender->NextLevel())
+            below->AddPersonFrom(ASender, APerson);
+    };
+    list.OnLog = [&](TIsmProject *ASender, const QString &AText, int, bool &AStop) {
+        if (AText.startsWith(QStringLiteral("Невозможно")) || AText.contains(QStringLiteral("не найден")))
+            result.Failure = QStringLiteral("этаж %1: ").arg(ASender->Floor()) + AText;
+        // An hour of simulated time is far beyond any evacuation of this building: a run that
+        // gets there is stuck.
+        if (ASender->StepIndex() > 3600 && !AStop) {
+            AStop = true;
+            result.Failure = QStringLiteral("этаж %1: шаг %2, осталось %3")
+                                 .arg(ASender->Floor())
+                                 .arg(ASender->StepIndex())
+                                 .arg(ASender->PersonList().Count());
+        }
+    };
+    if (AState)
+        AState->ResumeTiming();
+    result.Ok = list.Calculate();
+    return result;
+}
+
+// Argument 0: 0 the baseline on one thread, 1 the engine on one thread, 2 on every core;
+// argument 1 the persons. Reports person-steps (history items) per second.
+void BM_IsmBuildingRun(benchmark::State &state)
+{
+    const bool baseline = state.range(0) == 0;
+    const int threads = state.range(0) == 2 ? 0 : 1;
+    TIsmBuildingRun run;
+    long long personSteps = 0;
+    for (auto _ : state) {
+        run = IsmRunBuilding(5, int(state.range(1)), threads, baseline, &state);
+        if (!run.Ok) {
+            state.SkipWithError(("the run failed: " + run.Failure.toStdString()).c_str());
+            return;
+        }
+        personSteps += run.PersonSteps;
+    }
+    state.counters["person_steps_per_s"] =
+        benchmark::Counter(double(personSteps), benchmark::Counter::kIsRate);
+    state.counters["out"] = double(run.Out);
+    state.counters["threads"] = double(threads > 0 ? threads : int(std::thread::hardware_concurrency()));
+}
+
 } // namespace
 
 BENCHMARK(BM_IsmFloorRun)
     ->Args({1, 1000})
     ->Args({0, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+BENCHMARK(BM_IsmBuildingRun)
+    ->Args({0, 2000})
+    ->Args({1, 2000})
+    ->Args({2, 2000})
+    ->Args({0, 10000})
+    ->Args({1, 10000})
+    ->Args({2, 10000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -317,6 +317,30 @@ int IsmSideZone(const TIsmMap &AMap, const QPoint &AP, int ASkip)
     return 0;
 }
 
+// A room's narrowing along the wall of a door would shut the door: the strip in front of the
+// door's first face, as deep as the narrowing, takes the zone that lies beyond the narrowing.
+void OpenNarrowing(TIsmMap &AMap, const QPolygon &ADoor)
+{
+    const int limit = AMap.Width() + AMap.Height();
+    QPolygon strip;
+    int r = 1;
+    for (; r <= limit; ++r) {
+        strip = ADoor;
+        // A negative width puts the strip on the side of the face away from the door.
+        if (!RectifyQuad(strip, 0, -r, 1))
+            return;
+        if (AMap.ZoneIndex(strip[2].x(), strip[2].y()) != IsmZone::Narrowing ||
+            AMap.ZoneIndex(strip[3].x(), strip[3].y()) != IsmZone::Narrowing)
+            break;
+    }
+    if (r == 1 || r > limit)
+        return;
+    int zone = AMap.ZoneIndex(strip[2].x(), strip[2].y());
+    if (zone == IsmZone::Narrowing)
+        zone = AMap.ZoneIndex(strip[3].x(), strip[3].y());
+    TPoligonFiller(&AMap).FillPoligon(strip, zone, false, {});
+}
+
 } // namespace
 
 void TIsmConverter::FillDoors(TIsmProject *AIsm)
@@ -330,6 +354,10 @@ void TIsmConverter::FillDoors(TIsmProject *AIsm)
         const QPolygon cells = PlanToCellPolygon(AIsm, d->Bounds);
         if (cells.size() < 4)
             continue;
+        if (cells.size() == 4) {
+            OpenNarrowing(map, cells);
+            OpenNarrowing(map, QPolygon{cells[3], cells[2], cells[1], cells[0]});
+        }
         int z1 = IsmSideZone(map, cells[0], -1);
         if (z1 == 0)
             z1 = IsmSideZone(map, cells[1], -1);
@@ -459,7 +487,9 @@ TXqPerson *TIsmConverter::AddPersonResult(const TIsmProject *AIsm, const TIsmPer
         person->SetState(psStoped);
     else if (!AIsmPerson->InVirtual())
         person->SetState(psInEnd);
-    else if (!history.IsEmpty())
+    else if (!history.isEmpty())
+        // A person who reaches the flight within its first step has no record yet to mark; the
+        // level below writes that step's record.
         history.AddPoint(lastWritten, 0, true);
     return person;
 }

@@ -96,6 +96,47 @@ TEST(IsmConverter, DoorBetweenARoomAndOutside)
     EXPECT_TRUE(log.contains(QStringLiteral("Ошибка двери: Д9"))) << log.join('|').toStdString();
 }
 
+TEST(IsmConverter, NarrowingInFrontOfADoorTakesTheRoom)
+{
+    // A hall narrows along the wall its 1 m door goes through (half the door's width, 5 cells);
+    // the door's inner face is point 3 to 2, inside the hall, the outer face opens on free floor.
+    TIsmConverterPlan f;
+    TGraphicRoom *hall = f.AddRoom(QStringLiteral("Зал"), RectOutline(0, 0, 600, 400));
+    hall->KindId = 1;
+    TGraphicDoor *d =
+        f.AddDoor(QPolygon{QPoint(610, 150), QPoint(610, 250), QPoint(590, 250), QPoint(590, 150)});
+    d->Width = 1.0;
+    TIsmConverter c(f.Plan.get(), 10);
+    std::unique_ptr<TIsmProject> owner;
+    TIsmProject *ism = IsmConvertGround(f, c, QRect(0, 0, 800, 500), owner);
+    const TIsmMap &map = ism->Map();
+    ASSERT_EQ(ism->DoorList().Count(), 1);
+    // Along the rest of the wall the narrowing stays; in front of the door it is hall again, up
+    // to the door's cells, so the door has the hall on one side and the free floor on the other.
+    for (const int x : {55, 57, 58}) {
+        EXPECT_EQ(map.ZoneIndex(x, 5), IsmZone::Narrowing) << x;
+        EXPECT_EQ(map.ZoneIndex(x, 26), IsmZone::Narrowing) << x;
+    }
+    EXPECT_EQ(map.ZoneIndex(54, 20), RoomZone(0));
+    for (const int y : {15, 20, 24})
+        for (const int x : {55, 57, 58}) {
+            EXPECT_EQ(map.ZoneIndex(x, y), RoomZone(0)) << x << "," << y;
+            EXPECT_GT(map.Clearance(x, y), 0) << x << "," << y;
+        }
+    EXPECT_EQ(map.ZoneIndex(60, 20), DoorZone(0));
+    EXPECT_EQ(map.ZoneIndex(63, 20), IsmZone::Free);
+    const TIsmDoor *door = ism->DoorList()[0];
+    EXPECT_EQ(door->ZoneIndex1(), IsmZone::Free);
+    EXPECT_EQ(door->ZoneIndex2(), RoomZone(0));
+
+    // An ordinary room has no narrowings: nothing in front of its door is repainted.
+    hall->KindId = 0;
+    auto plain = std::make_unique<TIsmProject>(0, 0, false);
+    c.ConvertMap(plain.get(), QRect(0, 0, 800, 500), true);
+    EXPECT_EQ(plain->Map().ZoneIndex(57, 5), RoomZone(0));
+    EXPECT_EQ(plain->Map().ZoneIndex(57, 20), RoomZone(0));
+}
+
 TEST(IsmConverter, FlightsBelongToTheirLevels)
 {
     // Floor 0 underground, floor 1 the ground floor, floor 2 above.

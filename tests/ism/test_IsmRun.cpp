@@ -100,3 +100,83 @@ TEST(IsmRun, SameHistoriesOnOneAndEightThreads)
     EXPECT_EQ(one.first, eight.first);
     EXPECT_EQ(one.second, eight.second);
 }
+
+TEST(IsmRun, DoorOfAHallOpensThroughItsNarrowing)
+{
+    // The hall narrows along the wall of its door; the strip in front of the door is walkable, so
+    // everybody gets out.
+    TIsmConverterPlan f;
+    TGraphicRoom *hall = f.AddRoom(QStringLiteral("Зал"), RectOutline(0, 0, 600, 400));
+    hall->KindId = 1;
+    TGraphicDoor *door =
+        f.AddDoor(QPolygon{QPoint(610, 150), QPoint(610, 250), QPoint(590, 250), QPoint(590, 150)});
+    door->Width = 1.0;
+    f.AddSafe(QStringLiteral("Выход"), RectOutline(620, 0, 300, 400));
+    for (int i = 0; i < 6; ++i)
+        f.AddPerson(QStringLiteral("Ч%1").arg(i), QPoint(100 + i * 60, 100 + (i % 2) * 150), 0, 0, 0.08);
+    TIsmRun run(f.Plan.get(), 10);
+    ASSERT_TRUE(run.Execute()) << run.Log().join('\n').toStdString();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(f.Plan->PersonList().GetItem(i)->State(), psInEnd) << i;
+}
+
+namespace {
+
+// Two floors at 10 cells a metre: on the ground floor a top flight of 1 x 3 m whose landing
+// opens onto free floor and an exit further right; on the upper floor free floor, a door into
+// the stair landing and the flight's top edge, which leads down.
+struct TIsmTwoFloorPlan : TIsmConverterPlan {
+    TIsmTwoFloorPlan() : TIsmConverterPlan(2)
+    {
+        AddFlight(RectOutline(300, 100, 100, 300), 0, true);
+        auto entry = std::make_unique<TEntryWay>(1);
+        entry->Bounds = RectOutline(300, 60, 100, 40);
+        Plan->SetupParent(Plan->EntryList().Add(std::move(entry)));
+        TGraphicDoor *door =
+            AddDoor(QPolygon{QPoint(320, 50), QPoint(380, 50), QPoint(380, 70), QPoint(320, 70)}, 1);
+        door->Width = 0.6;
+        AddSafe(QStringLiteral("Выход"), RectOutline(700, 0, 200, 600));
+        // Marks the upper floor's modelling area.
+        AddObstacle(RectOutline(0, 0, 20, 20), 1);
+        AddObstacle(RectOutline(880, 580, 20, 20), 1);
+    }
+};
+
+} // namespace
+
+TEST(IsmRun, PersonsComeDownAFlightToTheGroundFloor)
+{
+    // The upper persons walk round the stair landing to its door, several steps.
+    TIsmTwoFloorPlan f;
+    for (int i = 0; i < 4; ++i)
+        f.AddPerson(QStringLiteral("В%1").arg(i), QPoint(550 + i * 60, 450), 1, 0, 0.08);
+    f.AddPerson(QStringLiteral("Н"), QPoint(100, 300), 0, 0, 0.08);
+    // One stands at the door and is on the flight within its first step, before it has a record
+    // of its own upstairs.
+    const TXqPerson *quick = f.AddPerson(QStringLiteral("Б"), QPoint(330, 30), 1, 0, 0.08);
+    TIsmRun run(f.Plan.get(), 10);
+    ASSERT_TRUE(run.Execute()) << run.Log().join('\n').toStdString();
+    // Each upper person leaves twice: over the flight, then into the exit.
+    EXPECT_EQ(run.ExitCount(), 5 * 2 + 1);
+    EXPECT_EQ(quick->State(), psInEnd);
+    EXPECT_GE(quick->History().Points().last().X, 700);
+    EXPECT_EQ(quick->History().last().FloorIndex, 0);
+    EXPECT_GE(run.Log().count(QStringLiteral("Человек вышел с этажа")), 4);
+    for (int i = 0; i < 5; ++i) {
+        const TXqPerson *p = f.Plan->PersonList().GetItem(i);
+        EXPECT_EQ(p->State(), psInEnd) << i;
+        EXPECT_GE(p->History().Points().last().X, 700) << i;
+        const TXqHistoryList &h = p->History();
+        const bool fromAbove = i < 4;
+        int teleports = 0;
+        for (const TXqHistoryItem &item : h)
+            teleports += item.IsTeleport() ? 1 : 0;
+        EXPECT_EQ(teleports, fromAbove ? 1 : 0) << i;
+        EXPECT_EQ(h.last().FloorIndex, 0) << i;
+        if (fromAbove) {
+            EXPECT_EQ(h[1].FloorIndex, 1) << i;
+            // The walk goes on downstairs from the cell where it left upstairs.
+            EXPECT_GE(h.TeleportIndex(0, 0, false), 0) << i;
+        }
+    }
+}

@@ -122,9 +122,21 @@ int TAStar::CalcEstimate(int AX, int AY)
             best = std::min(best, std::abs(AX - p.x()) + std::abs(AY - p.y()));
         return 10 * best;
     }
+    const std::size_t index = std::size_t(liste_Ferme.Index(AX, AY));
+    if (FSharedDistance && liste_Ferme.Left() == 0 && liste_Ferme.Top() == 0 &&
+        liste_Ferme.Width() == map->Width() && liste_Ferme.Height() == map->Height())
+        return 10 * (*FSharedDistance)[index];
     if (FDistance.empty())
         BuildDistanceField();
-    return 10 * FDistance[std::size_t(liste_Ferme.Index(AX, AY))];
+    return 10 * FDistance[index];
+}
+
+std::vector<int> TAStar::WholeGridDistanceField(const TIsmMap *AMap, const TPointList &AEndPointList)
+{
+    TAStar search(AMap, QPoint(0, 0), &AEndPointList, nullptr, false);
+    search.liste_Ferme.Reset(0, 0, AMap->Width() - 1, AMap->Height() - 1);
+    search.BuildDistanceField();
+    return std::move(search.FDistance);
 }
 
 // Manhattan distance to the nearest end point at every cell of the search area. An end point

@@ -116,6 +116,11 @@ public:
     bool ResultList(TPointList &APointList, int AStartIndex) const;
     // Cells taken from the open list, the start included (for measurements).
     int ClosedCount() const { return FClosedCount; }
+    // The estimate field of a search over the whole grid to AEndPointList. Searches over the
+    // whole grid to the same end points may share one (UseDistanceField, not owned) instead of
+    // each building its own; the numbers are the same.
+    static std::vector<int> WholeGridDistanceField(const TIsmMap *AMap, const TPointList &AEndPointList);
+    void UseDistanceField(const std::vector<int> *AField) { FSharedDistance = AField; }
 
     bool wayfound = false;
     QPoint PointA;
@@ -140,4 +145,5 @@ private:
     int FClosedCount = 0;
     int FLastClosed = -1;
     std::vector<int> FDistance; // estimate over the area for many end points
+    const std::vector<int> *FSharedDistance = nullptr;
 };

@@ -172,6 +172,17 @@ void TIsmMap::SetSize(int ANewWidth, int ANewHeight)
         for (int y = 0; y < std::min(FHeight, ANewHeight); ++y)
             cells[std::size_t(x) * std::size_t(ANewHeight) + std::size_t(y)] = FCells[Index(x, y)];
     FCells.swap(cells);
+    if (!FPersonAt.empty()) {
+        std::vector<TIsmPerson *> persons(std::size_t(ANewWidth) * std::size_t(ANewHeight), nullptr);
+        FOccupied = 0;
+        for (int x = 0; x < std::min(FWidth, ANewWidth); ++x)
+            for (int y = 0; y < std::min(FHeight, ANewHeight); ++y) {
+                TIsmPerson *p = FPersonAt[Index(x, y)];
+                persons[std::size_t(x) * std::size_t(ANewHeight) + std::size_t(y)] = p;
+                FOccupied += p ? 1 : 0;
+            }
+        FPersonAt.swap(persons);
+    }
     FWidth = ANewWidth;
     FHeight = ANewHeight;
 }
@@ -271,8 +282,10 @@ void TIsmMap::CalcClearance(int AMinX, int AMinY, int AMaxX, int AMaxY, bool ACl
                 c.SetPatencyClearance(255);
         }
     }
-    if (AClearPatency)
-        FPersonPosDict.clear();
+    if (AClearPatency) {
+        FPersonAt.clear();
+        FOccupied = 0;
+    }
 }
 
 void TIsmMap::AdjustClearance(int AMinClearance, const TIsmZoneIndexes &AExclZoneIndex)
@@ -375,6 +388,18 @@ void TIsmMap::PointListByClearance(int AZoneIndex, const TIsmPolygon &ABounds, T
     }
 }
 
+void TIsmMap::SetPersonAt(std::size_t AIndex, TIsmPerson *APerson)
+{
+    if (FPersonAt.empty()) {
+        if (!APerson)
+            return;
+        FPersonAt.assign(FCells.size(), nullptr);
+    }
+    TIsmPerson *&slot = FPersonAt[AIndex];
+    FOccupied += (APerson ? 1 : 0) - (slot ? 1 : 0);
+    slot = APerson;
+}
+
 void TIsmMap::SetupPersonPatency(TIsmPerson *APerson, bool APatency)
 {
     QV_CHECK(APerson);
@@ -386,13 +411,13 @@ void TIsmMap::SetupPersonPatency(TIsmPerson *APerson, bool APatency)
             CheckIndex(x, y);
             if (!APatency) {
                 Cell(x, y).SetPatencyClearance(0);
-                FPersonPosDict[Key(x, y)] = APerson;
+                SetPersonAt(Index(x, y), APerson);
             } else if (ghost && gb.Contains(x, y)) {
                 Cell(x, y).SetPatencyClearance(0);
-                FPersonPosDict[Key(x, y)] = ghost;
+                SetPersonAt(Index(x, y), ghost);
             } else {
                 Cell(x, y).SetPatencyClearance(255);
-                FPersonPosDict.erase(Key(x, y));
+                SetPersonAt(Index(x, y), nullptr);
             }
         }
     }
@@ -402,8 +427,7 @@ TIsmPerson *TIsmMap::PersonAtPoint(const QPoint &APos) const
 {
     if (!IsCellIndexValid(APos.x(), APos.y()))
         return nullptr;
-    const auto it = FPersonPosDict.find(Key(APos.x(), APos.y()));
-    return it == FPersonPosDict.end() ? nullptr : it->second;
+    return FPersonAt.empty() ? nullptr : FPersonAt[Index(APos.x(), APos.y())];
 }
 
 bool TIsmMap::PersonAtPoint(const QPoint &APos, const TIsmPerson *APerson)
@@ -640,8 +664,15 @@ bool TIsmPerson::IsForwardCollisionPerson() const
 TIsmPerson *TIsmPersonList::Add(std::unique_ptr<TIsmPerson> APerson)
 {
     QV_CHECK(APerson);
+    APerson->FListIndex = Count();
     FItems.push_back(std::move(APerson));
     return FItems.back().get();
+}
+
+void TIsmPersonList::Renumber(int AFrom)
+{
+    for (std::size_t i = std::size_t(AFrom); i < FItems.size(); ++i)
+        FItems[i]->FListIndex = int(i);
 }
 
 std::unique_ptr<TIsmPerson> TIsmPersonList::Take(int AIndex)
@@ -649,6 +680,8 @@ std::unique_ptr<TIsmPerson> TIsmPersonList::Take(int AIndex)
     QV_CHECK(AIndex >= 0 && AIndex < Count());
     std::unique_ptr<TIsmPerson> p = std::move(FItems[std::size_t(AIndex)]);
     FItems.erase(FItems.begin() + AIndex);
+    p->FListIndex = -1;
+    Renumber(AIndex);
     return p;
 }
 
@@ -656,6 +689,7 @@ void TIsmPersonList::Delete(int AIndex)
 {
     QV_CHECK(AIndex >= 0 && AIndex < Count());
     FItems.erase(FItems.begin() + AIndex);
+    Renumber(AIndex);
 }
 
 int TStepRemainComparer::Compare(const TIsmPerson *ALeft, const TIsmPerson *ARight)

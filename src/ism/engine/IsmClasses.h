@@ -219,7 +219,7 @@ public:
     bool IsVisiblePoint(const QPoint &AP1, const QPoint &AP2, double ADist) const;
     static bool PointInLine(const QPoint &AP1, const QPoint &AP2, const QPoint &AP);
 
-    int OccupiedCount() const { return int(FPersonPosDict.size()); }
+    int OccupiedCount() const { return FOccupied; }
 
 private:
     std::size_t Index(int AX, int AY) const
@@ -228,16 +228,16 @@ private:
     }
     void CheckIndex(int AX, int AY) const;
     TIsmCell &Cell(int AX, int AY) { return FCells[Index(AX, AY)]; }
-    static std::uint64_t Key(int AX, int AY)
-    {
-        return (std::uint64_t(std::uint32_t(AX)) << 32) | std::uint32_t(AY);
-    }
+    void SetPersonAt(std::size_t AIndex, TIsmPerson *APerson);
 
     std::vector<TIsmCell> FCells; // column first: [X][Y]
     QPoint FOffset;
     int FWidth = 1;
     int FHeight = 1;
-    std::unordered_map<std::uint64_t, TIsmPerson *> FPersonPosDict; // not owned
+    // The person standing on each cell, laid out like FCells (not owned); allocated when the
+    // first person is placed. A dense array: the step loop asks for every cell a person crosses.
+    std::vector<TIsmPerson *> FPersonAt;
+    int FOccupied = 0;
 };
 
 // ---- Time budget, history ---------------------------------------------------------------------
@@ -345,6 +345,8 @@ public:
     void SetInVirtual(bool v) { FInVirtual = v; }
     const TPointList &EndPointList() const { return FEndPointList; }
     TPointList &EndPointList() { return FEndPointList; }
+    // The person's place in the list that owns it; -1 outside any list.
+    int ListIndex() const { return FListIndex; }
 
     // The person's square at a position (inclusive), and at its current one.
     TIsmRect Bounds(const QPoint &APos) const;
@@ -392,6 +394,9 @@ private:
     int FXqIndex = 0;
     bool FInVirtual = false;
     TPointList FEndPointList;
+    int FListIndex = -1;
+
+    friend class TIsmPersonList;
 };
 
 // Owns its persons; new persons are always appended.
@@ -408,6 +413,8 @@ public:
     void Clear() { FItems.clear(); }
 
 private:
+    void Renumber(int AFrom);
+
     std::vector<std::unique_ptr<TIsmPerson>> FItems;
 };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -111,6 +112,7 @@ void TIsmProject::SetMap(std::unique_ptr<TIsmMap> AMap)
 {
     QV_CHECK(AMap);
     FMap = std::move(AMap);
+    FDistanceFields.clear();
 }
 
 bool TIsmProject::Log(const QString &AText, int APersonIndex)
@@ -124,14 +126,10 @@ bool TIsmProject::Log(const QString &AText, int APersonIndex)
 
 int TIsmProject::PersonIndex(const TIsmPerson *APerson) const
 {
-    if (FIndexDirty) {
-        FIndexCache.clear();
-        for (int i = 0; i < FPersonList.Count(); ++i)
-            FIndexCache[FPersonList[i]] = i;
-        FIndexDirty = false;
-    }
-    const auto it = FIndexCache.find(APerson);
-    return it == FIndexCache.end() ? -1 : it->second;
+    if (!APerson)
+        return -1;
+    const int i = APerson->ListIndex();
+    return i >= 0 && i < FPersonList.Count() && FPersonList[i] == APerson ? i : -1;
 }
 
 void TIsmProject::DoPersonExit(TIsmPerson *APerson)
@@ -151,7 +149,6 @@ void TIsmProject::DoPersonExit(TIsmPerson *APerson)
     APerson->SetGhostPerson(nullptr);
     APerson->SetCollisionWith(nullptr);
     FLeftPersons.push_back(FPersonList.Take(index));
-    FIndexDirty = true;
 }
 
 void TIsmProject::CalcClearance()
@@ -186,6 +183,9 @@ bool TIsmProject::SetupPersonsPatency()
         TIsmPerson *p = FPersonList[i];
         if (p->Prepared())
             continue;
+        // A person handed over from another level may already hold its square.
+        if (FMap->PersonAtPoint(p->CurrentPos()) == p)
+            FMap->SetupPersonPatency(p, true);
         TIsmPerson *other = nullptr;
         if (!TryPersonPlace(p, p->CurrentPos(), other)) {
             if (other)
@@ -207,10 +207,30 @@ bool TIsmProject::SetupPersonsPatency()
 void TIsmProject::CalcTrackForPerson(TIsmPerson *APerson, bool AUsePatency)
 {
     APerson->Track().clear();
-    TAStar search(FMap.get(), APerson->CurrentPos(), &APerson->EndPointList(), APerson, AUsePatency);
-    if (search.AlgoAStar())
-        search.ResultList(APerson->Track(), 0);
+    SearchTrack(APerson, nullptr, TIsmRect{}, AUsePatency, APerson->Track());
     APerson->SetCurrentPosIndex(0);
+}
+
+bool TIsmProject::SearchTrack(const TIsmPerson *APerson, const QPoint *ATarget, const TIsmRect &AScope,
+                              bool AUsePatency, TPointList &ATrack) const
+{
+    std::optional<TAStar> search;
+    if (ATarget)
+        search.emplace(FMap.get(), APerson->CurrentPos(), *ATarget, APerson->Size(), APerson->NeedRamp(),
+                       AUsePatency);
+    else
+        search.emplace(FMap.get(), APerson->CurrentPos(), &APerson->EndPointList(), APerson, AUsePatency);
+    if (!ATarget && AScope.IsEmpty())
+        for (const auto &field : FDistanceFields)
+            if (field.first == APerson->EndPointList()) {
+                search->UseDistanceField(&field.second);
+                break;
+            }
+    search->Scope = AScope;
+    if (!search->AlgoAStar())
+        return false;
+    search->ResultList(ATrack, 0);
+    return true;
 }
 
 bool TIsmProject::CalcTrack()
@@ -222,6 +242,15 @@ bool TIsmProject::CalcTrack()
     for (int i = 0; i < FPersonList.Count(); ++i)
         if (!FPersonList[i]->Prepared())
             todo.push_back(FPersonList[i]);
+    // Persons with the same end cells share one estimate field; with many end cells it costs as
+    // much as a search.
+    for (const TIsmPerson *p : todo) {
+        const TPointList &ends = p->EndPointList();
+        if (ends.size() <= 16 || std::any_of(FDistanceFields.begin(), FDistanceFields.end(),
+                                             [&](const auto &field) { return field.first == ends; }))
+            continue;
+        FDistanceFields.emplace_back(ends, TAStar::WholeGridDistanceField(FMap.get(), ends));
+    }
     std::atomic<int> notFound{0};
     std::mutex lock;
     std::vector<const TIsmPerson *> lost;
@@ -367,7 +396,10 @@ bool TIsmProject::Calculate(int AToStepIndex)
             FStepIndex = AToStepIndex;
         result = !FNeedStop;
     }
-    if (ended || FNeedStop) {
+    // A level brought up to a step for the level above (AToStepIndex >= 0) may go quiet while its
+    // persons wait for room on the level below; it keeps them, and their squares, until its own
+    // run to the end.
+    if ((ended && AToStepIndex < 0) || FNeedStop) {
         for (int i = FPersonList.Count() - 1; i >= 0; --i) {
             TIsmPerson *p = FPersonList[i];
             if (!p->InEnd())
@@ -441,14 +473,18 @@ bool TIsmProject::NextStep(bool ANewStep)
     std::size_t rounds = 0;
     bool flag = true;
     while (flag && rounds++ < maxRounds) {
-        // A. Moves.
+        // A. Moves. Persons that are done for the step drop out of the list in place, keeping
+        // the order of the others: the kept ones are [0, kept), the ones still to come (i, n).
         do {
             flag = false;
-            for (std::size_t i = 0; i < active.size();) {
+            const std::size_t n = active.size();
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < n; ++i) {
                 TIsmPerson *p = active[i];
                 const int count = MovePerson(p);
                 if (count > 0) {
-                    Log(QStringLiteral("Движение человека на %1 позиций").arg(count), LogIndex(p));
+                    if (OnLog)
+                        Log(QStringLiteral("Движение человека на %1 позиций").arg(count), LogIndex(p));
                     flag = true;
                     change = true;
                     p->SetCanRecalcWay(true);
@@ -466,25 +502,26 @@ bool TIsmProject::NextStep(bool ANewStep)
                         p->StepStatus().Init(0);
                     }
                     remove = true;
-                } else if (PersonActive(p)) {
-                    ++i;
-                } else {
+                } else if (!PersonActive(p)) {
                     remove = true;
                     if (p->GhostPerson())
                         GiveUpGhost(p, false);
                 }
-                if (remove)
-                    active.erase(active.begin() + std::ptrdiff_t(i));
+                if (!remove)
+                    active[kept++] = p;
                 if (p->InEnd()) {
                     Log(p->InVirtual() ? QStringLiteral("Человек вышел с этажа")
                                        : QStringLiteral("Эвакуация завершена"),
                         LogIndex(p));
-                    for (TIsmPerson *q : active)
-                        if (q->GhostPerson() == p)
+                    for (std::size_t k = 0; k < n; ++k) {
+                        TIsmPerson *q = active[k];
+                        if ((k < kept || k > i) && q->GhostPerson() == p)
                             GiveUpGhost(q, false);
+                    }
                     DoPersonExit(p);
                 }
             }
+            active.resize(kept);
         } while (flag && !FNeedStop);
         if (FNeedStop)
             break;
@@ -596,7 +633,6 @@ TIsmPerson *TIsmProject::AddPerson(std::unique_ptr<TIsmPerson> APerson)
     }
     if (p->EndPointList().isEmpty())
         return nullptr;
-    FIndexDirty = true;
     return FPersonList.Add(std::move(APerson));
 }
 
@@ -612,7 +648,19 @@ TIsmPerson *TIsmProject::AddPersonFrom(const TIsmProject *AIsm, const TIsmPerson
     p->SetSquareProjCell(APerson->SquareProjCell());
     p->SetSafeZoneIndex(APerson->SafeZoneIndex());
     p->SetCurrentPos(APerson->CurrentPos() + AIsm->Map().Offset() - FMap->Offset());
-    return AddPerson(std::move(p));
+    TIsmPerson *added = AddPerson(std::move(p));
+    // The square is taken at once: the level it came from asks this one whether its next person
+    // may step onto the same flight cells before this level has placed the first.
+    if (added && FPrepared) {
+        const TIsmRect b = added->Bounds();
+        bool free = true;
+        for (int x = b.Left; x <= b.Right && free; ++x)
+            for (int y = b.Top; y <= b.Bottom && free; ++y)
+                free = FMap->IsCellIndexValid(x, y) && FMap->PatencyClearance(x, y) != 0;
+        if (free)
+            FMap->SetupPersonPatency(added, false);
+    }
+    return added;
 }
 
 bool TIsmProject::GetPatencyCell(int AX, int AY, bool &AOtherLevel)
@@ -672,8 +720,20 @@ bool TIsmProject::TryPersonPlace(TIsmPerson *APerson, const QPoint &APos, TIsmPe
     const bool skipCurrent = APos != APerson->CurrentPos();
     for (int x = target.Left; x <= target.Right; ++x) {
         for (int y = target.Top; y <= target.Bottom; ++y) {
-            if (skipCurrent && current.Contains(x, y))
-                continue;
+            if (skipCurrent && current.Contains(x, y)) {
+                // The level below does not see a person standing on a flight down to it and may
+                // walk in under it meanwhile; the place it will arrive at must be free there.
+                if (!FStairList.IsVirtual(FMap->ZoneIndex(x, y)))
+                    continue;
+                TIsmProject *next = GetNextLevel(x, y);
+                if (!next)
+                    continue;
+                FNeedNextLevel = true;
+                if (next->GetPatencyCell(this, x, y))
+                    continue;
+                Log(QStringLiteral("Занято на другом этаже"), LogIndex(APerson));
+                return false;
+            }
             bool other = false;
             if (GetPatencyCell(x, y, other))
                 continue;
@@ -1004,21 +1064,15 @@ bool TIsmProject::RecalcTrackInScope(TIsmPerson *APerson)
     FMap->CalcPatencyClearance(scope);
     const TPointList &track = APerson->Track();
     const bool toEnd = k == track.size() - 1;
-    std::unique_ptr<TAStar> search =
-        toEnd ? std::make_unique<TAStar>(FMap.get(), APerson->CurrentPos(), &APerson->EndPointList(), APerson,
-                                         true)
-              : std::make_unique<TAStar>(FMap.get(), APerson->CurrentPos(), track[k], APerson->Size(),
-                                         APerson->NeedRamp(), true);
-    search->Scope = scope;
-    const bool found = search->AlgoAStar();
+    const QPoint target = track[k];
+    TPointList way;
+    const bool found = SearchTrack(APerson, toEnd ? nullptr : &target, scope, true, way);
     if (found) {
-        TPointList way;
-        search->ResultList(way, 0);
         TPointList &t = APerson->Track();
         const int from = APerson->CurrentPosIndex();
         t.remove(from, toEnd ? t.size() - from : k - from + 1);
-        for (qsizetype j = 0; j < way.size(); ++j)
-            t.insert(from + j, way[j]);
+        t.insert(from, way.size(), QPoint());
+        std::copy(way.cbegin(), way.cend(), t.begin() + from);
     }
     FMap->SetupPersonPatency(APerson, false);
     return found;

@@ -12,7 +12,7 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TIsmProject;
@@ -121,6 +121,11 @@ public:
 
 protected:
     virtual void DoPersonExit(TIsmPerson *APerson);
+    // The track search from the person's cell to ATarget, or to its end cells when ATarget is
+    // nullptr, within AScope (empty: the whole grid); the track goes into ATrack. May run on
+    // several threads at once.
+    virtual bool SearchTrack(const TIsmPerson *APerson, const QPoint *ATarget, const TIsmRect &AScope,
+                             bool AUsePatency, TPointList &ATrack) const;
 
 private:
     bool InClosedRoom(const QPoint &ACell) const;
@@ -147,11 +152,12 @@ private:
     bool FNeedContinue = false;
     bool FNeedNextLevel = false;
     int FThreadCount = 0;
+    // Estimate fields of whole-grid track searches, one per distinct end-cell list; built before
+    // the parallel track searches and only read during them.
+    std::vector<std::pair<TPointList, std::vector<int>>> FDistanceFields;
     // Persons that left the level stay allocated until the level goes: histories of others name
     // them as ghosts, and the map may still point at them.
     std::vector<std::unique_ptr<TIsmPerson>> FLeftPersons;
-    mutable std::unordered_map<const TIsmPerson *, int> FIndexCache;
-    mutable bool FIndexDirty = true;
 };
 
 // All levels of a building. Levels are added floor by floor from the lowest, each floor's levels

@@ -4,6 +4,7 @@
 #include "IsmTestLevel.h"
 
 #include "base/u_Errors.h"
+#include "ism/engine/AStar.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,30 @@ TEST(IsmProject, StartDelayAndRunningToAStep)
         EXPECT_EQ(e.Steps[std::size_t(s)], s); // one history item per waiting step
     EXPECT_EQ(e.Points.last().X, 13);
     EXPECT_TRUE(t.Level->IsEmpty());
+}
+
+TEST(IsmProject, TracksOfPersonsSharingEndCellsMatchTheirOwnSearches)
+{
+    // An exit 40 cells long gives more end cells than are estimated point by point: the persons
+    // of one size share one estimate field, and their tracks are those of searches of their own.
+    QStringList rows = IsmOpenRows(30, 40);
+    for (int y = 10; y < 30; ++y)
+        rows[y][12] = QChar('#');
+    TIsmTestLevel t(rows);
+    const QPoint starts[] = {{1, 1}, {3, 20}, {1, 38}, {20, 5}, {13, 20}};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(t.Walker(i, starts[i], i % 2 + 1));
+    ASSERT_GT(t.Level->PersonList()[0]->EndPointList().size(), 16);
+    ASSERT_TRUE(t.Level->Prepare());
+    for (int i = 0; i < 5; ++i) {
+        TIsmPerson *p = t.Level->PersonList()[i];
+        TAStar own(&t.Level->Map(), p->CurrentPos(), &p->EndPointList(), p, false);
+        ASSERT_TRUE(own.AlgoAStar()) << i;
+        TPointList track;
+        own.ResultList(track, 0);
+        EXPECT_EQ(p->Track(), track) << i;
+        EXPECT_GT(track.size(), 1) << i;
+    }
 }
 
 TEST(IsmProject, MovesWithinTheTimeBudget)
