@@ -99,8 +99,23 @@ TFireModel::TFireModel(const QString &ATempDir, TBackImageList *ABackImages, TFl
     New();
 }
 
+namespace {
+std::function<void(const TFireModel *)> &FireModelDestroyHook()
+{
+    static std::function<void(const TFireModel *)> hook;
+    return hook;
+}
+} // namespace
+
+void TFireModel::SetDestroyHook(std::function<void(const TFireModel *)> AHook)
+{
+    FireModelDestroyHook() = std::move(AHook);
+}
+
 TFireModel::~TFireModel()
 {
+    if (FireModelDestroyHook())
+        FireModelDestroyHook()(this);
     SetTimerEnabled(false);
     SetSelection(nullptr);
     Clear();

@@ -254,6 +254,8 @@ public:
     // the messages are dropped.
     static void SetPlanMessageHook(TPlanMessageEvent AHook);
     static bool ShowPlanMessage(TPlanMessageType AType, const QString &ACaption, const QString &AText);
+    // Called at the start of every model's destruction, so that windows showing a model let go of it.
+    static void SetDestroyHook(std::function<void(const TFireModel *)> AHook);
 
 protected:
     // Drag of selected objects or nodes, and Ctrl+arrow move, under way (one undo step each).

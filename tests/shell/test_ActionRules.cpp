@@ -261,7 +261,7 @@ TEST_F(TShellModule, PopupFilterHidesOnlyThePopupItems)
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(TShellModule, GuardsAndCommandsNotInTheProgramYet)
+TEST_F(TShellModule, GuardsOfTheModelTheBaseModelAndTheSavedProject)
 {
     Start();
     // Without a model the model and project commands do nothing at all.
@@ -284,9 +284,9 @@ TEST_F(TShellModule, GuardsAndCommandsNotInTheProgramYet)
     s.ActiveModelIndex = 0;
     EXPECT_TRUE(Actions().CheckBaseModelActive());
 
-    // With a model, a command whose dialog is not in the program yet says so.
+    // With a model, the summary report asks for a saved project first.
     messages.clear();
-    Act("act_FMS_AddScenario")->trigger();
+    Act("acGeneralReport")->trigger();
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].endsWith(TActions_DataModule::NotAvailableText()));
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("Необходимо сохранить проект для настройки отчета")));
 }

@@ -7,10 +7,12 @@
 #include "base/u_Version.h"
 #include "base/ui/u_progress.h"
 #include "fire/XqProcProject.h"
+#include "ism/ui/u_IsmCalculate.h"
 #include "plan/u_XqIsmClasses.h"
 #include "project/ui/u_FMSTRee.h"
 #include "shell/ui/u_CalcCommands.h"
 #include "shell/ui/u_ShellDialogs.h"
+#include "shell/ui/u_WindowHooks.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -323,10 +325,23 @@ TEST_F(TCalcWindow, IndividualFlowOnAScenarioSkipsTheCheckAfterARunAndOpensTheWi
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
     EXPECT_EQ(opened, QList<TFireModel *>{scenario});
 
-    // The window is not in the program yet: the default opener says so.
-    IsmWindowOpener() = ownIsmOpener;
+    // The module's own opener shows the single calculation window on the scenario's model.
+    InstallWindowHooks(Actions());
+    Run("acIsmCalculate");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_NE(IsmCalculateWindow(), nullptr);
+    EXPECT_TRUE(IsmCalculateWindow()->isVisible());
+    EXPECT_EQ(IsmCalculateWindow()->FireModel(), scenario);
+
+    // Without an opener the command says the function is not available.
+    IsmWindowOpener() = nullptr;
     Run("acIsmCalculate");
     EXPECT_EQ(messages, QStringList{Shown(TActions_DataModule::NotAvailableText())});
+
+    // The window outlives the models: a freed model is let go of, and the window hides.
+    Project().ClearModels();
+    EXPECT_EQ(IsmCalculateWindow()->FireModel(), nullptr);
+    EXPECT_FALSE(IsmCalculateWindow()->isVisible());
 }
 
 TEST_F(TCalcWindow, ClosingTheMainWindowDuringARunAsksThenStopsItAndWritesNothing)

@@ -35,6 +35,7 @@
 #include "shell/ui/u_Settings.h"
 #include "shell/ui/u_ShellDialogs.h"
 #include "shell/ui/u_UpdateCheck.h"
+#include "shell/ui/u_WindowHooks.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -195,6 +196,7 @@ TActions_DataModule::~TActions_DataModule()
 {
     TFireModel::SetPlanMessageHook(nullptr);
     RiskUiHooks().PickDevices = nullptr;
+    ClearWindowHooks();
     SetModelScenario(nullptr);
     // The menu bar belongs to the main window, which may outlive this module in tests.
     if (FMenuBar)
@@ -336,6 +338,7 @@ void TActions_DataModule::Init(bool WidthOriginalData)
     RiskUiHooks().PickDevices = [this](QWidget *AParent, QList<TPickedDevice> &ADevices) {
         return PickFPSDevices(AParent, ADevices);
     };
+    InstallWindowHooks(*this);
     for (const char *name : {"act_Shem_CloneFromOriginalProject", "act_Shem_CloneToOriginalProject",
                              "acYvFromOriginalDragOut"}) {
         QAction *item = TreePopupItem(QLatin1String(name));

@@ -86,9 +86,7 @@ void TCalcProgressPoller::Resume()
 
 std::function<void(TFireModel *)> &IsmWindowOpener()
 {
-    static std::function<void(TFireModel *)> opener = [](TFireModel *) {
-        TActions_DataModule::ShowMessage(QvApplicationTitle(), TActions_DataModule::NotAvailableText());
-    };
+    static std::function<void(TFireModel *)> opener;
     return opener;
 }
 
@@ -246,6 +244,8 @@ void TActions_DataModule::acIsmCalculateExecute()
         return;
     if (IsmWindowOpener())
         IsmWindowOpener()(&model);
+    else
+        ShowMessage(QvApplicationTitle(), NotAvailableText());
 }
 
 void TActions_DataModule::acGeneralReportExecute()

@@ -44,8 +44,8 @@ public:
     std::function<void()> OnAllStopped;
 };
 
-// Opens the individual-flow calculation window on a scenario; until the window is in the program
-// the default says it is not available.
+// Opens the individual-flow calculation window on a scenario; the command module installs it, and
+// without it the command says the function is not available.
 std::function<void(TFireModel *)> &IsmWindowOpener();
 
 // The callback of the individual-flow plan check: selects the object concerned in the model and
