@@ -40,14 +40,6 @@ int IsmFirstMoveStep(const TIsmExitRecord &ARecord)
     return -1;
 }
 
-bool IsmPathTouchesZone(const TIsmExitRecord &ARecord, const TIsmMap &AMap, std::uint16_t AZone)
-{
-    for (const THPoint &p : ARecord.Points)
-        if (AMap.ZoneIndex(p.X, p.Y) == AZone)
-            return true;
-    return false;
-}
-
 } // namespace
 
 TEST(IsmProject, EmptyLevelEndsAtOnce)
@@ -394,9 +386,15 @@ TEST(IsmProject, LeavingOverAFlightIntoTheNextLevel)
             lowerRows[y][x] = QChar('e');
     TIsmTestLevel lower(lowerRows);
     upper.Level->OnPersonExit = [&](TIsmProject *ASender, TIsmPerson *APerson, bool AVirtual) {
-        upper.Exits.push_back({APerson->XqIndex(), ASender->StepIndex(), AVirtual, APerson->InEnd()});
-        if (AVirtual)
+        TIsmExitRecord record;
+        record.XqIndex = APerson->XqIndex();
+        record.Step = ASender->StepIndex();
+        record.Virtual = AVirtual;
+        record.InEnd = APerson->InEnd();
+        upper.Exits.push_back(std::move(record));
+        if (AVirtual) {
             ASSERT_TRUE(lower.Level->AddPersonFrom(ASender, APerson));
+        }
     };
     ASSERT_TRUE(upper.Walker(0, QPoint(1, 1)));
     // Somebody who needs a ramp finds no way out over a flight and is not taken in.
