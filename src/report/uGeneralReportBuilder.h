@@ -92,6 +92,21 @@ public:
                                 const QString &A5, const QString &A6, const QString &A7, QByteArray &S);
     // The scenario's points in the order of their names; the scenario's own list is left as it is.
     static std::vector<TResultItem *> PointsByName(const TScenario *AScenario);
+    // The scenario's evacuation report with its person counts, made once for the builder's life:
+    // the individual-flow report when the model has no flow network, else the flow report.
+    class TYVReportCommon *GetYVReport(TScenario *AScenario);
+    // Called each time an evacuation report is made (for tests).
+    std::function<void(TScenario *AScenario)> OnYVReportMade;
+    // The largest count of each mobility group over the scenarios as report lines; M4 when group 4
+    // has persons; the largest count of persons of limited mobility. False without lines.
+    bool InsertPersonCount21(QString &AText, bool &AIsM4, int &AMaxMGN);
+    // The scenarios' model names (or model numbers while a name is the default one) joined by ", ".
+    QString ScenarioNamesText(const QList<TScenario *> &AScenarios) const;
+
+private:
+    std::map<const TScenario *, std::shared_ptr<TYVReportCommon>> FYVReportList;
+
+public:
     explicit TGeneralReportBuilder(TGeneralProject *AReport);
     virtual ~TGeneralReportBuilder();
     TGeneralReportBuilder(const TGeneralReportBuilder &) = delete;
