@@ -1,6 +1,7 @@
 // Result tables of the calculation points and the table of scenario risks.
 #include "test_GeneralReportBuilderFixture.h"
 
+#include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "risk/CalcPromRisks.h"
 #include "risk/uZdanie.h"
@@ -177,4 +178,29 @@ TEST_F(TReportResultTablesTest, NoScenariosGiveNoRiskTable)
     QString rtf;
     EXPECT_FALSE(Builder->ScenarioTotalTableRtf(rtf));
     EXPECT_TRUE(rtf.contains(QStringLiteral("max\\{\\}")));
+}
+
+TEST_F(TReportResultTablesTest, RiskValueAndCalcRisksInPivotLayout)
+{
+    AddScenarios(2);
+    Gp->SetZdanieClass(bcF2);
+    Scenario(0).Zdanie().FQv = 3e-7;
+    Scenario(1).Zdanie().FQv = 4e-6;
+    Template(Builder->GetTemplateName(),
+             GrbDocx::Paras({QStringLiteral("Риск:"), QStringLiteral("{Var_RiskValue}"),
+                             QStringLiteral("Расчет {Var_CalcRisks}"), QStringLiteral("Конец")}));
+    Gp->RisksDisplayMode = rdPivot;
+    Builder->Body = [this](TTestReportBuilder &B) {
+        B.InsertRiskValue();
+        B.InsertCalcRisks(&Scenario(0));
+    };
+    Builder->Generate();
+    const QString story = Output();
+    ASSERT_EQ(Opened.size(), 1) << story.toStdString();
+    // The largest risk, joined to the paragraph before it.
+    EXPECT_TRUE(story.contains(QStringLiteral("Риск:4") + DecimalSeparator() + QStringLiteral("00·10-6\r")))
+        << story.toStdString();
+    EXPECT_FALSE(story.contains(QStringLiteral("Расчет"))) << story.toStdString();
+    EXPECT_TRUE(story.contains(QStringLiteral("Конец")));
+    EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
 }

@@ -63,3 +63,48 @@ TEST_F(TReportBuilderTest, ScenarioNamesUseModelNumbersForDefaultNames)
     EXPECT_EQ(Builder->ScenarioNamesText({list.GetItem(2)}), QStringLiteral("3"));
     EXPECT_EQ(Builder->ScenarioNamesText({}), QString());
 }
+
+namespace {
+
+// Person counts put straight into a report, as its filling from the model would leave them.
+struct TSectionsTestAccess : TYVReportCommon {
+    using TYVReportCommon::FPersonCountInfo;
+};
+
+TYvPersonCountInfo &SectionsCounts(TYVReportCommon *AReport)
+{
+    auto &info = AReport->*(&TSectionsTestAccess::FPersonCountInfo);
+    info = std::make_unique<TYvPersonCountInfo>();
+    return *info;
+}
+
+} // namespace
+
+TEST_F(TReportBuilderTest, MobilityGroupsTakeTheLargestCountOverScenarios)
+{
+    AddScenarios(2);
+    TScenarioList &list = Gp->ScenarioList();
+    ASSERT_EQ(list.Count(), 2);
+    TYvPersonCountInfo &first = SectionsCounts(Builder->GetYVReport(list.GetItem(0)));
+    first.Collect(0, 1, 3, 1.0, 2);
+    first.Collect(0, 1, 2, 1.0, 4);
+    first.Collect(0, 1, 9, 1.0, 25); // out of the table: skipped
+    first.Collect(0, 1, 7, 1.0, 0);
+    TYvPersonCountInfo &second = SectionsCounts(Builder->GetYVReport(list.GetItem(1)));
+    second.Collect(0, 1, 5, 1.0, 2);
+
+    QString text;
+    bool m4 = false;
+    int mgn = 0;
+    ASSERT_TRUE(Builder->InsertPersonCount21(text, m4, mgn));
+    EXPECT_TRUE(m4);
+    EXPECT_EQ(mgn, std::max(first.TotalMGN(), second.TotalMGN()));
+    QString m2, m4Line;
+    TYVReportCommon *last = Builder->GetYVReport(list.GetItem(1));
+    ASSERT_TRUE(last->SourcePersonCountMMGroupItem(2, 5, m2, false));
+    ASSERT_TRUE(last->SourcePersonCountMMGroupItem(4, 2, m4Line, true));
+    EXPECT_EQ(text, m2 + m4Line);
+    EXPECT_TRUE(text.endsWith(QStringLiteral(".\\par}"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" 5 человек"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" 2 человека"))) << text.toStdString();
+}
