@@ -73,6 +73,40 @@ using TProgressEvent = std::function<void(TGeneralReportBuilder *ASender, int AP
 // Its message boxes go through the project's message hook.
 class TGeneralReportBuilder {
 public:
+    // Result tables and floor/room sections.
+    // The result table of the scenario's points at "{Var_TableResultForScenario}", with the count of
+    // persons not evacuated and the note on the start of evacuation.
+    void InsertTableResultForScenario(TScenario *AScenario);
+    // The same table as an RTF fragment for the appendix; false without points.
+    bool TableResultForScenarioRtf(TScenario *AScenario, QString &ARtf, bool AIsF11F13F14);
+    // How the start of evacuation of the first checked point was obtained; false without a note.
+    bool StartEvacNoteRtf(TScenario *AScenario, QString &ARtf);
+    // The risks of the scenarios with the maximum formula; false without scenarios.
+    bool ScenarioTotalTableRtf(QString &ARtf);
+    void InsertRiskValue();
+    void InsertCalcRisks(TScenario *AScenario);
+    // One data row of the result table (the first value bold) written in code page 1251.
+    static void WriteResultRow6(const QString &A1, const QString &A2, const QString &A3, const QString &A4,
+                                const QString &A5, const QString &A6, QByteArray &S);
+    static void WriteResultRow7(const QString &A1, const QString &A2, const QString &A3, const QString &A4,
+                                const QString &A5, const QString &A6, const QString &A7, QByteArray &S);
+    // The scenario's points in the order of their names; the scenario's own list is left as it is.
+    static std::vector<TResultItem *> PointsByName(const TScenario *AScenario);
+    // The scenario's evacuation report with its person counts, made once for the builder's life:
+    // the individual-flow report when the model has no flow network, else the flow report.
+    class TYVReportCommon *GetYVReport(TScenario *AScenario);
+    // Called each time an evacuation report is made (for tests).
+    std::function<void(TScenario *AScenario)> OnYVReportMade;
+    // The largest count of each mobility group over the scenarios as report lines; M4 when group 4
+    // has persons; the largest count of persons of limited mobility. False without lines.
+    bool InsertPersonCount21(QString &AText, bool &AIsM4, int &AMaxMGN);
+    // The scenarios' model names (or model numbers while a name is the default one) joined by ", ".
+    QString ScenarioNamesText(const QList<TScenario *> &AScenarios) const;
+
+private:
+    std::map<const TScenario *, std::shared_ptr<TYVReportCommon>> FYVReportList;
+
+public:
     explicit TGeneralReportBuilder(TGeneralProject *AReport);
     virtual ~TGeneralReportBuilder();
     TGeneralReportBuilder(const TGeneralReportBuilder &) = delete;

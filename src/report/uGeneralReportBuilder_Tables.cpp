@@ -1,0 +1,265 @@
+// Result tables of the calculation points and the risks of the scenarios.
+#include "base/FloatUtils.h"
+#include "base/UtoRTF.h"
+#include "report/WordRtf.h"
+#include "report/dmMainTexts.h"
+#include "report/uGeneralReportBuilder.h"
+#include "risk/CalcPromRisks.h"
+#include "risk/RisksCommon.h"
+#include "risk/uScenario.h"
+#include "risk/uZdanie.h"
+
+#include <algorithm>
+
+namespace {
+
+QString TablesShortest(double AValue)
+{
+    return FloatToShortStr(AValue);
+}
+
+QString TablesRounded(double AValue, int APlaces)
+{
+    return FormatFloat(QStringLiteral("0.####################"), RoundTo(AValue, APlaces));
+}
+
+// The start of evacuation of a checked point comes from the fire room; the industrial method
+// marks it only when that room is a hall.
+bool TablesStartEvacMarked(const TGeneralReportBuilder &ABuilder, const TScenario *AScenario,
+                           const TResultItem *AItem)
+{
+    return AItem->Checked && (!ABuilder.IsIndustrial() || AScenario->PromZdanie().IsHall());
+}
+
+QString TablesStartEvacText(const TGeneralReportBuilder &ABuilder, const TScenario *AScenario,
+                            const TResultItem *AItem)
+{
+    QString s = TablesShortest(AItem->StartEvacTimeMin());
+    if (TablesStartEvacMarked(ABuilder, AScenario, AItem))
+        s += u'*';
+    return s;
+}
+
+void TablesWriteRow(const QList<int> &AEdges, const QStringList &AValues, QByteArray &S)
+{
+    QString row = TdmReportMain::RowDefinition(AEdges) + QStringLiteral("\\pard\\intbl\\widctlpar\\qc\\b ");
+    for (qsizetype i = 0; i < AValues.size(); ++i) {
+        row += RtfEscape(AValues[i]) + QStringLiteral("\\cell");
+        row += i == 0 ? QStringLiteral("\\b0 ") : QStringLiteral(" ");
+    }
+    row += QStringLiteral("\\row\n");
+    S += RtfEncode(row);
+}
+
+} // namespace
+
+std::vector<TResultItem *> TGeneralReportBuilder::PointsByName(const TScenario *AScenario)
+{
+    std::vector<TResultItem *> items;
+    for (const auto &item : AScenario->CalcPointList())
+        items.push_back(item.get());
+    std::stable_sort(items.begin(), items.end(), [](const TResultItem *A, const TResultItem *B) {
+        return TResultItemList::TCalcPointByNameComparer::Compare(A, B) < 0;
+    });
+    return items;
+}
+
+void TGeneralReportBuilder::WriteResultRow6(const QString &A1, const QString &A2, const QString &A3,
+                                            const QString &A4, const QString &A5, const QString &A6,
+                                            QByteArray &S)
+{
+    TablesWriteRow(TdmReportMain::Edges6(), {A1, A2, A3, A4, A5, A6}, S);
+}
+
+void TGeneralReportBuilder::WriteResultRow7(const QString &A1, const QString &A2, const QString &A3,
+                                            const QString &A4, const QString &A5, const QString &A6,
+                                            const QString &A7, QByteArray &S)
+{
+    TablesWriteRow(TdmReportMain::Edges7(), {A1, A2, A3, A4, A5, A6, A7}, S);
+}
+
+void TGeneralReportBuilder::InsertTableResultForScenario(TScenario *AScenario)
+{
+    AScenario->CalcStartEvacTime();
+    const bool ext = FReport->IsF11F13F14();
+    QByteArray s = RtfEncode(TdmReportMain::Text(ext ? TdmReportMain::txtExTableResultCalcPointRtfHeader()
+                                                     : TdmReportMain::txtTableResultCalcPointRtfHeader()));
+    s += '\n';
+    const std::vector<TResultItem *> points = PointsByName(AScenario);
+    if (points.empty()) {
+        if (ext)
+            WriteResultRow7({}, {}, {}, {}, {}, {}, {}, s);
+        else
+            WriteResultRow6({}, {}, {}, {}, {}, {}, s);
+    }
+    for (const TResultItem *p : points) {
+        const QString name = p->FullCalcPointName();
+        const QString evac = TablesShortest(p->EvacTimeMin());
+        const QString block = TablesRounded(p->BlockTimeMin(), 3);
+        const QString need = TablesRounded(p->NeedTimeMin(), 3);
+        const QString start = TablesStartEvacText(*this, AScenario, p);
+        if (ext)
+            WriteResultRow7(name, evac, block, need, start, p->IsConditionStr(),
+                            QString::number(p->NeevacCountByUser), s);
+        else
+            WriteResultRow6(name, evac, block, need, start, p->IsConditionStr(), s);
+    }
+    WriteRtfEnd(s);
+    FWord->ReplaceRtf(QStringLiteral("{Var_TableResultForScenario}"), s);
+
+    FWord->ReplaceText(QStringLiteral("{Var_NeevacCount}"),
+                       ext ? QStringLiteral("Общее количество неэвакуировавшихся: ") +
+                                 TablesShortest(AScenario->Zdanie().FNneev)
+                           : QString());
+    QString note;
+    if (StartEvacNoteRtf(AScenario, note))
+        FWord->ReplaceRtfText(QStringLiteral("{Var_TableResultForScenarioNote}"), note, true);
+    else
+        FWord->ReplaceText(QStringLiteral("{Var_TableResultForScenarioNote}"), QString());
+}
+
+bool TGeneralReportBuilder::TableResultForScenarioRtf(TScenario *AScenario, QString &ARtf, bool AIsF11F13F14)
+{
+    const QString size = AIsF11F13F14 ? QStringLiteral("\\fs20 ") : QStringLiteral("\\fs24 ");
+    ARtf = QStringLiteral("{\\pard\\qc\\b") + size +
+           QStringLiteral("Контрольная точка\\cell "
+                          "Фактическое (расчетное) время эвакуации (t{\\sub p}) (мин)\\cell "
+                          "Время блокирования (t{\\sub бл}) (мин)\\cell "
+                          "Необходимое время (t{\\sub бл} · 0,8) (мин)\\cell "
+                          "Время начала эвакуации (t{\\sub нэ}) (мин)\\cell ");
+    QString rowDef;
+    if (AIsF11F13F14) {
+        ARtf += QStringLiteral("Условие\\line t{\\sub p} + t{\\sub нэ} \\u8804\\'3f 0,8 · t{\\sub бл}\\line "
+                               "и t{\\sub ск} \\u8804\\'3f 6 мин\\cell "
+                               "Количество неэвакуиро-\\line вавшихся людей\\cell}");
+        rowDef = RtfTableRow(7, 1, {15, 11, 11, 11, 11, 25, 16}, 9000);
+    } else {
+        ARtf += QStringLiteral("Вероятность эвакуации, P{\\sub э}\\cell}");
+        rowDef = RtfTableRow(6, 1, {}, 9000);
+    }
+    ARtf += rowDef;
+    bool any = false;
+    for (const TResultItem *p : PointsByName(AScenario)) {
+        any = true;
+        ARtf += QStringLiteral("{\\pard\\qc") + size + QStringLiteral("{\\b ") +
+                RtfEscape(p->FullCalcPointName()) + QStringLiteral("}\\cell ") +
+                TablesShortest(p->EvacTimeMin()) + QStringLiteral("\\cell ") +
+                TablesRounded(p->BlockTimeMin(), 3) + QStringLiteral("\\cell ") +
+                TablesRounded(p->NeedTimeMin(), 3) + QStringLiteral("\\cell ") +
+                TablesStartEvacText(*this, AScenario, p) + QStringLiteral("\\cell ");
+        if (AIsF11F13F14)
+            ARtf += RtfEscape(p->IsConditionStr()) + QStringLiteral("\\cell ") +
+                    QString::number(p->NeevacCountByUser) + QStringLiteral("\\cell}");
+        else
+            ARtf += TablesShortest(p->ProbabilityOfEvacuation()) + QStringLiteral("\\cell}");
+        ARtf += rowDef;
+    }
+    return any;
+}
+
+bool TGeneralReportBuilder::StartEvacNoteRtf(TScenario *AScenario, QString &ARtf)
+{
+    ARtf.clear();
+    const TResultItem *checked = nullptr;
+    for (const TResultItem *p : PointsByName(AScenario))
+        if (p->Checked) {
+            checked = p;
+            break;
+        }
+    if (!checked)
+        return false;
+    if (IsIndustrial()) {
+        if (!AScenario->PromZdanie().IsHall())
+            return false;
+        ARtf = RtfParagraph(
+            QStringLiteral("* Время начала эвакуации из зального помещения с очагом пожара\\par"),
+            QStringLiteral("ql\\b0"), QStringLiteral("f1"), QStringLiteral("fs24"), true);
+        return true;
+    }
+    const QString f = TablesRounded(double(AScenario->FireSiteSquare), 2);
+    ARtf = RtfParagraph(QStringLiteral("* Время начала эвакуации из помещения с очагом пожара, площадью ") +
+                            f + QStringLiteral(" кв.м, определено по формуле:\\par"),
+                        QStringLiteral("ql\\b0"), QStringLiteral("f1"), QStringLiteral("fs24"), true);
+    const QString formula = QStringLiteral("t{\\sub нэ} = 5 + 0,01 · F = 5 + 0,01 · ") + f +
+                            QStringLiteral(" = ") + TablesRounded(checked->StartEvacTime, 3) +
+                            QStringLiteral(" с = ") + TablesRounded(checked->StartEvacTimeMin(), 3);
+    ARtf += QStringLiteral("{\\pard\\sl360\\slmult1\\qc\\b0\\fs24\\f1 {\\field{\\*\\fldinst EQ ") + formula +
+            QStringLiteral("}{\\fldrslt ") + formula + QStringLiteral("}} мин. \\par}");
+    return true;
+}
+
+bool TGeneralReportBuilder::ScenarioTotalTableRtf(QString &ARtf)
+{
+    const bool ext = FReport->IsF11F13F14();
+    const int columns = ext ? 6 : 7;
+    const QList<quint8> widths{20};
+    const QString rowDef = RtfTableRow(columns, 1, widths, 9000, true);
+    ARtf = QStringLiteral("{\\pard\\qc\\fs24\\b Сценарий\\cell ");
+    ARtf +=
+        ext ? QStringLiteral(
+                  "Q{\\sub п}\\cell P{\\sub сп}\\cell P{\\sub э}\\cell K{\\sub пз}\\cell Q{\\sub в}\\cell}")
+            : QStringLiteral(
+                  "Q{\\sub п}\\cell K{\\sub ап}\\cell P{\\sub пр}\\cell P{\\sub э}\\cell K{\\sub пз}"
+                  "\\cell Q{\\sub в}\\cell}");
+    ARtf += rowDef;
+    TScenarioList &list = FReport->ScenarioList();
+    double maxRisk = 0;
+    QStringList names;
+    for (int i = 0; i < list.Count(); ++i) {
+        TScenario *sc = list[i];
+        const TZdanie &z = sc->Zdanie();
+        ARtf += QStringLiteral("{\\pard\\qc\\fs24 ") + RtfEscape(sc->Name());
+        const QStringList values = ext ? QStringList{FormatFloat(QStringLiteral("0.##########"), z.FQp),
+                                                     FormatFloat(QStringLiteral("0.####"), z.FPsp),
+                                                     FormatFloat(QStringLiteral("0.####"), z.FRe),
+                                                     FormatFloat(QStringLiteral("0.####"), z.FRpz),
+                                                     FloatToRtfSci(z.FQv, QStringLiteral("0.##E-"))}
+                                       : QStringList{FormatFloat(QStringLiteral("0.##########"), z.FQp),
+                                                     FormatFloat(QStringLiteral("0.####"), z.FRap),
+                                                     FormatFloat(QStringLiteral("0.###"), z.FRpr),
+                                                     FormatFloat(QStringLiteral("0.####"), z.FRe),
+                                                     FormatFloat(QStringLiteral("0.####"), z.FRpz),
+                                                     FloatToRtfSci(z.FQv, QStringLiteral("0.##E-"))};
+        for (const QString &v : values)
+            ARtf += QStringLiteral("\\cell ") + v;
+        ARtf += QStringLiteral("\\cell}") + rowDef;
+        maxRisk = std::max(maxRisk, z.FQv);
+        names << QStringLiteral("Q{\\sub в,%1}").arg(i + 1);
+    }
+    ARtf += RtfEmptyLine();
+    ARtf +=
+        RtfParagraph(QStringLiteral("\tРасчетная величина пожарного риска в здании, сооружении или строении "
+                                    "определяется как максимальное значение пожарного риска из "
+                                    "рассмотренных сценариев пожара:\\par"),
+                     QStringLiteral("ql"), QStringLiteral("f1"), QStringLiteral("fs24"), true);
+    ARtf += RtfEqParagraph(QStringLiteral("Q{\\sub в} = max\\{") + names.join(QStringLiteral(", ")) +
+                               QStringLiteral("\\} = ") + FloatToRtfSci(maxRisk, QStringLiteral("0.##E-")),
+                           QStringLiteral("qc\\b"), QStringLiteral("f1"), QStringLiteral("fs24"));
+    ARtf += RtfEmptyLine();
+    return list.Count() > 0;
+}
+
+void TGeneralReportBuilder::InsertRiskValue()
+{
+    const double value = FReport->ScenarioList().FindMaxRiskValue();
+    if (!FWord->ReplaceRtfFromUnicodeRtf(QStringLiteral("{Var_RiskValue}"), RiskValueToRtfPar(value)))
+        return;
+    FWord->PressBackspace();
+    FWord->AlignParagraphJustify();
+}
+
+void TGeneralReportBuilder::InsertCalcRisks(TScenario *AScenario)
+{
+    const QString mark = QStringLiteral("{Var_CalcRisks}");
+    if (IsIndustrial()) {
+        TPromZdanie &prom = AScenario->PromZdanie();
+        prom.FNomScen = AScenario->Number();
+        prom.CalcPointList = &AScenario->CalcPointList();
+        prom.ExportReptoRTF();
+        FWord->DeleteParagraph(mark, true);
+    } else if (FReport->RisksDisplayMode == rdDetailed) {
+        FWord->ReplaceRtfFromUnicodeRtf(mark, AScenario->Zdanie().RtfReport());
+    } else {
+        FWord->DeleteParagraph(mark, true);
+    }
+}

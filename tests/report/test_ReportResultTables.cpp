@@ -1,0 +1,206 @@
+// Result tables of the calculation points and the table of scenario risks.
+#include "test_GeneralReportBuilderFixture.h"
+
+#include "base/FloatUtils.h"
+#include "base/UtoRTF.h"
+#include "risk/CalcPromRisks.h"
+#include "risk/uZdanie.h"
+
+namespace {
+
+TResultItem *RrtAddPoint(TScenario &AScenario, const QString &AName, bool AChecked = false)
+{
+    auto p = std::make_unique<TResultItem>(nullptr, AName, 600, false);
+    p->EvacTime = 90;
+    p->Checked = AChecked;
+    p->NeevacCountByUser = 3;
+    return AScenario.CalcPointList().Add(std::move(p));
+}
+
+QStringList RrtNames(const TScenario &AScenario)
+{
+    QStringList names;
+    for (const auto &p : AScenario.CalcPointList())
+        names << p->CalcPointName();
+    return names;
+}
+
+} // namespace
+
+class TReportResultTablesTest : public TReportBuilderTest {
+protected:
+    TScenario &Scenario(int AIndex) { return *Gp->ScenarioList().GetItem(AIndex); }
+    // Generates a report from a template holding the scenario table's placeholders.
+    QString GenerateTable(int AScenario)
+    {
+        Template(
+            Builder->GetTemplateName(),
+            GrbDocx::Paras({QStringLiteral("До"), QStringLiteral("{Var_TableResultForScenario}"),
+                            QStringLiteral("Итог: {Var_NeevacCount}."),
+                            QStringLiteral("{Var_TableResultForScenarioNote}"), QStringLiteral("После")}));
+        Builder->Body = [this, AScenario](TTestReportBuilder &B) {
+            B.InsertTableResultForScenario(&Scenario(AScenario));
+        };
+        Builder->Generate();
+        return Output();
+    }
+};
+
+TEST_F(TReportResultTablesTest, ScenarioTableOfPointsInNameOrder)
+{
+    AddScenarios(1);
+    Gp->SetZdanieClass(bcF1_1);
+    RrtAddPoint(Scenario(0), QStringLiteral("В"));
+    RrtAddPoint(Scenario(0), QStringLiteral("А{x}"));
+    RrtAddPoint(Scenario(0), QStringLiteral("Б"));
+    const QString story = GenerateTable(0);
+    ASSERT_EQ(Opened.size(), 1) << story.toStdString();
+    const qsizetype a = story.indexOf(QStringLiteral("Точка А{x}"));
+    const qsizetype b = story.indexOf(QStringLiteral("Точка Б"));
+    const qsizetype c = story.indexOf(QStringLiteral("Точка В"));
+    EXPECT_TRUE(story.contains(QStringLiteral("Количество неэвакуировавшихся людей"))) << story.toStdString();
+    EXPECT_LT(story.indexOf(QStringLiteral("Расчетная точка")), a);
+    EXPECT_GE(a, 0) << story.toStdString();
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    EXPECT_LT(c, story.indexOf(QStringLiteral("После")));
+    EXPECT_TRUE(story.contains(QStringLiteral("Итог: Общее количество неэвакуировавшихся: 0.")));
+    // The report sorts for itself only.
+    EXPECT_EQ(RrtNames(Scenario(0)),
+              (QStringList{QStringLiteral("В"), QStringLiteral("А{x}"), QStringLiteral("Б")}));
+    EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
+}
+
+TEST_F(TReportResultTablesTest, ScenarioTableWithoutPointsAndForClassF2)
+{
+    AddScenarios(1);
+    Gp->SetZdanieClass(bcF2);
+    const QString story = GenerateTable(0);
+    ASSERT_EQ(Opened.size(), 1) << story.toStdString();
+    EXPECT_TRUE(story.contains(QStringLiteral("Расчетная точка"))) << story.toStdString();
+    EXPECT_FALSE(story.contains(QStringLiteral("Количество неэвакуировавшихся")));
+    EXPECT_FALSE(story.contains(QStringLiteral("Точка")));
+    EXPECT_TRUE(story.contains(QStringLiteral("Итог: .")));
+    EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
+    // Header and one empty row: six cells each.
+    std::unique_ptr<TWordReport> doc = TWordReport::Create(Builder->ReportFileName);
+    ASSERT_GE(doc->TablesCount(), 1);
+    TWordTable t = doc->Table(1);
+    EXPECT_EQ(t.Rows(), 2);
+    EXPECT_EQ(t.Columns(), 6);
+    EXPECT_EQ(t.CellText(2, 1).trimmed(), QString());
+}
+
+TEST_F(TReportResultTablesTest, AppendixTableColumnsByClass)
+{
+    AddScenarios(1);
+    TScenario &s = Scenario(0);
+    QString rtf;
+    EXPECT_FALSE(Builder->TableResultForScenarioRtf(&s, rtf, false));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("Вероятность эвакуации")));
+    RrtAddPoint(s, QStringLiteral("2"));
+    RrtAddPoint(s, QStringLiteral("1"));
+    ASSERT_TRUE(Builder->TableResultForScenarioRtf(&s, rtf, false));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("\\fs24 ")));
+    EXPECT_LT(rtf.indexOf(QStringLiteral("Точка 1")), rtf.indexOf(QStringLiteral("Точка 2")));
+    EXPECT_TRUE(rtf.endsWith(QStringLiteral("\\cell}") + RtfTableRow(6, 1, {}, 9000)));
+    ASSERT_TRUE(Builder->TableResultForScenarioRtf(&s, rtf, true));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("\\fs20 ")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("вавшихся людей")));
+    EXPECT_TRUE(rtf.endsWith(QStringLiteral("\\cell 3\\cell}") +
+                             RtfTableRow(7, 1, {15, 11, 11, 11, 11, 25, 16}, 9000)));
+}
+
+TEST_F(TReportResultTablesTest, StartEvacMarkAndNoteByMethodAndHall)
+{
+    AddScenarios(1);
+    TScenario &s = Scenario(0);
+    RrtAddPoint(s, QStringLiteral("1"));
+    TResultItem *checked = RrtAddPoint(s, QStringLiteral("2"), true);
+    checked->StartEvacTime = 120;
+    s.FireSiteSquare = 25;
+    QString rtf;
+
+    // Industrial building, fire room no hall: no mark, no note.
+    Gp->SetZdanieClass(bcF5_1);
+    s.PromZdanie().SetIsHall(false);
+    ASSERT_TRUE(Builder->TableResultForScenarioRtf(&s, rtf, false));
+    EXPECT_FALSE(rtf.contains(u'*'));
+    EXPECT_FALSE(Builder->StartEvacNoteRtf(&s, rtf));
+    EXPECT_TRUE(rtf.isEmpty());
+
+    s.PromZdanie().SetIsHall(true);
+    ASSERT_TRUE(Builder->TableResultForScenarioRtf(&s, rtf, false));
+    EXPECT_EQ(rtf.count(u'*'), 1);
+    ASSERT_TRUE(Builder->StartEvacNoteRtf(&s, rtf));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("зального помещения с очагом пожара")));
+
+    // Public building: the area and the formula of the checked point.
+    Gp->SetZdanieClass(bcF2);
+    ASSERT_TRUE(Builder->StartEvacNoteRtf(&s, rtf));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("площадью 25 кв.м")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("0,01 · 25 = ") + FormatFloat(QStringLiteral("0.###"), 120) +
+                             QStringLiteral(" с = ") + FormatFloat(QStringLiteral("0.###"), 2)))
+        << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains(QStringLiteral(" мин. \\par")));
+}
+
+TEST_F(TReportResultTablesTest, ScenarioRiskTableTakesTheLargestRisk)
+{
+    AddScenarios(3);
+    Gp->SetZdanieClass(bcF2);
+    const double risks[] = {2e-7, 5e-6, 1e-6};
+    for (int i = 0; i < 3; ++i)
+        Scenario(i).Zdanie().FQv = risks[i];
+    QString rtf;
+    ASSERT_TRUE(Builder->ScenarioTotalTableRtf(rtf));
+    QString mant, exp;
+    FloatToMantExp(5e-6, QStringLiteral("0.##E-"), mant, exp);
+    EXPECT_EQ(mant, QStringLiteral("5"));
+    EXPECT_EQ(exp, QStringLiteral("-6"));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("max\\{Q{\\sub в,1}, Q{\\sub в,2}, Q{\\sub в,3}\\} = ") +
+                             FloatToRtfSci(5e-6, QStringLiteral("0.##E-"))))
+        << rtf.toStdString();
+    EXPECT_EQ(rtf.count(QStringLiteral("K{\\sub ап}")), 1);
+    EXPECT_EQ(rtf.count(RtfTableRow(7, 1, {20}, 9000, true)), 4);
+
+    for (int i = 0; i < 3; ++i)
+        Scenario(i).Zdanie().FQv = i == 0 ? 0 : -1e-6;
+    Gp->SetZdanieClass(bcF1_3);
+    ASSERT_TRUE(Builder->ScenarioTotalTableRtf(rtf));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("\\} = ") + FloatToRtfSci(0, QStringLiteral("0.##E-")) + u'}'))
+        << rtf.toStdString();
+    EXPECT_EQ(rtf.count(RtfTableRow(6, 1, {20}, 9000, true)), 4);
+}
+
+TEST_F(TReportResultTablesTest, NoScenariosGiveNoRiskTable)
+{
+    QString rtf;
+    EXPECT_FALSE(Builder->ScenarioTotalTableRtf(rtf));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("max\\{\\}")));
+}
+
+TEST_F(TReportResultTablesTest, RiskValueAndCalcRisksInPivotLayout)
+{
+    AddScenarios(2);
+    Gp->SetZdanieClass(bcF2);
+    Scenario(0).Zdanie().FQv = 3e-7;
+    Scenario(1).Zdanie().FQv = 4e-6;
+    Template(Builder->GetTemplateName(),
+             GrbDocx::Paras({QStringLiteral("Риск:"), QStringLiteral("{Var_RiskValue}"),
+                             QStringLiteral("Расчет {Var_CalcRisks}"), QStringLiteral("Конец")}));
+    Gp->RisksDisplayMode = rdPivot;
+    Builder->Body = [this](TTestReportBuilder &B) {
+        B.InsertRiskValue();
+        B.InsertCalcRisks(&Scenario(0));
+    };
+    Builder->Generate();
+    const QString story = Output();
+    ASSERT_EQ(Opened.size(), 1) << story.toStdString();
+    // The largest risk, joined to the paragraph before it.
+    EXPECT_TRUE(story.contains(QStringLiteral("Риск:4") + DecimalSeparator() + QStringLiteral("00·10-6\r")))
+        << story.toStdString();
+    EXPECT_FALSE(story.contains(QStringLiteral("Расчет"))) << story.toStdString();
+    EXPECT_TRUE(story.contains(QStringLiteral("Конец")));
+    EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
+}
