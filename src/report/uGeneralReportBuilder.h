@@ -139,6 +139,19 @@ private:
     bool FErrorSent = false;
     QString FPageHeader; // written into the saved document
     bool FPageHeaderSet = false;
+
+    // Industrial report tables and texts.
+public:
+    // The tables are built cell by cell at their placeholders; a missing placeholder leaves the
+    // table out. The way of the risk calculation is the project's CalcWayPromRisk.
+    // False (the placeholder removed) unless the fire frequency comes from the rooms.
+    bool InsertRoomFireFrequencyTable();
+    void InsertGroupInRoomHoursTable();
+    // At the selection; only with more than one group.
+    void InsertGroupPostTable();
+    void InsertRiskTableByScenario();
+    void InsertPivotRiskTable();
+    void InsertPromRiskIndivTable();
 };
 
 // Runs a builder's Generate on one task of the thread pool. Progress reaches the GUI thread as a

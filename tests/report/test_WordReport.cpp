@@ -4,6 +4,7 @@
 
 #include "base/FileUtils.h"
 #include "base/UtoRTF.h"
+#include "base/u_Errors.h"
 #include "report/WordRtf.h"
 
 #include <QImage>
