@@ -152,6 +152,13 @@ public:
     void InsertRiskTableByScenario();
     void InsertPivotRiskTable();
     void InsertPromRiskIndivTable();
+    // Texts at "{Var_PostList}" (with the groups-and-posts table after it), "{Var_GroupAndScenario}",
+    // "{Var_IndivRiskForPost}", "{Var_QCalc}" (gone for way 1), "{Var_RoomAndScenario}".
+    void InsertPostList();
+    void InsertGroupAndScenario();
+    void InsertIndivRiskForPost();
+    void InsertQCalc();
+    void InsertRoomAndScenario();
 };
 
 // Runs a builder's Generate on one task of the thread pool. Progress reaches the GUI thread as a

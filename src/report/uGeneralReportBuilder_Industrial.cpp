@@ -2,6 +2,8 @@
 #include "report/uGeneralReportBuilder.h"
 
 #include "base/FloatUtils.h"
+#include "base/UtoRTF.h"
+#include "base/misc.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "plan/u_XqClasses.h"
 #include "report/WordRtf.h"
@@ -395,4 +397,124 @@ void TGeneralReportBuilder::InsertPromRiskIndivTable()
         t.Merge(first, 1, last, 1);
     }
     IndFinish(w, t);
+}
+
+// ---- texts ----------------------------------------------------------------------------------------
+
+namespace {
+
+const QString kIndListPara = QStringLiteral("qj\\b0\\fi700\\sl360\\slmult1");
+const QString kIndScenarioPara = QStringLiteral("qj\\b0\\fi999\\sl360\\slmult1");
+
+QByteArray IndRtfStart()
+{
+    QByteArray s;
+    WriteRtfHeader(s, true);
+    return s;
+}
+
+} // namespace
+
+void TGeneralReportBuilder::InsertPostList()
+{
+    QByteArray s = IndRtfStart();
+    for (const auto &group : FReport->GroupList())
+        for (const auto &post : group->PostList())
+            WriteRtfParagraph(QStringLiteral("%1 (%2 человек) - не более %3 часов в день, не более %4 дней в "
+                                             "году. Вероятность присутствия - %5. \\par")
+                                  .arg(RtfEscape(post->Name))
+                                  .arg(post->Amount)
+                                  .arg(FloatToRtfSci(group->HoursInDay))
+                                  .arg(group->DaysInYear)
+                                  .arg(IndRound(group->q_ProbabilityOfPresence(), 4)),
+                              kIndListPara, QStringLiteral("f1"), QStringLiteral("fs24"), s);
+    WriteRtfEnd(s);
+    TWordReport &w = *Word();
+    const QString mark = QStringLiteral("{Var_PostList}");
+    if (!w.Locate(mark, true))
+        return;
+    // The table goes right after the inserted text, wherever the replacement left the selection.
+    const int start = w.SelStart();
+    const qsizetype before = w.StoryText().size();
+    if (!w.ReplaceRtf(mark, s, true) || FReport->GroupList().IsSingle())
+        return;
+    const int end = start + int(w.StoryText().size() - before) + int(mark.size());
+    w.SetSelection(end, end);
+    InsertGroupPostTable();
+}
+
+void TGeneralReportBuilder::InsertGroupAndScenario()
+{
+    TWordReport &w = *Word();
+    const QString mark = QStringLiteral("{Var_GroupAndScenario}");
+    if (!w.Locate(mark, true))
+        return;
+    TGroupList &groups = FReport->GroupList();
+    QByteArray s = IndRtfStart();
+    const QString f1 = QStringLiteral("f1"), fs = QStringLiteral("fs24");
+    for (const auto &group : groups) {
+        if (!groups.IsSingle())
+            WriteRtfParagraph(RtfEscape(group->Name) + QStringLiteral("\\par"), kIndListPara, f1, fs, s);
+        for (const auto &post : group->PostList())
+            WriteRtfParagraph(RtfEscape(post->Name) + QStringLiteral(" (") + QString::number(post->Amount) +
+                                  u' ' +
+                                  PluralWord(post->Amount, QStringLiteral("человек"),
+                                             QStringLiteral("человека"), QStringLiteral("человек")) +
+                                  QStringLiteral(")\\par"),
+                              kIndListPara, f1, fs, s);
+        QList<TScenario *> scenarios;
+        FReport->ScenarioListForGroup(group.get(), scenarios);
+        for (TScenario *scenario : scenarios)
+            WriteRtfParagraph(RtfEscape(scenario->Name()) + QStringLiteral(" - ") +
+                                  RtfEscape(scenario->FireSite) + QStringLiteral("\\par"),
+                              kIndScenarioPara, f1, fs, s);
+    }
+    WriteRtfEnd(s);
+    w.ReplaceRtf(mark, s);
+}
+
+void TGeneralReportBuilder::InsertIndivRiskForPost()
+{
+    QByteArray s = IndRtfStart();
+    for (const auto &group : FReport->GroupList())
+        for (const auto &post : group->PostList())
+            WriteRtfParagraph(QStringLiteral("\\tab Индивидуальный пожарный риск для должности \"") +
+                                  RtfEscape(post->Name) + QStringLiteral("\" равен ") +
+                                  FloatToRtfSci(group->PromRisk.R, QStringLiteral("0.##E-")) +
+                                  QStringLiteral("\\par"),
+                              QStringLiteral("qj\\b"), QStringLiteral("f1"), QStringLiteral("fs24"), s, true);
+    WriteRtfEnd(s);
+    Word()->ReplaceRtf(QStringLiteral("{Var_IndivRiskForPost}"), s);
+}
+
+void TGeneralReportBuilder::InsertQCalc()
+{
+    const QString mark = QStringLiteral("{Var_QCalc}");
+    switch (FReport->CalcWayPromRisk()) {
+    case cwCalcWay1:
+        Word()->DeleteParagraph(mark, false);
+        break;
+    case cwCalcWay2:
+    case cwCalcWay3:
+        Word()->ReplaceRtf(mark, RtfEncode(FReport->PromZdanie().QCalcRtfFull()));
+        break;
+    }
+}
+
+void TGeneralReportBuilder::InsertRoomAndScenario()
+{
+    TWordReport &w = *Word();
+    if (!w.Locate(QStringLiteral("{Var_RoomAndScenario}"), true))
+        return;
+    w.TypeText(QString());
+    TScenarioList &scenarios = FReport->ScenarioList();
+    for (int k = 0; k < scenarios.Count(); ++k) {
+        TScenario *scenario = scenarios.GetItem(k);
+        const QString danger = scenario->GetFireDangerTextAsString();
+        if (danger.isEmpty())
+            continue;
+        w.TypeText(scenario->Name() + QStringLiteral(" - пожар в помещении №") +
+                   FReport->FindOchagRoomName(scenario) + QStringLiteral(". ") + danger + u'.');
+        w.TypeParagraph();
+    }
 }

@@ -411,3 +411,82 @@ TEST_F(TReportIndustrialTest, TablesWithoutTheirMarkLeaveTheDocumentAlone)
         EXPECT_EQ(doc->StoryText(), QStringLiteral("Начало\rКонец\r"));
     }
 }
+
+// ---- texts ------------------------------------------------------------------------------------
+
+TEST_F(TReportIndustrialTest, GroupAndScenarioTextCountsPersons)
+{
+    // 1, 2, 5 and 21 persons; the second group's post gets 21.
+    Group(0)->PostList().Items(0)->Amount = 1;
+    Group(0)->PostList().Items(1)->Amount = 2;
+    TPost *post = Group(0)->PostList().Add();
+    post->Name = QStringLiteral("Должность 1.3");
+    post->Amount = 5;
+    Group(1)->PostList().Items(0)->Amount = 21;
+    std::unique_ptr<TWordReport> doc =
+        Build({QStringLiteral("{Var_GroupAndScenario}"), QStringLiteral("Конец")},
+              [](TTestReportBuilder &B) { B.InsertGroupAndScenario(); });
+    ASSERT_TRUE(doc);
+    const QString story = doc->StoryText();
+    for (const char *line : {"Группа 1\r", "Должность 1.1 (1 человек)\r", "Должность 1.2 (2 человека)\r",
+                             "Должность 1.3 (5 человек)\r", "Группа 2\r", "Должность 2.1 (21 человек)\r"})
+        EXPECT_TRUE(story.contains(QString::fromUtf8(line))) << line << "\n" << story.toStdString();
+    EXPECT_FALSE(story.contains(u'{'));
+    EXPECT_TRUE(story.endsWith(QStringLiteral("Конец\r")));
+
+    // A single group lists its posts without its name.
+    Gp->DeleteGroup(0);
+    doc = Build(
+        {QStringLiteral("{Var_GroupAndScenario}")}, [](TTestReportBuilder &B) { B.InsertGroupAndScenario(); },
+        false);
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(doc->StoryText().contains(QStringLiteral("Группа 2"))) << doc->StoryText().toStdString();
+    EXPECT_TRUE(doc->StoryText().contains(QStringLiteral("Должность 2.1 (21 человек)")));
+}
+
+TEST_F(TReportIndustrialTest, PostListIsFollowedByThePostTable)
+{
+    std::unique_ptr<TWordReport> doc = Build({QStringLiteral("{Var_PostList}"), QStringLiteral("Конец")},
+                                             [](TTestReportBuilder &B) { B.InsertPostList(); });
+    ASSERT_TRUE(doc);
+    const QString story = doc->StoryText();
+    EXPECT_TRUE(
+        story.startsWith(QStringLiteral("Должность 1.1 (2 человек) - не более 8 часов в день, не более 250 "
+                                        "дней в году. Вероятность присутствия - ") +
+                         RiRound(Group(0)->q_ProbabilityOfPresence(), 4) + QStringLiteral(". ")))
+        << story.toStdString();
+    ASSERT_EQ(doc->TablesCount(), 1);
+    EXPECT_EQ(doc->Table(1).Rows(), 4);
+    EXPECT_LT(story.indexOf(QStringLiteral("Должность 2.1 (")), story.indexOf(u'\a'));
+    EXPECT_FALSE(story.contains(u'{'));
+}
+
+TEST_F(TReportIndustrialTest, IndividualRiskPerPostAndQCalc)
+{
+    RiSetWay(*Gp, cwCalcWay1);
+    std::unique_ptr<TWordReport> doc = Build(
+        {QStringLiteral("{Var_IndivRiskForPost}"), QStringLiteral("{Var_QCalc}"), QStringLiteral("Конец")},
+        [](TTestReportBuilder &B) {
+            B.InsertIndivRiskForPost();
+            B.InsertQCalc();
+        });
+    ASSERT_TRUE(doc);
+    const QString story = doc->StoryText();
+    EXPECT_TRUE(story.contains(
+        QStringLiteral("\tИндивидуальный пожарный риск для должности \"Должность 1.2\" равен ")))
+        << story.toStdString();
+    EXPECT_EQ(story.count(QStringLiteral("Индивидуальный пожарный риск")), 3);
+    // Way 1 has no derivation of the frequency: its paragraph goes.
+    EXPECT_FALSE(story.contains(QStringLiteral("QCalc")));
+    EXPECT_TRUE(story.endsWith(QStringLiteral("\rКонец\r")));
+}
+
+TEST_F(TReportIndustrialTest, UserTextCannotBreakTheRtf)
+{
+    Group(0)->PostList().Items(0)->Name = QStringLiteral("Оператор {\\b} \\par");
+    std::unique_ptr<TWordReport> doc = Build({QStringLiteral("{Var_IndivRiskForPost}")},
+                                             [](TTestReportBuilder &B) { B.InsertIndivRiskForPost(); });
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->StoryText().contains(QStringLiteral("\"Оператор {\\b} \\par\"")))
+        << doc->StoryText().toStdString();
+}
