@@ -281,12 +281,20 @@ void TGeneralReportBuilder::InsertPivotRiskTable()
                     w.InsertFloatAsExpRecord(t, r, 5, room->PromRisk.P);
                 }
                 t.SetCellText(r, 2, scenarios.GetItem(k)->Name());
-                w.InsertFloatAsExpRecord(t, r, 3, risk.Q);
-                if (risk.QContainsInScenarioIdx >= 0 && risk.QContainsInScenarioIdx < sc)
-                    w.TypeText(QStringLiteral(" (При расчете потенциального риска данная частота "
-                                              "возникновения пожара учитываться не будет, т.к. она уже "
-                                              "учтена в сценарии \"") +
-                               scenarios.GetItem(risk.QContainsInScenarioIdx)->Name() + u'"');
+                if (risk.QContainsInScenarioIdx >= 0 && risk.QContainsInScenarioIdx < sc) {
+                    // The note goes in first and the number before it, so that the note does not
+                    // take the raised format of the exponent.
+                    t.SetCellText(r, 3,
+                                  QStringLiteral(" (При расчете потенциального риска данная частота "
+                                                 "возникновения пожара учитываться не будет, т.к. она уже "
+                                                 "учтена в сценарии \"") +
+                                      scenarios.GetItem(risk.QContainsInScenarioIdx)->Name() + u'"');
+                    const int start = t.CellRange(r, 3).first;
+                    w.SetSelection(start, start);
+                    w.InsertFloatAsExpRecord(risk.Q);
+                } else {
+                    w.InsertFloatAsExpRecord(t, r, 3, risk.Q);
+                }
                 w.InsertFloatAsExpRecord(t, r, 4, risk.Qd);
             }
             if (sc > 1) {

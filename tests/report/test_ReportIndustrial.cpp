@@ -283,6 +283,12 @@ TEST_F(TReportIndustrialTest, PivotTableOfWayOneNotesAFrequencyHeldElsewhere)
             EXPECT_FALSE(t.CellText(r, 3).contains(QStringLiteral("учтена"))) << r;
     // Columns 1 and 5 of each room's two rows.
     EXPECT_EQ(RiVMerges(Builder->ReportFileName), 12);
+    // The note follows the raised exponent but is not raised itself.
+    const QByteArray xml = GrbDocx::PartText(Builder->ReportFileName, "word/document.xml");
+    const qsizetype at = xml.indexOf(QStringLiteral(" (При расчете").toUtf8());
+    ASSERT_GT(at, 0);
+    const qsizetype run = std::max(xml.lastIndexOf("<w:r>", at), xml.lastIndexOf("<w:r ", at));
+    EXPECT_FALSE(xml.mid(run, at - run).contains("superscript")) << xml.mid(run, at - run).toStdString();
 }
 
 TEST_F(TReportIndustrialTest, PivotTableOfWaysTwoAndThreeListsTheComponentRecords)
