@@ -173,6 +173,26 @@ private:
     bool FErrorSent = false;
     QString FPageHeader; // written into the saved document
     bool FPageHeaderSet = false;
+
+    // Industrial report tables and texts.
+public:
+    // The tables are built cell by cell at their placeholders; a missing placeholder leaves the
+    // table out. The way of the risk calculation is the project's CalcWayPromRisk.
+    // False (the placeholder removed) unless the fire frequency comes from the rooms.
+    bool InsertRoomFireFrequencyTable();
+    void InsertGroupInRoomHoursTable();
+    // At the selection; only with more than one group.
+    void InsertGroupPostTable();
+    void InsertRiskTableByScenario();
+    void InsertPivotRiskTable();
+    void InsertPromRiskIndivTable();
+    // Texts at "{Var_PostList}" (with the groups-and-posts table after it), "{Var_GroupAndScenario}",
+    // "{Var_IndivRiskForPost}", "{Var_QCalc}" (gone for way 1), "{Var_RoomAndScenario}".
+    void InsertPostList();
+    void InsertGroupAndScenario();
+    void InsertIndivRiskForPost();
+    void InsertQCalc();
+    void InsertRoomAndScenario();
 };
 
 // Runs a builder's Generate on one task of the thread pool. Progress reaches the GUI thread as a
