@@ -279,8 +279,9 @@ TEST_F(TReportIndustrialTest, PivotTableOfWayOneNotesAFrequencyHeldElsewhere)
     EXPECT_TRUE(note.endsWith(QStringLiteral("уже учтена в сценарии \"") + ScenarioName(0) + u'"'))
         << note.toStdString();
     for (int r = 2; r <= 7; ++r)
-        if (r != 5)
+        if (r != 5) {
             EXPECT_FALSE(t.CellText(r, 3).contains(QStringLiteral("учтена"))) << r;
+        }
     // Columns 1 and 5 of each room's two rows.
     EXPECT_EQ(RiVMerges(Builder->ReportFileName), 12);
     // The note follows the raised exponent but is not raised itself.

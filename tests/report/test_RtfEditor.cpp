@@ -338,8 +338,9 @@ TEST(RtfEditor, SingleWindowOkCancelAndCtrlEnter)
         EXPECT_EQ(TfrmReportRtfEditor::Edit("{\\rtf1\\ansi text\\par}", out, QStringLiteral("Раздел")),
                   c.Answer);
         EXPECT_EQ(out.isEmpty(), c.Empty);
-        if (!c.Empty)
+        if (!c.Empty) {
             EXPECT_TRUE(out.contains("text"));
+        }
     }
     TfrmReportRtfEditor::SetRunHook({});
 }

@@ -129,8 +129,9 @@ TEST(RtfEditorFiles, SaveQuestionBeforeReplacingTheText)
                   c.Modified ? QStringList{QStringLiteral("Save changes to Untitled?")} : QStringList());
         EXPECT_EQ(ed.Editor()->toPlainText().isEmpty(), c.Proceeds);
         EXPECT_EQ(QFile::exists(target), c.Written);
-        if (c.Written)
+        if (c.Written) {
             EXPECT_TRUE(RtfFilesRead(target).contains("New Kept text"));
+        }
         EXPECT_EQ(ed.FileName(), QStringLiteral("Untitled"));
         EXPECT_TRUE(hooks.Messages.isEmpty());
     }
