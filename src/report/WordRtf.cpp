@@ -166,6 +166,24 @@ struct TWordReport::TImpl {
             Parts.emplace_back(Name, Bytes);
     }
     pugi::xml_node Body() { return Document.document_element().child("w:body"); }
+    // A relationship of the main document part; Type is the last word of the relationship's URI.
+    void AddRelationship(const QString &Id, const char *Type, const QString &Target)
+    {
+        pugi::xml_node rel = Rels.document_element().append_child("Relationship");
+        rel.append_attribute("Id") = Id.toUtf8().constData();
+        rel.append_attribute("Type") =
+            (QByteArrayLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/") + Type)
+                .constData();
+        rel.append_attribute("Target") = Target.toUtf8().constData();
+        RelsChanged = true;
+    }
+    void AddContentType(const QString &PartName, const QString &ContentType)
+    {
+        pugi::xml_node o = ContentTypes.document_element().append_child("Override");
+        o.append_attribute("PartName") = PartName.toUtf8().constData();
+        o.append_attribute("ContentType") = ContentType.toUtf8().constData();
+        ContentTypesChanged = true;
+    }
 
     static void Push(TStoryBlock &B, TPosKind Kind, pugi::xml_node Node, pugi::xml_node Para, QString &Text,
                      QChar C)
@@ -901,12 +919,7 @@ bool TWordReport::InsertPicture(int APos, const QString &APath)
     const QString target = QStringLiteral("media/report%1.%2").arg(n).arg(ext);
     const QString relId = QStringLiteral("rIdReport%1").arg(n);
     D->SetPart(QStringLiteral("word/") + target, data);
-    pugi::xml_node rel = D->Rels.document_element().append_child("Relationship");
-    rel.append_attribute("Id") = relId.toUtf8().constData();
-    rel.append_attribute("Type") =
-        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-    rel.append_attribute("Target") = target.toUtf8().constData();
-    D->RelsChanged = true;
+    D->AddRelationship(relId, "image", target);
     pugi::xml_node types = D->ContentTypes.document_element();
     bool known = false;
     for (pugi::xml_node d : types.children("Default"))
@@ -975,15 +988,8 @@ bool TWordReport::InsertFragment(int APos, const QByteArray &Rtf)
         throw EQvError(QStringLiteral("Не удалось вставить текст RTF в отчет"));
     for (const rich::TDocxMedia &m : fragment.Media) {
         D->SetPart(m.PartName, m.Data);
-        pugi::xml_node rel = D->Rels.document_element().append_child("Relationship");
-        rel.append_attribute("Id") = m.RelId.toUtf8().constData();
-        rel.append_attribute("Type") =
-            "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-        rel.append_attribute("Target") = m.Target.toUtf8().constData();
-        pugi::xml_node o = D->ContentTypes.document_element().append_child("Override");
-        o.append_attribute("PartName") = (u'/' + m.PartName).toUtf8().constData();
-        o.append_attribute("ContentType") = m.ContentType.toUtf8().constData();
-        D->RelsChanged = D->ContentTypesChanged = true;
+        D->AddRelationship(m.RelId, "image", m.Target);
+        D->AddContentType(u'/' + m.PartName, m.ContentType);
     }
     return InsertBlocks(APos, frag.document_element().child("w:body"));
 }
@@ -1041,16 +1047,11 @@ void TWordReport::MergeNumbering(const QByteArray *ASubNumbering, std::map<std::
         pugi::xml_node root = ours.append_child(sub.document_element().name());
         for (pugi::xml_attribute a : sub.document_element().attributes())
             root.append_attribute(a.name()) = a.value();
-        pugi::xml_node o = D->ContentTypes.document_element().append_child("Override");
-        o.append_attribute("PartName") = "/word/numbering.xml";
-        o.append_attribute("ContentType") =
-            "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml";
-        pugi::xml_node rel = D->Rels.document_element().append_child("Relationship");
-        rel.append_attribute("Id") = "rIdReportNumbering";
-        rel.append_attribute("Type") =
-            "http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering";
-        rel.append_attribute("Target") = "numbering.xml";
-        D->ContentTypesChanged = D->RelsChanged = true;
+        D->AddContentType(
+            QStringLiteral("/word/numbering.xml"),
+            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"));
+        D->AddRelationship(QStringLiteral("rIdReportNumbering"), "numbering",
+                           QStringLiteral("numbering.xml"));
     }
     pugi::xml_node root = ours.document_element();
     std::set<int> abstractIds, numIds;
@@ -1462,17 +1463,13 @@ void TWordReport::SaveAs(const QString &AFileName)
                        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:settings "
                        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
                        "<w:updateFields w:val=\"true\"/></w:settings>");
-            pugi::xml_node o = D->ContentTypes.document_element().append_child("Override");
-            o.append_attribute("PartName") = "/word/settings.xml";
-            o.append_attribute("ContentType") =
-                "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml";
-            pugi::xml_node rel = D->Rels.document_element().append_child("Relationship");
-            rel.append_attribute("Id") = "rIdReportSettings";
-            rel.append_attribute("Type") =
-                "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings";
-            rel.append_attribute("Target") = "settings.xml";
+            D->AddContentType(
+                QStringLiteral("/word/settings.xml"),
+                QStringLiteral(
+                    "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"));
+            D->AddRelationship(QStringLiteral("rIdReportSettings"), "settings",
+                               QStringLiteral("settings.xml"));
             D->SetPart(QString::fromLatin1(DocumentRelsPart), XmlBytes(D->Rels));
-            D->ContentTypesChanged = true;
         }
     }
     if (D->ContentTypesChanged)
