@@ -564,10 +564,6 @@ void TGeneralReportBuilder::InsertTotalRiskTable()
 
 // The bodies of both methods are filled in by their own units; a report without them is the
 // template with its title and closing blocks.
-void TGeneralReportBuilder::FillPublicBuildingReport() {}
-
-void TGeneralReportBuilder::FillIndustrialReport() {}
-
 // ---- TGeneralReportRun ----------------------------------------------------------------------------
 
 TGeneralReportRun::TGeneralReportRun(TGeneralReportBuilder &ABuilder, QObject *AParent)

@@ -193,6 +193,13 @@ public:
     void InsertIndivRiskForPost();
     void InsertQCalc();
     void InsertRoomAndScenario();
+
+    // Scenario sections and appendices.
+public:
+    // Public-building report body.
+public:
+    // Industrial report body.
+public:
 };
 
 // Runs a builder's Generate on one task of the thread pool. Progress reaches the GUI thread as a

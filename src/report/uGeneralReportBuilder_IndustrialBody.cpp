@@ -1,0 +1,4 @@
+// The body of the industrial report.
+#include "report/uGeneralReportBuilder.h"
+
+void TGeneralReportBuilder::FillIndustrialReport() {}

@@ -1,0 +1,4 @@
+// The body of the public-building report.
+#include "report/uGeneralReportBuilder.h"
+
+void TGeneralReportBuilder::FillPublicBuildingReport() {}
