@@ -6,9 +6,11 @@
 #include "../tests/fire/test_XqReportModel.h"
 #include "BenchZoneGrid.h"
 #include "base/ui/u_progress.h"
+#include "fire/u_GraphicXQOvindra.h"
 #include "fire/ui/uXqCalc.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "project/u_FireModel_Scenario.h"
+#include "project/u_OvindraXml.h"
 #include "project/ui/u_FMSTRee.h"
 #include "shell/ui/u_CalcCommands.h"
 #include "zone/u_Ovindra.h"
@@ -18,10 +20,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -34,6 +38,15 @@ bool CalcTasksHaveWidgets(benchmark::State &state)
         return true;
     state.SkipWithError("needs a QApplication");
     return false;
+}
+
+// CPU time of the whole process, every thread: beside the wall time it tells whether parallel runs
+// each cost more (contention in the engine) or only wait longer for a core (a busy machine).
+double CalcTasksProcessCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 // Runs the zone models on the background workers, at most AParallel at a time, and answers the
@@ -87,17 +100,26 @@ void BM_CalcTasksFourRunsSpeedUp(benchmark::State &state)
     };
     const bool plain = state.range(1) != 0;
     const auto runAll = plain ? CalcTasksRunAllPlain : CalcTasksRunAll;
-    double serial = 0, parallel = 0;
+    double serial = 0, parallel = 0, cpuSerial = 0, cpuParallel = 0;
     for (auto _ : state) {
         auto one = makeFour();
+        double cpu = CalcTasksProcessCpu();
         serial += runAll(one, 1);
+        cpuSerial += CalcTasksProcessCpu() - cpu;
         auto four = makeFour();
+        cpu = CalcTasksProcessCpu();
         parallel += runAll(four, 4);
+        cpuParallel += CalcTasksProcessCpu() - cpu;
         benchmark::DoNotOptimize(four[0]->Room[0]->FDataList[0]->t_OFP_max);
     }
     state.counters["serial_s"] = serial / double(state.iterations());
     state.counters["parallel_s"] = parallel / double(state.iterations());
     state.counters["speed_up"] = serial / parallel;
+    state.counters["cpu_serial_s"] = cpuSerial / double(state.iterations());
+    state.counters["cpu_parallel_s"] = cpuParallel / double(state.iterations());
+    // Cores the runs actually had on average; the speed-up can be no more than their ratio.
+    state.counters["cores_serial"] = cpuSerial / serial;
+    state.counters["cores_parallel"] = cpuParallel / parallel;
 }
 
 // One poll over 50 running tasks of a project of 50 three-room scenarios, with the real tree.
@@ -158,8 +180,166 @@ void BM_CalcTasksPollOf50(benchmark::State &state)
     XqProcHooks().Box = nullptr;
 }
 
+// The reference building drawn on a plan: ANx x ANy rooms of 6 x 5 x 3 m (one calculation point
+// each) joined by 0.9 x 2 m doors, a window in the fire room in one corner and the door to the
+// outside in the opposite one.
+void CalcTasksDrawGrid(TGraphicXQ &APlan, TScale *AScale, int ANx, int ANy, const TModelParams &AParams)
+{
+    AScale->Points = {QPoint(0, 0), QPoint(100, 0)};
+    AScale->SetLength(10);
+    AScale->Update();
+    APlan.XQOptions()->ModelParams = AParams;
+    std::vector<TGraphicRoom *> rooms;
+    for (int y = 0; y < ANy; ++y)
+        for (int x = 0; x < ANx; ++x) {
+            auto newRoom = std::make_unique<TGraphicRoom>(0);
+            newRoom->SetName(QStringLiteral("П%1-%2").arg(x + 1).arg(y + 1));
+            newRoom->Bounds = TXqReportRunModel::Rect(x * 60, y * 50, 60, 50);
+            newRoom->Height = 3;
+            newRoom->StartLux = 50;
+            newRoom->hr = 1.7;
+            TGraphicRoom *room = APlan.Rooms.Add(std::move(newRoom));
+            APlan.SetupParent(room);
+            room->SetID(APlan.Mapping()->Add(room, 0));
+            auto newPoint = std::make_unique<TCalcPoint>(0);
+            newPoint->SetName(QString::number(rooms.size() + 1));
+            newPoint->SetParent(room);
+            TCalcPoint *point = room->CalcPointList()->Add(std::move(newPoint));
+            point->SetPos(QPoint(x * 60 + 30, y * 50 + 25));
+            point->SetHr(1.7);
+            point->SetID(APlan.Mapping()->Add(point, 0));
+            rooms.push_back(room);
+        }
+    APlan.SetFireRoom(rooms.front());
+    using M = TXqReportRunModel;
+    M::AddDoorTo(APlan, M::Across(QPoint(20, 3), QPoint(20, -3)), ptWindow, 1.5, 1.2, 1);
+    for (int y = 0; y < ANy; ++y)
+        for (int x = 0; x < ANx; ++x) {
+            const int bx = (x + 1) * 60, by = (y + 1) * 50;
+            if (x + 1 < ANx)
+                M::AddDoorTo(APlan, M::Across(QPoint(bx - 5, y * 50 + 20), QPoint(bx + 5, y * 50 + 20)),
+                             ptDoor, 0.9, 2, 0);
+            if (y + 1 < ANy)
+                M::AddDoorTo(APlan, M::Across(QPoint(x * 60 + 30, by - 5), QPoint(x * 60 + 30, by + 5)),
+                             ptDoor, 0.9, 2, 0);
+        }
+    const int ex = ANx * 60, ey = (ANy - 1) * 50 + 20;
+    M::AddDoorTo(APlan, M::Across(QPoint(ex - 5, ey), QPoint(ex + 5, ey)), ptDoor, 0.9, 2, 0);
+}
+
+// A saved project whose base model holds the 10 x 10 building and AScenarios scenarios copied
+// from it; no box waits for an answer while it lives.
+struct TCalcTasksGridProject {
+    QTemporaryDir Dir;
+    TFMScenario Project{nullptr, Dir.path()};
+
+    TCalcTasksGridProject(int AScenarios, int ATmodel, double AStep)
+    {
+        Project.New();
+        const QString saved = QDir(Dir.path()).filePath(QStringLiteral("bench.fmt"));
+        QFile(saved).open(QIODevice::WriteOnly);
+        Project.StoreSavedFileName(saved);
+        XqProcHooks().Box = [](QMessageBox::Icon, const QString &, const QString &,
+                               QMessageBox::StandardButtons) { return QMessageBox::Cancel; };
+        TFireModel &base = *Project.BaseModel();
+        CalcTasksDrawGrid(*base.Ovindra(), base.FloorList()->GetItem(0)->Scale(), 10, 10,
+                          TXqReportRunModel::Params(ATmodel, AStep));
+        for (int i = 0; i < AScenarios; ++i)
+            Project.AddNewModel(0, true, -1, -1);
+    }
+    ~TCalcTasksGridProject() { XqProcHooks().Box = nullptr; }
+};
+
+// Runs the project's scenarios as background tasks, the whole way from the start to the results
+// in the plan, at most AParallel at a time; the wall time in seconds, or a negative number when a
+// run did not start or failed.
+double CalcTasksRunTasks(TFMScenario &AProject, int AParallel)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<TXqCalcTask>> tasks;
+    int next = 1;
+    for (;;) {
+        const auto running = std::count_if(tasks.begin(), tasks.end(),
+                                           [](const auto &ATask) { return ATask->State() != stNone; });
+        if (running == 0 && next >= AProject.Count())
+            break;
+        if (running < AParallel && next < AProject.Count()) {
+            tasks.push_back(std::make_unique<TXqCalcTask>(AProject.GetModel(next++), &AProject));
+            if (!tasks.back()->Start())
+                return -1;
+            continue;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    for (const auto &task : tasks)
+        if (task->IsError())
+            return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Four scenarios of the 10 x 10 building (argument: modelling time in seconds) as the program runs
+// them: background tasks that write both result files and hand their results to the plan.
+void BM_CalcTasksFourTasksEndToEnd(benchmark::State &state)
+{
+    if (!CalcTasksHaveWidgets(state))
+        return;
+    TCalcTasksGridProject grid(4, int(state.range(0)), 0.0001);
+    double serial = 0, parallel = 0, cpuSerial = 0, cpuParallel = 0;
+    for (auto _ : state) {
+        double cpu = CalcTasksProcessCpu();
+        const double one = CalcTasksRunTasks(grid.Project, 1);
+        cpuSerial += CalcTasksProcessCpu() - cpu;
+        cpu = CalcTasksProcessCpu();
+        const double four = CalcTasksRunTasks(grid.Project, 4);
+        cpuParallel += CalcTasksProcessCpu() - cpu;
+        if (one < 0 || four < 0) {
+            state.SkipWithError("a run did not start or failed");
+            return;
+        }
+        serial += one;
+        parallel += four;
+    }
+    state.counters["serial_s"] = serial / double(state.iterations());
+    state.counters["parallel_s"] = parallel / double(state.iterations());
+    state.counters["speed_up"] = serial / parallel;
+    state.counters["cpu_serial_s"] = cpuSerial / double(state.iterations());
+    state.counters["cpu_parallel_s"] = cpuParallel / double(state.iterations());
+    // Cores the runs actually had on average; the speed-up can be no more than their ratio.
+    state.counters["cores_serial"] = cpuSerial / serial;
+    state.counters["cores_parallel"] = cpuParallel / parallel;
+}
+
+// The GUI-thread end of one finished run of the 10 x 10 building (argument: modelling time in
+// seconds): both result files and the hand-over to the plan, as the task does it.
+void BM_CalcTasksEndOfRun(benchmark::State &state)
+{
+    if (!CalcTasksHaveWidgets(state))
+        return;
+    const int tmodel = int(state.range(0));
+    // The longer run at a coarser step: the files grow with the stored points, not with the steps.
+    TCalcTasksGridProject grid(1, tmodel, tmodel > 20 ? 0.01 : 0.0001);
+    TFireModel *model = grid.Project.GetModel(1);
+    std::unique_ptr<TZoneMath> zoneMath = PrepareXqForCalc(model, &grid.Project);
+    if (!zoneMath) {
+        state.SkipWithError("the run could not be prepared");
+        return;
+    }
+    zoneMath->iCalc();
+    const QString hash = GetXqHash(model->Ovindra());
+    for (auto _ : state) {
+        SaveZoneShortXmlResult(model, &grid.Project, zoneMath.get());
+        SaveZoneResultStream(model, &grid.Project, zoneMath.get(), hash);
+        ZoneMathToRoom(*model->Ovindra(), zoneMath.get());
+        model->Ovindra()->XqResultInfo()->Setup();
+    }
+    state.counters["rooms"] = double(zoneMath->Room.size());
+    state.counters["result_kb"] = double(QFileInfo(grid.Project.GetXqResultFileName(model)).size()) / 1024.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_CalcTasksFourTasksEndToEnd)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_CalcTasksEndOfRun)->Arg(20)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CalcTasksFourRunsSpeedUp)
     ->Args({20, 0})
     ->Args({20, 1})
