@@ -353,5 +353,14 @@ TEST_F(TReportFloorsTest, ZoneReportWithoutResultsIsEmpty)
               [this](TTestReportBuilder &B) { B.InsertZoneReport(Scenario(0)); });
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->StoryText(), QStringLiteral("До  после\r"));
+
+    // Results said to exist but no result file: empty as well, and the project's options do not
+    // keep pointing at the scenario's rooms.
+    Scenario(0)->XqResultInfo.Setup();
+    ASSERT_FALSE(Scenario(0)->XqResultInfo.IsEmpty());
+    doc = Build({QStringLiteral("До {Var_ZoneReport3} после")},
+                [this](TTestReportBuilder &B) { B.InsertZoneReport(Scenario(0)); });
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->StoryText(), QStringLiteral("До  после\r"));
     EXPECT_EQ(Gp->XqReportParams().RoomsNotInReport, nullptr);
 }
