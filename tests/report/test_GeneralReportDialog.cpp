@@ -21,6 +21,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -612,7 +613,6 @@ TEST_F(TReportDialogTest, OpenModalRunsTheDialogOverTheDocument)
 TEST_F(TReportDialogTest, PagesRenderForScreenshots)
 {
     TfrmGeneralReport &d = Open(1);
-    ClickRadio(d.RBFClass, 7);
     const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
     QTemporaryDir temp;
     const QString folder = keep.isEmpty() ? temp.path() : keep;
@@ -622,7 +622,9 @@ TEST_F(TReportDialogTest, PagesRenderForScreenshots)
         QWidget *SubPage;
         const char *Name;
     };
-    const TShot shots[] = {{d.tsCommon, d.tsObjectData, "common"},
+    const TShot shots[] = {{d.tsCommon, d.tsObjectData, "common_public"},
+                           {d.RBFClass, nullptr, nullptr}, // to the industrial method
+                           {d.tsCommon, d.tsObjectData, "common"},
                            {d.tsCommon, d.tsResponsible, "responsible"},
                            {d.tsMainScenario, d.tsSourceData, "source"},
                            {d.tsMainScenario, d.tsFireProtectionSystems, "protection"},
@@ -632,6 +634,10 @@ TEST_F(TReportDialogTest, PagesRenderForScreenshots)
                            {d.tsReportParams, nullptr, "report"},
                            {d.ScenarioTabList()[0], nullptr, "scenario"}};
     for (const TShot &s : shots) {
+        if (s.Page == d.RBFClass) {
+            ClickRadio(d.RBFClass, 7);
+            continue;
+        }
         d.pcMain->setCurrentWidget(s.Page);
         if (s.SubPage == d.tsObjectData || s.SubPage == d.tsResponsible)
             d.pcCommon->setCurrentWidget(s.SubPage);
@@ -643,6 +649,92 @@ TEST_F(TReportDialogTest, PagesRenderForScreenshots)
         EXPECT_TRUE(shot.save(folder + QStringLiteral("/report_dialog_%1.png").arg(QLatin1String(s.Name))));
     }
     EXPECT_NE(d.FireProtectionSystemsForm(), nullptr); // made when its page was first shown
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TReportDialogTest, ApplyForAllScenariosCopiesTheActivePagesRiskInputs)
+{
+    TfrmGeneralReport &d = Open(2);
+    EXPECT_FALSE(d.tlbScenario->isVisibleTo(&d));
+    Scen(0)->Zdanie().RadioGroup1 = 1;
+    Scen(1)->Zdanie().RadioGroup1 = 0;
+    for (TScenarioFrame *frame : d.ScenarioFrameList())
+        frame->Load();
+    d.pcMain->setCurrentIndex(4);
+    TScenarioFrame *first = d.ScenarioFrameList()[0];
+    first->pcMain->setCurrentWidget(first->tsRisks);
+    ASSERT_TRUE(d.btnApplyForAll->isVisibleTo(&d));
+    EXPECT_TRUE(d.tlbScenario->isVisibleTo(&d));
+
+    Answer = QMessageBox::Cancel;
+    d.btnApplyForAll->click();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0].Title, QStringLiteral("Подтверждение"));
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Параметры расчета рисков будут применены для всех сценариев."));
+    EXPECT_EQ(Scen(1)->Zdanie().RadioGroup1, 0);
+
+    Answer = QMessageBox::Ok;
+    d.btnApplyForAll->click();
+    EXPECT_EQ(Scen(1)->Zdanie().RadioGroup1, 1);
+
+    // Another page hides the action.
+    d.pcMain->setCurrentWidget(d.tsCommon);
+    EXPECT_FALSE(d.tlbScenario->isVisibleTo(&d));
+}
+
+TEST_F(TReportDialogTest, FullModelFilesAreRemovedBySelection)
+{
+    QStringList names;
+    for (const char *name : {"a.png", "b.png", "c.png"}) {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        const QString file = Dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(picture.save(file));
+        Gp().FullModelList().Add(file);
+        names << QLatin1String(name);
+    }
+    TfrmGeneralReport &d = Open(1);
+    ASSERT_EQ(d.lbFullModelList->count(), 3);
+    EXPECT_FALSE(d.btnDeleteFullModel->isEnabled());
+    d.lbFullModelList->item(0)->setSelected(true);
+    d.lbFullModelList->item(2)->setSelected(true);
+    EXPECT_TRUE(d.btnDeleteFullModel->isEnabled());
+    EXPECT_FALSE(Gp().Changed());
+    d.btnDeleteFullModel->click();
+    ASSERT_EQ(Gp().FullModelList().Count(), 1);
+    EXPECT_EQ(Gp().FullModelList().Items(0)->ShortFileName(), d.lbFullModelList->item(0)->text());
+    EXPECT_EQ(d.lbFullModelList->count(), 1);
+    EXPECT_TRUE(Gp().Changed());
+    EXPECT_FALSE(d.btnDeleteFullModel->isEnabled());
+
+    d.btnAddFullModel->click();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].Text.startsWith(QStringLiteral("Файлы для вставки в приложения отчета")));
+    EXPECT_EQ(Gp().FullModelList().Count(), 1);
+}
+
+TEST_F(TReportDialogTest, HintsFollowTheReportVersion)
+{
+    TfrmGeneralReport &d = Open(1);
+    QStringList texts;
+    OnWindow = [&texts](QDialog &ADialog) {
+        texts << static_cast<TMemoMessageDlg &>(ADialog).Memo()->toPlainText();
+        return ButtonResultBase;
+    };
+    d.btnHint[0]->click();
+    ASSERT_EQ(Windows, QStringList{QStringLiteral("Подсказка: Характеристика объекта")});
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("1) количество пожарных отсеков")));
+    EXPECT_TRUE(d.btnHint[3]->isVisibleTo(d.tsObjectData));
+
+    d.cbVersion->setCurrentIndex(1); // the old template
+    d.pcMain->setCurrentWidget(d.tsReportParams);
+    d.LoadFromReport();
+    d.btnHint[0]->click();
+    EXPECT_TRUE(texts[1].contains(QStringLiteral(" - количество пожарных отсеков")));
+    EXPECT_FALSE(d.btnHint[3]->isVisibleTo(d.tsObjectData));
 }
 
 } // namespace

@@ -126,6 +126,7 @@ QWidget *TfrmGeneralReport::BuildObjectDataPage()
     auto *columns = new QHBoxLayout(page);
 
     auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     edConclusionNumber = new QLineEdit(page);
     form->addRow(QStringLiteral("Номер заключения:"), edConclusionNumber);
     mmoObjectName = GrPagesMemo(page);
@@ -158,7 +159,10 @@ QWidget *TfrmGeneralReport::BuildObjectDataPage()
     form->addRow(QStringLiteral("Основание для проведения расчета:"), btnBasisCalc);
     edBasisCalcTextExt = new QLineEdit(page);
     form->addRow(QStringLiteral("Другой вариант:"), edBasisCalcTextExt);
-    columns->addLayout(form, 1);
+    auto *left = new QVBoxLayout;
+    left->addLayout(form);
+    left->addStretch(1);
+    columns->addLayout(left, 1);
 
     auto *sections = new QGroupBox(QStringLiteral("Разделы отчета"), page);
     auto *grid = new QGridLayout(sections);
