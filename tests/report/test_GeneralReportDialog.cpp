@@ -5,6 +5,7 @@
 
 #include "risk/GeneralProjectFixture.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_DateTime.h"
 #include "base/ui/DlgUtils.h"
 #include "report/ui/ReportRtfEditor.h"
@@ -39,7 +40,7 @@
 
 namespace {
 
-struct TShownBox {
+struct TGrDialogBox {
     QString Title;
     QString Text;
     QMessageBox::Icon Icon;
@@ -120,7 +121,7 @@ protected:
     QStringList BoxTexts() const
     {
         QStringList texts;
-        for (const TShownBox &b : Boxes)
+        for (const TGrDialogBox &b : Boxes)
             texts << b.Text;
         return texts;
     }
@@ -138,7 +139,7 @@ protected:
     }
 
     std::unique_ptr<TfrmGeneralReport> Dlg;
-    QList<TShownBox> Boxes;
+    QList<TGrDialogBox> Boxes;
     QStringList Windows;
     QStringList RiskShown;
     QStringList Opened;
@@ -402,7 +403,7 @@ TEST_F(TReportDialogTest, IndustrialClassShowsItsPagesAndTheWarningPanelFollowsT
     d.edFireFreqArea->setValue(1500.5);
     d.SaveToReport();
     EXPECT_EQ(Gp().PromZdanie().FireFreqArea, 1500.5);
-    EXPECT_EQ(Gp().PromZdanie().FFireFreqArea, QStringLiteral("1500.5"));
+    EXPECT_EQ(Gp().PromZdanie().FFireFreqArea, FloatToStr(1500.5));
     ClickRadio(d.rgCalcTypePromRisk, 0);
     EXPECT_FALSE(d.pnlFireFrequency->isVisibleTo(&d));
 

@@ -55,8 +55,8 @@ TGeneralReportHooks &GeneralReportHooks()
 
 namespace {
 
-constexpr int kFixedPageCount = 4;
-const QColor kFilledButtonColor(0x00, 0x80, 0x00);
+constexpr int kGrFixedPageCount = 4;
+const QColor kGrFilledButtonColor(0x00, 0x80, 0x00);
 
 QTime GrTimeOfDay(TDateTime AValue)
 {
@@ -75,7 +75,7 @@ TDateTime GrDayFraction(const QTime &ATime)
 void GrSetButtonColor(QPushButton *AButton, bool AFilled)
 {
     QPalette p = AButton->palette();
-    p.setColor(QPalette::ButtonText, AFilled ? kFilledButtonColor : QColor(Qt::black));
+    p.setColor(QPalette::ButtonText, AFilled ? kGrFilledButtonColor : QColor(Qt::black));
     AButton->setPalette(p);
 }
 
@@ -389,7 +389,7 @@ void TfrmGeneralReport::SaveToReport()
     prom.rgFireFrequency = TFireFrequency(source);
     if (source != 0) {
         prom.FireFreqArea = edFireFreqArea->value();
-        prom.FFireFreqArea = QString::number(prom.FireFreqArea, 'g', QLocale::FloatingPointShortest);
+        prom.FFireFreqArea = FloatToStr(prom.FireFreqArea);
     } else {
         prom.QCalcStringsForrgFireFrequency1.clear();
         TRoomRList &rooms = r.RoomList();
@@ -457,7 +457,7 @@ void TfrmGeneralReport::AddScenarioPage(TScenario *AScenario)
 
 TScenarioFrame *TfrmGeneralReport::ActiveScenarioFrame() const
 {
-    const int i = pcMain->currentIndex() - kFixedPageCount;
+    const int i = pcMain->currentIndex() - kGrFixedPageCount;
     return i >= 0 && i < FScenarioFrameList.size() ? FScenarioFrameList[i] : nullptr;
 }
 
@@ -816,8 +816,8 @@ bool TfrmGeneralReport::CheckCanGenerate()
             TScenario *s = scenarios.GetItem(i);
             if (s->Zdanie().FNneev >= 0)
                 continue;
-            if (kFixedPageCount + i < pcMain->count())
-                pcMain->setCurrentIndex(kFixedPageCount + i);
+            if (kGrFixedPageCount + i < pcMain->count())
+                pcMain->setCurrentIndex(kGrFixedPageCount + i);
             if (i < FScenarioFrameList.size() && FScenarioFrameList[i]->pcMain->count() > 2)
                 FScenarioFrameList[i]->pcMain->setCurrentIndex(2);
             MessageBox(QMessageBox::NoIcon, windowTitle(),
