@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -439,8 +440,13 @@ void TfrmGeneralReport::AddScenarioPage(TScenario *AScenario)
     auto *tab = new TTabSheetScenario(pcMain);
     auto *box = new QVBoxLayout(tab);
     box->setContentsMargins(0, 0, 0, 0);
-    auto *frame = new TScenarioFrame(tab);
-    box->addWidget(frame);
+    // The page's grids and panels may be wider than the window.
+    auto *scroll = new QScrollArea(tab);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    box->addWidget(scroll);
+    auto *frame = new TScenarioFrame;
+    scroll->setWidget(frame);
     tab->ScenarioFrame = frame;
     frame->SetScenario(AScenario);
     frame->OnUpdateScenarioAction = [this](TScenarioFrame *) { UpdateScenarioAction(); };

@@ -43,6 +43,16 @@ QPushButton *GrPagesHintButton(QWidget *AParent)
     return b;
 }
 
+// The page's content in a scroll area, so that wide embedded editors do not widen the window.
+QWidget *GrPagesScrolled(QWidget *AContent)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(AContent);
+    return scroll;
+}
+
 } // namespace
 
 void TfrmGeneralReport::BuildPages()
@@ -114,7 +124,7 @@ QWidget *TfrmGeneralReport::BuildCommonPage()
     tsResponsible = BuildResponsiblePage();
     pcCommon->addTab(tsResponsible, QStringLiteral("Ответственные лица"));
     row->addWidget(pcCommon, 1);
-    return page;
+    return GrPagesScrolled(page);
 }
 
 QWidget *TfrmGeneralReport::BuildObjectDataPage()
@@ -123,7 +133,7 @@ QWidget *TfrmGeneralReport::BuildObjectDataPage()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;
-    auto *columns = new QHBoxLayout(page);
+    auto *columns = new QVBoxLayout(page);
 
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -159,10 +169,7 @@ QWidget *TfrmGeneralReport::BuildObjectDataPage()
     form->addRow(QStringLiteral("Основание для проведения расчета:"), btnBasisCalc);
     edBasisCalcTextExt = new QLineEdit(page);
     form->addRow(QStringLiteral("Другой вариант:"), edBasisCalcTextExt);
-    auto *left = new QVBoxLayout;
-    left->addLayout(form);
-    left->addStretch(1);
-    columns->addLayout(left, 1);
+    columns->addLayout(form);
 
     auto *sections = new QGroupBox(QStringLiteral("Разделы отчета"), page);
     auto *grid = new QGridLayout(sections);
@@ -190,8 +197,8 @@ QWidget *TfrmGeneralReport::BuildObjectDataPage()
         grid->addWidget(btnHint[h], hintRows[h], 2);
     }
     grid->setColumnStretch(0, 1);
-    grid->setRowStretch(gtsCount, 1);
-    columns->addWidget(sections, 1);
+    columns->addWidget(sections);
+    columns->addStretch(1);
 
     scroll->setWidget(page);
     return scroll;
@@ -280,7 +287,7 @@ QWidget *TfrmGeneralReport::BuildSourceDataPage()
     pnWarningHint->setVisible(false);
     rooms->addWidget(pnWarningHint);
     pcSourceData->addTab(tsGroupInRoom, QStringLiteral("Помещения"));
-    return page;
+    return GrPagesScrolled(page);
 }
 
 QWidget *TfrmGeneralReport::BuildFireFrequencyPage()
@@ -343,7 +350,12 @@ QWidget *TfrmGeneralReport::BuildFireFrequencyPage()
 
 QWidget *TfrmGeneralReport::BuildReportParamsPage()
 {
+    // The embedded option forms are wider than the window allows.
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;
+    scroll->setWidget(page);
     auto *box = new QVBoxLayout(page);
     grpCommonParams = new QGroupBox(QStringLiteral("Общие параметры"), page);
     auto *common = new QFormLayout(grpCommonParams);
@@ -363,7 +375,7 @@ QWidget *TfrmGeneralReport::BuildReportParamsPage()
         new QCheckBox(QStringLiteral("Выводить столбец \"количество людей по помещениям\""), grpCommonParams);
     common->addRow(chkIsShowPersonCountColumn);
     box->addWidget(grpCommonParams);
-    auto *models = new QHBoxLayout;
+    auto *models = new QVBoxLayout;
     grpXqReportParams = new QGroupBox(QStringLiteral("Параметры отчета ОФП"), page);
     new QVBoxLayout(grpXqReportParams);
     grpEvacReportParams = new QGroupBox(QStringLiteral("Параметры отчета эвакуации"), page);
@@ -371,7 +383,7 @@ QWidget *TfrmGeneralReport::BuildReportParamsPage()
     models->addWidget(grpXqReportParams, 1);
     models->addWidget(grpEvacReportParams, 1);
     box->addLayout(models, 1);
-    return page;
+    return scroll;
 }
 
 QWidget *TfrmGeneralReport::BuildProgressPage()
