@@ -97,6 +97,8 @@ TfrmGeneralReport::TfrmGeneralReport(QWidget *AParent) : QDialog(AParent)
 
 TfrmGeneralReport::~TfrmGeneralReport()
 {
+    // Removing the scenario tabs changes the page; nothing is saved any more.
+    FIsLoading = true;
     // The run waits for its worker before the builder goes.
     FRun.reset();
     FReportBuilder.reset();
