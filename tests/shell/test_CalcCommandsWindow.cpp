@@ -10,6 +10,8 @@
 #include "ism/ui/u_IsmCalculate.h"
 #include "plan/u_XqIsmClasses.h"
 #include "project/ui/u_FMSTRee.h"
+#include "report/ui/fGeneralReport.h"
+#include "risk/uGeneralProject.h"
 #include "shell/ui/u_CalcCommands.h"
 #include "shell/ui/u_ShellDialogs.h"
 #include "shell/ui/u_WindowHooks.h"
@@ -258,8 +260,24 @@ TEST_F(TCalcWindow, SummaryReportWantsASavedProject)
               QStringList{Shown(QStringLiteral("Необходимо сохранить проект для настройки отчета"))});
     MarkSaved();
     messages.clear();
+    // A saved project opens the report dialog over its assessment and is to be saved afterwards.
+    QStringList opened;
+    GeneralReportHooks().Run = [this, &opened](QDialog &ADialog) {
+        if (auto *dialog = qobject_cast<TfrmGeneralReport *>(&ADialog)) {
+            opened << dialog->windowTitle();
+            EXPECT_EQ(dialog->Report(),
+                      dynamic_cast<TGeneralProject *>(Actions().ProjectCommands()->Report()));
+            dialog->btnClose->click();
+        }
+        return ADialog.result();
+    };
+    ASSERT_FALSE(Project().NeedSave());
     Run("acGeneralReport");
-    EXPECT_EQ(messages, QStringList{Shown(TActions_DataModule::NotAvailableText())});
+    GeneralReportHooks() = TGeneralReportHooks();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(opened, QStringList{QStringLiteral("Сводный отчет - расчет пожарного риска")});
+    EXPECT_TRUE(Project().NeedSave());
+    EXPECT_TRUE(QFileInfo::exists(Project().GetReportFileName()));
 }
 
 TEST_F(TCalcWindow, IndividualFlowCheckOnTheBaseModelAsksChecksAndOpensNoWindow)

@@ -8,6 +8,7 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 #include "project/ui/u_FMSTRee.h"
+#include "report/ui/fGeneralReport.h"
 #include "risk/uGeneralProject.h"
 #include "shell/ui/u_Actions.h"
 
@@ -262,6 +263,11 @@ void TActions_DataModule::acGeneralReportExecute()
         return;
     }
     CancelTool();
-    // The report settings window is not in the program yet.
-    NotAvailable();
+    auto *project = FProjectCmds ? dynamic_cast<TGeneralProject *>(FProjectCmds->Report()) : nullptr;
+    if (project == nullptr) {
+        NotAvailable();
+        return;
+    }
+    if (TfrmGeneralReport::OpenModal(project, MainWindow))
+        FScenario->SetNeedSave(true);
 }

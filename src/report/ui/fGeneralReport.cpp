@@ -1,0 +1,1013 @@
+#include "report/ui/fGeneralReport.h"
+
+#include "base/FloatUtils.h"
+#include "base/u_Cp1251.h"
+#include "base/u_Errors.h"
+#include "base/ui/DlgUtils.h"
+#include "base/ui/WaitCursor.h"
+#include "plan/u_XqClasses.h"
+#include "project/u_FireModel_Scenario.h"
+#include "project/u_UnionModel.h"
+#include "report/uGeneralReportBuilder.h"
+#include "report/ui/ReportParamsForms.h"
+#include "report/ui/ReportRtfEditor.h"
+#include "report/ui/fGeneralReportTexts.h"
+#include "risk/RisksCommon.h"
+#include "risk/uGeneralProject.h"
+#include "risk/uRClasses.h"
+#include "risk/uScenario.h"
+#include "risk/uZdanie.h"
+#include "risk/ui/FrameRisks.h"
+#include "risk/ui/fFireProtectionSystems.h"
+#include "risk/ui/frCombustibleLoad.h"
+#include "risk/ui/frGroupInRoom.h"
+#include "risk/ui/frGroupPost.h"
+#include "risk/ui/uRiskEditorKit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTime>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+TGeneralReportHooks &GeneralReportHooks()
+{
+    static TGeneralReportHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+constexpr int kGrFixedPageCount = 4;
+const QColor kGrFilledButtonColor(0x00, 0x80, 0x00);
+
+QTime GrTimeOfDay(TDateTime AValue)
+{
+    double day = AValue - std::floor(AValue);
+    int ms = int(std::lround(day * 86400000.0));
+    if (ms >= 86400000)
+        ms = 0;
+    return QTime::fromMSecsSinceStartOfDay(ms);
+}
+
+TDateTime GrDayFraction(const QTime &ATime)
+{
+    return ATime.msecsSinceStartOfDay() / 86400000.0;
+}
+
+void GrSetButtonColor(QPushButton *AButton, bool AFilled)
+{
+    QPalette p = AButton->palette();
+    p.setColor(QPalette::ButtonText, AFilled ? kGrFilledButtonColor : QColor(Qt::black));
+    AButton->setPalette(p);
+}
+
+} // namespace
+
+// ---- life ----------------------------------------------------------------------------------------
+
+TfrmGeneralReport::TfrmGeneralReport(QWidget *AParent) : QDialog(AParent)
+{
+    setObjectName(QStringLiteral("frmGeneralReport"));
+    BuildPages();
+    ConnectControls();
+    pcMain->setCurrentIndex(0);
+    pcGeneral->setCurrentWidget(tsGeneral);
+    tlbScenario->setVisible(false);
+    WatchTextEdits(this);
+}
+
+TfrmGeneralReport::~TfrmGeneralReport()
+{
+    // Removing the scenario tabs changes the page; nothing is saved any more.
+    FIsLoading = true;
+    // The run waits for its worker before the builder goes.
+    FRun.reset();
+    FReportBuilder.reset();
+    ClearScenarioPages();
+}
+
+bool TfrmGeneralReport::OpenModal(TGeneralProject *AReport, QWidget *AParent)
+{
+    QV_ASSERT(AReport != nullptr, "TfrmGeneralReport.OpenModal: нет документа отчета");
+    TfrmGeneralReport dialog(AParent);
+    {
+        TWaitCursorScope wait;
+        dialog.SetupReport(AReport);
+    }
+    dialog.RunDialog(dialog);
+    return true;
+}
+
+void TfrmGeneralReport::SetupReport(TGeneralProject *AReport)
+{
+    FIsLoading = true;
+    FReport = AReport;
+    FScenarioModel = AReport->ScenarioModel();
+    FReport->SetChanged(false);
+    {
+        TWaitCursorScope wait;
+        FReport->SyncData(true);
+        FReport->UpdateResultCalc();
+        LoadFromReport();
+    }
+    FReport->SetChanged(false);
+    FIsLoading = false;
+}
+
+int TfrmGeneralReport::RunDialog(QDialog &ADialog)
+{
+    if (GeneralReportHooks().Run)
+        return GeneralReportHooks().Run(ADialog);
+    return ADialog.exec();
+}
+
+int TfrmGeneralReport::MessageBox(int AIcon, const QString &ATitle, const QString &AText, int AButtons)
+{
+    QMessageBox box(QMessageBox::Icon(AIcon), ATitle, AText, QMessageBox::StandardButtons(AButtons), this);
+    return RunDialog(box);
+}
+
+void TfrmGeneralReport::Changed()
+{
+    if (!FIsLoading && FReport)
+        FReport->Change();
+}
+
+// ---- wiring --------------------------------------------------------------------------------------
+
+void TfrmGeneralReport::ConnectControls()
+{
+    connect(btnClose, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(btnCreateReport, &QPushButton::clicked, this, [this] { CreateReport(); });
+    connect(btnRiskValue, &QPushButton::clicked, this, [this] { ShowRiskValue(); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { StopReport(); });
+    connect(btnApplyForAll, &QPushButton::clicked, this, [this] { ApplyForAllScenarios(); });
+
+    for (QLineEdit *e : {edConclusionNumber})
+        connect(e, &QLineEdit::textEdited, this, [this] { Changed(); });
+    for (QPlainTextEdit *m : {mmoObjectName, mmoObjectNameRod})
+        connect(m, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
+    connect(teFrom, &QTimeEdit::timeChanged, this, [this] {
+        Changed();
+        WorkTimeChanged();
+    });
+    connect(teTo, &QTimeEdit::timeChanged, this, [this] {
+        Changed();
+        WorkTimeChanged();
+    });
+    connect(chkRoundTheClock, &QCheckBox::toggled, this, [this] { RoundTheClockClick(); });
+    connect(edFireFreqArea, &QDoubleSpinBox::valueChanged, this, [this] { Changed(); });
+    connect(RBFClass, &TRadioGroup::Clicked, this, [this] { ClassClick(); });
+    connect(rgCalcTypePromRisk, &TRadioGroup::Clicked, this, [this] { CalcTypeClick(); });
+    connect(rgFireFrequency, &TRadioGroup::Clicked, this, [this] {
+        Changed();
+        FireFrequencyClick();
+    });
+    connect(rgRoomType, &TRadioGroup::Clicked, this, [this](int AIndex) {
+        if (FIsLoading)
+            return;
+        FReport->PromZdanie().rgRoomType = AIndex;
+        FReport->PromZdanie().rgRoomTypeStr = rgRoomType->Items().value(AIndex);
+        Changed();
+    });
+    connect(chkHaveInfoAboutPersonInRoom, &QCheckBox::toggled, this, [this](bool AOn) {
+        if (FIsLoading)
+            return;
+        FReport->PromZdanie().chkHaveInfoAboutPersonInRoom = AOn;
+        Changed();
+    });
+    connect(chkIsShowPersonCountColumn, &QCheckBox::toggled, this, [this](bool AOn) {
+        if (FIsLoading)
+            return;
+        FReport->IsShowPersonCountColumn = AOn;
+        Changed();
+    });
+    for (int i = 0; i < gtsCount; ++i)
+        connect(btnTextSection[i], &QPushButton::clicked, this,
+                [this, i] { EditTextSection(TGrTextSection(i)); });
+    connect(btnBasisCalc, &QPushButton::clicked, this, [this] { EditBasisCalc(); });
+    for (int h = 0; h < 4; ++h)
+        connect(btnHint[h], &QPushButton::clicked, this, [this, h] { ShowHint(h); });
+    connect(btnCalcWayHint, &QPushButton::clicked, this,
+            [this] { MessageBox(QMessageBox::NoIcon, windowTitle(), GrCalcWayHint(), QMessageBox::Ok); });
+    connect(lbFullModelList, &QListWidget::itemSelectionChanged, this,
+            [this] { btnDeleteFullModel->setEnabled(!lbFullModelList->selectedItems().isEmpty()); });
+    connect(btnDeleteFullModel, &QPushButton::clicked, this, [this] { DeleteFullModelFiles(); });
+    connect(btnAddFullModel, &QPushButton::clicked, this, [this] { AddFullModelFile(); });
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] { MainPageChanged(); });
+    connect(pcSourceData, &QTabWidget::currentChanged, this, [this] { SourceDataPageChanged(); });
+    connect(frGroupInRoom, &TGroupInRoomFrame::WarningHintChange, this,
+            [this](const QString &AHint) { ShowWarningHint(AHint); });
+    btnDeleteFullModel->setEnabled(false);
+}
+
+void TfrmGeneralReport::WatchTextEdits(QWidget *AParent)
+{
+    for (QLineEdit *e : AParent->findChildren<QLineEdit *>())
+        e->installEventFilter(this);
+    for (QPlainTextEdit *e : AParent->findChildren<QPlainTextEdit *>())
+        e->installEventFilter(this);
+    for (QTextEdit *e : AParent->findChildren<QTextEdit *>())
+        e->installEventFilter(this);
+}
+
+bool TfrmGeneralReport::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::KeyPress || AEvent->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(AEvent);
+        if (key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier)) {
+            if (AEvent->type() == QEvent::ShortcutOverride) {
+                AEvent->accept();
+                return false;
+            }
+            if (auto *e = qobject_cast<QLineEdit *>(AWatched))
+                e->selectAll();
+            else if (auto *p = qobject_cast<QPlainTextEdit *>(AWatched))
+                p->selectAll();
+            else if (auto *t = qobject_cast<QTextEdit *>(AWatched))
+                t->selectAll();
+            else
+                return QDialog::eventFilter(AWatched, AEvent);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(AWatched, AEvent);
+}
+
+// ---- loading and saving --------------------------------------------------------------------------
+
+void TfrmGeneralReport::LoadFromReport()
+{
+    QV_ASSERT(FReport != nullptr, "TfrmGeneralReport: нет документа отчета");
+    const bool wasLoading = FIsLoading;
+    FIsLoading = true;
+    TGeneralProject &r = *FReport;
+    TPromZdanie &prom = r.PromZdanie();
+    pcSourceData->setCurrentWidget(tsSourceData);
+
+    edConclusionNumber->setText(r.ConclusionNumber);
+    mmoObjectName->setPlainText(r.ObjectName);
+    mmoObjectNameRod->setPlainText(r.ObjectNameRod);
+    chkRoundTheClock->setChecked(r.RoundTheClock);
+    teFrom->setTime(GrTimeOfDay(r.TimeFrom));
+    teTo->setTime(GrTimeOfDay(r.TimeTo));
+    teFrom->setEnabled(!r.RoundTheClock);
+    teTo->setEnabled(!r.RoundTheClock);
+    seYear->setValue(r.Year);
+    edHeaderColontitul->setText(r.HeaderColontitul);
+    edBasisCalcTextExt->setText(r.BasisCalcTextExt);
+    chkIsShowPersonCountColumn->setChecked(r.IsShowPersonCountColumn);
+    rgRisksDisplayMode->SetItemIndex(r.RisksDisplayMode == rdPivot ? 1 : 0);
+    cbVersion->setCurrentIndex(r.Version < cbVersion->count() ? int(r.Version) : 0);
+    const TResponsibleInfo &c = r.TitleInfo.ConfirmInfo;
+    edT01Org->setText(c.Organization);
+    edT01Dol->setText(c.Post);
+    edT01fio->setText(c.Name);
+    const TResponsibleInfo &a = r.TitleInfo.AgreeInfo;
+    edT02Org->setText(a.Organization);
+    edT02Dol->setText(a.Post);
+    edT02fio->setText(a.Name);
+    for (int i = 0; i < 3; ++i) {
+        edT03dol[i]->setText(r.TitleInfo.CalcInfo[i].Post);
+        edT03fio[i]->setText(r.TitleInfo.CalcInfo[i].Name);
+    }
+    rgCalcTypePromRisk->SetItemIndex(int(prom.CalcType));
+    CalcTypeClick();
+    rgFireFrequency->SetItemIndex(int(prom.rgFireFrequency));
+    FireFrequencyClick();
+    rgRoomType->SetItemIndex(prom.rgRoomType);
+    edFireFreqArea->setValue(prom.FireFreqArea);
+    chkHaveInfoAboutPersonInRoom->setChecked(prom.chkHaveInfoAboutPersonInRoom);
+    UpdateTextButtons();
+
+    ClearScenarioPages();
+    TScenarioList &scenarios = r.ScenarioList();
+    for (int i = 0; i < scenarios.Count(); ++i)
+        AddScenarioPage(scenarios.GetItem(i));
+    FillFullModelList();
+
+    RBFClass->SetItemIndex(int(r.ZdanieClass()));
+    ClassClick();
+    frCombustibleLoad->Load(FReport);
+    if (FFireProtectionSystemsForm)
+        FFireProtectionSystemsForm->Load(FReport);
+    frGroupPost->Load(FReport);
+    frGroupInRoom->Load(FReport);
+    UpdateReportParamsForms();
+    UpdateVisibility();
+    pcMain->setCurrentWidget(tsCommon);
+    FLastPage = 0;
+    FIsLoading = wasLoading;
+}
+
+void TfrmGeneralReport::UpdateReportParamsForms()
+{
+    TFireModel *base = FScenarioModel ? FScenarioModel->BaseModel() : nullptr;
+    auto embed = [](QGroupBox *AGroup, QWidget *AForm) {
+        AForm->setAutoFillBackground(true);
+        QPalette p = AForm->palette();
+        p.setColor(QPalette::Window, AForm->palette().color(QPalette::Base));
+        AForm->setPalette(p);
+        AGroup->layout()->addWidget(AForm);
+        AForm->show();
+    };
+    if (base && !base->HollantNil()) {
+        delete FIsmReportParamsForm;
+        FIsmReportParamsForm = nullptr;
+        if (!FYvReportParamsForm) {
+            FYvReportParamsForm = new TYvReportParamsForm(grpEvacReportParams);
+            embed(grpEvacReportParams, FYvReportParamsForm);
+        }
+        FYvReportParamsForm->Load(FReport->YvReportParams());
+    }
+    if (base && !base->IsmModelNil()) {
+        delete FYvReportParamsForm;
+        FYvReportParamsForm = nullptr;
+        if (!FIsmReportParamsForm) {
+            FIsmReportParamsForm = new TIsmReportParamsForm(grpEvacReportParams);
+            embed(grpEvacReportParams, FIsmReportParamsForm);
+        }
+        FIsmReportParamsForm->Load(FReport->IsmReportParams());
+    }
+    if (!FXqReportParamsForm) {
+        FXqReportParamsForm = new TXqReportParamsForm(grpXqReportParams);
+        embed(grpXqReportParams, FXqReportParamsForm);
+    }
+    FXqReportParamsForm->Load(FReport->XqReportParams());
+}
+
+void TfrmGeneralReport::SaveToReport()
+{
+    if (!FReport)
+        return;
+    TGeneralProject &r = *FReport;
+    TPromZdanie &prom = r.PromZdanie();
+    r.ConclusionNumber = edConclusionNumber->text();
+    r.ObjectName = mmoObjectName->toPlainText();
+    r.ObjectNameRod = mmoObjectNameRod->toPlainText();
+    r.TimeFrom = GrDayFraction(teFrom->time());
+    r.TimeTo = GrDayFraction(teTo->time());
+    r.RoundTheClock = chkRoundTheClock->isChecked();
+    r.Year = seYear->value();
+    r.HeaderColontitul = edHeaderColontitul->text();
+    r.BasisCalcTextExt = edBasisCalcTextExt->text();
+    r.IsShowPersonCountColumn = chkIsShowPersonCountColumn->isChecked();
+    r.RisksDisplayMode = rgRisksDisplayMode->ItemIndex() == 1 ? rdPivot : rdDetailed;
+    r.Version = quint16(std::max(cbVersion->currentIndex(), 0));
+    if (RBFClass->ItemIndex() >= 0)
+        r.SetZdanieClass(TBuildingClass(RBFClass->ItemIndex()));
+    r.TitleInfo.Clear();
+    r.TitleInfo.ConfirmInfo.Organization = edT01Org->text();
+    r.TitleInfo.ConfirmInfo.Post = edT01Dol->text();
+    r.TitleInfo.ConfirmInfo.Name = edT01fio->text();
+    r.TitleInfo.AgreeInfo.Organization = edT02Org->text();
+    r.TitleInfo.AgreeInfo.Post = edT02Dol->text();
+    r.TitleInfo.AgreeInfo.Name = edT02fio->text();
+    for (int i = 0; i < 3; ++i) {
+        r.TitleInfo.CalcInfo[i].Post = edT03dol[i]->text();
+        r.TitleInfo.CalcInfo[i].Name = edT03fio[i]->text();
+    }
+
+    prom.CalcType = rgCalcTypePromRisk->ItemIndex() == 1 ? ctpr2_Metoda34 : ctpr1_RoomCountEqualScenarioCount;
+    const int source = std::max(rgFireFrequency->ItemIndex(), 0);
+    prom.rgFireFrequency = TFireFrequency(source);
+    if (source != 0) {
+        prom.FireFreqArea = edFireFreqArea->value();
+        prom.FFireFreqArea = FloatToStr(prom.FireFreqArea);
+    } else {
+        prom.QCalcStringsForrgFireFrequency1.clear();
+        TRoomRList &rooms = r.RoomList();
+        for (int i = 0; i < rooms.Count(); ++i) {
+            TRoomR *room = rooms.GetItem(i);
+            const TGraphicRoom *plan = room->GetRoom();
+            if (plan && plan->QualityId >= 1)
+                prom.QCalcStringsForrgFireFrequency1.append(
+                    {FormatFloat(QStringLiteral("0.##"), room->Square()), int(plan->QualityId)});
+        }
+    }
+    if (rgRoomType->ItemIndex() >= 0) {
+        prom.rgRoomType = rgRoomType->ItemIndex();
+        prom.rgRoomTypeStr = rgRoomType->Items().value(prom.rgRoomType);
+    }
+    prom.chkHaveInfoAboutPersonInRoom = chkHaveInfoAboutPersonInRoom->isChecked();
+
+    if (FFireProtectionSystemsForm)
+        FFireProtectionSystemsForm->Save();
+    frCombustibleLoad->Save();
+    frGroupPost->Save();
+    frGroupInRoom->Save();
+    if (FXqReportParamsForm)
+        FXqReportParamsForm->Save(r.XqReportParams());
+    if (FYvReportParamsForm)
+        FYvReportParamsForm->Save(r.YvReportParams());
+    if (FIsmReportParamsForm)
+        FIsmReportParamsForm->Save(r.IsmReportParams());
+    for (TScenarioFrame *frame : FScenarioFrameList) {
+        frame->MoveCalcPointDataToPromRisksFrame();
+        frame->Save();
+    }
+}
+
+// ---- scenario pages ------------------------------------------------------------------------------
+
+void TfrmGeneralReport::ClearScenarioPages()
+{
+    FScenarioFrameList.clear();
+    for (TTabSheetScenario *tab : FScenarioTabList)
+        delete tab; // leaves pcMain by itself
+    FScenarioTabList.clear();
+}
+
+void TfrmGeneralReport::AddScenarioPage(TScenario *AScenario)
+{
+    auto *tab = new TTabSheetScenario(pcMain);
+    auto *box = new QVBoxLayout(tab);
+    box->setContentsMargins(0, 0, 0, 0);
+    // The page's grids and panels may be wider than the window.
+    auto *scroll = new QScrollArea(tab);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    box->addWidget(scroll);
+    auto *frame = new TScenarioFrame;
+    scroll->setWidget(frame);
+    tab->ScenarioFrame = frame;
+    frame->SetScenario(AScenario);
+    frame->OnUpdateScenarioAction = [this](TScenarioFrame *) { UpdateScenarioAction(); };
+    frame->setObjectName(QStringLiteral("Scenario%1").arg(FScenarioFrameList.size()));
+    FScenarioFrameList.append(frame);
+    FScenarioTabList.append(tab);
+    frame->Load();
+    frame->RisksFrame().ShowInputsForSelectedF(FReport->ZdanieClass());
+    frame->UpdateIsPromRisks();
+    TFireModel *model = AScenario->FireModel();
+    pcMain->addTab(tab, model ? model->GetName() : AScenario->GetName());
+    WatchTextEdits(tab);
+}
+
+TScenarioFrame *TfrmGeneralReport::ActiveScenarioFrame() const
+{
+    const int i = pcMain->currentIndex() - kGrFixedPageCount;
+    return i >= 0 && i < FScenarioFrameList.size() ? FScenarioFrameList[i] : nullptr;
+}
+
+void TfrmGeneralReport::UpdateScenarioAction()
+{
+    TScenarioFrame *frame = ActiveScenarioFrame();
+    const bool on = frame && frame->RiskIsActive();
+    btnApplyForAll->setVisible(on);
+    btnApplyForAll->setEnabled(on);
+    tlbScenario->setVisible(on);
+}
+
+void TfrmGeneralReport::ApplyForAllScenarios()
+{
+    TScenarioFrame *active = ActiveScenarioFrame();
+    if (!active || !active->RiskIsActive())
+        return;
+    if (MessageBox(QMessageBox::Question, QStringLiteral("Подтверждение"),
+                   QStringLiteral("Параметры расчета рисков будут применены для всех сценариев."),
+                   QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    SaveToReport();
+    TScenario *source = active->Scenario();
+    for (TScenarioFrame *frame : FScenarioFrameList)
+        if (frame->Scenario() != source)
+            frame->Scenario()->Zdanie().AssignRisk(&source->Zdanie());
+    for (TScenarioFrame *frame : FScenarioFrameList)
+        frame->Load();
+}
+
+void TfrmGeneralReport::MainPageChanged()
+{
+    if (FIsLoading)
+        return;
+    SaveToReport();
+    if (TScenarioFrame *frame = ActiveScenarioFrame())
+        frame->RefreshActivePage();
+    UpdateScenarioAction();
+    if (pcMain->currentWidget() == tsMainScenario) {
+        frGroupPost->RefreshData();
+        frGroupInRoom->RefreshData();
+    }
+    FLastPage = pcMain->currentIndex();
+}
+
+void TfrmGeneralReport::SourceDataPageChanged()
+{
+    if (FIsLoading || !FReport)
+        return;
+    QWidget *page = pcSourceData->currentWidget();
+    if (page == tsGroupInRoom) {
+        frGroupInRoom->Load(FReport);
+    } else if (page == tsFireProtectionSystems && !FFireProtectionSystemsForm) {
+        FFireProtectionSystemsForm = new TFireProtectionSystemsForm(tsFireProtectionSystems);
+        tsFireProtectionSystems->layout()->addWidget(FFireProtectionSystemsForm);
+        FFireProtectionSystemsForm->Load(FReport);
+        WatchTextEdits(FFireProtectionSystemsForm);
+    }
+}
+
+// ---- visibility and change handling --------------------------------------------------------------
+
+void TfrmGeneralReport::UpdateVisibility()
+{
+    if (!FReport)
+        return;
+    const bool prom = FReport->IsPromRisks();
+    if (!prom) {
+        if (pcMain->currentWidget() == tsMainScenario)
+            pcMain->setCurrentWidget(tsCommon);
+        pcSourceData->setCurrentIndex(0);
+    }
+    grpCommonParams->setVisible(true);
+    pcSourceData->setTabVisible(pcSourceData->indexOf(tsGroupPostMain), prom);
+    pcSourceData->setTabVisible(pcSourceData->indexOf(tsGroupInRoom), prom);
+    pcSourceData->setTabVisible(pcSourceData->indexOf(tsFireProtectionSystems), prom);
+    pcMain->setTabVisible(pcMain->indexOf(tsFireFrequency), prom);
+    pnlWorkTime->setVisible(!prom);
+    const bool targets = prom && FReport->VersionReport() < 2;
+    for (TGrTextSection s : {gtsTarget, gtsTasks}) {
+        lblTextSection[s]->setVisible(targets);
+        btnTextSection[s]->setVisible(targets);
+    }
+    btnHint[ghFireHazard]->setVisible(FReport->VersionReport() > 1);
+    rgRisksDisplayMode->setVisible(!prom);
+    chkHaveInfoAboutPersonInRoom->setVisible(FReport->PromZdanie().CalcType !=
+                                             ctpr1_RoomCountEqualScenarioCount);
+    FScenarioFrameList.showInputsForSelectedF(FReport->ZdanieClass());
+}
+
+void TfrmGeneralReport::ClassClick()
+{
+    if (!FReport || RBFClass->ItemIndex() < 0)
+        return;
+    FReport->SetZdanieClass(TBuildingClass(RBFClass->ItemIndex()));
+    if (FIsLoading)
+        return;
+    Changed();
+    UpdateVisibility();
+    UpdateScenarioAction();
+}
+
+void TfrmGeneralReport::CalcTypeClick()
+{
+    if (!FReport)
+        return;
+    const bool way2 = rgCalcTypePromRisk->ItemIndex() == 1;
+    if (!FIsLoading) {
+        FReport->PromZdanie().CalcType = way2 ? ctpr2_Metoda34 : ctpr1_RoomCountEqualScenarioCount;
+        Changed();
+    }
+    pnlFireFrequency->setVisible(way2);
+    FireFrequencyClick();
+    if (!FIsLoading)
+        UpdateVisibility();
+}
+
+void TfrmGeneralReport::FireFrequencyClick()
+{
+    grpFireFreqByArea->setVisible(rgFireFrequency->ItemIndex() == 1);
+}
+
+void TfrmGeneralReport::RoundTheClockClick()
+{
+    const bool on = chkRoundTheClock->isChecked();
+    if (on) {
+        const QSignalBlocker b1(teFrom), b2(teTo);
+        teFrom->setTime(QTime(0, 0));
+        teTo->setTime(QTime(0, 0));
+    }
+    teFrom->setEnabled(!on);
+    teTo->setEnabled(!on);
+    WorkTimeChanged();
+}
+
+void TfrmGeneralReport::WorkTimeChanged()
+{
+    if (FIsLoading || !FReport)
+        return;
+    FReport->TimeFrom = GrDayFraction(teFrom->time());
+    FReport->TimeTo = GrDayFraction(teTo->time());
+    FReport->Year = seYear->value();
+    FReport->RoundTheClock = chkRoundTheClock->isChecked();
+    const QString text = FReport->WorkTimeStrDouble();
+    for (TScenarioFrame *frame : FScenarioFrameList)
+        frame->RisksFrame().SetedTimeOfPeopleInBuilding(text);
+}
+
+void TfrmGeneralReport::ShowWarningHint(const QString &AHint)
+{
+    pnWarningHint->setText(AHint);
+    pnWarningHint->setToolTip(AHint);
+    pnWarningHint->setVisible(!AHint.isEmpty());
+}
+
+// ---- text sections, basis, hints, files ----------------------------------------------------------
+
+bool TfrmGeneralReport::TextSectionFilled(TGrTextSection ASection) const
+{
+    if (!FReport)
+        return false;
+    const TGeneralProject &r = *FReport;
+    switch (ASection) {
+    case gtsObjectDescription:
+        return !r.ObjectDescriptionRtf.trimmed().isEmpty();
+    case gtsFireSafetySystems:
+        return !r.FireSafetiSystemsRtf.trimmed().isEmpty();
+    case gtsDocRetreat:
+        return !r.DocRetreatRtf.trimmed().isEmpty();
+    case gtsComplexEvents:
+        return !r.ComplexEventsRtf.trimmed().isEmpty();
+    case gtsTarget:
+        return !r.TargetRtf.trimmed().isEmpty();
+    case gtsTasks:
+        return !r.TasksRtf.trimmed().isEmpty();
+    case gtsPersonsInfo:
+        return !r.PersonsInfoRtf.trimmed().isEmpty();
+    case gtsFireHazard:
+        return !r.FireHazardRtfList.isEmpty();
+    case gtsCount:
+        break;
+    }
+    return false;
+}
+
+void TfrmGeneralReport::UpdateTextButtons()
+{
+    for (int i = 0; i < gtsCount; ++i)
+        GrSetButtonColor(btnTextSection[i], TextSectionFilled(TGrTextSection(i)));
+    GrSetButtonColor(btnBasisCalc, FReport && !FReport->BasisCalcTextIndex.isEmpty());
+}
+
+void TfrmGeneralReport::EditTextSection(TGrTextSection ASection)
+{
+    if (!FReport)
+        return;
+    TGeneralProject &r = *FReport;
+    const QString caption = lblTextSection[ASection]->text();
+    if (ASection == gtsFireHazard && r.VersionReport() > 1 && r.IsPromRisks()) {
+        QList<QByteArray> values;
+        for (const QString &s : r.FireHazardRtfList)
+            values << StrToCp1251(s);
+        const QStringList headings = GrFireHazardHeadings();
+        while (values.size() < headings.size())
+            values << QByteArray();
+        if (!TReportRtfEditorList::Edit(this, caption, headings, values, GrFireHazardDescriptions()))
+            return;
+        r.FireHazardRtfList.clear();
+        for (const QByteArray &v : values)
+            r.FireHazardRtfList << Cp1251ToStr(v);
+        r.Change();
+        UpdateTextButtons();
+        return;
+    }
+    QString *field = nullptr;
+    switch (ASection) {
+    case gtsObjectDescription:
+        field = &r.ObjectDescriptionRtf;
+        break;
+    case gtsFireSafetySystems:
+        field = &r.FireSafetiSystemsRtf;
+        break;
+    case gtsDocRetreat:
+        field = &r.DocRetreatRtf;
+        break;
+    case gtsComplexEvents:
+        field = &r.ComplexEventsRtf;
+        break;
+    case gtsTarget:
+        field = &r.TargetRtf;
+        break;
+    case gtsTasks:
+        field = &r.TasksRtf;
+        break;
+    case gtsPersonsInfo:
+        field = &r.PersonsInfoRtf;
+        break;
+    case gtsFireHazard:
+    case gtsCount:
+        break;
+    }
+    QByteArray out;
+    const QByteArray in = StrToCp1251(field ? *field : r.FireHazardRtf());
+    const bool ok = TfrmReportRtfEditor::Edit(in, out, caption, this);
+    if (!ok)
+        return;
+    if (field)
+        *field = Cp1251ToStr(out);
+    else
+        r.SetFireHazardRtf(Cp1251ToStr(out));
+    r.Change();
+    UpdateTextButtons();
+}
+
+void TfrmGeneralReport::EditBasisCalc()
+{
+    if (!FReport)
+        return;
+    TGridMessageDlg dlg(this, QStringLiteral("Основания для проведения расчета"), GrBasisCalcTexts(), {700},
+                        QString(), true, FReport->BasisCalcTextIndex);
+    if (RunDialog(dlg) != ButtonResultBase)
+        return;
+    FReport->BasisCalcTextIndex = dlg.CheckedRows();
+    FReport->Change();
+    UpdateTextButtons();
+}
+
+void TfrmGeneralReport::ShowHint(int AHint)
+{
+    const int version = FReport ? FReport->VersionReport() : 2;
+    const QString text = GrHintText(TGrHint(AHint), version);
+    if (text.isEmpty())
+        return;
+    TMemoMessageDlg dlg(this, GrHintCaption(TGrHint(AHint)), text, QStringLiteral("ОК"), QString(), 0, 0);
+    RunDialog(dlg);
+}
+
+void TfrmGeneralReport::FillFullModelList()
+{
+    lbFullModelList->clear();
+    if (FReport) {
+        TBlockXmlList &list = FReport->FullModelList();
+        for (int i = 0; i < list.Count(); ++i) {
+            auto *item = new QListWidgetItem(list.Items(i)->ShortFileName(), lbFullModelList);
+            item->setData(Qt::UserRole, QVariant::fromValue<quintptr>(quintptr(list.Items(i))));
+        }
+    }
+    btnDeleteFullModel->setEnabled(!lbFullModelList->selectedItems().isEmpty());
+}
+
+void TfrmGeneralReport::DeleteFullModelFiles()
+{
+    if (!FReport || lbFullModelList->selectedItems().isEmpty())
+        return;
+    QList<quintptr> chosen;
+    for (QListWidgetItem *item : lbFullModelList->selectedItems())
+        chosen << item->data(Qt::UserRole).value<quintptr>();
+    TBlockXmlList &list = FReport->FullModelList();
+    for (int i = list.Count() - 1; i >= 0; --i)
+        if (chosen.contains(quintptr(list.Items(i))))
+            list.Delete(i);
+    FReport->Change();
+    FillFullModelList();
+}
+
+void TfrmGeneralReport::AddFullModelFile()
+{
+    MessageBox(QMessageBox::Information, windowTitle(),
+               QStringLiteral("Файлы для вставки в приложения отчета можно добавить в разделе \"Вложения к "
+                              "проекту\" (Меню: \"Проект\"->\"Вложения\")"),
+               QMessageBox::Ok);
+}
+
+// ---- checks and the total risk -------------------------------------------------------------------
+
+bool TfrmGeneralReport::CheckCanGenerate()
+{
+    if (!FReport)
+        return false;
+    TScenarioList &scenarios = FReport->ScenarioList();
+    if (scenarios.Count() == 0) {
+        MessageBox(QMessageBox::Information, QStringLiteral("Отсутствуют данные для отчета"),
+                   QStringLiteral("Для построения отчета нужно добавить сценарий"), QMessageBox::Ok);
+        return false;
+    }
+    for (int i = 0; i < scenarios.Count(); ++i) {
+        TScenario *s = scenarios.GetItem(i);
+        TFireModel *model = s->FireModel();
+        const QString modelName = model ? model->GetName() : s->GetName();
+        if (!s->IsCustomXQ()) {
+            const bool files = model && FScenarioModel &&
+                               QFileInfo::exists(FScenarioModel->GetXqResultFileName(model)) &&
+                               QFileInfo::exists(FScenarioModel->GetXqResultShortXmlFileName(model));
+            if (s->XqResultInfo.IsEmpty() || !files) {
+                MessageBox(
+                    QMessageBox::NoIcon, windowTitle(),
+                    QStringLiteral("Отсутствуют результаты расчета ОФП для сценария \"%1\". Необходимо "
+                                   "выполнить расчет ОФП.")
+                        .arg(modelName),
+                    QMessageBox::Ok);
+                return false;
+            }
+        }
+        if (!s->IsCustomYV() && s->YvResultInfo.IsEmpty() && s->IsmResultInfo.IsEmpty()) {
+            MessageBox(
+                QMessageBox::NoIcon, windowTitle(),
+                QStringLiteral("Отсутствуют результаты расчета эвакуации для сценария \"%1\". Необходимо "
+                               "выполнить расчет времени эвакуации.")
+                    .arg(modelName),
+                QMessageBox::Ok);
+            return false;
+        }
+    }
+    if (!FReport->IsPromRisks() && FReport->IsF11F13F14()) {
+        for (int i = 0; i < scenarios.Count(); ++i) {
+            TScenario *s = scenarios.GetItem(i);
+            if (s->Zdanie().FNneev >= 0)
+                continue;
+            if (kGrFixedPageCount + i < pcMain->count())
+                pcMain->setCurrentIndex(kGrFixedPageCount + i);
+            if (i < FScenarioFrameList.size() && FScenarioFrameList[i]->pcMain->count() > 2)
+                FScenarioFrameList[i]->pcMain->setCurrentIndex(2);
+            MessageBox(QMessageBox::NoIcon, windowTitle(),
+                       QStringLiteral("Не задано \"Общее количество неэвакуировавшихся\" в сценарии \"%1\"")
+                           .arg(s->GetName()),
+                       QMessageBox::Ok);
+            return false;
+        }
+    }
+    int scenarioIndex = -1;
+    int errorCode = 0;
+    QString message;
+    FReport->CheckCanDoIt(scenarioIndex, errorCode, message);
+    if (!message.isEmpty()) {
+        pcMain->setCurrentWidget(tsMainScenario);
+        pcSourceData->setCurrentWidget(tsGroupInRoom);
+        MessageBox(QMessageBox::Information, QStringLiteral("Превышено количество часов у групп в комнатах"),
+                   message, QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+QString TfrmGeneralReport::RiskValueColoured(double AValue, const QString &AText)
+{
+    if (RiskCompareValue(AValue, 1e-6) <= 0)
+        return QStringLiteral("<font color=\"green\">%1</font>").arg(AText);
+    return QStringLiteral("<font color=\"red\">%1</font>").arg(AText);
+}
+
+void TfrmGeneralReport::ShowRiskValue()
+{
+    SaveToReport();
+    if (!CheckCanGenerate())
+        return;
+    TGeneralProject &r = *FReport;
+    QString html;
+    if (r.IsPromRisks()) {
+        r.CalcPromRisk();
+        html = QStringLiteral("<p>Индивидуальный пожарный риск для должностей:</p>");
+        TGroupList &groups = r.GroupList();
+        for (int g = 0; g < groups.Count(); ++g) {
+            TGroup *group = groups.Items(g);
+            const double risk = group->PromRisk.R;
+            for (int p = 0; p < group->PostList().Count(); ++p)
+                html += QStringLiteral("<div>") + group->PostList().Items(p)->Name + QStringLiteral(": ") +
+                        RiskValueColoured(risk, FloatToHTMLSci(QStringLiteral("0.##E+"), 8, risk)) +
+                        QStringLiteral("</div>");
+        }
+    } else {
+        r.CalcRiskSocial();
+        TScenarioList &scenarios = r.ScenarioList();
+        const double m = scenarios.FindMaxRiskValue();
+        html = QStringLiteral("<p><b>Максимальный пожарный риск:</b> %1</p>")
+                   .arg(RiskValueColoured(m, FloatToHTMLSci(QString(), 8, m)));
+        for (int i = 0; i < scenarios.Count(); ++i) {
+            TScenario *s = scenarios.GetItem(i);
+            const double q = s->Zdanie().FQv;
+            html +=
+                QStringLiteral("<div>%1: %2</div>")
+                    .arg(s->GetName(), RiskValueColoured(q, FloatToHTMLSci(QStringLiteral("0.##E+"), 8, q)));
+        }
+    }
+    html += QStringLiteral("<p>Максимальное допустимое значение риска не должно превышать 10<sup>-6</sup> "
+                           "согласно методике</p>");
+    FRiskHtml = html;
+    THtmlMessageDlg dlg(this, QStringLiteral("Индивидуальный пожарный риск"), html, QStringLiteral("Ок"), 0);
+    RunDialog(dlg);
+}
+
+QString TfrmGeneralReport::RiskValueHtml() const
+{
+    return FRiskHtml;
+}
+
+// ---- generation ----------------------------------------------------------------------------------
+
+bool TfrmGeneralReport::IsGenerating() const
+{
+    return FRun && FRun->IsRunning();
+}
+
+void TfrmGeneralReport::CreateReport()
+{
+    // One task at a time: the button is out of reach while a run goes on, but a second call
+    // must not start another.
+    if (IsGenerating() || !FReport)
+        return;
+    FNeedStop = false;
+    SaveToReport();
+    if (!CheckCanGenerate())
+        return;
+    if (!FReportBuilder) {
+        FReportBuilder = GeneralReportHooks().MakeBuilder ? GeneralReportHooks().MakeBuilder(FReport)
+                                                          : std::make_unique<TGeneralReportBuilder>(FReport);
+        FRun = std::make_unique<TGeneralReportRun>(*FReportBuilder);
+        connect(FRun.get(), &TGeneralReportRun::ProgressChanged, this, [this] { RunProgress(); });
+        connect(FRun.get(), &TGeneralReportRun::Finished, this,
+                [this](int AProgress, const QString &AText) { RunFinished(AProgress, AText); });
+    }
+    pbMain->setValue(0);
+    lblProgress->clear();
+    pcGeneral->setCurrentWidget(tsProgress);
+    tsGeneral->setEnabled(false);
+    if (!FRun->Start())
+        ShowEditing();
+}
+
+void TfrmGeneralReport::StopReport()
+{
+    if (!IsGenerating())
+        return;
+    FNeedStop = true;
+    FRun->Stop();
+    lblProgress->setText(QStringLiteral("Прерывание..."));
+}
+
+void TfrmGeneralReport::RunProgress()
+{
+    if (!FRun)
+        return;
+    const int progress = FRun->Progress();
+    if (progress < 0)
+        return; // the error comes with the end of the run
+    pbMain->setValue(std::min(progress, 100));
+    if (!FNeedStop)
+        lblProgress->setText(FRun->StateText());
+}
+
+void TfrmGeneralReport::RunFinished(int AProgress, const QString &AText)
+{
+    if (AProgress == -1) {
+        lblProgress->setText(QStringLiteral("Ошибка: ") + AText);
+        MessageBox(QMessageBox::Critical, QStringLiteral("Ошибка при построении отчета"), lblProgress->text(),
+                   QMessageBox::Ok);
+    } else {
+        pbMain->setValue(100);
+    }
+    ShowEditing();
+    if (FCloseAfterRun) {
+        FCloseAfterRun = false;
+        done(QDialog::Accepted);
+    }
+}
+
+void TfrmGeneralReport::ShowEditing()
+{
+    tsGeneral->setEnabled(true);
+    pcGeneral->setCurrentWidget(tsGeneral);
+}
+
+// ---- closing -------------------------------------------------------------------------------------
+
+void TfrmGeneralReport::done(int AResult)
+{
+    Q_UNUSED(AResult);
+    if (IsGenerating() || !tsGeneral->isEnabled()) {
+        if (MessageBox(QMessageBox::Question, QStringLiteral("Прерывание построения отчета"),
+                       QStringLiteral("Отчет в процессе построения.\r\nПрервать построение отчета?"),
+                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+            StopReport();
+            FCloseAfterRun = true;
+        }
+        return;
+    }
+    if (FReport) {
+        btnClose->setFocus();
+        SaveToReport();
+        const QString fileName = FScenarioModel ? FScenarioModel->GetReportFileName() : QString();
+        try {
+            FReport->SaveToFile(fileName);
+        } catch (const std::exception &e) {
+            // The edits stay in the open dialog rather than being lost with it.
+            const auto *qv = dynamic_cast<const EQvError *>(&e);
+            MessageBox(QMessageBox::Critical, windowTitle(),
+                       QStringLiteral("Не удалось сохранить данные отчета в файл \"%1\":\r\n%2")
+                           .arg(fileName, qv ? qv->message() : QString::fromLocal8Bit(e.what())),
+                       QMessageBox::Ok);
+            return;
+        }
+        FReport->SetChanged(false);
+    }
+    // The dialog always reports success: the document was written.
+    QDialog::done(QDialog::Accepted);
+}

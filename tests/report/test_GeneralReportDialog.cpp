@@ -1,0 +1,741 @@
+// The summary report dialog driven through its widgets on fixture assessments: the checks before a
+// report, the total risk, the work-time and text-section controls, generation with a slow builder
+// (progress, cancel, closing during a run), and the assessment file written on close.
+#include "test_GeneralReportBuilderFixture.h"
+
+#include "risk/GeneralProjectFixture.h"
+
+#include "base/FloatUtils.h"
+#include "base/u_DateTime.h"
+#include "base/ui/DlgUtils.h"
+#include "report/ui/ReportRtfEditor.h"
+#include "report/ui/RtfEditor.h"
+#include "report/ui/fGeneralReport.h"
+#include "risk/uRClasses.h"
+#include "risk/uZdanie.h"
+#include "risk/ui/frGroupInRoom.h"
+#include "risk/ui/uRiskEditorKit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QThread>
+#include <QTimeEdit>
+
+#include <atomic>
+
+namespace {
+
+struct TGrDialogBox {
+    QString Title;
+    QString Text;
+    QMessageBox::Icon Icon;
+};
+
+class TReportDialogTest : public TAssessTest {
+protected:
+    TReportDialogTest()
+    {
+        GeneralReportHooks().Run = [this](QDialog &ADialog) { return Run(ADialog); };
+        GeneralReportHooks().MakeBuilder = [this](TGeneralProject *AReport) {
+            auto builder = std::make_unique<TTestReportBuilder>(AReport);
+            builder->TemplateFolder = Dir.filePath(QStringLiteral("templates"));
+            builder->ReportFileName = Dir.filePath(QStringLiteral("out/report.docx"));
+            builder->OnOpenReport = [this](const QString &AFileName) { Opened << AFileName; };
+            builder->Body = [this](TTestReportBuilder &B) { SlowBody(B); };
+            GrbDocx::Write(builder->TemplateFolder + u'/' + builder->GetTemplateName(),
+                           GrbDocx::Para(QStringLiteral("Отчет")));
+            ++BuildersMade;
+            return builder;
+        };
+        RiskUiHooks().Message = [this](QWidget *, const QString &, const QString &AText) {
+            RiskShown << AText;
+        };
+        RiskUiHooks().Run = [](QDialog &) { return int(QDialog::Rejected); };
+        for (int i = 0; i < BasePlan().Rooms.Count(); ++i)
+            BasePlan().Rooms.GetItem(i)->QualityId = 1;
+    }
+    ~TReportDialogTest() override
+    {
+        Release.store(true);
+        Dlg.reset();
+        GeneralReportHooks() = TGeneralReportHooks();
+        RiskUiHooks() = TRiskUiHooks();
+        TfrmReportRtfEditor::SetRunHook(nullptr);
+    }
+
+    int Run(QDialog &ADialog)
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(&ADialog)) {
+            Boxes.append({box->windowTitle(), box->text(), box->icon()});
+            return Answer;
+        }
+        Windows << ADialog.windowTitle();
+        return OnWindow ? OnWindow(ADialog) : int(QDialog::Rejected);
+    }
+
+    // Works in steps until released; a stop request is seen but the body goes on until released,
+    // so the test sees the dialog between the cancel and the end.
+    void SlowBody(TTestReportBuilder &B)
+    {
+        ++Bodies;
+        for (int i = 0; !Release.load() && i < 20000; ++i) {
+            B.DoProgress(10 + i % 50, QStringLiteral("Шаг %1").arg(i));
+            ++Steps;
+            QThread::msleep(2);
+        }
+    }
+
+    // Scenario models with zone results on disk and individual-flow stamps, so that every check
+    // passes; the dialog is set up over the assessment.
+    TfrmGeneralReport &Open(int AModels, bool AWithResults = true)
+    {
+        AddModels(AModels);
+        if (AWithResults)
+            for (int m = 1; m <= AModels; ++m)
+                ZoneResult(Project->GetModel(m), QList<TZoneRow>{{QStringLiteral("T1"), 0, 1, 100, true}}, m);
+        Gp().SyncData(true);
+        Dlg = std::make_unique<TfrmGeneralReport>();
+        Dlg->SetupReport(&Gp());
+        if (AWithResults)
+            for (int i = 0; i < Gp().ScenarioList().Count(); ++i)
+                Scen(i)->IsmResultInfo.Setup(46000, 46000);
+        Dlg->show();
+        return *Dlg;
+    }
+
+    QStringList BoxTexts() const
+    {
+        QStringList texts;
+        for (const TGrDialogBox &b : Boxes)
+            texts << b.Text;
+        return texts;
+    }
+
+    static void ClickRadio(QWidget *AGroup, int AIndex)
+    {
+        QList<QRadioButton *> buttons = AGroup->findChildren<QRadioButton *>();
+        ASSERT_LT(AIndex, buttons.size());
+        buttons[AIndex]->click();
+    }
+
+    static bool IsGreen(QPushButton *AButton)
+    {
+        return AButton->palette().color(QPalette::ButtonText) == QColor(0, 0x80, 0);
+    }
+
+    std::unique_ptr<TfrmGeneralReport> Dlg;
+    QList<TGrDialogBox> Boxes;
+    QStringList Windows;
+    QStringList RiskShown;
+    QStringList Opened;
+    int Answer = QMessageBox::Ok;
+    std::function<int(QDialog &)> OnWindow;
+    std::atomic<bool> Release{false};
+    std::atomic<int> Steps{0};
+    std::atomic<int> Bodies{0};
+    int BuildersMade = 0;
+};
+
+// ---- checks before a report ----------------------------------------------------------------------
+
+TEST_F(TReportDialogTest, WithoutScenariosBothButtonsAskForOne)
+{
+    TfrmGeneralReport &d = Open(0);
+    ASSERT_EQ(d.pcMain->count(), 4);
+    for (QPushButton *button : {d.btnCreateReport, d.btnRiskValue}) {
+        Boxes.clear();
+        button->click();
+        ASSERT_EQ(Boxes.size(), 1);
+        EXPECT_EQ(Boxes[0].Title, QStringLiteral("Отсутствуют данные для отчета"));
+        EXPECT_EQ(Boxes[0].Text, QStringLiteral("Для построения отчета нужно добавить сценарий"));
+        EXPECT_EQ(Boxes[0].Icon, QMessageBox::Information);
+    }
+    EXPECT_EQ(d.ReportBuilder(), nullptr);
+    EXPECT_TRUE(Windows.isEmpty()); // no risk window
+    EXPECT_EQ(d.pcGeneral->currentWidget(), d.tsGeneral);
+}
+
+TEST_F(TReportDialogTest, FireCheckWantsResultFilesUnlessABlockingTimeWasTyped)
+{
+    TfrmGeneralReport &d = Open(1);
+    ASSERT_EQ(d.pcMain->count(), 5);
+    ASSERT_GT(Scen(0)->CalcPointCount(), 0);
+    EXPECT_TRUE(d.CheckCanGenerate());
+
+    QFile::remove(Project->GetXqResultFileName(Project->GetModel(1)));
+    Boxes.clear();
+    EXPECT_FALSE(d.CheckCanGenerate());
+    const QString name = Project->GetModel(1)->GetName();
+    EXPECT_EQ(BoxTexts(),
+              QStringList{QStringLiteral("Отсутствуют результаты расчета ОФП для сценария \"%1\". "
+                                         "Необходимо выполнить расчет ОФП.")
+                              .arg(name)});
+
+    // A blocking time typed by the user needs no files.
+    Scen(0)->CalcPointList().Items(0)->SetCustomBlockTime(true);
+    Boxes.clear();
+    EXPECT_TRUE(d.CheckCanGenerate());
+    EXPECT_TRUE(Boxes.isEmpty());
+
+    // No stamps at all fail the same way.
+    Scen(0)->CalcPointList().Items(0)->SetCustomBlockTime(false);
+    Scen(0)->XqResultInfo = TResultInfo();
+    EXPECT_FALSE(d.CheckCanGenerate());
+}
+
+TEST_F(TReportDialogTest, EvacuationCheckTakesFlowOrIndividualFlowResultsOrATypedTime)
+{
+    TfrmGeneralReport &d = Open(1);
+    TScenario *s = Scen(0);
+    const QString failure = QStringLiteral("Отсутствуют результаты расчета эвакуации для сценария \"%1\". "
+                                           "Необходимо выполнить расчет времени эвакуации.")
+                                .arg(Project->GetModel(1)->GetName());
+    struct TCase {
+        bool Flow, Ism, Typed, Passes;
+    };
+    const TCase cases[] = {{false, true, false, true},
+                           {true, false, false, true},
+                           {true, true, false, true},
+                           {false, false, true, true},
+                           {false, false, false, false}};
+    for (const TCase &c : cases) {
+        s->YvResultInfo = TResultInfo();
+        s->IsmResultInfo = TResultInfo();
+        if (c.Flow)
+            s->YvResultInfo.Setup(46001, 46001);
+        if (c.Ism)
+            s->IsmResultInfo.Setup(46002, 46002);
+        s->CalcPointList().Items(0)->SetCustomEvacTime(c.Typed);
+        Boxes.clear();
+        EXPECT_EQ(d.CheckCanGenerate(), c.Passes) << c.Flow << c.Ism << c.Typed;
+        EXPECT_EQ(BoxTexts(), c.Passes ? QStringList() : QStringList{failure});
+    }
+}
+
+TEST_F(TReportDialogTest, NegativeNonEvacuatedCountStopsOnlyForF11F13F14)
+{
+    TfrmGeneralReport &d = Open(2);
+    Scen(1)->Zdanie().FNneev = -1;
+    Scen(1)->SetName(QStringLiteral("Сценарий Б"));
+
+    ClickRadio(d.RBFClass, 1); // Ф1.2
+    Boxes.clear();
+    EXPECT_TRUE(d.CheckCanGenerate());
+    EXPECT_TRUE(Boxes.isEmpty());
+
+    ClickRadio(d.RBFClass, 0); // Ф1.1
+    EXPECT_FALSE(d.CheckCanGenerate());
+    EXPECT_EQ(BoxTexts(),
+              QStringList{QStringLiteral(
+                  "Не задано \"Общее количество неэвакуировавшихся\" в сценарии \"Сценарий Б\"")});
+    EXPECT_EQ(d.pcMain->currentIndex(), 5);
+    EXPECT_EQ(d.ScenarioFrameList()[1]->pcMain->currentIndex(), 2);
+}
+
+TEST_F(TReportDialogTest, ExceededGroupHoursSwitchToTheRoomsPage)
+{
+    TfrmGeneralReport &d = Open(1);
+    ClickRadio(d.RBFClass, 7); // Ф5.1: the industrial method
+    ASSERT_TRUE(Gp().IsPromRisks());
+    d.pcMain->setCurrentWidget(d.tsReportParams);
+    ASSERT_GT(Gp().RoomList().Count(), 0);
+    if (Gp().GroupList().IsEmpty())
+        Gp().GroupList().Add()->PostList().Add()->Name = QStringLiteral("Оператор");
+    TGroup *group = Gp().GroupList().Items(0);
+    group->HoursInDay = 8;
+    Gp().RoomList().GetItem(0)->SelfGroups().GetItem(group)->HoursInDay = 10;
+    // The rooms frame shows what the document holds before the check.
+    d.frGroupInRoom->Load(&Gp());
+    Boxes.clear();
+    EXPECT_FALSE(d.CheckCanGenerate());
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0].Title, QStringLiteral("Превышено количество часов у групп в комнатах"));
+    EXPECT_TRUE(Boxes[0].Text.startsWith(QStringLiteral("Превышено количество часов в комнатах у группы ")));
+    EXPECT_EQ(d.pcMain->currentWidget(), d.tsMainScenario);
+    EXPECT_EQ(d.pcSourceData->currentWidget(), d.tsGroupInRoom);
+}
+
+// ---- the total risk ------------------------------------------------------------------------------
+
+TEST_F(TReportDialogTest, RiskValuesAtTheLimitAreGreenAboveItRed)
+{
+    struct TCase {
+        double Value;
+        const char *Colour;
+    };
+    const TCase cases[] = {
+        {1e-6, "green"}, {1e-6 * (1 + 1e-14), "green"}, {0, "green"}, {1.01e-6, "red"}, {1e-3, "red"}};
+    for (const TCase &c : cases)
+        EXPECT_TRUE(TfrmGeneralReport::RiskValueColoured(c.Value, QStringLiteral("x"))
+                        .startsWith(QStringLiteral("<font color=\"%1\">").arg(QLatin1String(c.Colour))))
+            << c.Value;
+}
+
+TEST_F(TReportDialogTest, RiskValueWindowListsTheScenarios)
+{
+    TfrmGeneralReport &d = Open(2);
+    Scen(0)->SetName(QStringLiteral("Первый"));
+    d.btnRiskValue->click();
+    EXPECT_EQ(Windows, QStringList{QStringLiteral("Индивидуальный пожарный риск")});
+    const QString html = d.RiskValueHtml();
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<p><b>Максимальный пожарный риск:</b> <font color=")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<div>Первый: <font color=")));
+    EXPECT_EQ(html.count(QStringLiteral("<div>")), 2);
+    EXPECT_TRUE(html.endsWith(QStringLiteral("<p>Максимальное допустимое значение риска не должно превышать "
+                                             "10<sup>-6</sup> согласно методике</p>")));
+}
+
+// ---- controls ------------------------------------------------------------------------------------
+
+TEST_F(TReportDialogTest, RoundTheClockZeroesAndLocksTheTimes)
+{
+    Gp().TimeFrom = 8.0 / 24;
+    Gp().TimeTo = 17.5 / 24;
+    TfrmGeneralReport &d = Open(1);
+    EXPECT_EQ(d.teFrom->time(), QTime(8, 0));
+    EXPECT_EQ(d.teTo->time(), QTime(17, 30));
+    EXPECT_FALSE(Gp().Changed());
+
+    d.chkRoundTheClock->click();
+    EXPECT_EQ(d.teFrom->time(), QTime(0, 0));
+    EXPECT_EQ(d.teTo->time(), QTime(0, 0));
+    EXPECT_FALSE(d.teFrom->isEnabled());
+    EXPECT_FALSE(d.teTo->isEnabled());
+    EXPECT_TRUE(Gp().RoundTheClock);
+    EXPECT_EQ(Gp().TimeFrom, 0);
+
+    d.chkRoundTheClock->click();
+    EXPECT_TRUE(d.teFrom->isEnabled());
+    EXPECT_TRUE(d.teTo->isEnabled());
+    EXPECT_EQ(d.teFrom->time(), QTime(0, 0));
+    EXPECT_FALSE(Gp().RoundTheClock);
+}
+
+TEST_F(TReportDialogTest, SectionButtonsAreGreenWhileTheirFieldHoldsText)
+{
+    Gp().ObjectDescriptionRtf = QStringLiteral("{\\rtf1 Описание}");
+    Gp().DocRetreatRtf = QStringLiteral("   ");
+    TfrmGeneralReport &d = Open(1);
+    EXPECT_TRUE(IsGreen(d.btnTextSection[gtsObjectDescription]));
+    EXPECT_FALSE(IsGreen(d.btnTextSection[gtsDocRetreat]));
+    EXPECT_FALSE(IsGreen(d.btnTextSection[gtsComplexEvents]));
+    EXPECT_FALSE(IsGreen(d.btnTextSection[gtsFireHazard]));
+    EXPECT_FALSE(IsGreen(d.btnBasisCalc));
+
+    // The editor's OK writes the field, marks the document and turns the button green.
+    TfrmReportRtfEditor::SetRunHook([](TfrmReportRtfEditor &AEditor) {
+        AEditor.frEditor->Editor()->setPlainText(QStringLiteral("Мероприятия"));
+        return int(QDialog::Accepted);
+    });
+    d.btnTextSection[gtsComplexEvents]->click();
+    EXPECT_TRUE(Gp().ComplexEventsRtf.contains(QStringLiteral("\\rtf")));
+    EXPECT_TRUE(Gp().Changed());
+    EXPECT_TRUE(IsGreen(d.btnTextSection[gtsComplexEvents]));
+
+    // Cancel leaves the field alone.
+    const QString kept = Gp().ComplexEventsRtf;
+    TfrmReportRtfEditor::SetRunHook([](TfrmReportRtfEditor &) { return int(QDialog::Rejected); });
+    d.btnTextSection[gtsComplexEvents]->click();
+    EXPECT_EQ(Gp().ComplexEventsRtf, kept);
+
+    // The basis list: the chosen items are stored, and the button follows them.
+    OnWindow = [](QDialog &ADialog) {
+        auto &grid = static_cast<TGridMessageDlg &>(ADialog);
+        grid.Helper()->SetChecked(1, true);
+        grid.Helper()->SetChecked(4, true);
+        return ButtonResultBase;
+    };
+    d.btnBasisCalc->click();
+    EXPECT_EQ(Windows.last(), QStringLiteral("Основания для проведения расчета"));
+    EXPECT_EQ(Gp().BasisCalcTextIndex, (QList<int>{1, 4}));
+    EXPECT_TRUE(IsGreen(d.btnBasisCalc));
+}
+
+TEST_F(TReportDialogTest, CtrlASelectsTheWholeText)
+{
+    TfrmGeneralReport &d = Open(1);
+    d.edConclusionNumber->setText(QStringLiteral("12/34"));
+    d.edConclusionNumber->deselect();
+    QTest::keyClick(d.edConclusionNumber, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(d.edConclusionNumber->selectedText(), QStringLiteral("12/34"));
+    d.mmoObjectName->setPlainText(QStringLiteral("Склад\nи цех"));
+    QTest::keyClick(d.mmoObjectName, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(d.mmoObjectName->textCursor().selectedText().size(), QStringLiteral("Склад\nи цех").size());
+}
+
+TEST_F(TReportDialogTest, IndustrialClassShowsItsPagesAndTheWarningPanelFollowsTheRoomsFrame)
+{
+    TfrmGeneralReport &d = Open(1);
+    const int freq = d.pcMain->indexOf(d.tsFireFrequency);
+    EXPECT_FALSE(d.pcMain->isTabVisible(freq));
+    EXPECT_TRUE(d.pnlWorkTime->isVisibleTo(&d));
+    ClickRadio(d.RBFClass, 8); // Ф5.2
+    EXPECT_TRUE(Gp().Changed());
+    EXPECT_EQ(Gp().ZdanieClass(), bcF5_2);
+    EXPECT_TRUE(d.pcMain->isTabVisible(freq));
+    EXPECT_TRUE(d.pcSourceData->isTabVisible(d.pcSourceData->indexOf(d.tsGroupInRoom)));
+    EXPECT_FALSE(d.pnlWorkTime->isVisibleTo(&d));
+    EXPECT_FALSE(d.rgRisksDisplayMode->isVisibleTo(&d));
+
+    // The fire-frequency group shows with its source item 1, the source panel with way 2.
+    d.pcMain->setCurrentWidget(d.tsFireFrequency);
+    ClickRadio(d.rgCalcTypePromRisk, 1);
+    EXPECT_EQ(Gp().PromZdanie().CalcType, ctpr2_Metoda34);
+    EXPECT_TRUE(d.pnlFireFrequency->isVisibleTo(&d));
+    EXPECT_TRUE(d.chkHaveInfoAboutPersonInRoom->isVisibleTo(&d));
+    ClickRadio(d.rgFireFrequency, 1);
+    EXPECT_TRUE(d.grpFireFreqByArea->isVisibleTo(&d));
+    d.edFireFreqArea->setValue(1500.5);
+    d.SaveToReport();
+    EXPECT_EQ(Gp().PromZdanie().FireFreqArea, 1500.5);
+    EXPECT_EQ(Gp().PromZdanie().FFireFreqArea, FloatToStr(1500.5));
+    ClickRadio(d.rgCalcTypePromRisk, 0);
+    EXPECT_FALSE(d.pnlFireFrequency->isVisibleTo(&d));
+
+    emit d.frGroupInRoom->WarningHintChange(QStringLiteral("Превышено"));
+    EXPECT_TRUE(d.pnWarningHint->isVisibleTo(d.tsGroupInRoom));
+    EXPECT_EQ(d.pnWarningHint->text(), QStringLiteral("Превышено"));
+    emit d.frGroupInRoom->WarningHintChange(QString());
+    EXPECT_FALSE(d.pnWarningHint->isVisibleTo(d.tsGroupInRoom));
+}
+
+TEST_F(TReportDialogTest, ControlsRoundTripThroughTheDocument)
+{
+    Gp().ConclusionNumber = QStringLiteral("7-ПР");
+    Gp().TitleInfo.AgreeInfo.Name = QStringLiteral("Иванов");
+    Gp().TitleInfo.CalcInfo[2].Post = QStringLiteral("Инженер");
+    Gp().RisksDisplayMode = rdPivot;
+    Gp().Version = 1;
+    Gp().Year = 2025;
+    TfrmGeneralReport &d = Open(1);
+    EXPECT_EQ(d.edConclusionNumber->text(), QStringLiteral("7-ПР"));
+    EXPECT_EQ(d.edT02fio->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(d.edT03dol[2]->text(), QStringLiteral("Инженер"));
+    EXPECT_EQ(d.rgRisksDisplayMode->ItemIndex(), 1);
+    EXPECT_EQ(d.cbVersion->currentIndex(), 1);
+    EXPECT_EQ(d.seYear->value(), 2025);
+
+    d.edT01Org->setText(QStringLiteral("ООО Ромашка"));
+    d.seYear->setValue(2026);
+    ClickRadio(d.rgRisksDisplayMode, 0);
+    EXPECT_FALSE(Gp().Changed());                 // taken on save, not marked
+    d.pcMain->setCurrentWidget(d.tsReportParams); // a page change saves
+    EXPECT_EQ(Gp().TitleInfo.ConfirmInfo.Organization, QStringLiteral("ООО Ромашка"));
+    EXPECT_EQ(Gp().Year, 2026);
+    EXPECT_EQ(Gp().RisksDisplayMode, rdDetailed);
+    EXPECT_EQ(Gp().TitleInfo.AgreeInfo.Name, QStringLiteral("Иванов"));
+    ASSERT_NE(d.XqReportParamsForm(), nullptr);
+
+    QTest::keyClicks(d.edConclusionNumber, QStringLiteral("8"));
+    EXPECT_TRUE(Gp().Changed());
+}
+
+// ---- generation ----------------------------------------------------------------------------------
+
+TEST_F(TReportDialogTest, CancelShowsInterruptingUntilTheFinalReport)
+{
+    TfrmGeneralReport &d = Open(1);
+    d.btnCreateReport->click();
+    ASSERT_TRUE(d.IsGenerating());
+    EXPECT_EQ(d.pcGeneral->currentWidget(), d.tsProgress);
+    EXPECT_FALSE(d.tsGeneral->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(d.lblProgress->text().startsWith(QStringLiteral("Шаг")), 20000);
+    ASSERT_TRUE(d.lblProgress->text().startsWith(QStringLiteral("Шаг")));
+
+    d.btnStop->click();
+    EXPECT_EQ(d.lblProgress->text(), QStringLiteral("Прерывание..."));
+    const int seen = Steps.load();
+    QTRY_VERIFY_WITH_TIMEOUT(Steps.load() > seen + 10, 20000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.lblProgress->text(), QStringLiteral("Прерывание..."));
+    EXPECT_TRUE(d.IsGenerating());
+
+    Release.store(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.IsGenerating(), 20000);
+    ASSERT_FALSE(d.IsGenerating());
+    EXPECT_EQ(d.pbMain->value(), 100);
+    EXPECT_EQ(d.pcGeneral->currentWidget(), d.tsGeneral);
+    EXPECT_TRUE(d.tsGeneral->isEnabled());
+    EXPECT_TRUE(Boxes.isEmpty());
+}
+
+TEST_F(TReportDialogTest, TwoGenerationsShareOneBuilderAndNeverOverlap)
+{
+    TfrmGeneralReport &d = Open(1);
+    d.CreateReport();
+    TGeneralReportBuilder *first = d.ReportBuilder();
+    ASSERT_NE(first, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(Bodies.load() == 1, 20000);
+    d.CreateReport(); // while the first runs
+    QTest::qWait(50);
+    EXPECT_EQ(Bodies.load(), 1);
+    Release.store(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.IsGenerating(), 20000);
+    ASSERT_FALSE(d.IsGenerating());
+    EXPECT_EQ(Opened.size(), 1);
+
+    Release.store(false);
+    d.CreateReport();
+    EXPECT_TRUE(d.IsGenerating());
+    EXPECT_EQ(d.ReportBuilder(), first);
+    EXPECT_EQ(BuildersMade, 1);
+    Release.store(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.IsGenerating(), 20000);
+    EXPECT_EQ(Bodies.load(), 2);
+    EXPECT_EQ(Opened.size(), 2);
+}
+
+TEST_F(TReportDialogTest, BuilderErrorIsShownAndEditingReturns)
+{
+    TfrmGeneralReport &d = Open(1);
+    // A builder whose body fails reports -1 with its text.
+    GeneralReportHooks().MakeBuilder = [this](TGeneralProject *AReport) {
+        auto builder = std::make_unique<TTestReportBuilder>(AReport);
+        builder->TemplateFolder = Dir.filePath(QStringLiteral("templates"));
+        builder->ReportFileName = Dir.filePath(QStringLiteral("out/report.docx"));
+        builder->OnOpenReport = [](const QString &) {};
+        builder->Body = [](TTestReportBuilder &) { throw EQvError(QStringLiteral("Ошибка тела")); };
+        GrbDocx::Write(builder->TemplateFolder + u'/' + builder->GetTemplateName(),
+                       GrbDocx::Para(QStringLiteral("Отчет")));
+        return builder;
+    };
+    d.CreateReport();
+    QTRY_VERIFY_WITH_TIMEOUT(!d.IsGenerating(), 20000);
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0].Title, QStringLiteral("Ошибка при построении отчета"));
+    EXPECT_EQ(Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_TRUE(Boxes[0].Text.startsWith(QStringLiteral("Ошибка: ")));
+    EXPECT_TRUE(Boxes[0].Text.contains(QStringLiteral("Ошибка тела")));
+    EXPECT_EQ(d.lblProgress->text(), Boxes[0].Text);
+    EXPECT_EQ(d.pcGeneral->currentWidget(), d.tsGeneral);
+    EXPECT_TRUE(d.tsGeneral->isEnabled());
+}
+
+TEST_F(TReportDialogTest, ClosingDuringAGenerationAsksAndClosesOnlyAfterTheEnd)
+{
+    TfrmGeneralReport &d = Open(1);
+    d.CreateReport();
+    QTRY_VERIFY_WITH_TIMEOUT(Bodies.load() == 1, 20000);
+
+    Answer = QMessageBox::No;
+    d.close();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0].Title, QStringLiteral("Прерывание построения отчета"));
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Отчет в процессе построения.\r\nПрервать построение отчета?"));
+    EXPECT_EQ(Boxes[0].Icon, QMessageBox::Question);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(d.IsGenerating());
+    EXPECT_NE(d.lblProgress->text(), QStringLiteral("Прерывание..."));
+
+    Answer = QMessageBox::Yes;
+    d.reject();
+    EXPECT_EQ(d.lblProgress->text(), QStringLiteral("Прерывание..."));
+    QTest::qWait(50);
+    EXPECT_TRUE(d.isVisible()); // still running
+    const QString file = Project->GetReportFileName();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    Release.store(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 20000);
+    EXPECT_FALSE(d.IsGenerating());
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+// ---- closing -------------------------------------------------------------------------------------
+
+TEST_F(TReportDialogTest, ClosingWritesTheAssessmentFile)
+{
+    TfrmGeneralReport &d = Open(1);
+    d.edConclusionNumber->setText(QStringLiteral("42"));
+    Gp().Change();
+    d.btnClose->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    EXPECT_FALSE(Gp().Changed());
+    const QString file = Project->GetReportFileName();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    TGeneralProject reread(Project.get());
+    reread.LoadFromFile(file);
+    EXPECT_EQ(reread.ConclusionNumber, QStringLiteral("42"));
+}
+
+TEST_F(TReportDialogTest, AFailedWriteIsReportedAndTheDialogStays)
+{
+    TfrmGeneralReport &d = Open(1);
+    const QString file = Project->GetReportFileName();
+    ASSERT_TRUE(QDir().mkpath(file)); // a folder where the file should go
+    d.edConclusionNumber->setText(QStringLiteral("42"));
+    d.btnClose->click();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_TRUE(Boxes[0].Text.startsWith(QStringLiteral("Не удалось сохранить данные отчета")));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.edConclusionNumber->text(), QStringLiteral("42"));
+
+    QDir(file).removeRecursively();
+    d.btnClose->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(QFileInfo(file).isFile());
+}
+
+TEST_F(TReportDialogTest, OpenModalRunsTheDialogOverTheDocument)
+{
+    AddModels(1);
+    QStringList seen;
+    GeneralReportHooks().Run = [&seen](QDialog &ADialog) {
+        if (auto *d = qobject_cast<TfrmGeneralReport *>(&ADialog)) {
+            seen << QString::number(d->pcMain->count());
+            d->btnClose->click();
+        }
+        return ADialog.result();
+    };
+    EXPECT_TRUE(TfrmGeneralReport::OpenModal(&Gp()));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("5")});
+    EXPECT_TRUE(QFileInfo::exists(Project->GetReportFileName()));
+}
+
+// ---- pictures ------------------------------------------------------------------------------------
+
+TEST_F(TReportDialogTest, PagesRenderForScreenshots)
+{
+    TfrmGeneralReport &d = Open(1);
+    const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
+    QTemporaryDir temp;
+    const QString folder = keep.isEmpty() ? temp.path() : keep;
+    QDir().mkpath(folder);
+    struct TShot {
+        QWidget *Page;
+        QWidget *SubPage;
+        const char *Name;
+    };
+    const TShot shots[] = {{d.tsCommon, d.tsObjectData, "common_public"},
+                           {d.RBFClass, nullptr, nullptr}, // to the industrial method
+                           {d.tsCommon, d.tsObjectData, "common"},
+                           {d.tsCommon, d.tsResponsible, "responsible"},
+                           {d.tsMainScenario, d.tsSourceData, "source"},
+                           {d.tsMainScenario, d.tsFireProtectionSystems, "protection"},
+                           {d.tsMainScenario, d.tsGroupPostMain, "groups"},
+                           {d.tsMainScenario, d.tsGroupInRoom, "rooms"},
+                           {d.tsFireFrequency, nullptr, "frequency"},
+                           {d.tsReportParams, nullptr, "report"},
+                           {d.ScenarioTabList()[0], nullptr, "scenario"}};
+    for (const TShot &s : shots) {
+        if (s.Page == d.RBFClass) {
+            ClickRadio(d.RBFClass, 7);
+            continue;
+        }
+        d.pcMain->setCurrentWidget(s.Page);
+        if (s.SubPage == d.tsObjectData || s.SubPage == d.tsResponsible)
+            d.pcCommon->setCurrentWidget(s.SubPage);
+        else if (s.SubPage)
+            d.pcSourceData->setCurrentWidget(s.SubPage);
+        QCoreApplication::processEvents();
+        const QImage shot = d.grab().toImage();
+        EXPECT_EQ(shot.size(), d.size()) << s.Name;
+        EXPECT_TRUE(shot.save(folder + QStringLiteral("/report_dialog_%1.png").arg(QLatin1String(s.Name))));
+    }
+    EXPECT_NE(d.FireProtectionSystemsForm(), nullptr); // made when its page was first shown
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TReportDialogTest, ApplyForAllScenariosCopiesTheActivePagesRiskInputs)
+{
+    TfrmGeneralReport &d = Open(2);
+    EXPECT_FALSE(d.tlbScenario->isVisibleTo(&d));
+    Scen(0)->Zdanie().RadioGroup1 = 1;
+    Scen(1)->Zdanie().RadioGroup1 = 0;
+    for (TScenarioFrame *frame : d.ScenarioFrameList())
+        frame->Load();
+    d.pcMain->setCurrentIndex(4);
+    TScenarioFrame *first = d.ScenarioFrameList()[0];
+    first->pcMain->setCurrentWidget(first->tsRisks);
+    ASSERT_TRUE(d.btnApplyForAll->isVisibleTo(&d));
+    EXPECT_TRUE(d.tlbScenario->isVisibleTo(&d));
+
+    Answer = QMessageBox::Cancel;
+    d.btnApplyForAll->click();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0].Title, QStringLiteral("Подтверждение"));
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Параметры расчета рисков будут применены для всех сценариев."));
+    EXPECT_EQ(Scen(1)->Zdanie().RadioGroup1, 0);
+
+    Answer = QMessageBox::Ok;
+    d.btnApplyForAll->click();
+    EXPECT_EQ(Scen(1)->Zdanie().RadioGroup1, 1);
+
+    // Another page hides the action.
+    d.pcMain->setCurrentWidget(d.tsCommon);
+    EXPECT_FALSE(d.tlbScenario->isVisibleTo(&d));
+}
+
+TEST_F(TReportDialogTest, FullModelFilesAreRemovedBySelection)
+{
+    QStringList names;
+    for (const char *name : {"a.png", "b.png", "c.png"}) {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        const QString file = Dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(picture.save(file));
+        Gp().FullModelList().Add(file);
+        names << QLatin1String(name);
+    }
+    TfrmGeneralReport &d = Open(1);
+    ASSERT_EQ(d.lbFullModelList->count(), 3);
+    EXPECT_FALSE(d.btnDeleteFullModel->isEnabled());
+    d.lbFullModelList->item(0)->setSelected(true);
+    d.lbFullModelList->item(2)->setSelected(true);
+    EXPECT_TRUE(d.btnDeleteFullModel->isEnabled());
+    EXPECT_FALSE(Gp().Changed());
+    d.btnDeleteFullModel->click();
+    ASSERT_EQ(Gp().FullModelList().Count(), 1);
+    EXPECT_EQ(Gp().FullModelList().Items(0)->ShortFileName(), d.lbFullModelList->item(0)->text());
+    EXPECT_EQ(d.lbFullModelList->count(), 1);
+    EXPECT_TRUE(Gp().Changed());
+    EXPECT_FALSE(d.btnDeleteFullModel->isEnabled());
+
+    d.btnAddFullModel->click();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].Text.startsWith(QStringLiteral("Файлы для вставки в приложения отчета")));
+    EXPECT_EQ(Gp().FullModelList().Count(), 1);
+}
+
+TEST_F(TReportDialogTest, HintsFollowTheReportVersion)
+{
+    TfrmGeneralReport &d = Open(1);
+    QStringList texts;
+    OnWindow = [&texts](QDialog &ADialog) {
+        texts << static_cast<TMemoMessageDlg &>(ADialog).Memo()->toPlainText();
+        return ButtonResultBase;
+    };
+    d.btnHint[0]->click();
+    ASSERT_EQ(Windows, QStringList{QStringLiteral("Подсказка: Характеристика объекта")});
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("1) количество пожарных отсеков")));
+    EXPECT_TRUE(d.btnHint[3]->isVisibleTo(d.tsObjectData));
+
+    d.cbVersion->setCurrentIndex(1); // the old template
+    d.pcMain->setCurrentWidget(d.tsReportParams);
+    d.LoadFromReport();
+    d.btnHint[0]->click();
+    EXPECT_TRUE(texts[1].contains(QStringLiteral(" - количество пожарных отсеков")));
+    EXPECT_FALSE(d.btnHint[3]->isVisibleTo(d.tsObjectData));
+}
+
+} // namespace
