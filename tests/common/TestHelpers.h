@@ -126,6 +126,14 @@ inline QStringList ConvertAllWithLibreOffice(const QStringList &documents, const
         if (!QFileInfo::exists(converted))
             ADD_FAILURE() << "no " << AFilter.toStdString() << " from " << document.toStdString();
         out << (QFileInfo::exists(converted) ? converted : QString());
+        const QString keep = qEnvironmentVariable("QV_KEEP_REPORTS");
+        if (!keep.isEmpty() && QFileInfo::exists(converted)) {
+            QDir().mkpath(keep);
+            for (const QString &f : {document, converted}) {
+                QFile::remove(keep + QLatin1Char('/') + QFileInfo(f).fileName());
+                QFile::copy(f, keep + QLatin1Char('/') + QFileInfo(f).fileName());
+            }
+        }
     }
     return out;
 }

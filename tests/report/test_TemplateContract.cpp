@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <QImage>
+#include <QRegularExpression>
 #include <set>
 
 namespace {
@@ -287,4 +288,156 @@ TEST(TemplateContractRender, EveryShippedTemplateRendersItsFirstPage)
         // The main templates' first page holds only the title mark, a line of text.
         EXPECT_GT(dark, 40) << "a blank first page";
     }
+}
+
+// ---- the templates put together -----------------------------------------------------------------
+
+namespace {
+
+struct TContractChain {
+    const char *Start;
+    const char *File;
+    const char *Chain;
+};
+
+// Fills what the report steps would: the title, each chain of sub-templates with two copies (each
+// copy's name filled before the next goes in), then every other mark with a sample text and every
+// block kept. Returns the document, saved as AOut.
+QString ContractAssemble(const QString &ADir, const QString &AMain,
+                         const std::vector<TContractChain> &AChains, bool AIndustrial, const QString &AOut)
+{
+    std::unique_ptr<TWordReport> doc = TWordReport::CreateByTemplate(ADir + u'/' + AMain);
+    if (!doc->IsSupported())
+        return QStringLiteral("<unreadable>");
+    doc->ReplaceFile(QStringLiteral("{Var_Title}"), QStringLiteral("Title.docx"));
+    for (const TContractChain &c : AChains) {
+        QString at = QLatin1String(c.Start);
+        const QString chain = QLatin1String(c.Chain);
+        for (int i = 1; i <= 2; ++i) {
+            EXPECT_TRUE(doc->ReplaceFile(at, QLatin1String(c.File), true)) << c.File << " " << i;
+            doc->ReplaceText(QStringLiteral("{Var_ScenarioName}"), QStringLiteral("Пожар %1").arg(i));
+            doc->ReplaceText(QStringLiteral("{Var_AttachFullName}"), QStringLiteral("Документ %1").arg(i));
+            if (QLatin1String(c.File) == QLatin1String("ScenarioTemplate2.docx")) {
+                doc->KeepBlock(QStringLiteral("ShowScenarioNumber"));
+                doc->DeleteBlock(QStringLiteral("NotShowScenarioNumber"));
+            }
+            if (QLatin1String(c.File) == QLatin1String("ScenarioTemplate3.docx")) {
+                doc->ReplaceFile(QStringLiteral("{Var_ScenarioTemplate2}"),
+                                 QStringLiteral("ScenarioTemplate2.docx"));
+                doc->KeepBlock(QStringLiteral("NotShowScenarioNumber"));
+                doc->DeleteBlock(QStringLiteral("ShowScenarioNumber"));
+                doc->ReplaceText(QStringLiteral("{Var_NextScenario2}"), QString());
+            }
+            at = chain;
+        }
+        if (QLatin1String(c.File) == QLatin1String("ScenarioTemplate3.docx")) {
+            // The last copy's chain mark goes with the page break before it, as the appendix step types it.
+            EXPECT_TRUE(doc->Locate(chain, true));
+            doc->PressBackspace();
+            doc->PressBackspace();
+            doc->PressDelete();
+            doc->PressBackspace();
+            if (AIndustrial) {
+                doc->PressBackspace();
+                doc->PressBackspace();
+            }
+        } else {
+            doc->DeleteParagraph(chain, false);
+        }
+    }
+    static const QRegularExpression marks(QStringLiteral(R"(\{(?:Var_|TOTALRISKTAB_)[^{}]*\})"));
+    static const QRegularExpression blocks(QStringLiteral(R"(\{If_([^{}]+)\})"));
+    for (const QString &b : [&] {
+             QStringList names;
+             for (auto it = blocks.globalMatch(doc->StoryText()); it.hasNext();)
+                 names << it.next().captured(1);
+             names.removeDuplicates();
+             return names;
+         }())
+        doc->KeepBlock(b);
+    for (auto it = marks.globalMatch(doc->StoryText()); it.hasNext();) {
+        const QString m = it.next().captured(0);
+        doc->ReplaceText(m, m.startsWith(QLatin1String("{TOTALRISKTAB_"))
+                                ? QStringLiteral("0,5")
+                                : u'[' + m.mid(5).chopped(1) + u']');
+    }
+    doc->UpdateTableOfContents();
+    doc->SaveAs(AOut);
+    return doc->StoryText();
+}
+
+} // namespace
+
+TEST(TemplateContractAssembly, TheShippedTemplatesMakeWholeReports)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tpl = dir.path() + QStringLiteral("/templates");
+    ASSERT_TRUE(QDir().mkpath(tpl));
+    for (const QString &name : ContractShippedNames())
+        ASSERT_FALSE(ContractTestCopy(name, tpl).isEmpty());
+    const std::vector<TContractChain> publicCommon = {
+        {"{Var_ScenarioTemplate24}", "ScenarioTemplate24.docx", "{Var_ScenarioTemplate24}"},
+        {"{Var_ScenarioList1}", "ScenarioTemplate1.docx", "{Var_NextScenario}"},
+        {"{Var_ScenarioTemplate34}", "ScenarioTemplate34.docx", "{Var_ScenarioTemplate34}"},
+        {"{Var_ScenarioTemplate2}", "ScenarioTemplate2.docx", "{Var_NextScenario2}"},
+        {"{Var_AttachList02}", "AttachTemplate.docx", "{Var_AttachTemplate}"},
+    };
+    const std::vector<TContractChain> industrialCommon = {
+        {"{Var_ScenarioTemplate34}", "ScenarioTemplate34.docx", "{Var_ScenarioTemplate34}"},
+        {"{Var_ScenarioTemplate29}", "ScenarioTemplate34.docx", "{Var_ScenarioTemplate34}"},
+        {"{Var_AttachList02}", "AttachTemplate.docx", "{Var_AttachTemplate}"},
+    };
+    const std::vector<TContractChain> newer = {
+        {"{Var_AttachList01}", "AttachTemplate.docx", "{Var_AttachTemplate}"},
+        {"{Var_ScenarioTemplate26}", "ScenarioTemplate26.docx", "{Var_ScenarioTemplate26}"},
+        {"{Var_ScenarioTemplate51}", "ScenarioTemplate51.docx", "{Var_ScenarioTemplate51}"},
+        {"{Var_ScenarioTemplate52}", "ScenarioTemplate52.docx", "{Var_ScenarioTemplate52}"},
+        {"{Var_ScenarioTemplate53}", "ScenarioTemplate53.docx", "{Var_ScenarioTemplate53}"},
+        {"{Var_ScenarioTemplate54}", "ScenarioTemplate54.docx", "{Var_ScenarioTemplate54}"},
+    };
+    const TContractChain older = {"{Var_ScenarioTemplate3}", "ScenarioTemplate3.docx", "{Var_NextScenario3}"};
+    struct TCase {
+        const char *Main;
+        bool Industrial;
+        std::vector<TContractChain> Chains;
+        int Copies; // sections named after a scenario
+    };
+    std::vector<TContractChain> publicNewer = publicCommon, industrialNewer = industrialCommon;
+    publicNewer.insert(publicNewer.end(), newer.begin(), newer.end());
+    industrialNewer.insert(industrialNewer.end(), newer.begin() + 2, newer.begin() + 4);
+    industrialNewer.push_back(newer.front());
+    std::vector<TContractChain> publicOlder = publicCommon, industrialOlder = industrialCommon;
+    publicOlder.push_back(older);
+    industrialOlder.push_back(older);
+    const TCase cases[] = {
+        {"ReportTemplate.docx", false, publicOlder, 4},
+        {"ReportTemplate002.docx", false, publicNewer, 8},
+        {"PromReportTemplate.docx", true, industrialOlder, 3},
+        {"PromReportTemplate002.docx", true, industrialNewer, 4},
+    };
+    QStringList reports;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Main);
+        const QString out = dir.path() + QStringLiteral("/Report_") + QLatin1String(c.Main);
+        const QString story = ContractAssemble(tpl, QLatin1String(c.Main), c.Chains, c.Industrial, out);
+        // Nothing is left unfilled, no chain mark stays behind and each chain made its copies.
+        EXPECT_FALSE(story.contains(u'{')) << story.toStdString();
+        EXPECT_EQ(story.count(QStringLiteral("Пожар 1")), c.Copies) << story.toStdString();
+        EXPECT_EQ(story.count(QStringLiteral("Пожар 2")), c.Copies);
+        EXPECT_EQ(story.count(QStringLiteral("Документ 2")),
+                  c.Main == QLatin1String("ReportTemplate.docx") ||
+                          c.Main == QLatin1String("PromReportTemplate.docx")
+                      ? 1
+                      : 2);
+        // The older appendix keeps the page break between its two copies only.
+        const bool withAppendix3 = !QLatin1String(c.Main).contains(QLatin1String("002"));
+        EXPECT_EQ(story.count(u'\f'), withAppendix3 ? 1 : 0);
+        EXPECT_TRUE(story.contains(QStringLiteral("ОТЧЕТ")));
+        reports << out;
+    }
+    if (FindSoffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    for (const QString &pdf : ConvertAllWithLibreOffice(reports, QStringLiteral("pdf"), dir.path()))
+        EXPECT_FALSE(pdf.isEmpty());
 }
