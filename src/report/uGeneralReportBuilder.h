@@ -200,6 +200,20 @@ public:
 public:
     // Industrial report body.
 public:
+    // CalcWay1/2/3/23 kept or deleted by the project's way of the industrial risk calculation.
+    void InsertCalcWayBlocks();
+    // The protection systems of each room with the two D columns (fire room and other room) as an
+    // RTF table; false (ARtf empty) when no system counts or there is no room.
+    bool BuildFireSafetySystemsRtfTable(QString &ARtf);
+    // The same table without D as a document table at "{Var_FireSafetySystemsTable}".
+    void InsertFireSafetySystemsWordTable();
+
+private:
+    // The steps of the industrial body; false once a stop was asked for.
+    bool IndBodyFill();
+    void IndBodyInsertRtfSections();
+    // A gate: the level advanced by AStep, then the progress with the text.
+    bool IndBodyGate(int AStep, const QString &AText);
 };
 
 // Runs a builder's Generate on one task of the thread pool. Progress reaches the GUI thread as a
