@@ -44,7 +44,8 @@ protected:
         floor->Scale()->Update();
         for (int i = 0; i < 3; ++i) {
             auto fresh = std::make_unique<TGraphicRoom>(0);
-            fresh->SetName(QStringLiteral("Склад %1").arg(i + 1));
+            // The last name would break the RTF table unescaped.
+            fresh->SetName(i < 2 ? QStringLiteral("Склад %1").arg(i + 1) : QStringLiteral("Склад {3}\\"));
             fresh->Bounds = QPolygon(
                 {QPoint(i * 60, 0), QPoint(i * 60 + 60, 0), QPoint(i * 60 + 60, 50), QPoint(i * 60, 50)});
             fresh->Height = 3;
