@@ -68,9 +68,11 @@ protected:
     TRoomR *Room(int AIndex) { return Gp->RoomList().GetItem(AIndex); }
 
     // The whole body over a template of the paragraphs; the last progress and its text.
+    // Without paragraphs the template in use is the shipped one.
     QString RunBody(const QStringList &AParas, int *ALast = nullptr, const QString &AStopAt = QString())
     {
-        Template(Real->GetTemplateName(), GrbDocx::Paras(AParas));
+        if (!AParas.isEmpty())
+            Template(Real->GetTemplateName(), GrbDocx::Paras(AParas));
         States.clear();
         int last = 0;
         QString text;
@@ -258,4 +260,38 @@ TEST_F(TReportIndustrialBodyTest, AnUnknownWayOfCalculationIsAnErrorBeforeTheRis
     // The document as far as it got is still written and opened, untouched here.
     EXPECT_EQ(story, QStringLiteral("{If_CalcWay1}Один{EndIf_CalcWay1}\r{Var_ConclusionNumber}\r"));
     EXPECT_EQ(Opened.size(), 1);
+}
+
+// The shipped templates filled end to end for each way of calculation leave no mark behind.
+TEST_F(TReportIndustrialBodyTest, ShippedTemplatesLeaveNoMarksForEveryWay)
+{
+    Real->TemplateFolder = Dir.filePath(QStringLiteral("no-templates"));
+    if (Real->FindTemplate(Real->GetTemplateName()).isEmpty())
+        GTEST_SKIP() << "no shipped industrial template";
+    SetSystems();
+    Gp->ObjectName = QStringLiteral("Склад готовой продукции");
+    Gp->FireHazardRtfList = {IbRtf(QStringLiteral("Пути")), QString(), IbRtf(QStringLiteral("Третий"))};
+    Gp->TargetRtf = IbRtf(QStringLiteral("Цель"));
+    TGroup *group = Gp->GroupList().Add();
+    group->Name = QStringLiteral("Смена");
+    group->HoursInDay = 8;
+    group->DaysInYear = 250;
+    TPost *post = group->PostList().Add();
+    post->Name = QStringLiteral("Кладовщик");
+    post->Amount = 3;
+    for (int i = 0; i < 3; ++i)
+        Room(i)->SelfGroups().GetItem(group)->HoursInDay = 2;
+    for (TCalcWayPromRisk way : {cwCalcWay1, cwCalcWay2, cwCalcWay3}) {
+        SCOPED_TRACE(int(way));
+        IbSetWay(*Gp, way);
+        Opened.clear();
+        const QString story = RunBody({});
+        ASSERT_EQ(Opened.size(), 1);
+        for (const char *mark : {"{Var_", "{If_", "{EndIf_"})
+            EXPECT_FALSE(story.contains(QLatin1String(mark)))
+                << mark << " in " << story.mid(story.indexOf(QLatin1String(mark)), 60).toStdString();
+        EXPECT_TRUE(story.contains(QStringLiteral("Склад готовой продукции")));
+        EXPECT_TRUE(story.contains(QStringLiteral("Третий")));
+    }
+    ExpectConvertsToPdf(Builder->ReportFileName);
 }
