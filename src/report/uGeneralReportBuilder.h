@@ -198,6 +198,48 @@ public:
 public:
     // Public-building report body.
 public:
+    // Steps shared by both bodies.
+    // ConditionTrue, ConditionFalse or ConditionTrueLowRisk by the largest risk (above 1E-6 it
+    // fails) and, for a public building, by the evacuation condition.
+    void InsertConditionBlocks();
+    // Conclusion number and object names.
+    void InsertObjectNames();
+    // The RTF text at every occurrence of the placeholder; an empty text deletes its paragraphs.
+    void ReplaceRtfOrDeleteParagraph(const QString &APlaceholder, const QString &ARtf);
+    // The RTF text at the placeholder and the block kept while the text is not empty.
+    void InsertRtfWithBlock(const QString &APlaceholder, const QString &ARtf, const QString &ABlock);
+    // The largest person count and the blocks of persons of limited mobility.
+    void InsertMaxPersonCount();
+    // The combustible loads of the floors at "{Var_GorNagruzkaTable}".
+    void InsertCombustibleLoadTable();
+    QByteArray CombustibleLoadTableRtf() const;
+    // The floors of the base model with their pictures and room tables (and opening sizes) at
+    // every occurrence of the placeholder; false when it is absent.
+    bool InsertFloorPlans(const QString &APlaceholder, bool AWithSizes);
+    void InsertRoomSizesAndAttachments();
+    // One copy of "AttachTemplate.docx" per attachment of the kind, from the placeholder on; the
+    // placeholder's paragraph goes at the end. True when an attachment was inserted.
+    bool InsertAttachList(const QString &APlaceholder, int AKind);
+
+    // Public-building steps.
+    void InsertFireFrequency();
+    // The sentence on the fire frequency of the scenario, APrefix its first words.
+    QString FireFrequencyText(TScenario *AScenario, const QString &APrefix) const;
+    void InsertCoefficientsByScenario();
+    void InsertProtectionCoefficients(TScenario *AScenario);
+    void InsertStartEvacTime();
+    static QString StartEvacTimeText(double AMinutes);
+    void InsertKpzFormulas();
+    // The numbered list of the calculation bases as an RTF document; empty without a basis.
+    QString BuildBasisCalcText() const;
+    bool HasBasisCalcText() const;
+    // The fixed list of calculation bases that the project's indexes point into.
+    static const QStringList &BasisCalcTexts();
+
+protected:
+    // The floor's room table (persons column, industrial form) or false without rooms.
+    bool PublicFloorRoomTable(QString &ARtf, int AFloorIndex, bool AIndustrialForm, bool APersonsColumn);
+
     // Industrial report body.
 public:
 };
