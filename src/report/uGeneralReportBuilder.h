@@ -196,8 +196,89 @@ public:
 
     // Scenario sections and appendices.
 public:
+    // Sections repeated once per scenario: a sub-template goes to a start placeholder, every copy
+    // carries the placeholder of the next copy, and the last one is removed. Placeholders are
+    // filled by replace-all, which reaches only the copy in hand. A copy without its continuation
+    // mark ends the section with a progress message naming the sub-template.
+    // False when "{Var_ScenarioList1}" is not in the document.
+    bool InsertScenarioList1();
+    // At APlaceholder (empty: "{Var_ScenarioTemplate34}"); true when at least one copy went in.
+    bool InsertScenarioList34(const QString &APlaceholder = QString());
+    bool InsertScenarioTemplate2();
+    // The older appendix layout; false when "{Var_ScenarioTemplate3}" is not in the document.
+    bool InsertScenarioAppendix3();
+    bool InsertScenarioList26(bool AWithFireDetails);
+    // Appendices 5.1 to 5.4; true when at least one copy went in.
+    bool InsertAppendix51();
+    bool InsertAppendix52();
+    bool InsertAppendix53();
+    bool InsertAppendix54();
+    // The scenario's combustible-load table at "{Var_GorNagruzkaTable}", its paragraphs deleted
+    // without zone results.
+    void InsertGorNagruzkaTable(TScenario *AScenario);
+    // The evacuation report of the scenario, its person counts and its congestion blocks.
+    void InsertEvacuationResults(TScenario *AScenario);
+    // The fire-site sentence: the lists ("см. Схему") or the appendix form ("см. Схема").
+    static QString ScenarioFireSiteText(const TScenario *AScenario, bool AAppendixForm);
+    // The combustible load with its literature.
+    static QString ScenarioGorNagruzkaText(const TScenario *AScenario);
+
+private:
+    // The sub-template at the first APlaceholder; false when the placeholder is not there (a
+    // missing file deletes the placeholder's paragraphs).
+    bool InsertScenarioCopy(const QString &APlaceholder, const QString &ATemplateName);
+    void ReportMissingChain(const QString &ATemplateName);
+    // The marks shared by lists 1 and 34.
+    void FillScenarioList(TScenario *AScenario);
+    // The loop of appendices 5.1 to 5.4 around the appendix's own fills.
+    bool InsertAppendix5(int AIndex, const QString &AProgressText,
+                         const std::function<void(TScenario *AScenario)> &AFill);
+    // The chain mark of the last copy with the page break before it.
+    void RemoveLastChainMark(const QString &AMark);
     // Public-building report body.
 public:
+    // Steps shared by both bodies.
+    // ConditionTrue, ConditionFalse or ConditionTrueLowRisk by the largest risk (above 1E-6 it
+    // fails) and, for a public building, by the evacuation condition.
+    void InsertConditionBlocks();
+    // Conclusion number and object names.
+    void InsertObjectNames();
+    // The RTF text at every occurrence of the placeholder; an empty text deletes its paragraphs.
+    void ReplaceRtfOrDeleteParagraph(const QString &APlaceholder, const QString &ARtf);
+    // The RTF text at the placeholder and the block kept while the text is not empty.
+    void InsertRtfWithBlock(const QString &APlaceholder, const QString &ARtf, const QString &ABlock);
+    // The largest person count and the blocks of persons of limited mobility.
+    void InsertMaxPersonCount();
+    // The combustible loads of the floors at "{Var_GorNagruzkaTable}".
+    void InsertCombustibleLoadTable();
+    QByteArray CombustibleLoadTableRtf() const;
+    // The floors of the base model with their pictures and room tables (and opening sizes) at
+    // every occurrence of the placeholder; false when it is absent.
+    bool InsertFloorPlans(const QString &APlaceholder, bool AWithSizes);
+    void InsertRoomSizesAndAttachments();
+    // One copy of "AttachTemplate.docx" per attachment of the kind, from the placeholder on; the
+    // placeholder's paragraph goes at the end. True when an attachment was inserted.
+    bool InsertAttachList(const QString &APlaceholder, int AKind);
+
+    // Public-building steps.
+    void InsertFireFrequency();
+    // The sentence on the fire frequency of the scenario, APrefix its first words.
+    QString FireFrequencyText(TScenario *AScenario, const QString &APrefix) const;
+    void InsertCoefficientsByScenario();
+    void InsertProtectionCoefficients(TScenario *AScenario);
+    void InsertStartEvacTime();
+    static QString StartEvacTimeText(double AMinutes);
+    void InsertKpzFormulas();
+    // The numbered list of the calculation bases as an RTF document; empty without a basis.
+    QString BuildBasisCalcText() const;
+    bool HasBasisCalcText() const;
+    // The fixed list of calculation bases that the project's indexes point into.
+    static const QStringList &BasisCalcTexts();
+
+protected:
+    // The floor's room table (persons column, industrial form) or false without rooms.
+    bool PublicFloorRoomTable(QString &ARtf, int AFloorIndex, bool AIndustrialForm, bool APersonsColumn);
+
     // Industrial report body.
 public:
     // CalcWay1/2/3/23 kept or deleted by the project's way of the industrial risk calculation.

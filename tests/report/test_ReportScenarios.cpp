@@ -1,0 +1,441 @@
+// Sections of the report repeated once per scenario, on small sub-templates written by the tests.
+#include "test_GeneralReportBuilderFixture.h"
+
+#include "base/FloatUtils.h"
+#include "fire/XqReport.h"
+#include "fire/test_XqReportModel.h"
+#include "flow/u_YV_ReportCommon.h"
+#include "plan/u_GraphicXQ.h"
+#include "zone/u_OvindraParams.h"
+
+#include <pugixml.hpp>
+
+namespace {
+
+QString ScTestMark(const char *AName)
+{
+    return QStringLiteral("{Var_%1}").arg(QString::fromLatin1(AName));
+}
+
+// A paragraph holding only a page break.
+QByteArray ScTestPageBreak()
+{
+    return "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
+}
+
+// The report's verdict on congestion preset, as its filling from the model would leave it.
+struct TScTestReportAccess : TYVReportCommon {
+    using TYVReportCommon::FMaxCongestionTimeMin;
+};
+
+} // namespace
+
+class TReportScenariosTest : public TReportBuilderTest {
+protected:
+    // Generates the report of the main template's paragraphs with the body; the story of the
+    // written document, empty when the run failed. Progress texts are collected in Messages.
+    QString Build(const QByteArray &AMainBody, std::function<void(TTestReportBuilder &)> ABody,
+                  bool AConvert = false)
+    {
+        Template(Builder->GetTemplateName(), AMainBody);
+        Builder->Body = std::move(ABody);
+        int last = 0;
+        QString lastText;
+        Builder->OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText, bool &) {
+            last = AProgress;
+            lastText = AText;
+            if (!AText.isEmpty())
+                Messages << AText;
+            if (OnMessage)
+                OnMessage(AText);
+        };
+        Builder->Generate();
+        EXPECT_EQ(last, 100) << lastText.toStdString();
+        if (last != 100)
+            return QString();
+        if (AConvert)
+            ExpectConvertsToPdf(Builder->ReportFileName);
+        return Output();
+    }
+    QString Build(const QStringList &AMainParas, std::function<void(TTestReportBuilder &)> ABody,
+                  bool AConvert = false)
+    {
+        return Build(GrbDocx::Paras(AMainParas), std::move(ABody), AConvert);
+    }
+
+    TScenario *Scenario(int AIndex) { return Gp->ScenarioList().GetItem(AIndex); }
+    void NameScenarios()
+    {
+        for (int i = 0; i < Gp->ScenarioList().Count(); ++i)
+            Scenario(i)->FireModel()->SetName(QStringLiteral("Пожар %1").arg(QChar(u'А' + i)));
+    }
+
+    QStringList Messages;
+    std::function<void(const QString &AText)> OnMessage;
+};
+
+// ---- chaining ---------------------------------------------------------------------------------
+
+TEST_F(TReportScenariosTest, ScenarioListGivesOneNumberedCopyPerScenario)
+{
+    Template(
+        QStringLiteral("ScenarioTemplate1.docx"),
+        GrbDocx::Paras({QStringLiteral("Сценарий {Var_ScenarioNumber}: {Var_ScenarioName}"),
+                        QStringLiteral("Вид горения: {Var_TypeFireProc}."), ScTestMark("NextScenario")}));
+    for (int count : {1, 3}) {
+        SCOPED_TRACE(count);
+        AddScenarios(count - Gp->ScenarioList().Count());
+        NameScenarios();
+        bool result = false;
+        const QString story =
+            Build({QStringLiteral("До"), ScTestMark("ScenarioList1"), QStringLiteral("После")},
+                  [&result](TTestReportBuilder &B) { result = B.InsertScenarioList1(); });
+        EXPECT_TRUE(result);
+        QStringList copies;
+        for (int i = 0; i < count; ++i)
+            copies << QStringLiteral("Сценарий %1: Пожар %2\rВид горения: круговое распространение по "
+                                     "твердой горючей нагрузке.\r")
+                          .arg(i + 1)
+                          .arg(QChar(u'А' + i));
+        EXPECT_TRUE(story.contains(QStringLiteral("До\r") + copies.join(QString()))) << story.toStdString();
+        EXPECT_FALSE(story.contains(QStringLiteral("{Var_"))) << story.toStdString();
+        EXPECT_TRUE(story.contains(QStringLiteral("После")));
+    }
+}
+
+TEST_F(TReportScenariosTest, EachCopyHoldsOneChainMarkUntilTheLastIsRemoved)
+{
+    // The appendix filler runs while its copy is the only one with marks: one chain mark then.
+    Template(QStringLiteral("ScenarioTemplate54.docx"),
+             GrbDocx::Paras(
+                 {QStringLiteral("Расчет риска: {Var_ScenarioName}"), ScTestMark("ScenarioTemplate54")}));
+    for (int count : {1, 3}) {
+        SCOPED_TRACE(count);
+        AddScenarios(count - Gp->ScenarioList().Count());
+        NameScenarios();
+        QList<int> marksAtFill;
+        OnMessage = [&](const QString &AText) {
+            if (AText.startsWith(QStringLiteral("Вставка приложений 5.4: ")))
+                marksAtFill << int(Builder->Word()->StoryText().count(ScTestMark("ScenarioTemplate54")));
+        };
+        bool result = false;
+        const QString story = Build({ScTestMark("ScenarioTemplate54"), QStringLiteral("Конец")},
+                                    [&result](TTestReportBuilder &B) { result = B.InsertAppendix54(); });
+        EXPECT_TRUE(result);
+        EXPECT_EQ(marksAtFill, QList<int>(count, 1));
+        QString expected;
+        for (int i = 0; i < count; ++i)
+            expected += QStringLiteral("Расчет риска: Пожар %1\r").arg(QChar(u'А' + i));
+        EXPECT_TRUE(story.startsWith(expected + QStringLiteral("Конец"))) << story.toStdString();
+    }
+}
+
+TEST_F(TReportScenariosTest, SubTemplateWithoutChainMarkStopsWithAMessage)
+{
+    struct TCase {
+        const char *Name;
+        const char *Start;
+        std::function<bool(TTestReportBuilder &)> Insert;
+    };
+    const TCase cases[] = {
+        {"ScenarioTemplate1.docx", "ScenarioList1",
+         [](TTestReportBuilder &B) { return B.InsertScenarioList1(); }},
+        {"ScenarioTemplate54.docx", "ScenarioTemplate54",
+         [](TTestReportBuilder &B) { return B.InsertAppendix54(); }},
+        {"ScenarioTemplate26.docx", "ScenarioTemplate26",
+         [](TTestReportBuilder &B) { return B.InsertScenarioList26(false); }},
+    };
+    AddScenarios(3);
+    NameScenarios();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.clear();
+        Template(QString::fromLatin1(c.Name), GrbDocx::Paras({QStringLiteral("Копия: {Var_ScenarioName}")}));
+        bool result = false;
+        const QString story = Build({ScTestMark(c.Start), QStringLiteral("Конец")},
+                                    [&](TTestReportBuilder &B) { result = c.Insert(B); });
+        EXPECT_TRUE(result);
+        EXPECT_TRUE(story.startsWith(QStringLiteral("Копия: Пожар А\rКонец"))) << story.toStdString();
+        EXPECT_EQ(
+            Messages.count(
+                QStringLiteral("В шаблоне \"%1\" нет метки продолжения").arg(QString::fromLatin1(c.Name))),
+            1)
+            << Messages.join(u'|').toStdString();
+    }
+}
+
+TEST_F(TReportScenariosTest, OneScenarioNeedsNoChainMark)
+{
+    AddScenarios(1);
+    Template(QStringLiteral("ScenarioTemplate1.docx"), GrbDocx::Paras({QStringLiteral("Один")}));
+    const QString story =
+        Build({ScTestMark("ScenarioList1")}, [](TTestReportBuilder &B) { B.InsertScenarioList1(); });
+    EXPECT_TRUE(story.startsWith(QStringLiteral("Один")));
+    EXPECT_FALSE(Messages.join(u'|').contains(QStringLiteral("метки продолжения")));
+}
+
+TEST_F(TReportScenariosTest, MissingSubTemplateOrPlaceholderDropsTheSection)
+{
+    // Only where no such template is compiled in can it be missing.
+    if (QFileInfo::exists(QStringLiteral(":/templates/ScenarioTemplate34.docx")) ||
+        QFileInfo::exists(QStringLiteral(":/templates/ScenarioTemplate1.docx")))
+        GTEST_SKIP() << "the sub-templates are compiled in";
+    AddScenarios(2);
+    bool list34 = true;
+    bool list1 = true;
+    const QString story =
+        Build({QStringLiteral("До"), ScTestMark("ScenarioTemplate34"), QStringLiteral("После")},
+              [&](TTestReportBuilder &B) {
+                  list34 = B.InsertScenarioList34();
+                  list1 = B.InsertScenarioList1();
+              });
+    EXPECT_FALSE(list34);
+    EXPECT_FALSE(list1);
+    EXPECT_TRUE(story.startsWith(QStringLiteral("До\rПосле"))) << story.toStdString();
+}
+
+TEST_F(TReportScenariosTest, LastAppendixCopyLosesItsChainMarkAndPageBreak)
+{
+    AddScenarios(3);
+    NameScenarios();
+    Template(QStringLiteral("ScenarioTemplate3.docx"),
+             GrbDocx::Paras(
+                 {QStringLiteral("Приложение {Var_ScenarioNumber3}"), QStringLiteral("{Var_ScenarioName}")}) +
+                 ScTestPageBreak() + GrbDocx::Para(ScTestMark("NextScenario3")));
+    bool result = false;
+    const QString story = Build(
+        {QStringLiteral("До"), ScTestMark("ScenarioTemplate3"), QStringLiteral("После")},
+        [&result](TTestReportBuilder &B) { result = B.InsertScenarioAppendix3(); }, true);
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(story.startsWith(QStringLiteral("До\rПриложение 1\rПожар А\r\f\rПриложение 2\rПожар Б\r\f\r"
+                                                "Приложение 3\rПожар В\rПосле")))
+        << story.toStdString();
+    EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
+}
+
+TEST_F(TReportScenariosTest, SectionWithoutItsPlaceholderIsSkipped)
+{
+    AddScenarios(2);
+    for (const char *name : {"ScenarioTemplate1.docx", "ScenarioTemplate2.docx", "ScenarioTemplate3.docx",
+                             "ScenarioTemplate26.docx", "ScenarioTemplate34.docx", "ScenarioTemplate51.docx",
+                             "ScenarioTemplate52.docx", "ScenarioTemplate53.docx", "ScenarioTemplate54.docx"})
+        Template(QString::fromLatin1(name), GrbDocx::Paras({QStringLiteral("Копия")}));
+    QList<bool> results;
+    const QString story = Build({QStringLiteral("Без разделов")}, [&results](TTestReportBuilder &B) {
+        results << B.InsertScenarioList1() << B.InsertScenarioList34() << B.InsertScenarioTemplate2()
+                << B.InsertScenarioAppendix3() << B.InsertScenarioList26(true) << B.InsertAppendix51()
+                << B.InsertAppendix52() << B.InsertAppendix53() << B.InsertAppendix54();
+    });
+    EXPECT_EQ(results, QList<bool>(9, false));
+    EXPECT_TRUE(story.startsWith(QStringLiteral("Без разделов\r"))) << story.toStdString();
+    EXPECT_FALSE(story.contains(QStringLiteral("Копия")));
+}
+
+// ---- fills ------------------------------------------------------------------------------------
+
+TEST_F(TReportScenariosTest, FireSiteSentence)
+{
+    AddScenarios(2);
+    TScenario *s = Scenario(1);
+    struct TCase {
+        QString Site;
+        bool Appendix;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {QString(), false, QString()},
+        {QString(), true, QString()},
+        {QStringLiteral("Склад"), false, QStringLiteral("Склад (см. Схему 2.1). ")},
+        {QStringLiteral("Склад"), true, QStringLiteral("Склад (см. Схема 2.1).")},
+    };
+    for (const TCase &c : cases) {
+        s->FireSite = c.Site;
+        EXPECT_EQ(TGeneralReportBuilder::ScenarioFireSiteText(s, c.Appendix), c.Expected)
+            << c.Site.toStdString() << c.Appendix;
+    }
+}
+
+TEST_F(TReportScenariosTest, ScenarioFirstSentenceEndsWithOneFullStop)
+{
+    Template(QStringLiteral("ScenarioTemplate1.docx"),
+             GrbDocx::Paras({QStringLiteral("[{Var_ScenarioFirst}]"), ScTestMark("NextScenario")}));
+    AddScenarios(2);
+    Scenario(0)->FireDangerSet.Include(fdMass);
+    Scenario(1)->FireSite = QStringLiteral("Склад");
+    Scenario(1)->EvacBlockSet.Include(ebExitFrom);
+    const QString story =
+        Build({ScTestMark("ScenarioList1")}, [](TTestReportBuilder &B) { B.InsertScenarioList1(); });
+    const QString danger = Scenario(0)->GetFireDangerTextAsString();
+    ASSERT_FALSE(danger.endsWith(u'.'));
+    EXPECT_TRUE(story.contains(u'[' + danger + QStringLiteral(".]"))) << story.toStdString();
+    EXPECT_TRUE(story.contains(QStringLiteral("[Склад (см. Схему 2.1). ") +
+                               Scenario(1)->GetBlockTextAsString().trimmed() + u']'))
+        << story.toStdString();
+}
+
+TEST_F(TReportScenariosTest, CalcPointCountWordFollowsTheNumber)
+{
+    Template(QStringLiteral("ScenarioTemplate26.docx"),
+             GrbDocx::Paras({QStringLiteral("в {Var_CalcPointCount} {Var_CalcPointCountUnit}"),
+                             ScTestMark("ScenarioTemplate26")}));
+    AddScenarios(1);
+    const std::pair<int, const char *> cases[] = {{1, "контрольной точке"},
+                                                  {21, "контрольной точке"},
+                                                  {3, "контрольных точках"},
+                                                  {5, "контрольных точках"}};
+    for (const auto &[count, word] : cases) {
+        TResultItemList &points = Scenario(0)->CalcPointList();
+        points.Clear();
+        for (int i = 0; i < count; ++i)
+            points.Add(std::make_unique<TResultItem>(nullptr, QString::number(i + 1)));
+        const QString story = Build({ScTestMark("ScenarioTemplate26")},
+                                    [](TTestReportBuilder &B) { B.InsertScenarioList26(false); });
+        EXPECT_TRUE(story.startsWith(QStringLiteral("в %1 %2\r").arg(count).arg(QString::fromUtf8(word))))
+            << story.toStdString();
+    }
+}
+
+TEST_F(TReportScenariosTest, CombustibleLoadTableBySolidAndLiquidLoad)
+{
+    AddScenarios(1);
+    TScenario *s = Scenario(0);
+    TModelParams &params = s->FireModel()->Ovindra()->XQOptions()->ModelParams;
+    struct TCase {
+        TGorNagruzka Kind;
+        bool Block;
+        const char *Xml;
+        const char *Present;
+        const char *Absent;
+    };
+    const TCase cases[] = {
+        {gnHard, true, "<Root><SourceData><Gor><GorTable FpMaxFact=\"12.5\"/></Gor></SourceData></Root>",
+         "Линейная скорость распространения пламени", "Плотность жидкости"},
+        {gnAqua, true, "<Root><SourceData><Gor><GorTable FpMaxFact=\"12.5\"/></Gor></SourceData></Root>",
+         "Плотность жидкости", "Линейная скорость распространения пламени"},
+        // Nodes missing from the results are made on the way; no actual area then.
+        {gnHard, true, "<Root/>", "Коэффициент полноты горения", "фактическая площадь"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Present);
+        params.GorNagruzka = c.Kind;
+        auto doc = std::make_unique<pugi::xml_document>();
+        ASSERT_TRUE(doc->load_string(c.Xml));
+        s->SetBlockXml(std::move(doc));
+        const QString story = Build(
+            {QStringLiteral("До"), ScTestMark("GorNagruzkaTable"), QStringLiteral("После")},
+            [s](TTestReportBuilder &B) { B.InsertGorNagruzkaTable(s); }, c.Kind == gnAqua);
+        EXPECT_TRUE(story.contains(QString::fromUtf8(c.Present))) << story.toStdString();
+        EXPECT_FALSE(story.contains(QString::fromUtf8(c.Absent)));
+        EXPECT_FALSE(story.contains(ScTestMark("GorNagruzkaTable")));
+        std::unique_ptr<TWordReport> out = TWordReport::Create(Builder->ReportFileName);
+        EXPECT_EQ(out->TablesCount(), 1);
+        EXPECT_TRUE(s->BlockXml()->select_node("/Root/SourceData/Gor/GorTable"));
+    }
+    ASSERT_TRUE(s->BlockXml());
+    const QString withArea = Build({ScTestMark("GorNagruzkaTable")}, [s](TTestReportBuilder &B) {
+        s->BlockXml()
+            ->document_element()
+            .child("SourceData")
+            .child("Gor")
+            .child("GorTable")
+            .append_attribute("FpMaxFact") = "7.25";
+        B.InsertGorNagruzkaTable(s);
+    });
+    EXPECT_TRUE(withArea.contains(QStringLiteral("Максимальная фактическая площадь горения")));
+    EXPECT_TRUE(withArea.contains(FormatFloat(QStringLiteral("0.##"), 7.25))) << withArea.toStdString();
+
+    // Without zone results the paragraph of the placeholder goes.
+    s->SetBlockXml(nullptr);
+    const QString none =
+        Build({QStringLiteral("До"), ScTestMark("GorNagruzkaTable"), QStringLiteral("После")},
+              [s](TTestReportBuilder &B) { B.InsertGorNagruzkaTable(s); });
+    EXPECT_TRUE(none.startsWith(QStringLiteral("До\rПосле"))) << none.toStdString();
+}
+
+TEST_F(TReportScenariosTest, CongestionBlocksFollowTheReportsVerdict)
+{
+    AddScenarios(1);
+    TScenario *s = Scenario(0);
+    struct TCase {
+        TYVModelType Model;
+        double Minutes;
+        bool Fit;
+    };
+    // The flow report allows 6 minutes; the individual-flow report must stay below them.
+    const TCase cases[] = {
+        {yvHollant, 5.99, true}, {yvHollant, 6.0, true}, {yvHollant, 6.01, false},
+        {yvISM, 5.99, true},     {yvISM, 6.0, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Model) << ' ' << c.Minutes);
+        Project->BaseModel()->CommonOptions()->SetYVModelType(c.Model);
+        // A fresh builder: each scenario's report is made once per builder.
+        Builder = std::make_unique<TTestReportBuilder>(Gp.get());
+        Builder->TemplateFolder = TemplateDir();
+        Builder->ReportFileName = Dir.filePath(QStringLiteral("out/report.docx"));
+        Builder->OnOpenReport = [](const QString &) {};
+        TYVReportCommon *report = Builder->GetYVReport(s);
+        report->*(&TScTestReportAccess::FMaxCongestionTimeMin) = c.Minutes;
+        const QString story =
+            Build({QStringLiteral("{If_MaxCongestionTimeFit}Успевают{EndIf_MaxCongestionTimeFit}"),
+                   QStringLiteral("{If_NotMaxCongestionTimeFit}Скопление{EndIf_NotMaxCongestionTimeFit}"),
+                   QStringLiteral("Людей: {Var_ScenarioPersonCount}{Var_ScenarioPersonCountUnit}."),
+                   QStringLiteral("[{Var_ScenarioMMPersonCount}]"), ScTestMark("EvacTableListYv")},
+                  [s](TTestReportBuilder &B) { B.InsertEvacuationResults(s); });
+        EXPECT_EQ(story.contains(QStringLiteral("Успевают")), c.Fit) << story.toStdString();
+        EXPECT_EQ(story.contains(QStringLiteral("Скопление")), !c.Fit);
+        EXPECT_TRUE(story.contains(QStringLiteral("Людей: 0 человек.")));
+        EXPECT_FALSE(story.contains(QStringLiteral("{If_")));
+        EXPECT_FALSE(story.contains(QStringLiteral("{EndIf_")));
+        EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
+    }
+}
+
+TEST_F(TReportScenariosTest, ZoneAppendixLeavesOutTheRoomsNotInTheReport)
+{
+    TGraphicXQ &base = *Project->BaseModel()->Ovindra();
+    TXqReportRunModel::BuildRoomRow(
+        base, base.FloorList()->GetItem(0)->Scale(),
+        {QStringLiteral("Очаг"), QStringLiteral("Коридор"), QStringLiteral("Холл")},
+        TXqReportRunModel::Params(60, 0.1));
+    AddScenarios(1);
+    TScenario *s = Scenario(0);
+    TFireModel *model = s->FireModel();
+    ASSERT_EQ(model->Ovindra()->Rooms.Count(), 3);
+    // The scenario's run, stored where the project keeps it.
+    TXqReportRunModel run({QStringLiteral("Очаг")}, 60, 0.1);
+    run.Plan = model->Ovindra();
+    const QString resultFile = Project->GetXqResultFileName(model);
+    QDir().mkpath(QFileInfo(resultFile).absolutePath());
+    run.Store(resultFile);
+
+    TXqReportParams &params = Gp->XqReportParams();
+    params.ReportItem = riRoom;
+    params.ShowParamCharts = false;
+    params.InsertStageImages = false;
+    const quint32 corridor = model->Ovindra()->Rooms.GetItem(1)->ID();
+    Template(QStringLiteral("ScenarioTemplate51.docx"),
+             GrbDocx::Paras({QStringLiteral("Приложение 5.1"), QStringLiteral("[{Var_MinParamOFPName}]"),
+                             ScTestMark("XqChartAvgOfp"), ScTestMark("XqTableAvgOfp"),
+                             ScTestMark("XqTableResultOfp"), ScTestMark("XqVisionOfp"),
+                             ScTestMark("ScenarioTemplate51")}));
+    for (bool leaveOut : {false, true}) {
+        SCOPED_TRACE(leaveOut);
+        s->RoomsNotInReport.Clear();
+        if (leaveOut)
+            s->RoomsNotInReport.Include(corridor);
+        bool result = false;
+        const QString story = Build(
+            {ScTestMark("ScenarioTemplate51"), QStringLiteral("Конец")},
+            [&result](TTestReportBuilder &B) { result = B.InsertAppendix51(); }, leaveOut);
+        EXPECT_TRUE(result);
+        EXPECT_TRUE(story.startsWith(QStringLiteral("Приложение 5.1\r[]\r"))) << story.toStdString();
+        EXPECT_TRUE(story.contains(QStringLiteral("Таблица результатов")));
+        EXPECT_TRUE(story.contains(QStringLiteral("Очаг")));
+        EXPECT_TRUE(story.contains(QStringLiteral("Холл")));
+        EXPECT_EQ(story.contains(QStringLiteral("Коридор")), !leaveOut);
+        EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
+        // The options shared by all scenarios do not keep pointing at this one.
+        EXPECT_EQ(params.RoomsNotInReport, nullptr);
+    }
+}
