@@ -466,7 +466,7 @@ bool TGeneralReportBuilder::InsertAppendix53()
             FWord->DeleteParagraph(neevac, false);
         const QString pe = ScenariosMark(QStringLiteral("Pe"));
         if (s->Zdanie().PeReport(rtf) && !rtf.isEmpty())
-            FWord->ReplaceRtfFromUnicodeRtf(pe, rtf);
+            FWord->ReplaceRtfText(pe, rtf, true);
         else
             FWord->DeleteParagraph(pe, false);
         const QString note = ScenariosMark(QStringLiteral("TableResultForScenarioNote"));
