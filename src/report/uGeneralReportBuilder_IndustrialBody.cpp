@@ -163,41 +163,30 @@ bool TGeneralReportBuilder::IndBodyGate(int AStep, const QString &AText)
 void TGeneralReportBuilder::IndBodyInsertRtfSections()
 {
     TWordReport &w = *Word();
-    auto rtf = [&w](const QString &AMark, const QString &AText) { w.ReplaceRtf(AMark, RtfEncode(AText)); };
+    auto rtf = [&w](const QString &AMark, const QString &AText) { w.ReplaceRtfFromUnicodeRtf(AMark, AText); };
     rtf(QStringLiteral("{Var_TargetRtf}"), FReport->TargetRtf);
     rtf(QStringLiteral("{Var_TasksRtf}"), FReport->TasksRtf);
     rtf(QStringLiteral("{Var_ObjectDescriptionRtf}"), FReport->ObjectDescriptionRtf);
     rtf(QStringLiteral("{Var_EvacuationWaysRtf}"), FReport->FireHazardRtf());
+    // Hazard sections the user left empty, or never wrote, take their paragraphs with them.
     const QStringList &hazards = FReport->FireHazardRtfList;
-    for (int i = 1; i <= 9; ++i) {
-        const QString mark = QStringLiteral("{Var_FireHazardRtf_%1}").arg(i);
-        if (i <= hazards.size() && !hazards[i - 1].isEmpty())
-            rtf(mark, hazards[i - 1]);
-        else
-            w.DeleteParagraph(mark, false);
-    }
+    for (int i = 1; i <= 9; ++i)
+        ReplaceRtfOrDeleteParagraph(QStringLiteral("{Var_FireHazardRtf_%1}").arg(i),
+                                    i <= hazards.size() ? hazards[i - 1] : QString());
     rtf(QStringLiteral("{Var_FireDangerRtf}"), FReport->FireDangerRtf);
-    // Sections the user left empty take their paragraphs with them.
-    auto optional = [&](const QString &AMark, const QString &AText) {
-        if (AText.isEmpty())
-            w.DeleteParagraph(AMark, false);
-        else
-            rtf(AMark, AText);
-    };
-    optional(QStringLiteral("{Var_FireSafetiSystemsRtf}"), FReport->FireSafetiSystemsRtf);
-    optional(QStringLiteral("{Var_PersonsInfoRtf}"), FReport->PersonsInfoRtf);
-    auto block = [&w](const QString &AName, bool AKeep) {
-        if (AKeep)
-            w.KeepBlock(AName);
-        else
-            w.DeleteBlock(AName);
-    };
-    rtf(QStringLiteral("{Var_DocRetreatRtf}"), FReport->DocRetreatRtf);
-    block(QStringLiteral("DocRetreat"), !FReport->DocRetreatRtf.isEmpty());
-    rtf(QStringLiteral("{Var_ComplexEventsRtf}"), FReport->ComplexEventsRtf);
-    block(QStringLiteral("ComplexEvents"), !FReport->ComplexEventsRtf.isEmpty());
-    block(QStringLiteral("chkIsShowPersonCountColumnChecked"), FReport->IsShowPersonCountColumn);
-    // Shared with the public-building body: InsertMaxPersonCount(); InsertCombustibleLoadTable();
+    ReplaceRtfOrDeleteParagraph(QStringLiteral("{Var_FireSafetiSystemsRtf}"), FReport->FireSafetiSystemsRtf);
+    ReplaceRtfOrDeleteParagraph(QStringLiteral("{Var_PersonsInfoRtf}"), FReport->PersonsInfoRtf);
+    InsertRtfWithBlock(QStringLiteral("{Var_DocRetreatRtf}"), FReport->DocRetreatRtf,
+                       QStringLiteral("DocRetreat"));
+    InsertRtfWithBlock(QStringLiteral("{Var_ComplexEventsRtf}"), FReport->ComplexEventsRtf,
+                       QStringLiteral("ComplexEvents"));
+    const QString column = QStringLiteral("chkIsShowPersonCountColumnChecked");
+    if (FReport->IsShowPersonCountColumn)
+        w.KeepBlock(column);
+    else
+        w.DeleteBlock(column);
+    InsertMaxPersonCount();
+    InsertCombustibleLoadTable();
 }
 
 bool TGeneralReportBuilder::IndBodyFill()
@@ -207,9 +196,7 @@ bool TGeneralReportBuilder::IndBodyFill()
         return false;
     FReport->CalcPromRisk();
     InsertCalcWayBlocks();
-    w.ReplaceText(QStringLiteral("{Var_ConclusionNumber}"), FReport->ConclusionNumber);
-    w.ReplaceTextBigFromStart(QStringLiteral("{Var_ObjectName}"), FReport->ObjectName);
-    w.ReplaceTextBigFromStart(QStringLiteral("{Var_ObjectNameRod}"), FReport->ObjectNameRod);
+    InsertObjectNames();
     w.ReplaceText(QStringLiteral("{Var_Year}"), QString::number(FReport->Year));
 
     if (!IndBodyGate(2, QStringLiteral("Вставка Rtf")))
@@ -218,14 +205,20 @@ bool TGeneralReportBuilder::IndBodyFill()
 
     if (!IndBodyGate(10, QStringLiteral("Вставка размеров помещений и проемов")))
         return false;
-    // Shared with the public-building body and the scenario sections:
-    // InsertFloorPlans("{Var_FloorList33}", false); InsertRoomSizesAndAttachments();
-    // InsertScenarioList34 at its own placeholder and at "{Var_ScenarioTemplate29}".
+    InsertFloorPlans(QStringLiteral("{Var_FloorList33}"), false);
+    InsertRoomSizesAndAttachments();
+    InsertScenarioList34();
+    InsertScenarioList34(QStringLiteral("{Var_ScenarioTemplate29}"));
 
     if (!IndBodyGate(5, QStringLiteral("Вставка таблицы частоты возникновения пожара")))
         return false;
     if (!InsertRoomFireFrequencyTable()) {
-        // The scenario fire-frequency table (ScenarioFireFrequencyTableRtf) goes here.
+        const QString mark = QStringLiteral("{Var_ScenarioFireFrequencyTable}");
+        QString table;
+        if (ScenarioFireFrequencyTableRtf(table))
+            w.ReplaceRtfText(mark, table, true);
+        else
+            w.DeleteParagraph(mark, false);
     }
 
     if (!IndBodyGate(3, QStringLiteral("Вставка таблицы систем противопожарной защиты по помещениям")))
@@ -246,33 +239,31 @@ bool TGeneralReportBuilder::IndBodyFill()
     InsertGroupAndScenario();
     InsertPostList();
     InsertGroupInRoomHoursTable();
-    // The building calculation (InsertPromRisksBuildingCalc) goes here.
+    InsertPromRisksBuildingCalc();
 
     if (!IndBodyGate(10, QStringLiteral("Вставка рисков по помещениям")))
         return false;
-    switch (FReport->CalcWayPromRisk()) {
-    case cwCalcWay1:
-        InsertRiskTableByScenario();
-        InsertPivotRiskTable();
-        InsertPromRiskIndivTable();
-        break;
-    case cwCalcWay2:
-    case cwCalcWay3:
+    // Ways 2 and 3 describe the scenarios first; the tables take their form from the way.
+    if (FReport->CalcWayPromRisk() != cwCalcWay1)
         InsertRoomAndScenario();
-        InsertRiskTableByScenario();
-        InsertPivotRiskTable();
-        InsertPromRiskIndivTable();
-        break;
-    }
+    InsertRiskTableByScenario();
+    InsertPivotRiskTable();
+    InsertPromRiskIndivTable();
     InsertQCalc();
-    // Shared with the public-building body: InsertConditionBlocks();
+    InsertConditionBlocks();
     InsertIndivRiskForPost();
 
     if (!IndBodyGate(10, QStringLiteral("Вставка приложений")))
         return false;
     FProgressLevel->BeginItem(50, -1);
-    // The scenario appendices (InsertScenarioAppendix3, else InsertAppendix51 and InsertAppendix52,
-    // each in a level of weight 50) go here.
+    if (!InsertScenarioAppendix3()) {
+        FProgressLevel->BeginItem(50, -1);
+        InsertAppendix51();
+        FProgressLevel->EndItem();
+        FProgressLevel->BeginItem(50, -1);
+        InsertAppendix52();
+        FProgressLevel->EndItem();
+    }
     FProgressLevel->EndItem();
     return true;
 }
