@@ -549,3 +549,40 @@ TEST_F(TReportScenariosTest, ResultsSectionShowsTheScenarioNumber)
     EXPECT_FALSE(story.contains(QStringLiteral("Без номера")));
     EXPECT_FALSE(story.contains(QStringLiteral("{")));
 }
+
+TEST_F(TReportScenariosTest, SchemeListGoesToTwoPlacesWithTheFloorPlans)
+{
+    TGraphicXQ &base = *Project->BaseModel()->Ovindra();
+    TXqReportRunModel::BuildRoomRow(base, base.FloorList()->GetItem(0)->Scale(),
+                                    {QStringLiteral("Очаг"), QStringLiteral("Коридор")},
+                                    TXqReportRunModel::Params(60, 0.1));
+    AddScenarios(2);
+    Gp->SyncData(true);
+    Template(QStringLiteral("ScenarioTemplate34.docx"),
+             GrbDocx::Paras({QStringLiteral("Схема {Var_ScenarioNumber}"), ScTestMark("SchemaPictureXq3"),
+                             ScTestMark("ScenarioTemplate34")}));
+    QList<bool> results;
+    const QString story =
+        Build({QStringLiteral("Раздел 3"), ScTestMark("ScenarioTemplate34"), QStringLiteral("Раздел 4"),
+               ScTestMark("ScenarioTemplate29"), QStringLiteral("Конец")},
+              [&results](TTestReportBuilder &B) {
+                  results << B.InsertScenarioList34()
+                          << B.InsertScenarioList34(ScTestMark("ScenarioTemplate29"));
+              });
+    EXPECT_EQ(results, QList<bool>({true, true}));
+    const qsizetype s3 = story.indexOf(QStringLiteral("Раздел 3"));
+    const qsizetype s4 = story.indexOf(QStringLiteral("Раздел 4"));
+    const qsizetype end = story.indexOf(QStringLiteral("Конец"));
+    ASSERT_TRUE(s3 >= 0 && s4 > s3 && end > s4) << story.toStdString();
+    for (const auto &[from, to] : {std::pair{s3, s4}, std::pair{s4, end}}) {
+        const QString section = story.mid(from, to - from);
+        const qsizetype first = section.indexOf(QStringLiteral("Схема 1"));
+        EXPECT_GE(first, 0) << section.toStdString();
+        EXPECT_GT(section.indexOf(QStringLiteral("Схема 2")), first);
+        EXPECT_TRUE(section.contains(QStringLiteral("Помещения, включенные в область расчета:")))
+            << section.toStdString();
+    }
+    EXPECT_FALSE(story.contains(QStringLiteral("{Var_"))) << story.toStdString();
+    // One plan of the floor per copy.
+    EXPECT_EQ(GrbDocx::PartText(Builder->ReportFileName, "word/document.xml").count("<w:drawing"), 4);
+}
