@@ -15,6 +15,7 @@
 #include "risk/uScenario.h"
 #include "risk/uZdanie.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -598,18 +599,36 @@ void TGeneralReportBuilder::FillPublicBuildingReport()
 
         if (!gate(10, QStringLiteral("Построение полей опасных факторов пожара")))
             return false;
-        // Scenario lists (InsertScenarioList1, InsertScenarioList34) go here.
+        InsertScenarioList1();
+        InsertScenarioList34();
 
         if (!gate(10, QStringLiteral("Результаты проведения расчетов по оценке пожарного риска")))
             return false;
-        // Scenario results (InsertScenarioTemplate2) go here.
+        InsertScenarioTemplate2();
         InsertTotalRiskTable();
 
         if (!gate(10, QStringLiteral("Приложения... Пожалуйста подождите...")))
             return false;
         level.BeginItem(50, -1);
-        // Appendices (InsertScenarioAppendix3, else InsertScenarioList26 and InsertAppendix51..54 with
-        // the scenario total table) go here.
+        if (!InsertScenarioAppendix3()) {
+            auto step = [&level](const std::function<bool()> &AStep) {
+                level.BeginItem(20, -1);
+                const bool done = AStep();
+                level.EndItem();
+                return done;
+            };
+            step([this] { return InsertScenarioList26(false); });
+            step([this] { return InsertAppendix51(); });
+            step([this] { return InsertAppendix52(); });
+            step([this] { return InsertAppendix53(); });
+            step([this, &w] {
+                QString total;
+                const bool inserted = InsertAppendix54();
+                if (inserted && ScenarioTotalTableRtf(total))
+                    w.ReplaceRtfText(QStringLiteral("{Var_TableScenarioTotal}"), total, true);
+                return inserted;
+            });
+        }
         InsertRiskValue();
         level.EndItem();
         return true;
