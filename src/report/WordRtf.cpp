@@ -991,6 +991,17 @@ bool TWordReport::InsertFragment(int APos, const QByteArray &Rtf)
         D->AddRelationship(m.RelId, "image", m.Target);
         D->AddContentType(u'/' + m.PartName, m.ContentType);
     }
+    // Pictures use the drawing prefixes, which a template's root need not declare (Word declares
+    // "a" and "pic" where it uses them); undeclared, the package cannot be opened.
+    if (!fragment.Media.empty()) {
+        pugi::xml_node root = D->Document.document_element();
+        for (const auto &[name, uri] :
+             {std::pair{"xmlns:wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
+              std::pair{"xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
+              std::pair{"xmlns:pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"}})
+            if (!root.attribute(name))
+                root.append_attribute(name) = uri;
+    }
     return InsertBlocks(APos, frag.document_element().child("w:body"));
 }
 

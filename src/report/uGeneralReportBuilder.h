@@ -102,6 +102,18 @@ public:
     bool InsertPersonCount21(QString &AText, bool &AIsM4, int &AMaxMGN);
     // The scenarios' model names (or model numbers while a name is the default one) joined by ", ".
     QString ScenarioNamesText(const QList<TScenario *> &AScenarios) const;
+    // The rooms of a floor taken into the scenario's calculation (every room of the floor on the
+    // base model's plan without a scenario) as an RTF table fragment; with AIsPersons the persons of
+    // each room by scenario, scenarios that agree sharing a row. False and empty without rooms.
+    bool RoomTableRtf(QString &ARtf, int AFloorIndex, TScenario *AScenario, bool AIsHall, bool AIsPersons);
+    // The plans of the floors that the scenario calculates and that hold a point or the fire room,
+    // at "{Var_SchemaPictureXq3}", with their room and opening tables when asked; false without
+    // the placeholder.
+    bool InsertSchemaPictures(TScenario *AScenario, bool AWithTables);
+    // The zone-model report of the scenario's run at "{Var_ZoneReport3}"; empty without results.
+    void InsertZoneReport(TScenario *AScenario);
+    // The picture of an image block, put before "{Var_RoomProemSizeRtf}", which stays for the next.
+    void InsertBlockPicture(TBlockXml *ABlock);
 
 private:
     std::map<const TScenario *, std::shared_ptr<TYVReportCommon>> FYVReportList;
@@ -193,6 +205,11 @@ public:
     void InsertIndivRiskForPost();
     void InsertQCalc();
     void InsertRoomAndScenario();
+    // The fire rooms of the scenarios with their fire frequencies as an RTF table (a fragment, for a
+    // document with 1.5 spacing); false and empty without a scenario that has a fire room.
+    bool ScenarioFireFrequencyTableRtf(QString &ARtf);
+    // The building's risk derivation at "{Var_PromRisksBuildingCalc}"; industrial method only.
+    void InsertPromRisksBuildingCalc();
 
     // Scenario sections and appendices.
 public:

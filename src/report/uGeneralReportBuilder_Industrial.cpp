@@ -4,6 +4,7 @@
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/misc.h"
+#include "base/u_Errors.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "plan/u_XqClasses.h"
 #include "report/WordRtf.h"
@@ -525,4 +526,39 @@ void TGeneralReportBuilder::InsertRoomAndScenario()
                    FReport->FindOchagRoomName(scenario) + QStringLiteral(". ") + danger + u'.');
         w.TypeParagraph();
     }
+}
+
+bool TGeneralReportBuilder::ScenarioFireFrequencyTableRtf(QString &ARtf)
+{
+    const QString rowDef = RtfTableRow(5, 1, {}, 9000, true);
+    QString rtf =
+        QStringLiteral("{\\pard\\qc\\b\\fs24 Сценарий\\cell Помещение очага пожара\\cell Тип помещения "
+                       "очага пожара\\cell Площадь, кв. м.\\cell Частота возникновения пожара\\cell}") +
+        rowDef;
+    bool any = false;
+    TScenarioList &scenarios = FReport->ScenarioList();
+    for (int k = 0; k < scenarios.Count(); ++k) {
+        TScenario *scenario = scenarios.GetItem(k);
+        const TRoomR *room = scenario->FireRoom();
+        if (room == nullptr)
+            continue;
+        any = true;
+        const TGraphicRoom *plan = room->GetRoom();
+        const QString frequency = plan == nullptr || plan->QualityId <= 0
+                                      ? QStringLiteral("-")
+                                      : FloatToRtfSci(room->QualityValue());
+        rtf += QStringLiteral("{\\pard\\qc\\fs24 ") + RtfEscape(scenario->Name()) +
+               QStringLiteral("\\cell ") + RtfEscape(room->NameFloorName()) + QStringLiteral("\\cell ") +
+               RtfEscape(IndPurposeName(room)) + QStringLiteral("\\cell ") + IndRound(room->Square(), 2) +
+               QStringLiteral("\\cell ") + frequency + QStringLiteral("\\cell}") + rowDef;
+    }
+    ARtf = any ? rtf : QString();
+    return any;
+}
+
+void TGeneralReportBuilder::InsertPromRisksBuildingCalc()
+{
+    QV_ASSERT(IsIndustrial(), "InsertPromRisksBuildingCalc: not the industrial method");
+    Word()->ReplaceRtf(QStringLiteral("{Var_PromRisksBuildingCalc}"),
+                       RtfEncode(FReport->PromZdanie().CommonBuildingRtfFull()));
 }

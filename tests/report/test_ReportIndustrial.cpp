@@ -497,3 +497,132 @@ TEST_F(TReportIndustrialTest, UserTextCannotBreakTheRtf)
     EXPECT_TRUE(doc->StoryText().contains(QStringLiteral("\"Оператор {\\b} \\par\"")))
         << doc->StoryText().toStdString();
 }
+
+namespace {
+
+// The fire of the scenario in its copy of the risk room's plan room.
+void RiSetFire(TGeneralProject &AProject, int AScenario, TRoomR *ARoom)
+{
+    TFireModel *model = AProject.ScenarioList().GetItem(AScenario)->FireModel();
+    auto *room = dynamic_cast<TGraphicRoom *>(model->SelfObject(ARoom->GetRoom()->ID()));
+    ASSERT_NE(room, nullptr);
+    room->SetFire(true);
+    model->Ovindra()->SetFireRoom(room);
+}
+
+} // namespace
+
+TEST_F(TReportIndustrialTest, RiskTableByScenarioOfWaysTwoAndThreeListsTheCalculatingScenarios)
+{
+    for (TCalcWayPromRisk way : {cwCalcWay2, cwCalcWay3}) {
+        SCOPED_TRACE(int(way));
+        RiSetWay(*Gp, way);
+        std::unique_ptr<TWordReport> doc = Build(
+            {QStringLiteral("До"), QStringLiteral("{Var_RiskTableByScenario3}"), QStringLiteral("После")},
+            [](TTestReportBuilder &B) { B.InsertRiskTableByScenario(); });
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->TablesCount(), 1);
+        TWordTable t = doc->Table(1);
+        ASSERT_EQ(t.Columns(), 5);
+        // Every room in both scenarios: two rows each, the room cell merged over them.
+        ASSERT_EQ(t.Rows(), 1 + 3 * 2);
+        EXPECT_EQ(t.CellText(1, 5), QStringLiteral("Вероятность эвакуации Pэ"));
+        EXPECT_EQ(t.CellText(2, 1), Room(0)->NameFloorName());
+        EXPECT_EQ(t.CellText(3, 1), QString());
+        EXPECT_EQ(t.CellText(4, 1), Room(1)->NameFloorName());
+        EXPECT_EQ(t.CellText(2, 2), ScenarioName(0));
+        EXPECT_EQ(t.CellText(3, 2), ScenarioName(1));
+        const TPromRisk &r = Room(1)->RiskList()[1];
+        EXPECT_EQ(t.CellText(5, 3), RiRound(r.Pep, 6));
+        EXPECT_EQ(t.CellText(5, 4), RiRound(r.Pdv, 4));
+        EXPECT_EQ(t.CellText(5, 5), RiRound(r.Pe, 6));
+        EXPECT_EQ(RiVMerges(Builder->ReportFileName), 3 * 2);
+        EXPECT_FALSE(doc->StoryText().contains(u'{'));
+    }
+    // A scenario that calculates no room adds no rows, and a room of one row is not merged.
+    Gp->ScenarioList().GetItem(1)->FireModel()->Ovindra()->SetInCalcFloor(0, false);
+    std::unique_ptr<TWordReport> doc = Build({QStringLiteral("{Var_RiskTableByScenario3}")},
+                                             [](TTestReportBuilder &B) { B.InsertRiskTableByScenario(); });
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->TablesCount(), 1);
+    ASSERT_EQ(doc->Table(1).Rows(), 1 + 3);
+    EXPECT_EQ(doc->Table(1).CellText(3, 1), Room(1)->NameFloorName());
+    EXPECT_EQ(doc->Table(1).CellText(3, 2), ScenarioName(0));
+    EXPECT_EQ(RiVMerges(Builder->ReportFileName), 0);
+}
+
+TEST_F(TReportIndustrialTest, ScenarioFireFrequencyTableListsScenariosWithAFireRoom)
+{
+    QString rtf = QStringLiteral("старое");
+    EXPECT_FALSE(Builder->ScenarioFireFrequencyTableRtf(rtf));
+    EXPECT_TRUE(rtf.isEmpty());
+
+    // Scenario 1 burns in a room with a purpose; scenario 2 has no fire room yet.
+    RiSetFire(*Gp, 0, Room(0));
+    ASSERT_TRUE(Builder->ScenarioFireFrequencyTableRtf(rtf));
+    EXPECT_EQ(rtf.count(QStringLiteral("\\row}")), 2) << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains(ScenarioName(1)));
+
+    // Scenario 2 burns in the room without a purpose: no frequency.
+    RiSetFire(*Gp, 1, Room(2));
+    ASSERT_TRUE(Builder->ScenarioFireFrequencyTableRtf(rtf));
+    std::unique_ptr<TWordReport> doc =
+        Build({QStringLiteral("{Var_ScenarioFireFrequencyTable}"), QStringLiteral("После")},
+              [&rtf](TTestReportBuilder &B) {
+                  B.Word()->ReplaceRtfText(QStringLiteral("{Var_ScenarioFireFrequencyTable}"), rtf, true);
+              });
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->TablesCount(), 1);
+    TWordTable t = doc->Table(1);
+    ASSERT_EQ(t.Rows(), 3);
+    ASSERT_EQ(t.Columns(), 5);
+    EXPECT_EQ(t.CellText(1, 2), QStringLiteral("Помещение очага пожара"));
+    EXPECT_EQ(t.CellText(2, 1), ScenarioName(0));
+    EXPECT_EQ(t.CellText(2, 2), Room(0)->NameFloorName());
+    EXPECT_EQ(t.CellText(2, 4), RiRound(Room(0)->Square(), 2));
+    // The frequency in exponent form, which writes a value of this size plainly.
+    const QString frequency = FloatToRtfSci(Room(0)->QualityValue());
+    ASSERT_FALSE(frequency.contains(u'\\')) << frequency.toStdString();
+    EXPECT_EQ(t.CellText(2, 5), frequency);
+    EXPECT_EQ(t.CellText(3, 1), ScenarioName(1));
+    EXPECT_EQ(t.CellText(3, 2), Room(2)->NameFloorName());
+    EXPECT_EQ(t.CellText(3, 5), QStringLiteral("-"));
+}
+
+TEST_F(TReportIndustrialTest, BuildingRiskDerivationOnlyForTheIndustrialMethod)
+{
+    RiSetWay(*Gp, cwCalcWay2);
+    const QString derivation = Gp->PromZdanie().CommonBuildingRtfFull();
+    ASSERT_FALSE(derivation.isEmpty());
+    std::unique_ptr<TWordReport> doc =
+        Build({QStringLiteral("До"), QStringLiteral("{Var_PromRisksBuildingCalc}"), QStringLiteral("После")},
+              [](TTestReportBuilder &B) { B.InsertPromRisksBuildingCalc(); });
+    ASSERT_TRUE(doc);
+    const QString story = doc->StoryText();
+    EXPECT_FALSE(story.contains(QStringLiteral("PromRisksBuildingCalc")));
+    EXPECT_TRUE(story.startsWith(QStringLiteral("До\r")));
+    EXPECT_TRUE(story.endsWith(QStringLiteral("После\r")));
+    EXPECT_GT(story.size(), QStringLiteral("До\rПосле\r").size() + 20) << story.toStdString();
+
+    Gp->SetZdanieClass(bcF1_3);
+    ASSERT_FALSE(Gp->IsPromRisks());
+    EXPECT_THROW(Builder->InsertPromRisksBuildingCalc(), EQvAssertion);
+}
+
+TEST_F(TReportIndustrialTest, RoomAndScenarioTextLeavesOutScenariosWithoutDanger)
+{
+    RiSetFire(*Gp, 0, Room(1));
+    RiSetFire(*Gp, 1, Room(0));
+    TScenario *first = Gp->ScenarioList().GetItem(0);
+    first->FireDangerOther = QStringLiteral("с большой пожарной нагрузкой");
+    ASSERT_FALSE(first->GetFireDangerTextAsString().isEmpty());
+    ASSERT_TRUE(Gp->ScenarioList().GetItem(1)->GetFireDangerTextAsString().isEmpty());
+    std::unique_ptr<TWordReport> doc =
+        Build({QStringLiteral("До"), QStringLiteral("{Var_RoomAndScenario}"), QStringLiteral("После")},
+              [](TTestReportBuilder &B) { B.InsertRoomAndScenario(); });
+    ASSERT_TRUE(doc);
+    const QString line = ScenarioName(0) + QStringLiteral(" - пожар в помещении №") +
+                         Room(1)->NameFloorName() + QStringLiteral(". ") +
+                         first->GetFireDangerTextAsString() + u'.';
+    EXPECT_EQ(doc->StoryText(), QStringLiteral("До\r") + line + QStringLiteral("\r\rПосле\r"));
+}

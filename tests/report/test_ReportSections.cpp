@@ -3,6 +3,11 @@
 
 #include "flow/u_YV_Report.h"
 #include "ism/IsmReport.h"
+#include "plan/u_GraphicXQ.h"
+#include "plan/u_XqClasses.h"
+#include "risk/uRClasses.h"
+
+#include <QImage>
 
 TEST_F(TReportBuilderTest, EvacuationReportOfEachScenarioIsMadeOnce)
 {
@@ -107,4 +112,242 @@ TEST_F(TReportBuilderTest, MobilityGroupsTakeTheLargestCountOverScenarios)
     EXPECT_TRUE(text.endsWith(QStringLiteral(".\\par}"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" 5 человек"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(" 2 человека"))) << text.toStdString();
+}
+
+// ---- floors and rooms ------------------------------------------------------------------------------
+
+// Four floors with one or two rooms each and three scenarios over copies of the plan.
+class TReportFloorsTest : public TReportBuilderTest {
+protected:
+    TReportFloorsTest()
+    {
+        TGraphicXQ &plan = *Project->BaseModel()->Ovindra();
+        for (int f = 1; f < 4; ++f)
+            plan.AddFloor();
+        TScale *scale = plan.FloorList()->GetItem(0)->Scale();
+        scale->AddPoint(QPoint(0, 0));
+        scale->AddPoint(QPoint(10, 0));
+        scale->SetLength(5);
+        scale->Update();
+        const std::pair<const char *, int> rooms[] = {
+            {"101", 0}, {"102", 0}, {"201", 1}, {"301", 2}, {"401", 3}};
+        int x = 0;
+        for (const auto &[name, floor] : rooms) {
+            auto fresh = std::make_unique<TGraphicRoom>(floor);
+            fresh->SetName(QString::fromUtf8(name));
+            fresh->Bounds = QPolygon({QPoint(x, 0), QPoint(x + 60, 0), QPoint(x + 60, 50), QPoint(x, 50)});
+            fresh->Height = 3;
+            fresh->QualityId = 1;
+            TGraphicRoom *room = plan.Rooms.Add(std::move(fresh));
+            plan.SetupParent(room);
+            room->SetID(plan.Mapping()->Add(room, 0));
+            x += 60;
+        }
+        AddScenarios(3);
+        Gp->SyncData(true);
+    }
+
+    TScenario *Scenario(int AIndex) { return Gp->ScenarioList().GetItem(AIndex); }
+    TRoomR *RiskRoom(const QString &AName) { return Gp->RoomList().FindByName(AName); }
+    quint32 RoomId(const QString &AName) { return RiskRoom(AName)->GetRoom()->ID(); }
+    // The scenario's own copy of a plan room.
+    TGraphicRoom *ScenarioRoom(int AScenario, const QString &AName)
+    {
+        return dynamic_cast<TGraphicRoom *>(Scenario(AScenario)->FireModel()->SelfObject(RoomId(AName)));
+    }
+    void AddPoint(int AScenario, const QString &ARoom)
+    {
+        TGraphicXQ &plan = *Scenario(AScenario)->FireModel()->Ovindra();
+        TGraphicRoom *room = ScenarioRoom(AScenario, ARoom);
+        auto fresh = std::make_unique<TCalcPoint>(room->Floor());
+        fresh->SetName(QStringLiteral("Т") + ARoom);
+        fresh->SetParent(room);
+        TCalcPoint *point = room->CalcPointList()->Add(std::move(fresh));
+        point->SetPos(room->Bounds.boundingRect().center());
+        point->SetID(plan.Mapping()->Add(point, 0));
+    }
+
+    // The report of a body on a template of the paragraphs; null when the run failed.
+    std::unique_ptr<TWordReport> Build(const QStringList &AParas,
+                                       std::function<void(TTestReportBuilder &)> ABody)
+    {
+        Template(Builder->GetTemplateName(), GrbDocx::Paras(AParas));
+        Builder->Body = std::move(ABody);
+        int last = 0;
+        QString text;
+        Builder->OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText, bool &) {
+            last = AProgress;
+            text = AText;
+        };
+        Builder->Generate();
+        EXPECT_EQ(last, 100) << text.toStdString();
+        if (last != 100)
+            return nullptr;
+        ExpectConvertsToPdf(Builder->ReportFileName);
+        return TWordReport::Create(Builder->ReportFileName);
+    }
+    int VMerges() const
+    {
+        return int(GrbDocx::PartText(Builder->ReportFileName, "word/document.xml").count("<w:vMerge"));
+    }
+};
+
+TEST_F(TReportFloorsTest, RoomTableGroupsScenariosThatSeeTheSamePersons)
+{
+    // Room 101: three persons of group 1 in every scenario. Room 102: two persons in scenarios 1
+    // and 3, none in scenario 2.
+    for (int k = 0; k < 3; ++k) {
+        TYvPersonCountInfo &info = SectionsCounts(Builder->GetYVReport(Scenario(k)));
+        info.Collect(0, RoomId(QStringLiteral("101")), 3, 1.5, 1);
+        if (k != 1)
+            info.Collect(0, RoomId(QStringLiteral("102")), 2, 0.5, 1);
+        info.Collect(1, RoomId(QStringLiteral("201")), 7, 0.5, 1);
+    }
+    QString rtf;
+    ASSERT_TRUE(Builder->RoomTableRtf(rtf, 0, nullptr, false, true));
+    QString same, two;
+    Builder->GetYVReport(Scenario(0))->SourcePersonCountRoomItem(RoomId(QStringLiteral("101")), same);
+    Builder->GetYVReport(Scenario(0))->SourcePersonCountRoomItem(RoomId(QStringLiteral("102")), two);
+    ASSERT_FALSE(same.isEmpty());
+    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\pard\\qc\\fs20 101\\cell 750\\cell 3\\cell 1, 2, 3\\cell ") +
+                             same + QStringLiteral("\\cell }")))
+        << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\pard\\qc\\fs20 102\\cell 750\\cell 3\\cell 1, 3\\cell ") +
+                             two + QStringLiteral("\\cell }")))
+        << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\pard\\qc\\fs20\\cell\\cell\\cell 2\\cell -\\cell }")))
+        << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains(QStringLiteral("201"))) << "another floor";
+
+    std::unique_ptr<TWordReport> doc =
+        Build({QStringLiteral("До"), QStringLiteral("{Var_Rooms}"), QStringLiteral("После")},
+              [&rtf](TTestReportBuilder &B) {
+                  B.Word()->ReplaceRtfText(QStringLiteral("{Var_Rooms}"), rtf, true);
+              });
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->TablesCount(), 1);
+    TWordTable t = doc->Table(1);
+    ASSERT_EQ(t.Rows(), 2 + 1 + 2);
+    EXPECT_EQ(t.CellText(1, 4), QStringLiteral("Количество людей, принятых в расчете"));
+    EXPECT_EQ(t.CellText(2, 4), QStringLiteral("Сценарий"));
+    EXPECT_EQ(t.CellText(3, 1), QStringLiteral("101"));
+    EXPECT_EQ(t.CellText(3, 4), QStringLiteral("1, 2, 3"));
+    EXPECT_TRUE(t.CellText(3, 5).startsWith(QStringLiteral("3 - "))) << t.CellText(3, 5).toStdString();
+    EXPECT_EQ(t.CellText(4, 1), QStringLiteral("102"));
+    EXPECT_EQ(t.CellText(4, 4), QStringLiteral("1, 3"));
+    EXPECT_EQ(t.CellText(5, 1), QString());
+    EXPECT_EQ(t.CellText(5, 4), QStringLiteral("2"));
+    EXPECT_EQ(t.CellText(5, 5), QStringLiteral("-"));
+    // The first three columns run down over the two header rows and over room 102's rows; room
+    // 101 has one row and no merge.
+    EXPECT_EQ(VMerges(), 3 * 2 + 3 * 2);
+}
+
+TEST_F(TReportFloorsTest, RoomTableOfAScenarioListsItsCalculatedRooms)
+{
+    RiskRoom(QStringLiteral("102"))->IsHall = true;
+    QString rtf;
+    ASSERT_TRUE(Builder->RoomTableRtf(rtf, 0, Scenario(0), true, false));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("Высота, м\\cell Зальное\\cell }"))) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains(QStringLiteral("101\\cell 750\\cell 3\\cell Нет\\cell }"))) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains(QStringLiteral("102\\cell 750\\cell 3\\cell Да\\cell }"))) << rtf.toStdString();
+    EXPECT_FALSE(rtf.contains(QStringLiteral("\\clvmgf"))) << "no persons, no merges";
+    EXPECT_FALSE(rtf.contains(QStringLiteral("Сценарий")));
+
+    // A floor the scenario does not calculate has no rooms; nor has a floor without rooms.
+    Scenario(0)->FireModel()->Ovindra()->SetInCalcFloor(0, false);
+    ASSERT_FALSE(ScenarioRoom(0, QStringLiteral("101"))->IsInCalc());
+    EXPECT_FALSE(Builder->RoomTableRtf(rtf, 0, Scenario(0), true, false));
+    EXPECT_TRUE(rtf.isEmpty());
+    EXPECT_TRUE(Builder->RoomTableRtf(rtf, 0, Scenario(1), false, false));
+    EXPECT_FALSE(Builder->RoomTableRtf(rtf, 7, nullptr, false, false));
+}
+
+TEST_F(TReportFloorsTest, SchemaPicturesLeaveOutFloorsWithoutPointsOrFire)
+{
+    // Floor 1: a point; floor 2: the fire room; floor 3: a point, but not calculated; floor 4:
+    // nothing.
+    AddPoint(0, QStringLiteral("101"));
+    AddPoint(0, QStringLiteral("301"));
+    TGraphicXQ &plan = *Scenario(0)->FireModel()->Ovindra();
+    TGraphicRoom *fire = ScenarioRoom(0, QStringLiteral("201"));
+    fire->SetFire(true);
+    plan.SetFireRoom(fire);
+    plan.SetInCalcFloor(2, false);
+    TFloorList &floors = *Project->FloorList();
+    ASSERT_EQ(floors.Count(), 4);
+
+    bool found = false;
+    std::unique_ptr<TWordReport> doc =
+        Build({QStringLiteral("До"), QStringLiteral("{Var_SchemaPictureXq3}"), QStringLiteral("После")},
+              [&](TTestReportBuilder &B) { found = B.InsertSchemaPictures(Scenario(0), true); });
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(found);
+    const QString story = doc->StoryText();
+    EXPECT_FALSE(story.contains(u'{')) << story.toStdString();
+    const qsizetype first = story.indexOf(floors.GetFloorName(0) + u'\r');
+    const qsizetype second = story.indexOf(floors.GetFloorName(1) + u'\r');
+    EXPECT_GT(first, 0) << story.toStdString();
+    EXPECT_GT(second, first) << story.toStdString();
+    EXPECT_FALSE(story.contains(floors.GetFloorName(2))) << story.toStdString();
+    EXPECT_FALSE(story.contains(floors.GetFloorName(3))) << story.toStdString();
+    // A room table under each plan, with the floor's rooms only.
+    EXPECT_EQ(story.count(QStringLiteral("Помещения, включенные в область расчета:")), 2);
+    ASSERT_GE(doc->TablesCount(), 2);
+    EXPECT_EQ(doc->Table(1).CellText(2, 1), QStringLiteral("101"));
+    EXPECT_EQ(doc->Table(1).CellText(3, 1), QStringLiteral("102"));
+    EXPECT_GT(story.indexOf(QStringLiteral("После")), second);
+
+    // Without tables only the names and plans; without the mark false.
+    doc = Build({QStringLiteral("{Var_SchemaPictureXq3}")},
+                [&](TTestReportBuilder &B) { found = B.InsertSchemaPictures(Scenario(0), false); });
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->TablesCount(), 0);
+    EXPECT_FALSE(doc->StoryText().contains(QStringLiteral("Помещения, включенные")));
+    doc = Build({QStringLiteral("Текст")},
+                [&](TTestReportBuilder &B) { found = B.InsertSchemaPictures(Scenario(0), true); });
+    ASSERT_TRUE(doc);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(doc->StoryText(), QStringLiteral("Текст\r"));
+}
+
+TEST_F(TReportFloorsTest, BlockPicturesFollowOneAnother)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (const char *name : {"первый.png", "второй.png"}) {
+        const QString file = Dir.filePath(QString::fromUtf8(name));
+        ASSERT_TRUE(image.save(file));
+        Gp->FullModelList().Add(file);
+    }
+    ASSERT_EQ(Gp->FullModelList().Count(), 2);
+    std::unique_ptr<TWordReport> doc = Build(
+        {QStringLiteral("До"), QStringLiteral("{Var_RoomProemSizeRtf}"), QStringLiteral("После")},
+        [this](TTestReportBuilder &B) {
+            for (const auto &block : Gp->FullModelList())
+                B.InsertBlockPicture(block.get());
+            B.Word()->ReplaceText(QStringLiteral("{Var_RoomProemSizeRtf}"), QStringLiteral("Конец блоков"));
+        });
+    ASSERT_TRUE(doc);
+    const QString story = doc->StoryText();
+    const qsizetype first = story.indexOf(QStringLiteral("первый.png"));
+    const qsizetype second = story.indexOf(QStringLiteral("второй.png"));
+    const qsizetype end = story.indexOf(QStringLiteral("Конец блоков"));
+    EXPECT_GT(first, 0) << story.toStdString();
+    EXPECT_GT(second, first) << story.toStdString();
+    EXPECT_GT(end, second) << story.toStdString();
+    EXPECT_EQ(story.count(QStringLiteral("Конец блоков")), 1);
+    EXPECT_FALSE(story.contains(u'{')) << story.toStdString();
+    EXPECT_EQ(GrbDocx::PartText(Builder->ReportFileName, "word/document.xml").count("<w:drawing"), 2);
+}
+
+TEST_F(TReportFloorsTest, ZoneReportWithoutResultsIsEmpty)
+{
+    ASSERT_TRUE(Scenario(0)->XqResultInfo.IsEmpty());
+    std::unique_ptr<TWordReport> doc =
+        Build({QStringLiteral("До {Var_ZoneReport3} после")},
+              [this](TTestReportBuilder &B) { B.InsertZoneReport(Scenario(0)); });
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->StoryText(), QStringLiteral("До  после\r"));
+    EXPECT_EQ(Gp->XqReportParams().RoomsNotInReport, nullptr);
 }
