@@ -190,17 +190,6 @@ void TGeneralReportBuilder::InsertCombustibleLoadTable()
     Word()->ReplaceRtf(QStringLiteral("{Var_GorNagruzkaTable}"), CombustibleLoadTableRtf());
 }
 
-bool TGeneralReportBuilder::PublicFloorRoomTable(QString &ARtf, int AFloorIndex, bool AIndustrialForm,
-                                                 bool APersonsColumn)
-{
-    ARtf.clear();
-    // The room table of the floor/room sections takes its place here once it is available.
-    (void)AFloorIndex;
-    (void)AIndustrialForm;
-    (void)APersonsColumn;
-    return false;
-}
-
 bool TGeneralReportBuilder::InsertFloorPlans(const QString &APlaceholder, bool AWithSizes)
 {
     TWordReport &w = *Word();
@@ -231,7 +220,7 @@ bool TGeneralReportBuilder::InsertFloorPlans(const QString &APlaceholder, bool A
             }
             const bool industrialForm = !v1 && AWithSizes && IsIndustrial();
             const bool persons = v1 ? FReport->IsShowPersonCountColumn : true;
-            if (PublicFloorRoomTable(rtf, i, industrialForm, persons)) {
+            if (RoomTableRtf(rtf, i, nullptr, industrialForm, persons)) {
                 s += RtfEncode(rtf);
                 s += RtfEncode(RtfEmptyLine());
             }
@@ -265,7 +254,10 @@ void TGeneralReportBuilder::InsertRoomSizesAndAttachments()
         return;
     }
     InsertFloorPlans(sizes, true);
-    // Picture-only source blocks follow the floors here once the block-picture section is available.
+    TBlockXmlList &blocks = FReport->FullModelList();
+    for (int i = 0; i < blocks.Count(); ++i)
+        if (blocks.Items(i)->IsImageOnly)
+            InsertBlockPicture(blocks.Items(i));
     InsertAttachList(sizes, attApp1);
     InsertAttachList(QStringLiteral("{Var_AttachList02}"), attApp2);
 }
