@@ -561,10 +561,10 @@ void TGeneralReportBuilder::FillPublicBuildingReport()
         PublicBlock(w, QStringLiteral("BasisCalcText"), basis);
         InsertRtfWithBlock(QStringLiteral("{Var_DocRetreatRtf}"), FReport->DocRetreatRtf,
                            QStringLiteral("DocRetreat"));
-        // The inserted text takes the placeholder's paragraph whole, so no mark is left after it to
-        // remove.
-        InsertRtfWithBlock(QStringLiteral("{Var_ComplexEventsRtf}"), FReport->ComplexEventsRtf,
-                           QStringLiteral("ComplexEvents"));
+        // The block is decided only where the text went in. The inserted text takes the
+        // placeholder's paragraph whole, so no mark is left after it to remove.
+        if (w.ReplaceRtfFromUnicodeRtf(QStringLiteral("{Var_ComplexEventsRtf}"), FReport->ComplexEventsRtf))
+            PublicBlock(w, QStringLiteral("ComplexEvents"), !FReport->ComplexEventsRtf.isEmpty());
         PublicBlock(w, QStringLiteral("chkIsShowPersonCountColumnChecked"), FReport->IsShowPersonCountColumn);
 
         if (!gate(10, QStringLiteral("Определение частоты реализации пожароопасных ситуаций")))
