@@ -292,10 +292,6 @@ public:
     // The fixed list of calculation bases that the project's indexes point into.
     static const QStringList &BasisCalcTexts();
 
-protected:
-    // The floor's room table (persons column, industrial form) or false without rooms.
-    bool PublicFloorRoomTable(QString &ARtf, int AFloorIndex, bool AIndustrialForm, bool APersonsColumn);
-
     // Industrial report body.
 public:
     // CalcWay1/2/3/23 kept or deleted by the project's way of the industrial risk calculation.

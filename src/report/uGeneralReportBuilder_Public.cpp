@@ -15,6 +15,7 @@
 #include "risk/uScenario.h"
 #include "risk/uZdanie.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -189,17 +190,6 @@ void TGeneralReportBuilder::InsertCombustibleLoadTable()
     Word()->ReplaceRtf(QStringLiteral("{Var_GorNagruzkaTable}"), CombustibleLoadTableRtf());
 }
 
-bool TGeneralReportBuilder::PublicFloorRoomTable(QString &ARtf, int AFloorIndex, bool AIndustrialForm,
-                                                 bool APersonsColumn)
-{
-    ARtf.clear();
-    // The room table of the floor/room sections takes its place here once it is available.
-    (void)AFloorIndex;
-    (void)AIndustrialForm;
-    (void)APersonsColumn;
-    return false;
-}
-
 bool TGeneralReportBuilder::InsertFloorPlans(const QString &APlaceholder, bool AWithSizes)
 {
     TWordReport &w = *Word();
@@ -230,7 +220,7 @@ bool TGeneralReportBuilder::InsertFloorPlans(const QString &APlaceholder, bool A
             }
             const bool industrialForm = !v1 && AWithSizes && IsIndustrial();
             const bool persons = v1 ? FReport->IsShowPersonCountColumn : true;
-            if (PublicFloorRoomTable(rtf, i, industrialForm, persons)) {
+            if (RoomTableRtf(rtf, i, nullptr, industrialForm, persons)) {
                 s += RtfEncode(rtf);
                 s += RtfEncode(RtfEmptyLine());
             }
@@ -264,7 +254,10 @@ void TGeneralReportBuilder::InsertRoomSizesAndAttachments()
         return;
     }
     InsertFloorPlans(sizes, true);
-    // Picture-only source blocks follow the floors here once the block-picture section is available.
+    TBlockXmlList &blocks = FReport->FullModelList();
+    for (int i = 0; i < blocks.Count(); ++i)
+        if (blocks.Items(i)->IsImageOnly)
+            InsertBlockPicture(blocks.Items(i));
     InsertAttachList(sizes, attApp1);
     InsertAttachList(QStringLiteral("{Var_AttachList02}"), attApp2);
 }
@@ -568,10 +561,10 @@ void TGeneralReportBuilder::FillPublicBuildingReport()
         PublicBlock(w, QStringLiteral("BasisCalcText"), basis);
         InsertRtfWithBlock(QStringLiteral("{Var_DocRetreatRtf}"), FReport->DocRetreatRtf,
                            QStringLiteral("DocRetreat"));
-        // The inserted text takes the placeholder's paragraph whole, so no mark is left after it to
-        // remove.
-        InsertRtfWithBlock(QStringLiteral("{Var_ComplexEventsRtf}"), FReport->ComplexEventsRtf,
-                           QStringLiteral("ComplexEvents"));
+        // The block is decided only where the text went in. The inserted text takes the
+        // placeholder's paragraph whole, so no mark is left after it to remove.
+        if (w.ReplaceRtfFromUnicodeRtf(QStringLiteral("{Var_ComplexEventsRtf}"), FReport->ComplexEventsRtf))
+            PublicBlock(w, QStringLiteral("ComplexEvents"), !FReport->ComplexEventsRtf.isEmpty());
         PublicBlock(w, QStringLiteral("chkIsShowPersonCountColumnChecked"), FReport->IsShowPersonCountColumn);
 
         if (!gate(10, QStringLiteral("Определение частоты реализации пожароопасных ситуаций")))
@@ -598,18 +591,36 @@ void TGeneralReportBuilder::FillPublicBuildingReport()
 
         if (!gate(10, QStringLiteral("Построение полей опасных факторов пожара")))
             return false;
-        // Scenario lists (InsertScenarioList1, InsertScenarioList34) go here.
+        InsertScenarioList1();
+        InsertScenarioList34();
 
         if (!gate(10, QStringLiteral("Результаты проведения расчетов по оценке пожарного риска")))
             return false;
-        // Scenario results (InsertScenarioTemplate2) go here.
+        InsertScenarioTemplate2();
         InsertTotalRiskTable();
 
         if (!gate(10, QStringLiteral("Приложения... Пожалуйста подождите...")))
             return false;
         level.BeginItem(50, -1);
-        // Appendices (InsertScenarioAppendix3, else InsertScenarioList26 and InsertAppendix51..54 with
-        // the scenario total table) go here.
+        if (!InsertScenarioAppendix3()) {
+            auto step = [&level](const std::function<bool()> &AStep) {
+                level.BeginItem(20, -1);
+                const bool done = AStep();
+                level.EndItem();
+                return done;
+            };
+            step([this] { return InsertScenarioList26(false); });
+            step([this] { return InsertAppendix51(); });
+            step([this] { return InsertAppendix52(); });
+            step([this] { return InsertAppendix53(); });
+            step([this, &w] {
+                QString total;
+                const bool inserted = InsertAppendix54();
+                if (inserted && ScenarioTotalTableRtf(total))
+                    w.ReplaceRtfText(QStringLiteral("{Var_TableScenarioTotal}"), total, true);
+                return inserted;
+            });
+        }
         InsertRiskValue();
         level.EndItem();
         return true;

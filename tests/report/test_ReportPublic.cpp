@@ -1,6 +1,8 @@
 // The steps of the public-building report body, each run on a small template of its own.
 #include "test_GeneralReportBuilderFixture.h"
 
+#include "plan/u_GraphicXQ.h"
+#include "plan/u_XqClasses.h"
 #include "project/u_AttachList.h"
 #include "risk/uRClasses.h"
 #include "risk/uZdanie.h"
@@ -385,4 +387,66 @@ TEST_F(TReportPublicTest, AttachmentsOfOneKind)
     EXPECT_FALSE(second);
     EXPECT_EQ(story, QStringLiteral("До\rПриложение: Документ 1\rСодержимое 1\rСодержимое 2\r"
                                     "Приложение: Документ 3\rСодержимое 3\rМежду\rПосле\r"));
+}
+
+TEST_F(TReportPublicTest, FloorPlansAndAttachmentsByReportVersion)
+{
+    TGraphicXQ &plan = *Project->BaseModel()->Ovindra();
+    TFloor *floor = plan.FloorList()->GetItem(0);
+    floor->Scale()->AddPoint(QPoint(0, 0));
+    floor->Scale()->AddPoint(QPoint(10, 0));
+    floor->Scale()->SetLength(5);
+    floor->Scale()->Update();
+    auto fresh = std::make_unique<TGraphicRoom>(0);
+    fresh->SetName(QStringLiteral("Зал А"));
+    fresh->Bounds = QPolygon({QPoint(0, 0), QPoint(60, 0), QPoint(60, 50), QPoint(0, 50)});
+    fresh->Height = 3;
+    TGraphicRoom *room = plan.Rooms.Add(std::move(fresh));
+    plan.SetupParent(room);
+    room->SetID(plan.Mapping()->Add(room, 0));
+    Gp->SyncData(true);
+    Template(QStringLiteral("AttachTemplate.docx"),
+             GrbDocx::Paras({QStringLiteral("Приложение: {Var_AttachFullName}"),
+                             QStringLiteral("{Var_AttachContent}"), QStringLiteral("{Var_AttachTemplate}")}));
+    const QString source = Dir.filePath(QStringLiteral("doc.txt"));
+    WriteTestFile(source, QByteArray("content"));
+    TAttachItem *item = Project->AttachList()->AddFromFile(source);
+    ASSERT_NE(item, nullptr);
+    item->SetFullName(QStringLiteral("Документ"));
+    item->SetAttachType(attApp1);
+    auto step = [](TTestReportBuilder &B) { B.InsertRoomSizesAndAttachments(); };
+
+    // Version 2: the floors at their placeholder, the attachments at their own.
+    Gp->Version = 2;
+    QString story = Run(GrbDocx::Paras({QStringLiteral("До"), QStringLiteral("{Var_RoomProemSizeRtf}"),
+                                        QStringLiteral("Между"), QStringLiteral("{Var_AttachList01}"),
+                                        QStringLiteral("{Var_AttachList02}"), QStringLiteral("После")}),
+                        step);
+    qsizetype floorAt = story.indexOf(QStringLiteral("Этаж №1"));
+    qsizetype roomAt = story.indexOf(QStringLiteral("Зал А"));
+    qsizetype between = story.indexOf(QStringLiteral("Между"));
+    qsizetype attachAt = story.indexOf(QStringLiteral("Приложение: Документ\rcontent\r"));
+    EXPECT_GT(floorAt, 0) << RpShow(story);
+    EXPECT_GT(roomAt, floorAt) << RpShow(story);
+    EXPECT_GT(between, roomAt) << RpShow(story);
+    EXPECT_GT(attachAt, between) << RpShow(story);
+    EXPECT_FALSE(story.contains(QStringLiteral("{Var_"))) << RpShow(story);
+
+    // Version 1: the placeholder comes back after the floors and takes the attachments there.
+    Gp->Version = 1;
+    Opened.clear();
+    story = Run(GrbDocx::Paras({QStringLiteral("До"), QStringLiteral("{Var_RoomProemSizeRtf}"),
+                                QStringLiteral("Между"), QStringLiteral("{Var_AttachList02}"),
+                                QStringLiteral("После")}),
+                step);
+    floorAt = story.indexOf(QStringLiteral("Этаж №1"));
+    roomAt = story.indexOf(QStringLiteral("Зал А"));
+    attachAt = story.indexOf(QStringLiteral("Приложение: Документ\rcontent\r"));
+    between = story.indexOf(QStringLiteral("Между"));
+    EXPECT_GT(floorAt, 0) << RpShow(story);
+    EXPECT_GT(roomAt, floorAt) << RpShow(story);
+    EXPECT_GT(attachAt, roomAt) << RpShow(story);
+    EXPECT_GT(between, attachAt) << RpShow(story);
+    EXPECT_FALSE(story.contains(QStringLiteral("{Var_"))) << RpShow(story);
+    EXPECT_TRUE(story.endsWith(QStringLiteral("Между\rПосле\r"))) << RpShow(story);
 }

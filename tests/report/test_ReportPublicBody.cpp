@@ -136,3 +136,22 @@ TEST_F(TReportPublicBodyTest, StopBetweenStepsLeavesTheRestUnfilled)
     EXPECT_TRUE(story.contains(QStringLiteral("{Var_FrequencyOfFireDuringTheYear0}")));
     EXPECT_TRUE(story.contains(QStringLiteral("{Var_AttachList01}")));
 }
+
+TEST_F(TReportPublicBodyTest, EmptyTextsTakeTheirParagraphsAndBlocks)
+{
+    Gp->SetZdanieClass(bcF1_1);
+    Gp->FireSafetiSystemsRtf.clear();
+    Gp->PersonsInfoRtf.clear();
+    Gp->DocRetreatRtf.clear();
+    Gp->ComplexEventsRtf.clear();
+    Gp->BasisCalcTextIndex.clear();
+    Gp->BasisCalcTextExt.clear();
+    Gp->RoundTheClock = true;
+    Gp->IsShowPersonCountColumn = false;
+    const QString story = Generate();
+    ASSERT_FALSE(story.isEmpty()) << States.join(u'|').toStdString();
+    for (const char *mark : {"{Var_", "{If_", "{EndIf_", "«BasisExist»", "«Persons»", "«F12»"})
+        EXPECT_FALSE(story.contains(QString::fromUtf8(mark))) << mark << "\n" << ReportE2e::Show(story);
+    for (const char *text : {"; круглосуточно; 2026", "«F11»", "Пожарная опасность.\rЭтаж №1"})
+        EXPECT_TRUE(story.contains(QString::fromUtf8(text))) << text << "\n" << ReportE2e::Show(story);
+}
