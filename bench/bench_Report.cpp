@@ -216,7 +216,8 @@ void RepGenerate(benchmark::State &state, bool AIndustrial)
         const double now = double(clock.nsecsElapsed()) * 1e-9;
         at(stage) += now - since;
         since = now;
-        stage = AText.isEmpty() ? QStringLiteral("(конец)") : AText;
+        // Steps per scenario ("…: Сценарий 3") count for their stage.
+        stage = AText.isEmpty() ? QStringLiteral("(конец)") : AText.section(QStringLiteral(": "), 0, 0);
         last = AProgress;
         if (AProgress == -1)
             error = AText;

@@ -163,7 +163,13 @@ bool TGeneralReportBuilder::IndBodyGate(int AStep, const QString &AText)
 void TGeneralReportBuilder::IndBodyInsertRtfSections()
 {
     TWordReport &w = *Word();
-    auto rtf = [&w](const QString &AMark, const QString &AText) { w.ReplaceRtfFromUnicodeRtf(AMark, AText); };
+    // An empty text is no RTF document: its placeholder just goes.
+    auto rtf = [&w](const QString &AMark, const QString &AText) {
+        if (AText.isEmpty())
+            w.ReplaceText(AMark, QString());
+        else
+            w.ReplaceRtfFromUnicodeRtf(AMark, AText);
+    };
     rtf(QStringLiteral("{Var_TargetRtf}"), FReport->TargetRtf);
     rtf(QStringLiteral("{Var_TasksRtf}"), FReport->TasksRtf);
     rtf(QStringLiteral("{Var_ObjectDescriptionRtf}"), FReport->ObjectDescriptionRtf);
@@ -176,10 +182,17 @@ void TGeneralReportBuilder::IndBodyInsertRtfSections()
     rtf(QStringLiteral("{Var_FireDangerRtf}"), FReport->FireDangerRtf);
     ReplaceRtfOrDeleteParagraph(QStringLiteral("{Var_FireSafetiSystemsRtf}"), FReport->FireSafetiSystemsRtf);
     ReplaceRtfOrDeleteParagraph(QStringLiteral("{Var_PersonsInfoRtf}"), FReport->PersonsInfoRtf);
-    InsertRtfWithBlock(QStringLiteral("{Var_DocRetreatRtf}"), FReport->DocRetreatRtf,
-                       QStringLiteral("DocRetreat"));
-    InsertRtfWithBlock(QStringLiteral("{Var_ComplexEventsRtf}"), FReport->ComplexEventsRtf,
-                       QStringLiteral("ComplexEvents"));
+    auto withBlock = [&](const QString &AMark, const QString &AText, const QString &ABlock) {
+        if (!AText.isEmpty()) {
+            InsertRtfWithBlock(AMark, AText, ABlock);
+            return;
+        }
+        w.DeleteBlock(ABlock);
+        rtf(AMark, AText);
+    };
+    withBlock(QStringLiteral("{Var_DocRetreatRtf}"), FReport->DocRetreatRtf, QStringLiteral("DocRetreat"));
+    withBlock(QStringLiteral("{Var_ComplexEventsRtf}"), FReport->ComplexEventsRtf,
+              QStringLiteral("ComplexEvents"));
     const QString column = QStringLiteral("chkIsShowPersonCountColumnChecked");
     if (FReport->IsShowPersonCountColumn)
         w.KeepBlock(column);
@@ -212,10 +225,11 @@ bool TGeneralReportBuilder::IndBodyFill()
 
     if (!IndBodyGate(5, QStringLiteral("Вставка таблицы частоты возникновения пожара")))
         return false;
-    if (!InsertRoomFireFrequencyTable()) {
+    {
+        // One of the two frequency tables: with the rooms' table made, the scenarios' place goes too.
         const QString mark = QStringLiteral("{Var_ScenarioFireFrequencyTable}");
         QString table;
-        if (ScenarioFireFrequencyTableRtf(table))
+        if (!InsertRoomFireFrequencyTable() && ScenarioFireFrequencyTableRtf(table))
             w.ReplaceRtfText(mark, table, true);
         else
             w.DeleteParagraph(mark, false);
@@ -243,9 +257,12 @@ bool TGeneralReportBuilder::IndBodyFill()
 
     if (!IndBodyGate(10, QStringLiteral("Вставка рисков по помещениям")))
         return false;
-    // Ways 2 and 3 describe the scenarios first; the tables take their form from the way.
+    // Ways 2 and 3 describe the scenarios first; way 1 leaves nothing of that place, which a
+    // template may hold outside the ways' blocks. The tables take their form from the way.
     if (FReport->CalcWayPromRisk() != cwCalcWay1)
         InsertRoomAndScenario();
+    else
+        w.DeleteParagraph(QStringLiteral("{Var_RoomAndScenario}"), false);
     InsertRiskTableByScenario();
     InsertPivotRiskTable();
     InsertPromRiskIndivTable();

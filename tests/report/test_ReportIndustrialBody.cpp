@@ -248,6 +248,17 @@ TEST_F(TReportIndustrialBodyTest, GatesReportTheirStepsInOrderAndAStopSkipsTheRe
     EXPECT_EQ(Opened.size(), 2);
 }
 
+TEST_F(TReportIndustrialBodyTest, EmptyTextsLeaveNoPlaceholderAndTheirBlocksGo)
+{
+    Gp->DocRetreatRtf = IbRtf(QStringLiteral("Отступления"));
+    const QString story =
+        RunBody({QStringLiteral("А{Var_TargetRtf}Б"), QStringLiteral("{Var_TasksRtf}"),
+                 QStringLiteral("{If_DocRetreat}{Var_DocRetreatRtf}{EndIf_DocRetreat}"),
+                 QStringLiteral("{If_ComplexEvents}{Var_ComplexEventsRtf}{EndIf_ComplexEvents}"),
+                 QStringLiteral("Конец")});
+    EXPECT_EQ(story, QStringLiteral("АБ\r\rОтступления\r\rКонец\r"));
+}
+
 TEST_F(TReportIndustrialBodyTest, AnUnknownWayOfCalculationIsAnErrorBeforeTheRiskSections)
 {
     Gp->PromZdanie().CalcType = static_cast<TCalcTypePromRisk>(7);
