@@ -3,6 +3,7 @@
 #include "fire/ui/u_ShowResult.h"
 #include "zone/u_Ovindra.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>

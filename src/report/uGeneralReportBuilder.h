@@ -257,8 +257,60 @@ private:
     void InsertScenarioCalcRisks(TScenario *AScenario, bool AWithCaption);
     // Public-building report body.
 public:
+    // Steps shared by both bodies.
+    // ConditionTrue, ConditionFalse or ConditionTrueLowRisk by the largest risk (above 1E-6 it
+    // fails) and, for a public building, by the evacuation condition.
+    void InsertConditionBlocks();
+    // Conclusion number and object names.
+    void InsertObjectNames();
+    // The RTF text at every occurrence of the placeholder; an empty text deletes its paragraphs.
+    void ReplaceRtfOrDeleteParagraph(const QString &APlaceholder, const QString &ARtf);
+    // The RTF text at the placeholder and the block kept while the text is not empty.
+    void InsertRtfWithBlock(const QString &APlaceholder, const QString &ARtf, const QString &ABlock);
+    // The largest person count and the blocks of persons of limited mobility.
+    void InsertMaxPersonCount();
+    // The combustible loads of the floors at "{Var_GorNagruzkaTable}".
+    void InsertCombustibleLoadTable();
+    QByteArray CombustibleLoadTableRtf() const;
+    // The floors of the base model with their pictures and room tables (and opening sizes) at
+    // every occurrence of the placeholder; false when it is absent.
+    bool InsertFloorPlans(const QString &APlaceholder, bool AWithSizes);
+    void InsertRoomSizesAndAttachments();
+    // One copy of "AttachTemplate.docx" per attachment of the kind, from the placeholder on; the
+    // placeholder's paragraph goes at the end. True when an attachment was inserted.
+    bool InsertAttachList(const QString &APlaceholder, int AKind);
+
+    // Public-building steps.
+    void InsertFireFrequency();
+    // The sentence on the fire frequency of the scenario, APrefix its first words.
+    QString FireFrequencyText(TScenario *AScenario, const QString &APrefix) const;
+    void InsertCoefficientsByScenario();
+    void InsertProtectionCoefficients(TScenario *AScenario);
+    void InsertStartEvacTime();
+    static QString StartEvacTimeText(double AMinutes);
+    void InsertKpzFormulas();
+    // The numbered list of the calculation bases as an RTF document; empty without a basis.
+    QString BuildBasisCalcText() const;
+    bool HasBasisCalcText() const;
+    // The fixed list of calculation bases that the project's indexes point into.
+    static const QStringList &BasisCalcTexts();
+
     // Industrial report body.
 public:
+    // CalcWay1/2/3/23 kept or deleted by the project's way of the industrial risk calculation.
+    void InsertCalcWayBlocks();
+    // The protection systems of each room with the two D columns (fire room and other room) as an
+    // RTF table; false (ARtf empty) when no system counts or there is no room.
+    bool BuildFireSafetySystemsRtfTable(QString &ARtf);
+    // The same table without D as a document table at "{Var_FireSafetySystemsTable}".
+    void InsertFireSafetySystemsWordTable();
+
+private:
+    // The steps of the industrial body; false once a stop was asked for.
+    bool IndBodyFill();
+    void IndBodyInsertRtfSections();
+    // A gate: the level advanced by AStep, then the progress with the text.
+    bool IndBodyGate(int AStep, const QString &AText);
 };
 
 // Runs a builder's Generate on one task of the thread pool. Progress reaches the GUI thread as a

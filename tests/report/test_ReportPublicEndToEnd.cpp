@@ -1,0 +1,113 @@
+// Whole public-building reports from the shipped templates, headless, and one of them through
+// LibreOffice to PDF and page pictures.
+#include "ReportEndToEndFixture.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+// Pictures of the first pages of a PDF (pdftoppm), in page order; empty when the tool is absent.
+QStringList RpeRenderPages(const QString &APdf, int APages, const QString &AOutDir)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty())
+        return {};
+    QProcess p;
+    p.start(tool, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QString::number(APages),
+                   QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), APdf,
+                   AOutDir + QStringLiteral("/page")});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    QStringList pages = QDir(AOutDir).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
+    for (QString &page : pages)
+        page = AOutDir + u'/' + page;
+    return pages;
+}
+
+// The text of one page of a PDF (pdftotext); empty when the tool is absent.
+QString RpePageText(const QString &APdf, int APage)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return {};
+    QProcess p;
+    p.start(tool, {QStringLiteral("-f"), QString::number(APage), QStringLiteral("-l"), QString::number(APage),
+                   QStringLiteral("-enc"), QStringLiteral("UTF-8"), APdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+}
+
+// Share of the picture's pixels that are clearly darker than the white page.
+double RpeInkShare(const QImage &AImage)
+{
+    const QImage g = AImage.convertToFormat(QImage::Format_Grayscale8);
+    qint64 ink = 0;
+    for (int y = 0; y < g.height(); ++y) {
+        const uchar *line = g.constScanLine(y);
+        for (int x = 0; x < g.width(); ++x)
+            ink += line[x] < 128 ? 1 : 0;
+    }
+    return g.isNull() ? 0 : double(ink) / (double(g.width()) * g.height());
+}
+
+} // namespace
+
+class TReportPublicEndToEndTest : public TReportEndToEndTest {
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(QStringLiteral(":/templates/ReportTemplate.docx")))
+            GTEST_SKIP() << "the program has no templates built in";
+        // An empty folder: every template comes from the program's own.
+        QDir().mkpath(TemplateDir());
+        FillPublicAssessment(3);
+    }
+};
+
+TEST_F(TReportPublicEndToEndTest, ShippedTemplatesLeaveNoMarks)
+{
+    for (int version : {1, 2}) {
+        SCOPED_TRACE(version);
+        Gp->Version = quint16(version);
+        const QString story = Generate();
+        ASSERT_FALSE(story.isEmpty()) << States.join(u'|').toStdString();
+        EXPECT_FALSE(Progress.contains(-1)) << States.join(u'|').toStdString();
+        EXPECT_EQ(Progress.last(), 100);
+        for (const char *mark : {"{Var_", "{If_", "{EndIf_"}) {
+            const qsizetype at = story.indexOf(QString::fromLatin1(mark));
+            EXPECT_LT(at, 0) << mark
+                             << " at: " << ReportE2e::Show(story.mid(std::max<qsizetype>(0, at - 200), 400));
+        }
+        for (const char *text : {"17/2026", "Дом культуры", "Описание объекта.", "не более 120 кг/м",
+                                 "Время начала эвакуации принимаем равным"})
+            EXPECT_TRUE(story.contains(QString::fromUtf8(text))) << text;
+    }
+}
+
+TEST_F(TReportPublicEndToEndTest, ReportOpensInLibreOfficeWithTextOnItsFirstPages)
+{
+    if (FindSoffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    Gp->Version = 2;
+    ASSERT_FALSE(Generate().isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = ConvertWithLibreOffice(Real->ReportFileName, QStringLiteral("pdf"), dir.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    const QStringList pages = RpeRenderPages(pdf, 3, dir.path());
+    ASSERT_EQ(pages.size(), 3);
+    const QString keep = qEnvironmentVariable("QV_KEEP_REPORTS");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        const QImage page(pages[i]);
+        ASSERT_FALSE(page.isNull());
+        EXPECT_GT(page.height(), page.width()); // an A4 page upright
+        EXPECT_GT(RpeInkShare(page), 0.002);
+        EXPECT_GE(RpePageText(pdf, i + 1).size(), 40);
+        if (!keep.isEmpty())
+            QFile::copy(pages[i], keep + QStringLiteral("/public_page%1.png").arg(i + 1));
+    }
+}
