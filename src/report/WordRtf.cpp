@@ -974,6 +974,10 @@ bool TWordReport::InsertPicture(int APos, const QString &APath)
 
 bool TWordReport::InsertFragment(int APos, const QByteArray &Rtf)
 {
+    // A text section the user left empty is stored as an empty string, not as an empty document:
+    // it puts nothing in rather than failing the whole report.
+    if (Rtf.trimmed().isEmpty())
+        return true;
     rich::TDocxOptions options;
     options.MediaPrefix = QStringLiteral("rtf%1_").arg(D->NextMedia);
     options.RelIdPrefix = QStringLiteral("rIdRtf%1_").arg(D->NextMedia);

@@ -335,6 +335,16 @@ TEST_F(WordReportTest, RtfTableGoesInAsTableWithVerticalMerge)
     ExpectConvertsToPdf(LastSaved);
 }
 
+TEST_F(WordReportTest, EmptyRtfTextRemovesItsPlaceholderOnly)
+{
+    // Text sections left empty by the user come as empty strings; damaged RTF still fails.
+    auto r = Open(DocxPara(DocxRun("a {E1} b")) + DocxPara(DocxRun("{E2}")) + DocxPara(DocxRun("{E3}")));
+    EXPECT_TRUE(r->ReplaceRtfFromUnicodeRtf(QStringLiteral("{E1}"), QString()));
+    EXPECT_TRUE(r->ReplaceRtf(QStringLiteral("{E2}"), QByteArray(" \r\n")));
+    EXPECT_THROW(r->ReplaceRtf(QStringLiteral("{E3}"), QByteArray("not rtf")), EQvError);
+    EXPECT_EQ(SaveAndCheck(*r, QStringLiteral("empty")).left(10), QStringLiteral("a  b\r\r\r"));
+}
+
 TEST_F(WordReportTest, FloatAsSuperscriptExponent)
 {
     auto r = Open(DocxPara(DocxRun("Q = {Q} 1/год", "<w:sz w:val=\"28\"/>")));
