@@ -102,6 +102,42 @@ inline QString ConvertWithLibreOffice(const QString &document, const QString &AF
     return out;
 }
 
+// ConvertWithLibreOffice for several documents in one LibreOffice run, which starts once instead of
+// once per file; the converted files in the order given, empty (with a failure) where none came out.
+inline QStringList ConvertAllWithLibreOffice(const QStringList &documents, const QString &AFilter,
+                                             const QString &AOutDir)
+{
+    QProcess process;
+    process.start(FindSoffice(), QStringList{QStringLiteral("-env:UserInstallation=file://") + AOutDir +
+                                                 QStringLiteral("/profile"),
+                                             QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                             AFilter, QStringLiteral("--outdir"), AOutDir} +
+                                     documents);
+    if (!process.waitForFinished(600000)) {
+        ADD_FAILURE() << "LibreOffice did not finish";
+        return QStringList();
+    }
+    const QByteArray said = process.readAllStandardOutput() + process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 0) << said.toStdString();
+    QStringList out;
+    for (const QString &document : documents) {
+        const QString converted = AOutDir + QLatin1Char('/') + QFileInfo(document).completeBaseName() +
+                                  QLatin1Char('.') + AFilter.section(QLatin1Char(':'), 0, 0);
+        if (!QFileInfo::exists(converted))
+            ADD_FAILURE() << "no " << AFilter.toStdString() << " from " << document.toStdString();
+        out << (QFileInfo::exists(converted) ? converted : QString());
+        const QString keep = qEnvironmentVariable("QV_KEEP_REPORTS");
+        if (!keep.isEmpty() && QFileInfo::exists(converted)) {
+            QDir().mkpath(keep);
+            for (const QString &f : {document, converted}) {
+                QFile::remove(keep + QLatin1Char('/') + QFileInfo(f).fileName());
+                QFile::copy(f, keep + QLatin1Char('/') + QFileInfo(f).fileName());
+            }
+        }
+    }
+    return out;
+}
+
 // Converts a document to PDF and checks that a PDF came out. Skips the calling test when
 // LibreOffice is absent; use as
 //     ExpectConvertsToPdf(file); if (IsSkipped() || HasFatalFailure()) return;
@@ -116,4 +152,28 @@ inline void ExpectConvertsToPdf(const QString &document)
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.read(5), QByteArray("%PDF-"));
+}
+
+// The first page of a PDF rendered to a PNG in AOutDir by pdftoppm (Poppler); empty, with a
+// failure, when no picture came out. Callers skip first when the program is absent:
+//     if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) GTEST_SKIP();
+inline QString RenderPdfFirstPage(const QString &APdf, const QString &AOutDir, int ADpi = 40)
+{
+    const QString base = AOutDir + QLatin1Char('/') + QFileInfo(APdf).completeBaseName();
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")),
+                  {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"),
+                   QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-r"),
+                   QString::number(ADpi), APdf, base});
+    if (!process.waitForFinished(60000)) {
+        ADD_FAILURE() << "pdftoppm did not finish";
+        return QString();
+    }
+    const QString png = base + QStringLiteral(".png");
+    if (process.exitCode() != 0 || !QFileInfo::exists(png)) {
+        ADD_FAILURE() << "no picture of " << APdf.toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return QString();
+    }
+    return png;
 }

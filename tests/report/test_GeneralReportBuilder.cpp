@@ -8,6 +8,23 @@
 #include <QThread>
 #include <atomic>
 
+// The templates compiled into the program (resource "qv_templates"), registered at start-up.
+int qInitResources_qv_templates();
+int qCleanupResources_qv_templates();
+
+namespace {
+
+// Takes the compiled-in templates away for a test that needs a template to be missing.
+class TGrbNoBuiltInTemplates {
+public:
+    TGrbNoBuiltInTemplates() { qCleanupResources_qv_templates(); }
+    ~TGrbNoBuiltInTemplates() { qInitResources_qv_templates(); }
+    TGrbNoBuiltInTemplates(const TGrbNoBuiltInTemplates &) = delete;
+    TGrbNoBuiltInTemplates &operator=(const TGrbNoBuiltInTemplates &) = delete;
+};
+
+} // namespace
+
 // ---- progress tree --------------------------------------------------------------------------------
 
 TEST(ProgressLevel, NestedWeightsGiveTheRootPercent)
@@ -224,6 +241,7 @@ TEST_F(TReportBuilderTest, GeneratesTitleSignatoriesBodyAndClosingBlocks)
 
 TEST_F(TReportBuilderTest, TitleFallsBackToTheSampleAndIndividualFlowSwapsTheBlocks)
 {
+    const TGrbNoBuiltInTemplates noBuiltIn;
     Gp->Version = 1;
     Gp->SetZdanieClass(bcF5_2);
     Project->BaseModel()->CommonOptions()->SetYVModelType(yvISM);
@@ -242,6 +260,7 @@ TEST_F(TReportBuilderTest, TitleFallsBackToTheSampleAndIndividualFlowSwapsTheBlo
 
 TEST_F(TReportBuilderTest, WithoutATitleTheMarkGoesAndSignatoriesAreLeft)
 {
+    const TGrbNoBuiltInTemplates noBuiltIn;
     Template(QStringLiteral("ReportTemplate002.docx"),
              GrbMainBody() + GrbDocx::Para(QStringLiteral("{Var_ConfirmName}")));
     Builder->Generate();
@@ -252,6 +271,7 @@ TEST_F(TReportBuilderTest, WithoutATitleTheMarkGoesAndSignatoriesAreLeft)
 
 TEST_F(TReportBuilderTest, MissingTemplateIsToldAndEndsAt100)
 {
+    const TGrbNoBuiltInTemplates noBuiltIn;
     QStringList messages;
     Gp->OnMessage = [&](const QString &, const QString &AText, TRiskMessageIcon) { messages << AText; };
     TGrbProgressLog log;
