@@ -185,8 +185,8 @@ bool TGeneralReportBuilder::InsertScenarioList34(const QString &APlaceholder)
         }
         TScenario *s = list[i];
         FillScenarioList(s);
-        // Floor pictures of the scenario with its zone-model picture: InsertSchemaPictures(s, true)
-        // once the floor sections of the report are in.
+        // The floor plans with the rooms and openings of the zone model.
+        InsertSchemaPictures(s, true);
         current = chain;
         inserted = true;
     }
@@ -252,15 +252,15 @@ bool TGeneralReportBuilder::InsertScenarioAppendix3()
                            zone ? ScenariosNumber2(s->T0()) : QString());
         FWord->ReplaceText(ScenariosMark(QStringLiteral("DefaultRoomHr3")),
                            zone ? ScenariosNumber2(s->DefaultRoomHr()) : QString());
-        // Floor pictures without the zone-model picture: InsertSchemaPictures(s, false) once the
-        // floor sections of the report are in.
+        // The floor plans without their room and opening tables.
+        InsertSchemaPictures(s, false);
         InsertEvacuationResults(s);
         FWord->ReplaceText(ScenariosMark(QStringLiteral("ScenarioNumber3")), number);
         if (FReport->XqReportParams().OFP_q_InAllRooms)
             FWord->DeleteBlock(QStringLiteral("NotOFPqInAllRooms"));
         else
             FWord->KeepBlock(QStringLiteral("NotOFPqInAllRooms"));
-        // The zone-model section: InsertZoneReport(s) once the floor sections of the report are in.
+        InsertZoneReport(s);
 
         const QString template2 = FindTemplate(ScenariosSubTemplate(QStringLiteral("2")));
         const QString mark2 = ScenariosMark(QStringLiteral("ScenarioTemplate2"));
@@ -330,8 +330,8 @@ bool TGeneralReportBuilder::InsertScenarioList26(bool AWithFireDetails)
                                zone ? ScenariosNumber2(KelvinToCelsius(s->T0())) : QString());
             FWord->ReplaceText(ScenariosMark(QStringLiteral("DefaultRoomHr3")),
                                zone ? ScenariosNumber2(s->DefaultRoomHr()) : QString());
-            // Floor pictures with the zone-model picture: InsertSchemaPictures(s, true) once the
-            // floor sections of the report are in.
+            // The floor plans with the rooms and openings of the zone model.
+            InsertSchemaPictures(s, true);
         }
         if (i + 1 < list.Count()) {
             if (!InsertScenarioCopy(chain, name)) {
@@ -466,7 +466,7 @@ bool TGeneralReportBuilder::InsertAppendix53()
             FWord->DeleteParagraph(neevac, false);
         const QString pe = ScenariosMark(QStringLiteral("Pe"));
         if (s->Zdanie().PeReport(rtf) && !rtf.isEmpty())
-            FWord->ReplaceRtfFromUnicodeRtf(pe, rtf);
+            FWord->ReplaceRtfText(pe, rtf, true);
         else
             FWord->DeleteParagraph(pe, false);
         const QString note = ScenariosMark(QStringLiteral("TableResultForScenarioNote"));

@@ -439,3 +439,150 @@ TEST_F(TReportScenariosTest, ZoneAppendixLeavesOutTheRoomsNotInTheReport)
         EXPECT_EQ(params.RoomsNotInReport, nullptr);
     }
 }
+
+TEST_F(TReportScenariosTest, FireSiteNamesTheFireRoom)
+{
+    TGraphicXQ &base = *Project->BaseModel()->Ovindra();
+    TXqReportRunModel::BuildRoomRow(base, base.FloorList()->GetItem(0)->Scale(),
+                                    {QStringLiteral("Помещение 5")}, TXqReportRunModel::Params(60, 0.1));
+    AddScenarios(2);
+    Gp->SyncData(true);
+    TScenario *s = Scenario(1);
+    ASSERT_NE(s->FireRoom(), nullptr);
+    s->FireSite = QStringLiteral("Склад");
+    s->FireDangerSet.Include(fdEvac);
+    Template(QStringLiteral("ScenarioTemplate1.docx"),
+             GrbDocx::Paras({QStringLiteral("{Var_ScenarioFirst}"), ScTestMark("NextScenario")}));
+    const QString story =
+        Build({ScTestMark("ScenarioList1")}, [](TTestReportBuilder &B) { B.InsertScenarioList1(); });
+    EXPECT_TRUE(story.contains(QStringLiteral("Склад (помещение Помещение 5) (см. Схему 2.1). ") +
+                               s->GetFireDangerTextAsString() + QStringLiteral(".\r")))
+        << story.toStdString();
+    EXPECT_EQ(TGeneralReportBuilder::ScenarioFireSiteText(s, true),
+              QStringLiteral("Склад (помещение Помещение 5) (см. Схема 2.1)."));
+}
+
+TEST_F(TReportScenariosTest, EvacuationAppendixKeepsTheConditionOnlyWhenGiven)
+{
+    AddScenarios(1);
+    TScenario *s = Scenario(0);
+    s->ScenarioEvacDescription = QStringLiteral("Люди выходят через два выхода");
+    Template(
+        QStringLiteral("ScenarioTemplate52.docx"),
+        GrbDocx::Paras(
+            {QStringLiteral("{Var_ScenarioName}: {Var_ScenarioEvacDescription}."),
+             QStringLiteral("{If_ScenarioEvacCond}Условие: {Var_ScenarioEvacCond}.{EndIf_ScenarioEvacCond}"),
+             QStringLiteral("[{Var_ScenarioEvacDescriptionRtf}]"),
+             QStringLiteral("Людей: {Var_ScenarioPersonCount}{Var_ScenarioPersonCountUnit}"),
+             ScTestMark("ScenarioTemplate52")}));
+    const std::pair<const char *, const char *> cases[] = {
+        {"  ", nullptr}, {"", nullptr}, {" двери открыты ", "Условие: двери открыты."}};
+    for (const auto &[cond, expected] : cases) {
+        SCOPED_TRACE(cond);
+        s->ScenarioEvacCond = QString::fromUtf8(cond);
+        const QString story = Build({ScTestMark("ScenarioTemplate52")},
+                                    [](TTestReportBuilder &B) { EXPECT_TRUE(B.InsertAppendix52()); });
+        EXPECT_TRUE(story.startsWith(s->Name() + QStringLiteral(": Люди выходят через два выхода.\r")))
+            << story.toStdString();
+        if (expected)
+            EXPECT_TRUE(story.contains(QString::fromUtf8(expected))) << story.toStdString();
+        else
+            EXPECT_FALSE(story.contains(QStringLiteral("Условие"))) << story.toStdString();
+        EXPECT_TRUE(story.contains(QStringLiteral("[]\rЛюдей: 0 человек")));
+        EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
+        EXPECT_FALSE(story.contains(QStringLiteral("If_")));
+    }
+}
+
+TEST_F(TReportScenariosTest, ResultAppendixByBuildingClass)
+{
+    AddScenarios(1);
+    TScenario *s = Scenario(0);
+    s->CalcPointList().Add(std::make_unique<TResultItem>(nullptr, QStringLiteral("Точка 1")));
+    Template(
+        QStringLiteral("ScenarioTemplate53.docx"),
+        GrbDocx::Paras({QStringLiteral("Перед таблицей"), ScTestMark("TableResultForScenario"),
+                        ScTestMark("NeevacCount"), ScTestMark("Pe"), ScTestMark("TableResultForScenarioNote"),
+                        QStringLiteral("После таблицы"), ScTestMark("ScenarioTemplate53")}));
+    struct TCase {
+        TBuildingClass Class;
+        bool Extended;
+    };
+    for (const TCase &c : {TCase{bcF1_1, true}, TCase{bcF2, false}}) {
+        SCOPED_TRACE(int(c.Class));
+        Gp->SetZdanieClass(c.Class);
+        s->Zdanie().FClass = c.Class;
+        s->Zdanie().FNneev = 4;
+        const QString story = Build({ScTestMark("ScenarioTemplate53")},
+                                    [](TTestReportBuilder &B) { EXPECT_TRUE(B.InsertAppendix53()); });
+        // The text before the table is left whole.
+        EXPECT_TRUE(story.startsWith(QStringLiteral("Перед таблицей\r"))) << story.toStdString();
+        EXPECT_TRUE(story.contains(QStringLiteral("Точка 1")));
+        EXPECT_EQ(story.contains(QStringLiteral("Общее количество неэвакуировавшихся: 4")), c.Extended)
+            << story.toStdString();
+        EXPECT_EQ(story.contains(QStringLiteral("Рассчитаем вероятность эвакуации")), c.Extended);
+        EXPECT_EQ(story.contains(QStringLiteral("Количество неэвакуиро")), c.Extended);
+        EXPECT_TRUE(story.contains(QStringLiteral("После таблицы")));
+        EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
+    }
+}
+
+TEST_F(TReportScenariosTest, ResultsSectionShowsTheScenarioNumber)
+{
+    AddScenarios(2);
+    NameScenarios();
+    Template(QStringLiteral("ScenarioTemplate2.docx"),
+             GrbDocx::Paras({QStringLiteral("{If_ShowScenarioNumber}Сценарий {Var_ScenarioNumber2}. "
+                                            "{EndIf_ShowScenarioNumber}{If_NotShowScenarioNumber}Без номера. "
+                                            "{EndIf_NotShowScenarioNumber}{Var_ScenarioName}"),
+                             ScTestMark("TableResultForScenario"), ScTestMark("NextScenario2")}));
+    bool result = false;
+    const QString story = Build({ScTestMark("ScenarioTemplate2"), QStringLiteral("Итог")},
+                                [&result](TTestReportBuilder &B) { result = B.InsertScenarioTemplate2(); });
+    EXPECT_TRUE(result);
+    const qsizetype first = story.indexOf(QStringLiteral("Сценарий 1. Пожар А\r"));
+    const qsizetype second = story.indexOf(QStringLiteral("Сценарий 2. Пожар Б\r"));
+    EXPECT_GE(first, 0) << story.toStdString();
+    EXPECT_GT(second, first);
+    EXPECT_EQ(story.count(QStringLiteral("Расчетная точка")), 2);
+    EXPECT_GT(story.indexOf(QStringLiteral("Итог")), second);
+    EXPECT_FALSE(story.contains(QStringLiteral("Без номера")));
+    EXPECT_FALSE(story.contains(QStringLiteral("{")));
+}
+
+TEST_F(TReportScenariosTest, SchemeListGoesToTwoPlacesWithTheFloorPlans)
+{
+    TGraphicXQ &base = *Project->BaseModel()->Ovindra();
+    TXqReportRunModel::BuildRoomRow(base, base.FloorList()->GetItem(0)->Scale(),
+                                    {QStringLiteral("Очаг"), QStringLiteral("Коридор")},
+                                    TXqReportRunModel::Params(60, 0.1));
+    AddScenarios(2);
+    Gp->SyncData(true);
+    Template(QStringLiteral("ScenarioTemplate34.docx"),
+             GrbDocx::Paras({QStringLiteral("Схема {Var_ScenarioNumber}"), ScTestMark("SchemaPictureXq3"),
+                             ScTestMark("ScenarioTemplate34")}));
+    QList<bool> results;
+    const QString story =
+        Build({QStringLiteral("Раздел 3"), ScTestMark("ScenarioTemplate34"), QStringLiteral("Раздел 4"),
+               ScTestMark("ScenarioTemplate29"), QStringLiteral("Конец")},
+              [&results](TTestReportBuilder &B) {
+                  results << B.InsertScenarioList34()
+                          << B.InsertScenarioList34(ScTestMark("ScenarioTemplate29"));
+              });
+    EXPECT_EQ(results, QList<bool>({true, true}));
+    const qsizetype s3 = story.indexOf(QStringLiteral("Раздел 3"));
+    const qsizetype s4 = story.indexOf(QStringLiteral("Раздел 4"));
+    const qsizetype end = story.indexOf(QStringLiteral("Конец"));
+    ASSERT_TRUE(s3 >= 0 && s4 > s3 && end > s4) << story.toStdString();
+    for (const auto &[from, to] : {std::pair{s3, s4}, std::pair{s4, end}}) {
+        const QString section = story.mid(from, to - from);
+        const qsizetype first = section.indexOf(QStringLiteral("Схема 1"));
+        EXPECT_GE(first, 0) << section.toStdString();
+        EXPECT_GT(section.indexOf(QStringLiteral("Схема 2")), first);
+        EXPECT_TRUE(section.contains(QStringLiteral("Помещения, включенные в область расчета:")))
+            << section.toStdString();
+    }
+    EXPECT_FALSE(story.contains(QStringLiteral("{Var_"))) << story.toStdString();
+    // One plan of the floor per copy.
+    EXPECT_EQ(GrbDocx::PartText(Builder->ReportFileName, "word/document.xml").count("<w:drawing"), 4);
+}
