@@ -1,4 +1,5 @@
-// Sections of the report that read the people of the building from the evacuation reports.
+// Sections of the report on the floors, the rooms and the people of the building; the people are
+// read from the evacuation reports.
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"

@@ -1,4 +1,4 @@
-// Sections of the report that read the people of the building from the evacuation reports.
+// Sections of the report on the floors, the rooms and the people of the building.
 #include "test_GeneralReportBuilderFixture.h"
 
 #include "flow/u_YV_Report.h"
@@ -338,7 +338,11 @@ TEST_F(TReportFloorsTest, BlockPicturesFollowOneAnother)
     EXPECT_GT(end, second) << story.toStdString();
     EXPECT_EQ(story.count(QStringLiteral("Конец блоков")), 1);
     EXPECT_FALSE(story.contains(u'{')) << story.toStdString();
-    EXPECT_EQ(GrbDocx::PartText(Builder->ReportFileName, "word/document.xml").count("<w:drawing"), 2);
+    // The template declares no drawing prefixes; the pictures bring them.
+    const QByteArray xml = GrbDocx::PartText(Builder->ReportFileName, "word/document.xml");
+    EXPECT_EQ(xml.count("<w:drawing"), 2);
+    for (const char *prefix : {"xmlns:wp=", "xmlns:a=", "xmlns:pic="})
+        EXPECT_TRUE(xml.left(xml.indexOf("<w:body")).contains(prefix)) << prefix;
 }
 
 TEST_F(TReportFloorsTest, ZoneReportWithoutResultsIsEmpty)
