@@ -73,7 +73,7 @@ TEST_F(TReportPublicEndToEndTest, ShippedTemplatesLeaveNoMarks)
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "version " << c.Version << ", class " << int(c.Class));
         Gp->Version = quint16(c.Version);
-        Gp->SetZdanieClass(c.Class);
+        SetClass(c.Class);
         const QString story = Generate();
         ASSERT_FALSE(story.isEmpty()) << States.join(u'|').toStdString();
         EXPECT_FALSE(Progress.contains(-1)) << States.join(u'|').toStdString();
