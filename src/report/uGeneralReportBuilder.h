@@ -252,6 +252,9 @@ private:
                          const std::function<void(TScenario *AScenario)> &AFill);
     // The chain mark of the last copy with the page break before it.
     void RemoveLastChainMark(const QString &AMark);
+    // "{Var_CalcRisks}" with the public-building risk text in the section's form: with its caption
+    // naming the scenario, or without a caption.
+    void InsertScenarioCalcRisks(TScenario *AScenario, bool AWithCaption);
     // Public-building report body.
 public:
     // Steps shared by both bodies.

@@ -125,6 +125,18 @@ void TGeneralReportBuilder::RemoveLastChainMark(const QString &AMark)
     FWord->PressDelete();
 }
 
+void TGeneralReportBuilder::InsertScenarioCalcRisks(TScenario *AScenario, bool AWithCaption)
+{
+    if (IsIndustrial() || FReport->RisksDisplayMode != rdDetailed) {
+        InsertCalcRisks(AScenario);
+        return;
+    }
+    // The text is built in the section's form, and afterwards back in the project's own form.
+    FReport->CalcRiskSocialForScenario(AScenario, AWithCaption, AWithCaption);
+    TScopeExit restore([this, AScenario] { FReport->CalcRiskSocialForScenario(AScenario, true, true); });
+    InsertCalcRisks(AScenario);
+}
+
 void TGeneralReportBuilder::FillScenarioList(TScenario *AScenario)
 {
     FWord->ReplaceText(ScenariosMark(QStringLiteral("ScenarioNumber")), QString::number(AScenario->Number()));
@@ -208,7 +220,7 @@ bool TGeneralReportBuilder::InsertScenarioTemplate2()
         FWord->ReplaceText(ScenariosMark(QStringLiteral("ScenarioNumber2")), QString::number(s->Number()));
         FWord->ReplaceText(ScenariosMark(QStringLiteral("ScenarioName")), s->Name());
         InsertTableResultForScenario(s);
-        InsertCalcRisks(s);
+        InsertScenarioCalcRisks(s, true);
         if (i + 1 < list.Count()) {
             if (!InsertScenarioCopy(next, name)) {
                 ReportMissingChain(name);
@@ -271,7 +283,7 @@ bool TGeneralReportBuilder::InsertScenarioAppendix3()
         FWord->DeleteBlock(QStringLiteral("ShowScenarioNumber"));
         FWord->KeepBlock(QStringLiteral("NotShowScenarioNumber"));
         InsertTableResultForScenario(s);
-        InsertCalcRisks(s);
+        InsertScenarioCalcRisks(s, false);
         FWord->ReplaceText(ScenariosMark(QStringLiteral("NextScenario2")), QString());
 
         if (i + 1 < list.Count()) {
@@ -480,7 +492,7 @@ bool TGeneralReportBuilder::InsertAppendix53()
 bool TGeneralReportBuilder::InsertAppendix54()
 {
     return InsertAppendix5(4, QStringLiteral("Вставка приложений 5.4: "),
-                           [this](TScenario *s) { InsertCalcRisks(s); });
+                           [this](TScenario *s) { InsertScenarioCalcRisks(s, false); });
 }
 
 void TGeneralReportBuilder::InsertGorNagruzkaTable(TScenario *AScenario)

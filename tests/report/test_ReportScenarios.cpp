@@ -586,3 +586,55 @@ TEST_F(TReportScenariosTest, SchemeListGoesToTwoPlacesWithTheFloorPlans)
     // One plan of the floor per copy.
     EXPECT_EQ(GrbDocx::PartText(Builder->ReportFileName, "word/document.xml").count("<w:drawing"), 4);
 }
+
+TEST_F(TReportScenariosTest, ShippedSubTemplatesChainWithoutLeftoverMarks)
+{
+    // No sub-template of the test's own: the compiled-in ones are taken.
+    for (const char *name : {"ScenarioTemplate1.docx", "ScenarioTemplate2.docx", "ScenarioTemplate3.docx",
+                             "ScenarioTemplate26.docx", "ScenarioTemplate34.docx", "ScenarioTemplate51.docx",
+                             "ScenarioTemplate52.docx", "ScenarioTemplate53.docx", "ScenarioTemplate54.docx"})
+        ASSERT_TRUE(QFileInfo::exists(QStringLiteral(":/templates/") + QString::fromLatin1(name))) << name;
+    AddScenarios(3);
+    NameScenarios();
+    Scenario(1)->FireSite = QStringLiteral("Склад");
+    Scenario(2)->ScenarioEvacCond = QStringLiteral("двери открыты");
+    struct TCase {
+        const char *Layout;
+        QStringList Marks;
+        std::function<void(TTestReportBuilder &)> Body;
+    };
+    const TCase cases[] = {
+        {"current",
+         {ScTestMark("ScenarioList1"), ScTestMark("ScenarioTemplate34"), ScTestMark("ScenarioTemplate2"),
+          ScTestMark("ScenarioTemplate26"), ScTestMark("ScenarioTemplate51"),
+          ScTestMark("ScenarioTemplate52"), ScTestMark("ScenarioTemplate53"),
+          ScTestMark("ScenarioTemplate54")},
+         [](TTestReportBuilder &B) {
+             EXPECT_TRUE(B.InsertScenarioList1());
+             EXPECT_TRUE(B.InsertScenarioList34());
+             EXPECT_TRUE(B.InsertScenarioTemplate2());
+             EXPECT_FALSE(B.InsertScenarioAppendix3());
+             EXPECT_TRUE(B.InsertScenarioList26(false));
+             EXPECT_TRUE(B.InsertAppendix51());
+             EXPECT_TRUE(B.InsertAppendix52());
+             EXPECT_TRUE(B.InsertAppendix53());
+             EXPECT_TRUE(B.InsertAppendix54());
+         }},
+        {"older",
+         {ScTestMark("ScenarioTemplate3")},
+         [](TTestReportBuilder &B) { EXPECT_TRUE(B.InsertScenarioAppendix3()); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Layout);
+        Messages.clear();
+        const QString story = Build(c.Marks + QStringList{QStringLiteral("Конец отчета")}, c.Body, true);
+        ASSERT_FALSE(story.isEmpty());
+        for (const char *mark : {"{Var_", "{If_", "{EndIf_"})
+            EXPECT_FALSE(story.contains(QString::fromLatin1(mark))) << mark << '\n' << story.toStdString();
+        EXPECT_FALSE(Messages.join(u'|').contains(QStringLiteral("метки продолжения")));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_GE(story.count(QStringLiteral("Пожар %1").arg(QChar(u'А' + i))), int(c.Marks.size()));
+        EXPECT_TRUE(story.trimmed().endsWith(QStringLiteral("Конец отчета")))
+            << story.right(200).toStdString();
+    }
+}
