@@ -54,7 +54,6 @@ protected:
     void FillPublicAssessment(int AScenarios)
     {
         AddScenarios(AScenarios);
-        Gp->SetZdanieClass(bcF2);
         Gp->ConclusionNumber = QStringLiteral("17/2026");
         Gp->ObjectName = QStringLiteral("Дом культуры");
         Gp->ObjectNameRod = QStringLiteral("Дома культуры");
@@ -92,8 +91,17 @@ protected:
             Scenario(i).SetStartEvacTimeMin(i == 0 ? 1 : 2.5);
             Scenario(i).FireSite = QStringLiteral("Зал %1").arg(i + 1);
         }
+        SetClass(bcF2);
         AddAttachment(QStringLiteral("Схема"), attApp1, true);
         AddAttachment(QStringLiteral("Акт"), attApp2, false);
+    }
+
+    // The building's class, in the project and in every scenario's risk inputs (as a loaded file has it).
+    void SetClass(TBuildingClass AClass)
+    {
+        Gp->SetZdanieClass(AClass);
+        for (int i = 0; i < Gp->ScenarioList().Count(); ++i)
+            Scenario(i).Zdanie().FClass = AClass;
     }
 
     // An attachment: a small picture or a text file.

@@ -139,7 +139,7 @@ TEST_F(TReportPublicBodyTest, StopBetweenStepsLeavesTheRestUnfilled)
 
 TEST_F(TReportPublicBodyTest, EmptyTextsTakeTheirParagraphsAndBlocks)
 {
-    Gp->SetZdanieClass(bcF1_1);
+    SetClass(bcF1_1);
     Gp->FireSafetiSystemsRtf.clear();
     Gp->PersonsInfoRtf.clear();
     Gp->DocRetreatRtf.clear();

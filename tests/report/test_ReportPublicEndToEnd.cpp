@@ -66,9 +66,14 @@ protected:
 
 TEST_F(TReportPublicEndToEndTest, ShippedTemplatesLeaveNoMarks)
 {
-    for (int version : {1, 2}) {
-        SCOPED_TRACE(version);
-        Gp->Version = quint16(version);
+    const struct {
+        int Version;
+        TBuildingClass Class;
+    } cases[] = {{1, bcF2}, {2, bcF2}, {2, bcF1_1}, {1, bcF1_3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.Version << ", class " << int(c.Class));
+        Gp->Version = quint16(c.Version);
+        SetClass(c.Class);
         const QString story = Generate();
         ASSERT_FALSE(story.isEmpty()) << States.join(u'|').toStdString();
         EXPECT_FALSE(Progress.contains(-1)) << States.join(u'|').toStdString();
