@@ -342,6 +342,57 @@ void TIsmMap::CalcPatencyClearance(const TIsmRect &AScope)
     }
 }
 
+void TIsmMap::CopyPatencyWindow(const TIsmRect &ARect, const TIsmRect &AFree, const TIsmRect *ATaken,
+                                int ACap, TIsmMap &AWindow) const
+{
+    QV_CHECK(IsCellIndexValid(ARect.Left, ARect.Top) && IsCellIndexValid(ARect.Right, ARect.Bottom));
+    const int w = ARect.Right - ARect.Left + 1;
+    const int h = ARect.Bottom - ARect.Top + 1;
+    // A square of ACap cells looks at most ACap cells further right and down; beyond that the
+    // values only need to be large enough.
+    const int right = std::min(ARect.Right + std::max(ACap, 1), FWidth - 1);
+    const int bottom = std::min(ARect.Bottom + std::max(ACap, 1), FHeight - 1);
+    const int ew = right - ARect.Left + 1;
+    const int eh = bottom - ARect.Top + 1;
+    thread_local std::vector<std::uint8_t> patency;
+    patency.resize(std::size_t(ew) * std::size_t(eh));
+    auto at = [&](int i, int j) -> int {
+        if (ARect.Left + i >= FWidth || ARect.Top + j >= FHeight)
+            return 0; // beyond the grid
+        if (i >= ew || j >= eh)
+            return 255;
+        return patency[std::size_t(i) * std::size_t(eh) + std::size_t(j)];
+    };
+    for (int i = ew - 1; i >= 0; --i) {
+        for (int j = eh - 1; j >= 0; --j) {
+            const int x = ARect.Left + i, y = ARect.Top + j;
+            const TIsmCell c = FCells[Index(x, y)];
+            bool taken = c.PatencyClearance() == 0;
+            if (AFree.Contains(x, y))
+                taken = ATaken && ATaken->Contains(x, y);
+            int v = 0;
+            if (c.Clearance() != 0 && !taken) {
+                v = c.Clearance();
+                if (v >= 2)
+                    v = std::min({at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)}) + 1;
+            }
+            patency[std::size_t(i) * std::size_t(eh) + std::size_t(j)] = std::uint8_t(std::min(v, 255));
+        }
+    }
+    AWindow.FOffset = FOffset + QPoint(ARect.Left, ARect.Top);
+    AWindow.FWidth = w;
+    AWindow.FHeight = h;
+    AWindow.FCells.resize(std::size_t(w) * std::size_t(h));
+    AWindow.FPersonAt.clear();
+    AWindow.FOccupied = 0;
+    for (int i = 0; i < w; ++i)
+        for (int j = 0; j < h; ++j) {
+            TIsmCell c = FCells[Index(ARect.Left + i, ARect.Top + j)];
+            c.SetPatencyClearance(patency[std::size_t(i) * std::size_t(eh) + std::size_t(j)]);
+            AWindow.FCells[std::size_t(i) * std::size_t(h) + std::size_t(j)] = c;
+        }
+}
+
 void TIsmMap::PointListByClearance(int AZoneIndex, const TIsmPolygon &ABounds, TIsmPointList &APointList,
                                    int AMinClearance, int AMaxClearance) const
 {

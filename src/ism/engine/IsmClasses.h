@@ -221,6 +221,13 @@ public:
 
     int OccupiedCount() const { return FOccupied; }
 
+    // The cells of ARect (inside the grid) copied into AWindow, which takes its size, with the
+    // patency clearance worked out afresh from who stands where, without changing this grid: the
+    // cells of AFree count as left unless ATaken (may be nullptr) holds them too. Values below
+    // ACap are exact; the others are ACap or more.
+    void CopyPatencyWindow(const TIsmRect &ARect, const TIsmRect &AFree, const TIsmRect *ATaken, int ACap,
+                           TIsmMap &AWindow) const;
+
 private:
     std::size_t Index(int AX, int AY) const
     {

@@ -207,22 +207,23 @@ bool TIsmProject::SetupPersonsPatency()
 void TIsmProject::CalcTrackForPerson(TIsmPerson *APerson, bool AUsePatency)
 {
     APerson->Track().clear();
-    SearchTrack(APerson, nullptr, TIsmRect{}, AUsePatency, APerson->Track());
+    SearchTrack(*FMap, APerson, APerson->CurrentPos(), nullptr, &APerson->EndPointList(), TIsmRect{},
+                AUsePatency, APerson->Track());
     APerson->SetCurrentPosIndex(0);
 }
 
-bool TIsmProject::SearchTrack(const TIsmPerson *APerson, const QPoint *ATarget, const TIsmRect &AScope,
+bool TIsmProject::SearchTrack(const TIsmMap &AMap, const TIsmPerson *APerson, const QPoint &AStart,
+                              const QPoint *ATarget, const TPointList *AEnds, const TIsmRect &AScope,
                               bool AUsePatency, TPointList &ATrack) const
 {
     std::optional<TAStar> search;
     if (ATarget)
-        search.emplace(FMap.get(), APerson->CurrentPos(), *ATarget, APerson->Size(), APerson->NeedRamp(),
-                       AUsePatency);
+        search.emplace(&AMap, AStart, *ATarget, APerson->Size(), APerson->NeedRamp(), AUsePatency);
     else
-        search.emplace(FMap.get(), APerson->CurrentPos(), &APerson->EndPointList(), APerson, AUsePatency);
-    if (!ATarget && AScope.IsEmpty())
+        search.emplace(&AMap, AStart, AEnds, APerson, AUsePatency);
+    if (!ATarget && AScope.IsEmpty() && &AMap == FMap.get())
         for (const auto &field : FDistanceFields)
-            if (field.first == APerson->EndPointList()) {
+            if (field.first == *AEnds) {
                 search->UseDistanceField(&field.second);
                 break;
             }
@@ -527,23 +528,10 @@ bool TIsmProject::NextStep(bool ANewStep)
             break;
 
         // B. One local detour.
-        for (TIsmPerson *p : active) {
-            if (!p->CanRecalcWay() || p->GhostPerson())
-                continue;
-            // A failed detour is not tried again until the person moves: the same square and
-            // neighbours would give the same answer, and each try is a search.
-            p->SetCanRecalcWay(false);
-            if (!RecalcTrackInScope(p))
-                continue;
-            if (p->CurrentPosIndex() + 1 < p->Track().size())
-                CalcLocalDensity(p);
-            p->SetSpeed(0);
+        if (TryDetours(active)) {
             flag = true;
-            Log(QStringLiteral("Поиск нового пути для человека"), LogIndex(p));
-            break;
-        }
-        if (flag)
             continue;
+        }
 
         // C. Collisions that are over.
         for (TIsmPerson *p : active) {
@@ -1054,28 +1042,100 @@ int TIsmProject::LastTrackIndexInRect(const TIsmPerson *APerson, const TIsmRect 
     return i;
 }
 
-bool TIsmProject::RecalcTrackInScope(TIsmPerson *APerson)
+int TIsmProject::EffectiveThreadCount() const
 {
+    return FThreadCount > 0 ? FThreadCount : int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The search runs on a copy of the scope's cells whose patency is worked out afresh with the
+// person's own square left, so detours of many persons can be worked out at once against the
+// same state of the level, and each depends on nothing but who stands where.
+bool TIsmProject::SearchDetour(const TIsmPerson *APerson, TDetour &ADetour) const
+{
+    ADetour.Found = false;
+    ADetour.Way.clear();
     const TIsmRect scope = APerson->GetScope();
     const int k = LastTrackIndexInRect(APerson, scope);
     if (k < 0)
         return false;
-    FMap->SetupPersonPatency(APerson, true);
-    FMap->CalcPatencyClearance(scope);
     const TPointList &track = APerson->Track();
-    const bool toEnd = k == track.size() - 1;
-    const QPoint target = track[k];
-    TPointList way;
-    const bool found = SearchTrack(APerson, toEnd ? nullptr : &target, scope, true, way);
-    if (found) {
-        TPointList &t = APerson->Track();
-        const int from = APerson->CurrentPosIndex();
-        t.remove(from, toEnd ? t.size() - from : k - from + 1);
-        t.insert(from, way.size(), QPoint());
-        std::copy(way.cbegin(), way.cend(), t.begin() + from);
+    ADetour.LastIndex = k;
+    ADetour.ToEnd = k == track.size() - 1;
+    const QPoint cur = APerson->CurrentPos();
+    TIsmRect window{0, 0, FMap->Width() - 1, FMap->Height() - 1};
+    if (!scope.IsEmpty()) {
+        window.Left = std::max(window.Left, scope.Left);
+        window.Top = std::max(window.Top, scope.Top);
+        window.Right = std::min(window.Right, scope.Right);
+        window.Bottom = std::min(window.Bottom, scope.Bottom);
     }
-    FMap->SetupPersonPatency(APerson, false);
-    return found;
+    window.Left = std::min(window.Left, cur.x());
+    window.Top = std::min(window.Top, cur.y());
+    window.Right = std::max(window.Right, cur.x());
+    window.Bottom = std::max(window.Bottom, cur.y());
+    const TIsmPerson *ghost = APerson->GhostPerson();
+    const TIsmRect ghostBounds = ghost ? ghost->Bounds() : TIsmRect{};
+    thread_local TIsmMap local(0, 0);
+    FMap->CopyPatencyWindow(window, APerson->Bounds(), ghost ? &ghostBounds : nullptr, APerson->Size(),
+                            local);
+    const QPoint origin(window.Left, window.Top);
+    const TIsmRect localScope = scope.IsEmpty()
+                                    ? TIsmRect{}
+                                    : TIsmRect{scope.Left - origin.x(), scope.Top - origin.y(),
+                                               scope.Right - origin.x(), scope.Bottom - origin.y()};
+    thread_local TPointList ends;
+    ends.clear();
+    const QPoint target = track[k] - origin;
+    if (ADetour.ToEnd)
+        for (const QPoint &e : APerson->EndPointList())
+            ends.append(e - origin);
+    ADetour.Found = SearchTrack(local, APerson, cur - origin, ADetour.ToEnd ? nullptr : &target, &ends,
+                                localScope, true, ADetour.Way);
+    for (QPoint &c : ADetour.Way)
+        c += origin;
+    return ADetour.Found;
+}
+
+void TIsmProject::ApplyDetour(TIsmPerson *APerson, const TDetour &ADetour)
+{
+    TPointList &t = APerson->Track();
+    const int from = APerson->CurrentPosIndex();
+    t.remove(from, ADetour.ToEnd ? t.size() - from : ADetour.LastIndex - from + 1);
+    t.insert(from, ADetour.Way.size(), QPoint());
+    std::copy(ADetour.Way.cbegin(), ADetour.Way.cend(), t.begin() + from);
+}
+
+bool TIsmProject::RecalcTrackInScope(TIsmPerson *APerson)
+{
+    TDetour detour;
+    if (!SearchDetour(APerson, detour))
+        return false;
+    ApplyDetour(APerson, detour);
+    return true;
+}
+
+// The first person in list order whose detour is found takes it.
+bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
+{
+    if (FDetours.empty())
+        FDetours.resize(1);
+    TDetour &detour = FDetours.front();
+    for (TIsmPerson *p : AActive) {
+        if (!p->CanRecalcWay() || p->GhostPerson())
+            continue;
+        // A failed detour is not tried again until the person moves: the same square and
+        // neighbours would give the same answer, and each try is a search.
+        p->SetCanRecalcWay(false);
+        if (!SearchDetour(p, detour))
+            continue;
+        ApplyDetour(p, detour);
+        if (p->CurrentPosIndex() + 1 < p->Track().size())
+            CalcLocalDensity(p);
+        p->SetSpeed(0);
+        Log(QStringLiteral("Поиск нового пути для человека"), LogIndex(p));
+        return true;
+    }
+    return false;
 }
 
 // ---- List of levels ---------------------------------------------------------------------------

@@ -121,13 +121,27 @@ public:
 
 protected:
     virtual void DoPersonExit(TIsmPerson *APerson);
-    // The track search from the person's cell to ATarget, or to its end cells when ATarget is
-    // nullptr, within AScope (empty: the whole grid); the track goes into ATrack. May run on
-    // several threads at once.
-    virtual bool SearchTrack(const TIsmPerson *APerson, const QPoint *ATarget, const TIsmRect &AScope,
+    // The track search on AMap (the level's grid, or a window of it in its own cells) for the
+    // person's square from AStart to ATarget, or to the nearest of AEnds when ATarget is nullptr,
+    // within AScope (empty: the whole of AMap); the track goes into ATrack. May run on several
+    // threads at once.
+    virtual bool SearchTrack(const TIsmMap &AMap, const TIsmPerson *APerson, const QPoint &AStart,
+                             const QPoint *ATarget, const TPointList *AEnds, const TIsmRect &AScope,
                              bool AUsePatency, TPointList &ATrack) const;
 
 private:
+    // A local detour worked out without touching the level: the new cells replace the track from
+    // the current cell up to index LastIndex (to the end when ToEnd).
+    struct TDetour {
+        bool Found = false;
+        bool ToEnd = false;
+        int LastIndex = -1;
+        TPointList Way;
+    };
+    bool SearchDetour(const TIsmPerson *APerson, TDetour &ADetour) const;
+    void ApplyDetour(TIsmPerson *APerson, const TDetour &ADetour);
+    bool TryDetours(const std::vector<TIsmPerson *> &AActive);
+    int EffectiveThreadCount() const;
     bool InClosedRoom(const QPoint &ACell) const;
     void GiveUpGhost(TIsmPerson *APerson, bool AShortText);
 
@@ -158,6 +172,9 @@ private:
     // Persons that left the level stay allocated until the level goes: histories of others name
     // them as ghosts, and the map may still point at them.
     std::vector<std::unique_ptr<TIsmPerson>> FLeftPersons;
+    // Scratch of the detour stage, kept from step to step.
+    std::vector<TIsmPerson *> FDetourPersons;
+    std::vector<TDetour> FDetours;
 };
 
 // All levels of a building. Levels are added floor by floor from the lowest, each floor's levels
