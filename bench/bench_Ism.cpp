@@ -384,6 +384,7 @@ void BM_IsmBuildingRun(benchmark::State &state)
     state.counters["person_steps_per_s"] =
         benchmark::Counter(double(personSteps), benchmark::Counter::kIsRate);
     state.counters["out"] = double(run.Out);
+    state.counters["person_steps"] = double(run.PersonSteps);
     state.counters["threads"] = double(threads > 0 ? threads : int(std::thread::hardware_concurrency()));
 }
 

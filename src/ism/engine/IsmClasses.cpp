@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 // ---- Zone codes -----------------------------------------------------------------------------
 
@@ -185,6 +186,8 @@ void TIsmMap::SetSize(int ANewWidth, int ANewHeight)
     }
     FWidth = ANewWidth;
     FHeight = ANewHeight;
+    if (!FBlockMarks.empty())
+        EnableChangeMarks();
 }
 
 void TIsmMap::Clear(std::uint16_t AZoneIndex)
@@ -286,6 +289,8 @@ void TIsmMap::CalcClearance(int AMinX, int AMinY, int AMaxX, int AMaxY, bool ACl
         FPersonAt.clear();
         FOccupied = 0;
     }
+    if (!FBlockMarks.empty())
+        EnableChangeMarks();
 }
 
 void TIsmMap::AdjustClearance(int AMinClearance, const TIsmZoneIndexes &AExclZoneIndex)
@@ -451,10 +456,38 @@ void TIsmMap::SetPersonAt(std::size_t AIndex, TIsmPerson *APerson)
     slot = APerson;
 }
 
+void TIsmMap::EnableChangeMarks()
+{
+    // Everything counts as changed now; the counter never goes back.
+    FBlockRows = (FHeight + 7) / 8;
+    FBlockMarks.assign(std::size_t((FWidth + 7) / 8) * std::size_t(FBlockRows), ++FChangeMark);
+}
+
+std::uint64_t TIsmMap::LastChange(const TIsmRect &ARect) const
+{
+    if (FBlockMarks.empty())
+        return std::numeric_limits<std::uint64_t>::max();
+    const int l = std::max(ARect.Left, 0) / 8, r = std::min(ARect.Right, FWidth - 1) / 8;
+    const int t = std::max(ARect.Top, 0) / 8, b = std::min(ARect.Bottom, FHeight - 1) / 8;
+    std::uint64_t last = 0;
+    for (int i = l; i <= r; ++i)
+        for (int j = t; j <= b; ++j)
+            last = std::max(last, FBlockMarks[std::size_t(i) * std::size_t(FBlockRows) + std::size_t(j)]);
+    return last;
+}
+
 void TIsmMap::SetupPersonPatency(TIsmPerson *APerson, bool APatency)
 {
     QV_CHECK(APerson);
     const TIsmRect b = APerson->Bounds();
+    if (!FBlockMarks.empty()) {
+        ++FChangeMark;
+        const int l = std::max(b.Left, 0) / 8, r = std::min(b.Right, FWidth - 1) / 8;
+        const int t = std::max(b.Top, 0) / 8, bt = std::min(b.Bottom, FHeight - 1) / 8;
+        for (int i = l; i <= r; ++i)
+            for (int j = t; j <= bt; ++j)
+                FBlockMarks[std::size_t(i) * std::size_t(FBlockRows) + std::size_t(j)] = FChangeMark;
+    }
     TIsmPerson *ghost = APerson->GhostPerson();
     const TIsmRect gb = ghost ? ghost->Bounds() : TIsmRect{};
     for (int x = b.Left; x <= b.Right; ++x) {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -130,15 +131,69 @@ protected:
                              bool AUsePatency, TPointList &ATrack) const;
 
 private:
+    // What a detour depends on of the person itself.
+    struct TDetourKey {
+        QPoint Pos;
+        int PosIndex = 0;
+        qsizetype TrackSize = 0;
+        double Speed = 0;
+        friend bool operator==(const TDetourKey &, const TDetourKey &) = default;
+    };
     // A local detour worked out without touching the level: the new cells replace the track from
-    // the current cell up to index LastIndex (to the end when ToEnd).
+    // the current cell up to index LastIndex (to the end when ToEnd). It holds while the person
+    // is as Key says and nobody came or went in Watch after Mark.
     struct TDetour {
         bool Found = false;
         bool ToEnd = false;
         int LastIndex = -1;
         TPointList Way;
+        TDetourKey Key;
+        TIsmRect Watch;
+        std::uint64_t Mark = 0;
     };
+    // What a move attempt depends on of the person itself.
+    struct TMoveKey {
+        QPoint Pos;
+        int PosIndex = 0;
+        qsizetype TrackSize = 0;
+        qsizetype HistoryPoints = 0;
+        double Speed = 0;
+        double Density = 0;
+        double StepRemain = 0;
+        double StepDuration = 0;
+        const TIsmPerson *Ghost = nullptr;
+        const TIsmPerson *Collision = nullptr;
+        int GhostCount = 0;
+        int DoorIndex = 0;
+        int LastZone = 0;
+        bool CanOutDoor = false;
+        bool InEnd = false;
+        bool InVirtual = false;
+        bool Dead = false;
+        friend bool operator==(const TMoveKey &, const TMoveKey &) = default;
+    };
+    // The step loop's notes on one active person, kept beside the active list.
+    struct TActiveSlot {
+        // The last move attempt failed at the first cell, on this level only: while the person is
+        // as StuckKey says and nobody came or went in StuckTarget after StuckMark, another attempt
+        // would fail the same way and change nothing.
+        bool Stuck = false;
+        std::uint64_t StuckMark = 0;
+        TIsmRect StuckTarget;
+        TMoveKey StuckKey;
+    };
+    static TMoveKey MoveKeyOf(const TIsmPerson *APerson);
+    static TDetourKey DetourKeyOf(const TIsmPerson *APerson);
+    int MovePersonStep(TIsmPerson *APerson, bool &AStuckHere);
+    struct TDetourJob;
+    struct TDetourRun;
+    bool DetourHolds(const TIsmPerson *APerson, const TDetour &ADetour) const;
+    bool CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour) const;
+    void FinishDetour(const TIsmPerson *APerson, TDetour &ADetour) const;
     bool SearchDetour(const TIsmPerson *APerson, TDetour &ADetour) const;
+    void StartDetoursAhead(const std::vector<TIsmPerson *> &AActive, std::size_t AFrom, int AThreads);
+    // Stops helpers copying from the level (with AWaitForAll also waits for their searches).
+    void CloseDetourReading(bool AWaitForAll);
     void ApplyDetour(TIsmPerson *APerson, const TDetour &ADetour);
     bool TryDetours(const std::vector<TIsmPerson *> &AActive);
     int EffectiveThreadCount() const;
@@ -172,9 +227,12 @@ private:
     // Persons that left the level stay allocated until the level goes: histories of others name
     // them as ghosts, and the map may still point at them.
     std::vector<std::unique_ptr<TIsmPerson>> FLeftPersons;
-    // Scratch of the detour stage, kept from step to step.
-    std::vector<TIsmPerson *> FDetourPersons;
-    std::vector<TDetour> FDetours;
+    // The step loop's notes, one per active person, and the detours worked out together.
+    std::vector<TActiveSlot> FSlots;
+    TDetour FDetour;
+    // Detours worked out ahead, by person, for the current step; the helpers' shared state.
+    std::unordered_map<const TIsmPerson *, std::shared_ptr<TDetourJob>> FDetourJobs;
+    std::shared_ptr<TDetourRun> FDetourRun;
 };
 
 // All levels of a building. Levels are added floor by floor from the lowest, each floor's levels

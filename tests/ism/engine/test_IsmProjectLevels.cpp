@@ -47,8 +47,9 @@ TEST(IsmProjectLevels, FlightReachedWithinTheFirstStep)
     auto upperExit = upper.Level->OnPersonExit;
     upper.Level->OnPersonExit = [&](TIsmProject *ASender, TIsmPerson *APerson, bool AVirtual) {
         upperExit(ASender, APerson, AVirtual);
-        if (AVirtual)
+        if (AVirtual) {
             EXPECT_TRUE(lower.Level->AddPersonFrom(ASender, APerson));
+        }
     };
     ASSERT_TRUE(upper.Walker(0, QPoint(5, 1)));
     ASSERT_TRUE(upper.Level->Calculate(-1)) << upper.Log.join('\n').toStdString();
