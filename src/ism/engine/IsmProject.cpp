@@ -1041,6 +1041,13 @@ int TIsmProject::MovePersonStep(TIsmPerson *APerson, bool &AStuckHere)
 
 void TIsmProject::FillStreamPoints(const TIsmPerson *APerson, const TIsmPointProc &AProc) const
 {
+    ForStreamPoints(APerson, AProc);
+}
+
+// The band is walked for every person at every step and after every detour: the visitor is
+// called directly, not through a std::function.
+template <typename TProc> void TIsmProject::ForStreamPoints(const TIsmPerson *APerson, TProc &&AProc) const
+{
     const TIsmDirection d = NextDirection(APerson);
     if (d == TIsmDirection::drNone)
         throw EQvError(QStringLiteral("Direction is none"));
@@ -1115,8 +1122,9 @@ double TIsmProject::CalcLocalDensity(TIsmPerson *APerson) const
 {
     int visited = 0;
     double area = 0;
-    std::vector<const TIsmPerson *> seen;
-    FillStreamPoints(APerson, [&](int x, int y, bool &) {
+    thread_local std::vector<const TIsmPerson *> seen;
+    seen.clear();
+    ForStreamPoints(APerson, [&](int x, int y, bool &) {
         ++visited;
         const TIsmPerson *p = FMap->PersonAtPoint(QPoint(x, y));
         if (!p || p == APerson || std::find(seen.begin(), seen.end(), p) != seen.end())
@@ -1294,7 +1302,8 @@ void TIsmProject::CloseDetourReading(bool AWaitForAll)
         std::this_thread::yield();
 }
 
-void TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AActive, std::size_t AFrom, int AThreads)
+std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AActive, std::size_t AFrom,
+                                           int AThreads)
 {
     auto jobs = std::make_shared<std::vector<std::shared_ptr<TDetourJob>>>();
     const std::size_t limit = std::size_t(AThreads) * 2;
@@ -1315,7 +1324,7 @@ void TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AActive, st
         jobs->push_back(std::move(job));
     }
     if (jobs->empty())
-        return;
+        return 0;
     if (!FDetourRun)
         FDetourRun = std::make_shared<TDetourRun>();
     FDetourRun->Closed = false;
@@ -1354,6 +1363,7 @@ void TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AActive, st
         if (!started)
             break;
     }
+    return jobs->size();
 }
 
 // The first person in list order whose detour is found takes it, as if they were tried one by
@@ -1369,11 +1379,21 @@ bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
         const TDetour *detour = nullptr;
         auto it = FDetourJobs.find(p);
         if (it != FDetourJobs.end() && it->second->Done.load(std::memory_order_acquire) &&
-            DetourHolds(p, it->second->Detour))
+            DetourHolds(p, it->second->Detour)) {
             detour = &it->second->Detour;
+            ++FAheadUsed;
+        }
         if (!detour) {
-            if (threads > 1)
-                StartDetoursAhead(AActive, i + 1, threads);
+            // Work done ahead pays only while the helpers get to run: on a busy machine their
+            // detours come too late and they take the time of this thread. Every so often it is
+            // tried again.
+            ++FAheadAsks;
+            if (FAheadDone > 4096) {
+                FAheadDone /= 2;
+                FAheadUsed /= 2;
+            }
+            if (threads > 1 && (FAheadDone < 64 || FAheadUsed * 2 >= FAheadDone || FAheadAsks % 64 == 0))
+                FAheadDone += StartDetoursAhead(AActive, i + 1, threads);
             SearchDetour(p, FDetour);
             detour = &FDetour;
         }

@@ -191,13 +191,15 @@ private:
     bool CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour) const;
     void FinishDetour(const TIsmPerson *APerson, TDetour &ADetour) const;
     bool SearchDetour(const TIsmPerson *APerson, TDetour &ADetour) const;
-    void StartDetoursAhead(const std::vector<TIsmPerson *> &AActive, std::size_t AFrom, int AThreads);
+    // Answers the number of detours handed to the helpers.
+    std::size_t StartDetoursAhead(const std::vector<TIsmPerson *> &AActive, std::size_t AFrom, int AThreads);
     // Stops helpers copying from the level (with AWaitForAll also waits for their searches).
     void CloseDetourReading(bool AWaitForAll);
     void ApplyDetour(TIsmPerson *APerson, const TDetour &ADetour);
     bool TryDetours(const std::vector<TIsmPerson *> &AActive);
     int EffectiveThreadCount() const;
     bool InClosedRoom(const QPoint &ACell) const;
+    template <typename TProc> void ForStreamPoints(const TIsmPerson *APerson, TProc &&AProc) const;
     void GiveUpGhost(TIsmPerson *APerson, bool AShortText);
 
     bool FIsStairUp;
@@ -233,6 +235,10 @@ private:
     // Detours worked out ahead, by person, for the current step; the helpers' shared state.
     std::unordered_map<const TIsmPerson *, std::shared_ptr<TDetourJob>> FDetourJobs;
     std::shared_ptr<TDetourRun> FDetourRun;
+    // Detours handed to the helpers, those of them used, and the times one was wanted.
+    std::size_t FAheadDone = 0;
+    std::size_t FAheadUsed = 0;
+    std::size_t FAheadAsks = 0;
 };
 
 // All levels of a building. Levels are added floor by floor from the lowest, each floor's levels
