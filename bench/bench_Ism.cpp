@@ -194,16 +194,15 @@ public:
     using TIsmProject::TIsmProject;
 
 protected:
-    bool SearchTrack(const TIsmPerson *APerson, const QPoint *ATarget, const TIsmRect &AScope,
-                     bool AUsePatency, TPointList &ATrack) const override
+    bool SearchTrack(const TIsmMap &AMap, const TIsmPerson *APerson, const QPoint &AStart,
+                     const QPoint *ATarget, const TPointList *AEnds, const TIsmRect &AScope, bool AUsePatency,
+                     TPointList &ATrack) const override
     {
         std::optional<IsmRef::TAStar> search;
         if (ATarget)
-            search.emplace(&Map(), APerson->CurrentPos(), *ATarget, APerson->Size(), APerson->NeedRamp(),
-                           AUsePatency);
+            search.emplace(&AMap, AStart, *ATarget, APerson->Size(), APerson->NeedRamp(), AUsePatency);
         else
-            search.emplace(&Map(), APerson->CurrentPos(), &APerson->EndPointList(), APerson->Size(),
-                           APerson->NeedRamp(), AUsePatency);
+            search.emplace(&AMap, AStart, AEnds, APerson->Size(), APerson->NeedRamp(), AUsePatency);
         search->Scope = AScope;
         if (!search->AlgoAStar())
             return false;
@@ -385,6 +384,7 @@ void BM_IsmBuildingRun(benchmark::State &state)
     state.counters["person_steps_per_s"] =
         benchmark::Counter(double(personSteps), benchmark::Counter::kIsRate);
     state.counters["out"] = double(run.Out);
+    state.counters["person_steps"] = double(run.PersonSteps);
     state.counters["threads"] = double(threads > 0 ? threads : int(std::thread::hardware_concurrency()));
 }
 

@@ -40,7 +40,7 @@ void TSortedNodeList::Add(TNode ANode)
 
 void TSortedNodeList::Update(TNode ANode)
 {
-    SiftUp(std::size_t(FPosition[ANode.Index()]), ANode.Key);
+    SiftUp(std::size_t(FCells[ANode.Index()].HeapPlace), ANode.Key);
 }
 
 TNode TSortedNodeList::ExtractSmaller()
@@ -76,16 +76,46 @@ void TListe::Reset(int ALeft, int ATop, int ARight, int ABottom)
     FWidth = ARight - ALeft + 1;
     FHeight = ABottom - ATop + 1;
     const std::size_t n = std::size_t(FWidth) * std::size_t(FHeight);
-    State.assign(n, csNew);
     if (n > FCapacity) {
-        // Only the cells a search touches are written; the state says which.
-        Move.reset(new int[n]);
-        Estimate.reset(new int[n]);
-        Parent.reset(new int[n]);
-        HeapPlace.reset(new int[n]);
+        FCells.reset(new TCellRecord[n]);
         FCapacity = n;
+        FMark = 0;
+    } else if (FMark > std::numeric_limits<std::uint32_t>::max() - 8) {
+        for (std::size_t i = 0; i < FCapacity; ++i)
+            FCells[i].Tag = 0;
+        FMark = 0;
     }
+    FMark += 4;
 }
+
+namespace {
+
+// Spare workspaces of this thread: a level's searches run one after another on each thread, so
+// one or two serve them all, and their memory is faulted in once.
+std::vector<std::unique_ptr<TWorkspace>> &AStarSpareWorkspaces()
+{
+    thread_local std::vector<std::unique_ptr<TWorkspace>> spare;
+    return spare;
+}
+
+std::unique_ptr<TWorkspace> AStarTakeWorkspace()
+{
+    auto &spare = AStarSpareWorkspaces();
+    if (spare.empty())
+        return std::make_unique<TWorkspace>();
+    std::unique_ptr<TWorkspace> w = std::move(spare.back());
+    spare.pop_back();
+    return w;
+}
+
+void AStarGiveBackWorkspace(std::unique_ptr<TWorkspace> AWork)
+{
+    auto &spare = AStarSpareWorkspaces();
+    if (spare.size() < 2)
+        spare.push_back(std::move(AWork));
+}
+
+} // namespace
 
 } // namespace IsmAStar
 
@@ -93,7 +123,9 @@ void TListe::Reset(int ALeft, int ATop, int ARight, int ABottom)
 
 TAStar::TAStar(const TIsmMap *AMap, const QPoint &APointA, const TPointList *AEndPointList,
                const TIsmPerson *APerson, bool AUsePatency)
-    : PointA(APointA), map(AMap), FUsePatency(AUsePatency), FEndPointList(AEndPointList)
+    : PointA(APointA), map(AMap), FUsePatency(AUsePatency), FEndPointList(AEndPointList),
+      FWork(IsmAStar::AStarTakeWorkspace()), liste_Ferme(FWork->Cells), liste_ouverte(FWork->Open),
+      FDistance(FWork->Distance)
 {
     QV_CHECK(AMap);
     if (APerson) {
@@ -105,9 +137,15 @@ TAStar::TAStar(const TIsmMap *AMap, const QPoint &APointA, const TPointList *AEn
 TAStar::TAStar(const TIsmMap *AMap, const QPoint &APointA, const QPoint &APointB, TIsmClearance AClearance,
                bool ANeedRamp, bool AUsePatency)
     : PointA(APointA), PointB(APointB), map(AMap), FClearance(AClearance), FNeedRamp(ANeedRamp),
-      FUsePatency(AUsePatency)
+      FUsePatency(AUsePatency), FWork(IsmAStar::AStarTakeWorkspace()), liste_Ferme(FWork->Cells),
+      liste_ouverte(FWork->Open), FDistance(FWork->Distance)
 {
     QV_CHECK(AMap);
+}
+
+TAStar::~TAStar()
+{
+    IsmAStar::AStarGiveBackWorkspace(std::move(FWork));
 }
 
 int TAStar::CalcEstimate(int AX, int AY)
@@ -136,7 +174,7 @@ std::vector<int> TAStar::WholeGridDistanceField(const TIsmMap *AMap, const TPoin
     TAStar search(AMap, QPoint(0, 0), &AEndPointList, nullptr, false);
     search.liste_Ferme.Reset(0, 0, AMap->Width() - 1, AMap->Height() - 1);
     search.BuildDistanceField();
-    return std::move(search.FDistance);
+    return search.FDistance;
 }
 
 // Manhattan distance to the nearest end point at every cell of the search area. An end point
@@ -193,27 +231,28 @@ void TAStar::TryNeighbour(int AFrom, TIsmCell AFromCell, int AFromX, int AFromY,
     if (!liste_Ferme.Contains(AX, AY))
         return; // cannot happen: the area holds every cell the scope and the grid allow
     const int idx = liste_Ferme.Index(AX, AY);
-    const std::uint8_t state = liste_Ferme.State[std::size_t(idx)];
+    const std::uint8_t state = liste_Ferme.State(idx);
     if (state == IsmAStar::TListe::csClosed)
         return;
     const bool patent = !(FUsePatency && to.PatencyClearance() < FClearance);
     int step = (AX == AFromX || AY == AFromY) ? 10 : 14;
     if (!patent)
         step *= 4;
-    const int g = liste_Ferme.Move[AFrom] + step;
+    const int g = liste_Ferme[AFrom].Move + step;
+    IsmAStar::TCellRecord &rec = liste_Ferme[idx];
     if (state == IsmAStar::TListe::csOpen) {
-        if (liste_Ferme.Parent[idx] == AFrom || g >= liste_Ferme.Move[idx])
+        if (rec.Parent == AFrom || g >= rec.Move)
             return;
-        liste_Ferme.Parent[idx] = AFrom;
-        liste_Ferme.Move[idx] = g;
-        liste_ouverte.Update(IsmAStar::TNode::Make(std::int64_t(g) + liste_Ferme.Estimate[idx], idx));
+        rec.Parent = AFrom;
+        rec.Move = g;
+        liste_ouverte.Update(IsmAStar::TNode::Make(std::int64_t(g) + rec.Estimate, idx));
         return;
     }
-    liste_Ferme.State[std::size_t(idx)] = IsmAStar::TListe::csOpen;
-    liste_Ferme.Parent[idx] = AFrom;
-    liste_Ferme.Move[idx] = g;
-    liste_Ferme.Estimate[idx] = CalcEstimate(AX, AY);
-    liste_ouverte.Add(IsmAStar::TNode::Make(std::int64_t(g) + liste_Ferme.Estimate[idx], idx));
+    liste_Ferme.SetState(idx, IsmAStar::TListe::csOpen);
+    rec.Parent = AFrom;
+    rec.Move = g;
+    rec.Estimate = CalcEstimate(AX, AY);
+    liste_ouverte.Add(IsmAStar::TNode::Make(std::int64_t(g) + rec.Estimate, idx));
 }
 
 bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
@@ -237,15 +276,15 @@ bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
         bottom = std::max(bottom, PointA.y());
     }
     liste_Ferme.Reset(left, top, right, bottom);
-    liste_ouverte.Clear(liste_Ferme.HeapPlace.get());
+    liste_ouverte.Clear(liste_Ferme.Cells());
     FDistance.clear();
 
     int cur = liste_Ferme.Index(PointA.x(), PointA.y());
     int cx = PointA.x(), cy = PointA.y();
-    liste_Ferme.State[std::size_t(cur)] = IsmAStar::TListe::csClosed;
-    liste_Ferme.Move[cur] = 0;
-    liste_Ferme.Estimate[cur] = CalcEstimate(cx, cy);
-    liste_Ferme.Parent[cur] = -1;
+    liste_Ferme.SetState(cur, IsmAStar::TListe::csClosed);
+    liste_Ferme[cur].Move = 0;
+    liste_Ferme[cur].Estimate = CalcEstimate(cx, cy);
+    liste_Ferme[cur].Parent = -1;
     FClosedCount = 1;
     FLastClosed = cur;
     for (;;) {
@@ -256,14 +295,14 @@ bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
             break;
         const int idx = liste_ouverte.ExtractSmaller().Index();
         const QPoint pos = liste_Ferme.Position(idx);
-        if (liste_Ferme.Estimate[idx] == 0) {
+        if (liste_Ferme[idx].Estimate == 0) {
             wayfound = true;
         } else if (AInEndProc) {
             bool inEnd = false;
             AInEndProc(pos, inEnd);
             wayfound = inEnd;
         }
-        liste_Ferme.State[std::size_t(idx)] = IsmAStar::TListe::csClosed;
+        liste_Ferme.SetState(idx, IsmAStar::TListe::csClosed);
         ++FClosedCount;
         FLastClosed = idx;
         if (std::uint64_t(liste_ouverte.Count()) > std::uint64_t(FMaxWayLength) || wayfound)
@@ -281,7 +320,7 @@ bool TAStar::ResultList(TPointList &APointList, int AStartIndex) const
         return false;
     QV_CHECK(AStartIndex >= 0 && AStartIndex <= APointList.size());
     std::vector<QPoint> way;
-    for (int i = FLastClosed; i >= 0 && liste_Ferme.Parent[i] >= 0; i = liste_Ferme.Parent[i])
+    for (int i = FLastClosed; i >= 0 && liste_Ferme[i].Parent >= 0; i = liste_Ferme[i].Parent)
         way.push_back(liste_Ferme.Position(i));
     way.push_back(PointA);
     std::reverse(way.begin(), way.end());

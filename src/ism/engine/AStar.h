@@ -35,13 +35,15 @@ struct TNode {
 };
 
 // The open list: a binary heap in the order of TNode that knows where each cell sits, so a cell
-// whose cost drops moves up in place. APosition is the search area's array of heap places.
+// whose cost drops moves up in place. ACells is the search area's cell records, whose HeapPlace
+// the list keeps.
+struct TCellRecord;
 class TSortedNodeList {
 public:
-    void Clear(int *APosition)
+    void Clear(TCellRecord *ACells)
     {
         FHeap.clear();
-        FPosition = APosition;
+        FCells = ACells;
     }
     bool IsEmpty() const { return FHeap.empty(); }
     int Count() const { return int(FHeap.size()); }
@@ -52,18 +54,24 @@ public:
 
 private:
     void SiftUp(std::size_t AIndex, std::uint64_t AKey);
-    void Place(std::size_t AIndex, std::uint64_t AKey)
-    {
-        FHeap[AIndex] = AKey;
-        FPosition[std::uint32_t(AKey)] = int(AIndex);
-    }
+    inline void Place(std::size_t AIndex, std::uint64_t AKey);
 
     std::vector<std::uint64_t> FHeap;
-    int *FPosition = nullptr;
+    TCellRecord *FCells = nullptr;
 };
 
-// The cells one search has seen: dense arrays over the search area (the scope, or the whole grid,
-// widened to the start cell).
+// What a search knows of one cell, kept together: a step looks at all of it at once.
+struct TCellRecord {
+    std::uint32_t Tag = 0; // the search's mark plus the state; older marks read as new
+    int Move = 0;          // g
+    int Estimate = 0;      // h
+    int Parent = 0;        // index of the parent cell, -1 for the start
+    int HeapPlace = 0;     // place in the open list while open
+};
+
+// The cells one search has seen: dense records over the search area (the scope, or the whole
+// grid, widened to the start cell). The records outlive the search and serve the next one on the
+// same thread; a new search only moves the mark on, so starting one costs nothing per cell.
 class TListe {
 public:
     enum : std::uint8_t { csNew = 0, csOpen = 1, csClosed = 2 };
@@ -80,18 +88,37 @@ public:
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
 
-    std::vector<std::uint8_t> State;
-    std::unique_ptr<int[]> Move;      // g
-    std::unique_ptr<int[]> Estimate;  // h
-    std::unique_ptr<int[]> Parent;    // index of the parent cell, -1 for the start
-    std::unique_ptr<int[]> HeapPlace; // place in the open list while open
+    std::uint8_t State(int AIndex) const
+    {
+        const std::uint32_t t = FCells[std::size_t(AIndex)].Tag;
+        return t > FMark ? std::uint8_t(t - FMark) : std::uint8_t(csNew);
+    }
+    void SetState(int AIndex, std::uint8_t AState) { FCells[std::size_t(AIndex)].Tag = FMark + AState; }
+    TCellRecord &operator[](int AIndex) { return FCells[std::size_t(AIndex)]; }
+    const TCellRecord &operator[](int AIndex) const { return FCells[std::size_t(AIndex)]; }
+    TCellRecord *Cells() { return FCells.get(); }
 
 private:
+    std::unique_ptr<TCellRecord[]> FCells;
+    std::size_t FCapacity = 0;
+    std::uint32_t FMark = 0;
     int FLeft = 0;
     int FTop = 0;
     int FWidth = 0;
     int FHeight = 0;
-    std::size_t FCapacity = 0;
+};
+
+inline void TSortedNodeList::Place(std::size_t AIndex, std::uint64_t AKey)
+{
+    FHeap[AIndex] = AKey;
+    FCells[std::uint32_t(AKey)].HeapPlace = int(AIndex);
+}
+
+// The arrays of one search, handed from search to search on one thread.
+struct TWorkspace {
+    TListe Cells;
+    TSortedNodeList Open;
+    std::vector<int> Distance; // estimate over the area for many end points
 };
 
 } // namespace IsmAStar
@@ -105,6 +132,9 @@ public:
     // To one target cell.
     TAStar(const TIsmMap *AMap, const QPoint &APointA, const QPoint &APointB, TIsmClearance AClearance,
            bool ANeedRamp, bool AUsePatency);
+    ~TAStar();
+    TAStar(const TAStar &) = delete;
+    TAStar &operator=(const TAStar &) = delete;
 
     TIsmClearance Clearance() const { return FClearance; }
     // Open nodes allowed before the search gives up; all bits set means unlimited.
@@ -140,10 +170,12 @@ private:
     std::uint32_t FMaxWayLength = std::numeric_limits<std::uint32_t>::max();
     const TPointList *FEndPointList = nullptr;
 
-    IsmAStar::TListe liste_Ferme;
-    IsmAStar::TSortedNodeList liste_ouverte;
+    // Taken from this thread's spare workspaces and given back when the search goes.
+    std::unique_ptr<IsmAStar::TWorkspace> FWork;
+    IsmAStar::TListe &liste_Ferme;
+    IsmAStar::TSortedNodeList &liste_ouverte;
+    std::vector<int> &FDistance;
     int FClosedCount = 0;
     int FLastClosed = -1;
-    std::vector<int> FDistance; // estimate over the area for many end points
     const std::vector<int> *FSharedDistance = nullptr;
 };

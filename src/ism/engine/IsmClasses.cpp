@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 // ---- Zone codes -----------------------------------------------------------------------------
 
@@ -185,6 +186,8 @@ void TIsmMap::SetSize(int ANewWidth, int ANewHeight)
     }
     FWidth = ANewWidth;
     FHeight = ANewHeight;
+    if (!FBlockMarks.empty())
+        EnableChangeMarks();
 }
 
 void TIsmMap::Clear(std::uint16_t AZoneIndex)
@@ -286,6 +289,8 @@ void TIsmMap::CalcClearance(int AMinX, int AMinY, int AMaxX, int AMaxY, bool ACl
         FPersonAt.clear();
         FOccupied = 0;
     }
+    if (!FBlockMarks.empty())
+        EnableChangeMarks();
 }
 
 void TIsmMap::AdjustClearance(int AMinClearance, const TIsmZoneIndexes &AExclZoneIndex)
@@ -340,6 +345,57 @@ void TIsmMap::CalcPatencyClearance(const TIsmRect &AScope)
             c.SetPatencyClearance(TIsmClearance(std::min(v, 255)));
         }
     }
+}
+
+void TIsmMap::CopyPatencyWindow(const TIsmRect &ARect, const TIsmRect &AFree, const TIsmRect *ATaken,
+                                int ACap, TIsmMap &AWindow) const
+{
+    QV_CHECK(IsCellIndexValid(ARect.Left, ARect.Top) && IsCellIndexValid(ARect.Right, ARect.Bottom));
+    const int w = ARect.Right - ARect.Left + 1;
+    const int h = ARect.Bottom - ARect.Top + 1;
+    // A square of ACap cells looks at most ACap cells further right and down; beyond that the
+    // values only need to be large enough.
+    const int right = std::min(ARect.Right + std::max(ACap, 1), FWidth - 1);
+    const int bottom = std::min(ARect.Bottom + std::max(ACap, 1), FHeight - 1);
+    const int ew = right - ARect.Left + 1;
+    const int eh = bottom - ARect.Top + 1;
+    thread_local std::vector<std::uint8_t> patency;
+    patency.resize(std::size_t(ew) * std::size_t(eh));
+    auto at = [&](int i, int j) -> int {
+        if (ARect.Left + i >= FWidth || ARect.Top + j >= FHeight)
+            return 0; // beyond the grid
+        if (i >= ew || j >= eh)
+            return 255;
+        return patency[std::size_t(i) * std::size_t(eh) + std::size_t(j)];
+    };
+    for (int i = ew - 1; i >= 0; --i) {
+        for (int j = eh - 1; j >= 0; --j) {
+            const int x = ARect.Left + i, y = ARect.Top + j;
+            const TIsmCell c = FCells[Index(x, y)];
+            bool taken = c.PatencyClearance() == 0;
+            if (AFree.Contains(x, y))
+                taken = ATaken && ATaken->Contains(x, y);
+            int v = 0;
+            if (c.Clearance() != 0 && !taken) {
+                v = c.Clearance();
+                if (v >= 2)
+                    v = std::min({at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)}) + 1;
+            }
+            patency[std::size_t(i) * std::size_t(eh) + std::size_t(j)] = std::uint8_t(std::min(v, 255));
+        }
+    }
+    AWindow.FOffset = FOffset + QPoint(ARect.Left, ARect.Top);
+    AWindow.FWidth = w;
+    AWindow.FHeight = h;
+    AWindow.FCells.resize(std::size_t(w) * std::size_t(h));
+    AWindow.FPersonAt.clear();
+    AWindow.FOccupied = 0;
+    for (int i = 0; i < w; ++i)
+        for (int j = 0; j < h; ++j) {
+            TIsmCell c = FCells[Index(ARect.Left + i, ARect.Top + j)];
+            c.SetPatencyClearance(patency[std::size_t(i) * std::size_t(eh) + std::size_t(j)]);
+            AWindow.FCells[std::size_t(i) * std::size_t(h) + std::size_t(j)] = c;
+        }
 }
 
 void TIsmMap::PointListByClearance(int AZoneIndex, const TIsmPolygon &ABounds, TIsmPointList &APointList,
@@ -400,10 +456,38 @@ void TIsmMap::SetPersonAt(std::size_t AIndex, TIsmPerson *APerson)
     slot = APerson;
 }
 
+void TIsmMap::EnableChangeMarks()
+{
+    // Everything counts as changed now; the counter never goes back.
+    FBlockRows = (FHeight + 7) / 8;
+    FBlockMarks.assign(std::size_t((FWidth + 7) / 8) * std::size_t(FBlockRows), ++FChangeMark);
+}
+
+std::uint64_t TIsmMap::LastChange(const TIsmRect &ARect) const
+{
+    if (FBlockMarks.empty())
+        return std::numeric_limits<std::uint64_t>::max();
+    const int l = std::max(ARect.Left, 0) / 8, r = std::min(ARect.Right, FWidth - 1) / 8;
+    const int t = std::max(ARect.Top, 0) / 8, b = std::min(ARect.Bottom, FHeight - 1) / 8;
+    std::uint64_t last = 0;
+    for (int i = l; i <= r; ++i)
+        for (int j = t; j <= b; ++j)
+            last = std::max(last, FBlockMarks[std::size_t(i) * std::size_t(FBlockRows) + std::size_t(j)]);
+    return last;
+}
+
 void TIsmMap::SetupPersonPatency(TIsmPerson *APerson, bool APatency)
 {
     QV_CHECK(APerson);
     const TIsmRect b = APerson->Bounds();
+    if (!FBlockMarks.empty()) {
+        ++FChangeMark;
+        const int l = std::max(b.Left, 0) / 8, r = std::min(b.Right, FWidth - 1) / 8;
+        const int t = std::max(b.Top, 0) / 8, bt = std::min(b.Bottom, FHeight - 1) / 8;
+        for (int i = l; i <= r; ++i)
+            for (int j = t; j <= bt; ++j)
+                FBlockMarks[std::size_t(i) * std::size_t(FBlockRows) + std::size_t(j)] = FChangeMark;
+    }
     TIsmPerson *ghost = APerson->GhostPerson();
     const TIsmRect gb = ghost ? ghost->Bounds() : TIsmRect{};
     for (int x = b.Left; x <= b.Right; ++x) {

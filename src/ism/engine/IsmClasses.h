@@ -221,6 +221,23 @@ public:
 
     int OccupiedCount() const { return FOccupied; }
 
+    // The cells of ARect (inside the grid) copied into AWindow, which takes its size, with the
+    // patency clearance worked out afresh from who stands where, without changing this grid: the
+    // cells of AFree count as left unless ATaken (may be nullptr) holds them too. Values below
+    // ACap are exact; the others are ACap or more.
+    void CopyPatencyWindow(const TIsmRect &ARect, const TIsmRect &AFree, const TIsmRect *ATaken, int ACap,
+                           TIsmMap &AWindow) const;
+
+    // Change marks for the step loop: once switched on, every change of a person's square moves a
+    // counter on and stamps it on the blocks of 8 x 8 cells the square touches, so a caller can
+    // tell whether anybody came or went in a rectangle since it looked. A new clearance or size
+    // stamps every block.
+    void EnableChangeMarks();
+    std::uint64_t ChangeMark() const { return FChangeMark; }
+    // The latest mark stamped on a block touching ARect (clipped to the grid); the largest number
+    // while the marks are off.
+    std::uint64_t LastChange(const TIsmRect &ARect) const;
+
 private:
     std::size_t Index(int AX, int AY) const
     {
@@ -238,6 +255,9 @@ private:
     // first person is placed. A dense array: the step loop asks for every cell a person crosses.
     std::vector<TIsmPerson *> FPersonAt;
     int FOccupied = 0;
+    std::vector<std::uint64_t> FBlockMarks; // column first, blocks of 8 x 8 cells
+    int FBlockRows = 0;
+    std::uint64_t FChangeMark = 0;
 };
 
 // ---- Time budget, history ---------------------------------------------------------------------

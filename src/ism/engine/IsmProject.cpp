@@ -5,11 +5,12 @@
 #include "base/u_Errors.h"
 #include "ism/engine/AStar.h"
 
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -17,6 +18,47 @@
 
 // ---- Parallel loop ----------------------------------------------------------------------------
 
+namespace {
+
+// What a loop shares with its helpers. It lives as long as the last helper holding it, so a
+// helper that the pool starts after the loop is over only finds it closed.
+struct TIsmLoopState {
+    std::atomic<int> Next{0};
+    std::atomic<bool> Broken{false};
+    std::atomic<bool> Closed{false};
+    std::mutex Lock;
+    std::condition_variable Idle;
+    int Running = 0;
+    std::exception_ptr Error;
+};
+
+// Takes chunks until none is left, the loop broke or (for a helper) the loop was closed.
+void IsmLoopWork(TIsmLoopState &AState, int ACount, int AStride, bool AHelper,
+                 const std::function<bool(int)> &AProc)
+{
+    const int chunks = (ACount + AStride - 1) / AStride;
+    while (!AState.Broken.load(std::memory_order_relaxed) &&
+           !(AHelper && AState.Closed.load(std::memory_order_relaxed))) {
+        const int c = AState.Next.fetch_add(1);
+        if (c >= chunks)
+            return;
+        const int end = std::min(ACount, (c + 1) * AStride);
+        for (int i = c * AStride; i < end; ++i) {
+            if (AState.Broken.load(std::memory_order_relaxed))
+                return;
+            if (!AProc(i)) {
+                AState.Broken = true;
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// Every thread takes chunks until none is left. The caller waits only for helpers that have
+// started: one the pool starts later finds the loop closed and does nothing, so a busy machine
+// costs no waiting for threads that are not running.
 void IsmParallelFor(int ACount, int AStride, int AThreads, const std::function<bool(int)> &AProc)
 {
     if (ACount <= 0)
@@ -25,52 +67,44 @@ void IsmParallelFor(int ACount, int AStride, int AThreads, const std::function<b
     const int chunks = (ACount + stride - 1) / stride;
     int threads = AThreads > 0 ? AThreads : int(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min(threads, chunks);
-    std::atomic<int> nextChunk{0};
-    std::atomic<bool> broken{false};
-    auto work = [&]() {
-        for (;;) {
-            if (broken.load(std::memory_order_relaxed))
-                return;
-            const int c = nextChunk.fetch_add(1);
-            if (c >= chunks)
-                return;
-            const int end = std::min(ACount, (c + 1) * stride);
-            for (int i = c * stride; i < end; ++i) {
-                if (broken.load(std::memory_order_relaxed))
-                    return;
-                if (!AProc(i)) {
-                    broken = true;
-                    return;
-                }
-            }
-        }
-    };
-    // Helpers that the pool cannot start now are simply not waited for: the calling thread takes
-    // every chunk that is left, so a busy pool never blocks the loop.
-    QSemaphore done;
-    int started = 0;
-    std::exception_ptr error;
-    std::mutex errorLock;
-    auto guarded = [&]() {
-        try {
-            work();
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(errorLock);
-            if (!error)
-                error = std::current_exception();
-            broken = true;
-        }
-    };
+    auto state = std::make_shared<TIsmLoopState>();
+    const std::function<bool(int)> *proc = &AProc;
     for (int t = 1; t < threads; ++t) {
-        if (!QThreadPool::globalInstance()->tryStart([&]() {
-                guarded();
-                done.release();
-            }))
+        const bool started = QThreadPool::globalInstance()->tryStart([state, proc, ACount, stride]() {
+            {
+                const std::lock_guard<std::mutex> lock(state->Lock);
+                if (state->Closed)
+                    return;
+                ++state->Running;
+            }
+            try {
+                IsmLoopWork(*state, ACount, stride, true, *proc);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(state->Lock);
+                if (!state->Error)
+                    state->Error = std::current_exception();
+                state->Broken = true;
+            }
+            const std::lock_guard<std::mutex> lock(state->Lock);
+            if (--state->Running == 0)
+                state->Idle.notify_all();
+        });
+        if (!started)
             break;
-        ++started;
     }
-    guarded();
-    done.acquire(started);
+    std::exception_ptr error;
+    try {
+        IsmLoopWork(*state, ACount, stride, false, AProc);
+    } catch (...) {
+        error = std::current_exception();
+        state->Broken = true;
+    }
+    std::unique_lock<std::mutex> lock(state->Lock);
+    state->Closed = true;
+    state->Idle.wait(lock, [&] { return state->Running == 0; });
+    if (!error)
+        error = state->Error;
+    lock.unlock();
     if (error)
         std::rethrow_exception(error);
 }
@@ -105,8 +139,6 @@ TIsmProject::TIsmProject(int AFloorIndex, int ALevel, bool AIsStairUp)
     : FIsStairUp(AIsStairUp), FMap(std::make_unique<TIsmMap>(1, 1)), FFloor(AFloorIndex), FLevel(ALevel)
 {
 }
-
-TIsmProject::~TIsmProject() = default;
 
 void TIsmProject::SetMap(std::unique_ptr<TIsmMap> AMap)
 {
@@ -170,6 +202,7 @@ bool TIsmProject::Prepare()
         FStepIndex = -1;
         CalcClearance();
         FMap->AdjustClearance(FMinClearance, FExclZoneIndexes);
+        FMap->EnableChangeMarks();
         FPrepared = true;
     }
     return SetupPersonsPatency() && CalcTrack();
@@ -207,22 +240,23 @@ bool TIsmProject::SetupPersonsPatency()
 void TIsmProject::CalcTrackForPerson(TIsmPerson *APerson, bool AUsePatency)
 {
     APerson->Track().clear();
-    SearchTrack(APerson, nullptr, TIsmRect{}, AUsePatency, APerson->Track());
+    SearchTrack(*FMap, APerson, APerson->CurrentPos(), nullptr, &APerson->EndPointList(), TIsmRect{},
+                AUsePatency, APerson->Track());
     APerson->SetCurrentPosIndex(0);
 }
 
-bool TIsmProject::SearchTrack(const TIsmPerson *APerson, const QPoint *ATarget, const TIsmRect &AScope,
+bool TIsmProject::SearchTrack(const TIsmMap &AMap, const TIsmPerson *APerson, const QPoint &AStart,
+                              const QPoint *ATarget, const TPointList *AEnds, const TIsmRect &AScope,
                               bool AUsePatency, TPointList &ATrack) const
 {
     std::optional<TAStar> search;
     if (ATarget)
-        search.emplace(FMap.get(), APerson->CurrentPos(), *ATarget, APerson->Size(), APerson->NeedRamp(),
-                       AUsePatency);
+        search.emplace(&AMap, AStart, *ATarget, APerson->Size(), APerson->NeedRamp(), AUsePatency);
     else
-        search.emplace(FMap.get(), APerson->CurrentPos(), &APerson->EndPointList(), APerson, AUsePatency);
-    if (!ATarget && AScope.IsEmpty())
+        search.emplace(&AMap, AStart, AEnds, APerson, AUsePatency);
+    if (!ATarget && AScope.IsEmpty() && &AMap == FMap.get())
         for (const auto &field : FDistanceFields)
-            if (field.first == APerson->EndPointList()) {
+            if (field.first == *AEnds) {
                 search->UseDistanceField(&field.second);
                 break;
             }
@@ -425,6 +459,15 @@ void TIsmProject::GiveUpGhost(TIsmPerson *APerson, bool AShortText)
 
 bool TIsmProject::NextStep(bool ANewStep)
 {
+    // Detours worked out ahead belong to this call: the helpers are done when it returns.
+    struct TDrain {
+        TIsmProject *Level;
+        ~TDrain()
+        {
+            Level->CloseDetourReading(true);
+            Level->FDetourJobs.clear();
+        }
+    } drain{this};
     bool change = false;
     if (ANewStep) {
         ++FStepIndex;
@@ -466,6 +509,7 @@ bool TIsmProject::NextStep(bool ANewStep)
         });
     }
     TStepRemainComparer::Sort(active);
+    FSlots.assign(active.size(), TActiveSlot{});
 
     // A loop that cannot settle would be a fault of the collision rules; it is cut off rather
     // than hanging the run.
@@ -481,7 +525,19 @@ bool TIsmProject::NextStep(bool ANewStep)
             std::size_t kept = 0;
             for (std::size_t i = 0; i < n; ++i) {
                 TIsmPerson *p = active[i];
-                const int count = MovePerson(p);
+                TActiveSlot &slot = FSlots[i];
+                int count = 0;
+                // Most persons in a queue stay blocked from pass to pass; one whose way is as
+                // blocked as before is not asked again.
+                if (!slot.Stuck || FMap->LastChange(slot.StuckTarget) > slot.StuckMark ||
+                    !(MoveKeyOf(p) == slot.StuckKey)) {
+                    count = MovePersonStep(p, slot.Stuck);
+                    if (slot.Stuck) {
+                        slot.StuckMark = FMap->ChangeMark();
+                        slot.StuckTarget = p->Bounds(p->Track()[p->CurrentPosIndex() + 1]);
+                        slot.StuckKey = MoveKeyOf(p);
+                    }
+                }
                 if (count > 0) {
                     if (OnLog)
                         Log(QStringLiteral("Движение человека на %1 позиций").arg(count), LogIndex(p));
@@ -507,8 +563,11 @@ bool TIsmProject::NextStep(bool ANewStep)
                     if (p->GhostPerson())
                         GiveUpGhost(p, false);
                 }
-                if (!remove)
+                if (!remove) {
+                    if (kept != i)
+                        FSlots[kept] = std::move(slot);
                     active[kept++] = p;
+                }
                 if (p->InEnd()) {
                     Log(p->InVirtual() ? QStringLiteral("Человек вышел с этажа")
                                        : QStringLiteral("Эвакуация завершена"),
@@ -522,28 +581,16 @@ bool TIsmProject::NextStep(bool ANewStep)
                 }
             }
             active.resize(kept);
+            FSlots.resize(kept);
         } while (flag && !FNeedStop);
         if (FNeedStop)
             break;
 
         // B. One local detour.
-        for (TIsmPerson *p : active) {
-            if (!p->CanRecalcWay() || p->GhostPerson())
-                continue;
-            // A failed detour is not tried again until the person moves: the same square and
-            // neighbours would give the same answer, and each try is a search.
-            p->SetCanRecalcWay(false);
-            if (!RecalcTrackInScope(p))
-                continue;
-            if (p->CurrentPosIndex() + 1 < p->Track().size())
-                CalcLocalDensity(p);
-            p->SetSpeed(0);
+        if (TryDetours(active)) {
             flag = true;
-            Log(QStringLiteral("Поиск нового пути для человека"), LogIndex(p));
-            break;
-        }
-        if (flag)
             continue;
+        }
 
         // C. Collisions that are over.
         for (TIsmPerson *p : active) {
@@ -885,8 +932,37 @@ void TIsmProject::CalcStepDuration(TIsmPerson *APerson)
     APerson->StepStatus().SetStepDuration(duration);
 }
 
+TIsmProject::TMoveKey TIsmProject::MoveKeyOf(const TIsmPerson *APerson)
+{
+    const TIsmStepStatus &st = APerson->StepStatus();
+    return TMoveKey{APerson->CurrentPos(),
+                    APerson->CurrentPosIndex(),
+                    APerson->Track().size(),
+                    APerson->History().Points().size(),
+                    APerson->Speed(),
+                    APerson->Density(),
+                    st.StepRemain,
+                    st.StepDuration,
+                    APerson->GhostPerson(),
+                    APerson->CollisionWith(),
+                    APerson->GhostCount(),
+                    APerson->DoorIndex(),
+                    APerson->LastZoneIndex(),
+                    APerson->CanOutDoor(),
+                    APerson->InEnd(),
+                    APerson->InVirtual(),
+                    APerson->IsDead()};
+}
+
 int TIsmProject::MovePerson(TIsmPerson *APerson)
 {
+    bool stuck = false;
+    return MovePersonStep(APerson, stuck);
+}
+
+int TIsmProject::MovePersonStep(TIsmPerson *APerson, bool &AStuckHere)
+{
+    AStuckHere = false;
     if (APerson->IsGhost()) {
         APerson->SetCanRecalcWay(false);
         return 0;
@@ -913,6 +989,16 @@ int TIsmProject::MovePerson(TIsmPerson *APerson)
             APerson->SetCollisionWith(blocker);
             APerson->Track().remove(0, APerson->CurrentPosIndex());
             APerson->SetCurrentPosIndex(0);
+            // Blocked on this level alone (no flight cell, which would ask another level): the
+            // same attempt fails the same way until somebody comes or goes there.
+            if (!budget.IsComplete()) {
+                const TIsmRect t = APerson->Bounds(APerson->Track()[1]);
+                bool local = true;
+                for (int x = t.Left; x <= t.Right && local; ++x)
+                    for (int y = t.Top; y <= t.Bottom && local; ++y)
+                        local = !FStairList.IsVirtual(FMap->ZoneIndex(x, y));
+                AStuckHere = local;
+            }
             return 0;
         }
         blocker = nullptr;
@@ -954,6 +1040,13 @@ int TIsmProject::MovePerson(TIsmPerson *APerson)
 }
 
 void TIsmProject::FillStreamPoints(const TIsmPerson *APerson, const TIsmPointProc &AProc) const
+{
+    ForStreamPoints(APerson, AProc);
+}
+
+// The band is walked for every person at every step and after every detour: the visitor is
+// called directly, not through a std::function.
+template <typename TProc> void TIsmProject::ForStreamPoints(const TIsmPerson *APerson, TProc &&AProc) const
 {
     const TIsmDirection d = NextDirection(APerson);
     if (d == TIsmDirection::drNone)
@@ -1029,8 +1122,9 @@ double TIsmProject::CalcLocalDensity(TIsmPerson *APerson) const
 {
     int visited = 0;
     double area = 0;
-    std::vector<const TIsmPerson *> seen;
-    FillStreamPoints(APerson, [&](int x, int y, bool &) {
+    thread_local std::vector<const TIsmPerson *> seen;
+    seen.clear();
+    ForStreamPoints(APerson, [&](int x, int y, bool &) {
         ++visited;
         const TIsmPerson *p = FMap->PersonAtPoint(QPoint(x, y));
         if (!p || p == APerson || std::find(seen.begin(), seen.end(), p) != seen.end())
@@ -1054,28 +1148,270 @@ int TIsmProject::LastTrackIndexInRect(const TIsmPerson *APerson, const TIsmRect 
     return i;
 }
 
-bool TIsmProject::RecalcTrackInScope(TIsmPerson *APerson)
+int TIsmProject::EffectiveThreadCount() const
 {
+    return FThreadCount > 0 ? FThreadCount : int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+namespace {
+
+// What a detour search works on once it is copied out of the level: one set per thread.
+struct TIsmDetourInput {
+    TIsmMap Local{0, 0};
+    TPointList Ends;
+    QPoint Start;
+    QPoint Target;
+    QPoint Origin;
+    TIsmRect Scope;
+};
+
+TIsmDetourInput &IsmDetourInput()
+{
+    thread_local TIsmDetourInput input;
+    return input;
+}
+
+} // namespace
+
+// The search runs on a copy of the scope's cells whose patency is worked out afresh with the
+// person's own square left, so detours of many persons can be worked out at once against the
+// same state of the level, and each depends on nothing but who stands where. Copying reads the
+// level; the search itself reads only the copy and the person's size.
+bool TIsmProject::CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour) const
+{
+    ADetour.Found = false;
+    ADetour.Way.clear();
+    ADetour.Key = DetourKeyOf(APerson);
+    ADetour.Mark = FMap->ChangeMark();
+    ADetour.Watch = APerson->Bounds();
     const TIsmRect scope = APerson->GetScope();
     const int k = LastTrackIndexInRect(APerson, scope);
     if (k < 0)
         return false;
-    FMap->SetupPersonPatency(APerson, true);
-    FMap->CalcPatencyClearance(scope);
     const TPointList &track = APerson->Track();
-    const bool toEnd = k == track.size() - 1;
-    const QPoint target = track[k];
-    TPointList way;
-    const bool found = SearchTrack(APerson, toEnd ? nullptr : &target, scope, true, way);
-    if (found) {
-        TPointList &t = APerson->Track();
-        const int from = APerson->CurrentPosIndex();
-        t.remove(from, toEnd ? t.size() - from : k - from + 1);
-        t.insert(from, way.size(), QPoint());
-        std::copy(way.cbegin(), way.cend(), t.begin() + from);
+    ADetour.LastIndex = k;
+    ADetour.ToEnd = k == track.size() - 1;
+    const QPoint cur = APerson->CurrentPos();
+    TIsmRect window{0, 0, FMap->Width() - 1, FMap->Height() - 1};
+    if (!scope.IsEmpty()) {
+        window.Left = std::max(window.Left, scope.Left);
+        window.Top = std::max(window.Top, scope.Top);
+        window.Right = std::min(window.Right, scope.Right);
+        window.Bottom = std::min(window.Bottom, scope.Bottom);
     }
-    FMap->SetupPersonPatency(APerson, false);
-    return found;
+    window.Left = std::min(window.Left, cur.x());
+    window.Top = std::min(window.Top, cur.y());
+    window.Right = std::max(window.Right, cur.x());
+    window.Bottom = std::max(window.Bottom, cur.y());
+    const TIsmPerson *ghost = APerson->GhostPerson();
+    const TIsmRect ghostBounds = ghost ? ghost->Bounds() : TIsmRect{};
+    TIsmDetourInput &in = IsmDetourInput();
+    FMap->CopyPatencyWindow(window, APerson->Bounds(), ghost ? &ghostBounds : nullptr, APerson->Size(),
+                            in.Local);
+    // The cells the fresh patency looks at.
+    ADetour.Watch =
+        TIsmRect{window.Left, window.Top, window.Right + APerson->Size(), window.Bottom + APerson->Size()};
+    in.Origin = QPoint(window.Left, window.Top);
+    in.Scope = scope.IsEmpty() ? TIsmRect{}
+                               : TIsmRect{scope.Left - in.Origin.x(), scope.Top - in.Origin.y(),
+                                          scope.Right - in.Origin.x(), scope.Bottom - in.Origin.y()};
+    in.Ends.clear();
+    if (ADetour.ToEnd)
+        for (const QPoint &e : APerson->EndPointList())
+            in.Ends.append(e - in.Origin);
+    in.Start = cur - in.Origin;
+    in.Target = track[k] - in.Origin;
+    return true;
+}
+
+void TIsmProject::FinishDetour(const TIsmPerson *APerson, TDetour &ADetour) const
+{
+    const TIsmDetourInput &in = IsmDetourInput();
+    ADetour.Found = SearchTrack(in.Local, APerson, in.Start, ADetour.ToEnd ? nullptr : &in.Target, &in.Ends,
+                                in.Scope, true, ADetour.Way);
+    for (QPoint &c : ADetour.Way)
+        c += in.Origin;
+}
+
+bool TIsmProject::SearchDetour(const TIsmPerson *APerson, TDetour &ADetour) const
+{
+    if (!CopyDetourInput(APerson, ADetour))
+        return false;
+    FinishDetour(APerson, ADetour);
+    return ADetour.Found;
+}
+
+void TIsmProject::ApplyDetour(TIsmPerson *APerson, const TDetour &ADetour)
+{
+    TPointList &t = APerson->Track();
+    const int from = APerson->CurrentPosIndex();
+    t.remove(from, ADetour.ToEnd ? t.size() - from : ADetour.LastIndex - from + 1);
+    t.insert(from, ADetour.Way.size(), QPoint());
+    std::copy(ADetour.Way.cbegin(), ADetour.Way.cend(), t.begin() + from);
+}
+
+bool TIsmProject::RecalcTrackInScope(TIsmPerson *APerson)
+{
+    TDetour detour;
+    if (!SearchDetour(APerson, detour))
+        return false;
+    ApplyDetour(APerson, detour);
+    return true;
+}
+
+TIsmProject::TDetourKey TIsmProject::DetourKeyOf(const TIsmPerson *APerson)
+{
+    return TDetourKey{APerson->CurrentPos(), APerson->CurrentPosIndex(), APerson->Track().size(),
+                      APerson->Speed()};
+}
+
+bool TIsmProject::DetourHolds(const TIsmPerson *APerson, const TDetour &ADetour) const
+{
+    return ADetour.Key == DetourKeyOf(APerson) && FMap->LastChange(ADetour.Watch) <= ADetour.Mark;
+}
+
+// Detours worked out ahead by helpers while the level goes on. A helper copies its input from
+// the level only while the reading is open; the level closes it, and waits for copies under way,
+// before it changes anything. The searches run on the copies meanwhile.
+struct TIsmProject::TDetourJob {
+    const TIsmPerson *Person = nullptr;
+    TDetour Detour;
+    std::atomic<bool> Done{false};
+};
+
+// A helper counts itself in and then looks at Closed; the level sets Closed and then looks at the
+// counts. With sequentially consistent atomics one of the two always sees the other, and the
+// short waits need no lock.
+struct TIsmProject::TDetourRun {
+    std::atomic<int> Reading{0}; // helpers copying from the level
+    std::atomic<int> Busy{0};    // helpers not finished
+    std::atomic<bool> Closed{true};
+};
+
+TIsmProject::~TIsmProject()
+{
+    CloseDetourReading(true);
+}
+
+void TIsmProject::CloseDetourReading(bool AWaitForAll)
+{
+    if (!FDetourRun)
+        return;
+    FDetourRun->Closed = true;
+    while (FDetourRun->Reading != 0 || (AWaitForAll && FDetourRun->Busy != 0))
+        std::this_thread::yield();
+}
+
+std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AActive, std::size_t AFrom,
+                                           int AThreads)
+{
+    auto jobs = std::make_shared<std::vector<std::shared_ptr<TDetourJob>>>();
+    const std::size_t limit = std::size_t(AThreads) * 2;
+    for (std::size_t j = AFrom, seen = 0; j < AActive.size() && jobs->size() < limit && seen < limit * 8;
+         ++j) {
+        TIsmPerson *q = AActive[j];
+        if (!q->CanRecalcWay() || q->GhostPerson())
+            continue;
+        ++seen;
+        auto it = FDetourJobs.find(q);
+        // One under way, or done and still holding, is not started again.
+        if (it != FDetourJobs.end() &&
+            (!it->second->Done.load(std::memory_order_acquire) || DetourHolds(q, it->second->Detour)))
+            continue;
+        auto job = std::make_shared<TDetourJob>();
+        job->Person = q;
+        FDetourJobs[q] = job;
+        jobs->push_back(std::move(job));
+    }
+    if (jobs->empty())
+        return 0;
+    if (!FDetourRun)
+        FDetourRun = std::make_shared<TDetourRun>();
+    FDetourRun->Closed = false;
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    const int helpers = std::min(AThreads - 1, int(jobs->size()));
+    for (int t = 0; t < helpers; ++t) {
+        const bool started = QThreadPool::globalInstance()->tryStart([this, run = FDetourRun, jobs, next]() {
+            ++run->Busy;
+            for (;;) {
+                const std::size_t k = run->Closed ? jobs->size() : next->fetch_add(1);
+                if (k >= jobs->size())
+                    break;
+                TDetourJob &job = *(*jobs)[k];
+                ++run->Reading;
+                if (run->Closed) {
+                    --run->Reading;
+                    break;
+                }
+                bool copied = false;
+                try {
+                    copied = CopyDetourInput(job.Person, job.Detour);
+                } catch (...) {
+                    job.Detour.Key = TDetourKey{}; // never holds: the level works it out itself
+                }
+                --run->Reading;
+                try {
+                    if (copied)
+                        FinishDetour(job.Person, job.Detour);
+                } catch (...) {
+                    job.Detour.Key = TDetourKey{};
+                }
+                job.Done.store(true, std::memory_order_release);
+            }
+            --run->Busy;
+        });
+        if (!started)
+            break;
+    }
+    return jobs->size();
+}
+
+// The first person in list order whose detour is found takes it, as if they were tried one by
+// one. A detour worked out ahead is used only while nothing it depends on has changed, so the
+// result is the same for any number of threads.
+bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
+{
+    const int threads = EffectiveThreadCount();
+    for (std::size_t i = 0; i < AActive.size(); ++i) {
+        TIsmPerson *p = AActive[i];
+        if (!p->CanRecalcWay() || p->GhostPerson())
+            continue;
+        const TDetour *detour = nullptr;
+        auto it = FDetourJobs.find(p);
+        if (it != FDetourJobs.end() && it->second->Done.load(std::memory_order_acquire) &&
+            DetourHolds(p, it->second->Detour)) {
+            detour = &it->second->Detour;
+            ++FAheadUsed;
+        }
+        if (!detour) {
+            // Work done ahead pays only while the helpers get to run: on a busy machine their
+            // detours come too late and they take the time of this thread. Every so often it is
+            // tried again.
+            ++FAheadAsks;
+            if (FAheadDone > 4096) {
+                FAheadDone /= 2;
+                FAheadUsed /= 2;
+            }
+            if (threads > 1 && (FAheadDone < 64 || FAheadUsed * 2 >= FAheadDone || FAheadAsks % 64 == 0))
+                FAheadDone += StartDetoursAhead(AActive, i + 1, threads);
+            SearchDetour(p, FDetour);
+            detour = &FDetour;
+        }
+        // A failed detour is not tried again until the person moves: the same square and
+        // neighbours would give the same answer, and each try is a search.
+        p->SetCanRecalcWay(false);
+        if (!detour->Found)
+            continue;
+        CloseDetourReading(false);
+        ApplyDetour(p, *detour);
+        if (p->CurrentPosIndex() + 1 < p->Track().size())
+            CalcLocalDensity(p);
+        p->SetSpeed(0);
+        Log(QStringLiteral("Поиск нового пути для человека"), LogIndex(p));
+        return true;
+    }
+    CloseDetourReading(false);
+    return false;
 }
 
 // ---- List of levels ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -121,14 +122,84 @@ public:
 
 protected:
     virtual void DoPersonExit(TIsmPerson *APerson);
-    // The track search from the person's cell to ATarget, or to its end cells when ATarget is
-    // nullptr, within AScope (empty: the whole grid); the track goes into ATrack. May run on
-    // several threads at once.
-    virtual bool SearchTrack(const TIsmPerson *APerson, const QPoint *ATarget, const TIsmRect &AScope,
+    // The track search on AMap (the level's grid, or a window of it in its own cells) for the
+    // person's square from AStart to ATarget, or to the nearest of AEnds when ATarget is nullptr,
+    // within AScope (empty: the whole of AMap); the track goes into ATrack. May run on several
+    // threads at once.
+    virtual bool SearchTrack(const TIsmMap &AMap, const TIsmPerson *APerson, const QPoint &AStart,
+                             const QPoint *ATarget, const TPointList *AEnds, const TIsmRect &AScope,
                              bool AUsePatency, TPointList &ATrack) const;
 
 private:
+    // What a detour depends on of the person itself.
+    struct TDetourKey {
+        QPoint Pos;
+        int PosIndex = 0;
+        qsizetype TrackSize = 0;
+        double Speed = 0;
+        friend bool operator==(const TDetourKey &, const TDetourKey &) = default;
+    };
+    // A local detour worked out without touching the level: the new cells replace the track from
+    // the current cell up to index LastIndex (to the end when ToEnd). It holds while the person
+    // is as Key says and nobody came or went in Watch after Mark.
+    struct TDetour {
+        bool Found = false;
+        bool ToEnd = false;
+        int LastIndex = -1;
+        TPointList Way;
+        TDetourKey Key;
+        TIsmRect Watch;
+        std::uint64_t Mark = 0;
+    };
+    // What a move attempt depends on of the person itself.
+    struct TMoveKey {
+        QPoint Pos;
+        int PosIndex = 0;
+        qsizetype TrackSize = 0;
+        qsizetype HistoryPoints = 0;
+        double Speed = 0;
+        double Density = 0;
+        double StepRemain = 0;
+        double StepDuration = 0;
+        const TIsmPerson *Ghost = nullptr;
+        const TIsmPerson *Collision = nullptr;
+        int GhostCount = 0;
+        int DoorIndex = 0;
+        int LastZone = 0;
+        bool CanOutDoor = false;
+        bool InEnd = false;
+        bool InVirtual = false;
+        bool Dead = false;
+        friend bool operator==(const TMoveKey &, const TMoveKey &) = default;
+    };
+    // The step loop's notes on one active person, kept beside the active list.
+    struct TActiveSlot {
+        // The last move attempt failed at the first cell, on this level only: while the person is
+        // as StuckKey says and nobody came or went in StuckTarget after StuckMark, another attempt
+        // would fail the same way and change nothing.
+        bool Stuck = false;
+        std::uint64_t StuckMark = 0;
+        TIsmRect StuckTarget;
+        TMoveKey StuckKey;
+    };
+    static TMoveKey MoveKeyOf(const TIsmPerson *APerson);
+    static TDetourKey DetourKeyOf(const TIsmPerson *APerson);
+    int MovePersonStep(TIsmPerson *APerson, bool &AStuckHere);
+    struct TDetourJob;
+    struct TDetourRun;
+    bool DetourHolds(const TIsmPerson *APerson, const TDetour &ADetour) const;
+    bool CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour) const;
+    void FinishDetour(const TIsmPerson *APerson, TDetour &ADetour) const;
+    bool SearchDetour(const TIsmPerson *APerson, TDetour &ADetour) const;
+    // Answers the number of detours handed to the helpers.
+    std::size_t StartDetoursAhead(const std::vector<TIsmPerson *> &AActive, std::size_t AFrom, int AThreads);
+    // Stops helpers copying from the level (with AWaitForAll also waits for their searches).
+    void CloseDetourReading(bool AWaitForAll);
+    void ApplyDetour(TIsmPerson *APerson, const TDetour &ADetour);
+    bool TryDetours(const std::vector<TIsmPerson *> &AActive);
+    int EffectiveThreadCount() const;
     bool InClosedRoom(const QPoint &ACell) const;
+    template <typename TProc> void ForStreamPoints(const TIsmPerson *APerson, TProc &&AProc) const;
     void GiveUpGhost(TIsmPerson *APerson, bool AShortText);
 
     bool FIsStairUp;
@@ -158,6 +229,16 @@ private:
     // Persons that left the level stay allocated until the level goes: histories of others name
     // them as ghosts, and the map may still point at them.
     std::vector<std::unique_ptr<TIsmPerson>> FLeftPersons;
+    // The step loop's notes, one per active person, and the detours worked out together.
+    std::vector<TActiveSlot> FSlots;
+    TDetour FDetour;
+    // Detours worked out ahead, by person, for the current step; the helpers' shared state.
+    std::unordered_map<const TIsmPerson *, std::shared_ptr<TDetourJob>> FDetourJobs;
+    std::shared_ptr<TDetourRun> FDetourRun;
+    // Detours handed to the helpers, those of them used, and the times one was wanted.
+    std::size_t FAheadDone = 0;
+    std::size_t FAheadUsed = 0;
+    std::size_t FAheadAsks = 0;
 };
 
 // All levels of a building. Levels are added floor by floor from the lowest, each floor's levels
