@@ -244,7 +244,8 @@ void TGeneralReportBuilder::InsertRiskValue()
     const double value = FReport->ScenarioList().FindMaxRiskValue();
     if (!FWord->ReplaceRtfFromUnicodeRtf(QStringLiteral("{Var_RiskValue}"), RiskValueToRtfPar(value)))
         return;
-    FWord->PressBackspace();
+    // The inserted paragraph already took the placeholder's one: a backspace here would join the
+    // value to the text before it.
     FWord->AlignParagraphJustify();
 }
 

@@ -197,8 +197,8 @@ TEST_F(TReportResultTablesTest, RiskValueAndCalcRisksInPivotLayout)
     Builder->Generate();
     const QString story = Output();
     ASSERT_EQ(Opened.size(), 1) << story.toStdString();
-    // The largest risk, joined to the paragraph before it.
-    EXPECT_TRUE(story.contains(QStringLiteral("Риск:4") + DecimalSeparator() + QStringLiteral("00·10-6\r")))
+    // The largest risk in a paragraph of its own.
+    EXPECT_TRUE(story.contains(QStringLiteral("Риск:\r4") + DecimalSeparator() + QStringLiteral("00·10-6\r")))
         << story.toStdString();
     EXPECT_FALSE(story.contains(QStringLiteral("Расчет"))) << story.toStdString();
     EXPECT_TRUE(story.contains(QStringLiteral("Конец")));
