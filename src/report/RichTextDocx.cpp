@@ -146,9 +146,11 @@ private:
             }
             p += "/>";
         }
-        if (F.LeftIndent || F.RightIndent || F.FirstIndent) {
+        // Always written: an RTF paragraph without indents has none, whatever the first-line
+        // indent of the style it lands in.
+        {
             p += "<w:ind w:left=\"" + Num(F.LeftIndent) + "\" w:right=\"" + Num(F.RightIndent) + '"';
-            if (F.FirstIndent > 0)
+            if (F.FirstIndent >= 0)
                 p += " w:firstLine=\"" + Num(F.FirstIndent) + '"';
             else if (F.FirstIndent < 0)
                 p += " w:hanging=\"" + Num(-qint64(F.FirstIndent)) + '"';

@@ -268,3 +268,29 @@ TEST(RichTextDocx, ConvertedDocumentOpensInLibreOffice)
 }
 
 } // namespace
+
+TEST(RichTextDocx, ParagraphIndentsAreExplicitSoTheStyleOnesDoNotApply)
+{
+    // The report templates' body style indents the first line; RTF text without indents must not
+    // take it (centred table cells would shift right).
+    QByteArray rtf;
+    WriteRtfHeader(rtf, false);
+    rtf += "\\pard plain\\par\\pard\\fi-300\\li600 hanging\\par\\pard\\fi400 first\\par";
+    WriteRtfEnd(rtf);
+    TDocxParsed d;
+    ParseDocx(ReadRtf(rtf), d);
+    if (HasFatalFailure())
+        return;
+    const auto paragraphs = Children(d.Body, "w:p");
+    ASSERT_GE(paragraphs.size(), 3u);
+    const struct {
+        size_t Index;
+        const char *Left, *FirstLine, *Hanging;
+    } cases[] = {{0, "0", "0", "<none>"}, {1, "600", "<none>", "300"}, {2, "0", "400", "<none>"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Index);
+        EXPECT_EQ(Attr(paragraphs[c.Index], "w:pPr/w:ind", "w:left"), c.Left);
+        EXPECT_EQ(Attr(paragraphs[c.Index], "w:pPr/w:ind", "w:firstLine"), c.FirstLine);
+        EXPECT_EQ(Attr(paragraphs[c.Index], "w:pPr/w:ind", "w:hanging"), c.Hanging);
+    }
+}
