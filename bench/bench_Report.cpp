@@ -196,7 +196,17 @@ void RepGenerate(benchmark::State &state, bool AIndustrial)
     TGeneralReportBuilder builder(data.Gp.get());
     builder.ReportFileName = data.Dir.filePath(QStringLiteral("out/report.docx"));
     bool written = false;
-    builder.OnOpenReport = [&written](const QString &) { written = true; };
+    // QV_KEEP_REPORTS=<folder> keeps the generated document (e.g. to count its pages).
+    builder.OnOpenReport = [&written, AIndustrial](const QString &AFileName) {
+        written = true;
+        const QString keep = qEnvironmentVariable("QV_KEEP_REPORTS");
+        if (!keep.isEmpty()) {
+            const QString copy = keep + (AIndustrial ? QStringLiteral("/bench_industrial.docx")
+                                                     : QStringLiteral("/bench_public.docx"));
+            QFile::remove(copy);
+            QFile::copy(AFileName, copy);
+        }
+    };
     // Seconds spent after each progress text, in the order of first appearance, summed over the
     // iterations.
     std::vector<std::pair<QString, double>> stages;
