@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -71,7 +72,12 @@ void RpfShot(QWidget &W, const char *Name)
     W.show();
     const QImage shot = W.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(QDir::current().filePath(QString::fromLatin1(Name))));
+    // Kept only where QV_KEEP_SCREENSHOTS names a folder; never in the folder the tests run from.
+    const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
+    QTemporaryDir temp;
+    const QString folder = keep.isEmpty() ? temp.path() : keep;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(QDir(folder).filePath(QString::fromLatin1(Name))));
 }
 
 } // namespace
