@@ -2,20 +2,24 @@
 // 50 calculation points, 10 floors of rooms whose plans become pictures, 30 attachments and every
 // text section filled (about 200 pages). Budget 10 s. The time of each stage is taken from the
 // progress texts and shown as counters (seconds).
+#include "base/FileUtils.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "project/u_AttachList.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
+#include "report/WordRtf.h"
 #include "report/uGeneralReportBuilder.h"
 #include "risk/uRClasses.h"
 #include "risk/uScenario.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -263,7 +267,63 @@ void BM_ReportIndustrial(benchmark::State &state)
     RepGenerate(state, true);
 }
 
+// A one-paragraph package "{T}" for the engine alone.
+void RepWriteTableTemplate(const QString &ADir, const QString &AFileName)
+{
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+    const auto put = [&](const QString &AName, const QByteArray &ABytes) {
+        QDir().mkpath(QFileInfo(ADir + AName).absolutePath());
+        QFile f(ADir + AName);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(ABytes);
+    };
+    put(QStringLiteral("/[Content_Types].xml"),
+        decl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+               "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+               "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override "
+               "PartName=\"/word/document.xml\" ContentType=\"application/"
+               "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
+    put(QStringLiteral("/_rels/.rels"),
+        decl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+               "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+               "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+    put(QStringLiteral("/word/document.xml"),
+        decl + "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+               "<w:p><w:r><w:t>{T}</w:t></w:r></w:p><w:p/><w:sectPr/></w:body></w:document>");
+    ZipDirectory(ADir, AFileName);
+}
+
+// The engine alone: a 1,601 × 4 table filled cell by cell, every fourth cell a number with an
+// exponent, as the industrial pivot tables are.
+void BM_ReportTableFill(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString docx = dir.filePath(QStringLiteral("table.docx"));
+    RepWriteTableTemplate(dir.filePath(QStringLiteral("pkg")), docx);
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        auto w = TWordReport::CreateByTemplate(docx);
+        if (!w->IsSupported() || !w->Locate(QStringLiteral("{T}"), true)) {
+            state.SkipWithError("the table template could not be opened");
+            break;
+        }
+        TWordTable t = w->AddTable(rows, 4);
+        for (int r = 1; r <= rows; ++r) {
+            for (int c = 1; c <= 3; ++c)
+                t.SetCellText(r, c, QStringLiteral("Помещение %1, сценарий %2").arg(r).arg(c));
+            w->InsertFloatAsExpRecord(t, r, 4, 1.25e-6 * r);
+        }
+        benchmark::DoNotOptimize(w->StoryText().size());
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ReportTableFill)
+    ->Arg(200)
+    ->Arg(1601)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK(BM_ReportPublicBuilding)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_ReportIndustrial)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);

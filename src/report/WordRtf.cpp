@@ -50,6 +50,7 @@ struct TStorySeg {
     int Offset = 0; // of the first character in the w:t text
     pugi::xml_node Node;
     pugi::xml_node Para;
+    bool operator==(const TStorySeg &) const = default;
 };
 
 // The story of one child of the body (a paragraph or a table). An edit walks again only the blocks
@@ -61,6 +62,16 @@ struct TStoryBlock {
     std::vector<TStorySeg> Segs;
     // Cells, rows ([first, end mark]) and tables ([first, last + 1)) in the block, from its start.
     std::unordered_map<pugi::xml_node_struct *, std::pair<int, int>> Ranges;
+    // A table block's rows in order ([first, end mark] from the block's start), so that an edit in a
+    // row walks that row again instead of the whole table. Nested: a cell holds a table.
+    struct TRow {
+        int Start = 0;
+        int End = 0;
+        pugi::xml_node_struct *Node = nullptr;
+        bool operator==(const TRow &) const = default;
+    };
+    std::vector<TRow> Rows;
+    bool Nested = false;
 };
 
 // The main story, addressed by position like a flat array.
@@ -234,34 +245,56 @@ struct TWordReport::TImpl {
             Push(B, TPosKind::ParaEnd, C, C, Text, u'\r');
         } else if (IsName(C, "w:tbl")) {
             const int tableStart = B.Length;
-            for (pugi::xml_node tr : C.children("w:tr")) {
-                const int rowStart = B.Length;
-                for (pugi::xml_node tc : tr.children("w:tc")) {
-                    const int cellStart = B.Length;
-                    // The cell's last paragraph mark is the cell end, as in the word processor.
-                    for (pugi::xml_node c : tc.children())
-                        if (IsStoryBlock(c))
-                            WalkNode(c, B, Text);
-                    pugi::xml_node last;
-                    if (!B.Segs.empty() && B.Segs.back().Kind == TPosKind::ParaEnd &&
-                        B.Segs.back().Node.parent() == tc) {
-                        last = B.Segs.back().Para;
-                        B.Segs.pop_back();
-                        --B.Length;
-                        Text.chop(1);
-                    }
-                    B.Ranges[tc.internal_object()] = {cellStart, B.Length};
-                    Push(B, TPosKind::CellEnd, tc, last, Text, u'\a');
-                }
-                B.Ranges[tr.internal_object()] = {rowStart, B.Length};
-                Push(B, TPosKind::CellEnd, tr, {}, Text, u'\a');
-            }
+            for (pugi::xml_node tr : C.children("w:tr"))
+                WalkRow(tr, B, Text);
             B.Ranges[C.internal_object()] = {tableStart, B.Length};
         } else if (IsName(C, "w:sdt") || IsName(C, "w:sdtContent") || IsName(C, "w:customXml")) {
             for (pugi::xml_node c : C.children())
                 if (IsStoryBlock(c))
                     WalkNode(c, B, Text);
         }
+    }
+
+    static void WalkRow(pugi::xml_node Tr, TStoryBlock &B, QString &Text)
+    {
+        const int rowStart = B.Length;
+        for (pugi::xml_node tc : Tr.children("w:tc")) {
+            const int cellStart = B.Length;
+            // The cell's last paragraph mark is the cell end, as in the word processor.
+            for (pugi::xml_node c : tc.children())
+                if (IsStoryBlock(c))
+                    WalkNode(c, B, Text);
+            pugi::xml_node last;
+            if (!B.Segs.empty() && B.Segs.back().Kind == TPosKind::ParaEnd &&
+                B.Segs.back().Node.parent() == tc) {
+                last = B.Segs.back().Para;
+                B.Segs.pop_back();
+                --B.Length;
+                Text.chop(1);
+            }
+            B.Ranges[tc.internal_object()] = {cellStart, B.Length};
+            Push(B, TPosKind::CellEnd, tc, last, Text, u'\a');
+        }
+        B.Ranges[Tr.internal_object()] = {rowStart, B.Length};
+        Push(B, TPosKind::CellEnd, Tr, {}, Text, u'\a');
+    }
+
+    // The rows of the table from From up to (without) To walked into B, listed in B.Rows. False when a
+    // cell holds a table: its ranges would not be told apart from the rows' own.
+    static bool WalkRows(pugi::xml_node From, pugi::xml_node To, TStoryBlock &B, QString &Text)
+    {
+        size_t plain = B.Ranges.size();
+        for (pugi::xml_node c = From; c && c != To; c = c.next_sibling()) {
+            if (!IsName(c, "w:tr"))
+                continue;
+            WalkRow(c, B, Text);
+            const auto r = B.Ranges.at(c.internal_object());
+            B.Rows.push_back({r.first, r.second, c.internal_object()});
+            plain += 1;
+            for (pugi::xml_node tc = c.child("w:tc"); tc; tc = tc.next_sibling("w:tc"))
+                ++plain;
+        }
+        return B.Ranges.size() == plain;
     }
 
     // The story blocks of the body's children from From up to (without) To.
@@ -272,10 +305,32 @@ struct TWordReport::TImpl {
                 continue;
             TStoryBlock b;
             b.Node = c;
-            WalkNode(c, b, Text);
+            if (IsName(c, "w:tbl")) {
+                b.Nested = !WalkRows(c.first_child(), {}, b, Text);
+                b.Ranges[c.internal_object()] = {0, b.Length};
+            } else {
+                WalkNode(c, b, Text);
+            }
             if (b.Length > 0)
                 Out.push_back(std::move(b));
         }
+    }
+
+    // Whether the body's children from From up to (without) To hold no story; false also when To is
+    // not found among them.
+    static bool NoStoryBetween(pugi::xml_node From, pugi::xml_node To)
+    {
+        pugi::xml_node c = From;
+        for (; c && c != To; c = c.next_sibling()) {
+            if (!IsStoryBlock(c))
+                continue;
+            TStoryBlock b;
+            QString text;
+            WalkNode(c, b, text);
+            if (b.Length > 0)
+                return false;
+        }
+        return c == To;
     }
 
     // The block of the body holding the node, or -1.
@@ -548,6 +603,99 @@ void TWordReport::RebuildBlocks(int AFirst, int ALast)
     FSelEnd = std::clamp(FSelEnd, FSelStart, int(FText.size()));
 }
 
+bool TWordReport::RebuildRows(int ABlock, int AFrom, int ATo)
+{
+    std::vector<TStoryBlock> &blocks = D->Story.Blocks;
+    TStoryBlock &B = blocks[size_t(ABlock)];
+    if (B.Nested || B.Rows.empty() || !IsName(B.Node, "w:tbl"))
+        return false;
+    const pugi::xml_node tbl = B.Node;
+    const pugi::xml_node body = D->Body();
+    if (tbl.parent() != body)
+        return false;
+    // Anything the edit put next to the table needs the walk of whole blocks.
+    const pugi::xml_node before =
+        ABlock > 0 ? blocks[size_t(ABlock - 1)].Node.next_sibling() : body.first_child();
+    const pugi::xml_node next =
+        ABlock + 1 < int(blocks.size()) ? blocks[size_t(ABlock + 1)].Node : pugi::xml_node();
+    if (!TImpl::NoStoryBetween(before, tbl) || !TImpl::NoStoryBetween(tbl.next_sibling(), next))
+        return false;
+
+    std::vector<TStoryBlock::TRow> &rows = B.Rows;
+    const int n = int(rows.size());
+    const auto rowAt = [&](int Pos) {
+        const auto r = std::upper_bound(rows.begin(), rows.end(), Pos,
+                                        [](int V, const TStoryBlock::TRow &R) { return V < R.Start; });
+        return std::max(0, int(r - rows.begin()) - 1);
+    };
+    // One row more on each side, as for blocks: the rows outside stay untouched and bound the walk.
+    const int first = std::max(rowAt(std::min(AFrom, ATo)) - 1, 0);
+    const int last = std::min(rowAt(std::max(AFrom, ATo)) + 1, n - 1);
+    const pugi::xml_node from =
+        first > 0 ? pugi::xml_node(rows[size_t(first - 1)].Node).next_sibling() : tbl.first_child();
+    const pugi::xml_node to = last + 1 < n ? pugi::xml_node(rows[size_t(last + 1)].Node) : pugi::xml_node();
+    if (to && to.parent() != tbl)
+        return false;
+    TStoryBlock fresh;
+    QString text;
+    if (!TImpl::WalkRows(from, to, fresh, text) || (fresh.Rows.empty() && first == 0 && last == n - 1))
+        return false;
+
+    const int oldStart = rows[size_t(first)].Start;
+    const int oldEnd = rows[size_t(last)].End + 1;
+    const int oldLength = oldEnd - oldStart;
+    const int delta = int(text.size()) - oldLength;
+    const auto segAt = [&](int Pos) {
+        return size_t(std::lower_bound(B.Segs.begin(), B.Segs.end(), Pos,
+                                       [](const TStorySeg &S, int V) { return S.Start < V; }) -
+                      B.Segs.begin());
+    };
+    const size_t s0 = segAt(oldStart), s1 = segAt(oldEnd);
+    // Every cell and row of the old rows has its end mark; their nodes may be gone, so only the keys go.
+    for (size_t i = s0; i < s1; ++i)
+        if (B.Segs[i].Kind == TPosKind::CellEnd)
+            B.Ranges.erase(B.Segs[i].Node.internal_object());
+    for (TStorySeg &seg : fresh.Segs)
+        seg.Start += oldStart;
+    B.Segs.erase(B.Segs.begin() + qsizetype(s0), B.Segs.begin() + qsizetype(s1));
+    B.Segs.insert(B.Segs.begin() + qsizetype(s0), fresh.Segs.begin(), fresh.Segs.end());
+    if (delta != 0) {
+        for (size_t i = s0 + fresh.Segs.size(); i < B.Segs.size(); ++i) {
+            TStorySeg &seg = B.Segs[i];
+            seg.Start += delta;
+            if (seg.Kind == TPosKind::CellEnd) {
+                std::pair<int, int> &r = B.Ranges.at(seg.Node.internal_object());
+                r.first += delta;
+                r.second += delta;
+            }
+        }
+    }
+    for (const auto &r : fresh.Ranges)
+        B.Ranges[r.first] = {r.second.first + oldStart, r.second.second + oldStart};
+    for (TStoryBlock::TRow &r : fresh.Rows) {
+        r.Start += oldStart;
+        r.End += oldStart;
+    }
+    rows.erase(rows.begin() + first, rows.begin() + last + 1);
+    rows.insert(rows.begin() + first, fresh.Rows.begin(), fresh.Rows.end());
+    if (delta != 0)
+        for (size_t i = size_t(first) + fresh.Rows.size(); i < rows.size(); ++i) {
+            rows[i].Start += delta;
+            rows[i].End += delta;
+        }
+    B.Length += delta;
+    B.Ranges[tbl.internal_object()] = {0, B.Length};
+
+    if (delta != 0)
+        for (size_t i = size_t(ABlock) + 1; i < blocks.size(); ++i)
+            blocks[i].Start += delta;
+    FText.replace(B.Start + oldStart, oldLength, text);
+    D->Story.Size += delta;
+    FSelStart = std::clamp(FSelStart, 0, int(FText.size()));
+    FSelEnd = std::clamp(FSelEnd, FSelStart, int(FText.size()));
+    return true;
+}
+
 void TWordReport::RebuildRange(int AFrom, int ATo)
 {
     if (D->Story.empty()) {
@@ -555,16 +703,73 @@ void TWordReport::RebuildRange(int AFrom, int ATo)
         return;
     }
     const int last = int(D->Story.size()) - 1;
-    RebuildBlocks(D->Story.BlockAt(std::clamp(AFrom, 0, last)), D->Story.BlockAt(std::clamp(ATo, 0, last)));
+    const int from = std::clamp(AFrom, 0, last), to = std::clamp(ATo, 0, last);
+    const int b0 = D->Story.BlockAt(from), b1 = D->Story.BlockAt(to);
+    if (b0 == b1) {
+        const int start = D->Story.Blocks[size_t(b0)].Start;
+        if (RebuildRows(b0, from - start, to - start))
+            return;
+    }
+    RebuildBlocks(b0, b1);
 }
 
 void TWordReport::RebuildNode(pugi::xml_node ANode)
 {
-    const int b = D->BlockOfNode(ANode);
-    if (b < 0)
+    RebuildNodes(ANode, ANode);
+}
+
+void TWordReport::RebuildNodes(pugi::xml_node AFirst, pugi::xml_node ALast)
+{
+    const int b = D->BlockOfNode(AFirst);
+    if (b < 0) {
         Rebuild();
-    else
-        RebuildBlocks(b, b);
+        return;
+    }
+    // Nodes inside a body table: the rows holding them.
+    const TStoryBlock &block = D->Story.Blocks[size_t(b)];
+    if (IsName(block.Node, "w:tbl") && AFirst != block.Node && ALast != block.Node) {
+        const auto rowPos = [&](pugi::xml_node Node) {
+            while (Node && Node.parent() != block.Node)
+                Node = Node.parent();
+            const auto it = Node ? block.Ranges.find(Node.internal_object()) : block.Ranges.end();
+            return it != block.Ranges.end() && IsName(Node, "w:tr") ? it->second.first : -1;
+        };
+        const int from = rowPos(AFirst), to = rowPos(ALast);
+        if (from >= 0 && to >= 0 && RebuildRows(b, from, to))
+            return;
+    }
+    const int e = D->BlockOfNode(ALast);
+    RebuildBlocks(b, std::max(b, e));
+}
+
+QString TWordReport::VerifyStoryForTests() const
+{
+    std::vector<TStoryBlock> blocks;
+    QString text;
+    TImpl::WalkTop(D->Body().first_child(), {}, blocks, text);
+    if (text != FText)
+        return QStringLiteral("text differs: \"%1\" / \"%2\"").arg(FText, text);
+    if (blocks.size() != D->Story.Blocks.size())
+        return QStringLiteral("%1 blocks, %2 expected").arg(D->Story.Blocks.size()).arg(blocks.size());
+    int start = 0;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const TStoryBlock &a = D->Story.Blocks[i], &b = blocks[i];
+        const QString at = QStringLiteral("block %1: ").arg(i);
+        if (a.Node != b.Node || a.Start != start || a.Length != b.Length)
+            return at + QStringLiteral("node, start or length");
+        if (a.Segs != b.Segs)
+            return at + QStringLiteral("positions");
+        if (a.Ranges != b.Ranges)
+            return at + QStringLiteral("cell ranges");
+        if (a.Rows != b.Rows || a.Nested != b.Nested)
+            return at + QStringLiteral("rows");
+        start += b.Length;
+    }
+    if (D->Story.Size != start)
+        return QStringLiteral("size");
+    if (FSelStart < 0 || FSelStart > FSelEnd || FSelEnd > int(FText.size()))
+        return QStringLiteral("selection");
+    return {};
 }
 
 void TWordReport::SetSelection(int AStart, int AEnd)
@@ -1925,7 +2130,7 @@ void TWordTable::Merge(int Row, int Column, int ToRow, int ToColumn)
         vm.remove_attribute("w:val");
         vm.append_attribute("w:val") = "restart";
     }
-    FReport->RebuildNode(tbl);
+    FReport->RebuildNodes(rows.front(), rows.back());
     const auto range = FReport->CellStoryRange(heads[0]);
     FReport->SetSelection(range.first, range.first);
 }

@@ -197,6 +197,10 @@ public:
 
     QString FilePath() const { return FFilePath; }
 
+    // Tests: the story kept up to date by the edits against one walked afresh; empty when they agree,
+    // else what differs.
+    QString VerifyStoryForTests() const;
+
 private:
     friend class TWordTable;
     TWordReport();
@@ -217,6 +221,11 @@ private:
     void RebuildBlocks(int AFirst, int ALast);
     void RebuildRange(int AFrom, int ATo);
     void RebuildNode(pugi::xml_node ANode);
+    // The nodes of one body table from AFirst to ALast: only the rows holding them are walked again.
+    void RebuildNodes(pugi::xml_node AFirst, pugi::xml_node ALast);
+    // Rows of the table block holding the positions AFrom to ATo (in the block, before the edit)
+    // walked again; false when the edit needs whole blocks walked (nothing is changed then).
+    bool RebuildRows(int ABlock, int AFrom, int ATo);
     int Find(const QString &Pattern, int From, bool IsForward) const;
     // Replaces [AStart, AEnd) by the text, in the format of the first replaced character; the
     // selection becomes the inserted text.
