@@ -17,6 +17,19 @@ inline QString TestDataPath(const QString &relative = QString())
     return relative.isEmpty() ? base : base + QLatin1Char('/') + relative;
 }
 
+// Where a test's screenshot goes: the folder QV_KEEP_SCREENSHOTS names, else a temporary folder
+// removed when the test program ends (never the folder the tests run from).
+inline QString ScreenshotPath(const QString &AName)
+{
+    const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        return QDir(keep).filePath(AName);
+    }
+    static QTemporaryDir temp;
+    return temp.filePath(AName);
+}
+
 inline QString SourceRootPath()
 {
     return QStringLiteral(QV_SOURCE_DIR);

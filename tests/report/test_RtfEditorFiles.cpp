@@ -1,5 +1,6 @@
 // The text editor's file commands with the save question, pictures, printing, dropped files and
 // bullets; every dialog goes through the editor's hooks.
+#include "common/TestHelpers.h"
 #include "report/RtfReader.h"
 #include "report/ui/RtfEditor.h"
 
@@ -329,7 +330,7 @@ TEST(RtfEditorFiles, BulletsHangAtTheIndentStep)
     EXPECT_EQ(on[2].Format, before[2].Format);
     ed.resize(600, 200);
     ed.show();
-    EXPECT_TRUE(ed.grab().toImage().save(QDir::current().filePath(QStringLiteral("rtf_editor_bullets.png"))));
+    EXPECT_TRUE(ed.grab().toImage().save(ScreenshotPath(QStringLiteral("rtf_editor_bullets.png"))));
 
     // Once more over the same paragraphs: off, and the paragraphs are as they were.
     ed.actBullets->trigger();

@@ -1,5 +1,6 @@
 // The text editor's paragraph dialog, font and colour controls, and its find and replace
 // window: each change is checked in the RTF the editor saves.
+#include "common/TestHelpers.h"
 #include "report/RtfReader.h"
 #include "report/ui/FindReplaceForm.h"
 #include "report/ui/ParagraphFormatForm.h"
@@ -180,8 +181,7 @@ TEST(RtfEditorFormat, ParagraphDialogShowsAndWritesTheParagraph)
     form.Load({18, 9, -9, 2, 6, 12, 18});
     QDir::current().mkpath(QStringLiteral("."));
     form.show();
-    EXPECT_TRUE(
-        form.grab().toImage().save(QDir::current().filePath(QStringLiteral("rtf_editor_paragraph.png"))));
+    EXPECT_TRUE(form.grab().toImage().save(ScreenshotPath(QStringLiteral("rtf_editor_paragraph.png"))));
 }
 
 TEST(RtfEditorFormat, FontColourAndUnderlineControls)
@@ -299,8 +299,7 @@ TEST(RtfEditorFormat, FindAndReplaceWindow)
     EXPECT_EQ(sink.Messages, QStringList{QStringLiteral("Text \"beta\" not found.")});
 
     replace->resize(420, 150);
-    EXPECT_TRUE(
-        replace->grab().toImage().save(QDir::current().filePath(QStringLiteral("rtf_editor_replace.png"))));
+    EXPECT_TRUE(replace->grab().toImage().save(ScreenshotPath(QStringLiteral("rtf_editor_replace.png"))));
 }
 
 TEST(RtfEditorFormat, RulerMarkersSetTheIndents)
