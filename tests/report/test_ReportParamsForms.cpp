@@ -1,5 +1,6 @@
 // The option forms of the model reports: every control reaches its option and back, the
 // quantity list's heading rules, the step/count exclusion, and how each form looks.
+#include "common/TestHelpers.h"
 #include "report/ui/ReportParamsForms.h"
 
 #include "fire/XqReport.h"
@@ -72,12 +73,7 @@ void RpfShot(QWidget &W, const char *Name)
     W.show();
     const QImage shot = W.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    // Kept only where QV_KEEP_SCREENSHOTS names a folder; never in the folder the tests run from.
-    const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
-    QTemporaryDir temp;
-    const QString folder = keep.isEmpty() ? temp.path() : keep;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(QDir(folder).filePath(QString::fromLatin1(Name))));
+    EXPECT_TRUE(shot.save(ScreenshotPath(QString::fromLatin1(Name))));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The report text editor: RTF in, edits through its actions, RTF out with what Qt cannot show
 // kept; tab positions, search, status, paste defaults and the two host windows.
+#include "common/TestHelpers.h"
 #include "report/RtfReader.h"
 #include "report/ui/ReportRtfEditor.h"
 #include "report/ui/RtfEditor.h"
@@ -90,12 +91,7 @@ void RtfEdShot(QWidget &W, const char *Name)
     W.show();
     const QImage shot = W.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    // Kept only where QV_KEEP_SCREENSHOTS names a folder; never in the folder the tests run from.
-    const QString keep = qEnvironmentVariable("QV_KEEP_SCREENSHOTS");
-    QTemporaryDir temp;
-    const QString folder = keep.isEmpty() ? temp.path() : keep;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(QDir(folder).filePath(QString::fromLatin1(Name))));
+    EXPECT_TRUE(shot.save(ScreenshotPath(QString::fromLatin1(Name))));
 }
 
 } // namespace
