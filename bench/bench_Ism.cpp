@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <random>
@@ -320,6 +322,9 @@ std::unique_ptr<TIsmProject> IsmMakeBuildingFloor(int AFloor, int APersons, int 
 
 struct TIsmBuildingRun {
     long long PersonSteps = 0;
+    // Of every history handed over, in the order of the hand-overs: two runs that agree on it
+    // moved everyone the same way.
+    std::uint64_t HistoryHash = 14695981039346656037ull;
     int Out = 0;
     bool Ok = false;
     QString Failure;
@@ -339,6 +344,19 @@ TIsmBuildingRun IsmRunBuilding(int AFloors, int APersons, int AThreads, bool ABa
     TIsmBuildingRun result;
     list.OnPersonExit = [&](TIsmProject *ASender, TIsmPerson *APerson, bool AIsVirtual) {
         result.PersonSteps += APerson->History().size();
+        auto mix = [&](std::int64_t v) {
+            result.HistoryHash = (result.HistoryHash ^ std::uint64_t(v)) * 1099511628211ull;
+        };
+        mix(APerson->XqIndex());
+        for (const TIsmHistoryItem &h : APerson->History()) {
+            mix(h.StepIndex);
+            mix(h.PointIndex);
+            mix(std::llround(h.Density * 1e6));
+        }
+        for (const THPoint &pt : APerson->History().Points()) {
+            mix(pt.X);
+            mix(pt.Y);
+        }
         if (!AIsVirtual) {
             result.Out += APerson->InEnd() ? 1 : 0;
             return;
@@ -385,6 +403,7 @@ void BM_IsmBuildingRun(benchmark::State &state)
         benchmark::Counter(double(personSteps), benchmark::Counter::kIsRate);
     state.counters["out"] = double(run.Out);
     state.counters["person_steps"] = double(run.PersonSteps);
+    state.counters["history_hash"] = double(run.HistoryHash >> 12);
     state.counters["threads"] = double(threads > 0 ? threads : int(std::thread::hardware_concurrency()));
 }
 

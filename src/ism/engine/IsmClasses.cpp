@@ -461,6 +461,8 @@ void TIsmMap::EnableChangeMarks()
     // Everything counts as changed now; the counter never goes back.
     FBlockRows = (FHeight + 7) / 8;
     FBlockMarks.assign(std::size_t((FWidth + 7) / 8) * std::size_t(FBlockRows), ++FChangeMark);
+    if (FChangeLog)
+        FChangeLog->push_back(kAllBlocks);
 }
 
 std::uint64_t TIsmMap::LastChange(const TIsmRect &ARect) const
@@ -485,8 +487,11 @@ void TIsmMap::SetupPersonPatency(TIsmPerson *APerson, bool APatency)
         const int l = std::max(b.Left, 0) / 8, r = std::min(b.Right, FWidth - 1) / 8;
         const int t = std::max(b.Top, 0) / 8, bt = std::min(b.Bottom, FHeight - 1) / 8;
         for (int i = l; i <= r; ++i)
-            for (int j = t; j <= bt; ++j)
+            for (int j = t; j <= bt; ++j) {
                 FBlockMarks[std::size_t(i) * std::size_t(FBlockRows) + std::size_t(j)] = FChangeMark;
+                if (FChangeLog)
+                    FChangeLog->push_back(std::uint32_t(i * FBlockRows + j));
+            }
     }
     TIsmPerson *ghost = APerson->GhostPerson();
     const TIsmRect gb = ghost ? ghost->Bounds() : TIsmRect{};
@@ -505,13 +510,6 @@ void TIsmMap::SetupPersonPatency(TIsmPerson *APerson, bool APatency)
             }
         }
     }
-}
-
-TIsmPerson *TIsmMap::PersonAtPoint(const QPoint &APos) const
-{
-    if (!IsCellIndexValid(APos.x(), APos.y()))
-        return nullptr;
-    return FPersonAt.empty() ? nullptr : FPersonAt[Index(APos.x(), APos.y())];
 }
 
 bool TIsmMap::PersonAtPoint(const QPoint &APos, const TIsmPerson *APerson)

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -210,7 +211,12 @@ public:
     // Marks the person's square occupied (APatency False) or left (True; a ghost standing there
     // keeps its cells).
     void SetupPersonPatency(TIsmPerson *APerson, bool APatency);
-    TIsmPerson *PersonAtPoint(const QPoint &APos) const;
+    TIsmPerson *PersonAtPoint(const QPoint &APos) const
+    {
+        if (FPersonAt.empty() || !IsCellIndexValid(APos.x(), APos.y()))
+            return nullptr;
+        return FPersonAt[std::size_t(Index(APos.x(), APos.y()))];
+    }
     static bool PersonAtPoint(const QPoint &APos, const TIsmPerson *APerson);
 
     void BuildLineItem(const QPoint &AP1, const QPoint &AP2, std::uint16_t AZoneIndex);
@@ -237,6 +243,19 @@ public:
     // The latest mark stamped on a block touching ARect (clipped to the grid); the largest number
     // while the marks are off.
     std::uint64_t LastChange(const TIsmRect &ARect) const;
+    // With a log set, every block stamped is also appended to it (kAllBlocks when all are).
+    static constexpr std::uint32_t kAllBlocks = 0xFFFFFFFFu;
+    void SetChangeLog(std::vector<std::uint32_t> *ALog) { FChangeLog = ALog; }
+    std::size_t BlockCount() const { return FBlockMarks.size(); }
+    // Calls AProc(block) for each block of 8 x 8 cells touching ARect (clipped to the grid).
+    template <typename TProc> void ForBlocks(const TIsmRect &ARect, TProc &&AProc) const
+    {
+        const int l = std::max(ARect.Left, 0) / 8, r = std::min(ARect.Right, FWidth - 1) / 8;
+        const int t = std::max(ARect.Top, 0) / 8, b = std::min(ARect.Bottom, FHeight - 1) / 8;
+        for (int i = l; i <= r; ++i)
+            for (int j = t; j <= b; ++j)
+                AProc(std::uint32_t(i * FBlockRows + j));
+    }
 
 private:
     std::size_t Index(int AX, int AY) const
@@ -258,6 +277,7 @@ private:
     std::vector<std::uint64_t> FBlockMarks; // column first, blocks of 8 x 8 cells
     int FBlockRows = 0;
     std::uint64_t FChangeMark = 0;
+    std::vector<std::uint32_t> *FChangeLog = nullptr;
 };
 
 // ---- Time budget, history ---------------------------------------------------------------------
@@ -352,6 +372,9 @@ public:
     void SetGhostPerson(TIsmPerson *AValue);
     TIsmPerson *CollisionWith() const { return FCollisionWith; }
     void SetCollisionWith(TIsmPerson *v) { FCollisionWith = v; }
+    // The person's place among those still moving in its level's current step; -1 outside it.
+    int StepSlot() const { return FStepSlot; }
+    void SetStepSlot(int v) { FStepSlot = v; }
     std::int16_t DoorIndex() const { return FDoorIndex; }
     void SetDoorIndex(std::int16_t v) { FDoorIndex = v; }
     bool CanOutDoor() const { return FCanOutDoor; }
@@ -407,6 +430,7 @@ private:
     bool FCanRecalcWay = true;
     TIsmPerson *FGhostPerson = nullptr;
     TIsmPerson *FCollisionWith = nullptr;
+    int FStepSlot = -1;
     std::int16_t FDoorIndex = -1;
     bool FCanOutDoor = true;
     std::int16_t FSafeZoneIndex = -1;

@@ -5,10 +5,9 @@
 #include "base/u_Errors.h"
 #include "ism/engine/AStar.h"
 
-#include <QThreadPool>
-
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -54,43 +53,149 @@ void IsmLoopWork(TIsmLoopState &AState, int ACount, int AStride, bool AHelper,
     }
 }
 
+// The cores of the machine; asking the system costs a file read each time.
+int IsmCoreCount()
+{
+    static const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return cores;
+}
+
+inline void IsmPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Helper threads of the parallel loops, kept for the life of the program. The loops of a step
+// come one after another within microseconds, too fast for threads that have to be woken: an
+// idle helper first watches for the next loop for a short while and only then goes to sleep.
+class TIsmWorkers {
+public:
+    static TIsmWorkers &Instance()
+    {
+        static TIsmWorkers workers;
+        return workers;
+    }
+
+    // Offers ATask to up to AHelpers idle helpers; a helper that comes late may still run it, so
+    // the task itself decides whether there is anything left to do.
+    void Post(std::function<void()> ATask, int AHelpers)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FThreads.empty())
+            Start();
+        FTask = std::move(ATask);
+        FWanted = std::min(AHelpers, int(FThreads.size()));
+        FGeneration.fetch_add(1, std::memory_order_release);
+        if (FSleeping > 0)
+            FWake.notify_all();
+    }
+
+    ~TIsmWorkers()
+    {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FStop = true;
+            FGeneration.fetch_add(1, std::memory_order_release);
+            FWake.notify_all();
+        }
+        for (std::thread &t : FThreads)
+            t.join();
+    }
+
+private:
+    TIsmWorkers() = default;
+
+    void Start()
+    {
+        const int helpers = std::max(IsmCoreCount(), 2) - 1;
+        for (int i = 0; i < helpers; ++i)
+            FThreads.emplace_back([this] { Work(); });
+    }
+
+    void Work()
+    {
+        std::uint64_t seen = 0;
+        for (;;) {
+            // Watch for a new loop for half a millisecond, then sleep.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+            int spins = 0;
+            while (FGeneration.load(std::memory_order_acquire) == seen) {
+                if (++spins % 64 == 0 && std::chrono::steady_clock::now() > until)
+                    break;
+                IsmPause();
+            }
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(FLock);
+                if (FGeneration.load(std::memory_order_relaxed) == seen) {
+                    ++FSleeping;
+                    FWake.wait(lock, [&] { return FGeneration.load(std::memory_order_relaxed) != seen; });
+                    --FSleeping;
+                }
+                if (FStop)
+                    return;
+                seen = FGeneration.load(std::memory_order_relaxed);
+                if (FWanted > 0) {
+                    --FWanted;
+                    task = FTask;
+                }
+            }
+            if (task)
+                task();
+        }
+    }
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::vector<std::thread> FThreads;
+    std::atomic<std::uint64_t> FGeneration{0};
+    std::function<void()> FTask;
+    int FWanted = 0;
+    int FSleeping = 0;
+    bool FStop = false;
+};
+
 } // namespace
 
 // Every thread takes chunks until none is left. The caller waits only for helpers that have
-// started: one the pool starts later finds the loop closed and does nothing, so a busy machine
-// costs no waiting for threads that are not running.
+// started: one that comes later finds the loop closed and does nothing, so a busy machine costs
+// no waiting for threads that are not running.
 void IsmParallelFor(int ACount, int AStride, int AThreads, const std::function<bool(int)> &AProc)
 {
     if (ACount <= 0)
         return;
     const int stride = std::max(AStride, 1);
     const int chunks = (ACount + stride - 1) / stride;
-    int threads = AThreads > 0 ? AThreads : int(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = AThreads > 0 ? AThreads : IsmCoreCount();
     threads = std::min(threads, chunks);
     auto state = std::make_shared<TIsmLoopState>();
     const std::function<bool(int)> *proc = &AProc;
-    for (int t = 1; t < threads; ++t) {
-        const bool started = QThreadPool::globalInstance()->tryStart([state, proc, ACount, stride]() {
-            {
+    if (threads > 1) {
+        TIsmWorkers::Instance().Post(
+            [state, proc, ACount, stride]() {
+                {
+                    const std::lock_guard<std::mutex> lock(state->Lock);
+                    if (state->Closed)
+                        return;
+                    ++state->Running;
+                }
+                try {
+                    IsmLoopWork(*state, ACount, stride, true, *proc);
+                } catch (...) {
+                    const std::lock_guard<std::mutex> lock(state->Lock);
+                    if (!state->Error)
+                        state->Error = std::current_exception();
+                    state->Broken = true;
+                }
                 const std::lock_guard<std::mutex> lock(state->Lock);
-                if (state->Closed)
-                    return;
-                ++state->Running;
-            }
-            try {
-                IsmLoopWork(*state, ACount, stride, true, *proc);
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(state->Lock);
-                if (!state->Error)
-                    state->Error = std::current_exception();
-                state->Broken = true;
-            }
-            const std::lock_guard<std::mutex> lock(state->Lock);
-            if (--state->Running == 0)
-                state->Idle.notify_all();
-        });
-        if (!started)
-            break;
+                if (--state->Running == 0)
+                    state->Idle.notify_all();
+            },
+            threads - 1);
     }
     std::exception_ptr error;
     try {
@@ -173,10 +278,14 @@ void TIsmProject::DoPersonExit(TIsmPerson *APerson)
     // Nobody keeps walking through a person that is gone.
     for (int i = 0; i < FPersonList.Count(); ++i) {
         TIsmPerson *p = FPersonList[i];
-        if (p->GhostPerson() == APerson)
+        if (p->GhostPerson() == APerson) {
             p->SetGhostPerson(nullptr);
-        if (p->CollisionWith() == APerson)
+            Touch(p);
+        }
+        if (p->CollisionWith() == APerson) {
             p->SetCollisionWith(nullptr);
+            Touch(p);
+        }
     }
     APerson->SetGhostPerson(nullptr);
     APerson->SetCollisionWith(nullptr);
@@ -447,6 +556,8 @@ void TIsmProject::GiveUpGhost(TIsmPerson *APerson, bool AShortText)
 {
     TIsmPerson *ghost = APerson->GhostPerson();
     APerson->SetGhostPerson(nullptr);
+    Touch(APerson);
+    Touch(ghost);
     if (!ghost || ghost->IsGhost())
         return;
     if (AShortText)
@@ -509,7 +620,11 @@ bool TIsmProject::NextStep(bool ANewStep)
         });
     }
     TStepRemainComparer::Sort(active);
-    FSlots.assign(active.size(), TActiveSlot{});
+    BeginStepLoop(active);
+    struct TEnd {
+        TIsmProject *Level;
+        ~TEnd() { Level->EndStepLoop(); }
+    } end{this};
 
     // A loop that cannot settle would be a fault of the collision rules; it is cut off rather
     // than hanging the run.
@@ -517,21 +632,23 @@ bool TIsmProject::NextStep(bool ANewStep)
     std::size_t rounds = 0;
     bool flag = true;
     while (flag && rounds++ < maxRounds) {
-        // A. Moves. Persons that are done for the step drop out of the list in place, keeping
-        // the order of the others: the kept ones are [0, kept), the ones still to come (i, n).
+        // A. Moves, in passes over the list until nobody moves. A pass visits the persons in list
+        // order, as if it went over all of them: the others are those blocked as before, whom a
+        // visit would not change. Persons done for the step leave the list.
         do {
             flag = false;
-            const std::size_t n = active.size();
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                TIsmPerson *p = active[i];
-                TActiveSlot &slot = FSlots[i];
+            StartPass();
+            int i = -1;
+            while ((i = NextInPass()) >= 0) {
+                TIsmPerson *p = active[std::size_t(i)];
+                TActiveSlot &slot = FSlots[std::size_t(i)];
                 int count = 0;
-                // Most persons in a queue stay blocked from pass to pass; one whose way is as
-                // blocked as before is not asked again.
                 if (!slot.Stuck || FMap->LastChange(slot.StuckTarget) > slot.StuckMark ||
                     !(MoveKeyOf(p) == slot.StuckKey)) {
+                    TIsmPerson *const collision = p->CollisionWith();
                     count = MovePersonStep(p, slot.Stuck);
+                    if (p->CollisionWith() != collision)
+                        CollisionChanged(p);
                     if (slot.Stuck) {
                         slot.StuckMark = FMap->ChangeMark();
                         slot.StuckTarget = p->Bounds(p->Track()[p->CurrentPosIndex() + 1]);
@@ -544,6 +661,7 @@ bool TIsmProject::NextStep(bool ANewStep)
                     flag = true;
                     change = true;
                     p->SetCanRecalcWay(true);
+                    FDetourFrom = std::min(FDetourFrom, i);
                 }
                 bool remove = false;
                 if (p->StepStatus().IsComplete() || !p->CanOutDoor()) {
@@ -563,25 +681,21 @@ bool TIsmProject::NextStep(bool ANewStep)
                     if (p->GhostPerson())
                         GiveUpGhost(p, false);
                 }
-                if (!remove) {
-                    if (kept != i)
-                        FSlots[kept] = std::move(slot);
-                    active[kept++] = p;
+                if (remove) {
+                    active[std::size_t(i)] = nullptr;
+                    p->SetStepSlot(-1);
                 }
                 if (p->InEnd()) {
                     Log(p->InVirtual() ? QStringLiteral("Человек вышел с этажа")
                                        : QStringLiteral("Эвакуация завершена"),
                         LogIndex(p));
-                    for (std::size_t k = 0; k < n; ++k) {
-                        TIsmPerson *q = active[k];
-                        if ((k < kept || k > i) && q->GhostPerson() == p)
+                    for (TIsmPerson *q : GhostedPersons())
+                        if (q != p && q->GhostPerson() == p)
                             GiveUpGhost(q, false);
-                    }
                     DoPersonExit(p);
                 }
+                AfterVisit(i, remove);
             }
-            active.resize(kept);
-            FSlots.resize(kept);
         } while (flag && !FNeedStop);
         if (FNeedStop)
             break;
@@ -593,15 +707,16 @@ bool TIsmProject::NextStep(bool ANewStep)
         }
 
         // C. Collisions that are over.
-        for (TIsmPerson *p : active) {
+        for (TIsmPerson *p : GhostedPersons()) {
             TIsmPerson *ghost = p->GhostPerson();
             if (ghost && !p->IsCollision(ghost)) {
                 flag = true;
                 GiveUpGhost(p, true);
             }
         }
-        // D. Collisions that start: the one who is further along walks through the other.
-        for (TIsmPerson *p : active) {
+        // D. Collisions that start: the one who is further along walks through the other. Only
+        // persons blocking each other in a ring of two or three can start one.
+        for (TIsmPerson *p : CollisionRings()) {
             if (p->IsGhost() || p->GhostPerson() || !p->HasCollision() || !p->IsForwardCollisionPerson())
                 continue;
             TIsmPerson *c = p->CollisionWith();
@@ -619,12 +734,18 @@ bool TIsmProject::NextStep(bool ANewStep)
                     Log(QStringLiteral("Начало коллизии: %1(!) - %2").arg(c->DispName(), p->DispName()),
                         LogIndex(c));
                 p->SetGhostPerson(c);
+                FGhosted.push_back(p->StepSlot());
+                Touch(p);
+                Touch(c);
                 flag = true;
             }
         }
+        TouchedDone();
     }
 
     for (TIsmPerson *p : active) {
+        if (!p)
+            continue;
         if (p->CollisionWith())
             Log(QStringLiteral("Обнуление хода для человека из-за человека ") +
                     p->CollisionWith()->DispName(),
@@ -636,6 +757,231 @@ bool TIsmProject::NextStep(bool ANewStep)
             p->StepStatus().Init(0);
     }
     return change;
+}
+
+// ---- Bookkeeping of the step loop ------------------------------------------------------------
+
+// The step loop visits only the persons a visit could change. A person whose first move failed
+// on this level alone watches the blocks of the cells it wanted and is woken when somebody comes
+// or goes there; one whose state another person changed (a ghost given or given up, a detour,
+// a person leaving) is woken directly. Everybody else is visited in every pass.
+void TIsmProject::BeginStepLoop(std::vector<TIsmPerson *> &AActive)
+{
+    FActive = &AActive;
+    const std::size_t n = AActive.size();
+    for (int i = 0; i < FPersonList.Count(); ++i)
+        FPersonList[i]->SetStepSlot(-1);
+    FSlots.assign(n, TActiveSlot{});
+    FQueuedPass.assign(n, 0);
+    FQueuedNext.assign(n, 1);
+    FPassGen = 0;
+    FNext.resize(n);
+    FGhosted.clear();
+    FRings.clear();
+    FInRings.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        FNext[i] = int(i);
+        AActive[i]->SetStepSlot(int(i));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (AActive[i]->GhostPerson())
+            FGhosted.push_back(int(i));
+        CollisionChanged(AActive[i]);
+    }
+    FTouched.clear();
+    FChangeLog.clear();
+    for (const std::uint32_t b : FWatchedBlocks)
+        if (b < FWatchers.size())
+            FWatchers[b].clear();
+    FWatchedBlocks.clear();
+    FWatchers.resize(FMap->BlockCount());
+    FMap->SetChangeLog(&FChangeLog);
+    FCurrent = -1;
+    FDetourFrom = 0;
+}
+
+void TIsmProject::EndStepLoop()
+{
+    FMap->SetChangeLog(nullptr);
+    for (TIsmPerson *p : *FActive)
+        if (p)
+            p->SetStepSlot(-1);
+    FActive = nullptr;
+}
+
+void TIsmProject::Wake(int ASlot)
+{
+    if (ASlot < 0 || !(*FActive)[std::size_t(ASlot)])
+        return;
+    if (FCurrent >= 0 && ASlot > FCurrent) {
+        if (FQueuedPass[std::size_t(ASlot)] != FPassGen) {
+            FQueuedPass[std::size_t(ASlot)] = FPassGen;
+            FPass.push_back(ASlot);
+            std::push_heap(FPass.begin(), FPass.end(), std::greater<int>());
+        }
+    } else if (!FQueuedNext[std::size_t(ASlot)]) {
+        FQueuedNext[std::size_t(ASlot)] = 1;
+        FNext.push_back(ASlot);
+    }
+}
+
+void TIsmProject::StartPass()
+{
+    DrainChanges();
+    ++FPassGen;
+    FPass.clear();
+    for (const int s : FNext) {
+        FQueuedNext[std::size_t(s)] = 0;
+        if ((*FActive)[std::size_t(s)] && FQueuedPass[std::size_t(s)] != FPassGen) {
+            FQueuedPass[std::size_t(s)] = FPassGen;
+            FPass.push_back(s);
+        }
+    }
+    FNext.clear();
+    if (FVisitEveryone) {
+        FPass.clear();
+        for (std::size_t i = 0; i < FActive->size(); ++i)
+            if ((*FActive)[i]) {
+                FQueuedPass[i] = FPassGen;
+                FPass.push_back(int(i));
+            }
+    }
+    std::make_heap(FPass.begin(), FPass.end(), std::greater<int>());
+}
+
+int TIsmProject::NextInPass()
+{
+    while (!FPass.empty()) {
+        std::pop_heap(FPass.begin(), FPass.end(), std::greater<int>());
+        const int s = FPass.back();
+        FPass.pop_back();
+        if ((*FActive)[std::size_t(s)]) {
+            FCurrent = s;
+            return s;
+        }
+    }
+    FCurrent = -1;
+    return -1;
+}
+
+void TIsmProject::AfterVisit(int ASlot, bool ARemoved)
+{
+    if (!ARemoved) {
+        TActiveSlot &slot = FSlots[std::size_t(ASlot)];
+        // Without change marks nobody can wait for a change.
+        if (slot.Stuck && !FWatchers.empty()) {
+            // Watches the blocks of the cells it wants until somebody comes or goes there.
+            const std::uint32_t gen = ++slot.WatchGen;
+            FMap->ForBlocks(slot.StuckTarget, [&](std::uint32_t b) {
+                if (FWatchers[b].empty())
+                    FWatchedBlocks.push_back(b);
+                FWatchers[b].push_back({ASlot, gen});
+            });
+        } else {
+            Wake(ASlot); // into the next pass
+        }
+    }
+    DrainChanges();
+}
+
+void TIsmProject::DrainChanges()
+{
+    for (TIsmPerson *p : FTouched)
+        Wake(p->StepSlot());
+    FTouched.clear();
+    if (FChangeLog.empty())
+        return;
+    for (const std::uint32_t b : FChangeLog) {
+        if (b == TIsmMap::kAllBlocks) {
+            for (std::size_t s = 0; s < FActive->size(); ++s)
+                Wake(int(s));
+            continue;
+        }
+        for (const auto &[s, gen] : FWatchers[b])
+            if (FSlots[std::size_t(s)].Stuck && FSlots[std::size_t(s)].WatchGen == gen)
+                Wake(s);
+        FWatchers[b].clear();
+    }
+    FChangeLog.clear();
+}
+
+void TIsmProject::Touch(TIsmPerson *APerson)
+{
+    if (!FActive || !APerson)
+        return;
+    FTouched.push_back(APerson);
+    // A person given up as a ghost may take a detour again.
+    if (APerson->StepSlot() >= 0)
+        FDetourFrom = std::min(FDetourFrom, APerson->StepSlot());
+}
+
+void TIsmProject::TouchedDone()
+{
+    DrainChanges();
+}
+
+// Rings are made and broken only by a change of whom a person is blocked by, and every ring
+// through a person is found by following those links from it.
+void TIsmProject::CollisionChanged(const TIsmPerson *APerson)
+{
+    const TIsmPerson *q = APerson;
+    for (int k = 0; k < 3 && q; ++k, q = q->CollisionWith()) {
+        const int s = q->StepSlot();
+        if (s >= 0 && !FInRings[std::size_t(s)]) {
+            FInRings[std::size_t(s)] = 1;
+            FRings.push_back(s);
+        }
+    }
+}
+
+const std::vector<TIsmPerson *> &TIsmProject::EveryoneListed()
+{
+    FListed.clear();
+    for (TIsmPerson *p : *FActive)
+        if (p)
+            FListed.push_back(p);
+    return FListed;
+}
+
+const std::vector<TIsmPerson *> &TIsmProject::GhostedPersons()
+{
+    if (FVisitEveryone)
+        return EveryoneListed();
+    std::sort(FGhosted.begin(), FGhosted.end());
+    FGhosted.erase(std::unique(FGhosted.begin(), FGhosted.end()), FGhosted.end());
+    FListed.clear();
+    std::size_t kept = 0;
+    for (const int s : FGhosted) {
+        TIsmPerson *p = (*FActive)[std::size_t(s)];
+        if (!p || !p->GhostPerson())
+            continue;
+        FGhosted[kept++] = s;
+        FListed.push_back(p);
+    }
+    FGhosted.resize(kept);
+    return FListed;
+}
+
+const std::vector<TIsmPerson *> &TIsmProject::CollisionRings()
+{
+    if (FVisitEveryone)
+        return EveryoneListed();
+    std::sort(FRings.begin(), FRings.end());
+    FListed.clear();
+    std::size_t kept = 0;
+    for (const int s : FRings) {
+        TIsmPerson *p = (*FActive)[std::size_t(s)];
+        const TIsmPerson *c = p ? p->CollisionWith() : nullptr;
+        const TIsmPerson *cc = c ? c->CollisionWith() : nullptr;
+        if (!cc || (cc != p && cc->CollisionWith() != p)) {
+            FInRings[std::size_t(s)] = 0;
+            continue;
+        }
+        FRings[kept++] = s;
+        FListed.push_back(p);
+    }
+    FRings.resize(kept);
+    return FListed;
 }
 
 TIsmDirection TIsmProject::GetDirection(const QPoint &ACurrent, const QPoint &ANext)
@@ -1122,16 +1468,23 @@ double TIsmProject::CalcLocalDensity(TIsmPerson *APerson) const
 {
     int visited = 0;
     double area = 0;
+    // Each person in the band counts once; the areas are whole numbers, so the order of the sum
+    // does not matter.
     thread_local std::vector<const TIsmPerson *> seen;
     seen.clear();
+    const TIsmPerson *last = nullptr;
     ForStreamPoints(APerson, [&](int x, int y, bool &) {
         ++visited;
         const TIsmPerson *p = FMap->PersonAtPoint(QPoint(x, y));
-        if (!p || p == APerson || std::find(seen.begin(), seen.end(), p) != seen.end())
+        if (!p || p == APerson || p == last)
             return;
+        last = p;
         seen.push_back(p);
-        area += p->SquareProjCell();
     });
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+    for (const TIsmPerson *p : seen)
+        area += p->SquareProjCell();
     const double density = visited > 0 ? area / visited : 0.0;
     APerson->SetDensity(density);
     return density;
@@ -1150,7 +1503,7 @@ int TIsmProject::LastTrackIndexInRect(const TIsmPerson *APerson, const TIsmRect 
 
 int TIsmProject::EffectiveThreadCount() const
 {
-    return FThreadCount > 0 ? FThreadCount : int(std::max(1u, std::thread::hardware_concurrency()));
+    return FThreadCount > 0 ? FThreadCount : IsmCoreCount();
 }
 
 namespace {
@@ -1274,9 +1627,10 @@ bool TIsmProject::DetourHolds(const TIsmPerson *APerson, const TDetour &ADetour)
 // the level only while the reading is open; the level closes it, and waits for copies under way,
 // before it changes anything. The searches run on the copies meanwhile.
 struct TIsmProject::TDetourJob {
+    enum : int { jsQueued, jsCopying, jsSearching, jsDone };
     const TIsmPerson *Person = nullptr;
     TDetour Detour;
-    std::atomic<bool> Done{false};
+    std::atomic<int> State{jsQueued};
 };
 
 // A helper counts itself in and then looks at Closed; the level sets Closed and then looks at the
@@ -1299,7 +1653,7 @@ void TIsmProject::CloseDetourReading(bool AWaitForAll)
         return;
     FDetourRun->Closed = true;
     while (FDetourRun->Reading != 0 || (AWaitForAll && FDetourRun->Busy != 0))
-        std::this_thread::yield();
+        IsmPause();
 }
 
 std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AActive, std::size_t AFrom,
@@ -1307,17 +1661,21 @@ std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AAct
 {
     auto jobs = std::make_shared<std::vector<std::shared_ptr<TDetourJob>>>();
     const std::size_t limit = std::size_t(AThreads) * 2;
-    for (std::size_t j = AFrom, seen = 0; j < AActive.size() && jobs->size() < limit && seen < limit * 8;
-         ++j) {
+    const std::size_t end = std::min(AActive.size(), AFrom + limit * 64);
+    for (std::size_t j = AFrom, seen = 0; j < end && jobs->size() < limit && seen < limit * 8; ++j) {
         TIsmPerson *q = AActive[j];
-        if (!q->CanRecalcWay() || q->GhostPerson())
+        if (!q || !q->CanRecalcWay() || q->GhostPerson())
             continue;
         ++seen;
         auto it = FDetourJobs.find(q);
-        // One under way, or done and still holding, is not started again.
-        if (it != FDetourJobs.end() &&
-            (!it->second->Done.load(std::memory_order_acquire) || DetourHolds(q, it->second->Detour)))
-            continue;
+        if (it != FDetourJobs.end()) {
+            // One under way, or done and still holding, is not started again; one that no helper
+            // took before the reading closed is handed out anew.
+            const int state = it->second->State.load(std::memory_order_acquire);
+            if (state == TDetourJob::jsSearching ||
+                (state == TDetourJob::jsDone && DetourHolds(q, it->second->Detour)))
+                continue;
+        }
         auto job = std::make_shared<TDetourJob>();
         job->Person = q;
         FDetourJobs[q] = job;
@@ -1329,9 +1687,8 @@ std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AAct
         FDetourRun = std::make_shared<TDetourRun>();
     FDetourRun->Closed = false;
     auto next = std::make_shared<std::atomic<std::size_t>>(0);
-    const int helpers = std::min(AThreads - 1, int(jobs->size()));
-    for (int t = 0; t < helpers; ++t) {
-        const bool started = QThreadPool::globalInstance()->tryStart([this, run = FDetourRun, jobs, next]() {
+    TIsmWorkers::Instance().Post(
+        [this, run = FDetourRun, jobs, next]() {
             ++run->Busy;
             for (;;) {
                 const std::size_t k = run->Closed ? jobs->size() : next->fetch_add(1);
@@ -1343,12 +1700,14 @@ std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AAct
                     --run->Reading;
                     break;
                 }
+                job.State.store(TDetourJob::jsCopying, std::memory_order_relaxed);
                 bool copied = false;
                 try {
                     copied = CopyDetourInput(job.Person, job.Detour);
                 } catch (...) {
                     job.Detour.Key = TDetourKey{}; // never holds: the level works it out itself
                 }
+                job.State.store(TDetourJob::jsSearching, std::memory_order_release);
                 --run->Reading;
                 try {
                     if (copied)
@@ -1356,13 +1715,11 @@ std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AAct
                 } catch (...) {
                     job.Detour.Key = TDetourKey{};
                 }
-                job.Done.store(true, std::memory_order_release);
+                job.State.store(TDetourJob::jsDone, std::memory_order_release);
             }
             --run->Busy;
-        });
-        if (!started)
-            break;
-    }
+        },
+        std::min(AThreads - 1, int(jobs->size())));
     return jobs->size();
 }
 
@@ -1372,16 +1729,28 @@ std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AAct
 bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
 {
     const int threads = EffectiveThreadCount();
-    for (std::size_t i = 0; i < AActive.size(); ++i) {
+    // The persons before FDetourFrom cannot take a detour now.
+    for (std::size_t i = FVisitEveryone ? 0 : std::size_t(std::max(FDetourFrom, 0)); i < AActive.size();
+         ++i) {
         TIsmPerson *p = AActive[i];
-        if (!p->CanRecalcWay() || p->GhostPerson())
+        if (!p || !p->CanRecalcWay() || p->GhostPerson())
             continue;
+        FDetourFrom = int(i) + 1;
         const TDetour *detour = nullptr;
         auto it = FDetourJobs.find(p);
-        if (it != FDetourJobs.end() && it->second->Done.load(std::memory_order_acquire) &&
-            DetourHolds(p, it->second->Detour)) {
-            detour = &it->second->Detour;
-            ++FAheadUsed;
+        if (it != FDetourJobs.end()) {
+            // A search under way whose input still holds is waited for: it started earlier than
+            // one of this thread would.
+            TDetourJob &job = *it->second;
+            int state = job.State.load(std::memory_order_acquire);
+            if (state >= TDetourJob::jsSearching && DetourHolds(p, job.Detour)) {
+                while (state != TDetourJob::jsDone) {
+                    IsmPause();
+                    state = job.State.load(std::memory_order_acquire);
+                }
+                detour = &job.Detour;
+                ++FAheadUsed;
+            }
         }
         if (!detour) {
             // Work done ahead pays only while the helpers get to run: on a busy machine their
@@ -1392,7 +1761,7 @@ bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
                 FAheadDone /= 2;
                 FAheadUsed /= 2;
             }
-            if (threads > 1 && (FAheadDone < 64 || FAheadUsed * 2 >= FAheadDone || FAheadAsks % 64 == 0))
+            if (threads > 1 && (FAheadDone < 64 || FAheadUsed * 8 >= FAheadDone || FAheadAsks % 16 == 0))
                 FAheadDone += StartDetoursAhead(AActive, i + 1, threads);
             SearchDetour(p, FDetour);
             detour = &FDetour;
@@ -1407,9 +1776,11 @@ bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
         if (p->CurrentPosIndex() + 1 < p->Track().size())
             CalcLocalDensity(p);
         p->SetSpeed(0);
+        Touch(p);
         Log(QStringLiteral("Поиск нового пути для человека"), LogIndex(p));
         return true;
     }
+    FDetourFrom = int(AActive.size());
     CloseDetourReading(false);
     return false;
 }

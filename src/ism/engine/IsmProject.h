@@ -65,6 +65,9 @@ public:
     void SetStreamLength(int v) { FStreamLength = v; }
     int StreamWidth() const { return FStreamWidth; }
     void SetStreamWidth(int v) { FStreamWidth = v; }
+    // With True the step loop visits everybody in every pass instead of only the persons a visit
+    // could change; the run is the same either way (for tests).
+    void SetVisitEveryone(bool v) { FVisitEveryone = v; }
     // Threads of the parallel loops; 0 uses every core.
     int ThreadCount() const { return FThreadCount; }
     void SetThreadCount(int v) { FThreadCount = v; }
@@ -178,6 +181,7 @@ private:
         // as StuckKey says and nobody came or went in StuckTarget after StuckMark, another attempt
         // would fail the same way and change nothing.
         bool Stuck = false;
+        std::uint32_t WatchGen = 0; // tells the blocks' current watch from earlier ones
         std::uint64_t StuckMark = 0;
         TIsmRect StuckTarget;
         TMoveKey StuckKey;
@@ -198,6 +202,22 @@ private:
     void ApplyDetour(TIsmPerson *APerson, const TDetour &ADetour);
     bool TryDetours(const std::vector<TIsmPerson *> &AActive);
     int EffectiveThreadCount() const;
+    void BeginStepLoop(std::vector<TIsmPerson *> &AActive);
+    void EndStepLoop();
+    void StartPass();
+    int NextInPass();
+    void AfterVisit(int ASlot, bool ARemoved);
+    void Wake(int ASlot);
+    void DrainChanges();
+    // Another person's doing changed APerson: it is visited again.
+    void Touch(TIsmPerson *APerson);
+    void TouchedDone();
+    void CollisionChanged(const TIsmPerson *APerson);
+    // In list order, the persons still in the step that walk through somebody, and those that may
+    // block each other in a ring of two or three (valid until the next call of either).
+    const std::vector<TIsmPerson *> &GhostedPersons();
+    const std::vector<TIsmPerson *> &CollisionRings();
+    const std::vector<TIsmPerson *> &EveryoneListed();
     bool InClosedRoom(const QPoint &ACell) const;
     template <typename TProc> void ForStreamPoints(const TIsmPerson *APerson, TProc &&AProc) const;
     void GiveUpGhost(TIsmPerson *APerson, bool AShortText);
@@ -231,6 +251,26 @@ private:
     std::vector<std::unique_ptr<TIsmPerson>> FLeftPersons;
     // The step loop's notes, one per active person, and the detours worked out together.
     std::vector<TActiveSlot> FSlots;
+    // The step loop's lists: the persons of the step by slot (nullptr once done), the slots to
+    // visit in this pass (a heap) and in the next, the blocks' watchers, the persons whose state
+    // others changed, the blocks stamped, and the slots that may have a ghost or be in a ring.
+    std::vector<TIsmPerson *> *FActive = nullptr;
+    std::vector<int> FPass;
+    std::vector<int> FNext;
+    std::vector<std::uint32_t> FQueuedPass;
+    std::vector<char> FQueuedNext;
+    std::uint32_t FPassGen = 0;
+    int FCurrent = -1;
+    std::vector<std::vector<std::pair<int, std::uint32_t>>> FWatchers;
+    std::vector<std::uint32_t> FWatchedBlocks;
+    std::vector<TIsmPerson *> FTouched;
+    std::vector<std::uint32_t> FChangeLog;
+    std::vector<int> FGhosted;
+    std::vector<int> FRings;
+    std::vector<char> FInRings;
+    std::vector<TIsmPerson *> FListed;
+    int FDetourFrom = 0;
+    bool FVisitEveryone = false;
     TDetour FDetour;
     // Detours worked out ahead, by person, for the current step; the helpers' shared state.
     std::unordered_map<const TIsmPerson *, std::shared_ptr<TDetourJob>> FDetourJobs;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 TEST(IsmProjectDetour, WindowPatencyMatchesTheWholeGridBelowTheSquareSize)
@@ -101,4 +102,107 @@ TEST(IsmProjectDetour, ChangeMarksTellWhereSomebodyCameOrWent)
     // A new clearance changes everything.
     map.CalcClearance(false);
     EXPECT_GT(map.LastChange(TIsmRect{0, 16, 3, 19}), placed);
+}
+
+TEST(IsmProjectDetour, VisitingOnlyThoseAVisitCanChangeKeepsTheRun)
+{
+    // Two crowds crossing through one gap in a wall: queues, detours, persons walking through
+    // each other and leaving. The step loop that visits only the persons whose surroundings or
+    // state changed must move everybody exactly as the one that visits everybody every pass.
+    auto run = [](bool AEveryone, int AThreads, bool ACorridor) {
+        QStringList rows;
+        if (ACorridor) {
+            // Face to face in a corridor one square wide, three from each end.
+            TIsmTestLevel t(QStringList{
+                QStringLiteral("##############################"),
+                QStringLiteral("s............................s"),
+                QStringLiteral("##############################"),
+            });
+            t.Level->Map().SetZoneIndex(29, 1, SafeZone(1));
+            t.FillEndPoints();
+            t.Level->SetVisitEveryone(AEveryone);
+            t.Level->SetThreadCount(AThreads);
+            for (int k = 0; k < 6; ++k) {
+                auto p = std::make_unique<TIsmPerson>(k);
+                p->SetName(QStringLiteral("Ч%1").arg(k));
+                p->SetCurrentPos(QPoint(k < 3 ? 2 + k * 3 : 14 + k * 3, 1));
+                p->SetSize(1);
+                p->SetSquareProj(0.1);
+                p->SetSquareProjCell(1);
+                p->SetSafeZoneIndex(std::int16_t(k < 3 ? SafeZone(1) : SafeZone(0)));
+                EXPECT_TRUE(t.Level->AddPerson(std::move(p)));
+            }
+            EXPECT_TRUE(t.Level->Calculate(-1));
+            return std::make_pair(t.Exits, t.Log);
+        }
+        for (int y = 0; y < 20; ++y) {
+            rows << QString(40, QChar('.'));
+            rows[y][0] = QChar('s');
+            rows[y][39] = QChar('s');
+            if (y < 8 || y > 11)
+                rows[y][20] = QChar('#');
+        }
+        TIsmTestLevel t(rows);
+        for (int y = 0; y < 20; ++y)
+            t.Level->Map().SetZoneIndex(39, y, SafeZone(1));
+        t.FillEndPoints();
+        t.Level->SetVisitEveryone(AEveryone);
+        t.Level->SetThreadCount(AThreads);
+        std::mt19937 rng(11);
+        int n = 0;
+        for (int k = 0; k < 400 && n < 30; ++k) {
+            const QPoint at(std::uniform_int_distribution<int>(2, 37)(rng),
+                            std::uniform_int_distribution<int>(1, 18)(rng));
+            const int size = 1 + k % 2;
+            bool free = at.x() + size < 20 || at.x() > 20;
+            for (int dx = 0; dx < size && free; ++dx)
+                for (int dy = 0; dy < size && free; ++dy)
+                    free = !t.Level->Map().PersonAtPoint(at + QPoint(dx, dy)) &&
+                           !t.Level->Map().IsImpass(at.x() + dx, at.y() + dy);
+            if (!free)
+                continue;
+            auto p = std::make_unique<TIsmPerson>(n);
+            p->SetName(QStringLiteral("Ч%1").arg(n));
+            p->SetCurrentPos(at);
+            p->SetSize(size);
+            p->SetSquareProj(0.1);
+            p->SetSquareProjCell(std::uint16_t(size * size));
+            p->SetSafeZoneIndex(std::int16_t(at.x() < 20 ? SafeZone(1) : SafeZone(0)));
+            if (TIsmPerson *in = t.Level->AddPerson(std::move(p))) {
+                t.Level->Map().SetupPersonPatency(in, false);
+                ++n;
+            }
+        }
+        for (int i = 0; i < t.Level->PersonList().Count(); ++i)
+            t.Level->Map().SetupPersonPatency(t.Level->PersonList()[i], true);
+        t.Level->OnLog = [&](TIsmProject *ASender, const QString &AText, int, bool &AStop) {
+            t.Log << AText;
+            if (ASender->StepIndex() > 2000)
+                AStop = true;
+        };
+        EXPECT_TRUE(t.Level->Calculate(-1));
+        return std::make_pair(t.Exits, t.Log);
+    };
+    for (const bool corridor : {false, true}) {
+        const auto everyone = run(true, 1, corridor);
+        EXPECT_GT(everyone.first.size(), corridor ? 5u : 25u);
+        // The crossing has to bring out what the bookkeeping is about.
+        if (!corridor)
+            EXPECT_GT(everyone.second.count(QStringLiteral("Поиск нового пути для человека")), 50);
+        EXPECT_GT(
+            std::count_if(everyone.second.begin(), everyone.second.end(),
+                          [](const QString &l) { return l.startsWith(QStringLiteral("Начало коллизии")); }),
+            0);
+        for (const int threads : {1, 4}) {
+            const auto some = run(false, threads, corridor);
+            ASSERT_EQ(some.first.size(), everyone.first.size()) << threads;
+            for (std::size_t i = 0; i < some.first.size(); ++i) {
+                EXPECT_EQ(some.first[i].XqIndex, everyone.first[i].XqIndex) << i;
+                EXPECT_EQ(some.first[i].Steps, everyone.first[i].Steps) << i;
+                EXPECT_EQ(some.first[i].PointIndexes, everyone.first[i].PointIndexes) << i;
+                EXPECT_EQ(some.first[i].InEnd, everyone.first[i].InEnd) << i;
+            }
+            EXPECT_EQ(some.second, everyone.second) << threads;
+        }
+    }
 }
