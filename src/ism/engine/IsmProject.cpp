@@ -1468,23 +1468,50 @@ double TIsmProject::CalcLocalDensity(TIsmPerson *APerson) const
 {
     int visited = 0;
     double area = 0;
-    // Each person in the band counts once; the areas are whole numbers, so the order of the sum
-    // does not matter.
-    thread_local std::vector<const TIsmPerson *> seen;
-    seen.clear();
+    // Each person in the band counts once: an open-addressed set of this thread with at least
+    // twice as many slots as the band has cells, whose slots belong to the current call while
+    // they carry its number.
+    struct TSeenSlot {
+        const TIsmPerson *Person = nullptr;
+        std::uint32_t Call = 0;
+    };
+    thread_local std::vector<TSeenSlot> seen;
+    thread_local std::uint32_t call = 0;
+    thread_local int bits = 0;
+    // A band has at most W + 2 rays of L cells, twice as many on a diagonal.
+    const std::size_t cells =
+        2 * std::size_t(std::max(FStreamLength, 1)) * (std::size_t(std::max(FStreamWidth, 1)) + 2);
+    if (seen.size() < 2 * cells) {
+        bits = 4;
+        while ((std::size_t(1) << bits) < 2 * cells)
+            ++bits;
+        seen.assign(std::size_t(1) << bits, TSeenSlot{});
+        call = 0;
+    }
+    if (++call == 0) {
+        std::fill(seen.begin(), seen.end(), TSeenSlot{});
+        call = 1;
+    }
+    const std::size_t mask = seen.size() - 1;
     const TIsmPerson *last = nullptr;
+    std::size_t distinct = 0;
     ForStreamPoints(APerson, [&](int x, int y, bool &) {
         ++visited;
         const TIsmPerson *p = FMap->PersonAtPoint(QPoint(x, y));
         if (!p || p == APerson || p == last)
             return;
         last = p;
-        seen.push_back(p);
-    });
-    std::sort(seen.begin(), seen.end());
-    seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
-    for (const TIsmPerson *p : seen)
+        QV_CHECK(distinct < mask);
+        std::size_t h =
+            std::size_t((std::uint64_t(std::uintptr_t(p)) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        while (seen[h].Call == call && seen[h].Person != p)
+            h = (h + 1) & mask;
+        if (seen[h].Call == call)
+            return;
+        seen[h] = TSeenSlot{p, call};
+        ++distinct;
         area += p->SquareProjCell();
+    });
     const double density = visited > 0 ? area / visited : 0.0;
     APerson->SetDensity(density);
     return density;
