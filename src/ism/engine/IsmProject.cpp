@@ -620,7 +620,7 @@ bool TIsmProject::NextStep(bool ANewStep)
         });
     }
     TStepRemainComparer::Sort(active);
-    BeginStepLoop(active);
+    BeginStepLoop(active, ANewStep);
     struct TEnd {
         TIsmProject *Level;
         ~TEnd() { Level->EndStepLoop(); }
@@ -765,7 +765,7 @@ bool TIsmProject::NextStep(bool ANewStep)
 // on this level alone watches the blocks of the cells it wanted and is woken when somebody comes
 // or goes there; one whose state another person changed (a ghost given or given up, a detour,
 // a person leaving) is woken directly. Everybody else is visited in every pass.
-void TIsmProject::BeginStepLoop(std::vector<TIsmPerson *> &AActive)
+void TIsmProject::BeginStepLoop(std::vector<TIsmPerson *> &AActive, bool ADensityNew)
 {
     FActive = &AActive;
     const std::size_t n = AActive.size();
@@ -784,9 +784,13 @@ void TIsmProject::BeginStepLoop(std::vector<TIsmPerson *> &AActive)
         AActive[i]->SetStepSlot(int(i));
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (AActive[i]->GhostPerson())
+        TIsmPerson *p = AActive[i];
+        if (p->GhostPerson())
             FGhosted.push_back(int(i));
-        CollisionChanged(AActive[i]);
+        CollisionChanged(p);
+        // The densities of a new step were worked out just now.
+        if (ADensityNew && PersonActive(p) && p->CurrentPosIndex() + 1 < p->Track().size())
+            NoteDensity(p);
     }
     FTouched.clear();
     FChangeLog.clear();
@@ -932,6 +936,28 @@ void TIsmProject::CollisionChanged(const TIsmPerson *APerson)
             FRings.push_back(s);
         }
     }
+}
+
+void TIsmProject::NoteDensity(const TIsmPerson *APerson)
+{
+    TActiveSlot &slot = FSlots[std::size_t(APerson->StepSlot())];
+    slot.DensityKnown = true;
+    slot.DensityPos = APerson->CurrentPos();
+    slot.DensityDir = NextDirection(APerson);
+    slot.DensityMark = FMap->ChangeMark();
+}
+
+// Most detours keep the person's place and direction; its density stays as it was while nobody
+// came or went in its band.
+void TIsmProject::UpdateDensity(TIsmPerson *APerson)
+{
+    const TActiveSlot &slot = FSlots[std::size_t(APerson->StepSlot())];
+    if (slot.DensityKnown && slot.DensityPos == APerson->CurrentPos() &&
+        slot.DensityDir == NextDirection(APerson) &&
+        FMap->LastChange(StreamBounds(APerson)) <= slot.DensityMark)
+        return;
+    CalcLocalDensity(APerson);
+    NoteDensity(APerson);
 }
 
 const std::vector<TIsmPerson *> &TIsmProject::EveryoneListed()
@@ -1392,7 +1418,7 @@ void TIsmProject::FillStreamPoints(const TIsmPerson *APerson, const TIsmPointPro
 
 // The band is walked for every person at every step and after every detour: the visitor is
 // called directly, not through a std::function.
-template <typename TProc> void TIsmProject::ForStreamPoints(const TIsmPerson *APerson, TProc &&AProc) const
+TIsmProject::TStreamBand TIsmProject::StreamBand(const TIsmPerson *APerson) const
 {
     const TIsmDirection d = NextDirection(APerson);
     if (d == TIsmDirection::drNone)
@@ -1400,9 +1426,10 @@ template <typename TProc> void TIsmProject::ForStreamPoints(const TIsmPerson *AP
     const int s = APerson->Size();
     const QPoint cur = APerson->CurrentPos();
     const int half = CeilEps(s / 2.0, 0.01) - 1;
-    int L = FStreamLength;
-    int W = FStreamWidth;
-    QPoint R, P, S;
+    TStreamBand b;
+    b.L = FStreamLength;
+    b.W = FStreamWidth;
+    QPoint &R = b.R, &P = b.P, &S = b.S;
     switch (d) {
     case TIsmDirection::drUp:
         R = {0, -1}, P = {1, 0}, S = cur + QPoint(0, half);
@@ -1431,11 +1458,43 @@ template <typename TProc> void TIsmProject::ForStreamPoints(const TIsmPerson *AP
     case TIsmDirection::drNone:
         break;
     }
-    const bool diagonal = R.x() != 0 && R.y() != 0;
-    if (diagonal) {
-        L = int(Round(L / 1.4142));
-        W = int(Round(W / 1.4142));
+    b.Diagonal = R.x() != 0 && R.y() != 0;
+    if (b.Diagonal) {
+        b.L = int(Round(b.L / 1.4142));
+        b.W = int(Round(b.W / 1.4142));
     }
+    // On a diagonal a second ray beside each one closes the gaps between them.
+    b.Gap = P.x() == R.x() ? QPoint(P.x(), 0) : QPoint(0, P.y());
+    b.H = CeilEps((b.W - s) / 2.0, 0.01) + 1;
+    return b;
+}
+
+TIsmRect TIsmProject::StreamBounds(const TIsmPerson *APerson) const
+{
+    const TStreamBand b = StreamBand(APerson);
+    TIsmRect r{b.S.x(), b.S.y(), b.S.x(), b.S.y()};
+    auto add = [&](const QPoint &q) {
+        r.Left = std::min(r.Left, q.x());
+        r.Top = std::min(r.Top, q.y());
+        r.Right = std::max(r.Right, q.x());
+        r.Bottom = std::max(r.Bottom, q.y());
+    };
+    // The rays start at S - P * (H - 1) ... S + P * (W - H) and run L - 1 cells along R.
+    for (const int j : {-(b.H - 1), 0, b.W - b.H})
+        for (const int k : {0, std::max(b.L - 1, 0)}) {
+            add(b.S + b.P * j + b.R * k);
+            if (b.Diagonal)
+                add(b.S + b.P * j + b.R * k + b.Gap);
+        }
+    return r;
+}
+
+template <typename TProc> void TIsmProject::ForStreamPoints(const TIsmPerson *APerson, TProc &&AProc) const
+{
+    const TStreamBand bd = StreamBand(APerson);
+    const int L = bd.L, W = bd.W, h = bd.H;
+    const QPoint R = bd.R, P = bd.P, S = bd.S, gap = bd.Gap;
+    const bool diagonal = bd.Diagonal;
     bool stop = false;
     auto ray = [&](QPoint q) {
         bool any = false;
@@ -1447,15 +1506,12 @@ template <typename TProc> void TIsmProject::ForStreamPoints(const TIsmPerson *AP
         }
         return any;
     };
-    // On a diagonal a second ray beside each one closes the gaps between them.
-    const QPoint gap = P.x() == R.x() ? QPoint(P.x(), 0) : QPoint(0, P.y());
     auto band = [&](const QPoint &q) {
         bool any = ray(q);
         if (diagonal && !stop)
             any = ray(q + gap) || any;
         return any;
     };
-    const int h = CeilEps((W - s) / 2.0, 0.01) + 1;
     for (int j = 0; j < h && !stop; ++j)
         if (!band(S - P * j))
             break;
@@ -1801,7 +1857,7 @@ bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
         CloseDetourReading(false);
         ApplyDetour(p, *detour);
         if (p->CurrentPosIndex() + 1 < p->Track().size())
-            CalcLocalDensity(p);
+            UpdateDensity(p);
         p->SetSpeed(0);
         Touch(p);
         Log(QStringLiteral("Поиск нового пути для человека"), LogIndex(p));

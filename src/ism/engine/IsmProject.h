@@ -182,6 +182,11 @@ private:
         // would fail the same way and change nothing.
         bool Stuck = false;
         std::uint32_t WatchGen = 0; // tells the blocks' current watch from earlier ones
+        // The local density was worked out here, facing there, at this change mark.
+        bool DensityKnown = false;
+        QPoint DensityPos;
+        TIsmDirection DensityDir = TIsmDirection::drNone;
+        std::uint64_t DensityMark = 0;
         std::uint64_t StuckMark = 0;
         TIsmRect StuckTarget;
         TMoveKey StuckKey;
@@ -202,7 +207,10 @@ private:
     void ApplyDetour(TIsmPerson *APerson, const TDetour &ADetour);
     bool TryDetours(const std::vector<TIsmPerson *> &AActive);
     int EffectiveThreadCount() const;
-    void BeginStepLoop(std::vector<TIsmPerson *> &AActive);
+    void BeginStepLoop(std::vector<TIsmPerson *> &AActive, bool ADensityNew);
+    // The person's local density, worked out again only when its band may have changed.
+    void UpdateDensity(TIsmPerson *APerson);
+    void NoteDensity(const TIsmPerson *APerson);
     void EndStepLoop();
     void StartPass();
     int NextInPass();
@@ -219,6 +227,17 @@ private:
     const std::vector<TIsmPerson *> &CollisionRings();
     const std::vector<TIsmPerson *> &EveryoneListed();
     bool InClosedRoom(const QPoint &ACell) const;
+    // The band ahead of a person whose persons make its local density: rays of L cells along R
+    // from S - P * (H - 1) to S + P * (W - H), each with a second one beside it (Gap) on a
+    // diagonal.
+    struct TStreamBand {
+        QPoint R, P, S, Gap;
+        int L = 0, W = 0, H = 0;
+        bool Diagonal = false;
+    };
+    TStreamBand StreamBand(const TIsmPerson *APerson) const;
+    // A rectangle holding every cell of the band.
+    TIsmRect StreamBounds(const TIsmPerson *APerson) const;
     template <typename TProc> void ForStreamPoints(const TIsmPerson *APerson, TProc &&AProc) const;
     void GiveUpGhost(TIsmPerson *APerson, bool AShortText);
 
