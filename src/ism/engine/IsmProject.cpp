@@ -969,45 +969,42 @@ const std::vector<TIsmPerson *> &TIsmProject::EveryoneListed()
     return FListed;
 }
 
-const std::vector<TIsmPerson *> &TIsmProject::GhostedPersons()
+// The persons of ASlots still in the step that AKeep keeps, in list order; ASlots keeps only them.
+template <typename TKeep>
+const std::vector<TIsmPerson *> &TIsmProject::ListSlots(std::vector<int> &ASlots, TKeep &&AKeep)
 {
     if (FVisitEveryone)
         return EveryoneListed();
-    std::sort(FGhosted.begin(), FGhosted.end());
-    FGhosted.erase(std::unique(FGhosted.begin(), FGhosted.end()), FGhosted.end());
+    std::sort(ASlots.begin(), ASlots.end());
+    ASlots.erase(std::unique(ASlots.begin(), ASlots.end()), ASlots.end());
     FListed.clear();
     std::size_t kept = 0;
-    for (const int s : FGhosted) {
+    for (const int s : ASlots) {
         TIsmPerson *p = (*FActive)[std::size_t(s)];
-        if (!p || !p->GhostPerson())
+        if (!p || !AKeep(s, p))
             continue;
-        FGhosted[kept++] = s;
+        ASlots[kept++] = s;
         FListed.push_back(p);
     }
-    FGhosted.resize(kept);
+    ASlots.resize(kept);
     return FListed;
+}
+
+const std::vector<TIsmPerson *> &TIsmProject::GhostedPersons()
+{
+    return ListSlots(FGhosted, [](int, const TIsmPerson *p) { return p->GhostPerson() != nullptr; });
 }
 
 const std::vector<TIsmPerson *> &TIsmProject::CollisionRings()
 {
-    if (FVisitEveryone)
-        return EveryoneListed();
-    std::sort(FRings.begin(), FRings.end());
-    FListed.clear();
-    std::size_t kept = 0;
-    for (const int s : FRings) {
-        TIsmPerson *p = (*FActive)[std::size_t(s)];
-        const TIsmPerson *c = p ? p->CollisionWith() : nullptr;
+    return ListSlots(FRings, [this](int s, const TIsmPerson *p) {
+        const TIsmPerson *c = p->CollisionWith();
         const TIsmPerson *cc = c ? c->CollisionWith() : nullptr;
-        if (!cc || (cc != p && cc->CollisionWith() != p)) {
-            FInRings[std::size_t(s)] = 0;
-            continue;
-        }
-        FRings[kept++] = s;
-        FListed.push_back(p);
-    }
-    FRings.resize(kept);
-    return FListed;
+        if (cc && (cc == p || cc->CollisionWith() == p))
+            return true;
+        FInRings[std::size_t(s)] = 0;
+        return false;
+    });
 }
 
 TIsmDirection TIsmProject::GetDirection(const QPoint &ACurrent, const QPoint &ANext)

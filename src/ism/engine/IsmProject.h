@@ -226,6 +226,8 @@ private:
     const std::vector<TIsmPerson *> &GhostedPersons();
     const std::vector<TIsmPerson *> &CollisionRings();
     const std::vector<TIsmPerson *> &EveryoneListed();
+    template <typename TKeep>
+    const std::vector<TIsmPerson *> &ListSlots(std::vector<int> &ASlots, TKeep &&AKeep);
     bool InClosedRoom(const QPoint &ACell) const;
     // The band ahead of a person whose persons make its local density: rays of L cells along R
     // from S - P * (H - 1) to S + P * (W - H), each with a second one beside it (Gap) on a
