@@ -740,7 +740,7 @@ bool TIsmProject::NextStep(bool ANewStep)
                 flag = true;
             }
         }
-        TouchedDone();
+        DrainChanges();
     }
 
     for (TIsmPerson *p : active) {
@@ -917,11 +917,6 @@ void TIsmProject::Touch(TIsmPerson *APerson)
     // A person given up as a ghost may take a detour again.
     if (APerson->StepSlot() >= 0)
         FDetourFrom = std::min(FDetourFrom, APerson->StepSlot());
-}
-
-void TIsmProject::TouchedDone()
-{
-    DrainChanges();
 }
 
 // Rings are made and broken only by a change of whom a person is blocked by, and every ring

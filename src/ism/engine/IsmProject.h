@@ -219,7 +219,6 @@ private:
     void DrainChanges();
     // Another person's doing changed APerson: it is visited again.
     void Touch(TIsmPerson *APerson);
-    void TouchedDone();
     void CollisionChanged(const TIsmPerson *APerson);
     // In list order, the persons still in the step that walk through somebody, and those that may
     // block each other in a ring of two or three (valid until the next call of either).
