@@ -944,13 +944,24 @@ void TIsmProject::NoteDensity(const TIsmPerson *APerson)
 
 // Most detours keep the person's place and direction; its density stays as it was while nobody
 // came or went in its band.
-void TIsmProject::UpdateDensity(TIsmPerson *APerson)
+void TIsmProject::UpdateDensity(TIsmPerson *APerson, const TDetour &ADetour)
 {
-    const TActiveSlot &slot = FSlots[std::size_t(APerson->StepSlot())];
-    if (slot.DensityKnown && slot.DensityPos == APerson->CurrentPos() &&
-        slot.DensityDir == NextDirection(APerson) &&
-        FMap->LastChange(StreamBounds(APerson)) <= slot.DensityMark)
+    TActiveSlot &slot = FSlots[std::size_t(APerson->StepSlot())];
+    const QPoint pos = APerson->CurrentPos();
+    const TIsmDirection dir = NextDirection(APerson);
+    const std::uint64_t changed = FMap->LastChange(StreamBounds(APerson));
+    if (slot.DensityKnown && slot.DensityPos == pos && slot.DensityDir == dir && changed <= slot.DensityMark)
         return;
+    // The one worked out with the detour's input, as long as the band is as it was then.
+    if (ADetour.DensityKnown && ADetour.DensityPos == pos && ADetour.DensityDir == dir &&
+        changed <= ADetour.Mark) {
+        APerson->SetDensity(ADetour.Density);
+        slot.DensityKnown = true;
+        slot.DensityPos = pos;
+        slot.DensityDir = dir;
+        slot.DensityMark = ADetour.Mark;
+        return;
+    }
     CalcLocalDensity(APerson);
     NoteDensity(APerson);
 }
@@ -1514,6 +1525,13 @@ template <typename TProc> void TIsmProject::ForStreamPoints(const TIsmPerson *AP
 
 double TIsmProject::CalcLocalDensity(TIsmPerson *APerson) const
 {
+    const double density = LocalDensity(APerson);
+    APerson->SetDensity(density);
+    return density;
+}
+
+double TIsmProject::LocalDensity(const TIsmPerson *APerson) const
+{
     int visited = 0;
     double area = 0;
     // Each person in the band counts once: an open-addressed set of this thread with at least
@@ -1560,9 +1578,7 @@ double TIsmProject::CalcLocalDensity(TIsmPerson *APerson) const
         ++distinct;
         area += p->SquareProjCell();
     });
-    const double density = visited > 0 ? area / visited : 0.0;
-    APerson->SetDensity(density);
-    return density;
+    return visited > 0 ? area / visited : 0.0;
 }
 
 int TIsmProject::LastTrackIndexInRect(const TIsmPerson *APerson, const TIsmRect &ARect) const
@@ -1608,6 +1624,7 @@ TIsmDetourInput &IsmDetourInput()
 bool TIsmProject::CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour) const
 {
     ADetour.Found = false;
+    ADetour.DensityKnown = false;
     ADetour.Way.clear();
     ADetour.Key = DetourKeyOf(APerson);
     ADetour.Mark = FMap->ChangeMark();
@@ -1649,6 +1666,13 @@ bool TIsmProject::CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour) c
             in.Ends.append(e - in.Origin);
     in.Start = cur - in.Origin;
     in.Target = track[k] - in.Origin;
+    // Most detours keep the direction: the density facing it, while the level can be read.
+    ADetour.DensityDir = NextDirection(APerson);
+    ADetour.DensityKnown = ADetour.DensityDir != TIsmDirection::drNone;
+    if (ADetour.DensityKnown) {
+        ADetour.DensityPos = cur;
+        ADetour.Density = LocalDensity(APerson);
+    }
     return true;
 }
 
@@ -1849,7 +1873,7 @@ bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
         CloseDetourReading(false);
         ApplyDetour(p, *detour);
         if (p->CurrentPosIndex() + 1 < p->Track().size())
-            UpdateDensity(p);
+            UpdateDensity(p, *detour);
         p->SetSpeed(0);
         Touch(p);
         Log(QStringLiteral("Поиск нового пути для человека"), LogIndex(p));

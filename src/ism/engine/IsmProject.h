@@ -110,6 +110,8 @@ public:
     TIsmPerson *PersonAtPoint(const QPoint &APos) const { return FMap->PersonAtPoint(APos); }
     void FillStreamPoints(const TIsmPerson *APerson, const TIsmPointProc &AProc) const;
     double CalcLocalDensity(TIsmPerson *APerson) const;
+    // The same without setting it.
+    double LocalDensity(const TIsmPerson *APerson) const;
     // The index of a person in the person list, -1 when it is not there.
     int PersonIndex(const TIsmPerson *APerson) const;
     // The index for a log line; not looked up when nobody listens.
@@ -153,6 +155,11 @@ private:
         TDetourKey Key;
         TIsmRect Watch;
         std::uint64_t Mark = 0;
+        // The person's local density at Mark, facing DensityDir from DensityPos.
+        bool DensityKnown = false;
+        QPoint DensityPos;
+        TIsmDirection DensityDir = TIsmDirection::drNone;
+        double Density = 0;
     };
     // What a move attempt depends on of the person itself.
     struct TMoveKey {
@@ -209,7 +216,7 @@ private:
     int EffectiveThreadCount() const;
     void BeginStepLoop(std::vector<TIsmPerson *> &AActive, bool ADensityNew);
     // The person's local density, worked out again only when its band may have changed.
-    void UpdateDensity(TIsmPerson *APerson);
+    void UpdateDensity(TIsmPerson *APerson, const TDetour &ADetour);
     void NoteDensity(const TIsmPerson *APerson);
     void EndStepLoop();
     void StartPass();
