@@ -20,10 +20,15 @@ constexpr int kAStarNeighbours[8][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}
 
 namespace IsmAStar {
 
+// The heap has four children to a node: half as deep as a binary one, and the children of a node
+// share a cache line. Keys are unique (a cell is in the list once), so any heap gives the same
+// order of extraction.
+constexpr std::size_t kHeapArity = 4;
+
 void TSortedNodeList::SiftUp(std::size_t AIndex, std::uint64_t AKey)
 {
     while (AIndex > 0) {
-        const std::size_t parent = (AIndex - 1) / 2;
+        const std::size_t parent = (AIndex - 1) / kHeapArity;
         if (FHeap[parent] < AKey)
             break;
         Place(AIndex, FHeap[parent]);
@@ -51,16 +56,23 @@ TNode TSortedNodeList::ExtractSmaller()
     const std::size_t n = FHeap.size();
     if (n == 0)
         return top;
+    const std::uint64_t *heap = FHeap.data();
     std::size_t i = 0;
     for (;;) {
-        std::size_t child = 2 * i + 1;
-        if (child >= n)
+        const std::size_t first = kHeapArity * i + 1;
+        if (first >= n)
             break;
-        if (child + 1 < n && FHeap[child + 1] < FHeap[child])
-            ++child;
-        if (last < FHeap[child])
+        std::size_t child = first;
+        std::uint64_t key = heap[first];
+        const std::size_t end = std::min(first + kHeapArity, n);
+        for (std::size_t c = first + 1; c < end; ++c)
+            if (heap[c] < key) {
+                key = heap[c];
+                child = c;
+            }
+        if (last < key)
             break;
-        Place(i, FHeap[child]);
+        Place(i, key);
         i = child;
     }
     Place(i, last);
@@ -222,37 +234,60 @@ void TAStar::TryNeighbour(int AFrom, TIsmCell AFromCell, int AFromX, int AFromY,
 {
     if (!FScopeIsEmpty && !Scope.Contains(AX, AY))
         return;
-    const TIsmCell to = map->CellOrEmpty(AX, AY); // outside the grid: empty
-    if (to.ZoneIndex() == IsmZone::Empty || to.Clearance() < FClearance)
+    if (!liste_Ferme.Contains(AX, AY))
+        return; // outside the grid, or (cannot happen) outside the area that holds the scope
+    Offer(AFrom, AFromCell, liste_Ferme.Index(AX, AY), map->CellOrEmpty(AX, AY), AX == AFromX || AY == AFromY,
+          AX, AY);
+}
+
+// Neighbours when the search area is the whole grid and the scope takes all of it: a cell's
+// index in the area is its index in the grid, and a neighbour's is a fixed offset away.
+void TAStar::ExpandWholeGrid(int AFrom, int AFromX, int AFromY)
+{
+    const TIsmCell *cells = map->CellData();
+    const int w = map->Width();
+    const int h = map->Height();
+    const TIsmCell from = cells[AFrom];
+    for (const auto &d : kAStarNeighbours) {
+        const int x = AFromX + d[0];
+        const int y = AFromY + d[1];
+        if (unsigned(x) >= unsigned(w) || unsigned(y) >= unsigned(h))
+            continue; // outside the grid: empty
+        const int idx = AFrom + d[0] * h + d[1];
+        Offer(AFrom, from, idx, cells[idx], d[0] == 0 || d[1] == 0, x, y);
+    }
+}
+
+inline void TAStar::Offer(int AFrom, TIsmCell AFromCell, int AIndex, TIsmCell ATo, bool AStraight, int AX,
+                          int AY)
+{
+    if (ATo.ZoneIndex() == IsmZone::Empty || ATo.Clearance() < FClearance)
         return;
     // Within one zone the step is always allowed; only zone borders need the full rule.
-    if (AFromCell.ZoneIndex() != to.ZoneIndex() && !CanMoveZone(AFromCell, to, FNeedRamp ? 2 : 1))
+    if (AFromCell.ZoneIndex() != ATo.ZoneIndex() && !CanMoveZone(AFromCell, ATo, FNeedRamp ? 2 : 1))
         return;
-    if (!liste_Ferme.Contains(AX, AY))
-        return; // cannot happen: the area holds every cell the scope and the grid allow
-    const int idx = liste_Ferme.Index(AX, AY);
-    const std::uint8_t state = liste_Ferme.State(idx);
+    const std::uint8_t state = liste_Ferme.State(AIndex);
     if (state == IsmAStar::TListe::csClosed)
         return;
-    const bool patent = !(FUsePatency && to.PatencyClearance() < FClearance);
-    int step = (AX == AFromX || AY == AFromY) ? 10 : 14;
+    const bool patent = !(FUsePatency && ATo.PatencyClearance() < FClearance);
+    int step = AStraight ? 10 : 14;
     if (!patent)
         step *= 4;
     const int g = liste_Ferme[AFrom].Move + step;
-    IsmAStar::TCellRecord &rec = liste_Ferme[idx];
+    IsmAStar::TCellRecord &rec = liste_Ferme[AIndex];
     if (state == IsmAStar::TListe::csOpen) {
         if (rec.Parent == AFrom || g >= rec.Move)
             return;
         rec.Parent = AFrom;
         rec.Move = g;
-        liste_ouverte.Update(IsmAStar::TNode::Make(std::int64_t(g) + rec.Estimate, idx));
+        liste_ouverte.Update(IsmAStar::TNode::Make(std::int64_t(g) + rec.Estimate, AIndex));
         return;
     }
-    liste_Ferme.SetState(idx, IsmAStar::TListe::csOpen);
+    liste_Ferme.SetState(AIndex, IsmAStar::TListe::csOpen);
     rec.Parent = AFrom;
     rec.Move = g;
     rec.Estimate = CalcEstimate(AX, AY);
-    liste_ouverte.Add(IsmAStar::TNode::Make(std::int64_t(g) + rec.Estimate, idx));
+    liste_ouverte.Add(IsmAStar::TNode::Make(std::int64_t(g) + rec.Estimate, AIndex));
 }
 
 bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
@@ -277,6 +312,10 @@ bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
     }
     liste_Ferme.Reset(left, top, right, bottom);
     liste_ouverte.Clear(liste_Ferme.Cells());
+    const bool wholeGrid =
+        left == 0 && top == 0 && right == map->Width() - 1 && bottom == map->Height() - 1 &&
+        (FScopeIsEmpty ||
+         (Scope.Left <= 0 && Scope.Top <= 0 && Scope.Right >= right && Scope.Bottom >= bottom));
     FDistance.clear();
 
     int cur = liste_Ferme.Index(PointA.x(), PointA.y());
@@ -288,9 +327,13 @@ bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
     FClosedCount = 1;
     FLastClosed = cur;
     for (;;) {
-        const TIsmCell from = map->CellOrEmpty(cx, cy);
-        for (const auto &d : kAStarNeighbours)
-            TryNeighbour(cur, from, cx, cy, cx + d[0], cy + d[1]);
+        if (wholeGrid) {
+            ExpandWholeGrid(cur, cx, cy);
+        } else {
+            const TIsmCell from = map->CellOrEmpty(cx, cy);
+            for (const auto &d : kAStarNeighbours)
+                TryNeighbour(cur, from, cx, cy, cx + d[0], cy + d[1]);
+        }
         if (liste_ouverte.IsEmpty())
             break;
         const int idx = liste_ouverte.ExtractSmaller().Index();

@@ -34,7 +34,7 @@ struct TNode {
     int Index() const { return int(std::uint32_t(Key)); }
 };
 
-// The open list: a binary heap in the order of TNode that knows where each cell sits, so a cell
+// The open list: a heap in the order of TNode that knows where each cell sits, so a cell
 // whose cost drops moves up in place. ACells is the search area's cell records, whose HeapPlace
 // the list keeps.
 struct TCellRecord;
@@ -161,6 +161,8 @@ private:
     int CalcEstimate(int AX, int AY);
     void BuildDistanceField();
     void TryNeighbour(int AFrom, TIsmCell AFromCell, int AFromX, int AFromY, int AX, int AY);
+    void ExpandWholeGrid(int AFrom, int AFromX, int AFromY);
+    void Offer(int AFrom, TIsmCell AFromCell, int AIndex, TIsmCell ATo, bool AStraight, int AX, int AY);
 
     const TIsmMap *map;
     bool FScopeIsEmpty = true;

@@ -359,43 +359,51 @@ void TIsmMap::CopyPatencyWindow(const TIsmRect &ARect, const TIsmRect &AFree, co
     const int bottom = std::min(ARect.Bottom + std::max(ACap, 1), FHeight - 1);
     const int ew = right - ARect.Left + 1;
     const int eh = bottom - ARect.Top + 1;
+    // One more column and row past the extent: 0 beyond the grid, large enough otherwise.
+    const std::size_t ph = std::size_t(eh) + 1;
     thread_local std::vector<std::uint8_t> patency;
-    patency.resize(std::size_t(ew) * std::size_t(eh));
-    auto at = [&](int i, int j) -> int {
-        if (ARect.Left + i >= FWidth || ARect.Top + j >= FHeight)
-            return 0; // beyond the grid
-        if (i >= ew || j >= eh)
-            return 255;
-        return patency[std::size_t(i) * std::size_t(eh) + std::size_t(j)];
-    };
-    for (int i = ew - 1; i >= 0; --i) {
-        for (int j = eh - 1; j >= 0; --j) {
-            const int x = ARect.Left + i, y = ARect.Top + j;
-            const TIsmCell c = FCells[Index(x, y)];
-            bool taken = c.PatencyClearance() == 0;
-            if (AFree.Contains(x, y))
-                taken = ATaken && ATaken->Contains(x, y);
-            int v = 0;
-            if (c.Clearance() != 0 && !taken) {
-                v = c.Clearance();
-                if (v >= 2)
-                    v = std::min({at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)}) + 1;
-            }
-            patency[std::size_t(i) * std::size_t(eh) + std::size_t(j)] = std::uint8_t(std::min(v, 255));
-        }
-    }
+    patency.resize((std::size_t(ew) + 1) * ph);
+    const std::uint8_t pastRight = right + 1 >= FWidth ? 0 : 255;
+    const std::uint8_t pastBottom = bottom + 1 >= FHeight ? 0 : 255;
+    std::fill_n(patency.begin() + std::ptrdiff_t(std::size_t(ew) * ph), eh, pastRight);
+    patency[std::size_t(ew) * ph + std::size_t(eh)] = std::min(pastRight, pastBottom);
+
     AWindow.FOffset = FOffset + QPoint(ARect.Left, ARect.Top);
     AWindow.FWidth = w;
     AWindow.FHeight = h;
     AWindow.FCells.resize(std::size_t(w) * std::size_t(h));
     AWindow.FPersonAt.clear();
     AWindow.FOccupied = 0;
-    for (int i = 0; i < w; ++i)
-        for (int j = 0; j < h; ++j) {
-            TIsmCell c = FCells[Index(ARect.Left + i, ARect.Top + j)];
-            c.SetPatencyClearance(patency[std::size_t(i) * std::size_t(eh) + std::size_t(j)]);
-            AWindow.FCells[std::size_t(i) * std::size_t(h) + std::size_t(j)] = c;
+    for (int i = ew - 1; i >= 0; --i) {
+        const int x = ARect.Left + i;
+        const TIsmCell *cells = FCells.data() + Index(x, ARect.Top);
+        std::uint8_t *cur = patency.data() + std::size_t(i) * ph;
+        const std::uint8_t *next = cur + ph;
+        cur[eh] = pastBottom;
+        // Within AFree the person's own square is free, save what ATaken covers.
+        const bool freeColumn = x >= AFree.Left && x <= AFree.Right;
+        const bool takenColumn = ATaken && x >= ATaken->Left && x <= ATaken->Right;
+        TIsmCell *out = i < w ? AWindow.FCells.data() + std::size_t(i) * std::size_t(h) : nullptr;
+        for (int j = eh - 1; j >= 0; --j) {
+            const int y = ARect.Top + j;
+            TIsmCell c = cells[j];
+            bool taken = c.PatencyClearance() == 0;
+            if (freeColumn && y >= AFree.Top && y <= AFree.Bottom)
+                taken = takenColumn && y >= ATaken->Top && y <= ATaken->Bottom;
+            int v = 0;
+            if (c.Clearance() != 0 && !taken) {
+                v = c.Clearance();
+                if (v >= 2)
+                    v = std::min({next[j], cur[j + 1], next[j + 1]}) + 1;
+            }
+            const std::uint8_t pv = std::uint8_t(std::min(v, 255));
+            cur[j] = pv;
+            if (out && j < h) {
+                c.SetPatencyClearance(pv);
+                out[j] = c;
+            }
         }
+    }
 }
 
 void TIsmMap::PointListByClearance(int AZoneIndex, const TIsmPolygon &ABounds, TIsmPointList &APointList,

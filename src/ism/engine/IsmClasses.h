@@ -183,6 +183,8 @@ public:
     bool Patency(int AX, int AY) const;
     void SetPatency(int AX, int AY, bool AValue);
     // Range-tolerant reads: 0 (or an empty cell) outside the grid.
+    // The cells column by column, as Index lays them out.
+    const TIsmCell *CellData() const { return FCells.data(); }
     TIsmCell CellOrEmpty(int AX, int AY) const
     {
         return IsCellIndexValid(AX, AY) ? FCells[Index(AX, AY)] : TIsmCell{};
