@@ -12,7 +12,7 @@
 
 namespace {
 
-TIsmProject *IsmConvertGround(TIsmConverterPlan &f, TIsmConverter &c, const QRect &ARect,
+TIsmProject *IsmConvertGround(TIsmConverterPlan &, TIsmConverter &c, const QRect &ARect,
                               std::unique_ptr<TIsmProject> &AOwner)
 {
     AOwner = std::make_unique<TIsmProject>(0, 0, false);

@@ -657,7 +657,9 @@ bool TIsmProject::NextStep(bool ANewStep)
                 }
                 if (count > 0) {
                     if (OnLog)
-                        Log(QStringLiteral("Движение человека на %1 позиций").arg(count), LogIndex(p));
+                        Log(QStringLiteral("Движение человека на ") + QString::number(count) +
+                                QStringLiteral(" позиций"),
+                            LogIndex(p));
                     flag = true;
                     change = true;
                     p->SetCanRecalcWay(true);
@@ -1755,45 +1757,61 @@ void TIsmProject::CloseDetourReading(bool AWaitForAll)
         IsmPause();
 }
 
+namespace {
+
+// The detours of one hand-out, allocated together; each job is shared by aliasing the batch.
+template <class TJob> struct TIsmDetourBatch {
+    explicit TIsmDetourBatch(std::size_t ACount) : Jobs(new TJob[ACount]), Count(ACount) {}
+    std::unique_ptr<TJob[]> Jobs;
+    std::size_t Count;
+    std::atomic<std::size_t> Next{0};
+};
+
+} // namespace
+
 std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AActive, std::size_t AFrom,
                                            int AThreads)
 {
-    auto jobs = std::make_shared<std::vector<std::shared_ptr<TDetourJob>>>();
+    if (FDetourJobs.size() < AActive.size())
+        FDetourJobs.resize(AActive.size());
+    FAheadPicks.clear();
     const std::size_t limit = std::size_t(AThreads) * 2;
     const std::size_t end = std::min(AActive.size(), AFrom + limit * 64);
-    for (std::size_t j = AFrom, seen = 0; j < end && jobs->size() < limit && seen < limit * 8; ++j) {
+    for (std::size_t j = AFrom, seen = 0; j < end && FAheadPicks.size() < limit && seen < limit * 8; ++j) {
         TIsmPerson *q = AActive[j];
         if (!q || !q->CanRecalcWay() || q->GhostPerson())
             continue;
         ++seen;
-        auto it = FDetourJobs.find(q);
-        if (it != FDetourJobs.end()) {
+        if (const TDetourJob *job = FDetourJobs[j].get()) {
             // One under way, or done and still holding, is not started again; one that no helper
             // took before the reading closed is handed out anew.
-            const int state = it->second->State.load(std::memory_order_acquire);
+            const int state = job->State.load(std::memory_order_acquire);
             if (state == TDetourJob::jsSearching ||
-                (state == TDetourJob::jsDone && DetourHolds(q, it->second->Detour)))
+                (state == TDetourJob::jsDone && DetourHolds(q, job->Detour)))
                 continue;
         }
-        auto job = std::make_shared<TDetourJob>();
-        job->Person = q;
-        FDetourJobs[q] = job;
-        jobs->push_back(std::move(job));
+        FAheadPicks.push_back(j);
     }
-    if (jobs->empty())
+    if (FAheadPicks.empty())
         return 0;
+    using TBatch = TIsmDetourBatch<TDetourJob>;
+    auto batch = std::make_shared<TBatch>(FAheadPicks.size());
+    for (std::size_t k = 0; k < batch->Count; ++k) {
+        const std::size_t j = FAheadPicks[k];
+        batch->Jobs[k].Person = AActive[j];
+        FDetourJobs[j] = std::shared_ptr<TDetourJob>(batch, &batch->Jobs[k]);
+    }
     if (!FDetourRun)
         FDetourRun = std::make_shared<TDetourRun>();
     FDetourRun->Closed = false;
-    auto next = std::make_shared<std::atomic<std::size_t>>(0);
     TIsmWorkers::Instance().Post(
-        [this, run = FDetourRun, jobs, next]() {
+        [this, run = FDetourRun, batch]() {
             ++run->Busy;
             for (;;) {
-                const std::size_t k = run->Closed ? jobs->size() : next->fetch_add(1);
-                if (k >= jobs->size())
+                const std::size_t k = run->Closed ? batch->Count : batch->Next.fetch_add(1);
+                if (k >= batch->Count)
                     break;
-                TDetourJob &job = *(*jobs)[k];
+                TDetourJob &job = batch->Jobs[k];
                 ++run->Reading;
                 if (run->Closed) {
                     --run->Reading;
@@ -1818,8 +1836,8 @@ std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AAct
             }
             --run->Busy;
         },
-        std::min(AThreads - 1, int(jobs->size())));
-    return jobs->size();
+        std::min(AThreads - 1, int(batch->Count)));
+    return batch->Count;
 }
 
 // The first person in list order whose detour is found takes it, as if they were tried one by
@@ -1836,11 +1854,10 @@ bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
             continue;
         FDetourFrom = int(i) + 1;
         const TDetour *detour = nullptr;
-        auto it = FDetourJobs.find(p);
-        if (it != FDetourJobs.end()) {
+        if (i < FDetourJobs.size() && FDetourJobs[i]) {
             // A search under way whose input still holds is waited for: it started earlier than
             // one of this thread would.
-            TDetourJob &job = *it->second;
+            TDetourJob &job = *FDetourJobs[i];
             int state = job.State.load(std::memory_order_acquire);
             if (state >= TDetourJob::jsSearching && DetourHolds(p, job.Detour)) {
                 while (state != TDetourJob::jsDone) {

@@ -12,7 +12,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -299,8 +298,9 @@ private:
     int FDetourFrom = 0;
     bool FVisitEveryone = false;
     TDetour FDetour;
-    // Detours worked out ahead, by person, for the current step; the helpers' shared state.
-    std::unordered_map<const TIsmPerson *, std::shared_ptr<TDetourJob>> FDetourJobs;
+    // Detours worked out ahead, by step slot, for the current step; the helpers' shared state.
+    std::vector<std::shared_ptr<TDetourJob>> FDetourJobs;
+    std::vector<std::size_t> FAheadPicks;
     std::shared_ptr<TDetourRun> FDetourRun;
     // Detours handed to the helpers, those of them used, and the times one was wanted.
     std::size_t FAheadDone = 0;

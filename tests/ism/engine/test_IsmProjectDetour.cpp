@@ -187,8 +187,9 @@ TEST(IsmProjectDetour, VisitingOnlyThoseAVisitCanChangeKeepsTheRun)
         const auto everyone = run(true, 1, corridor);
         EXPECT_GT(everyone.first.size(), corridor ? 5u : 25u);
         // The crossing has to bring out what the bookkeeping is about.
-        if (!corridor)
+        if (!corridor) {
             EXPECT_GT(everyone.second.count(QStringLiteral("Поиск нового пути для человека")), 50);
+        }
         EXPECT_GT(
             std::count_if(everyone.second.begin(), everyone.second.end(),
                           [](const QString &l) { return l.startsWith(QStringLiteral("Начало коллизии")); }),
