@@ -347,8 +347,8 @@ void TIsmMap::CalcPatencyClearance(const TIsmRect &AScope)
     }
 }
 
-void TIsmMap::CopyPatencyWindow(const TIsmRect &ARect, const TIsmRect &AFree, const TIsmRect *ATaken,
-                                int ACap, TIsmMap &AWindow) const
+bool TIsmMap::CopyPatencyWindow(const TIsmRect &ARect, const TIsmRect &AFree, const TIsmRect *ATaken,
+                                int ACap, TIsmMap &AWindow, const std::atomic<bool> *AStop) const
 {
     QV_CHECK(IsCellIndexValid(ARect.Left, ARect.Top) && IsCellIndexValid(ARect.Right, ARect.Bottom));
     const int w = ARect.Right - ARect.Left + 1;
@@ -375,6 +375,8 @@ void TIsmMap::CopyPatencyWindow(const TIsmRect &ARect, const TIsmRect &AFree, co
     AWindow.FPersonAt.clear();
     AWindow.FOccupied = 0;
     for (int i = ew - 1; i >= 0; --i) {
+        if (AStop && AStop->load(std::memory_order_relaxed))
+            return false;
         const int x = ARect.Left + i;
         const TIsmCell *cells = FCells.data() + Index(x, ARect.Top);
         std::uint8_t *cur = patency.data() + std::size_t(i) * ph;
@@ -404,6 +406,7 @@ void TIsmMap::CopyPatencyWindow(const TIsmRect &ARect, const TIsmRect &AFree, co
             }
         }
     }
+    return true;
 }
 
 void TIsmMap::PointListByClearance(int AZoneIndex, const TIsmPolygon &ABounds, TIsmPointList &APointList,

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -232,9 +233,10 @@ public:
     // The cells of ARect (inside the grid) copied into AWindow, which takes its size, with the
     // patency clearance worked out afresh from who stands where, without changing this grid: the
     // cells of AFree count as left unless ATaken (may be nullptr) holds them too. Values below
-    // ACap are exact; the others are ACap or more.
-    void CopyPatencyWindow(const TIsmRect &ARect, const TIsmRect &AFree, const TIsmRect *ATaken, int ACap,
-                           TIsmMap &AWindow) const;
+    // ACap are exact; the others are ACap or more. A copy that sees AStop set between two columns
+    // gives up and answers False; AWindow is then of no use.
+    bool CopyPatencyWindow(const TIsmRect &ARect, const TIsmRect &AFree, const TIsmRect *ATaken, int ACap,
+                           TIsmMap &AWindow, const std::atomic<bool> *AStop = nullptr) const;
 
     // Change marks for the step loop: once switched on, every change of a person's square moves a
     // counter on and stamps it on the blocks of 8 x 8 cells the square touches, so a caller can

@@ -511,13 +511,14 @@ bool TIsmProject::Calculate(int AToStepIndex)
     bool repeat = !newStep && !FPersonList.Prepared();
     if (!FNeedStop && !Prepare())
         FNeedStop = true;
-    if (!FNeedStop) {
+    // The level below is asked to catch up at nearly every move onto a flight, and mostly has
+    // nothing to do: the line is built only when it is written.
+    if (!FNeedStop && (FStepIndex < 0 || repeat || newStep)) {
         const QString till =
-            AToStepIndex < 0 ? QStringLiteral("(до конца)") : QStringLiteral("(до %1)").arg(AToStepIndex);
-        if (FStepIndex < 0)
-            Log(QStringLiteral("Начало расчета ") + till);
-        else if (repeat || newStep)
-            Log(QStringLiteral("Продолжение расчета ") + till);
+            AToStepIndex < 0 ? QStringLiteral("(до конца)")
+                             : QStringLiteral("(до ") + QString::number(AToStepIndex) + QStringLiteral(")");
+        Log((FStepIndex < 0 ? QStringLiteral("Начало расчета ") : QStringLiteral("Продолжение расчета ")) +
+            till);
     }
     FNeedContinue = true;
     while (!FNeedStop && GetNeedContinue() && (AToStepIndex < 0 || FStepIndex < AToStepIndex || repeat)) {
@@ -1623,7 +1624,8 @@ TIsmDetourInput &IsmDetourInput()
 // person's own square left, so detours of many persons can be worked out at once against the
 // same state of the level, and each depends on nothing but who stands where. Copying reads the
 // level; the search itself reads only the copy and the person's size.
-bool TIsmProject::CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour) const
+TIsmProject::TDetourCopy TIsmProject::CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour,
+                                                      const std::atomic<bool> *AStop) const
 {
     ADetour.Found = false;
     ADetour.DensityKnown = false;
@@ -1634,7 +1636,7 @@ bool TIsmProject::CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour) c
     const TIsmRect scope = APerson->GetScope();
     const int k = LastTrackIndexInRect(APerson, scope);
     if (k < 0)
-        return false;
+        return TDetourCopy::Nothing;
     const TPointList &track = APerson->Track();
     ADetour.LastIndex = k;
     ADetour.ToEnd = k == track.size() - 1;
@@ -1653,8 +1655,9 @@ bool TIsmProject::CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour) c
     const TIsmPerson *ghost = APerson->GhostPerson();
     const TIsmRect ghostBounds = ghost ? ghost->Bounds() : TIsmRect{};
     TIsmDetourInput &in = IsmDetourInput();
-    FMap->CopyPatencyWindow(window, APerson->Bounds(), ghost ? &ghostBounds : nullptr, APerson->Size(),
-                            in.Local);
+    if (!FMap->CopyPatencyWindow(window, APerson->Bounds(), ghost ? &ghostBounds : nullptr, APerson->Size(),
+                                 in.Local, AStop))
+        return TDetourCopy::Stopped;
     // The cells the fresh patency looks at.
     ADetour.Watch =
         TIsmRect{window.Left, window.Top, window.Right + APerson->Size(), window.Bottom + APerson->Size()};
@@ -1672,10 +1675,12 @@ bool TIsmProject::CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour) c
     ADetour.DensityDir = NextDirection(APerson);
     ADetour.DensityKnown = ADetour.DensityDir != TIsmDirection::drNone;
     if (ADetour.DensityKnown) {
+        if (AStop && AStop->load(std::memory_order_relaxed))
+            return TDetourCopy::Stopped;
         ADetour.DensityPos = cur;
         ADetour.Density = LocalDensity(APerson);
     }
-    return true;
+    return TDetourCopy::Copied;
 }
 
 void TIsmProject::FinishDetour(const TIsmPerson *APerson, TDetour &ADetour) const
@@ -1689,7 +1694,7 @@ void TIsmProject::FinishDetour(const TIsmPerson *APerson, TDetour &ADetour) cons
 
 bool TIsmProject::SearchDetour(const TIsmPerson *APerson, TDetour &ADetour) const
 {
-    if (!CopyDetourInput(APerson, ADetour))
+    if (CopyDetourInput(APerson, ADetour) != TDetourCopy::Copied)
         return false;
     FinishDetour(APerson, ADetour);
     return ADetour.Found;
@@ -1818,16 +1823,24 @@ std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AAct
                     break;
                 }
                 job.State.store(TDetourJob::jsCopying, std::memory_order_relaxed);
-                bool copied = false;
+                TDetourCopy copied = TDetourCopy::Nothing;
                 try {
-                    copied = CopyDetourInput(job.Person, job.Detour);
+                    copied = CopyDetourInput(job.Person, job.Detour, &run->Closed);
                 } catch (...) {
                     job.Detour.Key = TDetourKey{}; // never holds: the level works it out itself
+                }
+                if (copied == TDetourCopy::Stopped) {
+                    // The level wants to change something: it is not kept waiting for the copy,
+                    // and the job goes back to be handed out anew.
+                    job.Detour.Key = TDetourKey{};
+                    job.State.store(TDetourJob::jsQueued, std::memory_order_release);
+                    --run->Reading;
+                    break;
                 }
                 job.State.store(TDetourJob::jsSearching, std::memory_order_release);
                 --run->Reading;
                 try {
-                    if (copied)
+                    if (copied == TDetourCopy::Copied)
                         FinishDetour(job.Person, job.Detour);
                 } catch (...) {
                     job.Detour.Key = TDetourKey{};

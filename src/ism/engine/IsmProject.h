@@ -203,7 +203,11 @@ private:
     struct TDetourJob;
     struct TDetourRun;
     bool DetourHolds(const TIsmPerson *APerson, const TDetour &ADetour) const;
-    bool CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour) const;
+    // Nothing to search (the track leaves the scope at once), the input copied, or the copy given
+    // up because AStop was set.
+    enum class TDetourCopy { Nothing, Copied, Stopped };
+    TDetourCopy CopyDetourInput(const TIsmPerson *APerson, TDetour &ADetour,
+                                const std::atomic<bool> *AStop = nullptr) const;
     void FinishDetour(const TIsmPerson *APerson, TDetour &ADetour) const;
     bool SearchDetour(const TIsmPerson *APerson, TDetour &ADetour) const;
     // Answers the number of detours handed to the helpers.

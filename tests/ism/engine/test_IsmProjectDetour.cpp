@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 TEST(IsmProjectDetour, WindowPatencyMatchesTheWholeGridBelowTheSquareSize)
@@ -72,6 +73,14 @@ TEST(IsmProjectDetour, WindowPatencyMatchesTheWholeGridBelowTheSquareSize)
     EXPECT_EQ(
         withGhost.PatencyClearance(self->CurrentPos().x() - window.Left, self->CurrentPos().y() - window.Top),
         0);
+
+    // A copy asked to stop gives up and says so; one not asked finishes.
+    std::atomic<bool> stop{true};
+    TIsmMap stopped(0, 0);
+    EXPECT_FALSE(map.CopyPatencyWindow(window, self->Bounds(), nullptr, cap, stopped, &stop));
+    stop = false;
+    EXPECT_TRUE(map.CopyPatencyWindow(window, self->Bounds(), nullptr, cap, stopped, &stop));
+    EXPECT_EQ(stopped.Width(), local.Width());
 }
 
 TEST(IsmProjectDetour, ChangeMarksTellWhereSomebodyCameOrWent)
