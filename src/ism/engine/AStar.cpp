@@ -65,11 +65,12 @@ TNode TSortedNodeList::ExtractSmaller()
         std::size_t child = first;
         std::uint64_t key = heap[first];
         const std::size_t end = std::min(first + kHeapArity, n);
-        for (std::size_t c = first + 1; c < end; ++c)
-            if (heap[c] < key) {
-                key = heap[c];
-                child = c;
-            }
+        for (std::size_t c = first + 1; c < end; ++c) {
+            // Which child is the least is a coin toss: a select, not a branch.
+            const bool less = heap[c] < key;
+            key = less ? heap[c] : key;
+            child = less ? c : child;
+        }
         if (last < key)
             break;
         Place(i, key);
@@ -160,25 +161,45 @@ TAStar::~TAStar()
     IsmAStar::AStarGiveBackWorkspace(std::move(FWork));
 }
 
-int TAStar::CalcEstimate(int AX, int AY)
+// Which estimate the search uses, settled once the search area is known.
+void TAStar::ChooseEstimate()
 {
-    if (!FEndPointList)
+    FField = nullptr;
+    if (!FEndPointList) {
+        FEstimateMode = emTarget;
+    } else if (FEndPointList->isEmpty()) {
+        FEstimateMode = emNone;
+    } else if (FEndPointList->size() <= kAStarDirectEstimateLimit) {
+        FEstimateMode = emList;
+    } else {
+        FEstimateMode = emField;
+        if (FSharedDistance && liste_Ferme.Left() == 0 && liste_Ferme.Top() == 0 &&
+            liste_Ferme.Width() == map->Width() && liste_Ferme.Height() == map->Height()) {
+            FField = FSharedDistance->data();
+        } else {
+            BuildDistanceField();
+            FField = FDistance.data();
+        }
+    }
+}
+
+inline int TAStar::CalcEstimate(int AIndex, int AX, int AY) const
+{
+    switch (FEstimateMode) {
+    case emTarget:
         return 10 * (std::abs(AX - PointB.x()) + std::abs(AY - PointB.y()));
-    if (FEndPointList->isEmpty())
-        return std::numeric_limits<int>::max();
-    if (FEndPointList->size() <= kAStarDirectEstimateLimit) {
+    case emField:
+        return 10 * FField[AIndex];
+    case emList: {
         int best = std::numeric_limits<int>::max();
         for (const QPoint &p : *FEndPointList)
             best = std::min(best, std::abs(AX - p.x()) + std::abs(AY - p.y()));
         return 10 * best;
     }
-    const std::size_t index = std::size_t(liste_Ferme.Index(AX, AY));
-    if (FSharedDistance && liste_Ferme.Left() == 0 && liste_Ferme.Top() == 0 &&
-        liste_Ferme.Width() == map->Width() && liste_Ferme.Height() == map->Height())
-        return 10 * (*FSharedDistance)[index];
-    if (FDistance.empty())
-        BuildDistanceField();
-    return 10 * FDistance[index];
+    case emNone:
+        break;
+    }
+    return std::numeric_limits<int>::max();
 }
 
 std::vector<int> TAStar::WholeGridDistanceField(const TIsmMap *AMap, const TPointList &AEndPointList)
@@ -286,7 +307,7 @@ inline void TAStar::Offer(int AFrom, TIsmCell AFromCell, int AIndex, TIsmCell AT
     liste_Ferme.SetState(AIndex, IsmAStar::TListe::csOpen);
     rec.Parent = AFrom;
     rec.Move = g;
-    rec.Estimate = CalcEstimate(AX, AY);
+    rec.Estimate = CalcEstimate(AIndex, AX, AY);
     liste_ouverte.Add(IsmAStar::TNode::Make(std::int64_t(g) + rec.Estimate, AIndex));
 }
 
@@ -312,17 +333,18 @@ bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
     }
     liste_Ferme.Reset(left, top, right, bottom);
     liste_ouverte.Clear(liste_Ferme.Cells());
+    FDistance.clear();
+    ChooseEstimate();
     const bool wholeGrid =
         left == 0 && top == 0 && right == map->Width() - 1 && bottom == map->Height() - 1 &&
         (FScopeIsEmpty ||
          (Scope.Left <= 0 && Scope.Top <= 0 && Scope.Right >= right && Scope.Bottom >= bottom));
-    FDistance.clear();
 
     int cur = liste_Ferme.Index(PointA.x(), PointA.y());
     int cx = PointA.x(), cy = PointA.y();
     liste_Ferme.SetState(cur, IsmAStar::TListe::csClosed);
     liste_Ferme[cur].Move = 0;
-    liste_Ferme[cur].Estimate = CalcEstimate(cx, cy);
+    liste_Ferme[cur].Estimate = CalcEstimate(cur, cx, cy);
     liste_Ferme[cur].Parent = -1;
     FClosedCount = 1;
     FLastClosed = cur;

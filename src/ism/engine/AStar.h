@@ -158,7 +158,9 @@ public:
     TIsmRect Scope; // allowed cells; empty means the whole grid
 
 private:
-    int CalcEstimate(int AX, int AY);
+    enum TEstimateMode { emTarget, emNone, emList, emField };
+    void ChooseEstimate();
+    int CalcEstimate(int AIndex, int AX, int AY) const;
     void BuildDistanceField();
     void TryNeighbour(int AFrom, TIsmCell AFromCell, int AFromX, int AFromY, int AX, int AY);
     void ExpandWholeGrid(int AFrom, int AFromX, int AFromY);
@@ -180,4 +182,6 @@ private:
     int FClosedCount = 0;
     int FLastClosed = -1;
     const std::vector<int> *FSharedDistance = nullptr;
+    TEstimateMode FEstimateMode = emTarget;
+    const int *FField = nullptr; // the distance field in use, laid out like the search area
 };
