@@ -183,9 +183,9 @@ public:
     void SetZoneIndex(int AX, int AY, std::uint16_t AValue);
     bool Patency(int AX, int AY) const;
     void SetPatency(int AX, int AY, bool AValue);
-    // Range-tolerant reads: 0 (or an empty cell) outside the grid.
     // The cells column by column, as Index lays them out.
     const TIsmCell *CellData() const { return FCells.data(); }
+    // Range-tolerant reads: 0 (or an empty cell) outside the grid.
     TIsmCell CellOrEmpty(int AX, int AY) const
     {
         return IsCellIndexValid(AX, AY) ? FCells[Index(AX, AY)] : TIsmCell{};

@@ -1762,17 +1762,13 @@ void TIsmProject::CloseDetourReading(bool AWaitForAll)
         IsmPause();
 }
 
-namespace {
-
 // The detours of one hand-out, allocated together; each job is shared by aliasing the batch.
-template <class TJob> struct TIsmDetourBatch {
-    explicit TIsmDetourBatch(std::size_t ACount) : Jobs(new TJob[ACount]), Count(ACount) {}
-    std::unique_ptr<TJob[]> Jobs;
+struct TIsmProject::TDetourBatch {
+    explicit TDetourBatch(std::size_t ACount) : Jobs(new TDetourJob[ACount]), Count(ACount) {}
+    std::unique_ptr<TDetourJob[]> Jobs;
     std::size_t Count;
     std::atomic<std::size_t> Next{0};
 };
-
-} // namespace
 
 std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AActive, std::size_t AFrom,
                                            int AThreads)
@@ -1799,8 +1795,7 @@ std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AAct
     }
     if (FAheadPicks.empty())
         return 0;
-    using TBatch = TIsmDetourBatch<TDetourJob>;
-    auto batch = std::make_shared<TBatch>(FAheadPicks.size());
+    auto batch = std::make_shared<TDetourBatch>(FAheadPicks.size());
     for (std::size_t k = 0; k < batch->Count; ++k) {
         const std::size_t j = FAheadPicks[k];
         batch->Jobs[k].Person = AActive[j];

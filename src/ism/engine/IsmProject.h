@@ -201,6 +201,7 @@ private:
     static TDetourKey DetourKeyOf(const TIsmPerson *APerson);
     int MovePersonStep(TIsmPerson *APerson, bool &AStuckHere);
     struct TDetourJob;
+    struct TDetourBatch;
     struct TDetourRun;
     bool DetourHolds(const TIsmPerson *APerson, const TDetour &ADetour) const;
     // Nothing to search (the track leaves the scope at once), the input copied, or the copy given
