@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -342,6 +343,40 @@ TEST_F(DraftWindows, LayerDialogMakesAndEditsLayersWithRestrictions)
     EXPECT_EQ(layer->Name, QStringLiteral("Высокие"));
     EXPECT_EQ(rooms->ParamValues().Count(), 2);
     DraftLayerDialogRunner() = nullptr;
+}
+
+TEST_F(DraftWindows, DeleteKeyInTheGridRemovesTheCurrentRestriction)
+{
+    TDraftModel model;
+    model.SetLayers(std::make_unique<TDraftParamLayerList>());
+    std::unique_ptr<TDraftLayer> layer = model.Layers()->CreateLayer(itRoom);
+    auto *rooms = dynamic_cast<TDraftParamLayer *>(layer.get());
+    ASSERT_NE(rooms, nullptr);
+    rooms->AddParamValue(QStringLiteral("HEIGHT"))->SetValueNumLow(3);
+    rooms->AddParamValue(QStringLiteral("NAMEINDEX"));
+    rooms->AddParamValue(QStringLiteral("WIDTH"))->SetValueNumLow(7);
+    TDraftLayerEditForm form(nullptr, &model, std::move(layer), false);
+    QTableWidget *grid = form.Grid();
+    ASSERT_EQ(grid->rowCount(), 3);
+    // A value typed into a row that stays is kept when another row goes.
+    grid->item(2, 2)->setText(QStringLiteral("8,5"));
+    grid->setCurrentCell(1, 0);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    const TDraftParamValueList &values = dynamic_cast<TDraftParamLayer *>(form.DraftLayer())->ParamValues();
+    ASSERT_EQ(values.Count(), 2);
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(values.Items(0)->Code(), QStringLiteral("HEIGHT"));
+    EXPECT_EQ(values.Items(1)->Code(), QStringLiteral("WIDTH"));
+    EXPECT_DOUBLE_EQ(values.Items(1)->ValueNumLow(), 8.5);
+    grid->setCurrentCell(0, 3);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    grid->setCurrentCell(0, 0);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(values.Count(), 0);
+    EXPECT_EQ(grid->rowCount(), 1) << "one empty row stays";
+    // Delete on the empty row does nothing.
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(grid->rowCount(), 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -60,6 +61,7 @@ TDraftLayerEditForm::TDraftLayerEditForm(QWidget *AOwner, TDraftModel *ADraftMod
         dgParamValues->setColumnWidth(column, width);
     dgParamValues->verticalHeader()->setDefaultSectionSize(20);
     dgParamValues->verticalHeader()->hide();
+    dgParamValues->installEventFilter(this);
     layout->addWidget(dgParamValues, 1);
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
@@ -117,6 +119,29 @@ void TDraftLayerEditForm::AddRestriction(const QString &ACode)
     StoreValues();
     if (layer->AddParamValue(ACode) != nullptr)
         FillGrid();
+}
+
+void TDraftLayerEditForm::DeleteCurrentRestriction()
+{
+    TDraftParamLayer *layer = DraftParamLayerOf(FDraftLayer.get());
+    const int row = dgParamValues->currentRow();
+    if (layer == nullptr || row < 0 || row >= layer->ParamValues().Count())
+        return;
+    // What was typed into the other rows stays.
+    StoreValues();
+    layer->ParamValues().Delete(row);
+    FillGrid();
+    dgParamValues->setCurrentCell(std::min(row, dgParamValues->rowCount() - 1), 0);
+}
+
+bool TDraftLayerEditForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == dgParamValues && AEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Delete) {
+        DeleteCurrentRestriction();
+        return true;
+    }
+    return QDialog::eventFilter(AWatched, AEvent);
 }
 
 void TDraftLayerEditForm::FillGrid()

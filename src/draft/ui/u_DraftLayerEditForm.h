@@ -35,6 +35,11 @@ public:
     void AddRestriction(const QString &ACode);
     // Stores the grid and the name into the layer (done on OK).
     void StoreValues();
+    // Removes the restriction of the grid's current row (the Delete key in the grid).
+    void DeleteCurrentRestriction();
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void FillGrid();
