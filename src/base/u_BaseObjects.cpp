@@ -199,6 +199,20 @@ bool TClonableObject::DoGetUnDoObject(IUnDo *&AUnDo) const
     return AUnDo != nullptr;
 }
 
+void TClonableObject::UndoSetOpenStepAside() const
+{
+    IUnDo *undo;
+    if (DoGetUnDoObject(undo))
+        undo->SetOpenStepAside();
+}
+
+void TClonableObject::UndoBringOpenStepBack() const
+{
+    IUnDo *undo;
+    if (DoGetUnDoObject(undo))
+        undo->BringOpenStepBack();
+}
+
 void TClonableObject::UndoLock() const
 {
     IUnDo *undo;

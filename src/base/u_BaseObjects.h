@@ -59,6 +59,11 @@ public:
     virtual void ChangeForAdd(TClonableObject *AObject) = 0;
     virtual void BeginDisable() = 0;
     virtual void EndDisable() = 0;
+    // Sets the open step (and any undo group) aside, so that what is recorded until it comes back
+    // forms steps of its own; it comes back as the newest step. A service without open steps
+    // need not do anything.
+    virtual void SetOpenStepAside() {}
+    virtual void BringOpenStepBack() {}
 
 protected:
     ~IUnDo() = default;
@@ -156,6 +161,8 @@ public:
     void UndoCancelChange(bool AIsFull, bool ARecursive) const;
     void UndoEndChange(bool AIsFull) const;
     void UndoChangeForAdd(TClonableObject *AObject) const;
+    void UndoSetOpenStepAside() const;
+    void UndoBringOpenStepBack() const;
     void UnDoBeginDisable() const;
     void UnDoEndDisable() const;
 

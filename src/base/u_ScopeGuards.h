@@ -139,6 +139,13 @@ using TUndoDisableGuard =
     ScopeGuardDetail::TUndoPairGuard<&TClonableObject::UnDoBeginDisable, &TClonableObject::UnDoEndDisable,
                                      &IUnDo::BeginDisable, &IUnDo::EndDisable>;
 
+// Sets the open undo step aside for its lifetime: the changes inside become steps of their own,
+// and the step comes back as the newest one.
+using TUndoStepAsideGuard =
+    ScopeGuardDetail::TUndoPairGuard<&TClonableObject::UndoSetOpenStepAside,
+                                     &TClonableObject::UndoBringOpenStepBack, &IUnDo::SetOpenStepAside,
+                                     &IUnDo::BringOpenStepBack>;
+
 // Records one change of AObject through the undo hooks of AHookOwner: End closes the step;
 // leaving the scope without End (a refused edit, an exception) rolls the object back.
 class TUndoChangeScope {

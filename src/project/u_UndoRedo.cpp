@@ -418,6 +418,35 @@ bool TUndoList::CancelChange(bool AIsFull, bool ARecursive)
     return true;
 }
 
+void TUndoList::SetOpenStepAside()
+{
+    std::unique_ptr<TUndoItem> step;
+    TUndoItem *current = CurrentStep();
+    if (current != nullptr && current->FStartingChange) {
+        step = std::move(FItems[static_cast<size_t>(FCurPos - 1)]);
+        FItems.erase(FItems.begin() + (FCurPos - 1));
+        --FCurPos;
+    }
+    FAside.emplace_back(std::move(step), FLockedCount);
+    FLockedCount = 0;
+}
+
+void TUndoList::BringOpenStepBack()
+{
+    if (FAside.empty())
+        return;
+    auto [step, locked] = std::move(FAside.back());
+    FAside.pop_back();
+    FLockedCount = locked;
+    if (!step)
+        return;
+    // The steps recorded meanwhile are done steps now; the edit goes on after them.
+    DropRedoSteps();
+    Trim();
+    FItems.insert(FItems.begin() + FCurPos, std::move(step));
+    ++FCurPos;
+}
+
 void TUndoList::ChangeForAdd(TClonableObject *AObject)
 {
     if (!CheckDisable() || AObject == nullptr)

@@ -124,6 +124,10 @@ public:
     bool EndChange(bool AIsFull) override;
     // Records the addition of AObject: undo deletes it softly, redo brings it back.
     void ChangeForAdd(TClonableObject *AObject) override;
+    // Takes the open step out of the list, with the undo group count, until it is brought back
+    // after the steps recorded meanwhile. Calls nest.
+    void SetOpenStepAside() override;
+    void BringOpenStepBack() override;
 
     int Count() const { return static_cast<int>(FItems.size()); }
     TUndoItem *Item(int AIndex) const { return FItems.at(static_cast<size_t>(AIndex)).get(); }
@@ -148,6 +152,8 @@ private:
     int FUndoLength;
     int FCurPos = 0;
     std::vector<std::unique_ptr<TUndoItem>> FItems;
+    // Open steps set aside (nullptr where there was none) with the group count of their time.
+    std::vector<std::pair<std::unique_ptr<TUndoItem>, int>> FAside;
     // The project's list, whose OnAssignObject every sub-step list forwards to.
     TUndoList *FRoot;
 };

@@ -236,6 +236,74 @@ TEST_F(TUndoRedoTest, UnLockDropsAGroupWithNothingInIt)
     }
 }
 
+TEST_F(TUndoRedoTest, StepSetAsideComesBackAfterTheStepsRecordedMeanwhile)
+{
+    // The open edit of several objects (a group under a lock) and the open edit of one.
+    for (const bool grouped : {true, false}) {
+        SCOPED_TRACE(grouped ? "grouped" : "single");
+        Undo.Clear();
+        List.Clear();
+        TUndoItemObj *a = AddObject(1);
+        TUndoItemObj *b = AddObject(10);
+        TUndoItemObj *other = AddObject(100);
+        if (grouped)
+            a->UndoStartChangeList(TClonableObjectList<>{a, b});
+        else
+            a->UndoStartChange(a);
+        {
+            TUndoStepAsideGuard aside(a);
+            EXPECT_EQ(Undo.LockedCount(), 0);
+            Edit(other, 200);
+            EXPECT_EQ(Undo.CurPos(), 1) << "a step of its own, closed";
+            EXPECT_TRUE(Undo.CanUndo());
+        }
+        EXPECT_EQ(Undo.LockedCount(), grouped ? 1 : 0);
+        a->Value = 2;
+        b->Value = grouped ? 20 : 10;
+        if (grouped)
+            a->UndoUnLock();
+        else
+            a->UndoEndChange(false);
+        ASSERT_EQ(Undo.CurPos(), 2);
+
+        EXPECT_TRUE(Undo.DoUndo());
+        EXPECT_EQ(a->Value, 1);
+        EXPECT_EQ(b->Value, 10);
+        EXPECT_EQ(other->Value, 200);
+        EXPECT_TRUE(Undo.DoUndo());
+        EXPECT_EQ(other->Value, 100);
+        EXPECT_TRUE(Undo.DoRedo());
+        EXPECT_TRUE(Undo.DoRedo());
+        EXPECT_EQ(a->Value, 2);
+        EXPECT_EQ(other->Value, 200);
+    }
+
+    // Set aside and cancelled after it came back: only the edit itself is rolled back.
+    Undo.Clear();
+    List.Clear();
+    TUndoItemObj *a = AddObject(1);
+    TUndoItemObj *other = AddObject(100);
+    a->UndoStartChange(a);
+    {
+        TUndoStepAsideGuard aside(a);
+        Edit(other, 200);
+    }
+    a->Value = 5;
+    a->UndoCancelChange(false, true);
+    EXPECT_EQ(a->Value, 1);
+    EXPECT_EQ(other->Value, 200);
+    EXPECT_EQ(Undo.CurPos(), 1);
+
+    // Without an open step it changes nothing.
+    {
+        TUndoStepAsideGuard aside(a);
+        Edit(a, 7);
+    }
+    EXPECT_EQ(Undo.CurPos(), 2);
+    EXPECT_TRUE(Undo.DoUndo());
+    EXPECT_EQ(a->Value, 1);
+}
+
 TEST_F(TUndoRedoTest, GroupedEditOfThreeHundredObjectsIsUndoneCompletely)
 {
     std::vector<TUndoItemObj *> rooms;

@@ -326,6 +326,71 @@ TEST_F(TPersonEdit, GroupAddDeleteAndEditAreEachOneUndoStep)
     EXPECT_TRUE(added->IsAlive());
 }
 
+TEST_F(TPersonEdit, GroupActionsKeepTheirOwnStepsInsideThePlansEditOfThePerson)
+{
+    TXqPerson *person = AddPerson(QStringLiteral("Иван"));
+    const int steps = Steps();
+
+    // Opened from the plan, which holds the person's step open: a group added there stays when
+    // the person dialog is cancelled, and undo removes it.
+    TXQPersonGroup *guests = nullptr;
+    NextDialog<TfrmPerson>(
+        [&](TfrmPerson &f) {
+            NameNextGroup(QStringLiteral("Гости"));
+            f.sbAddGroup->click();
+            ASSERT_EQ(plan->PersonGroupList().Count(), 1);
+            guests = plan->PersonGroupList().GetItem(0);
+        },
+        false);
+    EXPECT_FALSE(plan->EditObject(person));
+    ASSERT_NE(guests, nullptr);
+    EXPECT_TRUE(guests->IsAlive());
+    EXPECT_EQ(Steps(), steps + 1);
+    project->UndoRedo()->DoUndo();
+    EXPECT_FALSE(guests->IsAlive());
+    project->UndoRedo()->DoRedo();
+    ASSERT_TRUE(guests->IsAlive());
+
+    // Confirmed: the group's step comes first, the person's own after it; undo takes them back
+    // one at a time, the person first.
+    TXQPersonGroup *cooks = nullptr;
+    NextDialog<TfrmPerson>([&](TfrmPerson &f) {
+        f.edtName->setText(QStringLiteral("Иван Петрович"));
+        NameNextGroup(QStringLiteral("Повара"));
+        f.sbAddGroup->click();
+        ASSERT_EQ(plan->PersonGroupList().Count(), 2);
+        cooks = plan->PersonGroupList().GetItem(1);
+    });
+    EXPECT_TRUE(plan->EditObject(person));
+    ASSERT_NE(cooks, nullptr);
+    EXPECT_EQ(person->GetName(), QStringLiteral("Иван Петрович"));
+    EXPECT_EQ(person->PersonGroup(), cooks);
+    EXPECT_EQ(Steps(), steps + 3);
+    project->UndoRedo()->DoUndo();
+    EXPECT_EQ(person->GetName(), QStringLiteral("Иван"));
+    EXPECT_EQ(person->PersonGroup(), nullptr);
+    EXPECT_TRUE(cooks->IsAlive());
+    project->UndoRedo()->DoUndo();
+    EXPECT_FALSE(cooks->IsAlive());
+    EXPECT_TRUE(guests->IsAlive());
+
+    // Deleted there and the person dialog cancelled: the group stays deleted, as one step.
+    project->UndoRedo()->DoRedo();
+    project->UndoRedo()->DoRedo();
+    const int before = Steps();
+    NextDialog<TfrmPerson>(
+        [&](TfrmPerson &f) {
+            f.cbGroup->setCurrentIndex(f.cbGroup->findText(QStringLiteral("Гости")));
+            f.sbDelGroup->click();
+        },
+        false);
+    EXPECT_FALSE(plan->EditObject(person));
+    EXPECT_FALSE(guests->IsAlive());
+    EXPECT_EQ(Steps(), before + 1);
+    project->UndoRedo()->DoUndo();
+    EXPECT_TRUE(guests->IsAlive());
+}
+
 TEST_F(TPersonEdit, APersonOfADeletedGroupReadsAndKeepsNone)
 {
     TXQPersonGroup *group = AddGroup(QStringLiteral("Гости"));

@@ -1,6 +1,7 @@
 #include "shell/ui/u_Person.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_ScopeGuards.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
 #include "shell/ui/u_PersonGroup.h"
@@ -339,6 +340,9 @@ void TfrmPerson::sbGroupClick(QToolButton *AButton)
     TGraphicXQ *plan = Plan();
     if (plan == nullptr)
         return;
+    // A group action is a step of its own, kept whatever becomes of the person's edit, which the
+    // plan may hold open around this dialog.
+    TUndoStepAsideGuard aside(plan);
     TXQPersonGroup *group = Selected<TXQPersonGroup>(cbGroup);
     if (AButton == sbAddGroup) {
         if (!Model()->ModelBeforeChange(it_ISMGroup))
