@@ -211,9 +211,12 @@ void TReport::WriteSourceData()
     loadRow(
         QStringLiteral("\\u968\\'3f - Удельная массовая скорость выгорания\\cell кг/(м{\\super 2}·с)\\cell "),
         psi);
-    // The kind the run was computed with, not the plan's current choice: the density and the
-    // spread speed belong to the run. Only a liquid load has a density.
-    if (mp.GorNagruzka == gnAqua)
+    // The row is chosen by the kind of load the plan's options name now (the run's own kind
+    // without a plan); its value is the run's. Only a liquid load has a density.
+    const TGorNagruzka kind = FGraphicXQ != nullptr && FGraphicXQ->XQOptions() != nullptr
+                                  ? FGraphicXQ->XQOptions()->ModelParams.GorNagruzka
+                                  : mp.GorNagruzka;
+    if (kind == gnAqua)
         loadRow(QStringLiteral("\\u961\\'3f{\\sub Ж} - Плотность жидкости\\cell кг/м{\\super 3}\\cell "),
                 RunReal(mp.RoJid));
     else
@@ -279,8 +282,12 @@ void TReport::WriteSummaryTable()
 
 void TReport::WriteResults()
 {
-    // The result sections are those of the zone-model report, over the same run and options.
-    TXqReport sibling(FFireModel, FZoneMath, FReportParams, FVersion);
+    // The result sections are those of the zone-model report, over the same run and options,
+    // except that the hazard-factor charts and tables belong to every run report: without
+    // hazard factors in the options they are collected all the same.
+    TXqReportParams withOfp = *FReportParams;
+    withOfp.IncludeOFPParams = true;
+    TXqReport sibling(FFireModel, FZoneMath, &withOfp, FVersion);
     sibling.Prepare();
     QString text;
     if (sibling.ResultVisionOfpImages(text))
@@ -289,18 +296,8 @@ void TReport::WriteResults()
         WriteRtfString(rtfsrc, text);
     if (sibling.ResultAvgTableList(text))
         WriteRtfString(rtfsrc, text);
-    if (FReportParams->IncludeOFPParams) {
-        if (sibling.ResultOfpTableList(text))
-            WriteRtfString(rtfsrc, text);
-    } else if (FReportParams->ShowParamTables) {
-        // The hazard-factor tables belong to every run report, whatever the chart options say.
-        TXqReportParams withOfp = *FReportParams;
-        withOfp.IncludeOFPParams = true;
-        TXqReport tables(FFireModel, FZoneMath, &withOfp, FVersion);
-        tables.Prepare();
-        if (tables.ResultOfpTableList(text))
-            WriteRtfString(rtfsrc, text);
-    }
+    if (sibling.ResultOfpTableList(text))
+        WriteRtfString(rtfsrc, text);
     if (FReportParams->InsertStageImages && FFireModel != nullptr && FGraphicXQ != nullptr)
         for (int floor = 0; floor < FFireModel->FloorCount(); ++floor) {
             if (!sibling.SourceFloorImage(text, floor, true))

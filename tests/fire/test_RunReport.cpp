@@ -23,6 +23,8 @@ struct TRunReportFixture {
     TZoneMath Run;
     TXqReportParams Params;
     QTemporaryDir HeadDir;
+    TFloorList Floors{true};
+    std::unique_ptr<TFireModel> Model;
 
     TRunReportFixture()
     {
@@ -62,9 +64,17 @@ struct TRunReportFixture {
 
     TRoomData &Entry(int ARoom, int AIndex) { return *Run.Room[size_t(ARoom)]->FDataList[size_t(AIndex)]; }
 
+    // A model variant whose plan's options the report reads; none unless a test makes one.
+    void MakePlan()
+    {
+        Floors.Add(std::make_unique<TFloor>());
+        Model = std::make_unique<TFireModel>(QString(), nullptr, &Floors);
+        Model->Ovindra()->SetFloorCount(1);
+    }
+
     std::unique_ptr<xq::TReport> NewReport(uint16_t AVersion = 1)
     {
-        auto report = std::make_unique<xq::TReport>(nullptr, &Run, nullptr, &Params, AVersion);
+        auto report = std::make_unique<xq::TReport>(nullptr, &Run, Model.get(), &Params, AVersion);
         report->HeaderFolder = HeadDir.path();
         return report;
     }
@@ -234,7 +244,7 @@ TEST(RunReport, BurningRateIsHalvedWithExtinguishingInTheUsersSeparator)
         << doc.toStdString();
 }
 
-TEST(RunReport, LoadRowsFollowTheRunsOwnKindOfLoad)
+TEST(RunReport, LoadRowFollowsThePlansKindOfLoadWithTheRunsValue)
 {
     TRunReportFixture f;
     TFormatSettingsScope separator(QLatin1Char('.'));
@@ -244,14 +254,29 @@ TEST(RunReport, LoadRowsFollowTheRunsOwnKindOfLoad)
     const QString speed =
         QStringLiteral("Линейная скорость распространения пламени\\cell м/с\\cell 0.0108\\cell");
     const struct {
-        TGorNagruzka Kind;
+        bool Plan;
+        TGorNagruzka PlanKind, RunKind;
         bool Liquid;
-    } cases[] = {{gnHard, false}, {gnAqua, true}, {gnHardLinear, false}};
+    } cases[] = {
+        // Without a plan the run's own kind decides.
+        {false, gnHard, gnHard, false},
+        {false, gnHard, gnAqua, true},
+        {false, gnHard, gnHardLinear, false},
+        // With one, the kind its options name now, whatever the run was computed with.
+        {true, gnAqua, gnHard, true},
+        {true, gnAqua, gnHardLinear, true},
+        {true, gnHard, gnAqua, false},
+        {true, gnHardLinear, gnAqua, false},
+    };
     for (const auto &c : cases) {
-        f.Run.ModelParams.GorNagruzka = c.Kind;
+        if (c.Plan && !f.Model)
+            f.MakePlan();
+        if (c.Plan)
+            f.Model->Ovindra()->XQOptions()->ModelParams.GorNagruzka = c.PlanKind;
+        f.Run.ModelParams.GorNagruzka = c.RunKind;
         const QString doc = f.Generate();
-        EXPECT_EQ(doc.contains(density), c.Liquid) << int(c.Kind);
-        EXPECT_EQ(doc.contains(speed), !c.Liquid) << int(c.Kind);
+        EXPECT_EQ(doc.contains(density), c.Liquid) << c.Plan << int(c.PlanKind) << int(c.RunKind);
+        EXPECT_EQ(doc.contains(speed), !c.Liquid) << c.Plan << int(c.PlanKind) << int(c.RunKind);
     }
 }
 
@@ -267,6 +292,25 @@ TEST(RunReport, HazardTablesAppearWithTablesOnEvenWithoutHazardFactorsInTheOptio
         f.Params.IncludedAvgParams = TXQParameters();
         EXPECT_EQ(f.Generate().contains(QStringLiteral("Таблицы значений ОФП")), c.Expected)
             << c.Ofp << c.Tables;
+    }
+}
+
+TEST(RunReport, HazardChartsAppearWithChartsOnEvenWithoutHazardFactorsInTheOptions)
+{
+    const struct {
+        bool Ofp, Charts, Expected;
+    } cases[] = {{true, true, true}, {false, true, true}, {false, false, false}};
+    for (const auto &c : cases) {
+        TRunReportFixture f;
+        for (auto &room : f.Run.Room)
+            for (auto &e : room->FDataList)
+                e->in_report = true;
+        f.Params.IncludeOFPParams = c.Ofp;
+        f.Params.ShowParamCharts = c.Charts;
+        f.Params.IncludedAvgParams = TXQParameters();
+        const QString doc = f.Generate();
+        EXPECT_EQ(doc.contains(QStringLiteral("Графики развития ОФП")), c.Expected) << c.Ofp << c.Charts;
+        EXPECT_EQ(doc.contains(QStringLiteral("\\pict")), c.Expected) << c.Ofp << c.Charts;
     }
 }
 
