@@ -208,7 +208,9 @@ QString TGeneralReportBuilder::FindTemplate(const QString &AName)
     const QString own = WithDelimiter(folder) + AName;
     if (QFileInfo(own).isFile())
         return own;
-    const QString builtIn = QStringLiteral(":/templates/") + AName;
+    if (BuiltInTemplateFolder.isEmpty())
+        return {};
+    const QString builtIn = WithDelimiter(BuiltInTemplateFolder) + AName;
     if (!QFileInfo::exists(builtIn))
         return {};
     // The document engine reads files only: the compiled-in template goes into the run's folder.

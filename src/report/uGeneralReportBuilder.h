@@ -131,6 +131,8 @@ public:
     TProgressEvent OnProgress;
     // Folder searched before the compiled-in templates; empty: "templates" beside the program.
     QString TemplateFolder;
+    // The compiled-in template set searched after it; empty: none.
+    QString BuiltInTemplateFolder = QStringLiteral(":/templates/");
     // Where the finished document is written; empty: a new name beside the project file.
     QString ReportFileName;
     // Opens the written document; empty: the desktop's program.

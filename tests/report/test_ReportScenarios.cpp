@@ -176,10 +176,8 @@ TEST_F(TReportScenariosTest, OneScenarioNeedsNoChainMark)
 
 TEST_F(TReportScenariosTest, MissingSubTemplateOrPlaceholderDropsTheSection)
 {
-    // Only where no such template is compiled in can it be missing.
-    if (QFileInfo::exists(QStringLiteral(":/templates/ScenarioTemplate34.docx")) ||
-        QFileInfo::exists(QStringLiteral(":/templates/ScenarioTemplate1.docx")))
-        GTEST_SKIP() << "the sub-templates are compiled in";
+    // A template set of the user's own that lacks both sub-templates, with no compiled-in set behind it.
+    Builder->BuiltInTemplateFolder.clear();
     AddScenarios(2);
     bool list34 = true;
     bool list1 = true;
