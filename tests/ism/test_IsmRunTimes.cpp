@@ -31,7 +31,11 @@ void ExpectEvenlyTimed(const TXqPerson *APerson, const std::vector<double> &AMov
     ASSERT_EQ(pts.size(), qsizetype(AMoveTimes.size()) + 1);
     double t = 0;
     for (qsizetype k = 0; k < pts.size(); ++k) {
-        EXPECT_NEAR(pts[k].T, t, 1e-9) << "point " << k;
+        // The first point off is enough to tell.
+        if (std::fabs(pts[k].T - t) > 1e-9) {
+            ADD_FAILURE() << "point " << k << " at " << pts[k].T << " s, expected " << t << " s";
+            return;
+        }
         if (k < qsizetype(AMoveTimes.size()))
             t += AMoveTimes[std::size_t(k)];
     }
