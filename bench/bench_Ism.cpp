@@ -361,8 +361,10 @@ TIsmBuildingRun IsmRunBuilding(int AFloors, int APersons, int AThreads, bool ABa
             result.Out += APerson->InEnd() ? 1 : 0;
             return;
         }
+        // As the run driver does: the level below repeats the step for the person at once.
         if (TIsmProject *below = ASender->NextLevel())
-            below->AddPersonFrom(ASender, APerson);
+            if (below->AddPersonFrom(ASender, APerson) && below->Prepared())
+                below->Calculate(ASender->StepIndex());
     };
     list.OnLog = [&](TIsmProject *ASender, const QString &AText, int, bool &AStop) {
         if (AText.startsWith(QStringLiteral("Невозможно")) || AText.contains(QStringLiteral("не найден")))

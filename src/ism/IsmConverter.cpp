@@ -426,9 +426,19 @@ TIsmPerson *TIsmConverter::ConvertPerson(TIsmProject *AIsm, TXqPerson *APerson)
             break;
         }
     }
-    if (!placed)
+    // Persons the level cannot take are left out of the run; the log says who and why.
+    if (!placed) {
+        AIsm->Log(
+            QStringLiteral("Человек %1 исключен из расчета: его место вне расчетной области или непроходимо")
+                .arg(person->DispName()));
         return nullptr;
-    return AIsm->AddPerson(std::move(person));
+    }
+    const QString name = person->DispName();
+    TIsmPerson *added = AIsm->AddPerson(std::move(person));
+    if (!added)
+        AIsm->Log(QStringLiteral("Человек %1 исключен из расчета: на уровне нет подходящего для него выхода")
+                      .arg(name));
+    return added;
 }
 
 void TIsmConverter::ConvertLocationPerson(TIsmProject *AIsm, const TXqPerson *AXqPerson, const QPoint &AXqPos,
@@ -488,8 +498,8 @@ TXqPerson *TIsmConverter::AddPersonResult(const TIsmProject *AIsm, const TIsmPer
     else if (!AIsmPerson->InVirtual())
         person->SetState(psInEnd);
     else if (!history.isEmpty())
-        // A person who reaches the flight within its first step has no record yet to mark; the
-        // level below writes that step's record.
+        // The last record is the one before the step in which the person reached the flight,
+        // unless that step ended upstairs; the level below writes the rest of the step.
         history.AddPoint(lastWritten, 0, true);
     return person;
 }

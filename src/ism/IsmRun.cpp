@@ -30,7 +30,8 @@ bool TIsmRun::Execute()
     TXqPersonList &persons = FXq->PersonList();
     for (int i = 0; i < persons.Count(); ++i) {
         TXqPerson *p = persons.GetItem(i);
-        p->InitHistory(true);
+        // The start record: the plan times every later step from its records.
+        p->InitHistory(false);
         p->SetState(psMoving);
     }
     TIsmProjectList list;
@@ -55,8 +56,12 @@ bool TIsmRun::Execute()
             return;
         // A level not yet prepared takes the person from its history when it converts.
         TIsmProject *target = TargetLevel(list, ASender, APerson);
-        if (target && target->Prepared())
-            target->AddPersonFrom(ASender, APerson);
+        if (!target || !target->Prepared() || !target->AddPersonFrom(ASender, APerson))
+            return;
+        // The person goes on below with what is left of this step: the level below repeats the
+        // step for it now, before either level starts the next one. A failure there stops that
+        // level, and the run fails when it comes to it.
+        target->Calculate(ASender->StepIndex());
     };
     if (list.Count() == 0)
         return false;

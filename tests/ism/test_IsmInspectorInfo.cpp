@@ -125,6 +125,27 @@ TEST(IsmInspectorInfo, AddInfoMergesItemsOfOneKeyAndKeepsTheWorstCase)
     ExpectItem(need.Total(), 4, 1, 115, 400, 30, 0, 0.5);
 }
 
+TEST(IsmInspectorInfo, ACrossingExactlyAtTheRequiredTimeIsInTime)
+{
+    // Required time 100 s, start delay 30 s. Late means crossing after the required time; a
+    // crossing at 100 s itself is in time with both probabilities 0.999.
+    const struct {
+        double t;
+        int unevac;
+        double pe, pep;
+    } cases[] = {
+        {100, 0, 0.999, 0.999},
+        {99.5, 0, 0.999, 0.999},
+        {100.5, 1, 0.999 * 29.5 / 30, 29.5 / 30},
+    };
+    for (const auto &c : cases) {
+        TIsmInspectorInfo need(nullptr, 100);
+        need.AddInfo(MakeItem(0, 1, c.t, 0, 30, 0, 0, 0));
+        SCOPED_TRACE(c.t);
+        ExpectItem(need.Total(), 1, c.unevac, c.t, 0, 30, c.pe, c.pep);
+    }
+}
+
 TEST(IsmInspectorInfo, PersonsAreAddedWhereTheirPathCrossesTheLine)
 {
     TIsmTestPlan f;

@@ -71,10 +71,16 @@ TEST(IsmSpeedTable, IntensityAndTheDoorRule)
         {0, FT::ftDoor, 0.9, 1.0, 6.25},  // the door rule: 2.5 + 3.75 * width
         {0, FT::ftDoor, 0.9, 1.6, 8.5},   // wide enough: the table
         {0, FT::ftDoor, 0.85, 1.0, 12.9}, // below the last row: interpolated between 17.3 and 8.5
-        {0, FT::ftDoor, 0.95, 0.8, 5.5},     {5, FT::ftDoor, 0.9, 1.0, 6.25},
-        {5, FT::ftDoor, 0.7, 1.0, 2.37},     {0, FT::ftHoriz, 0.9, 1.0, 13.5},
+        {0, FT::ftDoor, 0.95, 0.8, 5.5},
+        {5, FT::ftDoor, 0.9, 1.0, 6.25},
+        {5, FT::ftDoor, 0.7, 1.0, 2.37},
+        {0, FT::ftHoriz, 0.9, 1.0, 13.5},
+        // Group 5 at the width boundary, where the rule (8.5 at 1.6 m) and the table (2.37) part.
+        {5, FT::ftDoor, 0.9, 1.6, 2.37},
+        {5, FT::ftDoor, 0.9, 1.59, 2.5 + 3.75 * 1.59},
         {2, FT::ftHoriz, 0.2, 1.0, 5.21}, // D * V to two decimals
-        {4, FT::ftStairDn, 0.2, 1.0, 19.93}, {0, FT::ftStairUp, 0.6, 5.0, 10.75},
+        {4, FT::ftStairDn, 0.2, 1.0, 19.93},
+        {0, FT::ftStairUp, 0.6, 5.0, 10.75},
     };
     for (const auto &c : cases)
         EXPECT_NEAR(TIsmTableSpeed::QValue(c.group, c.type, c.D, c.width), c.q, 1e-9)

@@ -1,0 +1,286 @@
+// Evacuation times of whole runs checked against times worked out by hand from the speed and
+// door tables. Plans at 10 cells a metre; a person of 0.08 m2 is a square of 4 x 4 cells. A lone
+// person of group 0 walks at the table's 100 m/min at density 0, on the level and down stairs:
+// 0.06 s a cell, 0.06 / KV s a cell on a flight whose speed factor KV is the cosine of its slope.
+#include "IsmConverterPlan.h"
+
+#include "flow/FlowTestNet.h"
+#include "flow/u_YV_FlowBridge.h"
+#include "ism/IsmRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kCell = 0.06; // s per 0.1 m at 100 m/min
+
+QString RunLog(const TIsmRun &ARun)
+{
+    return ARun.Log().join('\n');
+}
+
+// A person's path points must be timed one cell's move apart from the start: a step that drops
+// back or jumps shows a record missing or counted twice.
+void ExpectEvenlyTimed(const TXqPerson *APerson, const std::vector<double> &AMoveTimes)
+{
+    const THPointList &pts = APerson->History().Points();
+    ASSERT_EQ(pts.size(), qsizetype(AMoveTimes.size()) + 1);
+    double t = 0;
+    for (qsizetype k = 0; k < pts.size(); ++k) {
+        // The first point off is enough to tell.
+        if (std::fabs(pts[k].T - t) > 1e-9) {
+            ADD_FAILURE() << "point " << k << " at " << pts[k].T << " s, expected " << t << " s";
+            return;
+        }
+        if (k < qsizetype(AMoveTimes.size()))
+            t += AMoveTimes[std::size_t(k)];
+    }
+}
+
+} // namespace
+
+TEST(IsmRunTimes, ALoneWalkerTakesLengthOverFreeSpeed)
+{
+    // The person's square starts at cell x = Trunc((x - 20) / 10) (0.4 m across around its
+    // point) and ends when its left column reaches the exit's first column: every move a
+    // straight 0.06 s cell. Walks within the first step and across many steps.
+    const struct {
+        int x, exitX;
+        int cells;
+    } cases[] = {{520, 620, 12}, {100, 620, 54}, {100, 3080, 300}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.exitX);
+        TIsmConverterPlan f;
+        f.AddSafe(QStringLiteral("Выход"), RectOutline(c.exitX, 0, 300, 400));
+        const TXqPerson *p = f.AddPerson(QStringLiteral("Ч"), QPoint(c.x, 200), 0, 0, 0.08);
+        TIsmRun run(f.Plan.get(), 10);
+        ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+        ASSERT_EQ(p->State(), psInEnd) << RunLog(run).toStdString();
+        EXPECT_NEAR(p->EvacTime(), c.cells * kCell, 1e-9);
+        ExpectEvenlyTimed(p, std::vector<double>(std::size_t(c.cells), kCell));
+    }
+}
+
+namespace {
+
+// A room of 5.8 x 4 m whose 1 m door in the right wall leads into an exit.
+struct TIsmRoomPlan : TIsmConverterPlan {
+    TIsmRoomPlan()
+    {
+        TBuildingBorder *border = Plan->BuildingBorder().Add(std::make_unique<TBuildingBorder>(0));
+        border->Bounds = RectOutline(0, 0, 1000, 500);
+        Plan->SetupParent(border);
+        AddRoom(QStringLiteral("Зал"), RectOutline(0, 0, 600, 400));
+        TGraphicDoor *door =
+            AddDoor(QPolygon{QPoint(590, 150), QPoint(590, 250), QPoint(610, 250), QPoint(610, 150)});
+        door->Width = 1.0;
+        AddSafe(QStringLiteral("Выход"), RectOutline(620, 0, 300, 400));
+    }
+};
+
+} // namespace
+
+TEST(IsmRunTimes, ARoomEmptiesThroughItsDoorAtTheTablesRate)
+{
+    // 24 persons of 0.08 m2 through a door 1 m wide. The door lets one out per
+    // 60 * 0.08 / (1.0 * q) s, q its table intensity at the density in front of it, read at no
+    // less than 0.5 and between 19.6 (D 0.5) and 17.3 (D 0.8), or 2.5 + 3.75 * 1.0 = 6.25
+    // (counted as D 0.9) in a crush: 0.245 to 0.768 s a person. Its second of a step does not
+    // carry over beyond one refused person, so the last of 24 passes no earlier than in step
+    // Floor(24 * 0.245) = 5, and still walks 3 cells into the exit. At the slowest rate the door
+    // needs 23 * 0.768 s after the first, who is at most 60 cells away at a quarter of the free
+    // speed.
+    constexpr int n = 24;
+    TIsmRoomPlan f;
+    for (int i = 0; i < n; ++i)
+        f.AddPerson(QStringLiteral("Ч%1").arg(i), QPoint(60 + (i % 6) * 85, 50 + (i / 6) * 90), 0, 0, 0.08);
+    TIsmRun run(f.Plan.get(), 10);
+    ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+    double last = 0;
+    for (int i = 0; i < n; ++i) {
+        const TXqPerson *p = f.Plan->PersonList().GetItem(i);
+        ASSERT_EQ(p->State(), psInEnd) << i;
+        last = std::max(last, p->EvacTime());
+    }
+    const double fastest = 60 * 0.08 / 19.6;
+    const double slowest = 60 * 0.08 / 6.25;
+    EXPECT_GE(last, std::floor(n * fastest) + 3 * kCell);
+    EXPECT_LE(last, (n - 1) * slowest + 60 * 4 * kCell);
+}
+
+namespace {
+
+// Persons walk straight down one column of cells (x = 33) from floor to floor. On each upper
+// floor a door (rows 50-52) and a stair entry (rows 53-60) lead to the top edge (row 60) of a
+// flight drawn on the floor below; on the floor below that flight runs over rows 61-89 to its
+// landing edge at row 90. The next flight down starts right below (edge 91, flight 92-120,
+// landing 121); the exit on the ground floor begins at row 123.
+struct TIsmStairPlan : TIsmConverterPlan {
+    explicit TIsmStairPlan(int AFloors, double AHeight = 1.5) : TIsmConverterPlan(AFloors)
+    {
+        const int top = AFloors - 1;
+        for (int floor = 0; floor < top; ++floor) {
+            const int y = 600 + (top - 1 - floor) * 310;
+            TStairWay *w = AddFlight(RectOutline(300, y, 100, 300), floor, true);
+            w->SetHeight(AHeight);
+        }
+        TGraphicDoor *door = AddDoor(RectOutline(300, 500, 100, 20), top);
+        door->Width = 1.0;
+        auto entry = std::make_unique<TEntryWay>(top);
+        entry->Bounds = RectOutline(300, 520, 100, 80);
+        Plan->SetupParent(Plan->EntryList().Add(std::move(entry)));
+        AddSafe(QStringLiteral("Выход"), RectOutline(250, 600 + (top - 1) * 310 + 320, 200, 100), 0);
+        for (int floor = 1; floor < AFloors; ++floor) {
+            AddObstacle(RectOutline(0, 0, 20, 20), floor);
+            AddObstacle(RectOutline(700, 1500, 20, 20), floor);
+        }
+    }
+};
+
+// Moves from the top floor's row 43 (a person standing at plan y 450) down to the flight: 7 on
+// free floor, 3 in the door, 7 in the entry and 1 off the entry edge, all at 0.06 s.
+constexpr int kTopMoves = 18;
+// Moves down one flight: 29 cells on it at 0.06 / KV s and 2 off it (landing edge, then the
+// entry edge of the next flight or the floor before the exit) at 0.06 s.
+double FlightMoves(double AKV)
+{
+    return 29 * kCell / AKV + 2 * kCell;
+}
+
+} // namespace
+
+TEST(IsmRunTimes, OnePersonDownOneFlightTakesTheTableTimesOfItsMoves)
+{
+    // A flight 3 m long whose speed factor is the cosine of its slope. The time does not depend
+    // on how the step in which the person reaches the flight is split between the floors.
+    const struct {
+        double height, kv;
+    } cases[] = {
+        {3 * std::tan(M_PI / 6), std::cos(M_PI / 6)}, // 30 degrees: 3.209 s
+        {3.0, std::cos(M_PI / 4)},                    // 45 degrees: 3.661 s
+        {1.5, 3 / std::sqrt(11.25)},                  // 3 m x 1.5 m: 3.145 s
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.height);
+        TIsmStairPlan f(2, c.height);
+        const TXqPerson *p = f.AddPerson(QStringLiteral("Ч"), QPoint(350, 450), 1, 0, 0.08);
+        TIsmRun run(f.Plan.get(), 10);
+        ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+        ASSERT_EQ(p->State(), psInEnd) << RunLog(run).toStdString();
+        EXPECT_EQ(p->History().last().FloorIndex, 0);
+        EXPECT_NEAR(p->EvacTime(), kTopMoves * kCell + FlightMoves(c.kv), 1e-9);
+        std::vector<double> moves(kTopMoves, kCell);
+        moves.insert(moves.end(), 29, kCell / c.kv);
+        moves.insert(moves.end(), 2, kCell);
+        ExpectEvenlyTimed(p, moves);
+        // One record per step from the start record on: the last step is the one the last
+        // move falls in.
+        EXPECT_EQ(p->History().size(), 1 + int(std::ceil(p->EvacTime())));
+    }
+}
+
+TEST(IsmRunTimes, AGroupDownTwoFloorsKeepsItsTableTimes)
+{
+    // Three persons 1 m apart in the column above the door of the top floor: each walks 10 cells
+    // (0.6 s) more than the one in front. Their density ahead stays below 0.05, where the table
+    // still gives 100 m/min, so nobody slows down or waits: the first needs
+    // 18 * 0.06 + 2 * (29 * 0.06 / 0.894 + 0.12) = 5.211 s.
+    TIsmStairPlan f(3);
+    const double kv = 3 / std::sqrt(11.25);
+    std::vector<const TXqPerson *> group;
+    for (int i = 0; i < 3; ++i)
+        group.push_back(f.AddPerson(QStringLiteral("Ч%1").arg(i), QPoint(350, 450 - 100 * i), 2, 0, 0.08));
+    TIsmRun run(f.Plan.get(), 10);
+    ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TXqPerson *p = group[std::size_t(i)];
+        ASSERT_EQ(p->State(), psInEnd);
+        EXPECT_EQ(p->History().last().FloorIndex, 0);
+        EXPECT_NEAR(p->EvacTime(), (kTopMoves + 10 * i) * kCell + 2 * FlightMoves(kv), 1e-9);
+        EXPECT_EQ(p->History().size(), 1 + int(std::ceil(p->EvacTime())));
+    }
+}
+
+TEST(IsmRunTimes, TheFlowModelOfTheSameBuildingGivesATimeOfTheSameOrder)
+{
+    // The building of the group above as a flow network: the three persons at one entrance on
+    // the top floor, 1.8 m to the stairs 1 m wide, down two flights of 3.354 m each (3 m x 1.5 m
+    // walked along the slope) with 0.2 m of landing after each, into the exit. The flow model
+    // starts everybody at the entrance at the density of the first path (0.13) and lets the
+    // flow, not each person, walk; the individual model starts them where they stand and walks
+    // each one at its own density ahead (below 0.05). The two need not agree, but they are of
+    // the same order.
+    TIsmStairPlan f(3);
+    for (int i = 0; i < 3; ++i)
+        f.AddPerson(QStringLiteral("Ч%1").arg(i), QPoint(350, 450 - 100 * i), 2, 0, 0.08);
+    TIsmRun run(f.Plan.get(), 10);
+    ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+    double individual = 0;
+    for (int i = 0; i < 3; ++i)
+        individual = std::max(individual, f.Plan->PersonList().GetItem(i)->EvacTime());
+
+    TFlowTestNet n(3);
+    n.Sets.precision = 5;
+    const int enter = n.Entrance(3, 0.08, 0, 3);
+    const int upper = n.Junction(3);
+    const int middle = n.Junction(2);
+    const int middleFoot = n.Junction(2);
+    const int lower = n.Junction(1);
+    const int exit = n.Exit(1);
+    n.Area(enter, upper, 1.8, 1, atHorizontal, 3);
+    n.Area(upper, middle, std::sqrt(11.25), 1, atStairDown, 3);
+    n.Area(middle, middleFoot, 0.2, 1, atHorizontal, 2);
+    n.Area(middleFoot, lower, std::sqrt(11.25), 1, atStairDown, 2);
+    n.Area(lower, exit, 0.2, 1, atHorizontal, 1);
+    const double flow = CalcPipeLineEvacTime(n.Net) * 60;
+    RecordProperty("individual_s", QString::number(individual, 'f', 3).toStdString());
+    RecordProperty("flow_s", QString::number(flow, 'f', 3).toStdString());
+    std::printf("individual-flow %.3f s, flow model %.3f s\n", individual, flow);
+    EXPECT_GT(flow, individual / 2);
+    EXPECT_LT(flow, individual * 2);
+}
+
+TEST(IsmRunTimes, ASafeExitOnTheFloorComesBeforeTheStairs)
+{
+    // The upper floor has an exit of its own 2.4 m to the right of the person, further than the
+    // flight (1.8 m below). The person stays upstairs and ends in that exit.
+    TIsmStairPlan f(2);
+    f.AddSafe(QStringLiteral("Выход сверху"), RectOutline(570, 300, 200, 300), 1);
+    const TXqPerson *p = f.AddPerson(QStringLiteral("Ч"), QPoint(350, 450), 1, 0, 0.08);
+    TIsmRun run(f.Plan.get(), 10);
+    ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+    ASSERT_EQ(p->State(), psInEnd);
+    EXPECT_EQ(p->History().last().FloorIndex, 1);
+    EXPECT_GE(p->History().Points().last().X, 570);
+    EXPECT_FALSE(run.Log().contains(QStringLiteral("Человек вышел с этажа")));
+}
+
+TEST(IsmRunTimes, PersonsTheLevelCannotTakeAreNamedInTheLog)
+{
+    // One person stands inside an obstacle, one on the upper floor that has no way down to the
+    // exit (no door to its flight); the third walks out. The run succeeds and says who was left
+    // out and why.
+    TIsmConverterPlan f(2);
+    f.AddSafe(QStringLiteral("Выход"), RectOutline(620, 0, 300, 400));
+    f.AddObstacle(RectOutline(0, 0, 300, 400));
+    f.AddObstacle(RectOutline(0, 0, 20, 20), 1);
+    f.AddObstacle(RectOutline(880, 580, 20, 20), 1);
+    f.AddPerson(QStringLiteral("Стена"), QPoint(150, 200), 0, 0, 0.08);
+    f.AddPerson(QStringLiteral("Верх"), QPoint(400, 300), 1, 0, 0.08);
+    const TXqPerson *free = f.AddPerson(QStringLiteral("Свободный"), QPoint(450, 200), 0, 0, 0.08);
+    TIsmRun run(f.Plan.get(), 10);
+    ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+    EXPECT_EQ(free->State(), psInEnd);
+    EXPECT_EQ(run.ExitCount(), 1);
+    EXPECT_TRUE(run.Log().contains(
+        QStringLiteral("Человек Стена исключен из расчета: его место вне расчетной области или непроходимо")))
+        << RunLog(run).toStdString();
+    EXPECT_TRUE(run.Log().contains(
+        QStringLiteral("Человек Верх исключен из расчета: на уровне нет подходящего для него выхода")))
+        << RunLog(run).toStdString();
+}
