@@ -4,6 +4,7 @@
 #include "zone/u_Ovindra.h"
 
 #include "base/u_Errors.h"
+#include "zone/u_VectorState.h"
 
 #include <cmath>
 #include <limits>
@@ -737,6 +738,8 @@ void TZoneMath::FinalShift()
 
 bool TZoneMath::iCalc()
 {
+    // The steps run on whatever thread calls; what ran there before must not slow them down.
+    ClearUpperVectorState();
     StartCalcDate = QDateTime::currentDateTime();
     FIsStopCalc = false;
     Tau = 0;
@@ -791,6 +794,7 @@ bool TZoneMath::iCalc()
                 lastReport = now;
                 DoProgress(v, Steps, int(Tau), StartTickCount, lastReport, xqcsInProgress,
                            QStringLiteral("В процессе..."));
+                ClearUpperVectorState(); // the receiver's code ran on this thread
                 if (FIsStopCalc) {
                     FinalShift();
                     DoProgress(v, Steps, int(Tau), StartTickCount, lastReport, xqcsBraked,
