@@ -22,8 +22,9 @@ int UpperHalvesInUse()
     return int((lo >> 2) & 1u);
 }
 
-// What a library compiled for AVX without the closing vzeroupper leaves behind.
-__attribute__((target("avx"))) void LeaveUpperHalvesInUse()
+// What a library compiled for AVX without the closing vzeroupper leaves behind. Not a function
+// compiled for AVX: the compiler would close that with a vzeroupper of its own.
+void LeaveUpperHalvesInUse()
 {
     __asm__ volatile("vpcmpeqd %%ymm1, %%ymm1, %%ymm1" ::: "xmm1");
 }
