@@ -7,6 +7,7 @@
 #include "BenchZoneGrid.h"
 #include "base/ui/u_progress.h"
 #include "fire/u_GraphicXQOvindra.h"
+#include "fire/u_XQ_ProcCore.h"
 #include "fire/ui/uXqCalc.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "project/u_FireModel_Scenario.h"
@@ -310,7 +311,8 @@ void BM_CalcTasksFourTasksEndToEnd(benchmark::State &state)
 }
 
 // The GUI-thread end of one finished run of the 10 x 10 building (argument: modelling time in
-// seconds): both result files and the hand-over to the plan, as the task does it.
+// seconds), as the task does it: the short result, the result file the worker wrote taking its
+// name, and the hand-over to the plan. The worker's part, the result file, is timed beside it.
 void BM_CalcTasksEndOfRun(benchmark::State &state)
 {
     if (!CalcTasksHaveWidgets(state))
@@ -326,14 +328,25 @@ void BM_CalcTasksEndOfRun(benchmark::State &state)
     }
     zoneMath->iCalc();
     const QString hash = GetXqHash(model->Ovindra());
+    const QString resultFile = grid.Project.GetXqResultFileName(model);
+    const QString temp = resultFile + QStringLiteral(".bench.part");
+    const TXqRezultMeta meta = ZoneResultMeta(*model, hash);
+    double worker = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        WriteZoneResultStream(*zoneMath, meta, temp);
+        worker += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.ResumeTiming();
         SaveZoneShortXmlResult(model, &grid.Project, zoneMath.get());
-        SaveZoneResultStream(model, &grid.Project, zoneMath.get(), hash);
+        XqReplaceFile(temp, resultFile);
+        benchmark::DoNotOptimize(GetXqHash(model->Ovindra()) == hash);
         ZoneMathToRoom(*model->Ovindra(), zoneMath.get());
         model->Ovindra()->XqResultInfo()->Setup();
     }
     state.counters["rooms"] = double(zoneMath->Room.size());
-    state.counters["result_kb"] = double(QFileInfo(grid.Project.GetXqResultFileName(model)).size()) / 1024.0;
+    state.counters["result_kb"] = double(QFileInfo(resultFile).size()) / 1024.0;
+    state.counters["worker_ms"] = worker * 1000 / double(state.iterations());
 }
 
 } // namespace

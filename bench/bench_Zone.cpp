@@ -4,14 +4,20 @@
 // Run by hand in a Release build: qv_bench --benchmark_filter=Zone
 #include "BenchZoneGrid.h"
 #include "zone/u_Ovindra.h"
+#include "zone/u_VectorState.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
+#include <thread>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 namespace {
 
@@ -50,6 +56,64 @@ void BM_ZoneRun(benchmark::State &state)
     state.counters["allocs_per_1000_steps"] = double(extra);
 }
 
+double ZoneThreadCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Whether the upper halves of the AVX registers are in use on the calling thread (XINUSE bit 2);
+// -1 where the CPU cannot tell.
+int UpperVectorStateDirty()
+{
+#if defined(__x86_64__)
+    unsigned a, b, c, d;
+    if (!__builtin_cpu_supports("avx") || !__get_cpuid_count(0xD, 1, &a, &b, &c, &d) || !(a & 4u))
+        return -1;
+    unsigned lo, hi;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
+    return (lo >> 2) & 1u;
+#else
+    return -1;
+#endif
+}
+
+// CPU seconds of one run of the reference grid on the calling thread.
+double ZoneGridRunCpu(int tmodel)
+{
+    auto m = BenchZoneReferenceGrid(10, 10, tmodel, 0.0001);
+    const double t0 = ZoneThreadCpu();
+    m->iCalc();
+    const double cpu = ZoneThreadCpu() - t0;
+    benchmark::DoNotOptimize(m->Room[0]->FDataList[0]->t_OFP_max);
+    return cpu;
+}
+
+// The same grid on the thread that built the application (as the program and this benchmark
+// program do) and on a fresh worker that starts from a clean vector state like a plain process,
+// in turns; the ratio shows what the application's start-up costs a run (argument: modelling
+// time in seconds).
+void BM_ZoneRunInApplication(benchmark::State &state)
+{
+    const int tmodel = int(state.range(0));
+    double app = 0, worker = 0;
+    state.counters["dirty_on_app_thread"] = UpperVectorStateDirty();
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            app += ZoneGridRunCpu(tmodel);
+            std::thread plain([&] {
+                ClearUpperVectorState();
+                worker += ZoneGridRunCpu(tmodel);
+            });
+            plain.join();
+        }
+    }
+    state.counters["app_cpu_s"] = app / double(2 * state.iterations());
+    state.counters["worker_cpu_s"] = worker / double(2 * state.iterations());
+    state.counters["ratio"] = app / worker;
+}
+
 } // namespace
 
 #if !defined(__SANITIZE_ADDRESS__) // the sanitizer keeps its own allocator
@@ -78,3 +142,4 @@ BENCHMARK(BM_ZoneRun)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+BENCHMARK(BM_ZoneRunInApplication)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -10,7 +10,11 @@
 #include "zone/u_Ovindra.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
 
 QString XqLiteraturaText(int ALiteraturaId)
 {
@@ -70,14 +74,14 @@ void PrepareZoneMath(TGraphicXQ &APlan, TZoneMath &AZoneMath)
 void WriteZoneResultStream(TFireModel &AModel, TZoneMath &AZoneMath, const QString &AHash,
                            const QString &AFileName)
 {
+    WriteZoneResultStream(AZoneMath, ZoneResultMeta(AModel, AHash), AFileName);
+}
+
+TXqRezultMeta ZoneResultMeta(TFireModel &AModel, const QString &AHash)
+{
     TGraphicXQ *plan = AModel.Ovindra();
     QV_CHECK(plan != nullptr);
-    const QString folder = QFileInfo(AFileName).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw EQvError(
-            QStringLiteral("Не удалось создать папку \"%1\".").arg(QDir::toNativeSeparators(folder)));
-    TZoneMathResultStreamSerializer serializer(&AZoneMath);
-    TXqRezultMeta &meta = serializer.FMeta;
+    TXqRezultMeta meta;
     meta.FGraphicXqHash = AHash;
     meta.FRoomCount = plan->Rooms.Count();
     meta.FDoorCount = plan->Doors.Count();
@@ -85,7 +89,28 @@ void WriteZoneResultStream(TFireModel &AModel, TZoneMath &AZoneMath, const QStri
     meta.FDoorInCalcCount = plan->Doors.InCalcCount();
     meta.FCalcPointCount = plan->CalcPointCount();
     meta.FFloorCount = AModel.FloorCount();
+    return meta;
+}
+
+void WriteZoneResultStream(TZoneMath &AZoneMath, const TXqRezultMeta &AMeta, const QString &AFileName)
+{
+    const QString folder = QFileInfo(AFileName).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EQvError(
+            QStringLiteral("Не удалось создать папку \"%1\".").arg(QDir::toNativeSeparators(folder)));
+    TZoneMathResultStreamSerializer serializer(&AZoneMath);
+    serializer.FMeta = AMeta;
     serializer.SaveToFile(AFileName);
+}
+
+void XqReplaceFile(const QString &ATempName, const QString &AFileName)
+{
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(ATempName).toStdString(),
+                            QFile::encodeName(AFileName).toStdString(), error);
+    if (error)
+        throw EQvError(
+            QStringLiteral("Не удалось записать файл \"%1\".").arg(QDir::toNativeSeparators(AFileName)));
 }
 
 int FireModelIndex(TFMScenario &AProject, const TFireModel *AModel)

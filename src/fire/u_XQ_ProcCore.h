@@ -2,6 +2,8 @@
 // The parts of the zone-model procedures that need no window: the literature of a typical fire
 // load, the preparation of a run from a fire plan, and the stored result of a run. GUI thread
 // only (they read the plan and the reference tables).
+#include "fire/uZoneMathResultStreamSerializer.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -38,6 +40,14 @@ void PrepareZoneMath(TGraphicXQ &APlan, TZoneMath &AZoneMath);
 // a failure raises EQvError.
 void WriteZoneResultStream(TFireModel &AModel, TZoneMath &AZoneMath, const QString &AHash,
                            const QString &AFileName);
+// The digest and the plan's counts a result file stores.
+TXqRezultMeta ZoneResultMeta(TFireModel &AModel, const QString &AHash);
+// The same file from counts taken earlier: reads neither the plan nor the tables, so any thread
+// may write it while nothing else touches AZoneMath.
+void WriteZoneResultStream(TZoneMath &AZoneMath, const TXqRezultMeta &AMeta, const QString &AFileName);
+// Gives ATempName the name AFileName, replacing that file; the old file stays when that fails
+// (EQvError).
+void XqReplaceFile(const QString &ATempName, const QString &AFileName);
 
 // The position of AModel in the project's model list: 0 the base model, the scenarios after it,
 // -1 the initial data (or a model not in the project).

@@ -181,12 +181,11 @@ public:
     void SortByName();
 };
 
-// Opening of one room towards one neighbour cell of the matrix, as the run walks it.
+// One opening of a room as the run walks it.
 struct TZoneProemCell {
-    int j;       // the other room (j == owner: openings to the outside)
-    TProem *P;   // Proems[owner][j]
-    TProem *Rev; // Proems[j][owner] (same positions), nullptr for the outside
-    int Count;
+    int j;       // the other room (j == owner: an opening to the outside)
+    TProem *P;   // in Proems[owner][j]
+    TProem *Rev; // the same opening in Proems[j][owner], nullptr for the outside
 };
 
 class TZoneMath : public TXqProgressSender {
@@ -218,10 +217,10 @@ public:
 
     // Millisecond tick source of the progress reports; a test installs its own clock.
     TTickSource TickCount;
-    // Reference mode: walks every cell of the opening matrix instead of the non-empty ones and
-    // evaluates every calculation point on its own instead of taking the values of its room's
-    // entry where both are the same in every input. The results are the same bit for bit,
-    // which a test checks; never needed in production.
+    // Reference mode: evaluates every calculation point on its own instead of taking the values
+    // of its room's entry where both are the same in every input, and every hazard factor at
+    // every step instead of only where it is stored or its critical time is still open. The
+    // results are the same bit for bit, which a test checks; never needed in production.
     bool ReferenceMode = false;
 
     TRoom *AddRoom(double S, double P, double Height, double Lux, double Gd, double hr, const QString &Aname,
@@ -260,11 +259,14 @@ private:
     void AddTemporaryProems();
     void RemoveTemporaryProems();
     void InitialState();
-    void EvaluateRoom(int i, bool store, size_t index);
+    // AFull: every hazard factor, else only those whose critical time is still to be found (the
+    // layer balances always move on).
+    void CalcOFP(int i, bool AFull);
+    void EvaluateRoom(int i, bool full, bool store, size_t index);
     void FinalShift();
 
-    std::vector<TZoneProemCell> FCells; // cells of every room, rooms in order, j ascending
-    std::vector<int> FCellStart;        // room r's cells: [FCellStart[r], FCellStart[r + 1])
+    std::vector<TZoneProemCell> FCells; // openings of every room, rooms in order, j ascending
+    std::vector<int> FCellStart;        // room r's openings: [FCellStart[r], FCellStart[r + 1])
     std::vector<TRoomData *> FD0;       // entry 0 of every room
     std::vector<uint8_t> FTwin;         // per entry of every room, rooms in order: 1 = same as entry 0
     std::vector<int> FTwinStart;        // room r's flags start at FTwinStart[r]

@@ -4,6 +4,7 @@
 #include "zone/u_Ovindra.h"
 
 #include "base/u_Errors.h"
+#include "zone/u_VectorState.h"
 
 #include <cmath>
 #include <limits>
@@ -178,8 +179,17 @@ void TZoneMath::CalcRoom(int r)
     R.calculated_step = Currstep;
     // The step moves on here rather than in a pass over all entries after the step: nobody
     // reads this room's current values before it has run in the step.
-    d.iParams_i1 = d.iParams_i0;
-    i0 = TiParams();
+    // Of the previous step the room reads only these: the rest of the record is moved once, when
+    // the run ends. Every other value is written below or stays 0 in this room.
+    TiParams &prev = d.iParams_i1;
+    prev.Yk = i0.Yk;
+    prev.YkP = i0.YkP;
+    prev.T2 = i0.T2;
+    prev.Gm = i0.Gm;
+    prev.Gd = i0.Gd;
+    prev.Ro2 = i0.Ro2;
+    i0.Gk = 0;
+    i0.Gd = 0;
     d.Qw2 = 0.55 * d.Qpozh; // the previous step's heat release
 
     double A = 0;
@@ -210,13 +220,11 @@ void TZoneMath::CalcRoom(int r)
         const TZoneProemCell &cell = FCells[size_t(c)];
         if (cell.j == r)
             continue;
-        for (int k = 0; k < cell.Count; ++k) {
-            TProem &P = cell.P[k];
-            i0.Gk += P.T2_in / mp.T0 * P.Gm_in;
-            A += P.Gm_in;
-            P.Gm_in = 0;
-            P.T2_in = 0;
-        }
+        TProem &P = *cell.P;
+        i0.Gk += P.T2_in / mp.T0 * P.Gm_in;
+        A += P.Gm_in;
+        P.Gm_in = 0;
+        P.T2_in = 0;
     }
 
     // Predicted layer.
@@ -245,20 +253,18 @@ void TZoneMath::CalcRoom(int r)
     for (int c = c0; c < c1; ++c) {
         const TZoneProemCell &cell = FCells[size_t(c)];
         const int j = cell.j;
-        for (int k = 0; k < cell.Count; ++k) {
-            TProem &P = cell.P[k];
-            if (!(P.Bottom + P.Height > i0.YkP && d.T2P > P.Tv && (Tau < P.Tz || P.Tz == 0)))
-                continue;
-            if (j == r) {
-                i0.Gm += ProemFlow(d, r, r, P);
-            } else if (P.Gm_in == 0) {
-                if (Room[size_t(j)]->calculated_step < Currstep)
-                    CalcRoom(j);
-                const double f = ProemFlow(d, r, j, P);
-                i0.Gm += f;
-                cell.Rev[k].Gm_in = f;
-                cell.Rev[k].T2_in = d.T2P;
-            }
+        TProem &P = *cell.P;
+        if (!(P.Bottom + P.Height > i0.YkP && d.T2P > P.Tv && (Tau < P.Tz || P.Tz == 0)))
+            continue;
+        if (j == r) {
+            i0.Gm += ProemFlow(d, r, r, P);
+        } else if (P.Gm_in == 0) {
+            if (Room[size_t(j)]->calculated_step < Currstep)
+                CalcRoom(j);
+            const double f = ProemFlow(d, r, j, P);
+            i0.Gm += f;
+            cell.Rev->Gm_in = f;
+            cell.Rev->T2_in = d.T2P;
         }
     }
 
@@ -301,6 +307,11 @@ void TZoneMath::CalcRoom(int r)
 
 void TZoneMath::CalcOFP(int i)
 {
+    CalcOFP(i, true);
+}
+
+void TZoneMath::CalcOFP(int i, bool AFull)
+{
     TRoom &R = *Room[size_t(i)];
     const TModelParams &mp = ModelParams;
     const double dt = mp.step;
@@ -319,16 +330,14 @@ void TZoneMath::CalcOFP(int i)
             const TZoneProemCell &cell = FCells[size_t(c)];
             if (cell.j == i)
                 continue;
+            const double g = cell.P->Gm_in;
+            if (!(g > 0))
+                continue;
             const TRoomData &ej = *FD0[size_t(cell.j)];
-            for (int k = 0; k < cell.Count; ++k) {
-                const double g = cell.P[k].Gm_in;
-                if (!(g > 0))
-                    continue;
-                inSmoke += g * ej.M / ej.iParams_i0.Ro2;
-                inO2 += g * ej.xO2;
-                for (int n = 0; n < 3; ++n)
-                    inGas[n] += g * ej.xi[n];
-            }
+            inSmoke += g * ej.M / ej.iParams_i0.Ro2;
+            inO2 += g * ej.xO2;
+            for (int n = 0; n < 3; ++n)
+                inGas[n] += g * ej.xi[n];
         }
     }
 
@@ -372,6 +381,9 @@ void TZoneMath::CalcOFP(int i)
             }
         };
         bool failed = false;
+        // A factor whose critical time is known is needed only where it is stored; the balances
+        // behind it move on at every step all the same.
+        const auto open = [&](double t) { return AFull || t == tModel; };
 
         // Height profile. An entry outside the layer (or in a layer of no thickness) sees
         // ambient air; w = 0 at the boundary itself.
@@ -386,14 +398,17 @@ void TZoneMath::CalcOFP(int i)
             if (thickness <= 0) {
                 mode = Ambient;
             } else {
-                const double z = (e.hr - p.Yk) / thickness;
-                w = z * std::exp(1.4 * z);
                 mode = Profile;
+                if (open(e.t_OFP_T) || open(e.t_OFP_L) || open(e.t_OFP_RoO2) || open(e.t_OFP_Roi[0]) ||
+                    open(e.t_OFP_Roi[1]) || open(e.t_OFP_Roi[2])) {
+                    const double z = (e.hr - p.Yk) / thickness;
+                    w = z * std::exp(1.4 * z);
+                }
             }
         }
 
         // Temperature.
-        {
+        if (open(e.t_OFP_T)) {
             double v;
             if (mode == Ambient)
                 v = T0;
@@ -415,6 +430,8 @@ void TZoneMath::CalcOFP(int i)
             e.Sopt += src - out;
             if (e.Height - p.Yk > 0)
                 e.M = e.Sopt / ((e.Height - p.Yk) * e.FS);
+        }
+        if (!failed && open(e.t_OFP_L)) {
             double v;
             if (mode == Ambient)
                 v = AmbientVisibility;
@@ -440,6 +457,8 @@ void TZoneMath::CalcOFP(int i)
             e.mO2 += src - out;
             if (e.Gkm - e.Gmm > 0)
                 e.xO2 = e.mO2 / ((e.Gkm - e.Gmm) * dt);
+        }
+        if (!failed && open(e.t_OFP_RoO2)) {
             double v;
             if (mode == Ambient)
                 v = O2Share * ro0;
@@ -461,6 +480,8 @@ void TZoneMath::CalcOFP(int i)
             e.mi[n] += src - out;
             if (e.Gkm - e.Gmm > 0)
                 e.xi[n] = e.mi[n] / ((e.Gkm - e.Gmm) * dt);
+            if (!open(e.t_OFP_Roi[n]))
+                continue;
             double v;
             if (mode == Ambient)
                 v = 0;
@@ -477,7 +498,7 @@ void TZoneMath::CalcOFP(int i)
 
         // Heat flux: the fire room's entries and the points exposed to the fire elsewhere.
         const bool exposed = ei > 0 && e.IsOtherOchag();
-        if (!failed && (fireRoom || exposed)) {
+        if (!failed && (fireRoom || exposed) && open(e.t_OFP_q)) {
             double F, Q, L;
             if (fireRoom) {
                 F = p.Fp;
@@ -618,10 +639,9 @@ void TZoneMath::BuildCells()
         FCellStart[size_t(r)] = int(FCells.size());
         for (int j = 0; j < n; ++j) {
             TProemList &list = Proems[size_t(r)][size_t(j)];
-            if (list.empty() && !ReferenceMode)
-                continue;
             TProem *rev = j == r ? nullptr : Proems[size_t(j)][size_t(r)].data();
-            FCells.push_back({j, list.data(), rev, int(list.size())});
+            for (size_t k = 0; k < list.size(); ++k)
+                FCells.push_back({j, &list[k], rev ? rev + k : nullptr});
         }
     }
     FCellStart[size_t(n)] = int(FCells.size());
@@ -693,14 +713,14 @@ void TZoneMath::InitialState()
     BuildCells();
 }
 
-void TZoneMath::EvaluateRoom(int i, bool store, size_t index)
+void TZoneMath::EvaluateRoom(int i, bool full, bool store, size_t index)
 {
     const auto &list = Room[size_t(i)]->FDataList;
     const TRoomData &s = *list[0];
-    // The calculation points take the layer values of the room's entry.
+    // The calculation points take the layer values of the room's entry. Nothing reads a point's
+    // previous record during the run: it is moved when the run ends.
     for (size_t k = 1; k < list.size(); ++k) {
         TRoomData &e = *list[k];
-        e.iParams_i1 = e.iParams_i0;
         e.iParams_i0 = TiParams();
         e.Qw2 = s.Qw2;
         e.iParams_i0.Fp = s.iParams_i0.Fp;
@@ -718,7 +738,7 @@ void TZoneMath::EvaluateRoom(int i, bool store, size_t index)
         e.iParams_i0.T2 = s.iParams_i0.T2;
         e.iParams_i0.Gd = s.iParams_i0.Gd;
     }
-    CalcOFP(i);
+    CalcOFP(i, full);
     // Later rooms read only entries 0 of this room, never write them: storing now is storing
     // after the step.
     if (store)
@@ -737,6 +757,8 @@ void TZoneMath::FinalShift()
 
 bool TZoneMath::iCalc()
 {
+    // The steps run on whatever thread calls; what ran there before must not slow them down.
+    ClearUpperVectorState();
     StartCalcDate = QDateTime::currentDateTime();
     FIsStopCalc = false;
     Tau = 0;
@@ -783,14 +805,18 @@ bool TZoneMath::iCalc()
             const bool store = (v + 1) % StepsInPoint == 0;
             if (store)
                 lastStored = (v + 1) / StepsInPoint;
-            for (size_t i = 0; i < Room.size(); ++i)
-                EvaluateRoom(int(i), store, size_t(lastStored));
-
+            // A report may end the run here, and the last step is kept: both need every value.
             const uint32_t now = TickCount();
-            if (uint32_t(now - lastReport) > 1000 || v == 1) {
+            const bool report = uint32_t(now - lastReport) > 1000 || v == 1;
+            const bool full = store || report || v == Steps - 1 || ReferenceMode;
+            for (size_t i = 0; i < Room.size(); ++i)
+                EvaluateRoom(int(i), full, store, size_t(lastStored));
+
+            if (report) {
                 lastReport = now;
                 DoProgress(v, Steps, int(Tau), StartTickCount, lastReport, xqcsInProgress,
                            QStringLiteral("В процессе..."));
+                ClearUpperVectorState(); // the receiver's code ran on this thread
                 if (FIsStopCalc) {
                     FinalShift();
                     DoProgress(v, Steps, int(Tau), StartTickCount, lastReport, xqcsBraked,

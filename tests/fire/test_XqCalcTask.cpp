@@ -4,6 +4,7 @@
 #include "fire/XqProcProject.h"
 
 #include "base/ui/u_progress.h"
+#include "fire/uZoneMathResultStreamSerializer.h"
 #include "fire/u_XQ_ProcCore.h"
 #include "fire/ui/uXqCalc.h"
 #include "project/u_OvindraXml.h"
@@ -93,6 +94,35 @@ TEST_F(TXqCalcTaskTest, CompletedRunWritesItsFilesAndFillsThePlan)
     EXPECT_FALSE(Plan()->XqResultInfo()->IsEmpty());
     EXPECT_TRUE(P.Project->NeedSave());
     P.Project->SetNeedSave(false);
+}
+
+TEST_F(TXqCalcTaskTest, WorkerWritesTheResultFileWhileTheGuiThreadWaits)
+{
+    MarkSaved();
+    TXqCalcTask task(P.Scenario(), P.Project.get());
+    ASSERT_TRUE(task.Start());
+    // No event is processed here, so nothing of the end of the run can happen on this thread.
+    const QString written = QFileInfo(ResultFile()).fileName() + QStringLiteral(".run.part");
+    QDeadlineTimer deadline(60000);
+    while (!ResultFolderFiles().contains(written) && !deadline.hasExpired())
+        QThread::msleep(5);
+    ASSERT_TRUE(ResultFolderFiles().contains(written))
+        << ResultFolderFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(QFileInfo(ResultFile()).exists());
+    EXPECT_FALSE(QFileInfo(ShortFile()).exists());
+    ASSERT_TRUE(WaitEnd(task));
+    EXPECT_FALSE(task.IsError()) << task.FErrorMessage.toStdString();
+    QStringList expected{QFileInfo(ResultFile()).fileName(), QFileInfo(ShortFile()).fileName()};
+    QStringList files = ResultFolderFiles();
+    expected.sort();
+    files.sort();
+    EXPECT_EQ(files, expected) << files.join(QLatin1Char(' ')).toStdString();
+    // the file is the run's own: it loads back with the digest of the start
+    TZoneMath loaded;
+    TZoneMathResultStreamSerializer reader(&loaded);
+    reader.LoadMetaFromFile(ResultFile());
+    EXPECT_EQ(reader.FMeta.FGraphicXqHash, task.FXqHash);
+    EXPECT_EQ(reader.FMeta.FRoomCount, Plan()->Rooms.Count());
 }
 
 TEST_F(TXqCalcTaskTest, ModelThatCannotBePreparedStartsNothing)

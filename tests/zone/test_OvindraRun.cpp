@@ -521,41 +521,51 @@ TEST(TZoneMath, VisibilityBlockingTimesDoNotDependOnTheStep)
     }
 }
 
+namespace {
+
+// 30 rooms of random size joined at random, two calculation points each, some with exhaust, some
+// openings that close or open only for hot smoke; 40 s at 0.01 s, so that the last step is not
+// a stored one.
+std::unique_ptr<TZoneMath> RandomZoneModel(std::mt19937 gen)
+{
+    auto rnd = [&] { return std::uniform_real_distribution<double>(0, 1)(gen); };
+    TModelParams p = TypicalModelParams();
+    p.Tmodel = 40;
+    p.step = 0.01;
+    p.ProizvodKol = TproizvodKol(int(rnd() * 3));
+    auto m = std::make_unique<TZoneMath>();
+    m->ModelParams = p;
+    const int n = 30;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 + 6 * rnd(), b = 2 + 6 * rnd();
+        TRoom *r = m->AddRoom(a * b, 2 * (a + b), 2.5 + rnd(), 20 + 100 * rnd(), rnd() < 0.2 ? 5000 : 0, 1.7,
+                              QStringLiteral("R%1").arg(i), 0, false, i == 7, 2, uint32_t(i + 1));
+        r->AddCalcPoint(0, rnd() < 0.5 ? 1.7 : 1.5 + rnd(), QStringLiteral("a"),
+                        0); // often at the room's height
+        r->AddCalcPoint(1, 0.5 + 2 * rnd(), QStringLiteral("b"), rnd() < 0.2 ? 3 : 0);
+    }
+    for (int k = 0; k < 70; ++k) {
+        const int a = int(rnd() * n), b = int(rnd() * n);
+        const double h = 1.5 + rnd(), w = 0.6 + rnd(), tv = rnd() < 0.3 ? 300 + 50 * rnd() : 0;
+        const double tz = rnd() < 0.2 ? 20 * rnd() : 0;
+        if (a == b) {
+            m->AddProem(a, a, h, w, rnd(), tv, tz, 100, 0, uint32_t(k));
+        } else {
+            m->AddProem(a, b, h, w, 0.3 * rnd(), tv, tz, uint8_t(50 + 50 * rnd()), 0, uint32_t(k));
+            m->AddProem(b, a, h, w, 0.3 * rnd(), tv, tz, uint8_t(50 + 50 * rnd()), 0, uint32_t(k));
+        }
+    }
+    m->ochag_room = 7;
+    SetProtectParams(*m);
+    return m;
+}
+
+} // namespace
+
 TEST(TZoneMath, SparseNeighbourListsAndSharedPointValuesGiveTheResultsOfAFullScanBitForBit)
 {
     std::mt19937 rng(20261214);
-    const auto build = [&](std::mt19937 gen) {
-        auto rnd = [&] { return std::uniform_real_distribution<double>(0, 1)(gen); };
-        TModelParams p = TypicalModelParams();
-        p.Tmodel = 40;
-        p.step = 0.01;
-        p.ProizvodKol = TproizvodKol(int(rnd() * 3));
-        auto m = std::make_unique<TZoneMath>();
-        m->ModelParams = p;
-        const int n = 30;
-        for (int i = 0; i < n; ++i) {
-            const double a = 2 + 6 * rnd(), b = 2 + 6 * rnd();
-            TRoom *r = m->AddRoom(a * b, 2 * (a + b), 2.5 + rnd(), 20 + 100 * rnd(), rnd() < 0.2 ? 5000 : 0,
-                                  1.7, QStringLiteral("R%1").arg(i), 0, false, i == 7, 2, uint32_t(i + 1));
-            r->AddCalcPoint(0, rnd() < 0.5 ? 1.7 : 1.5 + rnd(), QStringLiteral("a"),
-                            0); // often at the room's height
-            r->AddCalcPoint(1, 0.5 + 2 * rnd(), QStringLiteral("b"), rnd() < 0.2 ? 3 : 0);
-        }
-        for (int k = 0; k < 70; ++k) {
-            const int a = int(rnd() * n), b = int(rnd() * n);
-            const double h = 1.5 + rnd(), w = 0.6 + rnd(), tv = rnd() < 0.3 ? 300 + 50 * rnd() : 0;
-            const double tz = rnd() < 0.2 ? 20 * rnd() : 0;
-            if (a == b) {
-                m->AddProem(a, a, h, w, rnd(), tv, tz, 100, 0, uint32_t(k));
-            } else {
-                m->AddProem(a, b, h, w, 0.3 * rnd(), tv, tz, uint8_t(50 + 50 * rnd()), 0, uint32_t(k));
-                m->AddProem(b, a, h, w, 0.3 * rnd(), tv, tz, uint8_t(50 + 50 * rnd()), 0, uint32_t(k));
-            }
-        }
-        m->ochag_room = 7;
-        SetProtectParams(*m);
-        return m;
-    };
+    const auto build = RandomZoneModel;
     const std::mt19937 seed = rng;
     auto sparse = build(seed);
     auto full = build(seed);
@@ -577,6 +587,48 @@ TEST(TZoneMath, SparseNeighbourListsAndSharedPointValuesGiveTheResultsOfAFullSca
                 smokeMoved = true;
         }
     EXPECT_TRUE(smokeMoved) << "the fixture must spread smoke between rooms";
+}
+
+// Between stored points only the factors whose critical time is still open are evaluated: a run
+// stopped at a report must leave the state of that step, as the reference run does.
+TEST(TZoneMath, RunStoppedBetweenStoredPointsKeepsTheStateOfItsLastStep)
+{
+    TModelParams p = TypicalModelParams();
+    p.Tmodel = 60;
+    p.step = 0.01;
+    const auto build = [&] {
+        auto m = MakeCorridor(4, p, 3);     // small rooms: most critical times come early
+        m->Room[1]->FDataList[1]->hr = 0.8; // a point of its own, lower than the room's
+        return m;
+    };
+    auto sparse = build();
+    auto full = build();
+    full->ReferenceMode = true;
+    for (TZoneMath *m : {sparse.get(), full.get()}) {
+        auto ticks = std::make_shared<uint32_t>(0);
+        m->TickCount = [ticks] { return *ticks += 7; }; // a report every 143 steps
+        m->FOnProgress = [](TXqProgressSender *ASender, const TXqProgressData &AData) {
+            if (AData.Iteration > 5000)
+                ASender->FIsStopCalc.store(true);
+        };
+        ASSERT_TRUE(m->iCalc());
+        ASSERT_GT(m->Currstep, 5000);
+        ASSERT_NE((m->Currstep + 1) % m->StepsInPoint, 0) << "the stop must fall between stored points";
+    }
+    ASSERT_EQ(sparse->Currstep, full->Currstep);
+    int found = 0;
+    for (size_t i = 0; i < sparse->Room.size(); ++i)
+        for (size_t k = 0; k < sparse->Room[i]->FDataList.size(); ++k) {
+            const TRoomData &a = *sparse->Room[i]->FDataList[k];
+            const TRoomData &b = *full->Room[i]->FDataList[k];
+            EXPECT_EQ(std::memcmp(&a.iParams_i1, &b.iParams_i1, sizeof(TiParams)), 0) << i << "/" << k;
+            EXPECT_EQ(std::memcmp(&a.t_OFP_T, &b.t_OFP_T, sizeof(double) * 8), 0) << i << "/" << k;
+            EXPECT_GT(a.iParams_i1.OFP_RoO2, 0) << i << "/" << k;
+            for (const double t : {a.t_OFP_T, a.t_OFP_L, a.t_OFP_RoO2, a.t_OFP_q})
+                if (t < 50)
+                    ++found;
+        }
+    EXPECT_GE(found, 4) << "critical times must be found early enough to leave factors unevaluated";
 }
 
 TEST(TZoneMath, TemporaryLeakExistsOnlyDuringTheRun)

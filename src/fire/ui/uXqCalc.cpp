@@ -5,6 +5,7 @@
 #include "base/ui/u_progress.h"
 #include "fire/u_GraphicXQOvindra.h"
 #include "fire/u_ReportXml.h"
+#include "fire/u_XQ_ProcCore.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_OvindraXml.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -30,7 +32,7 @@ TXqThread::~TXqThread()
     FRun.reset();
 }
 
-void TXqThread::Start(std::function<void()> AOnTerminated)
+void TXqThread::Start(std::function<void()> AOnTerminated, std::function<void()> AAfterCalc)
 {
     TZoneMath *zoneMath = FZoneMath;
     TBackgroundRun *run = FRun.get();
@@ -48,12 +50,14 @@ void TXqThread::Start(std::function<void()> AOnTerminated)
                          if (done)
                              done();
                      });
-    run->Start([zoneMath](TRunControl &AControl) {
+    run->Start([zoneMath, after = std::move(AAfterCalc)](TRunControl &AControl) {
         QThread::currentThread()->setPriority(QThread::IdlePriority);
         // A stop asked before the run starts survives iCalc clearing the model's flag: each
         // report passes it in again.
         zoneMath->FOnProgress = ProgressEventFor(AControl);
         zoneMath->iCalc();
+        if (after && !AControl.StopRequested() && !zoneMath->FIsStopCalc.load())
+            after();
     });
 }
 
@@ -88,6 +92,7 @@ TXqCalcTask::~TXqCalcTask()
 {
     Stop(true);
     FThread.reset(); // joins the worker; its end-of-run notice is dropped
+    DropResultTemp();
     FFormProgress.reset();
     FZoneMath.reset();
     FState = stNone;
@@ -115,10 +120,38 @@ bool TXqCalcTask::Start()
     FErrorMessage.clear();
     FState = stProcess;
     FXqHash = GetXqHash(FFireModel->Ovindra());
+    FResultFile.clear();
+    FResultTemp.clear();
+    FResultTempWritten = false;
+    FResultTempError.clear();
+    if (!FFMScenario->SavedFileName().isEmpty()) {
+        FResultFile = FFMScenario->GetXqResultFileName(FFireModel);
+        FResultTemp = FResultFile + QStringLiteral(".run.part");
+        FResultMeta = ZoneResultMeta(*FFireModel, FXqHash);
+    }
     FThread = std::make_unique<TXqThread>(FZoneMath.get());
     FFormProgress->Follow(FThread->Run());
-    FThread->Start([this] { ThreadTerminated(); });
+    FThread->Start([this] { ThreadTerminated(); }, [this] { WriteResultTemp(); });
     return true;
+}
+
+void TXqCalcTask::WriteResultTemp()
+{
+    if (FResultTemp.isEmpty())
+        return;
+    try {
+        WriteZoneResultStream(*FZoneMath, FResultMeta, FResultTemp);
+        FResultTempWritten = true;
+    } catch (const EQvError &e) {
+        FResultTempError = e.message();
+    }
+}
+
+void TXqCalcTask::DropResultTemp()
+{
+    if (FResultTempWritten)
+        QFile::remove(FResultTemp);
+    FResultTempWritten = false;
 }
 
 void TXqCalcTask::Stop(bool AQuiet)
@@ -146,6 +179,7 @@ void TXqCalcTask::ThreadTerminated()
         if (FErrorMessage.isEmpty())
             SaveResults();
     }
+    DropResultTemp();
     FThread->FZoneMath = nullptr;
     FZoneMath.reset();
     FState = stNone;
@@ -156,8 +190,13 @@ void TXqCalcTask::ThreadTerminated()
 void TXqCalcTask::SaveResults()
 {
     try {
+        if (!FResultTempError.isEmpty())
+            throw EQvError(FResultTempError);
         SaveZoneShortXmlResult(FFireModel, FFMScenario, FZoneMath.get());
-        SaveZoneResultStream(FFireModel, FFMScenario, FZoneMath.get(), FXqHash);
+        if (FResultTempWritten) {
+            XqReplaceFile(FResultTemp, FResultFile);
+            FResultTempWritten = false;
+        }
     } catch (const EQvError &e) {
         FErrorMessage = QStringLiteral("Не удалось сохранить результаты расчета: \r\n") + e.message();
         return;

@@ -1,9 +1,12 @@
 #pragma once
 // Zone-model runs in the background: one task per calculating fire model, its worker and the
 // table of running tasks the commands poll. Progress leaves the worker as a snapshot plus a queued
-// notice; the end of a run and every file it writes happen on the GUI thread. GUI thread only,
+// notice. The worker also writes the result file of its run (beside the final name, from what the
+// plan was when the run started); the short result, which reads the plan, and the hand-over to the
+// plan happen on the GUI thread, where the written file takes its final name. GUI thread only,
 // unless a member says otherwise.
 #include "base/u_XqProgress.h"
+#include "fire/uZoneMathResultStreamSerializer.h"
 
 #include <QString>
 
@@ -27,8 +30,9 @@ public:
     explicit TXqThread(TZoneMath *AZoneMath);
     ~TXqThread(); // asks a running calculation to stop and waits for it
 
-    // AOnTerminated runs on the GUI thread once the calculation has ended.
-    void Start(std::function<void()> AOnTerminated);
+    // AOnTerminated runs on the GUI thread once the calculation has ended. AAfterCalc runs on the
+    // worker after a calculation that ended normally and was not asked to stop.
+    void Start(std::function<void()> AOnTerminated, std::function<void()> AAfterCalc = {});
     void Stop();
     bool StopRequested() const;
     bool IsRunning() const;
@@ -74,6 +78,9 @@ public:
 private:
     void ThreadTerminated();
     void SaveResults();
+    // Worker: the run's result file under FResultTemp.
+    void WriteResultTemp();
+    void DropResultTemp();
 
     std::unique_ptr<TZoneMath> FZoneMath;
     std::unique_ptr<Tf_progress> FFormProgress;
@@ -81,6 +88,14 @@ private:
     TFMScenario *FFMScenario;
     TFireModel *FFireModel;
     TStateTask FState = stNone;
+    // Taken when the run starts: the result file (empty for a project never saved), the name the
+    // worker writes it under, and the plan's digest and counts stored with it.
+    QString FResultFile;
+    QString FResultTemp;
+    TXqRezultMeta FResultMeta;
+    // Set by the worker: the result file is written, or why it is not.
+    bool FResultTempWritten = false;
+    QString FResultTempError;
 };
 
 // The running tasks by fire model; owns them (removing a task frees it). The order of adding is
