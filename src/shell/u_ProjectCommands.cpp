@@ -527,7 +527,9 @@ void TProjectCommands::AddScenario()
         TUpdateBracket bracket(base);
         TFireModel *model = FProject->AddNewModel(fire, false, -1, evac);
         model->SetID(FProject->ModelList()->AddID(0));
-        model->SetName1(name);
+        // The short name is the model's own name, which the project file keeps; left empty,
+        // the model goes by its default name.
+        model->SetName(name);
         FProject->SetActiveModelIndex(FProject->Count() - 1);
         model->Update(TTDItemTypes{itModel});
         FProject->UndoChangeForAdd(model);
@@ -554,7 +556,7 @@ void TProjectCommands::DeleteScenario()
     }
     TFireModel *model = FProject->GetModel(i);
     if (FDialogs->Ask(TAskKind::QuestionYesNo, QStringLiteral("Удаление сценария"),
-                      QStringLiteral("Удалить сценарий \"%1\"?").arg(model->Name1())) != TAnswer::Yes)
+                      QStringLiteral("Удалить сценарий \"%1\"?").arg(model->GetName())) != TAnswer::Yes)
         return;
     FProject->DeleteModel(i);
     if (OnViewAll)

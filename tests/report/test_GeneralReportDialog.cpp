@@ -593,6 +593,49 @@ TEST_F(TReportDialogTest, AFailedWriteIsReportedAndTheDialogStays)
     EXPECT_TRUE(QFileInfo(file).isFile());
 }
 
+// A dialog whose data cannot be written still closes when the user gives the edits up.
+TEST_F(TReportDialogTest, ADialogThatCannotSaveClosesWhenTheUserSaysSo)
+{
+    TfrmGeneralReport &d = Open(1);
+    const QString file = Project->GetReportFileName();
+    ASSERT_TRUE(QDir().mkpath(file));
+    Answer = QMessageBox::Yes;
+    d.close(); // the window's close button
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_TRUE(Boxes[0].Text.endsWith(QStringLiteral("Закрыть окно без сохранения?")));
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(QFileInfo(file).isDir()) << "nothing written";
+}
+
+// The industrial summary opened a second time, also from the file: every action works and the
+// dialog closes, with the default fire-frequency method of the scenarios.
+TEST_F(TReportDialogTest, IndustrialSummaryOpensAndClosesAgain)
+{
+    TfrmGeneralReport &first = Open(1);
+    ClickRadio(first.RBFClass, 7); // Ф5.1
+    first.btnClose->click();
+    ASSERT_FALSE(first.isVisible());
+    const QString file = Project->GetReportFileName();
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "the same assessment" : "read from the file");
+        if (pass == 1)
+            Gp().LoadFromFile(file);
+        Boxes.clear();
+        Dlg = std::make_unique<TfrmGeneralReport>();
+        Dlg->SetupReport(&Gp());
+        Dlg->show();
+        TfrmGeneralReport &d = *Dlg;
+        d.pcMain->setCurrentIndex(0);
+        d.pcMain->setCurrentIndex(d.pcMain->count() - 1);
+        d.btnRiskValue->click();
+        d.btnClose->click();
+        for (const TGrDialogBox &b : Boxes)
+            EXPECT_FALSE(b.Text.contains(QStringLiteral("не является числом"))) << b.Text.toStdString();
+        EXPECT_FALSE(d.isVisible());
+    }
+}
+
 TEST_F(TReportDialogTest, OpenModalRunsTheDialogOverTheDocument)
 {
     AddModels(1);

@@ -143,31 +143,77 @@ TEST_F(TRiskEditorsTest, ExitProbabilityDialogReturnsTheEditsValue)
         bool Ok;
         double Expected;
     };
+    // Opened on 0.5: "Другое" with 0,5 until another item is picked.
     const TCase cases[] = {
         {0, QString(), true, 0.03},
         {1, QString(), true, 0.001},
         {2, QStringLiteral("0,25"), true, 0.25},
-        {-1, QString(), true, 0},
-        {2, QStringLiteral("abc"), false, -5},
-        {2, QStringLiteral("1.5"), false, -5},
+        {2, QString(), true, 0.5},
+        {2, QStringLiteral("abc"), false, 0.5},
+        {2, QStringLiteral("1.5"), false, 0.5},
     };
     for (const TCase &c : cases) {
         Shown.clear();
         RunDialog = [&](QDialog &ADialog) {
             auto &form = static_cast<TfrmExitProbabilitySelect &>(ADialog);
-            if (c.Item >= 0)
-                QTest::mouseClick(form.RadioGroup()->findChildren<QRadioButton *>().at(c.Item),
-                                  Qt::LeftButton);
+            QTest::mouseClick(form.RadioGroup()->findChildren<QRadioButton *>().at(c.Item), Qt::LeftButton);
             EXPECT_EQ(form.edOther()->isEnabled(), c.Item == 2);
             if (!c.Typed.isNull())
                 form.edOther()->setText(c.Typed);
             return int(QDialog::Accepted);
         };
-        double value = -5;
+        double value = 0.5;
         EXPECT_EQ(TfrmExitProbabilitySelect::Edit(nullptr, value), c.Ok) << c.Item;
         EXPECT_EQ(value, c.Expected) << c.Item;
         EXPECT_EQ(Shown.size(), c.Ok ? 0 : 1);
     }
+}
+
+// The dialog opens on the value it is given, so that OK alone keeps it; with nothing chosen OK is
+// refused and the dialog stays open.
+TEST_F(TRiskEditorsTest, ExitProbabilityDialogOpensOnTheValueAndRefusesNoChoice)
+{
+    struct TCase {
+        double Value;
+        int Item;
+        QString Other;
+    };
+    const TCase cases[] = {{0.03, 0, QStringLiteral("0,03")},
+                           {0.001, 1, QStringLiteral("0,001")},
+                           {0.25, 2, QStringLiteral("0,25")},
+                           {0, 2, QStringLiteral("0")}};
+    for (const TCase &c : cases) {
+        Shown.clear();
+        RunDialog = [&](QDialog &ADialog) {
+            auto &form = static_cast<TfrmExitProbabilitySelect &>(ADialog);
+            EXPECT_EQ(form.RadioGroup()->ItemIndex(), c.Item) << c.Value;
+            EXPECT_EQ(form.edOther()->text(), c.Other) << c.Value;
+            EXPECT_EQ(form.edOther()->isEnabled(), c.Item == 2) << c.Value;
+            form.accept(); // Enter on the open dialog
+            return form.result();
+        };
+        double value = c.Value;
+        EXPECT_TRUE(TfrmExitProbabilitySelect::Edit(nullptr, value)) << c.Value;
+        EXPECT_EQ(value, c.Value);
+        EXPECT_TRUE(Shown.isEmpty());
+    }
+
+    // Nothing chosen (a value no item stands for): OK keeps the dialog open with a message.
+    RunDialog = [&](QDialog &ADialog) {
+        auto &form = static_cast<TfrmExitProbabilitySelect &>(ADialog);
+        EXPECT_EQ(form.RadioGroup()->ItemIndex(), -1);
+        form.accept();
+        EXPECT_EQ(form.result(), int(QDialog::Rejected)) << "closed with nothing chosen";
+        return int(QDialog::Accepted);
+    };
+    Shown.clear();
+    double value = 7;
+    EXPECT_FALSE(TfrmExitProbabilitySelect::Edit(nullptr, value));
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(Shown, (QStringList{QStringLiteral("Выберите значение вероятности."),
+                                  QStringLiteral("Выберите значение вероятности.")}));
+    for (const QString &item : kExitProbabilityItems)
+        EXPECT_FALSE(item.contains(QStringLiteral("отсуствуют"))) << item.toStdString();
 }
 
 // ---- groups in rooms ------------------------------------------------------------------------------
@@ -228,20 +274,44 @@ TEST_F(TRiskEditorsTest, GroupInRoomSetsFlagsAndExitProbabilityForAllRooms)
     }
     EXPECT_TRUE(Gp().Changed());
 
-    RunDialog = [](QDialog &ADialog) {
-        auto &form = static_cast<TfrmExitProbabilitySelect &>(ADialog);
-        QTest::mouseClick(form.RadioGroup()->findChildren<QRadioButton *>().at(0), Qt::LeftButton);
-        return int(QDialog::Accepted);
-    };
     QPushButton *all = nullptr;
     for (QPushButton *b : frame.findChildren<QPushButton *>())
         if (b->text() == QStringLiteral("Установить для всех помещений"))
             all = b;
     ASSERT_NE(all, nullptr);
+    // One Enter keeps what the rooms hold: the default of new rooms.
+    int shownItem = -2;
+    RunDialog = [&](QDialog &ADialog) {
+        auto &form = static_cast<TfrmExitProbabilitySelect &>(ADialog);
+        shownItem = form.RadioGroup()->ItemIndex();
+        form.accept();
+        return form.result();
+    };
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(shownItem, 1);
+    for (TRoomR *room : Gp().RoomList())
+        EXPECT_EQ(room->ExitProbability, 0.001);
+
+    RunDialog = [](QDialog &ADialog) {
+        auto &form = static_cast<TfrmExitProbabilitySelect &>(ADialog);
+        QTest::mouseClick(form.RadioGroup()->findChildren<QRadioButton *>().at(0), Qt::LeftButton);
+        return int(QDialog::Accepted);
+    };
     QTest::mouseClick(all, Qt::LeftButton);
     for (TRoomR *room : Gp().RoomList())
         EXPECT_EQ(room->ExitProbability, 0.03);
     EXPECT_EQ(Cell(frame.Model(), 2, TGroupInRoomFrame::colExit), QStringLiteral("0,03"));
+
+    // Rooms that differ: the dialog proposes the default, not one room's value.
+    Gp().RoomList().GetItem(1)->ExitProbability = 0.2;
+    RunDialog = [&](QDialog &ADialog) {
+        auto &form = static_cast<TfrmExitProbabilitySelect &>(ADialog);
+        shownItem = form.RadioGroup()->ItemIndex();
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(shownItem, 1);
+    EXPECT_EQ(Gp().RoomList().GetItem(1)->ExitProbability, 0.2);
 }
 
 // ---- groups and posts -----------------------------------------------------------------------------
@@ -595,6 +665,57 @@ TEST_F(TRiskEditorsTest, ScenarioInputsDeriveReliabilitiesOnSave)
     EXPECT_EQ(z.ValueListEditor.size(), 11);
     EXPECT_EQ(z.ValueListEditor[1], QStringLiteral("Склады химической продукции=7,5"));
     EXPECT_TRUE(scenario->Changed());
+}
+
+// With the table method the area field holds the ";"-joined areas of the building types; saved,
+// loaded and saved again, in memory and through the assessment file, it never stops a save, and a
+// method chosen afterwards is taken.
+TEST_F(TRiskEditorsTest, ScenarioInputsSaveAgainAfterTheTableMethod)
+{
+    AddModels(1);
+    Gp().SyncData(false);
+    TScenario *scenario = Scen(0);
+    TPromZdanie &z = scenario->PromZdanie();
+    {
+        TPromRisksFrame frame;
+        frame.Load(scenario);
+        frame.SetFireFreqArea(2, QStringLiteral("300"));
+        frame.Save();
+        EXPECT_EQ(z.FFireFreqArea, QStringLiteral("0;0;300;0;0;0;0;0;0;0;0;"));
+        frame.Load(scenario);
+        EXPECT_EQ(frame.FireFreqAreaText(), QStringLiteral("1")) << "the list is no area";
+        EXPECT_NO_THROW(frame.Save());
+        EXPECT_EQ(z.FFireFreqArea, QStringLiteral("0;0;300;0;0;0;0;0;0;0;0;"));
+    }
+    // Written and read back: the next dialog loads and saves it the same way.
+    const QString file = Project->GetReportFileName();
+    Gp().SaveToFile(file);
+    TGeneralProject reread(Project.get());
+    reread.LoadFromFile(file);
+    reread.SyncData(false);
+    ASSERT_EQ(reread.ScenarioList().Count(), 1);
+    TScenario *again = reread.ScenarioList().GetItem(0);
+    EXPECT_EQ(again->PromZdanie().FFireFreqArea, QStringLiteral("0;0;300;0;0;0;0;0;0;0;0;"));
+    TPromRisksFrame frame;
+    frame.Load(again);
+    EXPECT_NO_THROW(frame.Save());
+    frame.rgFireFrequency = 1;
+    frame.SetFireFreqAreaText(QStringLiteral("1500"));
+    frame.Save();
+    EXPECT_EQ(again->PromZdanie().rgFireFrequency, ffForSquareMore1000_1);
+    EXPECT_EQ(again->PromZdanie().FFireFreqArea, QStringLiteral("1500"));
+    EXPECT_DOUBLE_EQ(again->PromZdanie().FireFreqArea, 1500);
+
+    // Values an older file holds that are no numbers load as the defaults instead of stopping
+    // every later save.
+    TPromZdanie &old = again->PromZdanie();
+    old.FFireFreqArea = QStringLiteral("0;0;0;");
+    old.ValueListEditor = {QStringLiteral("Электростанции=abc"),
+                           QStringLiteral("Склады химической продукции=12")};
+    frame.Load(again);
+    EXPECT_EQ(frame.FireFreqAreaText(), QStringLiteral("1"));
+    EXPECT_EQ(frame.FireFreqAreas.mid(0, 2), (QStringList{QStringLiteral("0"), QStringLiteral("12")}));
+    EXPECT_NO_THROW(frame.Save());
 }
 
 TEST_F(TRiskEditorsTest, ScenarioExitProbabilityDialogs)

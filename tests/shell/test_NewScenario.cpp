@@ -103,7 +103,7 @@ TEST_F(TNewScenarioTest, ShellCommandAddsTheScenarioFromTheDialog)
     });
     commands.AddScenario();
     ASSERT_EQ(Project->Count(), 3);
-    EXPECT_EQ(Project->GetModel(2)->Name1(), QStringLiteral("Второй"));
+    EXPECT_EQ(Project->GetModel(2)->GetName(), QStringLiteral("Второй"));
     EXPECT_EQ(Project->ActiveModelIndex(), 2);
     EXPECT_TRUE(Project->NeedSave());
 

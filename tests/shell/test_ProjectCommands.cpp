@@ -144,7 +144,7 @@ protected:
     {
         TFireModel *m = project->AddNewModel(0, false, -1, -1);
         m->SetID(project->ModelList()->AddID(0));
-        m->SetName1(name);
+        m->SetName(name);
         return m;
     }
     TFakeReport *UseReport()
@@ -585,7 +585,7 @@ TEST_F(TProjectCommandsTest, AddScenarioGetsAFreshIdAndTheAssessmentFollows)
     cmds->AddScenario();
     ASSERT_EQ(project->Count(), 3);
     TFireModel *added = project->GetModel(2);
-    EXPECT_EQ(added->Name1(), QStringLiteral("Второй"));
+    EXPECT_EQ(added->GetName(), QStringLiteral("Второй"));
     EXPECT_NE(added->ID(), s1->ID());
     EXPECT_NE(added->ID(), project->BaseModel()->ID());
     EXPECT_EQ(project->ActiveModelIndex(), 2);
@@ -613,6 +613,7 @@ TEST_F(TProjectCommandsTest, NetworkSourceListSkipsTheActiveScenario)
 TEST_F(TProjectCommandsTest, RenamingAndOptionsPages)
 {
     TFireModel *s1 = AddScenario(QStringLiteral("Первый"));
+    s1->SetName1(QStringLiteral("Первый"));
     project->SetNeedSave(false);
     cmds->RenameModel(s1, QStringLiteral("Первый"));
     EXPECT_FALSE(project->NeedSave());

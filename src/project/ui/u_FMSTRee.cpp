@@ -7,6 +7,7 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UnionModel.h"
+#include "project/ui/u_PopupKeys.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -887,20 +888,35 @@ bool TFMSTRee::event(QEvent *AEvent)
     return QTreeWidget::event(AEvent);
 }
 
-void TFMSTRee::enterEvent(QEnterEvent *AEvent)
+void TFMSTRee::keyPressEvent(QKeyEvent *AEvent)
 {
-    QTreeWidget::enterEvent(AEvent);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
+    if (!IsContextMenuKey(*AEvent)) {
+        QTreeWidget::keyPressEvent(AEvent);
+        return;
+    }
+    QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(), QPoint(), AEvent->modifiers());
+    contextMenuEvent(&e);
 }
 
 void TFMSTRee::contextMenuEvent(QContextMenuEvent *AEvent)
 {
-    // The press selects the node first, as a right click does in the plan.
-    if (QTreeWidgetItem *node = itemAt(viewport()->mapFrom(this, AEvent->pos()));
-        node && node != currentItem())
-        setCurrentItem(node);
-    if (FPopupMenu != nullptr)
-        FPopupMenu->popup(AEvent->globalPos());
+    QPoint global = AEvent->globalPos();
+    if (AEvent->reason() == QContextMenuEvent::Mouse) {
+        // The click selects the node first; the event may come from the viewport or the tree.
+        if (QTreeWidgetItem *node = itemAt(viewport()->mapFromGlobal(global)); node && node != currentItem())
+            setCurrentItem(node);
+    } else {
+        // From the keyboard the menu opens at the selected node, not at the mouse.
+        const QRect r = currentItem() ? visualItemRect(currentItem()) : QRect();
+        const QPoint local = r.isValid() ? QPoint(r.left() + r.height(), r.center().y()) : QPoint(0, 0);
+        global = viewport()->mapToGlobal(local);
+    }
+    if (FPopupMenu == nullptr)
+        return;
+    if (OnPopup)
+        OnPopup();
+    if (HasVisibleItem(*FPopupMenu))
+        FPopupMenu->popup(global);
 }
 
 // ---------------------------------------------------------------------------------------------

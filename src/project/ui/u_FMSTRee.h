@@ -58,6 +58,9 @@ public:
     TDrawTypeCommand OnDrawTypeCommand;
     // The plan popup menu of the command module (not owned).
     void SetPlanPopupMenu(QMenu *AMenu) { FPopupMenu = AMenu; }
+    // Runs before the popup opens, with the node under the click already selected: the command
+    // module's filter of the popup items.
+    std::function<void()> OnPopup;
 
     TFMScenario *Model() const { return FModel; }
     // The data of a node; nullptr for a group node or none.
@@ -104,8 +107,9 @@ public:
 
 protected:
     bool event(QEvent *AEvent) override;
-    void enterEvent(QEnterEvent *AEvent) override;
     void mouseDoubleClickEvent(QMouseEvent *AEvent) override;
+    // The menu key and Shift+F10 open the popup at the selected node.
+    void keyPressEvent(QKeyEvent *AEvent) override;
     void contextMenuEvent(QContextMenuEvent *AEvent) override;
 
 private:

@@ -8,6 +8,7 @@
 #include "project/uYvPainter.h"
 #include "project/u_FloorExport.h"
 #include "project/u_UnionModel.h"
+#include "project/ui/u_PopupKeys.h"
 #include "project/ui/u_ToolCursors.h"
 
 #include <QContextMenuEvent>
@@ -460,6 +461,11 @@ void TModelViewer::keyPressEvent(QKeyEvent *AEvent)
 {
     if (FFireModel == nullptr)
         return;
+    if (IsContextMenuKey(*AEvent)) {
+        QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(), QPoint(), AEvent->modifiers());
+        contextMenuEvent(&e);
+        return;
+    }
     const int key = AEvent->key();
     const bool arrow =
         key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
@@ -514,7 +520,20 @@ void TModelViewer::wheelEvent(QWheelEvent *AEvent)
 
 void TModelViewer::contextMenuEvent(QContextMenuEvent *AEvent)
 {
-    if (FPopupAllowed && FPopupMenu != nullptr)
-        FPopupMenu->popup(AEvent->globalPos());
+    // A right click opens the menu only after a press the variant did not use (a right click
+    // that ends a polygon does not); the keyboard opens it at the mouse when it is over the plan.
+    const bool byMouse = AEvent->reason() == QContextMenuEvent::Mouse;
+    const bool allowed = !byMouse || FPopupAllowed;
     FPopupAllowed = false;
+    if (!allowed || FPopupMenu == nullptr)
+        return;
+    QPoint global = AEvent->globalPos();
+    if (!byMouse) {
+        const QRect area = viewport()->rect();
+        global = viewport()->mapToGlobal(area.contains(MouseCurrPos) ? MouseCurrPos : area.center());
+    }
+    if (OnPopup)
+        OnPopup();
+    if (HasVisibleItem(*FPopupMenu))
+        FPopupMenu->popup(global);
 }

@@ -67,6 +67,8 @@ public:
     TPlanViewport &Viewport() { return FViewport; }
     const TPlanViewport &Viewport() const { return FViewport; }
     void SetPlanPopupMenu(QMenu *AMenu) { FPopupMenu = AMenu; }
+    // Runs before the popup opens: the command module's filter of the popup items.
+    std::function<void()> OnPopup;
     // A right click opens the plan menu only after a press nobody used.
     bool PopupAllowed() const { return FPopupAllowed; }
     // A hint will be composed when the platform next asks for one.

@@ -427,6 +427,27 @@ void TfrmGeneralReport::SaveToReport()
     }
 }
 
+namespace {
+QString ErrorText(const std::exception &AError)
+{
+    const auto *qv = dynamic_cast<const EQvError *>(&AError);
+    return qv ? qv->message() : QString::fromLocal8Bit(AError.what());
+}
+} // namespace
+
+bool TfrmGeneralReport::StoreEdits()
+{
+    try {
+        SaveToReport();
+        return true;
+    } catch (const std::exception &e) {
+        MessageBox(QMessageBox::Critical, windowTitle(),
+                   QStringLiteral("Не удалось сохранить данные отчета:\r\n%1").arg(ErrorText(e)),
+                   QMessageBox::Ok);
+        return false;
+    }
+}
+
 // ---- scenario pages ------------------------------------------------------------------------------
 
 void TfrmGeneralReport::ClearScenarioPages()
@@ -487,7 +508,8 @@ void TfrmGeneralReport::ApplyForAllScenarios()
                    QStringLiteral("Параметры расчета рисков будут применены для всех сценариев."),
                    QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    SaveToReport();
+    if (!StoreEdits())
+        return;
     TScenario *source = active->Scenario();
     for (TScenarioFrame *frame : FScenarioFrameList)
         if (frame->Scenario() != source)
@@ -498,9 +520,8 @@ void TfrmGeneralReport::ApplyForAllScenarios()
 
 void TfrmGeneralReport::MainPageChanged()
 {
-    if (FIsLoading)
+    if (FIsLoading || !StoreEdits())
         return;
-    SaveToReport();
     if (TScenarioFrame *frame = ActiveScenarioFrame())
         frame->RefreshActivePage();
     UpdateScenarioAction();
@@ -858,8 +879,7 @@ QString TfrmGeneralReport::RiskValueColoured(double AValue, const QString &AText
 
 void TfrmGeneralReport::ShowRiskValue()
 {
-    SaveToReport();
-    if (!CheckCanGenerate())
+    if (!StoreEdits() || !CheckCanGenerate())
         return;
     TGeneralProject &r = *FReport;
     QString html;
@@ -915,8 +935,7 @@ void TfrmGeneralReport::CreateReport()
     if (IsGenerating() || !FReport)
         return;
     FNeedStop = false;
-    SaveToReport();
-    if (!CheckCanGenerate())
+    if (!StoreEdits() || !CheckCanGenerate())
         return;
     if (!FReportBuilder) {
         FReportBuilder = GeneralReportHooks().MakeBuilder ? GeneralReportHooks().MakeBuilder(FReport)
@@ -993,17 +1012,24 @@ void TfrmGeneralReport::done(int AResult)
     }
     if (FReport) {
         btnClose->setFocus();
-        SaveToReport();
         const QString fileName = FScenarioModel ? FScenarioModel->GetReportFileName() : QString();
+        QString error;
         try {
+            SaveToReport();
             FReport->SaveToFile(fileName);
         } catch (const std::exception &e) {
-            // The edits stay in the open dialog rather than being lost with it.
-            const auto *qv = dynamic_cast<const EQvError *>(&e);
-            MessageBox(QMessageBox::Critical, windowTitle(),
-                       QStringLiteral("Не удалось сохранить данные отчета в файл \"%1\":\r\n%2")
-                           .arg(fileName, qv ? qv->message() : QString::fromLocal8Bit(e.what())),
-                       QMessageBox::Ok);
+            error = ErrorText(e);
+        }
+        if (!error.isEmpty()) {
+            // The edits stay in the open dialog unless the user gives them up: a dialog that
+            // cannot be saved must still be closable.
+            if (MessageBox(QMessageBox::Critical, windowTitle(),
+                           QStringLiteral("Не удалось сохранить данные отчета в файл \"%1\":\r\n%2\r\n\r\n"
+                                          "Закрыть окно без сохранения?")
+                               .arg(fileName, error),
+                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                return;
+            QDialog::done(QDialog::Rejected);
             return;
         }
         FReport->SetChanged(false);

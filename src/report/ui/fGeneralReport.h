@@ -68,6 +68,8 @@ public:
     void SetupReport(TGeneralProject *AReport);
     void LoadFromReport();
     void SaveToReport();
+    // SaveToReport with its error shown in a message box; false when it failed.
+    bool StoreEdits();
 
     // The checks before a report or the total risk; false after the message of the first failure.
     bool CheckCanGenerate();

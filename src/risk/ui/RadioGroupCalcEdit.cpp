@@ -12,8 +12,18 @@
 
 const QStringList kExitProbabilityItems = {
     QStringLiteral("0,03 Аварийные или иные выходы имеются, но значение вероятности эвакуации через "
-                   "них отсуствуют"),
+                   "них отсутствуют"),
     QStringLiteral("0,001 Аварийные или иные выходы отсутствуют")};
+
+double CommonExitProbability(const QList<double> &AValues)
+{
+    if (AValues.isEmpty())
+        return kDefaultExitProbability;
+    for (double v : AValues)
+        if (v != AValues.first())
+            return kDefaultExitProbability;
+    return AValues.first();
+}
 
 double ExitProbabilityOfItem(int AItemIndex)
 {

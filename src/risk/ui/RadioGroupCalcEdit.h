@@ -13,6 +13,10 @@ class TRadioGroup;
 
 // The two fixed exit probabilities of the drop-down list.
 extern const QStringList kExitProbabilityItems;
+// The exit probability of a new room.
+constexpr double kDefaultExitProbability = 0.001;
+// The value that every one of AValues holds; the default when they differ or there are none.
+double CommonExitProbability(const QList<double> &AValues);
 // Item 0 gives 0.03, item 1 0.001, any other 0.
 double ExitProbabilityOfItem(int AItemIndex);
 // 0.03 selects item 0, 0.001 item 1; any other value, an empty one or one that is no number

@@ -36,18 +36,52 @@ void TfrmExitProbabilitySelect::ItemChosen(int AIndex)
     FOther->setEnabled(AIndex == 2);
 }
 
-bool TfrmExitProbabilitySelect::Edit(QWidget *AParent, double &AValue)
+void TfrmExitProbabilitySelect::ShowValue(double AValue)
 {
-    TfrmExitProbabilitySelect form(AParent);
-    if (RiskRunDialog(form) != QDialog::Accepted)
+    if (!(AValue >= 0 && AValue <= 1)) {
+        FRadio->SetItemIndex(-1);
+        ItemChosen(-1);
+        return;
+    }
+    int item = 2;
+    for (int i : {0, 1})
+        if (AValue == ExitProbabilityOfItem(i))
+            item = i;
+    FRadio->SetItemIndex(item);
+    FOther->setText(RiskFloatText(AValue, 10));
+    ItemChosen(item);
+}
+
+bool TfrmExitProbabilitySelect::TakeValue(double &AValue)
+{
+    // Nothing chosen would otherwise write the edit's 0 over every room.
+    if (FRadio->ItemIndex() < 0) {
+        RiskMessage(this, QString(), QStringLiteral("Выберите значение вероятности."));
         return false;
+    }
     double value = 0;
-    if (!RiskParseFloat(AParent, form.FOther->text(), QStringLiteral("Другое"), value))
+    if (!RiskParseFloat(this, FOther->text(), QStringLiteral("Другое"), value))
         return false;
     if (value < 0 || value > 1) {
-        RiskMessage(AParent, QString(), QStringLiteral("Вероятность должна лежать в пределах от 0 до 1."));
+        RiskMessage(this, QString(), QStringLiteral("Вероятность должна лежать в пределах от 0 до 1."));
         return false;
     }
     AValue = value;
     return true;
+}
+
+void TfrmExitProbabilitySelect::accept()
+{
+    double value = 0;
+    if (TakeValue(value))
+        QDialog::accept();
+}
+
+bool TfrmExitProbabilitySelect::Edit(QWidget *AParent, double &AValue)
+{
+    TfrmExitProbabilitySelect form(AParent);
+    form.ShowValue(AValue);
+    if (RiskRunDialog(form) != QDialog::Accepted)
+        return false;
+    return form.TakeValue(AValue);
 }

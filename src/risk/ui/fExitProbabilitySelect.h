@@ -13,9 +13,18 @@ public:
     TRadioGroup *RadioGroup() const { return FRadio; }
     QLineEdit *edOther() const { return FOther; }
 
-    // Shows the dialog; on "ОК" AValue is the value of the edit (0 unless chosen or typed). Text
-    // that is no number is refused with a message.
+    // Shows the dialog opened on AValue (one of the two fixed values selects its item, another
+    // value in 0..1 "Другое" with the value in the edit); on "ОК" AValue is the value of the edit.
+    // "ОК" with no item chosen, or with text that is no probability, is refused with a message.
     static bool Edit(QWidget *AParent, double &AValue);
+
+    // Selects the item of AValue as Edit opens the dialog.
+    void ShowValue(double AValue);
+    // The chosen value; false, with a message, when nothing is chosen or the edit holds no
+    // probability.
+    bool TakeValue(double &AValue);
+
+    void accept() override;
 
 private:
     void ItemChosen(int AIndex);

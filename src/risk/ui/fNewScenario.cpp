@@ -41,6 +41,8 @@ TfrmNewScenario::TfrmNewScenario(TFMScenario *AScenarioModel, QWidget *AParent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // Typing goes into the first field, not onto the default button.
+    cbFire->setFocus();
 }
 
 bool TfrmNewScenario::OpenModal(TFMScenario *AScenarioModel, int &EvacIndex, int &FireIndex, QString &AName,

@@ -220,7 +220,11 @@ void TGroupInRoomFrame::SetExitProbabilityForAll()
 {
     if (!FReport)
         return;
-    double value = 0;
+    // Opened on the value all rooms share, else on the default of a new room.
+    QList<double> values;
+    for (const TRoomR *r : FReport->RoomList())
+        values << r->ExitProbability;
+    double value = CommonExitProbability(values);
     if (!TfrmExitProbabilitySelect::Edit(this, value))
         return;
     for (TRoomR *r : FReport->RoomList())

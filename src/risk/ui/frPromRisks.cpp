@@ -35,6 +35,13 @@ const long double kScenarioReliability[7][4] = {{0.6L, 0.8L, 0.8L, 0.9L},
                                                 {kTableValue, kNoItem, -1, kTableValue},
                                                 {kNoItem, kNoItem, kTableValue, kNoItem}};
 
+// AText trimmed when it is a number, else AOther.
+QString NumberOr(const QString &AText, const QString &AOther)
+{
+    const QString text = AText.trimmed();
+    return IsFloatStr(text) ? text : AOther;
+}
+
 QString CheckedNumberText(const QString &AText, const QString &AField)
 {
     if (!IsFloatStr(AText.trimmed()))
@@ -100,12 +107,15 @@ void TPromRisksFrame::Load(TScenario *AScenario)
     rgAps = z.rgAps();
     rgRoomType = z.rgRoomType;
     FPdv = FormatFloat(QStringLiteral("0.########"), double(z.FPdv));
-    FFireFreqArea = z.FFireFreqArea.isEmpty() ? QStringLiteral("1") : z.FFireFreqArea;
-    // The value at the same position of the saved lines, "0" beyond their end.
+    // The field holds the area only after the by-area method; after the table method it holds
+    // the ";"-joined areas of the building types, which the area edit must not take for its own.
+    FFireFreqArea = NumberOr(z.FFireFreqArea, QStringLiteral("1"));
+    // The value at the same position of the saved lines, "0" beyond their end or where the file
+    // holds no number.
     for (int i = 0; i < FireFreqAreas.size(); ++i) {
         const QString line = z.ValueListEditor.value(i);
         const int eq = line.indexOf(QLatin1Char('='));
-        FireFreqAreas[i] = eq < 0 ? QStringLiteral("0") : line.mid(eq + 1);
+        FireFreqAreas[i] = NumberOr(eq < 0 ? QString() : line.mid(eq + 1), QStringLiteral("0"));
     }
     FIsLoading = false;
 }
@@ -168,7 +178,10 @@ void TPromRisksFrame::Save()
     FRoomFrame->Save();
     // Everything typed is checked before anything is written.
     const double pdv = StrToFloatAnySep(CheckedNumberText(FPdv, QStringLiteral("Вероятность выхода")));
-    const double area = StrToFloatAnySep(CheckedNumberText(FFireFreqArea, QStringLiteral("Площадь")));
+    // The area counts only for the method that uses it.
+    const double area = rgFireFrequency == 1
+                            ? StrToFloatAnySep(CheckedNumberText(FFireFreqArea, QStringLiteral("Площадь")))
+                            : 0;
     for (int i = 0; i < FireFreqAreas.size(); ++i)
         CheckedNumberText(FireFreqAreas[i], kFireFreqBuildingTypes[i]);
 

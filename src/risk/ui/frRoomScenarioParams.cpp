@@ -74,7 +74,11 @@ void TfrRoomScenarioParamsFrame::SetExitProbabilityForAll()
 {
     if (!FScenario)
         return;
-    double value = 0;
+    // Opened on the value all rooms share, else on the default of a new room.
+    QList<double> values;
+    for (const auto &item : FScenario->RoomResultList())
+        values << item->ExitProbability;
+    double value = CommonExitProbability(values);
     if (!TfrmExitProbabilitySelect::Edit(this, value))
         return;
     for (const auto &item : FScenario->RoomResultList())

@@ -406,6 +406,7 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
         FStateProvider = nullptr;
         SelectionRelevance = nullptr;
         TreeNodeRelevance = nullptr;
+        OnTreeChange = nullptr;
         OnModelSetDrawType = nullptr;
         return;
     }
@@ -484,14 +485,25 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
         TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr;
         return m && m->Viewer() && TModelCommands(*m).RelevantSelectionAction(tag);
     };
+    // Over the tree the selected node decides: its kind (none for a group) and its model (the
+    // active one for a group).
     TreeNodeRelevance = [this]() -> std::optional<TRelevantAction> {
-        if (!FScenario || !FScenario->ActiveModel() || FScenario->SelectedItemType() == itNone)
+        auto *tree = dynamic_cast<TFMSTRee *>(ModelTree);
+        QTreeWidgetItem *node = tree ? tree->currentItem() : nullptr;
+        if (!FScenario || !FScenario->ActiveModel() || node == nullptr)
             return std::nullopt;
-        const TTDItemType kind = FScenario->SelectedItemType();
-        return TRelevantAction([this, kind](TTDActionType tag) {
-            TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr;
+        const TFMSTreeData *data = TFMSTRee::NodeData(node);
+        const TTDItemType kind = data ? data->ItemType : itNone;
+        const int model = kind != itNone ? data->ModelIndex : FScenario->ActiveModelIndex();
+        return TRelevantAction([this, kind, model](TTDActionType tag) {
+            TFireModel *m = FScenario ? FScenario->GetModel(model) : nullptr;
             return m && TModelCommands(*m).RelevantAction(kind, tag);
         });
+    };
+    // The node's object becomes the current one once the popup is filtered.
+    OnTreeChange = [this] {
+        if (auto *tree = dynamic_cast<TFMSTRee *>(ModelTree))
+            tree->Change();
     };
     OnSelectNone = [this] {
         if (FScenario)

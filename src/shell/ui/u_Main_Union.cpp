@@ -265,12 +265,19 @@ void Tfm_Main::ApplyViewLayout(const TViewLayout &layout)
 
 void Tfm_Main::WirePopup(QWidget *w, int source)
 {
-    // The plan and the tree share one popup; its filter runs on the way up.
-    w->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(w, &QWidget::customContextMenuRequested, this, [this, w, source](const QPoint &pos) {
+    // The plan and the tree share one popup; its filter runs before it opens. Both open it
+    // themselves, so that the plan can keep it shut after a right click the variant used and
+    // the tree can select the node under the click first.
+    const auto filter = [this, source] {
         FActions->FM_PopupMenuPopup(static_cast<TActions_DataModule::TPopupSource>(source));
-        FActions->FM_PopupMenu()->popup(w->mapToGlobal(pos));
-    });
+    };
+    if (auto *viewer = dynamic_cast<TModelViewer *>(w)) {
+        viewer->SetPlanPopupMenu(FActions->FM_PopupMenu());
+        viewer->OnPopup = filter;
+    } else if (auto *tree = dynamic_cast<TFMSTRee *>(w)) {
+        tree->SetPlanPopupMenu(FActions->FM_PopupMenu());
+        tree->OnPopup = filter;
+    }
 }
 
 void Tfm_Main::SetModelViewerWidget(QWidget *viewer)
@@ -456,7 +463,6 @@ void Tfm_Main::CreateProject()
 {
     auto *viewer = new TModelViewer(ViewPanel);
     viewer->setObjectName(QStringLiteral("ModelViewer"));
-    viewer->SetPlanPopupMenu(FActions->FM_PopupMenu());
     SetModelViewerWidget(viewer);
     viewer->viewport()->installEventFilter(this);
     FViewerLink = std::make_unique<TProjectViewerLink>(viewer);
