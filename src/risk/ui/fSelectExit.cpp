@@ -12,7 +12,7 @@ TEvacForm::TEvacForm(QWidget *AParent) : QDialog(AParent)
     FRadio = new TRadioGroup(
         QString(),
         {QStringLiteral(
-             "Аварийные или иные выходы имеются, но значение вероятности эвакуации через них отсуствуют"),
+             "Аварийные или иные выходы имеются, но значение вероятности эвакуации через них отсутствуют"),
          QStringLiteral("Аварийные или иные выходы отсутствуют")},
         this);
     FRadio->SetItemIndex(0);
