@@ -34,7 +34,7 @@ QFont MarkFont()
 
 QString AxisLabel(const TChartAxis &AAxis, double AValue)
 {
-    return FormatFloat(AxisLabelFormat(AAxis), AValue);
+    return ChartAxisLabel(AAxis, AValue);
 }
 
 // Labels of a picture without decimals would repeat at steps below 1: whole values only then.
@@ -313,6 +313,12 @@ void DrawLegendSwatch(QPainter &APainter, const TChartSeries &ASeries, const QRe
 }
 
 } // namespace
+
+QString ChartAxisLabel(const TChartAxis &AAxis, double AValue)
+{
+    // Russian format whatever the locale ("1 000,5", never "1,000.5").
+    return FormatFloat(AxisLabelFormat(AAxis), AValue, RussianFormatSettings());
+}
 
 QPointF TChartLayout::Map(double AX, double AY) const
 {

@@ -22,6 +22,9 @@ struct TChartLayout {
     QPointF Map(double AX, double AY) const;
 };
 
+// The text of an axis label for AValue, by the axis's picture, in Russian format.
+QString ChartAxisLabel(const TChartAxis &AAxis, double AValue);
+
 TChartLayout LayoutChart(const TChartModel &AChart, const QRect &ARect);
 void RenderChart(const TChartModel &AChart, QPainter &APainter, const QRect &ARect);
 // A white image of ASize holding the chart.

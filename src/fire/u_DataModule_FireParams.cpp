@@ -267,12 +267,23 @@ TDataModule_FireParams::TDataModule_FireParams()
         return TFireTableColumn{QString::fromLatin1(AField), QString::fromLatin1(AField), QMetaType::Int};
     };
     const QString material = QStringLiteral("Горючий материал");
+    // Headers the user reads in the pick lists, not the field names.
+    const auto captioned = [](TFireTableColumn AColumn, const char *ACaption) {
+        AColumn.Caption = QString::fromUtf8(ACaption);
+        return AColumn;
+    };
 
-    FDSQuessar = LoadFireTable(QStringLiteral("DSQuessar"), QStringLiteral("quessar.csv"),
-                               {integer("ID"), text("Name"), FireRealColumn("Q"), FireRealColumn("Vl"),
-                                FireRealColumn("Fud"), FireRealColumn("Dm"), FireRealColumn("Lo2"),
-                                FireRealColumn("CO2"), FireRealColumn("CO"), FireRealColumn("HCl"),
-                                integer("LiteraturaID")});
+    FDSQuessar =
+        LoadFireTable(QStringLiteral("DSQuessar"), QStringLiteral("quessar.csv"),
+                      {integer("ID"), captioned(text("Name"), "Горючая нагрузка"),
+                       captioned(FireRealColumn("Q"), "Теплота сгорания, МДж/кг"),
+                       captioned(FireRealColumn("Vl"), "Скорость распространения пламени, м/с"),
+                       captioned(FireRealColumn("Fud"), "Скорость выгорания, кг/(м2·с)"),
+                       captioned(FireRealColumn("Dm"), "Дымообразующая способность, Нп·м2/кг"),
+                       captioned(FireRealColumn("Lo2"), "Потребление кислорода, кг/кг"),
+                       captioned(FireRealColumn("CO2"), "Выделение CO2, кг/кг"),
+                       captioned(FireRealColumn("CO"), "Выделение CO, кг/кг"),
+                       captioned(FireRealColumn("HCl"), "Выделение HCl, кг/кг"), integer("LiteraturaID")});
     FDSNizshTeplSgor = LoadFireTable(
         QStringLiteral("DSNizshTeplSgor"), QStringLiteral("nizshteplsgor.csv"),
         FireNameValColumns(QStringLiteral("Name"), material, QStringLiteral("Теплота сгорания, МДж*кг^-1")));
@@ -303,16 +314,18 @@ TDataModule_FireParams::TDataModule_FireParams()
     FDSKtDimoobr = LoadFireTable(QStringLiteral("DSKtDimoobr"), QStringLiteral("ktdimoobr.csv"),
                                  FireNameValColumns(QStringLiteral("name"), QStringLiteral("Материал"),
                                                     QStringLiteral("Коэффициент дымообразования")));
-    FDSktPolnGor = LoadFireTable(
-        QStringLiteral("DSktPolnGor"), QStringLiteral("ktpolngor.csv"),
-        FireNameValColumns(QStringLiteral("Name"), QStringLiteral("Name"), QStringLiteral("Val")));
+    FDSktPolnGor = LoadFireTable(QStringLiteral("DSktPolnGor"), QStringLiteral("ktpolngor.csv"),
+                                 FireNameValColumns(QStringLiteral("Name"), QStringLiteral("Материал"),
+                                                    QStringLiteral("Коэффициент полноты сгорания")));
     TFireTableColumn nameQ = text("NameQ");
     nameQ.Calculate = [](const TFireTable &ATable, int ARow) -> QVariant {
         return cdsRoomQualityCalcFields(ATable.Text(ARow, QStringLiteral("Name")),
                                         ATable.Real(ARow, QStringLiteral("Q")).value_or(0));
     };
-    FcdsRoomQuality = LoadFireTable(QStringLiteral("cdsRoomQuality"), QStringLiteral("roomquality.csv"),
-                                    {integer("Id"), text("Name"), FireRealColumn("Q"), nameQ});
+    FcdsRoomQuality =
+        LoadFireTable(QStringLiteral("cdsRoomQuality"), QStringLiteral("roomquality.csv"),
+                      {integer("Id"), captioned(text("Name"), "Назначение помещения"),
+                       captioned(FireRealColumn("Q"), "Частота возникновения пожара, 1/(м2·год)"), nameQ});
 
     FQuessar = std::make_unique<TFireTableModel>(*FDSQuessar, QuessarNoDataText);
     FNizshTeplSgor = std::make_unique<TFireTableModel>(*FDSNizshTeplSgor, QString());

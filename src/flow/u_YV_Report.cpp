@@ -427,10 +427,11 @@ bool TYVReport::ResultTotalEvacTime(QString &ARtf)
     formula += YvNum(total);
     ARtf +=
         YvPara(formula + QStringLiteral(" мин. \\par\\par"), QStringLiteral("qc"), QStringLiteral("fs24"));
-    // Whole seconds of the rounded milliseconds: 1.15 min is 69 s even where 0.15 * 60 falls short.
-    const long long ms = std::llround(total * 60000.0);
-    const long long minutes = ms / 60000;
-    const long long seconds = (ms % 60000) / 1000;
+    // Rounded to whole seconds: 1.15 min is 69 s even where 0.15 * 60 falls short, and 49.9 s
+    // reads 50 s, not 49.
+    const long long total_s = std::llround(total * 60.0);
+    const long long minutes = total_s / 60;
+    const long long seconds = total_s % 60;
     QString tail = minutes == 0 ? QStringLiteral(" (или %1 сек.)\\par").arg(seconds)
                                 : QStringLiteral(" (или %1 мин. %2 сек.)\\par").arg(minutes).arg(seconds);
     ARtf += YvPara(QStringLiteral("Итак, общее расчетное время эвакуации равно ") + YvNum(total) +

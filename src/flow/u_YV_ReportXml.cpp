@@ -751,12 +751,12 @@ QString TYvCustomReport::TotalEvacTimeRtf(TPipeLine &ANet)
     QString s = FlowRtfParagraph(FlowStr("Определим общее расчетное время эвакуации\\par\\par"),
                                  QStringLiteral("ql\\ul"), QStringLiteral("f1"), QStringLiteral("fs26")) +
                 FlowTotalFormula(ANet);
-    // Whole seconds of the rounded milliseconds, as the flow report counts them.
-    const long long ms = std::llround(total * 60000.0);
-    const long long minutes = ms / 60000;
-    const long long seconds = (ms % 60000) / 1000;
-    const QString tail = total < 1 ? FlowStr(" (или %1 сек.)").arg(seconds)
-                                   : FlowStr(" (или %1 мин. %2 сек.)").arg(minutes).arg(seconds);
+    // Rounded to whole seconds, as the flow report counts them (49.9 s reads 50 s).
+    const long long total_s = std::llround(total * 60.0);
+    const long long minutes = total_s / 60;
+    const long long seconds = total_s % 60;
+    const QString tail = minutes == 0 ? FlowStr(" (или %1 сек.)").arg(seconds)
+                                      : FlowStr(" (или %1 мин. %2 сек.)").arg(minutes).arg(seconds);
     s += FlowRtfParagraph(FlowStr("Итак, общее расчетное время эвакуации равно ") + YvNum(total) +
                               FlowStr(" мин.") + tail,
                           QStringLiteral("ql\\ul"), QStringLiteral("f1"), QStringLiteral("fs26"));
@@ -855,15 +855,15 @@ QString FlowTableReportRtf(const TYvReportModel &AModel, bool APictures)
         throw EQvError(QStringLiteral("Нет данных для отчета о расчете эвакуации"));
     TPipeLine &net = *AModel.Net;
     const double total = LastTotalEvacTime(net);
-    const long long ms = std::llround(total * 60000.0);
+    const long long total_s = std::llround(total * 60.0); // whole seconds, rounded
     QString s = RtfDocHeader() + FlowTables(TFlowDocRows(AModel)) +
                 FlowRtfParagraph(FlowStr("Определим общее расчетное время эвакуации\\par\\par"),
                                  QStringLiteral("ql\\ul"), QStringLiteral("f1"), QStringLiteral("fs24")) +
                 FlowTotalFormula(net);
     QString tail = FlowStr(" мин. (или ");
-    if (total >= 1)
-        tail += FlowStr("%1 мин. ").arg(ms / 60000);
-    tail += FlowStr("%1 сек.)").arg((ms % 60000) / 1000);
+    if (total_s >= 60)
+        tail += FlowStr("%1 мин. ").arg(total_s / 60);
+    tail += FlowStr("%1 сек.)").arg(total_s % 60);
     s += FlowRtfParagraph(FlowStr("Итак, общее расчетное время эвакуации равно ") +
                               FlowRtfParagraph(YvNum(total), QStringLiteral("ql\\b"), QStringLiteral("f1"),
                                                QStringLiteral("fs24")) +

@@ -228,6 +228,7 @@ void TGeneralProject::CalcRiskSocialForScenario(TScenario *AScenario, bool AShow
     TZdanie &z = AScenario->Zdanie();
     z.SetNameScen(AScenario->GetName());
     z.FNomScen = AScenario->Number();
+    z.SetRiskCaveat(AScenario->RiskCaveat());
     z.SendPar(AShowCaption, AShowScenarioName);
 }
 

@@ -212,6 +212,37 @@ bool TScenario::IsPromRisks() const
     return FOwnerReport->IsPromRisks();
 }
 
+QString TScenario::RiskCaveat() const
+{
+    // Classes Ф1.1, Ф1.3 and Ф1.4 take neither the presence nor the times of the points.
+    if (!FZdanie || IsF11F13F14())
+        return QString();
+    QStringList reasons;
+    if (!(FZdanie->FTf > 0))
+        reasons << QStringLiteral("Вероятность присутствия людей в здании равна 0: время нахождения людей "
+                                  "в здании не задано (время работы 00:00 - 00:00, «Круглосуточно» не "
+                                  "отмечено), поэтому риск получается равным 0. Укажите время работы "
+                                  "объекта.");
+    if (!FCalcPointList || FCalcPointList->IsEmpty()) {
+        reasons << QStringLiteral("В сценарии нет расчетных точек: время эвакуации и время блокирования "
+                                  "путей эвакуации не определены, значение риска не подтверждено расчетом. "
+                                  "Расставьте расчетные точки и выполните расчеты.");
+    } else {
+        QStringList noPath;
+        for (int i = 0; i < FCalcPointList->Count(); ++i) {
+            const TResultItem *p = FCalcPointList->Items(i);
+            if (!(p->EvacTime > 0) && !p->CustomEvacTime())
+                noPath << p->CalcPointName();
+        }
+        if (!noPath.isEmpty())
+            reasons << QStringLiteral("Расчетные точки без пути эвакуации (не связаны с эвакуационной сетью, "
+                                      "время эвакуации не рассчитано): %1. Значение риска не подтверждено "
+                                      "расчетом.")
+                           .arg(noPath.join(QStringLiteral(", ")));
+    }
+    return reasons.join(QLatin1Char(' '));
+}
+
 bool TScenario::IsF11F13F14() const
 {
     return !FZdanie || IsClassF11F13F14(FZdanie->FClass);

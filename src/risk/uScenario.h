@@ -148,6 +148,11 @@ public:
     bool IsCustomYV() const;
     bool IsPromRisks() const;
     bool IsF11F13F14() const;
+    // Why the public-building risk of this scenario proves nothing yet, in words for the user:
+    // no time people stay in the building (presence probability 0), no calculation points, or
+    // points without an evacuation time (not tied to the evacuation network). Empty when none
+    // applies. The formula itself is left as it is.
+    QString RiskCaveat() const;
     TRoomR *FireRoom() const;
     int FireFloorIndex() const;
     bool IsRoomHasOchag(const TRoomR *ARoom) const;

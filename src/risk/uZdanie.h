@@ -30,15 +30,23 @@ public:
     void SetBuildingName(const QString &AValue) { FBuildingName = AValue; }
     const QString &Error() const { return FError; }
     double Qv() const { return FQv; }
+    // Why the figure proves nothing yet (no presence time, no calculation points, points without
+    // an evacuation path), set by the caller before SendPar; the explanation ends with it. Not
+    // stored: it follows from the scenario each time.
+    const QString &RiskCaveat() const { return FRiskCaveat; }
+    void SetRiskCaveat(const QString &AValue) { FRiskCaveat = AValue; }
 
 private:
     // The explanation text of the numbers computed by SendPar.
     QString BuildRtfReport(bool AShowCaption, bool AShowScenarioName) const;
+    // The caveat as a closing paragraph; empty without one.
+    QString CaveatText() const;
 
     QString FNameScen;
     QString FRtfReport;
     QString FBuildingName;
     QString FError;
+    QString FRiskCaveat;
 
 public:
     double FPsp = 0;

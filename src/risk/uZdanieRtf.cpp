@@ -96,6 +96,14 @@ bool TZdanie::PeReport(QString &ARtf) const
     return true;
 }
 
+QString TZdanie::CaveatText() const
+{
+    if (FRiskCaveat.isEmpty())
+        return QString();
+    return zdanie_text::Par(zdanie_text::kTab + RtfEscape(FRiskCaveat) + QStringLiteral("\\par"),
+                            QStringLiteral("qj\\b"));
+}
+
 QString TZdanie::BuildRtfReport(bool AShowCaption, bool AShowScenarioName) const
 {
     using namespace zdanie_text;
@@ -218,7 +226,7 @@ QString TZdanie::BuildRtfReport(bool AShowCaption, bool AShowScenarioName) const
                        pe + QStringLiteral(" + (1 - ") + pe + QStringLiteral(") · ") + psp +
                        QStringLiteral(")] = ") + Exp(FQv),
                    QStringLiteral("qc\\b"));
-        return RtfAddEqFieldResults(s + RisksRtfEnd());
+        return RtfAddEqFieldResults(s + CaveatText() + RisksRtfEnd());
     }
 
     const QString kpz = D4(FRpz);
@@ -395,5 +403,5 @@ QString TZdanie::BuildRtfReport(bool AShowCaption, bool AShowScenarioName) const
                    rap + QStringLiteral(") · ") + rpr + QStringLiteral(" · (1 - ") + pe +
                    QStringLiteral(") · (1 - ") + kpz + QStringLiteral(") = ") + Exp(FQv),
                QStringLiteral("qc\\b"));
-    return RtfAddEqFieldResults(s + RisksRtfEnd());
+    return RtfAddEqFieldResults(s + CaveatText() + RisksRtfEnd());
 }

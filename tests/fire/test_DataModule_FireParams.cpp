@@ -5,6 +5,7 @@
 #include "base/u_Errors.h"
 #include "fire/u_DataModule_FireParams.h"
 
+#include <QRegularExpression>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -280,6 +281,32 @@ TEST(TDataModule_FireParams, ReferenceRowsKeepTheirTextsAndValues)
     EXPECT_EQ(pred.Value(0, QStringLiteral("pred")).typeId(), QMetaType::QString);
     EXPECT_EQ(pred.Text(0, QStringLiteral("pred")), QStringLiteral("0,11"));
     EXPECT_EQ(pred.Text(7, QStringLiteral("pred")), QStringLiteral("0,008"));
+}
+
+// The pick lists show Russian headers to the user, never the field names ("Name", "Q", "Val").
+TEST(TDataModule_FireParams, PickListHeadersAreRussian)
+{
+    TDataModule_FireParams &dm = TDataModule_FireParams::Instance();
+    TFireTableModel *models[] = {dm.Quessar(),    dm.NizshTeplSgor(),    dm.LinSkRasprPlam(), dm.SkorVig(),
+                                 dm.UdRashKisl(), dm.UdVihodToksGazov(), dm.PRED(),           dm.KtDimoobr(),
+                                 dm.ktPolnGor(),  dm.RoomQuality()};
+    const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    for (TFireTableModel *m : models) {
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QString name = m->Table().Column(c).Name;
+            // Keys and computed columns the lists never show.
+            if (name.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0 ||
+                name == QStringLiteral("LiteraturaID") || name == QStringLiteral("NameQ"))
+                continue;
+            const QString header = m->headerData(c, Qt::Horizontal).toString();
+            EXPECT_TRUE(header.contains(cyrillic)) << m->Table().Name().toStdString() << " "
+                                                   << name.toStdString() << ": " << header.toStdString();
+        }
+    }
+    EXPECT_EQ(dm.Quessar()
+                  ->headerData(dm.Quessar()->Table().ColumnIndex(QStringLiteral("Q")), Qt::Horizontal)
+                  .toString(),
+              QStringLiteral("Теплота сгорания, МДж/кг"));
 }
 
 TEST(TFireTable, ReadsQuotedFieldsAndEmptyCells)

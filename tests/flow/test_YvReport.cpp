@@ -124,6 +124,8 @@ TEST(TYVReport, TotalTimeFormulaAndMinutesAndSeconds)
          "t{\\sub p} = max \\{1.2;0.8;1.5\\} = 1.5 мин. \\par\\par",
          "1.5 мин. (или 1 мин. 30 сек.)\\par"},
         {{}, "t{\\sub p} = 0 мин. \\par\\par", "0 мин. (или 0 сек.)\\par"},
+        // 49.8 s is rounded to whole seconds, not cut.
+        {{0.83}, "t{\\sub p} = 0.83 мин. \\par\\par", "0.83 мин. (или 50 сек.)\\par"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.formula);

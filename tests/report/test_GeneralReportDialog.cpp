@@ -290,6 +290,13 @@ TEST_F(TReportDialogTest, RiskValueWindowListsTheScenarios)
 {
     TfrmGeneralReport &d = Open(2);
     Scen(0)->SetName(QStringLiteral("Первый"));
+    // People are there round the clock and every point has its evacuation time: the values count.
+    d.chkRoundTheClock->setChecked(true);
+    for (int i = 0; i < Gp().ScenarioList().Count(); ++i)
+        for (int k = 0; k < Scen(i)->CalcPointList().Count(); ++k) {
+            Scen(i)->CalcPointList()[k]->EvacTime = 60;
+            Scen(i)->CalcPointList()[k]->SetCustomEvacTime(true);
+        }
     d.btnRiskValue->click();
     EXPECT_EQ(Windows, QStringList{QStringLiteral("Индивидуальный пожарный риск")});
     const QString html = d.RiskValueHtml();
@@ -298,6 +305,33 @@ TEST_F(TReportDialogTest, RiskValueWindowListsTheScenarios)
     EXPECT_EQ(html.count(QStringLiteral("<div>")), 2);
     EXPECT_TRUE(html.endsWith(QStringLiteral("<p>Максимальное допустимое значение риска не должно превышать "
                                              "10<sup>-6</sup> согласно методике</p>")));
+}
+
+// The default working hours 00:00 - 00:00 without "Круглосуточно" make the risk 0: the window does
+// not show it green as acceptable but says why beside it.
+TEST_F(TReportDialogTest, AZeroRiskWithoutPresenceTimeSaysWhyAndIsNotGreen)
+{
+    // A class whose risk takes the presence of people (Ф1.1, Ф1.3 and Ф1.4 do not).
+    Gp().SetZdanieClass(bcF2);
+    TfrmGeneralReport &d = Open(1);
+    Scen(0)->Zdanie().FClass = bcF2;
+    Scen(0)->SetName(QStringLiteral("Первый"));
+    for (int k = 0; k < Scen(0)->CalcPointList().Count(); ++k) {
+        Scen(0)->CalcPointList()[k]->EvacTime = 60;
+        Scen(0)->CalcPointList()[k]->SetCustomEvacTime(true);
+    }
+    d.btnRiskValue->click();
+    const QString html = d.RiskValueHtml();
+    EXPECT_FALSE(html.contains(QStringLiteral("green"))) << html.toStdString();
+    const qsizetype line = html.indexOf(QStringLiteral("<div>Первый: "));
+    ASSERT_GE(line, 0) << html.toStdString();
+    const QString scenarioLine = html.mid(line, html.indexOf(QStringLiteral("</div>"), line) - line);
+    EXPECT_TRUE(scenarioLine.contains(
+        QStringLiteral("<font color=\"red\">(Вероятность присутствия людей в здании равна 0")))
+        << scenarioLine.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("значение не подтверждено расчетом, причины указаны ниже")));
+    EXPECT_TRUE(Scen(0)->Zdanie().RtfReport().contains(
+        QStringLiteral("Вероятность присутствия людей в здании равна 0")));
 }
 
 // ---- controls ------------------------------------------------------------------------------------

@@ -280,6 +280,62 @@ TEST_F(TAssessTest, ReportSentencesOfAScenario)
     EXPECT_EQ(s->Zdanie().FNomScen, 1);
 }
 
+// A risk figure that proves nothing yet says why, beside the value and in the explanation: no time
+// people stay in the building, no calculation points, points without an evacuation path.
+TEST_F(TAssessTest, ARiskThatProvesNothingSaysWhy)
+{
+    AddModels(1);
+    Gp().SyncData(false);
+    TScenario *s = Scen(0);
+    s->Zdanie().FClass = bcF2; // as the risk page sets it for the building's class
+    s->CalcPointList().Clear();
+    s->Zdanie().FTf = 0;
+    const QString presence = QStringLiteral("Вероятность присутствия людей в здании равна 0");
+    const QString noPoints = QStringLiteral("В сценарии нет расчетных точек");
+    const QString noPath = QStringLiteral("Расчетные точки без пути эвакуации");
+    struct TCase {
+        double Tf;
+        double EvacTime; // of point "7"; below 0: no point at all
+        QStringList Said, Unsaid;
+    };
+    const TCase cases[] = {
+        {0, -1, {presence, noPoints}, {noPath}},
+        {8, -1, {noPoints}, {presence, noPath}},
+        {8, 0, {noPath, QStringLiteral(": 7.")}, {presence, noPoints}},
+        {0, 90, {presence}, {noPoints, noPath}},
+        {8, 90, {}, {presence, noPoints, noPath}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Tf) + " / " + std::to_string(c.EvacTime));
+        s->CalcPointList().Clear();
+        if (c.EvacTime >= 0) {
+            auto point = std::make_unique<TResultItem>(nullptr, QStringLiteral("7"));
+            point->EvacTime = c.EvacTime;
+            point->BlockTime = 600;
+            s->CalcPointList().Add(std::move(point));
+        }
+        s->Zdanie().FTf = c.Tf;
+        Gp().CalcRiskSocialForScenario(s, true, true);
+        const QString caveat = s->Zdanie().RiskCaveat();
+        const QString rtf = s->Zdanie().RtfReport();
+        for (const QString &t : c.Said) {
+            EXPECT_TRUE(caveat.contains(t)) << caveat.toStdString();
+            EXPECT_TRUE(rtf.contains(t)) << t.toStdString();
+        }
+        for (const QString &t : c.Unsaid) {
+            EXPECT_FALSE(caveat.contains(t)) << caveat.toStdString();
+            EXPECT_FALSE(rtf.contains(t)) << t.toStdString();
+        }
+        if (c.Tf == 0)
+            EXPECT_EQ(s->Zdanie().FQv, 0); // the formula is left as it is
+    }
+    // Classes Ф1.1, Ф1.3 and Ф1.4 take neither the presence nor the times of the points.
+    s->CalcPointList().Clear();
+    s->Zdanie().FTf = 0;
+    s->Zdanie().FClass = bcF1_3;
+    EXPECT_EQ(s->RiskCaveat(), QString());
+}
+
 // ---- Source-data blocks ----------------------------------------------------------------------------
 
 TEST_F(TAssessTest, SourceBlocksFromExportsAndPictures)

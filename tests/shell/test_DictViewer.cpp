@@ -501,6 +501,37 @@ TEST_F(TDictViewerTest, FpsFormOpensOnlyExistingDocumentsAndChecksItsFields)
     TFPSItem::SetDocumentOpener(nullptr);
 }
 
+// A time between failures decides the probability: the form shows that value, refuses typing over
+// it and says why; only with no time does the typed probability count.
+TEST_F(TDictViewerTest, FpsFormShowsWhichProbabilityCountsAndWhy)
+{
+    TFPSItemList fps;
+    TFPSItem stored; // a user item
+    TFPSItem *item = &stored;
+    item->SetName(QStringLiteral("СОУЭ"));
+    item->SetPe(0.97);
+    onFpsForm = [&](TFPSItemForm &f) {
+        EXPECT_DOUBLE_EQ(f.PeEdit()->value(), 0.97);
+        EXPECT_FALSE(f.PeEdit()->isReadOnly());
+        EXPECT_TRUE(f.PeNote()->text().contains(QStringLiteral("введенная вероятность")));
+        f.TfEdit()->setValue(2000);
+        EXPECT_NEAR(f.PeEdit()->value(), std::exp(-0.5), 1e-8);
+        EXPECT_TRUE(f.PeEdit()->isReadOnly());
+        EXPECT_TRUE(f.PeNote()->text().contains(QStringLiteral("вычисленная по наработке на отказ")))
+            << f.PeNote()->text().toStdString();
+        EXPECT_TRUE(f.PeNote()->text().contains(QStringLiteral("0,60653066")));
+        // Back to no time: the typed probability returns and counts again.
+        f.TfEdit()->setValue(0);
+        EXPECT_DOUBLE_EQ(f.PeEdit()->value(), 0.97);
+        EXPECT_FALSE(f.PeEdit()->isReadOnly());
+        f.TfEdit()->setValue(2000);
+        f.OkButton()->click();
+        return f.result();
+    };
+    ASSERT_TRUE(TFPSItemForm::OpenModal(&fps, item));
+    EXPECT_NEAR(item->GetPe(), std::exp(-0.5), 1e-12);
+}
+
 // ---- the menu commands in the main window ---------------------------------------------------------
 
 using TDictCommands = TShellTest;

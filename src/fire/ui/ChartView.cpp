@@ -21,7 +21,8 @@ QCategoryAxis *MakeAxis(const TChartAxis &AAxis, double AMin, double AMax, int A
     const QString format = AxisLabelFormat(AAxis);
     QStringList used;
     for (double v : ChartTicks(AMin, AMax, AMaxTicks)) {
-        QString label = FormatFloat(format, v);
+        // Russian format whatever the locale ("1 000,5", never "1,000.5").
+        QString label = FormatFloat(format, v, RussianFormatSettings());
         // The axis keys its labels by text: keep equal texts apart invisibly.
         while (used.contains(label))
             label += QChar(0x200B);

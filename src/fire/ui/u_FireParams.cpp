@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -22,8 +23,9 @@ QLineEdit *NewNumberEdit(QWidget *AParent, const QString &AName, bool AInteger)
 {
     auto *edit = new QLineEdit(AParent);
     edit->setObjectName(AName);
-    const QString pattern = AInteger ? QStringLiteral("^-?\\d*$")
-                                     : QStringLiteral("^-?\\d*([.,]\\d{0,15})?([eE][-+]?\\d{0,3})?$");
+    const QString pattern =
+        AInteger ? QStringLiteral("^-?\\d*$")
+                 : QStringLiteral("^-?(\\d[\\d \\x{00A0}]*)?([.,]\\d{0,15})?([eE][-+]?\\d{0,3})?$");
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
     return edit;
 }
@@ -51,6 +53,7 @@ TFireLookupBox::TFireLookupBox(TFireTableModel *AModel, const QString &ANameFiel
     // Typed text is kept as typed: no completion into a table row.
     setCompleter(nullptr);
     const int nameColumn = AModel->Table().ColumnIndex(ANameField);
+    FNameColumn = nameColumn;
     FValueColumn = AModel->Table().ColumnIndex(AValueField);
     auto *view = new QTableView(this);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -62,11 +65,26 @@ TFireLookupBox::TFireLookupBox(TFireTableModel *AModel, const QString &ANameFiel
     setModelColumn(nameColumn);
     for (int c = 0; c < AModel->columnCount(); ++c)
         view->setColumnHidden(c, c != nameColumn && c != FValueColumn);
-    view->horizontalHeader()->setSectionResizeMode(nameColumn, QHeaderView::Stretch);
+    // Names are read whole: the list is as wide as its longest name (up to a limit), not the box.
+    view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideNone);
+    view->horizontalHeader()->setSectionResizeMode(nameColumn, QHeaderView::ResizeToContents);
+    view->horizontalHeader()->setSectionResizeMode(FValueColumn, QHeaderView::ResizeToContents);
     setMinimumContentsLength(8);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setCurrentIndex(-1);
     connect(this, &QComboBox::activated, this, [this](int ARow) { PickRow(ARow); });
+}
+
+void TFireLookupBox::showPopup()
+{
+    auto *table = static_cast<QTableView *>(view());
+    table->resizeColumnsToContents();
+    const int name = std::min(table->columnWidth(FNameColumn), 700);
+    table->setColumnWidth(FNameColumn, name);
+    const int frame = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width() + 4;
+    table->setMinimumWidth(std::max(width(), name + table->columnWidth(FValueColumn) + frame));
+    QComboBox::showPopup();
 }
 
 void TFireLookupBox::PickRow(int ARow)

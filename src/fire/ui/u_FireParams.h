@@ -20,10 +20,12 @@ public:
     void SetText(const QString &AText) { setEditText(AText); }
     // What picking the row does.
     void PickRow(int ARow);
+    void showPopup() override;
 
 private:
     TFireTableModel *FModel;
     int FValueColumn;
+    int FNameColumn;
 };
 
 class Tfr_FireParams : public QWidget {

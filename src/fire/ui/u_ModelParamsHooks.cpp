@@ -1,5 +1,6 @@
 #include "fire/ui/u_ModelParamsHooks.h"
 
+#include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@ void ModelParamsMessage(QWidget *AParent, const QString &AText)
         ModelParamsUiHooks().Message(AParent, AText);
         return;
     }
-    QMessageBox::information(AParent, QApplication::applicationDisplayName(), AText);
+    QMessageBox::information(AParent, QvApplicationTitle(), AText);
 }
 
 int ModelParamsMemo(QWidget *AParent, const QString &ACaption, const QString &AText, const QString &AButtons,

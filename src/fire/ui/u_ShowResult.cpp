@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/misc.h"
 #include "base/u_Errors.h"
+#include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
 #include "fire/VisionOFPUtils.h"
 #include "fire/XqChart.h"
@@ -38,13 +39,13 @@
 #include <algorithm>
 #include <cmath>
 
-// Rows of (time, value) texts under two header cells.
+// Rows of a time and one or more values under their header cells.
 class TShowResultTableModel : public QAbstractTableModel {
 public:
-    void Reset(const QString &AValueHeader, std::vector<std::pair<QString, QString>> ARows)
+    void Reset(const QStringList &AValueHeaders, std::vector<QStringList> ARows)
     {
         beginResetModel();
-        FValueHeader = AValueHeader;
+        FValueHeaders = AValueHeaders;
         FRows = std::move(ARows);
         endResetModel();
     }
@@ -54,25 +55,28 @@ public:
     }
     int columnCount(const QModelIndex &AParent = QModelIndex()) const override
     {
-        return AParent.isValid() ? 0 : 2;
+        return AParent.isValid() ? 0 : 1 + int(FValueHeaders.size());
     }
     QVariant data(const QModelIndex &AIndex, int ARole) const override
     {
-        if (ARole != Qt::DisplayRole || !AIndex.isValid())
+        if (!AIndex.isValid())
             return {};
-        const auto &row = FRows[size_t(AIndex.row())];
-        return AIndex.column() == 0 ? row.first : row.second;
+        if (ARole == Qt::TextAlignmentRole)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        if (ARole != Qt::DisplayRole)
+            return {};
+        return FRows[size_t(AIndex.row())].value(AIndex.column());
     }
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override
     {
         if (ARole != Qt::DisplayRole || AOrientation != Qt::Horizontal)
             return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
-        return ASection == 0 ? QStringLiteral("Время (t), с.") : FValueHeader;
+        return ASection == 0 ? QStringLiteral("Время (t), с.") : FValueHeaders.value(ASection - 1);
     }
 
 private:
-    QString FValueHeader;
-    std::vector<std::pair<QString, QString>> FRows;
+    QStringList FValueHeaders;
+    std::vector<QStringList> FRows;
 };
 
 namespace {
@@ -94,7 +98,7 @@ QString ShowResultMeanHeader(TXQParameter AParam)
     case prRo2:
         return QStringLiteral("Ro2, кг/м2.");
     case prT2:
-        return QStringLiteral("T2, °K.");
+        return QStringLiteral("T2, K.");
     case prYk:
         return QStringLiteral("Yк, м.");
     case prGm:
@@ -108,7 +112,7 @@ QString ShowResultOfpHeader(TXQParameter AParam)
 {
     switch (AParam) {
     case prOFP_T:
-        return QStringLiteral("T, °K.");
+        return QStringLiteral("T, K.");
     case prOFP_L:
         return QStringLiteral("L, м.");
     case prOFP_q:
@@ -116,6 +120,23 @@ QString ShowResultOfpHeader(TXQParameter AParam)
     default:
         return QStringLiteral("кг/м3, м.");
     }
+}
+
+// Times and values as a reader takes them in, in Russian format: the time to 0.01 s, a value to
+// four decimals, a tiny one in exponent form, never the fifteen digits of the raw number.
+QString ShowResultTimeText(double AValue)
+{
+    return FormatFloat(QStringLiteral("0.##"), AValue, RussianFormatSettings());
+}
+
+QString ShowResultValueText(double AValue)
+{
+    if (!std::isfinite(AValue))
+        return QString();
+    const double a = std::fabs(AValue);
+    if (a == 0 || a >= 1e-4)
+        return FormatFloat(QStringLiteral("0.####"), AValue, RussianFormatSettings());
+    return FormatFloat(QStringLiteral("0.###E-0"), AValue, RussianFormatSettings());
 }
 
 QGroupBox *ShowResultRadioGroup(QWidget *AParent, const QString &ATitle, const QStringList &AItems,
@@ -191,6 +212,13 @@ void TF_ShowResult::BuildControls()
         ABox->setMinimumContentsLength(40);
         top->addWidget(ABox, 1);
         layout->addLayout(top);
+        if (&ABox == &ComboOFPRooms) {
+            NoPointsLabel = new QLabel(NoCalcPointsText(), page);
+            NoPointsLabel->setWordWrap(true);
+            NoPointsLabel->setStyleSheet(QStringLiteral("color: #b00000"));
+            NoPointsLabel->hide();
+            layout->addWidget(NoPointsLabel);
+        }
         auto *body = new QHBoxLayout;
         ARadio = ShowResultRadioGroup(page, ARadioTitle, AItems, AGroup);
         body->addWidget(ARadio);
@@ -314,6 +342,7 @@ void TF_ShowResult::InitForm(TZoneMath *AZoneMath, TFireModel *AFireModel)
     ComboResultRooms->addItems(roomTexts);
     ComboOFPRooms->clear();
     ComboOFPRooms->addItems(pointTexts);
+    NoPointsLabel->setVisible(pointTexts.size() <= 1);
     FillReportItems(0);
     ComboResultRooms->setCurrentIndex(0);
     ComboOFPRooms->setCurrentIndex(0);
@@ -397,7 +426,7 @@ void TF_ShowResult::DrawAllData()
         else
             FillMeanTable(param, *tag);
     } else {
-        FGridModel->Reset(ofp ? ShowResultOfpHeader(param) : ShowResultMeanHeader(param), {});
+        FillAllTable(param, ofp);
     }
     FollowSelection(tag, ofp);
 }
@@ -441,14 +470,14 @@ void TF_ShowResult::FillMeanTable(TXQParameter AParam, const TRoomDataForTag &AT
 {
     const int end = FZoneMath->Get_step_ofp_max(ATag.RoomIdex, ATag.CpIdx, true);
     const int count = std::min(end, int(ATag.Room->iParams_res.size()));
-    std::vector<std::pair<QString, QString>> rows;
+    std::vector<QStringList> rows;
     for (int i = 0; i < count; ++i) {
         const double t = FZoneMath->IndexToTValue(i);
         if (t > FZoneMath->ModelParams.Tmodel)
             break;
-        rows.emplace_back(FloatToStr(t), FloatToStr(ATag.Room->GetParamValue(AParam, i)));
+        rows.push_back({ShowResultTimeText(t), ShowResultValueText(ATag.Room->GetParamValue(AParam, i))});
     }
-    FGridModel->Reset(ShowResultMeanHeader(AParam), std::move(rows));
+    FGridModel->Reset({ShowResultMeanHeader(AParam)}, std::move(rows));
 }
 
 void TF_ShowResult::FillOfpTable(TXQParameter AParam, const TRoomDataForTag &ATag)
@@ -466,14 +495,45 @@ void TF_ShowResult::FillOfpTable(TXQParameter AParam, const TRoomDataForTag &ATa
     const double critical = d.Get_T_OFP(AParam);
     if (critical < FZoneMath->ModelParams.Tmodel)
         limit = critical + 0.15 * FZoneMath->IndexToTValue(end - 1);
-    std::vector<std::pair<QString, QString>> rows;
+    std::vector<QStringList> rows;
     for (int i = start; i < end; ++i) {
         const double t = FZoneMath->IndexToTValue(i);
         if (t > limit)
             break;
-        rows.emplace_back(FloatToStr(t), FloatToStr(d.GetParamValue(AParam, i)));
+        rows.push_back({ShowResultTimeText(t), ShowResultValueText(d.GetParamValue(AParam, i))});
     }
-    FGridModel->Reset(ShowResultOfpHeader(AParam), std::move(rows));
+    FGridModel->Reset({ShowResultOfpHeader(AParam)}, std::move(rows));
+}
+
+void TF_ShowResult::FillAllTable(TXQParameter AParam, bool AOfp)
+{
+    // "All" lists every room mean (or every calculation point) side by side, one column each,
+    // over the whole modelling time.
+    std::vector<const TRoomData *> records;
+    for (const auto &room : FZoneMath->Room)
+        for (size_t k = AOfp ? 1 : 0;
+             k < (AOfp ? room->FDataList.size() : std::min<size_t>(1, room->FDataList.size())); ++k)
+            if (room->FDataList[k] != nullptr)
+                records.push_back(room->FDataList[k].get());
+    const QString unit = AOfp ? ShowResultOfpHeader(AParam) : ShowResultMeanHeader(AParam);
+    QStringList headers;
+    size_t points = 0;
+    for (const TRoomData *d : records) {
+        headers << unit + QLatin1Char('\n') + d->FullNameWithOchag();
+        points = std::max(points, d->iParams_res.size());
+    }
+    std::vector<QStringList> rows;
+    for (size_t i = 0; !records.empty() && i < points; ++i) {
+        const double t = FZoneMath->IndexToTValue(int(i));
+        if (t > FZoneMath->ModelParams.Tmodel)
+            break;
+        QStringList row{ShowResultTimeText(t)};
+        for (const TRoomData *d : records)
+            row << (i < d->iParams_res.size() ? ShowResultValueText(d->GetParamValue(AParam, int(i)))
+                                              : QString());
+        rows.push_back(row);
+    }
+    FGridModel->Reset(headers.isEmpty() ? QStringList{unit} : headers, std::move(rows));
 }
 
 void TF_ShowResult::FollowSelection(const TRoomDataForTag *ATag, bool AOfpPage)
@@ -498,6 +558,12 @@ void TF_ShowResult::FollowSelection(const TRoomDataForTag *ATag, bool AOfpPage)
     }
 }
 
+QString TF_ShowResult::NoCalcPointsText()
+{
+    return QStringLiteral("В модели нет расчетных точек, поэтому значений ОФП нет. Расставьте расчетные "
+                          "точки на плане и выполните расчет модели пожара.");
+}
+
 QString TF_ShowResult::ChartResultGetAxisLabel(const QString &AText)
 {
     static const QRegularExpression exponent(QStringLiteral("E([+-]?\\d+)"),
@@ -517,7 +583,7 @@ void TF_ShowResult::ShowVisionPage()
             FVisionOFP = new TVisionOFPForm(FVisionPage, FZoneMath, FFireModel);
         } catch (const EQvError &e) {
             Hooks().Message ? Hooks().Message(this, e.message())
-                            : void(QMessageBox::warning(this, QString(), e.message()));
+                            : void(QMessageBox::warning(this, QvApplicationTitle(), e.message()));
             return;
         }
         EmbedForm(FVisionPage, FVisionOFP, false);
@@ -556,7 +622,7 @@ void TF_ShowResult::done(int r)
         const QString question = QStringLiteral("Сохранить результаты расчета зонной модели?");
         const bool yes = Hooks().AskYesNo
                              ? Hooks().AskYesNo(this, question)
-                             : QMessageBox::question(this, QString(), question,
+                             : QMessageBox::question(this, QvApplicationTitle(), question,
                                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
         if (yes)
             r = QDialog::Accepted;

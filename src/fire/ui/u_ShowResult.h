@@ -88,6 +88,9 @@ public:
     QPushButton *ButtonCancel = nullptr;
     QPushButton *ButtonReport = nullptr;
     QLabel *OutOfDateLabel = nullptr;
+    // On the hazard page of a model without calculation points: why there is nothing to show.
+    QLabel *NoPointsLabel = nullptr;
+    static QString NoCalcPointsText();
     const TChartModel &Chart() const { return FChart; }
     // The hidden report page: its item choice and its list.
     int ReportItemChoice() const { return FReportItemChoice; }
@@ -105,6 +108,7 @@ private:
     void DrawOfpChart(TXQParameter AParam, const TRoomDataForTag *ATag);
     void FillMeanTable(TXQParameter AParam, const TRoomDataForTag &ATag);
     void FillOfpTable(TXQParameter AParam, const TRoomDataForTag &ATag);
+    void FillAllTable(TXQParameter AParam, bool AOfp);
     void FollowSelection(const TRoomDataForTag *ATag, bool AOfpPage);
     void PlaceChartAndGrid();
     void ShowVisionPage();

@@ -5,6 +5,7 @@
 #include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "base/u_ScopeGuards.h"
+#include "base/u_Version.h"
 #include "base/ui/u_progress.h"
 #include "fire/XqReport.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
@@ -43,7 +44,8 @@ QMessageBox::StandardButton XqProcBox(QMessageBox::Icon AIcon, const QString &AC
 {
     if (XqProcHooks().Box)
         return XqProcHooks().Box(AIcon, ACaption, AText, AButtons);
-    QMessageBox box(AIcon, ACaption, AText, AButtons, QApplication::activeWindow());
+    QMessageBox box(AIcon, ACaption.isEmpty() ? QvApplicationTitle() : ACaption, AText, AButtons,
+                    QApplication::activeWindow());
     return QMessageBox::StandardButton(box.exec());
 }
 

@@ -1,5 +1,6 @@
 #include "flow/ui/u_YV_FlowUi.h"
 
+#include "base/u_Version.h"
 #include <QApplication>
 #include <QPushButton>
 
@@ -17,7 +18,7 @@ TAskHook &AskHook()
 }
 QString Title(const QString &ACaption)
 {
-    return ACaption.isEmpty() ? QApplication::applicationDisplayName() : ACaption;
+    return ACaption.isEmpty() ? QvApplicationTitle() : ACaption;
 }
 } // namespace
 

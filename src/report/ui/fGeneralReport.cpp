@@ -899,15 +899,30 @@ void TfrmGeneralReport::ShowRiskValue()
         r.CalcRiskSocial();
         TScenarioList &scenarios = r.ScenarioList();
         const double m = scenarios.FindMaxRiskValue();
-        html = QStringLiteral("<p><b>Максимальный пожарный риск:</b> %1</p>")
-                   .arg(RiskValueColoured(m, FloatToHTMLSci(QString(), 8, m)));
+        // A value that proves nothing yet (no presence time, no points, points without a path)
+        // is not shown green as acceptable: the reason stands next to it.
+        bool anyCaveat = false;
+        QString lines;
         for (int i = 0; i < scenarios.Count(); ++i) {
             TScenario *s = scenarios.GetItem(i);
             const double q = s->Zdanie().FQv;
-            html +=
-                QStringLiteral("<div>%1: %2</div>")
-                    .arg(s->GetName(), RiskValueColoured(q, FloatToHTMLSci(QStringLiteral("0.##E+"), 8, q)));
+            const QString caveat = s->Zdanie().RiskCaveat();
+            const QString value = FloatToHTMLSci(QStringLiteral("0.##E+"), 8, q);
+            if (caveat.isEmpty()) {
+                lines += QStringLiteral("<div>%1: %2</div>")
+                             .arg(s->GetName().toHtmlEscaped(), RiskValueColoured(q, value));
+            } else {
+                anyCaveat = true;
+                lines += QStringLiteral("<div>%1: %2 <font color=\"red\">(%3)</font></div>")
+                             .arg(s->GetName().toHtmlEscaped(), value, caveat.toHtmlEscaped());
+            }
         }
+        const QString max = FloatToHTMLSci(QString(), 8, m);
+        html = QStringLiteral("<p><b>Максимальный пожарный риск:</b> %1</p>")
+                   .arg(anyCaveat ? max + QStringLiteral(" <font color=\"red\">(значение не подтверждено "
+                                                         "расчетом, причины указаны ниже)</font>")
+                                  : RiskValueColoured(m, max));
+        html += lines;
     }
     html += QStringLiteral("<p>Максимальное допустимое значение риска не должно превышать 10<sup>-6</sup> "
                            "согласно методике</p>");

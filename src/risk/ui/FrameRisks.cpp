@@ -135,7 +135,7 @@ TfrRisks::TfrRisks(QWidget *AParent) : QWidget(AParent)
     GroupBox2 = new QGroupBox(QStringLiteral(" Коэффициенты для Ф1.1 1.3 1.4 "), body);
     auto *box2 = new QVBoxLayout(GroupBox2);
     CBdislocation = new QCheckBox(
-        QStringLiteral("Дислокация подразделений пожарной охраны соответсвует требованиям НД по ПБ"),
+        QStringLiteral("Дислокация подразделений пожарной охраны соответствует требованиям НД по ПБ"),
         GroupBox2);
     CBsredstvapoj = new QCheckBox(
         QStringLiteral("Соблюдаются требования НД по ПБ к оснащению первичными средствами пожаротушения"),

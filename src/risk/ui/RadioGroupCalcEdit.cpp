@@ -43,9 +43,9 @@ int ExitProbabilityItem(const QVariant &AValue, int AOtherItem)
         return AOtherItem;
     double value = 0;
     if (AValue.typeId() == QMetaType::QString) {
-        if (!IsFloatStr(AValue.toString().trimmed()))
+        if (!IsUserNumber(AValue.toString().trimmed()))
             return AOtherItem;
-        value = StrToFloatAnySep(AValue.toString().trimmed());
+        value = UserNumberDef(AValue.toString().trimmed(), 0);
     } else {
         bool ok = false;
         value = AValue.toDouble(&ok);

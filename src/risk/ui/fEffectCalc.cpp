@@ -68,7 +68,7 @@ TEffectCalcForm::TEffectCalcForm(QWidget *AParent) : QDialog(AParent)
     FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     FGrid->verticalHeader()->setSectionsMovable(true);
     FGrid->setItemDelegate(new TDeviceCellDelegate(FGrid));
-    auto *calc = new QPushButton(QStringLiteral("Расчитать вероятность для приборов"), this);
+    auto *calc = new QPushButton(QStringLiteral("Рассчитать вероятность для приборов"), this);
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("Готово"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
@@ -184,7 +184,7 @@ void TEffectCalcForm::accept()
     for (int r = 0; r < FGrid->rowCount(); ++r)
         for (int c : {int(TDeviceTable::colMtbf), int(TDeviceTable::colProbability)}) {
             const QString text = DeviceCellText(FGrid, r, c).trimmed();
-            if (!text.isEmpty() && !IsFloatStr(text)) {
+            if (!text.isEmpty() && !IsUserNumber(text)) {
                 RiskMessage(
                     this, QString(),
                     QStringLiteral("Строка %1: значение «%2» не является числом.").arg(r + 1).arg(text));

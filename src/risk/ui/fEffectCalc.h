@@ -21,7 +21,7 @@ public:
 
     // "Применить": the grid takes the typed number of rows (2 when not a number, at most 20).
     void Apply();
-    // "Расчитать вероятность для приборов": column 2 of every row with a typed T; a T that is no
+    // "Рассчитать вероятность для приборов": column 2 of every row with a typed T; a T that is no
     // number or not above 0 keeps its row and is named in one message.
     void CalcProbabilities();
     // "Добавить из справочника".

@@ -36,7 +36,7 @@ TfrRoomScenarioParamsFrame::TfrRoomScenarioParamsFrame(QWidget *AParent)
     FGrid->horizontalHeader()->setStretchLastSection(true);
     auto *top = new QHBoxLayout;
     top->addWidget(
-        new QLabel(QStringLiteral("Укажите вероятность выхода через аварийние или иные выходы"), this));
+        new QLabel(QStringLiteral("Укажите вероятность выхода через аварийные или иные выходы"), this));
     auto *all = new QPushButton(QStringLiteral("Установить для всех помещений"), this);
     all->setToolTip(
         QStringLiteral("Установить вероятность выхода через аварийные или иные выходы для всех помещений"));

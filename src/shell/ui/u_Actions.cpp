@@ -802,7 +802,7 @@ void TActions_DataModule::ShowMessage(const QString &title, const QString &text)
     }
     QWidget *parent =
         gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
-    QMessageBox::information(parent, title, text);
+    QMessageBox::information(parent, title.isEmpty() ? QvApplicationTitle() : title, text);
 }
 
 void TActions_DataModule::ShowErrorMessage(const QString &title, const QString &text)
@@ -813,7 +813,7 @@ void TActions_DataModule::ShowErrorMessage(const QString &title, const QString &
     }
     QWidget *parent =
         gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
-    QMessageBox::critical(parent, title, text);
+    QMessageBox::critical(parent, title.isEmpty() ? QvApplicationTitle() : title, text);
 }
 
 IShellDialogs &TActions_DataModule::Dialogs()

@@ -1,6 +1,7 @@
 #include "shell/ui/u_FPSItemForm.h"
 
 #include "base/FloatUtils.h"
+#include "base/ui/NumberSpinBox.h"
 #include "shell/u_FPSDict.h"
 #include "shell/ui/u_DictViewer.h"
 #include "shell/ui/u_TmaxItemForm.h"
@@ -11,10 +12,14 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 TFPSItemForm::TFPSItemForm(QWidget *AOwner, TFPSItemList *ADict, TFPSItem *AItem)
     : QDialog(AOwner), FDict(ADict), FItem(AItem)
@@ -25,16 +30,19 @@ TFPSItemForm::TFPSItemForm(QWidget *AOwner, TFPSItemList *ADict, TFPSItem *AItem
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout();
     FName = new QLineEdit(AItem->Name(), this);
-    FTf = new QDoubleSpinBox(this);
+    FTf = new TNumberSpinBox(this);
     FTf->setDecimals(0);
     FTf->setRange(0, 1000000000);
     FTf->setGroupSeparatorShown(true);
     FTf->setValue(std::max(0.0, AItem->Tf()));
-    FPe = new QDoubleSpinBox(this);
+    FPe = new TNumberSpinBox(this);
     FPe->setDecimals(8);
     FPe->setRange(0, 1);
     FPe->setSingleStep(0.01);
     FPe->setValue(AItem->GetPe());
+    FTypedPe = AItem->Tf() > 0 ? 0 : AItem->Pe();
+    FPeNote = new QLabel(this);
+    FPeNote->setWordWrap(true);
     FDocument = new QComboBox(this);
     FDocument->setEditable(true);
     FDocument->setInsertPolicy(QComboBox::NoInsert);
@@ -51,7 +59,8 @@ TFPSItemForm::TFPSItemForm(QWidget *AOwner, TFPSItemList *ADict, TFPSItem *AItem
     documentRow->addWidget(FBrowse);
     form->addRow(QStringLiteral("Наименование:"), FName);
     form->addRow(QStringLiteral("Наработка на отказ, час"), FTf);
-    form->addRow(QStringLiteral("Вроятность эффективного срабатывания:"), FPe);
+    form->addRow(QStringLiteral("Вероятность эффективного срабатывания:"), FPe);
+    form->addRow(QString(), FPeNote);
     form->addRow(QStringLiteral("Подтверждающий документ:"), documentRow);
     layout->addLayout(form);
     auto *buttons = new QHBoxLayout();
@@ -77,6 +86,14 @@ TFPSItemForm::TFPSItemForm(QWidget *AOwner, TFPSItemList *ADict, TFPSItem *AItem
         FBrowse->setEnabled(false);
         FOk->setEnabled(false);
     }
+    if (!readOnly) {
+        connect(FTf, &QDoubleSpinBox::valueChanged, this, [this] { FollowTf(); });
+        connect(FPe, &QDoubleSpinBox::valueChanged, this, [this](double AValue) {
+            if (!(FTf->value() > 0))
+                FTypedPe = AValue;
+        });
+    }
+    FollowTf();
     auto updateOpen = [this] { FOpen->setEnabled(!DocumentText().isEmpty()); };
     updateOpen();
     connect(FDocument, &QComboBox::editTextChanged, this, updateOpen);
@@ -88,6 +105,30 @@ TFPSItemForm::TFPSItemForm(QWidget *AOwner, TFPSItemList *ADict, TFPSItem *AItem
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint().expandedTo(QSize(560, 0)));
+}
+
+void TFPSItemForm::FollowTf()
+{
+    const double tf = FTf->value();
+    if (tf > 0) {
+        const QSignalBlocker block(FPe);
+        FPe->setValue(std::exp(-1000.0 / tf));
+        FPe->setReadOnly(true);
+        FPeNote->setText(
+            QStringLiteral("Используется вероятность, вычисленная по наработке на отказ: "
+                           "exp(-1000 / %1) = %2. Чтобы задать вероятность вручную, укажите "
+                           "наработку на отказ 0.")
+                .arg(FormatFloat(QStringLiteral("#,##0.###"), tf, RussianFormatSettings()),
+                     FormatFloat(QStringLiteral("0.########"), FPe->value(), RussianFormatSettings())));
+    } else {
+        if (FItem->IsClient()) {
+            const QSignalBlocker block(FPe);
+            FPe->setValue(FTypedPe);
+            FPe->setReadOnly(false);
+        }
+        FPeNote->setText(
+            QStringLiteral("Наработка на отказ не указана: используется введенная вероятность."));
+    }
 }
 
 QString TFPSItemForm::DocumentText() const

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -25,6 +26,8 @@ public:
     QToolButton *BrowseButton() const { return FBrowse; }
     QPushButton *OpenButton() const { return FOpen; }
     QPushButton *OkButton() const { return FOk; }
+    // Under the probability: which value counts and why.
+    QLabel *PeNote() const { return FPeNote; }
     // "Открыть файл".
     void OpenDocument();
     // "...".
@@ -34,12 +37,17 @@ public:
 
 private:
     QString DocumentText() const;
+    // A time between failures above 0 decides the probability (exp(-1000 / T)): the edit then
+    // shows that value, read-only, and the note says so; at 0 the typed probability counts.
+    void FollowTf();
 
     TFPSItemList *FDict;
     TFPSItem *FItem;
     QLineEdit *FName = nullptr;
     QDoubleSpinBox *FTf = nullptr;
     QDoubleSpinBox *FPe = nullptr;
+    QLabel *FPeNote = nullptr;
+    double FTypedPe = 0; // the probability typed (or stored) while no time is given
     QComboBox *FDocument = nullptr;
     QToolButton *FBrowse = nullptr;
     QPushButton *FOpen = nullptr;

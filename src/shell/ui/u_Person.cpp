@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_ScopeGuards.h"
+#include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
 #include "shell/ui/u_PersonGroup.h"
@@ -365,8 +366,8 @@ void TfrmPerson::sbGroupClick(QToolButton *AButton)
             if (ConfirmHook()) {
                 go = ConfirmHook()(this, text);
             } else {
-                QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
-                                QMessageBox::NoButton, this);
+                QMessageBox box(QMessageBox::Question, QvApplicationTitle(), text, QMessageBox::NoButton,
+                                this);
                 QPushButton *ok = box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
                 box.setDefaultButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
                 box.exec();

@@ -19,7 +19,7 @@ QWidget *TWidgetShellDialogs::Parent() const
 TAnswer TWidgetShellDialogs::Ask(TAskKind AKind, const QString &ACaption, const QString &AText)
 {
     QMessageBox box(Parent());
-    box.setWindowTitle(ACaption);
+    box.setWindowTitle(ACaption.isEmpty() ? QvApplicationTitle() : ACaption);
     box.setText(AText);
     switch (AKind) {
     case TAskKind::WarningYesNo:

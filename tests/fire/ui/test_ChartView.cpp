@@ -1,6 +1,8 @@
 // The window adapter shows the same chart model as the image renderer: the series with their
 // legend entries, the axis label pictures and the red critical point.
 #include "base/FloatUtils.h"
+#include "common/LocaleScope.h"
+#include "fire/ChartRender.h"
 #include "fire/ChartTestUtils.h"
 #include "fire/ChartUtils.h"
 #include "fire/ui/ChartView.h"
@@ -24,7 +26,7 @@ struct TShownChart {
     TShownChart()
     {
         Gen.Chart().Title = QStringLiteral("График");
-        Gen.Chart().Left.Title = QStringLiteral("T, °K");
+        Gen.Chart().Left.Title = QStringLiteral("T, K");
         Gen.Chart().Bottom.Title = QStringLiteral("t, с");
         auto s = std::make_unique<TChartSeries>();
         s->Points = {{0, 300}, {10, 400}};
@@ -64,11 +66,40 @@ TEST(TChartView, ShowsTheModelsSeriesLegendAndAxisLabels)
     ASSERT_EQ(axes.size(), 1);
     auto *axisY = qobject_cast<QCategoryAxis *>(axes.first());
     ASSERT_NE(axisY, nullptr);
-    EXPECT_EQ(axisY->titleText(), QStringLiteral("T, °K"));
+    EXPECT_EQ(axisY->titleText(), QStringLiteral("T, K"));
     ASSERT_FALSE(axisY->categoriesLabels().isEmpty());
     for (const QString &label : axisY->categoriesLabels()) {
         const double v = axisY->endValue(label);
         EXPECT_EQ(label, FormatFloat(QStringLiteral("0.00"), v));
+    }
+}
+
+// Axis numbers are Russian under every locale, in the window and in report pictures alike:
+// Debian's default C locale would write "1,000" and "0.5".
+TEST(TChartView, AxisLabelsAreRussianUnderEveryLocale)
+{
+    for (const char *name : kTestLocales) {
+        SCOPED_TRACE(name);
+        TLocaleScope locale(name);
+        TChartGenerator gen;
+        auto s = std::make_unique<TChartSeries>();
+        s->Points = {{0, 0}, {10, 2500}};
+        gen.AddSeries(std::move(s), QStringLiteral("Зал"));
+        gen.Chart().Left.ValueFormat = QStringLiteral("#,##0.###");
+        EXPECT_EQ(ChartAxisLabel(gen.Chart().Left, 1000), QStringLiteral("1\u00A0000"));
+        EXPECT_EQ(ChartAxisLabel(gen.Chart().Left, 1234.5), QStringLiteral("1\u00A0234,5"));
+        TChartView view;
+        view.resize(660, 300);
+        view.ShowModel(gen.Chart());
+        auto *axisY = qobject_cast<QCategoryAxis *>(view.chart()->axes(Qt::Vertical).first());
+        ASSERT_NE(axisY, nullptr);
+        bool sawThousands = false;
+        for (const QString &label : axisY->categoriesLabels()) {
+            EXPECT_FALSE(label.contains(QLatin1Char(','))) << label.toStdString(); // whole values only
+            EXPECT_FALSE(label.contains(QLatin1Char('.'))) << label.toStdString();
+            sawThousands = sawThousands || label.contains(QChar(0x00A0));
+        }
+        EXPECT_TRUE(sawThousands);
     }
 }
 

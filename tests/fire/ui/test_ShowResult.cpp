@@ -165,7 +165,7 @@ TEST(ShowResult, HazardTableStartsWhereTheValuesBeginToChange)
         const QAbstractItemModel *grid = form.GridResult->model();
         ASSERT_GT(grid->rowCount(), 0) << c.FirstChange;
         EXPECT_EQ(grid->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Время (t), с."));
-        EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T, °K."));
+        EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T, K."));
         EXPECT_EQ(grid->index(0, 0).data().toString(), c.FirstTime) << c.FirstChange;
         // Nothing critical: the rows run to the end of the modelling time.
         EXPECT_EQ(grid->index(grid->rowCount() - 1, 0).data().toString(), QStringLiteral("60"));
@@ -184,9 +184,55 @@ TEST(ShowResult, MeanTableStopsAtTheCriticalTimeWithMargin)
     form.InnerResults->setCurrentIndex(1);
     const QAbstractItemModel *grid = form.GridResult->model();
     ASSERT_EQ(grid->rowCount(), 21);
-    EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T2, °K."));
+    EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T2, K."));
     EXPECT_EQ(grid->index(20, 0).data().toString(), QStringLiteral("20"));
     EXPECT_EQ(grid->index(20, 1).data().toString(), QStringLiteral("313"));
+}
+
+// "All" in the table lists every room mean (every point on the hazard page) side by side; values
+// read in Russian format to four decimals, a tiny one in exponent form.
+TEST(ShowResult, TheAllEntryTabulatesEveryRecordInReadableNumbers)
+{
+    TZoneMath run;
+    HandRun(run, 2, [](int s) { return s == 0 ? 1.234567e-5 : 293.123456789012 + s; });
+    TF_ShowResult form(nullptr, QString(), 1, nullptr);
+    form.InitForm(&run, nullptr);
+    form.RadioResultsGroup->button(4)->click();
+    form.InnerResults->setCurrentIndex(1);
+    const QAbstractItemModel *grid = form.GridResult->model();
+    ASSERT_EQ(grid->columnCount(), 2); // time and the one room
+    ASSERT_EQ(grid->rowCount(), 61);
+    EXPECT_TRUE(grid->headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("T2, K.\nЗал")));
+    EXPECT_EQ(grid->index(0, 1).data().toString(), QStringLiteral("1,235E-5"));
+    EXPECT_EQ(grid->index(3, 0).data().toString(), QStringLiteral("3"));
+    EXPECT_EQ(grid->index(3, 1).data().toString(), QStringLiteral("296,1235"));
+
+    form.PageControl->setCurrentIndex(1);
+    form.InnerOFP->setCurrentIndex(1);
+    grid = form.GridResult->model();
+    ASSERT_EQ(grid->columnCount(), 3); // time and both points
+    EXPECT_TRUE(grid->headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("T, K.\n1 / Зал")))
+        << grid->headerData(1, Qt::Horizontal).toString().toStdString();
+    EXPECT_TRUE(grid->headerData(2, Qt::Horizontal).toString().startsWith(QStringLiteral("T, K.\n2 / Зал")));
+    EXPECT_EQ(grid->index(60, 0).data().toString(), QStringLiteral("60"));
+    EXPECT_EQ(grid->index(60, 2).data().toString(), QStringLiteral("353,1235"));
+    // With points the hazard page needs no hint.
+    EXPECT_FALSE(form.NoPointsLabel->isVisibleTo(&form));
+}
+
+// Without calculation points the hazard page says why its chart and table are empty.
+TEST(ShowResult, WithoutPointsTheHazardPageSaysWhyItIsEmpty)
+{
+    TZoneMath run;
+    HandRun(run, 0, [](int s) { return 293.0 + s; });
+    TF_ShowResult form(nullptr, QString(), 1, nullptr);
+    form.InitForm(&run, nullptr);
+    form.PageControl->setCurrentIndex(1);
+    EXPECT_TRUE(form.NoPointsLabel->isVisibleTo(&form));
+    EXPECT_EQ(form.NoPointsLabel->text(), TF_ShowResult::NoCalcPointsText());
+    EXPECT_TRUE(form.NoPointsLabel->text().contains(QStringLiteral("нет расчетных точек")));
+    form.InnerOFP->setCurrentIndex(1);
+    EXPECT_EQ(form.GridResult->model()->rowCount(), 0);
 }
 
 TEST(ShowResult, CaptionCarriesTheDurationOnlyWithAStartTick)

@@ -1,0 +1,44 @@
+// Message boxes that their caller gives no caption carry the program's title, never the bare
+// application name ("quorvantile") that the window system would show otherwise.
+#include "base/u_Version.h"
+#include "flow/ui/u_YV_FlowUi.h"
+#include "risk/ui/uRiskEditorKit.h"
+#include "shell/ui/DlgProps.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Shows the box through AShow and answers the title it had, closing it.
+QString TitleOfBoxShownBy(const std::function<void()> &AShow)
+{
+    QString title = QStringLiteral("<нет окна>");
+    QTimer::singleShot(0, [&title] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            box->done(0);
+        }
+    });
+    AShow();
+    return title;
+}
+
+} // namespace
+
+TEST(MessageTitles, BoxesWithoutACaptionCarryTheProgramsTitle)
+{
+    const std::pair<const char *, std::function<void()>> shows[] = {
+        {"property dialog", [] { PropsShowMessage(nullptr, QStringLiteral("Текст")); }},
+        {"flow", [] { FlowUi::Message(nullptr, QStringLiteral("Текст")); }},
+        {"risk", [] { RiskMessage(nullptr, QString(), QStringLiteral("Текст")); }},
+    };
+    for (const auto &[name, show] : shows) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TitleOfBoxShownBy(show), QvApplicationTitle());
+    }
+    EXPECT_TRUE(QvApplicationTitle().startsWith(QStringLiteral("Quorvantile - Расчет пожарного риска - ")));
+}
