@@ -343,6 +343,7 @@ signals:
 private:
     void WorkerProgress(int AProgress, const QString &AStateStr, bool &ANeedStop);
     void WorkerMessage(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon);
+    void WorkerOpenReport(const QString &AFileName);
     void WorkerEnded();
 
     TGeneralReportBuilder &FBuilder;
@@ -358,4 +359,5 @@ private:
     QString FFinalText;
     TProgressEvent FSavedProgress;
     TRiskMessageProc FSavedMessage;
+    std::function<void(const QString &AFileName)> FSavedOpenReport;
 };
