@@ -256,7 +256,8 @@ TEST_F(TReportIndustrialBodyTest, EmptyTextsLeaveNoPlaceholderAndTheirBlocksGo)
                  QStringLiteral("{If_DocRetreat}{Var_DocRetreatRtf}{EndIf_DocRetreat}"),
                  QStringLiteral("{If_ComplexEvents}{Var_ComplexEventsRtf}{EndIf_ComplexEvents}"),
                  QStringLiteral("Конец")});
-    EXPECT_EQ(story, QStringLiteral("АБ\r\rОтступления\r\rКонец\r"));
+    // The aim and the tasks keep their headings in the template: they say that nothing was given.
+    EXPECT_EQ(story, QStringLiteral("Анет данныхБ\rнет данных\r\rОтступления\r\rКонец\r"));
 }
 
 TEST_F(TReportIndustrialBodyTest, AnUnknownWayOfCalculationIsAnErrorBeforeTheRiskSections)
