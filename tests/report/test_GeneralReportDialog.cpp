@@ -120,17 +120,22 @@ protected:
         return *Dlg;
     }
 
-    // Every input the report prints, so that no question about empty ones comes up.
+    // Every input the report prints that the test left empty, so that no question about empty ones
+    // comes up.
     void FillPrintedInputs()
     {
-        Gp().ConclusionNumber = QStringLiteral("5/2026");
-        Gp().ObjectName = QStringLiteral("Школа");
-        Gp().ObjectNameRod = QStringLiteral("Школы");
-        Gp().DegreeResistance = QStringLiteral("II");
-        Gp().SOUE = QStringLiteral("3");
+        const auto fill = [](QString &AValue, const QString &AText) {
+            if (AValue.isEmpty())
+                AValue = AText;
+        };
+        fill(Gp().ConclusionNumber, QStringLiteral("5/2026"));
+        fill(Gp().ObjectName, QStringLiteral("Школа"));
+        fill(Gp().ObjectNameRod, QStringLiteral("Школы"));
+        fill(Gp().DegreeResistance, QStringLiteral("II"));
+        fill(Gp().SOUE, QStringLiteral("3"));
         for (int i = 0; i < Gp().ScenarioList().Count(); ++i) {
-            Scen(i)->FireSite = QStringLiteral("Класс");
-            Scen(i)->CalcAreaStr = QStringLiteral("10 м²");
+            fill(Scen(i)->FireSite, QStringLiteral("Класс"));
+            fill(Scen(i)->CalcAreaStr, QStringLiteral("10 м²"));
         }
     }
 
