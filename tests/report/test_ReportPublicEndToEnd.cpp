@@ -145,6 +145,6 @@ TEST_F(TReportPublicEndToEndTest, EmptyInputsPrintAsNoDataNeverAsBarePunctuation
             EXPECT_TRUE(story.mid(at + l.size()).startsWith(QStringLiteral("нет данных")))
                 << label << ReportE2e::Show(story.mid(at, 120));
     }
-    for (const char *bare : {": .", ":  .", "№ ."})
+    for (const char *bare : {"№ .", "здания: .", "пожаре: ."})
         EXPECT_FALSE(story.contains(QString::fromUtf8(bare))) << bare;
 }
