@@ -583,16 +583,23 @@ bool TXqReport::ResultReportItemTable(QString &ARtf)
     const auto blockTime = [minutes](double ATime) {
         return RealText(RoundTo(minutes ? ATime / 60 : ATime, 4));
     };
+    // A factor still below its limit when the run ends keeps the modelling time as its value; the
+    // report says it was not reached rather than show that time as if it were computed.
+    const double tmodel = FZoneMath != nullptr ? FZoneMath->ModelParams.Tmodel : 0;
+    const auto factorTime = [&blockTime, tmodel](double ATime) {
+        return tmodel > 0 && ATime >= tmodel ? QStringLiteral("не достигается") : blockTime(ATime);
+    };
     bool written = false;
     for (const TRoomData *d : std::as_const(FReportItemList)) {
         QString text = RtfEscape(d->FullName());
         if (d->IsOchag)
             text += QStringLiteral(" (очаг)");
         text += QStringLiteral("\\cell {\\b ") + blockTime(d->GetMinOFP_T()) + QStringLiteral("} \\cell ");
-        for (double t : {d->GetMinOFP_T_Need(), d->t_OFP_T, d->t_OFP_L, d->t_OFP_RoO2, d->t_OFP_Roi[1],
-                         d->t_OFP_Roi[0], d->t_OFP_Roi[2]})
-            text += blockTime(t) + QStringLiteral("\\cell ");
-        text += blockTime(d->t_OFP_q) + QStringLiteral("\\cell");
+        text += blockTime(d->GetMinOFP_T_Need()) + QStringLiteral("\\cell ");
+        for (double t :
+             {d->t_OFP_T, d->t_OFP_L, d->t_OFP_RoO2, d->t_OFP_Roi[1], d->t_OFP_Roi[0], d->t_OFP_Roi[2]})
+            text += factorTime(t) + QStringLiteral("\\cell ");
+        text += factorTime(d->t_OFP_q) + QStringLiteral("\\cell");
         ARtf += Par(text, "ql\\b0", "fs20") + row;
         written = true;
     }

@@ -391,9 +391,10 @@ bool TYVReport::ResultTableDetail(QString &ARtf)
             endTime = row.tob;
             length += row.l;
         }
-        ARtf += QStringLiteral("{\\pard\\qr\\fs20 Общее время потока: ") +
-                YvPara(YvNum(endTime), QStringLiteral("ql\\b"), QStringLiteral("fs22")) +
-                QStringLiteral("\\cell}") + YvRow(1, 10) + QStringLiteral("\\par\\fs8");
+        // The value is a run of the label's paragraph: a paragraph of its own inside the cell would
+        // leave the table and run into the next row.
+        ARtf += QStringLiteral("{\\pard\\qr\\fs20 Общее время потока: {\\b\\fs22 ") + YvNum(endTime) +
+                QStringLiteral("}\\cell}") + YvRow(1, 10) + QStringLiteral("\\par\\fs8");
         summary += QStringLiteral("{\\pard\\qc\\fs20 {\\*\\bkmkstart pt") + n + QStringLiteral("}") +
                    RtfHyperlink(n, QStringLiteral("p") + n, QStringLiteral("ql\\b\\ul"), QStringLiteral("f1"),
                                 QStringLiteral("fs20")) +

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -18,6 +19,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -1630,6 +1632,48 @@ void TWordReport::InsertFloatAsExpRecord(double Value, const QString &AMask)
     SetSelection(FSelEnd, FSelEnd);
 }
 
+namespace {
+
+// The deepest heading level a TOC instruction takes ("\o "1-2"" gives 2); 3 without one.
+int TocMaxLevel(const QString &AInstr)
+{
+    static const QRegularExpression levels(QStringLiteral(R"(\\o\s*"\s*\d+\s*-\s*(\d+)\s*")"));
+    const QRegularExpressionMatch m = levels.match(AInstr);
+    return m.hasMatch() ? std::clamp(m.captured(1).toInt(), 1, 9) : 3;
+}
+
+// The outline level (1-based) of a heading paragraph by its style "HeadingN", 0 for other paragraphs.
+int TocHeadingLevel(pugi::xml_node AParagraph)
+{
+    const QString style =
+        QString::fromUtf8(AParagraph.child("w:pPr").child("w:pStyle").attribute("w:val").value());
+    static const QRegularExpression heading(QStringLiteral(R"(^[Hh]eading(\d)$)"));
+    const QRegularExpressionMatch m = heading.match(style);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+QString TocParagraphText(pugi::xml_node AParagraph)
+{
+    QString text;
+    for (pugi::xpath_node t : AParagraph.select_nodes(".//w:t"))
+        text += QString::fromUtf8(t.node().text().get());
+    return text.simplified();
+}
+
+void TocFieldRun(pugi::xml_node AParagraph, const char *AType)
+{
+    AParagraph.append_child("w:r").append_child("w:fldChar").append_attribute("w:fldCharType") = AType;
+}
+
+void TocTextRun(pugi::xml_node AParagraph, const QString &AText)
+{
+    pugi::xml_node t = AParagraph.append_child("w:r").append_child("w:t");
+    t.append_attribute("xml:space") = "preserve";
+    t.text() = AText.toUtf8().constData();
+}
+
+} // namespace
+
 void TWordReport::UpdateTableOfContents()
 {
     if (!FLoaded)
@@ -1638,15 +1682,21 @@ void TWordReport::UpdateTableOfContents()
     for (pugi::xpath_node b : D->Body().select_nodes(".//w:fldChar[@w:fldCharType='begin']")) {
         QString instr;
         pugi::xml_node run = b.node().parent();
+        pugi::xml_node separate;
         for (pugi::xml_node r = run.next_sibling(); r; r = r.next_sibling()) {
-            if (r.child("w:fldChar"))
+            if (pugi::xml_node f = r.child("w:fldChar")) {
+                if (QByteArray(f.attribute("w:fldCharType").value()) == "separate")
+                    separate = r;
                 break;
+            }
             instr += QString::fromUtf8(r.child("w:instrText").text().get());
         }
         if (instr.trimmed().startsWith(QStringLiteral("TOC"), Qt::CaseInsensitive)) {
             b.node().remove_attribute("w:dirty");
             b.node().append_attribute("w:dirty") = "true";
             D->UpdateFields = true;
+            if (separate)
+                FillTableOfContents(separate, TocMaxLevel(instr));
             return;
         }
     }
@@ -1662,6 +1712,119 @@ void TWordReport::UpdateTableOfContents()
     }
 }
 
+void TWordReport::FillTableOfContents(pugi::xml_node ASeparate, int AMaxLevel)
+{
+    // The field's shown result becomes one entry per heading, so that every reader sees the contents
+    // without updating them; each page number is a PAGEREF field to a bookmark at its heading, which
+    // Word fills when it updates the fields on opening.
+    pugi::xml_node first = ASeparate.parent();
+    if (!IsName(first, "w:p"))
+        return;
+    // The end of the field, in this paragraph or a later one at the same level.
+    pugi::xml_node endRun;
+    pugi::xml_node endPara;
+    for (pugi::xml_node p = first; p && !endRun; p = p.next_sibling()) {
+        if (!IsName(p, "w:p"))
+            return;
+        for (pugi::xml_node r = p == first ? ASeparate.next_sibling() : p.first_child(); r;
+             r = r.next_sibling())
+            if (pugi::xml_node f = r.child("w:fldChar")) {
+                const QByteArray type = f.attribute("w:fldCharType").value();
+                if (type == "end") {
+                    endRun = r;
+                    endPara = p;
+                    break;
+                }
+                return; // a field inside the result: leave it to the update
+            }
+    }
+    if (!endRun)
+        return;
+
+    struct TEntry {
+        QString Text;
+        int Level;
+        QString Bookmark;
+    };
+    std::vector<TEntry> entries;
+    int id = 900000;
+    for (pugi::xpath_node b : D->Body().select_nodes(".//w:bookmarkStart"))
+        id = std::max(id, b.node().attribute("w:id").as_int() + 1);
+    for (pugi::xpath_node x : D->Body().select_nodes(".//w:p")) {
+        pugi::xml_node p = x.node();
+        const int level = TocHeadingLevel(p);
+        if (level < 1 || level > AMaxLevel)
+            continue;
+        const QString text = TocParagraphText(p);
+        if (text.isEmpty())
+            continue;
+        const QString name = QStringLiteral("_TocQv%1").arg(entries.size() + 1);
+        pugi::xml_node props = p.child("w:pPr");
+        pugi::xml_node start =
+            props ? p.insert_child_after("w:bookmarkStart", props) : p.prepend_child("w:bookmarkStart");
+        start.append_attribute("w:id") = id;
+        start.append_attribute("w:name") = name.toUtf8().constData();
+        pugi::xml_node stop = p.append_child("w:bookmarkEnd");
+        stop.append_attribute("w:id") = id;
+        ++id;
+        entries.push_back({text, level, name});
+    }
+    if (entries.empty())
+        return;
+
+    // The old result goes; the end mark is kept aside and put after the last entry.
+    for (pugi::xml_node p = first;;) {
+        pugi::xml_node next = p.next_sibling();
+        for (pugi::xml_node r = p == first ? ASeparate.next_sibling() : p.first_child(); r;) {
+            pugi::xml_node after = r.next_sibling();
+            if (r == endRun)
+                break;
+            if (!IsName(r, "w:pPr"))
+                p.remove_child(r);
+            r = after;
+        }
+        if (p == endPara)
+            break;
+        if (p != first)
+            D->Body().remove_child(p);
+        p = next;
+    }
+    pugi::xml_document keep;
+    keep.append_copy(endRun);
+    endPara.remove_child(endRun);
+    if (endPara != first && !endPara.find_child([](pugi::xml_node c) { return !IsName(c, "w:pPr"); }))
+        endPara.parent().remove_child(endPara);
+
+    pugi::xml_node para = first;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TEntry &e = entries[i];
+        if (i > 0) {
+            para = para.parent().insert_child_after("w:p", para);
+            if (pugi::xml_node props = first.child("w:pPr"))
+                para.append_copy(props);
+        }
+        pugi::xml_node props = para.child("w:pPr");
+        if (!props)
+            props = para.prepend_child("w:pPr");
+        pugi::xml_node style = props.child("w:pStyle");
+        if (!style)
+            style = props.prepend_child("w:pStyle");
+        style.remove_attribute("w:val");
+        style.append_attribute("w:val") = QStringLiteral("TOC%1").arg(e.Level).toUtf8().constData();
+        TocTextRun(para, e.Text);
+        para.append_child("w:r").append_child("w:tab");
+        TocFieldRun(para, "begin");
+        pugi::xml_node instr = para.append_child("w:r").append_child("w:instrText");
+        instr.append_attribute("xml:space") = "preserve";
+        instr.text() =
+            (QStringLiteral(" PAGEREF ") + e.Bookmark + QStringLiteral(" \\h ")).toUtf8().constData();
+        TocFieldRun(para, "separate");
+        TocFieldRun(para, "end");
+    }
+    para.append_copy(keep.first_child());
+    Rebuild();
+}
+
 void TWordReport::SaveAs(const QString &AFileName)
 {
     if (!FLoaded)
@@ -1675,8 +1838,40 @@ void TWordReport::SaveAs(const QString &AFileName)
         if (bytes && settings.load_buffer(bytes->constData(), size_t(bytes->size()), XmlParseFlags) &&
             settings.document_element()) {
             pugi::xml_node root = settings.document_element();
-            if (!root.child("w:updateFields"))
-                root.prepend_child("w:updateFields").append_attribute("w:val") = "true";
+            if (!root.child("w:updateFields")) {
+                // Word reads the settings in the schema's order and calls the file damaged otherwise.
+                static const char *const after[] = {"w:hdrShapeDefaults",
+                                                    "w:footnotePr",
+                                                    "w:endnotePr",
+                                                    "w:compat",
+                                                    "w:docVars",
+                                                    "w:rsids",
+                                                    "m:mathPr",
+                                                    "w:attachedSchema",
+                                                    "w:themeFontLang",
+                                                    "w:clrSchemeMapping",
+                                                    "w:doNotIncludeSubdocsInStats",
+                                                    "w:doNotAutoCompressPictures",
+                                                    "w:forceUpgrade",
+                                                    "w:captions",
+                                                    "w:readModeInkLockDown",
+                                                    "w:smartTagType",
+                                                    "sl:schemaLibrary",
+                                                    "w:shapeDefaults",
+                                                    "w:doNotEmbedSmartTags",
+                                                    "w:decimalSymbol",
+                                                    "w:listSeparator"};
+                pugi::xml_node next;
+                for (pugi::xml_node c = root.first_child(); c && !next; c = c.next_sibling())
+                    for (const char *name : after)
+                        if (std::strcmp(c.name(), name) == 0) {
+                            next = c;
+                            break;
+                        }
+                pugi::xml_node field = next ? root.insert_child_before("w:updateFields", next)
+                                            : root.append_child("w:updateFields");
+                field.append_attribute("w:val") = "true";
+            }
             D->SetPart(QString::fromLatin1(SettingsPart), XmlBytes(settings));
         } else if (!bytes) {
             D->SetPart(QString::fromLatin1(SettingsPart),

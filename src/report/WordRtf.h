@@ -187,7 +187,8 @@ public:
     // last mark); empty when the section has none.
     QString FirstSectionHeaderText() const;
 
-    // The first table of contents is marked for refreshing when the document is opened.
+    // The first table of contents is marked for refreshing when the document is opened, and its
+    // shown result lists the document's headings of the levels it takes, each with a page reference.
     void UpdateTableOfContents();
 
     // Writes the package. Raises EQvError when the file cannot be written.
@@ -204,6 +205,8 @@ public:
 private:
     friend class TWordTable;
     TWordReport();
+    // The entries of the table of contents whose result starts after the "separate" run ASeparate.
+    void FillTableOfContents(pugi::xml_node ASeparate, int AMaxLevel);
     struct TImpl;
     std::unique_ptr<TImpl> D;
     bool FLoaded = false;

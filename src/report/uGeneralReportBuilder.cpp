@@ -172,6 +172,39 @@ TGeneralReportBuilder::TGeneralReportBuilder(TGeneralProject *AReport)
 
 TGeneralReportBuilder::~TGeneralReportBuilder() = default;
 
+QString TGeneralReportBuilder::FilledOrNoData(const QString &AValue)
+{
+    return AValue.trimmed().isEmpty() ? NoDataText() : AValue;
+}
+
+QStringList TGeneralReportBuilder::EmptyPrintedInputs(const TGeneralProject &AReport)
+{
+    QStringList result;
+    const auto check = [&result](const QString &AValue, const QString &AName) {
+        if (AValue.trimmed().isEmpty())
+            result << AName;
+    };
+    check(AReport.ConclusionNumber, QStringLiteral("Номер заключения"));
+    check(AReport.ObjectName, QStringLiteral("Наименование объекта"));
+    check(AReport.ObjectNameRod, QStringLiteral("Наименование объекта в родительном падеже"));
+    if (AReport.IsPromRisks()) {
+        check(AReport.TargetRtf, QStringLiteral("Цель расчета"));
+        check(AReport.TasksRtf, QStringLiteral("Задачи расчета"));
+    } else {
+        check(AReport.DegreeResistance, QStringLiteral("Степень огнестойкости здания"));
+        check(AReport.SOUE, QStringLiteral("Тип системы оповещения и управления эвакуацией людей"));
+    }
+    TScenarioList &list = AReport.ScenarioList();
+    for (int i = 0; i < list.Count(); ++i) {
+        const TScenario *s = list.GetItem(i);
+        const QString of = QStringLiteral(" (сценарий \"") + s->Name() + QStringLiteral("\")");
+        if (ScenarioFireSitePlace(s).isEmpty())
+            result << QStringLiteral("Место возникновения пожара") + of;
+        check(s->CalcAreaStr, QStringLiteral("Расчетная площадь пожара") + of);
+    }
+    return result;
+}
+
 QString TGeneralReportBuilder::TemplateName(bool AIndustrial, int AVersion)
 {
     const QString base =

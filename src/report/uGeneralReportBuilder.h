@@ -138,6 +138,13 @@ public:
     // Opens the written document; empty: the desktop's program.
     std::function<void(const QString &AFileName)> OnOpenReport;
 
+    // The inputs left empty that the report of the project would print, by the names the user
+    // knows them by; the report shows each as NoDataText().
+    static QStringList EmptyPrintedInputs(const TGeneralProject &AReport);
+    static QString NoDataText() { return QStringLiteral("нет данных"); }
+    // AValue, or NoDataText() when it is blank.
+    static QString FilledOrNoData(const QString &AValue);
+
     // Template names by the project's report version and risk method.
     static QString TemplateName(bool AIndustrial, int AVersion);
     static QString TitleTemplateName(int AVersion);
@@ -237,6 +244,9 @@ public:
     void InsertGorNagruzkaTable(TScenario *AScenario);
     // The evacuation report of the scenario, its person counts and its congestion blocks.
     void InsertEvacuationResults(TScenario *AScenario);
+    // Where the fire starts: the user's description with the fire room, or the fire room alone;
+    // empty when neither is known.
+    static QString ScenarioFireSitePlace(const TScenario *AScenario);
     // The fire-site sentence: the lists ("см. Схему") or the appendix form ("см. Схема").
     static QString ScenarioFireSiteText(const TScenario *AScenario, bool AAppendixForm);
     // The combustible load with its literature.

@@ -475,7 +475,7 @@ void TGeneralReportBuilder::InsertGroupAndScenario()
         FReport->ScenarioListForGroup(group.get(), scenarios);
         for (TScenario *scenario : scenarios)
             WriteRtfParagraph(RtfEscape(scenario->Name()) + QStringLiteral(" - ") +
-                                  RtfEscape(scenario->FireSite) + QStringLiteral("\\par"),
+                                  RtfEscape(ScenarioFireSitePlace(scenario)) + QStringLiteral("\\par"),
                               kIndScenarioPara, f1, fs, s);
     }
     WriteRtfEnd(s);

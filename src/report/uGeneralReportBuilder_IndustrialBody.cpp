@@ -170,8 +170,14 @@ void TGeneralReportBuilder::IndBodyInsertRtfSections()
         else
             w.ReplaceRtfFromUnicodeRtf(AMark, AText);
     };
-    rtf(QStringLiteral("{Var_TargetRtf}"), FReport->TargetRtf);
-    rtf(QStringLiteral("{Var_TasksRtf}"), FReport->TasksRtf);
+    // Their headings stay in the document, so an empty text says so instead of leaving them bare.
+    for (const auto &[mark, text] : {std::pair{QStringLiteral("{Var_TargetRtf}"), FReport->TargetRtf},
+                                     std::pair{QStringLiteral("{Var_TasksRtf}"), FReport->TasksRtf}}) {
+        if (text.trimmed().isEmpty())
+            w.ReplaceText(mark, NoDataText());
+        else
+            rtf(mark, text);
+    }
     rtf(QStringLiteral("{Var_ObjectDescriptionRtf}"), FReport->ObjectDescriptionRtf);
     rtf(QStringLiteral("{Var_EvacuationWaysRtf}"), FReport->FireHazardRtf());
     // Hazard sections the user left empty, or never wrote, take their paragraphs with them.

@@ -115,9 +115,9 @@ void TGeneralReportBuilder::InsertConditionBlocks()
 void TGeneralReportBuilder::InsertObjectNames()
 {
     TWordReport &w = *Word();
-    w.ReplaceText(QStringLiteral("{Var_ConclusionNumber}"), FReport->ConclusionNumber);
-    w.ReplaceTextBigFromStart(QStringLiteral("{Var_ObjectName}"), FReport->ObjectName);
-    w.ReplaceTextBigFromStart(QStringLiteral("{Var_ObjectNameRod}"), FReport->ObjectNameRod);
+    w.ReplaceText(QStringLiteral("{Var_ConclusionNumber}"), FilledOrNoData(FReport->ConclusionNumber));
+    w.ReplaceTextBigFromStart(QStringLiteral("{Var_ObjectName}"), FilledOrNoData(FReport->ObjectName));
+    w.ReplaceTextBigFromStart(QStringLiteral("{Var_ObjectNameRod}"), FilledOrNoData(FReport->ObjectNameRod));
 }
 
 void TGeneralReportBuilder::ReplaceRtfOrDeleteParagraph(const QString &APlaceholder, const QString &ARtf)
@@ -176,7 +176,7 @@ QByteArray TGeneralReportBuilder::CombustibleLoadTableRtf() const
             WriteRtfParagraph(RtfEscape(load->RoomName) + QStringLiteral("\\cell ") +
                                   RtfEscape(load->ViewName) + QStringLiteral("\\cell ") +
                                   RtfEscape(load->Placing) + QStringLiteral("\\cell не более ") +
-                                  QString::number(load->Amount) + QStringLiteral(" кг/м\\cell"),
+                                  QString::number(load->Amount) + QStringLiteral(" кг/м²\\cell"),
                               QStringLiteral("qc"), f1, fs, s);
             WriteRtfTableRow(4, 10, {}, width, s, true);
         }
@@ -535,8 +535,8 @@ void TGeneralReportBuilder::FillPublicBuildingReport()
         if (!gate(3, QStringLiteral("Вставка Rtf")))
             return false;
         InsertObjectNames();
-        w.ReplaceText(QStringLiteral("{Var_SOUE}"), FReport->SOUE);
-        w.ReplaceText(QStringLiteral("{Var_DegreeResistance}"), FReport->DegreeResistance);
+        w.ReplaceText(QStringLiteral("{Var_SOUE}"), FilledOrNoData(FReport->SOUE));
+        w.ReplaceText(QStringLiteral("{Var_DegreeResistance}"), FilledOrNoData(FReport->DegreeResistance));
         const QString workTime = FReport->WorkTimeWithHours();
         w.ReplaceText(QStringLiteral("{Var_WorkTime}"), workTime);
         w.ReplaceText(QStringLiteral("{Var_WorkTimeWithAround}"),

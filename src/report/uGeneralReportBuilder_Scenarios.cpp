@@ -47,13 +47,21 @@ pugi::xml_node ScenariosChildOrNew(pugi::xml_node AParent, const char *AName)
 
 } // namespace
 
+QString TGeneralReportBuilder::ScenarioFireSitePlace(const TScenario *AScenario)
+{
+    const TRoomR *room = AScenario->FireRoom();
+    // A scenario whose place the user did not describe is still known by its fire room.
+    if (AScenario->FireSite.isEmpty())
+        return room ? QStringLiteral("помещение ") + room->Name() : QString();
+    return room ? AScenario->FireSite + QStringLiteral(" (помещение ") + room->Name() + u')'
+                : AScenario->FireSite;
+}
+
 QString TGeneralReportBuilder::ScenarioFireSiteText(const TScenario *AScenario, bool AAppendixForm)
 {
-    QString s = AScenario->FireSite;
+    QString s = ScenarioFireSitePlace(AScenario);
     if (s.isEmpty())
-        return s;
-    if (const TRoomR *room = AScenario->FireRoom())
-        s += QStringLiteral(" (помещение ") + room->Name() + u')';
+        return NoDataText() + (AAppendixForm ? QStringLiteral(".") : QStringLiteral(". "));
     const QString number = QString::number(AScenario->Number());
     if (AAppendixForm)
         s += QStringLiteral(" (см. Схема ") + number + QStringLiteral(".1).");
@@ -153,8 +161,8 @@ void TGeneralReportBuilder::FillScenarioList(TScenario *AScenario)
         FWord->DeleteBlock(QStringLiteral("IsGorNagruzkaHard"));
     FWord->ReplaceTextBig(ScenariosMark(QStringLiteral("ScenarioGorNagruzkaLit")),
                           ScenarioGorNagruzkaText(AScenario), true, false, false, true);
-    FWord->ReplaceTextBig(ScenariosMark(QStringLiteral("CalcAreaStr")), AScenario->CalcAreaStr, true, false,
-                          false, true);
+    FWord->ReplaceTextBig(ScenariosMark(QStringLiteral("CalcAreaStr")),
+                          FilledOrNoData(AScenario->CalcAreaStr), true, false, false, true);
     FWord->ReplaceText(ScenariosMark(QStringLiteral("TypeFireProc")),
                        AScenario->GetGorNagruzkaCaption(false));
     InsertGorNagruzkaTable(AScenario);
@@ -316,10 +324,10 @@ bool TGeneralReportBuilder::InsertScenarioList26(bool AWithFireDetails)
         const QString number = QString::number(s->Number());
         FWord->ReplaceText(ScenariosMark(QStringLiteral("ScenarioNumber3")), number);
         FWord->ReplaceText(ScenariosMark(QStringLiteral("ScenarioName")), s->Name());
-        QString site = s->FireSite;
-        if (!site.isEmpty()) {
-            if (const TRoomR *room = s->FireRoom())
-                site += QStringLiteral(" (помещение ") + room->Name() + u')';
+        QString site = ScenarioFireSitePlace(s);
+        if (site.isEmpty()) {
+            site = NoDataText() + u'.';
+        } else {
             site += AWithFireDetails ? QStringLiteral(" (см. Схема ") + number + QStringLiteral(".1).")
                                      : QStringLiteral(".");
         }

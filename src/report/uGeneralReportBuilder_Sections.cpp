@@ -13,6 +13,7 @@
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
+#include "project/u_YvReportModel.h"
 #include "report/WordRtf.h"
 #include "report/uGeneralReportBuilder.h"
 #include "risk/uRClasses.h"
@@ -44,9 +45,7 @@ TYVReportCommon *TGeneralReportBuilder::GetYVReport(TScenario *AScenario)
     if (model == nullptr || model->HollantNil()) {
         report = std::make_shared<TIsmReport>(model, &FReport->IsmReportParams(), version);
     } else {
-        TFMScenario *project = GetScenarioModel();
-        const int index = project == nullptr ? 1 : std::max(project->ModelList()->IndexOf(model), 1);
-        report = std::make_shared<TYVReport>(TYvReportModel(model->Hollant(), index), version,
+        report = std::make_shared<TYVReport>(YvReportModelOf(GetScenarioModel(), model), version,
                                              &FReport->YvReportParams());
     }
     (report.get()->*(&TSectionsReportAccess::FillPersonCountInfo))(true);

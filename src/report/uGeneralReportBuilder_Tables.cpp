@@ -34,7 +34,7 @@ bool TablesStartEvacMarked(const TGeneralReportBuilder &ABuilder, const TScenari
 QString TablesStartEvacText(const TGeneralReportBuilder &ABuilder, const TScenario *AScenario,
                             const TResultItem *AItem)
 {
-    QString s = TablesShortest(AItem->StartEvacTimeMin());
+    QString s = TablesRounded(AItem->StartEvacTimeMin(), 3);
     if (TablesStartEvacMarked(ABuilder, AScenario, AItem))
         s += u'*';
     return s;
@@ -94,7 +94,7 @@ void TGeneralReportBuilder::InsertTableResultForScenario(TScenario *AScenario)
     }
     for (const TResultItem *p : points) {
         const QString name = p->FullCalcPointName();
-        const QString evac = TablesShortest(p->EvacTimeMin());
+        const QString evac = TablesRounded(p->EvacTimeMin(), 3);
         const QString block = TablesRounded(p->BlockTimeMin(), 3);
         const QString need = TablesRounded(p->NeedTimeMin(), 3);
         const QString start = TablesStartEvacText(*this, AScenario, p);
@@ -143,7 +143,7 @@ bool TGeneralReportBuilder::TableResultForScenarioRtf(TScenario *AScenario, QStr
         any = true;
         ARtf += QStringLiteral("{\\pard\\qc") + size + QStringLiteral("{\\b ") +
                 RtfEscape(p->FullCalcPointName()) + QStringLiteral("}\\cell ") +
-                TablesShortest(p->EvacTimeMin()) + QStringLiteral("\\cell ") +
+                TablesRounded(p->EvacTimeMin(), 3) + QStringLiteral("\\cell ") +
                 TablesRounded(p->BlockTimeMin(), 3) + QStringLiteral("\\cell ") +
                 TablesRounded(p->NeedTimeMin(), 3) + QStringLiteral("\\cell ") +
                 TablesStartEvacText(*this, AScenario, p) + QStringLiteral("\\cell ");

@@ -16,6 +16,7 @@
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
+#include "project/u_YvReportModel.h"
 #include "risk/CalcPromRisks.h"
 #include "risk/uRClasses.h"
 #include "risk/uScenario.h"
@@ -408,30 +409,20 @@ bool TGeneralProject::CalcYvModel(TFireModel *AModel)
     return true;
 }
 
-namespace {
-
-TYvReportModel ReportModelOf(TFMScenario *AProject, TFireModel *AModel)
-{
-    const int index = AProject == nullptr ? 1 : std::max(AProject->ModelList()->IndexOf(AModel), 1);
-    return TYvReportModel(AModel->Hollant(), index);
-}
-
-} // namespace
-
 bool TGeneralProject::BuildYvXmlReport(TFireModel *AModel, pugi::xml_document &AXml)
 {
     if (!CalcYvModel(AModel))
         return false;
     pugi::xml_document doc;
     XmlInitDocument(doc);
-    TYvXmlReport::GenerateReport(ReportModelOf(FScenarioModel, AModel), doc.append_child("Root"));
+    TYvXmlReport::GenerateReport(YvReportModelOf(FScenarioModel, AModel), doc.append_child("Root"));
     AXml.reset(doc);
     return true;
 }
 
 void TGeneralProject::ShowYvReport(TFireModel *AModel, const TYvReportParams &AParams)
 {
-    TYVReport report(ReportModelOf(FScenarioModel, AModel), quint16(VersionReport()), &AParams);
+    TYVReport report(YvReportModelOf(FScenarioModel, AModel), quint16(VersionReport()), &AParams);
     if (OnShowReport)
         report.OnShow = OnShowReport;
     report.GenerateAndShow(false);

@@ -115,10 +115,11 @@ QString TZdanie::BuildRtfReport(bool AShowCaption, bool AShowScenarioName) const
     const QString kf = D4(getKf());
     const QString kev = D4(getKev());
     const QString tf = D4(FTf);
-    const QString tr = D4(FTr);
-    const QString tne = D4(FTne);
-    const QString tbl = D4(FTbl);
-    const QString tsk = D4(FTsk);
+    // Times in minutes carry three decimals, as the report's result tables print them.
+    const QString tr = D3(FTr);
+    const QString tne = D3(FTne);
+    const QString tbl = D3(FTbl);
+    const QString tsk = D3(FTsk);
     const QString robn = D4(FRobn);
     const QString rsoue = D4(FRsoue);
     const QString rpdz = D4(FRpdz);
@@ -241,10 +242,13 @@ QString TZdanie::BuildRtfReport(bool AShowCaption, bool AShowScenarioName) const
                   sub("пз") + QStringLiteral(")"),
               QStringLiteral("qc")) +
          Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
-    s += Par(
-        EqIn(QStringLiteral("Q") + sub("п") + QStringLiteral(" = ") + qp) +
-        QStringLiteral(" - частота возникновения пожара в здании в течение года, определяется на основании "
-                       "статистических данных.\\par"));
+    // The source of the frequency is the one the user chose, as the report's own paragraph says.
+    s += Par(EqIn(QStringLiteral("Q") + sub("п") + QStringLiteral(" = ") + qp) +
+             (RadioGroup1 == 0
+                  ? QStringLiteral(" - частота возникновения пожара в здании в течение года, определяется на "
+                                   "основании статистических данных.\\par")
+                  : QStringLiteral(" - частота возникновения пожара в здании в течение года, принята при "
+                                   "отсутствии статистической информации.\\par")));
     s +=
         Par(EqIn(QStringLiteral("K") + sub("ап") + QStringLiteral(" = ") + rap) +
             QStringLiteral(" - коэффициент, учитывающий соответствие установок автоматического пожаротушения "

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 inline QString TestDataPath(const QString &relative = QString())
@@ -189,4 +190,26 @@ inline QString RenderPdfFirstPage(const QString &APdf, const QString &AOutDir, i
         return QString();
     }
     return png;
+}
+
+// Checks a DOCX package against the Office Open XML schemas with the validation script kept beside
+// the clone (../shared/ooxml-xsd), so that Word's strict reading of element order is never broken
+// unnoticed. Without the script or xmllint it says so once and checks nothing.
+inline void ExpectDocxValidates(const QString &document)
+{
+    const QString script = QDir(QStringLiteral(QV_SOURCE_DIR))
+                               .absoluteFilePath(QStringLiteral("../shared/ooxml-xsd/validate-docx.sh"));
+    if (!QFileInfo::exists(script) || QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr, "DOCX schema check skipped: %s or xmllint is missing\n", qPrintable(script));
+        told = true;
+        return;
+    }
+    QProcess process;
+    process.start(QStringLiteral("bash"), {script, document});
+    ASSERT_TRUE(process.waitForFinished(120000)) << "schema check did not finish";
+    EXPECT_EQ(process.exitCode(), 0)
+        << document.toStdString() << ":\n"
+        << (process.readAllStandardOutput() + process.readAllStandardError()).toStdString();
 }

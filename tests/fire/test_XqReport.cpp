@@ -284,22 +284,22 @@ TEST(TXqReport, SummaryTableTimesInSecondsOrMinutes)
     const TCase cases[] = {
         {tbuSeconds, 1, "Расч. точка № / Помещение № / Высота раб. зоны\\cell Время блоки- рования, c.\\cell",
          "Очаг \\{1\\}-1 / Очаг \\{1\\} / 1,7м (очаг)\\cell {\\b 61} \\cell 48,8\\cell 125\\cell 61\\cell "
-         "600\\cell 100\\cell "
+         "не достигается\\cell 100\\cell "
          "90\\cell "
          "110\\cell 77\\cell",
-         // No factor becomes critical: the modelling time everywhere, 0.8 of it as the needed time.
-         "Холл-1 / Холл / 1,7м\\cell {\\b 600} \\cell 480\\cell 600\\cell 600\\cell 600\\cell 600\\cell "
-         "600\\cell "
-         "600\\cell "
-         "600\\cell"},
+         // No factor becomes critical: the modelling time is the blocking time the calculation takes,
+         // 0.8 of it the needed time, and each factor reads as not reached.
+         "Холл-1 / Холл / 1,7м\\cell {\\b 600} \\cell 480\\cell не достигается\\cell не достигается\\cell "
+         "не достигается\\cell не достигается\\cell не достигается\\cell не достигается\\cell "
+         "не достигается\\cell"},
         {tbuMinutes, 2,
          "Контр. точка № / Помещение № / Высота раб. зоны\\cell Время блоки- рования, мин.\\cell",
          "Очаг \\{1\\}-1 / Очаг \\{1\\} / 1,7м (очаг)\\cell {\\b 1,0167} \\cell 0,8133\\cell 2,0833\\cell "
-         "1,0167\\cell 10\\cell "
+         "1,0167\\cell не достигается\\cell "
          "1,6667\\cell 1,5\\cell 1,8333\\cell 1,2833\\cell",
-         "Холл-1 / Холл / 1,7м\\cell {\\b 10} \\cell 8\\cell 10\\cell 10\\cell 10\\cell 10\\cell 10\\cell "
-         "10\\cell "
-         "10\\cell"},
+         "Холл-1 / Холл / 1,7м\\cell {\\b 10} \\cell 8\\cell не достигается\\cell не достигается\\cell "
+         "не достигается\\cell не достигается\\cell не достигается\\cell не достигается\\cell "
+         "не достигается\\cell"},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(int(c.Units));

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -269,8 +270,7 @@ TEST(TYVReport, TablesShowTimesDelaysAndCalculationPoints)
             (vrSk ? QStringLiteral("(1.633) (время задержки 1.297 мин., время скопления 1.6 мин.)"
                                    "\\cell}")
                   : QStringLiteral("(1.633) (время задержки 1.297 мин.)\\cell}"))));
-        EXPECT_TRUE(
-            text.contains(QStringLiteral("Общее время потока: {\\pard\\ql\\b\\fs22\\f1 1.633}\\cell}")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Общее время потока: {\\b\\fs22 1.633}\\cell}")));
         EXPECT_TRUE(text.contains(QStringLiteral("\\cell 100\\cell 0.1\\cell 10.5\\cell 1.633\\cell}")));
 
         ASSERT_TRUE(report.ResultTableSimple(text));
@@ -421,6 +421,33 @@ TEST(TYVReport, FullReportOpensInLibreOffice)
     const QString plain = QString::fromUtf8(txt.readAll());
     EXPECT_TRUE(plain.contains(QStringLiteral("Общее расчетное время эвакуации"), Qt::CaseInsensitive));
     EXPECT_TRUE(plain.contains(QStringLiteral("Поток №1")));
+}
+
+TEST(TYVReport, TableReportKeepsEveryValueInItsCellInLibreOffice)
+{
+    if (FindSoffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    TReportDoorNet n;
+    const TYvReportParams params{rtTable, false};
+    TYVReport report(TYvReportModel{&n.Net}, 2, &params);
+    QByteArray s;
+    report.Generate(s, true);
+    QTemporaryDir dir;
+    const QString rtf = dir.filePath(QStringLiteral("flow.rtf"));
+    WriteTestFile(rtf, s);
+    const QString converted =
+        ConvertWithLibreOffice(rtf, QStringLiteral("txt:Text (encoded):UTF8"), dir.path());
+    ASSERT_FALSE(converted.isEmpty());
+    QFile txt(converted);
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    const QString plain = QString::fromUtf8(txt.readAll());
+    ASSERT_TRUE(plain.contains(QStringLiteral("Общее время потока:")));
+    // A value that lost its cell runs straight into the next label ("0,374Общее время потока:").
+    const QRegularExpressionMatch joined = QRegularExpression(QStringLiteral("\\d[А-Яа-яЁё]")).match(plain);
+    EXPECT_FALSE(joined.hasMatch())
+        << plain.mid(std::max<qsizetype>(0, joined.capturedStart() - 60), 120).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Общее время потока:\\s*1[.,]633")).match(plain).hasMatch())
+        << plain.toStdString();
 }
 
 TEST(TYVReport, LargeBodiesAreWrittenWhole)

@@ -114,6 +114,7 @@ inline QByteArray PartText(const QString &AFileName, const char *APart)
 // The main story of a written document, paragraph marks as "\r".
 inline QString Story(const QString &AFileName)
 {
+    ExpectDocxValidates(AFileName);
     std::unique_ptr<TWordReport> doc = TWordReport::Create(AFileName);
     return doc->IsSupported() ? doc->StoryText() : QStringLiteral("<unreadable>");
 }

@@ -106,13 +106,15 @@ protected:
 
     // Scenario models with zone results on disk and individual-flow stamps, so that every check
     // passes; the dialog is set up over the assessment.
-    TfrmGeneralReport &Open(int AModels, bool AWithResults = true)
+    TfrmGeneralReport &Open(int AModels, bool AWithResults = true, bool AFilled = true)
     {
         AddModels(AModels);
         if (AWithResults)
             for (int m = 1; m <= AModels; ++m)
                 ZoneResult(Project->GetModel(m), QList<TZoneRow>{{QStringLiteral("T1"), 0, 1, 100, true}}, m);
         Gp().SyncData(true);
+        if (AFilled)
+            FillPrintedInputs();
         Dlg = std::make_unique<TfrmGeneralReport>();
         Dlg->SetupReport(&Gp());
         if (AWithResults)
@@ -120,6 +122,25 @@ protected:
                 Scen(i)->IsmResultInfo.Setup(46000, 46000);
         Dlg->show();
         return *Dlg;
+    }
+
+    // Every input the report prints that the test left empty, so that no question about empty ones
+    // comes up.
+    void FillPrintedInputs()
+    {
+        const auto fill = [](QString &AValue, const QString &AText) {
+            if (AValue.isEmpty())
+                AValue = AText;
+        };
+        fill(Gp().ConclusionNumber, QStringLiteral("5/2026"));
+        fill(Gp().ObjectName, QStringLiteral("Школа"));
+        fill(Gp().ObjectNameRod, QStringLiteral("Школы"));
+        fill(Gp().DegreeResistance, QStringLiteral("II"));
+        fill(Gp().SOUE, QStringLiteral("3"));
+        for (int i = 0; i < Gp().ScenarioList().Count(); ++i) {
+            fill(Scen(i)->FireSite, QStringLiteral("Класс"));
+            fill(Scen(i)->CalcAreaStr, QStringLiteral("10 м²"));
+        }
     }
 
     QStringList BoxTexts() const
@@ -511,6 +532,38 @@ TEST_F(TReportDialogTest, CancelShowsInterruptingUntilTheFinalReport)
     EXPECT_EQ(d.pcGeneral->currentWidget(), d.tsGeneral);
     EXPECT_TRUE(d.tsGeneral->isEnabled());
     EXPECT_TRUE(Boxes.isEmpty());
+}
+
+TEST_F(TReportDialogTest, EmptyPrintedInputsAreNamedAndTheUserMayGoBack)
+{
+    TfrmGeneralReport &d = Open(1, true, false);
+    Gp().ConclusionNumber = QStringLiteral("5/2026");
+    Gp().ObjectName = QStringLiteral("Школа");
+    Gp().ObjectNameRod = QStringLiteral("Школы");
+    Gp().SOUE = QStringLiteral("3");
+    d.LoadFromReport();
+    Answer = QMessageBox::No;
+    d.btnCreateReport->click();
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes[0].Icon, QMessageBox::Question);
+    const QString text = Boxes[0].Text;
+    for (const char *name : {"Степень огнестойкости здания", "Место возникновения пожара (сценарий",
+                             "Расчетная площадь пожара (сценарий", "нет данных"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name << "\n" << text.toStdString();
+    for (const char *filled : {"Номер заключения", "Тип системы оповещения", "Наименование объекта"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(filled))) << filled;
+    // "No" goes back to the inputs and nothing is generated.
+    EXPECT_FALSE(d.IsGenerating());
+    EXPECT_EQ(d.pcGeneral->currentWidget(), d.tsGeneral);
+    EXPECT_EQ(BuildersMade, 0);
+
+    Answer = QMessageBox::Yes;
+    Release.store(true);
+    d.btnCreateReport->click();
+    EXPECT_EQ(Boxes.size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.IsGenerating(), 20000);
+    EXPECT_EQ(Bodies.load(), 1);
+    EXPECT_EQ(Opened.size(), 1);
 }
 
 TEST_F(TReportDialogTest, TwoGenerationsShareOneBuilderAndNeverOverlap)

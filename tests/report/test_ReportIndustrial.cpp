@@ -7,6 +7,8 @@
 #include "risk/CalcPromRisks.h"
 #include "risk/uRClasses.h"
 
+#include <pugixml.hpp>
+
 namespace {
 
 TPromRisk RiTestRisk(double ABase)
@@ -147,6 +149,24 @@ int RiVMerges(const QString &AFileName)
     return int(GrbDocx::PartText(AFileName, "word/document.xml").count("<w:vMerge"));
 }
 
+// Whether the cell (row, place in the row, both from 1) of the first body table continues a
+// vertical merge from the cell above it.
+bool RiContinuesMerge(const QString &AFileName, int ARow, int ACell)
+{
+    const QByteArray xml = GrbDocx::PartText(AFileName, "word/document.xml");
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return false;
+    pugi::xml_node row = doc.document_element().child("w:body").child("w:tbl").child("w:tr");
+    for (int r = 1; row && r < ARow; ++r)
+        row = row.next_sibling("w:tr");
+    pugi::xml_node cell = row.child("w:tc");
+    for (int c = 1; cell && c < ACell; ++c)
+        cell = cell.next_sibling("w:tc");
+    const pugi::xml_node merge = cell.child("w:tcPr").child("w:vMerge");
+    return merge && QByteArray(merge.attribute("w:val").value()) != "restart";
+}
+
 } // namespace
 
 TEST_F(TReportIndustrialTest, PostTableMergesTheGroupOverItsPosts)
@@ -264,6 +284,7 @@ TEST_F(TReportIndustrialTest, PivotTableOfWayOneNotesAFrequencyHeldElsewhere)
 {
     RiSetWay(*Gp, cwCalcWay1);
     Room(1)->RiskList()[1].QContainsInScenarioIdx = 0;
+    Room(0)->RiskList()[1].Qd = 7.5e-5; // the two scenarios of room 1 tell their rows apart
     std::unique_ptr<TWordReport> doc = Build({QStringLiteral("{Var_PivotRiskTable3}")},
                                              [](TTestReportBuilder &B) { B.InsertPivotRiskTable(); });
     ASSERT_TRUE(doc);
@@ -282,8 +303,15 @@ TEST_F(TReportIndustrialTest, PivotTableOfWayOneNotesAFrequencyHeldElsewhere)
         if (r != 5) {
             EXPECT_FALSE(t.CellText(r, 3).contains(QStringLiteral("учтена"))) << r;
         }
-    // Columns 1 and 5 of each room's two rows.
+    // Columns 1 and 5 of each room's two rows; each scenario keeps its own conditional probability.
     EXPECT_EQ(RiVMerges(Builder->ReportFileName), 12);
+    for (const int c : {1, 5})
+        EXPECT_TRUE(RiContinuesMerge(Builder->ReportFileName, 3, c)) << c;
+    for (const int c : {2, 3, 4})
+        EXPECT_FALSE(RiContinuesMerge(Builder->ReportFileName, 3, c)) << c;
+    EXPECT_TRUE(t.CellText(2, 4).startsWith(QStringLiteral("3,5"))) << t.CellText(2, 4).toStdString();
+    EXPECT_TRUE(t.CellText(3, 4).startsWith(QStringLiteral("7,5"))) << t.CellText(3, 4).toStdString();
+    EXPECT_TRUE(t.CellText(2, 5).contains(QStringLiteral("·10"))) << t.CellText(2, 5).toStdString();
     // The note follows the raised exponent but is not raised itself.
     const QByteArray xml = GrbDocx::PartText(Builder->ReportFileName, "word/document.xml");
     const qsizetype at = xml.indexOf(QStringLiteral(" (При расчете").toUtf8());

@@ -83,7 +83,7 @@ TEST_F(TReportPublicEndToEndTest, ShippedTemplatesLeaveNoMarks)
             EXPECT_LT(at, 0) << mark
                              << " at: " << ReportE2e::Show(story.mid(std::max<qsizetype>(0, at - 200), 400));
         }
-        for (const char *text : {"17/2026", "Дом культуры", "Описание объекта.", "не более 120 кг/м",
+        for (const char *text : {"17/2026", "Дом культуры", "Описание объекта.", "не более 120 кг/м²",
                                  "Время начала эвакуации принимаем равным"})
             EXPECT_TRUE(story.contains(QString::fromUtf8(text))) << text;
     }
@@ -115,4 +115,36 @@ TEST_F(TReportPublicEndToEndTest, ReportOpensInLibreOfficeWithTextOnItsFirstPage
         if (!keep.isEmpty())
             QFile::copy(pages[i], keep + QStringLiteral("/public_page%1.png").arg(i + 1));
     }
+}
+
+TEST_F(TReportPublicEndToEndTest, EmptyInputsPrintAsNoDataNeverAsBarePunctuation)
+{
+    Gp->Version = 2;
+    Gp->ConclusionNumber.clear();
+    Gp->DegreeResistance.clear();
+    Gp->SOUE.clear();
+    for (int i = 0; i < Gp->ScenarioList().Count(); ++i) {
+        Scenario(i).FireSite.clear();
+        Scenario(i).CalcAreaStr.clear();
+    }
+    const QStringList empty = TGeneralReportBuilder::EmptyPrintedInputs(*Gp);
+    EXPECT_TRUE(empty.contains(QStringLiteral("Номер заключения")));
+    EXPECT_TRUE(empty.contains(QStringLiteral("Степень огнестойкости здания")));
+    EXPECT_TRUE(empty.contains(QStringLiteral("Место возникновения пожара (сценарий \"") +
+                               Scenario(0).Name() + u'"' + u')'))
+        << empty.join(u'|').toStdString();
+    const QString story = Generate();
+    ASSERT_FALSE(story.isEmpty()) << States.join(u'|').toStdString();
+    for (const char *label :
+         {"Степень огнестойкости здания: ", "Заключение № ",
+          "Место возникновения пожара: ", "Очаг пожара: ", "Расчетная площадь пожара: "}) {
+        const QString l = QString::fromUtf8(label);
+        qsizetype at = story.indexOf(l);
+        ASSERT_GE(at, 0) << label;
+        for (; at >= 0; at = story.indexOf(l, at + 1))
+            EXPECT_TRUE(story.mid(at + l.size()).startsWith(QStringLiteral("нет данных")))
+                << label << ReportE2e::Show(story.mid(at, 120));
+    }
+    for (const char *bare : {"№ .", "здания: .", "пожаре: ."})
+        EXPECT_FALSE(story.contains(QString::fromUtf8(bare))) << bare;
 }

@@ -71,6 +71,41 @@ TEST_F(TReportResultTablesTest, ScenarioTableOfPointsInNameOrder)
     EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
 }
 
+TEST_F(TReportResultTablesTest, ScenarioTableCellsHoldEachPointsOwnTimes)
+{
+    // Every time of a point differs from the others, so a value in the wrong column shows.
+    AddScenarios(1);
+    for (const TBuildingClass c : {bcF2, bcF1_1}) {
+        SCOPED_TRACE(int(c));
+        Gp->SetZdanieClass(c);
+        Scenario(0).CalcPointList().Clear();
+        TResultItem *a = RrtAddPoint(Scenario(0), QStringLiteral("А"));
+        a->BlockTime = 300; // 5 min, so the necessary time is 4 min
+        a->EvacTime = 90;
+        TResultItem *b = RrtAddPoint(Scenario(0), QStringLiteral("Б"));
+        b->BlockTime = 750; // 12,5 min, necessary 10 min
+        b->EvacTime = 150;
+        GenerateTable(0);
+        ASSERT_EQ(Opened.size(), 1);
+        Opened.clear();
+        std::unique_ptr<TWordReport> doc = TWordReport::Create(Builder->ReportFileName);
+        ASSERT_GE(doc->TablesCount(), 1);
+        const TWordTable t = doc->Table(1);
+        ASSERT_EQ(t.Rows(), 3);
+        const struct {
+            int Row;
+            const char *Name, *Evac, *Block, *Need;
+        } rows[] = {{2, "Точка А", "1,5", "5", "4"}, {3, "Точка Б", "2,5", "12,5", "10"}};
+        for (const auto &r : rows) {
+            SCOPED_TRACE(r.Name);
+            EXPECT_EQ(t.CellText(r.Row, 1).trimmed(), QString::fromUtf8(r.Name));
+            EXPECT_EQ(t.CellText(r.Row, 2).trimmed(), QString::fromUtf8(r.Evac));
+            EXPECT_EQ(t.CellText(r.Row, 3).trimmed(), QString::fromUtf8(r.Block));
+            EXPECT_EQ(t.CellText(r.Row, 4).trimmed(), QString::fromUtf8(r.Need));
+        }
+    }
+}
+
 TEST_F(TReportResultTablesTest, ScenarioTableWithoutPointsAndForClassF2)
 {
     AddScenarios(1);

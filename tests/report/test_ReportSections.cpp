@@ -1,10 +1,13 @@
 // Sections of the report on the floors, the rooms and the people of the building.
 #include "test_GeneralReportBuilderFixture.h"
 
+#include "fire/XqReport.h"
 #include "flow/u_YV_Report.h"
 #include "ism/IsmReport.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
+#include "plan/u_YV_Hollant.h"
+#include "project/u_FloorExport.h"
 #include "risk/uRClasses.h"
 
 #include <QImage>
@@ -241,6 +244,87 @@ TEST_F(TReportFloorsTest, RoomTableGroupsScenariosThatSeeTheSamePersons)
     // The first three columns run down over the two header rows and over room 102's rows; room
     // 101 has one row and no merge.
     EXPECT_EQ(VMerges(), 3 * 2 + 3 * 2);
+}
+
+TEST_F(TReportFloorsTest, RoomNamesWithRtfMarksReachTheTableAsTyped)
+{
+    const QString odd = QStringLiteral("Склад {A}\\1");
+    RiskRoom(QStringLiteral("101"))->GetRoom()->SetName(odd);
+    ASSERT_EQ(Gp->RoomList().FindByName(odd), RiskRoom(odd));
+    for (const bool persons : {false, true}) {
+        SCOPED_TRACE(persons);
+        QString rtf;
+        ASSERT_TRUE(Builder->RoomTableRtf(rtf, 0, nullptr, false, persons));
+        std::unique_ptr<TWordReport> doc =
+            Build({QStringLiteral("{Var_Rooms}"), QStringLiteral("После")}, [&rtf](TTestReportBuilder &B) {
+                B.Word()->ReplaceRtfText(QStringLiteral("{Var_Rooms}"), rtf, true);
+            });
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->TablesCount(), 1);
+        const TWordTable t = doc->Table(1);
+        const int first = persons ? 3 : 2;
+        EXPECT_EQ(t.CellText(first, 1), odd);
+        EXPECT_EQ(t.CellText(first, 2), QStringLiteral("750"));
+        EXPECT_EQ(t.CellText(first + 1, 1), QStringLiteral("102"));
+    }
+}
+
+TEST_F(TReportFloorsTest, EvacuationReportOfTheProgramCountsPeopleByRoomAndDrawsTheFloorExport)
+{
+    // Entrances of 4 and 9 persons in rooms 101 and 102 of the first scenario's network, one of 6
+    // outside every room.
+    TFireModel *model = Scenario(0)->FireModel();
+    ASSERT_FALSE(model->HollantNil());
+    THollant &net = *model->Hollant();
+    const auto entrance = [&net](int AX, int AY, int AH) {
+        TNode n;
+        n.Init();
+        n._type = ntEnter;
+        n.etag = 1;
+        n.X = AX;
+        n.Y = AY;
+        n.H = AH;
+        n.Plch = 0.125;
+        n.number = DefaultNodeNumber();
+        n.Route.Create();
+        n.EnterSet.Create();
+        net.Node.push_back(std::move(n));
+    };
+    entrance(20, 25, 4);
+    entrance(90, 30, 9);
+    entrance(400, 300, 6);
+    TYVReportCommon *report = Builder->GetYVReport(Scenario(0));
+    ASSERT_NE(dynamic_cast<TYVReport *>(report), nullptr);
+    const struct {
+        const char *Room;
+        const char *Persons;
+    } rooms[] = {{"101", "4 - "}, {"102", "9 - "}};
+    for (const auto &r : rooms) {
+        SCOPED_TRACE(r.Room);
+        QString text;
+        report->SourcePersonCountRoomItem(RoomId(QString::fromUtf8(r.Room)), text);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(r.Persons))) << text.toStdString();
+    }
+    QString outside;
+    report->SourcePersonCountRoomItem(0, outside);
+    EXPECT_TRUE(outside.startsWith(QStringLiteral("6 - "))) << outside.toStdString();
+    EXPECT_EQ(report->PersonCountTotal(), 19);
+
+    // The scheme of the floor is the plan's floor export, not the bare network on white.
+    QList<QImage> pictures;
+    YvForEachNetworkFloorPicture(report->FireModel(), [&pictures](int AFloor, const QImage &APicture) {
+        if (AFloor == 0)
+            pictures << APicture;
+    });
+    ASSERT_EQ(pictures.size(), 1);
+    QImage bare;
+    ASSERT_TRUE(YvDrawNetworkFloor(net, 0, 15, bare));
+    EXPECT_NE(pictures[0].size(), bare.size());
+    QImage exported;
+    ASSERT_TRUE(
+        ExportFloorImage(FloorExportModelOf(*model), exported, 0, dtAll, true, true, true, 15, false, -1));
+    EXPECT_EQ(pictures[0].convertToFormat(QImage::Format_RGB32),
+              exported.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(TReportFloorsTest, RoomTableOfAScenarioListsItsCalculatedRooms)

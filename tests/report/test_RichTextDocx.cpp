@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 #include <pugixml.hpp>
 
 using namespace rich;
@@ -293,4 +294,34 @@ TEST(RichTextDocx, ParagraphIndentsAreExplicitSoTheStyleOnesDoNotApply)
         EXPECT_EQ(Attr(paragraphs[c.Index], "w:pPr/w:ind", "w:firstLine"), c.FirstLine);
         EXPECT_EQ(Attr(paragraphs[c.Index], "w:pPr/w:ind", "w:hanging"), c.Hanging);
     }
+}
+
+TEST(RichTextDocx, RunSizesColoursAndRowHeightsKeepTheirValues)
+{
+    // Sizes, colour channels and the two kinds of row height all differ, so a swap or a halving shows.
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;\\red18\\green52\\blue86;}"
+        "\\pard{\\fs28\\cf1 Red}{\\fs18\\cf2 Blue}{\\fs24\\cf3 Mixed}\\par"
+        "\\trowd\\trrh300\\cellx2000 \\pard\\intbl Low\\cell\\row"
+        "\\trowd\\trrh-450\\cellx2000 \\pard\\intbl Fixed\\cell\\row"
+        "\\pard After\\par}";
+    TDocxParsed d;
+    ParseDocx(ReadRtf(rtf), d);
+    if (HasFatalFailure())
+        return;
+    std::map<std::string, std::pair<std::string, std::string>> runs; // text: size, colour
+    for (pugi::xml_node r : d.Body.child("w:p").children("w:r"))
+        runs[r.child("w:t").text().as_string()] = {Attr(r, "w:rPr/w:sz"), Attr(r, "w:rPr/w:color")};
+    EXPECT_EQ(runs["Red"], std::make_pair(std::string("28"), std::string("FF0000")));
+    EXPECT_EQ(runs["Blue"], std::make_pair(std::string("18"), std::string("0000FF")));
+    // 12 pt is the default size and needs no mark; the channels keep their order.
+    EXPECT_EQ(runs["Mixed"], std::make_pair(std::string("<missing>"), std::string("123456")));
+
+    const auto rows = Children(d.Body.child("w:tbl"), "w:tr");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Attr(rows[0], "w:trPr/w:trHeight", "w:hRule"), "atLeast");
+    EXPECT_EQ(Attr(rows[0], "w:trPr/w:trHeight"), "300");
+    EXPECT_EQ(Attr(rows[1], "w:trPr/w:trHeight", "w:hRule"), "exact");
+    EXPECT_EQ(Attr(rows[1], "w:trPr/w:trHeight"), "450");
 }

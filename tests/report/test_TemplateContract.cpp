@@ -423,8 +423,10 @@ TEST(TemplateContractAssembly, TheShippedTemplatesMakeWholeReports)
         const QString story = ContractAssemble(tpl, QLatin1String(c.Main), c.Chains, c.Industrial, out);
         // Nothing is left unfilled, no chain mark stays behind and each chain made its copies.
         EXPECT_FALSE(story.contains(u'{')) << story.toStdString();
-        EXPECT_EQ(story.count(QStringLiteral("Пожар 1")), c.Copies) << story.toStdString();
-        EXPECT_EQ(story.count(QStringLiteral("Пожар 2")), c.Copies);
+        // The contents list the scenario headings too, each entry followed by its page tab.
+        EXPECT_EQ(story.count(QRegularExpression(QStringLiteral("Пожар 1(?!\t)"))), c.Copies)
+            << story.toStdString();
+        EXPECT_EQ(story.count(QRegularExpression(QStringLiteral("Пожар 2(?!\t)"))), c.Copies);
         EXPECT_EQ(story.count(QStringLiteral("Документ 2")),
                   c.Main == QLatin1String("ReportTemplate.docx") ||
                           c.Main == QLatin1String("PromReportTemplate.docx")

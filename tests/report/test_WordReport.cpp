@@ -138,6 +138,7 @@ protected:
     {
         const QString out = Dir.path() + u'/' + Name + QStringLiteral(".docx");
         R.SaveAs(out);
+        ExpectDocxValidates(out);
         auto back = TWordReport::Create(out);
         EXPECT_TRUE(back->IsSupported()) << Name.toStdString();
         pugi::xml_document doc;
@@ -389,6 +390,57 @@ TEST_F(WordReportTest, TableOfContentsMarkedForUpdate)
         EXPECT_EQ(PackagePart(LastSaved, "word/settings.xml"), settings);
         EXPECT_EQ(PackagePart(LastSaved, "word/document.xml"), xml);
     }
+}
+
+TEST_F(WordReportTest, TableOfContentsListsTheHeadingsWithPageReferences)
+{
+    const auto heading = [](int ALevel, const QByteArray &AText) {
+        return "<w:p><w:pPr><w:pStyle w:val=\"Heading" + QByteArray::number(ALevel) + "\"/></w:pPr>" +
+               DocxRun(AText) + "</w:p>";
+    };
+    const QByteArray toc =
+        "<w:p><w:pPr><w:pStyle w:val=\"TOC1\"/></w:pPr><w:r><w:fldChar "
+        "w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> TOC \\o "
+        "\"1-2\" \\h </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+        DocxRun("Обновите содержание") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
+    auto r = Open(toc + heading(1, "Введение") + DocxPara(DocxRun("Текст")) + heading(2, "Объект {А}") +
+                  heading(3, "Мелкий раздел") + heading(1, "Выводы"));
+    r->UpdateTableOfContents();
+    const QString story = SaveAndCheck(*r, QStringLiteral("tocfill"));
+    EXPECT_TRUE(story.startsWith(QStringLiteral("Введение\t"))) << story.toStdString();
+    EXPECT_FALSE(story.contains(QStringLiteral("Обновите содержание")));
+    EXPECT_EQ(story.count(QStringLiteral("Мелкий раздел")), 1) << "level 3 is not in the contents";
+
+    const QByteArray xml = PackagePart(LastSaved, "word/document.xml");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
+    const pugi::xml_node body = doc.child("w:document").child("w:body");
+    // The entries in order, each in the contents style of its level with a reference to its heading.
+    const struct {
+        const char *Style, *Text, *Ref;
+    } entries[] = {
+        {"TOC1", "Введение", "_TocQv1"}, {"TOC2", "Объект {А}", "_TocQv2"}, {"TOC1", "Выводы", "_TocQv3"}};
+    pugi::xml_node p = body.child("w:p");
+    for (const auto &e : entries) {
+        SCOPED_TRACE(e.Text);
+        ASSERT_TRUE(p);
+        EXPECT_STREQ(p.child("w:pPr").child("w:pStyle").attribute("w:val").value(), e.Style);
+        EXPECT_STREQ(p.select_node(".//w:t[last()]").node().text().get(), e.Text);
+        EXPECT_TRUE(
+            QString::fromUtf8(p.select_node(".//w:instrText[contains(., 'PAGEREF')]").node().text().get())
+                .contains(QString::fromUtf8(e.Ref)));
+        const pugi::xml_node mark =
+            body.select_node((std::string(".//w:bookmarkStart[@w:name='") + e.Ref + "']").c_str()).node();
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(QString::fromUtf8(mark.parent().child("w:r").child("w:t").text().get()),
+                  QString::fromUtf8(e.Text));
+        p = p.next_sibling("w:p");
+    }
+    // The field still closes after the last entry, so that Word's update replaces the whole list.
+    EXPECT_EQ(xml.count("w:fldCharType=\"begin\""), 4);
+    EXPECT_EQ(xml.count("w:fldCharType=\"end\""), 4);
+    EXPECT_TRUE(PackagePart(LastSaved, "word/settings.xml").contains("<w:updateFields w:val=\"true\"/>"));
+    ExpectConvertsToPdf(LastSaved);
 }
 
 TEST_F(WordReportTest, UnreadableTemplatesAreRefusedWithMessage)

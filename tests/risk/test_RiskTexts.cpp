@@ -166,8 +166,8 @@ TEST(TZdanieText, FireRoomParagraphOnlyWithFireRoom)
     z.FTne = 0.0917;
     const QString rtf = Report(z);
     EXPECT_HAS(rtf, QStringLiteral("Время начала эвакуации из помещения с очагом пожара, площадью 50 кв.м"));
-    // Seconds from the area, minutes as stored.
-    EXPECT_HAS(rtf, QStringLiteral(" = 5 + 0,01 · F = 5 + 0,01 · 50 = 5,5 с = 0,0917 мин."));
+    // Seconds from the area, minutes as stored, with the three decimals of every time in minutes.
+    EXPECT_HAS(rtf, QStringLiteral(" = 5 + 0,01 · F = 5 + 0,01 · 50 = 5,5 с = 0,092 мин."));
 }
 
 TEST(TZdanieText, CountedClassesUsePeReportAndNoTimes)
@@ -197,6 +197,48 @@ TEST(TZdanieText, CountedClassesUsePeReportAndNoTimes)
     QString pe = QStringLiteral("old");
     EXPECT_FALSE(z.PeReport(pe));
     EXPECT_TRUE(pe.isEmpty());
+}
+
+TEST(TZdanieText, FrequencySourceFollowsTheUsersChoice)
+{
+    const struct {
+        int Choice;
+        const char *Said, *NotSaid;
+    } cases[] = {{0, "определяется на основании статистических данных", "отсутствии статистической"},
+                 {1, "принята при отсутствии статистической информации", "на основании статистических"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Choice);
+        TZdanie z = WorkedExample();
+        z.RadioGroup1 = c.Choice;
+        const QString rtf = Report(z);
+        EXPECT_HAS(rtf, QString::fromUtf8(c.Said));
+        EXPECT_LACKS(rtf, QString::fromUtf8(c.NotSaid));
+    }
+}
+
+TEST(TZdanieText, ProtectionCoefficientsEachInTheirOwnSlot)
+{
+    // Detection, warning and smoke protection differ, so each slot shows which one it took.
+    TFormatSettingsScope scope(QLatin1Char(','));
+    for (const TBuildingClass cls : {bcF2, bcF1_1, bcF1_3, bcF1_4}) {
+        SCOPED_TRACE(int(cls));
+        TZdanie z = WorkedExample(cls);
+        z.FNe = 100;
+        z.FNneev = 10;
+        z.FRobn = 0.7;
+        z.FRsoue = 0.8;
+        z.FRpdz = 0.9;
+        const QString rtf = Report(z);
+        const QString sub = cls == bcF2 ? QStringLiteral("пз") : QStringLiteral("п.з");
+        EXPECT_HAS(rtf, QStringLiteral("обн,1}) = 0,7"));
+        EXPECT_HAS(rtf, QStringLiteral("соуэ,1}) = 0,8"));
+        EXPECT_HAS(rtf, QStringLiteral("пдз,1}) = 0,9"));
+        // 1 - (1 - 0,7 · 0,8) · (1 - 0,7 · 0,9) = 1 - 0,44 · 0,37
+        const QString open = cls == bcF2 ? QStringLiteral("(") : QStringLiteral("\\\\b(");
+        EXPECT_HAS(rtf, sub + QStringLiteral(",1}) = 1 - ") + open + QStringLiteral("1 - 0,7 · 0,8) · ") +
+                            open + QStringLiteral("1 - 0,7 · 0,9) = "));
+        EXPECT_HAS(rtf, QStringLiteral("0,8372"));
+    }
 }
 
 namespace {
@@ -359,6 +401,27 @@ TEST(TPromZdanieText, DeviceTableRowsAndFormulaBySeriesOrParallel)
         EXPECT_HAS(protection, FormulaPictParallel());
         EXPECT_TRUE(RtfBracesBalanced(protection));
     }
+}
+
+TEST(TPromZdanieText, DeviceWithoutMeanTimeBetweenFailuresIsStillListed)
+{
+    // The probability is what the formula uses; a passport without the hours still gives it.
+    TFormatSettingsScope scope(QLatin1Char(','));
+    TPromFixture f;
+    TDeviceTable &t = f.z.ArAPSTable;
+    t.Cell(0, 0) = QStringLiteral("ИП-101");
+    t.Cell(1, 0) = QStringLiteral("50000");
+    t.Cell(2, 0) = QStringLiteral("0,98");
+    t.Cell(0, 1) = QStringLiteral("Оповещатель");
+    t.Cell(2, 1) = QStringLiteral("0,95");
+    f.z.ArAPSStrCount = 2;
+    f.z.APSSerial = false;
+    f.z.SetrgAps(3);
+    const QString protection = f.z.FireProtectionRtf();
+    EXPECT_HAS(protection, QStringLiteral("{ИП-101}\\cell{50000}\\cell{0,98}\\cell}"));
+    EXPECT_HAS(protection, QStringLiteral("{Оповещатель}\\cell{}\\cell{0,95}\\cell}"));
+    // 0,98 · 0,95
+    EXPECT_HAS(protection, QStringLiteral("Эффективность работы установки АПС равна 0,931"));
 }
 
 TEST(TPromZdanieText, LongSumCutAtTheMarks)

@@ -952,6 +952,17 @@ void TfrmGeneralReport::CreateReport()
     FNeedStop = false;
     if (!StoreEdits() || !CheckCanGenerate())
         return;
+    // The user decides whether the report goes out with gaps or goes back to fill them first.
+    const QStringList empty = TGeneralReportBuilder::EmptyPrintedInputs(*FReport);
+    if (!empty.isEmpty() &&
+        MessageBox(QMessageBox::Question, QStringLiteral("Незаполненные данные"),
+                   QStringLiteral("Не заполнены данные, которые войдут в отчет:\n- ") +
+                       empty.join(QStringLiteral(";\n- ")) +
+                       QStringLiteral(".\n\nВ отчете вместо них будет указано \"%1\". Сформировать отчет? "
+                                      "Нажмите \"Нет\", чтобы вернуться и заполнить их.")
+                           .arg(TGeneralReportBuilder::NoDataText()),
+                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
     if (!FReportBuilder) {
         FReportBuilder = GeneralReportHooks().MakeBuilder ? GeneralReportHooks().MakeBuilder(FReport)
                                                           : std::make_unique<TGeneralReportBuilder>(FReport);
