@@ -8,7 +8,7 @@
 # and named at the end. A reader's seeds in the tree are made by build-dev/tests/fuzz/qv_fuzz_seeds.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-readers=(fmt firemodel_project firemodel_package xqt yvt zone_result ismresult clip_plan clip_net settings stream dict zone_short flow_xml risk_results draft_json rtf cmrep rrt docx)
+readers=(fmt firemodel_project firemodel_package xqt yvt zone_result ismresult clip_plan clip_net settings stream dict zone_short flow_xml risk_results draft_json rtf cmrep rrt docx draft_zip update_reply bimg blocks)
 which=${1:-all}
 seconds=${2:-60}
 shift $(($# > 2 ? 2 : $#))

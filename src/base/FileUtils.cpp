@@ -196,6 +196,40 @@ bool IsLinkEntry(zip_t *Zip, zip_uint64_t Index)
     return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
+QString Damaged()
+{
+    return QStringLiteral("ZIP-архив повреждён");
+}
+
+QString TooLarge(qint64 ALimit)
+{
+    return QStringLiteral("распакованные файлы больше допустимых %1 МБ").arg(ALimit >> 20);
+}
+
+// Why libzip could not open the file; its own texts are English.
+QString ZipOpenFailure(const QString &AZipFileName, int AError)
+{
+    switch (AError) {
+    case ZIP_ER_NOENT:
+        return QStringLiteral("файл не найден");
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        return QStringLiteral("файл не удалось прочитать");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("недостаточно памяти");
+    case ZIP_ER_NOZIP: {
+        // An archive cut short has no directory at its end, but still its first header.
+        QFile file(AZipFileName);
+        if (file.open(QIODevice::ReadOnly) && file.read(2) == "PK")
+            return Damaged();
+        return QStringLiteral("файл не является ZIP-архивом");
+    }
+    default:
+        return Damaged();
+    }
+}
+
 struct TZipCloser {
     void operator()(zip_t *Zip) const { zip_discard(Zip); }
 };
@@ -247,15 +281,15 @@ void ZipDirectory(const QString &Dir, const QString &ZipFileName)
     (void)zip.release();
 }
 
-bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
+QString ExtractZip(const QString &ZipFileName, const QString &Dir)
 {
     if (!QFileInfo(Dir).isDir())
-        return false;
+        return QStringLiteral("папка распаковки %1 не найдена").arg(QDir::toNativeSeparators(Dir));
     int error = 0;
     std::unique_ptr<zip_t, TZipCloser> zip(
         zip_open(QFile::encodeName(ZipFileName).constData(), ZIP_RDONLY, &error));
     if (!zip)
-        return false;
+        return ZipOpenFailure(ZipFileName, error);
     const QString base = WithDelimiter(QDir::cleanPath(Dir));
     const qint64 limit = UnzipSizeLimit(QFileInfo(ZipFileName).size());
     qint64 declared = 0;
@@ -263,35 +297,40 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
     // Check every entry before anything is written, so a refused archive leaves no trace.
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     if (count < 0)
-        return false;
+        return Damaged();
     std::vector<TZipEntryPlan> plan;
     plan.reserve(size_t(count));
     for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
         const char *raw = zip_get_name(zip.get(), i, ZIP_FL_ENC_GUESS);
         if (!raw)
-            return false;
+            return Damaged();
         bool isDir = false;
         const std::optional<QString> safe = SafeRelativePath(QString::fromUtf8(raw), isDir);
-        if (!safe || IsLinkEntry(zip.get(), i))
-            return false;
+        if (!safe)
+            return QStringLiteral("в архиве есть элемент «%1», путь которого ведёт за пределы папки")
+                .arg(QString::fromUtf8(raw).left(200));
+        if (IsLinkEntry(zip.get(), i))
+            return QStringLiteral("в архиве есть символическая ссылка «%1»")
+                .arg(QString::fromUtf8(raw).left(200));
         zip_stat_t stat;
         if (zip_stat_index(zip.get(), i, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0) {
             declared += qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(limit) + 1));
             if (declared > limit)
-                return false;
+                return TooLarge(limit);
         }
         const QString &relative = *safe;
         if (relative.isEmpty()) {
             if (isDir)
                 continue; // "./" names the target folder itself
-            return false;
+            return QStringLiteral("в архиве есть элемент без имени");
         }
         // A link already inside the target folder could lead a write elsewhere.
         QString prefix = base;
         for (const QString &part : relative.split(QLatin1Char('/'))) {
             prefix += part;
             if (IsLinkOnDisk(prefix))
-                return false;
+                return QStringLiteral("в папке распаковки есть символическая ссылка «%1»")
+                    .arg(QDir::toNativeSeparators(prefix));
             prefix += QLatin1Char('/');
         }
         plan.push_back({i, relative, isDir});
@@ -324,7 +363,7 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
                                                .arg(QDir::toNativeSeparators(QFileInfo(target).path())));
             zip_file_t *in = zip_fopen_index(zip.get(), entry.Index, 0);
             if (!in)
-                RaiseZipError(ZipFileName, ZipErrorText(zip.get()));
+                RaiseZipError(ZipFileName, Damaged());
             const bool existed = QFileInfo::exists(target);
             QFile out(target);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -353,13 +392,13 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
             }
             if (tooBig) {
                 zip_fclose(in);
-                RaiseZipError(ZipFileName,
-                              QStringLiteral("распакованные файлы больше допустимых %1 байт").arg(limit));
+                RaiseZipError(ZipFileName, TooLarge(limit));
             }
-            const QString readError = got < 0 ? QString::fromLocal8Bit(zip_file_strerror(in)) : QString();
             zip_fclose(in);
-            if (got < 0)
-                RaiseZipError(ZipFileName, readError);
+            if (got < 0) // the library's own text is English
+                RaiseZipError(
+                    ZipFileName,
+                    QStringLiteral("элемент «%1» не читается, архив повреждён").arg(entry.RelativePath));
             if (!writeOk || !out.flush())
                 RaiseZipError(
                     ZipFileName,
@@ -372,7 +411,12 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
             QDir().rmdir(*it);
         throw;
     }
-    return true;
+    return QString();
+}
+
+bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
+{
+    return ExtractZip(ZipFileName, Dir).isEmpty();
 }
 
 qint64 UnzipSizeLimit(qint64 AArchiveSize)

@@ -28,10 +28,13 @@ bool DeleteDirTree(const QString &Dir);
 // Writes a new archive (replacing the file) of every file below Dir, entries named by their
 // relative path with "/" and compressed with deflate. Raises EQvError on failure.
 void ZipDirectory(const QString &Dir, const QString &ZipFileName);
-// Extracts every entry below Dir. False when the file is no ZIP archive, Dir does not exist, an
-// entry would leave Dir (absolute name, "..", symbolic link) or the entries declare more than
+// Extracts every entry below Dir. Answers why the archive was refused, in Russian and without
+// the file's name (empty when it was extracted): the file is no ZIP archive, Dir does not exist,
+// an entry would leave Dir (absolute name, "..", symbolic link) or the entries declare more than
 // UnzipSizeLimit bytes; nothing is written then. An error while extracting (also more bytes than
 // that limit) raises EQvError after removing what this call had written.
+QString ExtractZip(const QString &ZipFileName, const QString &Dir);
+// ExtractZip for a caller that needs no reason: true when extracted.
 bool UnzipToDir(const QString &ZipFileName, const QString &Dir);
 // The most an archive of AArchiveSize bytes may unpack to: 100 times its size, but at least
 // 64 MiB and at most 2 GiB, so that a small archive cannot fill the disk.

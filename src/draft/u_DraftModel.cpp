@@ -265,6 +265,17 @@ TDraftModelLoader::TDraftModelLoader(TDraftModel *ADraftModel) : FDraftModel(ADr
     QV_ASSERT(ADraftModel != nullptr, "Не указана ссылка на модель.");
 }
 
+QString DraftOpenErrorText(const QString &AFileName, const QString &AReason)
+{
+    const QString reason =
+        AReason.isEmpty()
+            ? QStringLiteral("в архиве нет черновика обследования: файла «project.json» нет или он "
+                             "повреждён")
+            : AReason;
+    return QStringLiteral("Ошибка при открытии файла: %1\n%2%3.")
+        .arg(QDir::toNativeSeparators(AFileName), reason.left(1).toUpper(), reason.mid(1));
+}
+
 bool TDraftModelLoader::LoadFromFile(const QString &AFileName)
 {
     // A fresh model in a fresh folder: the one in use changes only when all went well, and the
@@ -274,8 +285,8 @@ bool TDraftModelLoader::LoadFromFile(const QString &AFileName)
     if (!QDir().mkpath(folder))
         throw EQvError(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
     staging.FTempPathProj = folder;
-    if (!UnzipToDir(AFileName, folder))
-        return false;
+    if (const QString refused = ExtractZip(AFileName, folder); !refused.isEmpty())
+        throw EQvError(DraftOpenErrorText(AFileName, refused));
     TDraftModel *target = FDraftModel;
     FDraftModel = &staging;
     bool ok = false;

@@ -330,6 +330,8 @@ private:
 // lets LoadFromFolder read it into a fresh model, which replaces the content of the given model
 // only when the reading succeeds: a refused archive, a failed reading or an error leaves the
 // model, its folder and its files as they were.
+// An archive refused as such (not a ZIP archive, an unsafe or too large one) raises EQvError with
+// DraftOpenErrorText; False means the archive holds no draft.
 class TDraftModelLoader {
 public:
     explicit TDraftModelLoader(TDraftModel *ADraftModel);
@@ -341,6 +343,10 @@ public:
 protected:
     TDraftModel *FDraftModel;
 };
+
+// The message of a draft archive that cannot be opened: the file once, then the reason (in Russian,
+// without the file's name; empty: the archive holds no draft).
+QString DraftOpenErrorText(const QString &AFileName, const QString &AReason = QString());
 
 // Copies the values of one item onto an object of another model.
 class TDraftItemTransmitter {

@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr int HeaderSize = 54;
@@ -41,33 +42,40 @@ QString PathKey(const QString &APath)
     return QDir::cleanPath(APath).toLower();
 }
 
-// Our own layout only: anything else goes to the general loader.
-bool DecodeBimg(const QByteArray &AData, QImage &AImage)
+enum class TBimg { NotOurs, Broken, Read };
+
+// Our own layout only: anything else goes to the general loader. A header of our layout with
+// sizes its data cannot hold is refused outright rather than handed on.
+TBimg DecodeBimg(const QByteArray &AData, QImage &AImage)
 {
     if (AData.size() < HeaderSize || !AData.startsWith("BM"))
-        return false;
+        return TBimg::NotOurs;
     const char *d = AData.constData();
     const quint32 offset = GetU32(d + 10);
-    const qint32 width = qint32(GetU32(d + 18));
-    const qint32 height = qint32(GetU32(d + 22));
+    const qint64 width = qint32(GetU32(d + 18));
+    const qint64 height = qint32(GetU32(d + 22));
+    // Ours store rows top first, so the height is negative; a positive one is a common bitmap.
     if (offset != HeaderSize || GetU32(d + 14) != 40 || GetU16(d + 28) != 32 || GetU32(d + 30) != 0 ||
-        width < 0 || height > 0)
-        return false;
-    const qint64 rows = -qint64(height);
+        height > 0)
+        return TBimg::NotOurs;
+    const qint64 rows = -height; // in 64 bits, -(-2^31) does not overflow
+    if (width <= 0 || rows <= 0 || width > std::numeric_limits<int>::max() ||
+        rows > std::numeric_limits<int>::max())
+        return TBimg::Broken;
     // Pixel count first, so that the byte count cannot overflow.
-    if (qint64(width) * rows > (AData.size() - HeaderSize) / 4)
-        return false;
-    QImage image(width, int(rows), QImage::Format_ARGB32);
-    if (width > 0 && rows > 0 && image.isNull())
-        return false;
-    for (int y = 0; y < rows; ++y) {
-        const uchar *src = reinterpret_cast<const uchar *>(d + HeaderSize + qint64(y) * width * 4);
-        auto *dst = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, src += 4)
+    if (width > (AData.size() - HeaderSize) / 4 / rows)
+        return TBimg::Broken;
+    QImage image(int(width), int(rows), QImage::Format_ARGB32);
+    if (image.isNull())
+        return TBimg::Broken;
+    for (qint64 y = 0; y < rows; ++y) {
+        const uchar *src = reinterpret_cast<const uchar *>(d + HeaderSize + y * width * 4);
+        auto *dst = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+        for (qint64 x = 0; x < width; ++x, src += 4)
             dst[x] = qRgba(src[2], src[1], src[0], src[3]);
     }
     AImage = image;
-    return true;
+    return TBimg::Read;
 }
 } // namespace
 
@@ -116,8 +124,14 @@ bool LoadBackImage(const QString &AFileName, QImage &AImage)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray data = file.readAll();
-    if (DecodeBimg(data, AImage))
+    switch (DecodeBimg(data, AImage)) {
+    case TBimg::Read:
         return true;
+    case TBimg::Broken:
+        return false;
+    case TBimg::NotOurs:
+        break;
+    }
     QImage image;
     if (!image.loadFromData(data))
         return false;

@@ -67,18 +67,20 @@ QString FileOpenErrorText(const QString &AFileName, const QString &AReason)
     return text;
 }
 
-QString PackageUnpackFailure(const QString &AFileName)
+QString PackageUnpackFailure(const QString &AFileName, const QString &AReason)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Не удалось прочитать файл: ") + file.errorString();
+        return QStringLiteral("Файл не удалось прочитать."); // Qt's own reason is English
     const QByteArray head = file.read(4);
     if (head.isEmpty())
         return QStringLiteral("Файл пуст.");
     // Every ZIP archive begins with a local entry header or, when empty, with its directory end.
     if (head != QByteArray("PK\x03\x04", 4) && head != QByteArray("PK\x05\x06", 4))
         return QStringLiteral("Файл не является ZIP-архивом.");
-    return QStringLiteral("ZIP-архив поврежден или содержит недопустимые имена файлов.");
+    if (AReason.isEmpty())
+        return QStringLiteral("ZIP-архив повреждён.");
+    return AReason.left(1).toUpper() + AReason.mid(1) + QLatin1Char('.');
 }
 
 QString PackageDescriptionError(const QString &AFileName, const QString &ADescription,
@@ -158,8 +160,8 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
         if (!ClearDir(dir))
             throw EQvError(QStringLiteral("Не удалось очистить временную папку: ") +
                            QDir::toNativeSeparators(dir));
-        if (!UnzipToDir(AFileName, dir))
-            throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName)));
+        if (const QString refused = ExtractZip(AFileName, dir); !refused.isEmpty())
+            throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName, refused)));
         const QString xml = QDir(dir).filePath(QStringLiteral("fireModel.xml"));
         if (!QFileInfo(xml).isFile())
             throw EQvError(FileOpenErrorText(AFileName, NoDescriptionText()));

@@ -8,8 +8,9 @@ class TFireModel;
 
 // "Ошибка при открытии файла: " and the file, then the reason on a line of its own when given.
 QString FileOpenErrorText(const QString &AFileName, const QString &AReason = QString());
-// Why a package could not be unpacked: not a ZIP archive at all, or a broken or unsafe one.
-QString PackageUnpackFailure(const QString &AFileName);
+// Why a package could not be unpacked, as a sentence: an empty file or no ZIP archive at all, or
+// else AReason, the archive helper's own (a broken, unsafe or too large archive).
+QString PackageUnpackFailure(const QString &AFileName, const QString &AReason);
 // The open error of package AFileName for an error AMessage met while reading its description
 // ADescription, unpacked into the temporary folder: the description is named by its own name.
 QString PackageDescriptionError(const QString &AFileName, const QString &ADescription,

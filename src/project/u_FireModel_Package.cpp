@@ -302,8 +302,8 @@ void TFMScenario::ReadFile(const QString &AFileName)
         return;
     }
     const QString description = FTempDir + DescriptionName;
-    if (!UnzipToDir(AFileName, FTempDir))
-        throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName)));
+    if (const QString refused = ExtractZip(AFileName, FTempDir); !refused.isEmpty())
+        throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName, refused)));
     if (!QFileInfo(description).isFile())
         throw EQvError(FileOpenErrorText(AFileName, QStringLiteral("В архиве нет описания проекта \"") +
                                                         DescriptionName + QStringLiteral("\".")));

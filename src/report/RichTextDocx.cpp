@@ -9,9 +9,10 @@ namespace rich {
 namespace {
 
 constexpr qint64 EmuPerTwip = 635;
-constexpr qint64 EmuPerPixel = 9525;     // at 96 pixels per inch
-constexpr qint64 EmuPerHimetric = 360;   // 0.01 mm, the unit of metafile sizes
-constexpr qint64 MaxEmu = 20000000000LL; // far beyond any page, within what readers accept
+constexpr qint64 EmuPerPixel = 9525;   // at 96 pixels per inch
+constexpr qint64 EmuPerHimetric = 360; // 0.01 mm, the unit of metafile sizes
+constexpr qint64 MaxEmu = 22 * 914400; // a picture stays within the largest page, 22 inches
+constexpr qint64 MaxScale = 10000;     // percent
 
 void Escaped(QByteArray &Out, const QString &Text)
 {
@@ -279,10 +280,12 @@ private:
 
     static qint64 Emu(qint64 Twips, qint64 Native, qint64 NativeEmu, int Scale)
     {
-        const qint64 scale = Scale > 0 ? Scale : 100;
-        qint64 emu = Twips > 0 ? Twips * EmuPerTwip : std::max<qint64>(Native, 0) * NativeEmu;
-        emu = emu * scale / 100;
-        return std::clamp<qint64>(emu, 1, MaxEmu);
+        // Every factor is clamped before it multiplies: RTF numbers reach 2^31 and their products
+        // overflow. Twips and native units are both finer than an EMU, so MaxEmu bounds them too.
+        const qint64 scale = Scale > 0 ? std::min<qint64>(Scale, MaxScale) : 100;
+        const qint64 size = Twips > 0 ? std::min(Twips, MaxEmu) * EmuPerTwip
+                                      : std::clamp<qint64>(Native, 0, MaxEmu) * NativeEmu;
+        return std::clamp<qint64>(std::min(size, MaxEmu) * scale / 100, 1, MaxEmu);
     }
 
     // A picture as a media part and an inline drawing; the size in twips (Width, Height) wins

@@ -18,6 +18,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -406,8 +407,11 @@ private:
     {
         if (FieldKind(Field) == QLatin1String("EQ"))
             return false;
+        // A character that means structure to Qt would split or change the result: such a
+        // field is kept whole instead.
         for (const TInline &r : Field.Result)
-            if (r.Kind != TInlineKind::Text && r.Kind != TInlineKind::Tab)
+            if ((r.Kind != TInlineKind::Text && r.Kind != TInlineKind::Tab) ||
+                std::any_of(r.Text.cbegin(), r.Text.cend(), QtSpecial))
                 return false;
         return !Field.Result.empty();
     }

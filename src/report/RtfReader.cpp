@@ -148,9 +148,24 @@ QString DecodeBytes(const QByteArray &Bytes, int CodePage)
         name = "windows-" + QByteArray::number(CodePage);
     }
     QStringDecoder decoder(name.constData());
-    if (decoder.isValid())
+    if (!decoder.isValid())
+        return QString::fromLatin1(Bytes);
+    if (CodePage != 437 && CodePage != 850 && CodePage != 866)
         return decoder.decode(Bytes);
-    return QString::fromLatin1(Bytes);
+    // ICU's tables of the PC code pages swap control codes for the PC's glyphs (0x7F reads as
+    // 0x1A and back); Windows and Word read the ASCII half as ASCII, and so do we, or a text
+    // would not read back the same after it was written.
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= Bytes.size(); ++i) {
+        if (i < Bytes.size() && uchar(Bytes[i]) >= 0x80)
+            continue;
+        if (i > from)
+            result += decoder.decode(QByteArrayView(Bytes).sliced(from, i - from));
+        if (i < Bytes.size())
+            result += QChar(char16_t(uchar(Bytes[i])));
+        from = i + 1;
+    }
+    return result;
 }
 
 bool IsLetter(char c)
@@ -188,22 +203,31 @@ enum class TDest {
     Bookmark,
 };
 
+// Where text goes, named by destination and field index: a pointer into a field would dangle
+// once the field's group closes and the field moves out.
+struct TSink {
+    TDest Dest = TDest::Skip;
+    int Field = -1;
+};
+
 struct TState {
     TDest Dest = TDest::Body;
     TCharFormat Char;
     TParaFormat Para;
     bool InTable = false;
     int Uc = 1;
-    int Field = -1;         // the open field the group's text goes to (FldInst, FldRslt)
-    bool OwnsField = false; // the group opened with "\field"
+    int Field = -1;       // the open field the group's text goes to (FldInst, FldRslt)
+    size_t FieldBase = 0; // fields opened from here on belong to the group
     bool OwnsPict = false;
     bool OwnsObject = false;
     bool OwnsBookmark = false;
     bool BookmarkEnd = false;
     bool OwnsFont = false;
-    std::vector<TInline> *Target = nullptr; // where what the group owns goes when it closes
-    bool PictToObject = false;              // the group's picture is its object's result
-    qsizetype ObjectStart = 0;              // offset of the "\object" that made the group an object
+    TSink PictTarget; // where the group's picture, object and bookmark go when it closes
+    TSink ObjectTarget;
+    TSink BookmarkTarget;
+    bool PictToObject = false; // the group's picture is its object's result
+    qsizetype ObjectStart = 0; // offset of the "\object" that made the group an object
     TTabKind TabKind = TTabKind::Left;
     TTabLeader TabLeader = TTabLeader::None;
 };
@@ -255,7 +279,11 @@ private:
     TBorder Dummy;
     TBorder *BorderTarget = &Dummy;
 
-    std::vector<std::unique_ptr<TInline>> Fields;
+    struct TOpenField {
+        TInline Field;
+        TSink Target; // where the field goes when its group closes
+    };
+    std::vector<TOpenField> Fields;
     std::vector<std::unique_ptr<TPicture>> Picts;
     std::vector<std::unique_ptr<TObject>> Objects;
     QString Bookmark;
@@ -292,19 +320,25 @@ private:
         PendingBytes.clear();
     }
 
-    std::vector<TInline> *SinkOf(const TState &State)
+    std::vector<TInline> *Resolve(const TSink &Sink)
     {
-        switch (State.Dest) {
+        const bool field = Sink.Field >= 0 && size_t(Sink.Field) < Fields.size();
+        switch (Sink.Dest) {
         case TDest::Body:
             return &Para.Items;
         case TDest::FldInst:
-            return State.Field >= 0 ? &Fields[size_t(State.Field)]->Instruction : nullptr;
+            return field ? &Fields[size_t(Sink.Field)].Field.Instruction : nullptr;
         case TDest::FldRslt:
-            return State.Field >= 0 ? &Fields[size_t(State.Field)]->Result : nullptr;
+            return field ? &Fields[size_t(Sink.Field)].Field.Result : nullptr;
         default:
             return nullptr;
         }
     }
+
+    std::vector<TInline> *SinkOf(const TState &State) { return Resolve(TSink{State.Dest, State.Field}); }
+
+    // Only where inline content may go; anything else names no sink.
+    TSink SinkRefOf(const TState &State) { return SinkOf(State) ? TSink{State.Dest, State.Field} : TSink(); }
 
     void Add(TInline &&Item, const TState &State)
     {
@@ -383,8 +417,8 @@ private:
                 if (qsizetype(Stack.size()) >= RtfMaxGroupDepth)
                     FailRtf(QStringLiteral("вложенность групп глубже %1").arg(RtfMaxGroupDepth));
                 TState state = Stack.empty() ? TState() : St();
-                state.OwnsField = state.OwnsPict = state.OwnsObject = state.OwnsBookmark = state.OwnsFont =
-                    false;
+                state.OwnsPict = state.OwnsObject = state.OwnsBookmark = state.OwnsFont = false;
+                state.FieldBase = Fields.size();
                 Stack.push_back(state);
                 ++Pos;
                 Star = false;
@@ -488,11 +522,11 @@ private:
             if (closed.PictToObject) {
                 if (!Objects.empty())
                     Objects.back()->Result.push_back(std::move(pict));
-            } else if (closed.Target) {
+            } else if (std::vector<TInline> *target = Resolve(closed.PictTarget)) {
                 TInline item;
                 item.Kind = TInlineKind::Picture;
                 item.Picture.push_back(std::move(pict));
-                closed.Target->push_back(std::move(item));
+                target->push_back(std::move(item));
             }
         }
         if (closed.OwnsObject && !Objects.empty()) {
@@ -502,11 +536,12 @@ private:
             object.Rtf = '{' + S.mid(closed.ObjectStart, Pos - closed.ObjectStart);
             // An object cut off by the end of the document is broken; written back it would
             // swallow what follows it.
-            if (closed.Target && !CutShort) {
+            std::vector<TInline> *target = Resolve(closed.ObjectTarget);
+            if (target && !CutShort) {
                 TInline item;
                 item.Kind = TInlineKind::Object;
                 item.Object.push_back(std::move(object));
-                closed.Target->push_back(std::move(item));
+                target->push_back(std::move(item));
             }
         }
         if (closed.OwnsBookmark) {
@@ -514,14 +549,16 @@ private:
             item.Kind = closed.BookmarkEnd ? TInlineKind::BookmarkEnd : TInlineKind::BookmarkStart;
             item.Text = Bookmark.trimmed();
             Bookmark.clear();
-            if (closed.Target && !item.Text.isEmpty())
-                closed.Target->push_back(std::move(item));
+            std::vector<TInline> *target = Resolve(closed.BookmarkTarget);
+            if (target && !item.Text.isEmpty())
+                target->push_back(std::move(item));
         }
-        if (closed.OwnsField && !Fields.empty()) {
-            TInline field = std::move(*Fields.back());
+        // Last in, first out: a field's target is the body or a field opened before it.
+        while (Fields.size() > closed.FieldBase) {
+            TOpenField open = std::move(Fields.back());
             Fields.pop_back();
-            if (closed.Target)
-                closed.Target->push_back(std::move(field));
+            if (std::vector<TInline> *target = Resolve(open.Target))
+                target->push_back(std::move(open.Field));
         }
     }
 
@@ -812,7 +849,8 @@ private:
             if (k < CellDefs.size())
                 row.Cells[k].Def = CellDefs[k];
             else
-                row.Cells[k].Def.RightEdge = edge + 1440; // a cell the row does not define
+                row.Cells[k].Def.RightEdge = // a cell the row does not define
+                    int(std::min<qint64>(qint64(edge) + 1440, std::numeric_limits<int>::max()));
             edge = row.Cells[k].Def.RightEdge;
         }
         for (size_t k = row.Cells.size(); k < CellDefs.size(); ++k) {
@@ -852,8 +890,15 @@ private:
             FlushText();
             CloseGroup();
         }
-        if (Stack.empty())
-            Stack.push_back(Root);
+        if (!Stack.empty()) { // the document's group left open closes too, with what it holds
+            FlushText();
+            Root = St();
+            CloseGroup();
+        }
+        // What the document's group owned is closed: the last paragraph ends in the body.
+        Root.Dest = TDest::Body;
+        Root.Field = -1;
+        Stack.push_back(Root);
         FlushText();
         if (!Para.Items.empty())
             EndParagraph();
@@ -930,12 +975,10 @@ private:
                 BeginSkip();
                 return;
             }
-            state.Target = SinkOf(state); // where the field goes when its group closes
-            Fields.push_back(std::make_unique<TInline>());
-            Fields.back()->Kind = TInlineKind::Field;
+            Fields.push_back(TOpenField{TInline(), SinkRefOf(state)});
+            Fields.back().Field.Kind = TInlineKind::Field;
             state.Dest = TDest::Field;
             state.Field = int(Fields.size()) - 1;
-            state.OwnsField = true;
             return;
         }
         if (W == "fldinst") {
@@ -961,7 +1004,7 @@ private:
                 return;
             }
             state.PictToObject = dest == TDest::ObjResult;
-            state.Target = SinkOf(state);
+            state.PictTarget = SinkRefOf(state);
             Picts.push_back(std::make_unique<TPicture>());
             Picts.back()->Kind.clear();
             PictHigh = -1;
@@ -980,7 +1023,7 @@ private:
                 BeginSkip();
                 return;
             }
-            state.Target = SinkOf(state);
+            state.ObjectTarget = SinkRefOf(state);
             Objects.push_back(std::make_unique<TObject>());
             state.Dest = TDest::Object;
             state.OwnsObject = true;
@@ -999,7 +1042,7 @@ private:
                 BeginSkip();
                 return;
             }
-            state.Target = SinkOf(state);
+            state.BookmarkTarget = SinkRefOf(state);
             state.Dest = TDest::Bookmark;
             state.OwnsBookmark = true;
             state.BookmarkEnd = W == "bkmkend";

@@ -8,6 +8,8 @@
 #include "report/RichTextDocx.h"
 #include "report/RtfReader.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -100,13 +102,22 @@ struct TStory {
     }
 };
 
+// All the text of a "w:t", not just its first piece: a template may hold elements inside one
+// ("<w:t>a<w:tab/>b</w:t>"), and text the story leaves out would come back on save.
 QString NodeText(pugi::xml_node Node)
 {
-    return QString::fromUtf8(Node.text().get());
+    QByteArray text;
+    for (pugi::xml_node c = Node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            text += c.value();
+    return QString::fromUtf8(text);
 }
 
+// Replaces everything inside the node, so that it holds exactly what NodeText gave the story.
 void SetNodeText(pugi::xml_node Node, const QString &Text)
 {
+    while (Node.first_child())
+        Node.remove_child(Node.first_child());
     Node.text().set(Text.toUtf8().constData());
     if (!Node.attribute("xml:space"))
         Node.append_attribute("xml:space") = "preserve";
@@ -161,6 +172,7 @@ struct TWordReport::TImpl {
     bool RelsChanged = false;
     bool UpdateFields = false;
     TStory Story;
+    QString OpenFailure; // why Open refused the package, when it can say
     int NextMedia = 1;
     int NextDrawingId = 1000;
 
@@ -448,7 +460,8 @@ std::unique_ptr<TWordReport> TWordReport::Create(const QString &AFileName, bool)
     std::unique_ptr<TWordReport> r(new TWordReport());
     if (!r->Open(AFileName))
         r->FError =
-            QStringLiteral("Не удалось открыть шаблон отчета \"%1\"").arg(QFileInfo(AFileName).fileName());
+            QStringLiteral("Не удалось открыть шаблон отчета \"%1\"").arg(QFileInfo(AFileName).fileName()) +
+            (r->D->OpenFailure.isEmpty() ? QString() : QStringLiteral(": ") + r->D->OpenFailure);
     return r;
 }
 
@@ -473,7 +486,8 @@ std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFi
             QStringLiteral("Не удалось скопировать шаблон отчета: %1").arg(r->FCopy->errorString()));
     r->FCopy->close();
     if (!r->Open(r->FCopy->fileName()))
-        r->FError = failed;
+        r->FError =
+            failed + (r->D->OpenFailure.isEmpty() ? QString() : QStringLiteral(": ") + r->D->OpenFailure);
     r->FFilePath = WithDelimiter(QFileInfo(ATmpFileName).absolutePath());
     return r;
 }
@@ -527,6 +541,7 @@ static bool ReadPackageParts(const QString &AFileName, std::vector<std::pair<QSt
 bool TWordReport::Open(const QString &AFileName)
 {
     FLoaded = false;
+    D->OpenFailure.clear();
     if (!ReadPackageParts(AFileName, D->Parts))
         return false;
     const QByteArray *doc = D->Part(QString::fromLatin1(DocumentPart));
@@ -545,6 +560,20 @@ bool TWordReport::Open(const QString &AFileName)
                             "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>",
                             XmlParseFlags);
         D->RelsChanged = true;
+    }
+    // A relationship to a part the package lacks makes a report Word refuses to open.
+    for (pugi::xml_node rel : D->Rels.document_element().children("Relationship")) {
+        if (QString::fromUtf8(rel.attribute("TargetMode").value())
+                .compare(u"External", Qt::CaseInsensitive) == 0)
+            continue;
+        const QString target =
+            QUrl::fromPercentEncoding(QByteArray(rel.attribute("Target").value())).section(u'#', 0, 0);
+        const QString part =
+            target.startsWith(u'/') ? target.mid(1) : QDir::cleanPath(QStringLiteral("word/") + target);
+        if (!D->Part(part)) {
+            D->OpenFailure = QStringLiteral("в шаблоне нет части «%1», на которую он ссылается").arg(part);
+            return false;
+        }
     }
     FLoaded = true;
     Rebuild();

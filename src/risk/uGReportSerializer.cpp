@@ -17,6 +17,7 @@
 #include "risk/uScenario.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
@@ -453,8 +454,13 @@ void TGReportSerializer::SaveToFile(const QString &AFileName)
 void TGReportSerializer::LoadFromFile(const QString &AFileName)
 {
     pugi::xml_document doc;
-    if (QFileInfo(AFileName).isFile())
-        XmlLoadDocument(doc, AFileName);
+    if (QFileInfo(AFileName).isFile()) {
+        // The caller names the file: the reasons raised here do not.
+        QFile file(AFileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EQvError(QStringLiteral("файл не удалось прочитать"));
+        XmlParseDocument(doc, file.readAll());
+    }
     LoadFromXml(doc);
 }
 
@@ -761,6 +767,10 @@ void TGReportSerializer::LoadFromXml(const pugi::xml_document &AXml)
     TGeneralProject &p = *FReport;
     FMessages.clear();
     const pugi::xml_node root = AXml.document_element();
+    // Another program's XML would load as an empty assessment over the open one.
+    if (root && !XmlSameName(root.name(), "Root"))
+        throw EQvError(QStringLiteral("это не файл оценки риска (корневой элемент «%1»)")
+                           .arg(QString::fromUtf8(root.name()).left(64)));
 
     p.Version = static_cast<quint16>(XmlReadIntRange(root, "Version", 0, 0, 65535));
     p.ConclusionNumber = GrsText(root, "ConclusionNumber", p.ConclusionNumber);

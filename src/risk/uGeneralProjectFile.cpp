@@ -53,6 +53,9 @@ void TGeneralProject::LoadFromFile(const QString &AFileName)
     if (!detail.isEmpty()) {
         while (detail.endsWith(QLatin1Char('.')))
             detail.chop(1);
+        // The reason goes on after a colon: "Ошибка разбора" reads on as "ошибка разбора".
+        if (detail.size() > 1 && detail[0].isUpper() && detail[1].isLower())
+            detail[0] = detail[0].toLower();
         throw EQvError(
             QStringLiteral("Файл \"%1\" повреждён: %2.").arg(QDir::toNativeSeparators(AFileName), detail));
     }

@@ -16,8 +16,9 @@
 #include <QStandardPaths>
 #include <memory>
 #include <optional>
+#include <vector>
 
-#include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 
 namespace {
 std::unique_ptr<QLockFile> &HeldLock()
@@ -76,19 +77,61 @@ QString KeepChars(const QString &AText, bool AAllowDots)
     return result;
 }
 
-// The text form of a member: a string's content or a number's digits as written (numbers are
-// parsed as strings); anything else reads as empty.
-std::optional<QString> FindValue(const rapidjson::Value &AObject, const char *AName)
+// The members of the answer's object in their text form: a string's content or a number's
+// digits as written (numbers are parsed as strings); anything else reads as empty. The answer
+// comes from the network: nesting is bounded, so a hostile reply cannot exhaust the stack.
+struct TAnswerReader : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TAnswerReader> {
+    static constexpr size_t MaxDepth = 256;
+    std::vector<std::pair<QString, QString>> Members;
+    QString Name; // of the member whose value comes next
+    size_t Depth = 0;
+    bool IsObject = false;
+
+    bool Value(const QString &AText)
+    {
+        if (Depth == 1)
+            Members.emplace_back(Name, AText);
+        return true;
+    }
+    bool Default() { return Value(QString()); }
+    bool String(const char *AText, rapidjson::SizeType ALength, bool)
+    {
+        return Value(QString::fromUtf8(AText, qsizetype(ALength)));
+    }
+    bool RawNumber(const char *AText, rapidjson::SizeType ALength, bool)
+    {
+        return String(AText, ALength, true);
+    }
+    bool Key(const char *AText, rapidjson::SizeType ALength, bool)
+    {
+        if (Depth == 1)
+            Name = QString::fromUtf8(AText, qsizetype(ALength));
+        return true;
+    }
+    bool Open(bool AObject)
+    {
+        if (Depth == 0)
+            IsObject = AObject;
+        else
+            Value(QString());
+        return ++Depth <= MaxDepth;
+    }
+    bool StartObject() { return Open(true); }
+    bool StartArray() { return Open(false); }
+    bool EndObject(rapidjson::SizeType)
+    {
+        --Depth;
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) { return EndObject(0); }
+};
+
+std::optional<QString> FindValue(const TAnswerReader &AAnswer, const char *AName)
 {
     const QString wanted = QString::fromLatin1(AName).toUpper();
-    for (auto it = AObject.MemberBegin(); it != AObject.MemberEnd(); ++it) {
-        const QString name = QString::fromUtf8(it->name.GetString(), it->name.GetStringLength());
-        if (name.toUpper() != wanted)
-            continue;
-        if (it->value.IsString())
-            return QString::fromUtf8(it->value.GetString(), it->value.GetStringLength());
-        return QString();
-    }
+    for (const auto &[name, value] : AAnswer.Members)
+        if (name.toUpper() == wanted)
+            return value;
     return std::nullopt;
 }
 
@@ -136,21 +179,44 @@ void TFMUpdater::Finish(TDone &ADone, bool AOk)
 
 void TFMUpdater::CheckUpdate(TDone ADone)
 {
+    FTooLong = false;
     QNetworkReply *reply = FHttpClient->get(UpdateRequest(QUrl(FUrl)));
     FReply = reply;
+    // An answer is a few hundred bytes; a longer one is not read into memory at all.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (!FTooLong && (received > MaxAnswerBytes || total > MaxAnswerBytes)) {
+            FTooLong = true;
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(ADone)]() mutable {
         reply->deleteLater();
         FReply = nullptr;
-        const bool ok = IsHttpSuccess(reply) && ParseAnswer(reply->readAll());
+        const bool ok = !FTooLong && IsHttpSuccess(reply) && reply->bytesAvailable() <= MaxAnswerBytes &&
+                        ParseAnswer(reply->read(MaxAnswerBytes + 1));
         Finish(done, ok);
     });
 }
 
 bool TFMUpdater::ParseAnswer(const QByteArray &AData)
 {
-    rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseNumbersAsStringsFlag>(AData.constData(), size_t(AData.size()));
-    if (doc.HasParseError() || !doc.IsObject())
+    if (AData.size() > MaxAnswerBytes)
+        return false;
+    // Parsed in place, as the draft reader does: the copying parser's own stack trips UBSan.
+    QByteArray buffer = AData;
+    buffer.detach();
+    rapidjson::InsituStringStream stream(buffer.data());
+    rapidjson::Reader reader;
+    TAnswerReader doc;
+    if (reader
+            .Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
+                   rapidjson::kParseStopWhenDoneFlag>(stream, doc)
+            .IsError() ||
+        !doc.IsObject)
+        return false;
+    // Only blanks may follow the object; a NUL byte inside the answer ends it early.
+    rapidjson::SkipWhitespace(stream);
+    if (stream.Peek() != '\0' || stream.Tell() != size_t(buffer.size()))
         return false;
     const std::optional<QString> version = FindValue(doc, "Version");
     if (!version)

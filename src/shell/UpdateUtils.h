@@ -41,6 +41,7 @@ public:
     using TDone = std::function<void(bool AOk)>;
     using TProgressProc = std::function<void(int APercent)>;
     static constexpr int TimeoutMs = 15000;
+    static constexpr qint64 MaxAnswerBytes = 1 << 20; // a longer update answer is refused unread
 
     // AUrl: the full address of the latest-version request; ADownLoadPath: the folder of downloads.
     TFMUpdater(const QString &AUrl, const QString &ADownLoadPath, const QString &ACurrVersion,

@@ -140,31 +140,49 @@ TEST_F(DraftModel, EveryModelUnpacksIntoItsOwnFolderThatGoesWithIt)
 TEST_F(DraftModel, AFailedImportKeepsTheDraftLoadedBefore)
 {
     LoadGood();
+    // An archive without a draft is False; one refused as an archive says why, naming the file once.
     const struct {
         const char *Case;
         std::vector<TDraftArchiveEntry> Entries;
+        QString Reason; // empty: no draft
     } refused[] = {
         {"entry with ..",
-         {{QStringLiteral("project.json"), "{\"id\": \"new\"}"}, {QStringLiteral("../evil"), "x"}}},
+         {{QStringLiteral("project.json"), "{\"id\": \"new\"}"}, {QStringLiteral("../evil"), "x"}},
+         QStringLiteral("В архиве есть элемент «../evil», путь которого ведёт за пределы папки.")},
         {"absolute entry",
-         {{QStringLiteral("project.json"), "{\"id\": \"new\"}"}, {QStringLiteral("/tmp/evil"), "x"}}},
+         {{QStringLiteral("project.json"), "{\"id\": \"new\"}"}, {QStringLiteral("/tmp/evil"), "x"}},
+         QStringLiteral("В архиве есть элемент «/tmp/evil», путь которого ведёт за пределы папки.")},
         {"link entry",
-         {{QStringLiteral("project.json"), "{\"id\": \"new\"}"}, {QStringLiteral("up"), "/etc", true}}},
-        {"no json", {{QStringLiteral("project.json"), "{\"id\": "}}},
-        {"nothing known", {{QStringLiteral("project.json"), "{\"other\": 1}"}}},
+         {{QStringLiteral("project.json"), "{\"id\": \"new\"}"}, {QStringLiteral("up"), "/etc", true}},
+         QStringLiteral("В архиве есть символическая ссылка «up».")},
+        {"no json", {{QStringLiteral("project.json"), "{\"id\": "}}, QString()},
+        {"nothing known", {{QStringLiteral("project.json"), "{\"other\": 1}"}}, QString()},
     };
+    const QString bad = Path(QStringLiteral("bad.zip"));
+    const QString head =
+        QStringLiteral("Ошибка при открытии файла: ") + QDir::toNativeSeparators(bad) + u'\n';
     for (const auto &c : refused) {
-        WriteDraftArchive(Path(QStringLiteral("bad.zip")), c.Entries);
-        EXPECT_FALSE(FModel.LoadFromFile(Path(QStringLiteral("bad.zip")))) << c.Case;
+        WriteDraftArchive(bad, c.Entries);
+        if (c.Reason.isEmpty())
+            EXPECT_FALSE(FModel.LoadFromFile(bad)) << c.Case;
+        else
+            try {
+                FModel.LoadFromFile(bad);
+                ADD_FAILURE() << c.Case << " loaded";
+            } catch (const EQvError &e) {
+                EXPECT_EQ(e.message(), head + c.Reason) << c.Case;
+            }
         ExpectGoodDraftKept(c.Case);
     }
+    EXPECT_EQ(DraftOpenErrorText(bad), head + QStringLiteral("В архиве нет черновика обследования: файла "
+                                                             "«project.json» нет или он повреждён."));
     QFile notZip(Path(QStringLiteral("not.zip")));
     ASSERT_TRUE(notZip.open(QIODevice::WriteOnly));
     notZip.write("PK but no archive");
     notZip.close();
-    EXPECT_FALSE(FModel.LoadFromFile(notZip.fileName()));
+    EXPECT_THROW(FModel.LoadFromFile(notZip.fileName()), EQvError);
     ExpectGoodDraftKept("no archive");
-    EXPECT_FALSE(FModel.LoadFromFile(Path(QStringLiteral("missing.zip"))));
+    EXPECT_THROW(FModel.LoadFromFile(Path(QStringLiteral("missing.zip"))), EQvError);
     ExpectGoodDraftKept("missing archive");
 
     // Errors of the reading reach the caller, the draft stays.
@@ -190,7 +208,13 @@ TEST_F(DraftModel, ArchivesThatUnpackToFarMoreThanTheirSizeAreRefused)
     WriteDraftJsonArchive(Path(QStringLiteral("bomb.zip")), g_goodDraft,
                           {{QStringLiteral("a.bin"), zeros}, {QStringLiteral("b.bin"), zeros}});
     ASSERT_LT(QFileInfo(Path(QStringLiteral("bomb.zip"))).size(), limit / 100);
-    EXPECT_FALSE(FModel.LoadFromFile(Path(QStringLiteral("bomb.zip"))));
+    try {
+        FModel.LoadFromFile(Path(QStringLiteral("bomb.zip")));
+        ADD_FAILURE() << "a bomb loaded";
+    } catch (const EQvError &e) {
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("\nРаспакованные файлы больше допустимых 64 МБ.")))
+            << e.message().toStdString();
+    }
     ExpectGoodDraftKept("too big");
     const QString target = Path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(target));

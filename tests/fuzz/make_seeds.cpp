@@ -15,6 +15,7 @@
 #include "draft/u_DraftLayers.h"
 #include "fire/test_ReportXmlModel.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
+#include "fire/u_ReportXml.h"
 #include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_ReportXml.h"
 #include "plan/u_BackImageList.h"
@@ -461,6 +462,69 @@ void DraftSeeds(const QString &ATemp)
     if (!layers.SaveToFile(dml))
         throw EQvError(QStringLiteral("Не удалось записать ") + dml);
     WriteSeed("draft_json", QStringLiteral("set.dml"), QByteArray(1, '\2') + FileBytes(dml));
+
+    // The same draft as an archive, with the floor's plan and a comment's photo.
+    const QString folder = ATemp + QStringLiteral("/draft_zip");
+    QDir().mkpath(folder + QStringLiteral("/p"));
+    QFile json(folder + QStringLiteral("/project.json"));
+    if (!json.open(QIODevice::WriteOnly) || json.write(project) != project.size())
+        throw EQvError(QStringLiteral("Не удалось записать ") + json.fileName());
+    json.close();
+    QImage plan(8, 6, QImage::Format_RGB32);
+    plan.fill(Qt::white);
+    plan.save(folder + QStringLiteral("/plan.png"), "PNG");
+    plan.save(folder + QStringLiteral("/p/1.jpg"), "JPEG");
+    ZipDirectory(folder, SeedPath("draft_zip", QStringLiteral("draft.zip")));
+}
+
+// ---- update answer and background pictures ----
+
+void UpdateReplySeeds()
+{
+    // The answer the update server gives, and one with numbers and other spellings of the names.
+    WriteSeed(
+        "update_reply", QStringLiteral("answer.json"),
+        R"({"Version": "2.4.0.6", "Url": "http://127.0.0.1/setup.exe", "MD5": "0123456789abcdef0123456789abcdef",
+ "Size": 12345, "History": "Исправлено:\r\n- печать"})");
+    WriteSeed(
+        "update_reply", QStringLiteral("numbers.json"),
+        R"({"version": 3, "URL": "a/b\\setup.msi", "md5": "AB", "SIZE": 1.5e3, "extra": [1, {"a": null}]})");
+}
+
+void BimgSeeds(const QString &ATemp)
+{
+    QImage picture(5, 3, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(40 * x, 80 * y, 200, 255 - 50 * x));
+    SaveBimgFile(picture, SeedPath("bimg", QStringLiteral("own.bimg")));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    picture.save(&png, "PNG");
+    WriteSeed("bimg", QStringLiteral("picture.png"), png.data());
+
+    // Assessment blocks: a zone-model source export of a plan with two rooms, and pictures.
+    TFMScenario project(nullptr, ATemp + QStringLiteral("/blocks"));
+    project.New();
+    TGraphicXQ &plan = *project.BaseModel()->Ovindra();
+    for (int i = 0; i < 2; ++i) {
+        auto fresh = std::make_unique<TGraphicRoom>(0);
+        fresh->Bounds = QPolygon(QRect(i * 100, 0, 100, 50));
+        TGraphicRoom *room = plan.Rooms.Add(std::move(fresh));
+        plan.SetupParent(room);
+        room->SetID(plan.Mapping()->Add(room, 0));
+    }
+    const QString source = ATemp + QStringLiteral("/source.xqrepsrc");
+    TXqXmlSouceReport(project.BaseModel(), true).GenerateReport(source);
+    WriteSeed("blocks", QStringLiteral("source.xqrepsrc"), QByteArray(1, '\0') + FileBytes(source));
+    WriteSeed("blocks", QStringLiteral("picture.png"), QByteArray(1, '\1') + png.data());
+    for (const auto &[kind, format] : {std::pair<char, const char *>{'\2', "BMP"}, {'\3', "JPEG"}}) {
+        QBuffer bytes;
+        bytes.open(QIODevice::WriteOnly);
+        picture.save(&bytes, format);
+        WriteSeed("blocks", QStringLiteral("picture.") + QString::fromLatin1(format).toLower(),
+                  QByteArray(1, kind) + bytes.data());
+    }
 }
 
 // ---- RTF of the reports and the report texts ----
@@ -728,6 +792,8 @@ int main(int argc, char **argv)
         StreamSeeds();
         FlowXmlSeeds();
         DraftSeeds(temp.path());
+        UpdateReplySeeds();
+        BimgSeeds(temp.path());
         RtfSeeds();
         CmrepSeeds(temp.path());
         RrtSeeds();

@@ -67,6 +67,51 @@ TEST(BimgFile, HeaderAndPixelsAreByteExact)
     EXPECT_FALSE(LoadBackImage(broken.fileName(), back));
 }
 
+// Our header with sizes its data cannot hold is refused at once: never handed to the general
+// loader, never looped over row by row, and a picture the image before it held stays.
+TEST(BimgFile, SizesTheDataCannotHoldAreRefused)
+{
+    const auto withSize = [](qint32 AWidth, qint32 AHeight, qsizetype APixelBytes) {
+        QByteArray data = EncodeBimg(SampleImage()).left(54) + QByteArray(APixelBytes, '\x7f');
+        qToLittleEndian(AWidth, data.data() + 18);
+        qToLittleEndian(AHeight, data.data() + 22);
+        return data;
+    };
+    const struct {
+        const char *What;
+        QByteArray Data;
+    } cases[] = {
+        {"no width, 2^31 - 1 rows", withSize(0, -2147483647, 0)},
+        {"the lowest height", withSize(1, -2147483648, 64)},
+        {"no rows", withSize(3, 0, 24)},
+        {"negative width", withSize(-3, -2, 24)},
+        {"a pixel short", withSize(3, -2, 23)},
+        {"more pixels than bytes in 32 bits", withSize(65536, -65536, 64)},
+    };
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("x.bimg"));
+    for (const auto &c : cases) {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.Data);
+        file.close();
+        QImage image = SampleImage();
+        EXPECT_FALSE(LoadBackImage(fileName, image)) << c.What;
+        EXPECT_EQ(image, SampleImage()) << c.What;
+    }
+    // Exactly the pixels it needs, and more than it needs, read.
+    for (const qsizetype bytes : {24, 30}) {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(withSize(3, -2, bytes));
+        file.close();
+        QImage image;
+        ASSERT_TRUE(LoadBackImage(fileName, image)) << bytes;
+        EXPECT_EQ(image.size(), QSize(3, 2));
+        EXPECT_EQ(image.pixel(2, 1), qRgba(0x7f, 0x7f, 0x7f, 0x7f));
+    }
+}
+
 TEST(TBackImageList, FilesAreNumberedAndFreedNumbersReused)
 {
     QTemporaryDir base;

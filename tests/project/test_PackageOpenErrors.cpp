@@ -1,6 +1,6 @@
-// A file that cannot be opened as a project says why: not a ZIP archive, a damaged one, no
-// project description inside, or a description that does not parse (with the position). Both the
-// project package and the single-model package give the same reasons.
+// A file that cannot be opened as a project says why: not a ZIP archive, a damaged, unsafe or
+// too large one, no project description inside, or a description that does not parse (with the position).
+// Both the project package and the single-model package give the same reasons.
 #include "base/FileUtils.h"
 #include "base/u_Errors.h"
 #include "project/u_FireModelFile.h"
@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <zip.h>
+
 namespace {
 
 void WriteBytes(const QString &AFileName, const QByteArray &AData)
@@ -19,6 +22,22 @@ void WriteBytes(const QString &AFileName, const QByteArray &AData)
     QFile file(AFileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(AData);
+}
+
+// An archive of one entry as the program never writes it: a name leaving the folder, a link.
+void WriteUnsafeZip(const QString &AZipName, const char *AEntry, bool ALink)
+{
+    QFile::remove(AZipName);
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(AZipName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    static const char data[] = "x";
+    const zip_int64_t index = zip_file_add(zip, AEntry, zip_source_buffer(zip, data, 1, 0), 0);
+    ASSERT_GE(index, 0);
+    if (ALink)
+        zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                         zip_uint32_t(S_IFLNK | 0777) << 16);
+    ASSERT_EQ(zip_close(zip), 0);
 }
 
 // A real archive of one file.
@@ -72,13 +91,20 @@ TEST_P(TOpenErrorTest, TheMessageNamesTheFileAndTheReason)
          QStringLiteral("Файл не является ZIP-архивом.")},
         {"empty", [](const QString &f) { WriteBytes(f, QByteArray()); }, QStringLiteral("Файл пуст.")},
         {"damaged", [](const QString &f) { WriteBytes(f, QByteArrayLiteral("PK\x03\x04 cut short")); },
-         QStringLiteral("ZIP-архив поврежден или содержит недопустимые имена файлов.")},
+         QStringLiteral("ZIP-архив повреждён.")},
+        {"slip", [](const QString &f) { WriteUnsafeZip(f, "../evil.txt", false); },
+         QStringLiteral("В архиве есть элемент «../evil.txt», путь которого ведёт за пределы папки.")},
+        {"link", [](const QString &f) { WriteUnsafeZip(f, "up", true); },
+         QStringLiteral("В архиве есть символическая ссылка «up».")},
+        {"bomb",
+         [](const QString &f) { WriteZipOf(f, QStringLiteral("fireModel.xml"), QByteArray(65 << 20, ' ')); },
+         QStringLiteral("Распакованные файлы больше допустимых 64 МБ.")},
         {"nodescription",
          [](const QString &f) { WriteZipOf(f, QStringLiteral("plan.png"), "not a description"); },
          QStringLiteral("В архиве нет описания проекта \"fireModel.xml\".")},
         {"badxml",
          [](const QString &f) { WriteZipOf(f, QStringLiteral("fireModel.xml"), "<FireModel><Floor"); },
-         QStringLiteral("Файл \"fireModel.xml\" поврежден. Ошибка разбора XML (позиция ")},
+         QStringLiteral("Файл \"fireModel.xml\" повреждён. Ошибка разбора XML (позиция ")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -212,7 +212,7 @@ TEST_F(TProjectXmlTest, BrokenFileRaisesARussianError)
         LoadFMScenarioXml(Target.get(), FileName);
         FAIL() << "no error";
     } catch (const EQvError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("поврежден")));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("повреждён")));
     }
 }
 
@@ -366,6 +366,6 @@ TEST_F(TProjectXmlTest, BrokenLaterVariantStillRaisesTheParseError)
         LoadFMScenarioXml(Target.get(), FileName);
         FAIL() << "no error";
     } catch (const EQvError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("поврежден"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("повреждён"))) << e.message().toStdString();
     }
 }

@@ -201,6 +201,45 @@ TEST(RichTextDocx, PicturesAsMediaParts)
     EXPECT_EQ(extents[2].node().attribute("cy").as_llong(), 800LL * 635);
 }
 
+// Sizes as large as RTF numbers go: a picture stays within the largest page (22 inches), a
+// picture's scale applies to what is left of it, and a cell without an edge of its own ends an
+// inch after the one before it without wrapping round.
+TEST(RichTextDocx, HugeSizesStayWithinThePage)
+{
+    constexpr long long page = 22LL * 914400;
+    const struct {
+        QByteArray Pict;
+        long long Cx, Cy;
+    } pictures[] = {
+        {"\\picwgoal2147483647\\pichgoal2147483647\\picscalex2147483647\\picscaley2147483647", page, page},
+        {"\\picw2147483647\\pich-5\\picscalex50", page / 2, 1},
+        {"\\picwgoal1440\\pichgoal720\\picscalex2147483647\\picscaley50", page, 720LL * 635 / 2},
+    };
+    for (const auto &p : pictures) {
+        SCOPED_TRACE(p.Pict.toStdString());
+        TDocxParsed d;
+        ParseDocx(ReadRtf("{\\rtf1{\\pict\\pngblip" + p.Pict + " 89504e47}}"), d);
+        if (HasFatalFailure())
+            return;
+        const pugi::xpath_node extent = d.Body.select_node(".//wp:extent");
+        ASSERT_TRUE(extent);
+        EXPECT_EQ(extent.node().attribute("cx").as_llong(), p.Cx);
+        EXPECT_EQ(extent.node().attribute("cy").as_llong(), p.Cy);
+    }
+
+    const TDocument table = ReadRtf("{\\rtf1\\trowd\\cellx2147483647 a\\cell b\\cell\\row}");
+    const TRow &row = table.Sections.at(0).Blocks.at(0).Tab.at(0).Rows.at(0);
+    ASSERT_EQ(row.Cells.size(), 2u);
+    EXPECT_EQ(row.Cells[0].Def.RightEdge, 2147483647);
+    EXPECT_EQ(row.Cells[1].Def.RightEdge, 2147483647);
+    TDocxParsed t;
+    ParseDocx(table, t);
+    if (HasFatalFailure())
+        return;
+    for (pugi::xpath_node width : t.Body.select_nodes(".//w:tcW"))
+        EXPECT_GE(width.node().attribute("w:w").as_llong(), 0);
+}
+
 // The fragment wrapped into the smallest package a word processor opens.
 void WriteDocxPackage(const TDocxFragment &Fragment, const QString &Dir, const QString &File)
 {

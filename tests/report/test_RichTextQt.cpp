@@ -59,6 +59,10 @@ TEST(RichTextQt, UneditedDocumentsComeBackUnchanged)
         {"word_cyr.rtf", Sample("word_cyr.rtf")},
         {"word_table.rtf", Sample("word_table.rtf")},
         {"word_fields.rtf", Sample("word_fields.rtf")},
+        // Characters that mean structure to Qt inside a field's result.
+        {"line feed in a field", ReadRtf("{\\rtf1{\\field{\\*\\fldinst X}{\\fldrslt a\\u10 b}}}")},
+        {"paragraph separator in a field",
+         ReadRtf("{\\rtf1{\\field{\\*\\fldinst X}{\\fldrslt a\\u8233 b}}}")},
     };
     for (const auto &[name, doc] : docs) {
         QTextDocument qt;

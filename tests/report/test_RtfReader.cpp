@@ -346,6 +346,12 @@ TEST(RtfReader, TextDecodingCases)
     };
     for (const auto &c : cases)
         EXPECT_EQ(BodyText(c.Body), c.Text) << c.Body;
+
+    // The PC code pages read their ASCII half as ASCII, control codes included, so what is
+    // written back reads the same.
+    const TDocument pc = ReadRtf("{\\rtf1\\pc a\\'7f b\\'1a\\'82}");
+    EXPECT_EQ(TextOf(ParaOf(pc, 0)), "a\x7f b\x1a\xC3\xA9");
+    richfix::ExpectRtfRoundTrip(pc);
 }
 
 TEST(RtfReader, HostileInputIsRefusedOrReadSafely)
@@ -403,6 +409,45 @@ TEST(RtfReader, HostileInputIsRefusedOrReadSafely)
 
     const TDocument cut = ReadRtf("{\\rtf1 \\pard {\\b text");
     EXPECT_EQ(PlainText(ParaOf(cut, 0).Items).toStdString(), "text");
+}
+
+// A group that owns several things (a field and a bookmark or picture in its result, two fields)
+// puts each where it was opened, also when the document's own group holds the field.
+TEST(RtfReader, WhatAGroupOwnsGoesWhereItWasOpened)
+{
+    const struct {
+        QByteArray Rtf;
+        std::string Body;        // the first paragraph's text, field results included
+        std::string Instruction; // the first field's instruction
+        TInlineKind InField;     // an item the first field's instruction or result holds
+    } cases[] = {
+        {"{\\rtf1{\\field\\fldinst\\bkmkstart}}", "", "", TInlineKind::Field},
+        {"{\\rtf1 x{\\field\\fldinst\\bkmkstart bm}}", "x", "", TInlineKind::BookmarkStart},
+        {"{\\rtf1 a\\field\\fldrslt b}", "ab", "", TInlineKind::Field},
+        {"{\\rtf1 a\\field{\\*\\fldinst PAGE}\\fldrslt b", "ab", "PAGE", TInlineKind::Field},
+        {"{\\rtf1 c{\\field\\fldrslt\\pict\\pngblip 89504e47}d}", "cd", "", TInlineKind::Picture},
+        {"{\\rtf1{\\field\\fldinst REF\\field\\fldrslt x}y}", "y", "REFx", TInlineKind::Field},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Rtf.toStdString());
+        const TDocument d = ReadRtf(c.Rtf);
+        richfix::ExpectRtfRoundTrip(d);
+        ASSERT_FALSE(d.Sections.at(0).Blocks.empty());
+        const TParagraph &p = ParaOf(d, 0);
+        EXPECT_EQ(TextOf(p), c.Body);
+        const TInline *field = Find(p.Items, TInlineKind::Field);
+        ASSERT_TRUE(field);
+        EXPECT_EQ(PlainText(field->Instruction).trimmed().toStdString(), c.Instruction);
+        if (c.InField != TInlineKind::Field)
+            EXPECT_TRUE(Find(field->Instruction, c.InField) || Find(field->Result, c.InField));
+    }
+    // The inner field stays inside the outer one's instruction; its result is not the body's.
+    const TDocument nested = ReadRtf(cases[5].Rtf);
+    const TInline *outer = Find(ParaOf(nested, 0).Items, TInlineKind::Field);
+    ASSERT_TRUE(outer);
+    const TInline *inner = Find(outer->Instruction, TInlineKind::Field);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(PlainText(inner->Result).toStdString(), "x");
 }
 
 TEST(RtfWriter, CodePageAndHeader)

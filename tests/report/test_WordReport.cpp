@@ -456,6 +456,41 @@ TEST_F(WordReportTest, UnreadableTemplatesAreRefusedWithMessage)
     }
 }
 
+// Text inside a "w:t" after an element that does not belong there is part of the story, so
+// that what is replaced is all that is saved.
+TEST_F(WordReportTest, TextRunWithAnElementInsideIsReadWhole)
+{
+    auto r = Open(DocxPara("<w:r><w:t>{X}abcdef<w:tab/>ghijkl</w:t></w:r>"));
+    EXPECT_EQ(r->StoryText(), QStringLiteral("{X}abcdefghijkl\r"));
+    r->ReplaceText(QStringLiteral("{X}"), QStringLiteral("Y"));
+    EXPECT_EQ(SaveAndCheck(*r, QStringLiteral("inner")), QStringLiteral("Yabcdefghijkl\r"));
+    const QByteArray xml = PackagePart(LastSaved, "word/document.xml");
+    EXPECT_TRUE(xml.contains(">abcdefghijkl</w:t>")) << xml.toStdString();
+    EXPECT_FALSE(xml.contains("<w:tab/>")) << xml.toStdString();
+}
+
+// A template whose relationships name a part it lacks is refused, naming the part.
+TEST_F(WordReportTest, TemplateLackingAPartItNamesIsRefused)
+{
+    for (const char *part : {"word/header1.xml", "word/settings.xml"}) {
+        SCOPED_TRACE(part);
+        const QString name = Dir.path() + QStringLiteral("/lacking.docx");
+        WriteDocx(name, DocxPara(DocxRun("{X}")));
+        int error = 0;
+        zip_t *zip = zip_open(QFile::encodeName(name).constData(), 0, &error);
+        ASSERT_TRUE(zip);
+        ASSERT_EQ(zip_delete(zip, zip_uint64_t(zip_name_locate(zip, part, 0))), 0);
+        ASSERT_EQ(zip_close(zip), 0);
+        auto r = TWordReport::CreateByTemplate(name);
+        EXPECT_FALSE(r->IsSupported());
+        EXPECT_EQ(
+            r->ErrorText(),
+            QStringLiteral("Не удалось открыть шаблон отчета \"lacking.docx\": в шаблоне нет части «%1», на "
+                           "которую он ссылается")
+                .arg(QLatin1String(part)));
+    }
+}
+
 TEST_F(WordReportTest, BackspaceAndDeleteJoinParagraphsButNotCells)
 {
     auto r = Open(DocxPara(DocxRun("ab")) + DocxPara(DocxRun("cd", "<w:b/>")) + DocxTable({{"e", "f"}}) +

@@ -8,6 +8,9 @@
 #include "risk/CalcPromRisks.h"
 #include "risk/uGReportSerializer.h"
 
+#include <QDir>
+#include <QRegularExpression>
+
 #include <pugixml.hpp>
 
 namespace {
@@ -477,6 +480,8 @@ TEST_F(TCmrepTest, DamagedFilesLeaveTheOpenAssessmentAsItWas)
         {"truncated", text.left(text.size() / 2)},
         {"empty", QByteArray()},
         {"not xml", QByteArray("PK\x03\x04 zip")},
+        {"another kind", QByteArray("<foo><ObjectName>x</ObjectName></foo>")},
+        {"project description", QByteArray("<?xml version=\"1.0\"?>\n<FireModel Version=\"3\"/>")},
     };
     for (const TCase &c : cases) {
         const QString file = File(QString::fromLatin1(c.Name) + QStringLiteral(".cmrep"));
@@ -489,6 +494,14 @@ TEST_F(TCmrepTest, DamagedFilesLeaveTheOpenAssessmentAsItWas)
                 QStringLiteral("Файл \"%1\" повреждён: ").arg(QDir::toNativeSeparators(file))))
                 << e.message().toStdString();
             EXPECT_TRUE(e.message().endsWith(QLatin1Char('.')));
+            // The file once, the reason in Russian: no parser text in English.
+            QString rest = e.message();
+            EXPECT_EQ(rest.count(QDir::toNativeSeparators(file)), 1) << e.message().toStdString();
+            rest.remove(QDir::toNativeSeparators(file));
+            rest.remove(QRegularExpression(QStringLiteral("«[^»]*»")));
+            rest.remove(QStringLiteral("XML"));
+            EXPECT_FALSE(rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}"))))
+                << e.message().toStdString();
         }
         EXPECT_EQ(ReadAll(file), c.Data) << "the file is not touched";
         Gp().SaveToFile(good);

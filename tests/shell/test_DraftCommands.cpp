@@ -106,10 +106,11 @@ TEST_F(DraftCommands, LoadSelectTransferReloadAndClose)
          {"act_DM_View", "act_DM_Back", "act_DM_Close", "act_DM_ItemTrans", "act_DM_ItemProp"})
         EXPECT_FALSE(Enabled(name)) << name << " without a draft";
 
-    // A file that is no archive: the message, no draft.
+    // A file that is not there: the message names it and says why, no draft.
     OpenName = QDir(base.path()).filePath(QStringLiteral("none.zip"));
     Act("act_DM_Open")->trigger();
-    EXPECT_EQ(Said, QStringList{QStringLiteral("Ошибка при открытии файла")});
+    EXPECT_EQ(Said, QStringList{QStringLiteral("Ошибка при открытии файла: %1\nФайл не найден.")
+                                    .arg(QDir::toNativeSeparators(OpenName))});
     EXPECT_EQ(Viewer->DraftPainter(), nullptr);
 
     OpenName = WriteArchive(QStringLiteral("a.zip"), 4.5);

@@ -425,7 +425,7 @@ TEST_F(TMainWindowUse, AFileThatIsNoProjectSaysWhy)
         {garbage, QStringLiteral("Файл не является ZIP-архивом.")},
         {zeroBytes, QStringLiteral("Файл пуст.")},
         {noDescription, QStringLiteral("В архиве нет описания проекта \"fireModel.xml\".")},
-        {brokenFmt, QStringLiteral("Файл \"fireModel.xml\" поврежден. Ошибка разбора XML (позиция ")},
+        {brokenFmt, QStringLiteral("Файл \"fireModel.xml\" повреждён. Ошибка разбора XML (позиция ")},
     };
 
     StartShown();

@@ -239,6 +239,42 @@ TEST(UpdateUtils, AnswerMembersAndTheirForms)
     EXPECT_EQ(updater.History(), QString());
 }
 
+// What the network sends is read within bounds: deep nesting and long answers are refused, not
+// parsed; nesting within the bound is read, and only blanks may follow the answer's object.
+TEST(UpdateUtils, HostileAnswersAreRefusedWithinBounds)
+{
+    const QByteArray usual = Answer("2.4.0.6", QStringLiteral("http://127.0.0.1/setup.exe"), "ab", "1");
+    const auto nested = [](int ADepth) { return QByteArray(ADepth, '[') + QByteArray(ADepth, ']'); };
+    const auto withMember = [&](const QByteArray &AValue) {
+        return usual.chopped(1) + ",\"x\":" + AValue + "}";
+    };
+    struct Case {
+        const char *what;
+        QByteArray answer;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"100,000 brackets", nested(100000), false},
+        {"200,000 brackets", nested(200000), false},
+        {"nesting past the bound inside a member", withMember(nested(300)), false},
+        {"nesting within the bound inside a member", withMember(nested(200)), true},
+        {"longer than an answer can be", withMember('"' + QByteArray(TFMUpdater::MaxAnswerBytes, 'a') + '"'),
+         false},
+        {"blanks after the object", usual + " \r\n\t", true},
+        {"text after the object", usual + " x", false},
+        {"a second object", usual + usual, false},
+        {"a NUL byte inside", usual.left(5) + QByteArray(1, '\0') + usual.mid(5), false},
+        {"empty", QByteArray(), false},
+    };
+    for (const Case &c : cases) {
+        TFMUpdater updater(QStringLiteral("http://127.0.0.1/"), QStringLiteral("/tmp"),
+                           QStringLiteral("1.0"));
+        EXPECT_EQ(updater.ParseAnswer(c.answer), c.accepted) << c.what;
+        if (c.accepted)
+            EXPECT_EQ(updater.LastVersion(), QStringLiteral("2.4.0.6")) << c.what;
+    }
+}
+
 TEST(UpdateUtils, DownloadFileNameStaysInTheDownloadsFolder)
 {
     struct Case {
@@ -271,13 +307,25 @@ TEST_F(UpdateCheck, ManualAndAutomaticAnswersWithoutAnOffer)
     RunCheck(true);
     EXPECT_TRUE(FMessages.isEmpty());
 
-    FHttp.Set(AnswerPath, {R"({"Version":"99.0","Url":"x"})"}); // members missing
-    RunCheck(false);
-    ASSERT_EQ(FMessages.size(), 1);
-    EXPECT_TRUE(FMessages[0].startsWith(QStringLiteral("Сервер обновлений временно не доступен.")));
-    FMessages.clear();
-    RunCheck(true);
-    EXPECT_TRUE(FMessages.isEmpty());
+    // Members missing, nesting deeper than the bound, an answer too long to be one (in pieces).
+    const QByteArray longAnswer =
+        QByteArray(R"({"Version":"99.0","Url":"x","MD5":"m","Size":1,"History":")") +
+        QByteArray(TFMUpdater::MaxAnswerBytes, 'h') + "\"}";
+    const TTestHttpServer::TRoute refused[] = {
+        {R"({"Version":"99.0","Url":"x"})"},
+        {QByteArray(100000, '[') + QByteArray(100000, ']')},
+        {longAnswer, 200, 0, 256 * 1024, 5},
+    };
+    for (const TTestHttpServer::TRoute &route : refused) {
+        FHttp.Set(AnswerPath, route);
+        FMessages.clear();
+        RunCheck(false);
+        ASSERT_EQ(FMessages.size(), 1);
+        EXPECT_TRUE(FMessages[0].startsWith(QStringLiteral("Сервер обновлений временно не доступен.")));
+        FMessages.clear();
+        RunCheck(true);
+        EXPECT_TRUE(FMessages.isEmpty());
+    }
     EXPECT_TRUE(FOffers.isEmpty());
 }
 

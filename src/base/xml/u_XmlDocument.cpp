@@ -69,6 +69,37 @@ void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName)
             QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
 }
 
+QString XmlParseErrorText(const pugi::xml_parse_result &AResult)
+{
+    switch (AResult.status) {
+    case pugi::status_ok:
+        return QStringLiteral("нет корневого элемента");
+    case pugi::status_file_not_found:
+    case pugi::status_io_error:
+        return QStringLiteral("файл не удалось прочитать");
+    case pugi::status_out_of_memory:
+        return QStringLiteral("недостаточно памяти");
+    case pugi::status_no_document_element:
+        return QStringLiteral("нет корневого элемента");
+    case pugi::status_end_element_mismatch:
+        return QStringLiteral("закрывающий тег не соответствует открывающему");
+    case pugi::status_unrecognized_tag:
+    case pugi::status_bad_start_element:
+    case pugi::status_bad_end_element:
+        return QStringLiteral("неверный тег");
+    case pugi::status_bad_attribute:
+        return QStringLiteral("неверный атрибут");
+    case pugi::status_bad_pcdata:
+    case pugi::status_bad_cdata:
+    case pugi::status_bad_comment:
+    case pugi::status_bad_pi:
+    case pugi::status_bad_doctype:
+        return QStringLiteral("неверная разметка");
+    default:
+        return QStringLiteral("неверная разметка");
+    }
+}
+
 void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData)
 {
     // The default flags leave DOCTYPE unprocessed and expand only the predefined and numeric
@@ -78,7 +109,7 @@ void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData)
     if (!result || !ADoc.document_element())
         throw EQvError(QStringLiteral("Ошибка разбора XML (позиция %1): %2")
                            .arg(result.offset)
-                           .arg(QString::fromUtf8(result.description())));
+                           .arg(XmlParseErrorText(result)));
 }
 
 void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName)
@@ -100,10 +131,10 @@ void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName)
     const pugi::xml_parse_result result =
         ADoc.load_buffer_inplace_own(buffer, size_t(size), pugi::parse_default, pugi::encoding_auto);
     if (!result || !ADoc.document_element())
-        throw EQvError(QStringLiteral("Файл \"%1\" поврежден. Ошибка разбора XML (позиция %2): %3")
+        throw EQvError(QStringLiteral("Файл \"%1\" повреждён. Ошибка разбора XML (позиция %2): %3")
                            .arg(AFileName)
                            .arg(result.offset)
-                           .arg(QString::fromUtf8(result.description())));
+                           .arg(XmlParseErrorText(result)));
 }
 
 // ---- Reading child by child ------------------------------------------------------------------------

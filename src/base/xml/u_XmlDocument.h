@@ -44,6 +44,8 @@ private:
     std::unique_ptr<TImpl> d;
 };
 
+// The parser's reason in Russian, for messages a user reads.
+QString XmlParseErrorText(const pugi::xml_parse_result &AResult);
 // Parses AData; EQvError with a Russian text when it is not a well-formed document.
 void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData);
 // Reads and parses the file; EQvError when it cannot be read or parsed.

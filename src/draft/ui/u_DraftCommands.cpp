@@ -1,5 +1,6 @@
 #include "draft/ui/u_DraftCommands.h"
 
+#include "base/u_Errors.h"
 #include "base/ui/u_FileDialogs.h"
 #include "draft/u_DraftModel.h"
 #include "draft/u_DraftTransmit.h"
@@ -98,11 +99,20 @@ bool DraftCmdOpen(TFMScenario &AScenario, QWidget *AParent)
                                             QStringLiteral("Черновик (*.zip);;Все файлы (*)"));
     if (file.isEmpty())
         return false;
-    if (!AScenario.LoadDraftModel(file)) {
+    QString refused;
+    try {
+        if (!AScenario.LoadDraftModel(file))
+            refused = DraftOpenErrorText(file);
+    } catch (const EQvAssertion &) {
+        throw;
+    } catch (const EQvError &e) {
+        refused = e.message();
+    }
+    if (!refused.isEmpty()) {
         if (DraftCommandHooks().ShowMessage)
-            DraftCommandHooks().ShowMessage(AParent, QStringLiteral("Ошибка при открытии файла"));
+            DraftCommandHooks().ShowMessage(AParent, refused);
         else
-            QMessageBox::warning(AParent, DraftCommandCaption(), QStringLiteral("Ошибка при открытии файла"));
+            QMessageBox::warning(AParent, DraftCommandCaption(), refused);
         return false;
     }
     if (TFireModel *model = AScenario.ActiveModel())

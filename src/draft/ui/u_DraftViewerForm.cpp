@@ -1,5 +1,6 @@
 #include "draft/ui/u_DraftViewerForm.h"
 
+#include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/ui/u_FileDialogs.h"
 #include "draft/u_DraftLayers.h"
@@ -128,13 +129,24 @@ TDraftModelViewerForm::TDraftModelViewerForm(QWidget *AOwner, TDraftModel *ADraf
         if (file.isEmpty())
             return;
         TDraftModelJSONLoader loader(FDraftModel);
-        if (loader.LoadFromFile(file)) {
-            FPainter = std::make_unique<TDraftModelPainter>(FDraftModel); // the old items are gone
-            FillFloors();
-        } else if (DraftCommandHooks().ShowMessage)
-            DraftCommandHooks().ShowMessage(this, QStringLiteral("Ошибка при открытии файла"));
+        QString refused;
+        try {
+            if (loader.LoadFromFile(file)) {
+                FPainter = std::make_unique<TDraftModelPainter>(FDraftModel); // the old items are gone
+                FillFloors();
+            } else
+                refused = DraftOpenErrorText(file);
+        } catch (const EQvAssertion &) {
+            throw;
+        } catch (const EQvError &e) {
+            refused = e.message();
+        }
+        if (refused.isEmpty())
+            return;
+        if (DraftCommandHooks().ShowMessage)
+            DraftCommandHooks().ShowMessage(this, refused);
         else
-            QMessageBox::warning(this, windowTitle(), QStringLiteral("Ошибка при открытии файла"));
+            QMessageBox::warning(this, windowTitle(), refused);
     });
     connect(props, &QPushButton::clicked, this, [this] {
         TDraftProjectPropForm form(this, FDraftModel);
