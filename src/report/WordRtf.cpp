@@ -8,7 +8,6 @@
 #include "report/RichTextDocx.h"
 #include "report/RtfReader.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
