@@ -40,6 +40,11 @@ TFormatSettings FormatSettings()
     return s;
 }
 
+TFormatSettings RussianFormatSettings()
+{
+    return {QLatin1Char(','), QChar(0x00A0)};
+}
+
 QChar DecimalSeparator()
 {
     const char16_t dec = g_decimal.load(std::memory_order_relaxed);
@@ -254,6 +259,63 @@ QString withSeparator(const QString &text, QChar separator)
     return s;
 }
 } // namespace
+
+namespace {
+bool isGroupBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F) || c == QChar(0x2009);
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+} // namespace
+
+bool TryParseUserNumber(const QString &text, double &value)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    // Group blanks: only in the integer part, between a digit and a group of exactly three
+    // digits, so that "1 2" or "12 34" (two numbers, a slip) is not read as one number.
+    QString s;
+    s.reserve(trimmed.size());
+    bool inFraction = false;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const QChar c = trimmed.at(i);
+        if (!isGroupBlank(c)) {
+            if (!isAsciiDigit(c))
+                inFraction = true; // separator, exponent or anything else ends the integer part
+            s += c == QLatin1Char(',') ? QLatin1Char('.') : c;
+            continue;
+        }
+        if (inFraction || i == 0 || !isAsciiDigit(trimmed.at(i - 1)))
+            return false;
+        for (qsizetype k = 1; k <= 3; ++k)
+            if (i + k >= trimmed.size() || !isAsciiDigit(trimmed.at(i + k)))
+                return false;
+        if (i + 4 < trimmed.size() && isAsciiDigit(trimmed.at(i + 4)))
+            return false;
+    }
+    double v = 0;
+    if (!textToFloat(s, QLatin1Char('.'), v) || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool IsUserNumber(const QString &text)
+{
+    double v = 0;
+    return TryParseUserNumber(text, v);
+}
+
+double UserNumberDef(const QString &text, double defaultValue)
+{
+    double v = 0;
+    return TryParseUserNumber(text, v) ? v : defaultValue;
+}
 
 double StrToFloatAnySep(const QString &text)
 {
@@ -633,11 +695,15 @@ QString FloatToStr(double value)
 
 QString FormatFloat(const QString &format, double value)
 {
+    return FormatFloat(format, value, FormatSettings());
+}
+
+QString FormatFloat(const QString &format, double value, const TFormatSettings &fs)
+{
     if (!std::isfinite(value))
         return nonFinite(value);
     const QStringList sections = splitSections(format);
     const TDecimal d = toDecimal(value);
-    const TFormatSettings fs = FormatSettings();
     QString chosen = sections.at(0);
     bool writeSign = true;
     if (d.digits.empty() && sections.size() > 2 && !sections.at(2).isEmpty()) {

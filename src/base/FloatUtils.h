@@ -17,6 +17,7 @@ struct TFormatSettings {
 };
 
 TFormatSettings FormatSettings();                        // the separators in effect now
+TFormatSettings RussianFormatSettings();                 // "," and a no-break space
 QChar DecimalSeparator();                                // FormatSettings().DecimalSeparator
 void SetFormatSettings(const TFormatSettings &settings); // pin both separators
 void SetDecimalSeparator(QChar separator);               // pin the decimal separator only
@@ -75,6 +76,17 @@ bool IsFloatStr(const QString &text);
 // The text is a 32-bit integer of 0 or more.
 bool IsNonNegativeIntStr(const QString &text);
 
+// A number typed by a user, read the same under every locale: "." or "," (at most one of them)
+// separates the decimals, and a blank (space, no-break or narrow no-break space) may group the
+// digits of the integer part by three ("1 000,5"). No thousands separator is ever guessed, so
+// "1.234,5" and "1,234,5" are refused as ambiguous. Sign and exponent are allowed; blank text is
+// no number. Every input field of the program reads its numbers through this one function.
+bool TryParseUserNumber(const QString &text, double &value);
+// TryParseUserNumber reads the text.
+bool IsUserNumber(const QString &text);
+// The number TryParseUserNumber reads, else the default.
+double UserNumberDef(const QString &text, double defaultValue);
+
 // Trimmed text with "." and "," turned into the decimal separator (unchanged when that is
 // neither), converted; blank or no number gives the default.
 double StrToFloatDefDotComma(const QString &text, double defaultValue);
@@ -89,6 +101,8 @@ int StrToIntDefDotComma(const QString &text, int defaultValue);
 // ";" separating the sections for positive;negative;zero. The value is taken with 15 significant
 // digits and rounded half away from zero to the digits shown. An empty format is FloatToStr.
 QString FormatFloat(const QString &format, double value);
+// The same with the given separators instead of those in effect.
+QString FormatFloat(const QString &format, double value, const TFormatSettings &settings);
 // General form with 15 significant digits: fixed point while the value has at most 15 integer
 // digits and is not below 1E-5, otherwise "1.5E-7" / "1E20"; trailing zeros dropped.
 QString FloatToStr(double value);

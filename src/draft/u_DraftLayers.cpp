@@ -169,7 +169,7 @@ bool IsValidParamText(TDraftParamType AType, const QString &AValue)
     case ptDictionary:
         return AValue.isEmpty() || TryStrToInt(AValue, dummy);
     case ptFloat:
-        return AValue.isEmpty() || IsFloatStr(AValue);
+        return AValue.isEmpty() || IsUserNumber(AValue);
     }
     return false;
 }
@@ -215,7 +215,7 @@ void TDraftParamValue::SetText(const QString &AValue, QString &AText, double &AN
     if (FParamType == ptInteger || FParamType == ptDictionary)
         ANumber = StrToIntDef(AValue, 0);
     else if (FParamType == ptFloat)
-        ANumber = StrToFloatDefAnySep(AValue, 0);
+        ANumber = UserNumberDef(AValue, 0);
 }
 
 void TDraftParamValue::SetNumber(double AValue, QString &AText, double &ANumber) const

@@ -2,6 +2,7 @@
 // written with "." and the separator in effect is put in their place.
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "common/LocaleScope.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -188,6 +189,47 @@ TEST(StrToFloatAnySep, NamesTheTextInItsError)
         FAIL() << "no exception";
     } catch (const EQvError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("'1,2,3' is not a valid floating point value"));
+    }
+}
+
+// What users type reads the same under every locale: the C locale's "," thousands separator
+// must not turn "3,5" into 35, and no separator is guessed from the locale.
+TEST(TryParseUserNumber, ReadsTypedNumbersTheSameUnderEveryLocale)
+{
+    struct Case {
+        const char *text;
+        double value;
+    };
+    const Case good[] = {
+        {"3,5", 3.5},
+        {"3.5", 3.5},
+        {" 3,5 ", 3.5},
+        {"1 000,5", 1000.5},
+        {"1\u00A0000,5", 1000.5},
+        {"1\u202F000.5", 1000.5},
+        {"12 345 678", 12345678.0},
+        {"1,234", 1.234}, // a comma is always the decimal one
+        {"-0,25", -0.25},
+        {"2,5e-3", 0.0025},
+        {",5", 0.5},
+    };
+    const char *bad[] = {"",        "  ",    "1.234,5", "1,234,5", "1 2", "12 34", "1 0000",
+                         "1,5 000", "3,5 м", "abc",     "1e400",   "nan", "1  000"};
+    for (const char *name : kTestLocales) {
+        TLocaleScope locale(name);
+        SCOPED_TRACE(name);
+        for (const Case &c : good) {
+            SCOPED_TRACE(c.text);
+            double v = -99;
+            EXPECT_TRUE(TryParseUserNumber(QString::fromUtf8(c.text), v));
+            EXPECT_DOUBLE_EQ(v, c.value);
+        }
+        for (const char *text : bad) {
+            SCOPED_TRACE(text);
+            double v = -99;
+            EXPECT_FALSE(TryParseUserNumber(QString::fromUtf8(text), v));
+            EXPECT_EQ(v, -99); // left alone
+        }
     }
 }
 

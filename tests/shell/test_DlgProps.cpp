@@ -2,6 +2,8 @@
 // clicks and keys, then presses the host's own buttons.
 #include "test_DlgPropsDriver.h"
 
+#include "common/LocaleScope.h"
+
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "project/u_UnionModel.h"
@@ -298,6 +300,66 @@ TEST_F(TDlgPropsTest, BadNumbersKeepTheWindowOpenAndChangeNothing)
         EXPECT_EQ(messages, QStringList{c.Message});
         for (TGraphicDoor *d : doors)
             EXPECT_EQ(d->Height, 2);
+    }
+}
+
+// A height typed into the dialog is stored the same under Debian's default locale (whose
+// thousands separator is ",") and the Russian one; the shown value reads back as itself.
+TEST_F(TDlgPropsTest, TypedNumbersReadTheSameUnderEveryLocale)
+{
+    struct TCase {
+        const char *Text;
+        bool Typed; // typed key by key, else pasted
+        double Height;
+    };
+    const TCase cases[] = {
+        {"3,5", true, 3.5},         {"3.5", true, 3.5},
+        {"1 000,5", false, 1000.5}, {"1\u00A0000.5", false, 1000.5},
+        {"1,234", true, 1.234},
+    };
+    for (const char *name : kTestLocales) {
+        TLocaleScope locale(name);
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.Text);
+            TGraphicDoor door;
+            door.Height = 2;
+            OpenAndDrive<TPropsHostForm>(
+                [&] {
+                    return TObjectPropsForm<TGraphicDoor>::OpenModal<TPropsHostForm>(model.get(), &door,
+                                                                                     nullptr);
+                },
+                [&](TPropsHostForm &f) {
+                    if (c.Typed)
+                        DlgRetype(f.edHeight, QString::fromUtf8(c.Text));
+                    else
+                        DlgPaste(f.edHeight, QString::fromUtf8(c.Text));
+                    DlgPress(f.OkButton());
+                });
+            EXPECT_TRUE(Accepted());
+            EXPECT_DOUBLE_EQ(door.Height, c.Height);
+        }
+        // What the edit shows for a value is what it reads.
+        TCalcEdit edit;
+        edit.SetValue(1234.5);
+        EXPECT_EQ(edit.text(), QStringLiteral("1\u00A0234,5"));
+        EXPECT_DOUBLE_EQ(edit.Value(), 1234.5);
+        // No separator is guessed: text with both is refused, the dialog stays open.
+        TGraphicDoor door;
+        door.Height = 2;
+        messages.clear();
+        OpenAndDrive<TPropsHostForm>(
+            [&] {
+                return TObjectPropsForm<TGraphicDoor>::OpenModal<TPropsHostForm>(model.get(), &door, nullptr);
+            },
+            [&](TPropsHostForm &f) {
+                DlgPaste(f.edHeight, QStringLiteral("1.234,5"));
+                DlgPress(f.OkButton());
+                EXPECT_TRUE(Host().isVisible());
+                EXPECT_TRUE(f.edHeight->hasFocus());
+                DlgPress(f.CancelButton());
+            });
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Введите число от 0 до 10000.")});
+        EXPECT_EQ(door.Height, 2);
     }
 }
 

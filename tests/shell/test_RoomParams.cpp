@@ -1,6 +1,7 @@
 // The room dialog over a real project: the plan's edit bracket, the real undo list and the real
 // widgets (offscreen); the host runs a script in place of exec() and records its messages.
 #include "base/u_GlobalState.h"
+#include "common/LocaleScope.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UndoRedo.h"
@@ -226,6 +227,44 @@ TEST_F(TRoomParamsTest, BadNumbersAndADuplicateNameKeepTheDialogOpen)
         EXPECT_EQ(room->Name(), QStringLiteral("B"));
         EXPECT_DOUBLE_EQ(room->Gd, 0);
         EXPECT_EQ(Steps(), 0);
+    }
+}
+
+// As a user meets the dialog: it opens with the focus in its first field (not on OK, where Space
+// would close it), and "3,5" typed as the height is 3.5 m under Debian's default locale, whose
+// thousands separator is ",", as under the Russian one.
+TEST_F(TRoomParamsTest, OpensInTheFirstFieldAndReadsATypedHeightUnderEveryLocale)
+{
+    TGraphicRoom *room = AddRoom(QStringLiteral("Цех"), 0);
+    for (const char *name : kTestLocales) {
+        SCOPED_TRACE(name);
+        TLocaleScope locale(name);
+        room->Height = 3;
+        QWidget *focused = nullptr;
+        PropsDialogHooks().Run = [&](QDialog &AHost, TPropsFormBase &AForm) {
+            AHost.show();
+            QApplication::setActiveWindow(&AHost);
+            QApplication::processEvents();
+            focused = QApplication::focusWidget();
+            // Tab order from the first field: the height is next.
+            QLineEdit *height = Child<QLineEdit>(AForm, "EditHeight");
+            height->setFocus();
+            height->selectAll();
+            for (const QChar ch : QStringLiteral("3,5")) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(QApplication::focusWidget(), &press);
+            }
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(QApplication::focusWidget(), &enter);
+            const int result = AHost.result();
+            AHost.hide();
+            return result;
+        };
+        EXPECT_TRUE(Plan().EditObject(room));
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QStringLiteral("EditName"));
+        EXPECT_DOUBLE_EQ(room->Height, 3.5);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
     }
 }
 

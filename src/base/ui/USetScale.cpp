@@ -75,7 +75,7 @@ void TFSetScale::AcceptClick()
     // A length that is no positive number would wipe the whole scale, points included; the
     // dialog stays open instead so the picked points are not lost.
     const QString text = EditLength->text().trimmed();
-    const double length = IsFloatStr(text) ? StrToFloatDefDotComma(text, 0) : 0;
+    const double length = IsUserNumber(text) ? UserNumberDef(text, 0) : 0;
     if (!(length > 0)) {
         QMessageBox::warning(this, QStringLiteral("Установка масштаба"),
                              QStringLiteral("Укажите длину выбранного участка числом больше нуля."));

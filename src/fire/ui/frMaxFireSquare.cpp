@@ -67,7 +67,7 @@ void TfrMaxFireSquareFrame::SetSelectedIndex(TFpMaxIndex AIndex)
 
 double TfrMaxFireSquareFrame::GetMaxFireSquare() const
 {
-    return StrToFloatDefDotComma(FEdit->text(), 0);
+    return UserNumberDef(FEdit->text(), 0);
 }
 
 void TfrMaxFireSquareFrame::SetMaxFireSquare(double AValue)

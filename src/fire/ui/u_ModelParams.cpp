@@ -41,13 +41,13 @@ QString Num(double AValue)
 // Text that is no finite number counts as 0 ("1e999" must not reach the model as infinity).
 double Val(const QString &AText)
 {
-    const double v = StrToFloatDefDotComma(AText, 0);
+    const double v = UserNumberDef(AText, 0);
     return std::isfinite(v) ? v : 0;
 }
 
 bool IsNumber(const QString &AText, double &AValue)
 {
-    AValue = StrToFloatDefDotComma(AText, std::nan(""));
+    AValue = UserNumberDef(AText, std::nan(""));
     return std::isfinite(AValue);
 }
 
@@ -454,7 +454,7 @@ void Tf_ModelParams::Button4Click(int ATag)
         return;
     const bool toAll = code >= 10;
     // A value that is no number is left as it is in the plan.
-    const double v = StrToFloatDefDotComma(FDefaultEdits[ATag]->text(), -1);
+    const double v = UserNumberDef(FDefaultEdits[ATag]->text(), -1);
     const auto pick = [&](int ATagOf) { return ATag == ATagOf ? v : -1.0; };
     TWaitCursorScope wait;
     if (ATag == dtRoomHeight || ATag == dtRoomStartLux || ATag == dtRoomGd || ATag == dtRoomHr)

@@ -294,7 +294,7 @@ TAreaWidthFilter TfrmSetupAreaWidth::Filter() const
     f.Mode = rbNullValue->isChecked() ? TAreaWidthFilter::wmZeroWidth
              : rbValue->isChecked()   ? TAreaWidthFilter::wmValue
                                       : TAreaWidthFilter::wmAll;
-    f.Value = StrToFloatDefAnySep(cbValue->currentText(), 0);
+    f.Value = UserNumberDef(cbValue->currentText(), 0);
     return f;
 }
 
@@ -302,16 +302,16 @@ QString TfrmSetupAreaWidth::Validate(QWidget **AFocus) const
 {
     QWidget *focus = nullptr;
     QString text;
-    if (!IsFloatStr(edtWidth->text().trimmed())) {
-        text = QStringLiteral("Не правильно указана ширина участка");
+    if (!IsUserNumber(edtWidth->text().trimmed())) {
+        text = QStringLiteral("Неправильно указана ширина участка");
         focus = edtWidth;
-    } else if (StrToFloatAnySep(edtWidth->text()) < 0 || StrToFloatAnySep(edtWidth->text()) > 10000) {
+    } else if (UserNumberDef(edtWidth->text(), 0) < 0 || UserNumberDef(edtWidth->text(), 0) > 10000) {
         // The field's range: a width outside it would be stored as typed.
-        text = QStringLiteral("Не правильно указана ширина участка");
+        text = QStringLiteral("Неправильно указана ширина участка");
         focus = edtWidth;
-    } else if (rbValue->isChecked() && !IsFloatStr(cbValue->currentText().trimmed())) {
+    } else if (rbValue->isChecked() && !IsUserNumber(cbValue->currentText().trimmed())) {
         text = QStringLiteral(
-            "Не правильно указана ширина участков, у которых будет производиться установка ширины");
+            "Неправильно указана ширина участков, у которых будет производиться установка ширины");
         focus = cbValue;
     } else if (Filter().KindMask == 0) {
         text = QStringLiteral("Не выбран тип участка");
@@ -358,7 +358,7 @@ void TfrmSetupAreaWidth::WriteWidth()
     const TIntList areas = MatchAreasForWidth(net, Filter());
     if (areas.isEmpty())
         return;
-    const double width = StrToFloatAnySep(edtWidth->text());
+    const double width = UserNumberDef(edtWidth->text(), 0);
     TUndoChangeScope undo(net, &net);
     for (int i : areas)
         net.Area[i].Sh = width;

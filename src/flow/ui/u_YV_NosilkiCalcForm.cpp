@@ -258,9 +258,9 @@ bool TfrmNosilkiCalc::Calculate()
     in.Nnm = FieldInt(edNemobCount);
     in.Npers = FieldInt(edPersonalCount);
     // A length that is no number is refused like a negative one.
-    in.L1 =
-        IsFloatStr(edHorizontalLength->text().trimmed()) ? StrToFloatAnySep(edHorizontalLength->text()) : -1;
-    in.L2 = IsFloatStr(edStairWay->text().trimmed()) ? StrToFloatAnySep(edStairWay->text()) : -1;
+    in.L1 = IsUserNumber(edHorizontalLength->text().trimmed()) ? UserNumberDef(edHorizontalLength->text(), 0)
+                                                               : -1;
+    in.L2 = IsUserNumber(edStairWay->text().trimmed()) ? UserNumberDef(edStairWay->text(), 0) : -1;
     TStretcherField field = TStretcherField::None;
     const QString error = CheckStretcherInput(in, field);
     if (!error.isEmpty()) {
@@ -289,9 +289,9 @@ QString TfrmNosilkiCalc::Report()
     TStretcherInput in;
     in.Nnm = FieldInt(edNemobCount);
     in.Npers = FieldInt(edPersonalCount);
-    in.L1 = StrToFloatDefAnySep(edHorizontalLength->text(), 0);
-    in.L2 = StrToFloatDefAnySep(edStairWay->text(), 0);
-    const double result = StrToFloatDefAnySep(edResult->text(), 0);
+    in.L1 = UserNumberDef(edHorizontalLength->text(), 0);
+    in.L2 = UserNumberDef(edStairWay->text(), 0);
+    const double result = UserNumberDef(edResult->text(), 0);
     QString folder = FLink.ReportFolder;
     // Without a project folder the report goes where temporary reports go, listed for removal.
     if (folder.isEmpty())

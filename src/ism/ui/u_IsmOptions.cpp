@@ -32,9 +32,9 @@ bool ReadOptionsNumber(QLineEdit *AEdit, const QString &AFieldName, double AMin,
 {
     const QString text = AEdit->text().trimmed();
     double value = 0;
-    bool ok = IsFloatStr(text);
+    bool ok = IsUserNumber(text);
     if (ok) {
-        value = StrToFloatDefAnySep(text, 0);
+        value = UserNumberDef(text, 0);
         ok = std::isfinite(value) && value >= AMin && value <= AMax;
     }
     if (!ok) {

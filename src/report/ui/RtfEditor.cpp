@@ -1,5 +1,6 @@
 #include "report/ui/RtfEditor.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "report/RichTextQt.h"
@@ -157,11 +158,9 @@ int ParseTabPosition(const QString &Text, TTabUnit Current)
                 break;
             }
     }
-    // The user's separator first, the point as well, as typed positions come from both.
-    bool ok = false;
-    double value = QLocale().toDouble(s, &ok);
-    if (!ok)
-        value = QLocale::c().toDouble(s, &ok);
+    // Read like every typed number: "." or "," whatever the locale.
+    double value = 0;
+    const bool ok = TryParseUserNumber(s, value);
     if (!ok || !std::isfinite(value) || std::fabs(value) > 1e6)
         throw EQvError(QStringLiteral("This is not a valid tab stop."));
     return int(std::lround(value * TabUnitPoints(unit)));

@@ -1,4 +1,5 @@
 // The pages and controls of the summary report dialog.
+#include "base/ui/NumberSpinBox.h"
 #include "report/ui/fGeneralReport.h"
 #include "report/ui/fGeneralReportTexts.h"
 #include "risk/ui/frCombustibleLoad.h"
@@ -335,7 +336,7 @@ QWidget *TfrmGeneralReport::BuildFireFrequencyPage()
     byArea->addWidget(rgRoomType);
     auto *areaRow = new QHBoxLayout;
     areaRow->addWidget(new QLabel(QStringLiteral("Площадь здания(помещения), кв. м. "), grpFireFreqByArea));
-    edFireFreqArea = new QDoubleSpinBox(grpFireFreqByArea);
+    edFireFreqArea = new TNumberSpinBox(grpFireFreqByArea);
     edFireFreqArea->setRange(0, 1e16);
     edFireFreqArea->setDecimals(3);
     edFireFreqArea->setMinimumWidth(160);

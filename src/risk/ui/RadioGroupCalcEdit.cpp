@@ -12,7 +12,7 @@
 
 const QStringList kExitProbabilityItems = {
     QStringLiteral("0,03 Аварийные или иные выходы имеются, но значение вероятности эвакуации через "
-                   "них отсуствуют"),
+                   "них отсутствуют"),
     QStringLiteral("0,001 Аварийные или иные выходы отсутствуют")};
 
 double ExitProbabilityOfItem(int AItemIndex)
@@ -33,9 +33,9 @@ int ExitProbabilityItem(const QVariant &AValue, int AOtherItem)
         return AOtherItem;
     double value = 0;
     if (AValue.typeId() == QMetaType::QString) {
-        if (!IsFloatStr(AValue.toString().trimmed()))
+        if (!IsUserNumber(AValue.toString().trimmed()))
             return AOtherItem;
-        value = StrToFloatAnySep(AValue.toString().trimmed());
+        value = UserNumberDef(AValue.toString().trimmed(), 0);
     } else {
         bool ok = false;
         value = AValue.toDouble(&ok);

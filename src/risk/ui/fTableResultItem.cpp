@@ -1,6 +1,7 @@
 #include "risk/ui/fTableResultItem.h"
 
 #include "base/u_Errors.h"
+#include "base/ui/NumberSpinBox.h"
 #include "risk/uGeneralProject.h"
 #include "risk/ui/uRiskEditorKit.h"
 
@@ -19,7 +20,7 @@ TfrmTableResultItem::TfrmTableResultItem(QWidget *AParent) : QDialog(AParent)
          QStringLiteral("Очаг пожара, не зальное - 0.5 мин"), QStringLiteral("Очаг пожара, зальное - 0 мин"),
          QStringLiteral("Другой вариант, мин:")},
         this);
-    ceOther = new QDoubleSpinBox(this);
+    ceOther = new TNumberSpinBox(this);
     ceOther->setDecimals(3);
     ceOther->setRange(0, 1000);
     ceOther->setEnabled(false);

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/NumberSpinBox.h"
 #include "fire/XqReport.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "project/u_FireModel_Scenario.h"
@@ -456,7 +457,7 @@ void TScenarioFrame::BuildResultsTab()
     squareRow->setContentsMargins(0, 0, 0, 0);
     squareRow->addWidget(
         new QLabel(QStringLiteral("Площадь помещения с очагом пожара, кв. м.:"), pnlFireSiteSquare));
-    edtFireSiteSquare = new QDoubleSpinBox(pnlFireSiteSquare);
+    edtFireSiteSquare = new TNumberSpinBox(pnlFireSiteSquare);
     edtFireSiteSquare->setRange(0, 1E7);
     edtFireSiteSquare->setDecimals(2);
     edtFireSiteSquare->setToolTip(QStringLiteral(
@@ -788,7 +789,7 @@ void TScenarioFrame::PickStartEvacTime()
         RiskMessage(this, QString(), E.message());
         return;
     }
-    bool numeric = IsFloatStr(value.trimmed());
+    bool numeric = IsUserNumber(value.trimmed());
     if (!numeric) {
         RiskMessage(this, QString(), QStringLiteral("В выбранной ячейке нет числа: «%1».").arg(value));
         return;

@@ -1,6 +1,7 @@
 #include "risk/ui/uRiskEditorKit.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_Version.h"
 
 #include <QButtonGroup>
 #include <QColor>
@@ -21,15 +22,15 @@ void RiskMessage(QWidget *AParent, const QString &ACaption, const QString &AText
         RiskUiHooks().Message(AParent, ACaption, AText);
         return;
     }
-    QMessageBox::information(AParent, ACaption.isEmpty() ? QStringLiteral("Quorvantile") : ACaption, AText);
+    QMessageBox::information(AParent, ACaption.isEmpty() ? QvApplicationTitle() : ACaption, AText);
 }
 
 bool RiskQuestion(QWidget *AParent, const QString &ACaption, const QString &AText)
 {
     if (RiskUiHooks().Question)
         return RiskUiHooks().Question(AParent, ACaption, AText);
-    return QMessageBox::question(AParent, ACaption, AText, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(AParent, ACaption.isEmpty() ? QvApplicationTitle() : ACaption, AText,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 int RiskRunDialog(QDialog &ADialog)
@@ -63,14 +64,14 @@ void RiskShowIsmReport(QWidget *AParent, TScenario *AScenario)
 
 bool RiskParseFloat(QWidget *AParent, const QString &AText, const QString &AField, double &AValue)
 {
-    if (!IsFloatStr(AText.trimmed())) {
+    if (!IsUserNumber(AText.trimmed())) {
         RiskMessage(AParent, QString(),
                     QStringLiteral("«%1»: значение «%2» не является числом. Введите число, разделитель "
                                    "дробной части — точка или запятая.")
                         .arg(AField, AText));
         return false;
     }
-    AValue = StrToFloatAnySep(AText.trimmed());
+    AValue = UserNumberDef(AText.trimmed(), 0);
     return true;
 }
 

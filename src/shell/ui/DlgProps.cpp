@@ -1,16 +1,20 @@
 #include "shell/ui/DlgProps.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
 #include "project/u_UnionModel.h"
 #include "shell/ui/u_SystemError.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <cmath>
 #include <limits>
 
@@ -28,7 +32,7 @@ void PropsShowMessage(QWidget *AParent, const QString &AText)
         PropsDialogHooks().Message(AParent, AText);
         return;
     }
-    QMessageBox::information(AParent, QApplication::applicationDisplayName(), AText);
+    QMessageBox::information(AParent, QvApplicationTitle(), AText);
 }
 
 QPoint PropsDialogPlace(const QRect &AActive, const QSize &AHost)
@@ -76,7 +80,8 @@ QString TCalcEdit::Display(double AValue) const
 {
     if (AValue == 0 && FZeroText)
         return *FZeroText;
-    return FormatFloat(FFormat, AValue);
+    // Russian format whatever the locale, so that the shown text reads back as the same value.
+    return FormatFloat(FFormat, AValue, RussianFormatSettings());
 }
 
 double TCalcEdit::Value() const
@@ -84,14 +89,10 @@ double TCalcEdit::Value() const
     QString s = text().trimmed();
     if (s.isEmpty() || (FZeroText && !FZeroText->isEmpty() && s == *FZeroText))
         return 0;
-    // The display groups thousands; typed text may carry any blank between digits.
-    const QChar thousands = FormatSettings().ThousandSeparator;
-    if (!thousands.isNull() && thousands != DecimalSeparator())
-        s.remove(thousands);
-    s.remove(QLatin1Char(' '));
-    s.remove(QChar(0x00A0));
-    s.remove(QChar(0x202F));
-    return StrToFloatDefDotComma(s, std::numeric_limits<double>::quiet_NaN());
+    // Read the same under every locale: the locale's thousands separator may be "," (C, English),
+    // which must never swallow a decimal comma ("3,5" is 3.5, not 35).
+    double v = 0;
+    return TryParseUserNumber(s, v) ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
 void TCalcEdit::SetValue(double AValue)
@@ -357,6 +358,26 @@ void TCheckDlgProp::ActiveChanged(bool AActive)
 
 // ---- TPropsFormBase ------------------------------------------------------------------------------------
 
+QWidget *FirstEditableField(QWidget *AForm)
+{
+    // The focus chain holds the fields in the order the form made them.
+    for (QWidget *w = AForm->nextInFocusChain(); w != AForm && w != nullptr; w = w->nextInFocusChain()) {
+        if (!AForm->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() ||
+            !w->isVisibleTo(AForm) || qobject_cast<QScrollArea *>(w) != nullptr)
+            continue;
+        if (auto *edit = qobject_cast<QLineEdit *>(w); edit && edit->isReadOnly())
+            continue;
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(w); spin && spin->isReadOnly())
+            continue;
+        if (auto *text = qobject_cast<QPlainTextEdit *>(w); text && text->isReadOnly())
+            continue;
+        if (auto *text = qobject_cast<QTextEdit *>(w); text && text->isReadOnly())
+            continue;
+        return w;
+    }
+    return nullptr;
+}
+
 TPropsFormBase::TPropsFormBase(QWidget *AOwner, TFireModel *AModel, TSyncableObjectList *AObjectList)
     : QWidget(AOwner), FModel(AModel), FObjectList(AObjectList)
 {
@@ -558,6 +579,10 @@ bool TPropsFormBase::RunModal(TFireModel *AModel, bool AIsList,
     if (!AIsList)
         host.setFixedSize(host.size().expandedTo(host.minimumSizeHint()));
     form->show();
+    // The first field the user can change takes the focus, not OK: Space would close the
+    // dialog and typed text would go nowhere.
+    if (QWidget *first = FirstEditableField(form))
+        first->setFocus(Qt::TabFocusReason);
 
     if (active != nullptr) {
         // The host's frame is not made yet: take it as wide as the active window's.

@@ -278,6 +278,10 @@ protected:
     void ActiveChanged(bool AActive) override;
 };
 
+// The first field of AForm the user can change (enabled, shown, not read-only, reached by Tab),
+// in focus-chain order; nullptr when none. The host gives it the focus when the dialog opens.
+QWidget *FirstEditableField(QWidget *AForm);
+
 // ---- The host ----------------------------------------------------------------------------------------
 
 // The untyped part of the host: the rows, the exclusion box, the modal run.

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QProxyStyle>
 #include <QTimer>
 #include <QTranslator>
@@ -62,7 +63,9 @@ void RemoveQtTranslations()
 
 void InitApplication(QApplication &)
 {
-    // Every text the user sees is Russian, the standard dialogs' included.
+    // Every text the user sees is Russian, the standard dialogs' included, and so is every number
+    // shown, whatever LANG the program starts under (Debian's default C.UTF-8 writes "1,000.5").
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     InstallQtTranslations();
     // The title (QvApplicationTitle) captions the main window and the shell's message boxes; it
     // is not made the display name, which the platform would append to every dialog's caption.

@@ -1,6 +1,7 @@
 #include "shell/ui/u_TmaxItemForm.h"
 
 #include "base/FloatUtils.h"
+#include "base/ui/NumberSpinBox.h"
 #include "shell/u_TmaxDict.h"
 #include "shell/ui/u_DictViewer.h"
 
@@ -27,7 +28,7 @@ TTmaxItemForm::TTmaxItemForm(QWidget *AOwner, TTmaxItem *AItem) : QDialog(AOwner
     auto *form = new QFormLayout();
     FRegion = new QLineEdit(AItem->Name(), this);
     FPlace = new QLineEdit(AItem->Place(), this);
-    FTmax = new QDoubleSpinBox(this);
+    FTmax = new TNumberSpinBox(this);
     FTmax->setDecimals(2);
     FTmax->setRange(-100, 100);
     FTmax->setValue(AItem->Tmax());

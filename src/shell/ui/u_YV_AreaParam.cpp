@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "base/u_Version.h"
 #include "plan/u_YV_PipeLine.h"
 
 #include <QApplication>
@@ -189,19 +190,19 @@ void TFpar::ShowMessage(const QString &AText)
     if (OnMessage)
         OnMessage(AText);
     else
-        QMessageBox::information(this, QApplication::applicationDisplayName(), AText);
+        QMessageBox::information(this, QvApplicationTitle(), AText);
 }
 
 bool TFpar::ReadSize(QLineEdit *AEdit, const QString &AWhat, double &AValue)
 {
     const QString text = AEdit->text().trimmed();
     // A lone separator or any other text that is no number is refused, not read as zero.
-    if (!IsFloatStr(text)) {
+    if (!IsUserNumber(text)) {
         ShowMessage(QStringLiteral("%1 участка задана неверно: \"%2\".").arg(AWhat, AEdit->text()));
         AEdit->setFocus();
         return false;
     }
-    AValue = StrToFloatAnySep(text);
+    AValue = UserNumberDef(text, 0);
     // The flow calculation divides by both; a segment without length or width cannot be computed.
     if (AValue <= 0) {
         ShowMessage(QStringLiteral("%1 участка должна быть больше нуля.").arg(AWhat));

@@ -280,12 +280,12 @@ bool TFuzel::AcceptSingle()
             return false;
         }
         const QString s = EditPlCh->currentText().trimmed();
-        if (!s.isEmpty() && !IsFloatStr(s)) {
+        if (!s.isEmpty() && !IsUserNumber(s)) {
             Refuse(EditPlCh, QStringLiteral("Некорректное значение для поля Средняя площадь горизонтальной "
                                             "проекции человека"));
             return false;
         }
-        area = s.isEmpty() ? 0 : StrToFloatAnySep(s);
+        area = s.isEmpty() ? 0 : UserNumberDef(s, 0);
         if (area < 0) {
             Refuse(EditPlCh,
                    QStringLiteral("Нельзя вводить отрицательную площадь горизонтальной проекции человека"));
@@ -315,12 +315,12 @@ bool TFuzel::AcceptMulti()
     const QString s = EditPlCh->currentText().trimmed();
     double area = 0;
     if (!s.isEmpty()) {
-        if (!IsFloatStr(s)) {
+        if (!IsUserNumber(s)) {
             Refuse(EditPlCh, QStringLiteral("Некорректное значение для поля Средняя площадь горизонтальной "
                                             "проекции человека"));
             return false;
         }
-        area = StrToFloatAnySep(s);
+        area = UserNumberDef(s, 0);
         if (area < 0) {
             Refuse(EditPlCh,
                    QStringLiteral("Нельзя вводить отрицательную площадь горизонтальной проекции человека"));

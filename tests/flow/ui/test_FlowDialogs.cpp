@@ -210,9 +210,9 @@ TEST_F(TFlowProjectTest, WidthDialogChecksAndWritesOneUndoStep)
     d.cbValue->setCurrentText(QStringLiteral("abc"));
     EXPECT_EQ(d.mmoInfo->toPlainText(),
               QStringLiteral(
-                  "Не правильно указана ширина участков, у которых будет производиться установка ширины"));
+                  "Неправильно указана ширина участков, у которых будет производиться установка ширины"));
     d.edtWidth->setText(QStringLiteral("x"));
-    EXPECT_EQ(d.mmoInfo->toPlainText(), QStringLiteral("Не правильно указана ширина участка"));
+    EXPECT_EQ(d.mmoInfo->toPlainText(), QStringLiteral("Неправильно указана ширина участка"));
 
     d.edtWidth->setText(QStringLiteral("2,5"));
     d.rbAll->setChecked(true);
