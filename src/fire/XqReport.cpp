@@ -5,6 +5,7 @@
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_ReportOpener.h"
 #include "base/u_YV_GrTempFiles.h"
 #include "fire/VisionOFPUtils.h"
 #include "fire/XqChart.h"
@@ -16,7 +17,6 @@
 #include "project/u_FloorExport.h"
 #include "project/u_UnionModel.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -405,7 +405,7 @@ void TXqReport::GenerateAndShow(bool AOneHalf)
     if (hooks.OpenDocument)
         hooks.OpenDocument(fileName);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+        OpenReportFile(fileName);
 }
 
 bool TXqReport::Header(QString &ARtf)

@@ -4,11 +4,11 @@
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_ReportOpener.h"
 #include "fire/XqReport.h"
 #include "project/u_UnionModel.h"
 #include "zone/u_Ovindra.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -330,7 +330,7 @@ QString TReport::OpenReport()
     if (OpenDocument)
         OpenDocument(fileName);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+        OpenReportFile(fileName);
     return fileName;
 }
 

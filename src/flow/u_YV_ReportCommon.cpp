@@ -5,10 +5,10 @@
 #include "base/misc.h"
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
+#include "base/u_ReportOpener.h"
 #include "base/u_YV_GrTempFiles.h"
 #include "plan/u_YV_PipeLine.h"
 
-#include <QDesktopServices>
 #include <QHash>
 #include <QSaveFile>
 #include <QUrl>
@@ -149,8 +149,8 @@ QString TYvReportModel::FloorName(int AFloorIndex) const
 // ---- TYVReportCommon ---------------------------------------------------------------------------
 
 TYVReportCommon::TYVReportCommon(const TYvReportModel &AModel, quint16 AVersion)
-    : OnShow([](const QString &AFileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName)); }),
-      FFireModel(AModel), FVersion(AVersion)
+    : OnShow([](const QString &AFileName) { OpenReportFile(AFileName); }), FFireModel(AModel),
+      FVersion(AVersion)
 {
 }
 
@@ -172,7 +172,7 @@ QString TYVReportCommon::GenerateAndShow(bool AOneHalf)
     Generate(stream, AOneHalf);
     if (stream.isEmpty())
         return QString();
-    const QString fileName = TGrTemp::GetReportTempFileName(QStringLiteral("tmp.rtf"));
+    const QString fileName = TGrTemp::GetReportTempFileName(QStringLiteral("Отчет.rtf"));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(stream) != stream.size() || !file.commit())
         throw EQvError(QStringLiteral("Не удалось сохранить отчет в файл \"%1\".").arg(fileName));

@@ -755,6 +755,45 @@ void TGraphicXQ::FrameFollowsOutline(TXqPolygonObject *AObject)
         FSelection->UpdateBounds(AObject, AObject->Bounds);
 }
 
+namespace {
+
+// While the doors of one floor are validated together, the rooms of that floor in list order: each
+// door looks for its rooms among them, not among the whole building's (a scale applied to every
+// floor validates every door). GUI thread only, as every edit of the plan.
+class TFloorRooms {
+public:
+    template <class TList> TFloorRooms(TList &ARooms, int AFloor) : FFloor(AFloor), FOuter(Current())
+    {
+        if (AFloor >= 0)
+            for (TGraphicRoom *room : ARooms)
+                if (room->InFloor(AFloor))
+                    FRooms.append(room);
+        Current() = this;
+    }
+    ~TFloorRooms() { Current() = FOuter; }
+    TFloorRooms(const TFloorRooms &) = delete;
+    TFloorRooms &operator=(const TFloorRooms &) = delete;
+
+    // The rooms of AFloor when they are at hand, else nullptr.
+    static const QList<TGraphicRoom *> *Of(int AFloor)
+    {
+        const TFloorRooms *now = Current();
+        return now != nullptr && now->FFloor >= 0 && now->FFloor == AFloor ? &now->FRooms : nullptr;
+    }
+
+private:
+    static TFloorRooms *&Current()
+    {
+        static TFloorRooms *current = nullptr;
+        return current;
+    }
+    int FFloor;
+    TFloorRooms *FOuter;
+    QList<TGraphicRoom *> FRooms;
+};
+
+} // namespace
+
 bool TGraphicXQ::UpdateScaledObject(int AFloorIndex, TClonableObject *AObj, bool AIsNew)
 {
     if (auto *poly = dynamic_cast<TXqPolygonObject *>(AObj)) {
@@ -771,6 +810,7 @@ bool TGraphicXQ::UpdateScaledObject(int AFloorIndex, TClonableObject *AObj, bool
     }
     bool result = false;
     TUpdateBracket selectionUpdate(FSelection);
+    TFloorRooms floorRooms(Rooms, AFloorIndex);
     for (TGraphicDoor *door : Doors.ToArray())
         if (AFloorIndex < 0 || door->InFloor(AFloorIndex))
             if (DoorValidation(door, false, true)) {
@@ -797,6 +837,7 @@ bool TGraphicXQ::DoorListValidation(int AFloorIndex)
 {
     bool result = false;
     TUndoLockGuard lock(this);
+    TFloorRooms floorRooms(Rooms, AFloorIndex);
     for (TGraphicDoor *door : Doors.ToArray())
         if (AFloorIndex < 0 || door->InFloor(AFloorIndex))
             if (DoorValidation(door, false, false)) {
@@ -836,12 +877,14 @@ bool TGraphicXQ::DoorValidation(TGraphicDoor *ADoor, bool AOnlyCheck, bool AExch
         }
         if (places[v] != nullptr)
             continue;
-        for (TGraphicRoom *room : Rooms) {
-            if (room->InFloor(ADoor->Floor()) && room->InPlace(ADoor->Bounds[v])) {
-                places[v] = room;
-                break;
-            }
-        }
+        const auto search = [&](auto &ARooms) -> TGraphicRoom * {
+            for (TGraphicRoom *room : ARooms)
+                if (room->InFloor(ADoor->Floor()) && room->InPlace(ADoor->Bounds[v]))
+                    return room;
+            return nullptr;
+        };
+        const QList<TGraphicRoom *> *floorRooms = TFloorRooms::Of(ADoor->Floor());
+        places[v] = floorRooms != nullptr ? search(*floorRooms) : search(Rooms);
     }
     const bool normal = places[0] == places[1] && places[2] == places[3] && places[0] != places[3];
     const bool exchanged = places[0] == places[3] && places[1] == places[2] && places[0] != places[1];

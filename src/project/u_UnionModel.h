@@ -204,8 +204,11 @@ public:
     bool DoMouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos,
                      int ALayerTag = -1);
     void DoMouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, const QPoint &APos);
+    // A release farther than RectDragDistance (plan pixels, either way summed) from where a
+    // rectangle was started finishes it, as a second click there would.
     void DoMouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos,
                    int ALayerTag = -1);
+    static constexpr int RectDragDistance = 4;
     // Edits the item under APos (the last mouse position); True when something changed.
     bool DoDblClick(const QPoint &APos);
     // AKey is a Qt::Key; AShift the modifiers of this key message.

@@ -238,8 +238,9 @@ void TFireModel::XQ_Cancel(bool AIsSoft)
     if (!FOvindra)
         return;
     FOvindra->UnSelectAll();
-    if (FOvindra->NewObject())
-        FOvindra->NewObject()->CancelObject();
+    // The outline of an object given up must not stay on the plan.
+    if (FOvindra->NewObject() && FOvindra->NewObject()->CancelObject())
+        Draw(true, true, false, false);
     if (!AIsSoft || !SoftCancelKeeps(FOvindra->State()))
         FOvindra->SetState(stDraw);
 }
@@ -753,9 +754,18 @@ void TFireModel::YV_MouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers A
 void TFireModel::DoMouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos,
                            int ALayerTag)
 {
-    Q_UNUSED(AButton);
-    Q_UNUSED(AShift);
-    Q_UNUSED(ALayerTag);
+    // A rectangle dragged from one corner to the other ends at the release, as the second click
+    // would end it; a click without a drag waits for that click.
+    if (AButton == Qt::LeftButton && FDrawType == dtOvindra && FOvindra &&
+        (FOvindra->State() == stAddNewRoomRect || FOvindra->State() == stAddNewDoorRect ||
+         FOvindra->State() == stAddNewWindowRect)) {
+        const auto *constructor = FOvindra->NewObject();
+        if (constructor != nullptr && constructor->IsEditing() && constructor->NeedRect() &&
+            (APos - constructor->StartPoint()).manhattanLength() > RectDragDistance) {
+            DoMouseDown(AButton, AShift, APos, ALayerTag);
+            return;
+        }
+    }
     {
         TUpdateBracket<TFireModel, TUpdateClose::CancelAndUpdate> bracket(this, TCloseFailure::Swallow);
         if (FOvindra && IsBkgState(FOvindra->State())) {

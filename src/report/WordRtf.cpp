@@ -4,10 +4,10 @@
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_ReportOpener.h"
 #include "report/RichTextDocx.h"
 #include "report/RtfReader.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -1724,7 +1724,7 @@ void TWordReport::Activate(const QString &AFileName)
         return;
     SaveAs(AFileName);
     FCopy.reset();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(AFileName).absoluteFilePath()));
+    OpenReportFile(AFileName);
 }
 
 // ---- Tables ----

@@ -4,13 +4,13 @@
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_ReportOpener.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 #include "report/WordRtf.h"
 #include "risk/uScenario.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -350,7 +350,7 @@ void TGeneralReportBuilder::OpenReport()
     if (OnOpenReport)
         OnOpenReport(name);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
+        OpenReportFile(name);
 }
 
 bool TGeneralReportBuilder::InsertTitle()
@@ -585,6 +585,7 @@ TGeneralReportRun::~TGeneralReportRun()
     }
     FBuilder.OnProgress = FSavedProgress;
     FBuilder.Report()->OnMessage = FSavedMessage;
+    FBuilder.OnOpenReport = FSavedOpenReport;
 }
 
 int TGeneralReportRun::Progress() const
@@ -619,6 +620,8 @@ bool TGeneralReportRun::Start()
                                  bool &ANeedStop) { WorkerProgress(AProgress, AStateStr, ANeedStop); };
     FBuilder.Report()->OnMessage = [this](const QString &ACaption, const QString &AText,
                                           TRiskMessageIcon AIcon) { WorkerMessage(ACaption, AText, AIcon); };
+    FSavedOpenReport = FBuilder.OnOpenReport;
+    FBuilder.OnOpenReport = [this](const QString &AFileName) { WorkerOpenReport(AFileName); };
     QThreadPool::globalInstance()->start([this] {
         try {
             FBuilder.Generate();
@@ -673,6 +676,24 @@ void TGeneralReportRun::WorkerMessage(const QString &ACaption, const QString &AT
         QMetaObject::invokeMethod(this, show, Qt::BlockingQueuedConnection);
 }
 
+// The finished document is shown on the GUI thread: the desktop and the message that tells
+// where the file is kept are widgets' business.
+void TGeneralReportRun::WorkerOpenReport(const QString &AFileName)
+{
+    auto open = [this, AFileName] {
+        if (FClosing.load())
+            return;
+        if (FSavedOpenReport)
+            FSavedOpenReport(AFileName);
+        else
+            OpenReportFile(AFileName);
+    };
+    if (QThread::currentThread() == thread())
+        open();
+    else
+        QMetaObject::invokeMethod(this, open, Qt::BlockingQueuedConnection);
+}
+
 void TGeneralReportRun::WorkerEnded()
 {
     if (FClosing.load())
@@ -682,6 +703,7 @@ void TGeneralReportRun::WorkerEnded()
         QThread::yieldCurrentThread();
     FBuilder.OnProgress = FSavedProgress;
     FBuilder.Report()->OnMessage = FSavedMessage;
+    FBuilder.OnOpenReport = FSavedOpenReport;
     FRunning = false;
     int final = 0;
     QString text;

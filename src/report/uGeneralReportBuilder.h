@@ -341,6 +341,7 @@ signals:
 private:
     void WorkerProgress(int AProgress, const QString &AStateStr, bool &ANeedStop);
     void WorkerMessage(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon);
+    void WorkerOpenReport(const QString &AFileName);
     void WorkerEnded();
 
     TGeneralReportBuilder &FBuilder;
@@ -356,4 +357,5 @@ private:
     QString FFinalText;
     TProgressEvent FSavedProgress;
     TRiskMessageProc FSavedMessage;
+    std::function<void(const QString &AFileName)> FSavedOpenReport;
 };

@@ -383,6 +383,9 @@ bool TProjectCommands::SaveProjectAs()
         GlobalState().AddReopen(saved.isEmpty() ? name : saved);
         return true;
     });
+    // A project saved for the first time is the list's first entry, and the list may have been empty.
+    if (OnReopenListChanged)
+        OnReopenListChanged();
     return true;
 }
 
@@ -474,8 +477,6 @@ bool TProjectCommands::FileSaveAs()
         return false;
     if (OnFloorListChange)
         OnFloorListChange();
-    if (OnReopenListChanged)
-        OnReopenListChanged();
     AutoSaveExecute(false);
     return true;
 }

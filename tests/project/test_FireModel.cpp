@@ -528,6 +528,34 @@ TEST(TFireModel, DeferredRequestsMergeIntoOneDrawOnTheTimer)
     }
 }
 
+// Esc while a polygon is being drawn takes its rubber outline off the plan: the plan is drawn
+// again without it. A cancel with nothing under construction draws nothing.
+TEST(TFireModel, CancellingAnObjectBeingDrawnRedrawsThePlan)
+{
+    TModelFixture f;
+    TFakeViewer viewer;
+    f.Model->SetViewer(&viewer);
+    f.Model->SetDrawType(dtOvindra, false);
+    f.Timer->Fire();
+    f.Model->DoCancel(false);
+    f.Timer->Fire();
+    viewer.Xq.Log.clear();
+    f.Model->DoCancel(false);
+    f.Timer->Fire();
+    EXPECT_EQ(viewer.Xq.Log.count("Draw"), 0);
+
+    f.Model->XQ_AddRoom();
+    f.Model->DoMouseDown(Qt::LeftButton, Qt::NoModifier, QPoint(120, 120));
+    f.Model->DoMouseMove(Qt::NoButton, Qt::NoModifier, QPoint(180, 120));
+    f.Timer->Fire();
+    ASSERT_TRUE(f.Plan().NewObject()->IsEditing());
+    viewer.Xq.Log.clear();
+    f.Model->DoCancel(false);
+    f.Timer->Fire();
+    EXPECT_FALSE(f.Plan().NewObject()->IsEditing());
+    EXPECT_EQ(viewer.Xq.Log.count("Draw"), 1);
+}
+
 TEST(TFireModel, TheDefaultTimerDrawsOnTheEventLoop)
 {
     TFloorList floors(true);

@@ -459,6 +459,41 @@ TEST_F(TInputToolsTest, RightClickFinishesAPolygonBeingDrawn)
     EXPECT_EQ(Plan().State(), stAddNewRoom);
 }
 
+// A rectangle is drawn by two clicks or by one drag from corner to corner; a click that does not
+// move leaves the rectangle open for the second click.
+TEST_F(TInputToolsTest, ARectangleIsDrawnByTwoClicksOrByOneDrag)
+{
+    Model()->SetDrawType(dtOvindra, false);
+    struct TCase {
+        const char *Way;
+        QPoint ReleaseAt; // of the first press
+        bool SecondClick;
+    } const cases[] = {
+        {"drag", QPoint(300, 260), false},
+        {"two clicks", QPoint(100, 100), true},
+        {"a shake of the hand is a click", QPoint(102, 101), true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Way);
+        const int rooms = Plan().Rooms.Count();
+        Model()->XQ_AddRoomRect();
+        EXPECT_TRUE(Model()->DoMouseDown(Qt::LeftButton, NoKeys, QPoint(100, 100)));
+        Model()->DoMouseMove(Qt::LeftButton, NoKeys, c.ReleaseAt);
+        Model()->DoMouseUp(Qt::LeftButton, NoKeys, c.ReleaseAt);
+        EXPECT_EQ(Plan().Rooms.Count(), rooms + (c.SecondClick ? 0 : 1));
+        if (c.SecondClick) {
+            ASSERT_TRUE(Plan().NewObject()->IsEditing());
+            Model()->DoMouseMove(Qt::NoButton, NoKeys, QPoint(300, 260));
+            Press(300, 260);
+        }
+        ASSERT_EQ(Plan().Rooms.Count(), rooms + 1);
+        EXPECT_EQ(Plan().Rooms.GetItem(rooms)->Bounds.boundingRect(),
+                  QRect(QPoint(100, 100), QPoint(300, 260)));
+        EXPECT_FALSE(Plan().NewObject()->IsEditing());
+        Model()->DoCancel(false);
+    }
+}
+
 TEST_F(TInputToolsTest, SoftCancelKeepsAddingToolsHardCancelEndsThem)
 {
     struct {

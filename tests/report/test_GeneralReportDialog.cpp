@@ -55,7 +55,11 @@ protected:
             auto builder = std::make_unique<TTestReportBuilder>(AReport);
             builder->TemplateFolder = Dir.filePath(QStringLiteral("templates"));
             builder->ReportFileName = Dir.filePath(QStringLiteral("out/report.docx"));
-            builder->OnOpenReport = [this](const QString &AFileName) { Opened << AFileName; };
+            builder->OnOpenReport = [this](const QString &AFileName) {
+                Opened << AFileName;
+                // The desktop and the message about the file are widgets: GUI thread only.
+                OpenedOffGui |= QThread::currentThread() != QCoreApplication::instance()->thread();
+            };
             builder->Body = [this](TTestReportBuilder &B) { SlowBody(B); };
             GrbDocx::Write(builder->TemplateFolder + u'/' + builder->GetTemplateName(),
                            GrbDocx::Para(QStringLiteral("Отчет")));
@@ -143,6 +147,7 @@ protected:
     QStringList Windows;
     QStringList RiskShown;
     QStringList Opened;
+    bool OpenedOffGui = false;
     int Answer = QMessageBox::Ok;
     std::function<int(QDialog &)> OnWindow;
     std::atomic<bool> Release{false};
@@ -498,6 +503,7 @@ TEST_F(TReportDialogTest, TwoGenerationsShareOneBuilderAndNeverOverlap)
     QTRY_VERIFY_WITH_TIMEOUT(!d.IsGenerating(), 20000);
     EXPECT_EQ(Bodies.load(), 2);
     EXPECT_EQ(Opened.size(), 2);
+    EXPECT_FALSE(OpenedOffGui);
 }
 
 TEST_F(TReportDialogTest, BuilderErrorIsShownAndEditingReturns)

@@ -125,7 +125,7 @@ TEST(RtfEditor, TabPositionsInEveryUnit)
             ParseTabPosition(QString::fromLatin1(bad), TTabUnit::Centimeters);
             ADD_FAILURE() << "accepted";
         } catch (const EQvError &e) {
-            EXPECT_EQ(e.message(), QStringLiteral("This is not a valid tab stop."));
+            EXPECT_EQ(e.message(), QStringLiteral("Неверная позиция табуляции."));
         }
     }
 }
@@ -196,7 +196,7 @@ TEST(RtfEditor, FindReplaceAndNotFoundMessage)
     EXPECT_TRUE(ed.FindNext(QStringLiteral("two"))); // case ignored: "Two"
     EXPECT_EQ(ed.Editor()->textCursor().selectedText(), QStringLiteral("Two"));
     EXPECT_FALSE(ed.FindNext(QStringLiteral("two")));
-    EXPECT_EQ(sink.Messages, QStringList{QStringLiteral("Text \"two\" not found.")});
+    EXPECT_EQ(sink.Messages, QStringList{QStringLiteral("Текст «two» не найден.")});
 
     sink.Messages.clear();
     EXPECT_EQ(ed.ReplaceAll(QStringLiteral("one"), QStringLiteral("oneone")), 2); // no endless loop
@@ -204,7 +204,7 @@ TEST(RtfEditor, FindReplaceAndNotFoundMessage)
     EXPECT_EQ(ed.ReplaceAll(QStringLiteral("Two"), QStringLiteral("3"), true), 1);
     EXPECT_TRUE(sink.Messages.isEmpty());
     EXPECT_EQ(ed.ReplaceAll(QStringLiteral("zzz"), QStringLiteral("y")), 0);
-    EXPECT_EQ(sink.Messages, QStringList{QStringLiteral("Text \"zzz\" not found.")});
+    EXPECT_EQ(sink.Messages, QStringList{QStringLiteral("Текст «zzz» не найден.")});
     ed.Editor()->undo();
     EXPECT_EQ(ed.Editor()->toPlainText(), QStringLiteral("oneone two oneone Two"));
 }
@@ -213,15 +213,15 @@ TEST(RtfEditor, StatusTextsAndEmptyDocument)
 {
     TCustomRtfEditor ed;
     ed.LoadFromString("{\\rtf1\\ansi first\\par second line\\par}");
-    EXPECT_EQ(ed.LineColText(), QStringLiteral("Line:   1  Col:   1"));
+    EXPECT_EQ(ed.LineColText(), QStringLiteral("Стр:   1  Кол:   1"));
     EXPECT_EQ(ed.ModifiedText(), QString());
     QTextCursor c = ed.Editor()->textCursor();
     c.movePosition(QTextCursor::NextBlock);
     c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 6);
     ed.Editor()->setTextCursor(c);
-    EXPECT_EQ(ed.LineColText(), QStringLiteral("Line:   2  Col:   7"));
+    EXPECT_EQ(ed.LineColText(), QStringLiteral("Стр:   2  Кол:   7"));
     ed.Editor()->insertPlainText(QStringLiteral("x"));
-    EXPECT_EQ(ed.ModifiedText(), QStringLiteral("Modified"));
+    EXPECT_EQ(ed.ModifiedText(), QStringLiteral("Изменен"));
 
     const std::pair<QByteArray, bool> empties[] = {
         {"", true}, {"{\\rtf1\\ansi \\par\\par}", true}, {"{\\rtf1\\ansi x\\par}", false}};
@@ -434,7 +434,7 @@ TEST(RtfEditor, TabsDialogSetsClearsAndRedrawsInTheUnit)
         EXPECT_EQ(f.lsbTabStopPositions->currentRow(), 1);
         f.edtTabStopPosition->setText(QStringLiteral("two"));
         EXPECT_FALSE(f.SetStop());
-        EXPECT_EQ(sink.Messages, QStringList{QStringLiteral("This is not a valid tab stop.")});
+        EXPECT_EQ(sink.Messages, QStringList{QStringLiteral("Неверная позиция табуляции.")});
         EXPECT_EQ(f.Stops().size(), 3);
         f.cmbMeasurementUnits->setCurrentIndex(int(TTabUnit::Points));
         EXPECT_EQ(shown(),

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
@@ -126,14 +127,14 @@ TEST(RtfEditorFiles, SaveQuestionBeforeReplacingTheText)
         if (c.Modified)
             ed.Editor()->textCursor().insertText(QStringLiteral("New "));
         EXPECT_EQ(ed.NewDocument(), c.Proceeds);
-        EXPECT_EQ(hooks.Asked,
-                  c.Modified ? QStringList{QStringLiteral("Save changes to Untitled?")} : QStringList());
+        EXPECT_EQ(hooks.Asked, c.Modified ? QStringList{QStringLiteral("Сохранить изменения в «Без имени»?")}
+                                          : QStringList());
         EXPECT_EQ(ed.Editor()->toPlainText().isEmpty(), c.Proceeds);
         EXPECT_EQ(QFile::exists(target), c.Written);
         if (c.Written) {
             EXPECT_TRUE(RtfFilesRead(target).contains("New Kept text"));
         }
-        EXPECT_EQ(ed.FileName(), QStringLiteral("Untitled"));
+        EXPECT_EQ(ed.FileName(), QStringLiteral("Без имени"));
         EXPECT_TRUE(hooks.Messages.isEmpty());
     }
 }
@@ -147,14 +148,14 @@ TEST(RtfEditorFiles, OpenSaveAndExport)
     TCustomRtfEditor ed;
     hooks.Name = first;
     ASSERT_TRUE(ed.Open());
-    EXPECT_EQ(hooks.Titles, QStringList{QStringLiteral("Open")});
+    EXPECT_EQ(hooks.Titles, QStringList{QStringLiteral("Открыть")});
     EXPECT_EQ(ed.FileName(), first);
     EXPECT_EQ(ed.ModifiedText(), QString());
 
     // Save writes to the document's own file without asking for a name.
     ed.Editor()->moveCursor(QTextCursor::End);
     ed.Editor()->textCursor().insertText(QStringLiteral(" delta"));
-    EXPECT_EQ(ed.ModifiedText(), QStringLiteral("Modified"));
+    EXPECT_EQ(ed.ModifiedText(), QStringLiteral("Изменен"));
     ASSERT_TRUE(ed.Save());
     EXPECT_EQ(hooks.Titles.size(), 1);
     EXPECT_TRUE(RtfFilesRead(first).contains("gamma delta"));
@@ -190,7 +191,7 @@ TEST(RtfEditorFiles, OpenSaveAndExport)
     // HTML export gets its extension when the name has none.
     hooks.Name = dir.filePath(QStringLiteral("page"));
     ASSERT_TRUE(ed.ExportHtmlAs());
-    EXPECT_EQ(hooks.Titles.last(), QStringLiteral("Where to save exported HTML?"));
+    EXPECT_EQ(hooks.Titles.last(), QStringLiteral("Куда сохранить HTML?"));
     EXPECT_TRUE(RtfFilesRead(dir.filePath(QStringLiteral("page.html"))).contains("gamma delta"));
     hooks.Name.clear();
     EXPECT_FALSE(ed.ExportHtmlAs());
@@ -253,7 +254,7 @@ TEST(RtfEditorFiles, PrintsToPdf)
     own.setOutputFormat(QPrinter::PdfFormat);
     own.setOutputFileName(dir.filePath(QStringLiteral("own.pdf")));
     ed.PrintTo(own);
-    EXPECT_EQ(own.docName(), QStringLiteral("Untitled"));
+    EXPECT_EQ(own.docName(), QStringLiteral("Без имени"));
 
     TCustomRtfEditor::DialogHooks().PrintSetup = [](QWidget *, QPrinter &) { return false; };
     QFile::remove(pdf);
@@ -365,4 +366,61 @@ TEST(RtfEditorFiles, ClipboardCommandsFollowTheSelection)
     EXPECT_TRUE(paras[0].Items.back().Format.Bold); // the cut text came back bold
     ed.actSelectAll->trigger();
     EXPECT_EQ(ed.Editor()->textCursor().selectedText(), QStringLiteral("One  threetwo"));
+}
+
+// "Только для чтения" ticked in the open dialog opens the text for reading only; a new document
+// is editable again.
+TEST(RtfEditorFiles, OpenReadOnlyAsTheOpenDialogSays)
+{
+    QTemporaryDir dir;
+    RtfFilesHooks hooks;
+    const QString file = dir.filePath(QStringLiteral("read.rtf"));
+    RtfFilesWrite(file, "{\\rtf1\\ansi\\pard Alpha\\par}");
+    bool tick = false;
+    TCustomRtfEditor::DialogHooks().OpenFileName = [&](QWidget *, const QString &, const QString &AFilter,
+                                                       bool &AReadOnly) {
+        EXPECT_TRUE(AFilter.startsWith(QStringLiteral("Документы RTF")));
+        AReadOnly = tick;
+        return file;
+    };
+    TCustomRtfEditor ed;
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly);
+        tick = readOnly;
+        ASSERT_TRUE(ed.Open());
+        EXPECT_EQ(ed.Editor()->isReadOnly(), readOnly);
+    }
+    tick = true;
+    ASSERT_TRUE(ed.Open());
+    ASSERT_TRUE(ed.NewDocument());
+    EXPECT_FALSE(ed.Editor()->isReadOnly());
+}
+
+// What the editor shows is what it saves: text typed without a font of its own is written in the
+// document's font and size, and reads back in them.
+TEST(RtfEditorFiles, TypedTextIsWrittenInTheFontItIsShownIn)
+{
+    TCustomRtfEditor ed;
+    QFont shown(QStringLiteral("DejaVu Serif"));
+    shown.setPointSize(9);
+    ed.Editor()->document()->setDefaultFont(shown);
+    ed.Editor()->textCursor().insertText(QStringLiteral("Typed"));
+    const QByteArray rtf = ed.SaveToString();
+
+    const TDocument doc = ReadRtf(rtf);
+    const std::vector<TParagraph> paras = RtfFilesParas(rtf);
+    ASSERT_FALSE(paras.empty());
+    ASSERT_FALSE(paras.front().Items.empty());
+    const TCharFormat &f = paras.front().Items.front().Format;
+    EXPECT_EQ(f.Size, 18); // half-points
+    QString name;
+    for (const TFont &font : doc.Fonts)
+        if (font.Number == f.Font)
+            name = font.Name;
+    EXPECT_EQ(name, QFontInfo(shown).family());
+
+    TCustomRtfEditor again;
+    again.LoadFromString(rtf);
+    const QTextCharFormat back = again.Editor()->document()->begin().begin().fragment().charFormat();
+    EXPECT_EQ(back.fontPointSize(), 9);
 }

@@ -18,11 +18,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolBar>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -136,7 +138,7 @@ TEST(RtfEditorFormat, ParagraphDialogShowsAndWritesTheParagraph)
         ASSERT_EQ(before.size(), 2u);
         RtfFmtSelect(ed, c.Paragraph == 0 ? QStringLiteral("Alpha") : QStringLiteral("Delta"));
         RtfFmtParaHook hook([&c](TParagraphFormatForm &f) {
-            EXPECT_EQ(f.windowTitle(), QStringLiteral("Paragraph"));
+            EXPECT_EQ(f.windowTitle(), QStringLiteral("Абзац"));
             c.Edit(f);
             return c.Accept ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
@@ -190,16 +192,16 @@ TEST(RtfEditorFormat, FontColourAndUnderlineControls)
     ed.LoadFromString(RtfFmtSample);
     EXPECT_EQ(RtfColorItems().size(), 17);
     EXPECT_EQ(ed.ColorMenu->actions().size(), 17);
-    EXPECT_EQ(ed.BackgroundMenu->actions().last()->text(), QStringLiteral("Automatic"));
+    EXPECT_EQ(ed.BackgroundMenu->actions().last()->text(), QStringLiteral("Авто"));
 
     // The size box and the font box apply to the selection and show the caret's text.
     RtfFmtSelect(ed, QStringLiteral("beta"));
     ed.FontSize->setValue(20);
     ASSERT_GT(ed.FontName->count(), 1);
     ed.FontName->setCurrentIndex(ed.FontName->currentIndex() == 0 ? 1 : 0);
-    RtfFmtMenuItem(ed.ColorMenu, QStringLiteral("Red"))->trigger();
-    RtfFmtMenuItem(ed.BackgroundMenu, QStringLiteral("Yellow"))->trigger();
-    RtfFmtMenuItem(ed.UnderlineStyle, QStringLiteral("Dotted"))->trigger();
+    RtfFmtMenuItem(ed.ColorMenu, QStringLiteral("Красный"))->trigger();
+    RtfFmtMenuItem(ed.BackgroundMenu, QStringLiteral("Желтый"))->trigger();
+    RtfFmtMenuItem(ed.UnderlineStyle, QStringLiteral("Точками"))->trigger();
     TDocument doc;
     TCharFormat beta = RtfFmtCharOf(ed.SaveToString(), QStringLiteral("beta"), &doc);
     EXPECT_EQ(beta.Size, 40);
@@ -216,20 +218,20 @@ TEST(RtfEditorFormat, FontColourAndUnderlineControls)
 
     // Opening a menu checks the selection's own entry.
     emit ed.ColorMenu->aboutToShow();
-    EXPECT_TRUE(RtfFmtMenuItem(ed.ColorMenu, QStringLiteral("Red"))->isChecked());
+    EXPECT_TRUE(RtfFmtMenuItem(ed.ColorMenu, QStringLiteral("Красный"))->isChecked());
     emit ed.UnderlineStyle->aboutToShow();
-    EXPECT_TRUE(RtfFmtMenuItem(ed.UnderlineStyle, QStringLiteral("Dotted"))->isChecked());
+    EXPECT_TRUE(RtfFmtMenuItem(ed.UnderlineStyle, QStringLiteral("Точками"))->isChecked());
     RtfFmtSelect(ed, QStringLiteral("Alpha"));
     EXPECT_EQ(ed.FontSize->value(), 12);
     emit ed.ColorMenu->aboutToShow();
-    EXPECT_TRUE(RtfFmtMenuItem(ed.ColorMenu, QStringLiteral("Automatic"))->isChecked());
+    EXPECT_TRUE(RtfFmtMenuItem(ed.ColorMenu, QStringLiteral("Авто"))->isChecked());
     RtfFmtSelect(ed, QStringLiteral("beta"));
     EXPECT_EQ(ed.FontSize->value(), 20);
 
     // Automatic and None take the attributes away again.
-    RtfFmtMenuItem(ed.ColorMenu, QStringLiteral("Automatic"))->trigger();
-    RtfFmtMenuItem(ed.BackgroundMenu, QStringLiteral("Automatic"))->trigger();
-    RtfFmtMenuItem(ed.UnderlineStyle, QStringLiteral("None"))->trigger();
+    RtfFmtMenuItem(ed.ColorMenu, QStringLiteral("Авто"))->trigger();
+    RtfFmtMenuItem(ed.BackgroundMenu, QStringLiteral("Авто"))->trigger();
+    RtfFmtMenuItem(ed.UnderlineStyle, QStringLiteral("Нет"))->trigger();
     beta = RtfFmtCharOf(ed.SaveToString(), QStringLiteral("beta"));
     EXPECT_EQ(beta.Color, 0);
     EXPECT_EQ(beta.Highlight, 0);
@@ -248,7 +250,7 @@ TEST(RtfEditorFormat, FindAndReplaceWindow)
     ed.LoadFromString("{\\rtf1\\ansi\\pard Beta one beta two {\\b beta} three\\par}");
     RtfFmtSelect(ed, QStringLiteral("one"));
     TFindReplaceForm *find = ed.ShowFind(false);
-    EXPECT_EQ(find->windowTitle(), QStringLiteral("Find"));
+    EXPECT_EQ(find->windowTitle(), QStringLiteral("Поиск"));
     EXPECT_EQ(find->edtFind->text(), QStringLiteral("one"));
     EXPECT_TRUE(find->edtReplace->isHidden());
     EXPECT_TRUE(find->btnReplaceAll->isHidden());
@@ -259,7 +261,7 @@ TEST(RtfEditorFormat, FindAndReplaceWindow)
     EXPECT_EQ(ed.Editor()->textCursor().selectionStart(), 9);
     find->chkMatchCase->setChecked(true);
     find->btnFindNext->click();
-    EXPECT_EQ(sink.Messages, QStringList{QStringLiteral("Text \"BETA\" not found.")});
+    EXPECT_EQ(sink.Messages, QStringList{QStringLiteral("Текст «BETA» не найден.")});
     find->edtFind->clear();
     EXPECT_FALSE(find->btnFindNext->isEnabled());
 
@@ -276,7 +278,7 @@ TEST(RtfEditorFormat, FindAndReplaceWindow)
     ed.Editor()->moveCursor(QTextCursor::Start);
     TFindReplaceForm *replace = ed.ShowFind(true);
     EXPECT_EQ(replace, find); // one window per editor
-    EXPECT_EQ(replace->windowTitle(), QStringLiteral("Replace"));
+    EXPECT_EQ(replace->windowTitle(), QStringLiteral("Замена"));
     EXPECT_FALSE(replace->edtReplace->isHidden());
     replace->edtReplace->setText(QStringLiteral("gamma"));
     replace->btnReplace->click(); // nothing selected: finds the first
@@ -296,7 +298,7 @@ TEST(RtfEditorFormat, FindAndReplaceWindow)
     EXPECT_EQ(bold, QStringList{QStringLiteral("gamma")});
     EXPECT_TRUE(sink.Messages.isEmpty());
     replace->btnReplaceAll->click();
-    EXPECT_EQ(sink.Messages, QStringList{QStringLiteral("Text \"beta\" not found.")});
+    EXPECT_EQ(sink.Messages, QStringList{QStringLiteral("Текст «beta» не найден.")});
 
     replace->resize(420, 150);
     EXPECT_TRUE(replace->grab().toImage().save(ScreenshotPath(QStringLiteral("rtf_editor_replace.png"))));
@@ -359,4 +361,62 @@ TEST(RtfEditorFormat, RulerMarkersSetTheIndents)
     ed.LoadFromString(source);
     mouse(ed.Ruler(), QEvent::MouseButtonPress, {ed.Ruler()->MarkerX(TRtfRuler::mkLeft) + 60, 13});
     EXPECT_FALSE(ed.Ruler()->Dragging());
+}
+
+// The font dialog starts from the selection's font and applies the chosen one to it; a cancelled
+// dialog changes nothing.
+TEST(RtfEditorFormat, FontDialogShowsAndAppliesTheSelectionsFont)
+{
+    TCustomRtfEditor ed;
+    ed.LoadFromString(RtfFmtSample);
+    QFont offered;
+    bool accept = false;
+    TCustomRtfEditor::DialogHooks().Font = [&](QWidget *, QFont &AFont) {
+        offered = AFont;
+        AFont.setPointSize(17);
+        AFont.setItalic(true);
+        AFont.setStrikeOut(true);
+        return accept;
+    };
+    const auto restore = qScopeGuard([] { TCustomRtfEditor::DialogHooks() = {}; });
+    RtfFmtSelect(ed, QStringLiteral("beta"));
+    const TCharFormat before = RtfFmtCharOf(ed.SaveToString(), QStringLiteral("beta"));
+    EXPECT_FALSE(ed.EditFont());
+    EXPECT_EQ(RtfFmtCharOf(ed.SaveToString(), QStringLiteral("beta")), before);
+    EXPECT_EQ(offered.pointSize(), before.Size / 2);
+    EXPECT_EQ(offered.bold(), before.Bold);
+
+    accept = true;
+    ASSERT_TRUE(ed.actFont != nullptr);
+    ed.actFont->trigger();
+    const TCharFormat beta = RtfFmtCharOf(ed.SaveToString(), QStringLiteral("beta"));
+    EXPECT_EQ(beta.Size, 34);
+    EXPECT_TRUE(beta.Italic);
+    EXPECT_TRUE(beta.Strike);
+    EXPECT_EQ(beta.Bold, before.Bold);
+    // Text outside the selection keeps its font.
+    EXPECT_EQ(RtfFmtCharOf(ed.SaveToString(), QStringLiteral("Alpha")).Size, 24);
+    EXPECT_EQ(ed.FontSize->value(), 17);
+}
+
+// The editor's bars, title and status line speak Russian.
+TEST(RtfEditorFormat, BarsAndStatusAreRussian)
+{
+    TCustomRtfEditor ed;
+    QStringList texts;
+    for (QToolBar *bar : {ed.EditBar(), ed.FormatBar()})
+        for (QAction *a : bar->actions())
+            if (!a->isSeparator() && !a->text().isEmpty())
+                texts << a->text();
+    ASSERT_FALSE(texts.isEmpty());
+    for (const QString &t : texts) {
+        bool latin = false;
+        for (QChar c : t)
+            latin = latin || (c.isLetter() && c.unicode() < 0x80);
+        EXPECT_FALSE(latin && !t.contains(QStringLiteral("HTML"))) << t.toStdString();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Полужирный")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Шрифт...")));
+    EXPECT_EQ(ed.FileName(), QStringLiteral("Без имени"));
+    EXPECT_TRUE(ed.LineColText().startsWith(QStringLiteral("Стр:")));
 }

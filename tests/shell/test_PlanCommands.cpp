@@ -385,11 +385,11 @@ TEST_F(TPlanCommands, HelpOpensTheManualOrSaysWhereToGetAReader)
     const QString manual = TActions_DataModule::HelpFileName();
     const QString noReader =
         Shown(QStringLiteral("У вас не установлен Adobe Reader, необходимый для чтения файла справки!\n"
-                             "Скачать Adobe Reader пожно по ссылке https://get.adobe.com/reader/"));
+                             "Скачать Adobe Reader можно по ссылке https://get.adobe.com/reader/"));
     ASSERT_FALSE(QFile::exists(manual)) << "a manual is installed next to the tests";
-    // A missing manual is not handed to the desktop at all.
+    // A missing manual is not handed to the desktop at all, and no reader is advised for it.
     Run("act_Help");
-    EXPECT_EQ(messages, QStringList{noReader});
+    EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
 
     QFile file(manual);

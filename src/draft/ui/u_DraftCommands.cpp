@@ -1,5 +1,6 @@
 #include "draft/ui/u_DraftCommands.h"
 
+#include "base/ui/u_FileDialogs.h"
 #include "draft/u_DraftModel.h"
 #include "draft/u_DraftTransmit.h"
 #include "draft/ui/u_DraftPainter.h"
@@ -10,7 +11,6 @@
 #include "project/u_UnionModel.h"
 #include "project/ui/u_ModelViewer.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 
 namespace {
@@ -94,8 +94,8 @@ bool DraftCmdOpen(TFMScenario &AScenario, QWidget *AParent)
     const QString file =
         DraftCommandHooks().OpenFileName
             ? DraftCommandHooks().OpenFileName(AParent)
-            : QFileDialog::getOpenFileName(AParent, QStringLiteral("Загрузить черновик"), QString(),
-                                           QStringLiteral("Черновик (*.zip);;Все файлы (*)"));
+            : QvFileDialog::getOpenFileName(AParent, QStringLiteral("Загрузить черновик"), QString(),
+                                            QStringLiteral("Черновик (*.zip);;Все файлы (*)"));
     if (file.isEmpty())
         return false;
     if (!AScenario.LoadDraftModel(file)) {

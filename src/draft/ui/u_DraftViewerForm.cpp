@@ -1,6 +1,7 @@
 #include "draft/ui/u_DraftViewerForm.h"
 
 #include "base/u_GlobalState.h"
+#include "base/ui/u_FileDialogs.h"
 #include "draft/u_DraftLayers.h"
 #include "draft/u_DraftModelJSONLoader.h"
 #include "draft/ui/u_DraftCommands.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,7 +124,7 @@ TDraftModelViewerForm::TDraftModelViewerForm(QWidget *AOwner, TDraftModel *ADraf
     connect(load, &QPushButton::clicked, this, [this] {
         const QString file = DraftCommandHooks().OpenFileName
                                  ? DraftCommandHooks().OpenFileName(this)
-                                 : QFileDialog::getOpenFileName(this, QStringLiteral("Загрузить черновик"));
+                                 : QvFileDialog::getOpenFileName(this, QStringLiteral("Загрузить черновик"));
         if (file.isEmpty())
             return;
         TDraftModelJSONLoader loader(FDraftModel);
@@ -329,8 +329,8 @@ QString TDraftModelViewerForm::LayerSetFileName(bool ASave)
     const QString folder = GetHomeDir() + QStringLiteral("data");
     QDir().mkpath(folder);
     const QString filter = QStringLiteral("Набор слоев (*.dml)");
-    return ASave ? QFileDialog::getSaveFileName(this, windowTitle(), folder, filter)
-                 : QFileDialog::getOpenFileName(this, windowTitle(), folder, filter);
+    return ASave ? QvFileDialog::getSaveFileName(this, windowTitle(), folder, filter)
+                 : QvFileDialog::getOpenFileName(this, windowTitle(), folder, filter);
 }
 
 bool TDraftModelViewerForm::Confirm(const QString &AText)

@@ -2,12 +2,12 @@
 
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
+#include "base/ui/u_FileDialogs.h"
 #include "plan/u_GraphicXQ.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -201,7 +201,7 @@ void TVisionOFPForm::SaveImage(const QString &AFileName) const
 
 void TVisionOFPForm::acSaveAsExecute()
 {
-    const QString file = QFileDialog::getSaveFileName(
+    const QString file = QvFileDialog::getSaveFileName(
         this, QStringLiteral("Сохранить изображение"), QString(),
         QStringLiteral("Рисунок PNG (*.png);;Рисунок BMP (*.bmp);;Рисунок JPEG (*.jpg *.jpeg)"));
     if (file.isEmpty())

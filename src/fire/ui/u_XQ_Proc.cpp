@@ -5,6 +5,7 @@
 #include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "base/u_ScopeGuards.h"
+#include "base/ui/u_FileDialogs.h"
 #include "base/ui/u_progress.h"
 #include "fire/XqReport.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
@@ -389,8 +390,11 @@ void SaveFloorImageAsBitmap(TFireModel *AModel, bool AAllFloors)
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(filter);
         dialog.setDefaultSuffix(QStringLiteral("bmp"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        PrepareFileDialog(dialog);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             fileName = dialog.selectedFiles().first();
+            RememberFileDialogFolder(fileName);
+        }
     }
     if (fileName.isEmpty())
         return;

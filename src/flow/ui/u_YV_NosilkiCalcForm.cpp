@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "base/u_ReportOpener.h"
 #include "base/u_YV_GrTempFiles.h"
 #include "flow/engine/u_YV_FlowTables.h"
 #include "flow/u_YV_Helper.h"
@@ -9,7 +10,6 @@
 
 #include <QComboBox>
 #include <QDate>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -310,6 +310,6 @@ QString TfrmNosilkiCalc::Report()
     if (OnOpenReport)
         OnOpenReport(name);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(name));
+        OpenReportFile(name);
     return name;
 }

@@ -1,8 +1,8 @@
 #include "project/ui/u_AttachListForm.h"
+#include "base/ui/u_FileDialogs.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -175,7 +175,7 @@ TAttachListForm::TAttachListForm(QWidget *AOwner, TAttachList *AList) : QDialog(
         if (AttachDialogHooks().ChooseFiles)
             files = AttachDialogHooks().ChooseFiles();
         else
-            files = QFileDialog::getOpenFileNames(this, QStringLiteral("Выбор файлов для добавления"));
+            files = QvFileDialog::getOpenFileNames(this, QStringLiteral("Выбор файлов для добавления"));
         AddFiles(files);
     });
     connect(FCopy, &QAction::triggered, this, [this] { CopySelected(); });

@@ -3,6 +3,7 @@
 #include "base/FileUtils.h"
 #include "base/u_Errors.h"
 #include "base/u_InputMessages.h"
+#include "base/ui/u_FileDialogs.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UnionModel.h"
@@ -10,7 +11,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,7 +49,7 @@ bool EditWithDesktop(const QString &AFileName)
 // shell, so no character of either name can change what runs.
 bool OpenWithChosenProgram(const QString &AFileName, QWidget *AParent)
 {
-    const QString program = QFileDialog::getOpenFileName(AParent, QStringLiteral("Открыть с помощью"));
+    const QString program = QvFileDialog::getOpenFileName(AParent, QStringLiteral("Открыть с помощью"));
     if (program.isEmpty() || !QFileInfo(program).isExecutable())
         return false;
     return QProcess::startDetached(program, {QDir::toNativeSeparators(AFileName)});

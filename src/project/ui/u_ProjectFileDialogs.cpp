@@ -1,5 +1,7 @@
 #include "project/ui/u_ProjectFileDialogs.h"
 
+#include "base/ui/u_FileDialogs.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -33,14 +35,18 @@ void Prepare(QFileDialog &ADialog, const QString &ATitle, const char *AFilter,
     const QStringList filters = ToQtFileFilter(QString::fromUtf8(AFilter));
     ADialog.setNameFilters(filters);
     ADialog.selectNameFilter(filters.value(0));
-    if (!ACurrentFileName.isEmpty())
-        ADialog.setDirectory(QFileInfo(ACurrentFileName).absolutePath());
+    // The current file's folder, else the last folder used, else the documents.
+    PrepareFileDialog(ADialog,
+                      ACurrentFileName.isEmpty() ? QString() : QFileInfo(ACurrentFileName).absolutePath());
 }
 
 QString ChosenFile(const QFileDialog &ADialog)
 {
     const QStringList files = ADialog.selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    if (files.isEmpty())
+        return QString();
+    RememberFileDialogFolder(files.first());
+    return files.first();
 }
 
 bool OpenDialog(const QString &ATitle, const char *AFilter, const QString &ACurrentFileName,

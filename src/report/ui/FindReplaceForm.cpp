@@ -14,13 +14,13 @@ TFindReplaceForm::TFindReplaceForm(TCustomRtfEditor *AEditor, QWidget *AParent)
 {
     auto *layout = new QHBoxLayout(this);
     auto *fields = new QGridLayout;
-    auto *findLabel = new QLabel(QStringLiteral("Fi&nd what:"), this);
+    auto *findLabel = new QLabel(QStringLiteral("&Что:"), this);
     edtFind = new QLineEdit(this);
     findLabel->setBuddy(edtFind);
-    FReplaceLabel = new QLabel(QStringLiteral("Re&place with:"), this);
+    FReplaceLabel = new QLabel(QStringLiteral("&Заменить на:"), this);
     edtReplace = new QLineEdit(this);
     FReplaceLabel->setBuddy(edtReplace);
-    chkMatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
+    chkMatchCase = new QCheckBox(QStringLiteral("С учетом &регистра"), this);
     fields->addWidget(findLabel, 0, 0);
     fields->addWidget(edtFind, 0, 1);
     fields->addWidget(FReplaceLabel, 1, 0);
@@ -30,11 +30,11 @@ TFindReplaceForm::TFindReplaceForm(TCustomRtfEditor *AEditor, QWidget *AParent)
     layout->addLayout(fields, 1);
 
     auto *buttons = new QVBoxLayout;
-    btnFindNext = new QPushButton(QStringLiteral("&Find Next"), this);
+    btnFindNext = new QPushButton(QStringLiteral("Найти &далее"), this);
     btnFindNext->setDefault(true);
-    btnReplace = new QPushButton(QStringLiteral("&Replace"), this);
-    btnReplaceAll = new QPushButton(QStringLiteral("Replace &All"), this);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnReplace = new QPushButton(QStringLiteral("За&менить"), this);
+    btnReplaceAll = new QPushButton(QStringLiteral("Заменить &все"), this);
+    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
     for (QPushButton *b : {btnFindNext, btnReplace, btnReplaceAll, btnCancel})
         buttons->addWidget(b);
     buttons->addStretch(1);
@@ -54,7 +54,7 @@ TFindReplaceForm::TFindReplaceForm(TCustomRtfEditor *AEditor, QWidget *AParent)
 void TFindReplaceForm::Start(bool Replace, const QString &AText)
 {
     FReplace = Replace;
-    setWindowTitle(Replace ? QStringLiteral("Replace") : QStringLiteral("Find"));
+    setWindowTitle(Replace ? QStringLiteral("Замена") : QStringLiteral("Поиск"));
     FReplaceLabel->setVisible(Replace);
     edtReplace->setVisible(Replace);
     btnReplace->setVisible(Replace);

@@ -43,25 +43,26 @@ int TParagraphFormatForm::Run(TParagraphFormatForm &Form)
 
 TParagraphFormatForm::TParagraphFormatForm(QWidget *AParent) : QDialog(AParent)
 {
-    setWindowTitle(QStringLiteral("Paragraph"));
+    setWindowTitle(QStringLiteral("Абзац"));
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
 
-    auto *indentBox = new QGroupBox(QStringLiteral(" Indentation "), this);
+    auto *indentBox = new QGroupBox(QStringLiteral(" Отступы "), this);
     auto *indent = new QFormLayout(indentBox);
     seLeftIndent = ParaFormSpin(indentBox, 0);
     seRightIndent = ParaFormSpin(indentBox, 0);
     seFirstIndent = ParaFormSpin(indentBox, -ParaFormMaxPoints); // a hanging first line is negative
-    indent->addRow(QStringLiteral("&Left: "), seLeftIndent);
-    indent->addRow(QStringLiteral("&Right: "), seRightIndent);
-    indent->addRow(QStringLiteral("&First line: "), seFirstIndent);
+    indent->addRow(QStringLiteral("С&лева: "), seLeftIndent);
+    indent->addRow(QStringLiteral("С&права: "), seRightIndent);
+    indent->addRow(QStringLiteral("П&ервая строка: "), seFirstIndent);
     top->addWidget(indentBox);
 
-    auto *alignBox = new QGroupBox(QStringLiteral(" Alignment "), this);
+    auto *alignBox = new QGroupBox(QStringLiteral(" Выравнивание "), this);
     auto *align = new QVBoxLayout(alignBox);
     rgAlignment = new QButtonGroup(alignBox);
     int id = 0;
-    for (const QString &text : {QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Center")}) {
+    for (const QString &text :
+         {QStringLiteral("По левому краю"), QStringLiteral("По правому краю"), QStringLiteral("По центру")}) {
         auto *radio = new QRadioButton(text, alignBox);
         rgAlignment->addButton(radio, id++);
         align->addWidget(radio);
@@ -70,19 +71,19 @@ TParagraphFormatForm::TParagraphFormatForm(QWidget *AParent) : QDialog(AParent)
     top->addWidget(alignBox);
     layout->addLayout(top);
 
-    auto *spacingBox = new QGroupBox(QStringLiteral(" Spacing "), this);
+    auto *spacingBox = new QGroupBox(QStringLiteral(" Интервалы "), this);
     auto *spacing = new QFormLayout(spacingBox);
     seSpaceBefore = ParaFormSpin(spacingBox, 0);
     seSpaceAfter = ParaFormSpin(spacingBox, 0);
     seLineSpacing = ParaFormSpin(spacingBox, 0, 5);
-    spacing->addRow(QStringLiteral("Space &before: "), seSpaceBefore);
-    spacing->addRow(QStringLiteral("Space &after: "), seSpaceAfter);
-    spacing->addRow(QStringLiteral("Li&ne spacing: "), seLineSpacing);
+    spacing->addRow(QStringLiteral("П&еред: "), seSpaceBefore);
+    spacing->addRow(QStringLiteral("По&сле: "), seSpaceAfter);
+    spacing->addRow(QStringLiteral("&Междустрочный: "), seLineSpacing);
     layout->addWidget(spacingBox);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
+#include "base/ui/u_FileDialogs.h"
 #include "report/RichTextQt.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
@@ -19,9 +20,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLocale>
@@ -45,6 +47,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -76,8 +79,8 @@ bool RtfEdLooksLikeRtf(const QByteArray &Text)
     return Text.trimmed().startsWith("{\\rtf");
 }
 
-const QString RtfEdUntitled = QStringLiteral("Untitled");
-const QString RtfEdFilter = QStringLiteral("Rich Text Files (*.rtf *.RTF);;Text Files (*.txt *.TXT)");
+const QString RtfEdUntitled = QStringLiteral("Без имени");
+const QString RtfEdFilter = QStringLiteral("Документы RTF (*.rtf *.RTF);;Текстовые файлы (*.txt *.TXT)");
 const QString RtfEdBullet = QStringLiteral("\u2022\t");
 
 // Pictures wider than the text of a portrait A4 page are scaled down to it (twips).
@@ -162,7 +165,7 @@ int ParseTabPosition(const QString &Text, TTabUnit Current)
     double value = 0;
     const bool ok = TryParseUserNumber(s, value);
     if (!ok || !std::isfinite(value) || std::fabs(value) > 1e6)
-        throw EQvError(QStringLiteral("This is not a valid tab stop."));
+        throw EQvError(QStringLiteral("Неверная позиция табуляции."));
     return int(std::lround(value * TabUnitPoints(unit)));
 }
 
@@ -180,15 +183,23 @@ QString FormatTabPosition(int Points, TTabUnit Unit)
 const QList<TRtfColorItem> &RtfColorItems()
 {
     static const QList<TRtfColorItem> items = {
-        {QStringLiteral("Black"), QColor(0, 0, 0)},        {QStringLiteral("Maroon"), QColor(128, 0, 0)},
-        {QStringLiteral("Green"), QColor(0, 128, 0)},      {QStringLiteral("Olive"), QColor(128, 128, 0)},
-        {QStringLiteral("Navy"), QColor(0, 0, 128)},       {QStringLiteral("Purple"), QColor(128, 0, 128)},
-        {QStringLiteral("Teal"), QColor(0, 128, 128)},     {QStringLiteral("Gray"), QColor(128, 128, 128)},
-        {QStringLiteral("Silver"), QColor(192, 192, 192)}, {QStringLiteral("Red"), QColor(255, 0, 0)},
-        {QStringLiteral("Lime"), QColor(0, 255, 0)},       {QStringLiteral("Yellow"), QColor(255, 255, 0)},
-        {QStringLiteral("Blue"), QColor(0, 0, 255)},       {QStringLiteral("Fuchsia"), QColor(255, 0, 255)},
-        {QStringLiteral("Aqua"), QColor(0, 255, 255)},     {QStringLiteral("White"), QColor(255, 255, 255)},
-        {QStringLiteral("Automatic"), QColor()},
+        {QStringLiteral("Черный"), QColor(0, 0, 0)},
+        {QStringLiteral("Бордовый"), QColor(128, 0, 0)},
+        {QStringLiteral("Зеленый"), QColor(0, 128, 0)},
+        {QStringLiteral("Оливковый"), QColor(128, 128, 0)},
+        {QStringLiteral("Темно-синий"), QColor(0, 0, 128)},
+        {QStringLiteral("Фиолетовый"), QColor(128, 0, 128)},
+        {QStringLiteral("Сине-зеленый"), QColor(0, 128, 128)},
+        {QStringLiteral("Серый"), QColor(128, 128, 128)},
+        {QStringLiteral("Серебристый"), QColor(192, 192, 192)},
+        {QStringLiteral("Красный"), QColor(255, 0, 0)},
+        {QStringLiteral("Салатовый"), QColor(0, 255, 0)},
+        {QStringLiteral("Желтый"), QColor(255, 255, 0)},
+        {QStringLiteral("Синий"), QColor(0, 0, 255)},
+        {QStringLiteral("Розовый"), QColor(255, 0, 255)},
+        {QStringLiteral("Бирюзовый"), QColor(0, 255, 255)},
+        {QStringLiteral("Белый"), QColor(255, 255, 255)},
+        {QStringLiteral("Авто"), QColor()},
     };
     return items;
 }
@@ -196,13 +207,13 @@ const QList<TRtfColorItem> &RtfColorItems()
 const QList<TRtfUnderlineItem> &RtfUnderlineItems()
 {
     static const QList<TRtfUnderlineItem> items = {
-        {QStringLiteral("None"), QTextCharFormat::NoUnderline},
-        {QStringLiteral("Solid"), QTextCharFormat::SingleUnderline},
-        {QStringLiteral("Dotted"), QTextCharFormat::DotLine},
-        {QStringLiteral("Dash"), QTextCharFormat::DashUnderline},
-        {QStringLiteral("DashDot"), QTextCharFormat::DashDotLine},
-        {QStringLiteral("DashDotDot"), QTextCharFormat::DashDotDotLine},
-        {QStringLiteral("Wave"), QTextCharFormat::WaveUnderline},
+        {QStringLiteral("Нет"), QTextCharFormat::NoUnderline},
+        {QStringLiteral("Сплошное"), QTextCharFormat::SingleUnderline},
+        {QStringLiteral("Точками"), QTextCharFormat::DotLine},
+        {QStringLiteral("Штрихами"), QTextCharFormat::DashUnderline},
+        {QStringLiteral("Штрих-точка"), QTextCharFormat::DashDotLine},
+        {QStringLiteral("Штрих-точка-точка"), QTextCharFormat::DashDotDotLine},
+        {QStringLiteral("Волной"), QTextCharFormat::WaveUnderline},
     };
     return items;
 }
@@ -364,18 +375,18 @@ void TCustomRtfEditor::BuildActions()
         FFormatBar->addAction(a);
         return a;
     };
-    actBold = charAction(QStringLiteral("Bold"), QKeySequence::Bold, [](QTextCharFormat &f, bool on) {
+    actBold = charAction(QStringLiteral("Полужирный"), QKeySequence::Bold, [](QTextCharFormat &f, bool on) {
         f.setFontWeight(on ? QFont::Bold : QFont::Normal);
     });
-    actItalic = charAction(QStringLiteral("Italic"), QKeySequence::Italic,
+    actItalic = charAction(QStringLiteral("Курсив"), QKeySequence::Italic,
                            [](QTextCharFormat &f, bool on) { f.setFontItalic(on); });
-    actUnderline = charAction(QStringLiteral("Underline"), QKeySequence::Underline,
+    actUnderline = charAction(QStringLiteral("Подчеркнутый"), QKeySequence::Underline,
                               [](QTextCharFormat &f, bool on) { f.setFontUnderline(on); });
     actSuperscript =
-        charAction(QStringLiteral("Superscript"), QKeySequence(), [](QTextCharFormat &f, bool on) {
+        charAction(QStringLiteral("Надстрочный"), QKeySequence(), [](QTextCharFormat &f, bool on) {
             f.setVerticalAlignment(on ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal);
         });
-    actSubscript = charAction(QStringLiteral("Subscript"), QKeySequence(), [](QTextCharFormat &f, bool on) {
+    actSubscript = charAction(QStringLiteral("Подстрочный"), QKeySequence(), [](QTextCharFormat &f, bool on) {
         f.setVerticalAlignment(on ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignNormal);
     });
     FFormatBar->addSeparator();
@@ -389,23 +400,23 @@ void TCustomRtfEditor::BuildActions()
         FFormatBar->addAction(a);
         return a;
     };
-    actAlignLeft = alignAction(QStringLiteral("Align Left"), Qt::AlignLeft | Qt::AlignAbsolute);
-    actAlignCenter = alignAction(QStringLiteral("Center"), Qt::AlignHCenter);
-    actAlignRight = alignAction(QStringLiteral("Align Right"), Qt::AlignRight | Qt::AlignAbsolute);
-    actAlignJustify = alignAction(QStringLiteral("Justify"), Qt::AlignJustify);
+    actAlignLeft = alignAction(QStringLiteral("По левому краю"), Qt::AlignLeft | Qt::AlignAbsolute);
+    actAlignCenter = alignAction(QStringLiteral("По центру"), Qt::AlignHCenter);
+    actAlignRight = alignAction(QStringLiteral("По правому краю"), Qt::AlignRight | Qt::AlignAbsolute);
+    actAlignJustify = alignAction(QStringLiteral("По ширине"), Qt::AlignJustify);
     FFormatBar->addSeparator();
-    actIndentLess = new QAction(QStringLiteral("Decrease Indent"), this);
+    actIndentLess = new QAction(QStringLiteral("Уменьшить отступ"), this);
     connect(actIndentLess, &QAction::triggered, this, [this] { IndentBy(-IndentStep); });
-    actIndentMore = new QAction(QStringLiteral("Increase Indent"), this);
+    actIndentMore = new QAction(QStringLiteral("Увеличить отступ"), this);
     connect(actIndentMore, &QAction::triggered, this, [this] { IndentBy(IndentStep); });
     FFormatBar->addAction(actIndentLess);
     FFormatBar->addAction(actIndentMore);
 
-    actUndo = new QAction(QStringLiteral("&Undo"), this);
+    actUndo = new QAction(QStringLiteral("&Отменить"), this);
     actUndo->setShortcut(QKeySequence::Undo);
     connect(actUndo, &QAction::triggered, FEditor, &QTextEdit::undo);
     connect(FEditor, &QTextEdit::undoAvailable, actUndo, &QAction::setEnabled);
-    actRedo = new QAction(QStringLiteral("&Redo"), this);
+    actRedo = new QAction(QStringLiteral("&Повторить"), this);
     actRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
     connect(actRedo, &QAction::triggered, FEditor, &QTextEdit::redo);
     connect(FEditor, &QTextEdit::redoAvailable, actRedo, &QAction::setEnabled);
@@ -413,13 +424,13 @@ void TCustomRtfEditor::BuildActions()
     actRedo->setEnabled(false);
     FEditBar->addAction(actUndo);
     FEditBar->addAction(actRedo);
-    actCut = new QAction(QStringLiteral("Cu&t"), this);
+    actCut = new QAction(QStringLiteral("&Вырезать"), this);
     connect(actCut, &QAction::triggered, FEditor, &QTextEdit::cut);
-    actCopy = new QAction(QStringLiteral("&Copy"), this);
+    actCopy = new QAction(QStringLiteral("&Копировать"), this);
     connect(actCopy, &QAction::triggered, FEditor, &QTextEdit::copy);
-    actPaste = new QAction(QStringLiteral("&Paste"), this);
+    actPaste = new QAction(QStringLiteral("Вст&авить"), this);
     connect(actPaste, &QAction::triggered, FEditor, &QTextEdit::paste);
-    actSelectAll = new QAction(QStringLiteral("Select A&ll"), this);
+    actSelectAll = new QAction(QStringLiteral("Выделить &все"), this);
     connect(actSelectAll, &QAction::triggered, FEditor, &QTextEdit::selectAll);
     for (QAction *a : {actCut, actCopy})
         connect(FEditor, &QTextEdit::copyAvailable, a, &QAction::setEnabled);
@@ -429,18 +440,21 @@ void TCustomRtfEditor::BuildActions()
     for (QAction *a : {actCut, actCopy, actPaste})
         FEditBar->addAction(a);
     addAction(actSelectAll); // the editor's own Ctrl+A; here for the hosts
-    actTabs = new QAction(QStringLiteral("&Tabs..."), this);
+    actTabs = new QAction(QStringLiteral("&Табуляция..."), this);
     connect(actTabs, &QAction::triggered, this, [this] { EditTabs(); });
     FFormatBar->addAction(actTabs);
-    actParagraph = new QAction(QStringLiteral("&Paragraph..."), this);
+    actFont = new QAction(QStringLiteral("&Шрифт..."), this);
+    connect(actFont, &QAction::triggered, this, [this] { EditFont(); });
+    FFormatBar->addAction(actFont);
+    actParagraph = new QAction(QStringLiteral("&Абзац..."), this);
     connect(actParagraph, &QAction::triggered, this, [this] { EditParagraph(); });
     FFormatBar->addAction(actParagraph);
 
     FEditBar->addSeparator();
-    actFind = new QAction(QStringLiteral("&Find..."), this);
+    actFind = new QAction(QStringLiteral("&Найти..."), this);
     actFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(actFind, &QAction::triggered, this, [this] { ShowFind(false); });
-    actFindNext = new QAction(QStringLiteral("Find &Next"), this);
+    actFindNext = new QAction(QStringLiteral("Найти &далее"), this);
     actFindNext->setShortcut(QKeySequence(Qt::Key_F3));
     connect(actFindNext, &QAction::triggered, this, [this] {
         if (FLastFind.isEmpty())
@@ -448,7 +462,7 @@ void TCustomRtfEditor::BuildActions()
         else
             FindNext(FLastFind, FLastMatchCase, true);
     });
-    actReplace = new QAction(QStringLiteral("R&eplace..."), this);
+    actReplace = new QAction(QStringLiteral("&Заменить..."), this);
     actReplace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     connect(actReplace, &QAction::triggered, this, [this] { ShowFind(true); });
     FEditBar->addAction(actFind);
@@ -458,7 +472,7 @@ void TCustomRtfEditor::BuildActions()
     BuildFontControls();
     BuildFileActions();
 
-    actBullets = new QAction(QStringLiteral("Bullets"), this);
+    actBullets = new QAction(QStringLiteral("Маркеры"), this);
     actBullets->setCheckable(true);
     connect(actBullets, &QAction::triggered, this, [this](bool on) { SetBullets(on); });
     FFormatBar->insertAction(actIndentLess, actBullets);
@@ -472,14 +486,15 @@ void TCustomRtfEditor::BuildFileActions()
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    actNew = add(QStringLiteral("&New"), QKeySequence::New, [this] { NewDocument(); });
-    actOpen = add(QStringLiteral("&Open..."), QKeySequence::Open, [this] { Open(); });
-    actSave = add(QStringLiteral("&Save"), QKeySequence::Save, [this] { Save(); });
-    actSaveAs = add(QStringLiteral("Save &As..."), QKeySequence(), [this] { SaveAs(); });
-    actSaveSelected = add(QStringLiteral("Save Selec&ted..."), QKeySequence(), [this] { SaveSelected(); });
-    actExportHtml = add(QStringLiteral("Export to HTML..."), QKeySequence(), [this] { ExportHtmlAs(); });
-    actPrint = add(QStringLiteral("&Print"), QKeySequence::Print, [this] { Print(); });
-    actInsertPicture = add(QStringLiteral("&Picture..."), QKeySequence(), [this] { InsertPicture(); });
+    actNew = add(QStringLiteral("&Создать"), QKeySequence::New, [this] { NewDocument(); });
+    actOpen = add(QStringLiteral("&Открыть..."), QKeySequence::Open, [this] { Open(); });
+    actSave = add(QStringLiteral("&Сохранить"), QKeySequence::Save, [this] { Save(); });
+    actSaveAs = add(QStringLiteral("Сохранить &как..."), QKeySequence(), [this] { SaveAs(); });
+    actSaveSelected =
+        add(QStringLiteral("Сохранить &выделенное..."), QKeySequence(), [this] { SaveSelected(); });
+    actExportHtml = add(QStringLiteral("Экспорт в HTML..."), QKeySequence(), [this] { ExportHtmlAs(); });
+    actPrint = add(QStringLiteral("&Печать"), QKeySequence::Print, [this] { Print(); });
+    actInsertPicture = add(QStringLiteral("&Рисунок..."), QKeySequence(), [this] { InsertPicture(); });
     QAction *first = FEditBar->actions().value(0);
     for (QAction *a : {actNew, actOpen, actSave, actPrint})
         FEditBar->insertAction(first, a);
@@ -492,12 +507,14 @@ void TCustomRtfEditor::BuildFileActions()
 QString TCustomRtfEditor::AskFileName(const QString &Title, const QString &Filter, bool ASave)
 {
     QString name;
+    // The document's own folder, else the last folder used, else the documents.
+    const QString start = FFileName == RtfEdUntitled ? QString() : QFileInfo(FFileName).absolutePath();
     if (DialogHooks().FileName)
         name = DialogHooks().FileName(this, Title, Filter, ASave);
     else if (ASave)
-        name = QFileDialog::getSaveFileName(this, Title, QCoreApplication::applicationDirPath(), Filter);
+        name = QvFileDialog::getSaveFileName(this, Title, start, Filter);
     else
-        name = QFileDialog::getOpenFileName(this, Title, QCoreApplication::applicationDirPath(), Filter);
+        name = QvFileDialog::getOpenFileName(this, Title, start, Filter);
     FEditor->setFocus();
     return name;
 }
@@ -506,7 +523,7 @@ bool TCustomRtfEditor::QuerySave()
 {
     if (!FEditor->document()->isModified())
         return true;
-    const QString text = QStringLiteral("Save changes to %1?").arg(FFileName);
+    const QString text = QStringLiteral("Сохранить изменения в «%1»?").arg(FFileName);
     const int answer = DialogHooks().AskSave
                            ? DialogHooks().AskSave(this, text)
                            : QMessageBox::question(this, QString(), text,
@@ -534,10 +551,23 @@ bool TCustomRtfEditor::Open()
 {
     if (!QuerySave())
         return false;
-    const QString name = AskFileName(QStringLiteral("Open"), RtfEdFilter, false);
+    const QString title = QStringLiteral("Открыть");
+    bool readOnly = false;
+    QString name;
+    if (DialogHooks().OpenFileName) {
+        name = DialogHooks().OpenFileName(this, title, RtfEdFilter, readOnly);
+        FEditor->setFocus();
+    } else if (DialogHooks().FileName) {
+        name = AskFileName(title, RtfEdFilter, false);
+    } else {
+        const QString start = FFileName == RtfEdUntitled ? QString() : QFileInfo(FFileName).absolutePath();
+        name = QvFileDialog::getOpenFileName(this, title, start, RtfEdFilter, &readOnly);
+        FEditor->setFocus();
+    }
     if (name.isEmpty() || !LoadFromFile(name))
         return false;
     FFileName = name;
+    FEditor->setReadOnly(readOnly);
     return true;
 }
 
@@ -550,7 +580,7 @@ bool TCustomRtfEditor::Save()
 
 bool TCustomRtfEditor::SaveAs()
 {
-    const QString name = AskFileName(QStringLiteral("Save As"), RtfEdFilter, true);
+    const QString name = AskFileName(QStringLiteral("Сохранить как"), RtfEdFilter, true);
     if (name.isEmpty() || !SaveToFile(name))
         return false;
     FFileName = name;
@@ -561,14 +591,14 @@ bool TCustomRtfEditor::SaveSelected()
 {
     if (!FEditor->textCursor().hasSelection())
         return false;
-    const QString name = AskFileName(QStringLiteral("Save Selected"), RtfEdFilter, true);
+    const QString name = AskFileName(QStringLiteral("Сохранить выделенное"), RtfEdFilter, true);
     return !name.isEmpty() && SaveToFile(name, true);
 }
 
 bool TCustomRtfEditor::ExportHtmlAs()
 {
-    QString name = AskFileName(QStringLiteral("Where to save exported HTML?"),
-                               QStringLiteral("HTML documents (*.HTML *.HTM *.html *.htm)"), true);
+    QString name = AskFileName(QStringLiteral("Куда сохранить HTML?"),
+                               QStringLiteral("Документы HTML (*.HTML *.HTM *.html *.htm)"), true);
     if (name.isEmpty())
         return false;
     if (QFileInfo(name).suffix().isEmpty())
@@ -605,8 +635,8 @@ bool TCustomRtfEditor::InsertPicture()
     for (const QByteArray &f : QImageReader::supportedImageFormats())
         patterns << QStringLiteral("*.") + QString::fromLatin1(f);
     const QString name =
-        AskFileName(QStringLiteral("Insert Picture"),
-                    QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))), false);
+        AskFileName(QStringLiteral("Вставить рисунок"),
+                    QStringLiteral("Рисунки (%1)").arg(patterns.join(QLatin1Char(' '))), false);
     return !name.isEmpty() && InsertPictureFile(name);
 }
 
@@ -742,7 +772,7 @@ void TCustomRtfEditor::BuildFontControls()
             SetFontSize(v);
     });
 
-    UnderlineStyle = new QMenu(QStringLiteral("Underline Style"), this);
+    UnderlineStyle = new QMenu(QStringLiteral("Вид подчеркивания"), this);
     auto *styles = new QActionGroup(UnderlineStyle);
     for (const TRtfUnderlineItem &item : RtfUnderlineItems()) {
         QAction *a = UnderlineStyle->addAction(item.Name);
@@ -760,8 +790,8 @@ void TCustomRtfEditor::BuildFontControls()
     if (auto *b = qobject_cast<QToolButton *>(FFormatBar->widgetForAction(actUnderline)))
         b->setPopupMode(QToolButton::MenuButtonPopup);
 
-    ColorMenu = BuildColorMenu(QStringLiteral("Color"), false);
-    BackgroundMenu = BuildColorMenu(QStringLiteral("Background"), true);
+    ColorMenu = BuildColorMenu(QStringLiteral("Цвет текста"), false);
+    BackgroundMenu = BuildColorMenu(QStringLiteral("Цвет фона"), true);
     actColor = ColorMenu->menuAction();
     actBackground = BackgroundMenu->menuAction();
     FFormatBar->insertAction(actAlignLeft, actColor);
@@ -968,12 +998,12 @@ void TCustomRtfEditor::RefreshState()
 QString TCustomRtfEditor::LineColText() const
 {
     const QTextCursor c = FEditor->textCursor();
-    return QString::asprintf("Line: %3d  Col: %3d", c.blockNumber() + 1, c.positionInBlock() + 1);
+    return QStringLiteral("Стр: %1  Кол: %2").arg(c.blockNumber() + 1, 3).arg(c.positionInBlock() + 1, 3);
 }
 
 QString TCustomRtfEditor::ModifiedText() const
 {
-    return FEditor->document()->isModified() ? QStringLiteral("Modified") : QString();
+    return FEditor->document()->isModified() ? QStringLiteral("Изменен") : QString();
 }
 
 void TCustomRtfEditor::Warning(QWidget *AParent, const QString &Text)
@@ -987,6 +1017,47 @@ void TCustomRtfEditor::Warning(QWidget *AParent, const QString &Text)
 void TCustomRtfEditor::Warn(const QString &Text) const
 {
     Warning(const_cast<TCustomRtfEditor *>(this), Text);
+}
+
+bool TCustomRtfEditor::EditFont()
+{
+    const QTextCharFormat current = FEditor->currentCharFormat();
+    QFont font = FEditor->document()->defaultFont();
+    const QStringList families = current.fontFamilies().toStringList();
+    if (!families.isEmpty())
+        font.setFamilies(families);
+    if (current.fontPointSize() > 0)
+        font.setPointSizeF(current.fontPointSize());
+    font.setBold(current.fontWeight() >= QFont::Bold);
+    font.setItalic(current.fontItalic());
+    font.setUnderline(current.fontUnderline());
+    font.setStrikeOut(current.fontStrikeOut());
+    bool ok = false;
+    if (DialogHooks().Font) {
+        ok = DialogHooks().Font(this, font);
+    } else {
+        QFontDialog dialog(font, this);
+        dialog.setWindowTitle(QStringLiteral("Шрифт"));
+        ok = dialog.exec() == QDialog::Accepted;
+        if (ok)
+            font = dialog.selectedFont();
+    }
+    FEditor->setFocus();
+    if (!ok)
+        return false;
+    QTextCharFormat f;
+    f.setFontFamilies(QStringList{font.family()});
+    if (font.pointSizeF() > 0)
+        f.setFontPointSize(font.pointSizeF());
+    f.setFontWeight(font.bold() ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(font.italic());
+    // A style Qt cannot draw that the text carries is kept while the text stays underlined.
+    if (font.underline() != current.fontUnderline())
+        f.setFontUnderline(font.underline());
+    f.setFontStrikeOut(font.strikeOut());
+    FEditor->mergeCurrentCharFormat(f);
+    RefreshState();
+    return true;
 }
 
 bool TCustomRtfEditor::EditTabs()
@@ -1027,7 +1098,34 @@ QByteArray TCustomRtfEditor::SaveToString(bool IsEmptyRtfIfNoText) const
         if (!any)
             return {};
     }
-    return rich::WriteRtf(rich::FromTextDocument(*FEditor->document()));
+    // Text without a font of its own is shown in the document's default font; it is written with
+    // that font and size, so that it reopens as it was shown.
+    const std::unique_ptr<QTextDocument> doc(FEditor->document()->clone());
+    const QFont base = doc->defaultFont();
+    const QFontInfo shown(base);
+    QList<std::pair<int, int>> bare;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat f = fragment.charFormat();
+            if (f.isImageFormat() || f.objectType() != QTextFormat::NoObject)
+                continue;
+            if (f.fontFamilies().toStringList().isEmpty() || !(f.fontPointSize() > 0))
+                bare.append({fragment.position(), fragment.position() + fragment.length()});
+        }
+    for (const auto &[from, to] : bare) {
+        QTextCursor c(doc.get());
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        const QTextCharFormat f = c.charFormat();
+        QTextCharFormat add;
+        if (c.charFormat().fontFamilies().toStringList().isEmpty())
+            add.setFontFamilies(QStringList{shown.family()});
+        if (!(f.fontPointSize() > 0))
+            add.setFontPointSize(shown.pointSizeF() > 0 ? shown.pointSizeF() : 12.0);
+        c.mergeCharFormat(add);
+    }
+    return rich::WriteRtf(rich::FromTextDocument(*doc));
 }
 
 bool TCustomRtfEditor::LoadFromFile(const QString &FileName)
@@ -1097,7 +1195,7 @@ bool TCustomRtfEditor::FindNext(const QString &Text, bool MatchCase, bool Quiet)
         if (Quiet)
             QApplication::beep();
         else
-            Warn(QStringLiteral("Text \"%1\" not found.").arg(Text));
+            Warn(QStringLiteral("Текст «%1» не найден.").arg(Text));
         return false;
     }
     FEditor->setTextCursor(found);
@@ -1133,7 +1231,7 @@ int TCustomRtfEditor::ReplaceAll(const QString &Text, const QString &By, bool Ma
         edit.endEditBlock();
     }
     if (count == 0)
-        Warn(QStringLiteral("Text \"%1\" not found.").arg(Text));
+        Warn(QStringLiteral("Текст «%1» не найден.").arg(Text));
     return count;
 }
 

@@ -100,12 +100,18 @@ public:
         std::function<int(QWidget *, const QString &AText)> AskSave;
         // The print dialog over the printer; false cancels.
         std::function<bool(QWidget *, QPrinter &)> PrintSetup;
+        // The file to open and the state of the dialog's "Только для чтения" box; empty when
+        // cancelled. Without it, FileName is asked (never read-only), else the open dialog.
+        std::function<QString(QWidget *, const QString &ATitle, const QString &AFilter, bool &AReadOnly)>
+            OpenFileName;
+        // The font dialog preset with AFont; false cancels.
+        std::function<bool(QWidget *, QFont &AFont)> Font;
     };
     static TDialogHooks &DialogHooks();
 
     explicit TCustomRtfEditor(QWidget *AParent = nullptr);
 
-    // The document's file, "Untitled" for a new one.
+    // The document's file, "Без имени" for a new one.
     QString FileName() const { return FFileName; }
     // A modified text asks "Save changes to %s?"; false when the user cancels or the save fails.
     bool QuerySave();
@@ -178,6 +184,9 @@ public:
     void SetUnderlineStyle(int Style);
     void SetFontName(const QString &Name);
     void SetFontSize(int Points);
+    // The font dialog preset from the current text; the chosen font (family, size, bold, italic,
+    // underline, strike-out) is applied to it. True when applied.
+    bool EditFont();
 
     QString LineColText() const;
     QString ModifiedText() const;
@@ -206,6 +215,7 @@ public:
     QAction *actSelectAll = nullptr;
     QAction *actTabs = nullptr;
     QAction *actParagraph = nullptr;
+    QAction *actFont = nullptr;
     QAction *actFind = nullptr;
     QAction *actFindNext = nullptr;
     QAction *actReplace = nullptr;

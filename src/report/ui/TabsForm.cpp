@@ -41,26 +41,26 @@ int TTabsForm::Run(TTabsForm &Form)
 
 TTabsForm::TTabsForm(QWidget *AParent) : QDialog(AParent)
 {
-    setWindowTitle(QStringLiteral("Tabs"));
+    setWindowTitle(QStringLiteral("Табуляция"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     cmbMeasurementUnits = new QComboBox(this);
-    cmbMeasurementUnits->addItems({QStringLiteral("Inches"), QStringLiteral("Centimeters"),
-                                   QStringLiteral("Millimeters"), QStringLiteral("Points"),
-                                   QStringLiteral("Picas")});
+    cmbMeasurementUnits->addItems({QStringLiteral("Дюймы"), QStringLiteral("Сантиметры"),
+                                   QStringLiteral("Миллиметры"), QStringLiteral("Пункты"),
+                                   QStringLiteral("Пики")});
     cmbMeasurementUnits->setCurrentIndex(int(TTabUnit::Centimeters));
-    form->addRow(QStringLiteral("&Measurement units:"), cmbMeasurementUnits);
+    form->addRow(QStringLiteral("&Единицы измерения:"), cmbMeasurementUnits);
     edtTabStopPosition = new QLineEdit(this);
-    form->addRow(QStringLiteral("&Tab stop position:"), edtTabStopPosition);
+    form->addRow(QStringLiteral("&Позиция табуляции:"), edtTabStopPosition);
     layout->addLayout(form);
     auto *middle = new QHBoxLayout;
     lsbTabStopPositions = new QListWidget(this);
     middle->addWidget(lsbTabStopPositions, 1);
-    auto *alignBox = new QGroupBox(QStringLiteral("Alignment"), this);
+    auto *alignBox = new QGroupBox(QStringLiteral("Выравнивание"), this);
     auto *alignLayout = new QVBoxLayout(alignBox);
     grpAlignment = new QButtonGroup(this);
-    const QStringList captions{QStringLiteral("&Left"), QStringLiteral("&Center"), QStringLiteral("&Right"),
-                               QStringLiteral("&Decimal")};
+    const QStringList captions{QStringLiteral("По &левому краю"), QStringLiteral("По &центру"),
+                               QStringLiteral("По &правому краю"), QStringLiteral("По &разделителю")};
     for (int i = 0; i < captions.size(); ++i) {
         auto *r = new QRadioButton(captions[i], alignBox);
         grpAlignment->addButton(r, i);
@@ -70,9 +70,9 @@ TTabsForm::TTabsForm(QWidget *AParent) : QDialog(AParent)
     middle->addWidget(alignBox);
     layout->addLayout(middle, 1);
     auto *buttons = new QHBoxLayout;
-    btnSet = new QPushButton(QStringLiteral("&Set"), this);
-    btnClear = new QPushButton(QStringLiteral("Cl&ear"), this);
-    btnClearAll = new QPushButton(QStringLiteral("Clear &All"), this);
+    btnSet = new QPushButton(QStringLiteral("&Установить"), this);
+    btnClear = new QPushButton(QStringLiteral("У&далить"), this);
+    btnClearAll = new QPushButton(QStringLiteral("Удалить &все"), this);
     buttons->addWidget(btnSet);
     buttons->addWidget(btnClear);
     buttons->addWidget(btnClearAll);

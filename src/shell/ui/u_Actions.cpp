@@ -48,6 +48,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -433,7 +434,10 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
         cmds.SetReport(cmds.AssessmentFactory(*project));
     cmds.InstallHooks();
     cmds.OnViewAll = [this] { Action(QStringLiteral("act_ViewAll"))->trigger(); };
-    cmds.OnProjectReplaced = [this] { EnableCalculateActions(true); };
+    cmds.OnProjectReplaced = [this] {
+        EnableCalculateActions(true);
+        emit ProjectReplaced();
+    };
     cmds.OnReopenListChanged = [this] { UpdateReopenMenu(); };
     cmds.OnFloorListChange = [this] {
         if (FScenario && FScenario->OnFloorListChange)
@@ -616,6 +620,34 @@ void TActions_DataModule::RebuildMenuBar()
             merged.begin(), merged.end(), [&](const TMenuDef &m) { return m.GroupIndex == def.GroupIndex; });
         QMenu *menu = fromMerged ? mergedMenus.at(def.Caption) : FTopMenus.at(def.Caption);
         FMenuBar->addMenu(menu);
+    }
+    SetMenuAccelerators(*FMenuBar);
+}
+
+void SetMenuAccelerators(QMenuBar &ABar)
+{
+    // Each shown title gets the first of its letters no title before it has (Alt+letter); the
+    // merged menus change the set, so the letters are given again on every rebuild.
+    QSet<QChar> used;
+    const QList<QAction *> items = ABar.actions();
+    for (QAction *a : items) {
+        const int at = a->menu() ? -1 : int(a->text().indexOf(QLatin1Char('&')));
+        if (at >= 0 && at + 1 < a->text().size())
+            used.insert(a->text().at(at + 1).toLower());
+    }
+    for (QAction *a : items) {
+        QMenu *menu = a->menu();
+        if (menu == nullptr)
+            continue;
+        const QString plain = menu->title().remove(QLatin1Char('&'));
+        qsizetype letter = -1;
+        if (a->isVisible())
+            for (qsizetype i = 0; i < plain.size() && letter < 0; ++i)
+                if (plain[i].isLetter() && !used.contains(plain[i].toLower())) {
+                    letter = i;
+                    used.insert(plain[i].toLower());
+                }
+        menu->setTitle(letter < 0 ? plain : plain.left(letter) + QLatin1Char('&') + plain.mid(letter));
     }
 }
 
@@ -839,6 +871,11 @@ void TActions_DataModule::SetUrlOpener(TUrlOpener opener)
     UrlOpener() = std::move(opener);
 }
 
+bool TActions_DataModule::OpenUrl(const QUrl &AUrl)
+{
+    return OpenUrlWithDesktop(AUrl);
+}
+
 void TActions_DataModule::SetScaleDialogOpener(TScaleDialogOpener opener)
 {
     ScaleDialogOpener() = std::move(opener);
@@ -1015,12 +1052,14 @@ void TActions_DataModule::FindTreeExecute()
 
 void TActions_DataModule::HelpExecute()
 {
+    // Only a manual the desktop has no program for brings the advice about a reader; a missing
+    // manual shows nothing.
     const QString file = HelpFileName();
-    if (QFileInfo(file).isFile() && OpenUrlWithDesktop(QUrl::fromLocalFile(file)))
+    if (!QFileInfo(file).isFile() || OpenUrlWithDesktop(QUrl::fromLocalFile(file)))
         return;
     ShowMessage(QvApplicationTitle(),
                 QStringLiteral("У вас не установлен Adobe Reader, необходимый для чтения файла справки!\n"
-                               "Скачать Adobe Reader пожно по ссылке ") +
+                               "Скачать Adobe Reader можно по ссылке ") +
                     GlobalState().ReaderDownloadUrl());
 }
 

@@ -38,6 +38,10 @@ class TScale;
 class TXqCalcTaskTable;
 class TCalcProgressPoller;
 
+// Gives the menu bar's shown titles their Alt+letter keys: the first letter of each title that no
+// title before it has.
+void SetMenuAccelerators(QMenuBar &ABar);
+
 class TActions_DataModule : public QObject {
     Q_OBJECT
 public:
@@ -171,6 +175,7 @@ public:
     // nullptr restores the desktop's.
     using TUrlOpener = std::function<bool(const QUrl &AUrl)>;
     static void SetUrlOpener(TUrlOpener opener);
+    static bool OpenUrl(const QUrl &AUrl); // through the opener the tests set, else the desktop
     // The set-scale dialog at a screen point; answers its code (TFSetScale). Tests replace it;
     // nullptr restores the dialog.
     using TScaleDialogOpener =
@@ -214,7 +219,8 @@ public:
     void acGeneralReportExecute();
 
 signals:
-    void ActionsUpdated(); // after every pass of the update cycle (status-bar panel 5)
+    void ActionsUpdated();  // after every pass of the update cycle (status-bar panel 5)
+    void ProjectReplaced(); // after "Новый" and every opening of a project
 
 private:
     bool FUpdateConsidered = false;

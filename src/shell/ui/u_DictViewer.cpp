@@ -3,11 +3,11 @@
 #include "base/misc.h"
 #include "base/u_Errors.h"
 #include "base/u_IniFile.h"
+#include "base/ui/u_FileDialogs.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -472,8 +472,8 @@ void TDictViewer::ImportFile()
     const QString fileName =
         DictUiHooks().ChooseFile
             ? DictUiHooks().ChooseFile(this, caption, QString())
-            : QFileDialog::getOpenFileName(this, caption, QString(),
-                                           QStringLiteral("Текстовые файлы (*.txt *.csv);;Все файлы (*)"));
+            : QvFileDialog::getOpenFileName(this, caption, QString(),
+                                            QStringLiteral("Текстовые файлы (*.txt *.csv);;Все файлы (*)"));
     if (fileName.isEmpty())
         return;
     try {

@@ -1,13 +1,13 @@
 #include "shell/ui/u_FPSItemForm.h"
 
 #include "base/FloatUtils.h"
+#include "base/ui/u_FileDialogs.h"
 #include "shell/u_FPSDict.h"
 #include "shell/ui/u_DictViewer.h"
 #include "shell/ui/u_TmaxItemForm.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -121,7 +121,7 @@ void TFPSItemForm::BrowseDocument()
     const QString start = text.contains(QLatin1Char('/')) ? QFileInfo(text).absolutePath() : QString();
     const QString caption = QStringLiteral("Выбрать файл на компьютере");
     const QString fileName = DictUiHooks().ChooseFile ? DictUiHooks().ChooseFile(this, caption, start)
-                                                      : QFileDialog::getOpenFileName(this, caption, start);
+                                                      : QvFileDialog::getOpenFileName(this, caption, start);
     if (!fileName.isEmpty())
         FDocument->setEditText(QFileInfo(fileName).absoluteFilePath());
 }

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -70,6 +71,9 @@ Tfm_Main::Tfm_Main(QWidget *parent) : QMainWindow(parent)
     // the plan tool even from a text box).
     addActions(QList<QAction *>(FActions->Actions().begin(), FActions->Actions().end()));
     FActions->SetMenuBar(menuBar());
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    menuKey->setObjectName(QStringLiteral("MenuBarKey"));
+    connect(menuKey, &QShortcut::activated, this, &Tfm_Main::FocusMenuBar);
     CreateToolBars();
 
     // Project tree with its search box on the left, plan on the right.
@@ -129,6 +133,15 @@ Tfm_Main::Tfm_Main(QWidget *parent) : QMainWindow(parent)
     FActions->ModelTree = FTree;
     FActions->OnViewLayout = [this](const TViewLayout &layout) { ApplyViewLayout(layout); };
     connect(FActions, &TActions_DataModule::ActionsUpdated, this, &Tfm_Main::acStatusBarInfoUpdate);
+    // The whole view keeps the counts of the last fire or network view, but never those of the
+    // project before.
+    connect(FActions, &TActions_DataModule::ProjectReplaced, this, [this] {
+        if (FPanels.size() > 4) {
+            SetPanelText(3, QString());
+            SetPanelText(4, QString());
+        }
+        UpdateStatusBar();
+    });
     // The zoom commands change the scale shown in panel 1.
     for (const char *name : {"act_ViewScaleUp", "act_ViewScaleDown", "act_ViewScaleOriginal"})
         connect(FActions->Action(QLatin1String(name)), &QAction::triggered, this, &Tfm_Main::UpdateStatusBar);
@@ -140,6 +153,16 @@ Tfm_Main::Tfm_Main(QWidget *parent) : QMainWindow(parent)
     TreePanelSplitter->setSizes({350, qMax(100, width() - 350)});
     setWindowTitle(QvApplicationTitle());
     UpdateStatusBar();
+}
+
+void Tfm_Main::FocusMenuBar()
+{
+    for (QAction *a : menuBar()->actions())
+        if (a->isVisible() && a->isEnabled() && a->menu() != nullptr) {
+            menuBar()->setFocus(Qt::ShortcutFocusReason);
+            menuBar()->setActiveAction(a);
+            return;
+        }
 }
 
 Tfm_Main::~Tfm_Main()
@@ -253,6 +276,32 @@ void Tfm_Main::CreateStatusBar()
         bar->addWidget(label);
         FPanels.push_back(label);
     }
+    // How the drawing tool in hand is used, while it is in hand.
+    FToolHint = new QLabel(bar);
+    FToolHint->setObjectName(QStringLiteral("ToolHint"));
+    bar->addPermanentWidget(FToolHint);
+    for (const char *name :
+         {"act_XQ_AddRoom", "act_XQ_AddRoomRect", "act_XQ_AddDoorRect", "act_XQ_AddWindowRect"})
+        connect(FActions->Action(QLatin1String(name)), &QAction::toggled, this, [this] { UpdateToolHint(); });
+    UpdateToolHint();
+}
+
+QString Tfm_Main::ToolHintText() const
+{
+    if (FActions->Action(QStringLiteral("act_XQ_AddRoom"))->isChecked())
+        return QStringLiteral(
+            "Щелчками поставьте вершины; правая кнопка мыши замыкает многоугольник, Esc отменяет");
+    for (const char *name : {"act_XQ_AddRoomRect", "act_XQ_AddDoorRect", "act_XQ_AddWindowRect"})
+        if (FActions->Action(QLatin1String(name))->isChecked())
+            return QStringLiteral("Протяните мышью от угла до угла или щелкните в двух углах; Esc отменяет");
+    return QString();
+}
+
+void Tfm_Main::UpdateToolHint()
+{
+    const QString text = ToolHintText();
+    FToolHint->setText(text);
+    FToolHint->setVisible(!text.isEmpty());
 }
 
 void Tfm_Main::ApplyViewLayout(const TViewLayout &layout)

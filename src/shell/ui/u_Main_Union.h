@@ -71,6 +71,12 @@ public:
     void LoadPlacement();
     void SavePlacement();
 
+    // The status bar's hint for the drawing tool in hand (empty: none, the hint hidden).
+    QString ToolHintText() const;
+
+    // F10: the keyboard goes to the menu bar, its first shown menu open.
+    void FocusMenuBar();
+
     // Closing is allowed when this answers true (the project asks whether to save).
     std::function<bool()> CanClose;
 
@@ -84,6 +90,7 @@ private:
     void CreateStatusBar();
     void ApplyViewLayout(const TViewLayout &layout);
     void SetPanelText(int index, const QString &text);
+    void UpdateToolHint();
     void acStatusBarInfoUpdate();
     void WirePopup(QWidget *w, int source);
     void CreateProject();
@@ -95,6 +102,7 @@ private:
 
     TActions_DataModule *FActions = nullptr;
     std::vector<QLabel *> FPanels;
+    QLabel *FToolHint = nullptr;
     QWidget *FViewer = nullptr;
     QWidget *FTree = nullptr;
     std::unique_ptr<IProjectViewer> FViewerLink;

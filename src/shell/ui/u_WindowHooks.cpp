@@ -1,8 +1,10 @@
 #include "shell/ui/u_WindowHooks.h"
 
 #include "base/u_Cp1251.h"
+#include "base/u_ReportOpener.h"
 #include "ism/IsmReport.h"
 #include "ism/ui/u_IsmCalculate.h"
+#include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 #include "report/ui/ReportRtfEditor.h"
 #include "risk/uGeneralProject.h"
@@ -11,6 +13,9 @@
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_Actions.h"
 #include "shell/ui/u_CalcCommands.h"
+#include "shell/ui/u_ReportShow.h"
+
+#include <QApplication>
 
 void InstallWindowHooks(TActions_DataModule &AModule)
 {
@@ -41,6 +46,13 @@ void InstallWindowHooks(TActions_DataModule &AModule)
                     AModule.ModelTree->update();
             };
     };
+    // Every report the user asks for is seen: opened, or its place told.
+    ReportOpener() = [&AModule](const QString &AFileName) {
+        TFMScenario *project = AModule.ModelScenario();
+        QWidget *parent = QApplication::activeModalWidget();
+        ShowReportFile(AFileName, project ? project->SavedFileName() : QString(),
+                       parent ? parent : AModule.MainWindow);
+    };
     // The calculation window outlives the models it shows.
     TFireModel::SetDestroyHook([](const TFireModel *AModel) { ForgetIsmCalculateModel(AModel); });
 }
@@ -50,5 +62,6 @@ void ClearWindowHooks()
     RiskUiHooks().EditRtf = nullptr;
     RiskUiHooks().ShowIsmReport = nullptr;
     IsmWindowOpener() = nullptr;
+    ReportOpener() = nullptr;
     TFireModel::SetDestroyHook(nullptr);
 }
