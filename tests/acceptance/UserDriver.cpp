@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -366,22 +367,32 @@ void TModalScript::Poll()
         QTest::keyClick(modal, Qt::Key_Escape);
         if (guard && guard->isVisible())
             guard->close();
+        WatchClosing(guard);
         return;
     }
     TAnswer answer = std::move(it->Answer);
     FScripts.erase(it);
     QPointer<QWidget> guard(modal);
     answer(form);
-    // An answer that leaves its window open would hold the user's action for ever.
-    if (guard && guard->isVisible() && QApplication::activeModalWidget() == guard) {
-        QTimer::singleShot(15000, guard, [guard] {
-            if (!guard || !guard->isVisible())
-                return;
-            ADD_FAILURE() << StepText() << ": окно «" << guard->windowTitle().toStdString()
-                          << "» не закрылось после ответа";
-            guard->close();
-        });
-    }
+    WatchClosing(guard);
+}
+
+void TModalScript::WatchClosing(QPointer<QWidget> AWindow)
+{
+    // A window left open after its answer would hold the user's action for ever; one that refuses
+    // to close is a fault of its own, and is hidden so that the walk goes on.
+    if (!AWindow || !AWindow->isVisible())
+        return;
+    QTimer::singleShot(20000, AWindow, [AWindow] {
+        if (!AWindow || !AWindow->isVisible())
+            return;
+        ADD_FAILURE() << StepText() << ": окно «" << AWindow->windowTitle().toStdString()
+                      << "» не закрылось (ответ дан 20 с назад)";
+        if (auto *dialog = qobject_cast<QDialog *>(AWindow.data()))
+            dialog->done(QDialog::Rejected);
+        if (AWindow)
+            AWindow->hide();
+    });
 }
 
 // ---- the main window ---------------------------------------------------------------------------

@@ -76,6 +76,7 @@ public:
 private:
     TModalScript();
     void Poll();
+    static void WatchClosing(QPointer<QWidget> AWindow);
     struct TScript {
         QString Match;
         TAnswer Answer;

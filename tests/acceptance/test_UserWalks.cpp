@@ -83,6 +83,14 @@ TAnswer FileName(const QString &AName)
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->hide();
         f.Press(QStringLiteral("Сохранить|Открыть|Save|Open"));
+        if (getenv("QV_WALK_DEBUG")) {
+            QStringList b;
+            for (QAbstractButton *x : f.Widget()->findChildren<QAbstractButton *>())
+                if (x->isVisible())
+                    b << x->text();
+            qWarning() << "file dialog" << field->property("text").toString() << b << f.Widget()->isVisible()
+                       << f.Text();
+        }
     };
 }
 
@@ -335,9 +343,10 @@ QString GenerateSummaryReport(TForm &ADialog, const QString &AProjectFile, QStri
 {
     const QString folder = QFileInfo(AProjectFile).absolutePath();
     const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
-    TModalScript::Instance().Allow(QStringLiteral(".docx"), [&ABoxes](TForm &box) {
+    // No program for DOCX on this desktop: the program says where it kept the report.
+    TModalScript::Instance().Expect(QStringLiteral("отчет не открыт"), [&ABoxes](TForm &box) {
         ABoxes << box.Text();
-        box.Key(Qt::Key_Escape);
+        box.Press(QStringLiteral("Закрыть"));
     });
     QAbstractButton *create = ADialog.Button(QStringLiteral("Создать отчет"));
     EXPECT_NE(create, nullptr);
@@ -357,9 +366,9 @@ QString GenerateSummaryReport(TForm &ADialog, const QString &AProjectFile, QStri
             newestTime = fi.lastModified();
         }
     EXPECT_FALSE(newest.isEmpty()) << "рядом с проектом нет нового DOCX: " << folder.toStdString();
+    EXPECT_EQ(ABoxes.size(), 1) << "нет сообщения о том, где сохранен отчет";
     for (const QString &box : ABoxes)
-        EXPECT_TRUE(box.contains(QDir::toNativeSeparators(folder)) || box.contains(folder))
-            << box.toStdString();
+        EXPECT_TRUE(box.contains(QDir::toNativeSeparators(folder))) << box.toStdString();
     return newest;
 }
 
@@ -392,7 +401,7 @@ TEST_F(TUserWalk, PublicBuilding)
 {
     CurrentWalk() = QStringLiteral("общественное здание");
     const QString room = QStringLiteral("Зал заседаний");
-    const QString file = DocumentsFile(QStringLiteral("Общественное здание.fmx"));
+    const QString file = DocumentsFile(QStringLiteral("Общественное здание.fmt"));
     NewProject();
     AddSecondFloor();
     ScaleByTwoClicks();
@@ -551,7 +560,7 @@ TEST_F(TUserWalk, ProductionBuilding)
     CurrentWalk() = QStringLiteral("производственное здание");
     const QString room = QStringLiteral("Цех сборки");
     const QString scenario = QStringLiteral("Пожар в цехе");
-    const QString file = DocumentsFile(QStringLiteral("Производственное здание.fmx"));
+    const QString file = DocumentsFile(QStringLiteral("Производственное здание.fmt"));
     NewProject();
     ScaleByTwoClicks();
     DrawRooms();
