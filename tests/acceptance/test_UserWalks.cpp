@@ -325,13 +325,26 @@ QString FlowCalculation()
 {
     QString shown;
     Step(QStringLiteral("расчет времени эвакуации"), [&] {
-        TModalScript::Instance().TakeBoxTexts();
         // Saved first, as the program recommends before a calculation.
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        Answer(QStringLiteral("Расчет времени эвакуации"), [&shown](TForm &f) {
+            f.Press(QStringLiteral("Рассчитать"));
+            QString result;
+            WaitFor(
+                [&] {
+                    result = f.Text();
+                    return result.contains(QStringLiteral("Общее расчетное время эвакуации"));
+                },
+                60000);
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("время эвакуации = ([0-9]+(?:,[0-9]+)?) мин"))
+                    .match(result);
+            EXPECT_TRUE(m.hasMatch()) << result.toStdString();
+            shown = m.captured(1);
+            f.Press(QStringLiteral("Сохранить результат"));
+        });
         ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), QStringLiteral("Расчёт времени эвакуации")}));
-        Settle(500);
-        for (const QString &box : TModalScript::Instance().TakeBoxTexts())
-            ADD_FAILURE() << box.toStdString();
+        EXPECT_FALSE(shown.isEmpty());
     });
     return shown;
 }
@@ -460,12 +473,14 @@ TEST_F(TUserWalk, PublicBuilding)
         ASSERT_FALSE(text.isEmpty()) << docx.toStdString();
         EXPECT_TRUE(text.contains(room)) << "нет помещения очага «" << room.toStdString() << "»";
         EXPECT_FALSE(riskShown.isEmpty());
-        if (!riskShown.isEmpty())
+        if (!riskShown.isEmpty()) {
             EXPECT_TRUE(text.contains(riskShown)) << "нет значения риска " << riskShown.toStdString();
+        }
         EXPECT_FALSE(evacuationTime.isEmpty());
-        if (!evacuationTime.isEmpty())
+        if (!evacuationTime.isEmpty()) {
             EXPECT_TRUE(text.contains(evacuationTime))
                 << "нет времени эвакуации " << evacuationTime.toStdString();
+        }
     });
 }
 
