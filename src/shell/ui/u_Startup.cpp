@@ -1,7 +1,10 @@
 #include "shell/ui/u_Startup.h"
 
 #include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
 #include "base/u_Version.h"
+#include "base/u_YV_DrawingSets.h"
+#include "base/u_YV_GrTempFiles.h"
 #include "base/ui/u_progress.h"
 #include "draft/u_DraftProject.h"
 #include "fire/u_DataModule_FireParams.h"
@@ -112,5 +115,18 @@ int RunProgram(QApplication &app)
     }
     FreeAppMutexes();
     RemoveQtTranslations();
+    return rc;
+}
+
+int RunApplication(QApplication &app)
+{
+    // Settings, home folder and the flow drawing settings come first.
+    GlobalState();
+    DrawingSets();
+    // Report files of the previous run: removed at start-up, when no viewer holds them open.
+    TGrTemp::ClearReportFiles();
+    const int rc = RunProgram(app);
+    SaveAndFreeDrawingSets();
+    FreeGlobalState();
     return rc;
 }

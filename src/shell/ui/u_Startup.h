@@ -33,3 +33,8 @@ struct TStartup {
 // The whole run: settings, application, module, window, the running-program marker and the
 // event loop until the main window closes. Returns the exit code.
 int RunProgram(QApplication &app);
+
+// What main() does once the application object exists: the global state and drawing settings,
+// the clean-up of old report files, RunProgram and the saving of both at the end. The acceptance
+// test starts the program through it too.
+int RunApplication(QApplication &app);

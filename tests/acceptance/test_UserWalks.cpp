@@ -1,0 +1,646 @@
+// A new user's whole job through the running program's window, with mouse and keys only: the plan,
+// a scenario, the fire and evacuation calculations, the risk and the summary report, for a public
+// and for a production building.
+#include "acceptance/UserDriver.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace Acceptance;
+
+namespace {
+
+const QPoint InRoom1(200, 175);
+
+void Answer(const QString &AMatch, TAnswer AAnswer)
+{
+    TModalScript::Instance().Expect(AMatch, std::move(AAnswer));
+}
+
+// A click on the tab captioned ATab of any tab widget of the window.
+bool OpenTab(QWidget *AWindow, const QString &ATab)
+{
+    for (QTabBar *bar : AWindow->findChildren<QTabBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        for (int i = 0; i < bar->count(); ++i)
+            if (Plain(bar->tabText(i)) == ATab && bar->isTabVisible(i)) {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+                return true;
+            }
+    }
+    ADD_FAILURE() << "шаг «" << CurrentStep().toStdString() << "»: нет вкладки «" << ATab.toStdString()
+                  << "»";
+    return false;
+}
+
+// The check box captioned ACaption set to AOn by a click when it differs.
+void Tick(QWidget *AWindow, const QString &ACaption, bool AOn)
+{
+    for (QCheckBox *box : AWindow->findChildren<QCheckBox *>())
+        if (box->isVisible() && Plain(box->text()).startsWith(ACaption)) {
+            if (box->isChecked() != AOn)
+                QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+            EXPECT_EQ(box->isChecked(), AOn) << ACaption.toStdString();
+            return;
+        }
+    ADD_FAILURE() << "шаг «" << CurrentStep().toStdString() << "»: нет флажка «" << ACaption.toStdString()
+                  << "»";
+}
+
+QString DocumentsFile(const QString &AName)
+{
+    return HomeDir() + QStringLiteral("/Документы/") + AName;
+}
+
+// Types the file name into the file dialog's name field and confirms with Enter.
+TAnswer FileName(const QString &AName)
+{
+    return [AName](TForm &f) {
+        QWidget *field = f.Widget()->findChild<QWidget *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr) << "в окне выбора файла нет поля имени";
+        f.TypeInto(field, AName);
+        // The completion list that typing opened is closed as a click elsewhere closes it.
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->hide();
+        f.Press(QStringLiteral("Сохранить|Открыть|Save|Open"));
+        if (getenv("QV_WALK_DEBUG")) {
+            QStringList b;
+            for (QAbstractButton *x : f.Widget()->findChildren<QAbstractButton *>())
+                if (x->isVisible())
+                    b << x->text();
+            qWarning() << "file dialog" << field->property("text").toString() << b << f.Widget()->isVisible()
+                       << f.Text();
+        }
+    };
+}
+
+// ---- steps shared by the walks ----------------------------------------------------------------
+
+void NewProject()
+{
+    Step(QStringLiteral("новый проект"), [&] {
+        Answer(QStringLiteral("Сохранить"), [=](TForm &f) { f.Press(QStringLiteral("Нет")); });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
+        TModalScript::Instance().TakeUnused(); // asked only when something was changed
+    });
+}
+
+void AddSecondFloor()
+{
+    Step(QStringLiteral("второй этаж"), [&] {
+        auto *floors = MainWindow()->findChild<QComboBox *>(QStringLiteral("ComboBox_Floors"));
+        ASSERT_NE(floors, nullptr);
+        ASSERT_TRUE(
+            MenuCommand({QStringLiteral("Схема"), QStringLiteral("Этаж"), QStringLiteral("Добавить этаж")}));
+        Settle();
+        EXPECT_EQ(floors->count(), 2) << floors->currentText().toStdString();
+    });
+}
+
+void ScaleByTwoClicks()
+{
+    Step(QStringLiteral("масштаб по двум щелчкам"), [&] {
+        Answer(QStringLiteral("Установка масштаба"), [=](TForm &f) {
+            f.Type(QStringLiteral("Длина выбранного участка"), QStringLiteral("20"));
+            f.Press(QStringLiteral("Принять"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Схема"), QStringLiteral("Установка масштаба")}));
+        Click(PlanArea(), QPoint(100, 450));
+        Click(PlanArea(), QPoint(500, 450));
+    });
+}
+
+void DrawRooms()
+{
+    Step(QStringLiteral("помещения: прямоугольное и многоугольное"), [&] {
+        // Rooms are drawn on the fire plan.
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewOvindra")));
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_XQ_AddRoomRect")));
+        Click(PlanArea(), QPoint(100, 100));
+        Click(PlanArea(), QPoint(300, 250));
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_XQ_AddRoom")));
+        for (QPoint p :
+             {QPoint(300, 100), QPoint(500, 100), QPoint(500, 250), QPoint(400, 320), QPoint(300, 250)})
+            Click(PlanArea(), p);
+        Click(PlanArea(), QPoint(700, 600), Qt::RightButton);
+        ToolButton(QStringLiteral("act_EditCancel"));
+        const QStringList tree = TreeTexts();
+        EXPECT_TRUE(tree.contains(QStringLiteral("Помещения (2)")))
+            << tree.join(QStringLiteral(" / ")).toStdString();
+    });
+}
+
+void DoorAndWindow()
+{
+    Step(QStringLiteral("дверь и окно"), [&] {
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_XQ_AddDoorRect")));
+        Click(PlanArea(), QPoint(295, 150));
+        Click(PlanArea(), QPoint(305, 190));
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_XQ_AddWindowRect")));
+        Click(PlanArea(), QPoint(95, 150));
+        Click(PlanArea(), QPoint(105, 190));
+        ToolButton(QStringLiteral("act_EditCancel"));
+        const QString tree = TreeTexts().join(QStringLiteral(" / "));
+        EXPECT_TRUE(tree.contains(QStringLiteral("Проемы (1)"))) << tree.toStdString();
+        EXPECT_TRUE(tree.contains(QStringLiteral("Окна (1)"))) << tree.toStdString();
+    });
+}
+
+void TypeRoomProps(const QString &ARoom)
+{
+    Step(QStringLiteral("высота помещения «3,5» и его название"), [&] {
+        Answer(QStringLiteral("Свойства помещения"), [=](TForm &f) {
+            f.Type(QStringLiteral("Наименование помещения:"), ARoom);
+            f.Type(QStringLiteral("Высота, м:"), QStringLiteral("3,5"));
+            f.Press(QStringLiteral("ОК|OK|Принять"));
+        });
+        DoubleClick(PlanArea(), InRoom1);
+    });
+}
+
+void CheckRoomHeight(const QString &ARoom)
+{
+    Step(QStringLiteral("высота помещения читается как 3,5 м"), [&] {
+        QString shown;
+        Answer(QStringLiteral("Свойства помещения"), [&shown](TForm &f) {
+            if (QWidget *field = f.Field(QStringLiteral("Высота, м:")))
+                shown = field->property("text").toString();
+            f.Press(QStringLiteral("Отмена"));
+        });
+        DoubleClick(PlanArea(), InRoom1);
+        EXPECT_EQ(shown, QStringLiteral("3,5")) << "введено «3,5», хранится «" << shown.toStdString() << "»";
+        EXPECT_TRUE(TreeItem(ARoom) != nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+    });
+}
+
+void SaveCloseReopen(const QString &AFile, const QString &ARoom)
+{
+    Step(QStringLiteral("сохранить, закрыть, открыть снова"), [&] {
+        Answer(QStringLiteral("Сохран"), FileName(AFile));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить как...")}));
+        ASSERT_TRUE(QFileInfo::exists(AFile)) << AFile.toStdString();
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
+        EXPECT_EQ(TreeItem(ARoom), nullptr);
+        Answer(QStringLiteral("Откр"), FileName(AFile));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        Settle(200);
+        EXPECT_NE(TreeItem(ARoom), nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+    });
+}
+
+void AddScenarioFromTree(const QString &AScenario)
+{
+    Step(QStringLiteral("«Добавить сценарий» из контекстного меню дерева"), [&] {
+        QTreeWidgetItem *root = Tree()->topLevelItemCount() > 0 ? Tree()->topLevelItem(0) : nullptr;
+        ASSERT_NE(root, nullptr);
+        Answer(QStringLiteral("Новый сценарий"), [=](TForm &f) {
+            // The first field has the focus: the short name is typed straight away.
+            f.Type(QStringLiteral("Краткое имя:"), AScenario);
+            f.Press(QStringLiteral("Принять"));
+        });
+        const QRect r = Tree()->visualItemRect(root);
+        if (!ContextMenuEntry(TreeArea(), r.center(), QStringLiteral("Добавить сценарий"))) {
+            // The rest of the way still needs a scenario.
+            TModalScript::Instance().TakeUnused();
+            Answer(QStringLiteral("Новый сценарий"), [=](TForm &f) {
+                f.Type(QStringLiteral("Краткое имя:"), AScenario);
+                f.Press(QStringLiteral("Принять"));
+            });
+            // Not a user's way: the command itself, from the program's popup menus.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *menu = qobject_cast<QMenu *>(w)) {
+                    const QList<QAction *> actions = menu->findChildren<QAction *>() + menu->actions();
+                    auto it = std::find_if(actions.begin(), actions.end(), [](QAction *a) {
+                        return a->objectName() == QLatin1String("act_FMS_AddScenario");
+                    });
+                    if (it != actions.end()) {
+                        (*it)->trigger();
+                        break;
+                    }
+                }
+        }
+        Settle(200);
+        EXPECT_NE(TreeItem(AScenario), nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+    });
+}
+
+void FireRoomAndLoad()
+{
+    Step(QStringLiteral("очаг пожара и горючая нагрузка из справочника"), [&] {
+        Answer(QStringLiteral("Свойства помещения"), [=](TForm &f) {
+            Tick(f.Widget(), QStringLiteral("Очаг пожара"), true);
+            f.Press(QStringLiteral("ОК|OK|Принять"));
+        });
+        DoubleClick(PlanArea(), InRoom1);
+        Answer(QStringLiteral("Параметры"), [=](TForm &f) {
+            OpenTab(f.Widget(), QStringLiteral("Модель пожара"));
+            OpenTab(f.Widget(), QStringLiteral("Горючая нагрузка"));
+            auto *load = qobject_cast<QComboBox *>(f.Field(QStringLiteral("Типовая горючая нагрузка")));
+            ASSERT_NE(load, nullptr);
+            ASSERT_GT(load->count(), 1) << "справочник горючей нагрузки пуст";
+            f.Choose(QStringLiteral("Типовая горючая нагрузка"), load->itemText(1));
+            OpenTab(f.Widget(), QStringLiteral("Начальные условия"));
+            f.Type(QStringLiteral("Время моделирования"), QStringLiteral("60"));
+            f.Press(QStringLiteral("Принять"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), QStringLiteral("Параметры проекта")}));
+    });
+}
+
+void ZoneCalculation()
+{
+    Step(QStringLiteral("расчет ОФП в фоне до конца"), [&] {
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), QStringLiteral("Расчет времени ОФП")}));
+        const bool done = WaitFor(
+            [] {
+                const QString all = TreeTexts().join(QLatin1Char('\n'));
+                return all.contains(QStringLiteral("Выполнено")) || all.contains(QStringLiteral("Ошибка")) ||
+                       all.contains(QStringLiteral("Прервано"));
+            },
+            150000);
+        ASSERT_TRUE(done) << "расчет не закончился: "
+                          << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+        EXPECT_NE(TreeItem(QStringLiteral("Выполнено")), nullptr)
+            << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+    });
+}
+
+void ResultsWindow(const QString &ARoom)
+{
+    Step(QStringLiteral("окно результатов с критическими временами помещения"), [&] {
+        ASSERT_TRUE(ToolButton(QStringLiteral("acXqOpenResult")));
+        ASSERT_TRUE(WaitFor([] { return Window(QStringLiteral("Результаты расчета")) != nullptr; }, 5000));
+        QWidget *results = Window(QStringLiteral("Результаты расчета"));
+        const QString rows = TableTexts(results).join(QLatin1Char('\n'));
+        EXPECT_TRUE(rows.contains(ARoom)) << rows.toStdString();
+        // A critical time is a number of seconds in the room's row.
+        EXPECT_TRUE(rows.contains(QRegularExpression(QStringLiteral("\\d+[,]?\\d*")))) << rows.toStdString();
+        results->close();
+    });
+}
+
+void EvacuationNetwork()
+{
+    Step(QStringLiteral("сеть эвакуации с людьми"), [&] {
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewHollant")));
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_YV_AddEntrance")));
+        Click(PlanArea(), QPoint(150, 200));
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_YV_AddExit")));
+        Click(PlanArea(), QPoint(150, 400));
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_YV_AddLine")));
+        Click(PlanArea(), QPoint(150, 200));
+        Click(PlanArea(), QPoint(150, 400));
+        Click(PlanArea(), QPoint(700, 600), Qt::RightButton);
+        ToolButton(QStringLiteral("act_EditCancel"));
+        Answer(QStringLiteral("Узел"), [=](TForm &f) {
+            f.Type(QStringLiteral("Количество человек:"), QStringLiteral("40"));
+            f.Press(QStringLiteral("ОК|OK|Принять"));
+        });
+        DoubleClick(PlanArea(), QPoint(150, 200));
+    });
+}
+
+// The evacuation time the program shows for the scenario after the flow calculation.
+QString FlowCalculation()
+{
+    QString shown;
+    Step(QStringLiteral("расчет времени эвакуации"), [&] {
+        // Saved first, as the program recommends before a calculation.
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        Answer(QStringLiteral("Расчет времени эвакуации"), [&shown](TForm &f) {
+            f.Press(QStringLiteral("Рассчитать"));
+            QString result;
+            WaitFor(
+                [&] {
+                    result = f.Text();
+                    return result.contains(QStringLiteral("Общее расчетное время эвакуации"));
+                },
+                60000);
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("время эвакуации = ([0-9]+(?:,[0-9]+)?) мин"))
+                    .match(result);
+            EXPECT_TRUE(m.hasMatch()) << result.toStdString();
+            shown = m.captured(1);
+            f.Press(QStringLiteral("Сохранить результат"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), QStringLiteral("Расчёт времени эвакуации")}));
+        EXPECT_FALSE(shown.isEmpty());
+    });
+    return shown;
+}
+
+// "Создать отчет" in the open summary dialog, waiting for the generation to end; the DOCX written
+// beside the project is returned. A desktop without a program for DOCX makes the program say where
+// the file is: that box is read and answered.
+QString GenerateSummaryReport(TForm &ADialog, const QString &AProjectFile, QStringList &ABoxes)
+{
+    const QString folder = QFileInfo(AProjectFile).absolutePath();
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    // No program for DOCX on this desktop: the program says where it kept the report.
+    TModalScript::Instance().Expect(QStringLiteral("отчет не открыт"), [&ABoxes](TForm &box) {
+        ABoxes << box.Text();
+        box.Press(QStringLiteral("Закрыть"));
+    });
+    QAbstractButton *create = ADialog.Button(QStringLiteral("Создать отчет"));
+    EXPECT_NE(create, nullptr);
+    if (!create)
+        return QString();
+    ADialog.Press(QStringLiteral("Создать отчет"));
+    // The progress page replaces the editing page until the builder ends.
+    Settle(200);
+    EXPECT_TRUE(WaitFor([create] { return create->isVisible() && create->isEnabled(); }, 240000))
+        << "построение отчета не закончилось";
+    Settle(300);
+    QString newest;
+    QDateTime newestTime;
+    for (const QFileInfo &fi : QDir(folder).entryInfoList({QStringLiteral("*.docx")}, QDir::Files))
+        if (fi.lastModified() >= started && (newest.isEmpty() || fi.lastModified() > newestTime)) {
+            newest = fi.absoluteFilePath();
+            newestTime = fi.lastModified();
+        }
+    EXPECT_FALSE(newest.isEmpty()) << "рядом с проектом нет нового DOCX: " << folder.toStdString();
+    EXPECT_EQ(ABoxes.size(), 1) << "нет сообщения о том, где сохранен отчет";
+    for (const QString &box : ABoxes)
+        EXPECT_TRUE(box.contains(QDir::toNativeSeparators(folder))) << box.toStdString();
+    return newest;
+}
+
+// The value of the risk window's text after ALabel, as shown ("1,23"), and its decimal exponent.
+QString ShownValueAfter(const QString &AText, const QString &ALabel)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QRegularExpression::escape(ALabel) + QStringLiteral("\\s*([0-9]+(?:[,.][0-9]+)?)"))
+            .match(AText);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+} // namespace
+
+class TUserWalk : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!MissingLocale().isEmpty())
+            GTEST_SKIP() << "локаль " << MissingLocale().toStdString()
+                         << " не установлена (scripts/deps.sh её создаёт): обход под ней не проверяет ничего";
+        ASSERT_NE(MainWindow(), nullptr) << "главное окно программы не открылось";
+        // The user gives the window room to work in.
+        MainWindow()->resize(1280, 900);
+        Settle(100);
+    }
+};
+
+TEST_F(TUserWalk, PublicBuilding)
+{
+    CurrentWalk() = QStringLiteral("общественное здание");
+    const QString room = QStringLiteral("Зал заседаний");
+    const QString file = DocumentsFile(QStringLiteral("Общественное здание.fmt"));
+    NewProject();
+    AddSecondFloor();
+    ScaleByTwoClicks();
+    DrawRooms();
+    DoorAndWindow();
+    TypeRoomProps(room);
+    CheckRoomHeight(room);
+    SaveCloseReopen(file, room);
+    AddScenarioFromTree(QStringLiteral("Пожар в зале"));
+    FireRoomAndLoad();
+    ZoneCalculation();
+    ResultsWindow(room);
+    EvacuationNetwork();
+    const QString evacuationTime = FlowCalculation();
+    QString riskText, riskShown;
+    Step(QStringLiteral("страница риска: ненулевой риск при заданном времени работы"), [&] {
+        Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
+            QList<QAbstractSpinBox *> times;
+            for (QAbstractSpinBox *t : f.Widget()->findChildren<QAbstractSpinBox *>())
+                if (t->isVisible() && t->metaObject()->className() == QByteArray("QTimeEdit"))
+                    times << t;
+            ASSERT_GE(times.size(), 2) << "нет полей «Время работы:»";
+            f.TypeInto(times[0], QStringLiteral("08:00"));
+            f.TypeInto(times[1], QStringLiteral("20:00"));
+            Answer(QStringLiteral("Индивидуальный пожарный риск"), [&](TForm &box) {
+                for (QTextEdit *t : box.Widget()->findChildren<QTextEdit *>())
+                    riskText += t->toPlainText();
+                box.Press(QStringLiteral("Ок|ОК|OK"));
+            });
+            f.Press(QStringLiteral("Значение риска"));
+            f.Press(QStringLiteral("Закрыть"));
+        });
+        ASSERT_TRUE(MenuCommand(
+            {QStringLiteral("Проект"), QStringLiteral("Сводный отчет – расчет пожарного риска")}));
+        const QString shown = ShownValueAfter(riskText, QStringLiteral("Максимальный пожарный риск:"));
+        ASSERT_FALSE(shown.isEmpty()) << riskText.toStdString();
+        EXPECT_NE(QString(shown).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.0)
+            << riskText.toStdString();
+        riskShown = shown;
+    });
+
+    QString docx;
+    Step(QStringLiteral("сводный отчет DOCX"), [&] {
+        QStringList boxes;
+        Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
+            docx = GenerateSummaryReport(f, file, boxes);
+            f.Press(QStringLiteral("Закрыть"));
+        });
+        ASSERT_TRUE(MenuCommand(
+            {QStringLiteral("Проект"), QStringLiteral("Сводный отчет – расчет пожарного риска")}));
+    });
+
+    Step(QStringLiteral("текст отчета: помещение очага, время эвакуации, риск"), [&] {
+        ASSERT_FALSE(docx.isEmpty());
+        const QString text = DocxText(docx);
+        ASSERT_FALSE(text.isEmpty()) << docx.toStdString();
+        EXPECT_TRUE(text.contains(room)) << "нет помещения очага «" << room.toStdString() << "»";
+        EXPECT_FALSE(riskShown.isEmpty());
+        if (!riskShown.isEmpty()) {
+            EXPECT_TRUE(text.contains(riskShown)) << "нет значения риска " << riskShown.toStdString();
+        }
+        EXPECT_FALSE(evacuationTime.isEmpty());
+        if (!evacuationTime.isEmpty()) {
+            EXPECT_TRUE(text.contains(evacuationTime))
+                << "нет времени эвакуации " << evacuationTime.toStdString();
+        }
+    });
+}
+
+namespace {
+
+// The button captioned ACaption lowest in the window (the posts' "Добавить" sits under the groups').
+QAbstractButton *LowestButton(QWidget *AWindow, const QString &ACaption)
+{
+    QAbstractButton *best = nullptr;
+    for (QAbstractButton *b : AWindow->findChildren<QAbstractButton *>())
+        if (b->isVisible() && Plain(b->text()) == ACaption &&
+            (!best || b->mapTo(AWindow, QPoint()).y() > best->mapTo(AWindow, QPoint()).y()))
+            best = b;
+    return best;
+}
+
+void ClickRadio(QWidget *AWindow, const QString &ACaption)
+{
+    for (QRadioButton *r : AWindow->findChildren<QRadioButton *>())
+        if (r->isVisible() && Plain(r->text()).startsWith(ACaption)) {
+            QTest::mouseClick(r, Qt::LeftButton, Qt::NoModifier, QPoint(6, r->height() / 2));
+            EXPECT_TRUE(r->isChecked()) << ACaption.toStdString();
+            return;
+        }
+    ADD_FAILURE() << "шаг «" << CurrentStep().toStdString() << "»: нет переключателя «"
+                  << ACaption.toStdString() << "»";
+}
+
+// The production building's source data in the open summary dialog: class, groups and posts,
+// room hours, the exit probability for all rooms and the fire-protection systems.
+void FillProductionData(TForm &f)
+{
+    QWidget *w = f.Widget();
+    ClickRadio(w, QStringLiteral("Ф5.1"));
+    OpenTab(w, QStringLiteral("Частота возникновения пожара"));
+    ClickRadio(w, QStringLiteral("Согласно пункту № 34"));
+    Tick(w, QStringLiteral("Есть информация по людям в помещениях"), true);
+
+    OpenTab(w, QStringLiteral("Исходные данные"));
+    OpenTab(w, QStringLiteral("Группы и должности"));
+    QTableView *groups = Grid(w, QStringLiteral("Часов в сутки"));
+    ASSERT_NE(groups, nullptr);
+    ASSERT_GE(groups->model()->rowCount(), 2) << "нет группы «Группа №1»";
+    EditCell(groups, 1, QStringLiteral("Название"), QStringLiteral("Смена"));
+    EditCell(groups, 1, QStringLiteral("Часов в сутки"), QStringLiteral("8"));
+    EditCell(groups, 1, QStringLiteral("Дней в году"), QStringLiteral("250"));
+    EXPECT_EQ(CellText(groups, 1, QStringLiteral("Название")), QStringLiteral("Смена"));
+    // 8 h × 250 days of 8760 h: 0,2283 shown.
+    EXPECT_TRUE(CellText(groups, 1, QStringLiteral("Вероятность")).startsWith(QStringLiteral("0,228")))
+        << CellText(groups, 1, QStringLiteral("Вероятность")).toStdString();
+    QTest::mouseClick(
+        groups->viewport(), Qt::LeftButton, Qt::NoModifier,
+        groups->visualRect(groups->model()->index(1, GridColumn(groups, QStringLiteral("Название"))))
+            .center());
+    QAbstractButton *addPost = LowestButton(w, QStringLiteral("Добавить"));
+    ASSERT_NE(addPost, nullptr);
+    QTest::mouseClick(addPost, Qt::LeftButton, Qt::NoModifier, addPost->rect().center());
+    QTableView *posts = Grid(w, QStringLiteral("Количество человек"));
+    ASSERT_NE(posts, nullptr);
+    ASSERT_GE(posts->model()->rowCount(), 1);
+    const int post = posts->model()->rowCount() - 1;
+    EditCell(posts, post, QStringLiteral("Название"), QStringLiteral("Оператор"));
+    EditCell(posts, post, QStringLiteral("Количество человек"), QStringLiteral("5"));
+
+    OpenTab(w, QStringLiteral("Помещения"));
+    Answer(QStringLiteral("Вероятность выхода"), [](TForm &d) {
+        ClickRadio(d.Widget(), QStringLiteral("0,001"));
+        d.Press(QStringLiteral("ОК|OK"));
+    });
+    f.Press(QStringLiteral("Установить для всех помещений"));
+    QTableView *rooms = Grid(w, QStringLiteral("Вероятность выхода"));
+    ASSERT_NE(rooms, nullptr);
+    ASSERT_GE(rooms->model()->rowCount(), 1);
+    for (int r = 0; r < rooms->model()->rowCount(); ++r)
+        EXPECT_EQ(CellText(rooms, r, QStringLiteral("Вероятность выхода")), QStringLiteral("0,001"))
+            << CellText(rooms, r, QStringLiteral("Помещение")).toStdString();
+    // The group's hours in the first room.
+    EditCell(rooms, 0, QStringLiteral("Смена"), QStringLiteral("8"));
+    EXPECT_TRUE(CellText(rooms, 0, QStringLiteral("Смена")).startsWith(QStringLiteral("8")))
+        << CellText(rooms, 0, QStringLiteral("Смена")).toStdString();
+    for (const char *system : {"АПС", "СОУЭ"})
+        Tick(w, QString::fromUtf8(system), true);
+
+    OpenTab(w, QStringLiteral("Системы противопожарной защиты"));
+    Settle(100);
+}
+
+} // namespace
+
+TEST_F(TUserWalk, ProductionBuilding)
+{
+    CurrentWalk() = QStringLiteral("производственное здание");
+    const QString room = QStringLiteral("Цех сборки");
+    const QString scenario = QStringLiteral("Пожар в цехе");
+    const QString file = DocumentsFile(QStringLiteral("Производственное здание.fmt"));
+    NewProject();
+    ScaleByTwoClicks();
+    DrawRooms();
+    DoorAndWindow();
+    TypeRoomProps(room);
+    SaveCloseReopen(file, room);
+    AddScenarioFromTree(scenario);
+    FireRoomAndLoad();
+    ZoneCalculation();
+    EvacuationNetwork();
+    FlowCalculation();
+
+    const QString summary = QStringLiteral("Сводный отчет – расчет пожарного риска");
+    QString riskText;
+    QString docx;
+    Step(QStringLiteral("группы, должности, часы, вероятность выхода, системы, риск и отчет"), [&] {
+        Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
+            FillProductionData(f);
+            Answer(QStringLiteral("Индивидуальный пожарный риск"), [&riskText](TForm &box) {
+                for (QTextEdit *t : box.Widget()->findChildren<QTextEdit *>())
+                    riskText += t->toPlainText();
+                box.Press(QStringLiteral("Ок|ОК|OK"));
+            });
+            f.Press(QStringLiteral("Значение риска"));
+            QStringList boxes;
+            docx = GenerateSummaryReport(f, file, boxes);
+            f.Press(QStringLiteral("Закрыть"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), summary}));
+        EXPECT_TRUE(riskText.contains(QStringLiteral("Оператор"))) << riskText.toStdString();
+        EXPECT_FALSE(ShownValueAfter(riskText, QStringLiteral("Оператор:")).isEmpty())
+            << riskText.toStdString();
+    });
+
+    for (int time = 1; time <= 2; ++time)
+        Step(QStringLiteral("сводный отчет закрыт и открыт снова, раз %1").arg(time), [&] {
+            Answer(QStringLiteral("Сводный отчет"), [](TForm &f) {
+                OpenTab(f.Widget(), QStringLiteral("Исходные данные"));
+                f.Press(QStringLiteral("Закрыть"));
+            });
+            ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), summary}));
+            EXPECT_EQ(Window(QStringLiteral("Сводный отчет")), nullptr)
+                << "окно сводного отчета не закрылось";
+        });
+
+    Step(QStringLiteral("проект сохранен и открыт снова"), [&] {
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
+        Answer(QStringLiteral("Откр"), FileName(file));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        Settle(200);
+        EXPECT_NE(TreeItem(scenario), nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+    });
+
+    Step(QStringLiteral("отчет построен снова с кратким именем сценария"), [&] {
+        Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
+            QStringList boxes;
+            docx = GenerateSummaryReport(f, file, boxes);
+            f.Press(QStringLiteral("Закрыть"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), summary}));
+        ASSERT_FALSE(docx.isEmpty());
+        const QString text = DocxText(docx);
+        EXPECT_TRUE(text.contains(scenario)) << "в отчете нет краткого имени сценария";
+        EXPECT_FALSE(text.contains(QStringLiteral("Сценарий № 1. Сценарий 1"))) << "краткое имя потеряно";
+        EXPECT_TRUE(text.contains(room));
+    });
+}
