@@ -285,10 +285,14 @@ TEST_F(TPopupMenus, MenuKeysOpenThePopupOfTheSelectedNode)
         EXPECT_FALSE(shown.contains(QStringLiteral("Найти в дереве")));
         ClosePopups();
     }
-    // Other keys still move through the tree.
+    // Other keys still move through the tree; F10 alone goes to the menu bar, not to this popup.
     Tree().setCurrentItem(Tree().ModelNode(0));
-    KeyTo(&Tree(), Qt::Key_F10, Qt::NoModifier);
+    KeyTo(&Tree(), Qt::Key_Down, Qt::NoModifier);
     EXPECT_EQ(OpenPopup(), nullptr);
+    KeyTo(&Tree(), Qt::Key_F10, Qt::NoModifier);
+    if (QMenu *bar = OpenPopup())
+        EXPECT_FALSE(ShownItems(bar).contains(kAddScenario));
+    ClosePopups();
 }
 
 // Over the plan a right click on a room selects it and opens the popup for the selection; a
