@@ -351,7 +351,7 @@ TEST_F(TReportPublicTest, CombustibleLoadTable)
                                               QStringLiteral("После")}),
                               [](TTestReportBuilder &B) { B.InsertCombustibleLoadTable(); });
     EXPECT_TRUE(story.contains(QStringLiteral("Этаж {1}"))) << RpShow(story);
-    EXPECT_TRUE(story.contains(QStringLiteral("Склад\aБумага\aСтеллажи\aне более 120 кг/м\a")))
+    EXPECT_TRUE(story.contains(QStringLiteral("Склад\aБумага\aСтеллажи\aне более 120 кг/м²\a")))
         << RpShow(story);
     EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
     std::unique_ptr<TWordReport> doc = TWordReport::Create(Builder->ReportFileName);

@@ -241,8 +241,9 @@ TEST_F(TReportScenariosTest, FireSiteSentence)
         QString Expected;
     };
     const TCase cases[] = {
-        {QString(), false, QString()},
-        {QString(), true, QString()},
+        // With no place typed and no fire room in the plan the label is not left bare.
+        {QString(), false, QStringLiteral("нет данных. ")},
+        {QString(), true, QStringLiteral("нет данных.")},
         {QStringLiteral("Склад"), false, QStringLiteral("Склад (см. Схему 2.1). ")},
         {QStringLiteral("Склад"), true, QStringLiteral("Склад (см. Схема 2.1).")},
     };
