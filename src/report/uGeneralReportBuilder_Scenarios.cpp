@@ -149,11 +149,9 @@ void TGeneralReportBuilder::FillScenarioList(TScenario *AScenario)
 {
     FWord->ReplaceText(ScenariosMark(QStringLiteral("ScenarioNumber")), QString::number(AScenario->Number()));
     FWord->ReplaceText(ScenariosMark(QStringLiteral("ScenarioName")), AScenario->Name());
-    // The scenario's first sentence starts with the fire's place only where there is one.
-    const QString site =
-        ScenarioFireSitePlace(AScenario).isEmpty() ? QString() : ScenarioFireSiteText(AScenario, false);
-    QString first =
-        (site + AScenario->GetBlockTextAsString() + AScenario->GetFireDangerTextAsString()).trimmed();
+    QString first = (ScenarioFireSiteText(AScenario, false) + AScenario->GetBlockTextAsString() +
+                     AScenario->GetFireDangerTextAsString())
+                        .trimmed();
     if (!first.isEmpty() && !first.endsWith(u'.'))
         first += u'.';
     FWord->ReplaceTextBig(ScenariosMark(QStringLiteral("ScenarioFirst")), first, true, false, false, true);

@@ -266,7 +266,9 @@ TEST_F(TReportScenariosTest, ScenarioFirstSentenceEndsWithOneFullStop)
         Build({ScTestMark("ScenarioList1")}, [](TTestReportBuilder &B) { B.InsertScenarioList1(); });
     const QString danger = Scenario(0)->GetFireDangerTextAsString();
     ASSERT_FALSE(danger.endsWith(u'.'));
-    EXPECT_TRUE(story.contains(u'[' + danger + QStringLiteral(".]"))) << story.toStdString();
+    // The templates print the sentence after "Место возникновения пожара:": with no place it says so.
+    EXPECT_TRUE(story.contains(QStringLiteral("[нет данных. ") + danger + QStringLiteral(".]")))
+        << story.toStdString();
     EXPECT_TRUE(story.contains(QStringLiteral("[Склад (см. Схему 2.1). ") +
                                Scenario(1)->GetBlockTextAsString().trimmed() + u']'))
         << story.toStdString();
