@@ -259,6 +259,8 @@ void TGeneralReportBuilder::InsertRoomSizesAndAttachments()
         if (blocks.Items(i)->IsImageOnly)
             InsertBlockPicture(blocks.Items(i));
     InsertAttachList(sizes, attApp1);
+    // These attachments follow the floor plans here; a place of their own in the template stays out.
+    Word()->DeleteParagraph(QStringLiteral("{Var_AttachList01}"), false);
     InsertAttachList(QStringLiteral("{Var_AttachList02}"), attApp2);
 }
 
@@ -622,6 +624,8 @@ void TGeneralReportBuilder::FillPublicBuildingReport()
             });
         }
         InsertRiskValue();
+        // The scenario total goes only beside the appendices per subject, and only with a scenario.
+        w.DeleteParagraph(QStringLiteral("{Var_TableScenarioTotal}"), false);
         level.EndItem();
         return true;
     };

@@ -352,6 +352,11 @@ bool TGeneralReportBuilder::InsertScenarioList26(bool AWithFireDetails)
                                zone ? ScenariosNumber2(s->DefaultRoomHr()) : QString());
             // The floor plans with the rooms and openings of the zone model.
             InsertSchemaPictures(s, true);
+        } else {
+            // The list without the details: their paragraphs go, labels and all.
+            for (const char *mark : {"GorNagruzka3", "GorNagruzkaTable", "TModel3", "T03", "T03C",
+                                     "DefaultRoomHr3", "SchemaPictureXq3"})
+                FWord->DeleteParagraph(ScenariosMark(QLatin1String(mark)), false);
         }
         if (i + 1 < list.Count()) {
             if (!InsertScenarioCopy(chain, name)) {

@@ -35,25 +35,27 @@ std::vector<TTemplateContract> ContractBuildTable()
         "ObjectDescriptionRtf EvacuationWaysRtf FireDangerRtf FireSafetiSystemsRtf PersonsInfoRtf "
         "FloorList33 "
         "BasisCalcTextRtf DocRetreatRtf ComplexEventsRtf FrequencyOfFireDuringTheYear0 ScenarioTemplate24 "
-        "StartEvacTimeMinute24 KpzFormul24 RoomProemSizeRtf AttachList02 ScenarioList1 ScenarioTemplate34 "
-        "ScenarioTemplate2 RiskValue");
+        "StartEvacTimeMinute24 KpzFormul24 RoomProemSizeRtf AttachList01 AttachList02 ScenarioList1 "
+        "ScenarioTemplate34 ScenarioTemplate2 TableScenarioTotal RiskValue");
     const QStringList publicBlocks = ContractSplit(
         "UsedYV UsedISM MGNExist MGNNotExist M4NotExist BasisExist BasisCalcText DocRetreat ComplexEvents "
         "chkIsShowPersonCountColumnChecked ConditionTrue ConditionFalse ConditionTrueLowRisk FPSExists F11 "
         "F12 "
         "ShowTotalRiskTab");
-    // The older layout puts every scenario's appendix through one sub-template and the first kind of
-    // attachments behind the floor plans; the newer one has an appendix per subject.
+    // The older layout puts every scenario's appendix through one sub-template; the newer one has an
+    // appendix per subject. Both hold the marks of either: the older layout's report leaves the first
+    // kind of attachments behind the floor plans and has no scenario total, and takes the paragraphs
+    // of those two marks out.
     const QStringList olderLayout = ContractSplit("ScenarioTemplate3");
-    const QStringList publicNewer = ContractSplit("AttachList01 ScenarioTemplate26 ScenarioTemplate51 "
-                                                  "ScenarioTemplate52 ScenarioTemplate53 ScenarioTemplate54 "
-                                                  "TableScenarioTotal");
+    const QStringList publicNewer = ContractSplit("ScenarioTemplate26 ScenarioTemplate51 ScenarioTemplate52 "
+                                                  "ScenarioTemplate53 ScenarioTemplate54");
     const QStringList industrialMarks = ContractSplit(
         "Title ConclusionNumber ObjectName ObjectNameRod Year TargetRtf TasksRtf ObjectDescriptionRtf "
         "EvacuationWaysRtf FireHazardRtf_1 FireHazardRtf_2 FireHazardRtf_3 FireHazardRtf_4 FireHazardRtf_5 "
         "FireHazardRtf_6 FireHazardRtf_7 FireHazardRtf_8 FireHazardRtf_9 FireDangerRtf FireSafetiSystemsRtf "
         "PersonsInfoRtf DocRetreatRtf ComplexEventsRtf MaxPersonCount MaxPersonCountUnit MaxMGNCount "
-        "MaxMGNCountUnit MaxMMPersonCount GorNagruzkaTable FloorList33 RoomProemSizeRtf AttachList02 "
+        "MaxMGNCountUnit MaxMMPersonCount GorNagruzkaTable FloorList33 RoomProemSizeRtf AttachList01 "
+        "AttachList02 "
         "ScenarioTemplate34 ScenarioTemplate29 RoomFireFrequencyTable ScenarioFireFrequencyTable "
         "FireSafetySystemsTable GroupAndScenario PostList GroupInRoomHours QCalc RoomAndScenario "
         "RiskTableByScenario3 PivotRiskTable3 PromRiskIndivTable IndivRiskForPost PromRisksBuildingCalc");
@@ -61,7 +63,7 @@ std::vector<TTemplateContract> ContractBuildTable()
         "UsedYV UsedISM CalcWay1 CalcWay2 CalcWay3 CalcWay23 DocRetreat ComplexEvents "
         "chkIsShowPersonCountColumnChecked MGNExist MGNNotExist M4NotExist ConditionTrue ConditionFalse "
         "ConditionTrueLowRisk");
-    const QStringList industrialNewer = ContractSplit("AttachList01 ScenarioTemplate51 ScenarioTemplate52");
+    const QStringList industrialNewer = ContractSplit("ScenarioTemplate51 ScenarioTemplate52");
     const QList<QPair<QString, QString>> publicInside = {
         {QStringLiteral("{Var_DocRetreatRtf}"), QStringLiteral("DocRetreat")},
         {QStringLiteral("{Var_ComplexEventsRtf}"), QStringLiteral("ComplexEvents")},
@@ -126,11 +128,12 @@ std::vector<TTemplateContract> ContractBuildTable()
                            "ScenarioTemplate2"),
              evacuation}),
         ContractJoin({congestion, ContractSplit("NotOFPqInAllRooms")}), QStringLiteral("NextScenario3"));
-    // The fire details (load, zone model, scheme) are filled only on request, and the report body
-    // asks for the list without them: a template holding them would show them unfilled.
+    // With the fire details (load, zone model, scheme) when the list is asked for them; without,
+    // their paragraphs go.
     add("ScenarioTemplate26.docx",
-        ContractSplit("ScenarioNumber3 ScenarioName FireSite3 CalcPointCount CalcPointCountUnit"), {},
-        QStringLiteral("ScenarioTemplate26"));
+        ContractSplit("ScenarioNumber3 ScenarioName FireSite3 CalcPointCount CalcPointCountUnit GorNagruzka3 "
+                      "GorNagruzkaTable TModel3 T03 T03C DefaultRoomHr3 SchemaPictureXq3"),
+        {}, QStringLiteral("ScenarioTemplate26"));
     add("ScenarioTemplate51.docx",
         ContractSplit(
             "ScenarioName MinParamOFPName XqChartAvgOfp XqTableAvgOfp XqTableResultOfp XqVisionOfp"),

@@ -251,6 +251,197 @@ TEST_F(TTemplateContractFixture, UnreadableAndUnknownFiles)
     EXPECT_FALSE(check.MissingMarks.contains(QStringLiteral("{Var_Title}")));
 }
 
+// ---- the marks each template must hold -----------------------------------------------------------
+
+namespace {
+
+// What the report's steps look for, per template, written out here on its own so that the checker's
+// table is held against it. Words: a name is a placeholder "{Var_<name>}"; "[B]" a block "B";
+// "[B:m1,m2]" a block holding those placeholders, or a literal text when one starts with "{"; "TOC"
+// the contents field. The chain mark goes last.
+struct TPartMarks {
+    const char *File;
+    QString Words;
+    const char *Chain;
+};
+
+const QString PartPublic = QStringLiteral(
+    "Title [UsedYV] [UsedISM] TOC ConclusionNumber ObjectName ObjectNameRod SOUE DegreeResistance WorkTime "
+    "WorkTimeWithAround Year MaxPersonCount MaxPersonCountUnit [MGNExist] [MGNNotExist] [M4NotExist] "
+    "MaxMGNCount MaxMGNCountUnit MaxMMPersonCount GorNagruzkaTable ObjectDescriptionRtf EvacuationWaysRtf "
+    "FireDangerRtf FireSafetiSystemsRtf PersonsInfoRtf FloorList33 [BasisExist] "
+    "[BasisCalcText:BasisCalcTextRtf] [DocRetreat:DocRetreatRtf] [ComplexEvents:ComplexEventsRtf] "
+    "[chkIsShowPersonCountColumnChecked] [ConditionTrue] [ConditionFalse] [ConditionTrueLowRisk] "
+    "FrequencyOfFireDuringTheYear0 [FPSExists] ScenarioTemplate24 StartEvacTimeMinute24 KpzFormul24 [F11] "
+    "[F12] RoomProemSizeRtf AttachList01 AttachList02 ScenarioList1 ScenarioTemplate34 ScenarioTemplate2 "
+    "[ShowTotalRiskTab:{TOTALRISKTAB_QV}] TableScenarioTotal RiskValue ");
+const QString PartIndustrial = QStringLiteral(
+    "Title [UsedYV] [UsedISM] TOC [CalcWay1] [CalcWay2] [CalcWay3] [CalcWay23] ConclusionNumber ObjectName "
+    "ObjectNameRod Year TargetRtf TasksRtf ObjectDescriptionRtf EvacuationWaysRtf FireHazardRtf_1 "
+    "FireHazardRtf_2 FireHazardRtf_3 FireHazardRtf_4 FireHazardRtf_5 FireHazardRtf_6 FireHazardRtf_7 "
+    "FireHazardRtf_8 FireHazardRtf_9 FireDangerRtf FireSafetiSystemsRtf PersonsInfoRtf "
+    "[DocRetreat:DocRetreatRtf] [ComplexEvents:ComplexEventsRtf] [chkIsShowPersonCountColumnChecked] "
+    "MaxPersonCount MaxPersonCountUnit [MGNExist] [MGNNotExist] [M4NotExist] MaxMGNCount MaxMGNCountUnit "
+    "MaxMMPersonCount GorNagruzkaTable FloorList33 RoomProemSizeRtf AttachList01 AttachList02 "
+    "ScenarioTemplate34 ScenarioTemplate29 RoomFireFrequencyTable ScenarioFireFrequencyTable "
+    "FireSafetySystemsTable GroupAndScenario PostList GroupInRoomHours QCalc RoomAndScenario "
+    "RiskTableByScenario3 PivotRiskTable3 PromRiskIndivTable IndivRiskForPost PromRisksBuildingCalc "
+    "[ConditionTrue] [ConditionFalse] [ConditionTrueLowRisk] ");
+const QString PartTitle =
+    QStringLiteral("ConfirmOrganization ConfirmPost ConfirmName AgreeOrganization AgreePost AgreeName "
+                   "[Calc1NotEmpty:Calc1Post,Calc1Name] [Calc2NotEmpty:Calc2Post,Calc2Name] "
+                   "[Calc3NotEmpty:Calc3Post,Calc3Name]");
+const QString PartList1 = QStringLiteral(
+    "ScenarioNumber ScenarioName ScenarioFirst [IsGorNagruzkaHard] ScenarioGorNagruzkaLit CalcAreaStr "
+    "TypeFireProc GorNagruzkaTable");
+const QString PartEvacuation = QStringLiteral(" EvacTableListYv ScenarioPersonCount ScenarioPersonCountUnit "
+                                              "ScenarioMMPersonCount [MaxCongestionTimeFit] "
+                                              "[NotMaxCongestionTimeFit]");
+
+const TPartMarks PartTable[] = {
+    {"ReportTemplate.docx", PartPublic + QStringLiteral("ScenarioTemplate3"), nullptr},
+    {"ReportTemplate002.docx",
+     PartPublic +
+         QStringLiteral("ScenarioTemplate26 ScenarioTemplate51 ScenarioTemplate52 ScenarioTemplate53 "
+                        "ScenarioTemplate54"),
+     nullptr},
+    {"PromReportTemplate.docx", PartIndustrial + QStringLiteral("ScenarioTemplate3"), nullptr},
+    {"PromReportTemplate002.docx", PartIndustrial + QStringLiteral("ScenarioTemplate51 ScenarioTemplate52"),
+     nullptr},
+    {"Title.docx", PartTitle, nullptr},
+    {"TitleSample.docx", PartTitle, nullptr},
+    {"ScenarioTemplate24.docx",
+     QStringLiteral("CurScen Kobn Ksoue Kpdz Kapi [Kobn0] [Kobn1] [Kobn2] [Ksoue0] [Ksoue1] [Ksoue2] [Kpdz0] "
+                    "[Kpdz1] [Kpdz2] [Kapi0] [Kapi1] [Kapi2]"),
+     "ScenarioTemplate24"},
+    {"ScenarioTemplate1.docx", PartList1, "NextScenario"},
+    {"ScenarioTemplate34.docx", PartList1 + QStringLiteral(" SchemaPictureXq3"), "ScenarioTemplate34"},
+    {"ScenarioTemplate2.docx",
+     QStringLiteral("[ShowScenarioNumber] [NotShowScenarioNumber] ScenarioNumber2 ScenarioName "
+                    "TableResultForScenario NeevacCount TableResultForScenarioNote CalcRisks"),
+     "NextScenario2"},
+    {"ScenarioTemplate3.docx",
+     QStringLiteral("ScenarioNumber3 ScenarioName FireSite3 CalcPointCount GorNagruzka3 GorNagruzkaTable "
+                    "TModel3 T03 DefaultRoomHr3 SchemaPictureXq3") +
+         PartEvacuation + QStringLiteral(" [NotOFPqInAllRooms] ZoneReport3 ScenarioTemplate2"),
+     "NextScenario3"},
+    {"ScenarioTemplate26.docx",
+     QStringLiteral("ScenarioNumber3 ScenarioName FireSite3 CalcPointCount CalcPointCountUnit GorNagruzka3 "
+                    "GorNagruzkaTable TModel3 T03 T03C DefaultRoomHr3 SchemaPictureXq3"),
+     "ScenarioTemplate26"},
+    {"ScenarioTemplate51.docx",
+     QStringLiteral("ScenarioName MinParamOFPName XqChartAvgOfp XqTableAvgOfp XqTableResultOfp XqVisionOfp"),
+     "ScenarioTemplate51"},
+    {"ScenarioTemplate52.docx",
+     QStringLiteral("ScenarioName ScenarioEvacDescription [ScenarioEvacCond:ScenarioEvacCond] "
+                    "ScenarioEvacDescriptionRtf") +
+         PartEvacuation,
+     "ScenarioTemplate52"},
+    {"ScenarioTemplate53.docx",
+     QStringLiteral("ScenarioName TableResultForScenario NeevacCount Pe TableResultForScenarioNote"),
+     "ScenarioTemplate53"},
+    {"ScenarioTemplate54.docx", QStringLiteral("ScenarioName CalcRisks"), "ScenarioTemplate54"},
+    {"AttachTemplate.docx", QStringLiteral("AttachFullName AttachContent"), "AttachTemplate"},
+};
+
+// One word of a list: its paragraph and what the checker names when the paragraph is missing, in
+// the checker's order (placeholders, then blocks, then texts).
+struct TPartPiece {
+    QByteArray Paragraph;
+    QStringList Texts; // as they stand in the document
+    QString Missing;
+};
+
+std::vector<TPartPiece> PartPieces(const QString &AWords)
+{
+    std::vector<TPartPiece> pieces;
+    for (const QString &w : AWords.split(u' ', Qt::SkipEmptyParts)) {
+        TPartPiece p;
+        if (w == QLatin1String("TOC")) {
+            p.Paragraph = "<w:p><w:fldSimple w:instr=\" TOC \\o &quot;1-3&quot; \"><w:r><w:t>Содержание</w:t>"
+                          "</w:r></w:fldSimple></w:p>";
+            p.Missing = QStringLiteral("поле оглавления (TOC)");
+        } else if (w.startsWith(u'[')) {
+            const QString inner = w.mid(1, w.size() - 2);
+            const QString block = inner.section(u':', 0, 0);
+            QStringList marks, texts;
+            for (const QString &m : inner.section(u':', 1).split(u',', Qt::SkipEmptyParts)) {
+                if (m.startsWith(u'{'))
+                    texts << m;
+                else
+                    marks << QStringLiteral("{Var_") + m + u'}';
+            }
+            const QString start = QStringLiteral("{If_") + block + u'}';
+            const QString end = QStringLiteral("{EndIf_") + block + u'}';
+            p.Paragraph = GrbDocx::Para(start + marks.join(QString()) + texts.join(QString()) + end);
+            p.Texts = QStringList{start, end} + marks + texts;
+            // The checker names a literal text by its beginning.
+            for (QString &t : texts)
+                t = t.section(u'_', 0, 0) + u'_';
+            p.Missing = (marks + QStringList{start, end} + texts).join(QStringLiteral(", "));
+        } else {
+            p.Missing = QStringLiteral("{Var_") + w + u'}';
+            p.Paragraph = GrbDocx::Para(p.Missing);
+            p.Texts = {p.Missing};
+        }
+        pieces.push_back(p);
+    }
+    return pieces;
+}
+
+} // namespace
+
+// A template written to the table with every mark passes; with any one of them missing, the checker
+// names exactly that one.
+TEST_F(TTemplateContractFixture, ATemplateMissingAMarkOfItsListIsToldWhich)
+{
+    for (const TPartMarks &t : PartTable) {
+        SCOPED_TRACE(t.File);
+        const std::vector<TPartPiece> pieces = PartPieces(t.Words);
+        const QByteArray chain =
+            t.Chain ? GrbDocx::Para(QStringLiteral("{Var_%1}").arg(QLatin1String(t.Chain))) : QByteArray();
+        auto write = [&](size_t ALeftOut) {
+            QByteArray body;
+            for (size_t i = 0; i < pieces.size(); ++i)
+                if (i != ALeftOut)
+                    body += pieces[i].Paragraph;
+            GrbDocx::Write(Path(t.File), body + chain);
+            return CheckTemplate(Path(t.File));
+        };
+        const TTemplateCheck whole = write(pieces.size());
+        EXPECT_TRUE(whole.Ok()) << whole.Report().toStdString();
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const TTemplateCheck check = write(i);
+            EXPECT_EQ(check.Report().toStdString(), QStringLiteral("В шаблоне \"%1\" нет меток: %2")
+                                                        .arg(QLatin1String(t.File), pieces[i].Missing)
+                                                        .toStdString());
+        }
+    }
+}
+
+// The shipped templates hold every mark of their list, read from the documents themselves.
+TEST(TemplateContract, EveryShippedTemplateHoldsItsWholeList)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const TPartMarks &t : PartTable) {
+        SCOPED_TRACE(t.File);
+        const QString path = ContractTestCopy(QLatin1String(t.File), dir.path());
+        ASSERT_FALSE(path.isEmpty());
+        std::unique_ptr<TWordReport> doc = TWordReport::Create(path);
+        ASSERT_TRUE(doc->IsSupported());
+        const QString story = doc->StoryText();
+        for (const TPartPiece &p : PartPieces(t.Words))
+            for (const QString &text : p.Texts) {
+                // A shipped table holds its own cells; the list's sample cell stands for any of them.
+                const QString want = text.startsWith(QLatin1String("{TOTALRISKTAB_"))
+                                         ? QStringLiteral("{TOTALRISKTAB_")
+                                         : text;
+                EXPECT_TRUE(story.contains(want)) << want.toStdString();
+            }
+    }
+}
+
 // ---- how the templates look --------------------------------------------------------------------
 
 // Each template opens in another word processor and its first page shows something: text in dark
