@@ -10,7 +10,7 @@ void TRunControl::CheckStop() const
         throw EQvRunStopped();
 }
 
-void TRunControl::ReportProgress(const TXqProgressData &AData)
+void TRunControl::ReportProgress(const TProgressData &AData)
 {
     {
         std::lock_guard lock(FMutex);
@@ -21,7 +21,7 @@ void TRunControl::ReportProgress(const TXqProgressData &AData)
         FNotify();
 }
 
-TXqProgressData TRunControl::Progress() const
+TProgressData TRunControl::Progress() const
 {
     std::lock_guard lock(FMutex);
     return FProgress;
@@ -29,7 +29,7 @@ TXqProgressData TRunControl::Progress() const
 
 TXqProgressEvent ProgressEventFor(TRunControl &AControl)
 {
-    return [&AControl](TXqProgressSender *ASender, const TXqProgressData &AData) {
+    return [&AControl](TXqProgressSender *ASender, const TProgressData &AData) {
         AControl.ReportProgress(AData);
         if (ASender && AControl.StopRequested())
             ASender->FIsStopCalc.store(true);

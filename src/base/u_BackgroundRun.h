@@ -4,7 +4,7 @@
 // exception ends the job at the worker boundary and reaches the GUI thread as an error text. The
 // result is handed over on the GUI thread before Finished is emitted.
 #include "base/u_Errors.h"
-#include "base/u_XqProgress.h"
+#include "base/u_ProgressData.h"
 
 #include <QObject>
 #include <QString>
@@ -31,15 +31,15 @@ public:
     // Raises EQvRunStopped once a stop is asked for.
     void CheckStop() const;
     // Replaces the snapshot; the GUI thread is told unless a notice is already on its way.
-    void ReportProgress(const TXqProgressData &AData);
-    TXqProgressData Progress() const;
+    void ReportProgress(const TProgressData &AData);
+    TProgressData Progress() const;
 
 private:
     friend class TBackgroundRun;
     std::atomic<bool> FStop{false};
     std::atomic<bool> FNoticePending{false};
     mutable std::mutex FMutex;
-    TXqProgressData FProgress;
+    TProgressData FProgress;
     std::function<void()> FNotify; // posts the notice; set before the worker starts
 };
 
@@ -78,7 +78,7 @@ public:
 
     void Stop() { FControl->Stop(); }
     bool StopRequested() const { return FControl->StopRequested(); }
-    TXqProgressData Progress() const { return FControl->Progress(); }
+    TProgressData Progress() const { return FControl->Progress(); }
     bool IsStarted() const { return FStarted; }
     bool IsRunning() const { return FStarted && !FDone; }
     bool IsFinished() const { return FDone; }

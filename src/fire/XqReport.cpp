@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
+#include "base/WaitCursor.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
@@ -122,25 +123,6 @@ QString CellText(const QString &AText)
 {
     return AText + QStringLiteral("\\cell ");
 }
-
-class TWaitCursorScope {
-public:
-    explicit TWaitCursorScope(const std::function<void(bool)> &AHook) : FHook(AHook)
-    {
-        if (FHook)
-            FHook(true);
-    }
-    ~TWaitCursorScope()
-    {
-        if (FHook)
-            FHook(false);
-    }
-    TWaitCursorScope(const TWaitCursorScope &) = delete;
-    TWaitCursorScope &operator=(const TWaitCursorScope &) = delete;
-
-private:
-    const std::function<void(bool)> &FHook;
-};
 
 QString ImageToPictText(const QImage &AImage, bool AWithGoal)
 {
@@ -388,7 +370,7 @@ void TXqReport::GenerateAndShow(bool AOneHalf)
     };
     QByteArray document;
     {
-        TWaitCursorScope wait(hooks.WaitCursor);
+        TWaitCursorScope wait;
         Generate(document, AOneHalf);
     }
     // An empty document would only open as a blank page.

@@ -73,8 +73,6 @@ struct TXqReportShellHooks {
     std::function<void(const QString &AFileName)> OpenDocument;
     // Tells the user something; empty: raised as EQvError, which the shell shows.
     std::function<void(const QString &AText)> ShowMessage;
-    // Shows (true) or hides (false) the wait cursor; empty: nothing.
-    std::function<void(bool AShow)> WaitCursor;
 };
 
 // The RTF report of one computed zone-model run: head, source data, summary table of blocking

@@ -7,7 +7,6 @@
 // metres per pixel; times are seconds. Everything here is used from the GUI thread only.
 #include "base/uPolygons.h"
 #include "base/uResultInfo.h"
-#include "base/u_GlobalState.h"
 #include "plan/u_XqClasses.h"
 
 #include <QHash>
@@ -21,6 +20,7 @@
 #include <memory>
 
 class TXqPerson;
+struct TISMParams; // base/u_GlobalState.h
 
 // ---- Building objects ---------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "base/misc.h"
 #include "base/misc_Geometry.h"
 #include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
 
 #include <algorithm>
 #include <climits>

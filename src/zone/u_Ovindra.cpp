@@ -305,7 +305,7 @@ void TZoneMath::DoProgress(int AIteration, int AIterAll, int AModelTimeSeconds, 
     Iteration = AIteration;
     if (!FOnProgress)
         return;
-    TXqProgressData data;
+    TProgressData data;
     data.Iteration = AIteration;
     data.IterAll = AIterAll;
     data.ModelTimeSeconds = AModelTimeSeconds;

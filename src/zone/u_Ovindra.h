@@ -4,7 +4,7 @@
 //
 // Threads: a model is built on the GUI thread and then run and read by one thread at a time;
 // only FIsStopCalc (inherited) may be set from another thread during a run.
-#include "base/u_XqProgress.h"
+#include "base/u_ProgressData.h"
 #include "zone/u_OvindraParams.h"
 
 #include <QDateTime>

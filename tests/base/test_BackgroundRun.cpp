@@ -38,9 +38,9 @@ TFinish WaitFinished(TBackgroundRun &ARun)
     return finish;
 }
 
-TXqProgressData Step(int AIteration)
+TProgressData Step(int AIteration)
 {
-    TXqProgressData d;
+    TProgressData d;
     d.Iteration = AIteration;
     d.IterAll = 100;
     return d;

@@ -259,7 +259,12 @@ QStringList Violations(const QString &srcRoot)
             continue; // already reported
         const QString at =
             QStringLiteral("%1:%2:").arg(QDir(srcRoot).relativeFilePath(inc.file)).arg(inc.line);
-        if (inc.angled) {
+        // An angled include of a project folder ("<plan/u_GraphicXQ.h>") compiles through the
+        // same include root as a quoted one, so it is held to the same table.
+        const int firstSlash = inc.name.indexOf(QLatin1Char('/'));
+        const bool projectHeader =
+            firstSlash > 0 && QFileInfo(srcRoot + QLatin1Char('/') + inc.name.left(firstSlash)).isDir();
+        if (inc.angled && !projectHeader) {
             const unsigned module = qt.ModuleOf(inc.name);
             if (module != 0 && !(allowed.Qt & module))
                 bad << QStringLiteral("%1 <%2> is %3 — %4")
@@ -303,12 +308,17 @@ TEST(IncludeLayout, ATreeThatBreaksTheTableIsNamed)
     write(QStringLiteral("plan/ui/w.cpp"),
           "#include <QWidget>\n#include \"plan/p.h\"\n#include \"base/ui/d.h\"\n");
     write(QStringLiteral("nowhere/n.cpp"), "#include <QString>\n");
+    // Angled brackets do not hide a project header from the table.
+    write(QStringLiteral("plan/q.cpp"), "#include <base/b.h>\n#include <project/u.h>\n");
+    write(QStringLiteral("project/u.h"), "#pragma once\n");
     QStringList bad = Violations(dir.path());
     bad.sort();
-    ASSERT_EQ(bad.size(), 3) << bad.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(bad.size(), 4) << bad.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(bad[0].contains(QLatin1String("nowhere/n.cpp: the folder nowhere has no row")));
     EXPECT_TRUE(
         bad[1].startsWith(QStringLiteral("plan/p.cpp:3: <QWidget> is Qt widgets — plan may include base")));
-    EXPECT_TRUE(bad[2].startsWith(QStringLiteral("zone/a.cpp:3: \"plan/p.h\" — zone may include base")))
+    EXPECT_TRUE(bad[2].startsWith(QStringLiteral("plan/q.cpp:2: \"project/u.h\" — plan may include base")))
         << bad[2].toStdString();
+    EXPECT_TRUE(bad[3].startsWith(QStringLiteral("zone/a.cpp:3: \"plan/p.h\" — zone may include base")))
+        << bad[3].toStdString();
 }

@@ -40,9 +40,9 @@ void AnswerStopQuestion(QMessageBox::StandardButton AButton, bool *AAsked = null
     timer->start(10);
 }
 
-TXqProgressData Report(int iteration, int iterAll, int modelTime = 0, uint32_t start = 0, uint32_t now = 0)
+TProgressData Report(int iteration, int iterAll, int modelTime = 0, uint32_t start = 0, uint32_t now = 0)
 {
-    TXqProgressData d;
+    TProgressData d;
     d.Iteration = iteration;
     d.IterAll = iterAll;
     d.ModelTimeSeconds = modelTime;

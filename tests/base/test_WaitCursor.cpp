@@ -1,5 +1,5 @@
 // The nested hourglass: only the outermost end restores the cursor.
-#include "base/ui/WaitCursor.h"
+#include "base/WaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -4,6 +4,7 @@
 #include "base/FloatUtils.h"
 #include "base/misc_Geometry.h"
 #include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
 
 #include <gtest/gtest.h>
 

@@ -41,7 +41,7 @@ TEST(TZoneMathInBackground, ResultsEqualTheRunOnTheCallingThread)
     TBackgroundRun run;
     ASSERT_TRUE(RunInBackground(*there, run));
     EXPECT_TRUE(run.Succeeded()) << run.ErrorText().toStdString();
-    const TXqProgressData last = run.Progress();
+    const TProgressData last = run.Progress();
     EXPECT_EQ(last.Status, xqcsFinished);
     EXPECT_EQ(last.Iteration, here->Currstep);
 

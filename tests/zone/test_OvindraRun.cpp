@@ -13,9 +13,9 @@
 namespace {
 
 // Records every progress report of a model.
-std::vector<TXqProgressData> &Listen(TZoneMath &m, std::vector<TXqProgressData> &log)
+std::vector<TProgressData> &Listen(TZoneMath &m, std::vector<TProgressData> &log)
 {
-    m.FOnProgress = [&log](TXqProgressSender *, const TXqProgressData &d) { log.push_back(d); };
+    m.FOnProgress = [&log](TXqProgressSender *, const TProgressData &d) { log.push_back(d); };
     return log;
 }
 
@@ -84,7 +84,7 @@ TEST(TZoneMath, ProgressReportsOnStartStepOneEverySecondAndEnd)
     p.Tmodel = 5;
     p.step = 0.05; // 101 steps
     auto m = MakeCorridor(2, p);
-    std::vector<TXqProgressData> log;
+    std::vector<TProgressData> log;
     Listen(*m, log);
     // A clock 400 ms per call that wraps around during the run.
     uint32_t clock = 0xFFFFFFFFu - 2000;
@@ -116,7 +116,7 @@ TEST(TZoneMath, ProgressReportsOnStartStepOneEverySecondAndEnd)
         EXPECT_GE(log[k].ModelTimeSeconds, log[k].Iteration * 0.05 - 1) << k;
         EXPECT_EQ(log[k].StartTickCount, start);
     }
-    const TXqProgressData &end = log.back();
+    const TProgressData &end = log.back();
     EXPECT_EQ(end.Status, xqcsFinished);
     EXPECT_EQ(end.Text, QStringLiteral("Успешно завершено"));
     EXPECT_EQ(end.Iteration, 100);
@@ -132,8 +132,8 @@ TEST(TZoneMath, StopSeenAtTheFirstReportEndsTheRunAfterOneStep)
     TModelParams p = TypicalModelParams();
     p.Tmodel = 60;
     auto m = MakeCorridor(2, p);
-    std::vector<TXqProgressData> log;
-    m->FOnProgress = [&](TXqProgressSender *sender, const TXqProgressData &d) {
+    std::vector<TProgressData> log;
+    m->FOnProgress = [&](TXqProgressSender *sender, const TProgressData &d) {
         log.push_back(d);
         if (d.Iteration == 1)
             static_cast<TZoneMath *>(sender)->FIsStopCalc = true;
@@ -216,7 +216,7 @@ TEST(TZoneMath, RunIsRefusedBeforeItStartsWithAClearMessage)
         SCOPED_TRACE(c.what);
         auto m = MakeCorridor(2, TypicalModelParams());
         c.spoil(*m);
-        std::vector<TXqProgressData> log;
+        std::vector<TProgressData> log;
         Listen(*m, log);
         const size_t proems = ProemCount(*m);
         try {
@@ -481,7 +481,7 @@ TEST(TZoneMath, NonNumberEndsTheRunWithAnErrorNamingTheRoom)
         auto m = MakeCorridor(2, TypicalModelParams());
         m->Room[0]->FDataList[0]->name = QStringLiteral("Склад №1");
         c.spoil(*m);
-        std::vector<TXqProgressData> log;
+        std::vector<TProgressData> log;
         Listen(*m, log);
         const size_t proems = ProemCount(*m);
         const QString expected =
@@ -607,7 +607,7 @@ TEST(TZoneMath, RunStoppedBetweenStoredPointsKeepsTheStateOfItsLastStep)
     for (TZoneMath *m : {sparse.get(), full.get()}) {
         auto ticks = std::make_shared<uint32_t>(0);
         m->TickCount = [ticks] { return *ticks += 7; }; // a report every 143 steps
-        m->FOnProgress = [](TXqProgressSender *ASender, const TXqProgressData &AData) {
+        m->FOnProgress = [](TXqProgressSender *ASender, const TProgressData &AData) {
             if (AData.Iteration > 5000)
                 ASender->FIsStopCalc.store(true);
         };
@@ -636,7 +636,7 @@ TEST(TZoneMath, TemporaryLeakExistsOnlyDuringTheRun)
     auto m = MakeCorridor(2, TypicalModelParams());
     m->ModelParams.Tmodel = 1;
     std::vector<TProem> seen;
-    m->FOnProgress = [&](TXqProgressSender *, const TXqProgressData &d) {
+    m->FOnProgress = [&](TXqProgressSender *, const TProgressData &d) {
         if (d.Iteration == 1)
             seen = m->Proems[0][0];
     };

@@ -29,7 +29,7 @@ std::vector<TStepState> RunRecorded(TZoneMath &m)
     std::vector<TStepState> steps(1);
     uint32_t clock = 0;
     m.TickCount = [&clock] { return clock += 2000; }; // more than a second per step: a report each
-    m.FOnProgress = [&](TXqProgressSender *, const TXqProgressData &p) {
+    m.FOnProgress = [&](TXqProgressSender *, const TProgressData &p) {
         if (p.Status != xqcsInProgress || p.Iteration < 1)
             return;
         EXPECT_EQ(size_t(p.Iteration), steps.size());

@@ -53,9 +53,7 @@ TEST(VectorState, RunStartsWithCleanRegistersWhateverRanBeforeOnItsThread)
     auto m = MakeCorridor(2, TypicalModelParams());
     m->ModelParams.Tmodel = 1;
     std::vector<int> seen;
-    m->FOnProgress = [&](TXqProgressSender *, const TXqProgressData &) {
-        seen.push_back(UpperHalvesInUse());
-    };
+    m->FOnProgress = [&](TXqProgressSender *, const TProgressData &) { seen.push_back(UpperHalvesInUse()); };
     if (!Dirty())
         GTEST_SKIP() << "the CPU does not report the state of its AVX registers";
     ASSERT_TRUE(m->iCalc());

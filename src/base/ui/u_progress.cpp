@@ -100,7 +100,7 @@ void Tf_progress::MinimizeClick()
     showMinimized();
 }
 
-void Tf_progress::ShowProgress(const TXqProgressData &AProgressData)
+void Tf_progress::ShowProgress(const TProgressData &AProgressData)
 {
     if (!isVisible())
         return;

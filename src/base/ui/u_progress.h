@@ -4,7 +4,7 @@
 // window is window-modal over its owner, so only its own buttons act and the project can be
 // neither edited nor closed meanwhile. A background run gets its own modeless instance.
 // GUI thread only; progress reaches it as queued notices of the run.
-#include "base/u_XqProgress.h"
+#include "base/u_ProgressData.h"
 
 #include <QWidget>
 
@@ -20,7 +20,7 @@ public:
     explicit Tf_progress(QWidget *AOwner = nullptr, bool AStartupInstance = false);
 
     // Shows a progress snapshot while visible. Never pumps events.
-    void ShowProgress(const TXqProgressData &AProgressData);
+    void ShowProgress(const TProgressData &AProgressData);
     // A background run's window: shows ARun's progress as it arrives; closing the window stops
     // the run.
     void Follow(TBackgroundRun &ARun);

@@ -76,7 +76,7 @@ bool TXqThread::IsRunning() const
     return FRun->IsRunning();
 }
 
-TXqProgressData TXqThread::Progress() const
+TProgressData TXqThread::Progress() const
 {
     return FRun->Progress();
 }
@@ -164,9 +164,9 @@ void TXqCalcTask::Stop(bool AQuiet)
         FState = stBreak;
 }
 
-TXqProgressData TXqCalcTask::ProgressData() const
+TProgressData TXqCalcTask::ProgressData() const
 {
-    return FThread ? FThread->Progress() : TXqProgressData();
+    return FThread ? FThread->Progress() : TProgressData();
 }
 
 void TXqCalcTask::ThreadTerminated()

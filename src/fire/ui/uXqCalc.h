@@ -5,7 +5,7 @@
 // plan was when the run started); the short result, which reads the plan, and the hand-over to the
 // plan happen on the GUI thread, where the written file takes its final name. GUI thread only,
 // unless a member says otherwise.
-#include "base/u_XqProgress.h"
+#include "base/u_ProgressData.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
 
 #include <QString>
@@ -36,7 +36,7 @@ public:
     void Stop();
     bool StopRequested() const;
     bool IsRunning() const;
-    TXqProgressData Progress() const; // any thread
+    TProgressData Progress() const; // any thread
     TBackgroundRun &Run() { return *FRun; }
 
     TZoneMath *FZoneMath;
@@ -63,7 +63,7 @@ public:
     bool IsError() const { return !FErrorMessage.isEmpty(); }
     TStateTask State() const { return FState; }
     // The last progress snapshot of the run.
-    TXqProgressData ProgressData() const;
+    TProgressData ProgressData() const;
     TFireModel *FireModel() const { return FFireModel; }
     Tf_progress *FormProgress() const { return FFormProgress.get(); }
 

@@ -1,7 +1,7 @@
 #include "fire/ui/u_ModelParams.h"
 
 #include "base/FloatUtils.h"
-#include "base/ui/WaitCursor.h"
+#include "base/WaitCursor.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "fire/ui/frMaxFireSquare.h"
 #include "fire/ui/u_FireParams.h"

@@ -133,7 +133,7 @@ TFlowResult TFlowCalculation::Execute()
 void TFlowCalculation::ReportProgress(int ADone, int AAll, std::chrono::steady_clock::time_point AStart)
 {
     FControl->CheckStop();
-    TXqProgressData data;
+    TProgressData data;
     data.Iteration = ADone;
     data.IterAll = AAll;
     data.CurrentTickCount = static_cast<uint32_t>(

@@ -1,9 +1,9 @@
 #include "ism/ui/u_IsmCalculate.h"
 
 #include "base/FloatUtils.h"
+#include "base/WaitCursor.h"
 #include "base/u_Errors.h"
 #include "base/ui/DlgUtils.h"
-#include "base/ui/WaitCursor.h"
 #include "fire/ui/ChartView.h"
 #include "ism/DensityMap.h"
 #include "ism/IsmChart.h"

@@ -1,10 +1,10 @@
 #include "report/ui/fGeneralReport.h"
 
 #include "base/FloatUtils.h"
+#include "base/WaitCursor.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/ui/DlgUtils.h"
-#include "base/ui/WaitCursor.h"
 #include "plan/u_XqClasses.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"

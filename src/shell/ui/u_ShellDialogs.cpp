@@ -1,8 +1,8 @@
 #include "shell/ui/u_ShellDialogs.h"
 
+#include "base/WaitCursor.h"
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
-#include "base/ui/WaitCursor.h"
 #include "project/ui/u_ProjectFileDialogs.h"
 #include "risk/ui/fNewScenario.h"
 #include "shell/ui/u_Actions.h"

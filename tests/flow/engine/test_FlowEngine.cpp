@@ -149,7 +149,7 @@ TEST(CalcFlow, ReportsProgressPerExitSegmentAndGivesUpOnAStop)
     TRunControl control;
     const TFlowResult r = CalcFlow(n.In, &control);
     EXPECT_EQ(r.Rows.size(), 3u);
-    const TXqProgressData last = control.Progress();
+    const TProgressData last = control.Progress();
     EXPECT_EQ(last.Iteration, 3);
     EXPECT_EQ(last.IterAll, 3);
     EXPECT_EQ(last.Status, xqcsFinished);

@@ -1,10 +1,10 @@
-#include "base/u_XqProgress.h"
+#include "base/u_ProgressData.h"
 
 #include <gtest/gtest.h>
 
-TEST(TXqProgressData, PercentRoundsHalfToEvenAndSurvivesAnEmptyRun)
+TEST(TProgressData, PercentRoundsHalfToEvenAndSurvivesAnEmptyRun)
 {
-    TXqProgressData d;
+    TProgressData d;
     EXPECT_EQ(d.ProgressAsProcent(), 0);
     d.IterAll = 200;
     d.Iteration = 1; // 0.5 % -> 0

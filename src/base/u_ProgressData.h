@@ -16,7 +16,7 @@ enum TXqCalcStatus : int {
     xqcsError = 4,
 };
 
-struct TXqProgressData {
+struct TProgressData {
     int32_t Iteration = 0;
     int32_t IterAll = 0;
     int32_t ModelTimeSeconds = 0;
@@ -42,4 +42,4 @@ public:
     std::atomic<bool> FIsStopCalc{false};
 };
 
-using TXqProgressEvent = std::function<void(TXqProgressSender *sender, const TXqProgressData &data)>;
+using TXqProgressEvent = std::function<void(TXqProgressSender *sender, const TProgressData &data)>;

@@ -1,6 +1,6 @@
 #pragma once
 // The hourglass cursor for long operations. Calls nest: only the outermost end restores the
-// cursor. GUI thread only.
+// cursor. GUI thread only; any layer may use it (Qt GUI, no widgets).
 
 void BeginWaitCursor();
 void EndWaitCursor();

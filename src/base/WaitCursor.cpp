@@ -1,4 +1,4 @@
-#include "base/ui/WaitCursor.h"
+#include "base/WaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
