@@ -20,9 +20,11 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -48,7 +50,7 @@ struct TStoryPos {
 // A run of story positions of one kind: the characters of one w:t, or a single tab, break or mark.
 struct TStorySeg {
     TPosKind Kind = TPosKind::Char;
-    int Start = 0; // in its block
+    int Start = 0; // in its block, or in its row for a body table
     int Length = 1;
     int Offset = 0; // of the first character in the w:t text
     pugi::xml_node Node;
@@ -56,25 +58,106 @@ struct TStorySeg {
     bool operator==(const TStorySeg &) const = default;
 };
 
+using TStoryRanges = std::unordered_map<pugi::xml_node_struct *, std::pair<int, int>>;
+
+// One row of a body table. Its positions and the ranges of its cells (and of tables nested in them)
+// count from the row's start, so that an edit in the row walks it again and leaves the other rows
+// as they are.
+struct TStoryRow {
+    pugi::xml_node_struct *Node = nullptr; // the w:tr
+    int Start = 0;  // in the block, before the block's pending shift (TStoryBlock::RowStart)
+    int Length = 0; // with the row end mark
+    std::vector<TStorySeg> Segs;
+    TStoryRanges Ranges;
+};
+
 // The story of one child of the body (a paragraph or a table). An edit walks again only the blocks
 // it touched, so the story follows a long document at the cost of the edit, not of the document.
+// A body table keeps its story by rows, so an edit in a table costs the same however long it is.
 struct TStoryBlock {
     pugi::xml_node Node;
     int Start = 0; // in the story
     int Length = 0;
+    // Any other block: its positions, and the cells, rows ([first, end mark]) and tables
+    // ([first, last + 1)) in it, from the block's start.
     std::vector<TStorySeg> Segs;
-    // Cells, rows ([first, end mark]) and tables ([first, last + 1)) in the block, from its start.
-    std::unordered_map<pugi::xml_node_struct *, std::pair<int, int>> Ranges;
-    // A table block's rows in order ([first, end mark] from the block's start), so that an edit in a
-    // row walks that row again instead of the whole table. Nested: a cell holds a table.
-    struct TRow {
-        int Start = 0;
-        int End = 0;
-        pugi::xml_node_struct *Node = nullptr;
-        bool operator==(const TRow &) const = default;
-    };
-    std::vector<TRow> Rows;
-    bool Nested = false;
+    TStoryRanges Ranges;
+    // A body table: its rows in order (every w:tr child), and a row's index by its node.
+    std::vector<TStoryRow> Rows;
+    std::unordered_map<pugi::xml_node_struct *, size_t> RowIndex;
+    // The rows from ShiftFrom on start ShiftBy later than their Start says. An edit that changes a
+    // row's length moves the rows after it here at once; they take the shift when an edit reaches
+    // them, so filling a table from top to bottom never walks the rows below.
+    size_t ShiftFrom = SIZE_MAX;
+    int ShiftBy = 0;
+
+    bool IsTable() const { return !Rows.empty(); }
+    int RowStart(size_t Row) const { return Rows[Row].Start + (Row >= ShiftFrom ? ShiftBy : 0); }
+    // The row holding the position (from the block's start).
+    size_t RowAt(int Pos) const
+    {
+        size_t lo = 0, hi = Rows.size(); // the first row starting after Pos
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (RowStart(mid) <= Pos)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo > 0 ? lo - 1 : 0;
+    }
+    // The rows before Upto take their pending shift.
+    void SettleRows(size_t Upto)
+    {
+        if (ShiftBy == 0 || Upto <= ShiftFrom)
+            return;
+        const size_t end = std::min(Upto, Rows.size());
+        for (size_t i = ShiftFrom; i < end; ++i)
+            Rows[i].Start += ShiftBy;
+        ShiftFrom = end;
+        if (ShiftFrom >= Rows.size()) {
+            ShiftFrom = SIZE_MAX;
+            ShiftBy = 0;
+        }
+    }
+    // The rows from From on move by Delta.
+    void ShiftRows(size_t From, int Delta)
+    {
+        if (Delta == 0 || From >= Rows.size())
+            return;
+        if (ShiftBy == 0) {
+            ShiftFrom = From;
+            ShiftBy = Delta;
+            return;
+        }
+        if (From >= ShiftFrom) {
+            SettleRows(From);
+            if (ShiftBy == 0) { // all settled
+                ShiftFrom = From;
+                ShiftBy = Delta;
+                return;
+            }
+        } else {
+            for (size_t i = From; i < ShiftFrom; ++i)
+                Rows[i].Start += Delta;
+        }
+        ShiftBy += Delta;
+    }
+    void IndexRows(size_t From, size_t To)
+    {
+        for (size_t i = From; i < To; ++i)
+            RowIndex[Rows[i].Node] = i;
+    }
+    // The index of the row holding the node, a row of this table or a node inside one.
+    std::optional<size_t> RowOf(pugi::xml_node ANode) const
+    {
+        while (ANode && ANode.parent() != Node)
+            ANode = ANode.parent();
+        const auto it = ANode ? RowIndex.find(ANode.internal_object()) : RowIndex.end();
+        if (it == RowIndex.end())
+            return std::nullopt;
+        return it->second;
+    }
 };
 
 // The main story, addressed by position like a flat array.
@@ -93,8 +176,14 @@ struct TStory {
     TStoryPos operator[](size_t Pos) const
     {
         const TStoryBlock &b = Blocks[size_t(BlockAt(int(Pos)))];
-        const int rel = int(Pos) - b.Start;
-        const auto s = std::upper_bound(b.Segs.begin(), b.Segs.end(), rel,
+        int rel = int(Pos) - b.Start;
+        const std::vector<TStorySeg> *segs = &b.Segs;
+        if (b.IsTable()) {
+            const size_t row = b.RowAt(rel);
+            rel -= b.RowStart(row);
+            segs = &b.Rows[row].Segs;
+        }
+        const auto s = std::upper_bound(segs->begin(), segs->end(), rel,
                                         [](int V, const TStorySeg &S) { return V < S.Start; }) -
                        1;
         return {s->Kind, s->Node, s->Offset + rel - s->Start, s->Para};
@@ -174,6 +263,7 @@ struct TWordReport::TImpl {
     QString OpenFailure; // why Open refused the package, when it can say
     int NextMedia = 1;
     int NextDrawingId = 1000;
+    size_t LastBlock = 0; // where BlockOfNode found the last node
 
     QByteArray *Part(const QString &Name)
     {
@@ -292,22 +382,21 @@ struct TWordReport::TImpl {
         Push(B, TPosKind::CellEnd, Tr, {}, Text, u'\a');
     }
 
-    // The rows of the table from From up to (without) To walked into B, listed in B.Rows. False when a
-    // cell holds a table: its ranges would not be told apart from the rows' own.
-    static bool WalkRows(pugi::xml_node From, pugi::xml_node To, TStoryBlock &B, QString &Text)
+    // The rows of the table from From up to (without) To, each walked from its own start; Length
+    // grows by theirs and each row starts where Length stood.
+    static void WalkRows(pugi::xml_node From, pugi::xml_node To, std::vector<TStoryRow> &Rows, int &Length,
+                         QString &Text)
     {
-        size_t plain = B.Ranges.size();
         for (pugi::xml_node c = From; c && c != To; c = c.next_sibling()) {
             if (!IsName(c, "w:tr"))
                 continue;
-            WalkRow(c, B, Text);
-            const auto r = B.Ranges.at(c.internal_object());
-            B.Rows.push_back({r.first, r.second, c.internal_object()});
-            plain += 1;
-            for (pugi::xml_node tc = c.child("w:tc"); tc; tc = tc.next_sibling("w:tc"))
-                ++plain;
+            TStoryBlock row;
+            WalkRow(c, row, Text);
+            row.Ranges.erase(c.internal_object()); // the row's own range is its start and length
+            Rows.push_back(
+                {c.internal_object(), Length, row.Length, std::move(row.Segs), std::move(row.Ranges)});
+            Length += row.Length;
         }
-        return B.Ranges.size() == plain;
     }
 
     // The story blocks of the body's children from From up to (without) To.
@@ -319,8 +408,8 @@ struct TWordReport::TImpl {
             TStoryBlock b;
             b.Node = c;
             if (IsName(c, "w:tbl")) {
-                b.Nested = !WalkRows(c.first_child(), {}, b, Text);
-                b.Ranges[c.internal_object()] = {0, b.Length};
+                WalkRows(c.first_child(), {}, b.Rows, b.Length, Text);
+                b.IndexRows(0, b.Rows.size());
             } else {
                 WalkNode(c, b, Text);
             }
@@ -346,7 +435,8 @@ struct TWordReport::TImpl {
         return c == To;
     }
 
-    // The block of the body holding the node, or -1.
+    // The block of the body holding the node, or -1. Edits come in runs on one block (a table
+    // filled cell by cell), so the last block found is tried first.
     int BlockOfNode(pugi::xml_node Node)
     {
         const pugi::xml_node body = Body();
@@ -354,9 +444,13 @@ struct TWordReport::TImpl {
             Node = Node.parent();
         if (!Node)
             return -1;
+        if (LastBlock < Story.Blocks.size() && Story.Blocks[LastBlock].Node == Node)
+            return int(LastBlock);
         for (size_t i = 0; i < Story.Blocks.size(); ++i)
-            if (Story.Blocks[i].Node == Node)
+            if (Story.Blocks[i].Node == Node) {
+                LastBlock = i;
                 return int(i);
+            }
         return -1;
     }
 
@@ -366,9 +460,21 @@ struct TWordReport::TImpl {
         const int b = BlockOfNode(Node);
         if (b >= 0) {
             const TStoryBlock &block = Story.Blocks[size_t(b)];
-            const auto it = block.Ranges.find(Node.internal_object());
-            if (it != block.Ranges.end())
-                return {block.Start + it->second.first, block.Start + it->second.second};
+            if (!block.IsTable()) {
+                const auto it = block.Ranges.find(Node.internal_object());
+                if (it != block.Ranges.end())
+                    return {block.Start + it->second.first, block.Start + it->second.second};
+            } else if (Node == block.Node) {
+                return {block.Start, block.Start + block.Length};
+            } else if (const std::optional<size_t> r = block.RowOf(Node)) {
+                const TStoryRow &row = block.Rows[*r];
+                const int start = block.Start + block.RowStart(*r);
+                if (Node.internal_object() == row.Node)
+                    return {start, start + row.Length - 1};
+                const auto it = row.Ranges.find(Node.internal_object());
+                if (it != row.Ranges.end())
+                    return {start + it->second.first, start + it->second.second};
+            }
         }
         throw EQvError(QStringLiteral("Ячейка таблицы отчета не найдена"));
     }
@@ -380,11 +486,20 @@ struct TWordReport::TImpl {
         if (b < 0)
             return -1;
         const TStoryBlock &block = Story.Blocks[size_t(b)];
-        for (const TStorySeg &s : block.Segs) {
+        const std::vector<TStorySeg> *segs = &block.Segs;
+        int start = block.Start;
+        if (block.IsTable()) {
+            const std::optional<size_t> r = block.RowOf(Para);
+            if (!r)
+                return -1;
+            segs = &block.Rows[*r].Segs;
+            start += block.RowStart(*r);
+        }
+        for (const TStorySeg &s : *segs) {
             if (!AMark && s.Para == Para)
-                return block.Start + s.Start;
+                return start + s.Start;
             if (AMark && s.Kind == TPosKind::ParaEnd && s.Node == Para)
-                return block.Start + s.Start;
+                return start + s.Start;
         }
         return -1;
     }
@@ -637,7 +752,7 @@ bool TWordReport::RebuildRows(int ABlock, int AFrom, int ATo)
 {
     std::vector<TStoryBlock> &blocks = D->Story.Blocks;
     TStoryBlock &B = blocks[size_t(ABlock)];
-    if (B.Nested || B.Rows.empty() || !IsName(B.Node, "w:tbl"))
+    if (!B.IsTable() || !IsName(B.Node, "w:tbl"))
         return false;
     const pugi::xml_node tbl = B.Node;
     const pugi::xml_node body = D->Body();
@@ -651,70 +766,46 @@ bool TWordReport::RebuildRows(int ABlock, int AFrom, int ATo)
     if (!TImpl::NoStoryBetween(before, tbl) || !TImpl::NoStoryBetween(tbl.next_sibling(), next))
         return false;
 
-    std::vector<TStoryBlock::TRow> &rows = B.Rows;
-    const int n = int(rows.size());
-    const auto rowAt = [&](int Pos) {
-        const auto r = std::upper_bound(rows.begin(), rows.end(), Pos,
-                                        [](int V, const TStoryBlock::TRow &R) { return V < R.Start; });
-        return std::max(0, int(r - rows.begin()) - 1);
-    };
+    std::vector<TStoryRow> &rows = B.Rows;
+    const size_t n = rows.size();
     // One row more on each side, as for blocks: the rows outside stay untouched and bound the walk.
-    const int first = std::max(rowAt(std::min(AFrom, ATo)) - 1, 0);
-    const int last = std::min(rowAt(std::max(AFrom, ATo)) + 1, n - 1);
+    const size_t first = std::max<size_t>(B.RowAt(std::min(AFrom, ATo)), 1) - 1;
+    const size_t last = std::min(B.RowAt(std::max(AFrom, ATo)) + 1, n - 1);
     const pugi::xml_node from =
-        first > 0 ? pugi::xml_node(rows[size_t(first - 1)].Node).next_sibling() : tbl.first_child();
-    const pugi::xml_node to = last + 1 < n ? pugi::xml_node(rows[size_t(last + 1)].Node) : pugi::xml_node();
+        first > 0 ? pugi::xml_node(rows[first - 1].Node).next_sibling() : tbl.first_child();
+    const pugi::xml_node to = last + 1 < n ? pugi::xml_node(rows[last + 1].Node) : pugi::xml_node();
     if (to && to.parent() != tbl)
         return false;
-    TStoryBlock fresh;
+    std::vector<TStoryRow> fresh;
+    int freshLength = 0;
     QString text;
-    if (!TImpl::WalkRows(from, to, fresh, text) || (fresh.Rows.empty() && first == 0 && last == n - 1))
+    TImpl::WalkRows(from, to, fresh, freshLength, text);
+    if (fresh.empty() && first == 0 && last == n - 1)
         return false;
 
-    const int oldStart = rows[size_t(first)].Start;
-    const int oldEnd = rows[size_t(last)].End + 1;
-    const int oldLength = oldEnd - oldStart;
-    const int delta = int(text.size()) - oldLength;
-    const auto segAt = [&](int Pos) {
-        return size_t(std::lower_bound(B.Segs.begin(), B.Segs.end(), Pos,
-                                       [](const TStorySeg &S, int V) { return S.Start < V; }) -
-                      B.Segs.begin());
-    };
-    const size_t s0 = segAt(oldStart), s1 = segAt(oldEnd);
-    // Every cell and row of the old rows has its end mark; their nodes may be gone, so only the keys go.
-    for (size_t i = s0; i < s1; ++i)
-        if (B.Segs[i].Kind == TPosKind::CellEnd)
-            B.Ranges.erase(B.Segs[i].Node.internal_object());
-    for (TStorySeg &seg : fresh.Segs)
-        seg.Start += oldStart;
-    B.Segs.erase(B.Segs.begin() + qsizetype(s0), B.Segs.begin() + qsizetype(s1));
-    B.Segs.insert(B.Segs.begin() + qsizetype(s0), fresh.Segs.begin(), fresh.Segs.end());
-    if (delta != 0) {
-        for (size_t i = s0 + fresh.Segs.size(); i < B.Segs.size(); ++i) {
-            TStorySeg &seg = B.Segs[i];
-            seg.Start += delta;
-            if (seg.Kind == TPosKind::CellEnd) {
-                std::pair<int, int> &r = B.Ranges.at(seg.Node.internal_object());
-                r.first += delta;
-                r.second += delta;
-            }
-        }
-    }
-    for (const auto &r : fresh.Ranges)
-        B.Ranges[r.first] = {r.second.first + oldStart, r.second.second + oldStart};
-    for (TStoryBlock::TRow &r : fresh.Rows) {
+    B.SettleRows(last + 1);
+    const int oldStart = rows[first].Start;
+    const int oldLength = rows[last].Start + rows[last].Length - oldStart;
+    const int delta = freshLength - oldLength;
+    for (TStoryRow &r : fresh)
         r.Start += oldStart;
-        r.End += oldStart;
+    for (size_t i = first; i <= last; ++i)
+        B.RowIndex.erase(rows[i].Node);
+    const size_t count = last + 1 - first;
+    if (fresh.size() == count) {
+        // The usual edit: as many rows as before, the rows after keep their places.
+        std::move(fresh.begin(), fresh.end(), rows.begin() + qsizetype(first));
+        B.IndexRows(first, last + 1);
+    } else {
+        rows.erase(rows.begin() + qsizetype(first), rows.begin() + qsizetype(last + 1));
+        rows.insert(rows.begin() + qsizetype(first), std::make_move_iterator(fresh.begin()),
+                    std::make_move_iterator(fresh.end()));
+        if (B.ShiftBy != 0) // settled up to last: the pending rows all come after the new ones
+            B.ShiftFrom = B.ShiftFrom - count + fresh.size();
+        B.IndexRows(first, rows.size());
     }
-    rows.erase(rows.begin() + first, rows.begin() + last + 1);
-    rows.insert(rows.begin() + first, fresh.Rows.begin(), fresh.Rows.end());
-    if (delta != 0)
-        for (size_t i = size_t(first) + fresh.Rows.size(); i < rows.size(); ++i) {
-            rows[i].Start += delta;
-            rows[i].End += delta;
-        }
+    B.ShiftRows(first + fresh.size(), delta);
     B.Length += delta;
-    B.Ranges[tbl.internal_object()] = {0, B.Length};
 
     if (delta != 0)
         for (size_t i = size_t(ABlock) + 1; i < blocks.size(); ++i)
@@ -759,10 +850,8 @@ void TWordReport::RebuildNodes(pugi::xml_node AFirst, pugi::xml_node ALast)
     const TStoryBlock &block = D->Story.Blocks[size_t(b)];
     if (IsName(block.Node, "w:tbl") && AFirst != block.Node && ALast != block.Node) {
         const auto rowPos = [&](pugi::xml_node Node) {
-            while (Node && Node.parent() != block.Node)
-                Node = Node.parent();
-            const auto it = Node ? block.Ranges.find(Node.internal_object()) : block.Ranges.end();
-            return it != block.Ranges.end() && IsName(Node, "w:tr") ? it->second.first : -1;
+            const std::optional<size_t> r = block.RowOf(Node);
+            return r ? block.RowStart(*r) : -1;
         };
         const int from = rowPos(AFirst), to = rowPos(ALast);
         if (from >= 0 && to >= 0 && RebuildRows(b, from, to))
@@ -791,8 +880,18 @@ QString TWordReport::VerifyStoryForTests() const
             return at + QStringLiteral("positions");
         if (a.Ranges != b.Ranges)
             return at + QStringLiteral("cell ranges");
-        if (a.Rows != b.Rows || a.Nested != b.Nested)
+        if (a.Rows.size() != b.Rows.size() || a.RowIndex != b.RowIndex)
             return at + QStringLiteral("rows");
+        for (size_t r = 0; r < a.Rows.size(); ++r) {
+            const TStoryRow &x = a.Rows[r], &y = b.Rows[r];
+            const QString row = at + QStringLiteral("row %1: ").arg(r + 1);
+            if (x.Node != y.Node || a.RowStart(r) != y.Start || x.Length != y.Length)
+                return row + QStringLiteral("node, start or length");
+            if (x.Segs != y.Segs)
+                return row + QStringLiteral("positions");
+            if (x.Ranges != y.Ranges)
+                return row + QStringLiteral("cell ranges");
+        }
         start += b.Length;
     }
     if (D->Story.Size != start)
@@ -2468,15 +2567,25 @@ void TWordTable::InsertPageBreakBefore()
 
 pugi::xml_node TWordReport::CellNode(pugi::xml_node ATable, int Row, int Column) const
 {
-    int r = 0;
-    for (pugi::xml_node tr : ATable.children("w:tr"))
-        if (++r == Row) {
-            int c = 0;
-            for (pugi::xml_node tc : tr.children("w:tc"))
-                if (++c == Column)
-                    return tc;
-            break;
-        }
+    // A body table's story lists its rows; a table elsewhere is counted through.
+    pugi::xml_node tr;
+    if (const int b = D->BlockOfNode(ATable); b >= 0 && Row >= 1) {
+        const TStoryBlock &block = D->Story.Blocks[size_t(b)];
+        if (block.Node == ATable && size_t(Row) <= block.Rows.size())
+            tr = pugi::xml_node(block.Rows[size_t(Row - 1)].Node);
+    }
+    if (!tr) {
+        int r = 0;
+        for (pugi::xml_node t : ATable.children("w:tr"))
+            if (++r == Row) {
+                tr = t;
+                break;
+            }
+    }
+    int c = 0;
+    for (pugi::xml_node tc : tr.children("w:tc"))
+        if (++c == Column)
+            return tc;
     throw EQvError(QStringLiteral("В таблице отчета нет ячейки (%1, %2)").arg(Row).arg(Column));
 }
 
