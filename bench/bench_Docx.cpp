@@ -1,5 +1,8 @@
 // The DOCX report engine on a report of about 200 pages: a template with 20 chained sub-templates,
 // 50 RTF fragments, 40 pictures and 2,000 replacements, then saved. Target: under 3 s.
+// A long table filled cell by cell (1,601 and 4,850 rows): every edit should cost the same however
+// long the table is; target for 4,850 rows: under 0.5 s. The whole summary report of a public
+// building is BM_ReportPublicBuilding (bench_Report.cpp).
 #include "base/FileUtils.h"
 #include "base/UtoRTF.h"
 #include "report/WordRtf.h"
@@ -166,5 +169,42 @@ void BM_DocxReport200Pages(benchmark::State &State)
     State.counters["placeholders_left"] = left;
 }
 BENCHMARK(BM_DocxReport200Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A table of Rows x 4 made at a placeholder and filled cell by cell, every fourth cell a number with
+// an exponent, as the report's pivot tables are; saved at the end. QV_KEEP_REPORTS=<folder> keeps
+// the document, to compare the output of two builds.
+void BM_DocxTableFill(benchmark::State &State)
+{
+    QTemporaryDir dir;
+    const QString docx = dir.filePath(QStringLiteral("table.docx"));
+    WriteBenchDocx(docx, dir.filePath(QStringLiteral("work")),
+                   "<w:p><w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t>{T}</w:t></w:r></w:p>"
+                   "<w:p><w:r><w:t>После таблицы</w:t></w:r></w:p>");
+    const int rows = int(State.range(0));
+    const QString out = dir.filePath(QStringLiteral("filled.docx"));
+    for (auto _ : State) {
+        auto w = TWordReport::CreateByTemplate(docx);
+        if (!w->IsSupported() || !w->Locate(QStringLiteral("{T}"), true)) {
+            State.SkipWithError("the table template could not be opened");
+            break;
+        }
+        TWordTable t = w->AddTable(rows, 4);
+        for (int r = 1; r <= rows; ++r) {
+            for (int c = 1; c <= 3; ++c)
+                t.SetCellText(r, c, QStringLiteral("Помещение %1, сценарий %2").arg(r).arg(c));
+            w->InsertFloatAsExpRecord(t, r, 4, 1.25e-6 * r);
+        }
+        w->SaveAs(out);
+    }
+    State.counters["time_per_cell"] = benchmark::Counter(
+        double(rows) * 4, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const QString keep = qEnvironmentVariable("QV_KEEP_REPORTS");
+    if (!keep.isEmpty()) {
+        const QString copy = keep + QStringLiteral("/bench_table%1.docx").arg(rows);
+        QFile::remove(copy);
+        QFile::copy(out, copy);
+    }
+}
+BENCHMARK(BM_DocxTableFill)->Arg(1601)->Arg(4850)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

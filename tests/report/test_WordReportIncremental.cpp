@@ -241,4 +241,56 @@ TEST_F(WordReportIncrementalTest, TableBuiltRowByRowReadsBackAndKeepsTheSelectio
     EXPECT_TRUE(r->StoryText().endsWith(QStringLiteral("40-3\a\a\rконец\r")));
 }
 
+// A long table edited out of order: rows below an edit move only when an edit reaches them, so
+// jumps down and back up, edits that shorten a cell, rows added in the middle and merges over
+// several rows must all leave every cell where a fresh walk finds it, with its own text.
+TEST_F(WordReportIncrementalTest, LongTableEditedOutOfOrderKeepsEveryCellInPlace)
+{
+    auto r = Open(IncrPara("{T}") + IncrPara("конец"));
+    ASSERT_TRUE(r->Locate(QStringLiteral("{T}"), true));
+    constexpr int columns = 3;
+    TWordTable t = r->AddTable(60, columns);
+    std::vector<QStringList> model(60, QStringList(columns, QString()));
+    const auto set = [&](int ARow, int ACol, const QString &AText) {
+        t.SetCellText(ARow, ACol, AText);
+        model[size_t(ARow - 1)][ACol - 1] = AText;
+    };
+    const auto check = [&](const char *AStep) {
+        const QString diff = r->VerifyStoryForTests();
+        ASSERT_TRUE(diff.isEmpty()) << AStep << ": " << diff.toStdString();
+    };
+    for (int row = 1; row <= 20; ++row)
+        for (int c = 1; c <= columns; ++c)
+            set(row, c, QStringLiteral("r%1c%2").arg(row).arg(c));
+    check("top rows filled");
+    set(50, 2, QStringLiteral("далеко внизу"));
+    check("jump down");
+    set(5, 1, QStringLiteral("снова наверху, текст длиннее прежнего"));
+    check("back up");
+    set(12, 3, QString());
+    set(11, 3, QStringLiteral("x"));
+    check("shorter cells");
+    t.SelectCell(30, 1);
+    ASSERT_TRUE(r->InsertRowsBelow(2));
+    model.insert(model.begin() + 30, 2, QStringList(columns, QString()));
+    set(31, 2, QStringLiteral("новая строка"));
+    check("rows added in the middle");
+    set(55, 3, QStringLiteral("после вставки"));
+    set(2, 2, QStringLiteral("и опять вверху"));
+    check("edits around the added rows");
+    t.Merge(40, 1, 42, 1);
+    model[39][0] = QString(); // the merged cells were empty
+    set(40, 1, QStringLiteral("объединённая"));
+    set(62, 3, QStringLiteral("последняя"));
+    check("merge and the last row");
+    for (int row = 1; row <= t.Rows(); ++row)
+        for (int c = 1; c <= columns; ++c) {
+            const auto range = t.CellRange(row, c);
+            ASSERT_EQ(r->StoryText().mid(range.first, range.second - range.first),
+                      model[size_t(row - 1)][c - 1])
+                << "cell " << row << ", " << c;
+        }
+    EXPECT_TRUE(r->StoryText().endsWith(QStringLiteral("последняя\a\a\rконец\r")));
+}
+
 } // namespace

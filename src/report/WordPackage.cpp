@@ -1,0 +1,355 @@
+// The report's package: the template copied and read with libzip, its main part, relationships and
+// content types as XML, every other part kept as bytes and written back as it was.
+#include "report/WordRtfImpl.h"
+
+#include "base/FileUtils.h"
+#include "base/u_Errors.h"
+#include "base/u_GlobalState.h"
+#include "base/u_ReportOpener.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <zip.h>
+
+#include <cstring>
+#include <sstream>
+
+using namespace wordml;
+
+namespace wordml {
+
+QByteArray XmlBytes(const pugi::xml_document &Doc)
+{
+    std::ostringstream out;
+    Doc.save(out, "", pugi::format_raw);
+    const std::string s = out.str();
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+} // namespace wordml
+
+QByteArray *TWordReport::TImpl::Part(const QString &Name)
+{
+    for (auto &p : Parts)
+        if (p.first == Name)
+            return &p.second;
+    return nullptr;
+}
+
+void TWordReport::TImpl::SetPart(const QString &Name, const QByteArray &Bytes)
+{
+    if (QByteArray *p = Part(Name))
+        *p = Bytes;
+    else
+        Parts.emplace_back(Name, Bytes);
+}
+
+// A relationship of the main document part; Type is the last word of the relationship's URI.
+void TWordReport::TImpl::AddRelationship(const QString &Id, const char *Type, const QString &Target)
+{
+    pugi::xml_node rel = Rels.document_element().append_child("Relationship");
+    rel.append_attribute("Id") = Id.toUtf8().constData();
+    rel.append_attribute("Type") =
+        (QByteArrayLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/") + Type)
+            .constData();
+    rel.append_attribute("Target") = Target.toUtf8().constData();
+    RelsChanged = true;
+}
+
+void TWordReport::TImpl::AddContentType(const QString &PartName, const QString &ContentType)
+{
+    pugi::xml_node o = ContentTypes.document_element().append_child("Override");
+    o.append_attribute("PartName") = PartName.toUtf8().constData();
+    o.append_attribute("ContentType") = ContentType.toUtf8().constData();
+    ContentTypesChanged = true;
+}
+
+TWordReport::TWordReport() : D(std::make_unique<TImpl>()) {}
+
+TWordReport::~TWordReport() = default;
+
+std::unique_ptr<TWordReport> TWordReport::Create(const QString &AFileName, bool)
+{
+    std::unique_ptr<TWordReport> r(new TWordReport());
+    if (!r->Open(AFileName))
+        r->FError =
+            QStringLiteral("Не удалось открыть шаблон отчета \"%1\"").arg(QFileInfo(AFileName).fileName()) +
+            (r->D->OpenFailure.isEmpty() ? QString() : QStringLiteral(": ") + r->D->OpenFailure);
+    return r;
+}
+
+std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFileName, bool)
+{
+    std::unique_ptr<TWordReport> r(new TWordReport());
+    const QString failed =
+        QStringLiteral("Не удалось открыть шаблон отчета \"%1\"").arg(QFileInfo(ATmpFileName).fileName());
+    QFile source(ATmpFileName);
+    if (!QFileInfo(ATmpFileName).isFile() || !source.open(QIODevice::ReadOnly)) {
+        r->FError = failed;
+        return r;
+    }
+    r->FCopy = std::make_unique<QTemporaryFile>(WithDelimiter(GetPrivateTempPath()) +
+                                                QStringLiteral("tmpXXXXXX.docx"));
+    if (!r->FCopy->open())
+        throw EQvError(
+            QStringLiteral("Не удалось создать временный файл отчета: %1").arg(r->FCopy->errorString()));
+    const QByteArray bytes = source.readAll();
+    if (r->FCopy->write(bytes) != bytes.size() || !r->FCopy->flush())
+        throw EQvError(
+            QStringLiteral("Не удалось скопировать шаблон отчета: %1").arg(r->FCopy->errorString()));
+    r->FCopy->close();
+    if (!r->Open(r->FCopy->fileName()))
+        r->FError =
+            failed + (r->D->OpenFailure.isEmpty() ? QString() : QStringLiteral(": ") + r->D->OpenFailure);
+    r->FFilePath = WithDelimiter(QFileInfo(ATmpFileName).absolutePath());
+    return r;
+}
+
+// Every file entry of a ZIP package, in order. False when it is no readable archive or unpacks to
+// more than a file of its size may.
+bool wordml::ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return false;
+    const qint64 limit = UnzipSizeLimit(QFileInfo(AFileName).size());
+    qint64 total = 0;
+    bool ok = true;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count && ok; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
+            ok = false;
+            break;
+        }
+        const QString name = QString::fromUtf8(st.name);
+        if (name.endsWith(u'/'))
+            continue;
+        zip_file_t *f = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        if (!f) {
+            ok = false;
+            break;
+        }
+        QByteArray data;
+        char buffer[64 * 1024];
+        zip_int64_t got = 0;
+        while ((got = zip_fread(f, buffer, sizeof buffer)) > 0) {
+            total += got;
+            if (total > limit) {
+                ok = false;
+                break;
+            }
+            data.append(buffer, qsizetype(got));
+        }
+        if (got < 0)
+            ok = false;
+        zip_fclose(f);
+        AParts.emplace_back(name, data);
+    }
+    zip_close(zip);
+    return ok;
+}
+
+bool TWordReport::Open(const QString &AFileName)
+{
+    FLoaded = false;
+    D->OpenFailure.clear();
+    if (!ReadPackageParts(AFileName, D->Parts))
+        return false;
+    const QByteArray *doc = D->Part(QString::fromLatin1(DocumentPart));
+    const QByteArray *types = D->Part(QString::fromLatin1(ContentTypesPart));
+    if (!doc || !types)
+        return false;
+    if (!D->Document.load_buffer(doc->constData(), size_t(doc->size()), XmlParseFlags) || !D->Body())
+        return false;
+    if (!D->ContentTypes.load_buffer(types->constData(), size_t(types->size()), XmlParseFlags))
+        return false;
+    if (const QByteArray *rels = D->Part(QString::fromLatin1(DocumentRelsPart))) {
+        if (!D->Rels.load_buffer(rels->constData(), size_t(rels->size()), XmlParseFlags))
+            return false;
+    } else {
+        D->Rels.load_string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
+                            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>",
+                            XmlParseFlags);
+        D->RelsChanged = true;
+    }
+    // A relationship to a part the package lacks makes a report Word refuses to open.
+    for (pugi::xml_node rel : D->Rels.document_element().children("Relationship")) {
+        if (QString::fromUtf8(rel.attribute("TargetMode").value())
+                .compare(u"External", Qt::CaseInsensitive) == 0)
+            continue;
+        const QString target =
+            QUrl::fromPercentEncoding(QByteArray(rel.attribute("Target").value())).section(u'#', 0, 0);
+        const QString part =
+            target.startsWith(u'/') ? target.mid(1) : QDir::cleanPath(QStringLiteral("word/") + target);
+        if (!D->Part(part)) {
+            D->OpenFailure = QStringLiteral("в шаблоне нет части «%1», на которую он ссылается").arg(part);
+            return false;
+        }
+    }
+    FLoaded = true;
+    Rebuild();
+    return true;
+}
+
+void TWordReport::SaveAs(const QString &AFileName)
+{
+    if (!FLoaded)
+        return;
+    D->SetPart(QString::fromLatin1(DocumentPart), XmlBytes(D->Document));
+    if (D->RelsChanged)
+        D->SetPart(QString::fromLatin1(DocumentRelsPart), XmlBytes(D->Rels));
+    if (D->UpdateFields) {
+        pugi::xml_document settings;
+        const QByteArray *bytes = D->Part(QString::fromLatin1(SettingsPart));
+        if (bytes && settings.load_buffer(bytes->constData(), size_t(bytes->size()), XmlParseFlags) &&
+            settings.document_element()) {
+            pugi::xml_node root = settings.document_element();
+            if (!root.child("w:updateFields")) {
+                // Word reads the settings in the schema's order and calls the file damaged otherwise.
+                static const char *const after[] = {"w:hdrShapeDefaults",
+                                                    "w:footnotePr",
+                                                    "w:endnotePr",
+                                                    "w:compat",
+                                                    "w:docVars",
+                                                    "w:rsids",
+                                                    "m:mathPr",
+                                                    "w:attachedSchema",
+                                                    "w:themeFontLang",
+                                                    "w:clrSchemeMapping",
+                                                    "w:doNotIncludeSubdocsInStats",
+                                                    "w:doNotAutoCompressPictures",
+                                                    "w:forceUpgrade",
+                                                    "w:captions",
+                                                    "w:readModeInkLockDown",
+                                                    "w:smartTagType",
+                                                    "sl:schemaLibrary",
+                                                    "w:shapeDefaults",
+                                                    "w:doNotEmbedSmartTags",
+                                                    "w:decimalSymbol",
+                                                    "w:listSeparator"};
+                pugi::xml_node next;
+                for (pugi::xml_node c = root.first_child(); c && !next; c = c.next_sibling())
+                    for (const char *name : after)
+                        if (std::strcmp(c.name(), name) == 0) {
+                            next = c;
+                            break;
+                        }
+                pugi::xml_node field = next ? root.insert_child_before("w:updateFields", next)
+                                            : root.append_child("w:updateFields");
+                field.append_attribute("w:val") = "true";
+            }
+            D->SetPart(QString::fromLatin1(SettingsPart), XmlBytes(settings));
+        } else if (!bytes) {
+            D->SetPart(QString::fromLatin1(SettingsPart),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:settings "
+                       "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                       "<w:updateFields w:val=\"true\"/></w:settings>");
+            D->AddContentType(
+                QStringLiteral("/word/settings.xml"),
+                QStringLiteral(
+                    "application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml"));
+            D->AddRelationship(QStringLiteral("rIdReportSettings"), "settings",
+                               QStringLiteral("settings.xml"));
+            D->SetPart(QString::fromLatin1(DocumentRelsPart), XmlBytes(D->Rels));
+        }
+    }
+    if (D->ContentTypesChanged)
+        D->SetPart(QString::fromLatin1(ContentTypesPart), XmlBytes(D->ContentTypes));
+
+    const QString failed = QStringLiteral("Не удалось сохранить отчет \"%1\"").arg(AFileName);
+    QFile::remove(AFileName);
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        throw EQvError(failed);
+    for (const auto &part : D->Parts) {
+        zip_source_t *src =
+            zip_source_buffer(zip, part.second.constData(), zip_uint64_t(part.second.size()), 0);
+        if (!src || zip_file_add(zip, part.first.toUtf8().constData(), src,
+                                 ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            if (src)
+                zip_source_free(src);
+            zip_discard(zip);
+            throw EQvError(failed);
+        }
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        throw EQvError(failed);
+    }
+}
+
+void TWordReport::Activate(const QString &AFileName)
+{
+    if (!FLoaded)
+        return;
+    SaveAs(AFileName);
+    FCopy.reset();
+    OpenReportFile(AFileName);
+}
+
+namespace {
+
+void HeaderTextOf(pugi::xml_node Node, QString &Text)
+{
+    for (pugi::xml_node c : Node.children()) {
+        if (c.type() != pugi::node_element)
+            continue;
+        if (IsName(c, "w:t")) {
+            Text += NodeText(c);
+        } else if (IsName(c, "w:tab")) {
+            Text += u'\t';
+        } else if (IsName(c, "w:br") || IsName(c, "w:cr")) {
+            Text += u'\v';
+        } else if (IsName(c, "w:p")) {
+            HeaderTextOf(c, Text);
+            Text += u'\r';
+        } else if (IsName(c, "w:tc")) {
+            HeaderTextOf(c, Text);
+            if (Text.endsWith(u'\r'))
+                Text.chop(1);
+            Text += u'\a';
+        } else if (!IsName(c, "w:drawing") && !IsName(c, "w:pict") && !IsName(c, "w:instrText") &&
+                   !IsName(c, "w:delText") && !IsName(c, "w:pPr") && !IsName(c, "w:rPr") &&
+                   !IsName(c, "w:object")) {
+            HeaderTextOf(c, Text);
+        }
+    }
+}
+
+} // namespace
+
+QString TWordReport::FirstSectionHeaderText() const
+{
+    if (!FLoaded)
+        return QString();
+    // The first section ends with the first paragraph carrying section settings, else it is the
+    // body's own.
+    pugi::xml_node sect = D->Body().select_node(".//w:p/w:pPr/w:sectPr").node();
+    if (!sect)
+        sect = D->Body().child("w:sectPr");
+    const pugi::xml_node ref = sect.find_child_by_attribute("w:headerReference", "w:type", "default");
+    if (!ref)
+        return QString();
+    const pugi::xml_node rel = D->Rels.document_element().find_child_by_attribute(
+        "Relationship", "Id", ref.attribute("r:id").value());
+    QString target = QString::fromUtf8(rel.attribute("Target").value());
+    if (target.isEmpty())
+        return QString();
+    target = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("word/") + target;
+    const QByteArray *bytes = D->Part(target);
+    pugi::xml_document header;
+    if (!bytes || !header.load_buffer(bytes->constData(), size_t(bytes->size()), XmlParseFlags))
+        return QString();
+    QString text;
+    HeaderTextOf(header.document_element(), text);
+    if (text.endsWith(u'\r'))
+        text.chop(1);
+    return text;
+}

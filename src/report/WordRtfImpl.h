@@ -1,0 +1,275 @@
+#pragma once
+// The inside of the report document, shared by the files that make it up: WordPackage.cpp (the
+// ZIP package, its parts and relationships), WordStory.cpp (the main story kept in step with the
+// XML), WordRtf.cpp (the selection and the edits made at it), WordTables.cpp (tables and cells) and
+// WordSubTemplate.cpp (another package's body inserted with its pictures, lists and styles).
+#include "report/WordRtf.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace wordml {
+
+inline constexpr char DocumentPart[] = "word/document.xml";
+inline constexpr char ContentTypesPart[] = "[Content_Types].xml";
+inline constexpr char DocumentRelsPart[] = "word/_rels/document.xml.rels";
+inline constexpr char SettingsPart[] = "word/settings.xml";
+inline constexpr unsigned XmlParseFlags =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata;
+
+// How the main story is kept. The body is walked once into blocks, one per child of the body that
+// holds story (a paragraph, a table, a content wrapper), each with its positions (TStorySeg: the
+// characters of one w:t, or one tab, break or mark) and the ranges of its cells, rows and tables.
+// An edit changes the XML and then has the story walked again around what it touched
+// (TWordReport::RebuildRange and RebuildNodes): the blocks holding the edit and one more on each
+// side, while the blocks outside keep their story and only move. A body table keeps its story by
+// rows, positions counted from each row's start, so an edit in a table walks again only its rows
+// (with one more on each side) and costs the same however long the table is; the rows after the
+// edit take its change of length when an edit reaches them (TStoryBlock::ShiftFrom). Code that
+// edits the XML asks for the walk of what it changed rather than patching positions, and asks for
+// cell and row ranges again after an edit (nodes stay valid, positions move).
+// TWordReport::VerifyStoryForTests compares the kept story with a fresh walk of the whole body.
+enum class TPosKind { Char, Tab, ParaEnd, CellEnd };
+
+// One character of the main story and where it lives.
+struct TStoryPos {
+    TPosKind Kind = TPosKind::Char;
+    pugi::xml_node Node; // w:t of a character, w:tab/w:br, w:p of a paragraph mark, w:tc of a cell end
+    int Offset = 0;      // in the w:t text
+    pugi::xml_node Para; // the paragraph; empty for a cell end
+};
+
+// A run of story positions of one kind: the characters of one w:t, or a single tab, break or mark.
+struct TStorySeg {
+    TPosKind Kind = TPosKind::Char;
+    int Start = 0; // in its block, or in its row for a body table
+    int Length = 1;
+    int Offset = 0; // of the first character in the w:t text
+    pugi::xml_node Node;
+    pugi::xml_node Para;
+    bool operator==(const TStorySeg &) const = default;
+};
+
+using TStoryRanges = std::unordered_map<pugi::xml_node_struct *, std::pair<int, int>>;
+
+// One row of a body table. Its positions and the ranges of its cells (and of tables nested in them)
+// count from the row's start, so that an edit in the row walks it again and leaves the other rows
+// as they are.
+struct TStoryRow {
+    pugi::xml_node_struct *Node = nullptr; // the w:tr
+    int Start = 0;  // in the block, before the block's pending shift (TStoryBlock::RowStart)
+    int Length = 0; // with the row end mark
+    std::vector<TStorySeg> Segs;
+    TStoryRanges Ranges;
+};
+
+// The story of one child of the body (a paragraph or a table). An edit walks again only the blocks
+// it touched, so the story follows a long document at the cost of the edit, not of the document.
+// A body table keeps its story by rows, so an edit in a table costs the same however long it is.
+struct TStoryBlock {
+    pugi::xml_node Node;
+    int Start = 0; // in the story
+    int Length = 0;
+    // Any other block: its positions, and the cells, rows ([first, end mark]) and tables
+    // ([first, last + 1)) in it, from the block's start.
+    std::vector<TStorySeg> Segs;
+    TStoryRanges Ranges;
+    // A body table: its rows in order (every w:tr child), and a row's index by its node.
+    std::vector<TStoryRow> Rows;
+    std::unordered_map<pugi::xml_node_struct *, size_t> RowIndex;
+    // The rows from ShiftFrom on start ShiftBy later than their Start says. An edit that changes a
+    // row's length moves the rows after it here at once; they take the shift when an edit reaches
+    // them, so filling a table from top to bottom never walks the rows below.
+    size_t ShiftFrom = SIZE_MAX;
+    int ShiftBy = 0;
+
+    bool IsTable() const { return !Rows.empty(); }
+    int RowStart(size_t Row) const { return Rows[Row].Start + (Row >= ShiftFrom ? ShiftBy : 0); }
+    // The row holding the position (from the block's start).
+    size_t RowAt(int Pos) const
+    {
+        size_t lo = 0, hi = Rows.size(); // the first row starting after Pos
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (RowStart(mid) <= Pos)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo > 0 ? lo - 1 : 0;
+    }
+    // The rows before Upto take their pending shift.
+    void SettleRows(size_t Upto)
+    {
+        if (ShiftBy == 0 || Upto <= ShiftFrom)
+            return;
+        const size_t end = std::min(Upto, Rows.size());
+        for (size_t i = ShiftFrom; i < end; ++i)
+            Rows[i].Start += ShiftBy;
+        ShiftFrom = end;
+        if (ShiftFrom >= Rows.size()) {
+            ShiftFrom = SIZE_MAX;
+            ShiftBy = 0;
+        }
+    }
+    // The rows from From on move by Delta.
+    void ShiftRows(size_t From, int Delta)
+    {
+        if (Delta == 0 || From >= Rows.size())
+            return;
+        if (ShiftBy == 0) {
+            ShiftFrom = From;
+            ShiftBy = Delta;
+            return;
+        }
+        if (From >= ShiftFrom) {
+            SettleRows(From);
+            if (ShiftBy == 0) { // all settled
+                ShiftFrom = From;
+                ShiftBy = Delta;
+                return;
+            }
+        } else {
+            for (size_t i = From; i < ShiftFrom; ++i)
+                Rows[i].Start += Delta;
+        }
+        ShiftBy += Delta;
+    }
+    void IndexRows(size_t From, size_t To)
+    {
+        for (size_t i = From; i < To; ++i)
+            RowIndex[Rows[i].Node] = i;
+    }
+    // The index of the row holding the node, a row of this table or a node inside one.
+    std::optional<size_t> RowOf(pugi::xml_node ANode) const
+    {
+        while (ANode && ANode.parent() != Node)
+            ANode = ANode.parent();
+        const auto it = ANode ? RowIndex.find(ANode.internal_object()) : RowIndex.end();
+        if (it == RowIndex.end())
+            return std::nullopt;
+        return it->second;
+    }
+};
+
+// The main story, addressed by position like a flat array.
+struct TStory {
+    std::vector<TStoryBlock> Blocks; // no empty ones
+    int Size = 0;
+
+    size_t size() const { return size_t(Size); }
+    bool empty() const { return Size == 0; }
+    int BlockAt(int Pos) const
+    {
+        const auto b = std::upper_bound(Blocks.begin(), Blocks.end(), Pos,
+                                        [](int V, const TStoryBlock &B) { return V < B.Start; });
+        return std::max(0, int(b - Blocks.begin()) - 1);
+    }
+    TStoryPos operator[](size_t Pos) const
+    {
+        const TStoryBlock &b = Blocks[size_t(BlockAt(int(Pos)))];
+        int rel = int(Pos) - b.Start;
+        const std::vector<TStorySeg> *segs = &b.Segs;
+        if (b.IsTable()) {
+            const size_t row = b.RowAt(rel);
+            rel -= b.RowStart(row);
+            segs = &b.Rows[row].Segs;
+        }
+        const auto s = std::upper_bound(segs->begin(), segs->end(), rel,
+                                        [](int V, const TStorySeg &S) { return V < S.Start; }) -
+                       1;
+        return {s->Kind, s->Node, s->Offset + rel - s->Start, s->Para};
+    }
+};
+
+// All the text of a "w:t", not just its first piece: a template may hold elements inside one
+// ("<w:t>a<w:tab/>b</w:t>"), and text the story leaves out would come back on save.
+QString NodeText(pugi::xml_node Node);
+// Replaces everything inside the node, so that it holds exactly what NodeText gave the story.
+void SetNodeText(pugi::xml_node Node, const QString &Text);
+QByteArray XmlBytes(const pugi::xml_document &Doc);
+// Characters XML 1.0 does not allow are dropped.
+QString XmlSafe(const QString &Text);
+bool IsName(pugi::xml_node Node, const char *Name);
+// Whether a paragraph child shows anything: text, a tab or break, a picture or an object.
+bool HasContent(pugi::xml_node Node);
+
+// Schema order of the property elements the report writes, so that strict readers accept them.
+extern const char *const RunPropsOrder[];
+extern const char *const ParaPropsOrder[];
+// The child of that name, made at its place in the schema order when missing.
+pugi::xml_node OrderedChild(pugi::xml_node Parent, const char *Name, const char *const *Order);
+// The properties element that opens a run, paragraph or cell (w:rPr, w:pPr, w:tcPr).
+pugi::xml_node LeadingProps(pugi::xml_node Node, const char *Name);
+// The properties of a paragraph's mark.
+pugi::xml_node MarkProps(pugi::xml_node Para);
+
+// Every file entry of a ZIP package, in order. False when it is no readable archive or unpacks to
+// more than a file of its size may.
+bool ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts);
+
+} // namespace wordml
+
+struct TWordReport::TImpl {
+    using TStory = wordml::TStory;
+    using TStoryBlock = wordml::TStoryBlock;
+    using TStoryRow = wordml::TStoryRow;
+    using TPosKind = wordml::TPosKind;
+
+    std::vector<std::pair<QString, QByteArray>> Parts; // in package order
+    pugi::xml_document Document;
+    pugi::xml_document ContentTypes;
+    pugi::xml_document Rels;
+    bool ContentTypesChanged = false;
+    bool RelsChanged = false;
+    bool UpdateFields = false;
+    TStory Story;
+    QString OpenFailure; // why Open refused the package, when it can say
+    int NextMedia = 1;
+    int NextDrawingId = 1000;
+    size_t LastBlock = 0; // where BlockOfNode found the last node
+    pugi::xml_node Body() { return Document.document_element().child("w:body"); }
+
+    QByteArray *Part(const QString &Name);
+    void SetPart(const QString &Name, const QByteArray &Bytes);
+    // A relationship of the main document part; Type is the last word of the relationship's URI.
+    void AddRelationship(const QString &Id, const char *Type, const QString &Target);
+    void AddContentType(const QString &PartName, const QString &ContentType);
+
+    static void Push(TStoryBlock &B, TPosKind Kind, pugi::xml_node Node, pugi::xml_node Para, QString &Text,
+                     QChar C);
+    static void WalkParagraph(pugi::xml_node P, pugi::xml_node Node, TStoryBlock &B, QString &Text);
+    static bool IsStoryBlock(pugi::xml_node C);
+    static void WalkNode(pugi::xml_node C, TStoryBlock &B, QString &Text);
+    static void WalkRow(pugi::xml_node Tr, TStoryBlock &B, QString &Text);
+    // The rows of the table from From up to (without) To, each walked from its own start; Length
+    // grows by theirs and each row starts where Length stood.
+    static void WalkRows(pugi::xml_node From, pugi::xml_node To, std::vector<TStoryRow> &Rows, int &Length,
+                         QString &Text);
+    // The story blocks of the body's children from From up to (without) To.
+    static void WalkTop(pugi::xml_node From, pugi::xml_node To, std::vector<TStoryBlock> &Out, QString &Text);
+    // Whether the body's children from From up to (without) To hold no story; false also when To is
+    // not found among them.
+    static bool NoStoryBetween(pugi::xml_node From, pugi::xml_node To);
+    // The block of the body holding the node, or -1. Edits come in runs on one block (a table
+    // filled cell by cell), so the last block found is tried first.
+    int BlockOfNode(pugi::xml_node Node);
+    // The story range of a cell, row ([first, end mark]) or table ([first, last + 1)).
+    std::pair<int, int> RangeOf(pugi::xml_node Node);
+    // Where a paragraph's text starts, or its mark stands (-1 for the last paragraph of a cell).
+    int ParaPos(pugi::xml_node Para, bool AMark);
+    // The run holding a story position, or empty.
+    pugi::xml_node RunAt(int Pos) const;
+    // Splits the run at the position so that new runs can go right before it: returns the node
+    // before which to insert inside the position's paragraph (empty: append to the paragraph).
+    pugi::xml_node InsertionPoint(int Pos);
+};

@@ -1,0 +1,221 @@
+// A sub-template's body inserted at a position: its pictures and links, lists and styles come
+// along under names of their own.
+#include "report/WordRtfImpl.h"
+
+#include "base/u_Errors.h"
+
+#include <QFileInfo>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace wordml;
+
+void TWordReport::MergeNumbering(const QByteArray *ASubNumbering, std::map<std::string, std::string> &ANumIds)
+{
+    pugi::xml_document sub;
+    if (!ASubNumbering ||
+        !sub.load_buffer(ASubNumbering->constData(), size_t(ASubNumbering->size()), XmlParseFlags) ||
+        !sub.document_element())
+        return;
+    const QString partName = QStringLiteral("word/numbering.xml");
+    pugi::xml_document ours;
+    if (const QByteArray *bytes = D->Part(partName)) {
+        if (!ours.load_buffer(bytes->constData(), size_t(bytes->size()), XmlParseFlags) ||
+            !ours.document_element())
+            return; // a numbering part we cannot read stays as it is
+    } else {
+        // A new numbering part, with the sub-template's namespace declarations.
+        ours.load_string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", XmlParseFlags);
+        pugi::xml_node root = ours.append_child(sub.document_element().name());
+        for (pugi::xml_attribute a : sub.document_element().attributes())
+            root.append_attribute(a.name()) = a.value();
+        D->AddContentType(
+            QStringLiteral("/word/numbering.xml"),
+            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"));
+        D->AddRelationship(QStringLiteral("rIdReportNumbering"), "numbering",
+                           QStringLiteral("numbering.xml"));
+    }
+    pugi::xml_node root = ours.document_element();
+    std::set<int> abstractIds, numIds;
+    for (pugi::xml_node a : root.children("w:abstractNum"))
+        abstractIds.insert(a.attribute("w:abstractNumId").as_int());
+    for (pugi::xml_node n : root.children("w:num"))
+        numIds.insert(n.attribute("w:numId").as_int());
+    auto freeId = [](std::set<int> &Used, int Id) {
+        if (Used.count(Id))
+            Id = *Used.rbegin() + 1;
+        Used.insert(Id);
+        return Id;
+    };
+    // Definitions go after ours and before the list instances, as the schema orders them.
+    pugi::xml_node lastAbstract;
+    for (pugi::xml_node a : root.children("w:abstractNum"))
+        lastAbstract = a;
+    std::map<std::string, std::string> abstractMap;
+    for (pugi::xml_node a : sub.document_element().children("w:abstractNum")) {
+        const std::string old = a.attribute("w:abstractNumId").value();
+        const int id = freeId(abstractIds, a.attribute("w:abstractNumId").as_int());
+        pugi::xml_node copy;
+        if (lastAbstract)
+            copy = root.insert_copy_after(a, lastAbstract);
+        else if (pugi::xml_node first = root.child("w:num"))
+            copy = root.insert_copy_before(a, first);
+        else
+            copy = root.append_copy(a);
+        lastAbstract = copy;
+        copy.attribute("w:abstractNumId").set_value(id);
+        abstractMap[old] = std::to_string(id);
+        // The word processor tells lists apart by this mark: every copy gets its own.
+        if (pugi::xml_node nsid = copy.child("w:nsid"))
+            nsid.attribute("w:val").set_value(QStringLiteral("%1")
+                                                  .arg(0x5156A000u + unsigned(id), 8, 16, QLatin1Char('0'))
+                                                  .toUpper()
+                                                  .toUtf8()
+                                                  .constData());
+    }
+    for (pugi::xml_node n : sub.document_element().children("w:num")) {
+        const std::string old = n.attribute("w:numId").value();
+        const int id = freeId(numIds, n.attribute("w:numId").as_int());
+        pugi::xml_node copy = root.child("w:numIdMacAtCleanup")
+                                  ? root.insert_copy_before(n, root.child("w:numIdMacAtCleanup"))
+                                  : root.append_copy(n);
+        copy.attribute("w:numId").set_value(id);
+        if (pugi::xml_attribute ref = copy.child("w:abstractNumId").attribute("w:val")) {
+            auto it = abstractMap.find(ref.value());
+            if (it != abstractMap.end())
+                ref.set_value(it->second.c_str());
+        }
+        ANumIds[old] = std::to_string(id);
+    }
+    D->SetPart(partName, XmlBytes(ours));
+}
+
+bool TWordReport::InsertDocx(int APos, const QString &APath)
+{
+    std::vector<std::pair<QString, QByteArray>> parts;
+    if (!ReadPackageParts(APath, parts))
+        return false;
+    auto part = [&](const QString &Name) -> const QByteArray * {
+        for (const auto &p : parts)
+            if (p.first == Name)
+                return &p.second;
+        return nullptr;
+    };
+    const QByteArray *docBytes = part(QString::fromLatin1(DocumentPart));
+    pugi::xml_document sub;
+    if (!docBytes || !sub.load_buffer(docBytes->constData(), size_t(docBytes->size()), XmlParseFlags))
+        return false;
+    pugi::xml_node body = sub.document_element().child("w:body");
+    if (!body)
+        return false;
+    const int n = D->NextMedia++;
+    const QString tag = QStringLiteral("sub%1_").arg(n);
+
+    // Relationships of the body (pictures, links) come along under new ids and part names.
+    std::map<std::string, std::string> relIds;
+    pugi::xml_document subRels;
+    if (const QByteArray *rels = part(QString::fromLatin1(DocumentRelsPart)))
+        subRels.load_buffer(rels->constData(), size_t(rels->size()), XmlParseFlags);
+    for (pugi::xml_node rel : subRels.document_element().children("Relationship")) {
+        const QString type = QString::fromUtf8(rel.attribute("Type").value());
+        const bool external =
+            QString::fromUtf8(rel.attribute("TargetMode").value()) == QStringLiteral("External");
+        if (!external && !type.endsWith(QStringLiteral("/image")))
+            continue;
+        const std::string newId =
+            (QStringLiteral("rId") + tag + QString::fromUtf8(rel.attribute("Id").value())).toStdString();
+        relIds[rel.attribute("Id").value()] = newId;
+        pugi::xml_node copy = D->Rels.document_element().append_copy(rel);
+        copy.attribute("Id").set_value(newId.c_str());
+        if (!external) {
+            const QString target = QString::fromUtf8(rel.attribute("Target").value());
+            const QString newTarget = QStringLiteral("media/") + tag + QFileInfo(target).fileName();
+            if (const QByteArray *media = part(QStringLiteral("word/") + target))
+                D->SetPart(QStringLiteral("word/") + newTarget, *media);
+            copy.attribute("Target").set_value(newTarget.toUtf8().constData());
+            // The picture's extension must have a content type in our package.
+            const QString ext = QFileInfo(target).suffix().toLower();
+            bool known = false;
+            for (pugi::xml_node d : D->ContentTypes.document_element().children("Default"))
+                known |=
+                    QString::fromUtf8(d.attribute("Extension").value()).compare(ext, Qt::CaseInsensitive) ==
+                    0;
+            if (!known) {
+                pugi::xml_node d = D->ContentTypes.document_element().prepend_child("Default");
+                d.append_attribute("Extension") = ext.toUtf8().constData();
+                d.append_attribute("ContentType") = ("image/" + ext.toUtf8()).constData();
+                D->ContentTypesChanged = true;
+            }
+        }
+        D->RelsChanged = true;
+    }
+    // Lists come along; list ids we use already are renumbered, so each copy numbers on its own.
+    std::map<std::string, std::string> numIds;
+    MergeNumbering(part(QStringLiteral("word/numbering.xml")), numIds);
+    auto renumber = [&numIds](pugi::xml_node Node) {
+        for (pugi::xpath_node x : Node.select_nodes(".//w:numPr/w:numId/@w:val")) {
+            auto it = numIds.find(x.attribute().value());
+            if (it != numIds.end())
+                x.attribute().set_value(it->second.c_str());
+        }
+    };
+    renumber(body);
+
+    // Styles the main document lacks are added; a different style under a name we have is renamed.
+    std::map<std::string, std::string> styleIds;
+    pugi::xml_document subStyles, styles;
+    const QByteArray *subStyleBytes = part(QStringLiteral("word/styles.xml"));
+    const QByteArray *styleBytes = D->Part(QStringLiteral("word/styles.xml"));
+    if (subStyleBytes && styleBytes &&
+        subStyles.load_buffer(subStyleBytes->constData(), size_t(subStyleBytes->size()), XmlParseFlags) &&
+        styles.load_buffer(styleBytes->constData(), size_t(styleBytes->size()), XmlParseFlags)) {
+        std::map<std::string, pugi::xml_node> ours;
+        for (pugi::xml_node st : styles.document_element().children("w:style"))
+            ours[st.attribute("w:styleId").value()] = st;
+        bool changed = false;
+        for (pugi::xml_node st : subStyles.document_element().children("w:style")) {
+            const std::string id = st.attribute("w:styleId").value();
+            auto found = ours.find(id);
+            if (found == ours.end()) {
+                renumber(styles.document_element().append_copy(st));
+                changed = true;
+                continue;
+            }
+            std::ostringstream a, b;
+            found->second.print(a, "", pugi::format_raw);
+            st.print(b, "", pugi::format_raw);
+            if (a.str() == b.str())
+                continue;
+            const std::string renamed = id + "_" + tag.toStdString();
+            styleIds[id] = renamed;
+            pugi::xml_node copy = styles.document_element().append_copy(st);
+            renumber(copy);
+            copy.attribute("w:styleId").set_value(renamed.c_str());
+            copy.remove_attribute("w:default");
+            if (pugi::xml_node name = copy.child("w:name"))
+                name.attribute("w:val").set_value(
+                    (std::string(name.attribute("w:val").value()) + " (" + tag.chopped(1).toStdString() + ")")
+                        .c_str());
+            changed = true;
+        }
+        if (changed)
+            D->SetPart(QStringLiteral("word/styles.xml"), XmlBytes(styles));
+    }
+    // Rewrite the references in the inserted body.
+    for (pugi::xpath_node x : body.select_nodes(".//@r:embed | .//@r:id | .//@r:link")) {
+        auto it = relIds.find(x.attribute().value());
+        if (it != relIds.end())
+            x.attribute().set_value(it->second.c_str());
+    }
+    for (pugi::xpath_node x :
+         body.select_nodes(".//w:pStyle/@w:val | .//w:rStyle/@w:val | .//w:tblStyle/@w:val")) {
+        auto it = styleIds.find(x.attribute().value());
+        if (it != styleIds.end())
+            x.attribute().set_value(it->second.c_str());
+    }
+    for (pugi::xpath_node x : body.select_nodes(".//wp:docPr"))
+        x.node().attribute("id").set_value(D->NextDrawingId++);
+    return InsertBlocks(APos, body);
+}
