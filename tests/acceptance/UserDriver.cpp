@@ -346,6 +346,12 @@ void TModalScript::Poll()
             return;
     FAnswered.removeAll(nullptr);
     FAnswered << modal;
+    // The window system makes a new modal window the active one, with the keyboard focus in it;
+    // without that a field clicked by the user would not get the focus.
+    if (!modal->isActiveWindow()) {
+        modal->activateWindow();
+        QTest::qWaitForWindowActive(modal, 2000);
+    }
     TForm form(modal);
     const QString text = form.Text();
     if (qobject_cast<QMessageBox *>(modal))
@@ -357,8 +363,13 @@ void TModalScript::Poll()
     if (it == FScripts.end()) {
         for (const TScript &allowed : FAllowed)
             if (form.Title().contains(allowed.Match) || text.contains(allowed.Match)) {
-                TAnswer answer = allowed.Answer;
-                answer(form);
+                QPointer<QWidget> guard(modal);
+                QTimer::singleShot(0, modal, [guard, answer = allowed.Answer] {
+                    if (!guard)
+                        return;
+                    TForm form(guard);
+                    answer(form);
+                });
                 return;
             }
         ADD_FAILURE() << StepText() << ": неожиданное окно «" << form.Title().toStdString()
@@ -373,8 +384,15 @@ void TModalScript::Poll()
     TAnswer answer = std::move(it->Answer);
     FScripts.erase(it);
     QPointer<QWidget> guard(modal);
-    answer(form);
-    WatchClosing(guard);
+    // Answered from a timer of its own: while an answer runs (a button it presses may open the
+    // next window), this poll keeps running and answers that window too.
+    QTimer::singleShot(0, modal, [guard, answer = std::move(answer)] {
+        if (!guard)
+            return;
+        TForm form(guard);
+        answer(form);
+        WatchClosing(guard);
+    });
 }
 
 void TModalScript::WatchClosing(QPointer<QWidget> AWindow)
@@ -544,9 +562,13 @@ bool ContextMenuEntry(QWidget *AWidget, QPoint APos, const QString &AEntry, QStr
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&answer] { AnswerPopup(answer); });
     timer.start();
-    QTest::mouseMove(AWidget, APos);
-    QTest::mousePress(AWidget, Qt::RightButton, Qt::NoModifier, APos);
-    QTest::mouseRelease(AWidget, Qt::RightButton, Qt::NoModifier, APos);
+    // The click goes to the window, as the window system sends it: the window finds the widget
+    // under the mouse, and the right press brings the context-menu event with it (an event sent
+    // straight to the widget never does).
+    QWidget *top = AWidget->window();
+    const QPoint at = AWidget->mapTo(top, APos);
+    QTest::mouseMove(top->windowHandle(), at);
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     WaitFor([&answer] { return answer.Opened; }, 1500);
     timer.stop();
     if (AShown)
@@ -564,10 +586,21 @@ QTreeWidgetItem *TreeItem(const QString &AText)
     QTreeWidget *tree = Tree();
     if (!tree)
         return nullptr;
-    QTreeWidgetItemIterator it(tree);
-    for (; *it; ++it)
-        if ((*it)->text(0).contains(AText))
-            return *it;
+    // The user opens the folded nodes (their children are made as they open) until it shows.
+    for (int pass = 0; pass < 8; ++pass) {
+        bool opened = false;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if ((*it)->text(0).contains(AText))
+                return *it;
+            if (!(*it)->isExpanded() && ((*it)->childCount() > 0 ||
+                                         (*it)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)) {
+                tree->expandItem(*it);
+                opened = true;
+            }
+        }
+        if (!opened)
+            break;
+    }
     return nullptr;
 }
 
@@ -609,6 +642,8 @@ namespace Acceptance {
 void Step(const QString &AName, const std::function<void()> &ABody)
 {
     CurrentStep() = CurrentWalk().isEmpty() ? AName : CurrentWalk() + QStringLiteral(": ") + AName;
+    if (qEnvironmentVariableIsSet("QV_WALK_DEBUG"))
+        qWarning("%s", qPrintable(CurrentStep()));
     testing::ScopedTrace trace(__FILE__, __LINE__, ("шаг пользователя: " + CurrentStep()).toStdString());
     ABody();
     Settle(30);

@@ -11,8 +11,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QRadioButton>
@@ -72,25 +74,38 @@ QString DocumentsFile(const QString &AName)
     return HomeDir() + QStringLiteral("/Документы/") + AName;
 }
 
-// Types the file name into the file dialog's name field and confirms with Enter.
+// Answers a file dialog as a user does: the folder typed into the name field and Enter (the
+// dialog goes there), then the file's own name and Enter. A whole path typed at once would leave the
+// folder selected in the list by the field's completion, and Enter would only open that folder.
 TAnswer FileName(const QString &AName)
 {
     return [AName](TForm &f) {
-        QWidget *field = f.Widget()->findChild<QWidget *>(QStringLiteral("fileNameEdit"));
+        auto *dialog = qobject_cast<QFileDialog *>(f.Widget());
+        ASSERT_NE(dialog, nullptr) << "окно «" << f.Title().toStdString() << "» не окно выбора файла";
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(field, nullptr) << "в окне выбора файла нет поля имени";
-        f.TypeInto(field, AName);
-        // The completion list that typing opened is closed as a click elsewhere closes it.
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->hide();
-        f.Press(QStringLiteral("Сохранить|Открыть|Save|Open"));
-        if (getenv("QV_WALK_DEBUG")) {
-            QStringList b;
-            for (QAbstractButton *x : f.Widget()->findChildren<QAbstractButton *>())
-                if (x->isVisible())
-                    b << x->text();
-            qWarning() << "file dialog" << field->property("text").toString() << b << f.Widget()->isVisible()
-                       << f.Text();
+        const QFileInfo target(AName);
+        const auto closeCompletion = [] {
+            // The completion list that typing opened is closed as Esc closes it.
+            if (QWidget *popup = QApplication::activePopupWidget())
+                QTest::keyClick(popup, Qt::Key_Escape);
+        };
+        if (QDir(dialog->directory()) != QDir(target.absolutePath())) {
+            f.TypeInto(field, target.absolutePath());
+            closeCompletion();
+            if (getenv("QV_WALK_DEBUG"))
+                qWarning() << "typed" << field->text() << dialog->directory().path() << dialog->selectedFiles() << QApplication::focusWidget();
+            QTest::keyClick(field, Qt::Key_Return);
+            if (getenv("QV_WALK_DEBUG"))
+                qWarning() << "after" << field->text() << dialog->directory().path() << dialog->selectedFiles() << dialog->isVisible();
+            EXPECT_TRUE(WaitFor(
+                [&] { return QDir(dialog->directory()) == QDir(target.absolutePath()); }, 5000))
+                << "окно выбора файла не перешло в папку " << target.absolutePath().toStdString();
         }
+        f.TypeInto(field, target.fileName());
+        closeCompletion();
+        EXPECT_EQ(field->text(), target.fileName());
+        QTest::keyClick(field, Qt::Key_Return);
     };
 }
 
