@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -233,6 +235,30 @@ bool TForm::Type(const QString &ALabel, const QString &AText) const
     return TypeInto(field, AText);
 }
 
+bool PickFromList(QComboBox *ACombo, int AIndex)
+{
+    // The list opens by a click; the entry is reached by arrow keys inside the open list and taken
+    // by Enter, so that the entries on the way are never chosen (arrows on the closed box would
+    // choose each of them).
+    // An editable box opens its list by the arrow only (a click on the text places the cursor).
+    QStyleOptionComboBox option;
+    option.initFrom(ACombo);
+    option.editable = ACombo->isEditable();
+    const QRect arrow =
+        ACombo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, ACombo);
+    QTest::mouseClick(ACombo, Qt::LeftButton, Qt::NoModifier,
+                      ACombo->isEditable() && arrow.isValid() ? arrow.center() : ACombo->rect().center());
+    QAbstractItemView *view = ACombo->view();
+    if (!WaitFor([view] { return view->isVisible(); }, 2000))
+        return false;
+    QTest::keyClick(view, Qt::Key_Home);
+    for (int guard = 0; guard <= ACombo->count() && view->currentIndex().row() != AIndex; ++guard)
+        QTest::keyClick(view, view->currentIndex().row() < AIndex ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Return);
+    WaitFor([view] { return !view->isVisible(); }, 2000);
+    return ACombo->currentIndex() == AIndex;
+}
+
 bool TForm::Choose(const QString &ALabel, const QString &AItem) const
 {
     auto *combo = qobject_cast<QComboBox *>(Field(ALabel));
@@ -240,6 +266,9 @@ bool TForm::Choose(const QString &ALabel, const QString &AItem) const
                               << ALabel.toStdString() << "»";
     if (!combo)
         return false;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i).contains(AItem))
+            return PickFromList(combo, i);
     combo->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(combo, Qt::Key_Home);
     for (int i = 0; i <= combo->count(); ++i) {
@@ -531,14 +560,28 @@ bool ToolButton(const QString &ACommand)
     return false;
 }
 
+namespace {
+// A click into a window makes it the active one, as the window system does.
+void Activate(QWidget *AWidget)
+{
+    QWidget *top = AWidget->window();
+    if (!top->isActiveWindow() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+        top->activateWindow();
+        QTest::qWaitForWindowActive(top, 2000);
+    }
+}
+} // namespace
+
 void Click(QWidget *AWidget, QPoint APos, Qt::MouseButton AButton, Qt::KeyboardModifiers AMods)
 {
+    Activate(AWidget);
     QTest::mouseMove(AWidget, APos);
     QTest::mouseClick(AWidget, AButton, AMods, APos);
 }
 
 void DoubleClick(QWidget *AWidget, QPoint APos)
 {
+    Activate(AWidget);
     QTest::mouseMove(AWidget, APos);
     QTest::mouseDClick(AWidget, Qt::LeftButton, Qt::NoModifier, APos);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QComboBox;
 class QMainWindow;
 class QMenu;
 class QTimer;
@@ -109,6 +110,8 @@ void KeyTo(QWidget *AWidget, int AKey, Qt::KeyboardModifiers AMods = Qt::NoModif
 // Right click at APos and, from the popup menu that opens, the entry AEntry. False when no menu
 // opens or it has no such enabled entry; AShown gets the menu's entries.
 bool ContextMenuEntry(QWidget *AWidget, QPoint APos, const QString &AEntry, QStringList *AShown = nullptr);
+// Opens the list of the box by a click and takes entry AIndex by keys; false when not taken.
+bool PickFromList(QComboBox *ACombo, int AIndex);
 // Waits (event loop running) for the condition; false on time-out.
 bool WaitFor(const std::function<bool()> &ACondition, int ATimeoutMs);
 void Settle(int AMs = 50);

@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -31,7 +32,46 @@ using namespace Acceptance;
 
 namespace {
 
-const QPoint InRoom1(200, 175);
+// Where the first room was drawn (its top left corner at 100, 100 of the plan's area) and where
+// the user sees it now: the plan may be scrolled differently after a project is opened.
+const QPoint DrawnCorner(100, 100);
+QPoint RoomsCorner = DrawnCorner;
+
+// The top left corner of the drawn rooms as the plan shows them: the first pixels of the rooms'
+// grey fill, looked for as the eye does.
+QPoint FindRoomsCorner()
+{
+    const QImage shot = PlanArea()->grab().toImage();
+    QPoint best(-1, -1);
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) {
+            const QColor c = shot.pixelColor(x, y);
+            if (qAbs(c.red() - c.green()) < 6 && qAbs(c.green() - c.blue()) < 6 && c.red() > 130 && c.red() < 175) {
+                if (best.x() < 0 || x + y < best.x() + best.y())
+                    best = QPoint(x, y);
+            }
+        }
+    return best;
+}
+
+// A point of the plan given as it was when the rooms were drawn, where the user sees it now.
+QPoint OnPlan(QPoint ADrawn)
+{
+    return ADrawn + (RoomsCorner - DrawnCorner);
+}
+
+QPoint InRoom1()
+{
+    return OnPlan(QPoint(200, 175));
+}
+
+// After a project is opened, the user finds the rooms on the plan again.
+void LocateRooms()
+{
+    const QPoint corner = FindRoomsCorner();
+    if (corner.x() >= 0)
+        RoomsCorner = corner;
+}
 
 void Answer(const QString &AMatch, TAnswer AAnswer)
 {
@@ -114,6 +154,7 @@ TAnswer FileName(const QString &AName)
 void NewProject()
 {
     Step(QStringLiteral("новый проект"), [&] {
+        RoomsCorner = DrawnCorner;
         Answer(QStringLiteral("Сохранить"), [=](TForm &f) { f.Press(QStringLiteral("Нет")); });
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
         TModalScript::Instance().TakeUnused(); // asked only when something was changed
@@ -189,7 +230,7 @@ void TypeRoomProps(const QString &ARoom)
             f.Type(QStringLiteral("Высота, м:"), QStringLiteral("3,5"));
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        DoubleClick(PlanArea(), InRoom1);
+        DoubleClick(PlanArea(), InRoom1());
     });
 }
 
@@ -202,7 +243,7 @@ void CheckRoomHeight(const QString &ARoom)
                 shown = field->property("text").toString();
             f.Press(QStringLiteral("Отмена"));
         });
-        DoubleClick(PlanArea(), InRoom1);
+        DoubleClick(PlanArea(), InRoom1());
         EXPECT_EQ(shown, QStringLiteral("3,5")) << "введено «3,5», хранится «" << shown.toStdString() << "»";
         EXPECT_TRUE(TreeItem(ARoom) != nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
     });
@@ -259,21 +300,47 @@ void AddScenarioFromTree(const QString &AScenario)
     });
 }
 
-void FireRoomAndLoad()
+// The floor captioned AFloor chosen in the floors' list of the tool bar, as a user picks it.
+void ShowFloor(const QString &AFloor)
+{
+    auto *floors = MainWindow()->findChild<QComboBox *>(QStringLiteral("ComboBox_Floors"));
+    ASSERT_NE(floors, nullptr);
+    if (floors->currentText().contains(AFloor))
+        return;
+    for (int i = 0; i < floors->count(); ++i)
+        if (floors->itemText(i).contains(AFloor)) {
+            PickFromList(floors, i);
+            break;
+        }
+    Settle(100);
+    EXPECT_TRUE(floors->currentText().contains(AFloor)) << floors->currentText().toStdString();
+}
+
+void FireRoomAndLoad(const QString &AFloor)
 {
     Step(QStringLiteral("очаг пожара и горючая нагрузка из справочника"), [&] {
+        ShowFloor(AFloor);
+        LocateRooms();
+        if (getenv("QV_WALK_DEBUG"))
+            qWarning() << "rooms at" << RoomsCorner, MainWindow()->grab().save(QStringLiteral("/tmp/walk_main.png"));
         Answer(QStringLiteral("Свойства помещения"), [=](TForm &f) {
             Tick(f.Widget(), QStringLiteral("Очаг пожара"), true);
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        DoubleClick(PlanArea(), InRoom1);
+        DoubleClick(PlanArea(), InRoom1());
         Answer(QStringLiteral("Параметры"), [=](TForm &f) {
             OpenTab(f.Widget(), QStringLiteral("Модель пожара"));
             OpenTab(f.Widget(), QStringLiteral("Горючая нагрузка"));
             auto *load = qobject_cast<QComboBox *>(f.Field(QStringLiteral("Типовая горючая нагрузка")));
             ASSERT_NE(load, nullptr);
             ASSERT_GT(load->count(), 1) << "справочник горючей нагрузки пуст";
-            f.Choose(QStringLiteral("Типовая горючая нагрузка"), load->itemText(1));
+            f.Choose(QStringLiteral("Типовая горючая нагрузка"), QStringLiteral("Зал театра"));
+            if (QWidget *heat = f.Field(QStringLiteral("Низшая теплота сгорания")))
+                EXPECT_FALSE(heat->property("currentText").toString().isEmpty()) << "теплота сгорания не заполнена";
+            // The reference gives no completeness of burning: the user types it.
+            f.Type(QStringLiteral("Коэффициент полноты сгорания"), QStringLiteral("0,95"));
+            if (getenv("QV_WALK_DEBUG"))
+                f.Widget()->grab().save(QStringLiteral("/tmp/walk_fireparams.png"));
             OpenTab(f.Widget(), QStringLiteral("Начальные условия"));
             f.Type(QStringLiteral("Время моделирования"), QStringLiteral("60"));
             f.Press(QStringLiteral("Принять"));
@@ -319,19 +386,19 @@ void EvacuationNetwork()
     Step(QStringLiteral("сеть эвакуации с людьми"), [&] {
         ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewHollant")));
         ASSERT_TRUE(ToolButton(QStringLiteral("act_YV_AddEntrance")));
-        Click(PlanArea(), QPoint(150, 200));
+        Click(PlanArea(), OnPlan(QPoint(150, 200)));
         ASSERT_TRUE(ToolButton(QStringLiteral("act_YV_AddExit")));
-        Click(PlanArea(), QPoint(150, 400));
+        Click(PlanArea(), OnPlan(QPoint(150, 400)));
         ASSERT_TRUE(ToolButton(QStringLiteral("act_YV_AddLine")));
-        Click(PlanArea(), QPoint(150, 200));
-        Click(PlanArea(), QPoint(150, 400));
+        Click(PlanArea(), OnPlan(QPoint(150, 200)));
+        Click(PlanArea(), OnPlan(QPoint(150, 400)));
         Click(PlanArea(), QPoint(700, 600), Qt::RightButton);
         ToolButton(QStringLiteral("act_EditCancel"));
         Answer(QStringLiteral("Узел"), [=](TForm &f) {
             f.Type(QStringLiteral("Количество человек:"), QStringLiteral("40"));
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        DoubleClick(PlanArea(), QPoint(150, 200));
+        DoubleClick(PlanArea(), OnPlan(QPoint(150, 200)));
     });
 }
 
@@ -441,7 +508,7 @@ TEST_F(TUserWalk, DISABLED_PublicBuilding)
     CheckRoomHeight(room);
     SaveCloseReopen(file, room);
     AddScenarioFromTree(QStringLiteral("Пожар в зале"));
-    FireRoomAndLoad();
+    FireRoomAndLoad(QStringLiteral("2"));
     ZoneCalculation();
     ResultsWindow(room);
     EvacuationNetwork();
@@ -600,7 +667,7 @@ TEST_F(TUserWalk, DISABLED_ProductionBuilding)
     TypeRoomProps(room);
     SaveCloseReopen(file, room);
     AddScenarioFromTree(scenario);
-    FireRoomAndLoad();
+    FireRoomAndLoad(QStringLiteral("1"));
     ZoneCalculation();
     EvacuationNetwork();
     FlowCalculation();
