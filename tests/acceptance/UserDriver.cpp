@@ -379,7 +379,7 @@ void TModalScript::Poll()
     // without that a field clicked by the user would not get the focus.
     if (!modal->isActiveWindow()) {
         modal->activateWindow();
-        QTest::qWaitForWindowActive(modal, 2000);
+        (void)QTest::qWaitForWindowActive(modal, 2000);
     }
     TForm form(modal);
     const QString text = form.Text();
@@ -567,7 +567,7 @@ void Activate(QWidget *AWidget)
     QWidget *top = AWidget->window();
     if (!top->isActiveWindow() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
         top->activateWindow();
-        QTest::qWaitForWindowActive(top, 2000);
+        (void)QTest::qWaitForWindowActive(top, 2000);
     }
 }
 } // namespace

@@ -133,11 +133,7 @@ TAnswer FileName(const QString &AName)
         if (QDir(dialog->directory()) != QDir(target.absolutePath())) {
             f.TypeInto(field, target.absolutePath());
             closeCompletion();
-            if (getenv("QV_WALK_DEBUG"))
-                qWarning() << "typed" << field->text() << dialog->directory().path() << dialog->selectedFiles() << QApplication::focusWidget();
             QTest::keyClick(field, Qt::Key_Return);
-            if (getenv("QV_WALK_DEBUG"))
-                qWarning() << "after" << field->text() << dialog->directory().path() << dialog->selectedFiles() << dialog->isVisible();
             EXPECT_TRUE(WaitFor(
                 [&] { return QDir(dialog->directory()) == QDir(target.absolutePath()); }, 5000))
                 << "окно выбора файла не перешло в папку " << target.absolutePath().toStdString();
@@ -316,18 +312,38 @@ void ShowFloor(const QString &AFloor)
     EXPECT_TRUE(floors->currentText().contains(AFloor)) << floors->currentText().toStdString();
 }
 
-void FireRoomAndLoad(const QString &AFloor)
+// The node under AParent whose text contains AText, the folded nodes on the way opened as the
+// user opens them.
+QTreeWidgetItem *NodeUnder(QTreeWidgetItem *AParent, const QString &AText)
+{
+    if (!AParent)
+        return nullptr;
+    if (!AParent->isExpanded())
+        Tree()->expandItem(AParent);
+    for (int i = 0; i < AParent->childCount(); ++i) {
+        QTreeWidgetItem *child = AParent->child(i);
+        if (child->text(0).contains(AText))
+            return child;
+        if (QTreeWidgetItem *found = NodeUnder(child, AText))
+            return found;
+    }
+    return nullptr;
+}
+
+void FireRoomAndLoad(const QString &AFloor, const QString &AScenario, const QString &ARoom)
 {
     Step(QStringLiteral("очаг пожара и горючая нагрузка из справочника"), [&] {
         ShowFloor(AFloor);
         LocateRooms();
-        if (getenv("QV_WALK_DEBUG"))
-            qWarning() << "rooms at" << RoomsCorner, MainWindow()->grab().save(QStringLiteral("/tmp/walk_main.png"));
         Answer(QStringLiteral("Свойства помещения"), [=](TForm &f) {
             Tick(f.Widget(), QStringLiteral("Очаг пожара"), true);
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        DoubleClick(PlanArea(), InRoom1());
+        // The scenario's own room: a double click on it in the scenario's branch of the tree.
+        QTreeWidgetItem *room = NodeUnder(TreeItem(AScenario), ARoom);
+        ASSERT_NE(room, nullptr) << "в ветви сценария нет помещения «" << ARoom.toStdString() << "»";
+        Tree()->scrollToItem(room);
+        DoubleClick(TreeArea(), Tree()->visualItemRect(room).center());
         Answer(QStringLiteral("Параметры"), [=](TForm &f) {
             OpenTab(f.Widget(), QStringLiteral("Модель пожара"));
             OpenTab(f.Widget(), QStringLiteral("Горючая нагрузка"));
@@ -335,12 +351,12 @@ void FireRoomAndLoad(const QString &AFloor)
             ASSERT_NE(load, nullptr);
             ASSERT_GT(load->count(), 1) << "справочник горючей нагрузки пуст";
             f.Choose(QStringLiteral("Типовая горючая нагрузка"), QStringLiteral("Зал театра"));
-            if (QWidget *heat = f.Field(QStringLiteral("Низшая теплота сгорания")))
-                EXPECT_FALSE(heat->property("currentText").toString().isEmpty()) << "теплота сгорания не заполнена";
+            if (QWidget *heat = f.Field(QStringLiteral("Низшая теплота сгорания"))) {
+                EXPECT_NE(heat->property("currentText").toString(), QStringLiteral("0"))
+                    << "теплота сгорания не взята из справочника";
+            }
             // The reference gives no completeness of burning: the user types it.
             f.Type(QStringLiteral("Коэффициент полноты сгорания"), QStringLiteral("0,95"));
-            if (getenv("QV_WALK_DEBUG"))
-                f.Widget()->grab().save(QStringLiteral("/tmp/walk_fireparams.png"));
             OpenTab(f.Widget(), QStringLiteral("Начальные условия"));
             f.Type(QStringLiteral("Время моделирования"), QStringLiteral("60"));
             f.Press(QStringLiteral("Принять"));
@@ -370,14 +386,20 @@ void ZoneCalculation()
 void ResultsWindow(const QString &ARoom)
 {
     Step(QStringLiteral("окно результатов с критическими временами помещения"), [&] {
+        QString rows, title;
+        Answer(QStringLiteral("результаты расчета"), [&](TForm &f) {
+            title = f.Title();
+            // The room is chosen in the list; its critical times fill the table.
+            f.Choose(QStringLiteral("Помещение:"), ARoom);
+            Settle(100);
+            rows = TableTexts(f.Widget()).join(QLatin1Char('\n'));
+            // Closed by the window's close button.
+            f.Widget()->close();
+        });
         ASSERT_TRUE(ToolButton(QStringLiteral("acXqOpenResult")));
-        ASSERT_TRUE(WaitFor([] { return Window(QStringLiteral("Результаты расчета")) != nullptr; }, 5000));
-        QWidget *results = Window(QStringLiteral("Результаты расчета"));
-        const QString rows = TableTexts(results).join(QLatin1Char('\n'));
-        EXPECT_TRUE(rows.contains(ARoom)) << rows.toStdString();
-        // A critical time is a number of seconds in the room's row.
-        EXPECT_TRUE(rows.contains(QRegularExpression(QStringLiteral("\\d+[,]?\\d*")))) << rows.toStdString();
-        results->close();
+        ASSERT_TRUE(WaitFor([&] { return !title.isEmpty(); }, 10000)) << "окно результатов не открылось";
+        // A critical time is a number of seconds.
+        EXPECT_TRUE(rows.contains(QRegularExpression(QStringLiteral("\\d+(,\\d+)?")))) << rows.toStdString();
     });
 }
 
@@ -492,24 +514,40 @@ protected:
     }
 };
 
-// Not yet run by default: the walks do not yet get past the save dialog (the typed file name is
-// not taken) and the tree's popup step. Run them with --gtest_also_run_disabled_tests.
-TEST_F(TUserWalk, DISABLED_PublicBuilding)
+// The public building from the empty window to the finished fire calculation: the plan, a
+// property typed as "3,5", saving and reopening, the scenario from the tree's popup, the fire
+// room and its load, the zone calculation.
+void PublicBuildingToFire(const QString &ARoom, const QString &AFile, const QString &AScenario)
 {
     CurrentWalk() = QStringLiteral("общественное здание");
-    const QString room = QStringLiteral("Зал заседаний");
-    const QString file = DocumentsFile(QStringLiteral("Общественное здание.fmt"));
     NewProject();
     AddSecondFloor();
     ScaleByTwoClicks();
     DrawRooms();
     DoorAndWindow();
-    TypeRoomProps(room);
-    CheckRoomHeight(room);
-    SaveCloseReopen(file, room);
-    AddScenarioFromTree(QStringLiteral("Пожар в зале"));
-    FireRoomAndLoad(QStringLiteral("2"));
+    TypeRoomProps(ARoom);
+    CheckRoomHeight(ARoom);
+    SaveCloseReopen(AFile, ARoom);
+    AddScenarioFromTree(AScenario);
+    FireRoomAndLoad(QStringLiteral("2"), AScenario, ARoom);
     ZoneCalculation();
+}
+
+TEST_F(TUserWalk, PublicBuildingUpToFireCalculation)
+{
+    PublicBuildingToFire(QStringLiteral("Зал заседаний"),
+                         DocumentsFile(QStringLiteral("Общественное здание до расчета.fmt")),
+                         QStringLiteral("Пожар в зале"));
+}
+
+// Not yet run by default: past the fire calculation the walk does not yet get through the results
+// window (its table reads empty), the evacuation network (a double click on a node of the
+// scenario's plan opens nothing) and what follows. Run with --gtest_also_run_disabled_tests.
+TEST_F(TUserWalk, DISABLED_PublicBuilding)
+{
+    const QString room = QStringLiteral("Зал заседаний");
+    const QString file = DocumentsFile(QStringLiteral("Общественное здание.fmt"));
+    PublicBuildingToFire(room, file, QStringLiteral("Пожар в зале"));
     ResultsWindow(room);
     EvacuationNetwork();
     const QString evacuationTime = FlowCalculation();
@@ -654,6 +692,8 @@ void FillProductionData(TForm &f)
 
 } // namespace
 
+// Not yet run by default: it meets the same stops as the public building's whole walk, before the
+// summary dialog. Run with --gtest_also_run_disabled_tests.
 TEST_F(TUserWalk, DISABLED_ProductionBuilding)
 {
     CurrentWalk() = QStringLiteral("производственное здание");
@@ -667,7 +707,7 @@ TEST_F(TUserWalk, DISABLED_ProductionBuilding)
     TypeRoomProps(room);
     SaveCloseReopen(file, room);
     AddScenarioFromTree(scenario);
-    FireRoomAndLoad(QStringLiteral("1"));
+    FireRoomAndLoad(QStringLiteral("1"), scenario, room);
     ZoneCalculation();
     EvacuationNetwork();
     FlowCalculation();
