@@ -391,6 +391,7 @@ void ResultsWindow(const QString &ARoom)
             title = f.Title();
             // The room is chosen in the list; its critical times fill the table.
             f.Choose(QStringLiteral("Помещение:"), ARoom);
+            OpenTab(f.Widget(), QStringLiteral("Таблица"));
             Settle(100);
             rows = TableTexts(f.Widget()).join(QLatin1Char('\n'));
             // Closed by the window's close button.
@@ -516,7 +517,7 @@ protected:
 
 // The public building from the empty window to the finished fire calculation: the plan, a
 // property typed as "3,5", saving and reopening, the scenario from the tree's popup, the fire
-// room and its load, the zone calculation.
+// room and its load, the zone calculation and its results window.
 void PublicBuildingToFire(const QString &ARoom, const QString &AFile, const QString &AScenario)
 {
     CurrentWalk() = QStringLiteral("общественное здание");
@@ -531,24 +532,24 @@ void PublicBuildingToFire(const QString &ARoom, const QString &AFile, const QStr
     AddScenarioFromTree(AScenario);
     FireRoomAndLoad(QStringLiteral("2"), AScenario, ARoom);
     ZoneCalculation();
+    ResultsWindow(ARoom);
 }
 
-TEST_F(TUserWalk, PublicBuildingUpToFireCalculation)
+TEST_F(TUserWalk, PublicBuildingUpToFireResults)
 {
     PublicBuildingToFire(QStringLiteral("Зал заседаний"),
                          DocumentsFile(QStringLiteral("Общественное здание до расчета.fmt")),
                          QStringLiteral("Пожар в зале"));
 }
 
-// Not yet run by default: past the fire calculation the walk does not yet get through the results
-// window (its table reads empty), the evacuation network (a double click on a node of the
-// scenario's plan opens nothing) and what follows. Run with --gtest_also_run_disabled_tests.
+// Not yet run by default: past the fire calculation the walk does not yet get through the
+// evacuation network (a double click on a node of the scenario's plan opens nothing) and what
+// follows. Run with --gtest_also_run_disabled_tests.
 TEST_F(TUserWalk, DISABLED_PublicBuilding)
 {
     const QString room = QStringLiteral("Зал заседаний");
     const QString file = DocumentsFile(QStringLiteral("Общественное здание.fmt"));
     PublicBuildingToFire(room, file, QStringLiteral("Пожар в зале"));
-    ResultsWindow(room);
     EvacuationNetwork();
     const QString evacuationTime = FlowCalculation();
     QString riskText, riskShown;
