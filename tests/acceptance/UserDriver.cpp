@@ -534,6 +534,25 @@ bool MenuCommand(const QStringList &APath)
     return true;
 }
 
+bool ToolButtonEnabled(const QString &ACommand)
+{
+    QMainWindow *main = MainWindow();
+    if (!main)
+        return false;
+    for (QToolBar *bar : main->findChildren<QToolBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        for (QAction *a : bar->actions()) {
+            QWidget *w = bar->widgetForAction(a);
+            auto *tb = qobject_cast<QToolButton *>(w);
+            QAction *command = tb && tb->defaultAction() ? tb->defaultAction() : a;
+            if ((a->objectName() == ACommand || command->objectName() == ACommand) && w && w->isVisible())
+                return w->isEnabled() && command->isEnabled();
+        }
+    }
+    return false;
+}
+
 bool ToolButton(const QString &ACommand)
 {
     QMainWindow *main = MainWindow();

@@ -101,6 +101,8 @@ bool MenuCommand(const QStringList &APath);
 // A tool button of a visible tool bar by the object name of its command; false when not there or
 // disabled.
 bool ToolButton(const QString &ACommand);
+// Whether that tool button is shown and enabled now (the commands are updated on a timer).
+bool ToolButtonEnabled(const QString &ACommand);
 // Clicks, drags and right clicks on a widget (the plan's viewport, the tree's viewport).
 void Click(QWidget *AWidget, QPoint APos, Qt::MouseButton AButton = Qt::LeftButton,
            Qt::KeyboardModifiers AMods = Qt::NoModifier);

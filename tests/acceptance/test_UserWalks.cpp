@@ -397,6 +397,9 @@ void ResultsWindow(const QString &ARoom)
             // Closed by the window's close button.
             f.Widget()->close();
         });
+        // The commands follow the finished calculation at their next update, as the user sees.
+        EXPECT_TRUE(WaitFor([] { return ToolButtonEnabled(QStringLiteral("acXqOpenResult")); }, 5000))
+            << "кнопка результатов не стала доступной после расчета";
         ASSERT_TRUE(ToolButton(QStringLiteral("acXqOpenResult")));
         ASSERT_TRUE(WaitFor([&] { return !title.isEmpty(); }, 10000)) << "окно результатов не открылось";
         // A critical time is a number of seconds.
@@ -404,7 +407,7 @@ void ResultsWindow(const QString &ARoom)
     });
 }
 
-void EvacuationNetwork()
+void EvacuationNetwork(const QString &AScenario)
 {
     Step(QStringLiteral("сеть эвакуации с людьми"), [&] {
         ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewHollant")));
@@ -421,7 +424,14 @@ void EvacuationNetwork()
             f.Type(QStringLiteral("Количество человек:"), QStringLiteral("40"));
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        DoubleClick(PlanArea(), OnPlan(QPoint(150, 200)));
+        // The entrance is opened from the scenario's branch of the tree (a double click on the
+        // node on the scenario's plan opens nothing yet).
+        QTreeWidgetItem *entrances = NodeUnder(TreeItem(AScenario), QStringLiteral("Входы (1)"));
+        ASSERT_NE(entrances, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+        QTreeWidgetItem *entrance = NodeUnder(entrances, QStringLiteral("Узел"));
+        ASSERT_NE(entrance, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+        Tree()->scrollToItem(entrance);
+        DoubleClick(TreeArea(), Tree()->visualItemRect(entrance).center());
     });
 }
 
@@ -517,7 +527,8 @@ protected:
 
 // The public building from the empty window to the finished fire calculation: the plan, a
 // property typed as "3,5", saving and reopening, the scenario from the tree's popup, the fire
-// room and its load, the zone calculation and its results window.
+// room and its load, the zone calculation and its results window, the evacuation network with
+// people.
 void PublicBuildingToFire(const QString &ARoom, const QString &AFile, const QString &AScenario)
 {
     CurrentWalk() = QStringLiteral("общественное здание");
@@ -533,24 +544,23 @@ void PublicBuildingToFire(const QString &ARoom, const QString &AFile, const QStr
     FireRoomAndLoad(QStringLiteral("2"), AScenario, ARoom);
     ZoneCalculation();
     ResultsWindow(ARoom);
+    EvacuationNetwork(AScenario);
 }
 
-TEST_F(TUserWalk, PublicBuildingUpToFireResults)
+TEST_F(TUserWalk, PublicBuildingUpToEvacuationNetwork)
 {
     PublicBuildingToFire(QStringLiteral("Зал заседаний"),
                          DocumentsFile(QStringLiteral("Общественное здание до расчета.fmt")),
                          QStringLiteral("Пожар в зале"));
 }
 
-// Not yet run by default: past the fire calculation the walk does not yet get through the
-// evacuation network (a double click on a node of the scenario's plan opens nothing) and what
-// follows. Run with --gtest_also_run_disabled_tests.
+// Not yet run by default: the walk does not yet get through the flow calculation (its window's
+// "Рассчитать" is not found enabled) and what follows. Run with --gtest_also_run_disabled_tests.
 TEST_F(TUserWalk, DISABLED_PublicBuilding)
 {
     const QString room = QStringLiteral("Зал заседаний");
     const QString file = DocumentsFile(QStringLiteral("Общественное здание.fmt"));
     PublicBuildingToFire(room, file, QStringLiteral("Пожар в зале"));
-    EvacuationNetwork();
     const QString evacuationTime = FlowCalculation();
     QString riskText, riskShown;
     Step(QStringLiteral("страница риска: ненулевой риск при заданном времени работы"), [&] {
@@ -710,7 +720,7 @@ TEST_F(TUserWalk, DISABLED_ProductionBuilding)
     AddScenarioFromTree(scenario);
     FireRoomAndLoad(QStringLiteral("1"), scenario, room);
     ZoneCalculation();
-    EvacuationNetwork();
+    EvacuationNetwork(scenario);
     FlowCalculation();
 
     const QString summary = QStringLiteral("Сводный отчет – расчет пожарного риска");
