@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -233,6 +235,30 @@ bool TForm::Type(const QString &ALabel, const QString &AText) const
     return TypeInto(field, AText);
 }
 
+bool PickFromList(QComboBox *ACombo, int AIndex)
+{
+    // The list opens by a click; the entry is reached by arrow keys inside the open list and taken
+    // by Enter, so that the entries on the way are never chosen (arrows on the closed box would
+    // choose each of them).
+    // An editable box opens its list by the arrow only (a click on the text places the cursor).
+    QStyleOptionComboBox option;
+    option.initFrom(ACombo);
+    option.editable = ACombo->isEditable();
+    const QRect arrow =
+        ACombo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, ACombo);
+    QTest::mouseClick(ACombo, Qt::LeftButton, Qt::NoModifier,
+                      ACombo->isEditable() && arrow.isValid() ? arrow.center() : ACombo->rect().center());
+    QAbstractItemView *view = ACombo->view();
+    if (!WaitFor([view] { return view->isVisible(); }, 2000))
+        return false;
+    QTest::keyClick(view, Qt::Key_Home);
+    for (int guard = 0; guard <= ACombo->count() && view->currentIndex().row() != AIndex; ++guard)
+        QTest::keyClick(view, view->currentIndex().row() < AIndex ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Return);
+    WaitFor([view] { return !view->isVisible(); }, 2000);
+    return ACombo->currentIndex() == AIndex;
+}
+
 bool TForm::Choose(const QString &ALabel, const QString &AItem) const
 {
     auto *combo = qobject_cast<QComboBox *>(Field(ALabel));
@@ -240,6 +266,9 @@ bool TForm::Choose(const QString &ALabel, const QString &AItem) const
                               << ALabel.toStdString() << "»";
     if (!combo)
         return false;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i).contains(AItem))
+            return PickFromList(combo, i);
     combo->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(combo, Qt::Key_Home);
     for (int i = 0; i <= combo->count(); ++i) {
@@ -346,6 +375,12 @@ void TModalScript::Poll()
             return;
     FAnswered.removeAll(nullptr);
     FAnswered << modal;
+    // The window system makes a new modal window the active one, with the keyboard focus in it;
+    // without that a field clicked by the user would not get the focus.
+    if (!modal->isActiveWindow()) {
+        modal->activateWindow();
+        (void)QTest::qWaitForWindowActive(modal, 2000);
+    }
     TForm form(modal);
     const QString text = form.Text();
     if (qobject_cast<QMessageBox *>(modal))
@@ -357,8 +392,13 @@ void TModalScript::Poll()
     if (it == FScripts.end()) {
         for (const TScript &allowed : FAllowed)
             if (form.Title().contains(allowed.Match) || text.contains(allowed.Match)) {
-                TAnswer answer = allowed.Answer;
-                answer(form);
+                QPointer<QWidget> guard(modal);
+                QTimer::singleShot(0, modal, [guard, answer = allowed.Answer] {
+                    if (!guard)
+                        return;
+                    TForm form(guard);
+                    answer(form);
+                });
                 return;
             }
         ADD_FAILURE() << StepText() << ": неожиданное окно «" << form.Title().toStdString()
@@ -373,8 +413,15 @@ void TModalScript::Poll()
     TAnswer answer = std::move(it->Answer);
     FScripts.erase(it);
     QPointer<QWidget> guard(modal);
-    answer(form);
-    WatchClosing(guard);
+    // Answered from a timer of its own: while an answer runs (a button it presses may open the
+    // next window), this poll keeps running and answers that window too.
+    QTimer::singleShot(0, modal, [guard, answer = std::move(answer)] {
+        if (!guard)
+            return;
+        TForm form(guard);
+        answer(form);
+        WatchClosing(guard);
+    });
 }
 
 void TModalScript::WatchClosing(QPointer<QWidget> AWindow)
@@ -487,6 +534,25 @@ bool MenuCommand(const QStringList &APath)
     return true;
 }
 
+bool ToolButtonEnabled(const QString &ACommand)
+{
+    QMainWindow *main = MainWindow();
+    if (!main)
+        return false;
+    for (QToolBar *bar : main->findChildren<QToolBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        for (QAction *a : bar->actions()) {
+            QWidget *w = bar->widgetForAction(a);
+            auto *tb = qobject_cast<QToolButton *>(w);
+            QAction *command = tb && tb->defaultAction() ? tb->defaultAction() : a;
+            if ((a->objectName() == ACommand || command->objectName() == ACommand) && w && w->isVisible())
+                return w->isEnabled() && command->isEnabled();
+        }
+    }
+    return false;
+}
+
 bool ToolButton(const QString &ACommand)
 {
     QMainWindow *main = MainWindow();
@@ -513,14 +579,28 @@ bool ToolButton(const QString &ACommand)
     return false;
 }
 
+namespace {
+// A click into a window makes it the active one, as the window system does.
+void Activate(QWidget *AWidget)
+{
+    QWidget *top = AWidget->window();
+    if (!top->isActiveWindow() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+        top->activateWindow();
+        (void)QTest::qWaitForWindowActive(top, 2000);
+    }
+}
+} // namespace
+
 void Click(QWidget *AWidget, QPoint APos, Qt::MouseButton AButton, Qt::KeyboardModifiers AMods)
 {
+    Activate(AWidget);
     QTest::mouseMove(AWidget, APos);
     QTest::mouseClick(AWidget, AButton, AMods, APos);
 }
 
 void DoubleClick(QWidget *AWidget, QPoint APos)
 {
+    Activate(AWidget);
     QTest::mouseMove(AWidget, APos);
     QTest::mouseDClick(AWidget, Qt::LeftButton, Qt::NoModifier, APos);
 }
@@ -544,9 +624,13 @@ bool ContextMenuEntry(QWidget *AWidget, QPoint APos, const QString &AEntry, QStr
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&answer] { AnswerPopup(answer); });
     timer.start();
-    QTest::mouseMove(AWidget, APos);
-    QTest::mousePress(AWidget, Qt::RightButton, Qt::NoModifier, APos);
-    QTest::mouseRelease(AWidget, Qt::RightButton, Qt::NoModifier, APos);
+    // The click goes to the window, as the window system sends it: the window finds the widget
+    // under the mouse, and the right press brings the context-menu event with it (an event sent
+    // straight to the widget never does).
+    QWidget *top = AWidget->window();
+    const QPoint at = AWidget->mapTo(top, APos);
+    QTest::mouseMove(top->windowHandle(), at);
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     WaitFor([&answer] { return answer.Opened; }, 1500);
     timer.stop();
     if (AShown)
@@ -564,10 +648,21 @@ QTreeWidgetItem *TreeItem(const QString &AText)
     QTreeWidget *tree = Tree();
     if (!tree)
         return nullptr;
-    QTreeWidgetItemIterator it(tree);
-    for (; *it; ++it)
-        if ((*it)->text(0).contains(AText))
-            return *it;
+    // The user opens the folded nodes (their children are made as they open) until it shows.
+    for (int pass = 0; pass < 8; ++pass) {
+        bool opened = false;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if ((*it)->text(0).contains(AText))
+                return *it;
+            if (!(*it)->isExpanded() && ((*it)->childCount() > 0 ||
+                                         (*it)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)) {
+                tree->expandItem(*it);
+                opened = true;
+            }
+        }
+        if (!opened)
+            break;
+    }
     return nullptr;
 }
 
@@ -609,6 +704,8 @@ namespace Acceptance {
 void Step(const QString &AName, const std::function<void()> &ABody)
 {
     CurrentStep() = CurrentWalk().isEmpty() ? AName : CurrentWalk() + QStringLiteral(": ") + AName;
+    if (qEnvironmentVariableIsSet("QV_WALK_DEBUG"))
+        qWarning("%s", qPrintable(CurrentStep()));
     testing::ScopedTrace trace(__FILE__, __LINE__, ("шаг пользователя: " + CurrentStep()).toStdString());
     ABody();
     Settle(30);

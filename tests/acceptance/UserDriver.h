@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QComboBox;
 class QMainWindow;
 class QMenu;
 class QTimer;
@@ -100,6 +101,8 @@ bool MenuCommand(const QStringList &APath);
 // A tool button of a visible tool bar by the object name of its command; false when not there or
 // disabled.
 bool ToolButton(const QString &ACommand);
+// Whether that tool button is shown and enabled now (the commands are updated on a timer).
+bool ToolButtonEnabled(const QString &ACommand);
 // Clicks, drags and right clicks on a widget (the plan's viewport, the tree's viewport).
 void Click(QWidget *AWidget, QPoint APos, Qt::MouseButton AButton = Qt::LeftButton,
            Qt::KeyboardModifiers AMods = Qt::NoModifier);
@@ -109,6 +112,8 @@ void KeyTo(QWidget *AWidget, int AKey, Qt::KeyboardModifiers AMods = Qt::NoModif
 // Right click at APos and, from the popup menu that opens, the entry AEntry. False when no menu
 // opens or it has no such enabled entry; AShown gets the menu's entries.
 bool ContextMenuEntry(QWidget *AWidget, QPoint APos, const QString &AEntry, QStringList *AShown = nullptr);
+// Opens the list of the box by a click and takes entry AIndex by keys; false when not taken.
+bool PickFromList(QComboBox *ACombo, int AIndex);
 // Waits (event loop running) for the condition; false on time-out.
 bool WaitFor(const std::function<bool()> &ACondition, int ATimeoutMs);
 void Settle(int AMs = 50);

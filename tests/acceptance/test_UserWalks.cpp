@@ -11,8 +11,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QRadioButton>
@@ -29,7 +32,46 @@ using namespace Acceptance;
 
 namespace {
 
-const QPoint InRoom1(200, 175);
+// Where the first room was drawn (its top left corner at 100, 100 of the plan's area) and where
+// the user sees it now: the plan may be scrolled differently after a project is opened.
+const QPoint DrawnCorner(100, 100);
+QPoint RoomsCorner = DrawnCorner;
+
+// The top left corner of the drawn rooms as the plan shows them: the first pixels of the rooms'
+// grey fill, looked for as the eye does.
+QPoint FindRoomsCorner()
+{
+    const QImage shot = PlanArea()->grab().toImage();
+    QPoint best(-1, -1);
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) {
+            const QColor c = shot.pixelColor(x, y);
+            if (qAbs(c.red() - c.green()) < 6 && qAbs(c.green() - c.blue()) < 6 && c.red() > 130 && c.red() < 175) {
+                if (best.x() < 0 || x + y < best.x() + best.y())
+                    best = QPoint(x, y);
+            }
+        }
+    return best;
+}
+
+// A point of the plan given as it was when the rooms were drawn, where the user sees it now.
+QPoint OnPlan(QPoint ADrawn)
+{
+    return ADrawn + (RoomsCorner - DrawnCorner);
+}
+
+QPoint InRoom1()
+{
+    return OnPlan(QPoint(200, 175));
+}
+
+// After a project is opened, the user finds the rooms on the plan again.
+void LocateRooms()
+{
+    const QPoint corner = FindRoomsCorner();
+    if (corner.x() >= 0)
+        RoomsCorner = corner;
+}
 
 void Answer(const QString &AMatch, TAnswer AAnswer)
 {
@@ -72,25 +114,34 @@ QString DocumentsFile(const QString &AName)
     return HomeDir() + QStringLiteral("/Документы/") + AName;
 }
 
-// Types the file name into the file dialog's name field and confirms with Enter.
+// Answers a file dialog as a user does: the folder typed into the name field and Enter (the
+// dialog goes there), then the file's own name and Enter. A whole path typed at once would leave the
+// folder selected in the list by the field's completion, and Enter would only open that folder.
 TAnswer FileName(const QString &AName)
 {
     return [AName](TForm &f) {
-        QWidget *field = f.Widget()->findChild<QWidget *>(QStringLiteral("fileNameEdit"));
+        auto *dialog = qobject_cast<QFileDialog *>(f.Widget());
+        ASSERT_NE(dialog, nullptr) << "окно «" << f.Title().toStdString() << "» не окно выбора файла";
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(field, nullptr) << "в окне выбора файла нет поля имени";
-        f.TypeInto(field, AName);
-        // The completion list that typing opened is closed as a click elsewhere closes it.
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->hide();
-        f.Press(QStringLiteral("Сохранить|Открыть|Save|Open"));
-        if (getenv("QV_WALK_DEBUG")) {
-            QStringList b;
-            for (QAbstractButton *x : f.Widget()->findChildren<QAbstractButton *>())
-                if (x->isVisible())
-                    b << x->text();
-            qWarning() << "file dialog" << field->property("text").toString() << b << f.Widget()->isVisible()
-                       << f.Text();
+        const QFileInfo target(AName);
+        const auto closeCompletion = [] {
+            // The completion list that typing opened is closed as Esc closes it.
+            if (QWidget *popup = QApplication::activePopupWidget())
+                QTest::keyClick(popup, Qt::Key_Escape);
+        };
+        if (QDir(dialog->directory()) != QDir(target.absolutePath())) {
+            f.TypeInto(field, target.absolutePath());
+            closeCompletion();
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_TRUE(WaitFor(
+                [&] { return QDir(dialog->directory()) == QDir(target.absolutePath()); }, 5000))
+                << "окно выбора файла не перешло в папку " << target.absolutePath().toStdString();
         }
+        f.TypeInto(field, target.fileName());
+        closeCompletion();
+        EXPECT_EQ(field->text(), target.fileName());
+        QTest::keyClick(field, Qt::Key_Return);
     };
 }
 
@@ -99,6 +150,7 @@ TAnswer FileName(const QString &AName)
 void NewProject()
 {
     Step(QStringLiteral("новый проект"), [&] {
+        RoomsCorner = DrawnCorner;
         Answer(QStringLiteral("Сохранить"), [=](TForm &f) { f.Press(QStringLiteral("Нет")); });
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
         TModalScript::Instance().TakeUnused(); // asked only when something was changed
@@ -174,7 +226,7 @@ void TypeRoomProps(const QString &ARoom)
             f.Type(QStringLiteral("Высота, м:"), QStringLiteral("3,5"));
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        DoubleClick(PlanArea(), InRoom1);
+        DoubleClick(PlanArea(), InRoom1());
     });
 }
 
@@ -187,7 +239,7 @@ void CheckRoomHeight(const QString &ARoom)
                 shown = field->property("text").toString();
             f.Press(QStringLiteral("Отмена"));
         });
-        DoubleClick(PlanArea(), InRoom1);
+        DoubleClick(PlanArea(), InRoom1());
         EXPECT_EQ(shown, QStringLiteral("3,5")) << "введено «3,5», хранится «" << shown.toStdString() << "»";
         EXPECT_TRUE(TreeItem(ARoom) != nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
     });
@@ -244,21 +296,67 @@ void AddScenarioFromTree(const QString &AScenario)
     });
 }
 
-void FireRoomAndLoad()
+// The floor captioned AFloor chosen in the floors' list of the tool bar, as a user picks it.
+void ShowFloor(const QString &AFloor)
+{
+    auto *floors = MainWindow()->findChild<QComboBox *>(QStringLiteral("ComboBox_Floors"));
+    ASSERT_NE(floors, nullptr);
+    if (floors->currentText().contains(AFloor))
+        return;
+    for (int i = 0; i < floors->count(); ++i)
+        if (floors->itemText(i).contains(AFloor)) {
+            PickFromList(floors, i);
+            break;
+        }
+    Settle(100);
+    EXPECT_TRUE(floors->currentText().contains(AFloor)) << floors->currentText().toStdString();
+}
+
+// The node under AParent whose text contains AText, the folded nodes on the way opened as the
+// user opens them.
+QTreeWidgetItem *NodeUnder(QTreeWidgetItem *AParent, const QString &AText)
+{
+    if (!AParent)
+        return nullptr;
+    if (!AParent->isExpanded())
+        Tree()->expandItem(AParent);
+    for (int i = 0; i < AParent->childCount(); ++i) {
+        QTreeWidgetItem *child = AParent->child(i);
+        if (child->text(0).contains(AText))
+            return child;
+        if (QTreeWidgetItem *found = NodeUnder(child, AText))
+            return found;
+    }
+    return nullptr;
+}
+
+void FireRoomAndLoad(const QString &AFloor, const QString &AScenario, const QString &ARoom)
 {
     Step(QStringLiteral("очаг пожара и горючая нагрузка из справочника"), [&] {
+        ShowFloor(AFloor);
+        LocateRooms();
         Answer(QStringLiteral("Свойства помещения"), [=](TForm &f) {
             Tick(f.Widget(), QStringLiteral("Очаг пожара"), true);
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        DoubleClick(PlanArea(), InRoom1);
+        // The scenario's own room: a double click on it in the scenario's branch of the tree.
+        QTreeWidgetItem *room = NodeUnder(TreeItem(AScenario), ARoom);
+        ASSERT_NE(room, nullptr) << "в ветви сценария нет помещения «" << ARoom.toStdString() << "»";
+        Tree()->scrollToItem(room);
+        DoubleClick(TreeArea(), Tree()->visualItemRect(room).center());
         Answer(QStringLiteral("Параметры"), [=](TForm &f) {
             OpenTab(f.Widget(), QStringLiteral("Модель пожара"));
             OpenTab(f.Widget(), QStringLiteral("Горючая нагрузка"));
             auto *load = qobject_cast<QComboBox *>(f.Field(QStringLiteral("Типовая горючая нагрузка")));
             ASSERT_NE(load, nullptr);
             ASSERT_GT(load->count(), 1) << "справочник горючей нагрузки пуст";
-            f.Choose(QStringLiteral("Типовая горючая нагрузка"), load->itemText(1));
+            f.Choose(QStringLiteral("Типовая горючая нагрузка"), QStringLiteral("Зал театра"));
+            if (QWidget *heat = f.Field(QStringLiteral("Низшая теплота сгорания"))) {
+                EXPECT_NE(heat->property("currentText").toString(), QStringLiteral("0"))
+                    << "теплота сгорания не взята из справочника";
+            }
+            // The reference gives no completeness of burning: the user types it.
+            f.Type(QStringLiteral("Коэффициент полноты сгорания"), QStringLiteral("0,95"));
             OpenTab(f.Widget(), QStringLiteral("Начальные условия"));
             f.Type(QStringLiteral("Время моделирования"), QStringLiteral("60"));
             f.Press(QStringLiteral("Принять"));
@@ -288,35 +386,52 @@ void ZoneCalculation()
 void ResultsWindow(const QString &ARoom)
 {
     Step(QStringLiteral("окно результатов с критическими временами помещения"), [&] {
+        QString rows, title;
+        Answer(QStringLiteral("результаты расчета"), [&](TForm &f) {
+            title = f.Title();
+            // The room is chosen in the list; its critical times fill the table.
+            f.Choose(QStringLiteral("Помещение:"), ARoom);
+            OpenTab(f.Widget(), QStringLiteral("Таблица"));
+            Settle(100);
+            rows = TableTexts(f.Widget()).join(QLatin1Char('\n'));
+            // Closed by the window's close button.
+            f.Widget()->close();
+        });
+        // The commands follow the finished calculation at their next update, as the user sees.
+        EXPECT_TRUE(WaitFor([] { return ToolButtonEnabled(QStringLiteral("acXqOpenResult")); }, 5000))
+            << "кнопка результатов не стала доступной после расчета";
         ASSERT_TRUE(ToolButton(QStringLiteral("acXqOpenResult")));
-        ASSERT_TRUE(WaitFor([] { return Window(QStringLiteral("Результаты расчета")) != nullptr; }, 5000));
-        QWidget *results = Window(QStringLiteral("Результаты расчета"));
-        const QString rows = TableTexts(results).join(QLatin1Char('\n'));
-        EXPECT_TRUE(rows.contains(ARoom)) << rows.toStdString();
-        // A critical time is a number of seconds in the room's row.
-        EXPECT_TRUE(rows.contains(QRegularExpression(QStringLiteral("\\d+[,]?\\d*")))) << rows.toStdString();
-        results->close();
+        ASSERT_TRUE(WaitFor([&] { return !title.isEmpty(); }, 10000)) << "окно результатов не открылось";
+        // A critical time is a number of seconds.
+        EXPECT_TRUE(rows.contains(QRegularExpression(QStringLiteral("\\d+(,\\d+)?")))) << rows.toStdString();
     });
 }
 
-void EvacuationNetwork()
+void EvacuationNetwork(const QString &AScenario)
 {
     Step(QStringLiteral("сеть эвакуации с людьми"), [&] {
         ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewHollant")));
         ASSERT_TRUE(ToolButton(QStringLiteral("act_YV_AddEntrance")));
-        Click(PlanArea(), QPoint(150, 200));
+        Click(PlanArea(), OnPlan(QPoint(150, 200)));
         ASSERT_TRUE(ToolButton(QStringLiteral("act_YV_AddExit")));
-        Click(PlanArea(), QPoint(150, 400));
+        Click(PlanArea(), OnPlan(QPoint(150, 400)));
         ASSERT_TRUE(ToolButton(QStringLiteral("act_YV_AddLine")));
-        Click(PlanArea(), QPoint(150, 200));
-        Click(PlanArea(), QPoint(150, 400));
+        Click(PlanArea(), OnPlan(QPoint(150, 200)));
+        Click(PlanArea(), OnPlan(QPoint(150, 400)));
         Click(PlanArea(), QPoint(700, 600), Qt::RightButton);
         ToolButton(QStringLiteral("act_EditCancel"));
         Answer(QStringLiteral("Узел"), [=](TForm &f) {
             f.Type(QStringLiteral("Количество человек:"), QStringLiteral("40"));
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        DoubleClick(PlanArea(), QPoint(150, 200));
+        // The entrance is opened from the scenario's branch of the tree (a double click on the
+        // node on the scenario's plan opens nothing yet).
+        QTreeWidgetItem *entrances = NodeUnder(TreeItem(AScenario), QStringLiteral("Входы (1)"));
+        ASSERT_NE(entrances, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+        QTreeWidgetItem *entrance = NodeUnder(entrances, QStringLiteral("Узел"));
+        ASSERT_NE(entrance, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+        Tree()->scrollToItem(entrance);
+        DoubleClick(TreeArea(), Tree()->visualItemRect(entrance).center());
     });
 }
 
@@ -410,26 +525,42 @@ protected:
     }
 };
 
-// Not yet run by default: the walks do not yet get past the save dialog (the typed file name is
-// not taken) and the tree's popup step. Run them with --gtest_also_run_disabled_tests.
-TEST_F(TUserWalk, DISABLED_PublicBuilding)
+// The public building from the empty window to the finished fire calculation: the plan, a
+// property typed as "3,5", saving and reopening, the scenario from the tree's popup, the fire
+// room and its load, the zone calculation and its results window, the evacuation network with
+// people.
+void PublicBuildingToFire(const QString &ARoom, const QString &AFile, const QString &AScenario)
 {
     CurrentWalk() = QStringLiteral("общественное здание");
-    const QString room = QStringLiteral("Зал заседаний");
-    const QString file = DocumentsFile(QStringLiteral("Общественное здание.fmt"));
     NewProject();
     AddSecondFloor();
     ScaleByTwoClicks();
     DrawRooms();
     DoorAndWindow();
-    TypeRoomProps(room);
-    CheckRoomHeight(room);
-    SaveCloseReopen(file, room);
-    AddScenarioFromTree(QStringLiteral("Пожар в зале"));
-    FireRoomAndLoad();
+    TypeRoomProps(ARoom);
+    CheckRoomHeight(ARoom);
+    SaveCloseReopen(AFile, ARoom);
+    AddScenarioFromTree(AScenario);
+    FireRoomAndLoad(QStringLiteral("2"), AScenario, ARoom);
     ZoneCalculation();
-    ResultsWindow(room);
-    EvacuationNetwork();
+    ResultsWindow(ARoom);
+    EvacuationNetwork(AScenario);
+}
+
+TEST_F(TUserWalk, PublicBuildingUpToEvacuationNetwork)
+{
+    PublicBuildingToFire(QStringLiteral("Зал заседаний"),
+                         DocumentsFile(QStringLiteral("Общественное здание до расчета.fmt")),
+                         QStringLiteral("Пожар в зале"));
+}
+
+// Not yet run by default: the walk does not yet get through the flow calculation (its window's
+// "Рассчитать" is not found enabled) and what follows. Run with --gtest_also_run_disabled_tests.
+TEST_F(TUserWalk, DISABLED_PublicBuilding)
+{
+    const QString room = QStringLiteral("Зал заседаний");
+    const QString file = DocumentsFile(QStringLiteral("Общественное здание.fmt"));
+    PublicBuildingToFire(room, file, QStringLiteral("Пожар в зале"));
     const QString evacuationTime = FlowCalculation();
     QString riskText, riskShown;
     Step(QStringLiteral("страница риска: ненулевой риск при заданном времени работы"), [&] {
@@ -572,6 +703,8 @@ void FillProductionData(TForm &f)
 
 } // namespace
 
+// Not yet run by default: it meets the same stops as the public building's whole walk, before the
+// summary dialog. Run with --gtest_also_run_disabled_tests.
 TEST_F(TUserWalk, DISABLED_ProductionBuilding)
 {
     CurrentWalk() = QStringLiteral("производственное здание");
@@ -585,9 +718,9 @@ TEST_F(TUserWalk, DISABLED_ProductionBuilding)
     TypeRoomProps(room);
     SaveCloseReopen(file, room);
     AddScenarioFromTree(scenario);
-    FireRoomAndLoad();
+    FireRoomAndLoad(QStringLiteral("1"), scenario, room);
     ZoneCalculation();
-    EvacuationNetwork();
+    EvacuationNetwork(scenario);
     FlowCalculation();
 
     const QString summary = QStringLiteral("Сводный отчет – расчет пожарного риска");
