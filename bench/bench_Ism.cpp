@@ -11,7 +11,10 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -198,7 +201,7 @@ public:
 protected:
     bool SearchTrack(const TIsmMap &AMap, const TIsmPerson *APerson, const QPoint &AStart,
                      const QPoint *ATarget, const TPointList *AEnds, const TIsmRect &AScope, bool AUsePatency,
-                     TPointList &ATrack) const override
+                     TPointList &ATrack, TIsmRect *) const override
     {
         std::optional<IsmRef::TAStar> search;
         if (ATarget)
@@ -409,6 +412,39 @@ void BM_IsmBuildingRun(benchmark::State &state)
     state.counters["threads"] = double(threads > 0 ? threads : int(std::thread::hardware_concurrency()));
 }
 
+// The processor time of the whole process, every thread included, in seconds.
+double IsmProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The engine on argument 0 threads (0: every core), argument 1 persons over five floors. Reports
+// besides the wall time the processor time of all threads together ("process_cpu_s"), which the
+// benchmark's own CPU column (the calling thread alone) does not show.
+void BM_IsmBuildingThreads(benchmark::State &state)
+{
+    const int threads = int(state.range(0));
+    TIsmBuildingRun run;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = IsmProcessCpuSeconds();
+        run = IsmRunBuilding(5, int(state.range(1)), threads, false, &state);
+        cpu += IsmProcessCpuSeconds() - before;
+        if (!run.Ok) {
+            state.SkipWithError(("the run failed: " + run.Failure.toStdString()).c_str());
+            return;
+        }
+    }
+    state.counters["process_cpu_s"] = cpu / double(state.iterations());
+    state.counters["out"] = double(run.Out);
+    // In three parts of 16 bits, which every output format prints in full.
+    for (int k = 0; k < 3; ++k)
+        state.counters["hash" + std::to_string(k)] = double((run.HistoryHash >> (16 * k)) & 0xFFFFu);
+    state.counters["threads"] = double(threads > 0 ? threads : int(std::thread::hardware_concurrency()));
+}
+
 } // namespace
 
 BENCHMARK(BM_IsmFloorRun)
@@ -425,6 +461,18 @@ BENCHMARK(BM_IsmBuildingRun)
     ->Args({0, 10000})
     ->Args({1, 10000})
     ->Args({2, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// Threads 1, 2, 4 and 8 on 2,000 persons; 10,000 persons on 1 and 8 threads.
+BENCHMARK(BM_IsmBuildingThreads)
+    ->Args({1, 2000})
+    ->Args({2, 2000})
+    ->Args({4, 2000})
+    ->Args({8, 2000})
+    ->Args({1, 10000})
+    ->Args({8, 10000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -348,7 +348,12 @@ bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
     liste_Ferme[cur].Parent = -1;
     FClosedCount = 1;
     FLastClosed = cur;
+    int readLeft = cx, readTop = cy, readRight = cx, readBottom = cy;
     for (;;) {
+        readLeft = std::min(readLeft, cx);
+        readTop = std::min(readTop, cy);
+        readRight = std::max(readRight, cx);
+        readBottom = std::max(readBottom, cy);
         if (wholeGrid) {
             ExpandWholeGrid(cur, cx, cy);
         } else {
@@ -376,6 +381,8 @@ bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
         cx = pos.x();
         cy = pos.y();
     }
+    FRead = TIsmRect{std::max(readLeft - 1, 0), std::max(readTop - 1, 0), std::min(readRight + 1, map->Width() - 1),
+                     std::min(readBottom + 1, map->Height() - 1)};
     return wayfound;
 }
 

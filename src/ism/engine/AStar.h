@@ -146,6 +146,10 @@ public:
     bool ResultList(TPointList &APointList, int AStartIndex) const;
     // Cells taken from the open list, the start included (for measurements).
     int ClosedCount() const { return FClosedCount; }
+    // The cells whose contents the last search looked at: the cells it expanded and their
+    // neighbours, clipped to the grid. Another search over a grid that differs only outside them
+    // goes the same way.
+    TIsmRect ReadBounds() const { return FRead; }
     // The estimate field of a search over the whole grid to AEndPointList. Searches over the
     // whole grid to the same end points may share one (UseDistanceField, not owned) instead of
     // each building its own; the numbers are the same.
@@ -181,6 +185,7 @@ private:
     std::vector<int> &FDistance;
     int FClosedCount = 0;
     int FLastClosed = -1;
+    TIsmRect FRead;
     const std::vector<int> *FSharedDistance = nullptr;
     TEstimateMode FEstimateMode = emTarget;
     const int *FField = nullptr; // the distance field in use, laid out like the search area

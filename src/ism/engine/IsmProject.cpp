@@ -69,9 +69,24 @@ inline void IsmPause()
 #endif
 }
 
-// Helper threads of the parallel loops, kept for the life of the program. The loops of a step
-// come one after another within microseconds, too fast for threads that have to be woken: an
-// idle helper first watches for the next loop for a short while and only then goes to sleep.
+// Waits until ADone answers True: a few pauses for the short waits, then the core is given up
+// between looks, so a thread waiting for one that the system has put aside does not take its
+// place.
+template <typename TDone> void IsmWaitFor(TDone &&ADone)
+{
+    for (int spins = 0; !ADone(); ++spins) {
+        if (spins < 256)
+            IsmPause();
+        else
+            std::this_thread::yield();
+    }
+}
+
+// Helper threads of the parallel loops, kept for the life of the program and started as the
+// loops ask for them, never more than the cores but one. A task is offered to as many helpers as
+// it asks for and only those are woken; the others sleep. A helper that has just finished looks
+// for the next task a few microseconds before it goes to sleep: the loops of a step follow each
+// other closely, and the look costs next to nothing.
 class TIsmWorkers {
 public:
     static TIsmWorkers &Instance()
@@ -80,18 +95,38 @@ public:
         return workers;
     }
 
-    // Offers ATask to up to AHelpers idle helpers; a helper that comes late may still run it, so
-    // the task itself decides whether there is anything left to do.
-    void Post(std::function<void()> ATask, int AHelpers)
+    // Offers ATask to AHelpers helpers; a helper that comes late may still run it, so the task
+    // itself decides whether there is anything left to do. Answers the offer's number for
+    // Withdraw.
+    std::uint64_t Post(std::function<void()> ATask, int AHelpers)
     {
         std::lock_guard<std::mutex> lock(FLock);
-        if (FThreads.empty())
-            Start();
-        FTask = std::move(ATask);
-        FWanted = std::min(AHelpers, int(FThreads.size()));
-        FGeneration.fetch_add(1, std::memory_order_release);
-        if (FSleeping > 0)
-            FWake.notify_all();
+        const int wanted = std::clamp(AHelpers, 0, std::max(IsmCoreCount(), 2) - 1);
+        while (int(FThreads.size()) < wanted)
+            FThreads.emplace_back([this] { Work(); });
+        FTask = std::make_shared<const std::function<void()>>(std::move(ATask));
+        ++FOffer;
+        FWanted.store(wanted, std::memory_order_release);
+        for (int i = std::min(wanted, FSleeping); i > 0; --i)
+            FWake.notify_one();
+        return FOffer;
+    }
+
+    // The offer is over (its task has nothing left): helpers not yet on their way stay asleep.
+    void Withdraw(std::uint64_t AOffer)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FOffer == AOffer) {
+            FWanted.store(0, std::memory_order_relaxed);
+            FTask.reset();
+        }
+    }
+
+    // Helpers started so far (for tests).
+    int HelperCount()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return int(FThreads.size());
     }
 
     ~TIsmWorkers()
@@ -99,7 +134,6 @@ public:
         {
             std::lock_guard<std::mutex> lock(FLock);
             FStop = true;
-            FGeneration.fetch_add(1, std::memory_order_release);
             FWake.notify_all();
         }
         for (std::thread &t : FThreads)
@@ -109,57 +143,46 @@ public:
 private:
     TIsmWorkers() = default;
 
-    void Start()
-    {
-        const int helpers = std::max(IsmCoreCount(), 2) - 1;
-        for (int i = 0; i < helpers; ++i)
-            FThreads.emplace_back([this] { Work(); });
-    }
-
     void Work()
     {
-        std::uint64_t seen = 0;
         for (;;) {
-            // Watch for a new loop for half a millisecond, then sleep.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
-            int spins = 0;
-            while (FGeneration.load(std::memory_order_acquire) == seen) {
-                if (++spins % 64 == 0 && std::chrono::steady_clock::now() > until)
-                    break;
+            // A short look for a task (about 20 microseconds) before sleeping.
+            for (int spins = 0; spins < 200 && FWanted.load(std::memory_order_relaxed) <= 0; ++spins)
                 IsmPause();
-            }
-            std::function<void()> task;
+            std::shared_ptr<const std::function<void()>> task;
             {
                 std::unique_lock<std::mutex> lock(FLock);
-                if (FGeneration.load(std::memory_order_relaxed) == seen) {
+                if (!FStop && FWanted.load(std::memory_order_relaxed) <= 0) {
                     ++FSleeping;
-                    FWake.wait(lock, [&] { return FGeneration.load(std::memory_order_relaxed) != seen; });
+                    FWake.wait(lock, [&] { return FStop || FWanted.load(std::memory_order_relaxed) > 0; });
                     --FSleeping;
                 }
                 if (FStop)
                     return;
-                seen = FGeneration.load(std::memory_order_relaxed);
-                if (FWanted > 0) {
-                    --FWanted;
-                    task = FTask;
-                }
+                FWanted.fetch_sub(1, std::memory_order_relaxed);
+                task = FTask;
             }
             if (task)
-                task();
+                (*task)();
         }
     }
 
     std::mutex FLock;
     std::condition_variable FWake;
     std::vector<std::thread> FThreads;
-    std::atomic<std::uint64_t> FGeneration{0};
-    std::function<void()> FTask;
-    int FWanted = 0;
+    std::shared_ptr<const std::function<void()>> FTask;
+    std::uint64_t FOffer = 0;
+    std::atomic<int> FWanted{0};
     int FSleeping = 0;
     bool FStop = false;
 };
 
 } // namespace
+
+int IsmHelperThreadCount()
+{
+    return TIsmWorkers::Instance().HelperCount();
+}
 
 // Every thread takes chunks until none is left. The caller waits only for helpers that have
 // started: one that comes later finds the loop closed and does nothing, so a busy machine costs
@@ -174,8 +197,9 @@ void IsmParallelFor(int ACount, int AStride, int AThreads, const std::function<b
     threads = std::min(threads, chunks);
     auto state = std::make_shared<TIsmLoopState>();
     const std::function<bool(int)> *proc = &AProc;
+    std::uint64_t offer = 0;
     if (threads > 1) {
-        TIsmWorkers::Instance().Post(
+        offer = TIsmWorkers::Instance().Post(
             [state, proc, ACount, stride]() {
                 {
                     const std::lock_guard<std::mutex> lock(state->Lock);
@@ -204,6 +228,9 @@ void IsmParallelFor(int ACount, int AStride, int AThreads, const std::function<b
         error = std::current_exception();
         state->Broken = true;
     }
+    // Every chunk is taken: a helper not yet on its way has nothing to come for.
+    if (offer != 0)
+        TIsmWorkers::Instance().Withdraw(offer);
     std::unique_lock<std::mutex> lock(state->Lock);
     state->Closed = true;
     state->Idle.wait(lock, [&] { return state->Running == 0; });
@@ -250,6 +277,7 @@ void TIsmProject::SetMap(std::unique_ptr<TIsmMap> AMap)
     QV_CHECK(AMap);
     FMap = std::move(AMap);
     FDistanceFields.clear();
+    FDetourMemos.clear();
 }
 
 bool TIsmProject::Log(const QString &AText, int APersonIndex)
@@ -289,6 +317,7 @@ void TIsmProject::DoPersonExit(TIsmPerson *APerson)
     }
     APerson->SetGhostPerson(nullptr);
     APerson->SetCollisionWith(nullptr);
+    FDetourMemos.erase(APerson);
     FLeftPersons.push_back(FPersonList.Take(index));
 }
 
@@ -350,13 +379,13 @@ void TIsmProject::CalcTrackForPerson(TIsmPerson *APerson, bool AUsePatency)
 {
     APerson->Track().clear();
     SearchTrack(*FMap, APerson, APerson->CurrentPos(), nullptr, &APerson->EndPointList(), TIsmRect{},
-                AUsePatency, APerson->Track());
+                AUsePatency, APerson->Track(), nullptr);
     APerson->SetCurrentPosIndex(0);
 }
 
 bool TIsmProject::SearchTrack(const TIsmMap &AMap, const TIsmPerson *APerson, const QPoint &AStart,
                               const QPoint *ATarget, const TPointList *AEnds, const TIsmRect &AScope,
-                              bool AUsePatency, TPointList &ATrack) const
+                              bool AUsePatency, TPointList &ATrack, TIsmRect *ARead) const
 {
     std::optional<TAStar> search;
     if (ATarget)
@@ -370,7 +399,10 @@ bool TIsmProject::SearchTrack(const TIsmMap &AMap, const TIsmPerson *APerson, co
                 break;
             }
     search->Scope = AScope;
-    if (!search->AlgoAStar())
+    const bool found = search->AlgoAStar();
+    if (ARead)
+        *ARead = search->ReadBounds();
+    if (!found)
         return false;
     search->ResultList(ATrack, 0);
     return true;
@@ -459,6 +491,8 @@ bool TIsmProject::CloseRooms(int AIndex)
     }
     if (!any)
         return false;
+    // A closed border changes the zones without marking the blocks.
+    FDetourMemos.clear();
     for (int i = 0; i < FPersonList.Count(); ++i) {
         TIsmPerson *p = FPersonList[i];
         if (p->IsDead())
@@ -1629,10 +1663,12 @@ TIsmProject::TDetourCopy TIsmProject::CopyDetourInput(const TIsmPerson *APerson,
 {
     ADetour.Found = false;
     ADetour.DensityKnown = false;
+    ADetour.LastIndex = -1;
     ADetour.Way.clear();
     ADetour.Key = DetourKeyOf(APerson);
     ADetour.Mark = FMap->ChangeMark();
     ADetour.Watch = APerson->Bounds();
+    ADetour.Read = ADetour.Watch;
     const TIsmRect scope = APerson->GetScope();
     const int k = LastTrackIndexInRect(APerson, scope);
     if (k < 0)
@@ -1661,6 +1697,7 @@ TIsmProject::TDetourCopy TIsmProject::CopyDetourInput(const TIsmPerson *APerson,
     // The cells the fresh patency looks at.
     ADetour.Watch =
         TIsmRect{window.Left, window.Top, window.Right + APerson->Size(), window.Bottom + APerson->Size()};
+    ADetour.Read = ADetour.Watch;
     in.Origin = QPoint(window.Left, window.Top);
     in.Scope = scope.IsEmpty() ? TIsmRect{}
                                : TIsmRect{scope.Left - in.Origin.x(), scope.Top - in.Origin.y(),
@@ -1686,10 +1723,16 @@ TIsmProject::TDetourCopy TIsmProject::CopyDetourInput(const TIsmPerson *APerson,
 void TIsmProject::FinishDetour(const TIsmPerson *APerson, TDetour &ADetour) const
 {
     const TIsmDetourInput &in = IsmDetourInput();
+    // The search looks at part of the window at most; its patency there depends on the cells up
+    // to a square further right and down.
+    TIsmRect read{0, 0, in.Local.Width() - 1, in.Local.Height() - 1};
     ADetour.Found = SearchTrack(in.Local, APerson, in.Start, ADetour.ToEnd ? nullptr : &in.Target, &in.Ends,
-                                in.Scope, true, ADetour.Way);
+                                in.Scope, true, ADetour.Way, &read);
     for (QPoint &c : ADetour.Way)
         c += in.Origin;
+    ADetour.Read = TIsmRect{read.Left + in.Origin.x(), read.Top + in.Origin.y(),
+                            read.Right + in.Origin.x() + APerson->Size(),
+                            read.Bottom + in.Origin.y() + APerson->Size()};
 }
 
 bool TIsmProject::SearchDetour(const TIsmPerson *APerson, TDetour &ADetour) const
@@ -1724,9 +1767,53 @@ TIsmProject::TDetourKey TIsmProject::DetourKeyOf(const TIsmPerson *APerson)
                       APerson->Speed()};
 }
 
-bool TIsmProject::DetourHolds(const TIsmPerson *APerson, const TDetour &ADetour) const
+bool TIsmProject::DetourHolds(const TIsmPerson *APerson, const TDetour &ADetour, bool ASearched) const
 {
-    return ADetour.Key == DetourKeyOf(APerson) && FMap->LastChange(ADetour.Watch) <= ADetour.Mark;
+    return ADetour.Key == DetourKeyOf(APerson) &&
+           FMap->LastChange(ASearched ? ADetour.Read : ADetour.Watch) <= ADetour.Mark;
+}
+
+// A detour found is kept as the track stands after it, a failed one as the track stands: while the
+// person is where it was, as fast and as large, its track still runs through the same cells to
+// the same last cell inside its scope, and nobody came or went in the window since, a search
+// would get the same input and find the same way (or none) again.
+void TIsmProject::KeepDetour(const TIsmPerson *APerson, const TDetour &ADetour)
+{
+    if (ADetour.LastIndex < 0) {
+        FDetourMemos.erase(APerson);
+        return;
+    }
+    TDetourMemo &memo = FDetourMemos[APerson];
+    if (&memo.Detour != &ADetour)
+        memo.Detour = ADetour;
+    const int from = APerson->CurrentPosIndex();
+    const TPointList &track = APerson->Track();
+    if (ADetour.Found) {
+        memo.Section = ADetour.Way;
+        // Taken again, the same way replaces itself.
+        memo.Detour.LastIndex = from + int(ADetour.Way.size()) - 1;
+    } else {
+        memo.Section = track.mid(from, ADetour.LastIndex - from + 1);
+    }
+    memo.Pos = APerson->CurrentPos();
+    memo.PosIndex = from;
+    memo.TrackSize = track.size();
+    memo.Speed = ADetour.Key.Speed;
+    memo.Size = APerson->Size();
+}
+
+bool TIsmProject::MemoHolds(const TIsmPerson *APerson, const TDetourMemo &AMemo) const
+{
+    const TPointList &track = APerson->Track();
+    const int from = APerson->CurrentPosIndex();
+    if (APerson->CurrentPos() != AMemo.Pos || from != AMemo.PosIndex || track.size() != AMemo.TrackSize ||
+        APerson->Speed() != AMemo.Speed || APerson->Size() != AMemo.Size ||
+        FMap->LastChange(AMemo.Detour.Read) > AMemo.Detour.Mark)
+        return false;
+    const qsizetype n = AMemo.Section.size();
+    if (n == 0 || from + n > track.size() || !std::equal(AMemo.Section.cbegin(), AMemo.Section.cend(), track.cbegin() + from))
+        return false;
+    return LastTrackIndexInRect(APerson, APerson->GetScope()) == from + n - 1;
 }
 
 // Detours worked out ahead by helpers while the level goes on. A helper copies its input from
@@ -1758,8 +1845,12 @@ void TIsmProject::CloseDetourReading(bool AWaitForAll)
     if (!FDetourRun)
         return;
     FDetourRun->Closed = true;
-    while (FDetourRun->Reading != 0 || (AWaitForAll && FDetourRun->Busy != 0))
-        IsmPause();
+    if (FDetourOffer != 0) {
+        TIsmWorkers::Instance().Withdraw(FDetourOffer);
+        FDetourOffer = 0;
+    }
+    const TDetourRun &run = *FDetourRun;
+    IsmWaitFor([&] { return run.Reading == 0 && (!AWaitForAll || run.Busy == 0); });
 }
 
 // The detours of one hand-out, allocated together; each job is shared by aliasing the batch.
@@ -1783,12 +1874,15 @@ std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AAct
         if (!q || !q->CanRecalcWay() || q->GhostPerson())
             continue;
         ++seen;
+        if (const auto memo = FDetourMemos.find(q);
+            memo != FDetourMemos.end() && !FVisitEveryone && MemoHolds(q, memo->second))
+            continue;
         if (const TDetourJob *job = FDetourJobs[j].get()) {
             // One under way, or done and still holding, is not started again; one that no helper
             // took before the reading closed is handed out anew.
             const int state = job->State.load(std::memory_order_acquire);
             if (state == TDetourJob::jsSearching ||
-                (state == TDetourJob::jsDone && DetourHolds(q, job->Detour)))
+                (state == TDetourJob::jsDone && DetourHolds(q, job->Detour, true)))
                 continue;
         }
         FAheadPicks.push_back(j);
@@ -1804,7 +1898,7 @@ std::size_t TIsmProject::StartDetoursAhead(const std::vector<TIsmPerson *> &AAct
     if (!FDetourRun)
         FDetourRun = std::make_shared<TDetourRun>();
     FDetourRun->Closed = false;
-    TIsmWorkers::Instance().Post(
+    FDetourOffer = TIsmWorkers::Instance().Post(
         [this, run = FDetourRun, batch]() {
             ++run->Busy;
             for (;;) {
@@ -1863,18 +1957,29 @@ bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
         FDetourFrom = int(i) + 1;
         const TDetour *detour = nullptr;
         if (i < FDetourJobs.size() && FDetourJobs[i]) {
-            // A search under way whose input still holds is waited for: it started earlier than
-            // one of this thread would.
+            // A search under way whose input still holds is waited for a little: it started
+            // earlier than one of this thread would. A helper that the system has put aside is
+            // not waited for; this thread works the same detour out itself.
             TDetourJob &job = *FDetourJobs[i];
             int state = job.State.load(std::memory_order_acquire);
-            if (state >= TDetourJob::jsSearching && DetourHolds(p, job.Detour)) {
-                while (state != TDetourJob::jsDone) {
+            if (state >= TDetourJob::jsSearching && DetourHolds(p, job.Detour, state == TDetourJob::jsDone)) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+                for (int spins = 1; state != TDetourJob::jsDone; ++spins) {
+                    if (spins % 64 == 0 && std::chrono::steady_clock::now() > until)
+                        break;
                     IsmPause();
                     state = job.State.load(std::memory_order_acquire);
                 }
-                detour = &job.Detour;
-                ++FAheadUsed;
+                if (state == TDetourJob::jsDone) {
+                    detour = &job.Detour;
+                    ++FAheadUsed;
+                }
             }
+        }
+        if (!detour) {
+            const auto memo = FDetourMemos.find(p);
+            if (memo != FDetourMemos.end() && !FVisitEveryone && MemoHolds(p, memo->second))
+                detour = &memo->second.Detour;
         }
         if (!detour) {
             // Work done ahead pays only while the helpers get to run: on a busy machine their
@@ -1893,10 +1998,13 @@ bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
         // A failed detour is not tried again until the person moves: the same square and
         // neighbours would give the same answer, and each try is a search.
         p->SetCanRecalcWay(false);
-        if (!detour->Found)
+        if (!detour->Found) {
+            KeepDetour(p, *detour);
             continue;
+        }
         CloseDetourReading(false);
         ApplyDetour(p, *detour);
+        KeepDetour(p, *detour);
         if (p->CurrentPosIndex() + 1 < p->Track().size())
             UpdateDensity(p, *detour);
         p->SetSpeed(0);

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@ using TIsmPersonExitEvent = std::function<void(TIsmProject *Sender, TIsmPerson *
 // Runs AProc(i) for i in [0, ACount) in chunks of AStride on up to AThreads threads (0: all cores);
 // the calling thread takes part. AProc answers False to skip the iterations not yet started.
 void IsmParallelFor(int ACount, int AStride, int AThreads, const std::function<bool(int)> &AProc);
+// The helper threads started so far; they are started as the loops ask for them.
+int IsmHelperThreadCount();
 
 class TIsmProject {
 public:
@@ -65,7 +68,8 @@ public:
     int StreamWidth() const { return FStreamWidth; }
     void SetStreamWidth(int v) { FStreamWidth = v; }
     // With True the step loop visits everybody in every pass instead of only the persons a visit
-    // could change; the run is the same either way (for tests).
+    // could change, and works every detour out afresh instead of taking a person's last one again
+    // while it still holds; the run is the same either way (for tests).
     void SetVisitEveryone(bool v) { FVisitEveryone = v; }
     // Threads of the parallel loops; 0 uses every core.
     int ThreadCount() const { return FThreadCount; }
@@ -128,11 +132,12 @@ protected:
     virtual void DoPersonExit(TIsmPerson *APerson);
     // The track search on AMap (the level's grid, or a window of it in its own cells) for the
     // person's square from AStart to ATarget, or to the nearest of AEnds when ATarget is nullptr,
-    // within AScope (empty: the whole of AMap); the track goes into ATrack. May run on several
-    // threads at once.
+    // within AScope (empty: the whole of AMap); the track goes into ATrack. ARead (may be
+    // nullptr), when the search can tell, receives the cells of AMap it looked at, and is left as
+    // it is otherwise. May run on several threads at once.
     virtual bool SearchTrack(const TIsmMap &AMap, const TIsmPerson *APerson, const QPoint &AStart,
                              const QPoint *ATarget, const TPointList *AEnds, const TIsmRect &AScope,
-                             bool AUsePatency, TPointList &ATrack) const;
+                             bool AUsePatency, TPointList &ATrack, TIsmRect *ARead) const;
 
 private:
     // What a detour depends on of the person itself.
@@ -145,7 +150,7 @@ private:
     };
     // A local detour worked out without touching the level: the new cells replace the track from
     // the current cell up to index LastIndex (to the end when ToEnd). It holds while the person
-    // is as Key says and nobody came or went in Watch after Mark.
+    // is as Key says and nobody came or went in Watch (in Read, once searched) after Mark.
     struct TDetour {
         bool Found = false;
         bool ToEnd = false;
@@ -153,12 +158,24 @@ private:
         TPointList Way;
         TDetourKey Key;
         TIsmRect Watch;
+        // The part of Watch the search looked at, once it is over.
+        TIsmRect Read;
         std::uint64_t Mark = 0;
         // The person's local density at Mark, facing DensityDir from DensityPos.
         bool DensityKnown = false;
         QPoint DensityPos;
         TIsmDirection DensityDir = TIsmDirection::drNone;
         double Density = 0;
+    };
+    // The last detour of a person and what its track looked like afterwards.
+    struct TDetourMemo {
+        TDetour Detour;
+        TPointList Section; // the track from the current cell to the detour's last cell
+        QPoint Pos;
+        int PosIndex = 0;
+        qsizetype TrackSize = 0;
+        double Speed = 0;
+        int Size = 0;
     };
     // What a move attempt depends on of the person itself.
     struct TMoveKey {
@@ -203,7 +220,8 @@ private:
     struct TDetourJob;
     struct TDetourBatch;
     struct TDetourRun;
-    bool DetourHolds(const TIsmPerson *APerson, const TDetour &ADetour) const;
+    // ASearched: the search is over, and only what it looked at counts.
+    bool DetourHolds(const TIsmPerson *APerson, const TDetour &ADetour, bool ASearched) const;
     // Nothing to search (the track leaves the scope at once), the input copied, or the copy given
     // up because AStop was set.
     enum class TDetourCopy { Nothing, Copied, Stopped };
@@ -216,6 +234,9 @@ private:
     // Stops helpers copying from the level (with AWaitForAll also waits for their searches).
     void CloseDetourReading(bool AWaitForAll);
     void ApplyDetour(TIsmPerson *APerson, const TDetour &ADetour);
+    // Keeps the detour just tried (and applied when found) for the next try of the person.
+    void KeepDetour(const TIsmPerson *APerson, const TDetour &ADetour);
+    bool MemoHolds(const TIsmPerson *APerson, const TDetourMemo &AMemo) const;
     bool TryDetours(const std::vector<TIsmPerson *> &AActive);
     int EffectiveThreadCount() const;
     void BeginStepLoop(std::vector<TIsmPerson *> &AActive, bool ADensityNew);
@@ -303,10 +324,13 @@ private:
     int FDetourFrom = 0;
     bool FVisitEveryone = false;
     TDetour FDetour;
+    // The last detour of each person on the level, kept across steps.
+    std::unordered_map<const TIsmPerson *, TDetourMemo> FDetourMemos;
     // Detours worked out ahead, by step slot, for the current step; the helpers' shared state.
     std::vector<std::shared_ptr<TDetourJob>> FDetourJobs;
     std::vector<std::size_t> FAheadPicks;
     std::shared_ptr<TDetourRun> FDetourRun;
+    std::uint64_t FDetourOffer = 0; // the helpers' offer of the latest hand-out while it is open
     // Detours handed to the helpers, those of them used, and the times one was wanted.
     std::size_t FAheadDone = 0;
     std::size_t FAheadUsed = 0;

@@ -216,3 +216,47 @@ TEST(IsmAStar, SameTracksAsThePlainSearch)
     }
     EXPECT_GT(found, 120); // the grids are not all dead ends
 }
+
+TEST(IsmAStar, ChangesOutsideTheCellsReadDoNotChangeTheSearch)
+{
+    // A search goes the same way on any grid that differs from this one only outside the cells
+    // it reports as read: a wall anywhere else opened, or a floor cell walled up.
+    struct TCase {
+        QStringList Rows;
+        QPoint From, To;
+    };
+    const TCase cases[] = {
+        // No way: the cell walling the pocket off was read, and opening it finds the way.
+        {{"##########", "#....#...#", "##########"}, {1, 1}, {7, 1}},
+        // A way round a block of furniture, with room to spare.
+        {{"............", "....###.....", "....###.....", "............", "............", "............"},
+         {1, 2},
+         {9, 1}},
+    };
+    for (const TCase &c : cases) {
+        auto map = IsmMapFromText(c.Rows);
+        map->CalcClearance(true);
+        TAStar search(map.get(), c.From, c.To, 1, false, false);
+        const bool found = search.AlgoAStar();
+        TPointList track;
+        search.ResultList(track, 0);
+        const TIsmRect read = search.ReadBounds();
+        int outside = 0;
+        for (int x = 0; x < map->Width(); ++x)
+            for (int y = 0; y < map->Height(); ++y) {
+                if (read.Contains(x, y))
+                    continue;
+                ++outside;
+                QStringList rows = c.Rows;
+                rows[y][x] = rows[y][x] == QChar('#') ? QChar('.') : QChar('#');
+                auto changed = IsmMapFromText(rows);
+                changed->CalcClearance(true);
+                TAStar again(changed.get(), c.From, c.To, 1, false, false);
+                EXPECT_EQ(again.AlgoAStar(), found) << c.Rows.join('/').toStdString() << " at " << x << "," << y;
+                TPointList other;
+                again.ResultList(other, 0);
+                EXPECT_EQ(other, track) << c.Rows.join('/').toStdString() << " at " << x << "," << y;
+            }
+        EXPECT_GT(outside, 0) << "the search read the whole grid; the case shows nothing";
+    }
+}
