@@ -4,6 +4,9 @@
 // cell crowded by other persons; the estimate is 10 times the Manhattan distance to the nearest
 // end point. Open nodes are taken in the total order (f, X, Y), so a search is reproducible to the
 // cell. One TAStar serves one search on one thread; several may read one map at the same time.
+// The open list is an indexed heap of four children over dense per-search arrays: keys are
+// unique, so any heap gives the order of a plain sorted list (tests/ism/engine/RefAStar.h is
+// that plain search). A search whose area is the whole grid it reads finds neighbours by index.
 #include "ism/engine/IsmClasses.h"
 
 #include <QPoint>

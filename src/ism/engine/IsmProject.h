@@ -5,6 +5,24 @@
 // A level is driven from one thread. Two loops fan out over the persons (the track search when
 // persons join, the local densities at each new step); each task writes only its own person, so
 // the results do not depend on the number of threads.
+//
+// `TIsmProject::SearchTrack` is the one place a level searches tracks (virtual: the benchmark's
+// baseline puts the sorted-list search there). Whole-grid searches of a level to the same end
+// cells share one estimate field (`TAStar::WholeGridDistanceField`), built before the parallel
+// searches. A level brought up to a step for the level above keeps its persons until its own run
+// to the end; a person handed down a flight holds its square on the level below at once. `TAStar`
+// takes its arrays from a per-thread pool and starts a search by moving a mark, not by clearing
+// the grid. A detour searches a copy of its scope with fresh free-square sizes
+// (`TIsmMap::CopyPatencyWindow`) and never writes the level; detours worked out ahead by the
+// helpers are used only while the map's change marks (`EnableChangeMarks`/`LastChange`) show that
+// nothing they depend on has changed. Helpers copy only while the level keeps its reading open; a
+// copy under way when the level closes it is given up and handed out again later. The step loop
+// visits only the persons a visit can change: a person blocked on this level watches the 8 x 8
+// blocks of the cells it wants (the map logs the blocks it stamps, `SetChangeLog`) and is woken by
+// a change there or by another person's doing (`Touch`); the collision stages look only at persons
+// with a ghost or in a ring of two or three. `SetVisitEveryone` turns this off, and a test checks
+// that both give the same run. A person's last detour is taken again without a search while its
+// track is the same and nobody came or went in the cells that search read (`TAStar::ReadBounds`).
 #include "ism/engine/IsmClasses.h"
 #include "ism/engine/IsmConstants.h"
 
