@@ -1,6 +1,7 @@
 #include "fire/uZoneMathResultStreamSerializer.h"
 
 #include "base/StreamUtils.h"
+#include "base/xml/u_XmlDocument.h"
 #include "base/xml/u_XmlValues.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_OvindraXml.h"
@@ -8,6 +9,7 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -30,6 +32,30 @@ const QString VersionErrorText = QStringLiteral("Сохраненный расч
 [[noreturn]] void RaiseReadError()
 {
     throw EStreamSerializerException(ReadErrorText);
+}
+
+// Why a result file could not be opened or written, in the user's words (Qt's own are English).
+QString FileFailure(const QFileDevice &AFile)
+{
+    switch (AFile.error()) {
+    case QFileDevice::PermissionsError:
+        return QStringLiteral("нет прав доступа");
+    case QFileDevice::OpenError:
+        return QFileInfo::exists(AFile.fileName()) ? QStringLiteral("файл не удалось открыть")
+                                                   : QStringLiteral("файл не найден");
+    case QFileDevice::ResourceError:
+        return QStringLiteral("недостаточно места или других ресурсов системы");
+    case QFileDevice::WriteError:
+        return QStringLiteral("ошибка записи");
+    default:
+        return QStringLiteral("ошибка ввода-вывода");
+    }
+}
+
+// A reason raised while reading the stream does not know the file; the file is named once, after it.
+QString WithFileName(const QString &AReason, const QString &AFileName)
+{
+    return AReason + QStringLiteral("\nФайл: ") + QDir::toNativeSeparators(AFileName);
 }
 
 // Past the meta block a stream that ends early is a damaged result file like any other, so its
@@ -174,12 +200,12 @@ void TZoneMathResultStreamSerializer::SaveToFile(const QString &FileName)
 {
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EQvError(
-            QStringLiteral("Не удалось создать файл \"%1\": %2").arg(FileName, file.errorString()));
+        throw EQvError(QStringLiteral("Не удалось создать файл \"%1\": %2")
+                           .arg(QDir::toNativeSeparators(FileName), FileFailure(file)));
     SaveToStream(file);
     if (!file.commit())
-        throw EQvError(
-            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(FileName, file.errorString()));
+        throw EQvError(QStringLiteral("Не удалось записать файл \"%1\": %2")
+                           .arg(QDir::toNativeSeparators(FileName), FileFailure(file)));
 }
 
 void TZoneMathResultStreamSerializer::SaveToStream(QIODevice &AStream)
@@ -344,12 +370,20 @@ void TZoneMathResultStreamSerializer::LoadFromFile(const QString &FileName, bool
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EQvError(
-            QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(FileName, file.errorString()));
-    if (LoadFull)
-        LoadFromStream(file);
-    else
-        LoadMainFromStream(file, AOnlyMeta);
+        throw EQvError(QStringLiteral("Не удалось открыть файл \"%1\": %2")
+                           .arg(QDir::toNativeSeparators(FileName), FileFailure(file)));
+    try {
+        if (LoadFull)
+            LoadFromStream(file);
+        else
+            LoadMainFromStream(file, AOnlyMeta);
+    } catch (const EStreamSerializerException &e) {
+        throw EStreamSerializerException(WithFileName(e.message(), FileName));
+    } catch (const EQvAssertion &) {
+        throw;
+    } catch (const EQvError &e) {
+        throw EQvError(WithFileName(e.message(), FileName));
+    }
 }
 
 void TZoneMathResultStreamSerializer::LoadFromStream(QIODevice &AStream)
@@ -407,9 +441,9 @@ void TZoneMathResultStreamSerializer::ReadMeta(bool AOnlyMeta)
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(text.constData(), size_t(text.size()));
     if (!parsed && parsed.status != pugi::status_no_document_element)
-        throw EQvError(QStringLiteral("Ошибка разбора XML: %1 (позиция %2)")
-                           .arg(QString::fromUtf8(parsed.description()))
-                           .arg(qint64(parsed.offset)));
+        throw EQvError(QStringLiteral("Ошибка разбора XML (позиция %1): %2")
+                           .arg(qint64(parsed.offset))
+                           .arg(XmlParseErrorText(parsed)));
     const pugi::xml_node root = doc.document_element();
     if (!root)
         return; // nothing to read, nothing to check

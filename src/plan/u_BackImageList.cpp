@@ -3,9 +3,11 @@
 #include "base/FileUtils.h"
 #include "base/u_Errors.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QSet>
 #include <QtEndian>
@@ -77,6 +79,26 @@ TBimg DecodeBimg(const QByteArray &AData, QImage &AImage)
     AImage = image;
     return TBimg::Read;
 }
+
+// Qt reads a bitmap whose pixel rows are missing as a blank picture of the size its header claims,
+// so a few bytes can cost a picture of hundreds of megabytes. Rows stored as they are (no run
+// lengths, no embedded picture) take at least one bit per pixel.
+bool BitmapRowsMissing(const QByteArray &AData, const QSize &ASize)
+{
+    if (AData.size() < 30 || !AData.startsWith("BM"))
+        return false;
+    const quint32 infoSize = GetU32(AData.constData() + 14);
+    // Headers shorter than the Windows one have no compression field.
+    if (infoSize >= 40) {
+        if (AData.size() < 34)
+            return false;
+        const quint32 compression = GetU32(AData.constData() + 30);
+        if (compression != 0 && compression != 3) // plain rows, or plain rows with colour masks
+            return false;
+    }
+    const qint64 rowBytes = (qAbs(qint64(ASize.width())) + 31) / 32 * 4;
+    return rowBytes * qAbs(qint64(ASize.height())) > AData.size();
+}
 } // namespace
 
 QByteArray EncodeBimg(const QImage &AImage)
@@ -118,25 +140,66 @@ void SaveBimgFile(const QImage &AImage, const QString &AFileName)
             QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(AFileName)));
 }
 
-bool LoadBackImage(const QString &AFileName, QImage &AImage)
+bool ReadForeignPicture(const QByteArray &AData, QImage &AImage, QString *AReason, const char *AFormat)
+{
+    QByteArray data = AData; // shares the bytes; QBuffer wants a non-const array
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, AFormat);
+    // The header's size is checked before any pixel is decoded: a few bytes can claim a picture
+    // of gigabytes. Formats that give no size up front are held by the allocation limit.
+    reader.setAllocationLimit(int(MaxPicturePixels * 4 / (1024 * 1024)));
+    // A bitmap stored top row first gives a negative height.
+    const QSize claimed = reader.size();
+    const QSize size(qAbs(claimed.width()), qAbs(claimed.height()));
+    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide ||
+        qint64(size.width()) * size.height() > MaxPicturePixels) {
+        if (AReason != nullptr)
+            *AReason = QStringLiteral("изображение %1 × %2 точек слишком велико (допустимо не более "
+                                      "%3 точек по стороне и %4 млн точек всего)")
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(MaxPictureSide)
+                           .arg(MaxPicturePixels / 1000000);
+        return false;
+    }
+    if (reader.format() == "bmp" && BitmapRowsMissing(AData, size)) {
+        if (AReason != nullptr)
+            *AReason = QStringLiteral("файл короче, чем требуют размеры изображения %1 × %2 точек")
+                           .arg(size.width())
+                           .arg(size.height());
+        return false;
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        if (AReason != nullptr)
+            *AReason = QStringLiteral("формат изображения не распознан или файл повреждён");
+        return false;
+    }
+    AImage = image;
+    return true;
+}
+
+bool LoadBackImage(const QString &AFileName, QImage &AImage, QString *AReason)
 {
     QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (AReason != nullptr)
+            *AReason = QStringLiteral("файл не удалось открыть");
         return false;
+    }
     const QByteArray data = file.readAll();
     switch (DecodeBimg(data, AImage)) {
     case TBimg::Read:
         return true;
     case TBimg::Broken:
+        if (AReason != nullptr)
+            *AReason = QStringLiteral("размеры изображения в заголовке не соответствуют данным файла");
         return false;
     case TBimg::NotOurs:
         break;
     }
-    QImage image;
-    if (!image.loadFromData(data))
-        return false;
-    AImage = image;
-    return true;
+    return ReadForeignPicture(data, AImage, AReason);
 }
 
 // ---- TBackImageList -----------------------------------------------------------------------------

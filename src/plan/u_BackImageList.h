@@ -57,5 +57,15 @@ private:
 QByteArray EncodeBimg(const QImage &AImage);
 // Raises EQvError when the file cannot be written; the old file stays whole then.
 void SaveBimgFile(const QImage &AImage, const QString &AFileName);
-// A picture of this layout (alpha kept), else any format Qt reads; False when neither.
-bool LoadBackImage(const QString &AFileName, QImage &AImage);
+// The largest picture read from another program's file: 128 MB of pixels (Qt's own default
+// limit), no side over 32768. A floor plan scanned at 200 dpi on A1 paper fits.
+constexpr qint64 MaxPicturePixels = 32 * 1024 * 1024;
+constexpr int MaxPictureSide = 32768;
+// A picture in any format Qt reads (AFormat guessed when null). A picture whose header claims
+// more than the limits above, or a bitmap shorter than its rows, is refused before decoding. False leaves
+// AImage as it was and puts the reason, in Russian, into AReason when given.
+bool ReadForeignPicture(const QByteArray &AData, QImage &AImage, QString *AReason = nullptr,
+                        const char *AFormat = nullptr);
+// A picture of this layout (alpha kept), else ReadForeignPicture; False when neither, with the
+// reason as there.
+bool LoadBackImage(const QString &AFileName, QImage &AImage, QString *AReason = nullptr);

@@ -1028,8 +1028,10 @@ void TXqPainter::LoadBackImageLayer(const QString &AFileName)
     FScen->Layers().Remove(&FBackLayer);
     FBackLayer.Image = QImage();
     QImage image;
-    if (!LoadBackImage(AFileName, image) || image.isNull())
-        throw EQvError(QStringLiteral("Не удалось загрузить изображение из файла \"%1\".").arg(AFileName));
+    QString reason;
+    if (!LoadBackImage(AFileName, image, &reason) || image.isNull())
+        throw EQvError(QStringLiteral("Не удалось загрузить изображение из файла \"%1\"%2.")
+                           .arg(AFileName, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     FBackLayer.Image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // First place: the picture's own size centred in the view, at most 0.9 of half the plan.
     const QRect view = FScen->ControlToBitmapViewportRect(0);

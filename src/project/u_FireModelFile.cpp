@@ -43,7 +43,7 @@ bool HasExtension(const QString &AFileName, const char *AExt)
 // extension so that the loader picks the same format as the program that wrote them.
 bool ImageFromStream(const QByteArray &ABytes, const QString &AExt, const QString &ADir, QImage &AImage)
 {
-    if (!AImage.loadFromData(ABytes)) {
+    if (!ReadForeignPicture(ABytes, AImage)) {
         QDir().mkpath(ADir);
         const QString temp = NewTempImageFileName(ADir, AExt.isEmpty() ? QStringLiteral(".bmp") : AExt);
         QFile file(temp);

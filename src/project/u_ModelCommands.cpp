@@ -670,10 +670,13 @@ bool TModelCommands::DoBackImageChange(const QString &AFileName, bool IsClearLoc
         return false;
     // Read first: the floor keeps its picture when the new one cannot be read.
     QImage picture;
-    if (!QFileInfo(fileName).isFile() || !LoadBackImage(fileName, picture) || picture.isNull()) {
-        FModel.Ovindra()->ShowPlanMessage(pmtError, QStringLiteral("Ошибка"),
-                                          QStringLiteral("Не удалось загрузить изображение из файла %1")
-                                              .arg(QDir::toNativeSeparators(fileName)));
+    QString reason;
+    if (!QFileInfo(fileName).isFile() || !LoadBackImage(fileName, picture, &reason) || picture.isNull()) {
+        FModel.Ovindra()->ShowPlanMessage(
+            pmtError, QStringLiteral("Ошибка"),
+            QStringLiteral("Не удалось загрузить изображение из файла %1%2")
+                .arg(QDir::toNativeSeparators(fileName),
+                     reason.isEmpty() ? QString() : QStringLiteral("\n") + reason));
         return false;
     }
     TGraphicXQ *plan = FModel.Ovindra();

@@ -7,6 +7,7 @@
 #include "fire/uZoneMathResultStreamSerializer.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -616,5 +617,67 @@ TEST(RestoreZoneMathRoomIds, GivesEveryEntryItsRoomsIdWhenTheCountsMatch)
         EXPECT_EQ(back.Room[i]->FId, ids[i]);
         for (const auto &d : back.Room[i]->FDataList)
             EXPECT_EQ(d->FId, ids[i]);
+    }
+}
+
+// A result file that cannot be read is refused by the file name once, with the reason in Russian
+// only: the parser's and the file system's English texts never reach the user. The inputs are the
+// ones kept for the reader's fuzz harness.
+TEST(TZoneMathResultFile, RefusalsNameTheFileOnceAndSpeakRussian)
+{
+    QTemporaryDir dir;
+    const QString found = QStringLiteral(QV_SOURCE_DIR "/tests/fuzz/found/zone_result/");
+    const auto latinOutside = [](QString AText, const QString &AFileName) {
+        AText.remove(AFileName);
+        AText.remove(QStringLiteral("XML"));
+        for (const QChar c : AText)
+            if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+                return AText;
+        return QString();
+    };
+    const struct {
+        const char *Input;
+        QString Reason;
+        bool OfTheReader; // the reader's own exception class, as the result dialogs expect
+    } cases[] = {
+        {"meta_not_xml.xqresult", QStringLiteral("Ошибка разбора XML (позиция 45): неверный тег"), false},
+        {"cut_in_meta.xqresult", QStringLiteral("Ошибка чтения потока"), false},
+        {"meta_of_version_1.xqresult", VersionErrorText, true},
+        {"wrong_separator.xqresult", ReadErrorText, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Input);
+        // A name with a blank and Cyrillic letters, as users give their projects.
+        const QString fileName = dir.filePath(QStringLiteral("Склад 2/XqScen1.xqresult"));
+        QDir().mkpath(QFileInfo(fileName).path());
+        QFile::remove(fileName);
+        ASSERT_TRUE(QFile::copy(found + QLatin1String(c.Input), fileName));
+        TZoneMath m;
+        QString message;
+        bool ofTheReader = false;
+        try {
+            TZoneMathResultStreamSerializer(&m).LoadFromFile(fileName, true, false);
+        } catch (const EStreamSerializerException &e) {
+            message = e.message();
+            ofTheReader = true;
+        } catch (const EQvError &e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message.toStdString(), (c.Reason + QStringLiteral("\nФайл: ") + fileName).toStdString());
+        EXPECT_EQ(ofTheReader, c.OfTheReader);
+        EXPECT_EQ(message.count(fileName), 1);
+        EXPECT_EQ(latinOutside(message, fileName).toStdString(), "");
+    }
+
+    const QString missing = dir.filePath(QStringLiteral("нет/XqScen2.xqresult"));
+    TZoneMath m;
+    try {
+        TZoneMathResultStreamSerializer(&m).LoadFromFile(missing, false, true);
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(
+            e.message().toStdString(),
+            QStringLiteral("Не удалось открыть файл \"%1\": файл не найден").arg(missing).toStdString());
     }
 }

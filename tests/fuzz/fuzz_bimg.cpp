@@ -1,6 +1,7 @@
 // A floor's background picture file as drawing a floor or the picture-load command reads it: our
 // own ".bimg" layout first, any other picture through Qt's readers. A picture read has the size its
-// header gives, and what the program writes of it reads back to the same pixels.
+// header gives, never more than the program's limit, and what the program writes of it reads back
+// to the same pixels.
 #include "FuzzCommon.h"
 
 #include "plan/u_BackImageList.h"
@@ -24,6 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
         return 0;
     if (image.isNull())
         qvfuzz::Finding("an empty picture read as a picture", QString());
+    if (qint64(image.width()) * image.height() > MaxPicturePixels)
+        qvfuzz::Finding("a picture over the size limit read",
+                        QStringLiteral("%1 x %2").arg(image.width()).arg(image.height()));
+    // The round trip checks the layout, which a few rows show as well as millions; a picture of
+    // run lengths may still claim tens of millions of blank pixels within the limit.
+    if (qint64(image.width()) * image.height() > 1024 * 1024)
+        return 0;
     const QString copy = qvfuzz::WorkFile(QStringLiteral("copy.bimg"));
     SaveBimgFile(image, copy);
     QImage again;

@@ -112,6 +112,80 @@ TEST(BimgFile, SizesTheDataCannotHoldAreRefused)
     }
 }
 
+// Another program's picture is measured before it is decoded: a header that claims more pixels
+// than a floor picture may have, or a plain bitmap whose rows are not in the file, is refused with
+// the reason, and the picture the image held before stays.
+TEST(BimgFile, ForeignPicturesClaimingTooMuchAreRefusedBeforeDecoding)
+{
+    QTemporaryDir dir;
+    // A Windows bitmap header with the given sizes, bits per pixel and compression, no rows.
+    const auto bitmap = [](qint32 AWidth, qint32 AHeight, quint16 ABits, quint32 ACompression) {
+        QByteArray data(54 + 1024, '\0');
+        char *d = data.data();
+        d[0] = 'B';
+        d[1] = 'M';
+        qToLittleEndian(quint32(data.size()), d + 2);
+        qToLittleEndian(quint32(54 + 1024), d + 10);
+        qToLittleEndian(quint32(40), d + 14);
+        qToLittleEndian(AWidth, d + 18);
+        qToLittleEndian(AHeight, d + 22);
+        qToLittleEndian(quint16(1), d + 26);
+        qToLittleEndian(ABits, d + 28);
+        qToLittleEndian(ACompression, d + 30);
+        return data;
+    };
+    QFile kept(QStringLiteral(QV_SOURCE_DIR "/tests/fuzz/found/bimg/foreign_bitmap_huge_claim.bmp"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const struct {
+        const char *What;
+        QByteArray Data;
+        QString Reason;
+    } cases[] = {
+        {"32 bytes claiming 384 x 32768 (an old header)", kept.readAll(),
+         QStringLiteral("файл короче, чем требуют размеры изображения 384 × 32768 точек")},
+        {"rows missing, stored top first", bitmap(3000, -2000, 24, 0),
+         QStringLiteral("файл короче, чем требуют размеры изображения 3000 × 2000 точек")},
+        {"run lengths claiming 64 million pixels", bitmap(8000, 8000, 8, 1),
+         QStringLiteral("изображение 8000 × 8000 точек слишком велико (допустимо не более 32768 точек "
+                        "по стороне и 33 млн точек всего)")},
+        {"a side over the limit", bitmap(40000, 2, 8, 1),
+         QStringLiteral("изображение 40000 × 2 точек слишком велико (допустимо не более 32768 точек "
+                        "по стороне и 33 млн точек всего)")},
+    };
+    const QString fileName = dir.filePath(QStringLiteral("foreign.bmp"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.Data);
+        file.close();
+        QImage image = SampleImage();
+        QString reason;
+        EXPECT_FALSE(LoadBackImage(fileName, image, &reason));
+        EXPECT_EQ(reason, c.Reason);
+        EXPECT_EQ(image, SampleImage());
+        // The same bytes carried inside an old project file.
+        image = SampleImage();
+        EXPECT_FALSE(ReadForeignPicture(c.Data, image));
+        EXPECT_EQ(image, SampleImage());
+    }
+
+    // Bitmaps that hold their rows still read, a top-first one included.
+    for (const int height : {2, -2}) {
+        QByteArray data = bitmap(3, height, 32, 0);
+        data.truncate(54);
+        for (int i = 0; i < 6; ++i)
+            data += QByteArray("\x10\x20\x30\xff", 4);
+        qToLittleEndian(quint32(54), data.data() + 10);
+        data[6 * 4 + 54 - 4] = '\x40'; // the last stored pixel's blue
+        QImage image;
+        QString reason;
+        ASSERT_TRUE(ReadForeignPicture(data, image, &reason)) << height << reason.toStdString();
+        EXPECT_EQ(image.size(), QSize(3, 2));
+        EXPECT_EQ(qBlue(image.pixel(2, height > 0 ? 0 : 1)), 0x40) << height;
+    }
+}
+
 TEST(TBackImageList, FilesAreNumberedAndFreedNumbersReused)
 {
     QTemporaryDir base;
