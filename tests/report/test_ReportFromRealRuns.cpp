@@ -330,6 +330,10 @@ TEST(ReportFromRealRuns, IndustrialReportOfEmptyInputsExplainsTheEvacuationProba
     EXPECT_TRUE(text.contains(note)) << note.toStdString() << "\n"
                                      << show(text.indexOf(QStringLiteral("Вероятность эвакуации Рэ")));
 
+    // A risk of nought is written 0, not as a power of ten ("0·10+0").
+    const QRegularExpression nought(QStringLiteral("\\nКладовщик\\n[^\\n]+\\n0\\n[^\\n]+\\n0\\n"));
+    EXPECT_TRUE(nought.match(text).hasMatch()) << show(text.indexOf(QStringLiteral("Индивидуальный риск R")));
+
     // Empty inputs print as no data, never as a label followed by a bare stop.
     EXPECT_TRUE(text.contains(QStringLiteral("Заключение № нет данных"))) << show(text.indexOf(u'№'));
     EXPECT_EQ(ReportE2e::BareFields(text), QStringList());
