@@ -1033,6 +1033,17 @@ void TWordReport::SetSelectionItalic(bool AOn)
         [AOn](pugi::xml_node Props, bool IsRun) { SetToggle(IsRun ? Props : MarkProps(Props), "w:i", AOn); });
 }
 
+void TWordReport::SetSelectionFontSize(int AHalfPoints)
+{
+    ApplyToSelection([AHalfPoints](pugi::xml_node Props, bool IsRun) {
+        for (const char *name : {"w:sz", "w:szCs"}) {
+            pugi::xml_node n = OrderedChild(IsRun ? Props : MarkProps(Props), name, RunPropsOrder);
+            n.remove_attribute("w:val");
+            n.append_attribute("w:val") = AHalfPoints;
+        }
+    });
+}
+
 void TWordReport::SetSelectionAlignment(TWordAlign AAlign)
 {
     static const char *const names[] = {"left", "center", "right", "both"};

@@ -168,6 +168,8 @@ public:
     // its paragraphs and cells, so that text typed there later takes the same format.
     void SetSelectionBold(bool AOn);
     void SetSelectionItalic(bool AOn);
+    // Font.Size: the size in half-points.
+    void SetSelectionFontSize(int AHalfPoints);
     void SetSelectionAlignment(TWordAlign AAlign);
     // No space before or after the selection's paragraphs, single line spacing.
     void SetSelectionSingleSpacing();

@@ -546,6 +546,12 @@ TWordTable TWordReport::AddTable(int ARows, int AColumns, const std::vector<int>
                                 "w:outlineLvl", "w:rPr", "w:pPrChange"})
             copy.remove_child(own);
     }
+    // Cell text starts at the cell's edge, without the body's first-line indent.
+    pugi::xml_node ind = OrderedChild(LeadingProps(p, "w:pPr"), "w:ind", ParaPropsOrder);
+    for (const char *a : {"w:left", "w:start", "w:firstLine", "w:hanging"})
+        ind.remove_attribute(a);
+    ind.append_attribute("w:left") = 0;
+    ind.append_attribute("w:firstLine") = 0;
     if (pugi::xml_node rpr = keep.child("w:rPr")) {
         pugi::xml_node mark = MarkProps(p);
         for (pugi::xml_node c : rpr.children())

@@ -11,9 +11,13 @@
 #include "risk/uScenario.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -24,6 +28,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <climits>
 
 // ---- TTempParamRep --------------------------------------------------------------------------------
 
@@ -382,6 +387,8 @@ void TGeneralReportBuilder::OpenReport()
     FWord->SaveAs(name);
     if (FPageHeaderSet)
         ReportSetPackageHeaderText(name, FPageHeader);
+    if (WithContentsPages && DoProgress(99, QStringLiteral("Нумерация страниц содержания")))
+        PaginateContents(name);
     if (OnOpenReport)
         OnOpenReport(name);
     else
@@ -538,7 +545,217 @@ void ReportSetPackageHeaderText(const QString &AFileName, const QString &AText)
     }
 }
 
+// ---- page numbers of the contents -------------------------------------------------------------------
+
+// The Basic module LibreOffice runs over the report: it lays the document out, updates its
+// contents index and writes the index's lines ("heading<tab>page") into a file.
+const char *const ReportContentsMacro = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
+<script:module xmlns:script="http://openoffice.org/2000/script" script:name="QvContents" script:language="StarBasic">
+Sub Pages(ADoc As String, AOut As String)
+  Dim args(0) As New com.sun.star.beans.PropertyValue
+  args(0).Name = "Hidden"
+  args(0).Value = True
+  doc = StarDesktop.loadComponentFromURL(ConvertToURL(ADoc), "_blank", 0, args())
+  idx = doc.getDocumentIndexes()
+  s = ""
+  If idx.getCount() &gt; 0 Then
+    idx.getByIndex(0).update()
+    s = idx.getByIndex(0).getAnchor().getString()
+  End If
+  n = FreeFile
+  Open AOut For Output As #n
+  Print #n, s
+  Close #n
+  doc.close(True)
+End Sub
+</script:module>
+)";
+
+const char *const ReportContentsLibrary = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE library:library PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "library.dtd">
+<library:library xmlns:library="http://openoffice.org/2000/library" library:name="Standard" library:readonly="false" library:passwordprotected="false">
+%1 <library:element library:name="QvContents"/>
+</library:library>
+)";
+
+// Runs LibreOffice headless with the private profile until it ends or the deadline passes (then
+// it is killed); true when it ended by itself with exit code 0.
+bool ReportRunLibreOffice(const QString &AProgram, const QString &AProfile, const QStringList &AArguments,
+                          const QDeadlineTimer &ADeadline)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(
+        AProgram,
+        QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(AProfile).toString(),
+                    QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nologo")} +
+            AArguments);
+    if (!process.waitForStarted(int(std::clamp<qint64>(ADeadline.remainingTime(), 0, 30000))))
+        return false;
+    if (!process.waitForFinished(int(std::clamp<qint64>(ADeadline.remainingTime(), 0, INT_MAX)))) {
+        process.kill();
+        process.waitForFinished(5000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// LibreOffice's own contents of the document after its layout: the lines "heading<tab>page" of the
+// first index, empty when LibreOffice is missing, fails or runs out of time.
+QStringList ReportLibreOfficeContents(const QString &AProgram, const QString &AFileName, int ASeconds)
+{
+    if (AProgram.isEmpty() || !QFileInfo(AProgram).isExecutable())
+        return {};
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return {};
+    const QDeadlineTimer deadline(qint64(ASeconds) * 1000);
+    const QString profile = dir.filePath(QStringLiteral("profile"));
+    // The first start makes the profile; the module is added to its library afterwards.
+    if (!ReportRunLibreOffice(AProgram, profile, {QStringLiteral("--terminate_after_init")}, deadline))
+        return {};
+    const QString library = profile + QStringLiteral("/user/basic/Standard/");
+    const bool hasModule1 = QFileInfo::exists(library + QStringLiteral("Module1.xba"));
+    QFile module(library + QStringLiteral("QvContents.xba"));
+    QFile index(library + QStringLiteral("script.xlb"));
+    if (!module.open(QIODevice::WriteOnly) || !index.open(QIODevice::WriteOnly))
+        return {};
+    module.write(ReportContentsMacro);
+    index.write(
+        QString::fromLatin1(ReportContentsLibrary)
+            .arg(hasModule1 ? QStringLiteral(" <library:element library:name=\"Module1\"/>\n") : QString())
+            .toUtf8());
+    module.close();
+    index.close();
+    // A copy, so that LibreOffice's lock file never lands beside the user's report.
+    const QString copy = dir.filePath(QStringLiteral("report.docx"));
+    const QString out = dir.filePath(QStringLiteral("contents.txt"));
+    if (!QFile::copy(AFileName, copy))
+        return {};
+    const QString call = QStringLiteral("macro:///Standard.QvContents.Pages(\"%1\",\"%2\")").arg(copy, out);
+    if (!ReportRunLibreOffice(AProgram, profile, {call}, deadline))
+        return {};
+    QFile text(out);
+    if (!text.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QString &line :
+         QString::fromUtf8(text.readAll()).split(QRegularExpression(QStringLiteral("[\r\n]+"))))
+        if (line.contains(u'\t'))
+            lines << line;
+    return lines;
+}
+
+// The text of a contents entry: the text runs before the tab that leads to its page reference (the
+// run holding the reference's instruction), back to the start of the paragraph or to the field mark
+// of the contents themselves that opens the first entry.
+QString ReportContentsEntryText(pugi::xml_node AInstrRun)
+{
+    pugi::xml_node begin = AInstrRun.previous_sibling("w:r");
+    QString text;
+    for (pugi::xml_node r = begin ? begin.previous_sibling("w:r") : begin; r; r = r.previous_sibling("w:r")) {
+        if (r.child("w:fldChar"))
+            break;
+        text.prepend(QString::fromUtf8(r.child("w:t").text().get()));
+    }
+    return text.simplified();
+}
+
+// The contents' page references (to the bookmarks "_TocQv<n>" the contents were filled with) show
+// the pages of the lines whose heading they name, taken in order; the number of references filled.
+int ReportSetContentsPages(const QString &AFileName, const QStringList &ALines)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), 0, &error);
+    if (!zip)
+        return 0;
+    const QByteArray xml = ReportZipRead(zip, QStringLiteral("word/document.xml"));
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata)) {
+        zip_discard(zip);
+        return 0;
+    }
+    static const QRegularExpression ref(QStringLiteral("^\\s*PAGEREF\\s+_TocQv\\d+"));
+    int filled = 0;
+    int next = 0; // the first line not used yet
+    for (pugi::xpath_node x : doc.select_nodes("//w:instrText")) {
+        if (!ref.match(QString::fromUtf8(x.node().text().get())).hasMatch())
+            continue;
+        pugi::xml_node run = x.node().parent();
+        const QString entry = ReportContentsEntryText(run);
+        int found = -1;
+        for (int i = next; i < ALines.size() && found < 0; ++i)
+            if (ALines[i].section(u'\t', 0, -2).simplified() == entry)
+                found = i;
+        if (found < 0)
+            continue;
+        next = found + 1;
+        const QString page = ALines[found].section(u'\t', -1).trimmed();
+        pugi::xml_node separate = run.next_sibling("w:r");
+        if (!separate ||
+            QByteArray(separate.child("w:fldChar").attribute("w:fldCharType").value()) != "separate" ||
+            page.isEmpty())
+            continue;
+        while (pugi::xml_node old = separate.next_sibling("w:r")) {
+            if (old.child("w:fldChar"))
+                break;
+            old.parent().remove_child(old);
+        }
+        pugi::xml_node t = separate.parent().insert_child_after("w:r", separate).append_child("w:t");
+        t.text().set(page.toUtf8().constData());
+        ++filled;
+    }
+    if (filled == 0) {
+        zip_discard(zip);
+        return 0;
+    }
+    std::ostringstream stream;
+    doc.save(stream, "", pugi::format_raw);
+    const QByteArray bytes = QByteArray::fromStdString(stream.str());
+    zip_source_t *src = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+    if (!src || zip_file_add(zip, "word/document.xml", src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        if (src)
+            zip_source_free(src);
+        zip_discard(zip);
+        return 0;
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        return 0;
+    }
+    return filled;
+}
+
 } // namespace
+
+int TGeneralReportBuilder::PaginateContents(const QString &AFileName) const
+{
+    QString program = LibreOfficeProgram;
+    if (program.isEmpty()) {
+        program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (program.isEmpty() &&
+            QFileInfo(QStringLiteral("/usr/lib/libreoffice/program/soffice")).isExecutable())
+            program = QStringLiteral("/usr/lib/libreoffice/program/soffice");
+    }
+    const QStringList lines = ReportLibreOfficeContents(program, AFileName, ContentsPassSeconds);
+    if (lines.isEmpty())
+        return 0;
+    // The pages go into a copy that replaces the report only when it was written whole.
+    const QString copy = AFileName + QStringLiteral(".pages");
+    QFile::remove(copy);
+    if (!QFile::copy(AFileName, copy))
+        return 0;
+    const int filled = ReportSetContentsPages(copy, lines);
+    if (filled == 0 || !QFile::remove(AFileName) || !QFile::rename(copy, AFileName)) {
+        QFile::remove(copy);
+        return 0;
+    }
+    return filled;
+}
 
 void TGeneralReportBuilder::InsertTotalRiskTable()
 {

@@ -90,6 +90,24 @@ public:
                                 const QString &A5, const QString &A6, QByteArray &S);
     static void WriteResultRow7(const QString &A1, const QString &A2, const QString &A3, const QString &A4,
                                 const QString &A5, const QString &A6, const QString &A7, QByteArray &S);
+    // Column widths of a table from what it holds: no column narrower than its widest number or
+    // word (header words bold) with the cell margins, the rest of the width shared by the length
+    // of the columns' texts. When that cannot fit at the wanted text size, the size goes down to
+    // 10 and then 9 points; only then are the columns scaled below their words.
+    struct TColumnFit {
+        std::vector<int> Widths; // twips, adding up to the table's width
+        int HalfPoints = 24;     // text size of the table
+    };
+    static TColumnFit FitColumns(const QStringList &AHeaders, const std::vector<QStringList> &ACells,
+                                 int ATotalWidth, int AHalfPoints = 24);
+    // Estimated width (twips) of a text on one line, in Times New Roman of the size.
+    static int TextWidthEstimate(const QString &AText, int AHalfPoints, bool ABold);
+    // Left and right cell margins of the report's tables together (twips).
+    static constexpr int CellMargins = 216;
+    // The width of the text of the shipped templates (A4 with margins of 30 and 15 mm), in twips.
+    static constexpr int TemplateTextWidth = 9355;
+    // The widths as whole percents of their sum, for the RTF table rows.
+    static QList<quint8> WidthPercents(const std::vector<int> &AWidths);
     // The scenario's points in the order of their names; the scenario's own list is left as it is.
     static std::vector<TResultItem *> PointsByName(const TScenario *AScenario);
     // The scenario's evacuation report with its person counts, made once for the builder's life:
@@ -137,6 +155,16 @@ public:
     QString ReportFileName;
     // Opens the written document; empty: the desktop's program.
     std::function<void(const QString &AFileName)> OnOpenReport;
+    // The contents' page numbers from a layout of the written report by LibreOffice, where it is
+    // installed (headless, a private profile, at most ContentsPassSeconds), before the report is
+    // opened; Word still updates the contents on opening. Without LibreOffice, or when the pass fails
+    // or runs out of time, the report stays as written and only Word shows the page numbers.
+    bool WithContentsPages = false;
+    int ContentsPassSeconds = 90;
+    // The LibreOffice program; empty: "soffice" on the search path.
+    QString LibreOfficeProgram;
+    // The pass itself over a written report; the number of contents entries that got their page.
+    int PaginateContents(const QString &AFileName) const;
 
     // The inputs left empty that the report of the project would print, by the names the user
     // knows them by; the report shows each as NoDataText().
@@ -259,6 +287,9 @@ private:
     void ReportMissingChain(const QString &ATemplateName);
     // The marks shared by lists 1 and 34.
     void FillScenarioList(TScenario *AScenario);
+    // The zone model's kind, initial temperature (also in °C when asked) and working-zone height,
+    // or "нет данных" for each when the scenario has no zone results.
+    void FillZoneParameters(TScenario *AScenario, bool AWithCelsius);
     // The loop of appendices 5.1 to 5.4 around the appendix's own fills.
     bool InsertAppendix5(int AIndex, const QString &AProgressText,
                          const std::function<void(TScenario *AScenario)> &AFill);

@@ -54,9 +54,54 @@ int IndNewRow(TWordReport &AWord, TWordTable &ATable)
     return ATable.Rows();
 }
 
-void IndFinish(TWordReport &AWord, TWordTable &ATable)
+// A cell in exponent form. Zero has no power of ten: with a mask such as "0.##E+" it would read
+// "0·10+0", so it is written as 0.
+void IndExpCell(TWordReport &AWord, TWordTable &ATable, int ARow, int AColumn, double AValue,
+                const QString &AMask = QString())
+{
+    if (std::abs(AValue) < 1e-10)
+        ATable.SetCellText(ARow, AColumn, QStringLiteral("0"));
+    else
+        AWord.InsertFloatAsExpRecord(ATable, ARow, AColumn, AValue, AMask);
+}
+
+// A number as the exponent form prints it, for the width it takes.
+QString IndExpText(double AValue)
+{
+    if (AValue == 0 || !std::isfinite(AValue))
+        return QStringLiteral("0");
+    const int exponent = int(std::floor(std::log10(std::abs(AValue))));
+    return FormatFloat(QStringLiteral("0.##"), AValue / std::pow(10.0, exponent)) + QStringLiteral("·10") +
+           QString::number(exponent);
+}
+
+// The cell texts of a table by column, gathered before it is made, so that its columns are as
+// wide as their numbers and header words need.
+struct TIndColumns {
+    QStringList Headers;
+    std::vector<QStringList> Cells;
+    explicit TIndColumns(const QStringList &AHeaders) : Headers(AHeaders), Cells(size_t(AHeaders.size())) {}
+    void Add(int AColumn, const QString &AText) { Cells[size_t(AColumn - 1)] << AText; }
+};
+
+// The table at the selection with the widths and the text size its texts need; the size is kept
+// for the finishing step.
+TWordTable IndAddTable(TWordReport &AWord, int ARows, const TIndColumns &AColumns, int &AHalfPoints)
+{
+    const TGeneralReportBuilder::TColumnFit fit = TGeneralReportBuilder::FitColumns(
+        AColumns.Headers, AColumns.Cells, TGeneralReportBuilder::TemplateTextWidth);
+    TWordTable t = AWord.AddTable(ARows, int(AColumns.Headers.size()), fit.Widths);
+    AHalfPoints = fit.HalfPoints;
+    t.Select();
+    AWord.SetSelectionFontSize(AHalfPoints);
+    return t;
+}
+
+void IndFinish(TWordReport &AWord, TWordTable &ATable, int AHalfPoints = 0)
 {
     ATable.Select();
+    if (AHalfPoints > 0)
+        AWord.SetSelectionFontSize(AHalfPoints);
     AWord.SetSelectionAlignment(TWordAlign::Justify);
     AWord.SetSelectionSingleSpacing();
     AWord.SetSelectionCellsVerticalAlignment(TWordVAlign::Center);
@@ -85,6 +130,25 @@ const TPromRisk &IndRisk(const TRoomR *ARoom, int AScenario)
     return AScenario < list.size() ? list[AScenario] : empty;
 }
 
+// Every room of a scenario takes the least evacuation probability of the scenario's points (the
+// point that evacuates worst, as a rule the fire room's), while each point has its own value in the
+// results: the note under the table says which point the rooms' value comes from.
+QString IndLeastPepNote(TScenario *AScenario, int APlaces)
+{
+    const TResultItem *least = nullptr;
+    for (const auto &point : AScenario->CalcPointList())
+        if (least == nullptr || point->Pep < least->Pep)
+            least = point.get();
+    if (least == nullptr)
+        return QString();
+    return QStringLiteral("Вероятность эвакуации по эвакуационным путям Pэп для всех помещений сценария «") +
+           AScenario->Name() +
+           QStringLiteral(
+               "» принята наименьшей из вероятностей его расчетных точек: по значению расчетной точки «") +
+           least->FullCalcPointName() + QStringLiteral("» (Pэп = ") + IndRound(least->Pep, APlaces) +
+           QStringLiteral(").");
+}
+
 } // namespace
 
 bool TGeneralReportBuilder::InsertRoomFireFrequencyTable()
@@ -98,10 +162,17 @@ bool TGeneralReportBuilder::InsertRoomFireFrequencyTable()
         return false;
     }
     const std::vector<TRoomR *> rooms = IndRooms(*FReport);
-    TWordTable t = w.AddTable(int(rooms.size()) + 1, 4);
-    IndHeader(w, t,
-              {QStringLiteral("Помещение"), QStringLiteral("Тип"), QStringLiteral("Площадь, кв. м."),
-               QStringLiteral("Частота возникновения пожара")});
+    TIndColumns columns({QStringLiteral("Помещение"), QStringLiteral("Тип"),
+                         QStringLiteral("Площадь, кв. м."), QStringLiteral("Частота возникновения пожара")});
+    for (const TRoomR *room : rooms) {
+        columns.Add(1, room->NameFloorName());
+        columns.Add(2, IndPurposeName(room));
+        columns.Add(3, IndRound(room->Square(), 2));
+        columns.Add(4, IndExpText(room->QualityValue()));
+    }
+    int size = 0;
+    TWordTable t = IndAddTable(w, int(rooms.size()) + 1, columns, size);
+    IndHeader(w, t, columns.Headers);
     for (int i = 0; i < int(rooms.size()); ++i) {
         const TRoomR *room = rooms[std::size_t(i)];
         const int r = i + 2;
@@ -110,11 +181,11 @@ bool TGeneralReportBuilder::InsertRoomFireFrequencyTable()
         t.SetCellText(r, 3, IndRound(room->Square(), 2));
         const TGraphicRoom *plan = room->GetRoom();
         if (plan && plan->QualityId != 0)
-            w.InsertFloatAsExpRecord(t, r, 4, room->QualityValue(), QStringLiteral("0.###E-"));
+            IndExpCell(w, t, r, 4, room->QualityValue(), QStringLiteral("0.###E-"));
         else
             t.SetCellText(r, 4, QStringLiteral("-"));
     }
-    IndFinish(w, t);
+    IndFinish(w, t, size);
     return true;
 }
 
@@ -128,12 +199,24 @@ void TGeneralReportBuilder::InsertGroupInRoomHoursTable()
     }
     if (!w.Locate(mark, true))
         return;
-    TWordTable t = w.AddTable(1, 4);
-    IndHeader(w, t,
-              {QStringLiteral("Группа"), QStringLiteral("Помещение"),
-               QStringLiteral("Время нахождения в помещении, часов"),
-               QStringLiteral("Вероятность присутствия в помещении")});
     const std::vector<TRoomR *> rooms = IndRooms(*FReport);
+    TIndColumns columns({QStringLiteral("Группа"), QStringLiteral("Помещение"),
+                         QStringLiteral("Время нахождения в помещении, часов"),
+                         QStringLiteral("Вероятность присутствия в помещении")});
+    for (const auto &group : FReport->GroupList()) {
+        columns.Add(1, group->DispName());
+        for (TRoomR *room : rooms) {
+            if (room->SelfGroups().IsEmpty(group.get()))
+                continue;
+            const double hours = room->SelfGroups().Find(group.get())->HoursInDay;
+            columns.Add(2, room->Name());
+            columns.Add(3, IndRound(hours, 4));
+            columns.Add(4, IndRound(group->q_ProbabilityOfPresence(hours), 4));
+        }
+    }
+    int size = 0;
+    TWordTable t = IndAddTable(w, 1, columns, size);
+    IndHeader(w, t, columns.Headers);
     for (const auto &group : FReport->GroupList()) {
         const int first = IndNewRow(w, t);
         t.SetCellText(first, 1, group->DispName());
@@ -152,7 +235,7 @@ void TGeneralReportBuilder::InsertGroupInRoomHoursTable()
         }
         IndMergeDown(t, first, row, 1);
     }
-    IndFinish(w, t);
+    IndFinish(w, t, size);
 }
 
 void TGeneralReportBuilder::InsertGroupPostTable()
@@ -196,31 +279,47 @@ void TGeneralReportBuilder::InsertRiskTableByScenario()
     TScenarioList &scenarios = FReport->ScenarioList();
     if (FReport->CalcWayPromRisk() == cwCalcWay1) {
         for (int k = 0; k < scenarios.Count(); ++k) {
+            TScenario *scenario = scenarios.GetItem(k);
+            TIndColumns columns(
+                {QStringLiteral("Помещение №"),
+                 QStringLiteral("Эффективность срабатывания средств противопожарной защиты D"),
+                 QStringLiteral("Вероятность эвакуации по эвакуационным путям Pэп"),
+                 QStringLiteral("Вероятность выхода через аварийные выходы Pдв"),
+                 QStringLiteral("Вероятность эвакуации Рэ"),
+                 QStringLiteral("Условная вероятность поражения Qd")});
+            for (const TRoomR *room : rooms) {
+                const TPromRisk &risk = IndRisk(room, k);
+                columns.Add(1, room->NameFloorName());
+                columns.Add(2, IndRound(risk.D, 6));
+                columns.Add(3, IndRound(risk.Pep, 4));
+                columns.Add(4, IndRound(risk.Pdv, 4));
+                columns.Add(5, IndRound(risk.Pe, 6));
+                columns.Add(6, IndExpText(risk.Qd));
+            }
             w.Locate(mark, true);
             w.PressLeft();
-            w.TypeText(scenarios.GetItem(k)->Name());
+            w.TypeText(scenario->Name());
             w.TypeParagraph();
-            TWordTable t = w.AddTable(int(rooms.size()) + 1, 6);
-            const QStringList captions = {QStringLiteral("Помещение №"),
-                                          QStringLiteral("Эффективность срабатывания средств противопожарной "
-                                                         "защиты D"),
-                                          QStringLiteral("Вероятность эвакуации по эвакуационным путям Pэп"),
-                                          QStringLiteral("Вероятность выхода через аварийные выходы Pдв"),
-                                          QStringLiteral("Вероятность эвакуации Рэ"),
-                                          QStringLiteral("Условная вероятность поражения Qd")};
-            for (int c = 0; c < captions.size(); ++c)
-                t.SetCellText(1, c + 1, captions[c]);
+            // The note goes below the table: typed first, the table then made before it.
+            const int at = w.SelStart();
+            const QString note = IndLeastPepNote(scenario, 4);
+            if (!note.isEmpty()) {
+                w.TypeText(note);
+                w.TypeParagraph();
+                w.SetSelection(at, at);
+            }
+            int size = 0;
+            TWordTable t = IndAddTable(w, int(rooms.size()) + 1, columns, size);
+            for (int c = 0; c < columns.Headers.size(); ++c)
+                t.SetCellText(1, c + 1, columns.Headers[c]);
             for (int i = 0; i < int(rooms.size()); ++i) {
                 const TPromRisk &risk = IndRisk(rooms[std::size_t(i)], k);
                 const int r = i + 2;
-                t.SetCellText(r, 1, rooms[std::size_t(i)]->NameFloorName());
-                t.SetCellText(r, 2, IndRound(risk.D, 6));
-                t.SetCellText(r, 3, IndRound(risk.Pep, 4));
-                t.SetCellText(r, 4, IndRound(risk.Pdv, 4));
-                t.SetCellText(r, 5, IndRound(risk.Pe, 6));
-                w.InsertFloatAsExpRecord(t, r, 6, risk.Qd);
+                for (int c = 1; c <= 5; ++c)
+                    t.SetCellText(r, c, columns.Cells[size_t(c - 1)][i]);
+                IndExpCell(w, t, r, 6, risk.Qd);
             }
-            IndFinish(w, t);
+            IndFinish(w, t, size);
             t.SelectRow(1);
             w.SetSelectionBold(true);
         }
@@ -228,12 +327,39 @@ void TGeneralReportBuilder::InsertRiskTableByScenario()
             w.PressDelete();
         return;
     }
-    TWordTable t = w.AddTable(1, 5);
-    IndHeader(w, t,
-              {QStringLiteral("Помещение"), QStringLiteral("Сценарий"),
-               QStringLiteral("Вероятность эвакуации людей по эвакуационным путям Pэп"),
-               QStringLiteral("Вероятность выхода из здания людей через аварийные или иные выходы Pдв"),
-               QStringLiteral("Вероятность эвакуации Pэ")});
+    TIndColumns columns(
+        {QStringLiteral("Помещение"), QStringLiteral("Сценарий"),
+         QStringLiteral("Вероятность эвакуации людей по эвакуационным путям Pэп"),
+         QStringLiteral("Вероятность выхода из здания людей через аварийные или иные выходы Pдв"),
+         QStringLiteral("Вероятность эвакуации Pэ")});
+    QStringList notes;
+    for (int k = 0; k < scenarios.Count(); ++k) {
+        TScenario *s = scenarios.GetItem(k);
+        for (TRoomR *room : rooms) {
+            if (!s->RoomInCalc(room))
+                continue;
+            const TPromRisk &risk = IndRisk(room, k);
+            columns.Add(1, room->NameFloorName());
+            columns.Add(2, s->Name());
+            columns.Add(3, IndRound(risk.Pep, 6));
+            columns.Add(4, IndRound(risk.Pdv, 4));
+            columns.Add(5, IndRound(risk.Pe, 6));
+        }
+        const QString note = IndLeastPepNote(s, 6);
+        if (!note.isEmpty())
+            notes << note;
+    }
+    // The notes below the table: typed before the mark, and the table made before them.
+    const int at = w.SelStart();
+    w.SetSelection(at, at);
+    for (const QString &note : notes) {
+        w.TypeText(note);
+        w.TypeParagraph();
+    }
+    w.SetSelection(at, at);
+    int size = 0;
+    TWordTable t = IndAddTable(w, 1, columns, size);
+    IndHeader(w, t, columns.Headers);
     for (TRoomR *room : rooms) {
         int first = 0, row = 0;
         for (int k = 0; k < scenarios.Count(); ++k) {
@@ -254,7 +380,9 @@ void TGeneralReportBuilder::InsertRiskTableByScenario()
         if (first > 0)
             IndMergeDown(t, first, row, 1);
     }
-    IndFinish(w, t);
+    IndFinish(w, t, size);
+    if (w.Locate(mark, true))
+        w.TypeText(QString());
 }
 
 void TGeneralReportBuilder::InsertPivotRiskTable()
@@ -266,11 +394,23 @@ void TGeneralReportBuilder::InsertPivotRiskTable()
     TScenarioList &scenarios = FReport->ScenarioList();
     const int sc = scenarios.Count();
     if (FReport->CalcWayPromRisk() == cwCalcWay1) {
-        TWordTable t = w.AddTable(int(rooms.size()) * sc + 1, 5);
-        IndHeader(w, t,
-                  {QStringLiteral("Помещение №"), QStringLiteral("Сценарий"),
-                   QStringLiteral("Частота возникновения пожара Q"),
-                   QStringLiteral("Условная вероятность Qd"), QStringLiteral("Потенциальный риск P")});
+        TIndColumns columns({QStringLiteral("Помещение №"), QStringLiteral("Сценарий"),
+                             QStringLiteral("Частота возникновения пожара Q"),
+                             QStringLiteral("Условная вероятность Qd"),
+                             QStringLiteral("Потенциальный риск P")});
+        for (const TRoomR *room : rooms) {
+            columns.Add(1, room->NameFloorName());
+            columns.Add(5, IndExpText(room->PromRisk.P));
+            for (int k = 0; k < sc; ++k) {
+                const TPromRisk &risk = IndRisk(room, k);
+                columns.Add(2, scenarios.GetItem(k)->Name());
+                columns.Add(3, IndExpText(risk.Q));
+                columns.Add(4, IndExpText(risk.Qd));
+            }
+        }
+        int size = 0;
+        TWordTable t = IndAddTable(w, int(rooms.size()) * sc + 1, columns, size);
+        IndHeader(w, t, columns.Headers);
         for (int i = 0; i < int(rooms.size()); ++i) {
             const TRoomR *room = rooms[std::size_t(i)];
             const int first = 2 + i * sc;
@@ -279,7 +419,7 @@ void TGeneralReportBuilder::InsertPivotRiskTable()
                 const TPromRisk &risk = IndRisk(room, k);
                 if (k == 0) {
                     t.SetCellText(r, 1, room->NameFloorName());
-                    w.InsertFloatAsExpRecord(t, r, 5, room->PromRisk.P);
+                    IndExpCell(w, t, r, 5, room->PromRisk.P);
                 }
                 t.SetCellText(r, 2, scenarios.GetItem(k)->Name());
                 if (risk.QContainsInScenarioIdx >= 0 && risk.QContainsInScenarioIdx < sc) {
@@ -294,35 +434,47 @@ void TGeneralReportBuilder::InsertPivotRiskTable()
                     w.SetSelection(start, start);
                     w.InsertFloatAsExpRecord(risk.Q);
                 } else {
-                    w.InsertFloatAsExpRecord(t, r, 3, risk.Q);
+                    IndExpCell(w, t, r, 3, risk.Q);
                 }
-                w.InsertFloatAsExpRecord(t, r, 4, risk.Qd);
+                IndExpCell(w, t, r, 4, risk.Qd);
             }
             if (sc > 1) {
                 t.Merge(first, 1, first + sc - 1, 1);
                 t.Merge(first, 5, first + sc - 1, 5);
             }
         }
-        IndFinish(w, t);
+        IndFinish(w, t, size);
         return;
     }
-    TWordTable t = w.AddTable(1, 6);
-    IndHeader(w, t,
-              {QStringLiteral("Помещение"), QStringLiteral("Вероятность эвакуации Pэ"),
-               QStringLiteral("Вероятность эффективной работы технических решений противопожарной защиты D"),
-               QStringLiteral("Частота возникновения пожара Q"),
-               QStringLiteral("Условная вероятность поражения человека Qd"),
-               QStringLiteral("Потенциальный риск P")});
+    TIndColumns columns(
+        {QStringLiteral("Помещение"), QStringLiteral("Вероятность эвакуации Pэ"),
+         QStringLiteral("Вероятность эффективной работы технических решений противопожарной защиты D"),
+         QStringLiteral("Частота возникновения пожара Q"),
+         QStringLiteral("Условная вероятность поражения человека Qd"),
+         QStringLiteral("Потенциальный риск P")});
+    for (const TRoomR *room : rooms) {
+        columns.Add(1, room->NameFloorName());
+        columns.Add(2, IndRound(room->PromRisk.Pe, 6));
+        columns.Add(6, IndExpText(room->PromRisk.P));
+        for (const TPromRisk *part : {&room->PromRisk1, &room->PromRisk2, &room->PromRisk}) {
+            columns.Add(3, IndRound(part->D, 6));
+            columns.Add(4, IndRound(part->Q, 6));
+            columns.Add(5, IndExpText(part->Qd));
+        }
+    }
+    int size = 0;
+    TWordTable t = IndAddTable(w, 1, columns, size);
+    IndHeader(w, t, columns.Headers);
     for (TRoomR *room : rooms) {
         const int first = IndNewRow(w, t);
         t.SetCellText(first, 1, room->NameFloorName());
         t.SetCellText(first, 2, IndRound(room->PromRisk.Pe, 6));
-        w.InsertFloatAsExpRecord(t, first, 6, room->PromRisk.P);
+        IndExpCell(w, t, first, 6, room->PromRisk.P);
         int row = first;
         auto put = [&](const TPromRisk &ARisk) {
             t.SetCellText(row, 3, IndRound(ARisk.D, 6));
             t.SetCellText(row, 4, IndRound(ARisk.Q, 6));
-            w.InsertFloatAsExpRecord(t, row, 5, ARisk.Qd);
+            IndExpCell(w, t, row, 5, ARisk.Qd);
         };
         for (const TPromRisk *part : {&room->PromRisk1, &room->PromRisk2}) {
             if (part->Q < 0)
@@ -335,7 +487,7 @@ void TGeneralReportBuilder::InsertPivotRiskTable()
             for (int c : {1, 2, 6})
                 t.Merge(first, c, row, c);
     }
-    IndFinish(w, t);
+    IndFinish(w, t, size);
 }
 
 void TGeneralReportBuilder::InsertPromRiskIndivTable()
@@ -348,35 +500,54 @@ void TGeneralReportBuilder::InsertPromRiskIndivTable()
     TGroupList &groups = FReport->GroupList();
     const TCalcWayPromRisk way = FReport->CalcWayPromRisk();
     if (way == cwCalcWay3) {
-        TWordTable t = w.AddTable(groups.Count() + 1, 4);
-        IndHeader(w, t,
-                  {QStringLiteral("Группа"), QStringLiteral("Вероятность присутствия q"),
-                   QStringLiteral("Потенциальный риск P"), QStringLiteral("Индивидуальный риск R")},
-                  true);
+        TIndColumns columns({QStringLiteral("Группа"), QStringLiteral("Вероятность присутствия q"),
+                             QStringLiteral("Потенциальный риск P"),
+                             QStringLiteral("Индивидуальный риск R")});
+        for (int g = 0; g < groups.Count(); ++g) {
+            const TGroup *group = groups.Items(g);
+            columns.Add(1, group->DispName());
+            columns.Add(2, IndRound(group->PromRisk.q_ProbabilityOfPresence, 4));
+            columns.Add(3, IndExpText(group->PromRisk.P));
+            columns.Add(4, IndExpText(group->PromRisk.R));
+        }
+        int size = 0;
+        TWordTable t = IndAddTable(w, groups.Count() + 1, columns, size);
+        IndHeader(w, t, columns.Headers, true);
         for (int g = 0; g < groups.Count(); ++g) {
             const TGroup *group = groups.Items(g);
             const int r = g + 2;
             t.SetCellText(r, 1, group->DispName());
             t.SetCellText(r, 2, IndRound(group->PromRisk.q_ProbabilityOfPresence, 4));
             if (g == 0)
-                w.InsertFloatAsExpRecord(t, r, 3, group->PromRisk.P);
-            w.InsertFloatAsExpRecord(t, r, 4, group->PromRisk.R, QStringLiteral("0.##E+"));
+                IndExpCell(w, t, r, 3, group->PromRisk.P);
+            IndExpCell(w, t, r, 4, group->PromRisk.R, QStringLiteral("0.##E+"));
         }
         if (groups.Count() > 1)
             t.Merge(2, 3, groups.Count() + 1, 3);
-        IndFinish(w, t);
+        IndFinish(w, t, size);
         return;
     }
     int pairs = 0;
     for (const auto &group : groups)
         for (const TRoomR *room : rooms)
             pairs += IndGroupInRoom(room, group.get()) ? 1 : 0;
-    TWordTable t = w.AddTable(pairs + 1, 5);
-    IndHeader(w, t,
-              {QStringLiteral("Группа"), QStringLiteral("Помещение №"),
-               QStringLiteral("Потенциальный риск P"), QStringLiteral("Вероятность присутствия q"),
-               QStringLiteral("Индивидуальный риск R")},
-              way == cwCalcWay2);
+    TIndColumns columns({QStringLiteral("Группа"), QStringLiteral("Помещение №"),
+                         QStringLiteral("Потенциальный риск P"), QStringLiteral("Вероятность присутствия q"),
+                         QStringLiteral("Индивидуальный риск R")});
+    for (const auto &group : groups)
+        for (const TRoomR *room : rooms) {
+            if (!IndGroupInRoom(room, group.get()))
+                continue;
+            const double q = room->SelfGroups().Find(group.get())->PromRisk.q_ProbabilityOfPresence;
+            columns.Add(1, group->DispName());
+            columns.Add(2, room->NameFloorName());
+            columns.Add(3, IndExpText(room->PromRisk.P));
+            columns.Add(4, way == cwCalcWay2 ? IndRound(q, 4) : IndExpText(q));
+            columns.Add(5, IndExpText(group->PromRisk.R));
+        }
+    int size = 0;
+    TWordTable t = IndAddTable(w, pairs + 1, columns, size);
+    IndHeader(w, t, columns.Headers, way == cwCalcWay2);
     std::vector<std::pair<int, int>> spans;
     int row = 1;
     for (const auto &group : groups) {
@@ -388,15 +559,15 @@ void TGeneralReportBuilder::InsertPromRiskIndivTable()
             if (first == 0) {
                 first = row;
                 t.SetCellText(row, 1, group->DispName());
-                w.InsertFloatAsExpRecord(t, row, 5, group->PromRisk.R, QStringLiteral("0.##E+"));
+                IndExpCell(w, t, row, 5, group->PromRisk.R, QStringLiteral("0.##E+"));
             }
             t.SetCellText(row, 2, room->NameFloorName());
-            w.InsertFloatAsExpRecord(t, row, 3, room->PromRisk.P);
+            IndExpCell(w, t, row, 3, room->PromRisk.P);
             const double q = room->SelfGroups().Find(group.get())->PromRisk.q_ProbabilityOfPresence;
             if (way == cwCalcWay2)
                 t.SetCellText(row, 4, IndRound(q, 4));
             else
-                w.InsertFloatAsExpRecord(t, row, 4, q);
+                IndExpCell(w, t, row, 4, q);
         }
         if (first > 0 && row > first)
             spans.emplace_back(first, row);
@@ -405,7 +576,7 @@ void TGeneralReportBuilder::InsertPromRiskIndivTable()
         t.Merge(first, 5, last, 5);
         t.Merge(first, 1, last, 1);
     }
-    IndFinish(w, t);
+    IndFinish(w, t, size);
 }
 
 // ---- texts ----------------------------------------------------------------------------------------
@@ -530,30 +701,48 @@ void TGeneralReportBuilder::InsertRoomAndScenario()
 
 bool TGeneralReportBuilder::ScenarioFireFrequencyTableRtf(QString &ARtf)
 {
-    const QString rowDef = RtfTableRow(5, 1, {}, 9000, true);
-    QString rtf =
-        QStringLiteral("{\\pard\\qc\\b\\fs24 Сценарий\\cell Помещение очага пожара\\cell Тип помещения "
-                       "очага пожара\\cell Площадь, кв. м.\\cell Частота возникновения пожара\\cell}") +
-        rowDef;
-    bool any = false;
+    struct TRow {
+        TScenario *Scenario;
+        const TRoomR *Room;
+        bool HasFrequency;
+    };
+    std::vector<TRow> rows;
+    TIndColumns columns({QStringLiteral("Сценарий"), QStringLiteral("Помещение очага пожара"),
+                         QStringLiteral("Тип помещения очага пожара"), QStringLiteral("Площадь, кв. м."),
+                         QStringLiteral("Частота возникновения пожара")});
     TScenarioList &scenarios = FReport->ScenarioList();
     for (int k = 0; k < scenarios.Count(); ++k) {
         TScenario *scenario = scenarios.GetItem(k);
         const TRoomR *room = scenario->FireRoom();
         if (room == nullptr)
             continue;
-        any = true;
         const TGraphicRoom *plan = room->GetRoom();
-        const QString frequency = plan == nullptr || plan->QualityId <= 0
-                                      ? QStringLiteral("-")
-                                      : FloatToRtfSci(room->QualityValue());
-        rtf += QStringLiteral("{\\pard\\qc\\fs24 ") + RtfEscape(scenario->Name()) +
-               QStringLiteral("\\cell ") + RtfEscape(room->NameFloorName()) + QStringLiteral("\\cell ") +
-               RtfEscape(IndPurposeName(room)) + QStringLiteral("\\cell ") + IndRound(room->Square(), 2) +
+        rows.push_back({scenario, room, plan != nullptr && plan->QualityId > 0});
+        columns.Add(1, scenario->Name());
+        columns.Add(2, room->NameFloorName());
+        columns.Add(3, IndPurposeName(room));
+        columns.Add(4, IndRound(room->Square(), 2));
+        columns.Add(5, rows.back().HasFrequency ? IndExpText(room->QualityValue()) : QStringLiteral("-"));
+    }
+    const TColumnFit fit = FitColumns(columns.Headers, columns.Cells, 9000);
+    const QString size = QStringLiteral("\\fs%1 ").arg(fit.HalfPoints);
+    const QString rowDef = RtfTableRow(5, 1, WidthPercents(fit.Widths), 9000, true);
+    QString rtf =
+        QStringLiteral("{\\pard\\qc\\b") + size +
+        QStringLiteral("Сценарий\\cell Помещение очага пожара\\cell Тип помещения "
+                       "очага пожара\\cell Площадь, кв. м.\\cell Частота возникновения пожара\\cell}") +
+        rowDef;
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const QString frequency = rows[size_t(r)].HasFrequency
+                                      ? FloatToRtfSci(rows[size_t(r)].Room->QualityValue())
+                                      : QStringLiteral("-");
+        rtf += QStringLiteral("{\\pard\\qc") + size + RtfEscape(columns.Cells[0][r]) +
+               QStringLiteral("\\cell ") + RtfEscape(columns.Cells[1][r]) + QStringLiteral("\\cell ") +
+               RtfEscape(columns.Cells[2][r]) + QStringLiteral("\\cell ") + columns.Cells[3][r] +
                QStringLiteral("\\cell ") + frequency + QStringLiteral("\\cell}") + rowDef;
     }
-    ARtf = any ? rtf : QString();
-    return any;
+    ARtf = rows.empty() ? QString() : rtf;
+    return !rows.empty();
 }
 
 void TGeneralReportBuilder::InsertPromRisksBuildingCalc()

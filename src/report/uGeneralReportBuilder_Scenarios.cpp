@@ -145,6 +145,29 @@ void TGeneralReportBuilder::InsertScenarioCalcRisks(TScenario *AScenario, bool A
     InsertCalcRisks(AScenario);
 }
 
+void TGeneralReportBuilder::FillZoneParameters(TScenario *AScenario, bool AWithCelsius)
+{
+    const QString model = ScenariosMark(QStringLiteral("TModel3"));
+    const QString t0 = ScenariosMark(QStringLiteral("T03"));
+    const QString t0c = ScenariosMark(QStringLiteral("T03C"));
+    const QString height = ScenariosMark(QStringLiteral("DefaultRoomHr3"));
+    if (AScenario->BlockXml() != nullptr) {
+        FWord->ReplaceText(model, QString::number(AScenario->TModel()));
+        FWord->ReplaceText(t0, ScenariosNumber2(AScenario->T0()));
+        if (AWithCelsius)
+            FWord->ReplaceText(t0c, ScenariosNumber2(KelvinToCelsius(AScenario->T0())));
+        FWord->ReplaceText(height, ScenariosNumber2(AScenario->DefaultRoomHr()));
+        return;
+    }
+    // Without zone results the values are unknown: each label says so, without the unit the
+    // template writes after the number.
+    for (const QString &mark : {t0 + QStringLiteral(" К"), t0c + QStringLiteral(" °С"),
+                                t0c + QStringLiteral(" °C"), height + QStringLiteral(" м")})
+        FWord->ReplaceText(mark, NoDataText());
+    for (const QString &mark : {model, t0, t0c, height})
+        FWord->ReplaceText(mark, NoDataText());
+}
+
 void TGeneralReportBuilder::FillScenarioList(TScenario *AScenario)
 {
     FWord->ReplaceText(ScenariosMark(QStringLiteral("ScenarioNumber")), QString::number(AScenario->Number()));
@@ -164,7 +187,7 @@ void TGeneralReportBuilder::FillScenarioList(TScenario *AScenario)
     FWord->ReplaceTextBig(ScenariosMark(QStringLiteral("CalcAreaStr")),
                           FilledOrNoData(AScenario->CalcAreaStr), true, false, false, true);
     FWord->ReplaceText(ScenariosMark(QStringLiteral("TypeFireProc")),
-                       AScenario->GetGorNagruzkaCaption(false));
+                       FilledOrNoData(AScenario->GetGorNagruzkaCaption(false)));
     InsertGorNagruzkaTable(AScenario);
 }
 
@@ -265,13 +288,7 @@ bool TGeneralReportBuilder::InsertScenarioAppendix3()
         FWord->ReplaceTextBig(ScenariosMark(QStringLiteral("GorNagruzka3")), ScenarioGorNagruzkaText(s), true,
                               false, false, true);
         InsertGorNagruzkaTable(s);
-        const bool zone = s->BlockXml() != nullptr;
-        FWord->ReplaceText(ScenariosMark(QStringLiteral("TModel3")),
-                           zone ? QString::number(s->TModel()) : QString());
-        FWord->ReplaceText(ScenariosMark(QStringLiteral("T03")),
-                           zone ? ScenariosNumber2(s->T0()) : QString());
-        FWord->ReplaceText(ScenariosMark(QStringLiteral("DefaultRoomHr3")),
-                           zone ? ScenariosNumber2(s->DefaultRoomHr()) : QString());
+        FillZoneParameters(s, false);
         // The floor plans without their room and opening tables.
         InsertSchemaPictures(s, false);
         InsertEvacuationResults(s);
@@ -341,15 +358,7 @@ bool TGeneralReportBuilder::InsertScenarioList26(bool AWithFireDetails)
             FWord->ReplaceTextBig(ScenariosMark(QStringLiteral("GorNagruzka3")), ScenarioGorNagruzkaText(s),
                                   true, false, false, true);
             InsertGorNagruzkaTable(s);
-            const bool zone = s->BlockXml() != nullptr;
-            FWord->ReplaceText(ScenariosMark(QStringLiteral("TModel3")),
-                               zone ? QString::number(s->TModel()) : QString());
-            FWord->ReplaceText(ScenariosMark(QStringLiteral("T03")),
-                               zone ? ScenariosNumber2(s->T0()) : QString());
-            FWord->ReplaceText(ScenariosMark(QStringLiteral("T03C")),
-                               zone ? ScenariosNumber2(KelvinToCelsius(s->T0())) : QString());
-            FWord->ReplaceText(ScenariosMark(QStringLiteral("DefaultRoomHr3")),
-                               zone ? ScenariosNumber2(s->DefaultRoomHr()) : QString());
+            FillZoneParameters(s, true);
             // The floor plans with the rooms and openings of the zone model.
             InsertSchemaPictures(s, true);
         } else {
@@ -402,10 +411,10 @@ bool TGeneralReportBuilder::InsertAppendix51()
 {
     return InsertAppendix5(1, QStringLiteral("Вставка приложений 5.1: "), [this](TScenario *s) {
         const QString minName = ScenariosMark(QStringLiteral("MinParamOFPName"));
-        if (const TResultItem *item = s->CalcPointList().FindMinItem())
-            FWord->ReplaceText(minName, ParameterOFPToStr(item->MinParamOFP(), true));
-        else
-            FWord->ReplaceText(minName, QString());
+        // A point without zone results has no limiting factor: the label then says so.
+        const TResultItem *item = s->CalcPointList().FindMinItem();
+        FWord->ReplaceText(minName,
+                           FilledOrNoData(item ? ParameterOFPToStr(item->MinParamOFP(), true) : QString()));
         TXqReportParams &params = FReport->XqReportParams();
         const TSetIDs *saved = params.RoomsNotInReport;
         params.RoomsNotInReport = &s->RoomsNotInReport;

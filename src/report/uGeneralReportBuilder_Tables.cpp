@@ -9,6 +9,8 @@
 #include "risk/uScenario.h"
 #include "risk/uZdanie.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace {
@@ -120,41 +122,59 @@ void TGeneralReportBuilder::InsertTableResultForScenario(TScenario *AScenario)
 
 bool TGeneralReportBuilder::TableResultForScenarioRtf(TScenario *AScenario, QString &ARtf, bool AIsF11F13F14)
 {
-    const QString size = AIsF11F13F14 ? QStringLiteral("\\fs20 ") : QStringLiteral("\\fs24 ");
+    const std::vector<TResultItem *> points = PointsByName(AScenario);
+    // The cells first: the columns are made as wide as their numbers and header words need.
+    std::vector<QStringList> cells(AIsF11F13F14 ? 7 : 6);
+    for (const TResultItem *p : points) {
+        QStringList row{p->FullCalcPointName(), TablesRounded(p->EvacTimeMin(), 3),
+                        TablesRounded(p->BlockTimeMin(), 3), TablesRounded(p->NeedTimeMin(), 3),
+                        TablesStartEvacText(*this, AScenario, p)};
+        if (AIsF11F13F14)
+            row << p->IsConditionStr() << QString::number(p->NeevacCountByUser);
+        else
+            row << TablesShortest(p->ProbabilityOfEvacuation());
+        for (int c = 0; c < row.size(); ++c)
+            cells[size_t(c)] << row[c];
+    }
+    QString rowDef;
+    int halfPoints = 20;
+    if (AIsF11F13F14) {
+        rowDef = RtfTableRow(7, 1, {15, 11, 11, 11, 11, 25, 16}, 9000);
+    } else {
+        const TColumnFit fit =
+            FitColumns({QStringLiteral("Контрольная точка"),
+                        QStringLiteral("Фактическое (расчетное) время эвакуации (tp) (мин)"),
+                        QStringLiteral("Время блокирования (tбл) (мин)"),
+                        QStringLiteral("Необходимое время (tбл · 0,8) (мин)"),
+                        QStringLiteral("Время начала эвакуации (tнэ) (мин)"),
+                        QStringLiteral("Вероятность эвакуации, Pэ")},
+                       cells, 9000);
+        halfPoints = fit.HalfPoints;
+        rowDef = RtfTableRow(6, 1, WidthPercents(fit.Widths), 9000);
+    }
+    const QString size = QStringLiteral("\\fs%1 ").arg(halfPoints);
     ARtf = QStringLiteral("{\\pard\\qc\\b") + size +
            QStringLiteral("Контрольная точка\\cell "
                           "Фактическое (расчетное) время эвакуации (t{\\sub p}) (мин)\\cell "
                           "Время блокирования (t{\\sub бл}) (мин)\\cell "
                           "Необходимое время (t{\\sub бл} · 0,8) (мин)\\cell "
                           "Время начала эвакуации (t{\\sub нэ}) (мин)\\cell ");
-    QString rowDef;
-    if (AIsF11F13F14) {
+    if (AIsF11F13F14)
         ARtf += QStringLiteral("Условие\\line t{\\sub p} + t{\\sub нэ} \\u8804\\'3f 0,8 · t{\\sub бл}\\line "
                                "и t{\\sub ск} \\u8804\\'3f 6 мин\\cell "
                                "Количество неэвакуиро-\\line вавшихся людей\\cell}");
-        rowDef = RtfTableRow(7, 1, {15, 11, 11, 11, 11, 25, 16}, 9000);
-    } else {
+    else
         ARtf += QStringLiteral("Вероятность эвакуации, P{\\sub э}\\cell}");
-        rowDef = RtfTableRow(6, 1, {}, 9000);
-    }
     ARtf += rowDef;
-    bool any = false;
-    for (const TResultItem *p : PointsByName(AScenario)) {
-        any = true;
-        ARtf += QStringLiteral("{\\pard\\qc") + size + QStringLiteral("{\\b ") +
-                RtfEscape(p->FullCalcPointName()) + QStringLiteral("}\\cell ") +
-                TablesRounded(p->EvacTimeMin(), 3) + QStringLiteral("\\cell ") +
-                TablesRounded(p->BlockTimeMin(), 3) + QStringLiteral("\\cell ") +
-                TablesRounded(p->NeedTimeMin(), 3) + QStringLiteral("\\cell ") +
-                TablesStartEvacText(*this, AScenario, p) + QStringLiteral("\\cell ");
-        if (AIsF11F13F14)
-            ARtf += RtfEscape(p->IsConditionStr()) + QStringLiteral("\\cell ") +
-                    QString::number(p->NeevacCountByUser) + QStringLiteral("\\cell}");
-        else
-            ARtf += TablesShortest(p->ProbabilityOfEvacuation()) + QStringLiteral("\\cell}");
+    for (int r = 0; r < int(points.size()); ++r) {
+        ARtf += QStringLiteral("{\\pard\\qc") + size + QStringLiteral("{\\b ") + RtfEscape(cells[0][r]) +
+                QStringLiteral("}\\cell ");
+        for (int c = 1; c < int(cells.size()); ++c)
+            ARtf += RtfEscape(cells[size_t(c)][r]) +
+                    (c + 1 < int(cells.size()) ? QStringLiteral("\\cell ") : QStringLiteral("\\cell}"));
         ARtf += rowDef;
     }
-    return any;
+    return !points.empty();
 }
 
 bool TGeneralReportBuilder::StartEvacNoteRtf(TScenario *AScenario, QString &ARtf)
@@ -263,4 +283,133 @@ void TGeneralReportBuilder::InsertCalcRisks(TScenario *AScenario)
     } else {
         FWord->DeleteParagraph(mark, true);
     }
+}
+
+// ---- column widths ----------------------------------------------------------------------------------
+
+int TGeneralReportBuilder::TextWidthEstimate(const QString &AText, int AHalfPoints, bool ABold)
+{
+    // Advance widths of Times New Roman at 12 pt, in twips, rounded up a little.
+    static const QString wideUpper = QStringLiteral("ЖШЩЮЫМФMW");
+    static const QString wide = QStringLiteral("жшщюымфmw%@");
+    static const QString narrow = QStringLiteral(" .,:;'!|il()[]/-·ftrjIJ");
+    int units = 0;
+    for (const QChar c : AText) {
+        if (c.isDigit())
+            units += 120;
+        else if (wideUpper.contains(c))
+            units += 270;
+        else if (wide.contains(c))
+            units += 180;
+        else if (narrow.contains(c))
+            units += 70;
+        else if (c.isUpper())
+            units += 170;
+        else
+            units += 120;
+    }
+    if (ABold)
+        units = units * 108 / 100;
+    return (units * AHalfPoints + 23) / 24;
+}
+
+namespace {
+
+// The longest piece of a text that a line must not break: a word of a header, a number or word of
+// a cell.
+int FitLongestWord(const QString &AText, int AHalfPoints, bool ABold)
+{
+    int widest = 0;
+    for (const QString &word : AText.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, TGeneralReportBuilder::TextWidthEstimate(word, AHalfPoints, ABold));
+    return widest;
+}
+
+} // namespace
+
+TGeneralReportBuilder::TColumnFit TGeneralReportBuilder::FitColumns(const QStringList &AHeaders,
+                                                                    const std::vector<QStringList> &ACells,
+                                                                    int ATotalWidth, int AHalfPoints)
+{
+    const int columns = int(std::max<qsizetype>(AHeaders.size(), qsizetype(ACells.size())));
+    TColumnFit fit;
+    if (columns == 0)
+        return fit;
+    std::vector<int> sizes{AHalfPoints};
+    for (int smaller : {20, 18})
+        if (smaller < AHalfPoints)
+            sizes.push_back(smaller);
+    for (const int size : sizes) {
+        std::vector<int> least(size_t(columns), CellMargins), wanted(size_t(columns), CellMargins);
+        for (int c = 0; c < columns; ++c) {
+            int word = 0, line = 0;
+            if (c < AHeaders.size()) {
+                word = FitLongestWord(AHeaders[c], size, true);
+                // A header may take three lines.
+                line = TextWidthEstimate(AHeaders[c], size, true) / 3;
+            }
+            if (c < int(ACells.size()))
+                for (const QString &cell : ACells[size_t(c)]) {
+                    word = std::max(word, FitLongestWord(cell, size, false));
+                    line = std::max(line, TextWidthEstimate(cell, size, false));
+                }
+            least[size_t(c)] += word;
+            wanted[size_t(c)] += std::max(word, line);
+        }
+        int sumLeast = 0, sumMore = 0;
+        for (int c = 0; c < columns; ++c) {
+            sumLeast += least[size_t(c)];
+            sumMore += wanted[size_t(c)] - least[size_t(c)];
+        }
+        const bool last = size == sizes.back();
+        if (sumLeast > ATotalWidth && !last)
+            continue;
+        fit.HalfPoints = size;
+        fit.Widths = least;
+        if (sumLeast > ATotalWidth) {
+            // Nothing fits: every column loses the same share.
+            for (int &w : fit.Widths)
+                w = int(qint64(w) * ATotalWidth / sumLeast);
+        } else {
+            // What is left goes to the columns that want more, by how much more; then evenly.
+            const int spare = ATotalWidth - sumLeast;
+            const int toWanted = std::min(spare, sumMore);
+            for (int c = 0; c < columns; ++c) {
+                const int more = wanted[size_t(c)] - least[size_t(c)];
+                if (sumMore > 0)
+                    fit.Widths[size_t(c)] += int(qint64(toWanted) * more / sumMore);
+                fit.Widths[size_t(c)] += (spare - toWanted) / columns;
+            }
+        }
+        // Rounding leftovers go to the widest column so that the widths add up to the total.
+        int sum = 0;
+        for (int w : fit.Widths)
+            sum += w;
+        *std::max_element(fit.Widths.begin(), fit.Widths.end()) += ATotalWidth - sum;
+        break;
+    }
+    return fit;
+}
+
+QList<quint8> TGeneralReportBuilder::WidthPercents(const std::vector<int> &AWidths)
+{
+    int total = 0;
+    for (int w : AWidths)
+        total += w;
+    QList<quint8> result;
+    if (total <= 0)
+        return result;
+    // Whole percents that add up to 100: the rest of the rounding down goes to the largest remainders.
+    std::vector<std::pair<int, int>> remainders; // remainder, column
+    int given = 0;
+    for (int c = 0; c < int(AWidths.size()); ++c) {
+        const qint64 scaled = qint64(AWidths[size_t(c)]) * 100;
+        result << quint8(std::max<qint64>(1, scaled / total));
+        given += result.last();
+        remainders.emplace_back(int(scaled % total), c);
+    }
+    std::sort(remainders.begin(), remainders.end(), std::greater<>());
+    for (size_t i = 0; given < 100 && i < remainders.size(); ++i, ++given)
+        ++result[remainders[i].second];
+    return result;
 }

@@ -8,6 +8,7 @@
 #include "risk/uZdanie.h"
 
 #include <QImage>
+#include <QRegularExpression>
 
 namespace ReportE2e {
 
@@ -24,6 +25,23 @@ inline std::string Show(const QString &AStory)
 {
     QString s = AStory;
     return s.replace(u'\r', QStringLiteral("¶\n")).replace(u'\a', QStringLiteral("¤")).toStdString();
+}
+
+// Labels printed with nothing after them ("Заключение № .", "пожара: .", "воздуха:  К."): the
+// snippets found, each with the text before it, paragraph and cell marks shown as "|".
+inline QStringList BareFields(const QString &AText)
+{
+    static const QRegularExpression bare(
+        QStringLiteral("(?:[:\u2116][ \\t\u00a0]*[.,;])|(?::[ \\t\u00a0]+(?:К|м|кг/м²|мин|с)\\.)"));
+    QStringList found;
+    for (auto m = bare.globalMatch(AText); m.hasNext();) {
+        const auto hit = m.next();
+        QString around = AText.mid(std::max<qsizetype>(0, hit.capturedStart() - 60), 80);
+        for (QChar mark : {u'\n', u'\r', u'\a'})
+            around.replace(mark, u'|');
+        found << around;
+    }
+    return found;
 }
 
 } // namespace ReportE2e

@@ -1,8 +1,8 @@
 // The summary report of a small project whose results come from the program's own runs: the zone
 // model of a row of three rooms (fire in the first) and the people flow of a network with an
 // entrance in every room, read back by LibreOffice as the reader of the report sees it.
+#include "ReportEndToEndFixture.h"
 #include "fire/XqProcProject.h"
-#include "test_GeneralReportBuilderFixture.h"
 
 #include "fire/ui/uXqCalc.h"
 #include "flow/u_YV_FlowBridge.h"
@@ -74,55 +74,95 @@ QString RrrLibreOfficeText(const QString &ADocx, const QString &AOutDir)
     return QString::fromUtf8(file.readAll());
 }
 
+// The project of three rooms with its zone and flow results, and its assessment.
+struct TRrrRuns {
+    TXqProcProject P;
+    std::unique_ptr<TGeneralProject> Gp;
+    const QList<int> Persons = {10, 15, 25};
+    QStringList Messages;
+
+    // The zone run as the calculation command makes it, the flow run of the bridge as the window
+    // keeps it, then the assessment taken from them.
+    void Run()
+    {
+        const QString saved = P.Dir.filePath(QStringLiteral("проект.fmt"));
+        {
+            QFile file(saved);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        P.Project->StoreSavedFileName(saved);
+        TFireModel *scenario = P.Scenario();
+        ASSERT_FALSE(scenario->HollantNil());
+        {
+            TXqCalcTask task(scenario, P.Project.get());
+            ASSERT_TRUE(task.Start());
+            QDeadlineTimer deadline(300000);
+            while (task.IsInProgress() && !deadline.hasExpired()) {
+                QCoreApplication::processEvents();
+                QThread::msleep(2);
+            }
+            ASSERT_FALSE(task.IsInProgress());
+            ASSERT_FALSE(task.IsError()) << task.FErrorMessage.toStdString();
+        }
+        ASSERT_FALSE(scenario->Ovindra()->XqResultInfo()->IsEmpty());
+        THollant &net = *scenario->Hollant();
+        RrrBuildNetwork(net, Persons);
+        ASSERT_GT(CalcPipeLineEvacTime(net), 0);
+        net.ResultInfo()->Setup();
+        net.ResultInfo()->TotalEvacTimeMinutes = LastTotalEvacTime(net);
+
+        Gp = std::make_unique<TGeneralProject>(P.Project.get());
+        Gp->OnMessage = [this](const QString &, const QString &AText, TRiskMessageIcon) {
+            Messages << AText;
+        };
+        Gp->SyncData(true);
+        ASSERT_EQ(Gp->ScenarioList().Count(), 1);
+        Gp->UpdateResultCalc();
+    }
+
+    TScenario &Scenario() { return *Gp->ScenarioList().GetItem(0); }
+
+    // The summary report into the project's folder; its path, empty when it was not written.
+    QString Generate(const QString &AName, bool AWithContentsPages = false)
+    {
+        TGeneralReportBuilder builder(Gp.get());
+        builder.WithContentsPages = AWithContentsPages;
+        QTemporaryDir templates;
+        builder.TemplateFolder = templates.path();
+        builder.ReportFileName = P.Dir.filePath(AName);
+        QStringList opened;
+        builder.OnOpenReport = [&opened](const QString &AFileName) { opened << AFileName; };
+        int last = 0;
+        QString state;
+        builder.OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText, bool &) {
+            last = AProgress;
+            state = AText;
+        };
+        builder.Generate();
+        EXPECT_EQ(last, 100) << state.toStdString();
+        EXPECT_EQ(opened.size(), 1);
+        if (last != 100 || opened.size() != 1)
+            return QString();
+        ExpectDocxValidates(builder.ReportFileName);
+        return builder.ReportFileName;
+    }
+};
+
 } // namespace
 
 TEST(ReportFromRealRuns, SummaryReportCarriesTheModelsOwnResults)
 {
     if (!QFileInfo::exists(QStringLiteral(":/templates/ReportTemplate.docx")))
         GTEST_SKIP() << "the program has no templates built in";
-    TXqProcProject p;
-    const QString saved = p.Dir.filePath(QStringLiteral("проект.fmt"));
-    {
-        QFile file(saved);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    p.Project->StoreSavedFileName(saved);
-    TFireModel *scenario = p.Scenario();
-    ASSERT_FALSE(scenario->HollantNil());
-
-    // The zone run as the calculation command makes it, on its worker.
-    {
-        TXqCalcTask task(scenario, p.Project.get());
-        ASSERT_TRUE(task.Start());
-        QDeadlineTimer deadline(300000);
-        while (task.IsInProgress() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-        ASSERT_FALSE(task.IsInProgress());
-        ASSERT_FALSE(task.IsError()) << task.FErrorMessage.toStdString();
-    }
-    ASSERT_FALSE(scenario->Ovindra()->XqResultInfo()->IsEmpty());
-
-    // The flow run of the bridge, kept as the calculation window keeps it.
-    const QList<int> persons = {10, 15, 25};
-    THollant &net = *scenario->Hollant();
-    RrrBuildNetwork(net, persons);
-    const double total = CalcPipeLineEvacTime(net);
-    ASSERT_GT(total, 0);
-    net.ResultInfo()->Setup();
-    net.ResultInfo()->TotalEvacTimeMinutes = LastTotalEvacTime(net);
-
-    TGeneralProject gp(p.Project.get());
-    QStringList messages;
-    gp.OnMessage = [&messages](const QString &, const QString &AText, TRiskMessageIcon) {
-        messages << AText;
-    };
-    gp.SyncData(true);
-    ASSERT_EQ(gp.ScenarioList().Count(), 1);
-    gp.UpdateResultCalc();
+    TRrrRuns runs;
+    runs.Run();
+    if (testing::Test::HasFatalFailure())
+        return;
+    TGeneralProject &gp = *runs.Gp;
+    const QList<int> &persons = runs.Persons;
+    QStringList &messages = runs.Messages;
     gp.SetZdanieClass(bcF2);
-    TScenario &s = *gp.ScenarioList().GetItem(0);
+    TScenario &s = runs.Scenario();
     TZdanie &z = s.Zdanie();
     z.FClass = bcF2;
     z.FQp = 0.04;
@@ -144,26 +184,13 @@ TEST(ReportFromRealRuns, SummaryReportCarriesTheModelsOwnResults)
     ASSERT_GT(s.Zdanie().Qv(), 0);
 
     // The rooms of the plan hold the people of their entrances.
-    TGeneralReportBuilder builder(&gp);
-    QTemporaryDir templates;
-    builder.TemplateFolder = templates.path();
-    builder.ReportFileName = p.Dir.filePath(QStringLiteral("отчет.docx"));
-    QStringList opened;
-    builder.OnOpenReport = [&opened](const QString &AFileName) { opened << AFileName; };
-    int last = 0;
-    QString state;
-    builder.OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText, bool &) {
-        last = AProgress;
-        state = AText;
-    };
-    builder.Generate();
-    ASSERT_EQ(last, 100) << state.toStdString();
-    ASSERT_EQ(opened.size(), 1);
-    ExpectDocxValidates(builder.ReportFileName);
+    // As the program makes it: the contents numbered by a layout pass where LibreOffice is.
+    const QString docx = runs.Generate(QStringLiteral("отчет.docx"), true);
+    ASSERT_FALSE(docx.isEmpty());
 
     if (FindSoffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
-    const QString text = RrrLibreOfficeText(builder.ReportFileName, p.Dir.path());
+    const QString text = RrrLibreOfficeText(docx, runs.P.Dir.path());
     ASSERT_FALSE(text.isEmpty());
     const auto show = [&text](qsizetype AAt) {
         return text.mid(std::max<qsizetype>(0, AAt - 150), 400).toStdString();
@@ -209,11 +236,107 @@ TEST(ReportFromRealRuns, SummaryReportCarriesTheModelsOwnResults)
                                   QString::number(exponent)))
         << lastLine.toStdString() << " / " << mantissa.toStdString() << " " << exponent;
 
+    // The contents show every heading with its page, as LibreOffice laid the report out.
+    const qsizetype contents = text.indexOf(QStringLiteral("Содержание"));
+    ASSERT_GE(contents, 0);
+    for (const char *heading :
+         {"Введение", "Исходные данные для расчета", "Выводы", "5.3. Определение вероятности эвакуации"}) {
+        const QRegularExpression entry(QStringLiteral("\\n") + QString::fromUtf8(heading) +
+                                       QStringLiteral("\\t(\\d+)\\n"));
+        const auto m = entry.match(text, contents);
+        EXPECT_TRUE(m.hasMatch() && m.captured(1).toInt() > 1) << heading << "\n" << show(contents + 200);
+    }
+
     // Nothing left unfilled.
     for (const char *bare : {": .", "№ .", "{Var_", "{If_", "{EndIf_", "{TOTALRISKTAB"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(bare))) << bare << "\n"
                                                              << show(text.indexOf(QString::fromUtf8(bare)));
-    if (!qEnvironmentVariable("QV_KEEP_REPORTS").isEmpty())
-        QFile::copy(builder.ReportFileName,
-                    qEnvironmentVariable("QV_KEEP_REPORTS") + QStringLiteral("/real_runs.docx"));
+    EXPECT_EQ(ReportE2e::BareFields(text), QStringList());
+}
+
+// The same runs reported as a production building (class Ф5.1) whose user inputs are left empty.
+// The rooms' points differ (the fire room's point evacuates worst), while the risk of every room of
+// the scenario takes the scenario's least evacuation probability: the report says so and names
+// the point, so that it agrees with the results window.
+TEST(ReportFromRealRuns, IndustrialReportOfEmptyInputsExplainsTheEvacuationProbabilityOfItsRooms)
+{
+    if (!QFileInfo::exists(QStringLiteral(":/templates/PromReportTemplate.docx")))
+        GTEST_SKIP() << "the program has no templates built in";
+    TRrrRuns runs;
+    runs.Run();
+    if (testing::Test::HasFatalFailure())
+        return;
+    TGeneralProject &gp = *runs.Gp;
+    gp.SetZdanieClass(bcF5_1);
+    gp.Version = 2;
+    TGroup *group = gp.GroupList().Add();
+    group->Name = QStringLiteral("Смена");
+    group->HoursInDay = 8;
+    group->DaysInYear = 250;
+    TPost *post = group->PostList().Add();
+    post->Name = QStringLiteral("Кладовщик");
+    post->Amount = 3;
+    for (int i = 0; i < gp.RoomList().Count(); ++i)
+        gp.RoomList().GetItem(i)->SelfGroups().GetItem(group)->HoursInDay = 2 + i;
+    gp.CalcPromRisk();
+    TScenario &s = runs.Scenario();
+    ASSERT_EQ(s.CalcPointList().Count(), 3);
+    // The points' own probabilities (as the results window shows them) differ.
+    const TResultItem *worst = nullptr;
+    double best = -1;
+    for (const auto &point : s.CalcPointList()) {
+        if (worst == nullptr || point->Pep < worst->Pep)
+            worst = point.get();
+        best = std::max(best, point->Pep);
+    }
+    ASSERT_NE(worst, nullptr);
+    ASSERT_GT(best - worst->Pep, 0.01) << "the fixture's points evacuate alike";
+
+    const QString docx = runs.Generate(QStringLiteral("отчет_Ф5.docx"));
+    ASSERT_FALSE(docx.isEmpty());
+    if (FindSoffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString text = RrrLibreOfficeText(docx, runs.P.Dir.path());
+    ASSERT_FALSE(text.isEmpty());
+    const auto show = [&text](qsizetype AAt) {
+        return text.mid(std::max<qsizetype>(0, AAt - 150), 500).toStdString();
+    };
+
+    // Every room's row of the scenario holds the scenario's least probability, each value in the
+    // form its column has: D and Pэ to 6 places, Pэп and Pдв to 4, Qd in exponent form (a value
+    // from 0,001 up written with at most 7 decimals).
+    const QString least = FormatFloat(QStringLiteral("0.####################"), RoundTo(worst->Pep, 4));
+    const auto rounded = [](double AValue, int APlaces) {
+        return FormatFloat(QStringLiteral("0.####################"), RoundTo(AValue, APlaces));
+    };
+    const qsizetype table = text.indexOf(QStringLiteral("по эвакуационным путям Pэп"));
+    ASSERT_GE(table, 0);
+    for (int i = 0; i < gp.RoomList().Count(); ++i) {
+        const TRoomR *room = gp.RoomList().GetItem(i);
+        ASSERT_FALSE(room->RiskList().isEmpty());
+        const TPromRisk &risk = room->RiskList().first();
+        ASSERT_GE(risk.Qd, 0.001);
+        const qsizetype at = text.indexOf(u'\n' + room->NameFloorName() + u'\n', table);
+        ASSERT_GE(at, 0) << room->NameFloorName().toStdString();
+        QStringList cells = text.mid(at + 1).section(u'\n', 1, 5).split(u'\n');
+        for (QString &cell : cells)
+            cell = cell.trimmed();
+        EXPECT_EQ(cells, (QStringList{rounded(risk.D, 6), least, rounded(risk.Pdv, 4), rounded(risk.Pe, 6),
+                                      FormatFloat(QStringLiteral("0.#######"), risk.Qd)}))
+            << show(at);
+    }
+    const QString note = QStringLiteral("расчетной точки «") + worst->FullCalcPointName() +
+                         QStringLiteral("» (Pэп = ") + least + u')';
+    EXPECT_TRUE(text.contains(note)) << note.toStdString() << "\n"
+                                     << show(text.indexOf(QStringLiteral("Вероятность эвакуации Рэ")));
+
+    // A risk of nought is written 0, not as a power of ten ("0·10+0").
+    const QRegularExpression nought(QStringLiteral("\\nКладовщик\\n[^\\n]+\\n0\\n[^\\n]+\\n0\\n"));
+    EXPECT_TRUE(nought.match(text).hasMatch()) << show(text.indexOf(QStringLiteral("Индивидуальный риск R")));
+
+    // Empty inputs print as no data, never as a label followed by a bare stop.
+    EXPECT_TRUE(text.contains(QStringLiteral("Заключение № нет данных"))) << show(text.indexOf(u'№'));
+    EXPECT_EQ(ReportE2e::BareFields(text), QStringList());
+    for (const char *mark : {"{Var_", "{If_", "{EndIf_"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(mark))) << mark;
 }

@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include <numeric>
+
 namespace {
 
 TPromRisk RiTestRisk(double ABase)
@@ -653,4 +655,42 @@ TEST_F(TReportIndustrialTest, RoomAndScenarioTextLeavesOutScenariosWithoutDanger
                          Room(1)->NameFloorName() + QStringLiteral(". ") +
                          first->GetFireDangerTextAsString() + u'.';
     EXPECT_EQ(doc->StoryText(), QStringLiteral("До\r") + line + QStringLiteral("\r\rПосле\r"));
+}
+
+// The scenario table's columns take the widths their numbers and header words need at the size the
+// table is set in, its cells start at the cell's edge, and the text size is written on the cells.
+TEST_F(TReportIndustrialTest, RiskTableColumnsHoldTheirWordsAndNumbers)
+{
+    RiSetWay(*Gp, cwCalcWay1);
+    Room(1)->RiskList()[0].Pe = 0.754784;
+    std::unique_ptr<TWordReport> doc = Build({QStringLiteral("{Var_RiskTableByScenario3}")},
+                                             [](TTestReportBuilder &B) { B.InsertRiskTableByScenario(); });
+    ASSERT_TRUE(doc);
+    const QByteArray xml = GrbDocx::PartText(Builder->ReportFileName, "word/document.xml");
+    pugi::xml_document d;
+    ASSERT_TRUE(d.load_buffer(xml.constData(), size_t(xml.size())));
+    const pugi::xml_node tbl = d.document_element().child("w:body").child("w:tbl");
+    ASSERT_TRUE(tbl);
+    std::vector<int> widths;
+    for (pugi::xml_node col : tbl.child("w:tblGrid").children("w:gridCol"))
+        widths.push_back(col.attribute("w:w").as_int());
+    ASSERT_EQ(widths.size(), 6u);
+    // Six such headers do not fit at 12 pt: the table is set in 10 pt.
+    const pugi::xml_node cellPara = tbl.child("w:tr").next_sibling("w:tr").child("w:tc").child("w:p");
+    EXPECT_EQ(cellPara.child("w:pPr").child("w:ind").attribute("w:firstLine").as_int(-1), 0);
+    EXPECT_EQ(cellPara.select_node(".//w:r/w:rPr/w:sz").node().attribute("w:val").as_int(), 20);
+    const char *words[] = {"Помещение", "противопожарной", "эвакуационным",
+                           "аварийные", "Вероятность",     "вероятность"};
+    const QString numbers[] = {Room(0)->NameFloorName(),   RiRound(Room(0)->RiskList()[0].D, 6),
+                               QStringLiteral("0,0000"),   QStringLiteral("0,001"),
+                               QStringLiteral("0,754784"), QStringLiteral("0,00·10-0")};
+    for (int c = 0; c < 6; ++c) {
+        // A room name may wrap between its words; a number never.
+        int need = TGeneralReportBuilder::TextWidthEstimate(QString::fromUtf8(words[c]), 20, true);
+        for (const QString &word : numbers[c].split(u' '))
+            need = std::max(need, TGeneralReportBuilder::TextWidthEstimate(word, 20, false));
+        EXPECT_GE(widths[size_t(c)], need + TGeneralReportBuilder::CellMargins) << words[c];
+    }
+    EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), TGeneralReportBuilder::TemplateTextWidth);
+    EXPECT_EQ(doc->Table(1).CellText(3, 5), QStringLiteral("0,754784"));
 }

@@ -147,4 +147,44 @@ TEST_F(TReportPublicEndToEndTest, EmptyInputsPrintAsNoDataNeverAsBarePunctuation
     }
     for (const char *bare : {"№ .", "здания: .", "пожаре: ."})
         EXPECT_FALSE(story.contains(QString::fromUtf8(bare))) << bare;
+    // Nor anything else: the scenarios have no zone results, so their defining hazard factor is
+    // unknown too.
+    EXPECT_EQ(ReportE2e::BareFields(story), QStringList());
+    for (const char *label : {"Определяющий опасный фактор пожара: "}) {
+        const QString l = QString::fromUtf8(label);
+        const qsizetype at = story.indexOf(l);
+        ASSERT_GE(at, 0) << label;
+        EXPECT_TRUE(story.mid(at + l.size()).startsWith(QStringLiteral("нет данных")))
+            << label << ReportE2e::Show(story.mid(at, 120));
+    }
+}
+
+// The contents' page numbers come from LibreOffice only where it runs, within its time; a missing or
+// failing program, or one out of time, leaves the report exactly as written.
+TEST_F(TReportPublicEndToEndTest, ContentsPagesNeverCostTheReport)
+{
+    Gp->Version = 2;
+    Real->WithContentsPages = true;
+    Real->LibreOfficeProgram = QStringLiteral("/bin/false");
+    ASSERT_FALSE(Generate().isEmpty()) << States.join(u'|').toStdString();
+    EXPECT_EQ(Progress.last(), 100);
+    EXPECT_FALSE(Progress.contains(-1)) << States.join(u'|').toStdString();
+    const QByteArray written = ReadTestFile(Real->ReportFileName);
+    ASSERT_FALSE(written.isEmpty());
+    for (const QString &program :
+         {QStringLiteral("/bin/false"), Dir.filePath(QStringLiteral("нет-такой-программы"))}) {
+        Real->LibreOfficeProgram = program;
+        EXPECT_EQ(Real->PaginateContents(Real->ReportFileName), 0) << program.toStdString();
+        EXPECT_EQ(ReadTestFile(Real->ReportFileName), written);
+    }
+    if (FindSoffice().isEmpty())
+        return;
+    Real->LibreOfficeProgram = FindSoffice();
+    Real->ContentsPassSeconds = 1; // not even enough to start it
+    EXPECT_EQ(Real->PaginateContents(Real->ReportFileName), 0);
+    EXPECT_EQ(ReadTestFile(Real->ReportFileName), written);
+    Real->ContentsPassSeconds = 120;
+    EXPECT_GT(Real->PaginateContents(Real->ReportFileName), 10);
+    ExpectDocxValidates(Real->ReportFileName);
+    EXPECT_FALSE(QFileInfo::exists(Real->ReportFileName + QStringLiteral(".pages")));
 }

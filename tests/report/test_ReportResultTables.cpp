@@ -1,6 +1,12 @@
 // Result tables of the calculation points and the table of scenario risks.
 #include "test_GeneralReportBuilderFixture.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+
+#include <numeric>
+
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "risk/CalcPromRisks.h"
@@ -136,9 +142,24 @@ TEST_F(TReportResultTablesTest, AppendixTableColumnsByClass)
     RrtAddPoint(s, QStringLiteral("2"));
     RrtAddPoint(s, QStringLiteral("1"));
     ASSERT_TRUE(Builder->TableResultForScenarioRtf(&s, rtf, false));
-    EXPECT_TRUE(rtf.contains(QStringLiteral("\\fs24 ")));
     EXPECT_LT(rtf.indexOf(QStringLiteral("Точка 1")), rtf.indexOf(QStringLiteral("Точка 2")));
-    EXPECT_TRUE(rtf.endsWith(QStringLiteral("\\cell}") + RtfTableRow(6, 1, {}, 9000)));
+    // Six columns, each as wide as its longest header word at the table's size (12 pt bold words
+    // such as "блокирования" do not fit six to 9000 twips, so the table takes 10 pt).
+    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\pard\\qc\\b\\fs20 Контрольная точка")));
+    QList<int> edges;
+    static const QRegularExpression cellx(QStringLiteral("\\\\cellx(\\d+)"));
+    const QString lastRow = rtf.mid(rtf.lastIndexOf(QStringLiteral("\\cell}")));
+    for (auto m = cellx.globalMatch(lastRow); m.hasNext();)
+        edges << m.next().captured(1).toInt();
+    ASSERT_EQ(edges.size(), 6);
+    EXPECT_NEAR(edges.last(), 9000, 6);
+    const char *words[] = {"Контрольная", "Фактическое", "блокирования",
+                           "Необходимое", "эвакуации",   "Вероятность"};
+    for (int c = 0; c < 6; ++c)
+        EXPECT_GE(edges[c] - (c > 0 ? edges[c - 1] : 0),
+                  TGeneralReportBuilder::TextWidthEstimate(QString::fromUtf8(words[c]), 20, true) +
+                      TGeneralReportBuilder::CellMargins - 50)
+            << words[c];
     ASSERT_TRUE(Builder->TableResultForScenarioRtf(&s, rtf, true));
     EXPECT_TRUE(rtf.contains(QStringLiteral("\\fs20 ")));
     EXPECT_TRUE(rtf.contains(QStringLiteral("вавшихся людей")));
@@ -238,4 +259,95 @@ TEST_F(TReportResultTablesTest, RiskValueAndCalcRisksInPivotLayout)
     EXPECT_FALSE(story.contains(QStringLiteral("Расчет"))) << story.toStdString();
     EXPECT_TRUE(story.contains(QStringLiteral("Конец")));
     EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
+}
+
+// The width rule of the report's tables: no column narrower than its widest number or header word
+// (with the cell margins), the widths adding up to the table, and the text size lowered only when
+// the words cannot fit at the wanted one.
+TEST(ReportColumnWidths, NumbersAndHeaderWordsKeepWhole)
+{
+    using B = TGeneralReportBuilder;
+    const struct {
+        const char *Name;
+        QStringList Headers;
+        std::vector<QStringList> Cells;
+        int Total;
+        int Size; // the size the table takes
+    } cases[] = {
+        {"industrial scenario table",
+         {QStringLiteral("Помещение №"),
+          QStringLiteral("Эффективность срабатывания средств противопожарной защиты D"),
+          QStringLiteral("Вероятность эвакуации по эвакуационным путям Pэп"),
+          QStringLiteral("Вероятность выхода через аварийные выходы Pдв"),
+          QStringLiteral("Вероятность эвакуации Рэ"), QStringLiteral("Условная вероятность поражения Qd")},
+         {{QStringLiteral("П1 (1 этаж)")},
+          {QStringLiteral("0,0000001")},
+          {QStringLiteral("0,7548")},
+          {QStringLiteral("0,001")},
+          {QStringLiteral("0,754784")},
+          {QStringLiteral("2,45·10-5")}},
+         B::TemplateTextWidth,
+         20},
+        {"short header, long room names",
+         {QStringLiteral("Помещение"), QStringLiteral("Q")},
+         {{QStringLiteral("Складское помещение готовой продукции № 12"), QStringLiteral("Цех")},
+          {QStringLiteral("0,000123456789")}},
+         9000,
+         24},
+        {"one column", {QStringLiteral("Группа")}, {{QStringLiteral("Смена")}}, 5000, 24},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const B::TColumnFit fit = B::FitColumns(c.Headers, c.Cells, c.Total);
+        EXPECT_EQ(fit.HalfPoints, c.Size);
+        ASSERT_EQ(int(fit.Widths.size()), int(c.Headers.size()));
+        EXPECT_EQ(std::accumulate(fit.Widths.begin(), fit.Widths.end(), 0), c.Total);
+        for (int col = 0; col < c.Headers.size(); ++col) {
+            int need = 0;
+            for (const QString &word : c.Headers[col].split(u' '))
+                need = std::max(need, B::TextWidthEstimate(word, fit.HalfPoints, true));
+            for (const QString &cell : c.Cells[size_t(col)])
+                if (!cell.contains(u' ')) // a number or a single word never breaks
+                    need = std::max(need, B::TextWidthEstimate(cell, fit.HalfPoints, false));
+            EXPECT_GE(fit.Widths[size_t(col)], need + B::CellMargins) << c.Headers[col].toStdString();
+        }
+    }
+    // The long room names get the spare width, not the short number column.
+    const B::TColumnFit rooms = B::FitColumns(cases[1].Headers, cases[1].Cells, 9000);
+    EXPECT_GT(rooms.Widths[0], rooms.Widths[1]);
+    // At 12 pt the industrial header words alone are wider than the page: hence 10 pt.
+    int words12 = 0;
+    for (const QString &header : cases[0].Headers) {
+        int widest = 0;
+        for (const QString &word : header.split(u' '))
+            widest = std::max(widest, B::TextWidthEstimate(word, 24, true));
+        words12 += widest + B::CellMargins;
+    }
+    EXPECT_GT(words12, B::TemplateTextWidth);
+}
+
+// The estimate is never narrower than the text set in Times New Roman or its metric twin, so a
+// column made from it holds its words.
+TEST(ReportColumnWidths, EstimateCoversTheFontsWidths)
+{
+    QString family;
+    for (const char *name : {"Times New Roman", "Liberation Serif"})
+        if (QFontDatabase::families().contains(QString::fromLatin1(name)))
+            family = QString::fromLatin1(name);
+    if (family.isEmpty())
+        GTEST_SKIP() << "neither Times New Roman nor Liberation Serif is installed";
+    for (const bool bold : {false, true}) {
+        QFont font(family);
+        font.setPixelSize(2400); // 12 pt in twips: 240; ten times finer
+        font.setBold(bold);
+        const QFontMetricsF metrics(font);
+        for (const char *text :
+             {"противопожарной", "эвакуационным", "Вероятность", "Эффективность", "блокирования", "Помещение",
+              "0,754784", "2,45·10-5", "ЖШЩЮ", "шум", "0,0000001", "Pэп"}) {
+            const QString t = QString::fromUtf8(text);
+            const double real = metrics.horizontalAdvance(t) / 10.0;
+            EXPECT_GE(TGeneralReportBuilder::TextWidthEstimate(t, 24, bold), real)
+                << text << (bold ? " bold" : "");
+        }
+    }
 }

@@ -430,7 +430,9 @@ TEST_F(TReportScenariosTest, ZoneAppendixLeavesOutTheRoomsNotInTheReport)
             {ScTestMark("ScenarioTemplate51"), QStringLiteral("Конец")},
             [&result](TTestReportBuilder &B) { result = B.InsertAppendix51(); }, leaveOut);
         EXPECT_TRUE(result);
-        EXPECT_TRUE(story.startsWith(QStringLiteral("Приложение 5.1\r[]\r"))) << story.toStdString();
+        // The scenario has no calculation point, so no limiting hazard factor: the label says so.
+        EXPECT_TRUE(story.startsWith(QStringLiteral("Приложение 5.1\r[нет данных]\r")))
+            << story.toStdString();
         EXPECT_TRUE(story.contains(QStringLiteral("Таблица результатов")));
         EXPECT_TRUE(story.contains(QStringLiteral("Очаг")));
         EXPECT_TRUE(story.contains(QStringLiteral("Холл")));

@@ -964,8 +964,12 @@ void TfrmGeneralReport::CreateReport()
                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     if (!FReportBuilder) {
-        FReportBuilder = GeneralReportHooks().MakeBuilder ? GeneralReportHooks().MakeBuilder(FReport)
-                                                          : std::make_unique<TGeneralReportBuilder>(FReport);
+        if (GeneralReportHooks().MakeBuilder) {
+            FReportBuilder = GeneralReportHooks().MakeBuilder(FReport);
+        } else {
+            FReportBuilder = std::make_unique<TGeneralReportBuilder>(FReport);
+            FReportBuilder->WithContentsPages = true;
+        }
         FRun = std::make_unique<TGeneralReportRun>(*FReportBuilder);
         connect(FRun.get(), &TGeneralReportRun::ProgressChanged, this, [this] { RunProgress(); });
         connect(FRun.get(), &TGeneralReportRun::Finished, this,
