@@ -565,7 +565,9 @@ void TfrmGeneralReport::UpdateVisibility()
     pcSourceData->setTabVisible(pcSourceData->indexOf(tsFireProtectionSystems), prom);
     pcMain->setTabVisible(pcMain->indexOf(tsFireFrequency), prom);
     pnlWorkTime->setVisible(!prom);
-    const bool targets = prom && FReport->VersionReport() < 2;
+    // Both industrial templates print the aim and the tasks, so their editors are offered in
+    // every version; the report would otherwise ask for texts the user cannot reach.
+    const bool targets = prom;
     for (TGrTextSection s : {gtsTarget, gtsTasks}) {
         lblTextSection[s]->setVisible(targets);
         btnTextSection[s]->setVisible(targets);
