@@ -9,15 +9,24 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_OvindraXml.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <thread>
 
 #include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -101,9 +110,11 @@ struct TBigProject {
     std::unique_ptr<TFMScenario> Project;
     QString FileName;
 
-    TBigProject()
+    TBigProject() : TBigProject(QString()) {}
+    // ADir: where the project lives; empty for a temporary directory.
+    explicit TBigProject(const QString &ADir)
     {
-        Project = std::make_unique<TFMScenario>(nullptr, Dir.path());
+        Project = std::make_unique<TFMScenario>(nullptr, ADir.isEmpty() ? Dir.path() : ADir);
         Project->New();
         while (Project->FloorList()->Count() < Floors)
             Project->FloorList()->Add(std::make_unique<TFloor>());
@@ -112,7 +123,7 @@ struct TBigProject {
         BuildNetwork(base->Hollant());
         for (int i = 0; i < Scenarios; ++i)
             Project->AddNewModel(0, false, -1, -1)->SetID(Project->ModelList()->AddID(0));
-        FileName = Dir.filePath(QStringLiteral("fireModel.xml"));
+        FileName = QDir(ADir.isEmpty() ? Dir.path() : ADir).filePath(QStringLiteral("fireModel.xml"));
     }
 };
 
@@ -167,6 +178,25 @@ void BM_ProjectXmlRead(benchmark::State &state)
 }
 BENCHMARK(BM_ProjectXmlRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Finding the variants in the text: the pass over the mapped file that precedes their parsing.
+void BM_ProjectXmlSplit(benchmark::State &state)
+{
+    TBigProject &big = BigProject();
+    SaveFMScenarioXml(big.Project.get(), big.FileName);
+    size_t children = 0;
+    for (auto _ : state) {
+        TXmlFileChildren file(big.FileName);
+        if (!file.Split()) {
+            state.SkipWithError("the project file could not be split");
+            break;
+        }
+        children = file.Children().size();
+    }
+    state.counters["children"] = double(children);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(big.FileName).size());
+}
+BENCHMARK(BM_ProjectXmlSplit)->Unit(benchmark::kMillisecond);
+
 void BM_XqHash(benchmark::State &state)
 {
     TBigProject &big = BigProject();
@@ -210,3 +240,97 @@ void BM_ProjectXmlStreamText(benchmark::State &state)
 BENCHMARK(BM_ProjectXmlStreamText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+// ---- The cold read: the first read of the project in a fresh process ------------------------------
+
+namespace {
+
+constexpr double MiB = 1024.0 * 1024.0;
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// A "Name: value kB" line of a /proc/self file, in MB; -1 when it is not there.
+double ProcMegabytes(const char *AFile, const char *AName)
+{
+    QFile file(QString::fromLatin1(AFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(AName) + ':';
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+void PrintMemory(const char *AWhen)
+{
+    std::printf("%-14s rss_mb %.1f  anon_huge_mb %.1f", AWhen, ProcMegabytes("/proc/self/status", "VmRSS"),
+                ProcMegabytes("/proc/self/smaps_rollup", "AnonHugePages"));
+#if defined(__GLIBC__)
+    // What the C library's allocator counts as in use (zero where another allocator serves malloc).
+    const struct mallinfo2 info = mallinfo2();
+    std::printf("  glibc_in_use_mb %.1f", double(info.uordblks + info.hblkhd) / MiB);
+#endif
+    std::printf("\n");
+}
+
+} // namespace
+
+bool BenchWriteBigProject(const QString &ADir)
+{
+    QDir().mkpath(ADir);
+    TBigProject big(ADir);
+    SaveFMScenarioXml(big.Project.get(), big.FileName);
+    std::printf("%s: %.1f MB\n", qPrintable(big.FileName), double(QFileInfo(big.FileName).size()) / 1e6);
+    return QFileInfo::exists(big.FileName);
+}
+
+// Reads AFileName once, as opening the project does, and prints the CPU and wall time of the
+// read, the process's memory before, after the read and after the project is closed, and a
+// fingerprint of what was read (the same for every allocator and every run).
+int BenchColdRead(const QString &AFileName)
+{
+    PrintMemory("start");
+    int models = 0;
+    int rooms = 0;
+    qsizetype messages = 0;
+    QCryptographicHash fingerprint(QCryptographicHash::Sha1);
+    {
+        TFMScenario project(nullptr, QFileInfo(AFileName).absolutePath());
+        const double cpu0 = CpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        const long faults = MinorFaults();
+        QStringList readMessages;
+        LoadFMScenarioXml(&project, AFileName, &readMessages);
+        const double wall = double(timer.nsecsElapsed()) / 1e6;
+        const double cpu = (CpuSeconds() - cpu0) * 1e3;
+        std::printf("read           cpu_ms %.1f  wall_ms %.1f  minor_faults %ld\n", cpu, wall,
+                    MinorFaults() - faults);
+        PrintMemory("after_read");
+        models = project.Count();
+        messages = readMessages.size();
+        for (int i = 0; i < models; ++i) {
+            TGraphicXQ *plan = project.GetModel(i)->Ovindra();
+            rooms += plan->Rooms.Count();
+            fingerprint.addData(GetXqHash(plan).toUtf8());
+        }
+    }
+    PrintMemory("after_close");
+    // A second later, after the allocator has been used again, as a running program uses it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (int i = 0; i < 1000; ++i) {
+        char *volatile block = new char[size_t(64 + i)];
+        delete[] block;
+    }
+    PrintMemory("after_idle");
+    std::printf("models %d  rooms %d  messages %lld  fingerprint %s\n", models, rooms,
+                static_cast<long long>(messages), fingerprint.result().toHex().left(16).constData());
+    return models == Scenarios + 1 && rooms == (Scenarios + 1) * Rooms ? 0 : 1;
+}

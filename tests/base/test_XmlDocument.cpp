@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,15 +67,18 @@ TEST(XmlFileChildren, SplitsTheRootsChildrenAndRefusesWhatItCannotSplit)
     ASSERT_TRUE(file.Parse(1, parsed));
     EXPECT_STREQ(parsed.Doc.document_element().first_child().next_sibling().name(), "Bx");
 
-    // A child cut at an end tag quoted in a comment: where the rest looks like the root's end
-    // (a child named as the root, as a project's variants are), the split passes and the child's
-    // text is not well-formed on its own; otherwise the split itself refuses.
-    write("<R><R><!-- </R> --></R></R>");
+    // A child holding an element of its own name, or its end tag quoted in a comment, ends
+    // where its own end tag is (a project's variants are named as the root).
+    write("<R><R><!-- </R> --><R/></R></R>");
     TXmlFileChildren quoted(name);
     ASSERT_TRUE(quoted.Split());
-    EXPECT_FALSE(quoted.Parse(0, parsed));
-    write("<Root><A><A></A></A></Root>");
-    EXPECT_FALSE(TXmlFileChildren(name).Split());
+    ASSERT_EQ(quoted.Children().size(), 1u);
+    ASSERT_TRUE(quoted.Parse(0, parsed));
+    EXPECT_STREQ(parsed.Doc.document_element().last_child().name(), "R");
+    // A child whose end tag does not match its start is not taken as well-formed.
+    write("<Root><A><B></A></B></Root>");
+    TXmlFileChildren crossed(name);
+    EXPECT_FALSE(crossed.Split() && crossed.Parse(0, parsed));
 
     for (const char *refused : {
              "<?xml version=\"1.0\" encoding=\"windows-1251\"?><Root><A/></Root>",
@@ -92,4 +96,60 @@ TEST(XmlFileChildren, SplitsTheRootsChildrenAndRefusesWhatItCannotSplit)
     QByteArray utf16("\xFF\xFE<\0R\0/\0>\0", 10);
     write(utf16);
     EXPECT_FALSE(TXmlFileChildren(name).Split());
+}
+
+// Wherever the 64-byte steps of the scan cut the text (the padding moves every mark across
+// them), each child is found whole: quoted values holding '>', "/>", '<' in a CDATA section and
+// the other kind of quote, children nested under their own name, end tags in comments, CDATA
+// sections and processing instructions. Every child reads as the same element the whole
+// document holds.
+TEST(XmlFileChildren, FindsEachChildWholeWhereverTheTextIsCut)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("doc.xml"));
+    for (int pad = 0; pad < 140; pad += 3) {
+        const std::string x(size_t(pad), 'x');
+        const std::string gt(size_t(pad % 70), '>');
+        const std::string text = "<?xml version=\"1.0\"?>\n<Root>\n"
+                                 "  <A v=\"" +
+                                 x +
+                                 "\" w='a\"b>c' u=\"it's/>\"/>\n"
+                                 "  <B n=\"1\"><B a='" +
+                                 gt + "' b=\"" + gt +
+                                 "'\"><!-- </B> <B> -->"
+                                 "<![CDATA[</B><B " +
+                                 x +
+                                 ">]]><?pi </B>?></B><B/>text > x \" y ' z</B>\n"
+                                 "  <C x=\"" +
+                                 gt + "\" y='" + x + "\"'></C><D/><E q=\"/\">" + x +
+                                 "</E  >\n"
+                                 "</Root>\n";
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.data(), qint64(text.size()));
+        file.close();
+
+        pugi::xml_document whole;
+        ASSERT_TRUE(whole.load_string(text.c_str()));
+        std::vector<std::string> expected;
+        for (pugi::xml_node child : whole.document_element().children()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            std::ostringstream out;
+            child.print(out);
+            expected.push_back(out.str());
+        }
+
+        TXmlFileChildren split(name);
+        ASSERT_TRUE(split.Split()) << "pad " << pad;
+        std::vector<std::string> children;
+        for (int i = 0; i < int(split.Children().size()); ++i) {
+            TXmlFileChildren::TParsed parsed;
+            EXPECT_TRUE(split.Parse(i, parsed)) << "pad " << pad << ", child " << i;
+            std::ostringstream out;
+            parsed.Doc.document_element().print(out);
+            children.push_back(out.str());
+        }
+        EXPECT_EQ(children, expected) << "pad " << pad;
+    }
 }

@@ -874,4 +874,20 @@ TEST_F(TReportDialogTest, HintsFollowTheReportVersion)
     EXPECT_FALSE(d.btnHint[3]->isVisibleTo(d.tsObjectData));
 }
 
+TEST_F(TReportDialogTest, IndustrialAimAndTasksCanBeEditedInEveryVersion)
+{
+    // Both industrial templates print the aim and the tasks, and the report names them when they
+    // are empty: their editors must be reachable whatever the version.
+    TfrmGeneralReport &d = Open(1);
+    QWidget *page = d.btnTextSection[gtsTarget]->parentWidget();
+    EXPECT_FALSE(d.btnTextSection[gtsTarget]->isVisibleTo(page)); // a public building has none
+    ClickRadio(d.RBFClass, 8); // Ф5.2
+    for (int version : {0, 1}) {
+        d.cbVersion->setCurrentIndex(version);
+        d.LoadFromReport();
+        EXPECT_TRUE(d.btnTextSection[gtsTarget]->isVisibleTo(page)) << version;
+        EXPECT_TRUE(d.btnTextSection[gtsTasks]->isVisibleTo(page)) << version;
+    }
+}
+
 } // namespace

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 class TByteArrayWriter : public pugi::xml_writer {
@@ -192,6 +196,55 @@ public:
         return -1;
     }
 
+    // The marks of the 64 bytes from AAt (fewer at the end of the text): bit k set where byte
+    // AAt + k is '<', '>', '"' or '\''.
+    struct TMarks {
+        quint64 Lt = 0, Gt = 0, Dq = 0, Sq = 0;
+    };
+    TMarks MarksAt(qint64 AAt) const
+    {
+        TMarks m;
+#if defined(__SSE2__)
+        if (Size - AAt >= 64) {
+            const auto bits = [&](char AChar) {
+                const __m128i c = _mm_set1_epi8(AChar);
+                quint64 result = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Data + AAt + 16 * k));
+                    result |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)))) << (16 * k);
+                }
+                return result;
+            };
+            m.Lt = bits('<');
+            m.Gt = bits('>');
+            m.Dq = bits('"');
+            m.Sq = bits('\'');
+            return m;
+        }
+#endif
+        const qint64 n = std::min<qint64>(64, Size - AAt);
+        for (qint64 k = 0; k < n; ++k) {
+            const quint64 bit = quint64(1) << k;
+            switch (Data[AAt + k]) {
+            case '<':
+                m.Lt |= bit;
+                break;
+            case '>':
+                m.Gt |= bit;
+                break;
+            case '"':
+                m.Dq |= bit;
+                break;
+            case '\'':
+                m.Sq |= bit;
+                break;
+            default:
+                break;
+            }
+        }
+        return m;
+    }
+
     std::string NameAt(qint64 AAt) const
     {
         qint64 end = AAt;
@@ -286,55 +339,128 @@ bool TXmlFileChildren::Split()
     if (root.empty() || i < 0 || empty)
         return false;
 
-    for (;;) {
-        const void *next = std::memchr(text.Data + i, '<', size_t(text.Size - i));
-        if (next == nullptr)
-            return false;
-        i = static_cast<const char *>(next) - text.Data;
-        if (text.StartsWith(i, "<!--")) {
-            i = text.After(i + 4, "-->");
-        } else if (text.StartsWith(i, "<![CDATA[")) {
-            i = text.After(i + 9, "]]>");
-        } else if (text.StartsWith(i, "<?")) {
-            i = text.After(i + 2, "?>");
-        } else if (text.StartsWith(i, "</")) {
-            if (text.NameAt(i + 2) != root)
+    // One pass over the root's content, 64 bytes at a time. Markup starts at a '<', which
+    // neither text nor a well-formed quoted value holds; comments, CDATA sections and processing
+    // instructions are stepped over whole; inside a tag only an unquoted '>' ends it. The depth
+    // of the elements tells where each child ends. An end tag whose name does not match its
+    // start is left to Parse, which refuses the child's text.
+    enum class TState { Text, Tag, EndTag };
+    TState state = TState::Text;
+    char quote = 0; // the quote of the value the scan is in, inside a tag
+    int depth = 0;
+    qint64 tagStart = 0;
+    qint64 childStart = 0;
+    std::string name;
+    // A start tag has ended with the '>' at AAt.
+    const auto startTagEnded = [&](qint64 AAt) {
+        const bool emptyTag = text.Data[AAt - 1] == '/';
+        if (depth == 0) {
+            name = text.NameAt(tagStart + 1);
+            if (name.empty())
                 return false;
-            break;
-        } else if (text.StartsWith(i, "<!")) {
-            return false;
-        } else {
-            std::string name = text.NameAt(i + 1);
-            const qint64 tagEnd = text.TagEnd(i, empty);
-            if (name.empty() || tagEnd < 0)
-                return false;
-            qint64 end = tagEnd;
-            if (!empty) {
-                // The first end tag of that name closes the child. Where it does not (the same
-                // name nested, or quoted in a comment), the child's text is not well-formed on
-                // its own and Parse says so.
-                const std::string closing = "</" + name;
-                for (qint64 from = tagEnd;;) {
-                    const qint64 after = text.After(from, closing);
+            childStart = tagStart;
+            if (emptyTag)
+                FChildren.push_back(TChild{std::move(name), childStart, AAt + 1 - childStart});
+            else
+                depth = 1;
+        } else if (!emptyTag) {
+            ++depth;
+        }
+        return true;
+    };
+    while (i < text.Size) {
+        __builtin_prefetch(text.Data + std::min(i + 1024, text.Size - 1));
+        const TTextScan::TMarks marks = text.MarksAt(i);
+        qint64 next = i + 64; // where the next block starts
+        for (int pos = 0; pos < 64;) {
+            const quint64 ahead = ~quint64(0) << pos;
+            if (state == TState::Text) {
+                const quint64 lt = marks.Lt & ahead;
+                if (lt == 0)
+                    break;
+                const qint64 at = i + __builtin_ctzll(lt);
+                if (at + 1 >= text.Size)
+                    return false;
+                const char kind = text.Data[at + 1];
+                if (kind == '!' || kind == '?') {
+                    qint64 after = -1;
+                    if (kind == '?')
+                        after = text.After(at + 2, "?>");
+                    else if (text.StartsWith(at, "<!--"))
+                        after = text.After(at + 4, "-->");
+                    else if (text.StartsWith(at, "<![CDATA["))
+                        after = text.After(at + 9, "]]>");
                     if (after < 0)
                         return false;
-                    qint64 k = after;
-                    while (k < text.Size && IsXmlSpace(text.Data[k]))
-                        ++k;
-                    if (k < text.Size && text.Data[k] == '>') {
-                        end = k + 1;
-                        break;
-                    }
-                    from = after;
+                    next = after;
+                    break;
                 }
+                if (kind == '/') {
+                    if (depth == 0)
+                        return text.NameAt(at + 2) == root && !FChildren.empty();
+                    state = TState::EndTag;
+                    pos = int(at - i) + 2;
+                } else {
+                    state = TState::Tag;
+                    quote = 0;
+                    tagStart = at;
+                    pos = int(at - i) + 1;
+                }
+            } else if (state == TState::EndTag) {
+                const quint64 gt = marks.Gt & ahead;
+                if (gt == 0)
+                    break;
+                const qint64 at = i + __builtin_ctzll(gt);
+                if (--depth == 0)
+                    FChildren.push_back(TChild{std::move(name), childStart, at + 1 - childStart});
+                state = TState::Text;
+                pos = int(at - i) + 1;
+            } else {
+                const quint64 ends = (marks.Lt | marks.Gt) & ahead;
+                const quint64 dq = marks.Dq & ahead;
+                const quint64 sq = marks.Sq & ahead;
+                qint64 at = -1;
+                if ((sq == 0 && quote != '\'') || (dq == 0 && quote != '"')) {
+                    // One kind of quote in play: the bytes inside quoted values (opening quote
+                    // included) are those after an odd number of quotes.
+                    const quint64 quotes = sq == 0 && quote != '\'' ? dq : sq;
+                    quint64 inside = quotes;
+                    for (int shift = 1; shift < 64; shift *= 2)
+                        inside ^= inside << shift;
+                    if (quote != 0)
+                        inside = ~inside;
+                    if (const quint64 open = ends & ~inside)
+                        at = i + __builtin_ctzll(open);
+                    else if (inside >> 63 == 0)
+                        quote = 0;
+                    else if (quotes != 0)
+                        quote = text.Data[i + 63 - __builtin_clzll(quotes)];
+                } else {
+                    // Both kinds: mark by mark.
+                    for (quint64 m = ends | dq | sq; m != 0 && at < 0; m &= m - 1) {
+                        const qint64 k = i + __builtin_ctzll(m);
+                        const char c = text.Data[k];
+                        if (quote != 0) {
+                            if (c == quote)
+                                quote = 0;
+                        } else if (c == '"' || c == '\'') {
+                            quote = c;
+                        } else {
+                            at = k;
+                        }
+                    }
+                }
+                if (at < 0)
+                    break;
+                if (text.Data[at] == '<' || !startTagEnded(at))
+                    return false;
+                state = TState::Text;
+                pos = int(at - i) + 1;
             }
-            FChildren.push_back(TChild{std::move(name), i, end - i});
-            i = end;
         }
-        if (i < 0)
-            return false;
+        i = next;
     }
-    return !FChildren.empty();
+    return false;
 }
 
 int TXmlFileChildren::Find(const char *AName) const
