@@ -78,3 +78,8 @@ void FlushInputMessages()
     for (QEvent::Type t : InputEventTypes)
         QCoreApplication::removePostedEvents(nullptr, t);
 }
+
+const TDroppedInputHook &CurrentDroppedInputHook()
+{
+    return DroppedInputHook();
+}

@@ -15,3 +15,4 @@ bool IsUserInputEvent(QEvent::Type AType);
 // state of the keys learns of the releases that never arrive.
 using TDroppedInputHook = std::function<void(QEvent *AEvent)>;
 void SetDroppedInputHook(TDroppedInputHook AHook);
+const TDroppedInputHook &CurrentDroppedInputHook();

@@ -311,3 +311,8 @@ void TAttachList::Loop(TAttachType AAttachType, const TAttachLoopProc &AProc) co
             break;
     }
 }
+
+const TAttachList::TOpenFileProc &TAttachList::CurrentOpenFileProc()
+{
+    return OpenFileProc();
+}

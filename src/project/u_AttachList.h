@@ -95,6 +95,7 @@ public:
     void Loop(TAttachType AAttachType, const TAttachLoopProc &AProc) const;
 
     static void SetOpenFileProc(TOpenFileProc AProc);
+    static const TOpenFileProc &CurrentOpenFileProc();
 
 private:
     bool ItemChanged(TAttachItem *AItem) const;

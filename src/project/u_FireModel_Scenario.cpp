@@ -1,4 +1,5 @@
 #include "project/u_FireModel_Scenario.h"
+#include "project/u_PlanHookSlots.h"
 
 #include "base/FileUtils.h"
 #include "base/u_Errors.h"
@@ -758,4 +759,9 @@ void TFMScenario::DoModelListNeedUpdate(void *Sender)
 {
     if (OnModelListNeedUpdate)
         OnModelListNeedUpdate(Sender);
+}
+
+const TProjectDraftFactory &CurrentProjectDraftFactory()
+{
+    return ProjectDraftFactory();
 }

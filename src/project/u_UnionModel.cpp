@@ -1,4 +1,5 @@
 #include "project/u_UnionModel.h"
+#include "project/u_PlanHookSlots.h"
 
 #include "base/FloatUtils.h"
 #include "base/u_BaseObjects.h"
@@ -908,4 +909,14 @@ bool TCommonFMOptions::SameAs(const TModelOptions *AOther) const
     const auto *other = dynamic_cast<const TCommonFMOptions *>(AOther);
     return other != nullptr && FYVModelType == other->FYVModelType &&
            FCommonXQOptions->SameAs(other->FCommonXQOptions.get());
+}
+
+const TDrawTimerFactory &CurrentDrawTimerFactory()
+{
+    return DrawTimerFactory();
+}
+
+const std::function<void(const TFireModel *)> &CurrentModelDestroyHook()
+{
+    return FireModelDestroyHook();
 }

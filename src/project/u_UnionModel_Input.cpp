@@ -2,6 +2,7 @@
 // itself, already in plan-bitmap coordinates, and the variant routes it by its view to the fire
 // plan or to the evacuation network. Drags and keyboard moves become single undo steps.
 // The handlers' update brackets swallow a failing report: it must not escape into the viewer.
+#include "project/u_PlanHookSlots.h"
 #include "project/u_UnionModel.h"
 
 #include "base/u_Floors.h"
@@ -949,4 +950,9 @@ void TFireModel::DoKeyUp(int &AKey, Qt::KeyboardModifiers AShift)
     TCancelBracket<TFireModel> bracket(this, TCloseFailure::Swallow);
     if (AKey == Qt::Key_Control)
         MoveFinish();
+}
+
+const TPlanMessageEvent &CurrentPlanMessageHook()
+{
+    return PlanMessageHook();
 }

@@ -353,3 +353,8 @@ bool TXmlFPSSerializer::ParseItemLine(TFPSItem &AItem, const QString &ALine, con
     AItem.SetFileAttached(false);
     return true;
 }
+
+const TFPSItem::TOpener &TFPSItem::CurrentDocumentOpener()
+{
+    return DocumentOpener();
+}

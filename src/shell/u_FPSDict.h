@@ -53,6 +53,7 @@ public:
     // the desktop's.
     using TOpener = std::function<bool(const QString &AFileName)>;
     static void SetDocumentOpener(TOpener AOpener);
+    static const TOpener &CurrentDocumentOpener();
 
 private:
     double FTf = 0;

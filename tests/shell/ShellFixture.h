@@ -1,7 +1,8 @@
 #pragma once
 // A start-up of the program in a private settings folder, with message boxes recorded instead
-// of shown.
+// of shown. The window hooks the test and its start-ups fill are put back after it.
 #include "base/u_GlobalState.h"
+#include "shell/WiringSlots.h"
 #include "shell/ui/u_Actions.h"
 #include "shell/ui/u_Main_Union.h"
 #include "shell/ui/u_Startup.h"
@@ -38,6 +39,8 @@ protected:
     Tfm_Main &Window() { return *startup->MainWindow; }
     QAction *Act(const char *name) { return Actions().Action(QLatin1String(name)); }
 
+    // Declared first: put back last, after the start-up has gone.
+    TWiringRestore wiring;
     QTemporaryDir base;
     std::unique_ptr<TStartup> startup;
     QStringList messages;

@@ -7,6 +7,7 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UndoRedo.h"
 #include "project/u_UnionModel.h"
+#include "shell/WiringSlots.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_ObjectEditors.h"
 #include "shell/ui/u_ShellDialogs.h"
@@ -292,6 +293,8 @@ protected:
     }
     int Steps() const { return project->UndoRedo()->CurPos(); }
 
+    // Declared first: the hooks the editors filled are put back last.
+    TWiringRestore wiring;
     QTemporaryDir base;
     TWidgetShellDialogs dialogs;
     std::unique_ptr<TFMScenario> project;

@@ -4,6 +4,7 @@
 // stops every run, with nothing written.
 #include "fire/XqProcProject.h"
 
+#include "shell/WiringSlots.h"
 #include "shell/ui/u_CalcCommands.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ public:
 
 TEST(CalcCommands, ClosingDuringRunsAsksThenStopsThemAll)
 {
+    TWiringRestore wiring; // the model options the commands install are put back
     TXqProcProject p;
     const QString saved = p.Dir.filePath(QStringLiteral("проект.fmt"));
     {
@@ -73,6 +75,7 @@ TEST(CalcCommands, ClosingDuringRunsAsksThenStopsThemAll)
 
 TEST(CalcCommands, FailedRealRunIsReportedByThePoll)
 {
+    TWiringRestore wiring; // the model options the commands install are put back
     TXqProcProject p;
     const QString saved = p.Dir.filePath(QStringLiteral("проект.fmt"));
     {

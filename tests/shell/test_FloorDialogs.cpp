@@ -7,6 +7,7 @@
 #include "project/ProjectFakes.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
+#include "shell/WiringSlots.h"
 #include "shell/ui/u_EtagParam.h"
 #include "shell/ui/u_FloorManager.h"
 
@@ -110,6 +111,8 @@ TEST(TfrmEtagParam, KeysAcceptAndCancel)
 
 class TFloorManagerTest : public ::testing::Test {
 protected:
+    // Declared first: the hooks the test filled are put back last.
+    TWiringRestore Wiring;
     QTemporaryDir Dir;
     TFakeQuestion Question;
     std::unique_ptr<TFMScenario> Project;

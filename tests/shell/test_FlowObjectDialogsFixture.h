@@ -7,6 +7,7 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UndoRedo.h"
 #include "project/u_UnionModel.h"
+#include "shell/WiringSlots.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/DlgProps.h"
 #include "shell/ui/u_ObjectEditors.h"
@@ -119,6 +120,8 @@ protected:
         void Message(const QString &) override {}
     };
 
+    // Declared first: the hooks the editors filled are put back last.
+    TWiringRestore wiring;
     QTemporaryDir base;
     TDialogs dialogs;
     std::unique_ptr<TFMScenario> project;

@@ -4,6 +4,7 @@
 #include "base/u_IniFile.h"
 #include "base/u_Version.h"
 #include "shell/UpdateUtils.h"
+#include "shell/WiringSlots.h"
 #include "shell/ui/u_SystemError.h"
 #include "shell/ui/u_about.h"
 
@@ -227,6 +228,7 @@ TEST_F(TMainWindow, RunningProgramHoldsItsLockFile)
 
 TEST(TQvApplication, ExceptionEscapingAnEventHandlerReachesTheSystemErrorBox)
 {
+    TWiringRestore wiring; // the test main's shower comes back at the end
     QStringList shown;
     SetSystemErrorShower([&](const QString &m) { shown << m; });
     auto *app = qobject_cast<TQvApplication *>(QCoreApplication::instance());
@@ -236,7 +238,6 @@ TEST(TQvApplication, ExceptionEscapingAnEventHandlerReachesTheSystemErrorBox)
     } thrower;
     QEvent ev(QEvent::User);
     EXPECT_FALSE(app->notify(&thrower, &ev));
-    SetSystemErrorShower([](const QString &m) { ADD_FAILURE() << m.toStdString(); });
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first(), QStringLiteral("Файл повреждён"));
 }

@@ -28,6 +28,16 @@ void SetHooks(TMessageHook AMessage, TAskHook AAsk)
     AskHook() = std::move(AAsk);
 }
 
+const TMessageHook &CurrentMessageHook()
+{
+    return MessageHook();
+}
+
+const TAskHook &CurrentAskHook()
+{
+    return AskHook();
+}
+
 void Message(QWidget *AParent, const QString &AText, const QString &ACaption)
 {
     if (MessageHook())

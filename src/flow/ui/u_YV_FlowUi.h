@@ -42,6 +42,8 @@ using TAskHook = std::function<QMessageBox::StandardButton(const QString &ACapti
                                                            QMessageBox::StandardButtons AButtons)>;
 // Installed by tests; unset, real message boxes are shown.
 void SetHooks(TMessageHook AMessage, TAskHook AAsk);
+const TMessageHook &CurrentMessageHook();
+const TAskHook &CurrentAskHook();
 
 // A warning box with OK.
 void Message(QWidget *AParent, const QString &AText, const QString &ACaption = QString());

@@ -172,3 +172,18 @@ void TBackImageEditForm::Execute(QWidget *AOwner, TFireModel *AFireModel, int AF
     if (copy != image)
         QFile::remove(copy);
 }
+
+const TBackImageEditForm::TStartProc &TBackImageEditForm::CurrentEditProc()
+{
+    return EditProc();
+}
+
+const TBackImageEditForm::TStartProc &TBackImageEditForm::CurrentOpenWithProc()
+{
+    return OpenWithProc();
+}
+
+const TBackImageEditForm::TRunProc &TBackImageEditForm::CurrentRunProc()
+{
+    return RunProc();
+}

@@ -22,6 +22,9 @@ public:
     // Runs the window modally; tests replace it to drive the window.
     using TRunProc = std::function<int(TBackImageEditForm &AForm)>;
     static void SetRunProc(TRunProc AProc);
+    static const TStartProc &CurrentEditProc();
+    static const TStartProc &CurrentOpenWithProc();
+    static const TRunProc &CurrentRunProc();
 
     // The file must exist.
     TBackImageEditForm(QWidget *AOwner, const QString &AFileName);

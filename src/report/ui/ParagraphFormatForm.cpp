@@ -123,3 +123,8 @@ bool TParagraphFormatForm::LineSpacingEdited() const
 {
     return seLineSpacing->value() != FLoadedLineSpacing;
 }
+
+const TParagraphFormatForm::TRunHook &TParagraphFormatForm::CurrentRunHook()
+{
+    return ParaFormHook();
+}

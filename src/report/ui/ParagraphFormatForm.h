@@ -33,6 +33,7 @@ public:
     // The modal loop, replaced in tests: gets the loaded dialog, returns its result.
     using TRunHook = std::function<int(TParagraphFormatForm &)>;
     static void SetRunHook(TRunHook Hook);
+    static const TRunHook &CurrentRunHook();
     static int Run(TParagraphFormatForm &Form);
 
     QSpinBox *seLeftIndent = nullptr;

@@ -207,3 +207,13 @@ bool TReportRtfEditorList::Edit(QWidget *AOwner, const QString &ACaption, const 
     DropTrailingBlank(AValueArr);
     return true;
 }
+
+const TfrmReportRtfEditor::TRunHook &TfrmReportRtfEditor::CurrentRunHook()
+{
+    return SingleEditorHook();
+}
+
+const TReportRtfEditorList::TRunHook &TReportRtfEditorList::CurrentRunHook()
+{
+    return ListEditorHook();
+}

@@ -26,6 +26,7 @@ public:
     // Replaces the modal loop in tests: gets the built window, returns its result.
     using TRunHook = std::function<int(TfrmReportRtfEditor &)>;
     static void SetRunHook(TRunHook Hook);
+    static const TRunHook &CurrentRunHook();
 
     TCustomRtfEditor *frEditor = nullptr;
 
@@ -49,6 +50,7 @@ public:
                      QList<QByteArray> &AValueArr, const QStringList &ADescrArr);
     using TRunHook = std::function<int(TReportRtfEditorList &)>;
     static void SetRunHook(TRunHook Hook);
+    static const TRunHook &CurrentRunHook();
 
     // Stores the text of the item being edited and shows item Index (-1: none).
     void SelectItem(int Index);

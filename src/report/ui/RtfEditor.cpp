@@ -1255,3 +1255,13 @@ void TCustomRtfEditor::SetTabStops(const QList<TTabStop> &Stops)
     f.setTabPositions(tabs);
     c.mergeBlockFormat(f);
 }
+
+const TCustomRtfEditor::TMessageSink &TCustomRtfEditor::CurrentMessageSink()
+{
+    return RtfEditorSink();
+}
+
+const TCustomRtfEditor::TLinkOpener &TCustomRtfEditor::CurrentLinkOpener()
+{
+    return RtfEditorLinkOpener();
+}

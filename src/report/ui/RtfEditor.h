@@ -85,11 +85,13 @@ public:
     // Warnings of the editor go through this (tests replace it); the default shows a message box.
     using TMessageSink = std::function<void(const QString &text)>;
     static void SetMessageSink(TMessageSink Sink);
+    static const TMessageSink &CurrentMessageSink();
     // A warning of the editor or of its dialogs through the sink.
     static void Warning(QWidget *AParent, const QString &Text);
     // Opening a link that passed IsSafeLink (QDesktopServices by default).
     using TLinkOpener = std::function<void(const QUrl &url)>;
     static void SetLinkOpener(TLinkOpener Opener);
+    static const TLinkOpener &CurrentLinkOpener();
 
     // The file and print questions of the editor; tests replace them, empty members fall back
     // to the standard dialogs.

@@ -166,3 +166,8 @@ void TTabsForm::ClearAll()
     FStops.clear();
     Redraw(-1);
 }
+
+const TTabsForm::TRunHook &TTabsForm::CurrentRunHook()
+{
+    return TabsFormHook();
+}

@@ -32,6 +32,7 @@ public:
     // The modal loop, replaced in tests: gets the loaded dialog, returns its result.
     using TRunHook = std::function<int(TTabsForm &)>;
     static void SetRunHook(TRunHook Hook);
+    static const TRunHook &CurrentRunHook();
     static int Run(TTabsForm &Form);
 
     QComboBox *cmbMeasurementUnits = nullptr;

@@ -1086,3 +1086,23 @@ void TActions_DataModule::VideoExecute()
     if (!OpenUrlWithDesktop(QUrl::fromUserInput(url)))
         ShowMessage(QvApplicationTitle(), QStringLiteral("Не удалось открыть страницу видеоуроков: ") + url);
 }
+
+IShellDialogs *TActions_DataModule::CurrentShellDialogs()
+{
+    return gDialogsOverride;
+}
+
+const TActions_DataModule::TMessageShower &TActions_DataModule::CurrentMessageShower()
+{
+    return MessageShower();
+}
+
+const TActions_DataModule::TUrlOpener &TActions_DataModule::CurrentUrlOpener()
+{
+    return UrlOpener();
+}
+
+const TActions_DataModule::TScaleDialogOpener &TActions_DataModule::CurrentScaleDialogOpener()
+{
+    return ScaleDialogOpener();
+}

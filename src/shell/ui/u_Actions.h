@@ -107,6 +107,7 @@ public:
     // The dialogs the project commands ask through (tests install fakes before the window is
     // made); nullptr restores the message boxes.
     static void SetShellDialogs(IShellDialogs *dialogs);
+    static IShellDialogs *CurrentShellDialogs();
     // Rebuilds the reopen submenu ("1: file" ... most recent first).
     void UpdateReopenMenu();
     void mm_File_ReOpenClick(QAction *item);
@@ -160,6 +161,7 @@ public:
     // Message boxes of the shell go through this (tests replace it): title, text.
     using TMessageShower = std::function<void(const QString &title, const QString &text)>;
     static void SetMessageShower(TMessageShower shower);
+    static const TMessageShower &CurrentMessageShower();
     static void ShowMessage(const QString &title, const QString &text);
     // The same with the error icon.
     static void ShowErrorMessage(const QString &title, const QString &text);
@@ -175,12 +177,14 @@ public:
     // nullptr restores the desktop's.
     using TUrlOpener = std::function<bool(const QUrl &AUrl)>;
     static void SetUrlOpener(TUrlOpener opener);
+    static const TUrlOpener &CurrentUrlOpener();
     static bool OpenUrl(const QUrl &AUrl); // through the opener the tests set, else the desktop
     // The set-scale dialog at a screen point; answers its code (TFSetScale). Tests replace it;
     // nullptr restores the dialog.
     using TScaleDialogOpener =
         std::function<int(TScale *AScale, TFloorList *AFloorList, const QPoint &AScreenPoint, bool AForAll)>;
     static void SetScaleDialogOpener(TScaleDialogOpener opener);
+    static const TScaleDialogOpener &CurrentScaleDialogOpener();
     // The manual's file name in the program folder.
     static QString HelpFileName();
 

@@ -50,3 +50,8 @@ bool TQvApplication::notify(QObject *receiver, QEvent *event)
     }
     return false;
 }
+
+const TSystemErrorShower &CurrentSystemErrorShower()
+{
+    return shower();
+}

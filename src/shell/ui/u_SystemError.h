@@ -12,6 +12,7 @@ class QWidget;
 void ShowSystemError(const QString &message, QWidget *parent = nullptr);
 using TSystemErrorShower = std::function<void(const QString &message)>;
 void SetSystemErrorShower(TSystemErrorShower shower);
+const TSystemErrorShower &CurrentSystemErrorShower();
 
 // Shows the exception being handled as ShowSystemError does; call it only inside a catch block.
 // Commands run from a Qt signal catch their errors themselves and report them with it: the Qt

@@ -1,0 +1,141 @@
+// The program's own start-up fills every slot through which the lower layers reach the window,
+// and no test leaves a slot changed for the tests after it.
+#include "base/ui/WaitCursor.h"
+#include "fire/XqReport.h"
+#include "fire/ui/u_XQ_Proc.h"
+#include "project/u_UnionModel.h"
+#include "risk/ui/uRiskEditorKit.h"
+#include "shell/ShellFixture.h"
+#include "shell/WiringSlots.h"
+#include "shell/ui/u_Actions.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// After each test of this program: a slot the test left changed fails it, named, and is put back
+// so that the tests after it start from the same wiring.
+class TWiringLeftoverCheck : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo &) override
+    {
+        FBefore = WiringState();
+        FRestore = std::make_unique<TWiringRestore>();
+    }
+    void OnTestEnd(const testing::TestInfo &) override
+    {
+        if (!FRestore)
+            return;
+        const QStringList changed = ChangedWiringSlots(FBefore, WiringState());
+        if (!changed.isEmpty())
+            ADD_FAILURE() << "Тест оставил изменёнными слоты связи с окном: "
+                          << changed.join(QStringLiteral(", ")).toStdString();
+        FRestore->Restore(changed);
+        FRestore.reset();
+    }
+
+private:
+    TWiringState FBefore;
+    std::unique_ptr<TWiringRestore> FRestore;
+};
+
+const bool gLeftoverCheckInstalled = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new TWiringLeftoverCheck);
+    return true;
+}();
+
+std::string Names(const QStringList &ANames)
+{
+    return ANames.join(QStringLiteral(", ")).toStdString();
+}
+
+using TStartupWiring = TShellTest;
+
+TEST_F(TStartupWiring, StartUpFillsEverySlotTheLowerLayersUseToReachTheWindow)
+{
+    ASSERT_TRUE(gLeftoverCheckInstalled);
+    TWiringRestore restore;
+    // As main() starts the program: the application settings, then the module and the window with
+    // the new project.
+    InitApplication(*qApp);
+    Start();
+    QStringList empty;
+    for (const TWiringSlot &slot : WiringSlots())
+        if (slot.EmptyReason == nullptr && !slot.IsSet())
+            empty << slot.Name;
+    EXPECT_TRUE(empty.isEmpty()) << "Не заполнены при запуске: "
+                                 << empty.join(QStringLiteral(", ")).toStdString();
+    // The zone report is built under the hourglass.
+    ASSERT_TRUE(TXqReport::ShellHooks().WaitCursor);
+    const int depth = WaitCursorCount();
+    TXqReport::ShellHooks().WaitCursor(true);
+    EXPECT_EQ(WaitCursorCount(), depth + 1);
+    TXqReport::ShellHooks().WaitCursor(false);
+    EXPECT_EQ(WaitCursorCount(), depth);
+    // Every slot left empty says why.
+    for (const TWiringSlot &slot : WiringSlots()) {
+        if (slot.EmptyReason != nullptr) {
+            EXPECT_STRNE(slot.EmptyReason, "") << slot.Name.toStdString();
+        }
+    }
+    startup.reset();
+}
+
+TEST(WiringLeftovers, NameEachSlotATestChangedAndPutItBack)
+{
+    struct TCase {
+        const char *What;
+        std::function<void()> Change;
+        QStringList Changed;
+    };
+    const bool floorManagerWired = bool(XqProcHooks().FloorManager);
+    const std::vector<TCase> cases = {
+        {"a stand-in for a window left in a hook struct",
+         [] { RiskUiHooks().EditRtf = [](QWidget *, const QString &, QString &) { return true; }; },
+         {QStringLiteral("RiskUiHooks().EditRtf")}},
+        {"a static setter left filled, and a second slot with it",
+         [] {
+             TFireModel::SetPlanMessageHook(
+                 [](TPlanMessageType, const QString &, const QString &) { return true; });
+             TActions_DataModule::SetUrlOpener([](const QUrl &) { return true; });
+         },
+         {QStringLiteral("TFireModel::SetPlanMessageHook"),
+          QStringLiteral("TActions_DataModule::SetUrlOpener")}},
+        {"the window pointer of foreground runs left set",
+         [] { XqProcHooks().Progress = reinterpret_cast<Tf_progress *>(0x10); },
+         {QStringLiteral("XqProcHooks().Progress")}},
+        {"a slot set and put back by the test",
+         [] {
+             TWiringRestore scope;
+             RiskUiHooks().Question = [](QWidget *, const QString &, const QString &) { return true; };
+         },
+         {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        const TWiringState before = WiringState();
+        {
+            TWiringRestore restore;
+            c.Change();
+            EXPECT_EQ(Names(ChangedWiringSlots(before, WiringState())), Names(c.Changed));
+        }
+        EXPECT_EQ(Names(ChangedWiringSlots(before, WiringState())), "");
+    }
+    EXPECT_EQ(bool(XqProcHooks().FloorManager), floorManagerWired);
+
+    // A slot filled once for the program's life: its first filling is no leftover; a stand-in in
+    // its place, or emptying it, is.
+    TWiringRestore restore;
+    XqProcHooks().FloorManager = nullptr;
+    const TWiringState emptied = WiringState();
+    XqProcHooks().FloorManager = [](TFireModel *, TFMScenario *) {};
+    const TWiringState filled = WiringState();
+    EXPECT_EQ(Names(ChangedWiringSlots(emptied, filled)), "");
+    EXPECT_EQ(Names(ChangedWiringSlots(filled, emptied)), "XqProcHooks().FloorManager");
+    XqProcHooks().FloorManager = [](TFireModel *, TFMScenario *AProject) { (void)AProject; };
+    EXPECT_EQ(Names(ChangedWiringSlots(filled, WiringState())), "XqProcHooks().FloorManager");
+}
+
+} // namespace
