@@ -119,7 +119,7 @@ constexpr std::size_t kFn = sizeof(std::function<void()>);
 static_assert(sizeof(TXqProcHooks) == 5 * kFn + sizeof(void *), "TXqProcHooks: list the new member");
 static_assert(sizeof(TModelParamsUiHooks) == 3 * kFn, "TModelParamsUiHooks: list the new member");
 static_assert(sizeof(TShowResultHooks) == 2 * kFn, "TShowResultHooks: list the new member");
-static_assert(sizeof(TXqReportShellHooks) == 4 * kFn, "TXqReportShellHooks: list the new member");
+static_assert(sizeof(TXqReportShellHooks) == 3 * kFn, "TXqReportShellHooks: list the new member");
 static_assert(sizeof(TRiskUiHooks) == 6 * kFn, "TRiskUiHooks: list the new member");
 static_assert(sizeof(TGeneralReportHooks) == 2 * kFn, "TGeneralReportHooks: list the new member");
 static_assert(sizeof(TCustomRtfEditor::TDialogHooks) == 5 * kFn, "TDialogHooks: list the new member");
@@ -163,7 +163,6 @@ std::vector<TWiringSlot> BuildSlots()
              QV_MEMBER(TXqReport::ShellHooks().OpenDocument)),
         Slot("TXqReport::ShellHooks().ShowMessage", "empty: raised as an error, which the shell shows",
              QV_MEMBER(TXqReport::ShellHooks().ShowMessage)),
-        Slot("TXqReport::ShellHooks().WaitCursor", nullptr, QV_MEMBER(TXqReport::ShellHooks().WaitCursor)),
         // Assessment.
         Slot("RiskUiHooks().Message", kOwnBox, QV_MEMBER(RiskUiHooks().Message)),
         Slot("RiskUiHooks().Question", kOwnBox, QV_MEMBER(RiskUiHooks().Question)),

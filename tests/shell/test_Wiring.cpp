@@ -1,7 +1,5 @@
 // The program's own start-up fills every slot through which the lower layers reach the window,
 // and no test leaves a slot changed for the tests after it.
-#include "base/ui/WaitCursor.h"
-#include "fire/XqReport.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "project/u_UnionModel.h"
 #include "risk/ui/uRiskEditorKit.h"
@@ -67,13 +65,6 @@ TEST_F(TStartupWiring, StartUpFillsEverySlotTheLowerLayersUseToReachTheWindow)
             empty << slot.Name;
     EXPECT_TRUE(empty.isEmpty()) << "Не заполнены при запуске: "
                                  << empty.join(QStringLiteral(", ")).toStdString();
-    // The zone report is built under the hourglass.
-    ASSERT_TRUE(TXqReport::ShellHooks().WaitCursor);
-    const int depth = WaitCursorCount();
-    TXqReport::ShellHooks().WaitCursor(true);
-    EXPECT_EQ(WaitCursorCount(), depth + 1);
-    TXqReport::ShellHooks().WaitCursor(false);
-    EXPECT_EQ(WaitCursorCount(), depth);
     // Every slot left empty says why.
     for (const TWiringSlot &slot : WiringSlots()) {
         if (slot.EmptyReason != nullptr) {

@@ -2,8 +2,6 @@
 
 #include "base/u_Cp1251.h"
 #include "base/u_ReportOpener.h"
-#include "base/ui/WaitCursor.h"
-#include "fire/XqReport.h"
 #include "ism/IsmReport.h"
 #include "ism/ui/u_IsmCalculate.h"
 #include "project/u_FireModel_Scenario.h"
@@ -55,13 +53,6 @@ void InstallWindowHooks(TActions_DataModule &AModule)
         ShowReportFile(AFileName, project ? project->SavedFileName() : QString(),
                        parent ? parent : AModule.MainWindow);
     };
-    // The zone report of a model is built under the hourglass.
-    TXqReport::ShellHooks().WaitCursor = [](bool AShow) {
-        if (AShow)
-            BeginWaitCursor();
-        else
-            EndWaitCursor();
-    };
     // The calculation window outlives the models it shows.
     TFireModel::SetDestroyHook([](const TFireModel *AModel) { ForgetIsmCalculateModel(AModel); });
 }
@@ -72,6 +63,5 @@ void ClearWindowHooks()
     RiskUiHooks().ShowIsmReport = nullptr;
     IsmWindowOpener() = nullptr;
     ReportOpener() = nullptr;
-    TXqReport::ShellHooks().WaitCursor = nullptr;
     TFireModel::SetDestroyHook(nullptr);
 }
