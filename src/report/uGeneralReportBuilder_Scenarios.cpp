@@ -161,8 +161,9 @@ void TGeneralReportBuilder::FillZoneParameters(TScenario *AScenario, bool AWithC
     }
     // Without zone results the values are unknown: each label says so, without the unit the
     // template writes after the number.
-    for (const QString &mark : {t0 + QStringLiteral(" К"), t0c + QStringLiteral(" °С"),
-                                t0c + QStringLiteral(" °C"), height + QStringLiteral(" м")})
+    for (const QString &mark :
+         {model + QStringLiteral(" с"), t0 + QStringLiteral(" К"), t0c + QStringLiteral(" °С"),
+          t0c + QStringLiteral(" °C"), height + QStringLiteral(" м")})
         FWord->ReplaceText(mark, NoDataText());
     for (const QString &mark : {model, t0, t0c, height})
         FWord->ReplaceText(mark, NoDataText());

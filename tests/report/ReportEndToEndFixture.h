@@ -27,12 +27,14 @@ inline std::string Show(const QString &AStory)
     return s.replace(u'\r', QStringLiteral("¶\n")).replace(u'\a', QStringLiteral("¤")).toStdString();
 }
 
-// Labels printed with nothing after them ("Заключение № .", "пожара: .", "воздуха:  К."): the
-// snippets found, each with the text before it, paragraph and cell marks shown as "|".
+// Labels printed with nothing after them ("Заключение № .", "пожара: .", "воздуха:  К."), or with
+// a unit after "нет данных" ("нет данных с."): the snippets found, each with the text before it,
+// paragraph and cell marks shown as "|".
 inline QStringList BareFields(const QString &AText)
 {
     static const QRegularExpression bare(
-        QStringLiteral("(?:[:\u2116][ \\t\u00a0]*[.,;])|(?::[ \\t\u00a0]+(?:К|м|кг/м²|мин|с)\\.)"));
+        QStringLiteral("(?:[:\u2116][ \\t\u00a0]*[.,;])|(?::[ \\t\u00a0]+(?:К|м|кг/м²|мин|с)\\.)|"
+                       "(?:нет данных[ \\t\u00a0]+(?:К|м|с|°C|°С)[.,;) ])"));
     QStringList found;
     for (auto m = bare.globalMatch(AText); m.hasNext();) {
         const auto hit = m.next();
