@@ -46,7 +46,8 @@ QPoint FindRoomsCorner()
     for (int y = 0; y < shot.height(); y += 2)
         for (int x = 0; x < shot.width(); x += 2) {
             const QColor c = shot.pixelColor(x, y);
-            if (qAbs(c.red() - c.green()) < 6 && qAbs(c.green() - c.blue()) < 6 && c.red() > 130 && c.red() < 175) {
+            if (qAbs(c.red() - c.green()) < 6 && qAbs(c.green() - c.blue()) < 6 && c.red() > 130 &&
+                c.red() < 175) {
                 if (best.x() < 0 || x + y < best.x() + best.y())
                     best = QPoint(x, y);
             }
@@ -134,8 +135,8 @@ TAnswer FileName(const QString &AName)
             f.TypeInto(field, target.absolutePath());
             closeCompletion();
             QTest::keyClick(field, Qt::Key_Return);
-            EXPECT_TRUE(WaitFor(
-                [&] { return QDir(dialog->directory()) == QDir(target.absolutePath()); }, 5000))
+            EXPECT_TRUE(
+                WaitFor([&] { return QDir(dialog->directory()) == QDir(target.absolutePath()); }, 5000))
                 << "окно выбора файла не перешло в папку " << target.absolutePath().toStdString();
         }
         f.TypeInto(field, target.fileName());

@@ -881,7 +881,7 @@ TEST_F(TReportDialogTest, IndustrialAimAndTasksCanBeEditedInEveryVersion)
     TfrmGeneralReport &d = Open(1);
     QWidget *page = d.btnTextSection[gtsTarget]->parentWidget();
     EXPECT_FALSE(d.btnTextSection[gtsTarget]->isVisibleTo(page)); // a public building has none
-    ClickRadio(d.RBFClass, 8); // Ф5.2
+    ClickRadio(d.RBFClass, 8);                                    // Ф5.2
     for (int version : {0, 1}) {
         d.cbVersion->setCurrentIndex(version);
         d.LoadFromReport();

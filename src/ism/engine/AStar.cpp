@@ -381,8 +381,8 @@ bool TAStar::AlgoAStar(const TInEndProc &AInEndProc)
         cx = pos.x();
         cy = pos.y();
     }
-    FRead = TIsmRect{std::max(readLeft - 1, 0), std::max(readTop - 1, 0), std::min(readRight + 1, map->Width() - 1),
-                     std::min(readBottom + 1, map->Height() - 1)};
+    FRead = TIsmRect{std::max(readLeft - 1, 0), std::max(readTop - 1, 0),
+                     std::min(readRight + 1, map->Width() - 1), std::min(readBottom + 1, map->Height() - 1)};
     return wayfound;
 }
 

@@ -1730,9 +1730,9 @@ void TIsmProject::FinishDetour(const TIsmPerson *APerson, TDetour &ADetour) cons
                                 in.Scope, true, ADetour.Way, &read);
     for (QPoint &c : ADetour.Way)
         c += in.Origin;
-    ADetour.Read = TIsmRect{read.Left + in.Origin.x(), read.Top + in.Origin.y(),
-                            read.Right + in.Origin.x() + APerson->Size(),
-                            read.Bottom + in.Origin.y() + APerson->Size()};
+    ADetour.Read =
+        TIsmRect{read.Left + in.Origin.x(), read.Top + in.Origin.y(),
+                 read.Right + in.Origin.x() + APerson->Size(), read.Bottom + in.Origin.y() + APerson->Size()};
 }
 
 bool TIsmProject::SearchDetour(const TIsmPerson *APerson, TDetour &ADetour) const
@@ -1811,7 +1811,8 @@ bool TIsmProject::MemoHolds(const TIsmPerson *APerson, const TDetourMemo &AMemo)
         FMap->LastChange(AMemo.Detour.Read) > AMemo.Detour.Mark)
         return false;
     const qsizetype n = AMemo.Section.size();
-    if (n == 0 || from + n > track.size() || !std::equal(AMemo.Section.cbegin(), AMemo.Section.cend(), track.cbegin() + from))
+    if (n == 0 || from + n > track.size() ||
+        !std::equal(AMemo.Section.cbegin(), AMemo.Section.cend(), track.cbegin() + from))
         return false;
     return LastTrackIndexInRect(APerson, APerson->GetScope()) == from + n - 1;
 }

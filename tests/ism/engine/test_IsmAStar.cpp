@@ -252,7 +252,8 @@ TEST(IsmAStar, ChangesOutsideTheCellsReadDoNotChangeTheSearch)
                 auto changed = IsmMapFromText(rows);
                 changed->CalcClearance(true);
                 TAStar again(changed.get(), c.From, c.To, 1, false, false);
-                EXPECT_EQ(again.AlgoAStar(), found) << c.Rows.join('/').toStdString() << " at " << x << "," << y;
+                EXPECT_EQ(again.AlgoAStar(), found)
+                    << c.Rows.join('/').toStdString() << " at " << x << "," << y;
                 TPointList other;
                 again.ResultList(other, 0);
                 EXPECT_EQ(other, track) << c.Rows.join('/').toStdString() << " at " << x << "," << y;
