@@ -55,6 +55,7 @@ TEST_F(TStartupWiring, StartUpFillsEverySlotTheLowerLayersUseToReachTheWindow)
 {
     ASSERT_TRUE(gLeftoverCheckInstalled);
     TWiringRestore restore;
+    const TWiringState before = WiringState();
     // As main() starts the program: the application settings, then the module and the window with
     // the new project.
     InitApplication(*qApp);
@@ -65,12 +66,14 @@ TEST_F(TStartupWiring, StartUpFillsEverySlotTheLowerLayersUseToReachTheWindow)
             empty << slot.Name;
     EXPECT_TRUE(empty.isEmpty()) << "Не заполнены при запуске: "
                                  << empty.join(QStringLiteral(", ")).toStdString();
-    // Every slot left empty says why.
-    for (const TWiringSlot &slot : WiringSlots()) {
-        if (slot.EmptyReason != nullptr) {
-            EXPECT_STRNE(slot.EmptyReason, "") << slot.Name.toStdString();
-        }
-    }
+    // A slot listed as left to the layer's own default is not filled by the start-up either: the
+    // stand-ins tests put there replace the program's real behaviour, not a wire it sets.
+    const TWiringState after = WiringState();
+    QStringList filled;
+    for (const TWiringSlot &slot : WiringSlots())
+        if (slot.EmptyReason != nullptr && before.at(slot.Name) != after.at(slot.Name))
+            filled << slot.Name;
+    EXPECT_TRUE(filled.isEmpty()) << "Заполнены при запуске, хотя числятся пустыми: " << Names(filled);
     startup.reset();
 }
 
