@@ -534,11 +534,13 @@ bool MenuCommand(const QStringList &APath)
     return true;
 }
 
-bool ToolButtonEnabled(const QString &ACommand)
+namespace {
+// The visible toolbar button of a command and the action it runs; nullptr when there is none.
+QWidget *FindToolButton(const QString &ACommand, QAction **ACommandAction)
 {
     QMainWindow *main = MainWindow();
     if (!main)
-        return false;
+        return nullptr;
     for (QToolBar *bar : main->findChildren<QToolBar *>()) {
         if (!bar->isVisible())
             continue;
@@ -546,33 +548,30 @@ bool ToolButtonEnabled(const QString &ACommand)
             QWidget *w = bar->widgetForAction(a);
             auto *tb = qobject_cast<QToolButton *>(w);
             QAction *command = tb && tb->defaultAction() ? tb->defaultAction() : a;
-            if ((a->objectName() == ACommand || command->objectName() == ACommand) && w && w->isVisible())
-                return w->isEnabled() && command->isEnabled();
+            if ((a->objectName() == ACommand || command->objectName() == ACommand) && w && w->isVisible()) {
+                *ACommandAction = command;
+                return w;
+            }
         }
     }
-    return false;
+    return nullptr;
+}
+} // namespace
+
+bool ToolButtonEnabled(const QString &ACommand)
+{
+    QAction *command = nullptr;
+    QWidget *w = FindToolButton(ACommand, &command);
+    return w && w->isEnabled() && command->isEnabled();
 }
 
 bool ToolButton(const QString &ACommand)
 {
-    QMainWindow *main = MainWindow();
-    if (!main)
-        return false;
-    for (QToolBar *bar : main->findChildren<QToolBar *>()) {
-        if (!bar->isVisible())
-            continue;
-        for (QAction *a : bar->actions()) {
-            QWidget *w = bar->widgetForAction(a);
-            auto *tb = qobject_cast<QToolButton *>(w);
-            const bool matches = a->objectName() == ACommand ||
-                                 (tb && tb->defaultAction() && tb->defaultAction()->objectName() == ACommand);
-            if (!matches || !w || !w->isVisible())
-                continue;
-            if (!w->isEnabled() || (tb && tb->defaultAction() && !tb->defaultAction()->isEnabled()))
-                break;
-            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
-            return true;
-        }
+    QAction *command = nullptr;
+    QWidget *w = FindToolButton(ACommand, &command);
+    if (w && w->isEnabled() && command->isEnabled()) {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
+        return true;
     }
     ADD_FAILURE() << StepText() << ": нет доступной кнопки панели инструментов «" << ACommand.toStdString()
                   << "»";
