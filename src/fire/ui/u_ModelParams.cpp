@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,14 +62,20 @@ Tf_ModelParams::Tf_ModelParams(QWidget *AParent) : QWidget(AParent)
     FPages = new QTabWidget(this);
     main->addWidget(FPages);
 
-    // Fuel load.
-    auto *page1 = new QWidget(FPages);
-    auto *page1Lay = new QVBoxLayout(page1);
-    auto *loadGroup = new QGroupBox(QStringLiteral(" Параметры горючей нагрузки "), page1);
+    // Fuel load. The page is taller than the dialog's usual size: it scrolls rather than squeezing
+    // its two-line captions into one line's height.
+    auto *page1 = new QScrollArea(FPages);
+    page1->setObjectName(QStringLiteral("FuelLoadPage"));
+    page1->setWidgetResizable(true);
+    page1->setFrameShape(QFrame::NoFrame);
+    auto *page1Body = new QWidget(page1);
+    auto *page1Lay = new QVBoxLayout(page1Body);
+    auto *loadGroup = new QGroupBox(QStringLiteral(" Параметры горючей нагрузки "), page1Body);
     auto *loadLay = new QVBoxLayout(loadGroup);
     FFireParams = std::make_unique<Tfr_FireParams>(loadGroup);
     loadLay->addWidget(FFireParams.get());
     page1Lay->addWidget(loadGroup);
+    page1->setWidget(page1Body);
     FPages->addTab(page1, QStringLiteral("Горючая нагрузка"));
 
     // Initial conditions.
