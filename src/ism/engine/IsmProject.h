@@ -316,6 +316,30 @@ private:
     // Estimate fields of whole-grid track searches, one per distinct end-cell list; built before
     // the parallel track searches and only read during them.
     std::vector<std::pair<TPointList, std::vector<int>>> FDistanceFields;
+    // What a whole-grid track search without crowding depends on: the start, the person's square
+    // and ramp need, and its end cells (an index into FKnownEnds); the grid's zones and
+    // clearances are the same while its layout mark is FKnownTracksMark.
+    struct TTrackKey {
+        QPoint Start;
+        int Size = 0;
+        bool NeedRamp = false;
+        int Ends = 0;
+        friend bool operator==(const TTrackKey &, const TTrackKey &) = default;
+    };
+    struct TTrackKeyHash {
+        std::size_t operator()(const TTrackKey &AKey) const;
+    };
+    // A key searched once (Kept False) or more often, with the track then kept. Persons coming
+    // down a flight arrive on the same few cells, so their tracks are searched once per cell;
+    // keeping only what was asked for twice spares the memory of the many tracks asked for once.
+    struct TKnownTrack {
+        bool Kept = false;
+        TPointList Track;
+    };
+    TTrackKey TrackKeyOf(const TIsmPerson *APerson);
+    std::vector<TPointList> FKnownEnds;
+    std::unordered_map<TTrackKey, TKnownTrack, TTrackKeyHash> FKnownTracks;
+    std::uint64_t FKnownTracksMark = 0;
     // Persons that left the level stay allocated until the level goes: histories of others name
     // them as ghosts, and the map may still point at them.
     std::vector<std::unique_ptr<TIsmPerson>> FLeftPersons;
