@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/misc.h"
+#include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "ism/engine/AStar.h"
 
@@ -286,6 +287,9 @@ bool TIsmProject::Log(const QString &AText, int APersonIndex)
     bool stop = FNeedStop;
     if (OnLog)
         OnLog(this, AText, APersonIndex, stop);
+    // A stop asked of the run meanwhile, from the log event or from another thread.
+    if (FRunControl && FRunControl->StopRequested())
+        stop = true;
     FNeedStop = FNeedStop || stop;
     return !FNeedStop;
 }
@@ -627,6 +631,12 @@ bool TIsmProject::Calculate(int AToStepIndex)
     FNeedContinue = true;
     while (!FNeedStop && GetNeedContinue() && (AToStepIndex < 0 || FStepIndex < AToStepIndex || repeat)) {
         if (newStep) {
+            if (FRunControl) {
+                TProgressData progress;
+                progress.Iteration = FStepIndex + 1;
+                progress.ModelTimeSeconds = FStepIndex + 1;
+                FRunControl->ReportProgress(progress);
+            }
             Log(QStringLiteral("Новая итерация"));
             CloseRooms(FStepIndex + 1);
         } else {
@@ -2090,9 +2100,17 @@ bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
 
 // ---- List of levels ---------------------------------------------------------------------------
 
+void TIsmProjectList::SetRunControl(TRunControl *AControl)
+{
+    FRunControl = AControl;
+    for (const auto &level : FItems)
+        level->SetRunControl(AControl);
+}
+
 void TIsmProjectList::Add(std::unique_ptr<TIsmProject> AIsm)
 {
     QV_CHECK(AIsm);
+    AIsm->SetRunControl(FRunControl);
     if (!FItems.empty()) {
         TIsmProject *last = FItems.back().get();
         if (AIsm->IsStairUp()) {

@@ -35,6 +35,7 @@
 #include <vector>
 
 class TIsmProject;
+class TRunControl;
 
 using TIsmLogEvent =
     std::function<void(TIsmProject *Sender, const QString &AText, int APersonIndex, bool &ANeedStop)>;
@@ -97,6 +98,12 @@ public:
     TIsmNeedCalcEvent OnNeedCalc;
     TIsmPrepareEvent OnPrepare;
     TIsmPersonExitEvent OnPersonExit;
+
+    // The run the level belongs to (not owned; nullptr for none). A stop asked of it is taken at
+    // the level's next log line, as a stop set by the log event is, and the start of every step
+    // is reported to it as progress (the step's index as iteration and modelled seconds).
+    TRunControl *RunControl() const { return FRunControl; }
+    void SetRunControl(TRunControl *AControl) { FRunControl = AControl; }
 
     bool Log(const QString &AText, int APersonIndex = -1);
     void CalcClearance();
@@ -310,6 +317,7 @@ private:
     int FFloor;
     int FLevel;
     bool FNeedStop = false;
+    TRunControl *FRunControl = nullptr;
     bool FNeedContinue = false;
     bool FNeedNextLevel = false;
     int FThreadCount = 0;
@@ -387,6 +395,9 @@ public:
     TIsmPersonExitEvent OnPersonExit;
     TIsmLogEvent OnLog;
 
+    // The run of every level, those added later included (not owned; nullptr for none).
+    void SetRunControl(TRunControl *AControl);
+
     void Add(std::unique_ptr<TIsmProject> AIsm);
     int Count() const { return int(FItems.size()); }
     TIsmProject *operator[](int AIndex) const { return FItems[std::size_t(AIndex)].get(); }
@@ -397,4 +408,5 @@ private:
     void RemoveLevel(TIsmProject *AIsm);
 
     std::vector<std::unique_ptr<TIsmProject>> FItems;
+    TRunControl *FRunControl = nullptr;
 };
