@@ -23,6 +23,10 @@
 // with a ghost or in a ring of two or three. `SetVisitEveryone` turns this off, and a test checks
 // that both give the same run. A person's last detour is taken again without a search while its
 // track is the same and nobody came or went in the cells that search read (`TAStar::ReadBounds`).
+// A track searched without crowding over the whole grid depends only on the start, the square,
+// the ramp need, the end cells and the grid's zones and clearances: one searched for two persons
+// (persons come down a flight onto the same few cells) is kept and handed to the later ones
+// while the grid's layout mark (`TIsmMap::LayoutMark`) stays the same.
 #include "ism/engine/IsmClasses.h"
 #include "ism/engine/IsmConstants.h"
 
