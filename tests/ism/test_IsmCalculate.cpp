@@ -1,6 +1,7 @@
 // The individual-flow calculation window over a project whose base model holds persons with
 // stored histories: the step slider, the log filter, the result summary, the idle and running
 // states, the blocked run that keeps the stored results, and the single window of the shell.
+#include "base/u_BackgroundRun.h"
 #include "common/TestHelpers.h"
 #include "fire/ui/ChartView.h"
 #include "ism/DensityMap.h"
@@ -294,6 +295,23 @@ TEST(IsmCalculate, TheBlockedRunKeepsTheStoredResults)
     EXPECT_TRUE(p.Model()->NeedSave());
     EXPECT_FALSE(p.Xq()->IsmResultInfo()->IsEmpty());
     EXPECT_EQ(p.Messages.size(), 2);
+}
+
+TEST(IsmCalculate, TheStopCommandStopsTheRunControlAndTheNextRunStartsAfresh)
+{
+    TIsmCalcProject p;
+    TfrmIsmCalculate w;
+    w.SetFireModel(p.Model());
+    w.acCalculate->trigger();
+    TRunControl &first = w.RunControl();
+    EXPECT_FALSE(first.StopRequested());
+    w.SetRunning();
+    w.acStop->trigger();
+    EXPECT_TRUE(first.StopRequested());
+    EXPECT_TRUE(w.RunControl().StopRequested());
+    w.SetIdle();
+    w.acCalculate->trigger();
+    EXPECT_FALSE(w.RunControl().StopRequested());
 }
 
 TEST(IsmCalculate, InvalidOptionsStopTheRunWithTheFormsMessage)

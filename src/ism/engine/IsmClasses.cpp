@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 
@@ -152,6 +153,18 @@ bool WalkLine(const QPoint &AP1, const QPoint &AP2, const TIsmPointProc &AProc, 
 
 // ---- Map ------------------------------------------------------------------------------------
 
+namespace {
+
+// Marks are unique over all grids, so a grid assigned from another never shows an earlier mark of
+// its own.
+std::uint64_t IsmNextLayoutMark()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
 TIsmMap::TIsmMap(int AWidth, int AHeight) : TIsmMap(TIsmRect{0, 0, AWidth, AHeight}) {}
 
 TIsmMap::TIsmMap(const TIsmRect &ALocation)
@@ -161,6 +174,7 @@ TIsmMap::TIsmMap(const TIsmRect &ALocation)
     FWidth = r.Right - r.Left + 1;
     FHeight = r.Bottom - r.Top + 1;
     FCells.assign(std::size_t(FWidth) * std::size_t(FHeight), TIsmCell{});
+    FLayoutMark = IsmNextLayoutMark();
 }
 
 void TIsmMap::SetSize(int ANewWidth, int ANewHeight)
@@ -173,6 +187,7 @@ void TIsmMap::SetSize(int ANewWidth, int ANewHeight)
         for (int y = 0; y < std::min(FHeight, ANewHeight); ++y)
             cells[std::size_t(x) * std::size_t(ANewHeight) + std::size_t(y)] = FCells[Index(x, y)];
     FCells.swap(cells);
+    FLayoutMark = IsmNextLayoutMark();
     if (!FPersonAt.empty()) {
         std::vector<TIsmPerson *> persons(std::size_t(ANewWidth) * std::size_t(ANewHeight), nullptr);
         FOccupied = 0;
@@ -194,6 +209,7 @@ void TIsmMap::Clear(std::uint16_t AZoneIndex)
 {
     for (TIsmCell &c : FCells)
         c.SetZoneIndex(AZoneIndex);
+    FLayoutMark = IsmNextLayoutMark();
 }
 
 void TIsmMap::CheckIndex(int AX, int AY) const
@@ -214,12 +230,14 @@ void TIsmMap::SetItems(int AX, int AY, TIsmCell ACell)
 {
     CheckIndex(AX, AY);
     Cell(AX, AY) = ACell;
+    FLayoutMark = IsmNextLayoutMark();
 }
 
 void TIsmMap::SetClearance(int AX, int AY, TIsmClearance AValue)
 {
     CheckIndex(AX, AY);
     Cell(AX, AY).SetClearance(AValue);
+    FLayoutMark = IsmNextLayoutMark();
 }
 
 void TIsmMap::SetPatencyClearance(int AX, int AY, TIsmClearance AValue)
@@ -232,6 +250,7 @@ void TIsmMap::SetZoneIndex(int AX, int AY, std::uint16_t AValue)
 {
     CheckIndex(AX, AY);
     Cell(AX, AY).SetZoneIndex(AValue);
+    FLayoutMark = IsmNextLayoutMark();
 }
 
 bool TIsmMap::Patency(int AX, int AY) const
@@ -259,6 +278,7 @@ void TIsmMap::CalcClearance(int AMinX, int AMinY, int AMaxX, int AMaxY, bool ACl
     AMaxX = std::min(AMaxX, FWidth - 1);
     AMaxY = std::min(AMaxY, FHeight - 1);
     const TIsmRect required = ARequiredPerson ? ARequiredPerson->Bounds() : TIsmRect{};
+    FLayoutMark = IsmNextLayoutMark();
     for (int x = AMaxX; x >= AMinX; --x) {
         for (int y = AMaxY; y >= AMinY; --y) {
             TIsmCell &c = Cell(x, y);
@@ -297,6 +317,7 @@ void TIsmMap::AdjustClearance(int AMinClearance, const TIsmZoneIndexes &AExclZon
 {
     if (AMinClearance == 0)
         return;
+    FLayoutMark = IsmNextLayoutMark();
     for (int x = 0; x < FWidth; ++x) {
         for (int y = 0; y < FHeight; ++y) {
             TIsmCell &c = Cell(x, y);
@@ -372,6 +393,7 @@ bool TIsmMap::CopyPatencyWindow(const TIsmRect &ARect, const TIsmRect &AFree, co
     AWindow.FWidth = w;
     AWindow.FHeight = h;
     AWindow.FCells.resize(std::size_t(w) * std::size_t(h));
+    AWindow.FLayoutMark = IsmNextLayoutMark();
     AWindow.FPersonAt.clear();
     AWindow.FOccupied = 0;
     for (int i = ew - 1; i >= 0; --i) {

@@ -229,6 +229,9 @@ public:
     static bool PointInLine(const QPoint &AP1, const QPoint &AP2, const QPoint &AP);
 
     int OccupiedCount() const { return FOccupied; }
+    // Moves on with every change of a zone or a clearance (not of a patency): a track searched
+    // without crowding holds while it stays the same.
+    std::uint64_t LayoutMark() const { return FLayoutMark; }
 
     // The cells of ARect (inside the grid) copied into AWindow, which takes its size, with the
     // patency clearance worked out afresh from who stands where, without changing this grid: the
@@ -278,6 +281,7 @@ private:
     // first person is placed. A dense array: the step loop asks for every cell a person crosses.
     std::vector<TIsmPerson *> FPersonAt;
     int FOccupied = 0;
+    std::uint64_t FLayoutMark = 0;
     std::vector<std::uint64_t> FBlockMarks; // column first, blocks of 8 x 8 cells
     int FBlockRows = 0;
     std::uint64_t FChangeMark = 0;

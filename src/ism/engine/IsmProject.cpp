@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/misc.h"
+#include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "ism/engine/AStar.h"
 
@@ -277,6 +278,7 @@ void TIsmProject::SetMap(std::unique_ptr<TIsmMap> AMap)
     QV_CHECK(AMap);
     FMap = std::move(AMap);
     FDistanceFields.clear();
+    FKnownTracks.clear();
     FDetourMemos.clear();
 }
 
@@ -285,6 +287,9 @@ bool TIsmProject::Log(const QString &AText, int APersonIndex)
     bool stop = FNeedStop;
     if (OnLog)
         OnLog(this, AText, APersonIndex, stop);
+    // A stop asked of the run meanwhile, from the log event or from another thread.
+    if (FRunControl && FRunControl->StopRequested())
+        stop = true;
     FNeedStop = FNeedStop || stop;
     return !FNeedStop;
 }
@@ -408,6 +413,26 @@ bool TIsmProject::SearchTrack(const TIsmMap &AMap, const TIsmPerson *APerson, co
     return true;
 }
 
+std::size_t TIsmProject::TTrackKeyHash::operator()(const TTrackKey &AKey) const
+{
+    std::uint64_t h = std::uint32_t(AKey.Start.x());
+    h = h * 1000003u + std::uint32_t(AKey.Start.y());
+    h = h * 1000003u + std::uint32_t(AKey.Size) * 2u + (AKey.NeedRamp ? 1u : 0u);
+    h = h * 1000003u + std::uint32_t(AKey.Ends);
+    return std::size_t(h ^ (h >> 29));
+}
+
+TIsmProject::TTrackKey TIsmProject::TrackKeyOf(const TIsmPerson *APerson)
+{
+    const TPointList &ends = APerson->EndPointList();
+    int e = 0;
+    while (e < int(FKnownEnds.size()) && !(FKnownEnds[std::size_t(e)] == ends))
+        ++e;
+    if (e == int(FKnownEnds.size()))
+        FKnownEnds.push_back(ends);
+    return TTrackKey{APerson->CurrentPos(), APerson->Size(), APerson->NeedRamp(), e};
+}
+
 bool TIsmProject::CalcTrack()
 {
     if (FPersonList.Prepared())
@@ -426,13 +451,53 @@ bool TIsmProject::CalcTrack()
             continue;
         FDistanceFields.emplace_back(ends, TAStar::WholeGridDistanceField(FMap.get(), ends));
     }
+    // A search is deterministic: a person whose search would read the same gets the track found
+    // before, kept from an earlier call or searched by an earlier person of this one.
+    if (FKnownTracksMark != FMap->LayoutMark()) {
+        FKnownTracks.clear();
+        FKnownTracksMark = FMap->LayoutMark();
+    }
+    const int n = int(todo.size());
+    std::vector<TTrackKey> keys(static_cast<std::size_t>(n));
+    std::vector<const TPointList *> known(std::size_t(n), nullptr);
+    std::vector<int> first(std::size_t(n), -1); // an earlier person of this call with the same key
+    std::vector<char> repeated(std::size_t(n), 0);
+    {
+        std::unordered_map<TTrackKey, int, TTrackKeyHash> firstOf;
+        for (int i = 0; i < n; ++i) {
+            keys[std::size_t(i)] = TrackKeyOf(todo[std::size_t(i)]);
+            const auto it = FKnownTracks.find(keys[std::size_t(i)]);
+            if (it != FKnownTracks.end() && it->second.Kept) {
+                known[std::size_t(i)] = &it->second.Track;
+                continue;
+            }
+            const auto [at, added] = firstOf.emplace(keys[std::size_t(i)], i);
+            if (!added) {
+                first[std::size_t(i)] = at->second;
+                repeated[std::size_t(at->second)] = 1;
+            }
+        }
+    }
+    std::unique_ptr<std::atomic<bool>[]> searched(new std::atomic<bool>[std::size_t(n)]);
+    for (int i = 0; i < n; ++i)
+        searched[std::size_t(i)].store(false, std::memory_order_relaxed);
     std::atomic<int> notFound{0};
     std::mutex lock;
     std::vector<const TIsmPerson *> lost;
-    const int n = int(todo.size());
     IsmParallelFor(n, std::max(n / 20, 10), FThreadCount, [&](int i) {
         TIsmPerson *p = todo[std::size_t(i)];
-        CalcTrackForPerson(p, false);
+        const int f = first[std::size_t(i)];
+        if (known[std::size_t(i)]) {
+            p->Track() = *known[std::size_t(i)];
+            p->SetCurrentPosIndex(0);
+        } else if (f >= 0 && searched[std::size_t(f)].load(std::memory_order_acquire)) {
+            p->Track() = todo[std::size_t(f)]->Track();
+            p->SetCurrentPosIndex(0);
+        } else {
+            // The first of its key, or the first one's search is still under way on another thread.
+            CalcTrackForPerson(p, false);
+            searched[std::size_t(i)].store(true, std::memory_order_release);
+        }
         p->SetPrepared(true);
         if (!p->TrackEmpty())
             return true;
@@ -441,6 +506,15 @@ bool TIsmProject::CalcTrack()
         lost.push_back(p);
         return false;
     });
+    for (int i = 0; i < n; ++i) {
+        if (known[std::size_t(i)] || first[std::size_t(i)] >= 0 || !searched[std::size_t(i)].load())
+            continue;
+        const auto [it, added] = FKnownTracks.try_emplace(keys[std::size_t(i)]);
+        if (!added || repeated[std::size_t(i)]) {
+            it->second.Kept = true;
+            it->second.Track = todo[std::size_t(i)]->Track();
+        }
+    }
     // The messages of the workers are logged here, on the level's own thread, in list order.
     std::sort(lost.begin(), lost.end(),
               [&](const TIsmPerson *a, const TIsmPerson *b) { return PersonIndex(a) < PersonIndex(b); });
@@ -557,6 +631,12 @@ bool TIsmProject::Calculate(int AToStepIndex)
     FNeedContinue = true;
     while (!FNeedStop && GetNeedContinue() && (AToStepIndex < 0 || FStepIndex < AToStepIndex || repeat)) {
         if (newStep) {
+            if (FRunControl) {
+                TProgressData progress;
+                progress.Iteration = FStepIndex + 1;
+                progress.ModelTimeSeconds = FStepIndex + 1;
+                FRunControl->ReportProgress(progress);
+            }
             Log(QStringLiteral("Новая итерация"));
             CloseRooms(FStepIndex + 1);
         } else {
@@ -2020,9 +2100,17 @@ bool TIsmProject::TryDetours(const std::vector<TIsmPerson *> &AActive)
 
 // ---- List of levels ---------------------------------------------------------------------------
 
+void TIsmProjectList::SetRunControl(TRunControl *AControl)
+{
+    FRunControl = AControl;
+    for (const auto &level : FItems)
+        level->SetRunControl(AControl);
+}
+
 void TIsmProjectList::Add(std::unique_ptr<TIsmProject> AIsm)
 {
     QV_CHECK(AIsm);
+    AIsm->SetRunControl(FRunControl);
     if (!FItems.empty()) {
         TIsmProject *last = FItems.back().get();
         if (AIsm->IsStairUp()) {

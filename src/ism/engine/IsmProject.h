@@ -23,6 +23,10 @@
 // with a ghost or in a ring of two or three. `SetVisitEveryone` turns this off, and a test checks
 // that both give the same run. A person's last detour is taken again without a search while its
 // track is the same and nobody came or went in the cells that search read (`TAStar::ReadBounds`).
+// A track searched without crowding over the whole grid depends only on the start, the square,
+// the ramp need, the end cells and the grid's zones and clearances: one searched for two persons
+// (persons come down a flight onto the same few cells) is kept and handed to the later ones
+// while the grid's layout mark (`TIsmMap::LayoutMark`) stays the same.
 #include "ism/engine/IsmClasses.h"
 #include "ism/engine/IsmConstants.h"
 
@@ -35,6 +39,7 @@
 #include <vector>
 
 class TIsmProject;
+class TRunControl;
 
 using TIsmLogEvent =
     std::function<void(TIsmProject *Sender, const QString &AText, int APersonIndex, bool &ANeedStop)>;
@@ -97,6 +102,12 @@ public:
     TIsmNeedCalcEvent OnNeedCalc;
     TIsmPrepareEvent OnPrepare;
     TIsmPersonExitEvent OnPersonExit;
+
+    // The run the level belongs to (not owned; nullptr for none). A stop asked of it is taken at
+    // the level's next log line, as a stop set by the log event is, and the start of every step
+    // is reported to it as progress (the step's index as iteration and modelled seconds).
+    TRunControl *RunControl() const { return FRunControl; }
+    void SetRunControl(TRunControl *AControl) { FRunControl = AControl; }
 
     bool Log(const QString &AText, int APersonIndex = -1);
     void CalcClearance();
@@ -310,12 +321,37 @@ private:
     int FFloor;
     int FLevel;
     bool FNeedStop = false;
+    TRunControl *FRunControl = nullptr;
     bool FNeedContinue = false;
     bool FNeedNextLevel = false;
     int FThreadCount = 0;
     // Estimate fields of whole-grid track searches, one per distinct end-cell list; built before
     // the parallel track searches and only read during them.
     std::vector<std::pair<TPointList, std::vector<int>>> FDistanceFields;
+    // What a whole-grid track search without crowding depends on: the start, the person's square
+    // and ramp need, and its end cells (an index into FKnownEnds); the grid's zones and
+    // clearances are the same while its layout mark is FKnownTracksMark.
+    struct TTrackKey {
+        QPoint Start;
+        int Size = 0;
+        bool NeedRamp = false;
+        int Ends = 0;
+        friend bool operator==(const TTrackKey &, const TTrackKey &) = default;
+    };
+    struct TTrackKeyHash {
+        std::size_t operator()(const TTrackKey &AKey) const;
+    };
+    // A key searched once (Kept False) or more often, with the track then kept. Persons coming
+    // down a flight arrive on the same few cells, so their tracks are searched once per cell;
+    // keeping only what was asked for twice spares the memory of the many tracks asked for once.
+    struct TKnownTrack {
+        bool Kept = false;
+        TPointList Track;
+    };
+    TTrackKey TrackKeyOf(const TIsmPerson *APerson);
+    std::vector<TPointList> FKnownEnds;
+    std::unordered_map<TTrackKey, TKnownTrack, TTrackKeyHash> FKnownTracks;
+    std::uint64_t FKnownTracksMark = 0;
     // Persons that left the level stay allocated until the level goes: histories of others name
     // them as ghosts, and the map may still point at them.
     std::vector<std::unique_ptr<TIsmPerson>> FLeftPersons;
@@ -363,6 +399,9 @@ public:
     TIsmPersonExitEvent OnPersonExit;
     TIsmLogEvent OnLog;
 
+    // The run of every level, those added later included (not owned; nullptr for none).
+    void SetRunControl(TRunControl *AControl);
+
     void Add(std::unique_ptr<TIsmProject> AIsm);
     int Count() const { return int(FItems.size()); }
     TIsmProject *operator[](int AIndex) const { return FItems[std::size_t(AIndex)].get(); }
@@ -373,4 +412,5 @@ private:
     void RemoveLevel(TIsmProject *AIsm);
 
     std::vector<std::unique_ptr<TIsmProject>> FItems;
+    TRunControl *FRunControl = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/WaitCursor.h"
+#include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "base/ui/DlgUtils.h"
 #include "fire/ui/ChartView.h"
@@ -74,7 +75,8 @@ QVBoxLayout *IsmCalcPageLayout(QWidget *APage)
 
 TfrmIsmCalculate::TfrmIsmCalculate(QWidget *AOwner)
     : QWidget(AOwner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      FRunControl(std::make_unique<TRunControl>())
 {
     setObjectName(QStringLiteral("frmIsmCalculate"));
     setWindowTitle(QStringLiteral("Расчет эвакуации"));
@@ -177,6 +179,11 @@ TfrmIsmCalculate::TfrmIsmCalculate(QWidget *AOwner)
 }
 
 TfrmIsmCalculate::~TfrmIsmCalculate() = default;
+
+void TfrmIsmCalculate::acStopExecute()
+{
+    FRunControl->Stop();
+}
 
 bool TfrmIsmCalculate::HasResults() const
 {
@@ -313,6 +320,7 @@ void TfrmIsmCalculate::acCalculateExecute()
         return;
     // The simulation cannot be started from here. The stored results are kept: nothing could
     // compute them again, and clearing them would lose them with the next save.
+    FRunControl = std::make_unique<TRunControl>();
     SetRunning();
     bool saved = false;
     try {

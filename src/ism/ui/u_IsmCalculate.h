@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -24,6 +25,7 @@ class TFireModel;
 class TGraphicXQ;
 class TIsmOptionsForm;
 class TIsmReportParams;
+class TRunControl;
 
 // The window's message boxes and the opening of a written report; unset, a message box is shown
 // and the report opens with the desktop's program. Tests replace them.
@@ -62,7 +64,10 @@ public:
     void ShowResult();
 
     void acCalculateExecute();
-    void acStopExecute() { FNeedStop = true; }
+    // Asks the run of the window to stop; every run command starts with a fresh run control.
+    void acStopExecute();
+    // The run control of the current or last run command, for the simulation to follow.
+    TRunControl &RunControl() const { return *FRunControl; }
     void acReportExecute();
 
     // Report options of the assessment project (not owned); nullptr: the report's defaults.
@@ -107,7 +112,7 @@ private:
 
     TFireModel *FFireModel = nullptr;
     TGraphicXQ *FXq = nullptr;
-    bool FNeedStop = false;
+    std::unique_ptr<TRunControl> FRunControl;
     TChartModel FDinamicChart, FDensityChart;
     // 1 once the page's chart is built, 0 when it must be rebuilt.
     int FDinamicTag = 0, FDensityTag = 0;

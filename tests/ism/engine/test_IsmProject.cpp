@@ -3,6 +3,7 @@
 // chaining of the levels of a building.
 #include "IsmTestLevel.h"
 
+#include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "ism/engine/AStar.h"
 
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -461,6 +463,63 @@ TEST(IsmProject, ALogSinkStopsTheRun)
     ASSERT_EQ(t.Exits.size(), 2u); // handed over where they stand
     EXPECT_FALSE(t.Exits[0].InEnd || t.Exits[1].InEnd);
     EXPECT_FALSE(t.Level->Calculate(-1)); // a stopped level stays stopped
+}
+
+TEST(IsmProject, TheRunControlStopsTheRunAsTheLogSinkDoes)
+{
+    // Stopped at the second step by the log sink, by the run's control from the log event, and
+    // by the control from another thread while the step starts: the same persons handed over at
+    // the same cells, and the control saw every step start.
+    enum TWay { wySink, wyControl, wyOtherThread };
+    std::vector<std::pair<int, QPoint>> handed[3];
+    for (const TWay way : {wySink, wyControl, wyOtherThread}) {
+        SCOPED_TRACE(int(way));
+        TRunControl control;
+        TIsmTestLevel t(IsmCorridorRows);
+        ASSERT_TRUE(t.Walker(0, QPoint(1, 1)));
+        ASSERT_TRUE(t.Walker(1, QPoint(2, 1)));
+        if (way != wySink)
+            t.Level->SetRunControl(&control);
+        std::vector<int> steps;
+        t.Level->OnLog = [&](TIsmProject *, const QString &AText, int, bool &AStop) {
+            t.Log << AText;
+            if (AText != QStringLiteral("Новая итерация"))
+                return;
+            steps.push_back(control.Progress().Iteration);
+            if (steps.size() < 2)
+                return;
+            if (way == wySink)
+                AStop = true;
+            else if (way == wyControl)
+                control.Stop();
+            else
+                std::thread([&] { control.Stop(); }).join();
+        };
+        EXPECT_FALSE(t.Level->Calculate(-1));
+        EXPECT_TRUE(t.Level->NeedStop());
+        EXPECT_EQ(t.CountLog("Расчет завершен"), 0);
+        for (const TIsmExitRecord &e : t.Exits) {
+            EXPECT_FALSE(e.InEnd);
+            handed[way].emplace_back(e.XqIndex, QPoint(e.Points.last().X, e.Points.last().Y));
+        }
+        EXPECT_EQ(handed[way].size(), 2u);
+        if (way != wySink) {
+            EXPECT_EQ(steps, (std::vector<int>{0, 1}));
+            EXPECT_EQ(control.Progress().ModelTimeSeconds, 1);
+        }
+        EXPECT_FALSE(t.Level->Calculate(-1)); // a stopped level stays stopped
+    }
+    EXPECT_EQ(handed[wyControl], handed[wySink]);
+    EXPECT_EQ(handed[wyOtherThread], handed[wySink]);
+
+    // The list's control reaches the levels added before and after it was set.
+    TRunControl control;
+    TIsmProjectList list;
+    list.Add(std::make_unique<TIsmProject>(1, 0, false));
+    list.SetRunControl(&control);
+    list.Add(std::make_unique<TIsmProject>(2, 0, false));
+    EXPECT_EQ(list[0]->RunControl(), &control);
+    EXPECT_EQ(list[1]->RunControl(), &control);
 }
 
 TEST(IsmProject, PlacementConflictFailsThePreparation)

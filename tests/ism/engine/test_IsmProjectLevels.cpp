@@ -156,3 +156,49 @@ TEST(IsmProjectLevels, PlaceUnderAPersonOnAFlightStaysClear)
     ASSERT_TRUE(second);
     EXPECT_EQ(lower.Level->PersonAtPoint(QPoint(8, 2)), below);
 }
+
+// Persons arriving one after another on the same cell, as they do at the foot of a flight: the
+// track searched for the first ones serves the next only while the grid stays as it was.
+TEST(IsmProjectLevels, TrackOfAnArrivalCellServesTheNextArrivalsUntilTheGridChanges)
+{
+    TIsmTestLevel t({
+        QStringLiteral("##########"),
+        QStringLiteral("s........#"),
+        QStringLiteral("s........#"),
+        QStringLiteral("s........#"),
+        QStringLiteral("##########"),
+    });
+    const QPoint cell(8, 2);
+    auto arrive = [&](int AIndex) {
+        TIsmPerson *p = t.Walker(AIndex, cell);
+        EXPECT_TRUE(p);
+        EXPECT_TRUE(t.Level->CalcTrack());
+        return p ? p->Track() : TPointList{};
+    };
+    const TPointList first = arrive(0);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.first(), cell);
+    EXPECT_EQ(first.last().x(), 0);
+    EXPECT_TRUE(first.contains(QPoint(4, 2)));
+    EXPECT_EQ(arrive(1), first);
+    EXPECT_EQ(arrive(2), first);
+
+    // A wall across the row the track follows: the next arrival walks round it.
+    t.Level->Map().SetZoneIndex(4, 1, IsmZone::Wall);
+    t.Level->Map().SetZoneIndex(4, 2, IsmZone::Wall);
+    t.Level->Map().CalcClearance(true);
+    const TPointList round = arrive(3);
+    ASSERT_FALSE(round.isEmpty());
+    EXPECT_EQ(round.last().x(), 0);
+    for (const QPoint &c : round)
+        EXPECT_NE(t.Level->Map().ZoneIndex(c.x(), c.y()), IsmZone::Wall) << c.x() << "," << c.y();
+    EXPECT_TRUE(round.contains(QPoint(4, 3)));
+    // Two arriving in one go get the same new way.
+    TIsmPerson *a = t.Walker(4, cell);
+    TIsmPerson *b = t.Walker(5, cell);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(t.Level->CalcTrack());
+    EXPECT_EQ(a->Track(), round);
+    EXPECT_EQ(b->Track(), round);
+    EXPECT_EQ(t.CountLog("Расчет пути для человека"), 0);
+}
