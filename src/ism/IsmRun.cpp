@@ -65,6 +65,7 @@ bool TIsmRun::Execute()
     };
     if (list.Count() == 0)
         return false;
+    list.SetRunControl(RunControl);
     const bool ok = list.Calculate();
     for (int i = 0; i < persons.Count(); ++i)
         FPersonSteps += persons.GetItem(i)->History().size();

@@ -11,6 +11,7 @@
 #include <functional>
 
 class TGraphicXQ;
+class TRunControl;
 
 class TIsmRun {
 public:
@@ -22,6 +23,9 @@ public:
     bool KeepLog = true;
     // Every log line; setting AStop ends the run.
     std::function<void(const QString &AText, bool &AStop)> OnLog;
+    // The run's stop and progress, as for every long job of the program; none when empty. A stop
+    // asked of it ends the run at the next log line, as AStop does.
+    TRunControl *RunControl = nullptr;
 
     TIsmConverter &Converter() { return FConverter; }
     const QStringList &Log() const { return FLog; }

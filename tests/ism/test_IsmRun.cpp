@@ -2,6 +2,7 @@
 // the log, stopping, and independence from the number of threads.
 #include "IsmConverterPlan.h"
 
+#include "base/u_BackgroundRun.h"
 #include "ism/IsmRun.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,19 @@ TEST(IsmRun, EmptyPlanAndStop)
     };
     EXPECT_FALSE(stopped.Execute());
     EXPECT_EQ(stopped.ExitCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(f.Plan->PersonList().GetItem(i)->State(), psStoped) << i;
+
+    // The same stop asked of the run's control, as the program's stop command does.
+    TRunControl control;
+    TIsmRun controlled(f.Plan.get(), 10);
+    controlled.RunControl = &control;
+    controlled.OnLog = [&control](const QString &AText, bool &) {
+        if (AText.startsWith(QStringLiteral("Движение человека")))
+            control.Stop();
+    };
+    EXPECT_FALSE(controlled.Execute());
+    EXPECT_EQ(controlled.ExitCount(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(f.Plan->PersonList().GetItem(i)->State(), psStoped) << i;
 }
