@@ -687,7 +687,7 @@ void QuitProgram()
     CurrentStep() = QStringLiteral("выход из программы");
     TModalScript::Instance().TakeUnused();
     if (QMainWindow *main = MainWindow(); main && main->isVisible()) {
-        TModalScript::Instance().Expect(QStringLiteral("Сохранить"),
+        TModalScript::Instance().Expect(QStringLiteral("охранить"),
                                         [](TForm &f) { f.Press(QStringLiteral("Нет")); });
         MenuCommand({QStringLiteral("Файл"), QStringLiteral("Выход")});
         Settle(100);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -108,6 +109,35 @@ void Tick(QWidget *AWindow, const QString &ACaption, bool AOn)
         }
     ADD_FAILURE() << "шаг «" << CurrentStep().toStdString() << "»: нет флажка «" << ACaption.toStdString()
                   << "»";
+}
+
+void ClickRadio(QWidget *AWindow, const QString &ACaption)
+{
+    for (QRadioButton *r : AWindow->findChildren<QRadioButton *>())
+        if (r->isVisible() && Plain(r->text()).startsWith(ACaption)) {
+            QTest::mouseClick(r, Qt::LeftButton, Qt::NoModifier, QPoint(6, r->height() / 2));
+            EXPECT_TRUE(r->isChecked()) << ACaption.toStdString();
+            return;
+        }
+    ADD_FAILURE() << "шаг «" << CurrentStep().toStdString() << "»: нет переключателя «"
+                  << ACaption.toStdString() << "»";
+}
+
+// The tab whose caption contains AText (a scenario's tab carries its number and short name).
+bool OpenTabWith(QWidget *AWindow, const QString &AText)
+{
+    for (QTabBar *bar : AWindow->findChildren<QTabBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        for (int i = 0; i < bar->count(); ++i)
+            if (Plain(bar->tabText(i)).contains(AText) && bar->isTabVisible(i)) {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+                return true;
+            }
+    }
+    ADD_FAILURE() << "шаг «" << CurrentStep().toStdString() << "»: нет вкладки со словами «"
+                  << AText.toStdString() << "»";
+    return false;
 }
 
 QString DocumentsFile(const QString &AName)
@@ -421,6 +451,20 @@ void EvacuationNetwork(const QString &AScenario)
         Click(PlanArea(), OnPlan(QPoint(150, 400)));
         Click(PlanArea(), QPoint(700, 600), Qt::RightButton);
         ToolButton(QStringLiteral("act_EditCancel"));
+        // A new segment has no length yet: the user gives its length and width in its own window
+        // (the scale makes its 200 points 10 m).
+        Answer(QStringLiteral("Участок"), [=](TForm &f) {
+            f.Type(QStringLiteral("Длина, м:"), QStringLiteral("10"));
+            f.Type(QStringLiteral("Ширина, м:"), QStringLiteral("1,2"));
+            f.Press(QStringLiteral("Принять"));
+        });
+        // The segment is opened from the scenario's branch of the tree, as the entrance below.
+        QTreeWidgetItem *areas = NodeUnder(TreeItem(AScenario), QStringLiteral("Участки (1)"));
+        ASSERT_NE(areas, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+        ASSERT_GT(areas->childCount(), 0);
+        Tree()->scrollToItem(areas->child(0));
+        DoubleClick(TreeArea(), Tree()->visualItemRect(areas->child(0)).center());
+        Settle(100);
         Answer(QStringLiteral("Узел"), [=](TForm &f) {
             f.Type(QStringLiteral("Количество человек:"), QStringLiteral("40"));
             f.Press(QStringLiteral("ОК|OK|Принять"));
@@ -444,6 +488,19 @@ QString FlowCalculation()
         // Saved first, as the program recommends before a calculation.
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
         Answer(QStringLiteral("Расчет времени эвакуации"), [&shown](TForm &f) {
+            // The check of the network is what the user reads when the button stays disabled.
+            QAbstractButton *calc = f.Button(QStringLiteral("Рассчитать"));
+            ASSERT_NE(calc, nullptr);
+            if (!WaitFor([calc] { return calc->isEnabled(); }, 2000)) {
+                QString check;
+                for (QPlainTextEdit *t : f.Widget()->findChildren<QPlainTextEdit *>())
+                    check += t->toPlainText();
+                for (QTextEdit *t : f.Widget()->findChildren<QTextEdit *>())
+                    check += t->toPlainText();
+                ADD_FAILURE() << "«Рассчитать» недоступна; проверка сети: " << check.toStdString();
+                f.Press(QStringLiteral("Отмена"));
+                return;
+            }
             f.Press(QStringLiteral("Рассчитать"));
             QString result;
             WaitFor(
@@ -477,6 +534,9 @@ QString GenerateSummaryReport(TForm &ADialog, const QString &AProjectFile, QStri
         ABoxes << box.Text();
         box.Press(QStringLiteral("Закрыть"));
     });
+    // The title data are left empty: the report says "нет данных" there, as the program offers.
+    TModalScript::Instance().Expect(QStringLiteral("Незаполненные данные"),
+                                    [](TForm &box) { box.Press(QStringLiteral("Да|Yes")); });
     QAbstractButton *create = ADialog.Button(QStringLiteral("Создать отчет"));
     EXPECT_NE(create, nullptr);
     if (!create)
@@ -555,13 +615,14 @@ TEST_F(TUserWalk, PublicBuildingUpToEvacuationNetwork)
                          QStringLiteral("Пожар в зале"));
 }
 
-// Not yet run by default: the walk does not yet get through the flow calculation (its window's
-// "Рассчитать" is not found enabled) and what follows. Run with --gtest_also_run_disabled_tests.
-TEST_F(TUserWalk, DISABLED_PublicBuilding)
+// The whole job for the public building: on to the flow calculation, the risk with the working
+// hours set, and the summary report that carries the fire room, the evacuation time and the risk.
+TEST_F(TUserWalk, PublicBuilding)
 {
     const QString room = QStringLiteral("Зал заседаний");
+    const QString scenario = QStringLiteral("Пожар в зале");
     const QString file = DocumentsFile(QStringLiteral("Общественное здание.fmt"));
-    PublicBuildingToFire(room, file, QStringLiteral("Пожар в зале"));
+    PublicBuildingToFire(room, file, scenario);
     const QString evacuationTime = FlowCalculation();
     QString riskText, riskShown;
     Step(QStringLiteral("страница риска: ненулевой риск при заданном времени работы"), [&] {
@@ -573,6 +634,11 @@ TEST_F(TUserWalk, DISABLED_PublicBuilding)
             ASSERT_GE(times.size(), 2) << "нет полей «Время работы:»";
             f.TypeInto(times[0], QStringLiteral("08:00"));
             f.TypeInto(times[1], QStringLiteral("20:00"));
+            // The fire frequency of the building: no statistics, the standard value.
+            OpenTab(f.Widget(), QStringLiteral("Исходные данные"));
+            OpenTabWith(f.Widget(), scenario);
+            OpenTab(f.Widget(), QStringLiteral("Расчет рисков"));
+            ClickRadio(f.Widget(), QStringLiteral("Статистическая информация отсутствует"));
             Answer(QStringLiteral("Индивидуальный пожарный риск"), [&](TForm &box) {
                 for (QTextEdit *t : box.Widget()->findChildren<QTextEdit *>())
                     riskText += t->toPlainText();
@@ -587,7 +653,14 @@ TEST_F(TUserWalk, DISABLED_PublicBuilding)
         ASSERT_FALSE(shown.isEmpty()) << riskText.toStdString();
         EXPECT_NE(QString(shown).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.0)
             << riskText.toStdString();
-        riskShown = shown;
+        // The scenario's own value, rounded as the report prints it: "5,18 * 10-6" there, "5,18·10-6"
+        // in the report.
+        const QRegularExpressionMatch m =
+            QRegularExpression(QRegularExpression::escape(scenario + QStringLiteral(":")) +
+                               QStringLiteral("\\s*([0-9]+(?:,[0-9]+)?)\\s*\\*\\s*10([+-]?[0-9]+)"))
+                .match(riskText);
+        ASSERT_TRUE(m.hasMatch()) << riskText.toStdString();
+        riskShown = m.captured(1) + QStringLiteral("·10") + m.captured(2);
     });
 
     QString docx;
@@ -631,17 +704,6 @@ QAbstractButton *LowestButton(QWidget *AWindow, const QString &ACaption)
     return best;
 }
 
-void ClickRadio(QWidget *AWindow, const QString &ACaption)
-{
-    for (QRadioButton *r : AWindow->findChildren<QRadioButton *>())
-        if (r->isVisible() && Plain(r->text()).startsWith(ACaption)) {
-            QTest::mouseClick(r, Qt::LeftButton, Qt::NoModifier, QPoint(6, r->height() / 2));
-            EXPECT_TRUE(r->isChecked()) << ACaption.toStdString();
-            return;
-        }
-    ADD_FAILURE() << "шаг «" << CurrentStep().toStdString() << "»: нет переключателя «"
-                  << ACaption.toStdString() << "»";
-}
 
 // The production building's source data in the open summary dialog: class, groups and posts,
 // room hours, the exit probability for all rooms and the fire-protection systems.
