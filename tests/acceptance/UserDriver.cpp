@@ -583,7 +583,8 @@ namespace {
 void Activate(QWidget *AWidget)
 {
     QWidget *top = AWidget->window();
-    if (!top->isActiveWindow() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!top->isActiveWindow() && (!modal || modal == top) && !QApplication::activePopupWidget()) {
         top->activateWindow();
         (void)QTest::qWaitForWindowActive(top, 2000);
     }
@@ -819,6 +820,8 @@ bool EditCell(QTableView *AGrid, int ARow, const QString &AHeader, const QString
         ADD_FAILURE() << StepText() << ": нет ячейки «" << AHeader.toStdString() << "» в строке " << ARow;
         return false;
     }
+    // The click makes the grid's window the active one again (a message box may just have closed).
+    Activate(AGrid);
     const QModelIndex index = AGrid->model()->index(ARow, col);
     AGrid->scrollTo(index);
     const QPoint at = AGrid->visualRect(index).center();

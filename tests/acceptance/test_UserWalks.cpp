@@ -182,7 +182,7 @@ void NewProject()
 {
     Step(QStringLiteral("новый проект"), [&] {
         RoomsCorner = DrawnCorner;
-        Answer(QStringLiteral("Сохранить"), [=](TForm &f) { f.Press(QStringLiteral("Нет")); });
+        Answer(QStringLiteral("охранить"), [=](TForm &f) { f.Press(QStringLiteral("Нет")); });
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
         TModalScript::Instance().TakeUnused(); // asked only when something was changed
     });
@@ -766,9 +766,11 @@ void FillProductionData(TForm &f)
 
 } // namespace
 
-// Not yet run by default: it meets the same stops as the public building's whole walk, before the
-// summary dialog. Run with --gtest_also_run_disabled_tests.
-TEST_F(TUserWalk, DISABLED_ProductionBuilding)
+// The production building (Ф5.1): groups and posts, room hours, the exit probability for all
+// rooms, fire-protection systems, the risk and the summary report, the summary dialog closed and
+// opened again, the project saved and reopened and the report made again with the scenario's
+// short name.
+TEST_F(TUserWalk, ProductionBuilding)
 {
     CurrentWalk() = QStringLiteral("производственное здание");
     const QString room = QStringLiteral("Цех сборки");
