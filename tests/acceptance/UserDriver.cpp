@@ -602,7 +602,12 @@ void DoubleClick(QWidget *AWidget, QPoint APos)
 {
     Activate(AWidget);
     QTest::mouseMove(AWidget, APos);
+    // As the window system sends it: press and release, then the double click in place of the
+    // second press, and its release (QTest's double click alone brings no press before it).
+    QTest::mousePress(AWidget, Qt::LeftButton, Qt::NoModifier, APos);
+    QTest::mouseRelease(AWidget, Qt::LeftButton, Qt::NoModifier, APos);
     QTest::mouseDClick(AWidget, Qt::LeftButton, Qt::NoModifier, APos);
+    QTest::mouseRelease(AWidget, Qt::LeftButton, Qt::NoModifier, APos);
 }
 
 void MoveMouse(QWidget *AWidget, QPoint APos)

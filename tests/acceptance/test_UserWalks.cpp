@@ -370,7 +370,8 @@ void FireRoomAndLoad(const QString &AFloor, const QString &AScenario, const QStr
             Tick(f.Widget(), QStringLiteral("Очаг пожара"), true);
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        // The scenario's own room: a double click on it in the scenario's branch of the tree.
+        // The scenario's own room: a double click on it in the scenario's branch of the tree (on
+        // the scenario's plan a double click on the room opens nothing).
         QTreeWidgetItem *room = NodeUnder(TreeItem(AScenario), ARoom);
         ASSERT_NE(room, nullptr) << "в ветви сценария нет помещения «" << ARoom.toStdString() << "»";
         Tree()->scrollToItem(room);
@@ -458,25 +459,21 @@ void EvacuationNetwork(const QString &AScenario)
             f.Type(QStringLiteral("Ширина, м:"), QStringLiteral("1,2"));
             f.Press(QStringLiteral("Принять"));
         });
-        // The segment is opened from the scenario's branch of the tree, as the entrance below.
-        QTreeWidgetItem *areas = NodeUnder(TreeItem(AScenario), QStringLiteral("Участки (1)"));
-        ASSERT_NE(areas, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
-        ASSERT_GT(areas->childCount(), 0);
-        Tree()->scrollToItem(areas->child(0));
-        DoubleClick(TreeArea(), Tree()->visualItemRect(areas->child(0)).center());
+        // A double click on the segment's middle on the plan opens it.
+        DoubleClick(PlanArea(), OnPlan(QPoint(150, 300)));
         Settle(100);
+        // The entrance by a double click on it on the plan.
         Answer(QStringLiteral("Узел"), [=](TForm &f) {
             f.Type(QStringLiteral("Количество человек:"), QStringLiteral("40"));
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        // The entrance is opened from the scenario's branch of the tree (a double click on the
-        // node on the scenario's plan opens nothing yet).
+        DoubleClick(PlanArea(), OnPlan(QPoint(150, 200)));
+        Settle(100);
+        // Both are seen in the scenario's branch of the tree.
         QTreeWidgetItem *entrances = NodeUnder(TreeItem(AScenario), QStringLiteral("Входы (1)"));
-        ASSERT_NE(entrances, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
-        QTreeWidgetItem *entrance = NodeUnder(entrances, QStringLiteral("Узел"));
-        ASSERT_NE(entrance, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
-        Tree()->scrollToItem(entrance);
-        DoubleClick(TreeArea(), Tree()->visualItemRect(entrance).center());
+        EXPECT_NE(entrances, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+        EXPECT_NE(NodeUnder(TreeItem(AScenario), QStringLiteral("Участки (1)")), nullptr)
+            << TreeTexts().join(QStringLiteral(" / ")).toStdString();
     });
 }
 
