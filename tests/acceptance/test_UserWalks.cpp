@@ -370,12 +370,14 @@ void FireRoomAndLoad(const QString &AFloor, const QString &AScenario, const QStr
             Tick(f.Widget(), QStringLiteral("Очаг пожара"), true);
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        // The scenario's own room: a double click on it in the scenario's branch of the tree (on
-        // the scenario's plan a double click on the room opens nothing).
-        QTreeWidgetItem *room = NodeUnder(TreeItem(AScenario), ARoom);
-        ASSERT_NE(room, nullptr) << "в ветви сценария нет помещения «" << ARoom.toStdString() << "»";
-        Tree()->scrollToItem(room);
-        DoubleClick(TreeArea(), Tree()->visualItemRect(room).center());
+        // The scenario's own room: a double click on it on the scenario's fire plan (the view of
+        // both plans at once edits nothing by a double click).
+        ASSERT_NE(NodeUnder(TreeItem(AScenario), ARoom), nullptr)
+            << "в ветви сценария нет помещения «" << ARoom.toStdString() << "»";
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewOvindra")));
+        Settle(100);
+        LocateRooms();
+        DoubleClick(PlanArea(), InRoom1());
         Answer(QStringLiteral("Параметры"), [=](TForm &f) {
             OpenTab(f.Widget(), QStringLiteral("Модель пожара"));
             OpenTab(f.Widget(), QStringLiteral("Горючая нагрузка"));
