@@ -703,7 +703,6 @@ QAbstractButton *LowestButton(QWidget *AWindow, const QString &ACaption)
     return best;
 }
 
-
 // The production building's source data in the open summary dialog: class, groups and posts,
 // room hours, the exit probability for all rooms and the fire-protection systems.
 void FillProductionData(TForm &f)
