@@ -583,7 +583,8 @@ namespace {
 void Activate(QWidget *AWidget)
 {
     QWidget *top = AWidget->window();
-    if (!top->isActiveWindow() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!top->isActiveWindow() && (!modal || modal == top) && !QApplication::activePopupWidget()) {
         top->activateWindow();
         (void)QTest::qWaitForWindowActive(top, 2000);
     }
@@ -601,7 +602,12 @@ void DoubleClick(QWidget *AWidget, QPoint APos)
 {
     Activate(AWidget);
     QTest::mouseMove(AWidget, APos);
+    // As the window system sends it: press and release, then the double click in place of the
+    // second press, and its release (QTest's double click alone brings no press before it).
+    QTest::mousePress(AWidget, Qt::LeftButton, Qt::NoModifier, APos);
+    QTest::mouseRelease(AWidget, Qt::LeftButton, Qt::NoModifier, APos);
     QTest::mouseDClick(AWidget, Qt::LeftButton, Qt::NoModifier, APos);
+    QTest::mouseRelease(AWidget, Qt::LeftButton, Qt::NoModifier, APos);
 }
 
 void MoveMouse(QWidget *AWidget, QPoint APos)
@@ -687,7 +693,7 @@ void QuitProgram()
     CurrentStep() = QStringLiteral("выход из программы");
     TModalScript::Instance().TakeUnused();
     if (QMainWindow *main = MainWindow(); main && main->isVisible()) {
-        TModalScript::Instance().Expect(QStringLiteral("Сохранить"),
+        TModalScript::Instance().Expect(QStringLiteral("охранить"),
                                         [](TForm &f) { f.Press(QStringLiteral("Нет")); });
         MenuCommand({QStringLiteral("Файл"), QStringLiteral("Выход")});
         Settle(100);
@@ -819,6 +825,8 @@ bool EditCell(QTableView *AGrid, int ARow, const QString &AHeader, const QString
         ADD_FAILURE() << StepText() << ": нет ячейки «" << AHeader.toStdString() << "» в строке " << ARow;
         return false;
     }
+    // The click makes the grid's window the active one again (a message box may just have closed).
+    Activate(AGrid);
     const QModelIndex index = AGrid->model()->index(ARow, col);
     AGrid->scrollTo(index);
     const QPoint at = AGrid->visualRect(index).center();

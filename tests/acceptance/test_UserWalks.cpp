@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -110,6 +111,35 @@ void Tick(QWidget *AWindow, const QString &ACaption, bool AOn)
                   << "»";
 }
 
+void ClickRadio(QWidget *AWindow, const QString &ACaption)
+{
+    for (QRadioButton *r : AWindow->findChildren<QRadioButton *>())
+        if (r->isVisible() && Plain(r->text()).startsWith(ACaption)) {
+            QTest::mouseClick(r, Qt::LeftButton, Qt::NoModifier, QPoint(6, r->height() / 2));
+            EXPECT_TRUE(r->isChecked()) << ACaption.toStdString();
+            return;
+        }
+    ADD_FAILURE() << "шаг «" << CurrentStep().toStdString() << "»: нет переключателя «"
+                  << ACaption.toStdString() << "»";
+}
+
+// The tab whose caption contains AText (a scenario's tab carries its number and short name).
+bool OpenTabWith(QWidget *AWindow, const QString &AText)
+{
+    for (QTabBar *bar : AWindow->findChildren<QTabBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        for (int i = 0; i < bar->count(); ++i)
+            if (Plain(bar->tabText(i)).contains(AText) && bar->isTabVisible(i)) {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+                return true;
+            }
+    }
+    ADD_FAILURE() << "шаг «" << CurrentStep().toStdString() << "»: нет вкладки со словами «"
+                  << AText.toStdString() << "»";
+    return false;
+}
+
 QString DocumentsFile(const QString &AName)
 {
     return HomeDir() + QStringLiteral("/Документы/") + AName;
@@ -152,7 +182,7 @@ void NewProject()
 {
     Step(QStringLiteral("новый проект"), [&] {
         RoomsCorner = DrawnCorner;
-        Answer(QStringLiteral("Сохранить"), [=](TForm &f) { f.Press(QStringLiteral("Нет")); });
+        Answer(QStringLiteral("охранить"), [=](TForm &f) { f.Press(QStringLiteral("Нет")); });
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
         TModalScript::Instance().TakeUnused(); // asked only when something was changed
     });
@@ -340,11 +370,14 @@ void FireRoomAndLoad(const QString &AFloor, const QString &AScenario, const QStr
             Tick(f.Widget(), QStringLiteral("Очаг пожара"), true);
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        // The scenario's own room: a double click on it in the scenario's branch of the tree.
-        QTreeWidgetItem *room = NodeUnder(TreeItem(AScenario), ARoom);
-        ASSERT_NE(room, nullptr) << "в ветви сценария нет помещения «" << ARoom.toStdString() << "»";
-        Tree()->scrollToItem(room);
-        DoubleClick(TreeArea(), Tree()->visualItemRect(room).center());
+        // The scenario's own room: a double click on it on the scenario's fire plan (the view of
+        // both plans at once edits nothing by a double click).
+        ASSERT_NE(NodeUnder(TreeItem(AScenario), ARoom), nullptr)
+            << "в ветви сценария нет помещения «" << ARoom.toStdString() << "»";
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewOvindra")));
+        Settle(100);
+        LocateRooms();
+        DoubleClick(PlanArea(), InRoom1());
         Answer(QStringLiteral("Параметры"), [=](TForm &f) {
             OpenTab(f.Widget(), QStringLiteral("Модель пожара"));
             OpenTab(f.Widget(), QStringLiteral("Горючая нагрузка"));
@@ -421,18 +454,28 @@ void EvacuationNetwork(const QString &AScenario)
         Click(PlanArea(), OnPlan(QPoint(150, 400)));
         Click(PlanArea(), QPoint(700, 600), Qt::RightButton);
         ToolButton(QStringLiteral("act_EditCancel"));
+        // A new segment has no length yet: the user gives its length and width in its own window
+        // (the scale makes its 200 points 10 m).
+        Answer(QStringLiteral("Участок"), [=](TForm &f) {
+            f.Type(QStringLiteral("Длина, м:"), QStringLiteral("10"));
+            f.Type(QStringLiteral("Ширина, м:"), QStringLiteral("1,2"));
+            f.Press(QStringLiteral("Принять"));
+        });
+        // A double click on the segment's middle on the plan opens it.
+        DoubleClick(PlanArea(), OnPlan(QPoint(150, 300)));
+        Settle(100);
+        // The entrance by a double click on it on the plan.
         Answer(QStringLiteral("Узел"), [=](TForm &f) {
             f.Type(QStringLiteral("Количество человек:"), QStringLiteral("40"));
             f.Press(QStringLiteral("ОК|OK|Принять"));
         });
-        // The entrance is opened from the scenario's branch of the tree (a double click on the
-        // node on the scenario's plan opens nothing yet).
+        DoubleClick(PlanArea(), OnPlan(QPoint(150, 200)));
+        Settle(100);
+        // Both are seen in the scenario's branch of the tree.
         QTreeWidgetItem *entrances = NodeUnder(TreeItem(AScenario), QStringLiteral("Входы (1)"));
-        ASSERT_NE(entrances, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
-        QTreeWidgetItem *entrance = NodeUnder(entrances, QStringLiteral("Узел"));
-        ASSERT_NE(entrance, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
-        Tree()->scrollToItem(entrance);
-        DoubleClick(TreeArea(), Tree()->visualItemRect(entrance).center());
+        EXPECT_NE(entrances, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+        EXPECT_NE(NodeUnder(TreeItem(AScenario), QStringLiteral("Участки (1)")), nullptr)
+            << TreeTexts().join(QStringLiteral(" / ")).toStdString();
     });
 }
 
@@ -444,6 +487,19 @@ QString FlowCalculation()
         // Saved first, as the program recommends before a calculation.
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
         Answer(QStringLiteral("Расчет времени эвакуации"), [&shown](TForm &f) {
+            // The check of the network is what the user reads when the button stays disabled.
+            QAbstractButton *calc = f.Button(QStringLiteral("Рассчитать"));
+            ASSERT_NE(calc, nullptr);
+            if (!WaitFor([calc] { return calc->isEnabled(); }, 2000)) {
+                QString check;
+                for (QPlainTextEdit *t : f.Widget()->findChildren<QPlainTextEdit *>())
+                    check += t->toPlainText();
+                for (QTextEdit *t : f.Widget()->findChildren<QTextEdit *>())
+                    check += t->toPlainText();
+                ADD_FAILURE() << "«Рассчитать» недоступна; проверка сети: " << check.toStdString();
+                f.Press(QStringLiteral("Отмена"));
+                return;
+            }
             f.Press(QStringLiteral("Рассчитать"));
             QString result;
             WaitFor(
@@ -477,6 +533,9 @@ QString GenerateSummaryReport(TForm &ADialog, const QString &AProjectFile, QStri
         ABoxes << box.Text();
         box.Press(QStringLiteral("Закрыть"));
     });
+    // The title data are left empty: the report says "нет данных" there, as the program offers.
+    TModalScript::Instance().Expect(QStringLiteral("Незаполненные данные"),
+                                    [](TForm &box) { box.Press(QStringLiteral("Да|Yes")); });
     QAbstractButton *create = ADialog.Button(QStringLiteral("Создать отчет"));
     EXPECT_NE(create, nullptr);
     if (!create)
@@ -555,13 +614,14 @@ TEST_F(TUserWalk, PublicBuildingUpToEvacuationNetwork)
                          QStringLiteral("Пожар в зале"));
 }
 
-// Not yet run by default: the walk does not yet get through the flow calculation (its window's
-// "Рассчитать" is not found enabled) and what follows. Run with --gtest_also_run_disabled_tests.
-TEST_F(TUserWalk, DISABLED_PublicBuilding)
+// The whole job for the public building: on to the flow calculation, the risk with the working
+// hours set, and the summary report that carries the fire room, the evacuation time and the risk.
+TEST_F(TUserWalk, PublicBuilding)
 {
     const QString room = QStringLiteral("Зал заседаний");
+    const QString scenario = QStringLiteral("Пожар в зале");
     const QString file = DocumentsFile(QStringLiteral("Общественное здание.fmt"));
-    PublicBuildingToFire(room, file, QStringLiteral("Пожар в зале"));
+    PublicBuildingToFire(room, file, scenario);
     const QString evacuationTime = FlowCalculation();
     QString riskText, riskShown;
     Step(QStringLiteral("страница риска: ненулевой риск при заданном времени работы"), [&] {
@@ -573,6 +633,11 @@ TEST_F(TUserWalk, DISABLED_PublicBuilding)
             ASSERT_GE(times.size(), 2) << "нет полей «Время работы:»";
             f.TypeInto(times[0], QStringLiteral("08:00"));
             f.TypeInto(times[1], QStringLiteral("20:00"));
+            // The fire frequency of the building: no statistics, the standard value.
+            OpenTab(f.Widget(), QStringLiteral("Исходные данные"));
+            OpenTabWith(f.Widget(), scenario);
+            OpenTab(f.Widget(), QStringLiteral("Расчет рисков"));
+            ClickRadio(f.Widget(), QStringLiteral("Статистическая информация отсутствует"));
             Answer(QStringLiteral("Индивидуальный пожарный риск"), [&](TForm &box) {
                 for (QTextEdit *t : box.Widget()->findChildren<QTextEdit *>())
                     riskText += t->toPlainText();
@@ -587,7 +652,14 @@ TEST_F(TUserWalk, DISABLED_PublicBuilding)
         ASSERT_FALSE(shown.isEmpty()) << riskText.toStdString();
         EXPECT_NE(QString(shown).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(), 0.0)
             << riskText.toStdString();
-        riskShown = shown;
+        // The scenario's own value, rounded as the report prints it: "5,18 * 10-6" there, "5,18·10-6"
+        // in the report.
+        const QRegularExpressionMatch m =
+            QRegularExpression(QRegularExpression::escape(scenario + QStringLiteral(":")) +
+                               QStringLiteral("\\s*([0-9]+(?:,[0-9]+)?)\\s*\\*\\s*10([+-]?[0-9]+)"))
+                .match(riskText);
+        ASSERT_TRUE(m.hasMatch()) << riskText.toStdString();
+        riskShown = m.captured(1) + QStringLiteral("·10") + m.captured(2);
     });
 
     QString docx;
@@ -629,18 +701,6 @@ QAbstractButton *LowestButton(QWidget *AWindow, const QString &ACaption)
             (!best || b->mapTo(AWindow, QPoint()).y() > best->mapTo(AWindow, QPoint()).y()))
             best = b;
     return best;
-}
-
-void ClickRadio(QWidget *AWindow, const QString &ACaption)
-{
-    for (QRadioButton *r : AWindow->findChildren<QRadioButton *>())
-        if (r->isVisible() && Plain(r->text()).startsWith(ACaption)) {
-            QTest::mouseClick(r, Qt::LeftButton, Qt::NoModifier, QPoint(6, r->height() / 2));
-            EXPECT_TRUE(r->isChecked()) << ACaption.toStdString();
-            return;
-        }
-    ADD_FAILURE() << "шаг «" << CurrentStep().toStdString() << "»: нет переключателя «"
-                  << ACaption.toStdString() << "»";
 }
 
 // The production building's source data in the open summary dialog: class, groups and posts,
@@ -704,9 +764,11 @@ void FillProductionData(TForm &f)
 
 } // namespace
 
-// Not yet run by default: it meets the same stops as the public building's whole walk, before the
-// summary dialog. Run with --gtest_also_run_disabled_tests.
-TEST_F(TUserWalk, DISABLED_ProductionBuilding)
+// The production building (Ф5.1): groups and posts, room hours, the exit probability for all
+// rooms, fire-protection systems, the risk and the summary report, the summary dialog closed and
+// opened again, the project saved and reopened and the report made again with the scenario's
+// short name.
+TEST_F(TUserWalk, ProductionBuilding)
 {
     CurrentWalk() = QStringLiteral("производственное здание");
     const QString room = QStringLiteral("Цех сборки");
