@@ -2,6 +2,7 @@
 
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlDocument.h"
+#include "base/xml/u_XmlFieldTable.h"
 #include "base/xml/u_XmlValues.h"
 #include "fire/XqReport.h"
 #include "flow/u_YV_Report.h"
@@ -30,6 +31,10 @@
 
 namespace {
 
+using TPlace = TXmlFieldPlace;
+constexpr int kIntMin = std::numeric_limits<int>::min();
+constexpr int kIntMax = std::numeric_limits<int>::max();
+
 // ---- Element values: text content, found also as an attribute of the same name -----------------
 
 // The character data of an element; the pieces of mixed content are joined.
@@ -42,74 +47,23 @@ QByteArray GrsNodeBytes(pugi::xml_node ANode)
     return result;
 }
 
-bool GrsFind(pugi::xml_node AParent, const char *AName, QByteArray &AValue)
+QString GrsText(pugi::xml_node AParent, const char *AName)
 {
-    if (const pugi::xml_attribute attr = XmlAttr(AParent, AName)) {
-        AValue = attr.value();
-        return true;
-    }
-    if (const pugi::xml_node child = XmlChild(AParent, AName)) {
-        AValue = GrsNodeBytes(child);
-        return true;
-    }
-    return false;
-}
-
-QString GrsText(pugi::xml_node AParent, const char *AName, const QString &ADefault = QString())
-{
-    QByteArray value;
-    return GrsFind(AParent, AName, value) ? QString::fromUtf8(value) : ADefault;
-}
-
-qint64 GrsInt(pugi::xml_node AParent, const char *AName, qint64 ADefault)
-{
-    QByteArray text;
-    qint64 value = 0;
-    return GrsFind(AParent, AName, text) && XmlTextToInt(text.constData(), value) ? value : ADefault;
-}
-
-int GrsIntRange(pugi::xml_node AParent, const char *AName, int ADefault, int AMin, int AMax)
-{
-    const qint64 value = GrsInt(AParent, AName, ADefault);
-    return value < AMin || value > AMax ? ADefault : static_cast<int>(value);
-}
-
-double GrsReal(pugi::xml_node AParent, const char *AName, double ADefault)
-{
-    QByteArray text;
-    double value = 0;
-    return GrsFind(AParent, AName, text) && XmlTextToReal(text.constData(), value) ? value : ADefault;
+    const std::optional<QByteArray> value = XmlFieldFind(AParent, AName, TPlace::Element);
+    return value ? QString::fromUtf8(*value) : QString();
 }
 
 bool GrsBool(pugi::xml_node AParent, const char *AName, bool ADefault)
 {
-    QByteArray text;
     bool value = false;
-    return GrsFind(AParent, AName, text) && XmlTextToBool(text.constData(), value) ? value : ADefault;
-}
-
-TDateTime GrsDateTime(pugi::xml_node AParent, const char *AName, TDateTime ADefault)
-{
-    QByteArray text;
-    return GrsFind(AParent, AName, text) ? XmlTextToDateTime(QString::fromUtf8(text), ADefault) : ADefault;
+    return XmlFieldToBool(XmlFieldFind(AParent, AName, TPlace::Element), value) ? value : ADefault;
 }
 
 // The six-digit real text of the program's documents, with the leading zero this file has always
 // carried below 1 ("0.666667", "-0.5").
 QByteArray GrsRealText(double AValue)
 {
-    QByteArray text = XmlRealToText(AValue).toLatin1();
-    if (text.startsWith('.'))
-        text.prepend('0');
-    else if (text.startsWith("-."))
-        text.insert(1, '0');
-    return text;
-}
-
-void GrsAttrReal(TXmlOut ANode, const char *AName, double AValue)
-{
-    const QByteArray text = GrsRealText(AValue);
-    ANode.AppendAttribute(AName, text.constData(), size_t(text.size()));
+    return XmlFieldRealText(AValue, TXmlRealForm::LeadingZero);
 }
 
 pugi::xml_node GrsPutBytes(pugi::xml_node AParent, const char *AName, const QByteArray &AText)
@@ -118,31 +72,6 @@ pugi::xml_node GrsPutBytes(pugi::xml_node AParent, const char *AName, const QByt
     if (!AText.isEmpty())
         node.append_child(pugi::node_pcdata).set_value(AText.constData());
     return node;
-}
-
-void GrsPut(pugi::xml_node AParent, const char *AName, const QString &AText)
-{
-    GrsPutBytes(AParent, AName, AText.toUtf8());
-}
-
-void GrsPutInt(pugi::xml_node AParent, const char *AName, qint64 AValue)
-{
-    GrsPutBytes(AParent, AName, QByteArray::number(AValue));
-}
-
-void GrsPutReal(pugi::xml_node AParent, const char *AName, double AValue)
-{
-    GrsPutBytes(AParent, AName, GrsRealText(AValue));
-}
-
-void GrsPutBool(pugi::xml_node AParent, const char *AName, bool AValue)
-{
-    GrsPutBytes(AParent, AName, AValue ? QByteArray("true") : QByteArray("false"));
-}
-
-void GrsPutDateTime(pugi::xml_node AParent, const char *AName, TDateTime AValue)
-{
-    GrsPutBytes(AParent, AName, XmlDateTimeToText(AValue).toLatin1());
 }
 
 // Child elements named AName without regard to case, in document order.
@@ -172,6 +101,11 @@ template <typename F> void GrsForEachListInt(const QString &AText, F AProc)
         if (ok)
             AProc(value);
     }
+}
+
+QString GrsOptionalText(const std::optional<QByteArray> &AText)
+{
+    return AText ? QString::fromUtf8(*AText) : QString();
 }
 
 // ---- Industrial inputs ----------------------------------------------------------------------------
@@ -254,58 +188,305 @@ void GrsReadTable(pugi::xml_node AParent, const TGrsTable &AKind, TPromZdanie &A
     }
 }
 
-// ---- Groups, rooms, floors --------------------------------------------------------------------------
+// The choice setters take the reliabilities from the device tables, or keep the typed value: they
+// and the comments are read in the second stage, after the tables.
+const TXmlFieldTable<TPromZdanie> &PromFields()
+{
+    using Z = TPromZdanie;
+    using TChoiceGet = int (Z::*)() const;
+    using TChoiceSet = void (Z::*)(int);
+    const auto choice = [](TChoiceGet AGet, TChoiceSet ASet) {
+        return TXmlAccess<Z, qint64>([AGet](const Z &A) -> qint64 { return (A.*AGet)(); },
+                                     [ASet](Z &A, qint64 AValue) { (A.*ASet)(static_cast<int>(AValue)); });
+    };
+    static const TXmlFieldTable<Z> table = [&] {
+        TXmlFieldTable<Z> t(TPlace::Attribute);
+        t.Int("CalcType", &Z::CalcType, 0, 0, 255);
+        for (const TGrsPromReal &r : kGrsPromReals)
+            t.Real(r.Name, r.Field, 0);
+        t.Text("FNameZd", &Z::FNameZd)
+            .Text("FOZD", &Z::FOZD)
+            .Text("FfreqKs", &Z::FfreqKs)
+            .Int32("FNomScen", &Z::FNomScen, 0)
+            .Text("FFireFreqArea", &Z::FFireFreqArea, QString(), kGrsShortText)
+            .Real("FireFreqArea", &Z::FireFreqArea, 0)
+            .Bool("FTne_zal", &Z::FTne_zal, false)
+            .Int("FTneType", &Z::FTneType, 0, 0, 255)
+            .Text("FTneSoueTime", &Z::FTneSoueTime, QString(), kGrsShortText)
+            .Int("rgFireFrequency", &Z::rgFireFrequency, ffFromManual_0, ffFromManual_0,
+                 ffIndustrialAndWarehouse_2)
+            .Int("rgObjectType", &Z::rgObjectType, 0, 0, 1)
+            .Stage(1)
+            .Int32("rgAupt", choice(&Z::rgAupt, &Z::SetrgAupt), 0)
+            .Int32("rgPdz", choice(&Z::rgPdz, &Z::SetrgPdz), 0)
+            .Int32("rgSoue", choice(&Z::rgSoue, &Z::SetrgSoue), 0)
+            .Int32("rgAps", choice(&Z::rgAps, &Z::SetrgAps), 0)
+            .Int32("rgOpr", choice(&Z::rgOpr, &Z::SetrgOpr), 0)
+            .Text("AuptComment", &Z::AuptComment)
+            .Text("PdzComment", &Z::PdzComment)
+            .Text("SoueComment", &Z::SoueComment)
+            .Text("ApsComment", &Z::ApsComment)
+            .Text("OprComment", &Z::OprComment)
+            .Stage(0)
+            .Int("rgRoomType", &Z::rgRoomType, 0, 0, kMaxRoomType)
+            .Int("FPdvIndex", &Z::FPdvIndex, pdvAvalaible, pdvAvalaible, pdvAbsent)
+            .Text("rgRoomTypeStr", &Z::rgRoomTypeStr)
+            .Bool("chkHaveInfoAboutPersonInRoom", &Z::chkHaveInfoAboutPersonInRoom, kXmlKeep)
+            .Place(TPlace::Element)
+            // One line each; a line end read as CR LF loses its CR.
+            .Add(
+                "ValueListEditor",
+                [](const Z &A) { return A.ValueListEditor.join(QLatin1Char('\n')).toUtf8(); },
+                [](Z &A, const std::optional<QByteArray> &AText, QStringList *) {
+                    A.ValueListEditor.clear();
+                    const QString lines = GrsOptionalText(AText);
+                    if (lines.isEmpty())
+                        return;
+                    for (QString line : lines.split(QLatin1Char('\n'))) {
+                        if (line.endsWith(QLatin1Char('\r')))
+                            line.chop(1);
+                        A.ValueListEditor.append(line);
+                    }
+                });
+        for (const TGrsTable &kind : kGrsTables)
+            t.Custom([&kind](const Z &A, pugi::xml_node ANode) { GrsWriteTable(ANode, kind, A); },
+                     [&kind](Z &A, pugi::xml_node ANode, QStringList *AMessages) {
+                         GrsReadTable(ANode, kind, A, AMessages);
+                     });
+        return t;
+    }();
+    return table;
+}
+
+// ---- Title page, groups, rooms, floors --------------------------------------------------------------
+
+const TXmlFieldTable<TResponsibleInfo> &ResponsibleFields()
+{
+    using R = TResponsibleInfo;
+    static const TXmlFieldTable<R> table =
+        TXmlFieldTable<R>(TPlace::Attribute)
+            .Add(
+                "Organization",
+                [](const R &A) -> std::optional<QByteArray> {
+                    if (A.Organization.isEmpty())
+                        return std::nullopt;
+                    return A.Organization.toUtf8();
+                },
+                [](R &A, const std::optional<QByteArray> &AText, QStringList *) {
+                    A.Organization = GrsOptionalText(AText);
+                })
+            .Text("Post", &R::Post)
+            .Text("Name", &R::Name);
+    return table;
+}
 
 void GrsWriteResponsible(pugi::xml_node AParent, const char *AName, const TResponsibleInfo &AInfo)
 {
-    if (AInfo.IsEmpty())
-        return;
-    TXmlOut node = AParent.append_child(AName);
-    if (!AInfo.Organization.isEmpty())
-        XmlWriteText(node, "Organization", AInfo.Organization);
-    XmlWriteText(node, "Post", AInfo.Post);
-    XmlWriteText(node, "Name", AInfo.Name);
+    if (!AInfo.IsEmpty())
+        ResponsibleFields().Save(AInfo, AParent.append_child(AName));
 }
 
 void GrsReadResponsible(pugi::xml_node AParent, const char *AName, TResponsibleInfo &AInfo)
 {
-    const pugi::xml_node node = XmlChild(AParent, AName);
-    if (!node)
-        return;
-    AInfo.Organization = XmlReadText(node, "Organization");
-    AInfo.Post = XmlReadText(node, "Post");
-    AInfo.Name = XmlReadText(node, "Name");
+    if (const pugi::xml_node node = XmlChild(AParent, AName))
+        ResponsibleFields().Load(AInfo, node);
 }
 
 const char *const kGrsCalcInfoNames[3] = {"Calc1", "Calc2", "Calc3"};
 
+// Of a group, a post, a room, a floor and a fire load; the list index ("Index") goes first and is
+// written by the list.
+const TXmlFieldTable<TGroup> &GroupFields()
+{
+    static const TXmlFieldTable<TGroup> table = TXmlFieldTable<TGroup>(TPlace::Attribute)
+                                                    .Text("Name", &TGroup::Name)
+                                                    .Real("HoursInDay", &TGroup::HoursInDay, 0)
+                                                    .Int32("DaysInYear", &TGroup::DaysInYear, 0);
+    return table;
+}
+
+const TXmlFieldTable<TPost> &PostFields()
+{
+    static const TXmlFieldTable<TPost> table = TXmlFieldTable<TPost>(TPlace::Attribute)
+                                                   .Text("Name", &TPost::Name)
+                                                   .Int32("Amount", &TPost::Amount, 0);
+    return table;
+}
+
+// The room's ID is read before the room is made: an entry without a sound one is skipped.
+const TXmlFieldTable<TRoomR> &RoomFields()
+{
+    using R = TRoomR;
+    static const TXmlFieldTable<R> table =
+        TXmlFieldTable<R>(TPlace::Attribute)
+            .Add("ID", [](const R &A) { return QByteArray::number(A.ID()); }, {})
+            .Real("ExitProbability", &R::ExitProbability, 0.001)
+            .Bool("IsHall", &R::IsHall, false)
+            .Bool("Aps", &R::Aps, false)
+            .Bool("Soue", &R::Soue, false)
+            .Bool("Spdz", &R::Spdz, false)
+            .Bool("Aupt", &R::Aupt, false)
+            .Bool("Opr", &R::Opr, false);
+    return table;
+}
+
+const TXmlFieldTable<TFloorR> &FloorFields()
+{
+    static const TXmlFieldTable<TFloorR> table =
+        TXmlFieldTable<TFloorR>(TPlace::Attribute).Text("Name", &TFloorR::Name);
+    return table;
+}
+
+const TXmlFieldTable<TCombustibleLoad> &LoadFields()
+{
+    using L = TCombustibleLoad;
+    static const TXmlFieldTable<L> table = TXmlFieldTable<L>(TPlace::Attribute)
+                                               .Text("RoomName", &L::RoomName)
+                                               .Int32("ViewId", &L::ViewId, 0)
+                                               .Text("ViewName", &L::ViewName)
+                                               .Text("Placing", &L::Placing)
+                                               .Int32("Amount", &L::Amount, 0);
+    return table;
+}
+
+// ---- Report options: a value absent or out of range keeps the current one --------------------------
+
+const TXmlFieldTable<TIsmReportParams> &IsmParamsFields()
+{
+    using I = TIsmReportParams;
+    static const TXmlFieldTable<I> table =
+        TXmlFieldTable<I>(TPlace::Attribute)
+            .Bool("ShowDetailTable", &I::ShowDetailTable, kXmlKeep)
+            .Bool("ShowDinamicChart", &I::ShowDinamicChart, kXmlKeep)
+            .Bool("ShowDensityChart", &I::ShowDensityChart, kXmlKeep)
+            .Bool("ShowDensityMap", &I::ShowDensityMap, kXmlKeep)
+            .Bool("ShowFloorImages", &I::ShowFloorImages, kXmlKeep)
+            .Int("StepResult", &I::StepResult, kXmlKeep, 0, kIntMax)
+            .Int("StepResultCount", &I::StepResultCount, kXmlKeep, 0, kIntMax);
+    return table;
+}
+
+const TXmlFieldTable<TYvReportParams> &YvParamsFields()
+{
+    using Y = TYvReportParams;
+    static const TXmlFieldTable<Y> table =
+        TXmlFieldTable<Y>(TPlace::Attribute)
+            .Int("ReportType", &Y::ReportType, kXmlKeep, rtFull, rtVeryShort)
+            .Bool("IsInsertStageImages", &Y::IsInsertStageImages, kXmlKeep);
+    return table;
+}
+
+const TXmlFieldTable<TXqReportParams> &XqParamsFields()
+{
+    using X = TXqReportParams;
+    static const TXmlFieldTable<X> table =
+        TXmlFieldTable<X>(TPlace::Attribute)
+            .Int("TbUnits", &X::TbUnits, kXmlKeep, tbuSeconds, tbuMinutes)
+            .Int32("ShowResStep", &X::ShowResStep, kXmlKeep)
+            .Bool("ShowParamCharts", &X::ShowParamCharts, kXmlKeep)
+            .Bool("ShowParamTables", &X::ShowParamTables, kXmlKeep)
+            .Bool("IncludeOfpParams", &X::IncludeOFPParams, kXmlKeep)
+            // Even an empty attribute is read (as the empty set); a text that is no whole number
+            // keeps the current set.
+            .Add(
+                "IncludedAvgParams", [](const X &A) { return A.IncludedAvgParamsToString().toUtf8(); },
+                [](X &A, const std::optional<QByteArray> &AText, QStringList *AMessages) {
+                    if (!AText)
+                        return;
+                    try {
+                        A.IncludedAvgParamsFromString(QString::fromUtf8(*AText));
+                    } catch (const EQvError &) {
+                        if (AMessages != nullptr)
+                            AMessages->append(
+                                QStringLiteral("Набор средних параметров \"%1\" не является целым числом; "
+                                               "оставлен прежний набор.")
+                                    .arg(QString::fromUtf8(*AText)));
+                    }
+                })
+            .Bool("InsertStageImages", &X::InsertStageImages, kXmlKeep)
+            .Bool("OFP_q_InAllRooms", &X::OFP_q_InAllRooms, kXmlKeep)
+            .Int("IsAllGraphicInOneChart", &X::ChartKind, kXmlKeep, rgkSinglyWide, rgkSinglyCompact)
+            .Int("ReportItem", &X::ReportItem, kXmlKeep, riCalcPoint, riRoom)
+            .Bool("IncludeVisionOFP", &X::IncludeVisionOFP, kXmlKeep)
+            .Int32("VisionOFPStep", &X::VisionOFPStep, kXmlKeep)
+            .Bool("VisionOFPBlack", &X::VisionOFPBlack, kXmlKeep);
+    return table;
+}
+
 // ---- Scenarios -----------------------------------------------------------------------------------
+
+// A point's own times are kept only when the user typed them; the point's name and room are
+// given when it is made.
+const TXmlFieldTable<TResultItem> &PointFields()
+{
+    using P = TResultItem;
+    const auto when = [](bool ACondition, const QByteArray &AText) {
+        return ACondition ? std::optional<QByteArray>(AText) : std::nullopt;
+    };
+    static const TXmlFieldTable<P> table =
+        TXmlFieldTable<P>(TPlace::Attribute)
+            .Add("RoomID",
+                 [](const P &A) -> std::optional<QByteArray> {
+                     if (A.IsEmpty())
+                         return std::nullopt;
+                     return QByteArray::number(A.Room()->ID());
+                 },
+                 {})
+            .Add("CalcPointName", [](const P &A) { return A.CalcPointName().toUtf8(); }, {})
+            .Add(
+                "CustomEvacTime", [when](const P &A) { return when(A.CustomEvacTime(), "true"); },
+                [](P &A, const std::optional<QByteArray> &AText, QStringList *) {
+                    bool value = false;
+                    if (XmlFieldToBool(AText, value) && value)
+                        A.SetCustomEvacTime(true);
+                })
+            .Add(
+                "FactEvacTime",
+                [when](const P &A) { return when(A.CustomEvacTime(), GrsRealText(A.EvacTime)); },
+                [](P &A, const std::optional<QByteArray> &AText, QStringList *) {
+                    double value = 0;
+                    if (A.CustomEvacTime())
+                        A.EvacTime = XmlFieldToReal(AText, value) ? value : 0;
+                })
+            .Add(
+                "CustomBlockTime", [when](const P &A) { return when(A.CustomBlockTime(), "true"); },
+                [](P &A, const std::optional<QByteArray> &AText, QStringList *) {
+                    bool value = false;
+                    if (XmlFieldToBool(AText, value) && value)
+                        A.SetCustomBlockTime(true);
+                })
+            .Add(
+                "BlockTime",
+                [when](const P &A) { return when(A.CustomBlockTime(), GrsRealText(A.BlockTime)); },
+                [](P &A, const std::optional<QByteArray> &AText, QStringList *) {
+                    double value = 0;
+                    if (A.CustomBlockTime())
+                        A.BlockTime = XmlFieldToReal(AText, value) ? value : 0;
+                })
+            // Stored in minutes, kept in seconds.
+            .Real("StartEvacTime",
+                  {[](const P &A) { return A.StartEvacTimeMin(); },
+                   [](P &A, double AValue) { A.StartEvacTime = AValue * 60; }},
+                  0)
+            .Bool("Checked", &P::Checked, false)
+            .Real("VrSk", &P::VrSk, 0)
+            .Int32("NeevacCountByUser", &P::NeevacCountByUser, 0)
+            .Real("ExitProbability", &P::ExitProbability, 0.001)
+            .Int("StartEvacTimeCalcType", &P::StartEvacTimeCalcType, 0, -1, 127)
+            .Int("MinParamOFP",
+                 {[](const P &A) -> qint64 { return A.MinParamOFP(); },
+                  [](P &A, qint64 AValue) { A.SetMinParamOFP(static_cast<TParameterOFP>(AValue)); }},
+                 0, 0, prmOFP_Roi3);
+    return table;
+}
 
 void GrsWritePoints(pugi::xml_node AParent, const char *AName, const TResultItemList &AList)
 {
     pugi::xml_node node = AParent.append_child(AName);
     for (int i = 0; i < AList.Count(); ++i) {
-        const TResultItem *p = AList.Items(i);
-        TXmlOut item = node.append_child("Item");
+        pugi::xml_node item = node.append_child("Item");
         XmlWriteListIndex(item, i);
-        if (!p->IsEmpty())
-            XmlWriteInt(item, "RoomID", p->Room()->ID());
-        XmlWriteText(item, "CalcPointName", p->CalcPointName());
-        if (p->CustomEvacTime()) {
-            XmlWriteBool(item, "CustomEvacTime", true);
-            GrsAttrReal(item, "FactEvacTime", p->EvacTime);
-        }
-        if (p->CustomBlockTime()) {
-            XmlWriteBool(item, "CustomBlockTime", true);
-            GrsAttrReal(item, "BlockTime", p->BlockTime);
-        }
-        GrsAttrReal(item, "StartEvacTime", p->StartEvacTimeMin());
-        XmlWriteBool(item, "Checked", p->Checked);
-        GrsAttrReal(item, "VrSk", p->VrSk);
-        XmlWriteInt(item, "NeevacCountByUser", p->NeevacCountByUser);
-        GrsAttrReal(item, "ExitProbability", p->ExitProbability);
-        XmlWriteInt(item, "StartEvacTimeCalcType", p->StartEvacTimeCalcType);
-        XmlWriteInt(item, "MinParamOFP", p->MinParamOFP());
+        PointFields().Save(*AList.Items(i), item);
     }
 }
 
@@ -317,23 +498,7 @@ void GrsReadPoints(pugi::xml_node AParent, const char *AName, TResultItemList &A
     AList.Clear();
     GrsForEach(node, "Item", [&](pugi::xml_node AItem) {
         auto p = std::make_unique<TResultItem>(nullptr, XmlReadText(AItem, "CalcPointName"));
-        if (XmlReadBool(AItem, "CustomEvacTime", false)) {
-            p->SetCustomEvacTime(true);
-            p->EvacTime = XmlReadReal(AItem, "FactEvacTime", 0);
-        }
-        if (XmlReadBool(AItem, "CustomBlockTime", false)) {
-            p->SetCustomBlockTime(true);
-            p->BlockTime = XmlReadReal(AItem, "BlockTime", 0);
-        }
-        p->StartEvacTime = XmlReadReal(AItem, "StartEvacTime", 0) * 60;
-        p->Checked = XmlReadBool(AItem, "Checked", false);
-        p->VrSk = XmlReadReal(AItem, "VrSk", 0);
-        p->NeevacCountByUser = XmlReadInt32(AItem, "NeevacCountByUser", 0);
-        p->ExitProbability = XmlReadReal(AItem, "ExitProbability", 0.001);
-        p->StartEvacTimeCalcType =
-            static_cast<std::int8_t>(XmlReadIntRange(AItem, "StartEvacTimeCalcType", 0, -1, 127));
-        p->SetMinParamOFP(
-            static_cast<TParameterOFP>(XmlReadIntRange(AItem, "MinParamOFP", 0, 0, prmOFP_Roi3)));
+        PointFields().Load(*p, AItem);
         AList.Add(std::move(p));
     });
 }
@@ -363,58 +528,208 @@ constexpr TGrsZdanieBool kGrsZdanieBools[] = {
     {"putievac", &TZdanie::putievac},
 };
 
-int TZdanie::*const kGrsRadioGroups[5] = {&TZdanie::RadioGroup1, &TZdanie::RadioGroup2, &TZdanie::RadioGroup3,
-                                          &TZdanie::RadioGroup4, &TZdanie::RadioGroup5};
+struct TGrsZdanieInt {
+    const char *Name;
+    int TZdanie::*Field;
+};
 
-void GrsWriteZdanie(pugi::xml_node AParent, const TZdanie &AZdanie)
-{
-    pugi::xml_node node = AParent.append_child("RisksData");
-    for (const TGrsZdanieReal &r : kGrsZdanieReals)
-        GrsPutReal(node, r.Name, AZdanie.*r.Field);
-    GrsPut(node, "NameZd", AZdanie.FNameZd);
-    GrsPut(node, "OZD", AZdanie.FOZD);
-    GrsPut(node, "NameScen", AZdanie.NameScen());
-    GrsPutBool(node, "IsOchag", AZdanie.IsOchag);
-    GrsPutReal(node, "FireRoomAr", AZdanie.FFireRoomAr);
-    GrsPutInt(node, "Class", AZdanie.FClass);
-    GrsPutInt(node, "SOUEType", AZdanie.FSOUEtype);
-    GrsPutReal(node, "Ne", AZdanie.FNe);
-    GrsPutReal(node, "Nneev", AZdanie.FNneev);
-    for (const TGrsZdanieBool &b : kGrsZdanieBools)
-        GrsPutBool(node, b.Name, AZdanie.*b.Field);
-    GrsPut(node, "BuildingName", AZdanie.BuildingName());
-    for (int i = 0; i < 5; ++i)
-        GrsPutInt(node, QByteArray("RadioGroup" + QByteArray::number(i + 1)).constData(),
-                  AZdanie.*kGrsRadioGroups[i]);
-}
+constexpr TGrsZdanieInt kGrsRadioGroups[] = {
+    {"RadioGroup1", &TZdanie::RadioGroup1}, {"RadioGroup2", &TZdanie::RadioGroup2},
+    {"RadioGroup3", &TZdanie::RadioGroup3}, {"RadioGroup4", &TZdanie::RadioGroup4},
+    {"RadioGroup5", &TZdanie::RadioGroup5},
+};
 
 // A person count stored as a real.
-int GrsCount(pugi::xml_node AParent, const char *AName)
+TXmlAccess<TZdanie, double> GrsCount(int TZdanie::*AField)
 {
-    const double value = GrsReal(AParent, AName, 0);
-    return static_cast<int>(std::clamp(std::round(value), 0.0, double(std::numeric_limits<int>::max())));
+    return {[AField](const TZdanie &A) { return double(A.*AField); },
+            [AField](TZdanie &A, double AValue) {
+                A.*AField = static_cast<int>(
+                    std::clamp(std::round(AValue), 0.0, double(std::numeric_limits<int>::max())));
+            }};
 }
 
-void GrsReadZdanie(pugi::xml_node ANode, TZdanie &AZdanie)
+// The class is written for other readers; this one takes the project's.
+const TXmlFieldTable<TZdanie> &ZdanieFields()
 {
-    for (const TGrsZdanieReal &r : kGrsZdanieReals)
-        AZdanie.*r.Field = GrsReal(ANode, r.Name, 0);
-    AZdanie.FNameZd = GrsText(ANode, "NameZd");
-    AZdanie.FOZD = GrsText(ANode, "OZD");
-    AZdanie.SetNameScen(GrsText(ANode, "NameScen"));
-    AZdanie.IsOchag = GrsBool(ANode, "IsOchag", false);
-    AZdanie.FFireRoomAr = GrsReal(ANode, "FireRoomAr", 0);
-    AZdanie.FSOUEtype =
-        GrsIntRange(ANode, "SOUEType", 0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    AZdanie.FNe = GrsCount(ANode, "Ne");
-    AZdanie.FNneev = GrsCount(ANode, "Nneev");
-    for (const TGrsZdanieBool &b : kGrsZdanieBools)
-        AZdanie.*b.Field = GrsBool(ANode, b.Name, false);
-    AZdanie.SetBuildingName(GrsText(ANode, "BuildingName"));
-    for (int i = 0; i < 5; ++i)
-        AZdanie.*kGrsRadioGroups[i] =
-            GrsIntRange(ANode, QByteArray("RadioGroup" + QByteArray::number(i + 1)).constData(), 0,
-                        std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    using Z = TZdanie;
+    static const TXmlFieldTable<Z> table = [] {
+        TXmlFieldTable<Z> t(TPlace::Element);
+        for (const TGrsZdanieReal &r : kGrsZdanieReals)
+            t.Real(r.Name, r.Field, 0);
+        t.Text("NameZd", &Z::FNameZd)
+            .Text("OZD", &Z::FOZD)
+            .Text("NameScen", {[](const Z &A) { return A.NameScen(); },
+                               [](Z &A, const QString &AValue) { A.SetNameScen(AValue); }})
+            .Bool("IsOchag", &Z::IsOchag, false)
+            .Real("FireRoomAr", &Z::FFireRoomAr, 0)
+            .Add("Class", [](const Z &A) { return QByteArray::number(int(A.FClass)); }, {})
+            .Int("SOUEType", &Z::FSOUEtype, 0, kIntMin, kIntMax)
+            .Real("Ne", GrsCount(&Z::FNe), 0)
+            .Real("Nneev", GrsCount(&Z::FNneev), 0);
+        for (const TGrsZdanieBool &b : kGrsZdanieBools)
+            t.Bool(b.Name, b.Field, false);
+        t.Text("BuildingName", {[](const Z &A) { return A.BuildingName(); },
+                                [](Z &A, const QString &AValue) { A.SetBuildingName(AValue); }});
+        for (const TGrsZdanieInt &r : kGrsRadioGroups)
+            t.Int(r.Name, r.Field, 0, kIntMin, kIntMax);
+        return t;
+    }();
+    return table;
+}
+
+// The flow stamps beyond the two times belong to the model's own flow result.
+void GrsWriteYvResultInfo(const TScenario &AScenario, pugi::xml_node ANode)
+{
+    TXmlOut yv = XmlWriteResultInfo(ANode, "YvResultInfo", &AScenario.YvResultInfo);
+    const THollant *net = AScenario.FireModel()->Hollant();
+    const TYvResultInfo *flow = net == nullptr ? nullptr : net->ResultInfo();
+    yv.append_child("raz_vr").SetText(flow == nullptr || flow->raz_vr ? "true" : "false");
+    yv.append_child("TotalEvacTimeMinutes")
+        .SetText(GrsRealText(flow == nullptr ? 0 : flow->TotalEvacTimeMinutes).constData());
+}
+
+// The scenario's own values; its documents, lists and inputs follow them.
+const TXmlFieldTable<TScenario> &ScenarioFields()
+{
+    using S = TScenario;
+    static const TXmlFieldTable<S> table =
+        TXmlFieldTable<S>(TPlace::Element)
+            .Text("FireSite", &S::FireSite)
+            .Int("EvacBlockSet",
+                 {[](const S &A) -> qint64 { return A.EvacBlockSet.Bits(); },
+                  [](S &A, qint64 AValue) { A.EvacBlockSet.SetBits(std::uint32_t(AValue) & 0xFu); }},
+                 0)
+            .Text("AcceptBlockedOther", &S::AcceptBlockedOther)
+            .Int("FireDangerSet",
+                 {[](const S &A) -> qint64 { return A.FireDangerSet.Bits(); },
+                  [](S &A, qint64 AValue) { A.FireDangerSet.SetBits(std::uint32_t(AValue) & 0xFu); }},
+                 0)
+            .Text("FireDangerOther", &S::FireDangerOther)
+            .Text("CalcAreaStr", &S::CalcAreaStr)
+            .Text("ScenarioEvacDescription", &S::ScenarioEvacDescription)
+            .Text("ScenarioEvacCond", &S::ScenarioEvacCond)
+            .Text("ScenarioEvacDescriptionRtf", &S::ScenarioEvacDescriptionRtf)
+            .Bool("CanEditBlock", &S::CanEditBlock, false)
+            // The fire load comes from the model: written for other readers.
+            .Add("GorNagruzkaId",
+                 [](const S &A) -> std::optional<QByteArray> {
+                     if (A.BlockXml() == nullptr)
+                         return std::nullopt;
+                     return QByteArray::number(A.GorNagruzkaId());
+                 },
+                 {})
+            .Add("GorNagruzkaText", [](const S &A) { return A.GorNagruzkaText().toUtf8(); }, {})
+            .Real("FireSiteSquare", &S::FireSiteSquare, 0)
+            .Real("StartEvacTime",
+                  {[](const S &A) { return A.StartEvacTimeMin(); },
+                   [](S &A, double AValue) { A.SetStartEvacTimeMin(AValue); }},
+                  0)
+            .Custom(GrsWriteYvResultInfo,
+                    [](S &A, pugi::xml_node ANode, QStringList *) {
+                        XmlReadResultInfo(ANode, "YvResultInfo", &A.YvResultInfo);
+                    })
+            .Custom([](const S &A,
+                       pugi::xml_node ANode) { XmlWriteResultInfo(ANode, "XqResultInfo", &A.XqResultInfo); },
+                    [](S &A, pugi::xml_node ANode, QStringList *) {
+                        XmlReadResultInfo(ANode, "XqResultInfo", &A.XqResultInfo);
+                    });
+    return table;
+}
+
+// ---- The project's own values ------------------------------------------------------------------------
+
+// The numbered hazard texts; the older single text is read first, numbered ones, when there are
+// any, replace the whole list.
+void GrsWriteFireHazardTexts(const TGeneralProject &AProject, pugi::xml_node ARoot)
+{
+    for (int i = 0; i < AProject.FireHazardRtfList.size(); ++i)
+        GrsPutBytes(ARoot, QByteArray("FireHazardRtf_" + QByteArray::number(i)).constData(),
+                    AProject.FireHazardRtfList.at(i).toUtf8());
+}
+
+void GrsReadFireHazardTexts(TGeneralProject &AProject, pugi::xml_node ARoot)
+{
+    AProject.SetFireHazardRtf(GrsText(ARoot, "EvacuationWaysRtf"));
+    // One pass over the root (attributes first, the first of a number wins), so that a file
+    // with very many items is not searched once per number.
+    QMap<int, QString> numbered;
+    const QByteArray prefix("firehazardrtf_");
+    const auto take = [&](const char *AName, const QByteArray &AValue) {
+        const QByteArray name = QByteArray(AName).toLower();
+        if (!name.startsWith(prefix))
+            return;
+        bool ok = false;
+        const int number = name.mid(prefix.size()).toInt(&ok);
+        if (ok && number >= 0 && !numbered.contains(number) &&
+            name.mid(prefix.size()) == QByteArray::number(number))
+            numbered.insert(number, QString::fromUtf8(AValue));
+    };
+    for (pugi::xml_attribute a = ARoot.first_attribute(); a; a = a.next_attribute())
+        take(a.name(), a.value());
+    XmlForEachElement(ARoot, [&](pugi::xml_node AChild) { take(AChild.name(), GrsNodeBytes(AChild)); });
+    QStringList found;
+    for (int i = 0; numbered.contains(i); ++i)
+        found << numbered.value(i);
+    if (!found.isEmpty())
+        AProject.FireHazardRtfList = found;
+}
+
+// The root's values, before the title page and the lists. The texts the user types keep their
+// current values when absent.
+const TXmlFieldTable<TGeneralProject> &ProjectFields()
+{
+    using P = TGeneralProject;
+    static const TXmlFieldTable<P> table =
+        TXmlFieldTable<P>(TPlace::Attribute)
+            .Int("Version", &P::Version, 0, 0, 65535)
+            .Place(TPlace::Element)
+            .Text("ConclusionNumber", &P::ConclusionNumber, kXmlKeep)
+            .Text("ObjectName", &P::ObjectName, kXmlKeep)
+            .Text("ObjectNameRod", &P::ObjectNameRod, kXmlKeep)
+            .DateTime("TimeFrom", &P::TimeFrom, kXmlKeep)
+            .DateTime("TimeTo", &P::TimeTo, kXmlKeep)
+            .Int("Year", &P::Year, kXmlKeep, kIntMin, kIntMax)
+            .Text("HeaderColontitul", &P::HeaderColontitul, kXmlKeep)
+            .Bool("RoundTheClock", &P::RoundTheClock, kXmlKeep)
+            .Text("DegreeResistance", &P::DegreeResistance, kXmlKeep)
+            .Text("SOUE", &P::SOUE, kXmlKeep)
+            .Bool("IsShowPersonCountColumn", &P::IsShowPersonCountColumn, true)
+            .Int("RisksDisplayMode",
+                 {[](const P &A) -> qint64 { return A.RisksDisplayMode; },
+                  [](P &A, qint64 AValue) { A.RisksDisplayMode = AValue == 1 ? rdPivot : rdDetailed; }},
+                 0)
+            .Text("ObjectDescriptionRtf", &P::ObjectDescriptionRtf)
+            .Custom(GrsWriteFireHazardTexts,
+                    [](P &A, pugi::xml_node ANode, QStringList *) { GrsReadFireHazardTexts(A, ANode); })
+            .Text("FireDangerRtf", &P::FireDangerRtf)
+            .Text("FireSafetiSystemsRtf", &P::FireSafetiSystemsRtf)
+            .Text("DocRetreatRtf", &P::DocRetreatRtf)
+            .Text("ComplexEventsRtf", &P::ComplexEventsRtf)
+            .Text("BasisCalcTextExt", &P::BasisCalcTextExt)
+            .Add(
+                "BasisCalcText",
+                [](const P &A) {
+                    QStringList basis;
+                    for (int index : A.BasisCalcTextIndex)
+                        basis << QString::number(index);
+                    return basis.join(QLatin1Char(',')).toUtf8();
+                },
+                [](P &A, const std::optional<QByteArray> &AText, QStringList *) {
+                    A.BasisCalcTextIndex.clear();
+                    GrsForEachListInt(GrsOptionalText(AText), [&](qint64 AValue) {
+                        if (AValue >= kIntMin && AValue <= kIntMax)
+                            A.BasisCalcTextIndex.append(static_cast<int>(AValue));
+                    });
+                })
+            .Text("PersonsInfoRtf", &P::PersonsInfoRtf)
+            .Text("TargetRtf", &P::TargetRtf)
+            .Text("TasksRtf", &P::TasksRtf)
+            .Int("ZdanieClass",
+                 {[](const P &A) -> qint64 { return A.ZdanieClass(); },
+                  [](P &A, qint64 AValue) { A.SetZdanieClass(static_cast<TBuildingClass>(AValue)); }},
+                 0, bcF1_1, bcF5_2);
+    return table;
 }
 
 // The standard declaration and the root element, compact, whatever declaration the document
@@ -466,87 +781,14 @@ void TGReportSerializer::LoadFromFile(const QString &AFileName)
 
 void TGReportSerializer::SavePromRisksToXml(const TPromZdanie &AZdanie, pugi::xml_node ANode)
 {
-    const TXmlOut out(ANode);
-    XmlWriteInt(out, "CalcType", AZdanie.CalcType);
-    for (const TGrsPromReal &r : kGrsPromReals)
-        GrsAttrReal(out, r.Name, static_cast<double>(AZdanie.*r.Field));
-    XmlWriteText(out, "FNameZd", AZdanie.FNameZd);
-    XmlWriteText(out, "FOZD", AZdanie.FOZD);
-    XmlWriteText(out, "FfreqKs", AZdanie.FfreqKs);
-    XmlWriteInt(out, "FNomScen", AZdanie.FNomScen);
-    XmlWriteText(out, "FFireFreqArea", AZdanie.FFireFreqArea.left(kGrsShortText));
-    GrsAttrReal(out, "FireFreqArea", AZdanie.FireFreqArea);
-    XmlWriteBool(out, "FTne_zal", AZdanie.FTne_zal);
-    XmlWriteInt(out, "FTneType", AZdanie.FTneType);
-    XmlWriteText(out, "FTneSoueTime", AZdanie.FTneSoueTime.left(kGrsShortText));
-    XmlWriteInt(out, "rgFireFrequency", AZdanie.rgFireFrequency);
-    XmlWriteInt(out, "rgObjectType", AZdanie.rgObjectType);
-    XmlWriteInt(out, "rgAupt", AZdanie.rgAupt());
-    XmlWriteInt(out, "rgPdz", AZdanie.rgPdz());
-    XmlWriteInt(out, "rgSoue", AZdanie.rgSoue());
-    XmlWriteInt(out, "rgAps", AZdanie.rgAps());
-    XmlWriteInt(out, "rgOpr", AZdanie.rgOpr());
-    XmlWriteText(out, "AuptComment", AZdanie.AuptComment);
-    XmlWriteText(out, "PdzComment", AZdanie.PdzComment);
-    XmlWriteText(out, "SoueComment", AZdanie.SoueComment);
-    XmlWriteText(out, "ApsComment", AZdanie.ApsComment);
-    XmlWriteText(out, "OprComment", AZdanie.OprComment);
-    XmlWriteInt(out, "rgRoomType", AZdanie.rgRoomType);
-    XmlWriteInt(out, "FPdvIndex", AZdanie.FPdvIndex);
-    XmlWriteText(out, "rgRoomTypeStr", AZdanie.rgRoomTypeStr);
-    XmlWriteBool(out, "chkHaveInfoAboutPersonInRoom", AZdanie.chkHaveInfoAboutPersonInRoom);
-    GrsPut(ANode, "ValueListEditor", AZdanie.ValueListEditor.join(QLatin1Char('\n')));
-    for (const TGrsTable &t : kGrsTables)
-        GrsWriteTable(ANode, t, AZdanie);
+    PromFields().Save(AZdanie, ANode);
 }
 
 void TGReportSerializer::LoadPromRisksFromXml(TPromZdanie &AZdanie, pugi::xml_node ANode,
                                               QStringList *AMessages)
 {
-    AZdanie.CalcType = static_cast<TCalcTypePromRisk>(XmlReadIntRange(ANode, "CalcType", 0, 0, 255));
-    for (const TGrsPromReal &r : kGrsPromReals)
-        AZdanie.*r.Field = XmlReadReal(ANode, r.Name, 0);
-    AZdanie.FNameZd = XmlReadText(ANode, "FNameZd");
-    AZdanie.FOZD = XmlReadText(ANode, "FOZD");
-    AZdanie.FfreqKs = XmlReadText(ANode, "FfreqKs");
-    AZdanie.FNomScen = XmlReadInt32(ANode, "FNomScen", 0);
-    AZdanie.FFireFreqArea = XmlReadText(ANode, "FFireFreqArea").left(kGrsShortText);
-    AZdanie.FireFreqArea = XmlReadReal(ANode, "FireFreqArea", 0);
-    AZdanie.FTne_zal = XmlReadBool(ANode, "FTne_zal", false);
-    AZdanie.FTneType = static_cast<std::uint8_t>(XmlReadIntRange(ANode, "FTneType", 0, 0, 255));
-    AZdanie.FTneSoueTime = XmlReadText(ANode, "FTneSoueTime").left(kGrsShortText);
-    AZdanie.rgFireFrequency = static_cast<TFireFrequency>(XmlReadIntRange(
-        ANode, "rgFireFrequency", ffFromManual_0, ffFromManual_0, ffIndustrialAndWarehouse_2));
-    AZdanie.rgObjectType = XmlReadIntRange(ANode, "rgObjectType", 0, 0, 1);
-    AZdanie.rgRoomType = XmlReadIntRange(ANode, "rgRoomType", 0, 0, kMaxRoomType);
-    AZdanie.FPdvIndex =
-        static_cast<TPdv>(XmlReadIntRange(ANode, "FPdvIndex", pdvAvalaible, pdvAvalaible, pdvAbsent));
-    AZdanie.rgRoomTypeStr = XmlReadText(ANode, "rgRoomTypeStr");
-    AZdanie.chkHaveInfoAboutPersonInRoom =
-        XmlReadBool(ANode, "chkHaveInfoAboutPersonInRoom", AZdanie.chkHaveInfoAboutPersonInRoom);
-    AZdanie.ValueListEditor.clear();
-    const QString lines = GrsText(ANode, "ValueListEditor");
-    if (!lines.isEmpty()) {
-        for (QString line : lines.split(QLatin1Char('\n'))) {
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
-            AZdanie.ValueListEditor.append(line);
-        }
-    }
-    for (const TGrsTable &t : kGrsTables)
-        GrsReadTable(ANode, t, AZdanie, AMessages);
-    // The choices last: their setters take the reliabilities from the tables, or keep the typed
-    // value read above.
-    AZdanie.SetrgAupt(XmlReadInt32(ANode, "rgAupt", 0));
-    AZdanie.SetrgPdz(XmlReadInt32(ANode, "rgPdz", 0));
-    AZdanie.SetrgSoue(XmlReadInt32(ANode, "rgSoue", 0));
-    AZdanie.SetrgAps(XmlReadInt32(ANode, "rgAps", 0));
-    AZdanie.SetrgOpr(XmlReadInt32(ANode, "rgOpr", 0));
-    AZdanie.AuptComment = XmlReadText(ANode, "AuptComment");
-    AZdanie.PdzComment = XmlReadText(ANode, "PdzComment");
-    AZdanie.SoueComment = XmlReadText(ANode, "SoueComment");
-    AZdanie.ApsComment = XmlReadText(ANode, "ApsComment");
-    AZdanie.OprComment = XmlReadText(ANode, "OprComment");
+    PromFields().Load(AZdanie, ANode, AMessages, 0);
+    PromFields().Load(AZdanie, ANode, AMessages, 1);
 }
 
 void TGReportSerializer::SaveToXml(pugi::xml_document &AXml)
@@ -555,36 +797,7 @@ void TGReportSerializer::SaveToXml(pugi::xml_document &AXml)
     AXml.reset();
     XmlInitDocument(AXml);
     pugi::xml_node root = AXml.append_child("Root");
-    XmlWriteInt(root, "Version", p.Version);
-    GrsPut(root, "ConclusionNumber", p.ConclusionNumber);
-    GrsPut(root, "ObjectName", p.ObjectName);
-    GrsPut(root, "ObjectNameRod", p.ObjectNameRod);
-    GrsPutDateTime(root, "TimeFrom", p.TimeFrom);
-    GrsPutDateTime(root, "TimeTo", p.TimeTo);
-    GrsPutInt(root, "Year", p.Year);
-    GrsPut(root, "HeaderColontitul", p.HeaderColontitul);
-    GrsPutBool(root, "RoundTheClock", p.RoundTheClock);
-    GrsPut(root, "DegreeResistance", p.DegreeResistance);
-    GrsPut(root, "SOUE", p.SOUE);
-    GrsPutBool(root, "IsShowPersonCountColumn", p.IsShowPersonCountColumn);
-    GrsPutInt(root, "RisksDisplayMode", p.RisksDisplayMode);
-    GrsPut(root, "ObjectDescriptionRtf", p.ObjectDescriptionRtf);
-    for (int i = 0; i < p.FireHazardRtfList.size(); ++i)
-        GrsPut(root, QByteArray("FireHazardRtf_" + QByteArray::number(i)).constData(),
-               p.FireHazardRtfList.at(i));
-    GrsPut(root, "FireDangerRtf", p.FireDangerRtf);
-    GrsPut(root, "FireSafetiSystemsRtf", p.FireSafetiSystemsRtf);
-    GrsPut(root, "DocRetreatRtf", p.DocRetreatRtf);
-    GrsPut(root, "ComplexEventsRtf", p.ComplexEventsRtf);
-    GrsPut(root, "BasisCalcTextExt", p.BasisCalcTextExt);
-    QStringList basis;
-    for (int index : p.BasisCalcTextIndex)
-        basis << QString::number(index);
-    GrsPut(root, "BasisCalcText", basis.join(QLatin1Char(',')));
-    GrsPut(root, "PersonsInfoRtf", p.PersonsInfoRtf);
-    GrsPut(root, "TargetRtf", p.TargetRtf);
-    GrsPut(root, "TasksRtf", p.TasksRtf);
-    GrsPutInt(root, "ZdanieClass", p.ZdanieClass());
+    ProjectFields().Save(p, root);
 
     pugi::xml_node title = root.append_child("TitleInfo");
     GrsWriteResponsible(title, "Confirm", p.TitleInfo.ConfirmInfo);
@@ -599,16 +812,12 @@ void TGReportSerializer::SaveToXml(pugi::xml_document &AXml)
         const TGroup *g = p.GroupList().Items(i);
         pugi::xml_node node = groups.append_child("Group");
         XmlWriteListIndex(node, i);
-        XmlWriteText(node, "Name", g->Name);
-        GrsAttrReal(node, "HoursInDay", g->HoursInDay);
-        XmlWriteInt(node, "DaysInYear", g->DaysInYear);
+        GroupFields().Save(*g, node);
         pugi::xml_node posts = node.append_child("PostList");
         for (int j = 0; j < g->PostList().Count(); ++j) {
-            const TPost *post = g->PostList().Items(j);
-            TXmlOut item = posts.append_child("Post");
+            pugi::xml_node item = posts.append_child("Post");
             XmlWriteListIndex(item, j);
-            XmlWriteText(item, "Name", post->Name);
-            XmlWriteInt(item, "Amount", post->Amount);
+            PostFields().Save(*g->PostList().Items(j), item);
         }
     }
 
@@ -622,59 +831,25 @@ void TGReportSerializer::SaveToXml(pugi::xml_document &AXml)
             continue;
         pugi::xml_node node = rooms.append_child("Room");
         XmlWriteListIndex(node, roomIndex++);
-        XmlWriteInt(node, "ID", r->ID());
-        GrsAttrReal(node, "ExitProbability", r->ExitProbability);
-        XmlWriteBool(node, "IsHall", r->IsHall);
-        XmlWriteBool(node, "Aps", r->Aps);
-        XmlWriteBool(node, "Soue", r->Soue);
-        XmlWriteBool(node, "Spdz", r->Spdz);
-        XmlWriteBool(node, "Aupt", r->Aupt);
-        XmlWriteBool(node, "Opr", r->Opr);
+        RoomFields().Save(*r, node);
         pugi::xml_node entries = node.append_child("GroupInRoomList");
         for (int g = 0; g < p.GroupList().Count(); ++g) {
             const TGroup *group = p.GroupList().Items(g);
             if (r->SelfGroups().IsEmpty(group))
                 continue;
-            TXmlOut entry = entries.append_child("GroupInRoom");
+            pugi::xml_node entry = entries.append_child("GroupInRoom");
             XmlWriteInt(entry, "Index", g);
-            GrsAttrReal(entry, "HoursInDay", r->SelfGroups().Find(group)->HoursInDay);
+            const QByteArray hours = GrsRealText(r->SelfGroups().Find(group)->HoursInDay);
+            TXmlOut(entry).AppendAttribute("HoursInDay", hours.constData(), size_t(hours.size()));
         }
     }
 
     TFireModel *base = p.ScenarioModel() == nullptr ? nullptr : p.ScenarioModel()->BaseModel();
-    if (base != nullptr && !base->IsmModelNil()) {
-        const TIsmReportParams &ism = p.IsmReportParams();
-        TXmlOut node = root.append_child("IsmReportParams");
-        XmlWriteBool(node, "ShowDetailTable", ism.ShowDetailTable);
-        XmlWriteBool(node, "ShowDinamicChart", ism.ShowDinamicChart);
-        XmlWriteBool(node, "ShowDensityChart", ism.ShowDensityChart);
-        XmlWriteBool(node, "ShowDensityMap", ism.ShowDensityMap);
-        XmlWriteBool(node, "ShowFloorImages", ism.ShowFloorImages);
-        XmlWriteInt(node, "StepResult", ism.StepResult);
-        XmlWriteInt(node, "StepResultCount", ism.StepResultCount);
-    }
-    if (base != nullptr && !base->HollantNil()) {
-        TXmlOut node = root.append_child("YvReportParams");
-        XmlWriteInt(node, "ReportType", p.YvReportParams().ReportType);
-        XmlWriteBool(node, "IsInsertStageImages", p.YvReportParams().IsInsertStageImages);
-    }
-    {
-        const TXqReportParams &xq = p.XqReportParams();
-        TXmlOut node = root.append_child("XqReportParams");
-        XmlWriteInt(node, "TbUnits", xq.TbUnits);
-        XmlWriteInt(node, "ShowResStep", xq.ShowResStep);
-        XmlWriteBool(node, "ShowParamCharts", xq.ShowParamCharts);
-        XmlWriteBool(node, "ShowParamTables", xq.ShowParamTables);
-        XmlWriteBool(node, "IncludeOfpParams", xq.IncludeOFPParams);
-        XmlWriteText(node, "IncludedAvgParams", xq.IncludedAvgParamsToString());
-        XmlWriteBool(node, "InsertStageImages", xq.InsertStageImages);
-        XmlWriteBool(node, "OFP_q_InAllRooms", xq.OFP_q_InAllRooms);
-        XmlWriteInt(node, "IsAllGraphicInOneChart", xq.ChartKind);
-        XmlWriteInt(node, "ReportItem", xq.ReportItem);
-        XmlWriteBool(node, "IncludeVisionOFP", xq.IncludeVisionOFP);
-        XmlWriteInt(node, "VisionOFPStep", xq.VisionOFPStep);
-        XmlWriteBool(node, "VisionOFPBlack", xq.VisionOFPBlack);
-    }
+    if (base != nullptr && !base->IsmModelNil())
+        IsmParamsFields().Save(p.IsmReportParams(), root.append_child("IsmReportParams"));
+    if (base != nullptr && !base->HollantNil())
+        YvParamsFields().Save(p.YvReportParams(), root.append_child("YvReportParams"));
+    XqParamsFields().Save(p.XqReportParams(), root.append_child("XqReportParams"));
 
     pugi::xml_node scenarios = root.append_child("ScenarioList");
     for (int i = 0; i < p.ScenarioList().FactCount(); ++i) {
@@ -682,31 +857,7 @@ void TGReportSerializer::SaveToXml(pugi::xml_document &AXml)
         if (!TClonableObject::IsAlive(s->FireModel()))
             continue;
         pugi::xml_node node = scenarios.append_child("Scenario");
-        GrsPut(node, "FireSite", s->FireSite);
-        GrsPutInt(node, "EvacBlockSet", s->EvacBlockSet.Bits());
-        GrsPut(node, "AcceptBlockedOther", s->AcceptBlockedOther);
-        GrsPutInt(node, "FireDangerSet", s->FireDangerSet.Bits());
-        GrsPut(node, "FireDangerOther", s->FireDangerOther);
-        GrsPut(node, "CalcAreaStr", s->CalcAreaStr);
-        GrsPut(node, "ScenarioEvacDescription", s->ScenarioEvacDescription);
-        GrsPut(node, "ScenarioEvacCond", s->ScenarioEvacCond);
-        GrsPut(node, "ScenarioEvacDescriptionRtf", s->ScenarioEvacDescriptionRtf);
-        GrsPutBool(node, "CanEditBlock", s->CanEditBlock);
-        if (s->BlockXml() != nullptr)
-            GrsPutInt(node, "GorNagruzkaId", s->GorNagruzkaId());
-        GrsPut(node, "GorNagruzkaText", s->GorNagruzkaText());
-        GrsPutReal(node, "FireSiteSquare", static_cast<double>(s->FireSiteSquare));
-        GrsPutReal(node, "StartEvacTime", s->StartEvacTimeMin());
-        TXmlOut yv = XmlWriteResultInfo(node, "YvResultInfo", &s->YvResultInfo);
-        {
-            // The flow stamps beyond the two times belong to the model's own flow result.
-            const THollant *net = s->FireModel()->Hollant();
-            const TYvResultInfo *flow = net == nullptr ? nullptr : net->ResultInfo();
-            yv.append_child("raz_vr").SetText(flow == nullptr || flow->raz_vr ? "true" : "false");
-            yv.append_child("TotalEvacTimeMinutes")
-                .SetText(GrsRealText(flow == nullptr ? 0 : flow->TotalEvacTimeMinutes).constData());
-        }
-        XmlWriteResultInfo(node, "XqResultInfo", &s->XqResultInfo);
+        ScenarioFields().Save(*s, node);
         if (s->EvacXml() != nullptr)
             GrsPutBytes(node, "EvacXml", GrsDocumentText(*s->EvacXml()));
         if (s->BlockXml() != nullptr)
@@ -715,7 +866,7 @@ void TGReportSerializer::SaveToXml(pugi::xml_document &AXml)
             GrsPutBytes(node, "RiskXml", GrsDocumentText(*s->RiskXml()));
         GrsWritePoints(node, "CalcPointList", s->CalcPointList());
         GrsWritePoints(node, "RoomResultList", s->RoomResultList());
-        GrsWriteZdanie(node, s->Zdanie());
+        ZdanieFields().Save(s->Zdanie(), node.append_child("RisksData"));
         SavePromRisksToXml(s->PromZdanie(), node.append_child("PromRisksData"));
         pugi::xml_node groupItems = node.append_child("ScenarioGroupList");
         for (TGroup *g : s->GroupList) {
@@ -735,8 +886,8 @@ void TGReportSerializer::SaveToXml(pugi::xml_document &AXml)
     for (int i = 0; i < p.FullModelList().Count(); ++i) {
         const TBlockXml *block = p.FullModelList().Items(i);
         pugi::xml_node node = blocks.append_child("Item");
-        GrsPutBool(node, "IsDefault", block->IsDefault);
-        GrsPutBool(node, "IsImageOnly", block->IsImageOnly);
+        GrsPutBytes(node, "IsDefault", block->IsDefault ? "true" : "false");
+        GrsPutBytes(node, "IsImageOnly", block->IsImageOnly ? "true" : "false");
         XmlWriteText(node, "FullFileName", block->FullFileName);
         XmlWriteListIndex(node, i);
         node.append_child(pugi::node_pcdata).set_value(GrsDocumentText(block->Xml()).constData());
@@ -747,17 +898,12 @@ void TGReportSerializer::SaveToXml(pugi::xml_document &AXml)
         const TFloorR *floor = p.FloorList().Items(i);
         pugi::xml_node node = floors.append_child("Floor");
         XmlWriteListIndex(node, i);
-        XmlWriteText(node, "Name", floor->Name);
+        FloorFields().Save(*floor, node);
         pugi::xml_node loads = node.append_child("CombustibleLoadList");
         for (int j = 0; j < floor->CombustibleLoadList().Count(); ++j) {
-            const TCombustibleLoad *load = floor->CombustibleLoadList().Items(j);
-            TXmlOut item = loads.append_child("CombustibleLoad");
+            pugi::xml_node item = loads.append_child("CombustibleLoad");
             XmlWriteListIndex(item, j);
-            XmlWriteText(item, "RoomName", load->RoomName);
-            XmlWriteInt(item, "ViewId", load->ViewId);
-            XmlWriteText(item, "ViewName", load->ViewName);
-            XmlWriteText(item, "Placing", load->Placing);
-            XmlWriteInt(item, "Amount", load->Amount);
+            LoadFields().Save(*floor->CombustibleLoadList().Items(j), item);
         }
     }
 }
@@ -772,63 +918,7 @@ void TGReportSerializer::LoadFromXml(const pugi::xml_document &AXml)
         throw EQvError(QStringLiteral("это не файл оценки риска (корневой элемент «%1»)")
                            .arg(QString::fromUtf8(root.name()).left(64)));
 
-    p.Version = static_cast<quint16>(XmlReadIntRange(root, "Version", 0, 0, 65535));
-    p.ConclusionNumber = GrsText(root, "ConclusionNumber", p.ConclusionNumber);
-    p.ObjectName = GrsText(root, "ObjectName", p.ObjectName);
-    p.ObjectNameRod = GrsText(root, "ObjectNameRod", p.ObjectNameRod);
-    p.TimeFrom = GrsDateTime(root, "TimeFrom", p.TimeFrom);
-    p.TimeTo = GrsDateTime(root, "TimeTo", p.TimeTo);
-    p.Year =
-        GrsIntRange(root, "Year", p.Year, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    p.HeaderColontitul = GrsText(root, "HeaderColontitul", p.HeaderColontitul);
-    p.RoundTheClock = GrsBool(root, "RoundTheClock", p.RoundTheClock);
-    p.DegreeResistance = GrsText(root, "DegreeResistance", p.DegreeResistance);
-    p.SOUE = GrsText(root, "SOUE", p.SOUE);
-    p.IsShowPersonCountColumn = GrsBool(root, "IsShowPersonCountColumn", true);
-    p.RisksDisplayMode = GrsInt(root, "RisksDisplayMode", 0) == 1 ? rdPivot : rdDetailed;
-    p.ObjectDescriptionRtf = GrsText(root, "ObjectDescriptionRtf");
-
-    // The older single text first; numbered texts, when there are any, replace the whole list.
-    p.SetFireHazardRtf(GrsText(root, "EvacuationWaysRtf"));
-    {
-        // One pass over the root (attributes first, the first of a number wins), so that a file
-        // with very many items is not searched once per number.
-        QMap<int, QString> numbered;
-        const QByteArray prefix("firehazardrtf_");
-        const auto take = [&](const char *AName, const QByteArray &AValue) {
-            const QByteArray name = QByteArray(AName).toLower();
-            if (!name.startsWith(prefix))
-                return;
-            bool ok = false;
-            const int number = name.mid(prefix.size()).toInt(&ok);
-            if (ok && number >= 0 && !numbered.contains(number) &&
-                name.mid(prefix.size()) == QByteArray::number(number))
-                numbered.insert(number, QString::fromUtf8(AValue));
-        };
-        for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute())
-            take(a.name(), a.value());
-        XmlForEachElement(root, [&](pugi::xml_node AChild) { take(AChild.name(), GrsNodeBytes(AChild)); });
-        QStringList found;
-        for (int i = 0; numbered.contains(i); ++i)
-            found << numbered.value(i);
-        if (!found.isEmpty())
-            p.FireHazardRtfList = found;
-    }
-
-    p.FireDangerRtf = GrsText(root, "FireDangerRtf");
-    p.FireSafetiSystemsRtf = GrsText(root, "FireSafetiSystemsRtf");
-    p.DocRetreatRtf = GrsText(root, "DocRetreatRtf");
-    p.ComplexEventsRtf = GrsText(root, "ComplexEventsRtf");
-    p.BasisCalcTextExt = GrsText(root, "BasisCalcTextExt");
-    p.BasisCalcTextIndex.clear();
-    GrsForEachListInt(GrsText(root, "BasisCalcText"), [&](qint64 AValue) {
-        if (AValue >= std::numeric_limits<int>::min() && AValue <= std::numeric_limits<int>::max())
-            p.BasisCalcTextIndex.append(static_cast<int>(AValue));
-    });
-    p.PersonsInfoRtf = GrsText(root, "PersonsInfoRtf");
-    p.TargetRtf = GrsText(root, "TargetRtf");
-    p.TasksRtf = GrsText(root, "TasksRtf");
-    p.SetZdanieClass(static_cast<TBuildingClass>(GrsIntRange(root, "ZdanieClass", 0, bcF1_1, bcF5_2)));
+    ProjectFields().Load(p, root, &FMessages);
 
     p.TitleInfo.Clear();
     if (const pugi::xml_node title = XmlChild(root, "TitleInfo")) {
@@ -851,13 +941,10 @@ void TGReportSerializer::LoadFromXml(const pugi::xml_document &AXml)
     p.GroupList().Clear();
     GrsForEach(XmlChild(root, "GroupList"), "Group", [&](pugi::xml_node ANode) {
         TGroup *g = p.GroupList().Add();
-        g->Name = XmlReadText(ANode, "Name");
-        g->HoursInDay = XmlReadReal(ANode, "HoursInDay", 0);
-        g->DaysInYear = XmlReadInt32(ANode, "DaysInYear", 0);
+        GroupFields().Load(*g, ANode);
         GrsForEach(XmlChild(ANode, "PostList"), "Post", [&](pugi::xml_node APost) {
             auto post = std::make_unique<TPost>();
-            post->Name = XmlReadText(APost, "Name");
-            post->Amount = XmlReadInt32(APost, "Amount", 0);
+            PostFields().Load(*post, APost);
             g->PostList().Add(std::move(post));
         });
     });
@@ -875,13 +962,7 @@ void TGReportSerializer::LoadFromXml(const pugi::xml_document &AXml)
             seen.insert(quint32(id));
             auto room = std::make_unique<TRoomR>();
             room->SetID(quint32(id));
-            room->ExitProbability = XmlReadReal(ANode, "ExitProbability", 0.001);
-            room->IsHall = XmlReadBool(ANode, "IsHall", false);
-            room->Aps = XmlReadBool(ANode, "Aps", false);
-            room->Soue = XmlReadBool(ANode, "Soue", false);
-            room->Spdz = XmlReadBool(ANode, "Spdz", false);
-            room->Aupt = XmlReadBool(ANode, "Aupt", false);
-            room->Opr = XmlReadBool(ANode, "Opr", false);
+            RoomFields().Load(*room, ANode);
             GrsForEach(XmlChild(ANode, "GroupInRoomList"), "GroupInRoom", [&](pugi::xml_node AEntry) {
                 const qint64 index = XmlReadInt(AEntry, "Index", -1);
                 if (index < 0 || index >= p.GroupList().Count()) {
@@ -917,74 +998,20 @@ void TGReportSerializer::LoadFromXml(const pugi::xml_document &AXml)
     });
 
     TFireModel *base = p.ScenarioModel() == nullptr ? nullptr : p.ScenarioModel()->BaseModel();
-    if (base != nullptr && !base->IsmModelNil()) {
-        if (const pugi::xml_node node = XmlChild(root, "IsmReportParams")) {
-            TIsmReportParams &ism = p.IsmReportParams();
-            ism.ShowDetailTable = XmlReadBool(node, "ShowDetailTable", ism.ShowDetailTable);
-            ism.ShowDinamicChart = XmlReadBool(node, "ShowDinamicChart", ism.ShowDinamicChart);
-            ism.ShowDensityChart = XmlReadBool(node, "ShowDensityChart", ism.ShowDensityChart);
-            ism.ShowDensityMap = XmlReadBool(node, "ShowDensityMap", ism.ShowDensityMap);
-            ism.ShowFloorImages = XmlReadBool(node, "ShowFloorImages", ism.ShowFloorImages);
-            ism.StepResult =
-                XmlReadIntRange(node, "StepResult", ism.StepResult, 0, std::numeric_limits<int>::max());
-            ism.StepResultCount = XmlReadIntRange(node, "StepResultCount", ism.StepResultCount, 0,
-                                                  std::numeric_limits<int>::max());
-        }
-    }
-    if (base != nullptr && !base->HollantNil()) {
-        if (const pugi::xml_node node = XmlChild(root, "YvReportParams")) {
-            TYvReportParams &yv = p.YvReportParams();
-            yv.ReportType = static_cast<TReportType>(
-                XmlReadIntRange(node, "ReportType", yv.ReportType, rtFull, rtVeryShort));
-            yv.IsInsertStageImages = XmlReadBool(node, "IsInsertStageImages", yv.IsInsertStageImages);
-        }
-    }
-    if (const pugi::xml_node node = XmlChild(root, "XqReportParams")) {
-        TXqReportParams &xq = p.XqReportParams();
-        xq.TbUnits =
-            static_cast<TTbUnits>(XmlReadIntRange(node, "TbUnits", xq.TbUnits, tbuSeconds, tbuMinutes));
-        xq.ShowResStep = XmlReadInt32(node, "ShowResStep", xq.ShowResStep);
-        xq.ShowParamCharts = XmlReadBool(node, "ShowParamCharts", xq.ShowParamCharts);
-        xq.ShowParamTables = XmlReadBool(node, "ShowParamTables", xq.ShowParamTables);
-        xq.IncludeOFPParams = XmlReadBool(node, "IncludeOfpParams", xq.IncludeOFPParams);
-        if (const pugi::xml_attribute attr = XmlAttr(node, "IncludedAvgParams")) {
-            try {
-                xq.IncludedAvgParamsFromString(QString::fromUtf8(attr.value()));
-            } catch (const EQvError &) {
-                FMessages.append(QStringLiteral("Набор средних параметров \"%1\" не является целым числом; "
-                                                "оставлен прежний набор.")
-                                     .arg(QString::fromUtf8(attr.value())));
-            }
-        }
-        xq.InsertStageImages = XmlReadBool(node, "InsertStageImages", xq.InsertStageImages);
-        xq.OFP_q_InAllRooms = XmlReadBool(node, "OFP_q_InAllRooms", xq.OFP_q_InAllRooms);
-        xq.ChartKind = static_cast<TResultChartKind>(
-            XmlReadIntRange(node, "IsAllGraphicInOneChart", xq.ChartKind, rgkSinglyWide, rgkSinglyCompact));
-        xq.ReportItem = static_cast<TXqReportItem>(
-            XmlReadIntRange(node, "ReportItem", xq.ReportItem, riCalcPoint, riRoom));
-        xq.IncludeVisionOFP = XmlReadBool(node, "IncludeVisionOFP", xq.IncludeVisionOFP);
-        xq.VisionOFPStep = XmlReadInt32(node, "VisionOFPStep", xq.VisionOFPStep);
-        xq.VisionOFPBlack = XmlReadBool(node, "VisionOFPBlack", xq.VisionOFPBlack);
-    }
+    if (base != nullptr && !base->IsmModelNil())
+        if (const pugi::xml_node node = XmlChild(root, "IsmReportParams"))
+            IsmParamsFields().Load(p.IsmReportParams(), node);
+    if (base != nullptr && !base->HollantNil())
+        if (const pugi::xml_node node = XmlChild(root, "YvReportParams"))
+            YvParamsFields().Load(p.YvReportParams(), node);
+    if (const pugi::xml_node node = XmlChild(root, "XqReportParams"))
+        XqParamsFields().Load(p.XqReportParams(), node, &FMessages);
 
     int scenarioNumber = 0;
     GrsForEach(XmlChild(root, "ScenarioList"), "Scenario", [&](pugi::xml_node ANode) {
         ++scenarioNumber;
         TScenario *s = p.ScenarioList().Add(std::make_unique<TScenario>(&p));
-        s->FireSite = GrsText(ANode, "FireSite");
-        s->EvacBlockSet.SetBits(std::uint32_t(GrsInt(ANode, "EvacBlockSet", 0)) & 0xFu);
-        s->AcceptBlockedOther = GrsText(ANode, "AcceptBlockedOther");
-        s->FireDangerSet.SetBits(std::uint32_t(GrsInt(ANode, "FireDangerSet", 0)) & 0xFu);
-        s->FireDangerOther = GrsText(ANode, "FireDangerOther");
-        s->CalcAreaStr = GrsText(ANode, "CalcAreaStr");
-        s->ScenarioEvacDescription = GrsText(ANode, "ScenarioEvacDescription");
-        s->ScenarioEvacCond = GrsText(ANode, "ScenarioEvacCond");
-        s->ScenarioEvacDescriptionRtf = GrsText(ANode, "ScenarioEvacDescriptionRtf");
-        s->FireSiteSquare = GrsReal(ANode, "FireSiteSquare", 0);
-        s->CanEditBlock = GrsBool(ANode, "CanEditBlock", false);
-        s->SetStartEvacTimeMin(GrsReal(ANode, "StartEvacTime", 0));
-        XmlReadResultInfo(ANode, "YvResultInfo", &s->YvResultInfo);
-        XmlReadResultInfo(ANode, "XqResultInfo", &s->XqResultInfo);
+        ScenarioFields().Load(*s, ANode, &FMessages);
         const char *const docNames[3] = {"EvacXml", "BlockXml", "RiskXml"};
         for (int d = 0; d < 3; ++d) {
             const pugi::xml_node node = GrsFindBelow(ANode, docNames[d]);
@@ -1009,7 +1036,7 @@ void TGReportSerializer::LoadFromXml(const pugi::xml_document &AXml)
         GrsReadPoints(ANode, "CalcPointList", s->CalcPointList());
         GrsReadPoints(ANode, "RoomResultList", s->RoomResultList());
         if (const pugi::xml_node node = XmlChild(ANode, "RisksData"))
-            GrsReadZdanie(node, s->Zdanie());
+            ZdanieFields().Load(s->Zdanie(), node);
         s->Zdanie().FClass = p.ZdanieClass();
         if (const pugi::xml_node node = XmlChild(ANode, "PromRisksData"))
             LoadPromRisksFromXml(s->PromZdanie(), node, &FMessages);
@@ -1037,14 +1064,9 @@ void TGReportSerializer::LoadFromXml(const pugi::xml_document &AXml)
     p.FloorList().Clear();
     GrsForEach(XmlChild(root, "FloorList"), "Floor", [&](pugi::xml_node ANode) {
         TFloorR *floor = p.FloorList().Add();
-        floor->Name = XmlReadText(ANode, "Name");
+        FloorFields().Load(*floor, ANode);
         GrsForEach(XmlChild(ANode, "CombustibleLoadList"), "CombustibleLoad", [&](pugi::xml_node AItem) {
-            TCombustibleLoad *load = floor->CombustibleLoadList().Add();
-            load->RoomName = XmlReadText(AItem, "RoomName");
-            load->ViewId = XmlReadInt32(AItem, "ViewId", 0);
-            load->ViewName = XmlReadText(AItem, "ViewName");
-            load->Placing = XmlReadText(AItem, "Placing");
-            load->Amount = XmlReadInt32(AItem, "Amount", 0);
+            LoadFields().Load(*floor->CombustibleLoadList().Add(), AItem);
         });
     });
 }

@@ -58,6 +58,412 @@ QString Sigma()
                QStringLiteral("fs20"));
 }
 
+// The values the text prints, formatted once.
+struct TZdanieText {
+    explicit TZdanieText(const TZdanie &AZdanie)
+        : Z(AZdanie), n(QString::number(AZdanie.FNomScen)), name(RtfEscape(AZdanie.NameScen())),
+          qp(FloatToStrDigits(10, AZdanie.FQp)), rap(D4(AZdanie.FRap)), kfps(D4(AZdanie.getKfps())),
+          kf(D4(AZdanie.getKf())), kev(D4(AZdanie.getKev())), tf(D4(AZdanie.FTf)),
+          // Times in minutes carry three decimals, as the report's result tables print them.
+          tr(D3(AZdanie.FTr)), tne(D3(AZdanie.FTne)), tbl(D3(AZdanie.FTbl)), tsk(D3(AZdanie.FTsk)),
+          robn(D4(AZdanie.FRobn)), rsoue(D4(AZdanie.FRsoue)), rpdz(D4(AZdanie.FRpdz)),
+          area(D4(AZdanie.FFireRoomAr)), kpz(D4(AZdanie.FRpz)), psp(D4(AZdanie.FPsp)), pe(D4(AZdanie.FRe)),
+          rpr(D3(AZdanie.FRpr))
+    {
+    }
+
+    // A subscript with the scenario number: "name,n".
+    QString Sub(const char *AName) const
+    {
+        return zdanie_text::Sub(QString::fromUtf8(AName) + QLatin1Char(',') + n);
+    }
+
+    const TZdanie &Z;
+    const QString n, name, qp, rap, kfps, kf, kev, tf, tr, tne, tbl, tsk, robn, rsoue, rpdz, area, kpz, psp,
+        pe, rpr;
+};
+
+// The heading, with the scenario name when asked for.
+QString Caption(const TZdanieText &v, bool AShowScenarioName)
+{
+    const QString &name = v.name;
+    QString s;
+    QString caption = QStringLiteral("Расчет индивидуального пожарного риска");
+    if (AShowScenarioName)
+        caption += QStringLiteral(" для ") + kQuote + name + kQuote;
+    s += Par(caption + QStringLiteral(".\\par"), QStringLiteral("qc\\b"), QStringLiteral("f1"),
+             QStringLiteral("fs24"));
+    return s;
+}
+
+// Ф1.1, Ф1.3, Ф1.4: the protection coefficient K_п.з.
+QString CountedProtection(const TZdanieText &v)
+{
+    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
+    const QString &robn = v.robn;
+    const QString &rsoue = v.rsoue;
+    const QString &rpdz = v.rpdz;
+    const QString &kpz = v.kpz;
+    QString s;
+    s +=
+        Par(kTab +
+            QStringLiteral("Рассчитаем коэффициент, учитывающий соответствие системы противопожарной защиты, "
+                           "направленной на обеспечение безопасной эвакуации людей при пожаре, требованиям "
+                           "нормативных документов по пожарной безопасности, ") +
+            EqIn(QStringLiteral("K") + sub("п.з") + QStringLiteral(":"), QStringLiteral("b")) +
+            QStringLiteral("\\par"));
+    s += EqIn(QStringLiteral("K") + sub("п.з") + QStringLiteral(" = 1 - \\\\b(1 - K") + sub("обн") +
+                  QStringLiteral(" · K") + sub("соуэ") + QStringLiteral(") · \\\\b(1 - K") + sub("обн") +
+                  QStringLiteral(" · K") + sub("пдз") + QStringLiteral(")"),
+              QStringLiteral("qc")) +
+         Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
+    s += EqIn(QStringLiteral("K") + sub("обн") + QStringLiteral(" = ") + robn, QStringLiteral("ql")) +
+         Par(QStringLiteral(
+                 " - коэффициент, учитывающий соответствие системы пожарной сигнализации требованиям "
+                 "нормативных документов по пожарной безопасности;\\par"),
+             QStringLiteral("qj"));
+    s += EqIn(QStringLiteral("K") + sub("соуэ") + QStringLiteral(" = ") + rsoue, QStringLiteral("ql")) +
+         Par(QStringLiteral(" - коэффициент, учитывающий соответствие системы оповещения людей о пожаре и "
+                            "управления эвакуацией людей требованиям нормативных документов по пожарной "
+                            "безопасности;\\par"),
+             QStringLiteral("qj"));
+    s += EqIn(QStringLiteral("K") + sub("пдз") + QStringLiteral(" = ") + rpdz, QStringLiteral("ql")) +
+         Par(QStringLiteral(
+                 "  - коэффициент, учитывающий соответствие системы противодымной защиты требованиям "
+                 "нормативных документов по пожарной безопасности.\\par"),
+             QStringLiteral("qj"));
+    s += EqIn(QStringLiteral("K") + sub("п.з") + QStringLiteral(" = 1 - \\\\b(1 - ") + robn +
+                  QStringLiteral(" · ") + rsoue + QStringLiteral(") · \\\\b(1 - ") + robn +
+                  QStringLiteral(" · ") + rpdz + QStringLiteral(") = "),
+              QStringLiteral("qc")) +
+         Par(kpz + QStringLiteral("\\par"), QStringLiteral("qc\\b"));
+    return s;
+}
+
+// Ф1.1, Ф1.3, Ф1.4: the rescue probability P_сп.
+QString CountedRescue(const TZdanieText &v)
+{
+    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
+    const QString &kfps = v.kfps;
+    const QString &kf = v.kf;
+    const QString &kev = v.kev;
+    const QString &kpz = v.kpz;
+    const QString &psp = v.psp;
+    QString s;
+    s += Par(kTab + QStringLiteral("Рассчитаем вероятность спасения людей, ") +
+             EqIn(QStringLiteral("P") + sub("сп") + QStringLiteral(":"), QStringLiteral("b")) +
+             QStringLiteral("\\par"));
+    s += EqIn(QStringLiteral("P") + sub("сп") + QStringLiteral(" = 1 - (1 - K") + sub("п.з") +
+                  QStringLiteral(") · (1 - K") + sub("фпс") + QStringLiteral(") · (1 - K") + sub("ф") +
+                  QStringLiteral(") · (1 - K") + sub("эв") + QStringLiteral(")"),
+              QStringLiteral("qc")) +
+         Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
+    s += EqIn(QStringLiteral("K") + sub("п.з") + QStringLiteral(" = ") + kpz, QStringLiteral("ql")) +
+         Par(QStringLiteral(" - коэффициент, учитывающий соответствие системы противопожарной защиты, "
+                            "направленной на обеспечение безопасной эвакуации людей при пожаре, требованиям "
+                            "нормативных документов по пожарной безопасности,\\par"),
+             QStringLiteral("qj"));
+    s += EqIn(QStringLiteral("K") + sub("фпс") + QStringLiteral(" = ") + kfps, QStringLiteral("ql")) +
+         Par(QStringLiteral(
+                 " - коэффициент, учитывающий дислокацию подразделений пожарной охраны на территории "
+                 "поселений и городских округов,\\par"),
+             QStringLiteral("qj"));
+    s += EqIn(QStringLiteral("K") + sub("ф") + QStringLiteral(" = ") + kf, QStringLiteral("ql")) +
+         Par(QStringLiteral(
+             " - коэффициент, учитывающий класс функциональной пожарной опасности здания,\\par"));
+    s +=
+        EqIn(QStringLiteral("K") + sub("эв") + QStringLiteral(" = ") + kev, QStringLiteral("ql")) +
+        Par(QStringLiteral(" - коэффициент, учитывающий соответствие путей эвакуации требованиям нормативных "
+                           "документов по пожарной безопасности\\par"));
+    s += EqIn(QStringLiteral("P") + sub("сп") + QStringLiteral(" = 1 - (1 - ") + kpz +
+                  QStringLiteral(") · (1 - ") + kfps + QStringLiteral(") · (1 - ") + kf +
+                  QStringLiteral(") · (1 - ") + kev + QStringLiteral(") = "),
+              QStringLiteral("qc")) +
+         Par(psp + QStringLiteral("\\par"), QStringLiteral("qc\\b"));
+    return s;
+}
+
+// Ф1.1, Ф1.3, Ф1.4: the risk Q_в.
+QString CountedResult(const TZdanieText &v)
+{
+    const TZdanie &z = v.Z;
+    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
+    const QString &name = v.name;
+    const QString &qp = v.qp;
+    const QString &psp = v.psp;
+    const QString &pe = v.pe;
+    QString s;
+    s += Par(kTab + QStringLiteral("Расчетная величина индивидуального пожарного риска в зданиях класса "
+                                   "функциональной пожарной опасности Ф1.1, Ф1.3, Ф1.4 рассчитывается по "
+                                   "формуле:\\par"));
+    s += EqIn(QStringLiteral("Q") + sub("в") + QStringLiteral(" = Q") + sub("п") +
+                  QStringLiteral(" · [1 - (P") + sub("э") + QStringLiteral(" + (1 - P") + sub("э") +
+                  QStringLiteral(") · P") + sub("сп") + QStringLiteral(")]"),
+              QStringLiteral("qc")) +
+         Par(QStringLiteral(", где\\par"), QStringLiteral("qc"));
+    s += Par(EqIn(QStringLiteral("Q") + sub("п") + QStringLiteral(" = ") + qp) +
+             QStringLiteral(" - частота возникновения пожара в здании в течение года,\\par"));
+    s += Par(EqIn(QStringLiteral("P") + sub("э") + QStringLiteral(" = ") + pe) +
+             QStringLiteral(" - вероятность эвакуации людей,\\par"));
+    s += Par(EqIn(QStringLiteral("P") + sub("сп") + QStringLiteral(" = ") + psp) +
+             QStringLiteral(" - вероятность спасения людей.\\par"));
+    s += Par(kTab + QStringLiteral("Таким образом, расчетная величина индивидуального пожарного риска для ") +
+             kQuote + name + kQuote + QStringLiteral(" составляет:\\par"));
+    s += EqPar(QStringLiteral("Q") + sub("в") + QStringLiteral(" = ") + qp + QStringLiteral(" · [1 - (") +
+                   pe + QStringLiteral(" + (1 - ") + pe + QStringLiteral(") · ") + psp +
+                   QStringLiteral(")] = ") + Exp(z.FQv),
+               QStringLiteral("qc\\b"));
+    return s;
+}
+
+// The time-based formula of Q_в, the fire frequency and K_ап.
+QString TimeFormula(const TZdanieText &v)
+{
+    const TZdanie &z = v.Z;
+    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
+    const QString &qp = v.qp;
+    const QString &rap = v.rap;
+    QString s;
+    s += Par(kTab + QStringLiteral(
+                        "Расчетная величина индивидуального пожарного риска рассчитывается по формуле:\\par"),
+             QStringLiteral("qj"));
+    s += EqIn(QStringLiteral("Q") + sub("в") + QStringLiteral(" = Q") + sub("п") +
+                  QStringLiteral(" · \\\\b(1 - K") + sub("ап") + QStringLiteral(") · P") + sub("пр") +
+                  QStringLiteral(" · \\\\b(1 - P") + sub("э") + QStringLiteral(") · \\\\b(1 - K") +
+                  sub("пз") + QStringLiteral(")"),
+              QStringLiteral("qc")) +
+         Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
+    // The source of the frequency is the one the user chose, as the report's own paragraph says.
+    s += Par(EqIn(QStringLiteral("Q") + sub("п") + QStringLiteral(" = ") + qp) +
+             (z.RadioGroup1 == 0
+                  ? QStringLiteral(" - частота возникновения пожара в здании в течение года, определяется на "
+                                   "основании статистических данных.\\par")
+                  : QStringLiteral(" - частота возникновения пожара в здании в течение года, принята при "
+                                   "отсутствии статистической информации.\\par")));
+    s +=
+        Par(EqIn(QStringLiteral("K") + sub("ап") + QStringLiteral(" = ") + rap) +
+            QStringLiteral(" - коэффициент, учитывающий соответствие установок автоматического пожаротушения "
+                           "требованиям нормативных документов по пожарной безопасности.\\par"));
+    return s;
+}
+
+// The presence probability P_пр.
+QString TimePresence(const TZdanieText &v)
+{
+    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
+    const QString &tf = v.tf;
+    const QString &rpr = v.rpr;
+    QString s;
+    s +=
+        Par(kTab + QStringLiteral("Вероятность присутствия людей в здании определяется из соотношения:\\par"),
+            QStringLiteral("qj"));
+    s += EqIn(QStringLiteral("P") + sub("пр") + QStringLiteral(" = t") + Sub(QStringLiteral("функц")) +
+                  QStringLiteral(" / 24"),
+              QStringLiteral("qc"));
+    s += Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
+    s += Par(EqIn(QStringLiteral("t") + Sub(QStringLiteral("функц")) + QStringLiteral(" = ") + tf +
+                  QStringLiteral(" ч.")) +
+             QStringLiteral("  - время нахождения людей в здании.\\par"));
+    s += EqIn(QStringLiteral("P") + sub("пр") + QStringLiteral(" = ") + tf + QStringLiteral(" / 24 = ") + rpr,
+              QStringLiteral("qj"));
+    s += RisksRtfEmptyLine();
+    return s;
+}
+
+// The times that give P_э, with the start time of the fire room.
+QString TimeEvacuationTimes(const TZdanieText &v)
+{
+    const TZdanie &z = v.Z;
+    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
+    const QString &tr = v.tr;
+    const QString &tne = v.tne;
+    const QString &tbl = v.tbl;
+    const QString &tsk = v.tsk;
+    const QString &area = v.area;
+    QString s;
+    s += Par(EqIn(QStringLiteral("P") + sub("э")) +
+             QStringLiteral("  - вероятность эвакуации людей из здания.\\par"));
+    s += Par(EqIn(QStringLiteral("t") + Sub(QStringLiteral("р")) + QStringLiteral(" = ") + tr) +
+             QStringLiteral(" мин - расчетное время эвакуации людей.\\par"));
+    s += Par(
+        EqIn(QStringLiteral("t") + Sub(QStringLiteral("нэ")) + QStringLiteral(" = ") + tne) +
+        QStringLiteral(" мин - время начала эвакуации (интервал времени от возникновения пожара до начала "
+                       "эвакуации людей).\\par"));
+    if (z.IsOchag) {
+        s += Par(kTab + QStringLiteral("Время начала эвакуации из помещения с очагом пожара, площадью ") +
+                     area + QStringLiteral(" кв.м, определено по формуле:\\par"),
+                 QStringLiteral("qj"));
+        // The seconds come from the area; the minutes are the stored start time.
+        s += EqIn(kTab + QStringLiteral("t") + Sub(QStringLiteral("нэ")) +
+                      QStringLiteral(" = 5 + 0,01 · F = 5 + 0,01 · ") + area + QStringLiteral(" = ") +
+                      D4(5 + 0.01L * z.FFireRoomAr) + QStringLiteral(" с = ") + tne + QStringLiteral(" мин."),
+                  QStringLiteral("qc")) +
+             Par(QStringLiteral("\\par"), QStringLiteral("qc"));
+    }
+    s += Par(
+        EqIn(QStringLiteral("t") + Sub(QStringLiteral("бл")) + QStringLiteral(" = ") + tbl) +
+        QStringLiteral(" мин - время от начала пожара до блокирования эвакуационных путей в результате "
+                       "распространения на них ОФП, имеющих предельно допустимые для людей значения (время "
+                       "блокирования путей эвакуации).\\par"));
+    s += Par(EqIn(QStringLiteral("t") + Sub(QStringLiteral("ск")) + QStringLiteral(" = ") + tsk) +
+             QStringLiteral(" мин - время существования скопления людей на участках пути.\\par"));
+    return s;
+}
+
+// P_э by its three cases (as CalcProbabilityOfEvacuation), with the reasoning under a
+// caption.
+QString TimeEvacuationProbability(const TZdanieText &v, bool AShowCaption)
+{
+    const TZdanie &z = v.Z;
+    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
+    const QString &tr = v.tr;
+    const QString &tne = v.tne;
+    const QString &tbl = v.tbl;
+    const QString &tsk = v.tsk;
+    const QString &pe = v.pe;
+    QString s;
+    const long double x = 0.8L * z.FTbl;
+    const long double trne = static_cast<long double>(z.FTr) + z.FTne;
+    const QString tp = QStringLiteral("t") + Sub(QStringLiteral("p"));
+    const QString tbls = QStringLiteral("t") + Sub(QStringLiteral("бл"));
+    const QString tnes = QStringLiteral("t") + Sub(QStringLiteral("нэ"));
+    const QString tsks = QStringLiteral("t") + Sub(QStringLiteral("ск"));
+    if (x > z.FTr && x < trne && z.FTsk <= 6) {
+        s +=
+            Par(kTab + QStringLiteral("Вероятность эвакуации вычисляется по следующей формуле и равна:\\par"),
+                QStringLiteral("qj"));
+        s += EqIn(QStringLiteral("P") + sub("э") + QStringLiteral(" = 0,999 · \\\\f( \\\\b(0,8 · ") + tbls +
+                      QStringLiteral(" - ") + tp + QStringLiteral(");") + tnes +
+                      QStringLiteral(") = 0,999 · \\\\f( \\\\b(0,8 · ") + tbl + QStringLiteral(" - ") + tr +
+                      QStringLiteral(");") + tne + QStringLiteral(") = "),
+                  QStringLiteral("qc"));
+        s += Par(pe + QStringLiteral(", \\par "), QStringLiteral("qc"));
+        if (AShowCaption) {
+            s += Par(QStringLiteral("так как выполняются следующие условия:\\par "), QStringLiteral("qj"));
+            s += EqIn(tp + QStringLiteral(" < 0,8 · ") + tbls + QStringLiteral(" < \\\\b(") + tp +
+                          QStringLiteral(" + ") + tnes + QStringLiteral(") "),
+                      QStringLiteral("ql"));
+            s += EqIn(QStringLiteral(" и ") + tsks + QStringLiteral(" = ") + tsk + QStringLiteral(" мин. (") +
+                          tsks + kLessEqual + QStringLiteral("6 мин. )"),
+                      QStringLiteral("ql"));
+            s += Par(QStringLiteral("; \\par "), QStringLiteral("ql"));
+            s += EqPar(tr + QStringLiteral(" мин. < 0,8· ") + tbl + QStringLiteral(" мин. < (") + tr +
+                           QStringLiteral(" мин. +") + tne + QStringLiteral(" мин.)"),
+                       QStringLiteral("ql"));
+            s += EqPar(tr + QStringLiteral(" мин. < ") + D4(x) + QStringLiteral(" мин. < ") + D4(trne) +
+                           QStringLiteral(" мин."),
+                       QStringLiteral("ql"));
+        }
+    } else if (x >= trne && z.FTsk <= 6) {
+        s += Par(kTab + QStringLiteral("Вероятность эвакуации равна:\\par"), QStringLiteral("qj"));
+        s += EqIn(QStringLiteral("P") + sub("э") + QStringLiteral(" = "), QStringLiteral("qc"));
+        s += Par(D4(0.999L) + QStringLiteral(", \\par "), QStringLiteral("qc"));
+        if (AShowCaption) {
+            s += Par(QStringLiteral("так как выполняются следующие условия:\\par "), QStringLiteral("qj"));
+            s += EqIn(QStringLiteral("0,8 · ") + tbls + kGreaterEqual + QStringLiteral("\\\\b(") + tp +
+                          QStringLiteral(" + ") + tnes + QStringLiteral(") "),
+                      QStringLiteral("ql"));
+            s += EqIn(QStringLiteral(" и ") + tsks + QStringLiteral(" = ") + tsk + QStringLiteral(" мин. (") +
+                          tsks + kLessEqual + QStringLiteral("6 мин. );"),
+                      QStringLiteral("ql"));
+            s += Par(QStringLiteral(" \\par "), QStringLiteral("ql"));
+            s += EqPar(QStringLiteral("0,8 · ") + tbl + QStringLiteral(" мин.") + kGreaterEqual +
+                           QStringLiteral("(") + tr + QStringLiteral(" мин. + ") + tne +
+                           QStringLiteral(" мин.)"),
+                       QStringLiteral("ql"));
+            const QString relation =
+                RiskSameValue(x, trne) ? QStringLiteral(" мин. = ") : QStringLiteral(" мин. > ");
+            s += EqPar(D4(x) + relation + D4(trne) + QStringLiteral(" мин."), QStringLiteral("ql"));
+        }
+    } else {
+        s += Par(kTab + QStringLiteral("Вероятность эвакуации равна:\\par"), QStringLiteral("qj"));
+        s += EqIn(QStringLiteral("P") + sub("э") + QStringLiteral(" = "), QStringLiteral("qc"));
+        s += Par(D4(0) + QStringLiteral(", \\par "), QStringLiteral("qc"));
+        if (AShowCaption) {
+            if (z.FTsk > 6) {
+                s += Par(QStringLiteral("так время блокирования путей > 6 мин. и составляет ") + tsk +
+                             QStringLiteral(" мин. "),
+                         QStringLiteral("ql"));
+            } else {
+                s += Par(QStringLiteral("так как: \\par "), QStringLiteral("ql"));
+                s += EqIn(QStringLiteral("0,8 · ") + tbls + QStringLiteral(" < ") + tp + QStringLiteral(" "),
+                          QStringLiteral("ql"));
+                s += Par(QStringLiteral("; \\par "), QStringLiteral("ql"));
+                s += EqIn(QStringLiteral("0,8 · ") + tbl + QStringLiteral(" мин. < ") + tr +
+                              QStringLiteral(" мин."),
+                          QStringLiteral("ql"));
+                s += Par(QStringLiteral("; \\par "), QStringLiteral("ql"));
+                s += EqIn(D4(x) + QStringLiteral(" мин. < ") + tr + QStringLiteral(" мин."),
+                          QStringLiteral("ql"));
+                s += RisksRtfEmptyLine();
+            }
+        }
+    }
+    return s;
+}
+
+// The protection coefficient K_пз.
+QString TimeProtection(const TZdanieText &v)
+{
+    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
+    const QString &robn = v.robn;
+    const QString &rsoue = v.rsoue;
+    const QString &rpdz = v.rpdz;
+    const QString &kpz = v.kpz;
+    QString s;
+    s += Par(kTab + QStringLiteral(
+                        "Коэффициент, учитывающий соответствие системы противопожарной защиты, направленной "
+                        "на обеспечение безопасной эвакуации людей при пожаре, требованиям нормативных "
+                        "документов по пожарной безопасности, рассчитывается по формуле:\\par"),
+             QStringLiteral("qj"));
+    s += EqIn(QStringLiteral("K") + sub("пз") + QStringLiteral(" = 1 - \\\\b(1 - K") + sub("обн") +
+                  QStringLiteral(" · K") + sub("соуэ") + QStringLiteral(") · \\\\b(1 - K") + sub("обн") +
+                  QStringLiteral(" · K") + sub("пдз") + QStringLiteral(")"),
+              QStringLiteral("qc")) +
+         Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
+    s += Par(
+        EqIn(QStringLiteral("K") + sub("обн") + QStringLiteral(" = ") + robn) +
+        QStringLiteral("  - коэффициент, учитывающий соответствие системы пожарной сигнализации требованиям "
+                       "нормативных документов по пожарной безопасности;\\par"));
+    s += Par(EqIn(QStringLiteral("K") + sub("соуэ") + QStringLiteral(" = ") + rsoue) +
+             QStringLiteral(
+                 "  - коэффициент, учитывающий соответствие системы оповещения людей о пожаре и управления "
+                 "эвакуацией людей требованиям нормативных документов по пожарной безопасности;\\par"));
+    s += Par(
+        EqIn(QStringLiteral("K") + sub("пдз") + QStringLiteral(" = ") + rpdz) +
+        QStringLiteral("  - коэффициент, учитывающий соответствие системы противодымной защиты требованиям "
+                       "нормативных документов по пожарной безопасности.\\par"));
+    s += Par(kTab +
+                 QStringLiteral("Вероятность эффективной работы системы противопожарной защиты равна:\\par"),
+             QStringLiteral("qj"));
+    s += EqPar(QStringLiteral("K") + sub("пз") + QStringLiteral(" = 1 - (1 - ") + robn +
+                   QStringLiteral(" · ") + rsoue + QStringLiteral(") · (1 - ") + robn +
+                   QStringLiteral(" · ") + rpdz + QStringLiteral(") = ") + kpz,
+               QStringLiteral("qc"));
+    return s;
+}
+
+// The risk Q_в.
+QString TimeResult(const TZdanieText &v)
+{
+    const TZdanie &z = v.Z;
+    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
+    const QString &name = v.name;
+    const QString &qp = v.qp;
+    const QString &rap = v.rap;
+    const QString &kpz = v.kpz;
+    const QString &pe = v.pe;
+    const QString &rpr = v.rpr;
+    QString s;
+    s += Par(kTab + QStringLiteral("Таким образом, расчетная величина индивидуального пожарного риска для ") +
+             kQuote + name + kQuote + QStringLiteral(" составляет:\\par"));
+    s += EqPar(QStringLiteral("Q") + sub("в") + QStringLiteral(" = ") + qp + QStringLiteral(" · (1 - ") +
+                   rap + QStringLiteral(") · ") + rpr + QStringLiteral(" · (1 - ") + pe +
+                   QStringLiteral(") · (1 - ") + kpz + QStringLiteral(") = ") + Exp(z.FQv),
+               QStringLiteral("qc\\b"));
+    return s;
+}
+
 } // namespace zdanie_text
 
 bool TZdanie::PeReport(QString &ARtf) const
@@ -107,305 +513,17 @@ QString TZdanie::CaveatText() const
 QString TZdanie::BuildRtfReport(bool AShowCaption, bool AShowScenarioName) const
 {
     using namespace zdanie_text;
-    const QString n = QString::number(FNomScen);
-    const QString name = RtfEscape(FNameScen);
-    const QString qp = FloatToStrDigits(10, FQp);
-    const QString rap = D4(FRap);
-    const QString kfps = D4(getKfps());
-    const QString kf = D4(getKf());
-    const QString kev = D4(getKev());
-    const QString tf = D4(FTf);
-    // Times in minutes carry three decimals, as the report's result tables print them.
-    const QString tr = D3(FTr);
-    const QString tne = D3(FTne);
-    const QString tbl = D3(FTbl);
-    const QString tsk = D3(FTsk);
-    const QString robn = D4(FRobn);
-    const QString rsoue = D4(FRsoue);
-    const QString rpdz = D4(FRpdz);
-    const QString area = D4(FFireRoomAr);
-    const auto sub = [&n](const char *AName) { return Sub(QString::fromUtf8(AName) + QLatin1Char(',') + n); };
-
+    const TZdanieText v(*this);
     QString s = RisksRtfHeader();
-    if (AShowCaption) {
-        QString caption = QStringLiteral("Расчет индивидуального пожарного риска");
-        if (AShowScenarioName)
-            caption += QStringLiteral(" для ") + kQuote + name + kQuote;
-        s += Par(caption + QStringLiteral(".\\par"), QStringLiteral("qc\\b"), QStringLiteral("f1"),
-                 QStringLiteral("fs24"));
-    }
-
+    if (AShowCaption)
+        s += Caption(v, AShowScenarioName);
     if (IsClassF11F13F14(FClass)) {
-        const QString kpz = D4(FRpz);
-        const QString psp = D4(FPsp);
-        const QString pe = D4(FRe);
         QString peText;
         PeReport(peText);
-        s += peText;
-        s += Par(
-            kTab +
-            QStringLiteral("Рассчитаем коэффициент, учитывающий соответствие системы противопожарной защиты, "
-                           "направленной на обеспечение безопасной эвакуации людей при пожаре, требованиям "
-                           "нормативных документов по пожарной безопасности, ") +
-            EqIn(QStringLiteral("K") + sub("п.з") + QStringLiteral(":"), QStringLiteral("b")) +
-            QStringLiteral("\\par"));
-        s += EqIn(QStringLiteral("K") + sub("п.з") + QStringLiteral(" = 1 - \\\\b(1 - K") + sub("обн") +
-                      QStringLiteral(" · K") + sub("соуэ") + QStringLiteral(") · \\\\b(1 - K") + sub("обн") +
-                      QStringLiteral(" · K") + sub("пдз") + QStringLiteral(")"),
-                  QStringLiteral("qc")) +
-             Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
-        s += EqIn(QStringLiteral("K") + sub("обн") + QStringLiteral(" = ") + robn, QStringLiteral("ql")) +
-             Par(QStringLiteral(
-                     " - коэффициент, учитывающий соответствие системы пожарной сигнализации требованиям "
-                     "нормативных документов по пожарной безопасности;\\par"),
-                 QStringLiteral("qj"));
-        s +=
-            EqIn(QStringLiteral("K") + sub("соуэ") + QStringLiteral(" = ") + rsoue, QStringLiteral("ql")) +
-            Par(QStringLiteral(" - коэффициент, учитывающий соответствие системы оповещения людей о пожаре и "
-                               "управления эвакуацией людей требованиям нормативных документов по пожарной "
-                               "безопасности;\\par"),
-                QStringLiteral("qj"));
-        s += EqIn(QStringLiteral("K") + sub("пдз") + QStringLiteral(" = ") + rpdz, QStringLiteral("ql")) +
-             Par(QStringLiteral(
-                     "  - коэффициент, учитывающий соответствие системы противодымной защиты требованиям "
-                     "нормативных документов по пожарной безопасности.\\par"),
-                 QStringLiteral("qj"));
-        s += EqIn(QStringLiteral("K") + sub("п.з") + QStringLiteral(" = 1 - \\\\b(1 - ") + robn +
-                      QStringLiteral(" · ") + rsoue + QStringLiteral(") · \\\\b(1 - ") + robn +
-                      QStringLiteral(" · ") + rpdz + QStringLiteral(") = "),
-                  QStringLiteral("qc")) +
-             Par(kpz + QStringLiteral("\\par"), QStringLiteral("qc\\b"));
-        s += Par(kTab + QStringLiteral("Рассчитаем вероятность спасения людей, ") +
-                 EqIn(QStringLiteral("P") + sub("сп") + QStringLiteral(":"), QStringLiteral("b")) +
-                 QStringLiteral("\\par"));
-        s += EqIn(QStringLiteral("P") + sub("сп") + QStringLiteral(" = 1 - (1 - K") + sub("п.з") +
-                      QStringLiteral(") · (1 - K") + sub("фпс") + QStringLiteral(") · (1 - K") + sub("ф") +
-                      QStringLiteral(") · (1 - K") + sub("эв") + QStringLiteral(")"),
-                  QStringLiteral("qc")) +
-             Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
-        s += EqIn(QStringLiteral("K") + sub("п.з") + QStringLiteral(" = ") + kpz, QStringLiteral("ql")) +
-             Par(QStringLiteral(
-                     " - коэффициент, учитывающий соответствие системы противопожарной защиты, "
-                     "направленной на обеспечение безопасной эвакуации людей при пожаре, требованиям "
-                     "нормативных документов по пожарной безопасности,\\par"),
-                 QStringLiteral("qj"));
-        s += EqIn(QStringLiteral("K") + sub("фпс") + QStringLiteral(" = ") + kfps, QStringLiteral("ql")) +
-             Par(QStringLiteral(
-                     " - коэффициент, учитывающий дислокацию подразделений пожарной охраны на территории "
-                     "поселений и городских округов,\\par"),
-                 QStringLiteral("qj"));
-        s += EqIn(QStringLiteral("K") + sub("ф") + QStringLiteral(" = ") + kf, QStringLiteral("ql")) +
-             Par(QStringLiteral(
-                 " - коэффициент, учитывающий класс функциональной пожарной опасности здания,\\par"));
-        s += EqIn(QStringLiteral("K") + sub("эв") + QStringLiteral(" = ") + kev, QStringLiteral("ql")) +
-             Par(QStringLiteral(
-                 " - коэффициент, учитывающий соответствие путей эвакуации требованиям нормативных "
-                 "документов по пожарной безопасности\\par"));
-        s += EqIn(QStringLiteral("P") + sub("сп") + QStringLiteral(" = 1 - (1 - ") + kpz +
-                      QStringLiteral(") · (1 - ") + kfps + QStringLiteral(") · (1 - ") + kf +
-                      QStringLiteral(") · (1 - ") + kev + QStringLiteral(") = "),
-                  QStringLiteral("qc")) +
-             Par(psp + QStringLiteral("\\par"), QStringLiteral("qc\\b"));
-        s += Par(kTab + QStringLiteral("Расчетная величина индивидуального пожарного риска в зданиях класса "
-                                       "функциональной пожарной опасности Ф1.1, Ф1.3, Ф1.4 рассчитывается по "
-                                       "формуле:\\par"));
-        s += EqIn(QStringLiteral("Q") + sub("в") + QStringLiteral(" = Q") + sub("п") +
-                      QStringLiteral(" · [1 - (P") + sub("э") + QStringLiteral(" + (1 - P") + sub("э") +
-                      QStringLiteral(") · P") + sub("сп") + QStringLiteral(")]"),
-                  QStringLiteral("qc")) +
-             Par(QStringLiteral(", где\\par"), QStringLiteral("qc"));
-        s += Par(EqIn(QStringLiteral("Q") + sub("п") + QStringLiteral(" = ") + qp) +
-                 QStringLiteral(" - частота возникновения пожара в здании в течение года,\\par"));
-        s += Par(EqIn(QStringLiteral("P") + sub("э") + QStringLiteral(" = ") + pe) +
-                 QStringLiteral(" - вероятность эвакуации людей,\\par"));
-        s += Par(EqIn(QStringLiteral("P") + sub("сп") + QStringLiteral(" = ") + psp) +
-                 QStringLiteral(" - вероятность спасения людей.\\par"));
-        s += Par(kTab +
-                 QStringLiteral("Таким образом, расчетная величина индивидуального пожарного риска для ") +
-                 kQuote + name + kQuote + QStringLiteral(" составляет:\\par"));
-        s += EqPar(QStringLiteral("Q") + sub("в") + QStringLiteral(" = ") + qp + QStringLiteral(" · [1 - (") +
-                       pe + QStringLiteral(" + (1 - ") + pe + QStringLiteral(") · ") + psp +
-                       QStringLiteral(")] = ") + Exp(FQv),
-                   QStringLiteral("qc\\b"));
-        return RtfAddEqFieldResults(s + CaveatText() + RisksRtfEnd());
-    }
-
-    const QString kpz = D4(FRpz);
-    const QString pe = D4(FRe);
-    const QString rpr = D3(FRpr);
-    s += Par(kTab + QStringLiteral(
-                        "Расчетная величина индивидуального пожарного риска рассчитывается по формуле:\\par"),
-             QStringLiteral("qj"));
-    s += EqIn(QStringLiteral("Q") + sub("в") + QStringLiteral(" = Q") + sub("п") +
-                  QStringLiteral(" · \\\\b(1 - K") + sub("ап") + QStringLiteral(") · P") + sub("пр") +
-                  QStringLiteral(" · \\\\b(1 - P") + sub("э") + QStringLiteral(") · \\\\b(1 - K") +
-                  sub("пз") + QStringLiteral(")"),
-              QStringLiteral("qc")) +
-         Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
-    // The source of the frequency is the one the user chose, as the report's own paragraph says.
-    s += Par(EqIn(QStringLiteral("Q") + sub("п") + QStringLiteral(" = ") + qp) +
-             (RadioGroup1 == 0
-                  ? QStringLiteral(" - частота возникновения пожара в здании в течение года, определяется на "
-                                   "основании статистических данных.\\par")
-                  : QStringLiteral(" - частота возникновения пожара в здании в течение года, принята при "
-                                   "отсутствии статистической информации.\\par")));
-    s +=
-        Par(EqIn(QStringLiteral("K") + sub("ап") + QStringLiteral(" = ") + rap) +
-            QStringLiteral(" - коэффициент, учитывающий соответствие установок автоматического пожаротушения "
-                           "требованиям нормативных документов по пожарной безопасности.\\par"));
-    s +=
-        Par(kTab + QStringLiteral("Вероятность присутствия людей в здании определяется из соотношения:\\par"),
-            QStringLiteral("qj"));
-    s += EqIn(QStringLiteral("P") + sub("пр") + QStringLiteral(" = t") + Sub(QStringLiteral("функц")) +
-                  QStringLiteral(" / 24"),
-              QStringLiteral("qc"));
-    s += Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
-    s += Par(EqIn(QStringLiteral("t") + Sub(QStringLiteral("функц")) + QStringLiteral(" = ") + tf +
-                  QStringLiteral(" ч.")) +
-             QStringLiteral("  - время нахождения людей в здании.\\par"));
-    s += EqIn(QStringLiteral("P") + sub("пр") + QStringLiteral(" = ") + tf + QStringLiteral(" / 24 = ") + rpr,
-              QStringLiteral("qj"));
-    s += RisksRtfEmptyLine();
-    s += Par(EqIn(QStringLiteral("P") + sub("э")) +
-             QStringLiteral("  - вероятность эвакуации людей из здания.\\par"));
-    s += Par(EqIn(QStringLiteral("t") + Sub(QStringLiteral("р")) + QStringLiteral(" = ") + tr) +
-             QStringLiteral(" мин - расчетное время эвакуации людей.\\par"));
-    s += Par(
-        EqIn(QStringLiteral("t") + Sub(QStringLiteral("нэ")) + QStringLiteral(" = ") + tne) +
-        QStringLiteral(" мин - время начала эвакуации (интервал времени от возникновения пожара до начала "
-                       "эвакуации людей).\\par"));
-    if (IsOchag) {
-        s += Par(kTab + QStringLiteral("Время начала эвакуации из помещения с очагом пожара, площадью ") +
-                     area + QStringLiteral(" кв.м, определено по формуле:\\par"),
-                 QStringLiteral("qj"));
-        // The seconds come from the area; the minutes are the stored start time.
-        s += EqIn(kTab + QStringLiteral("t") + Sub(QStringLiteral("нэ")) +
-                      QStringLiteral(" = 5 + 0,01 · F = 5 + 0,01 · ") + area + QStringLiteral(" = ") +
-                      D4(5 + 0.01L * FFireRoomAr) + QStringLiteral(" с = ") + tne + QStringLiteral(" мин."),
-                  QStringLiteral("qc")) +
-             Par(QStringLiteral("\\par"), QStringLiteral("qc"));
-    }
-    s += Par(
-        EqIn(QStringLiteral("t") + Sub(QStringLiteral("бл")) + QStringLiteral(" = ") + tbl) +
-        QStringLiteral(" мин - время от начала пожара до блокирования эвакуационных путей в результате "
-                       "распространения на них ОФП, имеющих предельно допустимые для людей значения (время "
-                       "блокирования путей эвакуации).\\par"));
-    s += Par(EqIn(QStringLiteral("t") + Sub(QStringLiteral("ск")) + QStringLiteral(" = ") + tsk) +
-             QStringLiteral(" мин - время существования скопления людей на участках пути.\\par"));
-
-    // The same cases as CalcProbabilityOfEvacuation.
-    const long double x = 0.8L * FTbl;
-    const long double trne = static_cast<long double>(FTr) + FTne;
-    const QString tp = QStringLiteral("t") + Sub(QStringLiteral("p"));
-    const QString tbls = QStringLiteral("t") + Sub(QStringLiteral("бл"));
-    const QString tnes = QStringLiteral("t") + Sub(QStringLiteral("нэ"));
-    const QString tsks = QStringLiteral("t") + Sub(QStringLiteral("ск"));
-    if (x > FTr && x < trne && FTsk <= 6) {
-        s +=
-            Par(kTab + QStringLiteral("Вероятность эвакуации вычисляется по следующей формуле и равна:\\par"),
-                QStringLiteral("qj"));
-        s += EqIn(QStringLiteral("P") + sub("э") + QStringLiteral(" = 0,999 · \\\\f( \\\\b(0,8 · ") + tbls +
-                      QStringLiteral(" - ") + tp + QStringLiteral(");") + tnes +
-                      QStringLiteral(") = 0,999 · \\\\f( \\\\b(0,8 · ") + tbl + QStringLiteral(" - ") + tr +
-                      QStringLiteral(");") + tne + QStringLiteral(") = "),
-                  QStringLiteral("qc"));
-        s += Par(pe + QStringLiteral(", \\par "), QStringLiteral("qc"));
-        if (AShowCaption) {
-            s += Par(QStringLiteral("так как выполняются следующие условия:\\par "), QStringLiteral("qj"));
-            s += EqIn(tp + QStringLiteral(" < 0,8 · ") + tbls + QStringLiteral(" < \\\\b(") + tp +
-                          QStringLiteral(" + ") + tnes + QStringLiteral(") "),
-                      QStringLiteral("ql"));
-            s += EqIn(QStringLiteral(" и ") + tsks + QStringLiteral(" = ") + tsk + QStringLiteral(" мин. (") +
-                          tsks + kLessEqual + QStringLiteral("6 мин. )"),
-                      QStringLiteral("ql"));
-            s += Par(QStringLiteral("; \\par "), QStringLiteral("ql"));
-            s += EqPar(tr + QStringLiteral(" мин. < 0,8· ") + tbl + QStringLiteral(" мин. < (") + tr +
-                           QStringLiteral(" мин. +") + tne + QStringLiteral(" мин.)"),
-                       QStringLiteral("ql"));
-            s += EqPar(tr + QStringLiteral(" мин. < ") + D4(x) + QStringLiteral(" мин. < ") + D4(trne) +
-                           QStringLiteral(" мин."),
-                       QStringLiteral("ql"));
-        }
-    } else if (x >= trne && FTsk <= 6) {
-        s += Par(kTab + QStringLiteral("Вероятность эвакуации равна:\\par"), QStringLiteral("qj"));
-        s += EqIn(QStringLiteral("P") + sub("э") + QStringLiteral(" = "), QStringLiteral("qc"));
-        s += Par(D4(0.999L) + QStringLiteral(", \\par "), QStringLiteral("qc"));
-        if (AShowCaption) {
-            s += Par(QStringLiteral("так как выполняются следующие условия:\\par "), QStringLiteral("qj"));
-            s += EqIn(QStringLiteral("0,8 · ") + tbls + kGreaterEqual + QStringLiteral("\\\\b(") + tp +
-                          QStringLiteral(" + ") + tnes + QStringLiteral(") "),
-                      QStringLiteral("ql"));
-            s += EqIn(QStringLiteral(" и ") + tsks + QStringLiteral(" = ") + tsk + QStringLiteral(" мин. (") +
-                          tsks + kLessEqual + QStringLiteral("6 мин. );"),
-                      QStringLiteral("ql"));
-            s += Par(QStringLiteral(" \\par "), QStringLiteral("ql"));
-            s += EqPar(QStringLiteral("0,8 · ") + tbl + QStringLiteral(" мин.") + kGreaterEqual +
-                           QStringLiteral("(") + tr + QStringLiteral(" мин. + ") + tne +
-                           QStringLiteral(" мин.)"),
-                       QStringLiteral("ql"));
-            const QString relation =
-                RiskSameValue(x, trne) ? QStringLiteral(" мин. = ") : QStringLiteral(" мин. > ");
-            s += EqPar(D4(x) + relation + D4(trne) + QStringLiteral(" мин."), QStringLiteral("ql"));
-        }
+        s += peText + CountedProtection(v) + CountedRescue(v) + CountedResult(v);
     } else {
-        s += Par(kTab + QStringLiteral("Вероятность эвакуации равна:\\par"), QStringLiteral("qj"));
-        s += EqIn(QStringLiteral("P") + sub("э") + QStringLiteral(" = "), QStringLiteral("qc"));
-        s += Par(D4(0) + QStringLiteral(", \\par "), QStringLiteral("qc"));
-        if (AShowCaption) {
-            if (FTsk > 6) {
-                s += Par(QStringLiteral("так время блокирования путей > 6 мин. и составляет ") + tsk +
-                             QStringLiteral(" мин. "),
-                         QStringLiteral("ql"));
-            } else {
-                s += Par(QStringLiteral("так как: \\par "), QStringLiteral("ql"));
-                s += EqIn(QStringLiteral("0,8 · ") + tbls + QStringLiteral(" < ") + tp + QStringLiteral(" "),
-                          QStringLiteral("ql"));
-                s += Par(QStringLiteral("; \\par "), QStringLiteral("ql"));
-                s += EqIn(QStringLiteral("0,8 · ") + tbl + QStringLiteral(" мин. < ") + tr +
-                              QStringLiteral(" мин."),
-                          QStringLiteral("ql"));
-                s += Par(QStringLiteral("; \\par "), QStringLiteral("ql"));
-                s += EqIn(D4(x) + QStringLiteral(" мин. < ") + tr + QStringLiteral(" мин."),
-                          QStringLiteral("ql"));
-                s += RisksRtfEmptyLine();
-            }
-        }
+        s += TimeFormula(v) + TimePresence(v) + TimeEvacuationTimes(v) +
+             TimeEvacuationProbability(v, AShowCaption) + TimeProtection(v) + TimeResult(v);
     }
-
-    s += Par(kTab + QStringLiteral(
-                        "Коэффициент, учитывающий соответствие системы противопожарной защиты, направленной "
-                        "на обеспечение безопасной эвакуации людей при пожаре, требованиям нормативных "
-                        "документов по пожарной безопасности, рассчитывается по формуле:\\par"),
-             QStringLiteral("qj"));
-    s += EqIn(QStringLiteral("K") + sub("пз") + QStringLiteral(" = 1 - \\\\b(1 - K") + sub("обн") +
-                  QStringLiteral(" · K") + sub("соуэ") + QStringLiteral(") · \\\\b(1 - K") + sub("обн") +
-                  QStringLiteral(" · K") + sub("пдз") + QStringLiteral(")"),
-              QStringLiteral("qc")) +
-         Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
-    s += Par(
-        EqIn(QStringLiteral("K") + sub("обн") + QStringLiteral(" = ") + robn) +
-        QStringLiteral("  - коэффициент, учитывающий соответствие системы пожарной сигнализации требованиям "
-                       "нормативных документов по пожарной безопасности;\\par"));
-    s += Par(EqIn(QStringLiteral("K") + sub("соуэ") + QStringLiteral(" = ") + rsoue) +
-             QStringLiteral(
-                 "  - коэффициент, учитывающий соответствие системы оповещения людей о пожаре и управления "
-                 "эвакуацией людей требованиям нормативных документов по пожарной безопасности;\\par"));
-    s += Par(
-        EqIn(QStringLiteral("K") + sub("пдз") + QStringLiteral(" = ") + rpdz) +
-        QStringLiteral("  - коэффициент, учитывающий соответствие системы противодымной защиты требованиям "
-                       "нормативных документов по пожарной безопасности.\\par"));
-    s += Par(kTab +
-                 QStringLiteral("Вероятность эффективной работы системы противопожарной защиты равна:\\par"),
-             QStringLiteral("qj"));
-    s += EqPar(QStringLiteral("K") + sub("пз") + QStringLiteral(" = 1 - (1 - ") + robn +
-                   QStringLiteral(" · ") + rsoue + QStringLiteral(") · (1 - ") + robn +
-                   QStringLiteral(" · ") + rpdz + QStringLiteral(") = ") + kpz,
-               QStringLiteral("qc"));
-    s += Par(kTab + QStringLiteral("Таким образом, расчетная величина индивидуального пожарного риска для ") +
-             kQuote + name + kQuote + QStringLiteral(" составляет:\\par"));
-    s += EqPar(QStringLiteral("Q") + sub("в") + QStringLiteral(" = ") + qp + QStringLiteral(" · (1 - ") +
-                   rap + QStringLiteral(") · ") + rpr + QStringLiteral(" · (1 - ") + pe +
-                   QStringLiteral(") · (1 - ") + kpz + QStringLiteral(") = ") + Exp(FQv),
-               QStringLiteral("qc\\b"));
     return RtfAddEqFieldResults(s + CaveatText() + RisksRtfEnd());
 }
