@@ -1,17 +1,16 @@
 #include "base/FileUtils.h"
 
+#include "base/ZipArchive.h"
 #include "base/u_Errors.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <sys/stat.h>
 #include <zip.h>
 
 namespace fs = std::filesystem;
@@ -147,17 +146,8 @@ QString ZipErrorText(zip_t *Zip)
     return QString::fromLocal8Bit(zip_strerror(Zip));
 }
 
-// The end record of an archive without entries; libzip writes no file at all for one.
-void WriteEmptyZip(const QString &ZipFileName)
-{
-    QSaveFile file(ZipFileName);
-    const QByteArray record = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
-    if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() || !file.commit())
-        RaiseZipError(ZipFileName, file.errorString());
-}
-
 struct TZipEntryPlan {
-    zip_uint64_t Index;
+    TZipEntry Entry;
     QString RelativePath;
     bool IsDir;
 };
@@ -187,15 +177,6 @@ std::optional<QString> SafeRelativePath(const QString &RawName, bool &IsDir)
     return parts.join(QLatin1Char('/'));
 }
 
-bool IsLinkEntry(zip_t *Zip, zip_uint64_t Index)
-{
-    zip_uint8_t opsys = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(Zip, Index, 0, &opsys, &attributes) != 0)
-        return false;
-    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
-}
-
 QString Damaged()
 {
     return QStringLiteral("ZIP-архив повреждён");
@@ -204,30 +185,6 @@ QString Damaged()
 QString TooLarge(qint64 ALimit)
 {
     return QStringLiteral("распакованные файлы больше допустимых %1 МБ").arg(ALimit >> 20);
-}
-
-// Why libzip could not open the file; its own texts are English.
-QString ZipOpenFailure(const QString &AZipFileName, int AError)
-{
-    switch (AError) {
-    case ZIP_ER_NOENT:
-        return QStringLiteral("файл не найден");
-    case ZIP_ER_OPEN:
-    case ZIP_ER_READ:
-    case ZIP_ER_SEEK:
-        return QStringLiteral("файл не удалось прочитать");
-    case ZIP_ER_MEMORY:
-        return QStringLiteral("недостаточно памяти");
-    case ZIP_ER_NOZIP: {
-        // An archive cut short has no directory at its end, but still its first header.
-        QFile file(AZipFileName);
-        if (file.open(QIODevice::ReadOnly) && file.read(2) == "PK")
-            return Damaged();
-        return QStringLiteral("файл не является ZIP-архивом");
-    }
-    default:
-        return Damaged();
-    }
 }
 
 struct TZipCloser {
@@ -247,7 +204,7 @@ void ZipDirectory(const QString &Dir, const QString &ZipFileName)
         files << it.next();
     files.sort();
     if (files.isEmpty()) {
-        WriteEmptyZip(ZipFileName);
+        TZipArchive(ZipFileName, TZipArchive::TMode::Create).Commit();
         return;
     }
 
@@ -285,36 +242,34 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir)
 {
     if (!QFileInfo(Dir).isDir())
         return QStringLiteral("папка распаковки %1 не найдена").arg(QDir::toNativeSeparators(Dir));
-    int error = 0;
-    std::unique_ptr<zip_t, TZipCloser> zip(
-        zip_open(QFile::encodeName(ZipFileName).constData(), ZIP_RDONLY, &error));
+    QString reason;
+    const std::unique_ptr<TZipArchive> zip =
+        TZipArchive::TryOpen(ZipFileName, TZipArchive::TMode::Read, reason);
     if (!zip)
-        return ZipOpenFailure(ZipFileName, error);
+        return reason;
     const QString base = WithDelimiter(QDir::cleanPath(Dir));
     const qint64 limit = UnzipSizeLimit(QFileInfo(ZipFileName).size());
     qint64 declared = 0;
 
     // Check every entry before anything is written, so a refused archive leaves no trace.
-    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-    if (count < 0)
+    std::vector<TZipEntry> entries;
+    try {
+        entries = zip->Entries();
+    } catch (const EQvError &) {
         return Damaged();
+    }
     std::vector<TZipEntryPlan> plan;
-    plan.reserve(size_t(count));
-    for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
-        const char *raw = zip_get_name(zip.get(), i, ZIP_FL_ENC_GUESS);
-        if (!raw)
-            return Damaged();
+    plan.reserve(entries.size());
+    for (const TZipEntry &entry : entries) {
         bool isDir = false;
-        const std::optional<QString> safe = SafeRelativePath(QString::fromUtf8(raw), isDir);
+        const std::optional<QString> safe = SafeRelativePath(entry.Name, isDir);
         if (!safe)
             return QStringLiteral("в архиве есть элемент «%1», путь которого ведёт за пределы папки")
-                .arg(QString::fromUtf8(raw).left(200));
-        if (IsLinkEntry(zip.get(), i))
-            return QStringLiteral("в архиве есть символическая ссылка «%1»")
-                .arg(QString::fromUtf8(raw).left(200));
-        zip_stat_t stat;
-        if (zip_stat_index(zip.get(), i, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0) {
-            declared += qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(limit) + 1));
+                .arg(entry.Name.left(200));
+        if (entry.IsLink)
+            return QStringLiteral("в архиве есть символическая ссылка «%1»").arg(entry.Name.left(200));
+        if (entry.Size >= 0) {
+            declared += std::min(entry.Size, limit + 1);
             if (declared > limit)
                 return TooLarge(limit);
         }
@@ -333,7 +288,7 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir)
                     .arg(QDir::toNativeSeparators(prefix));
             prefix += QLatin1Char('/');
         }
-        plan.push_back({i, relative, isDir});
+        plan.push_back({entry, relative, isDir});
     }
 
     QStringList createdFiles;
@@ -347,7 +302,6 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir)
         createdDirs += missing;
         return true;
     };
-    qint64 written = 0;
     try {
         for (const TZipEntryPlan &entry : plan) {
             const QString target = base + entry.RelativePath;
@@ -361,45 +315,17 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir)
             if (!makeDirs(QFileInfo(target).path()))
                 RaiseZipError(ZipFileName, QStringLiteral("не удалось создать папку %1")
                                                .arg(QDir::toNativeSeparators(QFileInfo(target).path())));
-            zip_file_t *in = zip_fopen_index(zip.get(), entry.Index, 0);
-            if (!in)
-                RaiseZipError(ZipFileName, Damaged());
             const bool existed = QFileInfo::exists(target);
             QFile out(target);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                zip_fclose(in);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 RaiseZipError(
                     ZipFileName,
                     QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
-            }
             if (!existed)
                 createdFiles << target;
-            char buffer[64 * 1024];
-            zip_int64_t got = 0;
-            bool writeOk = true;
-            bool tooBig = false;
-            while ((got = zip_fread(in, buffer, sizeof buffer)) > 0) {
-                // The sizes an entry declares may lie; the bytes written count.
-                written += got;
-                if (written > limit) {
-                    tooBig = true;
-                    break;
-                }
-                if (out.write(buffer, got) != got) {
-                    writeOk = false;
-                    break;
-                }
-            }
-            if (tooBig) {
-                zip_fclose(in);
-                RaiseZipError(ZipFileName, TooLarge(limit));
-            }
-            zip_fclose(in);
-            if (got < 0) // the library's own text is English
-                RaiseZipError(
-                    ZipFileName,
-                    QStringLiteral("элемент «%1» не читается, архив повреждён").arg(entry.RelativePath));
-            if (!writeOk || !out.flush())
+            // Counts what it unpacks against the same limit, whatever the entries declared.
+            zip->ReadTo(entry.Entry, out);
+            if (!out.flush())
                 RaiseZipError(
                     ZipFileName,
                     QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));

@@ -1,7 +1,8 @@
 #include "base/u_IniFile.h"
 
+#include "base/AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 bool TryStrToIntIni(const QString &text, int &value)
 {
@@ -144,9 +145,7 @@ bool TIniFile::Flush()
         }
     }
     const QByteArray bytes = text.toUtf8();
-    QSaveFile f(FFileName);
-    const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
-    if (!ok) {
+    if (!TryWriteFileAtomically(FFileName, bytes).isEmpty()) {
         // The cache no longer matches the disk: parse the file again next time.
         FLoaded = false;
         return false;

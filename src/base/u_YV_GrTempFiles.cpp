@@ -1,12 +1,12 @@
 #include "base/u_YV_GrTempFiles.h"
 
+#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/u_YV_DrawingSets.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -27,13 +27,10 @@ QStringList LoadList(const QString &listName)
 
 bool SaveList(const QString &listName, const QStringList &lines)
 {
-    QSaveFile f(listName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += line.toUtf8() + '\n';
-    return f.write(bytes) == bytes.size() && f.commit();
+    return TryWriteFileAtomically(listName, bytes).isEmpty();
 }
 
 enum class TRemove { Done, Later };

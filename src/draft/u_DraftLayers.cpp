@@ -1,5 +1,6 @@
 #include "draft/u_DraftLayers.h"
 
+#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -151,10 +151,7 @@ bool TDraftLayerList::SaveToFile(const QString &AFileName) const
     // lost there, so such a set is written as UTF-8 with its byte-order mark.
     const QByteArray bytes =
         Cp1251RoundTrip(text) == text ? StrToCp1251(text) : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return TryWriteFileAtomically(AFileName, bytes).isEmpty();
 }
 
 // ---- restrictions -----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "fire/XqReport.h"
 
+#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/WaitCursor.h"
@@ -22,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -380,10 +380,7 @@ void TXqReport::GenerateAndShow(bool AOneHalf)
     }
     const QString fileName =
         hooks.NewFileName ? hooks.NewFileName() : TGrTemp::GetReportTempFileName(QStringLiteral("Отчет.rtf"));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
-        throw EQvError(
-            QStringLiteral("Не удалось сохранить отчет в файл \"%1\": %2").arg(fileName, file.errorString()));
+    WriteFileAtomically(fileName, document, QStringLiteral("Не удалось сохранить отчет в файл \"%1\": %2"));
     if (hooks.OpenDocument)
         hooks.OpenDocument(fileName);
     else

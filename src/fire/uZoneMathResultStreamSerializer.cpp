@@ -1,5 +1,6 @@
 #include "fire/uZoneMathResultStreamSerializer.h"
 
+#include "base/AtomicFile.h"
 #include "base/StreamUtils.h"
 #include "base/xml/u_XmlDocument.h"
 #include "base/xml/u_XmlValues.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QtEndian>
 
@@ -198,14 +198,12 @@ void TZoneMathResultStreamSerializer::SetStream(QIODevice &AStream)
 
 void TZoneMathResultStreamSerializer::SaveToFile(const QString &FileName)
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EQvError(QStringLiteral("Не удалось создать файл \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(FileName), FileFailure(file)));
-    SaveToStream(file);
-    if (!file.commit())
-        throw EQvError(QStringLiteral("Не удалось записать файл \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(FileName), FileFailure(file)));
+    TAtomicFile file(FileName);
+    if (!file.Open())
+        throw EQvError(file.Message(QStringLiteral("Не удалось создать файл \"%1\": %2")));
+    SaveToStream(file.Device());
+    if (!file.Commit())
+        throw EQvError(file.Message());
 }
 
 void TZoneMathResultStreamSerializer::SaveToStream(QIODevice &AStream)

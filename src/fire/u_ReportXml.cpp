@@ -1,5 +1,6 @@
 #include "fire/u_ReportXml.h"
 
+#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
@@ -18,7 +19,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -161,14 +161,10 @@ void TXqXmlSouceReport::GenerateReport(const QString &AFileName)
     XmlInitDocument(doc);
     doc.append_child("Root");
     GenerateReport(doc);
-    // The readable layout with lines ended by CR LF; a temporary file replaces the old one only
-    // once it is complete.
+    // The readable layout with lines ended by CR LF.
     QByteArray bytes = XmlDocumentBytes(doc, true);
     bytes.replace("\n", "\r\n");
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EQvError(
-            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
+    WriteFileAtomically(AFileName, bytes);
 }
 
 int TXqXmlSouceReport::FloorIndexWithFireSite() const

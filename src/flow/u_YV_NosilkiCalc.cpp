@@ -1,5 +1,6 @@
 #include "flow/u_YV_NosilkiCalc.h"
 
+#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <utility>
 
@@ -110,9 +110,7 @@ QString SaveStretcherReport(const QString &AFolder, const QString &AText, const 
     QString name = base + QStringLiteral(".rtf");
     for (int n = 2; QFileInfo::exists(name); ++n)
         name = base + QStringLiteral("_%1.rtf").arg(n);
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(RtfEncode(AText)) < 0 || !file.commit())
-        throw EQvError(QStringLiteral("Не удалось записать отчет «%1».").arg(name));
+    WriteFileAtomically(name, RtfEncode(AText), QStringLiteral("Не удалось записать отчет «%1»."));
     // The report is a record of the calculation: opened for reading, not to be edited in place.
     QFile::setPermissions(name, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     return name;

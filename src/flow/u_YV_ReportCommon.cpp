@@ -1,5 +1,6 @@
 #include "flow/u_YV_ReportCommon.h"
 
+#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/misc.h"
@@ -10,7 +11,6 @@
 #include "plan/u_YV_PipeLine.h"
 
 #include <QHash>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -173,9 +173,7 @@ QString TYVReportCommon::GenerateAndShow(bool AOneHalf)
     if (stream.isEmpty())
         return QString();
     const QString fileName = TGrTemp::GetReportTempFileName(QStringLiteral("Отчет.rtf"));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(stream) != stream.size() || !file.commit())
-        throw EQvError(QStringLiteral("Не удалось сохранить отчет в файл \"%1\".").arg(fileName));
+    WriteFileAtomically(fileName, stream, QStringLiteral("Не удалось сохранить отчет в файл \"%1\"."));
     if (OnShow)
         OnShow(fileName);
     return fileName;

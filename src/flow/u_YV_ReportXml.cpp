@@ -1,5 +1,6 @@
 #include "flow/u_YV_ReportXml.h"
 
+#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Cp1251.h"
@@ -15,7 +16,6 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <cmath>
 #include <memory>
@@ -79,15 +79,6 @@ void FlowSetRealAttr(pugi::xml_node ANode, const char *AName, double AValue)
 void FlowSetIntAttr(pugi::xml_node ANode, const char *AName, qint64 AValue)
 {
     ANode.append_attribute(AName).set_value(static_cast<long long>(AValue));
-}
-
-// Writes AData through a temporary file in the same folder; the old file stays on failure.
-void FlowSaveBytes(const QByteArray &AData, const QString &AFileName)
-{
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(AData) != AData.size() || !file.commit())
-        throw EQvError(
-            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
 }
 
 } // namespace
@@ -903,7 +894,7 @@ void TYvVisualReport::GenerateReport(const TYvReportModel &AModel, const QString
     GenerateVeryShortReport(AModel, AParams.IsInsertStageImages, rtf);
     QByteArray bytes = StrToCp1251(rtf);
     RtfPrepareForReaders(bytes);
-    FlowSaveBytes(bytes, AFileName);
+    WriteFileAtomically(AFileName, bytes);
 }
 
 // ---- Reading the XML report -------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "plan/u_BackImageList.h"
 
+#include "base/AtomicFile.h"
 #include "base/FileUtils.h"
 #include "base/u_Errors.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QSet>
 #include <QtEndian>
 
@@ -134,10 +134,7 @@ QByteArray EncodeBimg(const QImage &AImage)
 
 void SaveBimgFile(const QImage &AImage, const QString &AFileName)
 {
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(EncodeBimg(AImage)) < 0 || !file.commit())
-        throw EQvError(
-            QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(AFileName)));
+    WriteFileAtomically(AFileName, EncodeBimg(AImage), QStringLiteral("Не удалось записать файл %1"));
 }
 
 bool ReadForeignPicture(const QByteArray &AData, QImage &AImage, QString *AReason, const char *AFormat)

@@ -5,13 +5,13 @@
 // as it was.
 #include "plan/u_GraphicXQ.h"
 
+#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -530,10 +530,7 @@ void TGraphicXQ::SaveToFile(const QString &filename)
         out.String(floor->SourceBackgImgFileName());
     }
 
-    // The previous file stays whole until the new one is complete.
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out.Data) != out.Data.size() || !file.commit())
-        throw EQvError(QStringLiteral("Не удалось записать файл \"%1\".").arg(filename));
+    WriteFileAtomically(filename, out.Data, QStringLiteral("Не удалось записать файл \"%1\"."));
     SavedFileName = filename;
     FNeedSave = false;
 }

@@ -2,6 +2,7 @@
 // locale's number format. Several layouts are read; the newest one is written.
 #include "plan/u_YV_PipeLine.h"
 
+#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -357,9 +357,7 @@ bool TPipeLine::SaveToFile(const QString &fileName)
     }
     bool ok = !fileName.isEmpty();
     if (ok) {
-        // Written aside and renamed, so a failed save keeps the previous file.
-        QSaveFile file(fileName);
-        ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        ok = TryWriteFileAtomically(fileName, bytes).isEmpty();
     }
     if (ok && fileName.size() >= 3) {
         const QString stem = fileName.left(fileName.size() - 3) + QStringLiteral("im");

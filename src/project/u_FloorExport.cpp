@@ -1,5 +1,6 @@
 #include "project/u_FloorExport.h"
 
+#include "base/AtomicFile.h"
 #include "base/misc_Geometry.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
@@ -11,7 +12,6 @@
 
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -192,9 +192,9 @@ bool ExportFloorImage(const TFloorExportModel &AModel, const QString &AFileName,
     if (!ExportFloorImage(AModel, picture, AFloorIndex, ADrawType, AIsShowFireSite, AIsFullYV, AIsEmptyPic,
                           AMargins, false, -1))
         return false;
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "BMP") || !file.commit())
-        throw EQvError(QStringLiteral("Не удалось сохранить изображение в файл \"%1\".").arg(AFileName));
+    WriteFileAtomically(
+        AFileName, [&picture](QIODevice &AFile) { return picture.save(&AFile, "BMP"); },
+        QStringLiteral("Не удалось сохранить изображение в файл \"%1\"."));
     return true;
 }
 

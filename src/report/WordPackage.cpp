@@ -1,8 +1,9 @@
-// The report's package: the template copied and read with libzip, its main part, relationships and
+// The report's package: the template copied and read as a ZIP archive, its main part, relationships and
 // content types as XML, every other part kept as bytes and written back as it was.
 #include "report/WordRtfImpl.h"
 
 #include "base/FileUtils.h"
+#include "base/ZipArchive.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ReportOpener.h"
@@ -12,8 +13,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QUrl>
-
-#include <zip.h>
 
 #include <cstring>
 #include <sstream>
@@ -113,46 +112,19 @@ std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFi
 // more than a file of its size may.
 bool wordml::ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts)
 {
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &error);
+    QString reason;
+    const std::unique_ptr<TZipArchive> zip =
+        TZipArchive::TryOpen(AFileName, TZipArchive::TMode::Read, reason);
     if (!zip)
         return false;
-    const qint64 limit = UnzipSizeLimit(QFileInfo(AFileName).size());
-    qint64 total = 0;
-    bool ok = true;
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
-    for (zip_int64_t i = 0; i < count && ok; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) {
-            ok = false;
-            break;
-        }
-        const QString name = QString::fromUtf8(st.name);
-        if (name.endsWith(u'/'))
-            continue;
-        zip_file_t *f = zip_fopen_index(zip, zip_uint64_t(i), 0);
-        if (!f) {
-            ok = false;
-            break;
-        }
-        QByteArray data;
-        char buffer[64 * 1024];
-        zip_int64_t got = 0;
-        while ((got = zip_fread(f, buffer, sizeof buffer)) > 0) {
-            total += got;
-            if (total > limit) {
-                ok = false;
-                break;
-            }
-            data.append(buffer, qsizetype(got));
-        }
-        if (got < 0)
-            ok = false;
-        zip_fclose(f);
-        AParts.emplace_back(name, data);
+    try {
+        for (const TZipEntry &entry : zip->Entries())
+            if (!entry.IsDir)
+                AParts.emplace_back(entry.Name, zip->Read(entry));
+    } catch (const EQvError &) {
+        return false;
     }
-    zip_close(zip);
-    return ok;
+    return true;
 }
 
 bool TWordReport::Open(const QString &AFileName)
@@ -262,26 +234,14 @@ void TWordReport::SaveAs(const QString &AFileName)
     if (D->ContentTypesChanged)
         D->SetPart(QString::fromLatin1(ContentTypesPart), XmlBytes(D->ContentTypes));
 
-    const QString failed = QStringLiteral("Не удалось сохранить отчет \"%1\"").arg(AFileName);
-    QFile::remove(AFileName);
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        throw EQvError(failed);
-    for (const auto &part : D->Parts) {
-        zip_source_t *src =
-            zip_source_buffer(zip, part.second.constData(), zip_uint64_t(part.second.size()), 0);
-        if (!src || zip_file_add(zip, part.first.toUtf8().constData(), src,
-                                 ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            if (src)
-                zip_source_free(src);
-            zip_discard(zip);
-            throw EQvError(failed);
-        }
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        throw EQvError(failed);
+    // The previous file stays until the new package is complete.
+    try {
+        TZipArchive zip(AFileName, TZipArchive::TMode::Create);
+        for (const auto &part : D->Parts)
+            zip.Write(part.first, part.second);
+        zip.Commit();
+    } catch (const EQvError &) {
+        throw EQvError(QStringLiteral("Не удалось сохранить отчет \"%1\"").arg(AFileName));
     }
 }
 

@@ -2,13 +2,15 @@
 
 #include "report/WordRtf.h"
 
+#include "base/ZipArchive.h"
+#include "base/u_Errors.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
 #include <memory>
-#include <zip.h>
 
 namespace {
 
@@ -157,20 +159,16 @@ std::vector<TTemplateContract> ContractBuildTable()
 
 QByteArray ContractDocumentPart(const QString &APath)
 {
-    QByteArray data;
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(APath).constData(), ZIP_RDONLY, &error);
-    if (!zip)
-        return data;
-    if (zip_file_t *f = zip_fopen(zip, "word/document.xml", 0)) {
-        char buffer[16384];
-        zip_int64_t got;
-        while ((got = zip_fread(f, buffer, sizeof buffer)) > 0)
-            data.append(buffer, qsizetype(got));
-        zip_fclose(f);
+    const QString part = QStringLiteral("word/document.xml");
+    QString reason;
+    const std::unique_ptr<TZipArchive> zip = TZipArchive::TryOpen(APath, TZipArchive::TMode::Read, reason);
+    if (!zip || !zip->Contains(part))
+        return QByteArray();
+    try {
+        return zip->Read(part);
+    } catch (const EQvError &) {
+        return QByteArray();
     }
-    zip_close(zip);
-    return data;
 }
 
 // A table-of-contents field, simple or complex, in the main document part.

@@ -1,5 +1,6 @@
 #include "shell/UpdateUtils.h"
 
+#include "base/AtomicFile.h"
 #include "base/md5.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
@@ -12,7 +13,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <memory>
 #include <optional>
@@ -313,8 +313,8 @@ void TFMUpdater::DownLoad(TDone ADone)
     }
     if (!QDir().mkpath(FDownLoadPath))
         return Finish(ADone, false);
-    FFile = std::make_unique<QSaveFile>(fileName);
-    if (!FFile->open(QIODevice::WriteOnly)) {
+    FFile = std::make_unique<TAtomicFile>(fileName);
+    if (!FFile->Open()) {
         FFile.reset();
         return Finish(ADone, false);
     }
@@ -340,9 +340,9 @@ void TFMUpdater::DownLoad(TDone ADone)
         bool ok = !FAborted && !FTooLong && IsHttpSuccess(reply) && FReceived == FSize &&
                   MD5DigestToStr(MD5Final(*FDigest)) == FMD5.toLatin1();
         if (ok)
-            ok = FFile->commit();
+            ok = FFile->Commit();
         else
-            FFile->cancelWriting();
+            FFile->Discard();
         FFile.reset();
         FDigest.reset();
         if (ok && FOnProgressProc)
@@ -364,8 +364,8 @@ void TFMUpdater::ReceiveData()
         return;
     }
     MD5Update(*FDigest, bytes.constData(), bytes.size());
-    if (FFile->write(bytes) != bytes.size())
-        FFile->cancelWriting();
+    if (FFile->Device().isOpen() && FFile->Device().write(bytes) != bytes.size())
+        FFile->Discard();
 }
 
 void TFMUpdater::Abort()

@@ -14,7 +14,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
+class TAtomicFile;
 class TMD5Context;
 
 // Takes the lock of the name for the rest of the run. A lock already held by another running
@@ -89,7 +89,7 @@ private:
     bool FAborted = false;
 
     QPointer<QNetworkReply> FReply;
-    std::unique_ptr<QSaveFile> FFile;
+    std::unique_ptr<TAtomicFile> FFile;
     std::unique_ptr<TMD5Context> FDigest;
     qint64 FReceived = 0;
     bool FTooLong = false;

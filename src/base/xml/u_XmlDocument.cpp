@@ -1,10 +1,11 @@
 #include "base/xml/u_XmlDocument.h"
 
+#include "base/AtomicFile.h"
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlValues.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileDevice>
 
 #include <algorithm>
 #include <cstring>
@@ -62,15 +63,11 @@ QByteArray XmlDocumentBytes(const pugi::xml_document &ADoc, bool AReadable)
 void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName)
 {
     // Straight into the file: a large project would otherwise be held twice in memory.
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EQvError(
-            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
-    TDeviceWriter writer(file);
-    ADoc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
-    if (!writer.Ok || !file.commit())
-        throw EQvError(
-            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(AFileName, file.errorString()));
+    WriteFileAtomically(AFileName, [&ADoc](QIODevice &AFile) {
+        TDeviceWriter writer(AFile);
+        ADoc.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
+        return writer.Ok;
+    });
 }
 
 QString XmlParseErrorText(const pugi::xml_parse_result &AResult)
@@ -494,29 +491,30 @@ bool TXmlFileChildren::Parse(int AIndex, TParsed &AInto) const
 class TXmlFileWriter::TImpl {
 public:
     explicit TImpl(const QString &AFileName)
-        : FileName(AFileName), File(AFileName), Writer(File),
-          Stream(true, [this](const char *AData, size_t ASize) {
+        : File(AFileName), Writer(File.Device()), Stream(true, [this](const char *AData, size_t ASize) {
               Writer.write(AData, ASize);
               if (!Writer.Ok)
                   Fail();
           })
     {
     }
-    QString FileName;
-    QSaveFile File;
+    TAtomicFile File;
     TDeviceWriter Writer;
     TXmlStream Stream;
 
     [[noreturn]] void Fail()
     {
-        throw EQvError(
-            QStringLiteral("Не удалось записать файл \"%1\": %2").arg(FileName, File.errorString()));
+        // A short write without a device error would still commit: drop what was written first.
+        if (static_cast<QFileDevice &>(File.Device()).error() == QFileDevice::NoError)
+            File.Discard();
+        File.Commit(); // refused; it keeps the reason
+        throw EQvError(File.Message());
     }
 };
 
 TXmlFileWriter::TXmlFileWriter(const QString &AFileName) : d(std::make_unique<TImpl>(AFileName))
 {
-    if (!d->File.open(QIODevice::WriteOnly))
+    if (!d->File.Open())
         d->Fail();
 }
 
@@ -531,6 +529,6 @@ TXmlOut TXmlFileWriter::Begin(const char *ARootName)
 void TXmlFileWriter::Commit()
 {
     d->Stream.Finish();
-    if (!d->File.commit())
-        d->Fail();
+    if (!d->File.Commit())
+        throw EQvError(d->File.Message());
 }
