@@ -2,6 +2,7 @@
 
 #include "base/FileUtils.h"
 #include "base/FloatUtils.h"
+#include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ReportOpener.h"
@@ -19,8 +20,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <pugixml.hpp>
@@ -29,6 +28,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 // ---- TTempParamRep --------------------------------------------------------------------------------
 
@@ -275,20 +275,42 @@ bool TGeneralReportBuilder::DoProgress(int AProgress, const QString &AStateStr)
         value = 99;
     else if (value > 100)
         value = 100;
-    bool needStop = false;
     // After an error the run is over for whoever listens.
     if (FErrorSent)
         return false;
     if (value == -1)
         FErrorSent = true;
+    bool stop = false;
+    if (FControl) {
+        TProgressData data;
+        data.Iteration = value;
+        data.IterAll = 100;
+        data.Text = AStateStr;
+        data.Status = value == -1 ? xqcsError : value == 100 ? xqcsFinished : xqcsInProgress;
+        FControl->ReportProgress(data);
+        stop = FControl->StopRequested();
+    }
+    bool needStop = false;
     if (OnProgress)
         OnProgress(this, value, AStateStr, needStop);
-    return !needStop;
+    return !(stop || needStop);
 }
 
 void TGeneralReportBuilder::ShowMessage(const QString &AText)
 {
     FReport->ShowMessage(QString(), AText, TRiskMessageIcon::Warning);
+}
+
+void TGeneralReportBuilder::Generate(TRunControl &AControl)
+{
+    TRunControl *outer = std::exchange(FControl, &AControl);
+    try {
+        Generate();
+    } catch (...) {
+        FControl = outer;
+        throw;
+    }
+    FControl = outer;
 }
 
 void TGeneralReportBuilder::Generate()
@@ -825,144 +847,90 @@ TGeneralReportRun::TGeneralReportRun(TGeneralReportBuilder &ABuilder, QObject *A
 
 TGeneralReportRun::~TGeneralReportRun()
 {
-    if (!FRunning)
+    if (!IsRunning())
         return;
-    FClosing.store(true);
-    FStop.store(true);
-    // The worker may be waiting on a message call to this thread: serve those calls (they return
-    // without showing anything now) until the task has let go of this object.
-    while (!FTaskEnded.load()) {
-        QCoreApplication::sendPostedEvents(this);
-        QThread::msleep(2);
-    }
-    FBuilder.OnProgress = FSavedProgress;
-    FBuilder.Report()->OnMessage = FSavedMessage;
-    FBuilder.OnOpenReport = FSavedOpenReport;
+    // Stops the worker and waits for it; a message call it waits on is let go without showing.
+    FRun.reset();
+    RestoreHooks();
+}
+
+bool TGeneralReportRun::IsRunning() const
+{
+    return FRun && FRun->IsRunning();
+}
+
+void TGeneralReportRun::Stop()
+{
+    if (FRun)
+        FRun->Stop();
+}
+
+bool TGeneralReportRun::StopRequested() const
+{
+    return FRun && FRun->StopRequested();
 }
 
 int TGeneralReportRun::Progress() const
 {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FProgress;
+    return FRun ? FRun->Progress().Iteration : 0;
 }
 
 QString TGeneralReportRun::StateText() const
 {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FState;
+    return FRun ? FRun->Progress().Text : QString();
 }
 
 bool TGeneralReportRun::Start()
 {
-    if (FRunning || !FTaskEnded.load())
+    if (IsRunning())
         return false;
-    FRunning = true;
-    FStop.store(false);
-    FTaskEnded.store(false);
-    {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FProgress = 0;
-        FState.clear();
-        FFinal = 100;
-        FFinalText.clear();
-    }
-    FSavedProgress = FBuilder.OnProgress;
+    // The last run may still be emitting its end: it goes once the GUI thread is back in its loop.
+    if (FRun)
+        FRun.release()->deleteLater();
+    FRun = std::make_unique<TBackgroundRun>();
+    FRun->setParent(this); // a run given to deleteLater still goes with this object
+    connect(FRun.get(), &TBackgroundRun::ProgressChanged, this, &TGeneralReportRun::ProgressChanged);
+    connect(FRun.get(), &TBackgroundRun::Finished, this, &TGeneralReportRun::RunEnded);
     FSavedMessage = FBuilder.Report()->OnMessage;
-    FBuilder.OnProgress = [this](TGeneralReportBuilder *, int AProgress, const QString &AStateStr,
-                                 bool &ANeedStop) { WorkerProgress(AProgress, AStateStr, ANeedStop); };
-    FBuilder.Report()->OnMessage = [this](const QString &ACaption, const QString &AText,
-                                          TRiskMessageIcon AIcon) { WorkerMessage(ACaption, AText, AIcon); };
     FSavedOpenReport = FBuilder.OnOpenReport;
-    FBuilder.OnOpenReport = [this](const QString &AFileName) { WorkerOpenReport(AFileName); };
-    QThreadPool::globalInstance()->start([this] {
-        try {
-            FBuilder.Generate();
-        } catch (const std::exception &e) {
-            std::lock_guard<std::mutex> lock(FMutex);
-            FFinal = -1;
-            FFinalText = ReportErrorText(e);
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(FMutex);
-            FFinal = -1;
-            FFinalText = QStringLiteral("Неизвестная ошибка при построении отчета");
-        }
-        QMetaObject::invokeMethod(
-            this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
-        FTaskEnded.store(true); // the last touch of this object on the worker
+    TGeneralReportBuilder *builder = &FBuilder;
+    FRun->Start([builder, message = FSavedMessage, open = FSavedOpenReport](TRunControl &AControl) {
+        // The hooks the worker reaches the user by; put back on the GUI thread once it has ended.
+        builder->Report()->OnMessage = [&AControl, message](const QString &ACaption, const QString &AText,
+                                                            TRiskMessageIcon AIcon) {
+            AControl.RunOnGui([&] {
+                if (message)
+                    message(ACaption, AText, AIcon);
+            });
+        };
+        // The desktop and the message that tells where the file is kept are widgets' business.
+        builder->OnOpenReport = [&AControl, open](const QString &AFileName) {
+            AControl.RunOnGui([&] {
+                if (open)
+                    open(AFileName);
+                else
+                    OpenReportFile(AFileName);
+            });
+        };
+        builder->Generate(AControl);
+        const TProgressData last = AControl.Progress();
+        if (last.Status == xqcsError)
+            throw EQvError(last.Text);
     });
     return true;
 }
 
-void TGeneralReportRun::WorkerProgress(int AProgress, const QString &AStateStr, bool &ANeedStop)
+void TGeneralReportRun::RestoreHooks()
 {
-    {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FProgress = AProgress;
-        FState = AStateStr;
-        if (AProgress == -1 || AProgress == 100) {
-            FFinal = AProgress;
-            FFinalText = AStateStr;
-        }
-    }
-    if (!FNoticePending.exchange(true))
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                FNoticePending.store(false);
-                if (!FClosing.load())
-                    emit ProgressChanged();
-            },
-            Qt::QueuedConnection);
-    ANeedStop = FStop.load();
-}
-
-void TGeneralReportRun::WorkerMessage(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon)
-{
-    auto show = [this, ACaption, AText, AIcon] {
-        if (!FClosing.load() && FSavedMessage)
-            FSavedMessage(ACaption, AText, AIcon);
-    };
-    if (QThread::currentThread() == thread())
-        show();
-    else
-        QMetaObject::invokeMethod(this, show, Qt::BlockingQueuedConnection);
-}
-
-// The finished document is shown on the GUI thread: the desktop and the message that tells
-// where the file is kept are widgets' business.
-void TGeneralReportRun::WorkerOpenReport(const QString &AFileName)
-{
-    auto open = [this, AFileName] {
-        if (FClosing.load())
-            return;
-        if (FSavedOpenReport)
-            FSavedOpenReport(AFileName);
-        else
-            OpenReportFile(AFileName);
-    };
-    if (QThread::currentThread() == thread())
-        open();
-    else
-        QMetaObject::invokeMethod(this, open, Qt::BlockingQueuedConnection);
-}
-
-void TGeneralReportRun::WorkerEnded()
-{
-    if (FClosing.load())
-        return;
-    // The task may still be on its last line; the hooks it used are done with.
-    while (!FTaskEnded.load())
-        QThread::yieldCurrentThread();
-    FBuilder.OnProgress = FSavedProgress;
     FBuilder.Report()->OnMessage = FSavedMessage;
     FBuilder.OnOpenReport = FSavedOpenReport;
-    FRunning = false;
-    int final = 0;
-    QString text;
-    {
-        std::lock_guard<std::mutex> lock(FMutex);
-        final = FFinal;
-        text = FFinalText;
-    }
-    emit Finished(final, text);
+}
+
+void TGeneralReportRun::RunEnded(bool ASuccess, const QString &AError)
+{
+    RestoreHooks();
+    if (ASuccess)
+        emit Finished(100, QString());
+    else
+        emit Finished(-1, AError);
 }
