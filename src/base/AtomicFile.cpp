@@ -1,0 +1,132 @@
+#include "base/AtomicFile.h"
+
+#include "base/u_Errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+TAtomicFile::TAtomicFile(const QString &AFileName)
+    : FFileName(AFileName), FFile(std::make_unique<QSaveFile>(AFileName))
+{
+}
+
+TAtomicFile::~TAtomicFile() = default;
+
+bool TAtomicFile::Open()
+{
+    FFailed = TStep::None;
+    if (FFile->open(QIODevice::WriteOnly))
+        return true;
+    FFailed = TStep::Open;
+    return false;
+}
+
+QIODevice &TAtomicFile::Device()
+{
+    return *FFile;
+}
+
+bool TAtomicFile::Commit()
+{
+    // A write that failed on the way leaves QSaveFile refusing the commit, so nothing partial lands.
+    if (FFile->isOpen() && FFile->commit())
+        return true;
+    if (FFailed == TStep::None)
+        FFailed = FFile->error() == QFileDevice::RenameError ? TStep::Commit : TStep::Write;
+    if (FFile->isOpen())
+        FFile->cancelWriting();
+    return false;
+}
+
+void TAtomicFile::Discard()
+{
+    if (FFile->isOpen()) {
+        FFile->cancelWriting();
+        FFile->commit(); // closes the device; a cancelled write removes the temporary file
+    }
+}
+
+QString TAtomicFile::Failure() const
+{
+    const QFileInfo file(FFileName);
+    const QFileInfo folder(file.absolutePath());
+    switch (FFailed) {
+    case TStep::None:
+        return QString();
+    case TStep::Open:
+        if (!folder.exists())
+            return QStringLiteral("папка %1 не найдена").arg(QDir::toNativeSeparators(folder.filePath()));
+        if (!folder.isDir())
+            return QStringLiteral("%1 не является папкой").arg(QDir::toNativeSeparators(folder.filePath()));
+        if (file.isDir())
+            return QStringLiteral("на этом месте находится папка");
+        if (file.exists() && !file.isWritable())
+            return QStringLiteral("файл защищён от записи");
+        return QStringLiteral("нет прав на запись в папку %1")
+            .arg(QDir::toNativeSeparators(folder.filePath()));
+    case TStep::Write:
+        if (FFile->error() == QFileDevice::ResourceError)
+            return QStringLiteral("недостаточно места на диске");
+        return QStringLiteral("данные записаны не полностью");
+    case TStep::Commit:
+        return QStringLiteral("не удалось заменить старый файл новым");
+    }
+    return QString();
+}
+
+QString TAtomicFile::Message(const QString &AMessage) const
+{
+    const QString name = QDir::toNativeSeparators(FFileName);
+    if (AMessage.isEmpty())
+        return QStringLiteral("Не удалось записать файл \"%1\": %2").arg(name, Failure());
+    if (AMessage.contains(QLatin1String("%2")))
+        return AMessage.arg(name, Failure());
+    return AMessage.arg(name);
+}
+
+namespace {
+
+TFileWriter AtomicBytesWriter(const QByteArray &AData)
+{
+    return [&AData](QIODevice &ADevice) { return ADevice.write(AData) == AData.size(); };
+}
+
+// Fills File through AWrite; false with the failure kept in File when anything went wrong.
+bool AtomicWriteThrough(TAtomicFile &AFile, const TFileWriter &AWrite)
+{
+    if (!AFile.Open())
+        return false;
+    if (!AWrite(AFile.Device())) {
+        // The writer may stop without a device error (its own data ran short): the commit must
+        // still fail, and keep the old file.
+        if (auto *device = qobject_cast<QSaveFile *>(&AFile.Device()))
+            device->cancelWriting();
+    }
+    return AFile.Commit();
+}
+
+} // namespace
+
+QString TryWriteFileAtomically(const QString &AFileName, const TFileWriter &AWrite)
+{
+    TAtomicFile file(AFileName);
+    return AtomicWriteThrough(file, AWrite) ? QString() : file.Failure();
+}
+
+QString TryWriteFileAtomically(const QString &AFileName, const QByteArray &AData)
+{
+    return TryWriteFileAtomically(AFileName, AtomicBytesWriter(AData));
+}
+
+void WriteFileAtomically(const QString &AFileName, const TFileWriter &AWrite, const QString &AMessage)
+{
+    TAtomicFile file(AFileName);
+    if (!AtomicWriteThrough(file, AWrite))
+        throw EQvError(file.Message(AMessage));
+}
+
+void WriteFileAtomically(const QString &AFileName, const QByteArray &AData, const QString &AMessage)
+{
+    WriteFileAtomically(AFileName, AtomicBytesWriter(AData), AMessage);
+}

@@ -1,0 +1,262 @@
+#include "base/ZipArchive.h"
+
+#include "base/AtomicFile.h"
+#include "base/FileUtils.h"
+#include "base/u_Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace {
+
+QString ZipDamagedText()
+{
+    return QStringLiteral("ZIP-архив повреждён");
+}
+
+QString ZipArchiveMessage(const QString &AFileName, const QString &AReason)
+{
+    return QStringLiteral("Ошибка архива %1: %2").arg(QDir::toNativeSeparators(AFileName), AReason);
+}
+
+// Why libzip could not open the file; its own texts are English.
+QString ZipOpenFailureText(const QString &AFileName, int AError)
+{
+    switch (AError) {
+    case ZIP_ER_NOENT:
+        return QStringLiteral("файл не найден");
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+        return QStringLiteral("файл не удалось прочитать");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("недостаточно памяти");
+    case ZIP_ER_NOZIP: {
+        // An archive cut short has no directory at its end, but still its first header.
+        QFile file(AFileName);
+        if (file.open(QIODevice::ReadOnly) && file.read(2) == "PK")
+            return ZipDamagedText();
+        return QStringLiteral("файл не является ZIP-архивом");
+    }
+    default:
+        return ZipDamagedText();
+    }
+}
+
+// Why the archive could not be written.
+QString ZipCloseFailureText(zip_t *AZip)
+{
+    switch (zip_error_code_zip(zip_get_error(AZip))) {
+    case ZIP_ER_TMPOPEN:
+        return QStringLiteral("не удалось создать временный файл в папке архива");
+    case ZIP_ER_RENAME:
+        return QStringLiteral("не удалось заменить старый файл новым");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("недостаточно памяти");
+    case ZIP_ER_WRITE:
+        return QStringLiteral("ошибка записи");
+    case ZIP_ER_READ:
+    case ZIP_ER_CRC:
+    case ZIP_ER_INCONS:
+        return ZipDamagedText();
+    default:
+        return QStringLiteral("архив не удалось записать");
+    }
+}
+
+int ZipOpenFlags(TZipArchive::TMode AMode)
+{
+    switch (AMode) {
+    case TZipArchive::TMode::Read:
+        return ZIP_RDONLY;
+    case TZipArchive::TMode::Create:
+        return ZIP_CREATE | ZIP_TRUNCATE;
+    case TZipArchive::TMode::Update:
+        return 0;
+    }
+    return ZIP_RDONLY;
+}
+
+zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString &AReason)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZipOpenFlags(AMode), &error);
+    if (!zip)
+        AReason = ZipOpenFailureText(AFileName, error);
+    return zip;
+}
+
+} // namespace
+
+TZipArchive::TZipArchive(const QString &AFileName, TMode AMode, zip *AZip)
+    : FFileName(AFileName), FMode(AMode), FZip(AZip),
+      FLimit(UnzipSizeLimit(AMode == TMode::Create ? 0 : QFileInfo(AFileName).size()))
+{
+}
+
+TZipArchive::TZipArchive(const QString &AFileName, TMode AMode) : TZipArchive(AFileName, AMode, nullptr)
+{
+    QString reason;
+    FZip = ZipOpenHandle(AFileName, AMode, reason);
+    if (!FZip)
+        Raise(reason);
+}
+
+TZipArchive::~TZipArchive()
+{
+    if (FZip)
+        zip_discard(FZip);
+}
+
+std::unique_ptr<TZipArchive> TZipArchive::TryOpen(const QString &AFileName, TMode AMode, QString &AReason)
+{
+    AReason.clear();
+    zip_t *zip = ZipOpenHandle(AFileName, AMode, AReason);
+    if (!zip)
+        return nullptr;
+    return std::unique_ptr<TZipArchive>(new TZipArchive(AFileName, AMode, zip));
+}
+
+void TZipArchive::Raise(const QString &AReason) const
+{
+    throw EQvError(ZipArchiveMessage(FFileName, AReason));
+}
+
+std::vector<TZipEntry> TZipArchive::Entries() const
+{
+    QV_ASSERT(FZip, "Архив закрыт");
+    const zip_int64_t count = zip_get_num_entries(FZip, 0);
+    if (count < 0)
+        Raise(ZipDamagedText());
+    std::vector<TZipEntry> entries;
+    entries.reserve(size_t(count));
+    for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
+        const char *raw = zip_get_name(FZip, i, ZIP_FL_ENC_GUESS);
+        if (!raw)
+            Raise(ZipDamagedText());
+        TZipEntry entry;
+        entry.Name = QString::fromUtf8(raw);
+        entry.Index = qint64(i);
+        entry.IsDir = entry.Name.endsWith(QLatin1Char('/'));
+        zip_stat_t stat;
+        if (zip_stat_index(FZip, i, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0)
+            entry.Size =
+                qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(std::numeric_limits<qint64>::max())));
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(FZip, i, 0, &opsys, &attributes) == 0)
+            entry.IsLink = opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+qint64 TZipArchive::IndexOf(const QString &AName) const
+{
+    QV_ASSERT(FZip, "Архив закрыт");
+    return qint64(zip_name_locate(FZip, AName.toUtf8().constData(), ZIP_FL_ENC_GUESS));
+}
+
+bool TZipArchive::Contains(const QString &AName) const
+{
+    return IndexOf(AName) >= 0;
+}
+
+void TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice, QByteArray *AData) const
+{
+    if (AIndex < 0)
+        Raise(QStringLiteral("в архиве нет элемента «%1»").arg(AName));
+    zip_file_t *in = zip_fopen_index(FZip, zip_uint64_t(AIndex), 0);
+    if (!in)
+        Raise(QStringLiteral("элемент «%1» не читается, архив повреждён").arg(AName));
+    char buffer[64 * 1024];
+    zip_int64_t got = 0;
+    QString failure;
+    while ((got = zip_fread(in, buffer, sizeof buffer)) > 0) {
+        // The sizes an entry declares may lie; the bytes unpacked count.
+        FUnpacked += got;
+        if (FUnpacked > FLimit) {
+            failure = QStringLiteral("распакованные файлы больше допустимых %1 МБ").arg(FLimit >> 20);
+            break;
+        }
+        if (AData) {
+            AData->append(buffer, qsizetype(got));
+        } else if (ADevice->write(buffer, got) != got) {
+            const auto *file = qobject_cast<const QFileDevice *>(ADevice);
+            failure = file ? QStringLiteral("не удалось записать файл %1")
+                                 .arg(QDir::toNativeSeparators(file->fileName()))
+                           : QStringLiteral("не удалось записать элемент «%1»").arg(AName);
+            break;
+        }
+    }
+    zip_fclose(in);
+    if (failure.isEmpty() && got < 0)
+        failure = QStringLiteral("элемент «%1» не читается, архив повреждён").arg(AName);
+    if (!failure.isEmpty())
+        Raise(failure);
+}
+
+QByteArray TZipArchive::Read(const QString &AName) const
+{
+    QByteArray data;
+    Stream(IndexOf(AName), AName, nullptr, &data);
+    return data;
+}
+
+QByteArray TZipArchive::Read(const TZipEntry &AEntry) const
+{
+    QByteArray data;
+    Stream(AEntry.Index, AEntry.Name, nullptr, &data);
+    return data;
+}
+
+void TZipArchive::ReadTo(const TZipEntry &AEntry, QIODevice &ADevice) const
+{
+    Stream(AEntry.Index, AEntry.Name, &ADevice, nullptr);
+}
+
+void TZipArchive::Write(const QString &AName, const QByteArray &AData)
+{
+    QV_ASSERT(FZip, "Архив закрыт");
+    QV_ASSERT(FMode != TMode::Read, "Архив открыт только для чтения");
+    const QByteArray &kept = FPending.emplace_back(AData);
+    zip_source_t *source = zip_source_buffer(FZip, kept.constData(), zip_uint64_t(kept.size()), 0);
+    if (source &&
+        zip_file_add(FZip, AName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) >= 0)
+        return;
+    if (source)
+        zip_source_free(source);
+    Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(AName));
+}
+
+void TZipArchive::Commit()
+{
+    QV_ASSERT(FZip, "Архив закрыт");
+    if (FMode == TMode::Read) {
+        zip_discard(FZip);
+        FZip = nullptr;
+        return;
+    }
+    // libzip writes no file at all for an archive without entries: the end record alone is one.
+    if (zip_get_num_entries(FZip, 0) == 0) {
+        zip_discard(FZip);
+        FZip = nullptr;
+        FPending.clear();
+        const QString reason =
+            TryWriteFileAtomically(FFileName, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        if (!reason.isEmpty())
+            Raise(reason);
+        return;
+    }
+    // zip_close writes a temporary file beside the archive and renames it, so a failure keeps the
+    // old file.
+    if (zip_close(FZip) != 0)
+        Raise(ZipCloseFailureText(FZip)); // the destructor discards it
+    FZip = nullptr;
+    FPending.clear();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// A ZIP archive that closes itself. Opened for reading, it lists and reads entries; opened for
+// writing, it adds or replaces entries from bytes, and Commit() writes the archive beside the old
+// file and puts it in its place. Destroyed without Commit(), nothing on disk changes. Every error is
+// an EQvError "Ошибка архива <name>: <reason>" in Russian.
+#include <QByteArray>
+#include <QString>
+
+#include <list>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+struct zip;
+
+struct TZipEntry {
+    QString Name;     // as stored, "/" between folders; a folder's name ends in "/"
+    qint64 Size = -1; // the size the entry declares unpacked, -1 when it declares none
+    bool IsDir = false;
+    bool IsLink = false; // a symbolic link stored from a Unix system
+    qint64 Index = -1;
+};
+
+class TZipArchive {
+public:
+    enum class TMode {
+        Read,   // an existing archive, read only
+        Create, // a new archive that replaces the file on Commit()
+        Update  // an existing archive whose entries are added to or replaced
+    };
+
+    // Raises EQvError when the archive cannot be opened.
+    TZipArchive(const QString &AFileName, TMode AMode);
+    ~TZipArchive();
+    TZipArchive(const TZipArchive &) = delete;
+    TZipArchive &operator=(const TZipArchive &) = delete;
+
+    // Opens without raising: null and AReason (Russian, without the file's name) when refused.
+    static std::unique_ptr<TZipArchive> TryOpen(const QString &AFileName, TMode AMode, QString &AReason);
+
+    const QString &FileName() const { return FFileName; }
+
+    // Every entry in the archive's order.
+    std::vector<TZipEntry> Entries() const;
+    bool Contains(const QString &AName) const;
+
+    // An entry's bytes. Raises when it is missing or damaged, or when what this archive unpacked
+    // in all exceeds UnzipSizeLimit of its size.
+    QByteArray Read(const QString &AName) const;
+    QByteArray Read(const TZipEntry &AEntry) const;
+    // The same written to ADevice, for entries too large to hold in memory.
+    void ReadTo(const TZipEntry &AEntry, QIODevice &ADevice) const;
+
+    // Adds the entry, or replaces the one of that name.
+    void Write(const QString &AName, const QByteArray &AData);
+
+    // Writes the archive; an archive without entries is written as a valid empty one.
+    void Commit();
+
+private:
+    TZipArchive(const QString &AFileName, TMode AMode, zip *AZip);
+    [[noreturn]] void Raise(const QString &AReason) const;
+    qint64 IndexOf(const QString &AName) const;
+    void Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice, QByteArray *AData) const;
+
+    QString FFileName;
+    TMode FMode;
+    zip *FZip = nullptr;
+    qint64 FLimit = 0;
+    mutable qint64 FUnpacked = 0;
+    // libzip reads added bytes only when the archive is written, so they are kept until then.
+    std::list<QByteArray> FPending;
+};
