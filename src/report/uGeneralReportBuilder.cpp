@@ -2,6 +2,7 @@
 
 #include "base/FileUtils.h"
 #include "base/FloatUtils.h"
+#include "base/ZipArchive.h"
 #include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
@@ -24,7 +25,6 @@
 
 #include <pugixml.hpp>
 #include <sstream>
-#include <zip.h>
 
 #include <algorithm>
 #include <climits>
@@ -465,18 +465,10 @@ void TGeneralReportBuilder::InsertPageHeader()
 
 namespace {
 
-QByteArray ReportZipRead(zip_t *AZip, const QString &APart)
+// A missing part reads as empty.
+QByteArray ReportZipRead(const TZipArchive &AZip, const QString &APart)
 {
-    QByteArray data;
-    zip_file_t *f = zip_fopen(AZip, APart.toUtf8().constData(), 0);
-    if (!f)
-        return data;
-    char buffer[16384];
-    zip_int64_t got;
-    while ((got = zip_fread(f, buffer, sizeof buffer)) > 0)
-        data.append(buffer, qsizetype(got));
-    zip_fclose(f);
-    return data;
+    return AZip.Contains(APart) ? AZip.Read(APart) : QByteArray();
 }
 
 // The part holding the first section's primary header, empty when the section has none.
@@ -539,31 +531,20 @@ QByteArray ReportHeaderWithText(const QByteArray &AHeader, const QString &AText)
 // A package without a header for its first section is left as it is.
 void ReportSetPackageHeaderText(const QString &AFileName, const QString &AText)
 {
-    const QString failed = QStringLiteral("Не удалось записать колонтитул отчета \"%1\"").arg(AFileName);
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), 0, &error);
-    if (!zip)
-        throw EQvError(failed);
-    const QString part =
-        ReportFirstHeaderPart(ReportZipRead(zip, QStringLiteral("word/document.xml")),
-                              ReportZipRead(zip, QStringLiteral("word/_rels/document.xml.rels")));
-    const QByteArray header =
-        part.isEmpty() ? QByteArray() : ReportHeaderWithText(ReportZipRead(zip, part), AText);
-    if (header.isEmpty()) {
-        zip_discard(zip);
-        return;
-    }
-    // libzip reads the buffer at zip_close, which it therefore has to outlive.
-    zip_source_t *src = zip_source_buffer(zip, header.constData(), zip_uint64_t(header.size()), 0);
-    if (!src || zip_file_add(zip, part.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-        if (src)
-            zip_source_free(src);
-        zip_discard(zip);
-        throw EQvError(failed);
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        throw EQvError(failed);
+    try {
+        TZipArchive zip(AFileName, TZipArchive::TMode::Update);
+        const QString part =
+            ReportFirstHeaderPart(ReportZipRead(zip, QStringLiteral("word/document.xml")),
+                                  ReportZipRead(zip, QStringLiteral("word/_rels/document.xml.rels")));
+        const QByteArray header =
+            part.isEmpty() ? QByteArray() : ReportHeaderWithText(ReportZipRead(zip, part), AText);
+        if (header.isEmpty())
+            return;
+        zip.Write(part, header);
+        zip.Commit();
+    } catch (const EQvError &e) {
+        throw EQvError(
+            QStringLiteral("Не удалось записать колонтитул отчета \"%1\": %2").arg(AFileName, e.message()));
     }
 }
 
@@ -689,18 +670,23 @@ QString ReportContentsEntryText(pugi::xml_node AInstrRun)
 
 // The contents' page references (to the bookmarks "_TocQv<n>" the contents were filled with) show
 // the pages of the lines whose heading they name, taken in order; the number of references filled.
+// The report changes only when it was written whole with them.
 int ReportSetContentsPages(const QString &AFileName, const QStringList &ALines)
 {
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), 0, &error);
+    QString reason;
+    const std::unique_ptr<TZipArchive> zip =
+        TZipArchive::TryOpen(AFileName, TZipArchive::TMode::Update, reason);
     if (!zip)
         return 0;
-    const QByteArray xml = ReportZipRead(zip, QStringLiteral("word/document.xml"));
-    pugi::xml_document doc;
-    if (!doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata)) {
-        zip_discard(zip);
+    QByteArray xml;
+    try {
+        xml = ReportZipRead(*zip, QStringLiteral("word/document.xml"));
+    } catch (const EQvError &) {
         return 0;
     }
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata))
+        return 0;
     static const QRegularExpression ref(QStringLiteral("^\\s*PAGEREF\\s+_TocQv\\d+"));
     int filled = 0;
     int next = 0; // the first line not used yet
@@ -731,22 +717,14 @@ int ReportSetContentsPages(const QString &AFileName, const QStringList &ALines)
         t.text().set(page.toUtf8().constData());
         ++filled;
     }
-    if (filled == 0) {
-        zip_discard(zip);
+    if (filled == 0)
         return 0;
-    }
     std::ostringstream stream;
     doc.save(stream, "", pugi::format_raw);
-    const QByteArray bytes = QByteArray::fromStdString(stream.str());
-    zip_source_t *src = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-    if (!src || zip_file_add(zip, "word/document.xml", src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-        if (src)
-            zip_source_free(src);
-        zip_discard(zip);
-        return 0;
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
+    try {
+        zip->Write(QStringLiteral("word/document.xml"), QByteArray::fromStdString(stream.str()));
+        zip->Commit();
+    } catch (const EQvError &) {
         return 0;
     }
     return filled;
@@ -766,17 +744,7 @@ int TGeneralReportBuilder::PaginateContents(const QString &AFileName) const
     const QStringList lines = ReportLibreOfficeContents(program, AFileName, ContentsPassSeconds);
     if (lines.isEmpty())
         return 0;
-    // The pages go into a copy that replaces the report only when it was written whole.
-    const QString copy = AFileName + QStringLiteral(".pages");
-    QFile::remove(copy);
-    if (!QFile::copy(AFileName, copy))
-        return 0;
-    const int filled = ReportSetContentsPages(copy, lines);
-    if (filled == 0 || !QFile::remove(AFileName) || !QFile::rename(copy, AFileName)) {
-        QFile::remove(copy);
-        return 0;
-    }
-    return filled;
+    return ReportSetContentsPages(AFileName, lines);
 }
 
 void TGeneralReportBuilder::InsertTotalRiskTable()
