@@ -27,6 +27,11 @@ TProgressData TRunControl::Progress() const
     return FProgress;
 }
 
+bool TRunControl::RunOnGui(const std::function<void()> &AFunction)
+{
+    return FRunOnGui && FRunOnGui(AFunction);
+}
+
 TXqProgressEvent ProgressEventFor(TRunControl &AControl)
 {
     return [&AControl](TXqProgressSender *ASender, const TProgressData &AData) {
@@ -44,8 +49,42 @@ TBackgroundRun::~TBackgroundRun()
 {
     if (FThread) {
         Stop();
+        {
+            std::lock_guard lock(FGuiMutex);
+            FClosing = true;
+        }
+        FGuiDone.notify_all();
         FThread->wait();
     }
+}
+
+bool TBackgroundRun::CallOnGui(const std::function<void()> &AFunction)
+{
+    if (QThread::currentThread() == thread()) {
+        AFunction();
+        return true;
+    }
+    // Per call: made by the GUI thread, read by the worker, both under FGuiMutex.
+    auto done = std::make_shared<bool>(false);
+    {
+        std::lock_guard lock(FGuiMutex);
+        if (FClosing)
+            return false;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, done, AFunction] {
+            AFunction();
+            {
+                std::lock_guard lock(FGuiMutex);
+                *done = true;
+            }
+            FGuiDone.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(FGuiMutex);
+    FGuiDone.wait(lock, [this, &done] { return *done || FClosing; });
+    return *done;
 }
 
 void TBackgroundRun::Start(TJob AJob, THandOver AHandOver)
@@ -62,6 +101,7 @@ void TBackgroundRun::Start(TJob AJob, THandOver AHandOver)
             },
             Qt::QueuedConnection);
     };
+    FControl->FRunOnGui = [this](const std::function<void()> &AFunction) { return CallOnGui(AFunction); };
     TRunControl *control = FControl.get();
     FThread.reset(QThread::create([this, control, job = std::move(AJob)] {
         bool failed = true;

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,10 @@ public:
     // Replaces the snapshot; the GUI thread is told unless a notice is already on its way.
     void ReportProgress(const TProgressData &AData);
     TProgressData Progress() const;
+    // Runs AFunction on the GUI thread and waits until it has returned (a question to the user,
+    // showing a finished file). False when it did not run: the run is going away, or it has no GUI
+    // side. Called on the GUI thread itself, AFunction runs at once.
+    bool RunOnGui(const std::function<void()> &AFunction);
 
 private:
     friend class TBackgroundRun;
@@ -41,6 +46,7 @@ private:
     mutable std::mutex FMutex;
     TProgressData FProgress;
     std::function<void()> FNotify; // posts the notice; set before the worker starts
+    std::function<bool(const std::function<void()> &)> FRunOnGui; // set before the worker starts
 };
 
 // The progress event of an engine that reports through a TXqProgressSender (the zone model): each
@@ -59,7 +65,8 @@ public:
     using THandOver = std::function<void()>;
 
     explicit TBackgroundRun(QObject *AParent = nullptr);
-    // Asks a running job to stop and waits for it; nothing is handed over then.
+    // Asks a running job to stop and waits for it; nothing is handed over then. A job waiting in
+    // RunOnGui is let go at once, its call not made.
     ~TBackgroundRun() override;
 
     // One run per object.
@@ -95,8 +102,14 @@ signals:
 
 private:
     void WorkerDone(bool AFailed, const QString &AError, bool AStopped);
+    bool CallOnGui(const std::function<void()> &AFunction);
 
     std::unique_ptr<TRunControl> FControl;
+    // The calls of RunOnGui: a call waits on FGuiDone until the GUI thread has made it or the run
+    // is closing.
+    std::mutex FGuiMutex;
+    std::condition_variable FGuiDone;
+    bool FClosing = false;
     std::unique_ptr<QThread> FThread;
     THandOver FHandOver;
     bool FStarted = false;

@@ -2,6 +2,8 @@
 
 #include "base/FileUtils.h"
 #include "base/FloatUtils.h"
+#include "base/ZipArchive.h"
+#include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ReportOpener.h"
@@ -19,16 +21,14 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <pugixml.hpp>
 #include <sstream>
-#include <zip.h>
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 // ---- TTempParamRep --------------------------------------------------------------------------------
 
@@ -275,20 +275,42 @@ bool TGeneralReportBuilder::DoProgress(int AProgress, const QString &AStateStr)
         value = 99;
     else if (value > 100)
         value = 100;
-    bool needStop = false;
     // After an error the run is over for whoever listens.
     if (FErrorSent)
         return false;
     if (value == -1)
         FErrorSent = true;
+    bool stop = false;
+    if (FControl) {
+        TProgressData data;
+        data.Iteration = value;
+        data.IterAll = 100;
+        data.Text = AStateStr;
+        data.Status = value == -1 ? xqcsError : value == 100 ? xqcsFinished : xqcsInProgress;
+        FControl->ReportProgress(data);
+        stop = FControl->StopRequested();
+    }
+    bool needStop = false;
     if (OnProgress)
         OnProgress(this, value, AStateStr, needStop);
-    return !needStop;
+    return !(stop || needStop);
 }
 
 void TGeneralReportBuilder::ShowMessage(const QString &AText)
 {
     FReport->ShowMessage(QString(), AText, TRiskMessageIcon::Warning);
+}
+
+void TGeneralReportBuilder::Generate(TRunControl &AControl)
+{
+    TRunControl *outer = std::exchange(FControl, &AControl);
+    try {
+        Generate();
+    } catch (...) {
+        FControl = outer;
+        throw;
+    }
+    FControl = outer;
 }
 
 void TGeneralReportBuilder::Generate()
@@ -443,18 +465,10 @@ void TGeneralReportBuilder::InsertPageHeader()
 
 namespace {
 
-QByteArray ReportZipRead(zip_t *AZip, const QString &APart)
+// A missing part reads as empty.
+QByteArray ReportZipRead(const TZipArchive &AZip, const QString &APart)
 {
-    QByteArray data;
-    zip_file_t *f = zip_fopen(AZip, APart.toUtf8().constData(), 0);
-    if (!f)
-        return data;
-    char buffer[16384];
-    zip_int64_t got;
-    while ((got = zip_fread(f, buffer, sizeof buffer)) > 0)
-        data.append(buffer, qsizetype(got));
-    zip_fclose(f);
-    return data;
+    return AZip.Contains(APart) ? AZip.Read(APart) : QByteArray();
 }
 
 // The part holding the first section's primary header, empty when the section has none.
@@ -517,31 +531,20 @@ QByteArray ReportHeaderWithText(const QByteArray &AHeader, const QString &AText)
 // A package without a header for its first section is left as it is.
 void ReportSetPackageHeaderText(const QString &AFileName, const QString &AText)
 {
-    const QString failed = QStringLiteral("Не удалось записать колонтитул отчета \"%1\"").arg(AFileName);
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), 0, &error);
-    if (!zip)
-        throw EQvError(failed);
-    const QString part =
-        ReportFirstHeaderPart(ReportZipRead(zip, QStringLiteral("word/document.xml")),
-                              ReportZipRead(zip, QStringLiteral("word/_rels/document.xml.rels")));
-    const QByteArray header =
-        part.isEmpty() ? QByteArray() : ReportHeaderWithText(ReportZipRead(zip, part), AText);
-    if (header.isEmpty()) {
-        zip_discard(zip);
-        return;
-    }
-    // libzip reads the buffer at zip_close, which it therefore has to outlive.
-    zip_source_t *src = zip_source_buffer(zip, header.constData(), zip_uint64_t(header.size()), 0);
-    if (!src || zip_file_add(zip, part.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-        if (src)
-            zip_source_free(src);
-        zip_discard(zip);
-        throw EQvError(failed);
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        throw EQvError(failed);
+    try {
+        TZipArchive zip(AFileName, TZipArchive::TMode::Update);
+        const QString part =
+            ReportFirstHeaderPart(ReportZipRead(zip, QStringLiteral("word/document.xml")),
+                                  ReportZipRead(zip, QStringLiteral("word/_rels/document.xml.rels")));
+        const QByteArray header =
+            part.isEmpty() ? QByteArray() : ReportHeaderWithText(ReportZipRead(zip, part), AText);
+        if (header.isEmpty())
+            return;
+        zip.Write(part, header);
+        zip.Commit();
+    } catch (const EQvError &e) {
+        throw EQvError(
+            QStringLiteral("Не удалось записать колонтитул отчета \"%1\": %2").arg(AFileName, e.message()));
     }
 }
 
@@ -667,18 +670,23 @@ QString ReportContentsEntryText(pugi::xml_node AInstrRun)
 
 // The contents' page references (to the bookmarks "_TocQv<n>" the contents were filled with) show
 // the pages of the lines whose heading they name, taken in order; the number of references filled.
+// The report changes only when it was written whole with them.
 int ReportSetContentsPages(const QString &AFileName, const QStringList &ALines)
 {
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), 0, &error);
+    QString reason;
+    const std::unique_ptr<TZipArchive> zip =
+        TZipArchive::TryOpen(AFileName, TZipArchive::TMode::Update, reason);
     if (!zip)
         return 0;
-    const QByteArray xml = ReportZipRead(zip, QStringLiteral("word/document.xml"));
-    pugi::xml_document doc;
-    if (!doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata)) {
-        zip_discard(zip);
+    QByteArray xml;
+    try {
+        xml = ReportZipRead(*zip, QStringLiteral("word/document.xml"));
+    } catch (const EQvError &) {
         return 0;
     }
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata))
+        return 0;
     static const QRegularExpression ref(QStringLiteral("^\\s*PAGEREF\\s+_TocQv\\d+"));
     int filled = 0;
     int next = 0; // the first line not used yet
@@ -709,22 +717,14 @@ int ReportSetContentsPages(const QString &AFileName, const QStringList &ALines)
         t.text().set(page.toUtf8().constData());
         ++filled;
     }
-    if (filled == 0) {
-        zip_discard(zip);
+    if (filled == 0)
         return 0;
-    }
     std::ostringstream stream;
     doc.save(stream, "", pugi::format_raw);
-    const QByteArray bytes = QByteArray::fromStdString(stream.str());
-    zip_source_t *src = zip_source_buffer(zip, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-    if (!src || zip_file_add(zip, "word/document.xml", src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-        if (src)
-            zip_source_free(src);
-        zip_discard(zip);
-        return 0;
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
+    try {
+        zip->Write(QStringLiteral("word/document.xml"), QByteArray::fromStdString(stream.str()));
+        zip->Commit();
+    } catch (const EQvError &) {
         return 0;
     }
     return filled;
@@ -744,17 +744,7 @@ int TGeneralReportBuilder::PaginateContents(const QString &AFileName) const
     const QStringList lines = ReportLibreOfficeContents(program, AFileName, ContentsPassSeconds);
     if (lines.isEmpty())
         return 0;
-    // The pages go into a copy that replaces the report only when it was written whole.
-    const QString copy = AFileName + QStringLiteral(".pages");
-    QFile::remove(copy);
-    if (!QFile::copy(AFileName, copy))
-        return 0;
-    const int filled = ReportSetContentsPages(copy, lines);
-    if (filled == 0 || !QFile::remove(AFileName) || !QFile::rename(copy, AFileName)) {
-        QFile::remove(copy);
-        return 0;
-    }
-    return filled;
+    return ReportSetContentsPages(AFileName, lines);
 }
 
 void TGeneralReportBuilder::InsertTotalRiskTable()
@@ -825,144 +815,90 @@ TGeneralReportRun::TGeneralReportRun(TGeneralReportBuilder &ABuilder, QObject *A
 
 TGeneralReportRun::~TGeneralReportRun()
 {
-    if (!FRunning)
+    if (!IsRunning())
         return;
-    FClosing.store(true);
-    FStop.store(true);
-    // The worker may be waiting on a message call to this thread: serve those calls (they return
-    // without showing anything now) until the task has let go of this object.
-    while (!FTaskEnded.load()) {
-        QCoreApplication::sendPostedEvents(this);
-        QThread::msleep(2);
-    }
-    FBuilder.OnProgress = FSavedProgress;
-    FBuilder.Report()->OnMessage = FSavedMessage;
-    FBuilder.OnOpenReport = FSavedOpenReport;
+    // Stops the worker and waits for it; a message call it waits on is let go without showing.
+    FRun.reset();
+    RestoreHooks();
+}
+
+bool TGeneralReportRun::IsRunning() const
+{
+    return FRun && FRun->IsRunning();
+}
+
+void TGeneralReportRun::Stop()
+{
+    if (FRun)
+        FRun->Stop();
+}
+
+bool TGeneralReportRun::StopRequested() const
+{
+    return FRun && FRun->StopRequested();
 }
 
 int TGeneralReportRun::Progress() const
 {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FProgress;
+    return FRun ? FRun->Progress().Iteration : 0;
 }
 
 QString TGeneralReportRun::StateText() const
 {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FState;
+    return FRun ? FRun->Progress().Text : QString();
 }
 
 bool TGeneralReportRun::Start()
 {
-    if (FRunning || !FTaskEnded.load())
+    if (IsRunning())
         return false;
-    FRunning = true;
-    FStop.store(false);
-    FTaskEnded.store(false);
-    {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FProgress = 0;
-        FState.clear();
-        FFinal = 100;
-        FFinalText.clear();
-    }
-    FSavedProgress = FBuilder.OnProgress;
+    // The last run may still be emitting its end: it goes once the GUI thread is back in its loop.
+    if (FRun)
+        FRun.release()->deleteLater();
+    FRun = std::make_unique<TBackgroundRun>();
+    FRun->setParent(this); // a run given to deleteLater still goes with this object
+    connect(FRun.get(), &TBackgroundRun::ProgressChanged, this, &TGeneralReportRun::ProgressChanged);
+    connect(FRun.get(), &TBackgroundRun::Finished, this, &TGeneralReportRun::RunEnded);
     FSavedMessage = FBuilder.Report()->OnMessage;
-    FBuilder.OnProgress = [this](TGeneralReportBuilder *, int AProgress, const QString &AStateStr,
-                                 bool &ANeedStop) { WorkerProgress(AProgress, AStateStr, ANeedStop); };
-    FBuilder.Report()->OnMessage = [this](const QString &ACaption, const QString &AText,
-                                          TRiskMessageIcon AIcon) { WorkerMessage(ACaption, AText, AIcon); };
     FSavedOpenReport = FBuilder.OnOpenReport;
-    FBuilder.OnOpenReport = [this](const QString &AFileName) { WorkerOpenReport(AFileName); };
-    QThreadPool::globalInstance()->start([this] {
-        try {
-            FBuilder.Generate();
-        } catch (const std::exception &e) {
-            std::lock_guard<std::mutex> lock(FMutex);
-            FFinal = -1;
-            FFinalText = ReportErrorText(e);
-        } catch (...) {
-            std::lock_guard<std::mutex> lock(FMutex);
-            FFinal = -1;
-            FFinalText = QStringLiteral("Неизвестная ошибка при построении отчета");
-        }
-        QMetaObject::invokeMethod(
-            this, [this] { WorkerEnded(); }, Qt::QueuedConnection);
-        FTaskEnded.store(true); // the last touch of this object on the worker
+    TGeneralReportBuilder *builder = &FBuilder;
+    FRun->Start([builder, message = FSavedMessage, open = FSavedOpenReport](TRunControl &AControl) {
+        // The hooks the worker reaches the user by; put back on the GUI thread once it has ended.
+        builder->Report()->OnMessage = [&AControl, message](const QString &ACaption, const QString &AText,
+                                                            TRiskMessageIcon AIcon) {
+            AControl.RunOnGui([&] {
+                if (message)
+                    message(ACaption, AText, AIcon);
+            });
+        };
+        // The desktop and the message that tells where the file is kept are widgets' business.
+        builder->OnOpenReport = [&AControl, open](const QString &AFileName) {
+            AControl.RunOnGui([&] {
+                if (open)
+                    open(AFileName);
+                else
+                    OpenReportFile(AFileName);
+            });
+        };
+        builder->Generate(AControl);
+        const TProgressData last = AControl.Progress();
+        if (last.Status == xqcsError)
+            throw EQvError(last.Text);
     });
     return true;
 }
 
-void TGeneralReportRun::WorkerProgress(int AProgress, const QString &AStateStr, bool &ANeedStop)
+void TGeneralReportRun::RestoreHooks()
 {
-    {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FProgress = AProgress;
-        FState = AStateStr;
-        if (AProgress == -1 || AProgress == 100) {
-            FFinal = AProgress;
-            FFinalText = AStateStr;
-        }
-    }
-    if (!FNoticePending.exchange(true))
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                FNoticePending.store(false);
-                if (!FClosing.load())
-                    emit ProgressChanged();
-            },
-            Qt::QueuedConnection);
-    ANeedStop = FStop.load();
-}
-
-void TGeneralReportRun::WorkerMessage(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon)
-{
-    auto show = [this, ACaption, AText, AIcon] {
-        if (!FClosing.load() && FSavedMessage)
-            FSavedMessage(ACaption, AText, AIcon);
-    };
-    if (QThread::currentThread() == thread())
-        show();
-    else
-        QMetaObject::invokeMethod(this, show, Qt::BlockingQueuedConnection);
-}
-
-// The finished document is shown on the GUI thread: the desktop and the message that tells
-// where the file is kept are widgets' business.
-void TGeneralReportRun::WorkerOpenReport(const QString &AFileName)
-{
-    auto open = [this, AFileName] {
-        if (FClosing.load())
-            return;
-        if (FSavedOpenReport)
-            FSavedOpenReport(AFileName);
-        else
-            OpenReportFile(AFileName);
-    };
-    if (QThread::currentThread() == thread())
-        open();
-    else
-        QMetaObject::invokeMethod(this, open, Qt::BlockingQueuedConnection);
-}
-
-void TGeneralReportRun::WorkerEnded()
-{
-    if (FClosing.load())
-        return;
-    // The task may still be on its last line; the hooks it used are done with.
-    while (!FTaskEnded.load())
-        QThread::yieldCurrentThread();
-    FBuilder.OnProgress = FSavedProgress;
     FBuilder.Report()->OnMessage = FSavedMessage;
     FBuilder.OnOpenReport = FSavedOpenReport;
-    FRunning = false;
-    int final = 0;
-    QString text;
-    {
-        std::lock_guard<std::mutex> lock(FMutex);
-        final = FFinal;
-        text = FFinalText;
-    }
-    emit Finished(final, text);
+}
+
+void TGeneralReportRun::RunEnded(bool ASuccess, const QString &AError)
+{
+    RestoreHooks();
+    if (ASuccess)
+        emit Finished(100, QString());
+    else
+        emit Finished(-1, AError);
 }

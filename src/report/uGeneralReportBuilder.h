@@ -8,14 +8,14 @@
 
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class QTemporaryDir;
+class TBackgroundRun;
 class TFMScenario;
+class TRunControl;
 class TGeneralReportBuilder;
 class TWordReport;
 
@@ -63,8 +63,9 @@ public:
 };
 
 // Progress of a generation: 0..99 while working, 100 at the end, -1 on an error (AStateStr is then
-// the error text). Setting ANeedStop asks the builder to skip the remaining steps. Called on the
-// thread that runs Generate.
+// the error text). Setting ANeedStop asks the builder to skip the remaining steps of this report's
+// caller. Called on the thread that runs Generate; a background run does not use it (its progress
+// and stop go through the run's control).
 using TProgressEvent = std::function<void(TGeneralReportBuilder *ASender, int AProgress,
                                           const QString &AStateStr, bool &ANeedStop)>;
 
@@ -143,8 +144,11 @@ public:
     TGeneralReportBuilder &operator=(const TGeneralReportBuilder &) = delete;
 
     // Builds the report and opens it. Errors end as progress -1 with their text, never as an
-    // exception; the document made so far is still opened after an error while filling.
+    // exception; the document made so far is still opened after an error while filling. Each
+    // report also goes into AControl (the percent as Iteration of 100, the text; -1 and 100 with
+    // the matching status), and a stop asked of it skips the remaining steps.
     void Generate();
+    void Generate(TRunControl &AControl);
 
     TProgressEvent OnProgress;
     // Folder searched before the compiled-in templates; empty: "templates" beside the program.
@@ -184,6 +188,7 @@ public:
     QString FindTemplate(const QString &AName);
 
     // Reports progress (100 goes out as 99, above 100 as 100); false when a stop was asked for.
+    // The run's stop holds for the rest of the generation.
     bool DoProgress(int AProgress, const QString &AStateStr);
     bool IsIndustrial() const { return FReport->IsPromRisks(); }
     TFMScenario *GetScenarioModel() const { return FReport->ScenarioModel(); }
@@ -215,7 +220,8 @@ private:
     QString DefaultReportFileName() const;
     void OpenReport();
 
-    TGeneralProject *FReport; // not owned
+    TGeneralProject *FReport;        // not owned
+    TRunControl *FControl = nullptr; // of the generation going on
     std::unique_ptr<TWordReport> FWord;
     std::unique_ptr<TProgressLevel> FProgressLevel;
     std::unique_ptr<QTemporaryDir> FRunDir; // compiled-in templates of one run
@@ -356,11 +362,11 @@ private:
     bool IndBodyGate(int AStep, const QString &AText);
 };
 
-// Runs a builder's Generate on one task of the thread pool. Progress reaches the GUI thread as a
-// snapshot plus a queued ProgressChanged; Stop sets an atomic flag the builder reads after each
-// report; the project's message boxes raised on the worker are shown on the GUI thread through a
-// blocking queued call while the worker waits. The builder and the project must not be touched
-// while a run goes on. GUI thread, except Stop and the snapshot (any thread).
+// Runs a builder's Generate on a background run. Progress and stop go through the run's control:
+// the builder reports into it and reads its stop after each report; the project's message boxes
+// raised on the worker, and the opening of the finished document, are made on the GUI thread
+// while the worker waits. The builder and the project must not be touched while a run goes on.
+// GUI thread, except Stop and the snapshot (any thread).
 class TGeneralReportRun : public QObject {
     Q_OBJECT
 public:
@@ -370,9 +376,9 @@ public:
 
     // False when a run is still going on.
     bool Start();
-    void Stop() { FStop.store(true); }
-    bool StopRequested() const { return FStop.load(); }
-    bool IsRunning() const { return FRunning; }
+    void Stop();
+    bool StopRequested() const;
+    bool IsRunning() const;
     int Progress() const;
     QString StateText() const;
 
@@ -382,23 +388,11 @@ signals:
     void Finished(int AProgress, const QString &AText);
 
 private:
-    void WorkerProgress(int AProgress, const QString &AStateStr, bool &ANeedStop);
-    void WorkerMessage(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon);
-    void WorkerOpenReport(const QString &AFileName);
-    void WorkerEnded();
+    void RunEnded(bool ASuccess, const QString &AError);
+    void RestoreHooks();
 
     TGeneralReportBuilder &FBuilder;
-    std::atomic<bool> FStop{false};
-    std::atomic<bool> FClosing{false};
-    std::atomic<bool> FNoticePending{false};
-    std::atomic<bool> FTaskEnded{true};
-    bool FRunning = false;
-    mutable std::mutex FMutex;
-    int FProgress = 0;
-    QString FState;
-    int FFinal = 0;
-    QString FFinalText;
-    TProgressEvent FSavedProgress;
+    std::unique_ptr<TBackgroundRun> FRun; // one per generation
     TRiskMessageProc FSavedMessage;
     std::function<void(const QString &AFileName)> FSavedOpenReport;
 };

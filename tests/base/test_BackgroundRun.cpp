@@ -208,3 +208,47 @@ TEST(TBackgroundRun, DestroyingARunningRunStopsItAndHandsNothingOver)
     QCoreApplication::processEvents();
     EXPECT_FALSE(handedOver);
 }
+
+// A call to the GUI thread is made there while the job waits for it; a run destroyed while the
+// job waits lets the job go without making the call (the GUI thread is then waiting for the job).
+TEST(TBackgroundRun, CallsOnTheGuiThreadAreWaitedForOrDroppedWhenTheRunGoes)
+{
+    QThread *gui = QThread::currentThread();
+    {
+        TBackgroundRun run;
+        QThread *callThread = nullptr;
+        std::atomic<bool> called{false};
+        bool madeAndWaited = false;
+        run.Start([&](TRunControl &AControl) {
+            const bool made = AControl.RunOnGui([&] {
+                callThread = QThread::currentThread();
+                QThread::msleep(20); // the job must still be waiting afterwards
+                called = true;
+            });
+            madeAndWaited = made && called;
+        });
+        EXPECT_TRUE(WaitFinished(run).Success);
+        EXPECT_EQ(callThread, gui);
+        EXPECT_TRUE(madeAndWaited);
+    }
+    std::atomic<bool> asking{false};
+    std::atomic<int> result{-1};
+    int calls = 0;
+    {
+        TBackgroundRun run;
+        run.Start([&](TRunControl &AControl) {
+            asking = true;
+            result = AControl.RunOnGui([&] { ++calls; }) ? 1 : 0;
+        });
+        while (!asking)
+            QThread::msleep(1);
+        QThread::msleep(20); // the call is queued; no event loop runs
+    }
+    EXPECT_EQ(result.load(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 0);
+    // A control without a run has no GUI side.
+    TRunControl alone;
+    EXPECT_FALSE(alone.RunOnGui([&] { ++calls; }));
+    EXPECT_EQ(calls, 0);
+}

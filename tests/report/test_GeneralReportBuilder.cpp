@@ -3,6 +3,8 @@
 // messages shown on the GUI thread while the worker waits.
 #include "test_GeneralReportBuilderFixture.h"
 
+#include "base/u_BackgroundRun.h"
+
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -358,6 +360,48 @@ TEST_F(TReportBuilderTest, StopSkipsTheRemainingStepsAndEndsAt100)
     const QString story = Output();
     EXPECT_TRUE(story.contains(QStringLiteral("Титул")));
     EXPECT_TRUE(story.contains(QStringLiteral("{If_UsedYV}"))) << story.toStdString();
+}
+
+// A generation given a run control reports into it, and a stop asked of the control holds for
+// the rest of the generation: the closing step is skipped, the part made is still shown.
+TEST_F(TReportBuilderTest, GenerationReportsIntoTheRunControlAndHonoursItsStop)
+{
+    Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
+    Template(QStringLiteral("Title002.docx"), GrbTitleBody(QStringLiteral("Титул")));
+    TRunControl control;
+    std::vector<TProgressData> inBody;
+    std::vector<bool> stepsAfterStop;
+    Builder->Body = [&](TTestReportBuilder &B) {
+        B.ProgressLevel().Increment(40);
+        B.DoProgress(B.ProgressLevel().Current(), QStringLiteral("тело"));
+        inBody.push_back(control.Progress());
+        control.Stop();
+        stepsAfterStop.push_back(B.DoProgress(B.ProgressLevel().Current(), QStringLiteral("шаг 1")));
+        stepsAfterStop.push_back(B.DoProgress(B.ProgressLevel().Current(), QStringLiteral("шаг 2")));
+    };
+    Builder->Generate(control);
+    ASSERT_EQ(inBody.size(), 1u);
+    EXPECT_EQ(inBody[0].Text, QStringLiteral("тело"));
+    EXPECT_EQ(inBody[0].IterAll, 100);
+    EXPECT_GT(inBody[0].Iteration, 8); // past the title's 5 + 3
+    EXPECT_LT(inBody[0].Iteration, 99);
+    EXPECT_EQ(inBody[0].Status, xqcsInProgress);
+    EXPECT_EQ(stepsAfterStop, (std::vector<bool>{false, false}));
+    EXPECT_EQ(control.Progress().Iteration, 100);
+    EXPECT_EQ(control.Progress().Status, xqcsFinished);
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_TRUE(Output().contains(QStringLiteral("{If_UsedYV}")));
+
+    // An error ends in the control with its text; a generation without a control leaves it be.
+    TRunControl failing;
+    Builder->Body = [](TTestReportBuilder &) { throw EQvError(QStringLiteral("Ошибка тела")); };
+    Builder->Generate(failing);
+    EXPECT_EQ(failing.Progress().Iteration, -1);
+    EXPECT_EQ(failing.Progress().Status, xqcsError);
+    EXPECT_EQ(failing.Progress().Text, QStringLiteral("Ошибка тела"));
+    Builder->Body = {};
+    Builder->Generate();
+    EXPECT_EQ(failing.Progress().Text, QStringLiteral("Ошибка тела"));
 }
 
 // ---- the background run ---------------------------------------------------------------------------

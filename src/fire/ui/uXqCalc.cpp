@@ -11,7 +11,6 @@
 #include "project/u_OvindraXml.h"
 #include "zone/u_Ovindra.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -261,15 +260,16 @@ void TXqCalcTaskDict::RemoveTerminated()
 
 void TXqCalcTaskDict::StopAllProcessesAndWait()
 {
+    // Every run is asked first, so they wind down together; then each task goes, its destructor
+    // waiting for its worker. A quiet stop saves nothing, so the end-of-run notices that freeing
+    // drops had nothing left to do.
     for (const auto &entry : FTasks)
         entry.second->Stop(true);
-    for (;;) {
-        QCoreApplication::processEvents();
-        RemoveTerminated();
-        if (FTasks.empty())
-            return;
-        QThread::msleep(1);
-    }
+    // Out of the table before they go, so nothing their end reaches sees a freed task.
+    std::vector<std::pair<TFireModel *, std::unique_ptr<TXqCalcTask>>> tasks = std::move(FTasks);
+    FTasks.clear();
+    while (!tasks.empty())
+        tasks.pop_back();
 }
 
 // ---- result files -----------------------------------------------------------------------------

@@ -118,7 +118,7 @@ public:
     void StopProcess(TFireModel *AFireModel, bool AQuiet);
     // Frees every finished task (state stNone), last to first.
     void RemoveTerminated();
-    // Stops every task quietly and processes the GUI thread's events until all are freed.
+    // Stops every task quietly and frees them all, each once its worker has ended.
     void StopAllProcessesAndWait();
 
 private:

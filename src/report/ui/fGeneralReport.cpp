@@ -951,7 +951,6 @@ void TfrmGeneralReport::CreateReport()
     // must not start another.
     if (IsGenerating() || !FReport)
         return;
-    FNeedStop = false;
     if (!StoreEdits() || !CheckCanGenerate())
         return;
     // The user decides whether the report goes out with gaps or goes back to fill them first.
@@ -989,7 +988,6 @@ void TfrmGeneralReport::StopReport()
 {
     if (!IsGenerating())
         return;
-    FNeedStop = true;
     FRun->Stop();
     lblProgress->setText(QStringLiteral("Прерывание..."));
 }
@@ -1002,7 +1000,7 @@ void TfrmGeneralReport::RunProgress()
     if (progress < 0)
         return; // the error comes with the end of the run
     pbMain->setValue(std::min(progress, 100));
-    if (!FNeedStop)
+    if (!FRun->StopRequested()) // keeps "Прерывание..." once asked
         lblProgress->setText(FRun->StateText());
 }
 

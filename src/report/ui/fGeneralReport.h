@@ -201,7 +201,6 @@ private:
     TFMScenario *FScenarioModel = nullptr; // not owned
     TScenarioFrameList FScenarioFrameList; // children of the tab sheets
     TTabList FScenarioTabList;             // freed by the dialog
-    bool FNeedStop = false;
     bool FCloseAfterRun = false;
     int FLastPage = 0;
     QString FRiskHtml;
