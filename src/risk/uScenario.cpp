@@ -214,10 +214,17 @@ bool TScenario::IsPromRisks() const
 
 QString TScenario::RiskCaveat() const
 {
-    // Classes Ф1.1, Ф1.3 and Ф1.4 take neither the presence nor the times of the points.
-    if (!FZdanie || IsF11F13F14())
+    if (!FZdanie)
         return QString();
     QStringList reasons;
+    // Every class multiplies by the building's fire frequency.
+    if (!(FZdanie->FQp > 0))
+        reasons << QStringLiteral("Частота возникновения пожара в здании равна 0: она не задана, поэтому "
+                                  "риск получается равным 0. Укажите ее по статистическим данным или "
+                                  "выберите «Статистическая информация отсутствует».");
+    // Classes Ф1.1, Ф1.3 and Ф1.4 take neither the presence nor the times of the points.
+    if (IsF11F13F14())
+        return reasons.join(QLatin1Char(' '));
     if (!(FZdanie->FTf > 0))
         reasons << QStringLiteral("Вероятность присутствия людей в здании равна 0: время нахождения людей "
                                   "в здании не задано (время работы 00:00 - 00:00, «Круглосуточно» не "

@@ -293,20 +293,25 @@ TEST_F(TAssessTest, ARiskThatProvesNothingSaysWhy)
     const QString presence = QStringLiteral("Вероятность присутствия людей в здании равна 0");
     const QString noPoints = QStringLiteral("В сценарии нет расчетных точек");
     const QString noPath = QStringLiteral("Расчетные точки без пути эвакуации");
+    const QString noFrequency = QStringLiteral("Частота возникновения пожара в здании равна 0");
     struct TCase {
         double Tf;
         double EvacTime; // of point "7"; below 0: no point at all
+        double Qp;
         QStringList Said, Unsaid;
     };
     const TCase cases[] = {
-        {0, -1, {presence, noPoints}, {noPath}},
-        {8, -1, {noPoints}, {presence, noPath}},
-        {8, 0, {noPath, QStringLiteral(": 7.")}, {presence, noPoints}},
-        {0, 90, {presence}, {noPoints, noPath}},
-        {8, 90, {}, {presence, noPoints, noPath}},
+        {0, -1, 0.04, {presence, noPoints}, {noPath, noFrequency}},
+        {8, -1, 0.04, {noPoints}, {presence, noPath, noFrequency}},
+        {8, 0, 0.04, {noPath, QStringLiteral(": 7.")}, {presence, noPoints, noFrequency}},
+        {0, 90, 0.04, {presence}, {noPoints, noPath, noFrequency}},
+        {8, 90, 0.04, {}, {presence, noPoints, noPath, noFrequency}},
+        {8, 90, 0, {noFrequency}, {presence, noPoints, noPath}},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(std::to_string(c.Tf) + " / " + std::to_string(c.EvacTime));
+        SCOPED_TRACE(std::to_string(c.Tf) + " / " + std::to_string(c.EvacTime) + " / " +
+                     std::to_string(c.Qp));
+        s->Zdanie().FQp = c.Qp;
         s->CalcPointList().Clear();
         if (c.EvacTime >= 0) {
             auto point = std::make_unique<TResultItem>(nullptr, QStringLiteral("7"));
@@ -326,14 +331,20 @@ TEST_F(TAssessTest, ARiskThatProvesNothingSaysWhy)
             EXPECT_FALSE(caveat.contains(t)) << caveat.toStdString();
             EXPECT_FALSE(rtf.contains(t)) << t.toStdString();
         }
-        if (c.Tf == 0)
+        if (c.Tf == 0 || c.Qp == 0)
             EXPECT_EQ(s->Zdanie().FQv, 0); // the formula is left as it is
+        else
+            EXPECT_GT(s->Zdanie().FQv, 0);
     }
-    // Classes Ф1.1, Ф1.3 and Ф1.4 take neither the presence nor the times of the points.
+    // Classes Ф1.1, Ф1.3 and Ф1.4 take neither the presence nor the times of the points, but the
+    // fire frequency as every class does.
     s->CalcPointList().Clear();
     s->Zdanie().FTf = 0;
     s->Zdanie().FClass = bcF1_3;
+    s->Zdanie().FQp = 0.04;
     EXPECT_EQ(s->RiskCaveat(), QString());
+    s->Zdanie().FQp = 0;
+    EXPECT_TRUE(s->RiskCaveat().startsWith(noFrequency)) << s->RiskCaveat().toStdString();
 }
 
 // ---- Source-data blocks ----------------------------------------------------------------------------
