@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-test/ and runs every test with CTest; then the fuzz harnesses over their inputs.
+# into build-test/ and runs every test with CTest, the file readers' fuzz harnesses over their seeds
+# and the inputs that once found a fault among them (label fuzz; scripts/fuzz.sh fuzzes for longer).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
@@ -16,18 +17,3 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/tests/lsan.supp:print_su
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd build-test && ctest --output-on-failure -j "$QV_JOBS" "$@")
 
-# The file readers' fuzz harnesses run over their seeds and the inputs that once found a fault,
-# in a clang build of their own (build-fuzz/); without clang and libFuzzer they are skipped.
-probe=$(mktemp -d)
-if command -v clang++ >/dev/null 2>&1 &&
-   echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }' |
-     clang++ -fsanitize=fuzzer,address,undefined -x c++ - -o "$probe/probe" >/dev/null 2>&1; then
-  rm -rf "$probe"
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DQV_FUZZ=ON "${QV_LAUNCHER[@]}" >/dev/null
-  cmake --build build-fuzz -j "$QV_JOBS"
-  (cd build-fuzz && ctest --output-on-failure -j "$QV_JOBS" -L fuzz)
-else
-  rm -rf "$probe"
-  echo "Фаззинг-тесты пропущены: нет clang++ с libFuzzer (пакеты clang и libclang-rt-14-dev)"
-fi

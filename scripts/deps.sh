@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need; quiet when all are present.
-# clang and libclang-rt-14-dev bring libFuzzer and the sanitizer runtimes of the fuzz harnesses.
+# clang and libclang-rt-14-dev bring libFuzzer and the sanitizer runtimes of the fuzz harnesses;
+# lld is the linker.
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev libvulkan-dev
       libzip-dev zlib1g-dev libjpeg-dev libpng-dev libpugixml-dev rapidjson-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       qt6-translations-l10n clang-format xvfb xauth fonts-dejavu-core libxml2-utils
-      clang libclang-rt-14-dev locales)
+      clang libclang-rt-14-dev lld locales)
 # The report tests open every generated RTF and DOCX in LibreOffice; CI asks for it, a developer may.
 [ "${QV_WITH_LIBREOFFICE:-0}" = 1 ] && PKGS+=(libreoffice-writer-nogui)
 missing=()

@@ -8,4 +8,4 @@ if command -v ccache >/dev/null 2>&1; then
 else
   QV_LAUNCHER=()
 fi
-QV_JOBS=$(nproc 2>/dev/null || echo 2)
+QV_JOBS=${QV_JOBS:-$(nproc 2>/dev/null || echo 2)}
