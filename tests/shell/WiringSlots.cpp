@@ -2,6 +2,7 @@
 
 #include "base/u_InputMessages.h"
 #include "base/u_ReportOpener.h"
+#include "base/u_UserPrompts.h"
 #include "draft/u_DraftModel.h"
 #include "draft/ui/u_DraftCommands.h"
 #include "draft/ui/u_DraftPainter.h"
@@ -142,6 +143,8 @@ static_assert(sizeof(TDraftMediaHooks) == 2 * kFn, "TDraftMediaHooks: list the n
 std::vector<TWiringSlot> BuildSlots()
 {
     return {
+        // Every message, question and modal run of the program.
+        Slot("SetUserPrompts", nullptr, &CurrentUserPrompts, &SetUserPrompts),
         // Zone-model procedures.
         Slot("XqProcHooks().Box", kOwnBox, QV_MEMBER(XqProcHooks().Box)),
         Slot("XqProcHooks().SavePictureFileName", kOwnFileDialog,
@@ -260,8 +263,6 @@ std::vector<TWiringSlot> BuildSlots()
         // The shell's own commands and the application.
         Slot("TActions_DataModule::SetShellDialogs", "empty: the module's own window dialogs",
              &TActions_DataModule::CurrentShellDialogs, &TActions_DataModule::SetShellDialogs),
-        Slot("TActions_DataModule::SetMessageShower", kOwnBox, &TActions_DataModule::CurrentMessageShower,
-             &TActions_DataModule::SetMessageShower),
         Slot("TActions_DataModule::SetUrlOpener", "empty: the desktop opens the address",
              &TActions_DataModule::CurrentUrlOpener, &TActions_DataModule::SetUrlOpener),
         Slot("TActions_DataModule::SetScaleDialogOpener", kOwnExec,

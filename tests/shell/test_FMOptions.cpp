@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 
 #include "base/u_Floors.h"
+#include "common/RecordingPrompts.h"
 #include "fire/ui/u_ModelParams.h"
 #include "fire/ui/u_ModelParamsHooks.h"
 #include "ism/ui/u_IsmOptions.h"
@@ -37,8 +38,13 @@ namespace {
 
 class TNoDialogs : public IShellDialogs {
 public:
-    TAnswer Ask(TAskKind, const QString &, const QString &) override { return TAnswer::No; }
-    void Message(const QString &) override {}
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TNoDialogs()
+    {
+        Prompts.PassMessagesOn = true;
+        Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
+    }
     QString SelectSaveProjectFile(const QString &) override { return {}; }
     QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }

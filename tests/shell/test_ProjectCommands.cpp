@@ -2,9 +2,11 @@
 // package writer and a turned clock.
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
+#include "shell/ShellPrompts.h"
 #include "shell/u_ActionBlinking.h"
 #include "shell/u_ProjectCommands.h"
 
@@ -33,16 +35,24 @@ public:
     bool NewScenarioOk = true;
     QString NewScenarioName = QStringLiteral("Новый");
 
-    TAnswer Ask(TAskKind, const QString &ACaption, const QString &AText) override
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TFakeDialogs()
     {
-        Asked << ACaption + QLatin1Char('|') + AText;
-        if (Answers.empty())
-            return TAnswer::No;
-        const TAnswer a = Answers.front();
-        Answers.pop_front();
-        return a;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Asked << APrompt.Caption + QLatin1Char('|') + APrompt.Text;
+            else if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Messages << APrompt.Text;
+        };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) {
+            if (Answers.empty())
+                return pbNo;
+            const TAnswer a = Answers.front();
+            Answers.pop_front();
+            return ToButton(a);
+        };
     }
-    void Message(const QString &AText) override { Messages << AText; }
     QString SelectSaveProjectFile(const QString &) override
     {
         ++SaveDialogs;
