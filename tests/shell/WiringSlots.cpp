@@ -130,8 +130,8 @@ static_assert(sizeof(TUpdateCheck::THooks) == 2 * kFn, "TUpdateCheck::THooks: li
 static_assert(sizeof(TAttachDialogHooks) == 4 * kFn, "TAttachDialogHooks: list the new member");
 static_assert(sizeof(TOptionsUiHooks) == 1 * kFn, "TOptionsUiHooks: list the new member");
 static_assert(sizeof(TIsmCalculateHooks) == 2 * kFn, "TIsmCalculateHooks: list the new member");
-static_assert(sizeof(TDraftCommandHooks) == 5 * kFn, "TDraftCommandHooks: list the new member");
-static_assert(sizeof(TDraftPainterHooks) == 2 * kFn, "TDraftPainterHooks: list the new member");
+static_assert(sizeof(TDraftCommandHooks) == 3 * kFn, "TDraftCommandHooks: list the new member");
+static_assert(sizeof(TDraftPainterHooks) == 1 * kFn, "TDraftPainterHooks: list the new member");
 static_assert(sizeof(TDraftMediaHooks) == 2 * kFn, "TDraftMediaHooks: list the new member");
 
 #define QV_MEMBER(expr)                                                                                      \
@@ -251,11 +251,8 @@ std::vector<TWiringSlot> BuildSlots()
         Slot("TfrmNosilkiCalc::OnOpenReport", kDesktop, QV_MEMBER(TfrmNosilkiCalc::OnOpenReport)),
         // Survey drafts.
         Slot("DraftCommandHooks().OpenFileName", kOwnFileDialog, QV_MEMBER(DraftCommandHooks().OpenFileName)),
-        Slot("DraftCommandHooks().Confirm", kOwnBox, QV_MEMBER(DraftCommandHooks().Confirm)),
-        Slot("DraftCommandHooks().ShowMessage", kOwnBox, QV_MEMBER(DraftCommandHooks().ShowMessage)),
         Slot("DraftCommandHooks().ShowViewer", kOwnWindow, QV_MEMBER(DraftCommandHooks().ShowViewer)),
         Slot("DraftCommandHooks().ShowItemProps", kOwnWindow, QV_MEMBER(DraftCommandHooks().ShowItemProps)),
-        Slot("DraftPainterHooks().ShowError", kOwnBox, QV_MEMBER(DraftPainterHooks().ShowError)),
         Slot("DraftPainterHooks().ExeDir", "empty: the program's own folder",
              QV_MEMBER(DraftPainterHooks().ExeDir)),
         Slot("DraftMediaHooks().Start", nullptr, QV_MEMBER(DraftMediaHooks().Start)),
