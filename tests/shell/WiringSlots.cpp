@@ -118,8 +118,7 @@ const char *const kDefault = "empty: the layer's own default is the program's be
 // std::function members (and the one window pointer counted apart).
 constexpr std::size_t kFn = sizeof(std::function<void()>);
 static_assert(sizeof(TXqProcHooks) == 5 * kFn + sizeof(void *), "TXqProcHooks: list the new member");
-static_assert(sizeof(TModelParamsUiHooks) == 3 * kFn, "TModelParamsUiHooks: list the new member");
-static_assert(sizeof(TShowResultHooks) == 2 * kFn, "TShowResultHooks: list the new member");
+static_assert(sizeof(TModelParamsUiHooks) == 1 * kFn, "TModelParamsUiHooks: list the new member");
 static_assert(sizeof(TXqReportShellHooks) == 3 * kFn, "TXqReportShellHooks: list the new member");
 static_assert(sizeof(TRiskUiHooks) == 6 * kFn, "TRiskUiHooks: list the new member");
 static_assert(sizeof(TGeneralReportHooks) == 2 * kFn, "TGeneralReportHooks: list the new member");
@@ -154,12 +153,8 @@ std::vector<TWiringSlot> BuildSlots()
         Slot("XqProcHooks().ShowResult", kOwnWindow, QV_MEMBER(XqProcHooks().ShowResult)),
         Slot("XqProcHooks().Progress", "empty: the main window's own progress window is found",
              QV_MEMBER(XqProcHooks().Progress)),
-        Slot("ModelParamsUiHooks().Ask", kOwnBox, QV_MEMBER(ModelParamsUiHooks().Ask)),
-        Slot("ModelParamsUiHooks().Message", kOwnBox, QV_MEMBER(ModelParamsUiHooks().Message)),
         Slot("ModelParamsUiHooks().Memo", kOwnBox, QV_MEMBER(ModelParamsUiHooks().Memo)),
         Slot("TmaxPicker()", nullptr, QV_MEMBER(TmaxPicker())),
-        Slot("TF_ShowResult::Hooks().AskYesNo", kOwnBox, QV_MEMBER(TF_ShowResult::Hooks().AskYesNo)),
-        Slot("TF_ShowResult::Hooks().Message", kOwnBox, QV_MEMBER(TF_ShowResult::Hooks().Message)),
         Slot("TXqReport::ShellHooks().NewFileName", "empty: a name in the private report folder",
              QV_MEMBER(TXqReport::ShellHooks().NewFileName)),
         Slot("TXqReport::ShellHooks().OpenDocument", kDesktop,

@@ -88,7 +88,11 @@ protected:
         ASSERT_TRUE(base.isValid());
         SetAppFoldersBase(base.path());
         FreeGlobalState();
-        ModelParamsUiHooks().Message = [this](QWidget *, const QString &AText) { messages << AText; };
+        dialogs.Prompts.PassMessagesOn = false;
+        dialogs.Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                messages << APrompt.Text;
+        };
         OptionsUiHooks().Message = [this](QWidget *, const QString &AText) { messages << AText; };
         project = std::make_unique<TFMScenario>(nullptr, base.path() + QStringLiteral("/tmp"));
         project->New();
@@ -106,7 +110,6 @@ protected:
         dlg.reset();
         cmds.reset();
         project.reset();
-        ModelParamsUiHooks() = {};
         OptionsUiHooks() = {};
         FreeGlobalState();
         SetAppFoldersBase(QString());
