@@ -7,6 +7,7 @@
 #include "base/u_ReportOpener.h"
 #include "plan/u_GraphicXQ.h"
 #include "fire/XqReport.h"
+#include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
 #include "zone/u_Ovindra.h"
 

@@ -3,6 +3,8 @@
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ScopeGuards.h"
+#include "base/u_UserPrompts.h"
+#include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_AttachList.h"
@@ -18,6 +20,43 @@
 
 #include <algorithm>
 #include <initializer_list>
+
+TAnswer ShellAsk(QWidget *AParent, TAskKind AKind, const QString &ACaption, const QString &AText)
+{
+    TPromptIcon icon = TPromptIcon::Warning;
+    TPromptButtons buttons = pbYes | pbNo;
+    TPromptButton def = pbNone;
+    switch (AKind) {
+    case TAskKind::WarningYesNo:
+        def = pbNo;
+        break;
+    case TAskKind::InfoYesNoCancel:
+        icon = TPromptIcon::Information;
+        buttons = pbYes | pbNo | pbCancel;
+        break;
+    case TAskKind::WarningOkCancel:
+        buttons = pbOk | pbCancel;
+        break;
+    case TAskKind::QuestionYesNo:
+        icon = TPromptIcon::Question;
+        break;
+    }
+    switch (UserPrompts().Question(AParent, icon, ACaption, AText, buttons, def)) {
+    case pbYes:
+        return TAnswer::Yes;
+    case pbNo:
+        return TAnswer::No;
+    case pbOk:
+        return TAnswer::Ok;
+    default:
+        return TAnswer::Cancel;
+    }
+}
+
+void ShellMessage(QWidget *AParent, const QString &AText)
+{
+    UserPrompts().Message(AParent, TPromptIcon::Information, QvApplicationTitle(), AText);
+}
 
 namespace {
 const QString kWarning = QStringLiteral("Предупреждение");
@@ -173,7 +212,7 @@ void TProjectCommands::ModelEditObject(TFireModel *ASender, TTDItemType AObjectT
     const auto it = FEditors.find(AObjectType);
     if (it == FEditors.end() || !it->second) {
         // The dialog is not in the program yet: nothing was edited.
-        FDialogs->Message(QStringLiteral("Эта функция пока недоступна в программе."));
+        ShellMessage(FDialogs->PromptParent(), QStringLiteral("Эта функция пока недоступна в программе."));
         return;
     }
     AChanged = it->second(ASender, AObject, AObjectList, AObjectIndex);
@@ -244,9 +283,9 @@ void TProjectCommands::ModelBeforeChange(TFireModel *ASender, TTDItemType t, boo
     const bool running = RunningFor(ASender, wide);
     bool askedRunning = false;
     if (running && ZoneResultKind(t)) {
-        if (FDialogs->Ask(TAskKind::WarningYesNo, kWarning,
-                          QStringLiteral("На данный момент выполняются расчеты ОФП. Изменения приведут к "
-                                         "прерыванию расчетов. Продолжить?")) != TAnswer::Yes) {
+        if (ShellAsk(FDialogs->PromptParent(), TAskKind::WarningYesNo, kWarning,
+                     QStringLiteral("На данный момент выполняются расчеты ОФП. Изменения приведут к "
+                                    "прерыванию расчетов. Продолжить?")) != TAnswer::Yes) {
             ACanChange = false;
             return;
         }
@@ -273,8 +312,8 @@ void TProjectCommands::ModelBeforeChange(TFireModel *ASender, TTDItemType t, boo
         if (flowHit)
             list += QStringLiteral("Времени эвакуации, ");
         list.chop(2);
-        if (FDialogs->Ask(
-                TAskKind::WarningYesNo, kWarning,
+        if (ShellAsk(
+                FDialogs->PromptParent(), TAskKind::WarningYesNo, kWarning,
                 QStringLiteral("Были выполнены расчеты: ") + list +
                     QStringLiteral(". Изменения приведут к удалению результатов расчетов. Продолжить?")) !=
             TAnswer::Yes) {
@@ -309,9 +348,9 @@ bool TProjectCommands::CheckInProgress()
 {
     if (!CalcTasks || !CalcTasks->HaveInProgress())
         return true;
-    return FDialogs->Ask(TAskKind::WarningYesNo, kWarning,
-                         QStringLiteral("На данный момент выполняются расчеты. Закрытие проекта приведет к "
-                                        "перыванию всех расчетов. Продолжить?")) == TAnswer::Yes;
+    return ShellAsk(FDialogs->PromptParent(), TAskKind::WarningYesNo, kWarning,
+                    QStringLiteral("На данный момент выполняются расчеты. Закрытие проекта приведет к "
+                                   "перыванию всех расчетов. Продолжить?")) == TAnswer::Yes;
 }
 
 void TProjectCommands::StopAllProcesses()
@@ -326,8 +365,8 @@ bool TProjectCommands::AskSaveBeforeClose()
         return true;
     bool result = CheckInProgress();
     if (result && FProject->NeedSave()) {
-        switch (FDialogs->Ask(TAskKind::InfoYesNoCancel, QStringLiteral("Внимание!"),
-                              QStringLiteral("Возможно Вы хотите сохранить работу?"))) {
+        switch (ShellAsk(FDialogs->PromptParent(), TAskKind::InfoYesNoCancel, QStringLiteral("Внимание!"),
+                         QStringLiteral("Возможно Вы хотите сохранить работу?"))) {
         case TAnswer::Cancel:
             result = false;
             break;
@@ -416,7 +455,7 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
                 try {
                     FReport->LoadFromFile(ReportFileName());
                 } catch (const EQvError &e) {
-                    FDialogs->Message(e.message());
+                    ShellMessage(FDialogs->PromptParent(), e.message());
                 }
             }
             FReport->SyncData(true);
@@ -547,17 +586,17 @@ void TProjectCommands::DeleteScenario()
     if (!FProject)
         return;
     if (FProject->Count() < 2) {
-        FDialogs->Message(QStringLiteral("Отсутствуют сценарии"));
+        ShellMessage(FDialogs->PromptParent(), QStringLiteral("Отсутствуют сценарии"));
         return;
     }
     const int i = FProject->ActiveModelIndex();
     if (i < 1) {
-        FDialogs->Message(QStringLiteral("Нельзя удалить базовую модель"));
+        ShellMessage(FDialogs->PromptParent(), QStringLiteral("Нельзя удалить базовую модель"));
         return;
     }
     TFireModel *model = FProject->GetModel(i);
-    if (FDialogs->Ask(TAskKind::QuestionYesNo, QStringLiteral("Удаление сценария"),
-                      QStringLiteral("Удалить сценарий \"%1\"?").arg(model->GetName())) != TAnswer::Yes)
+    if (ShellAsk(FDialogs->PromptParent(), TAskKind::QuestionYesNo, QStringLiteral("Удаление сценария"),
+                 QStringLiteral("Удалить сценарий \"%1\"?").arg(model->GetName())) != TAnswer::Yes)
         return;
     FProject->DeleteModel(i);
     if (OnViewAll)
@@ -648,8 +687,8 @@ bool TProjectCommands::ApplyChangeToScenarios(int ADirection)
     if (!FProject)
         return false;
     if (ADirection == 1) {
-        if (FDialogs->Ask(TAskKind::WarningYesNo, QStringLiteral("! Внимание !"),
-                          QStringLiteral("Изменение коснётся исходных данных")) != TAnswer::Yes)
+        if (ShellAsk(FDialogs->PromptParent(), TAskKind::WarningYesNo, QStringLiteral("! Внимание !"),
+                     QStringLiteral("Изменение коснётся исходных данных")) != TAnswer::Yes)
             return false;
         TFireModel *base = FProject->BaseModel();
         QV_CHECK(base != nullptr);
@@ -657,8 +696,8 @@ bool TProjectCommands::ApplyChangeToScenarios(int ADirection)
         FProject->OriginalModel()->ModelType = mtOriginal;
         FProject->SetNeedSave(true);
     } else {
-        if (FDialogs->Ask(TAskKind::WarningYesNo, QStringLiteral("! Внимание !"),
-                          QStringLiteral("Изменение коснётся всех сценариев")) != TAnswer::Yes)
+        if (ShellAsk(FDialogs->PromptParent(), TAskKind::WarningYesNo, QStringLiteral("! Внимание !"),
+                     QStringLiteral("Изменение коснётся всех сценариев")) != TAnswer::Yes)
             return false;
         FProject->SetActiveModelIndex(-1);
         const int n = FProject->Count();
@@ -805,8 +844,7 @@ bool TProjectCommands::AutoSaveExecute(bool AForce)
         if (!FProject)
             return;
         if (force && FProject->SavedFileName().isEmpty()) {
-            result =
-                FDialogs->Ask(TAskKind::WarningOkCancel, kWarning,
+            result = ShellAsk(FDialogs->PromptParent(), TAskKind::WarningOkCancel, kWarning,
                               QStringLiteral("Перед дальнейшими действиями рекомендуется сохранить проект. "
                                              "Продолжить без сохранения?")) == TAnswer::Ok;
             return;
@@ -845,12 +883,12 @@ bool TProjectCommands::AutoSaveExecute(bool AForce)
         } catch (const EQvError &e) {
             if (!FAutoSaveErrorShown) {
                 FAutoSaveErrorShown = true;
-                FDialogs->Message(e.message());
+                ShellMessage(FDialogs->PromptParent(), e.message());
             }
         } catch (const std::exception &e) {
             if (!FAutoSaveErrorShown) {
                 FAutoSaveErrorShown = true;
-                FDialogs->Message(QString::fromLocal8Bit(e.what()));
+                ShellMessage(FDialogs->PromptParent(), QString::fromLocal8Bit(e.what()));
             }
         }
         if (saved) {

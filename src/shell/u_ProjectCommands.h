@@ -2,8 +2,9 @@
 // The project side of the command module: the open project, the before-change guard over stored
 // results and running calculations, the property-dialog dispatch, the file commands (new, open,
 // save, save as, reopen), the scenario commands and the auto-save state machine. Everything the
-// user is asked goes through IShellDialogs, the time through Now, the package through
-// TProjectStorage, so that each flow runs the same with fakes. GUI thread only.
+// user is asked goes through the installed prompts (ShellAsk, ShellMessage) and IShellDialogs,
+// the time through Now, the package through TProjectStorage, so that each flow runs the same
+// with fakes. GUI thread only.
 #include "base/u_ModelTypes.h"
 #include "project/u_UnionModelIntf.h"
 #include "risk/uGeneralProjectIntf.h" // IAssessmentProject
@@ -19,6 +20,7 @@
 
 class QAction;
 class QTimer;
+class QWidget;
 class TActionBlinking;
 class TClonableObject;
 class TFMScenario;
@@ -33,13 +35,17 @@ enum class TAskKind {
     QuestionYesNo,   // question icon, Yes and No
 };
 
-// Every question and dialog of the project commands.
+// A question of the kind through the installed prompts (base/u_UserPrompts.h) over AParent.
+TAnswer ShellAsk(QWidget *AParent, TAskKind AKind, const QString &ACaption, const QString &AText);
+// A plain message under the program's title through the installed prompts.
+void ShellMessage(QWidget *AParent, const QString &AText);
+
+// The dialogs of the project commands.
 class IShellDialogs {
 public:
     virtual ~IShellDialogs() = default;
-    virtual TAnswer Ask(TAskKind AKind, const QString &ACaption, const QString &AText) = 0;
-    // A plain message under the program's title.
-    virtual void Message(const QString &AText) = 0;
+    // The window the commands' questions and messages stand over; nullptr: none.
+    virtual QWidget *PromptParent() { return nullptr; }
     // Empty when cancelled.
     virtual QString SelectSaveProjectFile(const QString &ACurrent) = 0;
     virtual QString SelectOpenProjectFile(const QString &ACurrent) = 0;

@@ -2,6 +2,7 @@
 // the floor picture, and what happens when icon or picture files are missing or broken.
 #include "DraftTestUtils.h"
 
+#include "common/RecordingPrompts.h"
 #include "draft/u_DraftLayers.h"
 #include "draft/ui/u_DraftPainter.h"
 
@@ -40,7 +41,7 @@ protected:
         TDraftFolderTest::SetUp();
         ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("exe/svg"))));
         DraftPainterHooks().ExeDir = [this] { return Path(QStringLiteral("exe")); };
-        DraftPainterHooks().ShowError = [this](const QString &AText) { Errors << AText; };
+        FPrompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) { Errors << APrompt.Text; };
         FFloor = FModel.Floors().Add(std::make_unique<TDraftFloor>(1));
         FFloor->Width = 400;
         FFloor->Height = 300;
@@ -80,6 +81,7 @@ protected:
     TDraftModel FModel;
     TDraftFloor *FFloor = nullptr;
     QStringList Errors;
+    TRecordingPrompts FPrompts;
 };
 
 TEST_F(DraftPainter, GeometryOfPointsRectanglesAndFittedPictures)

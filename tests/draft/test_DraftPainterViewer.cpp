@@ -2,6 +2,7 @@
 // kind, the comment tabs and what the comment window hands to the desktop.
 #include "DraftTestUtils.h"
 
+#include "common/RecordingPrompts.h"
 #include "draft/u_DraftLayers.h"
 #include "draft/ui/u_DraftCommands.h"
 #include "draft/ui/u_DraftLayerEditForm.h"
@@ -240,9 +241,10 @@ TEST_F(DraftWindows, LayerSetMenuCreatesFromTheCurrentSetAndDeletesFiles)
     }
     WriteFileListToIni(DraftModelIniFileName(), QLatin1String(DraftLayerGroupSection), {setA}, 0);
     QStringList asked;
-    DraftCommandHooks().Confirm = [&asked](QWidget *, const QString &AText) {
-        asked << AText;
-        return true;
+    TRecordingPrompts prompts;
+    prompts.Answer = [&asked](const TRecordingPrompts::TPrompt &APrompt) {
+        asked << APrompt.Text;
+        return pbOk;
     };
     {
         TDraftModelViewerForm viewer(nullptr, &model);

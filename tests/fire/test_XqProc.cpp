@@ -2,6 +2,7 @@
 // preparation of the zone model, the run in the foreground with its results kept only when
 // accepted (never after a stop or a failed write), the stored results, the literature of a fire
 // load and the plan-wide edits.
+#include "common/RecordingPrompts.h"
 #include "fire/XqProcProject.h"
 
 #include "base/ui/u_progress.h"
@@ -44,11 +45,10 @@ protected:
             ++Shown;
             ShownStopped = AStopped;
             ShownShortFile = AShortFile;
-            TF_ShowResult::Hooks().AskYesNo = [](QWidget *, const QString &) { return false; };
+            TRecordingPrompts prompts; // the save question answers No
             TF_ShowResult form(nullptr, AShortFile, AVersion, AParams, AStopped);
             form.InitForm(AZoneMath, AModel);
             form.done(Accept ? QDialog::Accepted : QDialog::Rejected);
-            TF_ShowResult::Hooks() = {};
             return form.result() == QDialog::Accepted;
         };
     }

@@ -2,6 +2,7 @@
 // A start-up of the program in a private settings folder, with message boxes recorded instead
 // of shown. The window hooks the test and its start-ups fill are put back after it.
 #include "base/u_GlobalState.h"
+#include "common/RecordingPrompts.h"
 #include "shell/WiringSlots.h"
 #include "shell/ui/u_Actions.h"
 #include "shell/ui/u_Main_Union.h"
@@ -18,15 +19,16 @@ protected:
         ASSERT_TRUE(base.isValid());
         SetAppFoldersBase(base.path());
         FreeGlobalState();
-        TActions_DataModule::SetMessageShower([this](const QString &title, const QString &text) {
-            messages << title + QStringLiteral(": ") + text;
-        });
+        prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message ||
+                APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                messages << APrompt.Caption + QStringLiteral(": ") + APrompt.Text;
+        };
     }
     void TearDown() override
     {
         startup.reset();
         RemoveQtTranslations(); // a start-up in a test installed Qt's Russian texts
-        TActions_DataModule::SetMessageShower(nullptr);
         FreeGlobalState();
         SetAppFoldersBase(QString());
     }
@@ -41,6 +43,9 @@ protected:
 
     // Declared first: put back last, after the start-up has gone.
     TWiringRestore wiring;
+    // Every message and question of the test is recorded in messages ("title: text"); questions
+    // answer as a closed box would.
+    TRecordingPrompts prompts;
     QTemporaryDir base;
     std::unique_ptr<TStartup> startup;
     QStringList messages;

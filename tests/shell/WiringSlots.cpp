@@ -2,6 +2,7 @@
 
 #include "base/u_InputMessages.h"
 #include "base/u_ReportOpener.h"
+#include "base/u_UserPrompts.h"
 #include "draft/u_DraftModel.h"
 #include "draft/ui/u_DraftCommands.h"
 #include "draft/ui/u_DraftPainter.h"
@@ -117,8 +118,7 @@ const char *const kDefault = "empty: the layer's own default is the program's be
 // std::function members (and the one window pointer counted apart).
 constexpr std::size_t kFn = sizeof(std::function<void()>);
 static_assert(sizeof(TXqProcHooks) == 5 * kFn + sizeof(void *), "TXqProcHooks: list the new member");
-static_assert(sizeof(TModelParamsUiHooks) == 3 * kFn, "TModelParamsUiHooks: list the new member");
-static_assert(sizeof(TShowResultHooks) == 2 * kFn, "TShowResultHooks: list the new member");
+static_assert(sizeof(TModelParamsUiHooks) == 1 * kFn, "TModelParamsUiHooks: list the new member");
 static_assert(sizeof(TXqReportShellHooks) == 3 * kFn, "TXqReportShellHooks: list the new member");
 static_assert(sizeof(TRiskUiHooks) == 6 * kFn, "TRiskUiHooks: list the new member");
 static_assert(sizeof(TGeneralReportHooks) == 2 * kFn, "TGeneralReportHooks: list the new member");
@@ -129,8 +129,8 @@ static_assert(sizeof(TUpdateCheck::THooks) == 2 * kFn, "TUpdateCheck::THooks: li
 static_assert(sizeof(TAttachDialogHooks) == 4 * kFn, "TAttachDialogHooks: list the new member");
 static_assert(sizeof(TOptionsUiHooks) == 1 * kFn, "TOptionsUiHooks: list the new member");
 static_assert(sizeof(TIsmCalculateHooks) == 2 * kFn, "TIsmCalculateHooks: list the new member");
-static_assert(sizeof(TDraftCommandHooks) == 5 * kFn, "TDraftCommandHooks: list the new member");
-static_assert(sizeof(TDraftPainterHooks) == 2 * kFn, "TDraftPainterHooks: list the new member");
+static_assert(sizeof(TDraftCommandHooks) == 3 * kFn, "TDraftCommandHooks: list the new member");
+static_assert(sizeof(TDraftPainterHooks) == 1 * kFn, "TDraftPainterHooks: list the new member");
 static_assert(sizeof(TDraftMediaHooks) == 2 * kFn, "TDraftMediaHooks: list the new member");
 
 #define QV_MEMBER(expr)                                                                                      \
@@ -142,6 +142,8 @@ static_assert(sizeof(TDraftMediaHooks) == 2 * kFn, "TDraftMediaHooks: list the n
 std::vector<TWiringSlot> BuildSlots()
 {
     return {
+        // Every message, question and modal run of the program.
+        Slot("SetUserPrompts", nullptr, &CurrentUserPrompts, &SetUserPrompts),
         // Zone-model procedures.
         Slot("XqProcHooks().Box", kOwnBox, QV_MEMBER(XqProcHooks().Box)),
         Slot("XqProcHooks().SavePictureFileName", kOwnFileDialog,
@@ -151,12 +153,8 @@ std::vector<TWiringSlot> BuildSlots()
         Slot("XqProcHooks().ShowResult", kOwnWindow, QV_MEMBER(XqProcHooks().ShowResult)),
         Slot("XqProcHooks().Progress", "empty: the main window's own progress window is found",
              QV_MEMBER(XqProcHooks().Progress)),
-        Slot("ModelParamsUiHooks().Ask", kOwnBox, QV_MEMBER(ModelParamsUiHooks().Ask)),
-        Slot("ModelParamsUiHooks().Message", kOwnBox, QV_MEMBER(ModelParamsUiHooks().Message)),
         Slot("ModelParamsUiHooks().Memo", kOwnBox, QV_MEMBER(ModelParamsUiHooks().Memo)),
         Slot("TmaxPicker()", nullptr, QV_MEMBER(TmaxPicker())),
-        Slot("TF_ShowResult::Hooks().AskYesNo", kOwnBox, QV_MEMBER(TF_ShowResult::Hooks().AskYesNo)),
-        Slot("TF_ShowResult::Hooks().Message", kOwnBox, QV_MEMBER(TF_ShowResult::Hooks().Message)),
         Slot("TXqReport::ShellHooks().NewFileName", "empty: a name in the private report folder",
              QV_MEMBER(TXqReport::ShellHooks().NewFileName)),
         Slot("TXqReport::ShellHooks().OpenDocument", kDesktop,
@@ -248,11 +246,8 @@ std::vector<TWiringSlot> BuildSlots()
         Slot("TfrmNosilkiCalc::OnOpenReport", kDesktop, QV_MEMBER(TfrmNosilkiCalc::OnOpenReport)),
         // Survey drafts.
         Slot("DraftCommandHooks().OpenFileName", kOwnFileDialog, QV_MEMBER(DraftCommandHooks().OpenFileName)),
-        Slot("DraftCommandHooks().Confirm", kOwnBox, QV_MEMBER(DraftCommandHooks().Confirm)),
-        Slot("DraftCommandHooks().ShowMessage", kOwnBox, QV_MEMBER(DraftCommandHooks().ShowMessage)),
         Slot("DraftCommandHooks().ShowViewer", kOwnWindow, QV_MEMBER(DraftCommandHooks().ShowViewer)),
         Slot("DraftCommandHooks().ShowItemProps", kOwnWindow, QV_MEMBER(DraftCommandHooks().ShowItemProps)),
-        Slot("DraftPainterHooks().ShowError", kOwnBox, QV_MEMBER(DraftPainterHooks().ShowError)),
         Slot("DraftPainterHooks().ExeDir", "empty: the program's own folder",
              QV_MEMBER(DraftPainterHooks().ExeDir)),
         Slot("DraftMediaHooks().Start", nullptr, QV_MEMBER(DraftMediaHooks().Start)),
@@ -260,8 +255,6 @@ std::vector<TWiringSlot> BuildSlots()
         // The shell's own commands and the application.
         Slot("TActions_DataModule::SetShellDialogs", "empty: the module's own window dialogs",
              &TActions_DataModule::CurrentShellDialogs, &TActions_DataModule::SetShellDialogs),
-        Slot("TActions_DataModule::SetMessageShower", kOwnBox, &TActions_DataModule::CurrentMessageShower,
-             &TActions_DataModule::SetMessageShower),
         Slot("TActions_DataModule::SetUrlOpener", "empty: the desktop opens the address",
              &TActions_DataModule::CurrentUrlOpener, &TActions_DataModule::SetUrlOpener),
         Slot("TActions_DataModule::SetScaleDialogOpener", kOwnExec,

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "base/u_Version.h"
+#include "common/RecordingPrompts.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/ui/u_ProjectFileDialogs.h"
 #include "shell/u_ActionTable.h"
@@ -26,14 +27,19 @@ QString Shown(const QString &text)
 // Answers every question with Cancel and every file dialog with nothing, so no command blocks.
 class TCancelDialogs : public IShellDialogs {
 public:
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TCancelDialogs()
+    {
+        Prompts.PassMessagesOn = true;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Asked << APrompt.Text;
+        };
+        Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbCancel; };
+    }
     QStringList Asked;
     int NewScenarios = 0;
-    TAnswer Ask(TAskKind, const QString &, const QString &AText) override
-    {
-        Asked << AText;
-        return TAnswer::Cancel;
-    }
-    void Message(const QString &AText) override { Asked << AText; }
     QString SelectSaveProjectFile(const QString &) override { return {}; }
     QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override
@@ -83,7 +89,9 @@ protected:
             // the draft's open dialog
             "act_DM_Open",
             // zone-model runs in the foreground with their boxes and windows; the report refusals
-            "acXqCalcInThread", "act_XQ_DoCalcOFP", "acGeneralReport"};
+            "acXqCalcInThread", "act_XQ_DoCalcOFP", "acGeneralReport",
+            // the base model's own refusal to be deleted
+            "act_FMS_DelScenario"};
         QSet<QString> answered;
         for (const TActionDef &def : ActionTable()) {
             const QString name = QLatin1String(def.Name);

@@ -2,6 +2,7 @@
 // assessment, saving writes the assessment file into the package and opening reads it back.
 #include "ShellFixture.h"
 
+#include "common/RecordingPrompts.h"
 #include "project/u_FireModel_Scenario.h"
 #include "risk/uGeneralProject.h"
 #include "risk/uRClasses.h"
@@ -14,14 +15,19 @@
 namespace {
 class TAssessmentDialogs : public IShellDialogs {
 public:
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TAssessmentDialogs()
+    {
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message ||
+                APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Said << APrompt.Text;
+        };
+        Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
+    }
     QStringList Said;
     QString SaveName;
-    TAnswer Ask(TAskKind, const QString &, const QString &AText) override
-    {
-        Said << AText;
-        return TAnswer::No;
-    }
-    void Message(const QString &AText) override { Said << AText; }
     QString SelectSaveProjectFile(const QString &) override { return SaveName; }
     QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }

@@ -2,8 +2,10 @@
 // failed run, finished runs freed, the timer off during the poll and on only while runs remain,
 // nothing while minimised), and the project commands over real runs: closing asks first and then
 // stops every run, with nothing written.
+#include "common/RecordingPrompts.h"
 #include "fire/XqProcProject.h"
 
+#include "shell/ShellPrompts.h"
 #include "shell/WiringSlots.h"
 #include "shell/ui/u_CalcCommands.h"
 
@@ -22,14 +24,19 @@ namespace {
 
 class TCalcDialogsFake : public IShellDialogs {
 public:
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TCalcDialogsFake()
+    {
+        Prompts.PassMessagesOn = true;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Asked << APrompt.Text;
+        };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) { return ToButton(Answer); };
+    }
     QStringList Asked;
     TAnswer Answer = TAnswer::No;
-    TAnswer Ask(TAskKind, const QString &, const QString &AText) override
-    {
-        Asked << AText;
-        return Answer;
-    }
-    void Message(const QString &) override {}
     QString SelectSaveProjectFile(const QString &) override { return {}; }
     QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }

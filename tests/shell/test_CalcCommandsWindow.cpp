@@ -6,12 +6,14 @@
 
 #include "base/u_Version.h"
 #include "base/ui/u_progress.h"
+#include "common/RecordingPrompts.h"
 #include "fire/XqProcProject.h"
 #include "ism/ui/u_IsmCalculate.h"
 #include "plan/u_XqIsmClasses.h"
 #include "project/ui/u_FMSTRee.h"
 #include "report/ui/fGeneralReport.h"
 #include "risk/uGeneralProject.h"
+#include "shell/ShellPrompts.h"
 #include "shell/ui/u_CalcCommands.h"
 #include "shell/ui/u_ShellDialogs.h"
 #include "shell/ui/u_WindowHooks.h"
@@ -32,21 +34,29 @@ class TCalcWindowDialogs : public TWidgetShellDialogs {
 public:
     QStringList Asked;
     std::function<TAnswer(TAskKind)> Answer;
-    TAnswer Ask(TAskKind AKind, const QString &, const QString &AText) override
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TCalcWindowDialogs()
     {
-        Asked << AText;
-        if (Answer)
-            return Answer(AKind);
-        switch (AKind) {
-        case TAskKind::WarningOkCancel:
-            return TAnswer::Ok;
-        case TAskKind::InfoYesNoCancel:
-            return TAnswer::No;
-        default:
-            return TAnswer::Yes;
-        }
+        Prompts.PassMessagesOn = true;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Asked << APrompt.Text;
+        };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            const TAskKind kind = KindOf(APrompt.Buttons, APrompt.Icon);
+            if (Answer)
+                return ToButton(Answer(kind));
+            switch (kind) {
+            case TAskKind::WarningOkCancel:
+                return pbOk;
+            case TAskKind::InfoYesNoCancel:
+                return pbNo;
+            default:
+                return pbYes;
+            }
+        };
     }
-    void Message(const QString &AText) override { Asked << AText; }
     QString SelectSaveProjectFile(const QString &) override { return {}; }
     QString SelectOpenProjectFile(const QString &) override { return {}; }
     void BeginWait() override {}

@@ -2,6 +2,7 @@
 // its painter, a click on an item's icon selects it, the transfer and the enabling follow the
 // selection, and a reload or close lets go of the items.
 #include "ShellFixture.h"
+#include "common/RecordingPrompts.h"
 #include "draft/DraftTestUtils.h"
 
 #include "base/u_Floors.h"
@@ -31,11 +32,13 @@ protected:
         TShellTest::SetUp();
         InstallDraftImport();
         DraftCommandHooks().OpenFileName = [this](QWidget *) { return OpenName; };
-        DraftCommandHooks().Confirm = [this](QWidget *, const QString &AText) {
-            Said << AText;
-            return true;
+        // The draft's questions answer OK; its questions and messages are said.
+        draftPrompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message ||
+                APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Said << APrompt.Text;
         };
-        DraftCommandHooks().ShowMessage = [this](QWidget *, const QString &AText) { Said << AText; };
+        draftPrompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbOk; };
         DraftCommandHooks().ShowItemProps = [this](QWidget *, TDraftModel *, TDraftItem *AItem) {
             PropsShown << AItem;
         };
@@ -97,6 +100,7 @@ protected:
     TFMScenario *Project = nullptr;
     QString OpenName;
     QStringList Said;
+    TRecordingPrompts draftPrompts;
     QList<TDraftItem *> PropsShown;
 };
 

@@ -4,6 +4,7 @@
 // still being drawn is never saved, and a refused drawing says why.
 #include "ShellFixture.h"
 
+#include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
@@ -27,14 +28,19 @@ namespace {
 
 class TDrawingDialogs : public IShellDialogs {
 public:
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TDrawingDialogs()
+    {
+        Prompts.PassMessagesOn = true;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Asked << APrompt.Text;
+        };
+        Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
+    }
     QStringList Asked;
     QString SaveName, OpenName;
-    TAnswer Ask(TAskKind, const QString &, const QString &AText) override
-    {
-        Asked << AText;
-        return TAnswer::No;
-    }
-    void Message(const QString &AText) override { Asked << AText; }
     QString SelectSaveProjectFile(const QString &) override { return SaveName; }
     QString SelectOpenProjectFile(const QString &) override { return OpenName; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }

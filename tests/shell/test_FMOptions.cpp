@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 
 #include "base/u_Floors.h"
+#include "common/RecordingPrompts.h"
 #include "fire/ui/u_ModelParams.h"
 #include "fire/ui/u_ModelParamsHooks.h"
 #include "ism/ui/u_IsmOptions.h"
@@ -37,8 +38,13 @@ namespace {
 
 class TNoDialogs : public IShellDialogs {
 public:
-    TAnswer Ask(TAskKind, const QString &, const QString &) override { return TAnswer::No; }
-    void Message(const QString &) override {}
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TNoDialogs()
+    {
+        Prompts.PassMessagesOn = true;
+        Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
+    }
     QString SelectSaveProjectFile(const QString &) override { return {}; }
     QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
@@ -82,7 +88,11 @@ protected:
         ASSERT_TRUE(base.isValid());
         SetAppFoldersBase(base.path());
         FreeGlobalState();
-        ModelParamsUiHooks().Message = [this](QWidget *, const QString &AText) { messages << AText; };
+        dialogs.Prompts.PassMessagesOn = false;
+        dialogs.Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                messages << APrompt.Text;
+        };
         OptionsUiHooks().Message = [this](QWidget *, const QString &AText) { messages << AText; };
         project = std::make_unique<TFMScenario>(nullptr, base.path() + QStringLiteral("/tmp"));
         project->New();
@@ -100,7 +110,6 @@ protected:
         dlg.reset();
         cmds.reset();
         project.reset();
-        ModelParamsUiHooks() = {};
         OptionsUiHooks() = {};
         FreeGlobalState();
         SetAppFoldersBase(QString());

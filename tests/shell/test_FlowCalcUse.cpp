@@ -3,6 +3,7 @@
 // file keeps.
 #include "ShellFixture.h"
 
+#include "common/RecordingPrompts.h"
 #include "flow/engine/u_YV_CalculateL.h"
 #include "flow/u_YV_FlowBridge.h"
 #include "flow/ui/u_YV_Fcalc.h"
@@ -26,12 +27,17 @@ class TFlowCalcDialogs : public TWidgetShellDialogs {
 public:
     QString OpenName, SaveName;
     QStringList Asked;
-    TAnswer Ask(TAskKind, const QString &, const QString &AText) override
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TFlowCalcDialogs()
     {
-        Asked << AText;
-        return TAnswer::Ok;
+        Prompts.PassMessagesOn = true;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Asked << APrompt.Text;
+        };
+        Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbOk; };
     }
-    void Message(const QString &AText) override { Asked << AText; }
     QString SelectSaveProjectFile(const QString &) override { return SaveName; }
     QString SelectOpenProjectFile(const QString &) override { return OpenName; }
     void BeginWait() override {}

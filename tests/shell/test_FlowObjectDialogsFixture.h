@@ -3,6 +3,7 @@
 // plan's double click does: the before-change question is recorded (and may refuse), the host
 // window runs through its test hook instead of a modal loop.
 #include "base/u_GlobalState.h"
+#include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UndoRedo.h"
@@ -116,8 +117,13 @@ protected:
 
     class TDialogs : public TWidgetShellDialogs {
     public:
-        TAnswer Ask(TAskKind, const QString &, const QString &) override { return TAnswer::No; }
-        void Message(const QString &) override {}
+        // The commands' questions answer No while the dialogs live.
+        TRecordingPrompts Prompts;
+        TDialogs()
+        {
+            Prompts.PassMessagesOn = true;
+            Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
+        }
     };
 
     // Declared first: the hooks the editors filled are put back last.

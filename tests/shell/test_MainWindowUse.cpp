@@ -4,12 +4,15 @@
 #include "ShellFixture.h"
 
 #include "base/FileUtils.h"
+#include "base/ui/u_WindowPrompts.h"
+#include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 #include "project/ui/u_FMSTRee.h"
 #include "project/ui/u_ModelViewer.h"
+#include "shell/ShellPrompts.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_ShellDialogs.h"
 #include "shell/ui/u_SystemError.h"
@@ -64,12 +67,17 @@ public:
     QString OpenName, SaveName;
     QStringList Asked;
     TAnswer Answer = TAnswer::No;
-    TAnswer Ask(TAskKind, const QString &, const QString &AText) override
+    // The questions and messages of the commands, while the script lives.
+    TRecordingPrompts Prompts;
+    TFileScript()
     {
-        Asked << AText;
-        return Answer;
+        Prompts.PassMessagesOn = true;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Asked << APrompt.Text;
+        };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) { return ToButton(Answer); };
     }
-    void Message(const QString &AText) override { Asked << AText; }
     QString SelectSaveProjectFile(const QString &) override { return SaveName; }
     QString SelectOpenProjectFile(const QString &) override { return OpenName; }
     void BeginWait() override {}
@@ -199,6 +207,9 @@ TEST_F(TMainWindowUse, StandardDialogsSpeakRussianAfterStartUp)
     InitApplication(*qApp);
     // The save question of the project commands, as the real message box shows it.
     TWidgetShellDialogs shell;
+    TWindowPrompts window;
+    IUserPrompts *const before = CurrentUserPrompts();
+    SetUserPrompts(&window);
     QString caption;
     QStringList buttons;
     OnNextModal(
@@ -207,9 +218,10 @@ TEST_F(TMainWindowUse, StandardDialogsSpeakRussianAfterStartUp)
             buttons = captions;
         },
         QStringLiteral("Отмена"));
-    EXPECT_EQ(shell.Ask(TAskKind::InfoYesNoCancel, QStringLiteral("Внимание!"),
-                        QStringLiteral("Возможно Вы хотите сохранить работу?")),
+    EXPECT_EQ(ShellAsk(shell.PromptParent(), TAskKind::InfoYesNoCancel, QStringLiteral("Внимание!"),
+                       QStringLiteral("Возможно Вы хотите сохранить работу?")),
               TAnswer::Cancel);
+    SetUserPrompts(before);
     EXPECT_EQ(caption, QStringLiteral("Внимание!"));
     EXPECT_EQ(buttons.size(), 3);
     EXPECT_TRUE(buttons.contains(QStringLiteral("&Да"))) << buttons.join(QLatin1Char('|')).toStdString();

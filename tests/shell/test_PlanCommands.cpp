@@ -7,6 +7,7 @@
 #include "base/u_Floors.h"
 #include "base/u_Version.h"
 #include "base/ui/USetScale.h"
+#include "common/RecordingPrompts.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
@@ -38,13 +39,18 @@ namespace {
 
 class TPlanCmdDialogs : public IShellDialogs {
 public:
-    QStringList Asked;
-    TAnswer Ask(TAskKind, const QString &, const QString &AText) override
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TPlanCmdDialogs()
     {
-        Asked << AText;
-        return TAnswer::Cancel;
+        Prompts.PassMessagesOn = true;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Asked << APrompt.Text;
+        };
+        Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbCancel; };
     }
-    void Message(const QString &AText) override { Asked << AText; }
+    QStringList Asked;
     QString SelectSaveProjectFile(const QString &) override { return {}; }
     QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }

@@ -2,6 +2,7 @@
 // the menu key delivered through the window system into the window the program builds.
 #include "ShellFixture.h"
 
+#include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -197,12 +198,17 @@ protected:
     public:
         QString OpenName, SaveName;
         QStringList Said;
-        TAnswer Ask(TAskKind, const QString &, const QString &AText) override
+        // The questions and messages of the commands, while the script lives.
+        TRecordingPrompts Prompts;
+        TFileScript()
         {
-            Said << AText;
-            return TAnswer::No;
+            Prompts.PassMessagesOn = true;
+            Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+                if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                    Said << APrompt.Text;
+            };
+            Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
         }
-        void Message(const QString &AText) override { Said << AText; }
         QString SelectSaveProjectFile(const QString &) override { return SaveName; }
         QString SelectOpenProjectFile(const QString &) override { return OpenName; }
         void BeginWait() override {}

@@ -2,9 +2,12 @@
 // package writer and a turned clock.
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_Version.h"
+#include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
+#include "shell/ShellPrompts.h"
 #include "shell/u_ActionBlinking.h"
 #include "shell/u_ProjectCommands.h"
 
@@ -33,16 +36,24 @@ public:
     bool NewScenarioOk = true;
     QString NewScenarioName = QStringLiteral("Новый");
 
-    TAnswer Ask(TAskKind, const QString &ACaption, const QString &AText) override
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TFakeDialogs()
     {
-        Asked << ACaption + QLatin1Char('|') + AText;
-        if (Answers.empty())
-            return TAnswer::No;
-        const TAnswer a = Answers.front();
-        Answers.pop_front();
-        return a;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Asked << APrompt.Caption + QLatin1Char('|') + APrompt.Text;
+            else if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Messages << APrompt.Text;
+        };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) {
+            if (Answers.empty())
+                return pbNo;
+            const TAnswer a = Answers.front();
+            Answers.pop_front();
+            return ToButton(a);
+        };
     }
-    void Message(const QString &AText) override { Messages << AText; }
     QString SelectSaveProjectFile(const QString &) override
     {
         ++SaveDialogs;
@@ -781,4 +792,50 @@ TEST_F(TProjectCommandsTest, AutoSaveEdgeRules)
     SetAutoSave(false, 5, false, true);
     cmds->AutoSaveExecute(false);
     EXPECT_FALSE(cmds->AutoSaveTimer()->isActive());
+}
+
+// Each kind of question of the commands keeps its box: the icon, the buttons, the default button,
+// and the button pressed comes back as the commands' answer.
+TEST(ShellAsk, EachKindKeepsItsIconButtonsAndDefaultAndAnswersThePressedButton)
+{
+    struct TCase {
+        TAskKind Kind;
+        TPromptIcon Icon;
+        TPromptButtons Buttons;
+        TPromptButton Default;
+        TPromptButton Pressed;
+        TAnswer Answer;
+    };
+    const TCase cases[] = {
+        {TAskKind::WarningYesNo, TPromptIcon::Warning, pbYes | pbNo, pbNo, pbYes, TAnswer::Yes},
+        {TAskKind::InfoYesNoCancel, TPromptIcon::Information, pbYes | pbNo | pbCancel, pbNone, pbCancel,
+         TAnswer::Cancel},
+        {TAskKind::WarningOkCancel, TPromptIcon::Warning, pbOk | pbCancel, pbNone, pbOk, TAnswer::Ok},
+        {TAskKind::QuestionYesNo, TPromptIcon::Question, pbYes | pbNo, pbNone, pbNo, TAnswer::No},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        TRecordingPrompts prompts;
+        prompts.Answers = {c.Pressed};
+        EXPECT_EQ(ShellAsk(nullptr, c.Kind, QStringLiteral("Внимание!"), QStringLiteral("Сохранить?")),
+                  c.Answer);
+        ASSERT_EQ(prompts.Prompts.size(), 1u);
+        const TRecordingPrompts::TPrompt &asked = prompts.Prompts[0];
+        EXPECT_EQ(asked.Kind, TRecordingPrompts::TPrompt::Question);
+        EXPECT_EQ(asked.Icon, c.Icon);
+        EXPECT_EQ(asked.Buttons, c.Buttons);
+        EXPECT_EQ(asked.Default, c.Default);
+        EXPECT_EQ(asked.Caption, QStringLiteral("Внимание!"));
+        EXPECT_EQ(asked.Text, QStringLiteral("Сохранить?"));
+    }
+    // A box closed without a choice answers Cancel where it has one, else No.
+    TRecordingPrompts prompts;
+    EXPECT_EQ(ShellAsk(nullptr, TAskKind::InfoYesNoCancel, QString(), QStringLiteral("?")), TAnswer::Cancel);
+    EXPECT_EQ(ShellAsk(nullptr, TAskKind::WarningYesNo, QString(), QStringLiteral("?")), TAnswer::No);
+    EXPECT_EQ(ShellAsk(nullptr, TAskKind::WarningOkCancel, QString(), QStringLiteral("?")), TAnswer::Cancel);
+    // A message stands under the program's title with the information icon.
+    ShellMessage(nullptr, QStringLiteral("Отсутствуют сценарии"));
+    ASSERT_EQ(prompts.OfKind(TRecordingPrompts::TPrompt::Message).size(), 1u);
+    EXPECT_EQ(prompts.OfKind(TRecordingPrompts::TPrompt::Message)[0].Caption, QvApplicationTitle());
+    EXPECT_EQ(prompts.OfKind(TRecordingPrompts::TPrompt::Message)[0].Icon, TPromptIcon::Information);
 }

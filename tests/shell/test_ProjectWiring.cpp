@@ -2,8 +2,11 @@
 // the package written for real and the dialogs answered by a script.
 #include "ShellFixture.h"
 
+#include "base/u_Version.h"
+#include "common/RecordingPrompts.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UndoRedo.h"
+#include "shell/ShellPrompts.h"
 #include "shell/u_ProjectCommands.h"
 
 #include <QApplication>
@@ -19,15 +22,20 @@
 namespace {
 class TScriptDialogs : public IShellDialogs {
 public:
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TScriptDialogs()
+    {
+        Prompts.PassMessagesOn = true;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Asked << APrompt.Text;
+        };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) { return ToButton(Answer); };
+    }
     QStringList Asked;
     QString SaveName;
     TAnswer Answer = TAnswer::No;
-    TAnswer Ask(TAskKind, const QString &, const QString &AText) override
-    {
-        Asked << AText;
-        return Answer;
-    }
-    void Message(const QString &AText) override { Asked << AText; }
     QString SelectSaveProjectFile(const QString &) override { return SaveName; }
     QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
@@ -96,8 +104,11 @@ TEST_F(TProjectWiring, UndoSaveNewAndReopenThroughTheCommands)
 
     // Deleting the base model is refused with the message of the command.
     Project().SetActiveModelIndex(0);
+    messages.clear();
     Act("act_FMS_DelScenario")->trigger();
-    EXPECT_EQ(dialogs.Asked, QStringList{QStringLiteral("Нельзя удалить базовую модель")});
+    EXPECT_TRUE(dialogs.Asked.isEmpty());
+    EXPECT_EQ(messages,
+              QStringList{QvApplicationTitle() + QStringLiteral(": Нельзя удалить базовую модель")});
 }
 
 TEST_F(TProjectWiring, ClosingAModifiedProjectAsksOnce)

@@ -1,6 +1,7 @@
 // The program's start-up installs the survey draft import, so a project opened in the program can
 // load a draft archive instead of answering that the import is missing.
 #include "base/u_Errors.h"
+#include "common/RecordingPrompts.h"
 #include "project/u_FireModel_Scenario.h"
 #include "shell/ui/u_Startup.h"
 
@@ -11,6 +12,7 @@
 TEST(StartupDraft, StartUpInstallsTheDraftImport)
 {
     SetProjectDraftFactory(nullptr);
+    TRecordingPrompts prompts; // the start-up keeps a stand-in it finds installed
     InitApplication(*qApp);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

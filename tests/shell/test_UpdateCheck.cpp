@@ -2,6 +2,7 @@
 #include "base/md5.h"
 #include "base/misc_Files.h"
 #include "base/u_GlobalState.h"
+#include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
 #include "shell/UpdateUtils.h"
 #include "shell/ui/u_Actions.h"
@@ -120,8 +121,7 @@ protected:
         QDir(GetDownloadsPath()).removeRecursively();
         FInstaller = QByteArray(200000, 'q');
         FInstallerMd5 = MD5DigestToStr(MD5String(FInstaller));
-        TActions_DataModule::SetMessageShower(
-            [this](const QString &, const QString &text) { FMessages << text; });
+        FPrompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) { FMessages << APrompt.Text; };
         TUpdateCheck::Hooks().Offer = [this](QWidget *, const QString &, const QString &AText,
                                              const QString &, const QString &ACheck) {
             FOffers << AText;
@@ -132,7 +132,6 @@ protected:
     }
     void TearDown() override
     {
-        TActions_DataModule::SetMessageShower(nullptr);
         TUpdateCheck::Hooks() = {};
         GlobalState().SetUpdate(FSaved);
         QDir(GetDownloadsPath()).removeRecursively();
@@ -167,6 +166,7 @@ protected:
     QByteArray FInstaller;
     QByteArray FInstallerMd5;
     QStringList FMessages;
+    TRecordingPrompts FPrompts;
     QStringList FOffers;
     QStringList FOpened;
     QString FOfferCheck;

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "base/ui/u_FileDialogs.h"
+#include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -29,9 +30,14 @@ namespace {
 
 class TSavingDialogs : public IShellDialogs {
 public:
+    // The questions and messages of the commands, while the fake lives.
+    TRecordingPrompts Prompts;
+    TSavingDialogs()
+    {
+        Prompts.PassMessagesOn = true;
+        Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
+    }
     QString SaveName;
-    TAnswer Ask(TAskKind, const QString &, const QString &) override { return TAnswer::No; }
-    void Message(const QString &) override {}
     QString SelectSaveProjectFile(const QString &) override { return SaveName; }
     QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }

@@ -1,5 +1,7 @@
 // The program's own start-up fills every slot through which the lower layers reach the window,
 // and no test leaves a slot changed for the tests after it.
+#include "base/ui/u_WindowPrompts.h"
+#include "common/RecordingPrompts.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "project/u_UnionModel.h"
 #include "risk/ui/uRiskEditorKit.h"
@@ -55,10 +57,16 @@ TEST_F(TStartupWiring, StartUpFillsEverySlotTheLowerLayersUseToReachTheWindow)
 {
     ASSERT_TRUE(gLeftoverCheckInstalled);
     TWiringRestore restore;
+    // The start-up installs the window's prompts when it finds none; the fixture's stand-in goes
+    // back before the window opens, so nothing is shown.
+    SetUserPrompts(nullptr);
     const TWiringState before = WiringState();
     // As main() starts the program: the application settings, then the module and the window with
     // the new project.
     InitApplication(*qApp);
+    EXPECT_NE(dynamic_cast<TWindowPrompts *>(CurrentUserPrompts()), nullptr)
+        << "The start-up installed no window prompts";
+    SetUserPrompts(&prompts);
     Start();
     QStringList empty;
     for (const TWiringSlot &slot : WiringSlots())
@@ -100,6 +108,15 @@ TEST(WiringLeftovers, NameEachSlotATestChangedAndPutItBack)
         {"the window pointer of foreground runs left set",
          [] { XqProcHooks().Progress = reinterpret_cast<Tf_progress *>(0x10); },
          {QStringLiteral("XqProcHooks().Progress")}},
+        {"a stand-in for the prompts left installed",
+         [] {
+             static TRecordingPrompts stale;
+             SetUserPrompts(&stale);
+         },
+         {QStringLiteral("SetUserPrompts")}},
+        {"prompts installed and taken out again by a stand-in's own scope",
+         [] { TRecordingPrompts scoped; },
+         {}},
         {"a slot set and put back by the test",
          [] {
              TWiringRestore scope;

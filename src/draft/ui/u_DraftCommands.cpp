@@ -1,4 +1,5 @@
 #include "draft/ui/u_DraftCommands.h"
+#include "base/ui/u_WindowPrompts.h"
 
 #include "base/u_Errors.h"
 #include "base/ui/u_FileDialogs.h"
@@ -109,10 +110,7 @@ bool DraftCmdOpen(TFMScenario &AScenario, QWidget *AParent)
         refused = e.message();
     }
     if (!refused.isEmpty()) {
-        if (DraftCommandHooks().ShowMessage)
-            DraftCommandHooks().ShowMessage(AParent, refused);
-        else
-            QMessageBox::warning(AParent, DraftCommandCaption(), refused);
+        TellUser(AParent, QMessageBox::Warning, DraftCommandCaption(), refused);
         return false;
     }
     if (TFireModel *model = AScenario.ActiveModel())
@@ -148,10 +146,8 @@ bool DraftCmdItemTrans(TFMScenario &AScenario, QWidget *AParent)
     if (item == nullptr)
         return false;
     const QString question = DraftTransmitQuestion(*item);
-    const bool ok = DraftCommandHooks().Confirm
-                        ? DraftCommandHooks().Confirm(AParent, question)
-                        : QMessageBox::question(AParent, DraftCommandCaption(), question,
-                                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    const bool ok = AskUser(AParent, QMessageBox::Question, DraftCommandCaption(), question,
+                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     if (!ok)
         return false;
     TFireModel *model = AScenario.ActiveModel();
@@ -160,10 +156,7 @@ bool DraftCmdItemTrans(TFMScenario &AScenario, QWidget *AParent)
         AScenario.SetNeedSave(true);
     const QString text =
         done ? QStringLiteral("Данные успешно перенесены") : QStringLiteral("Данные НЕ перенесены");
-    if (DraftCommandHooks().ShowMessage)
-        DraftCommandHooks().ShowMessage(AParent, text);
-    else
-        QMessageBox::information(AParent, DraftCommandCaption(), text);
+    TellUser(AParent, QMessageBox::Information, DraftCommandCaption(), text);
     if (done && model != nullptr)
         model->Draw(true, false, true, false);
     return done;

@@ -19,9 +19,6 @@ class TModelViewer;
 struct TDraftCommandHooks {
     // The archive to load; empty when the user cancelled.
     std::function<QString(QWidget *AParent)> OpenFileName;
-    // OK (True) or Cancel.
-    std::function<bool(QWidget *AParent, const QString &AText)> Confirm;
-    std::function<void(QWidget *AParent, const QString &AText)> ShowMessage;
     // The draft viewer window, modal.
     std::function<void(QWidget *AParent, TDraftModel *ADraftModel)> ShowViewer;
     // The item's properties window, modal.

@@ -1,4 +1,5 @@
 #include "draft/ui/u_DraftPainter.h"
+#include "base/ui/u_WindowPrompts.h"
 
 #include "base/misc.h"
 #include "base/u_GlobalState.h"
@@ -357,10 +358,7 @@ bool TDraftModelPainter::LoadLayoutImage(const QString &AFileName)
             FBadLayouts.insert(AFileName);
             const QString text = QStringLiteral("Не удалось прочитать подложку этажа \"%1\": %2")
                                      .arg(QFileInfo(AFileName).fileName(), reader.errorString());
-            if (DraftPainterHooks().ShowError)
-                DraftPainterHooks().ShowError(text);
-            else
-                QMessageBox::warning(nullptr, QStringLiteral("Черновик"), text);
+            TellUser(nullptr, QMessageBox::Warning, QStringLiteral("Черновик"), text);
         }
         return false;
     }

@@ -145,7 +145,6 @@ protected:
 
 // What the painter tells the user; tests replace it.
 struct TDraftPainterHooks {
-    std::function<void(const QString &AText)> ShowError;
     std::function<QString()> ExeDir; // the program's folder
 };
 TDraftPainterHooks &DraftPainterHooks();

@@ -1,4 +1,5 @@
 #include "draft/ui/u_DraftViewerForm.h"
+#include "base/ui/u_WindowPrompts.h"
 
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
@@ -143,10 +144,7 @@ TDraftModelViewerForm::TDraftModelViewerForm(QWidget *AOwner, TDraftModel *ADraf
         }
         if (refused.isEmpty())
             return;
-        if (DraftCommandHooks().ShowMessage)
-            DraftCommandHooks().ShowMessage(this, refused);
-        else
-            QMessageBox::warning(this, windowTitle(), refused);
+        TellUser(this, QMessageBox::Warning, windowTitle(), refused);
     });
     connect(props, &QPushButton::clicked, this, [this] {
         TDraftProjectPropForm form(this, FDraftModel);
@@ -321,10 +319,8 @@ void TDraftModelViewerForm::DeleteLayer()
     if (layers == nullptr || row < 0 || row >= layers->Count())
         return;
     const QString text = QStringLiteral("Удалить слой \"%1\"?").arg(layers->Items(row)->Name);
-    const bool ok = DraftCommandHooks().Confirm
-                        ? DraftCommandHooks().Confirm(this, text)
-                        : QMessageBox::question(this, windowTitle(), text,
-                                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    const bool ok = AskUser(this, QMessageBox::Question, windowTitle(), text,
+                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     if (!ok)
         return;
     layers->Delete(row);
@@ -347,10 +343,8 @@ QString TDraftModelViewerForm::LayerSetFileName(bool ASave)
 
 bool TDraftModelViewerForm::Confirm(const QString &AText)
 {
-    return DraftCommandHooks().Confirm
-               ? DraftCommandHooks().Confirm(this, AText)
-               : QMessageBox::question(this, windowTitle(), AText, QMessageBox::Ok | QMessageBox::Cancel) ==
-                     QMessageBox::Ok;
+    return AskUser(this, QMessageBox::Question, windowTitle(), AText,
+                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 int TDraftModelViewerForm::LayerGroupIndex(const QString &AFile)

@@ -1,4 +1,5 @@
 #include "fire/ui/u_ModelParamsHooks.h"
+#include "base/ui/u_WindowPrompts.h"
 
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
@@ -14,19 +15,13 @@ TModelParamsUiHooks &ModelParamsUiHooks()
 
 bool ModelParamsAsk(QWidget *AParent, const QString &ACaption, const QString &AText, bool ADefaultYes)
 {
-    if (ModelParamsUiHooks().Ask)
-        return ModelParamsUiHooks().Ask(AParent, ACaption, AText, ADefaultYes);
-    return QMessageBox::warning(AParent, ACaption, AText, QMessageBox::Yes | QMessageBox::No,
-                                ADefaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+    return AskUser(AParent, QMessageBox::Warning, ACaption, AText, QMessageBox::Yes | QMessageBox::No,
+                   ADefaultYes ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
 }
 
 void ModelParamsMessage(QWidget *AParent, const QString &AText)
 {
-    if (ModelParamsUiHooks().Message) {
-        ModelParamsUiHooks().Message(AParent, AText);
-        return;
-    }
-    QMessageBox::information(AParent, QvApplicationTitle(), AText);
+    TellUser(AParent, QMessageBox::Information, QvApplicationTitle(), AText);
 }
 
 int ModelParamsMemo(QWidget *AParent, const QString &ACaption, const QString &AText, const QString &AButtons,

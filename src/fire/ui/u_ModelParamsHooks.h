@@ -9,10 +9,6 @@
 class QWidget;
 
 struct TModelParamsUiHooks {
-    // A Yes/No warning; true for Yes.
-    std::function<bool(QWidget *AParent, const QString &ACaption, const QString &AText, bool ADefaultYes)>
-        Ask;
-    std::function<void(QWidget *AParent, const QString &AText)> Message;
     // The confirmation with a check box (MemoMessageDlg's result code).
     std::function<int(QWidget *AParent, const QString &ACaption, const QString &AText,
                       const QString &AButtons, const QString &ACheckCaption, int ADefault, int ACancel)>
@@ -20,6 +16,7 @@ struct TModelParamsUiHooks {
 };
 TModelParamsUiHooks &ModelParamsUiHooks();
 
+// A Yes/No warning through the prompts; true for Yes.
 bool ModelParamsAsk(QWidget *AParent, const QString &ACaption, const QString &AText, bool ADefaultYes);
 void ModelParamsMessage(QWidget *AParent, const QString &AText);
 int ModelParamsMemo(QWidget *AParent, const QString &ACaption, const QString &AText, const QString &AButtons,

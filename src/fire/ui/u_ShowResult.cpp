@@ -1,4 +1,5 @@
 #include "fire/ui/u_ShowResult.h"
+#include "base/ui/u_WindowPrompts.h"
 
 #include "base/FloatUtils.h"
 #include "base/misc.h"
@@ -156,12 +157,6 @@ QGroupBox *ShowResultRadioGroup(QWidget *AParent, const QString &ATitle, const Q
 }
 
 } // namespace
-
-TShowResultHooks &TF_ShowResult::Hooks()
-{
-    static TShowResultHooks hooks;
-    return hooks;
-}
 
 TF_ShowResult::TF_ShowResult(QWidget *AParent, const QString &AShortResultFileName, uint16_t AVersion,
                              TXqReportParams *AReportParams, bool AStopped)
@@ -582,8 +577,7 @@ void TF_ShowResult::ShowVisionPage()
         try {
             FVisionOFP = new TVisionOFPForm(FVisionPage, FZoneMath, FFireModel);
         } catch (const EQvError &e) {
-            Hooks().Message ? Hooks().Message(this, e.message())
-                            : void(QMessageBox::warning(this, QvApplicationTitle(), e.message()));
+            TellUser(this, QMessageBox::Warning, QvApplicationTitle(), e.message());
             return;
         }
         EmbedForm(FVisionPage, FVisionOFP, false);
@@ -620,10 +614,8 @@ void TF_ShowResult::done(int r)
 {
     if (!FIsForView && r != QDialog::Accepted) {
         const QString question = QStringLiteral("Сохранить результаты расчета зонной модели?");
-        const bool yes = Hooks().AskYesNo
-                             ? Hooks().AskYesNo(this, question)
-                             : QMessageBox::question(this, QvApplicationTitle(), question,
-                                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        const bool yes = AskUser(this, QMessageBox::Question, QvApplicationTitle(), question,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
         if (yes)
             r = QDialog::Accepted;
     }
@@ -636,10 +628,7 @@ void TF_ShowResult::done(int r)
                                      .arg(dynamic_cast<const EQvError *>(&e) != nullptr
                                               ? static_cast<const EQvError &>(e).message()
                                               : QString::fromLocal8Bit(e.what()));
-            if (Hooks().Message)
-                Hooks().Message(this, text);
-            else
-                QMessageBox::critical(this, QStringLiteral("Ошибка"), text);
+            TellUser(this, QMessageBox::Critical, QStringLiteral("Ошибка"), text);
             return;
         }
         if (FFireModel != nullptr && FFireModel->Ovindra() != nullptr)

@@ -40,13 +40,6 @@ struct TRoomDataForTag {
     bool IsCalcPoint() const { return CpIdx > 0; }
 };
 
-// The questions and messages of the window. Unset members use the message boxes; tests
-// replace them.
-struct TShowResultHooks {
-    std::function<bool(QWidget *AParent, const QString &AText)> AskYesNo;
-    std::function<void(QWidget *AParent, const QString &AText)> Message;
-};
-
 class TF_ShowResult : public QDialog {
 public:
     // AShortResultFileName empty: stored results, nothing to accept. AStopped: a run the user
@@ -57,8 +50,6 @@ public:
     TF_ShowResult(QWidget *AParent, const QString &AShortResultFileName, uint16_t AVersion,
                   TXqReportParams *AReportParams, bool AStopped = false);
     ~TF_ShowResult() override;
-
-    static TShowResultHooks &Hooks();
 
     void InitForm(TZoneMath *AZoneMath, TFireModel *AFireModel);
     void DrawAllData();

@@ -6,6 +6,7 @@
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ScopeGuards.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/ui/USetScale.h"
 #include "draft/ui/u_DraftCommands.h"
@@ -46,7 +47,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
@@ -55,12 +55,6 @@
 
 namespace {
 TActions_DataModule *gInstance = nullptr;
-
-TActions_DataModule::TMessageShower &MessageShower()
-{
-    static TActions_DataModule::TMessageShower shower;
-    return shower;
-}
 
 QIcon MakeActionIcon(const QString &key)
 {
@@ -117,19 +111,15 @@ public:
 };
 
 // The fire plan's own messages (a new object refused, a calculation point warning) as message
-// boxes; a question is answered "No" while the boxes are replaced (tests).
+// boxes over the main window.
 bool ShowPlanMessageBox(TPlanMessageType AType, const QString &ACaption, const QString &AText)
 {
     const QString title = ACaption.isEmpty() ? QvApplicationTitle() : ACaption;
     if (AType == pmtQuestion) {
-        if (MessageShower()) {
-            MessageShower()(title, AText);
-            return false;
-        }
         QWidget *parent =
             gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
-        return QMessageBox::warning(parent, title, AText, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        return UserPrompts().Question(parent, TPromptIcon::Warning, title, AText, pbYes | pbNo, pbNone) ==
+               pbYes;
     }
     TActions_DataModule::ShowMessage(title, AText);
     return true;
@@ -427,7 +417,7 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
                                  TFMScenario &AProject) -> std::unique_ptr<IAssessmentProject> {
         auto report = std::make_unique<TGeneralProject>(&AProject);
         report->OnMessage = [dialogs](const QString &, const QString &AText, TRiskMessageIcon) {
-            dialogs->Message(AText);
+            ShellMessage(dialogs->PromptParent(), AText);
         };
         return report;
     };
@@ -821,31 +811,18 @@ QString TActions_DataModule::NotAvailableText()
     return QStringLiteral("Эта функция пока недоступна в программе.");
 }
 
-void TActions_DataModule::SetMessageShower(TMessageShower shower)
-{
-    MessageShower() = std::move(shower);
-}
-
 void TActions_DataModule::ShowMessage(const QString &title, const QString &text)
 {
-    if (MessageShower()) {
-        MessageShower()(title, text);
-        return;
-    }
     QWidget *parent =
         gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
-    QMessageBox::information(parent, title.isEmpty() ? QvApplicationTitle() : title, text);
+    UserPrompts().Message(parent, TPromptIcon::Information, title, text);
 }
 
 void TActions_DataModule::ShowErrorMessage(const QString &title, const QString &text)
 {
-    if (MessageShower()) {
-        MessageShower()(title, text);
-        return;
-    }
     QWidget *parent =
         gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
-    QMessageBox::critical(parent, title.isEmpty() ? QvApplicationTitle() : title, text);
+    UserPrompts().Message(parent, TPromptIcon::Critical, title, text);
 }
 
 IShellDialogs &TActions_DataModule::Dialogs()
@@ -1090,11 +1067,6 @@ void TActions_DataModule::VideoExecute()
 IShellDialogs *TActions_DataModule::CurrentShellDialogs()
 {
     return gDialogsOverride;
-}
-
-const TActions_DataModule::TMessageShower &TActions_DataModule::CurrentMessageShower()
-{
-    return MessageShower();
 }
 
 const TActions_DataModule::TUrlOpener &TActions_DataModule::CurrentUrlOpener()

@@ -158,10 +158,7 @@ public:
 
     // The one line shown by commands whose work is not in the program yet.
     static QString NotAvailableText();
-    // Message boxes of the shell go through this (tests replace it): title, text.
-    using TMessageShower = std::function<void(const QString &title, const QString &text)>;
-    static void SetMessageShower(TMessageShower shower);
-    static const TMessageShower &CurrentMessageShower();
+    // Message boxes of the shell through the installed prompts: title (empty: the program's), text.
     static void ShowMessage(const QString &title, const QString &text);
     // The same with the error icon.
     static void ShowErrorMessage(const QString &title, const QString &text);

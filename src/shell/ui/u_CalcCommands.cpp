@@ -226,9 +226,9 @@ void TActions_DataModule::acIsmCalculateExecute()
     CancelTool();
     const bool checkOnly = !IsScenarioActive();
     if (checkOnly &&
-        Dialogs().Ask(TAskKind::WarningOkCancel, QStringLiteral("Предупреждение"),
-                      QStringLiteral("Расчет возможен только для сценариев!\r\nБудет выполнена только "
-                                     "проверка модели эвакуации (ИПМ).\r\nПродолжить?")) != TAnswer::Ok)
+        ShellAsk(Dialogs().PromptParent(), TAskKind::WarningOkCancel, QStringLiteral("Предупреждение"),
+                 QStringLiteral("Расчет возможен только для сценариев!\r\nБудет выполнена только "
+                                "проверка модели эвакуации (ИПМ).\r\nПродолжить?")) != TAnswer::Ok)
         return;
     TFireModel &model = Model();
     if (model.OvindraNil())

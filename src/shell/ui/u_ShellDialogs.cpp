@@ -16,45 +16,9 @@ QWidget *TWidgetShellDialogs::Parent() const
     return m && m->MainWindow ? m->MainWindow : QApplication::activeWindow();
 }
 
-TAnswer TWidgetShellDialogs::Ask(TAskKind AKind, const QString &ACaption, const QString &AText)
+QWidget *TWidgetShellDialogs::PromptParent()
 {
-    QMessageBox box(Parent());
-    box.setWindowTitle(ACaption.isEmpty() ? QvApplicationTitle() : ACaption);
-    box.setText(AText);
-    switch (AKind) {
-    case TAskKind::WarningYesNo:
-        box.setIcon(QMessageBox::Warning);
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::No);
-        break;
-    case TAskKind::InfoYesNoCancel:
-        box.setIcon(QMessageBox::Information);
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-    case TAskKind::WarningOkCancel:
-        box.setIcon(QMessageBox::Warning);
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        break;
-    case TAskKind::QuestionYesNo:
-        box.setIcon(QMessageBox::Question);
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        break;
-    }
-    switch (box.exec()) {
-    case QMessageBox::Yes:
-        return TAnswer::Yes;
-    case QMessageBox::No:
-        return TAnswer::No;
-    case QMessageBox::Ok:
-        return TAnswer::Ok;
-    default:
-        return TAnswer::Cancel;
-    }
-}
-
-void TWidgetShellDialogs::Message(const QString &AText)
-{
-    TActions_DataModule::ShowMessage(QvApplicationTitle(), AText);
+    return Parent();
 }
 
 QString TWidgetShellDialogs::SelectSaveProjectFile(const QString &ACurrent)

@@ -1,14 +1,13 @@
 #pragma once
-// The questions and dialogs of the project commands as message boxes and file dialogs of the
-// main window. GUI thread only.
+// The dialogs of the project commands as the main window's file and scenario dialogs; the
+// commands' questions stand over the main window. GUI thread only.
 #include "shell/u_ProjectCommands.h"
 
 class QWidget;
 
 class TWidgetShellDialogs : public IShellDialogs {
 public:
-    TAnswer Ask(TAskKind AKind, const QString &ACaption, const QString &AText) override;
-    void Message(const QString &AText) override;
+    QWidget *PromptParent() override;
     QString SelectSaveProjectFile(const QString &ACurrent) override;
     QString SelectOpenProjectFile(const QString &ACurrent) override;
     bool NewScenario(TFMScenario &AProject, int &AEvacIndex, int &AFireIndex, QString &AName) override;

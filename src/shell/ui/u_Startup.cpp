@@ -5,6 +5,7 @@
 #include "base/u_Version.h"
 #include "base/u_YV_DrawingSets.h"
 #include "base/u_YV_GrTempFiles.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "base/ui/u_progress.h"
 #include "draft/u_DraftProject.h"
 #include "fire/u_DataModule_FireParams.h"
@@ -70,6 +71,10 @@ void InitApplication(QApplication &)
     // The title (QvApplicationTitle) captions the main window and the shell's message boxes; it
     // is not made the display name, which the platform would append to every dialog's caption.
     QApplication::setStyle(new THintPauseStyle);
+    // Every message, question and modal dialog of the program goes through the window's prompts;
+    // a stand-in installed before (a test's) stays.
+    if (CurrentUserPrompts() == nullptr)
+        InstallWindowPrompts();
     // Projects may hold a survey draft: the import reads its archives and pick lists.
     InstallDraftImport();
 }

@@ -1,4 +1,5 @@
 #include "base/FloatUtils.h"
+#include "common/RecordingPrompts.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "fire/ui/frMaxFireSquare.h"
 #include "fire/ui/u_FireParams.h"
@@ -36,6 +37,7 @@ struct TModelParamsEditor : TPlanFixture, testing::Test {
     TTmaxPickProc SavedPicker = TmaxPicker();
     QStringList Log;
     std::deque<bool> Answers;
+    TRecordingPrompts Prompts;
     int MemoResult = 1;
     TXQOptions Options;
     TGraphicRoom *Fire = nullptr, *Other = nullptr;
@@ -43,18 +45,20 @@ struct TModelParamsEditor : TPlanFixture, testing::Test {
 
     TModelParamsEditor()
     {
-        ModelParamsUiHooks().Ask = [this](QWidget *, const QString &, const QString &AText, bool) {
-            Log << QStringLiteral("ask:") + AText;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Log << QStringLiteral("ask:") + APrompt.Text;
+            else if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Log << QStringLiteral("msg:") + APrompt.Text;
+        };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
             if (Answers.empty()) {
-                ADD_FAILURE() << "unexpected question " << AText.toStdString();
-                return false;
+                ADD_FAILURE() << "unexpected question " << APrompt.Text.toStdString();
+                return pbNo;
             }
             const bool answer = Answers.front();
             Answers.pop_front();
-            return answer;
-        };
-        ModelParamsUiHooks().Message = [this](QWidget *, const QString &AText) {
-            Log << QStringLiteral("msg:") + AText;
+            return answer ? pbYes : pbNo;
         };
         ModelParamsUiHooks().Memo = [this](QWidget *, const QString &ACaption, const QString &AText,
                                            const QString &AButtons, const QString &ACheck, int ADefault,

@@ -1,6 +1,7 @@
 // The results window through its real widgets: the boxes, the radio items that follow the
 // selection, the tables' row limits, the caption, and accepting, declining or only viewing a run.
 #include "base/misc.h"
+#include "common/RecordingPrompts.h"
 #include "fire/XqReport.h"
 #include "fire/test_XqReportModel.h"
 #include "fire/ui/u_ShowResult.h"
@@ -28,16 +29,20 @@ struct TShowResultHookScope {
     int Asked = 0;
     bool Answer = false;
     QStringList Messages;
+    TRecordingPrompts Prompts;
     TShowResultHookScope()
     {
-        TF_ShowResult::Hooks().AskYesNo = [this](QWidget *, const QString &AText) {
-            EXPECT_EQ(AText, QStringLiteral("Сохранить результаты расчета зонной модели?"));
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            EXPECT_EQ(APrompt.Text, QStringLiteral("Сохранить результаты расчета зонной модели?"));
+            EXPECT_EQ(APrompt.Buttons, pbYes | pbNo);
             ++Asked;
-            return Answer;
+            return Answer ? pbYes : pbNo;
         };
-        TF_ShowResult::Hooks().Message = [this](QWidget *, const QString &AText) { Messages << AText; };
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Messages << APrompt.Text;
+        };
     }
-    ~TShowResultHookScope() { TF_ShowResult::Hooks() = {}; }
 };
 
 // Three rooms in a row, the fire in the last one, a computed run.

@@ -1,0 +1,141 @@
+#pragma once
+// The tests' stand-in for the window's prompts: installed for the life of the object (the one
+// installed before comes back when it goes), it records every message, question, dialog run and
+// file choice and answers them from the test's answers, without showing anything.
+#include "base/u_UserPrompts.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <typeinfo>
+#include <vector>
+
+class TRecordingPrompts : public IUserPrompts {
+public:
+    struct TPrompt {
+        enum TKind { Message, Question, Run, File };
+        TKind Kind = Message;
+        QWidget *Parent = nullptr;
+        TPromptIcon Icon = TPromptIcon::NoIcon;
+        QString Caption;
+        QString Text;
+        TPromptButtons Buttons = pbNone;
+        TPromptButton Default = pbNone;
+        // Run: the dialog's class and title; File: the choice asked for.
+        QString DialogClass;
+        TFileChoice Choice;
+    };
+
+    TRecordingPrompts() : FBefore(CurrentUserPrompts()) { SetUserPrompts(this); }
+    ~TRecordingPrompts() override { SetUserPrompts(FBefore); }
+    TRecordingPrompts(const TRecordingPrompts &) = delete;
+    TRecordingPrompts &operator=(const TRecordingPrompts &) = delete;
+
+    // Answers to questions: Answer when set, else the next of Answers, else the button a closed
+    // box answers (EscapeButton).
+    std::function<TPromptButton(const TPrompt &)> Answer;
+    std::deque<TPromptButton> Answers;
+    // Runs a dialog in place of exec(); unset: the dialog is rejected.
+    std::function<int(QDialog &)> Run;
+    // The chosen files; unset: the choice is cancelled.
+    std::function<QStringList(const TPrompt &)> Files;
+
+    // Messages go on to the prompts installed before this one (a fixture's), which record them;
+    // only questions, runs and file choices stop here.
+    bool PassMessagesOn = false;
+    // Sees every prompt as it is recorded.
+    std::function<void(const TPrompt &)> Seen;
+
+    std::vector<TPrompt> Prompts;
+
+    // The texts of the messages and questions shown, in order.
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const TPrompt &prompt : Prompts)
+            if (prompt.Kind == TPrompt::Message || prompt.Kind == TPrompt::Question)
+                texts << prompt.Text;
+        return texts;
+    }
+    // The texts of the messages and questions shown joined by "|", for one comparison.
+    QString Joined() const { return Texts().join(QLatin1Char('|')); }
+    // The prompts of one kind.
+    std::vector<TPrompt> OfKind(TPrompt::TKind AKind) const
+    {
+        std::vector<TPrompt> found;
+        for (const TPrompt &prompt : Prompts)
+            if (prompt.Kind == AKind)
+                found.push_back(prompt);
+        return found;
+    }
+    void Clear() { Prompts.clear(); }
+
+    void Message(QWidget *AParent, TPromptIcon AIcon, const QString &ACaption, const QString &AText) override
+    {
+        if (PassMessagesOn && FBefore != nullptr) {
+            FBefore->Message(AParent, AIcon, ACaption, AText);
+            return;
+        }
+        TPrompt prompt;
+        prompt.Kind = TPrompt::Message;
+        prompt.Parent = AParent;
+        prompt.Icon = AIcon;
+        prompt.Caption = ACaption;
+        prompt.Text = AText;
+        prompt.Buttons = pbOk;
+        Record(prompt);
+    }
+    TPromptButton Question(QWidget *AParent, TPromptIcon AIcon, const QString &ACaption, const QString &AText,
+                           TPromptButtons AButtons, TPromptButton ADefault) override
+    {
+        TPrompt prompt;
+        prompt.Kind = TPrompt::Question;
+        prompt.Parent = AParent;
+        prompt.Icon = AIcon;
+        prompt.Caption = ACaption;
+        prompt.Text = AText;
+        prompt.Buttons = AButtons;
+        prompt.Default = ADefault;
+        Record(prompt);
+        if (Answer)
+            return Answer(prompt);
+        if (!Answers.empty()) {
+            const TPromptButton answer = Answers.front();
+            Answers.pop_front();
+            return answer;
+        }
+        return EscapeButton(AButtons);
+    }
+    int RunModal(QDialog &ADialog) override
+    {
+        TPrompt prompt;
+        prompt.Kind = TPrompt::Run;
+        prompt.Caption = ADialog.windowTitle();
+        prompt.DialogClass = QString::fromLatin1(typeid(ADialog).name());
+        Record(prompt);
+        return Run ? Run(ADialog) : int(QDialog::Rejected);
+    }
+    QStringList ChooseFiles(QWidget *AParent, const TFileChoice &AChoice) override
+    {
+        TPrompt prompt;
+        prompt.Kind = TPrompt::File;
+        prompt.Parent = AParent;
+        prompt.Caption = AChoice.Caption;
+        prompt.Choice = AChoice;
+        Record(prompt);
+        return Files ? Files(prompt) : QStringList();
+    }
+
+private:
+    void Record(const TPrompt &APrompt)
+    {
+        Prompts.push_back(APrompt);
+        if (Seen)
+            Seen(APrompt);
+    }
+
+    IUserPrompts *FBefore;
+};
