@@ -13,6 +13,7 @@
 #include "report/ui/fGeneralReport.h"
 #include "risk/uRClasses.h"
 #include "risk/uZdanie.h"
+#include "risk/ui/FrameRisks.h"
 #include "risk/ui/frGroupInRoom.h"
 #include "risk/ui/uRiskEditorKit.h"
 
@@ -312,12 +313,27 @@ TEST_F(TReportDialogTest, RiskValuesAtTheLimitAreGreenAboveItRed)
             << c.Value;
 }
 
+namespace {
+
+// Every scenario's page: no fire statistics, the standard frequency (the page starts at 0).
+void NoFireStatistics(QWidget &ADialog)
+{
+    for (TfrRisks *frame : ADialog.findChildren<TfrRisks *>()) {
+        frame->RadioGroup1->SetItemIndex(1);
+        frame->QpEdit->setText(QStringLiteral("0,04"));
+    }
+}
+
+} // namespace
+
 TEST_F(TReportDialogTest, RiskValueWindowListsTheScenarios)
 {
     TfrmGeneralReport &d = Open(2);
     Scen(0)->SetName(QStringLiteral("Первый"));
-    // People are there round the clock and every point has its evacuation time: the values count.
+    // People are there round the clock, the building's fire frequency is given and every point has
+    // its evacuation time: the values count.
     d.chkRoundTheClock->setChecked(true);
+    NoFireStatistics(d);
     for (int i = 0; i < Gp().ScenarioList().Count(); ++i)
         for (int k = 0; k < Scen(i)->CalcPointList().Count(); ++k) {
             Scen(i)->CalcPointList()[k]->EvacTime = 60;
@@ -342,6 +358,7 @@ TEST_F(TReportDialogTest, AZeroRiskWithoutPresenceTimeSaysWhyAndIsNotGreen)
     TfrmGeneralReport &d = Open(1);
     Scen(0)->Zdanie().FClass = bcF2;
     Scen(0)->SetName(QStringLiteral("Первый"));
+    NoFireStatistics(d);
     for (int k = 0; k < Scen(0)->CalcPointList().Count(); ++k) {
         Scen(0)->CalcPointList()[k]->EvacTime = 60;
         Scen(0)->CalcPointList()[k]->SetCustomEvacTime(true);
