@@ -5,7 +5,6 @@
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ReportOpener.h"
-#include "plan/u_GraphicXQ.h"
 #include "fire/XqReport.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
