@@ -2,6 +2,7 @@
 // a scenario, the fire and evacuation calculations, the risk and the summary report, for a public
 // and for a production building.
 #include "acceptance/UserDriver.h"
+#include "base/ui/u_WindowPrompts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -579,6 +580,9 @@ protected:
             GTEST_SKIP() << "локаль " << MissingLocale().toStdString()
                          << " не установлена (scripts/deps.sh её создаёт): обход под ней не проверяет ничего";
         ASSERT_NE(MainWindow(), nullptr) << "главное окно программы не открылось";
+        // The boxes the walk answers are the window's own, as the start-up installs them.
+        ASSERT_NE(dynamic_cast<TWindowPrompts *>(CurrentUserPrompts()), nullptr)
+            << "запуск программы не установил окна сообщений и вопросов";
         // The user gives the window room to work in.
         MainWindow()->resize(1280, 900);
         Settle(100);
