@@ -2,6 +2,7 @@
 
 #include "base/u_Errors.h"
 #include "base/u_IniFile.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "shell/UpdateUtils.h"
 #include "shell/WiringSlots.h"
@@ -74,8 +75,11 @@ TEST_F(TMainWindow, StartsWithTheVersionedCaptionSevenPanelsAndDesignBounds)
     EXPECT_EQ(Window().ComboBox_Floors->count(), 1);
     EXPECT_TRUE(messages.isEmpty());
 
-    // Hints wait a second before they appear.
+    // Hints wait a second before they appear. The start-up installs the window's own prompts: the
+    // fixture's stand-in goes back over them.
+    IUserPrompts *const standIn = CurrentUserPrompts();
     InitApplication(*qApp);
+    SetUserPrompts(standIn);
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 1000);
 }
 

@@ -204,7 +204,10 @@ TEST_F(TMainWindowUse, StandardDialogsSpeakRussianAfterStartUp)
 {
     if (!HaveRussianQtCatalogue())
         GTEST_SKIP() << "qtbase_ru.qm is not installed (Debian package qt6-translations-l10n)";
+    IUserPrompts *const standIn = CurrentUserPrompts();
     InitApplication(*qApp);
+    // The start-up installed the window's own prompts: the fixture's stand-in goes back over them.
+    SetUserPrompts(standIn);
     // The save question of the project commands, as the real message box shows it.
     TWidgetShellDialogs shell;
     TWindowPrompts window;

@@ -12,8 +12,10 @@
 TEST(StartupDraft, StartUpInstallsTheDraftImport)
 {
     SetProjectDraftFactory(nullptr);
-    TRecordingPrompts prompts; // the start-up keeps a stand-in it finds installed
+    TRecordingPrompts prompts;
     InitApplication(*qApp);
+    // The start-up installed the window's own prompts: the stand-in goes back over them.
+    SetUserPrompts(&prompts);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     TFMScenario project;

@@ -57,9 +57,8 @@ TEST_F(TStartupWiring, StartUpFillsEverySlotTheLowerLayersUseToReachTheWindow)
 {
     ASSERT_TRUE(gLeftoverCheckInstalled);
     TWiringRestore restore;
-    // The start-up installs the window's prompts when it finds none; the fixture's stand-in goes
-    // back before the window opens, so nothing is shown.
-    SetUserPrompts(nullptr);
+    // The start-up installs the window's prompts over the fixture's stand-in, which goes back
+    // before the window opens, so nothing is shown.
     const TWiringState before = WiringState();
     // As main() starts the program: the application settings, then the module and the window with
     // the new project.

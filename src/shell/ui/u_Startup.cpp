@@ -71,10 +71,8 @@ void InitApplication(QApplication &)
     // The title (QvApplicationTitle) captions the main window and the shell's message boxes; it
     // is not made the display name, which the platform would append to every dialog's caption.
     QApplication::setStyle(new THintPauseStyle);
-    // Every message, question and modal dialog of the program goes through the window's prompts;
-    // a stand-in installed before (a test's) stays.
-    if (CurrentUserPrompts() == nullptr)
-        InstallWindowPrompts();
+    // Every message, question and modal dialog of the program goes through the window's prompts.
+    InstallWindowPrompts();
     // Projects may hold a survey draft: the import reads its archives and pick lists.
     InstallDraftImport();
 }
