@@ -1,19 +1,15 @@
 #include "base/u_ReportOpener.h"
 
+#include "base/u_HostServices.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
-TReportOpener &ReportOpener()
-{
-    static TReportOpener opener;
-    return opener;
-}
-
 void OpenReportFile(const QString &AFileName)
 {
-    if (ReportOpener())
-        ReportOpener()(AFileName);
+    if (const auto &show = HostServices().ShowReport)
+        show(AFileName);
     else
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(AFileName).absoluteFilePath()));
 }

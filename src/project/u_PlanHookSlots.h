@@ -6,6 +6,4 @@
 #include <functional>
 
 const TDrawTimerFactory &CurrentDrawTimerFactory();
-const TPlanMessageEvent &CurrentPlanMessageHook();
-const std::function<void(const TFireModel *)> &CurrentModelDestroyHook();
 const TProjectDraftFactory &CurrentProjectDraftFactory();

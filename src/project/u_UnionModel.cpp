@@ -6,6 +6,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_HostServices.h"
 #include "base/u_ScopeGuards.h"
 #include "base/u_YV_DrawingSets.h"
 #include "flow/u_YV_PipeLineErrorChecker.h"
@@ -100,23 +101,10 @@ TFireModel::TFireModel(const QString &ATempDir, TBackImageList *ABackImages, TFl
     New();
 }
 
-namespace {
-std::function<void(const TFireModel *)> &FireModelDestroyHook()
-{
-    static std::function<void(const TFireModel *)> hook;
-    return hook;
-}
-} // namespace
-
-void TFireModel::SetDestroyHook(std::function<void(const TFireModel *)> AHook)
-{
-    FireModelDestroyHook() = std::move(AHook);
-}
-
 TFireModel::~TFireModel()
 {
-    if (FireModelDestroyHook())
-        FireModelDestroyHook()(this);
+    if (HostServices().ModelDestroyed)
+        HostServices().ModelDestroyed(this);
     SetTimerEnabled(false);
     SetSelection(nullptr);
     Clear();
@@ -914,9 +902,4 @@ bool TCommonFMOptions::SameAs(const TModelOptions *AOther) const
 const TDrawTimerFactory &CurrentDrawTimerFactory()
 {
     return DrawTimerFactory();
-}
-
-const std::function<void(const TFireModel *)> &CurrentModelDestroyHook()
-{
-    return FireModelDestroyHook();
 }

@@ -49,9 +49,6 @@ using TTreeViewDrawTypeUpdate = std::function<void(TDrawType ADrawType)>;
 enum TPlanMessageType : int;
 using TPlanMessageEvent =
     std::function<bool(TPlanMessageType AType, const QString &ACaption, const QString &AText)>;
-// Opens the set-scale dialog for AScale; answers its code (1 accepted, 12 accepted for all floors,
-// 2 cancelled, 11 the scale was cleared). AForAll fixes the choice for all floors.
-using TScaleDialogHook = std::function<int(TScale *AScale, TFloorList *AFloorList, bool AForAll)>;
 
 // The tools of the evacuation network (its field _New, and the cursor slot of the tool).
 enum TYvTool : int { yvtNone = 0, yvtEnter = 1, yvtExit = 2, yvtNode = 3, yvtLine = 4, yvtDelete = 5 };
@@ -250,15 +247,9 @@ public:
     static QString ToolCursorName(int ATool);
     // The cursor slots loaded so far; slot 0 is the system's arrow and is never loaded.
     static bool IsToolCursorLoaded(int ASlot);
-    // The set-scale dialog; without one the dialog counts as cancelled.
-    static void SetScaleDialogHook(TScaleDialogHook AHook);
-    static const TScaleDialogHook &ScaleDialogHook();
-    // The message boxes of every fire plan (a drawn object refused, a warning); without a hook
-    // the messages are dropped.
-    static void SetPlanMessageHook(TPlanMessageEvent AHook);
+    // The message boxes of every fire plan (a drawn object refused, a warning), through the host
+    // services; without them the messages are dropped.
     static bool ShowPlanMessage(TPlanMessageType AType, const QString &ACaption, const QString &AText);
-    // Called at the start of every model's destruction, so that windows showing a model let go of it.
-    static void SetDestroyHook(std::function<void(const TFireModel *)> AHook);
 
 protected:
     // Drag of selected objects or nodes, and Ctrl+arrow move, under way (one undo step each).

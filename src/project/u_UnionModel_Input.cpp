@@ -6,6 +6,7 @@
 #include "project/u_UnionModel.h"
 
 #include "base/u_Floors.h"
+#include "base/u_HostServices.h"
 #include "base/u_ScopeGuards.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -19,18 +20,6 @@ QSet<int> &LoadedCursorSlots()
 {
     static QSet<int> loaded;
     return loaded;
-}
-
-TScaleDialogHook &ScaleHook()
-{
-    static TScaleDialogHook hook;
-    return hook;
-}
-
-TPlanMessageEvent &PlanMessageHook()
-{
-    static TPlanMessageEvent hook;
-    return hook;
 }
 
 bool IsRectState(TState AState)
@@ -117,24 +106,10 @@ bool TFireModel::IsToolCursorLoaded(int ASlot)
     return LoadedCursorSlots().contains(ASlot);
 }
 
-void TFireModel::SetScaleDialogHook(TScaleDialogHook AHook)
-{
-    ScaleHook() = std::move(AHook);
-}
-
-const TScaleDialogHook &TFireModel::ScaleDialogHook()
-{
-    return ScaleHook();
-}
-
-void TFireModel::SetPlanMessageHook(TPlanMessageEvent AHook)
-{
-    PlanMessageHook() = std::move(AHook);
-}
-
 bool TFireModel::ShowPlanMessage(TPlanMessageType AType, const QString &ACaption, const QString &AText)
 {
-    return PlanMessageHook() ? PlanMessageHook()(AType, ACaption, AText) : false;
+    const auto &show = HostServices().PlanMessage;
+    return show ? show(AType, ACaption, AText) : false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,7 +281,8 @@ void TFireModel::ScaleDialog()
     if (scale == nullptr)
         return;
     const bool forAll = !IsmModelNil();
-    const int code = ScaleHook() ? ScaleHook()(scale, FFloorList, forAll) : 2;
+    const auto &dialog = HostServices().ScaleDialog;
+    const int code = dialog ? dialog(scale, FFloorList, forAll) : 2;
     if (code == 1 || code == 12) {
         if (FFloorList != nullptr && FFloorList->FindDefaultScale() == nullptr)
             scale->SetIsDefault(true);
@@ -950,9 +926,4 @@ void TFireModel::DoKeyUp(int &AKey, Qt::KeyboardModifiers AShift)
     TCancelBracket<TFireModel> bracket(this, TCloseFailure::Swallow);
     if (AKey == Qt::Key_Control)
         MoveFinish();
-}
-
-const TPlanMessageEvent &CurrentPlanMessageHook()
-{
-    return PlanMessageHook();
 }

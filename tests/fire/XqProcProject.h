@@ -3,6 +3,7 @@
 // first, a window in it, doors between neighbours and one to the outside from the last), one
 // calculation point per room, and one scenario copied from it. The message boxes, the results
 // window and the dialogs of the procedures are recorded instead of shown.
+#include "common/HostServicesScope.h"
 #include "fire/test_XqReportModel.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_GraphicXQ.h"
@@ -19,6 +20,7 @@
 #include <memory>
 
 struct TXqProcProject {
+    THostServicesScope Host;
     QTemporaryDir Dir;
     TFakeQuestion Question;
     std::unique_ptr<TFMScenario> Project;
@@ -48,7 +50,7 @@ struct TXqProcProject {
             Answers.pop_front();
             return answer;
         };
-        XqProcHooks().ModelOptions = [this](TFireModel *, int APage) {
+        HostServices().ModelOptions = [this](TFireModel *, int APage) {
             OptionPages << APage;
             return 0;
         };

@@ -2,6 +2,7 @@
 // preparation of the zone model, the run in the foreground with its results kept only when
 // accepted (never after a stop or a failed write), the stored results, the literature of a fire
 // load and the plan-wide edits.
+#include "base/u_HostServices.h"
 #include "common/RecordingPrompts.h"
 #include "fire/XqProcProject.h"
 
@@ -491,7 +492,7 @@ TEST_F(TXqProcTest, OptionsAcceptedRedrawTheModel)
         SCOPED_TRACE(c.result);
         P.Base()->SetDrawType(dtOvindra, false);
         QList<int> pages;
-        XqProcHooks().ModelOptions = [&](TFireModel *, int APage) {
+        HostServices().ModelOptions = [&](TFireModel *, int APage) {
             pages << APage;
             return c.result;
         };

@@ -4,6 +4,7 @@
 // cancelling of tools.
 #include "ProjectFakes.h"
 #include "base/u_Floors.h"
+#include "common/HostServicesScope.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
@@ -541,19 +542,19 @@ TEST_F(TInputToolsTest, PressOutsideThePlanIsConsumed)
 
 class TScaleToolTest : public TInputToolsTest {
 protected:
-    ~TScaleToolTest() override { TFireModel::SetScaleDialogHook(nullptr); }
+    THostServicesScope Host;
 
     // Starts the tool and picks two points; the dialog answers ACode.
     void PickTwoPoints(int ACode, double ALength = 10)
     {
-        TFireModel::SetScaleDialogHook([=, this](TScale *AScale, TFloorList *, bool) {
+        HostServices().ScaleDialog = [=, this](TScale *AScale, TFloorList *, bool) {
             ++Dialogs;
             if (ACode == 1 || ACode == 12)
                 AScale->SetLength(ALength);
             if (ACode == 11)
                 AScale->Points.clear();
             return ACode;
-        });
+        };
         ASSERT_TRUE(Model()->DoSetScale());
         EXPECT_EQ(Plan().State(), stSetScale);
         Model()->DoMouseDown(Qt::LeftButton, NoKeys, QPoint(100, 100));

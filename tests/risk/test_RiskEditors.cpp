@@ -2,6 +2,7 @@
 // assessment: what each edit writes into the model, what it refuses, and the messages it shows.
 #include "GeneralProjectFixture.h"
 #include "base/FloatUtils.h"
+#include "common/HostServicesScope.h"
 #include "risk/ui/RadioGroupCalcEdit.h"
 #include "risk/ui/fEffectCalc.h"
 #include "risk/ui/fExitProbabilitySelect.h"
@@ -540,7 +541,8 @@ TEST_F(TRiskEditorsTest, DevicesAddedFromTheDictionaryFollowTheLastFilledRow)
         item->SetPe(r.Pe);
         dictionary.push_back(std::move(item));
     }
-    RiskUiHooks().PickDevices = [&](QWidget *, QList<TPickedDevice> &ADevices) {
+    THostServicesScope host;
+    HostServices().PickDevices = [&](QWidget *, QList<TPickedDevice> &ADevices) {
         for (const auto &item : dictionary)
             ADevices.append({item->Name(), item->Tf(), item->Pe()});
         return true;

@@ -3,6 +3,7 @@
 // the start-type dialog and the rooms of the zone report.
 #include "GeneralProjectFixture.h"
 #include "base/FloatUtils.h"
+#include "common/HostServicesScope.h"
 #include "fire/XqReport.h"
 #include "risk/uZdanie.h"
 #include "risk/ui/FrameRisks.h"
@@ -404,7 +405,8 @@ TEST_F(TScenarioPageTest, DescriptionRoundTripsAndMarksTheScenario)
     // The text editor lives in a higher layer: without it the page says so.
     page.btnEvacDescriptionRtf->click();
     EXPECT_EQ(Shown, QStringList{RiskNotAvailableText()});
-    RiskUiHooks().EditRtf = [](QWidget *, const QString &, QString &ARtf) {
+    THostServicesScope host;
+    HostServices().EditRtf = [](QWidget *, const QString &, QString &ARtf) {
         ARtf = QStringLiteral("{\\rtf1 Пути}");
         return true;
     };

@@ -1,7 +1,7 @@
 #include "shell/WiringSlots.h"
 
+#include "base/u_HostServices.h"
 #include "base/u_InputMessages.h"
-#include "base/u_ReportOpener.h"
 #include "base/u_UserPrompts.h"
 #include "draft/u_DraftModel.h"
 #include "draft/ui/u_DraftCommands.h"
@@ -41,6 +41,7 @@
 #include "shell/ui/u_UpdateCheck.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -117,10 +118,10 @@ const char *const kDefault = "empty: the layer's own default is the program's be
 // A new member of a hook struct must be added to the list below: each struct holds only
 // std::function members (and the one window pointer counted apart).
 constexpr std::size_t kFn = sizeof(std::function<void()>);
-static_assert(sizeof(TXqProcHooks) == 5 * kFn + sizeof(void *), "TXqProcHooks: list the new member");
+static_assert(sizeof(TXqProcHooks) == 3 * kFn + sizeof(void *), "TXqProcHooks: list the new member");
 static_assert(sizeof(TModelParamsUiHooks) == 1 * kFn, "TModelParamsUiHooks: list the new member");
 static_assert(sizeof(TXqReportShellHooks) == 3 * kFn, "TXqReportShellHooks: list the new member");
-static_assert(sizeof(TRiskUiHooks) == 6 * kFn, "TRiskUiHooks: list the new member");
+static_assert(sizeof(TRiskUiHooks) == 3 * kFn, "TRiskUiHooks: list the new member");
 static_assert(sizeof(TGeneralReportHooks) == 2 * kFn, "TGeneralReportHooks: list the new member");
 static_assert(sizeof(TCustomRtfEditor::TDialogHooks) == 5 * kFn, "TDialogHooks: list the new member");
 static_assert(sizeof(TDictUiHooks) == 4 * kFn, "TDictUiHooks: list the new member");
@@ -139,22 +140,34 @@ static_assert(sizeof(TDraftMediaHooks) == 2 * kFn, "TDraftMediaHooks: list the n
         return expr;                                                                                         \
     }
 
+// The host services' members, by their names in the struct.
+std::vector<TWiringSlot> HostServiceSlots()
+{
+    std::vector<TWiringSlot> list;
+    ForEachHostService(HostServices(), [&list](const char *AName, auto &AMember, const char *AEmptyReason) {
+        using TMember = std::remove_reference_t<decltype(AMember)>;
+        TMember *member = &AMember;
+        auto ref = [member]() -> TMember & { return *member; };
+        list.push_back(
+            Slot(qPrintable(QStringLiteral("HostServices().") + QLatin1String(AName)), AEmptyReason, ref));
+    });
+    return list;
+}
+
 std::vector<TWiringSlot> BuildSlots()
 {
-    return {
+    std::vector<TWiringSlot> list = HostServiceSlots();
+    std::vector<TWiringSlot> hooks = {
         // Every message, question and modal run of the program.
         Slot("SetUserPrompts", nullptr, &CurrentUserPrompts, &SetUserPrompts),
         // Zone-model procedures.
         Slot("XqProcHooks().Box", kOwnBox, QV_MEMBER(XqProcHooks().Box)),
         Slot("XqProcHooks().SavePictureFileName", kOwnFileDialog,
              QV_MEMBER(XqProcHooks().SavePictureFileName)),
-        Slot("XqProcHooks().ModelOptions", nullptr, QV_MEMBER(XqProcHooks().ModelOptions)),
-        Once(Slot("XqProcHooks().FloorManager", nullptr, QV_MEMBER(XqProcHooks().FloorManager))),
         Slot("XqProcHooks().ShowResult", kOwnWindow, QV_MEMBER(XqProcHooks().ShowResult)),
         Slot("XqProcHooks().Progress", "empty: the main window's own progress window is found",
              QV_MEMBER(XqProcHooks().Progress)),
         Slot("ModelParamsUiHooks().Memo", kOwnBox, QV_MEMBER(ModelParamsUiHooks().Memo)),
-        Slot("TmaxPicker()", nullptr, QV_MEMBER(TmaxPicker())),
         Slot("TXqReport::ShellHooks().NewFileName", "empty: a name in the private report folder",
              QV_MEMBER(TXqReport::ShellHooks().NewFileName)),
         Slot("TXqReport::ShellHooks().OpenDocument", kDesktop,
@@ -165,9 +178,6 @@ std::vector<TWiringSlot> BuildSlots()
         Slot("RiskUiHooks().Message", kOwnBox, QV_MEMBER(RiskUiHooks().Message)),
         Slot("RiskUiHooks().Question", kOwnBox, QV_MEMBER(RiskUiHooks().Question)),
         Slot("RiskUiHooks().Run", kOwnExec, QV_MEMBER(RiskUiHooks().Run)),
-        Slot("RiskUiHooks().PickDevices", nullptr, QV_MEMBER(RiskUiHooks().PickDevices)),
-        Slot("RiskUiHooks().EditRtf", nullptr, QV_MEMBER(RiskUiHooks().EditRtf)),
-        Slot("RiskUiHooks().ShowIsmReport", nullptr, QV_MEMBER(RiskUiHooks().ShowIsmReport)),
         // Reports and the report text editor.
         Slot("GeneralReportHooks().Run", kOwnExec, QV_MEMBER(GeneralReportHooks().Run)),
         Slot("GeneralReportHooks().MakeBuilder", "empty: the program's own report builder",
@@ -193,7 +203,6 @@ std::vector<TWiringSlot> BuildSlots()
              &TfrmReportRtfEditor::SetRunHook),
         Slot("TReportRtfEditorList::SetRunHook", kOwnExec, &TReportRtfEditorList::CurrentRunHook,
              &TReportRtfEditorList::SetRunHook),
-        Slot("ReportOpener()", nullptr, QV_MEMBER(ReportOpener())),
         // Dictionaries, property dialogs, updates.
         Slot("DictUiHooks().Confirm", kOwnBox, QV_MEMBER(DictUiHooks().Confirm)),
         Slot("DictUiHooks().Message", kOwnBox, QV_MEMBER(DictUiHooks().Message)),
@@ -228,17 +237,11 @@ std::vector<TWiringSlot> BuildSlots()
              QV_MEMBER(TModelCommands::OnSelectPictureFile)),
         Slot("TFireModel::SetDrawTimerFactory", "empty: a Qt timer delays the drawing",
              &CurrentDrawTimerFactory, &TFireModel::SetDrawTimerFactory),
-        Once(Slot("TFireModel::SetScaleDialogHook", nullptr, &TFireModel::ScaleDialogHook,
-                  &TFireModel::SetScaleDialogHook)),
-        Slot("TFireModel::SetPlanMessageHook", nullptr, &CurrentPlanMessageHook,
-             &TFireModel::SetPlanMessageHook),
-        Slot("TFireModel::SetDestroyHook", nullptr, &CurrentModelDestroyHook, &TFireModel::SetDestroyHook),
         Once(Slot("SetProjectDraftFactory", nullptr, &CurrentProjectDraftFactory, &SetProjectDraftFactory)),
         // Individual flow and the evacuation network.
         Slot("OptionsUiHooks().Message", kOwnBox, QV_MEMBER(OptionsUiHooks().Message)),
         Slot("IsmCalculateHooks().Message", kOwnBox, QV_MEMBER(IsmCalculateHooks().Message)),
         Slot("IsmCalculateHooks().OpenReport", kDesktop, QV_MEMBER(IsmCalculateHooks().OpenReport)),
-        Slot("IsmWindowOpener()", nullptr, QV_MEMBER(IsmWindowOpener())),
         Slot("FlowUi::SetHooks (message)", kOwnBox, &FlowUi::CurrentMessageHook,
              [](const FlowUi::TMessageHook &AHook) { FlowUi::SetHooks(AHook, FlowUi::CurrentAskHook()); }),
         Slot("FlowUi::SetHooks (question)", kOwnBox, &FlowUi::CurrentAskHook,
@@ -264,6 +267,8 @@ std::vector<TWiringSlot> BuildSlots()
              &CurrentSystemErrorShower, &SetSystemErrorShower),
         Once(Slot("SetDroppedInputHook", nullptr, &CurrentDroppedInputHook, &SetDroppedInputHook)),
     };
+    list.insert(list.end(), hooks.begin(), hooks.end());
+    return list;
 }
 
 #undef QV_MEMBER

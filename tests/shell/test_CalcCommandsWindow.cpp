@@ -3,6 +3,7 @@
 // running scenario, the refusals of the hidden foreground command and of the summary report, the
 // individual-flow check, and closing or destroying the window while runs go.
 #include "ShellFixture.h"
+#include "common/HostServicesScope.h"
 
 #include "base/u_Version.h"
 #include "base/ui/u_progress.h"
@@ -69,7 +70,6 @@ protected:
     {
         TShellTest::SetUp();
         TActions_DataModule::SetShellDialogs(&dialogs);
-        ownIsmOpener = IsmWindowOpener();
         XqProcHooks() = {};
         XqProcHooks().Box = [this](QMessageBox::Icon, const QString &ACaption, const QString &AText,
                                    QMessageBox::StandardButtons AButtons) {
@@ -86,7 +86,6 @@ protected:
     {
         TShellTest::TearDown();
         TActions_DataModule::SetShellDialogs(nullptr);
-        IsmWindowOpener() = ownIsmOpener;
         XqProcHooks() = {};
     }
 
@@ -150,7 +149,7 @@ protected:
     QString Shown(const QString &AText) { return QvApplicationTitle() + QStringLiteral(": ") + AText; }
 
     TCalcWindowDialogs dialogs;
-    std::function<void(TFireModel *)> ownIsmOpener;
+    THostServicesScope host;
     QStringList boxes; // "caption|text" of the zone procedures' boxes
     QList<TFireModel *> shownResults;
 };
@@ -294,7 +293,7 @@ TEST_F(TCalcWindow, IndividualFlowCheckOnTheBaseModelAsksChecksAndOpensNoWindow)
 {
     StartWithRooms(1);
     QList<TFireModel *> opened;
-    IsmWindowOpener() = [&opened](TFireModel *AModel) { opened << AModel; };
+    HostServices().OpenIsmWindow = [&opened](TFireModel *AModel) { opened << AModel; };
     TFireModel *base = Activate(0);
     const QString question = QStringLiteral("Расчет возможен только для сценариев!\r\nБудет выполнена только "
                                             "проверка модели эвакуации (ИПМ).\r\nПродолжить?");
@@ -328,7 +327,7 @@ TEST_F(TCalcWindow, IndividualFlowOnAScenarioSkipsTheCheckAfterARunAndOpensTheWi
 {
     StartWithRooms(1);
     QList<TFireModel *> opened;
-    IsmWindowOpener() = [&opened](TFireModel *AModel) { opened << AModel; };
+    HostServices().OpenIsmWindow = [&opened](TFireModel *AModel) { opened << AModel; };
     TFireModel *scenario = Activate(1);
     TGraphicXQ &plan = *scenario->Ovindra();
 
@@ -354,7 +353,7 @@ TEST_F(TCalcWindow, IndividualFlowOnAScenarioSkipsTheCheckAfterARunAndOpensTheWi
     EXPECT_EQ(opened, QList<TFireModel *>{scenario});
 
     // The module's own opener shows the single calculation window on the scenario's model.
-    InstallWindowHooks(Actions());
+    InstallHostServices(Actions());
     Run("acIsmCalculate");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     ASSERT_NE(IsmCalculateWindow(), nullptr);
@@ -362,7 +361,7 @@ TEST_F(TCalcWindow, IndividualFlowOnAScenarioSkipsTheCheckAfterARunAndOpensTheWi
     EXPECT_EQ(IsmCalculateWindow()->FireModel(), scenario);
 
     // Without an opener the command says the function is not available.
-    IsmWindowOpener() = nullptr;
+    HostServices().OpenIsmWindow = nullptr;
     Run("acIsmCalculate");
     EXPECT_EQ(messages, QStringList{Shown(TActions_DataModule::NotAvailableText())});
 

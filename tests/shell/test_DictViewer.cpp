@@ -2,6 +2,7 @@
 // menu commands that open them from the main window. Every window runs through the Run hook,
 // which plays the user's part and closes it.
 #include "ShellFixture.h"
+#include "base/u_HostServices.h"
 
 #include "base/FloatUtils.h"
 #include "base/u_IniFile.h"
@@ -585,7 +586,7 @@ TEST_F(TDictCommands, BothMenuCommandsOpenTheViewerOverTheirOwnList)
 TEST_F(TDictCommands, DeviceTablesPickFromTheFireProtectionDictionary)
 {
     Start();
-    ASSERT_TRUE(RiskUiHooks().PickDevices);
+    ASSERT_TRUE(HostServices().PickDevices);
     QString caption;
     bool picker = false;
     DictUiHooks().Run = [&](QDialog &d) {
@@ -596,7 +597,7 @@ TEST_F(TDictCommands, DeviceTablesPickFromTheFireProtectionDictionary)
         return int(QDialog::Rejected);
     };
     QList<TPickedDevice> devices;
-    EXPECT_FALSE(RiskUiHooks().PickDevices(&Window(), devices));
+    EXPECT_FALSE(HostServices().PickDevices(&Window(), devices));
     EXPECT_TRUE(devices.isEmpty());
     EXPECT_EQ(caption, QStringLiteral("Справочник систем противопожарной защиты"));
     EXPECT_TRUE(picker);

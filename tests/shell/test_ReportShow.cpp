@@ -2,6 +2,7 @@
 // the desktop has no program for it, keeps the file where the user can reach it and says where,
 // with a button that opens its folder.
 #include "ShellFixture.h"
+#include "base/u_HostServices.h"
 
 #include "base/u_ReportOpener.h"
 #include "base/u_YV_GrTempFiles.h"
@@ -125,7 +126,7 @@ TEST_F(TReportShowTest, AReportAlreadyBesideTheProjectStaysWhereItIsAndAnOpenedR
 // alone.
 TEST_F(TReportShowTest, TheWiringIsTheModules)
 {
-    EXPECT_TRUE(static_cast<bool>(ReportOpener()));
+    EXPECT_TRUE(static_cast<bool>(HostServices().ShowReport));
     startup.reset();
-    EXPECT_FALSE(static_cast<bool>(ReportOpener()));
+    EXPECT_FALSE(static_cast<bool>(HostServices().ShowReport));
 }

@@ -1,5 +1,6 @@
 // The model parameters editor's "..." button opens the real outdoor-temperature dictionary.
 #include "ShellFixture.h"
+#include "base/u_HostServices.h"
 #include "fire/ui/u_ModelParams.h"
 #include "fire/ui/u_ModelParamsHooks.h"
 #include "shell/ui/u_DictViewer.h"
@@ -37,8 +38,8 @@ protected:
 
 TEST_F(TTmaxPicker, PickedTemperatureFillsTheOutdoorTemperature)
 {
-    ASSERT_TRUE(TmaxPicker());
     Start();
+    ASSERT_TRUE(HostServices().PickTmax);
     TXQOptions options;
     options.Clear(true);
     Tf_ModelParams editor;

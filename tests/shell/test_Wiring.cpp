@@ -1,5 +1,6 @@
 // The program's own start-up fills every slot through which the lower layers reach the window,
 // and no test leaves a slot changed for the tests after it.
+#include "base/u_HostServices.h"
 #include "base/ui/u_WindowPrompts.h"
 #include "common/RecordingPrompts.h"
 #include "fire/ui/u_XQ_Proc.h"
@@ -7,9 +8,11 @@
 #include "risk/ui/uRiskEditorKit.h"
 #include "shell/ShellFixture.h"
 #include "shell/WiringSlots.h"
+#include "shell/u_ActionBlinking.h"
 #include "shell/ui/u_Actions.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -71,6 +74,11 @@ TEST_F(TStartupWiring, StartUpFillsEverySlotTheLowerLayersUseToReachTheWindow)
     for (const TWiringSlot &slot : WiringSlots())
         if (slot.EmptyReason == nullptr && !slot.IsSet())
             empty << slot.Name;
+    // Every member of the host services is on the list the check reads.
+    std::size_t listed = 0;
+    ForEachHostService(HostServices(), [&listed](const char *, auto &, const char *) { ++listed; });
+    EXPECT_EQ(listed * sizeof(std::function<void()>), sizeof(THostServices))
+        << "A member of THostServices is missing from ForEachHostService";
     EXPECT_TRUE(empty.isEmpty()) << "Не заполнены при запуске: "
                                  << empty.join(QStringLiteral(", ")).toStdString();
     // A slot listed as left to the layer's own default is not filled by the start-up either: the
@@ -91,19 +99,19 @@ TEST(WiringLeftovers, NameEachSlotATestChangedAndPutItBack)
         std::function<void()> Change;
         QStringList Changed;
     };
-    const bool floorManagerWired = bool(XqProcHooks().FloorManager);
+    const bool blinkIconsWired = bool(TActionBlinking::IconForIndex);
     const std::vector<TCase> cases = {
-        {"a stand-in for a window left in a hook struct",
-         [] { RiskUiHooks().EditRtf = [](QWidget *, const QString &, QString &) { return true; }; },
-         {QStringLiteral("RiskUiHooks().EditRtf")}},
-        {"a static setter left filled, and a second slot with it",
+        {"a stand-in for a window left in the host services",
+         [] { HostServices().EditRtf = [](QWidget *, const QString &, QString &) { return true; }; },
+         {QStringLiteral("HostServices().EditRtf")}},
+        {"a static setter left filled, and a host service with it",
          [] {
-             TFireModel::SetPlanMessageHook(
-                 [](TPlanMessageType, const QString &, const QString &) { return true; });
+             HostServices().PlanMessage = [](TPlanMessageType, const QString &, const QString &) {
+                 return true;
+             };
              TActions_DataModule::SetUrlOpener([](const QUrl &) { return true; });
          },
-         {QStringLiteral("TFireModel::SetPlanMessageHook"),
-          QStringLiteral("TActions_DataModule::SetUrlOpener")}},
+         {QStringLiteral("HostServices().PlanMessage"), QStringLiteral("TActions_DataModule::SetUrlOpener")}},
         {"the window pointer of foreground runs left set",
          [] { XqProcHooks().Progress = reinterpret_cast<Tf_progress *>(0x10); },
          {QStringLiteral("XqProcHooks().Progress")}},
@@ -133,19 +141,19 @@ TEST(WiringLeftovers, NameEachSlotATestChangedAndPutItBack)
         }
         EXPECT_EQ(Names(ChangedWiringSlots(before, WiringState())), "");
     }
-    EXPECT_EQ(bool(XqProcHooks().FloorManager), floorManagerWired);
+    EXPECT_EQ(bool(TActionBlinking::IconForIndex), blinkIconsWired);
 
     // A slot filled once for the program's life: its first filling is no leftover; a stand-in in
     // its place, or emptying it, is.
     TWiringRestore restore;
-    XqProcHooks().FloorManager = nullptr;
+    TActionBlinking::IconForIndex = nullptr;
     const TWiringState emptied = WiringState();
-    XqProcHooks().FloorManager = [](TFireModel *, TFMScenario *) {};
+    TActionBlinking::IconForIndex = [](int) { return QIcon(); };
     const TWiringState filled = WiringState();
     EXPECT_EQ(Names(ChangedWiringSlots(emptied, filled)), "");
-    EXPECT_EQ(Names(ChangedWiringSlots(filled, emptied)), "XqProcHooks().FloorManager");
-    XqProcHooks().FloorManager = [](TFireModel *, TFMScenario *AProject) { (void)AProject; };
-    EXPECT_EQ(Names(ChangedWiringSlots(filled, WiringState())), "XqProcHooks().FloorManager");
+    EXPECT_EQ(Names(ChangedWiringSlots(filled, emptied)), "TActionBlinking::IconForIndex");
+    TActionBlinking::IconForIndex = [](int AIndex) { return AIndex < 0 ? QIcon() : QIcon(); };
+    EXPECT_EQ(Names(ChangedWiringSlots(filled, WiringState())), "TActionBlinking::IconForIndex");
 }
 
 } // namespace

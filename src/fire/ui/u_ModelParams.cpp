@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/WaitCursor.h"
+#include "base/u_HostServices.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "fire/ui/frMaxFireSquare.h"
 #include "fire/ui/u_FireParams.h"
@@ -426,9 +427,9 @@ bool Tf_ModelParams::Save(TXQOptions &AOptions)
 
 void Tf_ModelParams::btTmaxClick()
 {
-    if (!TmaxPicker())
+    if (!HostServices().PickTmax)
         return;
-    if (const std::optional<double> t = TmaxPicker()(this))
+    if (const std::optional<double> t = HostServices().PickTmax(this))
         Edit9->setText(Num(*t));
 }
 

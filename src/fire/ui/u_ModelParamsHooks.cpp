@@ -32,9 +32,3 @@ int ModelParamsMemo(QWidget *AParent, const QString &ACaption, const QString &AT
                                          ACancel);
     return MemoMessageDlg(AParent, ACaption, AText, AButtons, ACheckCaption, ADefault, ACancel);
 }
-
-TTmaxPickProc &TmaxPicker()
-{
-    static TTmaxPickProc picker;
-    return picker;
-}

@@ -21,8 +21,3 @@ bool ModelParamsAsk(QWidget *AParent, const QString &ACaption, const QString &AT
 void ModelParamsMessage(QWidget *AParent, const QString &AText);
 int ModelParamsMemo(QWidget *AParent, const QString &ACaption, const QString &AText, const QString &AButtons,
                     const QString &ACheckCaption, int ADefault, int ACancel);
-
-// The outdoor-temperature picker (degrees Celsius; nullopt when nothing was picked). The shell
-// installs it: the dictionary lives above this layer.
-using TTmaxPickProc = std::function<std::optional<double>(QWidget *AParent)>;
-TTmaxPickProc &TmaxPicker();

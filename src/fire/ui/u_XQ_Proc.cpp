@@ -1,5 +1,7 @@
 #include "fire/ui/u_XQ_Proc.h"
 
+#include "base/u_HostServices.h"
+
 #include "base/FloatUtils.h"
 #include "base/misc_Files.h"
 #include "base/u_BackgroundRun.h"
@@ -337,10 +339,10 @@ bool ShowXqReportFromFile(TFireModel *AModel, TFMScenario *AProject, TXqReportPa
 
 bool EditFireModelOptions(TFireModel *AModel, int APageIndex)
 {
-    if (AModel == nullptr || AModel->OvindraNil() || !XqProcHooks().ModelOptions)
+    if (AModel == nullptr || AModel->OvindraNil() || !HostServices().ModelOptions)
         return false;
     const int result =
-        XqProcHooks().ModelOptions(AModel, APageIndex < 0 ? int(AModel->DrawType()) : APageIndex);
+        HostServices().ModelOptions(AModel, APageIndex < 0 ? int(AModel->DrawType()) : APageIndex);
     if (result != 1 && result != 12)
         return false;
     if (result == 12)
@@ -528,7 +530,7 @@ void ManageFloors(TFireModel *AModel, TFMScenario *AProject)
 {
     if (AModel == nullptr || AModel->OvindraNil())
         return;
-    if (XqProcHooks().FloorManager)
-        XqProcHooks().FloorManager(AModel, AProject);
+    if (HostServices().FloorManager)
+        HostServices().FloorManager(AModel, AProject);
     AModel->Draw(true, true, false, false);
 }

@@ -28,11 +28,6 @@ struct TXqProcHooks {
         Box;
     // The picture file to write (the dialog asks before overwriting); empty when cancelled.
     std::function<QString(const QString &AFilter)> SavePictureFileName;
-    // The model options dialog on a page: 1 accepted, 12 accepted with a change of the
-    // project-wide options, anything else cancelled. Unset: nothing to show.
-    std::function<int(TFireModel *AModel, int APage)> ModelOptions;
-    // The floor manager. Unset: nothing to show.
-    std::function<void(TFireModel *AModel, TFMScenario *AProject)> FloorManager;
     // The results window; AShortResultFileName empty: nothing to accept. True for OK.
     std::function<bool(TFireModel *AModel, TZoneMath *AZoneMath, const QString &AShortResultFileName,
                        uint16_t AVersion, TXqReportParams *AReportParams, bool AStopped)>

@@ -2,7 +2,6 @@
 
 #include "base/u_GlobalState.h"
 #include "base/u_ModelTypes.h"
-#include "base/ui/USetScale.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/uXqPainter.h"
 #include "project/uYvPainter.h"
@@ -47,11 +46,6 @@ TModelViewer::TModelViewer(QWidget *AParent) : QAbstractScrollArea(AParent)
     FViewport.SetBitmapSize(QSize(MaxBitmapWidth(), MaxBitmapHeight()));
     FViewport.SetControlSize(viewport()->size());
     SyncScrollBars();
-    // The scale tool's dialog, centred over the main window.
-    if (!TFireModel::ScaleDialogHook())
-        TFireModel::SetScaleDialogHook([](TScale *AScale, TFloorList *AFloorList, bool AForAll) {
-            return TFSetScale::OpenModal(AScale, AFloorList, QPoint(-1, -1), AForAll);
-        });
 }
 
 void TModelViewer::SetToolCursor(int ASlot)

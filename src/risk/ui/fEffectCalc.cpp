@@ -1,6 +1,7 @@
 #include "risk/ui/fEffectCalc.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_HostServices.h"
 #include "risk/ui/uRiskEditorKit.h"
 
 #include <QDialogButtonBox>
@@ -143,11 +144,11 @@ void TEffectCalcForm::CalcProbabilities()
 void TEffectCalcForm::AddFromDictionary()
 {
     QList<TPickedDevice> devices;
-    if (!RiskUiHooks().PickDevices) {
+    if (!HostServices().PickDevices) {
         RiskMessage(this, QString(), QStringLiteral("Справочник систем противопожарной защиты недоступен."));
         return;
     }
-    if (!RiskUiHooks().PickDevices(this, devices) || devices.isEmpty())
+    if (!HostServices().PickDevices(this, devices) || devices.isEmpty())
         return;
     int last = FGrid->rowCount();
     auto rowEmpty = [this](int ARow) {

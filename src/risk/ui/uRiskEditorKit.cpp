@@ -1,6 +1,7 @@
 #include "risk/ui/uRiskEditorKit.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_HostServices.h"
 #include "base/u_Version.h"
 
 #include <QButtonGroup>
@@ -47,16 +48,16 @@ QString RiskNotAvailableText()
 
 bool RiskEditRtf(QWidget *AParent, const QString &ACaption, QString &ARtf)
 {
-    if (RiskUiHooks().EditRtf)
-        return RiskUiHooks().EditRtf(AParent, ACaption, ARtf);
+    if (HostServices().EditRtf)
+        return HostServices().EditRtf(AParent, ACaption, ARtf);
     RiskMessage(AParent, QString(), RiskNotAvailableText());
     return false;
 }
 
 void RiskShowIsmReport(QWidget *AParent, TScenario *AScenario)
 {
-    if (RiskUiHooks().ShowIsmReport) {
-        RiskUiHooks().ShowIsmReport(AParent, AScenario);
+    if (HostServices().ShowIsmReport) {
+        HostServices().ShowIsmReport(AParent, AScenario);
         return;
     }
     RiskMessage(AParent, QString(), RiskNotAvailableText());

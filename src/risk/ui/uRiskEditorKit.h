@@ -30,12 +30,6 @@ struct TRiskUiHooks {
     std::function<void(QWidget *AParent, const QString &ACaption, const QString &AText)> Message;
     std::function<bool(QWidget *AParent, const QString &ACaption, const QString &AText)> Question;
     std::function<int(QDialog &ADialog)> Run;
-    std::function<bool(QWidget *AParent, QList<TPickedDevice> &ADevices)> PickDevices;
-    // Windows of higher layers, installed by the shell; unset they say the function is missing.
-    // The report text editor: true with the edited RTF on OK.
-    std::function<bool(QWidget *AParent, const QString &ACaption, QString &ARtf)> EditRtf;
-    // The individual-flow report of the scenario's model.
-    std::function<void(QWidget *AParent, TScenario *AScenario)> ShowIsmReport;
 };
 TRiskUiHooks &RiskUiHooks();
 void RiskMessage(QWidget *AParent, const QString &ACaption, const QString &AText);

@@ -110,20 +110,6 @@ public:
     }
 };
 
-// The fire plan's own messages (a new object refused, a calculation point warning) as message
-// boxes over the main window.
-bool ShowPlanMessageBox(TPlanMessageType AType, const QString &ACaption, const QString &AText)
-{
-    const QString title = ACaption.isEmpty() ? QvApplicationTitle() : ACaption;
-    if (AType == pmtQuestion) {
-        QWidget *parent =
-            gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
-        return UserPrompts().Question(parent, TPromptIcon::Warning, title, AText, pbYes | pbNo, pbNone) ==
-               pbYes;
-    }
-    TActions_DataModule::ShowMessage(title, AText);
-    return true;
-}
 // The tool button of a fire-plan state; none for the states no button starts (a drag under way,
 // the background picture).
 QString PlanToolAction(TState AState)
@@ -171,6 +157,22 @@ QString NetworkToolAction(int ATool)
 }
 } // namespace
 
+// The fire plan's own messages (a new object refused, a calculation point warning) as message
+// boxes over the main window.
+bool TActions_DataModule::ShowPlanMessage(TPlanMessageType AType, const QString &ACaption,
+                                          const QString &AText)
+{
+    const QString title = ACaption.isEmpty() ? QvApplicationTitle() : ACaption;
+    if (AType == pmtQuestion) {
+        QWidget *parent =
+            gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
+        return UserPrompts().Question(parent, TPromptIcon::Warning, title, AText, pbYes | pbNo, pbNone) ==
+               pbYes;
+    }
+    TActions_DataModule::ShowMessage(title, AText);
+    return true;
+}
+
 TActions_DataModule::TActions_DataModule(QObject *parent) : QObject(parent)
 {
     QV_ASSERT(gInstance == nullptr, "u_Actions");
@@ -179,15 +181,13 @@ TActions_DataModule::TActions_DataModule(QObject *parent) : QObject(parent)
     CreateMenus();
     FUpdateTimer = new QTimer(this);
     connect(FUpdateTimer, &QTimer::timeout, this, &TActions_DataModule::UpdateActions);
-    TFireModel::SetPlanMessageHook(ShowPlanMessageBox);
     InitCalcCommands();
+    InstallHostServices(*this);
 }
 
 TActions_DataModule::~TActions_DataModule()
 {
-    TFireModel::SetPlanMessageHook(nullptr);
-    RiskUiHooks().PickDevices = nullptr;
-    ClearWindowHooks();
+    ClearHostServices();
     SetModelScenario(nullptr);
     // The menu bar belongs to the main window, which may outlive this module in tests.
     if (FMenuBar)
@@ -325,11 +325,6 @@ void TActions_DataModule::CreateMenus()
 
 void TActions_DataModule::Init(bool WidthOriginalData)
 {
-    // The assessment's device tables take devices from the fire-protection dictionary.
-    RiskUiHooks().PickDevices = [this](QWidget *AParent, QList<TPickedDevice> &ADevices) {
-        return PickFPSDevices(AParent, ADevices);
-    };
-    InstallWindowHooks(*this);
     for (const char *name : {"act_Shem_CloneFromOriginalProject", "act_Shem_CloneToOriginalProject",
                              "acYvFromOriginalDragOut"}) {
         QAction *item = TreePopupItem(QLatin1String(name));
@@ -381,8 +376,6 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
         FProjectCmds->AutoSaveTimer()->stop();
         FProjectCmds->ActionBlinking()->Disable();
     }
-    // The zone procedures reach the model options through these commands: never past their end.
-    XqProcHooks().ModelOptions = nullptr;
     FProjectCmds.reset();
     FScenario = project;
     // The viewer has no meta-object of its own: looked up by name, checked by type.

@@ -28,6 +28,7 @@ class IShellDialogs;
 class IDictItemList;
 class TDictItem;
 struct TPickedDevice;
+enum TPlanMessageType : int;
 class TFPSItemList;
 class TTmaxItemList;
 class TFireModel;
@@ -162,6 +163,8 @@ public:
     static void ShowMessage(const QString &title, const QString &text);
     // The same with the error icon.
     static void ShowErrorMessage(const QString &title, const QString &text);
+    // The fire plan's messages: a question (true for Yes) or a message box over the main window.
+    static bool ShowPlanMessage(TPlanMessageType AType, const QString &ACaption, const QString &AText);
 
     // ---- Plan, view and help commands ----
     // The settings window on APage (0 general; the view's ordinal for the view settings).
@@ -203,6 +206,9 @@ public:
     // assessment's editors; False when the window was closed without a choice.
     bool PickFPSDevices(QWidget *AParent, QList<TPickedDevice> &ADevices);
     void acTmaxDictExecute();
+    // The outdoor temperature the user picks in its dictionary, degrees Celsius; nullopt when the
+    // window was closed without a choice.
+    std::optional<double> PickTmax(QWidget *AParent);
 
     // ---- Calculation commands (u_CalcCommands.cpp) ----
     // Shows the model's background run when it has one, else starts one (registered only when

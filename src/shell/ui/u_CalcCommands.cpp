@@ -1,5 +1,6 @@
 #include "shell/ui/u_CalcCommands.h"
 
+#include "base/u_HostServices.h"
 #include "base/u_ScopeGuards.h"
 #include "base/u_Version.h"
 #include "base/ui/u_progress.h"
@@ -83,12 +84,6 @@ void TCalcProgressPoller::Resume()
         Timer.start();
     else
         Timer.stop();
-}
-
-std::function<void(TFireModel *)> &IsmWindowOpener()
-{
-    static std::function<void(TFireModel *)> opener;
-    return opener;
 }
 
 TShowMessageProc IsmCheckMessage(TFireModel &AModel, TFMScenario &AProject)
@@ -243,8 +238,8 @@ void TActions_DataModule::acIsmCalculateExecute()
     }
     if (FProjectCmds && !FProjectCmds->AutoSaveExecute(true))
         return;
-    if (IsmWindowOpener())
-        IsmWindowOpener()(&model);
+    if (HostServices().OpenIsmWindow)
+        HostServices().OpenIsmWindow(&model);
     else
         ShowMessage(QvApplicationTitle(), NotAvailableText());
 }

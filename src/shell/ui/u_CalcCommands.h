@@ -44,10 +44,6 @@ public:
     std::function<void()> OnAllStopped;
 };
 
-// Opens the individual-flow calculation window on a scenario; the command module installs it, and
-// without it the command says the function is not available.
-std::function<void(TFireModel *)> &IsmWindowOpener();
-
 // The callback of the individual-flow plan check: selects the object concerned in the model and
 // shows the message under the model's name; a warning asks whether to go on. True means "stop".
 TShowMessageProc IsmCheckMessage(TFireModel &AModel, TFMScenario &AProject);

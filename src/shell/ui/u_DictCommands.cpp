@@ -73,25 +73,13 @@ void TActions_DataModule::acTmaxDictExecute()
     viewer.Execute(false, true);
 }
 
-namespace {
-
 // The model parameters editor picks the outdoor temperature from the command module's dictionary.
-std::optional<double> PickTmax(QWidget *AParent)
+std::optional<double> TActions_DataModule::PickTmax(QWidget *AParent)
 {
-    TActions_DataModule *module = TActions_DataModule::Instance();
-    if (module == nullptr)
-        return std::nullopt;
-    TXmlTmaxSerializer serializer(*module->GetTmaxDict());
-    TDictViewer viewer(AParent, module->GetTmaxDict(),
-                       QStringLiteral("Справочник температур наружного воздуха"), &serializer);
+    TXmlTmaxSerializer serializer(*GetTmaxDict());
+    TDictViewer viewer(AParent, GetTmaxDict(), QStringLiteral("Справочник температур наружного воздуха"),
+                       &serializer);
     if (!viewer.Execute(true, false) || viewer.SelectedCount() == 0)
         return std::nullopt;
     return static_cast<TTmaxItem *>(viewer.SelectedItem(0))->Tmax();
 }
-
-const bool gTmaxPickerInstalled = [] {
-    TmaxPicker() = PickTmax;
-    return true;
-}();
-
-} // namespace

@@ -40,12 +40,6 @@ void RegisterObjectEditors(TProjectCommands &ACmds)
     };
     ACmds.RegisterEditor(it_XQFloor, floor);
     ACmds.RegisterEditor(it_YVFloor, floor);
-    // The zone-model procedures reach the two dialogs of this layer through their hooks.
-    XqProcHooks().ModelOptions = [&ACmds](TFireModel *AModel, int APage) {
-        return ACmds.OnModelOptions ? ACmds.OnModelOptions(AModel, APage) : 0;
-    };
-    XqProcHooks().FloorManager = &TFloorManagerForm::Edit;
-
     // Fire plan: rooms and unions.
     ACmds.RegisterEditor(it_XQRoom, EditRoomParams);
     ACmds.RegisterEditor(it_XQUnion, EditRoomParams);

@@ -1,7 +1,7 @@
 #pragma once
 // How the program shows a report it has written: the desktop's program for the file, and when the
 // desktop has none, a message telling where the file is kept with a button opening its folder.
-// Every report command reaches this through the report-opening hook (base/u_ReportOpener.h),
+// Every report command reaches this through the host services (base/u_ReportOpener.h),
 // which the command module installs. GUI thread only.
 #include <QString>
 

@@ -1,7 +1,8 @@
 #include "shell/ui/u_WindowHooks.h"
 
 #include "base/u_Cp1251.h"
-#include "base/u_ReportOpener.h"
+#include "base/u_HostServices.h"
+#include "base/ui/USetScale.h"
 #include "ism/IsmReport.h"
 #include "ism/ui/u_IsmCalculate.h"
 #include "project/u_FireModel_Scenario.h"
@@ -13,22 +14,36 @@
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_Actions.h"
 #include "shell/ui/u_CalcCommands.h"
+#include "shell/ui/u_FloorManager.h"
 #include "shell/ui/u_ReportShow.h"
 
 #include <QApplication>
 
-void InstallWindowHooks(TActions_DataModule &AModule)
+void InstallHostServices(TActions_DataModule &AModule)
 {
+    THostServices &host = HostServices();
+    // The zone-model procedures reach the two dialogs of the command module; the options dialog
+    // works on the current project's commands, and without a project there is nothing to show.
+    host.ModelOptions = [&AModule](TFireModel *AModel, int APage) {
+        TProjectCommands *commands = AModule.ProjectCommands();
+        return commands && commands->OnModelOptions ? commands->OnModelOptions(AModel, APage) : 0;
+    };
+    host.FloorManager = &TFloorManagerForm::Edit;
+    // The model parameters editor and the assessment's device tables pick from the dictionaries.
+    host.PickTmax = [&AModule](QWidget *AParent) { return AModule.PickTmax(AParent); };
+    host.PickDevices = [&AModule](QWidget *AParent, QList<TPickedDevice> &ADevices) {
+        return AModule.PickFPSDevices(AParent, ADevices);
+    };
     // The assessment keeps its texts as strings; the editor reads and writes RTF bytes, which the
     // writer keeps within code page 1251 escapes.
-    RiskUiHooks().EditRtf = [](QWidget *AParent, const QString &ACaption, QString &ARtf) {
+    host.EditRtf = [](QWidget *AParent, const QString &ACaption, QString &ARtf) {
         QByteArray out;
         if (!TfrmReportRtfEditor::Edit(StrToCp1251(ARtf), out, ACaption, AParent))
             return false;
         ARtf = Cp1251ToStr(out);
         return true;
     };
-    RiskUiHooks().ShowIsmReport = [](QWidget *, TScenario *AScenario) {
+    host.ShowIsmReport = [](QWidget *, TScenario *AScenario) {
         if (AScenario == nullptr || AScenario->FireModel() == nullptr)
             return;
         TGeneralProject *project = AScenario->OwnerReport();
@@ -36,7 +51,7 @@ void InstallWindowHooks(TActions_DataModule &AModule)
                           quint16(project ? project->VersionReport() : 0));
         report.GenerateAndShow(false);
     };
-    IsmWindowOpener() = [&AModule](TFireModel *AModel) {
+    host.OpenIsmWindow = [&AModule](TFireModel *AModel) {
         TProjectCommands *commands = AModule.ProjectCommands();
         auto *project = commands ? dynamic_cast<TGeneralProject *>(commands->Report()) : nullptr;
         ShowIsmCalculateWindow(AModule.MainWindow, AModel, project ? &project->IsmReportParams() : nullptr);
@@ -47,21 +62,22 @@ void InstallWindowHooks(TActions_DataModule &AModule)
             };
     };
     // Every report the user asks for is seen: opened, or its place told.
-    ReportOpener() = [&AModule](const QString &AFileName) {
+    host.ShowReport = [&AModule](const QString &AFileName) {
         TFMScenario *project = AModule.ModelScenario();
         QWidget *parent = QApplication::activeModalWidget();
         ShowReportFile(AFileName, project ? project->SavedFileName() : QString(),
                        parent ? parent : AModule.MainWindow);
     };
+    // The scale tool's dialog, centred over the main window.
+    host.ScaleDialog = [](TScale *AScale, TFloorList *AFloorList, bool AForAll) {
+        return TFSetScale::OpenModal(AScale, AFloorList, QPoint(-1, -1), AForAll);
+    };
+    host.PlanMessage = &TActions_DataModule::ShowPlanMessage;
     // The calculation window outlives the models it shows.
-    TFireModel::SetDestroyHook([](const TFireModel *AModel) { ForgetIsmCalculateModel(AModel); });
+    host.ModelDestroyed = [](const TFireModel *AModel) { ForgetIsmCalculateModel(AModel); };
 }
 
-void ClearWindowHooks()
+void ClearHostServices()
 {
-    RiskUiHooks().EditRtf = nullptr;
-    RiskUiHooks().ShowIsmReport = nullptr;
-    IsmWindowOpener() = nullptr;
-    ReportOpener() = nullptr;
-    TFireModel::SetDestroyHook(nullptr);
+    HostServices() = THostServices();
 }

@@ -1,10 +1,9 @@
 #pragma once
-// Windows of the lower layers that the command module opens through hooks: the report text editor
-// and the individual-flow report of the scenario page, the individual-flow calculation window, and
-// the opening of every report (u_ReportShow.h). The module fills them when it starts and empties
-// them when it goes.
+// The one place where the program fills the host services (base/u_HostServices.h) through which
+// the lower layers reach the windows above them. The command module fills them when it starts
+// and empties them when it goes.
 
 class TActions_DataModule;
 
-void InstallWindowHooks(TActions_DataModule &AModule);
-void ClearWindowHooks();
+void InstallHostServices(TActions_DataModule &AModule);
+void ClearHostServices();

@@ -1,4 +1,5 @@
 #include "base/FloatUtils.h"
+#include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "fire/ui/frMaxFireSquare.h"
@@ -34,7 +35,7 @@ const QString LuxRefusal = QStringLiteral("msg:Освещенность поме
 // height 6; every question and message is logged, questions are answered from Answers.
 struct TModelParamsEditor : TPlanFixture, testing::Test {
     TModelParamsUiHooks SavedHooks = ModelParamsUiHooks();
-    TTmaxPickProc SavedPicker = TmaxPicker();
+    THostServicesScope Host;
     QStringList Log;
     std::deque<bool> Answers;
     TRecordingPrompts Prompts;
@@ -84,11 +85,7 @@ struct TModelParamsEditor : TPlanFixture, testing::Test {
         p.PSIud_orig = 0.0145;
         p.Nu = 0.97;
     }
-    ~TModelParamsEditor() override
-    {
-        ModelParamsUiHooks() = SavedHooks;
-        TmaxPicker() = SavedPicker;
-    }
+    ~TModelParamsEditor() override { ModelParamsUiHooks() = SavedHooks; }
 
     void Load(bool AIsScenario = false) { Editor.Load(Plan.get(), Options, AIsScenario); }
     Tfr_FireParams &Fp() { return *Editor.FireParams(); }
@@ -501,10 +498,10 @@ TEST_F(TModelParamsEditor, TheTemperaturePickFillsTheOutdoorTemperature)
 {
     Options.ModelParams.T0 = 293;
     Load();
-    TmaxPicker() = [](QWidget *) -> std::optional<double> { return std::nullopt; };
+    HostServices().PickTmax = [](QWidget *) -> std::optional<double> { return std::nullopt; };
     Editor.btTmax->click();
     EXPECT_EQ(Editor.Edit9->text(), QStringLiteral("20"));
-    TmaxPicker() = [](QWidget *) -> std::optional<double> { return 25; };
+    HostServices().PickTmax = [](QWidget *) -> std::optional<double> { return 25; };
     Editor.btTmax->click();
     EXPECT_EQ(Editor.Edit9->text(), QStringLiteral("25"));
     TXQOptions saved;

@@ -1,0 +1,7 @@
+#include "base/u_HostServices.h"
+
+THostServices &HostServices()
+{
+    static THostServices services;
+    return services;
+}

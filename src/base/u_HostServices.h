@@ -1,0 +1,69 @@
+#pragma once
+// The windows and services of the program that the lower layers reach without knowing them: the
+// dictionaries' pickers, the editors of higher layers, the report viewer, the floor manager. The
+// shell fills the members once at start-up (InstallHostServices, shell/ui/u_WindowHooks.cpp); a
+// member listed with a reason below may stay empty, and the layer then does its own default.
+// Messages, questions, modal runs and file choices are not here: they go through UserPrompts().
+// GUI thread only. Plain declarations, so that every layer may include this header.
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+class TFireModel;
+class TFMScenario;
+class TScenario;
+class TScale;
+class TFloorList;
+struct TPickedDevice;
+enum TPlanMessageType : int;
+
+struct THostServices {
+    // ---- Filled at start-up: the lower layer has no way of its own.
+    // The model options dialog on a page: 1 accepted, 12 accepted with a change of the
+    // project-wide options, anything else cancelled.
+    std::function<int(TFireModel *AModel, int APage)> ModelOptions;
+    // The floor manager of a project's model.
+    std::function<void(TFireModel *AModel, TFMScenario *AProject)> FloorManager;
+    // The outdoor-temperature dictionary: degrees Celsius, nullopt when nothing was picked.
+    std::function<std::optional<double>(QWidget *AParent)> PickTmax;
+    // The fire-protection dictionary's devices for the assessment's tables; false when cancelled.
+    std::function<bool(QWidget *AParent, QList<TPickedDevice> &ADevices)> PickDevices;
+    // The report text editor: true with the edited RTF on OK.
+    std::function<bool(QWidget *AParent, const QString &ACaption, QString &ARtf)> EditRtf;
+    // The individual-flow report of a scenario's model.
+    std::function<void(QWidget *AParent, TScenario *AScenario)> ShowIsmReport;
+    // The individual-flow calculation window over a model.
+    std::function<void(TFireModel *AModel)> OpenIsmWindow;
+    // A finished report shown to the user: opened, or its place told.
+    std::function<void(const QString &AFileName)> ShowReport;
+    // The scale tool's set-scale dialog for AScale: 1 accepted, 12 accepted for all floors,
+    // 2 cancelled, 11 the scale was cleared. AForAll fixes the choice for all floors.
+    std::function<int(TScale *AScale, TFloorList *AFloorList, bool AForAll)> ScaleDialog;
+    // A message of the plan's tools; true for Yes/OK.
+    std::function<bool(TPlanMessageType AType, const QString &ACaption, const QString &AText)> PlanMessage;
+    // A model is about to be destroyed: windows showing it forget it.
+    std::function<void(const TFireModel *AModel)> ModelDestroyed;
+};
+
+THostServices &HostServices();
+
+// Every member with its name and, for a member the running program may leave empty, the reason;
+// AVisit(name, member, reason) is called with each. The wiring test reads the list, so a member
+// added above must be added here as well (the test compares the sizes).
+template <typename F> void ForEachHostService(THostServices &AServices, F &&AVisit)
+{
+    AVisit("ModelOptions", AServices.ModelOptions, nullptr);
+    AVisit("FloorManager", AServices.FloorManager, nullptr);
+    AVisit("PickTmax", AServices.PickTmax, nullptr);
+    AVisit("PickDevices", AServices.PickDevices, nullptr);
+    AVisit("EditRtf", AServices.EditRtf, nullptr);
+    AVisit("ShowIsmReport", AServices.ShowIsmReport, nullptr);
+    AVisit("OpenIsmWindow", AServices.OpenIsmWindow, nullptr);
+    AVisit("ShowReport", AServices.ShowReport, nullptr);
+    AVisit("ScaleDialog", AServices.ScaleDialog, nullptr);
+    AVisit("PlanMessage", AServices.PlanMessage, nullptr);
+    AVisit("ModelDestroyed", AServices.ModelDestroyed, nullptr);
+}
