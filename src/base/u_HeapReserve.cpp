@@ -125,7 +125,9 @@ void ReserveProcessHeap()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        // One arena: threads would otherwise get heaps of their own that nobody advises.
+        // One arena: threads would otherwise get heaps of their own that nobody advises. Arenas of
+        // their own did not make the threaded individual-flow runs faster (the same wall time,
+        // 4-10 % more processor time; qv_bench with QV_BENCH_ARENAS measures it).
         mallopt(M_ARENA_MAX, 1);
         static const THeapReserve reserve(MaxReserve);
         const std::lock_guard<std::mutex> lock(Mutex);
