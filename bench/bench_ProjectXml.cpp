@@ -2,6 +2,7 @@
 // 5,000 rooms, 8,000 doors and a 10,000-segment network in the base model and in each of its
 // 10 scenarios (the scenarios are full copies, as the program makes them).
 #include "base/u_Floors.h"
+#include "base/u_HeapReserve.h"
 #include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -247,14 +248,6 @@ namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
 
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 // A "Name: value kB" line of a /proc/self file, in MB; -1 when it is not there.
 double ProcMegabytes(const char *AFile, const char *AName)
 {
@@ -291,38 +284,68 @@ bool BenchWriteBigProject(const QString &ADir)
     return QFileInfo::exists(big.FileName);
 }
 
+namespace {
+
+// Reads AFileName, as opening the project does, and returns the fingerprint of what was read (the
+// same for every allocator and every run); prints the CPU (user, system) and wall time of the read.
+QByteArray ColdReadOnce(const QString &AFileName, const char *ALabel, int &AModels, int &ARooms,
+                        qsizetype &AMessages)
+{
+    QCryptographicHash fingerprint(QCryptographicHash::Sha1);
+    TFMScenario project(nullptr, QFileInfo(AFileName).absolutePath());
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer timer;
+    timer.start();
+    QStringList readMessages;
+    LoadFMScenarioXml(&project, AFileName, &readMessages);
+    const double wall = double(timer.nsecsElapsed()) / 1e6;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const auto ms = [](const timeval &A, const timeval &B) {
+        return double(B.tv_sec - A.tv_sec) * 1e3 + double(B.tv_usec - A.tv_usec) * 1e-3;
+    };
+    const double user = ms(before.ru_utime, after.ru_utime);
+    const double sys = ms(before.ru_stime, after.ru_stime);
+    std::printf("%-14s cpu_ms %.1f  user_ms %.1f  sys_ms %.1f  wall_ms %.1f  minor_faults %ld\n", ALabel,
+                user + sys, user, sys, wall, after.ru_minflt - before.ru_minflt);
+    PrintMemory(ALabel == std::string("read") ? "after_read" : "after_reread");
+    AModels = project.Count();
+    AMessages = readMessages.size();
+    ARooms = 0;
+    for (int i = 0; i < AModels; ++i) {
+        TGraphicXQ *plan = project.GetModel(i)->Ovindra();
+        ARooms += plan->Rooms.Count();
+        fingerprint.addData(GetXqHash(plan).toUtf8());
+    }
+    return fingerprint.result().toHex().left(16);
+}
+
+void ReleaseAfterClose()
+{
+    QElapsedTimer timer;
+    timer.start();
+    ReleaseFreeHeap();
+    std::printf("release        wall_ms %.1f\n", double(timer.nsecsElapsed()) / 1e6);
+    PrintMemory("after_release");
+}
+
+} // namespace
+
 // Reads AFileName once, as opening the project does, and prints the CPU and wall time of the
-// read, the process's memory before, after the read and after the project is closed, and a
-// fingerprint of what was read (the same for every allocator and every run).
+// read, the process's memory before, after the read, after the project is closed and after the
+// free memory is handed back as the program does on closing; then reads it again in the same
+// process (opening another project) and prints the same. A fingerprint of what was read is the
+// same for every allocator and every run.
 int BenchColdRead(const QString &AFileName)
 {
     PrintMemory("start");
     int models = 0;
     int rooms = 0;
     qsizetype messages = 0;
-    QCryptographicHash fingerprint(QCryptographicHash::Sha1);
-    {
-        TFMScenario project(nullptr, QFileInfo(AFileName).absolutePath());
-        const double cpu0 = CpuSeconds();
-        QElapsedTimer timer;
-        timer.start();
-        const long faults = MinorFaults();
-        QStringList readMessages;
-        LoadFMScenarioXml(&project, AFileName, &readMessages);
-        const double wall = double(timer.nsecsElapsed()) / 1e6;
-        const double cpu = (CpuSeconds() - cpu0) * 1e3;
-        std::printf("read           cpu_ms %.1f  wall_ms %.1f  minor_faults %ld\n", cpu, wall,
-                    MinorFaults() - faults);
-        PrintMemory("after_read");
-        models = project.Count();
-        messages = readMessages.size();
-        for (int i = 0; i < models; ++i) {
-            TGraphicXQ *plan = project.GetModel(i)->Ovindra();
-            rooms += plan->Rooms.Count();
-            fingerprint.addData(GetXqHash(plan).toUtf8());
-        }
-    }
+    const QByteArray fingerprint = ColdReadOnce(AFileName, "read", models, rooms, messages);
     PrintMemory("after_close");
+    ReleaseAfterClose();
     // A second later, after the allocator has been used again, as a running program uses it.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     for (int i = 0; i < 1000; ++i) {
@@ -330,7 +353,12 @@ int BenchColdRead(const QString &AFileName)
         delete[] block;
     }
     PrintMemory("after_idle");
+    int models2 = 0;
+    int rooms2 = 0;
+    qsizetype messages2 = 0;
+    const QByteArray again = ColdReadOnce(AFileName, "reread", models2, rooms2, messages2);
+    ReleaseAfterClose();
     std::printf("models %d  rooms %d  messages %lld  fingerprint %s\n", models, rooms,
-                static_cast<long long>(messages), fingerprint.result().toHex().left(16).constData());
-    return models == Scenarios + 1 && rooms == (Scenarios + 1) * Rooms ? 0 : 1;
+                static_cast<long long>(messages), fingerprint.constData());
+    return models == Scenarios + 1 && rooms == (Scenarios + 1) * Rooms && again == fingerprint ? 0 : 1;
 }

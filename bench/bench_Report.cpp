@@ -226,7 +226,7 @@ void RepGenerate(benchmark::State &state, bool AIndustrial)
     QString stage;
     int last = 0;
     QString error;
-    builder.OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText, bool &) {
+    builder.OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText) {
         const double now = double(clock.nsecsElapsed()) * 1e-9;
         at(stage) += now - since;
         since = now;

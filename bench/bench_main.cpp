@@ -2,12 +2,18 @@
 // benchmarks need fonts), then Google Benchmark. The heap is set up as the program sets it up.
 //   qv_bench --write-project DIR   writes the large project of the project benchmarks into DIR
 //   qv_bench --cold-read FILE      reads it once in this fresh process and prints time and memory
+// QV_BENCH_ARENAS=N in the environment lets threads started afterwards take up to N malloc arenas
+// of their own instead of the program's one, to measure what the one arena costs them.
 #include "base/u_HeapReserve.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 bool BenchWriteBigProject(const QString &ADir);
 int BenchColdRead(const QString &AFileName);
@@ -17,6 +23,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ReserveProcessHeap();
+#if defined(__GLIBC__)
+    if (const int arenas = qEnvironmentVariableIntValue("QV_BENCH_ARENAS"); arenas > 0)
+        mallopt(M_ARENA_MAX, arenas);
+#endif
     QApplication app(argc, argv); // widget benchmarks need the widget application
     if (argc == 3 && std::strcmp(argv[1], "--write-project") == 0)
         return BenchWriteBigProject(QString::fromLocal8Bit(argv[2])) ? 0 : 1;

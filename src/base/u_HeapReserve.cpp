@@ -32,6 +32,8 @@ constexpr size_t MaxReserve = size_t(1024) * MiB;
 
 std::mutex Mutex;
 int Depth = 0;
+// The reserve of the whole run, once made; it counts in Depth for good.
+bool ProcessReserveMade = false;
 
 // "always" gives huge pages without advice, "never" not at all.
 bool HugePagesOnRequest()
@@ -123,16 +125,35 @@ void ReserveProcessHeap()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        // One arena: threads would otherwise get heaps of their own that nobody advises.
+        // One arena: threads would otherwise get heaps of their own that nobody advises. Arenas of
+        // their own did not make the threaded individual-flow runs faster (the same wall time,
+        // 4-10 % more processor time; qv_bench with QV_BENCH_ARENAS measures it).
         mallopt(M_ARENA_MAX, 1);
         static const THeapReserve reserve(MaxReserve);
+        const std::lock_guard<std::mutex> lock(Mutex);
+        ProcessReserveMade = Depth > 0;
     });
+}
+
+void ReleaseFreeHeap()
+{
+    const std::lock_guard<std::mutex> lock(Mutex);
+    // A read in progress keeps the room it reserved.
+    if (Depth > (ProcessReserveMade ? 1 : 0))
+        return;
+    // Every free page of the heap goes back, the room at its top included. The room of the whole
+    // run is then made again, untouched (it costs nothing until used), where the free memory left
+    // between the objects still in use allows it (see Grow).
+    malloc_trim(0);
+    if (ProcessReserveMade)
+        Grow(std::min(MaxReserve, ReserveLimit()));
 }
 
 #else
 
 // Elsewhere the heap is left to the allocator.
 void ReserveProcessHeap() {}
+void ReleaseFreeHeap() {}
 THeapReserve::THeapReserve(size_t) {}
 
 THeapReserve::~THeapReserve() = default;

@@ -28,5 +28,10 @@ private:
 // The reserve of the whole run, made first thing in main before any thread starts: room of up to
 // 1 GiB (a quarter of the memory at most) advised for huge pages, from which every thread then
 // allocates, so that calculations on workers and large editing steps fault once per 2 MiB too.
-// Memory freed in it stays with the process for the next use instead of going back to the system.
+// Memory freed in it stays with the process for the next use until ReleaseFreeHeap hands it back.
 void ReserveProcessHeap();
+
+// Hands every free page of the heap back to the system: for a moment when much was freed at once,
+// such as a large project closed. Takes a few milliseconds; does nothing while a reserve other
+// than the run's is alive (a read in progress keeps its room). Any thread may call it.
+void ReleaseFreeHeap();

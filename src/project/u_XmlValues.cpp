@@ -92,6 +92,11 @@ void XmlReadPolygon(pugi::xml_node ANode, TXqPolygonObject *AObject, const TXmlR
     const pugi::xml_node bounds = XmlChild(ANode, "Bounds");
     if (!bounds)
         return;
+    // One allocation of the outline's size instead of one per doubling.
+    qsizetype count = 0;
+    for (pugi::xml_node child = bounds.first_child(); child; child = child.next_sibling())
+        ++count;
+    AObject->Bounds.reserve(count);
     XmlForEachElement(bounds, [&](pugi::xml_node APoint) {
         // In the written order (the lookups are fastest so).
         const int x = XmlReadInt32(APoint, "X", 0);

@@ -280,7 +280,6 @@ bool TGeneralReportBuilder::DoProgress(int AProgress, const QString &AStateStr)
         return false;
     if (value == -1)
         FErrorSent = true;
-    bool stop = false;
     if (FControl) {
         TProgressData data;
         data.Iteration = value;
@@ -288,12 +287,11 @@ bool TGeneralReportBuilder::DoProgress(int AProgress, const QString &AStateStr)
         data.Text = AStateStr;
         data.Status = value == -1 ? xqcsError : value == 100 ? xqcsFinished : xqcsInProgress;
         FControl->ReportProgress(data);
-        stop = FControl->StopRequested();
     }
-    bool needStop = false;
     if (OnProgress)
-        OnProgress(this, value, AStateStr, needStop);
-    return !(stop || needStop);
+        OnProgress(this, value, AStateStr);
+    // Read after the watcher, so a stop asked while it looked at this report holds at once.
+    return !(FControl && FControl->StopRequested());
 }
 
 void TGeneralReportBuilder::ShowMessage(const QString &AText)
@@ -301,11 +299,17 @@ void TGeneralReportBuilder::ShowMessage(const QString &AText)
     FReport->ShowMessage(QString(), AText, TRiskMessageIcon::Warning);
 }
 
+void TGeneralReportBuilder::Generate()
+{
+    TRunControl own;
+    Generate(own);
+}
+
 void TGeneralReportBuilder::Generate(TRunControl &AControl)
 {
     TRunControl *outer = std::exchange(FControl, &AControl);
     try {
-        Generate();
+        RunGeneration();
     } catch (...) {
         FControl = outer;
         throw;
@@ -313,7 +317,7 @@ void TGeneralReportBuilder::Generate(TRunControl &AControl)
     FControl = outer;
 }
 
-void TGeneralReportBuilder::Generate()
+void TGeneralReportBuilder::RunGeneration()
 {
     QV_ASSERT(GetScenarioModel(), "TGeneralReportBuilder: no project model");
     FErrorSent = false;

@@ -63,11 +63,10 @@ public:
 };
 
 // Progress of a generation: 0..99 while working, 100 at the end, -1 on an error (AStateStr is then
-// the error text). Setting ANeedStop asks the builder to skip the remaining steps of this report's
-// caller. Called on the thread that runs Generate; a background run does not use it (its progress
-// and stop go through the run's control).
-using TProgressEvent = std::function<void(TGeneralReportBuilder *ASender, int AProgress,
-                                          const QString &AStateStr, bool &ANeedStop)>;
+// the error text). It only watches: a generation is stopped through its run control. Called on the
+// thread that runs Generate.
+using TProgressEvent =
+    std::function<void(TGeneralReportBuilder *ASender, int AProgress, const QString &AStateStr)>;
 
 // Builds the summary report of one assessment project. Generate runs on one thread at a time (the
 // report run's worker); the document exists only inside Generate and never leaves that thread.
@@ -145,8 +144,9 @@ public:
 
     // Builds the report and opens it. Errors end as progress -1 with their text, never as an
     // exception; the document made so far is still opened after an error while filling. Each
-    // report also goes into AControl (the percent as Iteration of 100, the text; -1 and 100 with
-    // the matching status), and a stop asked of it skips the remaining steps.
+    // report goes into AControl (the percent as Iteration of 100, the text; -1 and 100 with the
+    // matching status), and a stop asked of it skips the remaining steps. Without a control the
+    // generation has one of its own that nobody stops.
     void Generate();
     void Generate(TRunControl &AControl);
 
@@ -187,8 +187,9 @@ public:
     // the main template, which may be such a copy.
     QString FindTemplate(const QString &AName);
 
-    // Reports progress (100 goes out as 99, above 100 as 100); false when a stop was asked for.
-    // The run's stop holds for the rest of the generation.
+    // Reports progress into the run's control and to OnProgress (100 goes out as 99, above 100 as
+    // 100); false when the control was asked to stop, which holds for the rest of the generation.
+    // Outside Generate there is no control: it reports to OnProgress alone and never stops.
     bool DoProgress(int AProgress, const QString &AStateStr);
     bool IsIndustrial() const { return FReport->IsPromRisks(); }
     TFMScenario *GetScenarioModel() const { return FReport->ScenarioModel(); }
@@ -214,6 +215,8 @@ protected:
     virtual void FillIndustrialReport();
 
 private:
+    // Generate over FControl.
+    void RunGeneration();
     // The steps after the template was opened, up to opening the finished document.
     void FillDocument();
     void ShowMessage(const QString &AText);

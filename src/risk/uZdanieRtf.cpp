@@ -86,11 +86,10 @@ struct TZdanieText {
 // The heading, with the scenario name when asked for.
 QString Caption(const TZdanieText &v, bool AShowScenarioName)
 {
-    const QString &name = v.name;
     QString s;
     QString caption = QStringLiteral("Расчет индивидуального пожарного риска");
     if (AShowScenarioName)
-        caption += QStringLiteral(" для ") + kQuote + name + kQuote;
+        caption += QStringLiteral(" для ") + kQuote + v.name + kQuote;
     s += Par(caption + QStringLiteral(".\\par"), QStringLiteral("qc\\b"), QStringLiteral("f1"),
              QStringLiteral("fs24"));
     return s;
@@ -99,87 +98,76 @@ QString Caption(const TZdanieText &v, bool AShowScenarioName)
 // Ф1.1, Ф1.3, Ф1.4: the protection coefficient K_п.з.
 QString CountedProtection(const TZdanieText &v)
 {
-    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
-    const QString &robn = v.robn;
-    const QString &rsoue = v.rsoue;
-    const QString &rpdz = v.rpdz;
-    const QString &kpz = v.kpz;
     QString s;
     s +=
         Par(kTab +
             QStringLiteral("Рассчитаем коэффициент, учитывающий соответствие системы противопожарной защиты, "
                            "направленной на обеспечение безопасной эвакуации людей при пожаре, требованиям "
                            "нормативных документов по пожарной безопасности, ") +
-            EqIn(QStringLiteral("K") + sub("п.з") + QStringLiteral(":"), QStringLiteral("b")) +
+            EqIn(QStringLiteral("K") + v.Sub("п.з") + QStringLiteral(":"), QStringLiteral("b")) +
             QStringLiteral("\\par"));
-    s += EqIn(QStringLiteral("K") + sub("п.з") + QStringLiteral(" = 1 - \\\\b(1 - K") + sub("обн") +
-                  QStringLiteral(" · K") + sub("соуэ") + QStringLiteral(") · \\\\b(1 - K") + sub("обн") +
-                  QStringLiteral(" · K") + sub("пдз") + QStringLiteral(")"),
+    s += EqIn(QStringLiteral("K") + v.Sub("п.з") + QStringLiteral(" = 1 - \\\\b(1 - K") + v.Sub("обн") +
+                  QStringLiteral(" · K") + v.Sub("соуэ") + QStringLiteral(") · \\\\b(1 - K") + v.Sub("обн") +
+                  QStringLiteral(" · K") + v.Sub("пдз") + QStringLiteral(")"),
               QStringLiteral("qc")) +
          Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
-    s += EqIn(QStringLiteral("K") + sub("обн") + QStringLiteral(" = ") + robn, QStringLiteral("ql")) +
+    s += EqIn(QStringLiteral("K") + v.Sub("обн") + QStringLiteral(" = ") + v.robn, QStringLiteral("ql")) +
          Par(QStringLiteral(
                  " - коэффициент, учитывающий соответствие системы пожарной сигнализации требованиям "
                  "нормативных документов по пожарной безопасности;\\par"),
              QStringLiteral("qj"));
-    s += EqIn(QStringLiteral("K") + sub("соуэ") + QStringLiteral(" = ") + rsoue, QStringLiteral("ql")) +
+    s += EqIn(QStringLiteral("K") + v.Sub("соуэ") + QStringLiteral(" = ") + v.rsoue, QStringLiteral("ql")) +
          Par(QStringLiteral(" - коэффициент, учитывающий соответствие системы оповещения людей о пожаре и "
                             "управления эвакуацией людей требованиям нормативных документов по пожарной "
                             "безопасности;\\par"),
              QStringLiteral("qj"));
-    s += EqIn(QStringLiteral("K") + sub("пдз") + QStringLiteral(" = ") + rpdz, QStringLiteral("ql")) +
+    s += EqIn(QStringLiteral("K") + v.Sub("пдз") + QStringLiteral(" = ") + v.rpdz, QStringLiteral("ql")) +
          Par(QStringLiteral(
                  "  - коэффициент, учитывающий соответствие системы противодымной защиты требованиям "
                  "нормативных документов по пожарной безопасности.\\par"),
              QStringLiteral("qj"));
-    s += EqIn(QStringLiteral("K") + sub("п.з") + QStringLiteral(" = 1 - \\\\b(1 - ") + robn +
-                  QStringLiteral(" · ") + rsoue + QStringLiteral(") · \\\\b(1 - ") + robn +
-                  QStringLiteral(" · ") + rpdz + QStringLiteral(") = "),
+    s += EqIn(QStringLiteral("K") + v.Sub("п.з") + QStringLiteral(" = 1 - \\\\b(1 - ") + v.robn +
+                  QStringLiteral(" · ") + v.rsoue + QStringLiteral(") · \\\\b(1 - ") + v.robn +
+                  QStringLiteral(" · ") + v.rpdz + QStringLiteral(") = "),
               QStringLiteral("qc")) +
-         Par(kpz + QStringLiteral("\\par"), QStringLiteral("qc\\b"));
+         Par(v.kpz + QStringLiteral("\\par"), QStringLiteral("qc\\b"));
     return s;
 }
 
 // Ф1.1, Ф1.3, Ф1.4: the rescue probability P_сп.
 QString CountedRescue(const TZdanieText &v)
 {
-    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
-    const QString &kfps = v.kfps;
-    const QString &kf = v.kf;
-    const QString &kev = v.kev;
-    const QString &kpz = v.kpz;
-    const QString &psp = v.psp;
     QString s;
     s += Par(kTab + QStringLiteral("Рассчитаем вероятность спасения людей, ") +
-             EqIn(QStringLiteral("P") + sub("сп") + QStringLiteral(":"), QStringLiteral("b")) +
+             EqIn(QStringLiteral("P") + v.Sub("сп") + QStringLiteral(":"), QStringLiteral("b")) +
              QStringLiteral("\\par"));
-    s += EqIn(QStringLiteral("P") + sub("сп") + QStringLiteral(" = 1 - (1 - K") + sub("п.з") +
-                  QStringLiteral(") · (1 - K") + sub("фпс") + QStringLiteral(") · (1 - K") + sub("ф") +
-                  QStringLiteral(") · (1 - K") + sub("эв") + QStringLiteral(")"),
+    s += EqIn(QStringLiteral("P") + v.Sub("сп") + QStringLiteral(" = 1 - (1 - K") + v.Sub("п.з") +
+                  QStringLiteral(") · (1 - K") + v.Sub("фпс") + QStringLiteral(") · (1 - K") + v.Sub("ф") +
+                  QStringLiteral(") · (1 - K") + v.Sub("эв") + QStringLiteral(")"),
               QStringLiteral("qc")) +
          Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
-    s += EqIn(QStringLiteral("K") + sub("п.з") + QStringLiteral(" = ") + kpz, QStringLiteral("ql")) +
+    s += EqIn(QStringLiteral("K") + v.Sub("п.з") + QStringLiteral(" = ") + v.kpz, QStringLiteral("ql")) +
          Par(QStringLiteral(" - коэффициент, учитывающий соответствие системы противопожарной защиты, "
                             "направленной на обеспечение безопасной эвакуации людей при пожаре, требованиям "
                             "нормативных документов по пожарной безопасности,\\par"),
              QStringLiteral("qj"));
-    s += EqIn(QStringLiteral("K") + sub("фпс") + QStringLiteral(" = ") + kfps, QStringLiteral("ql")) +
+    s += EqIn(QStringLiteral("K") + v.Sub("фпс") + QStringLiteral(" = ") + v.kfps, QStringLiteral("ql")) +
          Par(QStringLiteral(
                  " - коэффициент, учитывающий дислокацию подразделений пожарной охраны на территории "
                  "поселений и городских округов,\\par"),
              QStringLiteral("qj"));
-    s += EqIn(QStringLiteral("K") + sub("ф") + QStringLiteral(" = ") + kf, QStringLiteral("ql")) +
+    s += EqIn(QStringLiteral("K") + v.Sub("ф") + QStringLiteral(" = ") + v.kf, QStringLiteral("ql")) +
          Par(QStringLiteral(
              " - коэффициент, учитывающий класс функциональной пожарной опасности здания,\\par"));
     s +=
-        EqIn(QStringLiteral("K") + sub("эв") + QStringLiteral(" = ") + kev, QStringLiteral("ql")) +
+        EqIn(QStringLiteral("K") + v.Sub("эв") + QStringLiteral(" = ") + v.kev, QStringLiteral("ql")) +
         Par(QStringLiteral(" - коэффициент, учитывающий соответствие путей эвакуации требованиям нормативных "
                            "документов по пожарной безопасности\\par"));
-    s += EqIn(QStringLiteral("P") + sub("сп") + QStringLiteral(" = 1 - (1 - ") + kpz +
-                  QStringLiteral(") · (1 - ") + kfps + QStringLiteral(") · (1 - ") + kf +
-                  QStringLiteral(") · (1 - ") + kev + QStringLiteral(") = "),
+    s += EqIn(QStringLiteral("P") + v.Sub("сп") + QStringLiteral(" = 1 - (1 - ") + v.kpz +
+                  QStringLiteral(") · (1 - ") + v.kfps + QStringLiteral(") · (1 - ") + v.kf +
+                  QStringLiteral(") · (1 - ") + v.kev + QStringLiteral(") = "),
               QStringLiteral("qc")) +
-         Par(psp + QStringLiteral("\\par"), QStringLiteral("qc\\b"));
+         Par(v.psp + QStringLiteral("\\par"), QStringLiteral("qc\\b"));
     return s;
 }
 
@@ -187,30 +175,25 @@ QString CountedRescue(const TZdanieText &v)
 QString CountedResult(const TZdanieText &v)
 {
     const TZdanie &z = v.Z;
-    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
-    const QString &name = v.name;
-    const QString &qp = v.qp;
-    const QString &psp = v.psp;
-    const QString &pe = v.pe;
     QString s;
     s += Par(kTab + QStringLiteral("Расчетная величина индивидуального пожарного риска в зданиях класса "
                                    "функциональной пожарной опасности Ф1.1, Ф1.3, Ф1.4 рассчитывается по "
                                    "формуле:\\par"));
-    s += EqIn(QStringLiteral("Q") + sub("в") + QStringLiteral(" = Q") + sub("п") +
-                  QStringLiteral(" · [1 - (P") + sub("э") + QStringLiteral(" + (1 - P") + sub("э") +
-                  QStringLiteral(") · P") + sub("сп") + QStringLiteral(")]"),
+    s += EqIn(QStringLiteral("Q") + v.Sub("в") + QStringLiteral(" = Q") + v.Sub("п") +
+                  QStringLiteral(" · [1 - (P") + v.Sub("э") + QStringLiteral(" + (1 - P") + v.Sub("э") +
+                  QStringLiteral(") · P") + v.Sub("сп") + QStringLiteral(")]"),
               QStringLiteral("qc")) +
          Par(QStringLiteral(", где\\par"), QStringLiteral("qc"));
-    s += Par(EqIn(QStringLiteral("Q") + sub("п") + QStringLiteral(" = ") + qp) +
+    s += Par(EqIn(QStringLiteral("Q") + v.Sub("п") + QStringLiteral(" = ") + v.qp) +
              QStringLiteral(" - частота возникновения пожара в здании в течение года,\\par"));
-    s += Par(EqIn(QStringLiteral("P") + sub("э") + QStringLiteral(" = ") + pe) +
+    s += Par(EqIn(QStringLiteral("P") + v.Sub("э") + QStringLiteral(" = ") + v.pe) +
              QStringLiteral(" - вероятность эвакуации людей,\\par"));
-    s += Par(EqIn(QStringLiteral("P") + sub("сп") + QStringLiteral(" = ") + psp) +
+    s += Par(EqIn(QStringLiteral("P") + v.Sub("сп") + QStringLiteral(" = ") + v.psp) +
              QStringLiteral(" - вероятность спасения людей.\\par"));
     s += Par(kTab + QStringLiteral("Таким образом, расчетная величина индивидуального пожарного риска для ") +
-             kQuote + name + kQuote + QStringLiteral(" составляет:\\par"));
-    s += EqPar(QStringLiteral("Q") + sub("в") + QStringLiteral(" = ") + qp + QStringLiteral(" · [1 - (") +
-                   pe + QStringLiteral(" + (1 - ") + pe + QStringLiteral(") · ") + psp +
+             kQuote + v.name + kQuote + QStringLiteral(" составляет:\\par"));
+    s += EqPar(QStringLiteral("Q") + v.Sub("в") + QStringLiteral(" = ") + v.qp + QStringLiteral(" · [1 - (") +
+                   v.pe + QStringLiteral(" + (1 - ") + v.pe + QStringLiteral(") · ") + v.psp +
                    QStringLiteral(")] = ") + Exp(z.FQv),
                QStringLiteral("qc\\b"));
     return s;
@@ -220,28 +203,25 @@ QString CountedResult(const TZdanieText &v)
 QString TimeFormula(const TZdanieText &v)
 {
     const TZdanie &z = v.Z;
-    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
-    const QString &qp = v.qp;
-    const QString &rap = v.rap;
     QString s;
     s += Par(kTab + QStringLiteral(
                         "Расчетная величина индивидуального пожарного риска рассчитывается по формуле:\\par"),
              QStringLiteral("qj"));
-    s += EqIn(QStringLiteral("Q") + sub("в") + QStringLiteral(" = Q") + sub("п") +
-                  QStringLiteral(" · \\\\b(1 - K") + sub("ап") + QStringLiteral(") · P") + sub("пр") +
-                  QStringLiteral(" · \\\\b(1 - P") + sub("э") + QStringLiteral(") · \\\\b(1 - K") +
-                  sub("пз") + QStringLiteral(")"),
+    s += EqIn(QStringLiteral("Q") + v.Sub("в") + QStringLiteral(" = Q") + v.Sub("п") +
+                  QStringLiteral(" · \\\\b(1 - K") + v.Sub("ап") + QStringLiteral(") · P") + v.Sub("пр") +
+                  QStringLiteral(" · \\\\b(1 - P") + v.Sub("э") + QStringLiteral(") · \\\\b(1 - K") +
+                  v.Sub("пз") + QStringLiteral(")"),
               QStringLiteral("qc")) +
          Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
     // The source of the frequency is the one the user chose, as the report's own paragraph says.
-    s += Par(EqIn(QStringLiteral("Q") + sub("п") + QStringLiteral(" = ") + qp) +
+    s += Par(EqIn(QStringLiteral("Q") + v.Sub("п") + QStringLiteral(" = ") + v.qp) +
              (z.RadioGroup1 == 0
                   ? QStringLiteral(" - частота возникновения пожара в здании в течение года, определяется на "
                                    "основании статистических данных.\\par")
                   : QStringLiteral(" - частота возникновения пожара в здании в течение года, принята при "
                                    "отсутствии статистической информации.\\par")));
     s +=
-        Par(EqIn(QStringLiteral("K") + sub("ап") + QStringLiteral(" = ") + rap) +
+        Par(EqIn(QStringLiteral("K") + v.Sub("ап") + QStringLiteral(" = ") + v.rap) +
             QStringLiteral(" - коэффициент, учитывающий соответствие установок автоматического пожаротушения "
                            "требованиям нормативных документов по пожарной безопасности.\\par"));
     return s;
@@ -250,21 +230,19 @@ QString TimeFormula(const TZdanieText &v)
 // The presence probability P_пр.
 QString TimePresence(const TZdanieText &v)
 {
-    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
-    const QString &tf = v.tf;
-    const QString &rpr = v.rpr;
     QString s;
     s +=
         Par(kTab + QStringLiteral("Вероятность присутствия людей в здании определяется из соотношения:\\par"),
             QStringLiteral("qj"));
-    s += EqIn(QStringLiteral("P") + sub("пр") + QStringLiteral(" = t") + Sub(QStringLiteral("функц")) +
+    s += EqIn(QStringLiteral("P") + v.Sub("пр") + QStringLiteral(" = t") + Sub(QStringLiteral("функц")) +
                   QStringLiteral(" / 24"),
               QStringLiteral("qc"));
     s += Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
-    s += Par(EqIn(QStringLiteral("t") + Sub(QStringLiteral("функц")) + QStringLiteral(" = ") + tf +
+    s += Par(EqIn(QStringLiteral("t") + Sub(QStringLiteral("функц")) + QStringLiteral(" = ") + v.tf +
                   QStringLiteral(" ч.")) +
              QStringLiteral("  - время нахождения людей в здании.\\par"));
-    s += EqIn(QStringLiteral("P") + sub("пр") + QStringLiteral(" = ") + tf + QStringLiteral(" / 24 = ") + rpr,
+    s += EqIn(QStringLiteral("P") + v.Sub("пр") + QStringLiteral(" = ") + v.tf + QStringLiteral(" / 24 = ") +
+                  v.rpr,
               QStringLiteral("qj"));
     s += RisksRtfEmptyLine();
     return s;
@@ -274,38 +252,33 @@ QString TimePresence(const TZdanieText &v)
 QString TimeEvacuationTimes(const TZdanieText &v)
 {
     const TZdanie &z = v.Z;
-    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
-    const QString &tr = v.tr;
-    const QString &tne = v.tne;
-    const QString &tbl = v.tbl;
-    const QString &tsk = v.tsk;
-    const QString &area = v.area;
     QString s;
-    s += Par(EqIn(QStringLiteral("P") + sub("э")) +
+    s += Par(EqIn(QStringLiteral("P") + v.Sub("э")) +
              QStringLiteral("  - вероятность эвакуации людей из здания.\\par"));
-    s += Par(EqIn(QStringLiteral("t") + Sub(QStringLiteral("р")) + QStringLiteral(" = ") + tr) +
+    s += Par(EqIn(QStringLiteral("t") + Sub(QStringLiteral("р")) + QStringLiteral(" = ") + v.tr) +
              QStringLiteral(" мин - расчетное время эвакуации людей.\\par"));
     s += Par(
-        EqIn(QStringLiteral("t") + Sub(QStringLiteral("нэ")) + QStringLiteral(" = ") + tne) +
+        EqIn(QStringLiteral("t") + Sub(QStringLiteral("нэ")) + QStringLiteral(" = ") + v.tne) +
         QStringLiteral(" мин - время начала эвакуации (интервал времени от возникновения пожара до начала "
                        "эвакуации людей).\\par"));
     if (z.IsOchag) {
         s += Par(kTab + QStringLiteral("Время начала эвакуации из помещения с очагом пожара, площадью ") +
-                     area + QStringLiteral(" кв.м, определено по формуле:\\par"),
+                     v.area + QStringLiteral(" кв.м, определено по формуле:\\par"),
                  QStringLiteral("qj"));
         // The seconds come from the area; the minutes are the stored start time.
         s += EqIn(kTab + QStringLiteral("t") + Sub(QStringLiteral("нэ")) +
-                      QStringLiteral(" = 5 + 0,01 · F = 5 + 0,01 · ") + area + QStringLiteral(" = ") +
-                      D4(5 + 0.01L * z.FFireRoomAr) + QStringLiteral(" с = ") + tne + QStringLiteral(" мин."),
+                      QStringLiteral(" = 5 + 0,01 · F = 5 + 0,01 · ") + v.area + QStringLiteral(" = ") +
+                      D4(5 + 0.01L * z.FFireRoomAr) + QStringLiteral(" с = ") + v.tne +
+                      QStringLiteral(" мин."),
                   QStringLiteral("qc")) +
              Par(QStringLiteral("\\par"), QStringLiteral("qc"));
     }
     s += Par(
-        EqIn(QStringLiteral("t") + Sub(QStringLiteral("бл")) + QStringLiteral(" = ") + tbl) +
+        EqIn(QStringLiteral("t") + Sub(QStringLiteral("бл")) + QStringLiteral(" = ") + v.tbl) +
         QStringLiteral(" мин - время от начала пожара до блокирования эвакуационных путей в результате "
                        "распространения на них ОФП, имеющих предельно допустимые для людей значения (время "
                        "блокирования путей эвакуации).\\par"));
-    s += Par(EqIn(QStringLiteral("t") + Sub(QStringLiteral("ск")) + QStringLiteral(" = ") + tsk) +
+    s += Par(EqIn(QStringLiteral("t") + Sub(QStringLiteral("ск")) + QStringLiteral(" = ") + v.tsk) +
              QStringLiteral(" мин - время существования скопления людей на участках пути.\\par"));
     return s;
 }
@@ -315,12 +288,6 @@ QString TimeEvacuationTimes(const TZdanieText &v)
 QString TimeEvacuationProbability(const TZdanieText &v, bool AShowCaption)
 {
     const TZdanie &z = v.Z;
-    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
-    const QString &tr = v.tr;
-    const QString &tne = v.tne;
-    const QString &tbl = v.tbl;
-    const QString &tsk = v.tsk;
-    const QString &pe = v.pe;
     QString s;
     const long double x = 0.8L * z.FTbl;
     const long double trne = static_cast<long double>(z.FTr) + z.FTne;
@@ -332,43 +299,43 @@ QString TimeEvacuationProbability(const TZdanieText &v, bool AShowCaption)
         s +=
             Par(kTab + QStringLiteral("Вероятность эвакуации вычисляется по следующей формуле и равна:\\par"),
                 QStringLiteral("qj"));
-        s += EqIn(QStringLiteral("P") + sub("э") + QStringLiteral(" = 0,999 · \\\\f( \\\\b(0,8 · ") + tbls +
+        s += EqIn(QStringLiteral("P") + v.Sub("э") + QStringLiteral(" = 0,999 · \\\\f( \\\\b(0,8 · ") + tbls +
                       QStringLiteral(" - ") + tp + QStringLiteral(");") + tnes +
-                      QStringLiteral(") = 0,999 · \\\\f( \\\\b(0,8 · ") + tbl + QStringLiteral(" - ") + tr +
-                      QStringLiteral(");") + tne + QStringLiteral(") = "),
+                      QStringLiteral(") = 0,999 · \\\\f( \\\\b(0,8 · ") + v.tbl + QStringLiteral(" - ") +
+                      v.tr + QStringLiteral(");") + v.tne + QStringLiteral(") = "),
                   QStringLiteral("qc"));
-        s += Par(pe + QStringLiteral(", \\par "), QStringLiteral("qc"));
+        s += Par(v.pe + QStringLiteral(", \\par "), QStringLiteral("qc"));
         if (AShowCaption) {
             s += Par(QStringLiteral("так как выполняются следующие условия:\\par "), QStringLiteral("qj"));
             s += EqIn(tp + QStringLiteral(" < 0,8 · ") + tbls + QStringLiteral(" < \\\\b(") + tp +
                           QStringLiteral(" + ") + tnes + QStringLiteral(") "),
                       QStringLiteral("ql"));
-            s += EqIn(QStringLiteral(" и ") + tsks + QStringLiteral(" = ") + tsk + QStringLiteral(" мин. (") +
-                          tsks + kLessEqual + QStringLiteral("6 мин. )"),
+            s += EqIn(QStringLiteral(" и ") + tsks + QStringLiteral(" = ") + v.tsk +
+                          QStringLiteral(" мин. (") + tsks + kLessEqual + QStringLiteral("6 мин. )"),
                       QStringLiteral("ql"));
             s += Par(QStringLiteral("; \\par "), QStringLiteral("ql"));
-            s += EqPar(tr + QStringLiteral(" мин. < 0,8· ") + tbl + QStringLiteral(" мин. < (") + tr +
-                           QStringLiteral(" мин. +") + tne + QStringLiteral(" мин.)"),
+            s += EqPar(v.tr + QStringLiteral(" мин. < 0,8· ") + v.tbl + QStringLiteral(" мин. < (") + v.tr +
+                           QStringLiteral(" мин. +") + v.tne + QStringLiteral(" мин.)"),
                        QStringLiteral("ql"));
-            s += EqPar(tr + QStringLiteral(" мин. < ") + D4(x) + QStringLiteral(" мин. < ") + D4(trne) +
+            s += EqPar(v.tr + QStringLiteral(" мин. < ") + D4(x) + QStringLiteral(" мин. < ") + D4(trne) +
                            QStringLiteral(" мин."),
                        QStringLiteral("ql"));
         }
     } else if (x >= trne && z.FTsk <= 6) {
         s += Par(kTab + QStringLiteral("Вероятность эвакуации равна:\\par"), QStringLiteral("qj"));
-        s += EqIn(QStringLiteral("P") + sub("э") + QStringLiteral(" = "), QStringLiteral("qc"));
+        s += EqIn(QStringLiteral("P") + v.Sub("э") + QStringLiteral(" = "), QStringLiteral("qc"));
         s += Par(D4(0.999L) + QStringLiteral(", \\par "), QStringLiteral("qc"));
         if (AShowCaption) {
             s += Par(QStringLiteral("так как выполняются следующие условия:\\par "), QStringLiteral("qj"));
             s += EqIn(QStringLiteral("0,8 · ") + tbls + kGreaterEqual + QStringLiteral("\\\\b(") + tp +
                           QStringLiteral(" + ") + tnes + QStringLiteral(") "),
                       QStringLiteral("ql"));
-            s += EqIn(QStringLiteral(" и ") + tsks + QStringLiteral(" = ") + tsk + QStringLiteral(" мин. (") +
-                          tsks + kLessEqual + QStringLiteral("6 мин. );"),
+            s += EqIn(QStringLiteral(" и ") + tsks + QStringLiteral(" = ") + v.tsk +
+                          QStringLiteral(" мин. (") + tsks + kLessEqual + QStringLiteral("6 мин. );"),
                       QStringLiteral("ql"));
             s += Par(QStringLiteral(" \\par "), QStringLiteral("ql"));
-            s += EqPar(QStringLiteral("0,8 · ") + tbl + QStringLiteral(" мин.") + kGreaterEqual +
-                           QStringLiteral("(") + tr + QStringLiteral(" мин. + ") + tne +
+            s += EqPar(QStringLiteral("0,8 · ") + v.tbl + QStringLiteral(" мин.") + kGreaterEqual +
+                           QStringLiteral("(") + v.tr + QStringLiteral(" мин. + ") + v.tne +
                            QStringLiteral(" мин.)"),
                        QStringLiteral("ql"));
             const QString relation =
@@ -377,11 +344,11 @@ QString TimeEvacuationProbability(const TZdanieText &v, bool AShowCaption)
         }
     } else {
         s += Par(kTab + QStringLiteral("Вероятность эвакуации равна:\\par"), QStringLiteral("qj"));
-        s += EqIn(QStringLiteral("P") + sub("э") + QStringLiteral(" = "), QStringLiteral("qc"));
+        s += EqIn(QStringLiteral("P") + v.Sub("э") + QStringLiteral(" = "), QStringLiteral("qc"));
         s += Par(D4(0) + QStringLiteral(", \\par "), QStringLiteral("qc"));
         if (AShowCaption) {
             if (z.FTsk > 6) {
-                s += Par(QStringLiteral("так время блокирования путей > 6 мин. и составляет ") + tsk +
+                s += Par(QStringLiteral("так время блокирования путей > 6 мин. и составляет ") + v.tsk +
                              QStringLiteral(" мин. "),
                          QStringLiteral("ql"));
             } else {
@@ -389,11 +356,11 @@ QString TimeEvacuationProbability(const TZdanieText &v, bool AShowCaption)
                 s += EqIn(QStringLiteral("0,8 · ") + tbls + QStringLiteral(" < ") + tp + QStringLiteral(" "),
                           QStringLiteral("ql"));
                 s += Par(QStringLiteral("; \\par "), QStringLiteral("ql"));
-                s += EqIn(QStringLiteral("0,8 · ") + tbl + QStringLiteral(" мин. < ") + tr +
+                s += EqIn(QStringLiteral("0,8 · ") + v.tbl + QStringLiteral(" мин. < ") + v.tr +
                               QStringLiteral(" мин."),
                           QStringLiteral("ql"));
                 s += Par(QStringLiteral("; \\par "), QStringLiteral("ql"));
-                s += EqIn(D4(x) + QStringLiteral(" мин. < ") + tr + QStringLiteral(" мин."),
+                s += EqIn(D4(x) + QStringLiteral(" мин. < ") + v.tr + QStringLiteral(" мин."),
                           QStringLiteral("ql"));
                 s += RisksRtfEmptyLine();
             }
@@ -405,40 +372,35 @@ QString TimeEvacuationProbability(const TZdanieText &v, bool AShowCaption)
 // The protection coefficient K_пз.
 QString TimeProtection(const TZdanieText &v)
 {
-    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
-    const QString &robn = v.robn;
-    const QString &rsoue = v.rsoue;
-    const QString &rpdz = v.rpdz;
-    const QString &kpz = v.kpz;
     QString s;
     s += Par(kTab + QStringLiteral(
                         "Коэффициент, учитывающий соответствие системы противопожарной защиты, направленной "
                         "на обеспечение безопасной эвакуации людей при пожаре, требованиям нормативных "
                         "документов по пожарной безопасности, рассчитывается по формуле:\\par"),
              QStringLiteral("qj"));
-    s += EqIn(QStringLiteral("K") + sub("пз") + QStringLiteral(" = 1 - \\\\b(1 - K") + sub("обн") +
-                  QStringLiteral(" · K") + sub("соуэ") + QStringLiteral(") · \\\\b(1 - K") + sub("обн") +
-                  QStringLiteral(" · K") + sub("пдз") + QStringLiteral(")"),
+    s += EqIn(QStringLiteral("K") + v.Sub("пз") + QStringLiteral(" = 1 - \\\\b(1 - K") + v.Sub("обн") +
+                  QStringLiteral(" · K") + v.Sub("соуэ") + QStringLiteral(") · \\\\b(1 - K") + v.Sub("обн") +
+                  QStringLiteral(" · K") + v.Sub("пдз") + QStringLiteral(")"),
               QStringLiteral("qc")) +
          Par(QStringLiteral(", где \\par"), QStringLiteral("qc"));
     s += Par(
-        EqIn(QStringLiteral("K") + sub("обн") + QStringLiteral(" = ") + robn) +
+        EqIn(QStringLiteral("K") + v.Sub("обн") + QStringLiteral(" = ") + v.robn) +
         QStringLiteral("  - коэффициент, учитывающий соответствие системы пожарной сигнализации требованиям "
                        "нормативных документов по пожарной безопасности;\\par"));
-    s += Par(EqIn(QStringLiteral("K") + sub("соуэ") + QStringLiteral(" = ") + rsoue) +
+    s += Par(EqIn(QStringLiteral("K") + v.Sub("соуэ") + QStringLiteral(" = ") + v.rsoue) +
              QStringLiteral(
                  "  - коэффициент, учитывающий соответствие системы оповещения людей о пожаре и управления "
                  "эвакуацией людей требованиям нормативных документов по пожарной безопасности;\\par"));
     s += Par(
-        EqIn(QStringLiteral("K") + sub("пдз") + QStringLiteral(" = ") + rpdz) +
+        EqIn(QStringLiteral("K") + v.Sub("пдз") + QStringLiteral(" = ") + v.rpdz) +
         QStringLiteral("  - коэффициент, учитывающий соответствие системы противодымной защиты требованиям "
                        "нормативных документов по пожарной безопасности.\\par"));
     s += Par(kTab +
                  QStringLiteral("Вероятность эффективной работы системы противопожарной защиты равна:\\par"),
              QStringLiteral("qj"));
-    s += EqPar(QStringLiteral("K") + sub("пз") + QStringLiteral(" = 1 - (1 - ") + robn +
-                   QStringLiteral(" · ") + rsoue + QStringLiteral(") · (1 - ") + robn +
-                   QStringLiteral(" · ") + rpdz + QStringLiteral(") = ") + kpz,
+    s += EqPar(QStringLiteral("K") + v.Sub("пз") + QStringLiteral(" = 1 - (1 - ") + v.robn +
+                   QStringLiteral(" · ") + v.rsoue + QStringLiteral(") · (1 - ") + v.robn +
+                   QStringLiteral(" · ") + v.rpdz + QStringLiteral(") = ") + v.kpz,
                QStringLiteral("qc"));
     return s;
 }
@@ -447,19 +409,12 @@ QString TimeProtection(const TZdanieText &v)
 QString TimeResult(const TZdanieText &v)
 {
     const TZdanie &z = v.Z;
-    const auto sub = [&v](const char *AName) { return v.Sub(AName); };
-    const QString &name = v.name;
-    const QString &qp = v.qp;
-    const QString &rap = v.rap;
-    const QString &kpz = v.kpz;
-    const QString &pe = v.pe;
-    const QString &rpr = v.rpr;
     QString s;
     s += Par(kTab + QStringLiteral("Таким образом, расчетная величина индивидуального пожарного риска для ") +
-             kQuote + name + kQuote + QStringLiteral(" составляет:\\par"));
-    s += EqPar(QStringLiteral("Q") + sub("в") + QStringLiteral(" = ") + qp + QStringLiteral(" · (1 - ") +
-                   rap + QStringLiteral(") · ") + rpr + QStringLiteral(" · (1 - ") + pe +
-                   QStringLiteral(") · (1 - ") + kpz + QStringLiteral(") = ") + Exp(z.FQv),
+             kQuote + v.name + kQuote + QStringLiteral(" составляет:\\par"));
+    s += EqPar(QStringLiteral("Q") + v.Sub("в") + QStringLiteral(" = ") + v.qp + QStringLiteral(" · (1 - ") +
+                   v.rap + QStringLiteral(") · ") + v.rpr + QStringLiteral(" · (1 - ") + v.pe +
+                   QStringLiteral(") · (1 - ") + v.kpz + QStringLiteral(") = ") + Exp(z.FQv),
                QStringLiteral("qc\\b"));
     return s;
 }

@@ -1,5 +1,5 @@
 // The heap reserve of large reads: small objects allocated in it come on huge pages, and what is
-// left is handed back once it ends.
+// left is handed back once it ends; free memory goes back to the system on request.
 #include "base/u_HeapReserve.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,17 @@ bool HugePagesOnRequest()
     std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string text;
     return std::getline(mode, text) && text.find("[madvise]") != std::string::npos;
+}
+
+// The process's resident memory, from /proc/self/status.
+size_t ResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return size_t(std::stoul(line.substr(6))) * 1024;
+    return 0;
 }
 
 long MinorFaults()
@@ -119,6 +130,43 @@ TEST(THeapReserve, ProcessReserveServesWorkerThreads)
         std::_Exit(faults < long(64 * MiB / (4 * 1024) / 8) ? 0 : 1);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+// A closed project leaves its memory free all over the heap, a few objects still in use between;
+// ReleaseFreeHeap hands it back to the system. Run in a fresh child process, as a program runs.
+TEST(ReleaseFreeHeap, FreeMemoryBetweenObjectsStillInUseGoesBack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [](bool AProcessReserve) {
+        if (AProcessReserve)
+            ReserveProcessHeap();
+        std::vector<void *> objects = AllocateObjects(96 * MiB);
+        std::vector<void *> kept;
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (i % 1024 == 0)
+                kept.push_back(objects[i]);
+            else
+                std::free(objects[i]);
+        const size_t closed = ResidentBytes();
+        ReleaseFreeHeap();
+        const size_t released = ResidentBytes();
+        FreeObjects(kept);
+        std::_Exit(closed > released + 64 * MiB ? 0 : 1);
+    };
+    EXPECT_EXIT(run(false), ::testing::ExitedWithCode(0), "") << "plain heap";
+    if (HugePagesOnRequest())
+        EXPECT_EXIT(run(true), ::testing::ExitedWithCode(0), "") << "with the reserve of the run";
+}
+
+// A read in progress on another thread keeps the room it reserved.
+TEST(ReleaseFreeHeap, KeepsTheRoomOfAReserveAlive)
+{
+    if (!HugePagesOnRequest())
+        GTEST_SKIP() << "transparent huge pages are not given on request here";
+    const THeapReserve reserve(256 * MiB);
+    ASSERT_GT(mallinfo2().keepcost, 128 * MiB);
+    ReleaseFreeHeap();
+    EXPECT_GT(mallinfo2().keepcost, 128 * MiB);
 }
 
 #endif

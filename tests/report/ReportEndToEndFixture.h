@@ -3,6 +3,7 @@
 // the shared ground of the whole-report tests.
 #include "test_GeneralReportBuilderFixture.h"
 
+#include "base/u_BackgroundRun.h"
 #include "project/u_AttachList.h"
 #include "risk/uRClasses.h"
 #include "risk/uZdanie.h"
@@ -57,12 +58,12 @@ protected:
         Real->TemplateFolder = TemplateDir();
         Real->ReportFileName = Builder->ReportFileName;
         Real->OnOpenReport = [this](const QString &AFileName) { Opened << AFileName; };
-        Real->OnProgress = [this](TGeneralReportBuilder *, int AProgress, const QString &AText,
-                                  bool &ANeedStop) {
+        // A stop asked at StopAt goes through the run's control, as the program's stop does.
+        Real->OnProgress = [this](TGeneralReportBuilder *, int AProgress, const QString &AText) {
             Progress << AProgress;
             States << AText;
-            if (!StopAt.isEmpty() && AText == StopAt)
-                ANeedStop = true;
+            if (!StopAt.isEmpty() && AText == StopAt && Run)
+                Run->Stop();
         };
     }
     ~TReportEndToEndTest() override { Real.reset(); }
@@ -148,7 +149,10 @@ protected:
         Opened.clear();
         Progress.clear();
         States.clear();
-        Real->Generate();
+        TRunControl run;
+        Run = &run;
+        Real->Generate(run);
+        Run = nullptr;
         return Opened.size() == 1 ? GrbDocx::Story(Real->ReportFileName) : QString();
     }
 
@@ -156,4 +160,5 @@ protected:
     QList<int> Progress;
     QStringList States;
     QString StopAt;
+    TRunControl *Run = nullptr; // of the generation going on
 };

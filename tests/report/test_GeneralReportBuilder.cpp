@@ -117,26 +117,41 @@ TEST_F(TReportBuilderTest, NamesComeFromTheProject)
     EXPECT_EQ(Builder->GetTemplateName(), QStringLiteral("PromReportTemplate012.docx"));
 }
 
+// DoProgress inside a generation, as the bodies call it: the stop is the run control's.
 TEST_F(TReportBuilderTest, ProgressValuesAndStop)
 {
-    QList<int> seen;
-    bool stop = false;
-    Builder->OnProgress = [&](TGeneralReportBuilder *ASender, int AProgress, const QString &,
-                              bool &ANeedStop) {
-        EXPECT_EQ(ASender, Builder.get());
-        seen << AProgress;
-        ANeedStop = stop;
+    Template(QStringLiteral("ReportTemplate002.docx"), GrbDocx::Para(QStringLiteral("Тело")));
+    QList<int> seen; // what the bodies reported
+    auto watch = [&](TTestReportBuilder &B) {
+        B.OnProgress = [&](TGeneralReportBuilder *ASender, int AProgress, const QString &) {
+            EXPECT_EQ(ASender, Builder.get());
+            seen << AProgress;
+        };
     };
-    EXPECT_TRUE(Builder->DoProgress(50, QString()));
-    EXPECT_TRUE(Builder->DoProgress(100, QString()));
-    EXPECT_TRUE(Builder->DoProgress(999, QString()));
-    stop = true;
-    EXPECT_FALSE(Builder->DoProgress(10, QString()));
+    TRunControl control;
+    Builder->Body = [&](TTestReportBuilder &B) {
+        watch(B);
+        EXPECT_TRUE(B.DoProgress(50, QString()));
+        EXPECT_TRUE(B.DoProgress(100, QString()));
+        EXPECT_TRUE(B.DoProgress(999, QString()));
+        control.Stop();
+        EXPECT_FALSE(B.DoProgress(10, QString()));
+        B.OnProgress = {};
+    };
+    Builder->Generate(control);
     EXPECT_EQ(seen, (QList<int>{50, 99, 100, 10}));
-    stop = false;
-    EXPECT_TRUE(Builder->DoProgress(-1, QStringLiteral("сбой")));
-    EXPECT_FALSE(Builder->DoProgress(20, QString())); // nothing after an error
+
+    // A new run's control has no stop; nothing goes out after an error.
+    TRunControl next;
+    Builder->Body = [&](TTestReportBuilder &B) {
+        watch(B);
+        EXPECT_TRUE(B.DoProgress(-1, QStringLiteral("сбой")));
+        EXPECT_FALSE(B.DoProgress(20, QString())); // nothing after an error
+        B.OnProgress = {};
+    };
+    Builder->Generate(next);
     EXPECT_EQ(seen.size(), 5);
+    EXPECT_EQ(next.Progress().Text, QStringLiteral("сбой"));
 }
 
 TEST_F(TReportBuilderTest, TemplatesFromTheFolderOnly)
@@ -171,17 +186,19 @@ QByteArray GrbTitleBody(const QString &AMark)
          QStringLiteral("{If_Calc3NotEmpty}Р3: {Var_Calc3Post}|{Var_Calc3Name}{EndIf_Calc3NotEmpty}")});
 }
 
-// Every value the builder reported, in order.
+// Every value the builder reported, in order. AStopAt asks Control to stop when it holds for a
+// value; the generation stops only when it runs over Control.
 struct TGrbProgressLog {
     QList<int> Values;
     QStringList Texts;
+    TRunControl Control;
     void Attach(TGeneralReportBuilder &ABuilder, std::function<bool(int)> AStopAt = {})
     {
-        ABuilder.OnProgress = [this, AStopAt](TGeneralReportBuilder *, int AProgress, const QString &AText,
-                                              bool &ANeedStop) {
+        ABuilder.OnProgress = [this, AStopAt](TGeneralReportBuilder *, int AProgress, const QString &AText) {
             Values << AProgress;
             Texts << AText;
-            ANeedStop = AStopAt && AStopAt(AProgress);
+            if (AStopAt && AStopAt(AProgress))
+                Control.Stop();
         };
     }
 };
@@ -340,7 +357,7 @@ TEST_F(TReportBuilderTest, StopSkipsTheRemainingStepsAndEndsAt100)
         // Stopped at the first report: nothing is opened.
         TGrbProgressLog log;
         log.Attach(*Builder, [](int) { return true; });
-        Builder->Generate();
+        Builder->Generate(log.Control);
         EXPECT_EQ(log.Values, (QList<int>{0, 100}));
         EXPECT_TRUE(Opened.isEmpty());
         EXPECT_EQ(Builder->PublicBodies, 0);
@@ -353,7 +370,7 @@ TEST_F(TReportBuilderTest, StopSkipsTheRemainingStepsAndEndsAt100)
     };
     TGrbProgressLog log;
     log.Attach(*Builder, [&stop](int) { return stop; });
-    Builder->Generate();
+    Builder->Generate(log.Control);
     EXPECT_EQ(log.Values.back(), 100);
     EXPECT_EQ(log.Values.count(100), 1);
     ASSERT_EQ(Opened.size(), 1);

@@ -1,6 +1,8 @@
 // The total-risk table: the values of its parameters by scenario.
 #include "test_GeneralReportBuilderFixture.h"
 
+#include "base/u_BackgroundRun.h"
+
 namespace {
 
 // Scenario k (0-based) gets risk values that tell the scenario and the field apart, and two points
@@ -136,14 +138,10 @@ protected:
         Gp->RisksDisplayMode = AMode;
         Template(QStringLiteral("ReportTemplate002.docx"), GrbRiskTemplate());
         Builder->Body = [](TTestReportBuilder &B) { B.InsertTotalRiskTable(); };
-        int last = 0;
-        QString text;
-        Builder->OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText, bool &) {
-            last = AProgress;
-            text = AText;
-        };
-        Builder->Generate();
-        EXPECT_EQ(last, 100) << text.toStdString();
+        TRunControl run;
+        Builder->Generate(run);
+        const int last = run.Progress().Iteration;
+        EXPECT_EQ(last, 100) << run.Progress().Text.toStdString();
         return TWordReport::Create(Builder->ReportFileName);
     }
 };

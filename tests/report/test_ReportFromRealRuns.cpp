@@ -2,6 +2,7 @@
 // model of a row of three rooms (fire in the first) and the people flow of a network with an
 // entrance in every room, read back by LibreOffice as the reader of the report sees it.
 #include "ReportEndToEndFixture.h"
+#include "base/u_BackgroundRun.h"
 #include "fire/XqProcProject.h"
 
 #include "fire/ui/uXqCalc.h"
@@ -132,14 +133,10 @@ struct TRrrRuns {
         builder.ReportFileName = P.Dir.filePath(AName);
         QStringList opened;
         builder.OnOpenReport = [&opened](const QString &AFileName) { opened << AFileName; };
-        int last = 0;
-        QString state;
-        builder.OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText, bool &) {
-            last = AProgress;
-            state = AText;
-        };
-        builder.Generate();
-        EXPECT_EQ(last, 100) << state.toStdString();
+        TRunControl run;
+        builder.Generate(run);
+        const int last = run.Progress().Iteration;
+        EXPECT_EQ(last, 100) << run.Progress().Text.toStdString();
         EXPECT_EQ(opened.size(), 1);
         if (last != 100 || opened.size() != 1)
             return QString();

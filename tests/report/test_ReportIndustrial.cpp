@@ -2,6 +2,7 @@
 // groups with two and one posts, results written straight into the records.
 #include "test_GeneralReportBuilderFixture.h"
 
+#include "base/u_BackgroundRun.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "risk/CalcPromRisks.h"
@@ -97,14 +98,10 @@ protected:
     {
         Template(Builder->GetTemplateName(), GrbDocx::Paras(AParas));
         Builder->Body = std::move(ABody);
-        int last = 0;
-        QString text;
-        Builder->OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText, bool &) {
-            last = AProgress;
-            text = AText;
-        };
-        Builder->Generate();
-        EXPECT_EQ(last, 100) << text.toStdString();
+        TRunControl run;
+        Builder->Generate(run);
+        const int last = run.Progress().Iteration;
+        EXPECT_EQ(last, 100) << run.Progress().Text.toStdString();
         if (last != 100)
             return nullptr;
         if (AConvert)

@@ -3,6 +3,7 @@
 #include "test_GeneralReportBuilderFixture.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_BackgroundRun.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "risk/CalcPromRisks.h"
@@ -76,14 +77,15 @@ protected:
         States.clear();
         int last = 0;
         QString text;
-        Real->OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText, bool &AStop) {
+        TRunControl run;
+        Real->OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText) {
             last = AProgress;
             text = AText;
             States << AText;
             if (!AStopAt.isEmpty() && AText == AStopAt)
-                AStop = true;
+                run.Stop();
         };
-        Real->Generate();
+        Real->Generate(run);
         if (ALast)
             *ALast = last;
         else

@@ -41,7 +41,7 @@ protected:
         Builder->Body = std::move(ABody);
         int last = 0;
         QString lastText;
-        Builder->OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText, bool &) {
+        Builder->OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText) {
             last = AProgress;
             lastText = AText;
             if (!AText.isEmpty())

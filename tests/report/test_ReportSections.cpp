@@ -1,6 +1,7 @@
 // Sections of the report on the floors, the rooms and the people of the building.
 #include "test_GeneralReportBuilderFixture.h"
 
+#include "base/u_BackgroundRun.h"
 #include "fire/XqReport.h"
 #include "flow/u_YV_Report.h"
 #include "ism/IsmReport.h"
@@ -176,14 +177,10 @@ protected:
     {
         Template(Builder->GetTemplateName(), GrbDocx::Paras(AParas));
         Builder->Body = std::move(ABody);
-        int last = 0;
-        QString text;
-        Builder->OnProgress = [&](TGeneralReportBuilder *, int AProgress, const QString &AText, bool &) {
-            last = AProgress;
-            text = AText;
-        };
-        Builder->Generate();
-        EXPECT_EQ(last, 100) << text.toStdString();
+        TRunControl run;
+        Builder->Generate(run);
+        const int last = run.Progress().Iteration;
+        EXPECT_EQ(last, 100) << run.Progress().Text.toStdString();
         if (last != 100)
             return nullptr;
         ExpectConvertsToPdf(Builder->ReportFileName);

@@ -252,6 +252,13 @@ void TF_ShowResult::BuildControls()
     GridResult->setModel(FGridModel.get());
     GridResult->horizontalHeader()->setStretchLastSection(true);
     GridResult->verticalHeader()->hide();
+    // A header names a room and its fire mark on a line of its own, wider than a default column:
+    // each new table gets its columns as wide as their headers, the user may still widen them.
+    connect(FGridModel.get(), &QAbstractItemModel::modelReset, this, [this] {
+        QHeaderView *header = GridResult->horizontalHeader();
+        for (int i = 0; i < header->count(); ++i)
+            header->resizeSection(i, std::max(header->defaultSectionSize(), header->sectionSizeHint(i)));
+    });
     PlaceChartAndGrid();
 
     connect(ButtonSave, &QPushButton::clicked, this, &QDialog::accept);

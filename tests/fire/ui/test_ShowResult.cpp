@@ -1,5 +1,6 @@
 // The results window through its real widgets: the boxes, the radio items that follow the
-// selection, the tables' row limits, the caption, and accepting, declining or only viewing a run.
+// selection, the tables' row limits and headers, the caption, and accepting, declining or only
+// viewing a run.
 #include "base/misc.h"
 #include "common/RecordingPrompts.h"
 #include "fire/XqReport.h"
@@ -13,6 +14,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -382,4 +385,48 @@ TEST(ShowResult, WindowPictureIsWritten)
     const QString png = r.Dir.filePath(QStringLiteral("ShowResult.png"));
     ASSERT_TRUE(form.grab().save(png));
     EXPECT_GT(QFileInfo(png).size(), 1000);
+}
+
+// On a 1024×768 screen every column header of the table reads whole: its section is at least as
+// wide as the widest line of its text in the header's font, and the header as tall as its lines.
+// The fire room's name is long, and a stretched last column must not take its width.
+TEST(ShowResult, EveryColumnHeaderIsAsWideAsItsText)
+{
+    TXqReportRunModel model{
+        {QStringLiteral("Складское помещение готовой продукции"), QStringLiteral("Холл")}, 120, 0.5};
+    TZoneMath run;
+    model.Compute(run);
+    TXqReportParams params;
+    TF_ShowResult form(nullptr, QString(), 1, &params);
+    form.InitForm(&run, model.Model.get());
+    form.resize(1024, 768);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const struct {
+        int Page;  // results or hazards
+        int Entry; // 0: all, 1: the fire room (its first point)
+    } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.Page << ", entry " << c.Entry);
+        form.PageControl->setCurrentIndex(c.Page);
+        (c.Page == 0 ? form.ComboResultRooms : form.ComboOFPRooms)->setCurrentIndex(c.Entry);
+        (c.Page == 0 ? form.InnerResults : form.InnerOFP)->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        const QHeaderView *header = form.GridResult->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        ASSERT_EQ(header->count(), form.GridResult->model()->columnCount());
+        ASSERT_GE(header->count(), c.Entry == 0 ? 3 : 2);
+        for (int i = 0; i < header->count(); ++i) {
+            const QString text = form.GridResult->model()->headerData(i, Qt::Horizontal).toString();
+            const QRect needed = metrics.boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignLeft, text);
+            EXPECT_GE(header->sectionSize(i), needed.width()) << text.toStdString();
+            EXPECT_GE(header->height(), needed.height()) << text.toStdString();
+        }
+        // In the "all" table the fire room's column is the first of the rooms, and not the last.
+        if (c.Entry == 0) {
+            const QString fire = form.GridResult->model()->headerData(1, Qt::Horizontal).toString();
+            EXPECT_TRUE(fire.contains(QStringLiteral("Складское помещение готовой продукции")))
+                << fire.toStdString();
+        }
+    }
 }
