@@ -8,9 +8,11 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
+class QUrl;
 class QWidget;
 class TFireModel;
 class TFMScenario;
@@ -46,6 +48,18 @@ struct THostServices {
     std::function<bool(TPlanMessageType AType, const QString &ACaption, const QString &AText)> PlanMessage;
     // A model is about to be destroyed: windows showing it forget it.
     std::function<void(const TFireModel *AModel)> ModelDestroyed;
+
+    // ---- Empty in the program: the layer's own way, which a test replaces.
+    // A file or address handed to the desktop's program for it; true when it was started.
+    std::function<bool(const QUrl &AUrl)> OpenWithDesktop;
+    // A file opened with a program the user picks; true when it was started.
+    std::function<bool(const QString &AFileName, QWidget *AParent)> OpenWithProgram;
+    // A survey draft's photo, audio or video started (AOpenAs: with a program the user picks): a
+    // handle for CloseMedia, 0 when nothing started; and closing it.
+    std::function<std::int64_t(const QString &AFileName, bool AOpenAs)> StartMedia;
+    std::function<void(std::int64_t AHandle)> CloseMedia;
+    // The folder the program runs from (the drafts' icons lie under it).
+    std::function<QString()> ProgramFolder;
 };
 
 THostServices &HostServices();
@@ -66,4 +80,12 @@ template <typename F> void ForEachHostService(THostServices &AServices, F &&AVis
     AVisit("ScaleDialog", AServices.ScaleDialog, nullptr);
     AVisit("PlanMessage", AServices.PlanMessage, nullptr);
     AVisit("ModelDestroyed", AServices.ModelDestroyed, nullptr);
+    AVisit("OpenWithDesktop", AServices.OpenWithDesktop, "empty: the desktop's program opens it");
+    AVisit("OpenWithProgram", AServices.OpenWithProgram, "empty: the user picks the program");
+    AVisit("StartMedia", AServices.StartMedia, "empty: the desktop's program plays it");
+    AVisit("CloseMedia", AServices.CloseMedia, "empty: the desktop gives nothing to close");
+    AVisit("ProgramFolder", AServices.ProgramFolder, "empty: the program's own folder");
 }
+
+// AUrl opened through HostServices().OpenWithDesktop, else by the desktop; true when started.
+bool OpenWithDesktop(const QUrl &AUrl);

@@ -5,10 +5,10 @@
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_HostServices.h"
 #include "draft/u_DraftLayers.h"
 #include "draft/u_DraftModelJSONLoader.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -63,17 +63,6 @@ std::int64_t g_nextMediaHandle = 0;
 
 } // namespace
 
-TDraftMediaHooks &DraftMediaHooks()
-{
-    static TDraftMediaHooks hooks{[](const QString &AFileName, bool) -> std::int64_t {
-                                      return QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName))
-                                                 ? ++g_nextMediaHandle
-                                                 : 0;
-                                  },
-                                  [](std::int64_t) {}};
-    return hooks;
-}
-
 // ---- comments ---------------------------------------------------------------------------------
 
 TDraftComment::TDraftComment(TCommentType ACommentType, const QString &AValue)
@@ -110,8 +99,10 @@ bool TDraftComment::Open(const QString &ATempPathProj, bool AOpenAs)
     const QString canonical = file.canonicalFilePath();
     if (folder.isEmpty() || !file.isFile() || !canonical.startsWith(WithDelimiter(folder)))
         return false;
-    auto &hooks = DraftMediaHooks();
-    FHandle = hooks.Start ? hooks.Start(canonical, AOpenAs) : 0;
+    if (const auto &start = HostServices().StartMedia)
+        FHandle = start(canonical, AOpenAs);
+    else
+        FHandle = OpenWithDesktop(QUrl::fromLocalFile(canonical)) ? ++g_nextMediaHandle : 0;
     return FHandle != 0;
 }
 
@@ -119,9 +110,8 @@ bool TDraftComment::Close()
 {
     if (FHandle == 0)
         return false;
-    auto &hooks = DraftMediaHooks();
-    if (hooks.Close)
-        hooks.Close(FHandle);
+    if (const auto &close = HostServices().CloseMedia)
+        close(FHandle);
     FHandle = 0;
     return true;
 }

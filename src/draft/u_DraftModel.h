@@ -67,14 +67,6 @@ struct TWorkingHours {
     double TimeTo = 0;
 };
 
-// Starts a media file with the desktop's program for it; the answer is a handle to close later,
-// 0 when nothing was started. Tests install their own.
-struct TDraftMediaHooks {
-    std::function<std::int64_t(const QString &AFileName, bool AOpenAs)> Start;
-    std::function<void(std::int64_t AHandle)> Close;
-};
-TDraftMediaHooks &DraftMediaHooks();
-
 class TDraftComment {
 public:
     // A media comment is given a closer type by the extension of its value.

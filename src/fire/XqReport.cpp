@@ -172,12 +172,6 @@ TXqReport::TXqReport(TFireModel *AModel, const QString &AResultFileName, TXqRepo
 
 TXqReport::~TXqReport() = default;
 
-TXqReportShellHooks &TXqReport::ShellHooks()
-{
-    static TXqReportShellHooks hooks;
-    return hooks;
-}
-
 QString TXqReport::NoResultsMessage()
 {
     return QStringLiteral("Нет результатов расчета для отчета.");
@@ -362,29 +356,17 @@ void TXqReport::GenerateBody(QByteArray &S)
 
 void TXqReport::GenerateAndShow(bool AOneHalf)
 {
-    TXqReportShellHooks &hooks = ShellHooks();
-    const auto tell = [&hooks](const QString &AText) {
-        if (!hooks.ShowMessage)
-            throw EQvError(AText);
-        hooks.ShowMessage(AText);
-    };
     QByteArray document;
     {
         TWaitCursorScope wait;
         Generate(document, AOneHalf);
     }
-    // An empty document would only open as a blank page.
-    if (document.isEmpty()) {
-        tell(NoResultsMessage());
-        return;
-    }
-    const QString fileName =
-        hooks.NewFileName ? hooks.NewFileName() : TGrTemp::GetReportTempFileName(QStringLiteral("Отчет.rtf"));
+    // An empty document would only open as a blank page: the shell shows the error instead.
+    if (document.isEmpty())
+        throw EQvError(NoResultsMessage());
+    const QString fileName = TGrTemp::GetReportTempFileName(QStringLiteral("Отчет.rtf"));
     WriteFileAtomically(fileName, document, QStringLiteral("Не удалось сохранить отчет в файл \"%1\": %2"));
-    if (hooks.OpenDocument)
-        hooks.OpenDocument(fileName);
-    else
-        OpenReportFile(fileName);
+    OpenReportFile(fileName);
 }
 
 bool TXqReport::Header(QString &ARtf)

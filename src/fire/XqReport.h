@@ -65,16 +65,6 @@ class TXqItemTable;
 // name in brackets, joined by ", ".
 QString GetRoomHeightText(const TGraphicRoom *ARoom);
 
-// What GenerateAndShow needs of the shell; the shell installs the hooks, tests install their own.
-struct TXqReportShellHooks {
-    // A new file name for the document; empty: a name in the private report folder.
-    std::function<QString()> NewFileName;
-    // Opens the saved document; empty: the desktop's program for RTF files.
-    std::function<void(const QString &AFileName)> OpenDocument;
-    // Tells the user something; empty: raised as EQvError, which the shell shows.
-    std::function<void(const QString &AText)> ShowMessage;
-};
-
 // The RTF report of one computed zone-model run: head, source data, summary table of blocking
 // times, hazard-factor pictures, charts and time tables, floor pictures. Every section is also
 // its own operation, because the summary report places them one by one.
@@ -93,7 +83,6 @@ public:
     TXqReport(const TXqReport &) = delete;
     TXqReport &operator=(const TXqReport &) = delete;
 
-    static TXqReportShellHooks &ShellHooks();
     static QString NoResultsMessage();
 
     // Folder of the head files "XqReportHeader1".."3"; the program's folder unless set.

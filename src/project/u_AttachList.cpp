@@ -1,6 +1,7 @@
 #include "project/u_AttachList.h"
 
 #include "base/FileUtils.h"
+#include "base/u_HostServices.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -11,19 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-TAttachList::TOpenFileProc &OpenFileProc()
-{
-    static TAttachList::TOpenFileProc proc;
-    return proc;
-}
-
-bool OpenWithDesktop(const QString &AFileName)
-{
-    if (const auto &proc = OpenFileProc())
-        return proc(AFileName);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName));
-}
 
 // An empty folder (no project folder yet) stays empty.
 QString FolderWithDelimiter(const QString &ADir)
@@ -132,11 +120,6 @@ TAttachList::TAttachList(const QString &ADirectory)
 
 TAttachList::~TAttachList() = default;
 
-void TAttachList::SetOpenFileProc(TOpenFileProc AProc)
-{
-    OpenFileProc() = std::move(AProc);
-}
-
 int TAttachList::IndexOf(const TAttachItem *AItem) const
 {
     for (std::size_t i = 0; i < FItems.size(); ++i)
@@ -234,7 +217,7 @@ bool TAttachList::Open(TAttachItem *AItem)
     const QString name = GetFileName(AItem);
     if (name.isEmpty() || !QFileInfo(name).isFile())
         return false;
-    if (!OpenWithDesktop(name))
+    if (!OpenWithDesktop(QUrl::fromLocalFile(name)))
         return false;
     AItem->FHandle = true;
     AItem->FHandled = true;
@@ -310,9 +293,4 @@ void TAttachList::Loop(TAttachType AAttachType, const TAttachLoopProc &AProc) co
         if (stop)
             break;
     }
-}
-
-const TAttachList::TOpenFileProc &TAttachList::CurrentOpenFileProc()
-{
-    return OpenFileProc();
 }

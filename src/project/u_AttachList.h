@@ -59,8 +59,6 @@ private:
 class TAttachList {
 public:
     using TAttachLoopProc = std::function<void(TAttachItem *AItem, bool &AStop)>;
-    // Opens a stored file with the desktop's program; tests replace it. Answers success.
-    using TOpenFileProc = std::function<bool(const QString &AFileName)>;
 
     explicit TAttachList(const QString &ADirectory);
     ~TAttachList();
@@ -93,9 +91,6 @@ public:
     // True when at least one attachment of the type exists.
     bool IsEmpty(TAttachType AAttachType) const;
     void Loop(TAttachType AAttachType, const TAttachLoopProc &AProc) const;
-
-    static void SetOpenFileProc(TOpenFileProc AProc);
-    static const TOpenFileProc &CurrentOpenFileProc();
 
 private:
     bool ItemChanged(TAttachItem *AItem) const;

@@ -5,6 +5,7 @@
 #include "base/misc.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_HostServices.h"
 #include "base/xml/u_XmlValues.h"
 
 #include <QDesktopServices>
@@ -19,11 +20,6 @@
 #include <cmath>
 
 namespace {
-TFPSItem::TOpener &DocumentOpener()
-{
-    static TFPSItem::TOpener opener;
-    return opener;
-}
 
 // The path a file is known by: through its links when it exists, else the cleaned text.
 QString PathKey(const QString &AFileName)
@@ -143,19 +139,12 @@ bool TFPSItem::IsDocumentFile(const QString &AFileName)
     return true;
 }
 
-void TFPSItem::SetDocumentOpener(TOpener AOpener)
-{
-    DocumentOpener() = std::move(AOpener);
-}
-
 bool TFPSItem::OpenAttachFile(const QString &AFileName) const
 {
     const QString fileName = AFileName.isEmpty() ? FAttachFile : AFileName;
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || !IsDocumentFile(fileName))
         return false;
-    if (DocumentOpener())
-        return DocumentOpener()(fileName);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+    return OpenWithDesktop(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
 }
 
 // ---- TFPSItemList -------------------------------------------------------------------------------
@@ -352,9 +341,4 @@ bool TXmlFPSSerializer::ParseItemLine(TFPSItem &AItem, const QString &ALine, con
     }
     AItem.SetFileAttached(false);
     return true;
-}
-
-const TFPSItem::TOpener &TFPSItem::CurrentDocumentOpener()
-{
-    return DocumentOpener();
 }

@@ -49,11 +49,6 @@ public:
     // The types "Открыть файл" hands to the desktop: documents and pictures by extension,
     // and never a file whose content is a program or a script.
     static bool IsDocumentFile(const QString &AFileName);
-    // Opens a file with its program; tests install one that records instead. nullptr restores
-    // the desktop's.
-    using TOpener = std::function<bool(const QString &AFileName)>;
-    static void SetDocumentOpener(TOpener AOpener);
-    static const TOpener &CurrentDocumentOpener();
 
 private:
     double FTf = 0;

@@ -2,6 +2,7 @@
 
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_HeapReserve.h"
 #include "base/u_ScopeGuards.h"
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
@@ -460,6 +461,8 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
             }
             FReport->SyncData(true);
         }
+        // The closed project's memory and the read's own go back to the system.
+        ReleaseFreeHeap();
         return true;
     });
     return true;
@@ -471,6 +474,7 @@ bool TProjectCommands::FileNew()
         return false;
     Waiting(FDialogs, [this] {
         FProject->New();
+        ReleaseFreeHeap();
         return true;
     });
     if (OnViewAll)

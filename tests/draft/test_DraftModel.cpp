@@ -6,6 +6,7 @@
 #include "base/FileUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
+#include "common/HostServicesScope.h"
 #include "draft/u_DraftModel.h"
 #include "draft/u_DraftModelJSONLoader.h"
 
@@ -91,12 +92,12 @@ TEST_F(DraftModel, MediaOpenOnlyInsideTheDraftFolderAndCloseOnce)
     LoadGood();
     QStringList started;
     std::vector<std::int64_t> closed;
-    const TDraftMediaHooks saved = DraftMediaHooks();
-    DraftMediaHooks() = {[&](const QString &AFile, bool) -> std::int64_t {
-                             started << AFile;
-                             return started.size();
-                         },
-                         [&](std::int64_t AHandle) { closed.push_back(AHandle); }};
+    THostServicesScope host;
+    HostServices().StartMedia = [&](const QString &AFile, bool) -> std::int64_t {
+        started << AFile;
+        return started.size();
+    };
+    HostServices().CloseMedia = [&](std::int64_t AHandle) { closed.push_back(AHandle); };
     const QString folder = FModel.TempPathProj();
     TDraftComment photo(ctPhoto, QStringLiteral("photo/a.jpg"));
     EXPECT_TRUE(photo.Open(folder, false));
@@ -114,7 +115,6 @@ TEST_F(DraftModel, MediaOpenOnlyInsideTheDraftFolderAndCloseOnce)
         EXPECT_FALSE(TDraftComment(ctPhoto, value).Open(folder, false)) << value.toStdString();
     EXPECT_FALSE(TDraftComment(ctText, QStringLiteral("photo/a.jpg")).Open(folder, false));
     EXPECT_EQ(started.size(), 2);
-    DraftMediaHooks() = saved;
 }
 
 TEST_F(DraftModel, EveryModelUnpacksIntoItsOwnFolderThatGoesWithIt)

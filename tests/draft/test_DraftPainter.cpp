@@ -2,6 +2,7 @@
 // the floor picture, and what happens when icon or picture files are missing or broken.
 #include "DraftTestUtils.h"
 
+#include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
 #include "draft/u_DraftLayers.h"
 #include "draft/ui/u_DraftPainter.h"
@@ -36,21 +37,18 @@ QByteArray PngOf(int AWidth, int AHeight, QColor AColor)
 
 class DraftPainter : public TDraftFolderTest {
 protected:
+    THostServicesScope FHost;
     void SetUp() override
     {
         TDraftFolderTest::SetUp();
         ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("exe/svg"))));
-        DraftPainterHooks().ExeDir = [this] { return Path(QStringLiteral("exe")); };
+        HostServices().ProgramFolder = [this] { return Path(QStringLiteral("exe")); };
         FPrompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) { Errors << APrompt.Text; };
         FFloor = FModel.Floors().Add(std::make_unique<TDraftFloor>(1));
         FFloor->Width = 400;
         FFloor->Height = 300;
     }
-    void TearDown() override
-    {
-        DraftPainterHooks() = {};
-        TDraftFolderTest::TearDown();
-    }
+    void TearDown() override { TDraftFolderTest::TearDown(); }
     void WriteIcon(const QString &AName, const QByteArray &AData)
     {
         QFile file(Path(QStringLiteral("exe/svg/") + AName));

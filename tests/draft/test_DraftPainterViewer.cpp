@@ -2,6 +2,7 @@
 // kind, the comment tabs and what the comment window hands to the desktop.
 #include "DraftTestUtils.h"
 
+#include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
 #include "draft/u_DraftLayers.h"
 #include "draft/ui/u_DraftCommands.h"
@@ -126,7 +127,8 @@ TEST_F(DraftWindows, CommentTabsCountAndOnlyKnownMediaInsideTheFolderOpen)
     list.Add(std::make_unique<TDraftComment>(ctMedia, QStringLiteral("media/run.sh")));
 
     QStringList started, said;
-    DraftMediaHooks().Start = [&started](const QString &AFile, bool) -> std::int64_t {
+    THostServicesScope host;
+    HostServices().StartMedia = [&started](const QString &AFile, bool) -> std::int64_t {
         started << QFileInfo(AFile).fileName();
         return 1;
     };
@@ -156,7 +158,7 @@ TEST_F(DraftWindows, CommentTabsCountAndOnlyKnownMediaInsideTheFolderOpen)
     ASSERT_EQ(said.size(), 2);
     EXPECT_TRUE(said[1].contains(QStringLiteral("run.sh")));
     SaveShot(form, QStringLiteral("draft_comments.png"));
-    DraftMediaHooks().Start = nullptr;
+    HostServices().StartMedia = nullptr;
     form.List()->setCurrentRow(-1);
 
     TDraftProjectPropForm project(nullptr, &model);

@@ -2,6 +2,7 @@
 // of blocking times, and whole documents of a computed and stored run.
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
+#include "common/HostServicesScope.h"
 #include "common/TestHelpers.h"
 #include "fire/VisionOFPUtils.h"
 #include "fire/XqReport.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -578,25 +580,23 @@ TEST(TXqReportDocument, ShowingTellsWhenThereIsNothingToShowAndOpensTheSavedDocu
 {
     TStoredRun f;
     QStringList messages, opened;
-    int names = 0;
-    TXqReportShellHooks &hooks = TXqReport::ShellHooks();
-    const TXqReportShellHooks saved = hooks;
-    hooks.ShowMessage = [&](const QString &AText) { messages << AText; };
-    hooks.OpenDocument = [&](const QString &AFile) { opened << AFile; };
-    hooks.NewFileName = [&] {
-        ++names;
-        return f.Dir.filePath(QStringLiteral("shown.rtf"));
+    THostServicesScope host;
+    HostServices().ShowReport = [&](const QString &AFile) { opened << AFile; };
+    // No run, a missing file: told (the shell shows the error), nothing saved or opened.
+    const auto show = [&messages](TXqReport &&AReport) {
+        try {
+            AReport.GenerateAndShow(false);
+        } catch (const EQvError &e) {
+            messages << e.message();
+        }
     };
-    // No run, a missing file: told, nothing saved or opened.
-    TXqReport(f.Model.Model.get(), static_cast<TZoneMath *>(nullptr), nullptr, 1).GenerateAndShow(false);
-    TXqReport(f.Model.Model.get(), f.Dir.filePath(QStringLiteral("none.xqresult")), nullptr, 1)
-        .GenerateAndShow(false);
+    show(TXqReport(f.Model.Model.get(), static_cast<TZoneMath *>(nullptr), nullptr, 1));
+    show(TXqReport(f.Model.Model.get(), f.Dir.filePath(QStringLiteral("none.xqresult")), nullptr, 1));
     EXPECT_EQ(messages, QStringList({TXqReport::NoResultsMessage(), TXqReport::NoResultsMessage()}));
     QByteArray untouched("kept");
     TXqReport(f.Model.Model.get(), f.Dir.filePath(QStringLiteral("none.xqresult")), nullptr, 1)
         .Generate(untouched, false);
     EXPECT_EQ(untouched, QByteArray("kept"));
-    EXPECT_EQ(names, 0);
     EXPECT_TRUE(opened.isEmpty());
 
     // A damaged file: the reader's own message.
@@ -619,11 +619,11 @@ TEST(TXqReportDocument, ShowingTellsWhenThereIsNothingToShowAndOpensTheSavedDocu
     TXqReportParams params;
     params.ShowParamCharts = false;
     TXqReport(f.Model.Model.get(), f.FileName, &params, 1).GenerateAndShow(true);
-    ASSERT_EQ(opened, QStringList({f.Dir.filePath(QStringLiteral("shown.rtf"))}));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened.first()).suffix(), QStringLiteral("rtf"));
     QFile shown(opened.first());
     ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
     const QByteArray bytes = shown.readAll();
     EXPECT_TRUE(bytes.startsWith("{\\rtf1"));
     EXPECT_TRUE(bytes.contains("\\sl360"));
-    hooks = saved;
 }

@@ -2,6 +2,7 @@
 // stored histories: the step slider, the log filter, the result summary, the idle and running
 // states, the blocked run that keeps the stored results, and the single window of the shell.
 #include "base/u_BackgroundRun.h"
+#include "common/HostServicesScope.h"
 #include "common/TestHelpers.h"
 #include "fire/ui/ChartView.h"
 #include "ism/DensityMap.h"
@@ -35,6 +36,7 @@
 namespace {
 
 struct TIsmCalcProject {
+    THostServicesScope Host;
     QTemporaryDir Dir;
     TFakeQuestion Question;
     std::unique_ptr<TFMScenario> Project;
@@ -51,7 +53,7 @@ struct TIsmCalcProject {
         Model()->CommonOptions()->SetYVModelType(yvISM);
         Xq()->IsmOptions()->SetCellOnMetr(5);
         IsmCalculateHooks().Message = [this](QWidget *, const QString &AText) { Messages << AText; };
-        IsmCalculateHooks().OpenReport = [this](const QString &AFileName) { Reports << AFileName; };
+        HostServices().ShowReport = [this](const QString &AFileName) { Reports << AFileName; };
         OptionsUiHooks().Message = [this](QWidget *, const QString &AText) { OptionMessages << AText; };
     }
     ~TIsmCalcProject()

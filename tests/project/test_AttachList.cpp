@@ -2,6 +2,7 @@
 // time, copies, moves, the desktop opener and the description element.
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlDocument.h"
+#include "common/HostServicesScope.h"
 #include "project/u_AttachList.h"
 #include "project/u_AttachListXml.h"
 
@@ -31,7 +32,7 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         List = std::make_unique<TAttachList>(Dir.filePath(QStringLiteral("Attachments")));
     }
-    void TearDown() override { TAttachList::SetOpenFileProc(nullptr); }
+    THostServicesScope Host;
 
     QString Source(const QString &AName, const QByteArray &AData = "data")
     {
@@ -110,10 +111,10 @@ TEST_F(TAttachListTest, AnOpenedItemWhoseFileWasSavedCountsAsChanged)
     EXPECT_FALSE(List->IsChanged());
 
     QStringList started;
-    TAttachList::SetOpenFileProc([&](const QString &AFileName) {
-        started << AFileName;
+    HostServices().OpenWithDesktop = [&](const QUrl &AUrl) {
+        started << AUrl.toLocalFile();
         return true;
-    });
+    };
     ASSERT_TRUE(List->Open(opened));
     EXPECT_EQ(started, QStringList{List->GetFileName(opened)});
     EXPECT_FALSE(List->IsChanged()); // opened, not yet saved by the program
@@ -141,7 +142,7 @@ TEST_F(TAttachListTest, AnOpenedItemWhoseFileWasSavedCountsAsChanged)
     EXPECT_FALSE(List->Open(untouched));
     EXPECT_TRUE(started.isEmpty());
     // A refusal of the desktop is reported.
-    TAttachList::SetOpenFileProc([](const QString &) { return false; });
+    HostServices().OpenWithDesktop = [](const QUrl &) { return false; };
     EXPECT_FALSE(List->Open(opened));
 }
 

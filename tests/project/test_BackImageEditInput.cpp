@@ -1,5 +1,6 @@
 // The background picture edit window drops the clicks and keys queued while the outside editor
 // had the screen, once the picture has been taken back.
+#include "common/HostServicesScope.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -50,10 +51,11 @@ TEST(BackImageEditInput, InputQueuedDuringTheEditIsDroppedOtherEventsStay)
     plan.Seen.clear();
 
     QString edited;
-    TBackImageEditForm::SetEditProc([&](const QString &AFileName) {
-        edited = AFileName;
+    THostServicesScope host;
+    HostServices().OpenWithDesktop = [&](const QUrl &AUrl) {
+        edited = AUrl.toLocalFile();
         return true;
-    });
+    };
     TBackImageEditForm::SetRunProc([&](TBackImageEditForm &AForm) {
         AForm.EditButton()->click();
         // The user paints in the outside editor and clicks around; the clicks queue up here.
@@ -78,7 +80,6 @@ TEST(BackImageEditInput, InputQueuedDuringTheEditIsDroppedOtherEventsStay)
         return int(QDialog::Accepted);
     });
     TBackImageEditForm::Execute(nullptr, project->BaseModel(), -1);
-    TBackImageEditForm::SetEditProc(nullptr);
     TBackImageEditForm::SetRunProc(nullptr);
     QApplication::processEvents();
 

@@ -1,4 +1,5 @@
 // The project file dialogs (titles, filters, results) and the background picture edit window.
+#include "base/u_HostServices.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -142,14 +143,14 @@ protected:
         picture.fill(qRgb(255, 0, 0));
         Project->BackImages()->SetImage(0, picture);
         Original = Project->BackImages()->GetImageFileName(0);
-        TBackImageEditForm::SetEditProc([this](const QString &AFileName) {
-            Edited = AFileName;
+        HostServices().OpenWithDesktop = [this](const QUrl &AUrl) {
+            Edited = AUrl.toLocalFile();
             return true;
-        });
+        };
     }
     void TearDown() override
     {
-        TBackImageEditForm::SetEditProc(nullptr);
+        HostServices().OpenWithDesktop = nullptr;
         TBackImageEditForm::SetRunProc(nullptr);
     }
 

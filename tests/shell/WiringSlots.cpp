@@ -112,27 +112,22 @@ const char *const kOwnBox = "empty: the layer shows its own message box or quest
 const char *const kOwnExec = "empty: the dialog runs modally itself";
 const char *const kOwnFileDialog = "empty: the layer shows its own file dialog";
 const char *const kOwnWindow = "empty: the layer opens its own window";
-const char *const kDesktop = "empty: the desktop's program opens the file (through the report opener)";
-const char *const kDefault = "empty: the layer's own default is the program's behaviour";
 
 // A new member of a hook struct must be added to the list below: each struct holds only
 // std::function members (and the one window pointer counted apart).
 constexpr std::size_t kFn = sizeof(std::function<void()>);
 static_assert(sizeof(TXqProcHooks) == 3 * kFn + sizeof(void *), "TXqProcHooks: list the new member");
 static_assert(sizeof(TModelParamsUiHooks) == 1 * kFn, "TModelParamsUiHooks: list the new member");
-static_assert(sizeof(TXqReportShellHooks) == 3 * kFn, "TXqReportShellHooks: list the new member");
 static_assert(sizeof(TRiskUiHooks) == 3 * kFn, "TRiskUiHooks: list the new member");
 static_assert(sizeof(TGeneralReportHooks) == 2 * kFn, "TGeneralReportHooks: list the new member");
 static_assert(sizeof(TCustomRtfEditor::TDialogHooks) == 5 * kFn, "TDialogHooks: list the new member");
 static_assert(sizeof(TDictUiHooks) == 4 * kFn, "TDictUiHooks: list the new member");
 static_assert(sizeof(TPropsDialogHooks) == 2 * kFn, "TPropsDialogHooks: list the new member");
-static_assert(sizeof(TUpdateCheck::THooks) == 2 * kFn, "TUpdateCheck::THooks: list the new member");
+static_assert(sizeof(TUpdateCheck::THooks) == 1 * kFn, "TUpdateCheck::THooks: list the new member");
 static_assert(sizeof(TAttachDialogHooks) == 4 * kFn, "TAttachDialogHooks: list the new member");
 static_assert(sizeof(TOptionsUiHooks) == 1 * kFn, "TOptionsUiHooks: list the new member");
-static_assert(sizeof(TIsmCalculateHooks) == 2 * kFn, "TIsmCalculateHooks: list the new member");
-static_assert(sizeof(TDraftCommandHooks) == 3 * kFn, "TDraftCommandHooks: list the new member");
-static_assert(sizeof(TDraftPainterHooks) == 1 * kFn, "TDraftPainterHooks: list the new member");
-static_assert(sizeof(TDraftMediaHooks) == 2 * kFn, "TDraftMediaHooks: list the new member");
+static_assert(sizeof(TIsmCalculateHooks) == 1 * kFn, "TIsmCalculateHooks: list the new member");
+static_assert(sizeof(TDraftCommandHooks) == 1 * kFn, "TDraftCommandHooks: list the new member");
 
 #define QV_MEMBER(expr)                                                                                      \
     []() -> auto &                                                                                           \
@@ -168,12 +163,6 @@ std::vector<TWiringSlot> BuildSlots()
         Slot("XqProcHooks().Progress", "empty: the main window's own progress window is found",
              QV_MEMBER(XqProcHooks().Progress)),
         Slot("ModelParamsUiHooks().Memo", kOwnBox, QV_MEMBER(ModelParamsUiHooks().Memo)),
-        Slot("TXqReport::ShellHooks().NewFileName", "empty: a name in the private report folder",
-             QV_MEMBER(TXqReport::ShellHooks().NewFileName)),
-        Slot("TXqReport::ShellHooks().OpenDocument", kDesktop,
-             QV_MEMBER(TXqReport::ShellHooks().OpenDocument)),
-        Slot("TXqReport::ShellHooks().ShowMessage", "empty: raised as an error, which the shell shows",
-             QV_MEMBER(TXqReport::ShellHooks().ShowMessage)),
         // Assessment.
         Slot("RiskUiHooks().Message", kOwnBox, QV_MEMBER(RiskUiHooks().Message)),
         Slot("RiskUiHooks().Question", kOwnBox, QV_MEMBER(RiskUiHooks().Question)),
@@ -194,8 +183,6 @@ std::vector<TWiringSlot> BuildSlots()
              QV_MEMBER(TCustomRtfEditor::DialogHooks().Font)),
         Slot("TCustomRtfEditor::SetMessageSink", kOwnBox, &TCustomRtfEditor::CurrentMessageSink,
              &TCustomRtfEditor::SetMessageSink),
-        Slot("TCustomRtfEditor::SetLinkOpener", "empty: the desktop opens a safe link",
-             &TCustomRtfEditor::CurrentLinkOpener, &TCustomRtfEditor::SetLinkOpener),
         Slot("TParagraphFormatForm::SetRunHook", kOwnExec, &TParagraphFormatForm::CurrentRunHook,
              &TParagraphFormatForm::SetRunHook),
         Slot("TTabsForm::SetRunHook", kOwnExec, &TTabsForm::CurrentRunHook, &TTabsForm::SetRunHook),
@@ -208,8 +195,6 @@ std::vector<TWiringSlot> BuildSlots()
         Slot("DictUiHooks().Message", kOwnBox, QV_MEMBER(DictUiHooks().Message)),
         Slot("DictUiHooks().ChooseFile", kOwnFileDialog, QV_MEMBER(DictUiHooks().ChooseFile)),
         Slot("DictUiHooks().Run", kOwnExec, QV_MEMBER(DictUiHooks().Run)),
-        Slot("TFPSItem::SetDocumentOpener", "empty: the desktop's program opens the document",
-             &TFPSItem::CurrentDocumentOpener, &TFPSItem::SetDocumentOpener),
         Slot("PropsDialogHooks().Run", kOwnExec, QV_MEMBER(PropsDialogHooks().Run)),
         Slot("PropsDialogHooks().Message", kOwnBox, QV_MEMBER(PropsDialogHooks().Message)),
         Slot("TFMOptionsForm::RunHook()", kOwnExec, QV_MEMBER(TFMOptionsForm::RunHook())),
@@ -217,19 +202,11 @@ std::vector<TWiringSlot> BuildSlots()
         Slot("TfrmPerson::ConfirmHook()", kOwnBox, QV_MEMBER(TfrmPerson::ConfirmHook())),
         Slot("TfrmEtagParam::RunHook()", kOwnExec, QV_MEMBER(TfrmEtagParam::RunHook())),
         Slot("TUpdateCheck::Hooks().Offer", kOwnBox, QV_MEMBER(TUpdateCheck::Hooks().Offer)),
-        Slot("TUpdateCheck::Hooks().OpenFolder", "empty: the desktop opens the downloads folder",
-             QV_MEMBER(TUpdateCheck::Hooks().OpenFolder)),
         // Project: attachments, pictures, models.
         Slot("AttachDialogHooks().Message", kOwnBox, QV_MEMBER(AttachDialogHooks().Message)),
         Slot("AttachDialogHooks().Confirm", kOwnBox, QV_MEMBER(AttachDialogHooks().Confirm)),
         Slot("AttachDialogHooks().ChooseFiles", kOwnFileDialog, QV_MEMBER(AttachDialogHooks().ChooseFiles)),
         Slot("AttachDialogHooks().RunItemForm", kOwnExec, QV_MEMBER(AttachDialogHooks().RunItemForm)),
-        Slot("TAttachList::SetOpenFileProc", "empty: the desktop's program opens the attachment",
-             &TAttachList::CurrentOpenFileProc, &TAttachList::SetOpenFileProc),
-        Slot("TBackImageEditForm::SetEditProc", "empty: the desktop's picture editor",
-             &TBackImageEditForm::CurrentEditProc, &TBackImageEditForm::SetEditProc),
-        Slot("TBackImageEditForm::SetOpenWithProc", "empty: the program the user chooses",
-             &TBackImageEditForm::CurrentOpenWithProc, &TBackImageEditForm::SetOpenWithProc),
         Slot("TBackImageEditForm::SetRunProc", kOwnExec, &TBackImageEditForm::CurrentRunProc,
              &TBackImageEditForm::SetRunProc),
         Slot("TModelCommands::OnSelectPictureFile",
@@ -241,25 +218,15 @@ std::vector<TWiringSlot> BuildSlots()
         // Individual flow and the evacuation network.
         Slot("OptionsUiHooks().Message", kOwnBox, QV_MEMBER(OptionsUiHooks().Message)),
         Slot("IsmCalculateHooks().Message", kOwnBox, QV_MEMBER(IsmCalculateHooks().Message)),
-        Slot("IsmCalculateHooks().OpenReport", kDesktop, QV_MEMBER(IsmCalculateHooks().OpenReport)),
         Slot("FlowUi::SetHooks (message)", kOwnBox, &FlowUi::CurrentMessageHook,
              [](const FlowUi::TMessageHook &AHook) { FlowUi::SetHooks(AHook, FlowUi::CurrentAskHook()); }),
         Slot("FlowUi::SetHooks (question)", kOwnBox, &FlowUi::CurrentAskHook,
              [](const FlowUi::TAskHook &AHook) { FlowUi::SetHooks(FlowUi::CurrentMessageHook(), AHook); }),
-        Slot("TfrmNosilkiCalc::OnOpenReport", kDesktop, QV_MEMBER(TfrmNosilkiCalc::OnOpenReport)),
         // Survey drafts.
         Slot("DraftCommandHooks().OpenFileName", kOwnFileDialog, QV_MEMBER(DraftCommandHooks().OpenFileName)),
-        Slot("DraftCommandHooks().ShowViewer", kOwnWindow, QV_MEMBER(DraftCommandHooks().ShowViewer)),
-        Slot("DraftCommandHooks().ShowItemProps", kOwnWindow, QV_MEMBER(DraftCommandHooks().ShowItemProps)),
-        Slot("DraftPainterHooks().ExeDir", "empty: the program's own folder",
-             QV_MEMBER(DraftPainterHooks().ExeDir)),
-        Slot("DraftMediaHooks().Start", nullptr, QV_MEMBER(DraftMediaHooks().Start)),
-        Slot("DraftMediaHooks().Close", nullptr, QV_MEMBER(DraftMediaHooks().Close)),
         // The shell's own commands and the application.
         Slot("TActions_DataModule::SetShellDialogs", "empty: the module's own window dialogs",
              &TActions_DataModule::CurrentShellDialogs, &TActions_DataModule::SetShellDialogs),
-        Slot("TActions_DataModule::SetUrlOpener", "empty: the desktop opens the address",
-             &TActions_DataModule::CurrentUrlOpener, &TActions_DataModule::SetUrlOpener),
         Slot("TActions_DataModule::SetScaleDialogOpener", kOwnExec,
              &TActions_DataModule::CurrentScaleDialogOpener, &TActions_DataModule::SetScaleDialogOpener),
         Once(Slot("TActionBlinking::IconForIndex", nullptr, QV_MEMBER(TActionBlinking::IconForIndex))),

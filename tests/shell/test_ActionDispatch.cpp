@@ -2,6 +2,7 @@
 // before it (no model, base model) and the commands not in the program yet answering with one
 // message.
 #include "ShellFixture.h"
+#include "base/u_HostServices.h"
 
 #include "base/u_Version.h"
 #include "common/RecordingPrompts.h"
@@ -61,7 +62,7 @@ protected:
         SetFileDialogRunner([](QFileDialog &) { return false; });
         TActions_DataModule::SetScaleDialogOpener(
             [](TScale *, TFloorList *, const QPoint &, bool) { return 2; });
-        TActions_DataModule::SetUrlOpener([](const QUrl &) { return false; });
+        HostServices().OpenWithDesktop = [](const QUrl &) { return false; };
     }
     void TearDown() override
     {
@@ -69,7 +70,7 @@ protected:
         TActions_DataModule::SetShellDialogs(nullptr);
         SetFileDialogRunner(nullptr);
         TActions_DataModule::SetScaleDialogOpener(nullptr);
-        TActions_DataModule::SetUrlOpener(nullptr);
+        HostServices().OpenWithDesktop = nullptr;
     }
     // Triggers every command of the table but those that open a modal window or another program
     // (or close this one) and returns the ones that answered "not in the program yet". Each is

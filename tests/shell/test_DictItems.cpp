@@ -4,6 +4,7 @@
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "common/HostServicesScope.h"
 #include "shell/u_FPSDict.h"
 #include "shell/u_TmaxDict.h"
 
@@ -610,10 +611,11 @@ TEST_F(TFPSTest, ImportTakesTheProbabilityOverTheTimeAndTheDocumentBesideTheFile
 TEST_F(TFPSTest, OnlyDocumentsAreOpened)
 {
     QStringList opened;
-    TFPSItem::SetDocumentOpener([&](const QString &f) {
-        opened << QFileInfo(f).fileName();
+    THostServicesScope host;
+    HostServices().OpenWithDesktop = [&](const QUrl &AUrl) {
+        opened << QFileInfo(AUrl.toLocalFile()).fileName();
         return true;
-    });
+    };
     DictWriteFile(home.path() + "/d/Акт.pdf", "%PDF-1.4\n");
     DictWriteFile(home.path() + "/d/run.sh", "#!/bin/sh\necho hi\n");
     DictWriteFile(home.path() + "/d/fake.pdf", "#!/bin/sh\necho hi\n");
@@ -629,5 +631,4 @@ TEST_F(TFPSTest, OnlyDocumentsAreOpened)
     EXPECT_FALSE(item.OpenAttachFile(home.path() + "/d/missing.pdf"));
     EXPECT_FALSE(TFPSItem().OpenAttachFile());
     EXPECT_EQ(opened, QStringList{"Акт.pdf"});
-    TFPSItem::SetDocumentOpener(nullptr);
 }

@@ -3,6 +3,7 @@
 // which plays the user's part and closes it.
 #include "ShellFixture.h"
 #include "base/u_HostServices.h"
+#include "common/HostServicesScope.h"
 
 #include "base/FloatUtils.h"
 #include "base/u_IniFile.h"
@@ -464,10 +465,11 @@ TEST_F(TDictViewerTest, FpsFormOpensOnlyExistingDocumentsAndChecksItsFields)
     TFPSItemList fps;
     TXmlFPSSerializer(fps, QString(), fpsUser).Load();
     QStringList opened;
-    TFPSItem::SetDocumentOpener([&](const QString &f) {
-        opened << f;
+    THostServicesScope host;
+    HostServices().OpenWithDesktop = [&](const QUrl &AUrl) {
+        opened << AUrl.toLocalFile();
         return true;
-    });
+    };
     TFPSItem *item = fps.Items(0);
     onFpsForm = [&](TFPSItemForm &f) {
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Система противопожарной защиты"));
@@ -499,7 +501,6 @@ TEST_F(TDictViewerTest, FpsFormOpensOnlyExistingDocumentsAndChecksItsFields)
     EXPECT_DOUBLE_EQ(item->GetPe(), 0.95);
     EXPECT_EQ(item->AttachFile(), home.path() + "/out/Новый.pdf");
     EXPECT_FALSE(item->FileAttached());
-    TFPSItem::SetDocumentOpener(nullptr);
 }
 
 // A time between failures decides the probability: the form shows that value, refuses typing over

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 #include "common/RecordingPrompts.h"
 #include "draft/DraftTestUtils.h"
+#include "draft/ui/u_DraftPropForms.h"
 
 #include "base/u_Floors.h"
 #include "draft/u_DraftProject.h"
@@ -39,8 +40,10 @@ protected:
                 Said << APrompt.Text;
         };
         draftPrompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbOk; };
-        DraftCommandHooks().ShowItemProps = [this](QWidget *, TDraftModel *, TDraftItem *AItem) {
-            PropsShown << AItem;
+        draftPrompts.Run = [this](QDialog &ADialog) {
+            if (auto *props = dynamic_cast<TDraftItemPropForm *>(&ADialog))
+                PropsShown << props->Item();
+            return int(QDialog::Rejected);
         };
         Start();
         Window().resize(1000, 700);

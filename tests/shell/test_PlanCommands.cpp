@@ -3,6 +3,7 @@
 // command changes, what a refusal or a cancelled dialog leaves as it was, and that none of these
 // commands answers that it is not in the program yet.
 #include "ShellFixture.h"
+#include "base/u_HostServices.h"
 
 #include "base/u_Floors.h"
 #include "base/u_Version.h"
@@ -84,10 +85,10 @@ protected:
                 ++scaleDialogs;
                 return scaleDialog ? scaleDialog(AScale, AFloors, AForAll) : int(TFSetScale::srCancelled);
             });
-        TActions_DataModule::SetUrlOpener([this](const QUrl &AUrl) {
+        HostServices().OpenWithDesktop = [this](const QUrl &AUrl) {
             opened << AUrl;
             return desktopOpens;
-        });
+        };
         Start();
         viewer = Window().findChild<TModelViewer *>(QStringLiteral("ModelViewer"));
         ASSERT_NE(viewer, nullptr);
@@ -101,7 +102,7 @@ protected:
         TActions_DataModule::SetShellDialogs(nullptr);
         SetFileDialogRunner(nullptr);
         TActions_DataModule::SetScaleDialogOpener(nullptr);
-        TActions_DataModule::SetUrlOpener(nullptr);
+        HostServices().OpenWithDesktop = nullptr;
     }
 
     TFMScenario &Project() { return *Window().FireModelScenario(); }

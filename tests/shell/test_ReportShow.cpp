@@ -26,16 +26,16 @@ protected:
     {
         TShellTest::SetUp();
         ASSERT_TRUE(projectDir.isValid());
-        TActions_DataModule::SetUrlOpener([this](const QUrl &AUrl) {
+        HostServices().OpenWithDesktop = [this](const QUrl &AUrl) {
             opened << AUrl;
             return desktopOpens;
-        });
+        };
         Start();
         Actions().ModelScenario()->StoreSavedFileName(projectDir.filePath(QStringLiteral("Склад.fmt")));
     }
     void TearDown() override
     {
-        TActions_DataModule::SetUrlOpener(nullptr);
+        HostServices().OpenWithDesktop = nullptr;
         TShellTest::TearDown();
     }
 

@@ -2,6 +2,7 @@
 #include "base/md5.h"
 #include "base/misc_Files.h"
 #include "base/u_GlobalState.h"
+#include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
 #include "shell/UpdateUtils.h"
@@ -112,6 +113,7 @@ QByteArray Answer(const QString &AVersion, const QString &AUrl, const QByteArray
 
 class UpdateCheck : public testing::Test {
 protected:
+    THostServicesScope FHost;
     void SetUp() override
     {
         FSaved = GlobalState().Update();
@@ -128,7 +130,10 @@ protected:
             FOfferCheck = ACheck;
             return FOfferAnswer;
         };
-        TUpdateCheck::Hooks().OpenFolder = [this](const QString &AFolder) { FOpened << AFolder; };
+        HostServices().OpenWithDesktop = [this](const QUrl &AFolder) {
+            FOpened << AFolder.toLocalFile();
+            return true;
+        };
     }
     void TearDown() override
     {

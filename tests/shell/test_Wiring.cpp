@@ -109,9 +109,9 @@ TEST(WiringLeftovers, NameEachSlotATestChangedAndPutItBack)
              HostServices().PlanMessage = [](TPlanMessageType, const QString &, const QString &) {
                  return true;
              };
-             TActions_DataModule::SetUrlOpener([](const QUrl &) { return true; });
+             HostServices().OpenWithDesktop = [](const QUrl &) { return true; };
          },
-         {QStringLiteral("HostServices().PlanMessage"), QStringLiteral("TActions_DataModule::SetUrlOpener")}},
+         {QStringLiteral("HostServices().PlanMessage"), QStringLiteral("HostServices().OpenWithDesktop")}},
         {"the window pointer of foreground runs left set",
          [] { XqProcHooks().Progress = reinterpret_cast<Tf_progress *>(0x10); },
          {QStringLiteral("XqProcHooks().Progress")}},

@@ -1,4 +1,5 @@
 #include "draft/ui/u_DraftCommands.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/u_WindowPrompts.h"
 
 #include "base/u_Errors.h"
@@ -37,10 +38,7 @@ void SetViewerDraftModel(TModelViewer &AViewer, IProjectDraft *ADraft)
     if (auto *draft = dynamic_cast<TDraftModel *>(ADraft)) {
         auto painter = std::make_unique<TDraftModelGr32Painter>(draft, &AViewer);
         painter->OnViewItemProp = [&AViewer, draft](TDraftItem *AItem) {
-            if (DraftCommandHooks().ShowItemProps)
-                DraftCommandHooks().ShowItemProps(AViewer.window(), draft, AItem);
-            else
-                ShowDraftItemProps(AViewer.window(), draft, AItem);
+            ShowDraftItemProps(AViewer.window(), draft, AItem);
         };
         AViewer.SetDraftPainter(std::move(painter));
     }
@@ -123,11 +121,9 @@ void DraftCmdView(TFMScenario &AScenario, QWidget *AParent)
     TDraftModel *draft = ProjectDraftModel(AScenario);
     if (draft == nullptr)
         return;
-    if (DraftCommandHooks().ShowViewer)
-        DraftCommandHooks().ShowViewer(AParent, draft);
-    else {
+    {
         TDraftModelViewerForm form(AParent, draft);
-        form.exec();
+        UserPrompts().RunModal(form);
     }
     if (TDraftModelGr32Painter *painter = ProjectDraftPainter(AScenario))
         painter->ClearSelection(); // the viewer may have loaded other items

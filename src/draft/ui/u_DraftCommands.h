@@ -19,10 +19,6 @@ class TModelViewer;
 struct TDraftCommandHooks {
     // The archive to load; empty when the user cancelled.
     std::function<QString(QWidget *AParent)> OpenFileName;
-    // The draft viewer window, modal.
-    std::function<void(QWidget *AParent, TDraftModel *ADraftModel)> ShowViewer;
-    // The item's properties window, modal.
-    std::function<void(QWidget *AParent, TDraftModel *ADraftModel, TDraftItem *AItem)> ShowItemProps;
 };
 TDraftCommandHooks &DraftCommandHooks();
 

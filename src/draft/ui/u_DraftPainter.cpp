@@ -1,4 +1,5 @@
 #include "draft/ui/u_DraftPainter.h"
+#include "base/u_HostServices.h"
 #include "base/ui/u_WindowPrompts.h"
 
 #include "base/misc.h"
@@ -324,12 +325,6 @@ bool TDraftModelCustomPainter::HitItemShape(const TDraftItem *, const QPointF &,
 
 // ---- drawing -------------------------------------------------------------------------------------
 
-TDraftPainterHooks &DraftPainterHooks()
-{
-    static TDraftPainterHooks hooks;
-    return hooks;
-}
-
 bool TDraftModelPainter::DrawLayout(QImage *AImage, int AFloorIndex)
 {
     if (FDraftModel->TempPathProj().isEmpty() || !FDraftModel->Floors().AllowIndex(AFloorIndex))
@@ -396,7 +391,8 @@ bool TDraftModelPainter::DrawItem(QImage &AImage, TDraftItem *ADraftItem, double
     if (!icons) {
         // Loaded once: a kind whose icon is missing is not looked up again.
         icons = std::make_unique<TDraftMultyIcon>();
-        const QString exeDir = DraftPainterHooks().ExeDir ? DraftPainterHooks().ExeDir() : GetExePath();
+        const auto &folder = HostServices().ProgramFolder;
+        const QString exeDir = folder ? folder() : GetExePath();
         if (!LoadIcons(exeDir, ADraftItem->ItemType(), *icons))
             return false;
     }

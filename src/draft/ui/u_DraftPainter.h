@@ -143,12 +143,6 @@ protected:
     bool FVisible = true;
 };
 
-// What the painter tells the user; tests replace it.
-struct TDraftPainterHooks {
-    std::function<QString()> ExeDir; // the program's folder
-};
-TDraftPainterHooks &DraftPainterHooks();
-
 // Drawing onto a QImage.
 class TDraftModelPainter : public TDraftModelCustomPainter {
 public:

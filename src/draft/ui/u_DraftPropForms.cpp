@@ -1,5 +1,6 @@
 #include "draft/ui/u_DraftPropForms.h"
 
+#include "base/u_UserPrompts.h"
 #include "draft/u_DraftDictionary.h"
 
 #include <QDialogButtonBox>
@@ -193,7 +194,7 @@ TDraftItemPropForm::TDraftItemPropForm(QWidget *AOwner, TDraftModel *ADraftModel
 void ShowDraftItemProps(QWidget *AOwner, TDraftModel *AModel, TDraftItem *AItem)
 {
     TDraftItemPropForm form(AOwner, AModel, AItem);
-    form.exec();
+    UserPrompts().RunModal(form);
 }
 
 // ---- comment window ----------------------------------------------------------------------------

@@ -27,6 +27,7 @@ class TDraftItemPropForm : public QDialog {
 public:
     TDraftItemPropForm(QWidget *AOwner, TDraftModel *ADraftModel, TDraftItem *ADraftItem);
     QPushButton *CommentsButton() const { return FComments; }
+    TDraftItem *Item() const { return FDraftItem; }
 
 private:
     TDraftModel *FDraftModel;

@@ -22,8 +22,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-std::function<void(const QString &)> TfrmNosilkiCalc::OnOpenReport;
-
 namespace {
 QPointer<TfrmNosilkiCalc> &FormInstance()
 {
@@ -307,9 +305,6 @@ QString TfrmNosilkiCalc::Report()
         FlowUi::Message(this, e.message(), QStringLiteral("Ошибка"));
         return QString();
     }
-    if (OnOpenReport)
-        OnOpenReport(name);
-    else
-        OpenReportFile(name);
+    OpenReportFile(name);
     return name;
 }

@@ -30,8 +30,6 @@ public:
     bool Calculate();
     // Writes the report and opens it; the file name, empty when nothing was written.
     QString Report();
-    // The report opener (tests replace it); unset, the desktop opens the file.
-    static std::function<void(const QString &)> OnOpenReport;
 
     QLineEdit *edNemobCount = nullptr;
     QLineEdit *edPersonalCount = nullptr;

@@ -344,8 +344,6 @@ void TfrmIsmCalculate::acReportExecute()
     try {
         TWaitCursorScope wait;
         TIsmReport report(FFireModel, FReportParams, 0);
-        if (IsmCalculateHooks().OpenReport)
-            report.OnShow = IsmCalculateHooks().OpenReport;
         report.GenerateAndShow(false);
     } catch (const EQvError &E) {
         Message(E.message());

@@ -31,7 +31,6 @@ class TRunControl;
 // and the report opens with the desktop's program. Tests replace them.
 struct TIsmCalculateHooks {
     std::function<void(QWidget *AParent, const QString &AText)> Message;
-    std::function<void(const QString &AFileName)> OpenReport;
 };
 TIsmCalculateHooks &IsmCalculateHooks();
 

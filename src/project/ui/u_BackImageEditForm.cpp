@@ -2,13 +2,13 @@
 
 #include "base/FileUtils.h"
 #include "base/u_Errors.h"
+#include "base/u_HostServices.h"
 #include "base/u_InputMessages.h"
 #include "base/ui/u_FileDialogs.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UnionModel.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,27 +22,10 @@
 
 namespace {
 
-TBackImageEditForm::TStartProc &EditProc()
-{
-    static TBackImageEditForm::TStartProc proc;
-    return proc;
-}
-
-TBackImageEditForm::TStartProc &OpenWithProc()
-{
-    static TBackImageEditForm::TStartProc proc;
-    return proc;
-}
-
 TBackImageEditForm::TRunProc &RunProc()
 {
     static TBackImageEditForm::TRunProc proc;
     return proc;
-}
-
-bool EditWithDesktop(const QString &AFileName)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(AFileName));
 }
 
 // The user picks a program; it is started with the file as its only argument, never through a
@@ -62,16 +45,6 @@ QString BmpCopyName(const QString &AFileName)
 }
 
 } // namespace
-
-void TBackImageEditForm::SetEditProc(TStartProc AProc)
-{
-    EditProc() = std::move(AProc);
-}
-
-void TBackImageEditForm::SetOpenWithProc(TStartProc AProc)
-{
-    OpenWithProc() = std::move(AProc);
-}
 
 void TBackImageEditForm::SetRunProc(TRunProc AProc)
 {
@@ -117,14 +90,15 @@ TBackImageEditForm::~TBackImageEditForm() = default;
 
 void TBackImageEditForm::StartEdit()
 {
-    const bool started = EditProc() ? EditProc()(FFileName) : EditWithDesktop(FFileName);
+    const bool started = OpenWithDesktop(QUrl::fromLocalFile(FFileName));
     if (started)
         FTimer->start();
 }
 
 void TBackImageEditForm::StartOpenWith()
 {
-    const bool started = OpenWithProc() ? OpenWithProc()(FFileName) : OpenWithChosenProgram(FFileName, this);
+    const auto &openWith = HostServices().OpenWithProgram;
+    const bool started = openWith ? openWith(FFileName, this) : OpenWithChosenProgram(FFileName, this);
     if (started)
         FTimer->start();
 }
@@ -171,16 +145,6 @@ void TBackImageEditForm::Execute(QWidget *AOwner, TFireModel *AFireModel, int AF
     FlushInputMessages();
     if (copy != image)
         QFile::remove(copy);
-}
-
-const TBackImageEditForm::TStartProc &TBackImageEditForm::CurrentEditProc()
-{
-    return EditProc();
-}
-
-const TBackImageEditForm::TStartProc &TBackImageEditForm::CurrentOpenWithProc()
-{
-    return OpenWithProc();
 }
 
 const TBackImageEditForm::TRunProc &TBackImageEditForm::CurrentRunProc()

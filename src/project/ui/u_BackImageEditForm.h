@@ -15,15 +15,9 @@ class TFireModel;
 
 class TBackImageEditForm : public QDialog {
 public:
-    // Starts a program on a file; true when it was started. Tests replace them.
-    using TStartProc = std::function<bool(const QString &AFileName)>;
-    static void SetEditProc(TStartProc AProc);
-    static void SetOpenWithProc(TStartProc AProc);
     // Runs the window modally; tests replace it to drive the window.
     using TRunProc = std::function<int(TBackImageEditForm &AForm)>;
     static void SetRunProc(TRunProc AProc);
-    static const TStartProc &CurrentEditProc();
-    static const TStartProc &CurrentOpenWithProc();
     static const TRunProc &CurrentRunProc();
 
     // The file must exist.

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
+#include "base/u_HostServices.h"
 #include "base/ui/u_FileDialogs.h"
 #include "report/RichTextQt.h"
 #include "report/RtfReader.h"
@@ -55,12 +56,6 @@ TCustomRtfEditor::TMessageSink &RtfEditorSink()
 {
     static TCustomRtfEditor::TMessageSink sink;
     return sink;
-}
-
-TCustomRtfEditor::TLinkOpener &RtfEditorLinkOpener()
-{
-    static TCustomRtfEditor::TLinkOpener opener;
-    return opener;
 }
 
 // Points to the document's pixels at 96 pixels per inch, and back.
@@ -292,11 +287,6 @@ void TCustomRtfEditor::SetMessageSink(TMessageSink Sink)
     RtfEditorSink() = std::move(Sink);
 }
 
-void TCustomRtfEditor::SetLinkOpener(TLinkOpener Opener)
-{
-    RtfEditorLinkOpener() = std::move(Opener);
-}
-
 TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent), FFileName(RtfEdUntitled)
 {
     setMinimumSize(550, 280);
@@ -352,10 +342,7 @@ TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent), FFileNa
     connect(FEditor, &TRtfTextEdit::linkClicked, this, [](const QUrl &url) {
         if (!IsSafeLink(url))
             return;
-        if (RtfEditorLinkOpener())
-            RtfEditorLinkOpener()(url);
-        else
-            QDesktopServices::openUrl(url);
+        OpenWithDesktop(url);
     });
     RefreshState();
 }
@@ -1259,9 +1246,4 @@ void TCustomRtfEditor::SetTabStops(const QList<TTabStop> &Stops)
 const TCustomRtfEditor::TMessageSink &TCustomRtfEditor::CurrentMessageSink()
 {
     return RtfEditorSink();
-}
-
-const TCustomRtfEditor::TLinkOpener &TCustomRtfEditor::CurrentLinkOpener()
-{
-    return RtfEditorLinkOpener();
 }

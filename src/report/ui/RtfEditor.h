@@ -88,10 +88,6 @@ public:
     static const TMessageSink &CurrentMessageSink();
     // A warning of the editor or of its dialogs through the sink.
     static void Warning(QWidget *AParent, const QString &Text);
-    // Opening a link that passed IsSafeLink (QDesktopServices by default).
-    using TLinkOpener = std::function<void(const QUrl &url)>;
-    static void SetLinkOpener(TLinkOpener Opener);
-    static const TLinkOpener &CurrentLinkOpener();
 
     // The file and print questions of the editor; tests replace them, empty members fall back
     // to the standard dialogs.

@@ -1,4 +1,5 @@
 #include "shell/ui/u_Actions.h"
+#include "base/u_HostServices.h"
 #include "shell/ui/u_SystemError.h"
 
 #include "base/WaitCursor.h"
@@ -72,17 +73,6 @@ QIcon MakeActionIcon(const QString &key)
 const char *const kFilterVisible = "qvFilterVisible";
 
 IShellDialogs *gDialogsOverride = nullptr;
-
-TActions_DataModule::TUrlOpener &UrlOpener()
-{
-    static TActions_DataModule::TUrlOpener opener;
-    return opener;
-}
-
-bool OpenUrlWithDesktop(const QUrl &AUrl)
-{
-    return UrlOpener() ? UrlOpener()(AUrl) : QDesktopServices::openUrl(AUrl);
-}
 
 TActions_DataModule::TScaleDialogOpener &ScaleDialogOpener()
 {
@@ -848,14 +838,9 @@ void TActions_DataModule::NotAvailable()
 
 // ---- Plan commands --------------------------------------------------------------------------------
 
-void TActions_DataModule::SetUrlOpener(TUrlOpener opener)
-{
-    UrlOpener() = std::move(opener);
-}
-
 bool TActions_DataModule::OpenUrl(const QUrl &AUrl)
 {
-    return OpenUrlWithDesktop(AUrl);
+    return OpenWithDesktop(AUrl);
 }
 
 void TActions_DataModule::SetScaleDialogOpener(TScaleDialogOpener opener)
@@ -1037,7 +1022,7 @@ void TActions_DataModule::HelpExecute()
     // Only a manual the desktop has no program for brings the advice about a reader; a missing
     // manual shows nothing.
     const QString file = HelpFileName();
-    if (!QFileInfo(file).isFile() || OpenUrlWithDesktop(QUrl::fromLocalFile(file)))
+    if (!QFileInfo(file).isFile() || OpenWithDesktop(QUrl::fromLocalFile(file)))
         return;
     ShowMessage(QvApplicationTitle(),
                 QStringLiteral("У вас не установлен Adobe Reader, необходимый для чтения файла справки!\n"
@@ -1053,18 +1038,13 @@ void TActions_DataModule::VideoExecute()
                     QStringLiteral("Адрес страницы видеоуроков не задан в настройках программы."));
         return;
     }
-    if (!OpenUrlWithDesktop(QUrl::fromUserInput(url)))
+    if (!OpenWithDesktop(QUrl::fromUserInput(url)))
         ShowMessage(QvApplicationTitle(), QStringLiteral("Не удалось открыть страницу видеоуроков: ") + url);
 }
 
 IShellDialogs *TActions_DataModule::CurrentShellDialogs()
 {
     return gDialogsOverride;
-}
-
-const TActions_DataModule::TUrlOpener &TActions_DataModule::CurrentUrlOpener()
-{
-    return UrlOpener();
 }
 
 const TActions_DataModule::TScaleDialogOpener &TActions_DataModule::CurrentScaleDialogOpener()

@@ -173,12 +173,8 @@ public:
     void OpenProgramSettings(int APage);
     // The picture dialog for the active floor's background; AClearLocation resets its placement.
     void ChangeBackImage(bool AClearLocation);
-    // Opens an address with the desktop's program; false when none took it. Tests replace it;
-    // nullptr restores the desktop's.
-    using TUrlOpener = std::function<bool(const QUrl &AUrl)>;
-    static void SetUrlOpener(TUrlOpener opener);
-    static const TUrlOpener &CurrentUrlOpener();
-    static bool OpenUrl(const QUrl &AUrl); // through the opener the tests set, else the desktop
+    // Opens an address with the desktop's program (base/u_HostServices.h); false when none took it.
+    static bool OpenUrl(const QUrl &AUrl);
     // The set-scale dialog at a screen point; answers its code (TFSetScale). Tests replace it;
     // nullptr restores the dialog.
     using TScaleDialogOpener =

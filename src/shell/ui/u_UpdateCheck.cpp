@@ -2,6 +2,7 @@
 
 #include "base/misc_Files.h"
 #include "base/u_GlobalState.h"
+#include "base/u_HostServices.h"
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
 #include "shell/UpdateUtils.h"
@@ -179,10 +180,7 @@ void TUpdateCheck::Downloaded(bool AOk)
     }
     // Nothing downloaded is run: the user installs the verified file from its folder.
     const QString folder = QDir::toNativeSeparators(GetDownloadsPath());
-    if (Hooks().OpenFolder)
-        Hooks().OpenFolder(GetDownloadsPath());
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(GetDownloadsPath()));
+    OpenWithDesktop(QUrl::fromLocalFile(GetDownloadsPath()));
     Say(QStringLiteral(
             "Файл обновления загружен и проверен: %1\r\nЗакройте программу и установите обновление из "
             "папки %2.")

@@ -25,7 +25,6 @@ public:
         std::function<int(QWidget *AOwner, const QString &ACaption, const QString &AText,
                           const QString &AButtons, const QString &ACheckCaption)>
             Offer;
-        std::function<void(const QString &AFolder)> OpenFolder;
     };
     static THooks &Hooks();
 

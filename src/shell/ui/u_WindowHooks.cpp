@@ -79,5 +79,9 @@ void InstallHostServices(TActions_DataModule &AModule)
 
 void ClearHostServices()
 {
-    HostServices() = THostServices();
+    // What the start-up filled goes; a service left to the layer's own way stays as it is.
+    ForEachHostService(HostServices(), [](const char *, auto &AMember, const char *AEmptyReason) {
+        if (AEmptyReason == nullptr)
+            AMember = nullptr;
+    });
 }

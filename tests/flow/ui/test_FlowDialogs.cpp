@@ -3,6 +3,7 @@
 #include "FlowProject.h"
 
 #include "base/FloatUtils.h"
+#include "common/HostServicesScope.h"
 #include "flow/engine/u_YV_CalculateL.h"
 #include "flow/engine/u_YV_FlowTables.h"
 #include "flow/u_YV_FlowBridge.h"
@@ -297,9 +298,12 @@ TEST_F(TFlowProjectTest, StretcherWindowTakesRoutesAndTheSlowestEntrance)
     f.edPersonalCount->setText(QStringLiteral("2"));
     ASSERT_TRUE(f.Calculate());
     QString opened;
-    TfrmNosilkiCalc::OnOpenReport = [&opened](const QString &AName) { opened = AName; };
-    const QString file = f.Report();
-    TfrmNosilkiCalc::OnOpenReport = nullptr;
+    QString file;
+    {
+        THostServicesScope host;
+        HostServices().ShowReport = [&opened](const QString &AName) { opened = AName; };
+        file = f.Report();
+    }
     EXPECT_EQ(opened, file);
     EXPECT_EQ(QFileInfo(file).absolutePath() + QLatin1Char('/'), Project->GetResultPath());
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
