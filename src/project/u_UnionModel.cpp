@@ -50,16 +50,8 @@ private:
     std::function<void()> FHandler;
 };
 
-TDrawTimerFactory &DrawTimerFactory()
-{
-    static TDrawTimerFactory factory;
-    return factory;
-}
-
 std::unique_ptr<IDrawTimer> MakeDrawTimer()
 {
-    if (DrawTimerFactory())
-        return DrawTimerFactory()();
     return std::make_unique<TQtDrawTimer>();
 }
 
@@ -110,11 +102,6 @@ TFireModel::~TFireModel()
     Clear();
     FOvindra.reset();
     FHollant.reset();
-}
-
-void TFireModel::SetDrawTimerFactory(TDrawTimerFactory AFactory)
-{
-    DrawTimerFactory() = std::move(AFactory);
 }
 
 void TFireModel::SetDrawTimer(std::unique_ptr<IDrawTimer> ATimer)
@@ -897,9 +884,4 @@ bool TCommonFMOptions::SameAs(const TModelOptions *AOther) const
     const auto *other = dynamic_cast<const TCommonFMOptions *>(AOther);
     return other != nullptr && FYVModelType == other->FYVModelType &&
            FCommonXQOptions->SameAs(other->FCommonXQOptions.get());
-}
-
-const TDrawTimerFactory &CurrentDrawTimerFactory()
-{
-    return DrawTimerFactory();
 }

@@ -66,8 +66,6 @@ public:
     TFireModel(const QString &ATempDir, TBackImageList *ABackImages, TFloorList *AFloorList);
     ~TFireModel() override;
 
-    // The timer every new variant gets; nullptr restores the Qt timer. Tests install fakes here.
-    static void SetDrawTimerFactory(TDrawTimerFactory AFactory);
     // Replaces this variant's timer; a pending draw is dropped.
     void SetDrawTimer(std::unique_ptr<IDrawTimer> ATimer);
     IDrawTimer *DrawTimer() const { return FDrawTimer.get(); }

@@ -107,9 +107,6 @@ public:
     virtual void SetOnTimer(std::function<void()> AHandler) = 0;
 };
 
-// Makes the timer of a new variant (10 ms interval).
-using TDrawTimerFactory = std::function<std::unique_ptr<IDrawTimer>()>;
-
 // The question asked before any change of a variant (the shell warns about running calculations
 // and existing results and may clear them). ACanChange comes in True; False refuses the change.
 class IModelBeforeChange {

@@ -212,8 +212,6 @@ std::vector<TWiringSlot> BuildSlots()
         Slot("TModelCommands::OnSelectPictureFile",
              "empty: the shell asks for the picture itself and always passes its name",
              QV_MEMBER(TModelCommands::OnSelectPictureFile)),
-        Slot("TFireModel::SetDrawTimerFactory", "empty: a Qt timer delays the drawing",
-             &CurrentDrawTimerFactory, &TFireModel::SetDrawTimerFactory),
         Once(Slot("SetProjectDraftFactory", nullptr, &CurrentProjectDraftFactory, &SetProjectDraftFactory)),
         // Individual flow and the evacuation network.
         Slot("OptionsUiHooks().Message", kOwnBox, QV_MEMBER(OptionsUiHooks().Message)),
