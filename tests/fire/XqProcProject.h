@@ -3,6 +3,7 @@
 // first, a window in it, doors between neighbours and one to the outside from the last), one
 // calculation point per room, and one scenario copied from it. The message boxes, the results
 // window and the dialogs of the procedures are recorded instead of shown.
+#include "common/RecordingPrompts.h"
 #include "fire/test_XqReportModel.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_GraphicXQ.h"
@@ -21,6 +22,8 @@
 struct TXqProcProject {
     QTemporaryDir Dir;
     TFakeQuestion Question;
+    // The message boxes and the picture file choice.
+    TRecordingPrompts Prompts;
     std::unique_ptr<TFMScenario> Project;
     // "caption|text" of every message box, in order.
     QStringList Boxes;
@@ -39,14 +42,17 @@ struct TXqProcProject {
         Project->StoreActiveModelIndex(0);
         Project->SetNeedSave(false);
         XqProcHooks() = {};
-        XqProcHooks().Box = [this](QMessageBox::Icon, const QString &ACaption, const QString &AText,
-                                   QMessageBox::StandardButtons AButtons) {
-            Boxes << ACaption + QLatin1Char('|') + AText;
-            if (AButtons == QMessageBox::Ok || Answers.empty())
-                return AButtons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            Boxes << APrompt.Caption + QLatin1Char('|') + APrompt.Text;
+            if (APrompt.Buttons == pbOk || Answers.empty())
+                return (APrompt.Buttons & pbYes) != 0 ? pbYes : pbOk;
             const QMessageBox::StandardButton answer = Answers.front();
             Answers.pop_front();
-            return answer;
+            return TPromptButton(answer);
+        };
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Boxes << APrompt.Caption + QLatin1Char('|') + APrompt.Text;
         };
         XqProcHooks().ModelOptions = [this](TFireModel *, int APage) {
             OptionPages << APage;

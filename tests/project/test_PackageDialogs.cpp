@@ -1,4 +1,5 @@
 // The project file dialogs (titles, filters, results) and the background picture edit window.
+#include "common/RecordingPrompts.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -147,11 +148,7 @@ protected:
             return true;
         });
     }
-    void TearDown() override
-    {
-        TBackImageEditForm::SetEditProc(nullptr);
-        TBackImageEditForm::SetRunProc(nullptr);
-    }
+    void TearDown() override { TBackImageEditForm::SetEditProc(nullptr); }
 
     // The outside editor saves a blue picture over the copy.
     void SaveInEditor()
@@ -164,6 +161,8 @@ protected:
         file.setFileTime(QDateTime::currentDateTime().addSecs(3), QFileDevice::FileModificationTime);
     }
 
+    // The editing window runs through the prompts.
+    TRecordingPrompts Prompts;
     QTemporaryDir Dir;
     std::unique_ptr<TFMScenario> Project;
     QString Original;
@@ -174,7 +173,7 @@ protected:
 
 TEST_F(TBackImageEditTest, AnAcceptedEditReplacesThePictureAndTheCopyGoes)
 {
-    TBackImageEditForm::SetRunProc([this](TBackImageEditForm &AForm) {
+    Prompts.OnRun<TBackImageEditForm>([this](TBackImageEditForm &AForm) {
         EXPECT_EQ(AForm.windowTitle(), QStringLiteral("Редактировать изображения подложки"));
         EXPECT_EQ(AForm.StatusPanel()->text(), QStringLiteral("Изменений нет"));
         EXPECT_EQ(AForm.TimerUpdate()->interval(), 1000);
@@ -199,7 +198,7 @@ TEST_F(TBackImageEditTest, AnAcceptedEditReplacesThePictureAndTheCopyGoes)
 TEST_F(TBackImageEditTest, CancelOrNoSaveLeavesThePicture)
 {
     for (const bool save : {true, false}) {
-        TBackImageEditForm::SetRunProc([this, save](TBackImageEditForm &AForm) {
+        Prompts.OnRun<TBackImageEditForm>([this, save](TBackImageEditForm &AForm) {
             AForm.EditButton()->click();
             if (save)
                 SaveInEditor();
@@ -211,7 +210,7 @@ TEST_F(TBackImageEditTest, CancelOrNoSaveLeavesThePicture)
     }
     // A floor without a picture: nothing is shown.
     bool shown = false;
-    TBackImageEditForm::SetRunProc([&](TBackImageEditForm &) {
+    Prompts.OnRun<TBackImageEditForm>([&](TBackImageEditForm &) {
         shown = true;
         return int(QDialog::Rejected);
     });

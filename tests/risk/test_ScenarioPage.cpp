@@ -3,6 +3,7 @@
 // the start-type dialog and the rooms of the zone report.
 #include "GeneralProjectFixture.h"
 #include "base/FloatUtils.h"
+#include "common/RecordingPrompts.h"
 #include "fire/XqReport.h"
 #include "risk/uZdanie.h"
 #include "risk/ui/FrameRisks.h"
@@ -33,8 +34,11 @@ class TScenarioPageTest : public TAssessTest {
 protected:
     TScenarioPageTest()
     {
-        RiskUiHooks().Message = [this](QWidget *, const QString &, const QString &AText) { Shown << AText; };
-        RiskUiHooks().Run = [this](QDialog &ADialog) { return Run ? Run(ADialog) : int(QDialog::Rejected); };
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Shown << APrompt.Text;
+        };
+        Prompts.Run = [this](QDialog &ADialog) { return Run ? Run(ADialog) : int(QDialog::Rejected); };
         AddModels(1);
         Gp().SyncData(true);
         TGraphicXQ &plan = *Project->GetModel(1)->Ovindra();
@@ -85,6 +89,7 @@ protected:
     }
 
     std::unique_ptr<TScenarioFrame> Page;
+    TRecordingPrompts Prompts;
     QStringList Shown;
     std::function<int(QDialog &)> Run;
 };

@@ -10,33 +10,20 @@
 #include "fire/ui/u_ModelParamsHooks.h"
 #include "fire/ui/u_ShowResult.h"
 #include "fire/ui/u_XQ_Proc.h"
-#include "flow/ui/u_YV_FlowUi.h"
 #include "flow/ui/u_YV_NosilkiCalcForm.h"
 #include "ism/ui/u_IsmCalculate.h"
-#include "ism/ui/u_IsmOptions.h"
 #include "project/u_AttachList.h"
 #include "project/u_FireModel_Scenario.h"
-#include "project/u_ModelCommands.h"
 #include "project/u_PlanHookSlots.h"
 #include "project/u_UnionModel.h"
-#include "project/ui/u_AttachListForm.h"
 #include "project/ui/u_BackImageEditForm.h"
-#include "report/ui/ParagraphFormatForm.h"
-#include "report/ui/ReportRtfEditor.h"
 #include "report/ui/RtfEditor.h"
-#include "report/ui/TabsForm.h"
 #include "report/ui/fGeneralReport.h"
 #include "risk/ui/uRiskEditorKit.h"
 #include "shell/u_ActionBlinking.h"
 #include "shell/u_FPSDict.h"
-#include "shell/ui/DlgProps.h"
 #include "shell/ui/u_Actions.h"
 #include "shell/ui/u_CalcCommands.h"
-#include "shell/ui/u_DictViewer.h"
-#include "shell/ui/u_EtagParam.h"
-#include "shell/ui/u_FMOptions.h"
-#include "shell/ui/u_FloorManager.h"
-#include "shell/ui/u_Person.h"
 #include "shell/ui/u_SystemError.h"
 #include "shell/ui/u_UpdateCheck.h"
 
@@ -107,9 +94,7 @@ TWiringSlot Once(TWiringSlot ASlot)
 }
 
 // The reasons a slot stays empty in the running program.
-const char *const kOwnBox = "empty: the layer shows its own message box or question";
 const char *const kOwnExec = "empty: the dialog runs modally itself";
-const char *const kOwnFileDialog = "empty: the layer shows its own file dialog";
 const char *const kOwnWindow = "empty: the layer opens its own window";
 const char *const kDesktop = "empty: the desktop's program opens the file (through the report opener)";
 const char *const kDefault = "empty: the layer's own default is the program's behaviour";
@@ -117,19 +102,13 @@ const char *const kDefault = "empty: the layer's own default is the program's be
 // A new member of a hook struct must be added to the list below: each struct holds only
 // std::function members (and the one window pointer counted apart).
 constexpr std::size_t kFn = sizeof(std::function<void()>);
-static_assert(sizeof(TXqProcHooks) == 5 * kFn + sizeof(void *), "TXqProcHooks: list the new member");
-static_assert(sizeof(TModelParamsUiHooks) == 1 * kFn, "TModelParamsUiHooks: list the new member");
+static_assert(sizeof(TXqProcHooks) == 3 * kFn + sizeof(void *), "TXqProcHooks: list the new member");
 static_assert(sizeof(TXqReportShellHooks) == 3 * kFn, "TXqReportShellHooks: list the new member");
-static_assert(sizeof(TRiskUiHooks) == 6 * kFn, "TRiskUiHooks: list the new member");
-static_assert(sizeof(TGeneralReportHooks) == 2 * kFn, "TGeneralReportHooks: list the new member");
-static_assert(sizeof(TCustomRtfEditor::TDialogHooks) == 5 * kFn, "TDialogHooks: list the new member");
-static_assert(sizeof(TDictUiHooks) == 4 * kFn, "TDictUiHooks: list the new member");
-static_assert(sizeof(TPropsDialogHooks) == 2 * kFn, "TPropsDialogHooks: list the new member");
-static_assert(sizeof(TUpdateCheck::THooks) == 2 * kFn, "TUpdateCheck::THooks: list the new member");
-static_assert(sizeof(TAttachDialogHooks) == 4 * kFn, "TAttachDialogHooks: list the new member");
-static_assert(sizeof(TOptionsUiHooks) == 1 * kFn, "TOptionsUiHooks: list the new member");
-static_assert(sizeof(TIsmCalculateHooks) == 2 * kFn, "TIsmCalculateHooks: list the new member");
-static_assert(sizeof(TDraftCommandHooks) == 3 * kFn, "TDraftCommandHooks: list the new member");
+static_assert(sizeof(TRiskUiHooks) == 3 * kFn, "TRiskUiHooks: list the new member");
+static_assert(sizeof(TGeneralReportHooks) == 1 * kFn, "TGeneralReportHooks: list the new member");
+static_assert(sizeof(TUpdateCheck::THooks) == 1 * kFn, "TUpdateCheck::THooks: list the new member");
+static_assert(sizeof(TIsmCalculateHooks) == 1 * kFn, "TIsmCalculateHooks: list the new member");
+static_assert(sizeof(TDraftCommandHooks) == 2 * kFn, "TDraftCommandHooks: list the new member");
 static_assert(sizeof(TDraftPainterHooks) == 1 * kFn, "TDraftPainterHooks: list the new member");
 static_assert(sizeof(TDraftMediaHooks) == 2 * kFn, "TDraftMediaHooks: list the new member");
 
@@ -145,15 +124,11 @@ std::vector<TWiringSlot> BuildSlots()
         // Every message, question and modal run of the program.
         Slot("SetUserPrompts", nullptr, &CurrentUserPrompts, &SetUserPrompts),
         // Zone-model procedures.
-        Slot("XqProcHooks().Box", kOwnBox, QV_MEMBER(XqProcHooks().Box)),
-        Slot("XqProcHooks().SavePictureFileName", kOwnFileDialog,
-             QV_MEMBER(XqProcHooks().SavePictureFileName)),
         Slot("XqProcHooks().ModelOptions", nullptr, QV_MEMBER(XqProcHooks().ModelOptions)),
         Once(Slot("XqProcHooks().FloorManager", nullptr, QV_MEMBER(XqProcHooks().FloorManager))),
         Slot("XqProcHooks().ShowResult", kOwnWindow, QV_MEMBER(XqProcHooks().ShowResult)),
         Slot("XqProcHooks().Progress", "empty: the main window's own progress window is found",
              QV_MEMBER(XqProcHooks().Progress)),
-        Slot("ModelParamsUiHooks().Memo", kOwnBox, QV_MEMBER(ModelParamsUiHooks().Memo)),
         Slot("TmaxPicker()", nullptr, QV_MEMBER(TmaxPicker())),
         Slot("TXqReport::ShellHooks().NewFileName", "empty: a name in the private report folder",
              QV_MEMBER(TXqReport::ShellHooks().NewFileName)),
@@ -162,70 +137,27 @@ std::vector<TWiringSlot> BuildSlots()
         Slot("TXqReport::ShellHooks().ShowMessage", "empty: raised as an error, which the shell shows",
              QV_MEMBER(TXqReport::ShellHooks().ShowMessage)),
         // Assessment.
-        Slot("RiskUiHooks().Message", kOwnBox, QV_MEMBER(RiskUiHooks().Message)),
-        Slot("RiskUiHooks().Question", kOwnBox, QV_MEMBER(RiskUiHooks().Question)),
-        Slot("RiskUiHooks().Run", kOwnExec, QV_MEMBER(RiskUiHooks().Run)),
         Slot("RiskUiHooks().PickDevices", nullptr, QV_MEMBER(RiskUiHooks().PickDevices)),
         Slot("RiskUiHooks().EditRtf", nullptr, QV_MEMBER(RiskUiHooks().EditRtf)),
         Slot("RiskUiHooks().ShowIsmReport", nullptr, QV_MEMBER(RiskUiHooks().ShowIsmReport)),
         // Reports and the report text editor.
-        Slot("GeneralReportHooks().Run", kOwnExec, QV_MEMBER(GeneralReportHooks().Run)),
         Slot("GeneralReportHooks().MakeBuilder", "empty: the program's own report builder",
              QV_MEMBER(GeneralReportHooks().MakeBuilder)),
-        Slot("TCustomRtfEditor::DialogHooks().FileName", kOwnFileDialog,
-             QV_MEMBER(TCustomRtfEditor::DialogHooks().FileName)),
-        Slot("TCustomRtfEditor::DialogHooks().AskSave", kOwnBox,
-             QV_MEMBER(TCustomRtfEditor::DialogHooks().AskSave)),
-        Slot("TCustomRtfEditor::DialogHooks().PrintSetup", "empty: the print dialog",
-             QV_MEMBER(TCustomRtfEditor::DialogHooks().PrintSetup)),
-        Slot("TCustomRtfEditor::DialogHooks().OpenFileName", kOwnFileDialog,
-             QV_MEMBER(TCustomRtfEditor::DialogHooks().OpenFileName)),
-        Slot("TCustomRtfEditor::DialogHooks().Font", "empty: the font dialog",
-             QV_MEMBER(TCustomRtfEditor::DialogHooks().Font)),
-        Slot("TCustomRtfEditor::SetMessageSink", kOwnBox, &TCustomRtfEditor::CurrentMessageSink,
-             &TCustomRtfEditor::SetMessageSink),
         Slot("TCustomRtfEditor::SetLinkOpener", "empty: the desktop opens a safe link",
              &TCustomRtfEditor::CurrentLinkOpener, &TCustomRtfEditor::SetLinkOpener),
-        Slot("TParagraphFormatForm::SetRunHook", kOwnExec, &TParagraphFormatForm::CurrentRunHook,
-             &TParagraphFormatForm::SetRunHook),
-        Slot("TTabsForm::SetRunHook", kOwnExec, &TTabsForm::CurrentRunHook, &TTabsForm::SetRunHook),
-        Slot("TfrmReportRtfEditor::SetRunHook", kOwnExec, &TfrmReportRtfEditor::CurrentRunHook,
-             &TfrmReportRtfEditor::SetRunHook),
-        Slot("TReportRtfEditorList::SetRunHook", kOwnExec, &TReportRtfEditorList::CurrentRunHook,
-             &TReportRtfEditorList::SetRunHook),
         Slot("ReportOpener()", nullptr, QV_MEMBER(ReportOpener())),
         // Dictionaries, property dialogs, updates.
-        Slot("DictUiHooks().Confirm", kOwnBox, QV_MEMBER(DictUiHooks().Confirm)),
-        Slot("DictUiHooks().Message", kOwnBox, QV_MEMBER(DictUiHooks().Message)),
-        Slot("DictUiHooks().ChooseFile", kOwnFileDialog, QV_MEMBER(DictUiHooks().ChooseFile)),
-        Slot("DictUiHooks().Run", kOwnExec, QV_MEMBER(DictUiHooks().Run)),
         Slot("TFPSItem::SetDocumentOpener", "empty: the desktop's program opens the document",
              &TFPSItem::CurrentDocumentOpener, &TFPSItem::SetDocumentOpener),
-        Slot("PropsDialogHooks().Run", kOwnExec, QV_MEMBER(PropsDialogHooks().Run)),
-        Slot("PropsDialogHooks().Message", kOwnBox, QV_MEMBER(PropsDialogHooks().Message)),
-        Slot("TFMOptionsForm::RunHook()", kOwnExec, QV_MEMBER(TFMOptionsForm::RunHook())),
-        Slot("TFloorManagerForm::RunHook()", kOwnExec, QV_MEMBER(TFloorManagerForm::RunHook())),
-        Slot("TfrmPerson::ConfirmHook()", kOwnBox, QV_MEMBER(TfrmPerson::ConfirmHook())),
-        Slot("TfrmEtagParam::RunHook()", kOwnExec, QV_MEMBER(TfrmEtagParam::RunHook())),
-        Slot("TUpdateCheck::Hooks().Offer", kOwnBox, QV_MEMBER(TUpdateCheck::Hooks().Offer)),
         Slot("TUpdateCheck::Hooks().OpenFolder", "empty: the desktop opens the downloads folder",
              QV_MEMBER(TUpdateCheck::Hooks().OpenFolder)),
         // Project: attachments, pictures, models.
-        Slot("AttachDialogHooks().Message", kOwnBox, QV_MEMBER(AttachDialogHooks().Message)),
-        Slot("AttachDialogHooks().Confirm", kOwnBox, QV_MEMBER(AttachDialogHooks().Confirm)),
-        Slot("AttachDialogHooks().ChooseFiles", kOwnFileDialog, QV_MEMBER(AttachDialogHooks().ChooseFiles)),
-        Slot("AttachDialogHooks().RunItemForm", kOwnExec, QV_MEMBER(AttachDialogHooks().RunItemForm)),
         Slot("TAttachList::SetOpenFileProc", "empty: the desktop's program opens the attachment",
              &TAttachList::CurrentOpenFileProc, &TAttachList::SetOpenFileProc),
         Slot("TBackImageEditForm::SetEditProc", "empty: the desktop's picture editor",
              &TBackImageEditForm::CurrentEditProc, &TBackImageEditForm::SetEditProc),
         Slot("TBackImageEditForm::SetOpenWithProc", "empty: the program the user chooses",
              &TBackImageEditForm::CurrentOpenWithProc, &TBackImageEditForm::SetOpenWithProc),
-        Slot("TBackImageEditForm::SetRunProc", kOwnExec, &TBackImageEditForm::CurrentRunProc,
-             &TBackImageEditForm::SetRunProc),
-        Slot("TModelCommands::OnSelectPictureFile",
-             "empty: the shell asks for the picture itself and always passes its name",
-             QV_MEMBER(TModelCommands::OnSelectPictureFile)),
         Slot("TFireModel::SetDrawTimerFactory", "empty: a Qt timer delays the drawing",
              &CurrentDrawTimerFactory, &TFireModel::SetDrawTimerFactory),
         Once(Slot("TFireModel::SetScaleDialogHook", nullptr, &TFireModel::ScaleDialogHook,
@@ -235,17 +167,10 @@ std::vector<TWiringSlot> BuildSlots()
         Slot("TFireModel::SetDestroyHook", nullptr, &CurrentModelDestroyHook, &TFireModel::SetDestroyHook),
         Once(Slot("SetProjectDraftFactory", nullptr, &CurrentProjectDraftFactory, &SetProjectDraftFactory)),
         // Individual flow and the evacuation network.
-        Slot("OptionsUiHooks().Message", kOwnBox, QV_MEMBER(OptionsUiHooks().Message)),
-        Slot("IsmCalculateHooks().Message", kOwnBox, QV_MEMBER(IsmCalculateHooks().Message)),
         Slot("IsmCalculateHooks().OpenReport", kDesktop, QV_MEMBER(IsmCalculateHooks().OpenReport)),
         Slot("IsmWindowOpener()", nullptr, QV_MEMBER(IsmWindowOpener())),
-        Slot("FlowUi::SetHooks (message)", kOwnBox, &FlowUi::CurrentMessageHook,
-             [](const FlowUi::TMessageHook &AHook) { FlowUi::SetHooks(AHook, FlowUi::CurrentAskHook()); }),
-        Slot("FlowUi::SetHooks (question)", kOwnBox, &FlowUi::CurrentAskHook,
-             [](const FlowUi::TAskHook &AHook) { FlowUi::SetHooks(FlowUi::CurrentMessageHook(), AHook); }),
         Slot("TfrmNosilkiCalc::OnOpenReport", kDesktop, QV_MEMBER(TfrmNosilkiCalc::OnOpenReport)),
         // Survey drafts.
-        Slot("DraftCommandHooks().OpenFileName", kOwnFileDialog, QV_MEMBER(DraftCommandHooks().OpenFileName)),
         Slot("DraftCommandHooks().ShowViewer", kOwnWindow, QV_MEMBER(DraftCommandHooks().ShowViewer)),
         Slot("DraftCommandHooks().ShowItemProps", kOwnWindow, QV_MEMBER(DraftCommandHooks().ShowItemProps)),
         Slot("DraftPainterHooks().ExeDir", "empty: the program's own folder",

@@ -31,7 +31,6 @@ protected:
     {
         TShellTest::SetUp();
         InstallDraftImport();
-        DraftCommandHooks().OpenFileName = [this](QWidget *) { return OpenName; };
         // The draft's questions answer OK; its questions and messages are said.
         draftPrompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
             if (APrompt.Kind == TRecordingPrompts::TPrompt::Message ||
@@ -39,6 +38,10 @@ protected:
                 Said << APrompt.Text;
         };
         draftPrompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbOk; };
+        draftPrompts.Files = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            EXPECT_EQ(APrompt.Choice.Caption, QStringLiteral("Загрузить черновик"));
+            return QStringList{OpenName};
+        };
         DraftCommandHooks().ShowItemProps = [this](QWidget *, TDraftModel *, TDraftItem *AItem) {
             PropsShown << AItem;
         };

@@ -119,7 +119,7 @@ TEST(WiringLeftovers, NameEachSlotATestChangedAndPutItBack)
         {"a slot set and put back by the test",
          [] {
              TWiringRestore scope;
-             RiskUiHooks().Question = [](QWidget *, const QString &, const QString &) { return true; };
+             RiskUiHooks().PickDevices = [](QWidget *, QList<TPickedDevice> &) { return true; };
          },
          {}},
     };

@@ -17,8 +17,6 @@ class TFMScenario;
 class TModelViewer;
 
 struct TDraftCommandHooks {
-    // The archive to load; empty when the user cancelled.
-    std::function<QString(QWidget *AParent)> OpenFileName;
     // The draft viewer window, modal.
     std::function<void(QWidget *AParent, TDraftModel *ADraftModel)> ShowViewer;
     // The item's properties window, modal.

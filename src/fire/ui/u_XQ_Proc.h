@@ -20,14 +20,9 @@ class TZoneMath;
 class Tf_progress;
 
 // The windows the procedures open. Unset members show the real ones; the shell installs the two
-// dialogs that live above this layer, tests replace the rest.
+// dialogs that live above this layer, tests replace the rest. Messages, questions and the picture
+// file go through the prompts.
 struct TXqProcHooks {
-    // A message box: the pressed button.
-    std::function<QMessageBox::StandardButton(QMessageBox::Icon AIcon, const QString &ACaption,
-                                              const QString &AText, QMessageBox::StandardButtons AButtons)>
-        Box;
-    // The picture file to write (the dialog asks before overwriting); empty when cancelled.
-    std::function<QString(const QString &AFilter)> SavePictureFileName;
     // The model options dialog on a page: 1 accepted, 12 accepted with a change of the
     // project-wide options, anything else cancelled. Unset: nothing to show.
     std::function<int(TFireModel *AModel, int APage)> ModelOptions;

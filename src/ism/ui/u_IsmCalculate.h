@@ -27,10 +27,9 @@ class TIsmOptionsForm;
 class TIsmReportParams;
 class TRunControl;
 
-// The window's message boxes and the opening of a written report; unset, a message box is shown
-// and the report opens with the desktop's program. Tests replace them.
+// The opening of a written report; unset, the report opens with the desktop's program. Tests
+// replace it. The window's messages go through the prompts.
 struct TIsmCalculateHooks {
-    std::function<void(QWidget *AParent, const QString &AText)> Message;
     std::function<void(const QString &AFileName)> OpenReport;
 };
 TIsmCalculateHooks &IsmCalculateHooks();

@@ -4,6 +4,7 @@
 #include "base/u_Errors.h"
 #include "base/u_InputMessages.h"
 #include "base/ui/u_FileDialogs.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UnionModel.h"
@@ -31,12 +32,6 @@ TBackImageEditForm::TStartProc &EditProc()
 TBackImageEditForm::TStartProc &OpenWithProc()
 {
     static TBackImageEditForm::TStartProc proc;
-    return proc;
-}
-
-TBackImageEditForm::TRunProc &RunProc()
-{
-    static TBackImageEditForm::TRunProc proc;
     return proc;
 }
 
@@ -71,11 +66,6 @@ void TBackImageEditForm::SetEditProc(TStartProc AProc)
 void TBackImageEditForm::SetOpenWithProc(TStartProc AProc)
 {
     OpenWithProc() = std::move(AProc);
-}
-
-void TBackImageEditForm::SetRunProc(TRunProc AProc)
-{
-    RunProc() = std::move(AProc);
 }
 
 TBackImageEditForm::TBackImageEditForm(QWidget *AOwner, const QString &AFileName)
@@ -158,7 +148,7 @@ void TBackImageEditForm::Execute(QWidget *AOwner, TFireModel *AFireModel, int AF
     bool changed = false;
     {
         TBackImageEditForm form(AOwner, copy);
-        const int result = RunProc() ? RunProc()(form) : form.exec();
+        const int result = RunModal(form);
         accepted = result == QDialog::Accepted;
         // A save in the last second before "Принять" is not missed.
         if (accepted)
@@ -181,9 +171,4 @@ const TBackImageEditForm::TStartProc &TBackImageEditForm::CurrentEditProc()
 const TBackImageEditForm::TStartProc &TBackImageEditForm::CurrentOpenWithProc()
 {
     return OpenWithProc();
-}
-
-const TBackImageEditForm::TRunProc &TBackImageEditForm::CurrentRunProc()
-{
-    return RunProc();
 }

@@ -19,12 +19,8 @@ public:
     using TStartProc = std::function<bool(const QString &AFileName)>;
     static void SetEditProc(TStartProc AProc);
     static void SetOpenWithProc(TStartProc AProc);
-    // Runs the window modally; tests replace it to drive the window.
-    using TRunProc = std::function<int(TBackImageEditForm &AForm)>;
-    static void SetRunProc(TRunProc AProc);
     static const TStartProc &CurrentEditProc();
     static const TStartProc &CurrentOpenWithProc();
-    static const TRunProc &CurrentRunProc();
 
     // The file must exist.
     TBackImageEditForm(QWidget *AOwner, const QString &AFileName);

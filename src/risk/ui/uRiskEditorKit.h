@@ -24,12 +24,8 @@ struct TPickedDevice {
     double Pe = 0;
 };
 
-// Unset members use message boxes and exec(). The dictionary picker has no default: the shell
-// installs it, since the dictionary lives there.
+// The dictionary picker has no default: the shell installs it, since the dictionary lives there.
 struct TRiskUiHooks {
-    std::function<void(QWidget *AParent, const QString &ACaption, const QString &AText)> Message;
-    std::function<bool(QWidget *AParent, const QString &ACaption, const QString &AText)> Question;
-    std::function<int(QDialog &ADialog)> Run;
     std::function<bool(QWidget *AParent, QList<TPickedDevice> &ADevices)> PickDevices;
     // Windows of higher layers, installed by the shell; unset they say the function is missing.
     // The report text editor: true with the edited RTF on OK.
@@ -38,6 +34,7 @@ struct TRiskUiHooks {
     std::function<void(QWidget *AParent, TScenario *AScenario)> ShowIsmReport;
 };
 TRiskUiHooks &RiskUiHooks();
+// The message, the Yes/No question (true for Yes) and the modal run go through the prompts.
 void RiskMessage(QWidget *AParent, const QString &ACaption, const QString &AText);
 bool RiskQuestion(QWidget *AParent, const QString &ACaption, const QString &AText);
 int RiskRunDialog(QDialog &ADialog);

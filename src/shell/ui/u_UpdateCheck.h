@@ -20,11 +20,9 @@ QDialog *DownloadProgressForm(TFMUpdater *AUpdater, QWidget *AOwner);
 class TUpdateCheck : public QObject {
     Q_OBJECT
 public:
-    // What the check shows; tests replace them. Offer returns MemoMessageDlg's result code.
+    // What the check opens; tests replace it. The offer of a new version and the messages go
+    // through the prompts.
     struct THooks {
-        std::function<int(QWidget *AOwner, const QString &ACaption, const QString &AText,
-                          const QString &AButtons, const QString &ACheckCaption)>
-            Offer;
         std::function<void(const QString &AFolder)> OpenFolder;
     };
     static THooks &Hooks();
