@@ -4,6 +4,7 @@
 // running tasks with their progress written into the project tree. Offscreen widgets.
 // Run by hand in a Release build: qv_bench --benchmark_filter=CalcTasks
 #include "../tests/fire/test_XqReportModel.h"
+#include "BenchPrompts.h"
 #include "BenchZoneGrid.h"
 #include "base/ui/u_progress.h"
 #include "fire/u_GraphicXQOvindra.h"
@@ -137,8 +138,7 @@ void BM_CalcTasksPollOf50(benchmark::State &state)
     const QString saved = QDir(dir.path()).filePath(QStringLiteral("bench.fmt"));
     QFile(saved).open(QIODevice::WriteOnly);
     project.StoreSavedFileName(saved);
-    XqProcHooks().Box = [](QMessageBox::Icon, const QString &, const QString &,
-                           QMessageBox::StandardButtons) { return QMessageBox::Cancel; };
+    TBenchPrompts prompts;
     TFireModel &base = *project.BaseModel();
     TXqReportRunModel::BuildRoomRow(*base.Ovindra(), base.FloorList()->GetItem(0)->Scale(),
                                     {QStringLiteral("П1"), QStringLiteral("П2"), QStringLiteral("П3")},
@@ -155,7 +155,6 @@ void BM_CalcTasksPollOf50(benchmark::State &state)
         if (!task->Start()) {
             state.SkipWithError("a run did not start");
             table.StopAllProcessesAndWait();
-            XqProcHooks().Box = nullptr;
             return;
         }
         task->Stop(false);
@@ -178,7 +177,6 @@ void BM_CalcTasksPollOf50(benchmark::State &state)
         double(tree.findItems(QStringLiteral("%)"), Qt::MatchContains | Qt::MatchRecursive).size());
     poller.Timer.stop();
     table.StopAllProcessesAndWait();
-    XqProcHooks().Box = nullptr;
 }
 
 // The reference building drawn on a plan: ANx x ANy rooms of 6 x 5 x 3 m (one calculation point
@@ -231,6 +229,8 @@ void CalcTasksDrawGrid(TGraphicXQ &APlan, TScale *AScale, int ANx, int ANy, cons
 // A saved project whose base model holds the 10 x 10 building and AScenarios scenarios copied
 // from it; no box waits for an answer while it lives.
 struct TCalcTasksGridProject {
+    // No box may wait for an answer here.
+    TBenchPrompts Prompts;
     QTemporaryDir Dir;
     TFMScenario Project{nullptr, Dir.path()};
 
@@ -240,15 +240,12 @@ struct TCalcTasksGridProject {
         const QString saved = QDir(Dir.path()).filePath(QStringLiteral("bench.fmt"));
         QFile(saved).open(QIODevice::WriteOnly);
         Project.StoreSavedFileName(saved);
-        XqProcHooks().Box = [](QMessageBox::Icon, const QString &, const QString &,
-                               QMessageBox::StandardButtons) { return QMessageBox::Cancel; };
         TFireModel &base = *Project.BaseModel();
         CalcTasksDrawGrid(*base.Ovindra(), base.FloorList()->GetItem(0)->Scale(), 10, 10,
                           TXqReportRunModel::Params(ATmodel, AStep));
         for (int i = 0; i < AScenarios; ++i)
             Project.AddNewModel(0, true, -1, -1);
     }
-    ~TCalcTasksGridProject() { XqProcHooks().Box = nullptr; }
 };
 
 // Runs the project's scenarios as background tasks, the whole way from the start to the results

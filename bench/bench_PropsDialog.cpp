@@ -1,5 +1,6 @@
 // The property dialog over 1,000 selected doors: opening it (limit 200 ms) and applying one
 // ticked row to every door (limit 100 ms), offscreen.
+#include "BenchPrompts.h"
 #include "base/u_Floors.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
@@ -49,13 +50,13 @@ TBenchDoors &BenchDoors()
 void BM_PropsDialogOpen1000Doors(benchmark::State &state)
 {
     TBenchDoors &doors = BenchDoors();
-    PropsDialogHooks().Run = [](QDialog &AHost, TPropsFormBase &) {
+    TBenchPrompts prompts;
+    prompts.Run = BenchRunProps([](QDialog &AHost, TPropsFormBase &) {
         AHost.show();
         return int(QDialog::Rejected);
-    };
+    });
     for (auto _ : state)
         benchmark::DoNotOptimize(doors.Open());
-    PropsDialogHooks() = TPropsDialogHooks();
 }
 BENCHMARK(BM_PropsDialogOpen1000Doors)->Unit(benchmark::kMillisecond);
 
@@ -63,7 +64,8 @@ void BM_PropsDialogApplyRow1000Doors(benchmark::State &state)
 {
     TBenchDoors &doors = BenchDoors();
     qint64 elapsed = 0;
-    PropsDialogHooks().Run = [&elapsed](QDialog &AHost, TPropsFormBase &AForm) {
+    TBenchPrompts prompts;
+    prompts.Run = BenchRunProps([&elapsed](QDialog &AHost, TPropsFormBase &AForm) {
         AHost.show();
         auto &f = dynamic_cast<Tf_DoorParams &>(AForm);
         f.cedHeight->SetActive(true);
@@ -73,13 +75,12 @@ void BM_PropsDialogApplyRow1000Doors(benchmark::State &state)
         f.OkButton()->click();
         elapsed = clock.nsecsElapsed();
         return AHost.result();
-    };
+    });
     for (auto _ : state) {
         if (!doors.Open())
             state.SkipWithError("the row was not applied");
         state.SetIterationTime(double(elapsed) / 1e9);
     }
-    PropsDialogHooks() = TPropsDialogHooks();
 }
 BENCHMARK(BM_PropsDialogApplyRow1000Doors)->UseManualTime()->Unit(benchmark::kMillisecond);
 

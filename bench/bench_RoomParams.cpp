@@ -1,5 +1,6 @@
 // The room dialog over 1,000 selected rooms (offscreen): opening the generated form, and
 // applying one ticked row to every room.
+#include "BenchPrompts.h"
 #include "base/u_GlobalState.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
@@ -39,7 +40,6 @@ struct TThousandRooms {
     }
     ~TThousandRooms()
     {
-        PropsDialogHooks() = TPropsDialogHooks();
         Project.reset();
         FreeGlobalState();
         SetAppFoldersBase(QString());
@@ -65,7 +65,7 @@ static void BM_RoomParamsOpen1000(benchmark::State &state)
     if (!HaveWidgets(state))
         return;
     TThousandRooms f;
-    PropsDialogHooks().Run = [](QDialog &, TPropsFormBase &) { return int(QDialog::Rejected); };
+    TBenchPrompts prompts;
     for (auto _ : state)
         benchmark::DoNotOptimize(f.Edit());
 }
@@ -78,7 +78,8 @@ static void BM_RoomParamsApplyRow1000(benchmark::State &state)
     TThousandRooms f;
     bool accepted = false;
     double height = 4;
-    PropsDialogHooks().Run = [&](QDialog &AHost, TPropsFormBase &AForm) {
+    TBenchPrompts prompts;
+    prompts.Run = BenchRunProps([&](QDialog &AHost, TPropsFormBase &AForm) {
         TDlgPropPanel *row = AForm.Rows().value(0); // "Высота, м:"
         row->SetActive(true);
         static_cast<TCalcDlgProp *>(row)->Ctrl()->SetValue(height);
@@ -87,7 +88,7 @@ static void BM_RoomParamsApplyRow1000(benchmark::State &state)
         state.PauseTiming();
         accepted = AHost.result() == QDialog::Accepted;
         return AHost.result();
-    };
+    });
     for (auto _ : state) {
         state.PauseTiming();
         height += 0.5;

@@ -32,6 +32,11 @@ struct TFileChoice {
     // The folder or file the dialog starts at; empty: the folder last chosen.
     QString Directory;
     QString Filter;
+    // Save: the extension the dialog adds to a name typed without one (before asking about
+    // overwriting it); empty: none.
+    QString DefaultSuffix;
+    // Open: when set, the dialog shows the "open read-only" box preset with it and answers its state.
+    bool *ReadOnly = nullptr;
 };
 
 class IUserPrompts {

@@ -17,8 +17,6 @@
 #include <QGuiApplication>
 #include <QImage>
 
-std::function<bool(QString &AFileName)> TModelCommands::OnSelectPictureFile;
-
 namespace {
 
 // Puts the plan into the picture state for the time of a picture command.
@@ -665,8 +663,9 @@ bool TModelCommands::DoBackImageChange(const QString &AFileName, bool IsClearLoc
 {
     if (FModel.OvindraNil() || FModel.BackImages() == nullptr)
         return false;
-    QString fileName = AFileName;
-    if (fileName.isEmpty() && !(OnSelectPictureFile && OnSelectPictureFile(fileName)))
+    // The shell asks for the picture with its own picture dialog; without a name nothing changes.
+    const QString fileName = AFileName;
+    if (fileName.isEmpty())
         return false;
     // Read first: the floor keeps its picture when the new one cannot be read.
     QImage picture;

@@ -18,10 +18,6 @@ class TFireModel;
 
 class TModelCommands {
 public:
-    // Asks the user for a picture file; False when cancelled. Installed by the shell; without
-    // it a picture change without a file name does nothing.
-    static std::function<bool(QString &AFileName)> OnSelectPictureFile;
-
     explicit TModelCommands(TFireModel &AModel) : FModel(AModel) {}
 
     // ---- clipboard, delete, edit, selection ----

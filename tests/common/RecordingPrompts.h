@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <typeindex>
 #include <typeinfo>
 #include <vector>
 
@@ -38,8 +39,25 @@ public:
     // box answers (EscapeButton).
     std::function<TPromptButton(const TPrompt &)> Answer;
     std::deque<TPromptButton> Answers;
-    // Runs a dialog in place of exec(); unset: the dialog is rejected.
+    // Runs a dialog in place of exec(); unset: the dialog is rejected. A dialog of a class given
+    // to OnRun is run there instead.
     std::function<int(QDialog &)> Run;
+    // Runs the dialogs of class T (or derived from it) with ARun in place of exec(); nullptr takes
+    // T's runner out again.
+    template <class T> void OnRun(std::function<int(T &)> ARun)
+    {
+        const std::type_index type(typeid(T));
+        for (auto it = FRunners.begin(); it != FRunners.end();)
+            it = it->Type == type ? FRunners.erase(it) : it + 1;
+        if (!ARun)
+            return;
+        FRunners.push_back({type, [ARun](QDialog &ADialog, int &AResult) {
+                                T *dialog = dynamic_cast<T *>(&ADialog);
+                                if (dialog != nullptr)
+                                    AResult = ARun(*dialog);
+                                return dialog != nullptr;
+                            }});
+    }
     // The chosen files; unset: the choice is cancelled.
     std::function<QStringList(const TPrompt &)> Files;
 
@@ -116,6 +134,11 @@ public:
         prompt.Caption = ADialog.windowTitle();
         prompt.DialogClass = QString::fromLatin1(typeid(ADialog).name());
         Record(prompt);
+        for (auto it = FRunners.rbegin(); it != FRunners.rend(); ++it) {
+            int result = QDialog::Rejected;
+            if (it->Run(ADialog, result))
+                return result;
+        }
         return Run ? Run(ADialog) : int(QDialog::Rejected);
     }
     QStringList ChooseFiles(QWidget *AParent, const TFileChoice &AChoice) override
@@ -137,5 +160,10 @@ private:
             Seen(APrompt);
     }
 
+    struct TRunner {
+        std::type_index Type;
+        std::function<bool(QDialog &, int &)> Run;
+    };
+    std::vector<TRunner> FRunners;
     IUserPrompts *FBefore;
 };

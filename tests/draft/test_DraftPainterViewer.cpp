@@ -277,7 +277,6 @@ TEST_F(DraftWindows, LayerSetMenuCreatesFromTheCurrentSetAndDeletesFiles)
     QStringList files;
     EXPECT_EQ(ReadFileListFromIni(DraftModelIniFileName(), QLatin1String(DraftLayerGroupSection), files), -1);
     EXPECT_TRUE(files.isEmpty());
-    DraftCommandHooks() = {};
 }
 
 TEST_F(DraftWindows, LayerDialogMakesAndEditsLayersWithRestrictions)

@@ -4,6 +4,7 @@
 // calculation point per room, and one scenario copied from it. The message boxes, the results
 // window and the dialogs of the procedures are recorded instead of shown.
 #include "common/HostServicesScope.h"
+#include "common/RecordingPrompts.h"
 #include "fire/test_XqReportModel.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_GraphicXQ.h"
@@ -23,6 +24,8 @@ struct TXqProcProject {
     THostServicesScope Host;
     QTemporaryDir Dir;
     TFakeQuestion Question;
+    // The message boxes and the picture file choice.
+    TRecordingPrompts Prompts;
     std::unique_ptr<TFMScenario> Project;
     // "caption|text" of every message box, in order.
     QStringList Boxes;
@@ -41,14 +44,17 @@ struct TXqProcProject {
         Project->StoreActiveModelIndex(0);
         Project->SetNeedSave(false);
         XqProcHooks() = {};
-        XqProcHooks().Box = [this](QMessageBox::Icon, const QString &ACaption, const QString &AText,
-                                   QMessageBox::StandardButtons AButtons) {
-            Boxes << ACaption + QLatin1Char('|') + AText;
-            if (AButtons == QMessageBox::Ok || Answers.empty())
-                return AButtons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            Boxes << APrompt.Caption + QLatin1Char('|') + APrompt.Text;
+            if (APrompt.Buttons == pbOk || Answers.empty())
+                return (APrompt.Buttons & pbYes) != 0 ? pbYes : pbOk;
             const QMessageBox::StandardButton answer = Answers.front();
             Answers.pop_front();
-            return answer;
+            return TPromptButton(answer);
+        };
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Boxes << APrompt.Caption + QLatin1Char('|') + APrompt.Text;
         };
         HostServices().ModelOptions = [this](TFireModel *, int APage) {
             OptionPages << APage;

@@ -428,9 +428,11 @@ TEST_F(TXqProcTest, AllFloorsExportAsNumberedPicturesInTheChosenFormat)
 {
     AddFloor(P.Base());
     const QString chosen = P.Dir.filePath(QStringLiteral("a.png"));
-    XqProcHooks().SavePictureFileName = [&chosen](const QString &AFilter) {
-        EXPECT_TRUE(AFilter.startsWith(QStringLiteral("Точечный рисунок (*.bmp)")));
-        return chosen;
+    P.Prompts.Files = [&chosen](const TRecordingPrompts::TPrompt &APrompt) {
+        EXPECT_EQ(APrompt.Choice.Mode, TFileChoice::Save);
+        EXPECT_TRUE(APrompt.Choice.Filter.startsWith(QStringLiteral("Точечный рисунок (*.bmp)")));
+        EXPECT_EQ(APrompt.Choice.DefaultSuffix, QStringLiteral("bmp"));
+        return QStringList{chosen};
     };
     SaveFloorImageAsBitmap(P.Base(), true);
     for (const char *name : {"a0.png", "a1.png"}) {
@@ -442,7 +444,7 @@ TEST_F(TXqProcTest, AllFloorsExportAsNumberedPicturesInTheChosenFormat)
 
     // The active floor alone, under the chosen name; no extension gives a bitmap.
     const QString plain = P.Dir.filePath(QStringLiteral("plan"));
-    XqProcHooks().SavePictureFileName = [&plain](const QString &) { return plain; };
+    P.Prompts.Files = [&plain](const TRecordingPrompts::TPrompt &) { return QStringList{plain}; };
     SaveFloorImageAsBitmap(P.Base(), false);
     EXPECT_EQ(QImageReader(plain + QStringLiteral(".bmp")).format(), QByteArray("bmp"));
     EXPECT_TRUE(P.Boxes.isEmpty());

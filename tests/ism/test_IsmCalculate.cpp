@@ -3,6 +3,7 @@
 // states, the blocked run that keeps the stored results, and the single window of the shell.
 #include "base/u_BackgroundRun.h"
 #include "common/HostServicesScope.h"
+#include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
 #include "fire/ui/ChartView.h"
 #include "ism/DensityMap.h"
@@ -40,6 +41,7 @@ struct TIsmCalcProject {
     QTemporaryDir Dir;
     TFakeQuestion Question;
     std::unique_ptr<TFMScenario> Project;
+    TRecordingPrompts Prompts;
     QStringList Messages;       // the window's message boxes
     QStringList OptionMessages; // the options form's
     QStringList Reports;        // the written reports opened
@@ -52,14 +54,16 @@ struct TIsmCalcProject {
         Project->New();
         Model()->CommonOptions()->SetYVModelType(yvISM);
         Xq()->IsmOptions()->SetCellOnMetr(5);
-        IsmCalculateHooks().Message = [this](QWidget *, const QString &AText) { Messages << AText; };
+        // The options form warns under "Предупреждение", the window informs under its own title.
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind != TRecordingPrompts::TPrompt::Message)
+                return;
+            if (APrompt.Icon == TPromptIcon::Warning && APrompt.Caption == QStringLiteral("Предупреждение"))
+                OptionMessages << APrompt.Text;
+            else
+                Messages << APrompt.Text;
+        };
         HostServices().ShowReport = [this](const QString &AFileName) { Reports << AFileName; };
-        OptionsUiHooks().Message = [this](QWidget *, const QString &AText) { OptionMessages << AText; };
-    }
-    ~TIsmCalcProject()
-    {
-        IsmCalculateHooks() = {};
-        OptionsUiHooks() = {};
     }
 
     TFireModel *Model() { return Project->BaseModel(); }

@@ -1,5 +1,6 @@
 // The attachment windows: the type filter, the incompatibility messages, moves and deletion
 // confirmed by the user.
+#include "common/RecordingPrompts.h"
 #include "project/ui/u_AttachListForm.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,16 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         List = std::make_unique<TAttachList>(Dir.filePath(QStringLiteral("Attachments")));
-        AttachDialogHooks().Message = [this](const QString &AText) { Messages << AText; };
-        AttachDialogHooks().Confirm = [this](const QString &AText) {
-            Questions << AText;
-            return Answer;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Messages << APrompt.Text;
+        };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            Questions << APrompt.Text;
+            EXPECT_EQ(APrompt.Buttons, pbOk | pbCancel);
+            return Answer ? pbOk : pbCancel;
         };
     }
-    void TearDown() override { AttachDialogHooks() = TAttachDialogHooks(); }
 
     QString Source(const QString &AName)
     {
@@ -40,6 +44,7 @@ protected:
 
     QTemporaryDir Dir;
     std::unique_ptr<TAttachList> List;
+    TRecordingPrompts Prompts;
     QStringList Messages;
     QStringList Questions;
     bool Answer = true;

@@ -1,6 +1,7 @@
 // The background picture edit window drops the clicks and keys queued while the outside editor
 // had the screen, once the picture has been taken back.
 #include "common/HostServicesScope.h"
+#include "common/RecordingPrompts.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -56,7 +57,8 @@ TEST(BackImageEditInput, InputQueuedDuringTheEditIsDroppedOtherEventsStay)
         edited = AUrl.toLocalFile();
         return true;
     };
-    TBackImageEditForm::SetRunProc([&](TBackImageEditForm &AForm) {
+    TRecordingPrompts prompts;
+    prompts.OnRun<TBackImageEditForm>([&](TBackImageEditForm &AForm) {
         AForm.EditButton()->click();
         // The user paints in the outside editor and clicks around; the clicks queue up here.
         QImage blue(12, 9, QImage::Format_ARGB32);
@@ -80,7 +82,6 @@ TEST(BackImageEditInput, InputQueuedDuringTheEditIsDroppedOtherEventsStay)
         return int(QDialog::Accepted);
     });
     TBackImageEditForm::Execute(nullptr, project->BaseModel(), -1);
-    TBackImageEditForm::SetRunProc(nullptr);
     QApplication::processEvents();
 
     EXPECT_EQ(project->BackImages()->GetImage(0)->size(), QSize(12, 9)) << "the picture is taken first";

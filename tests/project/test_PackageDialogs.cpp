@@ -1,5 +1,6 @@
 // The project file dialogs (titles, filters, results) and the background picture edit window.
 #include "base/u_HostServices.h"
+#include "common/RecordingPrompts.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -148,11 +149,7 @@ protected:
             return true;
         };
     }
-    void TearDown() override
-    {
-        HostServices().OpenWithDesktop = nullptr;
-        TBackImageEditForm::SetRunProc(nullptr);
-    }
+    void TearDown() override { HostServices().OpenWithDesktop = nullptr; }
 
     // The outside editor saves a blue picture over the copy.
     void SaveInEditor()
@@ -165,6 +162,8 @@ protected:
         file.setFileTime(QDateTime::currentDateTime().addSecs(3), QFileDevice::FileModificationTime);
     }
 
+    // The editing window runs through the prompts.
+    TRecordingPrompts Prompts;
     QTemporaryDir Dir;
     std::unique_ptr<TFMScenario> Project;
     QString Original;
@@ -175,7 +174,7 @@ protected:
 
 TEST_F(TBackImageEditTest, AnAcceptedEditReplacesThePictureAndTheCopyGoes)
 {
-    TBackImageEditForm::SetRunProc([this](TBackImageEditForm &AForm) {
+    Prompts.OnRun<TBackImageEditForm>([this](TBackImageEditForm &AForm) {
         EXPECT_EQ(AForm.windowTitle(), QStringLiteral("Редактировать изображения подложки"));
         EXPECT_EQ(AForm.StatusPanel()->text(), QStringLiteral("Изменений нет"));
         EXPECT_EQ(AForm.TimerUpdate()->interval(), 1000);
@@ -200,7 +199,7 @@ TEST_F(TBackImageEditTest, AnAcceptedEditReplacesThePictureAndTheCopyGoes)
 TEST_F(TBackImageEditTest, CancelOrNoSaveLeavesThePicture)
 {
     for (const bool save : {true, false}) {
-        TBackImageEditForm::SetRunProc([this, save](TBackImageEditForm &AForm) {
+        Prompts.OnRun<TBackImageEditForm>([this, save](TBackImageEditForm &AForm) {
             AForm.EditButton()->click();
             if (save)
                 SaveInEditor();
@@ -212,7 +211,7 @@ TEST_F(TBackImageEditTest, CancelOrNoSaveLeavesThePicture)
     }
     // A floor without a picture: nothing is shown.
     bool shown = false;
-    TBackImageEditForm::SetRunProc([&](TBackImageEditForm &) {
+    Prompts.OnRun<TBackImageEditForm>([&](TBackImageEditForm &) {
         shown = true;
         return int(QDialog::Rejected);
     });

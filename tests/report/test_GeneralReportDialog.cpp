@@ -1,6 +1,7 @@
 // The summary report dialog driven through its widgets on fixture assessments: the checks before a
 // report, the total risk, the work-time and text-section controls, generation with a slow builder
 // (progress, cancel, closing during a run), and the assessment file written on close.
+#include "common/RecordingPrompts.h"
 #include "test_GeneralReportBuilderFixture.h"
 
 #include "risk/GeneralProjectFixture.h"
@@ -51,7 +52,11 @@ class TReportDialogTest : public TAssessTest {
 protected:
     TReportDialogTest()
     {
-        GeneralReportHooks().Run = [this](QDialog &ADialog) { return Run(ADialog); };
+        Prompts.Run = [this](QDialog &ADialog) { return Run(ADialog); };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            Boxes.append({APrompt.Caption, APrompt.Text, BoxIcon(APrompt.Icon)});
+            return TPromptButton(Answer);
+        };
         GeneralReportHooks().MakeBuilder = [this](TGeneralProject *AReport) {
             auto builder = std::make_unique<TTestReportBuilder>(AReport);
             builder->TemplateFolder = Dir.filePath(QStringLiteral("templates"));
@@ -67,10 +72,10 @@ protected:
             ++BuildersMade;
             return builder;
         };
-        RiskUiHooks().Message = [this](QWidget *, const QString &, const QString &AText) {
-            RiskShown << AText;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                RiskShown << APrompt.Text;
         };
-        RiskUiHooks().Run = [](QDialog &) { return int(QDialog::Rejected); };
         for (int i = 0; i < BasePlan().Rooms.Count(); ++i)
             BasePlan().Rooms.GetItem(i)->QualityId = 1;
     }
@@ -79,16 +84,27 @@ protected:
         Release.store(true);
         Dlg.reset();
         GeneralReportHooks() = TGeneralReportHooks();
-        RiskUiHooks() = TRiskUiHooks();
-        TfrmReportRtfEditor::SetRunHook(nullptr);
+    }
+
+    static QMessageBox::Icon BoxIcon(TPromptIcon AIcon)
+    {
+        switch (AIcon) {
+        case TPromptIcon::Information:
+            return QMessageBox::Information;
+        case TPromptIcon::Warning:
+            return QMessageBox::Warning;
+        case TPromptIcon::Critical:
+            return QMessageBox::Critical;
+        case TPromptIcon::Question:
+            return QMessageBox::Question;
+        case TPromptIcon::NoIcon:
+            break;
+        }
+        return QMessageBox::NoIcon;
     }
 
     int Run(QDialog &ADialog)
     {
-        if (auto *box = qobject_cast<QMessageBox *>(&ADialog)) {
-            Boxes.append({box->windowTitle(), box->text(), box->icon()});
-            return Answer;
-        }
         Windows << ADialog.windowTitle();
         return OnWindow ? OnWindow(ADialog) : int(QDialog::Rejected);
     }
@@ -165,6 +181,8 @@ protected:
     }
 
     std::unique_ptr<TfrmGeneralReport> Dlg;
+    // The message boxes are answered with Answer, the windows run by Run.
+    TRecordingPrompts Prompts;
     QList<TGrDialogBox> Boxes;
     QStringList Windows;
     QStringList RiskShown;
@@ -415,7 +433,7 @@ TEST_F(TReportDialogTest, SectionButtonsAreGreenWhileTheirFieldHoldsText)
     EXPECT_FALSE(IsGreen(d.btnBasisCalc));
 
     // The editor's OK writes the field, marks the document and turns the button green.
-    TfrmReportRtfEditor::SetRunHook([](TfrmReportRtfEditor &AEditor) {
+    Prompts.OnRun<TfrmReportRtfEditor>([](TfrmReportRtfEditor &AEditor) {
         AEditor.frEditor->Editor()->setPlainText(QStringLiteral("Мероприятия"));
         return int(QDialog::Accepted);
     });
@@ -426,7 +444,7 @@ TEST_F(TReportDialogTest, SectionButtonsAreGreenWhileTheirFieldHoldsText)
 
     // Cancel leaves the field alone.
     const QString kept = Gp().ComplexEventsRtf;
-    TfrmReportRtfEditor::SetRunHook([](TfrmReportRtfEditor &) { return int(QDialog::Rejected); });
+    Prompts.OnRun<TfrmReportRtfEditor>([](TfrmReportRtfEditor &) { return int(QDialog::Rejected); });
     d.btnTextSection[gtsComplexEvents]->click();
     EXPECT_EQ(Gp().ComplexEventsRtf, kept);
 
@@ -750,7 +768,7 @@ TEST_F(TReportDialogTest, OpenModalRunsTheDialogOverTheDocument)
 {
     AddModels(1);
     QStringList seen;
-    GeneralReportHooks().Run = [&seen](QDialog &ADialog) {
+    Prompts.Run = [&seen](QDialog &ADialog) {
         if (auto *d = qobject_cast<TfrmGeneralReport *>(&ADialog)) {
             seen << QString::number(d->pcMain->count());
             d->btnClose->click();

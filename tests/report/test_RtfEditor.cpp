@@ -1,5 +1,6 @@
 // The report text editor: RTF in, edits through its actions, RTF out with what Qt cannot show
 // kept; tab positions, search, status, paste defaults and the two host windows.
+#include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
 #include "report/RtfReader.h"
 #include "report/ui/ReportRtfEditor.h"
@@ -72,11 +73,14 @@ std::pair<std::vector<TPicture>, QStringList> RtfEdOpaqueParts(const TDocument &
 
 struct RtfEdSinkGuard {
     QStringList Messages;
+    TRecordingPrompts Prompts;
     RtfEdSinkGuard()
     {
-        TCustomRtfEditor::SetMessageSink([this](const QString &t) { Messages << t; });
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Messages << APrompt.Text;
+        };
     }
-    ~RtfEdSinkGuard() { TCustomRtfEditor::SetMessageSink({}); }
 };
 
 QTextCursor RtfEdSelect(QTextEdit *E, const QString &Word)
@@ -332,9 +336,10 @@ TEST(RtfEditor, SingleWindowOkCancelAndCtrlEnter)
          },
          true, true},
     };
+    TRecordingPrompts prompts;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        TfrmReportRtfEditor::SetRunHook(c.Run);
+        prompts.OnRun<TfrmReportRtfEditor>(c.Run);
         QByteArray out = "stale";
         EXPECT_EQ(TfrmReportRtfEditor::Edit("{\\rtf1\\ansi text\\par}", out, QStringLiteral("Раздел")),
                   c.Answer);
@@ -343,7 +348,6 @@ TEST(RtfEditor, SingleWindowOkCancelAndCtrlEnter)
             EXPECT_TRUE(out.contains("text"));
         }
     }
-    TfrmReportRtfEditor::SetRunHook({});
 }
 
 TEST(RtfEditor, ListWindowDropsTrailingBlankTexts)
@@ -377,9 +381,10 @@ TEST(RtfEditor, ListWindowDropsTrailingBlankTexts)
          },
          true, 4},
     };
+    TRecordingPrompts prompts;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        TReportRtfEditorList::SetRunHook(c.Run);
+        prompts.OnRun<TReportRtfEditorList>(c.Run);
         QList<QByteArray> v = values;
         EXPECT_EQ(TReportRtfEditorList::Edit(nullptr, QStringLiteral("Отчёт"), labels, v,
                                              {QStringLiteral("Описание"), QString()}),
@@ -390,7 +395,6 @@ TEST(RtfEditor, ListWindowDropsTrailingBlankTexts)
             EXPECT_TRUE(v[3].contains("D"));
         }
     }
-    TReportRtfEditorList::SetRunHook({});
 }
 
 TEST(RtfEditor, Screenshots)
@@ -413,7 +417,7 @@ TEST(RtfEditor, TabsDialogSetsClearsAndRedrawsInTheUnit)
     RtfEdSinkGuard sink;
     TCustomRtfEditor ed;
     ed.LoadFromString("{\\rtf1\\ansi\\pard\\tqr\\tx2880 a\\tab b\\par}");
-    TTabsForm::SetRunHook([&sink](TTabsForm &f) {
+    sink.Prompts.OnRun<TTabsForm>([&sink](TTabsForm &f) {
         auto shown = [&f] {
             QStringList out;
             for (int i = 0; i < f.lsbTabStopPositions->count(); ++i)
@@ -446,7 +450,7 @@ TEST(RtfEditor, TabsDialogSetsClearsAndRedrawsInTheUnit)
         return int(QDialog::Accepted);
     });
     EXPECT_TRUE(ed.EditTabs());
-    TTabsForm::SetRunHook({});
+    sink.Prompts.OnRun<TTabsForm>(nullptr);
     EXPECT_EQ(ed.TabStops(),
               (QList<TCustomRtfEditor::TTabStop>{{71, QTextOption::LeftTab}, {72, QTextOption::CenterTab}}));
     EXPECT_TRUE(ed.SaveToString().contains("\\tx1420\\tqc\\tx1440"));

@@ -1,5 +1,6 @@
 // The text editor's file commands with the save question, pictures, printing, dropped files and
 // bullets; every dialog goes through the editor's hooks.
+#include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
 #include "report/RtfReader.h"
 #include "report/ui/RtfEditor.h"
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -32,25 +34,23 @@ struct RtfFilesHooks {
     QStringList Titles;
     int Answer = QMessageBox::No;
     QString Name;
+    QStringList Messages;
+    TRecordingPrompts Prompts;
     RtfFilesHooks()
     {
-        TCustomRtfEditor::DialogHooks().AskSave = [this](QWidget *, const QString &t) {
-            Asked << t;
-            return Answer;
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            Asked << APrompt.Text;
+            return TPromptButton(Answer);
         };
-        TCustomRtfEditor::DialogHooks().FileName = [this](QWidget *, const QString &title, const QString &,
-                                                          bool) {
-            Titles << title;
-            return Name;
+        Prompts.Files = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            Titles << APrompt.Caption;
+            return QStringList{Name};
         };
-        TCustomRtfEditor::SetMessageSink([this](const QString &t) { Messages << t; });
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Messages << APrompt.Text;
+        };
     }
-    ~RtfFilesHooks()
-    {
-        TCustomRtfEditor::DialogHooks() = {};
-        TCustomRtfEditor::SetMessageSink({});
-    }
-    QStringList Messages;
 };
 
 QByteArray RtfFilesRead(const QString &Name)
@@ -241,11 +241,13 @@ TEST(RtfEditorFiles, PrintsToPdf)
     TCustomRtfEditor ed;
     ed.LoadFromString("{\\rtf1\\ansi\\pard Printed text\\par}");
     QString docName;
-    TCustomRtfEditor::DialogHooks().PrintSetup = [&](QWidget *, QPrinter &p) {
+    TRecordingPrompts prompts;
+    prompts.OnRun<QPrintDialog>([&](QPrintDialog &ADialog) {
+        QPrinter &p = *ADialog.printer();
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(pdf);
-        return true;
-    };
+        return int(QDialog::Accepted);
+    });
     EXPECT_TRUE(ed.Print());
     const QByteArray data = RtfFilesRead(pdf);
     EXPECT_TRUE(data.startsWith("%PDF"));
@@ -256,11 +258,10 @@ TEST(RtfEditorFiles, PrintsToPdf)
     ed.PrintTo(own);
     EXPECT_EQ(own.docName(), QStringLiteral("Без имени"));
 
-    TCustomRtfEditor::DialogHooks().PrintSetup = [](QWidget *, QPrinter &) { return false; };
+    prompts.OnRun<QPrintDialog>([](QPrintDialog &) { return int(QDialog::Rejected); });
     QFile::remove(pdf);
     EXPECT_FALSE(ed.Print());
     EXPECT_FALSE(QFile::exists(pdf));
-    TCustomRtfEditor::DialogHooks() = {};
 }
 
 TEST(RtfEditorFiles, DroppedFiles)
@@ -377,11 +378,15 @@ TEST(RtfEditorFiles, OpenReadOnlyAsTheOpenDialogSays)
     const QString file = dir.filePath(QStringLiteral("read.rtf"));
     RtfFilesWrite(file, "{\\rtf1\\ansi\\pard Alpha\\par}");
     bool tick = false;
-    TCustomRtfEditor::DialogHooks().OpenFileName = [&](QWidget *, const QString &, const QString &AFilter,
-                                                       bool &AReadOnly) {
-        EXPECT_TRUE(AFilter.startsWith(QStringLiteral("Документы RTF")));
-        AReadOnly = tick;
-        return file;
+    hooks.Prompts.Files = [&](const TRecordingPrompts::TPrompt &APrompt) {
+        EXPECT_EQ(APrompt.Choice.Mode, TFileChoice::Open);
+        EXPECT_TRUE(APrompt.Choice.Filter.startsWith(QStringLiteral("Документы RTF")));
+        if (APrompt.Choice.ReadOnly == nullptr) {
+            ADD_FAILURE() << "no read-only box";
+            return QStringList();
+        }
+        *APrompt.Choice.ReadOnly = tick;
+        return QStringList{file};
     };
     TCustomRtfEditor ed;
     for (const bool readOnly : {true, false}) {

@@ -1,5 +1,6 @@
 // The text editor's paragraph dialog, font and colour controls, and its find and replace
 // window: each change is checked in the RTF the editor saves.
+#include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
 #include "report/RtfReader.h"
 #include "report/ui/FindReplaceForm.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFontComboBox>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -34,16 +36,24 @@ namespace {
 
 struct RtfFmtSink {
     QStringList Messages;
+    TRecordingPrompts Prompts;
     RtfFmtSink()
     {
-        TCustomRtfEditor::SetMessageSink([this](const QString &t) { Messages << t; });
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Messages << APrompt.Text;
+        };
     }
-    ~RtfFmtSink() { TCustomRtfEditor::SetMessageSink({}); }
 };
 
+// Runs the paragraph dialog with the test's function; messages go on to the prompts before.
 struct RtfFmtParaHook {
-    explicit RtfFmtParaHook(TParagraphFormatForm::TRunHook Hook) { TParagraphFormatForm::SetRunHook(Hook); }
-    ~RtfFmtParaHook() { TParagraphFormatForm::SetRunHook({}); }
+    TRecordingPrompts Prompts;
+    explicit RtfFmtParaHook(std::function<int(TParagraphFormatForm &)> Hook)
+    {
+        Prompts.PassMessagesOn = true;
+        Prompts.OnRun<TParagraphFormatForm>(std::move(Hook));
+    }
 };
 
 // Two paragraphs: the first centred with every indent and spacing set, "at least" 18 pt; the
@@ -371,14 +381,21 @@ TEST(RtfEditorFormat, FontDialogShowsAndAppliesTheSelectionsFont)
     ed.LoadFromString(RtfFmtSample);
     QFont offered;
     bool accept = false;
-    TCustomRtfEditor::DialogHooks().Font = [&](QWidget *, QFont &AFont) {
-        offered = AFont;
-        AFont.setPointSize(17);
-        AFont.setItalic(true);
-        AFont.setStrikeOut(true);
-        return accept;
-    };
-    const auto restore = qScopeGuard([] { TCustomRtfEditor::DialogHooks() = {}; });
+    TRecordingPrompts prompts;
+    prompts.OnRun<QFontDialog>([&](QFontDialog &ADialog) {
+        EXPECT_EQ(ADialog.windowTitle(), QStringLiteral("Шрифт"));
+        QFont font = ADialog.currentFont();
+        offered = font;
+        font.setPointSize(17);
+        font.setItalic(true);
+        font.setStrikeOut(true);
+        ADialog.setCurrentFont(font);
+        if (accept)
+            ADialog.accept();
+        else
+            ADialog.reject();
+        return ADialog.result();
+    });
     RtfFmtSelect(ed, QStringLiteral("beta"));
     const TCharFormat before = RtfFmtCharOf(ed.SaveToString(), QStringLiteral("beta"));
     EXPECT_FALSE(ed.EditFont());

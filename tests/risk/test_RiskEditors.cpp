@@ -3,6 +3,7 @@
 #include "GeneralProjectFixture.h"
 #include "base/FloatUtils.h"
 #include "common/HostServicesScope.h"
+#include "common/RecordingPrompts.h"
 #include "risk/ui/RadioGroupCalcEdit.h"
 #include "risk/ui/fEffectCalc.h"
 #include "risk/ui/fExitProbabilitySelect.h"
@@ -36,18 +37,19 @@ class TRiskEditorsTest : public TAssessTest {
 protected:
     TRiskEditorsTest()
     {
-        RiskUiHooks().Message = [this](QWidget *, const QString &, const QString &AText) { Shown << AText; };
-        RiskUiHooks().Question = [this](QWidget *, const QString &, const QString &AText) {
-            Asked << AText;
-            return Answer;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Shown << APrompt.Text;
+            else if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Asked << APrompt.Text;
         };
-        RiskUiHooks().Run = [this](QDialog &ADialog) {
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) { return Answer ? pbYes : pbNo; };
+        Prompts.Run = [this](QDialog &ADialog) {
             if (!RunDialog)
                 return int(QDialog::Rejected);
             return RunDialog(ADialog);
         };
     }
-    ~TRiskEditorsTest() override { RiskUiHooks() = TRiskUiHooks(); }
 
     // Two groups of 8 h a day, rooms of the industrial method.
     void TwoGroups()
@@ -64,6 +66,7 @@ protected:
         }
     }
 
+    TRecordingPrompts Prompts;
     QStringList Shown;
     QStringList Asked;
     bool Answer = true;

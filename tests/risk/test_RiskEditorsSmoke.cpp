@@ -2,6 +2,7 @@
 // drawn into a PNG (kept in QV_RISK_EDITOR_PNG, or in a temporary folder), so that a layout that
 // breaks or an editor that throws on real data shows up here.
 #include "GeneralProjectFixture.h"
+#include "common/RecordingPrompts.h"
 #include "risk/ui/RadioGroupCalcEdit.h"
 #include "risk/ui/fEffectCalc.h"
 #include "risk/ui/fExitProbabilitySelect.h"
@@ -71,9 +72,11 @@ protected:
         const QByteArray keep = qgetenv("QV_RISK_EDITOR_PNG");
         Folder = keep.isEmpty() ? PngDir.path() : QString::fromLocal8Bit(keep);
         QDir().mkpath(Folder);
-        RiskUiHooks().Message = [this](QWidget *, const QString &, const QString &AText) { Shown << AText; };
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Shown << APrompt.Text;
+        };
     }
-    ~TRiskEditorsSmokeTest() override { RiskUiHooks() = TRiskUiHooks(); }
 
     // Draws the widget as it would show and saves it; the picture must not be one flat colour.
     void Shoot(QWidget &AWidget, const QString &AName)
@@ -96,6 +99,7 @@ protected:
 
     QTemporaryDir PngDir;
     QString Folder;
+    TRecordingPrompts Prompts;
     QStringList Shown;
 };
 
@@ -137,7 +141,7 @@ TEST_F(TRiskEditorsSmokeTest, EveryEditorOpensOnTheFixtureAndIsDrawn)
     Shoot(systems, QStringLiteral("FireProtectionSystems"));
 
     int dialogs = 0;
-    RiskUiHooks().Run = [&](QDialog &ADialog) {
+    Prompts.Run = [&](QDialog &ADialog) {
         Shoot(ADialog, ADialog.metaObject()->className());
         ++dialogs;
         if (auto *select = qobject_cast<TfrmExitProbabilitySelect *>(&ADialog))

@@ -4,6 +4,7 @@
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "common/RecordingPrompts.h"
 #include "risk/uRrtTable.h"
 #include "risk/ui/FrameRisks.h"
 #include "risk/ui/fRiskPickers.h"
@@ -145,11 +146,14 @@ class TRiskPickersTest : public testing::Test {
 protected:
     TRiskPickersTest()
     {
-        RiskUiHooks().Message = [this](QWidget *, const QString &, const QString &AText) { Shown << AText; };
-        RiskUiHooks().Run = [this](QDialog &ADialog) { return Run ? Run(ADialog) : int(QDialog::Rejected); };
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Shown << APrompt.Text;
+        };
+        Prompts.Run = [this](QDialog &ADialog) { return Run ? Run(ADialog) : int(QDialog::Rejected); };
     }
-    ~TRiskPickersTest() override { RiskUiHooks() = TRiskUiHooks(); }
 
+    TRecordingPrompts Prompts;
     QStringList Shown;
     std::function<int(QDialog &)> Run;
 };

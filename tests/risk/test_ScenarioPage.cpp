@@ -4,6 +4,7 @@
 #include "GeneralProjectFixture.h"
 #include "base/FloatUtils.h"
 #include "common/HostServicesScope.h"
+#include "common/RecordingPrompts.h"
 #include "fire/XqReport.h"
 #include "risk/uZdanie.h"
 #include "risk/ui/FrameRisks.h"
@@ -34,8 +35,11 @@ class TScenarioPageTest : public TAssessTest {
 protected:
     TScenarioPageTest()
     {
-        RiskUiHooks().Message = [this](QWidget *, const QString &, const QString &AText) { Shown << AText; };
-        RiskUiHooks().Run = [this](QDialog &ADialog) { return Run ? Run(ADialog) : int(QDialog::Rejected); };
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Shown << APrompt.Text;
+        };
+        Prompts.Run = [this](QDialog &ADialog) { return Run ? Run(ADialog) : int(QDialog::Rejected); };
         AddModels(1);
         Gp().SyncData(true);
         TGraphicXQ &plan = *Project->GetModel(1)->Ovindra();
@@ -43,11 +47,7 @@ protected:
         plan.SetFireRoom(plan.Rooms.GetItem(0));
         S().FireSiteSquare = 3000; // a checked point starts after 5 + 30 s
     }
-    ~TScenarioPageTest() override
-    {
-        Page.reset();
-        RiskUiHooks() = TRiskUiHooks();
-    }
+    ~TScenarioPageTest() override { Page.reset(); }
 
     TScenario &S() { return *Scen(0); }
     TRoomR *RiskRoom(int AIndex)
@@ -86,6 +86,7 @@ protected:
     }
 
     std::unique_ptr<TScenarioFrame> Page;
+    TRecordingPrompts Prompts;
     QStringList Shown;
     std::function<int(QDialog &)> Run;
 };

@@ -3,42 +3,14 @@
 #include "base/u_HostServices.h"
 #include "base/u_InputMessages.h"
 #include "base/u_UserPrompts.h"
-#include "draft/u_DraftModel.h"
-#include "draft/ui/u_DraftCommands.h"
-#include "draft/ui/u_DraftPainter.h"
-#include "fire/XqReport.h"
-#include "fire/ui/u_ModelParamsHooks.h"
 #include "fire/ui/u_ShowResult.h"
 #include "fire/ui/u_XQ_Proc.h"
-#include "flow/ui/u_YV_FlowUi.h"
-#include "flow/ui/u_YV_NosilkiCalcForm.h"
-#include "ism/ui/u_IsmCalculate.h"
-#include "ism/ui/u_IsmOptions.h"
-#include "project/u_AttachList.h"
 #include "project/u_FireModel_Scenario.h"
-#include "project/u_ModelCommands.h"
 #include "project/u_PlanHookSlots.h"
-#include "project/u_UnionModel.h"
-#include "project/ui/u_AttachListForm.h"
-#include "project/ui/u_BackImageEditForm.h"
-#include "report/ui/ParagraphFormatForm.h"
-#include "report/ui/ReportRtfEditor.h"
-#include "report/ui/RtfEditor.h"
-#include "report/ui/TabsForm.h"
 #include "report/ui/fGeneralReport.h"
-#include "risk/ui/uRiskEditorKit.h"
 #include "shell/u_ActionBlinking.h"
-#include "shell/u_FPSDict.h"
-#include "shell/ui/DlgProps.h"
 #include "shell/ui/u_Actions.h"
-#include "shell/ui/u_CalcCommands.h"
-#include "shell/ui/u_DictViewer.h"
-#include "shell/ui/u_EtagParam.h"
-#include "shell/ui/u_FMOptions.h"
-#include "shell/ui/u_FloorManager.h"
-#include "shell/ui/u_Person.h"
 #include "shell/ui/u_SystemError.h"
-#include "shell/ui/u_UpdateCheck.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -108,26 +80,14 @@ TWiringSlot Once(TWiringSlot ASlot)
 }
 
 // The reasons a slot stays empty in the running program.
-const char *const kOwnBox = "empty: the layer shows its own message box or question";
 const char *const kOwnExec = "empty: the dialog runs modally itself";
-const char *const kOwnFileDialog = "empty: the layer shows its own file dialog";
 const char *const kOwnWindow = "empty: the layer opens its own window";
 
 // A new member of a hook struct must be added to the list below: each struct holds only
 // std::function members (and the one window pointer counted apart).
 constexpr std::size_t kFn = sizeof(std::function<void()>);
-static_assert(sizeof(TXqProcHooks) == 3 * kFn + sizeof(void *), "TXqProcHooks: list the new member");
-static_assert(sizeof(TModelParamsUiHooks) == 1 * kFn, "TModelParamsUiHooks: list the new member");
-static_assert(sizeof(TRiskUiHooks) == 3 * kFn, "TRiskUiHooks: list the new member");
-static_assert(sizeof(TGeneralReportHooks) == 2 * kFn, "TGeneralReportHooks: list the new member");
-static_assert(sizeof(TCustomRtfEditor::TDialogHooks) == 5 * kFn, "TDialogHooks: list the new member");
-static_assert(sizeof(TDictUiHooks) == 4 * kFn, "TDictUiHooks: list the new member");
-static_assert(sizeof(TPropsDialogHooks) == 2 * kFn, "TPropsDialogHooks: list the new member");
-static_assert(sizeof(TUpdateCheck::THooks) == 1 * kFn, "TUpdateCheck::THooks: list the new member");
-static_assert(sizeof(TAttachDialogHooks) == 4 * kFn, "TAttachDialogHooks: list the new member");
-static_assert(sizeof(TOptionsUiHooks) == 1 * kFn, "TOptionsUiHooks: list the new member");
-static_assert(sizeof(TIsmCalculateHooks) == 1 * kFn, "TIsmCalculateHooks: list the new member");
-static_assert(sizeof(TDraftCommandHooks) == 1 * kFn, "TDraftCommandHooks: list the new member");
+static_assert(sizeof(TXqProcHooks) == 1 * kFn + sizeof(void *), "TXqProcHooks: list the new member");
+static_assert(sizeof(TGeneralReportHooks) == 1 * kFn, "TGeneralReportHooks: list the new member");
 
 #define QV_MEMBER(expr)                                                                                      \
     []() -> auto &                                                                                           \
@@ -156,72 +116,14 @@ std::vector<TWiringSlot> BuildSlots()
         // Every message, question and modal run of the program.
         Slot("SetUserPrompts", nullptr, &CurrentUserPrompts, &SetUserPrompts),
         // Zone-model procedures.
-        Slot("XqProcHooks().Box", kOwnBox, QV_MEMBER(XqProcHooks().Box)),
-        Slot("XqProcHooks().SavePictureFileName", kOwnFileDialog,
-             QV_MEMBER(XqProcHooks().SavePictureFileName)),
         Slot("XqProcHooks().ShowResult", kOwnWindow, QV_MEMBER(XqProcHooks().ShowResult)),
         Slot("XqProcHooks().Progress", "empty: the main window's own progress window is found",
              QV_MEMBER(XqProcHooks().Progress)),
-        Slot("ModelParamsUiHooks().Memo", kOwnBox, QV_MEMBER(ModelParamsUiHooks().Memo)),
-        // Assessment.
-        Slot("RiskUiHooks().Message", kOwnBox, QV_MEMBER(RiskUiHooks().Message)),
-        Slot("RiskUiHooks().Question", kOwnBox, QV_MEMBER(RiskUiHooks().Question)),
-        Slot("RiskUiHooks().Run", kOwnExec, QV_MEMBER(RiskUiHooks().Run)),
         // Reports and the report text editor.
-        Slot("GeneralReportHooks().Run", kOwnExec, QV_MEMBER(GeneralReportHooks().Run)),
         Slot("GeneralReportHooks().MakeBuilder", "empty: the program's own report builder",
              QV_MEMBER(GeneralReportHooks().MakeBuilder)),
-        Slot("TCustomRtfEditor::DialogHooks().FileName", kOwnFileDialog,
-             QV_MEMBER(TCustomRtfEditor::DialogHooks().FileName)),
-        Slot("TCustomRtfEditor::DialogHooks().AskSave", kOwnBox,
-             QV_MEMBER(TCustomRtfEditor::DialogHooks().AskSave)),
-        Slot("TCustomRtfEditor::DialogHooks().PrintSetup", "empty: the print dialog",
-             QV_MEMBER(TCustomRtfEditor::DialogHooks().PrintSetup)),
-        Slot("TCustomRtfEditor::DialogHooks().OpenFileName", kOwnFileDialog,
-             QV_MEMBER(TCustomRtfEditor::DialogHooks().OpenFileName)),
-        Slot("TCustomRtfEditor::DialogHooks().Font", "empty: the font dialog",
-             QV_MEMBER(TCustomRtfEditor::DialogHooks().Font)),
-        Slot("TCustomRtfEditor::SetMessageSink", kOwnBox, &TCustomRtfEditor::CurrentMessageSink,
-             &TCustomRtfEditor::SetMessageSink),
-        Slot("TParagraphFormatForm::SetRunHook", kOwnExec, &TParagraphFormatForm::CurrentRunHook,
-             &TParagraphFormatForm::SetRunHook),
-        Slot("TTabsForm::SetRunHook", kOwnExec, &TTabsForm::CurrentRunHook, &TTabsForm::SetRunHook),
-        Slot("TfrmReportRtfEditor::SetRunHook", kOwnExec, &TfrmReportRtfEditor::CurrentRunHook,
-             &TfrmReportRtfEditor::SetRunHook),
-        Slot("TReportRtfEditorList::SetRunHook", kOwnExec, &TReportRtfEditorList::CurrentRunHook,
-             &TReportRtfEditorList::SetRunHook),
-        // Dictionaries, property dialogs, updates.
-        Slot("DictUiHooks().Confirm", kOwnBox, QV_MEMBER(DictUiHooks().Confirm)),
-        Slot("DictUiHooks().Message", kOwnBox, QV_MEMBER(DictUiHooks().Message)),
-        Slot("DictUiHooks().ChooseFile", kOwnFileDialog, QV_MEMBER(DictUiHooks().ChooseFile)),
-        Slot("DictUiHooks().Run", kOwnExec, QV_MEMBER(DictUiHooks().Run)),
-        Slot("PropsDialogHooks().Run", kOwnExec, QV_MEMBER(PropsDialogHooks().Run)),
-        Slot("PropsDialogHooks().Message", kOwnBox, QV_MEMBER(PropsDialogHooks().Message)),
-        Slot("TFMOptionsForm::RunHook()", kOwnExec, QV_MEMBER(TFMOptionsForm::RunHook())),
-        Slot("TFloorManagerForm::RunHook()", kOwnExec, QV_MEMBER(TFloorManagerForm::RunHook())),
-        Slot("TfrmPerson::ConfirmHook()", kOwnBox, QV_MEMBER(TfrmPerson::ConfirmHook())),
-        Slot("TfrmEtagParam::RunHook()", kOwnExec, QV_MEMBER(TfrmEtagParam::RunHook())),
-        Slot("TUpdateCheck::Hooks().Offer", kOwnBox, QV_MEMBER(TUpdateCheck::Hooks().Offer)),
-        // Project: attachments, pictures, models.
-        Slot("AttachDialogHooks().Message", kOwnBox, QV_MEMBER(AttachDialogHooks().Message)),
-        Slot("AttachDialogHooks().Confirm", kOwnBox, QV_MEMBER(AttachDialogHooks().Confirm)),
-        Slot("AttachDialogHooks().ChooseFiles", kOwnFileDialog, QV_MEMBER(AttachDialogHooks().ChooseFiles)),
-        Slot("AttachDialogHooks().RunItemForm", kOwnExec, QV_MEMBER(AttachDialogHooks().RunItemForm)),
-        Slot("TBackImageEditForm::SetRunProc", kOwnExec, &TBackImageEditForm::CurrentRunProc,
-             &TBackImageEditForm::SetRunProc),
-        Slot("TModelCommands::OnSelectPictureFile",
-             "empty: the shell asks for the picture itself and always passes its name",
-             QV_MEMBER(TModelCommands::OnSelectPictureFile)),
+        // The project's survey draft, which the draft layer registers when it is linked in.
         Once(Slot("SetProjectDraftFactory", nullptr, &CurrentProjectDraftFactory, &SetProjectDraftFactory)),
-        // Individual flow and the evacuation network.
-        Slot("OptionsUiHooks().Message", kOwnBox, QV_MEMBER(OptionsUiHooks().Message)),
-        Slot("IsmCalculateHooks().Message", kOwnBox, QV_MEMBER(IsmCalculateHooks().Message)),
-        Slot("FlowUi::SetHooks (message)", kOwnBox, &FlowUi::CurrentMessageHook,
-             [](const FlowUi::TMessageHook &AHook) { FlowUi::SetHooks(AHook, FlowUi::CurrentAskHook()); }),
-        Slot("FlowUi::SetHooks (question)", kOwnBox, &FlowUi::CurrentAskHook,
-             [](const FlowUi::TAskHook &AHook) { FlowUi::SetHooks(FlowUi::CurrentMessageHook(), AHook); }),
-        // Survey drafts.
-        Slot("DraftCommandHooks().OpenFileName", kOwnFileDialog, QV_MEMBER(DraftCommandHooks().OpenFileName)),
         // The shell's own commands and the application.
         Slot("TActions_DataModule::SetShellDialogs", "empty: the module's own window dialogs",
              &TActions_DataModule::CurrentShellDialogs, &TActions_DataModule::SetShellDialogs),

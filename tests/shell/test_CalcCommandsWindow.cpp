@@ -70,12 +70,14 @@ protected:
     {
         TShellTest::SetUp();
         TActions_DataModule::SetShellDialogs(&dialogs);
-        XqProcHooks() = {};
-        XqProcHooks().Box = [this](QMessageBox::Icon, const QString &ACaption, const QString &AText,
-                                   QMessageBox::StandardButtons AButtons) {
-            boxes << ACaption + QLatin1Char('|') + AText;
-            return AButtons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        // messages: the commands' own messages and questions; the zone boxes are in boxes().
+        prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if ((APrompt.Kind == TRecordingPrompts::TPrompt::Message ||
+                 APrompt.Kind == TRecordingPrompts::TPrompt::Question) &&
+                !IsZoneBox(APrompt))
+                messages << APrompt.Caption + QStringLiteral(": ") + APrompt.Text;
         };
+        XqProcHooks() = {};
         XqProcHooks().ShowResult = [this](TFireModel *AModel, TZoneMath *, const QString &, uint16_t,
                                           TXqReportParams *, bool) {
             shownResults << AModel;
@@ -150,7 +152,21 @@ protected:
 
     TCalcWindowDialogs dialogs;
     THostServicesScope host;
-    QStringList boxes; // "caption|text" of the zone procedures' boxes
+    // The zone procedures' boxes: messages under a caption of their own (empty for the program's
+    // title), not under the program's title as the commands' messages are.
+    static bool IsZoneBox(const TRecordingPrompts::TPrompt &APrompt)
+    {
+        return APrompt.Kind == TRecordingPrompts::TPrompt::Message && APrompt.Caption != QvApplicationTitle();
+    }
+    // "caption|text" of the zone procedures' boxes.
+    QStringList boxes() const
+    {
+        QStringList shown;
+        for (const TRecordingPrompts::TPrompt &prompt : prompts.Prompts)
+            if (IsZoneBox(prompt))
+                shown << prompt.Caption + QLatin1Char('|') + prompt.Text;
+        return shown;
+    }
     QList<TFireModel *> shownResults;
 };
 
@@ -166,17 +182,17 @@ TEST_F(TCalcWindow, CtrlF5ChecksTheBaseModelInTheForegroundAndRunsAScenarioInThe
     Activate(0);
     Run("acXqCalcInThread");
     EXPECT_FALSE(Tasks().HaveInProgress());
-    ASSERT_FALSE(boxes.isEmpty());
-    EXPECT_TRUE(boxes.last().endsWith(QStringLiteral("В модели пожара ошибок не обнаружено.")))
-        << boxes.join('\n').toStdString();
+    ASSERT_FALSE(boxes().isEmpty());
+    EXPECT_TRUE(boxes().last().endsWith(QStringLiteral("В модели пожара ошибок не обнаружено.")))
+        << boxes().join('\n').toStdString();
 
-    boxes.clear();
+    prompts.Clear();
     TFireModel *scenario = Activate(1);
     Run("acXqCalcInThread");
     ASSERT_NE(Tasks().Task(scenario), nullptr);
     EXPECT_TRUE(Actions().CalcPoller().Timer.isActive());
     ASSERT_TRUE(WaitForNoRuns());
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_FALSE(Actions().CalcPoller().Timer.isActive());
     EXPECT_TRUE(TreeText(scenario).endsWith(QStringLiteral("(100% Выполнено)")))
@@ -210,10 +226,12 @@ TEST_F(TCalcWindow, AFailedRunIsReportedOnceByThePollUnderTheModelsName)
     QDeadlineTimer settle(1500);
     while (!settle.hasExpired())
         QCoreApplication::processEvents();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(scenario->Name() + QStringLiteral(": Ошибка: Ошибка при выполнении "
-                                                                         "расчета \r\nна итерации №")))
-        << messages[0].toStdString();
+    // The model's error box, under the model's name as the checks' boxes are.
+    ASSERT_EQ(boxes().size(), 1) << boxes().join('\n').toStdString();
+    EXPECT_TRUE(boxes()[0].startsWith(scenario->Name() + QStringLiteral(": Ошибка|Ошибка при выполнении "
+                                                                        "расчета \r\nна итерации №")))
+        << boxes()[0].toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(TreeText(scenario).endsWith(QStringLiteral("% Ошибка)"))) << TreeText(scenario).toStdString();
     EXPECT_FALSE(QFileInfo::exists(Project().GetXqResultShortXmlFileName(scenario)));
     EXPECT_TRUE(scenario->Ovindra()->XqResultInfo()->IsEmpty());
@@ -246,7 +264,7 @@ TEST_F(TCalcWindow, AllScenariosBesideARunningOneShowsItsWindowStartsTheOthersAn
     // The hidden foreground command refuses a model that runs; the report waits for every run.
     Run("act_XQ_DoCalcOFP");
     EXPECT_EQ(messages, QStringList{Shown(QStringLiteral("Расчет уже идет в фоновом режиме!"))});
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(boxes().isEmpty());
     messages.clear();
     Activate(0);
     Run("acGeneralReport");
@@ -271,7 +289,7 @@ TEST_F(TCalcWindow, SummaryReportWantsASavedProject)
     messages.clear();
     // A saved project opens the report dialog over its assessment and is to be saved afterwards.
     QStringList opened;
-    GeneralReportHooks().Run = [this, &opened](QDialog &ADialog) {
+    dialogs.Prompts.Run = [this, &opened](QDialog &ADialog) {
         if (auto *dialog = qobject_cast<TfrmGeneralReport *>(&ADialog)) {
             opened << dialog->windowTitle();
             EXPECT_EQ(dialog->Report(),
@@ -282,7 +300,7 @@ TEST_F(TCalcWindow, SummaryReportWantsASavedProject)
     };
     ASSERT_FALSE(Project().NeedSave());
     Run("acGeneralReport");
-    GeneralReportHooks() = TGeneralReportHooks();
+    dialogs.Prompts.Run = nullptr;
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(opened, QStringList{QStringLiteral("Сводный отчет - расчет пожарного риска")});
     EXPECT_TRUE(Project().NeedSave());
@@ -301,24 +319,24 @@ TEST_F(TCalcWindow, IndividualFlowCheckOnTheBaseModelAsksChecksAndOpensNoWindow)
     dialogs.Answer = [](TAskKind) { return TAnswer::Cancel; };
     Run("acIsmCalculate");
     EXPECT_EQ(dialogs.Asked, QStringList{question});
-    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(boxes().isEmpty());
     EXPECT_TRUE(messages.isEmpty());
 
     // Without a building border the check stops with the model's error box.
     dialogs.Answer = nullptr;
     Run("acIsmCalculate");
-    EXPECT_EQ(boxes, QStringList{base->Name() + QStringLiteral(": Ошибка|Не задана граница здания.")});
+    EXPECT_EQ(boxes(), QStringList{base->Name() + QStringLiteral(": Ошибка|Не задана граница здания.")});
     EXPECT_TRUE(messages.isEmpty());
 
     // The border around the row of rooms, crossed by the outer door and the window.
     auto border = std::make_unique<TBuildingBorder>(0);
     border->Bounds = QPolygon({QPoint(0, 0), QPoint(180, 0), QPoint(180, 50), QPoint(0, 50)});
     base->Ovindra()->BuildingBorder().Add(std::move(border));
-    boxes.clear();
+    prompts.Clear();
     dialogs.Asked.clear();
     Run("acIsmCalculate");
     EXPECT_EQ(dialogs.Asked, QStringList{question});
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
     EXPECT_EQ(messages, QStringList{Shown(QStringLiteral("В модели эвакуации (ИПМ) ошибок не обнаружено."))});
     EXPECT_TRUE(opened.isEmpty());
 }
@@ -333,8 +351,8 @@ TEST_F(TCalcWindow, IndividualFlowOnAScenarioSkipsTheCheckAfterARunAndOpensTheWi
 
     // No people, no safe area: the full check of a scenario stops.
     Run("acIsmCalculate");
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(scenario->Name() + QStringLiteral(": Ошибка|Отсутствуют люди")));
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].startsWith(scenario->Name() + QStringLiteral(": Ошибка|Отсутствуют люди")));
     EXPECT_TRUE(opened.isEmpty());
 
     // A person who has moved: the plan was checked by that run.
@@ -346,10 +364,10 @@ TEST_F(TCalcWindow, IndividualFlowOnAScenarioSkipsTheCheckAfterARunAndOpensTheWi
     person->InitHistory(false);
     person->History().AddPoint(QPoint(40, 25), 1, false);
     person->History().AddHistory(0, 0, 0.5, 0, 0, false, false, nullptr);
-    boxes.clear();
+    prompts.Clear();
     dialogs.Asked.clear();
     Run("acIsmCalculate");
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
     EXPECT_EQ(opened, QList<TFireModel *>{scenario});
 
     // The module's own opener shows the single calculation window on the scenario's model.
@@ -440,12 +458,14 @@ TEST_F(TCalcWindow, AMinimisedWindowHoldsTheFailureBackUntilItIsRestored)
     while (!ticks.hasExpired())
         QCoreApplication::processEvents();
     EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(boxes().isEmpty());
     EXPECT_EQ(Tasks().Task(scenario), task);
     EXPECT_TRUE(Actions().CalcPoller().Timer.isActive());
 
     Window().setWindowState(Qt::WindowNoState);
     ASSERT_TRUE(WaitForNoRuns());
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(scenario->Name() + QStringLiteral(": Ошибка: ")));
+    // The model's error box, under the model's name.
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].startsWith(scenario->Name() + QStringLiteral(": Ошибка|")));
     EXPECT_FALSE(Actions().CalcPoller().Timer.isActive());
 }

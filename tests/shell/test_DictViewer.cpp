@@ -105,15 +105,18 @@ protected:
         SetAppFoldersBase(home.path());
         common = home.path() + QStringLiteral("/program/Tmax/");
         user = GetUserDictPath() + QStringLiteral("Tmax/");
-        DictUiHooks().Message = [this](QWidget *, const QString &c, const QString &t) {
-            messages << c + ": " + t;
+        prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                messages << APrompt.Caption + ": " + APrompt.Text;
         };
-        DictUiHooks().Confirm = [this](QWidget *, const QString &, const QString &t) {
-            asked << t;
-            return confirm;
+        prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            asked << APrompt.Text;
+            EXPECT_EQ(APrompt.Buttons, pbOk | pbCancel);
+            EXPECT_EQ(APrompt.Default, pbCancel);
+            return confirm ? pbOk : pbCancel;
         };
-        DictUiHooks().ChooseFile = [this](QWidget *, const QString &, const QString &) { return chosen; };
-        DictUiHooks().Run = [this](QDialog &d) {
+        prompts.Files = [this](const TRecordingPrompts::TPrompt &) { return QStringList{chosen}; };
+        prompts.Run = [this](QDialog &d) {
             d.show();
             QApplication::setActiveWindow(&d); // keys reach the focused widget
             int r = QDialog::Rejected;
@@ -133,11 +136,7 @@ protected:
                         "<ItemList><Item GUID=\"" + QByteArray(kViewerGuidCommon) +
                             "\" Name=\"Общий регион\" Place=\"Город\" Tmax=\"38\"/></ItemList>");
     }
-    void TearDown() override
-    {
-        DictUiHooks() = TDictUiHooks();
-        SetAppFoldersBase(QString());
-    }
+    void TearDown() override { SetAppFoldersBase(QString()); }
     // Runs the viewer over the Tmax list with AScript playing the user.
     bool RunViewer(std::function<int(TDictViewer &)> AScript, bool APicker = false,
                    TDictItem **APicked = nullptr, bool ARange = false, QStringList *APickedNames = nullptr)
@@ -166,6 +165,7 @@ protected:
         WriteUser(items);
     }
 
+    TRecordingPrompts prompts;
     QTemporaryDir home;
     QString common, user;
     TTmaxItemList tmax;
@@ -548,7 +548,7 @@ TEST_F(TDictCommands, BothMenuCommandsOpenTheViewerOverTheirOwnList)
         int columns = 0;
     };
     std::vector<Seen> seen;
-    DictUiHooks().Run = [&](QDialog &d) {
+    prompts.Run = [&](QDialog &d) {
         auto *v = dynamic_cast<TDictViewer *>(&d);
         EXPECT_NE(v, nullptr);
         if (v)
@@ -573,14 +573,14 @@ TEST_F(TDictCommands, BothMenuCommandsOpenTheViewerOverTheirOwnList)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     // The lists edit through the program's forms.
     bool formShown = false;
-    DictUiHooks().Run = [&](QDialog &d) {
+    prompts.Run = [&](QDialog &d) {
         formShown = dynamic_cast<TFPSItemForm *>(&d) != nullptr;
         return int(QDialog::Rejected);
     };
     TFPSItem item;
     EXPECT_FALSE(Actions().GetFPSDict()->EditItem(item));
     EXPECT_TRUE(formShown);
-    DictUiHooks() = TDictUiHooks();
+    prompts.Run = nullptr;
 }
 
 // The assessment's device tables pick from the fire-protection dictionary through the shell.
@@ -590,7 +590,7 @@ TEST_F(TDictCommands, DeviceTablesPickFromTheFireProtectionDictionary)
     ASSERT_TRUE(HostServices().PickDevices);
     QString caption;
     bool picker = false;
-    DictUiHooks().Run = [&](QDialog &d) {
+    prompts.Run = [&](QDialog &d) {
         if (auto *v = dynamic_cast<TDictViewer *>(&d)) {
             caption = v->windowTitle();
             picker = !v->SelectButton()->isHidden();
@@ -602,5 +602,5 @@ TEST_F(TDictCommands, DeviceTablesPickFromTheFireProtectionDictionary)
     EXPECT_TRUE(devices.isEmpty());
     EXPECT_EQ(caption, QStringLiteral("Справочник систем противопожарной защиты"));
     EXPECT_TRUE(picker);
-    DictUiHooks() = TDictUiHooks();
+    prompts.Run = nullptr;
 }

@@ -2,7 +2,9 @@
 // Drives a property dialog as a user would: the host runs through the test hook instead of
 // exec(), shown offscreen; clicks and keys go into the real widgets; messages are recorded.
 #include "base/u_Floors.h"
+#include "common/RecordingPrompts.h"
 #include "project/u_UnionModel.h"
+#include "shell/PropsPrompts.h"
 #include "shell/ui/DlgProps.h"
 
 #include <QAbstractButton>
@@ -111,19 +113,18 @@ protected:
     {
         floors.Add(std::make_unique<TFloor>());
         model = std::make_unique<TFireModel>(QString(), nullptr, &floors);
-        PropsDialogHooks().Message = [this](QWidget *, const QString &AText) { messages << AText; };
+        prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                messages << APrompt.Text;
+        };
     }
-    void TearDown() override
-    {
-        PropsDialogHooks() = TPropsDialogHooks();
-        model.reset();
-    }
+    void TearDown() override { model.reset(); }
 
     // Opens the dialog through AOpen; ADrive gets the live dialog of class D while its host is shown.
     template <class D, class F> void OpenAndDrive(const std::function<bool()> &AOpen, F ADrive)
     {
         const std::function<void(D &)> drive = ADrive;
-        PropsDialogHooks().Run = [this, &drive](QDialog &AHost, TPropsFormBase &AForm) {
+        prompts.Run = RunProps([this, &drive](QDialog &AHost, TPropsFormBase &AForm) {
             FHost = &AHost;
             AHost.show();
             QApplication::setActiveWindow(&AHost);
@@ -135,14 +136,16 @@ protected:
             FHost = nullptr;
             AHost.hide();
             return AHost.result();
-        };
+        });
         FAccepted = AOpen();
-        PropsDialogHooks().Run = nullptr;
+        prompts.Run = nullptr;
     }
 
     QDialog &Host() { return *FHost; }
     bool Accepted() const { return FAccepted; }
 
+    // The dialogs' messages are recorded in messages; the host windows run through OpenAndDrive.
+    TRecordingPrompts prompts;
     TFloorList floors{true};
     std::unique_ptr<TFireModel> model;
     QStringList messages;

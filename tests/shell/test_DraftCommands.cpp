@@ -32,7 +32,6 @@ protected:
     {
         TShellTest::SetUp();
         InstallDraftImport();
-        DraftCommandHooks().OpenFileName = [this](QWidget *) { return OpenName; };
         // The draft's questions answer OK; its questions and messages are said.
         draftPrompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
             if (APrompt.Kind == TRecordingPrompts::TPrompt::Message ||
@@ -40,6 +39,10 @@ protected:
                 Said << APrompt.Text;
         };
         draftPrompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbOk; };
+        draftPrompts.Files = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            EXPECT_EQ(APrompt.Choice.Caption, QStringLiteral("Загрузить черновик"));
+            return QStringList{OpenName};
+        };
         draftPrompts.Run = [this](QDialog &ADialog) {
             if (auto *props = dynamic_cast<TDraftItemPropForm *>(&ADialog))
                 PropsShown << props->Item();
@@ -55,7 +58,6 @@ protected:
     }
     void TearDown() override
     {
-        DraftCommandHooks() = {};
         SetProjectDraftFactory(nullptr);
         TShellTest::TearDown();
     }

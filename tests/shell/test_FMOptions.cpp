@@ -93,7 +93,6 @@ protected:
             if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
                 messages << APrompt.Text;
         };
-        OptionsUiHooks().Message = [this](QWidget *, const QString &AText) { messages << AText; };
         project = std::make_unique<TFMScenario>(nullptr, base.path() + QStringLiteral("/tmp"));
         project->New();
         cmds = std::make_unique<TProjectCommands>(project.get(), &dialogs);
@@ -110,7 +109,6 @@ protected:
         dlg.reset();
         cmds.reset();
         project.reset();
-        OptionsUiHooks() = {};
         FreeGlobalState();
         SetAppFoldersBase(QString());
     }
@@ -388,11 +386,7 @@ TEST(TIsmOptionsForm, WithoutDefaultsAndReadOnly)
 
 class TFMOptionsCommandTest : public TShellTest {
 protected:
-    void TearDown() override
-    {
-        TFMOptionsForm::RunHook() = nullptr;
-        TShellTest::TearDown();
-    }
+    void TearDown() override { TShellTest::TearDown(); }
 };
 
 // "Параметры проекта" opens the dialog on the page of the selected item's kind; an acceptance
@@ -404,12 +398,12 @@ TEST_F(TFMOptionsCommandTest, TheCommandOpensTheDialogOnTheSelectedItemsPage)
     TFireModel &model = *project.ActiveModel();
     int runs = 0, page = -1, answer = QDialog::Rejected;
     QString title;
-    TFMOptionsForm::RunHook() = [&](TFMOptionsForm &ADialog) {
+    prompts.OnRun<TFMOptionsForm>([&](TFMOptionsForm &ADialog) {
         ++runs;
         page = ADialog.Pages()->currentIndex();
         title = ADialog.windowTitle();
         return answer;
-    };
+    });
     const struct {
         TTDItemType Kind;
         int Page;

@@ -21,25 +21,18 @@ namespace {
 
 class TFloorCommands : public TShellTest {
 protected:
-    QStringList Boxes;
-
     void SetUp() override
     {
         TShellTest::SetUp();
         Start();
-        XqProcHooks().Box = [this](QMessageBox::Icon, const QString &, const QString &AText,
-                                   QMessageBox::StandardButtons AButtons) {
-            Boxes << AText;
-            return AButtons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        // The procedures' questions are answered Yes.
+        prompts.Answer = [](const TRecordingPrompts::TPrompt &APrompt) {
+            return (APrompt.Buttons & pbYes) != 0 ? pbYes : pbOk;
         };
     }
-    void TearDown() override
-    {
-        TFloorManagerForm::RunHook() = nullptr;
-        TfrmEtagParam::RunHook() = nullptr;
-        TShellTest::TearDown();
-        XqProcHooks() = {};
-    }
+    // The texts of the boxes shown.
+    QStringList Boxes() const { return prompts.Texts(); }
+    void TearDown() override { TShellTest::TearDown(); }
     TFMScenario &Project() { return *Window().FireModelScenario(); }
     TFireModel *Active() { return Project().ActiveModel(); }
 };
@@ -49,31 +42,31 @@ TEST_F(TFloorCommands, FloorsAreAddedManagedAndDeleted)
     ASSERT_NE(Active(), nullptr);
     ASSERT_EQ(Active()->FloorCount(), 1);
     Act("act_Shem_FloorDelete")->trigger();
-    EXPECT_EQ(Boxes, QStringList{QStringLiteral("Вы не можете удалить единственный этаж!")});
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Вы не можете удалить единственный этаж!")});
     Act("act_Shem_FloorAdd")->trigger();
     EXPECT_EQ(Active()->FloorCount(), 2);
     EXPECT_EQ(Active()->ActiveFloor(), 1);
 
     // The manager renames the selected floor through the floor dialog.
     int managed = 0;
-    TfrmEtagParam::RunHook() = [](TfrmEtagParam &ADialog) {
+    prompts.OnRun<TfrmEtagParam>([](TfrmEtagParam &ADialog) {
         ADialog.edName->setText(QStringLiteral("Кровля"));
         return int(QDialog::Accepted);
-    };
-    TFloorManagerForm::RunHook() = [&managed](TFloorManagerForm &AForm) {
+    });
+    prompts.OnRun<TFloorManagerForm>([&managed](TFloorManagerForm &AForm) {
         ++managed;
         EXPECT_EQ(AForm.SelectedFloor(), 1);
         AForm.btnEdit->click();
         EXPECT_EQ(AForm.lbFloors->item(1)->text(), QStringLiteral("Кровля"));
         return int(QDialog::Rejected);
-    };
+    });
     Act("act_Shem_FloorEdit")->trigger();
     EXPECT_EQ(managed, 1);
     EXPECT_EQ(Active()->FloorName(1), QStringLiteral("Кровля"));
 
-    Boxes.clear();
+    prompts.Clear();
     Act("act_Shem_FloorDelete")->trigger();
-    EXPECT_EQ(Boxes, QStringList{QStringLiteral("Вы действительно хотите удалить этаж: Кровля?")});
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Вы действительно хотите удалить этаж: Кровля?")});
     EXPECT_EQ(Active()->FloorCount(), 1);
     EXPECT_EQ(Active()->ActiveFloor(), 0);
 }
@@ -84,13 +77,13 @@ TEST_F(TFloorCommands, NumberingCalcPointsAndExport)
     Actions().UpdateActions();
     ASSERT_TRUE(Act("act_XQ_ReNumRooms")->isEnabled());
     Act("act_XQ_DelAllCalcPoints")->trigger();
-    EXPECT_EQ(Boxes, QStringList{QStringLiteral("Отсутствуют расчетные точки!")});
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Отсутствуют расчетные точки!")});
     Act("act_XQ_ReNumRooms")->trigger();
-    EXPECT_EQ(Boxes.last(), QStringLiteral("Присвоить помещениям в качестве имени порядковые номера?"));
+    EXPECT_EQ(Boxes().last(), QStringLiteral("Присвоить помещениям в качестве имени порядковые номера?"));
 
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("этаж.png"));
-    XqProcHooks().SavePictureFileName = [&name](const QString &) { return name; };
+    prompts.Files = [&name](const TRecordingPrompts::TPrompt &) { return QStringList{name}; };
     Act("act_ExpActiveFloor")->trigger();
     EXPECT_EQ(QImageReader(name).format(), QByteArray("png"));
     Act("act_ExpAllFloors")->trigger();

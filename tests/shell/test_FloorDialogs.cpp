@@ -2,6 +2,7 @@
 // first-floor mark, the manager's enabling rules, its drawing of excluded and underground floors,
 // and its commands on every model of a project.
 #include "base/u_Floors.h"
+#include "common/RecordingPrompts.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/ProjectFakes.h"
@@ -27,16 +28,16 @@ struct TEtagHookScope {
     std::function<void(TfrmEtagParam &)> Change;
     int Result = QDialog::Accepted;
     QString Caption;
+    TRecordingPrompts Prompts;
     TEtagHookScope()
     {
-        TfrmEtagParam::RunHook() = [this](TfrmEtagParam &ADialog) {
+        Prompts.OnRun<TfrmEtagParam>([this](TfrmEtagParam &ADialog) {
             Caption = ADialog.windowTitle();
             if (Change)
                 Change(ADialog);
             return Result;
-        };
+        });
     }
-    ~TEtagHookScope() { TfrmEtagParam::RunHook() = nullptr; }
 };
 
 TEST(TfrmEtagParam, AcceptedUnchangedStoresTheShownDefaultName)
@@ -117,6 +118,7 @@ protected:
     TFakeQuestion Question;
     std::unique_ptr<TFMScenario> Project;
     QStringList Boxes;
+    TRecordingPrompts Prompts;
 
     TFloorManagerTest()
     {
@@ -126,10 +128,13 @@ protected:
         Project->AddNewModel(0, true, -1, -1);
         Project->StoreActiveModelIndex(0);
         XqProcHooks() = {};
-        XqProcHooks().Box = [this](QMessageBox::Icon, const QString &, const QString &AText,
-                                   QMessageBox::StandardButtons AButtons) {
-            Boxes << AText;
-            return AButtons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message ||
+                APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Boxes << APrompt.Text;
+        };
+        Prompts.Answer = [](const TRecordingPrompts::TPrompt &APrompt) {
+            return (APrompt.Buttons & pbYes) != 0 ? pbYes : pbOk;
         };
     }
     ~TFloorManagerTest() override { XqProcHooks() = {}; }

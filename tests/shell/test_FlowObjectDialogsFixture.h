@@ -8,6 +8,7 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UndoRedo.h"
 #include "project/u_UnionModel.h"
+#include "shell/PropsPrompts.h"
 #include "shell/WiringSlots.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/DlgProps.h"
@@ -54,12 +55,15 @@ protected:
         ASSERT_NE(model, nullptr);
         plan = model->Ovindra();
         ASSERT_NE(plan, nullptr);
-        PropsDialogHooks().Message = [this](QWidget *, const QString &AText) { Messages << AText; };
+        dialogs.Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Messages << APrompt.Text;
+        };
     }
     void TearDown() override
     {
-        PropsDialogHooks().Run = nullptr;
-        PropsDialogHooks().Message = nullptr;
+        dialogs.Prompts.Run = nullptr;
+        dialogs.Prompts.Seen = nullptr;
         cmds.reset();
         project.reset();
         FreeGlobalState();
@@ -89,19 +93,19 @@ protected:
     // "Отмена"; answers what the host then answers.
     template <typename D> void NextDialog(std::function<void(D &)> AAct, bool APressOk = true)
     {
-        PropsDialogHooks().Run = [this, AAct = std::move(AAct), APressOk](QDialog &AHost,
-                                                                          TPropsFormBase &AForm) -> int {
-            ++Opened;
-            auto *form = dynamic_cast<D *>(&AForm);
-            EXPECT_NE(form, nullptr) << "another dialog opened";
-            if (form == nullptr)
-                return QDialog::Rejected;
-            AAct(*form);
-            if (Screenshot)
-                Screenshot(AHost);
-            (APressOk ? AForm.OkButton() : AForm.CancelButton())->click();
-            return AHost.result();
-        };
+        dialogs.Prompts.Run =
+            RunProps([this, AAct = std::move(AAct), APressOk](QDialog &AHost, TPropsFormBase &AForm) -> int {
+                ++Opened;
+                auto *form = dynamic_cast<D *>(&AForm);
+                EXPECT_NE(form, nullptr) << "another dialog opened";
+                if (form == nullptr)
+                    return QDialog::Rejected;
+                AAct(*form);
+                if (Screenshot)
+                    Screenshot(AHost);
+                (APressOk ? AForm.OkButton() : AForm.CancelButton())->click();
+                return AHost.result();
+            });
     }
 
     int Steps() const { return project->UndoRedo()->CurPos(); }

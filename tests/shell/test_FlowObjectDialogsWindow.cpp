@@ -1,6 +1,7 @@
 // A double click on the plan of the running main window opens the dialog of the object under
 // the mouse: the stair dialog on the fire plan, the segment popup on the path network.
 #include "ShellFixture.h"
+#include "shell/PropsPrompts.h"
 
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqIsmClasses.h"
@@ -36,7 +37,7 @@ class TPlanDoubleClick : public TShellTest {
 protected:
     void TearDown() override
     {
-        PropsDialogHooks().Run = nullptr;
+        prompts.Run = nullptr;
         TShellTest::TearDown();
     }
     TFMScenario &Project() { return *Window().FireModelScenario(); }
@@ -84,11 +85,11 @@ TEST_F(TPlanDoubleClick, OpensTheStairDialogAndTheSegmentPopup)
     Actions().UpdateActions();
     QApplication::processEvents();
     QString opened;
-    PropsDialogHooks().Run = [&](QDialog &, TPropsFormBase &AForm) {
+    prompts.Run = RunProps([&](QDialog &, TPropsFormBase &AForm) {
         if (auto *f = dynamic_cast<TfrmStairWayParams *>(&AForm))
             opened = f->windowTitle() + QStringLiteral(" ") + f->ceSlope->text();
         return int(QDialog::Rejected);
-    };
+    });
     ASSERT_EQ(Project().ActiveModel(), base);
     ASSERT_EQ(base->DrawType(), dtOvindra);
     DoubleClickAt(Viewer().viewport(), middle);

@@ -1,12 +1,14 @@
 // Message boxes that their caller gives no caption carry the program's title, never the bare
 // application name ("quorvantile") that the window system would show otherwise.
 #include "base/u_Version.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "flow/ui/u_YV_FlowUi.h"
 #include "risk/ui/uRiskEditorKit.h"
 #include "shell/ui/DlgProps.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -31,6 +33,11 @@ QString TitleOfBoxShownBy(const std::function<void()> &AShow)
 
 TEST(MessageTitles, BoxesWithoutACaptionCarryTheProgramsTitle)
 {
+    // The window's own prompts, as the start-up installs them.
+    TWindowPrompts window;
+    IUserPrompts *const before = CurrentUserPrompts();
+    SetUserPrompts(&window);
+    const auto restore = qScopeGuard([before] { SetUserPrompts(before); });
     const std::pair<const char *, std::function<void()>> shows[] = {
         {"property dialog", [] { PropsShowMessage(nullptr, QStringLiteral("Текст")); }},
         {"flow", [] { FlowUi::Message(nullptr, QStringLiteral("Текст")); }},

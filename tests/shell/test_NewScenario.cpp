@@ -1,5 +1,6 @@
 // The new-scenario dialog on a real project, alone and behind the shell's add-scenario command.
 #include "base/u_GlobalState.h"
+#include "common/RecordingPrompts.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 #include "risk/ui/fNewScenario.h"
@@ -24,7 +25,6 @@ protected:
         Project = std::make_unique<TFMScenario>(nullptr, Base.path() + QStringLiteral("/tmp"));
         Project->New();
     }
-    void TearDown() override { RiskUiHooks() = TRiskUiHooks(); }
 
     void AddModel(const QString &AName)
     {
@@ -35,11 +35,10 @@ protected:
     // Runs the dialog with AAct in place of the modal loop.
     void OnRun(std::function<int(TfrmNewScenario &)> AAct)
     {
-        RiskUiHooks().Run = [AAct](QDialog &ADialog) {
-            return AAct(dynamic_cast<TfrmNewScenario &>(ADialog));
-        };
+        Prompts.Run = [AAct](QDialog &ADialog) { return AAct(dynamic_cast<TfrmNewScenario &>(ADialog)); };
     }
 
+    TRecordingPrompts Prompts;
     QTemporaryDir Base;
     std::unique_ptr<TFMScenario> Project;
 };

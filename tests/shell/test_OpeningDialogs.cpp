@@ -1,6 +1,7 @@
 // The door, window and calculation-point dialogs, driven through their real widgets (offscreen),
 // alone and through the plan's edit path with its undo steps and before-change question.
 #include "ShellFixture.h"
+#include "shell/PropsPrompts.h"
 #include "test_DlgPropsDriver.h"
 
 #include "plan/u_GraphicXQ.h"
@@ -474,7 +475,7 @@ protected:
     // Sets the heights of ADoors to AText in the dialog the plan opens.
     bool EditHeights(const QList<TSyncableObject *> &ADoors, const QString &AText, bool AOk = true)
     {
-        PropsDialogHooks().Run = [&](QDialog &AHost, TPropsFormBase &AForm) {
+        prompts.Run = RunProps([&](QDialog &AHost, TPropsFormBase &AForm) {
             AHost.show();
             auto &f = dynamic_cast<Tf_DoorParams &>(AForm);
             if (f.IsEditList()) {
@@ -485,10 +486,10 @@ protected:
             }
             DlgPress(AOk ? f.OkButton() : f.CancelButton());
             return AHost.result();
-        };
+        });
         const bool r = ADoors.size() == 1 ? model->Ovindra()->EditObject(ADoors[0])
                                           : model->Ovindra()->EditObjects(ADoors[0], ADoors);
-        PropsDialogHooks().Run = nullptr;
+        prompts.Run = nullptr;
         return r;
     }
 
@@ -594,11 +595,7 @@ namespace {
 
 class TOpeningInMainWindow : public TShellTest {
 protected:
-    void TearDown() override
-    {
-        PropsDialogHooks() = TPropsDialogHooks();
-        TShellTest::TearDown();
-    }
+    void TearDown() override { TShellTest::TearDown(); }
     void Mouse(QWidget *AWidget, QEvent::Type AType, const QPoint &APos, Qt::MouseButtons AButtons)
     {
         QMouseEvent e(AType, QPointF(APos), AWidget->mapToGlobal(QPointF(APos)), Qt::LeftButton, AButtons,
@@ -630,11 +627,11 @@ TEST_F(TOpeningInMainWindow, ADoubleClickOnADoorOpensTheDoorDialog)
     TGraphicDoor *door = model.Ovindra()->Doors.Add(std::move(newDoor));
 
     QString opened;
-    PropsDialogHooks().Run = [&](QDialog &AHost, TPropsFormBase &AForm) {
+    prompts.Run = RunProps([&](QDialog &AHost, TPropsFormBase &AForm) {
         auto *f = dynamic_cast<Tf_DoorParams *>(&AForm);
         opened = f != nullptr && f->EditObject() == door ? AHost.windowTitle() : QStringLiteral("другой");
         return int(QDialog::Rejected);
-    };
+    });
     QWidget *vp = viewer->viewport();
     Mouse(vp, QEvent::MouseMove, at, Qt::NoButton);
     Mouse(vp, QEvent::MouseButtonPress, at, Qt::LeftButton);

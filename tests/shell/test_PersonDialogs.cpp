@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -181,7 +182,7 @@ class TPersonEdit : public TFlowDialogsTest {
 protected:
     void TearDown() override
     {
-        TfrmPerson::ConfirmHook() = nullptr;
+        dialogs.Prompts.OnRun<QMessageBox>(nullptr);
         TFlowDialogsTest::TearDown();
     }
     TXqPerson *AddPerson(const QString &AName, TXQPersonGroup *AGroup = nullptr)
@@ -299,10 +300,20 @@ TEST_F(TPersonEdit, GroupAddDeleteAndEditAreEachOneUndoStep)
     other->SetPersonGroup(added);
     QStringList questions;
     bool answer = false;
-    TfrmPerson::ConfirmHook() = [&](QWidget *, const QString &AText) {
-        questions << AText;
-        return answer;
-    };
+    // The box of its own: "ОК" and "Отмена", Cancel the default; the answer's button is pressed.
+    dialogs.Prompts.OnRun<QMessageBox>([&](QMessageBox &ABox) {
+        questions << ABox.text();
+        EXPECT_EQ(ABox.defaultButton() ? ABox.defaultButton()->text() : QString(), QStringLiteral("Отмена"));
+        QStringList captions;
+        for (QAbstractButton *button : ABox.buttons())
+            captions << button->text();
+        captions.sort();
+        EXPECT_EQ(captions, (QStringList{QStringLiteral("ОК"), QStringLiteral("Отмена")}));
+        for (QAbstractButton *button : ABox.buttons())
+            if (button->text() == (answer ? QStringLiteral("ОК") : QStringLiteral("Отмена")))
+                button->click();
+        return ABox.result();
+    });
     const auto deleteGroup = [&] {
         NextDialog<TfrmPerson>(
             [&](TfrmPerson &f) {

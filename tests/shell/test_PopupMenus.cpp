@@ -115,8 +115,10 @@ protected:
     {
         TShellTest::SetUp();
         SetSystemErrorShower([this](const QString &m) { errors << m; });
-        // Only the file dialogs answer from a script; the new-scenario dialog is the real one.
+        // Only the file dialogs answer from a script; the new-scenario dialog is the real one, run
+        // in its own modal loop.
         TActions_DataModule::SetShellDialogs(&files);
+        files.Prompts.Run = [](QDialog &ADialog) { return ADialog.exec(); };
         Start();
         Window().resize(1200, 900);
         Window().show();

@@ -2,10 +2,12 @@
 // widgets (offscreen); the host runs a script in place of exec() and records its messages.
 #include "base/u_GlobalState.h"
 #include "common/LocaleScope.h"
+#include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UndoRedo.h"
 #include "project/u_UnionModel.h"
+#include "shell/PropsPrompts.h"
 #include "shell/ui/u_RoomParams.h"
 
 #include <QApplication>
@@ -75,12 +77,14 @@ protected:
             [](TFireModel *AModel, TTDItemType, TClonableObject *AObject, TSyncableObjectList *AList,
                int AIndex, bool &AChanged) { AChanged = EditRoomParams(AModel, AObject, AList, AIndex); });
         project->SetOnModelBeforeChange(&hook);
-        PropsDialogHooks().Run = [this](QDialog &AHost, TPropsFormBase &AForm) { return Run(AHost, AForm); };
-        PropsDialogHooks().Message = [this](QWidget *, const QString &AText) { messages << AText; };
+        prompts.Run = RunProps([this](QDialog &AHost, TPropsFormBase &AForm) { return Run(AHost, AForm); });
+        prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                messages << APrompt.Text;
+        };
     }
     void TearDown() override
     {
-        PropsDialogHooks() = TPropsDialogHooks();
         project.reset();
         FreeGlobalState();
         SetAppFoldersBase(QString());
@@ -128,6 +132,7 @@ protected:
     std::function<void(Tf_RoomParams &)> script;
     bool pressOk = true;
     bool stayedOpen = false;
+    TRecordingPrompts prompts;
     int opened = 0;
     QStringList titles, messages;
     quint32 lastId = 70000;
@@ -241,7 +246,7 @@ TEST_F(TRoomParamsTest, OpensInTheFirstFieldAndReadsATypedHeightUnderEveryLocale
         TLocaleScope locale(name);
         room->Height = 3;
         QWidget *focused = nullptr;
-        PropsDialogHooks().Run = [&](QDialog &AHost, TPropsFormBase &AForm) {
+        prompts.Run = RunProps([&](QDialog &AHost, TPropsFormBase &AForm) {
             AHost.show();
             QApplication::setActiveWindow(&AHost);
             QApplication::processEvents();
@@ -259,7 +264,7 @@ TEST_F(TRoomParamsTest, OpensInTheFirstFieldAndReadsATypedHeightUnderEveryLocale
             const int result = AHost.result();
             AHost.hide();
             return result;
-        };
+        });
         EXPECT_TRUE(Plan().EditObject(room));
         ASSERT_NE(focused, nullptr);
         EXPECT_EQ(focused->objectName(), QStringLiteral("EditName"));
@@ -483,12 +488,12 @@ TEST_F(TRoomParamsTest, PicturesOnRequest)
     TGraphicRoom *b = AddRoom(QStringLiteral("Кабинет 102"), 100);
     ASSERT_TRUE(Plan().UnionRooms({a, b}));
     QString picture;
-    PropsDialogHooks().Run = [&](QDialog &AHost, TPropsFormBase &) {
+    prompts.Run = RunProps([&](QDialog &AHost, TPropsFormBase &) {
         AHost.show();
         QApplication::processEvents();
         EXPECT_TRUE(AHost.grab().save(dir.filePath(picture)));
         return int(QDialog::Rejected);
-    };
+    });
     picture = QStringLiteral("room_single.png");
     Plan().EditObject(a);
     picture = QStringLiteral("room_several.png");

@@ -1,6 +1,7 @@
 // The room dialog from the running main window: a double click on a room in the plan opens it,
 // and what it changes shows in the plan and the project tree.
 #include "ShellFixture.h"
+#include "shell/PropsPrompts.h"
 
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
@@ -24,7 +25,6 @@ class TRoomParamsUse : public TShellTest {
 protected:
     void TearDown() override
     {
-        PropsDialogHooks() = TPropsDialogHooks();
         TShellTest::TearDown();
         SetSystemErrorShower(nullptr);
     }
@@ -106,7 +106,7 @@ TEST_F(TRoomParamsUse, ADoubleClickOnARoomOpensItsDialogAndTheNewNameShows)
     ASSERT_TRUE(TreeShows(QStringLiteral("Холл")));
 
     QString opened;
-    PropsDialogHooks().Run = [&](QDialog &AHost, TPropsFormBase &AForm) {
+    prompts.Run = RunProps([&](QDialog &AHost, TPropsFormBase &AForm) {
         opened = QString::fromLatin1(AForm.metaObject()->className());
         auto *name = AForm.findChild<QLineEdit *>(QStringLiteral("EditName"));
         EXPECT_NE(name, nullptr);
@@ -116,7 +116,7 @@ TEST_F(TRoomParamsUse, ADoubleClickOnARoomOpensItsDialogAndTheNewNameShows)
         }
         AForm.OkButton()->click();
         return AHost.result();
-    };
+    });
     const QPoint at = ControlPointIn(*room);
     ASSERT_GE(at.x(), 0);
     DoubleClick(Viewer().viewport(), at);

@@ -29,11 +29,7 @@ protected:
             "<ItemList><Item GUID=\"{AAAAAAAA-0000-0000-0000-000000000007}\" Name=\"Регион\" Place=\"Город\" "
             "Tmax=\"27\"/></ItemList>");
     }
-    void TearDown() override
-    {
-        DictUiHooks() = TDictUiHooks();
-        TShellTest::TearDown();
-    }
+    void TearDown() override { TShellTest::TearDown(); }
 };
 
 TEST_F(TTmaxPicker, PickedTemperatureFillsTheOutdoorTemperature)
@@ -47,7 +43,7 @@ TEST_F(TTmaxPicker, PickedTemperatureFillsTheOutdoorTemperature)
 
     QString caption;
     bool pick = false;
-    DictUiHooks().Run = [&](QDialog &d) {
+    prompts.Run = [&](QDialog &d) {
         auto *viewer = dynamic_cast<TDictViewer *>(&d);
         if (viewer == nullptr)
             return int(QDialog::Rejected);

@@ -2,6 +2,7 @@
 #include "base/md5.h"
 #include "base/misc_Files.h"
 #include "base/u_GlobalState.h"
+#include "base/ui/DlgUtils.h"
 #include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
@@ -9,10 +10,12 @@
 #include "shell/ui/u_Actions.h"
 #include "shell/ui/u_UpdateCheck.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
@@ -123,13 +126,24 @@ protected:
         QDir(GetDownloadsPath()).removeRecursively();
         FInstaller = QByteArray(200000, 'q');
         FInstallerMd5 = MD5DigestToStr(MD5String(FInstaller));
-        FPrompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) { FMessages << APrompt.Text; };
-        TUpdateCheck::Hooks().Offer = [this](QWidget *, const QString &, const QString &AText,
-                                             const QString &, const QString &ACheck) {
-            FOffers << AText;
-            FOfferCheck = ACheck;
-            return FOfferAnswer;
+        FPrompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message ||
+                APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                FMessages << APrompt.Text;
         };
+        // The offer: its text and check box read off the window, then FOfferAnswer's button
+        // pressed (10 and up: with the box ticked).
+        FPrompts.OnRun<TMemoMessageDlg>([this](TMemoMessageDlg &AOffer) {
+            FOffers << AOffer.Memo()->toPlainText();
+            FOfferCheck = AOffer.CheckBox() != nullptr ? AOffer.CheckBox()->text() : QString();
+            if (AOffer.CheckBox() != nullptr)
+                AOffer.CheckBox()->setChecked(FOfferAnswer >= 10);
+            const QList<QPushButton *> buttons = PanelButtons(AOffer.ButtonsPanel());
+            EXPECT_EQ(buttons.size(), 2);
+            if (QPushButton *pressed = buttons.value(FOfferAnswer % 10))
+                pressed->click();
+            return AOffer.result();
+        });
         HostServices().OpenWithDesktop = [this](const QUrl &AFolder) {
             FOpened << AFolder.toLocalFile();
             return true;
@@ -137,7 +151,6 @@ protected:
     }
     void TearDown() override
     {
-        TUpdateCheck::Hooks() = {};
         GlobalState().SetUpdate(FSaved);
         QDir(GetDownloadsPath()).removeRecursively();
     }

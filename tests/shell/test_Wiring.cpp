@@ -127,7 +127,7 @@ TEST(WiringLeftovers, NameEachSlotATestChangedAndPutItBack)
         {"a slot set and put back by the test",
          [] {
              TWiringRestore scope;
-             RiskUiHooks().Question = [](QWidget *, const QString &, const QString &) { return true; };
+             HostServices().PickDevices = [](QWidget *, QList<TPickedDevice> &) { return true; };
          },
          {}},
     };

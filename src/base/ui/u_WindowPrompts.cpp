@@ -4,6 +4,7 @@
 #include "base/ui/u_FileDialogs.h"
 
 #include <QDialog>
+#include <QFileDialog>
 
 static_assert(unsigned(QMessageBox::Ok) == pbOk && unsigned(QMessageBox::Save) == pbSave &&
                   unsigned(QMessageBox::Yes) == pbYes && unsigned(QMessageBox::No) == pbNo &&
@@ -95,10 +96,26 @@ QStringList TWindowPrompts::ChooseFiles(QWidget *AParent, const TFileChoice &ACh
     case TFileChoice::OpenMany:
         return QvFileDialog::getOpenFileNames(AParent, AChoice.Caption, AChoice.Directory, AChoice.Filter);
     case TFileChoice::Open:
-        name = QvFileDialog::getOpenFileName(AParent, AChoice.Caption, AChoice.Directory, AChoice.Filter);
+        name = QvFileDialog::getOpenFileName(AParent, AChoice.Caption, AChoice.Directory, AChoice.Filter,
+                                             AChoice.ReadOnly);
         break;
     case TFileChoice::Save:
-        name = QvFileDialog::getSaveFileName(AParent, AChoice.Caption, AChoice.Directory, AChoice.Filter);
+        if (AChoice.DefaultSuffix.isEmpty()) {
+            name = QvFileDialog::getSaveFileName(AParent, AChoice.Caption, AChoice.Directory, AChoice.Filter);
+            break;
+        }
+        {
+            QFileDialog dialog(AParent, AChoice.Caption);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            if (!AChoice.Filter.isEmpty())
+                dialog.setNameFilter(AChoice.Filter);
+            dialog.setDefaultSuffix(AChoice.DefaultSuffix);
+            PrepareFileDialog(dialog, AChoice.Directory);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+                name = dialog.selectedFiles().first();
+                RememberFileDialogFolder(name);
+            }
+        }
         break;
     }
     return name.isEmpty() ? QStringList() : QStringList{name};

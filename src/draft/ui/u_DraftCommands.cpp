@@ -3,7 +3,6 @@
 #include "base/ui/u_WindowPrompts.h"
 
 #include "base/u_Errors.h"
-#include "base/ui/u_FileDialogs.h"
 #include "draft/u_DraftModel.h"
 #include "draft/u_DraftTransmit.h"
 #include "draft/ui/u_DraftPainter.h"
@@ -25,12 +24,6 @@ const QString &DraftCommandCaption()
 }
 
 } // namespace
-
-TDraftCommandHooks &DraftCommandHooks()
-{
-    static TDraftCommandHooks hooks;
-    return hooks;
-}
 
 void SetViewerDraftModel(TModelViewer &AViewer, IProjectDraft *ADraft)
 {
@@ -91,11 +84,10 @@ bool DraftLayoutTransmit(TFMScenario &AScenario, TFireModel *AModel)
 
 bool DraftCmdOpen(TFMScenario &AScenario, QWidget *AParent)
 {
-    const QString file =
-        DraftCommandHooks().OpenFileName
-            ? DraftCommandHooks().OpenFileName(AParent)
-            : QvFileDialog::getOpenFileName(AParent, QStringLiteral("Загрузить черновик"), QString(),
-                                            QStringLiteral("Черновик (*.zip);;Все файлы (*)"));
+    TFileChoice choice;
+    choice.Caption = QStringLiteral("Загрузить черновик");
+    choice.Filter = QStringLiteral("Черновик (*.zip);;Все файлы (*)");
+    const QString file = UserPrompts().ChooseFiles(AParent, choice).value(0);
     if (file.isEmpty())
         return false;
     QString refused;

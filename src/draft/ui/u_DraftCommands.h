@@ -16,12 +16,6 @@ class TFireModel;
 class TFMScenario;
 class TModelViewer;
 
-struct TDraftCommandHooks {
-    // The archive to load; empty when the user cancelled.
-    std::function<QString(QWidget *AParent)> OpenFileName;
-};
-TDraftCommandHooks &DraftCommandHooks();
-
 // The viewer paints ADraft (nullptr: nothing). A reloaded draft gets a fresh painter, so no
 // selection or picture of the items it had survives.
 void SetViewerDraftModel(TModelViewer &AViewer, IProjectDraft *ADraft);

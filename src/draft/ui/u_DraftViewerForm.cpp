@@ -124,9 +124,9 @@ TDraftModelViewerForm::TDraftModelViewerForm(QWidget *AOwner, TDraftModel *ADraf
         groupsMenu->popup(at);
     });
     connect(load, &QPushButton::clicked, this, [this] {
-        const QString file = DraftCommandHooks().OpenFileName
-                                 ? DraftCommandHooks().OpenFileName(this)
-                                 : QvFileDialog::getOpenFileName(this, QStringLiteral("Загрузить черновик"));
+        TFileChoice choice;
+        choice.Caption = QStringLiteral("Загрузить черновик");
+        const QString file = UserPrompts().ChooseFiles(this, choice).value(0);
         if (file.isEmpty())
             return;
         TDraftModelJSONLoader loader(FDraftModel);

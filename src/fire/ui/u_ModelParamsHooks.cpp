@@ -7,12 +7,6 @@
 #include <QApplication>
 #include <QMessageBox>
 
-TModelParamsUiHooks &ModelParamsUiHooks()
-{
-    static TModelParamsUiHooks hooks;
-    return hooks;
-}
-
 bool ModelParamsAsk(QWidget *AParent, const QString &ACaption, const QString &AText, bool ADefaultYes)
 {
     return AskUser(AParent, QMessageBox::Warning, ACaption, AText, QMessageBox::Yes | QMessageBox::No,
@@ -27,8 +21,7 @@ void ModelParamsMessage(QWidget *AParent, const QString &AText)
 int ModelParamsMemo(QWidget *AParent, const QString &ACaption, const QString &AText, const QString &AButtons,
                     const QString &ACheckCaption, int ADefault, int ACancel)
 {
-    if (ModelParamsUiHooks().Memo)
-        return ModelParamsUiHooks().Memo(AParent, ACaption, AText, AButtons, ACheckCaption, ADefault,
-                                         ACancel);
-    return MemoMessageDlg(AParent, ACaption, AText, AButtons, ACheckCaption, ADefault, ACancel);
+    TMemoMessageDlg dialog(AParent, ACaption, AText, AButtons, ACheckCaption, ADefault, ACancel);
+    RunModal(dialog);
+    return dialog.ResultCode();
 }

@@ -2,13 +2,14 @@
 
 #include "base/u_HostServices.h"
 
+#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/misc_Files.h"
 #include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "base/u_ScopeGuards.h"
 #include "base/u_Version.h"
-#include "base/ui/u_FileDialogs.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "base/ui/u_progress.h"
 #include "fire/XqReport.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
@@ -26,10 +27,8 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <atomic>
 #include <filesystem>
@@ -45,11 +44,12 @@ namespace {
 QMessageBox::StandardButton XqProcBox(QMessageBox::Icon AIcon, const QString &ACaption, const QString &AText,
                                       QMessageBox::StandardButtons AButtons = QMessageBox::Ok)
 {
-    if (XqProcHooks().Box)
-        return XqProcHooks().Box(AIcon, ACaption, AText, AButtons);
-    QMessageBox box(AIcon, ACaption.isEmpty() ? QvApplicationTitle() : ACaption, AText, AButtons,
-                    QApplication::activeWindow());
-    return QMessageBox::StandardButton(box.exec());
+    // An empty caption is the program's title; a box with OK alone is a message.
+    if (AButtons == QMessageBox::Ok) {
+        TellUser(QApplication::activeWindow(), AIcon, ACaption, AText);
+        return QMessageBox::Ok;
+    }
+    return AskUser(QApplication::activeWindow(), AIcon, ACaption, AText, AButtons);
 }
 
 void XqProcError(const QString &AText)
@@ -386,20 +386,11 @@ void SaveFloorImageAsBitmap(TFireModel *AModel, bool AAllFloors)
             filters << QStringLiteral("%1 (*.%2)")
                            .arg(QString::fromLatin1(format).toUpper(), QString::fromLatin1(format));
     const QString filter = filters.join(QStringLiteral(";;"));
-    QString fileName;
-    if (XqProcHooks().SavePictureFileName) {
-        fileName = XqProcHooks().SavePictureFileName(filter);
-    } else {
-        QFileDialog dialog(QApplication::activeWindow());
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(filter);
-        dialog.setDefaultSuffix(QStringLiteral("bmp"));
-        PrepareFileDialog(dialog);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-            fileName = dialog.selectedFiles().first();
-            RememberFileDialogFolder(fileName);
-        }
-    }
+    TFileChoice choice;
+    choice.Mode = TFileChoice::Save;
+    choice.Filter = filter;
+    choice.DefaultSuffix = QStringLiteral("bmp");
+    QString fileName = UserPrompts().ChooseFiles(QApplication::activeWindow(), choice).value(0);
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty())
@@ -415,9 +406,11 @@ void SaveFloorImageAsBitmap(TFireModel *AModel, bool AAllFloors)
         QImage picture;
         if (!ExportFloorImage(parts, picture, AFloor, AModel->DrawType(), true, false, true, 15, false, -1))
             return true;
-        QSaveFile file(AName);
-        QImageWriter writer(&file, format);
-        if (file.open(QIODevice::WriteOnly) && writer.write(picture) && file.commit())
+        const QString failure = TryWriteFileAtomically(AName, [&](QIODevice &ADevice) {
+            QImageWriter writer(&ADevice, format);
+            return writer.write(picture);
+        });
+        if (failure.isEmpty())
             return true;
         XqProcError(QStringLiteral("Не удалось сохранить изображение в файл \"%1\".")
                         .arg(QDir::toNativeSeparators(AName)));

@@ -20,14 +20,9 @@ class TZoneMath;
 class Tf_progress;
 
 // The windows the procedures open. Unset members show the real ones; the shell installs the two
-// dialogs that live above this layer, tests replace the rest.
+// dialogs that live above this layer, tests replace the rest. Messages, questions and the picture
+// file go through the prompts.
 struct TXqProcHooks {
-    // A message box: the pressed button.
-    std::function<QMessageBox::StandardButton(QMessageBox::Icon AIcon, const QString &ACaption,
-                                              const QString &AText, QMessageBox::StandardButtons AButtons)>
-        Box;
-    // The picture file to write (the dialog asks before overwriting); empty when cancelled.
-    std::function<QString(const QString &AFilter)> SavePictureFileName;
     // The results window; AShortResultFileName empty: nothing to accept. True for OK.
     std::function<bool(TFireModel *AModel, TZoneMath *AZoneMath, const QString &AShortResultFileName,
                        uint16_t AVersion, TXqReportParams *AReportParams, bool AStopped)>

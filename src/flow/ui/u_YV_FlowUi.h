@@ -1,7 +1,7 @@
 #pragma once
 // What the flow dialogs and menu procedures need of the model variant that owns a network, and
 // their message boxes. The model layer lies above the flow front end, so the shell fills the link
-// in; tests answer the questions through the hooks. GUI thread only.
+// in; the boxes go through the prompts. GUI thread only.
 #include "base/u_ModelTypes.h"
 
 #include <QMessageBox>
@@ -37,15 +37,7 @@ struct TFlowModelLink {
 
 namespace FlowUi {
 
-using TMessageHook = std::function<void(const QString &ACaption, const QString &AText)>;
-using TAskHook = std::function<QMessageBox::StandardButton(const QString &ACaption, const QString &AText,
-                                                           QMessageBox::StandardButtons AButtons)>;
-// Installed by tests; unset, real message boxes are shown.
-void SetHooks(TMessageHook AMessage, TAskHook AAsk);
-const TMessageHook &CurrentMessageHook();
-const TAskHook &CurrentAskHook();
-
-// A warning box with OK.
+// A warning box with OK, and a question, through the prompts.
 void Message(QWidget *AParent, const QString &AText, const QString &ACaption = QString());
 QMessageBox::StandardButton Ask(QWidget *AParent, const QString &ACaption, const QString &AText,
                                 QMessageBox::StandardButtons AButtons, QMessageBox::Icon AIcon,

@@ -5,6 +5,7 @@
 #include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "fire/ui/ChartView.h"
 #include "ism/DensityMap.h"
 #include "ism/IsmChart.h"
@@ -29,12 +30,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-TIsmCalculateHooks &IsmCalculateHooks()
-{
-    static TIsmCalculateHooks hooks;
-    return hooks;
-}
 
 const QString TfrmIsmCalculate::BlockedMessage = QStringLiteral("Расчет заблокирован.");
 
@@ -198,11 +193,7 @@ bool TfrmIsmCalculate::CanReport() const
 
 void TfrmIsmCalculate::Message(const QString &AText)
 {
-    if (IsmCalculateHooks().Message) {
-        IsmCalculateHooks().Message(this, AText);
-        return;
-    }
-    QMessageBox::information(this, windowTitle(), AText);
+    TellUser(this, QMessageBox::Information, windowTitle(), AText);
 }
 
 void TfrmIsmCalculate::SetFireModel(TFireModel *AModel)

@@ -27,13 +27,6 @@ class TIsmOptionsForm;
 class TIsmReportParams;
 class TRunControl;
 
-// The window's message boxes and the opening of a written report; unset, a message box is shown
-// and the report opens with the desktop's program. Tests replace them.
-struct TIsmCalculateHooks {
-    std::function<void(QWidget *AParent, const QString &AText)> Message;
-};
-TIsmCalculateHooks &IsmCalculateHooks();
-
 // One line of the calculation log: the index of the person it concerns, negative for a general
 // line.
 struct TIsmLogLine {

@@ -1,6 +1,7 @@
 #include "ism/ui/u_IsmOptions.h"
 
 #include "base/FloatUtils.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "plan/u_XqIsmClasses.h"
 
 #include <QFormLayout>
@@ -13,19 +14,9 @@
 #include <cmath>
 #include <limits>
 
-TOptionsUiHooks &OptionsUiHooks()
-{
-    static TOptionsUiHooks hooks;
-    return hooks;
-}
-
 void OptionsMessage(QWidget *AParent, const QString &AText)
 {
-    if (OptionsUiHooks().Message) {
-        OptionsUiHooks().Message(AParent, AText);
-        return;
-    }
-    QMessageBox::warning(AParent, QStringLiteral("Предупреждение"), AText);
+    TellUser(AParent, QMessageBox::Warning, QStringLiteral("Предупреждение"), AText);
 }
 
 bool ReadOptionsNumber(QLineEdit *AEdit, const QString &AFieldName, double AMin, double AMax, double &AValue)

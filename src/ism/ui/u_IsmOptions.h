@@ -10,11 +10,7 @@
 class QLineEdit;
 class TIsmOptions;
 
-// The messages of the options editors; unset shows a message box. Tests replace it.
-struct TOptionsUiHooks {
-    std::function<void(QWidget *AParent, const QString &AText)> Message;
-};
-TOptionsUiHooks &OptionsUiHooks();
+// A warning of the options dialogs through the prompts.
 void OptionsMessage(QWidget *AParent, const QString &AText);
 
 // Reads a number field; shows a Russian message naming the field, focuses it and returns false

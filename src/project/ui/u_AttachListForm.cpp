@@ -1,5 +1,5 @@
 #include "project/ui/u_AttachListForm.h"
-#include "base/ui/u_FileDialogs.h"
+#include "base/ui/u_WindowPrompts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -20,10 +20,7 @@ namespace {
 
 void ShowText(QWidget *AParent, const QString &AText)
 {
-    if (AttachDialogHooks().Message)
-        AttachDialogHooks().Message(AText);
-    else
-        QMessageBox::information(AParent, QStringLiteral("Вложения"), AText);
+    TellUser(AParent, QMessageBox::Information, QStringLiteral("Вложения"), AText);
 }
 
 QString IncompatibleText(const TAttachItem *AItem, TAttachType AWanted, TAttachType AKept, bool AOnlyAllowed)
@@ -43,12 +40,6 @@ void FillTypes(QComboBox *ABox)
 }
 
 } // namespace
-
-TAttachDialogHooks &AttachDialogHooks()
-{
-    static TAttachDialogHooks hooks;
-    return hooks;
-}
 
 // ---- one attachment -----------------------------------------------------------------------------
 
@@ -110,8 +101,7 @@ bool TAttachItemForm::Edit(QWidget *AOwner, TAttachList *AList, TAttachItem *AIt
     if (AList == nullptr || AItem == nullptr)
         return false;
     TAttachItemForm form(AOwner, AList, AItem);
-    const auto &run = AttachDialogHooks().RunItemForm;
-    return (run ? run(form) : form.exec()) == QDialog::Accepted;
+    return RunModal(form) == QDialog::Accepted;
 }
 
 // ---- the list -----------------------------------------------------------------------------------
@@ -171,12 +161,10 @@ TAttachListForm::TAttachListForm(QWidget *AOwner, TAttachList *AList) : QDialog(
     FGrid->addAction(enter);
     connect(enter, &QAction::triggered, this, [this] { EditSelected(); });
     connect(FAdd, &QAction::triggered, this, [this] {
-        QStringList files;
-        if (AttachDialogHooks().ChooseFiles)
-            files = AttachDialogHooks().ChooseFiles();
-        else
-            files = QvFileDialog::getOpenFileNames(this, QStringLiteral("Выбор файлов для добавления"));
-        AddFiles(files);
+        TFileChoice choice;
+        choice.Mode = TFileChoice::OpenMany;
+        choice.Caption = QStringLiteral("Выбор файлов для добавления");
+        AddFiles(UserPrompts().ChooseFiles(this, choice));
     });
     connect(FCopy, &QAction::triggered, this, [this] { CopySelected(); });
     connect(FEdit, &QAction::triggered, this, [this] { EditSelected(); });
@@ -310,10 +298,8 @@ void TAttachListForm::DeleteSelected()
     if (item == nullptr)
         return;
     const QString question = QStringLiteral("Удалить вложение \"%1\"?").arg(item->Name());
-    const bool ok = AttachDialogHooks().Confirm
-                        ? AttachDialogHooks().Confirm(question)
-                        : QMessageBox::question(this, QStringLiteral("Подтверждение"), question,
-                                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    const bool ok = AskUser(this, QMessageBox::Question, QStringLiteral("Подтверждение"), question,
+                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     if (!ok)
         return;
     FList->Delete(item);

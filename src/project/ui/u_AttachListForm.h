@@ -13,17 +13,8 @@ class QComboBox;
 class QLineEdit;
 class QTableWidget;
 
-// Messages and questions of the attachment windows; tests replace them. The question answers
-// true for OK.
-struct TAttachDialogHooks {
-    std::function<void(const QString &AText)> Message;
-    std::function<bool(const QString &AText)> Confirm;
-    std::function<QStringList()> ChooseFiles;
-    // Runs the item window; nullptr runs it modally.
-    std::function<int(QDialog &ADialog)> RunItemForm;
-};
-TAttachDialogHooks &AttachDialogHooks();
-
+// The messages, questions, file choices and the item window of the attachment windows go through
+// the prompts.
 class TAttachItemForm : public QDialog {
 public:
     TAttachItemForm(QWidget *AOwner, TAttachList *AList, TAttachItem *AItem);

@@ -5,6 +5,7 @@
 #include "base/u_HostServices.h"
 #include "base/u_InputMessages.h"
 #include "base/ui/u_FileDialogs.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UnionModel.h"
@@ -21,12 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-TBackImageEditForm::TRunProc &RunProc()
-{
-    static TBackImageEditForm::TRunProc proc;
-    return proc;
-}
 
 // The user picks a program; it is started with the file as its only argument, never through a
 // shell, so no character of either name can change what runs.
@@ -45,11 +40,6 @@ QString BmpCopyName(const QString &AFileName)
 }
 
 } // namespace
-
-void TBackImageEditForm::SetRunProc(TRunProc AProc)
-{
-    RunProc() = std::move(AProc);
-}
 
 TBackImageEditForm::TBackImageEditForm(QWidget *AOwner, const QString &AFileName)
     : QDialog(AOwner), FFileName(AFileName)
@@ -132,7 +122,7 @@ void TBackImageEditForm::Execute(QWidget *AOwner, TFireModel *AFireModel, int AF
     bool changed = false;
     {
         TBackImageEditForm form(AOwner, copy);
-        const int result = RunProc() ? RunProc()(form) : form.exec();
+        const int result = RunModal(form);
         accepted = result == QDialog::Accepted;
         // A save in the last second before "Принять" is not missed.
         if (accepted)
@@ -145,9 +135,4 @@ void TBackImageEditForm::Execute(QWidget *AOwner, TFireModel *AFireModel, int AF
     FlushInputMessages();
     if (copy != image)
         QFile::remove(copy);
-}
-
-const TBackImageEditForm::TRunProc &TBackImageEditForm::CurrentRunProc()
-{
-    return RunProc();
 }

@@ -15,11 +15,6 @@ class TFireModel;
 
 class TBackImageEditForm : public QDialog {
 public:
-    // Runs the window modally; tests replace it to drive the window.
-    using TRunProc = std::function<int(TBackImageEditForm &AForm)>;
-    static void SetRunProc(TRunProc AProc);
-    static const TRunProc &CurrentRunProc();
-
     // The file must exist.
     TBackImageEditForm(QWidget *AOwner, const QString &AFileName);
     ~TBackImageEditForm() override;

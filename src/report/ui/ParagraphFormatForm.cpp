@@ -1,5 +1,7 @@
 #include "report/ui/ParagraphFormatForm.h"
 
+#include "base/ui/u_WindowPrompts.h"
+
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -11,12 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-TParagraphFormatForm::TRunHook &ParaFormHook()
-{
-    static TParagraphFormatForm::TRunHook hook;
-    return hook;
-}
 
 // Indents and spacing beyond a page make no sense; the limit keeps typed numbers sane.
 constexpr int ParaFormMaxPoints = 1584; // 22 in
@@ -31,14 +27,9 @@ QSpinBox *ParaFormSpin(QWidget *AParent, int AMin, int AStep = 1)
 
 } // namespace
 
-void TParagraphFormatForm::SetRunHook(TRunHook Hook)
-{
-    ParaFormHook() = std::move(Hook);
-}
-
 int TParagraphFormatForm::Run(TParagraphFormatForm &Form)
 {
-    return ParaFormHook() ? ParaFormHook()(Form) : Form.exec();
+    return RunModal(Form);
 }
 
 TParagraphFormatForm::TParagraphFormatForm(QWidget *AParent) : QDialog(AParent)
@@ -122,9 +113,4 @@ TParagraphAttrs TParagraphFormatForm::Attrs() const
 bool TParagraphFormatForm::LineSpacingEdited() const
 {
     return seLineSpacing->value() != FLoadedLineSpacing;
-}
-
-const TParagraphFormatForm::TRunHook &TParagraphFormatForm::CurrentRunHook()
-{
-    return ParaFormHook();
 }

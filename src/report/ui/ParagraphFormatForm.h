@@ -30,10 +30,7 @@ public:
     // lines, exact) which the dialog cannot show.
     bool LineSpacingEdited() const;
 
-    // The modal loop, replaced in tests: gets the loaded dialog, returns its result.
-    using TRunHook = std::function<int(TParagraphFormatForm &)>;
-    static void SetRunHook(TRunHook Hook);
-    static const TRunHook &CurrentRunHook();
+    // The modal loop, through the prompts: the dialog's result.
     static int Run(TParagraphFormatForm &Form);
 
     QSpinBox *seLeftIndent = nullptr;

@@ -1,5 +1,6 @@
 #include "report/ui/ReportRtfEditor.h"
 
+#include "base/ui/u_WindowPrompts.h"
 #include "report/ui/RtfEditor.h"
 
 #include <QHBoxLayout>
@@ -15,18 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-TfrmReportRtfEditor::TRunHook &SingleEditorHook()
-{
-    static TfrmReportRtfEditor::TRunHook hook;
-    return hook;
-}
-
-TReportRtfEditorList::TRunHook &ListEditorHook()
-{
-    static TReportRtfEditorList::TRunHook hook;
-    return hook;
-}
 
 QWidget *ReportEdButtons(QDialog *Owner, const QString &Ok, const QString &Cancel)
 {
@@ -126,18 +115,13 @@ void TfrmReportRtfEditor::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
-void TfrmReportRtfEditor::SetRunHook(TRunHook Hook)
-{
-    SingleEditorHook() = std::move(Hook);
-}
-
 bool TfrmReportRtfEditor::Edit(const QByteArray &InputRtf, QByteArray &OutRtf, const QString &ACaption,
                                QWidget *AParent)
 {
     TfrmReportRtfEditor w(AParent);
     w.setWindowTitle(ACaption);
     w.frEditor->LoadFromString(InputRtf);
-    const int r = SingleEditorHook() ? SingleEditorHook()(w) : w.exec();
+    const int r = RunModal(w);
     if (r != QDialog::Accepted) {
         OutRtf.clear();
         return false;
@@ -189,16 +173,11 @@ void TReportRtfEditorList::SelectItem(int Index)
     }
 }
 
-void TReportRtfEditorList::SetRunHook(TRunHook Hook)
-{
-    ListEditorHook() = std::move(Hook);
-}
-
 bool TReportRtfEditorList::Edit(QWidget *AOwner, const QString &ACaption, const QStringList &ALabelArr,
                                 QList<QByteArray> &AValueArr, const QStringList &ADescrArr)
 {
     TReportRtfEditorList w(AOwner, ACaption, ALabelArr, AValueArr, ADescrArr);
-    const int r = ListEditorHook() ? ListEditorHook()(w) : w.exec();
+    const int r = RunModal(w);
     // Closing stores the text of the item being edited.
     w.SelectItem(-1);
     if (r != QDialog::Accepted)
@@ -206,14 +185,4 @@ bool TReportRtfEditorList::Edit(QWidget *AOwner, const QString &ACaption, const 
     AValueArr = w.Values();
     DropTrailingBlank(AValueArr);
     return true;
-}
-
-const TfrmReportRtfEditor::TRunHook &TfrmReportRtfEditor::CurrentRunHook()
-{
-    return SingleEditorHook();
-}
-
-const TReportRtfEditorList::TRunHook &TReportRtfEditorList::CurrentRunHook()
-{
-    return ListEditorHook();
 }

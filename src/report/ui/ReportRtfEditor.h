@@ -23,10 +23,6 @@ public:
     // Cancel.
     static bool Edit(const QByteArray &InputRtf, QByteArray &OutRtf, const QString &ACaption,
                      QWidget *AParent = nullptr);
-    // Replaces the modal loop in tests: gets the built window, returns its result.
-    using TRunHook = std::function<int(TfrmReportRtfEditor &)>;
-    static void SetRunHook(TRunHook Hook);
-    static const TRunHook &CurrentRunHook();
 
     TCustomRtfEditor *frEditor = nullptr;
 
@@ -48,9 +44,6 @@ public:
     // are left alone.
     static bool Edit(QWidget *AOwner, const QString &ACaption, const QStringList &ALabelArr,
                      QList<QByteArray> &AValueArr, const QStringList &ADescrArr);
-    using TRunHook = std::function<int(TReportRtfEditorList &)>;
-    static void SetRunHook(TRunHook Hook);
-    static const TRunHook &CurrentRunHook();
 
     // Stores the text of the item being edited and shows item Index (-1: none).
     void SelectItem(int Index);

@@ -1,10 +1,12 @@
 #include "report/ui/RtfEditor.h"
 
+#include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_HostServices.h"
 #include "base/ui/u_FileDialogs.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "report/RichTextQt.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
@@ -36,7 +38,6 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -51,12 +52,6 @@
 #include <memory>
 
 namespace {
-
-TCustomRtfEditor::TMessageSink &RtfEditorSink()
-{
-    static TCustomRtfEditor::TMessageSink sink;
-    return sink;
-}
 
 // Points to the document's pixels at 96 pixels per inch, and back.
 double RtfEdPx(double Points)
@@ -276,17 +271,6 @@ void TRtfTextEdit::dropEvent(QDropEvent *e)
     emit filesDropped(files);
 }
 
-TCustomRtfEditor::TDialogHooks &TCustomRtfEditor::DialogHooks()
-{
-    static TDialogHooks hooks;
-    return hooks;
-}
-
-void TCustomRtfEditor::SetMessageSink(TMessageSink Sink)
-{
-    RtfEditorSink() = std::move(Sink);
-}
-
 TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent), FFileName(RtfEdUntitled)
 {
     setMinimumSize(550, 280);
@@ -496,12 +480,12 @@ QString TCustomRtfEditor::AskFileName(const QString &Title, const QString &Filte
     QString name;
     // The document's own folder, else the last folder used, else the documents.
     const QString start = FFileName == RtfEdUntitled ? QString() : QFileInfo(FFileName).absolutePath();
-    if (DialogHooks().FileName)
-        name = DialogHooks().FileName(this, Title, Filter, ASave);
-    else if (ASave)
-        name = QvFileDialog::getSaveFileName(this, Title, start, Filter);
-    else
-        name = QvFileDialog::getOpenFileName(this, Title, start, Filter);
+    TFileChoice choice;
+    choice.Mode = ASave ? TFileChoice::Save : TFileChoice::Open;
+    choice.Caption = Title;
+    choice.Directory = start;
+    choice.Filter = Filter;
+    name = UserPrompts().ChooseFiles(this, choice).value(0);
     FEditor->setFocus();
     return name;
 }
@@ -511,10 +495,8 @@ bool TCustomRtfEditor::QuerySave()
     if (!FEditor->document()->isModified())
         return true;
     const QString text = QStringLiteral("Сохранить изменения в «%1»?").arg(FFileName);
-    const int answer = DialogHooks().AskSave
-                           ? DialogHooks().AskSave(this, text)
-                           : QMessageBox::question(this, QString(), text,
-                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const int answer = AskUser(this, QMessageBox::Question, QString(), text,
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return false;
     return answer != QMessageBox::Yes || Save();
@@ -540,17 +522,13 @@ bool TCustomRtfEditor::Open()
         return false;
     const QString title = QStringLiteral("Открыть");
     bool readOnly = false;
-    QString name;
-    if (DialogHooks().OpenFileName) {
-        name = DialogHooks().OpenFileName(this, title, RtfEdFilter, readOnly);
-        FEditor->setFocus();
-    } else if (DialogHooks().FileName) {
-        name = AskFileName(title, RtfEdFilter, false);
-    } else {
-        const QString start = FFileName == RtfEdUntitled ? QString() : QFileInfo(FFileName).absolutePath();
-        name = QvFileDialog::getOpenFileName(this, title, start, RtfEdFilter, &readOnly);
-        FEditor->setFocus();
-    }
+    TFileChoice choice;
+    choice.Caption = title;
+    choice.Directory = FFileName == RtfEdUntitled ? QString() : QFileInfo(FFileName).absolutePath();
+    choice.Filter = RtfEdFilter;
+    choice.ReadOnly = &readOnly;
+    const QString name = UserPrompts().ChooseFiles(this, choice).value(0);
+    FEditor->setFocus();
     if (name.isEmpty() || !LoadFromFile(name))
         return false;
     FFileName = name;
@@ -596,13 +574,8 @@ bool TCustomRtfEditor::ExportHtmlAs()
 bool TCustomRtfEditor::Print()
 {
     QPrinter printer;
-    bool go = false;
-    if (DialogHooks().PrintSetup) {
-        go = DialogHooks().PrintSetup(this, printer);
-    } else {
-        QPrintDialog dialog(&printer, this);
-        go = dialog.exec() == QDialog::Accepted;
-    }
+    QPrintDialog dialog(&printer, this);
+    const bool go = RunModal(dialog) == QDialog::Accepted;
     FEditor->setFocus();
     if (!go)
         return false;
@@ -995,10 +968,7 @@ QString TCustomRtfEditor::ModifiedText() const
 
 void TCustomRtfEditor::Warning(QWidget *AParent, const QString &Text)
 {
-    if (RtfEditorSink())
-        RtfEditorSink()(Text);
-    else
-        QMessageBox::warning(AParent, QString(), Text);
+    TellUser(AParent, QMessageBox::Warning, QString(), Text);
 }
 
 void TCustomRtfEditor::Warn(const QString &Text) const
@@ -1019,16 +989,11 @@ bool TCustomRtfEditor::EditFont()
     font.setItalic(current.fontItalic());
     font.setUnderline(current.fontUnderline());
     font.setStrikeOut(current.fontStrikeOut());
-    bool ok = false;
-    if (DialogHooks().Font) {
-        ok = DialogHooks().Font(this, font);
-    } else {
-        QFontDialog dialog(font, this);
-        dialog.setWindowTitle(QStringLiteral("Шрифт"));
-        ok = dialog.exec() == QDialog::Accepted;
-        if (ok)
-            font = dialog.selectedFont();
-    }
+    QFontDialog dialog(font, this);
+    dialog.setWindowTitle(QStringLiteral("Шрифт"));
+    const bool ok = RunModal(dialog) == QDialog::Accepted;
+    if (ok)
+        font = dialog.selectedFont();
     FEditor->setFocus();
     if (!ok)
         return false;
@@ -1150,8 +1115,7 @@ bool TCustomRtfEditor::SaveToFile(const QString &FileName, bool SelectionOnly)
     } else {
         data = SaveToString(false);
     }
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+    if (!TryWriteFileAtomically(FileName, data).isEmpty()) {
         Warn(QStringLiteral("Не удалось сохранить файл \"%1\"").arg(QFileInfo(FileName).fileName()));
         return false;
     }
@@ -1163,8 +1127,7 @@ bool TCustomRtfEditor::SaveToFile(const QString &FileName, bool SelectionOnly)
 bool TCustomRtfEditor::ExportHtml(const QString &FileName)
 {
     const QByteArray data = FEditor->document()->toHtml().toUtf8();
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+    if (!TryWriteFileAtomically(FileName, data).isEmpty()) {
         Warn(QStringLiteral("Не удалось сохранить файл \"%1\"").arg(QFileInfo(FileName).fileName()));
         return false;
     }
@@ -1241,9 +1204,4 @@ void TCustomRtfEditor::SetTabStops(const QList<TTabStop> &Stops)
     QTextBlockFormat f;
     f.setTabPositions(tabs);
     c.mergeBlockFormat(f);
-}
-
-const TCustomRtfEditor::TMessageSink &TCustomRtfEditor::CurrentMessageSink()
-{
-    return RtfEditorSink();
 }

@@ -82,30 +82,8 @@ protected:
 class TCustomRtfEditor : public QWidget {
     Q_OBJECT
 public:
-    // Warnings of the editor go through this (tests replace it); the default shows a message box.
-    using TMessageSink = std::function<void(const QString &text)>;
-    static void SetMessageSink(TMessageSink Sink);
-    static const TMessageSink &CurrentMessageSink();
-    // A warning of the editor or of its dialogs through the sink.
+    // A warning of the editor or of its dialogs through the prompts.
     static void Warning(QWidget *AParent, const QString &Text);
-
-    // The file and print questions of the editor; tests replace them, empty members fall back
-    // to the standard dialogs.
-    struct TDialogHooks {
-        // A file name to open (ASave false) or to save to; empty when cancelled.
-        std::function<QString(QWidget *, const QString &ATitle, const QString &AFilter, bool ASave)> FileName;
-        // "Save changes to %s?": QMessageBox::Yes, No or Cancel.
-        std::function<int(QWidget *, const QString &AText)> AskSave;
-        // The print dialog over the printer; false cancels.
-        std::function<bool(QWidget *, QPrinter &)> PrintSetup;
-        // The file to open and the state of the dialog's "Только для чтения" box; empty when
-        // cancelled. Without it, FileName is asked (never read-only), else the open dialog.
-        std::function<QString(QWidget *, const QString &ATitle, const QString &AFilter, bool &AReadOnly)>
-            OpenFileName;
-        // The font dialog preset with AFont; false cancels.
-        std::function<bool(QWidget *, QFont &AFont)> Font;
-    };
-    static TDialogHooks &DialogHooks();
 
     explicit TCustomRtfEditor(QWidget *AParent = nullptr);
 

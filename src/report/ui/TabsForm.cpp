@@ -1,6 +1,7 @@
 #include "report/ui/TabsForm.h"
 
 #include "base/u_Errors.h"
+#include "base/ui/u_WindowPrompts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -21,22 +22,11 @@ namespace {
 const QTextOption::TabType TabsFormKinds[] = {QTextOption::LeftTab, QTextOption::CenterTab,
                                               QTextOption::RightTab, QTextOption::DelimiterTab};
 
-TTabsForm::TRunHook &TabsFormHook()
-{
-    static TTabsForm::TRunHook hook;
-    return hook;
-}
-
 } // namespace
-
-void TTabsForm::SetRunHook(TRunHook Hook)
-{
-    TabsFormHook() = std::move(Hook);
-}
 
 int TTabsForm::Run(TTabsForm &Form)
 {
-    return TabsFormHook() ? TabsFormHook()(Form) : Form.exec();
+    return RunModal(Form);
 }
 
 TTabsForm::TTabsForm(QWidget *AParent) : QDialog(AParent)
@@ -165,9 +155,4 @@ void TTabsForm::ClearAll()
 {
     FStops.clear();
     Redraw(-1);
-}
-
-const TTabsForm::TRunHook &TTabsForm::CurrentRunHook()
-{
-    return TabsFormHook();
 }

@@ -29,10 +29,7 @@ public:
     void ClearAll();
     TTabUnit Unit() const;
 
-    // The modal loop, replaced in tests: gets the loaded dialog, returns its result.
-    using TRunHook = std::function<int(TTabsForm &)>;
-    static void SetRunHook(TRunHook Hook);
-    static const TRunHook &CurrentRunHook();
+    // The modal loop, through the prompts: the dialog's result.
     static int Run(TTabsForm &Form);
 
     QComboBox *cmbMeasurementUnits = nullptr;

@@ -5,6 +5,7 @@
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "plan/u_XqClasses.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -135,15 +136,12 @@ void TfrmGeneralReport::SetupReport(TGeneralProject *AReport)
 
 int TfrmGeneralReport::RunDialog(QDialog &ADialog)
 {
-    if (GeneralReportHooks().Run)
-        return GeneralReportHooks().Run(ADialog);
-    return ADialog.exec();
+    return RunModal(ADialog);
 }
 
 int TfrmGeneralReport::MessageBox(int AIcon, const QString &ATitle, const QString &AText, int AButtons)
 {
-    QMessageBox box(QMessageBox::Icon(AIcon), ATitle, AText, QMessageBox::StandardButtons(AButtons), this);
-    return RunDialog(box);
+    return AskUser(this, QMessageBox::Icon(AIcon), ATitle, AText, QMessageBox::StandardButtons(AButtons));
 }
 
 void TfrmGeneralReport::Changed()

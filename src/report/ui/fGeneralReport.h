@@ -36,9 +36,6 @@ class TXqReportParamsForm;
 class TYvReportParamsForm;
 
 struct TGeneralReportHooks {
-    // Replaces exec() of the dialog itself and of every window and message box it opens: gets the
-    // built window and returns what exec() would have.
-    std::function<int(QDialog &ADialog)> Run;
     // Makes the builder at the first generation; unset: a TGeneralReportBuilder.
     std::function<std::unique_ptr<TGeneralReportBuilder>(TGeneralProject *AReport)> MakeBuilder;
 };

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_HostServices.h"
 #include "base/u_Version.h"
+#include "base/ui/u_WindowPrompts.h"
 
 #include <QButtonGroup>
 #include <QColor>
@@ -11,34 +12,21 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TRiskUiHooks &RiskUiHooks()
-{
-    static TRiskUiHooks hooks;
-    return hooks;
-}
-
 void RiskMessage(QWidget *AParent, const QString &ACaption, const QString &AText)
 {
-    if (RiskUiHooks().Message) {
-        RiskUiHooks().Message(AParent, ACaption, AText);
-        return;
-    }
-    QMessageBox::information(AParent, ACaption.isEmpty() ? QvApplicationTitle() : ACaption, AText);
+    // An empty caption is the program's title.
+    TellUser(AParent, QMessageBox::Information, ACaption, AText);
 }
 
 bool RiskQuestion(QWidget *AParent, const QString &ACaption, const QString &AText)
 {
-    if (RiskUiHooks().Question)
-        return RiskUiHooks().Question(AParent, ACaption, AText);
-    return QMessageBox::question(AParent, ACaption.isEmpty() ? QvApplicationTitle() : ACaption, AText,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return AskUser(AParent, QMessageBox::Question, ACaption, AText, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 int RiskRunDialog(QDialog &ADialog)
 {
-    if (RiskUiHooks().Run)
-        return RiskUiHooks().Run(ADialog);
-    return ADialog.exec();
+    return RunModal(ADialog);
 }
 
 QString RiskNotAvailableText()

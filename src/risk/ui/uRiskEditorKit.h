@@ -24,14 +24,7 @@ struct TPickedDevice {
     double Pe = 0;
 };
 
-// Unset members use message boxes and exec(). The dictionary picker has no default: the shell
-// installs it, since the dictionary lives there.
-struct TRiskUiHooks {
-    std::function<void(QWidget *AParent, const QString &ACaption, const QString &AText)> Message;
-    std::function<bool(QWidget *AParent, const QString &ACaption, const QString &AText)> Question;
-    std::function<int(QDialog &ADialog)> Run;
-};
-TRiskUiHooks &RiskUiHooks();
+// The message, the Yes/No question (true for Yes) and the modal run go through the prompts.
 void RiskMessage(QWidget *AParent, const QString &ACaption, const QString &AText);
 bool RiskQuestion(QWidget *AParent, const QString &ACaption, const QString &AText);
 int RiskRunDialog(QDialog &ADialog);

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "project/u_UnionModel.h"
 #include "shell/ui/u_SystemError.h"
 
@@ -18,21 +19,11 @@
 #include <cmath>
 #include <limits>
 
-// ---- Hooks ---------------------------------------------------------------------------------------------
-
-TPropsDialogHooks &PropsDialogHooks()
-{
-    static TPropsDialogHooks hooks;
-    return hooks;
-}
+// ---- Messages ------------------------------------------------------------------------------------------
 
 void PropsShowMessage(QWidget *AParent, const QString &AText)
 {
-    if (PropsDialogHooks().Message) {
-        PropsDialogHooks().Message(AParent, AText);
-        return;
-    }
-    QMessageBox::information(AParent, QvApplicationTitle(), AText);
+    TellUser(AParent, QMessageBox::Information, QvApplicationTitle(), AText);
 }
 
 QPoint PropsDialogPlace(const QRect &AActive, const QSize &AHost)
@@ -590,6 +581,6 @@ bool TPropsFormBase::RunModal(TFireModel *AModel, bool AIsList,
         host.move(PropsDialogPlace(active->frameGeometry(), host.size() + frame));
     }
 
-    const int result = PropsDialogHooks().Run ? PropsDialogHooks().Run(host, *form) : host.exec();
+    const int result = ::RunModal(host);
     return result == QDialog::Accepted;
 }

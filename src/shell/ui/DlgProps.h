@@ -68,16 +68,10 @@ class QScrollArea;
 class TFireModel;
 class TPropsFormBase;
 
-// ---- Test and message hooks ---------------------------------------------------------------------
+// ---- Messages ------------------------------------------------------------------------------------
 
-struct TPropsDialogHooks {
-    // Runs the host window in place of exec() and returns its result; AForm is the embedded dialog.
-    std::function<int(QDialog &AHost, TPropsFormBase &AForm)> Run;
-    // Shows a dialog's message in place of a message box.
-    std::function<void(QWidget *AParent, const QString &AText)> Message;
-};
-TPropsDialogHooks &PropsDialogHooks();
-// A plain message box over AParent (or the hook).
+// A plain message box over AParent, through the prompts. The host window of a dialog runs through
+// the prompts too, with the dialog embedded in it as its direct child.
 void PropsShowMessage(QWidget *AParent, const QString &AText);
 
 // Where the host window goes when a modal window AActive (frame rectangle) is open: centred on it,

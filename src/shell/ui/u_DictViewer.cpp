@@ -3,7 +3,7 @@
 #include "base/misc.h"
 #include "base/u_Errors.h"
 #include "base/u_IniFile.h"
-#include "base/ui/u_FileDialogs.h"
+#include "base/ui/u_WindowPrompts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -98,23 +98,14 @@ protected:
 
 // ---- hooks --------------------------------------------------------------------------------------
 
-TDictUiHooks &DictUiHooks()
-{
-    static TDictUiHooks hooks;
-    return hooks;
-}
-
 void DictShowMessage(QWidget *AParent, const QString &ACaption, const QString &AText)
 {
-    if (DictUiHooks().Message)
-        DictUiHooks().Message(AParent, ACaption, AText);
-    else
-        QMessageBox::information(AParent, ACaption, AText);
+    TellUser(AParent, QMessageBox::Information, ACaption, AText);
 }
 
 int DictRunDialog(QDialog &ADialog)
 {
-    return DictUiHooks().Run ? DictUiHooks().Run(ADialog) : ADialog.exec();
+    return RunModal(ADialog);
 }
 
 // ---- TDictTableModel ----------------------------------------------------------------------------
@@ -449,10 +440,8 @@ void TDictViewer::DeleteItems()
         return;
     const QString caption = QStringLiteral("Подтверждение");
     const QString text = QStringLiteral("Вы действительно хотите удалить выбранные элементы?");
-    const bool ok = DictUiHooks().Confirm
-                        ? DictUiHooks().Confirm(this, caption, text)
-                        : QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                                QMessageBox::Cancel) == QMessageBox::Ok;
+    const bool ok = AskUser(this, QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                            QMessageBox::Cancel) == QMessageBox::Ok;
     if (!ok)
         return;
     std::vector<QUuid> keys;
@@ -469,11 +458,10 @@ void TDictViewer::ImportFile()
     if (FSerializer == nullptr)
         return;
     const QString caption = QStringLiteral("Загрузить из внешнего файла");
-    const QString fileName =
-        DictUiHooks().ChooseFile
-            ? DictUiHooks().ChooseFile(this, caption, QString())
-            : QvFileDialog::getOpenFileName(this, caption, QString(),
-                                            QStringLiteral("Текстовые файлы (*.txt *.csv);;Все файлы (*)"));
+    TFileChoice choice;
+    choice.Caption = caption;
+    choice.Filter = QStringLiteral("Текстовые файлы (*.txt *.csv);;Все файлы (*)");
+    const QString fileName = UserPrompts().ChooseFiles(this, choice).value(0);
     if (fileName.isEmpty())
         return;
     try {

@@ -17,17 +17,7 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 
-// The questions, messages and file choices of the dictionary windows; tests replace them.
-// Unset members use the message boxes, the file dialogs and exec().
-struct TDictUiHooks {
-    std::function<bool(QWidget *AParent, const QString &ACaption, const QString &AText)> Confirm;
-    std::function<void(QWidget *AParent, const QString &ACaption, const QString &AText)> Message;
-    // An existing file to open, or empty.
-    std::function<QString(QWidget *AParent, const QString &ACaption, const QString &AStartDir)> ChooseFile;
-    // Runs a dictionary window (the viewer or an item form) in place of exec().
-    std::function<int(QDialog &ADialog)> Run;
-};
-TDictUiHooks &DictUiHooks();
+// The messages and the modal runs of the dictionary windows, through the prompts.
 void DictShowMessage(QWidget *AParent, const QString &ACaption, const QString &AText);
 int DictRunDialog(QDialog &ADialog);
 

@@ -1,6 +1,7 @@
 #include "shell/ui/u_EtagParam.h"
 
 #include "base/u_Floors.h"
+#include "base/ui/u_WindowPrompts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,12 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-std::function<int(TfrmEtagParam &)> &TfrmEtagParam::RunHook()
-{
-    static std::function<int(TfrmEtagParam &)> hook;
-    return hook;
-}
 
 TfrmEtagParam::TfrmEtagParam(QWidget *AParent)
     : QDialog(AParent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint)
@@ -82,7 +77,7 @@ bool TfrmEtagParam::Edit(TFloorList *AFloorList, int AIndex)
         return false;
     TfrmEtagParam dialog(QApplication::activeWindow());
     dialog.Load(*AFloorList, AIndex);
-    if ((RunHook() ? RunHook()(dialog) : dialog.exec()) != QDialog::Accepted)
+    if (RunModal(dialog) != QDialog::Accepted)
         return false;
     dialog.Save(*AFloorList, AIndex);
     return true;

@@ -14,8 +14,6 @@ class TfrmEtagParam : public QDialog {
 public:
     explicit TfrmEtagParam(QWidget *AParent = nullptr);
 
-    // Runs the dialog in place of exec() when set (tests); unset runs exec().
-    static std::function<int(TfrmEtagParam &ADialog)> &RunHook();
     // Edits floor AIndex of the list; True when accepted.
     static bool Edit(TFloorList *AFloorList, int AIndex);
 

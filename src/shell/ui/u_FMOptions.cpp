@@ -1,6 +1,7 @@
 #include "shell/ui/u_FMOptions.h"
 
 #include "base/ui/DlgUtils.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "fire/ui/u_ModelParams.h"
 #include "ism/ui/u_IsmOptions.h"
 #include "plan/u_GraphicXQ.h"
@@ -20,17 +21,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-std::function<int(TFMOptionsForm &)> &TFMOptionsForm::RunHook()
-{
-    static std::function<int(TFMOptionsForm &)> hook;
-    return hook;
-}
-
 int TFMOptionsForm::Execute(QWidget *AParent, TProjectCommands *ACommands, TFireModel *AModel, int APage)
 {
     TFMOptionsForm dlg(AParent, ACommands);
     dlg.Load(AModel, APage);
-    return RunHook() ? RunHook()(dlg) : dlg.exec();
+    return RunModal(dlg);
 }
 
 TFMOptionsForm::TFMOptionsForm(QWidget *AParent, TProjectCommands *ACommands)

@@ -30,9 +30,7 @@ public:
     explicit TFMOptionsForm(QWidget *AParent = nullptr, TProjectCommands *ACommands = nullptr);
     ~TFMOptionsForm() override;
 
-    // Runs the dialog in place of exec() when set (tests); unset runs exec().
-    static std::function<int(TFMOptionsForm &ADialog)> &RunHook();
-    // Loads AModel on APage, runs the dialog and answers its result.
+    // Loads AModel on APage, runs the dialog through the prompts and answers its result.
     static int Execute(QWidget *AParent, TProjectCommands *ACommands, TFireModel *AModel, int APage);
 
     void Load(TFireModel *AFireModel, int APageIndex);

@@ -2,7 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/ui/NumberSpinBox.h"
-#include "base/ui/u_FileDialogs.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "shell/u_FPSDict.h"
 #include "shell/ui/u_DictViewer.h"
 #include "shell/ui/u_TmaxItemForm.h"
@@ -161,8 +161,10 @@ void TFPSItemForm::BrowseDocument()
     const QString text = DocumentText();
     const QString start = text.contains(QLatin1Char('/')) ? QFileInfo(text).absolutePath() : QString();
     const QString caption = QStringLiteral("Выбрать файл на компьютере");
-    const QString fileName = DictUiHooks().ChooseFile ? DictUiHooks().ChooseFile(this, caption, start)
-                                                      : QvFileDialog::getOpenFileName(this, caption, start);
+    TFileChoice choice;
+    choice.Caption = caption;
+    choice.Directory = start;
+    const QString fileName = UserPrompts().ChooseFiles(this, choice).value(0);
     if (!fileName.isEmpty())
         FDocument->setEditText(QFileInfo(fileName).absoluteFilePath());
 }

@@ -1,6 +1,7 @@
 #include "shell/ui/u_FloorManager.h"
 
 #include "base/u_Floors.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
@@ -64,12 +65,6 @@ public:
 
 } // namespace
 
-std::function<int(TFloorManagerForm &)> &TFloorManagerForm::RunHook()
-{
-    static std::function<int(TFloorManagerForm &)> hook;
-    return hook;
-}
-
 TFloorManagerForm::TFloorManagerForm(QWidget *AParent, TFireModel *AModel, TFMScenario *AProject)
     : QDialog(AParent), FModel(AModel), FProject(AProject)
 {
@@ -123,7 +118,7 @@ void TFloorManagerForm::Edit(TFireModel *AModel, TFMScenario *AProject)
     TFloorManagerForm form(QApplication::activeWindow(), AModel, AProject);
     if (AModel != nullptr)
         form.SelectFloor(AModel->ActiveFloor());
-    RunHook() ? RunHook()(form) : form.exec();
+    RunModal(form);
 }
 
 bool TFloorManagerForm::eventFilter(QObject *AWatched, QEvent *AEvent)

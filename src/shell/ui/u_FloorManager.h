@@ -19,8 +19,6 @@ public:
 
     TFloorManagerForm(QWidget *AParent, TFireModel *AModel, TFMScenario *AProject);
 
-    // Runs the manager in place of exec() when set (tests); unset runs exec().
-    static std::function<int(TFloorManagerForm &AForm)> &RunHook();
     // Opens the manager on the model's active floor.
     static void Edit(TFireModel *AModel, TFMScenario *AProject);
 

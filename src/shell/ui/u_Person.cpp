@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_ScopeGuards.h"
 #include "base/u_Version.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
 #include "shell/ui/u_PersonGroup.h"
@@ -51,12 +52,6 @@ QToolButton *SmallButton(QWidget *AParent, const QString &AText, const QString &
 }
 
 } // namespace
-
-std::function<bool(QWidget *, const QString &)> &TfrmPerson::ConfirmHook()
-{
-    static std::function<bool(QWidget *, const QString &)> hook;
-    return hook;
-}
 
 TfrmPerson::TfrmPerson(QWidget *AOwner, TFireModel *AModel, TXqPerson *AObject,
                        TSyncableObjectList *AObjectList)
@@ -362,17 +357,12 @@ void TfrmPerson::sbGroupClick(QToolButton *AButton)
         if (plan->PersonList().UsePersonGroup(group, FPerson)) {
             const QString text =
                 QStringLiteral("Данной группе принадлежат люди. Удалить группу без удаления людей?");
-            bool go = false;
-            if (ConfirmHook()) {
-                go = ConfirmHook()(this, text);
-            } else {
-                QMessageBox box(QMessageBox::Question, QvApplicationTitle(), text, QMessageBox::NoButton,
-                                this);
-                QPushButton *ok = box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
-                box.setDefaultButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
-                box.exec();
-                go = box.clickedButton() == ok;
-            }
+            // A box of its own: the buttons are worded "ОК" and "Отмена", Cancel the default.
+            QMessageBox box(QMessageBox::Question, QvApplicationTitle(), text, QMessageBox::NoButton, this);
+            QPushButton *ok = box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
+            box.setDefaultButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
+            ::RunModal(box);
+            const bool go = box.clickedButton() == ok;
             if (!go)
                 return;
         }

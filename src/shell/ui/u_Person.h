@@ -18,10 +18,6 @@ public:
     // Edits the base person, the count and the placement of AMultyPerson; True on
     // "Принять".
     static bool EditMultyPerson(TFireModel *AModel, TXqMultyPerson *AMultyPerson);
-    // The question before deleting a group that other persons belong to; a
-    // message box with "ОК" and "Отмена" unless replaced. True: go on.
-    static std::function<bool(QWidget *AParent, const QString &AText)> &ConfirmHook();
-
     // Designed form.
     QLineEdit *edtName = nullptr;
     TCalcEdit *ceModelDelay = nullptr;

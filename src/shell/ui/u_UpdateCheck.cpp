@@ -5,6 +5,7 @@
 #include "base/u_HostServices.h"
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "shell/UpdateUtils.h"
 #include "shell/ui/u_Actions.h"
 
@@ -49,12 +50,6 @@ QString RequestUrl()
 }
 
 } // namespace
-
-TUpdateCheck::THooks &TUpdateCheck::Hooks()
-{
-    static THooks hooks;
-    return hooks;
-}
 
 QDialog *DownloadProgressForm(TFMUpdater *AUpdater, QWidget *AOwner)
 {
@@ -151,8 +146,9 @@ void TUpdateCheck::Checked(bool AOk)
                          QStringLiteral("\n\r-----\n\r") + FUpdater->History();
     const QString buttons = QStringLiteral("Обновить,Отмена");
     const QString check = FModeAuto ? QStringLiteral("Не предлагать обновляться до этой версии") : QString();
-    const int result = Hooks().Offer ? Hooks().Offer(FMainWindow, caption, text, buttons, check)
-                                     : MemoMessageDlg(FMainWindow, caption, text, buttons, check, -1, 1);
+    TMemoMessageDlg offer(FMainWindow, caption, text, buttons, check, -1, 1);
+    RunModal(offer);
+    const int result = offer.ResultCode();
     if (result == 0 || result == 10) {
         FProgress = DownloadProgressForm(FUpdater.get(), FMainWindow);
         FProgress->show();

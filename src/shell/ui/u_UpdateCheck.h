@@ -20,14 +20,6 @@ QDialog *DownloadProgressForm(TFMUpdater *AUpdater, QWidget *AOwner);
 class TUpdateCheck : public QObject {
     Q_OBJECT
 public:
-    // What the check shows; tests replace them. Offer returns MemoMessageDlg's result code.
-    struct THooks {
-        std::function<int(QWidget *AOwner, const QString &ACaption, const QString &AText,
-                          const QString &AButtons, const QString &ACheckCaption)>
-            Offer;
-    };
-    static THooks &Hooks();
-
     // Starts a check unless one runs already; automatic mode is silent unless a version is offered.
     // Returns the running check, or nullptr when none was started.
     static TUpdateCheck *Start(QWidget *AMainWindow, bool AModeAuto);

@@ -1,4 +1,5 @@
 #include "base/FloatUtils.h"
+#include "base/ui/DlgUtils.h"
 #include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
 #include "fire/u_DataModule_FireParams.h"
@@ -9,10 +10,13 @@
 #include "plan/GraphicXQTestUtils.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -34,7 +38,6 @@ const QString LuxRefusal = QStringLiteral("msg:Освещенность поме
 // The editor over a plan with a fire room of 12.345 m2 (height 3, the default) and a second room of
 // height 6; every question and message is logged, questions are answered from Answers.
 struct TModelParamsEditor : TPlanFixture, testing::Test {
-    TModelParamsUiHooks SavedHooks = ModelParamsUiHooks();
     THostServicesScope Host;
     QStringList Log;
     std::deque<bool> Answers;
@@ -61,14 +64,44 @@ struct TModelParamsEditor : TPlanFixture, testing::Test {
             Answers.pop_front();
             return answer ? pbYes : pbNo;
         };
-        ModelParamsUiHooks().Memo = [this](QWidget *, const QString &ACaption, const QString &AText,
-                                           const QString &AButtons, const QString &ACheck, int ADefault,
-                                           int ACancel) {
+        // The confirmation with a check box is driven as the user would: its captions, default and
+        // escape buttons read off the dialog, then MemoResult's button pressed (10 and up: with the
+        // box ticked; negative: closed).
+        Prompts.Run = [this](QDialog &ADialog) {
+            auto *memo = dynamic_cast<TMemoMessageDlg *>(&ADialog);
+            if (memo == nullptr) {
+                ADD_FAILURE() << "unexpected dialog " << ADialog.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            const QList<QPushButton *> buttons = PanelButtons(memo->ButtonsPanel());
+            QStringList captions;
+            int def = -1;
+            for (int i = 0; i < buttons.size(); ++i) {
+                captions << buttons[i]->text();
+                if (buttons[i]->isDefault())
+                    def = i;
+            }
+            int cancel = -1;
+            for (QShortcut *key : ADialog.findChildren<QShortcut *>())
+                if (key->key() == QKeySequence(Qt::Key_Escape)) {
+                    emit key->activated();
+                    cancel = ADialog.result() - ButtonResultBase;
+                    ADialog.setResult(0);
+                }
             Log << QStringLiteral("memo:%1|%2|%3|%4|%5|%6")
-                       .arg(ACaption, AText, AButtons, ACheck)
-                       .arg(ADefault)
-                       .arg(ACancel);
-            return MemoResult;
+                       .arg(ADialog.windowTitle(), memo->Memo()->toPlainText(),
+                            captions.join(QLatin1Char(',')),
+                            memo->CheckBox() ? memo->CheckBox()->text() : QString())
+                       .arg(def)
+                       .arg(cancel);
+            if (MemoResult < 0) {
+                ADialog.reject();
+                return ADialog.result();
+            }
+            if (memo->CheckBox() != nullptr)
+                memo->CheckBox()->setChecked(MemoResult >= 10);
+            buttons.value(MemoResult % 10)->click();
+            return ADialog.result();
         };
         Fire = AddRoom(QStringLiteral("Очаг"), RectOutline(0, 0, 100, 50));
         Fire->SetS(12.345);
@@ -85,7 +118,6 @@ struct TModelParamsEditor : TPlanFixture, testing::Test {
         p.PSIud_orig = 0.0145;
         p.Nu = 0.97;
     }
-    ~TModelParamsEditor() override { ModelParamsUiHooks() = SavedHooks; }
 
     void Load(bool AIsScenario = false) { Editor.Load(Plan.get(), Options, AIsScenario); }
     Tfr_FireParams &Fp() { return *Editor.FireParams(); }

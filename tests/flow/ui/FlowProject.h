@@ -1,6 +1,7 @@
 #pragma once
 // A project with a base model and one scenario for the flow dialog tests, with the before-change
 // question answered by the test and every message box recorded and answered from a queue.
+#include "common/RecordingPrompts.h"
 #include "flow/ui/u_YV_FlowUi.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
@@ -35,17 +36,21 @@ protected:
         Project->New();
         Project->AddNewModel(0, true, -1, -1);
         Project->StoreActiveModelIndex(1);
-        FlowUi::SetHooks([this](const QString &, const QString &AText) { Messages << AText; },
-                         [this](const QString &, const QString &AText, QMessageBox::StandardButtons) {
-                             Messages << AText;
-                             if (Answers.empty())
-                                 return QMessageBox::Cancel;
-                             const auto a = Answers.front();
-                             Answers.pop_front();
-                             return a;
-                         });
+        // Messages and questions are recorded in Messages; questions answer from Answers, else
+        // Cancel.
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message ||
+                APrompt.Kind == TRecordingPrompts::TPrompt::Question)
+                Messages << APrompt.Text;
+        };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) {
+            if (Answers.empty())
+                return pbCancel;
+            const auto a = Answers.front();
+            Answers.pop_front();
+            return TPromptButton(a);
+        };
     }
-    ~TFlowProjectTest() override { FlowUi::SetHooks({}, {}); }
 
     TFireModel *Scenario() { return Project->GetModel(1); }
     TFireModel *Base() { return Project->GetModel(0); }
@@ -98,6 +103,7 @@ protected:
     QTemporaryDir Dir;
     TFlowAnswer Question;
     std::unique_ptr<TFMScenario> Project;
+    TRecordingPrompts Prompts;
     QStringList Messages;
     std::deque<QMessageBox::StandardButton> Answers;
 };
