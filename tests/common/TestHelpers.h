@@ -80,7 +80,33 @@ inline QString FindSoffice()
     return QFileInfo(debian).isExecutable() ? debian : QString();
 }
 
-// Converts a document (RTF, DOCX) with LibreOffice headless and a private profile into AOutDir,
+// The LibreOffice user profile every conversion of this test program shares, made on first use and
+// removed when the program ends. A profile that has never recorded its version makes LibreOffice run
+// its graphics self-tests on every start (about 8 s of CPU each, more than most conversions take),
+// so it is seeded with a last version no release reaches; reusing it spares the profile set-up too.
+// Conversions within one program run one after another, so no two LibreOffice share it at once.
+inline QString LibreOfficeProfileArgument()
+{
+    static QTemporaryDir dir;
+    static const bool seeded = [] {
+        QDir().mkpath(dir.filePath(QStringLiteral("user")));
+        QFile xcu(dir.filePath(QStringLiteral("user/registrymodifications.xcu")));
+        if (!xcu.open(QIODevice::WriteOnly))
+            return false;
+        xcu.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                  "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                  "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                  "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+                  "oor:op=\"fuse\"><value>99.9</value></prop></item>\n"
+                  "</oor:items>\n");
+        return true;
+    }();
+    EXPECT_TRUE(seeded) << "no LibreOffice profile in " << dir.path().toStdString();
+    return QStringLiteral("-env:UserInstallation=file://") + dir.path();
+}
+
+// Converts a document (RTF, DOCX) with LibreOffice headless and the shared profile into AOutDir,
 // AFilter being a "--convert-to" argument such as "pdf" or "txt:Text (encoded):UTF8"; returns the
 // converted file, empty (with a failure) when none came out. Callers skip first when FindSoffice()
 // is empty.
@@ -88,9 +114,8 @@ inline QString ConvertWithLibreOffice(const QString &document, const QString &AF
 {
     QProcess process;
     process.start(FindSoffice(),
-                  {QStringLiteral("-env:UserInstallation=file://") + AOutDir + QStringLiteral("/profile"),
-                   QStringLiteral("--headless"), QStringLiteral("--convert-to"), AFilter,
-                   QStringLiteral("--outdir"), AOutDir, document});
+                  {LibreOfficeProfileArgument(), QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                   AFilter, QStringLiteral("--outdir"), AOutDir, document});
     if (!process.waitForFinished(180000)) {
         ADD_FAILURE() << "LibreOffice did not finish";
         return QString();
@@ -122,11 +147,10 @@ inline QStringList ConvertAllWithLibreOffice(const QStringList &documents, const
                                              const QString &AOutDir)
 {
     QProcess process;
-    process.start(FindSoffice(), QStringList{QStringLiteral("-env:UserInstallation=file://") + AOutDir +
-                                                 QStringLiteral("/profile"),
-                                             QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                             AFilter, QStringLiteral("--outdir"), AOutDir} +
-                                     documents);
+    process.start(FindSoffice(),
+                  QStringList{LibreOfficeProfileArgument(), QStringLiteral("--headless"),
+                              QStringLiteral("--convert-to"), AFilter, QStringLiteral("--outdir"), AOutDir} +
+                      documents);
     if (!process.waitForFinished(600000)) {
         ADD_FAILURE() << "LibreOffice did not finish";
         return QStringList();
