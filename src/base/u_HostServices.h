@@ -10,11 +10,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QUrl;
 class QWidget;
 class TFireModel;
+class TGeneralProject;
+class TGeneralReportBuilder;
+class TXqReportParams;
+class TZoneMath;
+class Tf_progress;
 class TFMScenario;
 class TScenario;
 class TScale;
@@ -60,6 +66,14 @@ struct THostServices {
     std::function<void(std::int64_t AHandle)> CloseMedia;
     // The folder the program runs from (the drafts' icons lie under it).
     std::function<QString()> ProgramFolder;
+    // The zone model's results window; AShortResultFileName empty: nothing to accept. True for OK.
+    std::function<bool(TFireModel *AModel, TZoneMath *AZoneMath, const QString &AShortResultFileName,
+                       std::uint16_t AVersion, TXqReportParams *AReportParams, bool AStopped)>
+        ShowZoneResult;
+    // The progress window of foreground zone runs.
+    std::function<Tf_progress *()> ZoneProgressWindow;
+    // The builder of the summary report, made at its first generation.
+    std::function<std::unique_ptr<TGeneralReportBuilder>(TGeneralProject *AReport)> MakeReportBuilder;
 };
 
 THostServices &HostServices();
@@ -85,6 +99,10 @@ template <typename F> void ForEachHostService(THostServices &AServices, F &&AVis
     AVisit("StartMedia", AServices.StartMedia, "empty: the desktop's program plays it");
     AVisit("CloseMedia", AServices.CloseMedia, "empty: the desktop gives nothing to close");
     AVisit("ProgramFolder", AServices.ProgramFolder, "empty: the program's own folder");
+    AVisit("ShowZoneResult", AServices.ShowZoneResult, "empty: the zone model's own results window");
+    AVisit("ZoneProgressWindow", AServices.ZoneProgressWindow,
+           "empty: the main window's progress window, else one of the run's own");
+    AVisit("MakeReportBuilder", AServices.MakeReportBuilder, "empty: the program's own report builder");
 }
 
 // AUrl opened through HostServices().OpenWithDesktop, else by the desktop; true when started.

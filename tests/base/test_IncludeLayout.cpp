@@ -1,7 +1,8 @@
 // The layers of the program as one table of allowed folder edges: which folders of src/ a folder
 // may include, and from which Qt modules. A quoted include of another folder, or a Qt header of a
 // module the folder may not use, fails the test with the include and the rule it breaks. A ui/
-// folder may include what its parent folder may, the parent itself and the ui/ folders of those.
+// folder (and every folder inside it) may include what its parent folder may, the parent itself and
+// the ui/ folders of those.
 #include "common/TestHelpers.h"
 
 #include <QDir>
@@ -212,9 +213,16 @@ private:
     QStringList FModules;
 };
 
+// A folder inside a ui/ folder (shell/ui/props) is part of that ui/ folder.
+QString LayerFolder(const QString &folder)
+{
+    const qsizetype ui = folder.indexOf(QLatin1String("/ui/"));
+    return ui < 0 ? folder : folder.left(ui + 3);
+}
+
 QString FolderOf(const QString &srcRoot, const QString &file)
 {
-    return QDir(srcRoot).relativeFilePath(QFileInfo(file).absolutePath());
+    return LayerFolder(QDir(srcRoot).relativeFilePath(QFileInfo(file).absolutePath()));
 }
 
 QString ModuleName(unsigned bit)
@@ -274,7 +282,7 @@ QStringList Violations(const QString &srcRoot)
         const int slash = inc.name.lastIndexOf(QLatin1Char('/'));
         if (slash < 0)
             continue; // a file of the same folder
-        const QString target = inc.name.left(slash);
+        const QString target = LayerFolder(inc.name.left(slash));
         if (target == folder || allowed.Folders.contains(target) || allowed.Headers.contains(inc.name))
             continue;
         bad << QStringLiteral("%1 \"%2\" — %3").arg(at, inc.name, allowed.Text);

@@ -43,7 +43,6 @@ struct TXqProcProject {
         Project->AddNewModel(0, true, -1, -1);
         Project->StoreActiveModelIndex(0);
         Project->SetNeedSave(false);
-        XqProcHooks() = {};
         Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
             Boxes << APrompt.Caption + QLatin1Char('|') + APrompt.Text;
             if (APrompt.Buttons == pbOk || Answers.empty())
@@ -61,7 +60,6 @@ struct TXqProcProject {
             return 0;
         };
     }
-    ~TXqProcProject() { XqProcHooks() = {}; }
 
     TFireModel *Base() { return Project->BaseModel(); }
     TFireModel *Scenario() { return Project->GetModel(1); }

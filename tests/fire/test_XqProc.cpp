@@ -39,9 +39,9 @@ protected:
 
     TXqProcTest()
     {
-        XqProcHooks().Progress = &Progress;
+        HostServices().ZoneProgressWindow = [this] { return &Progress; };
         // The real window: accepting writes the short result where it was told to.
-        XqProcHooks().ShowResult = [this](TFireModel *AModel, TZoneMath *AZoneMath, const QString &AShortFile,
+        HostServices().ShowZoneResult = [this](TFireModel *AModel, TZoneMath *AZoneMath, const QString &AShortFile,
                                           uint16_t AVersion, TXqReportParams *AParams, bool AStopped) {
             ++Shown;
             ShownStopped = AStopped;

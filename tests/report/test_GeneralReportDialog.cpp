@@ -1,6 +1,7 @@
 // The summary report dialog driven through its widgets on fixture assessments: the checks before a
 // report, the total risk, the work-time and text-section controls, generation with a slow builder
 // (progress, cancel, closing during a run), and the assessment file written on close.
+#include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
 #include "test_GeneralReportBuilderFixture.h"
 
@@ -57,7 +58,7 @@ protected:
             Boxes.append({APrompt.Caption, APrompt.Text, BoxIcon(APrompt.Icon)});
             return TPromptButton(Answer);
         };
-        GeneralReportHooks().MakeBuilder = [this](TGeneralProject *AReport) {
+        HostServices().MakeReportBuilder = [this](TGeneralProject *AReport) {
             auto builder = std::make_unique<TTestReportBuilder>(AReport);
             builder->TemplateFolder = Dir.filePath(QStringLiteral("templates"));
             builder->ReportFileName = Dir.filePath(QStringLiteral("out/report.docx"));
@@ -83,7 +84,6 @@ protected:
     {
         Release.store(true);
         Dlg.reset();
-        GeneralReportHooks() = TGeneralReportHooks();
     }
 
     static QMessageBox::Icon BoxIcon(TPromptIcon AIcon)
@@ -182,6 +182,7 @@ protected:
 
     std::unique_ptr<TfrmGeneralReport> Dlg;
     // The message boxes are answered with Answer, the windows run by Run.
+    THostServicesScope Host;
     TRecordingPrompts Prompts;
     QList<TGrDialogBox> Boxes;
     QStringList Windows;
@@ -632,7 +633,7 @@ TEST_F(TReportDialogTest, BuilderErrorIsShownAndEditingReturns)
 {
     TfrmGeneralReport &d = Open(1);
     // A builder whose body fails reports -1 with its text.
-    GeneralReportHooks().MakeBuilder = [this](TGeneralProject *AReport) {
+    HostServices().MakeReportBuilder = [this](TGeneralProject *AReport) {
         auto builder = std::make_unique<TTestReportBuilder>(AReport);
         builder->TemplateFolder = Dir.filePath(QStringLiteral("templates"));
         builder->ReportFileName = Dir.filePath(QStringLiteral("out/report.docx"));

@@ -4,7 +4,6 @@
 #include "base/u_InputMessages.h"
 #include "base/u_UserPrompts.h"
 #include "fire/ui/u_ShowResult.h"
-#include "fire/ui/u_XQ_Proc.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_PlanHookSlots.h"
 #include "report/ui/fGeneralReport.h"
@@ -81,13 +80,6 @@ TWiringSlot Once(TWiringSlot ASlot)
 
 // The reasons a slot stays empty in the running program.
 const char *const kOwnExec = "empty: the dialog runs modally itself";
-const char *const kOwnWindow = "empty: the layer opens its own window";
-
-// A new member of a hook struct must be added to the list below: each struct holds only
-// std::function members (and the one window pointer counted apart).
-constexpr std::size_t kFn = sizeof(std::function<void()>);
-static_assert(sizeof(TXqProcHooks) == 1 * kFn + sizeof(void *), "TXqProcHooks: list the new member");
-static_assert(sizeof(TGeneralReportHooks) == 1 * kFn, "TGeneralReportHooks: list the new member");
 
 #define QV_MEMBER(expr)                                                                                      \
     []() -> auto &                                                                                           \
@@ -115,13 +107,6 @@ std::vector<TWiringSlot> BuildSlots()
     std::vector<TWiringSlot> hooks = {
         // Every message, question and modal run of the program.
         Slot("SetUserPrompts", nullptr, &CurrentUserPrompts, &SetUserPrompts),
-        // Zone-model procedures.
-        Slot("XqProcHooks().ShowResult", kOwnWindow, QV_MEMBER(XqProcHooks().ShowResult)),
-        Slot("XqProcHooks().Progress", "empty: the main window's own progress window is found",
-             QV_MEMBER(XqProcHooks().Progress)),
-        // Reports and the report text editor.
-        Slot("GeneralReportHooks().MakeBuilder", "empty: the program's own report builder",
-             QV_MEMBER(GeneralReportHooks().MakeBuilder)),
         // The project's survey draft, which the draft layer registers when it is linked in.
         Once(Slot("SetProjectDraftFactory", nullptr, &CurrentProjectDraftFactory, &SetProjectDraftFactory)),
         // The shell's own commands and the application.

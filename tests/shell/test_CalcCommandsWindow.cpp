@@ -77,8 +77,7 @@ protected:
                 !IsZoneBox(APrompt))
                 messages << APrompt.Caption + QStringLiteral(": ") + APrompt.Text;
         };
-        XqProcHooks() = {};
-        XqProcHooks().ShowResult = [this](TFireModel *AModel, TZoneMath *, const QString &, uint16_t,
+        HostServices().ShowZoneResult = [this](TFireModel *AModel, TZoneMath *, const QString &, uint16_t,
                                           TXqReportParams *, bool) {
             shownResults << AModel;
             return false;
@@ -88,7 +87,6 @@ protected:
     {
         TShellTest::TearDown();
         TActions_DataModule::SetShellDialogs(nullptr);
-        XqProcHooks() = {};
     }
 
     TFMScenario &Project() { return *Window().FireModelScenario(); }

@@ -127,7 +127,6 @@ protected:
         Project->New();
         Project->AddNewModel(0, true, -1, -1);
         Project->StoreActiveModelIndex(0);
-        XqProcHooks() = {};
         Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
             if (APrompt.Kind == TRecordingPrompts::TPrompt::Message ||
                 APrompt.Kind == TRecordingPrompts::TPrompt::Question)
@@ -137,7 +136,6 @@ protected:
             return (APrompt.Buttons & pbYes) != 0 ? pbYes : pbOk;
         };
     }
-    ~TFloorManagerTest() override { XqProcHooks() = {}; }
 
     TFireModel *Base() { return Project->BaseModel(); }
     TFireModel *Scenario() { return Project->GetModel(1); }

@@ -113,8 +113,8 @@ TEST(WiringLeftovers, NameEachSlotATestChangedAndPutItBack)
          },
          {QStringLiteral("HostServices().PlanMessage"), QStringLiteral("HostServices().OpenWithDesktop")}},
         {"the window pointer of foreground runs left set",
-         [] { XqProcHooks().Progress = reinterpret_cast<Tf_progress *>(0x10); },
-         {QStringLiteral("XqProcHooks().Progress")}},
+         [] { HostServices().ZoneProgressWindow = [] { return reinterpret_cast<Tf_progress *>(0x10); }; },
+         {QStringLiteral("HostServices().ZoneProgressWindow")}},
         {"a stand-in for the prompts left installed",
          [] {
              static TRecordingPrompts stale;

@@ -33,12 +33,6 @@
 #include <atomic>
 #include <filesystem>
 
-TXqProcHooks &XqProcHooks()
-{
-    static TXqProcHooks hooks;
-    return hooks;
-}
-
 namespace {
 
 QMessageBox::StandardButton XqProcBox(QMessageBox::Icon AIcon, const QString &ACaption, const QString &AText,
@@ -63,8 +57,8 @@ bool XqProcShowResult(TFireModel *AModel, TZoneMath *AZoneMath, const QString &A
     TXqReportParams defaults;
     const uint16_t version = AReport ? AReport->VersionReport() : 0;
     TXqReportParams *params = AReport && AReport->XqReportParams() ? AReport->XqReportParams() : &defaults;
-    if (XqProcHooks().ShowResult)
-        return XqProcHooks().ShowResult(AModel, AZoneMath, AShortResultFileName, version, params, AStopped);
+    if (const auto &show = HostServices().ShowZoneResult)
+        return show(AModel, AZoneMath, AShortResultFileName, version, params, AStopped);
     return TF_ShowResult::OpenModal(AModel, AZoneMath, AShortResultFileName, version, params, AStopped);
 }
 
@@ -72,8 +66,8 @@ bool XqProcShowResult(TFireModel *AModel, TZoneMath *AZoneMath, const QString &A
 // one of our own for this run.
 Tf_progress *XqProcProgressWindow(std::unique_ptr<Tf_progress> &AOwn)
 {
-    if (XqProcHooks().Progress)
-        return XqProcHooks().Progress;
+    if (const auto &window = HostServices().ZoneProgressWindow)
+        return window();
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *progress = qobject_cast<Tf_progress *>(w); progress && !progress->IsInThread())
             return progress;

@@ -19,19 +19,6 @@ class TXqReportParams;
 class TZoneMath;
 class Tf_progress;
 
-// The windows the procedures open. Unset members show the real ones; the shell installs the two
-// dialogs that live above this layer, tests replace the rest. Messages, questions and the picture
-// file go through the prompts.
-struct TXqProcHooks {
-    // The results window; AShortResultFileName empty: nothing to accept. True for OK.
-    std::function<bool(TFireModel *AModel, TZoneMath *AZoneMath, const QString &AShortResultFileName,
-                       uint16_t AVersion, TXqReportParams *AReportParams, bool AStopped)>
-        ShowResult;
-    // The progress window of foreground runs; unset: the start-up instance of the main window.
-    Tf_progress *Progress = nullptr;
-};
-TXqProcHooks &XqProcHooks();
-
 // The callback of the plan's checks: shows the object concerned (switching the active model and
 // floor) and the message; a warning asks whether to go on. True means "stop".
 TShowMessageProc XqCheckMessageProc(TFireModel &AModel, TFMScenario &AProject);

@@ -1,5 +1,6 @@
 #include "report/ui/fGeneralReport.h"
 
+#include "base/u_HostServices.h"
 #include "base/FloatUtils.h"
 #include "base/WaitCursor.h"
 #include "base/u_Cp1251.h"
@@ -48,12 +49,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-TGeneralReportHooks &GeneralReportHooks()
-{
-    static TGeneralReportHooks hooks;
-    return hooks;
-}
 
 namespace {
 
@@ -963,8 +958,8 @@ void TfrmGeneralReport::CreateReport()
                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     if (!FReportBuilder) {
-        if (GeneralReportHooks().MakeBuilder) {
-            FReportBuilder = GeneralReportHooks().MakeBuilder(FReport);
+        if (const auto &make = HostServices().MakeReportBuilder) {
+            FReportBuilder = make(FReport);
         } else {
             FReportBuilder = std::make_unique<TGeneralReportBuilder>(FReport);
             FReportBuilder->WithContentsPages = true;

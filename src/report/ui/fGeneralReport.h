@@ -35,12 +35,6 @@ class TRadioGroup;
 class TXqReportParamsForm;
 class TYvReportParamsForm;
 
-struct TGeneralReportHooks {
-    // Makes the builder at the first generation; unset: a TGeneralReportBuilder.
-    std::function<std::unique_ptr<TGeneralReportBuilder>(TGeneralProject *AReport)> MakeBuilder;
-};
-TGeneralReportHooks &GeneralReportHooks();
-
 // The text sections that "Изменить" buttons edit.
 enum TGrTextSection {
     gtsObjectDescription,
