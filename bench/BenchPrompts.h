@@ -3,7 +3,7 @@
 // …, as a closed box would), a dialog runs through Run or is rejected. Installed for the life of
 // the object.
 #include "base/u_UserPrompts.h"
-#include "shell/ui/DlgProps.h"
+#include "shell/ui/props/DlgProps.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "project/u_UnionModel.h"
-#include "shell/ui/u_DoorParams.h"
+#include "shell/ui/props/u_DoorParams.h"
 
 #include <QApplication>
 #include <QDialog>

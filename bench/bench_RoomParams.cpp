@@ -5,7 +5,7 @@
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
-#include "shell/ui/u_RoomParams.h"
+#include "shell/ui/props/u_RoomParams.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -41,8 +41,9 @@ protected:
     {
         HostServices().ZoneProgressWindow = [this] { return &Progress; };
         // The real window: accepting writes the short result where it was told to.
-        HostServices().ShowZoneResult = [this](TFireModel *AModel, TZoneMath *AZoneMath, const QString &AShortFile,
-                                          uint16_t AVersion, TXqReportParams *AParams, bool AStopped) {
+        HostServices().ShowZoneResult = [this](TFireModel *AModel, TZoneMath *AZoneMath,
+                                               const QString &AShortFile, uint16_t AVersion,
+                                               TXqReportParams *AParams, bool AStopped) {
             ++Shown;
             ShownStopped = AStopped;
             ShownShortFile = AShortFile;

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the host window of a property dialog with a test's function in place of exec(): the
 // function gets the host and the dialog embedded in it; a window without one is rejected.
-#include "shell/ui/DlgProps.h"
+#include "shell/ui/props/DlgProps.h"
 
 #include <QDialog>
 

@@ -9,9 +9,9 @@
 #include "project/u_UnionModel.h"
 #include "shell/WiringSlots.h"
 #include "shell/u_ProjectCommands.h"
-#include "shell/ui/u_ObjectEditors.h"
+#include "shell/ui/props/u_ObjectEditors.h"
+#include "shell/ui/props/u_YV_AreaParam.h"
 #include "shell/ui/u_ShellDialogs.h"
-#include "shell/ui/u_YV_AreaParam.h"
 
 #include <QApplication>
 #include <QCheckBox>

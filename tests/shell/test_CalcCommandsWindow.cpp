@@ -78,7 +78,7 @@ protected:
                 messages << APrompt.Caption + QStringLiteral(": ") + APrompt.Text;
         };
         HostServices().ShowZoneResult = [this](TFireModel *AModel, TZoneMath *, const QString &, uint16_t,
-                                          TXqReportParams *, bool) {
+                                               TXqReportParams *, bool) {
             shownResults << AModel;
             return false;
         };

@@ -10,9 +10,9 @@
 #include "risk/ui/uRiskEditorKit.h"
 #include "shell/u_FPSDict.h"
 #include "shell/u_TmaxDict.h"
-#include "shell/ui/u_DictViewer.h"
-#include "shell/ui/u_FPSItemForm.h"
-#include "shell/ui/u_TmaxItemForm.h"
+#include "shell/ui/dict/u_DictViewer.h"
+#include "shell/ui/dict/u_FPSItemForm.h"
+#include "shell/ui/dict/u_TmaxItemForm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "project/u_UnionModel.h"
-#include "shell/ui/DlgProps.h"
+#include "shell/ui/props/DlgProps.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include "common/RecordingPrompts.h"
 #include "project/u_UnionModel.h"
 #include "shell/PropsPrompts.h"
-#include "shell/ui/DlgProps.h"
+#include "shell/ui/props/DlgProps.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -16,8 +16,8 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 #include "shell/u_ProjectCommands.h"
-#include "shell/ui/u_FMOptions.h"
-#include "shell/ui/u_Settings.h"
+#include "shell/ui/settings/u_FMOptions.h"
+#include "shell/ui/settings/u_Settings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
-#include "shell/ui/u_EtagParam.h"
+#include "shell/ui/props/u_EtagParam.h"
 #include "shell/ui/u_FloorManager.h"
 
 #include <QAction>

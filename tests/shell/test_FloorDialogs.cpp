@@ -9,7 +9,7 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 #include "shell/WiringSlots.h"
-#include "shell/ui/u_EtagParam.h"
+#include "shell/ui/props/u_EtagParam.h"
 #include "shell/ui/u_FloorManager.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 
 #include "base/FloatUtils.h"
 #include "plan/u_XqIsmClasses.h"
-#include "shell/ui/u_EntryParams.h"
-#include "shell/ui/u_InspectorParams.h"
-#include "shell/ui/u_SafeParams.h"
-#include "shell/ui/u_SizeParams.h"
-#include "shell/ui/u_StairWayParams.h"
+#include "shell/ui/props/u_EntryParams.h"
+#include "shell/ui/props/u_InspectorParams.h"
+#include "shell/ui/props/u_SafeParams.h"
+#include "shell/ui/props/u_SizeParams.h"
+#include "shell/ui/props/u_StairWayParams.h"
 
 #include <QCheckBox>
 

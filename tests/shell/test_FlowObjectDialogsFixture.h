@@ -11,8 +11,8 @@
 #include "shell/PropsPrompts.h"
 #include "shell/WiringSlots.h"
 #include "shell/u_ProjectCommands.h"
-#include "shell/ui/DlgProps.h"
-#include "shell/ui/u_ObjectEditors.h"
+#include "shell/ui/props/DlgProps.h"
+#include "shell/ui/props/u_ObjectEditors.h"
 #include "shell/ui/u_ShellDialogs.h"
 
 #include <QAbstractButton>

@@ -9,9 +9,9 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 #include "project/ui/u_ModelViewer.h"
-#include "shell/ui/DlgProps.h"
-#include "shell/ui/u_StairWayParams.h"
-#include "shell/ui/u_YV_AreaParam.h"
+#include "shell/ui/props/DlgProps.h"
+#include "shell/ui/props/u_StairWayParams.h"
+#include "shell/ui/props/u_YV_AreaParam.h"
 
 #include <QApplication>
 #include <QMouseEvent>

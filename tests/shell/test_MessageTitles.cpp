@@ -4,7 +4,7 @@
 #include "base/ui/u_WindowPrompts.h"
 #include "flow/ui/u_YV_FlowUi.h"
 #include "risk/ui/uRiskEditorKit.h"
-#include "shell/ui/DlgProps.h"
+#include "shell/ui/props/DlgProps.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -11,9 +11,9 @@
 #include "project/u_UnionModel.h"
 #include "project/u_UnionModelIntf.h"
 #include "project/ui/u_ModelViewer.h"
-#include "shell/ui/u_CalcPointParams.h"
-#include "shell/ui/u_DoorParams.h"
-#include "shell/ui/u_WindowParams.h"
+#include "shell/ui/props/u_CalcPointParams.h"
+#include "shell/ui/props/u_DoorParams.h"
+#include "shell/ui/props/u_WindowParams.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,8 +8,8 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UndoRedo.h"
 #include "project/u_UnionModel.h"
-#include "shell/ui/u_Person.h"
-#include "shell/ui/u_PersonGroup.h"
+#include "shell/ui/props/u_Person.h"
+#include "shell/ui/props/u_PersonGroup.h"
 
 #include <QAbstractButton>
 #include <QApplication>

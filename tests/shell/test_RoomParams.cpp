@@ -8,7 +8,7 @@
 #include "project/u_UndoRedo.h"
 #include "project/u_UnionModel.h"
 #include "shell/PropsPrompts.h"
-#include "shell/ui/u_RoomParams.h"
+#include "shell/ui/props/u_RoomParams.h"
 
 #include <QApplication>
 #include <QCheckBox>

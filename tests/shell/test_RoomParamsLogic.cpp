@@ -2,7 +2,7 @@
 // the rooms of a union share.
 #include "fire/u_DataModule_FireParams.h"
 #include "plan/GraphicXQTestUtils.h"
-#include "shell/ui/u_RoomParamsLogic.h"
+#include "shell/ui/props/u_RoomParamsLogic.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "project/u_UnionModel.h"
 #include "project/ui/u_FMSTRee.h"
 #include "project/ui/u_ModelViewer.h"
-#include "shell/ui/u_RoomParams.h"
+#include "shell/ui/props/u_RoomParams.h"
 #include "shell/ui/u_ShellDialogs.h"
 #include "shell/ui/u_SystemError.h"
 

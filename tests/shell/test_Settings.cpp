@@ -9,10 +9,10 @@
 #include "base/u_YV_DrawingSets.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_UnionModel.h"
-#include "shell/ui/UShortcutEditor.h"
-#include "shell/ui/u_IsmParamForm.h"
-#include "shell/ui/u_Settings.h"
-#include "shell/ui/u_SettingsWidgets.h"
+#include "shell/ui/props/u_IsmParamForm.h"
+#include "shell/ui/settings/UShortcutEditor.h"
+#include "shell/ui/settings/u_Settings.h"
+#include "shell/ui/settings/u_SettingsWidgets.h"
 
 #include <QAction>
 #include <QApplication>

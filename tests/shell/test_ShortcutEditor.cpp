@@ -1,7 +1,7 @@
 // The shortcut editor: which menu items it lists and under what path, the stored key codes, the
 // refusal of a combination in use, and a changed key reaching the live action and the next run.
 #include "ShellFixture.h"
-#include "shell/ui/UShortcutEditor.h"
+#include "shell/ui/settings/UShortcutEditor.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "base/u_HostServices.h"
 #include "fire/ui/u_ModelParams.h"
 #include "fire/ui/u_ModelParamsHooks.h"
-#include "shell/ui/u_DictViewer.h"
+#include "shell/ui/dict/u_DictViewer.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "report/ui/fGeneralReport.h"
 
-#include "base/u_HostServices.h"
 #include "base/FloatUtils.h"
 #include "base/WaitCursor.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
+#include "base/u_HostServices.h"
 #include "base/ui/DlgUtils.h"
 #include "base/ui/u_WindowPrompts.h"
 #include "plan/u_XqClasses.h"

@@ -19,7 +19,7 @@
 #include "project/u_PlanViewport.h"
 #include "project/ui/u_BackImageEditForm.h"
 #include "shell/u_ProjectCommands.h"
-#include "shell/ui/u_Settings.h"
+#include "shell/ui/settings/u_Settings.h"
 #include "shell/ui/u_YV_FlowCommands.h"
 #include "shell/ui/u_about.h"
 

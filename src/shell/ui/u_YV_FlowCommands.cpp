@@ -5,7 +5,7 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UnionModel.h"
-#include "shell/ui/u_YV_NodeParam.h"
+#include "shell/ui/props/u_YV_NodeParam.h"
 
 TFlowModelLink FlowLinkOf(TFireModel &AModel, QWidget *AParent, const TFMScenario *AProject)
 {

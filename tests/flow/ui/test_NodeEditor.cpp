@@ -4,7 +4,7 @@
 #include "FlowProject.h"
 
 #include "base/FloatUtils.h"
-#include "shell/ui/u_YV_NodeParam.h"
+#include "shell/ui/props/u_YV_NodeParam.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,0 +1,93 @@
+#include "shell/ui/dict/u_TmaxItemForm.h"
+
+#include "base/FloatUtils.h"
+#include "base/ui/NumberSpinBox.h"
+#include "shell/u_TmaxDict.h"
+#include "shell/ui/dict/u_DictViewer.h"
+
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void DictSetReadOnlyLook(QWidget *AEdit)
+{
+    QPalette palette = AEdit->palette();
+    palette.setColor(QPalette::Base, AEdit->parentWidget()->palette().color(QPalette::Window));
+    AEdit->setPalette(palette);
+}
+
+TTmaxItemForm::TTmaxItemForm(QWidget *AOwner, TTmaxItem *AItem) : QDialog(AOwner), FItem(AItem)
+{
+    const bool readOnly = !AItem->IsClient();
+    setWindowTitle(QStringLiteral("Температура наружного воздуха") +
+                   (readOnly ? QStringLiteral(" (только просмотр)") : QString()));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout();
+    FRegion = new QLineEdit(AItem->Name(), this);
+    FPlace = new QLineEdit(AItem->Place(), this);
+    FTmax = new TNumberSpinBox(this);
+    FTmax->setDecimals(2);
+    FTmax->setRange(-100, 100);
+    FTmax->setValue(AItem->Tmax());
+    form->addRow(QStringLiteral("Регион:"), FRegion);
+    form->addRow(QStringLiteral("Населенный пункт:"), FPlace);
+    form->addRow(QStringLiteral("Максимальная температура наружного воздуха, C:"), FTmax);
+    layout->addLayout(form);
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch();
+    FOk = new QPushButton(QStringLiteral("ОК"), this);
+    FOk->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    buttons->addWidget(FOk);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    if (readOnly) {
+        FRegion->setReadOnly(true);
+        FPlace->setReadOnly(true);
+        FTmax->setReadOnly(true);
+        for (QWidget *w :
+             {static_cast<QWidget *>(FRegion), static_cast<QWidget *>(FPlace), static_cast<QWidget *>(FTmax)})
+            DictSetReadOnlyLook(w);
+        FOk->setEnabled(false);
+    }
+    connect(FOk, &QPushButton::clicked, this, [this] {
+        if (TrySave())
+            accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(sizeHint().expandedTo(QSize(480, 0)));
+}
+
+bool TTmaxItemForm::TrySave()
+{
+    if (!FItem->IsClient())
+        return false;
+    const QString caption = windowTitle();
+    if (FRegion->text().trimmed().isEmpty()) {
+        DictShowMessage(this, caption, QStringLiteral("Укажите регион."));
+        return false;
+    }
+    if (FPlace->text().trimmed().isEmpty()) {
+        DictShowMessage(this, caption, QStringLiteral("Укажите населенный пункт."));
+        return false;
+    }
+    if (IsZero(FTmax->value())) {
+        DictShowMessage(this, caption, QStringLiteral("Укажите максимальную температуру наружного воздуха."));
+        return false;
+    }
+    FItem->SetName(FRegion->text().trimmed());
+    FItem->SetPlace(FPlace->text().trimmed());
+    FItem->SetTmax(FTmax->value());
+    return true;
+}
+
+bool TTmaxItemForm::OpenModal(TTmaxItem *AItem, QWidget *AOwner)
+{
+    if (AItem == nullptr)
+        return false;
+    TTmaxItemForm form(AOwner, AItem);
+    return DictRunDialog(form) == QDialog::Accepted;
+}
