@@ -586,6 +586,13 @@ const char *const ReportContentsLibrary = R"(<?xml version="1.0" encoding="UTF-8
 </library:library>
 )";
 
+// The settings of a new private profile: the last version LibreOffice ran as, one no release reaches.
+const char *const ReportProfileRegistry = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>99.9</value></prop></item>
+</oor:items>
+)";
+
 // Runs LibreOffice headless with the private profile until it ends or the deadline passes (then
 // it is killed); true when it ended by itself with exit code 0.
 bool ReportRunLibreOffice(const QString &AProgram, const QString &AProfile, const QStringList &AArguments,
@@ -622,7 +629,17 @@ QStringList ReportLibreOfficeContents(const QString &AProgram, const QString &AF
         return {};
     const QDeadlineTimer deadline(qint64(ASeconds) * 1000);
     const QString profile = dir.filePath(QStringLiteral("profile"));
-    // The first start makes the profile; the module is added to its library afterwards.
+    // A profile that has never recorded LibreOffice's version makes it run its graphics self-tests
+    // at every start (seconds of processor time each); the new profile records one no release
+    // reaches.
+    if (!QDir().mkpath(profile + QStringLiteral("/user")))
+        return {};
+    QFile registry(profile + QStringLiteral("/user/registrymodifications.xcu"));
+    if (!registry.open(QIODevice::WriteOnly))
+        return {};
+    registry.write(ReportProfileRegistry);
+    registry.close();
+    // The first start makes the rest of the profile; the module is added to its library afterwards.
     if (!ReportRunLibreOffice(AProgram, profile, {QStringLiteral("--terminate_after_init")}, deadline))
         return {};
     const QString library = profile + QStringLiteral("/user/basic/Standard/");
