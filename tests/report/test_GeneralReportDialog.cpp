@@ -1,6 +1,7 @@
 // The summary report dialog driven through its widgets on fixture assessments: the checks before a
 // report, the total risk, the work-time and text-section controls, generation with a slow builder
 // (progress, cancel, closing during a run), and the assessment file written on close.
+#include "base/ui/u_WindowPrompts.h"
 #include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
 #include "test_GeneralReportBuilderFixture.h"
@@ -55,7 +56,7 @@ protected:
     {
         Prompts.Run = [this](QDialog &ADialog) { return Run(ADialog); };
         Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
-            Boxes.append({APrompt.Caption, APrompt.Text, BoxIcon(APrompt.Icon)});
+            Boxes.append({APrompt.Caption, APrompt.Text, MessageBoxIcon(APrompt.Icon)});
             return TPromptButton(Answer);
         };
         HostServices().MakeReportBuilder = [this](TGeneralProject *AReport) {
@@ -84,23 +85,6 @@ protected:
     {
         Release.store(true);
         Dlg.reset();
-    }
-
-    static QMessageBox::Icon BoxIcon(TPromptIcon AIcon)
-    {
-        switch (AIcon) {
-        case TPromptIcon::Information:
-            return QMessageBox::Information;
-        case TPromptIcon::Warning:
-            return QMessageBox::Warning;
-        case TPromptIcon::Critical:
-            return QMessageBox::Critical;
-        case TPromptIcon::Question:
-            return QMessageBox::Question;
-        case TPromptIcon::NoIcon:
-            break;
-        }
-        return QMessageBox::NoIcon;
     }
 
     int Run(QDialog &ADialog)

@@ -18,23 +18,6 @@ QString Caption(const QString &ACaption)
     return ACaption.isEmpty() ? QvApplicationTitle() : ACaption;
 }
 
-QMessageBox::Icon BoxIcon(TPromptIcon AIcon)
-{
-    switch (AIcon) {
-    case TPromptIcon::Information:
-        return QMessageBox::Information;
-    case TPromptIcon::Warning:
-        return QMessageBox::Warning;
-    case TPromptIcon::Critical:
-        return QMessageBox::Critical;
-    case TPromptIcon::Question:
-        return QMessageBox::Question;
-    case TPromptIcon::NoIcon:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
 TPromptIcon PromptIcon(QMessageBox::Icon AIcon)
 {
     switch (AIcon) {
@@ -53,6 +36,23 @@ TPromptIcon PromptIcon(QMessageBox::Icon AIcon)
 }
 
 } // namespace
+
+QMessageBox::Icon MessageBoxIcon(TPromptIcon AIcon)
+{
+    switch (AIcon) {
+    case TPromptIcon::Information:
+        return QMessageBox::Information;
+    case TPromptIcon::Warning:
+        return QMessageBox::Warning;
+    case TPromptIcon::Critical:
+        return QMessageBox::Critical;
+    case TPromptIcon::Question:
+        return QMessageBox::Question;
+    case TPromptIcon::NoIcon:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
 
 void TWindowPrompts::Message(QWidget *AParent, TPromptIcon AIcon, const QString &ACaption,
                              const QString &AText)
@@ -78,7 +78,7 @@ TPromptButton TWindowPrompts::Question(QWidget *AParent, TPromptIcon AIcon, cons
     case TPromptIcon::NoIcon:
         break;
     }
-    QMessageBox box(BoxIcon(AIcon), Caption(ACaption), AText, buttons, AParent);
+    QMessageBox box(MessageBoxIcon(AIcon), Caption(ACaption), AText, buttons, AParent);
     if (def != QMessageBox::NoButton)
         box.setDefaultButton(def);
     return TPromptButton(box.exec());

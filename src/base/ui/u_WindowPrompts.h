@@ -15,6 +15,9 @@ public:
     QStringList ChooseFiles(QWidget *AParent, const TFileChoice &AChoice) override;
 };
 
+// The message box's icon of a prompt's icon.
+QMessageBox::Icon MessageBoxIcon(TPromptIcon AIcon);
+
 // Installs the window's prompts for the rest of the program's life.
 void InstallWindowPrompts();
 
