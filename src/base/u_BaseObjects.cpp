@@ -394,6 +394,64 @@ void TSyncableObjectList::AssignProp(const QString &AParam, TSyncableObject *AOb
 }
 
 // ---------------------------------------------------------------------------------------------
+// TFactIndexMap
+
+void TFactIndexMap::Insert(const TClonableObject *AKey, int AIndex)
+{
+    if (!FInTable) {
+        for (auto &entry : FFew) {
+            if (entry.first == AKey) {
+                entry.second = AIndex;
+                return;
+            }
+        }
+        if (FFew.size() < FewItems) {
+            FFew.emplace_back(AKey, AIndex);
+            return;
+        }
+        MoveToTable(qsizetype(2 * FewItems));
+    }
+    FMany.insert(AKey, AIndex);
+}
+
+const int *TFactIndexMap::Find(const TClonableObject *AKey) const
+{
+    if (!FInTable) {
+        for (const auto &entry : FFew)
+            if (entry.first == AKey)
+                return &entry.second;
+        return nullptr;
+    }
+    const auto it = FMany.constFind(AKey);
+    return it != FMany.constEnd() ? &it.value() : nullptr;
+}
+
+void TFactIndexMap::Clear()
+{
+    FFew.clear();
+    FMany.clear();
+    FInTable = false;
+}
+
+void TFactIndexMap::Reserve(qsizetype ACount)
+{
+    if (FInTable)
+        FMany.reserve(ACount);
+    else if (ACount > qsizetype(FewItems))
+        MoveToTable(ACount);
+}
+
+void TFactIndexMap::MoveToTable(qsizetype ACapacity)
+{
+    FMany.reserve(ACapacity);
+    for (const auto &entry : FFew)
+        FMany.insert(entry.first, entry.second);
+    FFew.clear();
+    FFew.shrink_to_fit();
+    FInTable = true;
+}
+
+// ---------------------------------------------------------------------------------------------
 // TClonableObjectListBase
 
 TClonableObjectListBase::TClonableObjectListBase(bool AOwnsObjects) : FOwnsObjects(AOwnsObjects) {}
@@ -492,10 +550,10 @@ int TClonableObjectListBase::IndexOfFact(const TClonableObject *AObject)
 
 const TIndex *TClonableObjectListBase::FindRecord(const TClonableObject *AObject) const
 {
-    const auto it = FFactIndexes.constFind(AObject);
-    if (it == FFactIndexes.constEnd())
+    const int *index = FFactIndexes.Find(AObject);
+    if (index == nullptr)
         return nullptr;
-    return &FIndexes[static_cast<size_t>(*it)];
+    return &FIndexes[static_cast<size_t>(*index)];
 }
 
 void TClonableObjectListBase::MoveFact(int CurIndex, int NewIndex)
@@ -560,7 +618,7 @@ void TClonableObjectListBase::Remove(TClonableObject *AObject)
 
 void TClonableObjectListBase::Clear()
 {
-    FFactIndexes.clear();
+    FFactIndexes.Clear();
     FIndexes.clear();
     FAddedWhilePending.clear();
     FStaleHi = -1;
@@ -573,7 +631,7 @@ int TClonableObjectListBase::DoAdd(TClonableObject *AObject)
 {
     QV_CHECK(AObject != nullptr);
     // Membership, not only the record: an item appended during a pending move has none yet.
-    QV_CHECK(!FFactIndexes.contains(AObject) && !FAddedWhilePending.contains(AObject));
+    QV_CHECK(!FFactIndexes.Contains(AObject) && !FAddedWhilePending.contains(AObject));
     if (FOwnsObjects) {
         QV_CHECK(AObject->List() == nullptr);
         AObject->SetList(this);
@@ -604,9 +662,21 @@ int TClonableObjectListBase::DoAdd(TClonableObject *AObject)
             FInCalcList.push_back(factIndex);
         }
     }
-    FFactIndexes.insert(AObject, factIndex);
+    FFactIndexes.Insert(AObject, factIndex);
     FIndexes.push_back(record);
     return factIndex;
+}
+
+void TClonableObjectListBase::Reserve(int ACount)
+{
+    if (ACount <= 0)
+        return;
+    const size_t count = static_cast<size_t>(ACount);
+    FList.reserve(count);
+    FIndexes.reserve(count);
+    FVisisbleObjectsIndexes.reserve(count);
+    FInCalcList.reserve(count);
+    FFactIndexes.Reserve(ACount);
 }
 
 bool TClonableObjectListBase::HoldsFact(const TClonableObject *AObject) const
@@ -629,7 +699,7 @@ bool TClonableObjectListBase::RebuildIndexes()
     if (FStaleHi >= 0) {
         const int hi = std::min(FStaleHi, count - 1);
         for (int i = FStaleLo; i <= hi; ++i)
-            FFactIndexes.insert(FList[static_cast<size_t>(i)], i);
+            FFactIndexes.Insert(FList[static_cast<size_t>(i)], i);
         FStaleHi = -1;
     }
     FIndexes.resize(static_cast<size_t>(count));

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class TClonableObject;
@@ -235,6 +236,29 @@ struct TIndex {
     int InCalcIndex = -1;
 };
 
+// The physical index of each item of a list by identity. A list of a few items (a room's
+// calculation points) keeps the pairs in a short array searched in order, since a hash table
+// takes about a kilobyte even for one entry; a longer list moves them into a hash table.
+class TFactIndexMap {
+public:
+    // Sets the index of AKey, replacing the one it had.
+    void Insert(const TClonableObject *AKey, int AIndex);
+    // nullptr when AKey has none.
+    const int *Find(const TClonableObject *AKey) const;
+    bool Contains(const TClonableObject *AKey) const { return Find(AKey) != nullptr; }
+    void Clear();
+    // Room for ACount entries in all.
+    void Reserve(qsizetype ACount);
+
+private:
+    static constexpr size_t FewItems = 8;
+    void MoveToTable(qsizetype ACapacity);
+
+    std::vector<std::pair<const TClonableObject *, int>> FFew;
+    QHash<const TClonableObject *, int> FMany;
+    bool FInTable = false; // the entries are in FMany
+};
+
 // The untyped body of TClonableObjectList<T>. Items stay in physical order, deleted ones
 // included; the visible and in-calculation views and the per-item records are rebuilt once
 // on the first read after a change.
@@ -291,6 +315,10 @@ public:
     // Returns False when nothing was stale or an update is open.
     virtual bool RebuildIndexes();
 
+    // Room for ACount items in all, so that adding them one by one (reading a file) allocates
+    // once instead of at every doubling.
+    void Reserve(int ACount);
+
 protected:
     int DoAdd(TClonableObject *AObject);
     // Whether AObject is among the physical items; a plain scan that needs no rebuild.
@@ -313,7 +341,7 @@ private:
     // The record of each item: its physical index by identity, and the record itself by that
     // physical index. A change of state rewrites only the contiguous records; the table by
     // identity is rewritten only after a physical move.
-    QHash<const TClonableObject *, int> FFactIndexes;
+    TFactIndexMap FFactIndexes;
     std::vector<TIndex> FIndexes;
     // Items appended while a physical move is pending: they get their record at the rebuild,
     // but they are members already, and a second Add of them must be refused.

@@ -444,20 +444,26 @@ void TGraphicXQ::SetupParent(TClonableObject *AObject)
     }
     if (dynamic_cast<TCalcPoint *>(AObject) != nullptr)
         return;
-    auto *obj = dynamic_cast<TXqGraphicObject *>(AObject);
-    if (obj == nullptr || FFloorList == nullptr || !FFloorList->AllowIndex(obj->Floor()))
+    if (auto *obj = dynamic_cast<TXqGraphicObject *>(AObject))
+        SetupFloorParent(obj);
+}
+
+void TGraphicXQ::SetupFloorParent(TXqGraphicObject *AObject)
+{
+    if (FFloorList == nullptr || !FFloorList->AllowIndex(AObject->Floor()))
         return;
-    obj->SetParent(GetFloorLocal(FFloorList->GetItem(obj->Floor())));
+    AObject->SetParent(GetFloorLocal(FFloorList->GetItem(AObject->Floor())));
 }
 
 void TGraphicXQ::SetupParentXq()
 {
+    // Rooms, doors and unions are plan objects and no calculation points: no type tests.
     for (int i = 0; i < Rooms.FactCount(); ++i)
-        SetupParent(Rooms.GetFactItem(i));
+        SetupFloorParent(Rooms.GetFactItem(i));
     for (int i = 0; i < Doors.FactCount(); ++i)
-        SetupParent(Doors.GetFactItem(i));
+        SetupFloorParent(Doors.GetFactItem(i));
     for (int i = 0; i < FRoomUnionList.FactCount(); ++i)
-        SetupParent(FRoomUnionList.GetFactItem(i));
+        SetupFloorParent(FRoomUnionList.GetFactItem(i));
 }
 
 void TGraphicXQ::SetupParentIsm()

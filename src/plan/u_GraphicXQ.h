@@ -272,6 +272,8 @@ public:
     void FloorNeedUpdate(void *Sender);
     void RoomNeedUpdate();
     void SetupParent(TClonableObject *AObject);
+    // SetupParent for an object known to be a plan object other than a calculation point.
+    void SetupFloorParent(TXqGraphicObject *AObject);
     void SetupParentXq();
     void SetupParentIsm();
     void UpdateVariables();

@@ -352,6 +352,7 @@ void WriteDoorList(TXmlOut AParent, TGraphicDoorList &ADoors)
 void ReadRoomList(pugi::xml_node AList, TGraphicRoomList &ARooms, TRoomUnionList &AUnions,
                   const TXmlReadContext &AContext)
 {
+    ARooms.Reserve(ARooms.FactCount() + XmlElementCount(AList));
     XmlForEachElement(AList, [&](pugi::xml_node ANode) {
         auto room = std::make_unique<TGraphicRoom>();
         ReadRoomNode(ANode, room.get(), AUnions, AContext);
@@ -362,6 +363,7 @@ void ReadRoomList(pugi::xml_node AList, TGraphicRoomList &ARooms, TRoomUnionList
 
 void ReadDoorList(pugi::xml_node AList, TGraphicDoorList &ADoors, const TXmlReadContext &AContext)
 {
+    ADoors.Reserve(ADoors.FactCount() + XmlElementCount(AList));
     XmlForEachElement(AList, [&](pugi::xml_node ANode) {
         auto door = std::make_unique<TGraphicDoor>();
         ReadDoorNode(ANode, door.get(), AContext);

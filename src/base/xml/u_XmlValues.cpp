@@ -518,6 +518,9 @@ QString XmlReadText(pugi::xml_node ANode, const char *AName, const QString &ADef
     const char *text = AttrValue(ANode, AName);
     if (text == nullptr || *text == 0)
         return ADefault;
+    // A stored text equal to the default (a path node's default label) shares its memory.
+    if (!ADefault.isEmpty() && QAnyStringView::equal(QUtf8StringView(text), ADefault))
+        return ADefault;
     return QString::fromUtf8(text);
 }
 
