@@ -384,8 +384,10 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
     try {
         const int version = ReadHead(AScenario, AContext, head);
 
-        // One tree at a time, its memory reused by the next variant.
+        // One tree at a time, its memory reused by the next variant; the text's room is taken
+        // once, for the largest child.
         TXmlFileChildren::TParsed parsed;
+        parsed.Text.reserve(size_t(largest));
         for (size_t j = 0; j < models.size(); ++j) {
             if (!file.Parse(models[j], parsed))
                 throw TSplitFailed();

@@ -3,10 +3,9 @@
 #include "base/u_Errors.h"
 #include "plan/u_YV_Hollant.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 constexpr int IntMax = std::numeric_limits<int>::max();
@@ -124,12 +123,14 @@ void LoadHollantXml(THollant *ANetwork, pugi::xml_node AParent, TXmlReadContext 
         });
     }
 
-    // Segment numbers of the document -> numbers kept, for the labels.
-    QHash<int, int> kept;
+    // Segment numbers of the document (1-based, in order) -> numbers kept (0 for a dropped one),
+    // for the labels.
     const pugi::xml_node areas = XmlChild(root, "Areas");
+    const int areaCount = XmlElementCount(areas);
+    std::vector<int> kept(size_t(areaCount) + 1, 0);
     const int nodeCount = ANetwork->GetNodeSize();
     ANetwork->Area.assign(1, TArea());
-    ANetwork->Area.reserve(size_t(XmlElementCount(areas)) + 1);
+    ANetwork->Area.reserve(size_t(areaCount) + 1);
     int dropped = 0;
     int number = 0;
     XmlForEachElement(areas, [&](pugi::xml_node ANode) {
@@ -151,7 +152,7 @@ void LoadHollantXml(THollant *ANetwork, pugi::xml_node AParent, TXmlReadContext 
         if (a.CalcPoint == QLatin1String("0"))
             a.CalcPoint.clear();
         ANetwork->Area.push_back(a);
-        kept.insert(number, ANetwork->GetAreaSize());
+        kept[size_t(number)] = ANetwork->GetAreaSize();
     });
     if (dropped > 0)
         AContext.Warn(QStringLiteral("Участки пути с несуществующими узлами пропущены: %1.").arg(dropped));
@@ -166,7 +167,8 @@ void LoadHollantXml(THollant *ANetwork, pugi::xml_node AParent, TXmlReadContext 
         XmlForEachElement(marks, [&](pugi::xml_node ANode) {
             if (!XmlNameIs(ANode, "MarkRoom"))
                 return;
-            const int segment = kept.value(XmlReadInt32(ANode, "SubIndex", 0), 0);
+            const int subIndex = XmlReadInt32(ANode, "SubIndex", 0);
+            const int segment = subIndex >= 1 && subIndex <= areaCount ? kept[size_t(subIndex)] : 0;
             if (segment <= 0)
                 return;
             QPoint point(0, 0);

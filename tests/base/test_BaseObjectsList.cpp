@@ -418,12 +418,16 @@ TEST(TClonableObjectList, ClearEmptiesEverythingButLeavesTheMapping)
     EXPECT_EQ(again->IndexOf(), 0);
 }
 
-TEST(TClonableObjectList, RecordsMatchThePhysicalOrderAfterAnyMixOfMovesAndAppends)
+namespace {
+
+// Invariant after every rebuild: each item's FactIndex is its physical index, and Index and
+// InCalcIndex are its positions in the two views. The list starts with AStart items, with room
+// for AReserve.
+void CheckRecordsAfterRandomEdits(int AStart, int AReserve)
 {
-    // Invariant after every rebuild: each item's FactIndex is its physical index, and Index and
-    // InCalcIndex are its positions in the two views.
     TItemList list(true);
-    Fill(list, 12);
+    list.Reserve(AReserve);
+    Fill(list, AStart);
     quint32 seed = 12345;
     auto next = [&seed](int AModulo) {
         seed = seed * 1103515245u + 12345u;
@@ -462,5 +466,22 @@ TEST(TClonableObjectList, RecordsMatchThePhysicalOrderAfterAnyMixOfMovesAndAppen
         }
         ASSERT_EQ(list.Count(), visible);
         ASSERT_EQ(list.InCalcCount(), inCalc);
+    }
+}
+
+} // namespace
+
+TEST(TClonableObjectList, RecordsMatchThePhysicalOrderAfterAnyMixOfMovesAndAppends)
+{
+    CheckRecordsAfterRandomEdits(12, 0);
+}
+
+TEST(TClonableObjectList, RecordsStayRightWhileAShortListGrowsLongOrHasRoomReserved)
+{
+    // A short list keeps its records in a small array and moves them into a table as it grows:
+    // during moves, appends while a move is pending, and rebuilds; with room reserved at once.
+    for (const auto &[start, reserve] : {std::pair{1, 0}, {2, 0}, {7, 0}, {8, 0}, {3, 40}, {9, 4}}) {
+        SCOPED_TRACE(QStringLiteral("%1 items, room for %2").arg(start).arg(reserve).toStdString());
+        CheckRecordsAfterRandomEdits(start, reserve);
     }
 }

@@ -141,3 +141,49 @@ TEST(XmlReaders, AttributeTableInAReadScopeFindsWhatThePlainLookupFinds)
     }
     EXPECT_EQ(scoped, plain);
 }
+
+TEST(XmlReaders, ReadScopeFindsLongerNamesInAnyCaseAndMissesOnlyAbsentOnes)
+{
+    // Names that share their first letter, another letter case in the third letter or later, and
+    // missing names that begin like present ones; a large element and a small one.
+    pugi::xml_document doc;
+    const pugi::xml_node root = Parse(doc, R"(<R><Room Index="0" ID="7" inCALC="false" IsBlocked="1"
+        heIGHT="2.5" Name="Склад"/><P Index="3" xY="9"/></R>)");
+    const pugi::xml_node room = root.first_child();
+    const pugi::xml_node point = room.next_sibling();
+    const struct {
+        pugi::xml_node Node;
+        const char *Name;
+        const char *Value;
+    } cases[] = {
+        {room, "InCalc", "false"}, {room, "INCALC", "false"}, {room, "IsIncludeToCalc", "-"},
+        {room, "Height", "2.5"},   {room, "Index", "0"},      {room, "Id", "7"},
+        {room, "isblocked", "1"},  {room, "Inc", "-"},        {room, "NAME", "Склад"},
+        {room, "Level", "-"},      {point, "XY", "9"},        {point, "Xz", "-"},
+        {point, "index", "3"},
+    };
+    TXmlReadScope scope(doc);
+    for (const auto &c : cases) {
+        const pugi::xml_attribute attr = XmlAttr(c.Node, c.Name);
+        EXPECT_STREQ(attr ? attr.value() : "-", c.Value) << c.Name;
+    }
+    EXPECT_FALSE(XmlReadBool(room, "InCalc", true));
+    EXPECT_DOUBLE_EQ(XmlReadReal(room, "HEIGHT", 0), 2.5);
+}
+
+TEST(XmlReaders, TextEqualToTheDefaultReadsAsTheDefault)
+{
+    // The default is handed back only for the very same text; other texts, those that begin
+    // like it included, read as stored.
+    pugi::xml_document doc;
+    const pugi::xml_node e =
+        Parse(doc, R"(<e same="&lt;По умолчанию>" longer="&lt;По умолчанию>1" other="Узел 5" empty=""/>)");
+    const QString fallback = QStringLiteral("<По умолчанию>");
+    TXmlReadScope scope(doc);
+    EXPECT_EQ(XmlReadText(e, "same", fallback), fallback);
+    EXPECT_EQ(XmlReadText(e, "longer", fallback), QStringLiteral("<По умолчанию>1"));
+    EXPECT_EQ(XmlReadText(e, "other", fallback), QStringLiteral("Узел 5"));
+    EXPECT_EQ(XmlReadText(e, "empty", fallback), fallback);
+    EXPECT_EQ(XmlReadText(e, "missing", fallback), fallback);
+    EXPECT_EQ(XmlReadText(e, "other", QStringLiteral("Узел")), QStringLiteral("Узел 5"));
+}

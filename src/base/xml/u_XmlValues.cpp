@@ -284,14 +284,18 @@ struct TAttrTable {
     pugi::xml_node Node;
     std::vector<TAttrEntry> Entries;
     size_t Next = 0;
-    // The first letters of the names, case folded: most lookups of an attribute the element does
-    // not have end here.
-    quint64 FirstLetters = 0;
+    // A bit for each name, from its first and third letters case folded: most lookups of an
+    // attribute the element does not have end here (an object's "InCalc" among its "Index" and
+    // "ID", which share the first letter).
+    quint64 NameBits = 0;
 };
 
-quint64 FirstLetterBit(const char *AName)
+quint64 NameBit(const char *AName)
 {
-    return quint64(1) << (AsciiLower(static_cast<unsigned char>(AName[0])) & 63);
+    const unsigned first = unsigned(AsciiLower(static_cast<unsigned char>(AName[0])));
+    const unsigned third =
+        AName[0] != 0 && AName[1] != 0 ? unsigned(AsciiLower(static_cast<unsigned char>(AName[2]))) : 0;
+    return quint64(1) << ((first + 3 * third) & 63);
 }
 
 struct TAttrTables {
@@ -323,7 +327,7 @@ const TAttrEntry *FindInTable(TAttrTable &ATable, const char *AName)
         ATable.Next += 2;
         return &ATable.Entries[ATable.Next - 1];
     }
-    if ((ATable.FirstLetters & FirstLetterBit(AName)) == 0)
+    if ((ATable.NameBits & NameBit(AName)) == 0)
         return nullptr;
     const TAttrEntry *folded = nullptr;
     const int first = AsciiLower(static_cast<unsigned char>(AName[0]));
@@ -357,10 +361,10 @@ TAttrTable *TableOf(pugi::xml_node ANode)
     table.Node = ANode;
     table.Entries.clear();
     table.Next = 0;
-    table.FirstLetters = 0;
+    table.NameBits = 0;
     for (pugi::xml_attribute attr = ANode.first_attribute(); attr; attr = attr.next_attribute()) {
         table.Entries.push_back(TAttrEntry{attr.name(), attr.value(), attr});
-        table.FirstLetters |= FirstLetterBit(table.Entries.back().Name);
+        table.NameBits |= NameBit(table.Entries.back().Name);
     }
     if (table.Entries.size() < SmallElement)
         return &table;
@@ -402,7 +406,7 @@ void ResetAttrTables(pugi::xml_node ARoot)
         table->Node = pugi::xml_node();
         table->Entries.clear();
         table->Next = 0;
-        table->FirstLetters = 0;
+        table->NameBits = 0;
     }
 }
 
