@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,44 @@ TEST(XmlTextToReal, ReadsTheWrittenFormsBackExactly)
     EXPECT_EQ(value, 7);
     EXPECT_TRUE(XmlTextToReal(" +2.5 ", value));
     EXPECT_EQ(value, 2.5);
+}
+
+TEST(XmlTextToInt, ReadsWholeIntegersWithBlanksAndSignsAndRefusesTheRest)
+{
+    const struct {
+        const char *Text;
+        bool Ok;
+        qint64 Value;
+    } cases[] = {
+        {"12", true, 12},
+        {"-7", true, -7},
+        {"-0", true, 0},
+        {"0042", true, 42},
+        {"12 \t\r\n", true, 12},
+        {" 12", true, 12},
+        {"+5", true, 5},
+        {" -3 ", true, -3},
+        {"123456789012345678", true, 123456789012345678},
+        {"-999999999999999999", true, -999999999999999999},
+        {"9223372036854775807", true, std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808", true, std::numeric_limits<qint64>::min()},
+        {"9223372036854775808", false, 0},
+        {"-99999999999999999999", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"-", false, 0},
+        {"--1", false, 0},
+        {"12x", false, 0},
+        {"1 2", false, 0},
+        {"12.5", false, 0},
+        {"1e3", false, 0},
+        {"-x", false, 0},
+    };
+    for (const auto &c : cases) {
+        qint64 value = 99;
+        EXPECT_EQ(XmlTextToInt(c.Text, value), c.Ok) << c.Text;
+        EXPECT_EQ(value, c.Ok ? c.Value : 99) << c.Text;
+    }
 }
 
 TEST(XmlReaders, TakeTheDefaultForMissingEmptyOrUnreadableValues)

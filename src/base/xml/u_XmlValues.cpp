@@ -156,6 +156,29 @@ bool XmlTextToInt(const char *AText, qint64 &AValue)
 {
     if (AText == nullptr)
         return false;
+    // The usual text, digits with an optional minus and trailing blanks at most, read in one
+    // pass; up to 18 digits cannot overflow. Anything else takes the general way below.
+    {
+        const char *p = AText;
+        const bool negative = *p == '-';
+        if (negative)
+            ++p;
+        const char *digits = p;
+        quint64 magnitude = 0;
+        while (*p >= '0' && *p <= '9' && p - digits < 19) {
+            magnitude = magnitude * 10 + quint64(*p - '0');
+            ++p;
+        }
+        const qint64 count = p - digits;
+        if (count > 0 && count <= 18) {
+            while (IsSpace(*p))
+                ++p;
+            if (*p != 0)
+                return false; // the general way stops before it too
+            AValue = negative ? -qint64(magnitude) : qint64(magnitude);
+            return true;
+        }
+    }
     const char *begin = nullptr;
     const char *end = nullptr;
     Trim(AText, begin, end);
@@ -281,7 +304,6 @@ struct TAttrEntry {
 };
 
 struct TAttrTable {
-    pugi::xml_node Node;
     std::vector<TAttrEntry> Entries;
     size_t Next = 0;
     // A bit for each name, from its first and third letters case folded: most lookups of an
@@ -302,6 +324,9 @@ struct TAttrTables {
     pugi::xml_node Root;
     TAttrTable Large;
     TAttrTable Small;
+    // The nodes of the two tables, compared without a call into the parser.
+    const pugi::xml_node_struct *LargeNode = nullptr;
+    const pugi::xml_node_struct *SmallNode = nullptr;
 };
 thread_local TAttrTables AttrTables;
 
@@ -348,17 +373,19 @@ const TAttrEntry *FindInTable(TAttrTable &ATable, const char *AName)
 TAttrTable *TableOf(pugi::xml_node ANode)
 {
     TAttrTables &tables = AttrTables;
-    if (!tables.Root || !ANode)
+    // One call for the node's identity, then plain comparisons.
+    const pugi::xml_node_struct *node = ANode.internal_object();
+    if (node == nullptr || tables.Root.internal_object() == nullptr)
         return nullptr;
-    if (ANode == tables.Large.Node)
+    if (node == tables.LargeNode)
         return &tables.Large;
-    if (ANode == tables.Small.Node)
+    if (node == tables.SmallNode)
         return &tables.Small;
     if (ANode.root() != tables.Root)
         return nullptr;
     // Gathered into the small table; a large element then trades places with the large one.
     TAttrTable &table = tables.Small;
-    table.Node = ANode;
+    tables.SmallNode = node;
     table.Entries.clear();
     table.Next = 0;
     table.NameBits = 0;
@@ -369,6 +396,7 @@ TAttrTable *TableOf(pugi::xml_node ANode)
     if (table.Entries.size() < SmallElement)
         return &table;
     std::swap(tables.Large, tables.Small);
+    std::swap(tables.LargeNode, tables.SmallNode);
     return &tables.Large;
 }
 
@@ -402,8 +430,9 @@ const char *AttrValue(pugi::xml_node ANode, const char *AName)
 void ResetAttrTables(pugi::xml_node ARoot)
 {
     AttrTables.Root = ARoot;
+    AttrTables.LargeNode = nullptr;
+    AttrTables.SmallNode = nullptr;
     for (TAttrTable *table : {&AttrTables.Large, &AttrTables.Small}) {
-        table->Node = pugi::xml_node();
         table->Entries.clear();
         table->Next = 0;
         table->NameBits = 0;
