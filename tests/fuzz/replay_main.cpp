@@ -1,8 +1,11 @@
-// A main for a fuzz harness without libFuzzer: runs the harness once over each file named on the
-// command line, as libFuzzer does when it is given files instead of folders. The test build links
-// every harness with it, so that the seeds and the inputs that once found a fault run under the
-// test build's sanitizers without a compiler of their own. Options starting with '-' are
-// libFuzzer's; of them only -timeout=<seconds> (per input) is honoured, the others are ignored.
+// A main for the fuzz harnesses without libFuzzer: runs the harness named by -harness=<reader> once
+// over each file named on the command line, as libFuzzer does when it is given files instead of
+// folders. The test build links every harness into one program with it, so that the seeds and the
+// inputs that once found a fault run under the test build's sanitizers without a compiler of their
+// own. Other options starting with '-' are libFuzzer's; of them only -timeout=<seconds> (per input)
+// is honoured, the others are ignored.
+#include "replay_harnesses.h"
+
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -14,9 +17,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *AArgc, char ***AArgv);
 
 namespace {
 
@@ -35,16 +35,28 @@ void OnTimeout(int)
 
 int main(int argc, char **argv)
 {
-    if (LLVMFuzzerInitialize != nullptr)
-        LLVMFuzzerInitialize(&argc, &argv);
     unsigned timeout = 0;
+    const TReplayHarness *harness = nullptr;
     std::vector<const char *> inputs;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "-timeout=", 9) == 0)
+        if (std::strncmp(argv[i], "-timeout=", 9) == 0) {
             timeout = unsigned(std::strtoul(argv[i] + 9, nullptr, 10));
-        else if (argv[i][0] != '-')
+        } else if (std::strncmp(argv[i], "-harness=", 9) == 0) {
+            harness = ReplayHarnesses;
+            while (harness->Reader != nullptr && std::strcmp(harness->Reader, argv[i] + 9) != 0)
+                ++harness;
+            if (harness->Reader == nullptr) {
+                std::fprintf(stderr, "no harness for the reader %s\n", argv[i] + 9);
+                return 1;
+            }
+        } else if (argv[i][0] != '-')
             inputs.push_back(argv[i]);
     }
+    if (harness == nullptr) {
+        std::fprintf(stderr, "usage: %s -harness=<reader> [-timeout=<seconds>] <file>...\n", argv[0]);
+        return 1;
+    }
+    harness->Initialize(&argc, &argv);
     std::signal(SIGALRM, OnTimeout);
     for (const char *name : inputs) {
         std::ifstream file(name, std::ios::binary);
@@ -59,7 +71,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Running: %s\n", name);
         current_input = name;
         alarm(timeout);
-        LLVMFuzzerTestOneInput(data.get(), text.size());
+        harness->TestOneInput(data.get(), text.size());
         alarm(0);
     }
     std::fprintf(stderr, "Executed %zu inputs\n", inputs.size());

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs a fuzz harness over every file in a folder once, without fuzzing: the regression run of
 # the seeds and of the inputs that once found a fault. A missing or empty folder passes.
-# Usage: run_inputs.sh <harness> <folder>
+# Usage: run_inputs.sh <harness> <folder> [harness option...]
+# (the test build's replay program takes the reader's name as -harness=<reader>)
 set -uo pipefail
 harness=$1
 dir=$2
+shift 2
 files=()
 if [ -d "$dir" ]; then
   mapfile -d '' files < <(find "$dir" -type f ! -name 'README*' -print0 | sort -z)
@@ -17,7 +19,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-opts=(-rss_limit_mb=2048 -timeout=10)
+opts=(-rss_limit_mb=2048 -timeout=10 "$@")
 log=$(mktemp)
 all=$(mktemp)
 trap 'rm -f "$log" "$all"' EXIT
