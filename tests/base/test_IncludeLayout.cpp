@@ -249,8 +249,6 @@ QStringList Violations(const QString &srcRoot)
     QHash<QString, TAllowed> cache;
     for (const Include &inc : IncludesUnder(srcRoot)) {
         const QString folder = FolderOf(srcRoot, inc.file);
-        if (folder == QLatin1String(".")) // the precompiled headers at the root
-            continue;
         auto it = cache.find(folder);
         if (it == cache.end()) {
             TAllowed allowed;

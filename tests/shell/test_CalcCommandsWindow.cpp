@@ -23,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QThread>
 
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "flow/u_YV_NosilkiCalc.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QEvent>
 #include <QFileInfo>
