@@ -180,7 +180,9 @@ TEST_F(TReportPublicEndToEndTest, ContentsPagesNeverCostTheReport)
     if (FindSoffice().isEmpty())
         return;
     Real->LibreOfficeProgram = FindSoffice();
-    Real->ContentsPassSeconds = 1; // not even enough to start it
+    // Out of time before it starts: on a quiet machine LibreOffice lays the report out within a
+    // second, so any deadline it might meet would make the check depend on the load.
+    Real->ContentsPassSeconds = 0;
     EXPECT_EQ(Real->PaginateContents(Real->ReportFileName), 0);
     EXPECT_EQ(ReadTestFile(Real->ReportFileName), written);
     Real->ContentsPassSeconds = 120;
