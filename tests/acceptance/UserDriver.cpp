@@ -1,5 +1,7 @@
 #include "acceptance/UserDriver.h"
 
+#include "common/LibreOffice.h"
+
 #include "report/WordRtf.h"
 
 #include <QAbstractButton>
@@ -760,14 +762,13 @@ namespace Acceptance {
 
 QString DocxText(const QString &AFileName)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    const QString soffice = FindSoffice();
     if (!soffice.isEmpty()) {
         QTemporaryDir out;
         QProcess p;
-        p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + HomeDir() + QStringLiteral("/lo"),
-                          QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                          QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), out.path(),
-                          AFileName});
+        p.start(soffice, {LibreOfficeProfileArgument(), QStringLiteral("--headless"),
+                          QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
+                          QStringLiteral("--outdir"), out.path(), AFileName});
         // The walk's own event loop keeps running while LibreOffice works.
         WaitFor([&p] { return p.state() == QProcess::NotRunning; }, 120000);
         QFile txt(
