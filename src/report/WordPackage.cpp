@@ -15,7 +15,7 @@
 #include <QUrl>
 
 #include <cstring>
-#include <sstream>
+#include <utility>
 
 using namespace wordml;
 
@@ -23,10 +23,17 @@ namespace wordml {
 
 QByteArray XmlBytes(const pugi::xml_document &Doc)
 {
-    std::ostringstream out;
-    Doc.save(out, "", pugi::format_raw);
-    const std::string s = out.str();
-    return QByteArray(s.data(), qsizetype(s.size()));
+    // Straight into the bytes: a report's main part is megabytes, and a string stream in between
+    // copied it twice.
+    struct TWriter final : pugi::xml_writer {
+        QByteArray Bytes;
+        void write(const void *AData, size_t ASize) override
+        {
+            Bytes.append(static_cast<const char *>(AData), qsizetype(ASize));
+        }
+    } writer;
+    Doc.save(writer, "", pugi::format_raw);
+    return std::move(writer.Bytes);
 }
 
 } // namespace wordml

@@ -11,11 +11,19 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
+
+#include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace wordml;
 
@@ -141,6 +149,32 @@ void TWordReport::SetSelection(int AStart, int AEnd)
     FSelEnd = std::clamp(AEnd, FSelStart, int(FText.size()));
 }
 
+namespace {
+
+// The last AChar at or before AFrom (0 <= AFrom < size), -1 when there is none. Placeholders are
+// searched backwards over the whole story many times in a report; eight characters are compared
+// at a time.
+qsizetype LastIndexOfChar(QStringView AText, char16_t AChar, qsizetype AFrom)
+{
+    const char16_t *data = AText.utf16();
+    qsizetype i = std::min(AFrom, AText.size() - 1);
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(short(AChar));
+    for (; i >= 7; i -= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 7));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted)));
+        if (mask != 0)
+            return i - 7 + (31 - __builtin_clz(mask)) / 2;
+    }
+#endif
+    for (; i >= 0; --i)
+        if (data[i] == AChar)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 int TWordReport::Find(const QString &Pattern, int From, bool IsForward) const
 {
     const int last = From - int(Pattern.size());
@@ -153,8 +187,9 @@ int TWordReport::Find(const QString &Pattern, int From, bool IsForward) const
         return IsForward ? int(FText.indexOf(Pattern, From, Qt::CaseInsensitive))
                          : int(FText.lastIndexOf(Pattern, last, Qt::CaseInsensitive));
     const QStringView text(FText);
-    for (qsizetype at = IsForward ? FText.indexOf(head, From) : FText.lastIndexOf(head, last); at >= 0;
-         at = IsForward ? FText.indexOf(head, at + 1) : (at > 0 ? FText.lastIndexOf(head, at - 1) : -1)) {
+    const char16_t mark = head.unicode();
+    for (qsizetype at = IsForward ? FText.indexOf(head, From) : LastIndexOfChar(text, mark, last); at >= 0;
+         at = IsForward ? FText.indexOf(head, at + 1) : (at > 0 ? LastIndexOfChar(text, mark, at - 1) : -1)) {
         if (at + Pattern.size() > FText.size()) {
             if (IsForward)
                 return -1;
@@ -455,19 +490,82 @@ bool TWordReport::ReplaceFile(const QString &OldPattern, const QString &AFileNam
     return replaced;
 }
 
+namespace {
+
+quint32 PngUint32(const char *AAt)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(AAt);
+    return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
+}
+
+} // namespace
+
+// The header, and the physical size when it comes before the first data chunk and is given per
+// metre. A chunk whose check sum fails counts as missing, as the decoder treats it; a damaged
+// header gives false, and the caller decodes the file as it would any other.
+bool wordml::PngPictureFacts(const QByteArray &AData, TPictureFacts &AFacts)
+{
+    static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    if (AData.size() < 8 || std::memcmp(AData.constData(), signature, 8) != 0)
+        return false;
+    const QImage screen(1, 1, QImage::Format_RGB32);
+    AFacts.DpmX = screen.dotsPerMeterX();
+    AFacts.DpmY = screen.dotsPerMeterY();
+    bool header = false;
+    for (qsizetype at = 8; AData.size() - at >= 12;) {
+        const char *chunk = AData.constData() + at;
+        const quint32 length = PngUint32(chunk);
+        if (length > quint64(AData.size() - at - 12))
+            break;
+        const char *body = chunk + 8;
+        const bool intact = PngUint32(body + length) ==
+                            quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(chunk + 4),
+                                          uInt(length + 4)));
+        if (!header) {
+            if (std::memcmp(chunk + 4, "IHDR", 4) != 0 || length != 13 || !intact)
+                return false;
+            const quint32 w = PngUint32(body), h = PngUint32(body + 4);
+            if (w == 0 || h == 0 || w > quint32(std::numeric_limits<int>::max()) ||
+                h > quint32(std::numeric_limits<int>::max()))
+                return false;
+            AFacts.Pixels = QSize(int(w), int(h));
+            header = true;
+        } else if (std::memcmp(chunk + 4, "pHYs", 4) == 0) {
+            if (length == 9 && intact && body[8] == 1) {
+                // Stored as the decoded image stores it: a zero leaves the screen's.
+                if (const int x = int(PngUint32(body)); x != 0)
+                    AFacts.DpmX = x;
+                if (const int y = int(PngUint32(body + 4)); y != 0)
+                    AFacts.DpmY = y;
+            }
+            break;
+        } else if (std::memcmp(chunk + 4, "IDAT", 4) == 0 || std::memcmp(chunk + 4, "IEND", 4) == 0) {
+            break;
+        }
+        at += 12 + qsizetype(length);
+    }
+    return header;
+}
+
 bool TWordReport::InsertPicture(int APos, const QString &APath)
 {
-    QImageReader reader(APath);
-    const QImage image = reader.read();
     QFile f(APath);
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray data = f.readAll();
+    TPictureFacts facts;
+    if (!PngPictureFacts(data, facts)) {
+        QImageReader reader(APath);
+        const QImage image = reader.read();
+        facts.Pixels = image.isNull() ? QSize(96, 96) : image.size();
+        facts.DpmX = image.dotsPerMeterX();
+        facts.DpmY = image.dotsPerMeterY();
+    }
     // Size from pixels and the picture's resolution (96 dpi when it gives none), capped to the text width.
     // Files keep dots per metre: round back to whole dots per inch.
-    const int dpiX = image.dotsPerMeterX() > 0 ? std::max(1, qRound(image.dotsPerMeterX() * 0.0254)) : 96;
-    const int dpiY = image.dotsPerMeterY() > 0 ? std::max(1, qRound(image.dotsPerMeterY() * 0.0254)) : 96;
-    const QSize px = image.isNull() ? QSize(96, 96) : image.size();
+    const int dpiX = facts.DpmX > 0 ? std::max(1, qRound(facts.DpmX * 0.0254)) : 96;
+    const int dpiY = facts.DpmY > 0 ? std::max(1, qRound(facts.DpmY * 0.0254)) : 96;
+    const QSize px = facts.Pixels;
     qint64 cx = qint64(px.width()) * 914400 / dpiX;
     qint64 cy = qint64(px.height()) * 914400 / dpiY;
     qint64 textWidth = 6 * 914400; // A4 with usual margins when the section says nothing

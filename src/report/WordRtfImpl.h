@@ -6,6 +6,7 @@
 #include "report/WordRtf.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <pugixml.hpp>
@@ -197,6 +198,17 @@ QString NodeText(pugi::xml_node Node);
 // Replaces everything inside the node, so that it holds exactly what NodeText gave the story.
 void SetNodeText(pugi::xml_node Node, const QString &Text);
 QByteArray XmlBytes(const pugi::xml_document &Doc);
+
+// What placing a picture needs of it: its size in pixels and its dots per metre as a decoded
+// image would carry them (the screen's when the file gives none).
+struct TPictureFacts {
+    QSize Pixels;
+    int DpmX = 0;
+    int DpmY = 0;
+};
+// Both from the chunks of a PNG ahead of its pixel data, without decoding the pixels; false for
+// anything that is no PNG or whose header is damaged.
+bool PngPictureFacts(const QByteArray &AData, TPictureFacts &AFacts);
 // Characters XML 1.0 does not allow are dropped.
 QString XmlSafe(const QString &Text);
 bool IsName(pugi::xml_node Node, const char *Name);

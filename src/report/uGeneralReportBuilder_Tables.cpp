@@ -319,8 +319,10 @@ namespace {
 // a cell.
 int FitLongestWord(const QString &AText, int AHalfPoints, bool ABold)
 {
+    // Compiled once: building the pattern anew for every cell took a seventh of a large report.
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
     int widest = 0;
-    for (const QString &word : AText.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    for (const QString &word : AText.split(spaces, Qt::SkipEmptyParts))
         widest = std::max(widest, TGeneralReportBuilder::TextWidthEstimate(word, AHalfPoints, ABold));
     return widest;
 }

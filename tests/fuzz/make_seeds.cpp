@@ -27,6 +27,7 @@
 #include "project/u_UnionModel.h"
 #include "project/u_XMLIsmSerilizer.h"
 #include "project/u_XqClipboard.h"
+#include "report/PngChunks.h"
 #include "report/RichTestFixtures.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
@@ -529,6 +530,34 @@ void BimgSeeds(const QString &ATemp)
 
 // ---- RTF of the reports and the report texts ----
 
+// Pictures as the report engine sizes them: a PNG declaring its resolution, one declaring none,
+// one in a unit the decoder ignores, and a JPEG, which is no PNG.
+void ReportPictureSeeds()
+{
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(20, 120, 220));
+    picture.setDotsPerMeterX(5906);
+    picture.setDotsPerMeterY(11811);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    picture.save(&png, "PNG");
+    WriteSeed("report_picture", QStringLiteral("declared.png"), png.data());
+    WriteSeed("report_picture", QStringLiteral("none.png"),
+              EditPng(png.data(), [](QByteArray &AType, QByteArray &) {
+                  if (AType == "pHYs")
+                      AType.clear();
+              }));
+    WriteSeed("report_picture", QStringLiteral("unit.png"),
+              EditPng(png.data(), [](QByteArray &AType, QByteArray &ABody) {
+                  if (AType == "pHYs")
+                      ABody = PhysBody(5906, 11811, 0);
+              }));
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    picture.save(&jpeg, "JPEG");
+    WriteSeed("report_picture", QStringLiteral("photo.jpg"), jpeg.data());
+}
+
 void RtfSeeds()
 {
     // The builders' document and the same read and written back; a document in the style of
@@ -794,6 +823,7 @@ int main(int argc, char **argv)
         DraftSeeds(temp.path());
         UpdateReplySeeds();
         BimgSeeds(temp.path());
+        ReportPictureSeeds();
         RtfSeeds();
         CmrepSeeds(temp.path());
         RrtSeeds();

@@ -5,8 +5,10 @@
 #include "base/FileUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
+#include "report/PngChunks.h"
 #include "report/WordRtf.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -14,6 +16,7 @@
 #include <zip.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -186,6 +189,30 @@ TEST_F(WordReportTest, LocateFindsAcrossRunsBothWaysWithWrapAndIgnoresCase)
     EXPECT_THROW(r->Locate(QString(), true), EQvError);
 }
 
+// Backward searches look at several characters at a time: matches and other braces at every
+// offset of such a block, the first character of the story included, are found in order.
+TEST_F(WordReportTest, LocateBackwardFindsEveryPlaceholderAtAnyOffset)
+{
+    QByteArray text = "{x}";
+    for (int i = 1; i < 40; ++i)
+        text += QByteArray(std::size_t(i % 11), 'a') + (i % 3 == 0 ? "{y}" : "{x}");
+    auto r = Open(DocxPara(DocxRun(text)) + DocxPara(DocxRun("b{X")));
+    const QString story = r->StoryText();
+    std::vector<int> expected;
+    // (A start of -1 would mean the end to lastIndexOf.)
+    for (qsizetype at = story.size(); at > 0 && (at = story.lastIndexOf(QStringLiteral("{x}"), at - 1)) >= 0;)
+        expected.push_back(int(at));
+    ASSERT_EQ(expected.size(), 27u);
+    ASSERT_EQ(expected.back(), 0);
+    r->MoveToStart();
+    for (const int at : expected) {
+        ASSERT_TRUE(r->Locate(QStringLiteral("{x}"), false));
+        EXPECT_EQ(r->SelStart(), at);
+    }
+    ASSERT_TRUE(r->Locate(QStringLiteral("{X}"), false)) << "wraps to the last again";
+    EXPECT_EQ(r->SelStart(), expected.front());
+}
+
 TEST_F(WordReportTest, ReplaceTextBigReplacesEveryOccurrenceOnceInBothDirections)
 {
     for (const bool forward : {true, false}) {
@@ -313,6 +340,87 @@ TEST_F(WordReportTest, ReplaceFileWithPictureMissingFileAndText)
     EXPECT_FALSE(PackagePart(LastSaved, "word/media/report2.png").isEmpty());
     EXPECT_TRUE(PackagePart(LastSaved, "[Content_Types].xml").contains("Extension=\"png\""));
     ExpectConvertsToPdf(LastSaved);
+}
+
+// A picture takes the size its pixels and resolution give: the resolution a PNG declares per
+// metre, the screen's where it declares none or one a decoder ignores, the whole picture read
+// when its header is damaged; JPEG and the like are read whole.
+TEST_F(WordReportTest, PicturesSizedByTheirOwnResolution)
+{
+    const int screenDpi = qRound(QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX() * 0.0254);
+    ASSERT_GT(screenDpi, 0);
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    image.setDotsPerMeterX(qRound(150 / 0.0254));
+    image.setDotsPerMeterY(qRound(300 / 0.0254));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    }
+    const auto phys = [&](const QByteArray &ABody) {
+        return EditPng(png, [&](QByteArray &AType, QByteArray &ABodyOut) {
+            if (AType == "pHYs")
+                ABodyOut = ABody;
+        });
+    };
+    const QByteArray noPhys = EditPng(png, [](QByteArray &AType, QByteArray &) {
+        if (AType == "pHYs")
+            AType.clear();
+    });
+    ASSERT_NE(noPhys.size(), png.size());
+    QImage wide(2400, 100, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    wide.setDotsPerMeterX(qRound(96 / 0.0254));
+    wide.setDotsPerMeterY(qRound(96 / 0.0254));
+    ASSERT_TRUE(wide.save(Dir.path() + QStringLiteral("/wide.png"), "PNG"));
+    ASSERT_TRUE(image.save(Dir.path() + QStringLiteral("/photo.jpg"), "JPEG"));
+
+    const qint64 inch = 914400;
+    const qint64 textWidth = 5940425;
+    const qint64 screenW = 300 * inch / screenDpi, screenH = 200 * inch / screenDpi;
+    const struct {
+        const char *Name;
+        QByteArray Bytes; // empty: already written
+        qint64 Cx, Cy;
+    } cases[] = {
+        {"declared.png", png, 2 * inch, 2 * inch / 3},
+        {"none.png", noPhys, screenW, screenH},
+        {"unknownunit.png", phys(PhysBody(5906, 11811, 0)), screenW, screenH},
+        {"zerox.png", phys(PhysBody(0, 11811, 1)), screenW, 200 * inch / 300},
+        {"badsum.png",
+         EditPng(
+             png, [](QByteArray &, QByteArray &) {}, "pHYs"),
+         screenW, screenH},
+        {"badheader.png",
+         EditPng(
+             png, [](QByteArray &, QByteArray &) {}, "IHDR"),
+         inch, inch},
+        // Capped to the test document's text width.
+        {"wide.png", {}, textWidth, (100 * inch / 96) * textWidth / (2400 * inch / 96)},
+        {"photo.jpg", {}, 2 * inch, 2 * inch / 3},
+    };
+    QByteArray body;
+    for (const auto &c : cases) {
+        if (!c.Bytes.isEmpty())
+            WriteTestFile(Dir.path() + QStringLiteral("/") + QString::fromLatin1(c.Name), c.Bytes);
+        body += DocxPara(DocxRun(QByteArray("{") + c.Name + "}"));
+    }
+    auto r = Open(body);
+    for (const auto &c : cases)
+        ASSERT_TRUE(r->ReplaceFile(QStringLiteral("{%1}").arg(QString::fromLatin1(c.Name)),
+                                   Dir.path() + QStringLiteral("/") + QString::fromLatin1(c.Name)))
+            << c.Name;
+    SaveAndCheck(*r, QStringLiteral("sized"));
+    const QByteArray xml = PackagePart(LastSaved, "word/document.xml");
+    qsizetype at = 0;
+    for (const auto &c : cases) {
+        at = xml.indexOf("<wp:extent ", at);
+        ASSERT_GE(at, 0) << c.Name;
+        const QString extent = QString::fromUtf8(xml.mid(at, xml.indexOf("/>", at) - at));
+        EXPECT_EQ(extent, QStringLiteral("<wp:extent cx=\"%1\" cy=\"%2\"").arg(c.Cx).arg(c.Cy)) << c.Name;
+        ++at;
+    }
 }
 
 TEST_F(WordReportTest, RtfTableGoesInAsTableWithVerticalMerge)
