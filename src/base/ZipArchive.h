@@ -51,8 +51,9 @@ public:
     // The same written to ADevice, for entries too large to hold in memory.
     void ReadTo(const TZipEntry &AEntry, QIODevice &ADevice) const;
 
-    // Adds the entry, or replaces the one of that name.
-    void Write(const QString &AName, const QByteArray &AData);
+    // Adds the entry, or replaces the one of that name, deflated at ALevel: 1 (fastest) to 9
+    // (smallest), 0 for the library's own choice (the smallest).
+    void Write(const QString &AName, const QByteArray &AData, int ALevel = 0);
 
     // Writes the archive; an archive without entries is written as a valid empty one.
     void Commit();

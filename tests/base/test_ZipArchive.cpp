@@ -7,8 +7,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -80,6 +83,31 @@ TEST(TZipArchive, WhatIsWrittenReadsBackAndAnUpdateReplacesOnlyTheNamedEntry)
             zip.ReadTo(entry, streamed);
         }
     EXPECT_EQ(streamed.data(), Binary());
+}
+
+// The level trades time for size: every level reads back the same, the fastest gives the largest
+// file and the library's own choice is the smallest.
+TEST(TZipArchive, CompressionLevelsReadBackAlikeAndTradeSize)
+{
+    QByteArray xml;
+    for (int i = 0; i < 20000; ++i)
+        xml += "<w:p><w:r><w:t>Строка " + QByteArray::number(i * 7919 % 10007) + "</w:t></w:r></w:p>";
+    QTemporaryDir dir;
+    std::map<int, qint64> sizes;
+    for (const int level : {0, 1, 6, 9}) {
+        const QString name = dir.filePath(QStringLiteral("level%1.docx").arg(level));
+        {
+            TZipArchive zip(name, TZipArchive::TMode::Create);
+            zip.Write(QStringLiteral("word/document.xml"), xml, level);
+            zip.Commit();
+        }
+        const TZipArchive zip(name, TZipArchive::TMode::Read);
+        EXPECT_EQ(zip.Read(QStringLiteral("word/document.xml")), xml) << level;
+        sizes[level] = QFileInfo(name).size();
+    }
+    EXPECT_GT(sizes[1], sizes[6]);
+    EXPECT_GT(sizes[6], sizes[9]);
+    EXPECT_EQ(sizes[0], sizes[9]);
 }
 
 TEST(TZipArchive, WithoutACommitTheFileOnDiskStaysAsItWas)
