@@ -244,8 +244,8 @@ void TWordReport::SaveAs(const QString &AFileName)
     // The previous file stays until the new package is complete.
     try {
         TZipArchive zip(AFileName, TZipArchive::TMode::Create);
-        // zlib's usual level: the main part of a large report comes out a fifth larger than at
-        // the smallest, in half the time.
+        // zlib's usual level: a large report's file comes out a few per cent larger than at the
+        // smallest, and its main part is deflated in half the time.
         for (const auto &part : D->Parts)
             zip.Write(part.first, part.second, 6);
         zip.Commit();
