@@ -10,7 +10,9 @@ PKGS=(build-essential cmake ninja-build ccache pkg-config
       qt6-translations-l10n clang-format xvfb xauth fonts-dejavu-core libxml2-utils
       clang libclang-rt-14-dev lld locales)
 # The report tests open every generated RTF and DOCX in LibreOffice; CI asks for it, a developer may.
-[ "${QV_WITH_LIBREOFFICE:-0}" = 1 ] && PKGS+=(libreoffice-writer-nogui)
+# Their page checks read the converted PDF with poppler's tools and measure text in the metric
+# twins of the Windows fonts the templates name (Liberation).
+[ "${QV_WITH_LIBREOFFICE:-0}" = 1 ] && PKGS+=(libreoffice-writer-nogui poppler-utils fonts-liberation)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
