@@ -43,9 +43,9 @@ QStringList QuotedSpans(const QString &AText)
 
 bool IsProjectPath(const QString &ASpan)
 {
-    static const QStringList roots = {QStringLiteral("src/"),       QStringLiteral("tests/"),
-                                      QStringLiteral("bench/"),     QStringLiteral("resources/"),
-                                      QStringLiteral("scripts/"),   QStringLiteral(".ci/")};
+    static const QStringList roots = {QStringLiteral("src/"),     QStringLiteral("tests/"),
+                                      QStringLiteral("bench/"),   QStringLiteral("resources/"),
+                                      QStringLiteral("scripts/"), QStringLiteral(".ci/")};
     for (const QString &root : roots)
         if (ASpan.startsWith(root))
             return true;
@@ -56,6 +56,7 @@ bool IsProjectPath(const QString &ASpan)
 // name, "<name>" for a placeholder (anything), a trailing "/" for a folder.
 bool PathExists(const QString &ARoot, QString APath)
 {
+    APath = APath.section(QLatin1Char(' '), 0, 0); // "scripts/fuzz.sh [reader]": the command's file
     APath.remove(QRegularExpression(QStringLiteral("[,.;:]+$")));
     if (APath.endsWith(QStringLiteral(".*")))
         APath.chop(1), APath += QLatin1Char('*');
@@ -102,8 +103,8 @@ TEST(ArchitectureDoc, EveryQuotedPathAndTypeExists)
     ASSERT_FALSE(doc.isEmpty()) << "ARCHITECTURE.md missing";
 
     QString sources;
-    QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                    QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         sources += ReadAll(it.next());
     ASSERT_FALSE(sources.isEmpty());
@@ -131,9 +132,9 @@ TEST(ArchitectureDoc, EveryQuotedPathAndTypeExists)
             missing << QStringLiteral("type ") + parts.first();
             continue;
         }
-        if (parts.size() == 2
-            && !sources.contains(QRegularExpression(
-                QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(parts.at(1))))))
+        if (parts.size() == 2 &&
+            !sources.contains(
+                QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(parts.at(1))))))
             missing << QStringLiteral("member ") + span;
     }
     EXPECT_TRUE(missing.isEmpty()) << "ARCHITECTURE.md names what the code does not hold:\n  "
