@@ -37,7 +37,7 @@ public:
     bool Execute();
 
 private:
-    TIsmProject *TargetLevel(TIsmProjectList &AList, TIsmProject *ASender, const TIsmPerson *APerson) const;
+    TIsmProject *TargetLevel(TIsmProject *ASender, const TIsmPerson *APerson) const;
 
     TGraphicXQ *FXq;
     TIsmConverter FConverter;

@@ -656,8 +656,13 @@ bool TIsmProject::Calculate(int AToStepIndex)
     }
     // A level brought up to a step for the level above (AToStepIndex >= 0) may go quiet while its
     // persons wait for room on the level below; it keeps them, and their squares, until its own
-    // run to the end.
+    // run to the end. Whoever is still on the level then has not got out, and the log says why.
     if ((ended && AToStepIndex < 0) || FNeedStop) {
+        for (int i = 0; i < FPersonList.Count(); ++i) {
+            const TIsmPerson *p = FPersonList[i];
+            if (!p->InEnd())
+                Log(QStringLiteral("Человек %1 не эвакуирован: %2").arg(p->DispName(), NotOutReason(p)), i);
+        }
         for (int i = FPersonList.Count() - 1; i >= 0; --i) {
             TIsmPerson *p = FPersonList[i];
             if (!p->InEnd())
@@ -665,6 +670,17 @@ bool TIsmProject::Calculate(int AToStepIndex)
         }
     }
     return result;
+}
+
+QString TIsmProject::NotOutReason(const TIsmPerson *APerson) const
+{
+    if (FNeedStop)
+        return QStringLiteral("расчет уровня прерван");
+    if (APerson->IsDead())
+        return QStringLiteral("помещение заблокировано опасными факторами пожара");
+    if (APerson->TrackEmpty())
+        return QStringLiteral("путь к выходу не найден");
+    return QStringLiteral("движение остановилось, путь занят другими людьми");
 }
 
 void TIsmProject::GiveUpGhost(TIsmPerson *APerson, bool AShortText)
@@ -1380,12 +1396,13 @@ bool TIsmProject::PersonActive(const TIsmPerson *APerson) const
 TIsmFloorType TIsmProject::FloorTypeOfCell(const QPoint &ACell) const
 {
     const TIsmCell c = FMap->CellOrEmpty(ACell.x(), ACell.y());
+    const bool up = FIsStairUp || FStairList.GoesUp(c.ZoneIndex());
     if (c.IsStair() || c.ZoneIndex() == IsmZone::StairEntry)
-        return FIsStairUp ? TIsmFloorType::ftStairUp : TIsmFloorType::ftStairDn;
+        return up ? TIsmFloorType::ftStairUp : TIsmFloorType::ftStairDn;
     if (c.IsRamp()) {
         if (FStairList.IsFlat(c.ZoneIndex()))
             return TIsmFloorType::ftHoriz;
-        return FIsStairUp ? TIsmFloorType::ftRampUp : TIsmFloorType::ftRampDn;
+        return up ? TIsmFloorType::ftRampUp : TIsmFloorType::ftRampDn;
     }
     if (c.IsDoor())
         return TIsmFloorType::ftDoor;
@@ -2118,6 +2135,9 @@ void TIsmProjectList::Add(std::unique_ptr<TIsmProject> AIsm)
             last->SetNextLevel(AIsm.get());
         } else if (!last->IsStairUp()) {
             AIsm->SetNextLevel(last);
+        } else if (AIsm->Level() == 0 && AIsm->Floor() == last->Floor() + 1) {
+            // The top of the underground chain leads up to the ground level.
+            last->SetNextLevel(AIsm.get());
         }
     }
     TIsmProject *ism = AIsm.get();
@@ -2141,8 +2161,14 @@ void TIsmProjectList::Add(std::unique_ptr<TIsmProject> AIsm)
 
 void TIsmProjectList::DoNeedCalc(TIsmProject *, TIsmProject *AIsm, int AStepIndex, bool &ASuccess)
 {
-    if (!AIsm->NextLevel())
-        ASuccess = FItems.front()->Calculate(AStepIndex);
+    // The ground level takes persons from above and from below: before it goes on to a step,
+    // every underground level, the deepest first, has handed over what reaches it by that step.
+    if (!AIsm->IsStairUp() && !AIsm->NextLevel())
+        for (std::size_t i = 0; ASuccess && i < FItems.size() && FItems[i]->IsStairUp(); ++i) {
+            TIsmProject *below = FItems[i].get();
+            if (!below->Prepared() || below->StepIndex() < AStepIndex)
+                ASuccess = below->Calculate(AStepIndex);
+        }
     ASuccess = ASuccess && AIsm->Calculate(AStepIndex);
 }
 
@@ -2167,15 +2193,15 @@ bool TIsmProjectList::Calculate()
     // chain has finished, since persons from below still arrive on it.
     TIsmProject *ground = nullptr;
     while (level) {
+        if (!level->NextLevel() && firstIsUnderground() && !level->IsStairUp()) {
+            ground = level;
+            break;
+        }
         if (!level->Calculate(-1)) {
             ok = false;
             break;
         }
         TIsmProject *next = level->NextLevel();
-        if (!next && firstIsUnderground() && !level->IsStairUp()) {
-            ground = level;
-            break;
-        }
         level->Log(QStringLiteral("Удаление этажа из расчета"));
         RemoveLevel(level);
         level = next;

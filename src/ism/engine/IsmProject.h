@@ -121,6 +121,8 @@ public:
     bool NeedRecalcTrack(const TIsmPerson *APerson) const;
     bool SetupPersonsPatency();
     bool GetNeedContinue() const;
+    // Why a person still on the level when its run ends has not got out.
+    QString NotOutReason(const TIsmPerson *APerson) const;
     bool IsEmpty() const { return FPrepared && FPersonList.IsEmpty(); }
     static TIsmDirection GetDirection(const QPoint &ACurrent, const QPoint &ANext);
 
