@@ -245,6 +245,14 @@ private:
         TIsmRect StuckTarget;
         TMoveKey StuckKey;
     };
+    // The stages of a step, in the order NextStep takes them.
+    bool CollectActive(bool ANewStep, std::vector<TIsmPerson *> &AActive);
+    void WorkOutDensities(const std::vector<TIsmPerson *> &AActive);
+    bool MoveUntilNobodyMoves(std::vector<TIsmPerson *> &AActive);
+    bool VisitInPass(std::vector<TIsmPerson *> &AActive, int ASlot);
+    bool EndCollisionsThatAreOver();
+    bool StartCollisions();
+    void EndStepOfTheRest(const std::vector<TIsmPerson *> &AActive);
     static TMoveKey MoveKeyOf(const TIsmPerson *APerson);
     static TDetourKey DetourKeyOf(const TIsmPerson *APerson);
     int MovePersonStep(TIsmPerson *APerson, bool &AStuckHere);
