@@ -403,4 +403,24 @@ TEST(IsmRunTimes, EveryPersonNotOutIsNamedWithTheReason)
                       1)
                 << i << RunLog(run).toStdString();
     }
+
+    // The same stop on the upper floor of two, where the person is 37 cells from the door and
+    // gets no nearer than 21 in its first second (16 moves of 0.06 s): the level stopped names
+    // its person, and the run names the person downstairs, whose level it never came to.
+    {
+        TIsmStairPlan f(2);
+        f.AddPerson(QStringLiteral("Верх"), QPoint(350, 150), 1, 0, 0.08);
+        f.AddPerson(QStringLiteral("Низ"), QPoint(350, 1000), 0, 0, 0.08);
+        TIsmRun run(f.Plan.get(), 10);
+        run.OnLog = [](const QString &AText, bool &AStop) {
+            if (AText.startsWith(QStringLiteral("Движение человека")))
+                AStop = true;
+        };
+        EXPECT_FALSE(run.Execute());
+        EXPECT_EQ(
+            run.Log().count(notOut.arg(QStringLiteral("Верх"), QStringLiteral("расчет уровня прерван"))), 1)
+            << RunLog(run).toStdString();
+        EXPECT_EQ(run.Log().count(notOut.arg(QStringLiteral("Низ"), QStringLiteral("расчет прерван"))), 1)
+            << RunLog(run).toStdString();
+    }
 }
