@@ -94,10 +94,11 @@ bool TIsmRun::Execute()
         // level, and the run fails when it comes to it.
         target->Calculate(ASender->StepIndex());
     };
-    if (list.Count() == 0)
-        return false;
-    list.SetRunControl(RunControl);
-    const bool ok = list.Calculate();
+    bool ok = false;
+    if (list.Count() > 0) {
+        list.SetRunControl(RunControl);
+        ok = list.Calculate();
+    }
     // Persons the run never came to: their level was not reached, or is not in the run.
     for (int i = 0; i < persons.Count(); ++i) {
         const TXqPerson *p = persons.GetItem(i);
