@@ -329,6 +329,8 @@ struct TIsmBuildingRun {
     // moved everyone the same way.
     std::uint64_t HistoryHash = 14695981039346656037ull;
     int Out = 0;
+    // Persons the run names as not out, each with its reason.
+    int NotOut = 0;
     bool Ok = false;
     QString Failure;
 };
@@ -370,7 +372,10 @@ TIsmBuildingRun IsmRunBuilding(int AFloors, int APersons, int AThreads, bool ABa
                 below->Calculate(ASender->StepIndex());
     };
     list.OnLog = [&](TIsmProject *ASender, const QString &AText, int, bool &AStop) {
-        if (AText.startsWith(QStringLiteral("Невозможно")) || AText.contains(QStringLiteral("не найден")))
+        if (AText.contains(QStringLiteral(" не эвакуирован: ")))
+            ++result.NotOut;
+        else if (AText.startsWith(QStringLiteral("Невозможно")) ||
+                 AText.contains(QStringLiteral("не найден")))
             result.Failure = QStringLiteral("этаж %1: ").arg(ASender->Floor()) + AText;
         // An hour of simulated time is far beyond any evacuation of this building: a run that
         // gets there is stuck.
@@ -384,7 +389,16 @@ TIsmBuildingRun IsmRunBuilding(int AFloors, int APersons, int AThreads, bool ABa
     };
     if (AState)
         AState->ResumeTiming();
+    int placed = 0;
+    for (int i = 0; i < list.Count(); ++i)
+        placed += list[i]->PersonList().Count();
     result.Ok = list.Calculate();
+    // Everybody placed is either out or named.
+    if (result.Ok && result.Out + result.NotOut != placed) {
+        result.Ok = false;
+        result.Failure =
+            QStringLiteral("вышли %1, названы %2 из %3").arg(result.Out).arg(result.NotOut).arg(placed);
+    }
     return result;
 }
 
@@ -407,6 +421,7 @@ void BM_IsmBuildingRun(benchmark::State &state)
     state.counters["person_steps_per_s"] =
         benchmark::Counter(double(personSteps), benchmark::Counter::kIsRate);
     state.counters["out"] = double(run.Out);
+    state.counters["not_out"] = double(run.NotOut);
     state.counters["person_steps"] = double(run.PersonSteps);
     state.counters["history_hash"] = double(run.HistoryHash >> 12);
     state.counters["threads"] = double(threads > 0 ? threads : int(std::thread::hardware_concurrency()));
@@ -440,6 +455,7 @@ void BM_IsmBuildingThreads(benchmark::State &state)
     }
     state.counters["process_cpu_s"] = cpu / double(state.iterations());
     state.counters["out"] = double(run.Out);
+    state.counters["not_out"] = double(run.NotOut);
     // In three parts of 16 bits, which every output format prints in full.
     for (int k = 0; k < 3; ++k)
         state.counters["hash" + std::to_string(k)] = double((run.HistoryHash >> (16 * k)) & 0xFFFFu);

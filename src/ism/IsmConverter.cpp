@@ -250,6 +250,9 @@ void TIsmConverter::FillStairs(TIsmProject *AIsm, TIsmPointList *AEndPoints)
             continue;
         const bool here = w->InLevel(floor, quint8(level));
         int nl = -1;
+        // The top flight of the basement arrives on the ground floor's own level: persons coming
+        // up from below walk its upper part there, upwards, to its landing.
+        bool arriving = false;
         if (AIsm->IsStairUp()) {
             if (!here)
                 continue;
@@ -260,20 +263,22 @@ void TIsmConverter::FillStairs(TIsmProject *AIsm, TIsmPointList *AEndPoints)
             if (!here && !below)
                 continue;
             nl = here ? -1 : w->Level();
+            // Nobody leaves the ground floor's own level by the stairs.
+            if (nl >= 0 && exitLevel) {
+                nl = -1;
+                arriving = true;
+            }
         }
-        // Nobody leaves the ground floor's own level by the stairs.
-        if (nl >= 0 && exitLevel)
-            continue;
         auto *ramp = dynamic_cast<TRamp *>(w);
         int zone = 0;
         int edge = IsmZone::StairEntry;
         if (ramp) {
             const int k = AIsm->StairList().AddStairProp(std::int16_t(nl), ramp->IsFlat(), ramp->CanAsStair(),
-                                                         ramp->KV());
+                                                         ramp->KV(), arriving);
             zone = RampZone(k);
             edge = ramp->CanAsStair() ? IsmZone::StairRamp : IsmZone::RampEntry;
         } else {
-            const int k = AIsm->StairList().AddStairProp(std::int16_t(nl), false, true, w->KV());
+            const int k = AIsm->StairList().AddStairProp(std::int16_t(nl), false, true, w->KV(), arriving);
             zone = StairZone(k);
         }
         Fill(AIsm, w->Bounds, zone, true);
@@ -291,6 +296,8 @@ void TIsmConverter::FillStairs(TIsmProject *AIsm, TIsmPointList *AEndPoints)
             if (AEndPoints)
                 AIsm->Map().PointListByClearance(zone, TIsmPolygon(cells.begin(), cells.end()), *AEndPoints,
                                                  1, 255);
+        } else if (arriving) {
+            edgeLine(0, 1, IsmZone::Landing);
         } else if (AIsm->IsStairUp()) {
             edgeLine(0, 1, IsmZone::Landing);
             edgeLine(2, 3, edge);
@@ -396,22 +403,16 @@ void TIsmConverter::FillDoors(TIsmProject *AIsm)
 
 TIsmPerson *TIsmConverter::ConvertPerson(TIsmProject *AIsm, TXqPerson *APerson)
 {
-    if (APerson->State() != psMoving || !APerson->IsInCalc())
-        return nullptr;
-    const int t = APerson->History().TeleportIndex(AIsm->Floor(), quint8(AIsm->Level()), false);
-    if (!APerson->InLevel(AIsm->Floor(), quint8(AIsm->Level())) && t < 0)
+    // Only the persons who start on the level: those coming over a flight from another level are
+    // handed over by the run, which prepares the level first.
+    if (APerson->State() != psMoving || !APerson->IsInCalc() ||
+        !APerson->InLevel(AIsm->Floor(), quint8(AIsm->Level())))
         return nullptr;
     auto person = std::make_unique<TIsmPerson>(FXq->PersonList().IndexOf(APerson));
     person->SetName(APerson->GetName());
     person->SetMMGroup(APerson->MMGroup());
-    QPoint pos;
-    if (t >= 0) {
-        pos = HPointToPoint(APerson->History().Points().last());
-    } else {
-        pos = APerson->StartPos();
-        person->StepStatus().SkipStep(FXq->PersonModelDelay(APerson, false));
-    }
-    ConvertLocationPerson(AIsm, APerson, pos, person.get());
+    person->StepStatus().SkipStep(FXq->PersonModelDelay(APerson, false));
+    ConvertLocationPerson(AIsm, APerson, APerson->StartPos(), person.get());
     person->SetSquareProj(APerson->SquareProj());
     person->SetSquareProjCell(std::uint16_t(std::max(
         0, CeilEps(double(std::uint16_t(FCellOnMetr * FCellOnMetr)) * APerson->SquareProj(), 0.01))));

@@ -3,6 +3,12 @@
 // the plan when the run first reaches it, carries persons leaving over a flight into the level it
 // leads to, writes every person's movement into the plan persons' histories and collects the log.
 // Nothing in the program starts it; the tests and the benchmark do.
+//
+// The plan times a person's path from its history records, one per step after a start record, so
+// a run starts every history with that record. A person going over a flight, down from above or up
+// from the basement, goes on on the other level in the same step: the level it reaches has been
+// brought up to that step and repeats it for the person at once. Every person who does not get
+// out is named in the log with the reason, once.
 #include "ism/IsmConverter.h"
 
 #include <QString>
@@ -37,7 +43,7 @@ public:
     bool Execute();
 
 private:
-    TIsmProject *TargetLevel(TIsmProjectList &AList, TIsmProject *ASender, const TIsmPerson *APerson) const;
+    TIsmProject *TargetLevel(TIsmProject *ASender, const TIsmPerson *APerson) const;
 
     TGraphicXQ *FXq;
     TIsmConverter FConverter;

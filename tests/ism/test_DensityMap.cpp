@@ -73,6 +73,29 @@ TEST(DensityMapTest, PersonsCountWithinOneAndAHalfMetresOnly)
     }
 }
 
+TEST(DensityMapTest, ASquareCutByTheGridsEdgeCountsToItsLastColumn)
+{
+    // No room: the grid is the modelling area of a small obstacle at x 500-520 and the person,
+    // grown by 0.3 m. The person (0.5 m, its point at 980, 500) stands on cells 95-99 x 47-51;
+    // the grid ends at column Trunc((1005 + 30) / 10) = 103. Its square widened by 15 cells
+    // (1.5 m) is 80-114 x 32-66, centred on (97, 49), and cut at column 103: it sees 11 cells
+    // far, (103 - 80) / 2. So the cut square's last column (103, 6 cells from the centre) counts
+    // the person, and so do the cells up to 10 to the left of the centre, not 11.
+    TIsmModelFixture f;
+    f.AddObstacle(RectOutline(500, 480, 20, 40));
+    f.AddStanding(QPoint(980, 500));
+    TDensityMap map(f.Model.get(), 10, true);
+    QImage image;
+    map.DrawTo(image, 0, 0, true, false);
+    const QPoint offset = map.Ism()->Map().Offset();
+    ASSERT_EQ(offset.x() + map.Ism()->Map().Width() - 1, 103);
+    const struct {
+        int Column, Count;
+    } cases[] = {{103, 1}, {100, 1}, {97, 1}, {87, 1}, {86, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(map.DensityList().Count(QPoint(c.Column, 49) - offset), c.Count) << c.Column;
+}
+
 TEST(DensityMapTest, AWallBlocksTheViewOfTheCellsBehindIt)
 {
     const QPoint behind(660, 320);

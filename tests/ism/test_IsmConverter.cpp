@@ -147,11 +147,22 @@ TEST(IsmConverter, FlightsBelongToTheirLevels)
     TIsmConverter c(f.Plan.get(), 10);
     auto ground = std::make_unique<TIsmProject>(1, 0, false);
     c.ConvertMap(ground.get(), QRect(0, 0, 500, 300), true);
-    // The flight down from the ground floor is not a way out of it; its own flight up lies there.
-    ASSERT_EQ(ground->StairList().Count(), 1);
+    // The flight down from the ground floor is not a way out of it: persons from the basement
+    // arrive on it and walk it upwards there. Its own flight up lies there too.
+    ASSERT_EQ(ground->StairList().Count(), 2);
     EXPECT_FALSE(ground->StairList()[0].IsVirtual());
-    EXPECT_EQ(ground->Map().ZoneIndex(15, 12), IsmZone::Free);
-    EXPECT_TRUE(ground->Map().CellOrEmpty(35, 12).IsStair());
+    EXPECT_FALSE(ground->StairList()[1].IsVirtual());
+    const TIsmCell basementFlight = ground->Map().CellOrEmpty(15, 12);
+    ASSERT_TRUE(basementFlight.IsStair());
+    EXPECT_TRUE(ground->StairList().GoesUp(basementFlight.ZoneIndex()));
+    EXPECT_EQ(ground->FloorTypeOfCell(QPoint(15, 12)), TIsmFloorType::ftStairUp);
+    EXPECT_EQ(ground->Map().ZoneIndex(15, 10), IsmZone::Landing);
+    const TIsmCell ownFlight = ground->Map().CellOrEmpty(35, 12);
+    ASSERT_TRUE(ownFlight.IsStair());
+    EXPECT_FALSE(ground->StairList().GoesUp(ownFlight.ZoneIndex()));
+    EXPECT_EQ(ground->FloorTypeOfCell(QPoint(35, 12)), TIsmFloorType::ftStairDn);
+    for (const TIsmPoint &p : ground->EndPointList())
+        EXPECT_FALSE(ground->Map().CellOrEmpty(p.X, p.Y).IsStair()) << p.X << "," << p.Y;
 
     auto upper = std::make_unique<TIsmProject>(2, 0, false);
     c.ConvertMap(upper.get(), QRect(0, 0, 500, 300), true);
@@ -169,7 +180,10 @@ TEST(IsmConverter, FlightsBelongToTheirLevels)
     ASSERT_EQ(list.Count(), 3);
     EXPECT_TRUE(list[0]->IsStairUp());
     EXPECT_FALSE(list[1]->IsStairUp());
+    // Both the floor above and the basement lead to the ground level.
     EXPECT_EQ(list[2]->NextLevel(), list[1]);
+    EXPECT_EQ(list[0]->NextLevel(), list[1]);
+    EXPECT_EQ(list[1]->NextLevel(), nullptr);
 }
 
 TEST(IsmConverter, PersonsInAndResultsBack)

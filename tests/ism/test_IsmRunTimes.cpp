@@ -188,22 +188,82 @@ TEST(IsmRunTimes, AGroupDownTwoFloorsKeepsItsTableTimes)
     // Three persons 1 m apart in the column above the door of the top floor: each walks 10 cells
     // (0.6 s) more than the one in front. Their density ahead stays below 0.05, where the table
     // still gives 100 m/min, so nobody slows down or waits: the first needs
-    // 18 * 0.06 + 2 * (29 * 0.06 / 0.894 + 0.12) = 5.211 s.
-    TIsmStairPlan f(3);
+    // 18 * 0.06 + 2 * (29 * 0.06 / 0.894 + 0.12) = 5.211 s, the others 5.811 s and 6.411 s.
+    // Two small obstacles in the ground floor's far corners, nowhere near a path, give it the
+    // extent of the floors above; they change nothing of the run.
+    for (const bool cornered : {false, true}) {
+        SCOPED_TRACE(cornered);
+        TIsmStairPlan f(3);
+        if (cornered) {
+            f.AddObstacle(RectOutline(0, 0, 20, 20), 0);
+            f.AddObstacle(RectOutline(700, 1500, 20, 20), 0);
+        }
+        const double kv = 3 / std::sqrt(11.25);
+        std::vector<const TXqPerson *> group;
+        for (int i = 0; i < 3; ++i)
+            group.push_back(
+                f.AddPerson(QStringLiteral("Ч%1").arg(i), QPoint(350, 450 - 100 * i), 2, 0, 0.08));
+        TIsmRun run(f.Plan.get(), 10);
+        ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const TXqPerson *p = group[std::size_t(i)];
+            ASSERT_EQ(p->State(), psInEnd) << RunLog(run).toStdString();
+            EXPECT_EQ(p->History().last().FloorIndex, 0);
+            EXPECT_NEAR(p->EvacTime(), (kTopMoves + 10 * i) * kCell + 2 * FlightMoves(kv), 1e-9);
+            EXPECT_EQ(p->History().size(), 1 + int(std::ceil(p->EvacTime())));
+        }
+    }
+}
+
+namespace {
+
+// A basement (floor 0) under the ground floor (floor 1), the stair plan above turned upside down.
+// The basement's top flight, 3 m long and 1.5 m high, lies over rows 30-60 at columns 30-40; in
+// the basement a door (rows 68-70) and a stair entry (rows 61-67) lead up to its entry edge at row
+// 60. Persons leave it over its landing edge at row 30 on the ground floor; a person is out once
+// its square is in the exit (rows 18-27), its top row at 24.
+struct TIsmBasementPlan : TIsmConverterPlan {
+    TIsmBasementPlan() : TIsmConverterPlan(2)
+    {
+        Floors.SetFirst(1);
+        AddFlight(RectOutline(300, 300, 100, 300), 0, true);
+        auto entry = std::make_unique<TEntryWay>(0);
+        entry->Bounds = RectOutline(300, 600, 100, 80);
+        Plan->SetupParent(Plan->EntryList().Add(std::move(entry)));
+        TGraphicDoor *door = AddDoor(RectOutline(300, 680, 100, 20), 0);
+        door->Width = 1.0;
+        AddSafe(QStringLiteral("Выход"), RectOutline(250, 180, 200, 100), 1);
+    }
+};
+
+} // namespace
+
+TEST(IsmRunTimes, OnePersonUpFromTheBasementTakesTheTableTimesOfItsMoves)
+{
+    // Up the stairs the table gives 60 m/min at density 0: 0.1 s a cell, 0.1 / KV on the flight.
+    // The person's square starts at row 83 below the flight and climbs straight up column 33:
+    // 23 moves to the entry edge, 13 on free floor, 3 in the door and 7 in the entry (0.06 s
+    // each), one off the edge onto the flight (0.1 s, the edge is no part of the slope), 29 over
+    // the flight's rows 59-31, the first 3 in the basement and the rest, once the whole square is
+    // on the flight, on the ground floor
+    // (0.1 / 0.894 = 0.1118 s each), one off the landing edge and 5 over the ground floor to the
+    // exit (0.06 s each): 1.38 + 0.1 + 3.242 + 0.36 = 5.082 s.
+    TIsmBasementPlan f;
     const double kv = 3 / std::sqrt(11.25);
-    std::vector<const TXqPerson *> group;
-    for (int i = 0; i < 3; ++i)
-        group.push_back(f.AddPerson(QStringLiteral("Ч%1").arg(i), QPoint(350, 450 - 100 * i), 2, 0, 0.08));
+    const TXqPerson *p = f.AddPerson(QStringLiteral("Ч"), QPoint(350, 850), 0, 0, 0.08);
     TIsmRun run(f.Plan.get(), 10);
     ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        const TXqPerson *p = group[std::size_t(i)];
-        ASSERT_EQ(p->State(), psInEnd);
-        EXPECT_EQ(p->History().last().FloorIndex, 0);
-        EXPECT_NEAR(p->EvacTime(), (kTopMoves + 10 * i) * kCell + 2 * FlightMoves(kv), 1e-9);
-        EXPECT_EQ(p->History().size(), 1 + int(std::ceil(p->EvacTime())));
-    }
+    ASSERT_EQ(p->State(), psInEnd) << RunLog(run).toStdString();
+    EXPECT_EQ(p->History().last().FloorIndex, 1);
+    EXPECT_NEAR(p->EvacTime(), 23 * kCell + 0.1 + 29 * 0.1 / kv + 6 * kCell, 1e-9);
+    std::vector<double> moves(23, kCell);
+    moves.push_back(0.1);
+    moves.insert(moves.end(), 29, 0.1 / kv);
+    moves.insert(moves.end(), 6, kCell);
+    ExpectEvenlyTimed(p, moves);
+    // One record per step: no step holds the moves of two.
+    EXPECT_EQ(p->History().size(), 1 + int(std::ceil(p->EvacTime())));
 }
 
 TEST(IsmRunTimes, TheFlowModelOfTheSameBuildingGivesATimeOfTheSameOrder)
@@ -283,4 +343,84 @@ TEST(IsmRunTimes, PersonsTheLevelCannotTakeAreNamedInTheLog)
     EXPECT_TRUE(run.Log().contains(
         QStringLiteral("Человек Верх исключен из расчета: на уровне нет подходящего для него выхода")))
         << RunLog(run).toStdString();
+}
+
+TEST(IsmRunTimes, EveryPersonNotOutIsNamedWithTheReason)
+{
+    const QString notOut = QStringLiteral("Человек %1 не эвакуирован: %2");
+
+    // The hall's blocking time is 2 s: at the start of its third second the hall closes with
+    // whoever is still inside. The near person walks 8 cells (0.48 s) into the exit; the far one
+    // needs some 55 cells (3.3 s) to the door.
+    {
+        TIsmRoomPlan f;
+        f.Plan->Rooms.GetItem(0)->SetTofp(2);
+        const TXqPerson *near = f.AddPerson(QStringLiteral("Ближний"), QPoint(560, 200), 0, 0, 0.08);
+        const TXqPerson *far = f.AddPerson(QStringLiteral("Дальний"), QPoint(60, 60), 0, 0, 0.08);
+        TIsmRun run(f.Plan.get(), 10);
+        ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+        EXPECT_EQ(near->State(), psInEnd);
+        EXPECT_EQ(far->State(), psStoped);
+        EXPECT_EQ(
+            run.Log().count(notOut.arg(QStringLiteral("Дальний"),
+                                       QStringLiteral("помещение заблокировано опасными факторами пожара"))),
+            1)
+            << RunLog(run).toStdString();
+        EXPECT_EQ(run.Log().filter(QStringLiteral("не эвакуирован")).size(), 1);
+    }
+
+    // The ground floor, with the exit and the flight, is left out of the run: the person upstairs
+    // has no way out at all. The level says so when it takes its persons, once.
+    {
+        TIsmStairPlan f(2);
+        f.Plan->SetInCalcFloor(0, false);
+        const TXqPerson *p = f.AddPerson(QStringLiteral("Ч"), QPoint(350, 450), 1, 0, 0.08);
+        TIsmRun run(f.Plan.get(), 10);
+        ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+        EXPECT_NE(p->State(), psInEnd);
+        EXPECT_EQ(run.Log().count(QStringLiteral(
+                      "Человек Ч исключен из расчета: на уровне нет подходящего для него выхода")),
+                  1)
+            << RunLog(run).toStdString();
+        EXPECT_TRUE(run.Log().filter(QStringLiteral("не эвакуирован")).isEmpty())
+            << RunLog(run).toStdString();
+    }
+
+    // A run stopped at the first move: nobody is out, and each of the three is named once.
+    {
+        TIsmRoomPlan f;
+        for (int i = 0; i < 3; ++i)
+            f.AddPerson(QStringLiteral("Ч%1").arg(i), QPoint(100 + 150 * i, 200), 0, 0, 0.08);
+        TIsmRun run(f.Plan.get(), 10);
+        run.OnLog = [](const QString &AText, bool &AStop) {
+            if (AText.startsWith(QStringLiteral("Движение человека")))
+                AStop = true;
+        };
+        EXPECT_FALSE(run.Execute());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(run.Log().count(
+                          notOut.arg(QStringLiteral("Ч%1").arg(i), QStringLiteral("расчет уровня прерван"))),
+                      1)
+                << i << RunLog(run).toStdString();
+    }
+
+    // The same stop on the upper floor of two, where the person is 37 cells from the door and
+    // gets no nearer than 21 in its first second (16 moves of 0.06 s): the level stopped names
+    // its person, and the run names the person downstairs, whose level it never came to.
+    {
+        TIsmStairPlan f(2);
+        f.AddPerson(QStringLiteral("Верх"), QPoint(350, 150), 1, 0, 0.08);
+        f.AddPerson(QStringLiteral("Низ"), QPoint(350, 1000), 0, 0, 0.08);
+        TIsmRun run(f.Plan.get(), 10);
+        run.OnLog = [](const QString &AText, bool &AStop) {
+            if (AText.startsWith(QStringLiteral("Движение человека")))
+                AStop = true;
+        };
+        EXPECT_FALSE(run.Execute());
+        EXPECT_EQ(
+            run.Log().count(notOut.arg(QStringLiteral("Верх"), QStringLiteral("расчет уровня прерван"))), 1)
+            << RunLog(run).toStdString();
+        EXPECT_EQ(run.Log().count(notOut.arg(QStringLiteral("Низ"), QStringLiteral("расчет прерван"))), 1)
+            << RunLog(run).toStdString();
+    }
 }

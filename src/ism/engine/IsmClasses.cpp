@@ -929,9 +929,10 @@ TIsmRoom *TIsmRoomList::Add(std::unique_ptr<TIsmRoom> ARoom)
     return FItems.back().get();
 }
 
-int TIsmStairList::AddStairProp(std::int16_t ANextLevel, bool AIsFlat, bool AIsStair, double AKV)
+int TIsmStairList::AddStairProp(std::int16_t ANextLevel, bool AIsFlat, bool AIsStair, double AKV,
+                                bool AGoesUp)
 {
-    FItems.push_back(TIsmStairProp{ANextLevel, AIsFlat, AIsStair, AKV});
+    FItems.push_back(TIsmStairProp{ANextLevel, AIsFlat, AIsStair, AKV, AGoesUp});
     return Count() - 1;
 }
 
@@ -965,6 +966,12 @@ bool TIsmStairList::IsVirtual(int AZoneIndex) const
 {
     const TIsmStairProp *p = Find(AZoneIndex);
     return p && p->IsVirtual();
+}
+
+bool TIsmStairList::GoesUp(int AZoneIndex) const
+{
+    const TIsmStairProp *p = Find(AZoneIndex);
+    return p && p->GoesUp;
 }
 
 double TIsmStairList::KV(int AZoneIndex) const

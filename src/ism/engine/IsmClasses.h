@@ -558,6 +558,9 @@ struct TIsmStairProp {
     bool IsFlat = false;         // a ramp gentle enough to count as horizontal
     bool IsStair = false;        // walkers who need no ramp may use it
     double KV = 1.0;             // speed coefficient
+    // Walked upwards on a level that is otherwise walked down (the flight from the basement
+    // arriving on the ground floor); every flight of an upward level is walked upwards anyway.
+    bool GoesUp = false;
 
     bool IsVirtual() const { return NextLevel >= 0; }
 };
@@ -565,13 +568,14 @@ struct TIsmStairProp {
 // Flights and ramps of a level, indexed by their zone code.
 class TIsmStairList {
 public:
-    int AddStairProp(std::int16_t ANextLevel, bool AIsFlat, bool AIsStair, double AKV);
+    int AddStairProp(std::int16_t ANextLevel, bool AIsFlat, bool AIsStair, double AKV, bool AGoesUp = false);
     int Count() const { return int(FItems.size()); }
     const TIsmStairProp &operator[](int AIndex) const { return FItems[std::size_t(AIndex)]; }
 
     bool IsFlat(int AZoneIndex) const;
     bool IsStair(int AZoneIndex) const;
     bool IsVirtual(int AZoneIndex) const;
+    bool GoesUp(int AZoneIndex) const;
     double KV(int AZoneIndex) const;
     int NextLevel(int AZoneIndex) const;
 

@@ -4,7 +4,8 @@
 // list of all levels of a building, chained the way persons pass between them.
 // A level is driven from one thread. Two loops fan out over the persons (the track search when
 // persons join, the local densities at each new step); each task writes only its own person, so
-// the results do not depend on the number of threads.
+// the results do not depend on the number of threads. The helper threads are `TIsmWorkers`
+// (IsmWorkers.h); a step's stages and moves are in IsmStep.cpp, the detours in IsmDetours.cpp.
 //
 // `TIsmProject::SearchTrack` is the one place a level searches tracks (virtual: the benchmark's
 // baseline puts the sorted-list search there). Whole-grid searches of a level to the same end
@@ -121,6 +122,8 @@ public:
     bool NeedRecalcTrack(const TIsmPerson *APerson) const;
     bool SetupPersonsPatency();
     bool GetNeedContinue() const;
+    // Why a person still on the level when its run ends has not got out.
+    QString NotOutReason(const TIsmPerson *APerson) const;
     bool IsEmpty() const { return FPrepared && FPersonList.IsEmpty(); }
     static TIsmDirection GetDirection(const QPoint &ACurrent, const QPoint &ANext);
 
@@ -243,6 +246,14 @@ private:
         TIsmRect StuckTarget;
         TMoveKey StuckKey;
     };
+    // The stages of a step, in the order NextStep takes them.
+    bool CollectActive(bool ANewStep, std::vector<TIsmPerson *> &AActive);
+    void WorkOutDensities(const std::vector<TIsmPerson *> &AActive);
+    bool MoveUntilNobodyMoves(std::vector<TIsmPerson *> &AActive);
+    bool VisitInPass(std::vector<TIsmPerson *> &AActive, int ASlot);
+    bool EndCollisionsThatAreOver();
+    bool StartCollisions();
+    void EndStepOfTheRest(const std::vector<TIsmPerson *> &AActive);
     static TMoveKey MoveKeyOf(const TIsmPerson *APerson);
     static TDetourKey DetourKeyOf(const TIsmPerson *APerson);
     int MovePersonStep(TIsmPerson *APerson, bool &AStuckHere);
@@ -392,7 +403,11 @@ private:
 };
 
 // All levels of a building. Levels are added floor by floor from the lowest, each floor's levels
-// from 0 upwards: the underground levels chain upwards, the others downwards.
+// from 0 upwards: the underground levels chain upwards, their top to the ground level, the others
+// downwards to it. The levels above ground run from the top down, then the underground ones from
+// the deepest up, then the ground level. A level whose person steps onto a flight first brings the
+// level the flight leads to up to the same step; the ground level, so asked, first brings the
+// underground ones.
 class TIsmProjectList {
 public:
     TIsmPrepareEvent OnPrepareLevel;

@@ -154,6 +154,13 @@ TEST(IsmAStar, SameTracksAsThePlainSearch)
 {
     std::mt19937 rng(20261215);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    // Each coordinate drawn in a statement of its own (y first, the grids these tests were written
+    // with): the order in which a call's arguments are evaluated is the compiler's choice.
+    auto pickPoint = [&](int x0, int x1, int y0, int y1) {
+        const int y = pick(y0, y1);
+        const int x = pick(x0, x1);
+        return QPoint(x, y);
+    };
     const char palette[] = "..............................###aabD33f6s";
     int found = 0;
     for (int round = 0; round < 500; ++round) {
@@ -167,21 +174,23 @@ TEST(IsmAStar, SameTracksAsThePlainSearch)
         }
         auto map = IsmMapFromText(rows);
         map->CalcClearance(true);
-        for (int i = pick(0, w * h / 6); i > 0; --i)
-            map->SetPatency(pick(0, w - 1), pick(0, h - 1), false);
+        for (int i = pick(0, w * h / 6); i > 0; --i) {
+            const QPoint wall = pickPoint(0, w - 1, 0, h - 1);
+            map->SetPatency(wall.x(), wall.y(), false);
+        }
         map->CalcPatencyClearance(TIsmRect{0, 0, w - 1, h - 1});
 
-        QPoint start(pick(-1, w), pick(-1, h));
+        QPoint start = pickPoint(-1, w, -1, h);
         if (pick(0, 4) != 0) // mostly on a cell the person can stand on
             for (int i = 0; i < 20 && map->Clearance(start.x(), start.y()) == 0; ++i)
-                start = QPoint(pick(0, w - 1), pick(0, h - 1));
+                start = pickPoint(0, w - 1, 0, h - 1);
         const int size = std::max(1, pick(0, 3));
         const bool ramp = pick(0, 4) == 0, patency = pick(0, 1) == 1;
         TPointList ends;
         const bool single = pick(0, 2) == 0;
         for (int i = pick(0, 40); i > 0; --i)
-            ends.append(QPoint(pick(-3, w + 2), pick(-3, h + 2)));
-        const QPoint target(pick(0, w - 1), pick(0, h - 1));
+            ends.append(pickPoint(-3, w + 2, -3, h + 2));
+        const QPoint target = pickPoint(0, w - 1, 0, h - 1);
         TIsmRect scope;
         if (pick(0, 2) == 0)
             scope = TIsmRect{pick(-2, w / 2), pick(-2, h / 2), pick(w / 2, w + 1), pick(h / 2, h + 1)};

@@ -556,7 +556,8 @@ TEST(IsmProjectList, LevelsChainAndRunFromTheTop)
     TIsmProject *ground = add(1, 0, false);
     TIsmProject *f1stairs = add(1, 1, false);
     TIsmProject *top = add(2, 0, false);
-    EXPECT_EQ(basement->NextLevel(), nullptr);
+    // The basement leads up to the ground level, the floors above down to it.
+    EXPECT_EQ(basement->NextLevel(), ground);
     EXPECT_EQ(ground->NextLevel(), nullptr);
     EXPECT_EQ(f1stairs->NextLevel(), ground);
     EXPECT_EQ(top->NextLevel(), f1stairs);

@@ -25,8 +25,11 @@ TEST(IsmProjectDetour, WindowPatencyMatchesTheWholeGridBelowTheSquareSize)
     TIsmMap &map = t.Level->Map();
     std::vector<TIsmPerson *> persons;
     for (int i = 0; i < 25; ++i) {
-        const QPoint at(std::uniform_int_distribution<int>(0, 37)(rng),
-                        std::uniform_int_distribution<int>(0, 27)(rng));
+        // One draw a statement, y first (the persons these tests were written with): the order in
+        // which a call's arguments are evaluated is the compiler's choice.
+        const int y = std::uniform_int_distribution<int>(0, 27)(rng);
+        const int x = std::uniform_int_distribution<int>(0, 37)(rng);
+        const QPoint at(x, y);
         if (map.IsImpass(at.x(), at.y()) || map.PersonAtPoint(at))
             continue;
         if (TIsmPerson *p = t.Walker(i, at)) {
@@ -160,8 +163,9 @@ TEST(IsmProjectDetour, VisitingOnlyThoseAVisitCanChangeKeepsTheRun)
         std::mt19937 rng(11);
         int n = 0;
         for (int k = 0; k < 400 && n < 30; ++k) {
-            const QPoint at(std::uniform_int_distribution<int>(2, 37)(rng),
-                            std::uniform_int_distribution<int>(1, 18)(rng));
+            const int y = std::uniform_int_distribution<int>(1, 18)(rng);
+            const int x = std::uniform_int_distribution<int>(2, 37)(rng);
+            const QPoint at(x, y);
             const int size = 1 + k % 2;
             bool free = at.x() + size < 20 || at.x() > 20;
             for (int dx = 0; dx < size && free; ++dx)
