@@ -105,5 +105,12 @@ template <typename F> void ForEachHostService(THostServices &AServices, F &&AVis
     AVisit("MakeReportBuilder", AServices.MakeReportBuilder, "empty: the program's own report builder");
 }
 
+// The folder the program runs from, ending with "/": HostServices().ProgramFolder when set, else
+// the executable's folder.
+QString ProgramFolderPath();
 // AUrl opened through HostServices().OpenWithDesktop, else by the desktop; true when started.
 bool OpenWithDesktop(const QUrl &AUrl);
+// AFileName opened through HostServices().OpenWithProgram, else with a program the user picks
+// ("Открыть с помощью"); true when started. The program gets the file as its only argument and is
+// never started through a shell. A chosen file that is no program is refused with a message.
+bool OpenWithChosenProgram(const QString &AFileName, QWidget *AParent);

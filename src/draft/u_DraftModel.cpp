@@ -85,22 +85,32 @@ QString TDraftComment::DispName() const
     return cut < 0 ? FValue : FValue.mid(cut + 1);
 }
 
-bool TDraftComment::Open(const QString &ATempPathProj, bool AOpenAs)
+QString TDraftComment::MediaFile(const QString &ATempPathProj) const
 {
-    Close();
     if (!IsMedia() || ATempPathProj.isEmpty())
-        return false;
+        return QString();
     const QString relative = DraftRelativePath(FValue);
     if (relative.isEmpty())
-        return false;
+        return QString();
     // The file must really lie inside the draft's folder, also after links are followed.
     const QString folder = QFileInfo(ATempPathProj).canonicalFilePath();
     const QFileInfo file(WithDelimiter(ATempPathProj) + relative);
     const QString canonical = file.canonicalFilePath();
     if (folder.isEmpty() || !file.isFile() || !canonical.startsWith(WithDelimiter(folder)))
+        return QString();
+    return canonical;
+}
+
+bool TDraftComment::Open(const QString &ATempPathProj, bool AOpenAs, QWidget *AParent)
+{
+    Close();
+    const QString canonical = MediaFile(ATempPathProj);
+    if (canonical.isEmpty())
         return false;
     if (const auto &start = HostServices().StartMedia)
         FHandle = start(canonical, AOpenAs);
+    else if (AOpenAs)
+        FHandle = OpenWithChosenProgram(canonical, AParent) ? ++g_nextMediaHandle : 0;
     else
         FHandle = OpenWithDesktop(QUrl::fromLocalFile(canonical)) ? ++g_nextMediaHandle : 0;
     return FHandle != 0;

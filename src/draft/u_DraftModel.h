@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class QWidget;
+
 class TDraftLayerList;
 
 // Scoped because the plan's item types have an itNone of their own; every other kind has a
@@ -80,9 +82,13 @@ public:
     bool IsMedia() const { return FCommentType != ctText; }
     QString DispName() const;
 
-    // Hands the media file ATempPathProj + Value to the desktop. Only a file inside
-    // ATempPathProj is opened; False for a text comment, a missing file or a refused start.
-    bool Open(const QString &ATempPathProj, bool AOpenAs);
+    // The media file ATempPathProj + Value with links followed, when it lies inside ATempPathProj;
+    // empty for a text comment or a missing file.
+    QString MediaFile(const QString &ATempPathProj) const;
+    // Hands the media file to the desktop's program, or with AOpenAs to a program the user picks
+    // (asked over AParent). Only a file inside ATempPathProj is opened; False for a text comment,
+    // a missing file, a cancelled choice or a refused start.
+    bool Open(const QString &ATempPathProj, bool AOpenAs, QWidget *AParent = nullptr);
     // True when a started program's handle was closed.
     bool Close();
 

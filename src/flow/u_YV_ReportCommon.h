@@ -69,7 +69,7 @@ private:
 };
 
 // What an evacuation report needs of the model variant it reports on. The project layer fills the
-// hooks from the variant (floor pictures with the background and the fire plan, rooms of the fire
+// hooks from the variant (floor pictures of the network over the background, rooms of the fire
 // plan); without them the pictures show the network alone and rooms are not distinguished.
 struct TYvReportModel {
     explicit TYvReportModel(TPipeLine *ANet = nullptr, int AModelIndex = 1)

@@ -16,10 +16,12 @@ TYvReportModel YvReportModelOf(TFMScenario *AProject, TFireModel *AModel)
     TYvReportModel result(AModel->HollantNil() ? nullptr : AModel->Hollant(), index);
     if (AModel->OvindraNil())
         return result;
-    // The report may outlive a change of the variant: look its parts up on every call.
+    // The report may outlive a change of the variant: look its parts up on every call. An
+    // evacuation scheme shows the background picture and the network, cut to the network, without
+    // the fire site.
     result.FloorPicture = [AModel](int AFloorIndex, QImage &APicture) {
-        return ExportFloorImage(FloorExportModelOf(*AModel), APicture, AFloorIndex, dtAll, true, true, true,
-                                15, false, -1);
+        return ExportFloorImage(FloorExportModelOf(*AModel), APicture, AFloorIndex, dtHollant, false, true,
+                                true, 15, false, -1);
     };
     result.RoomAt = [AModel](int AFloorIndex, const QPoint &APoint) -> quint32 {
         if (AModel->OvindraNil())

@@ -68,9 +68,12 @@ struct TCharFormat {
     bool DoubleStrike = false;
     TUnderline Underline = TUnderline::None;
     TVertical Vertical = TVertical::Normal;
-    int Raise = 0;     // \upN (positive) or \dnN (negative), half points
-    int Color = 0;     // colour table index; 0 the automatic colour
-    int Highlight = 0; // colour table index; 0 none
+    int Raise = 0;          // \upN (positive) or \dnN (negative), half points
+    int Color = 0;          // colour table index; 0 the automatic colour
+    int Highlight = 0;      // colour table index; 0 none
+    bool Protected = false; // \protect: the editor refuses to change it
+    bool Disabled = false;  // \disabled
+    bool Hidden = false;    // \v
     bool operator==(const TCharFormat &) const = default;
 };
 

@@ -181,6 +181,8 @@ private:
             r += "<w:strike/>";
         if (F.DoubleStrike)
             r += "<w:dstrike/>";
+        if (F.Hidden)
+            r += "<w:vanish/>";
         if (const QByteArray color = ColorHex(F.Color); !color.isEmpty())
             r += "<w:color w:val=\"" + color + "\"/>";
         if (F.Raise)

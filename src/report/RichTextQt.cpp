@@ -48,7 +48,60 @@ enum TProp {
     PropTable,
     PropKeptTable, // a table shown as a paragraph
     PropKeptId,
+    PropProtected,
+    PropDisabled,
+    PropHidden,
 };
+
+// The member of the model's character format that holds a flag.
+bool TCharFormat::*FlagMember(TTextFlag AFlag)
+{
+    switch (AFlag) {
+    case TTextFlag::Protected:
+        return &TCharFormat::Protected;
+    case TTextFlag::Disabled:
+        return &TCharFormat::Disabled;
+    case TTextFlag::Hidden:
+        break;
+    }
+    return &TCharFormat::Hidden;
+}
+
+int FlagProperty(TTextFlag AFlag)
+{
+    switch (AFlag) {
+    case TTextFlag::Protected:
+        return PropProtected;
+    case TTextFlag::Disabled:
+        return PropDisabled;
+    case TTextFlag::Hidden:
+        break;
+    }
+    return PropHidden;
+}
+
+// Qt's nearest line for an underline kind.
+QTextCharFormat::UnderlineStyle ShownUnderline(TUnderline U)
+{
+    switch (U) {
+    case TUnderline::None:
+        return QTextCharFormat::NoUnderline;
+    case TUnderline::Dash:
+    case TUnderline::LongDash:
+        return QTextCharFormat::DashUnderline;
+    case TUnderline::Dotted:
+        return QTextCharFormat::DotLine;
+    case TUnderline::DashDot:
+        return QTextCharFormat::DashDotLine;
+    case TUnderline::DashDotDot:
+        return QTextCharFormat::DashDotDotLine;
+    case TUnderline::Wave:
+    case TUnderline::DoubleWave:
+        return QTextCharFormat::WaveUnderline;
+    default:
+        return QTextCharFormat::SingleUnderline;
+    }
+}
 
 // Tables beyond this many grid cells are kept whole instead of shown: Qt's table model holds
 // every cell of the grid.
@@ -305,31 +358,11 @@ private:
         c.setFontStrikeOut(F.Strike || F.DoubleStrike);
         if (F.DoubleStrike)
             c.setProperty(PropDoubleStrike, true);
-        switch (F.Underline) {
-        case TUnderline::None:
-            break;
-        case TUnderline::Dash:
-        case TUnderline::LongDash:
-            c.setUnderlineStyle(QTextCharFormat::DashUnderline);
-            break;
-        case TUnderline::Dotted:
-            c.setUnderlineStyle(QTextCharFormat::DotLine);
-            break;
-        case TUnderline::DashDot:
-            c.setUnderlineStyle(QTextCharFormat::DashDotLine);
-            break;
-        case TUnderline::DashDotDot:
-            c.setUnderlineStyle(QTextCharFormat::DashDotDotLine);
-            break;
-        case TUnderline::Wave:
-        case TUnderline::DoubleWave:
-            c.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-            break;
-        default:
-            c.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-        }
         if (F.Underline != TUnderline::None)
-            c.setProperty(PropUnderline, int(F.Underline));
+            SetUnderline(c, F.Underline);
+        for (const TTextFlag flag : {TTextFlag::Protected, TTextFlag::Disabled, TTextFlag::Hidden})
+            if (F.*FlagMember(flag))
+                SetTextFlag(c, flag, true);
         if (F.Vertical == TVertical::Super)
             c.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         else if (F.Vertical == TVertical::Sub)
@@ -866,52 +899,9 @@ private:
         const bool strike = F.fontStrikeOut();
         c.DoubleStrike = strike && F.boolProperty(PropDoubleStrike);
         c.Strike = strike && !c.DoubleStrike;
-        const QTextCharFormat::UnderlineStyle style = F.underlineStyle();
-        if (style != QTextCharFormat::NoUnderline) {
-            const auto kept =
-                TUnderline(std::clamp(F.intProperty(PropUnderline), 0, int(TUnderline::LongDash)));
-            const auto shownAs = [](TUnderline U) {
-                switch (U) {
-                case TUnderline::Dash:
-                case TUnderline::LongDash:
-                    return QTextCharFormat::DashUnderline;
-                case TUnderline::Dotted:
-                    return QTextCharFormat::DotLine;
-                case TUnderline::DashDot:
-                    return QTextCharFormat::DashDotLine;
-                case TUnderline::DashDotDot:
-                    return QTextCharFormat::DashDotDotLine;
-                case TUnderline::Wave:
-                case TUnderline::DoubleWave:
-                    return QTextCharFormat::WaveUnderline;
-                default:
-                    return QTextCharFormat::SingleUnderline;
-                }
-            };
-            if (F.hasProperty(PropUnderline) && kept != TUnderline::None && shownAs(kept) == style)
-                c.Underline = kept;
-            else
-                switch (style) {
-                case QTextCharFormat::DashUnderline:
-                    c.Underline = TUnderline::Dash;
-                    break;
-                case QTextCharFormat::DotLine:
-                    c.Underline = TUnderline::Dotted;
-                    break;
-                case QTextCharFormat::DashDotLine:
-                    c.Underline = TUnderline::DashDot;
-                    break;
-                case QTextCharFormat::DashDotDotLine:
-                    c.Underline = TUnderline::DashDotDot;
-                    break;
-                case QTextCharFormat::WaveUnderline:
-                    c.Underline = TUnderline::Wave;
-                    break;
-                default:
-                    c.Underline = TUnderline::Single;
-                }
-        } else if (F.fontUnderline())
-            c.Underline = TUnderline::Single;
+        c.Underline = UnderlineOf(F);
+        for (const TTextFlag flag : {TTextFlag::Protected, TTextFlag::Disabled, TTextFlag::Hidden})
+            c.*FlagMember(flag) = TextFlag(F, flag);
         if (F.verticalAlignment() == QTextCharFormat::AlignSuperScript)
             c.Vertical = TVertical::Super;
         else if (F.verticalAlignment() == QTextCharFormat::AlignSubScript)
@@ -1132,6 +1122,47 @@ private:
 };
 
 } // namespace
+
+TUnderline UnderlineOf(const QTextCharFormat &F)
+{
+    const QTextCharFormat::UnderlineStyle style = F.underlineStyle();
+    if (style == QTextCharFormat::NoUnderline)
+        return F.fontUnderline() ? TUnderline::Single : TUnderline::None;
+    // The kept kind while Qt still shows its line; a line changed elsewhere is Qt's own.
+    const auto kept = TUnderline(std::clamp(F.intProperty(PropUnderline), 0, int(TUnderline::LongDash)));
+    if (F.hasProperty(PropUnderline) && kept != TUnderline::None && ShownUnderline(kept) == style)
+        return kept;
+    switch (style) {
+    case QTextCharFormat::DashUnderline:
+        return TUnderline::Dash;
+    case QTextCharFormat::DotLine:
+        return TUnderline::Dotted;
+    case QTextCharFormat::DashDotLine:
+        return TUnderline::DashDot;
+    case QTextCharFormat::DashDotDotLine:
+        return TUnderline::DashDotDot;
+    case QTextCharFormat::WaveUnderline:
+        return TUnderline::Wave;
+    default:
+        return TUnderline::Single;
+    }
+}
+
+void SetUnderline(QTextCharFormat &F, TUnderline U)
+{
+    F.setUnderlineStyle(ShownUnderline(U));
+    F.setProperty(PropUnderline, int(U));
+}
+
+bool TextFlag(const QTextCharFormat &F, TTextFlag AFlag)
+{
+    return F.boolProperty(FlagProperty(AFlag));
+}
+
+void SetTextFlag(QTextCharFormat &F, TTextFlag AFlag, bool AOn)
+{
+    F.setProperty(FlagProperty(AFlag), AOn);
+}
 
 void ToTextDocument(const TDocument &Doc, QTextDocument &Target)
 {

@@ -9,9 +9,22 @@
 // nothing of what was not edited.
 #include "report/RichText.h"
 
+class QTextCharFormat;
 class QTextDocument;
 
 namespace rich {
+
+// The underline kind of a character format: the kept kind while Qt shows its nearest line, else
+// Qt's own line. Setting shows the nearest line and keeps the kind (words, double and thick lines
+// are shown as a single line and written back as they are).
+TUnderline UnderlineOf(const QTextCharFormat &F);
+void SetUnderline(QTextCharFormat &F, TUnderline U);
+
+// Protected, disabled and hidden text: kept on the characters and written back; Qt shows such
+// text as any other.
+enum class TTextFlag { Protected, Disabled, Hidden };
+bool TextFlag(const QTextCharFormat &F, TTextFlag AFlag);
+void SetTextFlag(QTextCharFormat &F, TTextFlag AFlag, bool AOn);
 
 // Replaces the content of Target with the document.
 void ToTextDocument(const TDocument &Doc, QTextDocument &Target);

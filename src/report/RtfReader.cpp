@@ -1103,6 +1103,12 @@ private:
             ch.Strike = on;
         else if (W == "striked")
             ch.DoubleStrike = on;
+        else if (W == "protect")
+            ch.Protected = on;
+        else if (W == "disabled")
+            ch.Disabled = on;
+        else if (W == "v")
+            ch.Hidden = on;
         else if (UnderlineOf(W, underline))
             ch.Underline = on ? underline : TUnderline::None;
         else if (W == "ul0")

@@ -223,6 +223,12 @@ private:
             Num("\\cf", F.Color);
         if (F.Highlight)
             Num("\\highlight", F.Highlight);
+        if (F.Protected)
+            Out += "\\protect";
+        if (F.Disabled)
+            Out += "\\disabled";
+        if (F.Hidden)
+            Out += "\\v";
         return Out.size() != before;
     }
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -110,6 +111,106 @@ TEST(DraftItemWindow, RowsByKind)
 }
 
 class DraftWindows : public TDraftFolderTest {};
+
+TEST_F(DraftWindows, OpenGoesToTheDesktopAndOpenWithToTheChosenProgramAlone)
+{
+    // A file name a shell would take apart; the chosen program must get it as one argument.
+    const QString media = QStringLiteral("media/кадр $(touch hacked) 'a'.jpg");
+    const QString archive = Path(QStringLiteral("m.zip"));
+    WriteDraftJsonArchive(archive, R"({"floors": [{"ID": 1}]})", {{media, QByteArray("jpg")}});
+    TDraftModel model;
+    ASSERT_TRUE(model.LoadFromFile(archive));
+    TDraftCommentList &list = model.Comments();
+    list.Add(std::make_unique<TDraftComment>(ctPhoto, media));
+    const QString file = QFileInfo(model.TempPathProj() + media).canonicalFilePath();
+    ASSERT_FALSE(file.isEmpty());
+
+    // The "program": writes how many arguments it got and the first one.
+    const QString marker = Path(QStringLiteral("seen.txt"));
+    const QString program = Path(QStringLiteral("viewer program"));
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral(
+                         "#!/bin/sh\nprintf '%s\\n%s\\n' \"$#\" \"$1\" > \"%1.tmp\"\nmv \"%1.tmp\" \"%1\"\n")
+                         .arg(marker)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    const QString notProgram = Path(QStringLiteral("notes.txt"));
+    {
+        QFile text(notProgram);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("x");
+    }
+
+    THostServicesScope host;
+    QList<QUrl> desktop;
+    HostServices().OpenWithDesktop = [&desktop](const QUrl &AUrl) {
+        desktop << AUrl;
+        return true;
+    };
+    TRecordingPrompts prompts;
+    QString chosen;
+    prompts.Files = [&chosen](const TRecordingPrompts::TPrompt &) {
+        return chosen.isEmpty() ? QStringList() : QStringList{chosen};
+    };
+    QStringList said;
+    TDraftCommentsViewerForm form(nullptr, &model, &list);
+    form.OnMessage = [&said](const QString &AText) { said << AText; };
+    form.Tabs()->setCurrentIndex(2);
+    ASSERT_EQ(form.List()->count(), 1);
+    form.List()->setCurrentRow(0);
+
+    // "Открыть": the desktop's program, no question.
+    QTest::mouseClick(form.OpenButton(), Qt::LeftButton);
+    EXPECT_EQ(desktop, QList<QUrl>{QUrl::fromLocalFile(file)});
+    EXPECT_TRUE(prompts.OfKind(TRecordingPrompts::TPrompt::File).empty());
+
+    // "Открыть с помощью...": the user's choice decides; the desktop is not asked.
+    const struct {
+        const char *Case;
+        QString Chosen;
+        bool Starts;
+        const char *Said;
+    } cases[] = {
+        {"cancelled", QString(), false, nullptr},
+        {"not a program", notProgram, false, "не является программой"},
+        {"a program", program, true, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        desktop.clear();
+        prompts.Clear();
+        said.clear();
+        chosen = c.Chosen;
+        QTest::mouseClick(form.OpenAsButton(), Qt::LeftButton);
+        const auto asked = prompts.OfKind(TRecordingPrompts::TPrompt::File);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].Caption, QStringLiteral("Открыть с помощью"));
+        EXPECT_TRUE(desktop.isEmpty());
+        EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('|')).toStdString();
+        if (c.Said != nullptr)
+            EXPECT_TRUE(prompts.Joined().contains(QString::fromUtf8(c.Said)))
+                << prompts.Joined().toStdString();
+        else
+            EXPECT_TRUE(prompts.Texts().isEmpty()) << prompts.Joined().toStdString();
+        if (!c.Starts) {
+            EXPECT_FALSE(QFileInfo::exists(marker));
+            continue;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(marker) && waited.elapsed() < 10000)
+            QTest::qWait(20);
+        QFile seen(marker);
+        ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(seen.readAll()), QStringLiteral("1\n") + file + QLatin1Char('\n'));
+    }
+    EXPECT_FALSE(QFileInfo::exists(model.TempPathProj() + QStringLiteral("media/hacked")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("hacked"))));
+}
 
 TEST_F(DraftWindows, CommentTabsCountAndOnlyKnownMediaInsideTheFolderOpen)
 {

@@ -196,6 +196,41 @@ TEST_F(TBackImageEditTest, AnAcceptedEditReplacesThePictureAndTheCopyGoes)
     EXPECT_FALSE(QFileInfo::exists(Edited));
 }
 
+TEST_F(TBackImageEditTest, OpenWithAsksForTheProgramAndNotTheDesktop)
+{
+    // The chosen file is no program: the user is told, nothing starts, nothing is watched.
+    const QString notProgram = Dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile text(notProgram);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    }
+    Prompts.Files = [&](const TRecordingPrompts::TPrompt &APrompt) {
+        EXPECT_EQ(APrompt.Caption, QStringLiteral("Открыть с помощью"));
+        return QStringList{notProgram};
+    };
+    QStringList opened;
+    Prompts.OnRun<TBackImageEditForm>([&](TBackImageEditForm &AForm) {
+        AForm.OpenWithButton()->click();
+        EXPECT_FALSE(AForm.TimerUpdate()->isActive());
+        // A program that starts: the copy is watched from then on.
+        HostServices().OpenWithProgram = [&](const QString &AFileName, QWidget *) {
+            opened << AFileName;
+            return true;
+        };
+        AForm.OpenWithButton()->click();
+        EXPECT_TRUE(AForm.TimerUpdate()->isActive());
+        return int(QDialog::Rejected);
+    });
+    TBackImageEditForm::Execute(nullptr, Project->BaseModel(), 0);
+    HostServices().OpenWithProgram = nullptr;
+    EXPECT_TRUE(Edited.isEmpty()) << "the desktop was asked";
+    EXPECT_EQ(Prompts.OfKind(TRecordingPrompts::TPrompt::File).size(), 1u);
+    EXPECT_TRUE(Prompts.Joined().contains(QStringLiteral("не является программой")))
+        << Prompts.Joined().toStdString();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".bmp")));
+}
+
 TEST_F(TBackImageEditTest, CancelOrNoSaveLeavesThePicture)
 {
     for (const bool save : {true, false}) {

@@ -5,10 +5,10 @@
 #include "fire/XqReport.h"
 #include "flow/u_YV_Report.h"
 #include "ism/IsmReport.h"
+#include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "plan/u_YV_Hollant.h"
-#include "project/u_FloorExport.h"
 #include "risk/uRClasses.h"
 
 #include <QImage>
@@ -266,7 +266,7 @@ TEST_F(TReportFloorsTest, RoomNamesWithRtfMarksReachTheTableAsTyped)
     }
 }
 
-TEST_F(TReportFloorsTest, EvacuationReportOfTheProgramCountsPeopleByRoomAndDrawsTheFloorExport)
+TEST_F(TReportFloorsTest, EvacuationReportOfTheProgramCountsPeopleByRoomAndDrawsTheNetworkOnItsBackground)
 {
     // Entrances of 4 and 9 persons in rooms 101 and 102 of the first scenario's network, one of 6
     // outside every room.
@@ -307,21 +307,40 @@ TEST_F(TReportFloorsTest, EvacuationReportOfTheProgramCountsPeopleByRoomAndDraws
     EXPECT_TRUE(outside.startsWith(QStringLiteral("6 - "))) << outside.toStdString();
     EXPECT_EQ(report->PersonCountTotal(), 19);
 
-    // The scheme of the floor is the plan's floor export, not the bare network on white.
+    // The scheme of the floor: the background picture under the network, cut to the network with
+    // a margin of 15 pixels; the rooms of the fire plan are not drawn.
+    const QColor paper(200, 230, 255);
+    QImage background(500, 400, QImage::Format_RGB32);
+    background.fill(paper);
+    model->BackImages()->SetImage(0, background);
     QList<QImage> pictures;
     YvForEachNetworkFloorPicture(report->FireModel(), [&pictures](int AFloor, const QImage &APicture) {
         if (AFloor == 0)
             pictures << APicture;
     });
     ASSERT_EQ(pictures.size(), 1);
-    QImage bare;
-    ASSERT_TRUE(YvDrawNetworkFloor(net, 0, 15, bare));
-    EXPECT_NE(pictures[0].size(), bare.size());
-    QImage exported;
-    ASSERT_TRUE(
-        ExportFloorImage(FloorExportModelOf(*model), exported, 0, dtAll, true, true, true, 15, false, -1));
-    EXPECT_EQ(pictures[0].convertToFormat(QImage::Format_RGB32),
-              exported.convertToFormat(QImage::Format_RGB32));
+    const QImage &scheme = pictures[0];
+    const QRect network = net.CalcExportRect(1);
+    ASSERT_FALSE(network.isEmpty());
+    EXPECT_EQ(scheme.size(), network.size() + QSize(30, 30));
+    const auto at = [&](int AX, int AY) {
+        return scheme.pixelColor(AX - network.x() + 15, AY - network.y() + 15);
+    };
+    // Plan points inside the cut: the wall of room 101 at its bottom edge, open floor far from
+    // every room and node.
+    const struct {
+        const char *What;
+        QPoint Plan;
+    } plain[] = {{"wall of room 101", QPoint(45, 50)},
+                 {"wall of room 102", QPoint(110, 50)},
+                 {"open floor", QPoint(250, 180)}};
+    for (const auto &p : plain) {
+        SCOPED_TRACE(p.What);
+        ASSERT_TRUE(network.contains(p.Plan));
+        EXPECT_EQ(at(p.Plan.x(), p.Plan.y()), paper);
+    }
+    // The nodes are drawn over the background.
+    EXPECT_NE(at(90, 30), paper);
 }
 
 TEST_F(TReportFloorsTest, RoomTableOfAScenarioListsItsCalculatedRooms)

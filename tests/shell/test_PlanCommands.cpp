@@ -8,6 +8,7 @@
 #include "base/u_Floors.h"
 #include "base/u_Version.h"
 #include "base/ui/USetScale.h"
+#include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
@@ -28,9 +29,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QImage>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
@@ -425,6 +428,39 @@ TEST_F(TPlanCommands, HelpOpensTheManualOrSaysWhereToGetAReader)
     GlobalState().SetVideoUrl(QStringLiteral("https://example.org/lessons"));
     Run("act_Video");
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/lessons"))});
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// The build makes the manual and places it beside the program, under the name the command opens.
+TEST_F(TPlanCommands, HelpOpensTheManualTheBuildPlacesBesideTheProgram)
+{
+    THostServicesScope host;
+    HostServices().ProgramFolder = [] { return QStringLiteral(QV_PROGRAM_DIR); };
+    const QString manual = TActions_DataModule::HelpFileName();
+    EXPECT_EQ(QFileInfo(manual).absolutePath(), QFileInfo(QStringLiteral(QV_PROGRAM_DIR)).absoluteFilePath());
+    QFile file(manual);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no manual beside the program: " << manual.toStdString();
+    ASSERT_LT(file.size(), 16 * 1024 * 1024);
+    const QByteArray pdf = file.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    // A guide of several pages, titled as the menu names it (a PDF text string: UTF-16 with its
+    // byte order mark, the bytes "(", ")" and "\" escaped).
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("/Type\\s*/Pages\\b[^>]*/Count\\s+(\\d+)"))
+            .match(QString::fromLatin1(pdf));
+    ASSERT_TRUE(pages.hasMatch());
+    EXPECT_GE(pages.captured(1).toInt(), 3);
+    QByteArray title("/Title (\xfe\xff");
+    for (const QChar c : QStringLiteral("Руководство пользователя"))
+        for (const char b : {char(c.unicode() >> 8), char(c.unicode() & 0xff)}) {
+            if (b == '(' || b == ')' || b == '\\')
+                title += '\\';
+            title += b;
+        }
+    EXPECT_TRUE(pdf.contains(title + ')'));
+
+    Run("act_Help");
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(manual)});
     EXPECT_TRUE(messages.isEmpty());
 }
 

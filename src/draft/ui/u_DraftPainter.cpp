@@ -3,7 +3,6 @@
 #include "base/ui/u_WindowPrompts.h"
 
 #include "base/misc.h"
-#include "base/u_GlobalState.h"
 #include "draft/u_DraftLayers.h"
 
 #include <QDir>
@@ -391,9 +390,7 @@ bool TDraftModelPainter::DrawItem(QImage &AImage, TDraftItem *ADraftItem, double
     if (!icons) {
         // Loaded once: a kind whose icon is missing is not looked up again.
         icons = std::make_unique<TDraftMultyIcon>();
-        const auto &folder = HostServices().ProgramFolder;
-        const QString exeDir = folder ? folder() : GetExePath();
-        if (!LoadIcons(exeDir, ADraftItem->ItemType(), *icons))
+        if (!LoadIcons(ProgramFolderPath(), ADraftItem->ItemType(), *icons))
             return false;
     }
     return DrawItemKind(AImage, ADraftItem, AElScale, GetDraftIcon(ADraftItem));

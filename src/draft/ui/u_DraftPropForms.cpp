@@ -285,8 +285,11 @@ bool TDraftCommentsViewerForm::OpenSelected(bool AOpenAs)
         return false;
     // Only known media types go to the desktop: a draft must not start a program it brought.
     const bool known = DraftIsOpenableMedia(comment->Value());
-    if (known && comment->Open(FDraftModel->TempPathProj(), AOpenAs))
+    if (known && comment->Open(FDraftModel->TempPathProj(), AOpenAs, this))
         return true;
+    // The program chooser has told why nothing started, or the user cancelled it.
+    if (known && AOpenAs && !comment->MediaFile(FDraftModel->TempPathProj()).isEmpty())
+        return false;
     const QString text =
         known ? QStringLiteral("Не удалось открыть файл \"%1\"").arg(comment->DispName())
               : QStringLiteral("Файлы этого типа не открываются: \"%1\"").arg(comment->DispName());

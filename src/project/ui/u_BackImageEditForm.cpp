@@ -4,7 +4,6 @@
 #include "base/u_Errors.h"
 #include "base/u_HostServices.h"
 #include "base/u_InputMessages.h"
-#include "base/ui/u_FileDialogs.h"
 #include "base/ui/u_WindowPrompts.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_ModelCommands.h"
@@ -15,23 +14,12 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
-
-// The user picks a program; it is started with the file as its only argument, never through a
-// shell, so no character of either name can change what runs.
-bool OpenWithChosenProgram(const QString &AFileName, QWidget *AParent)
-{
-    const QString program = QvFileDialog::getOpenFileName(AParent, QStringLiteral("Открыть с помощью"));
-    if (program.isEmpty() || !QFileInfo(program).isExecutable())
-        return false;
-    return QProcess::startDetached(program, {QDir::toNativeSeparators(AFileName)});
-}
 
 QString BmpCopyName(const QString &AFileName)
 {
@@ -87,8 +75,7 @@ void TBackImageEditForm::StartEdit()
 
 void TBackImageEditForm::StartOpenWith()
 {
-    const auto &openWith = HostServices().OpenWithProgram;
-    const bool started = openWith ? openWith(FFileName, this) : OpenWithChosenProgram(FFileName, this);
+    const bool started = OpenWithChosenProgram(FFileName, this);
     if (started)
         FTimer->start();
 }

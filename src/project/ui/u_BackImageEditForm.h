@@ -1,7 +1,7 @@
 #pragma once
 // Editing a floor's background picture in an outside image editor: the picture is copied to a
-// ".bmp" file, opened with the desktop's program, and taken back when the user accepts after the
-// file has changed. GUI thread only.
+// ".bmp" file, opened with the desktop's program or one the user picks, and taken back when the
+// user accepts after the file has changed. GUI thread only.
 #include <QDateTime>
 #include <QDialog>
 #include <QString>

@@ -5,6 +5,8 @@
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_HostServices.h"
+#include "base/u_UserPrompts.h"
+#include "base/u_Version.h"
 #include "base/ui/u_FileDialogs.h"
 #include "base/ui/u_WindowPrompts.h"
 #include "report/RichTextQt.h"
@@ -18,8 +20,10 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -28,7 +32,9 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
@@ -38,8 +44,10 @@
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -197,13 +205,16 @@ const QList<TRtfColorItem> &RtfColorItems()
 const QList<TRtfUnderlineItem> &RtfUnderlineItems()
 {
     static const QList<TRtfUnderlineItem> items = {
-        {QStringLiteral("Нет"), QTextCharFormat::NoUnderline},
-        {QStringLiteral("Сплошное"), QTextCharFormat::SingleUnderline},
-        {QStringLiteral("Точками"), QTextCharFormat::DotLine},
-        {QStringLiteral("Штрихами"), QTextCharFormat::DashUnderline},
-        {QStringLiteral("Штрих-точка"), QTextCharFormat::DashDotLine},
-        {QStringLiteral("Штрих-точка-точка"), QTextCharFormat::DashDotDotLine},
-        {QStringLiteral("Волной"), QTextCharFormat::WaveUnderline},
+        {QStringLiteral("Нет"), rich::TUnderline::None},
+        {QStringLiteral("Сплошное"), rich::TUnderline::Single},
+        {QStringLiteral("По словам"), rich::TUnderline::Words},
+        {QStringLiteral("Двойное"), rich::TUnderline::Double},
+        {QStringLiteral("Точками"), rich::TUnderline::Dotted},
+        {QStringLiteral("Штрихами"), rich::TUnderline::Dash},
+        {QStringLiteral("Штрих-точка"), rich::TUnderline::DashDot},
+        {QStringLiteral("Штрих-точка-точка"), rich::TUnderline::DashDotDot},
+        {QStringLiteral("Волной"), rich::TUnderline::Wave},
+        {QStringLiteral("Толстое"), rich::TUnderline::Thick},
     };
     return items;
 }
@@ -216,10 +227,87 @@ bool IsSafeLink(const QUrl &Url)
             scheme == QLatin1String("mailto"));
 }
 
+namespace {
+
+// Whether the character at APos (the one after that position) is protected.
+bool RtfEdCharProtected(const QTextDocument *ADoc, int APos)
+{
+    if (APos < 0 || APos >= ADoc->characterCount() - 1)
+        return false;
+    QTextCursor c(const_cast<QTextDocument *>(ADoc));
+    c.setPosition(APos + 1);
+    return rich::TextFlag(c.charFormat(), rich::TTextFlag::Protected);
+}
+
+} // namespace
+
+bool TRtfTextEdit::ChangesProtected(const QTextCursor &Cursor) const
+{
+    const QTextDocument *doc = document();
+    if (!Cursor.hasSelection())
+        // An insertion changes a protected run only inside it.
+        return RtfEdCharProtected(doc, Cursor.position() - 1) && RtfEdCharProtected(doc, Cursor.position());
+    const int from = Cursor.selectionStart();
+    const int to = Cursor.selectionEnd();
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() < to; b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.position() < to && f.position() + f.length() > from &&
+                rich::TextFlag(f.charFormat(), rich::TTextFlag::Protected))
+                return true;
+        }
+    return false;
+}
+
+void TRtfTextEdit::PasteData(const QMimeData *Data)
+{
+    insertFromMimeData(Data);
+}
+
 void TRtfTextEdit::insertFromMimeData(const QMimeData *source)
 {
+    if (ChangesProtected(textCursor())) {
+        QApplication::beep();
+        return;
+    }
     QTextEdit::insertFromMimeData(source);
     emit afterPaste();
+}
+
+void TRtfTextEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (isReadOnly()) {
+        QTextEdit::keyPressEvent(e);
+        return;
+    }
+    // The range a key would change: the selection, else the character it deletes, else the
+    // insertion point.
+    QTextCursor c = textCursor();
+    bool edits = true;
+    if (e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Paste))
+        ;
+    else if (e->key() == Qt::Key_Backspace || e->matches(QKeySequence::DeleteStartOfWord)) {
+        if (!c.hasSelection())
+            c.movePosition(e->key() == Qt::Key_Backspace ? QTextCursor::PreviousCharacter
+                                                         : QTextCursor::StartOfWord,
+                           QTextCursor::KeepAnchor);
+    } else if (e->key() == Qt::Key_Delete || e->matches(QKeySequence::DeleteEndOfWord) ||
+               e->matches(QKeySequence::DeleteEndOfLine)) {
+        if (!c.hasSelection())
+            c.movePosition(e->key() == Qt::Key_Delete                  ? QTextCursor::NextCharacter
+                           : e->matches(QKeySequence::DeleteEndOfWord) ? QTextCursor::EndOfWord
+                                                                       : QTextCursor::EndOfBlock,
+                           QTextCursor::KeepAnchor);
+    } else
+        edits = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Tab ||
+                (!e->text().isEmpty() && e->text().at(0).isPrint() &&
+                 !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+    if (edits && ChangesProtected(c)) {
+        QApplication::beep();
+        e->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(e);
 }
 
 void TRtfTextEdit::mouseReleaseEvent(QMouseEvent *e)
@@ -263,6 +351,10 @@ void TRtfTextEdit::dropEvent(QDropEvent *e)
 {
     const QStringList files = DroppedFiles(e->mimeData());
     if (files.isEmpty()) {
+        if (ChangesProtected(cursorForPosition(e->position().toPoint()))) {
+            e->ignore();
+            return;
+        }
         QTextEdit::dropEvent(e);
         return;
     }
@@ -323,6 +415,11 @@ TCustomRtfEditor::TCustomRtfEditor(QWidget *AParent) : QWidget(AParent), FFileNa
     });
     connect(FEditor, &TRtfTextEdit::filesDropped, this,
             [this](const QStringList &files) { DropFiles(files); });
+    FEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FEditor, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        std::unique_ptr<QMenu> menu(CreateContextMenu());
+        menu->exec(FEditor->viewport()->mapToGlobal(at));
+    });
     connect(FEditor, &TRtfTextEdit::linkClicked, this, [](const QUrl &url) {
         if (!IsSafeLink(url))
             return;
@@ -351,8 +448,10 @@ void TCustomRtfEditor::BuildActions()
     });
     actItalic = charAction(QStringLiteral("Курсив"), QKeySequence::Italic,
                            [](QTextCharFormat &f, bool on) { f.setFontItalic(on); });
-    actUnderline = charAction(QStringLiteral("Подчеркнутый"), QKeySequence::Underline,
-                              [](QTextCharFormat &f, bool on) { f.setFontUnderline(on); });
+    actUnderline =
+        charAction(QStringLiteral("Подчеркнутый"), QKeySequence::Underline, [](QTextCharFormat &f, bool on) {
+            rich::SetUnderline(f, on ? rich::TUnderline::Single : rich::TUnderline::None);
+        });
     actSuperscript =
         charAction(QStringLiteral("Надстрочный"), QKeySequence(), [](QTextCharFormat &f, bool on) {
             f.setVerticalAlignment(on ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal);
@@ -447,6 +546,27 @@ void TCustomRtfEditor::BuildActions()
     actBullets->setCheckable(true);
     connect(actBullets, &QAction::triggered, this, [this](bool on) { SetBullets(on); });
     FFormatBar->insertAction(actIndentLess, actBullets);
+
+    // Commands of the context menu.
+    actPasteSpecial = new QAction(QStringLiteral("Специальная &вставка..."), this);
+    connect(actPasteSpecial, &QAction::triggered, this, [this] { PasteSpecial(); });
+    const auto updatePasteSpecial = [this] {
+        actPasteSpecial->setEnabled(
+            !TPasteSpecialForm::KindsOf(QApplication::clipboard()->mimeData()).isEmpty());
+    };
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, updatePasteSpecial);
+    updatePasteSpecial();
+    const auto flagAction = [this](const QString &text, rich::TTextFlag flag) {
+        auto *a = new QAction(text, this);
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, flag](bool on) { SetTextFlag(flag, on); });
+        return a;
+    };
+    actProtected = flagAction(QStringLiteral("&Защищенный"), rich::TTextFlag::Protected);
+    actDisabled = flagAction(QStringLiteral("&Отключенный"), rich::TTextFlag::Disabled);
+    actHidden = flagAction(QStringLiteral("&Скрытый"), rich::TTextFlag::Hidden);
+    actAbout = new QAction(QStringLiteral("О п&рограмме..."), this);
+    connect(actAbout, &QAction::triggered, this, [this] { About(); });
 }
 
 void TCustomRtfEditor::BuildFileActions()
@@ -737,12 +857,12 @@ void TCustomRtfEditor::BuildFontControls()
     for (const TRtfUnderlineItem &item : RtfUnderlineItems()) {
         QAction *a = UnderlineStyle->addAction(item.Name);
         a->setCheckable(true);
-        a->setData(item.Style);
+        a->setData(int(item.Kind));
         styles->addAction(a);
-        connect(a, &QAction::triggered, this, [this, style = item.Style] { SetUnderlineStyle(style); });
+        connect(a, &QAction::triggered, this, [this, kind = item.Kind] { SetUnderlineStyle(kind); });
     }
     connect(UnderlineStyle, &QMenu::aboutToShow, this, [this] {
-        const int now = FEditor->currentCharFormat().underlineStyle();
+        const int now = int(rich::UnderlineOf(FEditor->currentCharFormat()));
         for (QAction *a : UnderlineStyle->actions())
             a->setChecked(a->data().toInt() == now);
     });
@@ -808,10 +928,132 @@ void TCustomRtfEditor::SetBackgroundColor(const QColor &Color)
     FEditor->mergeCurrentCharFormat(f);
 }
 
-void TCustomRtfEditor::SetUnderlineStyle(int Style)
+void TCustomRtfEditor::SetTextFlag(rich::TTextFlag AFlag, bool AOn)
 {
     QTextCharFormat f;
-    f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(Style));
+    rich::SetTextFlag(f, AFlag, AOn);
+    FEditor->mergeCurrentCharFormat(f);
+    RefreshState();
+}
+
+TPasteSpecialForm::TPasteSpecialForm(QWidget *AParent, const QMimeData *AData)
+    : QDialog(AParent), FKinds(KindsOf(AData))
+{
+    setWindowTitle(QStringLiteral("Специальная вставка"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Вставить как:"), this));
+    FList = new QListWidget(this);
+    for (const TKind kind : FKinds)
+        FList->addItem(KindCaption(kind));
+    FList->setCurrentRow(0);
+    layout->addWidget(FList);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(FList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+}
+
+QList<TPasteSpecialForm::TKind> TPasteSpecialForm::KindsOf(const QMimeData *AData)
+{
+    QList<TKind> kinds;
+    if (AData == nullptr)
+        return kinds;
+    if (AData->hasHtml())
+        kinds << pkHtml;
+    if (AData->hasText())
+        kinds << pkText;
+    if (AData->hasImage())
+        kinds << pkImage;
+    return kinds;
+}
+
+QString TPasteSpecialForm::KindCaption(TKind AKind)
+{
+    switch (AKind) {
+    case pkHtml:
+        return QStringLiteral("Форматированный текст (HTML)");
+    case pkText:
+        return QStringLiteral("Неформатированный текст");
+    case pkImage:
+        break;
+    }
+    return QStringLiteral("Рисунок");
+}
+
+TPasteSpecialForm::TKind TPasteSpecialForm::Chosen() const
+{
+    return FKinds.value(std::max(FList->currentRow(), 0), pkText);
+}
+
+bool TCustomRtfEditor::PasteSpecial()
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    if (TPasteSpecialForm::KindsOf(data).isEmpty())
+        return false;
+    TPasteSpecialForm::TKind kind;
+    {
+        TPasteSpecialForm form(this, data);
+        const int result = UserPrompts().RunModal(form);
+        FEditor->setFocus();
+        if (result != QDialog::Accepted)
+            return false;
+        kind = form.Chosen();
+    }
+    // The clipboard may have changed while the dialog was open: read it again.
+    data = QApplication::clipboard()->mimeData();
+    if (!TPasteSpecialForm::KindsOf(data).contains(kind))
+        return false;
+    if (FEditor->ChangesProtected(FEditor->textCursor())) {
+        QApplication::beep();
+        return false;
+    }
+    if (kind == TPasteSpecialForm::pkImage) {
+        InsertImage(qvariant_cast<QImage>(data->imageData()));
+        if (FOnAfterPaste)
+            FOnAfterPaste();
+        return true;
+    }
+    QMimeData only;
+    if (kind == TPasteSpecialForm::pkHtml)
+        only.setHtml(data->html());
+    else
+        only.setText(data->text());
+    FEditor->PasteData(&only);
+    return true;
+}
+
+void TCustomRtfEditor::About()
+{
+    UserPrompts().Message(
+        this, TPromptIcon::Information, QStringLiteral("О программе"),
+        QStringLiteral("Редактор текста RTF\n%1\nQt %2\n%3")
+            .arg(QvApplicationTitle(), QString::fromLatin1(qVersion()), QSysInfo::prettyProductName()));
+    FEditor->setFocus();
+}
+
+QMenu *TCustomRtfEditor::CreateContextMenu()
+{
+    QMenu *menu = FEditor->createStandardContextMenu();
+    menu->addSeparator();
+    menu->addAction(actPasteSpecial);
+    menu->addSeparator();
+    for (QAction *a : {actFont, actParagraph, actTabs})
+        menu->addAction(a);
+    menu->addSeparator();
+    for (QAction *a : {actProtected, actDisabled, actHidden})
+        menu->addAction(a);
+    menu->addSeparator();
+    menu->addAction(actAbout);
+    return menu;
+}
+
+void TCustomRtfEditor::SetUnderlineStyle(rich::TUnderline Kind)
+{
+    QTextCharFormat f;
+    rich::SetUnderline(f, Kind);
     FEditor->mergeCurrentCharFormat(f);
     RefreshState();
 }
@@ -932,9 +1174,12 @@ void TCustomRtfEditor::RefreshState()
     const QTextCharFormat f = FEditor->currentCharFormat();
     actBold->setChecked(f.fontWeight() >= QFont::Bold);
     actItalic->setChecked(f.fontItalic());
-    actUnderline->setChecked(f.fontUnderline());
+    actUnderline->setChecked(rich::UnderlineOf(f) != rich::TUnderline::None);
     actSuperscript->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
     actSubscript->setChecked(f.verticalAlignment() == QTextCharFormat::AlignSubScript);
+    actProtected->setChecked(rich::TextFlag(f, rich::TTextFlag::Protected));
+    actDisabled->setChecked(rich::TextFlag(f, rich::TTextFlag::Disabled));
+    actHidden->setChecked(rich::TextFlag(f, rich::TTextFlag::Hidden));
     actBullets->setChecked(HasBullet());
     const QTextBlockFormat bf = FEditor->textCursor().blockFormat();
     FRuler->SetIndents(RtfEdPt(bf.leftMargin()), RtfEdPt(bf.textIndent()), RtfEdPt(bf.rightMargin()));

@@ -1,12 +1,16 @@
 #pragma once
 // The rich-text editor of the report's text sections: a QTextEdit fed through the rich-text
 // bridge (report/RichTextQt.h), so that what Qt cannot show (equations, objects, metafiles, tab
-// leaders, rare underlines) stays in the document and is written back unchanged. Its own texts
-// are English, as in the rest of this frame's family; the host windows are Russian.
+// leaders, rare underlines, hidden text) stays in the document and is written back unchanged.
+// Embedded objects are kept and shown as they are; there is no command to insert or edit one
+// (the platform has no object embedding). Its texts are Russian.
+#include "report/RichText.h"
+#include "report/RichTextQt.h"
 #include "report/ui/ParagraphFormatForm.h"
 
 #include <QByteArray>
 #include <QColor>
+#include <QDialog>
 #include <QList>
 #include <QString>
 #include <QTextEdit>
@@ -18,6 +22,7 @@ class QAction;
 class QActionGroup;
 class QFontComboBox;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QMimeData;
 class QPrinter;
@@ -46,18 +51,19 @@ struct TRtfColorItem {
 };
 const QList<TRtfColorItem> &RtfColorItems();
 
-// The underline styles offered, with their captions. Word, double and thick lines have no Qt
-// style: they stay in a loaded text unchanged but cannot be chosen.
+// The underline styles offered, with their captions. Qt has no line of its own for words, double
+// and thick underlines: it shows them as a single line, and the text keeps the kind chosen.
 struct TRtfUnderlineItem {
     QString Name;
-    int Style; // QTextCharFormat::UnderlineStyle
+    rich::TUnderline Kind;
 };
 const QList<TRtfUnderlineItem> &RtfUnderlineItems();
 
 // Links in the text open only for web and mail addresses; never a program or a local file.
 bool IsSafeLink(const QUrl &Url);
 
-// The editing control: tells its frame after a paste and when a link is clicked.
+// The editing control: tells its frame after a paste and when a link is clicked. Protected text
+// is not changed by typing, deleting, cutting, pasting or dropping: the control beeps instead.
 class TRtfTextEdit : public QTextEdit {
     Q_OBJECT
 public:
@@ -65,6 +71,10 @@ public:
 
     // The local files a drag carries; empty for anything else.
     static QStringList DroppedFiles(const QMimeData *Data);
+    // Whether replacing the cursor's selection, or inserting at it, would change protected text.
+    bool ChangesProtected(const QTextCursor &Cursor) const;
+    // Pastes the data as the paste command does, unless that would change protected text.
+    void PasteData(const QMimeData *Data);
 
 signals:
     void afterPaste();
@@ -73,10 +83,29 @@ signals:
 
 protected:
     void insertFromMimeData(const QMimeData *source) override;
+    void keyPressEvent(QKeyEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
+};
+
+// "Специальная вставка": the forms of the clipboard's content the editor can paste; the user
+// picks one.
+class TPasteSpecialForm : public QDialog {
+    Q_OBJECT
+public:
+    enum TKind { pkHtml, pkText, pkImage };
+    TPasteSpecialForm(QWidget *AParent, const QMimeData *AData);
+    // The forms offered, in the list's order; empty when nothing can be pasted.
+    static QList<TKind> KindsOf(const QMimeData *AData);
+    static QString KindCaption(TKind AKind);
+    QListWidget *List() const { return FList; }
+    TKind Chosen() const;
+
+private:
+    QList<TKind> FKinds;
+    QListWidget *FList = nullptr;
 };
 
 class TCustomRtfEditor : public QWidget {
@@ -157,12 +186,21 @@ public:
     // automatic one.
     void SetTextColor(const QColor &Color);
     void SetBackgroundColor(const QColor &Color);
-    void SetUnderlineStyle(int Style);
+    void SetUnderlineStyle(rich::TUnderline Kind);
     void SetFontName(const QString &Name);
     void SetFontSize(int Points);
     // The font dialog preset from the current text; the chosen font (family, size, bold, italic,
     // underline, strike-out) is applied to it. True when applied.
     bool EditFont();
+    // Protected, disabled or hidden: set or cleared on the current text (the frame may change
+    // protection of protected text).
+    void SetTextFlag(rich::TTextFlag AFlag, bool AOn);
+    // The clipboard's content in the form the user picks; true when something was pasted.
+    bool PasteSpecial();
+    // The program's name and version, Qt's and the system's.
+    void About();
+    // The editor's context menu: Qt's own commands and the frame's; the caller owns it.
+    QMenu *CreateContextMenu();
 
     QString LineColText() const;
     QString ModifiedText() const;
@@ -206,6 +244,11 @@ public:
     QAction *actExportHtml = nullptr;
     QAction *actPrint = nullptr;
     QAction *actInsertPicture = nullptr;
+    QAction *actPasteSpecial = nullptr; // enabled when the clipboard holds something to paste
+    QAction *actProtected = nullptr;
+    QAction *actDisabled = nullptr;
+    QAction *actHidden = nullptr;
+    QAction *actAbout = nullptr;
 
     QFontComboBox *FontName = nullptr;
     QSpinBox *FontSize = nullptr;

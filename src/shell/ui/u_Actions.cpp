@@ -850,7 +850,7 @@ void TActions_DataModule::SetScaleDialogOpener(TScaleDialogOpener opener)
 
 QString TActions_DataModule::HelpFileName()
 {
-    return QDir(GetExePath()).filePath(QStringLiteral("Help Quorvantile.pdf"));
+    return QDir(ProgramFolderPath()).filePath(QStringLiteral("Help Quorvantile.pdf"));
 }
 
 void TActions_DataModule::OpenProgramSettings(int APage)
