@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -20,6 +21,43 @@
 #endif
 
 namespace {
+
+double ZoneThreadCpu()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Openings of a model, each counted once (a door between two rooms is listed from both sides).
+int DoorCount(const TZoneMath &m)
+{
+    int doors = 0;
+    for (size_t r = 0; r < m.Proems.size(); ++r)
+        for (size_t j = r; j < m.Proems[r].size(); ++j)
+            doors += int(m.Proems[r][j].size());
+    return doors;
+}
+
+// A fingerprint of every stored value and critical time of a run (FNV-1a over their bytes), so
+// that two builds can show that they compute the same numbers; 52 bits, exact in a counter.
+double ResultFingerprint(const TZoneMath &m)
+{
+    uint64_t h = 14695981039346656037ull;
+    const auto add = [&h](const void *data, size_t size) {
+        const auto *bytes = static_cast<const unsigned char *>(data);
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    for (const auto &room : m.Room)
+        for (const auto &e : room->FDataList) {
+            add(e->iParams_res.data(), e->iParams_res.size() * sizeof(TiParams));
+            const double times[] = {e->t_OFP_T,      e->t_OFP_L,      e->t_OFP_RoO2,   e->t_OFP_q,
+                                    e->t_OFP_Roi[0], e->t_OFP_Roi[1], e->t_OFP_Roi[2], e->t_OFP_max};
+            add(times, sizeof(times));
+        }
+    return double(h & ((uint64_t(1) << 52) - 1));
+}
 
 // Counts heap allocations, so that a run can show that its steps allocate nothing.
 std::atomic<long long> g_allocations{0};
@@ -38,29 +76,34 @@ void BM_ZoneRun(benchmark::State &state)
     const int nx = int(state.range(0)), ny = int(state.range(1)), tmodel = int(state.range(2));
     const double step = 0.0001;
     long long steps = 0;
-    double seconds = 0;
+    double seconds = 0, cpu = 0, fingerprint = 0;
+    int doors = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto m = BenchZoneReferenceGrid(nx, ny, tmodel, step);
+        doors = DoorCount(*m);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ZoneThreadCpu();
         m->iCalc();
+        cpu += ZoneThreadCpu() - c0;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         steps += m->Steps - 1;
         benchmark::DoNotOptimize(m->Room[0]->FDataList[0]->t_OFP_max);
+        state.PauseTiming();
+        fingerprint = ResultFingerprint(*m);
+        state.ResumeTiming();
     }
     state.counters["rooms"] = nx * ny;
     state.counters["us_per_step"] = seconds * 1e6 / double(steps);
+    // CPU time of the run per step and per room or door: the figure that does not depend on
+    // what else the machine is doing.
+    state.counters["cpu_s"] = cpu / double(state.iterations());
+    state.counters["ns_per_room_door_step"] = cpu * 1e9 / double(steps) / double(nx * ny + doors);
+    state.counters["fingerprint"] = fingerprint;
     // Allocations that grow with the number of steps: a short run against one 1 s longer.
     const long long extra = AllocationsOfRun(nx, ny, 2, 0.001) - AllocationsOfRun(nx, ny, 1, 0.001);
     state.counters["allocs_per_1000_steps"] = double(extra);
-}
-
-double ZoneThreadCpu()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 // Whether the upper halves of the AVX registers are in use on the calling thread (XINUSE bit 2);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -262,7 +264,8 @@ void DrawSeries(QPainter &APainter, const TChartSeries &ASeries, const TChartLay
             APainter.drawPolyline(part);
 }
 
-// Labels above their points; a label that would cover one placed before goes up above it.
+// Labels above their points; a label that would cover one placed before takes the nearest free
+// place, and one that finds none is left out (its value is in the legend).
 void DrawMarks(QPainter &APainter, const TChartSeries &ASeries, const TChartLayout &ALay,
                const QRect &ABounds, std::vector<QRect> &APlaced)
 {
@@ -279,19 +282,17 @@ void DrawMarks(QPainter &APainter, const TChartSeries &ASeries, const TChartLayo
         box.moveCenter(QPoint(int(tip.x()), int(tip.y()) - box.height() / 2));
         box.moveLeft(
             std::clamp(box.left(), ABounds.left(), std::max(ABounds.left(), ABounds.right() - box.width())));
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (const QRect &placed : APlaced)
-                if (placed.intersects(box)) {
-                    box.moveBottom(placed.top() - 1);
-                    moved = true;
-                }
-        }
         box.moveTop(std::max(box.top(), ABounds.top()));
+        box = FreeLabelPlace(box, ABounds, APlaced);
+        if (box.isNull())
+            continue;
         APlaced.push_back(box);
         APainter.setPen(QPen(ASeries.Color, 1));
-        APainter.drawLine(QPointF(q.x(), q.y() - ASeries.PointSize / 2.0),
-                          QPointF(tip.x(), box.bottom() + 1));
+        // The callout joins the point to the near edge of its label, wherever the label went.
+        const QPointF from(q.x(), q.y() - ASeries.PointSize / 2.0);
+        const double toX = std::clamp(from.x(), double(box.left()), double(box.right()));
+        const double toY = box.bottom() < from.y() ? box.bottom() + 1 : box.top() - 1;
+        APainter.drawLine(from, QPointF(toX, toY));
         APainter.fillRect(box, Qt::white);
         APainter.setPen(Qt::black);
         APainter.drawText(box, Qt::AlignCenter, ASeries.Mark);
@@ -313,6 +314,39 @@ void DrawLegendSwatch(QPainter &APainter, const TChartSeries &ASeries, const QRe
 }
 
 } // namespace
+
+QRect FreeLabelPlace(const QRect &ABox, const QRect &ABounds, const std::vector<QRect> &APlaced)
+{
+    const auto free = [&](const QRect &ARect) {
+        return ABounds.contains(ARect) && std::none_of(APlaced.begin(), APlaced.end(),
+                                                       [&](const QRect &p) { return p.intersects(ARect); });
+    };
+    if (free(ABox))
+        return ABox;
+    std::vector<int> xs{ABox.left(), ABounds.left(), ABounds.right() - ABox.width() + 1};
+    std::vector<int> ys{ABox.top(), ABounds.top(), ABounds.bottom() - ABox.height() + 1};
+    for (const QRect &p : APlaced) {
+        xs.push_back(p.right() + 1);
+        xs.push_back(p.left() - ABox.width());
+        ys.push_back(p.bottom() + 1);
+        ys.push_back(p.top() - ABox.height());
+    }
+    QRect best;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    for (const int y : ys)
+        for (const int x : xs) {
+            const QRect box(x, y, ABox.width(), ABox.height());
+            // Up is the first choice, down the next, aside the last: a label stays over its point.
+            const qint64 dx = 3 * qint64(x - ABox.left());
+            const qint64 dy = y < ABox.top() ? qint64(ABox.top() - y) : 2 * qint64(y - ABox.top());
+            const qint64 distance = dx * dx + dy * dy;
+            if (distance < bestDistance && free(box)) {
+                best = box;
+                bestDistance = distance;
+            }
+        }
+    return best;
+}
 
 QString ChartAxisLabel(const TChartAxis &AAxis, double AValue)
 {
@@ -409,7 +443,16 @@ void RenderChart(const TChartModel &AChart, QPainter &APainter, const QRect &ARe
     for (const auto &s : AChart.Series)
         DrawSeries(APainter, *s, lay);
     APainter.restore();
+    // The labels keep clear of the marked points themselves as well as of each other.
     std::vector<QRect> placed;
+    for (const auto &s : AChart.Series)
+        if (s->Kind == TChartSeriesKind::Point && !s->Mark.isEmpty())
+            for (const QPointF &p : s->Points) {
+                const QPointF q = lay.Map(p.x(), p.y());
+                const int half = s->PointSize / 2 + 1;
+                placed.emplace_back(QPoint(int(q.x()) - half, int(q.y()) - half),
+                                    QSize(2 * half + 1, 2 * half + 1));
+            }
     for (const auto &s : AChart.Series)
         DrawMarks(APainter, *s, lay, ARect, placed);
 

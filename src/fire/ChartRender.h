@@ -29,3 +29,8 @@ TChartLayout LayoutChart(const TChartModel &AChart, const QRect &ARect);
 void RenderChart(const TChartModel &AChart, QPainter &APainter, const QRect &ARect);
 // A white image of ASize holding the chart.
 QImage RenderChartImage(const TChartModel &AChart, QSize ASize);
+
+// The place for a label nearest to ABox (where it belongs) inside ABounds that covers none of the
+// places taken before: ABox moved up or down past a taken place, aside of one, or to an edge of
+// the bounds; a move up counts least, one aside most. A null rectangle when no place is free.
+QRect FreeLabelPlace(const QRect &ABox, const QRect &ABounds, const std::vector<QRect> &APlaced);

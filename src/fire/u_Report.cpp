@@ -212,11 +212,12 @@ void TReport::WriteSourceData()
         QStringLiteral("\\u968\\'3f - Удельная массовая скорость выгорания\\cell кг/(м{\\super 2}·с)\\cell "),
         psi);
     // The row is chosen by the kind of load the plan's options name now (the run's own kind
-    // without a plan); its value is the run's. Only a liquid load has a density.
+    // without a plan); its value is the run's. A fire spreading over the floor (a solid load)
+    // shows its flame speed; a liquid pool and a linear load show the density.
     const TGorNagruzka kind = FGraphicXQ != nullptr && FGraphicXQ->XQOptions() != nullptr
                                   ? FGraphicXQ->XQOptions()->ModelParams.GorNagruzka
                                   : mp.GorNagruzka;
-    if (kind == gnAqua)
+    if (kind != gnHard)
         loadRow(QStringLiteral("\\u961\\'3f{\\sub Ж} - Плотность жидкости\\cell кг/м{\\super 3}\\cell "),
                 RunReal(mp.RoJid));
     else

@@ -181,6 +181,27 @@ public:
     void SortByName();
 };
 
+namespace ZonePhysics {
+// The plume of one fire over a run (the flow of PlumeFlow). The factors that depend only on the
+// heat release and the fire area are kept until an input changes (once the fire stops growing,
+// for the rest of the run); the height part is computed at every call. The operations and their
+// order are those of a fresh evaluation, so the flow is the same bit for bit.
+class TPlume {
+public:
+    double Flow(TproizvodKol kind, double Qc, double Fp, double z, double Ro0, double T0);
+
+private:
+    bool FReady = false;
+    TproizvodKol FKind = tanaka;
+    uint64_t FKey[4] = {0, 0, 0, 0}; // the bits of Qc, Fp, Ro0 and T0
+    double FQc = 0, FQk = 0;
+    double FScale = 0;                     // tanaka: 0.21 (g ro0^2 Qc / (1040 T0))^(1/3); McCaffrey: Qk^0.4
+    double FBase = 0;                      // tanaka: 1.5 sqrt(Fp); NFPA: the limiting height 0.166 Qk^0.4
+    double FFactor[3] = {0, 0, 0};         // McCaffrey: the ranges' factors; NFPA: the forms'
+    bool FFactorReady[2] = {false, false}; // NFPA: each form's factors, computed on first use
+};
+} // namespace ZonePhysics
+
 // One opening of a room as the run walks it.
 struct TZoneProemCell {
     int j;       // the other room (j == owner: an opening to the outside)
@@ -270,6 +291,7 @@ private:
     std::vector<TRoomData *> FD0;       // entry 0 of every room
     std::vector<uint8_t> FTwin;         // per entry of every room, rooms in order: 1 = same as entry 0
     std::vector<int> FTwinStart;        // room r's flags start at FTwinStart[r]
+    ZonePhysics::TPlume FPlume;         // of the fire room, kept over the run
     bool FTemporaryProems = false;
     bool FOfpError = false;
 };

@@ -6,6 +6,8 @@
 #include "base/u_Errors.h"
 #include "zone/u_VectorState.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -22,6 +24,13 @@ constexpr double MaxResultBytes = 2.0 * 1024 * 1024 * 1024;
 inline double NotNegative(double x)
 {
     return x < 0 ? 0.0 : x; // a NaN stays NaN, so the hazard check still sees it
+}
+
+// x / y without the division when x is zero and y positive: the quotient is then x itself, its
+// sign included. A room without a fire or without exhaust divides zeros at every step.
+inline double OverPositive(double x, double y)
+{
+    return x == 0 && y > 0 ? x : x / y;
 }
 
 QString RoomText(const TRoomData *d)
@@ -67,27 +76,63 @@ double FireArea(TGorNagruzka kind, double Vlin, double mf, double psi, double st
 
 double PlumeFlow(TproizvodKol kind, double Qc, double Fp, double z, double Ro0, double T0)
 {
-    const double Qk = Qc / 1000;
+    return TPlume().Flow(kind, Qc, Fp, z, Ro0, T0);
+}
+
+double TPlume::Flow(TproizvodKol kind, double Qc, double Fp, double z, double Ro0, double T0)
+{
+    const uint64_t key[4] = {std::bit_cast<uint64_t>(Qc), std::bit_cast<uint64_t>(Fp),
+                             std::bit_cast<uint64_t>(Ro0), std::bit_cast<uint64_t>(T0)};
+    if (!FReady || kind != FKind || !std::equal(std::begin(key), std::end(key), FKey)) {
+        FReady = true;
+        FKind = kind;
+        std::copy(std::begin(key), std::end(key), FKey);
+        FQc = Qc;
+        FQk = Qc / 1000;
+        FFactorReady[0] = FFactorReady[1] = false;
+        switch (kind) {
+        case tanaka:
+            FScale = 0.21 * std::pow(G * (Ro0 * Ro0) * Qc / (1040 * T0), 1.0 / 3.0);
+            FBase = 1.5 * std::sqrt(Fp);
+            break;
+        case mccefry:
+            FScale = std::pow(FQk, 0.4);
+            FFactor[0] = 0.011 * FQk;
+            FFactor[1] = 0.026 * FQk;
+            FFactor[2] = 0.124 * FQk;
+            break;
+        case NFPA92B:
+            FBase = 0.166 * std::pow(FQk, 0.4);
+            break;
+        }
+    }
     switch (kind) {
     case tanaka:
-        return 0.21 * std::pow(G * (Ro0 * Ro0) * Qc / (1040 * T0), 1.0 / 3.0) *
-               std::pow(1.5 * std::sqrt(Fp) + z, 5.0 / 3.0);
+        return FScale * std::pow(FBase + z, 5.0 / 3.0);
     case mccefry: {
-        const double x = z / std::pow(Qk, 0.4);
+        const double x = z / FScale;
         if (x < 0)
             return 0;
         if (x < 0.08)
-            return 0.011 * Qk * std::pow(x, 0.566);
+            return FFactor[0] * std::pow(x, 0.566);
         if (x < 0.2)
-            return 0.026 * Qk * std::pow(x, 0.909);
-        return 0.124 * Qk * std::pow(x, 1.895);
+            return FFactor[1] * std::pow(x, 0.909);
+        return FFactor[2] * std::pow(x, 1.895);
     }
-    case NFPA92B: {
-        const double zl = 0.166 * std::pow(Qk, 0.4);
-        if (z > zl)
-            return 0.071 * std::pow(Qk, 1.0 / 3.0) * std::pow(z, 5.0 / 3.0) + 1.8e-6 * Qc;
-        return 0.032 * std::pow(Qk, 0.6) * z;
-    }
+    case NFPA92B:
+        if (z > FBase) {
+            if (!FFactorReady[0]) {
+                FFactorReady[0] = true;
+                FFactor[0] = 0.071 * std::pow(FQk, 1.0 / 3.0);
+                FFactor[1] = 1.8e-6 * FQc;
+            }
+            return FFactor[0] * std::pow(z, 5.0 / 3.0) + FFactor[1];
+        }
+        if (!FFactorReady[1]) {
+            FFactorReady[1] = true;
+            FFactor[2] = 0.032 * std::pow(FQk, 0.6);
+        }
+        return FFactor[2] * z;
     }
     return 0;
 }
@@ -207,7 +252,7 @@ void TZoneMath::CalcRoom(int r)
             i0.PSIud = pp.NuMulPsi * Fp;
         d.Qpozh = i0.PSIud * mp.Qn;
         const double Qc = d.Qpozh - d.Qw2;
-        const double Gp = ZonePhysics::PlumeFlow(mp.ProizvodKol, Qc, Fp, i1.Yk, mp.Ro0, mp.T0);
+        const double Gp = FPlume.Flow(mp.ProizvodKol, Qc, Fp, i1.Yk, mp.Ro0, mp.T0);
         i0.Gk = Gp;
         A = Gp;
     }
@@ -221,7 +266,7 @@ void TZoneMath::CalcRoom(int r)
         if (cell.j == r)
             continue;
         TProem &P = *cell.P;
-        i0.Gk += P.T2_in / mp.T0 * P.Gm_in;
+        i0.Gk += OverPositive(P.T2_in, mp.T0) * P.Gm_in;
         A += P.Gm_in;
         P.Gm_in = 0;
         P.T2_in = 0;
@@ -234,7 +279,7 @@ void TZoneMath::CalcRoom(int r)
     const double c1f = dt * i1.T2 / (pp.Ro0MulT0 * S);
     const double a = i1.YkP - i0.Gk * dt / (ro0 * S);
     const double b = i1.Gm * c1f;
-    const double q2 = d.Qw2 * dt / (pp.Ro0MulT0Mul1040 * S);
+    const double q2 = OverPositive(d.Qw2 * dt, pp.Ro0MulT0Mul1040 * S);
     const double e = i1.Gd * c1f;
     double YkP;
     if (d.IsOchag)
@@ -275,7 +320,7 @@ void TZoneMath::CalcRoom(int r)
     // Corrected layer.
     const double c2 = dt * d.T2P / (pp.Ro0MulT0 * S);
     const double b2 = i0.Gm * c2;
-    const double q2n = d.Qw2 * dt / (pp.Ro0MulT0Mul1040 * S);
+    const double q2n = OverPositive(d.Qw2 * dt, pp.Ro0MulT0Mul1040 * S);
     double Yk;
     if (d.IsOchag)
         Yk = a + b2 - d.Qpozh * dt / (pp.Ro0MulT0Mul1040 * S) + q2n;
@@ -292,7 +337,7 @@ void TZoneMath::CalcRoom(int r)
     i0.T2 = pp.Ro0MulT0 / Ro2;
 
     if (Tau > mp.Td) {
-        double gd = d.Gd * Ro2 / 3600;
+        double gd = OverPositive(d.Gd * Ro2, 3600);
         if (gd > A)
             gd = A;
         i0.Gd = gd;
@@ -349,7 +394,10 @@ void TZoneMath::CalcOFP(int i, bool AFull)
         TiParams &p = e.iParams_i0;
         if (twin && twin[ei]) {
             // Same height, area, light and exposure as entry 0, which has just been evaluated
-            // with the same layer values: the same operations give the same numbers.
+            // with the same layer values: the same operations give the same numbers. Nothing
+            // reads a twin between the steps whose values are kept, so it is copied only then.
+            if (!AFull)
+                continue;
             const TRoomData &e0 = *R.FDataList[0];
             const TiParams &p0 = e0.iParams_i0;
             p.OFP_T = p0.OFP_T;
@@ -388,7 +436,14 @@ void TZoneMath::CalcOFP(int i, bool AFull)
         // Height profile. An entry outside the layer (or in a layer of no thickness) sees
         // ambient air; w = 0 at the boundary itself.
         enum { Ambient, Mean, Profile } mode;
-        double w = 0;
+        double w = 0, z = 0;
+        // Between stored points a factor's value is needed only to see whether it reaches its
+        // limit. For z in (0, 1] the profile factor w = z e^(1.4 z) lies between the bounds
+        // below (e^x above its tangent and below its chord), widened far beyond rounding; each
+        // value is a chain of operations monotonic in w, so when neither bound reaches the
+        // limit, w itself does not either and its exponential is not computed.
+        double wLow = 0, wHigh = 0;
+        bool wKnown = true;
         if (p.Yk > e.hr) {
             mode = Ambient;
         } else if (mean) {
@@ -401,25 +456,49 @@ void TZoneMath::CalcOFP(int i, bool AFull)
                 mode = Profile;
                 if (open(e.t_OFP_T) || open(e.t_OFP_L) || open(e.t_OFP_RoO2) || open(e.t_OFP_Roi[0]) ||
                     open(e.t_OFP_Roi[1]) || open(e.t_OFP_Roi[2])) {
-                    const double z = (e.hr - p.Yk) / thickness;
-                    w = z * std::exp(1.4 * z);
+                    z = (e.hr - p.Yk) / thickness;
+                    if (!AFull && z > 1e-150 && z <= 1) {
+                        constexpr double chord = 3.0551999668446745; // e^1.4 - 1, rounded up
+                        wKnown = false;
+                        wLow = z * (1 + 1.4 * z) * (1 - 1e-9);
+                        wHigh = z * (1 + chord * z) * (1 + 1e-9);
+                    } else {
+                        w = z * std::exp(1.4 * z);
+                    }
                 }
             }
         }
+        // Whether the factor of value(w) can be left alone at this step: it is off its limit at
+        // both bounds of w.
+        const auto offLimit = [&](auto value, auto reached) {
+            if (mode != Profile || wKnown)
+                return false;
+            const double a = value(wLow), b = value(wHigh);
+            return std::isfinite(a) && std::isfinite(b) && !reached(a) && !reached(b);
+        };
+        const auto knowW = [&] {
+            if (!wKnown) {
+                w = z * std::exp(1.4 * z);
+                wKnown = true;
+            }
+        };
 
         // Temperature.
-        if (open(e.t_OFP_T)) {
+        const auto tValue = [&](double AW) { return T0 + (p.T2 - T0) * AW; };
+        const auto tReached = [&](double v) { return v >= mp.T_pred; };
+        if (open(e.t_OFP_T) && !offLimit(tValue, tReached)) {
+            knowW();
             double v;
             if (mode == Ambient)
                 v = T0;
             else if (mode == Mean)
                 v = p.T2;
             else
-                v = T0 + (p.T2 - T0) * w;
+                v = tValue(w);
             p.OFP_T = v;
             if (!std::isfinite(v))
                 failed = true;
-            else if (v >= mp.T_pred)
+            else if (tReached(v))
                 record(e.t_OFP_T);
         }
 
@@ -431,22 +510,34 @@ void TZoneMath::CalcOFP(int i, bool AFull)
             if (e.Height - p.Yk > 0)
                 e.M = e.Sopt / ((e.Height - p.Yk) * e.FS);
         }
-        if (!failed && open(e.t_OFP_L)) {
+        const auto lValue = [&](double AW) {
+            const double v = AW == 0 ? AmbientVisibility : e.Ke() * 2.38 / (e.M * AW);
+            return v > AmbientVisibility ? AmbientVisibility : v;
+        };
+        const auto lReached = [&](double v) { return v <= mp.L_pred; };
+        // With a positive numerator and density the value falls as w grows: its bound at the
+        // larger w alone tells.
+        const auto lOffLimit = [&] {
+            if (mode != Profile || wKnown || !(e.Ke() * 2.38 > 0 && e.M > 0))
+                return offLimit(lValue, lReached);
+            const double least = lValue(wHigh);
+            return std::isfinite(least) && !lReached(least);
+        };
+        if (!failed && open(e.t_OFP_L) && !lOffLimit()) {
+            knowW();
             double v;
             if (mode == Ambient)
                 v = AmbientVisibility;
             else if (mode == Mean)
                 v = e.Ke() * 2.38 / e.M;
-            else if (w == 0)
-                v = AmbientVisibility;
             else
-                v = e.Ke() * 2.38 / (e.M * w);
+                v = lValue(w);
             if (v > AmbientVisibility)
                 v = AmbientVisibility;
             p.OFP_L = v;
             if (!std::isfinite(v))
                 failed = true;
-            else if (v <= mp.L_pred)
+            else if (lReached(v))
                 record(e.t_OFP_L);
         }
 
@@ -458,18 +549,21 @@ void TZoneMath::CalcOFP(int i, bool AFull)
             if (e.Gkm - e.Gmm > 0)
                 e.xO2 = e.mO2 / ((e.Gkm - e.Gmm) * dt);
         }
-        if (!failed && open(e.t_OFP_RoO2)) {
+        const auto o2Value = [&](double AW) { return (e.xO2 * p.Ro2 - O2Share * ro0) * AW + O2Share * ro0; };
+        const auto o2Reached = [&](double v) { return v <= mp.RoO2_pred; };
+        if (!failed && open(e.t_OFP_RoO2) && !offLimit(o2Value, o2Reached)) {
+            knowW();
             double v;
             if (mode == Ambient)
                 v = O2Share * ro0;
             else if (mode == Mean)
                 v = e.xO2 * p.Ro2;
             else
-                v = (e.xO2 * p.Ro2 - O2Share * ro0) * w + O2Share * ro0;
+                v = o2Value(w);
             p.OFP_RoO2 = v;
             if (!std::isfinite(v))
                 failed = true;
-            else if (v <= mp.RoO2_pred)
+            else if (o2Reached(v))
                 record(e.t_OFP_RoO2);
         }
 
@@ -480,19 +574,22 @@ void TZoneMath::CalcOFP(int i, bool AFull)
             e.mi[n] += src - out;
             if (e.Gkm - e.Gmm > 0)
                 e.xi[n] = e.mi[n] / ((e.Gkm - e.Gmm) * dt);
-            if (!open(e.t_OFP_Roi[n]))
+            const auto value = [&](double AW) { return e.xi[n] * p.Ro2 * AW; };
+            const auto reached = [&](double v) { return v >= mp.Roi_pred[n]; };
+            if (!open(e.t_OFP_Roi[n]) || offLimit(value, reached))
                 continue;
+            knowW();
             double v;
             if (mode == Ambient)
                 v = 0;
             else if (mode == Mean)
                 v = e.xi[n] * p.Ro2;
             else
-                v = e.xi[n] * p.Ro2 * w;
+                v = value(w);
             p.OFP_Roi[n] = v;
             if (!std::isfinite(v))
                 failed = true;
-            else if (v >= mp.Roi_pred[n])
+            else if (reached(v))
                 record(e.t_OFP_Roi[n]);
         }
 
@@ -704,6 +801,7 @@ void TZoneMath::InitialState()
         for (auto &list : row)
             for (TProem &P : list)
                 P.Gm_in = P.T2_in = 0;
+    FPlume = ZonePhysics::TPlume();
     AddTemporaryProems();
     for (const auto &room : Room)
         for (const auto &ep : room->FDataList) {
@@ -717,9 +815,13 @@ void TZoneMath::EvaluateRoom(int i, bool full, bool store, size_t index)
 {
     const auto &list = Room[size_t(i)]->FDataList;
     const TRoomData &s = *list[0];
+    const uint8_t *twin = FTwinStart.empty() ? nullptr : &FTwin[size_t(FTwinStart[size_t(i)])];
     // The calculation points take the layer values of the room's entry. Nothing reads a point's
-    // previous record during the run: it is moved when the run ends.
+    // previous record during the run: it is moved when the run ends. A twin of the entry takes
+    // them only where its values are kept (see CalcOFP).
     for (size_t k = 1; k < list.size(); ++k) {
+        if (!full && twin && twin[k])
+            continue;
         TRoomData &e = *list[k];
         e.iParams_i0 = TiParams();
         e.Qw2 = s.Qw2;
@@ -795,6 +897,13 @@ bool TZoneMath::iCalc()
 
         bool stopped = false;
         int lastStored = 1;
+        // The clock is read about once a millisecond rather than at every step: the stride
+        // between readings doubles while they fall into the same millisecond and halves when
+        // more than one passed between two of them. A report thus comes at most about a
+        // millisecond late, and a clock that moves at every reading is read at every step.
+        constexpr int MaxClockStride = 64;
+        int clockStride = 1, stepsToReading = 1;
+        uint32_t lastReading = lastReport;
         for (int v = 1; v <= Steps - 1; ++v) {
             Tau = Tau + mp.step;
             Currstep = v;
@@ -806,8 +915,19 @@ bool TZoneMath::iCalc()
             if (store)
                 lastStored = (v + 1) / StepsInPoint;
             // A report may end the run here, and the last step is kept: both need every value.
-            const uint32_t now = TickCount();
-            const bool report = uint32_t(now - lastReport) > 1000 || v == 1;
+            uint32_t now = lastReading;
+            bool report = false;
+            if (--stepsToReading == 0) {
+                now = TickCount();
+                const uint32_t gap = now - lastReading;
+                lastReading = now;
+                if (gap == 0 && clockStride < MaxClockStride)
+                    clockStride *= 2;
+                else if (gap > 1 && clockStride > 1)
+                    clockStride /= 2;
+                stepsToReading = clockStride;
+                report = uint32_t(now - lastReport) > 1000 || v == 1;
+            }
             const bool full = store || report || v == Steps - 1 || ReferenceMode;
             for (size_t i = 0; i < Room.size(); ++i)
                 EvaluateRoom(int(i), full, store, size_t(lastStored));

@@ -493,6 +493,58 @@ TEST_F(TZoneChart, ChartDrawsTheSameOnAWorkerThread)
     EXPECT_EQ(here, there);
 }
 
+// Critical-value labels of lines that reach their limits close together: each label keeps its
+// place when it is free, else takes the nearest free one inside the picture (up before down
+// before aside), never over another.
+TEST(ChartRender, LabelsTakeTheNearestFreePlaceAndNeverOverlap)
+{
+    const QRect bounds(0, 0, 300, 120);
+    const QSize label(50, 16);
+    const auto at = [&](int x, int y) { return QRect(QPoint(x, y), label); };
+    const struct {
+        const char *what;
+        std::vector<QRect> placed;
+        QRect wanted, expected;
+    } cases[] = {
+        {"free", {at(0, 50)}, at(100, 50), at(100, 50)},
+        {"covered: up past it", {at(100, 50)}, at(110, 52), at(110, 34)},
+        // Near the top there is no room above: below comes next, aside last.
+        {"covered at the top", {at(100, 0)}, at(110, 0), at(110, 16)},
+        {"covered at the top, below taken too",
+         {at(100, 0), at(100, 16), at(100, 32)},
+         at(110, 0),
+         at(110, 48)},
+        {"covered at the top, the whole column taken",
+         {at(100, 0), at(100, 16), at(100, 32), at(100, 48), at(100, 64), at(100, 80), at(100, 96)},
+         at(110, 0),
+         at(150, 0)},
+        {"covered at the right edge",
+         {at(250, 0), at(250, 16), at(250, 32), at(250, 48), at(250, 64), at(250, 80), at(250, 96)},
+         at(250, 0),
+         at(200, 0)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FreeLabelPlace(c.wanted, bounds, c.placed), c.expected) << c.what;
+
+    // Sixty labels that all want the same place near the top of a picture with room for 42 at
+    // most: those that find room lie inside it and apart; the rest are left out.
+    std::vector<QRect> placed;
+    int left = 0;
+    for (int i = 0; i < 60; ++i) {
+        const QRect box = FreeLabelPlace(at(120 + i % 3, 2), bounds, placed);
+        if (box.isNull()) {
+            ++left;
+            continue;
+        }
+        EXPECT_TRUE(bounds.contains(box)) << i;
+        for (const QRect &other : placed)
+            EXPECT_FALSE(other.intersects(box)) << i;
+        placed.push_back(box);
+    }
+    EXPECT_GE(placed.size(), 30u); // 6 x 7 places of 50 x 16 in 300 x 120
+    EXPECT_GT(left, 0);
+}
+
 TEST(ChartRender, LongSeriesKeepsTheExtremesOfEveryPixelColumn)
 {
     TChartGenerator gen;

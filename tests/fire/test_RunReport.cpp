@@ -261,12 +261,15 @@ TEST(RunReport, LoadRowFollowsThePlansKindOfLoadWithTheRunsValue)
         // Without a plan the run's own kind decides.
         {false, gnHard, gnHard, false},
         {false, gnHard, gnAqua, true},
-        {false, gnHard, gnHardLinear, false},
+        {false, gnHard, gnHardLinear, true},
+        {false, gnHardLinear, gnHard, false},
         // With one, the kind its options name now, whatever the run was computed with.
         {true, gnAqua, gnHard, true},
         {true, gnAqua, gnHardLinear, true},
         {true, gnHard, gnAqua, false},
-        {true, gnHardLinear, gnAqua, false},
+        {true, gnHard, gnHardLinear, false},
+        {true, gnHardLinear, gnAqua, true},
+        {true, gnHardLinear, gnHard, true},
     };
     for (const auto &c : cases) {
         if (c.Plan && !f.Model)

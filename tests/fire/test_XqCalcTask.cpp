@@ -19,6 +19,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 class TXqCalcTaskTest : public ::testing::Test {
@@ -179,18 +182,25 @@ TEST_F(TXqCalcTaskTest, FailureIsReportedWithItsIteration)
 {
     MarkSaved();
     TXqCalcTask task(P.Scenario(), P.Project.get());
-    task.OnPrepared = [](TZoneMath &AZoneMath) {
+    // The run reads the clock about once a millisecond: the failure comes at the first reading
+    // from step 120 on, and the message names that step.
+    auto failedAt = std::make_shared<std::atomic<int>>(0);
+    task.OnPrepared = [failedAt](TZoneMath &AZoneMath) {
         const TZoneMath::TTickSource clock = AZoneMath.TickCount;
-        AZoneMath.TickCount = [clock, zm = &AZoneMath] {
-            if (zm->Currstep == 120)
+        AZoneMath.TickCount = [clock, failedAt, zm = &AZoneMath] {
+            if (zm->Currstep >= 120) {
+                failedAt->store(zm->Currstep);
                 throw EQvError(QStringLiteral("сбой датчика"));
+            }
             return clock();
         };
     };
     ASSERT_TRUE(task.Start());
     ASSERT_TRUE(WaitEnd(task));
-    EXPECT_EQ(task.FErrorMessage,
-              QStringLiteral("Ошибка при выполнении расчета \r\nна итерации №120\r\nсбой датчика"));
+    ASSERT_GE(failedAt->load(), 120);
+    ASSERT_LE(failedAt->load(), 120 + 64);
+    EXPECT_EQ(task.FErrorMessage, QStringLiteral("Ошибка при выполнении расчета \r\nна итерации №") +
+                                      QString::number(failedAt->load()) + QStringLiteral("\r\nсбой датчика"));
     EXPECT_TRUE(ResultFolderFiles().isEmpty());
     EXPECT_TRUE(Plan()->XqResultInfo()->IsEmpty());
     // a new start clears the old failure

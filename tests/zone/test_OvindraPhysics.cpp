@@ -4,6 +4,7 @@
 #include "base/u_Errors.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -84,6 +85,36 @@ TEST(ZonePhysics, PlumeFlowFollowsThePublishedCorrelations)
     // The regions really differ: the table is not three copies of one formula.
     EXPECT_GT(ZonePhysics::PlumeFlow(mccefry, 1e6, 4, 5, Ro0, T0),
               ZonePhysics::PlumeFlow(mccefry, 1e6, 4, 2, Ro0, T0));
+}
+
+// A run keeps one plume and calls it at every step with the fire of that step: its flow must be
+// the flow of a fresh evaluation bit for bit, whichever input changed since the last call.
+TEST(ZonePhysics, PlumeKeptOverARunGivesTheFlowOfAFreshEvaluation)
+{
+    const double Ro0 = 353.5138 / 293, T0 = 293;
+    const struct {
+        double Qc, F, z;
+    } calls[] = {
+        {1e6, 4, 1},    {1e6, 4, 1.2},  {1e6, 4, 4},   // a steady fire, the layer moving
+        {1e6, 9, 4},    {1e6, 9, 0.5},                 // the area alone changes
+        {2e6, 9, 0.5},  {2e6, 9, 6},    {3e6, 9, 6},   // the heat release changes on each side
+        {3e6, 9, 0.05}, {5e5, 9, 0.05}, {5e5, 9, 3.5}, // of the limits of every correlation
+        {-1e3, 9, 2},   {-1e3, 9, 2},   {1e6, 4, 1},   // a negative release, then back
+    };
+    for (TproizvodKol kind : {tanaka, mccefry, NFPA92B, TproizvodKol(9)}) {
+        ZonePhysics::TPlume plume;
+        for (const auto &c : calls) {
+            const double kept = plume.Flow(kind, c.Qc, c.F, c.z, Ro0, T0);
+            const double fresh = ZonePhysics::TPlume().Flow(kind, c.Qc, c.F, c.z, Ro0, T0);
+            EXPECT_EQ(std::memcmp(&kept, &fresh, sizeof(double)), 0)
+                << int(kind) << " Qc=" << c.Qc << " F=" << c.F << " z=" << c.z << ": " << kept << " vs "
+                << fresh;
+        }
+        // Another run's ambient air.
+        EXPECT_EQ(plume.Flow(kind, 1e6, 4, 3, Ro0 * 1.1, T0 / 1.1),
+                  ZonePhysics::PlumeFlow(kind, 1e6, 4, 3, Ro0 * 1.1, T0 / 1.1))
+            << int(kind);
+    }
 }
 
 TEST(ZonePhysics, HeatFluxOfOneMegawattAtTwoMetres)

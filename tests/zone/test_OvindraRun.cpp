@@ -127,6 +127,43 @@ TEST(TZoneMath, ProgressReportsOnStartStepOneEverySecondAndEnd)
     EXPECT_FALSE(m->FIsStopCalc);
 }
 
+// A clock that moves by whole seconds between readings is read at every step (the test above);
+// one that stands still between readings, as a real one does over fast steps, is read ever more
+// rarely, and a second that passes is still reported within 64 steps.
+TEST(TZoneMath, ClockStandingStillIsReadRarelyAndASecondPassedIsReportedSoon)
+{
+    TModelParams p = TypicalModelParams();
+    p.Tmodel = 100;
+    p.step = 0.01; // 10,001 steps
+    auto m = MakeCorridor(2, p);
+    std::vector<TProgressData> log;
+    Listen(*m, log);
+    const struct {
+        int Step;
+        uint32_t Tick;
+    } jumps[] = {{3000, 1001}, {5000, 999}, {7000, 1001}}; // the second alone: not yet a second
+    int readings = 0;
+    m->TickCount = [&] {
+        ++readings;
+        uint32_t now = 0;
+        for (const auto &j : jumps)
+            if (m->Currstep >= j.Step)
+                now += j.Tick;
+        return now;
+    };
+    ASSERT_TRUE(m->iCalc());
+    std::vector<int> reported;
+    for (const TProgressData &d : log)
+        if (d.Status == xqcsInProgress && d.Iteration > 1)
+            reported.push_back(d.Iteration);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_GE(reported[0], 3000);
+    EXPECT_LT(reported[0], 3000 + 64);
+    EXPECT_GE(reported[1], 7000);
+    EXPECT_LT(reported[1], 7000 + 64);
+    EXPECT_LT(readings, 10000 / 16) << "a clock that stands still must not be read at every step";
+}
+
 TEST(TZoneMath, StopSeenAtTheFirstReportEndsTheRunAfterOneStep)
 {
     TModelParams p = TypicalModelParams();
@@ -536,25 +573,50 @@ std::unique_ptr<TZoneMath> RandomZoneModel(std::mt19937 gen)
     auto m = std::make_unique<TZoneMath>();
     m->ModelParams = p;
     const int n = 30;
+    // Every value is drawn in a statement of its own, so that the model does not depend on the
+    // order in which a compiler evaluates the arguments of a call.
     for (int i = 0; i < n; ++i) {
-        const double a = 2 + 6 * rnd(), b = 2 + 6 * rnd();
-        TRoom *r = m->AddRoom(a * b, 2 * (a + b), 2.5 + rnd(), 20 + 100 * rnd(), rnd() < 0.2 ? 5000 : 0, 1.7,
-                              QStringLiteral("R%1").arg(i), 0, false, i == 7, 2, uint32_t(i + 1));
-        r->AddCalcPoint(0, rnd() < 0.5 ? 1.7 : 1.5 + rnd(), QStringLiteral("a"),
-                        0); // often at the room's height
-        r->AddCalcPoint(1, 0.5 + 2 * rnd(), QStringLiteral("b"), rnd() < 0.2 ? 3 : 0);
+        double a = 2 + 6 * rnd();
+        double b = 2 + 6 * rnd();
+        double height = 2.5 + rnd();
+        if (i == 7) { // a small fire room: its smoke reaches the doors within the run
+            a = 3;
+            b = 3;
+            height = 2.5;
+        }
+        const double lux = 20 + 100 * rnd();
+        const double exhaust = rnd() < 0.2 ? 5000 : 0;
+        TRoom *r = m->AddRoom(a * b, 2 * (a + b), height, lux, exhaust, 1.7, QStringLiteral("R%1").arg(i), 0,
+                              false, i == 7, 2, uint32_t(i + 1));
+        const double hrA = rnd() < 0.5 ? 1.7 : 1.5 + rnd(); // often at the room's height
+        r->AddCalcPoint(0, hrA, QStringLiteral("a"), 0);
+        const double hrB = 0.5 + 2 * rnd();
+        const double distB = rnd() < 0.2 ? 3 : 0;
+        r->AddCalcPoint(1, hrB, QStringLiteral("b"), distB);
     }
     for (int k = 0; k < 70; ++k) {
-        const int a = int(rnd() * n), b = int(rnd() * n);
-        const double h = 1.5 + rnd(), w = 0.6 + rnd(), tv = rnd() < 0.3 ? 300 + 50 * rnd() : 0;
+        const int a = int(rnd() * n);
+        const int b = int(rnd() * n);
+        const double h = 1.5 + rnd();
+        const double w = 0.6 + rnd();
+        const double tv = rnd() < 0.3 ? 300 + 50 * rnd() : 0;
         const double tz = rnd() < 0.2 ? 20 * rnd() : 0;
         if (a == b) {
-            m->AddProem(a, a, h, w, rnd(), tv, tz, 100, 0, uint32_t(k));
+            const double bottom = rnd();
+            m->AddProem(a, a, h, w, bottom, tv, tz, 100, 0, uint32_t(k));
         } else {
-            m->AddProem(a, b, h, w, 0.3 * rnd(), tv, tz, uint8_t(50 + 50 * rnd()), 0, uint32_t(k));
-            m->AddProem(b, a, h, w, 0.3 * rnd(), tv, tz, uint8_t(50 + 50 * rnd()), 0, uint32_t(k));
+            const double bottomA = 0.3 * rnd();
+            const uint8_t openA = uint8_t(50 + 50 * rnd());
+            m->AddProem(a, b, h, w, bottomA, tv, tz, openA, 0, uint32_t(k));
+            const double bottomB = 0.3 * rnd();
+            const uint8_t openB = uint8_t(50 + 50 * rnd());
+            m->AddProem(b, a, h, w, bottomB, tv, tz, openB, 0, uint32_t(k));
         }
     }
+    // Whatever was drawn, the fire room opens into a neighbour that opens outside.
+    m->AddProem(7, 8, 2, 0.9, 0, 0, 0, 100, 0, 70);
+    m->AddProem(8, 7, 2, 0.9, 0, 0, 0, 100, 0, 70);
+    m->AddProem(8, 8, 2, 0.9, 0, 0, 0, 100, 0, 71);
     m->ochag_room = 7;
     SetProtectParams(*m);
     return m;
