@@ -222,3 +222,26 @@ TEST_F(TReportPublicEndToEndTest, UnfoundedRiskIsNotCertified)
         << ReportE2e::Show(story.right(3000));
     EXPECT_TRUE(story.contains(QStringLiteral("Частота возникновения пожара в здании равна 0")));
 }
+
+// The object's genitive name stands inside the introduction's sentence: a missing one is never
+// "для нет данных" but the known name, or the object in general.
+TEST_F(TReportPublicEndToEndTest, MissingGenitiveNameKeepsTheSentenceWhole)
+{
+    Gp->Version = 2;
+    const struct {
+        const char *Name, *Rod, *Expected;
+    } cases[] = {
+        {"Дом культуры", "", "для объекта защиты «Дом культуры» и оценку"},
+        {"", "", "для объекта защиты и оценку"},
+        {"Дом культуры", "Дома культуры", "для Дома культуры и оценку"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Expected);
+        Gp->ObjectName = QString::fromUtf8(c.Name);
+        Gp->ObjectNameRod = QString::fromUtf8(c.Rod);
+        const QString story = Generate();
+        ASSERT_FALSE(story.isEmpty()) << States.join(u'|').toStdString();
+        EXPECT_TRUE(story.contains(QString::fromUtf8(c.Expected))) << ReportE2e::Show(story.left(3000));
+        EXPECT_FALSE(story.contains(QStringLiteral("для нет данных")));
+    }
+}
