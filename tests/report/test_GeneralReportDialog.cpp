@@ -32,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -353,6 +354,26 @@ TEST_F(TReportDialogTest, RiskValueWindowListsTheScenarios)
     EXPECT_EQ(html.count(QStringLiteral("<div>")), 2);
     EXPECT_TRUE(html.endsWith(QStringLiteral("<p>Максимальное допустимое значение риска не должно превышать "
                                              "10<sup>-6</sup> согласно методике</p>")));
+}
+
+// The largest risk and the scenario's own, on adjacent lines of the window, carry one rounding.
+TEST_F(TReportDialogTest, RiskValueWindowRoundsTheLargestAsTheScenarios)
+{
+    TfrmGeneralReport &d = Open(1);
+    d.chkRoundTheClock->setChecked(true);
+    NoFireStatistics(d);
+    for (int k = 0; k < Scen(0)->CalcPointList().Count(); ++k) {
+        Scen(0)->CalcPointList()[k]->EvacTime = 60;
+        Scen(0)->CalcPointList()[k]->SetCustomEvacTime(true);
+    }
+    d.btnRiskValue->click();
+    const QString html = d.RiskValueHtml();
+    const QRegularExpression value(QStringLiteral("([0-9]+(?:,[0-9]+)? \\* 10<sup>[-+0-9]+</sup>)"));
+    const QRegularExpressionMatch largest = value.match(html);
+    ASSERT_TRUE(largest.hasMatch()) << html.toStdString();
+    const QRegularExpressionMatch own = value.match(html, largest.capturedEnd());
+    ASSERT_TRUE(own.hasMatch()) << html.toStdString();
+    EXPECT_EQ(largest.captured(1), own.captured(1)) << html.toStdString();
 }
 
 // A class switched away (to the industrial method) and back keeps the public-building inputs of
