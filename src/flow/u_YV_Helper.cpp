@@ -147,3 +147,21 @@ void TPipelineHelper::LengthWay(const TIntList &ATrack, double &AHorizontal, dou
             AStairs += area.l;
     }
 }
+
+QStringList EntrancesWithoutCalcPoint(TPipeLine &APipeLine)
+{
+    TPipelineHelper helper(&APipeLine);
+    TIntList entrances, points;
+    helper.FillEnterList(entrances, -1);
+    QStringList result;
+    for (int e : std::as_const(entrances)) {
+        if (APipeLine.Node[e].H <= 0)
+            continue;
+        helper.FillCalcPointList(points, e);
+        if (points.isEmpty())
+            result << QStringLiteral("Узел %1 (%2)")
+                          .arg(APipeLine.GetNodeNumString(e),
+                               APipeLine.GetEtagCaption(APipeLine.Node[e].etag));
+    }
+    return result;
+}

@@ -7,6 +7,7 @@
 #include "plan/u_YV_PipeLine.h"
 
 #include <QHash>
+#include <QStringList>
 
 // Node index -> the indexes of the segments filed under it, in filing order.
 class TDictList {
@@ -55,3 +56,8 @@ private:
     TIntList FEnterList;     // entrances that start a segment, in index order
     bool FPrepared = false;
 };
+
+// The entrances with people from which no segment with a calculation point is reachable: their
+// people leave without passing a point, so no point's time counts them. "Узел 5 (Этаж №2)", sorted
+// by label.
+QStringList EntrancesWithoutCalcPoint(TPipeLine &APipeLine);

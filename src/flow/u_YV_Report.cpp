@@ -298,8 +298,10 @@ bool TYVReport::ResultTableSimple(QString &ARtf)
                 if (const TReport *row = EnterRowOf(top))
                     density = YvNum(row->D);
             }
+            // Every row's time runs from the start of evacuation, after a merge too (the flow's
+            // own sum starts again at the merge).
             if (const TReport *row = RowOfPair(area.Top1, area.Top2))
-                time = YvNum(row->tt);
+                time = YvNum(row->tob);
             ARtf += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(net->GetAreaNumString(a)) +
                     QStringLiteral("\\cell ") + YvAreaKindName(area._type) + QStringLiteral("\\cell ") +
                     YvNum(area.l) + QStringLiteral("\\cell ") + YvNum(area.Sh) + QStringLiteral("\\cell ") +

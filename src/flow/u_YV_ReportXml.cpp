@@ -802,8 +802,10 @@ QString TYvCustomReport::SimpleTableRtf(const TYvReportModel &AModel)
                 if (const TReport *row = rows.EnterRowOf(top))
                     density = FlowNum(row->D);
             }
+            // Every row's time runs from the start of evacuation, after a merge too (the flow's
+            // own sum starts again at the merge).
             if (const TReport *row = rows.RowOfPair(area.Top1, area.Top2))
-                time = FlowNum(row->tt);
+                time = FlowNum(row->tob);
             s += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(net.GetAreaNumString(a)) +
                  QStringLiteral("\\cell ") + YvAreaKindName(area._type) + QStringLiteral("\\cell ") +
                  FlowNum(area.l) + QStringLiteral("\\cell ") + FlowNum(area.Sh) + QStringLiteral("\\cell ") +

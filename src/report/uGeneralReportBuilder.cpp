@@ -205,7 +205,7 @@ QStringList TGeneralReportBuilder::EmptyPrintedInputs(const TGeneralProject &ARe
         const QString of = QStringLiteral(" (сценарий \"") + s->Name() + QStringLiteral("\")");
         if (ScenarioFireSitePlace(s).isEmpty())
             result << QStringLiteral("Место возникновения пожара") + of;
-        check(s->CalcAreaStr, QStringLiteral("Расчетная площадь пожара") + of);
+        check(ScenarioCalcAreaText(s), QStringLiteral("Расчетная площадь пожара") + of);
     }
     return result;
 }

@@ -284,6 +284,9 @@ public:
     // Where the fire starts: the user's description with the fire room, or the fire room alone;
     // empty when neither is known.
     static QString ScenarioFireSitePlace(const TScenario *AScenario);
+    // The calculation area: the user's text, else the largest fire area the zone run reached
+    // ("14,66 кв.м"); empty when neither is known.
+    static QString ScenarioCalcAreaText(const TScenario *AScenario);
     // The fire-site sentence: the lists ("см. Схему") or the appendix form ("см. Схема").
     static QString ScenarioFireSiteText(const TScenario *AScenario, bool AAppendixForm);
     // The combustible load with its literature.
@@ -315,6 +318,9 @@ public:
     void InsertConditionBlocks();
     // Conclusion number and object names.
     void InsertObjectNames();
+    // The object's name in the genitive as a sentence takes it: the user's genitive form, else the
+    // nominative name after "объекта защиты", else "объекта защиты" alone, never "нет данных".
+    static QString ObjectNameInSentence(const TGeneralProject &AReport);
     // The RTF text at every occurrence of the placeholder; an empty text deletes its paragraphs.
     void ReplaceRtfOrDeleteParagraph(const QString &APlaceholder, const QString &ARtf);
     // The RTF text at the placeholder and the block kept while the text is not empty.

@@ -100,16 +100,35 @@ void TGeneralReportBuilder::InsertConditionBlocks()
         risk = FReport->MaxPromRiskIndividual();
     else if (list.Count() > 0)
         risk = list.FindMaxRiskValue();
+    // A value that rests on nothing certifies nothing: the conclusion says why it is not confirmed,
+    // in the words of the risk window, instead of a verdict.
+    const QStringList reasons = FReport->RiskUnconfirmedReasons();
     QString kept;
-    if (risk > 1e-6)
+    if (!reasons.isEmpty())
+        kept = QStringLiteral("RiskUnconfirmed");
+    else if (risk > 1e-6)
         kept = QStringLiteral("ConditionFalse");
     else if (IsIndustrial() || list.IsCondition())
         kept = QStringLiteral("ConditionTrue");
     else
         kept = QStringLiteral("ConditionTrueLowRisk");
+    w.ReplaceTextBigFromStart(QStringLiteral("{Var_RiskUnconfirmedReasons}"), reasons.join(u' '));
     for (const QString &name : {QStringLiteral("ConditionTrue"), QStringLiteral("ConditionFalse"),
-                                QStringLiteral("ConditionTrueLowRisk")})
+                                QStringLiteral("ConditionTrueLowRisk"), QStringLiteral("RiskUnconfirmed")})
         PublicBlock(w, name, name == kept);
+}
+
+QString TGeneralReportBuilder::ObjectNameInSentence(const TGeneralProject &AReport)
+{
+    const QString rod = AReport.ObjectNameRod.trimmed();
+    if (!rod.isEmpty())
+        return rod;
+    // The name stands inside a sentence ("расчет ... для …"): the known name is quoted after a word
+    // in the genitive, and without any name the sentence speaks of the object in general.
+    const QString name = AReport.ObjectName.trimmed();
+    if (!name.isEmpty())
+        return QStringLiteral("объекта защиты «%1»").arg(name);
+    return QStringLiteral("объекта защиты");
 }
 
 void TGeneralReportBuilder::InsertObjectNames()
@@ -117,7 +136,7 @@ void TGeneralReportBuilder::InsertObjectNames()
     TWordReport &w = *Word();
     w.ReplaceText(QStringLiteral("{Var_ConclusionNumber}"), FilledOrNoData(FReport->ConclusionNumber));
     w.ReplaceTextBigFromStart(QStringLiteral("{Var_ObjectName}"), FilledOrNoData(FReport->ObjectName));
-    w.ReplaceTextBigFromStart(QStringLiteral("{Var_ObjectNameRod}"), FilledOrNoData(FReport->ObjectNameRod));
+    w.ReplaceTextBigFromStart(QStringLiteral("{Var_ObjectNameRod}"), ObjectNameInSentence(*FReport));
 }
 
 void TGeneralReportBuilder::ReplaceRtfOrDeleteParagraph(const QString &APlaceholder, const QString &ARtf)
@@ -604,6 +623,7 @@ void TGeneralReportBuilder::FillPublicBuildingReport()
         if (!gate(10, QStringLiteral("Приложения... Пожалуйста подождите...")))
             return false;
         level.BeginItem(50, -1);
+        bool totalInserted = false;
         if (!InsertScenarioAppendix3()) {
             auto step = [&level](const std::function<bool()> &AStep) {
                 level.BeginItem(20, -1);
@@ -615,17 +635,22 @@ void TGeneralReportBuilder::FillPublicBuildingReport()
             step([this] { return InsertAppendix51(); });
             step([this] { return InsertAppendix52(); });
             step([this] { return InsertAppendix53(); });
-            step([this, &w] {
+            step([this, &w, &totalInserted] {
                 QString total;
                 const bool inserted = InsertAppendix54();
-                if (inserted && ScenarioTotalTableRtf(total))
+                if (inserted && ScenarioTotalTableRtf(total)) {
                     w.ReplaceRtfText(QStringLiteral("{Var_TableScenarioTotal}"), total, true);
+                    totalInserted = true;
+                }
                 return inserted;
             });
         }
         InsertRiskValue();
-        // The scenario total goes only beside the appendices per subject, and only with a scenario.
+        // The scenario total goes only beside the appendices per subject, and only with a scenario;
+        // without it its caption goes too.
         w.DeleteParagraph(QStringLiteral("{Var_TableScenarioTotal}"), false);
+        if (!totalInserted)
+            w.DeleteParagraph(QStringLiteral("Сводные результаты по всем сценариям:"), false);
         level.EndItem();
         return true;
     };

@@ -57,6 +57,22 @@ QString TGeneralReportBuilder::ScenarioFireSitePlace(const TScenario *AScenario)
                 : AScenario->FireSite;
 }
 
+QString TGeneralReportBuilder::ScenarioCalcAreaText(const TScenario *AScenario)
+{
+    const QString own = AScenario->CalcAreaStr.trimmed();
+    if (!own.isEmpty())
+        return own;
+    const pugi::xml_document *block = AScenario->BlockXml();
+    if (block == nullptr)
+        return QString();
+    const pugi::xml_node table =
+        XmlChild(XmlChild(XmlChild(block->document_element(), "SourceData"), "Gor"), "GorTable");
+    double fact = 0;
+    if (!table || !XmlTextToReal(XmlAttr(table, "FpMaxFact").value(), fact) || !(fact > 0))
+        return QString();
+    return FormatFloat(QStringLiteral("0.##"), fact) + QStringLiteral(" кв.м");
+}
+
 QString TGeneralReportBuilder::ScenarioFireSiteText(const TScenario *AScenario, bool AAppendixForm)
 {
     QString s = ScenarioFireSitePlace(AScenario);
@@ -186,7 +202,7 @@ void TGeneralReportBuilder::FillScenarioList(TScenario *AScenario)
     FWord->ReplaceTextBig(ScenariosMark(QStringLiteral("ScenarioGorNagruzkaLit")),
                           ScenarioGorNagruzkaText(AScenario), true, false, false, true);
     FWord->ReplaceTextBig(ScenariosMark(QStringLiteral("CalcAreaStr")),
-                          FilledOrNoData(AScenario->CalcAreaStr), true, false, false, true);
+                          FilledOrNoData(ScenarioCalcAreaText(AScenario)), true, false, false, true);
     FWord->ReplaceText(ScenariosMark(QStringLiteral("TypeFireProc")),
                        FilledOrNoData(AScenario->GetGorNagruzkaCaption(false)));
     InsertGorNagruzkaTable(AScenario);

@@ -196,13 +196,25 @@ bool TGeneralReportBuilder::StartEvacNoteRtf(TScenario *AScenario, QString &ARtf
             QStringLiteral("ql\\b0"), QStringLiteral("f1"), QStringLiteral("fs24"), true);
         return true;
     }
-    const QString f = TablesRounded(double(AScenario->FireSiteSquare), 2);
+    const double area = double(AScenario->FireSiteSquare);
+    const QString f = TablesRounded(area, 2);
+    const QString minutes = TablesRounded(checked->StartEvacTimeMin(), 3);
+    // The formula is shown only for the time it gave: a shorter start time of the scenario stands
+    // as it is, and the seconds are the formula's, not the stored minutes turned back.
+    const long double formulaMin = RiskRoundTo(FireRoomFormulaStartEvacTime(area) / 60.0L, -3);
+    if (!RiskSameValue(formulaMin, checked->StartEvacTimeMin())) {
+        ARtf = RtfParagraph(
+            QStringLiteral("* Время начала эвакуации из помещения с очагом пожара, площадью ") + f +
+                QStringLiteral(" кв.м, принято равным ") + minutes + QStringLiteral(" мин.\\par"),
+            QStringLiteral("ql\\b0"), QStringLiteral("f1"), QStringLiteral("fs24"), true);
+        return true;
+    }
     ARtf = RtfParagraph(QStringLiteral("* Время начала эвакуации из помещения с очагом пожара, площадью ") +
                             f + QStringLiteral(" кв.м, определено по формуле:\\par"),
                         QStringLiteral("ql\\b0"), QStringLiteral("f1"), QStringLiteral("fs24"), true);
     const QString formula = QStringLiteral("t{\\sub нэ} = 5 + 0,01 · F = 5 + 0,01 · ") + f +
-                            QStringLiteral(" = ") + TablesRounded(checked->StartEvacTime, 3) +
-                            QStringLiteral(" с = ") + TablesRounded(checked->StartEvacTimeMin(), 3);
+                            QStringLiteral(" = ") + FireRoomFormulaSecondsText(area) +
+                            QStringLiteral(" с = ") + minutes;
     ARtf += QStringLiteral("{\\pard\\sl360\\slmult1\\qc\\b0\\fs24\\f1 {\\field{\\*\\fldinst EQ ") + formula +
             QStringLiteral("}{\\fldrslt ") + formula + QStringLiteral("}} мин. \\par}");
     return true;

@@ -38,12 +38,12 @@ std::vector<TTemplateContract> ContractBuildTable()
         "FloorList33 "
         "BasisCalcTextRtf DocRetreatRtf ComplexEventsRtf FrequencyOfFireDuringTheYear0 ScenarioTemplate24 "
         "StartEvacTimeMinute24 KpzFormul24 RoomProemSizeRtf AttachList01 AttachList02 ScenarioList1 "
-        "ScenarioTemplate34 ScenarioTemplate2 TableScenarioTotal RiskValue");
+        "ScenarioTemplate34 ScenarioTemplate2 TableScenarioTotal RiskValue RiskUnconfirmedReasons");
     const QStringList publicBlocks = ContractSplit(
         "UsedYV UsedISM MGNExist MGNNotExist M4NotExist BasisExist BasisCalcText DocRetreat ComplexEvents "
         "chkIsShowPersonCountColumnChecked ConditionTrue ConditionFalse ConditionTrueLowRisk FPSExists F11 "
         "F12 "
-        "ShowTotalRiskTab");
+        "ShowTotalRiskTab RiskUnconfirmed");
     // The older layout puts every scenario's appendix through one sub-template; the newer one has an
     // appendix per subject. Both hold the marks of either: the older layout's report leaves the first
     // kind of attachments behind the floor plans and has no scenario total, and takes the paragraphs
@@ -60,21 +60,24 @@ std::vector<TTemplateContract> ContractBuildTable()
         "AttachList02 "
         "ScenarioTemplate34 ScenarioTemplate29 RoomFireFrequencyTable ScenarioFireFrequencyTable "
         "FireSafetySystemsTable GroupAndScenario PostList GroupInRoomHours QCalc RoomAndScenario "
-        "RiskTableByScenario3 PivotRiskTable3 PromRiskIndivTable IndivRiskForPost PromRisksBuildingCalc");
+        "RiskTableByScenario3 PivotRiskTable3 PromRiskIndivTable IndivRiskForPost PromRisksBuildingCalc "
+        "RiskUnconfirmedReasons");
     const QStringList industrialBlocks = ContractSplit(
         "UsedYV UsedISM CalcWay1 CalcWay2 CalcWay3 CalcWay23 DocRetreat ComplexEvents "
         "chkIsShowPersonCountColumnChecked MGNExist MGNNotExist M4NotExist ConditionTrue ConditionFalse "
-        "ConditionTrueLowRisk");
+        "ConditionTrueLowRisk RiskUnconfirmed");
     const QStringList industrialNewer = ContractSplit("ScenarioTemplate51 ScenarioTemplate52");
     const QList<QPair<QString, QString>> publicInside = {
         {QStringLiteral("{Var_DocRetreatRtf}"), QStringLiteral("DocRetreat")},
         {QStringLiteral("{Var_ComplexEventsRtf}"), QStringLiteral("ComplexEvents")},
         {QStringLiteral("{Var_BasisCalcTextRtf}"), QStringLiteral("BasisCalcText")},
         {QStringLiteral("{TOTALRISKTAB_"), QStringLiteral("ShowTotalRiskTab")},
+        {QStringLiteral("{Var_RiskUnconfirmedReasons}"), QStringLiteral("RiskUnconfirmed")},
     };
     const QList<QPair<QString, QString>> industrialInside = {
         {QStringLiteral("{Var_DocRetreatRtf}"), QStringLiteral("DocRetreat")},
         {QStringLiteral("{Var_ComplexEventsRtf}"), QStringLiteral("ComplexEvents")},
+        {QStringLiteral("{Var_RiskUnconfirmedReasons}"), QStringLiteral("RiskUnconfirmed")},
     };
     const QStringList title = ContractSplit("ConfirmOrganization ConfirmPost ConfirmName AgreeOrganization "
                                             "AgreePost AgreeName Calc1Post Calc1Name Calc2Post Calc2Name "

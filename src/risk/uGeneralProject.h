@@ -417,6 +417,11 @@ public:
     bool HasOchagInAnyScenario(const TRoomR *ARoom) const;
     double MaxPromRiskIndividual() const;
     bool IsPromRiskForRoom() const;
+    // Why the risk value stands on nothing yet, one sentence each in the words of the risk window:
+    // for a public building each scenario's caveat under its name, for an industrial one no posts,
+    // no fire frequency in any room, or a group with posts but no time of presence. Empty when the
+    // value rests on its inputs. The industrial reasons read the results of the last CalcPromRisk.
+    QStringList RiskUnconfirmedReasons() const;
 
 private:
     void CalcPromRiskWay1();
@@ -448,6 +453,10 @@ double PromStartEvacTime(bool AChecked, bool AOnFireFloor, bool AIsHall);
 // after 5 + 0.01 F s (F the fire room's area, m²) unless the scenario's time AScenarioTime (s)
 // lies strictly between 0 and that; any other point at the scenario's time.
 double FireRoomStartEvacTime(bool AChecked, double AScenarioTime, double AFireSiteSquare);
+// The fire room's own start of evacuation, 5 + 0.01 F s, and its seconds as every report prints
+// them in the formula (the minutes beside them are the stored start time the risk used).
+double FireRoomFormulaStartEvacTime(double AFireSiteSquare);
+QString FireRoomFormulaSecondsText(double AFireSiteSquare);
 // The word of hours and of minutes that goes with the number.
 QString HoursWord(int AValue);
 QString MinutesWord(int AValue);

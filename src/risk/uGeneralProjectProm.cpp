@@ -160,6 +160,46 @@ double TGeneralProject::MaxPromRiskIndividual() const
     return result;
 }
 
+QStringList TGeneralProject::RiskUnconfirmedReasons() const
+{
+    QStringList reasons;
+    if (!IsPromRisks()) {
+        for (const TScenario *s : *FScenarioList) {
+            const QString caveat = s->RiskCaveat();
+            if (!caveat.isEmpty())
+                reasons << QStringLiteral("Сценарий \"%1\": %2").arg(s->GetName(), caveat);
+        }
+        return reasons;
+    }
+    bool anyPost = false;
+    for (const auto &group : *FGroupList)
+        anyPost = anyPost || !group->PostList().IsEmpty();
+    if (!anyPost)
+        reasons << QStringLiteral("Не заданы группы людей и их должности: индивидуальный пожарный риск не "
+                                  "рассчитан. Задайте группы и должности (\"Исходные данные\" - \"Группы и "
+                                  "должности\").");
+    // The frequency every room's record was calculated with.
+    bool anyFrequency = false;
+    for (const TRoomR *room : *FRoomList)
+        for (const TPromRisk &risk : room->RiskList())
+            anyFrequency = anyFrequency || risk.Q > 0;
+    if (!anyFrequency)
+        reasons << QStringLiteral("Частота возникновения пожара равна 0 во всех помещениях: потенциальный "
+                                  "пожарный риск получается равным 0. Задайте частоту возникновения пожара.");
+    else if (anyPost) {
+        QStringList absent;
+        for (const auto &group : *FGroupList)
+            if (!group->PostList().IsEmpty() && !(group->PromRisk.R > 0))
+                absent << group->Name;
+        if (!absent.isEmpty())
+            reasons << QStringLiteral("Индивидуальный пожарный риск равен 0 для групп: %1. Не задано время "
+                                      "пребывания людей (часов в сутки, дней в году, часы в помещениях), или "
+                                      "люди находятся только в помещениях с нулевым потенциальным риском.")
+                           .arg(absent.join(QStringLiteral(", ")));
+    }
+    return reasons;
+}
+
 bool TGeneralProject::IsPromRiskForRoom() const
 {
     if (!IsPromRisks())

@@ -127,7 +127,11 @@ QString TRoomR::NameFloorName() const
 {
     if (!IsAlive())
         return QString();
-    QString result = Name() + QStringLiteral(" (") + FloorName() + QLatin1Char(')');
+    // A room over several floors (a stair) goes by its full name, which gives them all.
+    const TGraphicRoom *room = GetRoom();
+    QString result = room != nullptr && room->GetTopFloor() != room->Floor()
+                         ? Name() + room->FullName().mid(room->GetName().size())
+                         : Name() + QStringLiteral(" (") + FloorName() + QLatin1Char(')');
     if (IsHall)
         result += QStringLiteral(" - зальное");
     return result;

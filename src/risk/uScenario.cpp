@@ -2,6 +2,7 @@
 
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlValues.h"
+#include "flow/u_YV_Helper.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "plan/u_YV_Hollant.h"
@@ -246,6 +247,16 @@ QString TScenario::RiskCaveat() const
                                       "время эвакуации не рассчитано): %1. Значение риска не подтверждено "
                                       "расчетом.")
                            .arg(noPath.join(QStringLiteral(", ")));
+        // People whose way to an exit passes no point are in no point's time.
+        if (FFireModel != nullptr && !FFireModel->HollantNil()) {
+            const QStringList unseen = EntrancesWithoutCalcPoint(*FFireModel->Hollant());
+            if (!unseen.isEmpty())
+                reasons << QStringLiteral(
+                               "Люди входов %1 выходят из здания, не проходя ни одной расчетной точки: "
+                               "их время эвакуации в риске не учтено. Задайте расчетную точку на "
+                               "участке их пути к выходу.")
+                               .arg(unseen.join(QStringLiteral(", ")));
+        }
     }
     return reasons.join(QLatin1Char(' '));
 }

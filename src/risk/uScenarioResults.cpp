@@ -7,6 +7,7 @@
 #include "plan/u_XqClasses.h"
 #include "plan/u_XqIsmClasses.h"
 #include "project/u_UnionModel.h"
+#include "risk/RisksCommon.h"
 #include "risk/uRClasses.h"
 #include "risk/uScenario.h"
 
@@ -285,8 +286,18 @@ double FireRoomStartEvacTime(bool AChecked, double AScenarioTime, double AFireSi
 {
     if (!AChecked)
         return AScenarioTime;
-    const double t = 5 + 0.01 * AFireSiteSquare;
+    const double t = FireRoomFormulaStartEvacTime(AFireSiteSquare);
     return AScenarioTime > 0 && AScenarioTime < t ? AScenarioTime : t;
+}
+
+double FireRoomFormulaStartEvacTime(double AFireSiteSquare)
+{
+    return 5 + 0.01 * AFireSiteSquare;
+}
+
+QString FireRoomFormulaSecondsText(double AFireSiteSquare)
+{
+    return FloatToStrDigits(4, FireRoomFormulaStartEvacTime(AFireSiteSquare));
 }
 
 void TScenario::CalcStartEvacTime()

@@ -4,6 +4,7 @@
 #include "base/UtoRTFRisks.h"
 #include "base/u_RtfEq.h"
 #include "risk/CalcPromRisks.h"
+#include "risk/uGeneralProject.h"
 #include "risk/uZdanie.h"
 
 // Named so that the helpers of the two risk texts do not meet in one unity batch.
@@ -268,7 +269,7 @@ QString TimeEvacuationTimes(const TZdanieText &v)
         // The seconds come from the area; the minutes are the stored start time.
         s += EqIn(kTab + QStringLiteral("t") + Sub(QStringLiteral("нэ")) +
                       QStringLiteral(" = 5 + 0,01 · F = 5 + 0,01 · ") + v.area + QStringLiteral(" = ") +
-                      D4(5 + 0.01L * z.FFireRoomAr) + QStringLiteral(" с = ") + v.tne +
+                      FireRoomFormulaSecondsText(z.FFireRoomAr) + QStringLiteral(" с = ") + v.tne +
                       QStringLiteral(" мин."),
                   QStringLiteral("qc")) +
              Par(QStringLiteral("\\par"), QStringLiteral("qc"));

@@ -2,6 +2,7 @@
 // a scenario, the fire and evacuation calculations, the risk and the summary report, for a public
 // and for a production building.
 #include "acceptance/UserDriver.h"
+#include "acceptance/WalkSteps.h"
 #include "base/ui/u_WindowPrompts.h"
 
 #include <QAbstractButton>
@@ -32,7 +33,7 @@
 
 using namespace Acceptance;
 
-namespace {
+namespace WalkSteps {
 
 // Where the first room was drawn (its top left corner at 100, 100 of the plan's area) and where
 // the user sees it now: the plan may be scrolled differently after a project is opened.
@@ -570,7 +571,9 @@ QString ShownValueAfter(const QString &AText, const QString &ALabel)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-} // namespace
+} // namespace WalkSteps
+
+using namespace WalkSteps;
 
 class TUserWalk : public testing::Test {
 protected:

@@ -99,3 +99,34 @@ TEST(TPipelineHelper, ListsEntrancesAndCalculationPointsInNameOrder)
     helper.FillCalcPointList(list, n.Exit);
     EXPECT_TRUE(list.isEmpty());
 }
+
+// People count in the risk only through a calculation point on their way out: the entrances with
+// people whose way passes none are named with their floor; a point downstream of the join covers
+// both, an empty entrance is nobody.
+TEST(TPipelineHelper, EntrancesWhoseWayPassesNoCalculationPoint)
+{
+    const struct {
+        const char *Name;
+        bool StairPoint, DoorPoint;
+        int Persons2;
+        QStringList Expected; // node labels
+    } cases[] = {
+        {"a point on the common stair", true, false, 10, {}},
+        {"a point only before the join", false, true, 10, {QStringLiteral("2")}},
+        {"no point", false, false, 10, {QStringLiteral("1"), QStringLiteral("2")}},
+        {"the second entrance empty", false, true, 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        THelperNet n;
+        n.Net.Node[n.Enter].number = QStringLiteral("1");
+        n.Net.Node[n.Enter2].number = QStringLiteral("2");
+        n.Net.Node[n.Enter2].H = c.Persons2;
+        n.Net.Area[n.Stair].CalcPoint = c.StairPoint ? QStringLiteral("10") : QString();
+        n.Net.Area[n.Door].CalcPoint = c.DoorPoint ? QStringLiteral("9") : QString();
+        QStringList expected;
+        for (const QString &label : c.Expected)
+            expected << QStringLiteral("Узел %1 (%2)").arg(label, n.Net.GetEtagCaption(1));
+        EXPECT_EQ(EntrancesWithoutCalcPoint(n.Net), expected);
+    }
+}

@@ -298,6 +298,44 @@ TEST(TYVReport, TablesShowTimesDelaysAndCalculationPoints)
     }
 }
 
+// Two rooms' flows merge in a corridor: every row of the short table's time column runs from the
+// start of evacuation, so the merged flow's rows go on from the time the flows reach the merge
+// and the last row is the total evacuation time (the flow's own sum starts again at the merge).
+TEST(TYVReport, ShortTableTimesRunFromTheStartAfterAMergeToo)
+{
+    const TFormatSettingsScope point(QLatin1Char('.'));
+    TFlowTestNet n;
+    const int a = n.Entrance(40), b = n.Entrance(30), merge = n.Junction(), out = n.Exit();
+    n.Area(a, merge, 10, 1.2);
+    n.Area(b, merge, 6, 1.2);
+    n.Area(merge, out, 20, 1.5);
+    CalcPipeLineEvacTime(n.Net);
+    TYVReport report(TYvReportModel{&n.Net}, 2);
+    QString text;
+    ASSERT_TRUE(report.ResultTableSimple(text));
+    const TReport *last = nullptr;
+    double upstream = 0;
+    for (int i = 1; i <= n.Net.GetReportSize(); ++i) {
+        const TReport &row = *n.Net.Report[size_t(i)];
+        if (row.InpIndex == merge)
+            last = &row;
+        else
+            upstream = std::max(upstream, row.tob);
+    }
+    ASSERT_NE(last, nullptr);
+    ASSERT_TRUE(last->first) << "the corridor carries a merged flow";
+    ASSERT_GT(upstream, 0);
+    // The corridor's end as seen from the start: the flows' arrival at the merge and its own time.
+    EXPECT_NEAR(last->tob, upstream + last->t, 1e-3);
+    const QString total = YvNum(last->tob);
+    ASSERT_NE(YvNum(last->t), total);
+    EXPECT_TRUE(text.contains(QStringLiteral("\\cell ") + total + QStringLiteral("\\cell }")))
+        << "no row ends at " << total.toStdString() << ":\n"
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("\\cell ") + YvNum(last->t) + QStringLiteral("\\cell }")))
+        << "the merged row shows the time since the merge";
+}
+
 TEST(TYVReport, FloorPicturesOnlyForFloorsWithNodes)
 {
     TFlowTestNet n(3);

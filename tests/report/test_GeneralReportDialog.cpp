@@ -32,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -141,6 +142,9 @@ protected:
         for (int i = 0; i < Gp().ScenarioList().Count(); ++i) {
             fill(Scen(i)->FireSite, QStringLiteral("Класс"));
             fill(Scen(i)->CalcAreaStr, QStringLiteral("10 м²"));
+            // A fire frequency: without it the risk would rest on nothing and be asked about too.
+            if (!(Scen(i)->Zdanie().FQp > 0))
+                Scen(i)->Zdanie().FQp = 0.04;
         }
     }
 
@@ -350,6 +354,57 @@ TEST_F(TReportDialogTest, RiskValueWindowListsTheScenarios)
     EXPECT_EQ(html.count(QStringLiteral("<div>")), 2);
     EXPECT_TRUE(html.endsWith(QStringLiteral("<p>Максимальное допустимое значение риска не должно превышать "
                                              "10<sup>-6</sup> согласно методике</p>")));
+}
+
+// The largest risk and the scenario's own, on adjacent lines of the window, carry one rounding.
+TEST_F(TReportDialogTest, RiskValueWindowRoundsTheLargestAsTheScenarios)
+{
+    TfrmGeneralReport &d = Open(1);
+    d.chkRoundTheClock->setChecked(true);
+    NoFireStatistics(d);
+    for (int k = 0; k < Scen(0)->CalcPointList().Count(); ++k) {
+        Scen(0)->CalcPointList()[k]->EvacTime = 60;
+        Scen(0)->CalcPointList()[k]->SetCustomEvacTime(true);
+    }
+    d.btnRiskValue->click();
+    const QString html = d.RiskValueHtml();
+    const QRegularExpression value(QStringLiteral("([0-9]+(?:,[0-9]+)? \\* 10<sup>[-+0-9]+</sup>)"));
+    const QRegularExpressionMatch largest = value.match(html);
+    ASSERT_TRUE(largest.hasMatch()) << html.toStdString();
+    const QRegularExpressionMatch own = value.match(html, largest.capturedEnd());
+    ASSERT_TRUE(own.hasMatch()) << html.toStdString();
+    EXPECT_EQ(largest.captured(1), own.captured(1)) << html.toStdString();
+}
+
+// A class switched away (to the industrial method) and back keeps the public-building inputs of
+// every scenario: the page shows them again and the next save writes them, not the defaults.
+TEST_F(TReportDialogTest, ClassSwitchedAwayAndBackKeepsTheScenarioRiskInputs)
+{
+    Gp().SetZdanieClass(bcF3);
+    TfrmGeneralReport &d = Open(1);
+    Scen(0)->Zdanie().FClass = bcF3;
+    TfrRisks *frame = d.findChild<TfrRisks *>();
+    ASSERT_NE(frame, nullptr);
+    frame->RadioGroup1->SetItemIndex(1);
+    frame->QpEdit->setText(QStringLiteral("0,04"));
+    frame->RadioGroup2->SetItemIndex(1);
+    frame->edTimeOfPeopleInBuilding->setText(QStringLiteral("12"));
+    ASSERT_TRUE(d.StoreEdits());
+    ClickRadio(d.RBFClass, 7); // Ф5.1
+    ASSERT_TRUE(d.StoreEdits());
+    ClickRadio(d.RBFClass, 5); // Ф3
+    ASSERT_TRUE(d.StoreEdits());
+    frame = d.findChild<TfrRisks *>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->RadioGroup1->ItemIndex(), 1);
+    EXPECT_EQ(frame->QpEdit->text(), QStringLiteral("0,04"));
+    EXPECT_EQ(frame->RadioGroup2->ItemIndex(), 1);
+    EXPECT_EQ(frame->edTimeOfPeopleInBuilding->text(), QStringLiteral("12"));
+    const TZdanie &z = Scen(0)->Zdanie();
+    EXPECT_EQ(z.FQp, 0.04);
+    EXPECT_EQ(z.RadioGroup1, 1);
+    EXPECT_EQ(z.RadioGroup2, 1);
+    EXPECT_EQ(z.FTf, 12);
 }
 
 // The default working hours 00:00 - 00:00 without "Круглосуточно" make the risk 0: the window does
@@ -584,6 +639,39 @@ TEST_F(TReportDialogTest, EmptyPrintedInputsAreNamedAndTheUserMayGoBack)
     QTRY_VERIFY_WITH_TIMEOUT(!d.IsGenerating(), 20000);
     EXPECT_EQ(Bodies.load(), 1);
     EXPECT_EQ(Opened.size(), 1);
+}
+
+// Before a report the inputs without which the risk proves nothing are named too, in the words of
+// the risk window, and the user may go back to fill them.
+TEST_F(TReportDialogTest, GapsTheRiskRestsOnAreNamedBeforeTheReport)
+{
+    const struct {
+        const char *Name;
+        int Class;
+        const char *Gap;
+    } cases[] = {
+        {"public, no fire frequency", 5, "Частота возникновения пожара в здании равна 0"},
+        {"industrial, no posts", 7, "Не заданы группы людей и их должности"},
+    };
+    TfrmGeneralReport &d = Open(1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Boxes.clear();
+        ClickRadio(d.RBFClass, c.Class);
+        for (TfrRisks *frame : d.findChildren<TfrRisks *>()) {
+            frame->RadioGroup1->SetItemIndex(0);
+            frame->QpEdit->setText(QStringLiteral("0"));
+        }
+        Answer = QMessageBox::No;
+        d.btnCreateReport->click();
+        ASSERT_EQ(Boxes.size(), 1) << BoxTexts().join(u'|').toStdString();
+        const QString text = Boxes[0].Text;
+        EXPECT_TRUE(text.contains(QStringLiteral("значение риска не подтверждено расчетом")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.Gap))) << text.toStdString();
+        EXPECT_FALSE(d.IsGenerating());
+        EXPECT_EQ(BuildersMade, 0);
+    }
 }
 
 TEST_F(TReportDialogTest, TwoGenerationsShareOneBuilderAndNeverOverlap)

@@ -17,6 +17,14 @@ void RpAddFailingPoint(TScenario &AScenario)
     AScenario.CalcPointList().Add(std::move(p));
 }
 
+// A point on a calculated path that leaves long before blocking.
+void RpAddPassingPoint(TScenario &AScenario)
+{
+    auto p = std::make_unique<TResultItem>(nullptr, QStringLiteral("Т2"), 600, false);
+    p->EvacTime = 30;
+    AScenario.CalcPointList().Add(std::move(p));
+}
+
 QByteArray RpBlocks(const QStringList &ANames)
 {
     QStringList paras;
@@ -73,12 +81,17 @@ TEST_F(TReportPublicTest, ConditionBlocksByLargestRiskAndEvacuation)
         {"below the limit, evacuation failed", 5e-7, true, "ConditionTrueLowRisk"},
     };
     const QStringList names = {QStringLiteral("ConditionTrue"), QStringLiteral("ConditionFalse"),
-                               QStringLiteral("ConditionTrueLowRisk")};
+                               QStringLiteral("ConditionTrueLowRisk"), QStringLiteral("RiskUnconfirmed")};
     AddScenarios(2);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        for (int i = 0; i < 2; ++i)
+        // Inputs the values rest on: a frequency, a time of presence, points on a calculated path.
+        for (int i = 0; i < 2; ++i) {
             Scenario(i).CalcPointList().Clear();
+            Zdanie(i).FQp = 0.04;
+            Zdanie(i).FTf = 12;
+            RpAddPassingPoint(Scenario(i));
+        }
         Zdanie(0).FQv = c.Risk / 2;
         Zdanie(1).FQv = c.Risk;
         if (c.Failing)
@@ -87,6 +100,53 @@ TEST_F(TReportPublicTest, ConditionBlocksByLargestRiskAndEvacuation)
         const QString story = Run(RpBlocks(names), [](TTestReportBuilder &B) { B.InsertConditionBlocks(); });
         EXPECT_EQ(RpKept(story, names), QStringList{QString::fromLatin1(c.Kept)});
         EXPECT_FALSE(story.contains(QStringLiteral("{If_"))) << RpShow(story);
+    }
+}
+
+// A risk that rests on nothing certifies nothing: whatever its value, the conclusion keeps neither
+// verdict and says why the value is not confirmed, in the words of the risk window.
+TEST_F(TReportPublicTest, ConditionSaysUnconfirmedWhenTheRiskRestsOnNothing)
+{
+    struct TCase {
+        const char *Name;
+        double Qp, Tf;
+        int Points; // 0 none, 1 on a path, 2 one without a path
+        const char *Reason;
+    } cases[] = {
+        {"no fire frequency", 0, 12, 1, "Частота возникновения пожара в здании равна 0"},
+        {"no time of presence", 0.04, 0, 1, "время нахождения людей в здании не задано"},
+        {"no points", 0.04, 12, 0, "В сценарии нет расчетных точек"},
+        {"a point without a path", 0.04, 12, 2, "Расчетные точки без пути эвакуации"},
+    };
+    const QStringList names = {QStringLiteral("ConditionTrue"), QStringLiteral("ConditionFalse"),
+                               QStringLiteral("ConditionTrueLowRisk"), QStringLiteral("RiskUnconfirmed")};
+    AddScenarios(1);
+    Gp->SetZdanieClass(bcF3);
+    Zdanie(0).FClass = bcF3;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Scenario(0).CalcPointList().Clear();
+        Zdanie(0).FQp = c.Qp;
+        Zdanie(0).FTf = c.Tf;
+        Zdanie(0).FQv = 0; // what a missing input gives: within the limit
+        if (c.Points == 1)
+            RpAddPassingPoint(Scenario(0));
+        if (c.Points == 2) {
+            RpAddPassingPoint(Scenario(0));
+            Scenario(0).CalcPointList().Items(0)->EvacTime = 0;
+        }
+        Opened.clear();
+        const QByteArray body = GrbDocx::Paras(
+            {QStringLiteral("{If_RiskUnconfirmed}«RiskUnconfirmed» Причины: {Var_RiskUnconfirmedReasons}"
+                            "{EndIf_RiskUnconfirmed}"),
+             QStringLiteral("{If_ConditionTrue}«ConditionTrue»{EndIf_ConditionTrue}"),
+             QStringLiteral("{If_ConditionFalse}«ConditionFalse»{EndIf_ConditionFalse}"),
+             QStringLiteral("{If_ConditionTrueLowRisk}«ConditionTrueLowRisk»{EndIf_ConditionTrueLowRisk}")});
+        const QString story = Run(body, [](TTestReportBuilder &B) { B.InsertConditionBlocks(); });
+        EXPECT_EQ(RpKept(story, names), QStringList{QStringLiteral("RiskUnconfirmed")});
+        EXPECT_TRUE(story.contains(QString::fromUtf8(c.Reason))) << RpShow(story);
+        EXPECT_TRUE(story.contains(Scenario(0).GetName())) << RpShow(story);
+        EXPECT_FALSE(story.contains(QStringLiteral("{Var_"))) << RpShow(story);
     }
 }
 

@@ -190,3 +190,58 @@ TEST_F(TReportPublicEndToEndTest, ContentsPagesNeverCostTheReport)
     ExpectDocxValidates(Real->ReportFileName);
     EXPECT_FALSE(QFileInfo::exists(Real->ReportFileName + QStringLiteral(".pages")));
 }
+
+// "&" and "<" of the user's texts stay text: the document's parts stay well-formed and show them.
+TEST_F(TReportPublicEndToEndTest, MarkupCharactersOfUserTextsStayText)
+{
+    Gp->Version = 2;
+    Gp->ObjectName = QStringLiteral("Клуб «А & Б» <корпус 2>");
+    Gp->ObjectNameRod = QStringLiteral("клуба «А & Б» <корпуса 2>");
+    Gp->ConclusionNumber = QStringLiteral("7 & <8>");
+    const QString story = Generate();
+    ASSERT_FALSE(story.isEmpty()) << States.join(u'|').toStdString();
+    for (const QString &text : {Gp->ObjectName, Gp->ObjectNameRod, Gp->ConclusionNumber})
+        EXPECT_TRUE(story.contains(text)) << text.toStdString();
+    EXPECT_FALSE(story.contains(QStringLiteral("&amp;"))) << "escaped twice";
+    ExpectDocxValidates(Real->ReportFileName);
+}
+
+// A risk that rests on nothing is never certified: the conclusion says it is not confirmed and
+// why, in the words of the risk window.
+TEST_F(TReportPublicEndToEndTest, UnfoundedRiskIsNotCertified)
+{
+    Gp->Version = 2;
+    for (int i = 0; i < Gp->ScenarioList().Count(); ++i)
+        Scenario(i).Zdanie().FQp = 0;
+    const QString story = Generate();
+    ASSERT_FALSE(story.isEmpty()) << States.join(u'|').toStdString();
+    EXPECT_FALSE(story.contains(QStringLiteral("Условие соответствия объекта защиты требованиям пожарной "
+                                               "безопасности выполняется")));
+    EXPECT_TRUE(story.contains(QStringLiteral("Значение индивидуального пожарного риска не подтверждено "
+                                              "расчетом: Сценарий")))
+        << ReportE2e::Show(story.right(3000));
+    EXPECT_TRUE(story.contains(QStringLiteral("Частота возникновения пожара в здании равна 0")));
+}
+
+// The object's genitive name stands inside the introduction's sentence: a missing one is never
+// "для нет данных" but the known name, or the object in general.
+TEST_F(TReportPublicEndToEndTest, MissingGenitiveNameKeepsTheSentenceWhole)
+{
+    Gp->Version = 2;
+    const struct {
+        const char *Name, *Rod, *Expected;
+    } cases[] = {
+        {"Дом культуры", "", "для объекта защиты «Дом культуры» и оценку"},
+        {"", "", "для объекта защиты и оценку"},
+        {"Дом культуры", "Дома культуры", "для Дома культуры и оценку"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Expected);
+        Gp->ObjectName = QString::fromUtf8(c.Name);
+        Gp->ObjectNameRod = QString::fromUtf8(c.Rod);
+        const QString story = Generate();
+        ASSERT_FALSE(story.isEmpty()) << States.join(u'|').toStdString();
+        EXPECT_TRUE(story.contains(QString::fromUtf8(c.Expected))) << ReportE2e::Show(story.left(3000));
+        EXPECT_FALSE(story.contains(QStringLiteral("для нет данных")));
+    }
+}

@@ -191,14 +191,42 @@ TEST_F(TReportResultTablesTest, StartEvacMarkAndNoteByMethodAndHall)
     ASSERT_TRUE(Builder->StartEvacNoteRtf(&s, rtf));
     EXPECT_TRUE(rtf.contains(QStringLiteral("зального помещения с очагом пожара")));
 
-    // Public building: the area and the formula of the checked point.
+    // Public building: a start time that is not the formula's is told as it stands, without the
+    // formula.
     Gp->SetZdanieClass(bcF2);
     ASSERT_TRUE(Builder->StartEvacNoteRtf(&s, rtf));
-    EXPECT_TRUE(rtf.contains(QStringLiteral("площадью 25 кв.м")));
-    EXPECT_TRUE(rtf.contains(QStringLiteral("0,01 · 25 = ") + FormatFloat(QStringLiteral("0.###"), 120) +
-                             QStringLiteral(" с = ") + FormatFloat(QStringLiteral("0.###"), 2)))
-        << rtf.toStdString();
-    EXPECT_TRUE(rtf.contains(QStringLiteral(" мин. \\par")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("площадью 25 кв.м, принято равным 2 мин.")));
+    EXPECT_FALSE(rtf.contains(QStringLiteral("0,01"))) << rtf.toStdString();
+}
+
+// The fire room's start of evacuation: the seconds are the formula's, 5 + 0,01·F, and the minutes
+// the stored time the risk used (rounded to three places), never those minutes turned back into
+// seconds (75 m²: 5,75 s, stored 0,096 min, which is 5,76 s).
+TEST_F(TReportResultTablesTest, StartEvacFormulaPrintsTheFormulasSecondsAndTheUsedMinutes)
+{
+    AddScenarios(1);
+    TScenario &s = Scenario(0);
+    Gp->SetZdanieClass(bcF3);
+    RrtAddPoint(s, QStringLiteral("1"));
+    RrtAddPoint(s, QStringLiteral("2"), true);
+    const struct {
+        double Area;
+        const char *Formula;
+        const char *Wrong;
+    } cases[] = {
+        {75, "0,01 · 75 = 5,75 с = 0,096", "5,76 с"},
+        {36.5, "0,01 · 36,5 = 5,365 с = 0,089", "5,34 с"},
+        {0, "0,01 · 0 = 5 с = 0,083", "4,98 с"},
+    };
+    for (const auto &c : cases) {
+        s.FireSiteSquare = c.Area;
+        s.CalcStartEvacTime();
+        QString rtf;
+        ASSERT_TRUE(Builder->StartEvacNoteRtf(&s, rtf)) << c.Area;
+        EXPECT_TRUE(rtf.contains(QString::fromUtf8(c.Formula))) << c.Area << " " << rtf.toStdString();
+        EXPECT_FALSE(rtf.contains(QString::fromUtf8(c.Wrong))) << c.Area;
+        EXPECT_TRUE(rtf.contains(QStringLiteral("определено по формуле"))) << c.Area;
+    }
 }
 
 TEST_F(TReportResultTablesTest, ScenarioRiskTableTakesTheLargestRisk)

@@ -641,3 +641,38 @@ TEST_F(TReportScenariosTest, ShippedSubTemplatesChainWithoutLeftoverMarks)
             << story.right(200).toStdString();
     }
 }
+
+// The calculation area the lists print: the user's text, else the largest fire area of the zone run,
+// else nothing known (the report then says "нет данных" and asks about it first).
+TEST_F(TReportScenariosTest, CalcAreaFromTheUserElseFromTheZoneRun)
+{
+    const TFormatSettingsScope comma(QLatin1Char(','));
+    AddScenarios(1);
+    TScenario *s = Scenario(0);
+    const struct {
+        const char *Own;
+        const char *Xml; // nullptr: no zone results
+        const char *Expected;
+    } cases[] = {
+        {"", "<Root><SourceData><Gor><GorTable FpMaxFact=\"14.66\"/></Gor></SourceData></Root>",
+         "14,66 кв.м"},
+        {"50 м²", "<Root><SourceData><Gor><GorTable FpMaxFact=\"14.66\"/></Gor></SourceData></Root>",
+         "50 м²"},
+        {"", "<Root><SourceData><Gor><GorTable FpMaxFact=\"0\"/></Gor></SourceData></Root>", ""},
+        {"", "<Root/>", ""},
+        {"", nullptr, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Xml ? c.Xml : "no zone results");
+        s->CalcAreaStr = QString::fromUtf8(c.Own);
+        std::unique_ptr<pugi::xml_document> doc;
+        if (c.Xml) {
+            doc = std::make_unique<pugi::xml_document>();
+            ASSERT_TRUE(doc->load_string(c.Xml));
+        }
+        s->SetBlockXml(std::move(doc));
+        EXPECT_EQ(TGeneralReportBuilder::ScenarioCalcAreaText(s), QString::fromUtf8(c.Expected));
+        const QStringList empty = TGeneralReportBuilder::EmptyPrintedInputs(*Gp);
+        EXPECT_EQ(empty.join(u'|').contains(QStringLiteral("Расчетная площадь пожара")), !*c.Expected);
+    }
+}

@@ -274,7 +274,8 @@ const QString PartPublic = QStringLiteral(
     "[chkIsShowPersonCountColumnChecked] [ConditionTrue] [ConditionFalse] [ConditionTrueLowRisk] "
     "FrequencyOfFireDuringTheYear0 [FPSExists] ScenarioTemplate24 StartEvacTimeMinute24 KpzFormul24 [F11] "
     "[F12] RoomProemSizeRtf AttachList01 AttachList02 ScenarioList1 ScenarioTemplate34 ScenarioTemplate2 "
-    "[ShowTotalRiskTab:{TOTALRISKTAB_QV}] TableScenarioTotal RiskValue ");
+    "[ShowTotalRiskTab:{TOTALRISKTAB_QV}] TableScenarioTotal RiskValue "
+    "[RiskUnconfirmed:RiskUnconfirmedReasons] ");
 const QString PartIndustrial = QStringLiteral(
     "Title [UsedYV] [UsedISM] TOC [CalcWay1] [CalcWay2] [CalcWay3] [CalcWay23] ConclusionNumber ObjectName "
     "ObjectNameRod Year TargetRtf TasksRtf ObjectDescriptionRtf EvacuationWaysRtf FireHazardRtf_1 "
@@ -286,7 +287,7 @@ const QString PartIndustrial = QStringLiteral(
     "ScenarioTemplate34 ScenarioTemplate29 RoomFireFrequencyTable ScenarioFireFrequencyTable "
     "FireSafetySystemsTable GroupAndScenario PostList GroupInRoomHours QCalc RoomAndScenario "
     "RiskTableByScenario3 PivotRiskTable3 PromRiskIndivTable IndivRiskForPost PromRisksBuildingCalc "
-    "[ConditionTrue] [ConditionFalse] [ConditionTrueLowRisk] ");
+    "[ConditionTrue] [ConditionFalse] [ConditionTrueLowRisk] [RiskUnconfirmed:RiskUnconfirmedReasons] ");
 const QString PartTitle =
     QStringLiteral("ConfirmOrganization ConfirmPost ConfirmName AgreeOrganization AgreePost AgreeName "
                    "[Calc1NotEmpty:Calc1Post,Calc1Name] [Calc2NotEmpty:Calc2Post,Calc2Name] "

@@ -313,3 +313,50 @@ TEST_F(TPromWaysTest, HallFlagsAndFireRoomsOfTheScenarios)
     }
     ExpectClose(Gp().SquareZdanie(true), 2 * 750);
 }
+
+// An industrial risk of 0 certifies nothing when it rests on nothing: no posts, no fire frequency in
+// any room, or a group with posts but without a time of presence. Each is named; a complete input
+// gives no reason.
+TEST_F(TPromWaysTest, UnconfirmedRiskNamesWhatIsMissing)
+{
+    struct TCase {
+        const char *Name;
+        bool Posts;
+        bool Frequency;
+        bool Presence;
+        const char *Reason; // nullptr: confirmed
+    } cases[] = {
+        {"complete", true, true, true, nullptr},
+        {"no posts", false, true, true, "Не заданы группы людей и их должности"},
+        {"no frequency", true, false, true, "Частота возникновения пожара равна 0 во всех помещениях"},
+        {"no presence", true, true, false, "Индивидуальный пожарный риск равен 0 для групп: Смена"},
+    };
+    Gp().PromZdanie().CalcType = ctpr1_RoomCountEqualScenarioCount;
+    Gp().PromZdanie().rgFireFrequency = ffFromManual_0;
+    Group(0)->Name = QStringLiteral("Смена");
+    Group(1)->Name = QStringLiteral("Охрана");
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int g = 0; g < 2; ++g) {
+            while (!Group(g)->PostList().IsEmpty())
+                Group(g)->PostList().Delete(0);
+            if (c.Posts)
+                Group(g)->PostList().Add()->Name = QStringLiteral("Должность %1").arg(g);
+        }
+        for (int i = 0; i < 3; ++i)
+            BasePlan().Rooms.GetItem(i)->QualityId = c.Frequency ? 1 + 2 * i : 0;
+        Gp().SyncData(true);
+        for (int i = 0; i < 2; ++i)
+            Room(i)->SelfGroups().GetItem(Group(0))->HoursInDay = c.Presence ? 4 : 0;
+        Gp().CalcPromRisk();
+        const QStringList reasons = Gp().RiskUnconfirmedReasons();
+        if (!c.Reason) {
+            EXPECT_TRUE(reasons.isEmpty()) << reasons.join(u'|').toStdString();
+            EXPECT_GT(Gp().MaxPromRiskIndividual(), 0);
+            continue;
+        }
+        ASSERT_EQ(reasons.size(), 1) << reasons.join(u'|').toStdString();
+        EXPECT_TRUE(reasons[0].startsWith(QString::fromUtf8(c.Reason))) << reasons[0].toStdString();
+        EXPECT_FALSE(reasons[0].contains(QStringLiteral("Охрана"))) << reasons[0].toStdString();
+    }
+}

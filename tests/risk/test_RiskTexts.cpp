@@ -518,6 +518,21 @@ TEST(TPromZdanieText, CalcPointTable)
     EXPECT_EQ(f.z.CalcPointTableRtf().count(QStringLiteral("\\row}")), 1);
 }
 
+// Each value keeps the decimals of its own format: the exit probability all twelve, the start of
+// evacuation two (5,75 s is 0,1 min there, not 0,096), the times three.
+TEST(TPromZdanieText, ValuesKeepTheDecimalsOfTheirFormats)
+{
+    TFormatSettingsScope scope(QLatin1Char(','));
+    TPromFixture f;
+    f.z.FPdv = 0.000123456789L;
+    f.points.Items(0)->StartEvacTime = 5.75;
+    f.z.SetIsHall(false);
+    const QString rtf = ExportedReport(f.z);
+    EXPECT_HAS(rtf, QStringLiteral(" = 0,000123456789"));
+    EXPECT_HAS(rtf, QStringLiteral("Точка \\{1\\}\\cell 1,025\\cell 5\\cell 0,1\\cell Выполнено"));
+    EXPECT_LACKS(rtf, QStringLiteral("0,096"));
+}
+
 TEST(TPromZdanieText, FailedBuildLeavesThePlaceholder)
 {
     TPromFixture f;

@@ -89,6 +89,11 @@ TEST(TRoomR, NamesFloorAndHeight)
 
     shop->GetRoom()->QualityId = -1;
     EXPECT_EQ(shop->NameFloorName(), QString()) << "a room that takes no part has no caption";
+
+    // A stair over two floors is named with both, never as a room of its lowest floor alone.
+    TRoomR *stair = plan.AddRoom(QStringLiteral("Лестница"), Rect(30, 0, 40, 10), 1, 6);
+    stair->GetRoom()->StoreActiveFloorCount(2);
+    EXPECT_EQ(stair->NameFloorName(), QStringLiteral("Лестница (Этаж №1-2)"));
 }
 
 TEST(TRoomR, WithoutARoom)

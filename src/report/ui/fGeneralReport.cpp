@@ -39,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -127,6 +128,23 @@ void TfrmGeneralReport::SetupReport(TGeneralProject *AReport)
     }
     FReport->SetChanged(false);
     FIsLoading = false;
+    FitWidthToContent();
+}
+
+void TfrmGeneralReport::FitWidthToContent()
+{
+    // Every page's content within the window without a horizontal scroll bar, as far as the screen
+    // allows: the widest content a scroll area holds, with room for the frames around it.
+    int widest = 0;
+    for (QScrollArea *area : findChildren<QScrollArea *>())
+        if (QWidget *content = area->widget())
+            widest = std::max(widest, content->sizeHint().width());
+    constexpr int kFrames = 64; // tab frames, margins and a vertical scroll bar
+    int wanted = std::max(width(), widest + kFrames);
+    if (const QScreen *screen = this->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width());
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 int TfrmGeneralReport::RunDialog(QDialog &ADialog)
@@ -880,16 +898,25 @@ void TfrmGeneralReport::ShowRiskValue()
     QString html;
     if (r.IsPromRisks()) {
         r.CalcPromRisk();
-        html = QStringLiteral("<p>Индивидуальный пожарный риск для должностей:</p>");
+        // Without posts, frequency or presence the list proves nothing: it says what is missing.
+        const QStringList reasons = r.RiskUnconfirmedReasons();
+        html = QStringLiteral("<p>Индивидуальный пожарный риск для должностей:");
+        if (!reasons.isEmpty())
+            html += QStringLiteral(" <font color=\"red\">(значение не подтверждено расчетом, причины указаны "
+                                   "ниже)</font>");
+        html += QStringLiteral("</p>");
         TGroupList &groups = r.GroupList();
         for (int g = 0; g < groups.Count(); ++g) {
             TGroup *group = groups.Items(g);
             const double risk = group->PromRisk.R;
+            const QString value = FloatToHTMLSci(QStringLiteral("0.##E+"), 8, risk);
             for (int p = 0; p < group->PostList().Count(); ++p)
-                html += QStringLiteral("<div>") + group->PostList().Items(p)->Name + QStringLiteral(": ") +
-                        RiskValueColoured(risk, FloatToHTMLSci(QStringLiteral("0.##E+"), 8, risk)) +
+                html += QStringLiteral("<div>") + group->PostList().Items(p)->Name.toHtmlEscaped() +
+                        QStringLiteral(": ") + (reasons.isEmpty() ? RiskValueColoured(risk, value) : value) +
                         QStringLiteral("</div>");
         }
+        for (const QString &reason : reasons)
+            html += QStringLiteral("<div><font color=\"red\">%1</font></div>").arg(reason.toHtmlEscaped());
     } else {
         r.CalcRiskSocial();
         TScenarioList &scenarios = r.ScenarioList();
@@ -912,7 +939,8 @@ void TfrmGeneralReport::ShowRiskValue()
                              .arg(s->GetName().toHtmlEscaped(), value, caveat.toHtmlEscaped());
             }
         }
-        const QString max = FloatToHTMLSci(QString(), 8, m);
+        // One rounding for the risk wherever the window shows it, the report's.
+        const QString max = FloatToHTMLSci(QStringLiteral("0.##E+"), 8, m);
         html = QStringLiteral("<p><b>Максимальный пожарный риск:</b> %1</p>")
                    .arg(anyCaveat ? max + QStringLiteral(" <font color=\"red\">(значение не подтверждено "
                                                          "расчетом, причины указаны ниже)</font>")
@@ -946,17 +974,35 @@ void TfrmGeneralReport::CreateReport()
         return;
     if (!StoreEdits() || !CheckCanGenerate())
         return;
-    // The user decides whether the report goes out with gaps or goes back to fill them first.
+    // The user decides whether the report goes out with gaps or goes back to fill them first: the
+    // texts printed as "нет данных" and the inputs without which the risk proves nothing.
     const QStringList empty = TGeneralReportBuilder::EmptyPrintedInputs(*FReport);
-    if (!empty.isEmpty() &&
-        MessageBox(QMessageBox::Question, QStringLiteral("Незаполненные данные"),
-                   QStringLiteral("Не заполнены данные, которые войдут в отчет:\n- ") +
-                       empty.join(QStringLiteral(";\n- ")) +
-                       QStringLiteral(".\n\nВ отчете вместо них будет указано \"%1\". Сформировать отчет? "
-                                      "Нажмите \"Нет\", чтобы вернуться и заполнить их.")
-                           .arg(TGeneralReportBuilder::NoDataText()),
-                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
+    QStringList reasons;
+    try {
+        if (FReport->IsPromRisks())
+            FReport->CalcPromRisk();
+        reasons = FReport->RiskUnconfirmedReasons();
+    } catch (const std::exception &) {
+        // The builder runs the same calculation and reports its error.
+    }
+    if (!empty.isEmpty() || !reasons.isEmpty()) {
+        QString text;
+        if (!empty.isEmpty())
+            text += QStringLiteral("Не заполнены данные, которые войдут в отчет:\n- ") +
+                    empty.join(QStringLiteral(";\n- ")) +
+                    QStringLiteral(".\n\nВ отчете вместо них будет указано \"%1\".\n\n")
+                        .arg(TGeneralReportBuilder::NoDataText());
+        if (!reasons.isEmpty())
+            text +=
+                QStringLiteral("Не заданы данные, без которых значение риска не подтверждено расчетом:\n- ") +
+                reasons.join(QStringLiteral("\n- ")) +
+                QStringLiteral("\n\nВ выводах отчета будет указано, что значение риска не подтверждено "
+                               "расчетом.\n\n");
+        text += QStringLiteral("Сформировать отчет? Нажмите \"Нет\", чтобы вернуться и заполнить их.");
+        if (MessageBox(QMessageBox::Question, QStringLiteral("Незаполненные данные"), text,
+                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
     if (!FReportBuilder) {
         if (const auto &make = HostServices().MakeReportBuilder) {
             FReportBuilder = make(FReport);

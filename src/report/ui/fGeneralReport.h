@@ -57,6 +57,8 @@ public:
     // Shows the dialog modally over the document; always true (closing writes the assessment file).
     static bool OpenModal(TGeneralProject *AReport, QWidget *AParent = nullptr);
     void SetupReport(TGeneralProject *AReport);
+    // Widens the window to its pages' widest content (within the screen).
+    void FitWidthToContent();
     void LoadFromReport();
     void SaveToReport();
     // SaveToReport with its error shown in a message box; false when it failed.

@@ -307,9 +307,10 @@ void TRisksFrameWrapper::SetScenario(TScenario *AValue)
         FSocial->Scenario = AValue;
 }
 
-void TRisksFrameWrapper::RecreateFrameIfNeed(QWidget *AParent, bool AIsPromRisks)
+bool TRisksFrameWrapper::RecreateFrameIfNeed(QWidget *AParent, bool AIsPromRisks)
 {
-    if (AIsPromRisks != IsPromRisks() || (!AIsPromRisks && !FSocial)) {
+    const bool make = AIsPromRisks != IsPromRisks() || (!AIsPromRisks && !FSocial);
+    if (make) {
         FParent = AParent;
         FSocial.reset();
         FProm.reset();
@@ -324,6 +325,7 @@ void TRisksFrameWrapper::RecreateFrameIfNeed(QWidget *AParent, bool AIsPromRisks
     }
     if (FSocial)
         FSocial->Scenario = FScenario;
+    return make;
 }
 
 void TRisksFrameWrapper::Load()

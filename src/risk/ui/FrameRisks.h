@@ -64,8 +64,8 @@ public:
     QWidget *Parent() const { return FParent; }
 
     // The frame of the required kind inside AParent; a frame of the other kind is freed with its
-    // unsaved values.
-    void RecreateFrameIfNeed(QWidget *AParent, bool AIsPromRisks);
+    // unsaved values. True when a new frame was made: it shows defaults until it is loaded.
+    bool RecreateFrameIfNeed(QWidget *AParent, bool AIsPromRisks);
     void Load();
     // False when the public frame refused an input.
     bool Save();

@@ -81,6 +81,8 @@ TGroupPostFrame::TGroupPostFrame(QWidget *AParent)
     for (QTableView *grid : {FGroupGrid, FPostGrid}) {
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        // No header is cut: every column is as wide as its caption and values.
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         grid->horizontalHeader()->setStretchLastSection(true);
     }
     auto *groupBar = new QToolBar(this);

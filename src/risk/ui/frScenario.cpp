@@ -575,7 +575,24 @@ void TScenarioFrame::UpdateIsPromRisks()
     pnlStartEvacTime->setVisible(!prom);
     pnlFireSiteSquare->setVisible(!prom);
     grdCalcPoint->setColumnHidden(TCalcPointModel::colPep, !prom);
-    FRisksFrame->RecreateFrameIfNeed(tsRisks, prom);
+    // A class switch makes a new frame. The frame it replaces gives its values to the scenario
+    // first, and the new one shows the scenario's stored inputs, never its defaults, or the next
+    // save would write the defaults over them.
+    if (FScenario && (FRisksFrame->IsSocialRisks() || FRisksFrame->IsPromRisks()) &&
+        prom != FRisksFrame->IsPromRisks()) {
+        try {
+            FRisksFrame->Save();
+        } catch (const EQvError &E) {
+            RiskMessage(this, QString(), E.message());
+        }
+    }
+    if (FRisksFrame->RecreateFrameIfNeed(tsRisks, prom) && FScenario) {
+        FRisksFrame->Load();
+        if (prom)
+            MoveCalcPointDataToPromRisksFrame();
+        else
+            RefreshRiskParams();
+    }
     pcMain->setTabVisible(pcMain->indexOf(tsRisks), !prom);
     pcMain->setTabVisible(pcMain->indexOf(tsGroup), prom);
 }

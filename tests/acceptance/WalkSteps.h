@@ -1,0 +1,32 @@
+#pragma once
+// Steps of the user walks that more than one walk takes: the public building up to the finished
+// fire calculation, the flow calculation, the summary report and the small moves inside dialogs.
+// They live in test_UserWalks.cpp.
+#include "acceptance/UserDriver.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace WalkSteps {
+// The next modal window whose title or text contains AMatch gets AAnswer.
+void Answer(const QString &AMatch, Acceptance::TAnswer AAnswer);
+// A click on the visible tab captioned ATab, or whose caption contains AText.
+bool OpenTab(QWidget *AWindow, const QString &ATab);
+bool OpenTabWith(QWidget *AWindow, const QString &AText);
+// A click on the visible radio button whose caption starts with ACaption.
+void ClickRadio(QWidget *AWindow, const QString &ACaption);
+// The check box captioned ACaption set to AOn by a click when it differs.
+void Tick(QWidget *AWindow, const QString &ACaption, bool AOn);
+// A file of the user's documents folder.
+QString DocumentsFile(const QString &AName);
+// The flow calculation of the scenario, saved; the total evacuation time the program shows.
+QString FlowCalculation();
+// "Создать отчет" in the open summary dialog; the DOCX written beside the project.
+QString GenerateSummaryReport(Acceptance::TForm &ADialog, const QString &AProjectFile, QStringList &ABoxes);
+// The number the risk window shows after ALabel ("1,23").
+QString ShownValueAfter(const QString &AText, const QString &ALabel);
+} // namespace WalkSteps
+
+// The public building from the empty window to the finished fire calculation and the evacuation
+// network with people.
+void PublicBuildingToFire(const QString &ARoom, const QString &AFile, const QString &AScenario);
