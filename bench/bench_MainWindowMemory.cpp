@@ -2,7 +2,8 @@
 // with the large project of the project benchmarks open (5,000 rooms, 11 variants), and idle again
 // after that project has been closed. The window is built, wired and shown as main() does it; the
 // project is opened and closed through the window's own project commands.
-// Counters in MB: idle_mb, open_mb, closed_mb (from /proc/self/smaps_rollup, Rss).
+// Counters in MiB: idle_mb, open_mb, closed_mb (from /proc/self/smaps_rollup, Rss), and the heap's
+// share of idle and closed.
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_Actions.h"
 #include "shell/ui/u_Main_Union.h"
@@ -110,8 +111,11 @@ void BM_MainWindowResident(benchmark::State &state)
     state.counters["idle_mb"] = idle;
     state.counters["open_mb"] = open;
     state.counters["closed_mb"] = closed;
-    std::printf("main window resident: idle %.1f MB, project open %.1f MB, closed %.1f MB\n", idle, open,
-                closed);
+    state.counters["idle_heap_mb"] = idleHeap;
+    state.counters["closed_heap_mb"] = closedHeap;
+    std::printf(
+        "main window resident: idle %.1f MB, project open %.1f MB, closed %.1f MB (heap %.1f / %.1f MB)\n",
+        idle, open, closed, idleHeap, closedHeap);
 }
 
 } // namespace
