@@ -284,6 +284,16 @@ bool BenchWriteBigProject(const QString &ADir)
     return QFileInfo::exists(big.FileName);
 }
 
+bool BenchWriteBigPackage(const QString &ADir)
+{
+    QDir().mkpath(ADir);
+    TBigProject big;
+    const QString file = QDir(ADir).filePath(QStringLiteral("big.fmt"));
+    big.Project->SaveToFile(file);
+    std::printf("%s: %.1f MB\n", qPrintable(file), double(QFileInfo(file).size()) / 1e6);
+    return QFileInfo::exists(file);
+}
+
 namespace {
 
 // Reads AFileName, as opening the project does, and returns the fingerprint of what was read (the

@@ -1,6 +1,7 @@
 // Main of the benchmark program: a widget application on the offscreen platform (painter
 // benchmarks need fonts), then Google Benchmark. The heap is set up as the program sets it up.
 //   qv_bench --write-project DIR   writes the large project of the project benchmarks into DIR
+//   qv_bench --write-package DIR   writes it as the project package DIR/big.fmt
 //   qv_bench --cold-read FILE      reads it once in this fresh process and prints time and memory
 // QV_BENCH_ARENAS=N in the environment lets threads started afterwards take up to N malloc arenas
 // of their own instead of the program's one, to measure what the one arena costs them.
@@ -16,6 +17,7 @@
 #endif
 
 bool BenchWriteBigProject(const QString &ADir);
+bool BenchWriteBigPackage(const QString &ADir);
 int BenchColdRead(const QString &AFileName);
 
 int main(int argc, char **argv)
@@ -30,6 +32,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv); // widget benchmarks need the widget application
     if (argc == 3 && std::strcmp(argv[1], "--write-project") == 0)
         return BenchWriteBigProject(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--write-package") == 0)
+        return BenchWriteBigPackage(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc == 3 && std::strcmp(argv[1], "--cold-read") == 0)
         return BenchColdRead(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);

@@ -12,8 +12,11 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <limits>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QImage;
@@ -109,6 +112,8 @@ protected:
 };
 
 // The labels of one owner family; owns its marks. T is a TMark with a (void *, int) constructor.
+// A label's owner and sub-index change only through the list (DeleteItem), which keeps an index
+// of them: finding a label does not walk the list, so building a large network stays linear.
 template <typename T> class TMarkList {
 public:
     TMarkList() = default;
@@ -130,6 +135,8 @@ public:
     {
         FSelectedItem = nullptr;
         FItems.clear();
+        FIndex.clear();
+        FIndexStale = false;
     }
 
     // Selects the first label in list order under APoint.
@@ -174,12 +181,17 @@ public:
             item->Draw(ABmp32);
     }
 
+    // The first label of the pair in list order.
     T *GetItem(const void *AOwner, int ASubIndex) const
     {
-        for (const auto &item : FItems)
-            if (item->Owner() == AOwner && item->SubIndex() == ASubIndex)
-                return item.get();
-        return nullptr;
+        if (FIndexStale) {
+            FIndex.clear();
+            for (const auto &item : FItems)
+                FIndex.emplace(TKey(item->Owner(), item->SubIndex()), item.get());
+            FIndexStale = false;
+        }
+        const auto found = FIndex.find(TKey(AOwner, ASubIndex));
+        return found == FIndex.end() ? nullptr : found->second;
     }
 
     T *AddItem(void *AOwner, int ASubIndex)
@@ -195,8 +207,12 @@ public:
     {
         auto created = std::make_unique<T>(AOwner, ASubIndex);
         created->SetVisible(FVisible);
+        T *result = created.get();
         FItems.push_back(std::move(created));
-        return FItems.back().get();
+        // An earlier label of the same pair stays the one found.
+        if (!FIndexStale)
+            FIndex.emplace(TKey(AOwner, ASubIndex), result);
+        return result;
     }
 
     // The label named by the text form "sub,x,y"; nullptr when its sub-index is negative.
@@ -232,6 +248,9 @@ public:
                 item->SetSubIndex(item->SubIndex() - 1);
             ++it;
         }
+        // Rebuilt when next asked: deleting many labels in a row walks the list once each.
+        FIndex.clear();
+        FIndexStale = true;
     }
 
     int FillCount() const
@@ -244,8 +263,20 @@ public:
     }
 
 private:
+    using TKey = std::pair<const void *, int>;
+    struct TKeyHash {
+        size_t operator()(const TKey &AKey) const
+        {
+            return std::hash<const void *>()(AKey.first) ^
+                   (std::hash<int>()(AKey.second) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+
     QPoint FDwnPoint;
     T *FSelectedItem = nullptr;
     bool FVisible = false;
     std::vector<std::unique_ptr<T>> FItems;
+    // (owner, sub-index) -> the first such label; rebuilt after deletions.
+    mutable std::unordered_map<TKey, T *, TKeyHash> FIndex;
+    mutable bool FIndexStale = false;
 };

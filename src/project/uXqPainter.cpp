@@ -289,21 +289,36 @@ int TXqPainter::TranspDoor() const
     return FGlobalState == nullptr ? 255 : FGlobalState->DoorParams().DoorColorTransp;
 }
 
-void TXqPainter::PrepareLayers()
+void TXqPainter::PrepareLayers(bool ANewObj)
 {
     QV_CHECK(FScen != nullptr);
-    const QSize size(MaxBitmapWidth(), MaxBitmapHeight());
-    const bool resized = size != ScenSize;
-    if (resized) {
-        ScenSize = size;
+    const QSize plan(MaxBitmapWidth(), MaxBitmapHeight());
+    if (plan != ScenSize) {
+        ScenSize = plan;
         FScen->UpdateSize();
     }
-    if (FLayerNewObj.Image.isNull() || resized) {
-        FLayerNewObj.Resize(ScenSize);
-        FScen->Layers().Add(&FLayerNewObj);
+    // A plan with something to draw has its layers hold what the view shows and all the plan
+    // has, so that scrolling over the plan draws nothing again. An empty plan draws nothing but
+    // the background colour, which is transparent unless the colour has an alpha of its own.
+    const QRect content = FGraphicXq != nullptr ? FGraphicXq->CalcModellingArea(-1, 0) : QRect();
+    const QRect seen = FScen->ControlToBitmapViewportRect(PlanLayerBlock / 4) | content;
+    const bool filled = FGlobalState != nullptr && (quint32(FGlobalState->BkgColor()) >> 24) != 0;
+    FMainFollowsView = !content.isEmpty() || filled;
+    const QSize size = PlanLayerSize(FMainFollowsView ? seen : QRect(),
+                                     FLayerMain.Image.isNull() ? QSize(0, 0) : FLayerMain.Image.size(), plan);
+    // The construction layer is made when an object is first built (or the scale set); it may lie
+    // anywhere in the view.
+    if (ANewObj || !FLayerNewObj.Image.isNull()) {
+        const QSize newSize =
+            PlanLayerSize(seen, FLayerNewObj.Image.isNull() ? QSize(0, 0) : FLayerNewObj.Image.size(), plan);
+        if (FLayerNewObj.Image.isNull() || FLayerNewObj.Image.size() != newSize) {
+            FLayerNewObj.Resize(newSize);
+            FScen->Layers().Add(&FLayerNewObj);
+        }
     }
-    if (FLayerMain.Image.isNull() || resized) {
-        FLayerMain.Resize(ScenSize);
+    if (FLayerMain.Image.isNull() || FLayerMain.Image.size() != size) {
+        FLayerMain.Resize(size);
+        FMainStale = true;
         FScen->Layers().Add(&FLayerMain);
         if (FVisible)
             FScen->Layers().BringToFront(&FLayerMain);
@@ -311,15 +326,46 @@ void TXqPainter::PrepareLayers()
     InitRBLayer();
 }
 
+bool TXqPainter::LayersHold(const QRect &AVisible) const
+{
+    const QSize planSize(MaxBitmapWidth(), MaxBitmapHeight());
+    const auto holds = [&](const TPlanLayer &ALayer, bool AFollowsView) {
+        if (ALayer.Image.isNull())
+            return true;
+        const QSize size = ALayer.Image.size();
+        return PlanLayerSize(AFollowsView ? AVisible : QRect(), size, planSize) == size;
+    };
+    return holds(FLayerMain, FMainFollowsView) && holds(FLayerNewObj, true);
+}
+
+void TXqPainter::FreePlanLayers()
+{
+    if (FScen != nullptr) {
+        FScen->Layers().Remove(&FLayerMain);
+        FScen->Layers().Remove(&FLayerNewObj);
+    }
+    FLayerMain.Free();
+    FLayerNewObj.Free();
+    FMainStale = true;
+}
+
 void TXqPainter::Draw()
 {
     QV_CHECK(FGraphicXq != nullptr && FGlobalState != nullptr && FScen != nullptr);
-    PrepareLayers();
-    QV_CHECK(!FLayerMain.Image.isNull() && !FLayerNewObj.Image.isNull());
+    TXqIsmGraphicConstructor *builder = FGraphicXq->NewObject();
+    const bool building = builder != nullptr && builder->IsEditing();
+    PrepareLayers(building || FGraphicXq->State() == stSetScale);
+    QV_CHECK(!FLayerMain.Image.isNull());
     FScen->SetBackgroundColor(ColorToArgb(FGlobalState->BkgColor(), 255));
     const int floor = FGraphicXq->ActiveFloor();
-    TXqIsmGraphicConstructor *builder = FGraphicXq->NewObject();
-    if (builder != nullptr && builder->IsEditing()) {
+    const auto drawMain = [&] {
+        // The settings colour taken as it stands: an RGB value has alpha 0, so the background
+        // picture behind shows through.
+        FLayerMain.Image.fill(QColor::fromRgba(quint32(FGlobalState->BkgColor())));
+        DrawMain(FLayerMain.Image, floor, FGraphicXq->PersonList().CurrentPosIndex());
+        FMainStale = false;
+    };
+    if (building) {
         FLayerNewObj.Visible = true;
         FLayerNewObj.Image.fill(Qt::transparent);
         DrawNewObject(FLayerNewObj.Image, floor);
@@ -330,11 +376,11 @@ void TXqPainter::Draw()
         FScen->Layers().BringToFront(&FLayerNewObj);
     } else {
         FLayerNewObj.Visible = false;
-        // The settings colour taken as it stands: an RGB value has alpha 0, so the background
-        // picture behind shows through.
-        FLayerMain.Image.fill(QColor::fromRgba(quint32(FGlobalState->BkgColor())));
-        DrawMain(FLayerMain.Image, floor, FGraphicXq->PersonList().CurrentPosIndex());
+        drawMain();
     }
+    // A layer that has just grown shows the plan under the object being built too.
+    if (FMainStale)
+        drawMain();
     FScen->LayersChanged();
 }
 
@@ -885,7 +931,7 @@ bool TXqPainter::DrawNewObject(QImage &ABmp32, int AFloorIndex)
 
 void TXqPainter::CheckState()
 {
-    if (FLayerNewObj.Image.isNull())
+    if (FLayerMain.Image.isNull())
         return;
     FLayerNewObj.Visible = false;
     if (FGraphicXq != nullptr) {
@@ -897,7 +943,9 @@ void TXqPainter::CheckState()
         case stAddNewWindow:
         case stAddNewWindowRect:
         case stSetScale:
-            FLayerNewObj.Visible = true;
+            if (FScen != nullptr)
+                PrepareLayers(true);
+            FLayerNewObj.Visible = !FLayerNewObj.Image.isNull();
             if (FScen != nullptr)
                 FScen->Layers().BringToFront(&FLayerNewObj);
             break;
@@ -916,8 +964,7 @@ QRect TXqPainter::CalcExportRect()
     const QRect r = FGraphicXq->CalcExportRect(FGraphicXq->ActiveFloor(), true, true, false);
     if (r.isEmpty())
         return r;
-    const QSize size =
-        FLayerMain.Image.isNull() ? QSize(MaxBitmapWidth(), MaxBitmapHeight()) : FLayerMain.Image.size();
+    const QSize size(MaxBitmapWidth(), MaxBitmapHeight());
     return RectFromEdges(std::max(0, r.x() - 15), std::max(0, r.y() - 15),
                          std::min(size.width(), RectRight(r) + 15),
                          std::min(size.height(), RectBottom(r) + 15));
@@ -931,8 +978,9 @@ void TXqPainter::ClearScene()
         FScen->Layers().Remove(&FLayerNewObj);
     }
     FBackLayer.Image = QImage();
-    FLayerMain.Image = QImage();
-    FLayerNewObj.Image = QImage();
+    FLayerMain.Free();
+    FLayerNewObj.Free();
+    FMainStale = true;
     FRBInitialized = false;
     FRBEditing = false;
     ScenSize = QSize(0, 0);

@@ -103,10 +103,16 @@ public:
     virtual bool DrawNewObject(QImage &ABmp32, int AFloorIndex);
     // Shows the construction layer only in the construction and scale-setting states.
     void CheckState();
-    // The plan's export rectangle of the active floor widened by 15 pixels within the layer.
+    // The plan's export rectangle of the active floor widened by 15 pixels within the plan bitmap.
     QRect CalcExportRect();
     // Takes the layers out of the view and forgets the background picture.
     void ClearScene();
+    // Takes the plan's own layers out of the view and frees them (no plan is shown); the next
+    // drawing makes them anew.
+    void FreePlanLayers();
+    // False when the plan rectangle AVisible reaches past the layers: they are to grow and be
+    // drawn again. True while there are none.
+    bool LayersHold(const QRect &AVisible) const;
 
     // ---- background picture ----
     void InitRBLayer();
@@ -132,7 +138,8 @@ public:
     quint32 PersonColor(int AMMGroup) const;
 
 protected:
-    void PrepareLayers();
+    // ANewObj: the construction layer is needed too.
+    void PrepareLayers(bool ANewObj);
     void DrawScaleLine(QImage &ABmp32);
     void DrawPolygonObject(QPainter &APainter, const QPolygon &ABounds, bool AHatch, quint32 ALineColor,
                            quint32 AFillColor);
@@ -167,6 +174,10 @@ private:
     IPlanScene *FScen = nullptr;          // not owned
     TGlobalState *FGlobalState = nullptr; // not owned
     QSize ScenSize{0, 0};
+    // The main layer lost its picture (new or grown) and is drawn even while an object is built.
+    bool FMainStale = true;
+    // The main layer holds the part of the plan in view (false: an empty plan, drawn transparent).
+    bool FMainFollowsView = false;
     TPlanLayer FLayerMain;
     TPlanLayer FLayerNewObj;
     TPlanLayer FBackLayer;

@@ -15,7 +15,8 @@ void TYvPainter::StoreScen(IPlanScene *Value)
     if (FScen != nullptr)
         FScen->Layers().Remove(&FYvLayer);
     FScen = Value;
-    if (FScen != nullptr)
+    // The layer is made when the network is first drawn.
+    if (FScen != nullptr && !FYvLayer.Image.isNull())
         PrepareYvScene();
 }
 
@@ -29,7 +30,18 @@ void TYvPainter::StoreHollant(THollant *Value)
 
 void TYvPainter::PrepareYvScene()
 {
-    const QSize size(MaxBitmapWidth(), MaxBitmapHeight());
+    // A network with something to draw has the layer hold it all and what the view shows; an
+    // empty one draws nothing.
+    FFollowsView =
+        FHollant != nullptr && (FHollant->GetNodeSize() > 0 || !FHollant->CalcCorrectSize().isEmpty());
+    QRect needed;
+    if (FFollowsView) {
+        needed = QRect(QPoint(0, 0), FHollant->CalcCorrectSizeWithMargins());
+        if (FScen != nullptr)
+            needed |= FScen->ControlToBitmapViewportRect(PlanLayerBlock / 4);
+    }
+    const QSize size = PlanLayerSize(needed, FYvLayer.Image.isNull() ? QSize(0, 0) : FYvLayer.Image.size(),
+                                     QSize(MaxBitmapWidth(), MaxBitmapHeight()));
     if (FYvLayer.Image.isNull() || size != FScenSize) {
         const bool isNew = FYvLayer.Image.isNull();
         FYvLayer.Resize(size);
@@ -66,11 +78,20 @@ void TYvPainter::DrawYv(const QRect &AViewRect, bool AIsFull)
         FScen->LayersChanged();
 }
 
+bool TYvPainter::LayerHolds(const QRect &AVisible) const
+{
+    if (FYvLayer.Image.isNull())
+        return true;
+    const QSize size = FYvLayer.Image.size();
+    return PlanLayerSize(FFollowsView ? AVisible : QRect(), size,
+                         QSize(MaxBitmapWidth(), MaxBitmapHeight())) == size;
+}
+
 void TYvPainter::ClearLayers()
 {
     if (FScen != nullptr)
         FScen->Layers().Remove(&FYvLayer);
-    FYvLayer.Image = QImage();
+    FYvLayer.Free();
     FFloorIndex = -1;
     FScenSize = QSize(0, 0);
 }

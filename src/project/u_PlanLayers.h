@@ -21,10 +21,21 @@ public:
     // Smooth scaling when the view is zoomed (background scans); plan layers use the fast one.
     bool Smooth = false;
 
-    // A plan-sized transparent image (premultiplied: the fastest format to draw on and to blend).
+    // A transparent image placed at the plan's origin (premultiplied: the fastest format to draw
+    // on and to blend).
     void Resize(const QSize &ASize);
     bool IsEmpty() const { return Image.isNull() || Location.isEmpty(); }
+    // Forgets the picture and gives its memory back.
+    void Free();
 };
+
+// The painters' own layers are anchored at the plan's origin and reach only as far as the plan is
+// drawn and seen (a 4000 x 4000 plan bitmap in ARGB would take 64 MB a layer): they grow in
+// blocks, so that scrolling a little asks for no redraw, and never beyond the plan bitmap.
+constexpr int PlanLayerBlock = 512;
+// The size of a layer that holds ANeeded (plan coordinates, seen or drawn) and all that a layer of
+// ACurrent held, within a plan bitmap of APlan; at least one block (or the plan) in each direction.
+QSize PlanLayerSize(const QRect &ANeeded, const QSize &ACurrent, const QSize &APlan);
 
 // Back-to-front order of the layers of one view; owns nothing.
 class TPlanLayerList {

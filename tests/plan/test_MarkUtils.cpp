@@ -248,6 +248,45 @@ TEST(TMarkList, DeleteWithReindexShiftsHigherSubIndexes)
     EXPECT_EQ(list.Item(0)->SubIndex(), 1);
 }
 
+TEST(TMarkList, LookupFollowsAppendsDeletesAndReindexing)
+{
+    int ownerA = 0;
+    int ownerB = 0;
+    TMarkList<TMark> list;
+    TMark *a[5];
+    for (int i = 0; i < 5; ++i)
+        a[i] = list.AddItem(&ownerA, i);
+    TMark *b3 = list.AddItem(&ownerB, 3);
+    // A second label of a pair appended on purpose: the earlier one stays the one found.
+    TMark *a4again = list.AppendItem(&ownerA, 4);
+    EXPECT_NE(a4again, a[4]);
+    EXPECT_EQ(list.AddItem(&ownerA, 4), a[4]);
+
+    list.DeleteItem(&ownerA, 1, true);
+    // After the deletion every label above moved down by one, whatever its owner.
+    const struct {
+        int *Owner;
+        int Sub;
+        TMark *Expected;
+    } cases[] = {
+        {&ownerA, 0, a[0]},    {&ownerA, 1, a[2]}, {&ownerA, 2, a[3]},    {&ownerA, 3, a[4]},
+        {&ownerA, 4, nullptr}, {&ownerB, 2, b3},   {&ownerB, 3, nullptr},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(list.GetItem(c.Owner, c.Sub), c.Expected) << c.Sub;
+
+    // Labels appended after a deletion are found too, and so is a pair freed by it.
+    TMark *a4 = list.AddItem(&ownerA, 4);
+    EXPECT_EQ(list.Count(), 7);
+    EXPECT_EQ(list.GetItem(&ownerA, 4), a4);
+    list.DeleteItem(&ownerA, 3, false);
+    EXPECT_EQ(list.GetItem(&ownerA, 3), nullptr);
+    EXPECT_EQ(list.GetItem(&ownerA, 2), a[3]);
+    list.Clear();
+    EXPECT_EQ(list.GetItem(&ownerA, 0), nullptr);
+    EXPECT_EQ(list.Count(), 0);
+}
+
 TEST(TMarkList, DeletingTheSelectedLabelClearsTheSelection)
 {
     int owner = 0;

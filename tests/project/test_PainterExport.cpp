@@ -123,14 +123,17 @@ TEST(TYvPainter, FullRedrawOfTheSameFloorPaintsOnce)
     TYvPainter painter;
     painter.StoreScen(&scene);
     painter.StoreHollant(f.Net.get());
-    ASSERT_NE(painter.YvLayer(), nullptr);
-    EXPECT_TRUE(scene.LayerList.Contains(painter.YvLayer()));
+    // The layer is made when the network is first drawn.
+    EXPECT_EQ(painter.YvLayer(), nullptr);
+    EXPECT_TRUE(painter.LayerHolds(scene.View));
 
     const auto painted = [&] {
         const QImage &img = painter.YvLayer()->Image;
         return img.pixelColor(40 + 375, 40 + 100).alpha() > 0;
     };
     painter.DrawYv(QRect(), true);
+    ASSERT_NE(painter.YvLayer(), nullptr);
+    EXPECT_TRUE(scene.LayerList.Contains(painter.YvLayer()));
     EXPECT_TRUE(painter.IsFull());
     EXPECT_EQ(painter.DrawFloorIndex(), 1);
     ASSERT_TRUE(painted());

@@ -168,9 +168,11 @@ TEST(TXqPainter, DrawUsesTheLayersOfTheView)
     f.Painter.SetVisible(true);
     f.Painter.Draw();
     ASSERT_NE(f.Painter.LayerMain(), nullptr);
-    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(4000, 4000));
+    // The view (1000 x 800 at the origin, with a quarter block around) in whole blocks.
+    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(1536, 1024));
     EXPECT_TRUE(scene.LayerList.Contains(f.Painter.LayerMain()));
-    EXPECT_FALSE(f.Painter.LayerNewObj()->Visible);
+    // No object is being built: no construction layer.
+    EXPECT_EQ(f.Painter.LayerNewObj(), nullptr);
     EXPECT_EQ(scene.SizeUpdates, 1);
     // The view's own colour is the settings' background, opaque.
     EXPECT_EQ(scene.Background, 0xFFFFFFFFu);
@@ -179,6 +181,109 @@ TEST(TXqPainter, DrawUsesTheLayersOfTheView)
     EXPECT_GT(AlphaAt(f.Painter.LayerMain()->Image, 150, 150), 0);
     f.Painter.StoreScen(nullptr);
     EXPECT_EQ(scene.LayerList.Count(), 0);
+}
+
+TEST(PlanLayerSize, WholeBlocksUpToWhatIsNeededWithinThePlan)
+{
+    const QSize plan(4000, 3000);
+    struct TCase {
+        QRect Needed;
+        QSize Current;
+        QSize Expected;
+    };
+    const TCase cases[] = {
+        {QRect(), QSize(0, 0), QSize(512, 512)},                             // nothing seen: one block
+        {QRect(-300, -200, 100, 100), QSize(0, 0), QSize(512, 512)},         // left of and above the plan
+        {QRect(0, 0, 512, 513), QSize(0, 0), QSize(512, 1024)},              // one pixel into the next block
+        {QRect(100, 100, 900, 10), QSize(0, 0), QSize(1024, 512)},           // the end counts, not the width
+        {QRect(0, 0, 600, 600), QSize(2048, 1536), QSize(2048, 1536)},       // never smaller than it was
+        {QRect(3500, 2900, 1000, 1000), QSize(512, 512), QSize(4000, 3000)}, // cut at the plan's edge
+        {QRect(0, 0, 10, 10), QSize(4096, 4096), QSize(4000, 3000)},         // a plan grown smaller
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(PlanLayerSize(c.Needed, c.Current, plan), c.Expected)
+            << c.Needed.x() << ',' << c.Needed.y();
+    // A plan smaller than a block.
+    EXPECT_EQ(PlanLayerSize(QRect(0, 0, 50, 50), QSize(0, 0), QSize(300, 200)), QSize(300, 200));
+}
+
+TEST(TXqPainter, LayersGrowWithTheViewAndThePlanAndKeepThePicture)
+{
+    TFakePlanScene scene; // outlives the painter
+    TXqPainterFixture f;
+    f.Painter.StoreScen(&scene);
+    f.AddRoom("A", RectOutline(100, 100, 200, 100));
+    // A room outside the view is held too: scrolling to it draws nothing again.
+    f.AddRoom("B", RectOutline(2100, 300, 100, 100));
+    f.Painter.SetVisible(true);
+    EXPECT_TRUE(f.Painter.LayersHold(scene.View)); // nothing made yet
+    f.Painter.Draw();
+    EXPECT_EQ(f.Painter.LayerNewObj(), nullptr);
+    ASSERT_NE(f.Painter.LayerMain(), nullptr);
+    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(2560, 1024));
+    EXPECT_GT(AlphaAt(f.Painter.LayerMain()->Image, 2150, 350), 0);
+    EXPECT_TRUE(f.Painter.LayersHold(QRect(1500, 0, 1000, 800)));
+
+    // The view moves past the layers: they grow, and the plan is drawn again even while the scale
+    // is being set (the construction layer, made for it, darkens the whole view).
+    scene.View = QRect(3000, 2500, 1000, 800);
+    EXPECT_FALSE(f.Painter.LayersHold(scene.View));
+    f.Plan->SetState(stSetScale);
+    f.Painter.Draw();
+    ASSERT_NE(f.Painter.LayerNewObj(), nullptr);
+    EXPECT_TRUE(f.Painter.LayerNewObj()->Visible);
+    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(4000, 3584));
+    EXPECT_EQ(f.Painter.LayerNewObj()->Image.size(), QSize(4000, 3584));
+    EXPECT_TRUE(f.Painter.LayersHold(scene.View));
+    EXPECT_GT(AlphaAt(f.Painter.LayerMain()->Image, 150, 150), 0);
+    EXPECT_GT(AlphaAt(f.Painter.LayerMain()->Image, 2150, 350), 0);
+    EXPECT_GT(AlphaAt(f.Painter.LayerNewObj()->Image, 3900, 3500), 0);
+    f.Plan->SetState(stDraw);
+
+    // Freed when no plan is shown, and made anew by the next drawing.
+    f.Painter.FreePlanLayers();
+    EXPECT_EQ(f.Painter.LayerMain(), nullptr);
+    EXPECT_EQ(f.Painter.LayerNewObj(), nullptr);
+    EXPECT_EQ(scene.LayerList.Count(), 0);
+    scene.View = QRect(0, 0, 1000, 800);
+    f.Painter.Draw();
+    ASSERT_NE(f.Painter.LayerMain(), nullptr);
+    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(2560, 1024));
+    EXPECT_GT(AlphaAt(f.Painter.LayerMain()->Image, 150, 150), 0);
+    EXPECT_TRUE(scene.LayerList.Contains(f.Painter.LayerMain()));
+    f.Painter.StoreScen(nullptr);
+}
+
+TEST(TXqPainter, AnEmptyPlanTakesOneBlockWhereverTheViewIs)
+{
+    TFakePlanScene scene; // outlives the painter
+    TXqPainterFixture f;
+    f.Painter.StoreScen(&scene);
+    f.Painter.SetVisible(true);
+    // The empty plan shown in the middle of the plan bitmap, as a new project opens.
+    scene.View = QRect(1700, 1750, 650, 500);
+    f.Painter.Draw();
+    ASSERT_NE(f.Painter.LayerMain(), nullptr);
+    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(512, 512));
+    EXPECT_EQ(f.Painter.LayerNewObj(), nullptr);
+    EXPECT_TRUE(f.Painter.LayersHold(QRect(3000, 3000, 900, 900)));
+
+    // A background colour with an alpha of its own covers the view, so the layer follows it.
+    f.Settings.State->SetBkgColor(int(0x80FFFFFFu));
+    EXPECT_TRUE(f.Painter.LayersHold(scene.View)); // not known before the next drawing
+    f.Painter.Draw();
+    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(2560, 2560));
+    EXPECT_EQ(AlphaAt(f.Painter.LayerMain()->Image, 2000, 2000), 0x80);
+    EXPECT_FALSE(f.Painter.LayersHold(QRect(3000, 3000, 900, 900)));
+    f.Settings.State->SetBkgColor(0xFFFFFF);
+
+    // The first room makes the layer hold the view.
+    f.AddRoom("A", RectOutline(100, 100, 200, 100));
+    f.Painter.Draw();
+    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(2560, 2560));
+    EXPECT_GT(AlphaAt(f.Painter.LayerMain()->Image, 150, 150), 0);
+    EXPECT_FALSE(f.Painter.LayersHold(QRect(3000, 3000, 900, 900)));
+    f.Painter.StoreScen(nullptr);
 }
 
 TEST(TXqPainter, CalcExportRectIsWidenedWithinTheLayer)

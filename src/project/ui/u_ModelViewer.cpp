@@ -100,6 +100,9 @@ void TModelViewer::StoreFireModel(TFireModel *Value)
     FFireModel = Value;
     if (Value == nullptr) {
         FXqPainter->ClearBackImage(true);
+        // Nothing is shown: the plan pictures give their memory back.
+        FXqPainter->FreePlanLayers();
+        FYvPainter->ClearLayers();
         return;
     }
     Value->SetViewer(this);
@@ -182,8 +185,11 @@ void TModelViewer::UpdateImage()
     viewport()->update();
     if (FUpdateCount > 0)
         return;
-    if (FFireModel != nullptr)
-        FFireModel->Draw(false, true, false, true);
+    if (FFireModel != nullptr) {
+        // A view reaching past the plan layers has them grown and drawn whole.
+        const QRect seen = ControlToBitmapViewportRect(2);
+        FFireModel->Draw(false, true, !FXqPainter->LayersHold(seen) || !FYvPainter->LayerHolds(seen), true);
+    }
     if (FDraftPainter != nullptr && FDraftPainter->Visible()) {
         const int floor = FFireModel != nullptr ? FFireModel->ActiveFloor() : -1;
         TFloorList *floors = FFireModel != nullptr && FFireModel->Ovindra() != nullptr
