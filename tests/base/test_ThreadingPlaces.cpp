@@ -40,7 +40,7 @@ const std::vector<TAllowedPlace> &AllowedPlaces()
     static const std::vector<TAllowedPlace> places = {
         {QStringLiteral("base/u_BackgroundRun."), QString(),
          "the run helper itself: the one place that owns a worker thread and its hand-over"},
-        {QStringLiteral("ism/engine/IsmProject.cpp"), QStringLiteral("std::thread"),
+        {QStringLiteral("ism/engine/IsmWorkers."), QStringLiteral("std::thread"),
          "the individual-flow engine's own worker pool: helper threads that share the work of one "
          "calculation step, started and joined by the engine; no job is run or stopped through them"},
         {QStringLiteral("base/u_InputMessages.cpp"), QStringLiteral("processEvents"),
@@ -165,7 +165,7 @@ TEST(ThreadingPlaces, EveryPatternOutsideItsPlaceIsNamed)
     write(QStringLiteral("zone/t.h"), "#include <thread>\nstd::thread Worker;\n");
     write(QStringLiteral("risk/c.cpp"), "auto f = QtConcurrent::run(g);\n");
     // The engine may keep its threads but not spin the event loop; the flush only the loop.
-    write(QStringLiteral("ism/engine/IsmProject.cpp"),
+    write(QStringLiteral("ism/engine/IsmWorkers.cpp"),
           "std::vector<std::thread> Pool;\nvoid g() { QCoreApplication::processEvents(); }\n");
     write(QStringLiteral("base/u_InputMessages.cpp"), "void f() { QCoreApplication::processEvents(); }\n");
     write(QStringLiteral("base/u_BackgroundRun.cpp"), "std::thread t;\nQThreadPool *p;\n");
@@ -176,7 +176,7 @@ TEST(ThreadingPlaces, EveryPatternOutsideItsPlaceIsNamed)
 
     const QStringList bad = Violations(dir.path());
     EXPECT_EQ(bad, (QStringList{QStringLiteral("fire/ui/spin.cpp:2: processEvents"),
-                                QStringLiteral("ism/engine/IsmProject.cpp:2: processEvents"),
+                                QStringLiteral("ism/engine/IsmWorkers.cpp:2: processEvents"),
                                 QStringLiteral("report/pool.cpp:3: QThreadPool"),
                                 QStringLiteral("risk/c.cpp:1: QtConcurrent"),
                                 QStringLiteral("zone/t.h:2: std::thread")}));
