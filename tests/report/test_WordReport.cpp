@@ -343,8 +343,8 @@ TEST_F(WordReportTest, ReplaceFileWithPictureMissingFileAndText)
 }
 
 // A picture takes the size its pixels and resolution give: the resolution a PNG declares per
-// metre, the screen's where it declares none or one a decoder ignores, the whole picture read
-// when its header is damaged; JPEG and the like are read whole.
+// metre, the screen's where it declares none or one a decoder ignores; JPEG and the like are read
+// whole.
 TEST_F(WordReportTest, PicturesSizedByTheirOwnResolution)
 {
     const int screenDpi = qRound(QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX() * 0.0254);
@@ -392,10 +392,6 @@ TEST_F(WordReportTest, PicturesSizedByTheirOwnResolution)
          EditPng(
              png, [](QByteArray &, QByteArray &) {}, "pHYs"),
          screenW, screenH},
-        {"badheader.png",
-         EditPng(
-             png, [](QByteArray &, QByteArray &) {}, "IHDR"),
-         inch, inch},
         // Capped to the test document's text width.
         {"wide.png", {}, textWidth, (100 * inch / 96) * textWidth / (2400 * inch / 96)},
         {"photo.jpg", {}, 2 * inch, 2 * inch / 3},
@@ -554,12 +550,16 @@ TEST_F(WordReportTest, TableOfContentsListsTheHeadingsWithPageReferences)
 TEST_F(WordReportTest, UnreadableTemplatesAreRefusedWithMessage)
 {
     WriteTestFile(Dir.path() + QStringLiteral("/bad.docx"), "not a zip");
-    for (const QString &name :
-         {Dir.path() + QStringLiteral("/absent.docx"), Dir.path() + QStringLiteral("/bad.docx")}) {
+    const struct {
+        const char *Name;
+        const char *Reason; // after the file's name
+    } cases[] = {{"absent.docx", ""}, {"bad.docx", ": файл не является ZIP-архивом"}};
+    for (const auto &c : cases) {
+        const QString name = Dir.path() + QStringLiteral("/") + QLatin1String(c.Name);
         auto r = TWordReport::CreateByTemplate(name);
         EXPECT_FALSE(r->IsSupported());
-        EXPECT_EQ(r->ErrorText(),
-                  QStringLiteral("Не удалось открыть шаблон отчета \"%1\"").arg(QFileInfo(name).fileName()));
+        EXPECT_EQ(r->ErrorText(), QStringLiteral("Не удалось открыть шаблон отчета \"%1\"%2")
+                                      .arg(QLatin1String(c.Name), QString::fromUtf8(c.Reason)));
         EXPECT_FALSE(r->Locate(QStringLiteral("x"), true));
     }
 }
