@@ -351,6 +351,31 @@ qint64 UnzipSizeLimit(qint64 AArchiveSize)
     return std::clamp(std::max<qint64>(AArchiveSize, 0) * 100, 64 * MiB, 2048 * MiB);
 }
 
+QString FileTooLargeText(qint64 ASize, qint64 ALimit)
+{
+    // Rounded up, so that a file just over the limit never reads as the limit itself.
+    constexpr qint64 MiB = qint64(1) << 20;
+    return QStringLiteral("файл размером %1 МБ больше допустимых %2 МБ")
+        .arg((ASize + MiB - 1) / MiB)
+        .arg(ALimit / MiB);
+}
+
+QString ReadFileWithin(const QString &AFileName, qint64 ALimit, QByteArray &AData)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("файл не удалось открыть");
+    const qint64 size = file.size();
+    if (size > ALimit)
+        return FileTooLargeText(size, ALimit);
+    // What the size said and no more, should the file grow meanwhile.
+    QByteArray data = file.read(size);
+    if (data.size() != size || file.error() != QFileDevice::NoError)
+        return QStringLiteral("файл не удалось прочитать");
+    AData = std::move(data);
+    return QString();
+}
+
 QDateTime GetFileWriteTime(const QString &FileName)
 {
     const QFileInfo info(FileName);

@@ -1,6 +1,7 @@
 #pragma once
 // Temporary folder and file names, emptying and deleting folders, ZIP archives of a folder and
 // file times. Paths use "/" on every platform.
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -39,6 +40,13 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir);
 // The most an archive of AArchiveSize bytes may unpack to: 100 times its size, but at least
 // 64 MiB and at most 2 GiB, so that a small archive cannot fill the disk.
 qint64 UnzipSizeLimit(qint64 AArchiveSize);
+
+// Reads the whole file into AData when it holds at most ALimit bytes; a larger file is refused
+// before a byte of it is read. Answers why the file was not read, in Russian and without the
+// file's name (empty when it was read); AData stays as it was then.
+QString ReadFileWithin(const QString &AFileName, qint64 ALimit, QByteArray &AData);
+// The reason ReadFileWithin gives for a file of ASize bytes over ALimit.
+QString FileTooLargeText(qint64 ASize, qint64 ALimit);
 
 // The file's last-write time in universal time; the current local time when it is not found.
 QDateTime GetFileWriteTime(const QString &FileName);

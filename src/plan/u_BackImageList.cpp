@@ -44,15 +44,18 @@ QString PathKey(const QString &APath)
     return QDir::cleanPath(APath).toLower();
 }
 
-enum class TBimg { NotOurs, Broken, Read };
+enum class TBimg { NotOurs, Refused, Read };
 
-// Our own layout only: anything else goes to the general loader. A header of our layout with
-// sizes its data cannot hold is refused outright rather than handed on.
-TBimg DecodeBimg(const QByteArray &AData, QImage &AImage)
+// Our own layout only: anything else goes to the general loader. The header is checked before any
+// pixel is read, and the rows go straight from the file into the picture. A header of our layout
+// with sizes over the limits, or more than its file holds, is refused outright rather than handed
+// on; AReason then says why.
+TBimg DecodeBimg(QFile &AFile, QImage &AImage, QString *AReason)
 {
-    if (AData.size() < HeaderSize || !AData.startsWith("BM"))
+    const QByteArray head = AFile.peek(HeaderSize);
+    if (head.size() < HeaderSize || !head.startsWith("BM"))
         return TBimg::NotOurs;
-    const char *d = AData.constData();
+    const char *d = head.constData();
     const quint32 offset = GetU32(d + 10);
     const qint64 width = qint32(GetU32(d + 18));
     const qint64 height = qint32(GetU32(d + 22));
@@ -62,16 +65,36 @@ TBimg DecodeBimg(const QByteArray &AData, QImage &AImage)
         return TBimg::NotOurs;
     const qint64 rows = -height; // in 64 bits, -(-2^31) does not overflow
     if (width <= 0 || rows <= 0 || width > std::numeric_limits<int>::max() ||
-        rows > std::numeric_limits<int>::max())
-        return TBimg::Broken;
-    // Pixel count first, so that the byte count cannot overflow.
-    if (width > (AData.size() - HeaderSize) / 4 / rows)
-        return TBimg::Broken;
+        rows > std::numeric_limits<int>::max()) {
+        if (AReason != nullptr)
+            *AReason = QStringLiteral("размеры изображения в заголовке не соответствуют данным файла");
+        return TBimg::Refused;
+    }
+    if (const QString over = PictureOverLimitText(QSize(int(width), int(rows))); !over.isEmpty()) {
+        if (AReason != nullptr)
+            *AReason = over;
+        return TBimg::Refused;
+    }
+    // Within the limits the byte count cannot overflow.
+    if (width * rows * 4 > AFile.size() - HeaderSize) {
+        if (AReason != nullptr)
+            *AReason = QStringLiteral("размеры изображения в заголовке не соответствуют данным файла");
+        return TBimg::Refused;
+    }
     QImage image(int(width), int(rows), QImage::Format_ARGB32);
-    if (image.isNull())
-        return TBimg::Broken;
+    if (image.isNull() || !AFile.seek(HeaderSize)) {
+        if (AReason != nullptr)
+            *AReason = QStringLiteral("файл не удалось прочитать");
+        return TBimg::Refused;
+    }
+    QByteArray row(qsizetype(width * 4), Qt::Uninitialized);
     for (qint64 y = 0; y < rows; ++y) {
-        const uchar *src = reinterpret_cast<const uchar *>(d + HeaderSize + y * width * 4);
+        if (AFile.read(row.data(), row.size()) != row.size()) {
+            if (AReason != nullptr)
+                *AReason = QStringLiteral("файл не удалось прочитать");
+            return TBimg::Refused;
+        }
+        const auto *src = reinterpret_cast<const uchar *>(row.constData());
         auto *dst = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
         for (qint64 x = 0; x < width; ++x, src += 4)
             dst[x] = qRgba(src[2], src[1], src[0], src[3]);
@@ -137,40 +160,63 @@ void SaveBimgFile(const QImage &AImage, const QString &AFileName)
     WriteFileAtomically(AFileName, EncodeBimg(AImage), QStringLiteral("Не удалось записать файл %1"));
 }
 
-bool ReadForeignPicture(const QByteArray &AData, QImage &AImage, QString *AReason, const char *AFormat)
+QString PictureOverLimitText(const QSize &ASize)
 {
-    QByteArray data = AData; // shares the bytes; QBuffer wants a non-const array
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, AFormat);
-    // The header's size is checked before any pixel is decoded: a few bytes can claim a picture
-    // of gigabytes. Formats that give no size up front are held by the allocation limit.
-    reader.setAllocationLimit(int(MaxPicturePixels * 4 / (1024 * 1024)));
     // A bitmap stored top row first gives a negative height.
-    const QSize claimed = reader.size();
+    const qint64 w = qAbs(qint64(ASize.width())), h = qAbs(qint64(ASize.height()));
+    if (w <= MaxPictureSide && h <= MaxPictureSide && w * h <= MaxPicturePixels)
+        return QString();
+    return QStringLiteral("изображение %1 × %2 точек слишком велико (допустимо не более "
+                          "%3 точек по стороне и %4 млн точек всего)")
+        .arg(w)
+        .arg(h)
+        .arg(MaxPictureSide)
+        .arg(MaxPicturePixels / 1000000);
+}
+
+namespace {
+
+const QString NoPicture = QStringLiteral("формат изображения не распознан или файл повреждён");
+
+// The reader's claimed size checked against the limits, and a bitmap against its length. The
+// header's size is checked before any pixel is decoded: a few bytes can claim a picture of
+// gigabytes. Formats that give no size up front are held by the allocation limit.
+bool CheckClaimedSize(QImageReader &AReader, const QByteArray &AData, QSize &ASize, QString *AReason)
+{
+    AReader.setAllocationLimit(int(MaxPicturePixels * 4 / (1024 * 1024)));
+    const QSize claimed = AReader.size();
     const QSize size(qAbs(claimed.width()), qAbs(claimed.height()));
-    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide ||
-        qint64(size.width()) * size.height() > MaxPicturePixels) {
+    if (const QString over = PictureOverLimitText(size); !over.isEmpty()) {
         if (AReason != nullptr)
-            *AReason = QStringLiteral("изображение %1 × %2 точек слишком велико (допустимо не более "
-                                      "%3 точек по стороне и %4 млн точек всего)")
-                           .arg(size.width())
-                           .arg(size.height())
-                           .arg(MaxPictureSide)
-                           .arg(MaxPicturePixels / 1000000);
+            *AReason = over;
         return false;
     }
-    if (reader.format() == "bmp" && BitmapRowsMissing(AData, size)) {
+    if (AReader.format() == "bmp" && BitmapRowsMissing(AData, size)) {
         if (AReason != nullptr)
             *AReason = QStringLiteral("файл короче, чем требуют размеры изображения %1 × %2 точек")
                            .arg(size.width())
                            .arg(size.height());
         return false;
     }
+    ASize = claimed.isValid() ? size : QSize();
+    return true;
+}
+
+} // namespace
+
+bool ReadForeignPicture(const QByteArray &AData, QImage &AImage, QString *AReason, const char *AFormat)
+{
+    QByteArray data = AData; // shares the bytes; QBuffer wants a non-const array
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, AFormat);
+    QSize size;
+    if (!CheckClaimedSize(reader, AData, size, AReason))
+        return false;
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         if (AReason != nullptr)
-            *AReason = QStringLiteral("формат изображения не распознан или файл повреждён");
+            *AReason = NoPicture;
         return false;
     }
     AImage = image;
@@ -185,18 +231,20 @@ bool LoadBackImage(const QString &AFileName, QImage &AImage, QString *AReason)
             *AReason = QStringLiteral("файл не удалось открыть");
         return false;
     }
-    const QByteArray data = file.readAll();
-    switch (DecodeBimg(data, AImage)) {
+    switch (DecodeBimg(file, AImage, AReason)) {
     case TBimg::Read:
         return true;
-    case TBimg::Broken:
-        if (AReason != nullptr)
-            *AReason = QStringLiteral("размеры изображения в заголовке не соответствуют данным файла");
+    case TBimg::Refused:
         return false;
     case TBimg::NotOurs:
         break;
     }
-    return ReadForeignPicture(data, AImage, AReason);
+    if (file.size() > MaxPictureFileBytes) {
+        if (AReason != nullptr)
+            *AReason = FileTooLargeText(file.size(), MaxPictureFileBytes);
+        return false;
+    }
+    return ReadForeignPicture(file.readAll(), AImage, AReason);
 }
 
 // ---- TBackImageList -----------------------------------------------------------------------------

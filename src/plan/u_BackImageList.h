@@ -57,15 +57,22 @@ private:
 QByteArray EncodeBimg(const QImage &AImage);
 // Raises EQvError when the file cannot be written; the old file stays whole then.
 void SaveBimgFile(const QImage &AImage, const QString &AFileName);
-// The largest picture read from another program's file: 128 MB of pixels (Qt's own default
-// limit), no side over 32768. A floor plan scanned at 200 dpi on A1 paper fits.
+// The largest picture the program reads, from its own files or another program's: 128 MB of
+// pixels (Qt's own default limit), no side over 32768. A floor plan scanned at 200 dpi on A1
+// paper fits.
 constexpr qint64 MaxPicturePixels = 32 * 1024 * 1024;
 constexpr int MaxPictureSide = 32768;
+// A picture file larger than this is refused unread: the largest picture's pixels stored as they
+// are, with room for the header.
+constexpr qint64 MaxPictureFileBytes = MaxPicturePixels * 4 + 1024 * 1024;
+// Why a picture of this size is refused, in Russian; empty when it is within the limits above.
+QString PictureOverLimitText(const QSize &ASize);
 // A picture in any format Qt reads (AFormat guessed when null). A picture whose header claims
-// more than the limits above, or a bitmap shorter than its rows, is refused before decoding. False leaves
-// AImage as it was and puts the reason, in Russian, into AReason when given.
+// more than the limits above, or a bitmap shorter than its rows, is refused before decoding. False
+// leaves AImage as it was and puts the reason, in Russian, into AReason when given.
 bool ReadForeignPicture(const QByteArray &AData, QImage &AImage, QString *AReason = nullptr,
                         const char *AFormat = nullptr);
 // A picture of this layout (alpha kept), else ReadForeignPicture; False when neither, with the
-// reason as there.
+// reason as there. A file over MaxPictureFileBytes is refused unread, and one of our layout over
+// the limits before its pixels are read.
 bool LoadBackImage(const QString &AFileName, QImage &AImage, QString *AReason = nullptr);

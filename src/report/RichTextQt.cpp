@@ -3,11 +3,14 @@
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
 #include "base/u_RtfEq.h"
+#include "plan/u_BackImageList.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSet>
 #include <QTextBlock>
@@ -24,6 +27,9 @@
 #include <set>
 
 namespace rich {
+
+static_assert(MaxDocumentPicturePixels == MaxPicturePixels, "a document holds at least its largest picture");
+
 namespace {
 
 // Twips per pixel at 96 pixels per inch, the editor's unit.
@@ -271,6 +277,8 @@ public:
     {
     }
 
+    int WithheldPictures() const { return Withheld; }
+
     void Run()
     {
         Target.clear();
@@ -315,6 +323,9 @@ private:
     QTextCursor Cursor;
     int NextField = 1;
     int NextImage = 1;
+    // Pixels the pictures shown may still take, and the pictures shown as boxes for want of them.
+    qint64 PixelsLeft = MaxDocumentPicturePixels;
+    int Withheld = 0;
 
     // A table too large for Qt's table model: one paragraph that names it and keeps it.
     void KeptTable(const TTable &T, int Section)
@@ -472,10 +483,36 @@ private:
         }
     }
 
-    // What an item Qt cannot show stands for in the editor: a field its result (an equation
-    // without one its worked-out formula), a metafile or an object a framed box of its size or
-    // the picture of its result. A null image for what takes no room.
-    QImage StandIn(const TInline &Item) const
+    // The picture data decoded when its header's size fits what is left of the document's pixel
+    // budget; a null image otherwise (a picture over the budget is counted as withheld).
+    QImage Decoded(const TPicture &P)
+    {
+        const char *format = P.Kind == "pngblip" ? "PNG" : P.Kind == "jpegblip" ? "JPEG" : nullptr;
+        if (format == nullptr)
+            return QImage();
+        QByteArray data = P.Data; // shares the bytes; QBuffer wants a non-const array
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize size = QImageReader(&buffer, format).size();
+        if (!size.isValid())
+            return QImage();
+        if (qint64(size.width()) * size.height() > PixelsLeft) {
+            ++Withheld;
+            return QImage();
+        }
+        QImage image;
+        if (!ReadForeignPicture(P.Data, image, nullptr, format))
+            return QImage();
+        PixelsLeft -= qint64(image.width()) * image.height();
+        return image;
+    }
+
+    // What an item Qt cannot show stands for in the editor, and the size it is shown at: a field
+    // its result (an equation without one its worked-out formula), a metafile, an object or a
+    // picture over the budget a framed box of its size, an object with a picture of its result
+    // that picture. A null image for what takes no room. A box is drawn at most as large as the
+    // budget still allows (at least thumbnail-sized) and shown stretched.
+    std::pair<QImage, QSize> StandIn(const TInline &Item)
     {
         QString text;
         QSizeF size; // pixels; empty: as large as the text
@@ -504,45 +541,54 @@ private:
             const TObject &o = Item.Object.front();
             size = QSizeF(Px(o.Width), Px(o.Height));
             for (const TPicture &p : o.Result) {
-                QImage image;
-                if ((p.Kind == "pngblip" || p.Kind == "jpegblip") && image.loadFromData(p.Data)) {
+                QImage image = Decoded(p);
+                if (!image.isNull()) {
                     if (size.width() >= 1 && size.height() >= 1 && size.width() < 10000 &&
                         size.height() < 10000)
-                        image = image.scaled(size.toSize());
-                    return image;
+                        return {image, size.toSize()};
+                    return {image, image.size()};
                 }
             }
             text = QStringLiteral("OLE");
         } else
-            return QImage();
+            return {QImage(), QSize()};
         QFont font;
         font.setPointSizeF(std::clamp(halfPoints, 8, 144) / 2.0);
         const QFontMetricsF metrics(font);
         const QRectF bounds = metrics.boundingRect(QRectF(0, 0, 2000, 2000), Qt::AlignLeft, text);
         if (size.width() < 1 || size.height() < 1 || size.width() > 4000 || size.height() > 4000)
             size = QSizeF(std::min(bounds.width() + 4, 2000.0), std::min(bounds.height() + 2, 2000.0));
-        QImage image(size.toSize().expandedTo(QSize(4, 4)), QImage::Format_ARGB32_Premultiplied);
+        const QSize shown = size.toSize().expandedTo(QSize(4, 4));
+        const qint64 area = qint64(shown.width()) * shown.height();
+        const double scale = area <= PixelsLeft
+                                 ? 1.0
+                                 : std::sqrt(double(std::max<qint64>(PixelsLeft, 64 * 64)) / double(area));
+        QImage image((QSizeF(shown) * scale).toSize().expandedTo(QSize(4, 4)),
+                     QImage::Format_ARGB32_Premultiplied);
+        PixelsLeft = std::max<qint64>(0, PixelsLeft - qint64(image.width()) * image.height());
         image.fill(Qt::transparent);
         QPainter painter(&image);
+        painter.scale(double(image.width()) / shown.width(), double(image.height()) / shown.height());
+        const QRect box(QPoint(0, 0), shown);
         painter.setFont(font);
         painter.setPen(QColor(60, 60, 110));
         if (Item.Kind != TInlineKind::Field)
-            painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
-        painter.drawText(image.rect().adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignVCenter, text);
-        return image;
+            painter.drawRect(box.adjusted(0, 0, -1, -1));
+        painter.drawText(box.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignVCenter, text);
+        return {image, shown};
     }
 
     void Opaque(const TInline &Item)
     {
         const QByteArray packed = PackItem(Doc, Item);
-        const QImage shown = StandIn(Item);
+        const auto [shown, size] = StandIn(Item);
         if (!shown.isNull()) {
             const QUrl name(QStringLiteral("qvrich-image:%1").arg(NextImage++));
             Target.addResource(QTextDocument::ImageResource, name, shown);
             QTextImageFormat f;
             f.setName(name.toString());
-            f.setWidth(shown.width());
-            f.setHeight(shown.height());
+            f.setWidth(size.width());
+            f.setHeight(size.height());
             f.setProperty(PropOpaque, packed);
             Cursor.insertImage(f);
             return;
@@ -556,9 +602,8 @@ private:
     void Picture(const TInline &Item)
     {
         const TPicture &p = Item.Picture.front();
-        QImage image;
-        if ((p.Kind != "pngblip" && p.Kind != "jpegblip") ||
-            !image.loadFromData(p.Data, p.Kind == "pngblip" ? "PNG" : "JPEG")) {
+        const QImage image = Decoded(p);
+        if (image.isNull()) {
             Opaque(Item);
             return;
         }
@@ -1164,9 +1209,22 @@ void SetTextFlag(QTextCharFormat &F, TTextFlag AFlag, bool AOn)
     F.setProperty(FlagProperty(AFlag), AOn);
 }
 
-void ToTextDocument(const TDocument &Doc, QTextDocument &Target)
+int ToTextDocument(const TDocument &Doc, QTextDocument &Target)
 {
-    TToQt(Doc, Target).Run();
+    TToQt conversion(Doc, Target);
+    conversion.Run();
+    return conversion.WithheldPictures();
+}
+
+QString WithheldPicturesText(int ACount)
+{
+    if (ACount <= 0)
+        return QString();
+    return QStringLiteral(
+               "Рисунки документа вместе больше допустимых %1 млн точек: не показано рисунков — %2. "
+               "Вместо них показаны рамки, сами рисунки сохраняются в документе без изменений.")
+        .arg(MaxDocumentPicturePixels / 1000000)
+        .arg(ACount);
 }
 
 TDocument FromTextDocument(const QTextDocument &Source)

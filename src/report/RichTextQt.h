@@ -9,6 +9,8 @@
 // nothing of what was not edited.
 #include "report/RichText.h"
 
+#include <QString>
+
 class QTextCharFormat;
 class QTextDocument;
 
@@ -26,8 +28,14 @@ enum class TTextFlag { Protected, Disabled, Hidden };
 bool TextFlag(const QTextCharFormat &F, TTextFlag AFlag);
 void SetTextFlag(QTextCharFormat &F, TTextFlag AFlag, bool AOn);
 
-// Replaces the content of Target with the document.
-void ToTextDocument(const TDocument &Doc, QTextDocument &Target);
+// The pixels a document's pictures may take once decoded, all together: as much as the largest
+// picture the program reads. A picture beyond it is shown as a box of its size, and kept.
+constexpr qint64 MaxDocumentPicturePixels = 32 * 1024 * 1024;
+// Replaces the content of Target with the document. Answers how many pictures are shown as boxes
+// because they would take more pixels than the budget above still holds.
+int ToTextDocument(const TDocument &Doc, QTextDocument &Target);
+// What the user is told when pictures are shown as boxes; empty when none are.
+QString WithheldPicturesText(int ACount);
 // The document the QTextDocument holds now.
 TDocument FromTextDocument(const QTextDocument &Source);
 

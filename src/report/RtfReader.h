@@ -10,6 +10,9 @@
 
 namespace rich {
 
+// The largest RTF file read: a document of many pictures, each stored as hexadecimal text.
+constexpr qint64 RtfMaxFileBytes = 128 * 1024 * 1024;
+
 // The deepest group nesting the reader accepts.
 constexpr int RtfMaxGroupDepth = 1000;
 

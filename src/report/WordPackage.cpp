@@ -93,9 +93,14 @@ std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFi
     std::unique_ptr<TWordReport> r(new TWordReport());
     const QString failed =
         QStringLiteral("Не удалось открыть шаблон отчета \"%1\"").arg(QFileInfo(ATmpFileName).fileName());
-    QFile source(ATmpFileName);
-    if (!QFileInfo(ATmpFileName).isFile() || !source.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(ATmpFileName).isFile()) {
         r->FError = failed;
+        return r;
+    }
+    // The copy is made only of a file the package reader would take.
+    QByteArray bytes;
+    if (const QString reason = ReadFileWithin(ATmpFileName, PackageMaxFileBytes, bytes); !reason.isEmpty()) {
+        r->FError = failed + QStringLiteral(": ") + reason;
         return r;
     }
     r->FCopy = std::make_unique<QTemporaryFile>(WithDelimiter(GetPrivateTempPath()) +
@@ -103,7 +108,6 @@ std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFi
     if (!r->FCopy->open())
         throw EQvError(
             QStringLiteral("Не удалось создать временный файл отчета: %1").arg(r->FCopy->errorString()));
-    const QByteArray bytes = source.readAll();
     if (r->FCopy->write(bytes) != bytes.size() || !r->FCopy->flush())
         throw EQvError(
             QStringLiteral("Не удалось скопировать шаблон отчета: %1").arg(r->FCopy->errorString()));
@@ -117,40 +121,49 @@ std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFi
 
 // Every file entry of a ZIP package, in order. False when it is no readable archive or unpacks to
 // more than a file of its size may.
-bool wordml::ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts)
+bool wordml::ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts,
+                              QString *AReason)
 {
     QString reason;
-    const std::unique_ptr<TZipArchive> zip =
-        TZipArchive::TryOpen(AFileName, TZipArchive::TMode::Read, reason);
-    if (!zip)
-        return false;
-    try {
-        for (const TZipEntry &entry : zip->Entries())
-            if (!entry.IsDir)
-                AParts.emplace_back(entry.Name, zip->Read(entry));
-    } catch (const EQvError &) {
-        return false;
+    if (const qint64 size = QFileInfo(AFileName).size(); size > PackageMaxFileBytes)
+        reason = FileTooLargeText(size, PackageMaxFileBytes);
+    std::unique_ptr<TZipArchive> zip;
+    if (reason.isEmpty())
+        zip = TZipArchive::TryOpen(AFileName, TZipArchive::TMode::Read, reason);
+    if (zip) {
+        try {
+            for (const TZipEntry &entry : zip->Entries())
+                if (!entry.IsDir)
+                    AParts.emplace_back(entry.Name, zip->Read(entry));
+            return true;
+        } catch (const EQvError &e) {
+            reason = e.message();
+        }
     }
-    return true;
+    if (AReason != nullptr)
+        *AReason = reason;
+    return false;
 }
 
 bool TWordReport::Open(const QString &AFileName)
 {
     FLoaded = false;
     D->OpenFailure.clear();
-    if (!ReadPackageParts(AFileName, D->Parts))
+    if (!ReadPackageParts(AFileName, D->Parts, &D->OpenFailure))
         return false;
     const QByteArray *doc = D->Part(QString::fromLatin1(DocumentPart));
     const QByteArray *types = D->Part(QString::fromLatin1(ContentTypesPart));
-    if (!doc || !types)
+    const auto fail = [&](const char *APart) {
+        D->OpenFailure = QStringLiteral("часть «%1» отсутствует или повреждена").arg(QLatin1String(APart));
         return false;
-    if (!D->Document.load_buffer(doc->constData(), size_t(doc->size()), XmlParseFlags) || !D->Body())
-        return false;
-    if (!D->ContentTypes.load_buffer(types->constData(), size_t(types->size()), XmlParseFlags))
-        return false;
+    };
+    if (!doc || !D->Document.load_buffer(doc->constData(), size_t(doc->size()), XmlParseFlags) || !D->Body())
+        return fail(DocumentPart);
+    if (!types || !D->ContentTypes.load_buffer(types->constData(), size_t(types->size()), XmlParseFlags))
+        return fail(ContentTypesPart);
     if (const QByteArray *rels = D->Part(QString::fromLatin1(DocumentRelsPart))) {
         if (!D->Rels.load_buffer(rels->constData(), size_t(rels->size()), XmlParseFlags))
-            return false;
+            return fail(DocumentRelsPart);
     } else {
         D->Rels.load_string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
                             "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>",

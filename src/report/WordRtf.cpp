@@ -4,8 +4,10 @@
 #include "report/WordRtf.h"
 #include "report/WordRtfImpl.h"
 
+#include "base/FileUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
+#include "plan/u_BackImageList.h"
 #include "report/RichTextDocx.h"
 #include "report/RtfReader.h"
 
@@ -13,7 +15,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -456,10 +460,14 @@ bool TWordReport::ReplaceFile(const QString &OldPattern, const QString &AFileNam
     const bool picture = IsPictureFileName(path);
     QByteArray bytes;
     if (!picture) {
+        // A package is read by its own reader, which checks its size: only its start is needed here.
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw EQvError(QStringLiteral("Не удалось прочитать файл \"%1\"").arg(path));
-        bytes = f.readAll();
+        if (QFileInfo(path).suffix().compare(QStringLiteral("docx"), Qt::CaseInsensitive) == 0 &&
+            f.open(QIODevice::ReadOnly))
+            bytes = f.peek(2);
+        const QString reason = bytes == "PK" ? QString() : ReadFileWithin(path, rich::RtfMaxFileBytes, bytes);
+        if (!reason.isEmpty())
+            throw EQvError(QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(path, reason));
     }
     const bool rtf = bytes.startsWith("{\\rtf");
     bool replaced = false;
@@ -547,40 +555,94 @@ bool wordml::PngPictureFacts(const QByteArray &AData, TPictureFacts &AFacts)
     return header;
 }
 
+namespace {
+
+// Formats a report may hold that Qt has no reader for (metafiles always, TIFF and icons without
+// Qt's extra image formats): recognised by their first bytes only, and sized as a stand-in.
+bool UnreadFormatMagic(const QString &AExt, const QByteArray &AData)
+{
+    const auto u16 = [&](int At) {
+        return AData.size() >= At + 2 ? qFromLittleEndian<quint16>(AData.constData() + At) : -1;
+    };
+    const auto u32 = [&](int At) {
+        return AData.size() >= At + 4 ? qint64(qFromLittleEndian<quint32>(AData.constData() + At)) : -1;
+    };
+    if (AExt == QLatin1String("wmf")) // placeable, else a memory or disk metafile of a 9-word header
+        return u32(0) == 0x9AC6CDD7 || ((u16(0) == 1 || u16(0) == 2) && u16(2) == 9);
+    if (AExt == QLatin1String("emf")) // the header record first, its signature " EMF" at 40
+        return u32(0) == 1 && u32(40) == 0x464D4520;
+    if (AExt == QLatin1String("tif") || AExt == QLatin1String("tiff"))
+        return AData.startsWith(QByteArrayLiteral("II*\0")) || AData.startsWith(QByteArrayLiteral("MM\0*"));
+    if (AExt == QLatin1String("ico"))
+        return AData.startsWith(QByteArrayLiteral("\0\0\1\0"));
+    return false;
+}
+
+} // namespace
+
+// The picture's size in pixels and its resolution; the reason it is refused, empty when it is not.
+// A PNG is sized from its chunks without decoding, a format Qt cannot read (metafiles) is
+// recognised by its first bytes and sized as a stand-in, any other is decoded under the limits.
+QString wordml::ReportPictureFacts(const QString &AExt, const QByteArray &AData, TPictureFacts &AFacts)
+{
+    if (!PngPictureFacts(AData, AFacts)) {
+        const QByteArray format = AExt.toLatin1();
+        if (!QImageReader::supportedImageFormats().contains(format)) {
+            if (!UnreadFormatMagic(AExt, AData))
+                return QStringLiteral("файл не является рисунком");
+            AFacts = TPictureFacts();
+            AFacts.Pixels = QSize(96, 96);
+            return QString();
+        }
+        // Decoded for the resolution, which Qt gives only with the pixels; the header's size is
+        // checked against the picture limit first.
+        QImage image;
+        QString reason;
+        if (!ReadForeignPicture(AData, image, &reason))
+            return reason;
+        AFacts.Pixels = image.size();
+        AFacts.DpmX = image.dotsPerMeterX();
+        AFacts.DpmY = image.dotsPerMeterY();
+    }
+    return PictureOverLimitText(AFacts.Pixels);
+}
+
 bool TWordReport::InsertPicture(int APos, const QString &APath)
 {
-    QFile f(APath);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = f.readAll();
+    QByteArray data;
+    const QString ext = QFileInfo(APath).suffix().toLower();
     TPictureFacts facts;
-    if (!PngPictureFacts(data, facts)) {
-        QImageReader reader(APath);
-        const QImage image = reader.read();
-        facts.Pixels = image.isNull() ? QSize(96, 96) : image.size();
-        facts.DpmX = image.dotsPerMeterX();
-        facts.DpmY = image.dotsPerMeterY();
-    }
-    // Size from pixels and the picture's resolution (96 dpi when it gives none), capped to the text width.
-    // Files keep dots per metre: round back to whole dots per inch.
-    const int dpiX = facts.DpmX > 0 ? std::max(1, qRound(facts.DpmX * 0.0254)) : 96;
-    const int dpiY = facts.DpmY > 0 ? std::max(1, qRound(facts.DpmY * 0.0254)) : 96;
+    QString reason = ReadFileWithin(APath, MaxPictureFileBytes, data);
+    if (reason.isEmpty())
+        reason = ReportPictureFacts(ext, data, facts);
+    if (!reason.isEmpty())
+        throw EQvError(QStringLiteral("Рисунок \"%1\" не вставлен в отчет: %2").arg(APath, reason));
+    // Size from pixels and the picture's resolution (96 dpi when it gives none), capped to the text
+    // width. Files keep dots per metre: round back to whole dots per inch. Every factor is bounded
+    // (the sides by the picture limit, the text width by the widest page Word makes, 22 inches), so
+    // the products stay far inside 64 bits whatever the picture or the template claims.
+    static constexpr qint64 EmuPerInch = 914400, MaxPageTwips = 22 * 1440;
+    const auto dpi = [](int ADpm) {
+        return ADpm > 0 ? std::clamp<qint64>(qRound64(ADpm * 0.0254), 1, 1000000) : 96;
+    };
     const QSize px = facts.Pixels;
-    qint64 cx = qint64(px.width()) * 914400 / dpiX;
-    qint64 cy = qint64(px.height()) * 914400 / dpiY;
-    qint64 textWidth = 6 * 914400; // A4 with usual margins when the section says nothing
+    qint64 cx = std::max<qint64>(1, qint64(px.width()) * EmuPerInch / dpi(facts.DpmX));
+    qint64 cy = std::max<qint64>(1, qint64(px.height()) * EmuPerInch / dpi(facts.DpmY));
+    qint64 textWidth = 6 * EmuPerInch; // A4 with usual margins when the section says nothing
     if (pugi::xml_node sect = D->Body().child("w:sectPr")) {
-        const qint64 w = sect.child("w:pgSz").attribute("w:w").as_llong(0);
-        const qint64 l = sect.child("w:pgMar").attribute("w:left").as_llong(0);
-        const qint64 r = sect.child("w:pgMar").attribute("w:right").as_llong(0);
+        const auto twips = [](pugi::xml_attribute A) {
+            return std::clamp<qint64>(A.as_llong(0), 0, MaxPageTwips);
+        };
+        const qint64 w = twips(sect.child("w:pgSz").attribute("w:w"));
+        const qint64 l = twips(sect.child("w:pgMar").attribute("w:left"));
+        const qint64 r = twips(sect.child("w:pgMar").attribute("w:right"));
         if (w > l + r)
             textWidth = (w - l - r) * 635; // twips to EMU
     }
-    if (cx > textWidth && cx > 0) {
-        cy = cy * textWidth / cx;
+    if (cx > textWidth) {
+        cy = std::max<qint64>(1, cy * textWidth / cx);
         cx = textWidth;
     }
-    const QString ext = QFileInfo(APath).suffix().toLower();
     const int n = D->NextMedia++;
     const QString target = QStringLiteral("media/report%1.%2").arg(n).arg(ext);
     const QString relId = QStringLiteral("rIdReport%1").arg(n);

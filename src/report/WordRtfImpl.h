@@ -209,6 +209,9 @@ struct TPictureFacts {
 // Both from the chunks of a PNG ahead of its pixel data, without decoding the pixels; false for
 // anything that is no PNG or whose header is damaged.
 bool PngPictureFacts(const QByteArray &AData, TPictureFacts &AFacts);
+// The facts of a picture file of the extension AExt (lower case) a report is to hold; the reason it
+// is refused, in Russian, when it is no picture or over the picture limit.
+QString ReportPictureFacts(const QString &AExt, const QByteArray &AData, TPictureFacts &AFacts);
 // Characters XML 1.0 does not allow are dropped.
 QString XmlSafe(const QString &Text);
 bool IsName(pugi::xml_node Node, const char *Name);
@@ -225,9 +228,13 @@ pugi::xml_node LeadingProps(pugi::xml_node Node, const char *Name);
 // The properties of a paragraph's mark.
 pugi::xml_node MarkProps(pugi::xml_node Para);
 
-// Every file entry of a ZIP package, in order. False when it is no readable archive or unpacks to
-// more than a file of its size may.
-bool ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts);
+// The largest template or inserted package read: a template of many pictures.
+inline constexpr qint64 PackageMaxFileBytes = 128 * 1024 * 1024;
+// Every file entry of a ZIP package, in order. False when the file is over PackageMaxFileBytes
+// (refused unread), no readable archive or unpacks to more than a file of its size may; the
+// reason, in Russian and without the file's name, goes into AReason when given.
+bool ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts,
+                      QString *AReason = nullptr);
 
 } // namespace wordml
 

@@ -1,5 +1,7 @@
 #include "risk/uGReportSerializer.h"
 
+#include "base/FileUtils.h"
+
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlDocument.h"
 #include "base/xml/u_XmlFieldTable.h"
@@ -771,10 +773,10 @@ void TGReportSerializer::LoadFromFile(const QString &AFileName)
     pugi::xml_document doc;
     if (QFileInfo(AFileName).isFile()) {
         // The caller names the file: the reasons raised here do not.
-        QFile file(AFileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EQvError(QStringLiteral("файл не удалось прочитать"));
-        XmlParseDocument(doc, file.readAll());
+        QByteArray data;
+        if (const QString reason = ReadFileWithin(AFileName, MaxFileBytes, data); !reason.isEmpty())
+            throw EQvError(reason);
+        XmlParseDocument(doc, data);
     }
     LoadFromXml(doc);
 }

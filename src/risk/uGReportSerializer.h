@@ -7,6 +7,7 @@
 // One thread per object, on the thread that owns the project.
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace pugi {
 class xml_document;
@@ -23,8 +24,10 @@ public:
     // Writes through a temporary file in the same folder (created when missing); EQvError when
     // the file cannot be written, the old file then stays as it was.
     void SaveToFile(const QString &AFileName);
-    // A missing file reads as an empty document. EQvError when the file cannot be read or is not
-    // well-formed; the project is then untouched.
+    // The largest assessment file read: room for a block of the largest picture, as Base64.
+    static constexpr qint64 MaxFileBytes = 256 * 1024 * 1024;
+    // A missing file reads as an empty document. EQvError when the file is over MaxFileBytes
+    // (refused unread), cannot be read or is not well-formed; the project is then untouched.
     void LoadFromFile(const QString &AFileName);
     void SaveToXml(pugi::xml_document &AXml);
     void LoadFromXml(const pugi::xml_document &AXml);

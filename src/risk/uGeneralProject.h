@@ -219,7 +219,8 @@ public:
 
     QString ShortFileName() const;
     // The stored picture, decoded by the format of FullFileName's extension. Only for an image
-    // block (EQvAssertion otherwise); EQvError when the bytes are not a picture of that format.
+    // block (EQvAssertion otherwise); EQvError, with the reason, when the bytes are not a picture
+    // of that format or it is over the picture limits.
     QImage CreatePictureFromImage() const;
 
 private:
@@ -234,8 +235,11 @@ public:
 
     int Count() const { return static_cast<int>(FItems.size()); }
     TBlockXml *Items(int AIndex) const;
-    // A ".xqrepsrc" file (any letter case) as XML, any other file as a picture. EQvError for a
-    // file that is neither; the list is then unchanged. Returns the new block's index.
+    // The largest ".xqrepsrc" file read.
+    static constexpr qint64 MaxXmlFileBytes = 128 * 1024 * 1024;
+    // A ".xqrepsrc" file (any letter case) as XML, any other file as a picture within the picture
+    // limits. EQvError, with the reason, for a file that is neither or is over its limit (refused
+    // unread); the list is then unchanged. Returns the new block's index.
     int Add(const QString &AFileName);
     void Insert(int AIndex, std::unique_ptr<TBlockXml> ABlock);
     void Append(std::unique_ptr<TBlockXml> ABlock);

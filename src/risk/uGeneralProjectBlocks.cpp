@@ -1,8 +1,10 @@
 // Source-data blocks of the report: zone-model source exports and pictures kept as Base64.
+#include "base/FileUtils.h"
 #include "base/StreamUtils.h"
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlDocument.h"
 #include "base/xml/u_XmlValues.h"
+#include "plan/u_BackImageList.h"
 #include "risk/uGeneralProject.h"
 
 #include <QBuffer>
@@ -40,8 +42,10 @@ QImage TBlockXml::CreatePictureFromImage() const
     // The format follows the source file's extension, as it did when the picture was added.
     const QByteArray format = QFileInfo(FullFileName).suffix().toLatin1();
     QImage picture;
-    if (!picture.loadFromData(bytes.data(), format.isEmpty() ? nullptr : format.constData()))
-        throw EQvError(QStringLiteral("Не удалось прочитать рисунок \"%1\"").arg(ShortFileName()));
+    QString reason;
+    if (!ReadForeignPicture(bytes.data(), picture, &reason, format.isEmpty() ? nullptr : format.constData()))
+        throw EQvError(
+            QStringLiteral("Не удалось прочитать рисунок \"%1\": %2").arg(ShortFileName(), reason));
     return picture;
 }
 
@@ -56,18 +60,21 @@ int TBlockXmlList::Add(const QString &AFileName)
     auto block = std::make_unique<TBlockXml>();
     block->FullFileName = AFileName;
     if (QFileInfo(AFileName).suffix().compare(QLatin1String("xqrepsrc"), Qt::CaseInsensitive) == 0) {
+        if (const qint64 size = QFileInfo(AFileName).size(); size > MaxXmlFileBytes)
+            throw EQvError(QStringLiteral("Не удалось прочитать файл \"%1\": %2")
+                               .arg(AFileName, FileTooLargeText(size, MaxXmlFileBytes)));
         XmlLoadDocument(block->Xml(), AFileName);
         if (!block->Xml().document_element())
             block->Xml().append_child("Root");
     } else {
-        QFile file(AFileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EQvError(QStringLiteral("Не удалось открыть файл \"%1\"").arg(AFileName));
-        const QByteArray data = file.readAll();
+        QByteArray data;
+        QString reason = ReadFileWithin(AFileName, MaxPictureFileBytes, data);
         const QByteArray format = QFileInfo(AFileName).suffix().toLatin1();
         QImage picture;
-        if (!picture.loadFromData(data, format.isEmpty() ? nullptr : format.constData()))
-            throw EQvError(QStringLiteral("Файл \"%1\" не является рисунком").arg(AFileName));
+        if (reason.isEmpty())
+            ReadForeignPicture(data, picture, &reason, format.isEmpty() ? nullptr : format.constData());
+        if (!reason.isEmpty())
+            throw EQvError(QStringLiteral("Не удалось прочитать рисунок \"%1\": %2").arg(AFileName, reason));
         QBuffer buffer;
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);

@@ -47,6 +47,7 @@
 #include <QPolygon>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstdio>
 
@@ -503,6 +504,11 @@ void BimgSeeds(const QString &ATemp)
     png.open(QIODevice::WriteOnly);
     picture.save(&png, "PNG");
     WriteSeed("bimg", QStringLiteral("picture.png"), png.data());
+    // Our layout's header claiming 16384 x 32767 pixels, over the picture limit, with one row.
+    QByteArray huge = EncodeBimg(picture).left(54) + QByteArray(16384 * 4, '\x7f');
+    qToLittleEndian<quint32>(16384, huge.data() + 18);
+    qToLittleEndian<quint32>(quint32(-32767), huge.data() + 22);
+    WriteSeed("bimg", QStringLiteral("huge_claim.bimg"), huge);
 
     // Assessment blocks: a zone-model source export of a plan with two rooms, and pictures.
     TFMScenario project(nullptr, ATemp + QStringLiteral("/blocks"));
@@ -556,6 +562,23 @@ void ReportPictureSeeds()
     jpeg.open(QIODevice::WriteOnly);
     picture.save(&jpeg, "JPEG");
     WriteSeed("report_picture", QStringLiteral("photo.jpg"), jpeg.data());
+
+    // The same put into a report: the extension's number, the template's page width in twips
+    // (A4, eight little-endian bytes), then the file.
+    const auto inserted = [](char AExt, qint64 APageWidth, const QByteArray &AFile) {
+        QByteArray width(8, '\0');
+        qToLittleEndian<qint64>(APageWidth, width.data());
+        return QByteArray(1, AExt) + width + AFile;
+    };
+    WriteSeed("report_insert", QStringLiteral("declared.png"), inserted(0, 11906, png.data()));
+    WriteSeed("report_insert", QStringLiteral("photo.jpg"), inserted(1, 11906, jpeg.data()));
+    QBuffer bmp;
+    bmp.open(QIODevice::WriteOnly);
+    picture.save(&bmp, "BMP");
+    WriteSeed("report_insert", QStringLiteral("picture.bmp"), inserted(2, 16838, bmp.data()));
+    // A placeable metafile's header, which Qt does not read: placed as a stand-in.
+    WriteSeed("report_insert", QStringLiteral("drawing.wmf"),
+              inserted(4, 11906, QByteArray::fromHex("d7cdc69a000000000000e803e80360000000000000")));
 }
 
 void RtfSeeds()

@@ -186,6 +186,56 @@ TEST(BimgFile, ForeignPicturesClaimingTooMuchAreRefusedBeforeDecoding)
     }
 }
 
+// Our own layout is held to the same limit from its header, before a row is read, and a file
+// larger than any picture may be is refused unread; the picture the image held stays.
+TEST(BimgFile, OwnLayoutOverTheLimitAndOversizeFilesAreRefusedWithTheReason)
+{
+    QTemporaryDir dir;
+    const QString over = QStringLiteral("изображение %1 × %2 точек слишком велико (допустимо не более 32768 "
+                                        "точек по стороне и 33 млн точек всего)");
+    // Sparse files: the sizes cost no disk.
+    const struct {
+        const char *What;
+        qint32 Width, Height;
+        qint64 FileSize; // with the header
+        QString Reason;
+    } cases[] = {
+        {"6000 x 6000 with all its rows", 6000, -6000, 54 + qint64(6000) * 6000 * 4,
+         over.arg(6000).arg(6000)},
+        {"16384 x 32767, one row", 16384, -32767, 54 + 16384 * 4, over.arg(16384).arg(32767)},
+        {"a side over the limit", 40000, -1, 54 + 40000 * 4, over.arg(40000).arg(1)},
+        {"no picture, larger than any may be", 0, 0, MaxPictureFileBytes + 1,
+         QStringLiteral("файл размером 130 МБ больше допустимых 129 МБ")},
+    };
+    const QString fileName = dir.filePath(QStringLiteral("claim.bimg"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QByteArray head;
+        if (c.Width != 0) {
+            head = EncodeBimg(SampleImage()).left(54);
+            qToLittleEndian(c.Width, head.data() + 18);
+            qToLittleEndian(c.Height, head.data() + 22);
+        }
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(head);
+        ASSERT_TRUE(file.resize(c.FileSize));
+        file.close();
+        QImage image = SampleImage();
+        QString reason;
+        EXPECT_FALSE(LoadBackImage(fileName, image, &reason));
+        EXPECT_EQ(reason, c.Reason);
+        EXPECT_EQ(image, SampleImage());
+    }
+    // At the limit's edge a picture of our layout still reads.
+    QImage edge(MaxPictureSide, 2, QImage::Format_ARGB32);
+    edge.fill(qRgba(1, 2, 3, 4));
+    SaveBimgFile(edge, fileName);
+    QImage image;
+    ASSERT_TRUE(LoadBackImage(fileName, image));
+    EXPECT_EQ(image, edge);
+}
+
 TEST(TBackImageList, FilesAreNumberedAndFreedNumbersReused)
 {
     QTemporaryDir base;

@@ -2,6 +2,7 @@
 // kept; tab positions, search, status, paste defaults and the two host windows.
 #include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
+#include "report/RichTextQt.h"
 #include "report/RtfReader.h"
 #include "report/ui/ReportRtfEditor.h"
 #include "report/ui/RtfEditor.h"
@@ -13,11 +14,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -236,6 +239,56 @@ TEST(RtfEditor, StatusTextsAndEmptyDocument)
         EXPECT_EQ(e.SaveToString(true).isEmpty(), empty);
         EXPECT_TRUE(e.SaveToString(false).startsWith("{\\rtf"));
     }
+}
+
+// The pictures of a document are decoded only while their pixels fit one budget for the whole
+// document; the rest are shown as boxes of their size, the user is told once, and saving writes
+// every picture back as it came. A file larger than any RTF may be is refused unread.
+TEST(RtfEditor, PicturesOverTheDocumentBudgetAreShownAsBoxesAndKept)
+{
+    RtfEdSinkGuard sink;
+    QTemporaryDir dir;
+    // One bit per pixel: 16.7 million pixels in two megabytes, a few kilobytes as PNG.
+    QImage half(4096, 4096, QImage::Format_Mono);
+    half.fill(0);
+    ASSERT_EQ(qint64(half.width()) * half.height() * 2, rich::MaxDocumentPicturePixels);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && half.save(&buffer, "PNG"));
+    }
+    const QByteArray pict = "{\\pict\\pngblip\\picw4096\\pich4096 " + png.toHex() + "}";
+    const QString name = dir.filePath(QStringLiteral("three.rtf"));
+    WriteTestFile(name, "{\\rtf1\\ansi " + pict + "\\par " + pict + "\\par " + pict + "\\par}");
+    TCustomRtfEditor ed;
+    ASSERT_TRUE(ed.LoadFromFile(name));
+    EXPECT_EQ(sink.Messages, QStringList{rich::WithheldPicturesText(1)});
+    QList<QSize> shown;
+    for (QTextBlock b = ed.Editor()->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                shown << ed.Editor()
+                             ->document()
+                             ->resource(QTextDocument::ImageResource,
+                                        QUrl(it.fragment().charFormat().toImageFormat().name()))
+                             .value<QImage>()
+                             .size();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0], QSize(4096, 4096));
+    EXPECT_EQ(shown[1], QSize(4096, 4096));
+    EXPECT_LT(qint64(shown[2].width()) * shown[2].height(), 4096 * 4096 / 16) << shown[2].width();
+    EXPECT_EQ(ed.SaveToString(false).count(png.toHex()), 3);
+
+    // Too large to read: refused with the reason, the text kept.
+    const QString big = dir.filePath(QStringLiteral("big.rtf"));
+    WriteTestFile(big, "{\\rtf1 x}");
+    ASSERT_TRUE(QFile::resize(big, rich::RtfMaxFileBytes + 1));
+    sink.Messages.clear();
+    EXPECT_FALSE(ed.LoadFromFile(big));
+    EXPECT_EQ(sink.Messages,
+              QStringList{QStringLiteral("Не удалось открыть файл \"big.rtf\": файл размером 129 МБ "
+                                         "больше допустимых 128 МБ")});
+    EXPECT_EQ(ed.SaveToString(false).count(png.toHex()), 3);
 }
 
 TEST(RtfEditor, FilesAndLinks)

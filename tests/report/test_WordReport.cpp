@@ -5,12 +5,14 @@
 #include "base/FileUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
+#include "plan/u_BackImageList.h"
 #include "report/PngChunks.h"
 #include "report/WordRtf.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -343,8 +345,8 @@ TEST_F(WordReportTest, ReplaceFileWithPictureMissingFileAndText)
 }
 
 // A picture takes the size its pixels and resolution give: the resolution a PNG declares per
-// metre, the screen's where it declares none or one a decoder ignores, the whole picture read
-// when its header is damaged; JPEG and the like are read whole.
+// metre, the screen's where it declares none or one a decoder ignores; JPEG and the like are read
+// whole.
 TEST_F(WordReportTest, PicturesSizedByTheirOwnResolution)
 {
     const int screenDpi = qRound(QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX() * 0.0254);
@@ -392,10 +394,6 @@ TEST_F(WordReportTest, PicturesSizedByTheirOwnResolution)
          EditPng(
              png, [](QByteArray &, QByteArray &) {}, "pHYs"),
          screenW, screenH},
-        {"badheader.png",
-         EditPng(
-             png, [](QByteArray &, QByteArray &) {}, "IHDR"),
-         inch, inch},
         // Capped to the test document's text width.
         {"wide.png", {}, textWidth, (100 * inch / 96) * textWidth / (2400 * inch / 96)},
         {"photo.jpg", {}, 2 * inch, 2 * inch / 3},
@@ -419,6 +417,108 @@ TEST_F(WordReportTest, PicturesSizedByTheirOwnResolution)
         ASSERT_GE(at, 0) << c.Name;
         const QString extent = QString::fromUtf8(xml.mid(at, xml.indexOf("/>", at) - at));
         EXPECT_EQ(extent, QStringLiteral("<wp:extent cx=\"%1\" cy=\"%2\"").arg(c.Cx).arg(c.Cy)) << c.Name;
+        ++at;
+    }
+}
+
+// An attachment that is no picture, or claims more pixels than any picture the program reads, is
+// refused with its reason before its pixels are decoded, and a file larger than any picture may be
+// before it is read; the report stays as it was and takes the next attachment.
+TEST_F(WordReportTest, AttachmentsThatAreNoPictureOrTooLargeAreRefusedWithTheReason)
+{
+    QImage small(3, 2, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "PNG"));
+    }
+    // 7 x 2,000,000 pixels at one dot per metre: a few bytes of header.
+    const QByteArray claim = EditPng(png, [](QByteArray &AType, QByteArray &ABody) {
+        if (AType == "IHDR") {
+            qToBigEndian<quint32>(7, ABody.data());
+            qToBigEndian<quint32>(2000000, ABody.data() + 4);
+        } else if (AType == "pHYs") {
+            ABody = PhysBody(1, 1, 1);
+        } else if (AType == "IDAT") {
+            AType.clear();
+        }
+    });
+    const QString noPicture = QStringLiteral("формат изображения не распознан или файл повреждён");
+    const struct {
+        const char *Name;
+        QByteArray Bytes;
+        qint64 Size; // grown to this, sparse, when not 0
+        QString Reason;
+    } cases[] = {
+        {"claim.png", claim, 0,
+         QStringLiteral("изображение 7 × 2000000 точек слишком велико (допустимо не более 32768 точек по "
+                        "стороне и 33 млн точек всего)")},
+        {"text.png", "this is no picture", 0, noPicture},
+        {"badheader.png",
+         EditPng(
+             png, [](QByteArray &, QByteArray &) {}, "IHDR"),
+         0, noPicture},
+        {"text.wmf", "this is no metafile", 0, QStringLiteral("файл не является рисунком")},
+        {"huge.png", png, MaxPictureFileBytes + 1,
+         QStringLiteral("файл размером 130 МБ больше допустимых 129 МБ")},
+    };
+    QByteArray body;
+    for (const auto &c : cases)
+        body += DocxPara(DocxRun(QByteArray("{") + c.Name + "}"));
+    WriteTestFile(Dir.path() + QStringLiteral("/good.png"), png);
+    body += DocxPara(DocxRun("{good}"));
+    auto r = Open(body);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = Dir.path() + QStringLiteral("/") + QLatin1String(c.Name);
+        WriteTestFile(path, c.Bytes);
+        if (c.Size > 0)
+            ASSERT_TRUE(QFile::resize(path, c.Size));
+        const QString before = r->StoryText();
+        try {
+            r->ReplaceFile(QStringLiteral("{%1}").arg(QLatin1String(c.Name)), path, true);
+            ADD_FAILURE() << "accepted";
+        } catch (const EQvError &e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Рисунок \"%1\" не вставлен в отчет: %2").arg(path, c.Reason));
+        }
+        EXPECT_EQ(r->VerifyStoryForTests(), QString());
+    }
+    EXPECT_TRUE(r->ReplaceFile(QStringLiteral("{good}"), QStringLiteral("good.png"), true));
+    r->SaveAs(Dir.path() + QStringLiteral("/refused.docx"));
+    const QByteArray xml = PackagePart(Dir.path() + QStringLiteral("/refused.docx"), "word/document.xml");
+    EXPECT_EQ(xml.count("<wp:extent "), 1);
+}
+
+// A template may claim a page near the largest 64-bit number and a picture a resolution of one
+// dot per metre: the picture is still fitted to a page no wider than Word makes (22 inches).
+TEST_F(WordReportTest, PicturesFitAPageOfAnyClaimedSize)
+{
+    QImage narrow(3, 2, QImage::Format_RGB32), wide(30000, 1, QImage::Format_RGB32);
+    for (QImage *image : {&narrow, &wide}) {
+        image->fill(Qt::blue);
+        image->setDotsPerMeterX(1);
+        image->setDotsPerMeterY(1);
+    }
+    ASSERT_TRUE(narrow.save(Dir.path() + QStringLiteral("/narrow.png"), "PNG"));
+    ASSERT_TRUE(wide.save(Dir.path() + QStringLiteral("/wide.png"), "PNG"));
+    // The first section properties in the body are the ones the engine reads.
+    auto r = Open(DocxPara(DocxRun("{narrow}")) + DocxPara(DocxRun("{wide}")) +
+                  "<w:sectPr><w:pgSz w:w=\"9223372036854775000\" w:h=\"16838\"/>"
+                  "<w:pgMar w:left=\"0\" w:right=\"0\" w:top=\"0\" w:bottom=\"0\"/></w:sectPr>");
+    EXPECT_TRUE(r->ReplaceFile(QStringLiteral("{narrow}"), QStringLiteral("narrow.png"), true));
+    EXPECT_TRUE(r->ReplaceFile(QStringLiteral("{wide}"), QStringLiteral("wide.png"), true));
+    r->SaveAs(Dir.path() + QStringLiteral("/page.docx"));
+    const QByteArray xml = PackagePart(Dir.path() + QStringLiteral("/page.docx"), "word/document.xml");
+    const qint64 inch = 914400, page = 22 * inch;
+    const qint64 expected[][2] = {{3 * inch, 2 * inch}, {page, inch * page / (30000 * inch)}};
+    qsizetype at = 0;
+    for (const auto &e : expected) {
+        at = xml.indexOf("<wp:extent ", at);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(QString::fromUtf8(xml.mid(at, xml.indexOf("/>", at) - at)),
+                  QStringLiteral("<wp:extent cx=\"%1\" cy=\"%2\"").arg(e[0]).arg(e[1]));
         ++at;
     }
 }
@@ -554,12 +654,16 @@ TEST_F(WordReportTest, TableOfContentsListsTheHeadingsWithPageReferences)
 TEST_F(WordReportTest, UnreadableTemplatesAreRefusedWithMessage)
 {
     WriteTestFile(Dir.path() + QStringLiteral("/bad.docx"), "not a zip");
-    for (const QString &name :
-         {Dir.path() + QStringLiteral("/absent.docx"), Dir.path() + QStringLiteral("/bad.docx")}) {
+    const struct {
+        const char *Name;
+        const char *Reason; // after the file's name
+    } cases[] = {{"absent.docx", ""}, {"bad.docx", ": файл не является ZIP-архивом"}};
+    for (const auto &c : cases) {
+        const QString name = Dir.path() + QStringLiteral("/") + QLatin1String(c.Name);
         auto r = TWordReport::CreateByTemplate(name);
         EXPECT_FALSE(r->IsSupported());
-        EXPECT_EQ(r->ErrorText(),
-                  QStringLiteral("Не удалось открыть шаблон отчета \"%1\"").arg(QFileInfo(name).fileName()));
+        EXPECT_EQ(r->ErrorText(), QStringLiteral("Не удалось открыть шаблон отчета \"%1\"%2")
+                                      .arg(QLatin1String(c.Name), QString::fromUtf8(c.Reason)));
         EXPECT_FALSE(r->Locate(QStringLiteral("x"), true));
     }
 }

@@ -507,6 +507,20 @@ TEST_F(TCmrepTest, DamagedFilesLeaveTheOpenAssessmentAsItWas)
         Gp().SaveToFile(good);
         EXPECT_EQ(QString::fromUtf8(ReadAll(good)), before) << c.Name << ": the assessment changed";
     }
+    // Larger than any assessment may be (a sparse file): refused before it is read, with the limit.
+    const QString huge = File(QStringLiteral("huge.cmrep"));
+    WriteFile(huge, text);
+    ASSERT_TRUE(QFile::resize(huge, TGReportSerializer::MaxFileBytes + 1));
+    try {
+        Gp().LoadFromFile(huge);
+        ADD_FAILURE() << "a file over the limit loaded";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Файл \"%1\" повреждён: файл размером 257 МБ больше допустимых 256 МБ.")
+                      .arg(QDir::toNativeSeparators(huge)));
+    }
+    Gp().SaveToFile(good);
+    EXPECT_EQ(QString::fromUtf8(ReadAll(good)), before) << "the assessment changed";
     EXPECT_EQ(Gp().RoomList().GetItem(1)->Room(), BasePlan().Rooms.GetItem(1));
 }
 

@@ -6,9 +6,11 @@
 #include "base/FloatUtils.h"
 #include "fire/XqReport.h"
 #include "ism/IsmReportParams.h"
+#include "plan/u_BackImageList.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QtEndian>
 
 #include <pugixml.hpp>
 
@@ -388,6 +390,50 @@ TEST_F(TAssessTest, SourceBlocksFromExportsAndPictures)
     }
     EXPECT_THROW(blocks.Add(Dir.filePath("missing.png")), EQvError);
     EXPECT_EQ(blocks.Count(), 2);
+
+    // A picture over the limit, or a file larger than any picture or export may be, is refused
+    // with the true reason; the large ones before they are read (sparse files).
+    const QString over =
+        QStringLiteral("изображение 8000 × 8000 точек слишком велико (допустимо не более 32768 "
+                       "точек по стороне и 33 млн точек всего)");
+    // A Windows bitmap of run lengths, whose header alone may claim this, and its palette.
+    QByteArray bitmap(54 + 1024, '\0');
+    bitmap[0] = 'B';
+    bitmap[1] = 'M';
+    qToLittleEndian<quint32>(quint32(bitmap.size()), bitmap.data() + 2);
+    qToLittleEndian<quint32>(54 + 1024, bitmap.data() + 10);
+    qToLittleEndian<quint32>(40, bitmap.data() + 14);
+    qToLittleEndian<qint32>(8000, bitmap.data() + 18);
+    qToLittleEndian<qint32>(8000, bitmap.data() + 22);
+    qToLittleEndian<quint16>(1, bitmap.data() + 26);
+    qToLittleEndian<quint16>(8, bitmap.data() + 28);
+    qToLittleEndian<quint32>(1, bitmap.data() + 30);
+    const struct {
+        const char *Name;
+        QByteArray Data;
+        qint64 Size; // grown to this when not 0
+        QString Message;
+    } refused[] = {
+        {"big.bmp", bitmap, 0, QStringLiteral("Не удалось прочитать рисунок \"%1\": ") + over},
+        {"zeros.png", "", MaxPictureFileBytes + 1,
+         QStringLiteral(
+             "Не удалось прочитать рисунок \"%1\": файл размером 130 МБ больше допустимых 129 МБ")},
+        {"zeros.xqrepsrc", "", TBlockXmlList::MaxXmlFileBytes + 1,
+         QStringLiteral("Не удалось прочитать файл \"%1\": файл размером 129 МБ больше допустимых 128 МБ")},
+    };
+    for (const auto &r : refused) {
+        const QString name = Dir.filePath(QLatin1String(r.Name));
+        WriteFile(name, r.Data);
+        if (r.Size > 0)
+            ASSERT_TRUE(QFile::resize(name, r.Size));
+        try {
+            blocks.Add(name);
+            ADD_FAILURE() << r.Name << " added";
+        } catch (const EQvError &e) {
+            EXPECT_EQ(e.message(), r.Message.arg(name)) << r.Name;
+        }
+        EXPECT_EQ(blocks.Count(), 2) << r.Name;
+    }
 }
 
 TEST_F(TAssessTest, DefaultSourceBlockIsReplacedAndComesFirst)

@@ -245,12 +245,14 @@ TEST_F(TRoomParamsTest, OpensInTheFirstFieldAndReadsATypedHeightUnderEveryLocale
         SCOPED_TRACE(name);
         TLocaleScope locale(name);
         room->Height = 3;
-        QWidget *focused = nullptr;
+        // The name is copied while the dialog lives: the widget goes with it.
+        QString focused = QStringLiteral("(no focus)");
         prompts.Run = RunProps([&](QDialog &AHost, TPropsFormBase &AForm) {
             AHost.show();
             QApplication::setActiveWindow(&AHost);
             QApplication::processEvents();
-            focused = QApplication::focusWidget();
+            if (const QWidget *widget = QApplication::focusWidget())
+                focused = widget->objectName();
             // Tab order from the first field: the height is next.
             QLineEdit *height = Child<QLineEdit>(AForm, "EditHeight");
             height->setFocus();
@@ -266,8 +268,7 @@ TEST_F(TRoomParamsTest, OpensInTheFirstFieldAndReadsATypedHeightUnderEveryLocale
             return result;
         });
         EXPECT_TRUE(Plan().EditObject(room));
-        ASSERT_NE(focused, nullptr);
-        EXPECT_EQ(focused->objectName(), QStringLiteral("EditName"));
+        EXPECT_EQ(focused, QStringLiteral("EditName"));
         EXPECT_DOUBLE_EQ(room->Height, 3.5);
         EXPECT_TRUE(messages.isEmpty()) << messages.join(" | ").toStdString();
     }

@@ -1,6 +1,7 @@
 #include "report/ui/RtfEditor.h"
 
 #include "base/AtomicFile.h"
+#include "base/FileUtils.h"
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
@@ -1269,14 +1270,27 @@ bool TCustomRtfEditor::EditTabs()
 
 void TCustomRtfEditor::LoadFromString(const QByteArray &Rtf)
 {
-    if (RtfEdLooksLikeRtf(Rtf))
-        rich::ToTextDocument(rich::ReadRtf(Rtf), *FEditor->document());
+    if (RtfEdLooksLikeRtf(Rtf)) {
+        const rich::TDocument doc = rich::ReadRtf(Rtf);
+        ShowLoaded(&doc);
+    } else {
+        ShowLoaded(nullptr, Cp1251ToStr(Rtf));
+    }
+}
+
+void TCustomRtfEditor::ShowLoaded(const rich::TDocument *ADoc, const QString &APlain)
+{
+    int withheld = 0;
+    if (ADoc != nullptr)
+        withheld = rich::ToTextDocument(*ADoc, *FEditor->document());
     else
-        FEditor->setPlainText(Cp1251ToStr(Rtf));
+        FEditor->setPlainText(APlain);
     FEditor->document()->clearUndoRedoStacks();
     FEditor->document()->setModified(false);
     FEditor->moveCursor(QTextCursor::Start);
     RefreshState();
+    if (withheld > 0)
+        Warn(rich::WithheldPicturesText(withheld));
 }
 
 QByteArray TCustomRtfEditor::SaveToString(bool IsEmptyRtfIfNoText) const
@@ -1329,24 +1343,28 @@ bool TCustomRtfEditor::LoadFromFile(const QString &FileName)
 {
     const QString failed =
         QStringLiteral("Не удалось открыть файл \"%1\"").arg(QFileInfo(FileName).fileName());
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Warn(failed);
+    QByteArray data;
+    const QString reason =
+        QFileInfo(FileName).isFile() ? ReadFileWithin(FileName, rich::RtfMaxFileBytes, data) : QString();
+    if (!QFileInfo(FileName).isFile() || !reason.isEmpty()) {
+        Warn(reason.isEmpty() ? failed : failed + QStringLiteral(": ") + reason);
         return false;
     }
-    const QByteArray data = f.readAll();
-    // Parsed into a separate document first so that a broken file leaves the text alone.
-    QTextDocument parsed;
+    // Read into the model first, so that a broken file leaves the text alone; the model is then
+    // shown, not read again.
+    if (!RtfEdLooksLikeRtf(data)) {
+        ShowLoaded(nullptr, Cp1251ToStr(data));
+        return true;
+    }
+    rich::TDocument doc;
     try {
-        if (RtfEdLooksLikeRtf(data))
-            rich::ToTextDocument(rich::ReadRtf(data), parsed);
-        else
-            parsed.setPlainText(Cp1251ToStr(data));
+        doc = rich::ReadRtf(data);
     } catch (const EQvError &) {
         Warn(failed);
         return false;
     }
-    LoadFromString(data);
+    data = QByteArray();
+    ShowLoaded(&doc);
     return true;
 }
 

@@ -18,6 +18,10 @@
 #include <QWidget>
 #include <functional>
 
+namespace rich {
+struct TDocument;
+}
+
 class QAction;
 class QActionGroup;
 class QFontComboBox;
@@ -267,6 +271,9 @@ private:
     void BuildActions();
     void RefreshState();
     void Warn(const QString &Text) const;
+    // A document read (or, when null, the plain text) becomes the editor's text; the user is told
+    // once when pictures of it are shown as boxes for their size.
+    void ShowLoaded(const rich::TDocument *ADoc, const QString &APlain = QString());
     void IndentBy(int Points);
     void BuildFontControls();
     QMenu *BuildColorMenu(const QString &Title, bool Background);

@@ -1,0 +1,107 @@
+// A file put into a report where its placeholder stood, as the report builder inserts an
+// attachment: the first byte picks the file's extension, the next eight the template's page width
+// (twips, as a signed 64-bit number the template may claim), the rest is the file. A picture is
+// refused with its reason or placed with an extent inside the page's text width; anything else
+// read is a finding.
+#include "FuzzCommon.h"
+
+#include "report/WordRtf.h"
+
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <zip.h>
+
+namespace {
+
+void WriteTemplate(const QString &AFileName, qint64 APageWidth)
+{
+    const QByteArray document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+        "<w:p><w:r><w:t>{Pic}</w:t></w:r></w:p><w:sectPr><w:pgSz w:w=\"" +
+        QByteArray::number(APageWidth) +
+        "\" w:h=\"16838\"/><w:pgMar w:left=\"1701\" w:right=\"850\" w:top=\"1134\" w:bottom=\"1134\"/>"
+        "</w:sectPr></w:body></w:document>";
+    static const QByteArray types = "<?xml version=\"1.0\"?><Types "
+                                    "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                    "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        std::abort();
+    const std::pair<const char *, const QByteArray *> parts[] = {{"[Content_Types].xml", &types},
+                                                                 {"word/document.xml", &document}};
+    for (const auto &p : parts) {
+        zip_source_t *src = zip_source_buffer(zip, p.second->constData(), zip_uint64_t(p.second->size()), 0);
+        if (!src || zip_file_add(zip, p.first, src, ZIP_FL_ENC_UTF_8) < 0)
+            std::abort();
+    }
+    if (zip_close(zip) != 0)
+        std::abort();
+}
+
+QByteArray MainPart(const QString &AFileName)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &error);
+    if (!zip)
+        return {};
+    QByteArray bytes;
+    zip_stat_t st;
+    if (zip_stat(zip, "word/document.xml", 0, &st) == 0) {
+        if (zip_file_t *f = zip_fopen(zip, "word/document.xml", 0)) {
+            bytes.resize(qsizetype(st.size));
+            if (zip_fread(f, bytes.data(), st.size) != zip_int64_t(st.size))
+                bytes.clear();
+            zip_fclose(f);
+        }
+    }
+    zip_discard(zip);
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    qvfuzz::InitApplication(true);
+    qvfuzz::WorkDir();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
+{
+    static const char *const extensions[] = {"png", "jpg", "bmp", "gif", "wmf", "emf", "tif", "ico"};
+    if (ASize < 9)
+        return 0;
+    const QString ext = QString::fromLatin1(extensions[AData[0] % std::size(extensions)]);
+    const qint64 pageWidth = qFromLittleEndian<qint64>(AData + 1);
+    const QString templ = qvfuzz::WorkFile(QStringLiteral("template.docx"));
+    WriteTemplate(templ, pageWidth);
+    const QString picture = qvfuzz::InputFile(QStringLiteral("picture.") + ext, AData + 9, ASize - 9);
+    qvfuzz::Read([&] {
+        auto r = TWordReport::Create(templ);
+        if (!r->IsSupported())
+            qvfuzz::Finding("the test template refused", r->ErrorText());
+        if (!r->ReplaceFile(QStringLiteral("{Pic}"), picture, true))
+            qvfuzz::Finding("an existing file not put in", picture);
+        const QString saved = qvfuzz::WorkFile(QStringLiteral("saved.docx"));
+        r->SaveAs(saved);
+        auto back = TWordReport::Create(saved);
+        if (!back->IsSupported())
+            qvfuzz::Finding("saved report unreadable", back->ErrorText());
+        // The page as the template gives it, or A4 with usual margins where it gives none.
+        const qint64 textTwips = pageWidth > 1701 + 850 ? pageWidth - 1701 - 850 : 6 * 1440;
+        const QByteArray xml = MainPart(saved);
+        static const QRegularExpression extent(QStringLiteral("<wp:extent cx=\"(-?\\d+)\" cy=\"(-?\\d+)\""));
+        const QRegularExpressionMatch m = extent.match(QString::fromUtf8(xml));
+        if (!m.hasMatch())
+            qvfuzz::Finding("a picture accepted without an extent", QString());
+        const qint64 cx = m.captured(1).toLongLong(), cy = m.captured(2).toLongLong();
+        if (cx <= 0 || cy <= 0 || (textTwips < 22 * 1440 && cx > textTwips * 635))
+            qvfuzz::Finding("a picture placed with an extent off the page",
+                            QStringLiteral("%1 x %2 EMU, text %3 twips").arg(cx).arg(cy).arg(textTwips));
+    });
+    return 0;
+}
