@@ -1,7 +1,17 @@
 #include "flow/u_YV_PipeLineErrorChecker.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "plan/u_YV_PipeLine.h"
+
+#include <utility>
+
+namespace {
+
+// The longest and widest segment the segment dialog takes, m.
+constexpr double MaxSegmentSize = 1000;
+
+} // namespace
 
 TPipeLineErrorChecker::TPipeLineErrorChecker(TPipeLine &APipeLine, QStringList &AErrorList)
     : FPipeLine(APipeLine), FErrorList(AErrorList)
@@ -104,6 +114,16 @@ void TPipeLineErrorChecker::CheckAreasAndEntrances()
                                         "(если это дверной проем <0.7) нулю")
                              .arg(label),
                          a);
+        // The flow model divides by both: a value from a file beyond what the segment dialog takes
+        // never reaches it.
+        for (const auto &[what, value] :
+             {std::pair{QStringLiteral("Длина, м"), area.l}, std::pair{QStringLiteral("Ширина, м"), area.Sh}})
+            if (value > MaxSegmentSize)
+                AddAreaError(QStringLiteral("Ошибка: значение поля «%1» на участке №%2 (%3) вне допустимого "
+                                            "диапазона, введите число от 0 до %4")
+                                 .arg(what, label, FloatToShortStr(value))
+                                 .arg(MaxSegmentSize),
+                             a);
         const bool atEntrance =
             FPipeLine.Node[area.Top1]._type == ntEnter || FPipeLine.Node[area.Top2]._type == ntEnter;
         if (area._type != atHorizontal && atEntrance)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -54,6 +55,29 @@ private:
     std::vector<int> FParent;
 };
 
+// One input of the fire model and the range its dialog lets a user type; a project file may
+// still hold anything, which the model must never meet (it divides by and raises these values).
+struct TInputRange {
+    const char *Field;
+    double Value;
+    double Min;
+    double Max;
+};
+
+// The first input out of its range, named with its object, field, value and allowed range;
+// empty when all are in range.
+QString FirstOutOfRange(const QString &AObject, std::initializer_list<TInputRange> AInputs)
+{
+    for (const TInputRange &r : AInputs)
+        if (!(std::isfinite(r.Value) && r.Value >= r.Min && r.Value <= r.Max))
+            return QStringLiteral("Ошибка, %1: значение поля «%2» (%3) вне допустимого диапазона, введите "
+                                  "число от %4 до %5!")
+                .arg(AObject, QString::fromUtf8(r.Field), FloatToShortStr(r.Value),
+                     FormatFloat(QStringLiteral("0.###"), r.Min, RussianFormatSettings()),
+                     FormatFloat(QStringLiteral("0.###"), r.Max, RussianFormatSettings()));
+    return {};
+}
+
 } // namespace
 
 bool TGraphicXQ::ShowCheckError(const TShowMessageProc &AShowMsg, const QString &AText,
@@ -81,6 +105,14 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
     for (int i = 0; i < roomCount; ++i) {
         TGraphicRoom *room = Rooms.GetItemInCalc(i);
         const QString name = room->GetName();
+        const QString outOfRange =
+            FirstOutOfRange(QStringLiteral("помещение ") + Quoted(name),
+                            {{"Высота, м", room->Height, 0, 10000},
+                             {"Площадь, м2", GetSForRoom(room, false), 0, 1000000000},
+                             {"Начальная освещенность, Лк", room->StartLux, 0, 1000000},
+                             {"Высота рабочей зоны, м", room->hr, 0, 1000}});
+        if (!outOfRange.isEmpty())
+            return ShowCheckError(AShowMsg, outOfRange, room);
         if (Below(room->Height, room->hr))
             return ShowCheckError(
                 AShowMsg,
@@ -127,6 +159,19 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
     const int doorCount = Doors.InCalcCount();
     for (int i = 0; i < doorCount; ++i) {
         TGraphicDoor *door = Doors.GetItemInCalc(i);
+        const bool window = door->ProemType == ptWindow;
+        const QString outOfRange =
+            window ? FirstOutOfRange(QStringLiteral("окно ") + Quoted(door->GetName()),
+                                     {{"Высота, м", door->Height, 0, 100000},
+                                      {"Ширина, м", door->Width, 0, 100000},
+                                      {"Нижняя граница, м", door->Bottom, 0, 100000},
+                                      {"Температура вскрытия, K", door->Tv, 0, 100000000}})
+                   : FirstOutOfRange(QStringLiteral("проем ") + Quoted(door->GetName()),
+                                     {{"Высота, м", door->Height, 0, 10000},
+                                      {"Ширина, м", door->Width, 0, 1000000000},
+                                      {"Момент закрытия, с", door->tz, 0, 10000000}});
+        if (!outOfRange.isEmpty())
+            return ShowCheckError(AShowMsg, outOfRange, door);
         const TConnectingRooms rooms = GetConnectingRooms(door, true);
         if (rooms.isEmpty())
             return ShowCheckError(
@@ -178,15 +223,18 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
     if (ACommonCheck)
         return CheckHeightFloors(AShowMsg);
     const TModelParams &p = FXQOptions->ModelParams;
-    if (p.step <= 0)
+    // A number read from a file may be no finite number: it counts as not set.
+    const auto positive = [](double AValue) { return AValue > 0 && std::isfinite(AValue); };
+    if (!positive(p.step))
         return ShowCheckError(AShowMsg, QStringLiteral("Ошибка, шаг должен быть больше 0!"), nullptr);
     if (!(p.Tmodel > p.step))
         return ShowCheckError(
             AShowMsg, QStringLiteral("Ошибка, время моделирования должно быть больше шага!"), nullptr);
-    if (p.T0 <= 0)
+    if (!positive(p.T0))
         return ShowCheckError(AShowMsg, QStringLiteral("Ошибка, начальная температура должна быть больше 0!"),
                               nullptr);
-    if (p.Qn <= 0 || p.PSIud_orig <= 0 || p.D <= 0 || p.Nu <= 0 || p.Dist2Evak <= 0 || p.mf <= 0)
+    if (!positive(p.Qn) || !positive(p.PSIud_orig) || !positive(p.D) || !positive(p.Nu) ||
+        !positive(p.Dist2Evak) || !positive(p.mf))
         return ShowCheckError(AShowMsg, QStringLiteral("Ошибка ввода одного из параметров горючей нагрузки!"),
                               nullptr);
     return CheckHeightFloors(AShowMsg);

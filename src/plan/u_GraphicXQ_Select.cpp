@@ -524,7 +524,8 @@ bool TGraphicXQ::DelSelect()
         for (TClonableObject *obj : objects) {
             if (auto *ref = dynamic_cast<TRoomMarkRef *>(obj)) {
                 TGraphicRoom *room = ref->Room();
-                if (objects.contains(room))
+                // A label in its own place already changes nothing, and leaves no step.
+                if (objects.contains(room) || !room->Mark()->IsFill())
                     continue;
                 UndoStartChange(room);
                 room->Mark()->Clear();

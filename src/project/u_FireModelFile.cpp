@@ -5,6 +5,7 @@
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ModelTypes.h"
+#include "base/u_UserPrompts.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -130,6 +132,29 @@ bool FireModelLoadFromFile(TFireModel *AModel, bool ANeedSetViewer, const QStrin
     return true;
 }
 
+namespace {
+
+// The network file's own messages: why it cannot be read goes into the error, what was left out of
+// a file that could be read is told to the user.
+void LoadOldNetwork(THollant *ANet, const QString &AFileName)
+{
+    QStringList messages;
+    auto before =
+        std::exchange(ANet->OnFileMessage, [&messages](const QString &AText) { messages << AText; });
+    const bool loaded = ANet->LoadFromFile(AFileName);
+    ANet->OnFileMessage = std::move(before);
+    if (!loaded) {
+        QString text = QStringLiteral("Ошибка чтения файла сети: ") + QDir::toNativeSeparators(AFileName);
+        if (!messages.isEmpty())
+            text += QStringLiteral("\r\n") + messages.join(QStringLiteral("\r\n"));
+        throw EQvError(text);
+    }
+    for (const QString &message : messages)
+        UserPrompts().Message(nullptr, TPromptIcon::Warning, QStringLiteral("Внимание!"), message);
+}
+
+} // namespace
+
 void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool AIsOldPair)
 {
     QV_CHECK(AModel != nullptr && !AModel->OvindraNil());
@@ -145,9 +170,8 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
         TXmlReadContext context;
         context.FloorCount = plan->FloorCount();
         LoadLegacyIsmXml(plan, WithExtension(fireFile, QStringLiteral(".ismxq")), context);
-        if (!AModel->HollantNil() && QFileInfo(evacFile).isFile() &&
-            !AModel->Hollant()->LoadFromFile(evacFile))
-            throw EQvError(QStringLiteral("Ошибка чтения файла сети: ") + QDir::toNativeSeparators(evacFile));
+        if (!AModel->HollantNil() && QFileInfo(evacFile).isFile())
+            LoadOldNetwork(AModel->Hollant(), evacFile);
         AlignFloorCounts(AModel);
         LoadLegacyBackImages(AModel, evacFile, fromFireFile);
         if (!AModel->HollantNil()) {

@@ -530,7 +530,7 @@ bool TModelCommands::YV_RelevantSelectionAction(TTDActionType AActionType)
 
 // ---- floors -----------------------------------------------------------------------------------
 
-void TModelCommands::DoAddFloor()
+void TModelCommands::DoAddFloor(const QList<TFireModel *> &AFollowers)
 {
     if (!FModel.ModelBeforeChange(it_XQFloor))
         return;
@@ -539,6 +539,10 @@ void TModelCommands::DoAddFloor()
         TUndoLockGuard lock(&FModel);
         XQ_AddFloor();
         YV_AddFloor();
+        for (TFireModel *model : AFollowers)
+            if (model != nullptr && !model->HollantNil() &&
+                int(model->Hollant()->etag_num) < FModel.FloorCount())
+                TModelCommands(*model).YV_AddFloor();
         // An empty entry for the new floor (and for any floor still without one).
         if (TBackImageList *pictures = FModel.BackImages())
             while (pictures->Count() < FModel.FloorCount())

@@ -8,6 +8,7 @@
 // GUI thread only.
 #include "base/u_ModelTypes.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -57,7 +58,9 @@ public:
     void YV_SelectAllInActiveFloor();
 
     // ---- floors ----
-    void DoAddFloor();
+    // AFollowers, the other models over the same floor list, get the floor in their networks in the
+    // same undo step.
+    void DoAddFloor(const QList<TFireModel *> &AFollowers = {});
     // AIndex < 0: the active floor. With AOnlyYV only the network's floor goes, unasked.
     bool DoDeleteFloor(int AIndex, bool AOnlyYV);
     bool MoveFloor(int AFloor, int AFloorTag, bool AOnlyCheck);

@@ -14,7 +14,9 @@
 #include "project/FMPattern.h"
 #include "project/u_UnionModelIntf.h"
 
+#include <QList>
 #include <QPoint>
+#include <QPolygon>
 #include <QString>
 #include <QtCore/qnamespace.h>
 
@@ -236,7 +238,7 @@ public:
     void EndHalfDrawn();
     // Starts setting the scale of the active floor; False without fire plan or when refused.
     bool DoSetScale();
-    // Closes a drag or a keyboard move as one undo step.
+    // Closes a drag or a keyboard move as one undo step; one that moved nothing records none.
     void MoveFinish();
     bool IsMouseMoving() const { return fStartMouseMove; }
     bool IsKeyMoving() const { return fStartKeyMove; }
@@ -253,6 +255,10 @@ protected:
     // Drag of selected objects or nodes, and Ctrl+arrow move, under way (one undo step each).
     bool fStartMouseMove = false;
     bool fStartKeyMove = false;
+    // The outlines of the selection's frames when the move began: a move that leaves them all
+    // where they were records no step.
+    QList<QPolygon> FMoveStartOutlines;
+    QList<QPolygon> SelectionOutlines() const;
 
     bool XQ_MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint &APos,
                       int ALayerTag);

@@ -14,6 +14,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 QSet<int> &LoadedCursorSlots()
@@ -185,10 +187,29 @@ void TFireModel::YV_SetTool(int ATool)
 // ---------------------------------------------------------------------------------------------
 // Cancelling and finishing moves
 
+QList<QPolygon> TFireModel::SelectionOutlines() const
+{
+    QList<QPolygon> outlines;
+    if (FSelection != nullptr)
+        for (int i = 0; i < FSelection->Count(); ++i)
+            outlines << FSelection->Items(i)->Bounds();
+    return outlines;
+}
+
 void TFireModel::MoveFinish()
 {
     if (!fStartMouseMove && !fStartKeyMove)
         return;
+    // Only a move of the fire plan's frames has outlines to compare; a network drag has none.
+    const QList<QPolygon> startOutlines = std::exchange(FMoveStartOutlines, {});
+    if (!startOutlines.isEmpty() && SelectionOutlines() == startOutlines) {
+        // The mouse went somewhere and back, or every step was refused: nothing to undo.
+        UndoCancelChange(true, true);
+        UndoUnLock();
+        fStartMouseMove = false;
+        fStartKeyMove = false;
+        return;
+    }
     if (FOvindra && FOvindra->SelectedObjectsChange())
         Draw(true, true, false, false);
     UndoEndChange(true);
@@ -620,6 +641,7 @@ void TFireModel::XQ_MouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers A
             MoveFinish();
             TClonableObjectList<> list;
             SelectedObjectList(plan, list);
+            FMoveStartOutlines = SelectionOutlines();
             UndoStartChangeList(list);
         }
         bool changed = false;
@@ -904,6 +926,7 @@ void TFireModel::XQ_KeyDown(int AKey, Qt::KeyboardModifiers AShift)
         MoveFinish();
         TClonableObjectList<> list;
         SelectedObjectList(*FOvindra, list);
+        FMoveStartOutlines = SelectionOutlines();
         UndoStartChangeList(list);
     }
     if (FSelection->Move(step.x(), step.y())) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -199,4 +200,30 @@ TEST(TPipeLineErrorChecker, LongChainDoesNotExhaustTheStack)
     }
     EXPECT_TRUE(CheckLines(n.Net).isEmpty());
     EXPECT_GT(CalcPipeLineEvacTime(n.Net), 0);
+}
+
+TEST(TPipeLineErrorChecker, SizesFromAFileBeyondTheSegmentDialogAreNamedWithTheirRange)
+{
+    const struct {
+        const char *Name;
+        double Length, Width;
+        const char *Line;
+    } cases[] = {
+        {"huge length", 1e308, 1,
+         "Ошибка: значение поля «Длина, м» на участке №1-2 (1E308) вне допустимого диапазона, введите число "
+         "от 0 до 1000 [участок 1-2, Этаж № 1];"},
+        {"endless width", 5, std::numeric_limits<double>::infinity(),
+         "Ошибка: значение поля «Ширина, м» на участке №1-2 (INF) вне допустимого диапазона, введите число "
+         "от 0 до 1000 [участок 1-2, Этаж № 1];"},
+    };
+    for (const auto &c : cases) {
+        TFlowTestNet n;
+        const int enter = n.Entrance(10);
+        n.Area(enter, n.Exit(), c.Length, c.Width);
+        EXPECT_EQ(CheckLines(n.Net), Lines({c.Line})) << c.Name;
+    }
+    // The largest size the dialog takes is sound.
+    TFlowTestNet n;
+    n.Area(n.Entrance(10), n.Exit(), 1000, 1000);
+    EXPECT_TRUE(CheckLines(n.Net).isEmpty());
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -495,4 +497,81 @@ TEST(TGraphicXQCheck, DensityDoorCountsPersonsPassingAndIsCapped)
     EXPECT_EQ(f.Plan->DensityDoor(door, 0), 0.9);
     door->Width = 0;
     EXPECT_EQ(f.Plan->DensityDoor(door, 0), 0) << "a door without width divides by nothing";
+}
+
+TEST(TGraphicXQCheck, ValuesFromAFileOutOfTheirRangeAreNamedWithTheirObjectFieldAndRange)
+{
+    struct Case {
+        const char *What;
+        std::function<void(TCheckFixture &)> Break;
+        QString Text;
+        bool OnDoor;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"huge room height", [](TCheckFixture &f) { f.A->Height = 1e308; },
+         QStringLiteral(
+             "Ошибка, помещение \"A\": значение поля «Высота, м» (1E308) вне допустимого диапазона, "
+             "введите число от 0 до 10000!"),
+         false},
+        {"negative room height", [](TCheckFixture &f) { f.A->Height = -2; },
+         QStringLiteral("Ошибка, помещение \"A\": значение поля «Высота, м» (-2) вне допустимого диапазона, "
+                        "введите число от 0 до 10000!"),
+         false},
+        {"room height no number", [](TCheckFixture &f) { f.A->Height = std::nan(""); },
+         QStringLiteral("«Высота, м»"), false},
+        {"endless light", [inf](TCheckFixture &f) { f.A->StartLux = inf; },
+         QStringLiteral("«Начальная освещенность, Лк»"), false},
+        {"negative area", [](TCheckFixture &f) { f.A->SetS(-5); },
+         QStringLiteral("«Площадь, м2» (-5) вне допустимого диапазона, введите число от 0 до 1000000000!"),
+         false},
+        {"huge working zone", [](TCheckFixture &f) { f.A->hr = 1e300; },
+         QStringLiteral("«Высота рабочей зоны, м»"), false},
+        {"huge door width", [](TCheckFixture &f) { f.Door->Width = 1e308; },
+         QStringLiteral("Ошибка, проем \"%1\": значение поля «Ширина, м» (1E308) вне допустимого диапазона, "
+                        "введите число от 0 до 1000000000!"),
+         true},
+        {"negative window sill",
+         [](TCheckFixture &f) {
+             f.Door->ProemType = ptWindow;
+             f.Door->Bottom = -0.5;
+         },
+         QStringLiteral("«Нижняя граница, м»"), true},
+    };
+    for (const Case &c : cases) {
+        TCheckFixture f;
+        c.Break(f);
+        EXPECT_FALSE(f.Check()) << c.What;
+        ASSERT_EQ(f.Shown.size(), 1) << c.What;
+        const QString expected = c.OnDoor ? c.Text.arg(f.Door->GetName()) : c.Text;
+        EXPECT_TRUE(f.Shown[0].Text.contains(expected)) << c.What << ": " << f.Shown[0].Text.toStdString();
+        EXPECT_EQ(f.Shown[0].Object, c.OnDoor ? static_cast<TClonableObject *>(f.Door) : f.A) << c.What;
+    }
+}
+
+TEST(TGraphicXQCheck, ModelValuesThatAreNoFiniteNumberCountAsNotSet)
+{
+    const struct {
+        const char *What;
+        std::function<void(TModelParams &)> Break;
+        QString Text;
+    } cases[] = {
+        {"heat of combustion no number", [](TModelParams &p) { p.Qn = std::nan(""); },
+         QStringLiteral("Ошибка ввода одного из параметров горючей нагрузки!")},
+        {"endless burning rate",
+         [](TModelParams &p) { p.PSIud_orig = std::numeric_limits<double>::infinity(); },
+         QStringLiteral("Ошибка ввода одного из параметров горючей нагрузки!")},
+        {"step no number", [](TModelParams &p) { p.step = std::nan(""); },
+         QStringLiteral("Ошибка, шаг должен быть больше 0!")},
+        {"endless outside temperature",
+         [](TModelParams &p) { p.T0 = std::numeric_limits<double>::infinity(); },
+         QStringLiteral("Ошибка, начальная температура должна быть больше 0!")},
+    };
+    for (const auto &c : cases) {
+        TCheckFixture f;
+        c.Break(f.Plan->XQOptions()->ModelParams);
+        EXPECT_FALSE(f.Check()) << c.What;
+        ASSERT_FALSE(f.Shown.isEmpty()) << c.What;
+        EXPECT_EQ(f.Shown[0].Text, c.Text) << c.What;
+    }
 }

@@ -417,6 +417,43 @@ TEST_F(TInputToolsTest, CtrlArrowsMoveTheSelectionAsOneUndoStep)
     EXPECT_EQ(Model()->Ovindra()->Rooms.GetItem(0)->Bounds.first(), start);
 }
 
+TEST_F(TInputToolsTest, AMoveThatEndsWhereItBeganRecordsNoStep)
+{
+    TGraphicRoom *room = AddRoom(QRect(100, 100, 200, 100));
+    Model()->SetDrawType(dtOvindra, false);
+    const QPolygon start = room->Bounds;
+    const int pos0 = UndoPos();
+    // By keys: left and back right.
+    Plan().SelectObject(room, false, false, false);
+    for (int key : {int(Qt::Key_Left), int(Qt::Key_Right)}) {
+        int k = key;
+        Model()->DoKeyDown(k, Qt::ControlModifier);
+    }
+    int ctrl = Qt::Key_Control;
+    Model()->DoKeyUp(ctrl, NoKeys);
+    EXPECT_EQ(room->Bounds, start);
+    EXPECT_EQ(UndoPos(), pos0) << "keys";
+    // By the mouse, grabbed away from its label: there and back, then the next press closes it.
+    Model()->DoMouseDown(Qt::LeftButton, NoKeys, QPoint(120, 120));
+    Model()->DoMouseMove(Qt::LeftButton, NoKeys, QPoint(170, 140));
+    Model()->DoMouseMove(Qt::LeftButton, NoKeys, QPoint(120, 120));
+    Model()->DoMouseUp(Qt::LeftButton, NoKeys, QPoint(120, 120));
+    Press(900, 900);
+    EXPECT_EQ(room->Bounds, start);
+    EXPECT_EQ(UndoPos(), pos0) << "mouse";
+    EXPECT_EQ(Project->UndoRedo()->LockedCount(), 0);
+    // A real move still is one step, and undone.
+    Plan().SelectObject(room, false, false, false);
+    Model()->DoMouseDown(Qt::LeftButton, NoKeys, QPoint(120, 120));
+    Model()->DoMouseMove(Qt::LeftButton, NoKeys, QPoint(170, 140));
+    Model()->DoMouseUp(Qt::LeftButton, NoKeys, QPoint(170, 140));
+    Press(900, 900);
+    EXPECT_NE(room->Bounds, start);
+    EXPECT_EQ(UndoPos(), pos0 + 1);
+    Project->DoUndo();
+    EXPECT_EQ(Model()->Ovindra()->Rooms.GetItem(0)->Bounds, start);
+}
+
 TEST_F(TInputToolsTest, ArrowsWithoutCtrlOrSelectionDoNothing)
 {
     TGraphicRoom *room = AddRoom(QRect(100, 100, 200, 100));

@@ -2,6 +2,7 @@
 // step, the network delete and paste questions, routing by view, background pictures and the
 // network length set-up.
 #include "ProjectFakes.h"
+#include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -403,3 +404,21 @@ TEST_F(TModelCommandsTest, AreaLengthSetupIsOneUndoStep)
 }
 
 } // namespace
+
+TEST_F(TModelCommandsTest, AFloorAddedThroughOneVariantReachesTheNetworkOfEveryVariantInOneUndoStep)
+{
+    for (int through : {0, 1}) {
+        const int pos = UndoPos();
+        TFireModel *model = through == 0 ? Base() : Project->GetModel(1);
+        AddFloor(model, Project.get());
+        EXPECT_EQ(UndoPos(), pos + 1) << through;
+        for (int i = 0; i < Project->Count(); ++i)
+            EXPECT_EQ(Project->GetModel(i)->Hollant()->etag_num, 2)
+                << "variant " << i << ", added through " << through;
+        Project->DoUndo();
+        for (int i = 0; i < Project->Count(); ++i) {
+            EXPECT_EQ(Project->GetModel(i)->FloorCount(), 1) << i;
+            EXPECT_EQ(Project->GetModel(i)->Hollant()->etag_num, 1) << i;
+        }
+    }
+}

@@ -2,9 +2,11 @@
 // file pairs; damaged, hostile and truncated files leave the open project as it was; a failed
 // save leaves the old package as it was.
 #include "base/FileUtils.h"
+#include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
+#include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
@@ -508,4 +510,59 @@ TEST(LegacyFileNames, ReplaceTheExtension)
     EXPECT_TRUE(IsLegacyPairFileName(QStringLiteral("a.XQT")));
     EXPECT_TRUE(IsLegacyPairFileName(QStringLiteral("a.Yvt")));
     EXPECT_FALSE(IsLegacyPairFileName(QStringLiteral("a.fmt")));
+}
+
+// ---- the messages of an old network file ------------------------------------------------------------
+
+namespace {
+
+// The old pair's network file with one of its lines replaced (0-based line index).
+void DamageNetLine(const QString &ANetFile, int ALine, const QString &AText)
+{
+    QFile f(ANetFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lines = Cp1251ToStr(f.readAll()).split(QStringLiteral("\r\n"));
+    f.close();
+    ASSERT_GT(lines.size(), ALine);
+    lines[ALine] = AText;
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(StrToCp1251(lines.join(QStringLiteral("\r\n"))));
+}
+
+} // namespace
+
+TEST_F(TPackageTest, AnOldNetworkFileTellsWhyItCannotBeReadAndWhatItLeftOut)
+{
+    TRecordingPrompts prompts;
+    // A node count the file cannot hold: the error says which file and why.
+    {
+        QTemporaryDir dir;
+        const QString base = WriteOldPair(dir.path(), 1, 1, false);
+        DamageNetLine(base + QStringLiteral(".yvt"), 8, QStringLiteral("500"));
+        try {
+            Project->LoadFromFile(base + QStringLiteral(".yvt"));
+            ADD_FAILURE() << "a damaged network file was opened";
+        } catch (const EQvError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Ошибка чтения файла сети")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("неверное количество узлов (500)")))
+                << e.message().toStdString();
+        }
+    }
+    // A segment whose end names no node of the file is left out, and the user is told which.
+    {
+        QTemporaryDir dir;
+        const QString base = WriteOldPair(dir.path(), 2, 2, false);
+        ASSERT_TRUE(QFile::remove(base + QStringLiteral(".yvt")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/tests/plan/data/yvt/net_v8.yvt"),
+                                base + QStringLiteral(".yvt")));
+        QFile::setPermissions(base + QStringLiteral(".yvt"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        DamageNetLine(base + QStringLiteral(".yvt"), 45, QStringLiteral("9"));
+        Project->LoadFromFile(base + QStringLiteral(".yvt"));
+        EXPECT_EQ(Project->BaseModel()->Hollant()->GetAreaSize(), 1);
+        const QString said = prompts.Texts().join(QLatin1Char('\n'));
+        EXPECT_TRUE(said.contains(QStringLiteral("пропущены участки с неверными узлами: 1")))
+            << said.toStdString();
+    }
 }

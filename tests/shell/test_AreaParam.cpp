@@ -336,3 +336,27 @@ TEST_F(TSegmentEdit, EachAppliedPopupIsOneUndoStep)
     EXPECT_EQ(net->Area[segment].l, 4);
     EXPECT_EQ(Steps(), steps);
 }
+
+TEST(TFpar, EnterInEveryFieldAcceptsThePopup)
+{
+    const struct {
+        const char *Field;
+        std::function<QWidget *(TFpar *)> Widget;
+    } fields[] = {
+        {"Ledit", [](TFpar *p) { return p->Ledit; }},
+        {"Dedit", [](TFpar *p) { return p->Dedit; }},
+        {"KeEdit", [](TFpar *p) { return p->KeEdit; }},
+        {"edtCalcPoint", [](TFpar *p) { return p->edtCalcPoint; }},
+    };
+    for (const auto &f : fields) {
+        TTwoSegments t;
+        TFpar popup(nullptr);
+        WhenShown([&f](TFpar *p) {
+            p->chkCalcPoint->click();
+            p->edtCalcPoint->setText(QStringLiteral("7"));
+            Key(f.Widget(p), Qt::Key_Return);
+        });
+        EXPECT_TRUE(popup.par(&t.Net, 1, mtScenario)) << f.Field;
+        EXPECT_EQ(t.Net.Area[1].CalcPoint, QStringLiteral("7")) << f.Field;
+    }
+}

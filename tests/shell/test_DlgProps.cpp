@@ -276,10 +276,10 @@ TEST_F(TDlgPropsTest, BadNumbersKeepTheWindowOpenAndChangeNothing)
         QString Message;
     };
     const TCase cases[] = {
-        {"10001", true, QStringLiteral("Введите число от 0 до 10000.")},
-        {"12abc", false, QStringLiteral("Введите число от 0 до 10000.")},
-        {"1,2.3", false, QStringLiteral("Введите число от 0 до 10000.")},
-        {"-1", false, QStringLiteral("Введите число от 0 до 10000.")},
+        {"10001", true, QStringLiteral("Высота, м: введите число от 0 до 10000.")},
+        {"12abc", false, QStringLiteral("Высота, м: введите число от 0 до 10000.")},
+        {"1,2.3", false, QStringLiteral("Высота, м: введите число от 0 до 10000.")},
+        {"-1", false, QStringLiteral("Высота, м: введите число от 0 до 10000.")},
     };
     AddDoors();
     for (const TCase &c : cases) {
@@ -358,6 +358,7 @@ TEST_F(TDlgPropsTest, TypedNumbersReadTheSameUnderEveryLocale)
                 EXPECT_TRUE(f.edHeight->hasFocus());
                 DlgPress(f.CancelButton());
             });
+        // The form has no caption for its edit: the range alone is named.
         EXPECT_EQ(messages, QStringList{QStringLiteral("Введите число от 0 до 10000.")});
         EXPECT_EQ(door.Height, 2);
     }

@@ -210,10 +210,10 @@ TEST_F(TRoomParamsTest, BadNumbersAndADuplicateNameKeepTheDialogOpen)
     const struct {
         const char *Edit, *Text, *Message;
     } cases[] = {
-        {"EditHeight", "abc", "Введите число от 0 до 10000."},
-        {"EditHeight", "10001", "Введите число от 0 до 10000."},
-        {"Edit_Hr", "1000,5", "Введите число от 0 до 1000."},
-        {"EditLuxStart", "-1", "Введите число от 0 до 1000000."},
+        {"EditHeight", "abc", "Высота, м: введите число от 0 до 10000."},
+        {"EditHeight", "10001", "Высота, м: введите число от 0 до 10000."},
+        {"Edit_Hr", "1000,5", "Высота рабочей зоны, м: введите число от 0 до 1000."},
+        {"EditLuxStart", "-1", "Начальная освещенность, Лк: введите число от 0 до 1000000."},
         {"EditName", "a", "Комната с названием \"a\" уже существует!"},
     };
     for (const auto &c : cases) {

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -620,4 +621,46 @@ bool IsKeyDown(int AKey)
         return TKeyStateTracker::Instance != nullptr && TKeyStateTracker::Instance->IsDown(AKey);
     }
     return QGuiApplication::queryKeyboardModifiers().testFlag(modifier);
+}
+
+int TitleFitWidth(const QString &ATitle)
+{
+    // The window's icon and its three buttons, as the usual desktop frames draw them.
+    constexpr int FrameParts = 130;
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(ATitle) + FrameParts;
+}
+
+namespace {
+
+class TDialogTitleFit : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QDialog *>(AWatched);
+                dialog != nullptr && dialog->isWindow() &&
+                !dialog->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+                const int need = TitleFitWidth(dialog->windowTitle());
+                if (dialog->width() < need) {
+                    if (dialog->maximumWidth() < need)
+                        dialog->setMaximumWidth(need);
+                    if (dialog->minimumWidth() == dialog->maximumWidth())
+                        dialog->setMinimumWidth(need);
+                    dialog->resize(need, dialog->height());
+                }
+            }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+};
+
+} // namespace
+
+void InstallDialogTitleFit(QApplication &AApp)
+{
+    AApp.installEventFilter(new TDialogTitleFit(&AApp));
 }

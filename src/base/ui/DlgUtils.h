@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QApplication;
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -172,3 +173,10 @@ bool TrySetFocus(QWidget *AControl);
 // window system; any other key is followed through the key events that reach the program since
 // it started, and counts as released when the program loses the focus.
 bool IsKeyDown(int AKey);
+
+// The width a window's frame needs to show its whole title: the title in the bold application font,
+// plus the window's icon and buttons.
+int TitleFitWidth(const QString &ATitle);
+// From now on every dialog is shown at least as wide as its title needs (TitleFitWidth): a title is
+// never cut, whatever size its dialog chose for itself.
+void InstallDialogTitleFit(QApplication &AApp);

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/WaitCursor.h"
 #include "base/u_HostServices.h"
+#include "base/ui/NumberField.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "fire/ui/frMaxFireSquare.h"
 #include "fire/ui/u_FireParams.h"
@@ -325,6 +326,34 @@ bool Tf_ModelParams::CheckBeforeSave()
             return false;
         }
     }
+    // A field left blank or holding no number is never read as 0: the user is told which.
+    const std::pair<int, QLineEdit *> numbers[] = {
+        {1, Edit12},
+        {1, Edit9},
+        {1, EditTd},
+        {2, FDefaultEdits[dtRoomHeight]},
+        {2, FDefaultEdits[dtRoomStartLux]},
+        {2, FDefaultEdits[dtRoomGd]},
+        {2, FDefaultEdits[dtRoomHr]},
+        {2, FDefaultEdits[dtDoorWidth]},
+        {2, FDefaultEdits[dtDoorHeight]},
+        {2, FDefaultEdits[dtWindowBottom]},
+        {2, FDefaultEdits[dtDoortz]},
+        {2, FDefaultEdits[dtWindowTv]},
+        {3, Edit_T_pred},
+        {3, Edit_RoO2_pred},
+        {3, Edit_Roi1_pred},
+        {3, Edit_Roi2_pred},
+        {3, Edit_Roi3_pred},
+        {3, EditMu},
+        {3, Edit_q_pred},
+    };
+    for (const auto &[page, edit] : numbers)
+        if (edit != nullptr && !edit->isReadOnly() && !IsNumber(edit->text(), value)) {
+            FocusOn(page, edit);
+            ModelParamsMessage(this, NumberNeededMessage(NumberFieldName(edit)));
+            return false;
+        }
     double step = 0;
     if (!IsNumber(edtCalcStep->text(), step)) {
         FocusOn(1, edtCalcStep);

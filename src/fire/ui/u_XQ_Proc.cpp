@@ -433,10 +433,17 @@ void RenumberRooms(TFireModel *AModel)
 
 // ---- floors -----------------------------------------------------------------------------------
 
-void AddFloor(TFireModel *AModel)
+void AddFloor(TFireModel *AModel, TFMScenario *AProject)
 {
-    if (AModel != nullptr)
-        TModelCommands(*AModel).DoAddFloor();
+    if (AModel == nullptr)
+        return;
+    // The floor list is shared: every other model's network takes the new floor in the same step.
+    QList<TFireModel *> others;
+    if (AProject != nullptr)
+        for (int i = 0; i < AProject->Count(); ++i)
+            if (TFireModel *model = AProject->GetModel(i); model != nullptr && model != AModel)
+                others << model;
+    TModelCommands(*AModel).DoAddFloor(others);
 }
 
 void DeleteFloorInAllModels(int AFloorIndex, TFMScenario *AProject)

@@ -48,7 +48,8 @@ void DeleteAllCalcPoints(TFireModel *AModel);
 void SaveFloorImageAsBitmap(TFireModel *AModel, bool AAllFloors);
 // After a question, the rooms are named "1", "2"... in list order (one undo step).
 void RenumberRooms(TFireModel *AModel);
-void AddFloor(TFireModel *AModel);
+// A floor added through AModel; with AProject, every other model of the project follows it.
+void AddFloor(TFireModel *AModel, TFMScenario *AProject = nullptr);
 // Deletes a floor (negative: the base model's active floor) from the base model and the network
 // of every other model, as one undo step; the only floor is refused.
 void DeleteFloorInAllModels(int AFloorIndex, TFMScenario *AProject);

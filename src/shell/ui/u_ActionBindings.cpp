@@ -83,7 +83,7 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_ViewScaleDown", N::Model, [](M &m) { m.ZoomExecute(TPlanViewport::ZoomOutFactor); }},
         {"act_ViewScaleOriginal", N::Model, [](M &m) { m.ZoomExecute(0); }},
         // "Shema"
-        {"act_Shem_FloorAdd", N::Model, [](M &m) { m.CancelTool(); AddFloor(&m.Model()); }},
+        {"act_Shem_FloorAdd", N::Model, [](M &m) { m.CancelTool(); AddFloor(&m.Model(), m.FScenario); }},
         {"act_Shem_FloorDelete", N::Model, [](M &m) { m.CancelTool(); DeleteFloorInAllModels(-1, m.FScenario); }},
         {"act_Shem_FloorEdit", N::Model, [](M &m) { m.CancelTool(); ManageFloors(&m.Model(), m.FScenario); }},
         {"act_Shem_BackImageAdd", N::BaseModel, [](M &m) { m.ChangeBackImage(true); }},

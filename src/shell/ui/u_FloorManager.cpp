@@ -199,7 +199,7 @@ void TFloorManagerForm::AddClick()
 {
     if (FModel == nullptr)
         return;
-    AddFloor(FModel);
+    AddFloor(FModel, FProject);
     UpdateFloorList();
     SelectFloor(FModel->ActiveFloor());
 }

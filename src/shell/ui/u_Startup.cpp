@@ -5,6 +5,7 @@
 #include "base/u_Version.h"
 #include "base/u_YV_DrawingSets.h"
 #include "base/u_YV_GrTempFiles.h"
+#include "base/ui/DlgUtils.h"
 #include "base/ui/u_WindowPrompts.h"
 #include "base/ui/u_progress.h"
 #include "draft/u_DraftProject.h"
@@ -62,7 +63,7 @@ void RemoveQtTranslations()
     QtTranslator().reset();
 }
 
-void InitApplication(QApplication &)
+void InitApplication(QApplication &AApp)
 {
     // Every text the user sees is Russian, the standard dialogs' included, and so is every number
     // shown, whatever LANG the program starts under (Debian's default C.UTF-8 writes "1,000.5").
@@ -73,6 +74,8 @@ void InitApplication(QApplication &)
     QApplication::setStyle(new THintPauseStyle);
     // Every message, question and modal dialog of the program goes through the window's prompts.
     InstallWindowPrompts();
+    // A dialog is never narrower than its title.
+    InstallDialogTitleFit(AApp);
     // Projects may hold a survey draft: the import reads its archives and pick lists.
     InstallDraftImport();
 }

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <deque>
 #include <iostream>
 
@@ -578,3 +580,32 @@ TEST_F(TModelParamsEditor, PicturesOfThePagesOnRequest)
 }
 
 } // namespace
+
+TEST_F(TModelParamsEditor, ABlankFieldIsRefusedNamingItNeverReadAsZero)
+{
+    const struct {
+        const char *What;
+        std::function<QLineEdit *(Tf_ModelParams &)> Field;
+        const char *Text;
+        QString Message;
+    } cases[] = {
+        {"blank modelling time", [](Tf_ModelParams &e) { return e.Edit12; }, "",
+         QStringLiteral("msg:Время моделирования, c: введите число.")},
+        {"blank outdoor temperature", [](Tf_ModelParams &e) { return e.Edit9; }, " ",
+         QStringLiteral("msg:Температура наруж. воздуха, C: введите число.")},
+        {"blank default room height",
+         [](Tf_ModelParams &e) { return e.DefaultEdit(Tf_ModelParams::dtRoomHeight); }, "",
+         QStringLiteral("msg:Высота помещения, м: введите число.")},
+        {"a lone minus as critical temperature", [](Tf_ModelParams &e) { return e.Edit_T_pred; }, "-",
+         QStringLiteral("msg:Температура, К: введите число.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Load();
+        Log.clear();
+        c.Field(Editor)->setText(QString::fromLatin1(c.Text));
+        TXQOptions saved;
+        EXPECT_FALSE(Save(saved));
+        EXPECT_EQ(Log, QStringList{c.Message});
+    }
+}

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/NumberField.h"
 #include "base/ui/u_WindowPrompts.h"
 #include "project/u_UnionModel.h"
 #include "shell/ui/u_SystemError.h"
@@ -98,14 +99,19 @@ bool TCalcEdit::IsBlank() const
 
 bool TCalcEdit::IsValid() const
 {
-    const double v = Value();
-    return !std::isnan(v) && v >= FMin && v <= FMax;
+    // Blank text is a value only where it reads as the zero text ("Авто").
+    const bool zeroText = FZeroText && !FZeroText->isEmpty();
+    if (IsBlank() && FBlankCheckedByForm)
+        return true;
+    if (IsBlank() || (zeroText && text().trimmed() == *FZeroText))
+        return zeroText && FMin <= 0 && 0 <= FMax;
+    double v = 0;
+    return ReadNumberField(text(), FMin, FMax, v);
 }
 
 QString TCalcEdit::RangeMessage() const
 {
-    return QStringLiteral("Введите число от %1 до %2.")
-        .arg(FormatFloat(QStringLiteral("0.###"), FMin), FormatFloat(QStringLiteral("0.###"), FMax));
+    return NumberRangeMessage(NumberFieldName(this), FMin, FMax);
 }
 
 void TCalcEdit::keyPressEvent(QKeyEvent *AEvent)
@@ -125,6 +131,13 @@ void TCalcEdit::keyPressEvent(QKeyEvent *AEvent)
         caret = selectionStart();
     }
     QChar key = typed[0];
+    // A minus in front is kept: a negative number is refused by its range with a message, never
+    // turned into a positive one.
+    if (key == QLatin1Char('-')) {
+        if (caret == 0 && !rest.contains(QLatin1Char('-')))
+            QLineEdit::keyPressEvent(AEvent);
+        return;
+    }
     FloatKeyPress(key, rest, FDecimals, caret);
     if (key.isNull())
         return;

@@ -81,9 +81,10 @@ QPoint PropsDialogPlace(const QRect &AActive, const QSize &AHost);
 
 // ---- Number edits ----------------------------------------------------------------------------------
 
-// A real-number edit: "." and "," both separate decimals, blank text is 0, a zero may read as a
-// text ("Авто", "Всегда открыт"). Text that is no number or out of range is not a value: the
-// host refuses OK while such text is in an edit that can be edited.
+// A real-number edit: "." and "," both separate decimals, a zero may read as a text ("Авто",
+// "Всегда открыт"). Blank text reads as 0 but is a value only where a zero text stands for it; a
+// typed minus is kept. Text that is no number or out of range is not a value: the host refuses OK
+// while such text is in an edit that can be edited, naming the field and its range.
 class TCalcEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -105,9 +106,11 @@ public:
     // Blank text (the value 0).
     bool IsBlank() const;
     void SetBlank() { clear(); }
-    // The text is a number within the range.
+    // The text is a number within the range (blank: only where a zero text stands for it, or where
+    // the form answers a blank field with a message of its own).
     bool IsValid() const;
-    // "Введите число от A до B."
+    void SetBlankCheckedByForm(bool AValue) { FBlankCheckedByForm = AValue; }
+    // "<caption>: введите число от A до B.", the caption of the field's label or row.
     QString RangeMessage() const;
 
 protected:
@@ -123,6 +126,7 @@ private:
     int FDecimals = 3;
     QString FFormat = QStringLiteral(",0.###");
     std::optional<QString> FZeroText;
+    bool FBlankCheckedByForm = false;
 };
 
 // A whole-number spin edit whose blank text reads as its minimum (a row of differing values is blank).
@@ -182,6 +186,8 @@ public:
     TCtrlDlgProp(QWidget *AOwner, const QString &ACaption) : TDlgPropPanel(AOwner, ACaption)
     {
         FCtrl = new T(this);
+        // The row's caption names the field in messages.
+        FCtrl->setAccessibleName(ACaption);
         PlaceControl(FCtrl);
     }
     T *Ctrl() const { return FCtrl; }

@@ -32,6 +32,7 @@ Tf_CalcPointParams::Tf_CalcPointParams(QWidget *AOwner, TFireModel *AModel, TCal
     addRow(QStringLiteral("Наименование"), edName);
     edHr = new TCalcEdit(this);
     edHr->SetRange(0, 100);
+    edHr->SetBlankCheckedByForm(true);    // Save names a blank height itself
     edHr->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key
     addRow(QStringLiteral("Высота рабочей зоны,м"), edHr);
     chkIsOchag = new QCheckBox(QStringLiteral("В помещении с очагом пожара"), this);
@@ -67,6 +68,7 @@ void Tf_CalcPointParams::Load(TCalcPoint *AObject, TSyncableObjectList *AObjectL
     cedHr = AddCalcEditProp(QStringLiteral("Hr"), QStringLiteral("Высота рабочей зоны, м:"), AObject->Hr(),
                             QString());
     cedHr->Ctrl()->SetRange(0, 99);
+    cedHr->Ctrl()->SetBlankCheckedByForm(true);
     cedDist2Evak = AddCalcEditProp(QStringLiteral("Dist2Evak"),
                                    QStringLiteral("Расстояние от центра горючей нагрузки, м:"),
                                    AObject->Dist2Evak(), QStringLiteral("Не в помещении с очагом пожара"));

@@ -1,5 +1,8 @@
 #include "shell/ui/props/u_RoomParams.h"
 
+#include "base/FloatUtils.h"
+#include "base/ui/DlgUtils.h"
+#include "base/ui/NumberField.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
 
@@ -11,6 +14,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -231,6 +236,14 @@ void Tf_RoomParams::LoadSingle(TGraphicRoom *ARoom)
         seActiveFloorCount->setRange(1, std::max(1, plan.FloorCount() - ARoom->Floor()));
         seActiveFloorCount->setValue(ARoom->ActiveFloorCount());
     }
+    // The floors spanned may read longer once the count is raised: the label keeps room for the
+    // longest, so that the window sized now never cuts the captions beside it.
+    int spanWidth = 0;
+    for (int count = seActiveFloorCount->minimum(); count <= seActiveFloorCount->maximum(); ++count)
+        spanWidth =
+            std::max(spanWidth, lblStages->fontMetrics().horizontalAdvance(FloorSpanText(
+                                    plan.FloorList(), ARoom->Floor(), count, seActiveFloorCount->maximum())));
+    lblStages->setMinimumWidth(spanWidth + 2 * lblStages->margin() + 2);
 
     // The full type list is in place: select, then let the kind cut it down.
     {
@@ -398,6 +411,29 @@ void Tf_RoomParams::SaveSingle(TGraphicRoom *ARoom, bool &AValid)
         PropsShowMessage(this, DuplicateRoomNameMessage(name));
         AValid = false;
         return;
+    }
+
+    // A room the fire model cannot compute with is refused here, naming the field to mend.
+    if (NumberChanged(EditHeight) || NumberChanged(Edit_Hr)) {
+        const double height = NumberChanged(EditHeight) ? EditHeight->Value() : ARoom->Height;
+        const double hr = NumberChanged(Edit_Hr) ? Edit_Hr->Value() : ARoom->hr;
+        QString problem;
+        QWidget *field = nullptr;
+        if (NumberChanged(Edit_Hr) && !(hr > 0)) {
+            problem = NumberAboveMessage(NumberFieldName(Edit_Hr), 0, Edit_Hr->Max());
+            field = Edit_Hr;
+        } else if (hr > 0 && height < hr && !SameValue(height, hr)) {
+            field = NumberChanged(EditHeight) ? EditHeight : Edit_Hr;
+            problem = QStringLiteral("%1: помещение не может быть ниже рабочей зоны (%2 м).")
+                          .arg(NumberFieldName(field),
+                               FormatFloat(QStringLiteral("0.###"), hr, RussianFormatSettings()));
+        }
+        if (field != nullptr) {
+            PropsShowMessage(this, problem);
+            TrySetFocus(field);
+            AValid = false;
+            return;
+        }
     }
 
     // Fields the model may not change are left as they are.

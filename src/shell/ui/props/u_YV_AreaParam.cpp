@@ -98,6 +98,7 @@ TFpar::TFpar(QWidget *AOwner) : QDialog(AOwner, Qt::Tool | Qt::FramelessWindowHi
     grid->addWidget(chkCalcPoint, 4, 0);
     edtCalcPoint = new QLineEdit(Box);
     edtCalcPoint->setObjectName(QStringLiteral("edtCalcPoint"));
+    edtCalcPoint->installEventFilter(this); // Enter accepts here too
     grid->addWidget(edtCalcPoint, 4, 1);
     connect(chkCalcPoint, &QCheckBox::clicked, this, [this] { chkCalcPointClick(); });
 

@@ -1,0 +1,253 @@
+// What the window takes from a user and what it says back, with mouse and keys only: numbers typed
+// into the property dialogs, the room dialog's captions, and copies pasted onto another floor.
+#include "acceptance/UserDriver.h"
+#include "base/ui/u_WindowPrompts.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace Acceptance;
+
+namespace {
+
+void AnswerNext(const QString &AMatch, TAnswer AAnswer)
+{
+    TModalScript::Instance().Expect(AMatch, std::move(AAnswer));
+}
+
+void StartNewProject()
+{
+    Step(QStringLiteral("новый проект"), [&] {
+        AnswerNext(QStringLiteral("охранить"), [=](TForm &f) { f.Press(QStringLiteral("Нет")); });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
+        TModalScript::Instance().TakeUnused(); // asked only when something was changed
+    });
+}
+
+void SetScaleByClicks()
+{
+    Step(QStringLiteral("масштаб по двум щелчкам"), [&] {
+        AnswerNext(QStringLiteral("Установка масштаба"), [=](TForm &f) {
+            f.Type(QStringLiteral("Длина выбранного участка"), QStringLiteral("20"));
+            f.Press(QStringLiteral("Принять"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Схема"), QStringLiteral("Установка масштаба")}));
+        Click(PlanArea(), QPoint(100, 450));
+        Click(PlanArea(), QPoint(500, 450));
+    });
+}
+
+// A rectangular room drawn by two clicks on the fire plan, from ATopLeft to ABottomRight.
+void DrawRectRoom(QPoint ATopLeft, QPoint ABottomRight)
+{
+    ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewOvindra")));
+    ASSERT_TRUE(ToolButton(QStringLiteral("act_XQ_AddRoomRect")));
+    Click(PlanArea(), ATopLeft);
+    Click(PlanArea(), ABottomRight);
+    ToolButton(QStringLiteral("act_EditCancel"));
+}
+
+// The number of rooms the tree counts ("Помещения (N)"), -1 when it shows none.
+int TreeRoomCount()
+{
+    for (const QString &text : TreeTexts())
+        if (text.startsWith(QStringLiteral("Помещения (")))
+            return text.mid(11).section(QLatin1Char(')'), 0, 0).toInt();
+    return -1;
+}
+
+// Types AText into the room dialog's height field (a blank text by clearing it), presses OK and
+// returns the text of the message box that answers, empty when none came and the dialog closed.
+QString TypeHeightAndPressOk(TForm &AForm, const QString &AText)
+{
+    QString said;
+    AnswerNext(QStringLiteral(""), [&said](TForm &box) {
+        said = box.Text();
+        box.Press(QStringLiteral("OK|ОК|Ок"));
+    });
+    AForm.Type(QStringLiteral("Высота, м:"), AText);
+    if (AText.isEmpty())
+        AForm.Key(Qt::Key_Delete);
+    AForm.Press(QStringLiteral("ОК|OK|Принять"));
+    Settle(50);
+    if (said.isEmpty())
+        TModalScript::Instance().TakeUnused();
+    return said;
+}
+
+// The top left corner of the rooms' grey fill on the plan as the eye finds it; (-1, -1) when none.
+QPoint PlanRoomsCorner()
+{
+    const QImage shot = PlanArea()->grab().toImage();
+    QPoint best(-1, -1);
+    for (int y = 0; y < shot.height(); y += 1)
+        for (int x = 0; x < shot.width(); x += 1) {
+            const QColor c = shot.pixelColor(x, y);
+            if (qAbs(c.red() - c.green()) < 6 && qAbs(c.green() - c.blue()) < 6 && c.red() > 130 &&
+                c.red() < 175) {
+                if (best.x() < 0 || x + y < best.x() + best.y())
+                    best = QPoint(x, y);
+            }
+        }
+    return best;
+}
+
+// The floor captioned AFloor chosen in the floors' list of the tool bar.
+void PickFloor(const QString &AFloor)
+{
+    auto *floors = MainWindow()->findChild<QComboBox *>(QStringLiteral("ComboBox_Floors"));
+    ASSERT_NE(floors, nullptr);
+    if (floors->currentText().contains(AFloor))
+        return;
+    for (int i = 0; i < floors->count(); ++i)
+        if (floors->itemText(i).contains(AFloor)) {
+            PickFromList(floors, i);
+            break;
+        }
+    Settle(100);
+    EXPECT_TRUE(floors->currentText().contains(AFloor)) << floors->currentText().toStdString();
+}
+
+} // namespace
+
+class TInputWalk : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!MissingLocale().isEmpty())
+            GTEST_SKIP() << "локаль " << MissingLocale().toStdString()
+                         << " не установлена (scripts/deps.sh её создаёт): обход под ней не проверяет ничего";
+        ASSERT_NE(MainWindow(), nullptr) << "главное окно программы не открылось";
+        ASSERT_NE(dynamic_cast<TWindowPrompts *>(CurrentUserPrompts()), nullptr)
+            << "запуск программы не установил окна сообщений и вопросов";
+        MainWindow()->resize(1280, 900);
+        Settle(100);
+    }
+};
+
+// The room's height typed blank, negative, lower than the working zone and then right: each wrong
+// text is refused with a message that names the field and what it takes, the dialog stays open with
+// the text as typed, and only the right value is stored.
+TEST_F(TInputWalk, TheRoomDialogRefusesBlankNegativeAndTooLowHeightsNamingTheField)
+{
+    CurrentWalk() = QStringLiteral("ввод чисел");
+    StartNewProject();
+    SetScaleByClicks();
+    Step(QStringLiteral("помещение"), [&] {
+        DrawRectRoom(QPoint(100, 100), QPoint(300, 250));
+        EXPECT_EQ(TreeRoomCount(), 1) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+    });
+
+    struct TTyped {
+        QString Text;
+        QString Said; // part of the message; empty: accepted
+    };
+    const TTyped typed[] = {
+        {QString(), QStringLiteral("Высота, м: введите число от 0 до 10000.")},
+        {QStringLiteral("-2"), QStringLiteral("Высота, м: введите число от 0 до 10000.")},
+        {QStringLiteral("1"),
+         QStringLiteral("Высота, м: помещение не может быть ниже рабочей зоны (1,7 м).")},
+        {QStringLiteral("3,5"), QString()},
+    };
+    Step(QStringLiteral("высота: пусто, «-2», «1», «3,5»"), [&] {
+        QStringList said, kept;
+        bool closed = false;
+        AnswerNext(QStringLiteral("Свойства помещения"), [&](TForm &f) {
+            QPointer<QWidget> dialog(f.Widget());
+            for (const TTyped &t : typed) {
+                said << TypeHeightAndPressOk(f, t.Text);
+                if (!dialog || !dialog->isVisible())
+                    break;
+                if (QWidget *field = f.Field(QStringLiteral("Высота, м:")))
+                    kept << field->property("text").toString();
+            }
+            closed = !dialog || !dialog->isVisible();
+            if (!closed)
+                f.Press(QStringLiteral("Отмена"));
+        });
+        DoubleClick(PlanArea(), QPoint(200, 175));
+        ASSERT_EQ(said.size(), 4) << said.join(QStringLiteral(" | ")).toStdString();
+        for (int i = 0; i < 4; ++i) {
+            if (typed[i].Said.isEmpty())
+                EXPECT_TRUE(said[i].isEmpty())
+                    << "«" << typed[i].Text.toStdString() << "»: " << said[i].toStdString();
+            else
+                EXPECT_TRUE(said[i].contains(typed[i].Said))
+                    << "«" << typed[i].Text.toStdString() << "»: " << said[i].toStdString();
+        }
+        // A refused text stays as it was typed, the minus too.
+        EXPECT_EQ(kept.value(1), QStringLiteral("-2"));
+        EXPECT_TRUE(closed) << "«3,5» не принято";
+    });
+    Step(QStringLiteral("хранится 3,5 м"), [&] {
+        QString shown;
+        AnswerNext(QStringLiteral("Свойства помещения"), [&shown](TForm &f) {
+            if (QWidget *field = f.Field(QStringLiteral("Высота, м:")))
+                shown = field->property("text").toString();
+            f.Press(QStringLiteral("Отмена"));
+        });
+        DoubleClick(PlanArea(), QPoint(200, 175));
+        EXPECT_EQ(shown, QStringLiteral("3,5"));
+    });
+}
+
+// A room copied on the first floor and pasted on the second lies exactly over the original; the
+// room dialog of a room spanning both floors shows every caption whole.
+TEST_F(TInputWalk, ARoomPastedOnTheFloorAboveLinesUpAndItsDialogShowsItsCaptionsWhole)
+{
+    CurrentWalk() = QStringLiteral("второй этаж");
+    StartNewProject();
+    SetScaleByClicks();
+    QPoint below;
+    Step(QStringLiteral("помещение на первом этаже и второй этаж"), [&] {
+        DrawRectRoom(QPoint(100, 100), QPoint(300, 250));
+        Settle(100);
+        below = PlanRoomsCorner();
+        ASSERT_GE(below.x(), 0) << "помещение не видно на плане";
+        ASSERT_TRUE(
+            MenuCommand({QStringLiteral("Схема"), QStringLiteral("Этаж"), QStringLiteral("Добавить этаж")}));
+        Settle(100);
+    });
+    Step(QStringLiteral("скопировать на первом, вставить на втором"), [&] {
+        PickFloor(QStringLiteral("1"));
+        Click(PlanArea(), QPoint(120, 120));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Правка"), QStringLiteral("Копировать")}));
+        PickFloor(QStringLiteral("2"));
+        Settle(100);
+        ASSERT_EQ(PlanRoomsCorner(), QPoint(-1, -1)) << "на втором этаже уже видно помещение";
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Правка"), QStringLiteral("Вставить")}));
+        Click(PlanArea(), QPoint(700, 600)); // the selection's frame off the room
+        Settle(100);
+        EXPECT_EQ(PlanRoomsCorner(), below) << "вставленное помещение сдвинуто относительно этажа ниже";
+    });
+    Step(QStringLiteral("помещение на двух этажах: подписи окна целиком"), [&] {
+        PickFloor(QStringLiteral("1"));
+        QStringList cut;
+        QString span;
+        AnswerNext(QStringLiteral("Свойства помещения"), [&](TForm &f) {
+            f.Type(QStringLiteral("Занимает этажей:"), QStringLiteral("2"));
+            Settle(100);
+            for (QLabel *label : f.Widget()->findChildren<QLabel *>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                if (label->objectName() == QLatin1String("lblStages"))
+                    span = label->text();
+                if (label->width() < label->minimumSizeHint().width())
+                    cut << label->text();
+            }
+            f.Press(QStringLiteral("Отмена"));
+        });
+        DoubleClick(PlanArea(), QPoint(200, 175));
+        EXPECT_TRUE(span.contains(QStringLiteral("2"))) << span.toStdString();
+        EXPECT_TRUE(cut.isEmpty()) << "обрезаны подписи: " << cut.join(QStringLiteral(" | ")).toStdString();
+    });
+}

@@ -1,0 +1,126 @@
+// What a number field takes and how it names itself in a message.
+#include "base/ui/DlgUtils.h"
+#include "base/ui/NumberField.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(TNumberField, ReadsOnlyANumberWithinItsRange)
+{
+    const struct {
+        const char *Text;
+        bool Read;
+        double Value;
+    } cases[] = {
+        {"3,5", true, 3.5},  {"3.5", true, 3.5}, {" 10000 ", true, 10000}, {"0", true, 0},
+        {"", false, 0},      {"  ", false, 0},   {"-2", false, 0},         {"10000,001", false, 0},
+        {"1e308", false, 0}, {"abc", false, 0},  {"1,2.3", false, 0},      {"nan", false, 0},
+    };
+    for (const auto &c : cases) {
+        double v = -7;
+        EXPECT_EQ(ReadNumberField(QString::fromUtf8(c.Text), 0, 10000, v), c.Read) << c.Text;
+        EXPECT_EQ(v, c.Read ? c.Value : -7) << c.Text;
+    }
+    // A range below zero keeps the minus.
+    double v = 0;
+    EXPECT_TRUE(ReadNumberField(QStringLiteral("-40,5"), -100, 100, v));
+    EXPECT_EQ(v, -40.5);
+}
+
+TEST(TNumberField, MessagesNameTheFieldAndItsRangeInRussianFormat)
+{
+    EXPECT_EQ(NumberRangeMessage(QStringLiteral("Высота, м"), 0, 10000),
+              QStringLiteral("Высота, м: введите число от 0 до 10000."));
+    EXPECT_EQ(NumberRangeMessage(QString(), 0.5, 99.25), QStringLiteral("Введите число от 0,5 до 99,25."));
+    EXPECT_EQ(NumberAboveMessage(QStringLiteral("Высота рабочей зоны, м"), 0, 1000),
+              QStringLiteral("Высота рабочей зоны, м: введите число больше 0 и не больше 1000."));
+    EXPECT_EQ(NumberNeededMessage(QStringLiteral("Время моделирования, c")),
+              QStringLiteral("Время моделирования, c: введите число."));
+}
+
+TEST(TNumberField, AFieldIsNamedByItsLabelWithoutMarkAndColon)
+{
+    QWidget window;
+    auto *grid = new QGridLayout(&window);
+    auto *byBuddy = new QLineEdit(&window);
+    auto *label = new QLabel(QStringLiteral("&Высота, м:"), &window);
+    label->setBuddy(byBuddy);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(byBuddy, 0, 1);
+
+    auto *formBox = new QWidget(&window);
+    auto *form = new QFormLayout(formBox);
+    auto *inForm = new QLineEdit(formBox);
+    form->addRow(QStringLiteral("Время моделирования, c:"), inForm);
+    // A field inside a row widget of the form (an edit with a button beside it).
+    auto *row = new QWidget(formBox);
+    auto *rowLay = new QHBoxLayout(row);
+    auto *inRow = new QLineEdit(row);
+    rowLay->addWidget(inRow);
+    form->addRow(QStringLiteral("Температура наруж. воздуха, C"), row);
+    grid->addWidget(formBox, 1, 0, 1, 2);
+
+    auto *named = new QLineEdit(&window);
+    named->setAccessibleName(QStringLiteral("Площадь, м2:"));
+    grid->addWidget(named, 2, 1);
+    auto *nameless = new QLineEdit(&window);
+    grid->addWidget(nameless, 3, 1);
+
+    EXPECT_EQ(NumberFieldName(byBuddy), QStringLiteral("Высота, м"));
+    EXPECT_EQ(NumberFieldName(inForm), QStringLiteral("Время моделирования, c"));
+    EXPECT_EQ(NumberFieldName(inRow), QStringLiteral("Температура наруж. воздуха, C"));
+    EXPECT_EQ(NumberFieldName(named), QStringLiteral("Площадь, м2"));
+    EXPECT_EQ(NumberFieldName(nameless), QString());
+    EXPECT_EQ(NumberFieldName(nullptr), QString());
+}
+
+TEST(TDialogTitleFit, ADialogShowsAtLeastAsWideAsItsTitleNeeds)
+{
+    static bool installed = false;
+    if (!installed)
+        InstallDialogTitleFit(*qApp);
+    installed = true;
+    const QString title = QStringLiteral("Определение ширины участков эвакуационного пути");
+    const struct {
+        const char *What;
+        bool Fixed;
+        Qt::WindowFlags Flags;
+        bool Widened;
+    } cases[] = {
+        {"resizable", false, Qt::Dialog, true},
+        {"fixed size", true, Qt::Dialog, true},
+        {"frameless popup keeps its size", false, Qt::Dialog | Qt::FramelessWindowHint, false},
+    };
+    for (const auto &c : cases) {
+        QDialog dialog(nullptr, c.Flags);
+        dialog.setWindowTitle(title);
+        if (c.Fixed)
+            dialog.setFixedSize(120, 80);
+        else
+            dialog.resize(120, 80);
+        dialog.show();
+        QApplication::processEvents();
+        if (c.Widened)
+            EXPECT_GE(dialog.width(), TitleFitWidth(title)) << c.What;
+        else
+            EXPECT_EQ(dialog.width(), 120) << c.What;
+        EXPECT_EQ(dialog.height(), 80) << c.What;
+        dialog.hide();
+    }
+    // A dialog wider than its title keeps its width.
+    QDialog wide;
+    wide.setWindowTitle(QStringLiteral("ОК"));
+    wide.resize(900, 80);
+    wide.show();
+    QApplication::processEvents();
+    EXPECT_EQ(wide.width(), 900);
+}
