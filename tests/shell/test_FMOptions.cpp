@@ -7,7 +7,6 @@
 #include "base/u_Floors.h"
 #include "common/RecordingPrompts.h"
 #include "fire/ui/u_ModelParams.h"
-#include "fire/ui/u_ModelParamsHooks.h"
 #include "ism/ui/u_IsmOptions.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
