@@ -37,8 +37,6 @@ enum class TAskKind {
 
 // A question of the kind through the installed prompts (base/u_UserPrompts.h) over AParent.
 TAnswer ShellAsk(QWidget *AParent, TAskKind AKind, const QString &ACaption, const QString &AText);
-// A plain message under the program's title through the installed prompts.
-void ShellMessage(QWidget *AParent, const QString &AText);
 
 // The dialogs of the project commands.
 class IShellDialogs {

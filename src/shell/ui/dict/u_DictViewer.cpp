@@ -98,16 +98,6 @@ protected:
 
 // ---- hooks --------------------------------------------------------------------------------------
 
-void DictShowMessage(QWidget *AParent, const QString &ACaption, const QString &AText)
-{
-    TellUser(AParent, QMessageBox::Information, ACaption, AText);
-}
-
-int DictRunDialog(QDialog &ADialog)
-{
-    return RunModal(ADialog);
-}
-
 // ---- TDictTableModel ----------------------------------------------------------------------------
 
 TDictTableModel::TDictTableModel(IDictItemList &ADict, QObject *AParent)
@@ -468,7 +458,7 @@ void TDictViewer::ImportFile()
         if (FSerializer->AddFromTextFile(fileName))
             Refresh();
     } catch (const EQvError &e) {
-        DictShowMessage(this, QStringLiteral("Ошибка"), e.message());
+        UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Ошибка"), e.message());
     }
 }
 
@@ -497,7 +487,8 @@ void TDictViewer::ShowWarnings()
         return;
     const QStringList warnings = FSerializer->TakeWarnings();
     if (!warnings.isEmpty())
-        DictShowMessage(this, QStringLiteral("Предупреждение"), warnings.join(QLatin1Char('\n')));
+        UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Предупреждение"),
+                              warnings.join(QLatin1Char('\n')));
 }
 
 void TDictViewer::ReadIni()
@@ -559,7 +550,7 @@ bool TDictViewer::Execute(bool AIsSelection, bool ARangeSelect)
     FGrid->setSelectionMode(AIsSelection && ARangeSelect ? QAbstractItemView::ExtendedSelection
                                                          : QAbstractItemView::SingleSelection);
     Refresh();
-    const int result = DictRunDialog(*this);
+    const int result = UserPrompts().RunModal(*this);
     if (result == QDialog::Accepted)
         BuildSelection(FSelection);
     // The settings are written even when saving the dictionary fails; the failure is then

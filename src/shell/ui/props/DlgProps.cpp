@@ -21,11 +21,6 @@
 
 // ---- Messages ------------------------------------------------------------------------------------------
 
-void PropsShowMessage(QWidget *AParent, const QString &AText)
-{
-    TellUser(AParent, QMessageBox::Information, QvApplicationTitle(), AText);
-}
-
 QPoint PropsDialogPlace(const QRect &AActive, const QSize &AHost)
 {
     // Integer division truncating toward zero, as the placement always did.
@@ -510,7 +505,7 @@ void TPropsFormBase::OkClicked()
 {
     try {
         if (TCalcEdit *bad = FindBadNumber()) {
-            PropsShowMessage(FHost, bad->RangeMessage());
+            UserPrompts().Message(FHost, TPromptIcon::Information, QvApplicationTitle(), bad->RangeMessage());
             TrySetFocus(bad);
             return;
         }

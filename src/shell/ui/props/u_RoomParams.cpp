@@ -1,5 +1,7 @@
 #include "shell/ui/props/u_RoomParams.h"
 
+#include "base/u_UserPrompts.h"
+#include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
 
@@ -395,7 +397,8 @@ void Tf_RoomParams::SaveSingle(TGraphicRoom *ARoom, bool &AValid)
     auto *asUnion = dynamic_cast<TRoomUnion *>(ARoom);
     const QString name = EditName->text();
     if (asUnion == nullptr && plan.IsRoomExists(ARoom, name)) {
-        PropsShowMessage(this, DuplicateRoomNameMessage(name));
+        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(),
+                              DuplicateRoomNameMessage(name));
         AValid = false;
         return;
     }
