@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_ScopeGuards.h"
+#include "base/u_UserPrompts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -338,13 +339,14 @@ void TfrmSetupAreaWidth::Apply()
     QWidget *focus = nullptr;
     const QString error = Validate(&focus);
     if (!error.isEmpty()) {
-        FlowUi::Message(this, error);
+        UserPrompts().Message(this, TPromptIcon::Warning, QString(), error);
         if (focus)
             focus->setFocus();
         return;
     }
     if (!FLink.PipeLine || MatchAreasForWidth(*FLink.PipeLine, Filter()).isEmpty()) {
-        FlowUi::Message(this, QStringLiteral("Не один из участов не подходит под указанные критерии"));
+        UserPrompts().Message(this, TPromptIcon::Warning, QString(),
+                              QStringLiteral("Не один из участов не подходит под указанные критерии"));
         return;
     }
     accept();
