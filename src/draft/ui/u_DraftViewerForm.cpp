@@ -341,12 +341,6 @@ QString TDraftModelViewerForm::LayerSetFileName(bool ASave)
                  : QvFileDialog::getOpenFileName(this, windowTitle(), folder, filter);
 }
 
-bool TDraftModelViewerForm::Confirm(const QString &AText)
-{
-    return AskUser(this, QMessageBox::Question, windowTitle(), AText,
-                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
-}
-
 int TDraftModelViewerForm::LayerGroupIndex(const QString &AFile)
 {
     for (int i = 0; i < cbLayerGroups->count(); ++i)
@@ -407,7 +401,8 @@ void TDraftModelViewerForm::RemoveLayerGroup(bool ADeleteFile)
         ADeleteFile
             ? QStringLiteral("Удалить файл \"%1\"?").arg(file)
             : QStringLiteral("Удалить набор \"%1\" из списка?").arg(QFileInfo(file).completeBaseName());
-    if (!Confirm(text))
+    if (UserPrompts().Question(this, TPromptIcon::Question, windowTitle(), text, pbOk | pbCancel, pbNone) !=
+        pbOk)
         return;
     if (ADeleteFile && QFileInfo::exists(file))
         QFile::remove(file);

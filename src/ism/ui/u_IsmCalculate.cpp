@@ -191,11 +191,6 @@ bool TfrmIsmCalculate::CanReport() const
     return HasResults() && !FFireModel->IsmModelNil();
 }
 
-void TfrmIsmCalculate::Message(const QString &AText)
-{
-    TellUser(this, QMessageBox::Information, windowTitle(), AText);
-}
-
 void TfrmIsmCalculate::SetFireModel(TFireModel *AModel)
 {
     TGraphicXQ *xq = AModel != nullptr ? AModel->Ovindra() : nullptr;
@@ -317,11 +312,11 @@ void TfrmIsmCalculate::acCalculateExecute()
     try {
         saved = SaveOptions();
         if (saved)
-            Message(BlockedMessage);
+            UserPrompts().Message(this, TPromptIcon::Information, windowTitle(), BlockedMessage);
     } catch (const EQvError &E) {
-        Message(E.message());
+        UserPrompts().Message(this, TPromptIcon::Information, windowTitle(), E.message());
     } catch (const std::exception &E) {
-        Message(QString::fromUtf8(E.what()));
+        UserPrompts().Message(this, TPromptIcon::Information, windowTitle(), QString::fromUtf8(E.what()));
     }
     SetIdle();
     if (saved && OnAfterCalculate)
@@ -337,7 +332,7 @@ void TfrmIsmCalculate::acReportExecute()
         TIsmReport report(FFireModel, FReportParams, 0);
         report.GenerateAndShow(false);
     } catch (const EQvError &E) {
-        Message(E.message());
+        UserPrompts().Message(this, TPromptIcon::Information, windowTitle(), E.message());
     }
 }
 

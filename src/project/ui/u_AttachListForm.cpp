@@ -18,11 +18,6 @@
 
 namespace {
 
-void ShowText(QWidget *AParent, const QString &AText)
-{
-    TellUser(AParent, QMessageBox::Information, QStringLiteral("Вложения"), AText);
-}
-
 QString IncompatibleText(const TAttachItem *AItem, TAttachType AWanted, TAttachType AKept, bool AOnlyAllowed)
 {
     const QString what = AOnlyAllowed ? AItem->FileExt() : AItem->FileName();
@@ -80,12 +75,14 @@ bool TAttachItemForm::TrySave()
 {
     const QString name = FName->text().trimmed();
     if (name.isEmpty()) {
-        ShowText(this, QStringLiteral("Укажите имя"));
+        UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Вложения"),
+                              QStringLiteral("Укажите имя"));
         return false;
     }
     const auto type = TAttachType(FType->currentData().toInt());
     if (type != attNone && !IsEmbeddableExt(FItem->FileName())) {
-        ShowText(this, IncompatibleText(FItem, type, FItem->AttachType(), true));
+        UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Вложения"),
+                              IncompatibleText(FItem, type, FItem->AttachType(), true));
         return false;
     }
     if (name != FItem->Name() || FFullName->text() != FItem->FullName() || type != FItem->AttachType())
@@ -269,7 +266,8 @@ void TAttachListForm::AddFiles(const QStringList &AFileNames)
             if (IsEmbeddableExt(item->FileName()))
                 item->SetAttachType(TAttachType(type));
             else
-                ShowText(this, IncompatibleText(item, TAttachType(type), item->AttachType(), false));
+                UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Вложения"),
+                                      IncompatibleText(item, TAttachType(type), item->AttachType(), false));
         }
     }
     Rebuild(last);

@@ -27,11 +27,6 @@ QSpinBox *ParaFormSpin(QWidget *AParent, int AMin, int AStep = 1)
 
 } // namespace
 
-int TParagraphFormatForm::Run(TParagraphFormatForm &Form)
-{
-    return RunModal(Form);
-}
-
 TParagraphFormatForm::TParagraphFormatForm(QWidget *AParent) : QDialog(AParent)
 {
     setWindowTitle(QStringLiteral("Абзац"));

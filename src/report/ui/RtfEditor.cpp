@@ -889,7 +889,7 @@ bool TCustomRtfEditor::EditParagraph()
 {
     TParagraphFormatForm form(this);
     form.Load(ParagraphAttrs());
-    const int answer = TParagraphFormatForm::Run(form);
+    const int answer = UserPrompts().RunModal(form);
     FEditor->setFocus();
     if (answer != QDialog::Accepted)
         return false;
@@ -966,14 +966,9 @@ QString TCustomRtfEditor::ModifiedText() const
     return FEditor->document()->isModified() ? QStringLiteral("Изменен") : QString();
 }
 
-void TCustomRtfEditor::Warning(QWidget *AParent, const QString &Text)
-{
-    TellUser(AParent, QMessageBox::Warning, QString(), Text);
-}
-
 void TCustomRtfEditor::Warn(const QString &Text) const
 {
-    Warning(const_cast<TCustomRtfEditor *>(this), Text);
+    UserPrompts().Message(const_cast<TCustomRtfEditor *>(this), TPromptIcon::Warning, QString(), Text);
 }
 
 bool TCustomRtfEditor::EditFont()
@@ -1016,7 +1011,7 @@ bool TCustomRtfEditor::EditTabs()
 {
     TTabsForm form(this);
     form.Load(TabStops());
-    if (TTabsForm::Run(form) != QDialog::Accepted)
+    if (UserPrompts().RunModal(form) != QDialog::Accepted)
         return false;
     SetTabStops(form.Stops());
     return true;

@@ -24,11 +24,6 @@ const QTextOption::TabType TabsFormKinds[] = {QTextOption::LeftTab, QTextOption:
 
 } // namespace
 
-int TTabsForm::Run(TTabsForm &Form)
-{
-    return RunModal(Form);
-}
-
 TTabsForm::TTabsForm(QWidget *AParent) : QDialog(AParent)
 {
     setWindowTitle(QStringLiteral("Табуляция"));
@@ -128,7 +123,7 @@ bool TTabsForm::SetStop()
     try {
         pos = ParseTabPosition(edtTabStopPosition->text(), Unit());
     } catch (const EQvError &e) {
-        TCustomRtfEditor::Warning(this, e.message());
+        UserPrompts().Message(this, TPromptIcon::Warning, QString(), e.message());
         return false;
     }
     const QTextOption::TabType kind = TabsFormKinds[std::clamp(grpAlignment->checkedId(), 0, 3)];
