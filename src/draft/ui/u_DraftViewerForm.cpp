@@ -1,5 +1,5 @@
 #include "draft/ui/u_DraftViewerForm.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -144,7 +143,7 @@ TDraftModelViewerForm::TDraftModelViewerForm(QWidget *AOwner, TDraftModel *ADraf
         }
         if (refused.isEmpty())
             return;
-        TellUser(this, QMessageBox::Warning, windowTitle(), refused);
+        UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), refused);
     });
     connect(props, &QPushButton::clicked, this, [this] {
         TDraftProjectPropForm form(this, FDraftModel);
@@ -319,8 +318,8 @@ void TDraftModelViewerForm::DeleteLayer()
     if (layers == nullptr || row < 0 || row >= layers->Count())
         return;
     const QString text = QStringLiteral("Удалить слой \"%1\"?").arg(layers->Items(row)->Name);
-    const bool ok = AskUser(this, QMessageBox::Question, windowTitle(), text,
-                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    const bool ok = UserPrompts().Question(this, TPromptIcon::Question, windowTitle(), text, pbOk | pbCancel,
+                                           pbNone) == pbOk;
     if (!ok)
         return;
     layers->Delete(row);

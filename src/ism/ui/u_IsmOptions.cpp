@@ -1,7 +1,7 @@
 #include "ism/ui/u_IsmOptions.h"
 
 #include "base/FloatUtils.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 #include "plan/u_XqIsmClasses.h"
 
 #include <QFormLayout>

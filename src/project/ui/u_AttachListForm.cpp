@@ -1,5 +1,5 @@
 #include "project/ui/u_AttachListForm.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolBar>
@@ -98,7 +97,7 @@ bool TAttachItemForm::Edit(QWidget *AOwner, TAttachList *AList, TAttachItem *AIt
     if (AList == nullptr || AItem == nullptr)
         return false;
     TAttachItemForm form(AOwner, AList, AItem);
-    return RunModal(form) == QDialog::Accepted;
+    return UserPrompts().RunModal(form) == QDialog::Accepted;
 }
 
 // ---- the list -----------------------------------------------------------------------------------
@@ -296,8 +295,8 @@ void TAttachListForm::DeleteSelected()
     if (item == nullptr)
         return;
     const QString question = QStringLiteral("Удалить вложение \"%1\"?").arg(item->Name());
-    const bool ok = AskUser(this, QMessageBox::Question, QStringLiteral("Подтверждение"), question,
-                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    const bool ok = UserPrompts().Question(this, TPromptIcon::Question, QStringLiteral("Подтверждение"),
+                                           question, pbOk | pbCancel, pbNone) == pbOk;
     if (!ok)
         return;
     FList->Delete(item);

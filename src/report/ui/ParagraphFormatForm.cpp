@@ -1,6 +1,6 @@
 #include "report/ui/ParagraphFormatForm.h"
 
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

@@ -5,8 +5,8 @@
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_HostServices.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/u_FileDialogs.h"
-#include "base/ui/u_WindowPrompts.h"
 #include "report/RichTextQt.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
@@ -31,7 +31,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -495,11 +494,11 @@ bool TCustomRtfEditor::QuerySave()
     if (!FEditor->document()->isModified())
         return true;
     const QString text = QStringLiteral("Сохранить изменения в «%1»?").arg(FFileName);
-    const int answer = AskUser(this, QMessageBox::Question, QString(), text,
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel)
+    const int answer =
+        UserPrompts().Question(this, TPromptIcon::Question, QString(), text, pbYes | pbNo | pbCancel, pbNone);
+    if (answer == pbCancel)
         return false;
-    return answer != QMessageBox::Yes || Save();
+    return answer != pbYes || Save();
 }
 
 bool TCustomRtfEditor::NewDocument()
@@ -575,7 +574,7 @@ bool TCustomRtfEditor::Print()
 {
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
-    const bool go = RunModal(dialog) == QDialog::Accepted;
+    const bool go = UserPrompts().RunModal(dialog) == QDialog::Accepted;
     FEditor->setFocus();
     if (!go)
         return false;
@@ -986,7 +985,7 @@ bool TCustomRtfEditor::EditFont()
     font.setStrikeOut(current.fontStrikeOut());
     QFontDialog dialog(font, this);
     dialog.setWindowTitle(QStringLiteral("Шрифт"));
-    const bool ok = RunModal(dialog) == QDialog::Accepted;
+    const bool ok = UserPrompts().RunModal(dialog) == QDialog::Accepted;
     if (ok)
         font = dialog.selectedFont();
     FEditor->setFocus();

@@ -1,7 +1,7 @@
 #include "report/ui/TabsForm.h"
 
 #include "base/u_Errors.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

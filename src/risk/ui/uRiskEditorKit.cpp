@@ -2,8 +2,8 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_HostServices.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
-#include "base/ui/u_WindowPrompts.h"
 
 #include <QButtonGroup>
 #include <QColor>

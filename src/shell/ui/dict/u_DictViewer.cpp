@@ -3,7 +3,7 @@
 #include "base/misc.h"
 #include "base/u_Errors.h"
 #include "base/u_IniFile.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -430,8 +429,8 @@ void TDictViewer::DeleteItems()
         return;
     const QString caption = QStringLiteral("Подтверждение");
     const QString text = QStringLiteral("Вы действительно хотите удалить выбранные элементы?");
-    const bool ok = AskUser(this, QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                            QMessageBox::Cancel) == QMessageBox::Ok;
+    const bool ok =
+        UserPrompts().Question(this, TPromptIcon::Question, caption, text, pbOk | pbCancel, pbCancel) == pbOk;
     if (!ok)
         return;
     std::vector<QUuid> keys;

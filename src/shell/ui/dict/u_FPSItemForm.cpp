@@ -1,8 +1,8 @@
 #include "shell/ui/dict/u_FPSItemForm.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/NumberSpinBox.h"
-#include "base/ui/u_WindowPrompts.h"
 #include "shell/u_FPSDict.h"
 #include "shell/ui/dict/u_DictViewer.h"
 #include "shell/ui/dict/u_TmaxItemForm.h"

@@ -1,9 +1,9 @@
 #include "shell/ui/props/DlgProps.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
-#include "base/ui/u_WindowPrompts.h"
 #include "project/u_UnionModel.h"
 #include "shell/ui/u_SystemError.h"
 
@@ -576,6 +576,6 @@ bool TPropsFormBase::RunModal(TFireModel *AModel, bool AIsList,
         host.move(PropsDialogPlace(active->frameGeometry(), host.size() + frame));
     }
 
-    const int result = ::RunModal(host);
+    const int result = UserPrompts().RunModal(host);
     return result == QDialog::Accepted;
 }

@@ -2,8 +2,8 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_ScopeGuards.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
-#include "base/ui/u_WindowPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
 #include "shell/ui/props/u_PersonGroup.h"
@@ -361,7 +361,7 @@ void TfrmPerson::sbGroupClick(QToolButton *AButton)
             QMessageBox box(QMessageBox::Question, QvApplicationTitle(), text, QMessageBox::NoButton, this);
             QPushButton *ok = box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
             box.setDefaultButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
-            ::RunModal(box);
+            UserPrompts().RunModal(box);
             const bool go = box.clickedButton() == ok;
             if (!go)
                 return;
