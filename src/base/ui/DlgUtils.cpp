@@ -4,6 +4,7 @@
 #include "base/misc.h"
 #include "base/u_Errors.h"
 #include "base/u_InputMessages.h"
+#include "base/u_UserPrompts.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -14,7 +15,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -491,9 +491,8 @@ void ShowExceptionReport(const QString &ACaption, const std::exception &E, const
         QClipboard *clip = QGuiApplication::clipboard();
         clip->setText(report);
         if (clip->text() == report)
-            QMessageBox::information(owner, QStringLiteral("Информация"),
-                                     QStringLiteral("Информация скопирована в буфер обмена."),
-                                     QMessageBox::Ok);
+            UserPrompts().Message(owner, TPromptIcon::Information, QStringLiteral("Информация"),
+                                  QStringLiteral("Информация скопирована в буфер обмена."));
     }
 }
 

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -293,7 +292,7 @@ bool TDraftCommentsViewerForm::OpenSelected(bool AOpenAs)
     if (OnMessage)
         OnMessage(text);
     else
-        QMessageBox::warning(this, windowTitle(), text);
+        UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), text);
     return false;
 }
 

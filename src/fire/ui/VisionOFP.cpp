@@ -2,6 +2,7 @@
 
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/u_FileDialogs.h"
 #include "plan/u_GraphicXQ.h"
 
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -209,6 +209,6 @@ void TVisionOFPForm::acSaveAsExecute()
     try {
         SaveImage(file);
     } catch (const EQvError &e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), e.message());
+        UserPrompts().Message(this, TPromptIcon::Critical, QStringLiteral("Ошибка"), e.message());
     }
 }

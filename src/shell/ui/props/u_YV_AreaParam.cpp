@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "plan/u_YV_PipeLine.h"
 
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -190,7 +190,7 @@ void TFpar::ShowMessage(const QString &AText)
     if (OnMessage)
         OnMessage(AText);
     else
-        QMessageBox::information(this, QvApplicationTitle(), AText);
+        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), AText);
 }
 
 bool TFpar::ReadSize(QLineEdit *AEdit, const QString &AWhat, double &AValue)
