@@ -191,7 +191,7 @@ int MemoMessageDlg(QWidget *AOwner, const QString &ACaption, const QString &ATex
                    const QString &ACheckCaption, int ADefault, int ACancel)
 {
     TMemoMessageDlg dlg(AOwner, ACaption, AText, AButtons, ACheckCaption, ADefault, ACancel);
-    dlg.exec();
+    UserPrompts().RunModal(dlg);
     return dlg.ResultCode();
 }
 
@@ -222,7 +222,7 @@ int ShowHtmlMessage(QWidget *AOwner, const QString &ACaption, const QString &AHt
                     int ADefault)
 {
     THtmlMessageDlg dlg(AOwner, ACaption, AHtml, AButtons, ADefault);
-    dlg.exec();
+    UserPrompts().RunModal(dlg);
     return dlg.ResultCode();
 }
 
@@ -435,7 +435,7 @@ int GridMessageDlg(QWidget *AOwner, const QString &ACaption, const QStringList &
                    const QList<int> &AColWidths, const QString &AHeader)
 {
     TGridMessageDlg dlg(AOwner, ACaption, ARows, AColWidths, AHeader, false);
-    dlg.exec();
+    UserPrompts().RunModal(dlg);
     return dlg.ResultCode();
 }
 
@@ -443,7 +443,7 @@ bool SelectFromCheckList(QWidget *AOwner, const QString &ACaption, const QString
                          const QList<int> &AColWidths, const QString &AHeader, QList<int> &AIndexList)
 {
     TGridMessageDlg dlg(AOwner, ACaption, ARows, AColWidths, AHeader, true, AIndexList);
-    dlg.exec();
+    UserPrompts().RunModal(dlg);
     if (!dlg.Accepted())
         return false;
     AIndexList = dlg.CheckedRows();

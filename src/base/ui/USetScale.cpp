@@ -128,6 +128,6 @@ int TFSetScale::OpenModal(TScale *AScale, TFloorList *AFloorList, const QPoint &
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1 << 20, 1 << 20);
     const QRect mainRect = main ? main->frameGeometry() : QRect(QPoint(0, 0), screenSize);
     dlg.move(Placement(APoint, dlg.frameGeometry().size(), mainRect, screenSize));
-    dlg.exec();
+    UserPrompts().RunModal(dlg);
     return dlg.Code();
 }

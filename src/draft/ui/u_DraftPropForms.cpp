@@ -303,7 +303,7 @@ void ShowDraftComments(QWidget *AOwner, TDraftModel *AModel, TDraftCommentList *
         return;
     TDraftCommentsViewerForm form(AOwner, AModel, AComments);
     form.setWindowTitle(ACaption);
-    form.exec();
+    UserPrompts().RunModal(form);
 }
 
 // ---- project window ----------------------------------------------------------------------------

@@ -147,7 +147,7 @@ TDraftModelViewerForm::TDraftModelViewerForm(QWidget *AOwner, TDraftModel *ADraf
     });
     connect(props, &QPushButton::clicked, this, [this] {
         TDraftProjectPropForm form(this, FDraftModel);
-        form.exec();
+        UserPrompts().RunModal(form);
     });
     FillFloors();
     FillLayerGroups();

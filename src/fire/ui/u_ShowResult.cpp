@@ -651,5 +651,5 @@ bool TF_ShowResult::OpenModal(TFireModel *AFireModel, TZoneMath *AZoneMath,
     TF_ShowResult form(owner, AShortResultFileName, AVersion, AReportParams, AStopped);
     form.setWindowFlag(Qt::WindowStaysOnTopHint);
     form.InitForm(AZoneMath, AFireModel);
-    return form.exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(form) == QDialog::Accepted;
 }

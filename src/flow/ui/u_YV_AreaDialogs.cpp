@@ -145,7 +145,7 @@ bool Tfm_YV_CalcL::OpenModal(const TFlowModelLink &ALink)
     }
     Tfm_YV_CalcL *dialog = CalcLInstance().data();
     dialog->Bind(ALink);
-    return dialog->exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(*dialog) == QDialog::Accepted;
 }
 
 void Tfm_YV_CalcL::Bind(const TFlowModelLink &ALink)
@@ -264,7 +264,7 @@ bool TfrmSetupAreaWidth::OpenModal(const TFlowModelLink &ALink)
     }
     TfrmSetupAreaWidth *dialog = WidthInstance().data();
     dialog->Bind(ALink);
-    if (dialog->exec() != QDialog::Accepted)
+    if (UserPrompts().RunModal(*dialog) != QDialog::Accepted)
         return false;
     if (ALink.AllowChange(it_YVArea))
         dialog->WriteWidth();

@@ -79,7 +79,7 @@ TFcalc::~TFcalc() = default;
 bool TFcalc::OpenModal(const TFlowModelLink &ALink)
 {
     TFcalc dialog(ALink);
-    return dialog.exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(dialog) == QDialog::Accepted;
 }
 
 void TFcalc::changeEvent(QEvent *AEvent)

@@ -175,7 +175,7 @@ void TAttachListForm::Execute(QWidget *AOwner, TAttachList *AList)
     if (AList == nullptr)
         return;
     TAttachListForm form(AOwner, AList);
-    form.exec();
+    UserPrompts().RunModal(form);
 }
 
 int TAttachListForm::FilterType() const

@@ -393,7 +393,7 @@ bool TfrmPerson::EditMultyPerson(TFireModel *AModel, TXqMultyPerson *AMultyPerso
     connect(form->btnSave, &QPushButton::clicked, &window, &QDialog::accept);
     connect(form->btnCancel, &QPushButton::clicked, &window, &QDialog::reject);
     window.resize(form->size());
-    if (window.exec() != QDialog::Accepted)
+    if (UserPrompts().RunModal(window) != QDialog::Accepted)
         return false;
     form->SavePerson(AMultyPerson->BasePerson());
     AMultyPerson->SetCount(form->seCountPerson->value());

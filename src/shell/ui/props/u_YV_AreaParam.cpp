@@ -142,7 +142,7 @@ bool TFpar::par(TPipeLine *APL, int n, TModelType AModelType)
     const QRect mainRect = main ? main->frameGeometry() : QRect(QPoint(0, 0), size());
     move(AreaParamPlacement(QCursor::pos(), size(), mainRect, WindowPositionsHonoured(),
                             main ? main->geometry() : mainRect));
-    return exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(*this) == QDialog::Accepted;
 }
 
 void TFpar::showEvent(QShowEvent *AEvent)

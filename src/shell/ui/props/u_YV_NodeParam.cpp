@@ -237,7 +237,7 @@ bool TFuzel::par_uz(TPipeLine *AHollant, int n)
         return false;
     SetupNode(AHollant, n);
     GoToCursor();
-    return exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(*this) == QDialog::Accepted;
 }
 
 bool TFuzel::EditSelectedNodes(TPipeLine *AHollant, QWidget *AParent)
@@ -247,7 +247,7 @@ bool TFuzel::EditSelectedNodes(TPipeLine *AHollant, QWidget *AParent)
     TFuzel form(AParent);
     form.SetupSelectedNodes(AHollant);
     form.GoToCursor();
-    return form.exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(form) == QDialog::Accepted;
 }
 
 void TFuzel::Refuse(QWidget *AField, const QString &AText)
