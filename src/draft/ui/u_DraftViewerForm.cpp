@@ -3,7 +3,6 @@
 
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
-#include "base/ui/u_FileDialogs.h"
 #include "draft/u_DraftLayers.h"
 #include "draft/u_DraftModelJSONLoader.h"
 #include "draft/ui/u_DraftCommands.h"
@@ -336,8 +335,12 @@ QString TDraftModelViewerForm::LayerSetFileName(bool ASave)
     const QString folder = GetHomeDir() + QStringLiteral("data");
     QDir().mkpath(folder);
     const QString filter = QStringLiteral("Набор слоев (*.dml)");
-    return ASave ? QvFileDialog::getSaveFileName(this, windowTitle(), folder, filter)
-                 : QvFileDialog::getOpenFileName(this, windowTitle(), folder, filter);
+    TFileChoice choice;
+    choice.Mode = ASave ? TFileChoice::Save : TFileChoice::Open;
+    choice.Caption = windowTitle();
+    choice.Directory = folder;
+    choice.Filter = filter;
+    return UserPrompts().ChooseFiles(this, choice).value(0);
 }
 
 int TDraftModelViewerForm::LayerGroupIndex(const QString &AFile)

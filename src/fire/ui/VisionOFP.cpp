@@ -3,7 +3,6 @@
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_UserPrompts.h"
-#include "base/ui/u_FileDialogs.h"
 #include "plan/u_GraphicXQ.h"
 
 #include <QAction>
@@ -201,9 +200,11 @@ void TVisionOFPForm::SaveImage(const QString &AFileName) const
 
 void TVisionOFPForm::acSaveAsExecute()
 {
-    const QString file = QvFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить изображение"), QString(),
-        QStringLiteral("Рисунок PNG (*.png);;Рисунок BMP (*.bmp);;Рисунок JPEG (*.jpg *.jpeg)"));
+    TFileChoice choice;
+    choice.Mode = TFileChoice::Save;
+    choice.Caption = QStringLiteral("Сохранить изображение");
+    choice.Filter = QStringLiteral("Рисунок PNG (*.png);;Рисунок BMP (*.bmp);;Рисунок JPEG (*.jpg *.jpeg)");
+    const QString file = UserPrompts().ChooseFiles(this, choice).value(0);
     if (file.isEmpty())
         return;
     try {

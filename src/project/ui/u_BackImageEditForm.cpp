@@ -5,7 +5,6 @@
 #include "base/u_HostServices.h"
 #include "base/u_InputMessages.h"
 #include "base/u_UserPrompts.h"
-#include "base/ui/u_FileDialogs.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UnionModel.h"
@@ -27,7 +26,9 @@ namespace {
 // shell, so no character of either name can change what runs.
 bool OpenWithChosenProgram(const QString &AFileName, QWidget *AParent)
 {
-    const QString program = QvFileDialog::getOpenFileName(AParent, QStringLiteral("Открыть с помощью"));
+    TFileChoice choice;
+    choice.Caption = QStringLiteral("Открыть с помощью");
+    const QString program = UserPrompts().ChooseFiles(AParent, choice).value(0);
     if (program.isEmpty() || !QFileInfo(program).isExecutable())
         return false;
     return QProcess::startDetached(program, {QDir::toNativeSeparators(AFileName)});
