@@ -8,7 +8,6 @@
 #include <QButtonGroup>
 #include <QColor>
 #include <QDialog>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
