@@ -42,6 +42,7 @@ public:
     TNoDialogs()
     {
         Prompts.PassMessagesOn = true;
+        ShowDrivenDialogs(Prompts);
         Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
     }
     QString SelectSaveProjectFile(const QString &) override { return {}; }
