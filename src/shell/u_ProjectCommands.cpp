@@ -761,21 +761,6 @@ void TProjectCommands::SetModelInCalc(TFireModel *AModel, bool AInCalc)
         FProject->SetNeedSave(true);
 }
 
-bool TProjectCommands::EditModelOptions(TFireModel *AModel, int APage)
-{
-    if (!AModel || AModel->OvindraNil() || !OnModelOptions)
-        return false;
-    const int result = OnModelOptions(AModel, APage < 0 ? int(AModel->DrawType()) : APage);
-    if (result != 1 && result != 12)
-        return false;
-    if (result == 12)
-        AModel->SetDrawType(dtAll, false);
-    TUpdateBracket bracket(AModel);
-    AModel->Draw(true, false, true, false);
-    AModel->Update(TTDItemTypes{itModel});
-    return true;
-}
-
 void TProjectCommands::EditAttachments()
 {
     if (!FProject || !OnEditAttachments)
