@@ -54,11 +54,6 @@ TAnswer ShellAsk(QWidget *AParent, TAskKind AKind, const QString &ACaption, cons
     }
 }
 
-void ShellMessage(QWidget *AParent, const QString &AText)
-{
-    UserPrompts().Message(AParent, TPromptIcon::Information, QvApplicationTitle(), AText);
-}
-
 namespace {
 const QString kWarning = QStringLiteral("Предупреждение");
 
@@ -213,7 +208,8 @@ void TProjectCommands::ModelEditObject(TFireModel *ASender, TTDItemType AObjectT
     const auto it = FEditors.find(AObjectType);
     if (it == FEditors.end() || !it->second) {
         // The dialog is not in the program yet: nothing was edited.
-        ShellMessage(FDialogs->PromptParent(), QStringLiteral("Эта функция пока недоступна в программе."));
+        UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                              QStringLiteral("Эта функция пока недоступна в программе."));
         return;
     }
     AChanged = it->second(ASender, AObject, AObjectList, AObjectIndex);
@@ -456,7 +452,8 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
                 try {
                     FReport->LoadFromFile(ReportFileName());
                 } catch (const EQvError &e) {
-                    ShellMessage(FDialogs->PromptParent(), e.message());
+                    UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information,
+                                          QvApplicationTitle(), e.message());
                 }
             }
             FReport->SyncData(true);
@@ -590,12 +587,14 @@ void TProjectCommands::DeleteScenario()
     if (!FProject)
         return;
     if (FProject->Count() < 2) {
-        ShellMessage(FDialogs->PromptParent(), QStringLiteral("Отсутствуют сценарии"));
+        UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                              QStringLiteral("Отсутствуют сценарии"));
         return;
     }
     const int i = FProject->ActiveModelIndex();
     if (i < 1) {
-        ShellMessage(FDialogs->PromptParent(), QStringLiteral("Нельзя удалить базовую модель"));
+        UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                              QStringLiteral("Нельзя удалить базовую модель"));
         return;
     }
     TFireModel *model = FProject->GetModel(i);
@@ -762,21 +761,6 @@ void TProjectCommands::SetModelInCalc(TFireModel *AModel, bool AInCalc)
         FProject->SetNeedSave(true);
 }
 
-bool TProjectCommands::EditModelOptions(TFireModel *AModel, int APage)
-{
-    if (!AModel || AModel->OvindraNil() || !OnModelOptions)
-        return false;
-    const int result = OnModelOptions(AModel, APage < 0 ? int(AModel->DrawType()) : APage);
-    if (result != 1 && result != 12)
-        return false;
-    if (result == 12)
-        AModel->SetDrawType(dtAll, false);
-    TUpdateBracket bracket(AModel);
-    AModel->Draw(true, false, true, false);
-    AModel->Update(TTDItemTypes{itModel});
-    return true;
-}
-
 void TProjectCommands::EditAttachments()
 {
     if (!FProject || !OnEditAttachments)
@@ -887,12 +871,14 @@ bool TProjectCommands::AutoSaveExecute(bool AForce)
         } catch (const EQvError &e) {
             if (!FAutoSaveErrorShown) {
                 FAutoSaveErrorShown = true;
-                ShellMessage(FDialogs->PromptParent(), e.message());
+                UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information,
+                                      QvApplicationTitle(), e.message());
             }
         } catch (const std::exception &e) {
             if (!FAutoSaveErrorShown) {
                 FAutoSaveErrorShown = true;
-                ShellMessage(FDialogs->PromptParent(), QString::fromLocal8Bit(e.what()));
+                UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information,
+                                      QvApplicationTitle(), QString::fromLocal8Bit(e.what()));
             }
         }
         if (saved) {

@@ -37,8 +37,6 @@ enum class TAskKind {
 
 // A question of the kind through the installed prompts (base/u_UserPrompts.h) over AParent.
 TAnswer ShellAsk(QWidget *AParent, TAskKind AKind, const QString &ACaption, const QString &AText);
-// A plain message under the program's title through the installed prompts.
-void ShellMessage(QWidget *AParent, const QString &AText);
 
 // The dialogs of the project commands.
 class IShellDialogs {
@@ -162,9 +160,6 @@ public:
     // The model options dialog on a page (unset: nothing to show); answers its result: 1 accepted,
     // 12 accepted with a change of the project-wide options, anything else cancelled.
     std::function<int(TFireModel *AModel, int APage)> OnModelOptions;
-    // A negative page is the model's plan view. Accepted redraws the model (after a project-wide
-    // change in the all-objects view) and answers true.
-    bool EditModelOptions(TFireModel *AModel, int APage);
 
     // The attachment window (unset: nothing to show); afterwards a changed list marks the
     // project modified.

@@ -1,5 +1,6 @@
 // The font dialog of a font record: accepted choices are taken, a cancel changes nothing.
 #include "base/ui/u_FontPrmDlg.h"
+#include "common/WindowPromptsScope.h"
 
 #include <QApplication>
 #include <QFontDialog>
@@ -26,6 +27,7 @@ void WhenFontDialog(std::function<void(QFontDialog *)> AAct)
 
 TEST(ChangeFontPrmByDialog, TakesTheChosenFontAndKeepsTheColour)
 {
+    const TWindowPromptsScope prompts;
     TFontPrm prm{QStringLiteral("DejaVu Sans"), 10, 0, 0x0000FF};
     QString shownFamily;
     int shownSize = 0;

@@ -160,6 +160,7 @@ TEST(MemoMessageDlg, ClosingWithoutAButtonIsNegativeEvenWhenTicked)
 
 TEST(MemoMessageDlg, RunsModallyWithReadOnlyTextAndNoCheckBoxWithoutCaption)
 {
+    const TWindowPromptsScope prompts;
     WhenModal([](QWidget *w) { return qobject_cast<TMemoMessageDlg *>(w) != nullptr; },
               [](QWidget *w) {
                   auto *dlg = static_cast<TMemoMessageDlg *>(w);
@@ -176,6 +177,7 @@ TEST(MemoMessageDlg, RunsModallyWithReadOnlyTextAndNoCheckBoxWithoutCaption)
 
 TEST(ShowHtmlMessage, ShowsTextWithoutLoadingAnythingAndReturnsTheButton)
 {
+    const TWindowPromptsScope prompts;
     THtmlMessageDlg dlg(nullptr, QStringLiteral("Справка"),
                         QStringLiteral("<p>Привет</p><img src=\"http://example.invalid/x.png\">"
                                        "<img src=\"file:///etc/passwd\">"),
@@ -215,6 +217,7 @@ TEST(FloatToHTMLSci, WritesTheExponentAsAPowerOfTen)
 
 TEST(GridMessageDlg, ReturnsSelectedDataRowOnOkAndMinusOneOtherwise)
 {
+    const TWindowPromptsScope prompts;
     const QStringList rows{QStringLiteral("Первый|n:1,5"), QStringLiteral("Второй|n:2"),
                            QStringLiteral("Третий|n:3")};
     {
@@ -279,6 +282,7 @@ TEST(GridMessageDlg, ClientWidthIsTheTotalLimitedByTheWidestOr700)
 
 TEST(SelectFromCheckList, StartsCheckedAndReturnsAscendingIndexesOnOk)
 {
+    const TWindowPromptsScope prompts;
     const QStringList rows{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                            QStringLiteral("d")};
     TGridMessageDlg dlg(nullptr, QString(), rows, {200}, QStringLiteral("Имя"), true, {2, 0});
@@ -343,6 +347,7 @@ public slots:
 
 TEST(ShowExceptionReport, SendOpensMailAndCopyPutsTheReportOnTheClipboard)
 {
+    const TWindowPromptsScope prompts;
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("Quorvantile - Расчет пожарного риска - 1.0.0.0"));
     const EQvError error(QStringLiteral("Деление на ноль & прочее"));
@@ -589,4 +594,5 @@ TEST(IsKeyDown, FollowsPressAndReleaseAndForgetsKeysWhenTheProgramLosesFocus)
     EXPECT_FALSE(IsKeyDown(Qt::Key_Control));
 }
 
+#include "common/WindowPromptsScope.h"
 #include "test_DlgUtils.moc"

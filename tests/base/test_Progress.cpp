@@ -3,6 +3,7 @@
 #include "base/ui/u_progress.h"
 
 #include "base/u_BackgroundRun.h"
+#include "common/WindowPromptsScope.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -82,6 +83,7 @@ TEST(Tf_progress, ShowsTheReportWhileVisibleOnly)
 
 TEST(Tf_progress, StopRequestReachesTheRunAndStaysSet)
 {
+    const TWindowPromptsScope prompts;
     Tf_progress form;
     TBackgroundRun run;
     form.Follow(run);
@@ -165,6 +167,7 @@ TEST(Tf_progress, WindowRendersToPng)
 // modal over the owner, with the progress shown as it arrives.
 TEST(Tf_progress, ForegroundWaitShowsProgressAndHonoursAStop)
 {
+    const TWindowPromptsScope prompts;
     QMainWindow main;
     main.show();
     Tf_progress form(&main, true);

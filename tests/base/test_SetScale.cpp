@@ -3,6 +3,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Floors.h"
+#include "common/WindowPromptsScope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,6 +121,7 @@ TEST(TFSetScale, LengthAcceptsPointOrCommaWithBlanks)
 
 TEST(TFSetScale, UnusableLengthKeepsTheDialogOpenAndTheScale)
 {
+    const TWindowPromptsScope prompts;
     for (const char *text : {"", "abc", "1.234,5", "0", "-3"}) {
         ScaleFixture f;
         f.scale->SetLength(10);
@@ -189,6 +191,7 @@ TEST(TFSetScale, PlacementCentresOnNegativeAxesAndStaysOnScreen)
 
 TEST(TFSetScale, OpenModalReturnsTheCodeAndRendersToPng)
 {
+    const TWindowPromptsScope prompts;
     ScaleFixture f;
     WhenModalOf<TFSetScale>([](TFSetScale *d) {
         EXPECT_FALSE(d->grab().toImage().isNull());

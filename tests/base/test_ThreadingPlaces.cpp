@@ -2,6 +2,9 @@
 // A thread pool, a bare std::thread, QtConcurrent or an event-processing spin anywhere else in src/
 // fails this test, naming the file, the line and the pattern; the few places that need one are
 // listed below with their reason. Comments do not count.
+// The user is told, asked and shown a dialog or a file choice one way, through UserPrompts(); files
+// are saved and archives opened one way each. A message box, a file dialog, a modal exec(), a libzip
+// open or a QSaveFile elsewhere fails the second test the same way.
 #include "common/TestHelpers.h"
 
 #include <QDir>
@@ -18,7 +21,7 @@ struct TPattern {
     QRegularExpression Re;
 };
 
-const std::vector<TPattern> &Patterns()
+const std::vector<TPattern> &ThreadingPatterns()
 {
     static const std::vector<TPattern> patterns = {
         {"QThreadPool", QRegularExpression(QStringLiteral("\\bQThreadPool\\b"))},
@@ -35,7 +38,7 @@ struct TAllowedPlace {
     const char *Why;
 };
 
-const std::vector<TAllowedPlace> &AllowedPlaces()
+const std::vector<TAllowedPlace> &ThreadingPlaces()
 {
     static const std::vector<TAllowedPlace> places = {
         {QStringLiteral("base/u_BackgroundRun."), QString(),
@@ -50,9 +53,48 @@ const std::vector<TAllowedPlace> &AllowedPlaces()
     return places;
 }
 
-bool IsAllowed(const QString &ARelative, const QString &APattern)
+const std::vector<TPattern> &PromptPatterns()
 {
-    for (const TAllowedPlace &p : AllowedPlaces()) {
+    static const std::vector<TPattern> patterns = {
+        {"QMessageBox", QRegularExpression(QStringLiteral("\\bQMessageBox\\b"))},
+        {"QFileDialog", QRegularExpression(QStringLiteral("\\bQFileDialog\\b"))},
+        {"exec()", QRegularExpression(QStringLiteral("(?<![\\w])exec\\(\\s*\\)"))},
+        {"zip_open", QRegularExpression(QStringLiteral("\\bzip_open\\b"))},
+        {"QSaveFile", QRegularExpression(QStringLiteral("\\bQSaveFile\\b"))},
+    };
+    return patterns;
+}
+
+const std::vector<TAllowedPlace> &PromptPlaces()
+{
+    static const std::vector<TAllowedPlace> places = {
+        {QStringLiteral("base/ui/u_WindowPrompts."), QString(),
+         "the window's prompts themselves: message boxes, modal runs and the file choice"},
+        {QStringLiteral("base/ui/u_FileDialogs."), QStringLiteral("QFileDialog"),
+         "the program's file dialog, made and prepared for the prompts"},
+        {QStringLiteral("base/ui/u_FileDialogs.cpp"), QStringLiteral("exec()"),
+         "the program's file dialog run for the prompts' file choice"},
+        {QStringLiteral("project/ui/u_ProjectFileDialogs."), QStringLiteral("QFileDialog"),
+         "the project file dialogs with their several filters and preset name"},
+        {QStringLiteral("project/ui/u_ProjectFileDialogs.cpp"), QStringLiteral("exec()"),
+         "the project file dialogs with their several filters and preset name"},
+        {QStringLiteral("shell/ui/u_Startup.cpp"), QStringLiteral("exec()"),
+         "the application's own event loop, no dialog"},
+        {QStringLiteral("shell/ui/u_ReportShow.cpp"), QStringLiteral("QMessageBox"),
+         "a box with a button of its own (opening the report's folder), run through the prompts"},
+        {QStringLiteral("shell/ui/props/u_Person.cpp"), QStringLiteral("QMessageBox"),
+         "a box whose buttons are worded \"ОК\" and \"Отмена\", run through the prompts"},
+        {QStringLiteral("base/ZipArchive."), QStringLiteral("zip_open"), "the archive class itself"},
+        {QStringLiteral("base/FileUtils.cpp"), QStringLiteral("zip_open"),
+         "a folder packed with each file streamed from the disk, its own time kept in the entry"},
+        {QStringLiteral("base/AtomicFile."), QStringLiteral("QSaveFile"), "the atomic save itself"},
+    };
+    return places;
+}
+
+bool IsAllowed(const std::vector<TAllowedPlace> &APlaces, const QString &ARelative, const QString &APattern)
+{
+    for (const TAllowedPlace &p : APlaces) {
         const bool file = p.File.endsWith(u'.') ? ARelative.startsWith(p.File) : ARelative == p.File;
         if (file && (p.Pattern.isEmpty() || p.Pattern == APattern))
             return true;
@@ -117,7 +159,8 @@ QString WithoutComments(const QString &AText)
 }
 
 // "file:line: pattern" for every use outside the allowed places, paths relative to ARoot.
-QStringList Violations(const QString &ARoot)
+QStringList Violations(const QString &ARoot, const std::vector<TPattern> &APatterns = ThreadingPatterns(),
+                       const std::vector<TAllowedPlace> &APlaces = ThreadingPlaces())
 {
     QStringList bad;
     const QDir root(ARoot);
@@ -133,8 +176,8 @@ QStringList Violations(const QString &ARoot)
         }
         const QStringList lines = WithoutComments(QString::fromUtf8(f.readAll())).split(u'\n');
         for (qsizetype n = 0; n < lines.size(); ++n)
-            for (const TPattern &p : Patterns())
-                if (p.Re.match(lines[n]).hasMatch() && !IsAllowed(relative, QLatin1String(p.Name)))
+            for (const TPattern &p : APatterns)
+                if (p.Re.match(lines[n]).hasMatch() && !IsAllowed(APlaces, relative, QLatin1String(p.Name)))
                     bad << QStringLiteral("%1:%2: %3").arg(relative).arg(n + 1).arg(QLatin1String(p.Name));
     }
     bad.sort();
@@ -180,4 +223,53 @@ TEST(ThreadingPlaces, EveryPatternOutsideItsPlaceIsNamed)
                                 QStringLiteral("report/pool.cpp:3: QThreadPool"),
                                 QStringLiteral("risk/c.cpp:1: QtConcurrent"),
                                 QStringLiteral("zone/t.h:2: std::thread")}));
+}
+
+TEST(PromptPlaces, UsersAreAskedAndFilesWrittenOnlyThroughTheirOwnPlaces)
+{
+    const QStringList bad =
+        Violations(SourceRootPath() + QStringLiteral("/src"), PromptPatterns(), PromptPlaces());
+    EXPECT_TRUE(bad.isEmpty())
+        << "Ask and tell through UserPrompts(), save through WriteFileAtomically or "
+           "TAtomicFile, open archives through TZipArchive, or list the place with its "
+           "reason:\n"
+        << bad.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(PromptPlaces, EveryDirectUseOutsideItsPlaceIsNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString &APath, const QByteArray &AText) {
+        WriteTestFile(dir.filePath(APath), AText);
+    };
+    write(QStringLiteral("risk/ui/box.cpp"), "void f()\n{\n    QMessageBox::warning(this, t, x);\n}\n");
+    write(QStringLiteral("draft/ui/pick.cpp"),
+          "QString f() { return QFileDialog::getOpenFileName(this); }\n");
+    write(QStringLiteral("fire/ui/run.cpp"),
+          "bool f(QDialog &d, QDialog *p)\n{\n    d.exec();\n    return p->exec() == 1;\n}\n"
+          "bool TForm::Go() { return exec() == Accepted; }\n");
+    write(QStringLiteral("report/zip.cpp"), "zip_t *z = zip_open(name, 0, &e);\n");
+    write(QStringLiteral("project/save.cpp"), "#include <QSaveFile>\n");
+    // The places that implement them, and what only looks like them.
+    write(QStringLiteral("base/ui/u_WindowPrompts.cpp"),
+          "QMessageBox box;\nint r = box.exec();\nQFileDialog d;\n");
+    write(QStringLiteral("base/AtomicFile.cpp"), "QSaveFile f;\n");
+    write(QStringLiteral("base/ZipArchive.cpp"), "zip_open(a, b, c);\n");
+    write(QStringLiteral("shell/ui/u_Startup.cpp"), "return app.exec();\n");
+    write(QStringLiteral("plan/quiet.cpp"),
+          "// QMessageBox::warning(); d.exec();\nmenu.exec(QCursor::pos());\nre.exec(text);\n"
+          "QProcess::execute(p);\nint MyQSaveFileCount;\n");
+    // An allowed place keeps only its own pattern.
+    write(QStringLiteral("shell/ui/u_ReportShow.cpp"), "QMessageBox box;\nbox.exec();\n");
+
+    const QStringList bad = Violations(dir.path(), PromptPatterns(), PromptPlaces());
+    EXPECT_EQ(bad, (QStringList{QStringLiteral("draft/ui/pick.cpp:1: QFileDialog"),
+                                QStringLiteral("fire/ui/run.cpp:3: exec()"),
+                                QStringLiteral("fire/ui/run.cpp:4: exec()"),
+                                QStringLiteral("fire/ui/run.cpp:6: exec()"),
+                                QStringLiteral("project/save.cpp:1: QSaveFile"),
+                                QStringLiteral("report/zip.cpp:1: zip_open"),
+                                QStringLiteral("risk/ui/box.cpp:3: QMessageBox"),
+                                QStringLiteral("shell/ui/u_ReportShow.cpp:2: exec()")}));
 }

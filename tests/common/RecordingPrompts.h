@@ -58,6 +58,11 @@ public:
                                 return dialog != nullptr;
                             }});
     }
+    // Runs the dialogs of class T as the window's prompts do: shown, for the test to drive itself.
+    template <class T> void RunShown()
+    {
+        OnRun<T>([](T &ADialog) { return ADialog.exec(); });
+    }
     // The chosen files; unset: the choice is cancelled.
     std::function<QStringList(const TPrompt &)> Files;
 
@@ -166,4 +171,14 @@ private:
     };
     std::vector<TRunner> FRunners;
     IUserPrompts *FBefore;
+};
+
+// Shows every dialog as the window's prompts do, for a test that drives the dialogs itself with
+// timers; messages, questions and file choices are recorded.
+class TShownDialogsPrompts : public TRecordingPrompts {
+public:
+    TShownDialogsPrompts()
+    {
+        Run = [](QDialog &ADialog) { return ADialog.exec(); };
+    }
 };

@@ -13,6 +13,7 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 
+#include <QMessageBox>
 #include <QPolygon>
 #include <QStringList>
 #include <QTemporaryDir>

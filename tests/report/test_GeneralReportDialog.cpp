@@ -56,10 +56,7 @@ protected:
     TReportDialogTest()
     {
         Prompts.Run = [this](QDialog &ADialog) { return Run(ADialog); };
-        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
-            Boxes.append({APrompt.Caption, APrompt.Text, MessageBoxIcon(APrompt.Icon)});
-            return TPromptButton(Answer);
-        };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) { return TPromptButton(Answer); };
         HostServices().MakeReportBuilder = [this](TGeneralProject *AReport) {
             auto builder = std::make_unique<TTestReportBuilder>(AReport);
             builder->TemplateFolder = Dir.filePath(QStringLiteral("templates"));
@@ -75,8 +72,13 @@ protected:
             ++BuildersMade;
             return builder;
         };
+        // The window's own boxes stand over it; the assessment's messages come without a window.
         Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
-            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+            const bool window = APrompt.Parent != nullptr && APrompt.Parent == Dlg.get();
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question ||
+                (APrompt.Kind == TRecordingPrompts::TPrompt::Message && window))
+                Boxes.append({APrompt.Caption, APrompt.Text, MessageBoxIcon(APrompt.Icon)});
+            else if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
                 RiskShown << APrompt.Text;
         };
         for (int i = 0; i < BasePlan().Rooms.Count(); ++i)

@@ -2,15 +2,38 @@
 // A start-up of the program in a private settings folder, with message boxes recorded instead
 // of shown. The window hooks the test and its start-ups fill are put back after it.
 #include "base/u_GlobalState.h"
+#include "base/ui/DlgUtils.h"
 #include "common/RecordingPrompts.h"
+#include "flow/ui/u_YV_Fcalc.h"
 #include "shell/WiringSlots.h"
+#include "shell/ui/props/u_PersonGroup.h"
+#include "shell/ui/props/u_YV_AreaParam.h"
+#include "shell/ui/props/u_YV_NodeParam.h"
+#include "shell/ui/settings/UShortcutEditor.h"
+#include "shell/ui/settings/u_Settings.h"
 #include "shell/ui/u_Actions.h"
 #include "shell/ui/u_Main_Union.h"
 #include "shell/ui/u_Startup.h"
 
+#include <QColorDialog>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+
+// The dialogs the tests drive on the screen with their own timers run shown under APrompts.
+inline void ShowDrivenDialogs(TRecordingPrompts &APrompts)
+{
+    APrompts.RunShown<TMemoMessageDlg>();
+    APrompts.RunShown<THtmlMessageDlg>();
+    APrompts.RunShown<TGridMessageDlg>();
+    APrompts.RunShown<QColorDialog>();
+    APrompts.RunShown<TfrmSettings>();
+    APrompts.RunShown<TfrmShortcutChange>();
+    APrompts.RunShown<TFuzel>();
+    APrompts.RunShown<TFpar>();
+    APrompts.RunShown<TPersonGroupForm>();
+    APrompts.RunShown<TFcalc>();
+}
 
 class TShellTest : public testing::Test {
 protected:
@@ -19,6 +42,7 @@ protected:
         ASSERT_TRUE(base.isValid());
         SetAppFoldersBase(base.path());
         FreeGlobalState();
+        ShowDrivenDialogs(prompts);
         prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
             if (APrompt.Kind == TRecordingPrompts::TPrompt::Message ||
                 APrompt.Kind == TRecordingPrompts::TPrompt::Question)

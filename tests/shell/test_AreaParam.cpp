@@ -2,6 +2,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_GlobalState.h"
 #include "base/u_YV_DrawingSets.h"
+#include "common/RecordingPrompts.h"
 #include "plan/u_YV_Hollant.h"
 #include "plan/u_YV_PipeLine.h"
 #include "project/u_FireModel_Scenario.h"
@@ -113,6 +114,7 @@ TEST(TFpar, PlacementKeepsThePopupFiftyPixelsInsideTheMainWindow)
 
 TEST(TFpar, EnterAppliesAndEscLeavesTheSegmentUnchanged)
 {
+    TShownDialogsPrompts prompts;
     TTwoSegments t;
     const TArea before = t.Net.Area[1];
     {
@@ -252,6 +254,7 @@ namespace {
 // A new project whose segments are edited as the plan's double click edits them.
 class TSegmentEdit : public testing::Test, public IModelBeforeChange {
 protected:
+    TShownDialogsPrompts prompts;
     void ModelBeforeChange(TFireModel *, TTDItemType AObjectType, bool &ACanChange) override
     {
         Asked << AObjectType;

@@ -41,6 +41,7 @@ public:
     TCalcWindowDialogs()
     {
         Prompts.PassMessagesOn = true;
+        ShowDrivenDialogs(Prompts);
         Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
             if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
                 Asked << APrompt.Text;

@@ -33,6 +33,7 @@ public:
     TDrawingDialogs()
     {
         Prompts.PassMessagesOn = true;
+        ShowDrivenDialogs(Prompts);
         Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
             if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
                 Asked << APrompt.Text;

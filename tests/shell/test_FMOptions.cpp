@@ -7,7 +7,6 @@
 #include "base/u_Floors.h"
 #include "common/RecordingPrompts.h"
 #include "fire/ui/u_ModelParams.h"
-#include "fire/ui/u_ModelParamsHooks.h"
 #include "ism/ui/u_IsmOptions.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
@@ -43,6 +42,7 @@ public:
     TNoDialogs()
     {
         Prompts.PassMessagesOn = true;
+        ShowDrivenDialogs(Prompts);
         Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
     }
     QString SelectSaveProjectFile(const QString &) override { return {}; }

@@ -32,6 +32,7 @@ public:
     TFlowCalcDialogs()
     {
         Prompts.PassMessagesOn = true;
+        ShowDrivenDialogs(Prompts);
         Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
             if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
                 Asked << APrompt.Text;

@@ -2,9 +2,6 @@
 // application name ("quorvantile") that the window system would show otherwise.
 #include "base/u_Version.h"
 #include "base/ui/u_WindowPrompts.h"
-#include "flow/ui/u_YV_FlowUi.h"
-#include "risk/ui/uRiskEditorKit.h"
-#include "shell/ui/props/DlgProps.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -39,9 +36,19 @@ TEST(MessageTitles, BoxesWithoutACaptionCarryTheProgramsTitle)
     SetUserPrompts(&window);
     const auto restore = qScopeGuard([before] { SetUserPrompts(before); });
     const std::pair<const char *, std::function<void()>> shows[] = {
-        {"property dialog", [] { PropsShowMessage(nullptr, QStringLiteral("Текст")); }},
-        {"flow", [] { FlowUi::Message(nullptr, QStringLiteral("Текст")); }},
-        {"risk", [] { RiskMessage(nullptr, QString(), QStringLiteral("Текст")); }},
+        {"information",
+         [] {
+             UserPrompts().Message(nullptr, TPromptIcon::Information, QString(), QStringLiteral("Текст"));
+         }},
+        {"warning",
+         [] { UserPrompts().Message(nullptr, TPromptIcon::Warning, QString(), QStringLiteral("Текст")); }},
+        {"plain",
+         [] { UserPrompts().Message(nullptr, TPromptIcon::NoIcon, QString(), QStringLiteral("Текст")); }},
+        {"question",
+         [] {
+             UserPrompts().Question(nullptr, TPromptIcon::Question, QString(), QStringLiteral("Текст"),
+                                    pbYes | pbNo, pbNone);
+         }},
     };
     for (const auto &[name, show] : shows) {
         SCOPED_TRACE(name);

@@ -47,6 +47,7 @@ void OnNextModal(std::function<void(QWidget *)> AAct, const QString &APress)
 // A new project; persons and groups go into the base model's plan.
 class TPersonDialogsTest : public testing::Test {
 protected:
+    TShownDialogsPrompts prompts;
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid());
@@ -91,6 +92,7 @@ protected:
 
 TEST(ProjectionAreaPicker, RowsAndTheAreaOfTheChosenRow)
 {
+    TShownDialogsPrompts prompts;
     const QStringList rows = ProjectionAreaRows();
     ASSERT_EQ(rows.size(), ProjectionAreaCount);
     EXPECT_EQ(rows.first(), QStringLiteral("Взрослые люди, летняя одежда|n:0,1"));
@@ -180,8 +182,16 @@ namespace {
 
 class TPersonEdit : public TFlowDialogsTest {
 protected:
+    void SetUp() override
+    {
+        TFlowDialogsTest::SetUp();
+        // The group and several-person windows are driven on the screen.
+        dialogs.Prompts.RunShown<TPersonGroupForm>();
+        dialogs.Prompts.Run = [](QDialog &ADialog) { return ADialog.exec(); };
+    }
     void TearDown() override
     {
+        dialogs.Prompts.OnRun<TPersonGroupForm>(nullptr);
         dialogs.Prompts.OnRun<QMessageBox>(nullptr);
         TFlowDialogsTest::TearDown();
     }

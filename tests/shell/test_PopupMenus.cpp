@@ -205,6 +205,7 @@ protected:
         TFileScript()
         {
             Prompts.PassMessagesOn = true;
+            ShowDrivenDialogs(Prompts);
             Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
                 if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
                     Said << APrompt.Text;

@@ -833,9 +833,4 @@ TEST(ShellAsk, EachKindKeepsItsIconButtonsAndDefaultAndAnswersThePressedButton)
     EXPECT_EQ(ShellAsk(nullptr, TAskKind::InfoYesNoCancel, QString(), QStringLiteral("?")), TAnswer::Cancel);
     EXPECT_EQ(ShellAsk(nullptr, TAskKind::WarningYesNo, QString(), QStringLiteral("?")), TAnswer::No);
     EXPECT_EQ(ShellAsk(nullptr, TAskKind::WarningOkCancel, QString(), QStringLiteral("?")), TAnswer::Cancel);
-    // A message stands under the program's title with the information icon.
-    ShellMessage(nullptr, QStringLiteral("Отсутствуют сценарии"));
-    ASSERT_EQ(prompts.OfKind(TRecordingPrompts::TPrompt::Message).size(), 1u);
-    EXPECT_EQ(prompts.OfKind(TRecordingPrompts::TPrompt::Message)[0].Caption, QvApplicationTitle());
-    EXPECT_EQ(prompts.OfKind(TRecordingPrompts::TPrompt::Message)[0].Icon, TPromptIcon::Information);
 }

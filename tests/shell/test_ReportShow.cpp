@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         TShellTest::SetUp();
+        // The box about the kept report is driven on the screen.
+        prompts.RunShown<QMessageBox>();
         ASSERT_TRUE(projectDir.isValid());
         HostServices().OpenWithDesktop = [this](const QUrl &AUrl) {
             opened << AUrl;

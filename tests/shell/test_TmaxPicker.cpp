@@ -2,7 +2,6 @@
 #include "ShellFixture.h"
 #include "base/u_HostServices.h"
 #include "fire/ui/u_ModelParams.h"
-#include "fire/ui/u_ModelParamsHooks.h"
 #include "shell/ui/dict/u_DictViewer.h"
 
 #include <QApplication>

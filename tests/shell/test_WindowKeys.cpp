@@ -35,6 +35,7 @@ public:
     TSavingDialogs()
     {
         Prompts.PassMessagesOn = true;
+        ShowDrivenDialogs(Prompts);
         Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
     }
     QString SaveName;

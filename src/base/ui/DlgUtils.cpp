@@ -4,6 +4,7 @@
 #include "base/misc.h"
 #include "base/u_Errors.h"
 #include "base/u_InputMessages.h"
+#include "base/u_UserPrompts.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -192,7 +192,7 @@ int MemoMessageDlg(QWidget *AOwner, const QString &ACaption, const QString &ATex
                    const QString &ACheckCaption, int ADefault, int ACancel)
 {
     TMemoMessageDlg dlg(AOwner, ACaption, AText, AButtons, ACheckCaption, ADefault, ACancel);
-    dlg.exec();
+    UserPrompts().RunModal(dlg);
     return dlg.ResultCode();
 }
 
@@ -223,7 +223,7 @@ int ShowHtmlMessage(QWidget *AOwner, const QString &ACaption, const QString &AHt
                     int ADefault)
 {
     THtmlMessageDlg dlg(AOwner, ACaption, AHtml, AButtons, ADefault);
-    dlg.exec();
+    UserPrompts().RunModal(dlg);
     return dlg.ResultCode();
 }
 
@@ -436,7 +436,7 @@ int GridMessageDlg(QWidget *AOwner, const QString &ACaption, const QStringList &
                    const QList<int> &AColWidths, const QString &AHeader)
 {
     TGridMessageDlg dlg(AOwner, ACaption, ARows, AColWidths, AHeader, false);
-    dlg.exec();
+    UserPrompts().RunModal(dlg);
     return dlg.ResultCode();
 }
 
@@ -444,7 +444,7 @@ bool SelectFromCheckList(QWidget *AOwner, const QString &ACaption, const QString
                          const QList<int> &AColWidths, const QString &AHeader, QList<int> &AIndexList)
 {
     TGridMessageDlg dlg(AOwner, ACaption, ARows, AColWidths, AHeader, true, AIndexList);
-    dlg.exec();
+    UserPrompts().RunModal(dlg);
     if (!dlg.Accepted())
         return false;
     AIndexList = dlg.CheckedRows();
@@ -492,9 +492,8 @@ void ShowExceptionReport(const QString &ACaption, const std::exception &E, const
         QClipboard *clip = QGuiApplication::clipboard();
         clip->setText(report);
         if (clip->text() == report)
-            QMessageBox::information(owner, QStringLiteral("Информация"),
-                                     QStringLiteral("Информация скопирована в буфер обмена."),
-                                     QMessageBox::Ok);
+            UserPrompts().Message(owner, TPromptIcon::Information, QStringLiteral("Информация"),
+                                  QStringLiteral("Информация скопирована в буфер обмена."));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
+#include "base/u_UserPrompts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -77,8 +77,8 @@ void TFSetScale::AcceptClick()
     const QString text = EditLength->text().trimmed();
     const double length = IsUserNumber(text) ? UserNumberDef(text, 0) : 0;
     if (!(length > 0)) {
-        QMessageBox::warning(this, QStringLiteral("Установка масштаба"),
-                             QStringLiteral("Укажите длину выбранного участка числом больше нуля."));
+        UserPrompts().Message(this, TPromptIcon::Warning, QStringLiteral("Установка масштаба"),
+                              QStringLiteral("Укажите длину выбранного участка числом больше нуля."));
         EditLength->setFocus();
         EditLength->selectAll();
         return;
@@ -128,6 +128,6 @@ int TFSetScale::OpenModal(TScale *AScale, TFloorList *AFloorList, const QPoint &
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1 << 20, 1 << 20);
     const QRect mainRect = main ? main->frameGeometry() : QRect(QPoint(0, 0), screenSize);
     dlg.move(Placement(APoint, dlg.frameGeometry().size(), mainRect, screenSize));
-    dlg.exec();
+    UserPrompts().RunModal(dlg);
     return dlg.Code();
 }

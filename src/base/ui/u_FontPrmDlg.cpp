@@ -1,4 +1,5 @@
 #include "base/ui/u_FontPrmDlg.h"
+#include "base/u_UserPrompts.h"
 
 #include <QFont>
 #include <QFontDialog>
@@ -9,7 +10,7 @@ bool ChangeFontPrmByDialog(TFontPrm &AFont, QWidget *AParent)
     AFont.ToFont(font, true);
     QFontDialog dlg(font, AParent);
     dlg.setOption(QFontDialog::DontUseNativeDialog);
-    if (dlg.exec() != QDialog::Accepted)
+    if (UserPrompts().RunModal(dlg) != QDialog::Accepted)
         return false;
     AFont.FromFont(dlg.selectedFont());
     return true;

@@ -18,23 +18,6 @@ QString Caption(const QString &ACaption)
     return ACaption.isEmpty() ? QvApplicationTitle() : ACaption;
 }
 
-TPromptIcon PromptIcon(QMessageBox::Icon AIcon)
-{
-    switch (AIcon) {
-    case QMessageBox::Information:
-        return TPromptIcon::Information;
-    case QMessageBox::Warning:
-        return TPromptIcon::Warning;
-    case QMessageBox::Critical:
-        return TPromptIcon::Critical;
-    case QMessageBox::Question:
-        return TPromptIcon::Question;
-    case QMessageBox::NoIcon:
-        break;
-    }
-    return TPromptIcon::NoIcon;
-}
-
 } // namespace
 
 QMessageBox::Icon MessageBoxIcon(TPromptIcon AIcon)
@@ -125,23 +108,4 @@ void InstallWindowPrompts()
 {
     static TWindowPrompts prompts;
     SetUserPrompts(&prompts);
-}
-
-void TellUser(QWidget *AParent, QMessageBox::Icon AIcon, const QString &ACaption, const QString &AText)
-{
-    UserPrompts().Message(AParent, PromptIcon(AIcon), ACaption, AText);
-}
-
-QMessageBox::StandardButton AskUser(QWidget *AParent, QMessageBox::Icon AIcon, const QString &ACaption,
-                                    const QString &AText, QMessageBox::StandardButtons AButtons,
-                                    QMessageBox::StandardButton ADefault)
-{
-    return QMessageBox::StandardButton(UserPrompts().Question(AParent, PromptIcon(AIcon), ACaption, AText,
-                                                              TPromptButtons(AButtons.toInt()),
-                                                              TPromptButton(ADefault)));
-}
-
-int RunModal(QDialog &ADialog)
-{
-    return UserPrompts().RunModal(ADialog);
 }

@@ -2,13 +2,13 @@
 
 #include "base/misc.h"
 #include "base/u_BackgroundRun.h"
+#include "base/u_UserPrompts.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -75,10 +75,10 @@ void Tf_progress::showEvent(QShowEvent *e)
 void Tf_progress::closeEvent(QCloseEvent *e)
 {
     if (isVisible()) {
-        const auto answer = QMessageBox::warning(this, QStringLiteral("Внимание!"),
-                                                 QStringLiteral("Вы действительно хотите прервать расчет?"),
-                                                 QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
+        const auto answer = UserPrompts().Question(this, TPromptIcon::Warning, QStringLiteral("Внимание!"),
+                                                   QStringLiteral("Вы действительно хотите прервать расчет?"),
+                                                   pbYes | pbNo, pbNone);
+        if (answer != pbYes) {
             e->ignore();
             return;
         }

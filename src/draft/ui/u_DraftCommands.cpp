@@ -1,6 +1,5 @@
 #include "draft/ui/u_DraftCommands.h"
 #include "base/u_UserPrompts.h"
-#include "base/ui/u_WindowPrompts.h"
 
 #include "base/u_Errors.h"
 #include "draft/u_DraftModel.h"
@@ -12,8 +11,6 @@
 #include "project/u_ModelCommands.h"
 #include "project/u_UnionModel.h"
 #include "project/ui/u_ModelViewer.h"
-
-#include <QMessageBox>
 
 namespace {
 
@@ -100,7 +97,7 @@ bool DraftCmdOpen(TFMScenario &AScenario, QWidget *AParent)
         refused = e.message();
     }
     if (!refused.isEmpty()) {
-        TellUser(AParent, QMessageBox::Warning, DraftCommandCaption(), refused);
+        UserPrompts().Message(AParent, TPromptIcon::Warning, DraftCommandCaption(), refused);
         return false;
     }
     if (TFireModel *model = AScenario.ActiveModel())
@@ -134,8 +131,8 @@ bool DraftCmdItemTrans(TFMScenario &AScenario, QWidget *AParent)
     if (item == nullptr)
         return false;
     const QString question = DraftTransmitQuestion(*item);
-    const bool ok = AskUser(AParent, QMessageBox::Question, DraftCommandCaption(), question,
-                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    const bool ok = UserPrompts().Question(AParent, TPromptIcon::Question, DraftCommandCaption(), question,
+                                           pbOk | pbCancel, pbNone) == pbOk;
     if (!ok)
         return false;
     TFireModel *model = AScenario.ActiveModel();
@@ -144,7 +141,7 @@ bool DraftCmdItemTrans(TFMScenario &AScenario, QWidget *AParent)
         AScenario.SetNeedSave(true);
     const QString text =
         done ? QStringLiteral("Данные успешно перенесены") : QStringLiteral("Данные НЕ перенесены");
-    TellUser(AParent, QMessageBox::Information, DraftCommandCaption(), text);
+    UserPrompts().Message(AParent, TPromptIcon::Information, DraftCommandCaption(), text);
     if (done && model != nullptr)
         model->Draw(true, false, true, false);
     return done;

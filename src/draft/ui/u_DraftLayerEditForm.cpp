@@ -1,5 +1,6 @@
 #include "draft/ui/u_DraftLayerEditForm.h"
 
+#include "base/u_UserPrompts.h"
 #include "draft/u_DraftLayers.h"
 
 #include <QComboBox>
@@ -223,7 +224,7 @@ bool RunDraftLayerDialog(TDraftLayerEditForm &AForm)
 {
     if (DraftLayerDialogRunner())
         return DraftLayerDialogRunner()(AForm);
-    return AForm.exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(AForm) == QDialog::Accepted;
 }
 
 } // namespace

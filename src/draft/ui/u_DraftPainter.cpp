@@ -1,6 +1,6 @@
 #include "draft/ui/u_DraftPainter.h"
 #include "base/u_HostServices.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include "base/misc.h"
 #include "draft/u_DraftLayers.h"
@@ -11,7 +11,6 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImageReader>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -352,7 +351,7 @@ bool TDraftModelPainter::LoadLayoutImage(const QString &AFileName)
             FBadLayouts.insert(AFileName);
             const QString text = QStringLiteral("Не удалось прочитать подложку этажа \"%1\": %2")
                                      .arg(QFileInfo(AFileName).fileName(), reader.errorString());
-            TellUser(nullptr, QMessageBox::Warning, QStringLiteral("Черновик"), text);
+            UserPrompts().Message(nullptr, TPromptIcon::Warning, QStringLiteral("Черновик"), text);
         }
         return false;
     }

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -296,7 +295,7 @@ bool TDraftCommentsViewerForm::OpenSelected(bool AOpenAs)
     if (OnMessage)
         OnMessage(text);
     else
-        QMessageBox::warning(this, windowTitle(), text);
+        UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), text);
     return false;
 }
 
@@ -307,7 +306,7 @@ void ShowDraftComments(QWidget *AOwner, TDraftModel *AModel, TDraftCommentList *
         return;
     TDraftCommentsViewerForm form(AOwner, AModel, AComments);
     form.setWindowTitle(ACaption);
-    form.exec();
+    UserPrompts().RunModal(form);
 }
 
 // ---- project window ----------------------------------------------------------------------------

@@ -1,9 +1,8 @@
 #include "draft/ui/u_DraftViewerForm.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
-#include "base/ui/u_FileDialogs.h"
 #include "draft/u_DraftLayers.h"
 #include "draft/u_DraftModelJSONLoader.h"
 #include "draft/ui/u_DraftCommands.h"
@@ -19,7 +18,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -144,11 +142,11 @@ TDraftModelViewerForm::TDraftModelViewerForm(QWidget *AOwner, TDraftModel *ADraf
         }
         if (refused.isEmpty())
             return;
-        TellUser(this, QMessageBox::Warning, windowTitle(), refused);
+        UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), refused);
     });
     connect(props, &QPushButton::clicked, this, [this] {
         TDraftProjectPropForm form(this, FDraftModel);
-        form.exec();
+        UserPrompts().RunModal(form);
     });
     FillFloors();
     FillLayerGroups();
@@ -319,8 +317,8 @@ void TDraftModelViewerForm::DeleteLayer()
     if (layers == nullptr || row < 0 || row >= layers->Count())
         return;
     const QString text = QStringLiteral("Удалить слой \"%1\"?").arg(layers->Items(row)->Name);
-    const bool ok = AskUser(this, QMessageBox::Question, windowTitle(), text,
-                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    const bool ok = UserPrompts().Question(this, TPromptIcon::Question, windowTitle(), text, pbOk | pbCancel,
+                                           pbNone) == pbOk;
     if (!ok)
         return;
     layers->Delete(row);
@@ -337,14 +335,12 @@ QString TDraftModelViewerForm::LayerSetFileName(bool ASave)
     const QString folder = GetHomeDir() + QStringLiteral("data");
     QDir().mkpath(folder);
     const QString filter = QStringLiteral("Набор слоев (*.dml)");
-    return ASave ? QvFileDialog::getSaveFileName(this, windowTitle(), folder, filter)
-                 : QvFileDialog::getOpenFileName(this, windowTitle(), folder, filter);
-}
-
-bool TDraftModelViewerForm::Confirm(const QString &AText)
-{
-    return AskUser(this, QMessageBox::Question, windowTitle(), AText,
-                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    TFileChoice choice;
+    choice.Mode = ASave ? TFileChoice::Save : TFileChoice::Open;
+    choice.Caption = windowTitle();
+    choice.Directory = folder;
+    choice.Filter = filter;
+    return UserPrompts().ChooseFiles(this, choice).value(0);
 }
 
 int TDraftModelViewerForm::LayerGroupIndex(const QString &AFile)
@@ -407,7 +403,8 @@ void TDraftModelViewerForm::RemoveLayerGroup(bool ADeleteFile)
         ADeleteFile
             ? QStringLiteral("Удалить файл \"%1\"?").arg(file)
             : QStringLiteral("Удалить набор \"%1\" из списка?").arg(QFileInfo(file).completeBaseName());
-    if (!Confirm(text))
+    if (UserPrompts().Question(this, TPromptIcon::Question, windowTitle(), text, pbOk | pbCancel, pbNone) !=
+        pbOk)
         return;
     if (ADeleteFile && QFileInfo::exists(file))
         QFile::remove(file);

@@ -66,7 +66,6 @@ private:
     void FillLayers(bool AReload);
     void DeleteLayer();
     QString LayerSetFileName(bool ASave);
-    bool Confirm(const QString &AText);
     // The entry of AFile, added when missing.
     int LayerGroupIndex(const QString &AFile);
 

@@ -2,7 +2,7 @@
 
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
-#include "base/ui/u_FileDialogs.h"
+#include "base/u_UserPrompts.h"
 #include "plan/u_GraphicXQ.h"
 
 #include <QAction>
@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -201,14 +200,16 @@ void TVisionOFPForm::SaveImage(const QString &AFileName) const
 
 void TVisionOFPForm::acSaveAsExecute()
 {
-    const QString file = QvFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить изображение"), QString(),
-        QStringLiteral("Рисунок PNG (*.png);;Рисунок BMP (*.bmp);;Рисунок JPEG (*.jpg *.jpeg)"));
+    TFileChoice choice;
+    choice.Mode = TFileChoice::Save;
+    choice.Caption = QStringLiteral("Сохранить изображение");
+    choice.Filter = QStringLiteral("Рисунок PNG (*.png);;Рисунок BMP (*.bmp);;Рисунок JPEG (*.jpg *.jpeg)");
+    const QString file = UserPrompts().ChooseFiles(this, choice).value(0);
     if (file.isEmpty())
         return;
     try {
         SaveImage(file);
     } catch (const EQvError &e) {
-        QMessageBox::critical(this, QStringLiteral("Ошибка"), e.message());
+        UserPrompts().Message(this, TPromptIcon::Critical, QStringLiteral("Ошибка"), e.message());
     }
 }

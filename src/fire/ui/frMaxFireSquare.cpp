@@ -1,7 +1,8 @@
 #include "fire/ui/frMaxFireSquare.h"
 
 #include "base/FloatUtils.h"
-#include "fire/ui/u_ModelParamsHooks.h"
+#include "base/u_UserPrompts.h"
+#include "base/u_Version.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -85,5 +86,5 @@ void TfrMaxFireSquareFrame::rgMainClick()
 
 void TfrMaxFireSquareFrame::btnHelpClick()
 {
-    ModelParamsMessage(this, HelpText);
+    UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), HelpText);
 }

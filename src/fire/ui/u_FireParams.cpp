@@ -1,9 +1,10 @@
 #include "fire/ui/u_FireParams.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_UserPrompts.h"
+#include "base/u_Version.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "fire/ui/frMaxFireSquare.h"
-#include "fire/ui/u_ModelParamsHooks.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -222,7 +223,7 @@ void Tfr_FireParams::DBLookupComboboxEh6Change(int ARow)
     const std::optional<TQuessarValues> v = dm.QuessarValuesById(id);
     if (!v) {
         // A blank cell is no value: nothing is filled rather than zeros.
-        ModelParamsMessage(this, QuessarNoDataMessage);
+        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), QuessarNoDataMessage);
         return;
     }
     const auto text = [&](const char *AField) { return table.Text(ARow, QString::fromLatin1(AField)); };
@@ -231,7 +232,7 @@ void Tfr_FireParams::DBLookupComboboxEh6Change(int ARow)
         // Vl of a liquid is its density: it must never pass for a flame-spread speed.
         Edit_Rojid->setText(text("Vl"));
         if (!RB2->isChecked())
-            ModelParamsMessage(this, LiquidLoadMessage);
+            UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), LiquidLoadMessage);
     } else {
         Edit_Vl->SetText(text("Vl"));
     }

@@ -3,11 +3,13 @@
 #include "base/FloatUtils.h"
 #include "base/WaitCursor.h"
 #include "base/u_HostServices.h"
+#include "base/u_UserPrompts.h"
+#include "base/u_Version.h"
+#include "base/ui/DlgUtils.h"
 #include "base/ui/NumberField.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "fire/ui/frMaxFireSquare.h"
 #include "fire/ui/u_FireParams.h"
-#include "fire/ui/u_ModelParamsHooks.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -311,8 +313,9 @@ bool Tf_ModelParams::CheckBeforeSave()
     double value = 0;
     if (FIsScenario && !(IsNumber(fp.Edit_Nu->Text(), value) && value != 0)) {
         FPages->setCurrentIndex(0);
-        if (!ModelParamsAsk(this, QStringLiteral("Предупреждение"),
-                            QStringLiteral("Не указан коэффициент полноты сгорания. Принять?"), false)) {
+        if (UserPrompts().Question(this, TPromptIcon::Warning, QStringLiteral("Предупреждение"),
+                                   QStringLiteral("Не указан коэффициент полноты сгорания. Принять?"),
+                                   pbYes | pbNo, pbNo) != pbYes) {
             FocusOn(0, fp.Edit_Nu);
             return false;
         }
@@ -320,8 +323,9 @@ bool Tf_ModelParams::CheckBeforeSave()
     if (FIsScenario && fp.rbLinearFireSpread->isChecked() &&
         !(IsNumber(fp.edtWidthOfStripOfCombustibleLoad_b->text(), value) && value > 0)) {
         FPages->setCurrentIndex(0);
-        if (!ModelParamsAsk(this, QStringLiteral("Предупреждение"),
-                            QStringLiteral("Не указана ширина полосы горючей нагрузки. Принять?"), false)) {
+        if (UserPrompts().Question(this, TPromptIcon::Warning, QStringLiteral("Предупреждение"),
+                                   QStringLiteral("Не указана ширина полосы горючей нагрузки. Принять?"),
+                                   pbYes | pbNo, pbNo) != pbYes) {
             FocusOn(0, fp.edtWidthOfStripOfCombustibleLoad_b);
             return false;
         }
@@ -351,38 +355,42 @@ bool Tf_ModelParams::CheckBeforeSave()
     for (const auto &[page, edit] : numbers)
         if (edit != nullptr && !edit->isReadOnly() && !IsNumber(edit->text(), value)) {
             FocusOn(page, edit);
-            ModelParamsMessage(this, NumberNeededMessage(NumberFieldName(edit)));
+            UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(),
+                                  NumberNeededMessage(NumberFieldName(edit)));
             return false;
         }
     double step = 0;
     if (!IsNumber(edtCalcStep->text(), step)) {
         FocusOn(1, edtCalcStep);
-        ModelParamsMessage(this, StepMessage);
+        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), StepMessage);
         return false;
     }
     if (step > MaxCalcStep || step <= 0) {
         FocusOn(1, edtCalcStep);
-        ModelParamsMessage(this, StepTooLargeMessage);
+        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), StepTooLargeMessage);
         edtCalcStep->setText(QStringLiteral("0.0001"));
         return false;
     }
     // What the zone model would refuse at the start of a run is refused here already.
     if (!(Val(FDefaultEdits[dtRoomStartLux]->text()) > 0)) {
         FocusOn(2, FDefaultEdits[dtRoomStartLux]);
-        ModelParamsMessage(this, QStringLiteral("Освещенность помещения должна быть больше 0"));
+        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(),
+                              QStringLiteral("Освещенность помещения должна быть больше 0"));
         return false;
     }
     if ((fp.RB1->isChecked() || fp.rbLinearFireSpread->isChecked()) && !(Val(fp.Edit_Vl->Text()) > 0)) {
         FocusOn(0, fp.Edit_Vl);
-        ModelParamsMessage(this,
-                           QStringLiteral("Линейная скорость распространения пламени должна быть больше 0: "
-                                          "пожар не может распространяться"));
+        UserPrompts().Message(
+            this, TPromptIcon::Information, QvApplicationTitle(),
+            QStringLiteral("Линейная скорость распространения пламени должна быть больше 0: "
+                           "пожар не может распространяться"));
         return false;
     }
     if (fp.rbLinearFireSpread->isChecked() && !(Val(fp.edtWidthOfStripOfCombustibleLoad_b->text()) > 0)) {
         FocusOn(0, fp.edtWidthOfStripOfCombustibleLoad_b);
-        ModelParamsMessage(this, QStringLiteral("Ширина полосы горючей нагрузки должна быть больше 0: "
-                                                "пожар не может распространяться"));
+        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(),
+                              QStringLiteral("Ширина полосы горючей нагрузки должна быть больше 0: "
+                                             "пожар не может распространяться"));
         return false;
     }
     return true;
@@ -464,8 +472,9 @@ void Tf_ModelParams::btTmaxClick()
 
 void Tf_ModelParams::Button3Click()
 {
-    if (!ModelParamsAsk(this, QStringLiteral("Внимание!"),
-                        QStringLiteral("Текущие значения будут удалены, продолжить?"), true))
+    if (UserPrompts().Question(this, TPromptIcon::Warning, QStringLiteral("Внимание!"),
+                               QStringLiteral("Текущие значения будут удалены, продолжить?"), pbYes | pbNo,
+                               pbYes) != pbYes)
         return;
     TXQOptions defaults;
     defaults.Clear(true);
@@ -484,9 +493,9 @@ void Tf_ModelParams::Button4Click(int ATag)
     if (ATag < dtRoomHeight || ATag > dtRoomHr)
         return;
     const int code =
-        ModelParamsMemo(this, QStringLiteral("Подтверждение"),
-                        QStringLiteral("Установить для элементов, у которых значение по умолчанию?"),
-                        QStringLiteral("OK,Отмена"), QStringLiteral("Установить для всех элементов"), 0, 1);
+        MemoMessageDlg(this, QStringLiteral("Подтверждение"),
+                       QStringLiteral("Установить для элементов, у которых значение по умолчанию?"),
+                       QStringLiteral("OK,Отмена"), QStringLiteral("Установить для всех элементов"), 0, 1);
     if (code < 0 || code % 10 != 0 || FGraphicXQ == nullptr)
         return;
     const bool toAll = code >= 10;

@@ -1,5 +1,5 @@
 #include "fire/ui/u_ShowResult.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include "base/FloatUtils.h"
 #include "base/misc.h"
@@ -26,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -584,7 +583,7 @@ void TF_ShowResult::ShowVisionPage()
         try {
             FVisionOFP = new TVisionOFPForm(FVisionPage, FZoneMath, FFireModel);
         } catch (const EQvError &e) {
-            TellUser(this, QMessageBox::Warning, QvApplicationTitle(), e.message());
+            UserPrompts().Message(this, TPromptIcon::Warning, QvApplicationTitle(), e.message());
             return;
         }
         EmbedForm(FVisionPage, FVisionOFP, false);
@@ -621,8 +620,8 @@ void TF_ShowResult::done(int r)
 {
     if (!FIsForView && r != QDialog::Accepted) {
         const QString question = QStringLiteral("Сохранить результаты расчета зонной модели?");
-        const bool yes = AskUser(this, QMessageBox::Question, QvApplicationTitle(), question,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        const bool yes = UserPrompts().Question(this, TPromptIcon::Question, QvApplicationTitle(), question,
+                                                pbYes | pbNo, pbNone) == pbYes;
         if (yes)
             r = QDialog::Accepted;
     }
@@ -635,7 +634,7 @@ void TF_ShowResult::done(int r)
                                      .arg(dynamic_cast<const EQvError *>(&e) != nullptr
                                               ? static_cast<const EQvError &>(e).message()
                                               : QString::fromLocal8Bit(e.what()));
-            TellUser(this, QMessageBox::Critical, QStringLiteral("Ошибка"), text);
+            UserPrompts().Message(this, TPromptIcon::Critical, QStringLiteral("Ошибка"), text);
             return;
         }
         if (FFireModel != nullptr && FFireModel->Ovindra() != nullptr)
@@ -652,5 +651,5 @@ bool TF_ShowResult::OpenModal(TFireModel *AFireModel, TZoneMath *AZoneMath,
     TF_ShowResult form(owner, AShortResultFileName, AVersion, AReportParams, AStopped);
     form.setWindowFlag(Qt::WindowStaysOnTopHint);
     form.InitForm(AZoneMath, AFireModel);
-    return form.exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(form) == QDialog::Accepted;
 }

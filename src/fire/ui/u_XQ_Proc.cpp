@@ -8,8 +8,8 @@
 #include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "base/u_ScopeGuards.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
-#include "base/ui/u_WindowPrompts.h"
 #include "base/ui/u_progress.h"
 #include "fire/XqReport.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
@@ -35,20 +35,10 @@
 
 namespace {
 
-QMessageBox::StandardButton XqProcBox(QMessageBox::Icon AIcon, const QString &ACaption, const QString &AText,
-                                      QMessageBox::StandardButtons AButtons = QMessageBox::Ok)
-{
-    // An empty caption is the program's title; a box with OK alone is a message.
-    if (AButtons == QMessageBox::Ok) {
-        TellUser(QApplication::activeWindow(), AIcon, ACaption, AText);
-        return QMessageBox::Ok;
-    }
-    return AskUser(QApplication::activeWindow(), AIcon, ACaption, AText, AButtons);
-}
-
 void XqProcError(const QString &AText)
 {
-    XqProcBox(QMessageBox::Critical, QStringLiteral("Ошибка"), AText);
+    UserPrompts().Message(QApplication::activeWindow(), TPromptIcon::Critical, QStringLiteral("Ошибка"),
+                          AText);
 }
 
 bool XqProcShowResult(TFireModel *AModel, TZoneMath *AZoneMath, const QString &AShortResultFileName,
@@ -139,9 +129,11 @@ TShowMessageProc XqCheckMessageProc(TFireModel &AModel, TFMScenario &AProject)
                 model->Viewer()->MakeVisible(model->Selection()->BoundsRect());
         }
         if (AIsQuestion)
-            return XqProcBox(QMessageBox::Warning, model->Name() + QStringLiteral(": Предупреждение"), AText,
-                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes;
-        XqProcBox(QMessageBox::Critical, model->Name() + QStringLiteral(": Ошибка"), AText);
+            return UserPrompts().Question(QApplication::activeWindow(), TPromptIcon::Warning,
+                                          model->Name() + QStringLiteral(": Предупреждение"), AText,
+                                          pbYes | pbNo, pbNone) != pbYes;
+        UserPrompts().Message(QApplication::activeWindow(), TPromptIcon::Critical,
+                              model->Name() + QStringLiteral(": Ошибка"), AText);
         return true;
     };
 }
@@ -191,15 +183,15 @@ void XQ_Proc_Calculate(TFireModel *AModel, TFMScenario *AProject, IXqAssessmentR
     TGraphicXQ &plan = *AModel->Ovindra();
     const bool isScenario = AModel->IsScenario();
     if (!isScenario &&
-        XqProcBox(
-            QMessageBox::Warning, QStringLiteral("Предупреждение"),
+        UserPrompts().Question(
+            QApplication::activeWindow(), TPromptIcon::Warning, QStringLiteral("Предупреждение"),
             QStringLiteral("Расчет возможен только для сценариев!\r\nБудет выполнена только проверка модели "
                            "пожара.\r\nПродолжить?"),
-            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+            pbOk | pbCancel, pbNone) != pbOk)
         return;
     if (isScenario && IsZero(plan.XQOptions()->ModelParams.Nu)) {
-        XqProcBox(
-            QMessageBox::Warning, QString(),
+        UserPrompts().Message(
+            QApplication::activeWindow(), TPromptIcon::Warning, QString(),
             QStringLiteral("Не указан коэффициент полноты сгорания.\r\nУкажите коэффициент в настройках"));
         EditFireModelOptions(AModel, 1);
         return;
@@ -207,8 +199,8 @@ void XQ_Proc_Calculate(TFireModel *AModel, TFMScenario *AProject, IXqAssessmentR
     if (!plan.CheckErrors(!AModel->IsmModelNil(), XqCheckMessageProc(*AModel, *AProject), !isScenario))
         return;
     if (!isScenario) {
-        XqProcBox(QMessageBox::Information, QString(),
-                  QStringLiteral("В модели пожара ошибок не обнаружено."));
+        UserPrompts().Message(QApplication::activeWindow(), TPromptIcon::Information, QString(),
+                              QStringLiteral("В модели пожара ошибок не обнаружено."));
         return;
     }
 
@@ -265,20 +257,20 @@ std::unique_ptr<TZoneMath> PrepareXqForCalc(TFireModel *AModel, TFMScenario *APr
         return nullptr;
     TGraphicXQ &plan = *AModel->Ovindra();
     if (!AModel->IsScenario()) {
-        XqProcBox(
-            QMessageBox::Warning, QString(),
+        UserPrompts().Message(
+            QApplication::activeWindow(), TPromptIcon::Warning, QString(),
             QStringLiteral("Расчет возможен только для сценариев!\r\nПереключитесь на сценарий в дереве и "
                            "запустите расчет."));
         return nullptr;
     }
     if (AProject->SavedFileName().isEmpty() || !QFileInfo(AProject->SavedFileName()).isFile()) {
-        XqProcBox(QMessageBox::Warning, QString(),
-                  QStringLiteral("Перед расчетом необходимо сохранить проект"));
+        UserPrompts().Message(QApplication::activeWindow(), TPromptIcon::Warning, QString(),
+                              QStringLiteral("Перед расчетом необходимо сохранить проект"));
         return nullptr;
     }
     if (IsZero(plan.XQOptions()->ModelParams.Nu)) {
-        XqProcBox(
-            QMessageBox::Warning, QString(),
+        UserPrompts().Message(
+            QApplication::activeWindow(), TPromptIcon::Warning, QString(),
             QStringLiteral("Не указан коэффициент полноты сгорания.\r\nУкажите коэффициент в настройках"));
         EditFireModelOptions(AModel, 1);
         return nullptr;
@@ -354,7 +346,8 @@ void DeleteAllCalcPoints(TFireModel *AModel)
     TGraphicXQ &plan = *AModel->Ovindra();
     const int count = plan.CalcPointCount();
     if (count == 0) {
-        XqProcBox(QMessageBox::Information, QString(), QStringLiteral("Отсутствуют расчетные точки!"));
+        UserPrompts().Message(QApplication::activeWindow(), TPromptIcon::Information, QString(),
+                              QStringLiteral("Отсутствуют расчетные точки!"));
         return;
     }
     const QString text =
@@ -362,8 +355,9 @@ void DeleteAllCalcPoints(TFireModel *AModel)
                        "этажей проекта (%1)?\r\n\r\nРасчетные точки: %2")
             .arg(count)
             .arg(plan.GetCalcPointsStr());
-    if (XqProcBox(QMessageBox::Question, QStringLiteral("Удаление всех расчетных точек"), text,
-                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (UserPrompts().Question(QApplication::activeWindow(), TPromptIcon::Question,
+                               QStringLiteral("Удаление всех расчетных точек"), text, pbYes | pbNo,
+                               pbNone) != pbYes)
         return;
     TUpdateBracket bracket(AModel);
     if (AModel->ModelBeforeChange(it_XQCalcPoint))
@@ -423,9 +417,9 @@ void RenumberRooms(TFireModel *AModel)
 {
     if (AModel == nullptr || AModel->OvindraNil())
         return;
-    if (XqProcBox(QMessageBox::Question, QString(),
-                  QStringLiteral("Присвоить помещениям в качестве имени порядковые номера?"),
-                  QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (UserPrompts().Question(QApplication::activeWindow(), TPromptIcon::Question, QString(),
+                               QStringLiteral("Присвоить помещениям в качестве имени порядковые номера?"),
+                               pbOk | pbCancel, pbNone) != pbOk)
         return;
     TUpdateBracket bracket(AModel);
     AModel->Ovindra()->RenumRooms();
@@ -452,16 +446,18 @@ void DeleteFloorInAllModels(int AFloorIndex, TFMScenario *AProject)
     if (base == nullptr || base->OvindraNil())
         return;
     if (base->FloorCount() <= 1) {
-        XqProcBox(QMessageBox::Warning, QString(), QStringLiteral("Вы не можете удалить единственный этаж!"));
+        UserPrompts().Message(QApplication::activeWindow(), TPromptIcon::Warning, QString(),
+                              QStringLiteral("Вы не можете удалить единственный этаж!"));
         return;
     }
     const int index = AFloorIndex < 0 ? base->ActiveFloor() : AFloorIndex;
     if (index >= base->FloorCount())
         return;
-    if (XqProcBox(QMessageBox::Question, QStringLiteral("Внимание!"),
-                  QStringLiteral("Вы действительно хотите удалить этаж: ") + base->FloorName(index) +
-                      QStringLiteral("?"),
-                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (UserPrompts().Question(QApplication::activeWindow(), TPromptIcon::Question,
+                               QStringLiteral("Внимание!"),
+                               QStringLiteral("Вы действительно хотите удалить этаж: ") +
+                                   base->FloorName(index) + QStringLiteral("?"),
+                               pbYes | pbNo, pbNone) != pbYes)
         return;
     {
         TUpdateBracket bracket(base);
@@ -491,11 +487,12 @@ bool MoveFloorInAllModels(int AFloorIndex, int ATargetIndex, TFMScenario *AProje
                 model->Hollant()->AddEtag();
         if (model != nullptr && !model->HollantNil() &&
             !TModelCommands(*model).YV_MoveFloor(AFloorIndex, ATargetIndex, true)) {
-            if (XqProcBox(QMessageBox::Warning, QStringLiteral("Предупреждение"),
-                          QStringLiteral(
-                              "При перемещении этажа будут нарушены связи путей эвакуации. Данные участки "
-                              "будут удалены. Продолжить?"),
-                          QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+            if (UserPrompts().Question(
+                    QApplication::activeWindow(), TPromptIcon::Warning, QStringLiteral("Предупреждение"),
+                    QStringLiteral(
+                        "При перемещении этажа будут нарушены связи путей эвакуации. Данные участки "
+                        "будут удалены. Продолжить?"),
+                    pbOk | pbCancel, pbNone) != pbOk)
                 return false;
             break;
         }

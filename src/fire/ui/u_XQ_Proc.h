@@ -6,7 +6,6 @@
 #include "fire/u_XQ_ProcCore.h"
 #include "plan/u_GraphicXQ.h"
 
-#include <QMessageBox>
 #include <QString>
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_ScopeGuards.h"
+#include "base/u_UserPrompts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -144,7 +145,7 @@ bool Tfm_YV_CalcL::OpenModal(const TFlowModelLink &ALink)
     }
     Tfm_YV_CalcL *dialog = CalcLInstance().data();
     dialog->Bind(ALink);
-    return dialog->exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(*dialog) == QDialog::Accepted;
 }
 
 void Tfm_YV_CalcL::Bind(const TFlowModelLink &ALink)
@@ -263,7 +264,7 @@ bool TfrmSetupAreaWidth::OpenModal(const TFlowModelLink &ALink)
     }
     TfrmSetupAreaWidth *dialog = WidthInstance().data();
     dialog->Bind(ALink);
-    if (dialog->exec() != QDialog::Accepted)
+    if (UserPrompts().RunModal(*dialog) != QDialog::Accepted)
         return false;
     if (ALink.AllowChange(it_YVArea))
         dialog->WriteWidth();
@@ -338,13 +339,14 @@ void TfrmSetupAreaWidth::Apply()
     QWidget *focus = nullptr;
     const QString error = Validate(&focus);
     if (!error.isEmpty()) {
-        FlowUi::Message(this, error);
+        UserPrompts().Message(this, TPromptIcon::Warning, QString(), error);
         if (focus)
             focus->setFocus();
         return;
     }
     if (!FLink.PipeLine || MatchAreasForWidth(*FLink.PipeLine, Filter()).isEmpty()) {
-        FlowUi::Message(this, QStringLiteral("Не один из участов не подходит под указанные критерии"));
+        UserPrompts().Message(this, TPromptIcon::Warning, QString(),
+                              QStringLiteral("Не один из участов не подходит под указанные критерии"));
         return;
     }
     accept();

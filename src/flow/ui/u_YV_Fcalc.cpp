@@ -2,6 +2,7 @@
 
 #include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_YV_DrawingSets.h"
 #include "flow/engine/u_YV_CalculateL.h"
 #include "flow/u_YV_FlowBridge.h"
@@ -78,7 +79,7 @@ TFcalc::~TFcalc() = default;
 bool TFcalc::OpenModal(const TFlowModelLink &ALink)
 {
     TFcalc dialog(ALink);
-    return dialog.exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(dialog) == QDialog::Accepted;
 }
 
 void TFcalc::changeEvent(QEvent *AEvent)
@@ -149,7 +150,7 @@ void TFcalc::RunFinished(bool ASuccess, const QString &AError)
     }
     SetBusy(false);
     if (!ASuccess)
-        FlowUi::Message(this, AError, QStringLiteral("Ошибка"));
+        UserPrompts().Message(this, TPromptIcon::Warning, QStringLiteral("Ошибка"), AError);
     emit CalculationFinished(ASuccess);
 }
 
@@ -175,9 +176,9 @@ void TFcalc::done(int r)
         return;
     if (!FSaving && FSaveEnabled) {
         const auto answer =
-            FlowUi::Ask(this, QString(), QStringLiteral("Сохранить результаты расчета?"),
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Question, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes)
+            UserPrompts().Question(this, TPromptIcon::Question, QString(),
+                                   QStringLiteral("Сохранить результаты расчета?"), pbYes | pbNo, pbYes);
+        if (answer == pbYes)
             return Save();
     }
     QDialog::done(r);

@@ -2,6 +2,7 @@
 
 #include "base/u_BaseObjects.h"
 #include "base/u_ScopeGuards.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_YV_DrawingSets.h"
 #include "flow/ui/u_YV_AreaDialogs.h"
 #include "flow/ui/u_YV_Fcalc.h"
@@ -43,10 +44,11 @@ void FlowEvacuationTime(const TFlowModelLink &ALink)
     if (!ALink.PipeLine)
         return;
     if (!ALink.IsScenario &&
-        FlowUi::Ask(ALink.Parent, QStringLiteral("Предупреждение"),
-                    QStringLiteral("Расчет возможен только для сценариев!\r\nБудет выполнена только проверка "
-                                   "модели эвакуации.\r\nПродолжить?"),
-                    QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Warning) != QMessageBox::Ok)
+        UserPrompts().Question(
+            ALink.Parent, TPromptIcon::Warning, QStringLiteral("Предупреждение"),
+            QStringLiteral("Расчет возможен только для сценариев!\r\nБудет выполнена только проверка "
+                           "модели эвакуации.\r\nПродолжить?"),
+            pbOk | pbCancel, pbNone) != pbOk)
         return;
     TFcalc::OpenModal(ALink);
 }
@@ -90,10 +92,10 @@ void FlowDelAllCalcPoints(const TFlowModelLink &ALink)
 {
     if (!ALink.PipeLine)
         return;
-    if (FlowUi::Ask(
-            ALink.Parent, QStringLiteral("Удаление расчетных точек"),
+    if (UserPrompts().Question(
+            ALink.Parent, TPromptIcon::Question, QStringLiteral("Удаление расчетных точек"),
             QStringLiteral("Вы уверены, что хотите удалить все расчетные точки из всех этажей проекта?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes)
+            pbYes | pbNo, pbNone) != pbYes)
         return;
     bool changed = false;
     {

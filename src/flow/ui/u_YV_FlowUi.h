@@ -1,10 +1,8 @@
 #pragma once
-// What the flow dialogs and menu procedures need of the model variant that owns a network, and
-// their message boxes. The model layer lies above the flow front end, so the shell fills the link
-// in; the boxes go through the prompts. GUI thread only.
+// What the flow dialogs and menu procedures need of the model variant that owns a network. The model
+// layer lies above the flow front end, so the shell fills the link in. GUI thread only.
 #include "base/u_ModelTypes.h"
 
-#include <QMessageBox>
 #include <QString>
 #include <functional>
 
@@ -34,13 +32,3 @@ struct TFlowModelLink {
             Redraw();
     }
 };
-
-namespace FlowUi {
-
-// A warning box with OK, and a question, through the prompts.
-void Message(QWidget *AParent, const QString &AText, const QString &ACaption = QString());
-QMessageBox::StandardButton Ask(QWidget *AParent, const QString &ACaption, const QString &AText,
-                                QMessageBox::StandardButtons AButtons, QMessageBox::Icon AIcon,
-                                QMessageBox::StandardButton ADefault = QMessageBox::NoButton);
-
-} // namespace FlowUi

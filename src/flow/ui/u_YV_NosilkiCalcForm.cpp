@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "base/u_ReportOpener.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_YV_GrTempFiles.h"
 #include "flow/engine/u_YV_FlowTables.h"
 #include "flow/u_YV_Helper.h"
@@ -263,7 +264,7 @@ bool TfrmNosilkiCalc::Calculate()
     TStretcherField field = TStretcherField::None;
     const QString error = CheckStretcherInput(in, field);
     if (!error.isEmpty()) {
-        FlowUi::Message(this, error);
+        UserPrompts().Message(this, TPromptIcon::Warning, QString(), error);
         QLineEdit *focus = field == TStretcherField::NemobCount         ? edNemobCount
                            : field == TStretcherField::PersonalCount    ? edPersonalCount
                            : field == TStretcherField::HorizontalLength ? edHorizontalLength
@@ -303,7 +304,7 @@ QString TfrmNosilkiCalc::Report()
     try {
         name = SaveStretcherReport(folder, StretcherReportText(in, result), QDate::currentDate());
     } catch (const EQvError &e) {
-        FlowUi::Message(this, e.message(), QStringLiteral("Ошибка"));
+        UserPrompts().Message(this, TPromptIcon::Warning, QStringLiteral("Ошибка"), e.message());
         return QString();
     }
     OpenReportFile(name);

@@ -4,8 +4,8 @@
 #include "base/WaitCursor.h"
 #include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/DlgUtils.h"
-#include "base/ui/u_WindowPrompts.h"
 #include "fire/ui/ChartView.h"
 #include "ism/DensityMap.h"
 #include "ism/IsmChart.h"
@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -191,11 +190,6 @@ bool TfrmIsmCalculate::CanReport() const
     return HasResults() && !FFireModel->IsmModelNil();
 }
 
-void TfrmIsmCalculate::Message(const QString &AText)
-{
-    TellUser(this, QMessageBox::Information, windowTitle(), AText);
-}
-
 void TfrmIsmCalculate::SetFireModel(TFireModel *AModel)
 {
     TGraphicXQ *xq = AModel != nullptr ? AModel->Ovindra() : nullptr;
@@ -317,11 +311,11 @@ void TfrmIsmCalculate::acCalculateExecute()
     try {
         saved = SaveOptions();
         if (saved)
-            Message(BlockedMessage);
+            UserPrompts().Message(this, TPromptIcon::Information, windowTitle(), BlockedMessage);
     } catch (const EQvError &E) {
-        Message(E.message());
+        UserPrompts().Message(this, TPromptIcon::Information, windowTitle(), E.message());
     } catch (const std::exception &E) {
-        Message(QString::fromUtf8(E.what()));
+        UserPrompts().Message(this, TPromptIcon::Information, windowTitle(), QString::fromUtf8(E.what()));
     }
     SetIdle();
     if (saved && OnAfterCalculate)
@@ -337,7 +331,7 @@ void TfrmIsmCalculate::acReportExecute()
         TIsmReport report(FFireModel, FReportParams, 0);
         report.GenerateAndShow(false);
     } catch (const EQvError &E) {
-        Message(E.message());
+        UserPrompts().Message(this, TPromptIcon::Information, windowTitle(), E.message());
     }
 }
 

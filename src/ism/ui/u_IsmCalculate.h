@@ -98,7 +98,6 @@ private:
     void ShowDinamicChart();
     void ShowDensityChart();
     void ShowDensityMap();
-    void Message(const QString &AText);
     bool HasResults() const;
     bool CanReport() const;
 

@@ -1,23 +1,17 @@
 #include "ism/ui/u_IsmOptions.h"
 
 #include "base/FloatUtils.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 #include "plan/u_XqIsmClasses.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <limits>
-
-void OptionsMessage(QWidget *AParent, const QString &AText)
-{
-    TellUser(AParent, QMessageBox::Warning, QStringLiteral("Предупреждение"), AText);
-}
 
 bool ReadOptionsNumber(QLineEdit *AEdit, const QString &AFieldName, double AMin, double AMax, double &AValue)
 {
@@ -32,9 +26,10 @@ bool ReadOptionsNumber(QLineEdit *AEdit, const QString &AFieldName, double AMin,
         const QString range = AMax == std::numeric_limits<double>::max()
                                   ? QStringLiteral("не меньше %1").arg(AMin)
                                   : QStringLiteral("от %1 до %2").arg(AMin).arg(AMax);
-        OptionsMessage(AEdit,
-                       QStringLiteral("Поле \"%1\": \"%2\" не является допустимым числом. Введите число %3.")
-                           .arg(AFieldName, AEdit->text(), range));
+        UserPrompts().Message(
+            AEdit, TPromptIcon::Warning, QStringLiteral("Предупреждение"),
+            QStringLiteral("Поле \"%1\": \"%2\" не является допустимым числом. Введите число %3.")
+                .arg(AFieldName, AEdit->text(), range));
         AEdit->setFocus();
         AEdit->selectAll();
         return false;
@@ -116,12 +111,14 @@ bool TIsmOptionsForm::Save(TIsmOptions &AObject)
                            std::numeric_limits<quint16>::max(), cells))
         return false;
     if (cells != std::floor(cells)) {
-        OptionsMessage(edCellOnMetr, QStringLiteral("Количество ячеек на 1 метр должно быть целым числом."));
+        UserPrompts().Message(edCellOnMetr, TPromptIcon::Warning, QStringLiteral("Предупреждение"),
+                              QStringLiteral("Количество ячеек на 1 метр должно быть целым числом."));
         edCellOnMetr->setFocus();
         return false;
     }
     if (cells == 0) {
-        OptionsMessage(edCellOnMetr, ZeroCellsMessage);
+        UserPrompts().Message(edCellOnMetr, TPromptIcon::Warning, QStringLiteral("Предупреждение"),
+                              ZeroCellsMessage);
         edCellOnMetr->setFocus();
         return false;
     }

@@ -10,9 +10,6 @@
 class QLineEdit;
 class TIsmOptions;
 
-// A warning of the options dialogs through the prompts.
-void OptionsMessage(QWidget *AParent, const QString &AText);
-
 // Reads a number field; shows a Russian message naming the field, focuses it and returns false
 // when the text is no number or lies outside [AMin, AMax].
 bool ReadOptionsNumber(QLineEdit *AEdit, const QString &AFieldName, double AMin, double AMax, double &AValue);

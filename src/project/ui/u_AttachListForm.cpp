@@ -1,5 +1,5 @@
 #include "project/ui/u_AttachListForm.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -10,18 +10,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
-
-void ShowText(QWidget *AParent, const QString &AText)
-{
-    TellUser(AParent, QMessageBox::Information, QStringLiteral("Вложения"), AText);
-}
 
 QString IncompatibleText(const TAttachItem *AItem, TAttachType AWanted, TAttachType AKept, bool AOnlyAllowed)
 {
@@ -80,12 +74,14 @@ bool TAttachItemForm::TrySave()
 {
     const QString name = FName->text().trimmed();
     if (name.isEmpty()) {
-        ShowText(this, QStringLiteral("Укажите имя"));
+        UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Вложения"),
+                              QStringLiteral("Укажите имя"));
         return false;
     }
     const auto type = TAttachType(FType->currentData().toInt());
     if (type != attNone && !IsEmbeddableExt(FItem->FileName())) {
-        ShowText(this, IncompatibleText(FItem, type, FItem->AttachType(), true));
+        UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Вложения"),
+                              IncompatibleText(FItem, type, FItem->AttachType(), true));
         return false;
     }
     if (name != FItem->Name() || FFullName->text() != FItem->FullName() || type != FItem->AttachType())
@@ -101,7 +97,7 @@ bool TAttachItemForm::Edit(QWidget *AOwner, TAttachList *AList, TAttachItem *AIt
     if (AList == nullptr || AItem == nullptr)
         return false;
     TAttachItemForm form(AOwner, AList, AItem);
-    return RunModal(form) == QDialog::Accepted;
+    return UserPrompts().RunModal(form) == QDialog::Accepted;
 }
 
 // ---- the list -----------------------------------------------------------------------------------
@@ -179,7 +175,7 @@ void TAttachListForm::Execute(QWidget *AOwner, TAttachList *AList)
     if (AList == nullptr)
         return;
     TAttachListForm form(AOwner, AList);
-    form.exec();
+    UserPrompts().RunModal(form);
 }
 
 int TAttachListForm::FilterType() const
@@ -269,7 +265,8 @@ void TAttachListForm::AddFiles(const QStringList &AFileNames)
             if (IsEmbeddableExt(item->FileName()))
                 item->SetAttachType(TAttachType(type));
             else
-                ShowText(this, IncompatibleText(item, TAttachType(type), item->AttachType(), false));
+                UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Вложения"),
+                                      IncompatibleText(item, TAttachType(type), item->AttachType(), false));
         }
     }
     Rebuild(last);
@@ -298,8 +295,8 @@ void TAttachListForm::DeleteSelected()
     if (item == nullptr)
         return;
     const QString question = QStringLiteral("Удалить вложение \"%1\"?").arg(item->Name());
-    const bool ok = AskUser(this, QMessageBox::Question, QStringLiteral("Подтверждение"), question,
-                            QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    const bool ok = UserPrompts().Question(this, TPromptIcon::Question, QStringLiteral("Подтверждение"),
+                                           question, pbOk | pbCancel, pbNone) == pbOk;
     if (!ok)
         return;
     FList->Delete(item);

@@ -4,7 +4,7 @@
 #include "base/u_Errors.h"
 #include "base/u_HostServices.h"
 #include "base/u_InputMessages.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UnionModel.h"
@@ -109,7 +109,7 @@ void TBackImageEditForm::Execute(QWidget *AOwner, TFireModel *AFireModel, int AF
     bool changed = false;
     {
         TBackImageEditForm form(AOwner, copy);
-        const int result = RunModal(form);
+        const int result = UserPrompts().RunModal(form);
         accepted = result == QDialog::Accepted;
         // A save in the last second before "Принять" is not missed.
         if (accepted)

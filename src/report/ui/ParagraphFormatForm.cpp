@@ -1,6 +1,6 @@
 #include "report/ui/ParagraphFormatForm.h"
 
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -26,11 +26,6 @@ QSpinBox *ParaFormSpin(QWidget *AParent, int AMin, int AStep = 1)
 }
 
 } // namespace
-
-int TParagraphFormatForm::Run(TParagraphFormatForm &Form)
-{
-    return RunModal(Form);
-}
 
 TParagraphFormatForm::TParagraphFormatForm(QWidget *AParent) : QDialog(AParent)
 {

@@ -30,9 +30,6 @@ public:
     // lines, exact) which the dialog cannot show.
     bool LineSpacingEdited() const;
 
-    // The modal loop, through the prompts: the dialog's result.
-    static int Run(TParagraphFormatForm &Form);
-
     QSpinBox *seLeftIndent = nullptr;
     QSpinBox *seRightIndent = nullptr;
     QSpinBox *seFirstIndent = nullptr;

@@ -1,6 +1,6 @@
 #include "report/ui/ReportRtfEditor.h"
 
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 #include "report/ui/RtfEditor.h"
 
 #include <QHBoxLayout>
@@ -121,7 +121,7 @@ bool TfrmReportRtfEditor::Edit(const QByteArray &InputRtf, QByteArray &OutRtf, c
     TfrmReportRtfEditor w(AParent);
     w.setWindowTitle(ACaption);
     w.frEditor->LoadFromString(InputRtf);
-    const int r = RunModal(w);
+    const int r = UserPrompts().RunModal(w);
     if (r != QDialog::Accepted) {
         OutRtf.clear();
         return false;
@@ -177,7 +177,7 @@ bool TReportRtfEditorList::Edit(QWidget *AOwner, const QString &ACaption, const 
                                 QList<QByteArray> &AValueArr, const QStringList &ADescrArr)
 {
     TReportRtfEditorList w(AOwner, ACaption, ALabelArr, AValueArr, ADescrArr);
-    const int r = RunModal(w);
+    const int r = UserPrompts().RunModal(w);
     // Closing stores the text of the item being edited.
     w.SelectItem(-1);
     if (r != QDialog::Accepted)

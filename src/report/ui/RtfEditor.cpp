@@ -9,7 +9,6 @@
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/ui/u_FileDialogs.h"
-#include "base/ui/u_WindowPrompts.h"
 #include "report/RichTextQt.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
@@ -38,7 +37,6 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -616,11 +614,11 @@ bool TCustomRtfEditor::QuerySave()
     if (!FEditor->document()->isModified())
         return true;
     const QString text = QStringLiteral("Сохранить изменения в «%1»?").arg(FFileName);
-    const int answer = AskUser(this, QMessageBox::Question, QString(), text,
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel)
+    const int answer =
+        UserPrompts().Question(this, TPromptIcon::Question, QString(), text, pbYes | pbNo | pbCancel, pbNone);
+    if (answer == pbCancel)
         return false;
-    return answer != QMessageBox::Yes || Save();
+    return answer != pbYes || Save();
 }
 
 bool TCustomRtfEditor::NewDocument()
@@ -696,7 +694,7 @@ bool TCustomRtfEditor::Print()
 {
     QPrinter printer;
     QPrintDialog dialog(&printer, this);
-    const bool go = RunModal(dialog) == QDialog::Accepted;
+    const bool go = UserPrompts().RunModal(dialog) == QDialog::Accepted;
     FEditor->setFocus();
     if (!go)
         return false;
@@ -1132,7 +1130,7 @@ bool TCustomRtfEditor::EditParagraph()
 {
     TParagraphFormatForm form(this);
     form.Load(ParagraphAttrs());
-    const int answer = TParagraphFormatForm::Run(form);
+    const int answer = UserPrompts().RunModal(form);
     FEditor->setFocus();
     if (answer != QDialog::Accepted)
         return false;
@@ -1212,14 +1210,9 @@ QString TCustomRtfEditor::ModifiedText() const
     return FEditor->document()->isModified() ? QStringLiteral("Изменен") : QString();
 }
 
-void TCustomRtfEditor::Warning(QWidget *AParent, const QString &Text)
-{
-    TellUser(AParent, QMessageBox::Warning, QString(), Text);
-}
-
 void TCustomRtfEditor::Warn(const QString &Text) const
 {
-    Warning(const_cast<TCustomRtfEditor *>(this), Text);
+    UserPrompts().Message(const_cast<TCustomRtfEditor *>(this), TPromptIcon::Warning, QString(), Text);
 }
 
 bool TCustomRtfEditor::EditFont()
@@ -1237,7 +1230,7 @@ bool TCustomRtfEditor::EditFont()
     font.setStrikeOut(current.fontStrikeOut());
     QFontDialog dialog(font, this);
     dialog.setWindowTitle(QStringLiteral("Шрифт"));
-    const bool ok = RunModal(dialog) == QDialog::Accepted;
+    const bool ok = UserPrompts().RunModal(dialog) == QDialog::Accepted;
     if (ok)
         font = dialog.selectedFont();
     FEditor->setFocus();
@@ -1262,7 +1255,7 @@ bool TCustomRtfEditor::EditTabs()
 {
     TTabsForm form(this);
     form.Load(TabStops());
-    if (TTabsForm::Run(form) != QDialog::Accepted)
+    if (UserPrompts().RunModal(form) != QDialog::Accepted)
         return false;
     SetTabStops(form.Stops());
     return true;

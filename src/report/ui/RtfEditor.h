@@ -115,9 +115,6 @@ private:
 class TCustomRtfEditor : public QWidget {
     Q_OBJECT
 public:
-    // A warning of the editor or of its dialogs through the prompts.
-    static void Warning(QWidget *AParent, const QString &Text);
-
     explicit TCustomRtfEditor(QWidget *AParent = nullptr);
 
     // The document's file, "Без имени" for a new one.

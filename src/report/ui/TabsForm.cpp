@@ -1,7 +1,7 @@
 #include "report/ui/TabsForm.h"
 
 #include "base/u_Errors.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -23,11 +23,6 @@ const QTextOption::TabType TabsFormKinds[] = {QTextOption::LeftTab, QTextOption:
                                               QTextOption::RightTab, QTextOption::DelimiterTab};
 
 } // namespace
-
-int TTabsForm::Run(TTabsForm &Form)
-{
-    return RunModal(Form);
-}
 
 TTabsForm::TTabsForm(QWidget *AParent) : QDialog(AParent)
 {
@@ -128,7 +123,7 @@ bool TTabsForm::SetStop()
     try {
         pos = ParseTabPosition(edtTabStopPosition->text(), Unit());
     } catch (const EQvError &e) {
-        TCustomRtfEditor::Warning(this, e.message());
+        UserPrompts().Message(this, TPromptIcon::Warning, QString(), e.message());
         return false;
     }
     const QTextOption::TabType kind = TabsFormKinds[std::clamp(grpAlignment->checkedId(), 0, 3)];

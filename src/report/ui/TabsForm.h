@@ -29,9 +29,6 @@ public:
     void ClearAll();
     TTabUnit Unit() const;
 
-    // The modal loop, through the prompts: the dialog's result.
-    static int Run(TTabsForm &Form);
-
     QComboBox *cmbMeasurementUnits = nullptr;
     QLineEdit *edtTabStopPosition = nullptr;
     QListWidget *lsbTabStopPositions = nullptr;

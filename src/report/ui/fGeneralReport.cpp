@@ -5,8 +5,8 @@
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_HostServices.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/DlgUtils.h"
-#include "base/ui/u_WindowPrompts.h"
 #include "plan/u_XqClasses.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -35,7 +35,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -110,7 +109,7 @@ bool TfrmGeneralReport::OpenModal(TGeneralProject *AReport, QWidget *AParent)
         TWaitCursorScope wait;
         dialog.SetupReport(AReport);
     }
-    dialog.RunDialog(dialog);
+    UserPrompts().RunModal(dialog);
     return true;
 }
 
@@ -145,16 +144,6 @@ void TfrmGeneralReport::FitWidthToContent()
         wanted = std::min(wanted, screen->availableGeometry().width());
     if (wanted > width())
         resize(wanted, height());
-}
-
-int TfrmGeneralReport::RunDialog(QDialog &ADialog)
-{
-    return RunModal(ADialog);
-}
-
-int TfrmGeneralReport::MessageBox(int AIcon, const QString &ATitle, const QString &AText, int AButtons)
-{
-    return AskUser(this, QMessageBox::Icon(AIcon), ATitle, AText, QMessageBox::StandardButtons(AButtons));
 }
 
 void TfrmGeneralReport::Changed()
@@ -219,7 +208,7 @@ void TfrmGeneralReport::ConnectControls()
     for (int h = 0; h < 4; ++h)
         connect(btnHint[h], &QPushButton::clicked, this, [this, h] { ShowHint(h); });
     connect(btnCalcWayHint, &QPushButton::clicked, this,
-            [this] { MessageBox(QMessageBox::NoIcon, windowTitle(), GrCalcWayHint(), QMessageBox::Ok); });
+            [this] { UserPrompts().Message(this, TPromptIcon::NoIcon, windowTitle(), GrCalcWayHint()); });
     connect(lbFullModelList, &QListWidget::itemSelectionChanged, this,
             [this] { btnDeleteFullModel->setEnabled(!lbFullModelList->selectedItems().isEmpty()); });
     connect(btnDeleteFullModel, &QPushButton::clicked, this, [this] { DeleteFullModelFiles(); });
@@ -452,9 +441,8 @@ bool TfrmGeneralReport::StoreEdits()
         SaveToReport();
         return true;
     } catch (const std::exception &e) {
-        MessageBox(QMessageBox::Critical, windowTitle(),
-                   QStringLiteral("Не удалось сохранить данные отчета:\r\n%1").arg(ErrorText(e)),
-                   QMessageBox::Ok);
+        UserPrompts().Message(this, TPromptIcon::Critical, windowTitle(),
+                              QStringLiteral("Не удалось сохранить данные отчета:\r\n%1").arg(ErrorText(e)));
         return false;
     }
 }
@@ -515,9 +503,9 @@ void TfrmGeneralReport::ApplyForAllScenarios()
     TScenarioFrame *active = ActiveScenarioFrame();
     if (!active || !active->RiskIsActive())
         return;
-    if (MessageBox(QMessageBox::Question, QStringLiteral("Подтверждение"),
-                   QStringLiteral("Параметры расчета рисков будут применены для всех сценариев."),
-                   QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (UserPrompts().Question(this, TPromptIcon::Question, QStringLiteral("Подтверждение"),
+                               QStringLiteral("Параметры расчета рисков будут применены для всех сценариев."),
+                               pbOk | pbCancel, pbNone) != pbOk)
         return;
     if (!StoreEdits())
         return;
@@ -760,7 +748,7 @@ void TfrmGeneralReport::EditBasisCalc()
         return;
     TGridMessageDlg dlg(this, QStringLiteral("Основания для проведения расчета"), GrBasisCalcTexts(), {700},
                         QString(), true, FReport->BasisCalcTextIndex);
-    if (RunDialog(dlg) != ButtonResultBase)
+    if (UserPrompts().RunModal(dlg) != ButtonResultBase)
         return;
     FReport->BasisCalcTextIndex = dlg.CheckedRows();
     FReport->Change();
@@ -774,7 +762,7 @@ void TfrmGeneralReport::ShowHint(int AHint)
     if (text.isEmpty())
         return;
     TMemoMessageDlg dlg(this, GrHintCaption(TGrHint(AHint)), text, QStringLiteral("ОК"), QString(), 0, 0);
-    RunDialog(dlg);
+    UserPrompts().RunModal(dlg);
 }
 
 void TfrmGeneralReport::FillFullModelList()
@@ -807,10 +795,10 @@ void TfrmGeneralReport::DeleteFullModelFiles()
 
 void TfrmGeneralReport::AddFullModelFile()
 {
-    MessageBox(QMessageBox::Information, windowTitle(),
-               QStringLiteral("Файлы для вставки в приложения отчета можно добавить в разделе \"Вложения к "
-                              "проекту\" (Меню: \"Проект\"->\"Вложения\")"),
-               QMessageBox::Ok);
+    UserPrompts().Message(
+        this, TPromptIcon::Information, windowTitle(),
+        QStringLiteral("Файлы для вставки в приложения отчета можно добавить в разделе \"Вложения к "
+                       "проекту\" (Меню: \"Проект\"->\"Вложения\")"));
 }
 
 // ---- checks and the total risk -------------------------------------------------------------------
@@ -821,8 +809,8 @@ bool TfrmGeneralReport::CheckCanGenerate()
         return false;
     TScenarioList &scenarios = FReport->ScenarioList();
     if (scenarios.Count() == 0) {
-        MessageBox(QMessageBox::Information, QStringLiteral("Отсутствуют данные для отчета"),
-                   QStringLiteral("Для построения отчета нужно добавить сценарий"), QMessageBox::Ok);
+        UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Отсутствуют данные для отчета"),
+                              QStringLiteral("Для построения отчета нужно добавить сценарий"));
         return false;
     }
     for (int i = 0; i < scenarios.Count(); ++i) {
@@ -834,22 +822,20 @@ bool TfrmGeneralReport::CheckCanGenerate()
                                QFileInfo::exists(FScenarioModel->GetXqResultFileName(model)) &&
                                QFileInfo::exists(FScenarioModel->GetXqResultShortXmlFileName(model));
             if (s->XqResultInfo.IsEmpty() || !files) {
-                MessageBox(
-                    QMessageBox::NoIcon, windowTitle(),
+                UserPrompts().Message(
+                    this, TPromptIcon::NoIcon, windowTitle(),
                     QStringLiteral("Отсутствуют результаты расчета ОФП для сценария \"%1\". Необходимо "
                                    "выполнить расчет ОФП.")
-                        .arg(modelName),
-                    QMessageBox::Ok);
+                        .arg(modelName));
                 return false;
             }
         }
         if (!s->IsCustomYV() && s->YvResultInfo.IsEmpty() && s->IsmResultInfo.IsEmpty()) {
-            MessageBox(
-                QMessageBox::NoIcon, windowTitle(),
+            UserPrompts().Message(
+                this, TPromptIcon::NoIcon, windowTitle(),
                 QStringLiteral("Отсутствуют результаты расчета эвакуации для сценария \"%1\". Необходимо "
                                "выполнить расчет времени эвакуации.")
-                    .arg(modelName),
-                QMessageBox::Ok);
+                    .arg(modelName));
             return false;
         }
     }
@@ -862,10 +848,10 @@ bool TfrmGeneralReport::CheckCanGenerate()
                 pcMain->setCurrentIndex(kGrFixedPageCount + i);
             if (i < FScenarioFrameList.size() && FScenarioFrameList[i]->pcMain->count() > 2)
                 FScenarioFrameList[i]->pcMain->setCurrentIndex(2);
-            MessageBox(QMessageBox::NoIcon, windowTitle(),
-                       QStringLiteral("Не задано \"Общее количество неэвакуировавшихся\" в сценарии \"%1\"")
-                           .arg(s->GetName()),
-                       QMessageBox::Ok);
+            UserPrompts().Message(
+                this, TPromptIcon::NoIcon, windowTitle(),
+                QStringLiteral("Не задано \"Общее количество неэвакуировавшихся\" в сценарии \"%1\"")
+                    .arg(s->GetName()));
             return false;
         }
     }
@@ -876,8 +862,8 @@ bool TfrmGeneralReport::CheckCanGenerate()
     if (!message.isEmpty()) {
         pcMain->setCurrentWidget(tsMainScenario);
         pcSourceData->setCurrentWidget(tsGroupInRoom);
-        MessageBox(QMessageBox::Information, QStringLiteral("Превышено количество часов у групп в комнатах"),
-                   message, QMessageBox::Ok);
+        UserPrompts().Message(this, TPromptIcon::Information,
+                              QStringLiteral("Превышено количество часов у групп в комнатах"), message);
         return false;
     }
     return true;
@@ -951,7 +937,7 @@ void TfrmGeneralReport::ShowRiskValue()
                            "согласно методике</p>");
     FRiskHtml = html;
     THtmlMessageDlg dlg(this, QStringLiteral("Индивидуальный пожарный риск"), html, QStringLiteral("Ок"), 0);
-    RunDialog(dlg);
+    UserPrompts().RunModal(dlg);
 }
 
 QString TfrmGeneralReport::RiskValueHtml() const
@@ -999,8 +985,8 @@ void TfrmGeneralReport::CreateReport()
                 QStringLiteral("\n\nВ выводах отчета будет указано, что значение риска не подтверждено "
                                "расчетом.\n\n");
         text += QStringLiteral("Сформировать отчет? Нажмите \"Нет\", чтобы вернуться и заполнить их.");
-        if (MessageBox(QMessageBox::Question, QStringLiteral("Незаполненные данные"), text,
-                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        if (UserPrompts().Question(this, TPromptIcon::Question, QStringLiteral("Незаполненные данные"), text,
+                                   pbYes | pbNo, pbNone) != pbYes)
             return;
     }
     if (!FReportBuilder) {
@@ -1047,8 +1033,8 @@ void TfrmGeneralReport::RunFinished(int AProgress, const QString &AText)
 {
     if (AProgress == -1) {
         lblProgress->setText(QStringLiteral("Ошибка: ") + AText);
-        MessageBox(QMessageBox::Critical, QStringLiteral("Ошибка при построении отчета"), lblProgress->text(),
-                   QMessageBox::Ok);
+        UserPrompts().Message(this, TPromptIcon::Critical, QStringLiteral("Ошибка при построении отчета"),
+                              lblProgress->text());
     } else {
         pbMain->setValue(100);
     }
@@ -1071,9 +1057,10 @@ void TfrmGeneralReport::done(int AResult)
 {
     Q_UNUSED(AResult);
     if (IsGenerating() || !tsGeneral->isEnabled()) {
-        if (MessageBox(QMessageBox::Question, QStringLiteral("Прерывание построения отчета"),
-                       QStringLiteral("Отчет в процессе построения.\r\nПрервать построение отчета?"),
-                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+        if (UserPrompts().Question(
+                this, TPromptIcon::Question, QStringLiteral("Прерывание построения отчета"),
+                QStringLiteral("Отчет в процессе построения.\r\nПрервать построение отчета?"), pbYes | pbNo,
+                pbNone) == pbYes) {
             StopReport();
             FCloseAfterRun = true;
         }
@@ -1092,11 +1079,12 @@ void TfrmGeneralReport::done(int AResult)
         if (!error.isEmpty()) {
             // The edits stay in the open dialog unless the user gives them up: a dialog that
             // cannot be saved must still be closable.
-            if (MessageBox(QMessageBox::Critical, windowTitle(),
-                           QStringLiteral("Не удалось сохранить данные отчета в файл \"%1\":\r\n%2\r\n\r\n"
-                                          "Закрыть окно без сохранения?")
-                               .arg(fileName, error),
-                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            if (UserPrompts().Question(
+                    this, TPromptIcon::Critical, windowTitle(),
+                    QStringLiteral("Не удалось сохранить данные отчета в файл \"%1\":\r\n%2\r\n\r\n"
+                                   "Закрыть окно без сохранения?")
+                        .arg(fileName, error),
+                    pbYes | pbNo, pbNone) != pbYes)
                 return;
             QDialog::done(QDialog::Rejected);
             return;

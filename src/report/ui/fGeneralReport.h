@@ -166,8 +166,6 @@ private:
     // Ctrl+A in every text edit below AParent.
     void WatchTextEdits(QWidget *AParent);
 
-    int RunDialog(QDialog &ADialog);
-    int MessageBox(int AIcon, const QString &ATitle, const QString &AText, int AButtons);
     void Changed();
     void AddScenarioPage(TScenario *AScenario);
     void ClearScenarioPages();

@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "risk/uScenario.h"
 #include "risk/uZdanie.h"
 #include "risk/ui/fRiskPickers.h"
@@ -192,7 +193,7 @@ void TfrRisks::PickFireFrequency()
         if (!TODlg1::SelectValue(this, value, name))
             return;
     } catch (const EQvError &E) {
-        RiskMessage(this, QString(), E.message());
+        UserPrompts().Message(this, TPromptIcon::Information, QString(), E.message());
         return;
     }
     QpEdit->setText(value);

@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_HostServices.h"
+#include "base/u_UserPrompts.h"
 #include "risk/ui/uRiskEditorKit.h"
 
 #include <QDialogButtonBox>
@@ -93,8 +94,8 @@ TEffectCalcForm::TEffectCalcForm(QWidget *AParent) : QDialog(AParent)
 void TEffectCalcForm::SetRows(int ACount)
 {
     if (ACount > kDeviceTableRows) {
-        RiskMessage(
-            this, QString(),
+        UserPrompts().Message(
+            this, TPromptIcon::Information, QString(),
             QStringLiteral("Система может включать не более %1 технических средств.").arg(kDeviceTableRows));
         ACount = kDeviceTableRows;
     }
@@ -138,14 +139,15 @@ void TEffectCalcForm::CalcProbabilities()
             FGrid->setItem(r, TDeviceTable::colProbability,
                            new QTableWidgetItem(table.Cell(TDeviceTable::colProbability, r)));
     if (!errors.isEmpty())
-        RiskMessage(this, QString(), errors.join(QLatin1Char('\n')));
+        UserPrompts().Message(this, TPromptIcon::Information, QString(), errors.join(QLatin1Char('\n')));
 }
 
 void TEffectCalcForm::AddFromDictionary()
 {
     QList<TPickedDevice> devices;
     if (!HostServices().PickDevices) {
-        RiskMessage(this, QString(), QStringLiteral("Справочник систем противопожарной защиты недоступен."));
+        UserPrompts().Message(this, TPromptIcon::Information, QString(),
+                              QStringLiteral("Справочник систем противопожарной защиты недоступен."));
         return;
     }
     if (!HostServices().PickDevices(this, devices) || devices.isEmpty())
@@ -161,8 +163,8 @@ void TEffectCalcForm::AddFromDictionary()
         --last;
     const int room = kDeviceTableRows - last;
     if (devices.size() > room) {
-        RiskMessage(
-            this, QString(),
+        UserPrompts().Message(
+            this, TPromptIcon::Information, QString(),
             QStringLiteral("Система может включать не более %1 технических средств; добавлено %2 из %3.")
                 .arg(kDeviceTableRows)
                 .arg(room)
@@ -186,8 +188,8 @@ void TEffectCalcForm::accept()
         for (int c : {int(TDeviceTable::colMtbf), int(TDeviceTable::colProbability)}) {
             const QString text = DeviceCellText(FGrid, r, c).trimmed();
             if (!text.isEmpty() && !IsUserNumber(text)) {
-                RiskMessage(
-                    this, QString(),
+                UserPrompts().Message(
+                    this, TPromptIcon::Information, QString(),
                     QStringLiteral("Строка %1: значение «%2» не является числом.").arg(r + 1).arg(text));
                 return;
             }
@@ -206,7 +208,7 @@ bool EditSystemTable(QWidget *AParent, TDeviceTable &ATable, std::uint8_t &ARowC
     for (int r = 0; r < count; ++r)
         for (int c = 0; c < 3; ++c)
             form.Grid()->setItem(r, c, new QTableWidgetItem(ATable.Cell(c, r)));
-    if (RiskRunDialog(form) != QDialog::Accepted)
+    if (UserPrompts().RunModal(form) != QDialog::Accepted)
         return false;
     const int rows = ACountFromEdit ? StrToIntDef(form.CountEdit()->text(), form.Grid()->rowCount())
                                     : form.Grid()->rowCount();

@@ -1,5 +1,6 @@
 #include "risk/ui/fExitProbabilitySelect.h"
 
+#include "base/u_UserPrompts.h"
 #include "risk/ui/RadioGroupCalcEdit.h"
 #include "risk/ui/uRiskEditorKit.h"
 
@@ -56,14 +57,16 @@ bool TfrmExitProbabilitySelect::TakeValue(double &AValue)
 {
     // Nothing chosen would otherwise write the edit's 0 over every room.
     if (FRadio->ItemIndex() < 0) {
-        RiskMessage(this, QString(), QStringLiteral("Выберите значение вероятности."));
+        UserPrompts().Message(this, TPromptIcon::Information, QString(),
+                              QStringLiteral("Выберите значение вероятности."));
         return false;
     }
     double value = 0;
     if (!RiskParseFloat(this, FOther->text(), QStringLiteral("Другое"), value))
         return false;
     if (value < 0 || value > 1) {
-        RiskMessage(this, QString(), QStringLiteral("Вероятность должна лежать в пределах от 0 до 1."));
+        UserPrompts().Message(this, TPromptIcon::Information, QString(),
+                              QStringLiteral("Вероятность должна лежать в пределах от 0 до 1."));
         return false;
     }
     AValue = value;
@@ -81,7 +84,7 @@ bool TfrmExitProbabilitySelect::Edit(QWidget *AParent, double &AValue)
 {
     TfrmExitProbabilitySelect form(AParent);
     form.ShowValue(AValue);
-    if (RiskRunDialog(form) != QDialog::Accepted)
+    if (UserPrompts().RunModal(form) != QDialog::Accepted)
         return false;
     return form.TakeValue(AValue);
 }

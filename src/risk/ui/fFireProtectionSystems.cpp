@@ -1,6 +1,7 @@
 #include "risk/ui/fFireProtectionSystems.h"
 
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "risk/CalcPromRisks.h"
 #include "risk/uGeneralProject.h"
 #include "risk/ui/fEffectCalc.h"
@@ -182,8 +183,8 @@ bool TFireProtectionSystemsForm::Save()
         if (!RiskParseFloat(this, FRows[s].Value->text(), names[s], values[s]))
             return false;
         if (values[s] < 0 || values[s] > 1) {
-            RiskMessage(
-                this, QString(),
+            UserPrompts().Message(
+                this, TPromptIcon::Information, QString(),
                 QStringLiteral("«%1»: вероятность должна лежать в пределах от 0 до 1.").arg(names[s]));
             return false;
         }

@@ -1,6 +1,7 @@
 #include "risk/ui/fNewScenario.h"
 
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 #include "risk/ui/uRiskEditorKit.h"
@@ -50,7 +51,7 @@ bool TfrmNewScenario::OpenModal(TFMScenario *AScenarioModel, int &EvacIndex, int
 {
     AName.clear();
     TfrmNewScenario dialog(AScenarioModel, AParent);
-    const bool result = RiskRunDialog(dialog) == QDialog::Accepted;
+    const bool result = UserPrompts().RunModal(dialog) == QDialog::Accepted;
     EvacIndex = dialog.cbEvac->currentIndex();
     FireIndex = dialog.cbFire->currentIndex();
     AName = dialog.edName->text();

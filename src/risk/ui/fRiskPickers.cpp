@@ -1,6 +1,7 @@
 #include "risk/ui/fRiskPickers.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_UserPrompts.h"
 #include "risk/uRrtTable.h"
 #include "risk/ui/uRiskEditorKit.h"
 
@@ -159,7 +160,7 @@ bool TODlg1::SelectValue(QWidget *AParent, QString &AValue, QString &ABuildingNa
     AValue.clear();
     ABuildingName.clear();
     TODlg1 dialog(AParent);
-    if (RiskRunDialog(dialog) != QDialog::Accepted)
+    if (UserPrompts().RunModal(dialog) != QDialog::Accepted)
         return false;
     AValue = dialog.SelectedValue();
     ABuildingName = dialog.SelectedBuildingName();
@@ -196,7 +197,7 @@ bool TODlg2::SelectValue(QWidget *AParent, QString &AValue)
 {
     AValue.clear();
     TODlg2 dialog(AParent);
-    if (RiskRunDialog(dialog) != QDialog::Accepted)
+    if (UserPrompts().RunModal(dialog) != QDialog::Accepted)
         return false;
     AValue = dialog.SelectedValue();
     return true;

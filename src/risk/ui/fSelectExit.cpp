@@ -1,5 +1,6 @@
 #include "risk/ui/fSelectExit.h"
 
+#include "base/u_UserPrompts.h"
 #include "risk/ui/uRiskEditorKit.h"
 
 #include <QDialogButtonBox>
@@ -29,7 +30,7 @@ TEvacForm::TEvacForm(QWidget *AParent) : QDialog(AParent)
 bool TEvacForm::SelectValue(QWidget *AParent, double &AValue, TPdv &APdvIndex)
 {
     TEvacForm form(AParent);
-    if (RiskRunDialog(form) != QDialog::Accepted)
+    if (UserPrompts().RunModal(form) != QDialog::Accepted)
         return false;
     const bool absent = form.FRadio->ItemIndex() == 1;
     APdvIndex = absent ? pdvAbsent : pdvAvalaible;

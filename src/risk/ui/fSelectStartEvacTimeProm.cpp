@@ -1,5 +1,6 @@
 #include "risk/ui/fSelectStartEvacTimeProm.h"
 
+#include "base/u_UserPrompts.h"
 #include "risk/ui/uRiskEditorKit.h"
 
 #include <QButtonGroup>
@@ -49,7 +50,8 @@ void TStartEvacForm::accept()
     for (QRadioButton *b : FChoices)
         chosen = chosen || b->isChecked();
     if (!chosen) {
-        RiskMessage(this, QString(), QStringLiteral("Выберите один из вариантов."));
+        UserPrompts().Message(this, TPromptIcon::Information, QString(),
+                              QStringLiteral("Выберите один из вариантов."));
         return;
     }
     double value = 0;
@@ -61,7 +63,7 @@ void TStartEvacForm::accept()
 bool TStartEvacForm::SelectValue(QWidget *AParent, std::uint8_t &ATneType, QString &AStartEvacTime)
 {
     TStartEvacForm form(AParent);
-    if (RiskRunDialog(form) != QDialog::Accepted)
+    if (UserPrompts().RunModal(form) != QDialog::Accepted)
         return false;
     // A test hook may end the dialog without "Выбрать": no choice, no value.
     if (form.FChoices[0]->isChecked()) {

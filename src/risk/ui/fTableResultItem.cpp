@@ -1,6 +1,7 @@
 #include "risk/ui/fTableResultItem.h"
 
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/NumberSpinBox.h"
 #include "risk/uGeneralProject.h"
 #include "risk/ui/uRiskEditorKit.h"
@@ -54,7 +55,7 @@ bool TfrmTableResultItem::Edit(TResultItem *AResultItem, QWidget *AParent)
     dialog.ceOther->setEnabled(type == 5);
     dialog.ceOther->setValue(AResultItem->StartEvacTimeMin());
     const double shown = dialog.ceOther->value();
-    if (RiskRunDialog(dialog) != QDialog::Accepted)
+    if (UserPrompts().RunModal(dialog) != QDialog::Accepted)
         return false;
     const int chosen = dialog.rgMain->ItemIndex();
     if (chosen < 0 || (chosen == type && dialog.ceOther->value() == shown))

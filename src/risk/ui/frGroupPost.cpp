@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "risk/uGeneralProject.h"
 #include "risk/uRClasses.h"
 #include "risk/ui/uRiskEditorKit.h"
@@ -209,8 +210,9 @@ void TGroupPostFrame::DeleteGroup()
     if (!CanDeleteGroup())
         return;
     const int index = CurrentGroupIndex();
-    if (!RiskQuestion(this, QStringLiteral("Удаление группы"),
-                      QStringLiteral("Удалить группу \"%1\"?").arg(GroupList()->Items(index)->Name)))
+    if (UserPrompts().Question(this, TPromptIcon::Question, QStringLiteral("Удаление группы"),
+                               QStringLiteral("Удалить группу \"%1\"?").arg(GroupList()->Items(index)->Name),
+                               pbYes | pbNo, pbNone) != pbYes)
         return;
     FReport->DeleteGroup(index);
     RefreshGroups();
@@ -222,8 +224,8 @@ void TGroupPostFrame::AddPost()
         return;
     const int index = CurrentGroupIndex();
     if (index < 0) {
-        RiskMessage(this, QString(),
-                    QStringLiteral("Выберите группу, в которую будет добавляться должность"));
+        UserPrompts().Message(this, TPromptIcon::Information, QString(),
+                              QStringLiteral("Выберите группу, в которую будет добавляться должность"));
         return;
     }
     GroupList()->Items(index)->PostList().Add();

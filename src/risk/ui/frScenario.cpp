@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/DlgUtils.h"
 #include "base/ui/NumberSpinBox.h"
 #include "fire/XqReport.h"
@@ -226,8 +227,9 @@ bool TCalcPointModel::setData(const QModelIndex &AIndex, const QVariant &AValue,
         if (!RiskParseFloat(nullptr, AValue.toString(), Titles[colVrSk], value))
             return false;
         if (value < 0) {
-            RiskMessage(nullptr, QString(),
-                        QStringLiteral("«%1»: значение не может быть отрицательным.").arg(Titles[colVrSk]));
+            UserPrompts().Message(
+                nullptr, TPromptIcon::Information, QString(),
+                QStringLiteral("«%1»: значение не может быть отрицательным.").arg(Titles[colVrSk]));
             return false;
         }
         row.VrSk = value;
@@ -240,9 +242,9 @@ bool TCalcPointModel::setData(const QModelIndex &AIndex, const QVariant &AValue,
         if (!RiskParseInt(nullptr, AValue.toString(), Titles[colNeevacCountByUser], value))
             return false;
         if (value < 0) {
-            RiskMessage(nullptr, QString(),
-                        QStringLiteral("«%1»: значение не может быть отрицательным.")
-                            .arg(Titles[colNeevacCountByUser]));
+            UserPrompts().Message(nullptr, TPromptIcon::Information, QString(),
+                                  QStringLiteral("«%1»: значение не может быть отрицательным.")
+                                      .arg(Titles[colNeevacCountByUser]));
             return false;
         }
         row.NeevacCountByUser = value;
@@ -583,7 +585,7 @@ void TScenarioFrame::UpdateIsPromRisks()
         try {
             FRisksFrame->Save();
         } catch (const EQvError &E) {
-            RiskMessage(this, QString(), E.message());
+            UserPrompts().Message(this, TPromptIcon::Information, QString(), E.message());
         }
     }
     if (FRisksFrame->RecreateFrameIfNeed(tsRisks, prom) && FScenario) {
@@ -803,12 +805,13 @@ void TScenarioFrame::PickStartEvacTime()
         if (!TODlg2::SelectValue(this, value))
             return;
     } catch (const EQvError &E) {
-        RiskMessage(this, QString(), E.message());
+        UserPrompts().Message(this, TPromptIcon::Information, QString(), E.message());
         return;
     }
     bool numeric = IsUserNumber(value.trimmed());
     if (!numeric) {
-        RiskMessage(this, QString(), QStringLiteral("В выбранной ячейке нет числа: «%1».").arg(value));
+        UserPrompts().Message(this, TPromptIcon::Information, QString(),
+                              QStringLiteral("В выбранной ячейке нет числа: «%1».").arg(value));
         return;
     }
     edStartEvacTime->setText(value.trimmed());
@@ -823,7 +826,7 @@ void TScenarioFrame::ShowEvacReport()
         else if (!model->IsmModelNil())
             RiskShowIsmReport(this, FScenario);
     } catch (const EQvError &E) {
-        RiskMessage(this, QString(), E.message());
+        UserPrompts().Message(this, TPromptIcon::Information, QString(), E.message());
     }
 }
 
@@ -839,7 +842,7 @@ void TScenarioFrame::ShowBlockReport()
         ShowXqReportFromFile(FScenario->FireModel(), report->ScenarioModel(), &params,
                              quint16(report->VersionReport()));
     } catch (const EQvError &E) {
-        RiskMessage(this, QString(), E.message());
+        UserPrompts().Message(this, TPromptIcon::Information, QString(), E.message());
     }
     // The parameters outlive the page: they must not keep pointing at this scenario.
     params.RoomsNotInReport = nullptr;

@@ -2,32 +2,14 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_HostServices.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
-#include "base/ui/u_WindowPrompts.h"
 
 #include <QButtonGroup>
 #include <QColor>
 #include <QDialog>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-void RiskMessage(QWidget *AParent, const QString &ACaption, const QString &AText)
-{
-    // An empty caption is the program's title.
-    TellUser(AParent, QMessageBox::Information, ACaption, AText);
-}
-
-bool RiskQuestion(QWidget *AParent, const QString &ACaption, const QString &AText)
-{
-    return AskUser(AParent, QMessageBox::Question, ACaption, AText, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
-}
-
-int RiskRunDialog(QDialog &ADialog)
-{
-    return RunModal(ADialog);
-}
 
 QString RiskNotAvailableText()
 {
@@ -38,7 +20,7 @@ bool RiskEditRtf(QWidget *AParent, const QString &ACaption, QString &ARtf)
 {
     if (HostServices().EditRtf)
         return HostServices().EditRtf(AParent, ACaption, ARtf);
-    RiskMessage(AParent, QString(), RiskNotAvailableText());
+    UserPrompts().Message(AParent, TPromptIcon::Information, QString(), RiskNotAvailableText());
     return false;
 }
 
@@ -48,16 +30,17 @@ void RiskShowIsmReport(QWidget *AParent, TScenario *AScenario)
         HostServices().ShowIsmReport(AParent, AScenario);
         return;
     }
-    RiskMessage(AParent, QString(), RiskNotAvailableText());
+    UserPrompts().Message(AParent, TPromptIcon::Information, QString(), RiskNotAvailableText());
 }
 
 bool RiskParseFloat(QWidget *AParent, const QString &AText, const QString &AField, double &AValue)
 {
     if (!IsUserNumber(AText.trimmed())) {
-        RiskMessage(AParent, QString(),
-                    QStringLiteral("«%1»: значение «%2» не является числом. Введите число, разделитель "
-                                   "дробной части — точка или запятая.")
-                        .arg(AField, AText));
+        UserPrompts().Message(
+            AParent, TPromptIcon::Information, QString(),
+            QStringLiteral("«%1»: значение «%2» не является числом. Введите число, разделитель "
+                           "дробной части — точка или запятая.")
+                .arg(AField, AText));
         return false;
     }
     AValue = UserNumberDef(AText.trimmed(), 0);
@@ -68,8 +51,9 @@ bool RiskParseInt(QWidget *AParent, const QString &AText, const QString &AField,
 {
     int value = 0;
     if (!TryStrToInt(AText.trimmed(), value)) {
-        RiskMessage(AParent, QString(),
-                    QStringLiteral("«%1»: значение «%2» не является целым числом.").arg(AField, AText));
+        UserPrompts().Message(
+            AParent, TPromptIcon::Information, QString(),
+            QStringLiteral("«%1»: значение «%2» не является целым числом.").arg(AField, AText));
         return false;
     }
     AValue = value;
@@ -185,8 +169,9 @@ bool TRiskTableModel::setData(const QModelIndex &AIndex, const QVariant &AValue,
             number = AValue.toDouble();
         }
         if (number < 0) {
-            RiskMessage(MessageParent, QString(),
-                        QStringLiteral("«%1»: значение не может быть отрицательным.").arg(col.Caption));
+            UserPrompts().Message(
+                MessageParent, TPromptIcon::Information, QString(),
+                QStringLiteral("«%1»: значение не может быть отрицательным.").arg(col.Caption));
             return false;
         }
         if (col.Max > 0 && number > col.Max)
@@ -205,8 +190,9 @@ bool TRiskTableModel::setData(const QModelIndex &AIndex, const QVariant &AValue,
             number = AValue.toInt();
         }
         if (number < 0) {
-            RiskMessage(MessageParent, QString(),
-                        QStringLiteral("«%1»: значение не может быть отрицательным.").arg(col.Caption));
+            UserPrompts().Message(
+                MessageParent, TPromptIcon::Information, QString(),
+                QStringLiteral("«%1»: значение не может быть отрицательным.").arg(col.Caption));
             return false;
         }
         if (col.Max > 0 && number > col.Max)

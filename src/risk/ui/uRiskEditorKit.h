@@ -1,7 +1,6 @@
 #pragma once
-// Shared pieces of the assessment's input editors: the message and dialog hooks (tests replace
-// them), a radio group box, and a table model whose columns read and write model objects by row
-// position. GUI thread only.
+// Shared pieces of the assessment's input editors: the editor and report hosts, a radio group box, and a
+// table model whose columns read and write model objects by row position. GUI thread only.
 #include <QAbstractTableModel>
 #include <QGroupBox>
 #include <QString>
@@ -24,10 +23,6 @@ struct TPickedDevice {
     double Pe = 0;
 };
 
-// The message, the Yes/No question (true for Yes) and the modal run go through the prompts.
-void RiskMessage(QWidget *AParent, const QString &ACaption, const QString &AText);
-bool RiskQuestion(QWidget *AParent, const QString &ACaption, const QString &AText);
-int RiskRunDialog(QDialog &ADialog);
 bool RiskEditRtf(QWidget *AParent, const QString &ACaption, QString &ARtf);
 void RiskShowIsmReport(QWidget *AParent, TScenario *AScenario);
 // What a window says of a function the program does not have yet.

@@ -150,7 +150,7 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
                 return;
             m.CancelTool();
             const int page = TProjectCommands::OptionsPageFor(m.FScenario->SelectedItemType());
-            if (m.FProjectCmds->EditModelOptions(&m.Model(), page)) {
+            if (EditFireModelOptions(&m.Model(), page)) {
                 m.CancelTool();
                 m.RefreshView();
             }

@@ -400,7 +400,8 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
                                  TFMScenario &AProject) -> std::unique_ptr<IAssessmentProject> {
         auto report = std::make_unique<TGeneralProject>(&AProject);
         report->OnMessage = [dialogs](const QString &, const QString &AText, TRiskMessageIcon) {
-            ShellMessage(dialogs->PromptParent(), AText);
+            UserPrompts().Message(dialogs->PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                                  AText);
         };
         return report;
     };

@@ -1,7 +1,7 @@
 #include "shell/ui/u_FloorManager.h"
 
 #include "base/u_Floors.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
@@ -118,7 +118,7 @@ void TFloorManagerForm::Edit(TFireModel *AModel, TFMScenario *AProject)
     TFloorManagerForm form(QApplication::activeWindow(), AModel, AProject);
     if (AModel != nullptr)
         form.SelectFloor(AModel->ActiveFloor());
-    RunModal(form);
+    UserPrompts().RunModal(form);
 }
 
 bool TFloorManagerForm::eventFilter(QObject *AWatched, QEvent *AEvent)

@@ -1,6 +1,7 @@
 #include "shell/ui/u_ReportShow.h"
 
 #include "base/u_GlobalState.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "shell/ui/u_Actions.h"
 
@@ -86,7 +87,7 @@ void ShowReportFile(const QString &AFileName, const QString &AProjectFileName, Q
     QPushButton *close = box.addButton(QStringLiteral("Закрыть"), QMessageBox::RejectRole);
     close->setObjectName(QStringLiteral("btnClose"));
     box.setDefaultButton(close);
-    box.exec();
+    UserPrompts().RunModal(box);
     if (box.clickedButton() == folder)
         TActions_DataModule::OpenUrl(QUrl::fromLocalFile(QFileInfo(kept).absolutePath()));
 }

@@ -8,7 +8,6 @@
 #include "shell/ui/u_Actions.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 QWidget *TWidgetShellDialogs::Parent() const
 {

@@ -3,9 +3,9 @@
 #include "base/misc_Files.h"
 #include "base/u_GlobalState.h"
 #include "base/u_HostServices.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
-#include "base/ui/u_WindowPrompts.h"
 #include "shell/UpdateUtils.h"
 #include "shell/ui/u_Actions.h"
 
@@ -147,7 +147,7 @@ void TUpdateCheck::Checked(bool AOk)
     const QString buttons = QStringLiteral("Обновить,Отмена");
     const QString check = FModeAuto ? QStringLiteral("Не предлагать обновляться до этой версии") : QString();
     TMemoMessageDlg offer(FMainWindow, caption, text, buttons, check, -1, 1);
-    RunModal(offer);
+    UserPrompts().RunModal(offer);
     const int result = offer.ResultCode();
     if (result == 0 || result == 10) {
         FProgress = DownloadProgressForm(FUpdater.get(), FMainWindow);

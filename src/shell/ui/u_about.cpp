@@ -1,5 +1,6 @@
 #include "shell/ui/u_about.h"
 
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "shell/u_ActionIcons.h"
 
@@ -48,5 +49,5 @@ void TAboutBox::showEvent(QShowEvent *e)
 void TAboutBox::OpenModal(QWidget *parent)
 {
     TAboutBox box(parent);
-    box.exec();
+    UserPrompts().RunModal(box);
 }

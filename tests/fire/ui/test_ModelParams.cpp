@@ -6,7 +6,6 @@
 #include "fire/ui/frMaxFireSquare.h"
 #include "fire/ui/u_FireParams.h"
 #include "fire/ui/u_ModelParams.h"
-#include "fire/ui/u_ModelParamsHooks.h"
 #include "plan/GraphicXQTestUtils.h"
 
 #include <QApplication>

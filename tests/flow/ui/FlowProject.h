@@ -10,6 +10,7 @@
 #include "project/u_UnionModelIntf.h"
 #include "shell/ui/u_YV_FlowCommands.h"
 
+#include <QMessageBox>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>

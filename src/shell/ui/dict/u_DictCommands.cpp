@@ -1,6 +1,5 @@
 // The command module's reference dictionaries: the two lists it owns and the commands that
 // open them in the viewer.
-#include "fire/ui/u_ModelParamsHooks.h"
 #include "risk/ui/uRiskEditorKit.h"
 #include "shell/u_FPSDict.h"
 #include "shell/u_TmaxDict.h"

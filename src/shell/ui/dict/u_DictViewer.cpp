@@ -3,7 +3,7 @@
 #include "base/misc.h"
 #include "base/u_Errors.h"
 #include "base/u_IniFile.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -97,16 +96,6 @@ protected:
 } // namespace
 
 // ---- hooks --------------------------------------------------------------------------------------
-
-void DictShowMessage(QWidget *AParent, const QString &ACaption, const QString &AText)
-{
-    TellUser(AParent, QMessageBox::Information, ACaption, AText);
-}
-
-int DictRunDialog(QDialog &ADialog)
-{
-    return RunModal(ADialog);
-}
 
 // ---- TDictTableModel ----------------------------------------------------------------------------
 
@@ -440,8 +429,8 @@ void TDictViewer::DeleteItems()
         return;
     const QString caption = QStringLiteral("Подтверждение");
     const QString text = QStringLiteral("Вы действительно хотите удалить выбранные элементы?");
-    const bool ok = AskUser(this, QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                            QMessageBox::Cancel) == QMessageBox::Ok;
+    const bool ok =
+        UserPrompts().Question(this, TPromptIcon::Question, caption, text, pbOk | pbCancel, pbCancel) == pbOk;
     if (!ok)
         return;
     std::vector<QUuid> keys;
@@ -468,7 +457,7 @@ void TDictViewer::ImportFile()
         if (FSerializer->AddFromTextFile(fileName))
             Refresh();
     } catch (const EQvError &e) {
-        DictShowMessage(this, QStringLiteral("Ошибка"), e.message());
+        UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Ошибка"), e.message());
     }
 }
 
@@ -497,7 +486,8 @@ void TDictViewer::ShowWarnings()
         return;
     const QStringList warnings = FSerializer->TakeWarnings();
     if (!warnings.isEmpty())
-        DictShowMessage(this, QStringLiteral("Предупреждение"), warnings.join(QLatin1Char('\n')));
+        UserPrompts().Message(this, TPromptIcon::Information, QStringLiteral("Предупреждение"),
+                              warnings.join(QLatin1Char('\n')));
 }
 
 void TDictViewer::ReadIni()
@@ -559,7 +549,7 @@ bool TDictViewer::Execute(bool AIsSelection, bool ARangeSelect)
     FGrid->setSelectionMode(AIsSelection && ARangeSelect ? QAbstractItemView::ExtendedSelection
                                                          : QAbstractItemView::SingleSelection);
     Refresh();
-    const int result = DictRunDialog(*this);
+    const int result = UserPrompts().RunModal(*this);
     if (result == QDialog::Accepted)
         BuildSelection(FSelection);
     // The settings are written even when saving the dictionary fails; the failure is then

@@ -17,10 +17,6 @@ class QPushButton;
 class QTableView;
 class QToolButton;
 
-// The messages and the modal runs of the dictionary windows, through the prompts.
-void DictShowMessage(QWidget *AParent, const QString &ACaption, const QString &AText);
-int DictRunDialog(QDialog &ADialog);
-
 // The grid's rows: one per item of the list's view, or one empty row for an empty view.
 // Column 0 is the user/common marker, columns 1 to n the attributes.
 class TDictTableModel : public QAbstractTableModel {

@@ -1,8 +1,8 @@
 #include "shell/ui/dict/u_FPSItemForm.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/NumberSpinBox.h"
-#include "base/ui/u_WindowPrompts.h"
 #include "shell/u_FPSDict.h"
 #include "shell/ui/dict/u_DictViewer.h"
 #include "shell/ui/dict/u_TmaxItemForm.h"
@@ -143,17 +143,19 @@ void TFPSItemForm::OpenDocument()
         return;
     const QString fileName = FDict->AttachFullName(text, FItem->IsClient());
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) {
-        DictShowMessage(this, windowTitle(), QStringLiteral("Ошибка при открытии файла \"%1\".").arg(text));
+        UserPrompts().Message(this, TPromptIcon::Information, windowTitle(),
+                              QStringLiteral("Ошибка при открытии файла \"%1\".").arg(text));
         return;
     }
     if (!TFPSItem::IsDocumentFile(fileName)) {
-        DictShowMessage(
-            this, windowTitle(),
+        UserPrompts().Message(
+            this, TPromptIcon::Information, windowTitle(),
             QStringLiteral("Файл \"%1\" не является документом и не открывается из программы.").arg(text));
         return;
     }
     if (!FItem->OpenAttachFile(fileName))
-        DictShowMessage(this, windowTitle(), QStringLiteral("Ошибка при открытии файла \"%1\".").arg(text));
+        UserPrompts().Message(this, TPromptIcon::Information, windowTitle(),
+                              QStringLiteral("Ошибка при открытии файла \"%1\".").arg(text));
 }
 
 void TFPSItemForm::BrowseDocument()
@@ -176,19 +178,21 @@ bool TFPSItemForm::TrySave()
     const QString caption = windowTitle();
     const QString name = FName->text().trimmed();
     if (name.isEmpty()) {
-        DictShowMessage(this, caption, QStringLiteral("Укажите наименование."));
+        UserPrompts().Message(this, TPromptIcon::Information, caption,
+                              QStringLiteral("Укажите наименование."));
         return false;
     }
     if (IsZero(FTf->value()) && IsZero(FPe->value())) {
-        DictShowMessage(
-            this, caption,
+        UserPrompts().Message(
+            this, TPromptIcon::Information, caption,
             QStringLiteral("Укажите наработку на отказ или вероятность эффективного срабатывания системы."));
         return false;
     }
     const QString text = DocumentText();
     const QString fileName = text.isEmpty() ? QString() : FDict->AttachFullName(text, true);
     if (!text.isEmpty() && (fileName.isEmpty() || !QFileInfo(fileName).isFile())) {
-        DictShowMessage(this, caption, QStringLiteral("Указанный файл не существует."));
+        UserPrompts().Message(this, TPromptIcon::Information, caption,
+                              QStringLiteral("Указанный файл не существует."));
         return false;
     }
     FItem->SetName(name);
@@ -205,5 +209,5 @@ bool TFPSItemForm::OpenModal(TFPSItemList *ADict, TFPSItem *AItem, QWidget *AOwn
     if (ADict == nullptr || AItem == nullptr)
         return false;
     TFPSItemForm form(AOwner, ADict, AItem);
-    return DictRunDialog(form) == QDialog::Accepted;
+    return UserPrompts().RunModal(form) == QDialog::Accepted;
 }

@@ -1,6 +1,7 @@
 #include "shell/ui/dict/u_TmaxItemForm.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/NumberSpinBox.h"
 #include "shell/u_TmaxDict.h"
 #include "shell/ui/dict/u_DictViewer.h"
@@ -67,15 +68,17 @@ bool TTmaxItemForm::TrySave()
         return false;
     const QString caption = windowTitle();
     if (FRegion->text().trimmed().isEmpty()) {
-        DictShowMessage(this, caption, QStringLiteral("Укажите регион."));
+        UserPrompts().Message(this, TPromptIcon::Information, caption, QStringLiteral("Укажите регион."));
         return false;
     }
     if (FPlace->text().trimmed().isEmpty()) {
-        DictShowMessage(this, caption, QStringLiteral("Укажите населенный пункт."));
+        UserPrompts().Message(this, TPromptIcon::Information, caption,
+                              QStringLiteral("Укажите населенный пункт."));
         return false;
     }
     if (IsZero(FTmax->value())) {
-        DictShowMessage(this, caption, QStringLiteral("Укажите максимальную температуру наружного воздуха."));
+        UserPrompts().Message(this, TPromptIcon::Information, caption,
+                              QStringLiteral("Укажите максимальную температуру наружного воздуха."));
         return false;
     }
     FItem->SetName(FRegion->text().trimmed());
@@ -89,5 +92,5 @@ bool TTmaxItemForm::OpenModal(TTmaxItem *AItem, QWidget *AOwner)
     if (AItem == nullptr)
         return false;
     TTmaxItemForm form(AOwner, AItem);
-    return DictRunDialog(form) == QDialog::Accepted;
+    return UserPrompts().RunModal(form) == QDialog::Accepted;
 }

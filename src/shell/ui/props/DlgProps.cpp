@@ -1,6 +1,7 @@
 #include "shell/ui/props/DlgProps.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
 #include "base/ui/NumberField.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -21,11 +21,6 @@
 #include <limits>
 
 // ---- Messages ------------------------------------------------------------------------------------------
-
-void PropsShowMessage(QWidget *AParent, const QString &AText)
-{
-    TellUser(AParent, QMessageBox::Information, QvApplicationTitle(), AText);
-}
 
 QPoint PropsDialogPlace(const QRect &AActive, const QSize &AHost)
 {
@@ -523,7 +518,7 @@ void TPropsFormBase::OkClicked()
 {
     try {
         if (TCalcEdit *bad = FindBadNumber()) {
-            PropsShowMessage(FHost, bad->RangeMessage());
+            UserPrompts().Message(FHost, TPromptIcon::Information, QvApplicationTitle(), bad->RangeMessage());
             TrySetFocus(bad);
             return;
         }
@@ -594,6 +589,6 @@ bool TPropsFormBase::RunModal(TFireModel *AModel, bool AIsList,
         host.move(PropsDialogPlace(active->frameGeometry(), host.size() + frame));
     }
 
-    const int result = ::RunModal(host);
+    const int result = UserPrompts().RunModal(host);
     return result == QDialog::Accepted;
 }

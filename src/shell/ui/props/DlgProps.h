@@ -70,10 +70,6 @@ class TPropsFormBase;
 
 // ---- Messages ------------------------------------------------------------------------------------
 
-// A plain message box over AParent, through the prompts. The host window of a dialog runs through
-// the prompts too, with the dialog embedded in it as its direct child.
-void PropsShowMessage(QWidget *AParent, const QString &AText);
-
 // Where the host window goes when a modal window AActive (frame rectangle) is open: centred on it,
 // but 20 pixels right of (below) it where centring would leave its left (top) edge in place, so a
 // dialog opened from a dialog of the same size does not hide it.

@@ -1,5 +1,7 @@
 #include "shell/ui/props/u_CalcPointParams.h"
 
+#include "base/u_UserPrompts.h"
+#include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
 
@@ -80,7 +82,7 @@ void Tf_CalcPointParams::Save(TCalcPoint *AObject, TSyncableObjectList *AObjectL
     if (!IsEditList()) {
         const QString name = edName->text();
         auto fail = [&](const QString &AText) {
-            PropsShowMessage(this, AText);
+            UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), AText);
             AValid = false;
         };
         TGraphicXQ *plan = Model() != nullptr ? Model()->Ovindra() : nullptr;
@@ -103,7 +105,7 @@ void Tf_CalcPointParams::Save(TCalcPoint *AObject, TSyncableObjectList *AObjectL
     }
     AValid = false;
     if (cedHr->Active() && cedHr->Ctrl()->Value() == 0) {
-        PropsShowMessage(this, HrMessage);
+        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), HrMessage);
         return;
     }
     if (cedHr->Active()) {

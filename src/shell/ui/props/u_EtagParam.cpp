@@ -1,7 +1,7 @@
 #include "shell/ui/props/u_EtagParam.h"
 
 #include "base/u_Floors.h"
-#include "base/ui/u_WindowPrompts.h"
+#include "base/u_UserPrompts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,7 +77,7 @@ bool TfrmEtagParam::Edit(TFloorList *AFloorList, int AIndex)
         return false;
     TfrmEtagParam dialog(QApplication::activeWindow());
     dialog.Load(*AFloorList, AIndex);
-    if (RunModal(dialog) != QDialog::Accepted)
+    if (UserPrompts().RunModal(dialog) != QDialog::Accepted)
         return false;
     dialog.Save(*AFloorList, AIndex);
     return true;

@@ -1,5 +1,7 @@
 #include "shell/ui/props/u_InspectorParams.h"
 
+#include "base/u_UserPrompts.h"
+#include "base/u_Version.h"
 #include "shell/ui/props/u_FlowObjectFields.h"
 #include "shell/ui/props/u_SafeParams.h"
 
@@ -42,7 +44,8 @@ void TFrmInspectorParams::Save(TXqInspector *AObject, TSyncableObjectList *AObje
             }
         }
         if (used) {
-            PropsShowMessage(this, QStringLiteral("Регистратор с именем \"%1\" уже существует!").arg(name));
+            UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(),
+                                  QStringLiteral("Регистратор с именем \"%1\" уже существует!").arg(name));
             AValid = false;
             return;
         }

@@ -2,8 +2,8 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_ScopeGuards.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
-#include "base/ui/u_WindowPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
 #include "shell/ui/props/u_PersonGroup.h"
@@ -361,7 +361,7 @@ void TfrmPerson::sbGroupClick(QToolButton *AButton)
             QMessageBox box(QMessageBox::Question, QvApplicationTitle(), text, QMessageBox::NoButton, this);
             QPushButton *ok = box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
             box.setDefaultButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
-            ::RunModal(box);
+            UserPrompts().RunModal(box);
             const bool go = box.clickedButton() == ok;
             if (!go)
                 return;
@@ -393,7 +393,7 @@ bool TfrmPerson::EditMultyPerson(TFireModel *AModel, TXqMultyPerson *AMultyPerso
     connect(form->btnSave, &QPushButton::clicked, &window, &QDialog::accept);
     connect(form->btnCancel, &QPushButton::clicked, &window, &QDialog::reject);
     window.resize(form->size());
-    if (window.exec() != QDialog::Accepted)
+    if (UserPrompts().RunModal(window) != QDialog::Accepted)
         return false;
     form->SavePerson(AMultyPerson->BasePerson());
     AMultyPerson->SetCount(form->seCountPerson->value());

@@ -1,6 +1,7 @@
 #include "shell/ui/props/u_PersonGroup.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/DlgUtils.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqIsmClasses.h"
@@ -156,7 +157,7 @@ bool TPersonGroupForm::EditGroup(TGraphicXQ *APlan, TXQPersonGroup *APersonGroup
                                                             : QApplication::activeWindow(),
                           APlan);
     form.Load(APersonGroup);
-    if (form.exec() != Accepted)
+    if (UserPrompts().RunModal(form) != Accepted)
         return false;
     form.Save(APersonGroup);
     return true;

@@ -1,6 +1,8 @@
 #include "shell/ui/props/u_RoomParams.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_UserPrompts.h"
+#include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
 #include "base/ui/NumberField.h"
 #include "plan/u_GraphicXQ.h"
@@ -408,7 +410,8 @@ void Tf_RoomParams::SaveSingle(TGraphicRoom *ARoom, bool &AValid)
     auto *asUnion = dynamic_cast<TRoomUnion *>(ARoom);
     const QString name = EditName->text();
     if (asUnion == nullptr && plan.IsRoomExists(ARoom, name)) {
-        PropsShowMessage(this, DuplicateRoomNameMessage(name));
+        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(),
+                              DuplicateRoomNameMessage(name));
         AValid = false;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "plan/u_YV_PipeLine.h"
 
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -143,7 +143,7 @@ bool TFpar::par(TPipeLine *APL, int n, TModelType AModelType)
     const QRect mainRect = main ? main->frameGeometry() : QRect(QPoint(0, 0), size());
     move(AreaParamPlacement(QCursor::pos(), size(), mainRect, WindowPositionsHonoured(),
                             main ? main->geometry() : mainRect));
-    return exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(*this) == QDialog::Accepted;
 }
 
 void TFpar::showEvent(QShowEvent *AEvent)
@@ -191,7 +191,7 @@ void TFpar::ShowMessage(const QString &AText)
     if (OnMessage)
         OnMessage(AText);
     else
-        QMessageBox::information(this, QvApplicationTitle(), AText);
+        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), AText);
 }
 
 bool TFpar::ReadSize(QLineEdit *AEdit, const QString &AWhat, double &AValue)

@@ -1,6 +1,7 @@
 #include "shell/ui/props/u_YV_NodeParam.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_UserPrompts.h"
 #include "flow/u_YV_DataModule.h"
 #include "flow/ui/u_YV_FlowUi.h"
 #include "plan/u_YV_PipeLine.h"
@@ -236,7 +237,7 @@ bool TFuzel::par_uz(TPipeLine *AHollant, int n)
         return false;
     SetupNode(AHollant, n);
     GoToCursor();
-    return exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(*this) == QDialog::Accepted;
 }
 
 bool TFuzel::EditSelectedNodes(TPipeLine *AHollant, QWidget *AParent)
@@ -246,12 +247,12 @@ bool TFuzel::EditSelectedNodes(TPipeLine *AHollant, QWidget *AParent)
     TFuzel form(AParent);
     form.SetupSelectedNodes(AHollant);
     form.GoToCursor();
-    return form.exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(form) == QDialog::Accepted;
 }
 
 void TFuzel::Refuse(QWidget *AField, const QString &AText)
 {
-    FlowUi::Message(this, AText);
+    UserPrompts().Message(this, TPromptIcon::Warning, QString(), AText);
     AField->setFocus();
 }
 
@@ -351,13 +352,13 @@ void TFuzel::EscapePressed()
 {
     if (!IsChanged())
         return reject();
-    const auto answer = FlowUi::Ask(
-        this, QStringLiteral("Параметры узла"), QStringLiteral("Значения были изменены.\r\nСохранить?"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Question);
-    if (answer == QMessageBox::Yes) {
+    const auto answer = UserPrompts().Question(this, TPromptIcon::Question, QStringLiteral("Параметры узла"),
+                                               QStringLiteral("Значения были изменены.\r\nСохранить?"),
+                                               pbYes | pbNo | pbCancel, pbNone);
+    if (answer == pbYes) {
         if (Accept())
             accept();
-    } else if (answer == QMessageBox::No) {
+    } else if (answer == pbNo) {
         reject();
     }
 }

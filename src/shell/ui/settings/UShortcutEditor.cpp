@@ -2,6 +2,7 @@
 
 #include "base/u_GlobalState.h"
 #include "base/u_IniFile.h"
+#include "base/u_UserPrompts.h"
 #include "shell/ui/u_Actions.h"
 
 #include <QAction>
@@ -305,7 +306,7 @@ void TShortcutEditor::ListDblClick()
         return;
     TfrmShortcutChange dlg(List->window());
     dlg.SetShortCut(FRows[row].ShortCut);
-    if (dlg.exec() != QDialog::Accepted)
+    if (UserPrompts().RunModal(dlg) != QDialog::Accepted)
         return;
     ChangeRow(row, dlg.ShortCut());
 }

@@ -1,7 +1,7 @@
 #include "shell/ui/settings/u_FMOptions.h"
 
+#include "base/u_UserPrompts.h"
 #include "base/ui/DlgUtils.h"
-#include "base/ui/u_WindowPrompts.h"
 #include "fire/ui/u_ModelParams.h"
 #include "ism/ui/u_IsmOptions.h"
 #include "plan/u_GraphicXQ.h"
@@ -25,7 +25,7 @@ int TFMOptionsForm::Execute(QWidget *AParent, TProjectCommands *ACommands, TFire
 {
     TFMOptionsForm dlg(AParent, ACommands);
     dlg.Load(AModel, APage);
-    return RunModal(dlg);
+    return UserPrompts().RunModal(dlg);
 }
 
 TFMOptionsForm::TFMOptionsForm(QWidget *AParent, TProjectCommands *ACommands)

@@ -1,6 +1,7 @@
 #include "shell/ui/settings/u_Settings.h"
 
 #include "base/u_GlobalState.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/DlgUtils.h"
 #include "base/ui/u_FontPrmDlg.h"
 #include "plan/u_YV_Hollant.h"
@@ -36,7 +37,7 @@ bool TfrmSettings::OpenModal(TGlobalState &AGlobalState, TFireModel *AFireModel,
                              QWidget *parent)
 {
     TfrmSettings dlg(AGlobalState, AFireModel, ActivePageIndex, parent);
-    return dlg.exec() == QDialog::Accepted;
+    return UserPrompts().RunModal(dlg) == QDialog::Accepted;
 }
 
 TfrmSettings::TfrmSettings(TGlobalState &AGlobalState, TFireModel *AFireModel, int ActivePageIndex,

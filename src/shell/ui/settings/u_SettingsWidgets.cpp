@@ -1,6 +1,7 @@
 #include "shell/ui/settings/u_SettingsWidgets.h"
 
 #include "base/u_FontPrm.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/ui/u_FontPrmDlg.h"
 #include "shell/ui/u_Actions.h"
@@ -39,7 +40,7 @@ bool PickStoredColor(QWidget *parent, int &color)
 {
     QColorDialog dlg(QColorFromStored(color), parent);
     dlg.setOption(QColorDialog::DontUseNativeDialog);
-    if (dlg.exec() != QDialog::Accepted)
+    if (UserPrompts().RunModal(dlg) != QDialog::Accepted)
         return false;
     color = StoredFromQColor(dlg.selectedColor());
     return true;
