@@ -432,7 +432,7 @@ void Tf_RoomParams::SaveSingle(TGraphicRoom *ARoom, bool &AValid)
                                FormatFloat(QStringLiteral("0.###"), hr, RussianFormatSettings()));
         }
         if (field != nullptr) {
-            PropsShowMessage(this, problem);
+            UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), problem);
             TrySetFocus(field);
             AValid = false;
             return;
