@@ -1,6 +1,6 @@
 // ARCHITECTURE.md names files and types by their code names; a rename or a deletion that leaves the
 // document behind makes it lie. Every quoted project path must exist and every quoted type (and
-// the member after "::") must be declared somewhere under src/.
+// the member after "::") must be declared somewhere under src/ or tests/.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -103,10 +103,13 @@ TEST(ArchitectureDoc, EveryQuotedPathAndTypeExists)
     ASSERT_FALSE(doc.isEmpty()) << "ARCHITECTURE.md missing";
 
     QString sources;
-    QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        sources += ReadAll(it.next());
+    // Types of the program, and the tests' own helpers the document points test writers to.
+    for (const char *folder : {"/src", "/tests"}) {
+        QDirIterator it(root + QLatin1String(folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            sources += ReadAll(it.next());
+    }
     ASSERT_FALSE(sources.isEmpty());
 
     QStringList missing;

@@ -351,6 +351,7 @@ TEST(TFpar, EnterInEveryFieldAcceptsThePopup)
         {"KeEdit", [](TFpar *p) { return p->KeEdit; }},
         {"edtCalcPoint", [](TFpar *p) { return p->edtCalcPoint; }},
     };
+    TShownDialogsPrompts prompts;
     for (const auto &f : fields) {
         TTwoSegments t;
         TFpar popup(nullptr);
