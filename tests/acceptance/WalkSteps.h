@@ -8,6 +8,13 @@
 #include <QStringList>
 
 namespace WalkSteps {
+// "Файл → Новый", not saving what was there.
+void NewProject();
+// The plan's scale set by two clicks 400 pixels apart taken as 20 m.
+void ScaleByTwoClicks();
+// The top left corner of the drawn rooms as the plan shows them, looked for every AStep pixels;
+// (-1, -1) when none.
+QPoint FindRoomsCorner(int AStep = 2);
 // The next modal window whose title or text contains AMatch gets AAnswer.
 void Answer(const QString &AMatch, Acceptance::TAnswer AAnswer);
 // A click on the visible tab captioned ATab, or whose caption contains AText.

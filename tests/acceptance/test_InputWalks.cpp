@@ -1,6 +1,7 @@
 // What the window takes from a user and what it says back, with mouse and keys only: numbers typed
 // into the property dialogs, the room dialog's captions, and copies pasted onto another floor.
 #include "acceptance/UserDriver.h"
+#include "acceptance/WalkSteps.h"
 #include "base/ui/u_WindowPrompts.h"
 
 #include <QAbstractButton>
@@ -16,35 +17,9 @@
 #include <gtest/gtest.h>
 
 using namespace Acceptance;
+using namespace WalkSteps;
 
 namespace {
-
-void AnswerNext(const QString &AMatch, TAnswer AAnswer)
-{
-    TModalScript::Instance().Expect(AMatch, std::move(AAnswer));
-}
-
-void StartNewProject()
-{
-    Step(QStringLiteral("новый проект"), [&] {
-        AnswerNext(QStringLiteral("охранить"), [=](TForm &f) { f.Press(QStringLiteral("Нет")); });
-        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
-        TModalScript::Instance().TakeUnused(); // asked only when something was changed
-    });
-}
-
-void SetScaleByClicks()
-{
-    Step(QStringLiteral("масштаб по двум щелчкам"), [&] {
-        AnswerNext(QStringLiteral("Установка масштаба"), [=](TForm &f) {
-            f.Type(QStringLiteral("Длина выбранного участка"), QStringLiteral("20"));
-            f.Press(QStringLiteral("Принять"));
-        });
-        ASSERT_TRUE(MenuCommand({QStringLiteral("Схема"), QStringLiteral("Установка масштаба")}));
-        Click(PlanArea(), QPoint(100, 450));
-        Click(PlanArea(), QPoint(500, 450));
-    });
-}
 
 // A rectangular room drawn by two clicks on the fire plan, from ATopLeft to ABottomRight.
 void DrawRectRoom(QPoint ATopLeft, QPoint ABottomRight)
@@ -70,7 +45,7 @@ int TreeRoomCount()
 QString TypeHeightAndPressOk(TForm &AForm, const QString &AText)
 {
     QString said;
-    AnswerNext(QStringLiteral(""), [&said](TForm &box) {
+    Answer(QStringLiteral(""), [&said](TForm &box) {
         said = box.Text();
         box.Press(QStringLiteral("OK|ОК|Ок"));
     });
@@ -82,23 +57,6 @@ QString TypeHeightAndPressOk(TForm &AForm, const QString &AText)
     if (said.isEmpty())
         TModalScript::Instance().TakeUnused();
     return said;
-}
-
-// The top left corner of the rooms' grey fill on the plan as the eye finds it; (-1, -1) when none.
-QPoint PlanRoomsCorner()
-{
-    const QImage shot = PlanArea()->grab().toImage();
-    QPoint best(-1, -1);
-    for (int y = 0; y < shot.height(); y += 1)
-        for (int x = 0; x < shot.width(); x += 1) {
-            const QColor c = shot.pixelColor(x, y);
-            if (qAbs(c.red() - c.green()) < 6 && qAbs(c.green() - c.blue()) < 6 && c.red() > 130 &&
-                c.red() < 175) {
-                if (best.x() < 0 || x + y < best.x() + best.y())
-                    best = QPoint(x, y);
-            }
-        }
-    return best;
 }
 
 // The floor captioned AFloor chosen in the floors' list of the tool bar.
@@ -140,8 +98,8 @@ protected:
 TEST_F(TInputWalk, TheRoomDialogRefusesBlankNegativeAndTooLowHeightsNamingTheField)
 {
     CurrentWalk() = QStringLiteral("ввод чисел");
-    StartNewProject();
-    SetScaleByClicks();
+    NewProject();
+    ScaleByTwoClicks();
     Step(QStringLiteral("помещение"), [&] {
         DrawRectRoom(QPoint(100, 100), QPoint(300, 250));
         EXPECT_EQ(TreeRoomCount(), 1) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
@@ -161,7 +119,7 @@ TEST_F(TInputWalk, TheRoomDialogRefusesBlankNegativeAndTooLowHeightsNamingTheFie
     Step(QStringLiteral("высота: пусто, «-2», «1», «3,5»"), [&] {
         QStringList said, kept;
         bool closed = false;
-        AnswerNext(QStringLiteral("Свойства помещения"), [&](TForm &f) {
+        Answer(QStringLiteral("Свойства помещения"), [&](TForm &f) {
             QPointer<QWidget> dialog(f.Widget());
             for (const TTyped &t : typed) {
                 said << TypeHeightAndPressOk(f, t.Text);
@@ -190,7 +148,7 @@ TEST_F(TInputWalk, TheRoomDialogRefusesBlankNegativeAndTooLowHeightsNamingTheFie
     });
     Step(QStringLiteral("хранится 3,5 м"), [&] {
         QString shown;
-        AnswerNext(QStringLiteral("Свойства помещения"), [&shown](TForm &f) {
+        Answer(QStringLiteral("Свойства помещения"), [&shown](TForm &f) {
             if (QWidget *field = f.Field(QStringLiteral("Высота, м:")))
                 shown = field->property("text").toString();
             f.Press(QStringLiteral("Отмена"));
@@ -205,13 +163,13 @@ TEST_F(TInputWalk, TheRoomDialogRefusesBlankNegativeAndTooLowHeightsNamingTheFie
 TEST_F(TInputWalk, ARoomPastedOnTheFloorAboveLinesUpAndItsDialogShowsItsCaptionsWhole)
 {
     CurrentWalk() = QStringLiteral("второй этаж");
-    StartNewProject();
-    SetScaleByClicks();
+    NewProject();
+    ScaleByTwoClicks();
     QPoint below;
     Step(QStringLiteral("помещение на первом этаже и второй этаж"), [&] {
         DrawRectRoom(QPoint(100, 100), QPoint(300, 250));
         Settle(100);
-        below = PlanRoomsCorner();
+        below = FindRoomsCorner(1);
         ASSERT_GE(below.x(), 0) << "помещение не видно на плане";
         ASSERT_TRUE(
             MenuCommand({QStringLiteral("Схема"), QStringLiteral("Этаж"), QStringLiteral("Добавить этаж")}));
@@ -223,17 +181,17 @@ TEST_F(TInputWalk, ARoomPastedOnTheFloorAboveLinesUpAndItsDialogShowsItsCaptions
         ASSERT_TRUE(MenuCommand({QStringLiteral("Правка"), QStringLiteral("Копировать")}));
         PickFloor(QStringLiteral("2"));
         Settle(100);
-        ASSERT_EQ(PlanRoomsCorner(), QPoint(-1, -1)) << "на втором этаже уже видно помещение";
+        ASSERT_EQ(FindRoomsCorner(1), QPoint(-1, -1)) << "на втором этаже уже видно помещение";
         ASSERT_TRUE(MenuCommand({QStringLiteral("Правка"), QStringLiteral("Вставить")}));
         Click(PlanArea(), QPoint(700, 600)); // the selection's frame off the room
         Settle(100);
-        EXPECT_EQ(PlanRoomsCorner(), below) << "вставленное помещение сдвинуто относительно этажа ниже";
+        EXPECT_EQ(FindRoomsCorner(1), below) << "вставленное помещение сдвинуто относительно этажа ниже";
     });
     Step(QStringLiteral("помещение на двух этажах: подписи окна целиком"), [&] {
         PickFloor(QStringLiteral("1"));
         QStringList cut;
         QString span;
-        AnswerNext(QStringLiteral("Свойства помещения"), [&](TForm &f) {
+        Answer(QStringLiteral("Свойства помещения"), [&](TForm &f) {
             f.Type(QStringLiteral("Занимает этажей:"), QStringLiteral("2"));
             Settle(100);
             for (QLabel *label : f.Widget()->findChildren<QLabel *>()) {

@@ -42,12 +42,12 @@ QPoint RoomsCorner = DrawnCorner;
 
 // The top left corner of the drawn rooms as the plan shows them: the first pixels of the rooms'
 // grey fill, looked for as the eye does.
-QPoint FindRoomsCorner()
+QPoint FindRoomsCorner(int AStep)
 {
     const QImage shot = PlanArea()->grab().toImage();
     QPoint best(-1, -1);
-    for (int y = 0; y < shot.height(); y += 2)
-        for (int x = 0; x < shot.width(); x += 2) {
+    for (int y = 0; y < shot.height(); y += AStep)
+        for (int x = 0; x < shot.width(); x += AStep) {
             const QColor c = shot.pixelColor(x, y);
             if (qAbs(c.red() - c.green()) < 6 && qAbs(c.green() - c.blue()) < 6 && c.red() > 130 &&
                 c.red() < 175) {
