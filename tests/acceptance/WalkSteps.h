@@ -3,6 +3,9 @@
 // fire calculation, the flow calculation, the summary report and the small moves inside dialogs.
 // They live in test_UserWalks.cpp.
 #include "acceptance/UserDriver.h"
+#include "base/ui/u_WindowPrompts.h"
+
+#include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +18,10 @@ void ScaleByTwoClicks();
 // The top left corner of the drawn rooms as the plan shows them, looked for every AStep pixels;
 // (-1, -1) when none.
 QPoint FindRoomsCorner(int AStep = 2);
+// The floor captioned AFloor chosen in the floors' list of the tool bar, as a user picks it.
+void ShowFloor(const QString &AFloor);
+// The summary dialog's working hours typed in: from AFrom to ATo ("08:00").
+void TypeWorkingHours(Acceptance::TForm &ADialog, const QString &AFrom, const QString &ATo);
 // The next modal window whose title or text contains AMatch gets AAnswer.
 void Answer(const QString &AMatch, Acceptance::TAnswer AAnswer);
 // A click on the visible tab captioned ATab, or whose caption contains AText.
@@ -37,3 +44,22 @@ QString ShownValueAfter(const QString &AText, const QString &ALabel);
 // The public building from the empty window to the finished fire calculation and the evacuation
 // network with people.
 void PublicBuildingToFire(const QString &ARoom, const QString &AFile, const QString &AScenario);
+
+// A walk starts in the program's own main window with its own message boxes, in a locale the
+// machine has.
+class TUserWalk : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Acceptance::MissingLocale().isEmpty())
+            GTEST_SKIP() << "локаль " << Acceptance::MissingLocale().toStdString()
+                         << " не установлена (scripts/deps.sh её создаёт): обход под ней не проверяет ничего";
+        ASSERT_NE(Acceptance::MainWindow(), nullptr) << "главное окно программы не открылось";
+        // The boxes the walk answers are the window's own, as the start-up installs them.
+        ASSERT_NE(dynamic_cast<TWindowPrompts *>(CurrentUserPrompts()), nullptr)
+            << "запуск программы не установил окна сообщений и вопросов";
+        // The user gives the window room to work in.
+        Acceptance::MainWindow()->resize(1280, 900);
+        Acceptance::Settle(100);
+    }
+};

@@ -59,38 +59,9 @@ QString TypeHeightAndPressOk(TForm &AForm, const QString &AText)
     return said;
 }
 
-// The floor captioned AFloor chosen in the floors' list of the tool bar.
-void PickFloor(const QString &AFloor)
-{
-    auto *floors = MainWindow()->findChild<QComboBox *>(QStringLiteral("ComboBox_Floors"));
-    ASSERT_NE(floors, nullptr);
-    if (floors->currentText().contains(AFloor))
-        return;
-    for (int i = 0; i < floors->count(); ++i)
-        if (floors->itemText(i).contains(AFloor)) {
-            PickFromList(floors, i);
-            break;
-        }
-    Settle(100);
-    EXPECT_TRUE(floors->currentText().contains(AFloor)) << floors->currentText().toStdString();
-}
-
 } // namespace
 
-class TInputWalk : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!MissingLocale().isEmpty())
-            GTEST_SKIP() << "локаль " << MissingLocale().toStdString()
-                         << " не установлена (scripts/deps.sh её создаёт): обход под ней не проверяет ничего";
-        ASSERT_NE(MainWindow(), nullptr) << "главное окно программы не открылось";
-        ASSERT_NE(dynamic_cast<TWindowPrompts *>(CurrentUserPrompts()), nullptr)
-            << "запуск программы не установил окна сообщений и вопросов";
-        MainWindow()->resize(1280, 900);
-        Settle(100);
-    }
-};
+class TInputWalk : public TUserWalk {};
 
 // The room's height typed blank, negative, lower than the working zone and then right: each wrong
 // text is refused with a message that names the field and what it takes, the dialog stays open with
@@ -176,10 +147,10 @@ TEST_F(TInputWalk, ARoomPastedOnTheFloorAboveLinesUpAndItsDialogShowsItsCaptions
         Settle(100);
     });
     Step(QStringLiteral("скопировать на первом, вставить на втором"), [&] {
-        PickFloor(QStringLiteral("1"));
+        ShowFloor(QStringLiteral("1"));
         Click(PlanArea(), QPoint(120, 120));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Правка"), QStringLiteral("Копировать")}));
-        PickFloor(QStringLiteral("2"));
+        ShowFloor(QStringLiteral("2"));
         Settle(100);
         ASSERT_EQ(FindRoomsCorner(1), QPoint(-1, -1)) << "на втором этаже уже видно помещение";
         ASSERT_TRUE(MenuCommand({QStringLiteral("Правка"), QStringLiteral("Вставить")}));
@@ -188,7 +159,7 @@ TEST_F(TInputWalk, ARoomPastedOnTheFloorAboveLinesUpAndItsDialogShowsItsCaptions
         EXPECT_EQ(FindRoomsCorner(1), below) << "вставленное помещение сдвинуто относительно этажа ниже";
     });
     Step(QStringLiteral("помещение на двух этажах: подписи окна целиком"), [&] {
-        PickFloor(QStringLiteral("1"));
+        ShowFloor(QStringLiteral("1"));
         QStringList cut;
         QString span;
         Answer(QStringLiteral("Свойства помещения"), [&](TForm &f) {

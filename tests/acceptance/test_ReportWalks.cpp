@@ -85,18 +85,7 @@ QString SavedAssessmentValue(const QString &AProject, const QString &ATag)
 
 } // namespace
 
-class TReportWalk : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!MissingLocale().isEmpty())
-            GTEST_SKIP() << "локаль " << MissingLocale().toStdString() << " не установлена";
-        ASSERT_NE(MainWindow(), nullptr) << "главное окно программы не открылось";
-        ASSERT_NE(dynamic_cast<TWindowPrompts *>(CurrentUserPrompts()), nullptr);
-        MainWindow()->resize(1280, 900);
-        Settle(100);
-    }
-};
+class TReportWalk : public TUserWalk {};
 
 // The public building's class with a risk set up, then Ф5.1 (no groups or posts: the report must not
 // certify the building), then the first class again: the same risk, the same choices shown, the
@@ -115,13 +104,7 @@ TEST_F(TReportWalk, ClassSwitchedAwayAndBackKeepsTheRiskAndAnUnfoundedRiskIsNotC
     Step(QStringLiteral("общественное здание: время работы, частота пожара, значение риска"), [&] {
         Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
             publicClass = ChosenClass(f.Widget());
-            QList<QAbstractSpinBox *> times;
-            for (QAbstractSpinBox *t : f.Widget()->findChildren<QAbstractSpinBox *>())
-                if (t->isVisible() && t->metaObject()->className() == QByteArray("QTimeEdit"))
-                    times << t;
-            ASSERT_GE(times.size(), 2) << "нет полей «Время работы:»";
-            f.TypeInto(times[0], QStringLiteral("08:00"));
-            f.TypeInto(times[1], QStringLiteral("20:00"));
+            TypeWorkingHours(f, QStringLiteral("08:00"), QStringLiteral("20:00"));
             OpenTab(f.Widget(), QStringLiteral("Исходные данные"));
             OpenTabWith(f.Widget(), scenario);
             OpenTab(f.Widget(), QStringLiteral("Расчет рисков"));

@@ -563,6 +563,17 @@ QString GenerateSummaryReport(TForm &ADialog, const QString &AProjectFile, QStri
 }
 
 // The value of the risk window's text after ALabel, as shown ("1,23"), and its decimal exponent.
+void TypeWorkingHours(TForm &ADialog, const QString &AFrom, const QString &ATo)
+{
+    QList<QAbstractSpinBox *> times;
+    for (QAbstractSpinBox *t : ADialog.Widget()->findChildren<QAbstractSpinBox *>())
+        if (t->isVisible() && t->metaObject()->className() == QByteArray("QTimeEdit"))
+            times << t;
+    ASSERT_GE(times.size(), 2) << "нет полей «Время работы:»";
+    ADialog.TypeInto(times[0], AFrom);
+    ADialog.TypeInto(times[1], ATo);
+}
+
 QString ShownValueAfter(const QString &AText, const QString &ALabel)
 {
     const QRegularExpressionMatch m =
@@ -574,23 +585,6 @@ QString ShownValueAfter(const QString &AText, const QString &ALabel)
 } // namespace WalkSteps
 
 using namespace WalkSteps;
-
-class TUserWalk : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!MissingLocale().isEmpty())
-            GTEST_SKIP() << "локаль " << MissingLocale().toStdString()
-                         << " не установлена (scripts/deps.sh её создаёт): обход под ней не проверяет ничего";
-        ASSERT_NE(MainWindow(), nullptr) << "главное окно программы не открылось";
-        // The boxes the walk answers are the window's own, as the start-up installs them.
-        ASSERT_NE(dynamic_cast<TWindowPrompts *>(CurrentUserPrompts()), nullptr)
-            << "запуск программы не установил окна сообщений и вопросов";
-        // The user gives the window room to work in.
-        MainWindow()->resize(1280, 900);
-        Settle(100);
-    }
-};
 
 // The public building from the empty window to the finished fire calculation: the plan, a
 // property typed as "3,5", saving and reopening, the scenario from the tree's popup, the fire
@@ -633,13 +627,7 @@ TEST_F(TUserWalk, PublicBuilding)
     QString riskText, riskShown;
     Step(QStringLiteral("страница риска: ненулевой риск при заданном времени работы"), [&] {
         Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
-            QList<QAbstractSpinBox *> times;
-            for (QAbstractSpinBox *t : f.Widget()->findChildren<QAbstractSpinBox *>())
-                if (t->isVisible() && t->metaObject()->className() == QByteArray("QTimeEdit"))
-                    times << t;
-            ASSERT_GE(times.size(), 2) << "нет полей «Время работы:»";
-            f.TypeInto(times[0], QStringLiteral("08:00"));
-            f.TypeInto(times[1], QStringLiteral("20:00"));
+            TypeWorkingHours(f, QStringLiteral("08:00"), QStringLiteral("20:00"));
             // The fire frequency of the building: no statistics, the standard value.
             OpenTab(f.Widget(), QStringLiteral("Исходные данные"));
             OpenTabWith(f.Widget(), scenario);
