@@ -3,6 +3,7 @@
 // back from the RTF the editor saves.
 #include "common/RecordingPrompts.h"
 #include "report/RichTextDocx.h"
+#include "report/RtfEditorTestUtils.h"
 #include "report/RtfReader.h"
 #include "report/ui/RtfEditor.h"
 
@@ -26,24 +27,6 @@ namespace {
 
 const QByteArray CmdSample = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n"
                              "\\pard Alpha beta gamma\\par\n}";
-
-// The format of the first text item holding AWord.
-TCharFormat CmdCharOf(const QByteArray &Rtf, const QString &AWord)
-{
-    for (const TSection &s : ReadRtf(Rtf).Sections)
-        for (const TBlock &b : s.Blocks)
-            for (const TParagraph &p : b.Para)
-                for (const TInline &i : p.Items)
-                    if (i.Kind == TInlineKind::Text && i.Text.contains(AWord))
-                        return i.Format;
-    ADD_FAILURE() << "no text " << AWord.toStdString();
-    return {};
-}
-
-void CmdSelect(TCustomRtfEditor &E, const QString &AWord)
-{
-    E.Editor()->setTextCursor(E.Editor()->document()->find(AWord));
-}
 
 // The caret right after the first character of AWord.
 void CmdCaretInside(TCustomRtfEditor &E, const QString &AWord)
@@ -87,25 +70,27 @@ TEST(RtfEditorCommands, EveryUnderlineKindIsKeptAndShownChecked)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Caption);
         // From a double line, so that a kind kept from before would show.
-        CmdSelect(ed, QStringLiteral("beta"));
+        RtfEditorTest::SelectWord(ed, QStringLiteral("beta"));
         CmdItem(ed.UnderlineStyle, QStringLiteral("Двойное"))->trigger();
         CmdItem(ed.UnderlineStyle, QString::fromUtf8(c.Caption))->trigger();
         const QByteArray rtf = ed.SaveToString();
-        EXPECT_EQ(CmdCharOf(rtf, QStringLiteral("beta")).Underline, c.Kind);
+        EXPECT_EQ(RtfEditorTest::CharFormatOf(rtf, QStringLiteral("beta")).Underline, c.Kind);
         EXPECT_TRUE(rtf.contains(QByteArray(c.Word) + ' ') || rtf.contains(QByteArray(c.Word) + '\\'))
             << rtf.toStdString();
-        EXPECT_EQ(CmdCharOf(rtf, QStringLiteral("Alpha")).Underline, TUnderline::None);
+        EXPECT_EQ(RtfEditorTest::CharFormatOf(rtf, QStringLiteral("Alpha")).Underline, TUnderline::None);
         emit ed.UnderlineStyle->aboutToShow();
         EXPECT_TRUE(CmdItem(ed.UnderlineStyle, QString::fromUtf8(c.Caption))->isChecked());
         EXPECT_TRUE(ed.actUnderline->isChecked());
     }
     // The underline button takes any kind away and gives a single line.
     ed.actUnderline->trigger();
-    EXPECT_EQ(CmdCharOf(ed.SaveToString(), QStringLiteral("beta")).Underline, TUnderline::None);
+    EXPECT_EQ(RtfEditorTest::CharFormatOf(ed.SaveToString(), QStringLiteral("beta")).Underline,
+              TUnderline::None);
     CmdItem(ed.UnderlineStyle, QStringLiteral("Толстое"))->trigger();
     ed.actUnderline->trigger();
     ed.actUnderline->trigger();
-    EXPECT_EQ(CmdCharOf(ed.SaveToString(), QStringLiteral("beta")).Underline, TUnderline::Single);
+    EXPECT_EQ(RtfEditorTest::CharFormatOf(ed.SaveToString(), QStringLiteral("beta")).Underline,
+              TUnderline::Single);
 }
 
 TEST(RtfEditorCommands, ProtectedDisabledAndHiddenTextToggleAndSurviveASave)
@@ -127,13 +112,13 @@ TEST(RtfEditorCommands, ProtectedDisabledAndHiddenTextToggleAndSurviveASave)
         std::unique_ptr<QMenu> menu(ed.CreateContextMenu());
         QAction *item = CmdItem(menu.get(), QString::fromUtf8(c.Caption));
         ASSERT_EQ(item, ed.*c.Action);
-        CmdSelect(ed, QStringLiteral("beta"));
+        RtfEditorTest::SelectWord(ed, QStringLiteral("beta"));
         EXPECT_FALSE(item->isChecked());
         item->trigger();
         const QByteArray rtf = ed.SaveToString();
-        EXPECT_TRUE(CmdCharOf(rtf, QStringLiteral("beta")).*c.Flag) << rtf.toStdString();
-        EXPECT_FALSE(CmdCharOf(rtf, QStringLiteral("Alpha")).*c.Flag);
-        EXPECT_FALSE(CmdCharOf(rtf, QStringLiteral("gamma")).*c.Flag);
+        EXPECT_TRUE(RtfEditorTest::CharFormatOf(rtf, QStringLiteral("beta")).*c.Flag) << rtf.toStdString();
+        EXPECT_FALSE(RtfEditorTest::CharFormatOf(rtf, QStringLiteral("Alpha")).*c.Flag);
+        EXPECT_FALSE(RtfEditorTest::CharFormatOf(rtf, QStringLiteral("gamma")).*c.Flag);
         // Read back: the item shows the state of the text at the caret.
         TCustomRtfEditor again;
         again.LoadFromString(rtf);
@@ -142,9 +127,9 @@ TEST(RtfEditorCommands, ProtectedDisabledAndHiddenTextToggleAndSurviveASave)
         CmdCaretInside(again, QStringLiteral("gamma"));
         EXPECT_FALSE((again.*c.Action)->isChecked());
         // And off again.
-        CmdSelect(again, QStringLiteral("beta"));
+        RtfEditorTest::SelectWord(again, QStringLiteral("beta"));
         (again.*c.Action)->trigger();
-        EXPECT_FALSE(CmdCharOf(again.SaveToString(), QStringLiteral("beta")).*c.Flag);
+        EXPECT_FALSE(RtfEditorTest::CharFormatOf(again.SaveToString(), QStringLiteral("beta")).*c.Flag);
         EXPECT_FALSE(again.SaveToString().contains(QByteArray(c.Word) + ' '));
     }
     // Hidden text stays hidden in the report.
@@ -168,11 +153,12 @@ TEST(RtfEditorCommands, ProtectedTextRefusesTypingDeletingAndPasting)
          [&] { QTest::keyClicks(ed.Editor(), QStringLiteral("zz")); }},
         {"backspace inside", [&] { CmdCaretInside(ed, QStringLiteral("beta")); },
          [&] { QTest::keyClick(ed.Editor(), Qt::Key_Backspace); }},
-        {"delete of a selection across it", [&] { CmdSelect(ed, QStringLiteral("a beta g")); },
+        {"delete of a selection across it",
+         [&] { RtfEditorTest::SelectWord(ed, QStringLiteral("a beta g")); },
          [&] { QTest::keyClick(ed.Editor(), Qt::Key_Delete); }},
-        {"typing over a selection", [&] { CmdSelect(ed, QStringLiteral("beta")); },
+        {"typing over a selection", [&] { RtfEditorTest::SelectWord(ed, QStringLiteral("beta")); },
          [&] { QTest::keyClicks(ed.Editor(), QStringLiteral("q")); }},
-        {"cut", [&] { CmdSelect(ed, QStringLiteral("beta")); },
+        {"cut", [&] { RtfEditorTest::SelectWord(ed, QStringLiteral("beta")); },
          [&] { QTest::keyClick(ed.Editor(), Qt::Key_X, Qt::ControlModifier); }},
         {"paste", [&] { CmdCaretInside(ed, QStringLiteral("beta")); }, [&] { ed.actPaste->trigger(); }},
         {"enter", [&] { CmdCaretInside(ed, QStringLiteral("beta")); },
@@ -188,11 +174,11 @@ TEST(RtfEditorCommands, ProtectedTextRefusesTypingDeletingAndPasting)
     CmdCaretInside(ed, QStringLiteral("gamma"));
     QTest::keyClicks(ed.Editor(), QStringLiteral("Z"));
     EXPECT_EQ(CmdText(ed), QStringLiteral("Alpha beta gZamma"));
-    CmdSelect(ed, QStringLiteral("Alpha"));
+    RtfEditorTest::SelectWord(ed, QStringLiteral("Alpha"));
     QTest::keyClick(ed.Editor(), Qt::Key_Delete);
     EXPECT_EQ(CmdText(ed), QStringLiteral(" beta gZamma"));
     // The frame itself may lift the protection; then the text is open.
-    CmdSelect(ed, QStringLiteral("beta"));
+    RtfEditorTest::SelectWord(ed, QStringLiteral("beta"));
     ed.actProtected->trigger();
     CmdCaretInside(ed, QStringLiteral("beta"));
     QTest::keyClicks(ed.Editor(), QStringLiteral("e"));
@@ -252,7 +238,7 @@ TEST(RtfEditorCommands, PasteSpecialOffersTheClipboardsFormsAndPastesTheChosenOn
         EXPECT_EQ(afterPaste, c.Pasted ? 1 : 0);
         EXPECT_EQ(CmdText(ed).contains(QStringLiteral("жирный")), c.Pasted);
         if (c.Pasted)
-            EXPECT_EQ(CmdCharOf(ed.SaveToString(), QStringLiteral("жирный")).Bold, c.Bold);
+            EXPECT_EQ(RtfEditorTest::CharFormatOf(ed.SaveToString(), QStringLiteral("жирный")).Bold, c.Bold);
     }
 
     // A picture.

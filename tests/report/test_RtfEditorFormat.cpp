@@ -2,6 +2,7 @@
 // window: each change is checked in the RTF the editor saves.
 #include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
+#include "report/RtfEditorTestUtils.h"
 #include "report/RtfReader.h"
 #include "report/ui/FindReplaceForm.h"
 #include "report/ui/ParagraphFormatForm.h"
@@ -72,27 +73,6 @@ std::vector<TParagraph> RtfFmtParas(const QByteArray &Rtf)
     return out;
 }
 
-// The format of the first text item holding AWord.
-TCharFormat RtfFmtCharOf(const QByteArray &Rtf, const QString &AWord, TDocument *ADoc = nullptr)
-{
-    const TDocument doc = ReadRtf(Rtf);
-    if (ADoc)
-        *ADoc = doc;
-    for (const TSection &s : doc.Sections)
-        for (const TBlock &b : s.Blocks)
-            for (const TParagraph &p : b.Para)
-                for (const TInline &i : p.Items)
-                    if (i.Kind == TInlineKind::Text && i.Text.contains(AWord))
-                        return i.Format;
-    ADD_FAILURE() << "no text " << AWord.toStdString();
-    return {};
-}
-
-void RtfFmtSelect(TCustomRtfEditor &E, const QString &Word)
-{
-    E.Editor()->setTextCursor(E.Editor()->document()->find(Word));
-}
-
 QAction *RtfFmtMenuItem(QMenu *Menu, const QString &Caption)
 {
     for (QAction *a : Menu->actions())
@@ -146,7 +126,7 @@ TEST(RtfEditorFormat, ParagraphDialogShowsAndWritesTheParagraph)
         ed.LoadFromString(RtfFmtSample);
         const std::vector<TParagraph> before = RtfFmtParas(ed.SaveToString());
         ASSERT_EQ(before.size(), 2u);
-        RtfFmtSelect(ed, c.Paragraph == 0 ? QStringLiteral("Alpha") : QStringLiteral("Delta"));
+        RtfEditorTest::SelectWord(ed, c.Paragraph == 0 ? QStringLiteral("Alpha") : QStringLiteral("Delta"));
         RtfFmtParaHook hook([&c](TParagraphFormatForm &f) {
             EXPECT_EQ(f.windowTitle(), QStringLiteral("Абзац"));
             c.Edit(f);
@@ -170,9 +150,9 @@ TEST(RtfEditorFormat, ParagraphDialogShowsAndWritesTheParagraph)
         EXPECT_FALSE(f.LineSpacingEdited());
         return int(QDialog::Rejected);
     });
-    RtfFmtSelect(ed, QStringLiteral("Alpha"));
+    RtfEditorTest::SelectWord(ed, QStringLiteral("Alpha"));
     ed.EditParagraph();
-    RtfFmtSelect(ed, QStringLiteral("Delta"));
+    RtfEditorTest::SelectWord(ed, QStringLiteral("Delta"));
     ed.EditParagraph();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0], (TParagraphAttrs{18, 9, -9, 2, 6, 12, 18}));
@@ -205,7 +185,7 @@ TEST(RtfEditorFormat, FontColourAndUnderlineControls)
     EXPECT_EQ(ed.BackgroundMenu->actions().last()->text(), QStringLiteral("Авто"));
 
     // The size box and the font box apply to the selection and show the caret's text.
-    RtfFmtSelect(ed, QStringLiteral("beta"));
+    RtfEditorTest::SelectWord(ed, QStringLiteral("beta"));
     ed.FontSize->setValue(20);
     ASSERT_GT(ed.FontName->count(), 1);
     ed.FontName->setCurrentIndex(ed.FontName->currentIndex() == 0 ? 1 : 0);
@@ -213,7 +193,7 @@ TEST(RtfEditorFormat, FontColourAndUnderlineControls)
     RtfFmtMenuItem(ed.BackgroundMenu, QStringLiteral("Желтый"))->trigger();
     RtfFmtMenuItem(ed.UnderlineStyle, QStringLiteral("Точками"))->trigger();
     TDocument doc;
-    TCharFormat beta = RtfFmtCharOf(ed.SaveToString(), QStringLiteral("beta"), &doc);
+    TCharFormat beta = RtfEditorTest::CharFormatOf(ed.SaveToString(), QStringLiteral("beta"), &doc);
     EXPECT_EQ(beta.Size, 40);
     ASSERT_NE(doc.FontByNumber(beta.Font), nullptr);
     EXPECT_EQ(doc.FontByNumber(beta.Font)->Name, ed.FontName->currentFont().family());
@@ -222,7 +202,7 @@ TEST(RtfEditorFormat, FontColourAndUnderlineControls)
     ASSERT_GT(beta.Highlight, 0);
     EXPECT_EQ(doc.Colors[size_t(beta.Color)], (TColor{false, 255, 0, 0}));
     EXPECT_EQ(doc.Colors[size_t(beta.Highlight)], (TColor{false, 255, 255, 0}));
-    const TCharFormat alpha = RtfFmtCharOf(ed.SaveToString(), QStringLiteral("Alpha"));
+    const TCharFormat alpha = RtfEditorTest::CharFormatOf(ed.SaveToString(), QStringLiteral("Alpha"));
     EXPECT_EQ(alpha.Size, 24);
     EXPECT_EQ(alpha.Color, 0);
 
@@ -231,18 +211,18 @@ TEST(RtfEditorFormat, FontColourAndUnderlineControls)
     EXPECT_TRUE(RtfFmtMenuItem(ed.ColorMenu, QStringLiteral("Красный"))->isChecked());
     emit ed.UnderlineStyle->aboutToShow();
     EXPECT_TRUE(RtfFmtMenuItem(ed.UnderlineStyle, QStringLiteral("Точками"))->isChecked());
-    RtfFmtSelect(ed, QStringLiteral("Alpha"));
+    RtfEditorTest::SelectWord(ed, QStringLiteral("Alpha"));
     EXPECT_EQ(ed.FontSize->value(), 12);
     emit ed.ColorMenu->aboutToShow();
     EXPECT_TRUE(RtfFmtMenuItem(ed.ColorMenu, QStringLiteral("Авто"))->isChecked());
-    RtfFmtSelect(ed, QStringLiteral("beta"));
+    RtfEditorTest::SelectWord(ed, QStringLiteral("beta"));
     EXPECT_EQ(ed.FontSize->value(), 20);
 
     // Automatic and None take the attributes away again.
     RtfFmtMenuItem(ed.ColorMenu, QStringLiteral("Авто"))->trigger();
     RtfFmtMenuItem(ed.BackgroundMenu, QStringLiteral("Авто"))->trigger();
     RtfFmtMenuItem(ed.UnderlineStyle, QStringLiteral("Нет"))->trigger();
-    beta = RtfFmtCharOf(ed.SaveToString(), QStringLiteral("beta"));
+    beta = RtfEditorTest::CharFormatOf(ed.SaveToString(), QStringLiteral("beta"));
     EXPECT_EQ(beta.Color, 0);
     EXPECT_EQ(beta.Highlight, 0);
     EXPECT_EQ(beta.Underline, TUnderline::None);
@@ -250,7 +230,7 @@ TEST(RtfEditorFormat, FontColourAndUnderlineControls)
 
     // Size 0 in the box is no size: the text keeps its own.
     ed.FontSize->setValue(0);
-    EXPECT_EQ(RtfFmtCharOf(ed.SaveToString(), QStringLiteral("beta")).Size, 40);
+    EXPECT_EQ(RtfEditorTest::CharFormatOf(ed.SaveToString(), QStringLiteral("beta")).Size, 40);
 }
 
 TEST(RtfEditorFormat, FindAndReplaceWindow)
@@ -258,7 +238,7 @@ TEST(RtfEditorFormat, FindAndReplaceWindow)
     RtfFmtSink sink;
     TCustomRtfEditor ed;
     ed.LoadFromString("{\\rtf1\\ansi\\pard Beta one beta two {\\b beta} three\\par}");
-    RtfFmtSelect(ed, QStringLiteral("one"));
+    RtfEditorTest::SelectWord(ed, QStringLiteral("one"));
     TFindReplaceForm *find = ed.ShowFind(false);
     EXPECT_EQ(find->windowTitle(), QStringLiteral("Поиск"));
     EXPECT_EQ(find->edtFind->text(), QStringLiteral("one"));
@@ -396,23 +376,23 @@ TEST(RtfEditorFormat, FontDialogShowsAndAppliesTheSelectionsFont)
             ADialog.reject();
         return ADialog.result();
     });
-    RtfFmtSelect(ed, QStringLiteral("beta"));
-    const TCharFormat before = RtfFmtCharOf(ed.SaveToString(), QStringLiteral("beta"));
+    RtfEditorTest::SelectWord(ed, QStringLiteral("beta"));
+    const TCharFormat before = RtfEditorTest::CharFormatOf(ed.SaveToString(), QStringLiteral("beta"));
     EXPECT_FALSE(ed.EditFont());
-    EXPECT_EQ(RtfFmtCharOf(ed.SaveToString(), QStringLiteral("beta")), before);
+    EXPECT_EQ(RtfEditorTest::CharFormatOf(ed.SaveToString(), QStringLiteral("beta")), before);
     EXPECT_EQ(offered.pointSize(), before.Size / 2);
     EXPECT_EQ(offered.bold(), before.Bold);
 
     accept = true;
     ASSERT_TRUE(ed.actFont != nullptr);
     ed.actFont->trigger();
-    const TCharFormat beta = RtfFmtCharOf(ed.SaveToString(), QStringLiteral("beta"));
+    const TCharFormat beta = RtfEditorTest::CharFormatOf(ed.SaveToString(), QStringLiteral("beta"));
     EXPECT_EQ(beta.Size, 34);
     EXPECT_TRUE(beta.Italic);
     EXPECT_TRUE(beta.Strike);
     EXPECT_EQ(beta.Bold, before.Bold);
     // Text outside the selection keeps its font.
-    EXPECT_EQ(RtfFmtCharOf(ed.SaveToString(), QStringLiteral("Alpha")).Size, 24);
+    EXPECT_EQ(RtfEditorTest::CharFormatOf(ed.SaveToString(), QStringLiteral("Alpha")).Size, 24);
     EXPECT_EQ(ed.FontSize->value(), 17);
 }
 
