@@ -5,12 +5,11 @@
 // read is a finding.
 #include "FuzzCommon.h"
 
+#include "base/ZipArchive.h"
 #include "report/WordRtf.h"
 
 #include <QRegularExpression>
 #include <QtEndian>
-
-#include <zip.h>
 
 namespace {
 
@@ -26,39 +25,24 @@ void WriteTemplate(const QString &AFileName, qint64 APageWidth)
     static const QByteArray types = "<?xml version=\"1.0\"?><Types "
                                     "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                                     "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        std::abort();
-    const std::pair<const char *, const QByteArray *> parts[] = {{"[Content_Types].xml", &types},
-                                                                 {"word/document.xml", &document}};
-    for (const auto &p : parts) {
-        zip_source_t *src = zip_source_buffer(zip, p.second->constData(), zip_uint64_t(p.second->size()), 0);
-        if (!src || zip_file_add(zip, p.first, src, ZIP_FL_ENC_UTF_8) < 0)
-            std::abort();
-    }
-    if (zip_close(zip) != 0)
-        std::abort();
+    TZipArchive zip(AFileName, TZipArchive::TMode::Create);
+    zip.Write(QStringLiteral("[Content_Types].xml"), types);
+    zip.Write(QStringLiteral("word/document.xml"), document);
+    zip.Commit();
 }
 
+// The saved main part; empty when the package cannot give it, which the caller names a finding.
 QByteArray MainPart(const QString &AFileName)
 {
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZIP_RDONLY, &error);
-    if (!zip)
+    QString reason;
+    const auto zip = TZipArchive::TryOpen(AFileName, TZipArchive::TMode::Read, reason);
+    if (!zip || !zip->Contains(QStringLiteral("word/document.xml")))
         return {};
-    QByteArray bytes;
-    zip_stat_t st;
-    if (zip_stat(zip, "word/document.xml", 0, &st) == 0) {
-        if (zip_file_t *f = zip_fopen(zip, "word/document.xml", 0)) {
-            bytes.resize(qsizetype(st.size));
-            if (zip_fread(f, bytes.data(), st.size) != zip_int64_t(st.size))
-                bytes.clear();
-            zip_fclose(f);
-        }
+    try {
+        return zip->Read(QStringLiteral("word/document.xml"));
+    } catch (const EQvError &) {
+        return {};
     }
-    zip_discard(zip);
-    return bytes;
 }
 
 } // namespace
