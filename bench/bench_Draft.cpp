@@ -2,6 +2,7 @@
 // into a fresh folder and read into the model (the old folder goes at every load).
 #include "base/FileUtils.h"
 #include "base/u_GlobalState.h"
+#include "common/AppFolders.h"
 #include "draft/u_DraftModel.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ QByteArray BenchDraftJson(int AFloors, int AItemsPerFloor, int AMedia)
 struct TBenchDraftArchive {
     TBenchDraftArchive()
     {
-        SetAppFoldersBase(Temp.path() + QStringLiteral("/app"));
+        RedirectAppFolders(Temp.path() + QStringLiteral("/app"));
         const QString source = Temp.path() + QStringLiteral("/src");
         QDir().mkpath(source + QStringLiteral("/photo"));
         QDir().mkpath(source + QStringLiteral("/layout"));
@@ -66,7 +67,7 @@ struct TBenchDraftArchive {
         Archive = Temp.path() + QStringLiteral("/draft.zip");
         ZipDirectory(source, Archive);
     }
-    ~TBenchDraftArchive() { SetAppFoldersBase(QString()); }
+    ~TBenchDraftArchive() { RedirectAppFolders(QString()); }
     QTemporaryDir Temp;
     QString Archive;
 };

@@ -2,6 +2,7 @@
 // applying one ticked row to every room.
 #include "BenchPrompts.h"
 #include "base/u_GlobalState.h"
+#include "common/AppFolders.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -22,7 +23,7 @@ struct TThousandRooms {
 
     TThousandRooms()
     {
-        SetAppFoldersBase(Dir.path());
+        RedirectAppFolders(Dir.path());
         FreeGlobalState();
         Project = std::make_unique<TFMScenario>(nullptr, Dir.path() + QStringLiteral("/tmp"));
         Project->New();
@@ -42,7 +43,7 @@ struct TThousandRooms {
     {
         Project.reset();
         FreeGlobalState();
-        SetAppFoldersBase(QString());
+        RedirectAppFolders(QString());
     }
     bool Edit()
     {

@@ -75,3 +75,8 @@ void SetNowProvider(std::function<TDateTime()> AProvider)
 {
     NowProvider() = std::move(AProvider);
 }
+
+const std::function<TDateTime()> &CurrentNowProvider()
+{
+    return NowProvider();
+}

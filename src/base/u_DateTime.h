@@ -19,7 +19,9 @@ TDateTime DateTimeFromQDateTime(const QDateTime &ADateTime);
 // A local date and time; an invalid QDateTime for values beyond QDateTime's range.
 QDateTime QDateTimeFromDateTime(TDateTime AValue);
 
-// The current local date and time. Tests install their own clock; an empty function restores
-// the system clock. Called from the GUI thread only.
+// The current local date and time: the program's one clock. Tests install their own; an empty
+// function restores the system clock. Called from the GUI thread only.
 TDateTime Now();
 void SetNowProvider(std::function<TDateTime()> AProvider);
+// The installed clock; empty: the system clock.
+const std::function<TDateTime()> &CurrentNowProvider();

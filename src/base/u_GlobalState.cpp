@@ -4,25 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QStandardPaths>
 
 namespace {
-
-QMutex g_baseLock;
-QString g_base; // empty: the platform's folders
 
 QString WithSlash(QString path)
 {
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     return path;
-}
-
-QString Base()
-{
-    QMutexLocker lock(&g_baseLock);
-    return g_base;
 }
 
 void MakePath(const QString &path)
@@ -42,17 +32,8 @@ const QString kView = QStringLiteral("VIEW");
 
 } // namespace
 
-void SetAppFoldersBase(const QString &dir)
-{
-    QMutexLocker lock(&g_baseLock);
-    g_base = dir.isEmpty() ? QString() : WithSlash(QDir::cleanPath(dir));
-}
-
 QString GetAppDataPath()
 {
-    const QString base = Base();
-    if (!base.isEmpty())
-        return base;
     QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (path.isEmpty())
         path = QDir::homePath() + QStringLiteral("/.local/share/quorvantile");
@@ -61,9 +42,6 @@ QString GetAppDataPath()
 
 QString GetPrivateTempPath()
 {
-    const QString base = Base();
-    if (!base.isEmpty())
-        return WithSlash(PrivateFolder(base + QStringLiteral("tmp")));
     // The runtime folder is per user and mode 0700 (Qt checks both); never a fixed name in /tmp.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!runtime.isEmpty())

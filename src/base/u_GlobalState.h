@@ -1,7 +1,7 @@
 #pragma once
 // The user's settings (one INI file in the home folder) and the folders of the program.
-// Every folder name ends with "/". All folders below the application-data folder and the
-// private temporary folder come from one base that tests can redirect (SetAppFoldersBase).
+// Every folder name ends with "/". The application-data folder and the private temporary folder
+// are the platform's (QStandardPaths, which follows XDG_DATA_HOME and XDG_RUNTIME_DIR).
 // GUI thread only, except the folder functions, which any thread may call.
 #include "base/u_FontPrm.h"
 #include "base/u_IniFile.h"
@@ -13,10 +13,6 @@
 #include <memory>
 
 // ---- Folders ----
-
-// Redirects the application-data folder to dir and the private temporary folder to
-// dir + "/tmp"; an empty text restores the platform's folders. For tests.
-void SetAppFoldersBase(const QString &dir);
 
 QString GetAppDataPath();     // the user's application-data folder (not created)
 QString GetPrivateTempPath(); // a per-user temporary folder only its owner may enter (created, mode 0700)

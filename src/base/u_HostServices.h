@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QPoint;
 class QUrl;
 class QWidget;
 class TFireModel;
@@ -26,7 +27,6 @@ class TScenario;
 class TScale;
 class TFloorList;
 struct TPickedDevice;
-enum TPlanMessageType : int;
 
 struct THostServices {
     // ---- Filled at start-up: the lower layer has no way of its own.
@@ -47,11 +47,11 @@ struct THostServices {
     std::function<void(TFireModel *AModel)> OpenIsmWindow;
     // A finished report shown to the user: opened, or its place told.
     std::function<void(const QString &AFileName)> ShowReport;
-    // The scale tool's set-scale dialog for AScale: 1 accepted, 12 accepted for all floors,
-    // 2 cancelled, 11 the scale was cleared. AForAll fixes the choice for all floors.
-    std::function<int(TScale *AScale, TFloorList *AFloorList, bool AForAll)> ScaleDialog;
-    // A message of the plan's tools; true for Yes/OK.
-    std::function<bool(TPlanMessageType AType, const QString &ACaption, const QString &AText)> PlanMessage;
+    // The scale tool's set-scale dialog for AScale near the screen point APoint ((-1, -1): over
+    // the main window): 1 accepted, 12 accepted for all floors, 2 cancelled, 11 the scale was
+    // cleared. AForAll fixes the choice for all floors.
+    std::function<int(TScale *AScale, TFloorList *AFloorList, const QPoint &APoint, bool AForAll)>
+        ScaleDialog;
     // A model is about to be destroyed: windows showing it forget it.
     std::function<void(const TFireModel *AModel)> ModelDestroyed;
 
@@ -92,7 +92,6 @@ template <typename F> void ForEachHostService(THostServices &AServices, F &&AVis
     AVisit("OpenIsmWindow", AServices.OpenIsmWindow, nullptr);
     AVisit("ShowReport", AServices.ShowReport, nullptr);
     AVisit("ScaleDialog", AServices.ScaleDialog, nullptr);
-    AVisit("PlanMessage", AServices.PlanMessage, nullptr);
     AVisit("ModelDestroyed", AServices.ModelDestroyed, nullptr);
     AVisit("OpenWithDesktop", AServices.OpenWithDesktop, "empty: the desktop's program opens it");
     AVisit("OpenWithProgram", AServices.OpenWithProgram, "empty: the user picks the program");

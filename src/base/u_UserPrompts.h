@@ -35,6 +35,8 @@ struct TFileChoice {
     // Save: the extension the dialog adds to a name typed without one (before asking about
     // overwriting it); empty: none.
     QString DefaultSuffix;
+    // Save: the dialog asks before a chosen file that exists is replaced.
+    bool ConfirmOverwrite = true;
     // Open: when set, the dialog shows the "open read-only" box preset with it and answers its state.
     bool *ReadOnly = nullptr;
 };
@@ -42,7 +44,8 @@ struct TFileChoice {
 class IUserPrompts {
 public:
     virtual ~IUserPrompts() = default;
-    // A message box with OK. ACaption empty: the program's title.
+    // A message box with OK over AParent (nullptr: the active window). ACaption empty: the
+    // program's title.
     virtual void Message(QWidget *AParent, TPromptIcon AIcon, const QString &ACaption,
                          const QString &AText) = 0;
     // A message box with AButtons; ADefault pbNone leaves the box's own default. The button pressed

@@ -1,7 +1,7 @@
 #include "draft/u_DraftDictionary.h"
 
 #include "base/u_Errors.h"
-#include "base/u_GlobalState.h"
+#include "base/u_HostServices.h"
 #include "draft/u_DraftJson.h"
 #include "draft/u_DraftModel.h"
 
@@ -14,22 +14,25 @@ namespace {
 
 using TValue = TDraftJson::TValue;
 
+// The lists read so far, for the program folder they were read from; the program run from another
+// folder reads its own.
 std::map<QString, std::unique_ptr<QStringList>> &DraftDictionaryStore()
 {
     static std::map<QString, std::unique_ptr<QStringList>> store;
+    static QString folder;
+    const QString current = ProgramFolderPath();
+    if (current != folder) {
+        store.clear();
+        folder = current;
+    }
     return store;
 }
 
-QString &DraftDictionaryTestFolder()
+// The lists come from the ".vks" files.
+TDraftDictionary &DraftDictionaryReader()
 {
-    static QString folder;
-    return folder;
-}
-
-std::unique_ptr<TDraftDictionary> &DraftDictionaryInUse()
-{
-    static std::unique_ptr<TDraftDictionary> current = std::make_unique<TDraftDictionaryJSON>();
-    return current;
+    static TDraftDictionaryJSON reader;
+    return reader;
 }
 
 bool IsListedCode(const char *AList, const QString &ACode)
@@ -40,9 +43,7 @@ bool IsListedCode(const char *AList, const QString &ACode)
 // A file of the program's "Data/" folder overrides the one that comes with the program.
 QString DraftDictionaryFile(const QString &AName)
 {
-    if (!DraftDictionaryTestFolder().isEmpty())
-        return DraftDictionaryTestFolder() + QLatin1Char('/') + AName;
-    const QString local = GetExeDataPath() + AName;
+    const QString local = ProgramFolderPath() + QStringLiteral("Data/") + AName;
     if (QFileInfo::exists(local))
         return local;
     return QStringLiteral(":/data/draft/") + AName;
@@ -76,7 +77,7 @@ const QStringList &TDraftDictionary::GetValueList(const QString &ACode)
     auto found = store.find(code);
     if (found != store.end())
         return *found->second;
-    DraftDictionaryClass().LoadCode(code);
+    DraftDictionaryReader().LoadCode(code);
     found = store.find(code);
     if (found != store.end())
         return *found->second;
@@ -133,23 +134,6 @@ bool TDraftDictionaryJSON::LoadText(const QString &AText)
         stored = true;
     }
     return stored;
-}
-
-void TDraftDictionaryJSON::SetFolderForTests(const QString &AFolder)
-{
-    DraftDictionaryTestFolder() = AFolder;
-    DraftDictionaryStore().clear();
-}
-
-TDraftDictionary &DraftDictionaryClass()
-{
-    return *DraftDictionaryInUse();
-}
-
-void SetDraftDictionaryClass(std::unique_ptr<TDraftDictionary> AClass)
-{
-    QV_ASSERT(AClass != nullptr, "Не указан класс словарей чертежа.");
-    DraftDictionaryInUse() = std::move(AClass);
 }
 
 QString RepairRelaxedJson(const QString &AText)

@@ -1,7 +1,7 @@
 #pragma once
 // The pick lists of the survey tool (room names, stair types, the project facts...) by list code.
-// Every list is read once and kept for the life of the program; a code that was asked for once
-// stays known, with an empty list when no file supplied it. GUI thread only.
+// Every list is read once and kept while the program runs from the same folder; a code that was
+// asked for once stays known, with an empty list when no file supplied it. GUI thread only.
 #include <QString>
 #include <QStringList>
 
@@ -19,21 +19,15 @@ public:
     static QString GetValueName(const QString &ACode, int AValueIndex);
 };
 
-// The two ".vks" files "ElementsData.vks" and "ProjectData.vks": the program's folder "Data/"
-// first, then the copies that come with the program.
+// The two ".vks" files "ElementsData.vks" and "ProjectData.vks": the program's folder
+// (ProgramFolderPath()) "Data/" first, then the copies that come with the program.
 class TDraftDictionaryJSON : public TDraftDictionary {
 public:
     bool LoadCode(const QString &ACode) override;
     // Reads one ".vks" text and stores all its entries; False when it is no JSON array or has no
     // entry. A code already in the store keeps its first list.
     static bool LoadText(const QString &AText);
-    // Tests: read the ".vks" files from AFolder (empty: the normal places) and forget every list.
-    static void SetFolderForTests(const QString &AFolder);
 };
-
-// The dictionary in use; the reader of the ".vks" files unless start-up or a test sets another.
-TDraftDictionary &DraftDictionaryClass();
-void SetDraftDictionaryClass(std::unique_ptr<TDraftDictionary> AClass);
 
 // Makes the relaxed JSON of a ".vks" file parseable: quotes bare words, drops commas before "]"
 // and "}", line breaks, blanks outside strings and everything outside the top-level array.

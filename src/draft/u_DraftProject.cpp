@@ -1,6 +1,5 @@
 #include "draft/u_DraftProject.h"
 
-#include "draft/u_DraftDictionary.h"
 #include "draft/u_DraftLayers.h"
 
 std::unique_ptr<TDraftModel> NewProjectDraftModel()
@@ -16,6 +15,5 @@ std::unique_ptr<TDraftModel> NewProjectDraftModel()
 
 void InstallDraftImport()
 {
-    SetDraftDictionaryClass(std::make_unique<TDraftDictionaryJSON>());
     SetProjectDraftFactory([]() -> std::unique_ptr<IProjectDraft> { return NewProjectDraftModel(); });
 }

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/misc_Geometry.h"
 #include "base/uPolygons.h"
+#include "base/u_UserPrompts.h"
 
 #include <QLocale>
 #include <QSet>
@@ -528,7 +529,11 @@ bool TGraphicXQ::DoObjectEdit(TTDItemType AObjectType, TClonableObject *AObject,
 
 bool TGraphicXQ::ShowPlanMessage(TPlanMessageType AType, const QString &ACaption, const QString &AText) const
 {
-    return OnMessage ? OnMessage(AType, ACaption, AText) : false;
+    if (AType == pmtQuestion)
+        return UserPrompts().Question(nullptr, TPromptIcon::Warning, ACaption, AText, pbYes | pbNo, pbNone) ==
+               pbYes;
+    UserPrompts().Message(nullptr, TPromptIcon::Information, ACaption, AText);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

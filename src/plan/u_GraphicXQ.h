@@ -111,10 +111,8 @@ using TConnectingRooms = QList<int>;
 using TShowMessageProc =
     std::function<bool(const QString &AText, TClonableObject *AObject, bool AIsQuestion)>;
 
-// A message box of the plan, shown by the shell. For a question the answer is True for "Yes".
+// A message box of the plan. For a question the answer is True for "Yes".
 enum TPlanMessageType : int { pmtInformation = 0, pmtWarning = 1, pmtError = 2, pmtQuestion = 3 };
-using TPlanMessageEvent =
-    std::function<bool(TPlanMessageType AType, const QString &ACaption, const QString &AText)>;
 
 // ---- Room mark in the selection ----------------------------------------------------------------
 
@@ -197,9 +195,6 @@ public:
     TObjectSelectEvent OnObjectSelect;
     TObjectChangeEvent OnObjectChange;
     TObjectEditEvent OnObjectEdit;
-    // Message boxes of the editing commands; without a handler information is dropped and a
-    // question counts as answered "No".
-    TPlanMessageEvent OnMessage;
     // A uniform random number in 0 .. ARange - 1; a global generator when not set.
     TRandomProc RandomProc;
 
@@ -283,7 +278,8 @@ public:
     void DoObjectSelect(TTDItemType AObjectType, int AObjectIndex);
     bool DoObjectEdit(TTDItemType AObjectType, TClonableObject *AObject, TSyncableObjectList *AObjectList);
     void ReDraw() { DoOnNeedRedraw(); }
-    // The shell's message box; see OnMessage.
+    // A message box through the installed prompts (base/u_UserPrompts.h): a question with Yes and
+    // No (True for Yes), anything else a message with OK (True). Empty caption: the program's title.
     bool ShowPlanMessage(TPlanMessageType AType, const QString &ACaption, const QString &AText) const;
 
     // ---- copies between variants ----

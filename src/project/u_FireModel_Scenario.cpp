@@ -1,5 +1,4 @@
 #include "project/u_FireModel_Scenario.h"
-#include "project/u_PlanHookSlots.h"
 
 #include "base/FileUtils.h"
 #include "base/u_Errors.h"

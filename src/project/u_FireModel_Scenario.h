@@ -40,6 +40,8 @@ public:
 };
 using TProjectDraftFactory = std::function<std::unique_ptr<IProjectDraft>()>;
 void SetProjectDraftFactory(TProjectDraftFactory AFactory);
+// The factory installed now; empty while none is.
+const TProjectDraftFactory &CurrentProjectDraftFactory();
 
 class TFMScenario : public TClonableObject {
 public:

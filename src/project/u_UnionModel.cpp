@@ -1,5 +1,5 @@
 #include "project/u_UnionModel.h"
-#include "project/u_PlanHookSlots.h"
+#include "project/u_FireModel_Scenario.h"
 
 #include "base/FloatUtils.h"
 #include "base/u_BaseObjects.h"
@@ -136,7 +136,6 @@ void TFireModel::New()
                                     TSyncableObjectList *AObjectList, bool &AChanged) {
         XQ_ObjectEdit(AObjectType, AObject, AObjectList, AChanged);
     };
-    FOvindra->OnMessage = &TFireModel::ShowPlanMessage;
     FOvindra->SetFloorCount(1);
     FOvindra->OnNeedRedraw = [this](TGraphicXQ *) { DoNeedRedraw(); };
     FOvindra->AssignChangeableProc(this);

@@ -47,11 +47,6 @@ using TModelObjectEditEvent =
 using TTreeViewFloorUpdate = std::function<void(TDrawType ADrawType, int AFloorIndex)>;
 using TTreeViewDrawTypeUpdate = std::function<void(TDrawType ADrawType)>;
 
-// A message box of the fire plan (the plan's own event type).
-enum TPlanMessageType : int;
-using TPlanMessageEvent =
-    std::function<bool(TPlanMessageType AType, const QString &ACaption, const QString &AText)>;
-
 // The tools of the evacuation network (its field _New, and the cursor slot of the tool).
 enum TYvTool : int { yvtNone = 0, yvtEnter = 1, yvtExit = 2, yvtNode = 3, yvtLine = 4, yvtDelete = 5 };
 
@@ -247,9 +242,6 @@ public:
     static QString ToolCursorName(int ATool);
     // The cursor slots loaded so far; slot 0 is the system's arrow and is never loaded.
     static bool IsToolCursorLoaded(int ASlot);
-    // The message boxes of every fire plan (a drawn object refused, a warning), through the host
-    // services; without them the messages are dropped.
-    static bool ShowPlanMessage(TPlanMessageType AType, const QString &ACaption, const QString &AText);
 
 protected:
     // Drag of selected objects or nodes, and Ctrl+arrow move, under way (one undo step each).

@@ -2,7 +2,7 @@
 // itself, already in plan-bitmap coordinates, and the variant routes it by its view to the fire
 // plan or to the evacuation network. Drags and keyboard moves become single undo steps.
 // The handlers' update brackets swallow a failing report: it must not escape into the viewer.
-#include "project/u_PlanHookSlots.h"
+#include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 
 #include "base/u_Floors.h"
@@ -106,12 +106,6 @@ QString TFireModel::ToolCursorName(int ATool)
 bool TFireModel::IsToolCursorLoaded(int ASlot)
 {
     return LoadedCursorSlots().contains(ASlot);
-}
-
-bool TFireModel::ShowPlanMessage(TPlanMessageType AType, const QString &ACaption, const QString &AText)
-{
-    const auto &show = HostServices().PlanMessage;
-    return show ? show(AType, ACaption, AText) : false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -303,7 +297,7 @@ void TFireModel::ScaleDialog()
         return;
     const bool forAll = !IsmModelNil();
     const auto &dialog = HostServices().ScaleDialog;
-    const int code = dialog ? dialog(scale, FFloorList, forAll) : 2;
+    const int code = dialog ? dialog(scale, FFloorList, QPoint(-1, -1), forAll) : 2;
     if (code == 1 || code == 12) {
         if (FFloorList != nullptr && FFloorList->FindDefaultScale() == nullptr)
             scale->SetIsDefault(true);

@@ -1,5 +1,6 @@
 #include "shell/u_ProjectCommands.h"
 
+#include "base/u_DateTime.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_HeapReserve.h"
@@ -10,6 +11,7 @@
 #include "plan/u_YV_Hollant.h"
 #include "project/u_AttachList.h"
 #include "project/u_FireModel_Scenario.h"
+#include "project/u_ProjectFileDialogs.h"
 #include "project/u_UndoRedo.h"
 #include "shell/u_ActionBlinking.h"
 
@@ -21,38 +23,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-
-TAnswer ShellAsk(QWidget *AParent, TAskKind AKind, const QString &ACaption, const QString &AText)
-{
-    TPromptIcon icon = TPromptIcon::Warning;
-    TPromptButtons buttons = pbYes | pbNo;
-    TPromptButton def = pbNone;
-    switch (AKind) {
-    case TAskKind::WarningYesNo:
-        def = pbNo;
-        break;
-    case TAskKind::InfoYesNoCancel:
-        icon = TPromptIcon::Information;
-        buttons = pbYes | pbNo | pbCancel;
-        break;
-    case TAskKind::WarningOkCancel:
-        buttons = pbOk | pbCancel;
-        break;
-    case TAskKind::QuestionYesNo:
-        icon = TPromptIcon::Question;
-        break;
-    }
-    switch (UserPrompts().Question(AParent, icon, ACaption, AText, buttons, def)) {
-    case pbYes:
-        return TAnswer::Yes;
-    case pbNo:
-        return TAnswer::No;
-    case pbOk:
-        return TAnswer::Ok;
-    default:
-        return TAnswer::Cancel;
-    }
-}
 
 namespace {
 const QString kWarning = QStringLiteral("Предупреждение");
@@ -161,7 +131,7 @@ void TProjectCommands::InstallHooks()
 
 QDateTime TProjectCommands::CurrentTime() const
 {
-    return Now ? Now() : QDateTime::currentDateTime();
+    return QDateTimeFromDateTime(::Now());
 }
 
 // ---- result folder ----------------------------------------------------------------------------
@@ -280,9 +250,11 @@ void TProjectCommands::ModelBeforeChange(TFireModel *ASender, TTDItemType t, boo
     const bool running = RunningFor(ASender, wide);
     bool askedRunning = false;
     if (running && ZoneResultKind(t)) {
-        if (ShellAsk(FDialogs->PromptParent(), TAskKind::WarningYesNo, kWarning,
-                     QStringLiteral("На данный момент выполняются расчеты ОФП. Изменения приведут к "
-                                    "прерыванию расчетов. Продолжить?")) != TAnswer::Yes) {
+        if (UserPrompts().Question(
+                FDialogs->PromptParent(), TPromptIcon::Warning, kWarning,
+                QStringLiteral("На данный момент выполняются расчеты ОФП. Изменения приведут к "
+                               "прерыванию расчетов. Продолжить?"),
+                pbYes | pbNo, pbNo) != pbYes) {
             ACanChange = false;
             return;
         }
@@ -309,11 +281,11 @@ void TProjectCommands::ModelBeforeChange(TFireModel *ASender, TTDItemType t, boo
         if (flowHit)
             list += QStringLiteral("Времени эвакуации, ");
         list.chop(2);
-        if (ShellAsk(
-                FDialogs->PromptParent(), TAskKind::WarningYesNo, kWarning,
+        if (UserPrompts().Question(
+                FDialogs->PromptParent(), TPromptIcon::Warning, kWarning,
                 QStringLiteral("Были выполнены расчеты: ") + list +
-                    QStringLiteral(". Изменения приведут к удалению результатов расчетов. Продолжить?")) !=
-            TAnswer::Yes) {
+                    QStringLiteral(". Изменения приведут к удалению результатов расчетов. Продолжить?"),
+                pbYes | pbNo, pbNo) != pbYes) {
             ACanChange = false;
             return;
         }
@@ -345,9 +317,11 @@ bool TProjectCommands::CheckInProgress()
 {
     if (!CalcTasks || !CalcTasks->HaveInProgress())
         return true;
-    return ShellAsk(FDialogs->PromptParent(), TAskKind::WarningYesNo, kWarning,
-                    QStringLiteral("На данный момент выполняются расчеты. Закрытие проекта приведет к "
-                                   "перыванию всех расчетов. Продолжить?")) == TAnswer::Yes;
+    return UserPrompts().Question(
+               FDialogs->PromptParent(), TPromptIcon::Warning, kWarning,
+               QStringLiteral("На данный момент выполняются расчеты. Закрытие проекта приведет к "
+                              "перыванию всех расчетов. Продолжить?"),
+               pbYes | pbNo, pbNo) == pbYes;
 }
 
 void TProjectCommands::StopAllProcesses()
@@ -362,12 +336,13 @@ bool TProjectCommands::AskSaveBeforeClose()
         return true;
     bool result = CheckInProgress();
     if (result && FProject->NeedSave()) {
-        switch (ShellAsk(FDialogs->PromptParent(), TAskKind::InfoYesNoCancel, QStringLiteral("Внимание!"),
-                         QStringLiteral("Возможно Вы хотите сохранить работу?"))) {
-        case TAnswer::Cancel:
+        switch (UserPrompts().Question(
+            FDialogs->PromptParent(), TPromptIcon::Information, QStringLiteral("Внимание!"),
+            QStringLiteral("Возможно Вы хотите сохранить работу?"), pbYes | pbNo | pbCancel, pbNone)) {
+        case pbCancel:
             result = false;
             break;
-        case TAnswer::Yes:
+        case pbYes:
             result = SaveProject();
             break;
         default:
@@ -404,8 +379,8 @@ bool TProjectCommands::SaveProjectAs()
 {
     if (!FProject)
         return false;
-    const QString name = FDialogs->SelectSaveProjectFile(FProject->SavedFileName());
-    if (name.isEmpty())
+    QString name;
+    if (!SelectSaveProjectFile(FProject->SavedFileName(), name, FDialogs->PromptParent()))
         return false;
     TBusy busy(FSaving);
     Waiting(FDialogs, [this, &name] {
@@ -437,11 +412,9 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
     if (!FProject)
         return false;
     QString name = AFileName;
-    if (name.isEmpty() || !QFileInfo(name).isFile()) {
-        name = FDialogs->SelectOpenProjectFile(FProject->SavedFileName());
-        if (name.isEmpty())
-            return false;
-    }
+    if ((name.isEmpty() || !QFileInfo(name).isFile()) &&
+        !SelectOpenProjectFile(FProject->SavedFileName(), name, FDialogs->PromptParent()))
+        return false;
     Waiting(FDialogs, [this, &name] {
         QV_CHECK(static_cast<bool>(Storage.Load));
         Storage.Load(*FProject, name);
@@ -598,8 +571,9 @@ void TProjectCommands::DeleteScenario()
         return;
     }
     TFireModel *model = FProject->GetModel(i);
-    if (ShellAsk(FDialogs->PromptParent(), TAskKind::QuestionYesNo, QStringLiteral("Удаление сценария"),
-                 QStringLiteral("Удалить сценарий \"%1\"?").arg(model->GetName())) != TAnswer::Yes)
+    if (UserPrompts().Question(
+            FDialogs->PromptParent(), TPromptIcon::Question, QStringLiteral("Удаление сценария"),
+            QStringLiteral("Удалить сценарий \"%1\"?").arg(model->GetName()), pbYes | pbNo, pbNone) != pbYes)
         return;
     FProject->DeleteModel(i);
     if (OnViewAll)
@@ -690,8 +664,9 @@ bool TProjectCommands::ApplyChangeToScenarios(int ADirection)
     if (!FProject)
         return false;
     if (ADirection == 1) {
-        if (ShellAsk(FDialogs->PromptParent(), TAskKind::WarningYesNo, QStringLiteral("! Внимание !"),
-                     QStringLiteral("Изменение коснётся исходных данных")) != TAnswer::Yes)
+        if (UserPrompts().Question(
+                FDialogs->PromptParent(), TPromptIcon::Warning, QStringLiteral("! Внимание !"),
+                QStringLiteral("Изменение коснётся исходных данных"), pbYes | pbNo, pbNo) != pbYes)
             return false;
         TFireModel *base = FProject->BaseModel();
         QV_CHECK(base != nullptr);
@@ -699,8 +674,9 @@ bool TProjectCommands::ApplyChangeToScenarios(int ADirection)
         FProject->OriginalModel()->ModelType = mtOriginal;
         FProject->SetNeedSave(true);
     } else {
-        if (ShellAsk(FDialogs->PromptParent(), TAskKind::WarningYesNo, QStringLiteral("! Внимание !"),
-                     QStringLiteral("Изменение коснётся всех сценариев")) != TAnswer::Yes)
+        if (UserPrompts().Question(
+                FDialogs->PromptParent(), TPromptIcon::Warning, QStringLiteral("! Внимание !"),
+                QStringLiteral("Изменение коснётся всех сценариев"), pbYes | pbNo, pbNo) != pbYes)
             return false;
         FProject->SetActiveModelIndex(-1);
         const int n = FProject->Count();
@@ -832,9 +808,11 @@ bool TProjectCommands::AutoSaveExecute(bool AForce)
         if (!FProject)
             return;
         if (force && FProject->SavedFileName().isEmpty()) {
-            result = ShellAsk(FDialogs->PromptParent(), TAskKind::WarningOkCancel, kWarning,
-                              QStringLiteral("Перед дальнейшими действиями рекомендуется сохранить проект. "
-                                             "Продолжить без сохранения?")) == TAnswer::Ok;
+            result = UserPrompts().Question(
+                         FDialogs->PromptParent(), TPromptIcon::Warning, kWarning,
+                         QStringLiteral("Перед дальнейшими действиями рекомендуется сохранить проект. "
+                                        "Продолжить без сохранения?"),
+                         pbOk | pbCancel, pbNone) == pbOk;
             return;
         }
         if (!FProject->NeedSave()) {

@@ -2,9 +2,9 @@
 // The project side of the command module: the open project, the before-change guard over stored
 // results and running calculations, the property-dialog dispatch, the file commands (new, open,
 // save, save as, reopen), the scenario commands and the auto-save state machine. Everything the
-// user is asked goes through the installed prompts (ShellAsk, ShellMessage) and IShellDialogs,
-// the time through Now, the package through TProjectStorage, so that each flow runs the same
-// with fakes. GUI thread only.
+// user is asked and every file chosen goes through the installed prompts (UserPrompts()) and
+// IShellDialogs, the time through the program's clock (base/u_DateTime.h), the package through
+// TProjectStorage, so that each flow runs the same with fakes. GUI thread only.
 #include "base/u_ModelTypes.h"
 #include "project/u_UnionModelIntf.h"
 #include "risk/uGeneralProjectIntf.h" // IAssessmentProject
@@ -27,26 +27,12 @@ class TFMScenario;
 class TFireModel;
 class TSyncableObjectList;
 
-enum class TAnswer { Yes, No, Cancel, Ok };
-enum class TAskKind {
-    WarningYesNo,    // warning icon, Yes and No, No the default
-    InfoYesNoCancel, // information icon, Yes, No and Cancel
-    WarningOkCancel, // warning icon, OK and Cancel
-    QuestionYesNo,   // question icon, Yes and No
-};
-
-// A question of the kind through the installed prompts (base/u_UserPrompts.h) over AParent.
-TAnswer ShellAsk(QWidget *AParent, TAskKind AKind, const QString &ACaption, const QString &AText);
-
 // The dialogs of the project commands.
 class IShellDialogs {
 public:
     virtual ~IShellDialogs() = default;
     // The window the commands' questions and messages stand over; nullptr: none.
     virtual QWidget *PromptParent() { return nullptr; }
-    // Empty when cancelled.
-    virtual QString SelectSaveProjectFile(const QString &ACurrent) = 0;
-    virtual QString SelectOpenProjectFile(const QString &ACurrent) = 0;
     // The new-scenario dialog: evacuation variant, fire variant, name; False when cancelled.
     virtual bool NewScenario(TFMScenario &AProject, int &AEvacIndex, int &AFireIndex, QString &AName) = 0;
     // The chosen row or -1.
@@ -87,7 +73,6 @@ public:
     TAssessmentFactory AssessmentFactory; // unset: no assessment project
     ICalcTaskTable *CalcTasks = nullptr;  // unset: nothing runs in the background
     TProjectStorage Storage;
-    std::function<QDateTime()> Now; // the clock (tests turn it)
 
     // Installs the edit and before-change hooks on the project (and so on every variant).
     void InstallHooks();

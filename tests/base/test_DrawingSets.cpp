@@ -2,6 +2,7 @@
 #include "base/u_GlobalState.h"
 #include "base/u_IniFile.h"
 #include "base/u_YV_DrawingSets.h"
+#include "common/AppFolders.h"
 #include "common/TestHelpers.h"
 
 #include <QDir>
@@ -17,14 +18,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid());
-        SetAppFoldersBase(base.path());
+        RedirectAppFolders(base.path());
     }
     void TearDown() override
     {
         SaveAndFreeDrawingSets();
-        SetAppFoldersBase(QString());
+        RedirectAppFolders(QString());
     }
-    QString SettingsDir() const { return QDir(base.path()).absolutePath() + "/Hollant/"; }
+    QString SettingsDir() const { return GetAppDataPath() + "Hollant/"; }
     QString WorkDir() const { return GetPrivateTempPath() + "Hollant/"; }
     QString Target() const { return SettingsDir() + "settingsUnion.ini"; }
 

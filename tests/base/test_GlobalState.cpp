@@ -1,4 +1,5 @@
 #include "base/u_GlobalState.h"
+#include "common/AppFolders.h"
 #include "common/TestHelpers.h"
 
 #include <QDir>
@@ -15,13 +16,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid());
-        SetAppFoldersBase(base.path());
+        RedirectAppFolders(base.path());
         iniName = GetHomeDir() + QStringLiteral("quorvantile.ini");
     }
     void TearDown() override
     {
         FreeGlobalState();
-        SetAppFoldersBase(QString());
+        RedirectAppFolders(QString());
     }
     void WriteIni(const QByteArray &bytes) { WriteTestFile(iniName, bytes); }
     QStringList StoredPaths() const
@@ -39,9 +40,12 @@ protected:
 
 } // namespace
 
-TEST_F(TGlobalStateTest, FoldersLieBelowTheBaseAndOnlyHomeAndTempAreCreated)
+TEST_F(TGlobalStateTest, FoldersLieBelowTheUsersFoldersAndOnlyHomeAndTempAreCreated)
 {
-    const QString root = QDir(base.path()).absolutePath() + "/";
+    // The platform's application-data folder of the program, below the user's home.
+    const QString root = GetAppDataPath();
+    EXPECT_TRUE(root.startsWith(QDir(base.path()).absolutePath() + "/")) << root.toStdString();
+    EXPECT_TRUE(root.endsWith("/quorvantile/")) << root.toStdString();
     EXPECT_EQ(GetAppDataPath(), root);
     EXPECT_EQ(GetHomeDir(), root + "Ovindra/");
     EXPECT_EQ(GetAppTempPath(), root + "Ovindra/XqTemp/");
@@ -60,7 +64,7 @@ TEST_F(TGlobalStateTest, FoldersLieBelowTheBaseAndOnlyHomeAndTempAreCreated)
     EXPECT_TRUE(QFileInfo(root + "Ovindra/XqTemp").isDir());
 
     const QString temp = GetPrivateTempPath();
-    EXPECT_TRUE(temp.startsWith(root));
+    EXPECT_EQ(temp, QDir(base.path()).absolutePath() + "/run/quorvantile/");
     EXPECT_EQ(QFile::permissions(temp) &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther),
               QFile::Permissions());

@@ -1,5 +1,6 @@
 #include "base/u_GlobalState.h"
 #include "base/u_YV_GrTempFiles.h"
+#include "common/AppFolders.h"
 #include "common/TestHelpers.h"
 
 #include <QDir>
@@ -26,9 +27,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid());
-        SetAppFoldersBase(base.path());
+        RedirectAppFolders(base.path());
     }
-    void TearDown() override { SetAppFoldersBase(QString()); }
+    void TearDown() override { RedirectAppFolders(QString()); }
 
     QTemporaryDir base;
 };

@@ -4,7 +4,8 @@
 // listed below with their reason. Comments do not count.
 // The user is told, asked and shown a dialog or a file choice one way, through UserPrompts(); files
 // are saved and archives opened one way each. A message box, a file dialog, a modal exec(), a libzip
-// open or a QSaveFile elsewhere fails the second test the same way.
+// open or a QSaveFile elsewhere fails the second test the same way, and a dialog runner or opener
+// of its own, or a wrapper of the prompts' questions, the third.
 #include "common/TestHelpers.h"
 
 #include <QDir>
@@ -71,13 +72,7 @@ const std::vector<TAllowedPlace> &PromptPlaces()
         {QStringLiteral("base/ui/u_WindowPrompts."), QString(),
          "the window's prompts themselves: message boxes, modal runs and the file choice"},
         {QStringLiteral("base/ui/u_FileDialogs."), QStringLiteral("QFileDialog"),
-         "the program's file dialog, made and prepared for the prompts"},
-        {QStringLiteral("base/ui/u_FileDialogs.cpp"), QStringLiteral("exec()"),
-         "the program's file dialog run for the prompts' file choice"},
-        {QStringLiteral("project/ui/u_ProjectFileDialogs."), QStringLiteral("QFileDialog"),
-         "the project file dialogs with their several filters and preset name"},
-        {QStringLiteral("project/ui/u_ProjectFileDialogs.cpp"), QStringLiteral("exec()"),
-         "the project file dialogs with their several filters and preset name"},
+         "the program's file dialog prepared (folder, language) for the prompts' file choice"},
         {QStringLiteral("shell/ui/u_Startup.cpp"), QStringLiteral("exec()"),
          "the application's own event loop, no dialog"},
         {QStringLiteral("shell/ui/u_ReportShow.cpp"), QStringLiteral("QMessageBox"),
@@ -90,6 +85,18 @@ const std::vector<TAllowedPlace> &PromptPlaces()
         {QStringLiteral("base/AtomicFile."), QStringLiteral("QSaveFile"), "the atomic save itself"},
     };
     return places;
+}
+
+// Ways to the window beside the prompts and the host services: a runner or opener of a dialog of
+// its own, a wrapper of the prompts' question, a hook that lets a test stand in for the program.
+const std::vector<TPattern> &SeamPatterns()
+{
+    static const std::vector<TPattern> patterns = {
+        {"dialog runner", QRegularExpression(QStringLiteral("\\w*Dialog(Runner|Opener)\\b"))},
+        {"ShellAsk", QRegularExpression(QStringLiteral("\\bShellAsk\\b"))},
+        {"SetDraftDictionaryClass", QRegularExpression(QStringLiteral("\\bSetDraftDictionaryClass\\b"))},
+    };
+    return patterns;
 }
 
 bool IsAllowed(const std::vector<TAllowedPlace> &APlaces, const QString &ARelative, const QString &APattern)
@@ -272,4 +279,36 @@ TEST(PromptPlaces, EveryDirectUseOutsideItsPlaceIsNamed)
                                 QStringLiteral("report/zip.cpp:1: zip_open"),
                                 QStringLiteral("risk/ui/box.cpp:3: QMessageBox"),
                                 QStringLiteral("shell/ui/u_ReportShow.cpp:2: exec()")}));
+}
+
+TEST(SeamPlaces, NoLayerRunsItsDialogsOrAsksItsQuestionsItsOwnWay)
+{
+    const QStringList bad = Violations(SourceRootPath() + QStringLiteral("/src"), SeamPatterns(), {});
+    EXPECT_TRUE(bad.isEmpty()) << "Run dialogs and ask through UserPrompts(), reach the window through "
+                                  "HostServices():\n"
+                               << bad.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(SeamPlaces, EveryOwnWayIsNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString &APath, const QByteArray &AText) {
+        WriteTestFile(dir.filePath(APath), AText);
+    };
+    write(QStringLiteral("project/ui/files.h"), "using TFileDialogRunner = std::function<bool(QFileDialog "
+                                                "&)>;\nvoid SetFileDialogRunner(TFileDialogRunner);\n");
+    write(QStringLiteral("shell/ui/scale.cpp"), "void f()\n{\n    ScaleDialogOpener()(s, l, p, true);\n}\n");
+    write(QStringLiteral("shell/ask.cpp"), "if (ShellAsk(p, k, c, t) == Yes)\n");
+    write(QStringLiteral("draft/u_Dict.cpp"), "SetDraftDictionaryClass(std::make_unique<TDict>());\n");
+    // What only looks like them.
+    write(QStringLiteral("base/quiet.cpp"),
+          "// SetFileDialogRunner is gone\nTDialogRunnerState s;\nint ShellAsked = 0;\nRunDialog(d);\n");
+
+    const QStringList bad = Violations(dir.path(), SeamPatterns(), {});
+    EXPECT_EQ(bad, (QStringList{QStringLiteral("draft/u_Dict.cpp:1: SetDraftDictionaryClass"),
+                                QStringLiteral("project/ui/files.h:1: dialog runner"),
+                                QStringLiteral("project/ui/files.h:2: dialog runner"),
+                                QStringLiteral("shell/ask.cpp:1: ShellAsk"),
+                                QStringLiteral("shell/ui/scale.cpp:3: dialog runner")}));
 }

@@ -65,6 +65,18 @@ public:
     }
     // The chosen files; unset: the choice is cancelled.
     std::function<QStringList(const TPrompt &)> Files;
+    // Files answers the choice of a project file (one offering "*.fmt"): a save with *ASave, an
+    // open with *AOpen, read at each choice (nullptr or empty: cancelled); any other choice is
+    // cancelled.
+    void AnswerProjectFiles(const QString *ASave, const QString *AOpen)
+    {
+        Files = [ASave, AOpen](const TPrompt &APrompt) {
+            const QString *name = APrompt.Choice.Mode == TFileChoice::Save ? ASave : AOpen;
+            if (!APrompt.Choice.Filter.contains(QLatin1String("*.fmt")) || name == nullptr)
+                return QStringList();
+            return name->isEmpty() ? QStringList() : QStringList{*name};
+        };
+    }
 
     // Messages go on to the prompts installed before this one (a fixture's), which record them;
     // only questions, runs and file choices stop here.

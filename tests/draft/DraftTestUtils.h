@@ -2,6 +2,7 @@
 // Survey archives built in the test: named entries with their bytes, optionally a symbolic link;
 // and a fixture that keeps the program's temporary folders inside a private folder.
 #include "base/u_GlobalState.h"
+#include "common/AppFolders.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -53,9 +54,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FTemp.isValid());
-        SetAppFoldersBase(FTemp.path() + QStringLiteral("/app"));
+        RedirectAppFolders(FTemp.path() + QStringLiteral("/app"));
     }
-    void TearDown() override { SetAppFoldersBase(QString()); }
+    void TearDown() override { RedirectAppFolders(QString()); }
     QString Path(const QString &AName) const { return FTemp.path() + QLatin1Char('/') + AName; }
     // The draft folders now in the program's temporary folder.
     QStringList DraftFolders() const

@@ -2,30 +2,32 @@
 // file once for all its codes, and the lists that come with the program.
 #include "DraftTestUtils.h"
 
+#include "base/u_HostServices.h"
+#include "common/HostServicesScope.h"
 #include "draft/u_DraftDictionary.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
+// The program runs from a folder of the test's own, whose "Data/" holds the files written.
 class DraftDictionary : public TDraftFolderTest {
 protected:
     void SetUp() override
     {
         TDraftFolderTest::SetUp();
-        TDraftDictionaryJSON::SetFolderForTests(FTemp.path());
-    }
-    void TearDown() override
-    {
-        TDraftDictionaryJSON::SetFolderForTests(QString());
-        TDraftFolderTest::TearDown();
+        HostServices().ProgramFolder = [this] { return Path(QStringLiteral("program/")); };
+        ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("program/Data"))));
     }
     void WriteVks(const QString &AName, const QByteArray &AText)
     {
-        QFile file(Path(AName));
+        QFile file(Path(QStringLiteral("program/Data/") + AName));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(AText);
     }
+    THostServicesScope Host;
 };
 
 TEST(DraftRelaxedJson, RepairsWhatTheSurveyToolWrites)
@@ -58,7 +60,7 @@ TEST_F(DraftDictionary, AFileIsReadOnceForAllItsCodes)
     const QStringList &stairs = TDraftDictionary::GetValueList(QStringLiteral("stair"));
     EXPECT_EQ(stairs, (QStringList{QStringLiteral("Л1"), QStringLiteral("Л2")}));
     EXPECT_EQ(&TDraftDictionary::GetValueList(QStringLiteral("STAIR")), &stairs);
-    QFile::remove(Path(QStringLiteral("ElementsData.vks")));
+    QFile::remove(Path(QStringLiteral("program/Data/ElementsData.vks")));
     EXPECT_EQ(TDraftDictionary::GetValueName(QStringLiteral("listroom"), 1), QStringLiteral("Холл"));
     EXPECT_EQ(TDraftDictionary::GetValueList(QStringLiteral("MANPROJECTION")),
               QStringList{QStringLiteral("Взрослый")});
@@ -69,14 +71,22 @@ TEST_F(DraftDictionary, AFileIsReadOnceForAllItsCodes)
         EXPECT_EQ(TDraftDictionary::GetValueName(QStringLiteral("STAIR"), index), QString()) << index;
 }
 
-TEST_F(DraftDictionary, CodesWithoutAListStayEmptyForGood)
+TEST_F(DraftDictionary, CodesKeepTheListTheyWereFirstReadWith)
 {
     EXPECT_TRUE(TDraftDictionary::GetValueList(QStringLiteral("FireProtectionSystems")).isEmpty());
     EXPECT_EQ(TDraftDictionary::GetValueName(QStringLiteral("FireProtectionSystems"), 0), QString());
-    // The file was missing when the code was first asked for: a later file is not read for it.
-    EXPECT_TRUE(TDraftDictionary::GetValueList(QStringLiteral("HEATING")).isEmpty());
+    // The program's folder had no file when the code was first asked for: the shipped list, and a
+    // later file is not read for it.
+    const QStringList heating = TDraftDictionary::GetValueList(QStringLiteral("HEATING"));
+    EXPECT_FALSE(heating.isEmpty());
     WriteVks(QStringLiteral("ProjectData.vks"), "\xEF\xBB\xBF[{Name: HEATING, List: [\"Печное\"]}]");
-    EXPECT_TRUE(TDraftDictionary::GetValueList(QStringLiteral("HEATING")).isEmpty());
+    EXPECT_EQ(TDraftDictionary::GetValueList(QStringLiteral("HEATING")), heating);
+    // Run from another folder (without files: the shipped list) and back, the program reads the file.
+    HostServices().ProgramFolder = [this] { return Path(QStringLiteral("other/")); };
+    EXPECT_EQ(TDraftDictionary::GetValueList(QStringLiteral("HEATING")), heating);
+    HostServices().ProgramFolder = [this] { return Path(QStringLiteral("program/")); };
+    EXPECT_EQ(TDraftDictionary::GetValueList(QStringLiteral("HEATING")),
+              QStringList{QStringLiteral("Печное")});
     // A damaged file gives empty lists too.
     WriteVks(QStringLiteral("ElementsData.vks"), "[{Name: STAIR, List: [\"a\"]");
     EXPECT_TRUE(TDraftDictionary::GetValueList(QStringLiteral("STAIR")).isEmpty());
@@ -96,7 +106,10 @@ TEST_F(DraftDictionary, ACodeInBothFilesKeepsItsFirstList)
 
 TEST(DraftDictionaryShipped, EveryCodeHasAListInTheProgramsFiles)
 {
-    TDraftDictionaryJSON::SetFolderForTests(QString());
+    // The program's folder holds none of the files.
+    THostServicesScope host;
+    QTemporaryDir empty;
+    HostServices().ProgramFolder = [&empty] { return empty.path() + QLatin1Char('/'); };
     for (const char *code : {"EVACUATION",
                              "HEIGHT",
                              "LISTROOM",
@@ -124,7 +137,6 @@ TEST(DraftDictionaryShipped, EveryCodeHasAListInTheProgramsFiles)
     }
     EXPECT_EQ(TDraftDictionary::GetValueName(QStringLiteral("MANPROJECTION"), 0),
               QStringLiteral("Взрослый в летней одежде (0,1 м²)"));
-    TDraftDictionaryJSON::SetFolderForTests(QString());
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
+#include "base/u_HostServices.h"
 #include "base/u_IniFile.h"
+#include "common/HostServicesScope.h"
 #include "draft/u_DraftDictionary.h"
 #include "draft/u_DraftLayers.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -380,9 +383,12 @@ TEST_F(DraftLayerSets, TheListOfSetsInTheIniFile)
 
 TEST_F(DraftLayerSets, CaptionsAndIndexTexts)
 {
-    TDraftDictionaryJSON::SetFolderForTests(FTemp.path());
+    // The program's folder holds the room names.
+    THostServicesScope host;
+    HostServices().ProgramFolder = [this] { return Path(QStringLiteral("program/")); };
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("program/Data"))));
     {
-        QFile out(Path(QStringLiteral("ElementsData.vks")));
+        QFile out(Path(QStringLiteral("program/Data/ElementsData.vks")));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(R"([{Name: LISTROOM, List: ["Коридор", "Холл", "", "Склад"]}])");
     }
@@ -404,7 +410,6 @@ TEST_F(DraftLayerSets, CaptionsAndIndexTexts)
     TDraftParamLayerMan man(itRoom);
     EXPECT_EQ(man.ItemType(), itMan);
     EXPECT_EQ(man.GetDictName(QStringLiteral("STAFF"), 1), QStringLiteral("Сотрудники"));
-    TDraftDictionaryJSON::SetFolderForTests(QString());
 }
 
 TEST(DraftLayers, AssignCopiesRestrictions)

@@ -386,11 +386,12 @@ TEST_F(DraftWindows, LayerDialogMakesAndEditsLayersWithRestrictions)
     model.SetLayers(std::make_unique<TDraftParamLayerList>());
     bool answer = true;
     std::function<void(TDraftLayerEditForm &)> fill;
-    DraftLayerDialogRunner() = [&](TDraftLayerEditForm &AForm) {
+    TRecordingPrompts prompts;
+    prompts.OnRun<TDraftLayerEditForm>([&](TDraftLayerEditForm &AForm) {
         if (fill)
             fill(AForm);
-        return answer;
-    };
+        return int(answer ? QDialog::Accepted : QDialog::Rejected);
+    });
 
     // A new layer of rooms higher than 3 m, not named: it takes the kind's name.
     fill = [](TDraftLayerEditForm &AForm) {
@@ -446,7 +447,6 @@ TEST_F(DraftWindows, LayerDialogMakesAndEditsLayersWithRestrictions)
     EXPECT_TRUE(EditDraftLayer(nullptr, &model, layer.get()));
     EXPECT_EQ(layer->Name, QStringLiteral("Высокие"));
     EXPECT_EQ(rooms->ParamValues().Count(), 2);
-    DraftLayerDialogRunner() = nullptr;
 }
 
 TEST_F(DraftWindows, DeleteKeyInTheGridRemovesTheCurrentRestriction)

@@ -6,6 +6,7 @@
 // saves the input. Crashes, sanitizer reports, hangs and memory blow-ups are caught by libFuzzer.
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "common/AppFolders.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -61,7 +62,7 @@ inline const QString &WorkDir()
             std::fprintf(stderr, "cannot create a temporary folder\n");
             std::abort();
         }
-        SetAppFoldersBase(dir.path());
+        RedirectAppFolders(dir.path());
         return dir.path();
     }();
     return path;

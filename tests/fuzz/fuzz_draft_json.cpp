@@ -3,6 +3,7 @@
 // keeps never leave its folder and items always have points; a layer set that was read saves and
 // reads back to the same layers.
 #include "FuzzCommon.h"
+#include "base/u_HostServices.h"
 
 #include "draft/u_DraftDictionary.h"
 #include "draft/u_DraftJson.h"
@@ -39,8 +40,11 @@ void ReadProjectJson(const uint8_t *AData, size_t ASize)
 
 void ReadPickLists(const uint8_t *AData, size_t ASize)
 {
-    // Every input starts from an empty store.
-    TDraftDictionaryJSON::SetFolderForTests(qvfuzz::WorkDir());
+    // Every input starts from an empty store: the lists are kept for one program folder, and each
+    // input runs from another than the one before.
+    static int input = 0;
+    const QString folder = qvfuzz::WorkDir() + QStringLiteral("/run%1/").arg(++input % 2);
+    HostServices().ProgramFolder = [folder] { return folder; };
     const QByteArray bytes(reinterpret_cast<const char *>(AData), qsizetype(ASize));
     qvfuzz::Read([&] { TDraftDictionaryJSON::LoadText(DraftFileText(bytes)); });
 }

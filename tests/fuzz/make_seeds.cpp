@@ -5,6 +5,7 @@
 //   qv_fuzz_seeds --check r1,r2,..  writes into a temporary folder and fails unless every named
 //                                   reader got a seed
 #include "FuzzFixtures.h"
+#include "common/AppFolders.h"
 
 #include "base/FileUtils.h"
 #include "base/StreamUtils.h"
@@ -831,7 +832,7 @@ int main(int argc, char **argv)
     QTemporaryDir temp;
     QTemporaryDir checkDir;
     // Settings and the program's temporary folders stay inside the temporary folder.
-    SetAppFoldersBase(temp.path());
+    RedirectAppFolders(temp.path());
     g_out = check ? checkDir.path() : QDir(args[0]).absolutePath();
     try {
         PlanSeeds();

@@ -2,6 +2,7 @@
 // A fire plan over its own floors and ID mapping, with an undo service and a message sink that
 // record what the plan asks of them.
 #include "PlanTestUtils.h"
+#include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 
 #include <QList>
@@ -64,8 +65,10 @@ inline std::ostream &operator<<(std::ostream &os, const TChange &c)
     return os << "{" << int(c.Type) << ", " << int(c.Item) << ", " << c.Object << "}";
 }
 
+// A message box the plan showed through the prompts.
 struct TMessage {
-    TPlanMessageType Type;
+    TPromptIcon Icon;
+    bool Question; // Yes and No (else OK)
     QString Caption;
     QString Text;
 };
@@ -76,6 +79,8 @@ struct TPlanFixture {
     TFakeUnDo UnDo;
     QList<TChange> Changes;
     QList<TMessage> Messages;
+    // Records the plan's message boxes; questions are answered No unless a test answers.
+    TRecordingPrompts Prompts;
     std::unique_ptr<TGraphicXQ> Plan;
 
     TPlanFixture()
@@ -85,9 +90,9 @@ struct TPlanFixture {
         Plan->OnObjectChange = [this](TChangeType AType, TTDItemType AItem, TClonableObject *AObject) {
             Changes << TChange{AType, AItem, AObject};
         };
-        Plan->OnMessage = [this](TPlanMessageType AType, const QString &ACaption, const QString &AText) {
-            Messages << TMessage{AType, ACaption, AText};
-            return false;
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            Messages << TMessage{APrompt.Icon, APrompt.Kind == TRecordingPrompts::TPrompt::Question,
+                                 APrompt.Caption, APrompt.Text};
         };
     }
 

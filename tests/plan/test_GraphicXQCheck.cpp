@@ -206,7 +206,8 @@ TEST(TGraphicXQCheck, WithoutCallbackTheErrorGoesToThePlanMessageBox)
     f.A->StartLux = 0;
     EXPECT_FALSE(f.Plan->CheckErrors(false, nullptr, false));
     ASSERT_EQ(f.Messages.size(), 1);
-    EXPECT_EQ(f.Messages[0].Type, pmtError);
+    EXPECT_FALSE(f.Messages[0].Question);
+    EXPECT_EQ(f.Messages[0].Icon, TPromptIcon::Information);
     EXPECT_EQ(f.Messages[0].Text, QStringLiteral("Ошибка, не задан один из параметров помещения \"A\"!"));
 }
 
@@ -278,9 +279,10 @@ TEST(TGraphicXQCheck, HeightQuestionsCanBeOverruled)
     // Without a callback the question goes to the plan's box, where only "Yes" goes on.
     EXPECT_FALSE(f.Plan->CheckErrors(false, nullptr, false));
     ASSERT_EQ(f.Messages.size(), 1);
-    EXPECT_EQ(f.Messages[0].Type, pmtQuestion);
+    EXPECT_TRUE(f.Messages[0].Question);
+    EXPECT_EQ(f.Messages[0].Icon, TPromptIcon::Warning);
     EXPECT_EQ(f.Messages[0].Caption, QStringLiteral("Внимание!"));
-    f.Plan->OnMessage = [](TPlanMessageType, const QString &, const QString &) { return true; };
+    f.Prompts.Answers = {pbYes};
     EXPECT_TRUE(f.Plan->CheckErrors(false, nullptr, false));
 }
 

@@ -127,7 +127,7 @@ TEST(TGraphicXQEdit, CalcPointNeedsARoomUnderItAndWarnsForTallRooms)
     ASSERT_TRUE(f.Draw(stAddNewCalcPoint, QPolygon({QPoint(60, 60)})));
     EXPECT_EQ(room->CalcPointList()->GetItem(1)->Name(), QStringLiteral("2"));
     ASSERT_EQ(f.Messages.size(), 1);
-    EXPECT_EQ(f.Messages[0].Type, pmtWarning);
+    EXPECT_FALSE(f.Messages[0].Question);
     EXPECT_EQ(f.Messages[0].Caption, QStringLiteral("Установка расчетной точки"));
     EXPECT_TRUE(f.Messages[0].Text.startsWith(QStringLiteral("Внимание! Высота рабочей зоны")));
 }

@@ -584,7 +584,7 @@ protected:
     // Starts the tool and picks two points; the dialog answers ACode.
     void PickTwoPoints(int ACode, double ALength = 10)
     {
-        HostServices().ScaleDialog = [=, this](TScale *AScale, TFloorList *, bool) {
+        HostServices().ScaleDialog = [=, this](TScale *AScale, TFloorList *, const QPoint &, bool) {
             ++Dialogs;
             if (ACode == 1 || ACode == 12)
                 AScale->SetLength(ALength);

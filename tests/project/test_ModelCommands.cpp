@@ -2,6 +2,7 @@
 // step, the network delete and paste questions, routing by view, background pictures and the
 // network length set-up.
 #include "ProjectFakes.h"
+#include "common/RecordingPrompts.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
@@ -29,10 +30,7 @@ protected:
         Project->AddNewModel(0, true, -1, -1);
         Project->AddNewModel(0, true, -1, -1);
         Project->StoreActiveModelIndex(0);
-        Base()->Ovindra()->OnMessage = [this](TPlanMessageType, const QString &, const QString &AText) {
-            Messages.append(AText);
-            return false;
-        };
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) { Messages.append(APrompt.Text); };
     }
 
     TFireModel *Base() { return Project->BaseModel(); }
@@ -79,6 +77,8 @@ protected:
         return path;
     }
 
+    // The plan's message boxes.
+    TRecordingPrompts Prompts;
     QTemporaryDir Dir;
     TFakeQuestion Question;
     std::unique_ptr<TFMScenario> Project;

@@ -1,14 +1,17 @@
-// The project file dialogs (titles, filters, results) and the background picture edit window.
+// The project file choices (titles, filters, results), the file dialogs the window makes of them
+// and the background picture edit window.
 #include "base/u_HostServices.h"
 #include "common/RecordingPrompts.h"
+#include "common/WindowPromptsScope.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_FireModel_Scenario.h"
+#include "project/u_ProjectFileDialogs.h"
 #include "project/u_UnionModel.h"
 #include "project/ui/u_BackImageEditForm.h"
-#include "project/ui/u_ProjectFileDialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,39 +31,55 @@ QString Touch(const QString &AFileName)
     return AFileName;
 }
 
+// What a file dialog of the window's prompts showed.
 struct TDialogSeen {
     QString Title;
     QStringList Filters;
     QString Filter;
     QString Directory;
+    QStringList Selected;
     bool Save = false;
     bool ConfirmOverwrite = false;
     QString Suffix;
 };
 
-// Answers every dialog with AChoice (nothing chosen when empty) and records what it saw.
-void Answer(const QString &AChoice, TDialogSeen &ASeen)
+// The next file dialog the window's prompts show is inspected into ASeen and answered with
+// AChoice (cancelled when empty).
+void OnNextFileDialog(const QString &AChoice, TDialogSeen &ASeen)
 {
-    SetFileDialogRunner([AChoice, &ASeen](QFileDialog &ADialog) {
-        ASeen.Title = ADialog.windowTitle();
-        ASeen.Filters = ADialog.nameFilters();
-        ASeen.Filter = ADialog.selectedNameFilter();
-        ASeen.Directory = ADialog.directory().absolutePath();
-        ASeen.Save = ADialog.acceptMode() == QFileDialog::AcceptSave;
-        ASeen.ConfirmOverwrite = !ADialog.testOption(QFileDialog::DontConfirmOverwrite);
-        ASeen.Suffix = ADialog.defaultSuffix();
-        if (AChoice.isEmpty())
-            return false;
-        ADialog.selectFile(AChoice);
-        return true;
+    QTimer::singleShot(0, [AChoice, &ASeen] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASeen.Title = dialog->windowTitle();
+        ASeen.Filters = dialog->nameFilters();
+        ASeen.Filter = dialog->selectedNameFilter();
+        ASeen.Directory = dialog->directory().absolutePath();
+        ASeen.Selected = dialog->selectedFiles();
+        ASeen.Save = dialog->acceptMode() == QFileDialog::AcceptSave;
+        ASeen.ConfirmOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        ASeen.Suffix = dialog->defaultSuffix();
+        if (AChoice.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(AChoice);
+        static_cast<QDialog *>(dialog)->accept(); // as the dialog's own button does
     });
 }
 
 class TDialogsTest : public ::testing::Test {
 protected:
-    void TearDown() override { SetFileDialogRunner(nullptr); }
+    // The project's choices are asked of the prompts; what they asked is read from there.
+    TRecordingPrompts Prompts;
     QTemporaryDir Dir;
-    TDialogSeen Seen;
+    QString Answer; // the file the user picks; empty: cancelled
+    TFileChoice Asked() const { return Prompts.OfKind(TRecordingPrompts::TPrompt::File).back().Choice; }
+    void SetUp() override
+    {
+        Prompts.Files = [this](const TRecordingPrompts::TPrompt &) {
+            return Answer.isEmpty() ? QStringList() : QStringList{Answer};
+        };
+    }
 };
 
 } // namespace
@@ -78,56 +97,105 @@ TEST(ToQtFileFilter, KeepsCaptionsAndSplitsPatterns)
               QStringLiteral("Все (*.png *.jpg *.jpeg *.bmp)"));
 }
 
-TEST_F(TDialogsTest, OpenDialogsTellLegacyFilesAndNeedAnExistingFile)
+TEST_F(TDialogsTest, OpenChoicesTellLegacyFilesAndNeedAnExistingFile)
 {
     const QString current = Touch(Dir.filePath(QStringLiteral("cur.fmt")));
+    const QStringList projectFilters = ToQtFileFilter(QString::fromUtf8(ProjectFilesFilter));
     QString chosen;
-    Answer(Touch(Dir.filePath(QStringLiteral("a.fmt"))), Seen);
+    Answer = Touch(Dir.filePath(QStringLiteral("a.fmt")));
     ASSERT_TRUE(SelectOpenProjectFile(current, chosen));
-    EXPECT_EQ(chosen, Dir.filePath(QStringLiteral("a.fmt")));
-    EXPECT_EQ(Seen.Title, QStringLiteral("Открыть"));
-    EXPECT_EQ(Seen.Filters.size(), 4);
-    EXPECT_EQ(Seen.Filter, Seen.Filters.value(0));
-    EXPECT_EQ(Seen.Directory, QDir(Dir.path()).absolutePath());
-    EXPECT_FALSE(Seen.Save);
+    EXPECT_EQ(chosen, Answer);
+    EXPECT_EQ(Asked().Mode, TFileChoice::Open);
+    EXPECT_EQ(Asked().Caption, QStringLiteral("Открыть"));
+    EXPECT_EQ(Asked().Filter.split(QStringLiteral(";;")), projectFilters);
+    EXPECT_EQ(Asked().Directory, QDir(Dir.path()).absolutePath());
 
     bool legacy = true;
     ASSERT_TRUE(SelectOpenModelFile(current, legacy, chosen));
     EXPECT_FALSE(legacy);
-    EXPECT_TRUE(Seen.Title.isEmpty());
-    Answer(Touch(Dir.filePath(QStringLiteral("b.XQT"))), Seen);
+    EXPECT_TRUE(Asked().Caption.isEmpty());
+    Answer = Touch(Dir.filePath(QStringLiteral("b.XQT")));
     ASSERT_TRUE(SelectOpenModelFile(current, legacy, chosen));
     EXPECT_TRUE(legacy);
 
-    Answer(QString(), Seen);
+    // Cancelled, or a file that is not there: nothing chosen, the name kept.
+    chosen = QStringLiteral("kept");
+    Answer.clear();
     EXPECT_FALSE(SelectOpenProjectFile(current, chosen));
-    Answer(Dir.filePath(QStringLiteral("missing.fmt")), Seen);
+    Answer = Dir.filePath(QStringLiteral("missing.fmt"));
     EXPECT_FALSE(SelectOpenProjectFile(current, chosen));
+    EXPECT_EQ(chosen, QStringLiteral("kept"));
+    // Without a current file the dialog starts where the user last chose one.
+    EXPECT_FALSE(SelectOpenProjectFile(QString(), chosen));
+    EXPECT_TRUE(Asked().Directory.isEmpty());
 
-    Answer(Touch(Dir.filePath(QStringLiteral("p.png"))), Seen);
+    Answer = Touch(Dir.filePath(QStringLiteral("p.png")));
     ASSERT_TRUE(SelectPictureFile(QStringLiteral("Подложка"), QString(), chosen));
-    EXPECT_EQ(Seen.Title, QStringLiteral("Подложка"));
-    EXPECT_EQ(Seen.Filters.size(), 4);
+    EXPECT_EQ(Asked().Caption, QStringLiteral("Подложка"));
+    EXPECT_EQ(Asked().Filter.split(QStringLiteral(";;")),
+              ToQtFileFilter(QString::fromUtf8(PictureFilesFilter)));
 }
 
-TEST_F(TDialogsTest, SaveDialogsGiveTheProjectExtension)
+TEST_F(TDialogsTest, SaveChoicesGiveTheProjectExtension)
 {
+    const QString old = Dir.filePath(QStringLiteral("old.fmt"));
     QString chosen;
-    Answer(Dir.filePath(QStringLiteral("new")), Seen);
-    ASSERT_TRUE(SelectSaveProjectFile(Dir.filePath(QStringLiteral("old.fmt")), chosen));
+    Answer = Dir.filePath(QStringLiteral("new"));
+    ASSERT_TRUE(SelectSaveProjectFile(old, chosen));
     EXPECT_EQ(chosen, Dir.filePath(QStringLiteral("new.fmt")));
-    EXPECT_EQ(Seen.Title, QStringLiteral("Сохранить"));
-    EXPECT_EQ(Seen.Filters, QStringList{QStringLiteral("Новая версия проекта (*.fmt)")});
-    EXPECT_TRUE(Seen.Save);
-    EXPECT_TRUE(Seen.ConfirmOverwrite);
-    EXPECT_EQ(Seen.Suffix, QStringLiteral("fmt"));
+    EXPECT_EQ(Asked().Mode, TFileChoice::Save);
+    EXPECT_EQ(Asked().Caption, QStringLiteral("Сохранить"));
+    EXPECT_EQ(Asked().Filter, QStringLiteral("Новая версия проекта (*.fmt)"));
+    EXPECT_EQ(Asked().DefaultSuffix, QStringLiteral("fmt"));
+    EXPECT_TRUE(Asked().ConfirmOverwrite);
+    EXPECT_EQ(Asked().Directory, QFileInfo(old).absoluteFilePath()) << "the current name is offered";
+
+    // A single model is saved without the overwrite question, starting in the folder.
+    bool legacy = true;
+    ASSERT_TRUE(SelectSaveModelFile(old, legacy, chosen));
+    EXPECT_FALSE(legacy);
+    EXPECT_FALSE(Asked().ConfirmOverwrite);
+    EXPECT_EQ(Asked().Directory, QDir(Dir.path()).absolutePath());
+    Answer.clear();
+    EXPECT_FALSE(SelectSaveProjectFile(QString(), chosen));
+}
+
+// The window's prompts make the dialog the choice asks for.
+TEST_F(TDialogsTest, TheWindowsFileDialogIsTheOneTheChoiceAsksFor)
+{
+    TWindowPromptsScope window;
+    TDialogSeen seen;
+    const QString old = Touch(Dir.filePath(QStringLiteral("old.fmt")));
+    QString chosen;
+    OnNextFileDialog(Dir.filePath(QStringLiteral("new.fmt")), seen);
+    ASSERT_TRUE(SelectSaveProjectFile(old, chosen));
+    EXPECT_EQ(QFileInfo(chosen).fileName(), QStringLiteral("new.fmt"));
+    EXPECT_EQ(seen.Title, QStringLiteral("Сохранить"));
+    EXPECT_EQ(seen.Filters, QStringList{QStringLiteral("Новая версия проекта (*.fmt)")});
+    EXPECT_TRUE(seen.Save);
+    EXPECT_TRUE(seen.ConfirmOverwrite);
+    EXPECT_EQ(seen.Suffix, QStringLiteral("fmt"));
+    EXPECT_EQ(seen.Directory, QDir(Dir.path()).absolutePath());
+    ASSERT_EQ(seen.Selected.size(), 1);
+    EXPECT_EQ(QFileInfo(seen.Selected[0]).fileName(), QStringLiteral("old.fmt"));
 
     bool legacy = true;
-    ASSERT_TRUE(SelectSaveModelFile(QString(), legacy, chosen));
-    EXPECT_FALSE(legacy);
-    EXPECT_FALSE(Seen.ConfirmOverwrite);
-    Answer(QString(), Seen);
-    EXPECT_FALSE(SelectSaveProjectFile(QString(), chosen));
+    OnNextFileDialog(Dir.filePath(QStringLiteral("other.fmt")), seen);
+    ASSERT_TRUE(SelectSaveModelFile(old, legacy, chosen));
+    EXPECT_FALSE(seen.ConfirmOverwrite);
+
+    const QString existing = Touch(Dir.filePath(QStringLiteral("a.fmt")));
+    OnNextFileDialog(existing, seen);
+    ASSERT_TRUE(SelectOpenProjectFile(old, chosen));
+    EXPECT_EQ(QFileInfo(chosen).canonicalFilePath(), QFileInfo(existing).canonicalFilePath());
+    EXPECT_EQ(seen.Title, QStringLiteral("Открыть"));
+    EXPECT_FALSE(seen.Save);
+    EXPECT_EQ(seen.Filters.size(), 4);
+    EXPECT_EQ(seen.Filter, seen.Filters.value(0));
+    EXPECT_EQ(seen.Directory, QDir(Dir.path()).absolutePath());
+
+    OnNextFileDialog(QString(), seen);
+    EXPECT_FALSE(SelectOpenProjectFile(old, chosen));
 }
 
 // ---- background picture editing ------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // of shown. The window hooks the test and its start-ups fill are put back after it.
 #include "base/u_GlobalState.h"
 #include "base/ui/DlgUtils.h"
+#include "common/AppFolders.h"
 #include "common/RecordingPrompts.h"
 #include "flow/ui/u_YV_Fcalc.h"
 #include "shell/WiringSlots.h"
@@ -40,7 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid());
-        SetAppFoldersBase(base.path());
+        RedirectAppFolders(base.path());
         FreeGlobalState();
         ShowDrivenDialogs(prompts);
         prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
@@ -54,7 +55,7 @@ protected:
         startup.reset();
         RemoveQtTranslations(); // a start-up in a test installed Qt's Russian texts
         FreeGlobalState();
-        SetAppFoldersBase(QString());
+        RedirectAppFolders(QString());
     }
     void Start()
     {

@@ -1,11 +1,11 @@
 #include "shell/WiringSlots.h"
 
+#include "base/u_DateTime.h"
 #include "base/u_HostServices.h"
 #include "base/u_InputMessages.h"
 #include "base/u_UserPrompts.h"
 #include "fire/ui/u_ShowResult.h"
 #include "project/u_FireModel_Scenario.h"
-#include "project/u_PlanHookSlots.h"
 #include "report/ui/fGeneralReport.h"
 #include "shell/u_ActionBlinking.h"
 #include "shell/ui/u_Actions.h"
@@ -78,9 +78,6 @@ TWiringSlot Once(TWiringSlot ASlot)
     return ASlot;
 }
 
-// The reasons a slot stays empty in the running program.
-const char *const kOwnExec = "empty: the dialog runs modally itself";
-
 #define QV_MEMBER(expr)                                                                                      \
     []() -> auto &                                                                                           \
     {                                                                                                        \
@@ -109,11 +106,11 @@ std::vector<TWiringSlot> BuildSlots()
         Slot("SetUserPrompts", nullptr, &CurrentUserPrompts, &SetUserPrompts),
         // The project's survey draft, which the draft layer registers when it is linked in.
         Once(Slot("SetProjectDraftFactory", nullptr, &CurrentProjectDraftFactory, &SetProjectDraftFactory)),
+        // The clock of the program.
+        Slot("SetNowProvider", "empty: the system clock", &CurrentNowProvider, &SetNowProvider),
         // The shell's own commands and the application.
         Slot("TActions_DataModule::SetShellDialogs", "empty: the module's own window dialogs",
              &TActions_DataModule::CurrentShellDialogs, &TActions_DataModule::SetShellDialogs),
-        Slot("TActions_DataModule::SetScaleDialogOpener", kOwnExec,
-             &TActions_DataModule::CurrentScaleDialogOpener, &TActions_DataModule::SetScaleDialogOpener),
         Once(Slot("TActionBlinking::IconForIndex", nullptr, QV_MEMBER(TActionBlinking::IconForIndex))),
         Slot("SetSystemErrorShower", "empty: the error box (the test main fills it)",
              &CurrentSystemErrorShower, &SetSystemErrorShower),

@@ -7,7 +7,6 @@
 #include "base/u_Version.h"
 #include "common/RecordingPrompts.h"
 #include "project/u_FireModel_Scenario.h"
-#include "project/ui/u_ProjectFileDialogs.h"
 #include "shell/u_ActionTable.h"
 #include "shell/u_ProjectCommands.h"
 
@@ -42,8 +41,6 @@ public:
     }
     QStringList Asked;
     int NewScenarios = 0;
-    QString SelectSaveProjectFile(const QString &) override { return {}; }
-    QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override
     {
         ++NewScenarios;
@@ -59,18 +56,14 @@ protected:
     {
         TShellTest::SetUp();
         TActions_DataModule::SetShellDialogs(&dialogs);
-        // The picture and scale dialogs are cancelled, no outside program is started.
-        SetFileDialogRunner([](QFileDialog &) { return false; });
-        TActions_DataModule::SetScaleDialogOpener(
-            [](TScale *, TFloorList *, const QPoint &, bool) { return 2; });
+        // The picture and scale dialogs are cancelled (the fixture's prompts answer no file and
+        // reject every dialog), no outside program is started.
         HostServices().OpenWithDesktop = [](const QUrl &) { return false; };
     }
     void TearDown() override
     {
         TShellTest::TearDown();
         TActions_DataModule::SetShellDialogs(nullptr);
-        SetFileDialogRunner(nullptr);
-        TActions_DataModule::SetScaleDialogOpener(nullptr);
         HostServices().OpenWithDesktop = nullptr;
     }
     // Triggers every command of the table but those that open a modal window or another program

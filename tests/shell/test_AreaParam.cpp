@@ -2,6 +2,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_GlobalState.h"
 #include "base/u_YV_DrawingSets.h"
+#include "common/AppFolders.h"
 #include "common/RecordingPrompts.h"
 #include "plan/u_YV_Hollant.h"
 #include "plan/u_YV_PipeLine.h"
@@ -263,7 +264,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid());
-        SetAppFoldersBase(base.path());
+        RedirectAppFolders(base.path());
         FreeGlobalState();
         project = std::make_unique<TFMScenario>(nullptr, base.path() + QStringLiteral("/tmp"));
         project->New();
@@ -292,7 +293,7 @@ protected:
         cmds.reset();
         project.reset();
         FreeGlobalState();
-        SetAppFoldersBase(QString());
+        RedirectAppFolders(QString());
     }
     int Steps() const { return project->UndoRedo()->CurPos(); }
 

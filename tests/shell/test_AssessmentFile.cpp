@@ -25,11 +25,10 @@ public:
                 Said << APrompt.Text;
         };
         Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
+        Prompts.AnswerProjectFiles(&SaveName, nullptr);
     }
     QStringList Said;
     QString SaveName;
-    QString SelectSaveProjectFile(const QString &) override { return SaveName; }
-    QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
     int GridMessageDlg(const QString &, const QStringList &) override { return -1; }
     bool ModalActive() override { return false; }

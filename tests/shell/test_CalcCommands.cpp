@@ -5,7 +5,7 @@
 #include "common/RecordingPrompts.h"
 #include "fire/XqProcProject.h"
 
-#include "shell/ShellPrompts.h"
+#include "base/u_UserPrompts.h"
 #include "shell/WiringSlots.h"
 #include "shell/ui/u_CalcCommands.h"
 
@@ -33,12 +33,10 @@ public:
             if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
                 Asked << APrompt.Text;
         };
-        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) { return ToButton(Answer); };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) { return Answer; };
     }
     QStringList Asked;
-    TAnswer Answer = TAnswer::No;
-    QString SelectSaveProjectFile(const QString &) override { return {}; }
-    QString SelectOpenProjectFile(const QString &) override { return {}; }
+    TPromptButton Answer = pbNo;
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
     int GridMessageDlg(const QString &, const QStringList &) override { return -1; }
     bool ModalActive() override { return false; }

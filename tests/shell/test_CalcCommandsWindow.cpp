@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 #include "common/HostServicesScope.h"
 
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/ui/u_progress.h"
 #include "common/RecordingPrompts.h"
@@ -14,7 +15,6 @@
 #include "project/ui/u_FMSTRee.h"
 #include "report/ui/fGeneralReport.h"
 #include "risk/uGeneralProject.h"
-#include "shell/ShellPrompts.h"
 #include "shell/ui/u_CalcCommands.h"
 #include "shell/ui/u_ShellDialogs.h"
 #include "shell/ui/u_WindowHooks.h"
@@ -35,7 +35,7 @@ namespace {
 class TCalcWindowDialogs : public TWidgetShellDialogs {
 public:
     QStringList Asked;
-    std::function<TAnswer(TAskKind)> Answer;
+    std::function<TPromptButton(TPromptButtons)> Answer; // given the buttons offered
     // The questions and messages of the commands, while the fake lives.
     TRecordingPrompts Prompts;
     TCalcWindowDialogs()
@@ -47,21 +47,13 @@ public:
                 Asked << APrompt.Text;
         };
         Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {
-            const TAskKind kind = KindOf(APrompt.Buttons, APrompt.Icon);
             if (Answer)
-                return ToButton(Answer(kind));
-            switch (kind) {
-            case TAskKind::WarningOkCancel:
+                return Answer(APrompt.Buttons);
+            if (APrompt.Buttons & pbOk)
                 return pbOk;
-            case TAskKind::InfoYesNoCancel:
-                return pbNo;
-            default:
-                return pbYes;
-            }
+            return (APrompt.Buttons & pbCancel) ? pbNo : pbYes;
         };
     }
-    QString SelectSaveProjectFile(const QString &) override { return {}; }
-    QString SelectOpenProjectFile(const QString &) override { return {}; }
     void BeginWait() override {}
     void EndWait() override {}
 };
@@ -316,7 +308,7 @@ TEST_F(TCalcWindow, IndividualFlowCheckOnTheBaseModelAsksChecksAndOpensNoWindow)
     const QString question = QStringLiteral("Расчет возможен только для сценариев!\r\nБудет выполнена только "
                                             "проверка модели эвакуации (ИПМ).\r\nПродолжить?");
 
-    dialogs.Answer = [](TAskKind) { return TAnswer::Cancel; };
+    dialogs.Answer = [](TPromptButtons) { return pbCancel; };
     Run("acIsmCalculate");
     EXPECT_EQ(dialogs.Asked, QStringList{question});
     EXPECT_TRUE(boxes().isEmpty());
@@ -400,7 +392,7 @@ TEST_F(TCalcWindow, ClosingTheMainWindowDuringARunAsksThenStopsItAndWritesNothin
     ASSERT_TRUE(Tasks().HaveInProgress());
 
     // Declined: the window stays and the run goes on.
-    dialogs.Answer = [](TAskKind) { return TAnswer::No; };
+    dialogs.Answer = [](TPromptButtons) { return pbNo; };
     EXPECT_FALSE(Window().close());
     EXPECT_TRUE(Window().isVisible());
     ASSERT_NE(Tasks().Task(scenario), nullptr);

@@ -4,6 +4,7 @@
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "common/AppFolders.h"
 #include "common/HostServicesScope.h"
 #include "shell/u_FPSDict.h"
 #include "shell/u_TmaxDict.h"
@@ -53,13 +54,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        SetAppFoldersBase(home.path());
+        RedirectAppFolders(home.path());
         common = home.path() + QStringLiteral("/program/Data/Dict/Tmax/");
         user = GetUserDictPath() + QStringLiteral("Tmax/");
         fpsCommon = home.path() + QStringLiteral("/program/Data/Dict/FPS/");
         fpsUser = GetUserDictPath() + QStringLiteral("FPS/");
     }
-    void TearDown() override { SetAppFoldersBase(QString()); }
+    void TearDown() override { RedirectAppFolders(QString()); }
 
     TTmaxItem *AddTmax(const QString &ARegion, const QString &APlace, double ATmax)
     {

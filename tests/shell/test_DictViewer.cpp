@@ -3,6 +3,7 @@
 // which plays the user's part and closes it.
 #include "ShellFixture.h"
 #include "base/u_HostServices.h"
+#include "common/AppFolders.h"
 #include "common/HostServicesScope.h"
 
 #include "base/FloatUtils.h"
@@ -103,7 +104,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        SetAppFoldersBase(home.path());
+        RedirectAppFolders(home.path());
         common = home.path() + QStringLiteral("/program/Tmax/");
         user = GetUserDictPath() + QStringLiteral("Tmax/");
         prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
@@ -137,7 +138,7 @@ protected:
                         "<ItemList><Item GUID=\"" + QByteArray(kViewerGuidCommon) +
                             "\" Name=\"Общий регион\" Place=\"Город\" Tmax=\"38\"/></ItemList>");
     }
-    void TearDown() override { SetAppFoldersBase(QString()); }
+    void TearDown() override { RedirectAppFolders(QString()); }
     // Runs the viewer over the Tmax list with AScript playing the user.
     bool RunViewer(std::function<int(TDictViewer &)> AScript, bool APicker = false,
                    TDictItem **APicked = nullptr, bool ARange = false, QStringList *APickedNames = nullptr)

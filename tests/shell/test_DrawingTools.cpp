@@ -39,11 +39,10 @@ public:
                 Asked << APrompt.Text;
         };
         Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
+        Prompts.AnswerProjectFiles(&SaveName, &OpenName);
     }
     QStringList Asked;
     QString SaveName, OpenName;
-    QString SelectSaveProjectFile(const QString &) override { return SaveName; }
-    QString SelectOpenProjectFile(const QString &) override { return OpenName; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
     int GridMessageDlg(const QString &, const QStringList &) override { return -1; }
     bool ModalActive() override { return false; }

@@ -3,6 +3,7 @@
 // number or "Отмена" leaves alone), the individual-flow options editor, the command that opens the
 // dialog, and the default node numbers of the settings window as one undo step.
 #include "ShellFixture.h"
+#include "common/AppFolders.h"
 
 #include "base/u_Floors.h"
 #include "common/RecordingPrompts.h"
@@ -45,8 +46,6 @@ public:
         ShowDrivenDialogs(Prompts);
         Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
     }
-    QString SelectSaveProjectFile(const QString &) override { return {}; }
-    QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
     int GridMessageDlg(const QString &, const QStringList &) override { return -1; }
     bool ModalActive() override { return false; }
@@ -86,7 +85,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid());
-        SetAppFoldersBase(base.path());
+        RedirectAppFolders(base.path());
         FreeGlobalState();
         dialogs.Prompts.PassMessagesOn = false;
         dialogs.Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
@@ -110,7 +109,7 @@ protected:
         cmds.reset();
         project.reset();
         FreeGlobalState();
-        SetAppFoldersBase(QString());
+        RedirectAppFolders(QString());
     }
     TFMOptionsForm &Open(TFireModel *AModel, int APage)
     {

@@ -38,9 +38,8 @@ public:
                 Asked << APrompt.Text;
         };
         Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbOk; };
+        Prompts.AnswerProjectFiles(&SaveName, &OpenName);
     }
-    QString SelectSaveProjectFile(const QString &) override { return SaveName; }
-    QString SelectOpenProjectFile(const QString &) override { return OpenName; }
     void BeginWait() override {}
     void EndWait() override {}
 };

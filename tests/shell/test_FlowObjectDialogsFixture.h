@@ -3,6 +3,7 @@
 // plan's double click does: the before-change question is recorded (and may refuse), the host
 // window runs through its test hook instead of a modal loop.
 #include "base/u_GlobalState.h"
+#include "common/AppFolders.h"
 #include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
@@ -43,7 +44,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid());
-        SetAppFoldersBase(base.path());
+        RedirectAppFolders(base.path());
         FreeGlobalState();
         project = std::make_unique<TFMScenario>(nullptr, base.path() + QStringLiteral("/tmp"));
         project->New();
@@ -67,7 +68,7 @@ protected:
         cmds.reset();
         project.reset();
         FreeGlobalState();
-        SetAppFoldersBase(QString());
+        RedirectAppFolders(QString());
     }
 
     // A scenario copied from the base model, made the active model.

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "base/FileUtils.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/u_WindowPrompts.h"
 #include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
@@ -12,7 +13,6 @@
 #include "project/u_UnionModel.h"
 #include "project/ui/u_FMSTRee.h"
 #include "project/ui/u_ModelViewer.h"
-#include "shell/ShellPrompts.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_ShellDialogs.h"
 #include "shell/ui/u_SystemError.h"
@@ -66,7 +66,7 @@ class TFileScript : public TWidgetShellDialogs {
 public:
     QString OpenName, SaveName;
     QStringList Asked;
-    TAnswer Answer = TAnswer::No;
+    TPromptButton Answer = pbNo;
     // The questions and messages of the commands, while the script lives.
     TRecordingPrompts Prompts;
     TFileScript()
@@ -77,10 +77,9 @@ public:
             if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
                 Asked << APrompt.Text;
         };
-        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) { return ToButton(Answer); };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) { return Answer; };
+        Prompts.AnswerProjectFiles(&SaveName, &OpenName);
     }
-    QString SelectSaveProjectFile(const QString &) override { return SaveName; }
-    QString SelectOpenProjectFile(const QString &) override { return OpenName; }
     void BeginWait() override {}
     void EndWait() override {}
 };
@@ -222,9 +221,10 @@ TEST_F(TMainWindowUse, StandardDialogsSpeakRussianAfterStartUp)
             buttons = captions;
         },
         QStringLiteral("Отмена"));
-    EXPECT_EQ(ShellAsk(shell.PromptParent(), TAskKind::InfoYesNoCancel, QStringLiteral("Внимание!"),
-                       QStringLiteral("Возможно Вы хотите сохранить работу?")),
-              TAnswer::Cancel);
+    EXPECT_EQ(UserPrompts().Question(
+                  shell.PromptParent(), TPromptIcon::Information, QStringLiteral("Внимание!"),
+                  QStringLiteral("Возможно Вы хотите сохранить работу?"), pbYes | pbNo | pbCancel, pbNone),
+              pbCancel);
     SetUserPrompts(before);
     EXPECT_EQ(caption, QStringLiteral("Внимание!"));
     EXPECT_EQ(buttons.size(), 3);

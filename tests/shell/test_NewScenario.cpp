@@ -1,5 +1,6 @@
 // The new-scenario dialog on a real project, alone and behind the shell's add-scenario command.
 #include "base/u_GlobalState.h"
+#include "common/AppFolders.h"
 #include "common/RecordingPrompts.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Base.isValid());
-        SetAppFoldersBase(Base.path());
+        RedirectAppFolders(Base.path());
         Project = std::make_unique<TFMScenario>(nullptr, Base.path() + QStringLiteral("/tmp"));
         Project->New();
     }

@@ -1,5 +1,6 @@
 // The person dialogs: the projection-area picker, the group dialog and the person dialog over a
 // real project with its undo list.
+#include "common/AppFolders.h"
 #include "test_FlowObjectDialogsFixture.h"
 
 #include "base/u_GlobalState.h"
@@ -51,7 +52,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid());
-        SetAppFoldersBase(base.path());
+        RedirectAppFolders(base.path());
         FreeGlobalState();
         project = std::make_unique<TFMScenario>(nullptr, base.path() + QStringLiteral("/tmp"));
         project->New();
@@ -64,7 +65,7 @@ protected:
     {
         project.reset();
         FreeGlobalState();
-        SetAppFoldersBase(QString());
+        RedirectAppFolders(QString());
     }
     TXqPerson *AddPerson(const QString &AName, TXQPersonGroup *AGroup = nullptr)
     {

@@ -18,7 +18,6 @@
 #include "project/u_UndoRedo.h"
 #include "project/u_UnionModel.h"
 #include "project/ui/u_ModelViewer.h"
-#include "project/ui/u_ProjectFileDialogs.h"
 #include "shell/u_ActionTable.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_ShellDialogs.h"
@@ -56,8 +55,6 @@ public:
         Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbCancel; };
     }
     QStringList Asked;
-    QString SelectSaveProjectFile(const QString &) override { return {}; }
-    QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
     int GridMessageDlg(const QString &, const QStringList &) override { return -1; }
     bool ModalActive() override { return false; }
@@ -80,20 +77,21 @@ protected:
     {
         TShellTest::SetUp();
         TActions_DataModule::SetShellDialogs(&dialogs);
-        SetFileDialogRunner([this](QFileDialog &) {
+        dialogs.Prompts.Files = [this](const TRecordingPrompts::TPrompt &) {
             ++pictureDialogs;
-            return false;
-        });
-        TActions_DataModule::SetScaleDialogOpener(
-            [this](TScale *AScale, TFloorList *AFloors, const QPoint &, bool AForAll) {
-                ++scaleDialogs;
-                return scaleDialog ? scaleDialog(AScale, AFloors, AForAll) : int(TFSetScale::srCancelled);
-            });
+            return QStringList();
+        };
         HostServices().OpenWithDesktop = [this](const QUrl &AUrl) {
             opened << AUrl;
             return desktopOpens;
         };
         Start();
+        // Over the dialog the start-up wired; the fixture's wiring puts it back.
+        HostServices().ScaleDialog = [this](TScale *AScale, TFloorList *AFloors, const QPoint &,
+                                            bool AForAll) {
+            ++scaleDialogs;
+            return scaleDialog ? scaleDialog(AScale, AFloors, AForAll) : int(TFSetScale::srCancelled);
+        };
         viewer = Window().findChild<TModelViewer *>(QStringLiteral("ModelViewer"));
         ASSERT_NE(viewer, nullptr);
         Window().resize(1000, 800);
@@ -104,8 +102,6 @@ protected:
     {
         TShellTest::TearDown();
         TActions_DataModule::SetShellDialogs(nullptr);
-        SetFileDialogRunner(nullptr);
-        TActions_DataModule::SetScaleDialogOpener(nullptr);
         HostServices().OpenWithDesktop = nullptr;
     }
 

@@ -211,9 +211,8 @@ protected:
                     Said << APrompt.Text;
             };
             Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
+            Prompts.AnswerProjectFiles(&SaveName, &OpenName);
         }
-        QString SelectSaveProjectFile(const QString &) override { return SaveName; }
-        QString SelectOpenProjectFile(const QString &) override { return OpenName; }
         void BeginWait() override {}
         void EndWait() override {}
     };

@@ -1,13 +1,14 @@
 // The project commands over a real project with fake dialogs, a fake calculation table, a fake
 // package writer and a turned clock.
+#include "base/u_DateTime.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_Version.h"
+#include "common/AppFolders.h"
 #include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
-#include "shell/ShellPrompts.h"
 #include "shell/u_ActionBlinking.h"
 #include "shell/u_ProjectCommands.h"
 
@@ -25,8 +26,8 @@ namespace {
 
 class TFakeDialogs : public IShellDialogs {
 public:
-    std::deque<TAnswer> Answers; // empty: No
-    QStringList Asked;           // "caption|text"
+    std::deque<TPromptButton> Answers; // empty: No
+    QStringList Asked;                 // "caption|text"
     QStringList Messages;
     QString SaveName, OpenName;
     int SaveDialogs = 0, OpenDialogs = 0;
@@ -45,24 +46,17 @@ public:
                 Asked << APrompt.Caption + QLatin1Char('|') + APrompt.Text;
             else if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
                 Messages << APrompt.Text;
+            else if (APrompt.Kind == TRecordingPrompts::TPrompt::File)
+                ++(APrompt.Choice.Mode == TFileChoice::Save ? SaveDialogs : OpenDialogs);
         };
         Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) {
             if (Answers.empty())
                 return pbNo;
-            const TAnswer a = Answers.front();
+            const TPromptButton a = Answers.front();
             Answers.pop_front();
-            return ToButton(a);
+            return a;
         };
-    }
-    QString SelectSaveProjectFile(const QString &) override
-    {
-        ++SaveDialogs;
-        return SaveName;
-    }
-    QString SelectOpenProjectFile(const QString &) override
-    {
-        ++OpenDialogs;
-        return OpenName;
+        Prompts.AnswerProjectFiles(&SaveName, &OpenName);
     }
     bool NewScenario(TFMScenario &, int &AEvac, int &AFire, QString &AName) override
     {
@@ -119,13 +113,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid());
-        SetAppFoldersBase(base.path());
+        RedirectAppFolders(base.path());
         FreeGlobalState();
         project = std::make_unique<TFMScenario>(nullptr, base.path() + QStringLiteral("/tmp"));
         project->New();
         cmds = std::make_unique<TProjectCommands>(project.get(), &dialogs);
         cmds->CalcTasks = &tasks;
-        cmds->Now = [this] { return now; };
+        SetNowProvider([this] { return DateTimeFromQDateTime(now); });
         cmds->Storage.Save = [this](TFMScenario &p, const QString &name) {
             if (saveError)
                 throw EQvError(QStringLiteral("Диск полон"));
@@ -146,10 +140,11 @@ protected:
     }
     void TearDown() override
     {
+        SetNowProvider(nullptr);
         cmds.reset();
         project.reset();
         FreeGlobalState();
-        SetAppFoldersBase(QString());
+        RedirectAppFolders(QString());
     }
     TFireModel *AddScenario(const QString &name)
     {
@@ -214,7 +209,7 @@ TEST_F(TProjectCommandsTest, BeforeChangeAsksByKindScopeResultsAndRunningCalcula
         Who zone, zone2; // models with a zone-model stamp
         Who flow;        // model with a flow stamp
         Who running;
-        std::vector<TAnswer> answers;
+        std::vector<TPromptButton> answers;
         QStringList asked;
         bool canChange;
         bool resultsCleared; // the stamps of the rows' models are gone
@@ -233,7 +228,7 @@ TEST_F(TProjectCommandsTest, BeforeChangeAsksByKindScopeResultsAndRunningCalcula
          None,
          None,
          None,
-         {TAnswer::Yes},
+         {pbYes},
          {AskResults(ofp)},
          true,
          true,
@@ -245,7 +240,7 @@ TEST_F(TProjectCommandsTest, BeforeChangeAsksByKindScopeResultsAndRunningCalcula
          None,
          None,
          None,
-         {TAnswer::No},
+         {pbNo},
          {AskResults(ofp)},
          false,
          false,
@@ -257,7 +252,7 @@ TEST_F(TProjectCommandsTest, BeforeChangeAsksByKindScopeResultsAndRunningCalcula
          None,
          S2,
          None,
-         {TAnswer::Yes},
+         {pbYes},
          {AskResults(both)},
          true,
          true,
@@ -269,7 +264,7 @@ TEST_F(TProjectCommandsTest, BeforeChangeAsksByKindScopeResultsAndRunningCalcula
          None,
          S1,
          None,
-         {TAnswer::Yes},
+         {pbYes},
          {AskResults(evac)},
          true,
          true,
@@ -281,7 +276,7 @@ TEST_F(TProjectCommandsTest, BeforeChangeAsksByKindScopeResultsAndRunningCalcula
          None,
          None,
          S1,
-         {TAnswer::Yes, TAnswer::Yes},
+         {pbYes, pbYes},
          {kAskRunning, AskResults(ofp)},
          true,
          true,
@@ -293,7 +288,7 @@ TEST_F(TProjectCommandsTest, BeforeChangeAsksByKindScopeResultsAndRunningCalcula
          None,
          None,
          S1,
-         {TAnswer::No},
+         {pbNo},
          {kAskRunning},
          false,
          false,
@@ -305,7 +300,7 @@ TEST_F(TProjectCommandsTest, BeforeChangeAsksByKindScopeResultsAndRunningCalcula
          None,
          None,
          S1,
-         {TAnswer::Yes, TAnswer::No},
+         {pbYes, pbNo},
          {kAskRunning, AskResults(ofp)},
          false,
          false,
@@ -317,7 +312,7 @@ TEST_F(TProjectCommandsTest, BeforeChangeAsksByKindScopeResultsAndRunningCalcula
          None,
          None,
          S1,
-         {TAnswer::Yes},
+         {pbYes},
          {kAskRunning},
          true,
          false,
@@ -404,7 +399,7 @@ TEST_F(TProjectCommandsTest, ProjectWideYesClearsEveryModelAndIsmResultsAreNamed
     project->BaseModel()->Ovindra()->XqResultInfo()->Setup();
     Touch(cmds->IsmResultFileName(s1));
     Touch(cmds->XqResultFileName(project->BaseModel()));
-    dialogs.Answers = {TAnswer::Yes};
+    dialogs.Answers = {pbYes};
     bool canChange = true;
     cmds->ModelBeforeChange(project->BaseModel(), it_XQRoom, canChange);
     EXPECT_TRUE(canChange);
@@ -445,7 +440,7 @@ TEST_F(TProjectCommandsTest, NewOnAModifiedProjectAsksToSave)
     AddScenario(QStringLiteral("Первый"));
     project->SetNeedSave(true);
     const QString ask = QStringLiteral("Внимание!|Возможно Вы хотите сохранить работу?");
-    dialogs.Answers = {TAnswer::Cancel};
+    dialogs.Answers = {pbCancel};
     EXPECT_FALSE(cmds->FileNew());
     EXPECT_EQ(dialogs.Asked, QStringList{ask});
     EXPECT_EQ(project->Count(), 2);
@@ -453,12 +448,12 @@ TEST_F(TProjectCommandsTest, NewOnAModifiedProjectAsksToSave)
 
     // Yes on a never-saved project opens the save dialog; cancelling it cancels the new project.
     dialogs.Asked.clear();
-    dialogs.Answers = {TAnswer::Yes};
+    dialogs.Answers = {pbYes};
     EXPECT_FALSE(cmds->FileNew());
     EXPECT_EQ(dialogs.SaveDialogs, 1);
     EXPECT_EQ(project->Count(), 2);
 
-    dialogs.Answers = {TAnswer::No};
+    dialogs.Answers = {pbNo};
     EXPECT_TRUE(cmds->FileNew());
     EXPECT_EQ(project->Count(), 1);
     EXPECT_FALSE(project->NeedSave());
@@ -499,8 +494,9 @@ TEST_F(TProjectCommandsTest, OpenAsksAboutCalculationsThenSavingThenTheFile)
     tasks.Running.insert(s1);
     project->SetNeedSave(true);
     cmds->AssessmentFactory = [this](TFMScenario &) { return std::make_unique<TFakeReport>(&log); };
-    dialogs.Answers = {TAnswer::Yes, TAnswer::No};
+    dialogs.Answers = {pbYes, pbNo};
     dialogs.OpenName = File(QStringLiteral("b.fmt"));
+    Touch(dialogs.OpenName);
     EXPECT_TRUE(cmds->FileOpen());
     ASSERT_EQ(dialogs.Asked.size(), 2);
     EXPECT_TRUE(
@@ -533,7 +529,7 @@ TEST_F(TProjectCommandsTest, ReopenMenuIsNumberedMostRecentFirstAndSkipsVanished
     QFile::remove(b);
     EXPECT_FALSE(cmds->ReopenEntry(2));
     EXPECT_TRUE(dialogs.Asked.isEmpty());
-    dialogs.Answers = {TAnswer::No};
+    dialogs.Answers = {pbNo};
     EXPECT_TRUE(cmds->ReopenEntry(0)); // a tag of 0 counts as 1
     EXPECT_EQ(project->SavedFileName(), c);
 }
@@ -547,7 +543,7 @@ TEST_F(TProjectCommandsTest, DeleteScenarioGuards)
     cmds->DeleteScenario();
     EXPECT_EQ(dialogs.Messages, (QStringList{"Отсутствуют сценарии", "Нельзя удалить базовую модель"}));
     project->SetActiveModelIndex(1);
-    dialogs.Answers = {TAnswer::Yes};
+    dialogs.Answers = {pbYes};
     cmds->DeleteScenario();
     EXPECT_EQ(dialogs.Asked, QStringList{QStringLiteral("Удаление сценария|Удалить сценарий \"Первый\"?")});
     EXPECT_EQ(project->Count(), 1);
@@ -614,7 +610,7 @@ TEST_F(TProjectCommandsTest, NetworkSourceListSkipsTheActiveScenario)
     // A refused before-change question leaves the network alone.
     s1->Hollant()->ResultInfo()->Setup();
     dialogs.GridRow = 1;
-    dialogs.Answers = {TAnswer::No};
+    dialogs.Answers = {pbNo};
     cmds->CopyNetworkFromModel();
     EXPECT_EQ(dialogs.GridRows, rows);
     EXPECT_EQ(dialogs.Asked, QStringList{AskResults(QStringLiteral("Времени эвакуации"))});
@@ -717,7 +713,7 @@ TEST_F(TProjectCommandsTest, BeforeCalcQuestionAndSave)
     project->SetNeedSave(true);
     // Automatic saving off, saving before calculations on, never saved: the question decides.
     SetAutoSave(false, 5, true, true);
-    dialogs.Answers = {TAnswer::Cancel, TAnswer::Ok};
+    dialogs.Answers = {pbCancel, pbOk};
     EXPECT_FALSE(cmds->AutoSaveExecute(true));
     EXPECT_TRUE(cmds->AutoSaveExecute(true));
     EXPECT_EQ(dialogs.Asked, (QStringList{ask, ask}));
@@ -794,43 +790,59 @@ TEST_F(TProjectCommandsTest, AutoSaveEdgeRules)
     EXPECT_FALSE(cmds->AutoSaveTimer()->isActive());
 }
 
-// Each kind of question of the commands keeps its box: the icon, the buttons, the default button,
-// and the button pressed comes back as the commands' answer.
-TEST(ShellAsk, EachKindKeepsItsIconButtonsAndDefaultAndAnswersThePressedButton)
+// Each question of the commands keeps its box: the icon, the buttons and the default button, and
+// the button pressed decides.
+TEST_F(TProjectCommandsTest, EachQuestionKeepsItsIconButtonsAndDefault)
 {
     struct TCase {
-        TAskKind Kind;
+        const char *What;
+        std::function<bool()> Ask; // true: the command went on
         TPromptIcon Icon;
         TPromptButtons Buttons;
         TPromptButton Default;
         TPromptButton Pressed;
-        TAnswer Answer;
+        bool WentOn;
     };
-    const TCase cases[] = {
-        {TAskKind::WarningYesNo, TPromptIcon::Warning, pbYes | pbNo, pbNo, pbYes, TAnswer::Yes},
-        {TAskKind::InfoYesNoCancel, TPromptIcon::Information, pbYes | pbNo | pbCancel, pbNone, pbCancel,
-         TAnswer::Cancel},
-        {TAskKind::WarningOkCancel, TPromptIcon::Warning, pbOk | pbCancel, pbNone, pbOk, TAnswer::Ok},
-        {TAskKind::QuestionYesNo, TPromptIcon::Question, pbYes | pbNo, pbNone, pbNo, TAnswer::No},
+    const std::vector<TCase> cases = {
+        {"closing over running calculations",
+         [this] {
+             tasks.Running.insert(project->BaseModel());
+             const bool on = cmds->CheckInProgress();
+             tasks.Running.clear();
+             return on;
+         },
+         TPromptIcon::Warning, pbYes | pbNo, pbNo, pbYes, true},
+        {"saving before closing",
+         [this] {
+             project->SetNeedSave(true);
+             return cmds->AskSaveBeforeClose();
+         },
+         TPromptIcon::Information, pbYes | pbNo | pbCancel, pbNone, pbCancel, false},
+        {"deleting a scenario",
+         [this] {
+             AddScenario(QStringLiteral("Второй"));
+             project->SetActiveModelIndex(1);
+             const int before = project->Count();
+             cmds->DeleteScenario();
+             return project->Count() < before;
+         },
+         TPromptIcon::Question, pbYes | pbNo, pbNone, pbNo, false},
+        {"calculating without a saved project",
+         [this] {
+             SetAutoSave(true, 5, true, false);
+             return cmds->AutoSaveExecute(true);
+         },
+         TPromptIcon::Warning, pbOk | pbCancel, pbNone, pbOk, true},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(int(c.Kind));
-        TRecordingPrompts prompts;
-        prompts.Answers = {c.Pressed};
-        EXPECT_EQ(ShellAsk(nullptr, c.Kind, QStringLiteral("Внимание!"), QStringLiteral("Сохранить?")),
-                  c.Answer);
-        ASSERT_EQ(prompts.Prompts.size(), 1u);
-        const TRecordingPrompts::TPrompt &asked = prompts.Prompts[0];
-        EXPECT_EQ(asked.Kind, TRecordingPrompts::TPrompt::Question);
-        EXPECT_EQ(asked.Icon, c.Icon);
-        EXPECT_EQ(asked.Buttons, c.Buttons);
-        EXPECT_EQ(asked.Default, c.Default);
-        EXPECT_EQ(asked.Caption, QStringLiteral("Внимание!"));
-        EXPECT_EQ(asked.Text, QStringLiteral("Сохранить?"));
+        SCOPED_TRACE(c.What);
+        dialogs.Prompts.Clear();
+        dialogs.Answers = {c.Pressed};
+        EXPECT_EQ(c.Ask(), c.WentOn);
+        const auto asked = dialogs.Prompts.OfKind(TRecordingPrompts::TPrompt::Question);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].Icon, c.Icon);
+        EXPECT_EQ(asked[0].Buttons, c.Buttons);
+        EXPECT_EQ(asked[0].Default, c.Default);
     }
-    // A box closed without a choice answers Cancel where it has one, else No.
-    TRecordingPrompts prompts;
-    EXPECT_EQ(ShellAsk(nullptr, TAskKind::InfoYesNoCancel, QString(), QStringLiteral("?")), TAnswer::Cancel);
-    EXPECT_EQ(ShellAsk(nullptr, TAskKind::WarningYesNo, QString(), QStringLiteral("?")), TAnswer::No);
-    EXPECT_EQ(ShellAsk(nullptr, TAskKind::WarningOkCancel, QString(), QStringLiteral("?")), TAnswer::Cancel);
 }

@@ -2,11 +2,11 @@
 // the package written for real and the dialogs answered by a script.
 #include "ShellFixture.h"
 
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "common/RecordingPrompts.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UndoRedo.h"
-#include "shell/ShellPrompts.h"
 #include "shell/u_ProjectCommands.h"
 
 #include <QApplication>
@@ -32,13 +32,12 @@ public:
             if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
                 Asked << APrompt.Text;
         };
-        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) { return ToButton(Answer); };
+        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) { return Answer; };
+        Prompts.AnswerProjectFiles(&SaveName, nullptr);
     }
     QStringList Asked;
     QString SaveName;
-    TAnswer Answer = TAnswer::No;
-    QString SelectSaveProjectFile(const QString &) override { return SaveName; }
-    QString SelectOpenProjectFile(const QString &) override { return {}; }
+    TPromptButton Answer = pbNo;
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
     int GridMessageDlg(const QString &, const QStringList &) override { return -1; }
     bool ModalActive() override { return false; }
@@ -116,11 +115,11 @@ TEST_F(TProjectWiring, ClosingAModifiedProjectAsksOnce)
 {
     Start();
     Project().SetNeedSave(true);
-    dialogs.Answer = TAnswer::Cancel;
+    dialogs.Answer = pbCancel;
     EXPECT_FALSE(Window().close());
     EXPECT_EQ(dialogs.Asked, QStringList{QStringLiteral("Возможно Вы хотите сохранить работу?")});
     dialogs.Asked.clear();
-    dialogs.Answer = TAnswer::No;
+    dialogs.Answer = pbNo;
     EXPECT_TRUE(Window().close());
     EXPECT_EQ(dialogs.Asked.size(), 1);
 }

@@ -1,6 +1,7 @@
 // The room dialog over a real project: the plan's edit bracket, the real undo list and the real
 // widgets (offscreen); the host runs a script in place of exec() and records its messages.
 #include "base/u_GlobalState.h"
+#include "common/AppFolders.h"
 #include "common/LocaleScope.h"
 #include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
@@ -69,7 +70,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(base.isValid());
-        SetAppFoldersBase(base.path());
+        RedirectAppFolders(base.path());
         FreeGlobalState();
         project = std::make_unique<TFMScenario>(nullptr, base.path() + QStringLiteral("/tmp"));
         project->New();
@@ -87,7 +88,7 @@ protected:
     {
         project.reset();
         FreeGlobalState();
-        SetAppFoldersBase(QString());
+        RedirectAppFolders(QString());
     }
 
     // Runs the script on the live dialog, then presses OK (or "Отмена"); an OK that leaves the

@@ -37,10 +37,9 @@ public:
         Prompts.PassMessagesOn = true;
         ShowDrivenDialogs(Prompts);
         Prompts.Answer = [](const TRecordingPrompts::TPrompt &) { return pbNo; };
+        Prompts.AnswerProjectFiles(&SaveName, nullptr);
     }
     QString SaveName;
-    QString SelectSaveProjectFile(const QString &) override { return SaveName; }
-    QString SelectOpenProjectFile(const QString &) override { return {}; }
     bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
     int GridMessageDlg(const QString &, const QStringList &) override { return -1; }
     bool ModalActive() override { return false; }

@@ -106,12 +106,10 @@ TEST(WiringLeftovers, NameEachSlotATestChangedAndPutItBack)
          {QStringLiteral("HostServices().EditRtf")}},
         {"a static setter left filled, and a host service with it",
          [] {
-             HostServices().PlanMessage = [](TPlanMessageType, const QString &, const QString &) {
-                 return true;
-             };
+             HostServices().ScaleDialog = [](TScale *, TFloorList *, const QPoint &, bool) { return 2; };
              HostServices().OpenWithDesktop = [](const QUrl &) { return true; };
          },
-         {QStringLiteral("HostServices().PlanMessage"), QStringLiteral("HostServices().OpenWithDesktop")}},
+         {QStringLiteral("HostServices().ScaleDialog"), QStringLiteral("HostServices().OpenWithDesktop")}},
         {"the window pointer of foreground runs left set",
          [] { HostServices().ZoneProgressWindow = [] { return reinterpret_cast<Tf_progress *>(0x10); }; },
          {QStringLiteral("HostServices().ZoneProgressWindow")}},

@@ -2,7 +2,7 @@
 // The program's file dialogs: Qt's own dialog, in Russian whatever the system's language (Qt's
 // Russian catalogue for its words, the Russian locale for its dates and sizes), starting in the
 // folder the user last chose a file in, else the user's documents. Every file dialog of the
-// program is made or prepared here. GUI thread only.
+// program is prepared here and run by the window's prompts (base/ui/u_WindowPrompts.h). GUI thread only.
 #include <QString>
 #include <QStringList>
 
@@ -22,15 +22,3 @@ void ForgetFileDialogFolder();
 // set none (ADirectory empty), else ADirectory (a file name: its folder, and the name selected
 // in a save dialog).
 void PrepareFileDialog(QFileDialog &ADialog, const QString &ADirectory = QString());
-
-// The counterparts of QFileDialog's functions of the same names; a chosen file is remembered.
-// ADirectory: as in PrepareFileDialog. AReadOnly (when given) shows the "open read-only" box
-// and answers its state.
-namespace QvFileDialog {
-QString getOpenFileName(QWidget *AParent, const QString &ACaption, const QString &ADirectory = QString(),
-                        const QString &AFilter = QString(), bool *AReadOnly = nullptr);
-QStringList getOpenFileNames(QWidget *AParent, const QString &ACaption, const QString &ADirectory = QString(),
-                             const QString &AFilter = QString());
-QString getSaveFileName(QWidget *AParent, const QString &ACaption, const QString &ADirectory = QString(),
-                        const QString &AFilter = QString());
-} // namespace QvFileDialog

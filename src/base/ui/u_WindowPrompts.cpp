@@ -3,8 +3,11 @@
 #include "base/u_Version.h"
 #include "base/ui/u_FileDialogs.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 
 static_assert(unsigned(QMessageBox::Ok) == pbOk && unsigned(QMessageBox::Save) == pbSave &&
                   unsigned(QMessageBox::Yes) == pbYes && unsigned(QMessageBox::No) == pbNo &&
@@ -46,6 +49,9 @@ void TWindowPrompts::Message(QWidget *AParent, TPromptIcon AIcon, const QString 
 TPromptButton TWindowPrompts::Question(QWidget *AParent, TPromptIcon AIcon, const QString &ACaption,
                                        const QString &AText, TPromptButtons AButtons, TPromptButton ADefault)
 {
+    // A layer that knows no window asks over the one the user works in.
+    if (AParent == nullptr)
+        AParent = QApplication::activeWindow();
     // As QMessageBox's own static functions make their boxes.
     const auto buttons = QMessageBox::StandardButtons(QMessageBox::StandardButton(AButtons));
     const auto def = QMessageBox::StandardButton(ADefault);
@@ -74,34 +80,44 @@ int TWindowPrompts::RunModal(QDialog &ADialog)
 
 QStringList TWindowPrompts::ChooseFiles(QWidget *AParent, const TFileChoice &AChoice)
 {
-    QString name;
+    QFileDialog dialog(AParent, AChoice.Caption);
     switch (AChoice.Mode) {
-    case TFileChoice::OpenMany:
-        return QvFileDialog::getOpenFileNames(AParent, AChoice.Caption, AChoice.Directory, AChoice.Filter);
     case TFileChoice::Open:
-        name = QvFileDialog::getOpenFileName(AParent, AChoice.Caption, AChoice.Directory, AChoice.Filter,
-                                             AChoice.ReadOnly);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case TFileChoice::OpenMany:
+        dialog.setFileMode(QFileDialog::ExistingFiles);
         break;
     case TFileChoice::Save:
-        if (AChoice.DefaultSuffix.isEmpty()) {
-            name = QvFileDialog::getSaveFileName(AParent, AChoice.Caption, AChoice.Directory, AChoice.Filter);
-            break;
-        }
-        {
-            QFileDialog dialog(AParent, AChoice.Caption);
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            if (!AChoice.Filter.isEmpty())
-                dialog.setNameFilter(AChoice.Filter);
-            dialog.setDefaultSuffix(AChoice.DefaultSuffix);
-            PrepareFileDialog(dialog, AChoice.Directory);
-            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-                name = dialog.selectedFiles().first();
-                RememberFileDialogFolder(name);
-            }
-        }
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(AChoice.DefaultSuffix);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !AChoice.ConfirmOverwrite);
         break;
     }
-    return name.isEmpty() ? QStringList() : QStringList{name};
+    if (!AChoice.Filter.isEmpty())
+        dialog.setNameFilter(AChoice.Filter); // ";;" between entries
+    PrepareFileDialog(dialog, AChoice.Directory);
+    QCheckBox *readOnly = nullptr;
+    if (AChoice.ReadOnly != nullptr && AChoice.Mode == TFileChoice::Open) {
+        // Qt's dialog has no such box of its own: it goes under the dialog's fields.
+        readOnly = new QCheckBox(QStringLiteral("Только для чтения"), &dialog);
+        readOnly->setObjectName(QStringLiteral("cbReadOnly"));
+        readOnly->setChecked(*AChoice.ReadOnly);
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+            grid->addWidget(readOnly, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QStringList files = dialog.selectedFiles();
+    files.removeAll(QString());
+    if (!files.isEmpty())
+        RememberFileDialogFolder(files.first());
+    if (readOnly != nullptr)
+        *AChoice.ReadOnly = readOnly->isChecked();
+    if (AChoice.Mode != TFileChoice::OpenMany && files.size() > 1)
+        files = QStringList{files.first()};
+    return files;
 }
 
 void InstallWindowPrompts()

@@ -26,12 +26,6 @@ TDraftParamLayer *DraftParamLayerOf(TDraftLayer *ALayer)
 
 } // namespace
 
-TDraftLayerDialogRunner &DraftLayerDialogRunner()
-{
-    static TDraftLayerDialogRunner runner;
-    return runner;
-}
-
 TDraftLayerEditForm::TDraftLayerEditForm(QWidget *AOwner, TDraftModel *ADraftModel,
                                          std::unique_ptr<TDraftLayer> ADraftLayer, bool AIsNew)
     : QDialog(AOwner), FDraftModel(ADraftModel), FDraftLayer(std::move(ADraftLayer)), FIsNew(AIsNew)
@@ -222,8 +216,6 @@ namespace {
 
 bool RunDraftLayerDialog(TDraftLayerEditForm &AForm)
 {
-    if (DraftLayerDialogRunner())
-        return DraftLayerDialogRunner()(AForm);
     return UserPrompts().RunModal(AForm) == QDialog::Accepted;
 }
 

@@ -55,10 +55,6 @@ private:
     QMenu *FParamMenu = nullptr;
 };
 
-// Runs a layer dialog modally; tests replace it (answer: OK).
-using TDraftLayerDialogRunner = std::function<bool(TDraftLayerEditForm &AForm)>;
-TDraftLayerDialogRunner &DraftLayerDialogRunner();
-
 // Edits a copy of ALayer; on OK ALayer takes the copy's contents.
 bool EditDraftLayer(QWidget *AOwner, TDraftModel *AModel, TDraftLayer *ALayer);
 // A new layer (of AItemType unless itNone) edited in the dialog; nullptr on Cancel or without a kind.

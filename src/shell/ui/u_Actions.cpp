@@ -17,11 +17,11 @@
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ModelCommands.h"
+#include "project/u_ProjectFileDialogs.h"
 #include "project/u_UndoRedo.h"
 #include "project/ui/u_AttachListForm.h"
 #include "project/ui/u_FMSTRee.h"
 #include "project/ui/u_ModelViewer.h"
-#include "project/ui/u_ProjectFileDialogs.h"
 #include "risk/uGeneralProject.h"
 #include "risk/ui/uRiskEditorKit.h"
 #include "shell/u_ActionBlinking.h"
@@ -73,12 +73,6 @@ QIcon MakeActionIcon(const QString &key)
 const char *const kFilterVisible = "qvFilterVisible";
 
 IShellDialogs *gDialogsOverride = nullptr;
-
-TActions_DataModule::TScaleDialogOpener &ScaleDialogOpener()
-{
-    static TActions_DataModule::TScaleDialogOpener opener;
-    return opener;
-}
 
 // Swallows the hint requests of the plan and the tree while the settings turn hints off.
 // Without a meta-object of its own, it is found among a widget's children by its name.
@@ -146,22 +140,6 @@ QString NetworkToolAction(int ATool)
     }
 }
 } // namespace
-
-// The fire plan's own messages (a new object refused, a calculation point warning) as message
-// boxes over the main window.
-bool TActions_DataModule::ShowPlanMessage(TPlanMessageType AType, const QString &ACaption,
-                                          const QString &AText)
-{
-    const QString title = ACaption.isEmpty() ? QvApplicationTitle() : ACaption;
-    if (AType == pmtQuestion) {
-        QWidget *parent =
-            gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
-        return UserPrompts().Question(parent, TPromptIcon::Warning, title, AText, pbYes | pbNo, pbNone) ==
-               pbYes;
-    }
-    TActions_DataModule::ShowMessage(title, AText);
-    return true;
-}
 
 TActions_DataModule::TActions_DataModule(QObject *parent) : QObject(parent)
 {
@@ -751,8 +729,9 @@ bool TActions_DataModule::CheckBaseModelActive()
 {
     if (IsBaseOrOriginalActive())
         return true;
-    ShowMessage(QvApplicationTitle(),
-                QStringLiteral("Для выполнения этой операции нужно переключиться на Базовую модель"));
+    UserPrompts().Message(
+        PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+        QStringLiteral("Для выполнения этой операции нужно переключиться на Базовую модель"));
     return false;
 }
 
@@ -795,18 +774,9 @@ QString TActions_DataModule::NotAvailableText()
     return QStringLiteral("Эта функция пока недоступна в программе.");
 }
 
-void TActions_DataModule::ShowMessage(const QString &title, const QString &text)
+QWidget *TActions_DataModule::PromptParent()
 {
-    QWidget *parent =
-        gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
-    UserPrompts().Message(parent, TPromptIcon::Information, title, text);
-}
-
-void TActions_DataModule::ShowErrorMessage(const QString &title, const QString &text)
-{
-    QWidget *parent =
-        gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
-    UserPrompts().Message(parent, TPromptIcon::Critical, title, text);
+    return gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
 }
 
 IShellDialogs &TActions_DataModule::Dialogs()
@@ -834,7 +804,7 @@ void TActions_DataModule::CheckUpdateOnFirstIdle()
 
 void TActions_DataModule::NotAvailable()
 {
-    ShowMessage(QvApplicationTitle(), NotAvailableText());
+    UserPrompts().Message(PromptParent(), TPromptIcon::Information, QvApplicationTitle(), NotAvailableText());
 }
 
 // ---- Plan commands --------------------------------------------------------------------------------
@@ -842,11 +812,6 @@ void TActions_DataModule::NotAvailable()
 bool TActions_DataModule::OpenUrl(const QUrl &AUrl)
 {
     return OpenWithDesktop(AUrl);
-}
-
-void TActions_DataModule::SetScaleDialogOpener(TScaleDialogOpener opener)
-{
-    ScaleDialogOpener() = std::move(opener);
 }
 
 QString TActions_DataModule::HelpFileName()
@@ -943,8 +908,8 @@ void TActions_DataModule::SetScaleExecute()
             viewer->Viewport().BitmapToControlF(QPointF(scale->Points.first())).toPoint());
     }
     const bool forAll = !model.IsmModelNil();
-    const int code = ScaleDialogOpener() ? ScaleDialogOpener()(scale, model.FloorList(), screen, forAll)
-                                         : TFSetScale::OpenModal(scale, model.FloorList(), screen, forAll);
+    const auto &dialog = HostServices().ScaleDialog;
+    const int code = dialog ? dialog(scale, model.FloorList(), screen, forAll) : int(TFSetScale::srCancelled);
     switch (code) {
     case TFSetScale::srAccepted:
     case TFSetScale::srAcceptedForAll:
@@ -1025,30 +990,27 @@ void TActions_DataModule::HelpExecute()
     const QString file = HelpFileName();
     if (!QFileInfo(file).isFile() || OpenWithDesktop(QUrl::fromLocalFile(file)))
         return;
-    ShowMessage(QvApplicationTitle(),
-                QStringLiteral("У вас не установлен Adobe Reader, необходимый для чтения файла справки!\n"
-                               "Скачать Adobe Reader можно по ссылке ") +
-                    GlobalState().ReaderDownloadUrl());
+    UserPrompts().Message(
+        PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+        QStringLiteral("У вас не установлен Adobe Reader, необходимый для чтения файла справки!\n"
+                       "Скачать Adobe Reader можно по ссылке ") +
+            GlobalState().ReaderDownloadUrl());
 }
 
 void TActions_DataModule::VideoExecute()
 {
     const QString url = GlobalState().VideoUrl().trimmed();
     if (url.isEmpty()) {
-        ShowMessage(QvApplicationTitle(),
-                    QStringLiteral("Адрес страницы видеоуроков не задан в настройках программы."));
+        UserPrompts().Message(PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                              QStringLiteral("Адрес страницы видеоуроков не задан в настройках программы."));
         return;
     }
     if (!OpenWithDesktop(QUrl::fromUserInput(url)))
-        ShowMessage(QvApplicationTitle(), QStringLiteral("Не удалось открыть страницу видеоуроков: ") + url);
+        UserPrompts().Message(PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                              QStringLiteral("Не удалось открыть страницу видеоуроков: ") + url);
 }
 
 IShellDialogs *TActions_DataModule::CurrentShellDialogs()
 {
     return gDialogsOverride;
-}
-
-const TActions_DataModule::TScaleDialogOpener &TActions_DataModule::CurrentScaleDialogOpener()
-{
-    return ScaleDialogOpener();
 }

@@ -28,7 +28,6 @@ class IShellDialogs;
 class IDictItemList;
 class TDictItem;
 struct TPickedDevice;
-enum TPlanMessageType : int;
 class TFPSItemList;
 class TTmaxItemList;
 class TFireModel;
@@ -159,12 +158,8 @@ public:
 
     // The one line shown by commands whose work is not in the program yet.
     static QString NotAvailableText();
-    // Message boxes of the shell through the installed prompts: title (empty: the program's), text.
-    static void ShowMessage(const QString &title, const QString &text);
-    // The same with the error icon.
-    static void ShowErrorMessage(const QString &title, const QString &text);
-    // The fire plan's messages: a question (true for Yes) or a message box over the main window.
-    static bool ShowPlanMessage(TPlanMessageType AType, const QString &ACaption, const QString &AText);
+    // The window the shell's messages and questions stand over: the main window, else the active one.
+    static QWidget *PromptParent();
 
     // ---- Plan, view and help commands ----
     // The settings window on APage (0 general; the view's ordinal for the view settings).
@@ -175,12 +170,6 @@ public:
     void ChangeBackImage(bool AClearLocation);
     // Opens an address with the desktop's program (base/u_HostServices.h); false when none took it.
     static bool OpenUrl(const QUrl &AUrl);
-    // The set-scale dialog at a screen point; answers its code (TFSetScale). Tests replace it;
-    // nullptr restores the dialog.
-    using TScaleDialogOpener =
-        std::function<int(TScale *AScale, TFloorList *AFloorList, const QPoint &AScreenPoint, bool AForAll)>;
-    static void SetScaleDialogOpener(TScaleDialogOpener opener);
-    static const TScaleDialogOpener &CurrentScaleDialogOpener();
     // The manual's file name in the program folder.
     static QString HelpFileName();
 

@@ -2,6 +2,7 @@
 
 #include "base/u_HostServices.h"
 #include "base/u_ScopeGuards.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/ui/u_progress.h"
 #include "fire/ui/u_XQ_Proc.h"
@@ -131,7 +132,7 @@ void TActions_DataModule::InitCalcCommands()
             tree->UpdateScenarioProgress(AModel, AProgress, AFinished, AFailed);
     };
     poller.ErrorBox = [](const QString &ACaption, const QString &AText) {
-        ShowErrorMessage(ACaption, AText);
+        UserPrompts().Message(PromptParent(), TPromptIcon::Critical, ACaption, AText);
     };
 }
 
@@ -200,7 +201,8 @@ void TActions_DataModule::XqDoCalcOFPExecute()
         return;
     tmrCheckProgressTimer();
     if (FCalcTasks->HasTask(&Model())) {
-        ShowMessage(QvApplicationTitle(), QStringLiteral("Расчет уже идет в фоновом режиме!"));
+        UserPrompts().Message(PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                              QStringLiteral("Расчет уже идет в фоновом режиме!"));
         return;
     }
     WithXqAssessment(FProjectCmds.get(), [this](IXqAssessmentReport *AReport) {
@@ -220,10 +222,11 @@ void TActions_DataModule::acIsmCalculateExecute()
 {
     CancelTool();
     const bool checkOnly = !IsScenarioActive();
-    if (checkOnly &&
-        ShellAsk(Dialogs().PromptParent(), TAskKind::WarningOkCancel, QStringLiteral("Предупреждение"),
-                 QStringLiteral("Расчет возможен только для сценариев!\r\nБудет выполнена только "
-                                "проверка модели эвакуации (ИПМ).\r\nПродолжить?")) != TAnswer::Ok)
+    if (checkOnly && UserPrompts().Question(
+                         Dialogs().PromptParent(), TPromptIcon::Warning, QStringLiteral("Предупреждение"),
+                         QStringLiteral("Расчет возможен только для сценариев!\r\nБудет выполнена только "
+                                        "проверка модели эвакуации (ИПМ).\r\nПродолжить?"),
+                         pbOk | pbCancel, pbNone) != pbOk)
         return;
     TFireModel &model = Model();
     if (model.OvindraNil())
@@ -233,7 +236,8 @@ void TActions_DataModule::acIsmCalculateExecute()
         !plan.CheckErrorsIsm(IsmCheckMessage(model, *FScenario), checkOnly))
         return;
     if (checkOnly) {
-        ShowMessage(QvApplicationTitle(), QStringLiteral("В модели эвакуации (ИПМ) ошибок не обнаружено."));
+        UserPrompts().Message(PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                              QStringLiteral("В модели эвакуации (ИПМ) ошибок не обнаружено."));
         return;
     }
     if (FProjectCmds && !FProjectCmds->AutoSaveExecute(true))
@@ -241,19 +245,21 @@ void TActions_DataModule::acIsmCalculateExecute()
     if (HostServices().OpenIsmWindow)
         HostServices().OpenIsmWindow(&model);
     else
-        ShowMessage(QvApplicationTitle(), NotAvailableText());
+        UserPrompts().Message(PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                              NotAvailableText());
 }
 
 void TActions_DataModule::acGeneralReportExecute()
 {
     if (!QFileInfo::exists(FScenario->SavedFileName())) {
-        ShowMessage(QvApplicationTitle(), QStringLiteral("Необходимо сохранить проект для настройки отчета"));
+        UserPrompts().Message(PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                              QStringLiteral("Необходимо сохранить проект для настройки отчета"));
         return;
     }
     tmrCheckProgressTimer();
     if (FCalcTasks->HaveInProgress()) {
-        ShowMessage(
-            QvApplicationTitle(),
+        UserPrompts().Message(
+            PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
             QStringLiteral("Есть запущенные расчеты. Дождитесь завершения расчета для настройки отчета"));
         return;
     }

@@ -3,6 +3,7 @@
 #include "base/misc.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "draft/ui/u_DraftCommands.h"
 #include "plan/u_GraphicXQ.h"
@@ -407,7 +408,8 @@ void Tfm_Main::sbSearchClick()
         cbSearch->clear();
         cbSearch->addItems(history);
         if (!TreeSearch(text)) {
-            TActions_DataModule::ShowMessage(QStringLiteral("Поиск"), QStringLiteral("Поиск завершен."));
+            UserPrompts().Message(TActions_DataModule::PromptParent(), TPromptIcon::Information,
+                                  QStringLiteral("Поиск"), QStringLiteral("Поиск завершен."));
             text.clear();
         }
     }

@@ -67,8 +67,8 @@ void ShowReportFile(const QString &AFileName, const QString &AProjectFileName, Q
         return;
     const QString kept = KeepReportFile(AFileName, ReportKeepFolder(AProjectFileName));
     if (kept.isEmpty()) {
-        TActions_DataModule::ShowErrorMessage(
-            QvApplicationTitle(),
+        UserPrompts().Message(
+            TActions_DataModule::PromptParent(), TPromptIcon::Critical, QvApplicationTitle(),
             QStringLiteral(
                 "Не найдена программа для просмотра отчета, и его не удалось сохранить в папке %1.\n"
                 "Временный файл отчета:\n%2")

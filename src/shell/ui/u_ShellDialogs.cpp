@@ -3,7 +3,6 @@
 #include "base/WaitCursor.h"
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
-#include "project/ui/u_ProjectFileDialogs.h"
 #include "risk/ui/fNewScenario.h"
 #include "shell/ui/u_Actions.h"
 
@@ -11,25 +10,12 @@
 
 QWidget *TWidgetShellDialogs::Parent() const
 {
-    TActions_DataModule *m = TActions_DataModule::Instance();
-    return m && m->MainWindow ? m->MainWindow : QApplication::activeWindow();
+    return TActions_DataModule::PromptParent();
 }
 
 QWidget *TWidgetShellDialogs::PromptParent()
 {
     return Parent();
-}
-
-QString TWidgetShellDialogs::SelectSaveProjectFile(const QString &ACurrent)
-{
-    QString name;
-    return ::SelectSaveProjectFile(ACurrent, name, Parent()) ? name : QString();
-}
-
-QString TWidgetShellDialogs::SelectOpenProjectFile(const QString &ACurrent)
-{
-    QString name;
-    return ::SelectOpenProjectFile(ACurrent, name, Parent()) ? name : QString();
 }
 
 bool TWidgetShellDialogs::NewScenario(TFMScenario &AProject, int &AEvacIndex, int &AFireIndex, QString &AName)

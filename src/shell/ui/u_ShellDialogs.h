@@ -8,8 +8,6 @@ class QWidget;
 class TWidgetShellDialogs : public IShellDialogs {
 public:
     QWidget *PromptParent() override;
-    QString SelectSaveProjectFile(const QString &ACurrent) override;
-    QString SelectOpenProjectFile(const QString &ACurrent) override;
     bool NewScenario(TFMScenario &AProject, int &AEvacIndex, int &AFireIndex, QString &AName) override;
     int GridMessageDlg(const QString &ACaption, const QStringList &ARows) override;
     bool ModalActive() override;

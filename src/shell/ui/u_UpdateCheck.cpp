@@ -33,7 +33,8 @@ TUpdateCheck *&RunningCheck()
 
 void Say(const QString &AText)
 {
-    TActions_DataModule::ShowMessage(QvApplicationTitle(), AText);
+    UserPrompts().Message(TActions_DataModule::PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                          AText);
 }
 
 // The request address from the configured server; empty when none is configured or usable.

@@ -68,11 +68,8 @@ void InstallHostServices(TActions_DataModule &AModule)
         ShowReportFile(AFileName, project ? project->SavedFileName() : QString(),
                        parent ? parent : AModule.MainWindow);
     };
-    // The scale tool's dialog, centred over the main window.
-    host.ScaleDialog = [](TScale *AScale, TFloorList *AFloorList, bool AForAll) {
-        return TFSetScale::OpenModal(AScale, AFloorList, QPoint(-1, -1), AForAll);
-    };
-    host.PlanMessage = &TActions_DataModule::ShowPlanMessage;
+    // The scale tool's dialog.
+    host.ScaleDialog = &TFSetScale::OpenModal;
     // The calculation window outlives the models it shows.
     host.ModelDestroyed = [](const TFireModel *AModel) { ForgetIsmCalculateModel(AModel); };
 }

@@ -1,6 +1,7 @@
 #include "shell/ui/props/u_YvParamsFrame.h"
 
 #include "base/u_ScopeGuards.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/u_YV_DrawingSets.h"
 #include "base/ui/u_FontPrmDlg.h"
@@ -80,8 +81,8 @@ TfrYvParamsFrame::TfrYvParamsFrame(QWidget *parent) : QWidget(parent)
     connect(Str_v, &QCheckBox::clicked, this, [this] { UpdateArrowEnabling(); });
     connect(QuestionMark, &QCheckBox::clicked, this, [this] { UpdateArrowEnabling(); });
     connect(DefaultNodeNum, &QCheckBox::clicked, this, [] {
-        TActions_DataModule::ShowMessage(
-            QvApplicationTitle(),
+        UserPrompts().Message(
+            TActions_DataModule::PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
             QStringLiteral(
                 "Внимание, все номера узлов, введенные вручную, будут заменены номерами по умолчанию."));
     });

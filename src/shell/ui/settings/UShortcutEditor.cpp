@@ -289,8 +289,9 @@ bool TShortcutEditor::ChangeRow(int row, int code)
     if (row < 0 || row >= int(FRows.size()))
         return false;
     if (code != 0 && ShortCutUsed(code)) {
-        TActions_DataModule::ShowMessage(
-            QString(), QStringLiteral("Горячая клавиша уже используется, пожалуйста, выберите другую"));
+        UserPrompts().Message(
+            TActions_DataModule::PromptParent(), TPromptIcon::Information, QString(),
+            QStringLiteral("Горячая клавиша уже используется, пожалуйста, выберите другую"));
         return false;
     }
     FRows[row].ShortCut = code;

@@ -82,11 +82,12 @@ bool CheckNumberFields(const std::vector<std::pair<QSpinBox *, QString>> &fields
         const int v = spin->findChild<QLineEdit *>()->text().trimmed().toInt(&ok);
         if (ok && v >= spin->minimum() && v <= spin->maximum())
             continue;
-        TActions_DataModule::ShowMessage(QvApplicationTitle(),
-                                         QStringLiteral("Поле «%1»: введите целое число от %2 до %3.")
-                                             .arg(caption)
-                                             .arg(spin->minimum())
-                                             .arg(spin->maximum()));
+        UserPrompts().Message(TActions_DataModule::PromptParent(), TPromptIcon::Information,
+                              QvApplicationTitle(),
+                              QStringLiteral("Поле «%1»: введите целое число от %2 до %3.")
+                                  .arg(caption)
+                                  .arg(spin->minimum())
+                                  .arg(spin->maximum()));
         spin->setFocus();
         return false;
     }

@@ -1,12 +1,9 @@
 #pragma once
-// The file dialogs for projects, single models and background pictures, with their fixed
-// titles and filters. GUI thread only.
+// The file choices for projects, single models and background pictures, with their fixed titles
+// and filters, asked through the installed prompts (base/u_UserPrompts.h). GUI thread only.
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-class QFileDialog;
 class QWidget;
 
 // Filters in the dialogs' "caption|pattern|..." form.
@@ -16,11 +13,9 @@ extern const char *const PictureFilesFilter;
 // "caption|pattern|caption|pattern" to the Qt entries "caption (pattern1 pattern2)".
 QStringList ToQtFileFilter(const QString &AFilter);
 
-// Runs a prepared dialog; true when accepted. Tests install one that inspects the dialog and
-// chooses a file; nullptr restores the modal dialog.
-using TFileDialogRunner = std::function<bool(QFileDialog &ADialog)>;
-void SetFileDialogRunner(TFileDialogRunner ARunner);
-
+// The dialogs start in the folder of ACurrentFileName (saving a project: at that file), else in
+// the folder last chosen. An open answers an existing file only; a save adds ".fmt" to a name
+// without an extension.
 bool SelectOpenProjectFile(const QString &ACurrentFileName, QString &AFileName, QWidget *AParent = nullptr);
 bool SelectSaveProjectFile(const QString &ACurrentFileName, QString &AFileName, QWidget *AParent = nullptr);
 bool SelectOpenModelFile(const QString &ACurrentFileName, bool &AIsLegacy, QString &AFileName,

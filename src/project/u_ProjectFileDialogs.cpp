@@ -1,8 +1,7 @@
-#include "project/ui/u_ProjectFileDialogs.h"
+#include "project/u_ProjectFileDialogs.h"
 
-#include "base/ui/u_FileDialogs.h"
+#include "base/u_UserPrompts.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 
 const char *const ProjectFilesFilter =
@@ -15,50 +14,16 @@ const char *const PictureFilesFilter =
 
 namespace {
 
-TFileDialogRunner &Runner()
-{
-    static TFileDialogRunner runner;
-    return runner;
-}
-
-bool Run(QFileDialog &ADialog)
-{
-    if (const auto &runner = Runner())
-        return runner(ADialog);
-    return ADialog.exec() == QDialog::Accepted;
-}
-
-void Prepare(QFileDialog &ADialog, const QString &ATitle, const char *AFilter,
-             const QString &ACurrentFileName)
-{
-    ADialog.setWindowTitle(ATitle);
-    const QStringList filters = ToQtFileFilter(QString::fromUtf8(AFilter));
-    ADialog.setNameFilters(filters);
-    ADialog.selectNameFilter(filters.value(0));
-    // The current file's folder, else the last folder used, else the documents.
-    PrepareFileDialog(ADialog,
-                      ACurrentFileName.isEmpty() ? QString() : QFileInfo(ACurrentFileName).absolutePath());
-}
-
-QString ChosenFile(const QFileDialog &ADialog)
-{
-    const QStringList files = ADialog.selectedFiles();
-    if (files.isEmpty())
-        return QString();
-    RememberFileDialogFolder(files.first());
-    return files.first();
-}
-
 bool OpenDialog(const QString &ATitle, const char *AFilter, const QString &ACurrentFileName,
                 QString &AFileName, QWidget *AParent)
 {
-    QFileDialog dialog(AParent);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    Prepare(dialog, ATitle, AFilter, ACurrentFileName);
-    if (!Run(dialog))
-        return false;
-    const QString chosen = ChosenFile(dialog);
+    TFileChoice choice;
+    choice.Mode = TFileChoice::Open;
+    choice.Caption = ATitle;
+    choice.Filter = ToQtFileFilter(QString::fromUtf8(AFilter)).join(QStringLiteral(";;"));
+    if (!ACurrentFileName.isEmpty())
+        choice.Directory = QFileInfo(ACurrentFileName).absolutePath();
+    const QString chosen = UserPrompts().ChooseFiles(AParent, choice).value(0);
     if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
         return false;
     AFileName = chosen;
@@ -66,26 +31,23 @@ bool OpenDialog(const QString &ATitle, const char *AFilter, const QString &ACurr
 }
 
 bool SaveDialog(const QString &ATitle, const QString &ACurrentFileName, QString &AFileName, bool APresetName,
-                QWidget *AParent, int *AFilterIndex)
+                QWidget *AParent)
 {
-    QFileDialog dialog(AParent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("fmt"));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !APresetName);
-    Prepare(dialog, ATitle, NewProjectsFilter, ACurrentFileName);
-    if (APresetName && !ACurrentFileName.isEmpty())
-        dialog.selectFile(QFileInfo(ACurrentFileName).fileName());
-    if (!Run(dialog))
-        return false;
-    QString chosen = ChosenFile(dialog);
+    TFileChoice choice;
+    choice.Mode = TFileChoice::Save;
+    choice.Caption = ATitle;
+    choice.Filter = ToQtFileFilter(QString::fromUtf8(NewProjectsFilter)).join(QStringLiteral(";;"));
+    choice.DefaultSuffix = QStringLiteral("fmt");
+    choice.ConfirmOverwrite = APresetName;
+    if (!ACurrentFileName.isEmpty()) {
+        const QFileInfo current(ACurrentFileName);
+        choice.Directory = APresetName ? current.absoluteFilePath() : current.absolutePath();
+    }
+    QString chosen = UserPrompts().ChooseFiles(AParent, choice).value(0);
     if (chosen.isEmpty())
         return false;
-    // A runner that fills in a bare name gets the default extension as the dialog would.
     if (QFileInfo(chosen).suffix().isEmpty())
         chosen += QStringLiteral(".fmt");
-    if (AFilterIndex != nullptr)
-        *AFilterIndex = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
     AFileName = chosen;
     return true;
 }
@@ -112,11 +74,6 @@ QStringList ToQtFileFilter(const QString &AFilter)
     return result;
 }
 
-void SetFileDialogRunner(TFileDialogRunner ARunner)
-{
-    Runner() = std::move(ARunner);
-}
-
 bool SelectOpenProjectFile(const QString &ACurrentFileName, QString &AFileName, QWidget *AParent)
 {
     return OpenDialog(QStringLiteral("Открыть"), ProjectFilesFilter, ACurrentFileName, AFileName, AParent);
@@ -124,7 +81,7 @@ bool SelectOpenProjectFile(const QString &ACurrentFileName, QString &AFileName, 
 
 bool SelectSaveProjectFile(const QString &ACurrentFileName, QString &AFileName, QWidget *AParent)
 {
-    return SaveDialog(QStringLiteral("Сохранить"), ACurrentFileName, AFileName, true, AParent, nullptr);
+    return SaveDialog(QStringLiteral("Сохранить"), ACurrentFileName, AFileName, true, AParent);
 }
 
 bool SelectOpenModelFile(const QString &ACurrentFileName, bool &AIsLegacy, QString &AFileName,
@@ -139,11 +96,10 @@ bool SelectOpenModelFile(const QString &ACurrentFileName, bool &AIsLegacy, QStri
 bool SelectSaveModelFile(const QString &ACurrentFileName, bool &AIsLegacy, QString &AFileName,
                          QWidget *AParent)
 {
-    int filter = 0;
-    if (!SaveDialog(QString(), ACurrentFileName, AFileName, false, AParent, &filter))
+    if (!SaveDialog(QString(), ACurrentFileName, AFileName, false, AParent))
         return false;
-    // Only one entry is offered, so this stays false.
-    AIsLegacy = filter == 1 || filter == 2;
+    // Only the new format is offered.
+    AIsLegacy = false;
     return true;
 }
 
