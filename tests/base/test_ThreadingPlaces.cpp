@@ -191,6 +191,17 @@ QStringList Violations(const QString &ARoot, const std::vector<TPattern> &APatte
     return bad;
 }
 
+// A source tree of a test's own, with the files it plants.
+class TPlantedTree {
+public:
+    TPlantedTree() { EXPECT_TRUE(FDir.isValid()); }
+    void Write(const QString &APath, const QByteArray &AText) { WriteTestFile(FDir.filePath(APath), AText); }
+    QString Path() const { return FDir.path(); }
+
+private:
+    QTemporaryDir FDir;
+};
+
 } // namespace
 
 TEST(ThreadingPlaces, LongJobsRunOnlyThroughTheRunHelper)
@@ -202,11 +213,8 @@ TEST(ThreadingPlaces, LongJobsRunOnlyThroughTheRunHelper)
 
 TEST(ThreadingPlaces, EveryPatternOutsideItsPlaceIsNamed)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const auto write = [&](const QString &APath, const QByteArray &AText) {
-        WriteTestFile(dir.filePath(APath), AText);
-    };
+    TPlantedTree tree;
+    const auto write = [&tree](const QString &APath, const QByteArray &AText) { tree.Write(APath, AText); };
     // Each pattern once where it does not belong, and the allowed places with theirs.
     write(QStringLiteral("report/pool.cpp"),
           "void f()\n{\n    QThreadPool::globalInstance()->start(g);\n}\n");
@@ -224,7 +232,7 @@ TEST(ThreadingPlaces, EveryPatternOutsideItsPlaceIsNamed)
           "// std::thread and QThreadPool are not used here\n/* processEvents()\n   QtConcurrent */\n"
           "int MyprocessEventsCount = 0;\nstd::threadsafe x;\n");
 
-    const QStringList bad = Violations(dir.path());
+    const QStringList bad = Violations(tree.Path());
     EXPECT_EQ(bad, (QStringList{QStringLiteral("fire/ui/spin.cpp:2: processEvents"),
                                 QStringLiteral("ism/engine/IsmWorkers.cpp:2: processEvents"),
                                 QStringLiteral("report/pool.cpp:3: QThreadPool"),
@@ -245,11 +253,8 @@ TEST(PromptPlaces, UsersAreAskedAndFilesWrittenOnlyThroughTheirOwnPlaces)
 
 TEST(PromptPlaces, EveryDirectUseOutsideItsPlaceIsNamed)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const auto write = [&](const QString &APath, const QByteArray &AText) {
-        WriteTestFile(dir.filePath(APath), AText);
-    };
+    TPlantedTree tree;
+    const auto write = [&tree](const QString &APath, const QByteArray &AText) { tree.Write(APath, AText); };
     write(QStringLiteral("risk/ui/box.cpp"), "void f()\n{\n    QMessageBox::warning(this, t, x);\n}\n");
     write(QStringLiteral("draft/ui/pick.cpp"),
           "QString f() { return QFileDialog::getOpenFileName(this); }\n");
@@ -270,7 +275,7 @@ TEST(PromptPlaces, EveryDirectUseOutsideItsPlaceIsNamed)
     // An allowed place keeps only its own pattern.
     write(QStringLiteral("shell/ui/u_ReportShow.cpp"), "QMessageBox box;\nbox.exec();\n");
 
-    const QStringList bad = Violations(dir.path(), PromptPatterns(), PromptPlaces());
+    const QStringList bad = Violations(tree.Path(), PromptPatterns(), PromptPlaces());
     EXPECT_EQ(bad, (QStringList{QStringLiteral("draft/ui/pick.cpp:1: QFileDialog"),
                                 QStringLiteral("fire/ui/run.cpp:3: exec()"),
                                 QStringLiteral("fire/ui/run.cpp:4: exec()"),
@@ -291,11 +296,8 @@ TEST(SeamPlaces, NoLayerRunsItsDialogsOrAsksItsQuestionsItsOwnWay)
 
 TEST(SeamPlaces, EveryOwnWayIsNamed)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const auto write = [&](const QString &APath, const QByteArray &AText) {
-        WriteTestFile(dir.filePath(APath), AText);
-    };
+    TPlantedTree tree;
+    const auto write = [&tree](const QString &APath, const QByteArray &AText) { tree.Write(APath, AText); };
     write(QStringLiteral("project/ui/files.h"), "using TFileDialogRunner = std::function<bool(QFileDialog "
                                                 "&)>;\nvoid SetFileDialogRunner(TFileDialogRunner);\n");
     write(QStringLiteral("shell/ui/scale.cpp"), "void f()\n{\n    ScaleDialogOpener()(s, l, p, true);\n}\n");
@@ -305,7 +307,7 @@ TEST(SeamPlaces, EveryOwnWayIsNamed)
     write(QStringLiteral("base/quiet.cpp"),
           "// SetFileDialogRunner is gone\nTDialogRunnerState s;\nint ShellAsked = 0;\nRunDialog(d);\n");
 
-    const QStringList bad = Violations(dir.path(), SeamPatterns(), {});
+    const QStringList bad = Violations(tree.Path(), SeamPatterns(), {});
     EXPECT_EQ(bad, (QStringList{QStringLiteral("draft/u_Dict.cpp:1: SetDraftDictionaryClass"),
                                 QStringLiteral("project/ui/files.h:1: dialog runner"),
                                 QStringLiteral("project/ui/files.h:2: dialog runner"),
