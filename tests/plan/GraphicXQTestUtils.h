@@ -2,7 +2,7 @@
 // A fire plan over its own floors and ID mapping, with an undo service and a message sink that
 // record what the plan asks of them.
 #include "PlanTestUtils.h"
-#include "common/RecordingPrompts.h"
+#include "base/u_UserPrompts.h"
 #include "plan/u_GraphicXQ.h"
 
 #include <QList>
@@ -73,6 +73,39 @@ struct TMessage {
     QString Text;
 };
 
+// The prompts while the object lives: the plan's message boxes go to AMessages, its questions
+// are answered with Answer. The plan shows no dialog and chooses no file. Needs no widgets, so
+// the readers' fuzz harnesses build with it too.
+class TPlanMessages : public IUserPrompts {
+public:
+    explicit TPlanMessages(QList<TMessage> &AMessages) : FMessages(AMessages), FBefore(CurrentUserPrompts())
+    {
+        SetUserPrompts(this);
+    }
+    ~TPlanMessages() override { SetUserPrompts(FBefore); }
+    TPlanMessages(const TPlanMessages &) = delete;
+    TPlanMessages &operator=(const TPlanMessages &) = delete;
+
+    TPromptButton Answer = pbNo;
+
+    void Message(QWidget *, TPromptIcon AIcon, const QString &ACaption, const QString &AText) override
+    {
+        FMessages << TMessage{AIcon, false, ACaption, AText};
+    }
+    TPromptButton Question(QWidget *, TPromptIcon AIcon, const QString &ACaption, const QString &AText,
+                           TPromptButtons, TPromptButton) override
+    {
+        FMessages << TMessage{AIcon, true, ACaption, AText};
+        return Answer;
+    }
+    int RunModal(QDialog &) override { return 0; }
+    QStringList ChooseFiles(QWidget *, const TFileChoice &) override { return {}; }
+
+private:
+    QList<TMessage> &FMessages;
+    IUserPrompts *FBefore;
+};
+
 struct TPlanFixture {
     TFloorList Floors{true};
     TTestMapping Mapping;
@@ -80,7 +113,7 @@ struct TPlanFixture {
     QList<TChange> Changes;
     QList<TMessage> Messages;
     // Records the plan's message boxes; questions are answered No unless a test answers.
-    TRecordingPrompts Prompts;
+    TPlanMessages Prompts{Messages};
     std::unique_ptr<TGraphicXQ> Plan;
 
     TPlanFixture()
@@ -89,10 +122,6 @@ struct TPlanFixture {
         Plan->OnGetUnDoObject = [this](IUnDo *&AUnDo) { AUnDo = &UnDo; };
         Plan->OnObjectChange = [this](TChangeType AType, TTDItemType AItem, TClonableObject *AObject) {
             Changes << TChange{AType, AItem, AObject};
-        };
-        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
-            Messages << TMessage{APrompt.Icon, APrompt.Kind == TRecordingPrompts::TPrompt::Question,
-                                 APrompt.Caption, APrompt.Text};
         };
     }
 

@@ -282,7 +282,7 @@ TEST(TGraphicXQCheck, HeightQuestionsCanBeOverruled)
     EXPECT_TRUE(f.Messages[0].Question);
     EXPECT_EQ(f.Messages[0].Icon, TPromptIcon::Warning);
     EXPECT_EQ(f.Messages[0].Caption, QStringLiteral("Внимание!"));
-    f.Prompts.Answers = {pbYes};
+    f.Prompts.Answer = pbYes;
     EXPECT_TRUE(f.Plan->CheckErrors(false, nullptr, false));
 }
 
