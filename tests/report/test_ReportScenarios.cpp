@@ -50,6 +50,8 @@ protected:
             if (OnMessage)
                 OnMessage(AText);
         };
+        // As the program's run does: the figures the sections print first.
+        Builder->PrepareFigures();
         Builder->Generate();
         EXPECT_EQ(last, 100) << lastText.toStdString();
         if (last != 100)
