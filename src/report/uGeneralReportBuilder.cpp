@@ -7,30 +7,59 @@
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ReportOpener.h"
+#include "base/u_UserPrompts.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 #include "report/WordRtf.h"
+#include "report/u_LibreOffice.h"
 #include "risk/uScenario.h"
+#include "risk/uZdanie.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
+#include <QThread>
 
 #include <pugixml.hpp>
 #include <sstream>
 
 #include <algorithm>
-#include <climits>
+#include <set>
 #include <utility>
 
 // ---- TTempParamRep --------------------------------------------------------------------------------
+
+namespace {
+
+// A figure of the total-risk table by its parameter name: the scenario's risk inputs and results,
+// and the times of its point with the least margin (0 without one); 0 for an unknown name.
+double TotalRiskFigure(const QString &AName, const TZdanie &z, const TResultItem *m)
+{
+    const std::pair<const char *, double> figures[] = {
+        {"TOTALRISKTAB_QP", z.FQp},
+        {"TOTALRISKTAB_RPR", z.FRpr},
+        {"TOTALRISKTAB_RE", z.FRe},
+        {"TOTALRISKTAB_TBL", m ? m->BlockTimeMin() : 0},
+        {"TOTALRISKTAB_TN", m ? m->NeedTimeMin() : 0},
+        {"TOTALRISKTAB_TNE", m ? m->StartEvacTimeMin() : 0},
+        {"TOTALRISKTAB_TP", m ? m->EvacTimeMin() : 0},
+        {"TOTALRISKTAB_TSK", z.FTsk},
+        {"TOTALRISKTAB_RPZ", z.FRpz},
+        {"TOTALRISKTAB_RPDZ", z.FRpdz},
+        {"TOTALRISKTAB_RSOUE", z.FRsoue},
+        {"TOTALRISKTAB_ROBN", z.FRobn},
+        {"TOTALRISKTAB_RAP", z.FRap},
+        {"TOTALRISKTAB_QVS", z.FQv},
+    };
+    for (const auto &[name, value] : figures)
+        if (AName == QLatin1String(name))
+            return value;
+    return 0;
+}
+
+} // namespace
 
 bool TTempParamRep::GetValue(const QString &AName, int AInd, QString &AText, double &AValue)
 {
@@ -43,41 +72,15 @@ bool TTempParamRep::GetValue(const QString &AName, int AInd, QString &AText, dou
         return false;
     TScenario *s = list.GetItem(AInd);
     const TZdanie &z = s->Zdanie();
-    const TResultItem *m = s->CalcPointList().FindMinItem();
+    const TResultItem *m = s->CalcPointList().FindMinItem(); // the point with the least margin
     if (AName == QStringLiteral("TOTALRISKTAB_NS"))
         AText = QString::number(AInd + 1);
-    else if (AName == QStringLiteral("TOTALRISKTAB_QP"))
-        AValue = z.FQp;
-    else if (AName == QStringLiteral("TOTALRISKTAB_RPR"))
-        AValue = z.FRpr;
-    else if (AName == QStringLiteral("TOTALRISKTAB_RE"))
-        AValue = z.FRe;
     else if (AName == QStringLiteral("TOTALRISKTAB_RTN"))
         AText = m ? m->CalcPointName() : QString();
-    else if (AName == QStringLiteral("TOTALRISKTAB_TBL"))
-        AValue = m ? m->BlockTimeMin() : 0;
-    else if (AName == QStringLiteral("TOTALRISKTAB_TN"))
-        AValue = m ? m->NeedTimeMin() : 0;
-    else if (AName == QStringLiteral("TOTALRISKTAB_TNE"))
-        AValue = m ? m->StartEvacTimeMin() : 0;
-    else if (AName == QStringLiteral("TOTALRISKTAB_TP"))
-        AValue = m ? m->EvacTimeMin() : 0;
-    else if (AName == QStringLiteral("TOTALRISKTAB_TSK"))
-        AValue = z.FTsk;
-    else if (AName == QStringLiteral("TOTALRISKTAB_RPZ"))
-        AValue = z.FRpz;
-    else if (AName == QStringLiteral("TOTALRISKTAB_RPDZ"))
-        AValue = z.FRpdz;
-    else if (AName == QStringLiteral("TOTALRISKTAB_RSOUE"))
-        AValue = z.FRsoue;
-    else if (AName == QStringLiteral("TOTALRISKTAB_ROBN"))
-        AValue = z.FRobn;
-    else if (AName == QStringLiteral("TOTALRISKTAB_RAP"))
-        AValue = z.FRap;
-    else if (AName == QStringLiteral("TOTALRISKTAB_QVS"))
-        AValue = z.FQv;
     else if (AName == QStringLiteral("TOTALRISKTAB_QV"))
         AValue = list.FindMaxRiskValue();
+    else
+        AValue = TotalRiskFigure(AName, z, m);
     return true;
 }
 
@@ -294,9 +297,44 @@ bool TGeneralReportBuilder::DoProgress(int AProgress, const QString &AStateStr)
     return !(FControl && FControl->StopRequested());
 }
 
+void TGeneralReportBuilder::OnGuiThread(const std::function<void()> &AFunction)
+{
+    if (FControl && FControl->RunOnGui(AFunction))
+        return;
+    // A generation without a run of its own works on the GUI thread; a run going away drops it.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        AFunction();
+}
+
 void TGeneralReportBuilder::ShowMessage(const QString &AText)
 {
-    FReport->ShowMessage(QString(), AText, TRiskMessageIcon::Warning);
+    OnGuiThread([&AText] { UserPrompts().Message(nullptr, TPromptIcon::Information, QString(), AText); });
+}
+
+void TGeneralReportBuilder::PrepareFigures()
+{
+    FFiguresError.clear();
+    try {
+        if (IsIndustrial())
+            FReport->CalcPromRisk();
+        else
+            FReport->CalcRiskSocial();
+        std::set<TFireModel *> networks;
+        for (TScenario *s : FReport->ScenarioList()) {
+            TFireModel *model = s->FireModel();
+            if (model != nullptr && !model->HollantNil() && networks.insert(model).second)
+                FReport->CalcYvModel(model);
+        }
+    } catch (const std::exception &e) {
+        FFiguresError = ReportErrorText(e);
+    }
+}
+
+void TGeneralReportBuilder::ThrowFiguresError() const
+{
+    if (!FFiguresError.isEmpty())
+        throw EQvError(FFiguresError);
 }
 
 void TGeneralReportBuilder::Generate()
@@ -312,9 +350,11 @@ void TGeneralReportBuilder::Generate(TRunControl &AControl)
         RunGeneration();
     } catch (...) {
         FControl = outer;
+        FFiguresError.clear();
         throw;
     }
     FControl = outer;
+    FFiguresError.clear();
 }
 
 void TGeneralReportBuilder::RunGeneration()
@@ -415,10 +455,13 @@ void TGeneralReportBuilder::OpenReport()
         ReportSetPackageHeaderText(name, FPageHeader);
     if (WithContentsPages && DoProgress(99, QStringLiteral("Нумерация страниц содержания")))
         PaginateContents(name);
-    if (OnOpenReport)
-        OnOpenReport(name);
-    else
-        OpenReportFile(name);
+    // The desktop and the message that tells where the file is kept are the GUI thread's business.
+    OnGuiThread([this, &name] {
+        if (OnOpenReport)
+            OnOpenReport(name);
+        else
+            OpenReportFile(name);
+    });
 }
 
 bool TGeneralReportBuilder::InsertTitle()
@@ -552,220 +595,13 @@ void ReportSetPackageHeaderText(const QString &AFileName, const QString &AText)
     }
 }
 
-// ---- page numbers of the contents -------------------------------------------------------------------
-
-// The Basic module LibreOffice runs over the report: it lays the document out, updates its
-// contents index and writes the index's lines ("heading<tab>page") into a file.
-const char *const ReportContentsMacro = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE script:module PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "module.dtd">
-<script:module xmlns:script="http://openoffice.org/2000/script" script:name="QvContents" script:language="StarBasic">
-Sub Pages(ADoc As String, AOut As String)
-  Dim args(0) As New com.sun.star.beans.PropertyValue
-  args(0).Name = "Hidden"
-  args(0).Value = True
-  doc = StarDesktop.loadComponentFromURL(ConvertToURL(ADoc), "_blank", 0, args())
-  idx = doc.getDocumentIndexes()
-  s = ""
-  If idx.getCount() &gt; 0 Then
-    idx.getByIndex(0).update()
-    s = idx.getByIndex(0).getAnchor().getString()
-  End If
-  n = FreeFile
-  Open AOut For Output As #n
-  Print #n, s
-  Close #n
-  doc.close(True)
-End Sub
-</script:module>
-)";
-
-const char *const ReportContentsLibrary = R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE library:library PUBLIC "-//OpenOffice.org//DTD OfficeDocument 1.0//EN" "library.dtd">
-<library:library xmlns:library="http://openoffice.org/2000/library" library:name="Standard" library:readonly="false" library:passwordprotected="false">
-%1 <library:element library:name="QvContents"/>
-</library:library>
-)";
-
-// The settings of a new private profile: the last version LibreOffice ran as, one no release reaches.
-const char *const ReportProfileRegistry = R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>99.9</value></prop></item>
-</oor:items>
-)";
-
-// Runs LibreOffice headless with the private profile until it ends or the deadline passes (then
-// it is killed); true when it ended by itself with exit code 0.
-bool ReportRunLibreOffice(const QString &AProgram, const QString &AProfile, const QStringList &AArguments,
-                          const QDeadlineTimer &ADeadline)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(
-        AProgram,
-        QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(AProfile).toString(),
-                    QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nologo")} +
-            AArguments);
-    if (!process.waitForStarted(int(std::clamp<qint64>(ADeadline.remainingTime(), 0, 30000))))
-        return false;
-    if (!process.waitForFinished(int(std::clamp<qint64>(ADeadline.remainingTime(), 0, INT_MAX)))) {
-        process.kill();
-        process.waitForFinished(5000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// LibreOffice's own contents of the document after its layout: the lines "heading<tab>page" of the
-// first index, empty when LibreOffice is missing, fails or runs out of time.
-QStringList ReportLibreOfficeContents(const QString &AProgram, const QString &AFileName, int ASeconds)
-{
-    if (AProgram.isEmpty() || !QFileInfo(AProgram).isExecutable())
-        return {};
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return {};
-    const QDeadlineTimer deadline(qint64(ASeconds) * 1000);
-    const QString profile = dir.filePath(QStringLiteral("profile"));
-    // A profile that has never recorded LibreOffice's version makes it run its graphics self-tests
-    // at every start (seconds of processor time each); the new profile records one no release
-    // reaches.
-    if (!QDir().mkpath(profile + QStringLiteral("/user")))
-        return {};
-    QFile registry(profile + QStringLiteral("/user/registrymodifications.xcu"));
-    if (!registry.open(QIODevice::WriteOnly))
-        return {};
-    registry.write(ReportProfileRegistry);
-    registry.close();
-    // The first start makes the rest of the profile; the module is added to its library afterwards.
-    if (!ReportRunLibreOffice(AProgram, profile, {QStringLiteral("--terminate_after_init")}, deadline))
-        return {};
-    const QString library = profile + QStringLiteral("/user/basic/Standard/");
-    const bool hasModule1 = QFileInfo::exists(library + QStringLiteral("Module1.xba"));
-    QFile module(library + QStringLiteral("QvContents.xba"));
-    QFile index(library + QStringLiteral("script.xlb"));
-    if (!module.open(QIODevice::WriteOnly) || !index.open(QIODevice::WriteOnly))
-        return {};
-    module.write(ReportContentsMacro);
-    index.write(
-        QString::fromLatin1(ReportContentsLibrary)
-            .arg(hasModule1 ? QStringLiteral(" <library:element library:name=\"Module1\"/>\n") : QString())
-            .toUtf8());
-    module.close();
-    index.close();
-    // A copy, so that LibreOffice's lock file never lands beside the user's report.
-    const QString copy = dir.filePath(QStringLiteral("report.docx"));
-    const QString out = dir.filePath(QStringLiteral("contents.txt"));
-    if (!QFile::copy(AFileName, copy))
-        return {};
-    const QString call = QStringLiteral("macro:///Standard.QvContents.Pages(\"%1\",\"%2\")").arg(copy, out);
-    if (!ReportRunLibreOffice(AProgram, profile, {call}, deadline))
-        return {};
-    QFile text(out);
-    if (!text.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines;
-    for (const QString &line :
-         QString::fromUtf8(text.readAll()).split(QRegularExpression(QStringLiteral("[\r\n]+"))))
-        if (line.contains(u'\t'))
-            lines << line;
-    return lines;
-}
-
-// The text of a contents entry: the text runs before the tab that leads to its page reference (the
-// run holding the reference's instruction), back to the start of the paragraph or to the field mark
-// of the contents themselves that opens the first entry.
-QString ReportContentsEntryText(pugi::xml_node AInstrRun)
-{
-    pugi::xml_node begin = AInstrRun.previous_sibling("w:r");
-    QString text;
-    for (pugi::xml_node r = begin ? begin.previous_sibling("w:r") : begin; r; r = r.previous_sibling("w:r")) {
-        if (r.child("w:fldChar"))
-            break;
-        text.prepend(QString::fromUtf8(r.child("w:t").text().get()));
-    }
-    return text.simplified();
-}
-
-// The contents' page references (to the bookmarks "_TocQv<n>" the contents were filled with) show
-// the pages of the lines whose heading they name, taken in order; the number of references filled.
-// The report changes only when it was written whole with them.
-int ReportSetContentsPages(const QString &AFileName, const QStringList &ALines)
-{
-    QString reason;
-    const std::unique_ptr<TZipArchive> zip =
-        TZipArchive::TryOpen(AFileName, TZipArchive::TMode::Update, reason);
-    if (!zip)
-        return 0;
-    QByteArray xml;
-    try {
-        xml = ReportZipRead(*zip, QStringLiteral("word/document.xml"));
-    } catch (const EQvError &) {
-        return 0;
-    }
-    pugi::xml_document doc;
-    if (!doc.load_buffer(xml.constData(), size_t(xml.size()), pugi::parse_default | pugi::parse_ws_pcdata))
-        return 0;
-    static const QRegularExpression ref(QStringLiteral("^\\s*PAGEREF\\s+_TocQv\\d+"));
-    int filled = 0;
-    int next = 0; // the first line not used yet
-    for (pugi::xpath_node x : doc.select_nodes("//w:instrText")) {
-        if (!ref.match(QString::fromUtf8(x.node().text().get())).hasMatch())
-            continue;
-        pugi::xml_node run = x.node().parent();
-        const QString entry = ReportContentsEntryText(run);
-        int found = -1;
-        for (int i = next; i < ALines.size() && found < 0; ++i)
-            if (ALines[i].section(u'\t', 0, -2).simplified() == entry)
-                found = i;
-        if (found < 0)
-            continue;
-        next = found + 1;
-        const QString page = ALines[found].section(u'\t', -1).trimmed();
-        pugi::xml_node separate = run.next_sibling("w:r");
-        if (!separate ||
-            QByteArray(separate.child("w:fldChar").attribute("w:fldCharType").value()) != "separate" ||
-            page.isEmpty())
-            continue;
-        while (pugi::xml_node old = separate.next_sibling("w:r")) {
-            if (old.child("w:fldChar"))
-                break;
-            old.parent().remove_child(old);
-        }
-        pugi::xml_node t = separate.parent().insert_child_after("w:r", separate).append_child("w:t");
-        t.text().set(page.toUtf8().constData());
-        ++filled;
-    }
-    if (filled == 0)
-        return 0;
-    std::ostringstream stream;
-    doc.save(stream, "", pugi::format_raw);
-    try {
-        zip->Write(QStringLiteral("word/document.xml"), QByteArray::fromStdString(stream.str()));
-        zip->Commit();
-    } catch (const EQvError &) {
-        return 0;
-    }
-    return filled;
-}
-
 } // namespace
 
 int TGeneralReportBuilder::PaginateContents(const QString &AFileName) const
 {
-    QString program = LibreOfficeProgram;
-    if (program.isEmpty()) {
-        program = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-        if (program.isEmpty() &&
-            QFileInfo(QStringLiteral("/usr/lib/libreoffice/program/soffice")).isExecutable())
-            program = QStringLiteral("/usr/lib/libreoffice/program/soffice");
-    }
-    const QStringList lines = ReportLibreOfficeContents(program, AFileName, ContentsPassSeconds);
-    if (lines.isEmpty())
-        return 0;
-    return ReportSetContentsPages(AFileName, lines);
+    return PaginateContentsWithLibreOffice(LibreOfficeProgram.isEmpty() ? FindLibreOffice()
+                                                                        : LibreOfficeProgram,
+                                           AFileName, ContentsPassSeconds);
 }
 
 void TGeneralReportBuilder::InsertTotalRiskTable()
@@ -836,11 +672,8 @@ TGeneralReportRun::TGeneralReportRun(TGeneralReportBuilder &ABuilder, QObject *A
 
 TGeneralReportRun::~TGeneralReportRun()
 {
-    if (!IsRunning())
-        return;
     // Stops the worker and waits for it; a message call it waits on is let go without showing.
     FRun.reset();
-    RestoreHooks();
 }
 
 bool TGeneralReportRun::IsRunning() const
@@ -880,27 +713,9 @@ bool TGeneralReportRun::Start()
     FRun->setParent(this); // a run given to deleteLater still goes with this object
     connect(FRun.get(), &TBackgroundRun::ProgressChanged, this, &TGeneralReportRun::ProgressChanged);
     connect(FRun.get(), &TBackgroundRun::Finished, this, &TGeneralReportRun::RunEnded);
-    FSavedMessage = FBuilder.Report()->OnMessage;
-    FSavedOpenReport = FBuilder.OnOpenReport;
+    FBuilder.PrepareFigures();
     TGeneralReportBuilder *builder = &FBuilder;
-    FRun->Start([builder, message = FSavedMessage, open = FSavedOpenReport](TRunControl &AControl) {
-        // The hooks the worker reaches the user by; put back on the GUI thread once it has ended.
-        builder->Report()->OnMessage = [&AControl, message](const QString &ACaption, const QString &AText,
-                                                            TRiskMessageIcon AIcon) {
-            AControl.RunOnGui([&] {
-                if (message)
-                    message(ACaption, AText, AIcon);
-            });
-        };
-        // The desktop and the message that tells where the file is kept are widgets' business.
-        builder->OnOpenReport = [&AControl, open](const QString &AFileName) {
-            AControl.RunOnGui([&] {
-                if (open)
-                    open(AFileName);
-                else
-                    OpenReportFile(AFileName);
-            });
-        };
+    FRun->Start([builder](TRunControl &AControl) {
         builder->Generate(AControl);
         const TProgressData last = AControl.Progress();
         if (last.Status == xqcsError)
@@ -909,15 +724,8 @@ bool TGeneralReportRun::Start()
     return true;
 }
 
-void TGeneralReportRun::RestoreHooks()
-{
-    FBuilder.Report()->OnMessage = FSavedMessage;
-    FBuilder.OnOpenReport = FSavedOpenReport;
-}
-
 void TGeneralReportRun::RunEnded(bool ASuccess, const QString &AError)
 {
-    RestoreHooks();
     if (ASuccess)
         emit Finished(100, QString());
     else

@@ -70,7 +70,9 @@ using TProgressEvent =
 
 // Builds the summary report of one assessment project. Generate runs on one thread at a time (the
 // report run's worker); the document exists only inside Generate and never leaves that thread.
-// Its message boxes go through the project's message hook.
+// Generate reads the project and changes nothing of it: the figures it prints that are worked out
+// from the inputs are brought up to date before, on the GUI thread (PrepareFigures). Its messages
+// and the opening of the finished document are made on the GUI thread.
 class TGeneralReportBuilder {
 public:
     // Result tables and floor/room sections.
@@ -113,8 +115,6 @@ public:
     // The scenario's evacuation report with its person counts, made once for the builder's life:
     // the individual-flow report when the model has no flow network, else the flow report.
     class TYVReportCommon *GetYVReport(TScenario *AScenario);
-    // Called each time an evacuation report is made (for tests).
-    std::function<void(TScenario *AScenario)> OnYVReportMade;
     // The largest count of each mobility group over the scenarios as report lines; M4 when group 4
     // has persons; the largest count of persons of limited mobility. False without lines.
     bool InsertPersonCount21(QString &AText, bool &AIsM4, int &AMaxMGN);
@@ -149,6 +149,12 @@ public:
     // generation has one of its own that nobody stops.
     void Generate();
     void Generate(TRunControl &AControl);
+    // Works out the figures the report prints from the project's inputs, in the project: the risks
+    // of the scenarios (or the industrial risk), and the evacuation times of the scenarios' flow
+    // networks (a network with errors is told about). GUI thread, before Generate, which prints the
+    // project's figures as they stand. A failure of the calculation is the next generation's
+    // error, reported where its body starts.
+    void PrepareFigures();
 
     TProgressEvent OnProgress;
     // Folder searched before the compiled-in templates; empty: "templates" beside the program.
@@ -157,7 +163,7 @@ public:
     QString BuiltInTemplateFolder = QStringLiteral(":/templates/");
     // Where the finished document is written; empty: a new name beside the project file.
     QString ReportFileName;
-    // Opens the written document; empty: the desktop's program.
+    // Opens the written document (on the GUI thread); empty: the desktop's program.
     std::function<void(const QString &AFileName)> OnOpenReport;
     // The contents' page numbers from a layout of the written report by LibreOffice, where it is
     // installed (headless, a private profile, at most ContentsPassSeconds), before the report is
@@ -213,13 +219,20 @@ protected:
     // The bodies of the two risk methods.
     virtual void FillPublicBuildingReport();
     virtual void FillIndustrialReport();
+    // A message to the user, shown on the GUI thread while the generation waits; dropped when the
+    // run is going away.
+    void ShowMessage(const QString &AText);
+    // The calculation error of PrepareFigures as an exception; nothing after a calculation that
+    // went through.
+    void ThrowFiguresError() const;
 
 private:
     // Generate over FControl.
     void RunGeneration();
+    // Runs AFunction on the GUI thread, waiting for it.
+    void OnGuiThread(const std::function<void()> &AFunction);
     // The steps after the template was opened, up to opening the finished document.
     void FillDocument();
-    void ShowMessage(const QString &AText);
     QString DefaultReportFileName() const;
     void OpenReport();
 
@@ -229,7 +242,8 @@ private:
     std::unique_ptr<TProgressLevel> FProgressLevel;
     std::unique_ptr<QTemporaryDir> FRunDir; // compiled-in templates of one run
     bool FErrorSent = false;
-    QString FPageHeader; // written into the saved document
+    QString FFiguresError; // of PrepareFigures, for the next generation
+    QString FPageHeader;   // written into the saved document
     bool FPageHeaderSet = false;
 
     // Industrial report tables and texts.
@@ -371,11 +385,11 @@ private:
     bool IndBodyGate(int AStep, const QString &AText);
 };
 
-// Runs a builder's Generate on a background run. Progress and stop go through the run's control:
-// the builder reports into it and reads its stop after each report; the project's message boxes
-// raised on the worker, and the opening of the finished document, are made on the GUI thread
-// while the worker waits. The builder and the project must not be touched while a run goes on.
-// GUI thread, except Stop and the snapshot (any thread).
+// Runs a builder's Generate on a background run. The figures are prepared on the GUI thread when
+// the run starts; progress and stop go through the run's control: the builder reports into it and
+// reads its stop after each report, and its messages and the opening of the finished document are
+// made on the GUI thread while the worker waits. The builder and the project must not be touched
+// while a run goes on. GUI thread, except Stop and the snapshot (any thread).
 class TGeneralReportRun : public QObject {
     Q_OBJECT
 public:
@@ -398,10 +412,7 @@ signals:
 
 private:
     void RunEnded(bool ASuccess, const QString &AError);
-    void RestoreHooks();
 
     TGeneralReportBuilder &FBuilder;
     std::unique_ptr<TBackgroundRun> FRun; // one per generation
-    TRiskMessageProc FSavedMessage;
-    std::function<void(const QString &AFileName)> FSavedOpenReport;
 };

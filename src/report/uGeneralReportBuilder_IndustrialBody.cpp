@@ -213,7 +213,7 @@ bool TGeneralReportBuilder::IndBodyFill()
     TWordReport &w = *Word();
     if (!DoProgress(FProgressLevel->Current(), QStringLiteral("Вставка общих данных")))
         return false;
-    FReport->CalcPromRisk();
+    ThrowFiguresError();
     InsertCalcWayBlocks();
     InsertObjectNames();
     w.ReplaceText(QStringLiteral("{Var_Year}"), QString::number(FReport->Year));

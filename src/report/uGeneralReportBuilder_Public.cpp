@@ -544,13 +544,11 @@ void TGeneralReportBuilder::FillPublicBuildingReport()
     };
     // The body's level is closed however the body ends, so the frame's levels stay in step.
     auto body = [&]() -> bool {
+        ThrowFiguresError();
         TScenarioList &list = FReport->ScenarioList();
         bool fpsExists = false;
-        for (int i = 0; i < list.Count(); ++i) {
-            TScenario *scenario = list.GetItem(i);
-            FReport->CalcRiskSocialForScenario(scenario, false, false);
-            fpsExists = fpsExists || scenario->Zdanie().FPSExists();
-        }
+        for (int i = 0; i < list.Count(); ++i)
+            fpsExists = fpsExists || list.GetItem(i)->Zdanie().FPSExists();
         InsertConditionBlocks();
 
         if (!gate(3, QStringLiteral("Вставка Rtf")))

@@ -38,13 +38,6 @@ QString ScenariosNumber2(double AValue)
     return FormatFloat(QStringLiteral("0.##"), AValue);
 }
 
-// A child element found without regard to case, created when missing.
-pugi::xml_node ScenariosChildOrNew(pugi::xml_node AParent, const char *AName)
-{
-    pugi::xml_node child = XmlChild(AParent, AName);
-    return child ? child : AParent.append_child(AName);
-}
-
 } // namespace
 
 QString TGeneralReportBuilder::ScenarioFireSitePlace(const TScenario *AScenario)
@@ -155,10 +148,9 @@ void TGeneralReportBuilder::InsertScenarioCalcRisks(TScenario *AScenario, bool A
         InsertCalcRisks(AScenario);
         return;
     }
-    // The text is built in the section's form, and afterwards back in the project's own form.
-    FReport->CalcRiskSocialForScenario(AScenario, AWithCaption, AWithCaption);
-    TScopeExit restore([this, AScenario] { FReport->CalcRiskSocialForScenario(AScenario, true, true); });
-    InsertCalcRisks(AScenario);
+    // The project's figures in the section's form of the text.
+    FWord->ReplaceRtfFromUnicodeRtf(QStringLiteral("{Var_CalcRisks}"),
+                                    AScenario->Zdanie().BuildRtfReport(AWithCaption, AWithCaption));
 }
 
 void TGeneralReportBuilder::FillZoneParameters(TScenario *AScenario, bool AWithCelsius)
@@ -432,11 +424,9 @@ bool TGeneralReportBuilder::InsertAppendix51()
         const TResultItem *item = s->CalcPointList().FindMinItem();
         FWord->ReplaceText(minName,
                            FilledOrNoData(item ? ParameterOFPToStr(item->MinParamOFP(), true) : QString()));
-        TXqReportParams &params = FReport->XqReportParams();
-        const TSetIDs *saved = params.RoomsNotInReport;
+        // The project's options with this scenario's rooms left out.
+        TXqReportParams params = FReport->XqReportParams();
         params.RoomsNotInReport = &s->RoomsNotInReport;
-        // The options outlive this scenario's section: they must not keep pointing at it.
-        TScopeExit restore([&params, saved] { params.RoomsNotInReport = saved; });
         auto section = [this](const QString &AMark, const QString &ARtf) {
             if (ARtf.isEmpty())
                 FWord->DeleteParagraph(ScenariosMark(AMark), false);
@@ -541,11 +531,8 @@ void TGeneralReportBuilder::InsertGorNagruzkaTable(TScenario *AScenario)
     TFireModel *model = AScenario->FireModel();
     QString rtf;
     if (block != nullptr && model != nullptr && model->Ovindra() != nullptr) {
-        pugi::xml_node root = block->document_element();
-        if (!root)
-            root = block->append_child("Root");
-        pugi::xml_node table = ScenariosChildOrNew(
-            ScenariosChildOrNew(ScenariosChildOrNew(root, "SourceData"), "Gor"), "GorTable");
+        const pugi::xml_node table =
+            XmlChild(XmlChild(XmlChild(block->document_element(), "SourceData"), "Gor"), "GorTable");
         double fpMax = 0;
         if (!XmlTextToReal(XmlAttr(table, "FpMaxFact").value(), fpMax))
             fpMax = 0;
@@ -564,8 +551,6 @@ void TGeneralReportBuilder::InsertEvacuationResults(TScenario *AScenario)
 {
     TFireModel *model = AScenario->FireModel();
     QV_ASSERT(model != nullptr, "InsertEvacuationResults: no fire model");
-    if (!model->HollantNil())
-        FReport->CalcYvModel(model);
     TYVReportCommon *report = GetYVReport(AScenario);
     QByteArray stream;
     report->Generate(stream, true);

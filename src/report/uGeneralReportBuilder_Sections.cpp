@@ -50,8 +50,6 @@ TYVReportCommon *TGeneralReportBuilder::GetYVReport(TScenario *AScenario)
     }
     (report.get()->*(&TSectionsReportAccess::FillPersonCountInfo))(true);
     FYVReportList.emplace(AScenario, report);
-    if (OnYVReportMade)
-        OnYVReportMade(AScenario);
     return report.get();
 }
 

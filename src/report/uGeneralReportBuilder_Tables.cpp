@@ -284,13 +284,7 @@ void TGeneralReportBuilder::InsertRiskValue()
 void TGeneralReportBuilder::InsertCalcRisks(TScenario *AScenario)
 {
     const QString mark = QStringLiteral("{Var_CalcRisks}");
-    if (IsIndustrial()) {
-        TPromZdanie &prom = AScenario->PromZdanie();
-        prom.FNomScen = AScenario->Number();
-        prom.CalcPointList = &AScenario->CalcPointList();
-        prom.ExportReptoRTF();
-        FWord->DeleteParagraph(mark, true);
-    } else if (FReport->RisksDisplayMode == rdDetailed) {
+    if (!IsIndustrial() && FReport->RisksDisplayMode == rdDetailed) {
         FWord->ReplaceRtfFromUnicodeRtf(mark, AScenario->Zdanie().RtfReport());
     } else {
         FWord->DeleteParagraph(mark, true);

@@ -255,15 +255,10 @@ private:
     std::vector<std::unique_ptr<TBlockXml>> FItems;
 };
 
-enum class TRiskMessageIcon : std::uint8_t { Information, Warning };
-// A message box of the assessment; an empty caption stands for the program's title. The shell
-// installs it (the report builder marshals it to the GUI thread from its worker).
-using TRiskMessageProc =
-    std::function<void(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon)>;
-
 // The assessment document of one open project: title data, report texts, one scenario per
 // scenario model, the inputs of both risk methods and the source blocks of the report.
-// GUI thread, or the report builder's task while the editing pages are disabled.
+// GUI thread, or the report builder's task (which only reads) while the editing pages are disabled.
+// Its messages go to the user's prompts.
 class TGeneralProject : public IAssessmentProject {
 public:
     explicit TGeneralProject(TFMScenario *AFMScenario);
@@ -308,8 +303,6 @@ public:
     bool IsShowPersonCountColumn = true;
     TRisksDisplayMode RisksDisplayMode = rdDetailed;
 
-    // Message boxes; without a handler they are dropped.
-    TRiskMessageProc OnMessage;
     // What the last LoadFromFile skipped or shortened, one Russian line each.
     QStringList LoadMessages;
     // Opens a written flow report; unset: the report's own default.
@@ -395,8 +388,6 @@ public:
     bool BuildYvXmlReport(TFireModel *AModel, pugi::xml_document &AXml);
     void ShowYvReport(TFireModel *AModel, const TYvReportParams &AParams);
     bool CalcAndShowYvReport(TFireModel *AModel);
-
-    void ShowMessage(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon) const;
 
     // ---- industrial risk ----
     // RefreshCheckedByOchag, the scenario copies, the hall flags, then the way of CalcWayPromRisk.

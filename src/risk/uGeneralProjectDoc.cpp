@@ -2,6 +2,7 @@
 // the project's models, and the flow-model runs and reports it asks for.
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "base/u_YV_DrawingSets.h"
 #include "base/xml/u_XmlDocument.h"
 #include "fire/XqReport.h"
@@ -63,12 +64,6 @@ TGeneralProject::~TGeneralProject()
     FIsmReportParams.reset();
     FXqReportParams.reset();
     FYvReportParams.reset();
-}
-
-void TGeneralProject::ShowMessage(const QString &ACaption, const QString &AText, TRiskMessageIcon AIcon) const
-{
-    if (OnMessage)
-        OnMessage(ACaption, AText, AIcon);
 }
 
 bool TGeneralProject::Changed() const
@@ -395,8 +390,8 @@ bool TGeneralProject::CalcYvModel(TFireModel *AModel)
     THollant &net = *AModel->Hollant();
     const QString errors = TPipeLineErrorChecker::Check(net);
     if (!errors.isEmpty()) {
-        ShowMessage(QStringLiteral("Ошибка схемы"), QStringLiteral("Ошибка схемы: %1").arg(errors),
-                    TRiskMessageIcon::Warning);
+        UserPrompts().Message(nullptr, TPromptIcon::Information, QString(),
+                              QStringLiteral("Ошибка схемы: %1").arg(errors));
         return false;
     }
     if (net.DrawingSets != nullptr) {

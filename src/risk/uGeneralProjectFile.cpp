@@ -1,6 +1,7 @@
 // The assessment file of the project: written whole through a temporary file, read into a fresh
 // assessment that replaces the open one only when the whole file was read.
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "fire/XqReport.h"
 #include "flow/u_YV_Report.h"
 #include "ism/IsmReportParams.h"
@@ -63,10 +64,10 @@ void TGeneralProject::LoadFromFile(const QString &AFileName)
     FChanged = false;
     LoadMessages = serializer.Messages();
     if (!LoadMessages.isEmpty())
-        ShowMessage(QString(),
-                    QStringLiteral("При чтении файла \"%1\" пропущено:\n%2")
-                        .arg(QDir::toNativeSeparators(AFileName), LoadMessages.join(QLatin1Char('\n'))),
-                    TRiskMessageIcon::Warning);
+        UserPrompts().Message(
+            nullptr, TPromptIcon::Information, QString(),
+            QStringLiteral("При чтении файла \"%1\" пропущено:\n%2")
+                .arg(QDir::toNativeSeparators(AFileName), LoadMessages.join(QLatin1Char('\n'))));
     // The old content goes with fresh; its risk rooms let go of the plan rooms as they are freed.
 }
 

@@ -1,5 +1,6 @@
 // Taking the models' current results into the assessment scenarios.
 #include "base/u_Errors.h"
+#include "base/u_UserPrompts.h"
 #include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -41,11 +42,10 @@ void TGeneralProject::UpdateResultCalc()
             throw;
         } catch (const EQvError &e) {
             // This scenario keeps its results; the others go on.
-            ShowMessage(QString(),
-                        QStringLiteral("Результаты расчета сценария %1 \"%2\" не прочитаны: %3")
-                            .arg(s->Number())
-                            .arg(s->GetName(), e.message()),
-                        TRiskMessageIcon::Warning);
+            UserPrompts().Message(nullptr, TPromptIcon::Information, QString(),
+                                  QStringLiteral("Результаты расчета сценария %1 \"%2\" не прочитаны: %3")
+                                      .arg(s->Number())
+                                      .arg(s->GetName(), e.message()));
         }
     }
 }
@@ -74,12 +74,11 @@ void TGeneralProject::UpdateScenarioResults(TScenario *S)
             const QString shortFile = FScenarioModel->GetXqResultShortXmlFileName(m);
             if (!QFileInfo::exists(resultFile) || !QFileInfo::exists(shortFile)) {
                 // Nothing of the scenario changes, so the next call tries again.
-                ShowMessage(
-                    QString(),
+                UserPrompts().Message(
+                    nullptr, TPromptIcon::Information, QString(),
                     QStringLiteral("Отсутствуют результаты расчета ОФП для сценария %1. Нужно выполнить "
                                    "расчет ОФП")
-                        .arg(S->Number()),
-                    TRiskMessageIcon::Information);
+                        .arg(S->Number()));
                 return;
             }
             block = LoadZoneShortResult(shortFile);

@@ -36,9 +36,11 @@ public:
     const QString &RiskCaveat() const { return FRiskCaveat; }
     void SetRiskCaveat(const QString &AValue) { FRiskCaveat = AValue; }
 
-private:
-    // The explanation text of the numbers computed by SendPar.
+    // The explanation text of the numbers computed by SendPar, in the form asked for; RtfReport is
+    // the one of the last SendPar.
     QString BuildRtfReport(bool AShowCaption, bool AShowScenarioName) const;
+
+private:
     // The caveat as a closing paragraph; empty without one.
     QString CaveatText() const;
 

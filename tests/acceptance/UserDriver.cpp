@@ -762,7 +762,7 @@ namespace Acceptance {
 
 QString DocxText(const QString &AFileName)
 {
-    const QString soffice = FindSoffice();
+    const QString soffice = FindLibreOffice();
     if (!soffice.isEmpty()) {
         QTemporaryDir out;
         QProcess p;

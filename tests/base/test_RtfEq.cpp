@@ -40,7 +40,7 @@ TEST(RtfEq, OnlyEmptyEquationResultsAreFilled)
     EXPECT_EQ(doc.count('{'), doc.count('}'));
 
     // LibreOffice now shows the formula's text.
-    if (FindSoffice().isEmpty())
+    if (FindLibreOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     QTemporaryDir dir;
     const QString rtf = dir.filePath(QStringLiteral("eq.rtf"));

@@ -74,12 +74,12 @@ template <typename TText> bool RtfBracesBalanced(const TText &ARtf)
 
 // Converts a document (RTF, DOCX) with LibreOffice headless and the shared profile into AOutDir,
 // AFilter being a "--convert-to" argument such as "pdf" or "txt:Text (encoded):UTF8"; returns the
-// converted file, empty (with a failure) when none came out. Callers skip first when FindSoffice()
+// converted file, empty (with a failure) when none came out. Callers skip first when FindLibreOffice()
 // is empty.
 inline QString ConvertWithLibreOffice(const QString &document, const QString &AFilter, const QString &AOutDir)
 {
     QProcess process;
-    process.start(FindSoffice(),
+    process.start(FindLibreOffice(),
                   {LibreOfficeProfileArgument(), QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                    AFilter, QStringLiteral("--outdir"), AOutDir, document});
     if (!process.waitForFinished(180000)) {
@@ -113,7 +113,7 @@ inline QStringList ConvertAllWithLibreOffice(const QStringList &documents, const
                                              const QString &AOutDir)
 {
     QProcess process;
-    process.start(FindSoffice(),
+    process.start(FindLibreOffice(),
                   QStringList{LibreOfficeProfileArgument(), QStringLiteral("--headless"),
                               QStringLiteral("--convert-to"), AFilter, QStringLiteral("--outdir"), AOutDir} +
                       documents);
@@ -147,7 +147,7 @@ inline QStringList ConvertAllWithLibreOffice(const QStringList &documents, const
 //     ExpectConvertsToPdf(file); if (IsSkipped() || HasFatalFailure()) return;
 inline void ExpectConvertsToPdf(const QString &document)
 {
-    if (FindSoffice().isEmpty())
+    if (FindLibreOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

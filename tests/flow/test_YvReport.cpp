@@ -446,7 +446,7 @@ TEST(TYVReport, FullReportOpensInLibreOffice)
     }
     EXPECT_EQ(depth, 0);
 
-    if (FindSoffice().isEmpty())
+    if (FindLibreOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     QTemporaryDir dir;
     const QString rtf = dir.filePath(QStringLiteral("flow.rtf"));
@@ -463,7 +463,7 @@ TEST(TYVReport, FullReportOpensInLibreOffice)
 
 TEST(TYVReport, TableReportKeepsEveryValueInItsCellInLibreOffice)
 {
-    if (FindSoffice().isEmpty())
+    if (FindLibreOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     TReportDoorNet n;
     const TYvReportParams params{rtTable, false};

@@ -151,6 +151,8 @@ protected:
         States.clear();
         TRunControl run;
         Run = &run;
+        // As the program's run does: the figures first, on this (the GUI) thread.
+        Real->PrepareFigures();
         Real->Generate(run);
         Run = nullptr;
         return Opened.size() == 1 ? GrbDocx::Story(Real->ReportFileName) : QString();

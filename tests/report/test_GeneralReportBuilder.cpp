@@ -3,6 +3,8 @@
 // messages shown on the GUI thread while the worker waits.
 #include "test_GeneralReportBuilderFixture.h"
 
+#include "common/RecordingPrompts.h"
+
 #include "base/u_BackgroundRun.h"
 
 #include <QSignalSpy>
@@ -291,12 +293,12 @@ TEST_F(TReportBuilderTest, WithoutATitleTheMarkGoesAndSignatoriesAreLeft)
 TEST_F(TReportBuilderTest, MissingTemplateIsToldAndEndsAt100)
 {
     const TGrbNoBuiltInTemplates noBuiltIn;
-    QStringList messages;
-    Gp->OnMessage = [&](const QString &, const QString &AText, TRiskMessageIcon) { messages << AText; };
+    TRecordingPrompts prompts;
     TGrbProgressLog log;
     log.Attach(*Builder);
     Builder->Generate();
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Не найден шаблон отчета. Построение отчета прервано.")});
+    EXPECT_EQ(prompts.Texts(),
+              QStringList{QStringLiteral("Не найден шаблон отчета. Построение отчета прервано.")});
     EXPECT_EQ(log.Values, (QList<int>{0, 100}));
     EXPECT_TRUE(Opened.isEmpty());
     EXPECT_EQ(Builder->PublicBodies, 0);
@@ -304,12 +306,12 @@ TEST_F(TReportBuilderTest, MissingTemplateIsToldAndEndsAt100)
 
 TEST_F(TReportBuilderTest, UnreadableTemplateIsToldAndEndsAt100)
 {
-    QStringList messages;
-    Gp->OnMessage = [&](const QString &, const QString &AText, TRiskMessageIcon) { messages << AText; };
+    TRecordingPrompts prompts;
     WriteTestFile(TemplateDir() + QStringLiteral("/ReportTemplate002.docx"), "not a package");
     TGrbProgressLog log;
     log.Attach(*Builder);
     Builder->Generate();
+    const QStringList messages = prompts.Texts();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("ReportTemplate002.docx"))) << messages[0].toStdString();
     EXPECT_EQ(log.Values.back(), 100);
@@ -428,11 +430,10 @@ TEST_F(TReportBuilderTest, RunOnTheWorkerEndsAt100WithMessagesOnTheGuiThread)
     Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
     QThread *gui = QThread::currentThread();
     std::atomic<bool> shown{false};
-    QStringList messages;
     bool messageOnGui = false;
-    Gp->OnMessage = [&](const QString &, const QString &AText, TRiskMessageIcon) {
+    TRecordingPrompts prompts;
+    prompts.Seen = [&](const TRecordingPrompts::TPrompt &) {
         messageOnGui = QThread::currentThread() == gui;
-        messages << AText;
         QThread::msleep(20); // the worker must still be waiting afterwards
         shown.store(true);
     };
@@ -440,10 +441,9 @@ TEST_F(TReportBuilderTest, RunOnTheWorkerEndsAt100WithMessagesOnTheGuiThread)
     bool workerWaited = false;
     Builder->Body = [&](TTestReportBuilder &B) {
         bodyOnWorker = QThread::currentThread() != gui;
-        B.Report()->ShowMessage(QString(), QStringLiteral("Вопрос из отчета"), TRiskMessageIcon::Warning);
+        B.ShowMessage(QStringLiteral("Вопрос из отчета"));
         workerWaited = shown.load();
     };
-    TRiskMessageProc own = Gp->OnMessage;
     TGeneralReportRun run(*Builder);
     QSignalSpy finished(&run, &TGeneralReportRun::Finished);
     ASSERT_TRUE(run.Start());
@@ -456,17 +456,15 @@ TEST_F(TReportBuilderTest, RunOnTheWorkerEndsAt100WithMessagesOnTheGuiThread)
     EXPECT_TRUE(bodyOnWorker);
     EXPECT_TRUE(messageOnGui);
     EXPECT_TRUE(workerWaited);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Вопрос из отчета")});
+    EXPECT_EQ(prompts.Texts(), QStringList{QStringLiteral("Вопрос из отчета")});
     EXPECT_EQ(Opened.size(), 1);
-    // The hooks are the project's own again, and the run can go once more.
+    // The builder's hooks are the caller's still, and the run can go once more.
     EXPECT_FALSE(Builder->OnProgress);
-    messages.clear();
-    Gp->OnMessage(QString(), QStringLiteral("снова"), TRiskMessageIcon::Information);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("снова")});
     Builder->Body = {};
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(finished[1][0].toInt(), 100);
+    EXPECT_EQ(Opened.size(), 2);
 }
 
 TEST_F(TReportBuilderTest, RunReportsErrorsAndStops)
@@ -506,12 +504,11 @@ TEST_F(TReportBuilderTest, RunReportsErrorsAndStops)
 TEST_F(TReportBuilderTest, RunDestroyedWhileTheWorkerWaitsOnAMessage)
 {
     Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
-    int shown = 0;
-    Gp->OnMessage = [&](const QString &, const QString &, TRiskMessageIcon) { ++shown; };
+    TRecordingPrompts prompts;
     std::atomic<bool> asked{false};
     Builder->Body = [&asked](TTestReportBuilder &B) {
         asked.store(true);
-        B.Report()->ShowMessage(QString(), QStringLiteral("вопрос"), TRiskMessageIcon::Warning);
+        B.ShowMessage(QStringLiteral("вопрос"));
     };
     {
         TGeneralReportRun run(*Builder);
@@ -520,8 +517,6 @@ TEST_F(TReportBuilderTest, RunDestroyedWhileTheWorkerWaitsOnAMessage)
             QThread::msleep(1);
         // No event loop ran: the worker is blocked on the message until the run goes away.
     }
-    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(prompts.Prompts.empty());
     EXPECT_FALSE(Builder->OnProgress);
-    Gp->OnMessage(QString(), QString(), TRiskMessageIcon::Warning);
-    EXPECT_EQ(shown, 1);
 }

@@ -124,6 +124,7 @@ inline QString Story(const QString &AFileName)
 // A builder whose bodies are the test's.
 class TTestReportBuilder : public TGeneralReportBuilder {
 public:
+    using TGeneralReportBuilder::ShowMessage;
     using TGeneralReportBuilder::TGeneralReportBuilder;
     std::function<void(TTestReportBuilder &)> Body;
     int PublicBodies = 0;

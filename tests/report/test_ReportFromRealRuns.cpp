@@ -3,6 +3,7 @@
 // entrance in every room, read back by LibreOffice as the reader of the report sees it.
 #include "ReportEndToEndFixture.h"
 #include "base/u_BackgroundRun.h"
+#include "common/RecordingPrompts.h"
 #include "fire/XqProcProject.h"
 
 #include "fire/ui/uXqCalc.h"
@@ -80,6 +81,7 @@ struct TRrrRuns {
     TXqProcProject P;
     std::unique_ptr<TGeneralProject> Gp;
     const QList<int> Persons = {10, 15, 25};
+    TRecordingPrompts Prompts;
     QStringList Messages;
 
     // The zone run as the calculation command makes it, the flow run of the bridge as the window
@@ -113,9 +115,7 @@ struct TRrrRuns {
         net.ResultInfo()->TotalEvacTimeMinutes = LastTotalEvacTime(net);
 
         Gp = std::make_unique<TGeneralProject>(P.Project.get());
-        Gp->OnMessage = [this](const QString &, const QString &AText, TRiskMessageIcon) {
-            Messages << AText;
-        };
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) { Messages << APrompt.Text; };
         Gp->SyncData(true);
         ASSERT_EQ(Gp->ScenarioList().Count(), 1);
         Gp->UpdateResultCalc();
@@ -134,6 +134,7 @@ struct TRrrRuns {
         QStringList opened;
         builder.OnOpenReport = [&opened](const QString &AFileName) { opened << AFileName; };
         TRunControl run;
+        builder.PrepareFigures();
         builder.Generate(run);
         const int last = run.Progress().Iteration;
         EXPECT_EQ(last, 100) << run.Progress().Text.toStdString();
@@ -185,7 +186,7 @@ TEST(ReportFromRealRuns, SummaryReportCarriesTheModelsOwnResults)
     const QString docx = runs.Generate(QStringLiteral("отчет.docx"), true);
     ASSERT_FALSE(docx.isEmpty());
 
-    if (FindSoffice().isEmpty())
+    if (FindLibreOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     const QString text = RrrLibreOfficeText(docx, runs.P.Dir.path());
     ASSERT_FALSE(text.isEmpty());
@@ -291,7 +292,7 @@ TEST(ReportFromRealRuns, IndustrialReportOfEmptyInputsExplainsTheEvacuationProba
 
     const QString docx = runs.Generate(QStringLiteral("отчет_Ф5.docx"));
     ASSERT_FALSE(docx.isEmpty());
-    if (FindSoffice().isEmpty())
+    if (FindLibreOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     const QString text = RrrLibreOfficeText(docx, runs.P.Dir.path());
     ASSERT_FALSE(text.isEmpty());

@@ -85,6 +85,8 @@ protected:
             if (!AStopAt.isEmpty() && AText == AStopAt)
                 run.Stop();
         };
+        // As the program's run does: the figures first, on this (the GUI) thread.
+        Real->PrepareFigures();
         Real->Generate(run);
         if (ALast)
             *ALast = last;

@@ -91,7 +91,7 @@ TEST_F(TReportPublicEndToEndTest, ShippedTemplatesLeaveNoMarks)
 
 TEST_F(TReportPublicEndToEndTest, ReportOpensInLibreOfficeWithTextOnItsFirstPages)
 {
-    if (FindSoffice().isEmpty())
+    if (FindLibreOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() ||
         QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
@@ -177,9 +177,9 @@ TEST_F(TReportPublicEndToEndTest, ContentsPagesNeverCostTheReport)
         EXPECT_EQ(Real->PaginateContents(Real->ReportFileName), 0) << program.toStdString();
         EXPECT_EQ(ReadTestFile(Real->ReportFileName), written);
     }
-    if (FindSoffice().isEmpty())
+    if (FindLibreOffice().isEmpty())
         return;
-    Real->LibreOfficeProgram = FindSoffice();
+    Real->LibreOfficeProgram = FindLibreOffice();
     // Out of time before it starts: on a quiet machine LibreOffice lays the report out within a
     // second, so any deadline it might meet would make the check depend on the load.
     Real->ContentsPassSeconds = 0;
@@ -204,6 +204,32 @@ TEST_F(TReportPublicEndToEndTest, MarkupCharactersOfUserTextsStayText)
         EXPECT_TRUE(story.contains(text)) << text.toStdString();
     EXPECT_FALSE(story.contains(QStringLiteral("&amp;"))) << "escaped twice";
     ExpectDocxValidates(Real->ReportFileName);
+}
+
+// A report reads the project: afterwards every scenario's risk and its explanation, and the
+// project as it is saved, are what they were before, whichever forms of the explanation its
+// sections printed.
+TEST_F(TReportPublicEndToEndTest, ReportLeavesTheProjectAsItWas)
+{
+    Gp->Version = 2;
+    Gp->RisksDisplayMode = rdDetailed;
+    const QString saved = Dir.filePath(QStringLiteral("state.xml"));
+    const auto state = [&] {
+        QStringList figures;
+        for (int i = 0; i < Gp->ScenarioList().Count(); ++i) {
+            const TZdanie &z = Scenario(i).Zdanie();
+            figures << z.NameScen() << QString::number(z.FNomScen) << QString::number(z.FQv, 'g', 17)
+                    << z.RtfReport();
+        }
+        Gp->SaveToFile(saved);
+        figures << QString::fromUtf8(ReadTestFile(saved));
+        return figures;
+    };
+    Real->PrepareFigures();
+    const QStringList before = state();
+    const QString story = Generate();
+    ASSERT_FALSE(story.isEmpty()) << States.join(u'|').toStdString();
+    EXPECT_EQ(state(), before);
 }
 
 // A risk that rests on nothing is never certified: the conclusion says it is not confirmed and

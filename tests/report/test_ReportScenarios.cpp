@@ -9,6 +9,7 @@
 #include "zone/u_OvindraParams.h"
 
 #include <pugixml.hpp>
+#include <sstream>
 
 namespace {
 
@@ -49,6 +50,8 @@ protected:
             if (OnMessage)
                 OnMessage(AText);
         };
+        // As the program's run does: the figures the sections print first.
+        Builder->PrepareFigures();
         Builder->Generate();
         EXPECT_EQ(last, 100) << lastText.toStdString();
         if (last != 100)
@@ -313,7 +316,7 @@ TEST_F(TReportScenariosTest, CombustibleLoadTableBySolidAndLiquidLoad)
          "Линейная скорость распространения пламени", "Плотность жидкости"},
         {gnAqua, true, "<Root><SourceData><Gor><GorTable FpMaxFact=\"12.5\"/></Gor></SourceData></Root>",
          "Плотность жидкости", "Линейная скорость распространения пламени"},
-        // Nodes missing from the results are made on the way; no actual area then.
+        // Nodes missing from the results read as no actual area.
         {gnHard, true, "<Root/>", "Коэффициент полноты горения", "фактическая площадь"},
     };
     for (const TCase &c : cases) {
@@ -322,6 +325,8 @@ TEST_F(TReportScenariosTest, CombustibleLoadTableBySolidAndLiquidLoad)
         auto doc = std::make_unique<pugi::xml_document>();
         ASSERT_TRUE(doc->load_string(c.Xml));
         s->SetBlockXml(std::move(doc));
+        std::ostringstream before;
+        s->BlockXml()->save(before);
         const QString story = Build(
             {QStringLiteral("До"), ScTestMark("GorNagruzkaTable"), QStringLiteral("После")},
             [s](TTestReportBuilder &B) { B.InsertGorNagruzkaTable(s); }, c.Kind == gnAqua);
@@ -330,18 +335,17 @@ TEST_F(TReportScenariosTest, CombustibleLoadTableBySolidAndLiquidLoad)
         EXPECT_FALSE(story.contains(ScTestMark("GorNagruzkaTable")));
         std::unique_ptr<TWordReport> out = TWordReport::Create(Builder->ReportFileName);
         EXPECT_EQ(out->TablesCount(), 1);
-        EXPECT_TRUE(s->BlockXml()->select_node("/Root/SourceData/Gor/GorTable"));
+        // The results are read, never changed.
+        std::ostringstream after;
+        s->BlockXml()->save(after);
+        EXPECT_EQ(after.str(), before.str());
     }
-    ASSERT_TRUE(s->BlockXml());
-    const QString withArea = Build({ScTestMark("GorNagruzkaTable")}, [s](TTestReportBuilder &B) {
-        s->BlockXml()
-            ->document_element()
-            .child("SourceData")
-            .child("Gor")
-            .child("GorTable")
-            .append_attribute("FpMaxFact") = "7.25";
-        B.InsertGorNagruzkaTable(s);
-    });
+    auto withAreaDoc = std::make_unique<pugi::xml_document>();
+    ASSERT_TRUE(withAreaDoc->load_string(
+        "<Root><SourceData><Gor><GorTable FpMaxFact=\"7.25\"/></Gor></SourceData></Root>"));
+    s->SetBlockXml(std::move(withAreaDoc));
+    const QString withArea =
+        Build({ScTestMark("GorNagruzkaTable")}, [s](TTestReportBuilder &B) { B.InsertGorNagruzkaTable(s); });
     EXPECT_TRUE(withArea.contains(QStringLiteral("Максимальная фактическая площадь горения")));
     EXPECT_TRUE(withArea.contains(FormatFloat(QStringLiteral("0.##"), 7.25))) << withArea.toStdString();
 

@@ -17,11 +17,12 @@ TEST_F(TReportBuilderTest, EvacuationReportOfEachScenarioIsMadeOnce)
 {
     AddScenarios(3);
     ASSERT_EQ(Gp->ScenarioList().Count(), 3);
-    QList<TScenario *> made;
-    Builder->OnYVReportMade = [&made](TScenario *AScenario) { made << AScenario; };
-    TScenario *first = Gp->ScenarioList().GetItem(0);
-    TYVReportCommon *report = Builder->GetYVReport(first);
-    ASSERT_NE(report, nullptr);
+    QList<TYVReportCommon *> made;
+    for (int i = 0; i < 3; ++i) {
+        made << Builder->GetYVReport(Gp->ScenarioList().GetItem(i));
+        ASSERT_NE(made.back(), nullptr);
+    }
+    EXPECT_EQ(QSet<TYVReportCommon *>(made.begin(), made.end()).size(), 3);
     // Three sections reading the people of every scenario.
     for (int pass = 0; pass < 3; ++pass) {
         QString text;
@@ -32,10 +33,9 @@ TEST_F(TReportBuilderTest, EvacuationReportOfEachScenarioIsMadeOnce)
         EXPECT_FALSE(m4);
         EXPECT_EQ(mgn, 0);
     }
-    EXPECT_EQ(Builder->GetYVReport(first), report);
-    ASSERT_EQ(made.size(), 3);
-    EXPECT_EQ(made[0], first);
-    EXPECT_EQ(QSet<TScenario *>(made.begin(), made.end()).size(), 3);
+    // The same reports, never made again.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Builder->GetYVReport(Gp->ScenarioList().GetItem(i)), made[i]);
 }
 
 TEST_F(TReportBuilderTest, ReportClassFollowsTheModelsFlowNetwork)

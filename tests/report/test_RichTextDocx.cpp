@@ -281,7 +281,7 @@ void WriteDocxPackage(const TDocxFragment &Fragment, const QString &Dir, const Q
 
 TEST(RichTextDocx, ConvertedDocumentOpensInLibreOffice)
 {
-    if (FindSoffice().isEmpty())
+    if (FindLibreOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     // The builder document followed by the word-processor samples, as one body.
     TDocument doc = ReadRtf(richfix::BuilderRtf(richfix::PngPicture(60, 30)));

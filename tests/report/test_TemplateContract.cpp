@@ -449,7 +449,7 @@ TEST(TemplateContract, EveryShippedTemplateHoldsItsWholeList)
 // pixels on white.
 TEST(TemplateContractRender, EveryShippedTemplateRendersItsFirstPage)
 {
-    if (FindSoffice().isEmpty())
+    if (FindLibreOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
         GTEST_SKIP() << "pdftoppm is not installed";
@@ -630,7 +630,7 @@ TEST(TemplateContractAssembly, TheShippedTemplatesMakeWholeReports)
         EXPECT_TRUE(story.contains(QStringLiteral("ОТЧЕТ")));
         reports << out;
     }
-    if (FindSoffice().isEmpty())
+    if (FindLibreOffice().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     for (const QString &pdf : ConvertAllWithLibreOffice(reports, QStringLiteral("pdf"), dir.path()))
         EXPECT_FALSE(pdf.isEmpty());

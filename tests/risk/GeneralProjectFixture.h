@@ -4,6 +4,7 @@
 // assessment over it with every message recorded, and synthetic zone short results written where
 // the project looks for them.
 #include "base/u_Errors.h"
+#include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
 #include "project/u_FireModel_Scenario.h"
@@ -23,7 +24,7 @@
 struct TRiskMessage {
     QString Caption;
     QString Text;
-    TRiskMessageIcon Icon;
+    TPromptIcon Icon;
 };
 
 // One row of a synthetic "TableResult".
@@ -45,6 +46,9 @@ protected:
         Project->New();
         for (int i = 0; i < 3; ++i)
             AddBaseRoom(QStringLiteral("Помещение %1").arg(i + 1), i * 60);
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            Messages.append({APrompt.Caption, APrompt.Text, APrompt.Icon});
+        };
     }
     ~TAssessTest() override { Report.reset(); } // the risk rooms point into the plan
 
@@ -78,10 +82,6 @@ protected:
     {
         if (!Report) {
             Report = std::make_unique<TGeneralProject>(Project.get());
-            Report->OnMessage = [this](const QString &ACaption, const QString &AText,
-                                       TRiskMessageIcon AIcon) {
-                Messages.append({ACaption, AText, AIcon});
-            };
         }
         return *Report;
     }
@@ -145,6 +145,7 @@ protected:
     }
 
     QTemporaryDir Dir;
+    TRecordingPrompts Prompts; // every message the assessment shows
     std::unique_ptr<TFMScenario> Project;
     std::unique_ptr<TGeneralProject> Report;
     QList<TRiskMessage> Messages;

@@ -461,7 +461,7 @@ TEST_F(TCmrepTest, BadEntriesAreSkippedWithALineEach)
     for (const char *part : {"10000", "много", "a.xqrepsrc", "BlockXml", "группа с номером 10000", "-4"})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(part))) << part;
     ASSERT_EQ(Messages.size(), 1) << "one message box for the whole list";
-    EXPECT_EQ(Messages[0].Icon, TRiskMessageIcon::Warning);
+    EXPECT_EQ(Messages[0].Icon, TPromptIcon::Information);
 }
 
 TEST_F(TCmrepTest, DamagedFilesLeaveTheOpenAssessmentAsItWas)

@@ -286,10 +286,10 @@ TEST_F(TAssessResultsTest, FailedSchemeCheckKeepsTheOldFlowStamps)
     net.ResultInfo()->Setup(46000, 46000);
     Gp().UpdateResultCalc();
     ASSERT_EQ(Messages.size(), 1);
-    EXPECT_EQ(Messages[0].Caption, QStringLiteral("Ошибка схемы"));
+    EXPECT_TRUE(Messages[0].Caption.isEmpty()) << "the program's title";
     EXPECT_TRUE(Messages[0].Text.startsWith(QStringLiteral("Ошибка схемы: ")))
         << Messages[0].Text.toStdString();
-    EXPECT_EQ(Messages[0].Icon, TRiskMessageIcon::Warning);
+    EXPECT_EQ(Messages[0].Icon, TPromptIcon::Information);
     EXPECT_EQ(s->EvacXml(), evac);
     EXPECT_EQ(s->YvResultInfo.DateTimeOfCalc(), 45000);
     EXPECT_EQ(s->CalcPointCount(), 1) << "the old flow points stay";

@@ -373,15 +373,9 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
         return TFMOptionsForm::Execute(MainWindow, FProjectCmds.get(), m, page);
     };
     RegisterObjectEditors(cmds);
-    // Every new or opened project gets its assessment; its messages go through the shell.
-    cmds.AssessmentFactory = [dialogs = gDialogsOverride ? gDialogsOverride : FOwnDialogs.get()](
-                                 TFMScenario &AProject) -> std::unique_ptr<IAssessmentProject> {
-        auto report = std::make_unique<TGeneralProject>(&AProject);
-        report->OnMessage = [dialogs](const QString &, const QString &AText, TRiskMessageIcon) {
-            UserPrompts().Message(dialogs->PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
-                                  AText);
-        };
-        return report;
+    // Every new or opened project gets its assessment.
+    cmds.AssessmentFactory = [](TFMScenario &AProject) -> std::unique_ptr<IAssessmentProject> {
+        return std::make_unique<TGeneralProject>(&AProject);
     };
     if (!cmds.Report())
         cmds.SetReport(cmds.AssessmentFactory(*project));
