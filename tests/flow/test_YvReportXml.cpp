@@ -358,6 +358,7 @@ TEST(FlowRtfDocuments, FlowTablesLinkHeadingsAndSummaryRowsBothWays)
 
 TEST(FlowRtfDocuments, SimpleTableGoesByTheNetworksFloors)
 {
+    const TFormatSettingsScope point(QLatin1Char('.'));
     // Two floors in the network while the model's floor list knows only the first.
     TFlowTestNet t(2);
     const int up = t.Entrance(10, 0.1, 0, 2);
