@@ -9,7 +9,6 @@
 #include "fire/XqReport.h"
 #include "project/u_UnionModel.h"
 
-#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
