@@ -319,9 +319,17 @@ QString RtfCellDef(int Border, int RightEdge)
 
 QString RtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int TotalWidth, bool Centred)
 {
+    const QList<int> widths = CellWidths(CellCount, Widths, TotalWidth);
+    return RtfTableRowOfWidths(std::vector<int>(widths.begin(), widths.end()), Border, Centred);
+}
+
+QString RtfTableRowOfWidths(const std::vector<int> &Widths, int Border, bool Centred, int Gap)
+{
     QString result = RowStart(Border, Centred);
+    if (Gap >= 0)
+        result += QStringLiteral("\\trgaph%1\\trpaddl%1\\trpaddr%1").arg(Gap);
     int edge = 0;
-    for (const int width : CellWidths(CellCount, Widths, TotalWidth)) {
+    for (const int width : Widths) {
         edge += width;
         result += RtfCellDef(Border, edge);
     }

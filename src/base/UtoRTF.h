@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class QImage;
 
 // "\", "{" and "}" of user text escaped so that it cannot change the document's structure.
@@ -52,6 +54,9 @@ QString RtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int 
                     bool Centred = false);
 void WriteRtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int TotalWidth, QByteArray &S,
                       bool Centred = false);
+// The same with the cells' widths in twips, as given; a Gap of 0 or more sets the cell margins
+// (each side, twips) for every reader, else the row keeps the usual ones.
+QString RtfTableRowOfWidths(const std::vector<int> &Widths, int Border, bool Centred = false, int Gap = -1);
 // The same with vertical merges (FirstMerged, Merged) and cells joined with their predecessor (JoinNext).
 QString RtfTableRowMerged(int CellCount, int Border, const QList<quint8> &Widths,
                           const QList<bool> &FirstMerged, const QList<bool> &Merged,

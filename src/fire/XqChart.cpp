@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -68,6 +69,58 @@ void EndAdjust(TChartSeries &ASeries, double AEnd)
 }
 
 } // namespace
+
+QStringList TXqChartGenerator::SeriesEndNotes() const
+{
+    const double tmodel = FZoneMath->ModelParams.Tmodel;
+    QStringList keys; // end and reason, in the order first met
+    std::map<QString, QStringList> names;
+    bool points = false;
+    for (const auto &s : Chart().Series) {
+        const auto *record = static_cast<const TRoomData *>(s->Data);
+        if (s->IsAuxiliary() || record == nullptr || s->Count() < 2)
+            continue;
+        const double end = s->X(s->Count() - 1);
+        if (end >= tmodel - CollectTolerance)
+            continue;
+        // A flat end is cut a little past its last change; the values after it are the same up to
+        // the end of the run.
+        bool same = FlatEnd(*s);
+        for (int i = 0; same && i < int(record->iParams_res.size()); ++i) {
+            const double x = FZoneMath->IndexToTValue(i);
+            if (x > tmodel)
+                break;
+            if (x > s->X(s->Count() - 2) &&
+                !SameValue(record->GetParamValue(FParam, i), s->Y(s->Count() - 1), CollectTolerance))
+                same = false;
+        }
+        QString reason;
+        if (same)
+            reason = QStringLiteral("далее значения не изменяются");
+        else if (IsOfpParameter(FParam) && record->Get_T_OFP(FParam) < tmodel)
+            reason = QStringLiteral("критическое значение достигнуто на %1 с")
+                         .arg(FormatFloat(QStringLiteral("0.##"), record->Get_T_OFP(FParam)));
+        else
+            reason = QStringLiteral("далее значения не рассчитаны");
+        const QString key = FormatFloat(QStringLiteral("0.##"), end) + QStringLiteral(" с: ") + reason;
+        if (!names.count(key))
+            keys << key;
+        names[key] << QLatin1Char('"') + record->ShortName() + QLatin1Char('"');
+        points = points || record->IsCalcPoint;
+    }
+    QStringList notes;
+    for (const QString &key : std::as_const(keys)) {
+        const QStringList &list = names[key];
+        if (list.size() == 1)
+            notes << (points ? QStringLiteral("Ряд точки ") : QStringLiteral("Ряд помещения ")) +
+                         list.first() + QStringLiteral(" завершен на ") + key + QLatin1Char('.');
+        else
+            notes << (points ? QStringLiteral("Ряды точек ") : QStringLiteral("Ряды помещений ")) +
+                         list.join(QStringLiteral(", ")) + QStringLiteral(" завершены на ") + key +
+                         QLatin1Char('.');
+    }
+    return notes;
+}
 
 QString XqChartTitle(TXQParameter AParam)
 {

@@ -24,6 +24,10 @@ public:
                                                        bool AFull) const;
     // For a hazard factor, the critical point of every series.
     void AddRedPointSeries(bool AShowInLegend);
+    // Why the series that stop before the end of the run stop there, one line for the series that
+    // stop at the same time for the same reason: 'Ряд помещения "1" завершен на 170 с: далее
+    // значения не изменяются.'
+    QStringList SeriesEndNotes() const;
 
     TXQParameter Param() const { return FParam; }
     double MaxX() const { return FMaxX; }

@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
+#include "base/RtfColumnFit.h"
 #include "base/UtoRTF.h"
 #include "base/WaitCursor.h"
 #include "base/u_Cp1251.h"
@@ -124,12 +125,54 @@ QString CellText(const QString &AText)
     return AText + QStringLiteral("\\cell ");
 }
 
+// Texts of the table's rows gathered by column, as they are written (the widths read them plain).
+void AddColumns(std::vector<QStringList> &AColumns, const QStringList &ARow)
+{
+    if (AColumns.size() < size_t(ARow.size()))
+        AColumns.resize(size_t(ARow.size()));
+    for (int c = 0; c < ARow.size(); ++c)
+        AColumns[size_t(c)] << ARow[c];
+}
+
+std::vector<QStringList> PlainColumns(const std::vector<QStringList> &AColumns)
+{
+    std::vector<QStringList> plain;
+    for (const QStringList &column : AColumns) {
+        plain.emplace_back();
+        for (const QString &text : column)
+            plain.back() << RtfCellTexts(text).value(0);
+    }
+    return plain;
+}
+
 QString ImageToPictText(const QImage &AImage, bool AWithGoal)
 {
     return BitmapToRtfPict(AImage, AWithGoal);
 }
 
+// Below a chart: why its series that stop before the end of the run stop there.
+QString EndNotesRtf(const QStringList &ANotes)
+{
+    QString rtf;
+    for (const QString &note : ANotes)
+        rtf += Par(RtfEscape(note) + QStringLiteral("\\par"), "ql", "fs20");
+    return rtf;
+}
+
 } // namespace
+
+QString TZoneTableLayout::Row(int ABorder, bool ACentred) const
+{
+    return RtfTableRowOfWidths(Widths, ABorder, ACentred, RtfNarrowCellGap);
+}
+
+TZoneTableLayout ZoneTableLayout(const QString &AHeader, const std::vector<QStringList> &ACells,
+                                 int ATotalWidth)
+{
+    const TRtfColumnFit fit =
+        FitRtfColumns(RtfCellTexts(AHeader), PlainColumns(ACells), ATotalWidth, 20, 14, 2 * RtfNarrowCellGap);
+    return {QStringLiteral("fs%1").arg(fit.HalfPoints), fit.Widths};
+}
 
 QString GetRoomHeightText(const TGraphicRoom *ARoom)
 {
@@ -539,8 +582,6 @@ bool TXqReport::ResultReportItemTable(QString &ARtf)
                            QStringLiteral("\\cell По содер- жанию угарного газа, ") + u +
                            QStringLiteral("\\cell По содер- жанию хлоро- водорода, ") + u +
                            QStringLiteral("\\cell По тепло- вому потоку, ") + u + QStringLiteral("\\cell");
-    const QString row = Row(10, 10, 9000);
-    ARtf = Par(header, "qc\\b", "fs20") + row;
     const auto blockTime = [minutes](double ATime) {
         return RealText(RoundTo(minutes ? ATime / 60 : ATime, 4));
     };
@@ -550,21 +591,27 @@ bool TXqReport::ResultReportItemTable(QString &ARtf)
     const auto factorTime = [&blockTime, tmodel](double ATime) {
         return tmodel > 0 && ATime >= tmodel ? QStringLiteral("не достигается") : blockTime(ATime);
     };
-    bool written = false;
+    std::vector<QStringList> rows, columns;
     for (const TRoomData *d : std::as_const(FReportItemList)) {
-        QString text = RtfEscape(d->FullName());
-        if (d->IsOchag)
-            text += QStringLiteral(" (очаг)");
-        text += QStringLiteral("\\cell {\\b ") + blockTime(d->GetMinOFP_T()) + QStringLiteral("} \\cell ");
-        text += blockTime(d->GetMinOFP_T_Need()) + QStringLiteral("\\cell ");
-        for (double t :
-             {d->t_OFP_T, d->t_OFP_L, d->t_OFP_RoO2, d->t_OFP_Roi[1], d->t_OFP_Roi[0], d->t_OFP_Roi[2]})
-            text += factorTime(t) + QStringLiteral("\\cell ");
-        text += factorTime(d->t_OFP_q) + QStringLiteral("\\cell");
-        ARtf += Par(text, "ql\\b0", "fs20") + row;
-        written = true;
+        QStringList cells{d->FullName() + (d->IsOchag ? QStringLiteral(" (очаг)") : QString()),
+                          blockTime(d->GetMinOFP_T()), blockTime(d->GetMinOFP_T_Need())};
+        for (double t : {d->t_OFP_T, d->t_OFP_L, d->t_OFP_RoO2, d->t_OFP_Roi[1], d->t_OFP_Roi[0],
+                         d->t_OFP_Roi[2], d->t_OFP_q})
+            cells << factorTime(t);
+        AddColumns(columns, cells);
+        rows.push_back(cells);
     }
-    return written;
+    const TZoneTableLayout layout = ZoneTableLayout(header, columns, 9000);
+    const QString row = layout.Row(10, true);
+    ARtf = RtfParagraph(header, QStringLiteral("qc\\b"), F1, layout.Size) + row;
+    for (const QStringList &cells : rows) {
+        QString text =
+            RtfEscape(cells[0]) + QStringLiteral("\\cell {\\b ") + cells[1] + QStringLiteral("} \\cell ");
+        for (int c = 2; c < cells.size(); ++c)
+            text += cells[c] + (c + 1 < cells.size() ? QStringLiteral("\\cell ") : QStringLiteral("\\cell"));
+        ARtf += RtfParagraph(text, QStringLiteral("ql\\b0"), F1, layout.Size) + row;
+    }
+    return !rows.empty();
 }
 
 bool TXqReport::ResultVisionOfpImages(QString &ARtf)
@@ -697,7 +744,8 @@ bool TXqReport::ResultZmChart(TXQParameter AParam, QString &ARtf)
     QImage bitmap;
     const QSize size = ChartSize();
     generator.Draw(bitmap, size.width(), size.height());
-    ARtf = ImageToPictText(bitmap, false) + QStringLiteral("\\par ");
+    ARtf =
+        ImageToPictText(bitmap, false) + QStringLiteral("\\par ") + EndNotesRtf(generator.SeriesEndNotes());
     return true;
 }
 
@@ -712,6 +760,7 @@ bool TXqReport::ResultZmChart(TXQTable *ATable, QString &ARtf)
     const TResultChartKind kind = FReportParams->ChartKind;
     const QSize size = ChartSize();
     int drawn = 0;
+    QStringList notes;
     for (int i = 0; i < XQParameterCount; ++i) {
         const auto param = TXQParameter(i);
         if (IsOfpParameter(param) != ofp || !FReportParams->IncludeParam(param, entry))
@@ -724,11 +773,16 @@ bool TXqReport::ResultZmChart(TXQTable *ATable, QString &ARtf)
         generator.Draw(bitmap, size.width(), size.height());
         ARtf += ImageToPictText(bitmap, false);
         ++drawn;
-        if (kind == rgkSinglyWide || (kind == rgkSinglyCompact && drawn % 2 == 0))
-            ARtf += QStringLiteral("\\par ");
+        for (const QString &note : generator.SeriesEndNotes())
+            notes << XqChartTitle(param) + QStringLiteral(". ") + note;
+        // A row of charts is followed by what its series' ends mean.
+        if (kind == rgkSinglyWide || (kind == rgkSinglyCompact && drawn % 2 == 0)) {
+            ARtf += QStringLiteral("\\par ") + EndNotesRtf(notes);
+            notes.clear();
+        }
     }
     if (kind == rgkSinglyCompact && drawn % 2 == 1)
-        ARtf += QStringLiteral("\\par ");
+        ARtf += QStringLiteral("\\par ") + EndNotesRtf(notes);
     return drawn > 0;
 }
 
@@ -801,15 +855,23 @@ bool TXqReport::ResultOfpTable(TXQTable *ATable, QString &ARtf)
     QString header = OfpHeaderStart;
     if (withQ)
         header += QStringLiteral(" Тепловое излучение, Вт*м{\\super -2}\\cell");
-    ARtf = Par(header, "qc\\b", "fs20") + Row(cells, 30, 9000);
-    const QString row = Row(cells, 10, 9000);
+    std::vector<QStringList> columns;
     for (int i = 0; i < ATable->Count(); ++i) {
         const auto *item = static_cast<const TOfpItemTable *>(ATable->Items(i));
-        QString text = QStringLiteral("{\\pard\\ql\\fs20\\f1 ") + CellText(item->StepFromTo()) +
-                       CellText(item->OFP_T) + CellText(item->OFP_L) + CellText(item->OFP_RoO2) +
-                       CellText(item->OFP_Roi1) + CellText(item->OFP_Roi2) + CellText(item->OFP_Roi3);
-        text += withQ ? item->OFP_q + QStringLiteral("\\cell }") : QStringLiteral("}");
-        ARtf += text + row;
+        QStringList values{item->StepFromTo(), item->OFP_T,    item->OFP_L,   item->OFP_RoO2,
+                           item->OFP_Roi1,     item->OFP_Roi2, item->OFP_Roi3};
+        if (withQ)
+            values << item->OFP_q;
+        AddColumns(columns, values);
+    }
+    const TZoneTableLayout layout = ZoneTableLayout(header, columns, 9000);
+    ARtf = RtfParagraph(header, QStringLiteral("qc\\b"), F1, layout.Size) + layout.Row(30, true);
+    const QString row = layout.Row(10, true);
+    for (int i = 0; i < ATable->Count(); ++i) {
+        QString text = QStringLiteral("{\\pard\\ql\\") + layout.Size + QStringLiteral("\\f1 ");
+        for (int c = 0; c < cells; ++c)
+            text += CellText(columns[size_t(c)][i]);
+        ARtf += text + QStringLiteral("}") + row;
     }
     return ATable->Count() > 0;
 }
@@ -844,17 +906,26 @@ bool TXqReport::ResultAvgTable(TXQTable *ATable, QString &ARtf)
         if (include[i])
             header += titles[i];
     const int width = cells > 4 ? 9000 : 4500;
-    ARtf = Par(header, "qc\\b", "fs20") + Row(cells, 30, width);
-    const QString row = Row(cells, 10, width);
+    std::vector<QStringList> rows, columns;
     for (int r = 0; r < ATable->Count(); ++r) {
         const auto *item = static_cast<const TAvgItemTable *>(ATable->Items(r));
         const QString *values[] = {&item->Fp, &item->Gk, &item->Ro2, &item->T2,
                                    &item->Yk, &item->Gm, &item->Gd};
-        QString text = CellText(item->StepFromTo());
+        QStringList texts{item->StepFromTo()};
         for (size_t i = 0; i < std::size(AvgParams); ++i)
             if (include[i])
-                text += CellText(*values[i]);
-        ARtf += Par(text, "ql", "fs20") + row;
+                texts << *values[i];
+        AddColumns(columns, texts);
+        rows.push_back(texts);
+    }
+    const TZoneTableLayout layout = ZoneTableLayout(header, columns, width);
+    ARtf = RtfParagraph(header, QStringLiteral("qc\\b"), F1, layout.Size) + layout.Row(30, true);
+    const QString row = layout.Row(10, true);
+    for (const QStringList &texts : rows) {
+        QString text;
+        for (const QString &t : texts)
+            text += CellText(t);
+        ARtf += RtfParagraph(text, QStringLiteral("ql"), F1, layout.Size) + row;
     }
     return ATable->Count() > 0;
 }

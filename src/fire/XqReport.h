@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Time unit of the summary table of blocking times.
 enum TTbUnits : uint8_t { tbuSeconds, tbuMinutes };
@@ -64,6 +65,17 @@ class TXqItemTable;
 // The plate heights of a room, "0.###"; for a room union every live member's height with its
 // name in brackets, joined by ", ".
 QString GetRoomHeightText(const TGraphicRoom *ARoom);
+
+// The layout of a result table of the zone reports: each column as wide as its longest word or
+// number needs (header words bold), 10 pt, or down to 7 pt when the words need it, narrow cell margins.
+// AHeader: the header cells as RTF, each ended by "\cell"; ACells: the plain texts by column.
+struct TZoneTableLayout {
+    QString Size;                                  // "fsN", as the paragraphs take it
+    std::vector<int> Widths;                       // twips
+    QString Row(int ABorder, bool ACentred) const; // the closing row definition
+};
+TZoneTableLayout ZoneTableLayout(const QString &AHeader, const std::vector<QStringList> &ACells,
+                                 int ATotalWidth);
 
 // The RTF report of one computed zone-model run: head, source data, summary table of blocking
 // times, hazard-factor pictures, charts and time tables, floor pictures. Every section is also

@@ -6,9 +6,9 @@
 #include "base/u_ScopeGuards.h"
 #include "fire/VisionOFPUtils.h"
 #include "fire/XqChart.h"
+#include "fire/XqReport.h"
 #include "project/u_UnionModel.h"
 
-#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -34,16 +34,6 @@ QString SectionTableValue(double AValue)
     if (AValue >= 0.001 && AValue <= 10000)
         return FormatFloat(QStringLiteral("0.###"), AValue);
     return FloatToRtfSci(AValue);
-}
-
-// Data rows of the tables close with the same definition each; big tables have thousands of rows,
-// so each kind is built and encoded once.
-const QByteArray &DataRowDef(int ACells)
-{
-    static const std::array<QByteArray, 3> rows{RtfEncode(RtfTableRow(6, 10, {}, 9000)),
-                                                RtfEncode(RtfTableRow(7, 10, {}, 9000)),
-                                                RtfEncode(RtfTableRow(8, 10, {}, 9000))};
-    return rows.at(size_t(ACells - 6));
 }
 
 const QByteArray &FireAreaRowDef()
@@ -336,32 +326,51 @@ QString RoomDataCaption(const TZoneMath &AZoneMath, int ARoomIdx, int AIndex)
            entry.FullName() + QStringLiteral("\":");
 }
 
-void WriteAvgTableRow(QByteArray &ARtf, const TAvgItemTable &AItem)
+QStringList AvgTableRowCells(const TAvgItemTable &AItem)
 {
-    const QString cell = QStringLiteral("\\cell ");
-    QString text = AItem.StepFromTo() + cell;
+    QStringList cells{AItem.StepFromTo()};
     if (AItem.IsOchag)
-        text += AItem.Fp + cell;
-    text += AItem.Gk + cell + AItem.Ro2 + cell + AItem.T2 + cell + AItem.Yk + cell + AItem.Gm + cell;
-    SectionParagraph(text, QStringLiteral("ql"), QStringLiteral("fs20"), ARtf);
-    ARtf += DataRowDef(AItem.IsOchag ? 7 : 6);
+        cells << AItem.Fp;
+    return cells << AItem.Gk << AItem.Ro2 << AItem.T2 << AItem.Yk << AItem.Gm;
 }
 
-void WriteOfpTableRow(QByteArray &ARtf, const TOfpItemTable *AItem, bool AInAllRooms, bool AIsOchag)
+QStringList OfpTableRowCells(const TOfpItemTable *AItem, bool AInAllRooms, bool AIsOchag)
 {
     const bool withHeat = AInAllRooms || AIsOchag;
-    const QString cell = QStringLiteral("\\cell ");
-    QString text;
-    if (AItem != nullptr) {
-        text = AItem->StepFromTo() + cell + AItem->OFP_T + cell + AItem->OFP_L + cell + AItem->OFP_RoO2 +
-               cell + AItem->OFP_Roi1 + cell + AItem->OFP_Roi2 + cell + AItem->OFP_Roi3 + cell;
-        if (withHeat)
-            text += AItem->OFP_q + cell;
-    } else
-        text = cell.repeated(withHeat ? 8 : 7);
-    SectionParagraph(text, QStringLiteral("ql"), QStringLiteral("fs20"), ARtf);
-    ARtf += DataRowDef(withHeat ? 8 : 7);
+    if (AItem == nullptr)
+        return QStringList(withHeat ? 8 : 7, QString());
+    QStringList cells{AItem->StepFromTo(), AItem->OFP_T,    AItem->OFP_L,   AItem->OFP_RoO2,
+                      AItem->OFP_Roi1,     AItem->OFP_Roi2, AItem->OFP_Roi3};
+    if (withHeat)
+        cells << AItem->OFP_q;
+    return cells;
 }
+
+namespace {
+
+// One table of a section: its header, then its rows, the columns fitted to their words. Big tables
+// have thousands of rows: the row definition is encoded once.
+void WriteSectionTable(const QString &AHeader, const std::vector<QStringList> &ARows, QByteArray &ARtf)
+{
+    std::vector<QStringList> columns;
+    for (const QStringList &row : ARows) {
+        if (columns.size() < size_t(row.size()))
+            columns.resize(size_t(row.size()));
+        for (int c = 0; c < row.size(); ++c)
+            columns[size_t(c)] << row[c];
+    }
+    const TZoneTableLayout layout = ZoneTableLayout(AHeader, columns, 9000);
+    SectionParagraph(AHeader, QStringLiteral("qc\\b"), layout.Size, ARtf);
+    WriteRtfString(ARtf, layout.Row(30, false));
+    const QByteArray row = RtfEncode(layout.Row(10, false));
+    const QString cell = QStringLiteral("\\cell ");
+    for (const QStringList &cells : ARows) {
+        SectionParagraph(cells.join(cell) + cell, QStringLiteral("ql"), layout.Size, ARtf);
+        ARtf += row;
+    }
+}
+
+} // namespace
 
 void WriteAvgTables(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep, quint16 AVersion, TXqTableList *AList)
 {
@@ -376,27 +385,22 @@ void WriteAvgTables(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep, quint16 A
         SectionParagraph(RtfEscape(XqTableCaption(table, AZoneMath, AVersion)), QStringLiteral("ql\\b"),
                          QStringLiteral("fs24"), ARtf);
         SectionEmptyLine(ARtf);
-        if (table.RoomData()->IsAnyOchag()) {
-            SectionParagraph(
-                QStringLiteral(
-                    "Время, c.\\cell Площадь очага пожара, м{\\super 2}\\cell Производительность "
-                    "конвективной колонки, кг/с.\\cell Среднеобъемная плотность газовой среды в зоне "
-                    "нагретых газов, кг/м{\\super 3}\\cell Среднеобъемная температура, K\\cell Координата "
-                    "нижней границы зоны нагретых газов, м.\\cell Расход газов через проемы, кг/с.\\cell"),
-                QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
-            WriteRtfTableRow(7, 30, {}, 9000, ARtf);
-        } else {
-            SectionParagraph(
-                QStringLiteral(
-                    "Время, c.\\cell Поступление нагретого газа в зону II, кг/с.\\cell "
-                    "Среднеобъемная плотность газовой среды в зоне нагретых газов, "
-                    "кг/м{\\super 3}\\cell Среднеобъемная температура, K\\cell Координата нижней "
-                    "границы зоны нагретых газов, м.\\cell Расход газов через проемы, кг/с.\\cell"),
-                QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
-            WriteRtfTableRow(6, 30, {}, 9000, ARtf);
-        }
+        const QString header =
+            table.RoomData()->IsAnyOchag()
+                ? QStringLiteral(
+                      "Время, c.\\cell Площадь очага пожара, м{\\super 2}\\cell Производительность "
+                      "конвективной колонки, кг/с.\\cell Среднеобъемная плотность газовой среды в зоне "
+                      "нагретых газов, кг/м{\\super 3}\\cell Среднеобъемная температура, K\\cell Координата "
+                      "нижней границы зоны нагретых газов, м.\\cell Расход газов через проемы, кг/с.\\cell")
+                : QStringLiteral(
+                      "Время, c.\\cell Поступление нагретого газа в зону II, кг/с.\\cell "
+                      "Среднеобъемная плотность газовой среды в зоне нагретых газов, "
+                      "кг/м{\\super 3}\\cell Среднеобъемная температура, K\\cell Координата нижней "
+                      "границы зоны нагретых газов, м.\\cell Расход газов через проемы, кг/с.\\cell");
+        std::vector<QStringList> rows;
         for (int r = 0; r < table.Count(); ++r)
-            WriteAvgTableRow(ARtf, static_cast<const TAvgItemTable &>(*table.Items(r)));
+            rows.push_back(AvgTableRowCells(static_cast<const TAvgItemTable &>(*table.Items(r))));
+        WriteSectionTable(header, rows, ARtf);
         SectionEmptyLine(ARtf);
     }
 }
@@ -421,16 +425,14 @@ void WriteOfpTables(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep, quint16 A
                          QStringLiteral("fs24"), ARtf);
         SectionEmptyLine(ARtf);
         const bool isOchag = table.RoomData()->IsAnyOchag();
-        if (isOchag || AInAllRooms) {
-            SectionParagraph(header + QStringLiteral(" Тепловое излучение, Вт*м{\\super -2}\\cell"),
-                             QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
-            WriteRtfTableRow(8, 30, {}, 9000, ARtf);
-        } else {
-            SectionParagraph(header, QStringLiteral("qc\\b"), QStringLiteral("fs20"), ARtf);
-            WriteRtfTableRow(7, 30, {}, 9000, ARtf);
-        }
+        std::vector<QStringList> rows;
         for (int r = 0; r < table.Count(); ++r)
-            WriteOfpTableRow(ARtf, dynamic_cast<const TOfpItemTable *>(table.Items(r)), AInAllRooms, isOchag);
+            rows.push_back(
+                OfpTableRowCells(dynamic_cast<const TOfpItemTable *>(table.Items(r)), AInAllRooms, isOchag));
+        WriteSectionTable(isOchag || AInAllRooms
+                              ? header + QStringLiteral(" Тепловое излучение, Вт*м{\\super -2}\\cell")
+                              : header,
+                          rows, ARtf);
         SectionEmptyLine(ARtf);
     }
 }

@@ -124,6 +124,8 @@ QString XqTableCaption(const TXQTable &ATable, const TZoneMath *AZoneMath, quint
 // "Для помещения "/"Для расчетной точки " + the quoted full name of the entry + ":".
 QString RoomDataCaption(const TZoneMath &AZoneMath, int ARoomIdx, int AIndex);
 
-void WriteAvgTableRow(QByteArray &ARtf, const TAvgItemTable &AItem);
-// A null item writes a row of empty cells. The heat flux column is there with AInAllRooms or AIsOchag.
-void WriteOfpTableRow(QByteArray &ARtf, const TOfpItemTable *AItem, bool AInAllRooms, bool AIsOchag);
+// The cells of a data row of the mean-volume table, as written.
+QStringList AvgTableRowCells(const TAvgItemTable &AItem);
+// The same for the hazard-factor table: a null item gives empty cells. The heat flux column is there
+// with AInAllRooms or AIsOchag.
+QStringList OfpTableRowCells(const TOfpItemTable *AItem, bool AInAllRooms, bool AIsOchag);

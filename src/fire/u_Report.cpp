@@ -255,9 +255,6 @@ void TReport::WriteSummaryTable()
                            QStringLiteral(".\\cell По содер- жанию угарного газа, ") + u +
                            QStringLiteral(".\\cell По содер- жанию хлоро- водорода, ") + u +
                            QStringLiteral(".\\cell По тепло- вому потоку, ") + u + QStringLiteral(".\\cell");
-    RunPar(S, header, "ql\\b", "fs20");
-    RunRow(S, 10, 30, RunSummaryWidth);
-
     TRoomDataList items;
     const bool points = params.ReportItem == riCalcPoint;
     for (const auto &room : FZoneMath->Room)
@@ -266,17 +263,27 @@ void TReport::WriteSummaryTable()
                 items.append(entry.get());
     items.SortByName();
     const auto t = [minutes](double ASeconds) { return RunTime(minutes ? ASeconds / 60 : ASeconds); };
+    std::vector<QStringList> rows, columns(10);
     for (const TRoomData *d : std::as_const(items)) {
-        QString text = RtfEscape(d->FullName());
-        if (d->IsOchag)
-            text += QStringLiteral(" (очаг)");
-        text += QStringLiteral("\\cell {\\b ") + t(d->GetMinOFP_T()) + QStringLiteral("} \\cell ");
-        for (double v : {d->GetMinOFP_T_Need(), d->t_OFP_T, d->t_OFP_L, d->t_OFP_RoO2, d->t_OFP_Roi[1],
-                         d->t_OFP_Roi[0], d->t_OFP_Roi[2]})
-            text += t(v) + QStringLiteral("\\cell ");
-        text += t(d->t_OFP_q) + QStringLiteral("\\cell");
-        RunPar(S, text, "ql\\b0", "fs20");
-        RunRow(S, 10, 10, RunSummaryWidth);
+        QStringList cells{d->FullName() + (d->IsOchag ? QStringLiteral(" (очаг)") : QString())};
+        for (double v : {d->GetMinOFP_T(), d->GetMinOFP_T_Need(), d->t_OFP_T, d->t_OFP_L, d->t_OFP_RoO2,
+                         d->t_OFP_Roi[1], d->t_OFP_Roi[0], d->t_OFP_Roi[2], d->t_OFP_q})
+            cells << t(v);
+        for (int c = 0; c < cells.size(); ++c)
+            columns[size_t(c)] << cells[c];
+        rows.push_back(cells);
+    }
+    const TZoneTableLayout layout = ZoneTableLayout(header, columns, RunSummaryWidth);
+    WriteRtfParagraph(header, QStringLiteral("ql\\b"), RunF1, layout.Size, S);
+    WriteRtfString(S, layout.Row(30, false));
+    const QString row = layout.Row(10, false);
+    for (const QStringList &cells : rows) {
+        QString text =
+            RtfEscape(cells[0]) + QStringLiteral("\\cell {\\b ") + cells[1] + QStringLiteral("} \\cell ");
+        for (int c = 2; c < cells.size(); ++c)
+            text += cells[c] + (c + 1 < cells.size() ? QStringLiteral("\\cell ") : QStringLiteral("\\cell"));
+        WriteRtfParagraph(text, QStringLiteral("ql\\b0"), RunF1, layout.Size, S);
+        WriteRtfString(S, row);
     }
     WriteRtfEmptyLines(2, S);
 }

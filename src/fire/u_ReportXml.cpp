@@ -516,9 +516,6 @@ bool TXqXmlReport::TableResultOfpRtf(QByteArray &ARtf, bool AIsComplete)
                                QStringLiteral(R"(.\cell По содер- жанию хлоро- водорода, )") + u +
                                QStringLiteral(R"(.\cell По тепло- вому потоку, )") + u +
                                QStringLiteral(R"(.\cell)");
-        WriteRtfParagraph(header, QStringLiteral(R"(qc\b)"), RtfFont, QStringLiteral("fs20"), ARtf);
-        WriteRtfTableRow(10, 10, {}, 9000, ARtf, true);
-
         // The entries the user marked, only points or only rooms as the options say.
         TRoomDataList entries;
         for (const auto &room : FZoneMath->Room)
@@ -526,23 +523,34 @@ bool TXqXmlReport::TableResultOfpRtf(QByteArray &ARtf, bool AIsComplete)
                 if (entry->in_report && entry->IsCalcPoint == (params.ReportItem == riCalcPoint))
                     entries.append(entry.get());
         entries.SortByName();
-        if (entries.isEmpty()) {
+        const auto time = [&](double ASeconds) { return ResultTime(ASeconds, params.TbUnits); };
+        std::vector<QStringList> rows, columns(10);
+        for (const TRoomData *e : std::as_const(entries)) {
+            QStringList cells{e->FullName() + (e->IsOchag ? QStringLiteral(" (очаг)") : QString())};
+            for (double t : {e->GetMinOFP_T(), e->GetMinOFP_T_Need(), e->t_OFP_T, e->t_OFP_L, e->t_OFP_RoO2,
+                             e->t_OFP_Roi[1], e->t_OFP_Roi[0], e->t_OFP_Roi[2], e->t_OFP_q})
+                cells << time(t);
+            for (int c = 0; c < cells.size(); ++c)
+                columns[size_t(c)] << cells[c];
+            rows.push_back(cells);
+        }
+        const TZoneTableLayout layout = ZoneTableLayout(header, columns, 9000);
+        const QString row = layout.Row(10, true);
+        WriteRtfParagraph(header, QStringLiteral(R"(qc\b)"), RtfFont, layout.Size, ARtf);
+        WriteRtfString(ARtf, row);
+        if (rows.empty()) {
             WriteRtfParagraph(QStringLiteral(R"(\cell )").repeated(9) + QStringLiteral(R"(\cell)"),
-                              QStringLiteral(R"(qc\b0)"), RtfFont, QStringLiteral("fs20"), ARtf);
-            WriteRtfTableRow(10, 10, {}, 9000, ARtf, true);
+                              QStringLiteral(R"(qc\b0)"), RtfFont, layout.Size, ARtf);
+            WriteRtfString(ARtf, row);
         }
         const QString cell = QStringLiteral(R"(\cell )");
-        for (const TRoomData *e : entries) {
-            const auto time = [&](double ASeconds) { return ResultTime(ASeconds, params.TbUnits); };
-            QString text = RtfEscape(e->FullName());
-            if (e->IsOchag)
-                text += QStringLiteral(" (очаг)");
-            text += QStringLiteral(R"(\cell {\b )") + time(e->GetMinOFP_T()) + QStringLiteral(R"(} \cell )") +
-                    time(e->GetMinOFP_T_Need()) + cell + time(e->t_OFP_T) + cell + time(e->t_OFP_L) + cell +
-                    time(e->t_OFP_RoO2) + cell + time(e->t_OFP_Roi[1]) + cell + time(e->t_OFP_Roi[0]) + cell +
-                    time(e->t_OFP_Roi[2]) + cell + time(e->t_OFP_q) + QStringLiteral(R"(\cell)");
-            WriteRtfParagraph(text, QStringLiteral(R"(ql\b0)"), RtfFont, QStringLiteral("fs20"), ARtf);
-            WriteRtfTableRow(10, 10, {}, 9000, ARtf, true);
+        for (const QStringList &cells : rows) {
+            QString text = RtfEscape(cells[0]) + QStringLiteral(R"(\cell {\b )") + cells[1] +
+                           QStringLiteral(R"(} \cell )");
+            for (int c = 2; c < cells.size(); ++c)
+                text += cells[c] + (c + 1 < cells.size() ? cell : QStringLiteral(R"(\cell)"));
+            WriteRtfParagraph(text, QStringLiteral(R"(ql\b0)"), RtfFont, layout.Size, ARtf);
+            WriteRtfString(ARtf, row);
         }
     });
 }

@@ -165,3 +165,13 @@ QStringList EntrancesWithoutCalcPoint(TPipeLine &APipeLine)
     }
     return result;
 }
+
+QString EntrancesWithoutCalcPointText(TPipeLine &APipeLine)
+{
+    const QStringList unseen = EntrancesWithoutCalcPoint(APipeLine);
+    if (unseen.isEmpty())
+        return QString();
+    return QStringLiteral("Люди входов %1 выходят из здания, не проходя ни одной расчетной точки: их время "
+                          "эвакуации в риске не учтено. Задайте расчетную точку на участке их пути к выходу.")
+        .arg(unseen.join(QStringLiteral(", ")));
+}

@@ -61,3 +61,6 @@ private:
 // people leave without passing a point, so no point's time counts them. "Узел 5 (Этаж №2)", sorted
 // by label.
 QStringList EntrancesWithoutCalcPoint(TPipeLine &APipeLine);
+// What that means for the risk, naming those entrances; empty when every entrance's people pass a
+// point. The network check and the risk window say it in these words.
+QString EntrancesWithoutCalcPointText(TPipeLine &APipeLine);

@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "flow/u_YV_Helper.h"
 #include "plan/u_YV_PipeLine.h"
 
 #include <utility>
@@ -32,6 +33,22 @@ QString TPipeLineErrorChecker::Check(TPipeLine &APipeLine)
     for (const QString &line : lines)
         text += line + QLatin1Char('\n');
     return text;
+}
+
+QStringList TPipeLineErrorChecker::Notes(TPipeLine &APipeLine)
+{
+    QStringList errors;
+    Check(APipeLine, errors);
+    if (!errors.isEmpty())
+        return {};
+    bool anyPoint = false;
+    for (int a = 1; a <= APipeLine.GetAreaSize() && !anyPoint; ++a)
+        anyPoint = APipeLine.Area[a].HasCalcPoint();
+    // A scheme without points is a plain evacuation time; the risk says so on its own.
+    if (!anyPoint)
+        return {};
+    const QString unseen = EntrancesWithoutCalcPointText(APipeLine);
+    return unseen.isEmpty() ? QStringList() : QStringList{unseen};
 }
 
 void TPipeLineErrorChecker::AddAreaError(const QString &AText, int AArea)

@@ -15,6 +15,10 @@ public:
     static void Check(TPipeLine &APipeLine, QStringList &AErrorList);
     // The error lines, each followed by a line break; empty when the scheme is sound.
     static QString Check(TPipeLine &APipeLine);
+    // What a sound scheme should still be told and that does not stop a run: the entrances whose
+    // people reach an exit through no calculation point, once the scheme carries a point at all.
+    // Empty for a scheme that has errors.
+    static QStringList Notes(TPipeLine &APipeLine);
 
 private:
     TPipeLineErrorChecker(TPipeLine &APipeLine, QStringList &AErrorList);

@@ -264,12 +264,7 @@ bool TYVReport::ResultTableSimple(QString &ARtf)
     TPipeLine *net = FFireModel.Net;
     if (net == nullptr)
         return false;
-    ARtf +=
-        QStringLiteral("{\\pard\\qc\\fs20\\b № участка\\cell Тип участка\\cell Длина, м.\\cell "
-                       "Шири\\lineна, м.\\cellКоличество людей\\cell Средняя площадь горизон\\lineтальной "
-                       "проекции человека,\\lineм{\\super 2}\\cell Группа мобильности \\cell Плот\\lineность "
-                       "потока \\cell Время эвакуации, мин \\cell }") +
-        YvRow(9, 1);
+    TYvTable table = YvSegmentTable();
     const int floors = FFireModel.FloorCount();
     std::vector<std::vector<int>> byFloor(static_cast<size_t>(std::max(floors, 0)));
     for (int a = 1; a <= net->GetAreaSize(); ++a) {
@@ -283,8 +278,7 @@ bool TYVReport::ResultTableSimple(QString &ARtf)
         const auto &areas = byFloor[static_cast<size_t>(f)];
         if (areas.empty())
             continue;
-        ARtf += QStringLiteral("{\\pard\\qc\\fs20\\b ") + RtfEscape(FFireModel.FloorName(f)) +
-                QStringLiteral("\\cell }") + YvRow(1, 1);
+        table.Rows.push_back({FFireModel.FloorName(f)});
         for (const int a : areas) {
             const TArea &area = net->Area[static_cast<size_t>(a)];
             QString persons = dash, proj = dash, group = dash, density = dash, time = dash;
@@ -294,7 +288,7 @@ bool TYVReport::ResultTableSimple(QString &ARtf)
                 const TNode &node = net->Node[static_cast<size_t>(top)];
                 persons = QString::number(node.H);
                 proj = YvNum(node.Plch);
-                group = RtfEscape(node.GetMMGroupName(1));
+                group = node.GetMMGroupName(1);
                 if (const TReport *row = EnterRowOf(top))
                     density = YvNum(row->D);
             }
@@ -302,16 +296,13 @@ bool TYVReport::ResultTableSimple(QString &ARtf)
             // own sum starts again at the merge).
             if (const TReport *row = RowOfPair(area.Top1, area.Top2))
                 time = YvNum(row->tob);
-            ARtf += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(net->GetAreaNumString(a)) +
-                    QStringLiteral("\\cell ") + YvAreaKindName(area._type) + QStringLiteral("\\cell ") +
-                    YvNum(area.l) + QStringLiteral("\\cell ") + YvNum(area.Sh) + QStringLiteral("\\cell ") +
-                    persons + QStringLiteral("\\cell ") + proj + QStringLiteral("\\cell ") + group +
-                    QStringLiteral("\\cell ") + density + QStringLiteral("\\cell ") + time +
-                    QStringLiteral("\\cell }") + YvRow(9, 1);
+            table.Rows.push_back({net->GetAreaNumString(a), YvAreaKindName(area._type), YvNum(area.l),
+                                  YvNum(area.Sh), persons, proj, group, density, time});
             any = true;
-            FlushLarge(ARtf);
         }
     }
+    // The columns are fitted to every row first; the text then goes out in pieces.
+    ARtf = YvTableRtf(table, [this](QString &AText) { FlushLarge(AText); });
     return any;
 }
 
@@ -499,23 +490,26 @@ bool TYVReport::CalcPointTable(QString &ARtf, bool ADetail)
     if (areas.isEmpty())
         return false;
     areas.SortByCalcPoint();
-    ARtf += QStringLiteral("{\\pard\\qc\\fs20\\b Участок\\cell ") +
-            (ADetail ? QStringLiteral("Номер контрольной точки\\cell ")
-                     : QStringLiteral("Номер расчетной точки\\cell ")) +
-            QStringLiteral("Общее время от начала эвакуации, мин.\\cell Количество людей\\cell ") +
-            (ADetail ? QStringLiteral("Наиболее продолжительное время скопления, мин\\cell ")
-                     : QStringLiteral("Время скопления, мин\\cell ")) +
-            QStringLiteral("}") + YvRow(5, 30, ADetail);
+    TYvTable table;
+    table.Header = QStringList{
+        QStringLiteral("Участок"),
+        ADetail ? QStringLiteral("Номер контрольной точки") : QStringLiteral("Номер расчетной точки"),
+        QStringLiteral("Общее время от начала эвакуации, мин."), QStringLiteral("Количество людей"),
+        ADetail ? QStringLiteral("Наиболее продолжительное время скопления, мин")
+                : QStringLiteral("Время скопления, мин")};
+    table.HeaderWords = table.Header;
+    table.HeaderBorder = 30;
+    table.RowBorder = 10;
+    table.Centred = ADetail;
     for (const TArea &area : areas) {
         // The person count follows the routes of the run; a network without them counts nobody.
         const bool routed = net->IsValidNode(area.Top1) && net->Node[static_cast<size_t>(area.Top1)].EnterSet;
-        ARtf += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(net->GetNodeNumString(area.Top1)) +
-                QLatin1Char('-') + RtfEscape(net->GetNodeNumString(area.Top2)) + QStringLiteral("\\cell ") +
-                RtfEscape(area.CalcPoint) + QStringLiteral("\\cell ") + YvNum(area.Tob) +
-                QStringLiteral("\\cell ") + QString::number(routed ? net->CalcPersonCount(area.Top1) : 0) +
-                QStringLiteral("\\cell ") + YvNum(net->CalcMaxCongestionTime2(area.Top1, area.Top2)) +
-                QStringLiteral("\\cell }") + YvRow(5, 10, ADetail);
+        table.Rows.push_back(
+            {net->GetNodeNumString(area.Top1) + QLatin1Char('-') + net->GetNodeNumString(area.Top2),
+             area.CalcPoint, YvNum(area.Tob), QString::number(routed ? net->CalcPersonCount(area.Top1) : 0),
+             YvNum(net->CalcMaxCongestionTime2(area.Top1, area.Top2))});
     }
+    ARtf = YvTableRtf(table);
     return true;
 }
 

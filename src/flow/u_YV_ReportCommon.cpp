@@ -2,12 +2,14 @@
 
 #include "base/AtomicFile.h"
 #include "base/FloatUtils.h"
+#include "base/RtfColumnFit.h"
 #include "base/UtoRTF.h"
 #include "base/misc.h"
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_ReportOpener.h"
 #include "base/u_YV_GrTempFiles.h"
+#include "flow/u_YV_ReportRtf.h"
 #include "plan/u_YV_PipeLine.h"
 
 #include <QHash>
@@ -267,4 +269,55 @@ bool TYVReportCommon::SourcePersonCountMMGroupItem(int AMMGroup, int APersonCoun
                       QStringLiteral("человек")) +
            (AIsLast ? QStringLiteral(".\\par}") : QStringLiteral(";\\par}"));
     return true;
+}
+
+QString YvTableRtf(const TYvTable &ATable, const std::function<void(QString &)> &AFlush)
+{
+    const int width = ATable.Width;
+    const int columns = int(std::max(ATable.Header.size(), ATable.HeaderWords.size()));
+    std::vector<QStringList> cells(size_t(std::max(columns, 0)));
+    for (const QStringList &row : ATable.Rows)
+        if (row.size() > 1)
+            for (int c = 0; c < columns && c < row.size(); ++c)
+                cells[size_t(c)] << row[c];
+    const TRtfColumnFit fit = FitRtfColumns(ATable.HeaderWords, cells, width, 20, 14, 2 * RtfNarrowCellGap);
+    const QString size = QStringLiteral("\\fs%1").arg(fit.HalfPoints);
+    const QString headerRow =
+        RtfTableRowOfWidths(fit.Widths, ATable.HeaderBorder, ATable.Centred, RtfNarrowCellGap);
+    const QString row = RtfTableRowOfWidths(fit.Widths, ATable.RowBorder, ATable.Centred, RtfNarrowCellGap);
+    const QString caption = RtfTableRowOfWidths({width}, ATable.RowBorder, ATable.Centred, RtfNarrowCellGap);
+    QString rtf = QStringLiteral("{\\pard\\qc") + size + QStringLiteral("\\b ") +
+                  ATable.Header.join(QStringLiteral("\\cell ")) + QStringLiteral("\\cell }") + headerRow;
+    for (const QStringList &r : ATable.Rows) {
+        if (r.size() == 1) {
+            rtf += QStringLiteral("{\\pard\\qc") + size + QStringLiteral("\\b ") + RtfEscape(r[0]) +
+                   QStringLiteral("\\cell }") + caption;
+        } else {
+            rtf += QStringLiteral("{\\pard\\qc") + size + QLatin1Char(' ');
+            for (const QString &text : r)
+                rtf += RtfEscape(text) + QStringLiteral("\\cell ");
+            rtf += QStringLiteral("}") + row;
+        }
+        if (AFlush)
+            AFlush(rtf);
+    }
+    return rtf;
+}
+
+TYvTable YvSegmentTable()
+{
+    TYvTable table;
+    table.Header =
+        QStringList{QStringLiteral("№ участка"),
+                    QStringLiteral("Тип участка"),
+                    QStringLiteral("Длина, м."),
+                    QStringLiteral("Ширина, м."),
+                    QStringLiteral("Количество людей"),
+                    QStringLiteral("Средняя площадь горизонтальной проекции человека, м{\\super 2}"),
+                    QStringLiteral("Группа мобильности"),
+                    QStringLiteral("Плотность потока"),
+                    QStringLiteral("Время эвакуации, мин")};
+    table.HeaderWords = table.Header;
+    table.HeaderWords[5] = QStringLiteral("Средняя площадь горизонтальной проекции человека, м2");
+    return table;
 }

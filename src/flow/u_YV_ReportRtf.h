@@ -5,6 +5,10 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
 
 // A paragraph in the report font: "{\pard\" + align + "\" + size + "\f1 " + text + "}".
 inline QString YvPara(const QString &AText, const QString &AAlign, const QString &ASize)
@@ -34,3 +38,19 @@ inline QString YvNbsp()
 {
     return QString(QChar(0x00A0));
 }
+
+// A table of a flow report whose columns are as wide as their longest word or number needs: 10 pt,
+// or down to 7 pt when the words need it, with narrow cell margins.
+struct TYvTable {
+    QStringList Header;            // the header cells as RTF
+    QStringList HeaderWords;       // the same as plain text, for the widths
+    std::vector<QStringList> Rows; // plain texts; a row of one text is a caption across the table, bold
+    int HeaderBorder = 1;
+    int RowBorder = 1;
+    bool Centred = false;
+    int Width = 9000; // twips
+};
+// AFlush, when given, may take the text written so far after each row.
+QString YvTableRtf(const TYvTable &ATable, const std::function<void(QString &)> &AFlush = {});
+// The flow's segment table with its header and no rows.
+TYvTable YvSegmentTable();

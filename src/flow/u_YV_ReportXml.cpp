@@ -768,13 +768,8 @@ QString TYvCustomReport::SimpleTableRtf(const TYvReportModel &AModel)
         return QString();
     const TFlowDocRows rows(AModel);
     TPipeLine &net = *AModel.Net;
-    const QString areaRow = FlowRtfTableRow(9, 1);
-    QString s =
-        FlowStr("{\\pard\\qc\\fs20\\b № участка\\cell Тип участка\\cell Длина, м.\\cell "
-                "Шири\\lineна, м.\\cellКоличество людей\\cell Средняя площадь горизон\\lineтальной "
-                "проекции человека,\\lineм{\\super 2}\\cell Группа мобильности \\cell Плот\\lineность "
-                "потока \\cell Время эвакуации, мин \\cell }") +
-        areaRow;
+    TYvTable table = YvSegmentTable();
+    table.Width = kFlowTableWidth;
     // By the network's own floors: the fire model may list fewer.
     std::vector<std::vector<int>> byFloor(static_cast<size_t>(net.etag_num) + 1);
     for (int a = 1; a <= net.GetAreaSize(); ++a) {
@@ -787,8 +782,7 @@ QString TYvCustomReport::SimpleTableRtf(const TYvReportModel &AModel)
         const auto &areas = byFloor[static_cast<size_t>(etag)];
         if (areas.empty())
             continue;
-        s += QStringLiteral("{\\pard\\qc\\fs20\\b ") + RtfEscape(net.GetEtagCaption(etag)) +
-             QStringLiteral("\\cell }") + FlowRtfTableRow(1, 1);
+        table.Rows.push_back({net.GetEtagCaption(etag)});
         for (const int a : areas) {
             const TArea &area = net.Area[static_cast<size_t>(a)];
             QString persons = dash, proj = dash, group = dash, density = dash, time = dash;
@@ -798,7 +792,7 @@ QString TYvCustomReport::SimpleTableRtf(const TYvReportModel &AModel)
                 const TNode &node = net.Node[static_cast<size_t>(top)];
                 persons = QString::number(node.H);
                 proj = FlowNum(node.Plch);
-                group = RtfEscape(node.GetMMGroupName(1));
+                group = node.GetMMGroupName(1);
                 if (const TReport *row = rows.EnterRowOf(top))
                     density = FlowNum(row->D);
             }
@@ -806,15 +800,11 @@ QString TYvCustomReport::SimpleTableRtf(const TYvReportModel &AModel)
             // own sum starts again at the merge).
             if (const TReport *row = rows.RowOfPair(area.Top1, area.Top2))
                 time = FlowNum(row->tob);
-            s += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(net.GetAreaNumString(a)) +
-                 QStringLiteral("\\cell ") + YvAreaKindName(area._type) + QStringLiteral("\\cell ") +
-                 FlowNum(area.l) + QStringLiteral("\\cell ") + FlowNum(area.Sh) + QStringLiteral("\\cell ") +
-                 persons + QStringLiteral("\\cell ") + proj + QStringLiteral("\\cell ") + group +
-                 QStringLiteral("\\cell ") + density + QStringLiteral("\\cell ") + time +
-                 QStringLiteral("\\cell }") + areaRow;
+            table.Rows.push_back({net.GetAreaNumString(a), YvAreaKindName(area._type), FlowNum(area.l),
+                                  FlowNum(area.Sh), persons, proj, group, density, time});
         }
     }
-    return s;
+    return YvTableRtf(table);
 }
 
 void TYvCustomReport::GenerateVeryShortReport(const TYvReportModel &AModel, bool APictures, QString &ARtf)

@@ -3,6 +3,7 @@
 // page, signatories, the body of the project's risk method, closing blocks, table of contents and
 // page header), with weighted nested progress, cancel and error reporting, and the background run
 // that drives it off the GUI thread.
+#include "base/RtfColumnFit.h"
 #include "report/TempUtils.h"
 #include "risk/uGeneralProject.h"
 
@@ -92,24 +93,21 @@ public:
                                 const QString &A5, const QString &A6, QByteArray &S);
     static void WriteResultRow7(const QString &A1, const QString &A2, const QString &A3, const QString &A4,
                                 const QString &A5, const QString &A6, const QString &A7, QByteArray &S);
-    // Column widths of a table from what it holds: no column narrower than its widest number or
-    // word (header words bold) with the cell margins, the rest of the width shared by the length
-    // of the columns' texts. When that cannot fit at the wanted text size, the size goes down to
-    // 10 and then 9 points; only then are the columns scaled below their words.
-    struct TColumnFit {
-        std::vector<int> Widths; // twips, adding up to the table's width
-        int HalfPoints = 24;     // text size of the table
-    };
+    // Column widths of a table from what it holds (base/RtfColumnFit.h).
+    using TColumnFit = TRtfColumnFit;
     static TColumnFit FitColumns(const QStringList &AHeaders, const std::vector<QStringList> &ACells,
-                                 int ATotalWidth, int AHalfPoints = 24);
-    // Estimated width (twips) of a text on one line, in Times New Roman of the size.
-    static int TextWidthEstimate(const QString &AText, int AHalfPoints, bool ABold);
-    // Left and right cell margins of the report's tables together (twips).
-    static constexpr int CellMargins = 216;
+                                 int ATotalWidth, int AHalfPoints = 24)
+    {
+        return FitRtfColumns(AHeaders, ACells, ATotalWidth, AHalfPoints);
+    }
+    static int TextWidthEstimate(const QString &AText, int AHalfPoints, bool ABold)
+    {
+        return RtfTextWidthEstimate(AText, AHalfPoints, ABold);
+    }
+    static constexpr int CellMargins = RtfCellMargins;
     // The width of the text of the shipped templates (A4 with margins of 30 and 15 mm), in twips.
     static constexpr int TemplateTextWidth = 9355;
-    // The widths as whole percents of their sum, for the RTF table rows.
-    static QList<quint8> WidthPercents(const std::vector<int> &AWidths);
+    static QList<quint8> WidthPercents(const std::vector<int> &AWidths) { return RtfWidthPercents(AWidths); }
     // The scenario's points in the order of their names; the scenario's own list is left as it is.
     static std::vector<TResultItem *> PointsByName(const TScenario *AScenario);
     // The scenario's evacuation report with its person counts, made once for the builder's life:

@@ -249,13 +249,9 @@ QString TScenario::RiskCaveat() const
                            .arg(noPath.join(QStringLiteral(", ")));
         // People whose way to an exit passes no point are in no point's time.
         if (FFireModel != nullptr && !FFireModel->HollantNil()) {
-            const QStringList unseen = EntrancesWithoutCalcPoint(*FFireModel->Hollant());
+            const QString unseen = EntrancesWithoutCalcPointText(*FFireModel->Hollant());
             if (!unseen.isEmpty())
-                reasons << QStringLiteral(
-                               "Люди входов %1 выходят из здания, не проходя ни одной расчетной точки: "
-                               "их время эвакуации в риске не учтено. Задайте расчетную точку на "
-                               "участке их пути к выходу.")
-                               .arg(unseen.join(QStringLiteral(", ")));
+                reasons << unseen;
         }
     }
     return reasons.join(QLatin1Char(' '));

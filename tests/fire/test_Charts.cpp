@@ -259,6 +259,67 @@ TEST_F(TZoneChart, ConstantRecordGivesTwoPointsCutToTheOthersEnd)
     EXPECT_DOUBLE_EQ(gen.MaxX(), 2);
 }
 
+// A series that stops before the end of the run says why: its values stay the same from a
+// little before (the flat end is cut), or its factor became critical; series that stop together
+// for one reason share a line; a series that reaches the end says nothing.
+TEST_F(TZoneChart, SeriesThatStopEarlySayWhy)
+{
+    const TFormatSettingsScope comma(QLatin1Char(','));
+    // Rising for two points, then the same up to the end of the run (10 s).
+    const auto flat = [](double AFrom) {
+        std::vector<double> v{AFrom, AFrom + 10, AFrom + 20};
+        v.resize(21, AFrom + 20);
+        return v;
+    };
+    // The same from 1 s to 5 s, rising again afterwards.
+    std::vector<double> stretch = flat(300);
+    for (int i = 11; i <= 20; ++i)
+        stretch[size_t(i)] = 320 + i;
+    std::vector<double> rising;
+    for (int i = 0; i <= 20; ++i)
+        rising.push_back(300 + i);
+    const struct {
+        const char *Name;
+        TXQParameter Param;
+        std::vector<std::pair<const char *, std::vector<double>>> Records;
+        double Critical; // of every record
+        QStringList Notes;
+    } cases[] = {
+        {"a flat end cut at 1.15 of its last change",
+         prT2,
+         {{"A", flat(300)}},
+         10,
+         {QStringLiteral("Ряд помещения \"A\" завершен на 1,15 с: далее значения не изменяются.")}},
+        {"two flat ends at the same time",
+         prT2,
+         {{"A", flat(300)}, {"C", flat(200)}},
+         10,
+         {QStringLiteral("Ряды помещений \"A\", \"C\" завершены на 1,15 с: далее значения не изменяются.")}},
+        {"a flat end drawn on to a series that reaches the end",
+         prT2,
+         {{"A", flat(300)}, {"B", rising}},
+         10,
+         {}},
+        {"a flat stretch cut after the critical time, changing later",
+         prOFP_T,
+         {{"D", stretch}},
+         1,
+         {QStringLiteral("Ряд помещения \"D\" завершен на 1,15 с: критическое значение достигнуто на 1 с.")}},
+        {"a factor cut after its critical time",
+         prOFP_T,
+         {{"B", rising}},
+         4,
+         {QStringLiteral("Ряд помещения \"B\" завершен на 5,5 с: критическое значение достигнуто на 4 с.")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXqChartGenerator gen(nullptr, c.Param, &Zone);
+        for (const auto &[name, values] : c.Records)
+            gen.AddSeriesRoomData(Record(QString::fromUtf8(name), values, c.Critical, 10), QString(), false);
+        EXPECT_EQ(gen.SeriesEndNotes(), c.Notes);
+    }
+}
+
 // ---- Series of a record and the critical point -------------------------------------------------
 
 TEST_F(TZoneChart, SeriesOfARecordStopsAtTheLimitOrAtABadValue)

@@ -4,7 +4,9 @@
 #include "test_ReportXmlModel.h"
 
 #include "base/UtoRTF.h"
+#include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
+#include "common/RtfTableWidths.h"
 #include "common/TestHelpers.h"
 #include "fire/XqReport.h"
 #include "fire/uXqChartGenerator.h"
@@ -118,13 +120,19 @@ TEST(TXqXmlReportRtf, SummaryTableWithNothingMarkedHasOneRowOfEmptyCells)
         EXPECT_TRUE(f.Report(c.Version)->TableResultOfpRtf(rtf, false));
         EXPECT_TRUE(
             rtf.startsWith(Encoded(QStringLiteral("{\\pard\\qc\\b\\fs28\\f1 Таблица результатов \\par}"))));
-        EXPECT_TRUE(rtf.contains(Encoded(QString::fromUtf16(c.Header)))) << rtf.toStdString();
-        const QByteArray row = Encoded(RtfTableRow(10, 10, {}, 9000, true));
-        const QByteArray empty = Encoded(QStringLiteral("{\\pard\\qc\\b0\\fs20\\f1 ") +
-                                         QStringLiteral("\\cell ").repeated(9) + QStringLiteral("\\cell}")) +
-                                 row;
-        EXPECT_TRUE(rtf.endsWith(empty));
-        EXPECT_EQ(rtf.count(row), 2);
+        // The table's text size is the one its words fit at.
+        const QString text = Cp1251ToStr(rtf);
+        const QString size = QStringLiteral("\\fs%1").arg(RtfTableTextSize(text));
+        EXPECT_TRUE(text.contains(QString::fromUtf16(c.Header).replace(QStringLiteral("\\fs20"), size)))
+            << rtf.toStdString();
+        const QString empty = QStringLiteral("{\\pard\\qc\\b0") + size + QStringLiteral("\\f1 ") +
+                              QStringLiteral("\\cell ").repeated(9) + QStringLiteral("\\cell}");
+        ASSERT_TRUE(text.contains(empty));
+        // Nothing but the empty row's definition after it.
+        const QString rest = text.mid(text.indexOf(empty) + empty.size());
+        EXPECT_EQ(RtfRowCount(rest, 10, 10), 1) << rest.toStdString();
+        EXPECT_TRUE(rest.startsWith(QStringLiteral("{\\tr")) && rest.endsWith(QStringLiteral("\\row}")));
+        EXPECT_EQ(RtfRowCount(text, 10, 10), 2);
     }
 }
 
@@ -153,8 +161,11 @@ TEST(TXqXmlReportRtf, SummaryTableListsTheMarkedRoomsOrPointsByNameInTheChosenUn
         f.Params.TbUnits = c.Units;
         QByteArray rtf;
         ASSERT_TRUE(f.Report()->TableResultOfpRtf(rtf, false));
-        EXPECT_TRUE(rtf.contains(Encoded(QString::fromUtf16(c.Row)))) << rtf.toStdString();
-        EXPECT_EQ(rtf.count(Encoded(RtfTableRow(10, 10, {}, 9000, true))), 1 + c.Rows);
+        const QString text = Cp1251ToStr(rtf);
+        const QString size = QStringLiteral("\\fs%1").arg(RtfTableTextSize(text));
+        EXPECT_TRUE(text.contains(QString::fromUtf16(c.Row).replace(QStringLiteral("\\fs20"), size)))
+            << rtf.toStdString();
+        EXPECT_EQ(RtfRowCount(text, 10, 10), 1 + c.Rows);
         if (c.Item == riRoom) {
             // "Коридор" sorts before "Очаг".
             EXPECT_LT(rtf.indexOf(Encoded(QStringLiteral("Коридор / 1,7м\\cell"))),

@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Cp1251.h"
+#include "common/RtfTableWidths.h"
 #include "common/TestHelpers.h"
 #include "fire/XqReport.h"
 #include "fire/test_XqReportModel.h"
@@ -197,6 +198,27 @@ TEST(RunReport, SummaryTableListsTheMarkedEntriesOfTheChosenKind)
             << v.Version;
         EXPECT_EQ(summary.count(QStringLiteral("\\row")), 2) << v.Version;
         EXPECT_TRUE(summary.contains(RtfEscape(f.Entry(1, 1).FullName())));
+    }
+}
+
+// The summary table's columns hold their widest words and numbers, in seconds and in minutes.
+TEST(RunReport, SummaryTableColumnsHoldTheirLongestWords)
+{
+    const QString family = ReportSerifFamily();
+    if (family.isEmpty())
+        GTEST_SKIP() << "neither Times New Roman nor Liberation Serif is installed";
+    TRunReportFixture f;
+    const TFormatSettingsScope comma(QLatin1Char(','));
+    f.Entry(0, 0).in_report = true;
+    f.Entry(1, 0).in_report = true;
+    f.Entry(0, 0).t_OFP_T = 40.297;
+    for (const TTbUnits units : {tbuSeconds, tbuMinutes}) {
+        SCOPED_TRACE(int(units));
+        f.Params.TbUnits = units;
+        const QString summary = SummaryPart(f.Generate());
+        ASSERT_FALSE(RtfRowWidths(summary).empty());
+        EXPECT_EQ(RtfRowWidths(summary).front().size(), 10u);
+        EXPECT_EQ(ColumnsNarrowerThanTheirWords(summary, family).join(QLatin1Char('\n')).toStdString(), "");
     }
 }
 

@@ -3,6 +3,7 @@
 // chart provider off the GUI thread.
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
+#include "common/RtfTableWidths.h"
 #include "fire/uXqChartGenerator.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,17 @@ QByteArray SectionRtf(const QString &AText)
     return RtfEncode(AText);
 }
 
-QByteArray SectionRow(int ACells, int ABorder, int AWidth)
+// The row definitions of a section's tables with ACells cells and that border (the widths follow
+// the cells' words).
+int SectionRows(const QByteArray &ARtf, int ACells, int ABorder)
 {
-    return RtfEncode(RtfTableRow(ACells, ABorder, {}, AWidth));
+    return RtfRowCount(QString::fromLatin1(ARtf), size_t(ACells), ABorder);
+}
+
+// The text size of the section's first table.
+QString SectionSize(const QByteArray &ARtf)
+{
+    return QStringLiteral("\\fs%1").arg(RtfTableTextSize(QString::fromLatin1(ARtf)));
 }
 
 // A run made by hand: 0.5 s per stored point over 10 s. The fire room "Очаг" with one point, the
@@ -128,12 +137,12 @@ TEST_F(TSections, HazardTablesShowTheHeatFluxOnlyNearTheFireOrWhenAskedForEveryw
         EXPECT_TRUE(rtf.startsWith(
             SectionRtf(QStringLiteral("{\\pard\\qc\\b\\fs28\\f1 Таблицы значений ОФП \\par}"))));
         EXPECT_EQ(rtf.contains(SectionRtf(QStringLiteral("Тепловое излучение"))), c.Columns == 8);
-        EXPECT_EQ(rtf.count(SectionRow(c.Columns, 30, 9000)), 1);
+        EXPECT_EQ(SectionRows(rtf, c.Columns, 30), 1);
         // Rows at 0, 5 and 10 s.
-        EXPECT_EQ(rtf.count(SectionRow(c.Columns, 10, 9000)), 3);
+        EXPECT_EQ(SectionRows(rtf, c.Columns, 10), 3);
         EXPECT_EQ(rtf.contains("4321"), c.Room == 1 && c.InAllRooms);
-        const QByteArray firstRow =
-            SectionRtf(QStringLiteral("{\\pard\\ql\\fs20\\f1 0\\cell 293\\cell 30\\cell 0,27\\cell "));
+        const QByteArray firstRow = SectionRtf(QStringLiteral("{\\pard\\ql") + SectionSize(rtf) +
+                                               QStringLiteral("\\f1 0\\cell 293\\cell 30\\cell 0,27\\cell "));
         EXPECT_TRUE(rtf.contains(firstRow)) << rtf.toStdString();
     }
 }
@@ -168,7 +177,7 @@ TEST_F(TSections, SmokeExhaustIsCollectedAndChartedOnlyWhereThereIsOne)
         // The smoke exhaust is never a column of the printed table.
         QByteArray table;
         WriteAvgTables(&Run, table, 5, 0, &list);
-        EXPECT_EQ(table.count(SectionRow(6, 10, 9000)), 3);
+        EXPECT_EQ(SectionRows(table, 6, 10), 3);
         EXPECT_FALSE(table.contains(SectionRtf(QStringLiteral("0,7\\cell"))));
     }
 }
@@ -215,7 +224,7 @@ TEST_F(TSections, EqualRowsJoinAndEqualTablesMergeUnderOneCaption)
               QStringLiteral("Для помещений \"Коридор / 1,7м\", \"Склад / 1,7м\": "));
     QByteArray rtf;
     WriteOfpTables(&Run, rtf, 5, 0, &ofp, false);
-    EXPECT_EQ(rtf.count(SectionRow(7, 10, 9000)), 3);
+    EXPECT_EQ(SectionRows(rtf, 7, 10), 3);
 }
 
 TEST_F(TSections, FireAreaTableFollowsTheFireRoom)
@@ -249,14 +258,9 @@ TEST_F(TSections, TableStepBelowOneSecondIsRefused)
 
 TEST_F(TSections, AnAbsentHazardRowIsARowOfEmptyCells)
 {
-    QByteArray rtf;
-    WriteOfpTableRow(rtf, nullptr, false, false);
-    EXPECT_EQ(rtf, SectionRtf(QStringLiteral("{\\pard\\ql\\fs20\\f1 ") +
-                              QStringLiteral("\\cell ").repeated(7) + QLatin1Char('}')) +
-                       SectionRow(7, 10, 9000));
-    rtf.clear();
-    WriteOfpTableRow(rtf, nullptr, false, true);
-    EXPECT_EQ(rtf.count(SectionRtf(QStringLiteral("\\cell "))), 8);
+    EXPECT_EQ(OfpTableRowCells(nullptr, false, false), QStringList(7, QString()));
+    EXPECT_EQ(OfpTableRowCells(nullptr, false, true), QStringList(8, QString()));
+    EXPECT_EQ(OfpTableRowCells(nullptr, true, false), QStringList(8, QString()));
 }
 
 // ---- Charts -------------------------------------------------------------------------------------

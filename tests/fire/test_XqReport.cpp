@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "common/HostServicesScope.h"
+#include "common/RtfTableWidths.h"
 #include "common/TestHelpers.h"
 #include "fire/VisionOFPUtils.h"
 #include "fire/XqReport.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -84,7 +86,7 @@ QString WithoutPictures(QString AText)
 // The rows' time labels in order (first cell of every data row).
 QStringList TimeLabels(const QString &ATable)
 {
-    static const QRegularExpression label(QStringLiteral(R"(\{\\pard\\ql\\fs20\\f1 ([0-9-]+)\\cell )"));
+    static const QRegularExpression label(QStringLiteral(R"(\{\\pard\\ql\\fs\d+\\f1 ([0-9-]+)\\cell )"));
     QStringList result;
     for (const auto &m : label.globalMatch(ATable))
         result << m.captured(1);
@@ -214,6 +216,75 @@ TEST(TXqReport, ColumnsFollowTheIncludedQuantitiesOfEachEntry)
     }
 }
 
+// No column of the zone report's tables is narrower than the widest word of its header or the
+// widest word or number of its cells, set in the report's font at the table's size.
+TEST(TXqReport, TableColumnsHoldTheirLongestWords)
+{
+    const QString family = ReportSerifFamily();
+    if (family.isEmpty())
+        GTEST_SKIP() << "neither Times New Roman nor Liberation Serif is installed";
+    const TFormatSettingsScope comma(QLatin1Char(','));
+    THandRun h(600, 0.5, 1);
+    TRoom *fire =
+        h.Add(QStringLiteral("Коридор"), true, 500, 1, [](int s, TiParams &v) { v.Gk = 0.6716 + s; });
+    h.Add(QStringLiteral("Горизонтальный"), false, 0, 2);
+    TRoomData &p = *fire->FDataList[1];
+    p.t_OFP_T = 40.297;
+    p.t_OFP_L = 61;
+    p.t_OFP_q = 77;
+    for (const TXqReportItem item : {riRoom, riCalcPoint}) {
+        SCOPED_TRACE(int(item));
+        TXqReportParams params;
+        params.TbUnits = tbuMinutes;
+        params.ReportItem = item;
+        params.ShowParamTables = true;
+        params.IncludeOFPParams = true;
+        TXqReport report(nullptr, &h.Run, &params, 2);
+        ASSERT_TRUE(report.Prepare());
+        QString summary, ofp, avg;
+        ASSERT_TRUE(report.ResultReportItemTable(summary));
+        ASSERT_TRUE(report.ResultOfpTableList(ofp));
+        ASSERT_TRUE(report.ResultAvgTableList(avg));
+        if (item == riCalcPoint)
+            EXPECT_TRUE(summary.contains(QStringLiteral("0,6716"))) << summary.toStdString(); // 40.297 s
+        for (const QString &table : {summary, ofp, avg}) {
+            const std::vector<std::vector<int>> rows = RtfRowWidths(table);
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(ColumnsNarrowerThanTheirWords(table, family).join(QLatin1Char('\n')).toStdString(), "");
+        }
+        EXPECT_EQ(RtfRowWidths(summary).front().size(), 10u);
+        const std::vector<int> widths = RtfRowWidths(summary).front();
+        EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), 9000);
+    }
+}
+
+// Below a chart, the report says why a series stops before the end of the run; a series that
+// reaches it gets no word.
+TEST(TXqReport, ChartsSayWhyASeriesStopsBeforeTheRun)
+{
+    const TFormatSettingsScope comma(QLatin1Char(','));
+    THandRun h(100, 0.5, 2); // a stored point a second
+    // The layer temperature stops changing at 40 s: its line is cut at 1.15 x 40 s.
+    h.Add(QStringLiteral("Очаг"), true, 0, 1, [](int s, TiParams &v) { v.T2 = 293 + std::min(s, 40); });
+    const QString note =
+        QStringLiteral("Ряд помещения \"Очаг\" завершен на 46 с: далее значения не изменяются.");
+    for (const TResultChartKind kind : {rgkSinglyWide, rgkAllInOne, rgkSinglyCompact}) {
+        SCOPED_TRACE(int(kind));
+        TXqReportParams params;
+        params.ShowParamCharts = true;
+        params.ChartKind = kind;
+        params.ReportItem = riRoom;
+        params.IncludedAvgParams = TXQParameters{prT2, prYk};
+        TXqReport report(nullptr, &h.Run, &params, 1);
+        ASSERT_TRUE(report.Prepare());
+        QString text;
+        ASSERT_TRUE(report.ResultAvgChartList(text));
+        EXPECT_EQ(text.count(note), 1) << WithoutPictures(text).toStdString();
+        // The smoke layer keeps falling to the end: nothing said of it.
+        EXPECT_EQ(text.count(QStringLiteral("завершен")), 1);
+    }
+}
+
 TEST(TXqReport, EmptyMeanVolumeSetMeansNoMeanVolumeListChartsOrTables)
 {
     THandRun h(10, 0.5, 1);
@@ -312,13 +383,15 @@ TEST(TXqReport, SummaryTableTimesInSecondsOrMinutes)
         EXPECT_FALSE(report.ResultReportItemTable(text)) << "nothing before the preparation";
         ASSERT_TRUE(report.Prepare());
         ASSERT_TRUE(report.ResultReportItemTable(text));
-        EXPECT_TRUE(
-            text.startsWith(QStringLiteral("{\\pard\\qc\\b\\fs20\\f1 ") + QString::fromUtf8(c.Header)))
+        // The text size is the one the table's words fit at.
+        const QString size = QStringLiteral("\\fs%1").arg(RtfTableTextSize(text));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("{\\pard\\qc\\b") + size + QStringLiteral("\\f1 ") +
+                                    QString::fromUtf8(c.Header)))
             << text.left(200).toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("{\\pard\\ql\\b0\\fs20\\f1 ") +
+        EXPECT_TRUE(text.contains(QStringLiteral("{\\pard\\ql\\b0") + size + QStringLiteral("\\f1 ") +
                                   QString::fromUtf8(c.FireRow) + QStringLiteral("}")))
             << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("{\\pard\\ql\\b0\\fs20\\f1 ") +
+        EXPECT_TRUE(text.contains(QStringLiteral("{\\pard\\ql\\b0") + size + QStringLiteral("\\f1 ") +
                                   QString::fromUtf8(c.QuietRow) + QStringLiteral("}")))
             << text.toStdString();
     }

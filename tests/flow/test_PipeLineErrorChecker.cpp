@@ -227,3 +227,47 @@ TEST(TPipeLineErrorChecker, SizesFromAFileBeyondTheSegmentDialogAreNamedWithThei
     n.Area(n.Entrance(10), n.Exit(), 1000, 1000);
     EXPECT_TRUE(CheckLines(n.Net).isEmpty());
 }
+
+// A sound scheme runs, but the check names the entrances whose people leave through no calculation
+// point, with their floor, in the words the risk window uses; a scheme without any point is a
+// plain evacuation time and gets no such note.
+TEST(TPipeLineErrorChecker, NamesEntrancesWhosePeopleLeaveThroughNoCalculationPoint)
+{
+    const struct {
+        const char *Name;
+        bool LowerPoint, LastPoint;
+        QStringList Unseen;
+    } cases[] = {
+        {"a point only on the lower floor's way", true, false, {QStringLiteral("Узел 2 (Этаж № 2)")}},
+        {"a point on the way both share", false, true, {}},
+        {"no point at all", false, false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFlowTestNet n(2);
+        const int lower = n.Entrance(30);
+        const int upper = n.Entrance(40, 0.1, 0, 2);
+        const int landing = n.Junction(2);
+        const int join = n.Junction();
+        const int exit = n.Exit();
+        const int first = n.Area(lower, join, 5, 1);
+        n.Area(upper, landing, 4, 1, atHorizontal, 2);
+        n.Area(landing, join, 6, 1, atStairDown, 2);
+        const int last = n.Area(join, exit, 3, 1);
+        n.Net.Node[lower].number = QStringLiteral("1");
+        n.Net.Node[upper].number = QStringLiteral("2");
+        if (c.LowerPoint)
+            n.Net.Area[first].CalcPoint = QStringLiteral("1");
+        if (c.LastPoint)
+            n.Net.Area[last].CalcPoint = QStringLiteral("3");
+        ASSERT_TRUE(CheckLines(n.Net).isEmpty());
+        QStringList expected;
+        if (!c.Unseen.isEmpty())
+            expected << QStringLiteral(
+                            "Люди входов %1 выходят из здания, не проходя ни одной расчетной точки: "
+                            "их время эвакуации в риске не учтено. Задайте расчетную точку на "
+                            "участке их пути к выходу.")
+                            .arg(c.Unseen.join(QStringLiteral(", ")));
+        EXPECT_EQ(TPipeLineErrorChecker::Notes(n.Net), expected);
+    }
+}

@@ -6,9 +6,11 @@
 #include "base/UtoRTF.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
+#include "common/RtfTableWidths.h"
 #include "common/TestHelpers.h"
 #include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_Report.h"
+#include "flow/u_YV_ReportXml.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 namespace {
 
@@ -274,18 +278,24 @@ TEST(TYVReport, TablesShowTimesDelaysAndCalculationPoints)
         EXPECT_TRUE(text.contains(QStringLiteral("\\cell 100\\cell 0.1\\cell 10.5\\cell 1.633\\cell}")));
 
         ASSERT_TRUE(report.ResultTableSimple(text));
-        EXPECT_TRUE(text.contains(QStringLiteral("{\\pard\\qc\\fs20\\b Этаж № 1\\cell }")));
-        EXPECT_TRUE(text.contains(
-            QStringLiteral("{\\pard\\qc\\fs20 1-3\\cell Горизонтальный путь\\cell 10\\cell 2\\cell "
-                           "100\\cell 0.1\\cell Без ограничений\\cell 0.5\\cell 0.303\\cell }")));
+        // The text size is the one the table's words fit at.
+        QString size = QStringLiteral("\\fs%1").arg(RtfFirstSize(text));
         EXPECT_TRUE(
-            text.contains(QStringLiteral("{\\pard\\qc\\fs20 3-2\\cell Дверной проем\\cell 0.5\\cell 1\\cell "
-                                         "-\\cell -\\cell -\\cell -\\cell 1.633\\cell }")));
+            text.contains(QStringLiteral("{\\pard\\qc") + size + QStringLiteral("\\b Этаж № 1\\cell }")));
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("{\\pard\\qc") + size +
+            QStringLiteral(" 1-3\\cell Горизонтальный путь\\cell 10\\cell 2\\cell "
+                           "100\\cell 0.1\\cell Без ограничений\\cell 0.5\\cell 0.303\\cell }")));
+        EXPECT_TRUE(text.contains(QStringLiteral("{\\pard\\qc") + size +
+                                  QStringLiteral(" 3-2\\cell Дверной проем\\cell 0.5\\cell 1\\cell "
+                                                 "-\\cell -\\cell -\\cell -\\cell 1.633\\cell }")));
 
         ASSERT_TRUE(report.ResultCalcPointTableDetail(text));
-        EXPECT_TRUE(
-            text.contains(QStringLiteral("{\\pard\\qc\\fs20 3-2\\cell \\{7\\}\\cell 1.633\\cell 100\\cell ") +
-                          (vrSk ? QStringLiteral("1.6") : QStringLiteral("0")) + QStringLiteral("\\cell }")))
+        size = QStringLiteral("\\fs%1").arg(RtfFirstSize(text));
+        EXPECT_TRUE(text.contains(QStringLiteral("{\\pard\\qc") + size +
+                                  QStringLiteral(" 3-2\\cell \\{7\\}\\cell 1.633\\cell 100\\cell ") +
+                                  (vrSk ? QStringLiteral("1.6") : QStringLiteral("0")) +
+                                  QStringLiteral("\\cell }")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Наиболее продолжительное время скопления")));
         ASSERT_TRUE(report.ResultCalcPointTable(text));
@@ -334,6 +344,45 @@ TEST(TYVReport, ShortTableTimesRunFromTheStartAfterAMergeToo)
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("\\cell ") + YvNum(last->t) + QStringLiteral("\\cell }")))
         << "the merged row shows the time since the merge";
+}
+
+// No column of the flow tables is narrower than the widest word of its header or the widest word
+// or number of its cells, set in the report's font at the table's size: no line breaks inside one.
+TEST(TYVReport, TableColumnsHoldTheirLongestWords)
+{
+    const QString family = ReportSerifFamily();
+    if (family.isEmpty())
+        GTEST_SKIP() << "neither Times New Roman nor Liberation Serif is installed";
+    const TFormatSettingsScope comma(QLatin1Char(','));
+    TReportDoorNet n;
+    n.Net.Area[n.Door].CalcPoint = QStringLiteral("Коридор");
+    n.Net.Area[n.Corridor].l = 10.6716;
+    TYVReport report(TYvReportModel{&n.Net}, 2);
+    QString simple, points, numbered;
+    ASSERT_TRUE(report.ResultTableSimple(simple));
+    ASSERT_TRUE(report.ResultCalcPointTableDetail(points));
+    ASSERT_TRUE(report.ResultCalcPointTable(numbered));
+    const struct {
+        const char *Name;
+        QString Rtf;
+        int Columns, Width;
+    } tables[] = {
+        {"segments", simple, 9, 9000},
+        {"segments of the custom report", TYvCustomReport::SimpleTableRtf(TYvReportModel{&n.Net}), 9, 8000},
+        {"control points", points, 5, 9000},
+        {"calculation points", numbered, 5, 9000}};
+    for (const auto &t : tables) {
+        SCOPED_TRACE(t.Name);
+        const std::vector<std::vector<int>> rows = RtfRowWidths(t.Rtf);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(int(rows.front().size()), t.Columns);
+        EXPECT_EQ(std::accumulate(rows.front().begin(), rows.front().end(), 0), t.Width);
+        EXPECT_EQ(ColumnsNarrowerThanTheirWords(t.Rtf, family).join(QLatin1Char('\n')).toStdString(), "");
+    }
+    // The words the equal columns split.
+    EXPECT_TRUE(simple.contains(QStringLiteral("горизонтальной")));
+    EXPECT_TRUE(simple.contains(QStringLiteral("Горизонтальный")));
+    EXPECT_TRUE(points.contains(QStringLiteral("продолжительное")));
 }
 
 TEST(TYVReport, FloorPicturesOnlyForFloorsWithNodes)

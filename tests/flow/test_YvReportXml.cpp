@@ -8,6 +8,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/xml/u_XmlDocument.h"
+#include "common/RtfTableWidths.h"
 #include "common/TestHelpers.h"
 #include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_ReportXml.h"
@@ -17,6 +18,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -355,6 +358,7 @@ TEST(FlowRtfDocuments, FlowTablesLinkHeadingsAndSummaryRowsBothWays)
 
 TEST(FlowRtfDocuments, SimpleTableGoesByTheNetworksFloors)
 {
+    const TFormatSettingsScope point(QLatin1Char('.'));
     // Two floors in the network while the model's floor list knows only the first.
     TFlowTestNet t(2);
     const int up = t.Entrance(10, 0.1, 0, 2);
@@ -375,13 +379,17 @@ TEST(FlowRtfDocuments, SimpleTableGoesByTheNetworksFloors)
         SCOPED_TRACE(withList);
         t.Net.SetFloorList(withList ? &floors : nullptr);
         const QString table = TYvCustomReport::SimpleTableRtf(TYvReportModel{&t.Net});
-        EXPECT_EQ(table.count(FlowRtfTableRow(1, 1)), 2);          // a row per floor with areas
-        EXPECT_EQ(table.count(FlowRtfTableRow(9, 1)), 3);          // header and both areas
+        std::map<size_t, int> rows; // cells -> row definitions
+        for (const std::vector<int> &row : RtfRowWidths(table))
+            ++rows[row.size()];
+        EXPECT_EQ(rows, (std::map<size_t, int>{{1, 2}, {9, 3}}));  // a row per floor, header and both areas
         EXPECT_LT(table.indexOf(QStringLiteral("\\cell 3\\cell")), // floor 1 before floor 2
                   table.indexOf(QStringLiteral("\\cell 7.5\\cell")));
-        EXPECT_TRUE(table.contains(QStringLiteral("{\\pard\\qc\\fs20\\b Первый\\cell }")));
+        EXPECT_TRUE(
+            table.contains(QStringLiteral("{\\pard\\qc\\fs%1\\b Первый\\cell }").arg(RtfFirstSize(table))));
     }
     t.Net.SetFloorList(nullptr);
-    EXPECT_TRUE(TYvCustomReport::SimpleTableRtf(TYvReportModel{&t.Net})
-                    .contains(QStringLiteral("{\\pard\\qc\\fs20\\b Второй\\cell }")));
+    const QString table = TYvCustomReport::SimpleTableRtf(TYvReportModel{&t.Net});
+    EXPECT_TRUE(
+        table.contains(QStringLiteral("{\\pard\\qc\\fs%1\\b Второй\\cell }").arg(RtfFirstSize(table))));
 }

@@ -462,6 +462,39 @@ TEST(TPromZdanieText, LongSumCutAtTheMarks)
     EXPECT_HAS(rtf, QStringLiteral("EQ 2·") + FloatToRtfExp(QString(), QualityFrequency(1)) + total);
 }
 
+// Each line of the sum holds up to 75 more characters: a second line of exactly its width keeps the
+// next term, one character more moves it to a third line.
+TEST(TPromZdanieText, LongSumSecondLineCutAtItsOwnWidth)
+{
+    TFormatSettingsScope scope(QLatin1Char(','));
+    const auto area = [](int ALength) { return QString(ALength - 1, QLatin1Char('0')) + QLatin1Char('1'); };
+    // A term as the sum prints it ("·" and the frequency), read from a sum of one term "1".
+    TPromZdanie one;
+    one.FFreq = 0.044L;
+    const QString single = one.QCalcRtfExt1({{QStringLiteral("1"), 1}});
+    const qsizetype from = single.indexOf(QStringLiteral("Q= 1")) + 4;
+    const QString frequency = single.mid(from, single.indexOf(QStringLiteral(" = "), from) - from);
+    ASSERT_TRUE(frequency.startsWith(QStringLiteral("·"))) << single.toStdString();
+    const int term = int(frequency.size());
+    // The first term fills the first line (75 characters, its " + " past it); the text up to the
+    // second " + " is then 82 + the second term's characters long.
+    const struct {
+        int SecondLength; // characters of the text before the second " + "
+        int Paragraphs;
+    } cases[] = {{150, 2}, {151, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.SecondLength);
+        TPromZdanie z;
+        z.FFreq = 0.044L;
+        const QString second = area(c.SecondLength - 82 - term);
+        const QString rtf = z.QCalcRtfExt1({{area(75 - term), 1}, {second, 1}, {QStringLiteral("3"), 1}});
+        EXPECT_EQ(rtf.count(QStringLiteral(" EQ ")), c.Paragraphs) << rtf.toStdString();
+        // The third term goes with the second line, or opens the last one.
+        const QString third = QStringLiteral("3") + frequency;
+        EXPECT_HAS(rtf, (c.Paragraphs == 2 ? QStringLiteral(" + ") : QStringLiteral(" EQ ")) + third);
+    }
+}
+
 TEST(TPromZdanieText, FrequencyWaysNameTheirSources)
 {
     TFormatSettingsScope scope(QLatin1Char(','));

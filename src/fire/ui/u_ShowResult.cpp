@@ -247,6 +247,11 @@ void TF_ShowResult::BuildControls()
 
     ChartResult = new TChartView(this);
     ChartResult->setMinimumSize(400, 300);
+    for (QLabel **label : {&SeriesEndLabel, &TableEndLabel}) {
+        *label = new QLabel(this);
+        (*label)->setWordWrap(true);
+        (*label)->hide();
+    }
     GridResult = new QTableView(this);
     GridResult->setModel(FGridModel.get());
     GridResult->horizontalHeader()->setStretchLastSection(true);
@@ -289,11 +294,15 @@ void TF_ShowResult::PlaceChartAndGrid()
         ChartResult->setParent(chartPage);
         chartPage->layout()->addWidget(ChartResult);
         ChartResult->show();
+        SeriesEndLabel->setParent(chartPage);
+        chartPage->layout()->addWidget(SeriesEndLabel);
     }
     if (GridResult->parentWidget() != tablePage) {
         GridResult->setParent(tablePage);
         tablePage->layout()->addWidget(GridResult);
         GridResult->show();
+        TableEndLabel->setParent(tablePage);
+        tablePage->layout()->addWidget(TableEndLabel);
     }
 }
 
@@ -446,6 +455,7 @@ void TF_ShowResult::DrawMeanChart(TXQParameter AParam, const TRoomDataForTag *AT
     }
     generator.AddRedPointSeries(false);
     ChartResult->ShowModel(FChart);
+    ShowEndNotes(SeriesEndLabel, generator.SeriesEndNotes());
 }
 
 void TF_ShowResult::DrawOfpChart(TXQParameter AParam, const TRoomDataForTag *ATag)
@@ -465,6 +475,28 @@ void TF_ShowResult::DrawOfpChart(TXQParameter AParam, const TRoomDataForTag *ATa
     }
     generator.AddRedPointSeries(ATag != nullptr);
     ChartResult->ShowModel(FChart);
+    ShowEndNotes(SeriesEndLabel, generator.SeriesEndNotes());
+}
+
+void TF_ShowResult::ShowEndNotes(QLabel *ALabel, const QStringList &ANotes)
+{
+    ALabel->setText(ANotes.join(QLatin1Char('\n')));
+    ALabel->setVisible(!ANotes.isEmpty());
+}
+
+QString TF_ShowResult::TableEndNote(const TRoomDataForTag &ATag, TXQParameter AParam, double ALastTime) const
+{
+    const double tmodel = FZoneMath->ModelParams.Tmodel;
+    // The last row is the last stored point before the end of the run: nothing is left out.
+    if (ALastTime + FZoneMath->IndexToTValue(1) > tmodel)
+        return QString();
+    const TRoomData &d = *ATag.Room;
+    const QString end = QStringLiteral("Таблица завершена на %1 с: ").arg(ShowResultTimeText(ALastTime));
+    if (IsOfpParameter(AParam) && d.Get_T_OFP(AParam) < tmodel)
+        return end + QStringLiteral("критическое значение достигнуто на %1 с.")
+                         .arg(ShowResultTimeText(d.Get_T_OFP(AParam)));
+    return end + QStringLiteral("последнее критическое значение достигнуто на %1 с.")
+                     .arg(ShowResultTimeText(d.t_OFP_max));
 }
 
 void TF_ShowResult::FillMeanTable(TXQParameter AParam, const TRoomDataForTag &ATag)
@@ -472,13 +504,17 @@ void TF_ShowResult::FillMeanTable(TXQParameter AParam, const TRoomDataForTag &AT
     const int end = FZoneMath->Get_step_ofp_max(ATag.RoomIdex, ATag.CpIdx, true);
     const int count = std::min(end, int(ATag.Room->iParams_res.size()));
     std::vector<QStringList> rows;
+    double last = FZoneMath->ModelParams.Tmodel;
     for (int i = 0; i < count; ++i) {
         const double t = FZoneMath->IndexToTValue(i);
         if (t > FZoneMath->ModelParams.Tmodel)
             break;
         rows.push_back({ShowResultTimeText(t), ShowResultValueText(ATag.Room->GetParamValue(AParam, i))});
+        last = t;
     }
     FGridModel->Reset({ShowResultMeanHeader(AParam)}, std::move(rows));
+    const QString note = TableEndNote(ATag, AParam, last);
+    ShowEndNotes(TableEndLabel, note.isEmpty() ? QStringList() : QStringList{note});
 }
 
 void TF_ShowResult::FillOfpTable(TXQParameter AParam, const TRoomDataForTag &ATag)
@@ -497,13 +533,17 @@ void TF_ShowResult::FillOfpTable(TXQParameter AParam, const TRoomDataForTag &ATa
     if (critical < FZoneMath->ModelParams.Tmodel)
         limit = critical + 0.15 * FZoneMath->IndexToTValue(end - 1);
     std::vector<QStringList> rows;
+    double last = FZoneMath->ModelParams.Tmodel;
     for (int i = start; i < end; ++i) {
         const double t = FZoneMath->IndexToTValue(i);
         if (t > limit)
             break;
         rows.push_back({ShowResultTimeText(t), ShowResultValueText(d.GetParamValue(AParam, i))});
+        last = t;
     }
     FGridModel->Reset({ShowResultOfpHeader(AParam)}, std::move(rows));
+    const QString note = TableEndNote(ATag, AParam, last);
+    ShowEndNotes(TableEndLabel, note.isEmpty() ? QStringList() : QStringList{note});
 }
 
 void TF_ShowResult::FillAllTable(TXQParameter AParam, bool AOfp)
@@ -535,6 +575,7 @@ void TF_ShowResult::FillAllTable(TXQParameter AParam, bool AOfp)
         rows.push_back(row);
     }
     FGridModel->Reset(headers.isEmpty() ? QStringList{unit} : headers, std::move(rows));
+    ShowEndNotes(TableEndLabel, {});
 }
 
 void TF_ShowResult::FollowSelection(const TRoomDataForTag *ATag, bool AOfpPage)

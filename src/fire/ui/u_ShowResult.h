@@ -81,6 +81,9 @@ public:
     QLabel *OutOfDateLabel = nullptr;
     // On the hazard page of a model without calculation points: why there is nothing to show.
     QLabel *NoPointsLabel = nullptr;
+    // Below the chart or the table: why a series or the table ends before the run does.
+    QLabel *SeriesEndLabel = nullptr;
+    QLabel *TableEndLabel = nullptr;
     static QString NoCalcPointsText();
     const TChartModel &Chart() const { return FChart; }
     // The hidden report page: its item choice and its list.
@@ -98,6 +101,9 @@ private:
     void DrawMeanChart(TXQParameter AParam, const TRoomDataForTag *ATag);
     void DrawOfpChart(TXQParameter AParam, const TRoomDataForTag *ATag);
     void FillMeanTable(TXQParameter AParam, const TRoomDataForTag &ATag);
+    void ShowEndNotes(QLabel *ALabel, const QStringList &ANotes);
+    // Why a table of one record ending at ALastTime stops before the run: empty when it does not.
+    QString TableEndNote(const TRoomDataForTag &ATag, TXQParameter AParam, double ALastTime) const;
     void FillOfpTable(TXQParameter AParam, const TRoomDataForTag &ATag);
     void FillAllTable(TXQParameter AParam, bool AOfp);
     void FollowSelection(const TRoomDataForTag *ATag, bool AOfpPage);

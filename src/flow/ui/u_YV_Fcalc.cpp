@@ -102,7 +102,10 @@ void TFcalc::CheckNetwork()
     palette.setColor(QPalette::Text, FCheckOk ? Qt::darkGreen : Qt::red);
     ProcCalc->setPalette(palette);
     if (FCheckOk)
-        ProcCalc->setPlainText(QStringLiteral("В процессе проверки введенных данных ошибок не обнаружено."));
+        ProcCalc->setPlainText(
+            (QStringList{QStringLiteral("В процессе проверки введенных данных ошибок не обнаружено.")} +
+             TPipeLineErrorChecker::Notes(net))
+                .join(QLatin1Char('\n')));
     else
         ProcCalc->setPlainText(errors.join(QLatin1Char('\n')));
     btnCalc->setEnabled(FCheckOk && FLink.IsScenario);

@@ -1,6 +1,7 @@
 // The results window through its real widgets: the boxes, the radio items that follow the
 // selection, the tables' row limits and headers, the caption, and accepting, declining or only
 // viewing a run.
+#include "base/FloatUtils.h"
 #include "base/misc.h"
 #include "common/RecordingPrompts.h"
 #include "fire/XqReport.h"
@@ -195,6 +196,42 @@ TEST(ShowResult, MeanTableStopsAtTheCriticalTimeWithMargin)
     EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T2, K."));
     EXPECT_EQ(grid->index(20, 0).data().toString(), QStringLiteral("20"));
     EXPECT_EQ(grid->index(20, 1).data().toString(), QStringLiteral("313"));
+}
+
+// The window says why a chart's series or a table stops before the end of the run (60 s), and
+// says nothing when they reach it.
+TEST(ShowResult, ChartAndTableSayWhyTheyEndBeforeTheRun)
+{
+    const TFormatSettingsScope comma(QLatin1Char(','));
+    TZoneMath run;
+    // Rising to 20 s, then the same: the flat end is cut at 1.15 x 20 s.
+    HandRun(run, 1, [](int s) { return 293.0 + std::min(s, 20); });
+    TF_ShowResult form(nullptr, QString(), 1, nullptr);
+    form.InitForm(&run, nullptr);
+    form.RadioResultsGroup->button(4)->click();
+    EXPECT_FALSE(form.SeriesEndLabel->isHidden());
+    EXPECT_EQ(form.SeriesEndLabel->text(),
+              QStringLiteral("Ряд помещения \"Зал\" завершен на 23 с: далее значения не изменяются."));
+
+    // The room's table ends 5 % past its latest critical time.
+    run.Room[0]->FDataList[0]->t_OFP_max = 20;
+    form.ComboResultRooms->setCurrentIndex(1);
+    form.InnerResults->setCurrentIndex(1);
+    EXPECT_FALSE(form.TableEndLabel->isHidden());
+    EXPECT_EQ(
+        form.TableEndLabel->text(),
+        QStringLiteral("Таблица завершена на 20 с: последнее критическое значение достигнуто на 20 с."));
+
+    // A series that changes up to the end of the run needs no word.
+    TZoneMath whole;
+    HandRun(whole, 1, [](int s) { return 293.0 + s; });
+    TF_ShowResult other(nullptr, QString(), 1, nullptr);
+    other.InitForm(&whole, nullptr);
+    other.RadioResultsGroup->button(4)->click();
+    EXPECT_TRUE(other.SeriesEndLabel->isHidden());
+    other.ComboResultRooms->setCurrentIndex(1);
+    other.InnerResults->setCurrentIndex(1);
+    EXPECT_TRUE(other.TableEndLabel->isHidden());
 }
 
 // "All" in the table lists every room mean (every point on the hazard page) side by side; values

@@ -54,6 +54,24 @@ TEST_F(TFlowProjectTest, CalcDialogOnTheBaseModelOnlyChecks)
     EXPECT_FALSE(dialog.acSave->isEnabled());
 }
 
+// The check the dialog shows names, below its verdict, the entrance whose people reach the exit
+// through no calculation point; the scheme still runs.
+TEST_F(TFlowProjectTest, CalcDialogNamesTheEntranceWhosePeoplePassNoPoint)
+{
+    THollant &net = Net();
+    BuildLine(net);
+    const int second = AddNode(net, ntEnter, 300, 300, 15);
+    AddArea(net, second, 2, 4, 1);
+    net.Area[1].CalcPoint = QStringLiteral("1");
+    TFcalc dialog(Link());
+    EXPECT_TRUE(dialog.btnCalc->isEnabled());
+    EXPECT_EQ(dialog.ProcCalc->toPlainText(),
+              QStringLiteral("В процессе проверки введенных данных ошибок не обнаружено.\n") +
+                  EntrancesWithoutCalcPointText(net));
+    EXPECT_TRUE(dialog.ProcCalc->toPlainText().contains(
+        QStringLiteral("Люди входов Узел %1 (%2)").arg(net.GetNodeNumString(second), net.GetEtagCaption(1))));
+}
+
 TEST_F(TFlowProjectTest, EvacuationTimeWarningCancelledOpensNothing)
 {
     BuildLine(Net(Base()));
