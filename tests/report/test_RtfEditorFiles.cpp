@@ -2,6 +2,7 @@
 // bullets; every dialog goes through the editor's hooks.
 #include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
+#include "report/PngChunks.h"
 #include "report/RtfReader.h"
 #include "report/ui/RtfEditor.h"
 
@@ -231,7 +232,50 @@ TEST(RtfEditorFiles, PicturesAreSavedAsPngData)
     RtfFilesWrite(notPicture, "not a picture");
     EXPECT_FALSE(ed.InsertPictureFile(notPicture));
     EXPECT_EQ(hooks.Messages,
-              QStringList{QStringLiteral("Не удалось вставить рисунок из файла \"note.png\"")});
+              QStringList{QStringLiteral("Не удалось вставить рисунок из файла \"note.png\": формат "
+                                         "изображения не распознан или файл повреждён")});
+}
+
+TEST(RtfEditorFiles, PicturesOverTheLimitAreRefusedBeforeDecoding)
+{
+    QTemporaryDir dir;
+    // A small PNG whose header claims 20000 × 20000 points: over the limit, though the file is tiny.
+    const QByteArray small = RtfFilesRead(RtfFilesPng(dir, QStringLiteral("small.png"), 4, 4));
+    const QByteArray huge = EditPng(small, [](QByteArray &AType, QByteArray &ABody) {
+        if (AType == "IHDR")
+            ABody.replace(0, 8, QByteArray::fromHex("00004e2000004e20"));
+    });
+    RtfFilesWrite(dir.filePath(QStringLiteral("claims.png")), huge);
+    // A file larger than any picture the program reads, refused unread (sparse: takes no disk).
+    {
+        QFile big(dir.filePath(QStringLiteral("big.png")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write(small);
+        ASSERT_TRUE(big.resize(200 * 1024 * 1024));
+    }
+    const struct {
+        QString File;
+        QString Message;
+    } cases[] = {
+        {QStringLiteral("claims.png"),
+         QStringLiteral("Не удалось вставить рисунок из файла \"claims.png\": изображение 20000 × "
+                        "20000 точек слишком велико (допустимо не более 32768 точек по стороне и "
+                        "33 млн точек всего)")},
+        {QStringLiteral("big.png"),
+         QStringLiteral("Не удалось вставить рисунок из файла \"big.png\": файл размером 200 МБ "
+                        "больше допустимых 129 МБ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        RtfFilesHooks hooks;
+        TCustomRtfEditor ed;
+        ed.LoadFromString("{\\rtf1\\ansi\\pard Text\\par}");
+        const QByteArray before = ed.SaveToString();
+        hooks.Name = dir.filePath(c.File);
+        EXPECT_FALSE(ed.InsertPicture());
+        EXPECT_EQ(hooks.Messages, QStringList{c.Message});
+        EXPECT_EQ(ed.SaveToString(), before);
+    }
 }
 
 TEST(RtfEditorFiles, PrintsToPdf)
