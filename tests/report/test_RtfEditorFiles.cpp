@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -234,6 +235,58 @@ TEST(RtfEditorFiles, PicturesAreSavedAsPngData)
     EXPECT_EQ(hooks.Messages,
               QStringList{QStringLiteral("Не удалось вставить рисунок из файла \"note.png\": формат "
                                          "изображения не распознан или файл повреждён")});
+}
+
+TEST(RtfEditorFiles, APhotoIsTurnedAsItsOrientationTagSays)
+{
+    // 40 × 20 points, red on the left half and blue on the right, as a JPEG with an orientation tag.
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 255));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "JPG", 100));
+    }
+    const auto tagged = [&](char AOrientation) {
+        // An EXIF segment right after the start marker: one big-endian entry, tag 0x0112.
+        const QByteArray tiff = QByteArray("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) +
+                                AOrientation + QByteArray(6, '\0');
+        const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+        QByteArray app1("\xff\xe1");
+        app1 += char((body.size() + 2) >> 8);
+        app1 += char((body.size() + 2) & 0xff);
+        return jpeg.left(2) + app1 + body + jpeg.mid(2);
+    };
+    QTemporaryDir dir;
+    const struct {
+        char Orientation;
+        QSize Size;
+        QColor TopLeft;
+    } cases[] = {
+        {1, QSize(40, 20), Qt::red},  {2, QSize(40, 20), Qt::blue}, // as stored; mirrored
+        {3, QSize(40, 20), Qt::blue},                               // upside down
+        {6, QSize(20, 40), Qt::red},                                // a quarter turn clockwise
+        {8, QSize(20, 40), Qt::blue},                               // a quarter turn back
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Orientation));
+        const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(int(c.Orientation)));
+        RtfFilesWrite(path, tagged(c.Orientation));
+        RtfFilesHooks hooks;
+        TCustomRtfEditor ed;
+        ASSERT_TRUE(ed.InsertPictureFile(path));
+        const std::vector<TPicture> pics = RtfFilesPictures(ed.SaveToString());
+        ASSERT_EQ(pics.size(), 1u);
+        const QImage shown = QImage::fromData(pics[0].Data, "PNG");
+        EXPECT_EQ(shown.size(), c.Size);
+        const QColor corner = shown.pixelColor(5, 5);
+        EXPECT_LT(qAbs(corner.red() - c.TopLeft.red()) + qAbs(corner.blue() - c.TopLeft.blue()), 60)
+            << corner.name().toStdString();
+    }
 }
 
 TEST(RtfEditorFiles, PicturesOverTheLimitAreRefusedBeforeDecoding)
