@@ -325,7 +325,7 @@ TEST(RtfEditorFiles, PicturesOverTheLimitAreRefusedBeforeDecoding)
         ed.LoadFromString("{\\rtf1\\ansi\\pard Text\\par}");
         const QByteArray before = ed.SaveToString();
         hooks.Name = dir.filePath(c.File);
-        EXPECT_FALSE(ed.InsertPicture());
+        ed.actInsertPicture->trigger(); // the menu command, as the user gives it
         EXPECT_EQ(hooks.Messages, QStringList{c.Message});
         EXPECT_EQ(ed.SaveToString(), before);
     }
