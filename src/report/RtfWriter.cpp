@@ -22,7 +22,7 @@ public:
             if (f.Pitch >= 0)
                 Out += "\\fprq" + QByteArray::number(f.Pitch);
             Out += ' ';
-            Encode(f.Name, Doc.CodePage);
+            Encode(f.Name, Doc.CodePage, true);
             Out += ";}";
         }
         Out += "}\r\n{\\colortbl";
@@ -93,11 +93,13 @@ private:
         Out += hex[Code & 15];
     }
 
-    void Encode(const QString &Text, int CodePage)
+    // AFontName: a ";" would end the font's entry in the table, so it goes as a byte.
+    void Encode(const QString &Text, int CodePage, bool AFontName = false)
     {
         for (const QChar ch : Text) {
             const char16_t u = ch.unicode();
-            if (u < 0x20) { // as a byte, whatever the font: "\u9" would read back as a tab of its own
+            // As a byte, whatever the font: "\u9" would read back as a tab of its own.
+            if (u < 0x20 || (AFontName && u == ';')) {
                 Byte((unsigned char)u);
                 continue;
             }

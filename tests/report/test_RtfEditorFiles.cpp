@@ -2,11 +2,13 @@
 // bullets; every dialog goes through the editor's hooks.
 #include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
+#include "report/PngChunks.h"
 #include "report/RtfReader.h"
 #include "report/ui/RtfEditor.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -231,7 +233,102 @@ TEST(RtfEditorFiles, PicturesAreSavedAsPngData)
     RtfFilesWrite(notPicture, "not a picture");
     EXPECT_FALSE(ed.InsertPictureFile(notPicture));
     EXPECT_EQ(hooks.Messages,
-              QStringList{QStringLiteral("Не удалось вставить рисунок из файла \"note.png\"")});
+              QStringList{QStringLiteral("Не удалось вставить рисунок из файла \"note.png\": формат "
+                                         "изображения не распознан или файл повреждён")});
+}
+
+TEST(RtfEditorFiles, APhotoIsTurnedAsItsOrientationTagSays)
+{
+    // 40 × 20 points, red on the left half and blue on the right, as a JPEG with an orientation tag.
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 255));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "JPG", 100));
+    }
+    const auto tagged = [&](char AOrientation) {
+        // An EXIF segment right after the start marker: one big-endian entry, tag 0x0112.
+        const QByteArray tiff = QByteArray("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) +
+                                AOrientation + QByteArray(6, '\0');
+        const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+        QByteArray app1("\xff\xe1");
+        app1 += char((body.size() + 2) >> 8);
+        app1 += char((body.size() + 2) & 0xff);
+        return jpeg.left(2) + app1 + body + jpeg.mid(2);
+    };
+    QTemporaryDir dir;
+    const struct {
+        char Orientation;
+        QSize Size;
+        QColor TopLeft;
+    } cases[] = {
+        {1, QSize(40, 20), Qt::red},  {2, QSize(40, 20), Qt::blue}, // as stored; mirrored
+        {3, QSize(40, 20), Qt::blue},                               // upside down
+        {6, QSize(20, 40), Qt::red},                                // a quarter turn clockwise
+        {8, QSize(20, 40), Qt::blue},                               // a quarter turn back
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Orientation));
+        const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(int(c.Orientation)));
+        RtfFilesWrite(path, tagged(c.Orientation));
+        RtfFilesHooks hooks;
+        TCustomRtfEditor ed;
+        ASSERT_TRUE(ed.InsertPictureFile(path));
+        const std::vector<TPicture> pics = RtfFilesPictures(ed.SaveToString());
+        ASSERT_EQ(pics.size(), 1u);
+        const QImage shown = QImage::fromData(pics[0].Data, "PNG");
+        EXPECT_EQ(shown.size(), c.Size);
+        const QColor corner = shown.pixelColor(5, 5);
+        EXPECT_LT(qAbs(corner.red() - c.TopLeft.red()) + qAbs(corner.blue() - c.TopLeft.blue()), 60)
+            << corner.name().toStdString();
+    }
+}
+
+TEST(RtfEditorFiles, PicturesOverTheLimitAreRefusedBeforeDecoding)
+{
+    QTemporaryDir dir;
+    // A small PNG whose header claims 20000 × 20000 points: over the limit, though the file is tiny.
+    const QByteArray small = RtfFilesRead(RtfFilesPng(dir, QStringLiteral("small.png"), 4, 4));
+    const QByteArray huge = EditPng(small, [](QByteArray &AType, QByteArray &ABody) {
+        if (AType == "IHDR")
+            ABody.replace(0, 8, QByteArray::fromHex("00004e2000004e20"));
+    });
+    RtfFilesWrite(dir.filePath(QStringLiteral("claims.png")), huge);
+    // A file larger than any picture the program reads, refused unread (sparse: takes no disk).
+    {
+        QFile big(dir.filePath(QStringLiteral("big.png")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write(small);
+        ASSERT_TRUE(big.resize(200 * 1024 * 1024));
+    }
+    const struct {
+        QString File;
+        QString Message;
+    } cases[] = {
+        {QStringLiteral("claims.png"),
+         QStringLiteral("Не удалось вставить рисунок из файла \"claims.png\": изображение 20000 × "
+                        "20000 точек слишком велико (допустимо не более 32768 точек по стороне и "
+                        "33 млн точек всего)")},
+        {QStringLiteral("big.png"),
+         QStringLiteral("Не удалось вставить рисунок из файла \"big.png\": файл размером 200 МБ "
+                        "больше допустимых 129 МБ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        RtfFilesHooks hooks;
+        TCustomRtfEditor ed;
+        ed.LoadFromString("{\\rtf1\\ansi\\pard Text\\par}");
+        const QByteArray before = ed.SaveToString();
+        hooks.Name = dir.filePath(c.File);
+        ed.actInsertPicture->trigger(); // the menu command, as the user gives it
+        EXPECT_EQ(hooks.Messages, QStringList{c.Message});
+        EXPECT_EQ(ed.SaveToString(), before);
+    }
 }
 
 TEST(RtfEditorFiles, PrintsToPdf)

@@ -456,7 +456,9 @@ TEST(RtfWriter, CodePageAndHeader)
     d.CodePage = 1251;
     d.Fonts = {{0, QStringLiteral("Times New Roman"), "froman", 204, 2},
                {1, QStringLiteral("Arial"), "fswiss", 0, -1},
-               {2, QStringLiteral("Symbol"), QByteArray(), 2, -1}};
+               {2, QStringLiteral("Symbol"), QByteArray(), 2, -1},
+               // A ";" ends a name in the font table: one inside the name must not.
+               {3, QStringLiteral("Odd;Name {x}\\"), QByteArray(), -1, -1}};
     d.Sections.emplace_back();
     TParagraph p;
     TInline cyr;

@@ -9,6 +9,7 @@
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/ui/u_FileDialogs.h"
+#include "plan/u_BackImageList.h"
 #include "report/RichTextQt.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
@@ -53,6 +54,7 @@
 #include <QTextDocumentFragment>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTransform>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
@@ -719,17 +721,42 @@ bool TCustomRtfEditor::InsertPicture()
     return !name.isEmpty() && InsertPictureFile(name);
 }
 
+namespace {
+
+// A photo's own orientation (its EXIF tag) applied, as a viewer shows it. Read from the header
+// alone; the pixels are already decoded within the picture limit.
+QImage RtfEdOriented(const QByteArray &AData, const QImage &AImage)
+{
+    QByteArray data = AData; // shares the bytes; QBuffer wants a non-const array
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    const QImageIOHandler::Transformations t = QImageReader(&buffer).transformation();
+    if (t == QImageIOHandler::TransformationNone)
+        return AImage;
+    if (t == QImageIOHandler::TransformationRotate270)
+        return AImage.transformed(QTransform().rotate(270));
+    const QImage mirrored = AImage.mirrored(t.testFlag(QImageIOHandler::TransformationMirror),
+                                            t.testFlag(QImageIOHandler::TransformationFlip));
+    return t.testFlag(QImageIOHandler::TransformationRotate90) ? mirrored.transformed(QTransform().rotate(90))
+                                                               : mirrored;
+}
+
+} // namespace
+
 bool TCustomRtfEditor::InsertPictureFile(const QString &FileName)
 {
-    QImageReader reader(FileName);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        Warn(QStringLiteral("Не удалось вставить рисунок из файла \"%1\"")
-                 .arg(QFileInfo(FileName).fileName()));
+    // The file's size and the picture's claimed size are checked before any pixel is decoded.
+    QByteArray data;
+    QImage image;
+    QString reason = ReadFileWithin(FileName, MaxPictureFileBytes, data);
+    if (reason.isEmpty())
+        ReadForeignPicture(data, image, &reason);
+    if (!reason.isEmpty() || image.isNull()) {
+        Warn(QStringLiteral("Не удалось вставить рисунок из файла \"%1\": %2")
+                 .arg(QFileInfo(FileName).fileName(), reason));
         return false;
     }
-    InsertImage(image);
+    InsertImage(RtfEdOriented(data, image));
     return true;
 }
 
