@@ -2,6 +2,7 @@
 // corridors and rooms on every floor; 20,000 nodes and 19,900 segments, as in the flow calculation
 // benchmark. Targets: the full derivation report under 2 s, the table report under 500 ms.
 #include "BenchFlowNet.h"
+#include "BenchKeep.h"
 #include "base/u_YV_DrawingSets.h"
 #include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_Report.h"
@@ -34,13 +35,16 @@ void BM_FlowReport(benchmark::State &state)
     TBigReportNet &big = BigNet();
     const TYvReportParams params{static_cast<TReportType>(state.range(0)), state.range(1) != 0};
     qint64 bytes = 0;
+    QByteArray last;
     for (auto _ : state) {
         TYVReport report(TYvReportModel{&big.Net}, 2, &params);
         QByteArray s;
         report.Generate(s, false);
         bytes = s.size();
         benchmark::DoNotOptimize(s.data());
+        last = s;
     }
+    BenchKeepReport(QStringLiteral("bench_flow_%1_%2.rtf").arg(state.range(0)).arg(state.range(1)), last);
     state.counters["segments"] = big.Net.GetAreaSize();
     state.counters["rows"] = big.Net.GetReportSize();
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;

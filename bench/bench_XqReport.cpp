@@ -2,6 +2,7 @@
 // whole document with every table and chart (budget 3 s), and the summary and source tables
 // alone (budget 200 ms). Both load the stored run as the report does every time.
 #include "../tests/fire/test_XqReportModel.h"
+#include "BenchKeep.h"
 #include "fire/XqReport.h"
 
 #include <QByteArray>
@@ -47,6 +48,7 @@ void BM_XqReportComplete(benchmark::State &state)
         report.Generate(rtf, false);
         benchmark::DoNotOptimize(rtf.data());
     }
+    BenchKeepReport(QStringLiteral("bench_zone_%1.rtf").arg(state.range(0)), rtf);
     state.counters["MB"] = double(rtf.size()) / 1e6;
 }
 BENCHMARK(BM_XqReportComplete)

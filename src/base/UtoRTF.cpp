@@ -6,12 +6,15 @@
 #include "base/u_RtfEq.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -38,15 +41,134 @@ QString Hex(const QByteArray &Bytes)
     return QString::fromLatin1(Bytes.toHex().toUpper());
 }
 
+void PngPutU32(QByteArray &Out, quint32 V)
+{
+    const char b[4] = {char(V >> 24), char(V >> 16), char(V >> 8), char(V)};
+    Out.append(b, 4);
+}
+
+// Closes the chunk opened at AtHead (PngOpenChunk) whose data follows it to the end of Out: its
+// length goes in, its check sum after it.
+void PngCloseChunk(QByteArray &Out, qsizetype AtHead)
+{
+    const qsizetype size = Out.size() - AtHead - 8;
+    const quint32 n = quint32(size);
+    Out[AtHead] = char(n >> 24);
+    Out[AtHead + 1] = char(n >> 16);
+    Out[AtHead + 2] = char(n >> 8);
+    Out[AtHead + 3] = char(n);
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0),
+                            reinterpret_cast<const Bytef *>(Out.constData() + AtHead + 4), uInt(size + 4));
+    PngPutU32(Out, quint32(crc));
+}
+
+qsizetype PngOpenChunk(QByteArray &Out, const char *Type)
+{
+    const qsizetype at = Out.size();
+    PngPutU32(Out, 0);
+    Out.append(Type, 4);
+    return at;
+}
+
+// Pictures of 32-bit pixels (charts, plans, fields) written without the general encoder's search
+// for the best row filter and with the fastest compression: a report carries many of them and that
+// search took most of its time. Opaque pictures are stored as RGB. The pixels read back are the
+// same; the file is a few per cent larger. Empty when the picture is not of that kind.
+QByteArray FastPng(const QImage &Image)
+{
+    const QImage::Format format = Image.format();
+    if (Image.isNull() || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+                           format != QImage::Format_ARGB32_Premultiplied))
+        return {};
+    // Whatever else the general encoder would store (texts, a colour space) stays its job.
+    if (!Image.textKeys().isEmpty() || Image.colorSpace().isValid())
+        return {};
+    const int w = Image.width(), h = Image.height();
+    bool opaque = format == QImage::Format_RGB32;
+    if (!opaque) {
+        opaque = true;
+        for (int y = 0; y < h && opaque; ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(Image.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                if (qAlpha(line[x]) != 255) {
+                    opaque = false;
+                    break;
+                }
+        }
+    }
+    const QImage source =
+        opaque || format == QImage::Format_ARGB32 ? Image : Image.convertToFormat(QImage::Format_ARGB32);
+    const int channels = opaque ? 3 : 4;
+    const size_t rowBytes = 1 + size_t(w) * size_t(channels);
+
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    qsizetype at = PngOpenChunk(out, "IHDR");
+    PngPutU32(out, quint32(w));
+    PngPutU32(out, quint32(h));
+    out.append(char(8));              // bits per sample
+    out.append(char(opaque ? 2 : 6)); // RGB or RGBA
+    out.append(3, char(0));           // deflate, the five filters, no interlace
+    PngCloseChunk(out, at);
+    if (Image.dotsPerMeterX() > 0 || Image.dotsPerMeterY() > 0) {
+        at = PngOpenChunk(out, "pHYs");
+        PngPutU32(out, quint32(std::max(0, Image.dotsPerMeterX())));
+        PngPutU32(out, quint32(std::max(0, Image.dotsPerMeterY())));
+        out.append(char(1)); // per metre
+        PngCloseChunk(out, at);
+    }
+
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK)
+        throw EQvError(QStringLiteral("Не удалось преобразовать рисунок в PNG"));
+    at = PngOpenChunk(out, "IDAT");
+    std::vector<uchar> row(rowBytes);
+    row[0] = 0; // no filter
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    const auto pump = [&](int AFlush) {
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, AFlush);
+            out.append(buffer.constData(), buffer.size() - qsizetype(z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    for (int y = 0; y < h; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        uchar *o = row.data() + 1;
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = line[x];
+            *o++ = uchar(qRed(c));
+            *o++ = uchar(qGreen(c));
+            *o++ = uchar(qBlue(c));
+            if (!opaque)
+                *o++ = uchar(qAlpha(c));
+        }
+        z.next_in = row.data();
+        z.avail_in = uInt(rowBytes);
+        pump(Z_NO_FLUSH);
+    }
+    pump(Z_FINISH);
+    deflateEnd(&z);
+    PngCloseChunk(out, at);
+    PngCloseChunk(out, PngOpenChunk(out, "IEND"));
+    return out;
+}
+
+} // namespace
+
 QByteArray ImageToPng(const QImage &Image)
 {
-    QByteArray png;
+    QByteArray png = FastPng(Image);
+    if (!png.isEmpty())
+        return png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!Image.save(&buffer, "PNG"))
         throw EQvError(QStringLiteral("Не удалось преобразовать рисунок в PNG"));
     return png;
 }
+
+namespace {
 
 QSize PngSize(const QByteArray &Png)
 {

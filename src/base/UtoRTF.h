@@ -67,6 +67,9 @@ QString RtfCellDef(int Border, int RightEdge);
 // The display size in twips of a picture of Width x Height pixels: as large as fits 8500 x 13000
 // twips with its proportions kept.
 void RtfPictureGoalSize(int Width, int Height, int &GoalWidth, int &GoalHeight);
+// The picture as a PNG file (the pixels read back are the picture's); raises EQvError when it
+// cannot be written.
+QByteArray ImageToPng(const QImage &Image);
 // Png holds the bytes of a PNG file; raises EQvError when they are no picture.
 QString PngToRtfPict(const QByteArray &Png, bool WithGoal);
 QString BitmapToRtfPict(const QImage &Bitmap, bool WithGoal);

@@ -180,9 +180,9 @@ bool Arguments(std::vector<TItem> &AItems, size_t &AAt, QList<QByteArray> &AArgs
     std::vector<TItem> arg;
     bool first = true;
     for (; k < AItems.size(); ++k) {
-        const TItem &item = AItems[k];
+        TItem &item = AItems[k];
         if (item.Kind != TItem::Text) {
-            arg.push_back(item);
+            arg.push_back(std::move(item)); // read once: the caller goes on after the arguments
             continue;
         }
         for (qsizetype j = 0; j < item.Bytes.size(); ++j) {
@@ -227,7 +227,7 @@ QByteArray Render(std::vector<TItem> items)
     QByteArray out;
     size_t i = 0;
     while (i < items.size()) {
-        const TItem &item = items[i];
+        TItem &item = items[i];
         if (item.Kind == TItem::Text) {
             out += item.Bytes;
             ++i;
@@ -239,7 +239,7 @@ QByteArray Render(std::vector<TItem> items)
             continue;
         }
         if (item.Kind == TItem::Group) {
-            out += '{' + Render(item.Children) + '}';
+            out += '{' + Render(std::move(item.Children)) + '}';
             ++i;
             continue;
         }
@@ -338,14 +338,14 @@ void RtfAddEqFieldResults(QByteArray &S)
         }
         const QByteArray text = RtfEqResult(instruction);
         const qsizetype keepTo = resultEnd >= 0 ? result : instEnd;
-        out += S.mid(from, keepTo - from);
-        out += "{\\fldrslt " + text + '}';
+        out.append(S.constData() + from, keepTo - from);
+        out.append("{\\fldrslt ").append(text).append('}');
         from = resultEnd >= 0 ? resultEnd : instEnd;
         at = end - 1;
     }
     if (from == 0)
         return;
-    out += S.mid(from);
+    out.append(S.constData() + from, S.size() - from);
     S = std::move(out);
 }
 

@@ -16,7 +16,6 @@
 #include "project/u_UnionModel.h"
 #include "zone/u_Ovindra.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
@@ -276,12 +275,9 @@ void TXqXmlSouceReport::InsertFloorImageToRtf(int AFloorIndex, QByteArray &ARtf)
     QImage picture;
     if (!ExportFloorImageToSourceData(FloorExportModelOf(*FFireModel), picture, AFloorIndex, false))
         return;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "PNG"))
+    if (picture.isNull())
         return;
-    WritePngParagraph(png, ARtf);
+    WritePngParagraph(ImageToPng(picture), ARtf);
 }
 
 // ---- The short result -----------------------------------------------------------------------------

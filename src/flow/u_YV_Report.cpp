@@ -9,7 +9,6 @@
 #include "flow/u_YV_ReportRtf.h"
 #include "plan/u_YV_PipeLine.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QScopeGuard>
 
@@ -541,12 +540,7 @@ bool TYVReport::SourceImageFloor(QString &ARtf)
             // Straight into the document: a floor picture's hexadecimal text runs to megabytes.
             YvWriteRtf(*FBodyStream, ARtf);
             ARtf.resize(0);
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            if (!picture.save(&buffer, "PNG"))
-                throw EQvError(QStringLiteral("Не удалось преобразовать рисунок в PNG"));
-            WritePngParagraph(png, *FBodyStream);
+            WritePngParagraph(ImageToPng(picture), *FBodyStream);
         } else {
             ARtf += QStringLiteral("{\\pard\\qc") + BitmapToRtfPict(picture, true) + QStringLiteral("\\par}");
         }

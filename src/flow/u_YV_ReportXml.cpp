@@ -13,7 +13,6 @@
 #include "flow/u_YV_ReportRtf.h"
 #include "plan/u_YV_PipeLine.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -220,12 +219,9 @@ QString FlowPngToRtfPict(const QByteArray &APng, int AWidth, int AHeight)
 
 QString FlowGraphicToRtfPict(const QImage &APicture)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (APicture.isNull() || !APicture.save(&buffer, "PNG"))
+    if (APicture.isNull())
         return QString();
-    return FlowPngToRtfPict(png, APicture.width(), APicture.height());
+    return FlowPngToRtfPict(ImageToPng(APicture), APicture.width(), APicture.height());
 }
 
 QString FlowPersonCountByFloor(TPipeLine &ANet)

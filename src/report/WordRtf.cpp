@@ -1145,25 +1145,27 @@ void TWordReport::ApplyToSelection(const std::function<void(pugi::xml_node Props
     // Runs are split at the selection's edges, the end first so that the start's nodes stay valid.
     const int start = FSelStart, end = FSelEnd;
     if (end > start) {
+        bool split = false;
         if (end < int(D->Story.size()))
-            D->InsertionPoint(end);
-        D->InsertionPoint(start);
-        RebuildRange(start, end);
+            D->InsertionPoint(end, &split);
+        D->InsertionPoint(start, &split);
+        if (split)
+            RebuildRange(start, end);
         SetSelection(start, end);
     }
     const int last = std::min(std::max(end, start + 1), int(D->Story.size()));
     pugi::xml_node_struct *previousRun = nullptr;
-    for (int i = std::min(start, last - 1); i < last; ++i) {
-        const TStoryPos &p = D->Story[size_t(i)];
-        if (p.Kind == TPosKind::Char || p.Kind == TPosKind::Tab) {
-            pugi::xml_node run = p.Node.parent();
+    // The positions of one segment share their node: the characters of a w:t are one run.
+    D->ForEachSeg(std::min(start, last - 1), last, [&](const wordml::TStorySeg &S, int AAt) {
+        if (S.Kind == TPosKind::Char || S.Kind == TPosKind::Tab) {
+            pugi::xml_node run = S.Node.parent();
             if (run.internal_object() != previousRun)
                 AProc(LeadingProps(run, "w:rPr"), true);
             previousRun = run.internal_object();
-        } else if (p.Para && (i < end || end == start)) {
-            AProc(p.Para, false);
+        } else if (S.Para && (AAt < end || end == start)) {
+            AProc(S.Para, false);
         }
-    }
+    });
     // A collapsed selection inside text: the paragraph's mark takes the format too.
     if (end == start && start < int(D->Story.size()) && D->Story[size_t(start)].Kind == TPosKind::Char)
         AProc(D->Story[size_t(start)].Para, false);

@@ -32,9 +32,10 @@ inline constexpr unsigned XmlParseFlags =
 // characters of one w:t, or one tab, break or mark) and the ranges of its cells, rows and tables.
 // An edit changes the XML and then has the story walked again around what it touched
 // (TWordReport::RebuildRange and RebuildNodes): the blocks holding the edit and one more on each
-// side, while the blocks outside keep their story and only move. A body table keeps its story by
-// rows, positions counted from each row's start, so an edit in a table walks again only its rows
-// (with one more on each side) and costs the same however long the table is; the rows after the
+// side, while the blocks outside keep their story and only move; new nodes of the body (a table
+// just added) are walked between the blocks next to them. A body table keeps its story by rows,
+// positions counted from each row's start, so an edit in a table walks again only its rows (and
+// rows it added next to them) and costs the same however long the table is; the rows after the
 // edit take its change of length when an edit reaches them (TStoryBlock::ShiftFrom). Code that
 // edits the XML asks for the walk of what it changed rather than patching positions, and asks for
 // cell and row ranges again after an edit (nodes stay valid, positions move).
@@ -282,6 +283,9 @@ struct TWordReport::TImpl {
     // The block of the body holding the node, or -1. Edits come in runs on one block (a table
     // filled cell by cell), so the last block found is tried first.
     int BlockOfNode(pugi::xml_node Node);
+    // The blocks next to body nodes the story does not hold yet (the first and last block for a
+    // side without one); none when the nodes are not in the body or no block is found.
+    std::optional<std::pair<int, int>> BlocksAround(pugi::xml_node AFirst, pugi::xml_node ALast);
     // The story range of a cell, row ([first, end mark]) or table ([first, last + 1)).
     std::pair<int, int> RangeOf(pugi::xml_node Node);
     // Where a paragraph's text starts, or its mark stands (-1 for the last paragraph of a cell).
@@ -290,5 +294,37 @@ struct TWordReport::TImpl {
     pugi::xml_node RunAt(int Pos) const;
     // Splits the run at the position so that new runs can go right before it: returns the node
     // before which to insert inside the position's paragraph (empty: append to the paragraph).
-    pugi::xml_node InsertionPoint(int Pos);
+    // ASplit, when given, is set when a run was split (the XML changed).
+    pugi::xml_node InsertionPoint(int Pos, bool *ASplit = nullptr);
+    // Calls AFunc(Seg, Start) for every position segment of the story that overlaps [AFrom, ATo),
+    // in story order; Start is the segment's first position in the story.
+    template <typename F> void ForEachSeg(int AFrom, int ATo, F &&AFunc) const;
 };
+
+template <typename F> void TWordReport::TImpl::ForEachSeg(int AFrom, int ATo, F &&AFunc) const
+{
+    const auto segs = [&](const std::vector<wordml::TStorySeg> &ASegs, int ABase) {
+        // The first segment that ends after AFrom.
+        auto s = std::upper_bound(ASegs.begin(), ASegs.end(), AFrom - ABase,
+                                  [](int V, const wordml::TStorySeg &S) { return V < S.Start + S.Length; });
+        for (; s != ASegs.end() && ABase + s->Start < ATo; ++s)
+            AFunc(*s, ABase + s->Start);
+    };
+    if (AFrom >= ATo || Story.Blocks.empty())
+        return;
+    for (size_t b = size_t(Story.BlockAt(AFrom)); b < Story.Blocks.size() && Story.Blocks[b].Start < ATo;
+         ++b) {
+        const TStoryBlock &block = Story.Blocks[b];
+        if (!block.IsTable()) {
+            segs(block.Segs, block.Start);
+            continue;
+        }
+        for (size_t r = AFrom > block.Start ? block.RowAt(AFrom - block.Start) : 0; r < block.Rows.size();
+             ++r) {
+            const int base = block.Start + block.RowStart(r);
+            if (base >= ATo)
+                break;
+            segs(block.Rows[r].Segs, base);
+        }
+    }
+}

@@ -220,6 +220,32 @@ int TWordReport::TImpl::BlockOfNode(pugi::xml_node Node)
     return -1;
 }
 
+// The blocks of the story next to body nodes that have none yet: the last block before AFirst and
+// the first after ALast (the first and the last block where there is none on that side).
+std::optional<std::pair<int, int>> TWordReport::TImpl::BlocksAround(pugi::xml_node AFirst,
+                                                                    pugi::xml_node ALast)
+{
+    const pugi::xml_node body = Body();
+    const auto top = [&body](pugi::xml_node Node) {
+        while (Node && Node.parent() != body)
+            Node = Node.parent();
+        return Node;
+    };
+    const pugi::xml_node first = top(AFirst), last = top(ALast);
+    if (!first || !last || Story.Blocks.empty())
+        return std::nullopt;
+    int before = -1, after = -1;
+    for (pugi::xml_node n = first.previous_sibling(); n && before < 0; n = n.previous_sibling())
+        if (IsStoryBlock(n))
+            before = BlockOfNode(n);
+    for (pugi::xml_node n = last.next_sibling(); n && after < 0; n = n.next_sibling())
+        if (IsStoryBlock(n))
+            after = BlockOfNode(n);
+    if (before < 0 && after < 0)
+        return std::nullopt;
+    return std::make_pair(std::max(before, 0), after >= 0 ? after : int(Story.Blocks.size()) - 1);
+}
+
 // The story range of a cell, row ([first, end mark]) or table ([first, last + 1)).
 std::pair<int, int> TWordReport::TImpl::RangeOf(pugi::xml_node Node)
 {
@@ -283,7 +309,7 @@ pugi::xml_node TWordReport::TImpl::RunAt(int Pos) const
 
 // Splits the run at the position so that new runs can go right before it: returns the node
 // before which to insert inside the position's paragraph (empty: append to the paragraph).
-pugi::xml_node TWordReport::TImpl::InsertionPoint(int Pos)
+pugi::xml_node TWordReport::TImpl::InsertionPoint(int Pos, bool *ASplit)
 {
     const TStoryPos &p = Story[size_t(Pos)];
     if (p.Kind == TPosKind::ParaEnd || p.Kind == TPosKind::CellEnd)
@@ -305,6 +331,8 @@ pugi::xml_node TWordReport::TImpl::InsertionPoint(int Pos)
         SetNodeText(twin, text.mid(p.Offset));
         while (twin.previous_sibling() && !IsName(twin.previous_sibling(), "w:rPr"))
             copy.remove_child(twin.previous_sibling());
+        if (ASplit)
+            *ASplit = true;
         return copy;
     }
     if (p.Kind == TPosKind::Char || p.Kind == TPosKind::Tab) {
@@ -322,6 +350,8 @@ pugi::xml_node TWordReport::TImpl::InsertionPoint(int Pos)
             run.remove_child(p.Node);
             while (twin.previous_sibling() && !IsName(twin.previous_sibling(), "w:rPr"))
                 copy.remove_child(twin.previous_sibling());
+            if (ASplit)
+                *ASplit = true;
             return copy;
         }
         // The run may sit inside a hyperlink or a field wrapper: insert before the run itself.
@@ -404,11 +434,15 @@ bool TWordReport::RebuildRows(int ABlock, int AFrom, int ATo)
 
     std::vector<TStoryRow> &rows = B.Rows;
     const size_t n = rows.size();
-    // One row more on each side, as for blocks: the rows outside stay untouched and bound the walk.
-    const size_t first = std::max<size_t>(B.RowAt(std::min(AFrom, ATo)), 1) - 1;
-    const size_t last = std::min(B.RowAt(std::max(AFrom, ATo)) + 1, n - 1);
-    const pugi::xml_node from =
-        first > 0 ? pugi::xml_node(rows[first - 1].Node).next_sibling() : tbl.first_child();
+    // Cells are never joined across rows, so an edit changes the rows holding its positions and
+    // may add or remove rows between them and the rows on each side; those stay untouched, still in
+    // the table, and bound the walk.
+    const size_t first = B.RowAt(std::min(AFrom, ATo));
+    const size_t last = std::min(B.RowAt(std::max(AFrom, ATo)), n - 1);
+    const pugi::xml_node above = first > 0 ? pugi::xml_node(rows[first - 1].Node) : pugi::xml_node();
+    if (above && above.parent() != tbl)
+        return false;
+    const pugi::xml_node from = above ? above.next_sibling() : tbl.first_child();
     const pugi::xml_node to = last + 1 < n ? pugi::xml_node(rows[last + 1].Node) : pugi::xml_node();
     if (to && to.parent() != tbl)
         return false;
@@ -479,7 +513,11 @@ void TWordReport::RebuildNodes(pugi::xml_node AFirst, pugi::xml_node ALast)
 {
     const int b = D->BlockOfNode(AFirst);
     if (b < 0) {
-        Rebuild();
+        // New nodes of the body (a table just added): the blocks around them.
+        if (const auto around = D->BlocksAround(AFirst, ALast))
+            RebuildBlocks(around->first, around->second);
+        else
+            Rebuild();
         return;
     }
     // Nodes inside a body table: the rows holding them.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 using namespace wordml;
 
@@ -648,12 +649,13 @@ std::vector<pugi::xml_node> TWordReport::SelectionCells() const
     if (!FLoaded)
         return cells;
     const int last = std::min(std::max(FSelEnd, FSelStart + 1), int(D->Story.size()));
-    for (int i = FSelStart; i < last; ++i) {
-        pugi::xml_node c = CellOfPos(D->Story[size_t(i)]);
-        if (c && (cells.empty() || cells.back() != c) &&
-            std::find(cells.begin(), cells.end(), c) == cells.end())
+    // The positions of one segment lie in one paragraph and so in one cell.
+    std::unordered_set<pugi::xml_node_struct *> seen;
+    D->ForEachSeg(FSelStart, last, [&](const TStorySeg &S, int) {
+        pugi::xml_node c = CellOfPos({S.Kind, S.Node, S.Offset, S.Para});
+        if (c && (cells.empty() || cells.back() != c) && seen.insert(c.internal_object()).second)
             cells.push_back(c);
-    }
+    });
     return cells;
 }
 

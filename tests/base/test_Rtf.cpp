@@ -266,6 +266,54 @@ TEST(UtoRTF, PictureGoalSizeFitsTheTextArea)
     }
 }
 
+// Report pictures are written by the program's own PNG writer: what a reader decodes must be the
+// picture, pixel for pixel, with its resolution; an opaque picture is stored without alpha.
+TEST(UtoRTF, PicturesReadBackPixelForPixel)
+{
+    const auto noise = [](QImage::Format AFormat, bool AAlpha) {
+        QImage image(300, 200, AFormat); // noise compresses badly: many output buffers
+        quint32 seed = 12345;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int a = AAlpha ? int(seed >> 24) : 255;
+                const QRgb c = qRgba(int(seed >> 8) & 255, int(seed >> 16) & 255, x & 255, a);
+                image.setPixel(x, y, AFormat == QImage::Format_ARGB32_Premultiplied ? qPremultiply(c) : c);
+            }
+        image.setDotsPerMeterX(5000);
+        image.setDotsPerMeterY(6000);
+        return image;
+    };
+    QImage indexed(5, 4, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(0, 0, 0), qRgb(10, 200, 30)});
+    indexed.fill(1);
+    indexed.setPixel(2, 2, 0);
+    struct TCase {
+        const char *Name;
+        QImage Image;
+        int ColorType; // of the file's header; -1: any
+    };
+    const TCase cases[] = {
+        {"opaque, premultiplied", noise(QImage::Format_ARGB32_Premultiplied, false), 2},
+        {"opaque, no alpha channel", noise(QImage::Format_RGB32, false), 2},
+        {"with alpha", noise(QImage::Format_ARGB32, true), 6},
+        {"with alpha, premultiplied", noise(QImage::Format_ARGB32_Premultiplied, true), 6},
+        {"another format", indexed, -1},
+    };
+    for (const TCase &c : cases) {
+        const QByteArray png = ImageToPng(c.Image);
+        ASSERT_GT(png.size(), 33) << c.Name;
+        if (c.ColorType >= 0)
+            EXPECT_EQ(int(png[25]), c.ColorType) << c.Name;
+        const QImage back = QImage::fromData(png, "PNG");
+        ASSERT_FALSE(back.isNull()) << c.Name;
+        EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), c.Image.convertToFormat(QImage::Format_ARGB32))
+            << c.Name;
+        EXPECT_EQ(back.dotsPerMeterX(), c.Image.dotsPerMeterX()) << c.Name;
+        EXPECT_EQ(back.dotsPerMeterY(), c.Image.dotsPerMeterY()) << c.Name;
+    }
+}
+
 TEST(UtoRTF, PicturesCarryThePngBytesAsUpperCaseHex)
 {
     QImage image;
