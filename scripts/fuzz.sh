@@ -10,7 +10,7 @@
 # rebuild keep running while the tree changes); QV_FUZZ_JOBS caps the build's jobs (default 3).
 set -uo pipefail
 cd "$(dirname "$0")/.."
-readers=(fmt firemodel_project firemodel_package xqt yvt zone_result ismresult clip_plan clip_net settings stream dict zone_short flow_xml risk_results draft_json rtf cmrep rrt docx draft_zip update_reply bimg blocks report_picture report_insert)
+readers=(fmt firemodel_project firemodel_package xqt yvt zone_result ismresult clip_plan clip_net settings stream dict zone_short risk_results draft_json rtf cmrep rrt docx draft_zip update_reply bimg blocks report_picture report_insert)
 which=${1:-all}
 seconds=${2:-60}
 shift $(($# > 2 ? 2 : $#))

@@ -53,23 +53,6 @@ QChar DecimalSeparator()
     return firstChar(QLocale().decimalPoint(), QLatin1Char('.'));
 }
 
-void SetFormatSettings(const TFormatSettings &settings)
-{
-    g_decimal.store(settings.DecimalSeparator.unicode());
-    g_thousand.store(settings.ThousandSeparator.unicode());
-}
-
-void SetDecimalSeparator(QChar separator)
-{
-    g_decimal.store(separator.unicode());
-}
-
-void ResetFormatSettings()
-{
-    g_decimal.store(0);
-    g_thousand.store(0);
-}
-
 TFormatSettingsScope::TFormatSettingsScope(QChar decimalSeparator, QChar thousandSeparator)
     : m_oldDecimal(g_decimal.load()), m_oldThousand(g_thousand.load())
 {

@@ -10,18 +10,15 @@
 // ---- Format settings -------------------------------------------------------------------------
 
 // Separators of number text. Unless pinned they follow the default QLocale (Russian: "," and
-// a no-break space). Pin them only from the GUI thread (settings, tests); any thread may read.
+// a no-break space). Pin them only from the GUI thread, with TFormatSettingsScope; any thread may read.
 struct TFormatSettings {
     QChar DecimalSeparator;
     QChar ThousandSeparator;
 };
 
-TFormatSettings FormatSettings();                        // the separators in effect now
-TFormatSettings RussianFormatSettings();                 // "," and a no-break space
-QChar DecimalSeparator();                                // FormatSettings().DecimalSeparator
-void SetFormatSettings(const TFormatSettings &settings); // pin both separators
-void SetDecimalSeparator(QChar separator);               // pin the decimal separator only
-void ResetFormatSettings();                              // follow the locale again
+TFormatSettings FormatSettings();        // the separators in effect now
+TFormatSettings RussianFormatSettings(); // "," and a no-break space
+QChar DecimalSeparator();                // FormatSettings().DecimalSeparator
 
 // Pins the separators for one scope and puts the previous state back on leaving it (tests).
 class TFormatSettingsScope {

@@ -28,8 +28,3 @@ void EndWaitCursor()
         gCursorShown = false;
     }
 }
-
-int WaitCursorCount()
-{
-    return gWaitCount;
-}

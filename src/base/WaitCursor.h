@@ -4,8 +4,6 @@
 
 void BeginWaitCursor();
 void EndWaitCursor();
-// Current nesting depth; may be negative after an unbalanced end.
-int WaitCursorCount();
 
 // Keeps the hourglass for the lifetime of a scope, also when an exception leaves it.
 class TWaitCursorScope {

@@ -237,12 +237,6 @@ bool TIniFile::SectionExists(const QString &section) const
     return FindSection(section) != nullptr;
 }
 
-bool TIniFile::ValueExists(const QString &section, const QString &key) const
-{
-    const TSection *s = FindSection(section);
-    return s && FindKey(*s, key);
-}
-
 QStringList TIniFile::ReadSection(const QString &section) const
 {
     QStringList keys;
@@ -261,16 +255,6 @@ QStringList TIniFile::ReadSections() const
         if (s.hasHeader)
             names.append(s.name);
     return names;
-}
-
-bool TIniFile::DeleteKey(const QString &section, const QString &key)
-{
-    TSection *s = FindSection(section);
-    if (!s)
-        return true;
-    const auto before = s->lines.size();
-    std::erase_if(s->lines, [&](const TLine &l) { return !l.key.isEmpty() && SameKey(l.key, key); });
-    return before == s->lines.size() ? true : Flush();
 }
 
 bool TIniFile::EraseSection(const QString &section)

@@ -35,10 +35,8 @@ public:
     bool WriteBool(const QString &section, const QString &key, bool value);
 
     bool SectionExists(const QString &section) const;
-    bool ValueExists(const QString &section, const QString &key) const;
     QStringList ReadSection(const QString &section) const; // key names in file order
     QStringList ReadSections() const;
-    bool DeleteKey(const QString &section, const QString &key);
     bool EraseSection(const QString &section);
 
     // Writes between BeginUpdate and EndUpdate go to the file once, at the outermost

@@ -884,34 +884,3 @@ void TYvVisualReport::GenerateReport(const TYvReportModel &AModel, const QString
     RtfPrepareForReaders(bytes);
     WriteFileAtomically(AFileName, bytes);
 }
-
-// ---- Reading the XML report -------------------------------------------------------------------
-
-TFlowXmlReport ReadFlowXmlReport(pugi::xml_node ARoot)
-{
-    TFlowXmlReport r;
-    for (pugi::xml_node c = ARoot.child("CommonEvacTime"); c; c = c.next_sibling("CommonEvacTime")) {
-        double v = 0;
-        if (XmlTextToReal(c.child_value(), v))
-            r.CommonEvacTime = v;
-    }
-    const pugi::xml_node table = ARoot.child("CalcPointTable");
-    r.NoPoint = bool(table.attribute("NoPoint"));
-    for (pugi::xml_node item = table.child("Item"); item; item = item.next_sibling("Item")) {
-        TFlowXmlCalcPoint p;
-        p.Top1 = XmlReadInt32(item, "Top1", 0);
-        p.Top2 = XmlReadInt32(item, "Top2", 0);
-        p.CalcPointNumber = XmlReadText(item, "CalcPointNumber");
-        p.MaxCongestionTime = XmlReadReal(item, "MaxCongestionTime", 0);
-        p.Time = XmlReadReal(item, "Time", 0);
-        p.PersonCount = XmlReadInt32(item, "PersonCount", 0);
-        const pugi::xml_node list = item.child("EnterCalcPointList");
-        for (pugi::xml_node e = list.child("EnterCalcPoint"); e; e = e.next_sibling("EnterCalcPoint"))
-            p.EnterCalcPoints << XmlReadText(e, "CalcPointName");
-        r.Items << p;
-    }
-    qint64 persons = 0;
-    if (XmlTextToInt(ARoot.child("PersonCountInAllEnterNodes").child_value(), persons))
-        r.PersonCountInAllEnterNodes = static_cast<int>(persons);
-    return r;
-}

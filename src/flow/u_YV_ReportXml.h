@@ -72,29 +72,3 @@ public:
     void GenerateReport(const TYvReportModel &AModel, const QString &AFileName,
                         const TYvReportParams &AParams);
 };
-
-// ---- Reading the XML report -------------------------------------------------------------------
-
-struct TFlowXmlCalcPoint {
-    int Top1 = 0;
-    int Top2 = 0;
-    QString CalcPointNumber;
-    double MaxCongestionTime = 0;
-    double Time = 0;
-    int PersonCount = 0;
-    QStringList EnterCalcPoints;
-
-    bool operator==(const TFlowXmlCalcPoint &) const = default;
-};
-
-struct TFlowXmlReport {
-    double CommonEvacTime = 0; // the last "CommonEvacTime" of the document
-    bool NoPoint = false;
-    QList<TFlowXmlCalcPoint> Items;
-    int PersonCountInAllEnterNodes = 0;
-
-    bool operator==(const TFlowXmlReport &) const = default;
-};
-
-// Reads what GenerateReport wrote under ARoot; unreadable values give their defaults.
-TFlowXmlReport ReadFlowXmlReport(pugi::xml_node ARoot);

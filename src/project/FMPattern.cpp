@@ -94,8 +94,3 @@ bool TScenarioMapping::KeepsCreated(const TClonableObject *AObject) const
 {
     return FCreated.find(AObject) != FCreated.end();
 }
-
-quint32 TScenarioMapping::CurrentID() const
-{
-    return FCurrentID > LastID ? 0 : static_cast<quint32>(FCurrentID);
-}

@@ -46,8 +46,6 @@ public:
     std::unique_ptr<TClonableObject> ReleaseCreated(TClonableObject *AObject);
     bool KeepsCreated(const TClonableObject *AObject) const;
 
-    // The ID that the next Add with 0 hands out; 0 once they are spent.
-    quint32 CurrentID() const;
     int Count() const { return static_cast<int>(FDictID.size()); }
 
 private:

@@ -411,11 +411,6 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
 
 } // namespace
 
-void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlReadContext &AContext)
-{
-    ReadDocument(AScenario, ADoc, AContext, nullptr, {});
-}
-
 void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName,
                        const std::function<void(TXmlOut)> &AWriteTail)
 {

@@ -15,10 +15,6 @@ constexpr int FireModelXmlVersion = 3;
 void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc);
 // The text of the project file, streamed into memory.
 QByteArray FMScenarioXmlBytes(TFMScenario *AScenario);
-// Reads a parsed project document into a project whose models are freshly created; undo
-// recording is off for the whole read. Dropped entries are reported through AContext.
-void ReadFMScenarioDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc,
-                            TXmlReadContext &AContext);
 
 // The file forms; errors of the file and of parsing reach the caller as EQvError. The loader's
 // messages about dropped entries go to AMessages when given.

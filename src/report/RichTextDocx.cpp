@@ -476,10 +476,4 @@ QByteArray DocxNamespaces()
            "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
 }
 
-QByteArray DocxDocumentXml(const TDocxFragment &Fragment)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document " + DocxNamespaces() +
-           "><w:body>" + Fragment.Body + Fragment.FinalSection + "</w:body></w:document>";
-}
-
 } // namespace rich

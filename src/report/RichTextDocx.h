@@ -43,7 +43,5 @@ TDocxFragment ToWordprocessingML(const TDocument &Doc, const TDocxOptions &Optio
 
 // The namespace declarations (attributes) the body's prefixes need.
 QByteArray DocxNamespaces();
-// A whole document part holding the fragment (its final section included).
-QByteArray DocxDocumentXml(const TDocxFragment &Fragment);
 
 } // namespace rich

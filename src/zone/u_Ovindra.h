@@ -182,12 +182,13 @@ public:
 };
 
 namespace ZonePhysics {
-// The plume of one fire over a run (the flow of PlumeFlow). The factors that depend only on the
+// The plume of one fire over a run. The factors that depend only on the
 // heat release and the fire area are kept until an input changes (once the fire stops growing,
 // for the rest of the run); the height part is computed at every call. The operations and their
 // order are those of a fresh evaluation, so the flow is the same bit for bit.
 class TPlume {
 public:
+    // Plume mass flow, kg/s: Qc convective heat release (W), Fp fire area, z height above the fire.
     double Flow(TproizvodKol kind, double Qc, double Fp, double z, double Ro0, double T0);
 
 private:
@@ -268,8 +269,9 @@ public:
     void CalcRoom(int r);
     // Smoke mass flow out of room r through P towards room j (j == r: outside), kg/s.
     double ProemFlow(const TRoomData &d, int r, int j, const TProem &P) const;
-    // Hazard factors of every entry of room i for the current step.
-    void CalcOFP(int i);
+    // Hazard factors of every entry of room i for the current step. AFull: every hazard factor,
+    // else only those whose critical time is still to be found (the layer balances always move on).
+    void CalcOFP(int i, bool AFull);
 
 protected:
     virtual void DoProgress(int AIteration, int AIterAll, int AModelTimeSeconds, uint32_t AStartTickCount,
@@ -280,9 +282,6 @@ private:
     void AddTemporaryProems();
     void RemoveTemporaryProems();
     void InitialState();
-    // AFull: every hazard factor, else only those whose critical time is still to be found (the
-    // layer balances always move on).
-    void CalcOFP(int i, bool AFull);
     void EvaluateRoom(int i, bool full, bool store, size_t index);
     void FinalShift();
 
@@ -305,8 +304,6 @@ namespace ZonePhysics {
 // for automatic extinguishing. Raises "Unknown ModelParams.GorNagruzka".
 double FireArea(TGorNagruzka kind, double Vlin, double mf, double psi, double stripWidth, double Tau,
                 double Fmax);
-// Plume mass flow, kg/s: Qc convective heat release (W), Fp fire area, z height above the fire.
-double PlumeFlow(TproizvodKol kind, double Qc, double Fp, double z, double Ro0, double T0);
 // Heat flux of a fire of heat release Q at distance L, W/m2.
 double HeatFlux(double Q, double L);
 } // namespace ZonePhysics

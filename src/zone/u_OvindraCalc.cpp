@@ -74,11 +74,6 @@ double FireArea(TGorNagruzka kind, double Vlin, double mf, double psi, double st
     return Fp;
 }
 
-double PlumeFlow(TproizvodKol kind, double Qc, double Fp, double z, double Ro0, double T0)
-{
-    return TPlume().Flow(kind, Qc, Fp, z, Ro0, T0);
-}
-
 double TPlume::Flow(TproizvodKol kind, double Qc, double Fp, double z, double Ro0, double T0)
 {
     const uint64_t key[4] = {std::bit_cast<uint64_t>(Qc), std::bit_cast<uint64_t>(Fp),
@@ -349,11 +344,6 @@ void TZoneMath::CalcRoom(int r)
 
 // ---------------------------------------------------------------------------------------------
 // Hazard factors
-
-void TZoneMath::CalcOFP(int i)
-{
-    CalcOFP(i, true);
-}
 
 void TZoneMath::CalcOFP(int i, bool AFull)
 {

@@ -92,7 +92,6 @@ TEST(FormatFloat, WritesPicturesUnderBothSeparators)
 TEST(FormatFloat, FollowsTheLocaleUnlessPinned)
 {
     // The test programs run under the Russian locale: comma and no-break space.
-    ResetFormatSettings();
     EXPECT_EQ(DecimalSeparator(), QLatin1Char(','));
     EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.##"), 1234.5), QStringLiteral("1\u00A0234,5"));
     {

@@ -83,7 +83,6 @@ TEST_F(TIniFileTest, NamesIgnoreLetterCaseAndValuesFollowTheOldRules)
     EXPECT_FALSE(ini.ReadBool("View", "Word", false)); // not an integer: the default
     EXPECT_TRUE(ini.ReadBool("View", "Word", true));
     EXPECT_EQ(ini.ReadInteger("View", "Empty", 9), 9);
-    EXPECT_TRUE(ini.ValueExists("VIEW", "empty"));
     EXPECT_EQ(ini.ReadSection("view"), QStringList({"Color", "On", "Word", "Empty", "Hex"}));
     EXPECT_EQ(ini.ReadSections(), QStringList({"View", "view"}));
 }
@@ -139,14 +138,13 @@ TEST_F(TIniFileTest, UpdateBracketWritesTheFileOnceAtTheEnd)
     EXPECT_EQ(QString::fromUtf8(ReadTestFile(name)), "[A]\nx=1\ny=2\n");
 }
 
-TEST_F(TIniFileTest, DeletesKeysAndSections)
+TEST_F(TIniFileTest, ErasesSections)
 {
     WriteTestFile(name, "[A]\nx=1\ny=2\n[B]\nz=3\n");
     TIniFile ini(name);
-    EXPECT_TRUE(ini.DeleteKey("a", "X"));
     EXPECT_TRUE(ini.EraseSection("b"));
-    EXPECT_TRUE(ini.DeleteKey("Missing", "x"));
-    EXPECT_EQ(QString::fromUtf8(ReadTestFile(name)), "[A]\ny=2\n");
+    EXPECT_TRUE(ini.EraseSection("Missing"));
+    EXPECT_EQ(QString::fromUtf8(ReadTestFile(name)), "[A]\nx=1\ny=2\n");
 }
 
 TEST_F(TIniFileTest, WriteIntoMissingFolderReportsFailure)

@@ -15,7 +15,7 @@ bool HourglassShown()
 
 void Drain()
 {
-    while (WaitCursorCount() > 0)
+    while (HourglassShown())
         EndWaitCursor();
     BeginWaitCursor(); // resets a negative count, then balance it
     EndWaitCursor();
@@ -28,12 +28,10 @@ TEST(WaitCursor, NestedCallsRestoreOnlyAtTheOutermostEnd)
     ASSERT_FALSE(HourglassShown());
     BeginWaitCursor();
     BeginWaitCursor();
-    EXPECT_EQ(WaitCursorCount(), 2);
     EXPECT_TRUE(HourglassShown());
     EndWaitCursor();
     EXPECT_TRUE(HourglassShown());
     EndWaitCursor();
-    EXPECT_EQ(WaitCursorCount(), 0);
     EXPECT_FALSE(HourglassShown());
 }
 
@@ -43,10 +41,11 @@ TEST(WaitCursor, AnExtraEndIsForgottenByTheNextBegin)
     BeginWaitCursor();
     EndWaitCursor();
     EndWaitCursor();
-    EXPECT_EQ(WaitCursorCount(), -1);
     EXPECT_FALSE(HourglassShown());
+    // Had the extra end been kept, two begins and one end would leave the count at nought.
     BeginWaitCursor();
-    EXPECT_EQ(WaitCursorCount(), 1);
+    BeginWaitCursor();
+    EndWaitCursor();
     EXPECT_TRUE(HourglassShown());
     EndWaitCursor();
     EXPECT_FALSE(HourglassShown());
@@ -63,6 +62,5 @@ TEST(WaitCursor, ScopeEndsTheWaitWhenAnExceptionLeavesIt)
         throw std::runtime_error("x");
     } catch (const std::runtime_error &) {
     }
-    EXPECT_EQ(WaitCursorCount(), 0);
     EXPECT_FALSE(HourglassShown());
 }

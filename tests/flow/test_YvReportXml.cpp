@@ -8,6 +8,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/xml/u_XmlDocument.h"
+#include "base/xml/u_XmlValues.h"
 #include "common/RtfTableWidths.h"
 #include "common/TestHelpers.h"
 #include "flow/u_YV_FlowBridge.h"
@@ -22,6 +23,57 @@
 #include <map>
 
 namespace {
+
+// What GenerateReport wrote under ARoot, read back; unreadable values give their defaults.
+struct TFlowXmlCalcPoint {
+    int Top1 = 0;
+    int Top2 = 0;
+    QString CalcPointNumber;
+    double MaxCongestionTime = 0;
+    double Time = 0;
+    int PersonCount = 0;
+    QStringList EnterCalcPoints;
+
+    bool operator==(const TFlowXmlCalcPoint &) const = default;
+};
+
+struct TFlowXmlReport {
+    double CommonEvacTime = 0; // the last "CommonEvacTime" of the document
+    bool NoPoint = false;
+    QList<TFlowXmlCalcPoint> Items;
+    int PersonCountInAllEnterNodes = 0;
+
+    bool operator==(const TFlowXmlReport &) const = default;
+};
+
+TFlowXmlReport ReadFlowXmlReport(pugi::xml_node ARoot)
+{
+    TFlowXmlReport r;
+    for (pugi::xml_node c = ARoot.child("CommonEvacTime"); c; c = c.next_sibling("CommonEvacTime")) {
+        double v = 0;
+        if (XmlTextToReal(c.child_value(), v))
+            r.CommonEvacTime = v;
+    }
+    const pugi::xml_node table = ARoot.child("CalcPointTable");
+    r.NoPoint = bool(table.attribute("NoPoint"));
+    for (pugi::xml_node item = table.child("Item"); item; item = item.next_sibling("Item")) {
+        TFlowXmlCalcPoint p;
+        p.Top1 = XmlReadInt32(item, "Top1", 0);
+        p.Top2 = XmlReadInt32(item, "Top2", 0);
+        p.CalcPointNumber = XmlReadText(item, "CalcPointNumber");
+        p.MaxCongestionTime = XmlReadReal(item, "MaxCongestionTime", 0);
+        p.Time = XmlReadReal(item, "Time", 0);
+        p.PersonCount = XmlReadInt32(item, "PersonCount", 0);
+        const pugi::xml_node list = item.child("EnterCalcPointList");
+        for (pugi::xml_node e = list.child("EnterCalcPoint"); e; e = e.next_sibling("EnterCalcPoint"))
+            p.EnterCalcPoints << XmlReadText(e, "CalcPointName");
+        r.Items << p;
+    }
+    qint64 persons = 0;
+    if (XmlTextToInt(ARoot.child("PersonCountInAllEnterNodes").child_value(), persons))
+        r.PersonCountInAllEnterNodes = static_cast<int>(persons);
+    return r;
+}
 
 // Two entrances merging at a junction before the exit, a calculation point on each of the three
 // segments (named so that text order and number order differ).
@@ -311,7 +363,7 @@ TEST(FlowRtfDocuments, NumbersKeepEveryDigitInTheUsersSeparator)
         QString Expected;
     };
     for (const QChar separator : {QLatin1Char('.'), QLatin1Char(',')}) {
-        SetDecimalSeparator(separator);
+        const TFormatSettingsScope scope(separator);
         const QString length = QStringLiteral("5%1").arg(separator) + QStringLiteral("12345");
         for (const TNumberCase &c :
              {TNumberCase{rtFull, QStringLiteral(". l = ") + length + QStringLiteral(" м, ")},
@@ -330,7 +382,6 @@ TEST(FlowRtfDocuments, NumbersKeepEveryDigitInTheUsersSeparator)
             EXPECT_FALSE(rtf.contains(QStringLiteral("5%1123\\cell").arg(separator)));
         }
     }
-    SetDecimalSeparator(QLatin1Char('.'));
 }
 
 TEST(FlowRtfDocuments, FlowTablesLinkHeadingsAndSummaryRowsBothWays)

@@ -17,8 +17,6 @@
 #include "fire/test_ReportXmlModel.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
 #include "fire/u_ReportXml.h"
-#include "flow/u_YV_FlowBridge.h"
-#include "flow/u_YV_ReportXml.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicCopy.h"
 #include "plan/u_YV_PipeLine.h"
@@ -389,43 +387,6 @@ bool CheckAll(const QStringList &AReaders)
 }
 
 } // namespace
-
-// ---- flow XML report ----
-
-void FlowXmlSeeds()
-{
-    // Two entrances merging before the exit, a calculation point on every segment; then the same
-    // network without points.
-    for (bool points : {true, false}) {
-        TYV_DrawingSets sets;
-        sets.precision = 3;
-        TPipeLine net(&sets, nullptr);
-        net.AddEtag();
-        net.activ_etag = 1;
-        net.Fasten = false;
-        const quint8 kinds[] = {ntEnter, ntEnter, ntNode, ntExit};
-        for (int i = 0; i < 4; ++i) {
-            net.MouseXY = QPoint(10 + 40 * i, 10);
-            net.AddNode(kinds[i]);
-        }
-        net.Node[1].H = 20;
-        net.Node[1].Plch = 0.1;
-        net.Node[2].H = 30;
-        net.Node[2].Plch = 0.1;
-        const int tops[][2] = {{1, 3}, {2, 3}, {3, 4}};
-        for (int a = 0; a < 3; ++a) {
-            net.AddArea(tops[a][0], tops[a][1], atHorizontal);
-            net.Area.back().l = 10.0 * (a + 1);
-            net.Area.back().Sh = 1.5;
-            if (points)
-                net.Area.back().CalcPoint = QString::number(a + 1);
-        }
-        CalcPipeLineEvacTime(net);
-        TYvXmlReport::GenerateReport(
-            TYvReportModel{&net},
-            SeedPath("flow_xml", points ? QStringLiteral("merge.xml") : QStringLiteral("no_points.xml")));
-    }
-}
 
 // ---- survey draft texts ----
 
@@ -843,7 +804,6 @@ int main(int argc, char **argv)
         SettingsSeeds(temp.path());
         DictSeeds(temp.path());
         StreamSeeds();
-        FlowXmlSeeds();
         DraftSeeds(temp.path());
         UpdateReplySeeds();
         BimgSeeds(temp.path());

@@ -11,9 +11,8 @@
 namespace {
 
 // Reals are written in the locale's format; the fixtures use a decimal comma.
-struct TCommaLocale {
-    TCommaLocale() { SetDecimalSeparator(QLatin1Char(',')); }
-    ~TCommaLocale() { ResetFormatSettings(); }
+struct TCommaLocale : TFormatSettingsScope {
+    TCommaLocale() : TFormatSettingsScope(QLatin1Char(',')) {}
 };
 
 QByteArray ReadBytes(const QString &AName)

@@ -71,6 +71,7 @@ TEST(TScenarioMapping, HandsOutIdsAfterTheHighestRegistered)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
+        TMapItem probe; // takes the next ID handed out
         TScenarioMapping mapping(nullptr);
         std::vector<std::unique_ptr<TMapItem>> items;
         for (size_t i = 0; i < c.Given.size(); ++i) {
@@ -79,7 +80,7 @@ TEST(TScenarioMapping, HandsOutIdsAfterTheHighestRegistered)
             EXPECT_EQ(items.back()->ID(), c.Expected[i]);
             EXPECT_EQ(mapping.GetObject(c.Expected[i]), items.back().get());
         }
-        EXPECT_EQ(mapping.CurrentID(), c.NextID);
+        EXPECT_EQ(mapping.Add(&probe, 0), c.NextID);
     }
 }
 
@@ -95,7 +96,6 @@ TEST(TScenarioMapping, LaterRegistrationReplacesAndNothingSitsUnderZero)
     EXPECT_EQ(mapping.GetObject(0), nullptr);
     EXPECT_EQ(mapping.GetObject(8), nullptr);
     EXPECT_EQ(mapping.Add(nullptr, 0), 0u);
-    EXPECT_EQ(mapping.CurrentID(), 8u);
 
     // An object given a new ID keeps its old registration too.
     mapping.Add(&second, 0);
@@ -115,7 +115,6 @@ TEST(TScenarioMapping, IdsNeverWrapToZero)
     TScenarioMapping mapping(nullptr);
     TMapItem top, next;
     EXPECT_EQ(mapping.Add(&top, last), last);
-    EXPECT_EQ(mapping.CurrentID(), 0u);
 
     EXPECT_THROW(mapping.Add(&next, 0), EQvError);
     EXPECT_EQ(next.ID(), 0u);
@@ -128,7 +127,7 @@ TEST(TScenarioMapping, IdsNeverWrapToZero)
 
 TEST(TScenarioMapping, ListsRegisterWhatTheyReceiveAndNameTheVariant)
 {
-    TMapItem variant;
+    TMapItem variant, probe;
     TScenarioMapping mapping(&variant);
     TClonableObjectList<TMapItem> list(&mapping);
     TMapItem *withId = MakeItem(list, 4);
@@ -136,7 +135,7 @@ TEST(TScenarioMapping, ListsRegisterWhatTheyReceiveAndNameTheVariant)
     EXPECT_EQ(list.ObjectByID(4), withId);
     EXPECT_EQ(withoutId->ID(), 0u);
     EXPECT_EQ(withId->Owner(), &variant);
-    EXPECT_EQ(mapping.CurrentID(), 5u);
+    EXPECT_EQ(mapping.Add(&probe, 0), 5u);
 }
 
 TEST(TScenarioMapping, RegistersWholeListsWithOrWithoutNewIds)
@@ -148,12 +147,13 @@ TEST(TScenarioMapping, RegistersWholeListsWithOrWithoutNewIds)
     b->Delete();
 
     {
+        TMapItem probe;
         TScenarioMapping mapping(nullptr);
         mapping.Add(list, false);
         EXPECT_EQ(mapping.Count(), 1);
         EXPECT_EQ(mapping.GetObject(20), b); // deleted items are registered as well
         EXPECT_EQ(a->ID(), 0u);
-        EXPECT_EQ(mapping.CurrentID(), 21u);
+        EXPECT_EQ(mapping.Add(&probe, 0), 21u);
     }
     {
         TScenarioMapping mapping(nullptr);
@@ -194,6 +194,7 @@ TEST(TScenarioMapping, SyncAssignsTheSynchronisedShareOfAFoundCounterpart)
 
 TEST(TScenarioMapping, SyncMakesAMissingCounterpartAndKeepsItUntilHandedOver)
 {
+    TMapItem probe;
     TScenarioMapping baseMapping(nullptr), scenMapping(nullptr);
     TClonableObjectList<TMapItem> baseList(&baseMapping), scenList(&scenMapping);
     TMapItem *base = MakeItem(baseList, 9, 42);
@@ -207,7 +208,7 @@ TEST(TScenarioMapping, SyncMakesAMissingCounterpartAndKeepsItUntilHandedOver)
     EXPECT_EQ(placeholder->Value, 0);
     EXPECT_FALSE(placeholder->InList());
     EXPECT_EQ(scenMapping.GetObject(9), placeholder);
-    EXPECT_EQ(scenMapping.CurrentID(), 10u);
+    EXPECT_EQ(scenMapping.Add(&probe, 0), 10u);
     EXPECT_TRUE(scenMapping.KeepsCreated(placeholder));
 
     std::unique_ptr<TClonableObject> owned = scenMapping.ReleaseCreated(placeholder);
@@ -232,6 +233,7 @@ TEST(TScenarioMapping, SyncMakesAMissingCounterpartAndKeepsItUntilHandedOver)
 
 TEST(TScenarioMapping, SyncAllCarriesEveryRegisteredObjectOver)
 {
+    TMapItem probe;
     TScenarioMapping baseMapping(nullptr), scenMapping(nullptr);
     TClonableObjectList<TMapItem> baseList(&baseMapping), scenList(&scenMapping);
     MakeItem(baseList, 1, 100);
@@ -247,7 +249,7 @@ TEST(TScenarioMapping, SyncAllCarriesEveryRegisteredObjectOver)
 
     scenMapping.Clear();
     EXPECT_EQ(scenMapping.GetObject(1), nullptr);
-    EXPECT_EQ(scenMapping.CurrentID(), 1u);
+    EXPECT_EQ(scenMapping.Add(&probe, 0), 1u);
 }
 
 } // namespace

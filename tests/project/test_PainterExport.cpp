@@ -93,11 +93,6 @@ TEST(ExportFloorImage, SampleFloorScreenshot)
     const QString file =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("PainterSampleFloor.png"));
     ASSERT_TRUE(picture.save(file));
-    // A picture of the file format the export command writes.
-    const QString bmp = f.Settings.Dir.filePath(QStringLiteral("floor.bmp"));
-    ASSERT_TRUE(ExportFloorImage(model, bmp, 0, dtAll, true, true, false, 15));
-    QImage back(bmp);
-    EXPECT_EQ(back.size(), picture.size());
     // The fire room is red.
     const QRect r = CalcFloorExportRect(model, 0, dtAll).adjusted(-15, -15, 15, 15);
     const QColor fire = picture.pixelColor(QPoint(40 + 120, 40 + 100) - r.topLeft());

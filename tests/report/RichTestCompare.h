@@ -2,6 +2,7 @@
 // Model comparison for the rich-text tests: where two documents first differ, in words, so that
 // a failing round trip says which block broke instead of dumping bytes.
 #include "report/RichText.h"
+#include "report/RichTextDocx.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
 
@@ -10,6 +11,14 @@
 #include <gtest/gtest.h>
 
 namespace richfix {
+
+// A whole document part holding the fragment (its final section included).
+inline QByteArray DocxDocumentXml(const rich::TDocxFragment &Fragment)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document " +
+           rich::DocxNamespaces() + "><w:body>" + Fragment.Body + Fragment.FinalSection +
+           "</w:body></w:document>";
+}
 
 inline QString BlockText(const rich::TBlock &B)
 {

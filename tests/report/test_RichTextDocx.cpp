@@ -27,7 +27,7 @@ struct TDocxParsed {
 void ParseDocx(const TDocument &Doc, TDocxParsed &Out)
 {
     Out.Fragment = ToWordprocessingML(Doc);
-    const QByteArray xml = DocxDocumentXml(Out.Fragment);
+    const QByteArray xml = richfix::DocxDocumentXml(Out.Fragment);
     const pugi::xml_parse_result ok = Out.Xml.load_buffer(xml.constData(), size_t(xml.size()));
     ASSERT_TRUE(ok) << ok.description() << "\n" << xml.left(3000).toStdString();
     Out.Body = Out.Xml.child("w:document").child("w:body");
@@ -275,7 +275,7 @@ void WriteDocxPackage(const TDocxFragment &Fragment, const QString &Dir, const Q
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
                       rels + "</Relationships>");
-    WriteTestFile(Dir + QStringLiteral("/word/document.xml"), DocxDocumentXml(Fragment));
+    WriteTestFile(Dir + QStringLiteral("/word/document.xml"), richfix::DocxDocumentXml(Fragment));
     ZipDirectory(Dir, File);
 }
 

@@ -42,7 +42,7 @@ void CheckDamaged(const QByteArray &Rtf, const std::string &What, bool WithEdito
     }
     SCOPED_TRACE(What);
     richfix::ExpectRtfRoundTrip(doc);
-    const QByteArray xml = DocxDocumentXml(ToWordprocessingML(doc));
+    const QByteArray xml = richfix::DocxDocumentXml(ToWordprocessingML(doc));
     pugi::xml_document parsed;
     EXPECT_TRUE(parsed.load_buffer(xml.constData(), size_t(xml.size()))) << xml.left(500).toStdString();
     if (WithEditor) {

@@ -36,12 +36,6 @@ QString RrtError(const QByteArray &AData)
     return QString();
 }
 
-// Restores the decimal separator the test changed.
-struct TSeparatorGuard {
-    QChar Old = DecimalSeparator();
-    ~TSeparatorGuard() { SetDecimalSeparator(Old); }
-};
-
 } // namespace
 
 TEST(RrtTable, CellsRunColumnByColumnInCodePage1251)
@@ -191,8 +185,7 @@ TEST_F(TRiskPickersTest, FrequencyPickerAnswersTheChosenCellOrTheFirstOne)
 
 TEST_F(TRiskPickersTest, StartTimePickerWithoutAChoiceGivesTheFireRoomTimeInTheLocaleForm)
 {
-    TSeparatorGuard guard;
-    SetDecimalSeparator(QLatin1Char(','));
+    const TFormatSettingsScope comma(QLatin1Char(','));
     QString value;
     Run = [](QDialog &) { return int(QDialog::Accepted); };
     ASSERT_TRUE(TODlg2::SelectValue(nullptr, value));

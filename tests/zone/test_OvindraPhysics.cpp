@@ -79,12 +79,12 @@ TEST(ZonePhysics, PlumeFlowFollowsThePublishedCorrelations)
         {TproizvodKol(9), 1e6, 4, 4, 0},
     };
     for (const auto &c : table)
-        EXPECT_NEAR(ZonePhysics::PlumeFlow(c.kind, c.Qc, c.F, c.z, Ro0, T0), c.expected,
+        EXPECT_NEAR(ZonePhysics::TPlume().Flow(c.kind, c.Qc, c.F, c.z, Ro0, T0), c.expected,
                     1e-12 * std::max(1.0, c.expected))
             << int(c.kind) << " z=" << c.z;
     // The regions really differ: the table is not three copies of one formula.
-    EXPECT_GT(ZonePhysics::PlumeFlow(mccefry, 1e6, 4, 5, Ro0, T0),
-              ZonePhysics::PlumeFlow(mccefry, 1e6, 4, 2, Ro0, T0));
+    EXPECT_GT(ZonePhysics::TPlume().Flow(mccefry, 1e6, 4, 5, Ro0, T0),
+              ZonePhysics::TPlume().Flow(mccefry, 1e6, 4, 2, Ro0, T0));
 }
 
 // A run keeps one plume and calls it at every step with the fire of that step: its flow must be
@@ -112,7 +112,7 @@ TEST(ZonePhysics, PlumeKeptOverARunGivesTheFlowOfAFreshEvaluation)
         }
         // Another run's ambient air.
         EXPECT_EQ(plume.Flow(kind, 1e6, 4, 3, Ro0 * 1.1, T0 / 1.1),
-                  ZonePhysics::PlumeFlow(kind, 1e6, 4, 3, Ro0 * 1.1, T0 / 1.1))
+                  ZonePhysics::TPlume().Flow(kind, 1e6, 4, 3, Ro0 * 1.1, T0 / 1.1))
             << int(kind);
     }
 }

@@ -438,7 +438,7 @@ TEST(TZoneMath, ProfileAtTheBoundaryOrInALayerOfNoThicknessGivesAmbientValues)
     r->FDataList[2]->iParams_i0.Yk = 3.0; // no layer at all, the point above the ceiling
     m.ochag_room = 0;
     m.Currstep = 10;
-    m.CalcOFP(1);
+    m.CalcOFP(1, true);
     for (int k : {1, 2}) {
         const TiParams &x = r->FDataList[size_t(k)]->iParams_i0;
         EXPECT_EQ(x.OFP_T, 293) << k;

@@ -668,14 +668,6 @@ QList<double> ExitFlowTimes(const TFlowInput &AInput, const TFlowResult &AResult
     return times;
 }
 
-int LastFlowNumber(const TFlowResult &AResult)
-{
-    int result = 0;
-    for (const TFlowRow &row : AResult.Rows)
-        result = std::max(result, row.Npot);
-    return result;
-}
-
 QString TotalEvacTimeText(double minutes)
 {
     return QStringLiteral("Общее расчетное время эвакуации = %1 мин.")

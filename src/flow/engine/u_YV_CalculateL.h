@@ -133,8 +133,6 @@ TFlowResult CalcFlow(const TFlowInput &AInput, TRunControl *AControl = nullptr);
 
 // Element 0 unused, then the time of every flow that reached an exit, exits in index order.
 QList<double> ExitFlowTimes(const TFlowInput &AInput, const TFlowResult &AResult);
-// The largest raw flow number of the rows (0 when none).
-int LastFlowNumber(const TFlowResult &AResult);
 
 // "Общее расчетное время эвакуации = %s мин." with the minutes in the pattern "0.###".
 QString TotalEvacTimeText(double minutes);

@@ -52,8 +52,6 @@ using TIsmPersonExitEvent = std::function<void(TIsmProject *Sender, TIsmPerson *
 // Runs AProc(i) for i in [0, ACount) in chunks of AStride on up to AThreads threads (0: all cores);
 // the calling thread takes part. AProc answers False to skip the iterations not yet started.
 void IsmParallelFor(int ACount, int AStride, int AThreads, const std::function<bool(int)> &AProc);
-// The helper threads started so far; they are started as the loops ask for them.
-int IsmHelperThreadCount();
 
 class TIsmProject {
 public:

@@ -42,10 +42,9 @@ void IsmLoopWork(TIsmLoopState &AState, int ACount, int AStride, bool AHelper,
     }
 }
 
-// The cores of the machine; asking the system costs a file read each time.
-
 } // namespace
 
+// The cores of the machine; asking the system costs a file read each time.
 int IsmCoreCount()
 {
     static const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -81,12 +80,6 @@ void TIsmWorkers::Withdraw(std::uint64_t AOffer)
     }
 }
 
-int TIsmWorkers::HelperCount()
-{
-    std::lock_guard<std::mutex> lock(FLock);
-    return int(FThreads.size());
-}
-
 TIsmWorkers::~TIsmWorkers()
 {
     {
@@ -120,11 +113,6 @@ void TIsmWorkers::Work()
         if (task)
             (*task)();
     }
-}
-
-int IsmHelperThreadCount()
-{
-    return TIsmWorkers::Instance().HelperCount();
 }
 
 // Every thread takes chunks until none is left. The caller waits only for helpers that have

@@ -52,8 +52,6 @@ public:
     std::uint64_t Post(std::function<void()> ATask, int AHelpers);
     // The offer is over (its task has nothing left): helpers not yet on their way stay asleep.
     void Withdraw(std::uint64_t AOffer);
-    // Helpers started so far (for tests).
-    int HelperCount();
 
     ~TIsmWorkers();
     TIsmWorkers(const TIsmWorkers &) = delete;

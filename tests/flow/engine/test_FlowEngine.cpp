@@ -74,7 +74,8 @@ TEST(CalcFlow, HandsOutRecordsRowsAndSegmentTimes)
     EXPECT_EQ(r.AreaCongestionTime[n.Corridor], 0);
     EXPECT_NEAR(r.AreaCongestionTime[n.Door], 1.6, kTol);
     EXPECT_EQ(ExitFlowTimes(n.In, r), (QList<double>{0, 1.633}));
-    EXPECT_EQ(LastFlowNumber(r), 1);
+    for (const TFlowRow &row : r.Rows)
+        EXPECT_EQ(row.Npot, 1);
 }
 
 // Records of one node keep the order the run added them in, whichever nodes were filled between.

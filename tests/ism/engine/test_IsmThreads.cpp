@@ -45,7 +45,19 @@ TEST(IsmThreads, ALoopRunsOnTheThreadsItAsksForAndVisitsEveryIndexOnce)
         for (std::size_t i = 0; i < visits.size(); ++i)
             ASSERT_EQ(visits[i].load(), 1) << "threads " << threads << ", index " << i;
     }
-    EXPECT_LE(IsmHelperThreadCount(), std::max(int(std::thread::hardware_concurrency()), 2) - 1);
+    // However many threads a loop asks for, it runs on no more than there are cores.
+    const int cores = std::max(int(std::thread::hardware_concurrency()), 2);
+    std::mutex lock;
+    std::set<std::thread::id> ids;
+    IsmParallelFor(400, 4, 2 * cores + 2, [&](int) {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            ids.insert(std::this_thread::get_id());
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return true;
+    });
+    EXPECT_LE(int(ids.size()), cores);
 }
 
 TEST(IsmThreads, IdleHelpersDoNotSpin)
