@@ -110,7 +110,8 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
                             {{"Высота, м", room->Height, 0, 10000},
                              {"Площадь, м2", GetSForRoom(room, false), 0, 1000000000},
                              {"Начальная освещенность, Лк", room->StartLux, 0, 1000000},
-                             {"Высота рабочей зоны, м", room->hr, 0, 1000}});
+                             {"Высота рабочей зоны, м", room->hr, 0, 1000},
+                             {"Производительность системы дымоудаления, м3/ч", room->Gd, 0, 10000000}});
         if (!outOfRange.isEmpty())
             return ShowCheckError(AShowMsg, outOfRange, room);
         if (Below(room->Height, room->hr))

@@ -1,6 +1,8 @@
 // What a number field takes and how it names itself in a message.
 #include "base/ui/DlgUtils.h"
 #include "base/ui/NumberField.h"
+#include "base/ui/NumberSpinBox.h"
+#include "common/RecordingPrompts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -9,10 +11,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 TEST(TNumberField, ReadsOnlyANumberWithinItsRange)
 {
@@ -123,4 +127,116 @@ TEST(TDialogTitleFit, ADialogShowsAtLeastAsWideAsItsTitleNeeds)
     wide.show();
     QApplication::processEvents();
     EXPECT_EQ(wide.width(), 900);
+}
+
+// The number spin boxes keep what is typed: a minus, blank text, a number out of range. Enter
+// names the field and its range and leaves the value; the form's check on OK does the same.
+TEST(TNumberSpinBoxes, TypedTextIsKeptAndRefusedWithTheFieldAndItsRange)
+{
+    TRecordingPrompts prompts;
+    QStringList shown;
+    prompts.Seen = [&](const TRecordingPrompts::TPrompt &APrompt) { shown << APrompt.Text; };
+    QDialog form;
+    auto *layout = new QFormLayout(&form);
+    auto *whole = new TWholeSpinBox(&form);
+    whole->setRange(1, 100);
+    whole->setValue(7);
+    layout->addRow(QStringLiteral("Занимает этажей:"), whole);
+    auto *real = new TNumberSpinBox(&form);
+    real->setRange(0, 1000);
+    real->setDecimals(2);
+    real->setValue(2.5);
+    layout->addRow(QStringLiteral("Площадь, м2:"), real);
+    auto *other = new QLineEdit(&form);
+    layout->addRow(QStringLiteral("Имя:"), other);
+    form.show();
+    QApplication::setActiveWindow(&form);
+
+    const struct {
+        const char *Typed;
+        bool Whole;
+        const char *Shown;   // what the box shows after Enter and after it is left
+        const char *Message; // empty: taken
+    } cases[] = {
+        {"-2", true, "-2", "Занимает этажей: введите целое число от 1 до 100."},
+        {"", true, "", "Занимает этажей: введите целое число от 1 до 100."},
+        {"101", true, "101", "Занимает этажей: введите целое число от 1 до 100."},
+        {"12", true, "12", ""},
+        {"-0,5", false, "-0,5", "Площадь, м2: введите число от 0 до 1000."},
+        {"1000,5", false, "1000,5", "Площадь, м2: введите число от 0 до 1000."},
+        {"3.25", false, "3,25", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        whole->setValue(7);
+        real->setValue(2.5);
+        QAbstractSpinBox *box = c.Whole ? static_cast<QAbstractSpinBox *>(whole) : real;
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromUtf8(c.Typed));
+        shown.clear();
+        QTest::keyClick(box, Qt::Key_Return);
+        const bool refused = *c.Message != 0;
+        EXPECT_EQ(shown, refused ? QStringList{QString::fromUtf8(c.Message)} : QStringList());
+        // Leaving the box keeps the text: it is never turned into another number.
+        other->setFocus();
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.Shown));
+        if (!refused && c.Whole)
+            EXPECT_EQ(whole->value(), 12);
+        else if (!refused)
+            EXPECT_DOUBLE_EQ(real->value(), 3.25);
+        // OK of the form names the same field once more.
+        shown.clear();
+        EXPECT_EQ(CheckNumberSpinBoxes(&form), !refused);
+        EXPECT_EQ(shown, refused ? QStringList{QString::fromUtf8(c.Message)} : QStringList());
+    }
+}
+
+TEST(TNumberFieldTake, AFieldOfAFormIsReadOrRefusedByName)
+{
+    TRecordingPrompts prompts;
+    QStringList shown;
+    prompts.Seen = [&](const TRecordingPrompts::TPrompt &APrompt) { shown << APrompt.Text; };
+    QWidget form;
+    auto *layout = new QFormLayout(&form);
+    auto *edit = new QLineEdit(&form);
+    layout->addRow(QStringLiteral("Длина, м:"), edit);
+    const struct {
+        const char *Text;
+        TLowerBound Lower;
+        bool Taken;
+        const char *Message;
+    } cases[] = {
+        {"5,5", TLowerBound::Included, true, ""},
+        {"0", TLowerBound::Included, true, ""},
+        {"0", TLowerBound::Excluded, false, "Длина, м: введите число больше 0 и не больше 1000."},
+        {"", TLowerBound::Included, false, "Длина, м: введите число от 0 до 1000."},
+        {"-2", TLowerBound::Included, false, "Длина, м: введите число от 0 до 1000."},
+        {"1e5", TLowerBound::Included, false, "Длина, м: введите число от 0 до 1000."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        edit->setText(QString::fromUtf8(c.Text));
+        shown.clear();
+        double v = -7;
+        EXPECT_EQ(TakeNumberField(edit, 0, 1000, v, c.Lower), c.Taken);
+        EXPECT_EQ(shown, c.Taken ? QStringList() : QStringList{QString::fromUtf8(c.Message)});
+        if (!c.Taken)
+            EXPECT_EQ(v, -7);
+    }
+    // A field that may stay blank; a range without an upper bound.
+    edit->clear();
+    double v = -7;
+    EXPECT_TRUE(TakeOptionalNumberField(edit, 0, 10, 3, v));
+    EXPECT_EQ(v, 3);
+    edit->setText(QStringLiteral("-1"));
+    shown.clear();
+    EXPECT_FALSE(TakeNumberField(edit, 0, std::numeric_limits<double>::max(), v));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Длина, м: введите число не меньше 0.")});
+    int n = 0;
+    edit->setText(QStringLiteral("2,5"));
+    shown.clear();
+    EXPECT_FALSE(TakeWholeNumberField(edit, 0, 9, n));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Длина, м: введите целое число от 0 до 9.")});
 }

@@ -314,3 +314,81 @@ TEST(SeamPlaces, EveryOwnWayIsNamed)
                                 QStringLiteral("shell/ask.cpp:1: ShellAsk"),
                                 QStringLiteral("shell/ui/scale.cpp:3: dialog runner")}));
 }
+
+// A number a user types is read one way: through the number fields' reader (base/ui/NumberField),
+// which refuses blank text, keeps a minus, checks the range and names the field. A window that
+// parses a widget's text itself, or calls a number parser of its own, fails this test.
+namespace {
+
+const std::vector<TPattern> &NumberPatterns()
+{
+    static const std::vector<TPattern> patterns = {
+        {"parser", QRegularExpression(QStringLiteral(
+                       "\\b(TryParseUserNumber|IsUserNumber|UserNumberDef|TryStrToInt|StrToIntDef|StrToInt|"
+                       "TryStrToFloat|StrToFloat\\w*|StrToIntDefDotComma|IsFloatStr|TextToFloat)\\s*\\("))},
+        {"text to number",
+         QRegularExpression(
+             QStringLiteral("[tT]ext\\(\\)[^;]*\\.to(Double|Float|U?Int|U?Long|U?LongLong|U?Short)\\s*\\("))},
+    };
+    return patterns;
+}
+
+const std::vector<TAllowedPlace> &NumberPlaces()
+{
+    static const std::vector<TAllowedPlace> places = {
+        {QStringLiteral("base/ui/NumberField."), QString(), "the number fields' reader itself"},
+        {QStringLiteral("base/ui/NumberSpinBox."), QString(),
+         "the number spin boxes: their own text as they validate and interpret it"},
+    };
+    return places;
+}
+
+// The violations in the windows' folders only: the model and file readers parse numbers of their
+// own formats.
+QStringList NumberViolations(const QString &ARoot)
+{
+    QStringList bad;
+    for (const QString &v : Violations(ARoot, NumberPatterns(), NumberPlaces()))
+        if (v.startsWith(QLatin1String("ui/")) ||
+            v.section(QLatin1Char(':'), 0, 0).contains(QLatin1String("/ui/")))
+            bad << v;
+    return bad;
+}
+
+} // namespace
+
+TEST(NumberPlaces, TypedNumbersAreReadOnlyThroughTheNumberFields)
+{
+    const QStringList bad = NumberViolations(SourceRootPath() + QStringLiteral("/src"));
+    EXPECT_TRUE(bad.isEmpty())
+        << "Read typed numbers through base/ui/NumberField, or list the place with its "
+           "reason:\n"
+        << bad.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(NumberPlaces, EveryParseOfATypedNumberOutsideTheReaderIsNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const QString &APath, const QByteArray &AText) {
+        WriteTestFile(dir.filePath(APath), AText);
+    };
+    write(QStringLiteral("risk/ui/edit.cpp"),
+          "void f()\n{\n    const double v = Edit->text().trimmed().toDouble(&ok);\n}\n");
+    write(QStringLiteral("shell/ui/props/count.cpp"),
+          "int n = 0;\nif (!TryStrToInt(EditH->text(), n))\n    return;\nn = StrToIntDef(s, 0);\n");
+    write(QStringLiteral("fire/ui/combo.cpp"), "const double a = UserNumberDef(Combo->currentText(), 0);\n");
+    // The reader itself, files outside the windows' folders, comments and names that only look alike.
+    write(QStringLiteral("base/ui/NumberField.cpp"), "TryParseUserNumber(AText, v);\n");
+    write(QStringLiteral("plan/u_Reader.cpp"), "const int n = StrToIntDef(s, 0);\n");
+    write(
+        QStringLiteral("report/ui/quiet.cpp"),
+        "// UserNumberDef(Edit->text(), 0)\nint x = MyStrToIntDefault(1);\nauto id = item->data().toInt();\n"
+        "ReadNumberField(Edit->text(), 0, 1, v);\n");
+
+    EXPECT_EQ(NumberViolations(dir.path()),
+              (QStringList{QStringLiteral("fire/ui/combo.cpp:1: parser"),
+                           QStringLiteral("risk/ui/edit.cpp:3: text to number"),
+                           QStringLiteral("shell/ui/props/count.cpp:2: parser"),
+                           QStringLiteral("shell/ui/props/count.cpp:4: parser")}));
+}

@@ -269,8 +269,9 @@ TEST_F(TXqProcTest, FailedWriteKeepsThePreviousResults)
 TEST_F(TXqProcTest, NonNumberDuringTheRunIsReportedWithItsIteration)
 {
     MarkSaved();
-    // A smoke exhaust that is not a number in a neighbour of the fire room.
-    Plan()->Rooms.GetItem(1)->Gd = std::nan("");
+    // A yield of carbon monoxide that is no number: the check before the run has no range for
+    // it, so the run meets it in the fire room's gases.
+    Plan()->XQOptions()->ModelParams.Li[0] = std::nan("");
     XQ_Proc_Calculate(P.Scenario(), P.Project.get(), nullptr);
     ASSERT_EQ(P.Boxes.size(), 1);
     const QString prefix = QStringLiteral("Ошибка|Ошибка при выполнении расчета \r\nна итерации №");

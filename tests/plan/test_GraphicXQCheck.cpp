@@ -529,6 +529,12 @@ TEST(TGraphicXQCheck, ValuesFromAFileOutOfTheirRangeAreNamedWithTheirObjectField
          false},
         {"huge working zone", [](TCheckFixture &f) { f.A->hr = 1e300; },
          QStringLiteral("«Высота рабочей зоны, м»"), false},
+        {"smoke exhaust no number", [](TCheckFixture &f) { f.A->Gd = std::nan(""); },
+         QStringLiteral("«Производительность системы дымоудаления, м3/ч»"), false},
+        {"negative smoke exhaust", [](TCheckFixture &f) { f.A->Gd = -100; },
+         QStringLiteral("«Производительность системы дымоудаления, м3/ч» (-100) вне допустимого диапазона, "
+                        "введите число от 0 до 10000000!"),
+         false},
         {"huge door width", [](TCheckFixture &f) { f.Door->Width = 1e308; },
          QStringLiteral("Ошибка, проем \"%1\": значение поля «Ширина, м» (1E308) вне допустимого диапазона, "
                         "введите число от 0 до 1000000000!"),

@@ -42,6 +42,7 @@
 #include <QTimeEdit>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -1001,3 +1002,50 @@ TEST_F(TReportDialogTest, IndustrialAimAndTasksCanBeEditedInEveryVersion)
 }
 
 } // namespace
+
+// A number typed out of its range (a minus, blank text) is named with the field and its range when
+// the user closes or moves on, the dialog stays open and the stored value stays as it was.
+TEST_F(TReportDialogTest, NumbersOutOfTheirRangeAreNamedAndNothingIsStored)
+{
+    TfrmGeneralReport &d = Open(1);
+    ClickRadio(d.RBFClass, 0); // Ф1.1: the count of people not evacuated is asked for
+    Gp().Year = 2024;
+    Scen(0)->Zdanie().FNneev = 5;
+    // The pages are made again on loading: the fields are looked up each time.
+    const auto year = [&]() -> QWidget * { return d.seYear; };
+    const auto notEvacuated = [&]() -> QWidget * {
+        TfrRisks *risks = d.ScenarioFrameList()[0]->RisksFrame().Social();
+        return risks ? risks->Edit_Nneev : nullptr;
+    };
+    const struct {
+        const char *What;
+        std::function<QWidget *()> Field;
+        const char *Typed;
+        const char *Message;
+    } cases[] = {
+        {"year below zero", year, "-2", "Год: введите целое число от 0 до 9999."},
+        {"year blank", year, "", "Год: введите целое число от 0 до 9999."},
+        {"year too large", year, "12345", "Год: введите целое число от 0 до 9999."},
+        {"people not evacuated below zero", notEvacuated, "-3",
+         "Общее количество неэвакуировавшихся: введите целое число от 0 до 999999999."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        d.LoadFromReport();
+        QWidget *field = c.Field();
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
+            spin->selectAll();
+        else
+            static_cast<QLineEdit *>(field)->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, QString::fromUtf8(c.Typed));
+        Boxes.clear();
+        d.btnClose->click();
+        EXPECT_EQ(BoxTexts(), QStringList{QString::fromUtf8(c.Message)});
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(Gp().Year, 2024);
+        EXPECT_EQ(Scen(0)->Zdanie().FNneev, 5);
+    }
+}

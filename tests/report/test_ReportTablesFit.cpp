@@ -1,6 +1,7 @@
 // The fitted tables of the reports as they reach the DOCX summary report: the grid keeps the widths
 // the RTF gave and the cells their narrow margins, so that no column is narrower than the widest
 // word of its cells in the report's font at the size the runs carry.
+#include "RichTestCompare.h"
 #include "base/UtoRTF.h"
 #include "common/RtfTableWidths.h"
 #include "flow/u_YV_ReportRtf.h"
@@ -75,7 +76,7 @@ TEST(ReportTablesInDocx, FlowSegmentTableKeepsItsWordsWhole)
     WriteRtfHeader(rtf, false);
     rtf += RtfEncode(YvTableRtf(table));
     WriteRtfEnd(rtf);
-    const QByteArray xml = rich::DocxDocumentXml(rich::ToWordprocessingML(rich::ReadRtf(rtf)));
+    const QByteArray xml = richfix::DocxDocumentXml(rich::ToWordprocessingML(rich::ReadRtf(rtf)));
     int rows = 0;
     EXPECT_EQ(DocxCellsNarrowerThanTheirWords(xml, family, rows).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(rows, 3); // header, floor, segment

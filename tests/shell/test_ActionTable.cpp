@@ -173,6 +173,6 @@ TEST_F(TActionModule, MenuBarShowsTheMenusOfTheCurrentViewAndNeverTheHiddenOnes)
 
     // The manual's menu item has its own caption and shows F1 without binding it a second time.
     const QList<QAction *> help = Actions().TopMenu(QStringLiteral("Справка"))->actions();
-    EXPECT_EQ(help.first()->text(), QStringLiteral("Руководство пользователя\tF1"));
+    EXPECT_EQ(help.first()->text().remove(QLatin1Char('&')), QStringLiteral("Руководство пользователя\tF1"));
     EXPECT_TRUE(help.first()->shortcut().isEmpty());
 }

@@ -157,13 +157,14 @@ TEST(TFpar, RefusesSizesThatAreNoPositiveNumberAndStaysOpen)
         const char *Width;
         const char *Message;
     } cases[] = {
-        {".", "1", "Длина участка задана неверно: \".\"."},
-        {",", "1", "Длина участка задана неверно: \",\"."},
-        {"", "1", "Длина участка задана неверно: \"\"."},
-        {"3", "abc", "Ширина участка задана неверно: \"abc\"."},
-        {"0", "1", "Длина участка должна быть больше нуля."},
-        {"3", "0,0", "Ширина участка должна быть больше нуля."},
-        {"1001", "1", "Длина участка не может быть больше 1000 м."},
+        {".", "1", "Длина, м: введите число больше 0 и не больше 1000."},
+        {",", "1", "Длина, м: введите число больше 0 и не больше 1000."},
+        {"", "1", "Длина, м: введите число больше 0 и не больше 1000."},
+        {"3", "abc", "Ширина, м: введите число больше 0 и не больше 1000."},
+        {"0", "1", "Длина, м: введите число больше 0 и не больше 1000."},
+        {"-2", "1", "Длина, м: введите число больше 0 и не больше 1000."},
+        {"3", "0,0", "Ширина, м: введите число больше 0 и не больше 1000."},
+        {"1001", "1", "Длина, м: введите число больше 0 и не больше 1000."},
     };
     for (const TCase &c : cases) {
         TTwoSegments t;
@@ -189,6 +190,10 @@ TEST(TFpar, KeyFilterLetsThroughDigitsAndOneSeparator)
     popup.Ledit->clear();
     Type(popup.Ledit, QStringLiteral("1a.2,-5"));
     EXPECT_EQ(popup.Ledit->text(), QStringLiteral("1.25"));
+    // A minus in front is kept (and refused on Apply with the range), never dropped.
+    popup.Ledit->clear();
+    Type(popup.Ledit, QStringLiteral("-2-"));
+    EXPECT_EQ(popup.Ledit->text(), QStringLiteral("-2"));
 }
 
 TEST(TFpar, DuplicateCalculationPointIsRefusedAndTheSegmentKept)

@@ -95,8 +95,8 @@ TEST(CalcCommands, FailedRealRunIsReportedByThePoll)
         boxes << ACaption + QLatin1Char('|') + AText;
     };
     TXqCalcTask *task = table.Tasks.Add(p.Scenario(), p.Project.get());
-    // a smoke exhaust that is not a number fails the run midway
-    p.Scenario()->Ovindra()->Rooms.GetItem(1)->Gd = std::nan("");
+    // a carbon monoxide yield that is not a number passes the check and fails the run midway
+    p.Scenario()->Ovindra()->XQOptions()->ModelParams.Li[0] = std::nan("");
     ASSERT_TRUE(task->Start());
     poller.Resume();
     QDeadlineTimer deadline(60000);

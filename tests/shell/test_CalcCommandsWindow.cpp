@@ -209,8 +209,8 @@ TEST_F(TCalcWindow, AFailedRunIsReportedOnceByThePollUnderTheModelsName)
     StartWithRooms(1);
     MarkSaved();
     TFireModel *scenario = Activate(1);
-    // a smoke exhaust that is not a number fails the run midway
-    scenario->Ovindra()->Rooms.GetItem(1)->Gd = std::nan("");
+    // a carbon monoxide yield that is not a number passes the check and fails the run midway
+    scenario->Ovindra()->XQOptions()->ModelParams.Li[0] = std::nan("");
     Run("acXqCalcInThread");
     ASSERT_TRUE(Tasks().HaveInProgress());
     ASSERT_TRUE(WaitForNoRuns());
@@ -432,7 +432,7 @@ TEST_F(TCalcWindow, AMinimisedWindowHoldsTheFailureBackUntilItIsRestored)
     StartWithRooms(1);
     MarkSaved();
     TFireModel *scenario = Activate(1);
-    scenario->Ovindra()->Rooms.GetItem(1)->Gd = std::nan("");
+    scenario->Ovindra()->XQOptions()->ModelParams.Li[0] = std::nan("");
     Window().show();
     Window().setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(Window().isMinimized());

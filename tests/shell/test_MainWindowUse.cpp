@@ -381,7 +381,7 @@ TEST_F(TMainWindowUse, RecentFilesGetEveryFileReadAndDropRemovedOnes)
     EXPECT_TRUE(first.endsWith(QStringLiteral("/Первый.fmt"))) << first.toStdString();
     const QString second = SavedPackage(QStringLiteral("Второй.fmt"));
     EXPECT_EQ(ReopenCaptionsShown(),
-              (QStringList{QStringLiteral("1: ") + second, QStringLiteral("2: ") + first}));
+              (QStringList{QStringLiteral("&1: ") + second, QStringLiteral("&2: ") + first}));
 
     // A file opened with "Открыть" (Ctrl+O) goes to the top once it was read.
     dialogs.OpenName = first;
@@ -389,7 +389,7 @@ TEST_F(TMainWindowUse, RecentFilesGetEveryFileReadAndDropRemovedOnes)
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Project().SavedFileName(), first);
     EXPECT_EQ(ReopenCaptionsShown(),
-              (QStringList{QStringLiteral("1: ") + first, QStringLiteral("2: ") + second}));
+              (QStringList{QStringLiteral("&1: ") + first, QStringLiteral("&2: ") + second}));
 
     // A file removed after the list was shown: its entry does nothing and says nothing, and the
     // list shown next no longer has it.
@@ -404,7 +404,7 @@ TEST_F(TMainWindowUse, RecentFilesGetEveryFileReadAndDropRemovedOnes)
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(dialogs.Asked.isEmpty());
     EXPECT_TRUE(errors.isEmpty());
-    EXPECT_EQ(ReopenCaptionsShown(), QStringList{QStringLiteral("1: ") + first});
+    EXPECT_EQ(ReopenCaptionsShown(), QStringList{QStringLiteral("&1: ") + first});
 }
 
 TEST_F(TMainWindowUse, AFileThatIsNoProjectSaysWhy)

@@ -87,6 +87,32 @@ protected:
 
 // ---- Door ----------------------------------------------------------------------------------------------
 
+// The open share is typed into a spin box: a minus, blank text and more than 100 stay as typed and
+// are refused on OK with the field and its range; the door keeps its value.
+TEST_F(TOpeningDialogsTest, TheOpenShareTypedOutOfItsRangeIsNamedOnOk)
+{
+    TGraphicDoor *door = AddOpening(ptDoor, 2.1);
+    door->opened_percent = 40;
+    for (const char *typed : {"-5", "", "101"}) {
+        SCOPED_TRACE(typed);
+        messages.clear();
+        bool stayed = false;
+        Edit<Tf_DoorParams>(door, nullptr, [&](Tf_DoorParams &f) {
+            f.Edit_Opened->selectAll();
+            QTest::keyClick(f.Edit_Opened, Qt::Key_Delete);
+            DlgType(f.Edit_Opened, QString::fromUtf8(typed));
+            EXPECT_EQ(f.Edit_Opened->text(), QString::fromUtf8(typed));
+            DlgPress(f.OkButton());
+            stayed = Host().isVisible();
+            f.CancelButton()->click();
+        });
+        EXPECT_TRUE(stayed);
+        EXPECT_FALSE(Accepted());
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Открыт на, %: введите целое число от 0 до 100.")});
+        EXPECT_EQ(door->opened_percent, 40);
+    }
+}
+
 TEST_F(TOpeningDialogsTest, TheDoorFormShowsAndWritesEveryField)
 {
     TGraphicDoor *door = AddOpening(ptDoor, 2.1);

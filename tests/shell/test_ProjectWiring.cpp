@@ -89,7 +89,7 @@ TEST_F(TProjectWiring, UndoSaveNewAndReopenThroughTheCommands)
     EXPECT_FALSE(Project().NeedSave());
     Actions().UpdateReopenMenu(); // as when the list pops up
     ASSERT_EQ(Actions().ReopenMenu()->actions().size(), 1);
-    EXPECT_EQ(Actions().ReopenMenu()->actions()[0]->text(), QStringLiteral("1: ") + dialogs.SaveName);
+    EXPECT_EQ(Actions().ReopenMenu()->actions()[0]->text(), QStringLiteral("&1: ") + dialogs.SaveName);
 
     // A new project asks nothing when nothing changed.
     Act("act_FileNew")->trigger();

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -204,13 +205,13 @@ TEST_F(TSettingsTest, BadNumberTextIsRefusedWithAMessageAndNothingIsWritten)
         const char *text;
         const char *message;
     } cases[] = {
-        {"AutoSaveInterval", "abc", "Поле «Интервал в минутах»: введите целое число от 1 до 255."},
-        {"HistCopyMaxCount", "", "Поле «Максимальное количество копий»: введите целое число от 1 до 100."},
-        {"RoomColorTransp", "101", "Поле «Прозрачность помещения, %»: введите целое число от 0 до 100."},
-        {"DoorColorTransp", "-1", "Поле «Прозрачность проема, %»: введите целое число от 0 до 100."},
-        {"CalcPointSize", "3.5", "Поле «Размер расчетной точки»: введите целое число от 1 до 255."},
-        {"DoNum", "2", "Поле «Расстояние до номера (пикселей)»: введите целое число от 3 до 20."},
-        {"angle_str", "91", "Поле «Угол»: введите целое число от 30 до 90."},
+        {"AutoSaveInterval", "abc", "Интервал в минутах: введите целое число от 1 до 255."},
+        {"HistCopyMaxCount", "", "Максимальное количество копий: введите целое число от 1 до 100."},
+        {"RoomColorTransp", "101", "Прозрачность помещения, %: введите целое число от 0 до 100."},
+        {"DoorColorTransp", "-1", "Прозрачность проема, %: введите целое число от 0 до 100."},
+        {"CalcPointSize", "3.5", "Размер расчетной точки: введите целое число от 1 до 255."},
+        {"DoNum", "2", "Расстояние до номера (пикселей): введите целое число от 3 до 20."},
+        {"angle_str", "91", "Угол: введите целое число от 30 до 90."},
     };
     const QByteArray before = SettingsBytes();
     for (const auto &c : cases) {
@@ -225,6 +226,18 @@ TEST_F(TSettingsTest, BadNumberTextIsRefusedWithAMessageAndNothingIsWritten)
         EXPECT_NE(dlg->result(), QDialog::Accepted) << c.field;
         EXPECT_EQ(SettingsBytes(), before) << c.field;
     }
+    // A minus typed into a box stays, and is refused with the range rather than dropped.
+    messages.clear();
+    Open(TfrmSettings::pgEvacView);
+    QSpinBox *spin = Spin("RoomColorTransp");
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("-5"));
+    EXPECT_EQ(spin->text(), QStringLiteral("-5"));
+    Accept();
+    EXPECT_EQ(messages,
+              QStringList{QvApplicationTitle() +
+                          QStringLiteral(": Прозрачность помещения, %: введите целое число от 0 до 100.")});
+    EXPECT_EQ(SettingsBytes(), before);
 }
 
 TEST_F(TSettingsTest, NetworkDrawingSettingsShowAndSaveThroughTheFrame)

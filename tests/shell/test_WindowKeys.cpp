@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -176,4 +177,115 @@ TEST_F(TWindowKeys, FileDialogsStartInTheLastFolderUsedAndSpeakRussian)
     const QModelIndex date = static_cast<QAbstractProxyModel *>(shown)->mapFromSource(sub.siblingAtColumn(3));
     EXPECT_EQ(shown->data(date).toString(),
               QLocale(QLocale::Russian).toString(files->fileInfo(sub).lastModified(), QLocale::ShortFormat));
+}
+
+namespace {
+
+// The letter a caption shows underlined (after its single "&"), lower case; null when none.
+QChar ShownLetter(const QString &ACaption)
+{
+    const QString text = ACaption.left(ACaption.indexOf(QLatin1Char('\t')));
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] != QLatin1Char('&'))
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+QMenu *BarMenu(QMenuBar *ABar, const QString &ATitle)
+{
+    for (QAction *a : ABar->actions())
+        if (a->menu() && a->text().remove(QLatin1Char('&')) == ATitle)
+            return a->menu();
+    return nullptr;
+}
+
+QAction *SubmenuItem(QMenu *AMenu, const QString &ATitle)
+{
+    for (QAction *a : AMenu->actions())
+        if (a->menu() && a->text().remove(QLatin1Char('&')) == ATitle)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(TWindowKeys, EveryMenuItemShowsALetterOfItsOwnWhileTheCommandsKeepTheirPlainCaptions)
+{
+    Start();
+    for (const char *view : {"act_ViewOvindra", "act_ViewHollant"}) {
+        SCOPED_TRACE(view);
+        Act(view)->trigger();
+        std::function<void(QWidget *, const QString &)> check = [&](QWidget *AMenu, const QString &APath) {
+            QSet<QChar> letters;
+            for (QAction *a : AMenu->actions()) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                const QString path = APath + QStringLiteral(" > ") + a->text();
+                const QChar letter = ShownLetter(a->text());
+                EXPECT_TRUE(letter.isLetterOrNumber()) << path.toStdString();
+                EXPECT_FALSE(letters.contains(letter)) << path.toStdString();
+                letters.insert(letter);
+                if (a->menu())
+                    check(a->menu(), path);
+                else if (QAction *command = Actions().Action(a->objectName())) {
+                    EXPECT_FALSE(command->text().contains(QLatin1Char('&'))) << path.toStdString();
+                    EXPECT_FALSE(command->toolTip().contains(QLatin1Char('&'))) << path.toStdString();
+                    EXPECT_FALSE(command->statusTip().contains(QLatin1Char('&'))) << path.toStdString();
+                }
+            }
+        };
+        check(Window().menuBar(), QStringLiteral("bar"));
+    }
+    // A file name with "&" in the recent-files list shows it, the number being the letter.
+    dialogs.SaveName = base.path() + QStringLiteral("/Склад & цех.fmt");
+    Act("act_FileSave1")->trigger();
+    ASSERT_EQ(Actions().ReopenMenu()->actions().size(), 1);
+    EXPECT_EQ(Actions().ReopenMenu()->actions().first()->text(),
+              QStringLiteral("&1: ") +
+                  QString(dialogs.SaveName).replace(QLatin1Char('&'), QStringLiteral("&&")));
+}
+
+TEST_F(TWindowKeys, AltWithTheKeysOfTheRussianLettersOpensMenusUnderALatinLayoutToo)
+{
+    Start();
+    Act("act_ViewOvindra")->trigger();
+    // A saved project, so that the recent-files submenu can be opened.
+    dialogs.SaveName = base.path() + QStringLiteral("/Склад.fmt");
+    Act("act_FileSave1")->trigger();
+    ASSERT_TRUE(Actions().ReopenMenu()->isEnabled());
+    Window().show();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    QMenuBar *bar = Window().menuBar();
+    QMenu *view = BarMenu(bar, QStringLiteral("Вид"));
+    QMenu *file = BarMenu(bar, QStringLiteral("Файл"));
+    ASSERT_TRUE(view && file);
+    ASSERT_EQ(ShownLetter(view->title()), QChar(u'в'));
+    ASSERT_EQ(ShownLetter(file->title()), QChar(u'ф'));
+    // "Открыть..." is the command before it: the submenu of recent files takes its "т".
+    QAction *reopen = SubmenuItem(file, QStringLiteral("Открыть..."));
+    ASSERT_NE(reopen, nullptr);
+    ASSERT_EQ(ShownLetter(reopen->text()), QChar(u'т'));
+
+    // A Latin layout: Alt with the key of "в" gives "d", and opens "Вид".
+    QTest::keyClick(&Window(), Qt::Key_D, Qt::AltModifier);
+    QTRY_VERIFY(view->isVisible());
+    EXPECT_EQ(bar->activeAction(), view->menuAction());
+    view->close();
+    QTRY_VERIFY(!view->isVisible());
+
+    // The Russian layout gives the letter itself; in the open menu the Latin key of "т" ("n")
+    // opens the recent-files submenu.
+    const auto key = Qt::Key(QChar(u'Ф').unicode());
+    QTest::sendKeyEvent(QTest::Press, &Window(), key, QStringLiteral("ф"), Qt::AltModifier);
+    QTest::sendKeyEvent(QTest::Release, &Window(), key, QStringLiteral("ф"), Qt::AltModifier);
+    QTRY_VERIFY(file->isVisible());
+    QTest::keyClick(file, Qt::Key_N);
+    QTRY_VERIFY(reopen->menu()->isVisible());
+    reopen->menu()->close();
+    file->close();
 }

@@ -1,6 +1,47 @@
 #include "base/ui/NumberSpinBox.h"
 
 #include "base/FloatUtils.h"
+#include "base/ui/NumberField.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace {
+
+// Typed text on its way to a number: Acceptable for a number within AMin..AMax (whole with
+// AWhole), Intermediate for blank text, a number out of range and text that may still become a
+// number ("3,", "-", "2e"), Invalid for text that never can.
+QValidator::State NumberTextState(const QString &AText, double AMin, double AMax, bool AWhole)
+{
+    const QString s = AText.trimmed();
+    if (s.isEmpty())
+        return QValidator::Intermediate;
+    double v = 0;
+    if (TryParseUserNumber(s, v))
+        return v >= AMin && v <= AMax && (!AWhole || v == std::floor(v)) ? QValidator::Acceptable
+                                                                         : QValidator::Intermediate;
+    int separators = 0;
+    for (const QChar c : s) {
+        if (c == QLatin1Char('.') || c == QLatin1Char(','))
+            ++separators;
+        else if (!(c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('e') ||
+                   c == QLatin1Char('E') || c.isSpace()))
+            return QValidator::Invalid;
+    }
+    return separators > 1 || (AWhole && separators > 0) ? QValidator::Invalid : QValidator::Intermediate;
+}
+
+bool IsEnter(const QKeyEvent *AEvent)
+{
+    return AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+// ---- TNumberSpinBox ------------------------------------------------------------------------------------
 
 TNumberSpinBox::TNumberSpinBox(QWidget *AParent) : QDoubleSpinBox(AParent)
 {
@@ -17,34 +58,91 @@ QString TNumberSpinBox::textFromValue(double AValue) const
 
 double TNumberSpinBox::valueFromText(const QString &AText) const
 {
+    if (!specialValueText().isEmpty() && AText == specialValueText())
+        return minimum();
     double v = 0;
     return TryParseUserNumber(AText, v) ? v : value();
 }
 
 QValidator::State TNumberSpinBox::validate(QString &AText, int &) const
 {
-    const QString s = AText.trimmed();
-    if (s.isEmpty())
-        return QValidator::Intermediate;
-    double v = 0;
-    if (TryParseUserNumber(s, v))
-        return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
-    // Still on the way to a number ("3,", "-", "1 00", "2e")? A second separator never is.
-    int separators = 0;
-    for (const QChar c : s) {
-        if (c == QLatin1Char('.') || c == QLatin1Char(','))
-            ++separators;
-        else if (!(c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('e') ||
-                   c == QLatin1Char('E') || c.isSpace()))
-            return QValidator::Invalid;
-    }
-    return separators > 1 ? QValidator::Invalid : QValidator::Intermediate;
+    if (!specialValueText().isEmpty() && AText == specialValueText())
+        return QValidator::Acceptable;
+    return NumberTextState(AText, minimum(), maximum(), false);
 }
 
-void TNumberSpinBox::fixup(QString &AText) const
+void TNumberSpinBox::fixup(QString &) const
 {
-    // Text that is no number in range goes back to the value the box holds.
+    // Text that is no number in range stays as typed: it is refused with a message, not replaced.
+}
+
+void TNumberSpinBox::keyPressEvent(QKeyEvent *AEvent)
+{
     double v = 0;
-    if (!TryParseUserNumber(AText, v) || v < minimum() || v > maximum())
-        AText = textFromValue(value());
+    QString shown = text();
+    int pos = 0;
+    if (IsEnter(AEvent) && !isReadOnly() && validate(shown, pos) != QValidator::Acceptable &&
+        !TakeNumberField(this, minimum(), maximum(), v)) {
+        AEvent->accept();
+        return;
+    }
+    QDoubleSpinBox::keyPressEvent(AEvent);
+}
+
+void TNumberSpinBox::focusOutEvent(QFocusEvent *AEvent)
+{
+    QString shown = text();
+    int pos = 0;
+    if (isReadOnly() || validate(shown, pos) == QValidator::Acceptable) {
+        QDoubleSpinBox::focusOutEvent(AEvent);
+        return;
+    }
+    QCoreApplication::sendEvent(lineEdit(), AEvent);
+    QWidget::focusOutEvent(AEvent);
+}
+
+// ---- TWholeSpinBox -------------------------------------------------------------------------------------
+
+TWholeSpinBox::TWholeSpinBox(QWidget *AParent) : QSpinBox(AParent) {}
+
+int TWholeSpinBox::valueFromText(const QString &AText) const
+{
+    if (!specialValueText().isEmpty() && AText == specialValueText())
+        return minimum();
+    int v = 0;
+    return ReadWholeNumberField(AText, minimum(), maximum(), v) ? v : value();
+}
+
+QValidator::State TWholeSpinBox::validate(QString &AText, int &) const
+{
+    if (!specialValueText().isEmpty() && AText == specialValueText())
+        return QValidator::Acceptable;
+    return NumberTextState(AText, minimum(), maximum(), true);
+}
+
+void TWholeSpinBox::fixup(QString &) const {}
+
+void TWholeSpinBox::keyPressEvent(QKeyEvent *AEvent)
+{
+    int v = 0;
+    QString shown = text();
+    int pos = 0;
+    if (IsEnter(AEvent) && !isReadOnly() && validate(shown, pos) != QValidator::Acceptable &&
+        !TakeWholeNumberField(this, minimum(), maximum(), v)) {
+        AEvent->accept();
+        return;
+    }
+    QSpinBox::keyPressEvent(AEvent);
+}
+
+void TWholeSpinBox::focusOutEvent(QFocusEvent *AEvent)
+{
+    QString shown = text();
+    int pos = 0;
+    if (isReadOnly() || validate(shown, pos) == QValidator::Acceptable) {
+        QSpinBox::focusOutEvent(AEvent);
+        return;
+    }
+    QCoreApplication::sendEvent(lineEdit(), AEvent);
+    QWidget::focusOutEvent(AEvent);
 }

@@ -1,9 +1,12 @@
 #pragma once
-// A spin box for real numbers that reads typed text like every number field of the program
-// (TryParseUserNumber: "3,5", "3.5", "1 000,5" under every locale) and shows its value in
-// Russian format. Text that can never become a number (a second separator, a letter) is not
-// taken; a number outside the range falls back to the last value when the field is left.
+// Spin boxes that read typed text like every number field of the program (TryParseUserNumber:
+// "3,5", "3.5", "1 000,5" under every locale) and show their value in Russian format. Text that
+// can never become a number (a second separator, a letter) is not taken; a typed minus is kept.
+// Text that is no number in the range (blank, below, above) is never turned into another value:
+// Enter tells the user what the field takes (its caption and range), and the text stays when the
+// field is left, so that the form's check (CheckNumberSpinBoxes) refuses it on OK.
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 
 class TNumberSpinBox : public QDoubleSpinBox {
     Q_OBJECT
@@ -14,4 +17,23 @@ public:
     double valueFromText(const QString &AText) const override;
     QValidator::State validate(QString &AText, int &APos) const override;
     void fixup(QString &AText) const override;
+
+protected:
+    void keyPressEvent(QKeyEvent *AEvent) override;
+    void focusOutEvent(QFocusEvent *AEvent) override;
+};
+
+// The same for whole numbers.
+class TWholeSpinBox : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit TWholeSpinBox(QWidget *AParent = nullptr);
+
+    int valueFromText(const QString &AText) const override;
+    QValidator::State validate(QString &AText, int &APos) const override;
+    void fixup(QString &AText) const override;
+
+protected:
+    void keyPressEvent(QKeyEvent *AEvent) override;
+    void focusOutEvent(QFocusEvent *AEvent) override;
 };

@@ -4,6 +4,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_UserPrompts.h"
+#include "base/ui/NumberField.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <limits>
 
 TFSetScale::TFSetScale(TScale *AScale, TFloorList *AFloorList, bool AForAll, QWidget *AParent)
     : QDialog(AParent), FScale(AScale), FFloorList(AFloorList)
@@ -74,8 +76,9 @@ void TFSetScale::AcceptClick()
 {
     // A length that is no positive number would wipe the whole scale, points included; the
     // dialog stays open instead so the picked points are not lost.
-    const QString text = EditLength->text().trimmed();
-    const double length = IsUserNumber(text) ? UserNumberDef(text, 0) : 0;
+    double length = 0;
+    ReadNumberField(EditLength->text(), -std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::max(), length);
     if (!(length > 0)) {
         UserPrompts().Message(this, TPromptIcon::Warning, QStringLiteral("Установка масштаба"),
                               QStringLiteral("Укажите длину выбранного участка числом больше нуля."));

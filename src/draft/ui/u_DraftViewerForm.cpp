@@ -3,6 +3,7 @@
 
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
+#include "base/ui/NumberSpinBox.h"
 #include "draft/u_DraftLayers.h"
 #include "draft/u_DraftModelJSONLoader.h"
 #include "draft/ui/u_DraftCommands.h"
@@ -42,10 +43,10 @@ TDraftModelViewerForm::TDraftModelViewerForm(QWidget *AOwner, TDraftModel *ADraf
     auto *top = new QHBoxLayout;
     cbFloors = new QComboBox(this);
     cbFloors->setMinimumWidth(180);
-    seScale = new QSpinBox(this);
+    seScale = new TWholeSpinBox(this);
     seScale->setRange(1, 300);
     seScale->setValue(100);
-    seElScale = new QSpinBox(this);
+    seElScale = new TWholeSpinBox(this);
     seElScale->setRange(1, 100);
     seElScale->setValue(100);
     auto *load = new QPushButton(QStringLiteral("Загрузить"), this);

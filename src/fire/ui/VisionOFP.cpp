@@ -3,6 +3,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_UserPrompts.h"
+#include "base/ui/NumberSpinBox.h"
 #include "plan/u_GraphicXQ.h"
 
 #include <QAction>
@@ -67,7 +68,7 @@ void TVisionOFPForm::Build(const TFloorExportModel &AModel)
     FParam->setCurrentIndex(0);
     top->addWidget(FParam, 1);
     top->addWidget(new QLabel(QStringLiteral("Шаг, с:"), this));
-    FStep = new QSpinBox(this);
+    FStep = new TWholeSpinBox(this);
     FStep->setRange(1, 1000);
     FStep->setValue(10);
     top->addWidget(FStep);

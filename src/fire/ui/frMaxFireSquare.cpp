@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
+#include "base/ui/NumberField.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
+#include <limits>
 
 const QString TfrMaxFireSquareFrame::HelpText = QStringLiteral(
     "В соответствии с п.2.1.2 Пособия к Методике № 382 (редакции 2014 г) \r\nзначения площади помещения "
@@ -68,7 +70,11 @@ void TfrMaxFireSquareFrame::SetSelectedIndex(TFpMaxIndex AIndex)
 
 double TfrMaxFireSquareFrame::GetMaxFireSquare() const
 {
-    return UserNumberDef(FEdit->text(), 0);
+    double v = 0;
+    return ReadNumberField(FEdit->text(), -std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::max(), v)
+               ? v
+               : 0;
 }
 
 void TfrMaxFireSquareFrame::SetMaxFireSquare(double AValue)

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 const QString Tf_ModelParams::StepMessage = QStringLiteral("Введен не правильный шаг расчета");
 const QString Tf_ModelParams::StepTooLargeMessage = QStringLiteral(
@@ -43,17 +44,26 @@ QString Num(double AValue)
     return FloatToShortStr(AValue);
 }
 
+constexpr double AnyNumber = std::numeric_limits<double>::max();
+
 // Text that is no finite number counts as 0 ("1e999" must not reach the model as infinity).
 double Val(const QString &AText)
 {
-    const double v = UserNumberDef(AText, 0);
-    return std::isfinite(v) ? v : 0;
+    double v = 0;
+    return ReadNumberField(AText, -AnyNumber, AnyNumber, v) ? v : 0;
 }
 
 bool IsNumber(const QString &AText, double &AValue)
 {
-    AValue = UserNumberDef(AText, std::nan(""));
-    return std::isfinite(AValue);
+    AValue = std::nan("");
+    return ReadNumberField(AText, -AnyNumber, AnyNumber, AValue);
+}
+
+// The whole seconds of a time field (a fraction is cut off); 0 for text that is none.
+int WholeVal(const QString &AText)
+{
+    const double v = std::floor(Val(AText));
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : 0;
 }
 
 } // namespace
@@ -403,7 +413,7 @@ bool Tf_ModelParams::Save(TXQOptions &AOptions)
     Tfr_FireParams &fp = *FFireParams;
     TModelParams &p = AOptions.ModelParams;
     p.step = Val(edtCalcStep->text());
-    p.Tmodel = StrToIntDefDotComma(Edit12->text(), 0);
+    p.Tmodel = WholeVal(Edit12->text());
     p.GorNagruzkaText = fp.DBLookupComboboxEh6->currentText().left(255);
     p.Qn = Val(fp.Edit_Q->Text()) * 1000000;
     p.PSIud_orig = Val(fp.Edit_Fud->Text());
@@ -500,7 +510,8 @@ void Tf_ModelParams::Button4Click(int ATag)
         return;
     const bool toAll = code >= 10;
     // A value that is no number is left as it is in the plan.
-    const double v = UserNumberDef(FDefaultEdits[ATag]->text(), -1);
+    double value = 0;
+    const double v = IsNumber(FDefaultEdits[ATag]->text(), value) ? value : -1;
     const auto pick = [&](int ATagOf) { return ATag == ATagOf ? v : -1.0; };
     TWaitCursorScope wait;
     if (ATag == dtRoomHeight || ATag == dtRoomStartLux || ATag == dtRoomGd || ATag == dtRoomHr)

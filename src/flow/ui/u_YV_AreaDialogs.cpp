@@ -3,6 +3,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_ScopeGuards.h"
 #include "base/u_UserPrompts.h"
+#include "base/ui/NumberField.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,13 +21,16 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
 // Digits with one "." or ",": both separators are accepted wherever a width is typed.
 QValidator *DecimalValidator(QObject *AParent)
 {
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*[.,]?[0-9]*")), AParent);
+    // A minus in front is kept, so that a negative width is refused with its range.
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*[.,]?[0-9]*")),
+                                           AParent);
 }
 
 QPointer<Tfm_YV_CalcL> &CalcLInstance()
@@ -190,8 +194,10 @@ TfrmSetupAreaWidth::TfrmSetupAreaWidth() : QDialog(nullptr)
     auto *layout = new QVBoxLayout(this);
     auto *group = new QGroupBox(QStringLiteral(" Параметры определения "), this);
     auto *g = new QGridLayout(group);
-    g->addWidget(new QLabel(QStringLiteral("Установить ширину , м:"), group), 0, 0);
+    auto *widthLabel = new QLabel(QStringLiteral("Установить ширину , м:"), group);
+    g->addWidget(widthLabel, 0, 0);
     edtWidth = new QLineEdit(QStringLiteral("0"), group);
+    widthLabel->setBuddy(edtWidth);
     edtWidth->setValidator(DecimalValidator(edtWidth));
     g->addWidget(edtWidth, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("Определяемые участки:"), group), 1, 0, 1, 2);
@@ -284,6 +290,13 @@ void TfrmSetupAreaWidth::Bind(const TFlowModelLink &ALink)
     UpdateInfo();
 }
 
+namespace {
+// The widths the dialog may set; any number is read first, so that the message tells text that is
+// no number from a number out of range.
+constexpr double MaxWidth = 10000;
+constexpr double AnyWidth = std::numeric_limits<double>::max();
+} // namespace
+
 TAreaWidthFilter TfrmSetupAreaWidth::Filter() const
 {
     TAreaWidthFilter f;
@@ -295,7 +308,8 @@ TAreaWidthFilter TfrmSetupAreaWidth::Filter() const
     f.Mode = rbNullValue->isChecked() ? TAreaWidthFilter::wmZeroWidth
              : rbValue->isChecked()   ? TAreaWidthFilter::wmValue
                                       : TAreaWidthFilter::wmAll;
-    f.Value = UserNumberDef(cbValue->currentText(), 0);
+    double value = 0;
+    f.Value = ReadNumberField(cbValue->currentText(), -AnyWidth, AnyWidth, value) ? value : 0;
     return f;
 }
 
@@ -303,14 +317,15 @@ QString TfrmSetupAreaWidth::Validate(QWidget **AFocus) const
 {
     QWidget *focus = nullptr;
     QString text;
-    if (!IsUserNumber(edtWidth->text().trimmed())) {
+    double v = 0;
+    if (!ReadNumberField(edtWidth->text(), -AnyWidth, AnyWidth, v)) {
         text = QStringLiteral("Неправильно указана ширина участка");
         focus = edtWidth;
-    } else if (UserNumberDef(edtWidth->text(), 0) < 0 || UserNumberDef(edtWidth->text(), 0) > 10000) {
+    } else if (!ReadNumberField(edtWidth->text(), 0, MaxWidth, v)) {
         // The field's range: a width outside it would be stored as typed.
-        text = QStringLiteral("Неправильно указана ширина участка");
+        text = NumberRangeMessage(NumberFieldName(edtWidth), 0, MaxWidth);
         focus = edtWidth;
-    } else if (rbValue->isChecked() && !IsUserNumber(cbValue->currentText().trimmed())) {
+    } else if (rbValue->isChecked() && !ReadNumberField(cbValue->currentText(), -AnyWidth, AnyWidth, v)) {
         text = QStringLiteral(
             "Неправильно указана ширина участков, у которых будет производиться установка ширины");
         focus = cbValue;
@@ -360,7 +375,8 @@ void TfrmSetupAreaWidth::WriteWidth()
     const TIntList areas = MatchAreasForWidth(net, Filter());
     if (areas.isEmpty())
         return;
-    const double width = UserNumberDef(edtWidth->text(), 0);
+    double width = 0;
+    ReadNumberField(edtWidth->text(), 0, MaxWidth, width);
     TUndoChangeScope undo(net, &net);
     for (int i : areas)
         net.Area[i].Sh = width;

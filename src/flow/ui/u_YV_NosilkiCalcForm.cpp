@@ -5,6 +5,7 @@
 #include "base/u_ReportOpener.h"
 #include "base/u_UserPrompts.h"
 #include "base/u_YV_GrTempFiles.h"
+#include "base/ui/NumberField.h"
 #include "flow/engine/u_YV_FlowTables.h"
 #include "flow/u_YV_Helper.h"
 #include "flow/u_YV_NosilkiCalc.h"
@@ -16,13 +17,14 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 namespace {
 QPointer<TfrmNosilkiCalc> &FormInstance()
@@ -36,11 +38,18 @@ void DeleteForm()
 }
 const QString NotSet = QStringLiteral("<Не задано>");
 
-// A whole number of the field, or -1 when the text is none (refused by the checks).
+// A whole number of the field, or -1 when the text is none or out of range (refused by the checks).
 int FieldInt(const QLineEdit *AEdit)
 {
     int v = 0;
-    return TryStrToInt(AEdit->text().trimmed(), v) ? v : -1;
+    return ReadWholeNumberField(AEdit->text(), 0, 10000, v) ? v : -1;
+}
+
+// A length of the field, or -1 when the text is none or out of range (refused by the checks).
+double FieldLength(const QLineEdit *AEdit)
+{
+    double v = 0;
+    return ReadNumberField(AEdit->text(), 0, 99999.999, v) ? v : -1;
 }
 } // namespace
 
@@ -51,13 +60,15 @@ TfrmNosilkiCalc::TfrmNosilkiCalc(QWidget *AParent) : QDialog(AParent)
     auto *form = new QFormLayout;
     auto intEdit = [this] {
         auto *e = new QLineEdit(QStringLiteral("0"), this);
-        e->setValidator(new QIntValidator(0, 10000, e));
+        // A minus in front is kept: a negative count is refused, never read as a positive one.
+        e->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,5}")), e));
         return e;
     };
     auto realEdit = [this] {
         auto *e = new QLineEdit(QStringLiteral("0"), this);
         e->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]{0,5}([.,][0-9]{0,3})?")), e));
+            QRegularExpression(QStringLiteral("-?[0-9]{0,5}([.,][0-9]{0,3})?")), e));
         return e;
     };
     edNemobCount = intEdit();
@@ -258,9 +269,8 @@ bool TfrmNosilkiCalc::Calculate()
     in.Nnm = FieldInt(edNemobCount);
     in.Npers = FieldInt(edPersonalCount);
     // A length that is no number is refused like a negative one.
-    in.L1 = IsUserNumber(edHorizontalLength->text().trimmed()) ? UserNumberDef(edHorizontalLength->text(), 0)
-                                                               : -1;
-    in.L2 = IsUserNumber(edStairWay->text().trimmed()) ? UserNumberDef(edStairWay->text(), 0) : -1;
+    in.L1 = FieldLength(edHorizontalLength);
+    in.L2 = FieldLength(edStairWay);
     TStretcherField field = TStretcherField::None;
     const QString error = CheckStretcherInput(in, field);
     if (!error.isEmpty()) {
@@ -289,9 +299,10 @@ QString TfrmNosilkiCalc::Report()
     TStretcherInput in;
     in.Nnm = FieldInt(edNemobCount);
     in.Npers = FieldInt(edPersonalCount);
-    in.L1 = UserNumberDef(edHorizontalLength->text(), 0);
-    in.L2 = UserNumberDef(edStairWay->text(), 0);
-    const double result = UserNumberDef(edResult->text(), 0);
+    in.L1 = std::max(0.0, FieldLength(edHorizontalLength));
+    in.L2 = std::max(0.0, FieldLength(edStairWay));
+    double result = 0;
+    ReadNumberField(edResult->text(), 0, std::numeric_limits<double>::max(), result);
     QString folder = FLink.ReportFolder;
     // Without a project folder the report goes where temporary reports go, listed for removal.
     if (folder.isEmpty())

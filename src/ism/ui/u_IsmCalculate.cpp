@@ -6,6 +6,7 @@
 #include "base/u_Errors.h"
 #include "base/u_UserPrompts.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/NumberSpinBox.h"
 #include "fire/ui/ChartView.h"
 #include "ism/DensityMap.h"
 #include "ism/IsmChart.h"
@@ -151,7 +152,7 @@ TfrmIsmCalculate::TfrmIsmCalculate(QWidget *AOwner)
     pnTools->setFixedHeight(48);
     auto *toolsBox = new QHBoxLayout(pnTools);
     toolsBox->setContentsMargins(6, 4, 6, 4);
-    seStep = new QSpinBox(pnTools);
+    seStep = new TWholeSpinBox(pnTools);
     seStep->setObjectName(QStringLiteral("seStep"));
     seStep->setRange(0, 99);
     tbStep = new QSlider(Qt::Horizontal, pnTools);

@@ -1,7 +1,7 @@
 #include "ism/ui/u_IsmOptions.h"
 
-#include "base/FloatUtils.h"
 #include "base/u_UserPrompts.h"
+#include "base/ui/NumberField.h"
 #include "plan/u_XqIsmClasses.h"
 
 #include <QFormLayout>
@@ -12,31 +12,6 @@
 
 #include <cmath>
 #include <limits>
-
-bool ReadOptionsNumber(QLineEdit *AEdit, const QString &AFieldName, double AMin, double AMax, double &AValue)
-{
-    const QString text = AEdit->text().trimmed();
-    double value = 0;
-    bool ok = IsUserNumber(text);
-    if (ok) {
-        value = UserNumberDef(text, 0);
-        ok = std::isfinite(value) && value >= AMin && value <= AMax;
-    }
-    if (!ok) {
-        const QString range = AMax == std::numeric_limits<double>::max()
-                                  ? QStringLiteral("не меньше %1").arg(AMin)
-                                  : QStringLiteral("от %1 до %2").arg(AMin).arg(AMax);
-        UserPrompts().Message(
-            AEdit, TPromptIcon::Warning, QStringLiteral("Предупреждение"),
-            QStringLiteral("Поле \"%1\": \"%2\" не является допустимым числом. Введите число %3.")
-                .arg(AFieldName, AEdit->text(), range));
-        AEdit->setFocus();
-        AEdit->selectAll();
-        return false;
-    }
-    AValue = value;
-    return true;
-}
 
 const QString TIsmOptionsForm::ZeroCellsMessage = QStringLiteral("Задайте количество ячеек на 1 метр!");
 
@@ -105,17 +80,11 @@ void TIsmOptionsForm::Load(const TIsmOptions &AObject, bool AIsScenario)
 
 bool TIsmOptionsForm::Save(TIsmOptions &AObject)
 {
-    double cells = 0, height = 0, width = 0, delay = 0;
-    // The count is 16-bit; a fraction is no count either.
-    if (!ReadOptionsNumber(edCellOnMetr, QStringLiteral("Количество ячеек на 1 метр"), 0,
-                           std::numeric_limits<quint16>::max(), cells))
+    int cells = 0;
+    double height = 0, width = 0, delay = FLoadedDelay;
+    // The count is 16-bit.
+    if (!TakeWholeNumberField(edCellOnMetr, 0, std::numeric_limits<quint16>::max(), cells))
         return false;
-    if (cells != std::floor(cells)) {
-        UserPrompts().Message(edCellOnMetr, TPromptIcon::Warning, QStringLiteral("Предупреждение"),
-                              QStringLiteral("Количество ячеек на 1 метр должно быть целым числом."));
-        edCellOnMetr->setFocus();
-        return false;
-    }
     if (cells == 0) {
         UserPrompts().Message(edCellOnMetr, TPromptIcon::Warning, QStringLiteral("Предупреждение"),
                               ZeroCellsMessage);
@@ -123,14 +92,9 @@ bool TIsmOptionsForm::Save(TIsmOptions &AObject)
         return false;
     }
     constexpr double big = std::numeric_limits<double>::max();
-    if (!ReadOptionsNumber(edMinHeightArea, QStringLiteral("Минимальная высота участка, м"), 0, big,
-                           height) ||
-        !ReadOptionsNumber(edMinWidthArea, QStringLiteral("Минимальная ширина участка, м"), 0, big, width))
+    if (!TakeNumberField(edMinHeightArea, 0, big, height) || !TakeNumberField(edMinWidthArea, 0, big, width))
         return false;
-    delay = FLoadedDelay;
-    if (!DefaultsPanel->isHidden() &&
-        !ReadOptionsNumber(edDefaultModelDelay, QStringLiteral("Время начала эвакуации по умолчанию, с"), 0,
-                           big, delay))
+    if (!DefaultsPanel->isHidden() && !TakeNumberField(edDefaultModelDelay, 0, big, delay))
         return false;
     AObject.SetCellOnMetr(quint16(cells));
     AObject.SetMinHeightArea(height);

@@ -10,10 +10,6 @@
 class QLineEdit;
 class TIsmOptions;
 
-// Reads a number field; shows a Russian message naming the field, focuses it and returns false
-// when the text is no number or lies outside [AMin, AMax].
-bool ReadOptionsNumber(QLineEdit *AEdit, const QString &AFieldName, double AMin, double AMax, double &AValue);
-
 class TIsmOptionsForm : public QWidget {
 public:
     explicit TIsmOptionsForm(QWidget *AParent = nullptr, bool AShowDefaults = true);

@@ -1,6 +1,8 @@
 #include "report/ui/ParagraphFormatForm.h"
 
 #include "base/u_UserPrompts.h"
+#include "base/ui/NumberField.h"
+#include "base/ui/NumberSpinBox.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -19,7 +21,7 @@ constexpr int ParaFormMaxPoints = 1584; // 22 in
 
 QSpinBox *ParaFormSpin(QWidget *AParent, int AMin, int AStep = 1)
 {
-    auto *spin = new QSpinBox(AParent);
+    auto *spin = new TWholeSpinBox(AParent);
     spin->setRange(AMin, ParaFormMaxPoints);
     spin->setSingleStep(AStep);
     return spin;
@@ -71,7 +73,10 @@ TParagraphFormatForm::TParagraphFormatForm(QWidget *AParent) : QDialog(AParent)
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("ОК"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (CheckNumberSpinBoxes(this))
+            accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }

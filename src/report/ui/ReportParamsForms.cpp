@@ -1,5 +1,7 @@
 #include "report/ui/ReportParamsForms.h"
 
+#include "base/ui/NumberSpinBox.h"
+
 #include "fire/XqReport.h"
 #include "flow/u_YV_Report.h"
 #include "ism/IsmReportParams.h"
@@ -50,7 +52,7 @@ void RpfSetChecked(QListWidgetItem *AItem, bool AChecked)
 
 QSpinBox *RpfSpin(QWidget *AParent, int AMin, int AMax)
 {
-    auto *spin = new QSpinBox(AParent);
+    auto *spin = new TWholeSpinBox(AParent);
     spin->setRange(AMin, AMax);
     return spin;
 }

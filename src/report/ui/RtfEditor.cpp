@@ -8,6 +8,8 @@
 #include "base/u_HostServices.h"
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
+#include "base/ui/NumberField.h"
+#include "base/ui/NumberSpinBox.h"
 #include "base/ui/u_FileDialogs.h"
 #include "plan/u_BackImageList.h"
 #include "report/RichTextQt.h"
@@ -162,8 +164,7 @@ int ParseTabPosition(const QString &Text, TTabUnit Current)
     }
     // Read like every typed number: "." or "," whatever the locale.
     double value = 0;
-    const bool ok = TryParseUserNumber(s, value);
-    if (!ok || !std::isfinite(value) || std::fabs(value) > 1e6)
+    if (!ReadNumberField(s, -1e6, 1e6, value))
         throw EQvError(QStringLiteral("Неверная позиция табуляции."));
     return int(std::lround(value * TabUnitPoints(unit)));
 }
@@ -863,7 +864,7 @@ void TCustomRtfEditor::BuildFontControls()
     FontName = new QFontComboBox(this);
     FontName->setObjectName(QStringLiteral("FontName"));
     FontName->setMaximumWidth(170);
-    FontSize = new QSpinBox(this);
+    FontSize = new TWholeSpinBox(this);
     FontSize->setObjectName(QStringLiteral("FontSize"));
     FontSize->setRange(0, 1638);
     FontSize->setKeyboardTracking(false); // a typed size applies once, not digit by digit

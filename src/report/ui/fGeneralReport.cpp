@@ -7,6 +7,7 @@
 #include "base/u_HostServices.h"
 #include "base/u_UserPrompts.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/NumberField.h"
 #include "plan/u_XqClasses.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -355,10 +356,10 @@ void TfrmGeneralReport::UpdateReportParamsForms()
     FXqReportParamsForm->Load(FReport->XqReportParams());
 }
 
-void TfrmGeneralReport::SaveToReport()
+bool TfrmGeneralReport::SaveToReport()
 {
     if (!FReport)
-        return;
+        return true;
     TGeneralProject &r = *FReport;
     TPromZdanie &prom = r.PromZdanie();
     r.ConclusionNumber = edConclusionNumber->text();
@@ -421,10 +422,13 @@ void TfrmGeneralReport::SaveToReport()
         FYvReportParamsForm->Save(r.YvReportParams());
     if (FIsmReportParamsForm)
         FIsmReportParamsForm->Save(r.IsmReportParams());
+    // A scenario page that refuses a field has told the user which.
+    bool saved = true;
     for (TScenarioFrame *frame : FScenarioFrameList) {
         frame->MoveCalcPointDataToPromRisksFrame();
-        frame->Save();
+        saved = frame->Save() && saved;
     }
+    return saved;
 }
 
 namespace {
@@ -437,9 +441,11 @@ QString ErrorText(const std::exception &AError)
 
 bool TfrmGeneralReport::StoreEdits()
 {
+    // A number field holding no number in its range is named before anything is stored.
+    if (!CheckNumberSpinBoxes(this))
+        return false;
     try {
-        SaveToReport();
-        return true;
+        return SaveToReport();
     } catch (const std::exception &e) {
         UserPrompts().Message(this, TPromptIcon::Critical, windowTitle(),
                               QStringLiteral("Не удалось сохранить данные отчета:\r\n%1").arg(ErrorText(e)));
@@ -1070,12 +1076,17 @@ void TfrmGeneralReport::done(int AResult)
         btnClose->setFocus();
         const QString fileName = FScenarioModel ? FScenarioModel->GetReportFileName() : QString();
         QString error;
+        bool refused = false;
         try {
-            SaveToReport();
-            FReport->SaveToFile(fileName);
+            // A field holding no value in its range is named and the dialog stays, its text kept.
+            refused = !CheckNumberSpinBoxes(this) || !SaveToReport();
+            if (!refused)
+                FReport->SaveToFile(fileName);
         } catch (const std::exception &e) {
             error = ErrorText(e);
         }
+        if (refused)
+            return;
         if (!error.isEmpty()) {
             // The edits stay in the open dialog unless the user gives them up: a dialog that
             // cannot be saved must still be closable.

@@ -60,7 +60,8 @@ public:
     // Widens the window to its pages' widest content (within the screen).
     void FitWidthToContent();
     void LoadFromReport();
-    void SaveToReport();
+    // False when a page refused a field (the user was told which).
+    bool SaveToReport();
     // SaveToReport with its error shown in a message box; false when it failed.
     bool StoreEdits();
 

@@ -161,7 +161,7 @@ QWidget *TfrmGeneralReport::BuildObjectDataPage()
     work->addStretch(1);
     form->addRow(pnlWorkTime);
 
-    seYear = new QSpinBox(page);
+    seYear = new TWholeSpinBox(page);
     seYear->setRange(0, 9999);
     form->addRow(QStringLiteral("Год:"), seYear);
     edHeaderColontitul = new QLineEdit(page);

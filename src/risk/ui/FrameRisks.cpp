@@ -3,6 +3,8 @@
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "base/u_UserPrompts.h"
+#include "base/ui/NumberField.h"
+#include "base/ui/NumberSpinBox.h"
 #include "risk/uScenario.h"
 #include "risk/uZdanie.h"
 #include "risk/ui/fRiskPickers.h"
@@ -119,11 +121,12 @@ TfrRisks::TfrRisks(QWidget *AParent) : QWidget(AParent)
 
     GroupBox3 = new QGroupBox(QStringLiteral(" Параметры эвакуации для Ф1.1 Ф1.3 Ф1.4 "), body);
     auto *form3 = new QFormLayout(GroupBox3);
-    Edit_Ne = new QSpinBox(GroupBox3);
+    Edit_Ne = new TWholeSpinBox(GroupBox3);
     Edit_Ne->setRange(0, 99999);
     Edit_Nneev = new QLineEdit(GroupBox3);
+    // A minus in front is kept: a negative count is refused with its range, not read as positive.
     Edit_Nneev->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), Edit_Nneev));
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,9}")), Edit_Nneev));
     form3->addRow(QStringLiteral("Количество эвакуирующихся людей"), Edit_Ne);
     form3->addRow(QStringLiteral("Общее количество неэвакуировавшихся"), Edit_Nneev);
     layout->addWidget(GroupBox3);
@@ -251,9 +254,10 @@ bool TfrRisks::Save()
         !RisksFrameNumber(this, edBlockTime, QStringLiteral("Время блокирования путей эвакуации"), tbl) ||
         !RisksFrameNumber(this, edVrSk, QStringLiteral("Время существования скопления людей"), tsk))
         return false;
+    // Blank: the count of people not evacuated is not given.
     int nneev = -1;
-    if (!TryStrToInt(Edit_Nneev->text().trimmed(), nneev) || nneev < 0)
-        nneev = -1;
+    if (!CheckNumberSpinBoxes(this) || !TakeOptionalWholeNumberField(Edit_Nneev, 0, 999999999, -1, nneev))
+        return false;
 
     z.FQp = qp;
     z.SetBuildingName(edBuildingName->text());

@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "base/ui/NumberField.h"
 #include "risk/ui/uRiskEditorKit.h"
 
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 const QStringList kExitProbabilityItems = {
     QStringLiteral("0,03 Аварийные или иные выходы имеются, но значение вероятности эвакуации через "
@@ -43,9 +45,9 @@ int ExitProbabilityItem(const QVariant &AValue, int AOtherItem)
         return AOtherItem;
     double value = 0;
     if (AValue.typeId() == QMetaType::QString) {
-        if (!IsUserNumber(AValue.toString().trimmed()))
+        if (!ReadNumberField(AValue.toString(), -std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::max(), value))
             return AOtherItem;
-        value = UserNumberDef(AValue.toString().trimmed(), 0);
     } else {
         bool ok = false;
         value = AValue.toDouble(&ok);

@@ -3,13 +3,13 @@
 #include "base/FloatUtils.h"
 #include "base/u_HostServices.h"
 #include "base/u_UserPrompts.h"
+#include "base/ui/NumberField.h"
 #include "risk/ui/uRiskEditorKit.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -56,7 +57,10 @@ TEffectCalcForm::TEffectCalcForm(QWidget *AParent) : QDialog(AParent)
     FConnection->SetItemIndex(0);
     auto *countBox = new QGroupBox(QStringLiteral(" Число технических средств системы: "), this);
     FCount = new QLineEdit(QStringLiteral("2"), countBox);
-    FCount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), FCount));
+    // A minus in front is kept: a count below one is refused with its range.
+    FCount->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*")), FCount));
+    FCount->setAccessibleName(QStringLiteral("Число технических средств системы"));
     auto *apply = new QPushButton(QStringLiteral("Применить"), countBox);
     auto *fromDict = new QPushButton(QStringLiteral("Добавить из справочника"), countBox);
     auto *countLayout = new QHBoxLayout(countBox);
@@ -109,14 +113,20 @@ void TEffectCalcForm::showEvent(QShowEvent *AEvent)
     if (FShown)
         return;
     FShown = true;
-    SetRows(StrToIntDef(FCount->text(), 1));
+    int count = 1;
+    ReadWholeNumberField(FCount->text(), 1, std::numeric_limits<int>::max(), count);
+    SetRows(count);
 }
 
 void TEffectCalcForm::Apply()
 {
-    const int count = StrToIntDef(FCount->text(), 2);
-    if (count > 0)
-        SetRows(count);
+    // More than the table holds is cut down by SetRows with its own message.
+    int count = 0;
+    if (!ReadWholeNumberField(FCount->text(), 1, std::numeric_limits<int>::max(), count)) {
+        TellNumberRange(FCount, 1, kDeviceTableRows, true);
+        return;
+    }
+    SetRows(count);
 }
 
 TDeviceTable TEffectCalcForm::GridTable() const
@@ -187,7 +197,9 @@ void TEffectCalcForm::accept()
     for (int r = 0; r < FGrid->rowCount(); ++r)
         for (int c : {int(TDeviceTable::colMtbf), int(TDeviceTable::colProbability)}) {
             const QString text = DeviceCellText(FGrid, r, c).trimmed();
-            if (!text.isEmpty() && !IsUserNumber(text)) {
+            double v = 0;
+            if (!text.isEmpty() && !ReadNumberField(text, -std::numeric_limits<double>::max(),
+                                                    std::numeric_limits<double>::max(), v)) {
                 UserPrompts().Message(
                     this, TPromptIcon::Information, QString(),
                     QStringLiteral("Строка %1: значение «%2» не является числом.").arg(r + 1).arg(text));
@@ -210,8 +222,9 @@ bool EditSystemTable(QWidget *AParent, TDeviceTable &ATable, std::uint8_t &ARowC
             form.Grid()->setItem(r, c, new QTableWidgetItem(ATable.Cell(c, r)));
     if (UserPrompts().RunModal(form) != QDialog::Accepted)
         return false;
-    const int rows = ACountFromEdit ? StrToIntDef(form.CountEdit()->text(), form.Grid()->rowCount())
-                                    : form.Grid()->rowCount();
+    int rows = form.Grid()->rowCount();
+    if (ACountFromEdit)
+        ReadWholeNumberField(form.CountEdit()->text(), 1, std::numeric_limits<int>::max(), rows);
     const std::uint8_t n = ClampDeviceCount(rows);
     const TDeviceTable edited = form.GridTable();
     for (int r = 0; r < n; ++r)

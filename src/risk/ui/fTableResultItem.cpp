@@ -2,6 +2,7 @@
 
 #include "base/u_Errors.h"
 #include "base/u_UserPrompts.h"
+#include "base/ui/NumberField.h"
 #include "base/ui/NumberSpinBox.h"
 #include "risk/uGeneralProject.h"
 #include "risk/ui/uRiskEditorKit.h"
@@ -28,7 +29,10 @@ TfrmTableResultItem::TfrmTableResultItem(QWidget *AParent) : QDialog(AParent)
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (CheckNumberSpinBoxes(this))
+            accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(rgMain, &TRadioGroup::Clicked, this, &TfrmTableResultItem::Choose);
     auto *layout = new QVBoxLayout(this);

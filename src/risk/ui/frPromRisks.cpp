@@ -2,11 +2,14 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
+#include "base/ui/NumberField.h"
 #include "risk/CalcPromRisks.h"
 #include "risk/uScenario.h"
 #include "risk/ui/fEffectCalc.h"
 #include "risk/ui/fSelectExit.h"
 #include "risk/ui/frRoomScenarioParams.h"
+
+#include <limits>
 
 const QStringList kFireFreqBuildingTypes = {
     QStringLiteral("Электростанции"),
@@ -35,18 +38,29 @@ const long double kScenarioReliability[7][4] = {{0.6L, 0.8L, 0.8L, 0.9L},
                                                 {kTableValue, kNoItem, -1, kTableValue},
                                                 {kNoItem, kNoItem, kTableValue, kNoItem}};
 
+constexpr double AnyNumber = std::numeric_limits<double>::max();
+
 // AText trimmed when it is a number, else AOther.
 QString NumberOr(const QString &AText, const QString &AOther)
 {
-    const QString text = AText.trimmed();
-    return IsFloatStr(text) ? text : AOther;
+    double v = 0;
+    return ReadNumberField(AText, -AnyNumber, AnyNumber, v) ? AText.trimmed() : AOther;
 }
 
 QString CheckedNumberText(const QString &AText, const QString &AField)
 {
-    if (!IsFloatStr(AText.trimmed()))
+    double v = 0;
+    if (!ReadNumberField(AText, -AnyNumber, AnyNumber, v))
         throw EQvError(QStringLiteral("«%1»: значение «%2» не является числом.").arg(AField, AText));
     return AText.trimmed();
+}
+
+// The number of a text CheckedNumberText lets through.
+double CheckedNumber(const QString &AText, const QString &AField)
+{
+    double v = 0;
+    ReadNumberField(CheckedNumberText(AText, AField), -AnyNumber, AnyNumber, v);
+    return v;
 }
 
 } // namespace
@@ -177,11 +191,9 @@ void TPromRisksFrame::Save()
     TPromZdanie &z = Zdanie();
     FRoomFrame->Save();
     // Everything typed is checked before anything is written.
-    const double pdv = StrToFloatAnySep(CheckedNumberText(FPdv, QStringLiteral("Вероятность выхода")));
+    const double pdv = CheckedNumber(FPdv, QStringLiteral("Вероятность выхода"));
     // The area counts only for the method that uses it.
-    const double area = rgFireFrequency == 1
-                            ? StrToFloatAnySep(CheckedNumberText(FFireFreqArea, QStringLiteral("Площадь")))
-                            : 0;
+    const double area = rgFireFrequency == 1 ? CheckedNumber(FFireFreqArea, QStringLiteral("Площадь")) : 0;
     for (int i = 0; i < FireFreqAreas.size(); ++i)
         CheckedNumberText(FireFreqAreas[i], kFireFreqBuildingTypes[i]);
 

@@ -4,6 +4,7 @@
 #include "base/u_Errors.h"
 #include "base/u_UserPrompts.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/NumberField.h"
 #include "base/ui/NumberSpinBox.h"
 #include "fire/XqReport.h"
 #include "fire/ui/u_XQ_Proc.h"
@@ -36,6 +37,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -808,8 +810,9 @@ void TScenarioFrame::PickStartEvacTime()
         UserPrompts().Message(this, TPromptIcon::Information, QString(), E.message());
         return;
     }
-    bool numeric = IsUserNumber(value.trimmed());
-    if (!numeric) {
+    double number = 0;
+    if (!ReadNumberField(value, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                         number)) {
         UserPrompts().Message(this, TPromptIcon::Information, QString(),
                               QStringLiteral("В выбранной ячейке нет числа: «%1».").arg(value));
         return;

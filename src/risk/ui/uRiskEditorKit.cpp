@@ -4,12 +4,14 @@
 #include "base/u_HostServices.h"
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
+#include "base/ui/NumberField.h"
 
 #include <QButtonGroup>
 #include <QColor>
 #include <QDialog>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <limits>
 
 QString RiskNotAvailableText()
 {
@@ -35,7 +37,9 @@ void RiskShowIsmReport(QWidget *AParent, TScenario *AScenario)
 
 bool RiskParseFloat(QWidget *AParent, const QString &AText, const QString &AField, double &AValue)
 {
-    if (!IsUserNumber(AText.trimmed())) {
+    double value = 0;
+    if (!ReadNumberField(AText, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                         value)) {
         UserPrompts().Message(
             AParent, TPromptIcon::Information, QString(),
             QStringLiteral("«%1»: значение «%2» не является числом. Введите число, разделитель "
@@ -43,14 +47,15 @@ bool RiskParseFloat(QWidget *AParent, const QString &AText, const QString &AFiel
                 .arg(AField, AText));
         return false;
     }
-    AValue = UserNumberDef(AText.trimmed(), 0);
+    AValue = value;
     return true;
 }
 
 bool RiskParseInt(QWidget *AParent, const QString &AText, const QString &AField, int &AValue)
 {
     int value = 0;
-    if (!TryStrToInt(AText.trimmed(), value)) {
+    if (!ReadWholeNumberField(AText, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                              value)) {
         UserPrompts().Message(
             AParent, TPromptIcon::Information, QString(),
             QStringLiteral("«%1»: значение «%2» не является целым числом.").arg(AField, AText));

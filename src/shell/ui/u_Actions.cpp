@@ -35,6 +35,7 @@
 #include "shell/ui/settings/u_FMOptions.h"
 #include "shell/ui/settings/u_Settings.h"
 #include "shell/ui/u_CalcCommands.h"
+#include "shell/ui/u_MenuMnemonics.h"
 #include "shell/ui/u_ShellDialogs.h"
 #include "shell/ui/u_UpdateCheck.h"
 #include "shell/ui/u_WindowHooks.h"
@@ -206,8 +207,15 @@ void TActions_DataModule::CreateActions()
 
 QAction *TActions_DataModule::AddProxyItem(QMenu *menu, QAction *action, const QString &caption)
 {
+    QAction *item = MakeProxyItem(menu, action, caption);
+    menu->addAction(item);
+    return item;
+}
+
+QAction *TActions_DataModule::MakeProxyItem(QObject *owner, QAction *action, const QString &caption)
+{
     // The caption may carry the key after a tab: the menu shows it without binding it twice.
-    auto *item = new QAction(action->icon(), caption, menu);
+    auto *item = new QAction(action->icon(), caption, owner);
     item->setObjectName(action->objectName());
     item->setProperty(kFilterVisible, true);
     item->setIconVisibleInMenu(action->isIconVisibleInMenu());
@@ -220,18 +228,24 @@ QAction *TActions_DataModule::AddProxyItem(QMenu *menu, QAction *action, const Q
     };
     connect(action, &QAction::changed, item, sync);
     sync();
-    menu->addAction(item);
     return item;
 }
 
 void TActions_DataModule::FillMenu(QMenu *menu, const QStringList &items, int &pos, TItemList *proxies)
 {
+    // The main menu's titles and items show a letter of their own (Alt+letter, then the letter),
+    // on copies of the captions: the commands keep their plain captions for hints and messages.
+    const bool mainMenu = proxies == nullptr;
+    QSet<QChar> letters;
+    const auto shown = [&](const QString &ACaption) {
+        return mainMenu ? WithMnemonic(ACaption, letters) : ACaption;
+    };
     while (pos < items.size()) {
         const QString entry = items[pos++];
         if (entry == QLatin1String("<"))
             return;
         if (entry.startsWith(QLatin1Char('>'))) {
-            QMenu *sub = menu->addMenu(entry.mid(1));
+            QMenu *sub = menu->addMenu(shown(entry.mid(1)));
             if (entry == QStringLiteral(">Открыть..."))
                 FReopenMenu = sub;
             FillMenu(sub, items, pos, proxies);
@@ -249,12 +263,8 @@ void TActions_DataModule::FillMenu(QMenu *menu, const QStringList &items, int &p
             const int bar = entry.indexOf(QLatin1Char('|'));
             QAction *a = Action(bar < 0 ? entry : entry.left(bar));
             QV_ASSERT(a != nullptr, "u_Actions");
-            if (bar < 0 && !proxies) {
-                menu->addAction(a);
-                continue;
-            }
-            QString caption = bar < 0 ? a->text() : entry.mid(bar + 1);
-            if (bar >= 0 && !a->shortcut().isEmpty())
+            QString caption = shown(bar < 0 ? a->text() : entry.mid(bar + 1));
+            if ((bar >= 0 || mainMenu) && !a->shortcut().isEmpty())
                 caption += QLatin1Char('\t') + a->shortcut().toString(QKeySequence::NativeText);
             QAction *item = AddProxyItem(menu, a, caption);
             if (proxies)
@@ -311,7 +321,13 @@ void TActions_DataModule::UpdateReopenMenu()
     FReopenMenu->clear();
     const QStringList captions = TProjectCommands::ReopenCaptions();
     for (int i = 0; i < captions.size(); ++i) {
-        QAction *item = FReopenMenu->addAction(captions[i]);
+        // "&1: <file>": the number is the item's letter; an "&" of the file name is shown as it is.
+        QString caption = captions[i];
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const qsizetype colon = caption.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            caption.insert(colon - 1, QLatin1Char('&'));
+        QAction *item = FReopenMenu->addAction(caption);
         item->setData(i + 1);
         connect(item, &QAction::triggered, this, [this, item] {
             try {
@@ -555,6 +571,8 @@ QAction *TActions_DataModule::TreePopupItem(const QString &actionName) const
 void TActions_DataModule::SetMenuBar(QMenuBar *bar)
 {
     FMenuBar = bar;
+    if (bar != nullptr && bar->findChild<TMenuLayoutKeys *>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
+        new TMenuLayoutKeys(bar);
     RebuildMenuBar();
 }
 
@@ -570,8 +588,13 @@ void TActions_DataModule::RebuildMenuBar()
     FMenuBar->clear();
     for (const TMenuDef &def : MergeMenusByGroup(MainMenuDef(), merged)) {
         if (def.Caption.isEmpty()) {
-            for (const QString &name : def.Items)
-                FMenuBar->addAction(Action(name));
+            // A command on the bar itself shows its letter on a copy of its caption too.
+            for (const QString &name : def.Items) {
+                QAction *&item = FBarItems[name];
+                if (item == nullptr)
+                    item = MakeProxyItem(this, Action(name), Action(name)->text());
+                FMenuBar->addAction(item);
+            }
             continue;
         }
         const bool fromMerged = std::any_of(
@@ -584,29 +607,22 @@ void TActions_DataModule::RebuildMenuBar()
 
 void SetMenuAccelerators(QMenuBar &ABar)
 {
-    // Each shown title gets the first of its letters no title before it has (Alt+letter); the
-    // merged menus change the set, so the letters are given again on every rebuild.
+    // Each shown title gets a letter no title before it has (Alt+letter); the merged menus change
+    // the set, so the letters are given again on every rebuild.
+    // The menus choose first, the commands on the bar itself take what is left.
     QSet<QChar> used;
-    const QList<QAction *> items = ABar.actions();
-    for (QAction *a : items) {
-        const int at = a->menu() ? -1 : int(a->text().indexOf(QLatin1Char('&')));
-        if (at >= 0 && at + 1 < a->text().size())
-            used.insert(a->text().at(at + 1).toLower());
-    }
-    for (QAction *a : items) {
-        QMenu *menu = a->menu();
-        if (menu == nullptr)
-            continue;
-        const QString plain = menu->title().remove(QLatin1Char('&'));
-        qsizetype letter = -1;
-        if (a->isVisible())
-            for (qsizetype i = 0; i < plain.size() && letter < 0; ++i)
-                if (plain[i].isLetter() && !used.contains(plain[i].toLower())) {
-                    letter = i;
-                    used.insert(plain[i].toLower());
-                }
-        menu->setTitle(letter < 0 ? plain : plain.left(letter) + QLatin1Char('&') + plain.mid(letter));
-    }
+    for (const bool menus : {true, false})
+        for (QAction *a : ABar.actions()) {
+            QMenu *menu = a->menu();
+            if ((menu != nullptr) != menus)
+                continue;
+            const QString plain = (menu ? menu->title() : a->text()).remove(QLatin1Char('&'));
+            const QString shown = a->isVisible() ? WithMnemonic(plain, used) : plain;
+            if (menu)
+                menu->setTitle(shown);
+            else
+                a->setText(shown);
+        }
 }
 
 QStringList TActions_DataModule::MenuBarCaptions(bool visibleOnly) const

@@ -38,8 +38,8 @@ class TScale;
 class TXqCalcTaskTable;
 class TCalcProgressPoller;
 
-// Gives the menu bar's shown titles their Alt+letter keys: the first letter of each title that no
-// title before it has.
+// Gives the menu bar's shown titles (and commands on the bar itself) their Alt+letter keys: a letter
+// of each caption that no caption before it has.
 void SetMenuAccelerators(QMenuBar &ABar);
 
 class TActions_DataModule : public QObject {
@@ -221,6 +221,8 @@ private:
     using TItemList = std::vector<std::pair<QAction *, QAction *>>; // item, its action (none: separator)
     void FillMenu(QMenu *menu, const QStringList &items, int &pos, TItemList *proxies);
     QAction *AddProxyItem(QMenu *menu, QAction *action, const QString &caption);
+    // An item that runs action and follows its state, with a caption of its own, owned by owner.
+    QAction *MakeProxyItem(QObject *owner, QAction *action, const QString &caption);
     void RebuildMenuBar();
     void ApplyLayout(const TViewLayout &layout);
     void NotAvailable();
@@ -258,6 +260,7 @@ private:
     std::unique_ptr<QMenu> FFMSTreePopup;
     QMenu *FReopenMenu = nullptr;
     QMenuBar *FMenuBar = nullptr;
+    std::map<QString, QAction *> FBarItems; // the items of commands on the bar itself, by name
     TMergedMenu FMerged = TMergedMenu::None;
 
     TShellState ProjectState() const;

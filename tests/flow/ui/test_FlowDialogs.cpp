@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -232,6 +233,25 @@ TEST_F(TFlowProjectTest, WidthDialogChecksAndWritesOneUndoStep)
                   "Неправильно указана ширина участков, у которых будет производиться установка ширины"));
     d.edtWidth->setText(QStringLiteral("x"));
     EXPECT_EQ(d.mmoInfo->toPlainText(), QStringLiteral("Неправильно указана ширина участка"));
+    // A typed minus stays, and a width out of range is refused with the field's range.
+    d.cbValue->setCurrentText(QStringLiteral("7"));
+    d.edtWidth->clear();
+    QTest::keyClicks(d.edtWidth, QStringLiteral("-2"));
+    EXPECT_EQ(d.edtWidth->text(), QStringLiteral("-2"));
+    for (const char *width : {"-2", "10000,5"}) {
+        d.edtWidth->setText(QString::fromLatin1(width));
+        EXPECT_EQ(d.mmoInfo->toPlainText(),
+                  QStringLiteral("Установить ширину , м: введите число от 0 до 10000."))
+            << width;
+        Messages.clear();
+        d.Apply();
+        EXPECT_EQ(Messages,
+                  QStringList{QStringLiteral("Установить ширину , м: введите число от 0 до 10000.")})
+            << width;
+        EXPECT_NE(d.result(), int(QDialog::Accepted)) << width;
+        d.WriteWidth();
+        EXPECT_DOUBLE_EQ(Net().Area[1].Sh, 1.2) << width;
+    }
 
     d.edtWidth->setText(QStringLiteral("2,5"));
     d.rbAll->setChecked(true);

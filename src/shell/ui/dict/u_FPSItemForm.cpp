@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_UserPrompts.h"
+#include "base/ui/NumberField.h"
 #include "base/ui/NumberSpinBox.h"
 #include "shell/u_FPSDict.h"
 #include "shell/ui/dict/u_DictViewer.h"
@@ -100,7 +101,7 @@ TFPSItemForm::TFPSItemForm(QWidget *AOwner, TFPSItemList *ADict, TFPSItem *AItem
     connect(FOpen, &QPushButton::clicked, this, [this] { OpenDocument(); });
     connect(FBrowse, &QToolButton::clicked, this, [this] { BrowseDocument(); });
     connect(FOk, &QPushButton::clicked, this, [this] {
-        if (TrySave())
+        if (CheckNumberSpinBoxes(this) && TrySave())
             accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_UserPrompts.h"
+#include "base/ui/NumberField.h"
 #include "base/ui/NumberSpinBox.h"
 #include "shell/u_TmaxDict.h"
 #include "shell/ui/dict/u_DictViewer.h"
@@ -55,7 +56,7 @@ TTmaxItemForm::TTmaxItemForm(QWidget *AOwner, TTmaxItem *AItem) : QDialog(AOwner
         FOk->setEnabled(false);
     }
     connect(FOk, &QPushButton::clicked, this, [this] {
-        if (TrySave())
+        if (CheckNumberSpinBoxes(this) && TrySave())
             accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -79,7 +79,9 @@ double TCalcEdit::Value() const
     // Read the same under every locale: the locale's thousands separator may be "," (C, English),
     // which must never swallow a decimal comma ("3,5" is 3.5, not 35).
     double v = 0;
-    return TryParseUserNumber(s, v) ? v : std::numeric_limits<double>::quiet_NaN();
+    return ReadNumberField(s, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), v)
+               ? v
+               : std::numeric_limits<double>::quiet_NaN();
 }
 
 void TCalcEdit::SetValue(double AValue)
@@ -517,6 +519,8 @@ void TPropsFormBase::SaveHostPart(TSyncableObject *AObject, bool &AValid)
 void TPropsFormBase::OkClicked()
 {
     try {
+        if (!CheckNumberSpinBoxes(this))
+            return;
         if (TCalcEdit *bad = FindBadNumber()) {
             UserPrompts().Message(FHost, TPromptIcon::Information, QvApplicationTitle(), bad->RangeMessage());
             TrySetFocus(bad);

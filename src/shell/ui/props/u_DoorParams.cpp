@@ -1,5 +1,7 @@
 #include "shell/ui/props/u_DoorParams.h"
 
+#include "base/ui/NumberSpinBox.h"
+
 #include "plan/u_XqClasses.h"
 #include "project/u_UnionModel.h"
 
@@ -55,7 +57,7 @@ Tf_DoorParams::Tf_DoorParams(QWidget *AOwner, TFireModel *AModel, TGraphicDoor *
     EditWidth = new TCalcEdit(main);
     EditWidth->SetRange(0, 1000000000);
     addRow(QStringLiteral("Ширина, м:"), EditWidth);
-    Edit_Opened = new QSpinBox(main);
+    Edit_Opened = new TWholeSpinBox(main);
     Edit_Opened->setRange(0, 100);
     Edit_Opened->setValue(100);
     addRow(QStringLiteral("Открыт на, %"), Edit_Opened);

@@ -4,6 +4,7 @@
 #include "base/u_ScopeGuards.h"
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
+#include "base/ui/NumberSpinBox.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
 #include "shell/ui/props/u_PersonGroup.h"
@@ -125,7 +126,7 @@ void TfrmPerson::BuildDesignedForm()
     GroupPanel->setObjectName(QStringLiteral("GroupPanel"));
     auto *gp = new QGridLayout(GroupPanel);
     gp->addWidget(new QLabel(QStringLiteral("Количество человек:"), GroupPanel), 0, 0);
-    seCountPerson = new QSpinBox(GroupPanel);
+    seCountPerson = new TWholeSpinBox(GroupPanel);
     seCountPerson->setObjectName(QStringLiteral("seCountPerson"));
     seCountPerson->setRange(1, 300);
     gp->addWidget(seCountPerson, 0, 1);

@@ -5,6 +5,7 @@
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
 #include "base/ui/NumberField.h"
+#include "base/ui/NumberSpinBox.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
 
@@ -121,7 +122,7 @@ void Tf_RoomParams::CreateDesignedForm()
     addRow(QStringLiteral("Начальная освещенность, Лк:"), EditLuxStart);
     Edit_Gd = NumberEdit(main, "Edit_Gd", 10000000);
     addRow(QStringLiteral("Производительность системы дымоудаления, м3/ч:"), Edit_Gd);
-    seActiveFloorCount = new QSpinBox(main);
+    seActiveFloorCount = new TWholeSpinBox(main);
     seActiveFloorCount->setObjectName(QStringLiteral("seActiveFloorCount"));
     seActiveFloorCount->setRange(1, 99);
     lblStages = new QLabel(main);
@@ -168,7 +169,7 @@ void Tf_RoomParams::CreateDesignedForm()
                        "соответствующая требованиям нормативных документов по пожарной безопасности"));
     lbTofp = new QLabel(QStringLiteral("Время наступления ОФП, с:"), ScenarioPanel);
     lbTofp->setObjectName(QStringLiteral("lbTofp"));
-    seTofp = new QSpinBox(ScenarioPanel);
+    seTofp = new TWholeSpinBox(ScenarioPanel);
     seTofp->setObjectName(QStringLiteral("seTofp"));
     seTofp->setRange(0, 999);
     scenarioGrid->addWidget(CBFireRoom, 0, 0);

@@ -1,5 +1,7 @@
 #include "shell/ui/props/u_WindowParams.h"
 
+#include "base/ui/NumberSpinBox.h"
+
 #include <QGridLayout>
 #include <QLabel>
 
@@ -32,7 +34,7 @@ Tf_WindowParams::Tf_WindowParams(QWidget *AOwner, TFireModel *AModel, TGraphicDo
     addRow(QStringLiteral("Ширина, м:"), EditWidth);
     EditBottom = calc(100000);
     addRow(QStringLiteral("Нижняя граница, м:"), EditBottom);
-    Edit_Opened = new QSpinBox(this);
+    Edit_Opened = new TWholeSpinBox(this);
     Edit_Opened->setRange(0, 100);
     Edit_Opened->setValue(100);
     addRow(QStringLiteral("Открыт на"), Edit_Opened, QStringLiteral("%"));

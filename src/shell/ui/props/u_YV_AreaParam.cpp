@@ -4,6 +4,7 @@
 #include "base/u_Errors.h"
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
+#include "base/ui/NumberField.h"
 #include "plan/u_YV_PipeLine.h"
 
 #include <QApplication>
@@ -68,8 +69,10 @@ TFpar::TFpar(QWidget *AOwner) : QDialog(AOwner, Qt::Tool | Qt::FramelessWindowHi
     auto *grid = new QGridLayout(Box);
 
     auto addEdit = [&](int ARow, const QString &ACaption, const char *AName) {
-        grid->addWidget(new QLabel(ACaption, Box), ARow, 0);
+        auto *label = new QLabel(ACaption, Box);
+        grid->addWidget(label, ARow, 0);
         auto *e = new QLineEdit(Box);
+        label->setBuddy(e); // names the field in messages
         e->setObjectName(QLatin1String(AName));
         e->installEventFilter(this);
         grid->addWidget(e, ARow, 1);
@@ -166,11 +169,19 @@ bool TFpar::eventFilter(QObject *AWatched, QEvent *AEvent)
             reject();
             return true;
         }
-        // Digits, backspace and one separator in the two size edits.
+        // Digits, backspace and one separator in the two size edits; a minus in front is kept, so
+        // that a negative size is refused with its range rather than read as a positive one.
         if ((AWatched == Ledit || AWatched == Dedit) && !key->text().isEmpty() &&
             key->text().at(0).isPrint()) {
             auto *edit = static_cast<QLineEdit *>(AWatched);
             QChar c = key->text().at(0);
+            if (c == QLatin1Char('-')) {
+                const int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+                const QString rest = edit->hasSelectedText()
+                                         ? QString(edit->text()).remove(caret, edit->selectedText().size())
+                                         : edit->text();
+                return caret != 0 || rest.contains(QLatin1Char('-'));
+            }
             FloatKeyPress(c, edit->selectedText().isEmpty() ? edit->text() : QString(), -1,
                           edit->cursorPosition());
             if (c.isNull())
@@ -194,27 +205,18 @@ void TFpar::ShowMessage(const QString &AText)
         UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), AText);
 }
 
-bool TFpar::ReadSize(QLineEdit *AEdit, const QString &AWhat, double &AValue)
+bool TFpar::ReadSize(QLineEdit *AEdit, double &AValue)
 {
-    const QString text = AEdit->text().trimmed();
-    // A lone separator or any other text that is no number is refused, not read as zero.
-    if (!IsUserNumber(text)) {
-        ShowMessage(QStringLiteral("%1 участка задана неверно: \"%2\".").arg(AWhat, AEdit->text()));
+    // The flow calculation divides by both sizes: a segment without length or width cannot be
+    // computed, so zero is refused with the rest.
+    double v = 0;
+    if (!ReadNumberField(AEdit->text(), 0, MaxSize, v) || v <= 0) {
+        ShowMessage(NumberAboveMessage(NumberFieldName(AEdit), 0, MaxSize));
         AEdit->setFocus();
+        AEdit->selectAll();
         return false;
     }
-    AValue = UserNumberDef(text, 0);
-    // The flow calculation divides by both; a segment without length or width cannot be computed.
-    if (AValue <= 0) {
-        ShowMessage(QStringLiteral("%1 участка должна быть больше нуля.").arg(AWhat));
-        AEdit->setFocus();
-        return false;
-    }
-    if (AValue > MaxSize) {
-        ShowMessage(QStringLiteral("%1 участка не может быть больше %2 м.").arg(AWhat).arg(MaxSize));
-        AEdit->setFocus();
-        return false;
-    }
+    AValue = v;
     return true;
 }
 
@@ -223,8 +225,7 @@ bool TFpar::Apply()
     QV_CHECK(PL != nullptr && PL->IsValidArea(nn));
     double length = 0;
     double width = 0;
-    if (!ReadSize(Ledit, QStringLiteral("Длина"), length) ||
-        !ReadSize(Dedit, QStringLiteral("Ширина"), width))
+    if (!ReadSize(Ledit, length) || !ReadSize(Dedit, width))
         return false;
     const TArea saved = PL->Area[nn];
     TArea &area = PL->Area[nn];

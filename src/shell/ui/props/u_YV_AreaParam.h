@@ -62,8 +62,8 @@ private:
     void chkCalcPointClick();
     void btn_ApplyClick();
     void ShowMessage(const QString &AText);
-    // The number of a length or width edit; False after a message naming AWhat.
-    bool ReadSize(QLineEdit *AEdit, const QString &AWhat, double &AValue);
+    // The number of a length or width edit; false after a message naming the field and its range.
+    bool ReadSize(QLineEdit *AEdit, double &AValue);
 
     TPipeLine *PL = nullptr; // not owned
     int nn = 0;

@@ -2,6 +2,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/u_UserPrompts.h"
+#include "base/ui/NumberField.h"
 #include "flow/u_YV_DataModule.h"
 #include "flow/ui/u_YV_FlowUi.h"
 #include "plan/u_YV_PipeLine.h"
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -256,6 +259,12 @@ void TFuzel::Refuse(QWidget *AField, const QString &AText)
     AField->setFocus();
 }
 
+namespace {
+// The fields whose own checks give the messages read any number first.
+constexpr std::pair<int, int> AnyWhole{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+constexpr double AnyReal = std::numeric_limits<double>::max();
+} // namespace
+
 bool TFuzel::Accept()
 {
     if (!PL)
@@ -272,7 +281,7 @@ bool TFuzel::AcceptSingle()
     // Everything is checked first: a refused field leaves the node as it was.
     if (enter) {
         const QString h = EditH->text().trimmed();
-        if (!h.isEmpty() && !TryStrToInt(h, persons)) {
+        if (!h.isEmpty() && !ReadWholeNumberField(h, AnyWhole.first, AnyWhole.second, persons)) {
             Refuse(EditH, QStringLiteral("Некорректное значение для поля Количество человек"));
             return false;
         }
@@ -281,12 +290,11 @@ bool TFuzel::AcceptSingle()
             return false;
         }
         const QString s = EditPlCh->currentText().trimmed();
-        if (!s.isEmpty() && !IsUserNumber(s)) {
+        if (!s.isEmpty() && !ReadNumberField(s, -AnyReal, AnyReal, area)) {
             Refuse(EditPlCh, QStringLiteral("Некорректное значение для поля Средняя площадь горизонтальной "
                                             "проекции человека"));
             return false;
         }
-        area = s.isEmpty() ? 0 : UserNumberDef(s, 0);
         if (area < 0) {
             Refuse(EditPlCh,
                    QStringLiteral("Нельзя вводить отрицательную площадь горизонтальной проекции человека"));
@@ -295,7 +303,7 @@ bool TFuzel::AcceptSingle()
     }
     int floor = 0;
     const int floors = PL->etag_num;
-    if (!TryStrToInt(EditEtag->text().trimmed(), floor) || floor < 1 || floor > floors) {
+    if (!ReadWholeNumberField(EditEtag->text(), 1, floors, floor)) {
         Refuse(EditEtag,
                QStringLiteral("Ошибка при указании этажа. Укажите значение от 1 до %1.").arg(floors));
         return false;
@@ -316,12 +324,11 @@ bool TFuzel::AcceptMulti()
     const QString s = EditPlCh->currentText().trimmed();
     double area = 0;
     if (!s.isEmpty()) {
-        if (!IsUserNumber(s)) {
+        if (!ReadNumberField(s, -AnyReal, AnyReal, area)) {
             Refuse(EditPlCh, QStringLiteral("Некорректное значение для поля Средняя площадь горизонтальной "
                                             "проекции человека"));
             return false;
         }
-        area = UserNumberDef(s, 0);
         if (area < 0) {
             Refuse(EditPlCh,
                    QStringLiteral("Нельзя вводить отрицательную площадь горизонтальной проекции человека"));
@@ -330,7 +337,7 @@ bool TFuzel::AcceptMulti()
     }
     const QString h = EditH->text().trimmed();
     int persons = 0;
-    if (!h.isEmpty() && (!TryStrToInt(h, persons) || persons < 0)) {
+    if (!h.isEmpty() && !ReadWholeNumberField(h, 0, AnyWhole.second, persons)) {
         Refuse(EditH, QStringLiteral("Некорректное значение для поля Количество человек"));
         return false;
     }

@@ -3,6 +3,8 @@
 #include "base/u_FontPrm.h"
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
+#include "base/ui/NumberField.h"
+#include "base/ui/NumberSpinBox.h"
 #include "base/ui/u_FontPrmDlg.h"
 #include "shell/ui/u_Actions.h"
 
@@ -67,7 +69,7 @@ void TColorBox::SetColor(int color)
 
 QSpinBox *NewSpin(QWidget *parent, const QString &name, int min, int max)
 {
-    auto *spin = new QSpinBox(parent);
+    auto *spin = new TWholeSpinBox(parent);
     spin->setObjectName(name);
     spin->setRange(min, max);
     return spin;
@@ -78,16 +80,14 @@ bool CheckNumberFields(const std::vector<std::pair<QSpinBox *, QString>> &fields
     for (const auto &[spin, caption] : fields) {
         if (!spin->isEnabled() && spin->hasAcceptableInput())
             continue;
-        bool ok = false;
-        const int v = spin->findChild<QLineEdit *>()->text().trimmed().toInt(&ok);
-        if (ok && v >= spin->minimum() && v <= spin->maximum())
+        int v = 0;
+        if (ReadWholeNumberField(NumberFieldText(spin), spin->minimum(), spin->maximum(), v)) {
+            spin->interpretText(); // the typed text is the value, whether or not the box was left
             continue;
+        }
         UserPrompts().Message(TActions_DataModule::PromptParent(), TPromptIcon::Information,
                               QvApplicationTitle(),
-                              QStringLiteral("Поле «%1»: введите целое число от %2 до %3.")
-                                  .arg(caption)
-                                  .arg(spin->minimum())
-                                  .arg(spin->maximum()));
+                              WholeNumberRangeMessage(caption, spin->minimum(), spin->maximum()));
         spin->setFocus();
         return false;
     }
