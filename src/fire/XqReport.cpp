@@ -174,6 +174,53 @@ TZoneTableLayout ZoneTableLayout(const QString &AHeader, const std::vector<QStri
     return {QStringLiteral("fs%1").arg(fit.HalfPoints), fit.Widths};
 }
 
+TBlockingTimeRows BlockingTimeRows(const TZoneMath &AZoneMath, const TXqReportParams &AParams,
+                                   uint16_t AVersion, const std::function<QString(double)> &ATime)
+{
+    const QString u = AParams.TbUnits == tbuMinutes ? QStringLiteral("мин") : QStringLiteral("c");
+    QString element = QStringLiteral("Помещение № / Высота раб. зоны");
+    if (AParams.ReportItem == riCalcPoint)
+        element.prepend(AVersion > 1 ? QStringLiteral("Контр. точка № / ")
+                                     : QStringLiteral("Расч. точка № / "));
+    TBlockingTimeRows table;
+    table.Header = element + QStringLiteral("\\cell Время блоки- рования, ") + u +
+                   QStringLiteral(".\\cell Необхо- димое время, ") + u +
+                   QStringLiteral(".\\cell По темпе- ратуре, ") + u +
+                   QStringLiteral(".\\cell По потере види- мости, ") + u +
+                   QStringLiteral(".\\cell По недос- татку кисло- рода, ") + u +
+                   QStringLiteral(".\\cell По содер- жанию угле- кислого газа, ") + u +
+                   QStringLiteral(".\\cell По содер- жанию угарного газа, ") + u +
+                   QStringLiteral(".\\cell По содер- жанию хлоро- водорода, ") + u +
+                   QStringLiteral(".\\cell По тепло- вому потоку, ") + u + QStringLiteral(".\\cell");
+    TRoomDataList entries;
+    const bool points = AParams.ReportItem == riCalcPoint;
+    for (const auto &room : AZoneMath.Room)
+        for (const auto &entry : room->FDataList)
+            if (entry != nullptr && entry->in_report && entry->IsCalcPoint == points)
+                entries.append(entry.get());
+    entries.SortByName();
+    table.Columns.resize(10);
+    for (const TRoomData *e : std::as_const(entries)) {
+        QStringList cells{e->FullName() + (e->IsOchag ? QStringLiteral(" (очаг)") : QString())};
+        for (double t : {e->GetMinOFP_T(), e->GetMinOFP_T_Need(), e->t_OFP_T, e->t_OFP_L, e->t_OFP_RoO2,
+                         e->t_OFP_Roi[1], e->t_OFP_Roi[0], e->t_OFP_Roi[2], e->t_OFP_q})
+            cells << ATime(t);
+        for (int c = 0; c < cells.size(); ++c)
+            table.Columns[size_t(c)] << cells[c];
+        table.Rows.push_back(cells);
+    }
+    return table;
+}
+
+QString TBlockingTimeRows::RowText(const QStringList &ACells)
+{
+    QString text =
+        RtfEscape(ACells[0]) + QStringLiteral("\\cell {\\b ") + ACells[1] + QStringLiteral("} \\cell ");
+    for (int c = 2; c < ACells.size(); ++c)
+        text += ACells[c] + (c + 1 < ACells.size() ? QStringLiteral("\\cell ") : QStringLiteral("\\cell"));
+    return text;
+}
+
 QString GetRoomHeightText(const TGraphicRoom *ARoom)
 {
     QV_CHECK(ARoom != nullptr);
@@ -604,13 +651,9 @@ bool TXqReport::ResultReportItemTable(QString &ARtf)
     const TZoneTableLayout layout = ZoneTableLayout(header, columns, 9000);
     const QString row = layout.Row(10, true);
     ARtf = RtfParagraph(header, QStringLiteral("qc\\b"), F1, layout.Size) + row;
-    for (const QStringList &cells : rows) {
-        QString text =
-            RtfEscape(cells[0]) + QStringLiteral("\\cell {\\b ") + cells[1] + QStringLiteral("} \\cell ");
-        for (int c = 2; c < cells.size(); ++c)
-            text += cells[c] + (c + 1 < cells.size() ? QStringLiteral("\\cell ") : QStringLiteral("\\cell"));
-        ARtf += RtfParagraph(text, QStringLiteral("ql\\b0"), F1, layout.Size) + row;
-    }
+    for (const QStringList &cells : rows)
+        ARtf +=
+            RtfParagraph(TBlockingTimeRows::RowText(cells), QStringLiteral("ql\\b0"), F1, layout.Size) + row;
     return !rows.empty();
 }
 

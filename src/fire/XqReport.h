@@ -77,6 +77,20 @@ struct TZoneTableLayout {
 TZoneTableLayout ZoneTableLayout(const QString &AHeader, const std::vector<QStringList> &ACells,
                                  int ATotalWidth);
 
+// The summary table of blocking times of the run and zone-model reports: the header cells (RTF,
+// each ended by "\cell", the unit after each time), the entries the user marked (only points or
+// only rooms, as the options say) in name order, each a row of plain texts, and the same texts by
+// column. ATime prints a time given in seconds in the options' unit.
+struct TBlockingTimeRows {
+    QString Header;
+    std::vector<QStringList> Rows;
+    std::vector<QStringList> Columns;
+    // A row as the table's RTF paragraph text: the name escaped, the blocking time bold.
+    static QString RowText(const QStringList &ACells);
+};
+TBlockingTimeRows BlockingTimeRows(const TZoneMath &AZoneMath, const TXqReportParams &AParams,
+                                   uint16_t AVersion, const std::function<QString(double)> &ATime);
+
 // The RTF report of one computed zone-model run: head, source data, summary table of blocking
 // times, hazard-factor pictures, charts and time tables, floor pictures. Every section is also
 // its own operation, because the summary report places them one by one.

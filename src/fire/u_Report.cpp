@@ -241,48 +241,15 @@ void TReport::WriteSummaryTable()
     RunPar(S, QStringLiteral("Таблица результатов \\par"), "qc\\b", "fs28");
     WriteRtfEmptyLines(1, S);
     const bool minutes = params.TbUnits == tbuMinutes;
-    const QString u = minutes ? QStringLiteral("мин") : QStringLiteral("c");
-    QString element = QStringLiteral("Помещение № / Высота раб. зоны");
-    if (params.ReportItem == riCalcPoint)
-        element = (FVersion >= 2 ? QStringLiteral("Контр. точка № / ") : QStringLiteral("Расч. точка № / ")) +
-                  element;
-    const QString header = element + QStringLiteral("\\cell Время блоки- рования, ") + u +
-                           QStringLiteral(".\\cell Необхо- димое время, ") + u +
-                           QStringLiteral(".\\cell По темпе- ратуре, ") + u +
-                           QStringLiteral(".\\cell По потере види- мости, ") + u +
-                           QStringLiteral(".\\cell По недос- татку кисло- рода, ") + u +
-                           QStringLiteral(".\\cell По содер- жанию угле- кислого газа, ") + u +
-                           QStringLiteral(".\\cell По содер- жанию угарного газа, ") + u +
-                           QStringLiteral(".\\cell По содер- жанию хлоро- водорода, ") + u +
-                           QStringLiteral(".\\cell По тепло- вому потоку, ") + u + QStringLiteral(".\\cell");
-    TRoomDataList items;
-    const bool points = params.ReportItem == riCalcPoint;
-    for (const auto &room : FZoneMath->Room)
-        for (const auto &entry : room->FDataList)
-            if (entry != nullptr && entry->in_report && entry->IsCalcPoint == points)
-                items.append(entry.get());
-    items.SortByName();
-    const auto t = [minutes](double ASeconds) { return RunTime(minutes ? ASeconds / 60 : ASeconds); };
-    std::vector<QStringList> rows, columns(10);
-    for (const TRoomData *d : std::as_const(items)) {
-        QStringList cells{d->FullName() + (d->IsOchag ? QStringLiteral(" (очаг)") : QString())};
-        for (double v : {d->GetMinOFP_T(), d->GetMinOFP_T_Need(), d->t_OFP_T, d->t_OFP_L, d->t_OFP_RoO2,
-                         d->t_OFP_Roi[1], d->t_OFP_Roi[0], d->t_OFP_Roi[2], d->t_OFP_q})
-            cells << t(v);
-        for (int c = 0; c < cells.size(); ++c)
-            columns[size_t(c)] << cells[c];
-        rows.push_back(cells);
-    }
-    const TZoneTableLayout layout = ZoneTableLayout(header, columns, RunSummaryWidth);
-    WriteRtfParagraph(header, QStringLiteral("ql\\b"), RunF1, layout.Size, S);
+    const TBlockingTimeRows table =
+        BlockingTimeRows(*FZoneMath, params, FVersion,
+                         [minutes](double ASeconds) { return RunTime(minutes ? ASeconds / 60 : ASeconds); });
+    const TZoneTableLayout layout = ZoneTableLayout(table.Header, table.Columns, RunSummaryWidth);
+    WriteRtfParagraph(table.Header, QStringLiteral("ql\\b"), RunF1, layout.Size, S);
     WriteRtfString(S, layout.Row(30, false));
     const QString row = layout.Row(10, false);
-    for (const QStringList &cells : rows) {
-        QString text =
-            RtfEscape(cells[0]) + QStringLiteral("\\cell {\\b ") + cells[1] + QStringLiteral("} \\cell ");
-        for (int c = 2; c < cells.size(); ++c)
-            text += cells[c] + (c + 1 < cells.size() ? QStringLiteral("\\cell ") : QStringLiteral("\\cell"));
-        WriteRtfParagraph(text, QStringLiteral("ql\\b0"), RunF1, layout.Size, S);
+    for (const QStringList &cells : table.Rows) {
+        WriteRtfParagraph(TBlockingTimeRows::RowText(cells), QStringLiteral("ql\\b0"), RunF1, layout.Size, S);
         WriteRtfString(S, row);
     }
     WriteRtfEmptyLines(2, S);

@@ -497,55 +497,21 @@ bool TXqXmlReport::TableResultOfpRtf(QByteArray &ARtf, bool AIsComplete)
         WriteRtfParagraph(QStringLiteral(R"(Таблица результатов \par)"), QStringLiteral(R"(qc\b)"), RtfFont,
                           QStringLiteral("fs28"), ARtf);
         WriteRtfEmptyLines(1, ARtf);
-        QString element = QStringLiteral("Помещение № / Высота раб. зоны");
-        if (params.ReportItem == riCalcPoint)
-            element.prepend(FVersion > 1 ? QStringLiteral("Контр. точка № / ")
-                                         : QStringLiteral("Расч. точка № / "));
-        const QString u = params.TbUnits == tbuMinutes ? QStringLiteral("мин") : QStringLiteral("c");
-        const QString header = element + QStringLiteral(R"(\cell Время блоки- рования, )") + u +
-                               QStringLiteral(R"(.\cell Необхо- димое время, )") + u +
-                               QStringLiteral(R"(.\cell По темпе- ратуре, )") + u +
-                               QStringLiteral(R"(.\cell По потере види- мости, )") + u +
-                               QStringLiteral(R"(.\cell По недос- татку кисло- рода, )") + u +
-                               QStringLiteral(R"(.\cell По содер- жанию угле- кислого газа, )") + u +
-                               QStringLiteral(R"(.\cell По содер- жанию угарного газа, )") + u +
-                               QStringLiteral(R"(.\cell По содер- жанию хлоро- водорода, )") + u +
-                               QStringLiteral(R"(.\cell По тепло- вому потоку, )") + u +
-                               QStringLiteral(R"(.\cell)");
-        // The entries the user marked, only points or only rooms as the options say.
-        TRoomDataList entries;
-        for (const auto &room : FZoneMath->Room)
-            for (const auto &entry : room->FDataList)
-                if (entry->in_report && entry->IsCalcPoint == (params.ReportItem == riCalcPoint))
-                    entries.append(entry.get());
-        entries.SortByName();
-        const auto time = [&](double ASeconds) { return ResultTime(ASeconds, params.TbUnits); };
-        std::vector<QStringList> rows, columns(10);
-        for (const TRoomData *e : std::as_const(entries)) {
-            QStringList cells{e->FullName() + (e->IsOchag ? QStringLiteral(" (очаг)") : QString())};
-            for (double t : {e->GetMinOFP_T(), e->GetMinOFP_T_Need(), e->t_OFP_T, e->t_OFP_L, e->t_OFP_RoO2,
-                             e->t_OFP_Roi[1], e->t_OFP_Roi[0], e->t_OFP_Roi[2], e->t_OFP_q})
-                cells << time(t);
-            for (int c = 0; c < cells.size(); ++c)
-                columns[size_t(c)] << cells[c];
-            rows.push_back(cells);
-        }
-        const TZoneTableLayout layout = ZoneTableLayout(header, columns, 9000);
+        const TBlockingTimeRows table = BlockingTimeRows(*FZoneMath, params, FVersion, [&](double ASeconds) {
+            return ResultTime(ASeconds, params.TbUnits);
+        });
+        const TZoneTableLayout layout = ZoneTableLayout(table.Header, table.Columns, 9000);
         const QString row = layout.Row(10, true);
-        WriteRtfParagraph(header, QStringLiteral(R"(qc\b)"), RtfFont, layout.Size, ARtf);
+        WriteRtfParagraph(table.Header, QStringLiteral(R"(qc\b)"), RtfFont, layout.Size, ARtf);
         WriteRtfString(ARtf, row);
-        if (rows.empty()) {
+        if (table.Rows.empty()) {
             WriteRtfParagraph(QStringLiteral(R"(\cell )").repeated(9) + QStringLiteral(R"(\cell)"),
                               QStringLiteral(R"(qc\b0)"), RtfFont, layout.Size, ARtf);
             WriteRtfString(ARtf, row);
         }
-        const QString cell = QStringLiteral(R"(\cell )");
-        for (const QStringList &cells : rows) {
-            QString text = RtfEscape(cells[0]) + QStringLiteral(R"(\cell {\b )") + cells[1] +
-                           QStringLiteral(R"(} \cell )");
-            for (int c = 2; c < cells.size(); ++c)
-                text += cells[c] + (c + 1 < cells.size() ? cell : QStringLiteral(R"(\cell)"));
-            WriteRtfParagraph(text, QStringLiteral(R"(ql\b0)"), RtfFont, layout.Size, ARtf);
+        for (const QStringList &cells : table.Rows) {
+            WriteRtfParagraph(TBlockingTimeRows::RowText(cells), QStringLiteral(R"(ql\b0)"), RtfFont,
+                              layout.Size, ARtf);
             WriteRtfString(ARtf, row);
         }
     });

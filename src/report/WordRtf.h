@@ -200,12 +200,9 @@ public:
 
     QString FilePath() const { return FFilePath; }
 
-    // Tests: the story kept up to date by the edits against one walked afresh; empty when they agree,
-    // else what differs.
-    QString VerifyStoryForTests() const;
-
 private:
     friend class TWordTable;
+    friend struct TWordStoryCheck; // the tests' check of the kept story
     TWordReport();
     // The entries of the table of contents whose result starts after the "separate" run ASeparate.
     void FillTableOfContents(pugi::xml_node ASeparate, int AMaxLevel);

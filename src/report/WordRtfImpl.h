@@ -39,7 +39,6 @@ inline constexpr unsigned XmlParseFlags =
 // edit take its change of length when an edit reaches them (TStoryBlock::ShiftFrom). Code that
 // edits the XML asks for the walk of what it changed rather than patching positions, and asks for
 // cell and row ranges again after an edit (nodes stay valid, positions move).
-// TWordReport::VerifyStoryForTests compares the kept story with a fresh walk of the whole body.
 enum class TPosKind { Char, Tab, ParaEnd, CellEnd };
 
 // One character of the main story and where it lives.

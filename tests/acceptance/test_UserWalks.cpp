@@ -608,11 +608,55 @@ void PublicBuildingToFire(const QString &ARoom, const QString &AFile, const QStr
     EvacuationNetwork(AScenario);
 }
 
+// The rooms of the base model as its branch of the tree counts them.
+QString BaseRoomsNode()
+{
+    QTreeWidgetItem *rooms =
+        NodeUnder(TreeItem(QStringLiteral("Базовая модель")), QStringLiteral("Помещения ("));
+    return rooms ? rooms->text(0) : QString();
+}
+
+// A two-click rectangle drawn in the base model after the fire calculation: the question whether
+// to drop the results comes between the clicks' change and the plan. "Нет" leaves no room, not even
+// half of one; "Да" adds exactly one.
+void RectangleInterruptedByTheResultsQuestion()
+{
+    Step(QStringLiteral("прямоугольник, прерванный вопросом о результатах"), [&] {
+        QTreeWidgetItem *base = TreeItem(QStringLiteral("Базовая модель"));
+        ASSERT_NE(base, nullptr) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+        Tree()->scrollToItem(base);
+        Click(TreeArea(), Tree()->visualItemRect(base).center());
+        Settle(100);
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewOvindra")));
+        Settle(100);
+        LocateRooms();
+        const QString before = BaseRoomsNode();
+        ASSERT_FALSE(before.isEmpty()) << TreeTexts().join(QStringLiteral(" / ")).toStdString();
+        const int count = before.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0).toInt();
+        const auto drawRectangle = [&] {
+            ASSERT_TRUE(ToolButton(QStringLiteral("act_XQ_AddRoomRect")));
+            Click(PlanArea(), OnPlan(QPoint(100, 350)));
+            Click(PlanArea(), OnPlan(QPoint(250, 450)));
+            Settle(200);
+            Click(PlanArea(), QPoint(700, 600), Qt::RightButton);
+            ToolButton(QStringLiteral("act_EditCancel"));
+            Settle(100);
+        };
+        Answer(QStringLiteral("Были выполнены расчеты"), [=](TForm &f) { f.Press(QStringLiteral("Нет")); });
+        drawRectangle();
+        EXPECT_EQ(BaseRoomsNode(), QStringLiteral("Помещения (%1)").arg(count)) << "после ответа «Нет»";
+        Answer(QStringLiteral("Были выполнены расчеты"), [=](TForm &f) { f.Press(QStringLiteral("Да")); });
+        drawRectangle();
+        EXPECT_EQ(BaseRoomsNode(), QStringLiteral("Помещения (%1)").arg(count + 1)) << "после ответа «Да»";
+    });
+}
+
 TEST_F(TUserWalk, PublicBuildingUpToEvacuationNetwork)
 {
     PublicBuildingToFire(QStringLiteral("Зал заседаний"),
                          DocumentsFile(QStringLiteral("Общественное здание до расчета.fmt")),
                          QStringLiteral("Пожар в зале"));
+    RectangleInterruptedByTheResultsQuestion();
 }
 
 // The whole job for the public building: on to the flow calculation, the risk with the working

@@ -95,6 +95,7 @@ const std::vector<TPattern> &SeamPatterns()
         {"dialog runner", QRegularExpression(QStringLiteral("\\w*Dialog(Runner|Opener)\\b"))},
         {"ShellAsk", QRegularExpression(QStringLiteral("\\bShellAsk\\b"))},
         {"SetDraftDictionaryClass", QRegularExpression(QStringLiteral("\\bSetDraftDictionaryClass\\b"))},
+        {"test-only function", QRegularExpression(QStringLiteral("\\b\\w+ForTests?\\b"))},
     };
     return patterns;
 }
@@ -303,14 +304,16 @@ TEST(SeamPlaces, EveryOwnWayIsNamed)
     write(QStringLiteral("shell/ui/scale.cpp"), "void f()\n{\n    ScaleDialogOpener()(s, l, p, true);\n}\n");
     write(QStringLiteral("shell/ask.cpp"), "if (ShellAsk(p, k, c, t) == Yes)\n");
     write(QStringLiteral("draft/u_Dict.cpp"), "SetDraftDictionaryClass(std::make_unique<TDict>());\n");
+    write(QStringLiteral("report/story.h"), "    QString VerifyStoryForTests() const;\n");
     // What only looks like them.
-    write(QStringLiteral("base/quiet.cpp"),
-          "// SetFileDialogRunner is gone\nTDialogRunnerState s;\nint ShellAsked = 0;\nRunDialog(d);\n");
+    write(QStringLiteral("base/quiet.cpp"), "// SetFileDialogRunner is gone\nTDialogRunnerState s;\nint "
+                                            "ShellAsked = 0;\nRunDialog(d);\nint Forte = 0;\n");
 
     const QStringList bad = Violations(tree.Path(), SeamPatterns(), {});
     EXPECT_EQ(bad, (QStringList{QStringLiteral("draft/u_Dict.cpp:1: SetDraftDictionaryClass"),
                                 QStringLiteral("project/ui/files.h:1: dialog runner"),
                                 QStringLiteral("project/ui/files.h:2: dialog runner"),
+                                QStringLiteral("report/story.h:1: test-only function"),
                                 QStringLiteral("shell/ask.cpp:1: ShellAsk"),
                                 QStringLiteral("shell/ui/scale.cpp:3: dialog runner")}));
 }

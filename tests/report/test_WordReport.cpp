@@ -8,6 +8,7 @@
 #include "plan/u_BackImageList.h"
 #include "report/PngChunks.h"
 #include "report/WordRtf.h"
+#include "report/WordStoryCheck.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -483,7 +484,7 @@ TEST_F(WordReportTest, AttachmentsThatAreNoPictureOrTooLargeAreRefusedWithTheRea
             EXPECT_EQ(e.message(),
                       QStringLiteral("Рисунок \"%1\" не вставлен в отчет: %2").arg(path, c.Reason));
         }
-        EXPECT_EQ(r->VerifyStoryForTests(), QString());
+        EXPECT_EQ(TWordStoryCheck::Verify(*r), QString());
     }
     EXPECT_TRUE(r->ReplaceFile(QStringLiteral("{good}"), QStringLiteral("good.png"), true));
     r->SaveAs(Dir.path() + QStringLiteral("/refused.docx"));

@@ -5,6 +5,7 @@
 #include "base/FileUtils.h"
 #include "base/u_Errors.h"
 #include "report/WordRtf.h"
+#include "report/WordStoryCheck.h"
 
 #include <QTemporaryDir>
 
@@ -169,7 +170,7 @@ void IncrRandomEdits(TWordReport &R, TWordTable T, unsigned ASeed, int ASteps)
             }
             break;
         }
-        const QString diff = R.VerifyStoryForTests();
+        const QString diff = TWordStoryCheck::Verify(R);
         ASSERT_TRUE(diff.isEmpty()) << "seed " << ASeed << ", step " << step << ", edit " << op << ": "
                                     << diff.toStdString();
         ASSERT_TRUE(T.IsValid());
@@ -182,7 +183,7 @@ TEST_F(WordReportIncrementalTest, RandomEditsOfAnAddedTableKeepTheStoryOfAFreshW
         auto r = Open(IncrPara("начало") + IncrPara("{T}") + IncrPara("конец"));
         ASSERT_TRUE(r->Locate(QStringLiteral("{T}"), true));
         TWordTable t = r->AddTable(3, 4);
-        ASSERT_TRUE(r->VerifyStoryForTests().isEmpty()) << r->VerifyStoryForTests().toStdString();
+        ASSERT_TRUE(TWordStoryCheck::Verify(*r).isEmpty()) << TWordStoryCheck::Verify(*r).toStdString();
         IncrRandomEdits(*r, t, seed, 150);
         if (HasFatalFailure())
             return;
@@ -197,7 +198,7 @@ TEST_F(WordReportIncrementalTest, RandomEditsOfATemplateTableBetweenTables)
         auto r =
             Open(IncrTable(2, 2) + IncrPara("перед") + IncrTable(5, 3) + IncrTable(2, 3) + IncrPara("за"));
         ASSERT_EQ(r->TablesCount(), 3);
-        ASSERT_TRUE(r->VerifyStoryForTests().isEmpty());
+        ASSERT_TRUE(TWordStoryCheck::Verify(*r).isEmpty());
         IncrRandomEdits(*r, r->Table(2), seed, 150);
         if (HasFatalFailure())
             return;
@@ -224,7 +225,7 @@ TEST_F(WordReportIncrementalTest, TableBuiltRowByRowReadsBackAndKeepsTheSelectio
     t.Merge(2, 1, 10, 1);
     t.Merge(11, 2, 11, 3);
     t.SetCellText(1, 2, QStringLiteral("длинный заголовок таблицы"));
-    ASSERT_TRUE(r->VerifyStoryForTests().isEmpty()) << r->VerifyStoryForTests().toStdString();
+    ASSERT_TRUE(TWordStoryCheck::Verify(*r).isEmpty()) << TWordStoryCheck::Verify(*r).toStdString();
     EXPECT_EQ(t.CellText(2, 1), QStringLiteral("2-1\r3-1\r4-1\r5-1\r6-1\r7-1\r8-1\r9-1\r10-1"));
     EXPECT_EQ(t.CellText(11, 2), QStringLiteral("11-2\r11-3"));
     EXPECT_EQ(t.CellsInRow(11), 2);
@@ -256,7 +257,7 @@ TEST_F(WordReportIncrementalTest, LongTableEditedOutOfOrderKeepsEveryCellInPlace
         model[size_t(ARow - 1)][ACol - 1] = AText;
     };
     const auto check = [&](const char *AStep) {
-        const QString diff = r->VerifyStoryForTests();
+        const QString diff = TWordStoryCheck::Verify(*r);
         ASSERT_TRUE(diff.isEmpty()) << AStep << ": " << diff.toStdString();
     };
     for (int row = 1; row <= 20; ++row)

@@ -406,6 +406,58 @@ TEST_F(TRoomParamsTest, AThousandRoomEditWritesTheTickedRowsInOneStep)
     EXPECT_EQ(first->KindId, 0);
 }
 
+// A floor count given to several rooms, typed key by key into the ticked row: blank text (the
+// rooms' counts differ), a minus and a count above the floors left are refused with the row's
+// caption and range, and the dialog stays open with the rooms as they were; a count in range
+// reaches every room.
+TEST_F(TRoomParamsTest, TheFloorCountOfSeveralRoomsRefusesAMinusABlankAndACountOutOfRange)
+{
+    Plan().AddFloor();
+    Plan().AddFloor();
+    ASSERT_EQ(Plan().FloorCount(), 3);
+    TGraphicRoom *a = AddRoom(QStringLiteral("A"), 0);
+    TGraphicRoom *b = AddRoom(QStringLiteral("B"), 100);
+    b->StoreActiveFloorCount(2);
+    const QString range = QStringLiteral("Занимает этажей: введите целое число от 1 до 3.");
+    const struct {
+        const char *Text;
+        bool Accepted;
+    } cases[] = {{"", false}, {"-2", false}, {"4", false}, {"0", false}, {"3", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        stayedOpen = false;
+        messages.clear();
+        script = [&](Tf_RoomParams &f) {
+            TDlgPropPanel *row = RowNamed(f, QStringLiteral("Занимает этажей:"));
+            ASSERT_NE(row, nullptr);
+            auto *spin = static_cast<TEditDlgProp<TSpinEdit> *>(row)->Ctrl();
+            auto *edit = spin->findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_TRUE(edit->text().isEmpty()) << "the rooms' counts differ";
+            row->SetActive(true);
+            edit->selectAll();
+            QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QApplication::sendEvent(spin, &erase);
+            for (QChar ch : QString::fromUtf8(c.Text)) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(spin, &press);
+            }
+            EXPECT_EQ(edit->text(), QString::fromUtf8(c.Text)) << "what was typed stays as typed";
+        };
+        EXPECT_EQ(Plan().EditObjects(a, {a, b}), c.Accepted);
+        if (c.Accepted) {
+            EXPECT_TRUE(messages.isEmpty());
+            EXPECT_EQ(a->ActiveFloorCount(), 3);
+            EXPECT_EQ(b->ActiveFloorCount(), 3);
+        } else {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(messages, QStringList({range}));
+            EXPECT_EQ(a->ActiveFloorCount(), 1);
+            EXPECT_EQ(b->ActiveFloorCount(), 2);
+        }
+    }
+}
+
 TEST_F(TRoomParamsTest, AScenarioLocksTheBaseDataAndSetsTheFireRoom)
 {
     TGraphicRoom *a = AddRoom(QStringLiteral("A"), 0);

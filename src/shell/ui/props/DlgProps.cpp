@@ -164,7 +164,7 @@ void TCalcEdit::focusOutEvent(QFocusEvent *AEvent)
 
 // ---- TSpinEdit -----------------------------------------------------------------------------------------
 
-TSpinEdit::TSpinEdit(QWidget *AParent) : QSpinBox(AParent)
+TSpinEdit::TSpinEdit(QWidget *AParent) : TWholeSpinBox(AParent)
 {
     setRange(0, 10000);
 }

@@ -49,6 +49,7 @@
 // Number edits reject text that is no number or lies outside their range before Save is called:
 // the host names the range in a message and keeps the window open.
 #include "base/u_BaseObjects.h"
+#include "base/ui/NumberSpinBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -125,8 +126,9 @@ private:
     bool FBlankCheckedByForm = false;
 };
 
-// A whole-number spin edit whose blank text reads as its minimum (a row of differing values is blank).
-class TSpinEdit : public QSpinBox {
+// A whole-number spin edit. A row of differing values shows it blank; once the row is ticked a blank,
+// like any text that is no number in the range, is refused on OK by the form's check.
+class TSpinEdit : public TWholeSpinBox {
     Q_OBJECT
 public:
     explicit TSpinEdit(QWidget *AParent = nullptr);
