@@ -644,10 +644,13 @@ void RectangleInterruptedByTheResultsQuestion()
         };
         Answer(QStringLiteral("Были выполнены расчеты"), [=](TForm &f) { f.Press(QStringLiteral("Нет")); });
         drawRectangle();
-        EXPECT_EQ(BaseRoomsNode(), QStringLiteral("Помещения (%1)").arg(count)) << "после ответа «Нет»";
+        EXPECT_EQ(BaseRoomsNode().toStdString(), QStringLiteral("Помещения (%1)").arg(count).toStdString())
+            << "после ответа «Нет»";
         Answer(QStringLiteral("Были выполнены расчеты"), [=](TForm &f) { f.Press(QStringLiteral("Да")); });
         drawRectangle();
-        EXPECT_EQ(BaseRoomsNode(), QStringLiteral("Помещения (%1)").arg(count + 1)) << "после ответа «Да»";
+        EXPECT_EQ(BaseRoomsNode().toStdString(),
+                  QStringLiteral("Помещения (%1)").arg(count + 1).toStdString())
+            << "после ответа «Да»";
     });
 }
 
