@@ -94,11 +94,6 @@ QString RealText(double AValue)
     return FloatToStr(AValue);
 }
 
-QString TableValue(double AValue)
-{
-    return FloatToRtfSci(AValue);
-}
-
 constexpr TXQParameter AvgParams[] = {prFp, prGk, prRo2, prT2, prYk, prGm, prGd};
 constexpr TXQParameter OfpParams[] = {prOFP_T,    prOFP_L,    prOFP_RoO2, prOFP_q,
                                       prOFP_Roi1, prOFP_Roi2, prOFP_Roi3};
@@ -305,6 +300,7 @@ void TXqReport::CollectTables()
         FAvgTableList = std::make_unique<TXqTableList>();
     const int step = std::max(1, params.ShowResStep);
     const bool byRoom = params.ReportItem == riRoom;
+    TXqValueTexts texts;
 
     for (int p = 0; p < int(FZoneMath->Room.size()); ++p) {
         TRoom &room = *FZoneMath->Room[size_t(p)];
@@ -331,14 +327,14 @@ void TXqReport::CollectTables()
                         r = int(std::trunc(t / step));
                         const TiParams &v = points[size_t(s)];
                         auto row = std::make_unique<TOfpItemTable>(step * r);
-                        row->OFP_T = TableValue(v.OFP_T);
-                        row->OFP_L = TableValue(v.OFP_L);
-                        row->OFP_RoO2 = TableValue(v.OFP_RoO2);
-                        row->OFP_Roi1 = TableValue(v.OFP_Roi[0]);
-                        row->OFP_Roi2 = TableValue(v.OFP_Roi[1]);
-                        row->OFP_Roi3 = TableValue(v.OFP_Roi[2]);
+                        row->OFP_T = texts.Text(v.OFP_T);
+                        row->OFP_L = texts.Text(v.OFP_L);
+                        row->OFP_RoO2 = texts.Text(v.OFP_RoO2);
+                        row->OFP_Roi1 = texts.Text(v.OFP_Roi[0]);
+                        row->OFP_Roi2 = texts.Text(v.OFP_Roi[1]);
+                        row->OFP_Roi3 = texts.Text(v.OFP_Roi[2]);
                         if (withQ)
-                            row->OFP_q = TableValue(v.OFP_q);
+                            row->OFP_q = texts.Text(v.OFP_q);
                         table->Collect(std::move(row));
                     }
                 }
@@ -361,7 +357,7 @@ void TXqReport::CollectTables()
                     const double values[] = {v.Fp, v.Gk, v.Ro2, v.T2, v.Yk, v.Gm, v.Gd};
                     for (size_t i = 0; i < std::size(AvgParams); ++i)
                         if (include[i])
-                            *fields[i] = TableValue(values[i]);
+                            *fields[i] = texts.Text(values[i]);
                     table->Collect(std::move(row));
                 }
             }
