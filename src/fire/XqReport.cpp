@@ -156,6 +156,69 @@ QString EndNotesRtf(const QStringList &ANotes)
 
 } // namespace
 
+// A section's RTF with its pictures kept apart from its text. A picture is some hundred
+// kilobytes of hexadecimal digits: the document takes them as the bytes they are, instead of
+// having them encoded character by character with the text; the section's text is the same.
+class TXqRtfParts {
+public:
+    void Clear() { FParts.clear(); }
+    bool IsEmpty() const { return FParts.empty(); }
+
+    void Add(const QString &AText)
+    {
+        if (AText.isEmpty())
+            return;
+        if (FParts.empty() || FParts.back().IsPicture)
+            FParts.push_back({AText, {}, false});
+        else
+            FParts.back().Text += AText;
+    }
+
+    void Add(const TXqRtfParts &AOther)
+    {
+        for (const TPart &part : AOther.FParts)
+            if (part.IsPicture)
+                FParts.push_back(part);
+            else
+                Add(part.Text);
+    }
+
+    // The picture without a goal size, as ImageToPictText writes it (its text is ASCII).
+    void AddPicture(const QImage &AImage)
+    {
+        FParts.push_back({{}, ImageToPictText(AImage, false).toLatin1(), true});
+    }
+
+    QString Text() const
+    {
+        QString text;
+        for (const TPart &part : FParts)
+            if (part.IsPicture)
+                text += QLatin1String(part.Picture);
+            else
+                text += part.Text;
+        return text;
+    }
+
+    // What WriteRtfString(S, Text()) appends.
+    void WriteTo(QByteArray &S) const
+    {
+        for (const TPart &part : FParts)
+            if (part.IsPicture)
+                S += part.Picture;
+            else
+                WriteRtfString(S, part.Text);
+    }
+
+private:
+    struct TPart {
+        QString Text;
+        QByteArray Picture;
+        bool IsPicture;
+    };
+    std::vector<TPart> FParts;
+};
+
 QString TZoneTableLayout::Row(int ABorder, bool ACentred) const
 {
     return RtfTableRowOfWidths(Widths, ABorder, ACentred, RtfNarrowCellGap);
@@ -422,8 +485,7 @@ void TXqReport::GenerateBody(QByteArray &S)
         WriteRtfString(S, text);
         WriteRtfEmptyLines(1, S);
     }
-    if (ResultAvgOfpCharts(text))
-        WriteRtfString(S, text);
+    WriteResultAvgOfpCharts(S);
     if (ResultAvgTableList(text))
         WriteRtfString(S, text);
     if (ResultOfpTableList(text))
@@ -689,34 +751,66 @@ bool TXqReport::ResultVisionOfpImages(QString &ARtf)
 
 bool TXqReport::ResultAvgOfpCharts(QString &ARtf)
 {
-    ARtf.clear();
+    TXqRtfParts parts;
+    const bool written = AvgOfpCharts(parts);
+    ARtf = parts.Text();
+    return written;
+}
+
+bool TXqReport::WriteResultAvgOfpCharts(QByteArray &S)
+{
+    TXqRtfParts parts;
+    if (!AvgOfpCharts(parts))
+        return false;
+    parts.WriteTo(S);
+    return true;
+}
+
+bool TXqReport::AvgOfpCharts(TXqRtfParts &ARtf)
+{
+    ARtf.Clear();
     if (!FPrepared)
         return false;
-    QString a, b;
-    const bool hasA = ResultAvgChartList(a);
-    const bool hasB = ResultOfpChartList(b);
+    TXqRtfParts a, b;
+    const bool hasA = ChartList(false, a);
+    const bool hasB = ChartList(true, b);
     if (!hasA && !hasB)
         return false;
-    if (FReportParams->ChartKind == rgkAllInOne)
-        ARtf = RtfLandscapeSection({a, b});
-    else
-        ARtf = a + b;
+    if (FReportParams->ChartKind != rgkAllInOne) {
+        ARtf.Add(a);
+        ARtf.Add(b);
+        return true;
+    }
+    // The landscape section of RtfLandscapeSection: the lists that have charts, a page apart.
+    ARtf.Add(QStringLiteral("{\\sect\\sectd\\lndscpsxn\\pgwsxn16840\\pghsxn11901 "));
+    ARtf.Add(hasA ? a : b);
+    if (hasA && hasB) {
+        ARtf.Add(QStringLiteral("\\page "));
+        ARtf.Add(b);
+    }
+    ARtf.Add(QStringLiteral("\\sect\\sectd} "));
     return true;
 }
 
 bool TXqReport::ResultAvgChartList(QString &ARtf)
 {
-    return ResultChartList(false, ARtf);
+    TXqRtfParts parts;
+    const bool written = ChartList(false, parts);
+    ARtf = parts.Text();
+    return written;
 }
 
 bool TXqReport::ResultOfpChartList(QString &ARtf)
 {
-    return ResultChartList(true, ARtf);
+    TXqRtfParts parts;
+    const bool written = ChartList(true, parts);
+    ARtf = parts.Text();
+    return written;
 }
 
-bool TXqReport::ResultChartList(bool AOfp, QString &ARtf)
+bool TXqReport::ChartList(bool AOfp, TXqRtfParts &ARtf)
 {
-    ARtf.clear();
+    ARtf.Clear();
     if (!FReportParams->ShowParamCharts)
         return false;
     QString heading =
@@ -725,29 +819,30 @@ bool TXqReport::ResultChartList(bool AOfp, QString &ARtf)
     if (AOfp && allInOne && FReportParams->ReportItem == riCalcPoint)
         heading +=
             FVersion > 1 ? QStringLiteral(" для контрольных точек") : QStringLiteral(" для расчетных точек");
-    QString charts;
+    TXqRtfParts charts;
     bool any = false;
     if (allInOne) {
-        QString chart;
+        TXqRtfParts chart;
         if (AOfp) {
             for (TXQParameter param : OfpParams)
-                if (ResultZmChart(param, chart)) {
-                    charts += chart;
+                if (ZmChart(param, chart)) {
+                    charts.Add(chart);
                     any = true;
                 }
         } else {
             for (TXQParameter param : AvgParams)
-                if (ResultZmChart(param, chart)) {
-                    charts += chart;
+                if (ZmChart(param, chart)) {
+                    charts.Add(chart);
                     any = true;
                 }
         }
     } else {
-        any = ResultZmChartList(AOfp ? FOfpTableList.get() : FAvgTableList.get(), charts);
+        any = ZmChartList(AOfp ? FOfpTableList.get() : FAvgTableList.get(), charts);
     }
     if (!any)
         return false;
-    ARtf = Par(heading + QStringLiteral("\\par") + RtfEmptyLine(), "qc\\b", "fs28") + charts;
+    ARtf.Add(Par(heading + QStringLiteral("\\par") + RtfEmptyLine(), "qc\\b", "fs28"));
+    ARtf.Add(charts);
     return true;
 }
 
@@ -765,7 +860,15 @@ QSize TXqReport::ChartSize() const
 
 bool TXqReport::ResultZmChart(TXQParameter AParam, QString &ARtf)
 {
-    ARtf.clear();
+    TXqRtfParts parts;
+    const bool written = ZmChart(AParam, parts);
+    ARtf = parts.Text();
+    return written;
+}
+
+bool TXqReport::ZmChart(TXQParameter AParam, TXqRtfParts &ARtf)
+{
+    ARtf.Clear();
     TXqTableList *list = IsOfpParameter(AParam) ? FOfpTableList.get() : FAvgTableList.get();
     if (TXqTableList::IsEmpty(list))
         return false;
@@ -783,14 +886,22 @@ bool TXqReport::ResultZmChart(TXQParameter AParam, QString &ARtf)
     QImage bitmap;
     const QSize size = ChartSize();
     generator.Draw(bitmap, size.width(), size.height());
-    ARtf =
-        ImageToPictText(bitmap, false) + QStringLiteral("\\par ") + EndNotesRtf(generator.SeriesEndNotes());
+    ARtf.AddPicture(bitmap);
+    ARtf.Add(QStringLiteral("\\par ") + EndNotesRtf(generator.SeriesEndNotes()));
     return true;
 }
 
 bool TXqReport::ResultZmChart(TXQTable *ATable, QString &ARtf)
 {
-    ARtf.clear();
+    TXqRtfParts parts;
+    const bool written = ZmChart(ATable, parts);
+    ARtf = parts.Text();
+    return written;
+}
+
+bool TXqReport::ZmChart(TXQTable *ATable, TXqRtfParts &ARtf)
+{
+    ARtf.Clear();
     if (ATable == nullptr || ATable->Count() == 0)
         return false;
     const bool ofp = ATable->IsOfpTable();
@@ -810,33 +921,43 @@ bool TXqReport::ResultZmChart(TXQTable *ATable, QString &ARtf)
             generator.AddRedPointSeries(true);
         QImage bitmap;
         generator.Draw(bitmap, size.width(), size.height());
-        ARtf += ImageToPictText(bitmap, false);
+        ARtf.AddPicture(bitmap);
         ++drawn;
         for (const QString &note : generator.SeriesEndNotes())
             notes << XqChartTitle(param) + QStringLiteral(". ") + note;
         // A row of charts is followed by what its series' ends mean.
         if (kind == rgkSinglyWide || (kind == rgkSinglyCompact && drawn % 2 == 0)) {
-            ARtf += QStringLiteral("\\par ") + EndNotesRtf(notes);
+            ARtf.Add(QStringLiteral("\\par ") + EndNotesRtf(notes));
             notes.clear();
         }
     }
     if (kind == rgkSinglyCompact && drawn % 2 == 1)
-        ARtf += QStringLiteral("\\par ") + EndNotesRtf(notes);
+        ARtf.Add(QStringLiteral("\\par ") + EndNotesRtf(notes));
     return drawn > 0;
 }
 
 bool TXqReport::ResultZmChartList(TXqTableList *ATableList, QString &ARtf)
 {
-    ARtf.clear();
+    TXqRtfParts parts;
+    const bool written = ZmChartList(ATableList, parts);
+    ARtf = parts.Text();
+    return written;
+}
+
+bool TXqReport::ZmChartList(TXqTableList *ATableList, TXqRtfParts &ARtf)
+{
+    ARtf.Clear();
     if (!FPrepared || TXqTableList::IsEmpty(ATableList))
         return false;
     bool written = false;
-    QString chart;
+    TXqRtfParts chart;
     for (int i = 0; i < ATableList->Count(); ++i) {
         TXQTable *table = ATableList->Items(i);
-        if (!ResultZmChart(table, chart))
+        if (!ZmChart(table, chart))
             continue;
-        ARtf += Par(TableCaption(*table) + QStringLiteral("\\par"), "ql\\b", "fs24") + chart + RtfEmptyLine();
+        ARtf.Add(Par(TableCaption(*table) + QStringLiteral("\\par"), "ql\\b", "fs24"));
+        ARtf.Add(chart);
+        ARtf.Add(RtfEmptyLine());
         written = true;
     }
     return written;

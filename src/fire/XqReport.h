@@ -60,6 +60,7 @@ class TFireModel;
 class TGraphicRoom;
 class TXqTableList;
 class TXQTable;
+class TXqRtfParts;
 class TXqItemTable;
 
 // The plate heights of a room, "0.###"; for a room union every live member's height with its
@@ -134,6 +135,8 @@ public:
     bool ResultReportItemTable(QString &ARtf);
     bool ResultVisionOfpImages(QString &ARtf);
     bool ResultAvgOfpCharts(QString &ARtf);
+    // The same section appended to a document: its pictures go in as the bytes they are.
+    bool WriteResultAvgOfpCharts(QByteArray &S);
     bool ResultAvgChartList(QString &ARtf);
     bool ResultOfpChartList(QString &ARtf);
     bool ResultAvgTableList(QString &ARtf);
@@ -160,7 +163,11 @@ private:
     QString TableCaption(const TXQTable &ATable) const;
     bool ResultOfpTable(TXQTable *ATable, QString &ARtf);
     bool ResultAvgTable(TXQTable *ATable, QString &ARtf);
-    bool ResultChartList(bool AOfp, QString &ARtf);
+    bool AvgOfpCharts(TXqRtfParts &ARtf);
+    bool ChartList(bool AOfp, TXqRtfParts &ARtf);
+    bool ZmChartList(TXqTableList *ATableList, TXqRtfParts &ARtf);
+    bool ZmChart(TXQParameter AParam, TXqRtfParts &ARtf);
+    bool ZmChart(TXQTable *ATable, TXqRtfParts &ARtf);
     QSize ChartSize() const;
 
     TFireModel *FFireModel;

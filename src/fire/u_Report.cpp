@@ -267,8 +267,7 @@ void TReport::WriteResults()
     QString text;
     if (sibling.ResultVisionOfpImages(text))
         WriteRtfString(rtfsrc, text);
-    if (sibling.ResultAvgOfpCharts(text))
-        WriteRtfString(rtfsrc, text);
+    sibling.WriteResultAvgOfpCharts(rtfsrc);
     if (sibling.ResultAvgTableList(text))
         WriteRtfString(rtfsrc, text);
     if (sibling.ResultOfpTableList(text))

@@ -451,6 +451,46 @@ TEST(TXqReport, AllInOneChartsShareOneLandscapeSection)
     EXPECT_EQ(text.count(QStringLiteral("{\\pict")), 7 + 1);
 }
 
+// The document takes the charts section as its text encoded, the pictures' digits included, and
+// the section is the two chart lists, in one landscape section for the all-in-one layout.
+TEST(TXqReport, ChartsSectionInTheDocumentIsItsTextEncoded)
+{
+    THandRun h(20, 0.5, 1);
+    h.Add(QStringLiteral("Очаг"), true, 0, 1);
+    h.Add(QStringLiteral("Холл"), false, 0, 2);
+    struct TCase {
+        TResultChartKind Kind;
+        TXqReportItem Item;
+        TXQParameters Avg;
+    };
+    const TCase cases[] = {
+        {rgkSinglyWide, riCalcPoint, {prFp, prT2}},
+        {rgkSinglyCompact, riRoom, {prRo2, prT2, prYk}},
+        {rgkAllInOne, riCalcPoint, {prFp, prT2}},
+        {rgkAllInOne, riRoom, {}}, // hazard factors only: a landscape section of one list
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        TXqReportParams params;
+        params.ChartKind = c.Kind;
+        params.ReportItem = c.Item;
+        params.IncludedAvgParams = c.Avg;
+        TXqReport report(nullptr, &h.Run, &params, 2);
+        QByteArray document("{");
+        EXPECT_FALSE(report.WriteResultAvgOfpCharts(document)); // not prepared: nothing written
+        EXPECT_EQ(document, QByteArray("{"));
+        ASSERT_TRUE(report.Prepare());
+        QString text, avg, ofp;
+        ASSERT_TRUE(report.ResultAvgOfpCharts(text));
+        EXPECT_EQ(report.ResultAvgChartList(avg), !c.Avg.isEmpty());
+        ASSERT_TRUE(report.ResultOfpChartList(ofp));
+        EXPECT_EQ(text, c.Kind == rgkAllInOne ? RtfLandscapeSection({avg, ofp}) : avg + ofp);
+        EXPECT_GT(text.count(QStringLiteral("{\\pict")), 1);
+        ASSERT_TRUE(report.WriteResultAvgOfpCharts(document));
+        EXPECT_EQ(document, QByteArray("{") + RtfEncode(text));
+    }
+}
+
 TEST(TXqReport, MaxFireAreaIsTheLastPositiveStoredArea)
 {
     struct TCase {
