@@ -20,6 +20,7 @@
 #include "project/u_FloorExport.h"
 #include "project/u_UnionModel.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 bool TXqReportParams::IncludeParam(TXQParameter AParam, const TRoomData *ARoomData) const
 {
@@ -184,10 +186,9 @@ public:
     }
 
     // The picture without a goal size, as ImageToPictText writes it (its text is ASCII).
-    void AddPicture(const QImage &AImage)
-    {
-        FParts.push_back({{}, ImageToPictText(AImage, false).toLatin1(), true});
-    }
+    static QByteArray Picture(const QImage &AImage) { return ImageToPictText(AImage, false).toLatin1(); }
+    void AddPicture(const QImage &AImage) { AddPicture(Picture(AImage)); }
+    void AddPicture(const QByteArray &APicture) { FParts.push_back({{}, APicture, true}); }
 
     QString Text() const
     {
@@ -217,6 +218,38 @@ private:
         bool IsPicture;
     };
     std::vector<TPart> FParts;
+};
+
+// The pictures of the charts of a list of tables. The tables of entries away from the fire often
+// draw the same chart of a quantity (the heat flux is nil in every room but the fire's): a chart
+// the same as the one drawn just before for its quantity takes that one's picture instead of
+// being encoded again.
+class TXqChartPictures {
+public:
+    QByteArray Picture(TXQParameter AParam, const QImage &AImage)
+    {
+        TLast &last = FLast[AParam];
+        if (!Same(last.Image, AImage)) {
+            last.Image = AImage;
+            last.Picture = TXqRtfParts::Picture(AImage);
+        }
+        return last.Picture;
+    }
+
+private:
+    // Everything the picture's text is made of.
+    static bool Same(const QImage &A, const QImage &B)
+    {
+        return !A.isNull() && A.dotsPerMeterX() == B.dotsPerMeterX() &&
+               A.dotsPerMeterY() == B.dotsPerMeterY() && A.text() == B.text() &&
+               A.colorSpace() == B.colorSpace() && A == B;
+    }
+
+    struct TLast {
+        QImage Image;
+        QByteArray Picture;
+    };
+    std::map<TXQParameter, TLast> FLast;
 };
 
 QString TZoneTableLayout::Row(int ABorder, bool ACentred) const
@@ -899,7 +932,7 @@ bool TXqReport::ResultZmChart(TXQTable *ATable, QString &ARtf)
     return written;
 }
 
-bool TXqReport::ZmChart(TXQTable *ATable, TXqRtfParts &ARtf)
+bool TXqReport::ZmChart(TXQTable *ATable, TXqRtfParts &ARtf, TXqChartPictures *APictures)
 {
     ARtf.Clear();
     if (ATable == nullptr || ATable->Count() == 0)
@@ -921,7 +954,10 @@ bool TXqReport::ZmChart(TXQTable *ATable, TXqRtfParts &ARtf)
             generator.AddRedPointSeries(true);
         QImage bitmap;
         generator.Draw(bitmap, size.width(), size.height());
-        ARtf.AddPicture(bitmap);
+        if (APictures != nullptr)
+            ARtf.AddPicture(APictures->Picture(param, bitmap));
+        else
+            ARtf.AddPicture(bitmap);
         ++drawn;
         for (const QString &note : generator.SeriesEndNotes())
             notes << XqChartTitle(param) + QStringLiteral(". ") + note;
@@ -951,9 +987,10 @@ bool TXqReport::ZmChartList(TXqTableList *ATableList, TXqRtfParts &ARtf)
         return false;
     bool written = false;
     TXqRtfParts chart;
+    TXqChartPictures pictures;
     for (int i = 0; i < ATableList->Count(); ++i) {
         TXQTable *table = ATableList->Items(i);
-        if (!ZmChart(table, chart))
+        if (!ZmChart(table, chart, &pictures))
             continue;
         ARtf.Add(Par(TableCaption(*table) + QStringLiteral("\\par"), "ql\\b", "fs24"));
         ARtf.Add(chart);

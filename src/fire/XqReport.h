@@ -61,6 +61,7 @@ class TGraphicRoom;
 class TXqTableList;
 class TXQTable;
 class TXqRtfParts;
+class TXqChartPictures;
 class TXqItemTable;
 
 // The plate heights of a room, "0.###"; for a room union every live member's height with its
@@ -167,7 +168,7 @@ private:
     bool ChartList(bool AOfp, TXqRtfParts &ARtf);
     bool ZmChartList(TXqTableList *ATableList, TXqRtfParts &ARtf);
     bool ZmChart(TXQParameter AParam, TXqRtfParts &ARtf);
-    bool ZmChart(TXQTable *ATable, TXqRtfParts &ARtf);
+    bool ZmChart(TXQTable *ATable, TXqRtfParts &ARtf, TXqChartPictures *APictures = nullptr);
     QSize ChartSize() const;
 
     TFireModel *FFireModel;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -81,6 +82,16 @@ QString WithoutPictures(QString AText)
 {
     static const QRegularExpression pict(QStringLiteral(R"(\{\\pict[^}]*\})"));
     return AText.replace(pict, QStringLiteral("P"));
+}
+
+// The picture groups in order.
+QStringList Pictures(const QString &AText)
+{
+    static const QRegularExpression pict(QStringLiteral(R"(\{\\pict[^}]*\})"));
+    QStringList result;
+    for (const auto &m : pict.globalMatch(AText))
+        result << m.captured(0);
+    return result;
 }
 
 // The rows' time labels in order (first cell of every data row).
@@ -488,6 +499,39 @@ TEST(TXqReport, ChartsSectionInTheDocumentIsItsTextEncoded)
         EXPECT_GT(text.count(QStringLiteral("{\\pict")), 1);
         ASSERT_TRUE(report.WriteResultAvgOfpCharts(document));
         EXPECT_EQ(document, QByteArray("{") + RtfEncode(text));
+    }
+}
+
+// Rooms away from the fire draw the same chart of the heat flux, and the list of charts may
+// reuse such a picture, but every table keeps the pictures of its own charts.
+TEST(TXqReport, ChartListHoldsEachTablesOwnPictures)
+{
+    THandRun h(20, 0.5, 1);
+    h.Add(QStringLiteral("Очаг"), true, 0, 1);
+    h.Add(QStringLiteral("Холл"), false, 0, 2);
+    h.Add(QStringLiteral("Коридор"), false, 0, 3, [](int s, TiParams &v) { v.OFP_T = 300 + 2 * s; });
+    h.Add(QStringLiteral("Лестница"), false, 0, 4, [](int s, TiParams &v) { v.OFP_L = 30 - s; });
+    for (const TResultChartKind kind : {rgkSinglyWide, rgkSinglyCompact}) {
+        SCOPED_TRACE(int(kind));
+        TXqReportParams params;
+        params.ChartKind = kind;
+        TXqReport report(nullptr, &h.Run, &params, 1);
+        ASSERT_TRUE(report.Prepare());
+        TXqTableList *tables = report.OfpTableList();
+        ASSERT_EQ(tables->Count(), 4);
+        QStringList own;
+        QString text;
+        for (int i = 0; i < tables->Count(); ++i) {
+            ASSERT_TRUE(report.ResultZmChart(tables->Items(i), text));
+            own << Pictures(text);
+        }
+        ASSERT_TRUE(report.ResultOfpChartList(text));
+        const QStringList listed = Pictures(text);
+        EXPECT_EQ(listed.size(), own.size());
+        EXPECT_TRUE(listed == own);
+        // Some charts are alike (the heat flux away from the fire), others not.
+        EXPECT_LT(QSet<QString>(own.begin(), own.end()).size(), own.size());
+        EXPECT_GT(QSet<QString>(own.begin(), own.end()).size(), 7);
     }
 }
 
