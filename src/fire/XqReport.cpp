@@ -185,9 +185,12 @@ public:
                 Add(part.Text);
     }
 
-    // The picture without a goal size, as ImageToPictText writes it (its text is ASCII).
-    static QByteArray Picture(const QImage &AImage) { return ImageToPictText(AImage, false).toLatin1(); }
-    void AddPicture(const QImage &AImage) { AddPicture(Picture(AImage)); }
+    // The picture as ImageToPictText writes it (its text is ASCII).
+    static QByteArray Picture(const QImage &AImage, bool AWithGoal)
+    {
+        return ImageToPictText(AImage, AWithGoal).toLatin1();
+    }
+    void AddPicture(const QImage &AImage, bool AWithGoal) { AddPicture(Picture(AImage, AWithGoal)); }
     void AddPicture(const QByteArray &APicture) { FParts.push_back({{}, APicture, true}); }
 
     QString Text() const
@@ -220,18 +223,21 @@ private:
     std::vector<TPart> FParts;
 };
 
-// The pictures of the charts of a list of tables. The tables of entries away from the fire often
-// draw the same chart of a quantity (the heat flux is nil in every room but the fire's): a chart
-// the same as the one drawn just before for its quantity takes that one's picture instead of
-// being encoded again.
-class TXqChartPictures {
+// Pictures of a run of images, each kept under a key (a quantity, a floor). The tables of entries
+// away from the fire often draw the same chart of a quantity (the heat flux is nil in every room
+// but the fire's), and a floor looks the same at the next time until the smoke reaches it: an
+// image the same as the one before it under its key takes that one's picture instead of being
+// encoded again.
+class TXqPictures {
 public:
-    QByteArray Picture(TXQParameter AParam, const QImage &AImage)
+    explicit TXqPictures(bool AWithGoal) : FWithGoal(AWithGoal) {}
+
+    QByteArray Picture(int AKey, const QImage &AImage)
     {
-        TLast &last = FLast[AParam];
+        TLast &last = FLast[AKey];
         if (!Same(last.Image, AImage)) {
             last.Image = AImage;
-            last.Picture = TXqRtfParts::Picture(AImage);
+            last.Picture = TXqRtfParts::Picture(AImage, FWithGoal);
         }
         return last.Picture;
     }
@@ -249,7 +255,8 @@ private:
         QImage Image;
         QByteArray Picture;
     };
-    std::map<TXQParameter, TLast> FLast;
+    bool FWithGoal;
+    std::map<int, TLast> FLast;
 };
 
 QString TZoneTableLayout::Row(int ABorder, bool ACentred) const
@@ -514,10 +521,8 @@ void TXqReport::GenerateBody(QByteArray &S)
         WriteRtfString(S, text);
         WriteRtfEmptyLines(1, S);
     }
-    if (ResultVisionOfpImages(text)) {
-        WriteRtfString(S, text);
+    if (WriteResultVisionOfpImages(S))
         WriteRtfEmptyLines(1, S);
-    }
     WriteResultAvgOfpCharts(S);
     if (ResultAvgTableList(text))
         WriteRtfString(S, text);
@@ -750,7 +755,24 @@ bool TXqReport::ResultReportItemTable(QString &ARtf)
 
 bool TXqReport::ResultVisionOfpImages(QString &ARtf)
 {
-    ARtf.clear();
+    TXqRtfParts parts;
+    const bool written = VisionOfpImages(parts);
+    ARtf = parts.Text();
+    return written;
+}
+
+bool TXqReport::WriteResultVisionOfpImages(QByteArray &S)
+{
+    TXqRtfParts parts;
+    if (!VisionOfpImages(parts))
+        return false;
+    parts.WriteTo(S);
+    return true;
+}
+
+bool TXqReport::VisionOfpImages(TXqRtfParts &ARtf)
+{
+    ARtf.Clear();
     if (!FReportParams->IncludeVisionOFP || FZoneMath == nullptr || FFireModel == nullptr)
         return false;
     const int floorCount = FFireModel->FloorCount();
@@ -762,23 +784,26 @@ bool TXqReport::ResultVisionOfpImages(QString &ARtf)
     const int tmodel = FZoneMath->ModelParams.Tmodel;
     bool written = false;
     QImage bitmap(700, 430, QImage::Format_RGB32);
+    TXqPictures pictures(true);
     for (const TVisionFactor &factor : VisionFactors) {
-        ARtf += Par(QStringLiteral("\\page Визуализация ОФП: ") + QString::fromUtf16(factor.Title) +
-                        QStringLiteral("\\par"),
-                    "qc\\b", "fs28");
+        ARtf.Add(Par(QStringLiteral("\\page Визуализация ОФП: ") + QString::fromUtf16(factor.Title) +
+                         QStringLiteral("\\par"),
+                     "qc\\b", "fs28"));
         for (int t = 0; t <= tmodel; t += step) {
-            ARtf += Par(QString::number(t) + QStringLiteral(" сек"), "ql", "fs24");
+            ARtf.Add(Par(QString::number(t) + QStringLiteral(" сек"), "ql", "fs24"));
             for (int j = 0; j < floorCount; ++j) {
                 bitmap.fill(Qt::white);
                 painters[size_t(j)]->DrawTo(bitmap, factor.Param, FReportParams->VisionOFPBlack, t, j);
-                ARtf += QStringLiteral("\\par") + Par(RtfEscape(FFireModel->FloorName(j)), "ql", "fs24") +
-                        QStringLiteral("\\par") + ImageToPictText(bitmap, true) + QStringLiteral("\\par");
+                ARtf.Add(QStringLiteral("\\par") + Par(RtfEscape(FFireModel->FloorName(j)), "ql", "fs24") +
+                         QStringLiteral("\\par"));
+                ARtf.AddPicture(pictures.Picture(j, bitmap));
+                ARtf.Add(QStringLiteral("\\par"));
                 written = true;
             }
         }
     }
     if (!written)
-        ARtf.clear();
+        ARtf.Clear();
     return written;
 }
 
@@ -919,7 +944,7 @@ bool TXqReport::ZmChart(TXQParameter AParam, TXqRtfParts &ARtf)
     QImage bitmap;
     const QSize size = ChartSize();
     generator.Draw(bitmap, size.width(), size.height());
-    ARtf.AddPicture(bitmap);
+    ARtf.AddPicture(bitmap, false);
     ARtf.Add(QStringLiteral("\\par ") + EndNotesRtf(generator.SeriesEndNotes()));
     return true;
 }
@@ -932,7 +957,7 @@ bool TXqReport::ResultZmChart(TXQTable *ATable, QString &ARtf)
     return written;
 }
 
-bool TXqReport::ZmChart(TXQTable *ATable, TXqRtfParts &ARtf, TXqChartPictures *APictures)
+bool TXqReport::ZmChart(TXQTable *ATable, TXqRtfParts &ARtf, TXqPictures *APictures)
 {
     ARtf.Clear();
     if (ATable == nullptr || ATable->Count() == 0)
@@ -955,9 +980,9 @@ bool TXqReport::ZmChart(TXQTable *ATable, TXqRtfParts &ARtf, TXqChartPictures *A
         QImage bitmap;
         generator.Draw(bitmap, size.width(), size.height());
         if (APictures != nullptr)
-            ARtf.AddPicture(APictures->Picture(param, bitmap));
+            ARtf.AddPicture(APictures->Picture(int(param), bitmap));
         else
-            ARtf.AddPicture(bitmap);
+            ARtf.AddPicture(bitmap, false);
         ++drawn;
         for (const QString &note : generator.SeriesEndNotes())
             notes << XqChartTitle(param) + QStringLiteral(". ") + note;
@@ -987,7 +1012,7 @@ bool TXqReport::ZmChartList(TXqTableList *ATableList, TXqRtfParts &ARtf)
         return false;
     bool written = false;
     TXqRtfParts chart;
-    TXqChartPictures pictures;
+    TXqPictures pictures(false);
     for (int i = 0; i < ATableList->Count(); ++i) {
         TXQTable *table = ATableList->Items(i);
         if (!ZmChart(table, chart, &pictures))

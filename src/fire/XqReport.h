@@ -61,7 +61,7 @@ class TGraphicRoom;
 class TXqTableList;
 class TXQTable;
 class TXqRtfParts;
-class TXqChartPictures;
+class TXqPictures;
 class TXqItemTable;
 
 // The plate heights of a room, "0.###"; for a room union every live member's height with its
@@ -135,6 +135,8 @@ public:
     bool SourceFloorImage(QString &ARtf, int FloorIndex, bool AIsShowFireSite);
     bool ResultReportItemTable(QString &ARtf);
     bool ResultVisionOfpImages(QString &ARtf);
+    // The same section appended to a document: its pictures go in as the bytes they are.
+    bool WriteResultVisionOfpImages(QByteArray &S);
     bool ResultAvgOfpCharts(QString &ARtf);
     // The same section appended to a document: its pictures go in as the bytes they are.
     bool WriteResultAvgOfpCharts(QByteArray &S);
@@ -164,11 +166,12 @@ private:
     QString TableCaption(const TXQTable &ATable) const;
     bool ResultOfpTable(TXQTable *ATable, QString &ARtf);
     bool ResultAvgTable(TXQTable *ATable, QString &ARtf);
+    bool VisionOfpImages(TXqRtfParts &ARtf);
     bool AvgOfpCharts(TXqRtfParts &ARtf);
     bool ChartList(bool AOfp, TXqRtfParts &ARtf);
     bool ZmChartList(TXqTableList *ATableList, TXqRtfParts &ARtf);
     bool ZmChart(TXQParameter AParam, TXqRtfParts &ARtf);
-    bool ZmChart(TXQTable *ATable, TXqRtfParts &ARtf, TXqChartPictures *APictures = nullptr);
+    bool ZmChart(TXQTable *ATable, TXqRtfParts &ARtf, TXqPictures *APictures = nullptr);
     QSize ChartSize() const;
 
     TFireModel *FFireModel;

@@ -265,8 +265,7 @@ void TReport::WriteResults()
     TXqReport sibling(FFireModel, FZoneMath, &withOfp, FVersion);
     sibling.Prepare();
     QString text;
-    if (sibling.ResultVisionOfpImages(text))
-        WriteRtfString(rtfsrc, text);
+    sibling.WriteResultVisionOfpImages(rtfsrc);
     sibling.WriteResultAvgOfpCharts(rtfsrc);
     if (sibling.ResultAvgTableList(text))
         WriteRtfString(rtfsrc, text);

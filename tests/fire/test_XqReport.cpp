@@ -612,6 +612,41 @@ struct TStoredRun {
 
 } // namespace
 
+// Each floor picture of the hazard factors is the floor at its own time, even where the floor
+// looks the same as at the time before, and the document takes the section as its text encoded.
+TEST(TXqReportDocument, FactorPicturesShowTheFloorAtTheirOwnTimes)
+{
+    TStoredRun f;
+    TXqReportParams params;
+    params.IncludeVisionOFP = true;
+    params.VisionOFPStep = 10;
+    params.VisionOFPBlack = true;
+    TXqReport report(f.Model.Model.get(), f.FileName, &params, 1);
+    ASSERT_TRUE(report.Prepare());
+    QString text;
+    ASSERT_TRUE(report.ResultVisionOfpImages(text));
+    QByteArray document("{");
+    ASSERT_TRUE(report.WriteResultVisionOfpImages(document));
+    EXPECT_EQ(document, QByteArray("{") + RtfEncode(text));
+
+    TVisionOFP floor(f.Model.Model.get(), true, report.ZoneMath());
+    QImage bitmap(700, 430, QImage::Format_RGB32);
+    QStringList expected;
+    for (const TXQParameter factor :
+         {prOFP_T, prOFP_RoO2, prOFP_L, prOFP_Roi1, prOFP_Roi2, prOFP_Roi3, prOFP_q})
+        for (int t = 0; t <= 60; t += 10) {
+            bitmap.fill(Qt::white);
+            floor.DrawTo(bitmap, factor, true, t, 0);
+            expected << BitmapToRtfPict(bitmap, true);
+        }
+    const QStringList pictures = Pictures(text);
+    EXPECT_EQ(pictures.size(), expected.size());
+    EXPECT_TRUE(pictures == expected);
+    // Some times look alike, others not.
+    EXPECT_LT(QSet<QString>(expected.begin(), expected.end()).size(), expected.size());
+    EXPECT_GT(QSet<QString>(expected.begin(), expected.end()).size(), 7);
+}
+
 TEST(TXqReportDocument, StoredRunGivesEverySectionInOrderAndConvertsToPdf)
 {
     TStoredRun f;
