@@ -1,6 +1,7 @@
 // The zone-model RTF report of a stored 100-room run (one calculation point a room, 300 s): the
-// whole document with every table and chart (budget 3 s), and the summary and source tables
-// alone (budget 200 ms). Both load the stored run as the report does every time.
+// whole document with every table and chart (budget 3 s), the summary and source tables alone
+// (budget 200 ms), and the pictures of the hazard factors on the floor every 30 s. All load the
+// stored run as the report does every time.
 #include "../tests/fire/test_XqReportModel.h"
 #include "BenchKeep.h"
 #include "fire/XqReport.h"
@@ -75,5 +76,26 @@ void BM_XqReportSummaryAndSourceTables(benchmark::State &state)
     }
 }
 BENCHMARK(BM_XqReportSummaryAndSourceTables)->Unit(benchmark::kMillisecond);
+
+// The hazard-factor pictures of the floor: 7 factors at 11 times.
+void BM_XqReportVisionImages(benchmark::State &state)
+{
+    TStoredLargeRun &run = LargeRun();
+    TXqReportParams params;
+    params.IncludeVisionOFP = true;
+    params.VisionOFPStep = 30;
+    params.ShowParamCharts = false;
+    params.ShowParamTables = false;
+    params.InsertStageImages = false;
+    QByteArray rtf;
+    for (auto _ : state) {
+        TXqReport report(run.Model->Model.get(), run.FileName, &params, 1);
+        report.Generate(rtf, false);
+        benchmark::DoNotOptimize(rtf.data());
+    }
+    BenchKeepReport(QStringLiteral("bench_zone_vision.rtf"), rtf);
+    state.counters["MB"] = double(rtf.size()) / 1e6;
+}
+BENCHMARK(BM_XqReportVisionImages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

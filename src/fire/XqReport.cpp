@@ -20,6 +20,7 @@
 #include "project/u_FloorExport.h"
 #include "project/u_UnionModel.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 bool TXqReportParams::IncludeParam(TXQParameter AParam, const TRoomData *ARoomData) const
 {
@@ -94,11 +96,6 @@ QString RealText(double AValue)
     return FloatToStr(AValue);
 }
 
-QString TableValue(double AValue)
-{
-    return FloatToRtfSci(AValue);
-}
-
 constexpr TXQParameter AvgParams[] = {prFp, prGk, prRo2, prT2, prYk, prGm, prGd};
 constexpr TXQParameter OfpParams[] = {prOFP_T,    prOFP_L,    prOFP_RoO2, prOFP_q,
                                       prOFP_Roi1, prOFP_Roi2, prOFP_Roi3};
@@ -160,6 +157,107 @@ QString EndNotesRtf(const QStringList &ANotes)
 }
 
 } // namespace
+
+// A section's RTF with its pictures kept apart from its text. A picture is some hundred
+// kilobytes of hexadecimal digits: the document takes them as the bytes they are, instead of
+// having them encoded character by character with the text; the section's text is the same.
+class TXqRtfParts {
+public:
+    void Clear() { FParts.clear(); }
+    bool IsEmpty() const { return FParts.empty(); }
+
+    void Add(const QString &AText)
+    {
+        if (AText.isEmpty())
+            return;
+        if (FParts.empty() || FParts.back().IsPicture)
+            FParts.push_back({AText, {}, false});
+        else
+            FParts.back().Text += AText;
+    }
+
+    void Add(const TXqRtfParts &AOther)
+    {
+        for (const TPart &part : AOther.FParts)
+            if (part.IsPicture)
+                FParts.push_back(part);
+            else
+                Add(part.Text);
+    }
+
+    // The picture as ImageToPictText writes it (its text is ASCII).
+    static QByteArray Picture(const QImage &AImage, bool AWithGoal)
+    {
+        return ImageToPictText(AImage, AWithGoal).toLatin1();
+    }
+    void AddPicture(const QImage &AImage, bool AWithGoal) { AddPicture(Picture(AImage, AWithGoal)); }
+    void AddPicture(const QByteArray &APicture) { FParts.push_back({{}, APicture, true}); }
+
+    QString Text() const
+    {
+        QString text;
+        for (const TPart &part : FParts)
+            if (part.IsPicture)
+                text += QLatin1String(part.Picture);
+            else
+                text += part.Text;
+        return text;
+    }
+
+    // What WriteRtfString(S, Text()) appends.
+    void WriteTo(QByteArray &S) const
+    {
+        for (const TPart &part : FParts)
+            if (part.IsPicture)
+                S += part.Picture;
+            else
+                WriteRtfString(S, part.Text);
+    }
+
+private:
+    struct TPart {
+        QString Text;
+        QByteArray Picture;
+        bool IsPicture;
+    };
+    std::vector<TPart> FParts;
+};
+
+// Pictures of a run of images, each kept under a key (a quantity, a floor). The tables of entries
+// away from the fire often draw the same chart of a quantity (the heat flux is nil in every room
+// but the fire's), and a floor looks the same at the next time until the smoke reaches it: an
+// image the same as the one before it under its key takes that one's picture instead of being
+// encoded again.
+class TXqPictures {
+public:
+    explicit TXqPictures(bool AWithGoal) : FWithGoal(AWithGoal) {}
+
+    QByteArray Picture(int AKey, const QImage &AImage)
+    {
+        TLast &last = FLast[AKey];
+        if (!Same(last.Image, AImage)) {
+            last.Image = AImage;
+            last.Picture = TXqRtfParts::Picture(AImage, FWithGoal);
+        }
+        return last.Picture;
+    }
+
+private:
+    // Everything the picture's text is made of.
+    static bool Same(const QImage &A, const QImage &B)
+    {
+        return !A.isNull() && A.dotsPerMeterX() == B.dotsPerMeterX() &&
+               A.dotsPerMeterY() == B.dotsPerMeterY() && A.text() == B.text() &&
+               A.colorSpace() == B.colorSpace() && A == B;
+    }
+
+    struct TLast {
+        QImage Image;
+        QByteArray Picture;
+    };
+    bool FWithGoal;
+    std::map<int, TLast> FLast;
+};
 
 QString TZoneTableLayout::Row(int ABorder, bool ACentred) const
 {
@@ -305,6 +403,7 @@ void TXqReport::CollectTables()
         FAvgTableList = std::make_unique<TXqTableList>();
     const int step = std::max(1, params.ShowResStep);
     const bool byRoom = params.ReportItem == riRoom;
+    TXqValueTexts texts;
 
     for (int p = 0; p < int(FZoneMath->Room.size()); ++p) {
         TRoom &room = *FZoneMath->Room[size_t(p)];
@@ -331,14 +430,14 @@ void TXqReport::CollectTables()
                         r = int(std::trunc(t / step));
                         const TiParams &v = points[size_t(s)];
                         auto row = std::make_unique<TOfpItemTable>(step * r);
-                        row->OFP_T = TableValue(v.OFP_T);
-                        row->OFP_L = TableValue(v.OFP_L);
-                        row->OFP_RoO2 = TableValue(v.OFP_RoO2);
-                        row->OFP_Roi1 = TableValue(v.OFP_Roi[0]);
-                        row->OFP_Roi2 = TableValue(v.OFP_Roi[1]);
-                        row->OFP_Roi3 = TableValue(v.OFP_Roi[2]);
+                        row->OFP_T = texts.Text(v.OFP_T);
+                        row->OFP_L = texts.Text(v.OFP_L);
+                        row->OFP_RoO2 = texts.Text(v.OFP_RoO2);
+                        row->OFP_Roi1 = texts.Text(v.OFP_Roi[0]);
+                        row->OFP_Roi2 = texts.Text(v.OFP_Roi[1]);
+                        row->OFP_Roi3 = texts.Text(v.OFP_Roi[2]);
                         if (withQ)
-                            row->OFP_q = TableValue(v.OFP_q);
+                            row->OFP_q = texts.Text(v.OFP_q);
                         table->Collect(std::move(row));
                     }
                 }
@@ -361,7 +460,7 @@ void TXqReport::CollectTables()
                     const double values[] = {v.Fp, v.Gk, v.Ro2, v.T2, v.Yk, v.Gm, v.Gd};
                     for (size_t i = 0; i < std::size(AvgParams); ++i)
                         if (include[i])
-                            *fields[i] = TableValue(values[i]);
+                            *fields[i] = texts.Text(values[i]);
                     table->Collect(std::move(row));
                 }
             }
@@ -422,12 +521,9 @@ void TXqReport::GenerateBody(QByteArray &S)
         WriteRtfString(S, text);
         WriteRtfEmptyLines(1, S);
     }
-    if (ResultVisionOfpImages(text)) {
-        WriteRtfString(S, text);
+    if (WriteResultVisionOfpImages(S))
         WriteRtfEmptyLines(1, S);
-    }
-    if (ResultAvgOfpCharts(text))
-        WriteRtfString(S, text);
+    WriteResultAvgOfpCharts(S);
     if (ResultAvgTableList(text))
         WriteRtfString(S, text);
     if (ResultOfpTableList(text))
@@ -659,7 +755,24 @@ bool TXqReport::ResultReportItemTable(QString &ARtf)
 
 bool TXqReport::ResultVisionOfpImages(QString &ARtf)
 {
-    ARtf.clear();
+    TXqRtfParts parts;
+    const bool written = VisionOfpImages(parts);
+    ARtf = parts.Text();
+    return written;
+}
+
+bool TXqReport::WriteResultVisionOfpImages(QByteArray &S)
+{
+    TXqRtfParts parts;
+    if (!VisionOfpImages(parts))
+        return false;
+    parts.WriteTo(S);
+    return true;
+}
+
+bool TXqReport::VisionOfpImages(TXqRtfParts &ARtf)
+{
+    ARtf.Clear();
     if (!FReportParams->IncludeVisionOFP || FZoneMath == nullptr || FFireModel == nullptr)
         return false;
     const int floorCount = FFireModel->FloorCount();
@@ -671,56 +784,91 @@ bool TXqReport::ResultVisionOfpImages(QString &ARtf)
     const int tmodel = FZoneMath->ModelParams.Tmodel;
     bool written = false;
     QImage bitmap(700, 430, QImage::Format_RGB32);
+    TXqPictures pictures(true);
     for (const TVisionFactor &factor : VisionFactors) {
-        ARtf += Par(QStringLiteral("\\page Визуализация ОФП: ") + QString::fromUtf16(factor.Title) +
-                        QStringLiteral("\\par"),
-                    "qc\\b", "fs28");
+        ARtf.Add(Par(QStringLiteral("\\page Визуализация ОФП: ") + QString::fromUtf16(factor.Title) +
+                         QStringLiteral("\\par"),
+                     "qc\\b", "fs28"));
         for (int t = 0; t <= tmodel; t += step) {
-            ARtf += Par(QString::number(t) + QStringLiteral(" сек"), "ql", "fs24");
+            ARtf.Add(Par(QString::number(t) + QStringLiteral(" сек"), "ql", "fs24"));
             for (int j = 0; j < floorCount; ++j) {
                 bitmap.fill(Qt::white);
                 painters[size_t(j)]->DrawTo(bitmap, factor.Param, FReportParams->VisionOFPBlack, t, j);
-                ARtf += QStringLiteral("\\par") + Par(RtfEscape(FFireModel->FloorName(j)), "ql", "fs24") +
-                        QStringLiteral("\\par") + ImageToPictText(bitmap, true) + QStringLiteral("\\par");
+                ARtf.Add(QStringLiteral("\\par") + Par(RtfEscape(FFireModel->FloorName(j)), "ql", "fs24") +
+                         QStringLiteral("\\par"));
+                ARtf.AddPicture(pictures.Picture(j, bitmap));
+                ARtf.Add(QStringLiteral("\\par"));
                 written = true;
             }
         }
     }
     if (!written)
-        ARtf.clear();
+        ARtf.Clear();
     return written;
 }
 
 bool TXqReport::ResultAvgOfpCharts(QString &ARtf)
 {
-    ARtf.clear();
+    TXqRtfParts parts;
+    const bool written = AvgOfpCharts(parts);
+    ARtf = parts.Text();
+    return written;
+}
+
+bool TXqReport::WriteResultAvgOfpCharts(QByteArray &S)
+{
+    TXqRtfParts parts;
+    if (!AvgOfpCharts(parts))
+        return false;
+    parts.WriteTo(S);
+    return true;
+}
+
+bool TXqReport::AvgOfpCharts(TXqRtfParts &ARtf)
+{
+    ARtf.Clear();
     if (!FPrepared)
         return false;
-    QString a, b;
-    const bool hasA = ResultAvgChartList(a);
-    const bool hasB = ResultOfpChartList(b);
+    TXqRtfParts a, b;
+    const bool hasA = ChartList(false, a);
+    const bool hasB = ChartList(true, b);
     if (!hasA && !hasB)
         return false;
-    if (FReportParams->ChartKind == rgkAllInOne)
-        ARtf = RtfLandscapeSection({a, b});
-    else
-        ARtf = a + b;
+    if (FReportParams->ChartKind != rgkAllInOne) {
+        ARtf.Add(a);
+        ARtf.Add(b);
+        return true;
+    }
+    // The landscape section of RtfLandscapeSection: the lists that have charts, a page apart.
+    ARtf.Add(QStringLiteral("{\\sect\\sectd\\lndscpsxn\\pgwsxn16840\\pghsxn11901 "));
+    ARtf.Add(hasA ? a : b);
+    if (hasA && hasB) {
+        ARtf.Add(QStringLiteral("\\page "));
+        ARtf.Add(b);
+    }
+    ARtf.Add(QStringLiteral("\\sect\\sectd} "));
     return true;
 }
 
 bool TXqReport::ResultAvgChartList(QString &ARtf)
 {
-    return ResultChartList(false, ARtf);
+    TXqRtfParts parts;
+    const bool written = ChartList(false, parts);
+    ARtf = parts.Text();
+    return written;
 }
 
 bool TXqReport::ResultOfpChartList(QString &ARtf)
 {
-    return ResultChartList(true, ARtf);
+    TXqRtfParts parts;
+    const bool written = ChartList(true, parts);
+    ARtf = parts.Text();
+    return written;
 }
 
-bool TXqReport::ResultChartList(bool AOfp, QString &ARtf)
+bool TXqReport::ChartList(bool AOfp, TXqRtfParts &ARtf)
 {
-    ARtf.clear();
+    ARtf.Clear();
     if (!FReportParams->ShowParamCharts)
         return false;
     QString heading =
@@ -729,29 +877,30 @@ bool TXqReport::ResultChartList(bool AOfp, QString &ARtf)
     if (AOfp && allInOne && FReportParams->ReportItem == riCalcPoint)
         heading +=
             FVersion > 1 ? QStringLiteral(" для контрольных точек") : QStringLiteral(" для расчетных точек");
-    QString charts;
+    TXqRtfParts charts;
     bool any = false;
     if (allInOne) {
-        QString chart;
+        TXqRtfParts chart;
         if (AOfp) {
             for (TXQParameter param : OfpParams)
-                if (ResultZmChart(param, chart)) {
-                    charts += chart;
+                if (ZmChart(param, chart)) {
+                    charts.Add(chart);
                     any = true;
                 }
         } else {
             for (TXQParameter param : AvgParams)
-                if (ResultZmChart(param, chart)) {
-                    charts += chart;
+                if (ZmChart(param, chart)) {
+                    charts.Add(chart);
                     any = true;
                 }
         }
     } else {
-        any = ResultZmChartList(AOfp ? FOfpTableList.get() : FAvgTableList.get(), charts);
+        any = ZmChartList(AOfp ? FOfpTableList.get() : FAvgTableList.get(), charts);
     }
     if (!any)
         return false;
-    ARtf = Par(heading + QStringLiteral("\\par") + RtfEmptyLine(), "qc\\b", "fs28") + charts;
+    ARtf.Add(Par(heading + QStringLiteral("\\par") + RtfEmptyLine(), "qc\\b", "fs28"));
+    ARtf.Add(charts);
     return true;
 }
 
@@ -769,7 +918,15 @@ QSize TXqReport::ChartSize() const
 
 bool TXqReport::ResultZmChart(TXQParameter AParam, QString &ARtf)
 {
-    ARtf.clear();
+    TXqRtfParts parts;
+    const bool written = ZmChart(AParam, parts);
+    ARtf = parts.Text();
+    return written;
+}
+
+bool TXqReport::ZmChart(TXQParameter AParam, TXqRtfParts &ARtf)
+{
+    ARtf.Clear();
     TXqTableList *list = IsOfpParameter(AParam) ? FOfpTableList.get() : FAvgTableList.get();
     if (TXqTableList::IsEmpty(list))
         return false;
@@ -787,14 +944,22 @@ bool TXqReport::ResultZmChart(TXQParameter AParam, QString &ARtf)
     QImage bitmap;
     const QSize size = ChartSize();
     generator.Draw(bitmap, size.width(), size.height());
-    ARtf =
-        ImageToPictText(bitmap, false) + QStringLiteral("\\par ") + EndNotesRtf(generator.SeriesEndNotes());
+    ARtf.AddPicture(bitmap, false);
+    ARtf.Add(QStringLiteral("\\par ") + EndNotesRtf(generator.SeriesEndNotes()));
     return true;
 }
 
 bool TXqReport::ResultZmChart(TXQTable *ATable, QString &ARtf)
 {
-    ARtf.clear();
+    TXqRtfParts parts;
+    const bool written = ZmChart(ATable, parts);
+    ARtf = parts.Text();
+    return written;
+}
+
+bool TXqReport::ZmChart(TXQTable *ATable, TXqRtfParts &ARtf, TXqPictures *APictures)
+{
+    ARtf.Clear();
     if (ATable == nullptr || ATable->Count() == 0)
         return false;
     const bool ofp = ATable->IsOfpTable();
@@ -814,33 +979,47 @@ bool TXqReport::ResultZmChart(TXQTable *ATable, QString &ARtf)
             generator.AddRedPointSeries(true);
         QImage bitmap;
         generator.Draw(bitmap, size.width(), size.height());
-        ARtf += ImageToPictText(bitmap, false);
+        if (APictures != nullptr)
+            ARtf.AddPicture(APictures->Picture(int(param), bitmap));
+        else
+            ARtf.AddPicture(bitmap, false);
         ++drawn;
         for (const QString &note : generator.SeriesEndNotes())
             notes << XqChartTitle(param) + QStringLiteral(". ") + note;
         // A row of charts is followed by what its series' ends mean.
         if (kind == rgkSinglyWide || (kind == rgkSinglyCompact && drawn % 2 == 0)) {
-            ARtf += QStringLiteral("\\par ") + EndNotesRtf(notes);
+            ARtf.Add(QStringLiteral("\\par ") + EndNotesRtf(notes));
             notes.clear();
         }
     }
     if (kind == rgkSinglyCompact && drawn % 2 == 1)
-        ARtf += QStringLiteral("\\par ") + EndNotesRtf(notes);
+        ARtf.Add(QStringLiteral("\\par ") + EndNotesRtf(notes));
     return drawn > 0;
 }
 
 bool TXqReport::ResultZmChartList(TXqTableList *ATableList, QString &ARtf)
 {
-    ARtf.clear();
+    TXqRtfParts parts;
+    const bool written = ZmChartList(ATableList, parts);
+    ARtf = parts.Text();
+    return written;
+}
+
+bool TXqReport::ZmChartList(TXqTableList *ATableList, TXqRtfParts &ARtf)
+{
+    ARtf.Clear();
     if (!FPrepared || TXqTableList::IsEmpty(ATableList))
         return false;
     bool written = false;
-    QString chart;
+    TXqRtfParts chart;
+    TXqPictures pictures(false);
     for (int i = 0; i < ATableList->Count(); ++i) {
         TXQTable *table = ATableList->Items(i);
-        if (!ResultZmChart(table, chart))
+        if (!ZmChart(table, chart, &pictures))
             continue;
-        ARtf += Par(TableCaption(*table) + QStringLiteral("\\par"), "ql\\b", "fs24") + chart + RtfEmptyLine();
+        ARtf.Add(Par(TableCaption(*table) + QStringLiteral("\\par"), "ql\\b", "fs24"));
+        ARtf.Add(chart);
+        ARtf.Add(RtfEmptyLine());
         written = true;
     }
     return written;

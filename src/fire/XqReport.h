@@ -60,6 +60,8 @@ class TFireModel;
 class TGraphicRoom;
 class TXqTableList;
 class TXQTable;
+class TXqRtfParts;
+class TXqPictures;
 class TXqItemTable;
 
 // The plate heights of a room, "0.###"; for a room union every live member's height with its
@@ -133,7 +135,11 @@ public:
     bool SourceFloorImage(QString &ARtf, int FloorIndex, bool AIsShowFireSite);
     bool ResultReportItemTable(QString &ARtf);
     bool ResultVisionOfpImages(QString &ARtf);
+    // The same section appended to a document: its pictures go in as the bytes they are.
+    bool WriteResultVisionOfpImages(QByteArray &S);
     bool ResultAvgOfpCharts(QString &ARtf);
+    // The same section appended to a document: its pictures go in as the bytes they are.
+    bool WriteResultAvgOfpCharts(QByteArray &S);
     bool ResultAvgChartList(QString &ARtf);
     bool ResultOfpChartList(QString &ARtf);
     bool ResultAvgTableList(QString &ARtf);
@@ -160,7 +166,12 @@ private:
     QString TableCaption(const TXQTable &ATable) const;
     bool ResultOfpTable(TXQTable *ATable, QString &ARtf);
     bool ResultAvgTable(TXQTable *ATable, QString &ARtf);
-    bool ResultChartList(bool AOfp, QString &ARtf);
+    bool VisionOfpImages(TXqRtfParts &ARtf);
+    bool AvgOfpCharts(TXqRtfParts &ARtf);
+    bool ChartList(bool AOfp, TXqRtfParts &ARtf);
+    bool ZmChartList(TXqTableList *ATableList, TXqRtfParts &ARtf);
+    bool ZmChart(TXQParameter AParam, TXqRtfParts &ARtf);
+    bool ZmChart(TXQTable *ATable, TXqRtfParts &ARtf, TXqPictures *APictures = nullptr);
     QSize ChartSize() const;
 
     TFireModel *FFireModel;

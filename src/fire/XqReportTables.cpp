@@ -1,9 +1,29 @@
 #include "fire/XqReportTables.h"
 
+#include "base/FloatUtils.h"
+#include "base/UtoRTF.h"
 #include "base/misc.h"
 #include "base/u_Errors.h"
 
 #include <algorithm>
+#include <cstring>
+
+QString XqTableValue(double AValue)
+{
+    if (AValue >= 0.001 && AValue <= 10000)
+        return FormatFloat(QStringLiteral("0.###"), AValue);
+    return FloatToRtfSci(AValue);
+}
+
+QString TXqValueTexts::Text(double AValue)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &AValue, sizeof bits);
+    const auto [it, added] = FTexts.try_emplace(bits);
+    if (added)
+        it->second = XqTableValue(AValue);
+    return it->second;
+}
 
 TXqItemTable::TXqItemTable(int AStep) : Step(QString::number(AStep)), StepFrom(QStringLiteral("0")) {}
 

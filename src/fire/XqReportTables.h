@@ -7,8 +7,25 @@
 #include "zone/u_Ovindra.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
+
+// The text of a value in the time tables: "0.###" for the usual magnitudes, else a mantissa with
+// a power of ten (as FloatToRtfSci without a pattern, which formats the usual values twice).
+QString XqTableValue(double AValue);
+
+// The texts of the values of time tables, each distinct value formatted once. A run repeats its
+// values many times over (the air of every room the smoke has not reached keeps its first state),
+// and formatting is most of the work of collecting the tables of a big run.
+class TXqValueTexts {
+public:
+    QString Text(double AValue);
+
+private:
+    std::unordered_map<uint64_t, QString> FTexts; // by the bits of the value
+};
 
 // One row of a time table.
 class TXqItemTable {

@@ -27,15 +27,6 @@ void SectionEmptyLine(QByteArray &ARtf)
     WriteRtfEmptyLines(1, ARtf);
 }
 
-// A value of the time tables. The same text as FloatToRtfSci without a pattern, which formats the
-// usual values twice; collecting the tables of a big run spends most of its time here.
-QString SectionTableValue(double AValue)
-{
-    if (AValue >= 0.001 && AValue <= 10000)
-        return FormatFloat(QStringLiteral("0.###"), AValue);
-    return FloatToRtfSci(AValue);
-}
-
 const QByteArray &FireAreaRowDef()
 {
     static const QByteArray row = RtfEncode(RtfTableRow(2, 10, {}, 4500, true));
@@ -73,31 +64,32 @@ TRoomData *FireRoomEntry(const TZoneMath &AZoneMath)
     return AZoneMath.Room[size_t(ochag)]->FDataList[0].get();
 }
 
-std::unique_ptr<TOfpItemTable> OfpRow(const TiParams &AP, int ALabel)
+std::unique_ptr<TOfpItemTable> OfpRow(TXqValueTexts &ATexts, const TiParams &AP, int ALabel)
 {
     auto row = std::make_unique<TOfpItemTable>(ALabel);
-    row->OFP_T = SectionTableValue(AP.OFP_T);
-    row->OFP_L = SectionTableValue(AP.OFP_L);
-    row->OFP_RoO2 = SectionTableValue(AP.OFP_RoO2);
-    row->OFP_Roi1 = SectionTableValue(AP.OFP_Roi[0]);
-    row->OFP_Roi2 = SectionTableValue(AP.OFP_Roi[1]);
-    row->OFP_Roi3 = SectionTableValue(AP.OFP_Roi[2]);
-    row->OFP_q = SectionTableValue(AP.OFP_q);
+    row->OFP_T = ATexts.Text(AP.OFP_T);
+    row->OFP_L = ATexts.Text(AP.OFP_L);
+    row->OFP_RoO2 = ATexts.Text(AP.OFP_RoO2);
+    row->OFP_Roi1 = ATexts.Text(AP.OFP_Roi[0]);
+    row->OFP_Roi2 = ATexts.Text(AP.OFP_Roi[1]);
+    row->OFP_Roi3 = ATexts.Text(AP.OFP_Roi[2]);
+    row->OFP_q = ATexts.Text(AP.OFP_q);
     return row;
 }
 
-std::unique_ptr<TAvgItemTable> AvgRow(const TRoomData &AEntry, const TiParams &AP, int ALabel)
+std::unique_ptr<TAvgItemTable> AvgRow(TXqValueTexts &ATexts, const TRoomData &AEntry, const TiParams &AP,
+                                      int ALabel)
 {
     auto row = std::make_unique<TAvgItemTable>(ALabel);
     if (AEntry.IsAnyOchag())
-        row->Fp = SectionTableValue(AP.Fp);
-    row->Gk = SectionTableValue(AP.Gk);
-    row->Ro2 = SectionTableValue(AP.Ro2);
-    row->T2 = SectionTableValue(AP.T2);
-    row->Yk = SectionTableValue(AP.Yk);
-    row->Gm = SectionTableValue(AP.Gm);
+        row->Fp = ATexts.Text(AP.Fp);
+    row->Gk = ATexts.Text(AP.Gk);
+    row->Ro2 = ATexts.Text(AP.Ro2);
+    row->T2 = ATexts.Text(AP.T2);
+    row->Yk = ATexts.Text(AP.Yk);
+    row->Gm = ATexts.Text(AP.Gm);
     if (AEntry.Gd > 0)
-        row->Gd = SectionTableValue(AP.Gd);
+        row->Gd = ATexts.Text(AP.Gd);
     return row;
 }
 
@@ -108,6 +100,7 @@ void CollectTables(TZoneMath *AZoneMath, int AStep, TXqTableList &AList, MakeRow
     QV_CHECK(AZoneMath != nullptr);
     CheckTableStep(AStep);
     AList = TXqTableList();
+    TXqValueTexts texts;
     for (size_t p = 0; p < AZoneMath->Room.size(); ++p) {
         const TRoom &room = *AZoneMath->Room[p];
         for (size_t k = 0; k < room.FDataList.size(); ++k) {
@@ -117,7 +110,7 @@ void CollectTables(TZoneMath *AZoneMath, int AStep, TXqTableList &AList, MakeRow
             TXQTable *table = AList.Add(std::make_unique<TXQTable>(int(p), int(k), entry));
             const int m = AZoneMath->Get_step_ofp_max(int(p), int(k), false);
             ForEachTableTime(*AZoneMath, int(entry->iParams_res.size()), AStep, [&](int s, int ALabel) {
-                table->Collect(AMakeRow(*entry, entry->iParams_res[size_t(s)], ALabel));
+                table->Collect(AMakeRow(texts, *entry, entry->iParams_res[size_t(s)], ALabel));
                 return !(m >= 0 && s > m);
             });
         }
@@ -260,7 +253,7 @@ bool CollectFireAreaTable(TZoneMath *AZoneMath, int AStep, TXQTable &ATable)
         return false;
     ForEachTableTime(*AZoneMath, int(entry->iParams_res.size()), AStep, [&](int s, int ALabel) {
         auto row = std::make_unique<TAvgItemTable>(ALabel);
-        row->Fp = SectionTableValue(entry->iParams_res[size_t(s)].Fp);
+        row->Fp = XqTableValue(entry->iParams_res[size_t(s)].Fp);
         ATable.Collect(std::move(row));
         return true;
     });
@@ -292,15 +285,18 @@ void WriteFireAreaTable(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep)
 
 void CollectAvgTables(TZoneMath *AZoneMath, int AStep, TXqTableList &AList)
 {
-    CollectTables(AZoneMath, AStep, AList, [](const TRoomData &AEntry, const TiParams &AP, int ALabel) {
-        return AvgRow(AEntry, AP, ALabel);
-    });
+    CollectTables(AZoneMath, AStep, AList,
+                  [](TXqValueTexts &ATexts, const TRoomData &AEntry, const TiParams &AP, int ALabel) {
+                      return AvgRow(ATexts, AEntry, AP, ALabel);
+                  });
 }
 
 void CollectOfpTables(TZoneMath *AZoneMath, int AStep, TXqTableList &AList)
 {
     CollectTables(AZoneMath, AStep, AList,
-                  [](const TRoomData &, const TiParams &AP, int ALabel) { return OfpRow(AP, ALabel); });
+                  [](TXqValueTexts &ATexts, const TRoomData &, const TiParams &AP, int ALabel) {
+                      return OfpRow(ATexts, AP, ALabel);
+                  });
 }
 
 QString XqTableCaption(const TXQTable &ATable, const TZoneMath *, quint16 AVersion)

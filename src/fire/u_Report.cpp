@@ -265,10 +265,8 @@ void TReport::WriteResults()
     TXqReport sibling(FFireModel, FZoneMath, &withOfp, FVersion);
     sibling.Prepare();
     QString text;
-    if (sibling.ResultVisionOfpImages(text))
-        WriteRtfString(rtfsrc, text);
-    if (sibling.ResultAvgOfpCharts(text))
-        WriteRtfString(rtfsrc, text);
+    sibling.WriteResultVisionOfpImages(rtfsrc);
+    sibling.WriteResultAvgOfpCharts(rtfsrc);
     if (sibling.ResultAvgTableList(text))
         WriteRtfString(rtfsrc, text);
     if (sibling.ResultOfpTableList(text))

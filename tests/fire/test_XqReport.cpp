@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -81,6 +82,16 @@ QString WithoutPictures(QString AText)
 {
     static const QRegularExpression pict(QStringLiteral(R"(\{\\pict[^}]*\})"));
     return AText.replace(pict, QStringLiteral("P"));
+}
+
+// The picture groups in order.
+QStringList Pictures(const QString &AText)
+{
+    static const QRegularExpression pict(QStringLiteral(R"(\{\\pict[^}]*\})"));
+    QStringList result;
+    for (const auto &m : pict.globalMatch(AText))
+        result << m.captured(0);
+    return result;
 }
 
 // The rows' time labels in order (first cell of every data row).
@@ -451,6 +462,79 @@ TEST(TXqReport, AllInOneChartsShareOneLandscapeSection)
     EXPECT_EQ(text.count(QStringLiteral("{\\pict")), 7 + 1);
 }
 
+// The document takes the charts section as its text encoded, the pictures' digits included, and
+// the section is the two chart lists, in one landscape section for the all-in-one layout.
+TEST(TXqReport, ChartsSectionInTheDocumentIsItsTextEncoded)
+{
+    THandRun h(20, 0.5, 1);
+    h.Add(QStringLiteral("Очаг"), true, 0, 1);
+    h.Add(QStringLiteral("Холл"), false, 0, 2);
+    struct TCase {
+        TResultChartKind Kind;
+        TXqReportItem Item;
+        TXQParameters Avg;
+    };
+    const TCase cases[] = {
+        {rgkSinglyWide, riCalcPoint, {prFp, prT2}},
+        {rgkSinglyCompact, riRoom, {prRo2, prT2, prYk}},
+        {rgkAllInOne, riCalcPoint, {prFp, prT2}},
+        {rgkAllInOne, riRoom, {}}, // hazard factors only: a landscape section of one list
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        TXqReportParams params;
+        params.ChartKind = c.Kind;
+        params.ReportItem = c.Item;
+        params.IncludedAvgParams = c.Avg;
+        TXqReport report(nullptr, &h.Run, &params, 2);
+        QByteArray document("{");
+        EXPECT_FALSE(report.WriteResultAvgOfpCharts(document)); // not prepared: nothing written
+        EXPECT_EQ(document, QByteArray("{"));
+        ASSERT_TRUE(report.Prepare());
+        QString text, avg, ofp;
+        ASSERT_TRUE(report.ResultAvgOfpCharts(text));
+        EXPECT_EQ(report.ResultAvgChartList(avg), !c.Avg.isEmpty());
+        ASSERT_TRUE(report.ResultOfpChartList(ofp));
+        EXPECT_EQ(text, c.Kind == rgkAllInOne ? RtfLandscapeSection({avg, ofp}) : avg + ofp);
+        EXPECT_GT(text.count(QStringLiteral("{\\pict")), 1);
+        ASSERT_TRUE(report.WriteResultAvgOfpCharts(document));
+        EXPECT_EQ(document, QByteArray("{") + RtfEncode(text));
+    }
+}
+
+// Rooms away from the fire draw the same chart of the heat flux, and the list of charts may
+// reuse such a picture, but every table keeps the pictures of its own charts.
+TEST(TXqReport, ChartListHoldsEachTablesOwnPictures)
+{
+    THandRun h(20, 0.5, 1);
+    h.Add(QStringLiteral("Очаг"), true, 0, 1);
+    h.Add(QStringLiteral("Холл"), false, 0, 2);
+    h.Add(QStringLiteral("Коридор"), false, 0, 3, [](int s, TiParams &v) { v.OFP_T = 300 + 2 * s; });
+    h.Add(QStringLiteral("Лестница"), false, 0, 4, [](int s, TiParams &v) { v.OFP_L = 30 - s; });
+    for (const TResultChartKind kind : {rgkSinglyWide, rgkSinglyCompact}) {
+        SCOPED_TRACE(int(kind));
+        TXqReportParams params;
+        params.ChartKind = kind;
+        TXqReport report(nullptr, &h.Run, &params, 1);
+        ASSERT_TRUE(report.Prepare());
+        TXqTableList *tables = report.OfpTableList();
+        ASSERT_EQ(tables->Count(), 4);
+        QStringList own;
+        QString text;
+        for (int i = 0; i < tables->Count(); ++i) {
+            ASSERT_TRUE(report.ResultZmChart(tables->Items(i), text));
+            own << Pictures(text);
+        }
+        ASSERT_TRUE(report.ResultOfpChartList(text));
+        const QStringList listed = Pictures(text);
+        EXPECT_EQ(listed.size(), own.size());
+        EXPECT_TRUE(listed == own);
+        // Some charts are alike (the heat flux away from the fire), others not.
+        EXPECT_LT(QSet<QString>(own.begin(), own.end()).size(), own.size());
+        EXPECT_GT(QSet<QString>(own.begin(), own.end()).size(), 7);
+    }
+}
+
 TEST(TXqReport, MaxFireAreaIsTheLastPositiveStoredArea)
 {
     struct TCase {
@@ -527,6 +611,41 @@ struct TStoredRun {
 };
 
 } // namespace
+
+// Each floor picture of the hazard factors is the floor at its own time, even where the floor
+// looks the same as at the time before, and the document takes the section as its text encoded.
+TEST(TXqReportDocument, FactorPicturesShowTheFloorAtTheirOwnTimes)
+{
+    TStoredRun f;
+    TXqReportParams params;
+    params.IncludeVisionOFP = true;
+    params.VisionOFPStep = 10;
+    params.VisionOFPBlack = true;
+    TXqReport report(f.Model.Model.get(), f.FileName, &params, 1);
+    ASSERT_TRUE(report.Prepare());
+    QString text;
+    ASSERT_TRUE(report.ResultVisionOfpImages(text));
+    QByteArray document("{");
+    ASSERT_TRUE(report.WriteResultVisionOfpImages(document));
+    EXPECT_EQ(document, QByteArray("{") + RtfEncode(text));
+
+    TVisionOFP floor(f.Model.Model.get(), true, report.ZoneMath());
+    QImage bitmap(700, 430, QImage::Format_RGB32);
+    QStringList expected;
+    for (const TXQParameter factor :
+         {prOFP_T, prOFP_RoO2, prOFP_L, prOFP_Roi1, prOFP_Roi2, prOFP_Roi3, prOFP_q})
+        for (int t = 0; t <= 60; t += 10) {
+            bitmap.fill(Qt::white);
+            floor.DrawTo(bitmap, factor, true, t, 0);
+            expected << BitmapToRtfPict(bitmap, true);
+        }
+    const QStringList pictures = Pictures(text);
+    EXPECT_EQ(pictures.size(), expected.size());
+    EXPECT_TRUE(pictures == expected);
+    // Some times look alike, others not.
+    EXPECT_LT(QSet<QString>(expected.begin(), expected.end()).size(), expected.size());
+    EXPECT_GT(QSet<QString>(expected.begin(), expected.end()).size(), 7);
+}
 
 TEST(TXqReportDocument, StoredRunGivesEverySectionInOrderAndConvertsToPdf)
 {

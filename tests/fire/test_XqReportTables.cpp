@@ -1,6 +1,7 @@
 // Report time tables: equal consecutive rows become one row over a span of time, and tables of
 // entries whose rows all agree become one table that names all of them.
 #include "base/FloatUtils.h"
+#include "base/UtoRTF.h"
 #include "fire/XqReportTables.h"
 
 #include <gtest/gtest.h>
@@ -218,3 +219,38 @@ TEST(TXQTable, MergedCaptionsInFullAndCompactForm)
     EXPECT_EQ(list.Items(1)->FullName(true), QStringLiteral("Т1/Зал/2м"));
     EXPECT_EQ(rooms.RoomData()->name, QStringLiteral("1"));
 }
+
+namespace {
+
+// A value's text in the time tables is that of FloatToRtfSci without a pattern, whether the
+// value is met for the first time or again, next to values of the same whole part.
+TEST(TXqValueTexts, EveryValueHasTheTextOfTheScientificFormatFirstTimeAndAgain)
+{
+    const TFormatSettingsScope comma(QLatin1Char(','));
+    struct TCase {
+        double Value;
+        const char16_t *Text; // nullptr: only the same as FloatToRtfSci
+    };
+    const TCase cases[] = {
+        {0, u"0"},           {-0.0, nullptr},       {1e-12, nullptr}, // below the reports' resolution: 0
+        {0.0005, nullptr},   {0.0006, nullptr}, // the same whole part as the one before, another text
+        {0.001, u"0,001"},   {1.25, u"1,25"},       {1.5, u"1,5"},
+        {293.15, u"293,15"}, {293.1504, u"293,15"}, // another value, the same text
+        {10000, u"10000"},   {10000.5, nullptr},    {50000, nullptr},
+        {1.2e7, nullptr},    {-3, nullptr},
+    };
+    TXqValueTexts texts;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            // The second pass runs backwards: every value meets its neighbours in both orders.
+            const TCase &c = cases[pass == 0 ? i : std::size(cases) - 1 - i];
+            SCOPED_TRACE(testing::Message() << c.Value << " pass " << pass);
+            const QString expected = FloatToRtfSci(c.Value);
+            if (c.Text != nullptr)
+                EXPECT_EQ(expected.toStdString(), QString::fromUtf16(c.Text).toStdString());
+            EXPECT_EQ(XqTableValue(c.Value).toStdString(), expected.toStdString());
+            EXPECT_EQ(texts.Text(c.Value).toStdString(), expected.toStdString());
+        }
+}
+
+} // namespace
