@@ -218,7 +218,7 @@ TEST_F(DraftModel, ArchivesThatUnpackToFarMoreThanTheirSizeAreRefused)
     ExpectGoodDraftKept("too big");
     const QString target = Path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(target));
-    EXPECT_FALSE(UnzipToDir(Path(QStringLiteral("bomb.zip")), target));
+    EXPECT_FALSE(ExtractZip(Path(QStringLiteral("bomb.zip")), target).isEmpty());
     EXPECT_TRUE(QDir(target).isEmpty());
 }
 
