@@ -308,8 +308,6 @@ class TCalcPointList : public TXqGraphicObjectList<TCalcPoint> {
 public:
     using TXqGraphicObjectList<TCalcPoint>::TXqGraphicObjectList;
 
-    // The i-th visible point assigns the i-th visible point of ASource, up to the shorter list.
-    void AssignFrom(TCalcPointList &ASource);
     // Every point, deleted ones included.
     void SetupParent(TGraphicRoom *ARoom);
     // Physical order by CompareCalcPointNames of the names.

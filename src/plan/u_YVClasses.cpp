@@ -267,15 +267,3 @@ bool TYVArea::InRect(const QRect &ARect) const
                                     std::max(a.x(), b.x()) + 1, std::max(a.y(), b.y()) + 1);
     return box.intersects(ARect);
 }
-
-bool TYVArea::WayTop(int AFloorIndex) const
-{
-    return (FNode1 != nullptr && FNode1->Floor() > AFloorIndex) ||
-           (FNode2 != nullptr && FNode2->Floor() > AFloorIndex);
-}
-
-bool TYVArea::WayBottom(int AFloorIndex) const
-{
-    return (FNode1 != nullptr && FNode1->Floor() < AFloorIndex) ||
-           (FNode2 != nullptr && FNode2->Floor() < AFloorIndex);
-}

@@ -110,10 +110,6 @@ public:
     void SetCalcPoint(qint32 Value) { FCalcPoint = Value; }
     double Tob() const { return FTob; }
     void SetTob(double Value) { FTob = Value; }
-    double CongestionTime() const { return FCongestionTime; }
-    void SetCongestionTime(double Value) { FCongestionTime = Value; }
-    double MaxCongestionTime() const { return FMaxCongestionTime; }
-    void SetMaxCongestionTime(double Value) { FMaxCongestionTime = Value; }
 
     // The old node lets go of this segment (and goes away when it is in no list and no other
     // segment holds it); the new one takes it.
@@ -137,9 +133,6 @@ public:
     bool HasCalcPoint() const { return FCalcPoint >= 0; }
     // Swaps the ends; the links stay as they are.
     void Reverse() { std::swap(FNode1, FNode2); }
-    // An end lies above / below the floor.
-    bool WayTop(int AFloorIndex) const;
-    bool WayBottom(int AFloorIndex) const;
 
 private:
     friend class TYVNode;
@@ -156,8 +149,6 @@ private:
     bool FIsWidthChecked = false;
     qint32 FCalcPoint = 0;
     double FTob = 0;
-    double FCongestionTime = 0;
-    double FMaxCongestionTime = 0;
 };
 
 // The segment list; enumerating it walks the visible (alive) segments.

@@ -286,18 +286,6 @@ void TPipeLine::CopyAreaFrom(const TArea &ASrc, int AIndex)
     area.IsWidthChecked = ASrc.IsWidthChecked;
 }
 
-void TPipeLine::AddBy_Node(const TNode &ASrc)
-{
-    AddNode(ntEnter);
-    CopyNodeFrom(ASrc, GetNodeSize());
-}
-
-void TPipeLine::AddBy_Area(const TArea &ASrc)
-{
-    AddArea(1, 1, atHorizontal);
-    CopyAreaFrom(ASrc, GetAreaSize());
-}
-
 int TPipeLine::SelectedAreaCount() const
 {
     return static_cast<int>(

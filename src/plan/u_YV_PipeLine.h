@@ -28,11 +28,6 @@ class TFloorList;
 class TIntList : public QList<int> {
 public:
     using QList<int>::QList;
-    void DeleteLast()
-    {
-        if (!isEmpty())
-            removeLast();
-    }
 };
 
 class TDoubleList : public QList<double> {
@@ -382,8 +377,6 @@ public:
     // ---- Copies of records ----
     void CopyNodeFrom(const TNode &ASrc, int AIndex);
     void CopyAreaFrom(const TArea &ASrc, int AIndex);
-    void AddBy_Node(const TNode &ASrc);
-    void AddBy_Area(const TArea &ASrc);
 
     // ---- Labels ----
     QString GetNodeNumString(int AIndex) const;
@@ -429,9 +422,6 @@ public:
     void AddEtag();
     void DeleteEtag(int AEtag);
     bool MoveEtag(int AEtag, int AEtagTag, bool AOnlyCheck);
-    void ChangeEtag(const TEtag &NewEtag, int Index);
-    void ResetBackgroundProperties();
-    void RemoveBackground();
 
     // ---- Routes and counts ----
     void BuildStruct();
@@ -441,9 +431,6 @@ public:
     int MGNCount() const;
     double CalcMaxCongestionTime2(int Top1, int Top2) const;
     double MaxCongestionTimeAll() const;
-    double MaxCongestionTimeInReport(int InpIndex, int OutpIndex) const;
-    TReport *FindNodeReportData(int NodeIndex1, int NodeIndex2) const;
-    TReport *FindEnterNodeReportData(int NodeIndex) const;
     void ClearReport();
     int ExitNode(int SourceNodeIndex) const;
     QString EnterNodesAsString(int SourceNodeIndex) const;
@@ -488,7 +475,6 @@ protected:
     void DoObjectChange(TChangeType AChangeType, TTDItemType AObjectType);
 
 private:
-    bool IsMoveBoundsInside(const std::vector<int> &AMoved, QPoint AOffset, QRect &ABounds) const;
     std::vector<int> MovedNodes() const;
     bool BlocksEtagMove(const TArea &AArea, int AEtag, int AEtagTag) const;
     int NodeEtag(int AIndex) const { return IsValidNode(AIndex) ? Node[AIndex].etag : 0; }

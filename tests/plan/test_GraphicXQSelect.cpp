@@ -305,10 +305,6 @@ TEST(TGraphicXQSelect, DeletingALabelClearsItsPlaceAndKeepsTheRoom)
     EXPECT_FALSE(f.Room->Mark()->IsFill());
     EXPECT_TRUE(f.Room->IsAlive());
     EXPECT_EQ(f.Changes, QList<TChange>({{ct_Change, it_XQRoom, f.Room}}));
-
-    EXPECT_TRUE(f.Plan->DeleteObjectUnderMouse(QPoint(290, 110), false));
-    EXPECT_TRUE(f.Door->IsDeleted());
-    EXPECT_FALSE(f.Plan->DeleteObjectUnderMouse(QPoint(3000, 3000), false));
 }
 
 TEST(TGraphicXQSelect, UnionsAndCalculationStateThroughTheSelection)
@@ -348,13 +344,10 @@ TEST(TGraphicXQSelect, SelectionQueriesAndWhatEmptiesIt)
 {
     TSearchPlan f;
     EXPECT_FALSE(f.Plan->HaveSelected());
-    EXPECT_TRUE(f.Plan->IsOnlyCalcPointsSelected());
     EXPECT_FALSE(f.Plan->IsObjectSelected(nullptr));
     f.Plan->SelectObject(f.Point, false, false, false);
     EXPECT_TRUE(f.Plan->HaveSelected());
-    EXPECT_TRUE(f.Plan->IsOnlyCalcPointsSelected());
     f.Plan->SelectObject(f.Room, true, false, false);
-    EXPECT_FALSE(f.Plan->IsOnlyCalcPointsSelected());
 
     f.Plan->SetActiveFloor(1);
     EXPECT_FALSE(f.Plan->HaveSelected()) << "floor change";

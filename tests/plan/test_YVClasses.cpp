@@ -277,10 +277,6 @@ TEST(TYVArea, GeometryAndFloorQueries)
     EXPECT_TRUE(ab->InFloor(1));
     EXPECT_TRUE(ab->InFloor(2));
     EXPECT_FALSE(ab->InFloor(0));
-    EXPECT_TRUE(ab->WayTop(1));
-    EXPECT_FALSE(ab->WayTop(2));
-    EXPECT_TRUE(ab->WayBottom(2));
-    EXPECT_FALSE(ab->WayBottom(1));
     b->Delete();
     EXPECT_FALSE(ab->InFloor(2)) << "only alive ends count";
 }
