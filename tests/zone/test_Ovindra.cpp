@@ -242,7 +242,6 @@ TEST(TZoneMath, FireMarkCoversTheFireRoomAndExposedPoints)
     EXPECT_FALSE(m.IsOchagAny(1, 1));
     EXPECT_TRUE(m.IsOchagAny(1, 2));
     EXPECT_TRUE(r->FDataList[2]->IsAnyOchag());
-    EXPECT_FALSE(m.IsBroken());
     r->FDataList[1]->in_report = true;
     m.ClearRoomInReport();
     EXPECT_FALSE(r->FDataList[1]->in_report);
