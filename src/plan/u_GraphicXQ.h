@@ -384,7 +384,6 @@ public:
     void InCalcDisableSelected() { SetInCalcSelected(false); }
     // The selected plan objects; a selected room label gives its room.
     void GetSelectedObjects(QList<TClonableObject *> &aList);
-    int SelectedRoomCount();
     bool HaveSelected() const;
     bool IsObjectSelected(const TClonableObject *Value) const;
     void SetIsmCurrentPosIndex(int AIndex);

@@ -84,11 +84,6 @@ bool TGraphicXQ::IsObjectSelected(const TClonableObject *Value) const
     return Value != nullptr && FSelection != nullptr && FSelection->IsSelectedObject(Value);
 }
 
-int TGraphicXQ::SelectedRoomCount()
-{
-    return static_cast<int>(SelectedRooms().size());
-}
-
 QList<TGraphicRoom *> TGraphicXQ::SelectedRooms() const
 {
     QList<TGraphicRoom *> result;

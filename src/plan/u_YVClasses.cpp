@@ -35,7 +35,6 @@ void TYVNode::Assign(const TClonableObject *ASource)
     if (src == nullptr)
         return;
     FPos = src->FPos;
-    FNodeType = src->FNodeType;
     FPersonCount = src->FPersonCount;
     FMMGroup = src->FMMGroup;
     FSquareProj = src->FSquareProj;

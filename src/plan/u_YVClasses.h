@@ -31,8 +31,6 @@ public:
     int Y() const { return FPos.y(); }
     // The segments linked to this node (not owned).
     const QList<TYVArea *> &Areas() const { return FAreas; }
-    quint8 NodeType() const { return FNodeType; }
-    void SetNodeType(quint8 Value) { FNodeType = Value; }
     qint32 PersonCount() const { return FPersonCount; }
     void SetPersonCount(qint32 Value) { FPersonCount = Value; }
     qint32 MMGroup() const { return FMMGroup; }
@@ -65,7 +63,6 @@ private:
 
     QPoint FPos;
     QList<TYVArea *> FAreas; // not owned
-    quint8 FNodeType = 0;
     qint32 FPersonCount = 0;
     qint32 FMMGroup = 0;
     double FSquareProj = 0;

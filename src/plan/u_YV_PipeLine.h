@@ -358,9 +358,6 @@ public:
     TYvResultInfo *ResultInfo() const { return FResultInfo.get(); }
     TFloorList *FloorList() const { return FFloorList; }
     void SetFloorList(TFloorList *AValue) { FFloorList = AValue; }
-    int SelectedAreaCount() const;
-    int SelectedNodeCount() const;
-    int SelectedEnterNodesCount() const;
 
     // ---- Sizes and tests ----
     int GetNodeSize() const { return static_cast<int>(Node.size()) - 1; }
