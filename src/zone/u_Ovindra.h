@@ -251,7 +251,6 @@ public:
                   uint8_t OpenPercent, int aFloor, uint32_t Id);
     void FreeProems();
 
-    int RoomDataCount() const;
     void ClearRoomInReport();
     double IndexToTValue(int AIndex) const;
     double GetPredOFP(TXQParameter AParam) const;
