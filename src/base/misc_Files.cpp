@@ -4,12 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 
 namespace {
 
@@ -52,11 +50,6 @@ bool MoveToTrash(const QString &FileName)
 
 } // namespace
 
-QString GetExeFileVersion(const QString &FileName)
-{
-    return IsRunningProgram(FileName) ? GetAppVersion() : QString();
-}
-
 QString GetAppVersion()
 {
     return QStringLiteral(QV_VERSION_STR);
@@ -80,14 +73,6 @@ QString AddFileNameSuffix(const QString &FileName, const QString &Suffix)
     QString dir, name, ext;
     SplitFileName(FileName, dir, name, ext);
     return dir + name + Suffix + ext;
-}
-
-bool OpenFolderInExplorer(const QString &Folder)
-{
-    QString folder = QDir::fromNativeSeparators(Folder);
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void ListHistoryCopies(const QString &FileName, QStringList &List)

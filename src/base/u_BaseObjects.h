@@ -121,7 +121,6 @@ public:
 
     TClonableObject *Parent() const { return FParent; }
     virtual void SetParent(TClonableObject *Value);
-    bool IsChild(const TClonableObject *AParent) const;
     TClonableObject *RootParent() const;
     // Tells the owning list (only that one) that its views are stale.
     virtual void NeedUpdate();

@@ -105,7 +105,6 @@ public:
     const TDoorParams &DoorParams() const { return FDoorParams; }
     bool Resampling() const { return FResampling; }
     const TCalcPointParams &CalcPointParams() const { return FCalcPointParams; }
-    const QString &DontUpdateForVersion() const { return FDontUpdateForVersion; }
     const TAutoSaveParams &AutoSave() const { return FAutoSave; }
     const THistCopyParams &HistCopy() const { return FHistCopy; }
     const TUpdateParams &Update() const { return FUpdate; }
@@ -123,7 +122,6 @@ public:
     void SetDoorParams(const TDoorParams &value);
     void SetResampling(bool value);
     void SetCalcPointParams(const TCalcPointParams &value);
-    void SetDontUpdateForVersion(const QString &value);
     void SetAutoSave(const TAutoSaveParams &value);
     void SetHistCopy(const THistCopyParams &value);
     void SetUpdate(const TUpdateParams &value);
@@ -152,7 +150,6 @@ private:
     TDoorParams FDoorParams;
     bool FResampling = true;
     TCalcPointParams FCalcPointParams;
-    QString FDontUpdateForVersion;
     TAutoSaveParams FAutoSave;
     THistCopyParams FHistCopy;
     TUpdateParams FUpdate;

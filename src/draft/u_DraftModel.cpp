@@ -309,11 +309,6 @@ void TDraftItemTransmitter::AddParam(const QString &AParam)
     FTransParams << AParam.toUpper();
 }
 
-void TDraftItemTransmitter::DelParam(const QString &AParam)
-{
-    FTransParams.removeOne(AParam.toUpper());
-}
-
 bool TDraftItemTransmitter::Transmitable(const QString &AParam) const
 {
     return FTransParams.contains(AParam.toUpper()) || FTransParams.contains(QStringLiteral("ALL"));

@@ -21,8 +21,6 @@ class TIsmProject;
 // Persons counted per grid cell.
 class TDictPosInt {
 public:
-    // One more person at APos.
-    void Using(const QPoint &APos) { ++FItems[APos]; }
     // ACount more persons at APos.
     void Add(const QPoint &APos, int ACount) { FItems[APos] += ACount; }
     void Reserve(int ASize) { FItems.reserve(ASize); }
@@ -68,8 +66,6 @@ public:
     quint16 CellOnMetr() const { return FCellOnMetr; }
     int FloorIndex() const { return FFloorIndex; }
     double T() const { return FT; }
-    // Side of one cell in plan pixels.
-    double CellSize() const { return FCellSize; }
     QRect RectSrc() const { return FRectSrc; }
     const TIsmProject *Ism() const { return FIsm.get(); }
     const QImage *BackImage() const { return FBackImage.get(); }

@@ -94,11 +94,6 @@ bool TIsmInspectorInfo::AddInfoTotal(const TXqPerson *APerson)
     return AddPerson(APerson, TKeyKind::Total);
 }
 
-bool TIsmInspectorInfo::AddInfoByMMGroup(const TXqPerson *APerson)
-{
-    return AddPerson(APerson, TKeyKind::ByMMGroup);
-}
-
 bool TIsmInspectorInfo::AddInfoByMMGroupSquare(const TXqPerson *APerson)
 {
     return AddPerson(APerson, TKeyKind::ByMMGroupSquare);

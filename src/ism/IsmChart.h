@@ -90,7 +90,6 @@ public:
     // Add one person: everybody under one key, by group, by group and area, or by person. False,
     // adding nothing, when the person's stored path never crosses the inspector.
     bool AddInfoTotal(const TXqPerson *APerson);
-    bool AddInfoByMMGroup(const TXqPerson *APerson);
     bool AddInfoByMMGroupSquare(const TXqPerson *APerson);
     bool AddInfoByPerson(const TXqPerson *APerson);
     // Merges one item under its key: counts summed, the latest crossing and longest crowding, the

@@ -42,9 +42,7 @@ public:
     void SetMinHeightArea(double v) { FMinHeightArea = v; }
     double MinWidthArea() const { return FMinWidthArea; }
     void SetMinWidthArea(double v) { FMinWidthArea = v; }
-    double StreamLength() const { return FStreamLength; }
     void SetStreamLength(double v) { FStreamLength = v; }
-    double StreamWidth() const { return FStreamWidth; }
     void SetStreamWidth(double v) { FStreamWidth = v; }
 
     // Plan units per cell side.
@@ -65,9 +63,6 @@ public:
     void ConvertLocationPerson(TIsmProject *AIsm, const TXqPerson *AXqPerson, const QPoint &AXqPos,
                                TIsmPerson *AIsmPerson) const;
     TXqPerson *AddPersonResult(const TIsmProject *AIsm, const TIsmPerson *AIsmPerson);
-    void ConvertResult(const TIsmProject *AIsm);
-    // A picture of the grid for debugging, 5 pixels per cell; the format follows the suffix.
-    bool SaveMapToBmp(const TIsmProject *AIsm, const QString &AFilename) const;
 
 private:
     void CheckCellOnMetr() const;

@@ -33,7 +33,6 @@ public:
     // asked of it ends the run at the next log line, as AStop does.
     TRunControl *RunControl = nullptr;
 
-    TIsmConverter &Converter() { return FConverter; }
     const QStringList &Log() const { return FLog; }
     int ExitCount() const { return FExitCount; }
     // Person-steps simulated: the history records written into the plan.

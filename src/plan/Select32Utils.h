@@ -33,14 +33,12 @@ public:
 
     const QImage &Overlay() const { return FImage; }
     bool OverlayVisible() const { return FVisible; }
-    QPointF BasePoint() const { return FBasePoint; }
 
     using TSelection<QImage>::Draw;
     // Repaints the overlay for the scene's current viewport.
     void Draw();
 
     QPointF ScaleFloatPoint(const QPointF &APoint) const;
-    QRectF ScaleFloatRect(const QRect &ARect) const;
     // The scaled centre of ARect with ARect's unscaled size around it.
     QRectF ScaleFloatRectPos(const QRect &ARect) const;
 

@@ -63,7 +63,6 @@ public:
     bool IsBorder() const { return FIsBorder; }
     // Every area outline counts as closed.
     bool IsBorderClosed() const { return !FIsBorder || FIsBorderClosed; }
-    bool OnlyMove() const { return FOnlyMove; }
     QPoint DeltaPos() const { return FetchDeltaPos(); }
     const QPolygon &Bounds() const { return FBounds; }
 

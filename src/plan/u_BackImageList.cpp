@@ -39,11 +39,6 @@ quint32 GetU32(const char *AData)
     return qFromLittleEndian<quint32>(AData);
 }
 
-QString PathKey(const QString &APath)
-{
-    return QDir::cleanPath(APath).toLower();
-}
-
 enum class TBimg { NotOurs, Refused, Read };
 
 // Our own layout only: anything else goes to the general loader. The header is checked before any
@@ -366,23 +361,6 @@ void TBackImageList::Clear(bool aDeleteFiles)
     if (aDeleteFiles && !FDirectory.isEmpty())
         ClearDir(FDirectory);
     FFileList.clear();
-}
-
-void TBackImageList::ClearNotInList()
-{
-    if (FDirectory.isEmpty())
-        return;
-    QSet<QString> kept;
-    for (const QString &entry : FFileList)
-        if (!entry.isEmpty())
-            kept.insert(PathKey(entry));
-    const QDir dir(FDirectory);
-    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : files) {
-        const QString path = dir.filePath(name);
-        if (!kept.contains(PathKey(path)))
-            QFile::remove(path);
-    }
 }
 
 void TBackImageList::CopyFrom(const TBackImageList *aValue, bool withDirectory)

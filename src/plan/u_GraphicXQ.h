@@ -293,7 +293,6 @@ public:
     int FireRoomIdxInCalc();
     QString GetRoomNameInCalc(int roomnum);
     int CalcPointCount();
-    TCalcPoint *GetCalcPoint(int AFloorIndex, int APointIndex);
     int IndexOfCalPoint(const TCalcPoint *ACalcPoint);
     QString GetCalcPointsStr();
     TConnectingRooms GetConnectingRooms(const TGraphicDoor *Adoor, bool IsFull);
@@ -305,12 +304,10 @@ public:
     QList<double> MaxHeightFloors();
     QRect CalcExportRect(int AFloorIndex, bool AIsRoom, bool AIsDoors, bool AIsImg);
     TPolygons GetUnionBounds(const TRoomUnion *AUnionRoom);
-    bool IsEmptyIsm();
     QRect CalcModellingArea(int AFloorIndex, quint8 ALevel);
     // The person's square on a floor (its own floor when negative).
     QRect PersonBounds(const TXqPerson *APerson, int AFloorIndex) const;
     TXqPerson *PersonInPoint(const QPoint &APoint, int AFloorIndex);
-    TXqPerson *PersonInRect(const QRect &ARect, int AFloorIndex);
     bool PersonInFireSite(const TXqPerson *APerson, bool AUseUnionRoom) const;
     // No obstacle meets the person's square, and the room, flight or landing under its start
     // position holds the whole square.
@@ -380,7 +377,6 @@ public:
     // After a drag: brings the moved objects' shapes and the doors up to date.
     bool SelectedObjectsChange();
     bool DelSelect();
-    bool DeleteObjectUnderMouse(const QPoint &AMousePos, bool WithISM);
     bool EditSelectedObjects();
     bool UnionSelectedRooms();
     bool UnUnionSelectedRooms();
@@ -388,11 +384,8 @@ public:
     void InCalcDisableSelected() { SetInCalcSelected(false); }
     // The selected plan objects; a selected room label gives its room.
     void GetSelectedObjects(QList<TClonableObject *> &aList);
-    int SelectedRoomCount();
     bool HaveSelected() const;
     bool IsObjectSelected(const TClonableObject *Value) const;
-    // True for an empty selection too.
-    bool IsOnlyCalcPointsSelected() const;
     void SetIsmCurrentPosIndex(int AIndex);
     // The stand-in of a room's label in the selection.
     TRoomMarkRef *MarkRef(TGraphicRoom *ARoom);
@@ -427,7 +420,6 @@ private:
     void FreeCellsInRoom(TGraphicRoom *ARoom, const QRect &ACell, int AFloor, QList<QRect> &ACells);
     int RandomIndex(int ARange);
     QList<TCalcPoint *> AllCalcPoints();
-    TCalcPointList *RoomPoints(const TGraphicRoom *ARoom) const { return ARoom->CalcPointList(); }
 
     bool FVisible = false;
     TGraphicRoom *FFireRoom = nullptr; // an item of Rooms
@@ -468,8 +460,6 @@ public:
     bool CheckErrorsIsm(const TShowMessageProc &AShowMsg, bool ACommonCheck);
     // The live rooms of the union are joined by doors and openings.
     bool CheckUnion(const TRoomUnion *AUnion);
-    // Links each door of the floor (all floors when negative) to the union of the two rooms it joins.
-    void SetupDoorUnion(int AFloorIndex);
     // The rooms or landings at the two ends of a door or opening; False for a window or a door
     // that joins nothing.
     bool PlacesInDoor(TGraphicDoor *ADoor, TXqGraphicObject *(&APlaces)[2]);

@@ -225,7 +225,6 @@ public:
     // The last point of step AIndex; beyond the last step the last path point.
     QPoint PosByIndex(int AIndex) const;
     bool NextPos(int AIndex, QPoint &APoint) const;
-    QPolygon FloorPathPointArray(int AFloorIndex) const;
     QList<QPointF> FloorPathFloatPointArray(int AFloorIndex) const;
     // The item at which the person left towards (AFloorIndex, ALevel); -1 none.
     int TeleportIndex(int AFloorIndex, quint8 ALevel, bool AIsMoveUp) const;
@@ -263,10 +262,6 @@ public:
     void SetPersonGroup(TXQPersonGroup *Value) { FPersonGroup = Value; }
     double ModelDelay() const { return FModelDelay; }
     void SetModelDelay(double Value) { FModelDelay = Value; }
-    qint16 EmergingDelay() const { return FEmergingDelay; }
-    void SetEmergingDelay(qint16 Value) { FEmergingDelay = Value; }
-    QPoint StartPosAfterTeleport() const { return FStartPosAfterTeleport; }
-    void SetStartPosAfterTeleport(const QPoint &Value) { FStartPosAfterTeleport = Value; }
     double SquareProj() const { return FSquareProj; }
     void SetSquareProj(double Value) { StoreSquareProj(Value); }
     // Side of the person's square, m: sqrt(2 * SquareProj) to 0.001.
@@ -309,7 +304,6 @@ public:
     int HistoryPointIndexBySec(const TXqPolygonObject *AInspector) const;
     // Seconds spent in a crowd before passing the inspector.
     double CrowdingBySec(const TXqPolygonObject *AInspector, int AHistPointIndex) const;
-    bool RelevNeedTime(int APointIndex, double ANeedTime) const;
     QString DispName(bool AIsFull, bool AWithFloor) const;
 
 private:
@@ -325,8 +319,6 @@ private:
     std::unique_ptr<TXqHistoryList> FHistory;
     int FCurrentPosIndex = 0;
     double FModelDelay = 0;
-    qint16 FEmergingDelay = 0;
-    QPoint FStartPosAfterTeleport;
 };
 
 class TXqPersonList : public TXqGraphicObjectList<TXqPerson> {
@@ -350,7 +342,6 @@ public:
     // interval k of AStep seconds. AStep must be positive.
     void FillDinamicList(QList<int> &AList, int AFloorIndex, const TSafeArea *ASafe, quint16 AStep);
     bool UsePersonGroup(const TXQPersonGroup *APersonGroup, const TXqPerson *AExclPerson);
-    bool UseSafeArea(const TSafeArea *ASafeArea);
 
 private:
     int FCurrentPosIndex = -1;
@@ -500,6 +491,3 @@ protected:
     // Persons take the clicked point as it is, without the plan-area test and snapping.
     bool SetObjectPoint(TXqGraphicObject *AObject, int AIndex, QPoint &APoint) override;
 };
-
-// The start delay of a person: in the fire room no more than 5 s + 0.01 s per m2 of its area.
-double FireSiteModelDelay(bool AInFireSite, double AFireArea, double ADefault);

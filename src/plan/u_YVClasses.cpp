@@ -35,7 +35,6 @@ void TYVNode::Assign(const TClonableObject *ASource)
     if (src == nullptr)
         return;
     FPos = src->FPos;
-    FNodeType = src->FNodeType;
     FPersonCount = src->FPersonCount;
     FMMGroup = src->FMMGroup;
     FSquareProj = src->FSquareProj;
@@ -266,16 +265,4 @@ bool TYVArea::InRect(const QRect &ARect) const
     const QRect box = RectFromEdges(std::min(a.x(), b.x()), std::min(a.y(), b.y()),
                                     std::max(a.x(), b.x()) + 1, std::max(a.y(), b.y()) + 1);
     return box.intersects(ARect);
-}
-
-bool TYVArea::WayTop(int AFloorIndex) const
-{
-    return (FNode1 != nullptr && FNode1->Floor() > AFloorIndex) ||
-           (FNode2 != nullptr && FNode2->Floor() > AFloorIndex);
-}
-
-bool TYVArea::WayBottom(int AFloorIndex) const
-{
-    return (FNode1 != nullptr && FNode1->Floor() < AFloorIndex) ||
-           (FNode2 != nullptr && FNode2->Floor() < AFloorIndex);
 }

@@ -31,8 +31,6 @@ public:
     int Y() const { return FPos.y(); }
     // The segments linked to this node (not owned).
     const QList<TYVArea *> &Areas() const { return FAreas; }
-    quint8 NodeType() const { return FNodeType; }
-    void SetNodeType(quint8 Value) { FNodeType = Value; }
     qint32 PersonCount() const { return FPersonCount; }
     void SetPersonCount(qint32 Value) { FPersonCount = Value; }
     qint32 MMGroup() const { return FMMGroup; }
@@ -65,7 +63,6 @@ private:
 
     QPoint FPos;
     QList<TYVArea *> FAreas; // not owned
-    quint8 FNodeType = 0;
     qint32 FPersonCount = 0;
     qint32 FMMGroup = 0;
     double FSquareProj = 0;
@@ -110,10 +107,6 @@ public:
     void SetCalcPoint(qint32 Value) { FCalcPoint = Value; }
     double Tob() const { return FTob; }
     void SetTob(double Value) { FTob = Value; }
-    double CongestionTime() const { return FCongestionTime; }
-    void SetCongestionTime(double Value) { FCongestionTime = Value; }
-    double MaxCongestionTime() const { return FMaxCongestionTime; }
-    void SetMaxCongestionTime(double Value) { FMaxCongestionTime = Value; }
 
     // The old node lets go of this segment (and goes away when it is in no list and no other
     // segment holds it); the new one takes it.
@@ -137,9 +130,6 @@ public:
     bool HasCalcPoint() const { return FCalcPoint >= 0; }
     // Swaps the ends; the links stay as they are.
     void Reverse() { std::swap(FNode1, FNode2); }
-    // An end lies above / below the floor.
-    bool WayTop(int AFloorIndex) const;
-    bool WayBottom(int AFloorIndex) const;
 
 private:
     friend class TYVNode;
@@ -156,8 +146,6 @@ private:
     bool FIsWidthChecked = false;
     qint32 FCalcPoint = 0;
     double FTob = 0;
-    double FCongestionTime = 0;
-    double FMaxCongestionTime = 0;
 };
 
 // The segment list; enumerating it walks the visible (alive) segments.

@@ -28,11 +28,6 @@ class TFloorList;
 class TIntList : public QList<int> {
 public:
     using QList<int>::QList;
-    void DeleteLast()
-    {
-        if (!isEmpty())
-            removeLast();
-    }
 };
 
 class TDoubleList : public QList<double> {
@@ -363,9 +358,6 @@ public:
     TYvResultInfo *ResultInfo() const { return FResultInfo.get(); }
     TFloorList *FloorList() const { return FFloorList; }
     void SetFloorList(TFloorList *AValue) { FFloorList = AValue; }
-    int SelectedAreaCount() const;
-    int SelectedNodeCount() const;
-    int SelectedEnterNodesCount() const;
 
     // ---- Sizes and tests ----
     int GetNodeSize() const { return static_cast<int>(Node.size()) - 1; }
@@ -382,8 +374,6 @@ public:
     // ---- Copies of records ----
     void CopyNodeFrom(const TNode &ASrc, int AIndex);
     void CopyAreaFrom(const TArea &ASrc, int AIndex);
-    void AddBy_Node(const TNode &ASrc);
-    void AddBy_Area(const TArea &ASrc);
 
     // ---- Labels ----
     QString GetNodeNumString(int AIndex) const;
@@ -429,9 +419,6 @@ public:
     void AddEtag();
     void DeleteEtag(int AEtag);
     bool MoveEtag(int AEtag, int AEtagTag, bool AOnlyCheck);
-    void ChangeEtag(const TEtag &NewEtag, int Index);
-    void ResetBackgroundProperties();
-    void RemoveBackground();
 
     // ---- Routes and counts ----
     void BuildStruct();
@@ -441,9 +428,6 @@ public:
     int MGNCount() const;
     double CalcMaxCongestionTime2(int Top1, int Top2) const;
     double MaxCongestionTimeAll() const;
-    double MaxCongestionTimeInReport(int InpIndex, int OutpIndex) const;
-    TReport *FindNodeReportData(int NodeIndex1, int NodeIndex2) const;
-    TReport *FindEnterNodeReportData(int NodeIndex) const;
     void ClearReport();
     int ExitNode(int SourceNodeIndex) const;
     QString EnterNodesAsString(int SourceNodeIndex) const;
@@ -488,7 +472,6 @@ protected:
     void DoObjectChange(TChangeType AChangeType, TTDItemType AObjectType);
 
 private:
-    bool IsMoveBoundsInside(const std::vector<int> &AMoved, QPoint AOffset, QRect &ABounds) const;
     std::vector<int> MovedNodes() const;
     bool BlocksEtagMove(const TArea &AArea, int AEtag, int AEtagTag) const;
     int NodeEtag(int AIndex) const { return IsValidNode(AIndex) ? Node[AIndex].etag : 0; }

@@ -31,8 +31,6 @@ public:
     // The extension of the stored file in capitals, without its dot.
     QString FileExt() const;
 
-    const QDateTime &TimeStamp() const { return FTimeStamp; }
-    bool Handled() const { return FHandled; }
     bool Changed() const { return FChanged; }
     const QString &Name() const { return FName; }
     void SetName(const QString &AValue) { FName = AValue; }

@@ -144,12 +144,6 @@ public:
     bool NeedSave();
     void SetNeedSave(bool Value);
 
-    // ---- editing permissions ----
-    bool CanEdit_XQObjects() const { return FActiveModelIndex < 1; }
-    bool CanOperations_XQObjects() const { return FActiveModelIndex < 1; }
-    bool CanEdit_YVObjects() const { return true; }
-    bool CanOperations_YVObjects() const { return true; }
-
     // ---- propagation, reports, undo ----
     void SyncObjectChange(TFireModel *ASender, TChangeType AChangeType, TTDItemType AObjectType,
                           TClonableObject *AObject);
@@ -165,7 +159,6 @@ public:
     void GetUnDoObject(IUnDo *&AUnDo) const;
 
     TTDItemType SelectedItemType() const { return FSelectedItemType; }
-    int SelectedItemIndex() const { return FSelectedItemIndex; }
     void StoreSelectedItemType(TTDItemType Value);
 
     // ---- hooks ----

@@ -65,7 +65,6 @@ public:
     bool DoDeleteFloor(int AIndex, bool AOnlyYV);
     bool MoveFloor(int AFloor, int AFloorTag, bool AOnlyCheck);
     bool YV_MoveFloor(int AFloor, int AFloorTag, bool AOnlyCheck);
-    void DoFloorNeedUpdate(void *Sender);
 
     // ---- background pictures ----
     // The picture is read before anything changes: a file that cannot be read as a picture

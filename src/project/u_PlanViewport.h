@@ -18,7 +18,6 @@ public:
     static constexpr double ZoomInFactor = 1.05;
     static constexpr double ZoomOutFactor = 0.95;
 
-    QSize ControlSize() const { return FControlSize; }
     // The offset is clamped again for the new size.
     void SetControlSize(const QSize &ASize);
     QSize BitmapSize() const { return FBitmapSize; }

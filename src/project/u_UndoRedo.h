@@ -40,12 +40,8 @@ public:
     static bool IsEmpty(const TUndoItem *AItem) { return AItem == nullptr || AItem->IsEmpty(); }
 
     int ActiveModelIndex() const { return FActiveModelIndex; }
-    int ActiveModelIndexFloor() const { return FActiveModelIndexFloor; }
     TClonableObject *Object() const { return FObject; }
     const TClonableObject *ObjectForUndo() const { return FObjectForUndo.get(); }
-    const TClonableObject *ObjectForRedo() const { return FObjectForRedo.get(); }
-    int IndexForUndo() const { return FIndexForUndo; }
-    int IndexForRedo() const { return FIndexForRedo; }
     // The step is still recording.
     bool IsOpen() const { return FStartingChange; }
     // The sub-steps; nullptr until the first one.
@@ -133,7 +129,6 @@ public:
     TUndoItem *Item(int AIndex) const { return FItems.at(static_cast<size_t>(AIndex)).get(); }
     // The number of done steps: those before it can be undone, those from it on redone.
     int CurPos() const { return FCurPos; }
-    int UndoLength() const { return FUndoLength; }
     int LockedCount() const { return FLockedCount; }
 
 private:

@@ -117,7 +117,6 @@ public:
     TBackImageList *BackImages() const { return FBackImages; }
     TFloorList *FloorList() const { return FFloorList; }
     TScenarioMapping *ScenarioMapping() const { return FScenarioMapping.get(); }
-    const QString &ModelTempDir() const { return fModelTempDir; }
     const QString &TempDir() const { return FTempDir; }
     const QString &FileName() const { return FFileName; }
     void SetFileName(const QString &AValue) { FFileName = AValue; }

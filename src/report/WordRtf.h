@@ -66,7 +66,6 @@ public:
     // its cells aligned vertically as asked. A table then wider than the text is scaled to fit.
     void AddColumn(TWordVAlign AVAlign = TWordVAlign::Top);
     TWordVAlign CellVerticalAlignment(int Row, int Column) const;
-    void SetCellVerticalAlignment(int Row, int Column, TWordVAlign AVAlign);
     // Range.Next(wdTable): the next table of the document, or an invalid handle.
     TWordTable Next() const;
     // Range.Copy and Paste after the table: a paragraph holding two blanks, then a copy of the
@@ -96,7 +95,6 @@ public:
     TWordReport(const TWordReport &) = delete;
     TWordReport &operator=(const TWordReport &) = delete;
 
-    static bool AppInstalled() { return true; }
     bool IsSupported() const { return FLoaded; }
     // Why the document could not be opened, for the user.
     QString ErrorText() const { return FError; }

@@ -367,13 +367,6 @@ TWordVAlign TWordTable::CellVerticalAlignment(int Row, int Column) const
     return CellVAlign(FReport->CellNode(pugi::xml_node(FNode), Row, Column));
 }
 
-void TWordTable::SetCellVerticalAlignment(int Row, int Column, TWordVAlign AVAlign)
-{
-    if (!IsValid())
-        throw EQvError(QStringLiteral("Таблица отчета не найдена"));
-    SetCellVAlign(FReport->CellNode(pugi::xml_node(FNode), Row, Column), AVAlign);
-}
-
 TWordTable TWordTable::Next() const
 {
     if (!IsValid())

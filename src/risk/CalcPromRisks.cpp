@@ -226,11 +226,6 @@ void TPromZdanie::Calc()
     FRind = FPrisk * FRpr;
 }
 
-long double TPromZdanie::CalcIndividualRisk(long double AProbabilityOfPresence, long double APotentialRisk)
-{
-    return AProbabilityOfPresence * APotentialRisk;
-}
-
 long double TPromZdanie::GetFreqByArea()
 {
     const TFreqByAreaCoef coef = FreqByAreaCoef(rgRoomType);

@@ -288,16 +288,6 @@ bool TResultItemList::IsCondition() const
     return std::all_of(FItems.begin(), FItems.end(), [](const auto &item) { return item->IsCondition(); });
 }
 
-bool TResultItemList::ContainsChecked() const
-{
-    return std::any_of(FItems.begin(), FItems.end(), [](const auto &item) { return item->Checked; });
-}
-
-bool TResultItemList::ContainsOchag() const
-{
-    return std::any_of(FItems.begin(), FItems.end(), [](const auto &item) { return item->IsOchag; });
-}
-
 int TResultItemList::SumNeevacCountByUser() const
 {
     int sum = 0;

@@ -126,7 +126,6 @@ public:
 
     // Points refused while filling the list, one Russian line each.
     const QStringList &ErrorLines() const { return FErrorLines; }
-    void ClearErrorLines() { FErrorLines.clear(); }
 
     TResultItem *FindByName(const QString &ACalcPointName) const;
     void Changed() { FMinIndex = -1; }
@@ -135,8 +134,6 @@ public:
     TResultItem *FindMinItem();
     double FindMinPep() const;
     bool IsCondition() const;
-    bool ContainsChecked() const;
-    bool ContainsOchag() const;
     int SumNeevacCountByUser() const;
     void SortByCalcPointName();
 
@@ -346,7 +343,6 @@ public:
     QString WorkTimeWithHours() const;
     QString FindOchagRoomName(TScenario *AScenario) const;
     int MaxPersonCount() const;
-    int MaxMGNCount() const;
 
     // ---- public-building risk ----
     void CalcRiskSocial();
@@ -409,9 +405,7 @@ public:
     double CalcQRoomAupt(TRoomR *ARoom) const;
     // Area of the visible risk rooms; AOnlyInCalc: only of those some scenario calculates.
     double SquareZdanie(bool AOnlyInCalc) const;
-    bool HasOchagInAnyScenario(const TRoomR *ARoom) const;
     double MaxPromRiskIndividual() const;
-    bool IsPromRiskForRoom() const;
     // Why the risk value stands on nothing yet, one sentence each in the words of the risk window:
     // for a public building each scenario's caveat under its name, for an industrial one no posts,
     // no fire frequency in any room, or a group with posts but no time of presence. Empty when the

@@ -202,16 +202,6 @@ int TGeneralProject::MaxPersonCount() const
                          : FScenarioList->MaxPersonCountInEnterNodesNotForF11F13F14();
 }
 
-int TGeneralProject::MaxMGNCount() const
-{
-    if (!IsF11F13F14())
-        return 0;
-    int result = 0;
-    for (TScenario *s : *FScenarioList)
-        result = std::max(result, s->MGNCount());
-    return result;
-}
-
 void TGeneralProject::CalcRiskSocial()
 {
     for (TScenario *s : *FScenarioList)

@@ -143,14 +143,6 @@ double TGeneralProject::SquareZdanie(bool AOnlyInCalc) const
     return static_cast<double>(sum);
 }
 
-bool TGeneralProject::HasOchagInAnyScenario(const TRoomR *ARoom) const
-{
-    for (TScenario *s : *FScenarioList)
-        if (s->IsRoomHasOchag(ARoom))
-            return true;
-    return false;
-}
-
 double TGeneralProject::MaxPromRiskIndividual() const
 {
     QV_ASSERT(IsPromRisks(), "uGeneralProject: not the industrial method");
@@ -198,14 +190,6 @@ QStringList TGeneralProject::RiskUnconfirmedReasons() const
                            .arg(absent.join(QStringLiteral(", ")));
     }
     return reasons;
-}
-
-bool TGeneralProject::IsPromRiskForRoom() const
-{
-    if (!IsPromRisks())
-        return false;
-    QV_ASSERT(!FScenarioList->IsEmpty(), "uGeneralProject: no scenario");
-    return FScenarioList->GetItem(0)->PromZdanie().rgFireFrequency == ffFromManual_0;
 }
 
 void TGeneralProject::CalcPromRiskWay1()
@@ -366,13 +350,4 @@ TPromRisk TScenario::CalcRoomPromRisk(TRoomR *ARoom, bool AIsFull)
     if (AIsFull)
         risk.CalcQd();
     return risk;
-}
-
-double TScenarioList::MaxPromRiskPotential()
-{
-    long double result = 0;
-    for (TScenario *s : *this)
-        if (s->PromZdanie().rgFireFrequency != ffFromManual_0)
-            result = std::max(result, s->PromZdanie().FPrisk);
-    return static_cast<double>(result);
 }

@@ -141,25 +141,6 @@ void TScenario::SetStartEvacTimeMin(double AValue)
             item->StartEvacTime = AValue * 60;
 }
 
-void TScenario::ClearXqResult()
-{
-    FBlockXml.reset();
-}
-
-void TScenario::ClearYvResult()
-{
-    FEvacXml.reset();
-}
-
-void TScenario::ClearResults()
-{
-    FCalcPointList->Clear();
-    FRoomResultList->Clear();
-    XqResultInfo.Clear();
-    YvResultInfo.Clear();
-    IsmResultInfo.Clear();
-}
-
 // ---- Queries ----------------------------------------------------------------------------------------
 
 TGraphicXQ *TScenario::Plan() const

@@ -120,10 +120,6 @@ public:
     // In the public-building method every point that is not checked starts at this time.
     void SetStartEvacTimeMin(double AValue);
 
-    // ---- operations ----
-    void ClearXqResult();
-    void ClearYvResult();
-    void ClearResults();
     // Rebuilds the points from the held results, keeping the user's settings by point name.
     // EQvError (a document that cannot be read) leaves the old points as they were.
     void RefreshCalcPointList(bool ARefreshXq, bool ARefreshYv);
@@ -204,9 +200,6 @@ public:
     int MaxPersonCountInEnterNodesNotForF11F13F14();
     int MaxPersonCountInRisksForF11F13F14();
     bool RoomInCalc(const TRoomR *ARoom);
-    // Largest building potential risk over the visible scenarios whose frequency does not come
-    // from the rooms; 0 when there is none.
-    double MaxPromRiskPotential();
     void GetListGroupedByBuildingRisk(TIntListList &AIndexList);
     void GetListGroupedByKVars(TIntListList &AIndexList);
     void GetListGroupedByKVarsWithF(TIntListList &AIndexList, bool IsF11F13F14);

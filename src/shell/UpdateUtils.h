@@ -66,7 +66,6 @@ public:
 
     const QString &LastVersion() const { return FLastVersion; }
     const QString &History() const { return FHistory; }
-    const QString &UrlDownLoad() const { return FUrlDownLoad; }
     const QString &MD5() const { return FMD5; }
     qint64 Size() const { return FSize; }
 

@@ -56,8 +56,6 @@ public:
     // " value" for every attribute in order: the text the filter searches.
     QString AllAttrText() const;
     virtual bool GetAttrValue(const QString &AName, QString &AValue) const;
-    // Below zero when this item sorts before AOther by the attribute.
-    bool CompareAttr(const QString &AName, const TDictItem &AOther, int &AResult) const;
     virtual bool AttrSortKey(const QString &AName, TDictSortKey &AKey) const;
     // Copies the fields of the kind; the GUID and the user/common flag stay.
     virtual void Assign(const TDictItem &ASrcItem);
@@ -144,8 +142,6 @@ public:
         FHasView = false;
     }
     bool HasView() const { return FHasView; }
-    int SortAttrIndex() const { return FSortAttrIndex; }
-    bool SortDesc() const { return FSortDesc; }
     void SetLoaded(bool AValue) { FLoaded = AValue; }
     void SetChanged(bool AValue) { FChanged = AValue; }
 
@@ -213,9 +209,6 @@ public:
     QString IniFileName() const override;
     QStringList TakeWarnings() override;
 
-    const QString &CommonDataPath() const { return FCommonDataPath; }
-    const QString &ClientDataPath() const { return FClientDataPath; }
-
     // The lines of a text file: by its byte-order mark, else UTF-8 when it is valid UTF-8,
     // else code page 1251.
     static QString DecodeText(const QByteArray &ABytes);
@@ -262,7 +255,6 @@ public:
         : TXmlDictSerializerBase(ADict, ACommonDataPath, AClientDataPath)
     {
     }
-    TDictItemList<T> &Dict() const { return static_cast<TDictItemList<T> &>(FDict); }
 
 protected:
     virtual bool ReadItem(pugi::xml_node ANode, std::unique_ptr<T> &AItem, bool AIsClient,

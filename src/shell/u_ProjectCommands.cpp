@@ -604,14 +604,6 @@ bool TProjectCommands::MoveScenario(bool AUp)
     return true;
 }
 
-std::pair<bool, bool> TProjectCommands::MoveScenarioEnabled()
-{
-    if (!FProject || !FProject->ActiveModel())
-        return {false, false};
-    const int k = FProject->ModelList()->IndexOf(FProject->ActiveModel());
-    return {k > 1, k > 0 && k < FProject->Count() - 1};
-}
-
 QStringList TProjectCommands::NetworkSourceRows()
 {
     QStringList rows;

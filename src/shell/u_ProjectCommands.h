@@ -125,8 +125,6 @@ public:
     void DeleteScenario();
     // AUp: towards the base model.
     bool MoveScenario(bool AUp);
-    // Enabling of "up" and "down" for the active model.
-    std::pair<bool, bool> MoveScenarioEnabled();
     // The rows offered as sources of the network (every model but the active one, in list order).
     QStringList NetworkSourceRows();
     void CopyNetworkFromModel(); // asks for the source

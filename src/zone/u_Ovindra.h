@@ -251,13 +251,11 @@ public:
                   uint8_t OpenPercent, int aFloor, uint32_t Id);
     void FreeProems();
 
-    int RoomDataCount() const;
     void ClearRoomInReport();
     double IndexToTValue(int AIndex) const;
     double GetPredOFP(TXQParameter AParam) const;
     int Get_step_ofp_max(int RoomIdx, int CpIdx, bool MulFivePercent) const;
     bool IsOchagAny(int RoomIdx, int CpIdx) const;
-    bool IsBroken() const { return false; }
 
     // The run. True when it ends normally or after a stop; failures are reported with
     // xqcsError and raised. Refuses unsound input before the first step (EQvError).

@@ -78,7 +78,7 @@ TEST(ZipDirectory, RoundTripsAFolderTreeWithDeflatedSlashNamedEntries)
 
     const QString target = root.filePath(QStringLiteral("unpacked"));
     QDir().mkdir(target);
-    EXPECT_TRUE(UnzipToDir(archive, target));
+    EXPECT_TRUE(ExtractZip(archive, target).isEmpty());
     EXPECT_EQ(Tree(target), Tree(source));
 }
 
@@ -90,7 +90,7 @@ TEST(ZipDirectory, AnEmptyFolderGivesAValidEmptyArchive)
     ZipDirectory(root.filePath(QStringLiteral("empty")), archive);
     ASSERT_TRUE(QFileInfo::exists(archive));
     QDir().mkdir(root.filePath(QStringLiteral("out")));
-    EXPECT_TRUE(UnzipToDir(archive, root.filePath(QStringLiteral("out"))));
+    EXPECT_TRUE(ExtractZip(archive, root.filePath(QStringLiteral("out"))).isEmpty());
     EXPECT_TRUE(IsEmptyDir(root.filePath(QStringLiteral("out"))));
 }
 
@@ -106,27 +106,27 @@ TEST(ZipDirectory, AMissingFolderOrAnUnwritableTargetRaises)
                  EQvError);
 }
 
-TEST(UnzipToDir, AcceptsBackslashesAsFolderSeparators)
+TEST(ExtractZip, AcceptsBackslashesAsFolderSeparators)
 {
     QTemporaryDir target;
-    EXPECT_TRUE(UnzipToDir(TestDataPath(QStringLiteral("zip_backslash.zip")), target.path()));
+    EXPECT_TRUE(ExtractZip(TestDataPath(QStringLiteral("zip_backslash.zip")), target.path()).isEmpty());
     EXPECT_EQ(Tree(target.path()),
               (QMap<QString, QByteArray>{{QStringLiteral("sub/inner/file.txt"), "inside"},
                                          {QStringLiteral("top.txt"), "top"}}));
 }
 
-TEST(UnzipToDir, AnswersFalseForAMissingFolderOrSomethingThatIsNoArchive)
+TEST(ExtractZip, AnswersFalseForAMissingFolderOrSomethingThatIsNoArchive)
 {
     QTemporaryDir root;
     const QString missing = root.filePath(QStringLiteral("missing"));
-    EXPECT_FALSE(UnzipToDir(TestDataPath(QStringLiteral("zip_backslash.zip")), missing));
+    EXPECT_FALSE(ExtractZip(TestDataPath(QStringLiteral("zip_backslash.zip")), missing).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(missing));
-    EXPECT_FALSE(UnzipToDir(TestDataPath(QStringLiteral("not_a_zip.zip")), root.path()));
-    EXPECT_FALSE(UnzipToDir(root.filePath(QStringLiteral("nothing.zip")), root.path()));
+    EXPECT_FALSE(ExtractZip(TestDataPath(QStringLiteral("not_a_zip.zip")), root.path()).isEmpty());
+    EXPECT_FALSE(ExtractZip(root.filePath(QStringLiteral("nothing.zip")), root.path()).isEmpty());
     EXPECT_TRUE(IsEmptyDir(root.path()));
 }
 
-TEST(UnzipToDir, RefusesEntriesThatWouldLeaveTheFolderAndWritesNothing)
+TEST(ExtractZip, RefusesEntriesThatWouldLeaveTheFolderAndWritesNothing)
 {
     const char *const archives[] = {"zip_slip.zip", "zip_absolute.zip", "zip_backslash_slip.zip",
                                     "zip_symlink.zip"};
@@ -134,7 +134,7 @@ TEST(UnzipToDir, RefusesEntriesThatWouldLeaveTheFolderAndWritesNothing)
         QTemporaryDir root;
         const QString target = root.filePath(QStringLiteral("a/b"));
         QDir().mkpath(target);
-        EXPECT_FALSE(UnzipToDir(TestDataPath(QString::fromLatin1(archive)), target)) << archive;
+        EXPECT_FALSE(ExtractZip(TestDataPath(QString::fromLatin1(archive)), target).isEmpty()) << archive;
         // The harmless first entry is not extracted either, and nothing appears next to the target.
         EXPECT_TRUE(IsEmptyDir(target)) << archive;
         EXPECT_EQ(QDir(root.filePath(QStringLiteral("a"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -144,7 +144,7 @@ TEST(UnzipToDir, RefusesEntriesThatWouldLeaveTheFolderAndWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil_abs.txt")));
 }
 
-TEST(UnzipToDir, RefusesToWriteThroughALinkAlreadyInTheFolder)
+TEST(ExtractZip, RefusesToWriteThroughALinkAlreadyInTheFolder)
 {
     QTemporaryDir root;
     const QString target = root.filePath(QStringLiteral("target"));
@@ -152,16 +152,16 @@ TEST(UnzipToDir, RefusesToWriteThroughALinkAlreadyInTheFolder)
     QDir().mkpath(target);
     QDir().mkpath(outside);
     ASSERT_TRUE(QFile::link(outside, target + QStringLiteral("/sub")));
-    EXPECT_FALSE(UnzipToDir(TestDataPath(QStringLiteral("zip_backslash.zip")), target));
+    EXPECT_FALSE(ExtractZip(TestDataPath(QStringLiteral("zip_backslash.zip")), target).isEmpty());
     EXPECT_TRUE(IsEmptyDir(outside));
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/top.txt")));
 }
 
-TEST(UnzipToDir, ADamagedEntryRaisesAndRemovesWhatWasWritten)
+TEST(ExtractZip, ADamagedEntryRaisesAndRemovesWhatWasWritten)
 {
     QTemporaryDir target;
     try {
-        UnzipToDir(TestDataPath(QStringLiteral("zip_bad_crc.zip")), target.path());
+        ExtractZip(TestDataPath(QStringLiteral("zip_bad_crc.zip")), target.path());
         ADD_FAILURE() << "no error";
     } catch (const EQvError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Ошибка архива "))) << e.message().toStdString();

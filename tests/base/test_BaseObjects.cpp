@@ -162,16 +162,11 @@ TEST(TClonableObject, EffectiveStateFollowsTheParentChain)
     }
 }
 
-TEST(TClonableObject, IsChildAndRootParentWalkTheChain)
+TEST(TClonableObject, RootParentWalksTheChain)
 {
-    TItem grand, parent, child, other;
+    TItem grand, parent, child;
     parent.SetParent(&grand);
     child.SetParent(&parent);
-    EXPECT_TRUE(child.IsChild(&parent));
-    EXPECT_TRUE(child.IsChild(&grand));
-    EXPECT_FALSE(child.IsChild(&other));
-    EXPECT_FALSE(child.IsChild(nullptr));
-    EXPECT_FALSE(grand.IsChild(&child));
     EXPECT_EQ(child.RootParent(), &grand);
     EXPECT_EQ(parent.RootParent(), &grand);
     EXPECT_EQ(grand.RootParent(), nullptr);

@@ -2,6 +2,7 @@
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "base/u_InputMessages.h"
+#include "base/u_UserPrompts.h"
 #include "base/ui/DlgUtils.h"
 
 #include <QAction>
@@ -175,7 +176,7 @@ TEST(MemoMessageDlg, RunsModallyWithReadOnlyTextAndNoCheckBoxWithoutCaption)
               1);
 }
 
-TEST(ShowHtmlMessage, ShowsTextWithoutLoadingAnythingAndReturnsTheButton)
+TEST(THtmlMessageDlg, ShowsTextWithoutLoadingAnythingAndReturnsTheButton)
 {
     const TWindowPromptsScope prompts;
     THtmlMessageDlg dlg(nullptr, QStringLiteral("Справка"),
@@ -191,7 +192,9 @@ TEST(ShowHtmlMessage, ShowsTextWithoutLoadingAnythingAndReturnsTheButton)
     EXPECT_EQ(dlg.ResultCode(), 1);
 
     ClickInModal(QStringLiteral("Да"));
-    EXPECT_EQ(ShowHtmlMessage(nullptr, QString(), QStringLiteral("<b>x</b>"), QStringLiteral("Да,Нет")), 0);
+    THtmlMessageDlg shown(nullptr, QString(), QStringLiteral("<b>x</b>"), QStringLiteral("Да,Нет"), -1);
+    UserPrompts().RunModal(shown);
+    EXPECT_EQ(shown.ResultCode(), 0);
 }
 
 TEST(FloatToHTMLSci, WritesTheExponentAsAPowerOfTen)
@@ -280,7 +283,7 @@ TEST(GridMessageDlg, ClientWidthIsTheTotalLimitedByTheWidestOr700)
         EXPECT_EQ(TListHelper::GridClientWidth(c.widths), c.expected);
 }
 
-TEST(SelectFromCheckList, StartsCheckedAndReturnsAscendingIndexesOnOk)
+TEST(TGridMessageDlg, StartsCheckedAndReturnsAscendingIndexesOnOk)
 {
     const TWindowPromptsScope prompts;
     const QStringList rows{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
@@ -302,9 +305,10 @@ TEST(SelectFromCheckList, StartsCheckedAndReturnsAscendingIndexesOnOk)
                           a->trigger();
                   ButtonByText(w, QStringLiteral("ОК"))->click();
               });
-    QList<int> selected{0, 2};
-    EXPECT_TRUE(SelectFromCheckList(nullptr, QString(), rows, {}, QStringLiteral("Имя"), selected));
-    EXPECT_EQ(selected, (QList<int>{0, 1, 2, 3}));
+    TGridMessageDlg all(nullptr, QString(), rows, {}, QStringLiteral("Имя"), true, {0, 2});
+    EXPECT_EQ(UserPrompts().RunModal(all), ButtonResultBase);
+    EXPECT_TRUE(all.Accepted());
+    EXPECT_EQ(all.CheckedRows(), (QList<int>{0, 1, 2, 3}));
 
     WhenModal([](QWidget *w) { return qobject_cast<TGridMessageDlg *>(w) != nullptr; },
               [](QWidget *w) {
@@ -314,8 +318,9 @@ TEST(SelectFromCheckList, StartsCheckedAndReturnsAscendingIndexesOnOk)
                           a->trigger();
                   ButtonByText(w, QStringLiteral("Отмена"))->click();
               });
-    EXPECT_FALSE(SelectFromCheckList(nullptr, QString(), rows, {}, QString(), selected));
-    EXPECT_EQ(selected, (QList<int>{0, 1, 2, 3}));
+    TGridMessageDlg none(nullptr, QString(), rows, {}, QString(), true, {0, 2});
+    UserPrompts().RunModal(none);
+    EXPECT_FALSE(none.Accepted());
 }
 
 TEST(ShowExceptionReport, MailLinkEncodesEveryReservedCharacter)

@@ -189,9 +189,6 @@ TEST(PolygonBounds, BoundsAndRectangles)
     EXPECT_EQ(PolygonBounds(LShape), QRect(0, 0, 21, 21));
     EXPECT_EQ(PolygonBounds(LShape), LShape.boundingRect());
     EXPECT_EQ(PolygonBounds(QPolygon()), QRect(0, 0, 1, 1));
-    // Far edges are extended to the point itself, without the extra pixel.
-    EXPECT_EQ(ExtendRectByPoint(QRect(0, 0, 10, 10), QPoint(15, -5)), RectFromEdges(0, -5, 15, 10));
-    EXPECT_EQ(ExtendRectByPoint(QRect(0, 0, 10, 10), QPoint(5, 5)), QRect(0, 0, 10, 10));
 
     const struct {
         QRectF In;

@@ -88,7 +88,6 @@ TEST_F(TGlobalStateTest, MissingFileGivesEveryDefaultAndWritesNothing)
     EXPECT_TRUE(s.ZoomToMouse());
     EXPECT_TRUE(s.Resampling());
     EXPECT_EQ(s.BkgColor(), 16777215);
-    EXPECT_EQ(s.DontUpdateForVersion(), "");
     EXPECT_TRUE(s.ShowHint());
     const TFontPrm arial{"Arial", 10, 0, 0};
     EXPECT_EQ(s.RoomParams(), (TRoomParams{true, 0, 100, arial}));
@@ -122,7 +121,6 @@ TEST_F(TGlobalStateTest, EverySetterWritesAtOnceAndALaterStartReadsItBack)
         s.SetResampling(false);
         s.SetBkgColor(42);
         s.SetShowHint(false);
-        s.SetDontUpdateForVersion("1.2.3.4");
         s.SetRoomParams(room);
         s.SetDoorParams(door);
         s.SetCalcPointParams(point);
@@ -144,7 +142,6 @@ TEST_F(TGlobalStateTest, EverySetterWritesAtOnceAndALaterStartReadsItBack)
     EXPECT_FALSE(t.Resampling());
     EXPECT_EQ(t.BkgColor(), 42);
     EXPECT_FALSE(t.ShowHint());
-    EXPECT_EQ(t.DontUpdateForVersion(), "1.2.3.4");
     EXPECT_EQ(t.RoomParams(), room);
     EXPECT_EQ(t.DoorParams(), door);
     EXPECT_EQ(t.CalcPointParams(), point);

@@ -160,13 +160,12 @@ TEST(AddFileNameSuffix, InsertsTheSuffixBeforeTheLastExtension)
 TEST(ProgramVersion, ComesFromTheBuildForTheRunningProgramOnly)
 {
     EXPECT_EQ(GetAppVersion(), QStringLiteral("1.0.0.0"));
-    EXPECT_EQ(GetExeFileVersion(QCoreApplication::applicationFilePath()), QStringLiteral("1.0.0.0"));
-    EXPECT_EQ(GetExeFileVersion(QStringLiteral("/bin/sh")), QString());
 
     int major = 9, minor = 9, release = 9, build = 9;
     QString product = QStringLiteral("unchanged");
     EXPECT_FALSE(
         GetFileVersionAndProduct(QStringLiteral("/no/such/file"), major, minor, release, build, product));
+    EXPECT_FALSE(GetFileVersionAndProduct(QStringLiteral("/bin/sh"), major, minor, release, build, product));
     EXPECT_EQ(major + minor + release + build, 36);
     EXPECT_EQ(product, QStringLiteral("unchanged"));
     EXPECT_TRUE(GetFileVersionAndProduct(QCoreApplication::applicationFilePath(), major, minor, release,

@@ -38,5 +38,4 @@ TEST(ModelTypes, ItemKindSetCoversEveryMember)
     kinds += TTDItemTypes{itModel};
     EXPECT_TRUE((kinds + TTDItemTypes{itAll}).Contains(itAll));
     EXPECT_TRUE(TTDItemTypes().IsEmpty());
-    EXPECT_FALSE(IsIsmModelAvailable());
 }

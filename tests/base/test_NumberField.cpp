@@ -227,9 +227,10 @@ TEST(TNumberFieldTake, AFieldOfAFormIsReadOrRefusedByName)
     }
     // A field that may stay blank; a range without an upper bound.
     edit->clear();
+    int blank = -7;
+    EXPECT_TRUE(TakeOptionalWholeNumberField(edit, 0, 10, 3, blank));
+    EXPECT_EQ(blank, 3);
     double v = -7;
-    EXPECT_TRUE(TakeOptionalNumberField(edit, 0, 10, 3, v));
-    EXPECT_EQ(v, 3);
     edit->setText(QStringLiteral("-1"));
     shown.clear();
     EXPECT_FALSE(TakeNumberField(edit, 0, std::numeric_limits<double>::max(), v));

@@ -327,22 +327,6 @@ TEST(TCustomPoligonFiller, NonZeroWindingAndSeparateRuns)
               std::vector<TSpan>({TSpan(0, 0, 0), TSpan(0, 0, 1), TSpan(0, 1, 2), TSpan(0, 2, 3)}));
 }
 
-TEST(TCustomPoligonFiller, OnFillEventReceivesTheFiller)
-{
-    TCustomPoligonFiller Filler;
-    Filler.FillPoligon(Square10, false); // no event set: nothing happens
-
-    int Calls = 0;
-    Filler.SetOnFill([&](TCustomPoligonFiller *Sender, int FromX, int ToX, int) {
-        EXPECT_EQ(Sender, &Filler);
-        EXPECT_EQ(FromX, 2);
-        EXPECT_EQ(ToX, 5);
-        ++Calls;
-    });
-    Filler.FillPoligon(Rect(2, 2, 3, 3), false);
-    EXPECT_EQ(Calls, 3);
-}
-
 TEST(THPointList, AddAnswersTheIndex)
 {
     THPointList List;

@@ -45,14 +45,12 @@ TEST(TSet, AMissingSetIsEmpty)
 {
     const TIntSet *missing = nullptr;
     EXPECT_EQ(SetCount(missing), 0);
-    EXPECT_TRUE(SetIsEmpty(missing));
     EXPECT_FALSE(SetIncluded(missing, 1));
 
     TSetIDs ids;
     ids.Include(5);
     EXPECT_TRUE(SetIncluded(&ids, 5));
     EXPECT_EQ(SetCount(&ids), 1);
-    EXPECT_FALSE(SetIsEmpty(&ids));
 }
 
 TEST(TSet, HoldsManyThousandIds)

@@ -24,7 +24,6 @@ TEST(MD5, GivesThePublishedDigestsInUpperCase)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         const QByteArray text(c.text);
-        EXPECT_EQ(MD5DigestToStr(MD5String(text)), QByteArray(c.digest));
         EXPECT_EQ(MD5DigestToStr(MD5Buffer(text.constData(), text.size())), QByteArray(c.digest));
 
         // The same digest when the bytes arrive in pieces.
@@ -45,7 +44,7 @@ TEST(MD5Stream, DigestsTheWholeStreamAndRestoresItsPosition)
     QBuffer buffer(&data);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     buffer.seek(5000);
-    EXPECT_EQ(MD5Stream(buffer), MD5String(data));
+    EXPECT_EQ(MD5Stream(buffer), MD5Buffer(data.constData(), data.size()));
     EXPECT_EQ(buffer.pos(), 5000);
 
     QByteArray empty;

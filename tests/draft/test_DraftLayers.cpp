@@ -102,13 +102,12 @@ TEST(DraftLayers, InclusionsNeedOneMatchAndExclusionsNone)
     for (const auto &c : heights)
         EXPECT_EQ(layer.InPlace(Room(c.Height).get()), c.Shown) << c.Height;
 
-    layer.ClearParamValue(QStringLiteral("height"));
+    while (layer.ParamValues().Count() > 0)
+        layer.ParamValues().Delete(0);
     Restrict(layer, "NAMEINDEX", poEQ, QStringLiteral("2"));
     Restrict(layer, "NAMEINDEX", poEQ, QStringLiteral("5"));
     for (int index : {0, 2, 3, 5, 6})
         EXPECT_EQ(layer.Accepts(*Room(1, index)), index == 2 || index == 5) << index;
-    layer.ClearParamValue(QString());
-    EXPECT_EQ(layer.ParamValues().Count(), 0);
     EXPECT_EQ(layer.AddParamValue(QStringLiteral("height")), nullptr) << "codes compare exactly";
     EXPECT_EQ(layer.AddParamValue(QStringLiteral("COLOR")), nullptr);
 }
@@ -168,21 +167,21 @@ TEST(DraftLayers, ValuesMustSuitTheParameterType)
 {
     TDraftParamValue integer(QStringLiteral("COUNT"), ptInteger);
     integer.SetValueLow(QStringLiteral("2.5"));
-    EXPECT_TRUE(integer.IsEmptyLow());
+    EXPECT_TRUE(integer.ValueLow().isEmpty());
     integer.SetValueNumLow(2.5);
-    EXPECT_TRUE(integer.IsEmptyLow());
+    EXPECT_TRUE(integer.ValueLow().isEmpty());
     integer.SetValueNumLow(3);
     EXPECT_EQ(integer.ValueLow(), QStringLiteral("3"));
     TDraftParamValue text(QStringLiteral("COMMENT"), ptString);
     text.SetValueNumLow(3);
-    EXPECT_TRUE(text.IsEmptyLow());
+    EXPECT_TRUE(text.ValueLow().isEmpty());
     TDraftParamValue real(QStringLiteral("HEIGHT"), ptFloat);
     for (const char *typed : {"2,5", "2.5"}) {
         real.SetValueLow(QString::fromLatin1(typed));
         EXPECT_DOUBLE_EQ(real.ValueNumLow(), 2.5) << typed;
     }
     real.SetValueLow(QStringLiteral("высоко"));
-    EXPECT_TRUE(real.IsEmptyLow());
+    EXPECT_TRUE(real.ValueLow().isEmpty());
     EXPECT_EQ(real.ValueNumLow(), 0);
 }
 
@@ -325,7 +324,7 @@ TEST_F(DraftLayerSets, LinesAreReadLenientlyAndInEitherEncoding)
     EXPECT_TRUE(height.Excl);
     const TDraftParamValue &name = *rooms.ParamValues().Items(1);
     EXPECT_EQ(name.Option, poEQ) << "an option that is no number leaves the restriction empty";
-    EXPECT_TRUE(name.IsEmptyLow());
+    EXPECT_TRUE(name.ValueLow().isEmpty());
     EXPECT_EQ(list.Items(1)->ItemType(), itRoom);
     EXPECT_EQ(list.Items(1)->Name, QStringLiteral("два"));
     EXPECT_EQ(list.Items(2)->ItemType(), itStair);
@@ -399,17 +398,18 @@ TEST_F(DraftLayerSets, CaptionsAndIndexTexts)
     room.GetDictNames(QStringLiteral("NAMEINDEX"), names);
     EXPECT_EQ(names, (QStringList{QStringLiteral("Коридор"), QStringLiteral("Холл")}))
         << "an empty text ends the names";
-    EXPECT_EQ(room.DispParamValue(QStringLiteral("NAMEINDEX"), QStringLiteral("1")), QStringLiteral("Холл"));
-    EXPECT_EQ(room.DispParamValue(QStringLiteral("NAMEINDEX"), 3.0), QStringLiteral("Склад"));
-    EXPECT_EQ(room.DispParamValue(QStringLiteral("NAMEINDEX"), 3.7), QString()) << "no index";
-    EXPECT_EQ(room.DispParamValue(QStringLiteral("HEIGHT"), QStringLiteral("abc")), QString());
-    EXPECT_EQ(room.DispParamValue(QStringLiteral("HEIGHT"), 2.25), FormatFloat(QStringLiteral("#.#"), 2.25));
+    QString text;
+    EXPECT_TRUE(room.GetDictValue(QStringLiteral("NAMEINDEX"), 3, text));
+    EXPECT_EQ(text, QStringLiteral("Склад"));
     TDraftParamLayerDoor door;
-    EXPECT_EQ(door.GetDictName(QStringLiteral("direction"), 3), QStringLiteral("Вверх"));
-    EXPECT_EQ(door.GetDictName(QStringLiteral("direction"), 4), QString());
+    door.GetDictNames(QStringLiteral("direction"), names);
+    ASSERT_EQ(names.size(), 4);
+    EXPECT_EQ(names[3], QStringLiteral("Вверх"));
     TDraftParamLayerMan man(itRoom);
     EXPECT_EQ(man.ItemType(), itMan);
-    EXPECT_EQ(man.GetDictName(QStringLiteral("STAFF"), 1), QStringLiteral("Сотрудники"));
+    man.GetDictNames(QStringLiteral("STAFF"), names);
+    ASSERT_GE(names.size(), 2);
+    EXPECT_EQ(names[1], QStringLiteral("Сотрудники"));
 }
 
 TEST(DraftLayers, AssignCopiesRestrictions)

@@ -32,7 +32,7 @@ protected:
     {
         EXPECT_EQ(FModel.ID, QStringLiteral("old")) << ACase;
         EXPECT_EQ(FModel.Name, QStringLiteral("Старый")) << ACase;
-        EXPECT_EQ(FModel.Heating().ID(), 2) << ACase;
+        EXPECT_EQ(FModel.Fact(dfHeating).ID(), 2) << ACase;
         ASSERT_EQ(FModel.Floors().Count(), 1) << ACase;
         EXPECT_EQ(FModel.Floors().Items(0)->DraftItems().Count(), 1) << ACase;
         EXPECT_TRUE(QFileInfo::exists(FModel.TempPathProj() + QStringLiteral("plan.png"))) << ACase;
@@ -218,7 +218,7 @@ TEST_F(DraftModel, ArchivesThatUnpackToFarMoreThanTheirSizeAreRefused)
     ExpectGoodDraftKept("too big");
     const QString target = Path(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(target));
-    EXPECT_FALSE(UnzipToDir(Path(QStringLiteral("bomb.zip")), target));
+    EXPECT_FALSE(ExtractZip(Path(QStringLiteral("bomb.zip")), target).isEmpty());
     EXPECT_TRUE(QDir(target).isEmpty());
 }
 
@@ -280,12 +280,10 @@ TEST(DraftTransmitter, CopiesOnlyNamedParametersOntoAllowedTargets)
     transmitter.AddParam(QStringLiteral("Height"));
     EXPECT_TRUE(transmitter.Transmit(&target));
     EXPECT_DOUBLE_EQ(target, 3.5);
-    transmitter.DelParam(QStringLiteral("HEIGHT"));
-    EXPECT_FALSE(transmitter.Transmitable(QStringLiteral("height")));
-    transmitter.AddParam(QStringLiteral("all"));
-    EXPECT_TRUE(transmitter.Transmitable(QStringLiteral("height")));
-    transmitter.ClearParams();
     EXPECT_FALSE(transmitter.Transmitable(QStringLiteral("width")));
+    TRoomHeightTransmitter every(&room);
+    every.AddParam(QStringLiteral("all"));
+    EXPECT_TRUE(every.Transmitable(QStringLiteral("height")));
     TDraftItemDoor door;
     TRoomHeightTransmitter fromDoor(&door);
     EXPECT_FALSE(fromDoor.AllowTransmit(&target));

@@ -11,8 +11,27 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 
 namespace {
+
+// Floor AFloor as the survey viewer draws it at 100 %: the floor picture over white, then the items.
+QImage DrawFloor(TDraftModelPainter &APainter, int AFloor)
+{
+    const int w = APainter.GetWidthImage(AFloor), h = APainter.GetHeightImage(AFloor);
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QImage layout(w, h, QImage::Format_ARGB32_Premultiplied);
+    layout.fill(Qt::transparent);
+    if (APainter.DrawLayout(&layout, AFloor)) {
+        QPainter p(&image);
+        p.drawImage(0, 0, layout);
+    }
+    APainter.SetBasePoint(QPointF());
+    APainter.SetScale(1);
+    APainter.DrawItems(image, AFloor);
+    return image;
+}
 
 QByteArray SvgOfSize(int AWidth, int AHeight)
 {
@@ -88,7 +107,6 @@ TEST_F(DraftPainter, GeometryOfPointsRectanglesAndFittedPictures)
     painter.SetScale(2);
     painter.SetBasePoint({100, 50});
     EXPECT_EQ(painter.ScalePoint({110, 60}), QPointF(20, 20));
-    EXPECT_EQ(painter.ScaleRect(QRectF(110, 60, 10, 5), 3), QRectF(20, 20, 60, 30));
     EXPECT_EQ(painter.ImageToModel({20, 20}), QPointF(110, 60));
     painter.SetScale(0);
     EXPECT_EQ(painter.Scale(), 1) << "a scale of 0 reads 1";
@@ -232,7 +250,7 @@ TEST_F(DraftPainter, RenderedFloorShowsPictureIconsAndLines)
 
     WriteIcon(QStringLiteral("man.svg"), SvgOfSize(100, 100));
     TDraftModelPainter painter(&model);
-    const QImage image = painter.RenderFloor(0);
+    const QImage image = DrawFloor(painter, 0);
     ASSERT_EQ(image.size(), QSize(400, 300));
     if (const QString shot = qEnvironmentVariable("QV_SHELL_SCREENSHOT"); !shot.isEmpty())
         image.save(QFileInfo(shot).absoluteDir().filePath(QStringLiteral("draft_floor.png")));
@@ -262,7 +280,7 @@ TEST_F(DraftPainter, MissingOrUnreadablePicturesLeaveTheFloorWhiteAndAreReported
     for (int floor : {0, 1, 2}) {
         for (int round = 0; round < 2; ++round) {
             EXPECT_FALSE(painter.DrawLayout(nullptr, floor)) << floor;
-            const QImage image = painter.RenderFloor(floor);
+            const QImage image = DrawFloor(painter, floor);
             EXPECT_EQ(image.pixelColor(20, 15), QColor(Qt::white)) << floor;
         }
     }

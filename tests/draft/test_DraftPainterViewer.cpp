@@ -419,7 +419,7 @@ TEST_F(DraftWindows, LayerDialogMakesAndEditsLayersWithRestrictions)
     ASSERT_EQ(rooms->ParamValues().Count(), 2);
     EXPECT_EQ(rooms->ParamValues().Items(0)->Option, poGT);
     EXPECT_DOUBLE_EQ(rooms->ParamValues().Items(0)->ValueNumLow(), 3);
-    EXPECT_TRUE(rooms->ParamValues().Items(1)->IsEmptyLow()) << "<пусто> keeps the value empty";
+    EXPECT_TRUE(rooms->ParamValues().Items(1)->ValueLow().isEmpty()) << "<пусто> keeps the value empty";
     TDraftItemRoom high, low;
     high.Height = 3.5;
     low.Height = 2.8;

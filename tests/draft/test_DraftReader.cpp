@@ -203,9 +203,9 @@ TEST_F(DraftReader, ProjectFactsCommentsAndWorkingHours)
     ASSERT_EQ(FModel.Constructions().Count(), 2);
     EXPECT_EQ(FModel.Constructions().Items(0)->ID(), 2);
     EXPECT_EQ(FModel.Constructions().Items(1)->Comments().Items(0)->Value(), QStringLiteral("кирпич"));
-    EXPECT_EQ(FModel.Heating().ID(), 3);
-    EXPECT_EQ(FModel.Heating().Comments().Count(), 1);
-    EXPECT_EQ(FModel.FireSpacing().ID(), 0);
+    EXPECT_EQ(FModel.Fact(dfHeating).ID(), 3);
+    EXPECT_EQ(FModel.Fact(dfHeating).Comments().Count(), 1);
+    EXPECT_EQ(FModel.Fact(dfFireSpacing).ID(), 0);
 }
 
 TEST_F(DraftReader, RegionalDateTimesAreReadBesideIso)

@@ -260,8 +260,4 @@ TEST(IsmConverter, GoldenZoneDump)
     const QStringList expected = QString::fromUtf8(golden.readAll()).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(dump, expected) << dump.join('\n').toStdString();
     EXPECT_EQ(ism->DoorList().Count(), 3);
-
-    QTemporaryDir dir;
-    EXPECT_TRUE(c.SaveMapToBmp(ism.get(), dir.filePath(QStringLiteral("sub/map.png"))));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("sub/map.png"))));
 }

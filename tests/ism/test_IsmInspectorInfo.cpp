@@ -179,11 +179,6 @@ TEST(IsmInspectorInfo, PersonsAreAddedWhereTheirPathCrossesTheLine)
     // No required time: fresh persons carry no probability and nobody is late.
     ExpectItem(bySquare.Total(), 3, 0, 4, 2, 20, 0, 0);
 
-    TIsmInspectorInfo byGroup(f.Inspector, 0);
-    for (TXqPerson *p : {quick, slow, walking})
-        byGroup.AddInfoByMMGroup(p);
-    EXPECT_EQ(byGroup.Items().keys(), QStringList({"-1_2_0.000", "-1_3_0.000"}));
-
     TIsmInspectorInfo byPerson(f.Inspector, 0);
     EXPECT_TRUE(byPerson.AddInfoByPerson(slow));
     EXPECT_FALSE(byPerson.AddInfoByPerson(away));

@@ -394,13 +394,6 @@ TEST(TBackImageList, StrayFilesAreClearedAndPicturesCopied)
     EXPECT_TRUE(QFileInfo::exists(copied + QLatin1Char('/') + FileNameOf(fresh)));
     EXPECT_FALSE(QFileInfo::exists(copied + QLatin1Char('/') + FileNameOf(changed)));
 
-    // Case does not matter when the list's names are compared with the folder's files.
-    list.AddImagePath(FileNameOf(kept).toUpper());
-    list.ClearNotInList();
-    EXPECT_TRUE(QFileInfo::exists(kept));
-    EXPECT_TRUE(QFileInfo::exists(fresh));
-    EXPECT_FALSE(QFileInfo::exists(changed));
-
     list.Clear(true);
     EXPECT_EQ(list.Count(), 0);
     EXPECT_TRUE(QDir(list.Directory()).isEmpty());

@@ -304,18 +304,13 @@ TEST(TCalcPoint, MarkerSquareInsideTheRoom)
     EXPECT_EQ(point->Pos(), QPoint(500, 500));
 }
 
-TEST(TCalcPointList, AssignFromAndSetupParent)
+TEST(TCalcPointList, SetupParent)
 {
     TGraphicRoom a, b;
     a.Bounds = RectOutline(0, 0, 50, 50);
     b.Bounds = RectOutline(10, 10, 50, 50);
     AddPoint(&a, QStringLiteral("1"), QPoint(5, 5))->SetHr(1.5);
     AddPoint(&a, QStringLiteral("2"), QPoint(6, 6));
-    TCalcPoint *only = AddPoint(&b, QStringLiteral("x"), QPoint(20, 20));
-    b.CalcPointList()->AssignFrom(*a.CalcPointList());
-    EXPECT_EQ(b.CalcPointList()->Count(), 1);
-    EXPECT_EQ(only->GetName(), QStringLiteral("1"));
-    EXPECT_DOUBLE_EQ(only->Hr(), 1.5);
 
     TCalcPoint *second = a.CalcPointList()->GetItem(1);
     second->Delete();

@@ -280,11 +280,9 @@ TEST(TGraphicXQ, CalcPointPositionsCountRoomsOfTheFloorInOrder)
     f.AddPoint(other, QStringLiteral("3"), QPoint(10, 10));
     TCalcPoint *b1 = f.AddPoint(b, QStringLiteral("4"), QPoint(110, 10));
     EXPECT_EQ(f.Plan->CalcPointCount(), 4);
-    EXPECT_EQ(f.Plan->GetCalcPoint(0, 0), a1);
-    EXPECT_EQ(f.Plan->GetCalcPoint(0, 1), a2);
-    EXPECT_EQ(f.Plan->GetCalcPoint(0, 2), b1);
-    EXPECT_EQ(f.Plan->GetCalcPoint(0, 3), nullptr);
     f.Plan->SetActiveFloor(0);
+    EXPECT_EQ(f.Plan->IndexOfCalPoint(a1), 0);
+    EXPECT_EQ(f.Plan->IndexOfCalPoint(a2), 1);
     EXPECT_EQ(f.Plan->IndexOfCalPoint(b1), 2);
     f.Plan->SetActiveFloor(1);
     EXPECT_EQ(f.Plan->IndexOfCalPoint(b1), -1);

@@ -240,16 +240,6 @@ TEST(TGraphicXQCheck, UnionJoinedByADoorInEitherOrientation)
     EXPECT_FALSE(f.Plan->CheckUnion(u)) << "a vertex outside the union's rooms";
 }
 
-TEST(TGraphicXQCheck, SetupDoorUnionLinksDoorsInsideOneUnion)
-{
-    TCheckFixture f;
-    f.Plan->SetupDoorUnion(-1);
-    EXPECT_EQ(f.Door->UnionRoom(), nullptr);
-    ASSERT_TRUE(f.Plan->UnionRooms({f.A, f.B}));
-    f.Plan->SetupDoorUnion(0);
-    EXPECT_EQ(f.Door->UnionRoom(), f.Plan->RoomUnionList().GetItem(0));
-}
-
 TEST(TGraphicXQCheck, HeightQuestionsCanBeOverruled)
 {
     TCheckFixture f;

@@ -6,6 +6,16 @@
 
 namespace {
 
+// Rooms among the selected objects.
+int SelectedRoomCount(const TGraphicXQ &APlan)
+{
+    int count = 0;
+    if (const TCustomSelection *selection = APlan.Selection())
+        for (int i = 0; i < selection->Count(); ++i)
+            count += dynamic_cast<TGraphicRoom *>(selection->GetSelectedObject(i)) != nullptr ? 1 : 0;
+    return count;
+}
+
 // A plan with a selection and a fixed text measurer (room labels 6 px per character, 16 px high).
 struct TSelectFixture : TPlanFixture {
     TFixedTextMeasurer Measurer;
@@ -131,7 +141,7 @@ TEST(TGraphicXQSelect, RoomLabelClickSelectsTheLabelAloneAndAnswersTheRoom)
     QList<TClonableObject *> objects;
     f.Plan->GetSelectedObjects(objects);
     EXPECT_EQ(objects, QList<TClonableObject *>({f.Room}));
-    EXPECT_EQ(f.Plan->SelectedRoomCount(), 0);
+    EXPECT_EQ(SelectedRoomCount(*f.Plan), 0);
 
     // With Ctrl the label is not looked for: the room itself joins the selection.
     EXPECT_EQ(f.Plan->SelectObjectUnderMouse(QPoint(150, 150), true, false, true), f.Room);
@@ -205,7 +215,7 @@ TEST(TGraphicXQSelect, RubberBandSelectsWhatLiesInsideOnTheActiveFloor)
     EXPECT_FALSE(f.Plan->IsObjectSelected(far));
     EXPECT_FALSE(f.Plan->IsObjectSelected(f.Obstacle));
     EXPECT_FALSE(f.Plan->IsObjectSelected(f.Inspector));
-    EXPECT_EQ(f.Plan->SelectedRoomCount(), 1);
+    EXPECT_EQ(SelectedRoomCount(*f.Plan), 1);
 
     EXPECT_TRUE(f.Plan->SelectObjectsInFrame(true));
     EXPECT_TRUE(f.Plan->IsObjectSelected(f.Obstacle));
@@ -305,10 +315,6 @@ TEST(TGraphicXQSelect, DeletingALabelClearsItsPlaceAndKeepsTheRoom)
     EXPECT_FALSE(f.Room->Mark()->IsFill());
     EXPECT_TRUE(f.Room->IsAlive());
     EXPECT_EQ(f.Changes, QList<TChange>({{ct_Change, it_XQRoom, f.Room}}));
-
-    EXPECT_TRUE(f.Plan->DeleteObjectUnderMouse(QPoint(290, 110), false));
-    EXPECT_TRUE(f.Door->IsDeleted());
-    EXPECT_FALSE(f.Plan->DeleteObjectUnderMouse(QPoint(3000, 3000), false));
 }
 
 TEST(TGraphicXQSelect, UnionsAndCalculationStateThroughTheSelection)
@@ -323,7 +329,7 @@ TEST(TGraphicXQSelect, UnionsAndCalculationStateThroughTheSelection)
     f.Plan->SelectObject(door, true, false, false);
     EXPECT_FALSE(f.Plan->UnionSelectedRooms()) << "a door is no room";
     f.Plan->SelectObject(b, true, false, false);
-    EXPECT_EQ(f.Plan->SelectedRoomCount(), 2);
+    EXPECT_EQ(SelectedRoomCount(*f.Plan), 2);
     ASSERT_TRUE(f.Plan->UnionSelectedRooms());
     EXPECT_EQ(a->UnionRoom(), b->UnionRoom());
     ASSERT_NE(a->UnionRoom(), nullptr);
@@ -348,13 +354,10 @@ TEST(TGraphicXQSelect, SelectionQueriesAndWhatEmptiesIt)
 {
     TSearchPlan f;
     EXPECT_FALSE(f.Plan->HaveSelected());
-    EXPECT_TRUE(f.Plan->IsOnlyCalcPointsSelected());
     EXPECT_FALSE(f.Plan->IsObjectSelected(nullptr));
     f.Plan->SelectObject(f.Point, false, false, false);
     EXPECT_TRUE(f.Plan->HaveSelected());
-    EXPECT_TRUE(f.Plan->IsOnlyCalcPointsSelected());
     f.Plan->SelectObject(f.Room, true, false, false);
-    EXPECT_FALSE(f.Plan->IsOnlyCalcPointsSelected());
 
     f.Plan->SetActiveFloor(1);
     EXPECT_FALSE(f.Plan->HaveSelected()) << "floor change";
@@ -363,7 +366,7 @@ TEST(TGraphicXQSelect, SelectionQueriesAndWhatEmptiesIt)
     EXPECT_TRUE(f.Plan->IsObjectSelected(f.Border));
     EXPECT_TRUE(f.Plan->IsObjectSelected(f.Person));
     EXPECT_TRUE(f.Plan->IsObjectSelected(f.Door));
-    EXPECT_EQ(f.Plan->SelectedRoomCount(), 1);
+    EXPECT_EQ(SelectedRoomCount(*f.Plan), 1);
     f.Plan->Clear();
     EXPECT_FALSE(f.Plan->HaveSelected()) << "clear";
 }

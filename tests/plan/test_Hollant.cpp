@@ -55,17 +55,6 @@ TEST(THollant, ActiveFloorReadsOneBasedAndWritesZeroBased)
     EXPECT_EQ(t.Net.ActiveFloor(), 1);
 }
 
-TEST(THollant, MoveAllShiftsOnlyTheFloorAndItsOldPositions)
-{
-    THollantNet t;
-    const int a = t.Node(ntEnter, 10, 20, 1);
-    const int b = t.Node(ntExit, 30, 40, 2);
-    t.Net.MoveAll(1, 5, -3);
-    EXPECT_EQ(QPoint(t.Net.Node[a].X, t.Net.Node[a].Y), QPoint(15, 17));
-    EXPECT_EQ(QPoint(t.Net.Node[a].OldX, t.Net.Node[a].OldY), QPoint(15, 17));
-    EXPECT_EQ(QPoint(t.Net.Node[b].X, t.Net.Node[b].Y), QPoint(30, 40));
-}
-
 TEST(THollant, DeleteIncorrectNodesTakesSegmentsAlongSilentlyAndRestoresTheHandler)
 {
     THollantNet t;

@@ -228,7 +228,7 @@ TEST(TPipeLine, AssignRefusesAnotherKindOfObject)
     EXPECT_THROW(t.Net.Assign(&floor), EQvAssertion);
 }
 
-TEST(TPipeLine, CopyAreaFromLeavesCalcPointAndAddByCopiesRecords)
+TEST(TPipeLine, CopiesOfRecordsLeaveTheCalcPoint)
 {
     TTestNet t;
     const int a = t.Node(ntEnter, 0, 0);
@@ -240,7 +240,8 @@ TEST(TPipeLine, CopyAreaFromLeavesCalcPointAndAddByCopiesRecords)
     src.l = 2;
     src.Sh = 0.9;
     src.CalcPoint = QStringLiteral("X");
-    t.Net.AddBy_Area(src);
+    t.Net.AddArea(1, 1, atHorizontal);
+    t.Net.CopyAreaFrom(src, t.Net.GetAreaSize());
     EXPECT_EQ(t.Net.Area[1].Top1, a);
     EXPECT_EQ(t.Net.Area[1]._type, atDoorway);
     EXPECT_TRUE(t.Net.Area[1].CalcPoint.isEmpty());
@@ -248,7 +249,8 @@ TEST(TPipeLine, CopyAreaFromLeavesCalcPointAndAddByCopiesRecords)
     TNode node = t.Net.Node[b];
     node.X = 77;
     node.number = QStringLiteral("N");
-    t.Net.AddBy_Node(node);
+    t.Net.AddNode(ntEnter);
+    t.Net.CopyNodeFrom(node, t.Net.GetNodeSize());
     EXPECT_EQ(t.Net.Node[3]._type, ntExit);
     EXPECT_EQ(t.Net.Node[3].X, 77);
     EXPECT_EQ(t.Net.Node[3].number, QStringLiteral("N"));

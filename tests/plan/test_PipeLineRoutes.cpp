@@ -218,30 +218,20 @@ TEST(TPipeLine, ReportRowQueriesAndCongestionMaximaFollowVrSk)
         return t.Net.Report.back().get();
     };
     row(0, 0, 0, false); // placeholder
-    TReport *r1 = row(1, 2, 0.5, true);
-    TReport *r2 = row(2, 3, 1.5, false);
-    TReport *r3 = row(2, 3, 0.75, false);
-    TReport *r4 = row(4, 3, 0.25, true);
-    (void)r3;
+    row(1, 2, 0.5, true);
+    row(2, 3, 1.5, false);
+    row(2, 3, 0.75, false);
+    row(4, 3, 0.25, true);
     EXPECT_EQ(t.Net.GetReportSize(), 4);
 
     t.Sets.vr_sk = false;
     EXPECT_EQ(t.Net.MaxCongestionTimeAll(), 0);
-    EXPECT_EQ(t.Net.MaxCongestionTimeInReport(2, 3), 0);
     t.Sets.vr_sk = true;
     EXPECT_DOUBLE_EQ(t.Net.MaxCongestionTimeAll(), 1.5);
-    EXPECT_DOUBLE_EQ(t.Net.MaxCongestionTimeInReport(2, 3), 1.5);
-    EXPECT_DOUBLE_EQ(t.Net.MaxCongestionTimeInReport(3, 2), 0);
-
-    EXPECT_EQ(t.Net.FindNodeReportData(3, 2), r2);
-    EXPECT_EQ(t.Net.FindNodeReportData(1, 3), nullptr);
-    EXPECT_EQ(t.Net.FindEnterNodeReportData(3), r4);
-    EXPECT_EQ(t.Net.FindEnterNodeReportData(1), r1);
-    EXPECT_EQ(t.Net.FindEnterNodeReportData(0), nullptr);
 
     t.Net.ClearReport();
     EXPECT_EQ(t.Net.GetReportSize(), 0);
-    EXPECT_EQ(t.Net.FindNodeReportData(1, 2), nullptr);
+    EXPECT_EQ(t.Net.MaxCongestionTimeAll(), 0);
 }
 
 namespace {

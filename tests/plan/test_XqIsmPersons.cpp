@@ -90,12 +90,9 @@ TEST(TXqHistoryList, TeleportMarksTheLastPointAndCutsTheRanges)
     EXPECT_NEAR(h.Points()[3].T, 2.5, 1e-12);
     EXPECT_NEAR(h.Points()[4].T, 3.2, 1e-12);
 
-    EXPECT_EQ(h.FloorPathPointArray(0), (QPolygon{QPoint(0, 0), QPoint(10, 0)}));
-    // The range after a teleport starts at the teleport point itself.
-    EXPECT_EQ(h.FloorPathPointArray(1), (QPolygon{QPoint(10, 0), QPoint(50, 50), QPoint(60, 50)}));
-    const QList<QPointF> floatPath = h.FloorPathFloatPointArray(1);
-    ASSERT_EQ(floatPath.size(), 4) << "the float path runs on to the last point";
-    EXPECT_EQ(floatPath.last(), QPointF(70, 50));
+    // The range after a teleport starts at the teleport point itself and runs on to the last point.
+    EXPECT_EQ(h.FloorPathFloatPointArray(1),
+              (QList<QPointF>{QPointF(10, 0), QPointF(50, 50), QPointF(60, 50), QPointF(70, 50)}));
 
     EXPECT_EQ(h.TeleportIndex(1, 0, true), 1);
     EXPECT_EQ(h.TeleportIndex(0, 0, true), -1) << "the first item is not below the target";
@@ -168,9 +165,6 @@ TEST(TXqPerson, CrossingOfInspectorsAndCrowding)
     EXPECT_EQ(PersonAssertionText([&] { person.HistoryPointIndexBySec(&notAnInspector); }),
               QStringLiteral("Assertion failure"));
 
-    EXPECT_TRUE(person.RelevNeedTime(2, 1.3));
-    EXPECT_FALSE(person.RelevNeedTime(3, 1.3));
-    EXPECT_FALSE(person.RelevNeedTime(-1, 100));
     EXPECT_DOUBLE_EQ(person.TotalLostTime(), 0.75);
 }
 
@@ -535,15 +529,4 @@ TEST(TXqMultyPerson, AssignCopiesTheTemplate)
     EXPECT_EQ(target.PlaceType(), pptFloor);
     EXPECT_EQ(target.BasePerson()->MMGroup(), 3);
     EXPECT_NE(target.BasePerson(), source.BasePerson());
-}
-
-TEST(FireSiteModelDelay, LimitsTheDelayInTheFireRoom)
-{
-    struct Case {
-        bool InFire;
-        double Area, Default, Expected;
-    };
-    for (const Case c :
-         {Case{false, 100, 60, 60}, Case{true, 100, 60, 6}, Case{true, 1000, 10, 10}, Case{true, 0, 60, 5}})
-        EXPECT_DOUBLE_EQ(FireSiteModelDelay(c.InFire, c.Area, c.Default), c.Expected);
 }

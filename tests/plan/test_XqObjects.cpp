@@ -122,10 +122,6 @@ TEST(TXqPolygonObjectList, HitTestsTopmostFirstAndBounds)
     EXPECT_EQ(rooms.ObjectInPoint(QPoint(15, 15), 1, false), nullptr);
     EXPECT_EQ(rooms.ObjectInPoint(QPoint(102, 102), -1, false), other);
 
-    EXPECT_EQ(rooms.ObjectInRect(QRect(15, 15, 2, 2), 0), lower);
-    EXPECT_EQ(rooms.ObjectInRect(QRect(25, 25, 10, 10), 0), upper);
-    EXPECT_EQ(rooms.ObjectInRect(QRect(50, 50, 2, 2), -1), nullptr);
-
     EXPECT_EQ(rooms.BoundsRect(0), QRect(0, 0, 30, 30));
     EXPECT_EQ(rooms.BoundsRect(-1), QRect(0, 0, 105, 105));
     EXPECT_TRUE(rooms.BoundsRect(7).isNull());

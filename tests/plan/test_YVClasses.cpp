@@ -224,7 +224,6 @@ TEST(TYVNode, AssignCopiesTheNodeValuesAndNotTheLinks)
     TYVNode *b = net.Node(2, QPoint(50, 6), 2);
     net.Area(10, a, b);
     a->SetName(QStringLiteral("Вход"));
-    a->SetNodeType(1);
     a->SetPersonCount(25);
     a->SetMMGroup(3);
     a->SetSquareProj(0.125);
@@ -235,7 +234,6 @@ TEST(TYVNode, AssignCopiesTheNodeValuesAndNotTheLinks)
     EXPECT_EQ(c->Pos(), QPoint(5, 6));
     EXPECT_EQ(c->Floor(), 2);
     EXPECT_EQ(c->Name(), QStringLiteral("Вход"));
-    EXPECT_EQ(c->NodeType(), 1);
     EXPECT_EQ(c->PersonCount(), 25);
     EXPECT_EQ(c->MMGroup(), 3);
     EXPECT_DOUBLE_EQ(c->SquareProj(), 0.125);
@@ -277,10 +275,6 @@ TEST(TYVArea, GeometryAndFloorQueries)
     EXPECT_TRUE(ab->InFloor(1));
     EXPECT_TRUE(ab->InFloor(2));
     EXPECT_FALSE(ab->InFloor(0));
-    EXPECT_TRUE(ab->WayTop(1));
-    EXPECT_FALSE(ab->WayTop(2));
-    EXPECT_TRUE(ab->WayBottom(2));
-    EXPECT_FALSE(ab->WayBottom(1));
     b->Delete();
     EXPECT_FALSE(ab->InFloor(2)) << "only alive ends count";
 }

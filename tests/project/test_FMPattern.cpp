@@ -231,7 +231,7 @@ TEST(TScenarioMapping, SyncMakesAMissingCounterpartAndKeepsItUntilHandedOver)
     EXPECT_TRUE(scenMapping.KeepsCreated(copy));
 }
 
-TEST(TScenarioMapping, SyncAllCarriesEveryRegisteredObjectOver)
+TEST(TScenarioMapping, SyncCarriesRegisteredObjectsOverAndClearForgetsThem)
 {
     TMapItem probe;
     TScenarioMapping baseMapping(nullptr), scenMapping(nullptr);
@@ -240,7 +240,8 @@ TEST(TScenarioMapping, SyncAllCarriesEveryRegisteredObjectOver)
     MakeItem(baseList, 2, 200);
     TMapItem *scenOne = MakeItem(scenList, 1, 0);
 
-    baseMapping.SyncAll(scenMapping);
+    for (quint32 id : {1u, 2u})
+        scenMapping.Sync(baseMapping.GetObject(id), true);
     EXPECT_EQ(scenOne->Value, 100);
     auto *made = dynamic_cast<TMapItem *>(scenMapping.GetObject(2));
     ASSERT_NE(made, nullptr);

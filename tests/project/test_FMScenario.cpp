@@ -100,10 +100,6 @@ TEST_F(TFMScenarioTest, ActiveModelNames)
     // past the end goes back to the base model
     Project->StoreActiveModelIndex(7);
     EXPECT_EQ(Project->ActiveModelIndex(), 0);
-    EXPECT_TRUE(Project->CanEdit_XQObjects());
-    Project->StoreActiveModelIndex(1);
-    EXPECT_FALSE(Project->CanEdit_XQObjects());
-    EXPECT_TRUE(Project->CanEdit_YVObjects());
 }
 
 TEST_F(TFMScenarioTest, RoomAddedChangedDeletedInBaseReachesEveryScenario)

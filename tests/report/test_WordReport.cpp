@@ -734,7 +734,7 @@ void WriteSubTemplate(const QString &FileName, const QString &Work)
     WriteDocx(Work + QStringLiteral("/plain.docx"),
               DocxPara("<w:pPr><w:pStyle w:val=\"Body\"/></w:pPr>" + DocxRun("sub text")) +
                   DocxPara(DocxRun("{Next}")));
-    ASSERT_TRUE(UnzipToDir(Work + QStringLiteral("/plain.docx"), (QDir().mkpath(d), d)));
+    ASSERT_TRUE(ExtractZip(Work + QStringLiteral("/plain.docx"), (QDir().mkpath(d), d)).isEmpty());
     QImage image(10, 10, QImage::Format_RGB32);
     image.fill(Qt::blue);
     QDir().mkpath(d + QStringLiteral("word/media"));
@@ -796,7 +796,7 @@ TEST_F(WordReportTest, SubTemplateChainMergesStylesAndMedia)
     {
         const QString d = Dir.path() + QStringLiteral("/main/");
         QDir().mkpath(d);
-        ASSERT_TRUE(UnzipToDir(Template, d));
+        ASSERT_TRUE(ExtractZip(Template, d).isEmpty());
         WriteTestFile(d + QStringLiteral("word/styles.xml"), StylesXml("<w:i/>"));
         ZipDirectory(d, Template);
         r = TWordReport::CreateByTemplate(Template);
@@ -1027,7 +1027,7 @@ void AddPackagePart(const QString &FileName, const QString &Work, const QString 
 {
     QDir(Work).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(Work));
-    ASSERT_TRUE(UnzipToDir(FileName, Work + u'/'));
+    ASSERT_TRUE(ExtractZip(FileName, Work + u'/').isEmpty());
     WriteTestFile(Work + u'/' + Part, Bytes);
     const QString types = Work + QStringLiteral("/[Content_Types].xml");
     WriteTestFile(types, ReadTestFile(types).replace("</Types>", "<Override PartName=\"/" + Part.toUtf8() +

@@ -243,7 +243,6 @@ TEST_F(TAssessTest, ScenarioGroupingsForTheReport)
     EXPECT_EQ(Gp().MaxPersonCount(), 40);
     Gp().SetZdanieClass(bcF2);
     EXPECT_EQ(Gp().MaxPersonCount(), 0) << "no flow results: nobody in the entrances";
-    EXPECT_EQ(Gp().MaxMGNCount(), 0);
 }
 
 TEST_F(TAssessTest, ReportSentencesOfAScenario)

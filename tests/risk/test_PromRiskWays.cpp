@@ -125,9 +125,6 @@ TEST_F(TPromWaysTest, WorkedExampleOfOneScenario)
     EXPECT_NEAR(double(s.FFreq), double(z.FFreq), 1e-6 * double(z.FFreq));
     EXPECT_NEAR(double(s.FPrisk), 2.99531E-4, 5e-10);
     EXPECT_NEAR(double(s.FRind), 6.83861E-5, 2e-10); // from P rounded as above
-    EXPECT_EQ(Gp().ScenarioList().MaxPromRiskPotential(),
-              double(std::max(s.FPrisk, Scen(1)->PromZdanie().FPrisk)));
-    EXPECT_FALSE(Gp().IsPromRiskForRoom());
 
     // The copy passes through the text form: six significant digits.
     z.FRaupt = 0.123456789L;
@@ -300,10 +297,15 @@ TEST_F(TPromWaysTest, HallFlagsAndFireRoomsOfTheScenarios)
     Gp().CalcPromRisk();
     EXPECT_TRUE(Scen(0)->PromZdanie().IsHall());
     EXPECT_FALSE(Scen(1)->PromZdanie().IsHall());
-    EXPECT_TRUE(Gp().HasOchagInAnyScenario(Room(0)));
-    EXPECT_TRUE(Gp().HasOchagInAnyScenario(Room(1)));
-    EXPECT_FALSE(Gp().HasOchagInAnyScenario(Room(2)));
-    EXPECT_TRUE(Gp().IsPromRiskForRoom());
+    const auto fireRoomOfSomeScenario = [this](const TRoomR *ARoom) {
+        for (TScenario *scenario : Gp().ScenarioList())
+            if (scenario->IsRoomHasOchag(ARoom))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(fireRoomOfSomeScenario(Room(0)));
+    EXPECT_TRUE(fireRoomOfSomeScenario(Room(1)));
+    EXPECT_FALSE(fireRoomOfSomeScenario(Room(2)));
 
     // Only the rooms some scenario calculates count for the area in calculation.
     ExpectClose(Gp().SquareZdanie(false), 3 * 750);

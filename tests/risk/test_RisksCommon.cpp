@@ -26,12 +26,9 @@ TEST(RisksCommon, NumberTextsUnderCommaSeparator)
         {FloatToRtfExp(QString(), 0), "0"},
         {FloatToRtfExp(QString(), 1E20L), "1,00·10\\\\s\\\\up6(20)"},
         {FloatToRtfExp(QStringLiteral("0.00E+00"), 1.5E-5L), "1,50·10\\\\s\\\\up6(-5)"},
-        {FloatToStrExp(2.3E-6L), "2,30·10^(-6)"},
-        {FloatToStrExp(0.123456L), "0,12346"},
-        {FloatToStrExp(-0.25L), "-0,25"},
-        {FloatToStrRound2(2.5), "2,5"},
-        {FloatToStrRound2(2), "2"},
-        {FloatToStrRound2(0.125), "0,12"}, // halves to even
+        {FloatToStrRounded(-2, 2.5), "2,5"},
+        {FloatToStrRounded(-2, 2), "2"},
+        {FloatToStrRounded(-2, 0.125), "0,12"}, // halves to even
         {FloatToStrRounded(-3, 1.23456), "1,235"},
         {FloatToStrRounded(1, 1234), "1230"},
     };
@@ -44,8 +41,7 @@ TEST(RisksCommon, NumberTextsUnderPointSeparator)
     TFormatSettingsScope scope(QLatin1Char('.'));
     EXPECT_EQ(FloatToStrDigits(4, 0.95L), QStringLiteral("0.95"));
     EXPECT_EQ(FloatToRtfExp(QString(), 2.3E-6L), QStringLiteral("2.30·10\\\\s\\\\up6(-6)"));
-    EXPECT_EQ(FloatToStrExp(1.5E-5L), QStringLiteral("1.50·10^(-5)"));
-    EXPECT_EQ(FloatToStrRound2(2.5), QStringLiteral("2.5"));
+    EXPECT_EQ(FloatToStrRounded(-2, 2.5), QStringLiteral("2.5"));
 }
 
 TEST(RisksCommon, ComparisonToleranceAndRounding)

@@ -130,7 +130,6 @@ TEST_F(TActionModule, EveryActionIsCreatedWithItsCaptionAsHintAndItsShortcut)
         EXPECT_EQ(a->text(), def->Caption);
         EXPECT_EQ(a->toolTip(), a->text()) << def->Name;
         EXPECT_EQ(a->data().toInt(), int(def->Tag));
-        EXPECT_EQ(Actions().CategoryOf(a), QLatin1String(def->Category));
         if (*def->Icon) {
             EXPECT_FALSE(a->icon().isNull()) << def->Name;
         }

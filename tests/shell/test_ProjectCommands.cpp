@@ -560,7 +560,6 @@ TEST_F(TProjectCommandsTest, MoveScenarioKeepsTheAssessmentOrder)
     project->SetNeedSave(false);
 
     project->SetActiveModelIndex(2);
-    EXPECT_EQ(cmds->MoveScenarioEnabled(), std::make_pair(true, true));
     EXPECT_TRUE(cmds->MoveScenario(true));
     EXPECT_EQ(project->GetModel(1), s2);
     EXPECT_EQ(project->GetModel(2), s1);
@@ -570,14 +569,11 @@ TEST_F(TProjectCommandsTest, MoveScenarioKeepsTheAssessmentOrder)
 
     // The first scenario cannot go up, the last cannot go down, the base model and the initial
     // data never move.
-    EXPECT_EQ(cmds->MoveScenarioEnabled(), std::make_pair(false, true));
     EXPECT_FALSE(cmds->MoveScenario(true));
     project->SetActiveModelIndex(3);
-    EXPECT_EQ(cmds->MoveScenarioEnabled(), std::make_pair(true, false));
     EXPECT_FALSE(cmds->MoveScenario(false));
     for (int active : {0, -1}) {
         project->SetActiveModelIndex(active);
-        EXPECT_EQ(cmds->MoveScenarioEnabled(), std::make_pair(false, false));
         EXPECT_FALSE(cmds->MoveScenario(true));
         EXPECT_FALSE(cmds->MoveScenario(false));
     }

@@ -125,7 +125,7 @@ protected:
         GlobalState().SetUpdate(params);
         QDir(GetDownloadsPath()).removeRecursively();
         FInstaller = QByteArray(200000, 'q');
-        FInstallerMd5 = MD5DigestToStr(MD5String(FInstaller));
+        FInstallerMd5 = MD5DigestToStr(MD5Buffer(FInstaller.constData(), FInstaller.size()));
         FPrompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
             if (APrompt.Kind == TRecordingPrompts::TPrompt::Message ||
                 APrompt.Kind == TRecordingPrompts::TPrompt::Question)
@@ -397,8 +397,12 @@ TEST_F(UpdateCheck, BadDownloadsAreRefusedAndLeaveNoFile)
     const QByteArray bigger = FInstaller + "extra";
     const Case cases[] = {
         {"wrong digest", "0123456789ABCDEF0123456789ABCDEF", {}, FInstaller, {}},
-        {"short download", MD5DigestToStr(MD5String(FInstaller)), {}, FInstaller.left(1000), {}},
-        {"oversized download", MD5DigestToStr(MD5String(bigger)), {}, bigger, {}},
+        {"short download",
+         MD5DigestToStr(MD5Buffer(FInstaller.constData(), FInstaller.size())),
+         {},
+         FInstaller.left(1000),
+         {}},
+        {"oversized download", MD5DigestToStr(MD5Buffer(bigger.constData(), bigger.size())), {}, bigger, {}},
         {"zero size", {}, "0", FInstaller, {}},
         {"installer on another host",
          {},

@@ -8,6 +8,19 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace {
+
+// Calculation points of all rooms of the model.
+int RoomDataCount(const TZoneMath &AModel)
+{
+    int n = 0;
+    for (const auto &room : AModel.Room)
+        n += int(room->FDataList.size());
+    return n;
+}
+
+} // namespace
+
 TEST(TZoneMath, AddRoomCopiesArgumentsAndGrowsTheOpeningMatrixKeepingLists)
 {
     TZoneMath m;
@@ -32,7 +45,7 @@ TEST(TZoneMath, AddRoomCopiesArgumentsAndGrowsTheOpeningMatrixKeepingLists)
     EXPECT_TRUE(d.IsOchag);
     EXPECT_FALSE(d.IsCalcPoint);
     EXPECT_EQ(d.FId, 77u);
-    EXPECT_EQ(m.RoomDataCount(), 1);
+    EXPECT_EQ(RoomDataCount(m), 1);
 
     ASSERT_TRUE(m.AddProem(0, 0, 2, 0.9, 0, 0, 0, 50, 2, 5));
     EXPECT_DOUBLE_EQ(m.Proems[0][0][0].Mu, 0.32);
@@ -43,7 +56,7 @@ TEST(TZoneMath, AddRoomCopiesArgumentsAndGrowsTheOpeningMatrixKeepingLists)
     ASSERT_EQ(m.Proems[1].size(), 2u);
     EXPECT_EQ(m.Proems[0][0].size(), 1u); // kept
     EXPECT_TRUE(m.Proems[1][1].empty());
-    EXPECT_EQ(m.RoomDataCount(), 4);
+    EXPECT_EQ(RoomDataCount(m), 4);
 
     AddProemToArray(0, 1, 100, 2.1, 1.2, 0.3, 400, 60, 2, 9, m.Proems);
     const TProem &p = m.Proems[0][1][0];
@@ -242,7 +255,6 @@ TEST(TZoneMath, FireMarkCoversTheFireRoomAndExposedPoints)
     EXPECT_FALSE(m.IsOchagAny(1, 1));
     EXPECT_TRUE(m.IsOchagAny(1, 2));
     EXPECT_TRUE(r->FDataList[2]->IsAnyOchag());
-    EXPECT_FALSE(m.IsBroken());
     r->FDataList[1]->in_report = true;
     m.ClearRoomInReport();
     EXPECT_FALSE(r->FDataList[1]->in_report);

@@ -219,14 +219,6 @@ THtmlMessageDlg::THtmlMessageDlg(QWidget *AOwner, const QString &ACaption, const
     FButtons = AddButtonsPanel(this, AButtons, ADefault);
 }
 
-int ShowHtmlMessage(QWidget *AOwner, const QString &ACaption, const QString &AHtml, const QString &AButtons,
-                    int ADefault)
-{
-    THtmlMessageDlg dlg(AOwner, ACaption, AHtml, AButtons, ADefault);
-    UserPrompts().RunModal(dlg);
-    return dlg.ResultCode();
-}
-
 QString FloatToHTMLSci(const QString &AFormat, int AMaxLen, double AValue)
 {
     const QString text = FormatFloat(AFormat, AValue);
@@ -438,17 +430,6 @@ int GridMessageDlg(QWidget *AOwner, const QString &ACaption, const QStringList &
     TGridMessageDlg dlg(AOwner, ACaption, ARows, AColWidths, AHeader, false);
     UserPrompts().RunModal(dlg);
     return dlg.ResultCode();
-}
-
-bool SelectFromCheckList(QWidget *AOwner, const QString &ACaption, const QStringList &ARows,
-                         const QList<int> &AColWidths, const QString &AHeader, QList<int> &AIndexList)
-{
-    TGridMessageDlg dlg(AOwner, ACaption, ARows, AColWidths, AHeader, true, AIndexList);
-    UserPrompts().RunModal(dlg);
-    if (!dlg.Accepted())
-        return false;
-    AIndexList = dlg.CheckedRows();
-    return true;
 }
 
 // ---- error report

@@ -85,9 +85,6 @@ private:
     QWidget *FButtons = nullptr;
 };
 
-int ShowHtmlMessage(QWidget *AOwner, const QString &ACaption, const QString &AHtml, const QString &AButtons,
-                    int ADefault = -1);
-
 // AValue formatted with AFormat; an exponent is written as " * 10<sup>exponent</sup>" after the
 // mantissa cut to AMaxLen characters.
 QString FloatToHTMLSci(const QString &AFormat, int AMaxLen, double AValue);
@@ -153,8 +150,6 @@ private:
 
 int GridMessageDlg(QWidget *AOwner, const QString &ACaption, const QStringList &ARows,
                    const QList<int> &AColWidths = {}, const QString &AHeader = QString());
-bool SelectFromCheckList(QWidget *AOwner, const QString &ACaption, const QStringList &ARows,
-                         const QList<int> &AColWidths, const QString &AHeader, QList<int> &AIndexList);
 
 // The report text of an error: main window caption, message and stack trace.
 QString ExceptionReportText(const std::exception &E);

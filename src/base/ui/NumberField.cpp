@@ -164,14 +164,6 @@ bool TakeWholeNumberField(QWidget *AField, int AMin, int AMax, int &AValue)
     return false;
 }
 
-bool TakeOptionalNumberField(QWidget *AField, double AMin, double AMax, double ABlank, double &AValue)
-{
-    if (!NumberFieldText(AField).isEmpty())
-        return TakeNumberField(AField, AMin, AMax, AValue);
-    AValue = ABlank;
-    return true;
-}
-
 bool TakeOptionalWholeNumberField(QWidget *AField, int AMin, int AMax, int ABlank, int &AValue)
 {
     if (!NumberFieldText(AField).isEmpty())

@@ -43,7 +43,6 @@ bool TakeNumberField(QWidget *AField, double AMin, double AMax, double &AValue,
                      TLowerBound ALower = TLowerBound::Included);
 bool TakeWholeNumberField(QWidget *AField, int AMin, int AMax, int &AValue);
 // The same for a field that may be left blank: blank text gives ABlank.
-bool TakeOptionalNumberField(QWidget *AField, double AMin, double AMax, double ABlank, double &AValue);
 bool TakeOptionalWholeNumberField(QWidget *AField, int AMin, int AMax, int ABlank, int &AValue);
 // Tells the user that AField takes AMin to AMax (whole numbers with AWhole) and puts the focus on
 // it, for a value read elsewhere (a table cell, a check of its own).

@@ -234,12 +234,6 @@ QPointF TDraftModelCustomPainter::ScalePoint(const QPointF &APoint, double AElSc
     return (APoint - FBasePoint) * (Scale() * AElScale);
 }
 
-QRectF TDraftModelCustomPainter::ScaleRect(const QRectF &ARect, double AElScale) const
-{
-    return {ScalePoint(ARect.topLeft(), 1),
-            QSizeF(ScaleValue(ARect.width(), AElScale), ScaleValue(ARect.height(), AElScale))};
-}
-
 QPointF TDraftModelCustomPainter::ImageToModel(const QPointF &APoint) const
 {
     return APoint / Scale() + FBasePoint;
@@ -405,20 +399,6 @@ bool TDraftModelPainter::DrawItems(QImage &AImage, int AFloorIndex)
         if (AcceptsItem(item.get()) && DrawItem(AImage, item.get(), floor->ElScale()))
             drawn = true;
     return drawn;
-}
-
-QImage TDraftModelPainter::RenderFloor(int AFloorIndex)
-{
-    const int w = GetWidthImage(AFloorIndex), h = GetHeightImage(AFloorIndex);
-    if (w <= 0 || h <= 0)
-        return {};
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    DrawLayout(&image, AFloorIndex);
-    SetBasePoint(QPointF());
-    SetScale(1);
-    DrawItems(image, AFloorIndex);
-    return image;
 }
 
 void TDraftModelPainter::DrawTextLabel(QPainter &APainter, const QString &AText, const QPointF &ADelta,

@@ -101,7 +101,6 @@ public:
     TDraftModelCustomPainter &operator=(const TDraftModelCustomPainter &) = delete;
 
     TDraftModel *DraftModel() const { return FDraftModel; }
-    QPointF BasePoint() const { return FBasePoint; }
     void SetBasePoint(const QPointF &Value) { FBasePoint = Value; }
     double Scale() const { return FScale > 0 ? FScale : 1; }
     void SetScale(double Value) { FScale = Value; }
@@ -117,7 +116,6 @@ public:
 
     QPointF ScalePoint(const QPointF &APoint, double AElScale = 1) const;
     double ScaleValue(double AValue, double AElScale) const { return Scale() * AValue * AElScale; }
-    QRectF ScaleRect(const QRectF &ARect, double AElScale) const;
     QPointF ImageToModel(const QPointF &APoint) const;
     int GetWidthImage(int AFloorIndex) const;
     int GetHeightImage(int AFloorIndex) const;
@@ -156,8 +154,6 @@ public:
     // Items without icon: near their line, tolerance S * 10 * AElScale model units.
     bool HitItemShape(const TDraftItem *AItem, const QPointF &APoint, double AElScale) const override;
     const QImage &LayoutImg() const { return FLayoutImg; }
-    // The whole floor at scale 1: white, the picture, the items; a null image for no floor.
-    QImage RenderFloor(int AFloorIndex);
 
 protected:
     virtual bool LoadLayoutImage(const QString &AFileName);

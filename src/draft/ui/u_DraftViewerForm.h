@@ -29,11 +29,9 @@ public:
     TDraftModel *DraftModel() const { return FDraftModel; }
     TDraftModelPainter *Painter() const { return FPainter.get(); }
     QComboBox *Floors() const { return cbFloors; }
-    QSpinBox *ScaleField() const { return seScale; }
     QSpinBox *ElScaleField() const { return seElScale; }
     QComboBox *LayerGroups() const { return cbLayerGroups; }
     QListWidget *Layers() const { return clbLayers; }
-    QLabel *Scene() const { return ivScene; }
     // The set at the given list position becomes current (the current one is saved first).
     void SelectLayerGroup(int AIndex);
     // Selects the item under a point of the shown picture and shows its properties.

@@ -21,7 +21,6 @@ public:
     double GetMaxFireSquare() const;
     void SetMaxFireSquare(double AValue);
     // The fire room's area, m2; 0 without a fire room.
-    double FireRoomSquare() const { return FFireRoomSquare; }
     void SetFireRoomSquare(double AValue) { FFireRoomSquare = AValue; }
 
     // A rule was picked: only "Задать" lets the area be typed, the others compute it.
@@ -30,7 +29,6 @@ public:
 
     QRadioButton *RuleButton(TFpMaxIndex AIndex) const { return FItems[AIndex]; }
     QLineEdit *edMaxFireSquare() const { return FEdit; }
-    QToolButton *btnHelp() const { return FHelp; }
 
 private:
     double FFireRoomSquare = 0;

@@ -606,16 +606,6 @@ QString TF_ShowResult::NoCalcPointsText()
                           "точки на плане и выполните расчет модели пожара.");
 }
 
-QString TF_ShowResult::ChartResultGetAxisLabel(const QString &AText)
-{
-    static const QRegularExpression exponent(QStringLiteral("E([+-]?\\d+)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = exponent.match(AText);
-    if (m.hasMatch() && m.captured(1).toInt() < -15)
-        return QStringLiteral("0");
-    return AText;
-}
-
 void TF_ShowResult::ShowVisionPage()
 {
     if (FZoneMath == nullptr)
@@ -638,12 +628,6 @@ void TF_ShowResult::GenerateReport()
         return;
     TXqReport report(FFireModel, FZoneMath, ReportParams, FVersion);
     report.GenerateAndShow(false);
-}
-
-void TF_ShowResult::SaveResultToXml(pugi::xml_document &ADoc, TXqReportParams *AReportParams, bool AFull)
-{
-    TXqXmlReport report(FZoneMath, FFireModel, AReportParams, nullptr, AFull, 0);
-    report.GenerateReport(ADoc);
 }
 
 void TF_ShowResult::SaveResultToFileXmlShort(const QString &AFileName)

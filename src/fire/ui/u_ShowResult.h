@@ -56,10 +56,7 @@ public:
     // The short result under AFileName, its folder made when missing; the old file is replaced
     // only by a complete new one. Errors raise EQvError.
     void SaveResultToFileXmlShort(const QString &AFileName);
-    void SaveResultToXml(pugi::xml_document &ADoc, TXqReportParams *AReportParams, bool AFull);
     void GenerateReport();
-    // Left-axis labels: a tiny power of ten reads as 0.
-    static QString ChartResultGetAxisLabel(const QString &AText);
 
     bool IsForView() const { return FIsForView; }
 
@@ -88,7 +85,6 @@ public:
     const TChartModel &Chart() const { return FChart; }
     // The hidden report page: its item choice and its list.
     int ReportItemChoice() const { return FReportItemChoice; }
-    const std::vector<TRoomDataForTag> &ReportItems() const { return FReportItems; }
 
     void done(int r) override;
 

@@ -373,7 +373,6 @@ public:
     bool InEnd() const { return FInEnd; }
     void SetInEnd(bool v) { FInEnd = v; }
     bool IsDead() const { return FIsDead; }
-    void SetIsDead(bool v) { FIsDead = v; }
     bool CanRecalcWay() const { return FCanRecalcWay; }
     void SetCanRecalcWay(bool v) { FCanRecalcWay = v; }
     TIsmPerson *GhostPerson() const { return FGhostPerson; }
@@ -528,7 +527,6 @@ private:
 class TIsmRoom {
 public:
     TIsmRoom(TIsmMap *AMap, const TIsmPolygon &ABounds, int AOfpIndex);
-    int OfpIndex() const { return FOfpIndex; }
     bool Closed() const { return FClosed; }
     const TIsmPolygon &Bounds() const { return FBounds; }
     // Hazardous factors block the room at this step.

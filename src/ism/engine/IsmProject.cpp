@@ -377,13 +377,6 @@ bool TIsmProject::GetNeedContinue() const
     return false;
 }
 
-bool TIsmProject::ReCalculate()
-{
-    if (FStepIndex < 0)
-        return false;
-    return Calculate(FStepIndex);
-}
-
 bool TIsmProject::Calculate(int AToStepIndex)
 {
     const bool newStep = AToStepIndex < 0 || AToStepIndex > FStepIndex;
@@ -631,18 +624,6 @@ bool TIsmProject::TryPersonPlace(TIsmPerson *APerson, const QPoint &APos)
     return true;
 }
 
-int TIsmProject::IsPersonInDoor(const TIsmPerson *APerson, const QPoint &APos) const
-{
-    if (!APerson)
-        return -1;
-    for (int k = 0; k < APerson->Size(); ++k) {
-        const TIsmCell c = FMap->CellOrEmpty(APos.x() + k, APos.y() + k);
-        if (c.IsDoor())
-            return ZoneNumber(c.ZoneIndex());
-    }
-    return -1;
-}
-
 bool TIsmProject::TryPersonInDoor(TIsmPerson *APerson, const QPoint &APos)
 {
     if (!APerson || (APerson->DoorIndex() != -1 && APerson->LastZoneIndex() != 0))
@@ -676,15 +657,6 @@ bool TIsmProject::TryPersonOutDoor(TIsmPerson *APerson, const QPoint &APos)
         return true;
     }
     return true;
-}
-
-bool TIsmProject::IsPersonInEnd(const TIsmPerson *APerson, int AIndex) const
-{
-    // A person without a track has no end to be in.
-    if (APerson->TrackEmpty())
-        return false;
-    const int i = AIndex < 0 ? APerson->CurrentPosIndex() : AIndex;
-    return i >= APerson->Track().size() - 1;
 }
 
 bool TIsmProject::IsPersonInVirtual(const TIsmPerson *APerson, int AIndex) const

@@ -81,13 +81,9 @@ public:
     bool NeedStop() const { return FNeedStop; }
     bool Prepared() const { return FPrepared; }
     int StepIndex() const { return FStepIndex; }
-    double MeterCountOnCell() const { return FMeterCountOnCell; }
     void SetMeterCountOnCell(double v) { FMeterCountOnCell = v; }
-    TIsmClearance MinClearance() const { return FMinClearance; }
     void SetMinClearance(TIsmClearance v) { FMinClearance = v; }
-    int StreamLength() const { return FStreamLength; }
     void SetStreamLength(int v) { FStreamLength = v; }
-    int StreamWidth() const { return FStreamWidth; }
     void SetStreamWidth(int v) { FStreamWidth = v; }
     // With True the step loop visits everybody in every pass instead of only the persons a visit
     // could change, and works every detour out afresh instead of taking a person's last one again
@@ -112,7 +108,6 @@ public:
     void CalcClearance();
     bool Prepare();
     bool Calculate(int AToStepIndex);
-    bool ReCalculate();
     bool NextStep(bool ANewStep);
     bool CloseRooms(int AIndex);
     bool CalcTrack();
@@ -134,10 +129,8 @@ public:
     bool GetPatencyCell(int AX, int AY, bool &AOtherLevel);
     bool GetPatencyCell(const TIsmProject *ASrcIsm, int ASrcX, int ASrcY);
     TIsmProject *GetNextLevel(int AX, int AY);
-    int IsPersonInDoor(const TIsmPerson *APerson, const QPoint &APos) const;
     bool TryPersonInDoor(TIsmPerson *APerson, const QPoint &APos);
     bool TryPersonOutDoor(TIsmPerson *APerson, const QPoint &APos);
-    bool IsPersonInEnd(const TIsmPerson *APerson, int AIndex = -1) const;
     bool IsPersonInVirtual(const TIsmPerson *APerson, int AIndex = -1) const;
     bool PersonActive(const TIsmPerson *APerson) const;
     TIsmPerson *PersonAtPoint(const QPoint &APos) const { return FMap->PersonAtPoint(APos); }
@@ -156,7 +149,6 @@ public:
     TIsmFloorType FloorTypeOfCell(const QPoint &ACell) const;
     TIsmDirection NextDirection(const TIsmPerson *APerson) const;
     int LastTrackIndexInRect(const TIsmPerson *APerson, const TIsmRect &ARect) const;
-    bool RecalcTrackInScope(TIsmPerson *APerson);
 
 protected:
     virtual void DoPersonExit(TIsmPerson *APerson);

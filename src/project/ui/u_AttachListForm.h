@@ -57,7 +57,6 @@ public:
     void MoveSelected(int ADelta);
     bool CanMove(int ADelta) const;
 
-    QAction *AddAction() const { return FAdd; }
     QAction *CopyAction() const { return FCopy; }
     QAction *EditAction() const { return FEdit; }
     QAction *DeleteAction() const { return FDelete; }

@@ -27,7 +27,6 @@ public:
     QLabel *StatusPanel() const { return FStatus; }
     QPushButton *EditButton() const { return FEditButton; }
     QPushButton *OpenWithButton() const { return FOpenWithButton; }
-    QPushButton *AcceptButton() const { return FAcceptButton; }
     QPushButton *CancelButton() const { return FCancelButton; }
     // One tick of the timer.
     void CheckFile();

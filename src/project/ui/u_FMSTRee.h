@@ -92,7 +92,6 @@ public:
     void Change();
     // Find mode: following the plan's selection goes down to the object's node ("Найти в
     // дереве"); the normal short mode stops at the part node.
-    bool ShortSelectUpdate() const { return FShortSelectUpdate; }
     void SetShortSelectUpdate(bool AValue) { FShortSelectUpdate = AValue; }
 
     // Builds the children of a lazy node; nothing for a built one.

@@ -62,8 +62,6 @@ public:
     // nullptr frees the draft painter; an existing one is kept when another is offered.
     void SetDraftPainter(std::unique_ptr<IDraftPainter> APainter);
     TXqPainter *XqPainterObj() const { return FXqPainter.get(); }
-    TYvPainter *YvPainterObj() const { return FYvPainter.get(); }
-    TSelection32 *Selection32() const { return FSelection.get(); }
     TPlanViewport &Viewport() { return FViewport; }
     const TPlanViewport &Viewport() const { return FViewport; }
     void SetPlanPopupMenu(QMenu *AMenu) { FPopupMenu = AMenu; }
@@ -73,7 +71,6 @@ public:
     bool PopupAllowed() const { return FPopupAllowed; }
     // A hint will be composed when the platform next asks for one.
     bool HintArmed() const { return !FHint.isEmpty(); }
-    quint32 BackgroundColor() const { return FBackgroundColor; }
     // The viewer's settings (wheel direction, zoom to mouse); the global settings when unset.
     void SetGlobalState(TGlobalState *AValue) { FGlobalState = AValue; }
 

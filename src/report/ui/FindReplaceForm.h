@@ -15,7 +15,6 @@ public:
 
     // Find only, or find and replace; the search text starts as AText.
     void Start(bool Replace, const QString &AText);
-    bool IsReplace() const { return FReplace; }
 
     QLineEdit *edtFind = nullptr;
     QLineEdit *edtReplace = nullptr;

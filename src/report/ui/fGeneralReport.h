@@ -92,8 +92,6 @@ public:
     const TTabList &ScenarioTabList() const { return FScenarioTabList; }
     TFireProtectionSystemsForm *FireProtectionSystemsForm() const { return FFireProtectionSystemsForm; }
     TXqReportParamsForm *XqReportParamsForm() const { return FXqReportParamsForm; }
-    TYvReportParamsForm *YvReportParamsForm() const { return FYvReportParamsForm; }
-    TIsmReportParamsForm *IsmReportParamsForm() const { return FIsmReportParamsForm; }
     // Whether a text section holds text (its button is then green).
     bool TextSectionFilled(TGrTextSection ASection) const;
 

@@ -57,7 +57,6 @@ public:
 
     TCustomCalcEditPopup *Popup() const { return FPopup; }
     QWidget *PopupContent() const { return FPopup->Content(); }
-    void SetPopupContent(QWidget *AValue) { FPopup->SetContent(AValue); }
     QLineEdit *Edit() const { return FEdit; }
     QToolButton *Button() const { return FButton; }
     QString Text() const;

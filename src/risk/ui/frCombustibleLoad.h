@@ -38,7 +38,6 @@ public:
     QLineEdit *FloorEdit() const { return FFloorName; }
     QLineEdit *RoomEdit() const { return FRoomName; }
     QComboBox *ViewCombo() const { return FView; }
-    QComboBox *PlacingCombo() const { return FPlacing; }
     QLineEdit *AmountEdit() const { return FAmount; }
     QAction *DeleteAction() const { return FDelete; }
 

@@ -29,8 +29,6 @@ public:
     bool CanDeleteGroup() const;
     bool CanDeletePost() const;
 
-    QTableView *GroupGrid() const { return FGroupGrid; }
-    QTableView *PostGrid() const { return FPostGrid; }
     TRiskTableModel *GroupModel() const { return FGroups; }
     TRiskTableModel *PostModel() const { return FPosts; }
 

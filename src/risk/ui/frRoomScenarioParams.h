@@ -17,8 +17,6 @@ public:
     // "Установить для всех помещений".
     void SetExitProbabilityForAll();
 
-    // Position in the scenario's room results of each row.
-    const QList<int> &RoomIndexes() const { return FRoomIndexes; }
     QTableView *Grid() const { return FGrid; }
     TRiskTableModel *Model() const { return FModel; }
 

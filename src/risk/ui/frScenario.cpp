@@ -885,12 +885,6 @@ void TScenarioFrame::GridDoubleClicked()
     grdCalcPoint->setCurrentIndex(mdCalcPoint->index(qMin(row, mdCalcPoint->rowCount() - 1), 1));
 }
 
-void TScenarioFrame::DoDeleteScenario()
-{
-    if (OnDeleteScenario)
-        OnDeleteScenario(FScenario, this);
-}
-
 // ---- TScenarioFrameList ----------------------------------------------------------------------------
 
 void TScenarioFrameList::UpdateIsPromRisks()

@@ -139,7 +139,6 @@ public:
 
     std::function<void(TScenario *AScenario, TScenarioFrame *APage)> OnDeleteScenario;
     std::function<void(TScenarioFrame *APage)> OnUpdateScenarioAction;
-    void DoDeleteScenario();
 
     // ---- controls ----
     QTabWidget *pcMain;

@@ -529,12 +529,6 @@ QAction *TActions_DataModule::Action(const QString &name) const
     return it == FByName.end() ? nullptr : it->second;
 }
 
-QString TActions_DataModule::CategoryOf(const QAction *action) const
-{
-    const auto it = FCategory.find(action);
-    return it == FCategory.end() ? QString() : it->second;
-}
-
 QMenu *TActions_DataModule::TopMenu(const QString &caption) const
 {
     const std::map<QString, QMenu *> *maps[] = {&FTopMenus, FMerged == TMergedMenu::YV ? &FYVTop : &FXQTop};

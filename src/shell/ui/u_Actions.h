@@ -79,13 +79,11 @@ public:
 
     QAction *Action(const QString &name) const; // nullptr for an unknown name
     const std::vector<QAction *> &Actions() const { return FActions; }
-    QString CategoryOf(const QAction *action) const;
 
     // ---- Menus ----
     // The menu bar the main menu is shown in (the main window's); rebuilt on every view change.
     void SetMenuBar(QMenuBar *bar);
     QMenu *FM_PopupMenu() const { return FFMPopup.get(); }
-    QMenu *FMS_TreeView_PopupMenu() const { return FFMSTreePopup.get(); }
     QMenu *ReopenMenu() const { return FReopenMenu; }
     QMenu *TopMenu(const QString &caption) const;       // a top menu by caption (main or merged)
     QAction *PopupSeparator(const QString &name) const; // "pmsepUnion", "pmsepInCalc"

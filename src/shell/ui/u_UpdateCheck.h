@@ -26,7 +26,6 @@ public:
     static TUpdateCheck *Running();
     ~TUpdateCheck() override;
 
-    TFMUpdater *Updater() const { return FUpdater.get(); }
     QDialog *ProgressWindow() const { return FProgress; }
 
 signals:

@@ -402,16 +402,6 @@ TEST(ShowResult, DrawingMarksTheRecordsOfTheReportChoice)
     }
 }
 
-TEST(ShowResult, AxisLabelsWithATinyPowerOfTenReadAsZero)
-{
-    const struct {
-        const char *In, *Out;
-    } cases[] = {{"1.2E-16", "0"}, {"1E-15", "1E-15"}, {"3.5", "3.5"}, {"2E+20", "2E+20"}};
-    for (const auto &c : cases)
-        EXPECT_EQ(TF_ShowResult::ChartResultGetAxisLabel(QString::fromLatin1(c.In)),
-                  QString::fromLatin1(c.Out));
-}
-
 TEST(ShowResult, WindowPictureIsWritten)
 {
     TShowResultRun r;

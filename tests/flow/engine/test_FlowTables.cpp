@@ -178,8 +178,8 @@ TEST(SchemeRound, DecimalsNeverBelowThree)
     EXPECT_EQ(SchemeDecimals(2), 3);
     EXPECT_EQ(SchemeDecimals(3), 3);
     EXPECT_EQ(SchemeDecimals(6), 6);
-    EXPECT_DOUBLE_EQ(HorizontalQRounded(0, -3, 0.15), 10);
-    EXPECT_DOUBLE_EQ(HorizontalQRounded(0, 0, 0.12), 9);  // 8.8
-    EXPECT_DOUBLE_EQ(HorizontalQRounded(0, 1, 0.12), 10); // to tens
-    EXPECT_DOUBLE_EQ(HorizontalQRounded(0, -1, 0.12), 8.8);
+    EXPECT_DOUBLE_EQ(double(SchemeRound(HorizontalQ(0, 0.15), 3)), 10);
+    EXPECT_DOUBLE_EQ(double(SchemeRound(HorizontalQ(0, 0.12), 0)), 9);   // 8.8
+    EXPECT_DOUBLE_EQ(double(SchemeRound(HorizontalQ(0, 0.12), -1)), 10); // to tens
+    EXPECT_DOUBLE_EQ(double(SchemeRound(HorizontalQ(0, 0.12), 1)), 8.8);
 }

@@ -51,7 +51,6 @@ TEST(IsmProject, EmptyLevelEndsAtOnce)
     EXPECT_EQ(t.Log, QStringList({"Подготовка", "Расчет клиренса", "Начало расчета (до конца)",
                                   "Новая итерация", "Расчет завершен"}));
     EXPECT_TRUE(t.Level->IsEmpty());
-    EXPECT_FALSE(t.Level->ReCalculate() && t.Level->NeedStop());
 }
 
 TEST(IsmProject, StartDelayAndRunningToAStep)
@@ -61,7 +60,6 @@ TEST(IsmProject, StartDelayAndRunningToAStep)
     ASSERT_TRUE(p);
     p->StepStatus().SkipStep(30);
     EXPECT_DOUBLE_EQ(p->StepStatus().StepRemain, -30.0);
-    EXPECT_FALSE(t.Level->ReCalculate()); // nothing run yet
 
     ASSERT_TRUE(t.Level->Calculate(5));
     EXPECT_EQ(t.Level->StepIndex(), 5);

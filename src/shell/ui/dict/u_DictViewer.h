@@ -69,10 +69,8 @@ public:
     QStringList FilterHistory() const;
     QTableView *Grid() const { return FGrid; }
     TDictTableModel *Model() const { return FModel; }
-    QToolButton *ApplyFilterButton() const { return FApplyFilterButton; }
     QToolButton *CancelFilterButton() const { return FCancelFilterButton; }
     QPushButton *SelectButton() const { return FSelect; }
-    QPushButton *CloseButton() const { return FClose; }
     QAction *CreateAction() const { return FCreate; }
     QAction *CopyAction() const { return FCopy; }
     QAction *EditAction() const { return FEdit; }

@@ -160,10 +160,6 @@ public:
     void SetCaption(const QString &AValue);
     QCheckBox *CheckBox() const { return FCheckBox; }
 
-    int ControlLeft() const;
-    int ControlTop() const;
-    int ControlWidth() const;
-
 protected:
     virtual bool GetActive() const;
     virtual void ActiveChanged(bool AActive);
@@ -190,7 +186,6 @@ public:
     }
     T *Ctrl() const { return FCtrl; }
     QToolButton *ExtButton() const { return FExtButton; }
-    bool ShowExtButton() const { return FExtButton != nullptr; }
     void SetShowExtButton(bool AValue);
 
 protected:
@@ -230,7 +225,6 @@ public:
     {
         ActiveChanged(false);
     }
-    QString EmptyText() const { return FEmptyText; }
     void SetEmptyText(const QString &AValue) { FEmptyText = AValue; }
 
 protected:
@@ -300,8 +294,7 @@ public:
     QCheckBox *InCalcBox() const { return cbInCalc; }
     // The multi-object exclusion row; nullptr outside scenarios.
     TCheckDlgProp *InCalcRow() const { return cbdInCalc; }
-    // The host window and its buttons while the dialog runs.
-    QDialog *HostWindow() const { return FHost; }
+    // The host window's buttons while the dialog runs.
     QPushButton *OkButton() const { return FOkButton; }
     QPushButton *CancelButton() const { return FCancelButton; }
     // The rows in creation order.
