@@ -34,9 +34,23 @@ QValidator::State NumberTextState(const QString &AText, double AMin, double AMax
     return separators > 1 || (AWhole && separators > 0) ? QValidator::Invalid : QValidator::Intermediate;
 }
 
-bool IsEnter(const QKeyEvent *AEvent)
+// Whether the box's text is a value it takes as it stands.
+template <typename Box> bool TextTaken(const Box &ABox)
 {
-    return AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
+    QString shown = ABox.text();
+    int pos = 0;
+    return ABox.validate(shown, pos) == QValidator::Acceptable;
+}
+
+// Enter on text that is no number in range: the field's message (ATake), and the key goes no
+// further, so that the text stays as typed. False when the box handles the key itself.
+template <typename Box, typename Take> bool RefusedOnEnter(const Box &ABox, QKeyEvent *AEvent, Take ATake)
+{
+    const bool enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
+    if (!enter || ABox.isReadOnly() || TextTaken(ABox) || ATake())
+        return false;
+    AEvent->accept();
+    return true;
 }
 
 } // namespace
@@ -79,24 +93,16 @@ void TNumberSpinBox::fixup(QString &) const
 void TNumberSpinBox::keyPressEvent(QKeyEvent *AEvent)
 {
     double v = 0;
-    QString shown = text();
-    int pos = 0;
-    if (IsEnter(AEvent) && !isReadOnly() && validate(shown, pos) != QValidator::Acceptable &&
-        !TakeNumberField(this, minimum(), maximum(), v)) {
-        AEvent->accept();
-        return;
-    }
-    QDoubleSpinBox::keyPressEvent(AEvent);
+    if (!RefusedOnEnter(*this, AEvent, [&] { return TakeNumberField(this, minimum(), maximum(), v); }))
+        QDoubleSpinBox::keyPressEvent(AEvent);
 }
 
 void TNumberSpinBox::focusOutEvent(QFocusEvent *AEvent)
 {
-    QString shown = text();
-    int pos = 0;
-    if (isReadOnly() || validate(shown, pos) == QValidator::Acceptable) {
-        QDoubleSpinBox::focusOutEvent(AEvent);
-        return;
-    }
+    if (isReadOnly() || TextTaken(*this))
+        return QDoubleSpinBox::focusOutEvent(AEvent);
+    // Left with text that is no number in range: the box's own fix-up would turn it into another
+    // value, so only the line edit hears of it.
     QCoreApplication::sendEvent(lineEdit(), AEvent);
     QWidget::focusOutEvent(AEvent);
 }
@@ -125,24 +131,14 @@ void TWholeSpinBox::fixup(QString &) const {}
 void TWholeSpinBox::keyPressEvent(QKeyEvent *AEvent)
 {
     int v = 0;
-    QString shown = text();
-    int pos = 0;
-    if (IsEnter(AEvent) && !isReadOnly() && validate(shown, pos) != QValidator::Acceptable &&
-        !TakeWholeNumberField(this, minimum(), maximum(), v)) {
-        AEvent->accept();
-        return;
-    }
-    QSpinBox::keyPressEvent(AEvent);
+    if (!RefusedOnEnter(*this, AEvent, [&] { return TakeWholeNumberField(this, minimum(), maximum(), v); }))
+        QSpinBox::keyPressEvent(AEvent);
 }
 
 void TWholeSpinBox::focusOutEvent(QFocusEvent *AEvent)
 {
-    QString shown = text();
-    int pos = 0;
-    if (isReadOnly() || validate(shown, pos) == QValidator::Acceptable) {
-        QSpinBox::focusOutEvent(AEvent);
-        return;
-    }
+    if (isReadOnly() || TextTaken(*this))
+        return QSpinBox::focusOutEvent(AEvent);
     QCoreApplication::sendEvent(lineEdit(), AEvent);
     QWidget::focusOutEvent(AEvent);
 }
