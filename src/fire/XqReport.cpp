@@ -429,16 +429,7 @@ void TXqReport::CollectTables()
                             continue;
                         r = int(std::trunc(t / step));
                         const TiParams &v = points[size_t(s)];
-                        auto row = std::make_unique<TOfpItemTable>(step * r);
-                        row->OFP_T = texts.Text(v.OFP_T);
-                        row->OFP_L = texts.Text(v.OFP_L);
-                        row->OFP_RoO2 = texts.Text(v.OFP_RoO2);
-                        row->OFP_Roi1 = texts.Text(v.OFP_Roi[0]);
-                        row->OFP_Roi2 = texts.Text(v.OFP_Roi[1]);
-                        row->OFP_Roi3 = texts.Text(v.OFP_Roi[2]);
-                        if (withQ)
-                            row->OFP_q = texts.Text(v.OFP_q);
-                        table->Collect(std::move(row));
+                        table->Collect(TOfpItemTable::Of(texts, v, step * r, withQ));
                     }
                 }
             }

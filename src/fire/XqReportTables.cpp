@@ -136,3 +136,18 @@ void TXqTableList::Merge()
         }
     }
 }
+
+std::unique_ptr<TOfpItemTable> TOfpItemTable::Of(TXqValueTexts &ATexts, const TiParams &AValues, int AStep,
+                                                 bool AWithQ)
+{
+    auto row = std::make_unique<TOfpItemTable>(AStep);
+    row->OFP_T = ATexts.Text(AValues.OFP_T);
+    row->OFP_L = ATexts.Text(AValues.OFP_L);
+    row->OFP_RoO2 = ATexts.Text(AValues.OFP_RoO2);
+    row->OFP_Roi1 = ATexts.Text(AValues.OFP_Roi[0]);
+    row->OFP_Roi2 = ATexts.Text(AValues.OFP_Roi[1]);
+    row->OFP_Roi3 = ATexts.Text(AValues.OFP_Roi[2]);
+    if (AWithQ)
+        row->OFP_q = ATexts.Text(AValues.OFP_q);
+    return row;
+}

@@ -50,6 +50,9 @@ class TOfpItemTable : public TXqItemTable {
 public:
     using TXqItemTable::TXqItemTable;
     QString OFP_T, OFP_L, OFP_RoO2, OFP_Roi1, OFP_Roi2, OFP_Roi3, OFP_q;
+    // The row of the factors AValues at AStep; the heat flux left out (empty) without AWithQ.
+    static std::unique_ptr<TOfpItemTable> Of(TXqValueTexts &ATexts, const TiParams &AValues, int AStep,
+                                             bool AWithQ);
     // The heat flux counts only in rows of entries exposed to the fire: elsewhere it is 0.
     bool Same(const TXqItemTable &AItem, bool AIsFull) const override;
 };

@@ -64,19 +64,6 @@ TRoomData *FireRoomEntry(const TZoneMath &AZoneMath)
     return AZoneMath.Room[size_t(ochag)]->FDataList[0].get();
 }
 
-std::unique_ptr<TOfpItemTable> OfpRow(TXqValueTexts &ATexts, const TiParams &AP, int ALabel)
-{
-    auto row = std::make_unique<TOfpItemTable>(ALabel);
-    row->OFP_T = ATexts.Text(AP.OFP_T);
-    row->OFP_L = ATexts.Text(AP.OFP_L);
-    row->OFP_RoO2 = ATexts.Text(AP.OFP_RoO2);
-    row->OFP_Roi1 = ATexts.Text(AP.OFP_Roi[0]);
-    row->OFP_Roi2 = ATexts.Text(AP.OFP_Roi[1]);
-    row->OFP_Roi3 = ATexts.Text(AP.OFP_Roi[2]);
-    row->OFP_q = ATexts.Text(AP.OFP_q);
-    return row;
-}
-
 std::unique_ptr<TAvgItemTable> AvgRow(TXqValueTexts &ATexts, const TRoomData &AEntry, const TiParams &AP,
                                       int ALabel)
 {
@@ -295,7 +282,7 @@ void CollectOfpTables(TZoneMath *AZoneMath, int AStep, TXqTableList &AList)
 {
     CollectTables(AZoneMath, AStep, AList,
                   [](TXqValueTexts &ATexts, const TRoomData &, const TiParams &AP, int ALabel) {
-                      return OfpRow(ATexts, AP, ALabel);
+                      return TOfpItemTable::Of(ATexts, AP, ALabel, true);
                   });
 }
 
