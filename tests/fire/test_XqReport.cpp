@@ -408,11 +408,21 @@ TEST(TXqReport, SummaryTableTimesInSecondsOrMinutes)
     }
 }
 
+namespace {
+
+// A run of the fire room "Очаг" and the hall "Холл" beside it, both quiet.
+void FireRoomAndHall(THandRun &AH)
+{
+    AH.Add(QStringLiteral("Очаг"), true, 0, 1);
+    AH.Add(QStringLiteral("Холл"), false, 0, 2);
+}
+
+} // namespace
+
 TEST(TXqReport, ChartLayoutsPlaceTheParagraphBreaks)
 {
     THandRun h(20, 0.5, 1);
-    h.Add(QStringLiteral("Очаг"), true, 0, 1);
-    h.Add(QStringLiteral("Холл"), false, 0, 2);
+    FireRoomAndHall(h);
     struct TCase {
         TResultChartKind Kind;
         TXQParameters Avg;
@@ -447,8 +457,7 @@ TEST(TXqReport, ChartLayoutsPlaceTheParagraphBreaks)
 TEST(TXqReport, AllInOneChartsShareOneLandscapeSection)
 {
     THandRun h(20, 0.5, 1);
-    h.Add(QStringLiteral("Очаг"), true, 0, 1);
-    h.Add(QStringLiteral("Холл"), false, 0, 2);
+    FireRoomAndHall(h);
     TXqReportParams params;
     params.ChartKind = rgkAllInOne;
     TXqReport report(nullptr, &h.Run, &params, 2);
@@ -467,8 +476,7 @@ TEST(TXqReport, AllInOneChartsShareOneLandscapeSection)
 TEST(TXqReport, ChartsSectionInTheDocumentIsItsTextEncoded)
 {
     THandRun h(20, 0.5, 1);
-    h.Add(QStringLiteral("Очаг"), true, 0, 1);
-    h.Add(QStringLiteral("Холл"), false, 0, 2);
+    FireRoomAndHall(h);
     struct TCase {
         TResultChartKind Kind;
         TXqReportItem Item;
@@ -507,8 +515,7 @@ TEST(TXqReport, ChartsSectionInTheDocumentIsItsTextEncoded)
 TEST(TXqReport, ChartListHoldsEachTablesOwnPictures)
 {
     THandRun h(20, 0.5, 1);
-    h.Add(QStringLiteral("Очаг"), true, 0, 1);
-    h.Add(QStringLiteral("Холл"), false, 0, 2);
+    FireRoomAndHall(h);
     h.Add(QStringLiteral("Коридор"), false, 0, 3, [](int s, TiParams &v) { v.OFP_T = 300 + 2 * s; });
     h.Add(QStringLiteral("Лестница"), false, 0, 4, [](int s, TiParams &v) { v.OFP_L = 30 - s; });
     for (const TResultChartKind kind : {rgkSinglyWide, rgkSinglyCompact}) {

@@ -54,6 +54,15 @@ struct TGrDialogBox {
 
 class TReportDialogTest : public TAssessTest {
 protected:
+    // Every point of the first scenario evacuated in ASeconds, as the user types a custom time.
+    void EveryPointEvacuatedIn(double ASeconds)
+    {
+        for (int k = 0; k < Scen(0)->CalcPointList().Count(); ++k) {
+            Scen(0)->CalcPointList()[k]->EvacTime = ASeconds;
+            Scen(0)->CalcPointList()[k]->SetCustomEvacTime(true);
+        }
+    }
+
     TReportDialogTest()
     {
         Prompts.Run = [this](QDialog &ADialog) { return Run(ADialog); };
@@ -365,10 +374,7 @@ TEST_F(TReportDialogTest, RiskValueWindowRoundsTheLargestAsTheScenarios)
     TfrmGeneralReport &d = Open(1);
     d.chkRoundTheClock->setChecked(true);
     NoFireStatistics(d);
-    for (int k = 0; k < Scen(0)->CalcPointList().Count(); ++k) {
-        Scen(0)->CalcPointList()[k]->EvacTime = 60;
-        Scen(0)->CalcPointList()[k]->SetCustomEvacTime(true);
-    }
+    EveryPointEvacuatedIn(60);
     d.btnRiskValue->click();
     const QString html = d.RiskValueHtml();
     const QRegularExpression value(QStringLiteral("([0-9]+(?:,[0-9]+)? \\* 10<sup>[-+0-9]+</sup>)"));
@@ -420,10 +426,7 @@ TEST_F(TReportDialogTest, AZeroRiskWithoutPresenceTimeSaysWhyAndIsNotGreen)
     Scen(0)->Zdanie().FClass = bcF2;
     Scen(0)->SetName(QStringLiteral("Первый"));
     NoFireStatistics(d);
-    for (int k = 0; k < Scen(0)->CalcPointList().Count(); ++k) {
-        Scen(0)->CalcPointList()[k]->EvacTime = 60;
-        Scen(0)->CalcPointList()[k]->SetCustomEvacTime(true);
-    }
+    EveryPointEvacuatedIn(60);
     d.btnRiskValue->click();
     const QString html = d.RiskValueHtml();
     EXPECT_FALSE(html.contains(QStringLiteral("green"))) << html.toStdString();
