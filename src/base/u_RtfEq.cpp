@@ -3,6 +3,8 @@
 #include <QList>
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -311,6 +313,13 @@ void RtfAddEqFieldResults(QByteArray &S)
 {
     if (!S.contains("{\\field"))
         return;
+    const char *const data = S.constData();
+    const auto view = [data](qsizetype AFrom, qsizetype ATo) {
+        return std::string_view(data + AFrom, size_t(ATo - AFrom));
+    };
+    // A large report repeats the same formulas thousands of times: each distinct field code is
+    // worked out once. The keys point into S, which stays as it is until the end.
+    std::unordered_map<std::string_view, QByteArray> results;
     QByteArray out;
     out.reserve(S.size() + S.size() / 4); // the results add about as much as the field codes
     qsizetype from = 0;
@@ -324,28 +333,34 @@ void RtfAddEqFieldResults(QByteArray &S)
         const qsizetype instEnd = GroupEnd(S, inst);
         if (instEnd < 0 || instEnd > end)
             continue;
-        const QByteArray instruction = S.mid(inst + 11, instEnd - 1 - (inst + 11));
+        const std::string_view instruction = view(inst + 11, instEnd - 1);
         // Only equation fields, and only where no result is stored.
-        if (!instruction.contains("EQ "))
+        if (instruction.find("EQ ") == std::string_view::npos)
             continue;
         const qsizetype result = S.indexOf("{\\fldrslt", instEnd);
         qsizetype resultEnd = -1;
         if (result >= 0 && result < end) {
             resultEnd = GroupEnd(S, result);
-            const QByteArray stored = S.mid(result + 9, resultEnd - 1 - (result + 9)).trimmed();
+            const QByteArrayView stored =
+                QByteArrayView(data + result + 9, resultEnd - 1 - (result + 9)).trimmed();
             if (!stored.isEmpty() && stored != "{}")
                 continue;
         }
-        const QByteArray text = RtfEqResult(instruction);
+        auto known = results.find(instruction);
+        if (known == results.end())
+            known = results
+                        .emplace(instruction,
+                                 RtfEqResult(QByteArray(instruction.data(), qsizetype(instruction.size()))))
+                        .first;
         const qsizetype keepTo = resultEnd >= 0 ? result : instEnd;
-        out.append(S.constData() + from, keepTo - from);
-        out.append("{\\fldrslt ").append(text).append('}');
+        out.append(data + from, keepTo - from);
+        out.append("{\\fldrslt ").append(known->second).append('}');
         from = resultEnd >= 0 ? resultEnd : instEnd;
         at = end - 1;
     }
     if (from == 0)
         return;
-    out.append(S.constData() + from, S.size() - from);
+    out.append(data + from, S.size() - from);
     S = std::move(out);
 }
 
