@@ -1,6 +1,5 @@
 #include "base/u_Cp1251.h"
 
-#include <QHash>
 #include <QStringDecoder>
 
 #include <array>
@@ -11,7 +10,9 @@ namespace {
 // reverse table, which writes "?" where the converter would put its substitution byte 0x1A.
 struct TCp1251Tables {
     std::array<char16_t, 256> toUnicode{};
-    QHash<char16_t, unsigned char> fromUnicode;
+    // Indexed by the UTF-16 unit: 0 where the code page lacks it (only U+0000 has the code 0,
+    // and the lower half is answered before the table).
+    std::array<unsigned char, 0x10000> fromUnicode{};
 
     TCp1251Tables()
     {
@@ -26,7 +27,7 @@ struct TCp1251Tables {
                 decoded.size() == 256 ? decoded.at(i).unicode() : (i < 128 ? char16_t(i) : u'?');
             toUnicode[i] = u;
             if (i < 128 || u != u'?')
-                fromUnicode.insert(u, static_cast<unsigned char>(i));
+                fromUnicode[u] = static_cast<unsigned char>(i);
         }
     }
 };
@@ -45,11 +46,10 @@ bool TryCharToCp1251(char16_t c, unsigned char &code)
         code = static_cast<unsigned char>(c);
         return true;
     }
-    const auto &map = tables().fromUnicode;
-    const auto it = map.constFind(c);
-    if (it == map.constEnd())
+    const unsigned char found = tables().fromUnicode[c];
+    if (found == 0)
         return false;
-    code = it.value();
+    code = found;
     return true;
 }
 
