@@ -13,6 +13,7 @@
 #include <QStringBuilder>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <zlib.h>
@@ -337,16 +338,23 @@ void RtfMarkTableCells(QByteArray &S)
     const char *const data = S.constData();
     const qsizetype n = S.size();
     for (qsizetype i = 0; i < n; ++i) {
+        // Text and picture data hold nothing to mark: on to the next control word or brace.
+        while (i < n && data[i] != '\\' && data[i] != '{' && data[i] != '}')
+            ++i;
+        if (i >= n)
+            break;
         const char c = data[i];
         if (c == '\\') {
             if (i + 1 < n && isLetter(data[i + 1])) {
                 qsizetype end = i + 1;
                 while (end < n && isLetter(data[end]))
                     ++end;
-                const QByteArrayView word(data + i + 1, end - i - 1);
-                if (word == "cell" || word == "intbl")
+                const qsizetype length = end - i - 1;
+                const bool cell = length == 4 && std::memcmp(data + i + 1, "cell", 4) == 0;
+                const bool intbl = length == 5 && std::memcmp(data + i + 1, "intbl", 5) == 0;
+                if (cell || intbl)
                     if (TGroup *g = paragraph())
-                        (word == "cell" ? g->HasCell : g->HasIntbl) = true;
+                        (cell ? g->HasCell : g->HasIntbl) = true;
                 i = end - 1;
             } else if (i + 1 < n && data[i + 1] == '\'') {
                 i += 3;
@@ -355,10 +363,11 @@ void RtfMarkTableCells(QByteArray &S)
             }
         } else if (c == '{') {
             TGroup g;
-            const QByteArrayView next(data + i + 1, std::min<qsizetype>(6, n - i - 1));
-            if (next.startsWith("\\pard") && (next.size() < 6 || !isLetter(next[5])))
+            const qsizetype left = n - i - 1; // after the brace
+            const char *next = data + i + 1;
+            if (left >= 5 && std::memcmp(next, "\\pard", 5) == 0 && (left < 6 || !isLetter(next[5])))
                 g.PardEnd = i + 6;
-            else if (next.startsWith("\\trq") || next.startsWith("\\trb"))
+            else if (left >= 4 && (std::memcmp(next, "\\trq", 4) == 0 || std::memcmp(next, "\\trb", 4) == 0))
                 inserts.emplace_back(i + 1, "\\trowd");
             groups.push_back(g);
         } else if (c == '}' && !groups.empty()) {

@@ -23,8 +23,15 @@ bool IsDigit(char c)
 qsizetype GroupEnd(const QByteArray &S, qsizetype AStart)
 {
     int depth = 0;
-    for (qsizetype i = AStart; i < S.size(); ++i) {
-        const char c = S[i];
+    const char *const data = S.constData();
+    const qsizetype n = S.size();
+    for (qsizetype i = AStart; i < n; ++i) {
+        // On to the next backslash or brace.
+        while (i < n && data[i] != '\\' && data[i] != '{' && data[i] != '}')
+            ++i;
+        if (i >= n)
+            break;
+        const char c = data[i];
         if (c == '\\') {
             ++i;
             continue;
@@ -45,20 +52,23 @@ struct TItem {
 };
 
 // Character formatting survives into the result; paragraph and revision controls do not.
-bool KeepControl(const QByteArray &AWord)
+bool KeepControl(QByteArrayView AWord)
 {
-    static const QList<QByteArray> kept{"i",   "b",          "fs", "f",  "super",
-                                        "sub", "nosupersub", "cf", "ul", "ulnone"};
-    return kept.contains(AWord);
+    static const char *const kept[] = {"i",   "b",          "fs", "f",  "super",
+                                       "sub", "nosupersub", "cf", "ul", "ulnone"};
+    for (const char *word : kept)
+        if (AWord == word)
+            return true;
+    return false;
 }
 
 std::vector<TItem> Parse(const QByteArray &S, qsizetype &i, bool AInGroup)
 {
     std::vector<TItem> items;
-    const auto text = [&items](char c) {
+    const auto text = [&items](const char *AFrom, qsizetype ALength) {
         if (items.empty() || items.back().Kind != TItem::Text)
             items.push_back({TItem::Text, {}, {}});
-        items.back().Bytes += c;
+        items.back().Bytes.append(AFrom, ALength);
     };
     while (i < S.size()) {
         const char c = S[i];
@@ -77,8 +87,12 @@ std::vector<TItem> Parse(const QByteArray &S, qsizetype &i, bool AInGroup)
             continue;
         }
         if (c != '\\') {
-            text(c);
-            ++i;
+            // The whole run of plain text up to the next brace or backslash.
+            qsizetype end = i + 1;
+            while (end < S.size() && S[end] != '{' && S[end] != '}' && S[end] != '\\')
+                ++end;
+            text(S.constData() + i, end - i);
+            i = end;
             continue;
         }
         // A backslash: "\\" + letters is an EQ switch, "\" + letters an RTF control.
@@ -88,7 +102,7 @@ std::vector<TItem> Parse(const QByteArray &S, qsizetype &i, bool AInGroup)
                 ++end;
             if (end == i + 2) { // an escaped character of the field code, e.g. "\\(": take it as text
                 if (end < S.size())
-                    text(S[end]);
+                    text(S.constData() + end, 1);
                 i = end + 1;
                 continue;
             }
@@ -104,7 +118,7 @@ std::vector<TItem> Parse(const QByteArray &S, qsizetype &i, bool AInGroup)
             qsizetype end = i + 1;
             while (end < S.size() && IsLetter(S[end]))
                 ++end;
-            const QByteArray word = S.mid(i + 1, end - i - 1);
+            const QByteArrayView word(S.constData() + i + 1, end - i - 1);
             while (end < S.size() && (IsDigit(S[end]) || S[end] == '-'))
                 ++end;
             if (word == "u") { // a Unicode character and its one substitute
@@ -213,9 +227,15 @@ bool Arguments(std::vector<TItem> &AItems, size_t &AAt, QList<QByteArray> &AArgs
                 arg = {};
                 continue;
             }
+            // The character with the run of text after it that holds no bracket or separator.
+            qsizetype end = j + 1;
+            while (end < item.Bytes.size() && item.Bytes[end] != '(' && item.Bytes[end] != ')' &&
+                   item.Bytes[end] != ';')
+                ++end;
             if (arg.empty() || arg.back().Kind != TItem::Text)
                 arg.push_back({TItem::Text, {}, {}});
-            arg.back().Bytes += c;
+            arg.back().Bytes.append(item.Bytes.constData() + j, end - j);
+            j = end - 1;
         }
     }
     // No closing bracket: what was read is the one argument.
