@@ -291,11 +291,12 @@ QString RtfEscape(const QString &Text)
 
 QByteArray RtfEncode(const QString &Text)
 {
+    const unsigned char *const codes = Cp1251CodeTable();
     QByteArray result;
     result.reserve(Text.size());
     for (const QChar c : Text) {
-        unsigned char code = 0;
-        if (TryCharToCp1251(c.unicode(), code))
+        const unsigned char code = codes[c.unicode()];
+        if (code != 0 || c.unicode() == 0)
             result += char(code);
         else
             result += "\\u" + QByteArray::number(qint16(c.unicode())) + '?';

@@ -10,8 +10,7 @@ namespace {
 // reverse table, which writes "?" where the converter would put its substitution byte 0x1A.
 struct TCp1251Tables {
     std::array<char16_t, 256> toUnicode{};
-    // Indexed by the UTF-16 unit: 0 where the code page lacks it (only U+0000 has the code 0,
-    // and the lower half is answered before the table).
+    // Indexed by the UTF-16 unit: 0 where the code page lacks it (only U+0000 has the code 0).
     std::array<unsigned char, 0x10000> fromUnicode{};
 
     TCp1251Tables()
@@ -29,6 +28,9 @@ struct TCp1251Tables {
             if (i < 128 || u != u'?')
                 fromUnicode[u] = static_cast<unsigned char>(i);
         }
+        // The lower half is itself, whatever the converter said of the upper half.
+        for (int i = 0; i < 128; ++i)
+            fromUnicode[size_t(i)] = static_cast<unsigned char>(i);
     }
 };
 
@@ -39,6 +41,11 @@ const TCp1251Tables &tables()
 }
 
 } // namespace
+
+const unsigned char *Cp1251CodeTable()
+{
+    return tables().fromUnicode.data();
+}
 
 bool TryCharToCp1251(char16_t c, unsigned char &code)
 {

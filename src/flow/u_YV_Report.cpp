@@ -25,11 +25,12 @@ quint64 YvPairKey(int ANode1, int ANode2)
     return (quint64(lo) << 32) | hi;
 }
 
-// WriteRtfString with a fast path for the ASCII that makes up nearly all of a report: the body of a
-// large network runs to tens of megabytes.
+// WriteRtfString straight into the stream through the code page's table, a character outside it
+// written as RtfEncode writes it: the body of a large network runs to tens of megabytes.
 void YvWriteRtf(QByteArray &AStream, const QString &AText)
 {
     const QChar *text = AText.constData();
+    const unsigned char *const codes = Cp1251CodeTable();
     const qsizetype n = AText.size();
     qsizetype i = 0;
     while (i < n) {
@@ -41,13 +42,10 @@ void YvWriteRtf(QByteArray &AStream, const QString &AText)
         qsizetype k = 0;
         for (; i < n; ++i) {
             const char16_t u = text[i].unicode();
-            unsigned char code = 0;
-            if (u < 0x80)
-                out[k++] = char(u);
-            else if (TryCharToCp1251(u, code))
-                out[k++] = char(code);
-            else
+            const unsigned char code = codes[u];
+            if (code == 0 && u != 0)
                 break;
+            out[k++] = char(code);
         }
         AStream.resize(start + k);
         if (i < n)

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -38,6 +39,19 @@ QString YvText(const QString &AText)
 {
     return YvPara(AText, QStringLiteral("ql"), QStringLiteral("fs24"));
 }
+
+// A kind of paragraph split around its text by the paragraph's own builder, so that the derivation
+// writes its thousands of paragraphs straight onto the report text.
+struct TYvShell {
+    QString Open, Close;
+    explicit TYvShell(const std::function<QString(const QString &)> &ABuild)
+    {
+        const QString shell = ABuild(QStringLiteral("\x01"));
+        const qsizetype at = shell.indexOf(QChar(1));
+        Open = shell.left(at);
+        Close = shell.mid(at + 1);
+    }
+};
 
 // The incoming terms "(q·δ)+(q·δ)..." of a row and the characters their values take.
 struct TYvIncoming {
@@ -89,6 +103,11 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
         return true;
     const bool vrSk = net->DrawingSets != nullptr && net->DrawingSets->vr_sk;
     const QString mul = QStringLiteral(" \\'b7 ");
+    const TYvShell textShell(YvText), eqShell(YvEq);
+    const TYvShell headingShell(
+        [](const QString &AText) { return YvPara(AText, QStringLiteral("ql\\ul"), QStringLiteral("fs26")); });
+    const auto addText = [&](const auto &AText) { ARtf += textShell.Open % AText % textShell.Close; };
+    const auto addEq = [&](const auto &AFormula) { ARtf += eqShell.Open % AFormula % eqShell.Close; };
     // What every area repeats, built once.
     const QString &tau = YvTau();
     const QString d25 = YvDelta(QStringLiteral("fs25"));
@@ -130,32 +149,31 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
                                QStringLiteral("qc"), QStringLiteral("fs30"));
                 ARtf += MergedFromText(row);
             }
-            ARtf += YvPara(QStringLiteral("Участок ") % RtfEscape(row.Inp) % QLatin1Char('-') %
-                               RtfEscape(row.Outp) % QStringLiteral("\\par"),
-                           QStringLiteral("ql\\ul"), QStringLiteral("fs26"));
-            ARtf += YvText(YvAreaKindName(row.type_) % QStringLiteral(". l = ") % l % QStringLiteral(" м, "));
+            ARtf += headingShell.Open % QStringLiteral("Участок ") % RtfEscape(row.Inp) % QLatin1Char('-') %
+                    RtfEscape(row.Outp) % QStringLiteral("\\par") % headingShell.Close;
+            addText(YvAreaKindName(row.type_) % QStringLiteral(". l = ") % l % QStringLiteral(" м, "));
             if (row.first) {
                 const QString marker = footnote ? QStringLiteral("*") : QString();
-                ARtf += YvText(d25 % QStringLiteral(" = ") % sh % QStringLiteral(" м, "));
-                ARtf += YvText(QStringLiteral("N = ") % lud % QStringLiteral(", f = ") % plch %
-                               QStringLiteral(" м{\\super 2}") % marker % QStringLiteral(".\\par"));
+                addText(d25 % QStringLiteral(" = ") % sh % QStringLiteral(" м, "));
+                addText(QStringLiteral("N = ") % lud % QStringLiteral(", f = ") % plch %
+                        QStringLiteral(" м{\\super 2}") % marker % QStringLiteral(".\\par"));
                 if (row.MM > 1)
-                    ARtf += YvText(TNode::MMGroupName(0, row.MM - 1) % QStringLiteral(".\\par"));
+                    addText(TNode::MMGroupName(0, row.MM - 1) % QStringLiteral(".\\par"));
                 if (row.input) {
-                    ARtf += YvText(QStringLiteral("Определим плотность потока (D):\\par"));
-                    ARtf += YvEq(QStringLiteral("D = \\\\f(N") % mul % QStringLiteral("f;l") % mul % d25 %
-                                 QStringLiteral(") = \\\\f(") % lud % mul % plch % QLatin1Char(';') % l %
-                                 QStringLiteral("\\'b7") % sh % QStringLiteral(") = ") % YvNum(row.D) %
-                                 QStringLiteral(" м\\\\s\\\\up3(2)/м\\\\s\\\\up3(2)"));
-                    ARtf += YvText(QStringLiteral("Определим скорость и интенсивность:\\par"));
-                    ARtf += YvEq(QStringLiteral("v = ") % YvNum(row.v) % QStringLiteral(" м/мин"));
-                    ARtf += YvEq(QStringLiteral("q = ") % YvNum(row.q) % QStringLiteral(" м/мин"));
-                    ARtf += YvText(QStringLiteral("Рассчитаем время на участке:\\par"));
+                    addText(QStringLiteral("Определим плотность потока (D):\\par"));
+                    addEq(QStringLiteral("D = \\\\f(N") % mul % QStringLiteral("f;l") % mul % d25 %
+                          QStringLiteral(") = \\\\f(") % lud % mul % plch % QLatin1Char(';') % l %
+                          QStringLiteral("\\'b7") % sh % QStringLiteral(") = ") % YvNum(row.D) %
+                          QStringLiteral(" м\\\\s\\\\up3(2)/м\\\\s\\\\up3(2)"));
+                    addText(QStringLiteral("Определим скорость и интенсивность:\\par"));
+                    addEq(QStringLiteral("v = ") % YvNum(row.v) % QStringLiteral(" м/мин"));
+                    addEq(QStringLiteral("q = ") % YvNum(row.q) % QStringLiteral(" м/мин"));
+                    addText(QStringLiteral("Рассчитаем время на участке:\\par"));
                     ARtf +=
                         YvEq(tau % QStringLiteral(" := \\\\f(l;v) = \\\\f(") % l % QLatin1Char(';') %
                              YvNum(row.v) % QStringLiteral(") = ") % YvNum(row.t) % QStringLiteral(" мин."));
-                    ARtf += YvText(QStringLiteral("Общее время от начала эвакуации ") % YvNum(row.tob) %
-                                   QStringLiteral(" мин.\\par\\par"));
+                    addText(QStringLiteral("Общее время от начала эвакуации ") % YvNum(row.tob) %
+                            QStringLiteral(" мин.\\par\\par"));
                     if (footnote) {
                         ARtf +=
                             YvPara(QStringLiteral("*Где l - длина участка,") % d25 %
@@ -167,9 +185,9 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
                     }
                 }
             } else {
-                ARtf += YvText(d24 % QStringLiteral(" = ") % sh % QStringLiteral(" м, "));
-                ARtf += YvText(QStringLiteral("N = ") % lud % QStringLiteral(", f = ") % plch %
-                               QStringLiteral(" м{\\super 2}.\\par"));
+                addText(d24 % QStringLiteral(" = ") % sh % QStringLiteral(" м, "));
+                addText(QStringLiteral("N = ") % lud % QStringLiteral(", f = ") % plch %
+                        QStringLiteral(" м{\\super 2}.\\par"));
             }
             if (row.input) {
                 FlushLarge(ARtf);
@@ -183,18 +201,18 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
             const QString qbuf = QStringLiteral(" = ") % YvNum(row.qbuf) % QStringLiteral(" м/мин");
             const int lq = in.Length(3);
             if (lq < 45) {
-                ARtf += YvEq(qGeneral % fraction % qbuf);
+                addEq(qGeneral % fraction % qbuf);
             } else if (lq < 90) {
-                ARtf += YvEq(qGeneral);
-                ARtf += YvEq(fraction % qbuf);
+                addEq(qGeneral);
+                addEq(fraction % qbuf);
             } else {
-                ARtf += YvEq(qGeneral);
-                ARtf += YvEq(fraction);
-                ARtf += YvEq(qbuf);
+                addEq(qGeneral);
+                addEq(fraction);
+                addEq(qbuf);
             }
             if (row.tz > 0) {
-                ARtf += YvEq(QStringLiteral("т.к. q>q{\\sub max} примем q = q{\\sub пред} = ") %
-                             YvNum(row.q) % QStringLiteral(" м/мин"));
+                addEq(QStringLiteral("т.к. q>q{\\sub max} примем q = q{\\sub пред} = ") % YvNum(row.q) %
+                      QStringLiteral(" м/мин"));
                 ARtf += emptyLine;
             }
             const bool shortDoorway = IsShortDoorwayRow(row);
@@ -207,11 +225,11 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
                 if (shortDoorway) {
                     ARtf += belowMax;
                 } else {
-                    ARtf += YvEq(QStringLiteral("v = ") % YvNum(row.v) % QStringLiteral(" м/мин"));
+                    addEq(QStringLiteral("v = ") % YvNum(row.v) % QStringLiteral(" м/мин"));
                     ARtf += timeHeading;
                 }
-                ARtf += YvEq(timeFormula % l % QLatin1Char(';') % speed % QStringLiteral(") = ") %
-                             YvNum(row.t) % QStringLiteral(" мин. "));
+                addEq(timeFormula % l % QLatin1Char(';') % speed % QStringLiteral(") = ") % YvNum(row.t) %
+                      QStringLiteral(" мин. "));
             } else {
                 const QString qPred = YvNum(YvQAtMaxDensity(row));
                 if (!shortDoorway)
@@ -224,28 +242,28 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
                 const QString tz = QStringLiteral(" = ") % YvNum(row.tz) % QStringLiteral(" мин.");
                 const int lz = in.Length(2);
                 if (lz < 35) {
-                    ARtf += YvEq(a % b % tz);
+                    addEq(a % b % tz);
                 } else if (lz < 95) {
                     // A formula broken at a minus repeats it at the start of the next line.
-                    ARtf += YvEq(a % QLatin1Char('-'));
-                    ARtf += YvEq(b % tz);
+                    addEq(a % QLatin1Char('-'));
+                    addEq(b % tz);
                 } else {
-                    ARtf += YvEq(a % QLatin1Char('-'));
-                    ARtf += YvEq(b);
-                    ARtf += YvEq(tz);
+                    addEq(a % QLatin1Char('-'));
+                    addEq(b);
+                    addEq(tz);
                 }
                 if (vrSk) {
                     ARtf += congestionHeading;
-                    ARtf += YvEq(congestionFormula % lud % mul % plch % QLatin1Char(';') % qPred %
-                                 QStringLiteral("\\'b7") % sh % QStringLiteral(") = ") % YvNum(row.tsk) %
-                                 QStringLiteral(" мин."));
+                    addEq(congestionFormula % lud % mul % plch % QLatin1Char(';') % qPred %
+                          QStringLiteral("\\'b7") % sh % QStringLiteral(") = ") % YvNum(row.tsk) %
+                          QStringLiteral(" мин."));
                 }
                 ARtf += timeHeading;
-                ARtf += YvEq(delayTimeFormula % l % QLatin1Char(';') % speed % QStringLiteral(")+") %
-                             YvNum(row.tz) % QStringLiteral(" = ") % YvNum(row.t) % QStringLiteral(" мин."));
+                addEq(delayTimeFormula % l % QLatin1Char(';') % speed % QStringLiteral(")+") % YvNum(row.tz) %
+                      QStringLiteral(" = ") % YvNum(row.t) % QStringLiteral(" мин."));
             }
-            ARtf += YvText(QStringLiteral("Общее время от начала эвакуации ") % YvNum(row.tob) %
-                           QStringLiteral(" мин.\\par\\par"));
+            addText(QStringLiteral("Общее время от начала эвакуации ") % YvNum(row.tob) %
+                    QStringLiteral(" мин.\\par\\par"));
         }
         FlushLarge(ARtf);
     }
