@@ -86,4 +86,7 @@ QString RtfLandscapeSection(const QStringList &Pages);
 namespace rtf_detail {
 // The document header up to "\pard", with the generator group and the left margin of the kind.
 QString DocumentHeader(const QString &Generator, int LeftMargin);
+// The first backslash or brace of Data[From, End), End when none: what scanners of a document's
+// groups and control words pass over text and picture data with.
+qsizetype NextControlOrBrace(const char *Data, qsizetype From, qsizetype End);
 } // namespace rtf_detail

@@ -1,5 +1,7 @@
 #include "base/u_RtfEq.h"
 
+#include "base/UtoRTF.h"
+
 #include <QList>
 
 #include <cstring>
@@ -26,9 +28,7 @@ qsizetype GroupEnd(const QByteArray &S, qsizetype AStart)
     const char *const data = S.constData();
     const qsizetype n = S.size();
     for (qsizetype i = AStart; i < n; ++i) {
-        // On to the next backslash or brace.
-        while (i < n && data[i] != '\\' && data[i] != '{' && data[i] != '}')
-            ++i;
+        i = rtf_detail::NextControlOrBrace(data, i, n);
         if (i >= n)
             break;
         const char c = data[i];
