@@ -19,10 +19,6 @@
 
 #include <zlib.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // Header items that both document kinds share, as written by the word processor the reports
@@ -265,27 +261,6 @@ bool Flag(const QList<bool> &Flags, qsizetype Index)
 }
 
 } // namespace
-
-qsizetype rtf_detail::NextControlOrBrace(const char *Data, qsizetype From, qsizetype End)
-{
-#ifdef __SSE2__
-    // Sixteen bytes at a time: a floor picture's data runs to megabytes without one.
-    const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
-    while (End - From >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Data + From));
-        const __m128i found =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, open)),
-                         _mm_cmpeq_epi8(bytes, close));
-        const int mask = _mm_movemask_epi8(found);
-        if (mask != 0)
-            return From + qCountTrailingZeroBits(quint32(mask));
-        From += 16;
-    }
-#endif
-    while (From < End && Data[From] != '\\' && Data[From] != '{' && Data[From] != '}')
-        ++From;
-    return From;
-}
 
 QString rtf_detail::DocumentHeader(const QString &Generator, int LeftMargin)
 {

@@ -261,7 +261,9 @@ QByteArray Render(std::vector<TItem> items)
             continue;
         }
         if (item.Kind == TItem::Group) {
-            out += '{' + Render(std::move(item.Children)) + '}';
+            out += '{';
+            out += Render(std::move(item.Children));
+            out += '}';
             ++i;
             continue;
         }
