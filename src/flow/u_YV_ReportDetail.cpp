@@ -3,6 +3,7 @@
 // last calculation.
 #include "flow/u_YV_Report.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_YV_DrawingSets.h"
 #include "flow/engine/u_YV_FlowTables.h"
 #include "flow/u_YV_ReportRtf.h"
@@ -103,6 +104,9 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
         return true;
     const bool vrSk = net->DrawingSets != nullptr && net->DrawingSets->vr_sk;
     const QString mul = QStringLiteral(" \\'b7 ");
+    // The settings' decimal separator, asked once for the whole derivation.
+    const QChar separator = DecimalSeparator();
+    const auto num = [separator](double AValue) { return YvNum(AValue, separator); };
     const TYvShell textShell(YvText), eqShell(YvEq);
     const TYvShell headingShell(
         [](const QString &AText) { return YvPara(AText, QStringLiteral("ql\\ul"), QStringLiteral("fs26")); });
@@ -140,10 +144,10 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
     for (int i = 1; i <= FlowCount(); ++i) {
         for (const int r : FFlowRows[static_cast<size_t>(i)]) {
             const TReport &row = *net->Report[static_cast<size_t>(r)];
-            const QString l = YvNum(row.l);
-            const QString sh = YvNum(row.Sh);
+            const QString l = num(row.l);
+            const QString sh = num(row.Sh);
             const QString lud = QString::number(row.Lud);
-            const QString plch = YvNum(row.Plch);
+            const QString plch = num(row.Plch);
             if (row.first) {
                 ARtf += YvPara(QStringLiteral("Поток №") % QString::number(i) % QStringLiteral("\\par"),
                                QStringLiteral("qc"), QStringLiteral("fs30"));
@@ -163,16 +167,15 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
                     addText(QStringLiteral("Определим плотность потока (D):\\par"));
                     addEq(QStringLiteral("D = \\\\f(N") % mul % QStringLiteral("f;l") % mul % d25 %
                           QStringLiteral(") = \\\\f(") % lud % mul % plch % QLatin1Char(';') % l %
-                          QStringLiteral("\\'b7") % sh % QStringLiteral(") = ") % YvNum(row.D) %
+                          QStringLiteral("\\'b7") % sh % QStringLiteral(") = ") % num(row.D) %
                           QStringLiteral(" м\\\\s\\\\up3(2)/м\\\\s\\\\up3(2)"));
                     addText(QStringLiteral("Определим скорость и интенсивность:\\par"));
-                    addEq(QStringLiteral("v = ") % YvNum(row.v) % QStringLiteral(" м/мин"));
-                    addEq(QStringLiteral("q = ") % YvNum(row.q) % QStringLiteral(" м/мин"));
+                    addEq(QStringLiteral("v = ") % num(row.v) % QStringLiteral(" м/мин"));
+                    addEq(QStringLiteral("q = ") % num(row.q) % QStringLiteral(" м/мин"));
                     addText(QStringLiteral("Рассчитаем время на участке:\\par"));
-                    ARtf +=
-                        YvEq(tau % QStringLiteral(" := \\\\f(l;v) = \\\\f(") % l % QLatin1Char(';') %
-                             YvNum(row.v) % QStringLiteral(") = ") % YvNum(row.t) % QStringLiteral(" мин."));
-                    addText(QStringLiteral("Общее время от начала эвакуации ") % YvNum(row.tob) %
+                    ARtf += YvEq(tau % QStringLiteral(" := \\\\f(l;v) = \\\\f(") % l % QLatin1Char(';') %
+                                 num(row.v) % QStringLiteral(") = ") % num(row.t) % QStringLiteral(" мин."));
+                    addText(QStringLiteral("Общее время от начала эвакуации ") % num(row.tob) %
                             QStringLiteral(" мин.\\par\\par"));
                     if (footnote) {
                         ARtf +=
@@ -198,7 +201,7 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
             const TYvIncoming in = YvIncomingOf(row);
             const QString fraction =
                 QStringLiteral("\\\\f(") % in.Terms % QLatin1Char(';') % sh % QLatin1Char(')');
-            const QString qbuf = QStringLiteral(" = ") % YvNum(row.qbuf) % QStringLiteral(" м/мин");
+            const QString qbuf = QStringLiteral(" = ") % num(row.qbuf) % QStringLiteral(" м/мин");
             const int lq = in.Length(3);
             if (lq < 45) {
                 addEq(qGeneral % fraction % qbuf);
@@ -211,7 +214,7 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
                 addEq(qbuf);
             }
             if (row.tz > 0) {
-                addEq(QStringLiteral("т.к. q>q{\\sub max} примем q = q{\\sub пред} = ") % YvNum(row.q) %
+                addEq(QStringLiteral("т.к. q>q{\\sub max} примем q = q{\\sub пред} = ") % num(row.q) %
                       QStringLiteral(" м/мин"));
                 ARtf += emptyLine;
             }
@@ -219,27 +222,26 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
             QString speed = QStringLiteral("v");
             if (!shortDoorway) {
                 ARtf += speedHeading;
-                speed = YvNum(row.v);
+                speed = num(row.v);
             }
             if (row.tz <= 0) {
                 if (shortDoorway) {
                     ARtf += belowMax;
                 } else {
-                    addEq(QStringLiteral("v = ") % YvNum(row.v) % QStringLiteral(" м/мин"));
+                    addEq(QStringLiteral("v = ") % num(row.v) % QStringLiteral(" м/мин"));
                     ARtf += timeHeading;
                 }
-                addEq(timeFormula % l % QLatin1Char(';') % speed % QStringLiteral(") = ") % YvNum(row.t) %
+                addEq(timeFormula % l % QLatin1Char(';') % speed % QStringLiteral(") = ") % num(row.t) %
                       QStringLiteral(" мин. "));
             } else {
-                const QString qPred = YvNum(YvQAtMaxDensity(row));
+                const QString qPred = num(YvQAtMaxDensity(row));
                 if (!shortDoorway)
-                    ARtf +=
-                        YvEq(QStringLiteral("v{\\sub пред} = ") % YvNum(row.v) % QStringLiteral(" м/мин"));
+                    ARtf += YvEq(QStringLiteral("v{\\sub пред} = ") % num(row.v) % QStringLiteral(" м/мин"));
                 ARtf += aboveMax;
                 const QString a = delayFormula % lud % mul % plch % QStringLiteral(" ( \\\\f(1;") % qPred %
                                   QStringLiteral("\\'b7") % sh % QStringLiteral(") ");
                 const QString b = QStringLiteral("- \\\\f(1;") % in.Terms % QStringLiteral(") )");
-                const QString tz = QStringLiteral(" = ") % YvNum(row.tz) % QStringLiteral(" мин.");
+                const QString tz = QStringLiteral(" = ") % num(row.tz) % QStringLiteral(" мин.");
                 const int lz = in.Length(2);
                 if (lz < 35) {
                     addEq(a % b % tz);
@@ -255,14 +257,14 @@ bool TYVReport::ResultTextDetail(QString &ARtf)
                 if (vrSk) {
                     ARtf += congestionHeading;
                     addEq(congestionFormula % lud % mul % plch % QLatin1Char(';') % qPred %
-                          QStringLiteral("\\'b7") % sh % QStringLiteral(") = ") % YvNum(row.tsk) %
+                          QStringLiteral("\\'b7") % sh % QStringLiteral(") = ") % num(row.tsk) %
                           QStringLiteral(" мин."));
                 }
                 ARtf += timeHeading;
-                addEq(delayTimeFormula % l % QLatin1Char(';') % speed % QStringLiteral(")+") % YvNum(row.tz) %
-                      QStringLiteral(" = ") % YvNum(row.t) % QStringLiteral(" мин."));
+                addEq(delayTimeFormula % l % QLatin1Char(';') % speed % QStringLiteral(")+") % num(row.tz) %
+                      QStringLiteral(" = ") % num(row.t) % QStringLiteral(" мин."));
             }
-            addText(QStringLiteral("Общее время от начала эвакуации ") % YvNum(row.tob) %
+            addText(QStringLiteral("Общее время от начала эвакуации ") % num(row.tob) %
                     QStringLiteral(" мин.\\par\\par"));
         }
         FlushLarge(ARtf);
