@@ -1,6 +1,7 @@
 // The flow-model report of a large building: 100 exits, each fed by a ten-floor stair with
 // corridors and rooms on every floor; 20,000 nodes and 19,900 segments, as in the flow calculation
-// benchmark. Targets: the full derivation report under 2 s, the table report under 500 ms.
+// benchmark. Targets: the full derivation report with its floor pictures under 1 s, the table
+// report under 500 ms.
 #include "BenchFlowNet.h"
 #include "BenchKeep.h"
 #include "base/u_YV_DrawingSets.h"

@@ -62,9 +62,10 @@ QImage RenderLabel(const QFont &AFont, const QPaintDevice &ATarget, const QStrin
     }
     const uint32_t r = (AColor >> 16) & 0xFF, g = (AColor >> 8) & 0xFF, b = AColor & 0xFF;
     const uint32_t master = AColor >> 24;
-    for (int y = 0; y < label.height(); ++y) {
+    const int width = label.width(), height = label.height();
+    for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(label.scanLine(y));
-        for (int x = 0; x < label.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const uint32_t a = qAlpha(line[x]) * master / 255;
             line[x] = a ? qRgba(r * a / 255, g * a / 255, b * a / 255, a) : 0;
         }

@@ -10,8 +10,11 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QStringBuilder>
+#include <QtAlgorithms>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <zlib.h>
@@ -35,6 +38,23 @@ const char *const DocumentSettings =
     R"(\margr850\margt1134\margb1134\widowctrl\ftnbj\aenddoc\noxlattoyen\expshrtn\noultrlspc\dntblnsbdb\nospaceforul\hyphcaps0\horzdoc\dghspace120\dgvspace120\dghorigin1701\dgvorigin1984\dghshow0\dgvshow3\jcompress\viewkind1\viewscale100\nolnhtadjtbl\rsidroot15864250 \fet0\sectd\linex0\sectdefaultcl\sftnbj )";
 const char *const ListLevels =
     R"({\*\pnseclvl1\pnucrm\pnstart1\pnindent720\pnhang {\pntxta .}}{\*\pnseclvl2\pnucltr\pnstart1\pnindent720\pnhang {\pntxta .}}{\*\pnseclvl3\pndec\pnstart1\pnindent720\pnhang {\pntxta .}}{\*\pnseclvl4\pnlcltr\pnstart1\pnindent720\pnhang {\pntxta )}}{\*\pnseclvl5\pndec\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl6\pnlcltr\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl7\pnlcrm\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl8\pnlcltr\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}}{\*\pnseclvl9\pnlcrm\pnstart1\pnindent720\pnhang {\pntxtb (}{\pntxta )}})";
+
+// The bytes as upper-case hexadecimal text at the end of S, without a copy of the text: a floor
+// picture runs to megabytes.
+void AppendUpperHex(QByteArray &S, const QByteArray &Bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const qsizetype start = S.size();
+    if (S.capacity() < start + 2 * Bytes.size())
+        S.reserve(std::max(start + 2 * Bytes.size(), 2 * S.capacity()));
+    S.resize(start + 2 * Bytes.size());
+    char *out = S.data() + start;
+    for (const char byte : Bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        *out++ = digits[b >> 4];
+        *out++ = digits[b & 0xF];
+    }
+}
 
 QString Hex(const QByteArray &Bytes)
 {
@@ -272,11 +292,12 @@ QString RtfEscape(const QString &Text)
 
 QByteArray RtfEncode(const QString &Text)
 {
+    const unsigned char *const codes = Cp1251CodeTable();
     QByteArray result;
     result.reserve(Text.size());
     for (const QChar c : Text) {
-        unsigned char code = 0;
-        if (TryCharToCp1251(c.unicode(), code))
+        const unsigned char code = codes[c.unicode()];
+        if (code != 0 || c.unicode() == 0)
             result += char(code);
         else
             result += "\\u" + QByteArray::number(qint16(c.unicode())) + '?';
@@ -314,30 +335,40 @@ void RtfMarkTableCells(QByteArray &S)
                 return &*it;
         return nullptr;
     };
+    // Read through a pointer: indexing the array itself would check for sharing at every byte of
+    // a document of tens of megabytes.
+    const char *const data = S.constData();
     const qsizetype n = S.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char c = S[i];
+        // Text and picture data hold nothing to mark: on to the next control word or brace.
+        i = rtf_detail::NextControlOrBrace(data, i, n);
+        if (i >= n)
+            break;
+        const char c = data[i];
         if (c == '\\') {
-            if (i + 1 < n && isLetter(S[i + 1])) {
+            if (i + 1 < n && isLetter(data[i + 1])) {
                 qsizetype end = i + 1;
-                while (end < n && isLetter(S[end]))
+                while (end < n && isLetter(data[end]))
                     ++end;
-                const QByteArrayView word(S.constData() + i + 1, end - i - 1);
-                if (word == "cell" || word == "intbl")
+                const qsizetype length = end - i - 1;
+                const bool cell = length == 4 && std::memcmp(data + i + 1, "cell", 4) == 0;
+                const bool intbl = length == 5 && std::memcmp(data + i + 1, "intbl", 5) == 0;
+                if (cell || intbl)
                     if (TGroup *g = paragraph())
-                        (word == "cell" ? g->HasCell : g->HasIntbl) = true;
+                        (cell ? g->HasCell : g->HasIntbl) = true;
                 i = end - 1;
-            } else if (i + 1 < n && S[i + 1] == '\'') {
+            } else if (i + 1 < n && data[i + 1] == '\'') {
                 i += 3;
             } else {
                 ++i;
             }
         } else if (c == '{') {
             TGroup g;
-            const QByteArrayView next(S.constData() + i + 1, std::min<qsizetype>(6, n - i - 1));
-            if (next.startsWith("\\pard") && (next.size() < 6 || !isLetter(next[5])))
+            const qsizetype left = n - i - 1; // after the brace
+            const char *next = data + i + 1;
+            if (left >= 5 && std::memcmp(next, "\\pard", 5) == 0 && (left < 6 || !isLetter(next[5])))
                 g.PardEnd = i + 6;
-            else if (next.startsWith("\\trq") || next.startsWith("\\trb"))
+            else if (left >= 4 && (std::memcmp(next, "\\trq", 4) == 0 || std::memcmp(next, "\\trb", 4) == 0))
                 inserts.emplace_back(i + 1, "\\trowd");
             groups.push_back(g);
         } else if (c == '}' && !groups.empty()) {
@@ -354,11 +385,11 @@ void RtfMarkTableCells(QByteArray &S)
     result.reserve(n + qsizetype(inserts.size()) * 6);
     qsizetype from = 0;
     for (const auto &[at, text] : inserts) {
-        result.append(S.constData() + from, at - from);
+        result.append(data + from, at - from);
         result.append(text);
         from = at;
     }
-    result.append(S.constData() + from, n - from);
+    result.append(data + from, n - from);
     S = std::move(result);
 }
 
@@ -382,13 +413,26 @@ void WriteRtfString(QByteArray &S, const QString &Text)
 QString RtfParagraph(const QString &Text, const QString &Format, const QString &Font, const QString &Size,
                      bool OneAndHalf)
 {
-    QString result = QStringLiteral("{\\pard");
-    if (OneAndHalf)
-        result += QStringLiteral("\\sl360\\slmult1");
+    // Sized once: a large report builds hundreds of thousands of paragraphs.
+    const QLatin1String pard("{\\pard"), oneAndHalf("\\sl360\\slmult1");
+    qsizetype size = pard.size() + (OneAndHalf ? oneAndHalf.size() : 0) + Text.size() + 2;
     for (const QString *part : {&Format, &Size, &Font})
         if (!part->isEmpty())
-            result += QLatin1Char('\\') + *part;
-    return result + QLatin1Char(' ') + Text + QLatin1Char('}');
+            size += 1 + part->size();
+    QString result;
+    result.reserve(size);
+    result += pard;
+    if (OneAndHalf)
+        result += oneAndHalf;
+    for (const QString *part : {&Format, &Size, &Font})
+        if (!part->isEmpty()) {
+            result += QLatin1Char('\\');
+            result += *part;
+        }
+    result += QLatin1Char(' ');
+    result += Text;
+    result += QLatin1Char('}');
+    return result;
 }
 
 void WriteRtfParagraph(const QString &Text, const QString &Format, const QString &Font, const QString &Size,
@@ -425,8 +469,8 @@ QString RtfHyperlink(const QString &Display, const QString &Bookmark, const QStr
 QString RtfEqParagraph(const QString &Formula, const QString &Format, const QString &Font,
                        const QString &Size)
 {
-    return QStringLiteral("{\\pard\\") + Format + QStringLiteral("{\\field{\\*\\fldinst{\\insrsid1}{\\") +
-           Size + QLatin1Char('\\') + Font + QStringLiteral("\\insrsid1 EQ ") + Formula +
+    return QStringLiteral("{\\pard\\") % Format % QStringLiteral("{\\field{\\*\\fldinst{\\insrsid1}{\\") %
+           Size % QLatin1Char('\\') % Font % QStringLiteral("\\insrsid1 EQ ") % Formula %
            QStringLiteral("}{\\insrsid1}}{\\fldrslt}}{\\lang1\\langfe1\\langnp1\\insrsid1 \\par}}");
 }
 
@@ -518,7 +562,10 @@ void WriteGraphicToRtf(const QImage &Graphic, QByteArray &S)
 
 void WritePngParagraph(const QByteArray &Png, QByteArray &S)
 {
-    S += "{\\pard\\qc" + PictHead(Png, true).toLatin1() + Png.toHex().toUpper() + "}\\par}";
+    S += "{\\pard\\qc";
+    S += PictHead(Png, true).toLatin1();
+    AppendUpperHex(S, Png);
+    S += "}\\par}";
 }
 
 void WriteBitmapScaledToRtf(const QImage &Bitmap, quint8 PercentX, quint8 PercentY, QByteArray &S)

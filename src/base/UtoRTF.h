@@ -9,8 +9,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtAlgorithms>
 
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 class QImage;
 
@@ -86,4 +91,27 @@ QString RtfLandscapeSection(const QStringList &Pages);
 namespace rtf_detail {
 // The document header up to "\pard", with the generator group and the left margin of the kind.
 QString DocumentHeader(const QString &Generator, int LeftMargin);
+// The first backslash or brace of Data[From, End), End when none: what scanners of a document's
+// groups and control words pass over text and picture data with. Inline: a large report has
+// millions of them.
+inline qsizetype NextControlOrBrace(const char *Data, qsizetype From, qsizetype End)
+{
+#ifdef __SSE2__
+    // Sixteen bytes at a time: a floor picture's data runs to megabytes without one.
+    const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    while (End - From >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Data + From));
+        const __m128i found =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, open)),
+                         _mm_cmpeq_epi8(bytes, close));
+        const int mask = _mm_movemask_epi8(found);
+        if (mask != 0)
+            return From + qCountTrailingZeroBits(quint32(mask));
+        From += 16;
+    }
+#endif
+    while (From < End && Data[From] != '\\' && Data[From] != '{' && Data[From] != '}')
+        ++From;
+    return From;
+}
 } // namespace rtf_detail

@@ -1,6 +1,5 @@
 #include "base/u_Cp1251.h"
 
-#include <QHash>
 #include <QStringDecoder>
 
 #include <array>
@@ -11,7 +10,8 @@ namespace {
 // reverse table, which writes "?" where the converter would put its substitution byte 0x1A.
 struct TCp1251Tables {
     std::array<char16_t, 256> toUnicode{};
-    QHash<char16_t, unsigned char> fromUnicode;
+    // Indexed by the UTF-16 unit: 0 where the code page lacks it (only U+0000 has the code 0).
+    std::array<unsigned char, 0x10000> fromUnicode{};
 
     TCp1251Tables()
     {
@@ -26,8 +26,11 @@ struct TCp1251Tables {
                 decoded.size() == 256 ? decoded.at(i).unicode() : (i < 128 ? char16_t(i) : u'?');
             toUnicode[i] = u;
             if (i < 128 || u != u'?')
-                fromUnicode.insert(u, static_cast<unsigned char>(i));
+                fromUnicode[u] = static_cast<unsigned char>(i);
         }
+        // The lower half is itself, whatever the converter said of the upper half.
+        for (int i = 0; i < 128; ++i)
+            fromUnicode[size_t(i)] = static_cast<unsigned char>(i);
     }
 };
 
@@ -39,17 +42,21 @@ const TCp1251Tables &tables()
 
 } // namespace
 
+const unsigned char *Cp1251CodeTable()
+{
+    return tables().fromUnicode.data();
+}
+
 bool TryCharToCp1251(char16_t c, unsigned char &code)
 {
     if (c < 0x80) {
         code = static_cast<unsigned char>(c);
         return true;
     }
-    const auto &map = tables().fromUnicode;
-    const auto it = map.constFind(c);
-    if (it == map.constEnd())
+    const unsigned char found = tables().fromUnicode[c];
+    if (found == 0)
         return false;
-    code = it.value();
+    code = found;
     return true;
 }
 

@@ -10,5 +10,8 @@ QString Cp1251ToStr(const QByteArray &bytes);
 QString Cp1251ToStr(const char *data, qsizetype length);
 // The code of one UTF-16 unit in code page 1251; false when the code page lacks it.
 bool TryCharToCp1251(char16_t c, unsigned char &code);
+// The same as a table of the 65536 UTF-16 units, for writers of long texts: the code, or 0 where
+// the code page lacks the unit (U+0000 aside, which is code 0).
+const unsigned char *Cp1251CodeTable();
 // The text as it survives a trip through code page 1251 ("?" for what it lacks).
 QString Cp1251RoundTrip(const QString &text);

@@ -1,8 +1,12 @@
 #include "base/u_RtfEq.h"
 
+#include "base/UtoRTF.h"
+
 #include <QList>
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -21,8 +25,13 @@ bool IsDigit(char c)
 qsizetype GroupEnd(const QByteArray &S, qsizetype AStart)
 {
     int depth = 0;
-    for (qsizetype i = AStart; i < S.size(); ++i) {
-        const char c = S[i];
+    const char *const data = S.constData();
+    const qsizetype n = S.size();
+    for (qsizetype i = AStart; i < n; ++i) {
+        i = rtf_detail::NextControlOrBrace(data, i, n);
+        if (i >= n)
+            break;
+        const char c = data[i];
         if (c == '\\') {
             ++i;
             continue;
@@ -43,20 +52,23 @@ struct TItem {
 };
 
 // Character formatting survives into the result; paragraph and revision controls do not.
-bool KeepControl(const QByteArray &AWord)
+bool KeepControl(QByteArrayView AWord)
 {
-    static const QList<QByteArray> kept{"i",   "b",          "fs", "f",  "super",
-                                        "sub", "nosupersub", "cf", "ul", "ulnone"};
-    return kept.contains(AWord);
+    static const char *const kept[] = {"i",   "b",          "fs", "f",  "super",
+                                       "sub", "nosupersub", "cf", "ul", "ulnone"};
+    for (const char *word : kept)
+        if (AWord == word)
+            return true;
+    return false;
 }
 
 std::vector<TItem> Parse(const QByteArray &S, qsizetype &i, bool AInGroup)
 {
     std::vector<TItem> items;
-    const auto text = [&items](char c) {
+    const auto text = [&items](const char *AFrom, qsizetype ALength) {
         if (items.empty() || items.back().Kind != TItem::Text)
             items.push_back({TItem::Text, {}, {}});
-        items.back().Bytes += c;
+        items.back().Bytes.append(AFrom, ALength);
     };
     while (i < S.size()) {
         const char c = S[i];
@@ -75,8 +87,12 @@ std::vector<TItem> Parse(const QByteArray &S, qsizetype &i, bool AInGroup)
             continue;
         }
         if (c != '\\') {
-            text(c);
-            ++i;
+            // The whole run of plain text up to the next brace or backslash.
+            qsizetype end = i + 1;
+            while (end < S.size() && S[end] != '{' && S[end] != '}' && S[end] != '\\')
+                ++end;
+            text(S.constData() + i, end - i);
+            i = end;
             continue;
         }
         // A backslash: "\\" + letters is an EQ switch, "\" + letters an RTF control.
@@ -86,7 +102,7 @@ std::vector<TItem> Parse(const QByteArray &S, qsizetype &i, bool AInGroup)
                 ++end;
             if (end == i + 2) { // an escaped character of the field code, e.g. "\\(": take it as text
                 if (end < S.size())
-                    text(S[end]);
+                    text(S.constData() + end, 1);
                 i = end + 1;
                 continue;
             }
@@ -102,7 +118,7 @@ std::vector<TItem> Parse(const QByteArray &S, qsizetype &i, bool AInGroup)
             qsizetype end = i + 1;
             while (end < S.size() && IsLetter(S[end]))
                 ++end;
-            const QByteArray word = S.mid(i + 1, end - i - 1);
+            const QByteArrayView word(S.constData() + i + 1, end - i - 1);
             while (end < S.size() && (IsDigit(S[end]) || S[end] == '-'))
                 ++end;
             if (word == "u") { // a Unicode character and its one substitute
@@ -211,9 +227,15 @@ bool Arguments(std::vector<TItem> &AItems, size_t &AAt, QList<QByteArray> &AArgs
                 arg = {};
                 continue;
             }
+            // The character with the run of text after it that holds no bracket or separator.
+            qsizetype end = j + 1;
+            while (end < item.Bytes.size() && item.Bytes[end] != '(' && item.Bytes[end] != ')' &&
+                   item.Bytes[end] != ';')
+                ++end;
             if (arg.empty() || arg.back().Kind != TItem::Text)
                 arg.push_back({TItem::Text, {}, {}});
-            arg.back().Bytes += c;
+            arg.back().Bytes.append(item.Bytes.constData() + j, end - j);
+            j = end - 1;
         }
     }
     // No closing bracket: what was read is the one argument.
@@ -239,7 +261,9 @@ QByteArray Render(std::vector<TItem> items)
             continue;
         }
         if (item.Kind == TItem::Group) {
-            out += '{' + Render(std::move(item.Children)) + '}';
+            out += '{';
+            out += Render(std::move(item.Children));
+            out += '}';
             ++i;
             continue;
         }
@@ -311,6 +335,13 @@ void RtfAddEqFieldResults(QByteArray &S)
 {
     if (!S.contains("{\\field"))
         return;
+    const char *const data = S.constData();
+    const auto view = [data](qsizetype AFrom, qsizetype ATo) {
+        return std::string_view(data + AFrom, size_t(ATo - AFrom));
+    };
+    // A large report repeats the same formulas thousands of times: each distinct field code is
+    // worked out once. The keys point into S, which stays as it is until the end.
+    std::unordered_map<std::string_view, QByteArray> results;
     QByteArray out;
     out.reserve(S.size() + S.size() / 4); // the results add about as much as the field codes
     qsizetype from = 0;
@@ -324,28 +355,34 @@ void RtfAddEqFieldResults(QByteArray &S)
         const qsizetype instEnd = GroupEnd(S, inst);
         if (instEnd < 0 || instEnd > end)
             continue;
-        const QByteArray instruction = S.mid(inst + 11, instEnd - 1 - (inst + 11));
+        const std::string_view instruction = view(inst + 11, instEnd - 1);
         // Only equation fields, and only where no result is stored.
-        if (!instruction.contains("EQ "))
+        if (instruction.find("EQ ") == std::string_view::npos)
             continue;
         const qsizetype result = S.indexOf("{\\fldrslt", instEnd);
         qsizetype resultEnd = -1;
         if (result >= 0 && result < end) {
             resultEnd = GroupEnd(S, result);
-            const QByteArray stored = S.mid(result + 9, resultEnd - 1 - (result + 9)).trimmed();
+            const QByteArrayView stored =
+                QByteArrayView(data + result + 9, resultEnd - 1 - (result + 9)).trimmed();
             if (!stored.isEmpty() && stored != "{}")
                 continue;
         }
-        const QByteArray text = RtfEqResult(instruction);
+        auto known = results.find(instruction);
+        if (known == results.end())
+            known = results
+                        .emplace(instruction,
+                                 RtfEqResult(QByteArray(instruction.data(), qsizetype(instruction.size()))))
+                        .first;
         const qsizetype keepTo = resultEnd >= 0 ? result : instEnd;
-        out.append(S.constData() + from, keepTo - from);
-        out.append("{\\fldrslt ").append(text).append('}');
+        out.append(data + from, keepTo - from);
+        out.append("{\\fldrslt ").append(known->second).append('}');
         from = resultEnd >= 0 ? resultEnd : instEnd;
         at = end - 1;
     }
     if (from == 0)
         return;
-    out.append(S.constData() + from, S.size() - from);
+    out.append(data + from, S.size() - from);
     S = std::move(out);
 }
 

@@ -16,6 +16,10 @@
 #include <cmath>
 #include <unordered_set>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 quint64 YvPairKey(int ANode1, int ANode2)
@@ -25,11 +29,12 @@ quint64 YvPairKey(int ANode1, int ANode2)
     return (quint64(lo) << 32) | hi;
 }
 
-// WriteRtfString with a fast path for the ASCII that makes up nearly all of a report: the body of a
-// large network runs to tens of megabytes.
+// WriteRtfString straight into the stream through the code page's table, a character outside it
+// written as RtfEncode writes it: the body of a large network runs to tens of megabytes.
 void YvWriteRtf(QByteArray &AStream, const QString &AText)
 {
     const QChar *text = AText.constData();
+    const unsigned char *const codes = Cp1251CodeTable();
     const qsizetype n = AText.size();
     qsizetype i = 0;
     while (i < n) {
@@ -40,14 +45,25 @@ void YvWriteRtf(QByteArray &AStream, const QString &AText)
         char *out = AStream.data() + start;
         qsizetype k = 0;
         for (; i < n; ++i) {
-            const char16_t u = text[i].unicode();
-            unsigned char code = 0;
-            if (u < 0x80)
-                out[k++] = char(u);
-            else if (TryCharToCp1251(u, code))
-                out[k++] = char(code);
-            else
+#ifdef __SSE2__
+            // Eight units at a time while they are ASCII, which they mostly are.
+            while (n - i >= 8) {
+                const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+                const __m128i high = _mm_and_si128(units, _mm_set1_epi16(short(0xFF80)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+                    break;
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(out + k), _mm_packus_epi16(units, units));
+                i += 8;
+                k += 8;
+            }
+            if (i == n)
                 break;
+#endif
+            const char16_t u = text[i].unicode();
+            const unsigned char code = codes[u];
+            if (code == 0 && u != 0)
+                break;
+            out[k++] = char(code);
         }
         AStream.resize(start + k);
         if (i < n)
@@ -590,12 +606,13 @@ bool YvForEachNetworkFloorPicture(const TYvReportModel &AModel,
         }
     }
     constexpr int kMargin = 15;
+    std::vector<uchar> scratch;
     for (int f = 0; f < floors; ++f) {
         if (!marked[static_cast<size_t>(f)])
             continue;
         QImage picture;
         const bool drawn = AModel.FloorPicture ? AModel.FloorPicture(f, picture)
-                                               : YvDrawNetworkFloor(*net, f, kMargin, picture);
+                                               : YvDrawNetworkFloorOn(*net, f, kMargin, picture, scratch);
         if (drawn && !picture.isNull())
             AVisit(f, picture);
     }
@@ -603,6 +620,13 @@ bool YvForEachNetworkFloorPicture(const TYvReportModel &AModel,
 }
 
 bool YvDrawNetworkFloor(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &APicture)
+{
+    std::vector<uchar> scratch;
+    return YvDrawNetworkFloorOn(ANet, AFloorIndex, AMargin, APicture, scratch);
+}
+
+bool YvDrawNetworkFloorOn(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &APicture,
+                          std::vector<uchar> &AScratch)
 {
     QRect r = ANet.CalcExportRect(AFloorIndex + 1);
     if (r.isNull()) {
@@ -613,7 +637,11 @@ bool YvDrawNetworkFloor(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &A
     r.adjust(-AMargin, -AMargin, AMargin, AMargin);
     r.setLeft(std::max(r.left(), 0));
     r.setTop(std::max(r.top(), 0));
-    QImage plan(QSize(r.right() + 1, r.bottom() + 1), QImage::Format_ARGB32_Premultiplied);
+    // The network is drawn from the drawing's origin onto a transparent plan held in the scratch
+    // memory, which the floors of one report share: each plan runs to megabytes.
+    const int width = r.right() + 1, height = r.bottom() + 1;
+    AScratch.resize(std::max(AScratch.size(), size_t(width) * size_t(height) * 4));
+    QImage plan(AScratch.data(), width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
     plan.fill(Qt::transparent);
     ANet.Draw(plan, AFloorIndex + 1, true, plan.rect());
     APicture = QImage(r.size(), QImage::Format_RGB32);

@@ -33,6 +33,9 @@ bool IsShortDoorwayRow(const TReport &ARow);
 
 // The network of one floor alone on a white picture, cut to its drawing with a margin.
 bool YvDrawNetworkFloor(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &APicture);
+// The same drawn by way of AScratch, memory that the floors of one report share.
+bool YvDrawNetworkFloorOn(TPipeLine &ANet, int AFloorIndex, int AMargin, QImage &APicture,
+                          std::vector<uchar> &AScratch);
 
 // Each floor of the model that holds network nodes, in floor order, with its picture (the model's
 // own, else the network drawn alone); floors whose picture cannot be made are left out. True

@@ -20,9 +20,14 @@
 
 QString YvNum(double AValue)
 {
+    return YvNum(AValue, DecimalSeparator());
+}
+
+QString YvNum(double AValue, QChar ASeparator)
+{
     // A large report formats the same lengths, widths and speeds thousands of times.
     thread_local QHash<quint64, QString> cache;
-    const QChar separator = DecimalSeparator();
+    const QChar separator = ASeparator;
     quint64 bits = 0;
     static_assert(sizeof(bits) == sizeof(AValue));
     std::memcpy(&bits, &AValue, sizeof(bits));

@@ -139,3 +139,5 @@ protected:
 
 // "0.###" in the user's number settings.
 QString YvNum(double AValue);
+// The same with the decimal separator of the settings (DecimalSeparator) asked once by the caller.
+QString YvNum(double AValue, QChar ASeparator);

@@ -31,3 +31,20 @@ TEST(Cp1251, WritesAQuestionMarkForWhatItLacks)
     EXPECT_EQ(code, 0xFF);
     EXPECT_FALSE(TryCharToCp1251(u'中', code));
 }
+
+// The table for long texts answers every UTF-16 unit as the single-character lookup does, and each
+// of the 256 codes comes back from the character it stands for.
+TEST(Cp1251, CodeTableAgreesWithTheLookup)
+{
+    const unsigned char *table = Cp1251CodeTable();
+    int found = 0;
+    for (int u = 0; u <= 0xFFFF; ++u) {
+        unsigned char code = 0;
+        const bool known = TryCharToCp1251(char16_t(u), code);
+        ASSERT_EQ(known ? int(code) : 0, int(table[u])) << std::hex << u;
+        found += known ? 1 : 0;
+    }
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(int(table[Cp1251ToStr(QByteArray(1, char(i))).at(0).unicode()]), i) << i;
+    EXPECT_GE(found, 255); // all but the code the converter leaves undefined, if any
+}

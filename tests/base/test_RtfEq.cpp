@@ -51,3 +51,33 @@ TEST(RtfEq, OnlyEmptyEquationResultsAreFilled)
     EXPECT_TRUE(text.contains(QStringLiteral("1/2"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("3/4"))) << text.toStdString();
 }
+
+// A long report repeats the same formulas many times among others of the same length: every field
+// gets the result of its own code, however often a code came before.
+TEST(RtfEq, RepeatedFieldCodesKeepTheirOwnResults)
+{
+    struct Case {
+        const char *code, *result;
+    };
+    const Case cases[] = {
+        {R"(EQ \\f(1;2))", "1/2"}, {R"(EQ \\f(1;3))", "1/3"},  // as long as the one before
+        {R"(EQ \\f(1;2))", "1/2"}, {R"(EQ \\f(1;2) )", "1/2"}, // the first code and a blank
+        {R"(EQ \\f(2;1))", "2/1"}, {R"(EQ v = 15 м/мин)", "v = 15 м/мин"},
+        {R"(EQ \\f(1;3))", "1/3"}, {R"(EQ v = 15 м/мин)", "v = 15 м/мин"},
+        {R"(EQ \\f(1;2))", "1/2"},
+    };
+    QByteArray doc("{\\rtf1 ");
+    for (const Case &c : cases)
+        doc += "{\\pard{\\field{\\*\\fldinst{\\fs24 " + QByteArray(c.code) + "}}{\\fldrslt}}\\par}";
+    doc += '}';
+    RtfAddEqFieldResults(doc);
+    QList<QByteArray> results;
+    for (qsizetype at = doc.indexOf("{\\fldrslt {\\fs24 "); at >= 0;
+         at = doc.indexOf("{\\fldrslt {\\fs24 ", at + 1)) {
+        const qsizetype from = at + qsizetype(strlen("{\\fldrslt {\\fs24 "));
+        results << doc.mid(from, doc.indexOf("}}", from) - from).trimmed();
+    }
+    ASSERT_EQ(results.size(), qsizetype(std::size(cases))) << doc.constData();
+    for (size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_EQ(results[qsizetype(k)], QByteArray(cases[k].result)) << k << ' ' << cases[k].code;
+}

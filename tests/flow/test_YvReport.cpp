@@ -421,6 +421,40 @@ TEST(TYVReport, FloorPicturesOnlyForFloorsWithNodes)
     EXPECT_EQ(text.count(QStringLiteral("{\\pict")), 1);
 }
 
+// The floors of one report are drawn in turn by way of shared memory: each picture is the one its
+// floor gives drawn alone, whatever smaller or as large floor came before it.
+TEST(TYVReport, FloorPicturesInTurnMatchFloorsDrawnAlone)
+{
+    TFlowTestNet n(3);
+    const struct {
+        quint8 Floor;
+        QPoint From, To;
+    } segments[] = {
+        {1, QPoint(60, 40), QPoint(90, 45)},   // a small one first
+        {2, QPoint(20, 20), QPoint(420, 310)}, // a larger one around it
+        {3, QPoint(20, 310), QPoint(420, 20)}, // as large, the other diagonal
+    };
+    for (const auto &s : segments) {
+        const int a = n.Entrance(10, 0.1, 0, s.Floor);
+        const int b = n.Exit(s.Floor);
+        n.Net.Node[a].X = s.From.x();
+        n.Net.Node[a].Y = s.From.y();
+        n.Net.Node[b].X = s.To.x();
+        n.Net.Node[b].Y = s.To.y();
+        n.Area(a, b, 5, 1, atHorizontal, s.Floor);
+    }
+    std::vector<int> floors;
+    YvForEachNetworkFloorPicture(TYvReportModel{&n.Net}, [&](int AFloor, const QImage &APicture) {
+        SCOPED_TRACE(AFloor);
+        floors.push_back(AFloor);
+        QImage alone;
+        ASSERT_TRUE(YvDrawNetworkFloor(n.Net, AFloor, 15, alone));
+        EXPECT_EQ(APicture.size(), alone.size());
+        EXPECT_TRUE(APicture == alone);
+    });
+    EXPECT_EQ(floors, (std::vector<int>{0, 1, 2}));
+}
+
 TEST(TYVReport, StaleOrMissingResultsAreRefused)
 {
     struct Case {
