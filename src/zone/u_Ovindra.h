@@ -210,16 +210,13 @@ struct TZoneInflowCell {
     double heat = 0;     // the inflow's temperature over the ambient one: P->T2_in / T0 as the step takes it
 };
 
-// One opening of a room as the run walks it, with the geometry that the steps read copied in.
+// One opening of a room as the run walks it.
 struct TZoneProemCell {
     int j;                  // the other room (j == owner: an opening to the outside)
     TProem *P;              // in Proems[owner][j]
     TProem *Rev;            // the same opening in Proems[j][owner], nullptr for the outside
     TRoomData *dj;          // entry 0 of room j, nullptr for the outside
     TZoneInflowCell *revIn; // Rev among room j's inflows, nullptr for the outside
-    double Zb, Zt;          // sill and top (P->Bottom + P->Height) above the owner's floor, m
-    double Tv, Tz;          // as in P
-    double Mu, Width;       // as in P
 };
 
 // What the steps of one room read over a run.

@@ -321,21 +321,23 @@ void TZoneMath::StepRoom(int r)
     double Gm = 0;
     const TZoneProemCell *const cellEnd = FCells.data() + rr.c1;
     for (const TZoneProemCell *cell = FCells.data() + rr.c0; cell != cellEnd; ++cell) {
-        if (!(cell->Zt > YkP && T2P > cell->Tv && (tau < cell->Tz || cell->Tz == 0)))
+        const TProem &P = *cell->P;
+        const double Zt = P.Bottom + P.Height;
+        if (!(Zt > YkP && T2P > P.Tv && (tau < P.Tz || P.Tz == 0)))
             continue;
         const TRoomData *dj = cell->dj;
         double Z = H, roj = 0.0; // the outside
         if (dj) {
-            if (cell->P->Gm_in != 0)
+            if (P.Gm_in != 0)
                 continue; // the neighbour has pushed smoke through it in this step
             TZoneRoomRun &rj = FRooms[size_t(cell->j)];
             if (rj.step < step)
                 StepRoom(cell->j);
-            Z = dj->iParams_i0.YkP + cell->Zb;
+            Z = dj->iParams_i0.YkP + P.Bottom;
             roj = dj->Ro2P;
         }
-        const double f = OpeningFlow(YkP, Z, cell->Zb, cell->Zt, cell->Mu, cell->Width, ro0, Ro2P, T2P, dRor,
-                                     std::max(0.0, roj - Ro2P));
+        const double f =
+            OpeningFlow(YkP, Z, P.Bottom, Zt, P.Mu, P.Width, ro0, Ro2P, T2P, dRor, std::max(0.0, roj - Ro2P));
         Gm += f;
         if (dj) {
             cell->Rev->Gm_in = f;
@@ -815,8 +817,7 @@ void TZoneMath::BuildCells()
             TRoomData *dj = j == r ? nullptr : FRooms[size_t(j)].d;
             for (size_t k = 0; k < list.size(); ++k) {
                 TProem &P = list[k];
-                FCells.push_back({j, &P, rev ? rev + k : nullptr, dj, nullptr, P.Bottom, P.Bottom + P.Height,
-                                  P.Tv, P.Tz, P.Mu, P.Width});
+                FCells.push_back({j, &P, rev ? rev + k : nullptr, dj, nullptr});
                 if (dj)
                     FInflows.push_back({&P, dj, FNoInflowHeat});
             }
