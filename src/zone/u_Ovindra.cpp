@@ -229,8 +229,9 @@ bool TZoneMath::AddProem(int r1, int r2, double Height, double Width, double Bot
 
 void TZoneMath::FreeProems()
 {
+    FRooms.clear();
     FCells.clear();
-    FCellStart.clear();
+    FInflows.clear();
     Proems.clear();
 }
 

@@ -203,11 +203,34 @@ private:
 };
 } // namespace ZonePhysics
 
+// An opening through which a room receives smoke from another room.
+struct TZoneInflowCell {
+    TProem *P;           // in Proems[owner][j]: the flow pushed into the owner
+    const TRoomData *dj; // entry 0 of room j
+    double heat = 0;     // the inflow's temperature over the ambient one: P->T2_in / T0 as the step takes it
+};
+
 // One opening of a room as the run walks it.
 struct TZoneProemCell {
-    int j;       // the other room (j == owner: an opening to the outside)
-    TProem *P;   // in Proems[owner][j]
-    TProem *Rev; // the same opening in Proems[j][owner], nullptr for the outside
+    int j;                  // the other room (j == owner: an opening to the outside)
+    TProem *P;              // in Proems[owner][j]
+    TProem *Rev;            // the same opening in Proems[j][owner], nullptr for the outside
+    TRoomData *dj;          // entry 0 of room j, nullptr for the outside
+    TZoneInflowCell *revIn; // Rev among room j's inflows, nullptr for the outside
+};
+
+// What the steps of one room read over a run.
+struct TZoneRoomRun {
+    TRoom *room = nullptr;
+    TRoomData *d = nullptr; // entry 0
+    double KT = 0;          // Ro0MulT0 * S
+    double KR = 0;          // Ro0 * S
+    double KQ = 0;          // Ro0MulT0Mul1040 * S
+    int c0 = 0, c1 = 0;     // openings in FCells
+    int in0 = 0, in1 = 0;   // openings from other rooms in FInflows
+    int twin0 = 0;          // the entries' flags in FTwin
+    bool twinsOnly = false; // every calculation point is a twin of entry 0
+    int step = 0;           // the last step computed (as room->calculated_step)
 };
 
 class TZoneMath : public TXqProgressSender {
@@ -282,13 +305,15 @@ private:
     void InitialState();
     void EvaluateRoom(int i, bool full, bool store, size_t index);
     void FinalShift();
+    // CalcRoom within the run: the neighbours it runs first are stepped the same way.
+    void StepRoom(int r);
 
-    std::vector<TZoneProemCell> FCells; // openings of every room, rooms in order, j ascending
-    std::vector<int> FCellStart;        // room r's openings: [FCellStart[r], FCellStart[r + 1])
-    std::vector<TRoomData *> FD0;       // entry 0 of every room
-    std::vector<uint8_t> FTwin;         // per entry of every room, rooms in order: 1 = same as entry 0
-    std::vector<int> FTwinStart;        // room r's flags start at FTwinStart[r]
-    ZonePhysics::TPlume FPlume;         // of the fire room, kept over the run
+    std::vector<TZoneRoomRun> FRooms;      // every room, during a run only
+    std::vector<TZoneProemCell> FCells;    // openings of every room, rooms in order, j ascending
+    std::vector<TZoneInflowCell> FInflows; // the openings from other rooms in the same order
+    double FNoInflowHeat = 0;              // TZoneInflowCell::heat of an empty inflow
+    std::vector<uint8_t> FTwin;            // per entry of every room, rooms in order: 1 = same as entry 0
+    ZonePhysics::TPlume FPlume;            // of the fire room, kept over the run
     bool FTemporaryProems = false;
     bool FOfpError = false;
 };

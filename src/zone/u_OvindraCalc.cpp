@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <unordered_map>
 
 namespace {
 
@@ -143,22 +144,16 @@ double HeatFlux(double Q, double L)
 // ---------------------------------------------------------------------------------------------
 // Opening flow
 
-double TZoneMath::ProemFlow(const TRoomData &d, int r, int j, const TProem &P) const
-{
-    const TRoomData *dj = nullptr;
-    if (j != r)
-        dj = FD0.empty() ? Room[size_t(j)]->FDataList[0].get() : FD0[size_t(j)];
-    const double Y = d.iParams_i0.YkP;
-    const double Z = dj ? dj->iParams_i0.YkP + P.Bottom : d.Height;
-    const double Zb = P.Bottom;
-    const double Zt = P.Bottom + P.Height;
-    const double ro0 = ModelParams.Ro0;
-    const double ror = d.Ro2P;
-    const double Tr = d.T2P;
-    const double dRor = std::max(0.0, d.Ro2P - d.iParams_i1.Ro2);
-    const double roj = dj ? dj->Ro2P : 0.0;
-    const double dRoj = std::max(0.0, roj - ror);
+namespace {
 
+// Smoke mass flow through an opening of sill Zb and top Zt (above the floor of the room that
+// pushes), kg/s. Y: the pushing room's predicted layer boundary; Z: the other side's level (its
+// boundary raised by the sill, or the room's height towards the outside); ror, Tr: the layer's
+// density and temperature; dRor: the layer's density gain over the step; dRoj: how much denser
+// the other side's layer is.
+inline double OpeningFlow(double Y, double Z, double Zb, double Zt, double Mu, double Width, double ro0,
+                          double ror, double Tr, double dRor, double dRoj)
+{
     const auto B1 = [&] { return NotNegative(G * (ro0 - ror)); };
     const auto B2 = [&] { return NotNegative(G * (ro0 - ror) + 287 * dRor * Tr); };
     const auto B3 = [&] { return NotNegative(G * Z * (ro0 - ror) + G * dRoj); };
@@ -166,7 +161,7 @@ double TZoneMath::ProemFlow(const TRoomData &d, int r, int j, const TProem &P) c
     const auto B5 = [&] { return NotNegative(287 * dRor * Tr + G * dRoj); };
     // One band: pressure p over the band height h.
     const auto band = [&](double p, double h) {
-        const double f = std::sqrt(2 * p * ror) * P.Mu * P.Width * h;
+        const double f = std::sqrt(2 * p * ror) * Mu * Width * h;
         return f < 0 ? 0.0 : f;
     };
 
@@ -203,143 +198,190 @@ double TZoneMath::ProemFlow(const TRoomData &d, int r, int j, const TProem &P) c
     return 0;
 }
 
+} // namespace
+
+double TZoneMath::ProemFlow(const TRoomData &d, int r, int j, const TProem &P) const
+{
+    const TRoomData *dj = nullptr;
+    if (j != r)
+        dj = FRooms.empty() ? Room[size_t(j)]->FDataList[0].get() : FRooms[size_t(j)].d;
+    const double Z = dj ? dj->iParams_i0.YkP + P.Bottom : d.Height;
+    const double ror = d.Ro2P;
+    const double dRor = std::max(0.0, d.Ro2P - d.iParams_i1.Ro2);
+    const double roj = dj ? dj->Ro2P : 0.0;
+    const double dRoj = std::max(0.0, roj - ror);
+    return OpeningFlow(d.iParams_i0.YkP, Z, P.Bottom, P.Bottom + P.Height, P.Mu, P.Width, ModelParams.Ro0,
+                       ror, d.T2P, dRor, dRoj);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Room step
 
 void TZoneMath::CalcRoom(int r)
 {
-    QV_CHECK(FCellStart.size() == Room.size() + 1); // only inside a run
-    TRoom &R = *Room[size_t(r)];
-    TRoomData &d = *FD0[size_t(r)];
+    QV_CHECK(FRooms.size() == Room.size()); // only inside a run
+    StepRoom(r);
+}
+
+// The step works on local copies of the room's values and writes each back once; the
+// neighbours that run inside it (to take smoke first) read only the predicted boundary and
+// density, which are written before them.
+void TZoneMath::StepRoom(int r)
+{
+    TZoneRoomRun &rr = FRooms[size_t(r)];
+    TRoomData &d = *rr.d;
     const TModelParams &mp = ModelParams;
     const TProtectParams &pp = ProtectParams;
     TiParams &i0 = d.iParams_i0;
-    const TiParams &i1 = d.iParams_i1;
+    TiParams &i1 = d.iParams_i1;
+    const int step = Currstep;
+    const double tau = Tau;
 
-    R.calculated_step = Currstep;
+    rr.step = step;
+    rr.room->calculated_step = step;
     // The step moves on here rather than in a pass over all entries after the step: nobody
     // reads this room's current values before it has run in the step.
     // Of the previous step the room reads only these: the rest of the record is moved once, when
     // the run ends. Every other value is written below or stays 0 in this room.
-    TiParams &prev = d.iParams_i1;
-    prev.Yk = i0.Yk;
-    prev.YkP = i0.YkP;
-    prev.T2 = i0.T2;
-    prev.Gm = i0.Gm;
-    prev.Gd = i0.Gd;
-    prev.Ro2 = i0.Ro2;
-    i0.Gk = 0;
-    i0.Gd = 0;
-    d.Qw2 = 0.55 * d.Qpozh; // the previous step's heat release
+    const double T0 = mp.T0;
+    const double Yk1 = i0.Yk, YkP1 = i0.YkP, T21 = i0.T2, Gm1 = i0.Gm, Gd1 = i0.Gd, Ro21 = i0.Ro2;
+    i1.Yk = Yk1;
+    i1.YkP = YkP1;
+    i1.T2 = T21;
+    i1.Gm = Gm1;
+    i1.Gd = Gd1;
+    i1.Ro2 = Ro21;
+    const double Qw2Was = 0.55 * d.Qpozh; // the previous step's heat release
 
-    double A = 0;
+    double Gk = 0, A = 0;
     if (r == ochag_room) {
         const double Fmax = mp.FpMax > 0 ? mp.FpMax : d.FS;
         double psi = mp.PSIud_orig;
-        if (R.AutoPAvl)
+        if (rr.room->AutoPAvl)
             psi = psi / 2.0;
         const double Fp = ZonePhysics::FireArea(mp.GorNagruzka, mp.Vlin, mp.mf, psi,
-                                                FModelParamsEx->WidthOfStripOfCombustibleLoad_b, Tau, Fmax);
+                                                FModelParamsEx->WidthOfStripOfCombustibleLoad_b, tau, Fmax);
         i0.Fp = Fp;
         if (mp.GorNagruzka == gnAqua)
-            i0.PSIud = std::sqrt(Tau / 1800) * pp.NuMulPsi * Fp;
+            i0.PSIud = std::sqrt(tau / 1800) * pp.NuMulPsi * Fp;
         else
             i0.PSIud = pp.NuMulPsi * Fp;
         d.Qpozh = i0.PSIud * mp.Qn;
-        const double Qc = d.Qpozh - d.Qw2;
-        const double Gp = FPlume.Flow(mp.ProizvodKol, Qc, Fp, i1.Yk, mp.Ro0, mp.T0);
-        i0.Gk = Gp;
+        const double Qc = d.Qpozh - Qw2Was;
+        const double Gp = FPlume.Flow(mp.ProizvodKol, Qc, Fp, Yk1, mp.Ro0, mp.T0);
+        Gk = Gp;
         A = Gp;
     }
-
-    const int c0 = FCellStart[size_t(r)];
-    const int c1 = FCellStart[size_t(r) + 1];
+    const double Qpozh = d.Qpozh;
 
     // Smoke the neighbours gave since this room last ran.
-    for (int c = c0; c < c1; ++c) {
-        const TZoneProemCell &cell = FCells[size_t(c)];
-        if (cell.j == r)
-            continue;
-        TProem &P = *cell.P;
-        i0.Gk += OverPositive(P.T2_in, mp.T0) * P.Gm_in;
-        A += P.Gm_in;
+    const double noHeat = FNoInflowHeat;
+    TZoneInflowCell *const inEnd = FInflows.data() + rr.in1;
+    for (TZoneInflowCell *in = FInflows.data() + rr.in0; in != inEnd; ++in) {
+        TProem &P = *in->P;
+        const double g = P.Gm_in;
+        Gk += in->heat * g;
+        A += g;
         P.Gm_in = 0;
         P.T2_in = 0;
+        in->heat = noHeat;
     }
 
     // Predicted layer.
     const double S = d.FS;
+    const double H = d.Height;
     const double dt = mp.step;
     const double ro0 = mp.Ro0;
-    const double c1f = dt * i1.T2 / (pp.Ro0MulT0 * S);
-    const double a = i1.YkP - i0.Gk * dt / (ro0 * S);
-    const double b = i1.Gm * c1f;
-    const double q2 = OverPositive(d.Qw2 * dt, pp.Ro0MulT0Mul1040 * S);
-    const double e = i1.Gd * c1f;
+    const double Gkm = d.Gkm, Gmm = d.Gmm;
+    const double c1f = dt * T21 / rr.KT;
+    const double a = YkP1 - Gk * dt / rr.KR;
+    const double b = Gm1 * c1f;
+    const double q2 = OverPositive(Qw2Was * dt, rr.KQ);
+    const double e = Gd1 * c1f;
+    const bool fireHeat = d.IsOchag;
+    const double heat = fireHeat ? Qpozh * dt / rr.KQ : 0.0;
     double YkP;
-    if (d.IsOchag)
-        YkP = a + b - d.Qpozh * dt / (pp.Ro0MulT0Mul1040 * S) + q2 + e;
+    if (fireHeat)
+        YkP = a + b - heat + q2 + e;
     else
         YkP = a + b + q2 + e;
-    i0.YkP = YkP;
-    if (d.Height - YkP <= 1e-11 || d.Gkm - d.Gmm <= 1e-11)
-        d.Ro2P = ro0;
+    double Ro2P;
+    if (H - YkP <= 1e-11 || Gkm - Gmm <= 1e-11)
+        Ro2P = ro0;
     else
-        d.Ro2P = (d.Gkm * dt - d.Gmm * dt) / ((d.Height - YkP) * S);
-    d.T2P = pp.Ro0MulT0 / d.Ro2P;
+        Ro2P = (Gkm * dt - Gmm * dt) / ((H - YkP) * S);
+    const double T2P = pp.Ro0MulT0 / Ro2P;
+    i0.YkP = YkP;
+    d.Ro2P = Ro2P;
+    d.T2P = T2P;
 
     // Smoke given away; a neighbour not computed yet in this step runs first.
-    i0.Gm = 0;
-    for (int c = c0; c < c1; ++c) {
-        const TZoneProemCell &cell = FCells[size_t(c)];
-        const int j = cell.j;
-        TProem &P = *cell.P;
-        if (!(P.Bottom + P.Height > i0.YkP && d.T2P > P.Tv && (Tau < P.Tz || P.Tz == 0)))
+    const double dRor = std::max(0.0, Ro2P - Ro21);
+    const double heatOut = OverPositive(T2P, T0); // what the receivers take of T2P, divided once
+    double Gm = 0;
+    const TZoneProemCell *const cellEnd = FCells.data() + rr.c1;
+    for (const TZoneProemCell *cell = FCells.data() + rr.c0; cell != cellEnd; ++cell) {
+        const TProem &P = *cell->P;
+        const double Zt = P.Bottom + P.Height;
+        if (!(Zt > YkP && T2P > P.Tv && (tau < P.Tz || P.Tz == 0)))
             continue;
-        if (j == r) {
-            i0.Gm += ProemFlow(d, r, r, P);
-        } else if (P.Gm_in == 0) {
-            if (Room[size_t(j)]->calculated_step < Currstep)
-                CalcRoom(j);
-            const double f = ProemFlow(d, r, j, P);
-            i0.Gm += f;
-            cell.Rev->Gm_in = f;
-            cell.Rev->T2_in = d.T2P;
+        const TRoomData *dj = cell->dj;
+        double Z = H, roj = 0.0; // the outside
+        if (dj) {
+            if (P.Gm_in != 0)
+                continue; // the neighbour has pushed smoke through it in this step
+            TZoneRoomRun &rj = FRooms[size_t(cell->j)];
+            if (rj.step < step)
+                StepRoom(cell->j);
+            Z = dj->iParams_i0.YkP + P.Bottom;
+            roj = dj->Ro2P;
+        }
+        const double f =
+            OpeningFlow(YkP, Z, P.Bottom, Zt, P.Mu, P.Width, ro0, Ro2P, T2P, dRor, std::max(0.0, roj - Ro2P));
+        Gm += f;
+        if (dj) {
+            cell->Rev->Gm_in = f;
+            cell->Rev->T2_in = T2P;
+            cell->revIn->heat = heatOut;
         }
     }
 
-    d.Gmm = d.Gmm + i0.Gm + i1.Gd;
-    d.Gkm = d.Gkm + A;
-    d.Qw2 = 0.55 * d.Qpozh;
+    const double GmmNow = Gmm + Gm + Gd1;
+    const double GkmNow = Gkm + A;
+    const double Qw2 = 0.55 * Qpozh;
 
     // Corrected layer.
-    const double c2 = dt * d.T2P / (pp.Ro0MulT0 * S);
-    const double b2 = i0.Gm * c2;
-    const double q2n = OverPositive(d.Qw2 * dt, pp.Ro0MulT0Mul1040 * S);
+    const double c2 = dt * T2P / rr.KT;
+    const double b2 = Gm * c2;
+    const double q2n = OverPositive(Qw2 * dt, rr.KQ);
     double Yk;
-    if (d.IsOchag)
-        Yk = a + b2 - d.Qpozh * dt / (pp.Ro0MulT0Mul1040 * S) + q2n;
+    if (fireHeat)
+        Yk = a + b2 - heat + q2n;
     else
         Yk = a + b2 + q2n;
-    i0.Yk = Yk;
 
     double Ro2;
-    if (d.Height - Yk <= 1e-11 || d.Gkm - d.Gmm <= 1e-11)
+    if (H - Yk <= 1e-11 || GkmNow - GmmNow <= 1e-11)
         Ro2 = ro0;
     else
-        Ro2 = (d.Gkm * dt - d.Gmm * dt) / ((d.Height - Yk) * S);
-    i0.Ro2 = Ro2;
-    i0.T2 = pp.Ro0MulT0 / Ro2;
+        Ro2 = (GkmNow * dt - GmmNow * dt) / ((H - Yk) * S);
 
-    if (Tau > mp.Td) {
-        double gd = OverPositive(d.Gd * Ro2, 3600);
+    double gd = 0;
+    if (tau > mp.Td) {
+        gd = OverPositive(d.Gd * Ro2, 3600);
         if (gd > A)
             gd = A;
-        i0.Gd = gd;
     }
 
-    if (Yk < 0)
-        i0.Yk = 0; // the density above keeps the volume of the negative boundary
+    d.Gmm = GmmNow;
+    d.Gkm = GkmNow;
+    d.Qw2 = Qw2;
+    i0.Gk = Gk;
+    i0.Gm = Gm;
+    i0.Gd = gd;
+    i0.Ro2 = Ro2;
+    i0.T2 = pp.Ro0MulT0 / Ro2;
+    i0.Yk = Yk < 0 ? 0 : Yk; // the density above keeps the volume of the negative boundary
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -356,19 +398,19 @@ void TZoneMath::CalcOFP(int i, bool AFull)
     const double tc = Currstep * dt;
     const bool mean = mp.sredneobyem_ofp;
     const bool fireRoom = i == ochag_room;
+    const bool inRun = FRooms.size() == Room.size();
 
     // Inflows since the room's step; the same for every entry of the room, since entries of
     // other rooms do not change while this room is evaluated.
     double inSmoke = 0, inO2 = 0, inGas[3] = {0, 0, 0};
-    if (!fireRoom && !FCellStart.empty()) {
-        for (int c = FCellStart[size_t(i)], c1 = FCellStart[size_t(i) + 1]; c < c1; ++c) {
-            const TZoneProemCell &cell = FCells[size_t(c)];
-            if (cell.j == i)
-                continue;
-            const double g = cell.P->Gm_in;
+    if (!fireRoom && inRun) {
+        const TZoneRoomRun &rr = FRooms[size_t(i)];
+        const TZoneInflowCell *const inEnd = FInflows.data() + rr.in1;
+        for (const TZoneInflowCell *in = FInflows.data() + rr.in0; in != inEnd; ++in) {
+            const double g = in->P->Gm_in;
             if (!(g > 0))
                 continue;
-            const TRoomData &ej = *FD0[size_t(cell.j)];
+            const TRoomData &ej = *in->dj;
             inSmoke += g * ej.M / ej.iParams_i0.Ro2;
             inO2 += g * ej.xO2;
             for (int n = 0; n < 3; ++n)
@@ -376,10 +418,12 @@ void TZoneMath::CalcOFP(int i, bool AFull)
         }
     }
 
-    const TRoomData *fire = Room[size_t(ochag_room)]->FDataList[0].get();
+    const TRoomData *fire =
+        inRun ? FRooms[size_t(ochag_room)].d : Room[size_t(ochag_room)]->FDataList[0].get();
 
-    const uint8_t *twin = FTwinStart.empty() ? nullptr : &FTwin[size_t(FTwinStart[size_t(i)])];
-    for (size_t ei = 0; ei < R.FDataList.size(); ++ei) {
+    const uint8_t *twin = inRun ? &FTwin[size_t(FRooms[size_t(i)].twin0)] : nullptr;
+    const size_t entries = R.FDataList.size();
+    for (size_t ei = 0; ei < entries; ++ei) {
         TRoomData &e = *R.FDataList[ei];
         TiParams &p = e.iParams_i0;
         if (twin && twin[ei]) {
@@ -411,17 +455,27 @@ void TZoneMath::CalcOFP(int i, bool AFull)
             e.t_OFP_max = e0.t_OFP_max;
             continue;
         }
+        // The layer values and the entry's fixed data, read once: nothing below writes them.
+        const double Yk = p.Yk, Ro2 = p.Ro2, T2 = p.T2, Gm = p.Gm, Gd = p.Gd, Gk = p.Gk, PSIud = p.PSIud;
+        const double H = e.Height, hr = e.hr, FS = e.FS;
+        const double layerMass = e.Gkm - e.Gmm;
+
+        double tMax = e.t_OFP_max;
         const auto record = [&](double &t) {
             if (t == tModel) {
                 t = tc;
-                if (tc > e.t_OFP_max)
-                    e.t_OFP_max = tc;
+                if (tc > tMax)
+                    tMax = tc;
             }
         };
         bool failed = false;
         // A factor whose critical time is known is needed only where it is stored; the balances
         // behind it move on at every step all the same.
-        const auto open = [&](double t) { return AFull || t == tModel; };
+        const bool openT = AFull || e.t_OFP_T == tModel;
+        const bool openL = AFull || e.t_OFP_L == tModel;
+        const bool openO2 = AFull || e.t_OFP_RoO2 == tModel;
+        const bool openGas[3] = {AFull || e.t_OFP_Roi[0] == tModel, AFull || e.t_OFP_Roi[1] == tModel,
+                                 AFull || e.t_OFP_Roi[2] == tModel};
 
         // Height profile. An entry outside the layer (or in a layer of no thickness) sees
         // ambient air; w = 0 at the boundary itself.
@@ -434,19 +488,18 @@ void TZoneMath::CalcOFP(int i, bool AFull)
         // limit, w itself does not either and its exponential is not computed.
         double wLow = 0, wHigh = 0;
         bool wKnown = true;
-        if (p.Yk > e.hr) {
+        if (Yk > hr) {
             mode = Ambient;
         } else if (mean) {
             mode = Mean;
         } else {
-            const double thickness = e.Height - p.Yk;
+            const double thickness = H - Yk;
             if (thickness <= 0) {
                 mode = Ambient;
             } else {
                 mode = Profile;
-                if (open(e.t_OFP_T) || open(e.t_OFP_L) || open(e.t_OFP_RoO2) || open(e.t_OFP_Roi[0]) ||
-                    open(e.t_OFP_Roi[1]) || open(e.t_OFP_Roi[2])) {
-                    z = (e.hr - p.Yk) / thickness;
+                if (openT || openL || openO2 || openGas[0] || openGas[1] || openGas[2]) {
+                    z = (hr - Yk) / thickness;
                     if (!AFull && z > 1e-150 && z <= 1) {
                         constexpr double chord = 3.0551999668446745; // e^1.4 - 1, rounded up
                         wKnown = false;
@@ -458,10 +511,13 @@ void TZoneMath::CalcOFP(int i, bool AFull)
                 }
             }
         }
+        // Only the bounds of w are known (the exponential is computed at the first factor that
+        // needs w itself).
+        const auto bounded = [&] { return mode == Profile && !wKnown; };
         // Whether the factor of value(w) can be left alone at this step: it is off its limit at
         // both bounds of w.
         const auto offLimit = [&](auto value, auto reached) {
-            if (mode != Profile || wKnown)
+            if (!bounded())
                 return false;
             const double a = value(wLow), b = value(wHigh);
             return std::isfinite(a) && std::isfinite(b) && !reached(a) && !reached(b);
@@ -474,15 +530,15 @@ void TZoneMath::CalcOFP(int i, bool AFull)
         };
 
         // Temperature.
-        const auto tValue = [&](double AW) { return T0 + (p.T2 - T0) * AW; };
+        const auto tValue = [&](double AW) { return T0 + (T2 - T0) * AW; };
         const auto tReached = [&](double v) { return v >= mp.T_pred; };
-        if (open(e.t_OFP_T) && !offLimit(tValue, tReached)) {
+        if (openT && !offLimit(tValue, tReached)) {
             knowW();
             double v;
             if (mode == Ambient)
                 v = T0;
             else if (mode == Mean)
-                v = p.T2;
+                v = T2;
             else
                 v = tValue(w);
             p.OFP_T = v;
@@ -493,33 +549,40 @@ void TZoneMath::CalcOFP(int i, bool AFull)
         }
 
         // Smoke and visibility.
+        double M = e.M;
         if (!failed) {
-            const double src = fireRoom ? p.PSIud * mp.D * dt : inSmoke * dt;
-            const double out = p.Gm * dt * e.M / p.Ro2;
-            e.Sopt += src - out;
-            if (e.Height - p.Yk > 0)
-                e.M = e.Sopt / ((e.Height - p.Yk) * e.FS);
+            const double src = fireRoom ? PSIud * mp.D * dt : inSmoke * dt;
+            const double out = Gm * dt * M / Ro2;
+            const double Sopt = e.Sopt + (src - out);
+            e.Sopt = Sopt;
+            if (H - Yk > 0) {
+                M = Sopt / ((H - Yk) * FS);
+                e.M = M;
+            }
         }
+        // The visibility factor is cached in the entry (and kept in the result file) where it is
+        // first needed.
+        const auto keL = [&] { return e.Ke() * 2.38; };
         const auto lValue = [&](double AW) {
-            const double v = AW == 0 ? AmbientVisibility : e.Ke() * 2.38 / (e.M * AW);
+            const double v = AW == 0 ? AmbientVisibility : keL() / (M * AW);
             return v > AmbientVisibility ? AmbientVisibility : v;
         };
         const auto lReached = [&](double v) { return v <= mp.L_pred; };
         // With a positive numerator and density the value falls as w grows: its bound at the
         // larger w alone tells.
         const auto lOffLimit = [&] {
-            if (mode != Profile || wKnown || !(e.Ke() * 2.38 > 0 && e.M > 0))
+            if (!bounded() || !(keL() > 0 && M > 0))
                 return offLimit(lValue, lReached);
             const double least = lValue(wHigh);
             return std::isfinite(least) && !lReached(least);
         };
-        if (!failed && open(e.t_OFP_L) && !lOffLimit()) {
+        if (!failed && openL && !lOffLimit()) {
             knowW();
             double v;
             if (mode == Ambient)
                 v = AmbientVisibility;
             else if (mode == Mean)
-                v = e.Ke() * 2.38 / e.M;
+                v = keL() / M;
             else
                 v = lValue(w);
             if (v > AmbientVisibility)
@@ -531,23 +594,29 @@ void TZoneMath::CalcOFP(int i, bool AFull)
                 record(e.t_OFP_L);
         }
 
-        // Oxygen.
+        // Oxygen and the toxic gases leave with the outflow and the exhaust.
+        const double outShare = (Gm + Gd) * dt;
+        const double massDt = layerMass * dt;
+        double xO2 = e.xO2;
         if (!failed) {
-            const double src = fireRoom ? (p.Gk - p.PSIud * mp.Lo2) * O2Share * dt : inO2 * dt;
-            const double out = (p.Gm + p.Gd) * dt * e.xO2;
-            e.mO2 += src - out;
-            if (e.Gkm - e.Gmm > 0)
-                e.xO2 = e.mO2 / ((e.Gkm - e.Gmm) * dt);
+            const double src = fireRoom ? (Gk - PSIud * mp.Lo2) * O2Share * dt : inO2 * dt;
+            const double out = outShare * xO2;
+            const double mO2 = e.mO2 + (src - out);
+            e.mO2 = mO2;
+            if (layerMass > 0) {
+                xO2 = mO2 / massDt;
+                e.xO2 = xO2;
+            }
         }
-        const auto o2Value = [&](double AW) { return (e.xO2 * p.Ro2 - O2Share * ro0) * AW + O2Share * ro0; };
+        const auto o2Value = [&](double AW) { return (xO2 * Ro2 - O2Share * ro0) * AW + O2Share * ro0; };
         const auto o2Reached = [&](double v) { return v <= mp.RoO2_pred; };
-        if (!failed && open(e.t_OFP_RoO2) && !offLimit(o2Value, o2Reached)) {
+        if (!failed && openO2 && !offLimit(o2Value, o2Reached)) {
             knowW();
             double v;
             if (mode == Ambient)
                 v = O2Share * ro0;
             else if (mode == Mean)
-                v = e.xO2 * p.Ro2;
+                v = xO2 * Ro2;
             else
                 v = o2Value(w);
             p.OFP_RoO2 = v;
@@ -559,21 +628,24 @@ void TZoneMath::CalcOFP(int i, bool AFull)
 
         // Toxic gases.
         for (int n = 0; n < 3 && !failed; ++n) {
-            const double src = fireRoom ? p.PSIud * mp.Li[n] * dt : inGas[n] * dt;
-            const double out = (p.Gm + p.Gd) * dt * e.xi[n];
-            e.mi[n] += src - out;
-            if (e.Gkm - e.Gmm > 0)
-                e.xi[n] = e.mi[n] / ((e.Gkm - e.Gmm) * dt);
-            const auto value = [&](double AW) { return e.xi[n] * p.Ro2 * AW; };
-            const auto reached = [&](double v) { return v >= mp.Roi_pred[n]; };
-            if (!open(e.t_OFP_Roi[n]) || offLimit(value, reached))
+            const double src = fireRoom ? PSIud * mp.Li[n] * dt : inGas[n] * dt;
+            const double out = outShare * e.xi[n];
+            const double mi = e.mi[n] + (src - out);
+            e.mi[n] = mi;
+            if (layerMass > 0)
+                e.xi[n] = mi / massDt;
+            const double xr = e.xi[n] * Ro2;
+            const double limit = mp.Roi_pred[n];
+            const auto value = [&](double AW) { return xr * AW; };
+            const auto reached = [&](double v) { return v >= limit; };
+            if (!openGas[n] || offLimit(value, reached))
                 continue;
             knowW();
             double v;
             if (mode == Ambient)
                 v = 0;
             else if (mode == Mean)
-                v = e.xi[n] * p.Ro2;
+                v = xr;
             else
                 v = value(w);
             p.OFP_Roi[n] = v;
@@ -585,7 +657,7 @@ void TZoneMath::CalcOFP(int i, bool AFull)
 
         // Heat flux: the fire room's entries and the points exposed to the fire elsewhere.
         const bool exposed = ei > 0 && e.IsOtherOchag();
-        if (!failed && (fireRoom || exposed) && open(e.t_OFP_q)) {
+        if (!failed && (fireRoom || exposed) && (AFull || e.t_OFP_q == tModel)) {
             double F, Q, L;
             if (fireRoom) {
                 F = p.Fp;
@@ -603,6 +675,7 @@ void TZoneMath::CalcOFP(int i, bool AFull)
             else if (v >= mp.q_pred)
                 record(e.t_OFP_q);
         }
+        e.t_OFP_max = tMax;
 
         if (failed) {
             FOfpError = true;
@@ -702,9 +775,9 @@ void TZoneMath::AddTemporaryProems()
 
 void TZoneMath::RemoveTemporaryProems()
 {
+    FRooms.clear();
     FCells.clear();
-    FCellStart.clear();
-    FD0.clear();
+    FInflows.clear();
     if (!FTemporaryProems)
         return;
     FTemporaryProems = false;
@@ -718,28 +791,56 @@ void TZoneMath::RemoveTemporaryProems()
 void TZoneMath::BuildCells()
 {
     const int n = int(Room.size());
+    const TProtectParams &pp = ProtectParams;
+    // Every inflow starts empty (T2_in = 0).
+    FNoInflowHeat = OverPositive(0.0, ModelParams.T0);
+    FRooms.assign(size_t(n), TZoneRoomRun());
     FCells.clear();
-    FCellStart.assign(size_t(n) + 1, 0);
-    FD0.resize(size_t(n));
+    FInflows.clear();
+    FTwin.clear();
     for (int r = 0; r < n; ++r) {
-        FD0[size_t(r)] = Room[size_t(r)]->FDataList[0].get();
-        FCellStart[size_t(r)] = int(FCells.size());
+        TZoneRoomRun &rr = FRooms[size_t(r)];
+        rr.room = Room[size_t(r)].get();
+        rr.d = rr.room->FDataList[0].get();
+        const double S = rr.d->FS;
+        rr.KT = pp.Ro0MulT0 * S;
+        rr.KR = ModelParams.Ro0 * S;
+        rr.KQ = pp.Ro0MulT0Mul1040 * S;
+    }
+    for (int r = 0; r < n; ++r) {
+        TZoneRoomRun &rr = FRooms[size_t(r)];
+        rr.c0 = int(FCells.size());
+        rr.in0 = int(FInflows.size());
         for (int j = 0; j < n; ++j) {
             TProemList &list = Proems[size_t(r)][size_t(j)];
             TProem *rev = j == r ? nullptr : Proems[size_t(j)][size_t(r)].data();
-            for (size_t k = 0; k < list.size(); ++k)
-                FCells.push_back({j, &list[k], rev ? rev + k : nullptr});
+            TRoomData *dj = j == r ? nullptr : FRooms[size_t(j)].d;
+            for (size_t k = 0; k < list.size(); ++k) {
+                TProem &P = list[k];
+                FCells.push_back({j, &P, rev ? rev + k : nullptr, dj, nullptr});
+                if (dj)
+                    FInflows.push_back({&P, dj, FNoInflowHeat});
+            }
         }
+        rr.c1 = int(FCells.size());
+        rr.in1 = int(FInflows.size());
     }
-    FCellStart[size_t(n)] = int(FCells.size());
+    // Each opening between rooms pushes into the other side's inflow; the lists are complete, so
+    // the addresses stay.
+    std::unordered_map<const TProem *, TZoneInflowCell *> inflowOf;
+    for (TZoneInflowCell &in : FInflows)
+        inflowOf[in.P] = &in;
+    for (TZoneProemCell &cell : FCells)
+        if (cell.Rev)
+            cell.revIn = inflowOf.at(cell.Rev);
 
     // A calculation point is a twin of its room's entry when every input of the hazard
     // evaluation that differs between entries is the same; its balances then stay equal to
     // the room's from the first step on (all start from zero).
-    FTwin.clear();
-    FTwinStart.assign(size_t(n), 0);
     for (int r = 0; r < n; ++r) {
-        FTwinStart[size_t(r)] = int(FTwin.size());
+        TZoneRoomRun &rr = FRooms[size_t(r)];
+        rr.twin0 = int(FTwin.size());
+        rr.twinsOnly = true;
         const auto &list = Room[size_t(r)]->FDataList;
         TRoomData &e0 = *list[0];
         for (size_t k = 0; k < list.size(); ++k) {
@@ -748,6 +849,8 @@ void TZoneMath::BuildCells()
             const bool same = k > 0 && !ReferenceMode && e.hr == e0.hr && e.Height == e0.Height &&
                               e.FS == e0.FS && e.Ke() == e0.Ke() && e.Dist2Evak == e0.Dist2Evak && fluxSame;
             FTwin.push_back(same ? 1 : 0);
+            if (k > 0 && !same)
+                rr.twinsOnly = false;
         }
     }
 }
@@ -803,33 +906,35 @@ void TZoneMath::InitialState()
 
 void TZoneMath::EvaluateRoom(int i, bool full, bool store, size_t index)
 {
-    const auto &list = Room[size_t(i)]->FDataList;
-    const TRoomData &s = *list[0];
-    const uint8_t *twin = FTwinStart.empty() ? nullptr : &FTwin[size_t(FTwinStart[size_t(i)])];
+    const TZoneRoomRun &rr = FRooms[size_t(i)];
+    const auto &list = rr.room->FDataList;
+    const TRoomData &s = *rr.d;
+    const uint8_t *twin = &FTwin[size_t(rr.twin0)];
     // The calculation points take the layer values of the room's entry. Nothing reads a point's
     // previous record during the run: it is moved when the run ends. A twin of the entry takes
     // them only where its values are kept (see CalcOFP).
-    for (size_t k = 1; k < list.size(); ++k) {
-        if (!full && twin && twin[k])
-            continue;
-        TRoomData &e = *list[k];
-        e.iParams_i0 = TiParams();
-        e.Qw2 = s.Qw2;
-        e.iParams_i0.Fp = s.iParams_i0.Fp;
-        e.iParams_i0.PSIud = s.iParams_i0.PSIud;
-        e.Qpozh = s.Qpozh;
-        e.iParams_i0.Gk = s.iParams_i0.Gk;
-        e.iParams_i0.YkP = s.iParams_i0.YkP;
-        e.Ro2P = s.Ro2P;
-        e.T2P = s.T2P;
-        e.iParams_i0.Gm = s.iParams_i0.Gm;
-        e.Gmm = s.Gmm;
-        e.Gkm = s.Gkm;
-        e.iParams_i0.Yk = s.iParams_i0.Yk;
-        e.iParams_i0.Ro2 = s.iParams_i0.Ro2;
-        e.iParams_i0.T2 = s.iParams_i0.T2;
-        e.iParams_i0.Gd = s.iParams_i0.Gd;
-    }
+    if (full || !rr.twinsOnly)
+        for (size_t k = 1; k < list.size(); ++k) {
+            if (!full && twin[k])
+                continue;
+            TRoomData &e = *list[k];
+            e.iParams_i0 = TiParams();
+            e.Qw2 = s.Qw2;
+            e.iParams_i0.Fp = s.iParams_i0.Fp;
+            e.iParams_i0.PSIud = s.iParams_i0.PSIud;
+            e.Qpozh = s.Qpozh;
+            e.iParams_i0.Gk = s.iParams_i0.Gk;
+            e.iParams_i0.YkP = s.iParams_i0.YkP;
+            e.Ro2P = s.Ro2P;
+            e.T2P = s.T2P;
+            e.iParams_i0.Gm = s.iParams_i0.Gm;
+            e.Gmm = s.Gmm;
+            e.Gkm = s.Gkm;
+            e.iParams_i0.Yk = s.iParams_i0.Yk;
+            e.iParams_i0.Ro2 = s.iParams_i0.Ro2;
+            e.iParams_i0.T2 = s.iParams_i0.T2;
+            e.iParams_i0.Gd = s.iParams_i0.Gd;
+        }
     CalcOFP(i, full);
     // Later rooms read only entries 0 of this room, never write them: storing now is storing
     // after the step.
@@ -897,10 +1002,10 @@ bool TZoneMath::iCalc()
         for (int v = 1; v <= Steps - 1; ++v) {
             Tau = Tau + mp.step;
             Currstep = v;
-            CalcRoom(ochag_room);
-            for (size_t i = 0; i < Room.size(); ++i)
-                if (Room[i]->calculated_step < Currstep)
-                    CalcRoom(int(i));
+            StepRoom(ochag_room);
+            for (size_t i = 0; i < FRooms.size(); ++i)
+                if (FRooms[i].step < v)
+                    StepRoom(int(i));
             const bool store = (v + 1) % StepsInPoint == 0;
             if (store)
                 lastStored = (v + 1) / StepsInPoint;

@@ -3,8 +3,10 @@
 // two rooms, and openings that open when hot or close at a given time.
 #include "ZoneTestModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -316,5 +318,70 @@ TEST(ZoneRoomStep, OpeningsCarrySmokeOnlyWhenHotEnoughAndBeforeTheyClose)
         }
         EXPECT_GT(open, 0) << "the opening must carry smoke in some steps";
         EXPECT_GT(shut, 0) << "smoke must stand at the shut opening in some steps";
+    }
+}
+
+TEST(ZoneRoomStep, EachOfTwoOpeningsBetweenTheSameRoomsCarriesItsOwnBand)
+{
+    // The fire room "А" of FireRoom(…, true) with a second opening to the hall beside its door
+    // (and the same opening from the hall's side): wide or narrow, low or high, or entirely
+    // below the layer. The door keeps 0.9 x 2 m from the floor.
+    struct Case {
+        const char *what;
+        double bottom, height, width;
+        bool carries; // reaches into the fire room's layer
+    };
+    const Case cases[] = {
+        {"a wide opening higher up", 1.0, 1.5, 1.5, true},
+        {"a narrow opening to the ceiling", 0.5, 2.5, 0.4, true},
+        {"a low hatch below the layer", 0.0, 0.5, 0.8, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = FireRoom(PoolFire(20), true);
+        m->AddProem(0, 1, c.height, c.width, c.bottom, 0, 0, 100, 0, 12);
+        m->AddProem(1, 0, c.height, c.width, c.bottom, 0, 0, 100, 0, 12);
+        const auto rec = RunRecorded(*m);
+        const int k = 300;
+        const TRoomData &fireWas = rec[k - 1].d[0];
+        const TRoomData &fire = rec[k].d[0];
+        const TRoomData &hall = rec[k].d[1];
+        for (const TStepState *s : {&rec[k - 1], &rec[k]}) {
+            ASSERT_GT(s->d[0].iParams_i0.YkP, 0.5);
+            ASSERT_LT(s->d[0].iParams_i0.YkP, 2);
+            ASSERT_GE(s->d[1].iParams_i0.YkP, 2.5) << "the hall's layer must stay above both openings";
+        }
+
+        // One buoyant band over the part of each opening in the layer (nothing below it).
+        const auto band = [](double Zb, double Zt, double W, double Y, double rho) {
+            if (Zt <= Y)
+                return 0.0;
+            const double h = Zt - std::max(Y, Zb);
+            return std::sqrt(2 * g * (ro0 - rho) * h * rho) * 0.64 * W * h;
+        };
+        const auto flows = [&](const TRoomData &d) {
+            const double Y = d.iParams_i0.YkP;
+            return std::pair(band(0, 2, 0.9, Y, d.Ro2P),
+                             band(c.bottom, c.bottom + c.height, c.width, Y, d.Ro2P));
+        };
+        const auto [door, second] = flows(fire);
+        ExpectClose(rec[k].proems[1][0][0].Gm_in, door, "Gm_in of the door");
+        ExpectClose(rec[k].proems[1][0][1].Gm_in, second, "Gm_in of the second opening");
+        if (second > 0) {
+            ExpectClose(rec[k].proems[1][0][1].T2_in, fire.T2P, "T2_in of the second opening");
+        } else {
+            EXPECT_EQ(rec[k].proems[1][0][1].T2_in, 0);
+        }
+        const double outside = BuoyantFlow(3, fire.iParams_i0.YkP, fire.Ro2P);
+        ExpectClose(fire.iParams_i0.Gm, outside + door + second, "fire room Gm");
+
+        // The hall takes both openings' smoke of the previous step into its layer.
+        const auto [doorWas, secondWas] = flows(fireWas);
+        ExpectClose(hall.iParams_i0.Gk, fireWas.T2P / T0 * doorWas + fireWas.T2P / T0 * secondWas, "hall Gk");
+        if (c.carries) {
+            EXPECT_GT(second, 0.1 * door) << "the fixture must let smoke through the second opening";
+        } else {
+            EXPECT_EQ(second, 0);
+        }
     }
 }
