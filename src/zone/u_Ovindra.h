@@ -286,7 +286,8 @@ public:
     // Throws EQvError with the reason when the model cannot be run.
     void CheckBeforeRun() const;
 
-    // One step of room r (the callers check calculated_step < Currstep).
+    // One step of room r inside a run (the callers check calculated_step < Currstep); the
+    // neighbours it runs first, to take their smoke, are stepped the same way.
     void CalcRoom(int r);
     // Smoke mass flow out of room r through P towards room j (j == r: outside), kg/s.
     double ProemFlow(const TRoomData &d, int r, int j, const TProem &P) const;
@@ -305,8 +306,6 @@ private:
     void InitialState();
     void EvaluateRoom(int i, bool full, bool store, size_t index);
     void FinalShift();
-    // CalcRoom within the run: the neighbours it runs first are stepped the same way.
-    void StepRoom(int r);
 
     std::vector<TZoneRoomRun> FRooms;      // every room, during a run only
     std::vector<TZoneProemCell> FCells;    // openings of every room, rooms in order, j ascending

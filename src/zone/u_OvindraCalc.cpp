@@ -217,16 +217,10 @@ double TZoneMath::ProemFlow(const TRoomData &d, int r, int j, const TProem &P) c
 // ---------------------------------------------------------------------------------------------
 // Room step
 
-void TZoneMath::CalcRoom(int r)
-{
-    QV_CHECK(FRooms.size() == Room.size()); // only inside a run
-    StepRoom(r);
-}
-
 // The step works on local copies of the room's values and writes each back once; the
 // neighbours that run inside it (to take smoke first) read only the predicted boundary and
 // density, which are written before them.
-void TZoneMath::StepRoom(int r)
+void TZoneMath::CalcRoom(int r)
 {
     TZoneRoomRun &rr = FRooms[size_t(r)];
     TRoomData &d = *rr.d;
@@ -332,7 +326,7 @@ void TZoneMath::StepRoom(int r)
                 continue; // the neighbour has pushed smoke through it in this step
             TZoneRoomRun &rj = FRooms[size_t(cell->j)];
             if (rj.step < step)
-                StepRoom(cell->j);
+                CalcRoom(cell->j);
             Z = dj->iParams_i0.YkP + P.Bottom;
             roj = dj->Ro2P;
         }
@@ -1002,10 +996,10 @@ bool TZoneMath::iCalc()
         for (int v = 1; v <= Steps - 1; ++v) {
             Tau = Tau + mp.step;
             Currstep = v;
-            StepRoom(ochag_room);
+            CalcRoom(ochag_room);
             for (size_t i = 0; i < FRooms.size(); ++i)
                 if (FRooms[i].step < v)
-                    StepRoom(int(i));
+                    CalcRoom(int(i));
             const bool store = (v + 1) % StepsInPoint == 0;
             if (store)
                 lastStored = (v + 1) / StepsInPoint;
