@@ -84,24 +84,27 @@ QString WithoutPictures(QString AText)
     return AText.replace(pict, QStringLiteral("P"));
 }
 
+// The texts that group AGroup of APattern matches in AText, in order.
+QStringList Matches(const QString &AText, const QRegularExpression &APattern, int AGroup)
+{
+    QStringList result;
+    for (const auto &m : APattern.globalMatch(AText))
+        result << m.captured(AGroup);
+    return result;
+}
+
 // The picture groups in order.
 QStringList Pictures(const QString &AText)
 {
     static const QRegularExpression pict(QStringLiteral(R"(\{\\pict[^}]*\})"));
-    QStringList result;
-    for (const auto &m : pict.globalMatch(AText))
-        result << m.captured(0);
-    return result;
+    return Matches(AText, pict, 0);
 }
 
 // The rows' time labels in order (first cell of every data row).
 QStringList TimeLabels(const QString &ATable)
 {
     static const QRegularExpression label(QStringLiteral(R"(\{\\pard\\ql\\fs\d+\\f1 ([0-9-]+)\\cell )"));
-    QStringList result;
-    for (const auto &m : label.globalMatch(ATable))
-        result << m.captured(1);
-    return result;
+    return Matches(ATable, label, 1);
 }
 
 QString RowText(const QString &ATable, int AIndex)
