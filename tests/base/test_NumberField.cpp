@@ -129,13 +129,26 @@ TEST(TDialogTitleFit, ADialogShowsAtLeastAsWideAsItsTitleNeeds)
     EXPECT_EQ(wide.width(), 900);
 }
 
+namespace {
+
+// The texts of the messages the prompts show while it lives.
+struct TShownMessages {
+    TShownMessages()
+    {
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) { Texts << APrompt.Text; };
+    }
+    TRecordingPrompts Prompts;
+    QStringList Texts;
+};
+
+} // namespace
+
 // The number spin boxes keep what is typed: a minus, blank text, a number out of range. Enter
 // names the field and its range and leaves the value; the form's check on OK does the same.
 TEST(TNumberSpinBoxes, TypedTextIsKeptAndRefusedWithTheFieldAndItsRange)
 {
-    TRecordingPrompts prompts;
-    QStringList shown;
-    prompts.Seen = [&](const TRecordingPrompts::TPrompt &APrompt) { shown << APrompt.Text; };
+    TShownMessages messages;
+    QStringList &shown = messages.Texts;
     QDialog form;
     auto *layout = new QFormLayout(&form);
     auto *whole = new TWholeSpinBox(&form);
@@ -195,9 +208,8 @@ TEST(TNumberSpinBoxes, TypedTextIsKeptAndRefusedWithTheFieldAndItsRange)
 
 TEST(TNumberFieldTake, AFieldOfAFormIsReadOrRefusedByName)
 {
-    TRecordingPrompts prompts;
-    QStringList shown;
-    prompts.Seen = [&](const TRecordingPrompts::TPrompt &APrompt) { shown << APrompt.Text; };
+    TShownMessages messages;
+    QStringList &shown = messages.Texts;
     QWidget form;
     auto *layout = new QFormLayout(&form);
     auto *edit = new QLineEdit(&form);

@@ -112,6 +112,20 @@ TEST(BimgFile, SizesTheDataCannotHoldAreRefused)
     }
 }
 
+namespace {
+
+// The file is refused with AReason, and the picture the image held stays.
+void ExpectRefusedKeepingThePicture(const QString &AFileName, const QString &AReason)
+{
+    QImage image = SampleImage();
+    QString reason;
+    EXPECT_FALSE(LoadBackImage(AFileName, image, &reason));
+    EXPECT_EQ(reason, AReason);
+    EXPECT_EQ(image, SampleImage());
+}
+
+} // namespace
+
 // Another program's picture is measured before it is decoded: a header that claims more pixels
 // than a floor picture may have, or a plain bitmap whose rows are not in the file, is refused with
 // the reason, and the picture the image held before stays.
@@ -159,13 +173,9 @@ TEST(BimgFile, ForeignPicturesClaimingTooMuchAreRefusedBeforeDecoding)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(c.Data);
         file.close();
-        QImage image = SampleImage();
-        QString reason;
-        EXPECT_FALSE(LoadBackImage(fileName, image, &reason));
-        EXPECT_EQ(reason, c.Reason);
-        EXPECT_EQ(image, SampleImage());
+        ExpectRefusedKeepingThePicture(fileName, c.Reason);
         // The same bytes carried inside an old project file.
-        image = SampleImage();
+        QImage image = SampleImage();
         EXPECT_FALSE(ReadForeignPicture(c.Data, image));
         EXPECT_EQ(image, SampleImage());
     }
@@ -221,11 +231,7 @@ TEST(BimgFile, OwnLayoutOverTheLimitAndOversizeFilesAreRefusedWithTheReason)
         file.write(head);
         ASSERT_TRUE(file.resize(c.FileSize));
         file.close();
-        QImage image = SampleImage();
-        QString reason;
-        EXPECT_FALSE(LoadBackImage(fileName, image, &reason));
-        EXPECT_EQ(reason, c.Reason);
-        EXPECT_EQ(image, SampleImage());
+        ExpectRefusedKeepingThePicture(fileName, c.Reason);
     }
     // At the limit's edge a picture of our layout still reads.
     QImage edge(MaxPictureSide, 2, QImage::Format_ARGB32);
