@@ -272,24 +272,29 @@ TZoneTableLayout ZoneTableLayout(const QString &AHeader, const std::vector<QStri
     return {QStringLiteral("fs%1").arg(fit.HalfPoints), fit.Widths};
 }
 
-TBlockingTimeRows BlockingTimeRows(const TZoneMath &AZoneMath, const TXqReportParams &AParams,
-                                   uint16_t AVersion, const std::function<QString(double)> &ATime)
+QString BlockingTimeHeader(const TXqReportParams &AParams, uint16_t AVersion)
 {
     const QString u = AParams.TbUnits == tbuMinutes ? QStringLiteral("мин") : QStringLiteral("c");
     QString element = QStringLiteral("Помещение № / Высота раб. зоны");
     if (AParams.ReportItem == riCalcPoint)
         element.prepend(AVersion > 1 ? QStringLiteral("Контр. точка № / ")
                                      : QStringLiteral("Расч. точка № / "));
+    return element + QStringLiteral("\\cell Время блоки- рования, ") + u +
+           QStringLiteral(".\\cell Необхо- димое время, ") + u +
+           QStringLiteral(".\\cell По темпе- ратуре, ") + u +
+           QStringLiteral(".\\cell По потере види- мости, ") + u +
+           QStringLiteral(".\\cell По недос- татку кисло- рода, ") + u +
+           QStringLiteral(".\\cell По содер- жанию угле- кислого газа, ") + u +
+           QStringLiteral(".\\cell По содер- жанию угарного газа, ") + u +
+           QStringLiteral(".\\cell По содер- жанию хлоро- водорода, ") + u +
+           QStringLiteral(".\\cell По тепло- вому потоку, ") + u + QStringLiteral(".\\cell");
+}
+
+TBlockingTimeRows BlockingTimeRows(const TZoneMath &AZoneMath, const TXqReportParams &AParams,
+                                   uint16_t AVersion, const std::function<QString(double)> &ATime)
+{
     TBlockingTimeRows table;
-    table.Header = element + QStringLiteral("\\cell Время блоки- рования, ") + u +
-                   QStringLiteral(".\\cell Необхо- димое время, ") + u +
-                   QStringLiteral(".\\cell По темпе- ратуре, ") + u +
-                   QStringLiteral(".\\cell По потере види- мости, ") + u +
-                   QStringLiteral(".\\cell По недос- татку кисло- рода, ") + u +
-                   QStringLiteral(".\\cell По содер- жанию угле- кислого газа, ") + u +
-                   QStringLiteral(".\\cell По содер- жанию угарного газа, ") + u +
-                   QStringLiteral(".\\cell По содер- жанию хлоро- водорода, ") + u +
-                   QStringLiteral(".\\cell По тепло- вому потоку, ") + u + QStringLiteral(".\\cell");
+    table.Header = BlockingTimeHeader(AParams, AVersion);
     TRoomDataList entries;
     const bool points = AParams.ReportItem == riCalcPoint;
     for (const auto &room : AZoneMath.Room)
@@ -702,20 +707,7 @@ bool TXqReport::ResultReportItemTable(QString &ARtf)
         return false;
     const TXqReportParams &params = *FReportParams;
     const bool minutes = params.TbUnits == tbuMinutes;
-    const QString u = minutes ? QStringLiteral("мин.") : QStringLiteral("c.");
-    QString element = QStringLiteral("Помещение № / Высота раб. зоны");
-    if (params.ReportItem == riCalcPoint)
-        element = (FVersion > 1 ? QStringLiteral("Контр. точка № / ") : QStringLiteral("Расч. точка № / ")) +
-                  element;
-    const QString header = element + QStringLiteral("\\cell Время блоки- рования, ") + u +
-                           QStringLiteral("\\cell Необхо- димое время, ") + u +
-                           QStringLiteral("\\cell По темпе- ратуре, ") + u +
-                           QStringLiteral("\\cell По потере види- мости, ") + u +
-                           QStringLiteral("\\cell По недос- татку кисло- рода, ") + u +
-                           QStringLiteral("\\cell По содер- жанию угле- кислого газа, ") + u +
-                           QStringLiteral("\\cell По содер- жанию угарного газа, ") + u +
-                           QStringLiteral("\\cell По содер- жанию хлоро- водорода, ") + u +
-                           QStringLiteral("\\cell По тепло- вому потоку, ") + u + QStringLiteral("\\cell");
+    const QString header = BlockingTimeHeader(params, FVersion);
     const auto blockTime = [minutes](double ATime) {
         return RealText(RoundTo(minutes ? ATime / 60 : ATime, 4));
     };

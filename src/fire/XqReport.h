@@ -79,6 +79,10 @@ struct TZoneTableLayout {
 TZoneTableLayout ZoneTableLayout(const QString &AHeader, const std::vector<QStringList> &ACells,
                                  int ATotalWidth);
 
+// The header cells of the summary table of blocking times (RTF, each ended by "\cell", the unit
+// after each time), as every zone report prints them.
+QString BlockingTimeHeader(const TXqReportParams &AParams, uint16_t AVersion);
+
 // The summary table of blocking times of the run and zone-model reports: the header cells (RTF,
 // each ended by "\cell", the unit after each time), the entries the user marked (only points or
 // only rooms, as the options say) in name order, each a row of plain texts, and the same texts by
