@@ -230,7 +230,21 @@ struct TZoneRoomRun {
     int in0 = 0, in1 = 0;   // openings from other rooms in FInflows
     int twin0 = 0;          // the entries' flags in FTwin
     bool twinsOnly = false; // every calculation point is a twin of entry 0
-    int step = 0;           // the last step computed (as room->calculated_step)
+    int step = 0;           // the last step whose openings were walked
+    // A room that smoke has not reached stays in the same state from the second step on, so
+    // its steps are left out until smoke comes: when it is not the fire room, none of its
+    // openings reaches above its ceiling (its layer there pushes nothing), it has no point
+    // exposed to the fire and no negative exhaust.
+    bool mayRest = false;
+    bool reached = false; // a neighbour has pushed smoke into it
+    bool resting = false; // left out in this step
+    // Carried from the predicted layer of the step to the corrected one.
+    double Gk = 0, A = 0; // smoke that entered: with its heat, by mass
+    double a = 0;         // the boundary lowered by the smoke that entered
+    double heat = 0;      // the fire's heat over the step (fire room)
+    double dRor = 0;      // the layer's density gain over the step
+    double heatOut = 0;   // what receivers take of the predicted temperature
+    double Gm = 0;        // smoke given away in the step
 };
 
 class TZoneMath : public TXqProgressSender {
@@ -264,8 +278,9 @@ public:
     TTickSource TickCount;
     // Reference mode: evaluates every calculation point on its own instead of taking the values
     // of its room's entry where both are the same in every input, and every hazard factor at
-    // every step instead of only where it is stored or its critical time is still open. The
-    // results are the same bit for bit, which a test checks; never needed in production.
+    // every step instead of only where it is stored or its critical time is still open, and
+    // steps every room, also one that smoke has not reached. The results are the same bit for
+    // bit, which a test checks; never needed in production.
     bool ReferenceMode = false;
 
     TRoom *AddRoom(double S, double P, double Height, double Lux, double Gd, double hr, const QString &Aname,
@@ -286,9 +301,9 @@ public:
     // Throws EQvError with the reason when the model cannot be run.
     void CheckBeforeRun() const;
 
-    // One step of room r inside a run (the callers check calculated_step < Currstep); the
-    // neighbours it runs first, to take their smoke, are stepped the same way.
-    void CalcRoom(int r);
+    // One step of every room: the predicted layers, the smoke through the openings, the corrected
+    // layers.
+    void StepRooms();
     // Smoke mass flow out of room r through P towards room j (j == r: outside), kg/s.
     double ProemFlow(const TRoomData &d, int r, int j, const TProem &P) const;
     // Hazard factors of every entry of room i for the current step. AFull: every hazard factor,
@@ -301,6 +316,9 @@ protected:
 
 private:
     void BuildCells();
+    void PredictRoom(int r);
+    void PushSmoke(int r);
+    void CorrectRoom(int r);
     void AddTemporaryProems();
     void RemoveTemporaryProems();
     void InitialState();

@@ -217,10 +217,38 @@ double TZoneMath::ProemFlow(const TRoomData &d, int r, int j, const TProem &P) c
 // ---------------------------------------------------------------------------------------------
 // Room step
 
-// The step works on local copies of the room's values and writes each back once; the
-// neighbours that run inside it (to take smoke first) read only the predicted boundary and
-// density, which are written before them.
-void TZoneMath::CalcRoom(int r)
+// A step of every room in three passes. The predicted layer of a room depends only on its own
+// previous values and on the smoke it received in the previous step; the flow through an opening
+// depends only on the predicted layers of its two sides; the corrected layer on the flows. So the
+// predicted layers are computed for all rooms first, then the openings are walked in the order
+// in which the rooms take smoke (which decides the openings through which both sides would push),
+// then the corrected layers follow. Every value is computed by the same operations in the same
+// order as a room-by-room step would.
+void TZoneMath::StepRooms()
+{
+    const int n = int(FRooms.size());
+    // The first step leaves the initial state, the second shows the state kept; steps after
+    // them may be left out for a room at rest.
+    const bool mayRest = !ReferenceMode && Currstep >= 3;
+    for (int r = 0; r < n; ++r) {
+        TZoneRoomRun &rr = FRooms[size_t(r)];
+        rr.resting = mayRest && rr.mayRest && !rr.reached;
+        if (rr.resting)
+            rr.room->calculated_step = Currstep;
+        else
+            PredictRoom(r);
+    }
+    PushSmoke(ochag_room);
+    for (int r = 0; r < n; ++r)
+        if (FRooms[size_t(r)].step < Currstep)
+            PushSmoke(r);
+    for (int r = 0; r < n; ++r)
+        if (!FRooms[size_t(r)].resting)
+            CorrectRoom(r);
+}
+
+// The predicted layer; the room takes the smoke its neighbours gave in the previous step.
+void TZoneMath::PredictRoom(int r)
 {
     TZoneRoomRun &rr = FRooms[size_t(r)];
     TRoomData &d = *rr.d;
@@ -228,18 +256,16 @@ void TZoneMath::CalcRoom(int r)
     const TProtectParams &pp = ProtectParams;
     TiParams &i0 = d.iParams_i0;
     TiParams &i1 = d.iParams_i1;
-    const int step = Currstep;
     const double tau = Tau;
 
-    rr.step = step;
-    rr.room->calculated_step = step;
+    rr.room->calculated_step = Currstep;
     // The step moves on here rather than in a pass over all entries after the step: nobody
-    // reads this room's current values before it has run in the step.
+    // reads this room's current values before it has been predicted in the step.
     // Of the previous step the room reads only these: the rest of the record is moved once, when
     // the run ends. Every other value is written below or stays 0 in this room.
     const double T0 = mp.T0;
-    const double Yk1 = i0.Yk, YkP1 = i0.YkP, T21 = i0.T2, Gm1 = i0.Gm, Gd1 = i0.Gd, Ro21 = i0.Ro2;
-    i1.Yk = Yk1;
+    const double YkP1 = i0.YkP, T21 = i0.T2, Gm1 = i0.Gm, Gd1 = i0.Gd, Ro21 = i0.Ro2;
+    i1.Yk = i0.Yk;
     i1.YkP = YkP1;
     i1.T2 = T21;
     i1.Gm = Gm1;
@@ -262,11 +288,10 @@ void TZoneMath::CalcRoom(int r)
             i0.PSIud = pp.NuMulPsi * Fp;
         d.Qpozh = i0.PSIud * mp.Qn;
         const double Qc = d.Qpozh - Qw2Was;
-        const double Gp = FPlume.Flow(mp.ProizvodKol, Qc, Fp, Yk1, mp.Ro0, mp.T0);
+        const double Gp = FPlume.Flow(mp.ProizvodKol, Qc, Fp, i0.Yk, mp.Ro0, mp.T0);
         Gk = Gp;
         A = Gp;
     }
-    const double Qpozh = d.Qpozh;
 
     // Smoke the neighbours gave since this room last ran.
     const double noHeat = FNoInflowHeat;
@@ -281,37 +306,54 @@ void TZoneMath::CalcRoom(int r)
         in->heat = noHeat;
     }
 
-    // Predicted layer.
     const double S = d.FS;
     const double H = d.Height;
     const double dt = mp.step;
-    const double ro0 = mp.Ro0;
-    const double Gkm = d.Gkm, Gmm = d.Gmm;
     const double c1f = dt * T21 / rr.KT;
     const double a = YkP1 - Gk * dt / rr.KR;
     const double b = Gm1 * c1f;
     const double q2 = OverPositive(Qw2Was * dt, rr.KQ);
     const double e = Gd1 * c1f;
     const bool fireHeat = d.IsOchag;
-    const double heat = fireHeat ? Qpozh * dt / rr.KQ : 0.0;
+    const double heat = fireHeat ? d.Qpozh * dt / rr.KQ : 0.0;
     double YkP;
     if (fireHeat)
         YkP = a + b - heat + q2 + e;
     else
         YkP = a + b + q2 + e;
     double Ro2P;
-    if (H - YkP <= 1e-11 || Gkm - Gmm <= 1e-11)
-        Ro2P = ro0;
+    if (H - YkP <= 1e-11 || d.Gkm - d.Gmm <= 1e-11)
+        Ro2P = mp.Ro0;
     else
-        Ro2P = (Gkm * dt - Gmm * dt) / ((H - YkP) * S);
+        Ro2P = (d.Gkm * dt - d.Gmm * dt) / ((H - YkP) * S);
     const double T2P = pp.Ro0MulT0 / Ro2P;
     i0.YkP = YkP;
     d.Ro2P = Ro2P;
     d.T2P = T2P;
 
-    // Smoke given away; a neighbour not computed yet in this step runs first.
-    const double dRor = std::max(0.0, Ro2P - Ro21);
-    const double heatOut = OverPositive(T2P, T0); // what the receivers take of T2P, divided once
+    rr.Gk = Gk;
+    rr.A = A;
+    rr.a = a;
+    rr.heat = heat;
+    rr.dRor = std::max(0.0, Ro2P - Ro21);
+    rr.heatOut = OverPositive(T2P, T0); // what the receivers take of T2P, divided once
+}
+
+// The smoke room r gives away in the step. A neighbour whose openings have not been walked yet
+// in this step is walked first: smoke that it pushes into this room stops this room from pushing
+// back through the same opening.
+void TZoneMath::PushSmoke(int r)
+{
+    TZoneRoomRun &rr = FRooms[size_t(r)];
+    const TRoomData &d = *rr.d;
+    const int step = Currstep;
+    const double tau = Tau;
+    rr.step = step;
+    if (rr.resting)
+        return; // its layer is at the ceiling, above every opening
+    const double YkP = d.iParams_i0.YkP, Ro2P = d.Ro2P, T2P = d.T2P, H = d.Height;
+    const double dRor = rr.dRor, heatOut = rr.heatOut;
+    const double ro0 = ModelParams.Ro0;
     double Gm = 0;
     const TZoneProemCell *const cellEnd = FCells.data() + rr.c1;
     for (const TZoneProemCell *cell = FCells.data() + rr.c0; cell != cellEnd; ++cell) {
@@ -326,7 +368,8 @@ void TZoneMath::CalcRoom(int r)
                 continue; // the neighbour has pushed smoke through it in this step
             TZoneRoomRun &rj = FRooms[size_t(cell->j)];
             if (rj.step < step)
-                CalcRoom(cell->j);
+                PushSmoke(cell->j);
+            rj.reached = true;
             Z = dj->iParams_i0.YkP + P.Bottom;
             roj = dj->Ro2P;
         }
@@ -339,29 +382,42 @@ void TZoneMath::CalcRoom(int r)
             cell->revIn->heat = heatOut;
         }
     }
+    rr.Gm = Gm;
+}
 
-    const double GmmNow = Gmm + Gm + Gd1;
-    const double GkmNow = Gkm + A;
-    const double Qw2 = 0.55 * Qpozh;
+// The corrected layer, from the smoke given away.
+void TZoneMath::CorrectRoom(int r)
+{
+    const TZoneRoomRun &rr = FRooms[size_t(r)];
+    TRoomData &d = *rr.d;
+    const TModelParams &mp = ModelParams;
+    TiParams &i0 = d.iParams_i0;
+    const double S = d.FS;
+    const double H = d.Height;
+    const double dt = mp.step;
+    const double Gm = rr.Gm, A = rr.A, a = rr.a;
 
-    // Corrected layer.
-    const double c2 = dt * T2P / rr.KT;
+    const double GmmNow = d.Gmm + Gm + d.iParams_i1.Gd;
+    const double GkmNow = d.Gkm + A;
+    const double Qw2 = 0.55 * d.Qpozh;
+
+    const double c2 = dt * d.T2P / rr.KT;
     const double b2 = Gm * c2;
     const double q2n = OverPositive(Qw2 * dt, rr.KQ);
     double Yk;
-    if (fireHeat)
-        Yk = a + b2 - heat + q2n;
+    if (d.IsOchag)
+        Yk = a + b2 - rr.heat + q2n;
     else
         Yk = a + b2 + q2n;
 
     double Ro2;
     if (H - Yk <= 1e-11 || GkmNow - GmmNow <= 1e-11)
-        Ro2 = ro0;
+        Ro2 = mp.Ro0;
     else
         Ro2 = (GkmNow * dt - GmmNow * dt) / ((H - Yk) * S);
 
     double gd = 0;
-    if (tau > mp.Td) {
+    if (Tau > mp.Td) {
         gd = OverPositive(d.Gd * Ro2, 3600);
         if (gd > A)
             gd = A;
@@ -370,11 +426,11 @@ void TZoneMath::CalcRoom(int r)
     d.Gmm = GmmNow;
     d.Gkm = GkmNow;
     d.Qw2 = Qw2;
-    i0.Gk = Gk;
+    i0.Gk = rr.Gk;
     i0.Gm = Gm;
     i0.Gd = gd;
     i0.Ro2 = Ro2;
-    i0.T2 = pp.Ro0MulT0 / Ro2;
+    i0.T2 = ProtectParams.Ro0MulT0 / Ro2;
     i0.Yk = Yk < 0 ? 0 : Yk; // the density above keeps the volume of the negative boundary
 }
 
@@ -800,6 +856,12 @@ void TZoneMath::BuildCells()
         rr.KT = pp.Ro0MulT0 * S;
         rr.KR = ModelParams.Ro0 * S;
         rr.KQ = pp.Ro0MulT0Mul1040 * S;
+        rr.reached = false;
+        rr.mayRest = r != ochag_room && !rr.d->IsOchag && rr.d->Gd >= 0;
+        const auto &entries = rr.room->FDataList;
+        for (size_t k = 1; k < entries.size(); ++k)
+            if (entries[k]->IsOtherOchag())
+                rr.mayRest = false;
     }
     for (int r = 0; r < n; ++r) {
         TZoneRoomRun &rr = FRooms[size_t(r)];
@@ -818,6 +880,11 @@ void TZoneMath::BuildCells()
         }
         rr.c1 = int(FCells.size());
         rr.in1 = int(FInflows.size());
+        for (int c = rr.c0; c < rr.c1; ++c) {
+            const TProem &P = *FCells[size_t(c)].P;
+            if (!(P.Bottom + P.Height <= rr.d->Height))
+                rr.mayRest = false;
+        }
     }
     // Each opening between rooms pushes into the other side's inflow; the lists are complete, so
     // the addresses stay.
@@ -996,10 +1063,7 @@ bool TZoneMath::iCalc()
         for (int v = 1; v <= Steps - 1; ++v) {
             Tau = Tau + mp.step;
             Currstep = v;
-            CalcRoom(ochag_room);
-            for (size_t i = 0; i < FRooms.size(); ++i)
-                if (FRooms[i].step < v)
-                    CalcRoom(int(i));
+            StepRooms();
             const bool store = (v + 1) % StepsInPoint == 0;
             if (store)
                 lastStored = (v + 1) / StepsInPoint;
@@ -1018,8 +1082,12 @@ bool TZoneMath::iCalc()
                 report = uint32_t(now - lastReport) > 1000 || v == 1;
             }
             const bool full = store || report || v == Steps - 1 || ReferenceMode;
+            // A room at rest keeps the values of its last evaluation; where they are kept or
+            // shown they are evaluated all the same. The hazard factors take the smoke pushed in
+            // this step: a room reached in it is evaluated.
             for (size_t i = 0; i < Room.size(); ++i)
-                EvaluateRoom(int(i), full, store, size_t(lastStored));
+                if (full || !FRooms[i].resting || FRooms[i].reached)
+                    EvaluateRoom(int(i), full, store, size_t(lastStored));
 
             if (report) {
                 lastReport = now;

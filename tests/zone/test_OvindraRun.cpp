@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <random>
@@ -624,31 +625,77 @@ std::unique_ptr<TZoneMath> RandomZoneModel(std::mt19937 gen)
 
 } // namespace
 
-TEST(TZoneMath, SparseNeighbourListsAndSharedPointValuesGiveTheResultsOfAFullScanBitForBit)
+// Runs the model as the program does and in reference mode; every stored point, critical time
+// and balance must be the same bit for bit. Returns the rooms whose layer took in smoke.
+std::vector<int> ExpectTheResultsOfTheReferenceRun(const std::function<std::unique_ptr<TZoneMath>()> &build)
 {
-    std::mt19937 rng(20261214);
-    const auto build = RandomZoneModel;
-    const std::mt19937 seed = rng;
-    auto sparse = build(seed);
-    auto full = build(seed);
+    auto sparse = build();
+    auto full = build();
     full->ReferenceMode = true;
-    ASSERT_TRUE(sparse->iCalc());
-    ASSERT_TRUE(full->iCalc());
-    bool smokeMoved = false;
-    for (size_t i = 0; i < sparse->Room.size(); ++i)
+    EXPECT_TRUE(sparse->iCalc());
+    EXPECT_TRUE(full->iCalc());
+    std::vector<int> reached;
+    for (size_t i = 0; i < sparse->Room.size(); ++i) {
         for (size_t k = 0; k < sparse->Room[i]->FDataList.size(); ++k) {
             const TRoomData &a = *sparse->Room[i]->FDataList[k];
             const TRoomData &b = *full->Room[i]->FDataList[k];
-            ASSERT_EQ(a.iParams_res.size(), b.iParams_res.size());
+            EXPECT_EQ(a.iParams_res.size(), b.iParams_res.size());
+            if (a.iParams_res.size() != b.iParams_res.size())
+                continue;
             EXPECT_EQ(std::memcmp(a.iParams_res.data(), b.iParams_res.data(),
                                   a.iParams_res.size() * sizeof(TiParams)),
                       0)
                 << i << "/" << k;
             EXPECT_EQ(std::memcmp(&a.t_OFP_T, &b.t_OFP_T, sizeof(double) * 8), 0) << i << "/" << k;
-            if (int(i) != 7 && a.iParams_res.back().Gk > 0)
-                smokeMoved = true;
+            const double balances[2][8] = {{a.M, a.Sopt, a.xO2, a.mO2, a.Gkm, a.Gmm, a.xi[1], a.mi[1]},
+                                           {b.M, b.Sopt, b.xO2, b.mO2, b.Gkm, b.Gmm, b.xi[1], b.mi[1]}};
+            EXPECT_EQ(std::memcmp(balances[0], balances[1], sizeof(balances[0])), 0) << i << "/" << k;
         }
-    EXPECT_TRUE(smokeMoved) << "the fixture must spread smoke between rooms";
+        EXPECT_EQ(sparse->Room[i]->calculated_step, full->Room[i]->calculated_step) << i;
+        if (int(i) != sparse->ochag_room && sparse->Room[i]->FDataList[0]->iParams_res.back().Gk > 0)
+            reached.push_back(int(i));
+    }
+    return reached;
+}
+
+TEST(TZoneMath, SparseNeighbourListsAndSharedPointValuesGiveTheResultsOfAFullScanBitForBit)
+{
+    std::mt19937 rng(20261214);
+    const std::mt19937 seed = rng;
+    const auto reached = ExpectTheResultsOfTheReferenceRun([&] { return RandomZoneModel(seed); });
+    EXPECT_FALSE(reached.empty()) << "the fixture must spread smoke between rooms";
+}
+
+// Rooms that smoke has not reached yet are left out of the steps until it comes. A corridor in
+// which the smoke reaches one room after another; among them rooms that always take part: one
+// whose opening reaches above its ceiling, one with a point exposed to the fire, one with smoke
+// exhaust from the start (an exhaust alone does not wake a room).
+TEST(TZoneMath, RoomsThatSmokeHasNotReachedGiveTheResultsOfStepsTakenInFull)
+{
+    const auto build = [] {
+        TModelParams p = TypicalModelParams();
+        p.Tmodel = 120;
+        p.step = 0.01;
+        auto m = std::make_unique<TZoneMath>();
+        m->ModelParams = p;
+        for (int i = 0; i < 7; ++i) {
+            const double exhaust = i == 3 ? 3000 : 0;
+            TRoom *r = m->AddRoom(16, 16, 3, 50, exhaust, 1.7, QStringLiteral("П%1").arg(i + 1), 0, false,
+                                  i == 0, 2, uint32_t(i + 1));
+            r->AddCalcPoint(0, 1.7, QStringLiteral("т1"), 0);
+            r->AddCalcPoint(1, 1.2, QStringLiteral("т2"), i == 4 ? 2.5 : 0);
+        }
+        for (int i = 0; i + 1 < 7; ++i)
+            AddDoor(*m, i, i + 1);
+        AddDoor(*m, 6, -1);
+        m->AddProem(5, 5, 3.2, 0.5, 0, 0, 0, 100, 0, 77); // a slot up to 3.2 m in a 3 m room
+        m->ochag_room = 0;
+        SetProtectParams(*m);
+        return m;
+    };
+    const auto reached = ExpectTheResultsOfTheReferenceRun(build);
+    // The smoke must reach rooms that could rest, in the middle of the run.
+    EXPECT_GE(reached.size(), 3u);
 }
 
 // Between stored points only the factors whose critical time is still open are evaluated: a run
