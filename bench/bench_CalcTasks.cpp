@@ -145,7 +145,7 @@ void BM_CalcTasksPollOf50(benchmark::State &state)
                                     TXqReportRunModel::Params(3600, 0.001));
     constexpr int kTasks = 50;
     for (int i = 0; i < kTasks; ++i)
-        project.AddNewModel(0, true, -1, -1);
+        project.AddNewModel(0, true, -1, -1)->SetID(project.ModelList()->AddID(0));
     TFMSTRee tree;
     tree.SetFireModelScenario(&project);
 
@@ -243,8 +243,10 @@ struct TCalcTasksGridProject {
         TFireModel &base = *Project.BaseModel();
         CalcTasksDrawGrid(*base.Ovindra(), base.FloorList()->GetItem(0)->Scale(), 10, 10,
                           TXqReportRunModel::Params(ATmodel, AStep));
+        // Each scenario takes a number of its own, as the program gives it: its result files are
+        // named by it.
         for (int i = 0; i < AScenarios; ++i)
-            Project.AddNewModel(0, true, -1, -1);
+            Project.AddNewModel(0, true, -1, -1)->SetID(Project.ModelList()->AddID(0));
     }
 };
 

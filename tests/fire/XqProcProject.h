@@ -41,7 +41,8 @@ struct TXqProcProject {
         Project->SetOnModelBeforeChange(&Question);
         Project->New();
         BuildRooms(*Project->BaseModel(), ARooms);
-        Project->AddNewModel(0, true, -1, -1);
+        // A number of its own, as the program gives a new scenario: its result files are named by it.
+        Project->AddNewModel(0, true, -1, -1)->SetID(Project->ModelList()->AddID(0));
         Project->StoreActiveModelIndex(0);
         Project->SetNeedSave(false);
         Prompts.Answer = [this](const TRecordingPrompts::TPrompt &APrompt) {

@@ -240,7 +240,7 @@ TEST_F(TXqCalcTaskTest, StopAllWaitsForEveryRunningTask)
         empty.StopAllProcessesAndWait();
         EXPECT_FALSE(empty.HaveInProgress());
     }
-    P.Project->AddNewModel(0, true, -1, -1);
+    P.Project->AddNewModel(0, true, -1, -1)->SetID(P.Project->ModelList()->AddID(0));
     TFireModel *second = P.Project->GetModel(2);
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, P.Scenario());

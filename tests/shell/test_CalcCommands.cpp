@@ -52,7 +52,7 @@ TEST(CalcCommands, ClosingDuringRunsAsksThenStopsThemAll)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     p.Project->StoreSavedFileName(saved);
-    p.Project->AddNewModel(0, true, -1, -1);
+    p.Project->AddNewModel(0, true, -1, -1)->SetID(p.Project->ModelList()->AddID(0));
     TCalcDialogsFake dialogs;
     TProjectCommands commands(p.Project.get(), &dialogs);
     TXqCalcTaskTable table;

@@ -92,7 +92,7 @@ protected:
         Start();
         TXqProcProject::BuildRooms(*Project().BaseModel(), 3);
         for (int i = 0; i < AScenarios; ++i)
-            Project().AddNewModel(0, true, -1, -1);
+            Project().AddNewModel(0, true, -1, -1)->SetID(Project().ModelList()->AddID(0));
         Project().SetNeedSave(false);
     }
     void MarkSaved()
