@@ -856,12 +856,6 @@ void TZoneMath::BuildCells()
         rr.KT = pp.Ro0MulT0 * S;
         rr.KR = ModelParams.Ro0 * S;
         rr.KQ = pp.Ro0MulT0Mul1040 * S;
-        rr.reached = false;
-        rr.mayRest = r != ochag_room && !rr.d->IsOchag && rr.d->Gd >= 0;
-        const auto &entries = rr.room->FDataList;
-        for (size_t k = 1; k < entries.size(); ++k)
-            if (entries[k]->IsOtherOchag())
-                rr.mayRest = false;
     }
     for (int r = 0; r < n; ++r) {
         TZoneRoomRun &rr = FRooms[size_t(r)];
@@ -880,6 +874,13 @@ void TZoneMath::BuildCells()
         }
         rr.c1 = int(FCells.size());
         rr.in1 = int(FInflows.size());
+        // Whether the room may rest while smoke has not reached it (see TZoneRoomRun::mayRest).
+        rr.reached = false;
+        rr.mayRest = r != ochag_room && !rr.d->IsOchag && rr.d->Gd >= 0;
+        const auto &entries = rr.room->FDataList;
+        for (size_t k = 1; k < entries.size(); ++k)
+            if (entries[k]->IsOtherOchag())
+                rr.mayRest = false;
         for (int c = rr.c0; c < rr.c1; ++c) {
             const TProem &P = *FCells[size_t(c)].P;
             if (!(P.Bottom + P.Height <= rr.d->Height))
