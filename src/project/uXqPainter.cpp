@@ -860,8 +860,12 @@ void TXqPainter::DrawMain(QImage &ABmp32, int AFloorIndex, int AT)
             continue;
         DrawRoom(painter, room, room->CheckOfp(AT));
     }
-    if (FIsSingleUnionRoom)
+    if (FIsSingleUnionRoom) {
+        // The doors between rooms of one union become part of its outline (and are not drawn
+        // on their own below).
+        plan.SetupDoorUnion(AFloorIndex);
         DrawUnionRooms(painter, AFloorIndex);
+    }
     if (FIsDrawIsm) {
         for (TEntryWay *e : plan.EntryList())
             if (e->InFloor(AFloorIndex))
