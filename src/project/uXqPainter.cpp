@@ -933,6 +933,34 @@ bool TXqPainter::DrawNewObject(QImage &ABmp32, int AFloorIndex)
     return true;
 }
 
+void TXqPainter::CheckState()
+{
+    if (FLayerMain.Image.isNull())
+        return;
+    FLayerNewObj.Visible = false;
+    if (FGraphicXq != nullptr) {
+        switch (FGraphicXq->State()) {
+        case stAddNewRoom:
+        case stAddNewRoomRect:
+        case stAddNewDoor:
+        case stAddNewDoorRect:
+        case stAddNewWindow:
+        case stAddNewWindowRect:
+        case stSetScale:
+            if (FScen != nullptr)
+                PrepareLayers(true);
+            FLayerNewObj.Visible = !FLayerNewObj.Image.isNull();
+            if (FScen != nullptr)
+                FScen->Layers().BringToFront(&FLayerNewObj);
+            break;
+        default:
+            break;
+        }
+    }
+    if (FScen != nullptr)
+        FScen->LayersChanged();
+}
+
 QRect TXqPainter::CalcExportRect()
 {
     if (FGraphicXq == nullptr)
