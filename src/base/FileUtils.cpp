@@ -340,6 +340,11 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir)
     return QString();
 }
 
+bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
+{
+    return ExtractZip(ZipFileName, Dir).isEmpty();
+}
+
 qint64 UnzipSizeLimit(qint64 AArchiveSize)
 {
     constexpr qint64 MiB = qint64(1) << 20;

@@ -35,6 +35,9 @@ void ZipDirectory(const QString &Dir, const QString &ZipFileName);
 // UnzipSizeLimit bytes; nothing is written then. An error while extracting (also more bytes than
 // that limit) raises EQvError after removing what this call had written.
 QString ExtractZip(const QString &ZipFileName, const QString &Dir);
+// ExtractZip for a caller that needs no reason: False when the archive is refused (no valid
+// archive, a missing folder, an unsafe entry, too large); extraction errors raise as there.
+bool UnzipToDir(const QString &ZipFileName, const QString &Dir);
 // The most an archive of AArchiveSize bytes may unpack to: 100 times its size, but at least
 // 64 MiB and at most 2 GiB, so that a small archive cannot fill the disk.
 qint64 UnzipSizeLimit(qint64 AArchiveSize);

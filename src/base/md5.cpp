@@ -44,6 +44,11 @@ TMD5Digest MD5Buffer(const void *data, qsizetype length)
     return MD5Final(context);
 }
 
+TMD5Digest MD5String(const QByteArray &text)
+{
+    return MD5Buffer(text.constData(), text.size());
+}
+
 TMD5Digest MD5Stream(QIODevice &stream)
 {
     QV_CHECK(stream.isOpen() && !stream.isSequential());

@@ -31,6 +31,8 @@ void MD5Update(TMD5Context &context, const void *data, qsizetype length);
 TMD5Digest MD5Final(TMD5Context &context);
 
 TMD5Digest MD5Buffer(const void *data, qsizetype length);
+// Digest of the bytes of an 8-bit string (no terminator).
+TMD5Digest MD5String(const QByteArray &text);
 // Digest of the whole stream from its first byte; the stream's position is put back, also when
 // reading fails (then EQvError). The stream must be open and seekable.
 TMD5Digest MD5Stream(QIODevice &stream);

@@ -1,5 +1,6 @@
 #include "base/misc_Files.h"
 
+#include "base/u_HostServices.h"
 #include "qv_version.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace {
 
@@ -50,6 +52,11 @@ bool MoveToTrash(const QString &FileName)
 
 } // namespace
 
+QString GetExeFileVersion(const QString &FileName)
+{
+    return IsRunningProgram(FileName) ? GetAppVersion() : QString();
+}
+
 QString GetAppVersion()
 {
     return QStringLiteral(QV_VERSION_STR);
@@ -73,6 +80,14 @@ QString AddFileNameSuffix(const QString &FileName, const QString &Suffix)
     QString dir, name, ext;
     SplitFileName(FileName, dir, name, ext);
     return dir + name + Suffix + ext;
+}
+
+bool OpenFolderInExplorer(const QString &Folder)
+{
+    QString folder = QDir::fromNativeSeparators(Folder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return OpenWithDesktop(QUrl::fromLocalFile(folder));
 }
 
 void ListHistoryCopies(const QString &FileName, QStringList &List)

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+// The four-part file version of the program file FileName ("1.0.0.0"); empty for any other file,
+// since only the running program carries version data (built into it by CMake).
+QString GetExeFileVersion(const QString &FileName);
 // The running program's version.
 QString GetAppVersion();
 // The version parts and the product name of FileName. A file without version data leaves the
@@ -12,6 +15,8 @@ bool GetFileVersionAndProduct(const QString &FileName, int &Major, int &Minor, i
 
 // The file's folder + its name without extension + Suffix + its extension.
 QString AddFileNameSuffix(const QString &FileName, const QString &Suffix);
+// Opens the folder in the desktop's file manager; true when that was started.
+bool OpenFolderInExplorer(const QString &Folder);
 
 // Moves FileName into the folder "History" beside it as name + "_" + local time
 // "yyyyMMddHHmmsszzz" + extension. With MaxCount > 0 and more than MaxCount copies, the oldest copy

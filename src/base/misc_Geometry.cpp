@@ -311,6 +311,12 @@ QRect PolygonBounds(const QPolygon &Points)
     return RectFromEdges(MinX, MinY, MaxX + 1, MaxY + 1);
 }
 
+QRect ExtendRectByPoint(const QRect &Rect, const QPoint &P)
+{
+    return RectFromEdges(std::min(Rect.x(), P.x()), std::min(Rect.y(), P.y()),
+                         std::max(RectRight(Rect), P.x()), std::max(RectBottom(Rect), P.y()));
+}
+
 namespace {
 
 // One uniform scale from the source into the destination. A source side of size 0 gives no

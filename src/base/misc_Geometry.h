@@ -78,6 +78,8 @@ bool IsCorrectPolygon(const QPolygon &Points);
 
 // (min X, min Y) to (max X + 1, max Y + 1); no points give QRect(0, 0, 1, 1).
 QRect PolygonBounds(const QPolygon &Points);
+// The smallest rectangle holding Rect and P; far edges reach P itself (no + 1).
+QRect ExtendRectByPoint(const QRect &Rect, const QPoint &P);
 QPolygon ScalePointsToRect(const QRect &SrcRect, const QRect &DstRect, const QPolygon &Points);
 QRect ScaleRectToRect(const QRect &SrcRect, const QRect &DstRect, const QRect &R);
 // Each edge rounded to the nearest integer, halves to even.

@@ -302,6 +302,12 @@ TPolygons UnionPolygons(const TPolygons &Polys, int Tol)
 
 // --- Scan-line filling ----------------------------------------------------------------------
 
+void TCustomPoligonFiller::DoFill(int FromX, int ToX, int Y)
+{
+    if (FOnFill)
+        FOnFill(this, FromX, ToX, Y);
+}
+
 void TCustomPoligonFiller::FillPoligon(const QPolygon &APoints, bool AExclBounds)
 {
     const qsizetype N = APoints.size();

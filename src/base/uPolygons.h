@@ -67,6 +67,9 @@ TPolygons UnionPolygons(const TPolygons &Polys, int Tol);
 
 // --- Scan-line filling ----------------------------------------------------------------------
 
+class TCustomPoligonFiller;
+using TPoligonFillProc = std::function<void(TCustomPoligonFiller *Sender, int FromX, int ToX, int Y)>;
+
 // Calls the span operation for every run of every scan line inside a polygon (non-zero
 // winding; an edge covers the rows from its upper end up to, not including, its lower end).
 class TCustomPoligonFiller {
@@ -76,10 +79,16 @@ public:
     TCustomPoligonFiller(const TCustomPoligonFiller &) = delete;
     TCustomPoligonFiller &operator=(const TCustomPoligonFiller &) = delete;
 
+    const TPoligonFillProc &OnFill() const { return FOnFill; }
+    void SetOnFill(TPoligonFillProc AValue) { FOnFill = std::move(AValue); }
+
     // With AExclBounds the outermost rows and the two end cells of every run are left out.
     virtual void FillPoligon(const QPolygon &APoints, bool AExclBounds);
 
 protected:
-    // One run of row Y from FromX to ToX.
-    virtual void DoFill(int FromX, int ToX, int Y) = 0;
+    // One run of row Y from FromX to ToX; calls OnFill when it is set.
+    virtual void DoFill(int FromX, int ToX, int Y);
+
+private:
+    TPoligonFillProc FOnFill;
 };

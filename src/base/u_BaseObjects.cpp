@@ -82,6 +82,16 @@ void TClonableObject::SetParent(TClonableObject *Value)
         NeedUpdate();
 }
 
+bool TClonableObject::IsChild(const TClonableObject *AParent) const
+{
+    if (AParent == nullptr)
+        return false;
+    for (const TClonableObject *p = FParent; p != nullptr; p = p->FParent)
+        if (p == AParent)
+            return true;
+    return false;
+}
+
 TClonableObject *TClonableObject::RootParent() const
 {
     TClonableObject *root = FParent;

@@ -121,6 +121,8 @@ public:
 
     TClonableObject *Parent() const { return FParent; }
     virtual void SetParent(TClonableObject *Value);
+    // AParent is the parent or, further up, a parent of the parent; False for nullptr.
+    bool IsChild(const TClonableObject *AParent) const;
     TClonableObject *RootParent() const;
     // Tells the owning list (only that one) that its views are stale.
     virtual void NeedUpdate();

@@ -138,6 +138,8 @@ TGlobalState::TGlobalState(const QString &iniFileName)
     FZoomToMouse = ini->ReadBool(kView, QStringLiteral("ZoomToMouse"), true);
     FResampling = ini->ReadBool(kView, QStringLiteral("Resampling"), true);
     FBkgColor = ini->ReadInteger(kView, QStringLiteral("BkgColor"), 16777215);
+    FDontUpdateForVersion =
+        ini->ReadString(QStringLiteral("COMMON"), QStringLiteral("DontUpdateForVersion"), QString());
 
     FRoomParams.VisibleRoomName = ini->ReadBool(kView, QStringLiteral("VisibleRoomName"), true);
     FRoomParams.RoomColor = ini->ReadInteger(kView, QStringLiteral("RoomColor"), 0);
@@ -232,6 +234,12 @@ void TGlobalState::SetVideoUrl(const QString &value)
 {
     FVideoUrl = value;
     ini->WriteString(QStringLiteral("HELP"), QStringLiteral("VideoUrl"), value);
+}
+
+void TGlobalState::SetDontUpdateForVersion(const QString &value)
+{
+    FDontUpdateForVersion = value;
+    ini->WriteString(QStringLiteral("COMMON"), QStringLiteral("DontUpdateForVersion"), value);
 }
 
 // The keys of one record reach the file together.

@@ -105,6 +105,7 @@ public:
     const TDoorParams &DoorParams() const { return FDoorParams; }
     bool Resampling() const { return FResampling; }
     const TCalcPointParams &CalcPointParams() const { return FCalcPointParams; }
+    const QString &DontUpdateForVersion() const { return FDontUpdateForVersion; }
     const TAutoSaveParams &AutoSave() const { return FAutoSave; }
     const THistCopyParams &HistCopy() const { return FHistCopy; }
     const TUpdateParams &Update() const { return FUpdate; }
@@ -122,6 +123,7 @@ public:
     void SetDoorParams(const TDoorParams &value);
     void SetResampling(bool value);
     void SetCalcPointParams(const TCalcPointParams &value);
+    void SetDontUpdateForVersion(const QString &value);
     void SetAutoSave(const TAutoSaveParams &value);
     void SetHistCopy(const THistCopyParams &value);
     void SetUpdate(const TUpdateParams &value);
@@ -150,6 +152,7 @@ private:
     TDoorParams FDoorParams;
     bool FResampling = true;
     TCalcPointParams FCalcPointParams;
+    QString FDontUpdateForVersion;
     TAutoSaveParams FAutoSave;
     THistCopyParams FHistCopy;
     TUpdateParams FUpdate;

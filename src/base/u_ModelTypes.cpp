@@ -43,6 +43,11 @@ MaxBitmapSize &MaxBitmap()
 
 } // namespace
 
+bool IsIsmModelAvailable()
+{
+    return false;
+}
+
 void SetMaxBitmapSize(quint16 AWidth, quint16 AHeight)
 {
     MaxBitmap().Width = std::max(DefaultMaxBitmapSide, AWidth);

@@ -144,6 +144,10 @@ using TObjectEditEvent = std::function<void(TTDItemType AObjectType, TClonableOb
 // Refills a floor selector.
 using TSetFloorComboBox = std::function<void()>;
 
+// Whether the individual-flow evacuation model may be used. It may not: the options offer only the
+// flow model, and a project stored with the individual-flow model opens with the flow model.
+bool IsIsmModelAvailable();
+
 // The largest plan bitmap, 4000 by 4000 pixels unless a file asks for more. GUI thread only.
 void SetMaxBitmapSize(quint16 AWidth, quint16 AHeight);
 quint16 MaxBitmapWidth();

@@ -1,7 +1,7 @@
 #pragma once
 // A set over a hash table. Members compare with the equality of T (strings: exact, letter case
-// included); enumeration follows the table's own order. The free functions SetIncluded and
-// SetCount also answer for a missing set (nullptr): False and 0.
+// included); enumeration follows the table's own order. The free functions SetIncluded,
+// SetIsEmpty and SetCount also answer for a missing set (nullptr): False, True and 0.
 #include <QSet>
 
 #include <cstdint>
@@ -45,6 +45,11 @@ private:
 template <typename T> bool SetIncluded(const TSet<T> *set, const std::type_identity_t<T> &item)
 {
     return set != nullptr && set->Included(item);
+}
+
+template <typename T> bool SetIsEmpty(const TSet<T> *set)
+{
+    return set == nullptr || set->IsEmpty();
 }
 
 template <typename T> int SetCount(const TSet<T> *set)

@@ -183,3 +183,8 @@ QString RepairRelaxedJson(const QString &AText)
     }
     return out;
 }
+
+TDraftDictionary &DraftDictionaryClass()
+{
+    return DraftDictionaryReader();
+}

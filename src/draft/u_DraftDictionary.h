@@ -29,6 +29,9 @@ public:
     static bool LoadText(const QString &AText);
 };
 
+// The dictionary class in use: the one over the ".vks" files.
+TDraftDictionary &DraftDictionaryClass();
+
 // Makes the relaxed JSON of a ".vks" file parseable: quotes bare words, drops commas before "]"
 // and "}", line breaks, blanks outside strings and everything outside the top-level array.
 QString RepairRelaxedJson(const QString &AText);

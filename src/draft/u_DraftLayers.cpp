@@ -327,6 +327,23 @@ std::optional<TDraftParamType> TDraftParamList::TypeOf(const QString &ACode) con
     return std::nullopt;
 }
 
+bool TDraftParamList::AllowParamValue(const QString &ACode, const QString &AValue) const
+{
+    const std::optional<TDraftParamType> type = TypeOf(ACode);
+    return type && IsValidParamText(*type, AValue);
+}
+
+bool TDraftParamList::AllowParamValue(const QString &ACode, double AValue) const
+{
+    const std::optional<TDraftParamType> type = TypeOf(ACode);
+    return type && IsValidParamNumber(*type, AValue);
+}
+
+bool TDraftParamList::IsParamType(const QString &ACode, TDraftParamType AParamType) const
+{
+    return TypeOf(ACode) == AParamType;
+}
+
 TDraftParamValue *TDraftParamValueList::Add(std::unique_ptr<TDraftParamValue> AValue)
 {
     FItems.push_back(std::move(AValue));
@@ -420,6 +437,14 @@ TDraftParamValue *TDraftParamLayer::AddParamValue(const QString &ACode)
     return FParamValues.Add(std::make_unique<TDraftParamValue>(ACode, *type));
 }
 
+void TDraftParamLayer::ClearParamValue(const QString &ACode)
+{
+    const QString code = ACode.toUpper();
+    for (int i = FParamValues.Count() - 1; i >= 0; --i)
+        if (code.isEmpty() || FParamValues.Items(i)->Code() == code)
+            FParamValues.Delete(i);
+}
+
 template <class T> bool TDraftParamLayer::CheckParam(const QString &ACode, const T &AValue) const
 {
     const QString code = ACode.toUpper();
@@ -456,6 +481,12 @@ QString TDraftParamLayer::GetNameParam(const QString &ACode) const
     return caption.isEmpty() ? ACode : caption;
 }
 
+QString TDraftParamLayer::GetDictName(const QString &ACode, int AID) const
+{
+    QString text;
+    return GetDictValue(ACode.toUpper(), AID, text) ? text : QString();
+}
+
 void TDraftParamLayer::GetDictNames(const QString &ACode, QStringList &ARes) const
 {
     ARes.clear();
@@ -463,6 +494,26 @@ void TDraftParamLayer::GetDictNames(const QString &ACode, QStringList &ARes) con
     QString text;
     for (int i = 0; GetDictValue(code, i, text); ++i)
         ARes << text;
+}
+
+QString TDraftParamLayer::DispParamValue(const QString &ACode, const QString &AValue) const
+{
+    const QString code = ACode.toUpper();
+    if (!FParams.AllowParamValue(code, AValue))
+        return QString();
+    if (FParams.IsParamType(code, ptDictionary) && !AValue.isEmpty())
+        return GetDictName(code, StrToIntDef(AValue, 0));
+    return AValue;
+}
+
+QString TDraftParamLayer::DispParamValue(const QString &ACode, double AValue) const
+{
+    const QString code = ACode.toUpper();
+    if (!FParams.AllowParamValue(code, AValue))
+        return QString();
+    if (FParams.IsParamType(code, ptDictionary))
+        return GetDictName(code, int(Trunc(AValue)));
+    return FormatFloat(QStringLiteral("#.#"), AValue);
 }
 
 // ---- the kinds --------------------------------------------------------------------------------

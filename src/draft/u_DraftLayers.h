@@ -89,6 +89,8 @@ public:
     void SetValueHigh(const QString &Value) { SetText(Value, FValueHigh, FValueNumHigh); }
     void SetValueNumLow(double Value) { SetNumber(Value, FValueLow, FValueNumLow); }
     void SetValueNumHigh(double Value) { SetNumber(Value, FValueHigh, FValueNumHigh); }
+    bool IsEmptyLow() const { return FValueLow.isEmpty(); }
+    bool IsEmptyHigh() const { return FValueHigh.isEmpty(); }
 
     // The option's test, inverted for an exclusion.
     bool CheckValue(const QString &AValue) const;
@@ -115,6 +117,11 @@ class TDraftParamList {
 public:
     void Add(const QString &ACode, TDraftParamType AType);
     std::optional<TDraftParamType> TypeOf(const QString &ACode) const;
+    // The code is known and the value is valid for its type.
+    bool AllowParamValue(const QString &ACode, const QString &AValue) const;
+    bool AllowParamValue(const QString &ACode, double AValue) const;
+    // The code is known with that type.
+    bool IsParamType(const QString &ACode, TDraftParamType AParamType) const;
     const std::vector<std::pair<QString, TDraftParamType>> &Items() const { return FItems; }
 
 private:
@@ -149,11 +156,20 @@ public:
     void AddParam(const QString &ACode, TDraftParamType AParamType);
     // A new restriction on ACode (upper case) when the layer has that parameter, else nullptr.
     TDraftParamValue *AddParamValue(const QString &ACode);
+    // Removes the restrictions on ACode; an empty code removes all.
+    void ClearParamValue(const QString &ACode);
     // A value passes when no exclusion matches it and, where inclusions exist, one of them does.
     bool CheckParamValue(const QString &ACode, const QString &AValue) const;
     bool CheckParamValue(const QString &ACode, double AValue) const;
     QString GetNameParam(const QString &ACode) const;
+    // The text of index AID of the code's list; empty when there is none.
+    QString GetDictName(const QString &ACode, int AID) const;
     void GetDictNames(const QString &ACode, QStringList &ARes) const;
+    // What the layer editor shows for a restriction value: empty unless the code is the layer's and
+    // the value valid for its type; the list text for a list index; else the text itself, or the
+    // number as "#.#".
+    QString DispParamValue(const QString &ACode, const QString &AValue) const;
+    QString DispParamValue(const QString &ACode, double AValue) const;
 
     const TDraftParamList &Params() const { return FParams; }
     TDraftParamValueList &ParamValues() { return FParamValues; }

@@ -309,6 +309,11 @@ void TDraftItemTransmitter::AddParam(const QString &AParam)
     FTransParams << AParam.toUpper();
 }
 
+void TDraftItemTransmitter::DelParam(const QString &AParam)
+{
+    FTransParams.removeOne(AParam.toUpper());
+}
+
 bool TDraftItemTransmitter::Transmitable(const QString &AParam) const
 {
     return FTransParams.contains(AParam.toUpper()) || FTransParams.contains(QStringLiteral("ALL"));

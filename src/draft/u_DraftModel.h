@@ -290,6 +290,20 @@ public:
     TDraftCommentList &Comments() { return FComments; }
     TDraftInfoList &Constructions() { return FConstructions; }
     TDraftInfo &Fact(int AFact) { return *FFacts[size_t(AFact)]; }
+    TDraftInfo &FunctionalType() { return Fact(dfFunctionalType); }
+    TDraftInfo &FireProtectionSystems() { return Fact(dfFireProtectionSystems); }
+    TDraftInfo &AutomaticSetFirefighting() { return Fact(dfAutomaticSetFirefighting); }
+    TDraftInfo &AutonomousSetFirefighting() { return Fact(dfAutonomousSetFirefighting); }
+    TDraftInfo &TypesFireDetectors() { return Fact(dfTypesFireDetectors); }
+    TDraftInfo &AlertAndEvacuationSystem() { return Fact(dfAlertAndEvacuationSystem); }
+    TDraftInfo &SmokeVentilationSystems() { return Fact(dfSmokeVentilationSystems); }
+    TDraftInfo &InternalFirePipe() { return Fact(dfInternalFirePipe); }
+    TDraftInfo &OutdoorFirePipe() { return Fact(dfOutdoorFirePipe); }
+    TDraftInfo &Heating() { return Fact(dfHeating); }
+    TDraftInfo &PowerSupply() { return Fact(dfPowerSupply); }
+    TDraftInfo &Ventilation() { return Fact(dfVentilation); }
+    TDraftInfo &PrimaryExtinguishingMedia() { return Fact(dfPrimaryExtinguishingMedia); }
+    TDraftInfo &FireSpacing() { return Fact(dfFireSpacing); }
     TDraftFloorList &Floors() { return FFloors; }
     const TDraftFloorList &Floors() const { return FFloors; }
     TDraftLayerList *Layers() const { return FLayers.get(); }
@@ -338,6 +352,8 @@ public:
     explicit TDraftItemTransmitter(TDraftItem *ADraftItem) : FDraftItem(ADraftItem) {}
     virtual ~TDraftItemTransmitter() = default;
     void AddParam(const QString &AParam);
+    void DelParam(const QString &AParam);
+    void ClearParams() { FTransParams.clear(); }
     bool Transmitable(const QString &AParam) const;
     bool AllowTransmit(void *ATag) const;
     bool Transmit(void *ATag);

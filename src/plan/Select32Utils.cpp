@@ -63,6 +63,12 @@ QPointF TSelection32::ScaleFloatPoint(const QPointF &APoint) const
     return QPointF((APoint.x() - FBasePoint.x()) * s, (APoint.y() - FBasePoint.y()) * s);
 }
 
+QRectF TSelection32::ScaleFloatRect(const QRect &ARect) const
+{
+    return QRectF(ScaleFloatPoint(QPointF(ARect.x(), ARect.y())),
+                  ScaleFloatPoint(QPointF(RectRight(ARect), RectBottom(ARect))));
+}
+
 QRectF TSelection32::ScaleFloatRectPos(const QRect &ARect) const
 {
     const QPointF centre =

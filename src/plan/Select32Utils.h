@@ -39,6 +39,8 @@ public:
     void Draw();
 
     QPointF ScaleFloatPoint(const QPointF &APoint) const;
+    // Both corners scaled (right and bottom are far edges).
+    QRectF ScaleFloatRect(const QRect &ARect) const;
     // The scaled centre of ARect with ARect's unscaled size around it.
     QRectF ScaleFloatRectPos(const QRect &ARect) const;
 

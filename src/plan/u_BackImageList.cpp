@@ -363,6 +363,26 @@ void TBackImageList::Clear(bool aDeleteFiles)
     FFileList.clear();
 }
 
+void TBackImageList::ClearNotInList()
+{
+    if (FDirectory.isEmpty())
+        return;
+    // Names are compared without letter case, as the list's entries were made on a system that
+    // ignores it.
+    const auto key = [](const QString &APath) { return QDir::cleanPath(APath).toLower(); };
+    QSet<QString> kept;
+    for (const QString &entry : FFileList)
+        if (!entry.isEmpty())
+            kept.insert(key(entry));
+    const QDir dir(FDirectory);
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : files) {
+        const QString path = dir.filePath(name);
+        if (!kept.contains(key(path)))
+            QFile::remove(path);
+    }
+}
+
 void TBackImageList::CopyFrom(const TBackImageList *aValue, bool withDirectory)
 {
     QV_CHECK(aValue != nullptr);

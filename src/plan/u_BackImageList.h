@@ -36,6 +36,8 @@ public:
     void Delete(int AIndex, bool NeedDeleteFile);
     void Move(int AIndex, int AIndexTag);
     void Clear(bool aDeleteFiles);
+    // Deletes the files of the folder that no entry names.
+    void ClearNotInList();
     void CopyFrom(const TBackImageList *aValue, bool withDirectory);
     void CopyImagesTo(const QString &dstDir, bool needCreateNewDir) const;
 

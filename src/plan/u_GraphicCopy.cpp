@@ -143,27 +143,12 @@ void TGraphicXQ::PasteFromBuffer(TGraphicCopy *ABuffer, const TTDItemTypes &ARel
 {
     if (ABuffer == nullptr || ABuffer->IsEmpty() || ActiveFloor() < 0)
         return;
-    // Copies pasted onto the floor they were copied from step aside, so that they are seen apart
-    // from their originals; onto another floor they keep their place, lined up with the floor below.
-    bool sameFloor = false;
-    const auto fromActiveFloor = [&](auto &AList) {
-        for (const auto *item : AList.ToArray())
-            sameFloor = sameFloor || item->Floor() == ActiveFloor();
-    };
-    fromActiveFloor(ABuffer->Rooms());
-    fromActiveFloor(ABuffer->Doors());
-    fromActiveFloor(ABuffer->BuildingBorder());
-    fromActiveFloor(ABuffer->PersonList());
-    fromActiveFloor(ABuffer->SafeAreaList());
-    fromActiveFloor(ABuffer->ImpassList());
-    fromActiveFloor(ABuffer->StairList());
-    fromActiveFloor(ABuffer->EntryList());
-    fromActiveFloor(ABuffer->InspectorList());
-    fromActiveFloor(ABuffer->SizeList());
-    int dx = sameFloor ? 5 : 0;
-    int dy = sameFloor ? 5 : 0;
+    // Copies step 5 pixels right and down, whatever the floor, so that they are seen apart from
+    // what they were copied from; back to the left or up where that would leave the picture.
+    int dx = 5;
+    int dy = 5;
     const QRect bounds = ABuffer->BoundsRect();
-    if (sameFloor && !bounds.isEmpty()) {
+    if (!bounds.isEmpty()) {
         const QRect maxRect = GetMaxBitmapRect();
         if (RectRight(bounds) + 5 > RectRight(maxRect))
             dx = -5;
@@ -230,9 +215,8 @@ void TGraphicXQ::PasteFromBuffer(TGraphicCopy *ABuffer, const TTDItemTypes &ARel
         if (KindAllowed(ARelevItemTypes, it_ISMPerson)) {
             for (TXqPerson *source : ABuffer->PersonList().ToArray()) {
                 std::unique_ptr<TXqPerson> person = cloneOnFloor(source, 0, 0);
-                // Persons step right and down, whatever the edge of the picture, on their own floor.
-                if (sameFloor)
-                    person->SetStartPos(person->StartPos() + QPoint(5, 5));
+                // Persons always step right and down, whatever the edge of the picture.
+                person->SetStartPos(person->StartPos() + QPoint(5, 5));
                 // A safe area or group of another plan means nothing here.
                 if (!HoldsObject(FSafeAreaList, person->SafeArea()))
                     person->SetSafeArea(nullptr);

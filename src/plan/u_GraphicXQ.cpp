@@ -183,6 +183,8 @@ TGraphicXQ::~TGraphicXQ()
             u->GetItems(k)->SetUnionRoom(nullptr);
         u->Clear();
     }
+    for (int i = 0; i < Doors.FactCount(); ++i)
+        Doors.GetFactItem(i)->SetUnionRoom(nullptr);
 }
 
 std::unique_ptr<TClonableObject> TGraphicXQ::CreateEmptyObject() const
@@ -204,6 +206,8 @@ void TGraphicXQ::Clear()
             u->GetItems(k)->SetUnionRoom(nullptr);
         u->Clear();
     }
+    for (int i = 0; i < Doors.FactCount(); ++i)
+        Doors.GetFactItem(i)->SetUnionRoom(nullptr);
     FRoomUnionList.Clear();
     Doors.Clear();
     Rooms.Clear();
@@ -712,6 +716,23 @@ int TGraphicXQ::CalcPointCount()
     return result;
 }
 
+TCalcPoint *TGraphicXQ::GetCalcPoint(int AFloorIndex, int APointIndex)
+{
+    if (APointIndex < 0)
+        return nullptr;
+    int position = 0;
+    for (TGraphicRoom *room : Rooms) {
+        if (!room->InFloor(AFloorIndex))
+            continue;
+        TCalcPointList *points = room->CalcPointList();
+        const int count = points->Count();
+        if (APointIndex < position + count)
+            return points->GetItem(APointIndex - position);
+        position += count;
+    }
+    return nullptr;
+}
+
 int TGraphicXQ::IndexOfCalPoint(const TCalcPoint *ACalcPoint)
 {
     if (ACalcPoint == nullptr)
@@ -912,6 +933,13 @@ TPolygons TGraphicXQ::GetUnionBounds(const TRoomUnion *AUnionRoom)
 // ---------------------------------------------------------------------------------------------
 // Individual-flow queries
 
+bool TGraphicXQ::IsEmptyIsm()
+{
+    return FBuildingBorder.IsEmpty() && FPersonList.IsEmpty() && FSafeAreaList.IsEmpty() &&
+           FImpassList.IsEmpty() && FStairList.IsEmpty() && FEntryList.IsEmpty() &&
+           FInspectorList.IsEmpty() && FSizeList.IsEmpty() && FPersonGroupList.IsEmpty();
+}
+
 QRect TGraphicXQ::CalcModellingArea(int AFloorIndex, quint8 ALevel)
 {
     TBoundsAccumulator acc;
@@ -958,6 +986,17 @@ TXqPerson *TGraphicXQ::PersonInPoint(const QPoint &APoint, int AFloorIndex)
             continue;
         // QRect::contains takes the far edges as outside, as wanted here.
         if (PersonBounds(person, AFloorIndex).contains(APoint))
+            return person;
+    }
+    return nullptr;
+}
+
+TXqPerson *TGraphicXQ::PersonInRect(const QRect &ARect, int AFloorIndex)
+{
+    for (TXqPerson *person : FPersonList) {
+        if (AFloorIndex >= 0 && !person->VisibleInFloor(AFloorIndex))
+            continue;
+        if (PersonBounds(person, AFloorIndex).intersects(ARect))
             return person;
     }
     return nullptr;

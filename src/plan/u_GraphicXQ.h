@@ -293,6 +293,9 @@ public:
     int FireRoomIdxInCalc();
     QString GetRoomNameInCalc(int roomnum);
     int CalcPointCount();
+    // The point at APointIndex counting the points of the floor's rooms in room order; nullptr
+    // past the end.
+    TCalcPoint *GetCalcPoint(int AFloorIndex, int APointIndex);
     int IndexOfCalPoint(const TCalcPoint *ACalcPoint);
     QString GetCalcPointsStr();
     TConnectingRooms GetConnectingRooms(const TGraphicDoor *Adoor, bool IsFull);
@@ -304,10 +307,14 @@ public:
     QList<double> MaxHeightFloors();
     QRect CalcExportRect(int AFloorIndex, bool AIsRoom, bool AIsDoors, bool AIsImg);
     TPolygons GetUnionBounds(const TRoomUnion *AUnionRoom);
+    // None of the nine individual-flow lists holds anything.
+    bool IsEmptyIsm();
     QRect CalcModellingArea(int AFloorIndex, quint8 ALevel);
     // The person's square on a floor (its own floor when negative).
     QRect PersonBounds(const TXqPerson *APerson, int AFloorIndex) const;
     TXqPerson *PersonInPoint(const QPoint &APoint, int AFloorIndex);
+    // The first person shown on the floor (any floor when negative) whose square meets ARect.
+    TXqPerson *PersonInRect(const QRect &ARect, int AFloorIndex);
     bool PersonInFireSite(const TXqPerson *APerson, bool AUseUnionRoom) const;
     // No obstacle meets the person's square, and the room, flight or landing under its start
     // position holds the whole square.
@@ -377,6 +384,9 @@ public:
     // After a drag: brings the moved objects' shapes and the doors up to date.
     bool SelectedObjectsChange();
     bool DelSelect();
+    // Empties the selection, selects the object under the mouse and deletes it; True when one was
+    // found.
+    bool DeleteObjectUnderMouse(const QPoint &AMousePos, bool WithISM);
     bool EditSelectedObjects();
     bool UnionSelectedRooms();
     bool UnUnionSelectedRooms();
@@ -384,8 +394,11 @@ public:
     void InCalcDisableSelected() { SetInCalcSelected(false); }
     // The selected plan objects; a selected room label gives its room.
     void GetSelectedObjects(QList<TClonableObject *> &aList);
+    int SelectedRoomCount();
     bool HaveSelected() const;
     bool IsObjectSelected(const TClonableObject *Value) const;
+    // Every selected item is a calculation point or has no object; True for an empty selection.
+    bool IsOnlyCalcPointsSelected() const;
     void SetIsmCurrentPosIndex(int AIndex);
     // The stand-in of a room's label in the selection.
     TRoomMarkRef *MarkRef(TGraphicRoom *ARoom);
@@ -460,6 +473,9 @@ public:
     bool CheckErrorsIsm(const TShowMessageProc &AShowMsg, bool ACommonCheck);
     // The live rooms of the union are joined by doors and openings.
     bool CheckUnion(const TRoomUnion *AUnion);
+    // Links each door and opening of the floor (all floors when negative) to the union of the two
+    // rooms it joins, and unlinks the others; the union's outline then takes in its doors.
+    void SetupDoorUnion(int AFloorIndex);
     // The rooms or landings at the two ends of a door or opening; False for a window or a door
     // that joins nothing.
     bool PlacesInDoor(TGraphicDoor *ADoor, TXqGraphicObject *(&APlaces)[2]);

@@ -459,6 +459,23 @@ bool TGraphicXQ::CheckUnion(const TRoomUnion *AUnion)
     return true;
 }
 
+void TGraphicXQ::SetupDoorUnion(int AFloorIndex)
+{
+    for (TGraphicDoor *door : Doors) {
+        if (door->ProemType == ptWindow || (AFloorIndex >= 0 && !door->InFloor(AFloorIndex)))
+            continue;
+        TRoomUnion *found = nullptr;
+        const TConnectingRooms rooms = GetConnectingRooms(door, true);
+        if (rooms.size() >= 2 && rooms[0] != rooms[1]) {
+            TGraphicRoom *a = Rooms.GetItem(rooms[0]);
+            TGraphicRoom *b = Rooms.GetItem(rooms[1]);
+            if (a->InUnion() && a->UnionRoom() == b->UnionRoom())
+                found = a->UnionRoom();
+        }
+        door->SetUnionRoom(found);
+    }
+}
+
 bool TGraphicXQ::PlacesInDoor(TGraphicDoor *ADoor, TXqGraphicObject *(&APlaces)[2])
 {
     APlaces[0] = nullptr;
@@ -557,7 +574,7 @@ double TGraphicXQ::PersonModelDelay(const TXqPerson *APerson, bool AIsDefault)
         const TScale *scale = FloorScale(APerson->Floor());
         f = site->GetS(scale == nullptr ? 0 : scale->Scale());
     }
-    return std::min(d, 5 + 0.01 * f);
+    return FireSiteModelDelay(true, f, d);
 }
 
 bool TGraphicXQ::PersonInDoorArea(const TXqPerson *APerson, double AT, const TGraphicDoor *ADoor,

@@ -84,6 +84,23 @@ bool TGraphicXQ::IsObjectSelected(const TClonableObject *Value) const
     return Value != nullptr && FSelection != nullptr && FSelection->IsSelectedObject(Value);
 }
 
+bool TGraphicXQ::IsOnlyCalcPointsSelected() const
+{
+    if (FSelection == nullptr)
+        return true;
+    for (int i = 0; i < FSelection->Count(); ++i) {
+        const TClonableObject *obj = FSelection->GetSelectedObject(i);
+        if (obj != nullptr && dynamic_cast<const TCalcPoint *>(obj) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+int TGraphicXQ::SelectedRoomCount()
+{
+    return static_cast<int>(SelectedRooms().size());
+}
+
 QList<TGraphicRoom *> TGraphicXQ::SelectedRooms() const
 {
     QList<TGraphicRoom *> result;
@@ -530,6 +547,14 @@ bool TGraphicXQ::DelSelect()
     }
     FSelection->UnSelectAll();
     return result;
+}
+
+bool TGraphicXQ::DeleteObjectUnderMouse(const QPoint &AMousePos, bool WithISM)
+{
+    UnSelectAll();
+    TClonableObject *obj = SelectObjectUnderMouse(AMousePos, false, WithISM, true);
+    DelSelect();
+    return obj != nullptr;
 }
 
 bool TGraphicXQ::EditSelectedObjects()

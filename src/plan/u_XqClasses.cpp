@@ -331,6 +331,13 @@ QString TCalcPoint::FullName() const
     return QStringLiteral("%1 / %2 / %3").arg(GetName(), roomName, FormatFloat(QStringLiteral("0.##"), FHr));
 }
 
+void TCalcPointList::AssignFrom(TCalcPointList &ASource)
+{
+    const int count = std::min(Count(), ASource.Count());
+    for (int i = 0; i < count; ++i)
+        GetItem(i)->Assign(ASource.GetItem(i));
+}
+
 void TCalcPointList::SetupParent(TGraphicRoom *ARoom)
 {
     for (int i = 0; i < FactCount(); ++i)

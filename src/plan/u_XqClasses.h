@@ -179,6 +179,20 @@ template <typename T> class TXqPolygonObjectList : public TXqGraphicObjectList<T
 public:
     using TXqGraphicObjectList<T>::TXqGraphicObjectList;
 
+    // The first visible item in order on the floor (any floor when negative) that ARect hits.
+    T *ObjectInRect(const QRect &ARect, int AFloorIndex)
+    {
+        const int count = this->Count();
+        for (int i = 0; i < count; ++i) {
+            T *item = this->GetItem(i);
+            if (AFloorIndex >= 0 && !item->InFloor(AFloorIndex))
+                continue;
+            if (PolygonTouchesRect(item->Bounds, ARect))
+                return item;
+        }
+        return nullptr;
+    }
+
     // The union of the items' rectangles on the floor (all items for -1); a null QRect when
     // no item matches.
     QRect BoundsRect(int AFloorIndex)
@@ -294,6 +308,8 @@ class TCalcPointList : public TXqGraphicObjectList<TCalcPoint> {
 public:
     using TXqGraphicObjectList<TCalcPoint>::TXqGraphicObjectList;
 
+    // The i-th visible point assigns the i-th visible point of ASource, up to the shorter list.
+    void AssignFrom(TCalcPointList &ASource);
     // Every point, deleted ones included.
     void SetupParent(TGraphicRoom *ARoom);
     // Physical order by CompareCalcPointNames of the names.

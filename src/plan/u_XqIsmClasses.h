@@ -225,6 +225,8 @@ public:
     // The last point of step AIndex; beyond the last step the last path point.
     QPoint PosByIndex(int AIndex) const;
     bool NextPos(int AIndex, QPoint &APoint) const;
+    // The path points of the floor's ranges, each range ending at its item's point.
+    QPolygon FloorPathPointArray(int AFloorIndex) const;
     QList<QPointF> FloorPathFloatPointArray(int AFloorIndex) const;
     // The item at which the person left towards (AFloorIndex, ALevel); -1 none.
     int TeleportIndex(int AFloorIndex, quint8 ALevel, bool AIsMoveUp) const;
@@ -304,6 +306,8 @@ public:
     int HistoryPointIndexBySec(const TXqPolygonObject *AInspector) const;
     // Seconds spent in a crowd before passing the inspector.
     double CrowdingBySec(const TXqPolygonObject *AInspector, int AHistPointIndex) const;
+    // The path point APointIndex is reached by ANeedTime; False for an index outside the path.
+    bool RelevNeedTime(int APointIndex, double ANeedTime) const;
     QString DispName(bool AIsFull, bool AWithFloor) const;
 
 private:
@@ -342,6 +346,8 @@ public:
     // interval k of AStep seconds. AStep must be positive.
     void FillDinamicList(QList<int> &AList, int AFloorIndex, const TSafeArea *ASafe, quint16 AStep);
     bool UsePersonGroup(const TXQPersonGroup *APersonGroup, const TXqPerson *AExclPerson);
+    // Some person has that safe area.
+    bool UseSafeArea(const TSafeArea *ASafeArea);
 
 private:
     int FCurrentPosIndex = -1;
@@ -491,3 +497,6 @@ protected:
     // Persons take the clicked point as it is, without the plan-area test and snapping.
     bool SetObjectPoint(TXqGraphicObject *AObject, int AIndex, QPoint &APoint) override;
 };
+
+// The start delay of a person: in the fire room no more than 5 s + 0.01 s per m2 of its area.
+double FireSiteModelDelay(bool AInFireSite, double AFireArea, double ADefault);

@@ -91,6 +91,13 @@ int MMGroupColor(const TISMParams &AParams, int AGroup)
     return AParams.MMColors[AGroup];
 }
 
+double FireSiteModelDelay(bool AInFireSite, double AFireArea, double ADefault)
+{
+    if (!AInFireSite)
+        return ADefault;
+    return std::min(ADefault, 5 + 0.01 * AFireArea);
+}
+
 // ---- TXqHistoryList -----------------------------------------------------------------------------
 
 void TXqHistoryList::ClearAll()
@@ -199,6 +206,13 @@ void TXqHistoryList::FloorPath(int AFloorIndex, bool AToLastPoint, TArray &AResu
                 AResult.append(typename TArray::value_type(FPoints.at(i).X, FPoints.at(i).Y));
         start = NextRangeStart(k);
     }
+}
+
+QPolygon TXqHistoryList::FloorPathPointArray(int AFloorIndex) const
+{
+    QPolygon result;
+    FloorPath(AFloorIndex, false, result);
+    return result;
 }
 
 QList<QPointF> TXqHistoryList::FloorPathFloatPointArray(int AFloorIndex) const
@@ -523,6 +537,13 @@ double TXqPerson::CrowdingBySec(const TXqPolygonObject *AInspector, int AHistPoi
     return result;
 }
 
+bool TXqPerson::RelevNeedTime(int APointIndex, double ANeedTime) const
+{
+    if (APointIndex < 0 || APointIndex >= FHistory->Points().size())
+        return false;
+    return LessOrSame(FHistory->Points().at(APointIndex).T, ANeedTime);
+}
+
 QString TXqPerson::DispName(bool AIsFull, bool AWithFloor) const
 {
     QString result = GetName().trimmed();
@@ -647,6 +668,14 @@ bool TXqPersonList::UsePersonGroup(const TXQPersonGroup *APersonGroup, const TXq
 {
     for (TXqPerson *person : *this)
         if (person != AExclPerson && person->PersonGroup() == APersonGroup)
+            return true;
+    return false;
+}
+
+bool TXqPersonList::UseSafeArea(const TSafeArea *ASafeArea)
+{
+    for (TXqPerson *person : *this)
+        if (person->SafeArea() == ASafeArea)
             return true;
     return false;
 }

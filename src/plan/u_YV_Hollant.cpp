@@ -248,6 +248,19 @@ bool THollant::HaveCopyed()
     return clipboard != nullptr && IsClipboardText(clipboard->text());
 }
 
+void THollant::MoveAll(int aEtag, int dX, int dY)
+{
+    for (int i = 1; i <= GetNodeSize(); ++i) {
+        TNode &node = Node[i];
+        if (node.etag != aEtag)
+            continue;
+        node.X += dX;
+        node.Y += dY;
+        node.OldX = node.X;
+        node.OldY = node.Y;
+    }
+}
+
 // ---- Clipboard text -------------------------------------------------------------------------------
 
 namespace {

@@ -35,6 +35,8 @@ public:
     // The clipboard holds a copied network part.
     static bool HaveCopyed();
     static bool IsClipboardText(const QString &AText);
+    // Moves every node of floor aEtag (1-based); their old positions follow.
+    void MoveAll(int aEtag, int dX, int dY);
 
     // The copy buffer as the clipboard document.
     QString BufferToText() const;

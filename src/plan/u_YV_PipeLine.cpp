@@ -286,6 +286,36 @@ void TPipeLine::CopyAreaFrom(const TArea &ASrc, int AIndex)
     area.IsWidthChecked = ASrc.IsWidthChecked;
 }
 
+void TPipeLine::AddBy_Node(const TNode &ASrc)
+{
+    AddNode(ntEnter);
+    CopyNodeFrom(ASrc, GetNodeSize());
+}
+
+void TPipeLine::AddBy_Area(const TArea &ASrc)
+{
+    AddArea(1, 1, atHorizontal);
+    CopyAreaFrom(ASrc, GetAreaSize());
+}
+
+int TPipeLine::SelectedAreaCount() const
+{
+    return static_cast<int>(
+        std::count_if(Area.begin() + 1, Area.end(), [](const TArea &a) { return a.select; }));
+}
+
+int TPipeLine::SelectedNodeCount() const
+{
+    return static_cast<int>(
+        std::count_if(Node.begin() + 1, Node.end(), [](const TNode &n) { return n.select; }));
+}
+
+int TPipeLine::SelectedEnterNodesCount() const
+{
+    return static_cast<int>(std::count_if(Node.begin() + 1, Node.end(),
+                                          [](const TNode &n) { return n.select && n._type == ntEnter; }));
+}
+
 void TPipeLine::DoObjectChange(TChangeType AChangeType, TTDItemType AObjectType)
 {
     if (OnObjectChange)

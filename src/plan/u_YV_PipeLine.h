@@ -28,6 +28,11 @@ class TFloorList;
 class TIntList : public QList<int> {
 public:
     using QList<int>::QList;
+    void DeleteLast()
+    {
+        if (!isEmpty())
+            removeLast();
+    }
 };
 
 class TDoubleList : public QList<double> {
@@ -358,6 +363,9 @@ public:
     TYvResultInfo *ResultInfo() const { return FResultInfo.get(); }
     TFloorList *FloorList() const { return FFloorList; }
     void SetFloorList(TFloorList *AValue) { FFloorList = AValue; }
+    int SelectedAreaCount() const;
+    int SelectedNodeCount() const;
+    int SelectedEnterNodesCount() const;
 
     // ---- Sizes and tests ----
     int GetNodeSize() const { return static_cast<int>(Node.size()) - 1; }
@@ -374,6 +382,9 @@ public:
     // ---- Copies of records ----
     void CopyNodeFrom(const TNode &ASrc, int AIndex);
     void CopyAreaFrom(const TArea &ASrc, int AIndex);
+    // Appends an entry node (a horizontal segment 1-1) and copies ASrc into it.
+    void AddBy_Node(const TNode &ASrc);
+    void AddBy_Area(const TArea &ASrc);
 
     // ---- Labels ----
     QString GetNodeNumString(int AIndex) const;
@@ -419,6 +430,12 @@ public:
     void AddEtag();
     void DeleteEtag(int AEtag);
     bool MoveEtag(int AEtag, int AEtagTag, bool AOnlyCheck);
+    // Replaces floor record Index.
+    void ChangeEtag(const TEtag &NewEtag, int Index);
+    // The active floor's background: no offset, no rotation, the cached image released.
+    void ResetBackgroundProperties();
+    // Drops the active floor's background reference, then ResetBackgroundProperties.
+    void RemoveBackground();
 
     // ---- Routes and counts ----
     void BuildStruct();
@@ -428,6 +445,12 @@ public:
     int MGNCount() const;
     double CalcMaxCongestionTime2(int Top1, int Top2) const;
     double MaxCongestionTimeAll() const;
+    // 0 when vr_sk is off; else the largest tsk of the rows with exactly this (InpIndex, OutpIndex).
+    double MaxCongestionTimeInReport(int InpIndex, int OutpIndex) const;
+    // The first row between the two nodes in either direction; nullptr when none.
+    TReport *FindNodeReportData(int NodeIndex1, int NodeIndex2) const;
+    // The first entry row (first set) that starts or ends at the node; nullptr when none.
+    TReport *FindEnterNodeReportData(int NodeIndex) const;
     void ClearReport();
     int ExitNode(int SourceNodeIndex) const;
     QString EnterNodesAsString(int SourceNodeIndex) const;

@@ -632,3 +632,22 @@ bool TPipeLine::MoveEtag(int AEtag, int AEtagTag, bool AOnlyCheck)
     moveEntry(EtagList);
     return true;
 }
+
+void TPipeLine::ChangeEtag(const TEtag &NewEtag, int Index)
+{
+    if (Index >= 0 && Index <= MaxEtag)
+        EtagList[Index] = NewEtag;
+}
+
+void TPipeLine::ResetBackgroundProperties()
+{
+    btOffsets[activ_etag] = QPoint(0, 0);
+    RotationList[activ_etag] = 0;
+    FEtagImage.reset();
+}
+
+void TPipeLine::RemoveBackground()
+{
+    bt[activ_etag].reset();
+    ResetBackgroundProperties();
+}

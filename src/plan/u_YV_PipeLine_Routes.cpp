@@ -184,7 +184,39 @@ double TPipeLine::MaxCongestionTimeAll() const
     return result;
 }
 
+double TPipeLine::MaxCongestionTimeInReport(int InpIndex, int OutpIndex) const
+{
+    double result = 0;
+    if (DrawingSets == nullptr || !DrawingSets->vr_sk)
+        return result;
+    for (const auto &row : Report)
+        if (row && row->InpIndex == InpIndex && row->OutpIndex == OutpIndex)
+            result = std::max(result, row->tsk);
+    return result;
+}
+
 // ---- Report rows ----------------------------------------------------------------------------------
+
+TReport *TPipeLine::FindNodeReportData(int NodeIndex1, int NodeIndex2) const
+{
+    for (size_t i = 1; i < Report.size(); ++i) {
+        TReport *row = Report[i].get();
+        if (row && ((row->InpIndex == NodeIndex1 && row->OutpIndex == NodeIndex2) ||
+                    (row->InpIndex == NodeIndex2 && row->OutpIndex == NodeIndex1)))
+            return row;
+    }
+    return nullptr;
+}
+
+TReport *TPipeLine::FindEnterNodeReportData(int NodeIndex) const
+{
+    for (size_t i = 1; i < Report.size(); ++i) {
+        TReport *row = Report[i].get();
+        if (row && row->first && (row->InpIndex == NodeIndex || row->OutpIndex == NodeIndex))
+            return row;
+    }
+    return nullptr;
+}
 
 void TPipeLine::ClearReport()
 {

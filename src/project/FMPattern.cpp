@@ -71,6 +71,15 @@ TClonableObject *TScenarioMapping::Sync(const TClonableObject *ASrcObject, bool 
     return result;
 }
 
+void TScenarioMapping::SyncAll(TScenarioMapping &ATagScenarioMapping) const
+{
+    // In ID order, so that the counterparts made in the target come out the same every time.
+    std::vector<quint32> ids(FDictID.keyBegin(), FDictID.keyEnd());
+    std::sort(ids.begin(), ids.end());
+    for (quint32 id : ids)
+        ATagScenarioMapping.Sync(FDictID.value(id), true);
+}
+
 std::unique_ptr<TClonableObject> TScenarioMapping::ReleaseCreated(TClonableObject *AObject)
 {
     auto it = FCreated.find(AObject);

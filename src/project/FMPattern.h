@@ -38,6 +38,8 @@ public:
     // and the registry never points at a freed object, until ReleaseCreated hands it over to
     // the list of its kind.
     TClonableObject *Sync(const TClonableObject *ASrcObject, bool AIsAssign);
+    // Sync with assign into ATagScenarioMapping of every object registered here, by ID.
+    void SyncAll(TScenarioMapping &ATagScenarioMapping) const;
 
     // Hands over ownership of a counterpart made by Sync; nullptr when the mapping does not
     // keep AObject (it was already handed over, or it was never made here).

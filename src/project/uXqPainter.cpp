@@ -860,8 +860,12 @@ void TXqPainter::DrawMain(QImage &ABmp32, int AFloorIndex, int AT)
             continue;
         DrawRoom(painter, room, room->CheckOfp(AT));
     }
-    if (FIsSingleUnionRoom)
+    if (FIsSingleUnionRoom) {
+        // The doors between rooms of one union become part of its outline (and are not drawn
+        // on their own below).
+        plan.SetupDoorUnion(AFloorIndex);
         DrawUnionRooms(painter, AFloorIndex);
+    }
     if (FIsDrawIsm) {
         for (TEntryWay *e : plan.EntryList())
             if (e->InFloor(AFloorIndex))
@@ -927,6 +931,34 @@ bool TXqPainter::DrawNewObject(QImage &ABmp32, int AFloorIndex)
     else if (auto *size = dynamic_cast<TXqSize *>(obj))
         DrawSizeMark(painter, size);
     return true;
+}
+
+void TXqPainter::CheckState()
+{
+    if (FLayerMain.Image.isNull())
+        return;
+    FLayerNewObj.Visible = false;
+    if (FGraphicXq != nullptr) {
+        switch (FGraphicXq->State()) {
+        case stAddNewRoom:
+        case stAddNewRoomRect:
+        case stAddNewDoor:
+        case stAddNewDoorRect:
+        case stAddNewWindow:
+        case stAddNewWindowRect:
+        case stSetScale:
+            if (FScen != nullptr)
+                PrepareLayers(true);
+            FLayerNewObj.Visible = !FLayerNewObj.Image.isNull();
+            if (FScen != nullptr)
+                FScen->Layers().BringToFront(&FLayerNewObj);
+            break;
+        default:
+            break;
+        }
+    }
+    if (FScen != nullptr)
+        FScen->LayersChanged();
 }
 
 QRect TXqPainter::CalcExportRect()

@@ -83,10 +83,15 @@ public:
     void SetMainLayerMasterAlpha(int AAlpha) override;
     bool Visible() const override { return FVisible; }
     void SetVisible(bool Value) override;
+    bool IsDrawExcludeFromCalc() const { return FIsDrawExcludeFromCalc; }
     void SetIsDrawExcludeFromCalc(bool Value) { FIsDrawExcludeFromCalc = Value; }
+    bool IsSingleUnionRoom() const { return FIsSingleUnionRoom; }
     void SetIsSingleUnionRoom(bool Value) { FIsSingleUnionRoom = Value; }
+    bool IsDrawIsm() const { return FIsDrawIsm; }
     void SetIsDrawIsm(bool Value) override { FIsDrawIsm = Value; }
+    bool IsDrawIsmResult() const { return FIsDrawIsmResult; }
     void SetIsDrawIsmResult(bool Value) { FIsDrawIsmResult = Value; }
+    bool IsShowFireSite() const { return FIsShowFireSite; }
     void SetIsShowFireSite(bool Value) { FIsShowFireSite = Value; }
 
     // The whole picture of the plan's active floor in the view's layers.
@@ -96,6 +101,8 @@ public:
     void DrawMain(QImage &ABmp32, int AFloorIndex, int AT);
     // False when the plan's builder is not constructing an object.
     virtual bool DrawNewObject(QImage &ABmp32, int AFloorIndex);
+    // Shows the construction layer only in the construction and scale-setting states.
+    void CheckState();
     // The plan's export rectangle of the active floor widened by 15 pixels within the plan bitmap.
     QRect CalcExportRect();
     // Takes the layers out of the view and forgets the background picture.

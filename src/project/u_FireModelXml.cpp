@@ -266,8 +266,8 @@ void ReadCommonOptions(TFMScenario *AScenario, pugi::xml_node ACommon)
     TCommonFMOptions *options = AScenario->CommonFMOptions();
     // The individual-flow model cannot be chosen in this program: whatever is stored, the
     // project uses the flow model.
-    XmlReadInt(ACommon, "YVModelType", yvHollant);
-    options->SetYVModelType(yvHollant);
+    const int stored = XmlReadInt(ACommon, "YVModelType", yvHollant);
+    options->SetYVModelType(IsIsmModelAvailable() && stored == yvISM ? yvISM : yvHollant);
     TCommonXQOptions *xq = options->CommonXQOptions();
     xq->SetScalingOption(
         static_cast<TScalingOption>(XmlReadIntRange(XmlChild(ACommon, "CommonXQOptions"), "ScalingOption",

@@ -7,6 +7,7 @@
 #include "plan/u_GraphicXQ.h"
 #include "project/FMPattern.h"
 #include "project/u_AttachList.h"
+#include "project/u_ModelCommands.h"
 #include "project/u_UndoRedo.h"
 
 #include <QDir>
@@ -486,9 +487,9 @@ void TFMScenario::StoreSavedFileName(const QString &Value)
 
 void TFMScenario::StoreSelectedItemType(TTDItemType Value)
 {
+    // A kept index belongs to the kind it was kept with: a new kind forgets it.
     FSelectedItemType = Value;
-    if (Value == itNone)
-        FSelectedItemIndex = -1;
+    FSelectedItemIndex = -1;
 }
 
 // ---- hooks given to every variant -------------------------------------------------------------
@@ -750,8 +751,8 @@ void TFMScenario::DoUndoAssignObject(int AModelIndex, TClonableObject *AObject)
 void TFMScenario::DoFloorListNeedUpdate(void *Sender)
 {
     for (int i = 0; i < Count(); ++i)
-        if (TFireModel *model = GetModel(i); model != nullptr && !model->OvindraNil())
-            model->Ovindra()->FloorNeedUpdate(Sender);
+        if (TFireModel *model = GetModel(i))
+            TModelCommands(*model).DoFloorNeedUpdate(Sender);
 }
 
 void TFMScenario::DoModelListNeedUpdate(void *Sender)

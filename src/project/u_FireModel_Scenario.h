@@ -144,6 +144,14 @@ public:
     bool NeedSave();
     void SetNeedSave(bool Value);
 
+    // ---- editing permissions ----
+    // Fire-plan objects are drawn and changed only in the initial data and the base model; the
+    // network is edited in every variant and never propagated.
+    bool CanEdit_XQObjects() const { return FActiveModelIndex < 1; }
+    bool CanOperations_XQObjects() const { return FActiveModelIndex < 1; }
+    bool CanEdit_YVObjects() const { return true; }
+    bool CanOperations_YVObjects() const { return true; }
+
     // ---- propagation, reports, undo ----
     void SyncObjectChange(TFireModel *ASender, TChangeType AChangeType, TTDItemType AObjectType,
                           TClonableObject *AObject);
@@ -159,6 +167,7 @@ public:
     void GetUnDoObject(IUnDo *&AUnDo) const;
 
     TTDItemType SelectedItemType() const { return FSelectedItemType; }
+    int SelectedItemIndex() const { return FSelectedItemIndex; }
     void StoreSelectedItemType(TTDItemType Value);
 
     // ---- hooks ----

@@ -1,5 +1,6 @@
 #include "project/u_FloorExport.h"
 
+#include "base/AtomicFile.h"
 #include "base/misc_Geometry.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
@@ -180,6 +181,20 @@ bool ExportFloorImage(const TFloorExportModel &AModel, QImage &APicture, int AFl
         cut.drawImage(QPoint(-r.x(), -r.y()), plan);
     }
     APicture = result.convertToFormat(QImage::Format_RGB32);
+    return true;
+}
+
+bool ExportFloorImage(const TFloorExportModel &AModel, const QString &AFileName, int AFloorIndex,
+                      TDrawType ADrawType, bool AIsShowFireSite, bool AIsFullYV, bool AIsEmptyPic,
+                      int AMargins)
+{
+    QImage picture;
+    if (!ExportFloorImage(AModel, picture, AFloorIndex, ADrawType, AIsShowFireSite, AIsFullYV, AIsEmptyPic,
+                          AMargins, false, -1))
+        return false;
+    WriteFileAtomically(
+        AFileName, [&picture](QIODevice &AFile) { return picture.save(&AFile, "BMP"); },
+        QStringLiteral("Не удалось сохранить изображение в файл \"%1\"."));
     return true;
 }
 

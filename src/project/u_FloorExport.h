@@ -43,6 +43,11 @@ QRect FloorBoundsRect(const TFloorExportModel &AModel, int AFloorIndex);
 bool ExportFloorImage(const TFloorExportModel &AModel, QImage &APicture, int AFloorIndex, TDrawType ADrawType,
                       bool AIsShowFireSite, bool AIsFullYV, bool AIsEmptyPic, int AMargins, bool ToSourceData,
                       int AT);
+// The same into a Windows bitmap file (replaced only when the new one is complete), without
+// individual-flow results and with unions drawn room by room; a write error raises EQvError.
+bool ExportFloorImage(const TFloorExportModel &AModel, const QString &AFileName, int AFloorIndex,
+                      TDrawType ADrawType, bool AIsShowFireSite, bool AIsFullYV, bool AIsEmptyPic,
+                      int AMargins);
 // The fire-plan picture of the source-data part of the reports.
 bool ExportFloorImageToSourceData(const TFloorExportModel &AModel, QImage &APicture, int AFloorIndex,
                                   bool AIsShowFireSite);

@@ -644,6 +644,12 @@ bool TModelCommands::YV_MoveFloor(int AFloor, int AFloorTag, bool AOnlyCheck)
     return moved;
 }
 
+void TModelCommands::DoFloorNeedUpdate(void *Sender)
+{
+    if (!FModel.OvindraNil())
+        FModel.Ovindra()->FloorNeedUpdate(Sender);
+}
+
 // ---- background pictures ----------------------------------------------------------------------
 
 void TModelCommands::StoreNewPicture(const QImage &APicture, bool AFullEnd)

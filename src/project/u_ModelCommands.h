@@ -65,6 +65,8 @@ public:
     bool DoDeleteFloor(int AIndex, bool AOnlyYV);
     bool MoveFloor(int AFloor, int AFloorTag, bool AOnlyCheck);
     bool YV_MoveFloor(int AFloor, int AFloorTag, bool AOnlyCheck);
+    // The shared floor list's views went stale: the fire plan's floor records follow.
+    void DoFloorNeedUpdate(void *Sender);
 
     // ---- background pictures ----
     // The picture is read before anything changes: a file that cannot be read as a picture

@@ -70,6 +70,15 @@ int CompareKeys(const TDictSortKey &A, const TDictSortKey &B)
 }
 } // namespace
 
+bool TDictItem::CompareAttr(const QString &AName, const TDictItem &AOther, int &AResult) const
+{
+    TDictSortKey a, b;
+    if (!AttrSortKey(AName, a) || !AOther.AttrSortKey(AName, b))
+        return false;
+    AResult = CompareKeys(a, b);
+    return true;
+}
+
 void TDictItem::Assign(const TDictItem &ASrcItem)
 {
     FName = ASrcItem.FName;

@@ -56,6 +56,9 @@ public:
     // " value" for every attribute in order: the text the filter searches.
     QString AllAttrText() const;
     virtual bool GetAttrValue(const QString &AName, QString &AValue) const;
+    // Below zero when this item sorts before AOther by the attribute; False when either item has no
+    // such attribute. The sort itself compares the same keys, taken once per item.
+    bool CompareAttr(const QString &AName, const TDictItem &AOther, int &AResult) const;
     virtual bool AttrSortKey(const QString &AName, TDictSortKey &AKey) const;
     // Copies the fields of the kind; the GUID and the user/common flag stay.
     virtual void Assign(const TDictItem &ASrcItem);

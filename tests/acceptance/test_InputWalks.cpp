@@ -129,9 +129,10 @@ TEST_F(TInputWalk, TheRoomDialogRefusesBlankNegativeAndTooLowHeightsNamingTheFie
     });
 }
 
-// A room copied on the first floor and pasted on the second lies exactly over the original; the
-// room dialog of a room spanning both floors shows every caption whole.
-TEST_F(TInputWalk, ARoomPastedOnTheFloorAboveLinesUpAndItsDialogShowsItsCaptionsWhole)
+// A room copied on the first floor and pasted on the second lies 5 pixels right of and below the
+// original, as every pasted copy does; the room dialog of a room spanning both floors shows every
+// caption whole.
+TEST_F(TInputWalk, ARoomPastedOnTheFloorAboveStepsAsideAndItsDialogShowsItsCaptionsWhole)
 {
     CurrentWalk() = QStringLiteral("второй этаж");
     NewProject();
@@ -156,7 +157,9 @@ TEST_F(TInputWalk, ARoomPastedOnTheFloorAboveLinesUpAndItsDialogShowsItsCaptions
         ASSERT_TRUE(MenuCommand({QStringLiteral("Правка"), QStringLiteral("Вставить")}));
         Click(PlanArea(), QPoint(700, 600)); // the selection's frame off the room
         Settle(100);
-        EXPECT_EQ(FindRoomsCorner(1), below) << "вставленное помещение сдвинуто относительно этажа ниже";
+        // The plan is shown at its own size in a new project: a plan pixel is a screen pixel.
+        EXPECT_EQ(FindRoomsCorner(1) - below, QPoint(5, 5))
+            << "вставленное помещение не сдвинуто на 5 точек вправо и вниз";
     });
     Step(QStringLiteral("помещение на двух этажах: подписи окна целиком"), [&] {
         ShowFloor(QStringLiteral("1"));

@@ -405,6 +405,9 @@ TEST_F(DraftWindows, LayerDialogMakesAndEditsLayersWithRestrictions)
         ASSERT_EQ(AForm.Grid()->rowCount(), 2);
         qobject_cast<QComboBox *>(AForm.Grid()->cellWidget(0, 1))->setCurrentIndex(int(poGT));
         AForm.Grid()->item(0, 2)->setText(QStringLiteral("3,0"));
+        // The cell's editor: a list of names for a dictionary parameter.
+        AForm.Grid()->setCurrentCell(1, 2);
+        AForm.Grid()->editItem(AForm.Grid()->item(1, 2));
         auto *pick = qobject_cast<QComboBox *>(AForm.Grid()->cellWidget(1, 2));
         ASSERT_NE(pick, nullptr) << "a list of names for a dictionary parameter";
         EXPECT_EQ(pick->itemText(0), QStringLiteral("<пусто>"));

@@ -127,8 +127,8 @@ TEST(TGraphicCopy, PastedRoomsGetFreeSuffixedNamesAndLoseFireAndUnion)
     ASSERT_EQ(f.Plan->Rooms.Count(), 7);
     TGraphicRoom *first = f.Plan->Rooms.GetItem(4);
     TGraphicRoom *pastedB = f.Plan->Rooms.GetItem(6);
-    // Copied from another floor: in place, lined up with the floor below.
-    EXPECT_EQ(first->Bounds, RectOutline(0, 0, 100, 100));
+    // Copied on another floor, stepped right and down all the same.
+    EXPECT_EQ(first->Bounds, RectOutline(5, 5, 100, 100));
     EXPECT_EQ(first->Floor(), 1);
     EXPECT_EQ(first->Parent(), f.Plan->ActiveFloorLocal());
     EXPECT_EQ(first->ID(), 0u);
@@ -204,34 +204,39 @@ TEST(TGraphicCopy, KindFilterPastesOnlyTheKindsAsked)
     EXPECT_EQ(f.Plan->Doors.Count(), 1);
 }
 
-TEST(TGraphicCopy, CopiesStepAsideOnTheirOwnFloorOnlyAndKeepTheirPlaceOnAnother)
+TEST(TGraphicCopy, CopiesStepRightAndDownOnWhateverFloorTheyArePastedOn)
 {
+    // The copies lie on floor 0; pasted there or on floor 1, shapes step (5, 5), or to the left
+    // near the picture's right edge, and persons always (5, 5).
+    const int right = GetMaxBitmapRect().x() + GetMaxBitmapRect().width();
     const struct {
         int Active;
-        QPoint Shift;
-    } cases[] = {{0, QPoint(5, 5)}, {1, QPoint(0, 0)}};
+        int Left;
+        QPoint ShapeShift;
+    } cases[] = {{0, 40, QPoint(5, 5)}, {1, 40, QPoint(5, 5)}, {1, right - 113, QPoint(-5, 5)}};
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "active floor " << c.Active << ", left " << c.Left);
         TCopyFixture f;
         f.Plan->SetFloorCount(2);
         f.Plan->SetActiveFloor(c.Active);
-        f.BufferRoom(QStringLiteral("A"), RectOutline(40, 60, 100, 100));
+        f.BufferRoom(QStringLiteral("A"), RectOutline(c.Left, 60, 90, 100));
         TGraphicDoor door(ptDoor);
-        door.Bounds = RectOutline(130, 80, 20, 20);
+        door.Bounds = RectOutline(c.Left + 90, 80, 20, 20);
         f.Buffer.AddObject(&door);
         TXqPerson person(0);
-        person.SetStartPos(QPoint(70, 90));
+        person.SetStartPos(QPoint(c.Left + 30, 90));
         f.Buffer.AddObject(&person);
-        f.Buffer.SetBoundsRect(QRect(40, 60, 110, 100));
+        f.Buffer.SetBoundsRect(QRect(c.Left, 60, 110, 100));
 
         f.Plan->PasteFromBuffer(&f.Buffer, TTDItemTypes());
         ASSERT_EQ(f.Plan->Rooms.Count(), 1);
-        EXPECT_EQ(f.Plan->Rooms.GetItem(0)->Bounds, RectOutline(40 + c.Shift.x(), 60 + c.Shift.y(), 100, 100))
-            << "active floor " << c.Active;
+        EXPECT_EQ(f.Plan->Rooms.GetItem(0)->Bounds,
+                  RectOutline(c.Left + c.ShapeShift.x(), 60 + c.ShapeShift.y(), 90, 100));
         EXPECT_EQ(f.Plan->Rooms.GetItem(0)->Floor(), c.Active);
         ASSERT_EQ(f.Plan->Doors.Count(), 1);
         EXPECT_EQ(f.Plan->Doors.GetItem(0)->Bounds.boundingRect(),
-                  RectOutline(130 + c.Shift.x(), 80 + c.Shift.y(), 20, 20).boundingRect());
+                  RectOutline(c.Left + 90 + c.ShapeShift.x(), 80 + c.ShapeShift.y(), 20, 20).boundingRect());
         ASSERT_EQ(f.Plan->PersonList().Count(), 1);
-        EXPECT_EQ(f.Plan->PersonList().GetItem(0)->StartPos(), QPoint(70, 90) + c.Shift);
+        EXPECT_EQ(f.Plan->PersonList().GetItem(0)->StartPos(), QPoint(c.Left + 35, 95));
     }
 }

@@ -253,4 +253,31 @@ TEST(TScenarioMapping, SyncCarriesRegisteredObjectsOverAndClearForgetsThem)
     EXPECT_EQ(scenMapping.Add(&probe, 0), 1u);
 }
 
+TEST(TScenarioMapping, SyncAllAssignsEveryRegisteredObjectIntoTheTargetByID)
+{
+    TScenarioMapping baseMapping(nullptr), scenMapping(nullptr);
+    TClonableObjectList<TMapItem> baseList(&baseMapping), scenList(&scenMapping);
+    MakeItem(baseList, 3, 300)->Note = QStringLiteral("база");
+    MakeItem(baseList, 1, 100);
+    TMapItem *deleted = MakeItem(baseList, 2, 200);
+    deleted->Delete();
+    TMapItem *scenOne = MakeItem(scenList, 1, 0);
+    scenOne->Note = QStringLiteral("сценарий");
+    TMapItem *scenTwo = MakeItem(scenList, 2, 0);
+
+    baseMapping.SyncAll(scenMapping);
+    // Registered counterparts take the synchronised values and the deleted flag, not scenario data.
+    EXPECT_EQ(scenOne->Value, 100);
+    EXPECT_EQ(scenOne->Note, QStringLiteral("сценарий"));
+    EXPECT_EQ(scenTwo->Value, 200);
+    EXPECT_TRUE(scenTwo->Deleted());
+    // A missing one is made as a full copy and kept by the target's mapping.
+    auto *made = dynamic_cast<TMapItem *>(scenMapping.GetObject(3));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Value, 300);
+    EXPECT_EQ(made->Note, QStringLiteral("база"));
+    EXPECT_TRUE(scenMapping.KeepsCreated(made));
+    EXPECT_EQ(baseMapping.Count(), 3) << "the source is left as it was";
+}
+
 } // namespace

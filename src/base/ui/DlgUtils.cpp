@@ -219,6 +219,13 @@ THtmlMessageDlg::THtmlMessageDlg(QWidget *AOwner, const QString &ACaption, const
     FButtons = AddButtonsPanel(this, AButtons, ADefault);
 }
 
+int ShowHtmlMessage(QWidget *AOwner, const QString &ACaption, const QString &AHtml, const QString &AButtons,
+                    int ADefault)
+{
+    THtmlMessageDlg dlg(AOwner, ACaption, AHtml, AButtons, ADefault);
+    return UserPrompts().RunModal(dlg) - ButtonResultBase;
+}
+
 QString FloatToHTMLSci(const QString &AFormat, int AMaxLen, double AValue)
 {
     const QString text = FormatFloat(AFormat, AValue);
@@ -430,6 +437,16 @@ int GridMessageDlg(QWidget *AOwner, const QString &ACaption, const QStringList &
     TGridMessageDlg dlg(AOwner, ACaption, ARows, AColWidths, AHeader, false);
     UserPrompts().RunModal(dlg);
     return dlg.ResultCode();
+}
+
+bool SelectFromCheckList(QWidget *AOwner, const QString &ACaption, const QStringList &ARows,
+                         const QList<int> &AColWidths, const QString &AHeader, QList<int> &AIndexList)
+{
+    TGridMessageDlg dlg(AOwner, ACaption, ARows, AColWidths, AHeader, true, AIndexList);
+    if (UserPrompts().RunModal(dlg) != ButtonResultBase)
+        return false;
+    AIndexList = dlg.CheckedRows();
+    return true;
 }
 
 // ---- error report

@@ -85,6 +85,11 @@ private:
     QWidget *FButtons = nullptr;
 };
 
+// Shows AHtml (nothing is loaded from outside) with the button row; the index of the pressed
+// button, negative when the window was closed otherwise.
+int ShowHtmlMessage(QWidget *AOwner, const QString &ACaption, const QString &AHtml, const QString &AButtons,
+                    int ADefault = -1);
+
 // AValue formatted with AFormat; an exponent is written as " * 10<sup>exponent</sup>" after the
 // mantissa cut to AMaxLen characters.
 QString FloatToHTMLSci(const QString &AFormat, int AMaxLen, double AValue);
@@ -150,6 +155,11 @@ private:
 
 int GridMessageDlg(QWidget *AOwner, const QString &ACaption, const QStringList &ARows,
                    const QList<int> &AColWidths = {}, const QString &AHeader = QString());
+
+// The rows with a check column; the rows of AIndexList start checked. "ОК" replaces AIndexList by
+// the checked data rows in ascending order and gives True; otherwise it stays and the answer is False.
+bool SelectFromCheckList(QWidget *AOwner, const QString &ACaption, const QStringList &ARows,
+                         const QList<int> &AColWidths, const QString &AHeader, QList<int> &AIndexList);
 
 // The report text of an error: main window caption, message and stack trace.
 QString ExceptionReportText(const std::exception &E);

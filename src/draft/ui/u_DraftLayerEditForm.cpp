@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +26,65 @@ TDraftParamLayer *DraftParamLayerOf(TDraftLayer *ALayer)
 }
 
 } // namespace
+
+// The editors of the value cells: the list's names (after "<пусто>") for a list parameter, a line
+// for the others. The cells themselves show the value as the layer words it (DispParamValue).
+class TDraftValueDelegate : public QStyledItemDelegate {
+public:
+    explicit TDraftValueDelegate(TDraftLayerEditForm *AForm) : QStyledItemDelegate(AForm), FForm(AForm) {}
+
+    QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &AOption,
+                          const QModelIndex &AIndex) const override
+    {
+        TDraftParamLayer *layer = nullptr;
+        TDraftParamValue *value = FForm->ValueOfCell(AIndex.row(), AIndex.column(), &layer);
+        if (value == nullptr || value->ParamType() != ptDictionary)
+            return QStyledItemDelegate::createEditor(AParent, AOption, AIndex);
+        auto *pick = new QComboBox(AParent);
+        QStringList names;
+        layer->GetDictNames(value->Code(), names);
+        pick->addItem(DraftEmptyValue);
+        pick->addItems(names);
+        return pick;
+    }
+
+    void setEditorData(QWidget *AEditor, const QModelIndex &AIndex) const override
+    {
+        auto *pick = qobject_cast<QComboBox *>(AEditor);
+        TDraftParamValue *value = FForm->ValueOfCell(AIndex.row(), AIndex.column(), nullptr);
+        if (pick == nullptr || value == nullptr) {
+            // The line starts with what is stored, not with its display form.
+            if (auto *line = qobject_cast<QLineEdit *>(AEditor); line != nullptr && value != nullptr)
+                line->setText(AIndex.column() == 2 ? value->ValueLow() : value->ValueHigh());
+            else
+                QStyledItemDelegate::setEditorData(AEditor, AIndex);
+            return;
+        }
+        const bool low = AIndex.column() == 2;
+        const bool empty = low ? value->IsEmptyLow() : value->IsEmptyHigh();
+        pick->setCurrentIndex(empty ? 0 : int(low ? value->ValueNumLow() : value->ValueNumHigh()) + 1);
+    }
+
+    void setModelData(QWidget *AEditor, QAbstractItemModel *AModel, const QModelIndex &AIndex) const override
+    {
+        auto *pick = qobject_cast<QComboBox *>(AEditor);
+        TDraftParamValue *value = FForm->ValueOfCell(AIndex.row(), AIndex.column(), nullptr);
+        if (pick == nullptr || value == nullptr) {
+            QStyledItemDelegate::setModelData(AEditor, AModel, AIndex);
+            return;
+        }
+        const bool low = AIndex.column() == 2;
+        if (pick->currentIndex() == 0)
+            low ? value->SetValueLow(QString()) : value->SetValueHigh(QString());
+        else if (pick->currentIndex() > 0)
+            low ? value->SetValueNumLow(pick->currentIndex() - 1)
+                : value->SetValueNumHigh(pick->currentIndex() - 1);
+        FForm->ShowValue(AIndex.row(), AIndex.column());
+    }
+
+private:
+    TDraftLayerEditForm *FForm;
+};
 
 TDraftLayerEditForm::TDraftLayerEditForm(QWidget *AOwner, TDraftModel *ADraftModel,
                                          std::unique_ptr<TDraftLayer> ADraftLayer, bool AIsNew)
@@ -57,6 +117,15 @@ TDraftLayerEditForm::TDraftLayerEditForm(QWidget *AOwner, TDraftModel *ADraftMod
     dgParamValues->verticalHeader()->setDefaultSectionSize(20);
     dgParamValues->verticalHeader()->hide();
     dgParamValues->installEventFilter(this);
+    // Selecting a value cell opens its editor over it.
+    dgParamValues->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                                   QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::AnyKeyPressed);
+    auto *values = new TDraftValueDelegate(this);
+    dgParamValues->setItemDelegateForColumn(2, values);
+    dgParamValues->setItemDelegateForColumn(3, values);
+    connect(dgParamValues, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem *AItem) { TakeTypedValue(AItem); });
     layout->addWidget(dgParamValues, 1);
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Отмена"), this);
@@ -141,6 +210,7 @@ bool TDraftLayerEditForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 
 void TDraftLayerEditForm::FillGrid()
 {
+    const QSignalBlocker quiet(dgParamValues);
     dgParamValues->setRowCount(0);
     TDraftParamLayer *layer = DraftParamLayerOf(FDraftLayer.get());
     const int count = layer != nullptr ? layer->ParamValues().Count() : 0;
@@ -157,19 +227,10 @@ void TDraftLayerEditForm::FillGrid()
         option->setCurrentIndex(int(value.Option) < 7 ? int(value.Option) : -1);
         dgParamValues->setCellWidget(row, 1, option);
         for (int column : {2, 3}) {
-            const bool low = column == 2;
-            const QString text = low ? value.ValueLow() : value.ValueHigh();
-            if (value.ParamType() == ptDictionary) {
-                auto *pick = new QComboBox(dgParamValues);
-                QStringList names;
-                layer->GetDictNames(value.Code(), names);
-                pick->addItem(DraftEmptyValue);
-                pick->addItems(names);
-                pick->setCurrentIndex(
-                    text.isEmpty() ? 0 : int(low ? value.ValueNumLow() : value.ValueNumHigh()) + 1);
-                dgParamValues->setCellWidget(row, column, pick);
-            } else
-                dgParamValues->setItem(row, column, new QTableWidgetItem(text));
+            auto *cell = new QTableWidgetItem;
+            cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+            dgParamValues->setItem(row, column, cell);
+            ShowValue(row, column);
         }
         auto *excl = new QTableWidgetItem;
         excl->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -178,8 +239,55 @@ void TDraftLayerEditForm::FillGrid()
     }
 }
 
+TDraftParamValue *TDraftLayerEditForm::ValueOfCell(int ARow, int AColumn, TDraftParamLayer **ALayer) const
+{
+    TDraftParamLayer *layer = DraftParamLayerOf(FDraftLayer.get());
+    if (ALayer != nullptr)
+        *ALayer = layer;
+    if (layer == nullptr || (AColumn != 2 && AColumn != 3) || ARow < 0 ||
+        ARow >= layer->ParamValues().Count())
+        return nullptr;
+    return layer->ParamValues().Items(ARow);
+}
+
+void TDraftLayerEditForm::ShowValue(int ARow, int AColumn)
+{
+    TDraftParamLayer *layer = nullptr;
+    const TDraftParamValue *value = ValueOfCell(ARow, AColumn, &layer);
+    QTableWidgetItem *cell = dgParamValues->item(ARow, AColumn);
+    if (value == nullptr || cell == nullptr)
+        return;
+    const QSignalBlocker quiet(dgParamValues);
+    cell->setText(
+        layer->DispParamValue(value->Code(), AColumn == 2 ? value->ValueLow() : value->ValueHigh()));
+}
+
+void TDraftLayerEditForm::TakeTypedValue(QTableWidgetItem *AItem)
+{
+    TDraftParamValue *value =
+        AItem != nullptr ? ValueOfCell(AItem->row(), AItem->column(), nullptr) : nullptr;
+    if (value == nullptr)
+        return;
+    const bool low = AItem->column() == 2;
+    // A number that does not read, or a text for a list, leaves the value as it was.
+    const QString text = AItem->text().trimmed();
+    if (value->ParamType() == ptString || text.isEmpty() ||
+        (value->ParamType() != ptDictionary && IsValidParamText(value->ParamType(), text)))
+        low ? value->SetValueLow(text) : value->SetValueHigh(text);
+    ShowValue(AItem->row(), AItem->column());
+}
+
 void TDraftLayerEditForm::StoreValues()
 {
+    // An editor still open gives its value first (the value columns hold no other widgets).
+    if (const QModelIndex current = dgParamValues->currentIndex();
+        current.column() == 2 || current.column() == 3) {
+        if (QWidget *editor = dgParamValues->indexWidget(current)) {
+            QAbstractItemDelegate *delegate = dgParamValues->itemDelegateForIndex(current);
+            emit delegate->commitData(editor);
+            emit delegate->closeEditor(editor);
+        }
+    }
     if (FDraftLayer)
         FDraftLayer->Name = edName->text();
     TDraftParamLayer *layer = DraftParamLayerOf(FDraftLayer.get());
@@ -190,23 +298,6 @@ void TDraftLayerEditForm::StoreValues()
         if (auto *option = qobject_cast<QComboBox *>(dgParamValues->cellWidget(row, 1));
             option != nullptr && option->currentIndex() >= 0)
             value.Option = TDraftParamOption(option->currentIndex());
-        for (int column : {2, 3}) {
-            const bool low = column == 2;
-            if (auto *pick = qobject_cast<QComboBox *>(dgParamValues->cellWidget(row, column))) {
-                if (pick->currentIndex() <= 0) {
-                    if (pick->currentIndex() == 0)
-                        low ? value.SetValueLow(QString()) : value.SetValueHigh(QString());
-                } else
-                    low ? value.SetValueNumLow(pick->currentIndex() - 1)
-                        : value.SetValueNumHigh(pick->currentIndex() - 1);
-            } else if (QTableWidgetItem *item = dgParamValues->item(row, column)) {
-                // A number that does not read is left as it was.
-                const QString text = item->text().trimmed();
-                if (value.ParamType() == ptString || text.isEmpty() ||
-                    IsValidParamText(value.ParamType(), text))
-                    low ? value.SetValueLow(text) : value.SetValueHigh(text);
-            }
-        }
         if (QTableWidgetItem *excl = dgParamValues->item(row, 4))
             value.Excl = excl->checkState() == Qt::Checked;
     }

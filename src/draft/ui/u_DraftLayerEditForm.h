@@ -14,7 +14,10 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 class TDraftLayer;
+class TDraftParamLayer;
+class TDraftParamValue;
 
 class TDraftLayerEditForm : public QDialog {
 public:
@@ -37,6 +40,11 @@ public:
     void StoreValues();
     // Removes the restriction of the grid's current row (the Delete key in the grid).
     void DeleteCurrentRestriction();
+    // The restriction whose low (column 2) or high (column 3) value the cell shows; nullptr for
+    // another cell. ALayer, when given, receives the layer.
+    TDraftParamValue *ValueOfCell(int ARow, int AColumn, TDraftParamLayer **ALayer) const;
+    // The cell shows the value as the layer words it.
+    void ShowValue(int ARow, int AColumn);
 
 protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
@@ -44,6 +52,8 @@ protected:
 private:
     void FillGrid();
     void FillParamMenu();
+    // A text typed into a value cell of a text or number parameter.
+    void TakeTypedValue(QTableWidgetItem *AItem);
 
     TDraftModel *FDraftModel;
     std::unique_ptr<TDraftLayer> FDraftLayer;

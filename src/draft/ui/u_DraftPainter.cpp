@@ -234,6 +234,17 @@ QPointF TDraftModelCustomPainter::ScalePoint(const QPointF &APoint, double AElSc
     return (APoint - FBasePoint) * (Scale() * AElScale);
 }
 
+QRectF TDraftModelCustomPainter::ScaleRect(const QRectF &ARect, double AElScale) const
+{
+    return {ScalePoint(ARect.topLeft(), 1),
+            QSizeF(ScaleValue(ARect.width(), AElScale), ScaleValue(ARect.height(), AElScale))};
+}
+
+QRectF TDraftModelCustomPainter::ScaleRect(const QRect &ARect, double AElScale) const
+{
+    return ScaleRect(QRectF(ARect), AElScale);
+}
+
 QPointF TDraftModelCustomPainter::ImageToModel(const QPointF &APoint) const
 {
     return APoint / Scale() + FBasePoint;

@@ -101,6 +101,7 @@ public:
     TDraftModelCustomPainter &operator=(const TDraftModelCustomPainter &) = delete;
 
     TDraftModel *DraftModel() const { return FDraftModel; }
+    QPointF BasePoint() const { return FBasePoint; }
     void SetBasePoint(const QPointF &Value) { FBasePoint = Value; }
     double Scale() const { return FScale > 0 ? FScale : 1; }
     void SetScale(double Value) { FScale = Value; }
@@ -116,6 +117,9 @@ public:
 
     QPointF ScalePoint(const QPointF &APoint, double AElScale = 1) const;
     double ScaleValue(double AValue, double AElScale) const { return Scale() * AValue * AElScale; }
+    // Top-left by ScalePoint, width and height by ScaleValue with AElScale.
+    QRectF ScaleRect(const QRectF &ARect, double AElScale) const;
+    QRectF ScaleRect(const QRect &ARect, double AElScale) const;
     QPointF ImageToModel(const QPointF &APoint) const;
     int GetWidthImage(int AFloorIndex) const;
     int GetHeightImage(int AFloorIndex) const;

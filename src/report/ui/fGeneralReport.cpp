@@ -752,11 +752,11 @@ void TfrmGeneralReport::EditBasisCalc()
 {
     if (!FReport)
         return;
-    TGridMessageDlg dlg(this, QStringLiteral("Основания для проведения расчета"), GrBasisCalcTexts(), {700},
-                        QString(), true, FReport->BasisCalcTextIndex);
-    if (UserPrompts().RunModal(dlg) != ButtonResultBase)
+    QList<int> checked = FReport->BasisCalcTextIndex;
+    if (!SelectFromCheckList(this, QStringLiteral("Основания для проведения расчета"), GrBasisCalcTexts(),
+                             {700}, QString(), checked))
         return;
-    FReport->BasisCalcTextIndex = dlg.CheckedRows();
+    FReport->BasisCalcTextIndex = checked;
     FReport->Change();
     UpdateTextButtons();
 }
@@ -942,8 +942,7 @@ void TfrmGeneralReport::ShowRiskValue()
     html += QStringLiteral("<p>Максимальное допустимое значение риска не должно превышать 10<sup>-6</sup> "
                            "согласно методике</p>");
     FRiskHtml = html;
-    THtmlMessageDlg dlg(this, QStringLiteral("Индивидуальный пожарный риск"), html, QStringLiteral("Ок"), 0);
-    UserPrompts().RunModal(dlg);
+    ShowHtmlMessage(this, QStringLiteral("Индивидуальный пожарный риск"), html, QStringLiteral("Ок"), 0);
 }
 
 QString TfrmGeneralReport::RiskValueHtml() const

@@ -6,6 +6,7 @@
 #include "shell/ui/u_Actions.h"
 #include "shell/ui/u_SystemError.h"
 
+#include "base/misc_Files.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ScopeGuards.h"
@@ -24,8 +25,6 @@
 #include "shell/ui/u_about.h"
 
 #include <QAction>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QWidget>
 #include <set>
 
@@ -218,7 +217,7 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_XQ_FireSite", N::Model, [](M &m) { m.FireSiteExecute(); }},
         {"act_Shem_Scale", N::Model, [](M &m) { m.SetScaleExecute(); }},
         {"act_FindTree", N::Model, [](M &m) { m.FindTreeExecute(); }},
-        {"act_OpenHomeDir", N::Nothing, [](M &) { QDesktopServices::openUrl(QUrl::fromLocalFile(GetHomeDir())); }},
+        {"act_OpenHomeDir", N::Nothing, [](M &) { OpenFolderInExplorer(GetHomeDir()); }},
         {"acCheckUpdate", N::Nothing, [](M &m) { m.CheckUpdate(false); }},
     };
     // clang-format on

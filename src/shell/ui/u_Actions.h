@@ -84,6 +84,8 @@ public:
     // The menu bar the main menu is shown in (the main window's); rebuilt on every view change.
     void SetMenuBar(QMenuBar *bar);
     QMenu *FM_PopupMenu() const { return FFMPopup.get(); }
+    // Holds the scenario and clone commands; no control shows it.
+    QMenu *FMS_TreeView_PopupMenu() const { return FFMSTreePopup.get(); }
     QMenu *ReopenMenu() const { return FReopenMenu; }
     QMenu *TopMenu(const QString &caption) const;       // a top menu by caption (main or merged)
     QAction *PopupSeparator(const QString &name) const; // "pmsepUnion", "pmsepInCalc"

@@ -252,6 +252,21 @@ void TDlgPropPanel::SetCaption(const QString &AValue)
     FCheckBox->setText(AValue);
 }
 
+int TDlgPropPanel::ControlLeft() const
+{
+    return RowBoxLeft;
+}
+
+int TDlgPropPanel::ControlTop() const
+{
+    return 2 * RowBoxTop + FCheckBox->height();
+}
+
+int TDlgPropPanel::ControlWidth() const
+{
+    return width() - 2 * RowBoxLeft;
+}
+
 void SetRowExtButton(TDlgPropPanel *ARow, QHBoxLayout *ARowLayout, QWidget *ACtrl, QToolButton *&AButton,
                      bool AShow)
 {

@@ -160,6 +160,11 @@ public:
     void SetCaption(const QString &AValue);
     QCheckBox *CheckBox() const { return FCheckBox; }
 
+    // Where the row's control sits: under the apply box, as wide as the row less its margins.
+    int ControlLeft() const;
+    int ControlTop() const;
+    int ControlWidth() const;
+
 protected:
     virtual bool GetActive() const;
     virtual void ActiveChanged(bool AActive);
@@ -186,6 +191,7 @@ public:
     }
     T *Ctrl() const { return FCtrl; }
     QToolButton *ExtButton() const { return FExtButton; }
+    bool ShowExtButton() const { return FExtButton != nullptr; }
     void SetShowExtButton(bool AValue);
 
 protected:
@@ -225,6 +231,7 @@ public:
     {
         ActiveChanged(false);
     }
+    QString EmptyText() const { return FEmptyText; }
     void SetEmptyText(const QString &AValue) { FEmptyText = AValue; }
 
 protected:
