@@ -659,6 +659,12 @@ bool TIsmProject::TryPersonOutDoor(TIsmPerson *APerson, const QPoint &APos)
     return true;
 }
 
+bool TIsmProject::IsPersonInEnd(const TIsmPerson *APerson, int AIndex) const
+{
+    const int i = AIndex < 0 ? APerson->CurrentPosIndex() : AIndex;
+    return i >= APerson->Track().size() - 1;
+}
+
 bool TIsmProject::IsPersonInVirtual(const TIsmPerson *APerson, int AIndex) const
 {
     if (AIndex >= APerson->Track().size())

@@ -81,9 +81,16 @@ public:
     bool NeedStop() const { return FNeedStop; }
     bool Prepared() const { return FPrepared; }
     int StepIndex() const { return FStepIndex; }
+    // Metres per cell side.
+    double MeterCountOnCell() const { return FMeterCountOnCell; }
     void SetMeterCountOnCell(double v) { FMeterCountOnCell = v; }
+    // The narrowest passage kept open, cells; 0 none.
+    TIsmClearance MinClearance() const { return FMinClearance; }
     void SetMinClearance(TIsmClearance v) { FMinClearance = v; }
+    // Length and width of the density band ahead of a person, cells.
+    int StreamLength() const { return FStreamLength; }
     void SetStreamLength(int v) { FStreamLength = v; }
+    int StreamWidth() const { return FStreamWidth; }
     void SetStreamWidth(int v) { FStreamWidth = v; }
     // With True the step loop visits everybody in every pass instead of only the persons a visit
     // could change, and works every detour out afresh instead of taking a person's last one again
@@ -131,6 +138,9 @@ public:
     TIsmProject *GetNextLevel(int AX, int AY);
     bool TryPersonInDoor(TIsmPerson *APerson, const QPoint &APos);
     bool TryPersonOutDoor(TIsmPerson *APerson, const QPoint &APos);
+    // AIndex (the current index when negative) is the last index of the person's track or beyond
+    // it; a person without a track is at its end.
+    bool IsPersonInEnd(const TIsmPerson *APerson, int AIndex = -1) const;
     bool IsPersonInVirtual(const TIsmPerson *APerson, int AIndex = -1) const;
     bool PersonActive(const TIsmPerson *APerson) const;
     TIsmPerson *PersonAtPoint(const QPoint &APos) const { return FMap->PersonAtPoint(APos); }
@@ -149,6 +159,9 @@ public:
     TIsmFloorType FloorTypeOfCell(const QPoint &ACell) const;
     TIsmDirection NextDirection(const TIsmPerson *APerson) const;
     int LastTrackIndexInRect(const TIsmPerson *APerson, const TIsmRect &ARect) const;
+    // A local detour around the persons near APerson, searched within its scope; the track up to
+    // the last cell it keeps in the scope is replaced by the way found. False when none is found.
+    bool RecalcTrackInScope(TIsmPerson *APerson);
 
 protected:
     virtual void DoPersonExit(TIsmPerson *APerson);

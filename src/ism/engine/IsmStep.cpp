@@ -641,7 +641,7 @@ int TIsmProject::MovePersonStep(TIsmPerson *APerson, bool &AStuckHere)
     }
     FMap->SetupPersonPatency(APerson, true);
     while (!APerson->InVirtual() && !APerson->InEnd() && !budget.IsComplete() && APerson->CanOutDoor()) {
-        if (APerson->CurrentPosIndex() + 1 >= APerson->Track().size())
+        if (IsPersonInEnd(APerson))
             break;
         CalcStepDuration(APerson);
         if (budget.IsComplete())
@@ -658,7 +658,7 @@ int TIsmProject::MovePersonStep(TIsmPerson *APerson, bool &AStuckHere)
         budget.UseStep();
         APerson->SetCurrentPosIndex(APerson->CurrentPosIndex() + 1);
         APerson->SetCurrentPos(next);
-        if (APerson->CurrentPosIndex() == APerson->Track().size() - 1) {
+        if (IsPersonInEnd(APerson)) {
             APerson->SetInEnd(true);
             if (IsPersonInVirtual(APerson, -1))
                 APerson->SetInVirtual(true);
