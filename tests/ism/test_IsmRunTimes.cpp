@@ -276,7 +276,9 @@ namespace {
 // ground floor 2); with it they are one basement's flights from its own level to its landing
 // level and from there to the ground floor (floor 1).
 struct TIsmTwoFlightBasementPlan : TIsmConverterPlan {
-    explicit TIsmTwoFlightBasementPlan(bool ALanding) : TIsmConverterPlan(ALanding ? 2 : 3)
+    // AFloors: more floors above the ground floor's.
+    explicit TIsmTwoFlightBasementPlan(bool ALanding, int AFloors = 0)
+        : TIsmConverterPlan(std::max(AFloors, ALanding ? 2 : 3))
     {
         const int ground = ALanding ? 1 : 2;
         Floors.SetFirst(ground);
@@ -338,6 +340,66 @@ TEST(IsmRunTimes, EveryFlightOfAClimbFromBelowIsTimedAsStairs)
         ExpectEvenlyTimed(p, moves);
         EXPECT_EQ(p->History().size(), 1 + int(std::ceil(p->EvacTime())));
     }
+}
+
+namespace {
+
+// Two basements (floors 0 and 1), the ground floor (2) and two floors above it (3 and 4). The
+// basements' stairs climb columns 30-40 as in the plan above, into the exit over rows 18-27; the
+// stairs of the floors above lie over columns 70-80 as in the stair plan, shifted right by 40
+// columns: the top floor's door (rows 50-52) and stair entry (rows 52-60) lead onto the flight
+// of floor 3 (rows 60-90), its landing edge onto the ground floor's flight (rows 91-121), and
+// that flight's landing edge into the exit from row 123. On the ground floor a hall (columns
+// 20-50, rows 15-40) holds the top of the basement stairs and their exit.
+struct TIsmUpAndDownPlan : TIsmTwoFlightBasementPlan {
+    TIsmUpAndDownPlan() : TIsmTwoFlightBasementPlan(false, 5)
+    {
+        for (const int floor : {2, 3}) {
+            TStairWay *w = AddFlight(RectOutline(700, floor == 2 ? 910 : 600, 100, 300), floor, true);
+            w->SetHeight(1.5);
+        }
+        AddDoor(RectOutline(700, 500, 100, 20), 4)->Width = 1.0;
+        auto entry = std::make_unique<TEntryWay>(4);
+        entry->Bounds = RectOutline(700, 520, 100, 80);
+        Plan->SetupParent(Plan->EntryList().Add(std::move(entry)));
+        AddSafe(QStringLiteral("Выход у лестницы"), RectOutline(650, 1230, 200, 100), 2);
+        // The hall around the top of the basement stairs and its exit, blocked by hazards from
+        // 11 s on.
+        AddRoom(QStringLiteral("Холл"), RectOutline(200, 150, 300, 250), 2)->SetTofp(11);
+        for (const int floor : {3, 4}) {
+            AddObstacle(RectOutline(0, 0, 20, 20), floor);
+            AddObstacle(RectOutline(1100, 1500, 20, 20), floor);
+        }
+    }
+};
+
+} // namespace
+
+TEST(IsmRunTimes, PersonsFromBelowAndFromAboveReachTheGroundFloorInStep)
+{
+    // The ground floor takes persons climbing from the basements and persons coming down from
+    // above. The climber needs 10.825 s as above (the hall's floor is level floor too): it comes
+    // onto the ground floor in step 7 and is out in step 10, before the hall closes at the start
+    // of step 11. The one from the top floor starts 10 s late and then needs the group's first
+    // time, 18 * 0.06 + 2 * (29 * 0.06 / 0.894 + 0.12) = 5.211 s; it asks the ground floor for
+    // its step 13 while the basements are still at their start. The ground floor goes on to
+    // that step only once the basements have handed over what reaches it by then: run ahead
+    // alone, it would have closed the hall before the climber came.
+    TIsmUpAndDownPlan f;
+    const double kv = 3 / std::sqrt(11.25);
+    const TXqPerson *up = f.AddPerson(QStringLiteral("Снизу"), QPoint(350, 1550), 0, 0, 0.08);
+    const TXqPerson *down = f.AddPerson(QStringLiteral("Сверху"), QPoint(750, 450), 4, 10, 0.08);
+    TIsmRun run(f.Plan.get(), 10);
+    ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+    EXPECT_TRUE(run.Complete());
+    ASSERT_EQ(up->State(), psInEnd) << RunLog(run).toStdString();
+    ASSERT_EQ(down->State(), psInEnd) << RunLog(run).toStdString();
+    EXPECT_EQ(up->History().last().FloorIndex, 2);
+    EXPECT_EQ(down->History().last().FloorIndex, 2);
+    EXPECT_NEAR(up->EvacTime(), 69 * kCell + 2 * 0.1 + 58 * 0.1 / kv, 1e-9);
+    EXPECT_NEAR(down->EvacTime(), 10 + kTopMoves * kCell + 2 * FlightMoves(kv), 1e-9);
+    for (const TXqPerson *p : {up, down})
+        EXPECT_EQ(p->History().size(), 1 + int(std::ceil(p->EvacTime())));
 }
 
 TEST(IsmRunTimes, TheFlowModelOfTheSameBuildingGivesATimeOfTheSameOrder)
@@ -441,6 +503,10 @@ TEST(IsmRunTimes, EveryPersonNotOutIsNamedWithTheReason)
             1)
             << RunLog(run).toStdString();
         EXPECT_EQ(run.Log().filter(QStringLiteral("не эвакуирован")).size(), 1);
+        // The run does not call itself finished.
+        EXPECT_FALSE(run.Complete());
+        EXPECT_EQ(run.Log().last(), QStringLiteral("Расчет не завершен: в здании осталось человек: 1"));
+        EXPECT_FALSE(run.Log().contains(QStringLiteral("Расчет завершен")));
     }
 
     // The ground floor, with the exit and the flight, is left out of the run: the person upstairs

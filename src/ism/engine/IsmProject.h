@@ -28,6 +28,10 @@
 // the ramp need, the end cells and the grid's zones and clearances: one searched for two persons
 // (persons come down a flight onto the same few cells) is kept and handed to the later ones
 // while the grid's layout mark (`TIsmMap::LayoutMark`) stays the same.
+//
+// A person walked through (a ghost) stands still, and a person walking through somebody starts no
+// other collision: a group of ghosts whose walkers are all blocked by one another would stand for
+// ever. Such a jam lets its ghosts go on through their walkers (`ThawJam`, IsmStep.cpp).
 #include "ism/engine/IsmClasses.h"
 #include "ism/engine/IsmConstants.h"
 
@@ -239,6 +243,8 @@ private:
         // as StuckKey says and nobody came or went in StuckTarget after StuckMark, another attempt
         // would fail the same way and change nothing.
         bool Stuck = false;
+        // A ghost of a jam (ThawJam) that may move in this step.
+        bool Thawed = false;
         std::uint32_t WatchGen = 0; // tells the blocks' current watch from earlier ones
         // The local density was worked out here, facing there, at this change mark.
         bool DensityKnown = false;
@@ -256,10 +262,12 @@ private:
     bool VisitInPass(std::vector<TIsmPerson *> &AActive, int ASlot);
     bool EndCollisionsThatAreOver();
     bool StartCollisions();
+    bool ThawJam();
     void EndStepOfTheRest(const std::vector<TIsmPerson *> &AActive);
     static TMoveKey MoveKeyOf(const TIsmPerson *APerson);
     static TDetourKey DetourKeyOf(const TIsmPerson *APerson);
-    int MovePersonStep(TIsmPerson *APerson, bool &AStuckHere);
+    // AThaw: the person moves even while others walk through it, and steps through them.
+    int MovePersonStep(TIsmPerson *APerson, bool &AStuckHere, bool AThaw = false);
     struct TDetourJob;
     struct TDetourBatch;
     struct TDetourRun;

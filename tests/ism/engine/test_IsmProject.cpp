@@ -398,7 +398,9 @@ TEST(IsmProject, ClosingARoomKillsItsOccupantsAndReroutesOthers)
     EXPECT_FALSE(cut.Exits[0].InEnd);
     EXPECT_FALSE(cut.Exits[0].Dead);
     EXPECT_EQ(cut.CountLog("Расчет пути для человека Ч0 (1 - 1) - Путь не найден!"), 1);
-    EXPECT_EQ(cut.CountLog("Расчет завершен"), 1);
+    // Its level's run ends with it still there: not a finished run.
+    EXPECT_EQ(cut.CountLog("Расчет не завершен: на уровне осталось человек: 1"), 1);
+    EXPECT_EQ(cut.CountLog("Расчет завершен"), 0);
 }
 
 TEST(IsmProject, FaceToFaceInAOneSquareCorridor)
