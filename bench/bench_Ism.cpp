@@ -393,8 +393,8 @@ TIsmBuildingRun IsmRunBuilding(int AFloors, int APersons, int AThreads, bool ABa
     for (int i = 0; i < list.Count(); ++i)
         placed += list[i]->PersonList().Count();
     result.Ok = list.Calculate();
-    // Everybody placed is either out or named.
-    if (result.Ok && result.Out + result.NotOut != placed) {
+    // Everybody placed gets out: a run that leaves persons inside is not a finished run.
+    if (result.Ok && result.Out != placed) {
         result.Ok = false;
         result.Failure =
             QStringLiteral("вышли %1, названы %2 из %3").arg(result.Out).arg(result.NotOut).arg(placed);

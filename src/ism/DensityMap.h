@@ -21,6 +21,8 @@ class TIsmProject;
 // Persons counted per grid cell.
 class TDictPosInt {
 public:
+    // One more person at APos (an absent cell counts 0).
+    void Using(const QPoint &APos) { Add(APos, 1); }
     // ACount more persons at APos.
     void Add(const QPoint &APos, int ACount) { FItems[APos] += ACount; }
     void Reserve(int ASize) { FItems.reserve(ASize); }

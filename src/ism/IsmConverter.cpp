@@ -102,7 +102,9 @@ QRect TIsmConverter::PlanToCellRect(const TIsmProject *AIsm, const QRect &ARect)
 {
     if (ARect.isEmpty())
         return QRect(0, 0, 0, 0);
-    return QRect(PlanToCell(AIsm, ARect.topLeft()), PlanToCell(AIsm, ARect.bottomRight()));
+    // The plan's rectangles reach to their far edges (x + width), which the grid covers too.
+    return QRect(PlanToCell(AIsm, ARect.topLeft()),
+                 PlanToCell(AIsm, QPoint(RectRight(ARect), RectBottom(ARect))));
 }
 
 int TIsmConverter::CellToPlanCoord(int AValue) const
@@ -250,20 +252,26 @@ void TIsmConverter::FillStairs(TIsmProject *AIsm, TIsmPointList *AEndPoints)
             continue;
         const bool here = w->InLevel(floor, quint8(level));
         int nl = -1;
-        // The top flight of the basement arrives on the ground floor's own level: persons coming
-        // up from below walk its upper part there, upwards, to its landing.
+        // A flight that persons walk up into this level from the level below: its upper part lies
+        // here, and whoever comes up over it goes on climbing to its landing edge on this level.
         bool arriving = false;
         if (AIsm->IsStairUp()) {
-            if (!here)
+            const bool fromBelow = (level > 0 && !w->IsTop() && w->InLevel(floor, quint8(level - 1))) ||
+                                   (level == 0 && w->IsTop() && w->Floor() == floor - 1);
+            if (here)
+                nl = w->IsTop() ? 0 : (level < top ? w->Level() + 1 : -1);
+            else if (fromBelow)
+                arriving = true;
+            else
                 continue;
-            nl = w->IsTop() ? 0 : (level < top ? w->Level() + 1 : -1);
         } else {
             const bool below = (level > 0 && w->InLevel(floor, quint8(level - 1))) ||
                                (level == 0 && w->Floor() == floor - 1 && w->IsTop());
             if (!here && !below)
                 continue;
             nl = here ? -1 : w->Level();
-            // Nobody leaves the ground floor's own level by the stairs.
+            // Nobody leaves the ground floor's own level by the stairs: the basement's top flight
+            // arrives on it.
             if (nl >= 0 && exitLevel) {
                 nl = -1;
                 arriving = true;

@@ -42,7 +42,10 @@ public:
     void SetMinHeightArea(double v) { FMinHeightArea = v; }
     double MinWidthArea() const { return FMinWidthArea; }
     void SetMinWidthArea(double v) { FMinWidthArea = v; }
+    // Length and width of the density band ahead of a person, m.
+    double StreamLength() const { return FStreamLength; }
     void SetStreamLength(double v) { FStreamLength = v; }
+    double StreamWidth() const { return FStreamWidth; }
     void SetStreamWidth(double v) { FStreamWidth = v; }
 
     // Plan units per cell side.

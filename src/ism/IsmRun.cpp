@@ -22,6 +22,7 @@ TIsmProject *TIsmRun::TargetLevel(TIsmProject *ASender, const TIsmPerson *APerso
 bool TIsmRun::Execute()
 {
     FLog.clear();
+    FComplete = false;
     FExitCount = 0;
     FPersonSteps = 0;
     TXqPersonList &persons = FXq->PersonList();
@@ -99,21 +100,29 @@ bool TIsmRun::Execute()
         list.SetRunControl(RunControl);
         ok = list.Calculate();
     }
-    // Persons the run never came to: their level was not reached, or is not in the run.
-    for (int i = 0; i < persons.Count(); ++i) {
-        const TXqPerson *p = persons.GetItem(i);
-        if (told[std::size_t(i)] || !p->IsInCalc() || p->State() == psInEnd)
-            continue;
-        const QString text = QStringLiteral("Человек %1 не эвакуирован: %2")
-                                 .arg(p->GetName(), FXq->GetInCalcFloor(p->Floor(), 1)
-                                                        ? QStringLiteral("расчет прерван")
-                                                        : QStringLiteral("этаж не включен в расчет"));
+    auto note = [this](const QString &AText) {
         if (KeepLog)
-            FLog << text;
+            FLog << AText;
         bool stop = false;
         if (OnLog)
-            OnLog(text, stop);
+            OnLog(AText, stop);
+    };
+    // Persons the run never came to: their level was not reached, or is not in the run.
+    int inside = 0;
+    for (int i = 0; i < persons.Count(); ++i) {
+        const TXqPerson *p = persons.GetItem(i);
+        if (!p->IsInCalc() || p->State() == psInEnd)
+            continue;
+        ++inside;
+        if (!told[std::size_t(i)])
+            note(QStringLiteral("Человек %1 не эвакуирован: %2")
+                     .arg(p->GetName(), FXq->GetInCalcFloor(p->Floor(), 1)
+                                            ? QStringLiteral("расчет прерван")
+                                            : QStringLiteral("этаж не включен в расчет")));
     }
+    FComplete = inside == 0;
+    if (!FComplete)
+        note(QStringLiteral("Расчет не завершен: в здании осталось человек: %1").arg(inside));
     for (int i = 0; i < persons.Count(); ++i)
         FPersonSteps += persons.GetItem(i)->History().size();
     return ok;

@@ -40,6 +40,9 @@ public:
 
     // False when a level failed or the run was stopped; the histories written so far stay.
     bool Execute();
+    // Every person of the calculation got out in the last run; a run that ends with persons
+    // inside says so in its last log line.
+    bool Complete() const { return FComplete; }
 
 private:
     TIsmProject *TargetLevel(TIsmProject *ASender, const TIsmPerson *APerson) const;
@@ -49,4 +52,5 @@ private:
     QStringList FLog;
     int FExitCount = 0;
     long long FPersonSteps = 0;
+    bool FComplete = false;
 };

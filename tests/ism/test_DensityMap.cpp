@@ -33,6 +33,20 @@ struct TDensityFixture : TIsmModelFixture {
     }
 };
 
+TEST(DensityMapTest, CountsPerCellStartAtZeroAndGrowByOnePerPerson)
+{
+    TDictPosInt counts;
+    EXPECT_EQ(counts.Count(QPoint(3, 4)), 0);
+    counts.Using(QPoint(3, 4));
+    counts.Using(QPoint(3, 4));
+    counts.Using(QPoint(4, 3));
+    counts.Add(QPoint(4, 3), 5);
+    EXPECT_EQ(counts.Count(QPoint(3, 4)), 2);
+    EXPECT_EQ(counts.Count(QPoint(4, 3)), 6);
+    EXPECT_EQ(counts.Count(QPoint(4, 4)), 0);
+    EXPECT_EQ(counts.Size(), 2);
+}
+
 TEST(DensityMapTest, CellsPerMetreComeFromTheOptionsAndAreCappedAtTen)
 {
     TDensityFixture f;

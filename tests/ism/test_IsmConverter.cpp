@@ -186,6 +186,87 @@ TEST(IsmConverter, FlightsBelongToTheirLevels)
     EXPECT_EQ(list[1]->NextLevel(), nullptr);
 }
 
+TEST(IsmConverter, FlightsClimbedFromBelowArePaintedOnTheLevelTheyReach)
+{
+    // Floors 0 and 1 underground, floor 2 the ground floor. Floor 0 has a landing level: its
+    // flight at level 0 leads to level 1, its top flight at level 1 up to floor 1; floor 1's top
+    // flight leads up to the ground floor.
+    TIsmConverterPlan f(3);
+    f.Floors.SetFirst(2);
+    f.AddFlight(RectOutline(100, 300, 100, 100), 0, false)->SetLevel(0);
+    f.AddFlight(RectOutline(300, 300, 100, 100), 0, true)->SetLevel(1);
+    f.AddFlight(RectOutline(500, 300, 100, 100), 1, true);
+    TIsmConverter c(f.Plan.get(), 10);
+    const struct {
+        int floor, level;
+        QPoint own;     // a cell of the flight leading out of the level, or (-1, -1)
+        QPoint arrived; // a cell of the flight climbed into the level, or (-1, -1)
+    } cases[] = {
+        {0, 0, QPoint(15, 35), QPoint(-1, -1)},
+        {0, 1, QPoint(35, 35), QPoint(15, 35)},
+        {1, 0, QPoint(55, 35), QPoint(35, 35)},
+        {2, 0, QPoint(-1, -1), QPoint(55, 35)},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(QStringLiteral("%1/%2").arg(k.floor).arg(k.level).toStdString());
+        TIsmProject level(k.floor, k.level, k.floor < 2);
+        c.ConvertMap(&level, QRect(0, 0, 700, 500), true);
+        const TIsmMap &map = level.Map();
+        if (k.own.x() >= 0) {
+            const int zone = map.ZoneIndex(k.own.x(), k.own.y());
+            ASSERT_TRUE(map.CellOrEmpty(k.own.x(), k.own.y()).IsStair());
+            EXPECT_TRUE(level.StairList().IsVirtual(zone));
+            EXPECT_EQ(map.ZoneIndex(k.own.x(), 40), IsmZone::StairEntry); // entered from below
+        }
+        if (k.arrived.x() >= 0) {
+            const int zone = map.ZoneIndex(k.arrived.x(), k.arrived.y());
+            ASSERT_TRUE(map.CellOrEmpty(k.arrived.x(), k.arrived.y()).IsStair());
+            // Walked up to its landing edge and left there; no way into it from its foot.
+            EXPECT_FALSE(level.StairList().IsVirtual(zone));
+            EXPECT_EQ(level.FloorTypeOfCell(k.arrived), TIsmFloorType::ftStairUp);
+            EXPECT_DOUBLE_EQ(level.StairList().KV(zone), f.Plan->StairList().GetItem(0)->KV());
+            EXPECT_EQ(map.ZoneIndex(k.arrived.x(), 30), IsmZone::Landing);
+            EXPECT_NE(map.ZoneIndex(k.arrived.x(), 40), IsmZone::StairEntry);
+        }
+        for (const TIsmPoint &p : level.EndPointList())
+            EXPECT_TRUE(k.own.x() >= 0 && map.ZoneIndex(p.X, p.Y) == map.ZoneIndex(k.own.x(), k.own.y()))
+                << p.X << "," << p.Y;
+    }
+}
+
+TEST(IsmConverter, OptionsAndBlockingTimesReachTheLevel)
+{
+    // Lengths in cells at 10 cells a metre: the narrowest passage cut down, the density band
+    // rounded (half to even); the blocking step of a room is its blocking time cut down.
+    TIsmConverterPlan f;
+    f.AddSafe(QStringLiteral("Выход"), RectOutline(400, 0, 100, 300));
+    f.AddRoom(QStringLiteral("Зал"), RectOutline(0, 0, 300, 300))->SetTofp(12.9);
+    TIsmConverter c(f.Plan.get(), 10);
+    EXPECT_DOUBLE_EQ(c.StreamLength(), 5.0);
+    EXPECT_DOUBLE_EQ(c.StreamWidth(), 2.0);
+    const struct {
+        double minWidth, length, width;
+        int minClearance, lengthCells, widthCells;
+    } cases[] = {{0, 5.0, 2.0, 0, 50, 20}, {0.45, 1.25, 0.35, 4, 12, 4}, {0.5, 0.05, 2.25, 5, 0, 22}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.minWidth);
+        c.SetMinWidthArea(k.minWidth);
+        c.SetStreamLength(k.length);
+        c.SetStreamWidth(k.width);
+        EXPECT_DOUBLE_EQ(c.StreamLength(), k.length);
+        EXPECT_DOUBLE_EQ(c.StreamWidth(), k.width);
+        TIsmProject level(0, 0, false);
+        EXPECT_DOUBLE_EQ(level.MeterCountOnCell(), 0.01);
+        c.ConvertLevel(&level);
+        EXPECT_DOUBLE_EQ(level.MeterCountOnCell(), 0.1);
+        EXPECT_EQ(level.MinClearance(), k.minClearance);
+        EXPECT_EQ(level.StreamLength(), k.lengthCells);
+        EXPECT_EQ(level.StreamWidth(), k.widthCells);
+        ASSERT_EQ(level.RoomList().Count(), 1);
+        EXPECT_EQ(level.RoomList()[0]->OfpIndex(), 12);
+    }
+}
+
 TEST(IsmConverter, PersonsInAndResultsBack)
 {
     TIsmConverterPlan f;

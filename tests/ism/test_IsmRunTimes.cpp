@@ -266,6 +266,142 @@ TEST(IsmRunTimes, OnePersonUpFromTheBasementTakesTheTableTimesOfItsMoves)
     EXPECT_EQ(p->History().size(), 1 + int(std::ceil(p->EvacTime())));
 }
 
+namespace {
+
+// The basement plan above with a second flight under it, over rows 100-130 at columns 30-40,
+// entered from its own door (rows 138-140) and stair entry (rows 131-137) below it. Its landing
+// edge is row 100, from where floor leads up to the first flight's door (rows 68-70) or, with
+// ALanding, a landing (a stair entry over rows 60-100) straight to the first flight's entry edge.
+// Without ALanding the two flights are the top flights of two basements (floors 0 and 1, the
+// ground floor 2); with it they are one basement's flights from its own level to its landing
+// level and from there to the ground floor (floor 1).
+struct TIsmTwoFlightBasementPlan : TIsmConverterPlan {
+    // AFloors: more floors above the ground floor's.
+    explicit TIsmTwoFlightBasementPlan(bool ALanding, int AFloors = 0)
+        : TIsmConverterPlan(std::max(AFloors, ALanding ? 2 : 3))
+    {
+        const int ground = ALanding ? 1 : 2;
+        Floors.SetFirst(ground);
+        auto addEntry = [&](const QRect &ARect, int AFloor, int ALevel) {
+            auto entry = std::make_unique<TEntryWay>(AFloor);
+            entry->Bounds = RectOutline(ARect.x(), ARect.y(), ARect.width(), ARect.height());
+            entry->SetLevel(quint8(ALevel));
+            Plan->SetupParent(Plan->EntryList().Add(std::move(entry)));
+        };
+        TStairWay *lower = AddFlight(RectOutline(300, 1000, 100, 300), 0, !ALanding);
+        addEntry(QRect(300, 1300, 100, 80), 0, 0);
+        AddDoor(RectOutline(300, 1380, 100, 20), 0)->Width = 1.0;
+        TStairWay *upper = AddFlight(RectOutline(300, 300, 100, 300), ground - 1, true);
+        if (ALanding) {
+            lower->SetLevel(0);
+            upper->SetLevel(1);
+            addEntry(QRect(300, 600, 100, 400), 0, 1);
+        } else {
+            addEntry(QRect(300, 600, 100, 80), 1, 0);
+            AddDoor(RectOutline(300, 680, 100, 20), 1)->Width = 1.0;
+        }
+        AddSafe(QStringLiteral("Выход"), RectOutline(250, 180, 200, 100), ground);
+    }
+};
+
+} // namespace
+
+TEST(IsmRunTimes, EveryFlightOfAClimbFromBelowIsTimedAsStairs)
+{
+    // Every move that starts on a flight cell is a move up the stairs: 0.1 / KV s (KV = 0.894 for
+    // 3 m x 1.5 m), wherever the flight is split between the level it leaves and the level it
+    // reaches. The person's square starts at row 153 and climbs column 33:
+    //   on the lowest level: 23 moves to the entry edge at row 130 (free floor, door, entry:
+    //     0.06 s), one off the edge (0.1 s), 3 on the flight (rows 129-127) until its square is
+    //     wholly on it;
+    //   on the level above: 26 more on the flight (rows 126-101, the last onto the landing edge),
+    //     40 from the landing edge over free floor, door and entry, or over the landing, to the
+    //     next entry edge at row 60 (0.06 s), one off that edge (0.1 s), 3 on the flight;
+    //   on the ground floor: 26 on the flight, 6 from the landing edge into the exit (0.06 s).
+    // 69 * 0.06 + 2 * 0.1 + 58 * 0.1 / 0.894 = 4.14 + 0.2 + 6.485 = 10.825 s, the same over two
+    // basements as over one basement with a landing level.
+    for (const bool landing : {false, true}) {
+        SCOPED_TRACE(landing);
+        TIsmTwoFlightBasementPlan f(landing);
+        const double kv = 3 / std::sqrt(11.25);
+        const TXqPerson *p = f.AddPerson(QStringLiteral("Ч"), QPoint(350, 1550), 0, 0, 0.08);
+        TIsmRun run(f.Plan.get(), 10);
+        ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+        ASSERT_EQ(p->State(), psInEnd) << RunLog(run).toStdString();
+        EXPECT_EQ(p->History().last().FloorIndex, landing ? 1 : 2);
+        EXPECT_NEAR(p->EvacTime(), 69 * kCell + 2 * 0.1 + 58 * 0.1 / kv, 1e-9);
+        std::vector<double> moves(23, kCell);
+        moves.push_back(0.1);
+        moves.insert(moves.end(), 29, 0.1 / kv);
+        moves.insert(moves.end(), 40, kCell);
+        moves.push_back(0.1);
+        moves.insert(moves.end(), 29, 0.1 / kv);
+        moves.insert(moves.end(), 6, kCell);
+        ExpectEvenlyTimed(p, moves);
+        EXPECT_EQ(p->History().size(), 1 + int(std::ceil(p->EvacTime())));
+    }
+}
+
+namespace {
+
+// Two basements (floors 0 and 1), the ground floor (2) and two floors above it (3 and 4). The
+// basements' stairs climb columns 30-40 as in the plan above, into the exit over rows 18-27; the
+// stairs of the floors above lie over columns 70-80 as in the stair plan, shifted right by 40
+// columns: the top floor's door (rows 50-52) and stair entry (rows 52-60) lead onto the flight
+// of floor 3 (rows 60-90), its landing edge onto the ground floor's flight (rows 91-121), and
+// that flight's landing edge into the exit from row 123. On the ground floor a hall (columns
+// 20-50, rows 15-40) holds the top of the basement stairs and their exit.
+struct TIsmUpAndDownPlan : TIsmTwoFlightBasementPlan {
+    TIsmUpAndDownPlan() : TIsmTwoFlightBasementPlan(false, 5)
+    {
+        for (const int floor : {2, 3}) {
+            TStairWay *w = AddFlight(RectOutline(700, floor == 2 ? 910 : 600, 100, 300), floor, true);
+            w->SetHeight(1.5);
+        }
+        AddDoor(RectOutline(700, 500, 100, 20), 4)->Width = 1.0;
+        auto entry = std::make_unique<TEntryWay>(4);
+        entry->Bounds = RectOutline(700, 520, 100, 80);
+        Plan->SetupParent(Plan->EntryList().Add(std::move(entry)));
+        AddSafe(QStringLiteral("Выход у лестницы"), RectOutline(650, 1230, 200, 100), 2);
+        // The hall around the top of the basement stairs and its exit, blocked by hazards from
+        // 11 s on.
+        AddRoom(QStringLiteral("Холл"), RectOutline(200, 150, 300, 250), 2)->SetTofp(11);
+        for (const int floor : {3, 4}) {
+            AddObstacle(RectOutline(0, 0, 20, 20), floor);
+            AddObstacle(RectOutline(1100, 1500, 20, 20), floor);
+        }
+    }
+};
+
+} // namespace
+
+TEST(IsmRunTimes, PersonsFromBelowAndFromAboveReachTheGroundFloorInStep)
+{
+    // The ground floor takes persons climbing from the basements and persons coming down from
+    // above. The climber needs 10.825 s as above (the hall's floor is level floor too): it comes
+    // onto the ground floor in step 7 and is out in step 10, before the hall closes at the start
+    // of step 11. The one from the top floor starts 10 s late and then needs the group's first
+    // time, 18 * 0.06 + 2 * (29 * 0.06 / 0.894 + 0.12) = 5.211 s; it asks the ground floor for
+    // its step 13 while the basements are still at their start. The ground floor goes on to
+    // that step only once the basements have handed over what reaches it by then: run ahead
+    // alone, it would have closed the hall before the climber came.
+    TIsmUpAndDownPlan f;
+    const double kv = 3 / std::sqrt(11.25);
+    const TXqPerson *up = f.AddPerson(QStringLiteral("Снизу"), QPoint(350, 1550), 0, 0, 0.08);
+    const TXqPerson *down = f.AddPerson(QStringLiteral("Сверху"), QPoint(750, 450), 4, 10, 0.08);
+    TIsmRun run(f.Plan.get(), 10);
+    ASSERT_TRUE(run.Execute()) << RunLog(run).toStdString();
+    EXPECT_TRUE(run.Complete());
+    ASSERT_EQ(up->State(), psInEnd) << RunLog(run).toStdString();
+    ASSERT_EQ(down->State(), psInEnd) << RunLog(run).toStdString();
+    EXPECT_EQ(up->History().last().FloorIndex, 2);
+    EXPECT_EQ(down->History().last().FloorIndex, 2);
+    EXPECT_NEAR(up->EvacTime(), 69 * kCell + 2 * 0.1 + 58 * 0.1 / kv, 1e-9);
+    EXPECT_NEAR(down->EvacTime(), 10 + kTopMoves * kCell + 2 * FlightMoves(kv), 1e-9);
+    for (const TXqPerson *p : {up, down})
+        EXPECT_EQ(p->History().size(), 1 + int(std::ceil(p->EvacTime())));
+}
+
 TEST(IsmRunTimes, TheFlowModelOfTheSameBuildingGivesATimeOfTheSameOrder)
 {
     // The building of the group above as a flow network: the three persons at one entrance on
@@ -367,6 +503,10 @@ TEST(IsmRunTimes, EveryPersonNotOutIsNamedWithTheReason)
             1)
             << RunLog(run).toStdString();
         EXPECT_EQ(run.Log().filter(QStringLiteral("не эвакуирован")).size(), 1);
+        // The run does not call itself finished.
+        EXPECT_FALSE(run.Complete());
+        EXPECT_EQ(run.Log().last(), QStringLiteral("Расчет не завершен: в здании осталось человек: 1"));
+        EXPECT_FALSE(run.Log().contains(QStringLiteral("Расчет завершен")));
     }
 
     // The ground floor, with the exit and the flight, is left out of the run: the person upstairs

@@ -373,6 +373,7 @@ public:
     bool InEnd() const { return FInEnd; }
     void SetInEnd(bool v) { FInEnd = v; }
     bool IsDead() const { return FIsDead; }
+    void SetIsDead(bool v) { FIsDead = v; }
     bool CanRecalcWay() const { return FCanRecalcWay; }
     void SetCanRecalcWay(bool v) { FCanRecalcWay = v; }
     TIsmPerson *GhostPerson() const { return FGhostPerson; }
@@ -527,6 +528,8 @@ private:
 class TIsmRoom {
 public:
     TIsmRoom(TIsmMap *AMap, const TIsmPolygon &ABounds, int AOfpIndex);
+    // The step at which hazardous factors block the room; below 1 never.
+    int OfpIndex() const { return FOfpIndex; }
     bool Closed() const { return FClosed; }
     const TIsmPolygon &Bounds() const { return FBounds; }
     // Hazardous factors block the room at this step.

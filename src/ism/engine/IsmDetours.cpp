@@ -150,6 +150,15 @@ void TIsmProject::ApplyDetour(TIsmPerson *APerson, const TDetour &ADetour)
     std::copy(ADetour.Way.cbegin(), ADetour.Way.cend(), t.begin() + from);
 }
 
+bool TIsmProject::RecalcTrackInScope(TIsmPerson *APerson)
+{
+    TDetour detour;
+    if (!SearchDetour(APerson, detour))
+        return false;
+    ApplyDetour(APerson, detour);
+    return true;
+}
+
 TIsmProject::TDetourKey TIsmProject::DetourKeyOf(const TIsmPerson *APerson)
 {
     return TDetourKey{APerson->CurrentPos(), APerson->CurrentPosIndex(), APerson->Track().size(),

@@ -412,7 +412,13 @@ bool TIsmProject::Calculate(int AToStepIndex)
     bool result = false;
     const bool ended = newStep && !FNeedStop && !GetNeedContinue();
     if (!FNeedStop) {
-        if (ended)
+        // A run to the end that leaves persons on the level has not finished its work.
+        int inside = 0;
+        for (int i = 0; ended && AToStepIndex < 0 && i < FPersonList.Count(); ++i)
+            inside += FPersonList[i]->InEnd() ? 0 : 1;
+        if (ended && inside > 0)
+            Log(QStringLiteral("Расчет не завершен: на уровне осталось человек: %1").arg(inside));
+        else if (ended)
             Log(QStringLiteral("Расчет завершен"));
         if (AToStepIndex > FStepIndex)
             FStepIndex = AToStepIndex;
@@ -599,7 +605,8 @@ bool TIsmProject::TryPersonPlace(TIsmPerson *APerson, const QPoint &APos, TIsmPe
                 return false;
             }
             TIsmPerson *p = FMap->PersonAtPoint(QPoint(x, y));
-            if (p && p == APerson->GhostPerson())
+            // Its ghost, or somebody walking through it (a ghost let go out of a jam).
+            if (p && (p == APerson->GhostPerson() || p->GhostPerson() == APerson))
                 continue;
             APersonCollision = p;
             return false;
@@ -657,6 +664,12 @@ bool TIsmProject::TryPersonOutDoor(TIsmPerson *APerson, const QPoint &APos)
         return true;
     }
     return true;
+}
+
+bool TIsmProject::IsPersonInEnd(const TIsmPerson *APerson, int AIndex) const
+{
+    const int i = AIndex < 0 ? APerson->CurrentPosIndex() : AIndex;
+    return i >= APerson->Track().size() - 1;
 }
 
 bool TIsmProject::IsPersonInVirtual(const TIsmPerson *APerson, int AIndex) const

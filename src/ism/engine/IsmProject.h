@@ -28,6 +28,10 @@
 // the ramp need, the end cells and the grid's zones and clearances: one searched for two persons
 // (persons come down a flight onto the same few cells) is kept and handed to the later ones
 // while the grid's layout mark (`TIsmMap::LayoutMark`) stays the same.
+//
+// A person walked through (a ghost) stands still, and a person walking through somebody starts no
+// other collision: a group of ghosts whose walkers are all blocked by one another would stand for
+// ever. Such a jam lets its ghosts go on through their walkers (`ThawJam`, IsmStep.cpp).
 #include "ism/engine/IsmClasses.h"
 #include "ism/engine/IsmConstants.h"
 
@@ -81,9 +85,16 @@ public:
     bool NeedStop() const { return FNeedStop; }
     bool Prepared() const { return FPrepared; }
     int StepIndex() const { return FStepIndex; }
+    // Metres per cell side.
+    double MeterCountOnCell() const { return FMeterCountOnCell; }
     void SetMeterCountOnCell(double v) { FMeterCountOnCell = v; }
+    // The narrowest passage kept open, cells; 0 none.
+    TIsmClearance MinClearance() const { return FMinClearance; }
     void SetMinClearance(TIsmClearance v) { FMinClearance = v; }
+    // Length and width of the density band ahead of a person, cells.
+    int StreamLength() const { return FStreamLength; }
     void SetStreamLength(int v) { FStreamLength = v; }
+    int StreamWidth() const { return FStreamWidth; }
     void SetStreamWidth(int v) { FStreamWidth = v; }
     // With True the step loop visits everybody in every pass instead of only the persons a visit
     // could change, and works every detour out afresh instead of taking a person's last one again
@@ -131,6 +142,9 @@ public:
     TIsmProject *GetNextLevel(int AX, int AY);
     bool TryPersonInDoor(TIsmPerson *APerson, const QPoint &APos);
     bool TryPersonOutDoor(TIsmPerson *APerson, const QPoint &APos);
+    // AIndex (the current index when negative) is the last index of the person's track or beyond
+    // it; a person without a track is at its end.
+    bool IsPersonInEnd(const TIsmPerson *APerson, int AIndex = -1) const;
     bool IsPersonInVirtual(const TIsmPerson *APerson, int AIndex = -1) const;
     bool PersonActive(const TIsmPerson *APerson) const;
     TIsmPerson *PersonAtPoint(const QPoint &APos) const { return FMap->PersonAtPoint(APos); }
@@ -149,6 +163,9 @@ public:
     TIsmFloorType FloorTypeOfCell(const QPoint &ACell) const;
     TIsmDirection NextDirection(const TIsmPerson *APerson) const;
     int LastTrackIndexInRect(const TIsmPerson *APerson, const TIsmRect &ARect) const;
+    // A local detour around the persons near APerson, searched within its scope; the track up to
+    // the last cell it keeps in the scope is replaced by the way found. False when none is found.
+    bool RecalcTrackInScope(TIsmPerson *APerson);
 
 protected:
     virtual void DoPersonExit(TIsmPerson *APerson);
@@ -226,6 +243,8 @@ private:
         // as StuckKey says and nobody came or went in StuckTarget after StuckMark, another attempt
         // would fail the same way and change nothing.
         bool Stuck = false;
+        // A ghost of a jam (ThawJam) that may move in this step.
+        bool Thawed = false;
         std::uint32_t WatchGen = 0; // tells the blocks' current watch from earlier ones
         // The local density was worked out here, facing there, at this change mark.
         bool DensityKnown = false;
@@ -243,10 +262,12 @@ private:
     bool VisitInPass(std::vector<TIsmPerson *> &AActive, int ASlot);
     bool EndCollisionsThatAreOver();
     bool StartCollisions();
+    bool ThawJam();
     void EndStepOfTheRest(const std::vector<TIsmPerson *> &AActive);
     static TMoveKey MoveKeyOf(const TIsmPerson *APerson);
     static TDetourKey DetourKeyOf(const TIsmPerson *APerson);
-    int MovePersonStep(TIsmPerson *APerson, bool &AStuckHere);
+    // AThaw: the person moves even while others walk through it, and steps through them.
+    int MovePersonStep(TIsmPerson *APerson, bool &AStuckHere, bool AThaw = false);
     struct TDetourJob;
     struct TDetourBatch;
     struct TDetourRun;

@@ -57,7 +57,7 @@ bool TIsmProject::NextStep(bool ANewStep)
             continue;
         const bool ended = EndCollisionsThatAreOver();
         const bool started = StartCollisions();
-        again = ended || started;
+        again = ended || started || ThawJam();
         DrainChanges();
     }
     EndStepOfTheRest(active);
@@ -135,7 +135,9 @@ bool TIsmProject::VisitInPass(std::vector<TIsmPerson *> &AActive, int ASlot)
     if (!slot.Stuck || FMap->LastChange(slot.StuckTarget) > slot.StuckMark ||
         !(MoveKeyOf(p) == slot.StuckKey)) {
         TIsmPerson *const collision = p->CollisionWith();
-        count = MovePersonStep(p, slot.Stuck);
+        count = MovePersonStep(p, slot.Stuck, slot.Thawed);
+        // Let go out of a jam only while it is one; walked through anew, it stands again.
+        slot.Thawed = slot.Thawed && p->IsGhost();
         if (p->CollisionWith() != collision)
             CollisionChanged(p);
         if (slot.Stuck) {
@@ -227,6 +229,67 @@ bool TIsmProject::StartCollisions()
             Touch(c);
             any = true;
         }
+    }
+    return any;
+}
+
+// A jam the collision rules cannot break. A ghost stands still while somebody walks through it,
+// and a person walking through somebody starts no other collision and takes no detour. In a
+// group where every ghost has a walker in the group and every walker is blocked by a member
+// other than its ghost, nobody can ever move again: the group's ghosts then go on, stepping
+// through the persons who walk through them, until the walkers no longer overlap them and the
+// collisions end as usual. Answers whether a ghost was let go.
+bool TIsmProject::ThawJam()
+{
+    const std::vector<TIsmPerson *> walkers = GhostedPersons();
+    if (walkers.empty())
+        return false;
+    std::vector<TIsmPerson *> group;
+    std::vector<char> in(FActive->size(), 0);
+    auto take = [&](TIsmPerson *p) {
+        const int s = p ? p->StepSlot() : -1;
+        if (s >= 0 && (*FActive)[std::size_t(s)] == p && !in[std::size_t(s)]) {
+            in[std::size_t(s)] = 1;
+            group.push_back(p);
+        }
+    };
+    for (TIsmPerson *w : walkers)
+        if (w->GhostPerson()) {
+            take(w);
+            take(w->GhostPerson());
+        }
+    auto member = [&](const TIsmPerson *p) {
+        const int s = p ? p->StepSlot() : -1;
+        return s >= 0 && in[std::size_t(s)] != 0;
+    };
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        for (TIsmPerson *p : group) {
+            if (!member(p))
+                continue;
+            bool stays = false;
+            if (p->IsGhost()) {
+                for (const TIsmPerson *q : group)
+                    stays = stays || (member(q) && q->GhostPerson() == p);
+            } else {
+                const TIsmPerson *b = p->CollisionWith();
+                stays = p->GhostPerson() && b && b != p->GhostPerson() && member(b);
+            }
+            if (!stays) {
+                in[std::size_t(p->StepSlot())] = 0;
+                dropped = true;
+            }
+        }
+    }
+    bool any = false;
+    for (TIsmPerson *p : group) {
+        TActiveSlot &slot = FSlots[std::size_t(p->StepSlot())];
+        if (!member(p) || !p->IsGhost() || slot.Thawed)
+            continue;
+        slot.Thawed = true;
+        Log(QStringLiteral("Разбор затора: ") + p->DispName(), LogIndex(p));
+        Touch(p);
+        any = true;
     }
     return any;
 }
@@ -596,10 +659,10 @@ int TIsmProject::MovePerson(TIsmPerson *APerson)
     return MovePersonStep(APerson, stuck);
 }
 
-int TIsmProject::MovePersonStep(TIsmPerson *APerson, bool &AStuckHere)
+int TIsmProject::MovePersonStep(TIsmPerson *APerson, bool &AStuckHere, bool AThaw)
 {
     AStuckHere = false;
-    if (APerson->IsGhost()) {
+    if (APerson->IsGhost() && !AThaw) {
         APerson->SetCanRecalcWay(false);
         return 0;
     }
@@ -641,7 +704,7 @@ int TIsmProject::MovePersonStep(TIsmPerson *APerson, bool &AStuckHere)
     }
     FMap->SetupPersonPatency(APerson, true);
     while (!APerson->InVirtual() && !APerson->InEnd() && !budget.IsComplete() && APerson->CanOutDoor()) {
-        if (APerson->CurrentPosIndex() + 1 >= APerson->Track().size())
+        if (IsPersonInEnd(APerson))
             break;
         CalcStepDuration(APerson);
         if (budget.IsComplete())
@@ -658,7 +721,7 @@ int TIsmProject::MovePersonStep(TIsmPerson *APerson, bool &AStuckHere)
         budget.UseStep();
         APerson->SetCurrentPosIndex(APerson->CurrentPosIndex() + 1);
         APerson->SetCurrentPos(next);
-        if (APerson->CurrentPosIndex() == APerson->Track().size() - 1) {
+        if (IsPersonInEnd(APerson)) {
             APerson->SetInEnd(true);
             if (IsPersonInVirtual(APerson, -1))
                 APerson->SetInVirtual(true);
@@ -670,6 +733,11 @@ int TIsmProject::MovePersonStep(TIsmPerson *APerson, bool &AStuckHere)
         FMap->SetupPersonPatency(APerson, false);
     else if (!APerson->InVirtual())
         budget.Init(0);
+    // A ghost let go left the cells it shared with those walking through it: they are theirs.
+    if (AThaw && APerson->IsGhost())
+        for (int i = 0; i < FPersonList.Count(); ++i)
+            if (FPersonList[i]->GhostPerson() == APerson)
+                FMap->SetupPersonPatency(FPersonList[i], false);
     APerson->Track().remove(0, APerson->CurrentPosIndex());
     APerson->SetCurrentPosIndex(0);
     return count;

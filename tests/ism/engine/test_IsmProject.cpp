@@ -139,6 +139,70 @@ TEST(IsmProject, MovesWithinTheTimeBudget)
     }
 }
 
+TEST(IsmProject, EndOfTheTrackAndADetourAroundAPersonInTheWay)
+{
+    TIsmTestLevel t(IsmOpenRows(12, 7));
+    TIsmPerson *p = t.Walker(0, QPoint(1, 3));
+    TIsmPerson *other = t.Walker(1, QPoint(4, 3));
+    ASSERT_TRUE(p && other);
+    // Track of four cells: the index asked for (the current one when negative) at the last index
+    // or beyond it is the end; without a track a person is at its end.
+    p->Track() = {QPoint(1, 3), QPoint(2, 3), QPoint(3, 3), QPoint(4, 3)};
+    const struct {
+        int current, asked;
+        bool inEnd;
+    } cases[] = {{0, -1, false}, {2, -1, false}, {3, -1, true}, {0, 2, false}, {0, 3, true}, {1, 7, true}};
+    for (const auto &k : cases) {
+        p->SetCurrentPosIndex(k.current);
+        EXPECT_EQ(t.Level->IsPersonInEnd(p, k.asked), k.inEnd) << k.current << " " << k.asked;
+    }
+    p->SetCurrentPosIndex(0);
+
+    // The straight track to the exit runs through the other person. The person's scope is its
+    // square widened by twice its speed (4 cells at 2 cells a second); the detour replaces the
+    // track up to the last cell the scope holds, (5, 3), by a way around the occupied cell (a
+    // crowded cell costs four straight steps), and the track goes on from there as before.
+    t.Level->Map().CalcClearance(true);
+    t.Level->Map().SetupPersonPatency(p, false);
+    t.Level->Map().SetupPersonPatency(other, false);
+    p->Track().clear();
+    for (int x = 1; x <= 10; ++x)
+        p->Track().append(QPoint(x, 3));
+    p->SetSpeed(2);
+    EXPECT_FALSE(t.Level->IsPersonInEnd(p));
+    ASSERT_TRUE(t.Level->RecalcTrackInScope(p));
+    const TPointList &track = p->Track();
+    EXPECT_EQ(track.first(), QPoint(1, 3));
+    EXPECT_FALSE(track.contains(QPoint(4, 3)));
+    const qsizetype rejoin = track.indexOf(QPoint(5, 3));
+    ASSERT_GT(rejoin, 0);
+    for (qsizetype i = 0; i <= rejoin; ++i)
+        EXPECT_TRUE(p->GetScope().Contains(track[i])) << i;
+    EXPECT_EQ(track.mid(rejoin), TPointList({QPoint(5, 3), QPoint(6, 3), QPoint(7, 3), QPoint(8, 3),
+                                             QPoint(9, 3), QPoint(10, 3)}));
+    // Nobody moved meanwhile.
+    EXPECT_EQ(t.Level->PersonAtPoint(QPoint(1, 3)), p);
+    EXPECT_EQ(t.Level->PersonAtPoint(QPoint(4, 3)), other);
+
+    // A track whose next cell already lies outside the scope has no detour.
+    p->Track() = {QPoint(1, 3), QPoint(9, 3)};
+    EXPECT_FALSE(t.Level->RecalcTrackInScope(p));
+    EXPECT_EQ(p->Track(), TPointList({QPoint(1, 3), QPoint(9, 3)}));
+
+    // In a corridor one cell wide the only way runs through the person in front, at four times
+    // the cost: the way found is the track itself.
+    TIsmTestLevel narrow(IsmCorridorRows);
+    TIsmPerson *a = narrow.Walker(0, QPoint(2, 1));
+    TIsmPerson *b = narrow.Walker(1, QPoint(3, 1));
+    ASSERT_TRUE(a && b);
+    narrow.Level->Map().SetupPersonPatency(a, false);
+    narrow.Level->Map().SetupPersonPatency(b, false);
+    a->Track() = {QPoint(2, 1), QPoint(3, 1), QPoint(4, 1), QPoint(5, 1), QPoint(6, 1)};
+    a->SetSpeed(1);
+    EXPECT_TRUE(narrow.Level->RecalcTrackInScope(a));
+    EXPECT_EQ(a->Track(), TPointList({QPoint(2, 1), QPoint(3, 1), QPoint(4, 1), QPoint(5, 1), QPoint(6, 1)}));
+}
+
 TEST(IsmProject, OccupiedCellsStopAMoveUnlessTheyAreTheGhosts)
 {
     TIsmTestLevel t(IsmOpenRows(10, 6));
@@ -334,7 +398,9 @@ TEST(IsmProject, ClosingARoomKillsItsOccupantsAndReroutesOthers)
     EXPECT_FALSE(cut.Exits[0].InEnd);
     EXPECT_FALSE(cut.Exits[0].Dead);
     EXPECT_EQ(cut.CountLog("Расчет пути для человека Ч0 (1 - 1) - Путь не найден!"), 1);
-    EXPECT_EQ(cut.CountLog("Расчет завершен"), 1);
+    // Its level's run ends with it still there: not a finished run.
+    EXPECT_EQ(cut.CountLog("Расчет не завершен: на уровне осталось человек: 1"), 1);
+    EXPECT_EQ(cut.CountLog("Расчет завершен"), 0);
 }
 
 TEST(IsmProject, FaceToFaceInAOneSquareCorridor)
