@@ -98,9 +98,14 @@ std::vector<const TChartSeries *> LegendSeries(const TChartModel &AChart)
 
 struct TFullLayout {
     TChartLayout Chart;
-    QRect TitleRect;
     std::vector<TLegendEntry> Legend;
 };
+
+// A long title goes on as many lines as it needs rather than being cut at the chart's edge.
+int TitleFlags(const TChartModel &AChart)
+{
+    return (AChart.TitleLeft ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignTop | Qt::TextWordWrap;
+}
 
 TFullLayout DoLayout(const TChartModel &AChart, const QRect &ARect)
 {
@@ -112,8 +117,10 @@ TFullLayout DoLayout(const TChartModel &AChart, const QRect &ARect)
 
     if (!AChart.Title.isEmpty()) {
         const QFontMetrics tfm(AChart.TitleFont);
-        out.TitleRect = QRect(r.left(), r.top(), r.width(), tfm.height());
-        r.setTop(r.top() + tfm.height() + Gap);
+        const QRect text = tfm.boundingRect(QRect(r.left(), r.top(), r.width(), std::max(r.height(), 1)),
+                                            TitleFlags(AChart), AChart.Title);
+        lay.Title = QRect(r.left(), r.top(), r.width(), std::max(text.height(), tfm.height()));
+        r.setTop(lay.Title.bottom() + 1 + Gap);
     }
 
     // Legend: rows under the chart, or a column at its right.
@@ -380,9 +387,7 @@ void RenderChart(const TChartModel &AChart, QPainter &APainter, const QRect &ARe
     if (!AChart.Title.isEmpty()) {
         APainter.setFont(AChart.TitleFont);
         APainter.setPen(AChart.TitleColor);
-        APainter.drawText(full.TitleRect,
-                          (AChart.TitleLeft ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter,
-                          AChart.Title);
+        APainter.drawText(lay.Title, TitleFlags(AChart), AChart.Title);
     }
 
     // Grid and labels.

@@ -18,6 +18,7 @@ struct TChartLayout {
     double MinY = 0, MaxY = 1;
     QRectF Data; // where MinX..MaxX, MinY..MaxY map to (axis offsets applied)
     std::vector<double> XTicks, YTicks;
+    QRect Title; // the chart's title, its words wrapped to the width; empty without a title
 
     QPointF Map(double AX, double AY) const;
 };

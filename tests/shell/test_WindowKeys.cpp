@@ -90,7 +90,7 @@ TEST_F(TWindowKeys, EveryShownMenuTitleHasItsOwnAltLetterAndF10OpensTheFirstMenu
     check("fire");
     // The captions the program compares stay the plain ones.
     EXPECT_TRUE(Actions().MenuBarCaptions().contains(QStringLiteral("Файл")));
-    EXPECT_EQ(Window().menuBar()->actions().first()->menu()->title(), QStringLiteral("&Файл"));
+    EXPECT_EQ(Window().menuBar()->actions().first()->menu()->title(), QStringLiteral("Ф&айл"));
 
     Window().show();
     QApplication::setActiveWindow(&Window());
@@ -265,7 +265,7 @@ TEST_F(TWindowKeys, AltWithTheKeysOfTheRussianLettersOpensMenusUnderALatinLayout
     QMenu *file = BarMenu(bar, QStringLiteral("Файл"));
     ASSERT_TRUE(view && file);
     ASSERT_EQ(ShownLetter(view->title()), QChar(u'в'));
-    ASSERT_EQ(ShownLetter(file->title()), QChar(u'ф'));
+    ASSERT_EQ(ShownLetter(file->title()), QChar(u'а'));
     // "Открыть..." is the command before it: the submenu of recent files takes its "т".
     QAction *reopen = SubmenuItem(file, QStringLiteral("Открыть..."));
     ASSERT_NE(reopen, nullptr);
@@ -280,9 +280,9 @@ TEST_F(TWindowKeys, AltWithTheKeysOfTheRussianLettersOpensMenusUnderALatinLayout
 
     // The Russian layout gives the letter itself; in the open menu the Latin key of "т" ("n")
     // opens the recent-files submenu.
-    const auto key = Qt::Key(QChar(u'Ф').unicode());
-    QTest::sendKeyEvent(QTest::Press, &Window(), key, QStringLiteral("ф"), Qt::AltModifier);
-    QTest::sendKeyEvent(QTest::Release, &Window(), key, QStringLiteral("ф"), Qt::AltModifier);
+    const auto key = Qt::Key(QChar(u'А').unicode());
+    QTest::sendKeyEvent(QTest::Press, &Window(), key, QStringLiteral("а"), Qt::AltModifier);
+    QTest::sendKeyEvent(QTest::Release, &Window(), key, QStringLiteral("а"), Qt::AltModifier);
     QTRY_VERIFY(file->isVisible());
     QTest::keyClick(file, Qt::Key_N);
     QTRY_VERIFY(reopen->menu()->isVisible());

@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QSpacerItem>
 
 static_assert(unsigned(QMessageBox::Ok) == pbOk && unsigned(QMessageBox::Save) == pbSave &&
                   unsigned(QMessageBox::Yes) == pbYes && unsigned(QMessageBox::No) == pbNo &&
@@ -52,25 +54,38 @@ TPromptButton TWindowPrompts::Question(QWidget *AParent, TPromptIcon AIcon, cons
     // A layer that knows no window asks over the one the user works in.
     if (AParent == nullptr)
         AParent = QApplication::activeWindow();
-    // As QMessageBox's own static functions make their boxes.
+    // As QMessageBox's own static functions make their boxes, wide enough for their title.
     const auto buttons = QMessageBox::StandardButtons(QMessageBox::StandardButton(AButtons));
     const auto def = QMessageBox::StandardButton(ADefault);
-    switch (AIcon) {
-    case TPromptIcon::Information:
-        return TPromptButton(QMessageBox::information(AParent, Caption(ACaption), AText, buttons, def));
-    case TPromptIcon::Warning:
-        return TPromptButton(QMessageBox::warning(AParent, Caption(ACaption), AText, buttons, def));
-    case TPromptIcon::Critical:
-        return TPromptButton(QMessageBox::critical(AParent, Caption(ACaption), AText, buttons, def));
-    case TPromptIcon::Question:
-        return TPromptButton(QMessageBox::question(AParent, Caption(ACaption), AText, buttons, def));
-    case TPromptIcon::NoIcon:
-        break;
-    }
     QMessageBox box(MessageBoxIcon(AIcon), Caption(ACaption), AText, buttons, AParent);
     if (def != QMessageBox::NoButton)
         box.setDefaultButton(def);
-    return TPromptButton(box.exec());
+    FitTitle(box);
+    if (box.exec() == -1)
+        return pbCancel;
+    return TPromptButton(box.standardButton(box.clickedButton()));
+}
+
+int WindowTitleWidth(const QString &ATitle)
+{
+    // Window systems write titles bold and often larger than the text of the window.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.15);
+    // The bar's icon and its three buttons with their margins.
+    constexpr int BarControls = 160;
+    return QFontMetrics(font).horizontalAdvance(ATitle) + BarControls;
+}
+
+void FitTitle(QMessageBox &ABox)
+{
+    auto *grid = qobject_cast<QGridLayout *>(ABox.layout());
+    if (grid == nullptr)
+        return;
+    // A row of the layout as wide as the title needs: the box sizes itself to its layout.
+    grid->addItem(
+        new QSpacerItem(WindowTitleWidth(ABox.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 int TWindowPrompts::RunModal(QDialog &ADialog)

@@ -17,5 +17,12 @@ public:
 // The message box's icon of a prompt's icon.
 QMessageBox::Icon MessageBoxIcon(TPromptIcon AIcon);
 
+// The width a window needs for the window system to write ATitle whole in its title bar, beside
+// the bar's icon and buttons.
+int WindowTitleWidth(const QString &ATitle);
+// Makes the box at least that wide for its title (QMessageBox itself allows too little room, and
+// the window system cuts the program's title in the middle).
+void FitTitle(QMessageBox &ABox);
+
 // Installs the window's prompts for the rest of the program's life.
 void InstallWindowPrompts();

@@ -5,6 +5,7 @@
 #include "base/u_HostServices.h"
 #include "base/u_InputMessages.h"
 #include "base/u_UserPrompts.h"
+#include "base/u_Version.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_UnionModel.h"
@@ -68,9 +69,17 @@ TBackImageEditForm::~TBackImageEditForm() = default;
 
 void TBackImageEditForm::StartEdit()
 {
-    const bool started = OpenWithDesktop(QUrl::fromLocalFile(FFileName));
-    if (started)
+    if (OpenWithDesktop(QUrl::fromLocalFile(FFileName))) {
         FTimer->start();
+        return;
+    }
+    // As a report that the desktop cannot open: the user learns why nothing happened and what to do.
+    const QString kind = QFileInfo(FFileName).suffix().toUpper();
+    UserPrompts().Message(
+        this, TPromptIcon::Information, QvApplicationTitle(),
+        QStringLiteral("Не найдена программа для изменения файлов %1, поэтому изображение не открыто.\n\n"
+                       "Выберите программу кнопкой «Открыть с помощью ...».")
+            .arg(kind.isEmpty() ? QStringLiteral("этого типа") : kind));
 }
 
 void TBackImageEditForm::StartOpenWith()

@@ -3,6 +3,7 @@
 #include "base/u_UserPrompts.h"
 #include "report/ui/RtfEditor.h"
 
+#include <QFont>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -36,8 +37,25 @@ QWidget *ReportEdButtons(QDialog *Owner, const QString &Ok, const QString &Cance
     return panel;
 }
 
+// The report's look: what the editors show for new text, what they save and what a paste gives.
+QFont ReportTextFont()
+{
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPointSize(12);
+    return font;
+}
+
+QTextBlockFormat ReportTextBlock()
+{
+    QTextBlockFormat bf;
+    bf.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    bf.setAlignment(Qt::AlignJustify);
+    return bf;
+}
+
 void InstallPasteDefaults(TCustomRtfEditor *Editor)
 {
+    Editor->SetTextDefaults(ReportTextFont(), ReportTextBlock());
     ApplyTextDefaults(*Editor);
     Editor->FOnAfterPaste = [Editor] { ApplyTextDefaultsToAll(*Editor); };
 }
@@ -50,14 +68,11 @@ void ApplyTextDefaults(TCustomRtfEditor &Editor)
     QTextCursor c = e->textCursor();
     c.beginEditBlock();
     QTextCharFormat cf;
-    cf.setFontFamilies({QStringLiteral("Times New Roman")});
-    cf.setFontPointSize(12);
+    cf.setFontFamilies({ReportTextFont().family()});
+    cf.setFontPointSize(ReportTextFont().pointSizeF());
     c.mergeCharFormat(cf);
     e->mergeCurrentCharFormat(cf);
-    QTextBlockFormat bf;
-    bf.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
-    bf.setAlignment(Qt::AlignJustify);
-    c.mergeBlockFormat(bf);
+    c.mergeBlockFormat(ReportTextBlock());
     c.endEditBlock();
 }
 

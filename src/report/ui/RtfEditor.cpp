@@ -631,6 +631,7 @@ bool TCustomRtfEditor::NewDocument()
     FEditor->clear();
     FEditor->setCurrentCharFormat(QTextCharFormat());
     FEditor->setReadOnly(false);
+    ApplyDefaultsIfEmpty();
     FEditor->document()->clearUndoRedoStacks();
     FEditor->document()->setModified(false);
     FFileName = RtfEdUntitled;
@@ -1306,12 +1307,44 @@ void TCustomRtfEditor::ShowLoaded(const rich::TDocument *ADoc, const QString &AP
         withheld = rich::ToTextDocument(*ADoc, *FEditor->document());
     else
         FEditor->setPlainText(APlain);
+    ApplyDefaultsIfEmpty();
     FEditor->document()->clearUndoRedoStacks();
     FEditor->document()->setModified(false);
     FEditor->moveCursor(QTextCursor::Start);
     RefreshState();
     if (withheld > 0)
         Warn(rich::WithheldPicturesText(withheld));
+}
+
+void TCustomRtfEditor::SetTextDefaults(const QFont &AFont, const QTextBlockFormat &ABlock)
+{
+    FHasDefaults = true;
+    FDefaultFont = AFont;
+    FDefaultBlock = ABlock;
+    FEditor->document()->setDefaultFont(AFont);
+    ApplyDefaultsIfEmpty();
+    FEditor->document()->clearUndoRedoStacks();
+    FEditor->document()->setModified(false);
+    RefreshState();
+}
+
+void TCustomRtfEditor::ApplyDefaultsIfEmpty()
+{
+    // Blanks carry no look of their own: a section of blanks is as empty as one without text.
+    if (!FHasDefaults || !FEditor->document()->toPlainText().trimmed().isEmpty())
+        return;
+    QTextCharFormat chars;
+    chars.setFontFamilies(QStringList{FDefaultFont.family()});
+    chars.setFontPointSize(FDefaultFont.pointSizeF());
+    QTextCursor all(FEditor->document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(FDefaultBlock);
+    all.mergeBlockCharFormat(chars);
+    all.mergeCharFormat(chars);
+    // What is typed next takes the caret's format: the first paragraph's.
+    QTextCursor caret(FEditor->document());
+    FEditor->setTextCursor(caret);
+    FEditor->mergeCurrentCharFormat(chars);
 }
 
 QByteArray TCustomRtfEditor::SaveToString(bool IsEmptyRtfIfNoText) const
@@ -1334,7 +1367,10 @@ QByteArray TCustomRtfEditor::SaveToString(bool IsEmptyRtfIfNoText) const
     // that font and size, so that it reopens as it was shown.
     const std::unique_ptr<QTextDocument> doc(FEditor->document()->clone());
     const QFont base = doc->defaultFont();
-    const QFontInfo shown(base);
+    // A host's default is written by its own name, as the host's pasted text is; Qt's own default
+    // by the font the system drew it with.
+    const QString shownFamily = FHasDefaults ? base.family() : QFontInfo(base).family();
+    const double shownPoints = FHasDefaults ? base.pointSizeF() : QFontInfo(base).pointSizeF();
     QList<std::pair<int, int>> bare;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -1352,9 +1388,9 @@ QByteArray TCustomRtfEditor::SaveToString(bool IsEmptyRtfIfNoText) const
         const QTextCharFormat f = c.charFormat();
         QTextCharFormat add;
         if (c.charFormat().fontFamilies().toStringList().isEmpty())
-            add.setFontFamilies(QStringList{shown.family()});
+            add.setFontFamilies(QStringList{shownFamily});
         if (!(f.fontPointSize() > 0))
-            add.setFontPointSize(shown.pointSizeF() > 0 ? shown.pointSizeF() : 12.0);
+            add.setFontPointSize(shownPoints > 0 ? shownPoints : 12.0);
         c.mergeCharFormat(add);
     }
     return rich::WriteRtf(rich::FromTextDocument(*doc));

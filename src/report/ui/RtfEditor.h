@@ -11,8 +11,10 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDialog>
+#include <QFont>
 #include <QList>
 #include <QString>
+#include <QTextBlockFormat>
 #include <QTextEdit>
 #include <QTextOption>
 #include <QWidget>
@@ -140,6 +142,11 @@ public:
     // A "•" and a tab before each selected paragraph, hanging at the indent step; or taken away.
     void SetBullets(bool On);
     bool HasBullet() const;
+
+    // The look of text that brings none of its own: a document without text (new, or loaded
+    // empty) shows it and passes it to what is typed there, text without a font of its own is
+    // drawn in AFont, and both are saved as shown. Qt's own look until a host sets it.
+    void SetTextDefaults(const QFont &AFont, const QTextBlockFormat &ABlock);
 
     // RTF (or plain text) replaces the content; the document is not modified afterwards.
     void LoadFromString(const QByteArray &Rtf);
@@ -277,6 +284,8 @@ private:
     void CheckCurrentColor(QMenu *Menu, bool Background);
     void BuildFileActions();
     QString AskFileName(const QString &Title, const QString &Filter, bool ASave);
+    // A document holding no text takes the host's defaults, without an undo step.
+    void ApplyDefaultsIfEmpty();
 
     TRtfTextEdit *FEditor = nullptr;
     QToolBar *FEditBar = nullptr;
@@ -290,4 +299,7 @@ private:
     int FNextPicture = 0;
     QString FLastFind;
     bool FLastMatchCase = false;
+    bool FHasDefaults = false;
+    QFont FDefaultFont;
+    QTextBlockFormat FDefaultBlock;
 };

@@ -47,6 +47,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
@@ -596,27 +597,47 @@ void TActions_DataModule::RebuildMenuBar()
         QMenu *menu = fromMerged ? mergedMenus.at(def.Caption) : FTopMenus.at(def.Caption);
         FMenuBar->addMenu(menu);
     }
-    SetMenuAccelerators(*FMenuBar);
+    QList<QKeySequence> keys;
+    for (const QAction *a : FActions)
+        keys << a->shortcuts();
+    SetMenuAccelerators(*FMenuBar, BarTitles(), LettersTakenByAltKeys(keys));
 }
 
-void SetMenuAccelerators(QMenuBar &ABar)
+QStringList TActions_DataModule::BarTitles() const
 {
-    // Each shown title gets a letter no title before it has (Alt+letter); the merged menus change
-    // the set, so the letters are given again on every rebuild.
-    // The menus choose first, the commands on the bar itself take what is left.
-    QSet<QChar> used;
-    for (const bool menus : {true, false})
-        for (QAction *a : ABar.actions()) {
-            QMenu *menu = a->menu();
-            if ((menu != nullptr) != menus)
-                continue;
-            const QString plain = (menu ? menu->title() : a->text()).remove(QLatin1Char('&'));
-            const QString shown = a->isVisible() ? WithMnemonic(plain, used) : plain;
-            if (menu)
-                menu->setTitle(shown);
-            else
-                a->setText(shown);
-        }
+    // The menus first, in the order the fire view shows them, the network view's own after them;
+    // then the commands on the bar itself.
+    QStringList titles;
+    const auto addMenus = [&titles](const std::vector<TMenuDef> &ADefs) {
+        for (const TMenuDef &def : ADefs)
+            if (!def.Hidden && !def.Caption.isEmpty() && !titles.contains(def.Caption))
+                titles << def.Caption;
+    };
+    addMenus(MergeMenusByGroup(MainMenuDef(), XQMainMenuDef()));
+    addMenus(YVMainMenuDef());
+    for (const TMenuDef &def : MainMenuDef())
+        if (!def.Hidden && def.Caption.isEmpty())
+            for (const QString &name : def.Items)
+                if (const QAction *a = Action(name))
+                    titles << a->text();
+    return titles;
+}
+
+void SetMenuAccelerators(QMenuBar &ABar, const QStringList &ATitles, const QSet<QChar> &ATaken)
+{
+    // The letters are chosen for every title the bar may show at once, so that a title keeps its
+    // letter in every view.
+    const QStringList lettered = WithMnemonics(ATitles, ATaken);
+    for (QAction *a : ABar.actions()) {
+        QMenu *menu = a->menu();
+        const QString plain = (menu ? menu->title() : a->text()).remove(QLatin1Char('&'));
+        const qsizetype at = ATitles.indexOf(plain);
+        const QString shown = a->isVisible() && at >= 0 ? lettered[at] : plain;
+        if (menu)
+            menu->setTitle(shown);
+        else
+            a->setText(shown);
+    }
 }
 
 QStringList TActions_DataModule::MenuBarCaptions(bool visibleOnly) const

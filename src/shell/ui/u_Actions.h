@@ -7,8 +7,11 @@
 #include "base/u_ModelTypes.h"
 #include "shell/u_ActionRules.h"
 
+#include <QChar>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,9 +41,10 @@ class TScale;
 class TXqCalcTaskTable;
 class TCalcProgressPoller;
 
-// Gives the menu bar's shown titles (and commands on the bar itself) their Alt+letter keys: a letter
-// of each caption that no caption before it has.
-void SetMenuAccelerators(QMenuBar &ABar);
+// Gives the menu bar's shown titles (and commands on the bar itself) their Alt+letter keys, chosen
+// among ATitles (every title the bar may show, best served first) on keys of their own that no
+// letter of ATaken lies on.
+void SetMenuAccelerators(QMenuBar &ABar, const QStringList &ATitles, const QSet<QChar> &ATaken);
 
 class TActions_DataModule : public QObject {
     Q_OBJECT
@@ -91,6 +95,8 @@ public:
     QAction *PopupSeparator(const QString &name) const; // "pmsepUnion", "pmsepInCalc"
     // The captions of the menu bar's top items in order (a command item shows its caption).
     QStringList MenuBarCaptions(bool visibleOnly = true) const;
+    // Every title the bar may show in any view, in the order they choose their letters.
+    QStringList BarTitles() const;
 
     // ---- State of the open project ----
     // Until the project is wired the module sees no active model.

@@ -3,9 +3,12 @@
 // own caption copy (the commands' captions, tool tips and hints stay plain), and the letters work
 // whichever keyboard layout is active. GUI thread only.
 #include <QChar>
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class QMenuBar;
 
@@ -18,10 +21,25 @@ QString WithMnemonic(const QString &ACaption, QSet<QChar> &AUsed);
 // layout gives AKey (Qt::Key_F gives 'а'); a null char for keys without one.
 QChar RussianLetterOnKey(int AKey);
 
+// The letters (lower case) a key types under the Latin and the Russian layout, for the key that
+// types ALetter under either: 'a' and 'ф' for 'a' or 'ф'. Just ALetter for a letter on no key of
+// either layout.
+QSet<QChar> LettersOnSameKey(QChar ALetter);
+
+// The letters on the keys that AShortcuts take with Alt alone (Alt+A takes 'a' and 'ф'): a menu
+// letter there would either run the command or open the menu depending on the layout, or neither.
+QSet<QChar> LettersTakenByAltKeys(const QList<QKeySequence> &AShortcuts);
+
+// The captions with "&" before the letter each is reached by, chosen for all of them together:
+// every caption gets a letter on a key of its own that ATaken does not hold, where the letters
+// allow it; earlier captions choose first, preferring the first letter of a word, then letters
+// nearer the start. A caption with no such letter stays plain.
+QStringList WithMnemonics(const QStringList &ACaptions, const QSet<QChar> &ATaken);
+
 // Lets the menu letters work while a Latin layout is active: Alt with the key of a Russian letter
-// opens the menu of ABar whose letter it is, and in an open menu (or the bar in menu mode) the key
-// of a Russian letter picks the item with that letter, where no item has the Latin one. Installed
-// on the application; it lives as long as ABar.
+// opens the menu of ABar whose letter it is (or runs the command on the bar itself), and in an
+// open menu (or the bar in menu mode) the key of a Russian letter picks the item with that letter,
+// where no item has the Latin one. Installed on the application; it lives as long as ABar.
 class TMenuLayoutKeys : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "base/u_GlobalState.h"
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "shell/ui/u_Actions.h"
 
 #include <QDir>
@@ -87,6 +88,7 @@ void ShowReportFile(const QString &AFileName, const QString &AProjectFileName, Q
     QPushButton *close = box.addButton(QStringLiteral("Закрыть"), QMessageBox::RejectRole);
     close->setObjectName(QStringLiteral("btnClose"));
     box.setDefaultButton(close);
+    FitTitle(box);
     UserPrompts().RunModal(box);
     if (box.clickedButton() == folder)
         TActions_DataModule::OpenUrl(QUrl::fromLocalFile(QFileInfo(kept).absolutePath()));

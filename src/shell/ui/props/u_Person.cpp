@@ -5,6 +5,7 @@
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/ui/NumberSpinBox.h"
+#include "base/ui/u_WindowPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_UnionModel.h"
 #include "shell/ui/props/u_PersonGroup.h"
@@ -362,6 +363,7 @@ void TfrmPerson::sbGroupClick(QToolButton *AButton)
             QMessageBox box(QMessageBox::Question, QvApplicationTitle(), text, QMessageBox::NoButton, this);
             QPushButton *ok = box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
             box.setDefaultButton(box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole));
+            FitTitle(box);
             UserPrompts().RunModal(box);
             const bool go = box.clickedButton() == ok;
             if (!go)
