@@ -132,7 +132,8 @@ struct TProgramTexts {
             for (const QString &l : CodeLiterals(code))
                 Texts.insert(AsShown(l));
             ReadCalls(code, QStringLiteral("setWindowTitle("), Titles, true);
-            for (const char *dialog : {"THtmlMessageDlg ", "TMemoMessageDlg ", "TGridMessageDlg "})
+            for (const char *dialog :
+                 {"THtmlMessageDlg ", "TMemoMessageDlg ", "TGridMessageDlg ", "ShowHtmlMessage("})
                 ReadCalls(code, QLatin1String(dialog), Titles, false);
             ReadCalls(code, QStringLiteral("addTab("), Pages, false);
             ReadCalls(code, QStringLiteral("insertTab("), Pages, false);
