@@ -147,10 +147,11 @@ TEST(ZoneReportTables, ColumnsKeepTheirWidthUnlessAWordNeedsMore)
         // Ten bold header words such as "водорода," do not fit a tenth each with the usual margins:
         // the cells take narrow ones, and the text keeps 10 pt as long as the times are numbers.
         EXPECT_TRUE(summary.contains(QStringLiteral("\\trgaph57")));
-        if (reached)
+        if (reached) {
             EXPECT_EQ(RtfTableTextSize(summary), 20);
-        else
+        } else {
             EXPECT_LT(RtfTableTextSize(summary), 20);
+        }
     }
 }
 

@@ -155,16 +155,18 @@ TEST_F(TReportResultTablesTest, AppendixTableColumnsByClass)
     ASSERT_EQ(rows.back().size(), 6u);
     EXPECT_LE(std::accumulate(rows.back().begin(), rows.back().end(), 0), RtfPageTextWidth);
     const QString family = ReportSerifFamily();
-    if (!family.isEmpty())
+    if (!family.isEmpty()) {
         EXPECT_EQ(ColumnsNarrowerThanTheirWords(rtf, family).join(u'\n').toStdString(), "");
+    }
     ASSERT_TRUE(Builder->TableResultForScenarioRtf(&s, rtf, true));
     // Seven columns of the given shares at 10 pt, the header's own line breaks kept.
     EXPECT_TRUE(rtf.contains(QStringLiteral("{\\pard\\qc\\b\\fs20 Контрольная точка")));
     EXPECT_TRUE(rtf.contains(QStringLiteral("Количество неэвакуиро-\\line вавшихся людей\\cell}")));
     EXPECT_TRUE(rtf.contains(QStringLiteral("\\cell Выполняется\\cell 3\\cell}")));
     ASSERT_EQ(RtfRowWidths(rtf).back().size(), 7u);
-    if (!family.isEmpty())
+    if (!family.isEmpty()) {
         EXPECT_EQ(ColumnsNarrowerThanTheirWords(rtf, family).join(u'\n').toStdString(), "");
+    }
 }
 
 TEST_F(TReportResultTablesTest, StartEvacMarkAndNoteByMethodAndHall)
