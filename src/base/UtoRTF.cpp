@@ -483,6 +483,12 @@ QString RtfCellDef(int Border, int RightEdge)
         .arg(RightEdge);
 }
 
+std::vector<int> RtfCellWidths(int CellCount, const QList<quint8> &Widths, int TotalWidth)
+{
+    const QList<int> widths = CellWidths(CellCount, Widths, TotalWidth);
+    return std::vector<int>(widths.begin(), widths.end());
+}
+
 QString RtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int TotalWidth, bool Centred)
 {
     const QList<int> widths = CellWidths(CellCount, Widths, TotalWidth);

@@ -59,6 +59,8 @@ QString RtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int 
                     bool Centred = false);
 void WriteRtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int TotalWidth, QByteArray &S,
                       bool Centred = false);
+// The cells' widths (twips) RtfTableRow gives a row of those arguments.
+std::vector<int> RtfCellWidths(int CellCount, const QList<quint8> &Widths, int TotalWidth);
 // The same with the cells' widths in twips, as given; a Gap of 0 or more sets the cell margins
 // (each side, twips) for every reader, else the row keeps the usual ones.
 QString RtfTableRowOfWidths(const std::vector<int> &Widths, int Border, bool Centred = false, int Gap = -1);

@@ -261,15 +261,21 @@ private:
 
 QString TZoneTableLayout::Row(int ABorder, bool ACentred) const
 {
-    return RtfTableRowOfWidths(Widths, ABorder, ACentred, RtfNarrowCellGap);
+    return RtfTableRowOfWidths(Widths, ABorder, ACentred, Gap);
 }
 
 TZoneTableLayout ZoneTableLayout(const QString &AHeader, const std::vector<QStringList> &ACells,
-                                 int ATotalWidth)
+                                 const std::vector<int> &AWidths, int AHalfPoints,
+                                 const std::vector<bool> &ABoldColumns)
 {
-    const TRtfColumnFit fit =
-        FitRtfColumns(RtfCellTexts(AHeader), PlainColumns(ACells), ATotalWidth, 20, 14, 2 * RtfNarrowCellGap);
-    return {QStringLiteral("fs%1").arg(fit.HalfPoints), fit.Widths};
+    const TRtfColumnFit fit = MendRtfColumns(AWidths, RtfCellFragments(AHeader), PlainColumns(ACells),
+                                             AHalfPoints, RtfPageTextWidth, RtfCellMargins, ABoldColumns);
+    return {QStringLiteral("fs%1").arg(fit.HalfPoints), fit.Widths, fit.Gap};
+}
+
+std::vector<int> ZoneEqualWidths(int ACells, int ATotalWidth)
+{
+    return RtfCellWidths(ACells, {}, ATotalWidth);
 }
 
 QString BlockingTimeHeader(const TXqReportParams &AParams, uint16_t AVersion)
@@ -727,7 +733,9 @@ bool TXqReport::ResultReportItemTable(QString &ARtf)
         AddColumns(columns, cells);
         rows.push_back(cells);
     }
-    const TZoneTableLayout layout = ZoneTableLayout(header, columns, 9000);
+    // The blocking time is written bold.
+    const TZoneTableLayout layout =
+        ZoneTableLayout(header, columns, ZoneEqualWidths(10, 9000), 20, {false, true});
     const QString row = layout.Row(10, true);
     ARtf = RtfParagraph(header, QStringLiteral("qc\\b"), F1, layout.Size) + row;
     for (const QStringList &cells : rows)
@@ -1069,7 +1077,7 @@ bool TXqReport::ResultOfpTable(TXQTable *ATable, QString &ARtf)
             values << item->OFP_q;
         AddColumns(columns, values);
     }
-    const TZoneTableLayout layout = ZoneTableLayout(header, columns, 9000);
+    const TZoneTableLayout layout = ZoneTableLayout(header, columns, ZoneEqualWidths(cells, 9000));
     ARtf = RtfParagraph(header, QStringLiteral("qc\\b"), F1, layout.Size) + layout.Row(30, true);
     const QString row = layout.Row(10, true);
     for (int i = 0; i < ATable->Count(); ++i) {
@@ -1123,7 +1131,7 @@ bool TXqReport::ResultAvgTable(TXQTable *ATable, QString &ARtf)
         AddColumns(columns, texts);
         rows.push_back(texts);
     }
-    const TZoneTableLayout layout = ZoneTableLayout(header, columns, width);
+    const TZoneTableLayout layout = ZoneTableLayout(header, columns, ZoneEqualWidths(cells, width));
     ARtf = RtfParagraph(header, QStringLiteral("qc\\b"), F1, layout.Size) + layout.Row(30, true);
     const QString row = layout.Row(10, true);
     for (const QStringList &texts : rows) {

@@ -68,16 +68,22 @@ class TXqItemTable;
 // name in brackets, joined by ", ".
 QString GetRoomHeightText(const TGraphicRoom *ARoom);
 
-// The layout of a result table of the zone reports: each column as wide as its longest word or
-// number needs (header words bold), 10 pt, or down to 7 pt when the words need it, narrow cell margins.
-// AHeader: the header cells as RTF, each ended by "\cell"; ACells: the plain texts by column.
+// The layout of a result table of the zone reports: the widths (AWidths, twips) and the text size
+// (AHalfPoints) the report gives the table, mended only where a word or a number would be split in
+// its cell or the table would pass the page margin (base/RtfColumnFit.h). AHeader: the header cells
+// as RTF, each ended by "\cell"; ACells: the cells' texts by column as written; ABoldColumns: the
+// data columns written bold.
 struct TZoneTableLayout {
     QString Size;                                  // "fsN", as the paragraphs take it
     std::vector<int> Widths;                       // twips
+    int Gap = -1;                                  // the cells' margin of each side; -1: the row's own
     QString Row(int ABorder, bool ACentred) const; // the closing row definition
 };
 TZoneTableLayout ZoneTableLayout(const QString &AHeader, const std::vector<QStringList> &ACells,
-                                 int ATotalWidth);
+                                 const std::vector<int> &AWidths, int AHalfPoints = 20,
+                                 const std::vector<bool> &ABoldColumns = {});
+// The widths of a row of ACells equal cells over ATotalWidth twips, as the report rows give them.
+std::vector<int> ZoneEqualWidths(int ACells, int ATotalWidth);
 
 // The header cells of the summary table of blocking times (RTF, each ended by "\cell", the unit
 // after each time), as every zone report prints them.

@@ -1,6 +1,7 @@
 #include "fire/uXqChartGenerator.h"
 
 #include "base/FloatUtils.h"
+#include "base/RtfColumnFit.h"
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
 #include "base/u_ScopeGuards.h"
@@ -331,29 +332,66 @@ QStringList OfpTableRowCells(const TOfpItemTable *AItem, bool AInAllRooms, bool 
 
 namespace {
 
-// One table of a section: its header, then its rows, the columns fitted to their words. Big tables
-// have thousands of rows: the row definition is encoded once.
-void WriteSectionTable(const QString &AHeader, const std::vector<QStringList> &ARows, QByteArray &ARtf)
+// The data row of a section table of ACells equal cells over 9000 twips at 10 pt.
+TXqSectionRow EqualSectionRow(int ACells)
 {
-    std::vector<QStringList> columns;
-    for (const QStringList &row : ARows) {
-        if (columns.size() < size_t(row.size()))
-            columns.resize(size_t(row.size()));
-        for (int c = 0; c < row.size(); ++c)
+    return {QStringLiteral("fs20"), RtfEncode(RtfTableRow(ACells, 10, {}, 9000))};
+}
+
+// One table of a section: its header and its row (the cells equal over 9000 twips at 10 pt,
+// mended where a word or number would be split or the table would pass the margin), then its
+// rows through AWriteRow.
+template <typename F>
+void WriteSectionTable(const QString &AHeader, const std::vector<QStringList> &ARows, QByteArray &ARtf,
+                       F AWriteRow)
+{
+    const int cells = RtfCellFragments(AHeader).size();
+    std::vector<QStringList> columns(static_cast<size_t>(cells));
+    for (const QStringList &row : ARows)
+        for (int c = 0; c < row.size() && c < cells; ++c)
             columns[size_t(c)] << row[c];
-    }
-    const TZoneTableLayout layout = ZoneTableLayout(AHeader, columns, 9000);
+    const TZoneTableLayout layout = ZoneTableLayout(AHeader, columns, ZoneEqualWidths(cells, 9000));
     SectionParagraph(AHeader, QStringLiteral("qc\\b"), layout.Size, ARtf);
     WriteRtfString(ARtf, layout.Row(30, false));
-    const QByteArray row = RtfEncode(layout.Row(10, false));
-    const QString cell = QStringLiteral("\\cell ");
-    for (const QStringList &cells : ARows) {
-        SectionParagraph(cells.join(cell) + cell, QStringLiteral("ql"), layout.Size, ARtf);
-        ARtf += row;
-    }
+    const TXqSectionRow row{layout.Size, RtfEncode(layout.Row(10, false))};
+    for (size_t r = 0; r < ARows.size(); ++r)
+        AWriteRow(r, row);
 }
 
 } // namespace
+
+void WriteAvgTableRow(QByteArray &ARtf, const TAvgItemTable &AItem, const TXqSectionRow *ARow)
+{
+    const TXqSectionRow own = ARow != nullptr ? TXqSectionRow() : EqualSectionRow(AItem.IsOchag ? 7 : 6);
+    const TXqSectionRow &row = ARow != nullptr ? *ARow : own;
+    const QString cell = QStringLiteral("\\cell ");
+    QString text = AItem.StepFromTo() + cell;
+    if (AItem.IsOchag)
+        text += AItem.Fp + cell;
+    text += AItem.Gk + cell + AItem.Ro2 + cell + AItem.T2 + cell + AItem.Yk + cell + AItem.Gm + cell;
+    SectionParagraph(text, QStringLiteral("ql"), row.Size, ARtf);
+    ARtf += row.Row;
+}
+
+void WriteOfpTableRow(QByteArray &ARtf, const TOfpItemTable *AItem, bool AInAllRooms, bool AIsOchag,
+                      const TXqSectionRow *ARow)
+{
+    const bool withHeat = AInAllRooms || AIsOchag;
+    const TXqSectionRow own = ARow != nullptr ? TXqSectionRow() : EqualSectionRow(withHeat ? 8 : 7);
+    const TXqSectionRow &row = ARow != nullptr ? *ARow : own;
+    const QString cell = QStringLiteral("\\cell ");
+    QString text;
+    if (AItem != nullptr) {
+        text = AItem->StepFromTo() + cell + AItem->OFP_T + cell + AItem->OFP_L + cell + AItem->OFP_RoO2 +
+               cell + AItem->OFP_Roi1 + cell + AItem->OFP_Roi2 + cell + AItem->OFP_Roi3 + cell;
+        if (withHeat)
+            text += AItem->OFP_q + cell;
+    } else {
+        text = cell.repeated(withHeat ? 8 : 7);
+    }
+    SectionParagraph(text, QStringLiteral("ql"), row.Size, ARtf);
+    ARtf += row.Row;
+}
 
 void WriteAvgTables(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep, quint16 AVersion, TXqTableList *AList)
 {
@@ -383,7 +421,9 @@ void WriteAvgTables(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep, quint16 A
         std::vector<QStringList> rows;
         for (int r = 0; r < table.Count(); ++r)
             rows.push_back(AvgTableRowCells(static_cast<const TAvgItemTable &>(*table.Items(r))));
-        WriteSectionTable(header, rows, ARtf);
+        WriteSectionTable(header, rows, ARtf, [&](size_t r, const TXqSectionRow &ARow) {
+            WriteAvgTableRow(ARtf, static_cast<const TAvgItemTable &>(*table.Items(int(r))), &ARow);
+        });
         SectionEmptyLine(ARtf);
     }
 }
@@ -413,9 +453,13 @@ void WriteOfpTables(TZoneMath *AZoneMath, QByteArray &ARtf, int AStep, quint16 A
             rows.push_back(
                 OfpTableRowCells(dynamic_cast<const TOfpItemTable *>(table.Items(r)), AInAllRooms, isOchag));
         WriteSectionTable(isOchag || AInAllRooms
-                              ? header + QStringLiteral(" Тепловое излучение, Вт*м{\\super -2}\\cell")
+                              ? header + QStringLiteral(" Тепловое излучение, Вт*м{\\super "
+                                                        "-2}\\cell")
                               : header,
-                          rows, ARtf);
+                          rows, ARtf, [&](size_t r, const TXqSectionRow &ARow) {
+                              WriteOfpTableRow(ARtf, dynamic_cast<const TOfpItemTable *>(table.Items(int(r))),
+                                               AInAllRooms, isOchag, &ARow);
+                          });
         SectionEmptyLine(ARtf);
     }
 }

@@ -129,3 +129,17 @@ QStringList AvgTableRowCells(const TAvgItemTable &AItem);
 // The same for the hazard-factor table: a null item gives empty cells. The heat flux column is there
 // with AInAllRooms or AIsOchag.
 QStringList OfpTableRowCells(const TOfpItemTable *AItem, bool AInAllRooms, bool AIsOchag);
+
+// How the data rows of one section table are written: the text size ("fsN") and the row
+// definition, encoded once for the thousands of rows of a long table.
+struct TXqSectionRow {
+    QString Size;
+    QByteArray Row;
+};
+// A data row of the mean-volume table: its paragraph and its row (7 cells with the fire area,
+// else 6; border 10). Without ARow the cells are equal over 9000 twips at 10 pt.
+void WriteAvgTableRow(QByteArray &ARtf, const TAvgItemTable &AItem, const TXqSectionRow *ARow = nullptr);
+// A data row of the hazard-factor table, with the heat flux column when AInAllRooms or AIsOchag
+// (8 cells, else 7); a null item writes empty cells.
+void WriteOfpTableRow(QByteArray &ARtf, const TOfpItemTable *AItem, bool AInAllRooms, bool AIsOchag,
+                      const TXqSectionRow *ARow = nullptr);

@@ -244,7 +244,8 @@ void TReport::WriteSummaryTable()
     const TBlockingTimeRows table =
         BlockingTimeRows(*FZoneMath, params, FVersion,
                          [minutes](double ASeconds) { return RunTime(minutes ? ASeconds / 60 : ASeconds); });
-    const TZoneTableLayout layout = ZoneTableLayout(table.Header, table.Columns, RunSummaryWidth);
+    const TZoneTableLayout layout =
+        ZoneTableLayout(table.Header, table.Columns, ZoneEqualWidths(10, RunSummaryWidth), 20, {false, true});
     WriteRtfParagraph(table.Header, QStringLiteral("ql\\b"), RunF1, layout.Size, S);
     WriteRtfString(S, layout.Row(30, false));
     const QString row = layout.Row(10, false);

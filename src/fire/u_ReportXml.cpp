@@ -500,7 +500,8 @@ bool TXqXmlReport::TableResultOfpRtf(QByteArray &ARtf, bool AIsComplete)
         const TBlockingTimeRows table = BlockingTimeRows(*FZoneMath, params, FVersion, [&](double ASeconds) {
             return ResultTime(ASeconds, params.TbUnits);
         });
-        const TZoneTableLayout layout = ZoneTableLayout(table.Header, table.Columns, 9000);
+        const TZoneTableLayout layout =
+            ZoneTableLayout(table.Header, table.Columns, ZoneEqualWidths(10, 9000), 20, {false, true});
         const QString row = layout.Row(10, true);
         WriteRtfParagraph(table.Header, QStringLiteral(R"(qc\b)"), RtfFont, layout.Size, ARtf);
         WriteRtfString(ARtf, row);

@@ -1,5 +1,7 @@
 #include "flow/u_YV_Report.h"
 
+#include "base/RtfColumnFit.h"
+
 #include "base/UtoRTF.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unordered_set>
 
 #ifdef __SSE2__
@@ -330,20 +333,68 @@ bool TYVReport::ResultTableDetail(QString &ARtf)
         return false;
     const bool vrSk = net->DrawingSets != nullptr && net->DrawingSets->vr_sk;
     const int decimals = SchemeDecimals(net->DrawingSets ? net->DrawingSets->precision : 3);
+    const QString nbsp = YvNbsp();
+    // The cells of every flow's segment rows first: the flows' tables share one header, and its
+    // equal columns widen where a word or a number of any flow would be split in them.
+    const QString segmentHeader =
+        QStringLiteral("Участок\\cell Тип\\cell Длина,") + nbsp + QStringLiteral("м.\\cell Ширина,") + nbsp +
+        QStringLiteral("м.\\cell Интенсивность,") + nbsp + QStringLiteral("м/мин.\\cell Скорость,") + nbsp +
+        QStringLiteral("м/мин.\\cell Время,") + nbsp + QStringLiteral("мин. \\cell");
+    std::vector<std::vector<QStringList>> flowRows(static_cast<size_t>(FlowCount()) + 1);
+    std::vector<QStringList> columns(7);
+    for (int i = 1; i <= FlowCount(); ++i) {
+        double sum = 0;
+        for (const int r : FFlowRows[static_cast<size_t>(i)]) {
+            const TReport &row = *net->Report[static_cast<size_t>(r)];
+            if (row.first)
+                sum = 0;
+            sum += row.t;
+            QString time;
+            if (row.tz <= 0) {
+                time = YvNum(row.t) + nbsp + QLatin1Char('(') +
+                       YvNum(static_cast<double>(SchemeRound(sum, decimals))) + QStringLiteral(") ");
+            } else {
+                time = YvNum(row.t) + nbsp + QLatin1Char('(') + YvNum(sum) +
+                       QStringLiteral(") (время задержки ") + YvNum(row.tz) + QStringLiteral(" мин.");
+                time += vrSk
+                            ? QStringLiteral(", время скопления ") + YvNum(row.tsk) + QStringLiteral(" мин.)")
+                            : QStringLiteral(")");
+            }
+            const QStringList cells{row.Inp + QLatin1Char('-') + row.Outp,
+                                    YvAreaKindName(row.type_),
+                                    YvNum(row.l),
+                                    YvNum(row.Sh),
+                                    YvNum(row.q),
+                                    YvNum(row.v),
+                                    time};
+            for (int c = 0; c < 7; ++c)
+                columns[static_cast<size_t>(c)] << cells[c];
+            flowRows[static_cast<size_t>(i)].push_back(cells);
+        }
+    }
+    const TRtfColumnFit fit =
+        MendRtfColumns(RtfCellWidths(7, {}, 9000), RtfCellFragments(segmentHeader), columns, 20);
+    const QString size = QStringLiteral("\\fs%1").arg(fit.HalfPoints);
+    const QString segmentRowHead = RtfTableRowOfWidths(fit.Widths, 30, false, fit.Gap);
+    const QString segmentRow = RtfTableRowOfWidths(fit.Widths, 10, false, fit.Gap);
+    // The flow's total spans its table, however wide its columns became.
+    const QString totalRow =
+        RtfTableRowOfWidths({std::accumulate(fit.Widths.begin(), fit.Widths.end(), 0)}, 10, false, fit.Gap);
+
     QString summary =
         QStringLiteral("{\\pard\\qc\\fs20\\b № потока\\cell Количество людей\\cell Средняя площадь "
                        "горизонтальной проекции человека, м{\\super 2}\\cell Длина, м\\cell Время") +
-        YvNbsp() + QStringLiteral(", мин. \\cell}") + YvRow(5, 30);
+        nbsp + QStringLiteral(", мин. \\cell}") + YvRow(5, 30);
     bool legendDone = false;
     for (int i = 1; i <= FlowCount(); ++i) {
         const QString n = QString::number(i);
-        double sum = 0, length = 0, endTime = 0;
+        double length = 0, endTime = 0;
         qint32 keptLud = 0;
         double keptPlch = 0;
-        for (const int r : FFlowRows[static_cast<size_t>(i)]) {
-            const TReport &row = *net->Report[static_cast<size_t>(r)];
+        const std::vector<int> &rows = FFlowRows[static_cast<size_t>(i)];
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const TReport &row = *net->Report[static_cast<size_t>(rows[k])];
             if (row.first) {
-                sum = 0;
                 ARtf += RtfHyperlink(QStringLiteral(" {\\*\\bkmkstart p") + n + QStringLiteral("} Поток №") +
                                          n + QStringLiteral("\\par"),
                                      QStringLiteral("pt") + n, QStringLiteral("qc"), QStringLiteral("f1"),
@@ -369,40 +420,24 @@ bool TYVReport::ResultTableDetail(QString &ARtf)
                     legendDone = true;
                 }
                 ARtf += QStringLiteral("\\par\\fs8");
-                ARtf += QStringLiteral("{\\pard\\qc\\fs20\\b Участок\\cell Тип\\cell Длина,") + YvNbsp() +
-                        QStringLiteral("м.\\cell Ширина,") + YvNbsp() +
-                        QStringLiteral("м.\\cell Интенсивность,") + YvNbsp() +
-                        QStringLiteral("м/мин.\\cell Скорость,") + YvNbsp() +
-                        QStringLiteral("м/мин.\\cell Время,") + YvNbsp() + QStringLiteral("мин. \\cell}") +
-                        YvRow(7, 30);
+                ARtf += QStringLiteral("{\\pard\\qc") + size + QStringLiteral("\\b ") + segmentHeader +
+                        QStringLiteral("}") + segmentRowHead;
                 keptLud = row.Lud;
                 keptPlch = row.Plch;
             }
-            ARtf += QStringLiteral("{\\pard\\qc\\fs20 ") + RtfEscape(row.Inp) + QLatin1Char('-') +
-                    RtfEscape(row.Outp) + QStringLiteral("\\cell ") + YvAreaKindName(row.type_) +
-                    QStringLiteral("\\cell ") + YvNum(row.l) + QStringLiteral("\\cell ") + YvNum(row.Sh) +
-                    QStringLiteral("\\cell ") + YvNum(row.q) + QStringLiteral("\\cell ") + YvNum(row.v) +
-                    QStringLiteral("\\cell ");
-            sum += row.t;
-            if (row.tz <= 0) {
-                ARtf += YvNum(row.t) + YvNbsp() + QLatin1Char('(') +
-                        YvNum(static_cast<double>(SchemeRound(sum, decimals))) + QStringLiteral(") \\cell}");
-            } else {
-                ARtf += YvNum(row.t) + YvNbsp() + QLatin1Char('(') + YvNum(sum) +
-                        QStringLiteral(") (время задержки ") + YvNum(row.tz) + QStringLiteral(" мин.");
-                ARtf += vrSk
-                            ? QStringLiteral(", время скопления ") + YvNum(row.tsk) + QStringLiteral(" мин.)")
-                            : QStringLiteral(")");
-                ARtf += QStringLiteral("\\cell}");
-            }
-            ARtf += YvRow(7, 10);
+            const QStringList &cells = flowRows[static_cast<size_t>(i)][k];
+            ARtf += QStringLiteral("{\\pard\\qc") + size + QLatin1Char(' ') + RtfEscape(cells[0]) +
+                    QStringLiteral("\\cell ") + cells[1] + QStringLiteral("\\cell ") + cells[2] +
+                    QStringLiteral("\\cell ") + cells[3] + QStringLiteral("\\cell ") + cells[4] +
+                    QStringLiteral("\\cell ") + cells[5] + QStringLiteral("\\cell ") + cells[6] +
+                    QStringLiteral("\\cell}") + segmentRow;
             endTime = row.tob;
             length += row.l;
         }
         // The value is a run of the label's paragraph: a paragraph of its own inside the cell would
         // leave the table and run into the next row.
         ARtf += QStringLiteral("{\\pard\\qr\\fs20 Общее время потока: {\\b\\fs22 ") + YvNum(endTime) +
-                QStringLiteral("}\\cell}") + YvRow(1, 10) + QStringLiteral("\\par\\fs8");
+                QStringLiteral("}\\cell}") + totalRow + QStringLiteral("\\par\\fs8");
         summary += QStringLiteral("{\\pard\\qc\\fs20 {\\*\\bkmkstart pt") + n + QStringLiteral("}") +
                    RtfHyperlink(n, QStringLiteral("p") + n, QStringLiteral("ql\\b\\ul"), QStringLiteral("f1"),
                                 QStringLiteral("fs20")) +
@@ -506,13 +541,12 @@ bool TYVReport::CalcPointTable(QString &ARtf, bool ADetail)
         return false;
     areas.SortByCalcPoint();
     TYvTable table;
-    table.Header = QStringList{
-        QStringLiteral("Участок"),
-        ADetail ? QStringLiteral("Номер контрольной точки") : QStringLiteral("Номер расчетной точки"),
-        QStringLiteral("Общее время от начала эвакуации, мин."), QStringLiteral("Количество людей"),
-        ADetail ? QStringLiteral("Наиболее продолжительное время скопления, мин")
-                : QStringLiteral("Время скопления, мин")};
-    table.HeaderWords = table.Header;
+    table.Header = QStringLiteral("Участок\\cell ") +
+                   (ADetail ? QStringLiteral("Номер контрольной точки\\cell ")
+                            : QStringLiteral("Номер расчетной точки\\cell ")) +
+                   QStringLiteral("Общее время от начала эвакуации, мин.\\cell Количество людей\\cell ") +
+                   (ADetail ? QStringLiteral("Наиболее продолжительное время скопления, мин\\cell ")
+                            : QStringLiteral("Время скопления, мин\\cell "));
     table.HeaderBorder = 30;
     table.RowBorder = 10;
     table.Centred = ADetail;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 QString YvNum(double AValue)
 {
@@ -278,21 +279,22 @@ bool TYVReportCommon::SourcePersonCountMMGroupItem(int AMMGroup, int APersonCoun
 
 QString YvTableRtf(const TYvTable &ATable, const std::function<void(QString &)> &AFlush)
 {
-    const int width = ATable.Width;
-    const int columns = int(std::max(ATable.Header.size(), ATable.HeaderWords.size()));
-    std::vector<QStringList> cells(size_t(std::max(columns, 0)));
+    const QStringList header = RtfCellFragments(ATable.Header);
+    const int columns = int(header.size());
+    std::vector<QStringList> cells(static_cast<size_t>(columns));
     for (const QStringList &row : ATable.Rows)
         if (row.size() > 1)
             for (int c = 0; c < columns && c < row.size(); ++c)
                 cells[size_t(c)] << row[c];
-    const TRtfColumnFit fit = FitRtfColumns(ATable.HeaderWords, cells, width, 20, 14, 2 * RtfNarrowCellGap);
+    const TRtfColumnFit fit = MendRtfColumns(RtfCellWidths(columns, {}, ATable.Width), header, cells, 20);
     const QString size = QStringLiteral("\\fs%1").arg(fit.HalfPoints);
-    const QString headerRow =
-        RtfTableRowOfWidths(fit.Widths, ATable.HeaderBorder, ATable.Centred, RtfNarrowCellGap);
-    const QString row = RtfTableRowOfWidths(fit.Widths, ATable.RowBorder, ATable.Centred, RtfNarrowCellGap);
-    const QString caption = RtfTableRowOfWidths({width}, ATable.RowBorder, ATable.Centred, RtfNarrowCellGap);
-    QString rtf = QStringLiteral("{\\pard\\qc") + size + QStringLiteral("\\b ") +
-                  ATable.Header.join(QStringLiteral("\\cell ")) + QStringLiteral("\\cell }") + headerRow;
+    const QString headerRow = RtfTableRowOfWidths(fit.Widths, ATable.HeaderBorder, ATable.Centred, fit.Gap);
+    const QString row = RtfTableRowOfWidths(fit.Widths, ATable.RowBorder, ATable.Centred, fit.Gap);
+    // A caption spans the whole table, however wide its columns became.
+    const QString caption = RtfTableRowOfWidths({std::accumulate(fit.Widths.begin(), fit.Widths.end(), 0)},
+                                                ATable.RowBorder, ATable.Centred, fit.Gap);
+    QString rtf = QStringLiteral("{\\pard\\qc") + size + QStringLiteral("\\b ") + ATable.Header +
+                  QStringLiteral("}") + headerRow;
     for (const QStringList &r : ATable.Rows) {
         if (r.size() == 1) {
             rtf += QStringLiteral("{\\pard\\qc") + size + QStringLiteral("\\b ") + RtfEscape(r[0]) +
@@ -312,17 +314,11 @@ QString YvTableRtf(const TYvTable &ATable, const std::function<void(QString &)> 
 TYvTable YvSegmentTable()
 {
     TYvTable table;
-    table.Header =
-        QStringList{QStringLiteral("№ участка"),
-                    QStringLiteral("Тип участка"),
-                    QStringLiteral("Длина, м."),
-                    QStringLiteral("Ширина, м."),
-                    QStringLiteral("Количество людей"),
-                    QStringLiteral("Средняя площадь горизонтальной проекции человека, м{\\super 2}"),
-                    QStringLiteral("Группа мобильности"),
-                    QStringLiteral("Плотность потока"),
-                    QStringLiteral("Время эвакуации, мин")};
-    table.HeaderWords = table.Header;
-    table.HeaderWords[5] = QStringLiteral("Средняя площадь горизонтальной проекции человека, м2");
+    // The line breaks inside "Ширина", "горизонтальной" and "Плотность" and the missing blank after
+    // the fourth cell are the report's own.
+    table.Header = QStringLiteral(
+        "№ участка\\cell Тип участка\\cell Длина, м.\\cell Шири\\lineна, м.\\cellКоличество людей\\cell "
+        "Средняя площадь горизон\\lineтальной проекции человека,\\lineм{\\super 2}\\cell Группа "
+        "мобильности \\cell Плот\\lineность потока \\cell Время эвакуации, мин \\cell ");
     return table;
 }

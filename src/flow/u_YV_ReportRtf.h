@@ -39,11 +39,11 @@ inline QString YvNbsp()
     return QString(QChar(0x00A0));
 }
 
-// A table of a flow report whose columns are as wide as their longest word or number needs: 10 pt,
-// or down to 7 pt when the words need it, with narrow cell margins.
+// A table of a flow report: its cells equal over Width twips at 10 pt, as the report gives them,
+// mended only where a word or a number would be split in its cell or the table would pass the
+// page margin (base/RtfColumnFit.h).
 struct TYvTable {
-    QStringList Header;            // the header cells as RTF
-    QStringList HeaderWords;       // the same as plain text, for the widths
+    QString Header;                // the header cells as the report writes them, each ended by "\cell"
     std::vector<QStringList> Rows; // plain texts; a row of one text is a caption across the table, bold
     int HeaderBorder = 1;
     int RowBorder = 1;

@@ -23,12 +23,13 @@ const QList<int> &TdmReportMain::Edges7()
     return edges;
 }
 
-QString TdmReportMain::RowDefinition(const QList<int> &AEdges)
+QString TdmReportMain::RowDefinition(const QList<int> &AEdges, int AGap)
 {
     QString s =
-        QStringLiteral("\\trowd\\trgaph108\\trleft-108\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 "
+        QStringLiteral("\\trowd\\trgaph%1\\trleft-%1\\trbrdrl\\brdrs\\brdrw10 \\trbrdrt\\brdrs\\brdrw10 "
                        "\\trbrdrr\\brdrs\\brdrw10 \\trbrdrb\\brdrs\\brdrw10 "
-                       "\\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\n");
+                       "\\trpaddl%1\\trpaddr%1\\trpaddfl3\\trpaddfr3\n")
+            .arg(AGap);
     for (qsizetype i = 0; i < AEdges.size(); ++i) {
         if (i + 1 < AEdges.size())
             s += QStringLiteral("\\clvertalc");
@@ -39,39 +40,63 @@ QString TdmReportMain::RowDefinition(const QList<int> &AEdges)
     return s;
 }
 
-const QStringList &TdmReportMain::txtTableResultCalcPointRtfHeader()
+QString TdmReportMain::CaptionRow6()
 {
-    static const QStringList lines{
+    return QStringLiteral("Расчетная точка\\cell "
+                          "Фактическое (расчетное) время эвакуации (\\b0 t\\b{\\sub р}) (мин)\\cell "
+                          "Время блокирования\\line (t{\\sub бл}) (мин)\\cell "
+                          "Необходимое время (t{\\sub бл}\\u183?0,8) (мин)\\cell "
+                          "Время начала\\line эвакуации (t{\\sub нэ}) (мин)\\cell "
+                          "Условие\\line ") +
+           ConditionFormulaRtf() + QStringLiteral("\\cell");
+}
+
+QString TdmReportMain::CaptionRow7()
+{
+    return QStringLiteral("Расчетная точка\\cell "
+                          "Фактическое (расчетное) время эвакуации (\\b0 t\\b{\\sub р}) (мин)\\cell "
+                          "Время блокировки (t{\\sub бл}) (мин)\\cell "
+                          "Необходимое время (t{\\sub бл}\\u183?0,8) (мин)\\cell "
+                          "Время начала\\line Эвакуации (t{\\sub нэ}) (мин)\\cell "
+                          "Условие\\line ") +
+           ConditionFormulaRtf() + QStringLiteral("\\cell Количество неэвакуировавшихся людей\\cell");
+}
+
+QStringList TdmReportMain::TableResultCalcPointRtfHeader(const QList<int> &AEdges, int AHalfPoints, int AGap)
+{
+    const QString size = QString::number(AHalfPoints);
+    return {
         QStringLiteral(
             "{\\rtf1\\ansi\\ansicpg1251\\deff0\\nouicompat\\deflang1049\\deflangfe1049"
             "{\\fonttbl{\\f0\\fnil\\fcharset204 Times New Roman;}{\\f1\\fnil\\fcharset0 Times New Roman;}}"),
-        QStringLiteral("{\\colortbl ;\\red0\\green0\\blue0;}"), QStringLiteral("\\pard\\f0\\fs24"),
-        RowDefinition(Edges6()),
-        QStringLiteral("\\pard\\intbl\\widctlpar\\qc\\b\\fs24 Расчетная точка\\cell "
-                       "Фактическое (расчетное) время эвакуации (\\b0 t\\b{\\sub р}) (мин)\\cell "
-                       "Время блокирования\\line (t{\\sub бл}) (мин)\\cell "
-                       "Необходимое время (t{\\sub бл}\\u183?0,8) (мин)\\cell "
-                       "Время начала\\line эвакуации (t{\\sub нэ}) (мин)\\cell "
-                       "Условие\\line ") +
-            ConditionFormulaRtf() + QStringLiteral("\\cell\\b0\\row")};
+        QStringLiteral("{\\colortbl ;\\red0\\green0\\blue0;}"), QStringLiteral("\\pard\\f0\\fs") + size,
+        RowDefinition(AEdges, AGap),
+        QStringLiteral("\\pard\\intbl\\widctlpar\\qc\\b\\fs") + size + QLatin1Char(' ') + CaptionRow6() +
+            QStringLiteral("\\b0\\row")};
+}
+
+QStringList TdmReportMain::ExTableResultCalcPointRtfHeader(const QList<int> &AEdges, int AHalfPoints,
+                                                           int AGap)
+{
+    const QString size = QString::number(AHalfPoints);
+    return {
+        QStringLiteral("{\\rtf1\\ansi\\ansicpg1251\\deff0\\nouicompat\\deflang1049"
+                       "{\\fonttbl{\\f0\\fnil\\fcharset204 Times New Roman;}{\\f1\\fnil\\fcharset0 Calibri;}"
+                       "{\\f2\\fnil\\fcharset0 Times New Roman;}}"),
+        QStringLiteral("\\pard\\f0\\fs") + size, RowDefinition(AEdges, AGap),
+        QStringLiteral("\\pard\\intbl\\widctlpar\\qc\\b\\fs") + size + QLatin1Char(' ') + CaptionRow7() +
+            QStringLiteral("\\b0\\row")};
+}
+
+const QStringList &TdmReportMain::txtTableResultCalcPointRtfHeader()
+{
+    static const QStringList lines = TableResultCalcPointRtfHeader(Edges6());
     return lines;
 }
 
 const QStringList &TdmReportMain::txtExTableResultCalcPointRtfHeader()
 {
-    static const QStringList lines{
-        QStringLiteral("{\\rtf1\\ansi\\ansicpg1251\\deff0\\nouicompat\\deflang1049"
-                       "{\\fonttbl{\\f0\\fnil\\fcharset204 Times New Roman;}{\\f1\\fnil\\fcharset0 Calibri;}"
-                       "{\\f2\\fnil\\fcharset0 Times New Roman;}}"),
-        QStringLiteral("\\pard\\f0\\fs24"), RowDefinition(Edges7()),
-        QStringLiteral("\\pard\\intbl\\widctlpar\\qc\\b\\fs24 Расчетная точка\\cell "
-                       "Фактическое (расчетное) время эвакуации (\\b0 t\\b{\\sub р}) (мин)\\cell "
-                       "Время блокировки (t{\\sub бл}) (мин)\\cell "
-                       "Необходимое время (t{\\sub бл}\\u183?0,8) (мин)\\cell "
-                       "Время начала\\line Эвакуации (t{\\sub нэ}) (мин)\\cell "
-                       "Условие\\line ") +
-            ConditionFormulaRtf() +
-            QStringLiteral("\\cell Количество неэвакуировавшихся людей\\cell\\b0\\row")};
+    static const QStringList lines = ExTableResultCalcPointRtfHeader(Edges7());
     return lines;
 }
 

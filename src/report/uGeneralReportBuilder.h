@@ -93,18 +93,30 @@ public:
                                 const QString &A5, const QString &A6, QByteArray &S);
     static void WriteResultRow7(const QString &A1, const QString &A2, const QString &A3, const QString &A4,
                                 const QString &A5, const QString &A6, const QString &A7, QByteArray &S);
-    // Column widths of a table from what it holds (base/RtfColumnFit.h).
+    // Column widths of a table: the given ones, mended where a word or a number would be split in
+    // its cell or the table would pass the page margin (base/RtfColumnFit.h).
     using TColumnFit = TRtfColumnFit;
-    static TColumnFit FitColumns(const QStringList &AHeaders, const std::vector<QStringList> &ACells,
-                                 int ATotalWidth, int AHalfPoints = 24)
+    // ANarrowMargins: the cells may take narrow margins (an RTF table's rows set them).
+    static TColumnFit MendColumns(const std::vector<int> &AWidths, const QStringList &AHeaders,
+                                  const std::vector<QStringList> &ACells, int AHalfPoints = 24,
+                                  int AMaxWidth = RtfPageTextWidth, bool ANarrowMargins = true)
     {
-        return FitRtfColumns(AHeaders, ACells, ATotalWidth, AHalfPoints);
+        return MendRtfColumns(AWidths, AHeaders, ACells, AHalfPoints, AMaxWidth, RtfCellMargins, {},
+                              ANarrowMargins ? 2 * RtfNarrowCellGap : RtfCellMargins);
     }
     static int TextWidthEstimate(const QString &AText, int AHalfPoints, bool ABold)
     {
         return RtfTextWidthEstimate(AText, AHalfPoints, ABold);
     }
     static constexpr int CellMargins = RtfCellMargins;
+    // The right edges of the cells of the scenario's result table (its header's, unless a word or
+    // a number of ARows would be split or the table would pass the margin) and its text size.
+    struct TRtfTableEdges {
+        QList<int> Edges;
+        int HalfPoints = 24;
+        int Gap = 108; // the cells' margin of each side
+    };
+    static TRtfTableEdges ResultTableEdges(bool AExt, const std::vector<QStringList> &ARows);
     // The width of the text of the shipped templates (A4 with margins of 30 and 15 mm), in twips.
     static constexpr int TemplateTextWidth = 9355;
     static QList<quint8> WidthPercents(const std::vector<int> &AWidths) { return RtfWidthPercents(AWidths); }

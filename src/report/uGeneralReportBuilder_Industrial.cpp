@@ -84,12 +84,17 @@ struct TIndColumns {
     void Add(int AColumn, const QString &AText) { Cells[size_t(AColumn - 1)] << AText; }
 };
 
-// The table at the selection with the widths and the text size its texts need; the size is kept
-// for the finishing step.
+// The table at the selection: its columns equal over the text width at the text's 12 pt, as a
+// new table of the word processor has them, widened where a word or a number would be split; the
+// size is kept for the finishing step.
 TWordTable IndAddTable(TWordReport &AWord, int ARows, const TIndColumns &AColumns, int &AHalfPoints)
 {
-    const TGeneralReportBuilder::TColumnFit fit = TGeneralReportBuilder::FitColumns(
-        AColumns.Headers, AColumns.Cells, TGeneralReportBuilder::TemplateTextWidth);
+    QStringList headers;
+    for (const QString &header : AColumns.Headers)
+        headers << RtfEscape(header);
+    const int width = TGeneralReportBuilder::TemplateTextWidth;
+    const TGeneralReportBuilder::TColumnFit fit = TGeneralReportBuilder::MendColumns(
+        RtfCellWidths(int(AColumns.Headers.size()), {}, width), headers, AColumns.Cells, 24, width, false);
     TWordTable t = AWord.AddTable(ARows, int(AColumns.Headers.size()), fit.Widths);
     AHalfPoints = fit.HalfPoints;
     t.Select();
@@ -724,14 +729,13 @@ bool TGeneralReportBuilder::ScenarioFireFrequencyTableRtf(QString &ARtf)
         columns.Add(4, IndRound(room->Square(), 2));
         columns.Add(5, rows.back().HasFrequency ? IndExpText(room->QualityValue()) : QStringLiteral("-"));
     }
-    const TColumnFit fit = FitColumns(columns.Headers, columns.Cells, 9000);
+    const QString header =
+        QStringLiteral("Сценарий\\cell Помещение очага пожара\\cell Тип помещения очага "
+                       "пожара\\cell Площадь, кв. м.\\cell Частота возникновения пожара\\cell}");
+    const TColumnFit fit = MendColumns(RtfCellWidths(5, {}, 9000), RtfCellFragments(header), columns.Cells);
     const QString size = QStringLiteral("\\fs%1 ").arg(fit.HalfPoints);
-    const QString rowDef = RtfTableRow(5, 1, WidthPercents(fit.Widths), 9000, true);
-    QString rtf =
-        QStringLiteral("{\\pard\\qc\\b") + size +
-        QStringLiteral("Сценарий\\cell Помещение очага пожара\\cell Тип помещения "
-                       "очага пожара\\cell Площадь, кв. м.\\cell Частота возникновения пожара\\cell}") +
-        rowDef;
+    const QString rowDef = RtfTableRowOfWidths(fit.Widths, 1, true, fit.Gap);
+    QString rtf = QStringLiteral("{\\pard\\qc\\b") + size + header + rowDef;
     for (int r = 0; r < int(rows.size()); ++r) {
         const QString frequency = rows[size_t(r)].HasFrequency
                                       ? FloatToRtfSci(rows[size_t(r)].Room->QualityValue())

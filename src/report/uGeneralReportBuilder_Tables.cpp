@@ -40,9 +40,11 @@ QString TablesStartEvacText(const TGeneralReportBuilder &ABuilder, const TScenar
     return s;
 }
 
-void TablesWriteRow(const QList<int> &AEdges, const QStringList &AValues, QByteArray &S)
+void TablesWriteRow(const QList<int> &AEdges, const QStringList &AValues, QByteArray &S,
+                    int AGap = TdmReportMain::CellGap)
 {
-    QString row = TdmReportMain::RowDefinition(AEdges) + QStringLiteral("\\pard\\intbl\\widctlpar\\qc\\b ");
+    QString row =
+        TdmReportMain::RowDefinition(AEdges, AGap) + QStringLiteral("\\pard\\intbl\\widctlpar\\qc\\b ");
     for (qsizetype i = 0; i < AValues.size(); ++i) {
         row += RtfEscape(AValues[i]) + QStringLiteral("\\cell");
         row += i == 0 ? QStringLiteral("\\b0 ") : QStringLiteral(" ");
@@ -82,28 +84,31 @@ void TGeneralReportBuilder::InsertTableResultForScenario(TScenario *AScenario)
 {
     AScenario->CalcStartEvacTime();
     const bool ext = FReport->IsF11F13F14();
-    QByteArray s = RtfEncode(TdmReportMain::Text(ext ? TdmReportMain::txtExTableResultCalcPointRtfHeader()
-                                                     : TdmReportMain::txtTableResultCalcPointRtfHeader()));
-    s += '\n';
+    const int count = ext ? 7 : 6;
+    // The rows' texts first: the table keeps the edges of its header unless a word or a number
+    // would be split in its cell or the table would pass the right margin.
     const std::vector<TResultItem *> points = PointsByName(AScenario);
-    if (points.empty()) {
-        if (ext)
-            WriteResultRow7({}, {}, {}, {}, {}, {}, {}, s);
-        else
-            WriteResultRow6({}, {}, {}, {}, {}, {}, s);
-    }
+    std::vector<QStringList> rows;
+    if (points.empty())
+        rows.push_back(QStringList(count, QString()));
     for (const TResultItem *p : points) {
-        const QString name = p->FullCalcPointName();
-        const QString evac = TablesRounded(p->EvacTimeMin(), 3);
-        const QString block = TablesRounded(p->BlockTimeMin(), 3);
-        const QString need = TablesRounded(p->NeedTimeMin(), 3);
-        const QString start = TablesStartEvacText(*this, AScenario, p);
+        QStringList row{p->FullCalcPointName(),
+                        TablesRounded(p->EvacTimeMin(), 3),
+                        TablesRounded(p->BlockTimeMin(), 3),
+                        TablesRounded(p->NeedTimeMin(), 3),
+                        TablesStartEvacText(*this, AScenario, p),
+                        p->IsConditionStr()};
         if (ext)
-            WriteResultRow7(name, evac, block, need, start, p->IsConditionStr(),
-                            QString::number(p->NeevacCountByUser), s);
-        else
-            WriteResultRow6(name, evac, block, need, start, p->IsConditionStr(), s);
+            row << QString::number(p->NeevacCountByUser);
+        rows.push_back(row);
     }
+    const TRtfTableEdges table = ResultTableEdges(ext, rows);
+    QByteArray s = RtfEncode(TdmReportMain::Text(
+        ext ? TdmReportMain::ExTableResultCalcPointRtfHeader(table.Edges, table.HalfPoints, table.Gap)
+            : TdmReportMain::TableResultCalcPointRtfHeader(table.Edges, table.HalfPoints, table.Gap)));
+    s += '\n';
+    for (const QStringList &row : rows)
+        TablesWriteRow(table.Edges, row, s, table.Gap);
     WriteRtfEnd(s);
     FWord->ReplaceRtf(QStringLiteral("{Var_TableResultForScenario}"), s);
 
@@ -118,10 +123,41 @@ void TGeneralReportBuilder::InsertTableResultForScenario(TScenario *AScenario)
         FWord->ReplaceText(QStringLiteral("{Var_TableResultForScenarioNote}"), QString());
 }
 
+TGeneralReportBuilder::TRtfTableEdges
+TGeneralReportBuilder::ResultTableEdges(bool AExt, const std::vector<QStringList> &ARows)
+{
+    const QList<int> &edges = AExt ? TdmReportMain::Edges7() : TdmReportMain::Edges6();
+    std::vector<int> widths;
+    int left = TdmReportMain::RowLeft;
+    for (const int edge : edges) {
+        widths.push_back(edge - left);
+        left = edge;
+    }
+    std::vector<QStringList> columns(widths.size());
+    for (const QStringList &row : ARows)
+        for (int c = 0; c < row.size() && c < int(columns.size()); ++c)
+            columns[size_t(c)] << row[c];
+    // The rows start left of the margin by the cells' gap, the usual one or the narrow one: with
+    // either the last edge stays within the right margin.
+    const TRtfColumnFit fit = MendRtfColumns(
+        widths, RtfCellFragments(AExt ? TdmReportMain::CaptionRow7() : TdmReportMain::CaptionRow6()), columns,
+        24, RtfPageTextWidth + RtfNarrowCellGap, 2 * TdmReportMain::CellGap, {true});
+    TRtfTableEdges result;
+    result.HalfPoints = fit.HalfPoints;
+    // Narrow margins move the row's start with them: its first text stays at the margin.
+    result.Gap = fit.Gap < 0 ? TdmReportMain::CellGap : fit.Gap;
+    int edge = -result.Gap;
+    for (const int width : fit.Widths) {
+        edge += width;
+        result.Edges << edge;
+    }
+    return result;
+}
+
 bool TGeneralReportBuilder::TableResultForScenarioRtf(TScenario *AScenario, QString &ARtf, bool AIsF11F13F14)
 {
     const std::vector<TResultItem *> points = PointsByName(AScenario);
-    // The cells first: the columns are made as wide as their numbers and header words need.
+    // The cells first: the columns keep their widths unless a word or a number would be split.
     std::vector<QStringList> cells(AIsF11F13F14 ? 7 : 6);
     for (const TResultItem *p : points) {
         QStringList row{p->FullCalcPointName(), TablesRounded(p->EvacTimeMin(), 3),
@@ -134,36 +170,24 @@ bool TGeneralReportBuilder::TableResultForScenarioRtf(TScenario *AScenario, QStr
         for (int c = 0; c < row.size(); ++c)
             cells[size_t(c)] << row[c];
     }
-    QString rowDef;
-    int halfPoints = 20;
-    if (AIsF11F13F14) {
-        rowDef = RtfTableRow(7, 1, {15, 11, 11, 11, 11, 25, 16}, 9000);
-    } else {
-        const TColumnFit fit =
-            FitColumns({QStringLiteral("Контрольная точка"),
-                        QStringLiteral("Фактическое (расчетное) время эвакуации (tp) (мин)"),
-                        QStringLiteral("Время блокирования (tбл) (мин)"),
-                        QStringLiteral("Необходимое время (tбл · 0,8) (мин)"),
-                        QStringLiteral("Время начала эвакуации (tнэ) (мин)"),
-                        QStringLiteral("Вероятность эвакуации, Pэ")},
-                       cells, 9000);
-        halfPoints = fit.HalfPoints;
-        rowDef = RtfTableRow(6, 1, WidthPercents(fit.Widths), 9000);
-    }
-    const QString size = QStringLiteral("\\fs%1 ").arg(halfPoints);
-    ARtf = QStringLiteral("{\\pard\\qc\\b") + size +
-           QStringLiteral("Контрольная точка\\cell "
-                          "Фактическое (расчетное) время эвакуации (t{\\sub p}) (мин)\\cell "
-                          "Время блокирования (t{\\sub бл}) (мин)\\cell "
-                          "Необходимое время (t{\\sub бл} · 0,8) (мин)\\cell "
-                          "Время начала эвакуации (t{\\sub нэ}) (мин)\\cell ");
+    QString header = QStringLiteral("Контрольная точка\\cell "
+                                    "Фактическое (расчетное) время эвакуации (t{\\sub p}) (мин)\\cell "
+                                    "Время блокирования (t{\\sub бл}) (мин)\\cell "
+                                    "Необходимое время (t{\\sub бл} · 0,8) (мин)\\cell "
+                                    "Время начала эвакуации (t{\\sub нэ}) (мин)\\cell ");
     if (AIsF11F13F14)
-        ARtf += QStringLiteral("Условие\\line t{\\sub p} + t{\\sub нэ} \\u8804\\'3f 0,8 · t{\\sub бл}\\line "
-                               "и t{\\sub ск} \\u8804\\'3f 6 мин\\cell "
-                               "Количество неэвакуиро-\\line вавшихся людей\\cell}");
+        header +=
+            QStringLiteral("Условие\\line t{\\sub p} + t{\\sub нэ} \\u8804\\'3f 0,8 · t{\\sub бл}\\line "
+                           "и t{\\sub ск} \\u8804\\'3f 6 мин\\cell "
+                           "Количество неэвакуиро-\\line вавшихся людей\\cell}");
     else
-        ARtf += QStringLiteral("Вероятность эвакуации, P{\\sub э}\\cell}");
-    ARtf += rowDef;
+        header += QStringLiteral("Вероятность эвакуации, P{\\sub э}\\cell}");
+    const TColumnFit fit = MendRtfColumns(
+        AIsF11F13F14 ? RtfCellWidths(7, {15, 11, 11, 11, 11, 25, 16}, 9000) : RtfCellWidths(6, {}, 9000),
+        RtfCellFragments(header), cells, AIsF11F13F14 ? 20 : 24, RtfPageTextWidth, RtfCellMargins, {true});
+    const QString rowDef = RtfTableRowOfWidths(fit.Widths, 1, false, fit.Gap);
+    const QString size = QStringLiteral("\\fs%1 ").arg(fit.HalfPoints);
+    ARtf = QStringLiteral("{\\pard\\qc\\b") + size + header + rowDef;
     for (int r = 0; r < int(points.size()); ++r) {
         ARtf += QStringLiteral("{\\pard\\qc") + size + QStringLiteral("{\\b ") + RtfEscape(cells[0][r]) +
                 QStringLiteral("}\\cell ");

@@ -235,6 +235,14 @@ void TZoneMath::FreeProems()
     Proems.clear();
 }
 
+int TZoneMath::RoomDataCount() const
+{
+    int n = 0;
+    for (const auto &r : Room)
+        n += int(r->FDataList.size());
+    return n;
+}
+
 void TZoneMath::ClearRoomInReport()
 {
     for (const auto &r : Room)

@@ -276,11 +276,11 @@ public:
 
     // Millisecond tick source of the progress reports; a test installs its own clock.
     TTickSource TickCount;
-    // Reference mode: evaluates every calculation point on its own instead of taking the values
-    // of its room's entry where both are the same in every input, and every hazard factor at
-    // every step instead of only where it is stored or its critical time is still open, and
-    // steps every room, also one that smoke has not reached. The results are the same bit for
-    // bit, which a test checks; never needed in production.
+    // Reference mode: the plain run the fast one is checked against. Every step takes the rooms
+    // one by one with CalcRoom (the fire room first, a neighbour before it takes smoke), moves
+    // every entry on by a whole record, evaluates every calculation point on its own and every
+    // hazard factor at every step. The results are the same bit for bit, which a test checks;
+    // never needed in production.
     bool ReferenceMode = false;
 
     TRoom *AddRoom(double S, double P, double Height, double Lux, double Gd, double hr, const QString &Aname,
@@ -289,6 +289,8 @@ public:
                   uint8_t OpenPercent, int aFloor, uint32_t Id);
     void FreeProems();
 
+    // Data entries over all rooms: each room's own and those of its calculation points.
+    int RoomDataCount() const;
     void ClearRoomInReport();
     double IndexToTValue(int AIndex) const;
     double GetPredOFP(TXQParameter AParam) const;
@@ -300,10 +302,17 @@ public:
     bool iCalc();
     // Throws EQvError with the reason when the model cannot be run.
     void CheckBeforeRun() const;
+    // A model held in memory is never damaged.
+    bool IsBroken() const { return false; }
 
     // One step of every room: the predicted layers, the smoke through the openings, the corrected
     // layers.
     void StepRooms();
+    // One step of room r on its own, during a run (the reference mode steps with it): the fire,
+    // the smoke that came in, the predicted layer, the smoke given away (a neighbour that is to
+    // take smoke and has not run in this step runs first), the corrected layer and the exhaust.
+    // StepRooms gives the same numbers for every room. Precondition: r has not run in the step.
+    void CalcRoom(int r);
     // Smoke mass flow out of room r through P towards room j (j == r: outside), kg/s.
     double ProemFlow(const TRoomData &d, int r, int j, const TProem &P) const;
     // Hazard factors of every entry of room i for the current step. AFull: every hazard factor,
@@ -323,7 +332,8 @@ private:
     void RemoveTemporaryProems();
     void InitialState();
     void EvaluateRoom(int i, bool full, bool store, size_t index);
-    void FinalShift();
+    // Every entry's current record becomes its previous one; the current one is zeroed.
+    void MoveStepOn();
 
     std::vector<TZoneRoomRun> FRooms;      // every room, during a run only
     std::vector<TZoneProemCell> FCells;    // openings of every room, rooms in order, j ascending

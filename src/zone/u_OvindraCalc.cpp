@@ -434,6 +434,157 @@ void TZoneMath::CorrectRoom(int r)
     i0.Yk = Yk < 0 ? 0 : Yk; // the density above keeps the volume of the negative boundary
 }
 
+// The room's step as one piece, each value written where the step's description has it: the
+// three passes above give the same numbers, and the reference run steps with this one.
+void TZoneMath::CalcRoom(int r)
+{
+    TRoom &R = *Room[size_t(r)];
+    TRoomData &d = *R.FDataList[0];
+    const TModelParams &mp = ModelParams;
+    const TProtectParams &pp = ProtectParams;
+    TiParams &i0 = d.iParams_i0;
+    const TiParams &i1 = d.iParams_i1;
+    const int n = int(Room.size());
+
+    R.calculated_step = Currstep;
+    d.Qw2 = 0.55 * d.Qpozh; // the previous step's heat release
+
+    double A = 0;
+    if (r == ochag_room) {
+        const double Fmax = mp.FpMax > 0 ? mp.FpMax : d.FS;
+        double psi = mp.PSIud_orig;
+        if (R.AutoPAvl)
+            psi = psi / 2.0;
+        const double Fp = ZonePhysics::FireArea(mp.GorNagruzka, mp.Vlin, mp.mf, psi,
+                                                FModelParamsEx->WidthOfStripOfCombustibleLoad_b, Tau, Fmax);
+        i0.Fp = Fp;
+        if (mp.GorNagruzka == gnAqua)
+            i0.PSIud = std::sqrt(Tau / 1800) * pp.NuMulPsi * Fp;
+        else
+            i0.PSIud = pp.NuMulPsi * Fp;
+        d.Qpozh = i0.PSIud * mp.Qn;
+        // The plume over the boundary of the previous step, from the convective heat release.
+        const double z = i1.Yk;
+        const double Qc = d.Qpozh - d.Qw2;
+        const double Qk = Qc / 1000;
+        double Gp = 0;
+        switch (mp.ProizvodKol) {
+        case tanaka:
+            Gp = 0.21 * std::pow(G * (mp.Ro0 * mp.Ro0) * Qc / (1040 * mp.T0), 1.0 / 3.0) *
+                 std::pow(1.5 * std::sqrt(Fp) + z, 5.0 / 3.0);
+            break;
+        case mccefry: {
+            const double x = z / std::pow(Qk, 0.4);
+            if (x < 0)
+                Gp = 0;
+            else if (x < 0.08)
+                Gp = 0.011 * Qk * std::pow(x, 0.566);
+            else if (x < 0.2)
+                Gp = 0.026 * Qk * std::pow(x, 0.909);
+            else
+                Gp = 0.124 * Qk * std::pow(x, 1.895);
+            break;
+        }
+        case NFPA92B:
+            if (z > 0.166 * std::pow(Qk, 0.4))
+                Gp = 0.071 * std::pow(Qk, 1.0 / 3.0) * std::pow(z, 5.0 / 3.0) + 1.8e-6 * Qc;
+            else
+                Gp = 0.032 * std::pow(Qk, 0.6) * z;
+            break;
+        }
+        i0.Gk = Gp;
+        A = Gp;
+    }
+
+    // The smoke the neighbours gave since this room last ran.
+    for (int j = 0; j < n; ++j) {
+        if (j == r)
+            continue;
+        for (TProem &P : Proems[size_t(r)][size_t(j)]) {
+            i0.Gk += P.T2_in / mp.T0 * P.Gm_in;
+            A += P.Gm_in;
+            P.Gm_in = 0;
+            P.T2_in = 0;
+        }
+    }
+
+    // The predicted layer.
+    const double S = d.FS;
+    const double dt = mp.step;
+    const double ro0 = mp.Ro0;
+    const double c1 = dt * i1.T2 / (pp.Ro0MulT0 * S);
+    const double a = i1.YkP - i0.Gk * dt / (ro0 * S);
+    const double b = i1.Gm * c1;
+    const double q2 = d.Qw2 * dt / (pp.Ro0MulT0Mul1040 * S);
+    const double e = i1.Gd * c1;
+    double YkP;
+    if (d.IsOchag)
+        YkP = a + b - d.Qpozh * dt / (pp.Ro0MulT0Mul1040 * S) + q2 + e;
+    else
+        YkP = a + b + q2 + e;
+    i0.YkP = YkP;
+    if (d.Height - YkP <= 1e-11 || d.Gkm - d.Gmm <= 1e-11)
+        d.Ro2P = ro0;
+    else
+        d.Ro2P = (d.Gkm * dt - d.Gmm * dt) / ((d.Height - YkP) * S);
+    d.T2P = pp.Ro0MulT0 / d.Ro2P;
+
+    // The smoke given away; a neighbour that has not run in this step runs before it takes any.
+    i0.Gm = 0;
+    for (int j = 0; j < n; ++j) {
+        TProemList &list = Proems[size_t(r)][size_t(j)];
+        for (size_t k = 0; k < list.size(); ++k) {
+            TProem &P = list[k];
+            if (!(P.Bottom + P.Height > i0.YkP && d.T2P > P.Tv && (Tau < P.Tz || P.Tz == 0)))
+                continue;
+            if (j == r) {
+                i0.Gm += ProemFlow(d, r, r, P);
+            } else if (P.Gm_in == 0) {
+                if (Room[size_t(j)]->calculated_step < Currstep)
+                    CalcRoom(j);
+                const double f = ProemFlow(d, r, j, P);
+                i0.Gm += f;
+                TProem &back = Proems[size_t(j)][size_t(r)][k];
+                back.Gm_in = f;
+                back.T2_in = d.T2P;
+            }
+        }
+    }
+
+    d.Gmm = d.Gmm + i0.Gm + i1.Gd;
+    d.Gkm = d.Gkm + A;
+    d.Qw2 = 0.55 * d.Qpozh;
+
+    // The corrected layer.
+    const double c2 = dt * d.T2P / (pp.Ro0MulT0 * S);
+    const double b2 = i0.Gm * c2;
+    const double q2n = d.Qw2 * dt / (pp.Ro0MulT0Mul1040 * S);
+    double Yk;
+    if (d.IsOchag)
+        Yk = a + b2 - d.Qpozh * dt / (pp.Ro0MulT0Mul1040 * S) + q2n;
+    else
+        Yk = a + b2 + q2n;
+    i0.Yk = Yk;
+    double Ro2;
+    if (d.Height - Yk <= 1e-11 || d.Gkm - d.Gmm <= 1e-11)
+        Ro2 = ro0;
+    else
+        Ro2 = (d.Gkm * dt - d.Gmm * dt) / ((d.Height - Yk) * S);
+    i0.Ro2 = Ro2;
+    i0.T2 = pp.Ro0MulT0 / Ro2;
+
+    // The exhaust, at most what entered in the step.
+    if (Tau > mp.Td) {
+        double gd = d.Gd * Ro2 / 3600;
+        if (gd > A)
+            gd = A;
+        i0.Gd = gd;
+    }
+
+    if (Yk < 0)
+        i0.Yk = 0; // the density above keeps the volume of the negative boundary
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hazard factors
 
@@ -948,8 +1099,10 @@ void TZoneMath::InitialState()
             p.OFP_L = AmbientVisibility;
             p.OFP_RoO2 = O2Share * mp.Ro0;
             // The run moves the step on at the start of each room's step: the state before
-            // step 1 waits in the current values.
-            e.iParams_i0 = p;
+            // step 1 waits in the current values. The reference run moves whole records after
+            // each step and starts from a current record of zeros.
+            if (!ReferenceMode)
+                e.iParams_i0 = p;
         }
     }
     for (auto &row : Proems)
@@ -1005,7 +1158,7 @@ void TZoneMath::EvaluateRoom(int i, bool full, bool store, size_t index)
             ep->iParams_res[index] = ep->iParams_i0;
 }
 
-void TZoneMath::FinalShift()
+void TZoneMath::MoveStepOn()
 {
     for (const auto &room : Room)
         for (const auto &ep : room->FDataList) {
@@ -1064,7 +1217,14 @@ bool TZoneMath::iCalc()
         for (int v = 1; v <= Steps - 1; ++v) {
             Tau = Tau + mp.step;
             Currstep = v;
-            StepRooms();
+            if (ReferenceMode) {
+                CalcRoom(ochag_room);
+                for (size_t i = 0; i < Room.size(); ++i)
+                    if (Room[i]->calculated_step < Currstep)
+                        CalcRoom(int(i));
+            } else {
+                StepRooms();
+            }
             const bool store = (v + 1) % StepsInPoint == 0;
             if (store)
                 lastStored = (v + 1) / StepsInPoint;
@@ -1089,6 +1249,8 @@ bool TZoneMath::iCalc()
             for (size_t i = 0; i < Room.size(); ++i)
                 if (full || !FRooms[i].resting || FRooms[i].reached)
                     EvaluateRoom(int(i), full, store, size_t(lastStored));
+            if (ReferenceMode)
+                MoveStepOn();
 
             if (report) {
                 lastReport = now;
@@ -1096,7 +1258,8 @@ bool TZoneMath::iCalc()
                            QStringLiteral("В процессе..."));
                 ClearUpperVectorState(); // the receiver's code ran on this thread
                 if (FIsStopCalc) {
-                    FinalShift();
+                    if (!ReferenceMode)
+                        MoveStepOn();
                     DoProgress(v, Steps, int(Tau), StartTickCount, lastReport, xqcsBraked,
                                QStringLiteral("Расчет прерван пользователем"));
                     stopped = true;
@@ -1105,7 +1268,8 @@ bool TZoneMath::iCalc()
             }
         }
         if (!stopped) {
-            FinalShift();
+            if (!ReferenceMode)
+                MoveStepOn();
             // Points after the last multiple of StepsInPoint carry the final state rather
             // than zeros that charts would draw as a drop to nothing.
             for (int k = lastStored + 1; k <= ResultPoints; ++k)

@@ -111,7 +111,8 @@ inline QStringList ColumnsNarrowerThanTheirWords(const QString &ARtf, const QStr
             const bool bold = rowBold || cells[c].contains(QStringLiteral("{\\b "));
             QString text = cells[c];
             text.replace(QStringLiteral("\\{"), QStringLiteral("("))
-                .replace(QStringLiteral("\\}"), QStringLiteral(")"));
+                .replace(QStringLiteral("\\}"), QStringLiteral(")"))
+                .replace(QStringLiteral("\\line"), QStringLiteral(" ")); // a line break between words
             text.remove(control);
             const double need = WidestWordTwips(AFamily, text, size, bold) + margins;
             if (widths[size_t(c)] < need)

@@ -1,6 +1,7 @@
 // The zone-model RTF report: which rows, columns and charts each option gives, the summary table
 // of blocking times, and whole documents of a computed and stored run.
 #include "base/FloatUtils.h"
+#include "base/RtfColumnFit.h"
 #include "base/u_Cp1251.h"
 #include "common/HostServicesScope.h"
 #include "common/RtfTableWidths.h"
@@ -215,11 +216,13 @@ TEST(TXqReport, ColumnsFollowTheIncludedQuantitiesOfEachEntry)
         for (const QString &s : c.Lacks)
             EXPECT_FALSE(text.contains(s)) << s.toStdString();
         if (c.Written) {
-            const QString width = c.Cells > 4 ? QStringLiteral("9000") : QStringLiteral("4500");
+            // Equal cells over 9000 or 4500 twips, a column wider only where its words need it.
+            const int width = c.Cells > 4 ? 9000 : 4500;
             EXPECT_EQ(RowText(text, 0).count(QStringLiteral("\\cellx")), c.Cells);
             EXPECT_EQ(RowText(text, 1).count(QStringLiteral("\\cell ")), c.Cells);
-            EXPECT_TRUE(RowText(text, 0).contains(QStringLiteral("\\cellx") + width))
-                << text.left(600).toStdString();
+            const std::vector<int> widths = RtfRowWidths(RowText(text, 0)).front();
+            EXPECT_EQ(widths.front(), width / c.Cells) << text.left(600).toStdString();
+            EXPECT_GE(std::accumulate(widths.begin(), widths.end(), 0), width);
         }
         ASSERT_TRUE(report.ResultZmTable(ofp, text));
         EXPECT_EQ(text.contains(q), c.WithQ);
@@ -268,7 +271,8 @@ TEST(TXqReport, TableColumnsHoldTheirLongestWords)
         }
         EXPECT_EQ(RtfRowWidths(summary).front().size(), 10u);
         const std::vector<int> widths = RtfRowWidths(summary).front();
-        EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), 9000);
+        EXPECT_GE(std::accumulate(widths.begin(), widths.end(), 0), 9000);
+        EXPECT_LE(std::accumulate(widths.begin(), widths.end(), 0), RtfPageTextWidth);
     }
 }
 

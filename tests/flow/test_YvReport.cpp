@@ -3,6 +3,7 @@
 #include "FlowTestNet.h"
 
 #include "base/FloatUtils.h"
+#include "base/RtfColumnFit.h"
 #include "base/UtoRTF.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
@@ -263,12 +264,15 @@ TEST(TYVReport, TablesShowTimesDelaysAndCalculationPoints)
         TYVReport report(TYvReportModel{&n.Net}, 2);
         QString text;
         ASSERT_TRUE(report.ResultTableDetail(text));
+        // The segment tables' size is the one their words fit at.
+        QString size = QStringLiteral("\\fs%1").arg(RtfTableTextSize(text));
+        EXPECT_TRUE(text.contains(QStringLiteral("{\\pard\\qc") + size +
+                                  QStringLiteral(" 1-3\\cell Горизонтальный путь\\cell 10\\cell 2\\cell "
+                                                 "16.5\\cell 33\\cell 0.303") +
+                                  nb + QStringLiteral("(0.303) \\cell}")));
         EXPECT_TRUE(text.contains(
-            QStringLiteral("{\\pard\\qc\\fs20 1-3\\cell Горизонтальный путь\\cell 10\\cell 2\\cell "
-                           "16.5\\cell 33\\cell 0.303") +
-            nb + QStringLiteral("(0.303) \\cell}")));
-        EXPECT_TRUE(text.contains(
-            QStringLiteral("{\\pard\\qc\\fs20 3-2\\cell Дверной проем\\cell 0.5\\cell 1\\cell "
+            QStringLiteral("{\\pard\\qc") + size +
+            QStringLiteral(" 3-2\\cell Дверной проем\\cell 0.5\\cell 1\\cell "
                            "6.25\\cell 15\\cell 1.33") +
             nb +
             (vrSk ? QStringLiteral("(1.633) (время задержки 1.297 мин., время скопления 1.6 мин.)"
@@ -279,7 +283,7 @@ TEST(TYVReport, TablesShowTimesDelaysAndCalculationPoints)
 
         ASSERT_TRUE(report.ResultTableSimple(text));
         // The text size is the one the table's words fit at.
-        QString size = QStringLiteral("\\fs%1").arg(RtfFirstSize(text));
+        size = QStringLiteral("\\fs%1").arg(RtfFirstSize(text));
         EXPECT_TRUE(
             text.contains(QStringLiteral("{\\pard\\qc") + size + QStringLiteral("\\b Этаж № 1\\cell }")));
         EXPECT_TRUE(text.contains(
@@ -376,11 +380,13 @@ TEST(TYVReport, TableColumnsHoldTheirLongestWords)
         const std::vector<std::vector<int>> rows = RtfRowWidths(t.Rtf);
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(int(rows.front().size()), t.Columns);
-        EXPECT_EQ(std::accumulate(rows.front().begin(), rows.front().end(), 0), t.Width);
+        // Equal columns, wider only where a word needs it, never past the page.
+        EXPECT_GE(std::accumulate(rows.front().begin(), rows.front().end(), 0), t.Width);
+        EXPECT_LE(std::accumulate(rows.front().begin(), rows.front().end(), 0), RtfPageTextWidth);
         EXPECT_EQ(ColumnsNarrowerThanTheirWords(t.Rtf, family).join(QLatin1Char('\n')).toStdString(), "");
     }
-    // The words the equal columns split.
-    EXPECT_TRUE(simple.contains(QStringLiteral("горизонтальной")));
+    // The words the equal columns would split; the header breaks "горизонтальной" where it says.
+    EXPECT_TRUE(simple.contains(QStringLiteral("горизон\\lineтальной")));
     EXPECT_TRUE(simple.contains(QStringLiteral("Горизонтальный")));
     EXPECT_TRUE(points.contains(QStringLiteral("продолжительное")));
 }

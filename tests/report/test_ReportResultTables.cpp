@@ -1,6 +1,8 @@
 // Result tables of the calculation points and the table of scenario risks.
 #include "test_GeneralReportBuilderFixture.h"
 
+#include "common/RtfTableWidths.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -143,28 +145,28 @@ TEST_F(TReportResultTablesTest, AppendixTableColumnsByClass)
     RrtAddPoint(s, QStringLiteral("1"));
     ASSERT_TRUE(Builder->TableResultForScenarioRtf(&s, rtf, false));
     EXPECT_LT(rtf.indexOf(QStringLiteral("Точка 1")), rtf.indexOf(QStringLiteral("Точка 2")));
-    // Six columns, each as wide as its longest header word at the table's size (12 pt bold words
-    // such as "блокирования" do not fit six to 9000 twips, so the table takes 10 pt).
-    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\pard\\qc\\b\\fs20 Контрольная точка")));
-    QList<int> edges;
-    static const QRegularExpression cellx(QStringLiteral("\\\\cellx(\\d+)"));
-    const QString lastRow = rtf.mid(rtf.lastIndexOf(QStringLiteral("\\cell}")));
-    for (auto m = cellx.globalMatch(lastRow); m.hasNext();)
-        edges << m.next().captured(1).toInt();
-    ASSERT_EQ(edges.size(), 6);
-    EXPECT_NEAR(edges.last(), 9000, 6);
-    const char *words[] = {"Контрольная", "Фактическое", "блокирования",
-                           "Необходимое", "эвакуации",   "Вероятность"};
-    for (int c = 0; c < 6; ++c)
-        EXPECT_GE(edges[c] - (c > 0 ? edges[c - 1] : 0),
-                  TGeneralReportBuilder::TextWidthEstimate(QString::fromUtf8(words[c]), 20, true) +
-                      TGeneralReportBuilder::CellMargins - 50)
-            << words[c];
+    // Six equal columns over 9000 twips at 12 pt, each widened to its longest header word where it
+    // needs: six such columns do not fit the page with the usual margins, so the cells take narrow
+    // ones and the table keeps its size.
+    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\pard\\qc\\b\\fs24 Контрольная точка")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("\\trgaph57")));
+    const std::vector<std::vector<int>> rows = RtfRowWidths(rtf);
+    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(rows.back().size(), 6u);
+    EXPECT_LE(std::accumulate(rows.back().begin(), rows.back().end(), 0), RtfPageTextWidth);
+    const QString family = ReportSerifFamily();
+    if (!family.isEmpty()) {
+        EXPECT_EQ(ColumnsNarrowerThanTheirWords(rtf, family).join(u'\n').toStdString(), "");
+    }
     ASSERT_TRUE(Builder->TableResultForScenarioRtf(&s, rtf, true));
-    EXPECT_TRUE(rtf.contains(QStringLiteral("\\fs20 ")));
-    EXPECT_TRUE(rtf.contains(QStringLiteral("вавшихся людей")));
-    EXPECT_TRUE(rtf.endsWith(QStringLiteral("\\cell 3\\cell}") +
-                             RtfTableRow(7, 1, {15, 11, 11, 11, 11, 25, 16}, 9000)));
+    // Seven columns of the given shares at 10 pt, the header's own line breaks kept.
+    EXPECT_TRUE(rtf.contains(QStringLiteral("{\\pard\\qc\\b\\fs20 Контрольная точка")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("Количество неэвакуиро-\\line вавшихся людей\\cell}")));
+    EXPECT_TRUE(rtf.contains(QStringLiteral("\\cell Выполняется\\cell 3\\cell}")));
+    ASSERT_EQ(RtfRowWidths(rtf).back().size(), 7u);
+    if (!family.isEmpty()) {
+        EXPECT_EQ(ColumnsNarrowerThanTheirWords(rtf, family).join(u'\n').toStdString(), "");
+    }
 }
 
 TEST_F(TReportResultTablesTest, StartEvacMarkAndNoteByMethodAndHall)
@@ -289,9 +291,9 @@ TEST_F(TReportResultTablesTest, RiskValueAndCalcRisksInPivotLayout)
     EXPECT_FALSE(story.contains(QStringLiteral("{Var_")));
 }
 
-// The width rule of the report's tables: no column narrower than its widest number or header word
-// (with the cell margins), the widths adding up to the table, and the text size lowered only when
-// the words cannot fit at the wanted one.
+// The width rule of the report's tables: the given widths and size stay unless a number or a
+// header word would be split (with the cell margins) or the table would pass the page; the text
+// size is lowered only when the words cannot fit at the given one.
 TEST(ReportColumnWidths, NumbersAndHeaderWordsKeepWhole)
 {
     using B = TGeneralReportBuilder;
@@ -326,10 +328,11 @@ TEST(ReportColumnWidths, NumbersAndHeaderWordsKeepWhole)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        const B::TColumnFit fit = B::FitColumns(c.Headers, c.Cells, c.Total);
+        const std::vector<int> given = RtfCellWidths(int(c.Headers.size()), {}, c.Total);
+        const B::TColumnFit fit = B::MendColumns(given, c.Headers, c.Cells, 24, c.Total, false);
         EXPECT_EQ(fit.HalfPoints, c.Size);
         ASSERT_EQ(int(fit.Widths.size()), int(c.Headers.size()));
-        EXPECT_EQ(std::accumulate(fit.Widths.begin(), fit.Widths.end(), 0), c.Total);
+        EXPECT_LE(std::accumulate(fit.Widths.begin(), fit.Widths.end(), 0), c.Total);
         for (int col = 0; col < c.Headers.size(); ++col) {
             int need = 0;
             for (const QString &word : c.Headers[col].split(u' '))
@@ -340,9 +343,10 @@ TEST(ReportColumnWidths, NumbersAndHeaderWordsKeepWhole)
             EXPECT_GE(fit.Widths[size_t(col)], need + B::CellMargins) << c.Headers[col].toStdString();
         }
     }
-    // The long room names get the spare width, not the short number column.
-    const B::TColumnFit rooms = B::FitColumns(cases[1].Headers, cases[1].Cells, 9000);
-    EXPECT_GT(rooms.Widths[0], rooms.Widths[1]);
+    // Where every word fits, the table keeps the widths it was given.
+    const B::TColumnFit rooms =
+        B::MendColumns({4500, 4500}, cases[1].Headers, cases[1].Cells, 24, 9000, false);
+    EXPECT_EQ(rooms.Widths, (std::vector<int>{4500, 4500}));
     // At 12 pt the industrial header words alone are wider than the page: hence 10 pt.
     int words12 = 0;
     for (const QString &header : cases[0].Headers) {

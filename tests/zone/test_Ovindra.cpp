@@ -7,19 +7,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
-
-namespace {
-
-// Calculation points of all rooms of the model.
-int RoomDataCount(const TZoneMath &AModel)
-{
-    int n = 0;
-    for (const auto &room : AModel.Room)
-        n += int(room->FDataList.size());
-    return n;
-}
-
-} // namespace
+#include <vector>
 
 TEST(TZoneMath, AddRoomCopiesArgumentsAndGrowsTheOpeningMatrixKeepingLists)
 {
@@ -45,7 +33,7 @@ TEST(TZoneMath, AddRoomCopiesArgumentsAndGrowsTheOpeningMatrixKeepingLists)
     EXPECT_TRUE(d.IsOchag);
     EXPECT_FALSE(d.IsCalcPoint);
     EXPECT_EQ(d.FId, 77u);
-    EXPECT_EQ(RoomDataCount(m), 1);
+    EXPECT_EQ(m.RoomDataCount(), 1);
 
     ASSERT_TRUE(m.AddProem(0, 0, 2, 0.9, 0, 0, 0, 50, 2, 5));
     EXPECT_DOUBLE_EQ(m.Proems[0][0][0].Mu, 0.32);
@@ -56,7 +44,7 @@ TEST(TZoneMath, AddRoomCopiesArgumentsAndGrowsTheOpeningMatrixKeepingLists)
     ASSERT_EQ(m.Proems[1].size(), 2u);
     EXPECT_EQ(m.Proems[0][0].size(), 1u); // kept
     EXPECT_TRUE(m.Proems[1][1].empty());
-    EXPECT_EQ(RoomDataCount(m), 4);
+    EXPECT_EQ(m.RoomDataCount(), 4);
 
     AddProemToArray(0, 1, 100, 2.1, 1.2, 0.3, 400, 60, 2, 9, m.Proems);
     const TProem &p = m.Proems[0][1][0];
@@ -70,6 +58,23 @@ TEST(TZoneMath, AddRoomCopiesArgumentsAndGrowsTheOpeningMatrixKeepingLists)
     EXPECT_DOUBLE_EQ(p.Mu, 0.64);
     EXPECT_EQ(p.Gm_in, 0);
     EXPECT_EQ(p.T2_in, 0);
+}
+
+// Every room counts its own entry and one per calculation point it was made for, added or not.
+TEST(TZoneMath, RoomDataCountCountsEachRoomOnceAndEachOfItsPoints)
+{
+    const struct {
+        std::vector<int> PointsPerRoom;
+        int Count;
+    } cases[] = {{{}, 0}, {{0}, 1}, {{0, 0, 0}, 3}, {{2}, 3}, {{0, 3, 1}, 7}};
+    for (const auto &c : cases) {
+        TZoneMath m;
+        for (size_t i = 0; i < c.PointsPerRoom.size(); ++i)
+            m.AddRoom(10, 14, 3, 50, 0, 1.7, QStringLiteral("П"), 0, false, i == 0, c.PointsPerRoom[i],
+                      uint32_t(i + 1));
+        EXPECT_EQ(m.RoomDataCount(), c.Count) << c.PointsPerRoom.size() << " rooms";
+        EXPECT_FALSE(m.IsBroken());
+    }
 }
 
 TEST(TRoom, AddCalcPointCopiesTheRoomAndRefusesPositionsOutsideTheList)

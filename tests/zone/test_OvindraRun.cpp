@@ -668,34 +668,41 @@ TEST(TZoneMath, SparseNeighbourListsAndSharedPointValuesGiveTheResultsOfAFullSca
 
 // Rooms that smoke has not reached yet are left out of the steps until it comes. A corridor in
 // which the smoke reaches one room after another; among them rooms that always take part: one
-// whose opening reaches above its ceiling, one with a point exposed to the fire, one with smoke
-// exhaust from the start (an exhaust alone does not wake a room).
+// whose opening reaches above its ceiling, one with a point exposed to the fire (its first or its
+// second point), one with smoke exhaust from the start (an exhaust alone does not wake a room).
 TEST(TZoneMath, RoomsThatSmokeHasNotReachedGiveTheResultsOfStepsTakenInFull)
 {
-    const auto build = [] {
-        TModelParams p = TypicalModelParams();
-        p.Tmodel = 120;
-        p.step = 0.01;
-        auto m = std::make_unique<TZoneMath>();
-        m->ModelParams = p;
-        for (int i = 0; i < 7; ++i) {
-            const double exhaust = i == 3 ? 3000 : 0;
-            TRoom *r = m->AddRoom(16, 16, 3, 50, exhaust, 1.7, QStringLiteral("П%1").arg(i + 1), 0, false,
-                                  i == 0, 2, uint32_t(i + 1));
-            r->AddCalcPoint(0, 1.7, QStringLiteral("т1"), 0);
-            r->AddCalcPoint(1, 1.2, QStringLiteral("т2"), i == 4 ? 2.5 : 0);
-        }
-        for (int i = 0; i + 1 < 7; ++i)
-            AddDoor(*m, i, i + 1);
-        AddDoor(*m, 6, -1);
-        m->AddProem(5, 5, 3.2, 0.5, 0, 0, 0, 100, 0, 77); // a slot up to 3.2 m in a 3 m room
-        m->ochag_room = 0;
-        SetProtectParams(*m);
-        return m;
-    };
-    const auto reached = ExpectTheResultsOfTheReferenceRun(build);
-    // The smoke must reach rooms that could rest, in the middle of the run.
-    EXPECT_GE(reached.size(), 3u);
+    const struct {
+        int Room;  // the room with a point exposed to the fire
+        int Point; // which of its two points
+    } cases[] = {{4, 1}, {4, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("room %1, point %2").arg(c.Room).arg(c.Point).toStdString());
+        const auto build = [&c] {
+            TModelParams p = TypicalModelParams();
+            p.Tmodel = 120;
+            p.step = 0.01;
+            auto m = std::make_unique<TZoneMath>();
+            m->ModelParams = p;
+            for (int i = 0; i < 7; ++i) {
+                const double exhaust = i == 3 ? 3000 : 0;
+                TRoom *r = m->AddRoom(16, 16, 3, 50, exhaust, 1.7, QStringLiteral("П%1").arg(i + 1), 0, false,
+                                      i == 0, 2, uint32_t(i + 1));
+                r->AddCalcPoint(0, 1.7, QStringLiteral("т1"), i == c.Room && c.Point == 0 ? 2.5 : 0);
+                r->AddCalcPoint(1, 1.2, QStringLiteral("т2"), i == c.Room && c.Point == 1 ? 2.5 : 0);
+            }
+            for (int i = 0; i + 1 < 7; ++i)
+                AddDoor(*m, i, i + 1);
+            AddDoor(*m, 6, -1);
+            m->AddProem(5, 5, 3.2, 0.5, 0, 0, 0, 100, 0, 77); // a slot up to 3.2 m in a 3 m room
+            m->ochag_room = 0;
+            SetProtectParams(*m);
+            return m;
+        };
+        const auto reached = ExpectTheResultsOfTheReferenceRun(build);
+        // The smoke must reach rooms that could rest, in the middle of the run.
+        EXPECT_GE(reached.size(), 3u);
+    }
 }
 
 // Between stored points only the factors whose critical time is still open are evaluated: a run

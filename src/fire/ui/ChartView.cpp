@@ -13,7 +13,8 @@
 namespace {
 
 // Labels at the tick values, formatted by the model's picture (Qt's own axes take printf formats).
-QCategoryAxis *MakeAxis(const TChartAxis &AAxis, double AMin, double AMax, int AMaxTicks)
+QCategoryAxis *MakeAxis(const TChartAxis &AAxis, double AMin, double AMax, int AMaxTicks,
+                        const TChartView::TAxisLabelHandler &AHandler = {})
 {
     auto *axis = new QCategoryAxis;
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -23,6 +24,8 @@ QCategoryAxis *MakeAxis(const TChartAxis &AAxis, double AMin, double AMax, int A
     for (double v : ChartTicks(AMin, AMax, AMaxTicks)) {
         // Russian format whatever the locale ("1 000,5", never "1,000.5").
         QString label = FormatFloat(format, v, RussianFormatSettings());
+        if (AHandler)
+            label = AHandler(label);
         // The axis keys its labels by text: keep equal texts apart invisibly.
         while (used.contains(label))
             label += QChar(0x200B);
@@ -64,7 +67,7 @@ void TChartView::ShowModel(const TChartModel &AModel)
         ChartAxisLimits(range.MinY, range.MaxY, minY, maxY);
     }
     QCategoryAxis *axisX = MakeAxis(AModel.Bottom, minX, maxX, std::max(2, width() / 70));
-    QCategoryAxis *axisY = MakeAxis(AModel.Left, minY, maxY, std::max(2, height() / 36));
+    QCategoryAxis *axisY = MakeAxis(AModel.Left, minY, maxY, std::max(2, height() / 36), FLeftAxisLabel);
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
 
@@ -113,4 +116,16 @@ QPointF TChartView::MapValue(double AX, double AY) const
     const QList<QAbstractSeries *> list = chart()->series();
     const QPointF scene = chart()->mapToPosition(QPointF(AX, AY), list.isEmpty() ? nullptr : list.first());
     return QPointF(mapFromScene(scene)) + viewport()->pos();
+}
+
+QStringList TChartView::LeftAxisLabels() const
+{
+    QStringList labels;
+    if (chart() == nullptr)
+        return labels;
+    for (QAbstractAxis *axis : chart()->axes(Qt::Vertical))
+        if (auto *category = qobject_cast<QCategoryAxis *>(axis))
+            for (const QString &label : category->categoriesLabels())
+                labels << QString(label).remove(QChar(0x200B));
+    return labels;
 }

@@ -36,6 +36,7 @@ public:
     QComboBox *cbFloor() const { return FFloor; }
     QComboBox *cbParam() const { return FParam; }
     QSpinBox *seStep() const { return FStep; }
+    QCheckBox *cbBW() const { return FBW; }
     QLabel *imView() const { return FView; }
     QSlider *tbT() const { return FTime; }
     QLabel *lbT() const { return FTimeLabel; }

@@ -247,6 +247,7 @@ void TF_ShowResult::BuildControls()
 
     ChartResult = new TChartView(this);
     ChartResult->setMinimumSize(400, 300);
+    ChartResult->SetLeftAxisLabelHandler(&TF_ShowResult::ChartResultGetAxisLabel);
     for (QLabel **label : {&SeriesEndLabel, &TableEndLabel}) {
         *label = new QLabel(this);
         (*label)->setWordWrap(true);
@@ -628,6 +629,21 @@ void TF_ShowResult::GenerateReport()
         return;
     TXqReport report(FFireModel, FZoneMath, ReportParams, FVersion);
     report.GenerateAndShow(false);
+}
+
+QString TF_ShowResult::ChartResultGetAxisLabel(const QString &AText)
+{
+    static const QRegularExpression exponent(QStringLiteral("E([+-]?\\d+)"));
+    const QRegularExpressionMatch m = exponent.match(AText);
+    if (m.hasMatch() && m.captured(1).toInt() < -15)
+        return QStringLiteral("0");
+    return AText;
+}
+
+void TF_ShowResult::SaveResultToXml(pugi::xml_document &ADoc, TXqReportParams *AReportParams, bool AFull)
+{
+    TXqXmlReport report(FZoneMath, FFireModel, AReportParams, nullptr, AFull, 0);
+    report.GenerateReport(ADoc);
 }
 
 void TF_ShowResult::SaveResultToFileXmlShort(const QString &AFileName)

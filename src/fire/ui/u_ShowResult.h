@@ -56,7 +56,11 @@ public:
     // The short result under AFileName, its folder made when missing; the old file is replaced
     // only by a complete new one. Errors raise EQvError.
     void SaveResultToFileXmlShort(const QString &AFileName);
+    // The zone-model XML report of the shown results into ADoc (the step of the short result).
+    void SaveResultToXml(pugi::xml_document &ADoc, TXqReportParams *AReportParams, bool AFull);
     void GenerateReport();
+    // Left-axis labels: a power of ten below -15 is rounding noise and reads as 0.
+    static QString ChartResultGetAxisLabel(const QString &AText);
 
     bool IsForView() const { return FIsForView; }
 

@@ -257,6 +257,11 @@ double HorizontalQ(int group, double D)
     return ByDensity(group, 2, D);
 }
 
+double HorizontalQRounded(int group, int digits, double D)
+{
+    return static_cast<double>(SchemeRound(HorizontalQ(group, D), -digits));
+}
+
 double VByIntensity(int kind, int group, double q)
 {
     CheckGroup(group);

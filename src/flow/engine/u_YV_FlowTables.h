@@ -25,6 +25,8 @@ bool IsFlowKind(int kind);
 // below the first row's D its value, above the group's last density the maximum-density value.
 double HorizontalV(int group, double D);
 double HorizontalQ(int group, double D);
+// HorizontalQ rounded by SchemeRound to -digits decimal places (digits -3: three decimals).
+double HorizontalQRounded(int group, int digits, double D);
 
 // V of the kind for intensity q, on the rising branch of the q column (the lower density).
 // 0 when q lies above what the kind's column can carry, or the group has no data for the kind.

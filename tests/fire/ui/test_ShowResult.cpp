@@ -6,6 +6,7 @@
 #include "common/RecordingPrompts.h"
 #include "fire/XqReport.h"
 #include "fire/test_XqReportModel.h"
+#include "fire/ui/ChartView.h"
 #include "fire/ui/u_ShowResult.h"
 
 #include <gtest/gtest.h>
@@ -455,5 +456,44 @@ TEST(ShowResult, EveryColumnHeaderIsAsWideAsItsText)
             EXPECT_TRUE(fire.contains(QStringLiteral("Складское помещение готовой продукции")))
                 << fire.toStdString();
         }
+    }
+}
+
+// The left axis of the window's chart: a label whose power of ten lies below -15 is rounding
+// noise and reads "0"; every other label stays as the axis format made it.
+TEST(ShowResult, LeftAxisLabelsOfPowersBelowMinusFifteenReadZero)
+{
+    const struct {
+        const char *Text, *Shown;
+    } labels[] = {{"1*10E-16", "0"},      {"2,5*10E-20", "0"},      {"1*10E-15", "1*10E-15"},
+                  {"3*10E-7", "3*10E-7"}, {"1*10E+20", "1*10E+20"}, {"1 000", "1 000"},
+                  {"0,0001", "0,0001"}};
+    for (const auto &l : labels)
+        EXPECT_EQ(TF_ShowResult::ChartResultGetAxisLabel(QString::fromUtf8(l.Text)),
+                  QString::fromUtf8(l.Shown))
+            << l.Text;
+
+    // The window's own chart: a chart whose values lie far below what the stored values can
+    // tell apart shows them as 0; one of ordinary small values keeps its powers of ten.
+    TZoneMath run;
+    HandRun(run, 0, [](int s) { return 293.0 + s; });
+    TF_ShowResult form(nullptr, QString(), 1, nullptr);
+    form.InitForm(&run, nullptr);
+    for (const double scale : {1e-18, 1e-8}) {
+        SCOPED_TRACE(scale);
+        TChartModel chart;
+        chart.Left.ValueFormat = QStringLiteral("0.###\"*10\"E-");
+        auto series = std::make_unique<TChartSeries>();
+        for (int i = 0; i <= 5; ++i)
+            series->Points.emplace_back(i, (i + 1) * scale);
+        chart.Add(std::move(series));
+        form.ChartResult->ShowModel(chart);
+        const QStringList shown = form.ChartResult->LeftAxisLabels();
+        ASSERT_GE(shown.size(), 3);
+        if (scale < 1e-15)
+            EXPECT_EQ(shown.count(QStringLiteral("0")), shown.size()) << shown.join(u' ').toStdString();
+        else
+            EXPECT_EQ(shown.filter(QStringLiteral("E-")).size(), shown.size())
+                << shown.join(u' ').toStdString();
     }
 }

@@ -183,3 +183,28 @@ TEST(SchemeRound, DecimalsNeverBelowThree)
     EXPECT_DOUBLE_EQ(double(SchemeRound(HorizontalQ(0, 0.12), -1)), 10); // to tens
     EXPECT_DOUBLE_EQ(double(SchemeRound(HorizontalQ(0, 0.12), 1)), 8.8);
 }
+
+// The q of a horizontal path rounded as the scheme rounds: a negative digit count is decimal
+// places, a positive one rounds to tens and more; halves go to the even neighbour.
+TEST(PeopleFlowLookup, HorizontalQRoundedTakesDigitsAsNegativeDecimals)
+{
+    const struct {
+        int Group;
+        int Digits;
+        double D;
+        double Expected;
+    } cases[] = {
+        {0, -3, 0.15, 10},  // 10 exactly
+        {0, -1, 0.12, 8.8}, // 8.8 to one place
+        {0, 0, 0.12, 9},    // to whole units
+        {0, 1, 0.12, 10},   // to tens
+        {0, 0, 0.5, 16},    // 16.5: the even neighbour below
+        {0, 0, 0.9, 14},    // 13.5: the even neighbour above
+        {0, -2, 0.3, 14.1}, // a row of the table as it stands
+        {5, -2, 0.6, 4.6},  // beyond the group's densities: the maximum-density value
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "group " << c.Group << ", D " << c.D << ", digits " << c.Digits);
+        EXPECT_DOUBLE_EQ(HorizontalQRounded(c.Group, c.Digits, c.D), c.Expected);
+    }
+}
