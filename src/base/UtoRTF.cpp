@@ -22,11 +22,13 @@
 namespace {
 
 // Header items that both document kinds share, as written by the word processor the reports
-// were first made with.
+// were first made with. The text of the reports is set in font 1, which that table left out (the
+// word processor fell back to its default font, other programs to a sans font of their own), so
+// font 1 is named Times New Roman too.
 const char *const HeaderStart =
     R"({\rtf1\ansi\ansicpg1251\uc1\deff0\stshfdbch37\stshfloch37\stshfhich37\stshfbi37\deflang1049\deflangfe1049)";
 const char *const FontTable =
-    R"({\fonttbl{\f0\froman\fcharset204\fprq2{\*\panose 02020603050405020304}Times New Roman;}{\f37\froman\fcharset204\fprq2{\*\panose 00000000000000000000};}{\f83\froman\fcharset0\fprq2 Times New Roman;}{\f81\froman\fcharset238\fprq2 Times New Roman CE;}{\f84\froman\fcharset161\fprq2 Times New Roman Greek;}{\f85\froman\fcharset162\fprq2 Times New Roman Tur;}{\f86\froman\fcharset177\fprq2 Times New Roman (Hebrew);}{\f87\froman\fcharset178\fprq2 Times New Roman (Arabic);}{\f88\froman\fcharset186\fprq2 Times New Roman Baltic;}{\f89\froman\fcharset163\fprq2 Times New Roman (Vietnamese);}})";
+    R"({\fonttbl{\f0\froman\fcharset204\fprq2{\*\panose 02020603050405020304}Times New Roman;}{\f1\froman\fcharset204\fprq2 Times New Roman;}{\f37\froman\fcharset204\fprq2{\*\panose 00000000000000000000};}{\f83\froman\fcharset0\fprq2 Times New Roman;}{\f81\froman\fcharset238\fprq2 Times New Roman CE;}{\f84\froman\fcharset161\fprq2 Times New Roman Greek;}{\f85\froman\fcharset162\fprq2 Times New Roman Tur;}{\f86\froman\fcharset177\fprq2 Times New Roman (Hebrew);}{\f87\froman\fcharset178\fprq2 Times New Roman (Arabic);}{\f88\froman\fcharset186\fprq2 Times New Roman Baltic;}{\f89\froman\fcharset163\fprq2 Times New Roman (Vietnamese);}})";
 const char *const ColorTable =
     R"({\colortbl;\red0\green0\blue0;\red0\green0\blue255;\red0\green255\blue255;\red0\green255\blue0;\red255\green0\blue255;\red255\green0\blue0;\red255\green255\blue0;\red255\green255\blue255;\red0\green0\blue128;\red0\green128\blue128;\red0\green128\blue0;\red128\green0\blue128;\red128\green0\blue0;\red128\green128\blue0;\red128\green128\blue128;\red192\green192\blue192;})";
 const char *const StyleSheet =

@@ -91,6 +91,7 @@ QString RtfDocHeader()
         "9"
         "\\deflangfe1049"
         "{\\fonttbl{\\f0\\froman\\fcharset204\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
+        "{\\f1\\froman\\fcharset204\\fprq2 Times New Roman;}"
         "{\\f37\\froman\\fcharset204\\fprq2{\\*\\panose 00000000000000000000};}"
         "{\\f83\\froman\\fcharset0\\fprq2 Times New Roman;}"
         "{\\f81\\froman\\fcharset238\\fprq2 Times New Roman CE;}"

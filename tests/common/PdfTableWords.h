@@ -120,19 +120,6 @@ inline QString RtfReaderWords(QString ARtf)
     return RtfPlainText(ARtf.replace(script, QStringLiteral(" ")));
 }
 
-// The reports set their text in font 1, which their font table leaves out: the word processor they
-// are made for sets it in the document's default font (Times New Roman), LibreOffice in a sans
-// font of its own. The document with font 1 named as the default one, so that LibreOffice sets it
-// as the reports' reader does.
-inline QByteArray WithFontOneAsDefault(const QByteArray &ARtf)
-{
-    QByteArray rtf = ARtf;
-    const qsizetype at = rtf.indexOf("{\\fonttbl");
-    if (at >= 0 && !rtf.contains("{\\f1\\"))
-        rtf.insert(at + qsizetype(qstrlen("{\\fonttbl")), "{\\f1\\froman\\fcharset204 Times New Roman;}");
-    return rtf;
-}
-
 // The words of the table rows of an RTF document: the paragraph before each row definition.
 inline QString RtfTableWords(const QString &ARtf)
 {

@@ -167,7 +167,7 @@ TEST(ZoneReportTables, SetByAWordProcessorNoWordIsSplitAndNothingPassesTheMargin
         const QString file = dir.filePath(AName);
         QFile out(file);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(WithFontOneAsDefault(ADocument));
+        out.write(ADocument);
         return file;
     };
     QStringList files, tables;

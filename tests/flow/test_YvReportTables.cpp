@@ -136,7 +136,7 @@ TEST(YvReportTables, SetByAWordProcessorNoWordIsSplitAndNothingPassesTheMargins)
         const QString file = dir.filePath(QStringLiteral("flow%1.rtf").arg(int(type)));
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(WithFontOneAsDefault(document));
+        out.write(document);
         out.close();
         files << file;
         QString simple, points, numbered, detail;
