@@ -113,7 +113,17 @@ TEST_F(TAssessResultsTest, FlowPointMissingInTheZoneResultsIsNamed)
     EXPECT_DOUBLE_EQ(p3->EvacTime, 90) << "the flow report holds minutes";
     EXPECT_DOUBLE_EQ(p3->VrSk, 0.25);
     EXPECT_EQ(p3->PersonCount, 4);
-    EXPECT_EQ(p3->NeevacCountByUser, 4);
+    // Without a blocking time the point is not judged: its people are not counted as left behind
+    // on a blocking time of 0, and it is neither the most critical point nor a failed one.
+    EXPECT_FALSE(p3->IsBlockTimeCalculated());
+    EXPECT_TRUE(p3->IsEvacTimeCalculated());
+    EXPECT_EQ(p3->NeevacCount, 0);
+    EXPECT_EQ(p3->NeevacCountByUser, 0);
+    EXPECT_EQ(p3->IsConditionStr(), QStringLiteral("не рассчитано"));
+    EXPECT_NE(s->CalcPointList().FindMinItem(), p3);
+    EXPECT_TRUE(s->CalcPointList().FindByName("1")->IsBlockTimeCalculated());
+    EXPECT_EQ(s->CalcPointList().NamesWithoutBlockTime(), QStringList{"3"});
+    EXPECT_EQ(s->CalcPointList().NamesWithoutEvacTime(), QStringList{"2"}) << "no flow item: no path";
     EXPECT_EQ(s->PersonCountInAllEnterNodes(), 17);
 
     s->SetEvacXml(FlowDocument({"1", "2", "3", "4"}));

@@ -254,6 +254,8 @@ TEST(TPromZdanie, CalcTakesTheWorstPoint)
     EXPECT_NEAR(static_cast<double>(z.FQd), (1 - re) * 0.36, 1E-15);
     EXPECT_NEAR(static_cast<double>(z.FPrisk), 0.05 * (1 - re) * 0.36, 1E-16);
     EXPECT_NEAR(static_cast<double>(z.FRind), 0.025 * (1 - re) * 0.36, 1E-16);
+    EXPECT_EQ(TPromZdanie::CalcIndividualRisk(0.5L, 0.2L), 0.1L);
+    EXPECT_EQ(TPromZdanie::CalcIndividualRisk(z.FRpr, z.FPrisk), z.FRind);
 }
 
 TEST(TPromZdanie, HallAndPersonInfo)
