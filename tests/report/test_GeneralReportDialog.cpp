@@ -439,14 +439,27 @@ TEST_F(TReportDialogTest, ClassSwitchedWithTheRiskPageOpenKeepsWhatWasTyped)
     d.pcMain->setCurrentWidget(d.tsCommon);
     ClickRadio(d.RBFClass, 7); // Ф5.1
     EXPECT_FALSE(page->pcMain->isTabVisible(page->pcMain->indexOf(page->tsRisks)));
+    // Back on the scenario page the hidden risk tab is not the one shown, and nothing offers to
+    // apply public-building inputs to the industrial scenarios.
+    d.pcMain->setCurrentIndex(4);
+    EXPECT_TRUE(page->pcMain->isTabVisible(page->pcMain->currentIndex()));
+    EXPECT_FALSE(page->RiskIsActive());
+    EXPECT_FALSE(d.btnApplyForAll->isVisibleTo(&d));
+    d.pcMain->setCurrentWidget(d.tsCommon);
     ClickRadio(d.RBFClass, 5); // Ф3
     d.pcMain->setCurrentIndex(4);
     page->pcMain->setCurrentWidget(page->tsRisks);
+    EXPECT_TRUE(d.btnApplyForAll->isVisibleTo(&d));
     frame = page->RisksFrame().Social();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->parentWidget(), page->tsRisks);
     EXPECT_TRUE(frame->isVisible()) << "the risk tab shows no inputs";
-    EXPECT_GT(frame->height(), 0);
+    // The inputs fill the tab and follow the window's size.
+    QCoreApplication::processEvents();
+    const int before = frame->width();
+    d.resize(d.width() + 200, d.height());
+    QCoreApplication::processEvents();
+    EXPECT_GE(frame->width(), before + 150) << "the risk inputs do not follow the page";
     EXPECT_EQ(frame->QpEdit->text(), QStringLiteral("0,0123"));
     EXPECT_EQ(frame->RadioGroup3->ItemIndex(), 2);
     EXPECT_EQ(frame->edTimeOfPeopleInBuilding->text(), QStringLiteral("9,5"));
