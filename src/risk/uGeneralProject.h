@@ -438,8 +438,9 @@ public:
     bool IsPromRiskForRoom() const;
     // Why the risk value stands on nothing yet, one sentence each in the words of the risk window:
     // for a public building each scenario's caveat under its name, for an industrial one no posts,
-    // no fire frequency in any room, or a group with posts but no time of presence. Empty when the
-    // value rests on its inputs. The industrial reasons read the results of the last CalcPromRisk.
+    // no fire frequency in any room, a group with posts but no time of presence, or a scenario's
+    // points without a blocking time or an evacuation path. Empty when the value rests on its
+    // inputs. The industrial reasons read the results of the last CalcPromRisk.
     QStringList RiskUnconfirmedReasons() const;
     // The value the conclusion judges, from the last calculation: the largest individual risk of
     // the groups (industrial) or of the scenarios (public); 0 without scenarios.

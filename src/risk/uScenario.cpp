@@ -1,5 +1,6 @@
 #include "risk/uScenario.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlValues.h"
 #include "flow/u_YV_Helper.h"
@@ -288,10 +289,11 @@ QString TScenario::NoPresenceText() const
     if (hours * 60 + minutes > 0)
         return start +
                QStringLiteral(
-                   "в поле «Время нахождения людей в здании» на странице «Расчет рисков» указано 0 ч, "
-                   "хотя время работы объекта — %1")
-                   .arg(FOwnerReport->RoundTheClock ? QStringLiteral("круглосуточно")
-                                                    : FOwnerReport->WorkHoursText()) +
+                   "в поле «Время нахождения людей в здании» на странице «Расчет рисков» указано %1 ч, "
+                   "хотя время работы объекта — %2")
+                   .arg(FloatToShortStr(FZdanie ? FZdanie->FTf : 0), FOwnerReport->RoundTheClock
+                                                                         ? QStringLiteral("круглосуточно")
+                                                                         : FOwnerReport->WorkHoursText()) +
                end + QStringLiteral("Укажите время нахождения людей в здании.");
     const QString hoursText = FOwnerReport ? FOwnerReport->WorkHoursText() : QStringLiteral("00:00 - 00:00");
     return start +

@@ -151,9 +151,10 @@ public:
     bool IsPromRisks() const;
     bool IsF11F13F14() const;
     // Why the public-building risk of this scenario proves nothing yet, in words for the user:
-    // no time people stay in the building (presence probability 0), no calculation points, or
-    // points without an evacuation time (not tied to the evacuation network). Empty when none
-    // applies. The formula itself is left as it is.
+    // no fire frequency, no time people stay in the building (presence probability 0), no
+    // calculation points, points without a blocking time (named only in the evacuation network)
+    // or without an evacuation time (not tied to the evacuation network), people who pass no
+    // point. Empty when none applies. The formula itself is left as it is.
     QString RiskCaveat() const;
     // One sentence each, empty when nothing is missing: the points without a blocking time, the
     // points without an evacuation path, and why the presence of people is 0.
