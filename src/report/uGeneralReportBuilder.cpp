@@ -61,6 +61,15 @@ double TotalRiskFigure(const QString &AName, const TZdanie &z, const TResultItem
 
 } // namespace
 
+bool TTempParamRep::WriteValue(const TWordCell &ACell, const QString &AText, double AValue)
+{
+    if (PType() == QStringLiteral("D") && AValue == 0) {
+        ACell.Table.SetCellText(ACell.Row, ACell.Column, QStringLiteral("0"));
+        return true;
+    }
+    return TTempParam<TGeneralProject>::WriteValue(ACell, AText, AValue);
+}
+
 bool TTempParamRep::GetValue(const QString &AName, int AInd, QString &AText, double &AValue)
 {
     AText.clear();

@@ -61,6 +61,8 @@ public:
     // False outside the scenario list, and for "VAR_CALCRISKS" in the pivot layout; an unknown name
     // is an empty text and 0.
     bool GetValue(const QString &AName, int AInd, QString &AText, double &AValue) override;
+    // A number of 0 is "0" whatever its mask: a risk of nothing is no mantissa with a power of ten.
+    bool WriteValue(const TWordCell &ACell, const QString &AText, double AValue) override;
 };
 
 // Progress of a generation: 0..99 while working, 100 at the end, -1 on an error (AStateStr is then

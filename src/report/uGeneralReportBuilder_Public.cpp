@@ -94,25 +94,30 @@ void TGeneralReportBuilder::InsertConditionBlocks()
 {
     TWordReport &w = *Word();
     TScenarioList &list = FReport->ScenarioList();
-    // Without scenarios there is no risk to exceed the limit (the list's maximum wants one).
-    double risk = 0;
-    if (IsIndustrial())
-        risk = FReport->MaxPromRiskIndividual();
-    else if (list.Count() > 0)
-        risk = list.FindMaxRiskValue();
+    // Without scenarios there is no risk to exceed the limit.
+    const double risk = FReport->ConclusionRiskValue();
+    const bool exceeds = TGeneralProject::RiskExceedsNorm(risk);
     // A value that rests on nothing certifies nothing: the conclusion says why it is not confirmed,
-    // in the words of the risk window, instead of a verdict.
+    // in the words of the risk window, instead of a verdict. What is missing can only add to a
+    // risk, so one already above the norm is stated as such, with what is missing named.
     const QStringList reasons = FReport->RiskUnconfirmedReasons();
     QString kept;
-    if (!reasons.isEmpty())
-        kept = QStringLiteral("RiskUnconfirmed");
-    else if (risk > 1e-6)
+    if (exceeds)
         kept = QStringLiteral("ConditionFalse");
+    else if (!reasons.isEmpty())
+        kept = QStringLiteral("RiskUnconfirmed");
     else if (IsIndustrial() || list.IsCondition())
         kept = QStringLiteral("ConditionTrue");
     else
         kept = QStringLiteral("ConditionTrueLowRisk");
     w.ReplaceTextBigFromStart(QStringLiteral("{Var_RiskUnconfirmedReasons}"), reasons.join(u' '));
+    if (exceeds && !reasons.isEmpty()) {
+        w.MoveToStart();
+        if (w.Locate(QStringLiteral("{EndIf_ConditionFalse}"), true)) {
+            w.SetSelection(w.SelStart(), w.SelStart());
+            w.TypeText(u' ' + TGeneralProject::ExceededWithGapsText(reasons));
+        }
+    }
     for (const QString &name : {QStringLiteral("ConditionTrue"), QStringLiteral("ConditionFalse"),
                                 QStringLiteral("ConditionTrueLowRisk"), QStringLiteral("RiskUnconfirmed")})
         PublicBlock(w, name, name == kept);

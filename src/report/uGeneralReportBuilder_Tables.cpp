@@ -40,6 +40,25 @@ QString TablesStartEvacText(const TGeneralReportBuilder &ABuilder, const TScenar
     return s;
 }
 
+// A time the calculation did not give is said so, never printed as 0.
+QString TablesEvacText(const TResultItem *AItem)
+{
+    return AItem->IsEvacTimeCalculated() ? TablesRounded(AItem->EvacTimeMin(), 3) : NotCalculatedText();
+}
+
+QString TablesBlockText(const TResultItem *AItem, double AMinutes)
+{
+    return AItem->IsBlockTimeCalculated() ? TablesRounded(AMinutes, 3) : NotCalculatedText();
+}
+
+// The count the user gave stands; without the point's times nobody was counted.
+QString TablesNeevacText(const TResultItem *AItem)
+{
+    if (!AItem->IsTimesCalculated() && AItem->NeevacCountByUser == 0)
+        return NotCalculatedText();
+    return QString::number(AItem->NeevacCountByUser);
+}
+
 void TablesWriteRow(const QList<int> &AEdges, const QStringList &AValues, QByteArray &S,
                     int AGap = TdmReportMain::CellGap)
 {
@@ -93,13 +112,13 @@ void TGeneralReportBuilder::InsertTableResultForScenario(TScenario *AScenario)
         rows.push_back(QStringList(count, QString()));
     for (const TResultItem *p : points) {
         QStringList row{p->FullCalcPointName(),
-                        TablesRounded(p->EvacTimeMin(), 3),
-                        TablesRounded(p->BlockTimeMin(), 3),
-                        TablesRounded(p->NeedTimeMin(), 3),
+                        TablesEvacText(p),
+                        TablesBlockText(p, p->BlockTimeMin()),
+                        TablesBlockText(p, p->NeedTimeMin()),
                         TablesStartEvacText(*this, AScenario, p),
                         p->IsConditionStr()};
         if (ext)
-            row << QString::number(p->NeevacCountByUser);
+            row << TablesNeevacText(p);
         rows.push_back(row);
     }
     const TRtfTableEdges table = ResultTableEdges(ext, rows);
@@ -160,13 +179,13 @@ bool TGeneralReportBuilder::TableResultForScenarioRtf(TScenario *AScenario, QStr
     // The cells first: the columns keep their widths unless a word or a number would be split.
     std::vector<QStringList> cells(AIsF11F13F14 ? 7 : 6);
     for (const TResultItem *p : points) {
-        QStringList row{p->FullCalcPointName(), TablesRounded(p->EvacTimeMin(), 3),
-                        TablesRounded(p->BlockTimeMin(), 3), TablesRounded(p->NeedTimeMin(), 3),
-                        TablesStartEvacText(*this, AScenario, p)};
+        QStringList row{p->FullCalcPointName(), TablesEvacText(p), TablesBlockText(p, p->BlockTimeMin()),
+                        TablesBlockText(p, p->NeedTimeMin()), TablesStartEvacText(*this, AScenario, p)};
         if (AIsF11F13F14)
-            row << p->IsConditionStr() << QString::number(p->NeevacCountByUser);
+            row << p->IsConditionStr() << TablesNeevacText(p);
         else
-            row << TablesShortest(p->ProbabilityOfEvacuation());
+            row << (p->IsTimesCalculated() ? TablesShortest(p->ProbabilityOfEvacuation())
+                                           : NotCalculatedText());
         for (int c = 0; c < row.size(); ++c)
             cells[size_t(c)] << row[c];
     }

@@ -199,6 +199,9 @@ void TPromZdanie::Calc()
     long double least = 1;
     FPep = 1;
     for (const auto &item : *CalcPointList) {
+        // A point without its times would decide the building's probability by its zeros.
+        if (!item->IsTimesCalculated())
+            continue;
         const long double p =
             CalcPepProm(item->BlockTimeMin(), item->StartEvacTimeMin(), item->EvacTimeMin());
         if (p < least) {
@@ -224,6 +227,11 @@ void TPromZdanie::Calc()
     FQd = (1 - FRe) * (1 - FD);
     FPrisk = FFreq * FQd;
     FRind = FPrisk * FRpr;
+}
+
+long double TPromZdanie::CalcIndividualRisk(long double AProbabilityOfPresence, long double APotentialRisk)
+{
+    return AProbabilityOfPresence * APotentialRisk;
 }
 
 long double TPromZdanie::GetFreqByArea()

@@ -103,6 +103,8 @@ public:
 
     // Building-level calculation over CalcPointList (must be set).
     void Calc();
+    // R = q · P.
+    static long double CalcIndividualRisk(long double AProbabilityOfPresence, long double APotentialRisk);
 
     long double GetFreqByArea();             // a × F^b for rgRoomType and FireFreqArea
     long double GetFreqMetod(int AValCount); // per-square-metre sum over ValueListEditor

@@ -506,13 +506,20 @@ QString TPromZdanie::CalcPointTableRtf() const
         return s;
     for (const auto &item : *CalcPointList) {
         const QString mark = item->Checked && IsHall() ? QStringLiteral("*") : QString();
-        const QString condition =
-            item->IsCondition() ? QStringLiteral("Выполнено") : QStringLiteral("Не выполнено");
-        s += Par(RtfEscape(item->CalcPointName()) + QStringLiteral("\\cell ") +
-                     FloatToStrRounded(-3, item->EvacTimeMin()) + QStringLiteral("\\cell ") +
-                     FloatToStrRounded(-3, item->BlockTimeMin()) + QStringLiteral("\\cell ") +
+        // A time that was not calculated is said so, and the point is not judged.
+        const bool known = item->IsTimesCalculated();
+        const QString condition = !known                ? NotCalculatedText()
+                                  : item->IsCondition() ? QStringLiteral("Выполнено")
+                                                        : QStringLiteral("Не выполнено");
+        const QString evac =
+            item->IsEvacTimeCalculated() ? FloatToStrRounded(-3, item->EvacTimeMin()) : NotCalculatedText();
+        const QString block =
+            item->IsBlockTimeCalculated() ? FloatToStrRounded(-3, item->BlockTimeMin()) : NotCalculatedText();
+        s += Par(RtfEscape(item->CalcPointName()) + QStringLiteral("\\cell ") + evac +
+                     QStringLiteral("\\cell ") + block + QStringLiteral("\\cell ") +
                      FloatToStrRounded(-2, item->StartEvacTimeMin()) + mark + QStringLiteral("\\cell ") +
-                     condition + QStringLiteral("\\cell ") + FloatToStrRounded(-4, item->Pep) +
+                     condition + QStringLiteral("\\cell ") +
+                     (known ? FloatToStrRounded(-4, item->Pep) : NotCalculatedText()) +
                      QStringLiteral("\\cell\\p"),
                  QStringLiteral("qc\\i")) +
              Row(6);

@@ -152,7 +152,24 @@ QString RiskValueToRtfPar(long double AValue)
                                 RisksRtfEnd());
 }
 
+QString FloatToStrExp(long double AValue)
+{
+    if (AValue < 0)
+        return QLatin1Char('-') + MaxDecimalsText(-AValue, 5);
+    const QString text = GeneralText(AValue).toUpper();
+    long double mantissa = 0;
+    int exponent = 0;
+    if (!SplitExponent(text, mantissa, exponent))
+        return MaxDecimalsText(AValue, 5);
+    return MantissaText(mantissa) + QStringLiteral("·10^(") + QString::number(exponent) + QLatin1Char(')');
+}
+
 QString FloatToStrRounded(int ADigit, double AValue)
 {
     return MaxDecimalsText(RiskRoundTo(AValue, ADigit), 20);
+}
+
+QString FloatToStrRound2(double AValue)
+{
+    return FloatToStrRounded(-2, AValue);
 }

@@ -38,7 +38,16 @@ QString FloatToStrDigits(std::uint8_t ADigits, long double AValue);
 QString FloatToRtfExp(const QString &AFormat, long double AValue);
 // A whole RTF document holding the value in that form, centred, bold, 12 pt.
 QString RiskValueToRtfPar(long double AValue);
+// What a table cell, a grid or a conclusion shows in place of a value that was not calculated.
+inline QString NotCalculatedText()
+{
+    return QStringLiteral("не рассчитано");
+}
+// Plain-text exponent form, e.g. 1,50·10^(-5); without an exponent at most 5 decimals.
+QString FloatToStrExp(long double AValue);
 // Rounded to 10^ADigit (halves to even), at most 20 decimals, no trailing zeros.
 QString FloatToStrRounded(int ADigit, double AValue);
+// Rounded to hundredths.
+QString FloatToStrRound2(double AValue);
 
 // The number of a text typed with either separator is StrToFloatAnySep of base/FloatUtils.h.

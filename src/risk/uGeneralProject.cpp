@@ -103,7 +103,14 @@ bool TResultItem::IsCondition() const
 
 QString TResultItem::IsConditionStr() const
 {
+    if (!IsTimesCalculated())
+        return NotCalculatedText();
     return IsCondition() ? QStringLiteral("Выполняется") : QStringLiteral("Не выполняется");
+}
+
+bool TResultItem::IsEvacTimeCalculated() const
+{
+    return FCustomEvacTime || EvacTime > 0 || PersonCount > 0;
 }
 
 bool TResultItem::IsEmpty() const
@@ -171,6 +178,7 @@ void TResultItem::AssignYv(const TResultItem &ASrcItem)
 void TResultItem::AssignXq(const TResultItem &ASrcItem)
 {
     FCustomBlockTime = ASrcItem.FCustomBlockTime;
+    FNoZoneResult = ASrcItem.FNoZoneResult;
     BlockTime = ASrcItem.BlockTime;
     IsOchag = ASrcItem.IsOchag;
     FMinParamOFP = ASrcItem.FMinParamOFP;
@@ -260,6 +268,8 @@ int TResultItemList::FindMinIndex()
     FMinIndex = -1;
     double least = 0;
     for (int i = 0; i < Count(); ++i) {
+        if (!FItems[static_cast<std::size_t>(i)]->IsTimesCalculated())
+            continue;
         const double left = FItems[static_cast<std::size_t>(i)]->LeftTime();
         if (FMinIndex < 0 || left < least) {
             FMinIndex = i;
@@ -279,13 +289,43 @@ double TResultItemList::FindMinPep() const
 {
     double result = 1;
     for (const auto &item : FItems)
-        result = std::min(result, item->Pep);
+        if (item->IsTimesCalculated())
+            result = std::min(result, item->Pep);
     return result;
 }
 
 bool TResultItemList::IsCondition() const
 {
-    return std::all_of(FItems.begin(), FItems.end(), [](const auto &item) { return item->IsCondition(); });
+    return std::all_of(FItems.begin(), FItems.end(),
+                       [](const auto &item) { return !item->IsTimesCalculated() || item->IsCondition(); });
+}
+
+QStringList TResultItemList::NamesWithoutBlockTime() const
+{
+    QStringList names;
+    for (const auto &item : FItems)
+        if (!item->IsBlockTimeCalculated())
+            names << item->CalcPointName();
+    return names;
+}
+
+QStringList TResultItemList::NamesWithoutEvacTime() const
+{
+    QStringList names;
+    for (const auto &item : FItems)
+        if (!item->IsEvacTimeCalculated())
+            names << item->CalcPointName();
+    return names;
+}
+
+bool TResultItemList::ContainsChecked() const
+{
+    return std::any_of(FItems.begin(), FItems.end(), [](const auto &item) { return item->Checked; });
+}
+
+bool TResultItemList::ContainsOchag() const
+{
+    return std::any_of(FItems.begin(), FItems.end(), [](const auto &item) { return item->IsOchag; });
 }
 
 int TResultItemList::SumNeevacCountByUser() const

@@ -62,7 +62,16 @@ public:
     double LeftTime() const;
 
     bool IsCondition() const;
+    // "не рассчитано" for a point whose times were not calculated: such a point is not judged.
     QString IsConditionStr() const;
+    // The zone model gave the point a blocking time, or the user typed one. A point named only in
+    // the evacuation network has none: its BlockTime of 0 stands for nothing.
+    bool IsBlockTimeCalculated() const { return FCustomBlockTime || !FNoZoneResult; }
+    void SetNoZoneResult(bool AValue) { FNoZoneResult = AValue; }
+    // Some people pass the point on their way out (tр above 0 or a count of people), or the user
+    // typed the time: a point without an evacuation path has neither.
+    bool IsEvacTimeCalculated() const;
+    bool IsTimesCalculated() const { return IsBlockTimeCalculated() && IsEvacTimeCalculated(); }
     // No risk room, or its room is no longer alive.
     bool IsEmpty() const;
     QString FullCalcPointName() const;
@@ -82,6 +91,7 @@ private:
     TParameterOFP FMinParamOFP = prmOFP_None;
     bool FCustomBlockTime = false;
     bool FCustomEvacTime = false;
+    bool FNoZoneResult = false;
     TRoomR *FRoom = nullptr; // not owned
     QString FCalcPointName;
 
@@ -129,11 +139,21 @@ public:
 
     TResultItem *FindByName(const QString &ACalcPointName) const;
     void Changed() { FMinIndex = -1; }
-    // Most critical point (least LeftTime, the first of equal ones); -1 / nullptr when empty.
+    // Most critical point (least LeftTime, the first of equal ones) among the points whose times
+    // were calculated; -1 / nullptr when there is none. A point without them is never the most
+    // critical one: its zeros would decide the risk.
     int FindMinIndex();
     TResultItem *FindMinItem();
+    // Least Pep of the points whose times were calculated, 1 without any.
     double FindMinPep() const;
+    // Every point whose times were calculated meets the condition.
     bool IsCondition() const;
+    // Names of the points without a calculated blocking time / evacuation time, in list order.
+    QStringList NamesWithoutBlockTime() const;
+    QStringList NamesWithoutEvacTime() const;
+    // Some point is taken as lying in the fire room / lies in it.
+    bool ContainsChecked() const;
+    bool ContainsOchag() const;
     int SumNeevacCountByUser() const;
     void SortByCalcPointName();
 
@@ -341,8 +361,13 @@ public:
     void WorkTime(int &AHours, int &AMinutes) const;
     QString WorkTimeStrDouble() const;
     QString WorkTimeWithHours() const;
+    // The working hours as typed: "08:00 - 20:00".
+    QString WorkHoursText() const;
     QString FindOchagRoomName(TScenario *AScenario) const;
     int MaxPersonCount() const;
+    // Largest count of persons with limited mobility over the scenarios, for classes Ф1.1, Ф1.3 and
+    // Ф1.4 only; 0 otherwise.
+    int MaxMGNCount() const;
 
     // ---- public-building risk ----
     void CalcRiskSocial();
@@ -405,12 +430,26 @@ public:
     double CalcQRoomAupt(TRoomR *ARoom) const;
     // Area of the visible risk rooms; AOnlyInCalc: only of those some scenario calculates.
     double SquareZdanie(bool AOnlyInCalc) const;
+    // Some visible scenario has its fire in the room.
+    bool HasOchagInAnyScenario(const TRoomR *ARoom) const;
     double MaxPromRiskIndividual() const;
+    // The industrial method with the frequency taken from the rooms (the first visible scenario's
+    // choice); the industrial method needs a scenario for it.
+    bool IsPromRiskForRoom() const;
     // Why the risk value stands on nothing yet, one sentence each in the words of the risk window:
     // for a public building each scenario's caveat under its name, for an industrial one no posts,
-    // no fire frequency in any room, or a group with posts but no time of presence. Empty when the
-    // value rests on its inputs. The industrial reasons read the results of the last CalcPromRisk.
+    // no fire frequency in any room, a group with posts but no time of presence, or a scenario's
+    // points without a blocking time or an evacuation path. Empty when the value rests on its
+    // inputs. The industrial reasons read the results of the last CalcPromRisk.
     QStringList RiskUnconfirmedReasons() const;
+    // The value the conclusion judges, from the last calculation: the largest individual risk of
+    // the groups (industrial) or of the scenarios (public); 0 without scenarios.
+    double ConclusionRiskValue();
+    // The norm of one in a million a year; a value exactly at it does not exceed it. What is
+    // missing from the inputs can only add to a risk: one above the norm stays above it.
+    static bool RiskExceedsNorm(double AValue) { return AValue > 1e-6; }
+    // The sentence that names what is missing from a risk already above the norm.
+    static QString ExceededWithGapsText(const QStringList &AReasons);
 
 private:
     void CalcPromRiskWay1();

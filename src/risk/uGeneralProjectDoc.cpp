@@ -190,6 +190,17 @@ QString TGeneralProject::WorkTimeWithHours() const
     return result;
 }
 
+QString TGeneralProject::WorkHoursText() const
+{
+    const auto hhmm = [](TDateTime AValue) {
+        const int m = MinuteOfDay(AValue);
+        return QStringLiteral("%1:%2")
+            .arg(m / 60, 2, 10, QLatin1Char('0'))
+            .arg(m % 60, 2, 10, QLatin1Char('0'));
+    };
+    return hhmm(TimeFrom) + QStringLiteral(" - ") + hhmm(TimeTo);
+}
+
 QString TGeneralProject::FindOchagRoomName(TScenario *AScenario) const
 {
     const TRoomR *room = AScenario == nullptr ? nullptr : AScenario->FireRoom();
@@ -200,6 +211,16 @@ int TGeneralProject::MaxPersonCount() const
 {
     return IsF11F13F14() ? FScenarioList->MaxPersonCountInRisksForF11F13F14()
                          : FScenarioList->MaxPersonCountInEnterNodesNotForF11F13F14();
+}
+
+int TGeneralProject::MaxMGNCount() const
+{
+    if (!IsF11F13F14())
+        return 0;
+    int result = 0;
+    for (TScenario *s : *FScenarioList)
+        result = std::max(result, s->MGNCount());
+    return result;
 }
 
 void TGeneralProject::CalcRiskSocial()

@@ -143,6 +143,22 @@ double TGeneralProject::SquareZdanie(bool AOnlyInCalc) const
     return static_cast<double>(sum);
 }
 
+bool TGeneralProject::HasOchagInAnyScenario(const TRoomR *ARoom) const
+{
+    for (TScenario *s : *FScenarioList)
+        if (s->IsRoomHasOchag(ARoom))
+            return true;
+    return false;
+}
+
+bool TGeneralProject::IsPromRiskForRoom() const
+{
+    if (!IsPromRisks())
+        return false;
+    QV_ASSERT(!FScenarioList->IsEmpty(), "uGeneralProject: no scenario");
+    return FScenarioList->GetItem(0)->PromZdanie().rgFireFrequency == ffFromManual_0;
+}
+
 double TGeneralProject::MaxPromRiskIndividual() const
 {
     QV_ASSERT(IsPromRisks(), "uGeneralProject: not the industrial method");
@@ -189,7 +205,26 @@ QStringList TGeneralProject::RiskUnconfirmedReasons() const
                                       "люди находятся только в помещениях с нулевым потенциальным риском.")
                            .arg(absent.join(QStringLiteral(", ")));
     }
+    // Points the least evacuation probability could not take.
+    for (const TScenario *s : *FScenarioList)
+        for (const QString &text : {s->NoBlockTimeText(), s->NoEvacPathText()})
+            if (!text.isEmpty())
+                reasons << QStringLiteral("Сценарий \"%1\": %2").arg(s->GetName(), text);
     return reasons;
+}
+
+QString TGeneralProject::ExceededWithGapsText(const QStringList &AReasons)
+{
+    return QStringLiteral("Нормативное значение превышено уже без учета следующих данных, учет которых может "
+                          "только увеличить значение риска: ") +
+           AReasons.join(QLatin1Char(' '));
+}
+
+double TGeneralProject::ConclusionRiskValue()
+{
+    if (IsPromRisks())
+        return MaxPromRiskIndividual();
+    return FScenarioList->Count() > 0 ? FScenarioList->FindMaxRiskValue() : 0;
 }
 
 void TGeneralProject::CalcPromRiskWay1()
@@ -350,4 +385,13 @@ TPromRisk TScenario::CalcRoomPromRisk(TRoomR *ARoom, bool AIsFull)
     if (AIsFull)
         risk.CalcQd();
     return risk;
+}
+
+double TScenarioList::MaxPromRiskPotential()
+{
+    long double result = 0;
+    for (TScenario *s : *this)
+        if (s->PromZdanie().rgFireFrequency != ffFromManual_0)
+            result = std::max(result, s->PromZdanie().FPrisk);
+    return static_cast<double>(result);
 }

@@ -1,5 +1,6 @@
 #include "risk/uScenario.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlValues.h"
 #include "flow/u_YV_Helper.h"
@@ -141,6 +142,25 @@ void TScenario::SetStartEvacTimeMin(double AValue)
             item->StartEvacTime = AValue * 60;
 }
 
+void TScenario::ClearXqResult()
+{
+    FBlockXml.reset();
+}
+
+void TScenario::ClearYvResult()
+{
+    FEvacXml.reset();
+}
+
+void TScenario::ClearResults()
+{
+    FCalcPointList->Clear();
+    FRoomResultList->Clear();
+    XqResultInfo.Clear();
+    YvResultInfo.Clear();
+    IsmResultInfo.Clear();
+}
+
 // ---- Queries ----------------------------------------------------------------------------------------
 
 TGraphicXQ *TScenario::Plan() const
@@ -204,30 +224,26 @@ QString TScenario::RiskCaveat() const
         reasons << QStringLiteral("Частота возникновения пожара в здании равна 0: она не задана, поэтому "
                                   "риск получается равным 0. Укажите ее по статистическим данным или "
                                   "выберите «Статистическая информация отсутствует».");
+    // The people counted at a point without a blocking time cannot be judged, whatever the method.
+    const QString noBlock = NoBlockTimeText();
     // Classes Ф1.1, Ф1.3 and Ф1.4 take neither the presence nor the times of the points.
-    if (IsF11F13F14())
+    if (IsF11F13F14()) {
+        if (!noBlock.isEmpty())
+            reasons << noBlock;
         return reasons.join(QLatin1Char(' '));
+    }
     if (!(FZdanie->FTf > 0))
-        reasons << QStringLiteral("Вероятность присутствия людей в здании равна 0: время нахождения людей "
-                                  "в здании не задано (время работы 00:00 - 00:00, «Круглосуточно» не "
-                                  "отмечено), поэтому риск получается равным 0. Укажите время работы "
-                                  "объекта.");
+        reasons << NoPresenceText();
     if (!FCalcPointList || FCalcPointList->IsEmpty()) {
         reasons << QStringLiteral("В сценарии нет расчетных точек: время эвакуации и время блокирования "
-                                  "путей эвакуации не определены, значение риска не подтверждено расчетом. "
-                                  "Расставьте расчетные точки и выполните расчеты.");
+                                  "путей эвакуации не определены. Расставьте расчетные точки и выполните "
+                                  "расчеты.");
     } else {
-        QStringList noPath;
-        for (int i = 0; i < FCalcPointList->Count(); ++i) {
-            const TResultItem *p = FCalcPointList->Items(i);
-            if (!(p->EvacTime > 0) && !p->CustomEvacTime())
-                noPath << p->CalcPointName();
-        }
+        if (!noBlock.isEmpty())
+            reasons << noBlock;
+        const QString noPath = NoEvacPathText();
         if (!noPath.isEmpty())
-            reasons << QStringLiteral("Расчетные точки без пути эвакуации (не связаны с эвакуационной сетью, "
-                                      "время эвакуации не рассчитано): %1. Значение риска не подтверждено "
-                                      "расчетом.")
-                           .arg(noPath.join(QStringLiteral(", ")));
+            reasons << noPath;
         // People whose way to an exit passes no point are in no point's time.
         if (FFireModel != nullptr && !FFireModel->HollantNil()) {
             const QString unseen = EntrancesWithoutCalcPointText(*FFireModel->Hollant());
@@ -236,6 +252,55 @@ QString TScenario::RiskCaveat() const
         }
     }
     return reasons.join(QLatin1Char(' '));
+}
+
+QString TScenario::NoBlockTimeText() const
+{
+    const QStringList names = FCalcPointList ? FCalcPointList->NamesWithoutBlockTime() : QStringList();
+    if (names.isEmpty())
+        return QString();
+    return QStringLiteral("Время блокирования путей эвакуации не рассчитано для расчетных точек %1: на плане "
+                          "модели пожара нет расчетных точек с такими именами (они заданы только в сети "
+                          "эвакуации). Задайте на плане пожара расчетные точки с теми же именами и выполните "
+                          "расчет ОФП.")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+QString TScenario::NoEvacPathText() const
+{
+    const QStringList names = FCalcPointList ? FCalcPointList->NamesWithoutEvacTime() : QStringList();
+    if (names.isEmpty())
+        return QString();
+    return QStringLiteral(
+               "Расчетные точки без пути эвакуации (не связаны с эвакуационной сетью, время эвакуации "
+               "не рассчитано): %1.")
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+QString TScenario::NoPresenceText() const
+{
+    const QString start = QStringLiteral("Вероятность присутствия людей в здании равна 0: ");
+    const QString end = QStringLiteral(", поэтому риск получается равным 0. ");
+    int hours = 0;
+    int minutes = 0;
+    if (FOwnerReport)
+        FOwnerReport->WorkTime(hours, minutes);
+    // The working hours give the field its value; when they do, the field itself was set to 0.
+    if (hours * 60 + minutes > 0)
+        return start +
+               QStringLiteral(
+                   "в поле «Время нахождения людей в здании» на странице «Расчет рисков» указано %1 ч, "
+                   "хотя время работы объекта — %2")
+                   .arg(FloatToShortStr(FZdanie ? FZdanie->FTf : 0), FOwnerReport->RoundTheClock
+                                                                         ? QStringLiteral("круглосуточно")
+                                                                         : FOwnerReport->WorkHoursText()) +
+               end + QStringLiteral("Укажите время нахождения людей в здании.");
+    const QString hoursText = FOwnerReport ? FOwnerReport->WorkHoursText() : QStringLiteral("00:00 - 00:00");
+    return start +
+           QStringLiteral("время нахождения людей в здании не задано (время работы %1, «Круглосуточно» не "
+                          "отмечено)")
+               .arg(hoursText) +
+           end + QStringLiteral("Укажите время работы объекта.");
 }
 
 bool TScenario::IsF11F13F14() const

@@ -120,6 +120,12 @@ public:
     // In the public-building method every point that is not checked starts at this time.
     void SetStartEvacTimeMin(double AValue);
 
+    // ---- operations ----
+    // Forget the zone short result / the flow report the scenario holds.
+    void ClearXqResult();
+    void ClearYvResult();
+    // Empties both result lists and the three result stamps.
+    void ClearResults();
     // Rebuilds the points from the held results, keeping the user's settings by point name.
     // EQvError (a document that cannot be read) leaves the old points as they were.
     void RefreshCalcPointList(bool ARefreshXq, bool ARefreshYv);
@@ -145,10 +151,16 @@ public:
     bool IsPromRisks() const;
     bool IsF11F13F14() const;
     // Why the public-building risk of this scenario proves nothing yet, in words for the user:
-    // no time people stay in the building (presence probability 0), no calculation points, or
-    // points without an evacuation time (not tied to the evacuation network). Empty when none
-    // applies. The formula itself is left as it is.
+    // no fire frequency, no time people stay in the building (presence probability 0), no
+    // calculation points, points without a blocking time (named only in the evacuation network)
+    // or without an evacuation time (not tied to the evacuation network), people who pass no
+    // point. Empty when none applies. The formula itself is left as it is.
     QString RiskCaveat() const;
+    // One sentence each, empty when nothing is missing: the points without a blocking time, the
+    // points without an evacuation path, and why the presence of people is 0.
+    QString NoBlockTimeText() const;
+    QString NoEvacPathText() const;
+    QString NoPresenceText() const;
     TRoomR *FireRoom() const;
     int FireFloorIndex() const;
     bool IsRoomHasOchag(const TRoomR *ARoom) const;
@@ -200,6 +212,9 @@ public:
     int MaxPersonCountInEnterNodesNotForF11F13F14();
     int MaxPersonCountInRisksForF11F13F14();
     bool RoomInCalc(const TRoomR *ARoom);
+    // Largest building potential risk over the visible scenarios whose frequency does not come
+    // from the rooms; 0 when there is none.
+    double MaxPromRiskPotential();
     void GetListGroupedByBuildingRisk(TIntListList &AIndexList);
     void GetListGroupedByKVars(TIntListList &AIndexList);
     void GetListGroupedByKVarsWithF(TIntListList &AIndexList, bool IsF11F13F14);

@@ -150,6 +150,9 @@ TResultItem *FlowPoint(TResultItemList &AList, const QString &AName, bool AHaveZ
     if (TResultItem *found = AList.FindByName(AName))
         return found;
     TResultItem *added = AList.Add(std::make_unique<TResultItem>(nullptr, AName));
+    // Named only in the evacuation network: the zone model gave it no blocking time.
+    if (added)
+        added->SetNoZoneResult(true);
     if (AHaveZone)
         AppendMissingPoint(AErrors, AName);
     return added;
@@ -219,6 +222,7 @@ void TScenario::RefreshCalcPointList(bool ARefreshXq, bool ARefreshYv)
             if (!o->CustomEvacTime() && !o->CustomBlockTime())
                 continue;
             auto kept = std::make_unique<TResultItem>(nullptr, o->CalcPointName());
+            kept->SetNoZoneResult(true);
             kept->AssignChangeable(*o);
             FCalcPointList->Add(std::move(kept));
         }
@@ -351,7 +355,10 @@ void TScenario::CalcPePromRisk()
 
 void TScenario::CalcNeevacCountForItem(TResultItem *AItem, bool IsSetupByUser)
 {
-    if (AItem->StartEvacTimeCalcType != -1) {
+    if (!AItem->IsTimesCalculated()) {
+        // Without both times nobody can say who gets out: the point is not judged.
+        AItem->NeevacCount = 0;
+    } else if (AItem->StartEvacTimeCalcType != -1) {
         const long double leaves = static_cast<long double>(AItem->StartEvacTimeMin()) + AItem->EvacTimeMin();
         const bool late = RiskCompareValue(leaves, AItem->NeedTimeMin()) >= 0;
         AItem->NeevacCount = late ? AItem->PersonCount : 0;

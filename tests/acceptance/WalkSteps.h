@@ -18,6 +18,8 @@ void ScaleByTwoClicks();
 // The top left corner of the drawn rooms as the plan shows them, looked for every AStep pixels;
 // (-1, -1) when none.
 QPoint FindRoomsCorner(int AStep = 2);
+// A point of the plan given as it was when the rooms were drawn, where the user sees it now.
+QPoint OnPlan(QPoint ADrawn);
 // The floor captioned AFloor chosen in the floors' list of the tool bar, as a user picks it.
 void ShowFloor(const QString &AFloor);
 // The summary dialog's working hours typed in: from AFrom to ATo ("08:00").

@@ -8,11 +8,19 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
 
 using namespace Acceptance;
@@ -169,4 +177,201 @@ TEST_F(TReportWalk, ClassSwitchedAwayAndBackKeepsTheRiskAndAnUnfoundedRiskIsNotC
         const QString qv = SavedAssessmentValue(file, QStringLiteral("Qv"));
         EXPECT_GT(qv.toDouble(), 0.0) << qv.toStdString();
     });
+}
+
+namespace {
+
+// The line edit of the visible window AWindow whose text is AText (the calculation point's name
+// field shows the name the program offers).
+QLineEdit *EditWithText(QWidget *AWindow, const QString &AText)
+{
+    for (QLineEdit *e : AWindow->findChildren<QLineEdit *>())
+        if (e->isVisible() && e->isEnabled() && e->text() == AText)
+            return e;
+    ADD_FAILURE() << "шаг «" << CurrentStep().toStdString() << "»: нет поля с текстом «"
+                  << AText.toStdString() << "»";
+    return nullptr;
+}
+
+// The working hours typed as a user types them into a time field: a click on the hours, then the
+// digits (the field moves on to the minutes by itself).
+void TypeTimes(QWidget *AWindow, const QString &AFrom, const QString &ATo)
+{
+    QList<QTimeEdit *> times;
+    for (QTimeEdit *t : AWindow->findChildren<QTimeEdit *>())
+        if (t->isVisible() && t->isEnabled())
+            times << t;
+    ASSERT_GE(times.size(), 2) << "нет полей «Время работы:»";
+    const QString typed[] = {AFrom, ATo};
+    for (int i = 0; i < 2; ++i) {
+        QTimeEdit *edit = times[i];
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(6, edit->height() / 2));
+        // Home takes the cursor to the hours; Shift+End marks the whole time, which the digits
+        // replace section by section.
+        QTest::keyClick(edit, Qt::Key_Home);
+        edit->setSelectedSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(edit, QString(typed[i]).remove(u':'));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(edit->time(), QTime::fromString(typed[i], QStringLiteral("hh:mm")))
+            << "шаг «" << CurrentStep().toStdString() << "»: в поле времени не " << typed[i].toStdString();
+    }
+}
+
+// The row of the grid whose column AHeader reads AText; -1 when none.
+int GridRow(QTableView *AGrid, const QString &AHeader, const QString &AText)
+{
+    for (int r = 0; AGrid && r < AGrid->model()->rowCount(); ++r)
+        if (CellText(AGrid, r, AHeader) == AText)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+// The two-floor building with one scenario, whose evacuation network carries a calculation point
+// "1T1" that the fire plan lacks: its blocking time was never calculated. The network check names
+// it in a note that is not green; the scenario page, the risk window, the question before the
+// report and the report say "не рассчитано" and name it instead of printing 0 and judging it; a
+// non-evacuated count above the people evacuating is refused; a presence of 0 gives its real
+// reason.
+TEST_F(TReportWalk, APointOnlyInTheEvacuationNetworkIsNamedAndNeverJudged)
+{
+    CurrentWalk() = QStringLiteral("точка только в сети эвакуации");
+    const QString room = QStringLiteral("Зал заседаний");
+    const QString scenario = QStringLiteral("Пожар в зале");
+    const QString file = DocumentsFile(QStringLiteral("Точка сети.fmt"));
+    const QString summary = QStringLiteral("Сводный отчет – расчет пожарного риска");
+    const QString point = QStringLiteral("1T1");
+    const QString nc = QStringLiteral("не рассчитано");
+    PublicBuildingToFire(room, file, scenario);
+
+    Step(QStringLiteral("расчетная точка «1T1» на участке сети"), [&] {
+        Answer(QStringLiteral("Участок"), [&](TForm &f) {
+            // The box stands right of its caption: the user clicks the box itself.
+            QCheckBox *box = nullptr;
+            for (QCheckBox *c : f.Widget()->findChildren<QCheckBox *>())
+                if (c->isVisible() && Plain(c->text()) == QStringLiteral("Расчетная точка"))
+                    box = c;
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(box->isEnabled()) << "a scenario's segment takes a calculation point";
+            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(box->width() - 8, box->height() / 2));
+            ASSERT_TRUE(box->isChecked());
+            QLineEdit *name = EditWithText(f.Widget(), QStringLiteral("1"));
+            ASSERT_NE(name, nullptr);
+            f.TypeInto(name, point);
+            f.Press(QStringLiteral("Принять"));
+        });
+        DoubleClick(PlanArea(), OnPlan(QPoint(150, 300)));
+        Settle(100);
+    });
+
+    Step(QStringLiteral("проверка сети называет точку, которой нет на плане пожара; расчет"), [&] {
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        QString check;
+        QColor note;
+        Answer(QStringLiteral("Расчет времени эвакуации"), [&](TForm &f) {
+            QPlainTextEdit *memo = f.Widget()->findChild<QPlainTextEdit *>();
+            ASSERT_NE(memo, nullptr);
+            check = memo->toPlainText();
+            QTextCursor cursor(memo->document()->findBlockByNumber(1));
+            cursor.movePosition(QTextCursor::NextCharacter);
+            note = cursor.charFormat().foreground().color();
+            f.Press(QStringLiteral("Рассчитать"));
+            WaitFor([&] { return f.Text().contains(QStringLiteral("Общее расчетное время эвакуации")); },
+                    60000);
+            f.Press(QStringLiteral("Сохранить результат"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), QStringLiteral("Расчёт времени эвакуации")}));
+        EXPECT_TRUE(check.contains(QStringLiteral("На плане модели пожара нет расчетных точек 1T1")))
+            << check.toStdString();
+        EXPECT_NE(note, QColor(Qt::darkGreen)) << "the note reads as a success";
+    });
+
+    QString riskText, refusal;
+    Step(QStringLiteral("сводный отчет: точки, отказ в числе неэвакуировавшихся, окно риска"), [&] {
+        Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
+            QWidget *w = f.Widget();
+            TypeTimes(w, QStringLiteral("08:00"), QStringLiteral("20:00"));
+            OpenTab(w, QStringLiteral("Исходные данные"));
+            OpenTabWith(w, scenario);
+            QTableView *grid = Grid(w, QStringLiteral("Время блокировки"));
+            ASSERT_NE(grid, nullptr);
+            const int row = GridRow(grid, QStringLiteral("Номер"), point);
+            ASSERT_GE(row, 0) << TableTexts(w).join(u'\n').toStdString();
+            EXPECT_EQ(CellText(grid, row, QStringLiteral("Время блокировки")), nc);
+            EXPECT_EQ(CellText(grid, row, QStringLiteral("Необходимое время")), nc);
+            EXPECT_EQ(CellText(grid, row, QStringLiteral("Условие")), nc);
+            EXPECT_EQ(CellText(grid, row, QStringLiteral("Вероятность эвакуации")), nc);
+            EXPECT_NE(CellText(grid, row, QStringLiteral("Время эвакуации")), nc) << "the flow gave it";
+
+            OpenTab(w, QStringLiteral("Расчет рисков"));
+            ClickRadio(w, QStringLiteral("Статистическая информация отсутствует"));
+            // The people evacuating are the entrance's 40: 60 of them cannot stay behind.
+            f.Type(QStringLiteral("Общее количество неэвакуировавшихся"), QStringLiteral("60"));
+            Answer(QStringLiteral("больше, чем «Количество эвакуирующихся людей»"), [&](TForm &box) {
+                refusal = box.Text();
+                box.Press(QStringLiteral("ОК|OK|Ок"));
+            });
+            f.Press(QStringLiteral("Значение риска"));
+            f.Type(QStringLiteral("Общее количество неэвакуировавшихся"), QStringLiteral("0"));
+            riskText = RiskWindowText(f);
+            f.Press(QStringLiteral("Закрыть"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), summary}));
+        EXPECT_TRUE(refusal.contains(QStringLiteral("«Общее количество неэвакуировавшихся» (60)")))
+            << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("(40)"))) << refusal.toStdString();
+        EXPECT_TRUE(
+            riskText.contains(QStringLiteral("Время блокирования путей эвакуации не рассчитано для расчетных "
+                                             "точек 1T1")))
+            << riskText.toStdString();
+    });
+
+    Step(QStringLiteral("отчет: «не рассчитано» в таблице, точка названа в выводах"), [&] {
+        QString docx;
+        QStringList boxes;
+        TModalScript::Instance().TakeBoxTexts();
+        Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
+            docx = GenerateSummaryReport(f, file, boxes);
+            f.Press(QStringLiteral("Закрыть"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), summary}));
+        const QString asked = TModalScript::Instance().TakeBoxTexts().join(u'\n');
+        EXPECT_TRUE(asked.contains(QStringLiteral("точек 1T1"))) << asked.toStdString();
+        ASSERT_FALSE(docx.isEmpty());
+        const QString text = DocxText(docx).simplified();
+        const qsizetype at = text.indexOf(QStringLiteral("Точка 1T1"));
+        ASSERT_GE(at, 0) << text.toStdString();
+        const QString rowText = text.mid(at, 120);
+        EXPECT_TRUE(rowText.contains(nc)) << rowText.toStdString();
+        EXPECT_FALSE(rowText.contains(QStringLiteral("Не выполняется"))) << rowText.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("не рассчитано для расчетных точек 1T1")))
+            << "the conclusion does not name it";
+        EXPECT_FALSE(text.contains(QStringLiteral("Условие соответствия объекта защиты требованиям пожарной "
+                                                  "безопасности выполняется")))
+            << "the report certifies the building";
+    });
+
+    Step(QStringLiteral("класс Ф2, время нахождения людей 0 ч при работе 08:00 - 20:00: настоящая причина"),
+         [&] {
+             QString text;
+             Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
+                 QWidget *w = f.Widget();
+                 ClickRadio(w, QStringLiteral("Ф2"));
+                 OpenTab(w, QStringLiteral("Исходные данные"));
+                 OpenTabWith(w, scenario);
+                 OpenTab(w, QStringLiteral("Расчет рисков"));
+                 f.Type(QStringLiteral("Время нахождения людей в здании, час"), QStringLiteral("0"));
+                 text = RiskWindowText(f);
+                 f.Press(QStringLiteral("Закрыть"));
+             });
+             ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), summary}));
+             EXPECT_TRUE(
+                 text.contains(QStringLiteral("в поле «Время нахождения людей в здании» на странице «Расчет "
+                                              "рисков» указано 0 ч")))
+                 << text.toStdString();
+             EXPECT_TRUE(text.contains(QStringLiteral("08:00 - 20:00"))) << text.toStdString();
+             EXPECT_FALSE(text.contains(QStringLiteral("00:00 - 00:00"))) << text.toStdString();
+         });
 }

@@ -416,6 +416,118 @@ TEST_F(TReportDialogTest, ClassSwitchedAwayAndBackKeepsTheScenarioRiskInputs)
     EXPECT_EQ(z.FTf, 12);
 }
 
+// The class switched away and back while the scenario's risk page is the one open on it: the
+// page that comes back holds the inputs typed before the switch (not stored by any "OK"), shows
+// its frame on the risk tab, and the scenario's inputs are those values.
+TEST_F(TReportDialogTest, ClassSwitchedWithTheRiskPageOpenKeepsWhatWasTyped)
+{
+    Gp().SetZdanieClass(bcF3);
+    TfrmGeneralReport &d = Open(1);
+    Scen(0)->Zdanie().FClass = bcF3;
+    d.pcMain->setCurrentIndex(4);
+    TScenarioFrame *page = d.ScenarioFrameList()[0];
+    page->pcMain->setCurrentWidget(page->tsRisks);
+    ASSERT_TRUE(page->RiskIsActive());
+    TfrRisks *frame = page->RisksFrame().Social();
+    ASSERT_NE(frame, nullptr);
+    frame->RadioGroup1->SetItemIndex(0);
+    frame->QpEdit->setText(QStringLiteral("0,0123"));
+    frame->RadioGroup3->SetItemIndex(2);
+    frame->edTimeOfPeopleInBuilding->setText(QStringLiteral("9,5"));
+
+    // The class is on the first page; the scenario page stays on its risk tab meanwhile.
+    d.pcMain->setCurrentWidget(d.tsCommon);
+    ClickRadio(d.RBFClass, 7); // Ф5.1
+    EXPECT_FALSE(page->pcMain->isTabVisible(page->pcMain->indexOf(page->tsRisks)));
+    // Back on the scenario page the hidden risk tab is not the one shown, and nothing offers to
+    // apply public-building inputs to the industrial scenarios.
+    d.pcMain->setCurrentIndex(4);
+    EXPECT_TRUE(page->pcMain->isTabVisible(page->pcMain->currentIndex()));
+    EXPECT_FALSE(page->RiskIsActive());
+    EXPECT_FALSE(d.btnApplyForAll->isVisibleTo(&d));
+    d.pcMain->setCurrentWidget(d.tsCommon);
+    ClickRadio(d.RBFClass, 5); // Ф3
+    d.pcMain->setCurrentIndex(4);
+    page->pcMain->setCurrentWidget(page->tsRisks);
+    EXPECT_TRUE(d.btnApplyForAll->isVisibleTo(&d));
+    frame = page->RisksFrame().Social();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->parentWidget(), page->tsRisks);
+    EXPECT_TRUE(frame->isVisible()) << "the risk tab shows no inputs";
+    // The inputs fill the tab and follow the window's size.
+    QCoreApplication::processEvents();
+    const int before = frame->width();
+    d.resize(d.width() + 200, d.height());
+    QCoreApplication::processEvents();
+    EXPECT_GE(frame->width(), before + 150) << "the risk inputs do not follow the page";
+    EXPECT_EQ(frame->QpEdit->text(), QStringLiteral("0,0123"));
+    EXPECT_EQ(frame->RadioGroup3->ItemIndex(), 2);
+    EXPECT_EQ(frame->edTimeOfPeopleInBuilding->text(), QStringLiteral("9,5"));
+    ASSERT_TRUE(d.StoreEdits());
+    const TZdanie &z = Scen(0)->Zdanie();
+    EXPECT_DOUBLE_EQ(z.FQp, 0.0123);
+    EXPECT_EQ(z.RadioGroup3, 2);
+    EXPECT_EQ(z.FRobn, 0);
+    EXPECT_DOUBLE_EQ(z.FTf, 9.5);
+}
+
+// An industrial risk that rests on nothing is not coloured as a verdict, and a risk of nothing
+// is "0", not a mantissa with a power of ten.
+TEST_F(TReportDialogTest, AnUnconfirmedIndustrialRiskIsNotColouredAsAVerdict)
+{
+    TfrmGeneralReport &d = Open(1);
+    ClickRadio(d.RBFClass, 7); // Ф5.1
+    TGroup *group = Gp().GroupList().Add();
+    group->Name = QStringLiteral("Смена");
+    group->HoursInDay = 8;
+    group->DaysInYear = 250;
+    group->PostList().Add()->Name = QStringLiteral("Оператор");
+    d.btnRiskValue->click();
+    const QString html = d.RiskValueHtml();
+    ASSERT_FALSE(Gp().RiskUnconfirmedReasons().isEmpty());
+    EXPECT_TRUE(html.contains(QStringLiteral("<div>Оператор: 0</div>"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("0 * 10"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("green"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("значение не подтверждено расчетом, причины указаны ниже")));
+}
+
+// What is missing can only add to a risk: a public risk already above the norm is red and said to
+// exceed it, with what is missing named below, in the window and before the report.
+TEST_F(TReportDialogTest, ARiskAboveTheNormWithGapsIsRedAndSaysSo)
+{
+    Gp().SetZdanieClass(bcF3);
+    TfrmGeneralReport &d = Open(1);
+    Scen(0)->Zdanie().FClass = bcF3;
+    d.chkRoundTheClock->setChecked(true);
+    NoFireStatistics(d);
+    for (TfrRisks *frame : d.findChildren<TfrRisks *>())
+        for (TRadioGroup *group :
+             {frame->RadioGroup2, frame->RadioGroup3, frame->RadioGroup4, frame->RadioGroup5})
+            group->SetItemIndex(2); // no system counts
+    // The zone point has no evacuation path: its people are not in the risk.
+    d.btnRiskValue->click();
+    const QString html = d.RiskValueHtml();
+    ASSERT_GT(Scen(0)->Zdanie().FQv, 1e-6) << html.toStdString();
+    ASSERT_FALSE(Scen(0)->Zdanie().RiskCaveat().isEmpty());
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<p><b>Максимальный пожарный риск:</b> <font color=\"red\">")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("нормативное значение превышено, хотя не учтены данные")))
+        << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("не подтверждено"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("Расчетные точки без пути эвакуации"))) << html.toStdString();
+
+    Answer = QMessageBox::No;
+    Boxes.clear();
+    d.btnCreateReport->click();
+    ASSERT_EQ(Boxes.size(), 1) << BoxTexts().join(u'|').toStdString();
+    EXPECT_EQ(Boxes[0].Title, QStringLiteral("Незаполненные данные"));
+    EXPECT_TRUE(Boxes[0].Text.contains(QStringLiteral("Значение риска превышает нормативное")))
+        << Boxes[0].Text.toStdString();
+    EXPECT_TRUE(
+        Boxes[0].Text.contains(QStringLiteral("нормативное значение превышено, и названы эти данные")));
+    EXPECT_TRUE(Boxes[0].Text.contains(QStringLiteral("Расчетные точки без пути эвакуации")));
+}
+
 // The default working hours 00:00 - 00:00 without "Круглосуточно" make the risk 0: the window does
 // not show it green as acceptable but says why beside it.
 TEST_F(TReportDialogTest, AZeroRiskWithoutPresenceTimeSaysWhyAndIsNotGreen)

@@ -314,3 +314,40 @@ TEST_F(TReportIndustrialBodyTest, ShippedTemplatesLeaveNoMarksForEveryWay)
     }
     ExpectConvertsToPdf(Builder->ReportFileName);
 }
+
+// The industrial conclusion judges the individual risk alone: a risk within the norm keeps the
+// plain verdict even where a point's evacuation fails, never the public "timely evacuation" words.
+TEST_F(TReportIndustrialBodyTest, ConclusionWithinTheNormIgnoresThePublicEvacuationCondition)
+{
+    TGroup *group = Gp->GroupList().Add();
+    group->Name = QStringLiteral("Смена");
+    group->HoursInDay = 0.1;
+    group->DaysInYear = 1;
+    group->PostList().Add()->Name = QStringLiteral("Кладовщик");
+    for (int i = 0; i < 3; ++i)
+        Room(i)->SelfGroups().GetItem(group)->HoursInDay = 0.01;
+    for (int s = 0; s < 2; ++s) {
+        // Evacuation ends long after blocking: the public condition fails.
+        auto point = std::make_unique<TResultItem>(Room(s), QString::number(s + 1), 60, false);
+        point->EvacTime = 6000;
+        Gp->ScenarioList().GetItem(s)->CalcPointList().Add(std::move(point));
+    }
+    IbSetWay(*Gp, cwCalcWay2); // the building's frequency from the rooms
+    const QStringList names = {QStringLiteral("ConditionTrue"), QStringLiteral("ConditionFalse"),
+                               QStringLiteral("ConditionTrueLowRisk"), QStringLiteral("RiskUnconfirmed")};
+    QStringList paras;
+    for (const QString &n : names)
+        paras << QStringLiteral("{If_%1}«%1»{EndIf_%1}").arg(n);
+    const QString story = RunBody(paras);
+    ASSERT_FALSE(Gp->ScenarioList().IsCondition()) << "the fixture's points must fail the condition";
+    ASSERT_TRUE(Gp->RiskUnconfirmedReasons().isEmpty())
+        << Gp->RiskUnconfirmedReasons().join(u'|').toStdString();
+    const double r = Gp->MaxPromRiskIndividual();
+    ASSERT_GT(r, 0);
+    ASSERT_LE(r, 1e-6);
+    QStringList kept;
+    for (const QString &n : names)
+        if (story.contains(u'«' + n + u'»'))
+            kept << n;
+    EXPECT_EQ(kept, QStringList{QStringLiteral("ConditionTrue")}) << story.toStdString();
+}

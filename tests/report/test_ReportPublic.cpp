@@ -150,6 +150,73 @@ TEST_F(TReportPublicTest, ConditionSaysUnconfirmedWhenTheRiskRestsOnNothing)
     }
 }
 
+// What is missing can only add to a risk: one above the norm is stated as above it, with what is
+// missing named in the same conclusion; within the norm the same gaps leave it unconfirmed.
+TEST_F(TReportPublicTest, ARiskAboveTheNormWithGapsIsStatedAsExceeded)
+{
+    struct TCase {
+        const char *Name;
+        double Risk;
+        bool NoPath;      // a point without an evacuation path
+        bool NoBlockTime; // a point the fire plan lacks
+        const char *Kept;
+        const char *Gap;
+    } cases[] = {
+        {"above, no path", 2e-6, true, false, "ConditionFalse", "Расчетные точки без пути эвакуации"},
+        {"above, no blocking time", 2e-6, false, true, "ConditionFalse",
+         "Время блокирования путей эвакуации не рассчитано для расчетных точек Т9"},
+        {"within, no blocking time", 5e-7, false, true, "RiskUnconfirmed",
+         "Время блокирования путей эвакуации не рассчитано для расчетных точек Т9"},
+        {"above, nothing missing", 2e-6, false, false, "ConditionFalse", nullptr},
+    };
+    const QStringList names = {QStringLiteral("ConditionTrue"), QStringLiteral("ConditionFalse"),
+                               QStringLiteral("ConditionTrueLowRisk"), QStringLiteral("RiskUnconfirmed")};
+    AddScenarios(1);
+    Gp->SetZdanieClass(bcF3);
+    Zdanie(0).FClass = bcF3;
+    const QString exceeded = QStringLiteral("Нормативное значение превышено уже без учета следующих данных");
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Scenario(0).CalcPointList().Clear();
+        Zdanie(0).FQp = 0.04;
+        Zdanie(0).FTf = 12;
+        Zdanie(0).FQv = c.Risk;
+        RpAddPassingPoint(Scenario(0));
+        if (c.NoPath) {
+            auto p = std::make_unique<TResultItem>(nullptr, QStringLiteral("Т8"), 600, false);
+            Scenario(0).CalcPointList().Add(std::move(p));
+        }
+        if (c.NoBlockTime) {
+            auto p = std::make_unique<TResultItem>(nullptr, QStringLiteral("Т9"));
+            p->SetNoZoneResult(true);
+            p->EvacTime = 90;
+            p->PersonCount = 50;
+            Scenario(0).CalcPointList().Add(std::move(p));
+        }
+        Opened.clear();
+        const QByteArray body = GrbDocx::Paras(
+            {QStringLiteral("{If_RiskUnconfirmed}«RiskUnconfirmed» Причины: {Var_RiskUnconfirmedReasons}"
+                            "{EndIf_RiskUnconfirmed}"),
+             QStringLiteral("{If_ConditionTrue}«ConditionTrue»{EndIf_ConditionTrue}"),
+             QStringLiteral("{If_ConditionFalse}«ConditionFalse» превышает.{EndIf_ConditionFalse}"),
+             QStringLiteral("{If_ConditionTrueLowRisk}«ConditionTrueLowRisk»{EndIf_ConditionTrueLowRisk}")});
+        const QString story = Run(body, [](TTestReportBuilder &B) { B.InsertConditionBlocks(); });
+        EXPECT_EQ(RpKept(story, names), QStringList{QString::fromLatin1(c.Kept)}) << RpShow(story);
+        EXPECT_FALSE(story.contains(QStringLiteral("{"))) << RpShow(story);
+        if (!c.Gap) {
+            EXPECT_FALSE(story.contains(exceeded)) << RpShow(story);
+            continue;
+        }
+        EXPECT_TRUE(story.contains(QString::fromUtf8(c.Gap))) << RpShow(story);
+        // The gaps stand in the verdict's own paragraph, after its words.
+        if (QLatin1String(c.Kept) == QLatin1String("ConditionFalse"))
+            EXPECT_TRUE(story.contains(QStringLiteral("«ConditionFalse» превышает. ") + exceeded))
+                << RpShow(story);
+        else
+            EXPECT_FALSE(story.contains(exceeded)) << RpShow(story);
+    }
+}
+
 TEST_F(TReportPublicTest, ConditionBlocksWithoutScenarios)
 {
     const QStringList names = {QStringLiteral("ConditionTrue"), QStringLiteral("ConditionFalse"),

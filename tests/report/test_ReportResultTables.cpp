@@ -114,6 +114,60 @@ TEST_F(TReportResultTablesTest, ScenarioTableCellsHoldEachPointsOwnTimes)
     }
 }
 
+// A point the fire plan lacks has no blocking time and a point without a path no evacuation time:
+// both tables say so in those cells and judge neither, and nobody is counted as left behind there.
+TEST_F(TReportResultTablesTest, TimesThatWereNotCalculatedAreSaidSoAndNotJudged)
+{
+    AddScenarios(1);
+    TScenario &s = Scenario(0);
+    auto flowOnly = std::make_unique<TResultItem>(nullptr, QStringLiteral("1T1"));
+    flowOnly->SetNoZoneResult(true);
+    flowOnly->EvacTime = 90;
+    flowOnly->PersonCount = 50;
+    s.CalcPointList().Add(std::move(flowOnly));
+    s.CalcPointList().Add(std::make_unique<TResultItem>(nullptr, QStringLiteral("2"), 600, false)); // no path
+    RrtAddPoint(s, QStringLiteral("3"))->NeevacCountByUser = 0;
+    s.CalcNeevacCount(true);
+    const QString nc = QStringLiteral("не рассчитано");
+    struct TRow {
+        int Row;
+        const char *Evac, *Block, *Need, *Condition, *Count;
+    };
+    const TRow rows[] = {{2, "1,5", "не рассчитано", "не рассчитано", "не рассчитано", "не рассчитано"},
+                         {3, "не рассчитано", "10", "8", "не рассчитано", "не рассчитано"},
+                         {4, "1,5", "10", "8", "Выполняется", "0"}};
+    for (const TBuildingClass c : {bcF1_1, bcF2}) {
+        SCOPED_TRACE(int(c));
+        Gp->SetZdanieClass(c);
+        Opened.clear();
+        GenerateTable(0);
+        ASSERT_EQ(Opened.size(), 1);
+        std::unique_ptr<TWordReport> doc = TWordReport::Create(Builder->ReportFileName);
+        ASSERT_GE(doc->TablesCount(), 1);
+        const TWordTable t = doc->Table(1);
+        ASSERT_EQ(t.Rows(), 4);
+        for (const TRow &r : rows) {
+            SCOPED_TRACE(r.Row);
+            EXPECT_EQ(t.CellText(r.Row, 2).trimmed(), QString::fromUtf8(r.Evac));
+            EXPECT_EQ(t.CellText(r.Row, 3).trimmed(), QString::fromUtf8(r.Block));
+            EXPECT_EQ(t.CellText(r.Row, 4).trimmed(), QString::fromUtf8(r.Need));
+            EXPECT_EQ(t.CellText(r.Row, 6).trimmed(), QString::fromUtf8(r.Condition));
+            if (c == bcF1_1)
+                EXPECT_EQ(t.CellText(r.Row, 7).trimmed(), QString::fromUtf8(r.Count));
+        }
+    }
+    // The appendix table: the evacuation probability of an unjudged point is not 0,999 nor 0.
+    QString rtf;
+    ASSERT_TRUE(Builder->TableResultForScenarioRtf(&s, rtf, false));
+    const QString first = rtf.mid(rtf.indexOf(QStringLiteral("Точка 1T1")));
+    EXPECT_TRUE(first.left(first.indexOf(QStringLiteral("\\cell}"))).endsWith(nc)) << first.toStdString();
+    const QString second = rtf.mid(rtf.indexOf(QStringLiteral("Точка 2}")));
+    EXPECT_TRUE(second.left(second.indexOf(QStringLiteral("\\cell}"))).endsWith(nc)) << second.toStdString();
+    const QString third = rtf.mid(rtf.indexOf(QStringLiteral("Точка 3}")));
+    EXPECT_TRUE(third.left(third.indexOf(QStringLiteral("\\cell}"))).endsWith(QStringLiteral("0,999")))
+        << "a point with both times is judged";
+}
+
 TEST_F(TReportResultTablesTest, ScenarioTableWithoutPointsAndForClassF2)
 {
     AddScenarios(1);
@@ -218,6 +272,7 @@ TEST_F(TReportResultTablesTest, StartEvacFormulaPrintsTheFormulasSecondsAndTheUs
     } cases[] = {
         {75, "0,01 · 75 = 5,75 с = 0,096", "5,76 с"},
         {36.5, "0,01 · 36,5 = 5,365 с = 0,089", "5,34 с"},
+        {12.25, "0,01 · 12,25 = 5,1225 с = 0,085", "5,123 с"},
         {0, "0,01 · 0 = 5 с = 0,083", "4,98 с"},
     };
     for (const auto &c : cases) {

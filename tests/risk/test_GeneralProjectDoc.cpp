@@ -348,6 +348,89 @@ TEST_F(TAssessTest, ARiskThatProvesNothingSaysWhy)
     EXPECT_TRUE(s->RiskCaveat().startsWith(noFrequency)) << s->RiskCaveat().toStdString();
 }
 
+// A presence of 0 says why: the working hours of the object when they give nothing, else the
+// field of the risk page that was set to 0 although the object works.
+TEST_F(TAssessTest, ZeroPresenceGivesItsRealReason)
+{
+    AddModels(1);
+    Gp().SyncData(false);
+    TScenario *s = Scen(0);
+    s->Zdanie().FClass = bcF2;
+    s->Zdanie().FQp = 0.04;
+    s->Zdanie().FTf = 0;
+    const struct {
+        const char *Name;
+        double From, To; // hours
+        bool RoundTheClock;
+        const char *Said;
+        const char *Unsaid;
+    } cases[] = {
+        {"no working hours", 0, 0, false, "время работы 00:00 - 00:00, «Круглосуточно» не отмечено",
+         "в поле «Время нахождения людей в здании»"},
+        {"equal hours", 9, 9, false, "время работы 09:00 - 09:00", "в поле"},
+        {"08:00 - 20:00", 8, 20, false,
+         "в поле «Время нахождения людей в здании» на странице «Расчет рисков» указано 0 ч, хотя время "
+         "работы "
+         "объекта — 08:00 - 20:00",
+         "00:00 - 00:00"},
+        {"round the clock", 0, 0, true, "хотя время работы объекта — круглосуточно", "не отмечено"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Gp().TimeFrom = c.From / 24;
+        Gp().TimeTo = c.To / 24;
+        Gp().RoundTheClock = c.RoundTheClock;
+        const QString caveat = s->RiskCaveat();
+        EXPECT_TRUE(caveat.startsWith(QStringLiteral("Вероятность присутствия людей в здании равна 0")))
+            << caveat.toStdString();
+        EXPECT_TRUE(caveat.contains(QString::fromUtf8(c.Said))) << caveat.toStdString();
+        EXPECT_FALSE(caveat.contains(QString::fromUtf8(c.Unsaid))) << caveat.toStdString();
+    }
+}
+
+// A point named only in the evacuation network has no blocking time: it is named for every class,
+// the counting classes Ф1.1, Ф1.3 and Ф1.4 included, and for the industrial method by scenario.
+TEST_F(TAssessTest, PointsWithoutABlockingTimeAreNamed)
+{
+    AddModels(1);
+    Gp().SyncData(false);
+    TScenario *s = Scen(0);
+    s->Zdanie().FQp = 0.04;
+    s->Zdanie().FTf = 12;
+    auto point = std::make_unique<TResultItem>(nullptr, QStringLiteral("1T1"));
+    point->SetNoZoneResult(true);
+    point->EvacTime = 90;
+    point->PersonCount = 50;
+    s->CalcPointList().Add(std::move(point));
+    auto judged = std::make_unique<TResultItem>(nullptr, QStringLiteral("2"), 600, false);
+    judged->EvacTime = 60;
+    s->CalcPointList().Add(std::move(judged));
+    const QString said = QStringLiteral(
+        "Время блокирования путей эвакуации не рассчитано для расчетных точек 1T1: на плане модели "
+        "пожара нет расчетных точек с такими именами");
+    for (const TBuildingClass cls : {bcF1_1, bcF2}) {
+        SCOPED_TRACE(int(cls));
+        s->Zdanie().FClass = cls;
+        const QString caveat = s->RiskCaveat();
+        EXPECT_TRUE(caveat.contains(said)) << caveat.toStdString();
+        EXPECT_FALSE(caveat.contains(QStringLiteral("точек 1T1, 2"))) << "the judged point is not named";
+        EXPECT_FALSE(caveat.contains(QStringLiteral("без пути эвакуации"))) << caveat.toStdString();
+    }
+    // A typed blocking time is a blocking time.
+    s->CalcPointList().FindByName(QStringLiteral("1T1"))->SetCustomBlockTime(true);
+    EXPECT_FALSE(s->RiskCaveat().contains(said)) << s->RiskCaveat().toStdString();
+    s->CalcPointList().FindByName(QStringLiteral("1T1"))->SetCustomBlockTime(false);
+
+    Gp().SetZdanieClass(bcF5_1);
+    TGroup *group = Gp().GroupList().Add();
+    group->Name = QStringLiteral("Смена");
+    group->PostList().Add()->Name = QStringLiteral("Оператор");
+    const QStringList reasons = Gp().RiskUnconfirmedReasons();
+    EXPECT_TRUE(
+        reasons.contains(QStringLiteral("Сценарий \"%1\": ").arg(s->GetName()) + s->NoBlockTimeText()))
+        << reasons.join(u'|').toStdString();
+}
+
 // ---- Source-data blocks ----------------------------------------------------------------------------
 
 TEST_F(TAssessTest, SourceBlocksFromExportsAndPictures)

@@ -113,7 +113,17 @@ TEST_F(TAssessResultsTest, FlowPointMissingInTheZoneResultsIsNamed)
     EXPECT_DOUBLE_EQ(p3->EvacTime, 90) << "the flow report holds minutes";
     EXPECT_DOUBLE_EQ(p3->VrSk, 0.25);
     EXPECT_EQ(p3->PersonCount, 4);
-    EXPECT_EQ(p3->NeevacCountByUser, 4);
+    // Without a blocking time the point is not judged: its people are not counted as left behind
+    // on a blocking time of 0, and it is neither the most critical point nor a failed one.
+    EXPECT_FALSE(p3->IsBlockTimeCalculated());
+    EXPECT_TRUE(p3->IsEvacTimeCalculated());
+    EXPECT_EQ(p3->NeevacCount, 0);
+    EXPECT_EQ(p3->NeevacCountByUser, 0);
+    EXPECT_EQ(p3->IsConditionStr(), QStringLiteral("не рассчитано"));
+    EXPECT_NE(s->CalcPointList().FindMinItem(), p3);
+    EXPECT_TRUE(s->CalcPointList().FindByName("1")->IsBlockTimeCalculated());
+    EXPECT_EQ(s->CalcPointList().NamesWithoutBlockTime(), QStringList{"3"});
+    EXPECT_EQ(s->CalcPointList().NamesWithoutEvacTime(), QStringList{"2"}) << "no flow item: no path";
     EXPECT_EQ(s->PersonCountInAllEnterNodes(), 17);
 
     s->SetEvacXml(FlowDocument({"1", "2", "3", "4"}));
@@ -459,4 +469,76 @@ TEST_F(TAssessResultsTest, FlowResultsComeFromARunOfTheModelsScheme)
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral(".rtf")));
     EXPECT_TRUE(net.DrawingSets->Full_Report);
     EXPECT_TRUE(net.DrawingSets->vr_sk);
+}
+
+// Persons of limited mobility count for the classes Ф1.1, Ф1.3 and Ф1.4 only, and only from a flow
+// scheme that was calculated; the largest scenario's count is the project's.
+TEST_F(TAssessResultsTest, LargestCountOfPersonsWithLimitedMobility)
+{
+    const auto entrance = [](THollant &ANet, int APersons, quint8 AGroup) {
+        TNode n;
+        n.Init();
+        n._type = ntEnter;
+        n.H = APersons;
+        n.MM = AGroup;
+        ANet.Node.push_back(std::move(n));
+    };
+    entrance(*Model(1)->Hollant(), 6, 2);
+    entrance(*Model(1)->Hollant(), 30, 0); // no limit of mobility
+    entrance(*Model(2)->Hollant(), 9, 4);
+    entrance(*Model(2)->Hollant(), 3, 5); // a special category, not M1 to M4
+    const struct {
+        const char *Name;
+        TBuildingClass Class;
+        bool Calculated;
+        int Expected;
+    } cases[] = {
+        {"Ф1.1, calculated", bcF1_1, true, 9},
+        {"Ф1.3, calculated", bcF1_3, true, 9},
+        {"Ф2, calculated", bcF2, false, 0},
+        {"Ф1.1, not calculated", bcF1_1, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Gp().SetZdanieClass(c.Class);
+        for (int i = 0; i < 2; ++i) {
+            if (c.Calculated)
+                Scen(i)->YvResultInfo.Setup(46000, 46000);
+            else
+                Scen(i)->YvResultInfo.Clear();
+        }
+        EXPECT_EQ(Scen(0)->MGNCount(), c.Calculated ? 6 : 0);
+        EXPECT_EQ(Gp().MaxMGNCount(), c.Expected);
+    }
+}
+
+// Clearing a scenario's results: the zone and the flow documents go each on its own; all results
+// go with the three stamps, the user's inputs stay.
+TEST_F(TAssessResultsTest, ClearingResults)
+{
+    TScenario *s = Scen(0);
+    ZoneResult(Model(), {{"1", 0}, {QString(), 1, 0, 200}}, 1);
+    Gp().UpdateResultCalc();
+    s->SetEvacXml(FlowDocument({"1"}));
+    s->YvResultInfo.Setup(46000, 46000);
+    s->IsmResultInfo.Setup(46000, 46000);
+    s->FireSite = QStringLiteral("Склад");
+    ASSERT_NE(s->BlockXml(), nullptr);
+    ASSERT_EQ(s->CalcPointCount(), 1);
+    ASSERT_EQ(s->RoomResultList().Count(), 1);
+
+    s->ClearYvResult();
+    EXPECT_EQ(s->EvacXml(), nullptr);
+    EXPECT_NE(s->BlockXml(), nullptr);
+    s->ClearXqResult();
+    EXPECT_EQ(s->BlockXml(), nullptr);
+    EXPECT_EQ(s->CalcPointCount(), 1) << "the documents go, the points stay";
+
+    s->ClearResults();
+    EXPECT_EQ(s->CalcPointCount(), 0);
+    EXPECT_EQ(s->RoomResultList().Count(), 0);
+    EXPECT_TRUE(s->XqResultInfo.IsEmpty());
+    EXPECT_TRUE(s->YvResultInfo.IsEmpty());
+    EXPECT_TRUE(s->IsmResultInfo.IsEmpty());
+    EXPECT_EQ(s->FireSite, QStringLiteral("Склад"));
 }

@@ -254,6 +254,39 @@ TEST(TPromZdanie, CalcTakesTheWorstPoint)
     EXPECT_NEAR(static_cast<double>(z.FQd), (1 - re) * 0.36, 1E-15);
     EXPECT_NEAR(static_cast<double>(z.FPrisk), 0.05 * (1 - re) * 0.36, 1E-16);
     EXPECT_NEAR(static_cast<double>(z.FRind), 0.025 * (1 - re) * 0.36, 1E-16);
+    EXPECT_EQ(TPromZdanie::CalcIndividualRisk(0.5L, 0.2L), 0.1L);
+    EXPECT_EQ(TPromZdanie::CalcIndividualRisk(z.FRpr, z.FPrisk), z.FRind);
+}
+
+// A point whose blocking time the zone model did not give, or without an evacuation path, would
+// take the least probability by its zeros (0.001): it is passed over by the building's calculation
+// and by the scenario's least probability alike.
+TEST(TPromZdanie, PointsWithoutTheirTimesDoNotDecide)
+{
+    TPromZdanie z;
+    TResultItemList points;
+    z.CalcPointList = &points;
+    z.FFreq = 0.05L;
+    auto judged = std::make_unique<TResultItem>(nullptr, QStringLiteral("a"), 300, false);
+    judged->StartEvacTime = 60;
+    judged->EvacTime = 120;
+    judged->Pep = 0.4;
+    points.Add(std::move(judged));
+    auto flowOnly = std::make_unique<TResultItem>(nullptr, QStringLiteral("b"));
+    flowOnly->SetNoZoneResult(true);
+    flowOnly->EvacTime = 120;
+    flowOnly->PersonCount = 5;
+    flowOnly->Pep = 0.001;
+    points.Add(std::move(flowOnly));
+    auto noPath = std::make_unique<TResultItem>(nullptr, QStringLiteral("c"), 30, false);
+    noPath->Pep = 0.001;
+    points.Add(std::move(noPath));
+    z.Calc();
+    EXPECT_NEAR(static_cast<double>(z.FPep), 0.999, 1E-15); // X = 4 min ≥ 3
+    EXPECT_NEAR(static_cast<double>(z.FTbl), 5, 1E-15);
+    EXPECT_DOUBLE_EQ(points.FindMinPep(), 0.4);
+    EXPECT_EQ(points.FindMinItem(), points.FindByName(QStringLiteral("a")));
+    EXPECT_TRUE(points.IsCondition()) << "the unjudged points neither pass nor fail";
 }
 
 TEST(TPromZdanie, HallAndPersonInfo)

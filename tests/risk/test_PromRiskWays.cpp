@@ -125,6 +125,9 @@ TEST_F(TPromWaysTest, WorkedExampleOfOneScenario)
     EXPECT_NEAR(double(s.FFreq), double(z.FFreq), 1e-6 * double(z.FFreq));
     EXPECT_NEAR(double(s.FPrisk), 2.99531E-4, 5e-10);
     EXPECT_NEAR(double(s.FRind), 6.83861E-5, 2e-10); // from P rounded as above
+    EXPECT_EQ(Gp().ScenarioList().MaxPromRiskPotential(),
+              double(std::max(s.FPrisk, Scen(1)->PromZdanie().FPrisk)));
+    EXPECT_FALSE(Gp().IsPromRiskForRoom());
 
     // The copy passes through the text form: six significant digits.
     z.FRaupt = 0.123456789L;
@@ -306,6 +309,9 @@ TEST_F(TPromWaysTest, HallFlagsAndFireRoomsOfTheScenarios)
     EXPECT_TRUE(fireRoomOfSomeScenario(Room(0)));
     EXPECT_TRUE(fireRoomOfSomeScenario(Room(1)));
     EXPECT_FALSE(fireRoomOfSomeScenario(Room(2)));
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(Gp().HasOchagInAnyScenario(Room(r)), fireRoomOfSomeScenario(Room(r))) << r;
+    EXPECT_TRUE(Gp().IsPromRiskForRoom());
 
     // Only the rooms some scenario calculates count for the area in calculation.
     ExpectClose(Gp().SquareZdanie(false), 3 * 750);
@@ -327,11 +333,17 @@ TEST_F(TPromWaysTest, UnconfirmedRiskNamesWhatIsMissing)
         bool Frequency;
         bool Presence;
         const char *Reason; // nullptr: confirmed
+        bool Guards = true; // the second group has posts
+        double GuardHours = 12;
     } cases[] = {
         {"complete", true, true, true, nullptr},
-        {"no posts", false, true, true, "Не заданы группы людей и их должности"},
+        {"no posts", false, true, true, "Не заданы группы людей и их должности", false},
         {"no frequency", true, false, true, "Частота возникновения пожара равна 0 во всех помещениях"},
         {"no presence", true, true, false, "Индивидуальный пожарный риск равен 0 для групп: Смена"},
+        // Posts in one of the groups are posts: the other group, without posts and without a
+        // risk, is nobody's missing time of presence.
+        {"posts in the first group only", true, true, true, nullptr, false, 0},
+        {"posts in the second group only", false, true, false, nullptr, true, 12},
     };
     Gp().PromZdanie().CalcType = ctpr1_RoomCountEqualScenarioCount;
     Gp().PromZdanie().rgFireFrequency = ffFromManual_0;
@@ -342,7 +354,7 @@ TEST_F(TPromWaysTest, UnconfirmedRiskNamesWhatIsMissing)
         for (int g = 0; g < 2; ++g) {
             while (!Group(g)->PostList().IsEmpty())
                 Group(g)->PostList().Delete(0);
-            if (c.Posts)
+            if (g == 0 ? c.Posts : c.Guards)
                 Group(g)->PostList().Add()->Name = QStringLiteral("Должность %1").arg(g);
         }
         for (int i = 0; i < 3; ++i)
@@ -350,6 +362,7 @@ TEST_F(TPromWaysTest, UnconfirmedRiskNamesWhatIsMissing)
         Gp().SyncData(true);
         for (int i = 0; i < 2; ++i)
             Room(i)->SelfGroups().GetItem(Group(0))->HoursInDay = c.Presence ? 4 : 0;
+        Room(2)->SelfGroups().GetItem(Group(1))->HoursInDay = c.GuardHours;
         Gp().CalcPromRisk();
         const QStringList reasons = Gp().RiskUnconfirmedReasons();
         if (!c.Reason) {

@@ -237,6 +237,8 @@ TEST(TResultItemList, EmptyListGivesNeutralAnswers)
     EXPECT_EQ(list.FindMinItem(), nullptr);
     EXPECT_DOUBLE_EQ(list.FindMinPep(), 1);
     EXPECT_TRUE(list.IsCondition());
+    EXPECT_FALSE(list.ContainsChecked());
+    EXPECT_FALSE(list.ContainsOchag());
     EXPECT_EQ(list.SumNeevacCountByUser(), 0);
 }
 
@@ -258,6 +260,8 @@ TEST(TResultItemList, MostCriticalPointAndAggregates)
     EXPECT_EQ(list.FindMinItem(), b);
     EXPECT_DOUBLE_EQ(list.FindMinPep(), 0.4);
     EXPECT_FALSE(list.IsCondition());
+    EXPECT_TRUE(list.ContainsChecked());
+    EXPECT_FALSE(list.ContainsOchag());
     EXPECT_EQ(list.SumNeevacCountByUser(), 7);
 
     // The cached answer follows value changes only after Changed; removals drop it at once.

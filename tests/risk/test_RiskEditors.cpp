@@ -723,6 +723,67 @@ TEST_F(TRiskEditorsTest, ScenarioInputsSaveAgainAfterTheTableMethod)
     EXPECT_NO_THROW(frame.Save());
 }
 
+// The hidden frame's "..." beside the exit probability and its design-data items: the choice of
+// exits gives the value and its kind; a system's table is edited with the row count of the count
+// field; a cancelled dialog changes nothing.
+TEST_F(TRiskEditorsTest, ScenarioFrameExitProbabilityAndSystemTables)
+{
+    AddModels(1);
+    Gp().SyncData(false);
+    TScenario *scenario = Scen(0);
+    TPromZdanie &z = scenario->PromZdanie();
+    TPromRisksFrame frame;
+    frame.Load(scenario);
+    const struct {
+        int Item;
+        double Value;
+        TPdv Kind;
+        const char *Text;
+    } exits[] = {{0, 0.03, pdvAvalaible, "0,03"}, {1, 0.001, pdvAbsent, "0,001"}};
+    for (const auto &c : exits) {
+        SCOPED_TRACE(c.Item);
+        scenario->SetChanged(false);
+        RunDialog = [&](QDialog &ADialog) {
+            static_cast<TEvacForm &>(ADialog).RadioGroup()->SetItemIndex(c.Item);
+            return int(QDialog::Accepted);
+        };
+        ASSERT_TRUE(frame.SelectPdv(nullptr));
+        EXPECT_DOUBLE_EQ(double(z.FPdv), c.Value);
+        EXPECT_EQ(z.FPdvIndex, c.Kind);
+        EXPECT_EQ(frame.PdvText(), QString::fromUtf8(c.Text));
+        EXPECT_TRUE(scenario->Changed());
+    }
+    RunDialog = nullptr;
+    scenario->SetChanged(false);
+    EXPECT_FALSE(frame.SelectPdv(nullptr));
+    EXPECT_DOUBLE_EQ(double(z.FPdv), 0.001);
+    EXPECT_FALSE(scenario->Changed());
+
+    const struct {
+        int System;
+        std::uint8_t TPromZdanie::*Count;
+        bool TPromZdanie::*Parallel;
+    } systems[] = {{TPromRisksFrame::sysAps, &TPromZdanie::ArAPSStrCount, &TPromZdanie::APSSerial},
+                   {TPromRisksFrame::sysSoue, &TPromZdanie::ArSOUEStrCount, &TPromZdanie::SOUESerial},
+                   {TPromRisksFrame::sysAupt, &TPromZdanie::ArAUPTStrCount, &TPromZdanie::AUPTSerial},
+                   {TPromRisksFrame::sysPdz, &TPromZdanie::ArSPDZStrCount, &TPromZdanie::SPDZSerial}};
+    int rows = 2;
+    for (const auto &c : systems) {
+        SCOPED_TRACE(c.System);
+        ++rows;
+        RunDialog = [&](QDialog &ADialog) {
+            auto &form = static_cast<TEffectCalcForm &>(ADialog);
+            form.CountEdit()->setText(QString::number(rows));
+            QTest::mouseClick(form.Connection()->findChildren<QRadioButton *>().at(1), Qt::LeftButton);
+            return int(QDialog::Accepted);
+        };
+        ASSERT_TRUE(frame.EditSystem(nullptr, c.System));
+        EXPECT_EQ(z.*c.Count, rows) << "the count field's rows";
+        EXPECT_TRUE(z.*c.Parallel);
+    }
+    EXPECT_FALSE(frame.EditSystem(nullptr, 7)) << "no such system";
+}
+
 TEST_F(TRiskEditorsTest, ScenarioExitProbabilityDialogs)
 {
     RunDialog = [](QDialog &ADialog) {

@@ -162,12 +162,24 @@ TEST(TZdanieText, FireRoomParagraphOnlyWithFireRoom)
     TZdanie z = WorkedExample();
     EXPECT_LACKS(Report(z), QStringLiteral("очагом пожара"));
     z.IsOchag = true;
-    z.FFireRoomAr = 50;
-    z.FTne = 0.0917;
-    const QString rtf = Report(z);
-    EXPECT_HAS(rtf, QStringLiteral("Время начала эвакуации из помещения с очагом пожара, площадью 50 кв.м"));
-    // Seconds from the area, minutes as stored, with the three decimals of every time in minutes.
-    EXPECT_HAS(rtf, QStringLiteral(" = 5 + 0,01 · F = 5 + 0,01 · 50 = 5,5 с = 0,092 мин."));
+    // Seconds from the area with every decimal the area gives them (12,25 m² makes 5,1225 s),
+    // minutes as stored, with the three decimals of every time in minutes.
+    const struct {
+        double Area, Tne;
+        const char *Place, *Formula;
+    } cases[] = {
+        {50, 0.0917, "площадью 50 кв.м", " = 5 + 0,01 · F = 5 + 0,01 · 50 = 5,5 с = 0,092 мин."},
+        {12.25, 0.0854, "площадью 12,25 кв.м", " = 5 + 0,01 · F = 5 + 0,01 · 12,25 = 5,1225 с = 0,085 мин."},
+        {0.5, 0.0834, "площадью 0,5 кв.м", " = 5 + 0,01 · F = 5 + 0,01 · 0,5 = 5,005 с = 0,083 мин."},
+    };
+    for (const auto &c : cases) {
+        z.FFireRoomAr = c.Area;
+        z.FTne = c.Tne;
+        const QString rtf = Report(z);
+        EXPECT_HAS(rtf, QStringLiteral("Время начала эвакуации из помещения с очагом пожара, ") +
+                            QString::fromUtf8(c.Place));
+        EXPECT_HAS(rtf, QString::fromUtf8(c.Formula));
+    }
 }
 
 TEST(TZdanieText, CountedClassesUsePeReportAndNoTimes)

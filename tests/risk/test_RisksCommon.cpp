@@ -26,6 +26,16 @@ TEST(RisksCommon, NumberTextsUnderCommaSeparator)
         {FloatToRtfExp(QString(), 0), "0"},
         {FloatToRtfExp(QString(), 1E20L), "1,00·10\\\\s\\\\up6(20)"},
         {FloatToRtfExp(QStringLiteral("0.00E+00"), 1.5E-5L), "1,50·10\\\\s\\\\up6(-5)"},
+        {FloatToStrExp(2.3E-6L), "2,30·10^(-6)"},
+        {FloatToStrExp(0.123456L), "0,12346"},
+        {FloatToStrExp(-0.25L), "-0,25"},
+        {FloatToStrExp(0), "0"},
+        {FloatToStrExp(1E20L), "1,00·10^(20)"},
+        {FloatToStrRound2(2.5), "2,5"},
+        {FloatToStrRound2(2), "2"},
+        {FloatToStrRound2(0.125), "0,12"}, // halves to even
+        {FloatToStrRound2(0.135), "0,14"},
+        {FloatToStrRound2(-1.005), "-1"},
         {FloatToStrRounded(-2, 2.5), "2,5"},
         {FloatToStrRounded(-2, 2), "2"},
         {FloatToStrRounded(-2, 0.125), "0,12"}, // halves to even
@@ -42,6 +52,8 @@ TEST(RisksCommon, NumberTextsUnderPointSeparator)
     EXPECT_EQ(FloatToStrDigits(4, 0.95L), QStringLiteral("0.95"));
     EXPECT_EQ(FloatToRtfExp(QString(), 2.3E-6L), QStringLiteral("2.30·10\\\\s\\\\up6(-6)"));
     EXPECT_EQ(FloatToStrRounded(-2, 2.5), QStringLiteral("2.5"));
+    EXPECT_EQ(FloatToStrExp(1.5E-5L), QStringLiteral("1.50·10^(-5)"));
+    EXPECT_EQ(FloatToStrRound2(2.5), QStringLiteral("2.5"));
 }
 
 TEST(RisksCommon, ComparisonToleranceAndRounding)

@@ -275,6 +275,86 @@ TEST_F(TScenarioPageTest, PublicInputsAreCheckedBeforeAnyIsWritten)
     EXPECT_EQ(z.BuildingName(), QStringLiteral("Музей"));
 }
 
+// "Общее количество неэвакуировавшихся" is refused above "Количество эвакуирующихся людей",
+// naming both; at the count itself and below it is taken. Classes without these fields take any.
+TEST_F(TScenarioPageTest, NonEvacuatedAboveThePeopleEvacuatingIsRefused)
+{
+    TScenarioFrame &page = Open(bcF1_1);
+    TfrRisks &r = *page.RisksFrame().Social();
+    TZdanie &z = S().Zdanie();
+    r.Edit_Ne->setValue(50);
+    const struct {
+        const char *Typed;
+        int Stored; // -2: refused
+    } cases[] = {{"60", -2}, {"51", -2}, {"50", 50}, {"0", 0}, {"", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        z.FNneev = 7;
+        Shown.clear();
+        r.Edit_Nneev->setText(QString::fromUtf8(c.Typed));
+        const bool saved = page.Save();
+        EXPECT_EQ(saved, c.Stored != -2);
+        if (c.Stored == -2) {
+            ASSERT_EQ(Shown.size(), 1);
+            EXPECT_TRUE(Shown[0].contains(
+                QStringLiteral("«Общее количество неэвакуировавшихся» (%1)").arg(QString::fromUtf8(c.Typed))))
+                << Shown[0].toStdString();
+            EXPECT_TRUE(Shown[0].contains(QStringLiteral("«Количество эвакуирующихся людей» (50)")));
+            EXPECT_EQ(z.FNneev, 7) << "nothing is stored";
+        } else {
+            EXPECT_TRUE(Shown.isEmpty()) << Shown.join(u'|').toStdString();
+            EXPECT_EQ(z.FNneev, c.Stored);
+        }
+    }
+    // A class that takes the times, not the counts, has no use for the field's bound.
+    Open(bcF2);
+    TfrRisks &f2 = *Page->RisksFrame().Social();
+    f2.Edit_Ne->setValue(50);
+    f2.Edit_Nneev->setText(QStringLiteral("60"));
+    EXPECT_TRUE(Page->Save());
+}
+
+// A point the fire plan lacks (no blocking time) and one without an evacuation path show
+// "не рассчитано" in their times, probability, count and condition; the others are judged as
+// before, and neither is the most critical point the risk takes its times from.
+TEST_F(TScenarioPageTest, TimesThatWereNotCalculatedAreSaidSo)
+{
+    AddPoint(QStringLiteral("1"), 1);
+    auto flowOnly = std::make_unique<TResultItem>(nullptr, QStringLiteral("1T1"));
+    flowOnly->SetNoZoneResult(true);
+    flowOnly->EvacTime = 90;
+    flowOnly->PersonCount = 50;
+    S().CalcPointList().Add(std::move(flowOnly));
+    S().CalcPointList().Add(std::make_unique<TResultItem>(RiskRoom(2), QStringLiteral("2"), 100, false));
+    S().CalcPointList().SortByCalcPointName();
+    S().CalcNeevacCount(true);
+    TScenarioFrame &page = Open(bcF1_1);
+    ASSERT_EQ(Grid()->rowCount(), 3);
+    const QString nc = QStringLiteral("не рассчитано");
+    const struct {
+        const char *Name;
+        bool Block, Evac;
+    } rows[] = {{"1", true, true}, {"1T1", false, true}, {"2", true, false}};
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(rows[r].Name);
+        ASSERT_EQ(Cell(r, C::colName), QString::fromUtf8(rows[r].Name));
+        const bool both = rows[r].Block && rows[r].Evac;
+        EXPECT_EQ(Cell(r, C::colBlockTime) == nc, !rows[r].Block);
+        EXPECT_EQ(Cell(r, C::colBlockTime08) == nc, !rows[r].Block);
+        EXPECT_EQ(Cell(r, C::colFactEvacTime) == nc, !rows[r].Evac);
+        EXPECT_EQ(Cell(r, C::colProbabilityOfEvacuation) == nc, !both);
+        EXPECT_EQ(Cell(r, C::colNeevacCount) == nc, !both);
+        EXPECT_EQ(Cell(r, C::colCondition) == nc, !both);
+        if (both)
+            EXPECT_EQ(Cell(r, C::colCondition), QStringLiteral("Выполняется"));
+    }
+    EXPECT_EQ(Cell(1, C::colPersoncount), QStringLiteral("50"));
+    EXPECT_EQ(Cell(1, C::colNeevacCountByUser), QStringLiteral("0"))
+        << "nobody counted on a blocking time of 0";
+    // The risk inputs come from the judged point only.
+    EXPECT_EQ(S().CalcPointList().FindMinItem(), S().CalcPointList().FindByName(QStringLiteral("1")));
+}
+
 TEST_F(TScenarioPageTest, PublicInputsMapToTheBuildingRiskFields)
 {
     TScenarioFrame &page = Open(bcF1_1);

@@ -5,6 +5,7 @@
 #include "base/u_UserPrompts.h"
 #include "base/u_YV_DrawingSets.h"
 #include "flow/engine/u_YV_CalculateL.h"
+#include "flow/u_YV_CalcPointMatch.h"
 #include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_PipeLineErrorChecker.h"
 #include "plan/u_YV_PipeLine.h"
@@ -101,13 +102,21 @@ void TFcalc::CheckNetwork()
     QPalette palette = ProcCalc->palette();
     palette.setColor(QPalette::Text, FCheckOk ? Qt::darkGreen : Qt::red);
     ProcCalc->setPalette(palette);
-    if (FCheckOk)
-        ProcCalc->setPlainText(
-            (QStringList{QStringLiteral("В процессе проверки введенных данных ошибок не обнаружено.")} +
-             TPipeLineErrorChecker::Notes(net))
-                .join(QLatin1Char('\n')));
-    else
+    if (FCheckOk) {
+        ProcCalc->setPlainText(QStringLiteral("В процессе проверки введенных данных ошибок не обнаружено."));
+        QStringList notes = TPipeLineErrorChecker::Notes(net);
+        if (FLink.ZoneCalcPointNames) {
+            const QString unmatched = NetworkPointsWithoutZonePointText(net, FLink.ZoneCalcPointNames());
+            if (!unmatched.isEmpty())
+                notes << unmatched;
+        }
+        // A note is a warning, not part of the success: it is not green.
+        for (const QString &note : notes)
+            ProcCalc->appendHtml(QStringLiteral("<span style=\"color:%1\">%2</span>")
+                                     .arg(CheckNoteColor().name(), note.toHtmlEscaped()));
+    } else {
         ProcCalc->setPlainText(errors.join(QLatin1Char('\n')));
+    }
     btnCalc->setEnabled(FCheckOk && FLink.IsScenario);
 }
 

@@ -4,6 +4,7 @@
 // on Save, stamps the network's result info with it. GUI thread only.
 #include "flow/ui/u_YV_FlowUi.h"
 
+#include <QColor>
 #include <QDialog>
 #include <memory>
 
@@ -22,6 +23,8 @@ public:
 
     // Shows the dialog for the model; true when it closed with Save.
     static bool OpenModal(const TFlowModelLink &ALink);
+    // The colour of the check's notes below its verdict: a warning's, not the success's green.
+    static QColor CheckNoteColor() { return QColor(0xB3, 0x59, 0x00); }
 
     // The check of the network, as on activation.
     void CheckNetwork();

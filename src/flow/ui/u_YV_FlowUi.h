@@ -4,6 +4,7 @@
 #include "base/u_ModelTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -22,6 +23,8 @@ struct TFlowModelLink {
     std::function<bool()> ToolActive; // a drawing tool of the network is in use
     // The model and its network still exist (a window kept open may outlive them); unset: always.
     std::function<bool()> Alive;
+    // Names of the calculation points the model's fire calculation takes; unset: not checked.
+    std::function<QStringList()> ZoneCalcPointNames;
     // Lengths from the drawing scale as one undo step (the arguments of TPipeLine::SetupAreaLength).
     std::function<void(int, int, bool, bool, bool, bool, bool, bool, bool, bool)> SetupAreaLength;
 

@@ -875,6 +875,22 @@ bool TfrmGeneralReport::CheckCanGenerate()
     return true;
 }
 
+QString TfrmGeneralReport::RiskHtmlValue(double AValue)
+{
+    // A risk of nothing is 0, not a mantissa with a power of ten.
+    if (AValue == 0)
+        return QStringLiteral("0");
+    return FloatToHTMLSci(QStringLiteral("0.##E+"), 8, AValue);
+}
+
+QString TfrmGeneralReport::GapsNote(bool AExceeds)
+{
+    return AExceeds
+               ? QStringLiteral("нормативное значение превышено, хотя не учтены данные, указанные ниже; их "
+                                "учет может только увеличить значение риска")
+               : QStringLiteral("значение не подтверждено расчетом, причины указаны ниже");
+}
+
 QString TfrmGeneralReport::RiskValueColoured(double AValue, const QString &AText)
 {
     if (RiskCompareValue(AValue, 1e-6) <= 0)
@@ -891,20 +907,22 @@ void TfrmGeneralReport::ShowRiskValue()
     if (r.IsPromRisks()) {
         r.CalcPromRisk();
         // Without posts, frequency or presence the list proves nothing: it says what is missing.
+        // What is missing can only add to a risk: a value above the norm is a verdict all the same.
         const QStringList reasons = r.RiskUnconfirmedReasons();
+        const bool exceeds = TGeneralProject::RiskExceedsNorm(r.MaxPromRiskIndividual());
         html = QStringLiteral("<p>Индивидуальный пожарный риск для должностей:");
         if (!reasons.isEmpty())
-            html += QStringLiteral(" <font color=\"red\">(значение не подтверждено расчетом, причины указаны "
-                                   "ниже)</font>");
+            html += QStringLiteral(" <font color=\"red\">(%1)</font>").arg(GapsNote(exceeds));
         html += QStringLiteral("</p>");
         TGroupList &groups = r.GroupList();
         for (int g = 0; g < groups.Count(); ++g) {
             TGroup *group = groups.Items(g);
             const double risk = group->PromRisk.R;
-            const QString value = FloatToHTMLSci(QStringLiteral("0.##E+"), 8, risk);
+            const QString value = RiskHtmlValue(risk);
+            const bool verdict = reasons.isEmpty() || TGeneralProject::RiskExceedsNorm(risk);
             for (int p = 0; p < group->PostList().Count(); ++p)
                 html += QStringLiteral("<div>") + group->PostList().Items(p)->Name.toHtmlEscaped() +
-                        QStringLiteral(": ") + (reasons.isEmpty() ? RiskValueColoured(risk, value) : value) +
+                        QStringLiteral(": ") + (verdict ? RiskValueColoured(risk, value) : value) +
                         QStringLiteral("</div>");
         }
         for (const QString &reason : reasons)
@@ -914,29 +932,34 @@ void TfrmGeneralReport::ShowRiskValue()
         TScenarioList &scenarios = r.ScenarioList();
         const double m = scenarios.FindMaxRiskValue();
         // A value that proves nothing yet (no presence time, no points, points without a path)
-        // is not shown green as acceptable: the reason stands next to it.
+        // is not shown green as acceptable: the reason stands next to it. One above the norm is
+        // red all the same: what is missing can only add to it.
         bool anyCaveat = false;
         QString lines;
         for (int i = 0; i < scenarios.Count(); ++i) {
             TScenario *s = scenarios.GetItem(i);
             const double q = s->Zdanie().FQv;
             const QString caveat = s->Zdanie().RiskCaveat();
-            const QString value = FloatToHTMLSci(QStringLiteral("0.##E+"), 8, q);
+            const QString value = RiskHtmlValue(q);
             if (caveat.isEmpty()) {
                 lines += QStringLiteral("<div>%1: %2</div>")
                              .arg(s->GetName().toHtmlEscaped(), RiskValueColoured(q, value));
             } else {
                 anyCaveat = true;
                 lines += QStringLiteral("<div>%1: %2 <font color=\"red\">(%3)</font></div>")
-                             .arg(s->GetName().toHtmlEscaped(), value, caveat.toHtmlEscaped());
+                             .arg(s->GetName().toHtmlEscaped(),
+                                  TGeneralProject::RiskExceedsNorm(q) ? RiskValueColoured(q, value) : value,
+                                  caveat.toHtmlEscaped());
             }
         }
         // One rounding for the risk wherever the window shows it, the report's.
-        const QString max = FloatToHTMLSci(QStringLiteral("0.##E+"), 8, m);
-        html = QStringLiteral("<p><b>Максимальный пожарный риск:</b> %1</p>")
-                   .arg(anyCaveat ? max + QStringLiteral(" <font color=\"red\">(значение не подтверждено "
-                                                         "расчетом, причины указаны ниже)</font>")
-                                  : RiskValueColoured(m, max));
+        const QString max = RiskHtmlValue(m);
+        const bool exceeds = TGeneralProject::RiskExceedsNorm(m);
+        html =
+            QStringLiteral("<p><b>Максимальный пожарный риск:</b> %1</p>")
+                .arg(anyCaveat ? (exceeds ? RiskValueColoured(m, max) : max) +
+                                     QStringLiteral(" <font color=\"red\">(%1)</font>").arg(GapsNote(exceeds))
+                               : RiskValueColoured(m, max));
         html += lines;
     }
     html += QStringLiteral("<p>Максимальное допустимое значение риска не должно превышать 10<sup>-6</sup> "
@@ -969,10 +992,14 @@ void TfrmGeneralReport::CreateReport()
     // texts printed as "нет данных" and the inputs without which the risk proves nothing.
     const QStringList empty = TGeneralReportBuilder::EmptyPrintedInputs(*FReport);
     QStringList reasons;
+    bool exceeds = false;
     try {
         if (FReport->IsPromRisks())
             FReport->CalcPromRisk();
+        else
+            FReport->CalcRiskSocial();
         reasons = FReport->RiskUnconfirmedReasons();
+        exceeds = TGeneralProject::RiskExceedsNorm(FReport->ConclusionRiskValue());
     } catch (const std::exception &) {
         // The builder runs the same calculation and reports its error.
     }
@@ -983,7 +1010,15 @@ void TfrmGeneralReport::CreateReport()
                     empty.join(QStringLiteral(";\n- ")) +
                     QStringLiteral(".\n\nВ отчете вместо них будет указано \"%1\".\n\n")
                         .arg(TGeneralReportBuilder::NoDataText());
-        if (!reasons.isEmpty())
+        if (!reasons.isEmpty() && exceeds)
+            text +=
+                QStringLiteral(
+                    "Значение риска превышает нормативное, хотя не заданы или не рассчитаны данные, "
+                    "учет которых может только увеличить его:\n- ") +
+                reasons.join(QStringLiteral("\n- ")) +
+                QStringLiteral("\n\nВ выводах отчета будет указано, что нормативное значение превышено, и "
+                               "названы эти данные.\n\n");
+        else if (!reasons.isEmpty())
             text +=
                 QStringLiteral("Не заданы данные, без которых значение риска не подтверждено расчетом:\n- ") +
                 reasons.join(QStringLiteral("\n- ")) +

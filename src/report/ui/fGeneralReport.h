@@ -78,6 +78,10 @@ public:
     QString RiskValueHtml() const;
     // AText in green for a risk within the limit of 1E-6 (with the risk code's tolerance), else red.
     static QString RiskValueColoured(double AValue, const QString &AText);
+    // A risk value as the risk window shows it: "0" for none, else "1,5 * 10<sup>-6</sup>".
+    static QString RiskHtmlValue(double AValue);
+    // Beside a risk whose inputs are incomplete: unconfirmed, or above the norm all the same.
+    static QString GapsNote(bool AExceeds);
     // "Применить для всех сценариев".
     void ApplyForAllScenarios();
     void EditTextSection(TGrTextSection ASection);

@@ -258,6 +258,19 @@ bool TfrRisks::Save()
     int nneev = -1;
     if (!CheckNumberSpinBoxes(this) || !TakeOptionalWholeNumberField(Edit_Nneev, 0, 999999999, -1, nneev))
         return false;
+    // More people cannot stay behind than evacuate: the count the risk takes for classes Ф1.1, Ф1.3
+    // and Ф1.4 (the only ones that show both fields) is refused above it.
+    if (IsClassF11F13F14(z.FClass) && nneev > Edit_Ne->value()) {
+        UserPrompts().Message(
+            this, TPromptIcon::Information, QString(),
+            QStringLiteral("«Общее количество неэвакуировавшихся» (%1) больше, чем «Количество "
+                           "эвакуирующихся людей» (%2): введите целое число от 0 до %2.")
+                .arg(nneev)
+                .arg(Edit_Ne->value()));
+        Edit_Nneev->setFocus();
+        Edit_Nneev->selectAll();
+        return false;
+    }
 
     z.FQp = qp;
     z.SetBuildingName(edBuildingName->text());

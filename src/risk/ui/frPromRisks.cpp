@@ -156,6 +156,36 @@ void TPromRisksFrame::SetFireFreqArea(int ABuildingType, const QString &AText)
     Changed();
 }
 
+bool TPromRisksFrame::SelectPdv(QWidget *AParent)
+{
+    double value = 0;
+    TPdv index = pdvAvalaible;
+    if (!TEvacForm::SelectValue(AParent, value, index))
+        return false;
+    Zdanie().FPdv = value;
+    Zdanie().FPdvIndex = index;
+    FPdv = FormatFloat(QStringLiteral("0.########"), value);
+    Changed();
+    return true;
+}
+
+bool TPromRisksFrame::EditSystem(QWidget *AParent, int ASystem)
+{
+    TPromZdanie &z = Zdanie();
+    switch (ASystem) {
+    case sysAps:
+        return EditSystemTable(AParent, z.ArAPSTable, z.ArAPSStrCount, z.APSSerial, true);
+    case sysSoue:
+        return EditSystemTable(AParent, z.ArSOUETable, z.ArSOUEStrCount, z.SOUESerial, true);
+    case sysAupt:
+        return EditSystemTable(AParent, z.ArAUPTTable, z.ArAUPTStrCount, z.AUPTSerial, true);
+    case sysPdz:
+        return EditSystemTable(AParent, z.ArSPDZTable, z.ArSPDZStrCount, z.SPDZSerial, true);
+    default:
+        return false;
+    }
+}
+
 void TPromRisksFrame::Save()
 {
     TPromZdanie &z = Zdanie();

@@ -55,6 +55,11 @@ public:
     void SetFireFreqAreaText(const QString &AText);
     void SetPdvText(const QString &AText);
     void SetFireFreqArea(int ABuildingType, const QString &AText);
+    // "..." beside the exit probability: the choice of exits gives the value and its kind.
+    bool SelectPdv(QWidget *AParent);
+    // The design-data item of a system chosen: its device table in the dialog, the row count
+    // taken from the count edit. The page's controls stay hidden, so nothing calls it yet.
+    bool EditSystem(QWidget *AParent, int ASystem);
 
     // Calculation points: a header row and one row per point, six columns.
     QList<QStringList> StringGrid1;

@@ -165,16 +165,20 @@ QVariant TCalcPointModel::data(const QModelIndex &AIndex, int ARole) const
     case colVrSk:
         return FloatToShortStr(row.VrSk);
     case colFactEvacTime:
-        return FloatToShortStr(row.FactEvacTime);
+        return row.EvacTimeCalculated ? FloatToShortStr(row.FactEvacTime) : NotCalculatedText();
     case colBlockTime:
-        return FloatToShortStr(row.BlockTime);
+        return row.BlockTimeCalculated ? FloatToShortStr(row.BlockTime) : NotCalculatedText();
     case colBlockTime08:
-        return FloatToShortStr(row.BlockTime08);
+        return row.BlockTimeCalculated ? FloatToShortStr(row.BlockTime08) : NotCalculatedText();
     case colStartEvacTime:
         return FloatToShortStr(row.StartEvacTime);
     case colProbabilityOfEvacuation:
+        if (!row.BlockTimeCalculated || !row.EvacTimeCalculated)
+            return NotCalculatedText();
         return FloatToShortStr(row.ProbabilityOfEvacuation);
     case colNeevacCount:
+        if (!row.BlockTimeCalculated || !row.EvacTimeCalculated)
+            return NotCalculatedText();
         return row.NeevacCount;
     case colNeevacCountByUser:
         return row.NeevacCountByUser;
@@ -183,6 +187,8 @@ QVariant TCalcPointModel::data(const QModelIndex &AIndex, int ARole) const
     case colPersoncount:
         return row.Personcount;
     case colPep:
+        if (!row.BlockTimeCalculated || !row.EvacTimeCalculated)
+            return NotCalculatedText();
         return FloatToShortStr(row.Pep);
     case colRoomName:
         return row.RoomName;
@@ -670,7 +676,9 @@ void TScenarioFrame::RefreshCalcPointGrid(bool ARecalcNeevac)
         row.NeevacCount = item->NeevacCount;
         row.NeevacCountByUser = item->NeevacCountByUser;
         row.Condition = item->IsConditionStr();
-        row.IsCondition = item->IsCondition();
+        row.IsCondition = item->IsTimesCalculated() && item->IsCondition();
+        row.BlockTimeCalculated = item->IsBlockTimeCalculated();
+        row.EvacTimeCalculated = item->IsEvacTimeCalculated();
         row.Pep = item->Pep;
         row.RoomName = item->Room() && !item->IsEmpty() ? item->Room()->NameFloorName() : QString();
         rows << row;
@@ -725,7 +733,7 @@ void TScenarioFrame::WriteBack(int ARow)
         shown.ProbabilityOfEvacuation =
             IsPromRisks() ? RoundTo(item->Pe, 4) : RoundTo(item->ProbabilityOfEvacuation(), 4);
         shown.Condition = item->IsConditionStr();
-        shown.IsCondition = item->IsCondition();
+        shown.IsCondition = item->IsTimesCalculated() && item->IsCondition();
         mdCalcPoint->MinIndex = list.FindMinIndex();
         mdCalcPoint->RowChanged(ARow);
     }

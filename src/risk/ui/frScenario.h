@@ -51,6 +51,9 @@ struct TCalcPointRow {
     int Personcount = 0;
     double Pep = 0;
     QString RoomName;
+    // The zone model gave a blocking time / people pass the point: else its cells say so.
+    bool BlockTimeCalculated = true;
+    bool EvacTimeCalculated = true;
 };
 
 // The in-memory table of the grid. setData edits the row and then posts it: the check box column

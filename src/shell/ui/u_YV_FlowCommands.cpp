@@ -1,6 +1,8 @@
 #include "shell/ui/u_YV_FlowCommands.h"
 
 #include "base/u_ScopeGuards.h"
+#include "plan/u_GraphicXQ.h"
+#include "plan/u_XqClasses.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ModelCommands.h"
@@ -25,6 +27,18 @@ TFlowModelLink FlowLinkOf(TFireModel &AModel, QWidget *AParent, const TFMScenari
             return false;
         };
     }
+    link.ZoneCalcPointNames = [model] {
+        QStringList names;
+        if (TGraphicXQ *plan = model->OvindraNil() ? nullptr : model->Ovindra())
+            for (int i = 0; i < plan->Rooms.InCalcCount(); ++i) {
+                // As the fire calculation takes them (RoomToOvindra).
+                TCalcPointList *points = plan->Rooms.GetItemInCalc(i)->CalcPointList();
+                for (int j = 0; j < points->Count(); ++j)
+                    if (points->GetItem(j)->IsInCalc())
+                        names << points->GetItem(j)->Name();
+            }
+        return names;
+    };
     link.BeforeChange = [model](TTDItemType AKind) { return model->ModelBeforeChange(AKind); };
     link.BeginUpdate = [model] { model->BeginUpdate(); };
     link.EndUpdate = [model] { model->EndUpdate(); };

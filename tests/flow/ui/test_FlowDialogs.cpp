@@ -6,6 +6,7 @@
 #include "common/HostServicesScope.h"
 #include "flow/engine/u_YV_CalculateL.h"
 #include "flow/engine/u_YV_FlowTables.h"
+#include "flow/u_YV_CalcPointMatch.h"
 #include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_Helper.h"
 #include "flow/u_YV_NosilkiCalc.h"
@@ -66,9 +67,11 @@ TEST_F(TFlowProjectTest, CalcDialogNamesTheEntranceWhosePeoplePassNoPoint)
     net.Area[1].CalcPoint = QStringLiteral("1");
     TFcalc dialog(Link());
     EXPECT_TRUE(dialog.btnCalc->isEnabled());
+    // The fire plan has no point "1": that is named too.
     EXPECT_EQ(dialog.ProcCalc->toPlainText(),
               QStringLiteral("В процессе проверки введенных данных ошибок не обнаружено.\n") +
-                  EntrancesWithoutCalcPointText(net));
+                  EntrancesWithoutCalcPointText(net) + QLatin1Char('\n') +
+                  NetworkPointsWithoutZonePointText(net, {}));
     EXPECT_TRUE(dialog.ProcCalc->toPlainText().contains(
         QStringLiteral("Люди входов Узел %1 (%2)").arg(net.GetNodeNumString(second), net.GetEtagCaption(1))));
 }
