@@ -24,6 +24,7 @@ QPoint OnPlan(QPoint ADrawn);
 void ShowFloor(const QString &AFloor);
 // The summary dialog's working hours typed in: from AFrom to ATo ("08:00").
 void TypeWorkingHours(Acceptance::TForm &ADialog, const QString &AFrom, const QString &ATo);
+void TypeWorkingHours(QWidget *AWindow, const QString &AFrom, const QString &ATo);
 // The next modal window whose title or text contains AMatch gets AAnswer.
 void Answer(const QString &AMatch, Acceptance::TAnswer AAnswer);
 // A click on the visible tab captioned ATab, or whose caption contains AText.

@@ -193,30 +193,6 @@ QLineEdit *EditWithText(QWidget *AWindow, const QString &AText)
     return nullptr;
 }
 
-// The working hours typed as a user types them into a time field: a click on the hours, then the
-// digits (the field moves on to the minutes by itself).
-void TypeTimes(QWidget *AWindow, const QString &AFrom, const QString &ATo)
-{
-    QList<QTimeEdit *> times;
-    for (QTimeEdit *t : AWindow->findChildren<QTimeEdit *>())
-        if (t->isVisible() && t->isEnabled())
-            times << t;
-    ASSERT_GE(times.size(), 2) << "нет полей «Время работы:»";
-    const QString typed[] = {AFrom, ATo};
-    for (int i = 0; i < 2; ++i) {
-        QTimeEdit *edit = times[i];
-        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(6, edit->height() / 2));
-        // Home takes the cursor to the hours; Shift+End marks the whole time, which the digits
-        // replace section by section.
-        QTest::keyClick(edit, Qt::Key_Home);
-        edit->setSelectedSection(QDateTimeEdit::HourSection);
-        QTest::keyClicks(edit, QString(typed[i]).remove(u':'));
-        QTest::keyClick(edit, Qt::Key_Tab);
-        EXPECT_EQ(edit->time(), QTime::fromString(typed[i], QStringLiteral("hh:mm")))
-            << "шаг «" << CurrentStep().toStdString() << "»: в поле времени не " << typed[i].toStdString();
-    }
-}
-
 // The row of the grid whose column AHeader reads AText; -1 when none.
 int GridRow(QTableView *AGrid, const QString &AHeader, const QString &AText)
 {
@@ -292,7 +268,7 @@ TEST_F(TReportWalk, APointOnlyInTheEvacuationNetworkIsNamedAndNeverJudged)
     Step(QStringLiteral("сводный отчет: точки, отказ в числе неэвакуировавшихся, окно риска"), [&] {
         Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
             QWidget *w = f.Widget();
-            TypeTimes(w, QStringLiteral("08:00"), QStringLiteral("20:00"));
+            TypeWorkingHours(w, QStringLiteral("08:00"), QStringLiteral("20:00"));
             OpenTab(w, QStringLiteral("Исходные данные"));
             OpenTabWith(w, scenario);
             QTableView *grid = Grid(w, QStringLiteral("Время блокировки"));

@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimeEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -563,15 +564,33 @@ QString GenerateSummaryReport(TForm &ADialog, const QString &AProjectFile, QStri
 }
 
 // The value of the risk window's text after ALabel, as shown ("1,23"), and its decimal exponent.
-void TypeWorkingHours(TForm &ADialog, const QString &AFrom, const QString &ATo)
+// The working hours typed as a user types them into a time field: a click on the hours, then the
+// digits (the field moves on to the minutes by itself).
+void TypeWorkingHours(QWidget *AWindow, const QString &AFrom, const QString &ATo)
 {
-    QList<QAbstractSpinBox *> times;
-    for (QAbstractSpinBox *t : ADialog.Widget()->findChildren<QAbstractSpinBox *>())
-        if (t->isVisible() && t->metaObject()->className() == QByteArray("QTimeEdit"))
+    QList<QTimeEdit *> times;
+    for (QTimeEdit *t : AWindow->findChildren<QTimeEdit *>())
+        if (t->isVisible() && t->isEnabled())
             times << t;
     ASSERT_GE(times.size(), 2) << "нет полей «Время работы:»";
-    ADialog.TypeInto(times[0], AFrom);
-    ADialog.TypeInto(times[1], ATo);
+    const QString typed[] = {AFrom, ATo};
+    for (int i = 0; i < 2; ++i) {
+        QTimeEdit *edit = times[i];
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(6, edit->height() / 2));
+        // Home takes the cursor to the hours; Shift+End marks the whole time, which the digits
+        // replace section by section.
+        QTest::keyClick(edit, Qt::Key_Home);
+        edit->setSelectedSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(edit, QString(typed[i]).remove(u':'));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(edit->time(), QTime::fromString(typed[i], QStringLiteral("hh:mm")))
+            << "шаг «" << CurrentStep().toStdString() << "»: в поле времени не " << typed[i].toStdString();
+    }
+}
+
+void TypeWorkingHours(TForm &ADialog, const QString &AFrom, const QString &ATo)
+{
+    TypeWorkingHours(ADialog.Widget(), AFrom, ATo);
 }
 
 QString ShownValueAfter(const QString &AText, const QString &ALabel)
