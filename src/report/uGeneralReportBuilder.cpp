@@ -12,6 +12,7 @@
 #include "project/u_UnionModel.h"
 #include "report/WordRtf.h"
 #include "report/u_LibreOffice.h"
+#include "risk/RisksCommon.h"
 #include "risk/uScenario.h"
 #include "risk/uZdanie.h"
 
@@ -34,7 +35,7 @@
 namespace {
 
 // A figure of the total-risk table by its parameter name: the scenario's risk inputs and results,
-// and the times of its point with the least margin (0 without one); 0 for an unknown name.
+// and the times of its point with the least margin; 0 for an unknown name.
 double TotalRiskFigure(const QString &AName, const TZdanie &z, const TResultItem *m)
 {
     const std::pair<const char *, double> figures[] = {
@@ -63,6 +64,11 @@ double TotalRiskFigure(const QString &AName, const TZdanie &z, const TResultItem
 
 bool TTempParamRep::WriteValue(const TWordCell &ACell, const QString &AText, double AValue)
 {
+    // A number that was not calculated is said so in words (see GetValue).
+    if (PType() == QStringLiteral("D") && !AText.isEmpty()) {
+        ACell.Table.SetCellText(ACell.Row, ACell.Column, AText);
+        return true;
+    }
     if (PType() == QStringLiteral("D") && AValue == 0) {
         ACell.Table.SetCellText(ACell.Row, ACell.Column, QStringLiteral("0"));
         return true;
@@ -88,6 +94,11 @@ bool TTempParamRep::GetValue(const QString &AName, int AInd, QString &AText, dou
         AText = m ? m->CalcPointName() : QString();
     else if (AName == QStringLiteral("TOTALRISKTAB_QV"))
         AValue = list.FindMaxRiskValue();
+    else if (m == nullptr && AName.startsWith(QStringLiteral("TOTALRISKTAB_T")) &&
+             AName != QStringLiteral("TOTALRISKTAB_TSK"))
+        // No point has both its times: the point times of the table were not calculated, and a 0
+        // there would read as a time.
+        AText = NotCalculatedText();
     else
         AValue = TotalRiskFigure(AName, z, m);
     return true;

@@ -94,11 +94,18 @@ TEST_F(TReportBuilderTest, TotalRiskValuesOutsideTheListOrWithoutPoints)
     EXPECT_FALSE(p.GetValue(QStringLiteral("TOTALRISKTAB_NS"), 2, text, value));
     EXPECT_TRUE(text.isEmpty());
     EXPECT_EQ(value, 0);
-    // A scenario without points gives empty and zero point values.
+    // A scenario without points has no point name, and its point times say they were not
+    // calculated instead of reading 0; its own figures stay numbers.
     EXPECT_TRUE(p.GetValue(QStringLiteral("TOTALRISKTAB_RTN"), 0, text, value));
     EXPECT_TRUE(text.isEmpty());
-    EXPECT_TRUE(p.GetValue(QStringLiteral("TOTALRISKTAB_TP"), 0, text, value));
-    EXPECT_EQ(value, 0);
+    for (const char *time : {"TOTALRISKTAB_TBL", "TOTALRISKTAB_TN", "TOTALRISKTAB_TNE", "TOTALRISKTAB_TP"}) {
+        SCOPED_TRACE(time);
+        EXPECT_TRUE(p.GetValue(QString::fromUtf8(time), 0, text, value));
+        EXPECT_EQ(text, QStringLiteral("не рассчитано"));
+        EXPECT_EQ(value, 0);
+    }
+    EXPECT_TRUE(p.GetValue(QStringLiteral("TOTALRISKTAB_TSK"), 0, text, value));
+    EXPECT_TRUE(text.isEmpty());
     Gp->RisksDisplayMode = rdPivot;
     EXPECT_FALSE(p.GetValue(QStringLiteral("VAR_CALCRISKS"), 0, text, value));
     EXPECT_TRUE(p.GetValue(QStringLiteral("TOTALRISKTAB_NS"), 0, text, value));
@@ -120,6 +127,7 @@ QByteArray GrbRiskTemplate()
         {QStringLiteral("Пусто"), QStringLiteral("{TOTALRISKTAB_NS}")},
         {QStringLiteral("Номер"), QStringLiteral("{TOTALRISKTAB_NS,}")},
         {QStringLiteral("Расчет"), QStringLiteral("{VAR_CALCRISKS,S}")},
+        {QStringLiteral("tр"), QStringLiteral("{TOTALRISKTAB_TP,D0.00,I}")},
     };
     return GrbDocx::Para(QStringLiteral("До")) + GrbDocx::Para(QStringLiteral("{If_ShowTotalRiskTab}")) +
            GrbDocx::Table(rows, "center") + GrbDocx::Para(QStringLiteral("{EndIf_ShowTotalRiskTab}")) +
@@ -135,6 +143,8 @@ protected:
     {
         AddScenarios(AScenarios);
         GrbFillScenarios(*Gp);
+        if (AfterFill)
+            AfterFill();
         Gp->RisksDisplayMode = AMode;
         Template(QStringLiteral("ReportTemplate002.docx"), GrbRiskTemplate());
         Builder->Body = [](TTestReportBuilder &B) { B.InsertTotalRiskTable(); };
@@ -144,7 +154,19 @@ protected:
         EXPECT_EQ(last, 100) << run.Progress().Text.toStdString();
         return TWordReport::Create(Builder->ReportFileName);
     }
+    std::function<void()> AfterFill;
 };
+
+TEST_F(TTotalRiskTableTest, PointTimesThatWereNotCalculatedAreSaidSo)
+{
+    // The second scenario has no point with both its times: its evacuation time is not 0.
+    AfterFill = [this] { Gp->ScenarioList().GetItem(1)->CalcPointList().Clear(); };
+    std::unique_ptr<TWordReport> doc = Build(2);
+    ASSERT_EQ(doc->TablesCount(), 1);
+    const TWordTable t = doc->Table(1);
+    EXPECT_EQ(t.CellText(8, 2), QStringLiteral("1,00"));
+    EXPECT_EQ(t.CellText(8, 3), QStringLiteral("не рассчитано"));
+}
 
 TEST_F(TTotalRiskTableTest, SevenScenariosMakePiecesOfFiveAndTwo)
 {
