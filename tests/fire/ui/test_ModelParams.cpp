@@ -589,14 +589,14 @@ TEST_F(TModelParamsEditor, ABlankFieldIsRefusedNamingItNeverReadAsZero)
         QString Message;
     } cases[] = {
         {"blank modelling time", [](Tf_ModelParams &e) { return e.Edit12; }, "",
-         QStringLiteral("msg:Время моделирования, c: введите число.")},
+         QStringLiteral("msg:Время моделирования, c: введите целое число от 1 до 86400.")},
         {"blank outdoor temperature", [](Tf_ModelParams &e) { return e.Edit9; }, " ",
-         QStringLiteral("msg:Температура наруж. воздуха, C: введите число.")},
+         QStringLiteral("msg:Температура наруж. воздуха, C: введите число от -100 до 100.")},
         {"blank default room height",
          [](Tf_ModelParams &e) { return e.DefaultEdit(Tf_ModelParams::dtRoomHeight); }, "",
-         QStringLiteral("msg:Высота помещения, м: введите число.")},
+         QStringLiteral("msg:Высота помещения, м: введите число от 0 до 10000.")},
         {"a lone minus as critical temperature", [](Tf_ModelParams &e) { return e.Edit_T_pred; }, "-",
-         QStringLiteral("msg:Температура, К: введите число.")},
+         QStringLiteral("msg:Температура, К: введите число от 273 до 2000.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
