@@ -32,7 +32,7 @@ struct TWindowInputs {
 
 // A calculation point.
 struct TCalcPointInputs {
-    static constexpr TInputField Hr{"Высота рабочей зоны, м", {0, 100}};
+    static constexpr TInputField Hr{"Высота рабочей зоны, м", {0, 99}};
     static constexpr TInputField Dist2Evak{"Расстояние от центра горючей нагрузки, м", {0, 100}};
 };
 

@@ -45,6 +45,7 @@ struct TCheckFixture : TPlanFixture {
         p.PSIud_orig = 0.0145;
         p.D = 270;
         p.Nu = 0.95;
+        p.Vlin = 0.0108;
     }
 
     TGraphicRoom *AddValidRoom(const QString &AName, const QPolygon &AOutline, int AFloor = 0)
@@ -152,7 +153,10 @@ TEST(TGraphicXQCheck, FirstFailingStepShowsItsTextAndObject)
         {"ambient temperature", [](TCheckFixture &f) { f.Plan->XQOptions()->ModelParams.T0 = 0; },
          QStringLiteral("Ошибка, начальная температура должна быть больше 0!"), none},
         {"fire load", [](TCheckFixture &f) { f.Plan->XQOptions()->ModelParams.mf = -1; },
-         QStringLiteral("Ошибка ввода одного из параметров горючей нагрузки!"), none},
+         QStringLiteral("Ошибка, параметры модели пожара: значение поля «Количество горючей нагрузки на "
+                        "единицу площади (mf), кг/м²» (-1) вне допустимого диапазона, введите число больше 0 "
+                        "и не больше 10000!"),
+         none},
     };
     for (const Case &c : cases) {
         TCheckFixture f;
@@ -547,7 +551,9 @@ TEST(TGraphicXQCheck, ValuesFromAFileOutOfTheirRangeAreNamedWithTheirObjectField
     }
 }
 
-TEST(TGraphicXQCheck, ModelValuesThatAreNoFiniteNumberCountAsNotSet)
+// A value that is no finite number is never taken for "not set": it is named with its field and
+// the range the field's dialog takes.
+TEST(TGraphicXQCheck, ModelValuesThatAreNoFiniteNumberAreNamedWithTheirFieldAndRange)
 {
     const struct {
         const char *What;
@@ -555,15 +561,23 @@ TEST(TGraphicXQCheck, ModelValuesThatAreNoFiniteNumberCountAsNotSet)
         QString Text;
     } cases[] = {
         {"heat of combustion no number", [](TModelParams &p) { p.Qn = std::nan(""); },
-         QStringLiteral("Ошибка ввода одного из параметров горючей нагрузки!")},
+         QStringLiteral(
+             "Ошибка, параметры модели пожара: значение поля «Низшая теплота сгорания материала "
+             "(Q), МДж/кг» (NAN) вне допустимого диапазона, введите число больше 0 и не больше 150!")},
         {"endless burning rate",
          [](TModelParams &p) { p.PSIud_orig = std::numeric_limits<double>::infinity(); },
-         QStringLiteral("Ошибка ввода одного из параметров горючей нагрузки!")},
+         QStringLiteral(
+             "Ошибка, параметры модели пожара: значение поля «Удельная массовая скорость выгорания "
+             "горючей нагрузки ψF, кг/(м²·с)» (INF) вне допустимого диапазона, введите число "
+             "больше 0 и не больше 1!")},
         {"step no number", [](TModelParams &p) { p.step = std::nan(""); },
-         QStringLiteral("Ошибка, шаг должен быть больше 0!")},
+         QStringLiteral("Ошибка, параметры модели пожара: значение поля «Шаг моделирования, c» (NAN) вне "
+                        "допустимого диапазона, введите число от 0,00001 до 0,1!")},
         {"endless outside temperature",
          [](TModelParams &p) { p.T0 = std::numeric_limits<double>::infinity(); },
-         QStringLiteral("Ошибка, начальная температура должна быть больше 0!")},
+         QStringLiteral(
+             "Ошибка, параметры модели пожара: значение поля «Температура наруж. воздуха, C» (INF) "
+             "вне допустимого диапазона, введите число от -100 до 100!")},
     };
     for (const auto &c : cases) {
         TCheckFixture f;
