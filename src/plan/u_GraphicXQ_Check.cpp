@@ -115,9 +115,17 @@ QString ModelParamsOutOfRange(const TModelParams &p, TFpMaxIndex AMaxFireSquare,
         {&P::q_pred, p.q_pred},
     };
     inputs.insert(inputs.end(), std::begin(later), std::end(later));
-    for (const TInputValue &v : inputs)
-        if (!v.Field->Range.Holds(v.Value))
-            return v.Field->OutOfRange(object, v.Value);
+    for (const TInputValue &v : inputs) {
+        if (v.Field->Range.Holds(v.Value))
+            continue;
+        if (v.Field == &P::Tmodel && p.Tmodel == P::TmodelUnread) {
+            QString request = P::Tmodel.Range.Request();
+            request.chop(1);
+            return QStringLiteral("Ошибка, %1: значение поля «%2» в файле проекта не является целым числом, %3!")
+                .arg(object, P::Tmodel.Name(), request);
+        }
+        return v.Field->OutOfRange(object, v.Value);
+    }
     return {};
 }
 
@@ -275,7 +283,8 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
     // what the dialog takes (a project file may hold anything) is named with its field and range.
     if (std::isfinite(p.step) && p.step <= 0)
         return ShowCheckError(AShowMsg, QStringLiteral("Ошибка, шаг должен быть больше 0!"), nullptr);
-    if (std::isfinite(p.step) && p.step > 0 && !(p.Tmodel > p.step))
+    if (std::isfinite(p.step) && p.step > 0 && p.Tmodel != TModelParamsInputs::TmodelUnread &&
+        !(p.Tmodel > p.step))
         return ShowCheckError(
             AShowMsg, QStringLiteral("Ошибка, время моделирования должно быть больше шага!"), nullptr);
     if (std::isfinite(p.T0) && p.T0 <= 0)

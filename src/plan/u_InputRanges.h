@@ -6,6 +6,9 @@
 // TScale::LengthInput (base/u_Floors.h). Any thread.
 #include "base/NumberRange.h"
 
+#include <cstdint>
+#include <limits>
+
 // A room of the fire plan.
 struct TRoomInputs {
     static constexpr TInputField Height{"Высота, м", {0, 10000}};
@@ -45,6 +48,9 @@ struct TModelParamsInputs {
     static constexpr TInputField Step{"Шаг моделирования, c", {0.00001, 0.1}};
     // Whole seconds, at most a day: the record holds a 32-bit count.
     static constexpr TInputField Tmodel{"Время моделирования, c", {1, 86400, TLowerBound::Included, true}};
+    // What the record holds when a project file gives a modelling time that is no whole 32-bit
+    // number ("NaN", "1e308", "2.5"): refused by the check, shown blank by the dialog.
+    static constexpr int32_t TmodelUnread = std::numeric_limits<int32_t>::min();
     static constexpr TInputField T0Celsius{"Температура наруж. воздуха, C", {-100, 100}};
     static constexpr TInputField Td{"Время срабатывания системы дымоудаления, с", {0, 86400}};
 

@@ -244,7 +244,8 @@ void Tf_ModelParams::Load(TGraphicXQ *AGraphicXQ, const TXQOptions &AOptions, bo
     Tfr_FireParams &fp = *FFireParams;
 
     edtCalcStep->setText(Num(p.step));
-    Edit12->setText(QString::number(p.Tmodel));
+    // A time a file gave as no whole number is shown blank: the user types one.
+    Edit12->setText(p.Tmodel == P::TmodelUnread ? QString() : QString::number(p.Tmodel));
     fp.DBLookupComboboxEh6->setEditText(p.GorNagruzkaText);
     fp.Edit_Q->SetText(Num(p.Qn / 1000000));
     fp.Edit_Fud->SetText(Num(p.PSIud_orig));
