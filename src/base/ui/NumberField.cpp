@@ -224,7 +224,10 @@ void TellNumberRange(QWidget *AField, const TNumberRange &ARange)
 {
     UserPrompts().Message(AField ? AField->window() : nullptr, TPromptIcon::Information, QvApplicationTitle(),
                           NumberRangeMessage(NumberFieldName(AField), ARange));
-    FocusNumberField(AField);
+    if (AField != nullptr && AField->isVisible())
+        AField->setFocus();
+    if (auto *edit = qobject_cast<QLineEdit *>(AField))
+        edit->selectAll();
 }
 
 void TellNumberRange(QWidget *AField, double AMin, double AMax, bool AWhole)
@@ -291,12 +294,23 @@ bool TakeOptionalWholeNumberField(QWidget *AField, int AMin, int AMax, int ABlan
     return true;
 }
 
-bool CheckNumberFields(QWidget *AForm)
+namespace {
+
+// A field the form's check refused: its page of a tab widget is shown and it takes the focus.
+bool Refused(QWidget *AField)
+{
+    FocusNumberField(AField);
+    return false;
+}
+
+bool CheckFields(QWidget *AForm, bool ASpinBoxesOnly)
 {
     if (AForm == nullptr)
         return true;
     for (QWidget *field : AForm->findChildren<QWidget *>()) {
         if (!IsNumberField(field) || !Editable(field) || !ShownInForm(field, AForm))
+            continue;
+        if (ASpinBoxesOnly && qobject_cast<QAbstractSpinBox *>(field) == nullptr)
             continue;
         if (auto *spin = qobject_cast<TWholeSpinBox *>(field)) {
             int v = 0;
@@ -304,7 +318,7 @@ bool CheckNumberFields(QWidget *AForm)
             if (!spin->specialValueText().isEmpty() && spin->text() == spin->specialValueText())
                 continue;
             if (!TakeWholeNumberField(spin, spin->minimum(), spin->maximum(), v))
-                return false;
+                return Refused(spin);
             // The typed text becomes the value now, whether or not the box was left.
             spin->interpretText();
         } else if (auto *real = qobject_cast<TNumberSpinBox *>(field)) {
@@ -312,24 +326,31 @@ bool CheckNumberFields(QWidget *AForm)
             if (!real->specialValueText().isEmpty() && real->text() == real->specialValueText())
                 continue;
             if (!TakeNumberField(real, real->minimum(), real->maximum(), v))
-                return false;
+                return Refused(real);
             real->interpretText();
         } else if (auto *edit = qobject_cast<TNumberEdit *>(field)) {
             double v = 0;
             if (!edit->Take(v))
-                return false;
+                return Refused(edit);
         } else {
             double v = 0;
             if (!TakeNumberField(field, v))
-                return false;
+                return Refused(field);
         }
     }
     return true;
 }
 
+} // namespace
+
+bool CheckNumberFields(QWidget *AForm)
+{
+    return CheckFields(AForm, false);
+}
+
 bool CheckNumberSpinBoxes(QWidget *AForm)
 {
-    return CheckNumberFields(AForm);
+    return CheckFields(AForm, true);
 }
 
 // ---- TNumberEdit ---------------------------------------------------------------------------------------

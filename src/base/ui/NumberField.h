@@ -39,8 +39,7 @@ bool ReadWholeNumberField(const QString &AText, int AMin, int AMax, int &AValue)
 // The one way a form reads a number typed into one of its widgets (a line edit, an editable combo
 // box or a spin box; the spin box's own text, prefix and suffix aside). On blank text, text that
 // is no number, or a number out of range the user is told through the prompts what the field
-// takes (its caption and range), the field gets the focus (its page of a tab widget shown) and
-// false returns; AValue is kept.
+// takes (its caption and range), the field gets the focus and false returns; AValue is kept.
 
 // A field is given its range once where the form makes it; the form's check and the Take
 // functions below read it from there. A field given a range is one of the program's number fields.
@@ -78,10 +77,11 @@ void FocusNumberField(QWidget *AField);
 
 // Every number field of AForm that the user can change (enabled, not read-only, shown in the form
 // or on a page of one of its tab widgets): the number spin boxes and the fields given a range. The
-// first whose text is no number in its range is refused as TakeNumberField refuses it; true when
-// all hold a number in range, each spin box's typed text then being its value.
+// first whose text is no number in its range is refused as TakeNumberField refuses it, with its
+// page shown; true when all hold a number in range, each spin box's typed text then being its
+// value.
 bool CheckNumberFields(QWidget *AForm);
-// The same (the older name).
+// The same for the number spin boxes alone (a form that reads its other fields itself).
 bool CheckNumberSpinBoxes(QWidget *AForm);
 
 // ---- The line edit of a number ------------------------------------------------------------------------
