@@ -7,6 +7,8 @@
 
 bool TNumberRange::Holds(double AValue) const
 {
+    if (ZeroToo && AValue == 0)
+        return true;
     if (!std::isfinite(AValue) || AValue < Min || AValue > Max)
         return false;
     if (Lower == TLowerBound::Excluded && AValue == Min)
@@ -16,7 +18,8 @@ bool TNumberRange::Holds(double AValue) const
 
 QString TNumberRange::Request() const
 {
-    const QString what = Whole ? QStringLiteral("целое число") : QStringLiteral("число");
+    const QString what = (ZeroToo ? QStringLiteral("0 или ") : QString()) +
+                         (Whole ? QStringLiteral("целое число") : QStringLiteral("число"));
     if (Lower == TLowerBound::Excluded) {
         if (Max >= std::numeric_limits<double>::max())
             return QStringLiteral("введите %1 больше %2.").arg(what, NumberRangeBound(Min));

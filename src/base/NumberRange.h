@@ -12,23 +12,25 @@ struct TNumberRange {
     double Max = 0;
     TLowerBound Lower = TLowerBound::Included;
     bool Whole = false;
+    // 0 is taken besides the range (a field where 0 stands for "not given yet").
+    bool ZeroToo = false;
 
     constexpr TNumberRange() = default;
     constexpr TNumberRange(double AMin, double AMax, TLowerBound ALower = TLowerBound::Included,
-                           bool AWhole = false)
-        : Min(AMin), Max(AMax), Lower(ALower), Whole(AWhole)
+                           bool AWhole = false, bool AZeroToo = false)
+        : Min(AMin), Max(AMax), Lower(ALower), Whole(AWhole), ZeroToo(AZeroToo)
     {
     }
     // The same range of whole numbers.
-    constexpr TNumberRange AsWhole() const { return {Min, Max, Lower, true}; }
-    // The same range with its lower bound taken in (a field where 0 stands for "not given yet").
-    constexpr TNumberRange WithLowerBound() const { return {Min, Max, TLowerBound::Included, Whole}; }
+    constexpr TNumberRange AsWhole() const { return {Min, Max, Lower, true, ZeroToo}; }
+    // The same range that takes 0 as well.
+    constexpr TNumberRange OrZero() const { return {Min, Max, Lower, Whole, true}; }
 
     // A finite number within the range (whole where the range asks for it).
     bool Holds(double AValue) const;
     // The request a refusal makes, in Russian format: "введите число от 0 до 10000.", "введите
     // число больше 0 и не больше 1000.", "введите целое число от 1 до 255.", "введите число не
-    // меньше 0." (an endless upper bound).
+    // меньше 0." (an endless upper bound), "введите 0 или число от 1 до 150.".
     QString Request() const;
 };
 

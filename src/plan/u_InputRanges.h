@@ -41,7 +41,9 @@ struct TCalcPointInputs {
 
 // The zone model's parameters (TModelParams and the strip width of TModelParamsEx). The heat of
 // combustion is typed in MJ/kg and the outdoor temperature in degrees Celsius: the record holds
-// J/kg and kelvin, and a check converts before it compares.
+// J/kg and kelvin, and a check converts before it compares. A quantity the model divides by or
+// takes a logarithm of starts at its smallest meaningful value (the reference tables' smallest
+// lies well above it): a value such as 1E-320 is none.
 struct TModelParamsInputs {
     // The step: the zone model takes steps below 1 s; its results stay sound up to 0.1 s, and
     // below 0.00001 s a step gains nothing but a longer run.
@@ -54,19 +56,17 @@ struct TModelParamsInputs {
     static constexpr TInputField T0Celsius{"Температура наруж. воздуха, C", {-100, 100}};
     static constexpr TInputField Td{"Время срабатывания системы дымоудаления, с", {0, 86400}};
 
-    static constexpr TInputField QnMJ{"Низшая теплота сгорания материала (Q), МДж/кг",
-                                      {0, 150, TLowerBound::Excluded}};
-    static constexpr TInputField Vlin{"Линейная скорость распространения пламени (vл), м/с",
-                                      {0, 10, TLowerBound::Excluded}};
+    static constexpr TInputField QnMJ{"Низшая теплота сгорания материала (Q), МДж/кг", {1, 150}};
+    static constexpr TInputField Vlin{"Линейная скорость распространения пламени (vл), м/с", {0.0001, 10}};
     static constexpr TInputField Lo2{
         "Удельное потребление кислорода на сгорание 1 кг горючей нагрузки (LO2), кг/кг", {0, 10}};
     // A completeness: at most 1. The dialog takes 0 as "not given" (a scenario asks about it, and a
     // run refuses it).
-    static constexpr TInputField Nu{"Коэффициент полноты сгорания η", {0, 1, TLowerBound::Excluded}};
+    static constexpr TInputField Nu{"Коэффициент полноты сгорания η", {0.01, 1}};
     static constexpr TInputField PSIud{"Удельная массовая скорость выгорания горючей нагрузки ψF, кг/(м²·с)",
-                                       {0, 1, TLowerBound::Excluded}};
+                                       {0.0001, 1}};
     static constexpr TInputField D{"Дымообразующая способность горящего материала (Dm), Нп·м²/кг",
-                                   {0, 5000, TLowerBound::Excluded}};
+                                   {0.1, 5000}};
     static constexpr TInputField LiHCl{
         "Удельное выделение хлороводорода с 1 кг горючей нагрузки (Lhcl), кг/кг", {0, 5}};
     static constexpr TInputField LiCO{"Удельное выделение угарного газа с 1 кг горючей нагрузки (LСO), кг/кг",
@@ -76,26 +76,21 @@ struct TModelParamsInputs {
     // Edited and stored; the calculation does not read it.
     static constexpr TInputField RoJid{"Плотность жидкости (pж), кг/м³", {0, 3000}};
     static constexpr TInputField Dist2Evak{"Расстояние от центра горючей нагрузки до облучаемого объекта, м",
-                                           {0, 1000, TLowerBound::Excluded}};
+                                           {0.01, 1000}};
     static constexpr TInputField mf{"Количество горючей нагрузки на единицу площади (mf), кг/м²",
-                                    {0, 10000, TLowerBound::Excluded}};
-    static constexpr TInputField StripWidth{"Ширина полосы горючей нагрузки, м",
-                                            {0, 1000, TLowerBound::Excluded}};
+                                    {0.01, 10000}};
+    static constexpr TInputField StripWidth{"Ширина полосы горючей нагрузки, м", {0.01, 1000}};
     // A given area; 0 stands for the fire room's own area.
     static constexpr TInputField FpMax{"Максимальная площадь горения, кв. м.", {0, 1e9}};
 
     // The critical values of the hazard factors.
     static constexpr TInputField T_pred{"Температура, К", {273, 2000}};
-    static constexpr TInputField RoO2_pred{"Парциальная плотность кислорода, кг/м3",
-                                           {0, 1, TLowerBound::Excluded}};
-    static constexpr TInputField Roi1_pred{"Парциальная плотность оксида углерода, кг/м3",
-                                           {0, 2, TLowerBound::Excluded}};
-    static constexpr TInputField Roi2_pred{"Парциальная плотность диоксида углерода, кг/м3",
-                                           {0, 2, TLowerBound::Excluded}};
-    static constexpr TInputField Roi3_pred{"Парциальная плотность хлороводорода, кг/м3",
-                                           {0, 2, TLowerBound::Excluded}};
-    static constexpr TInputField Mu{"Оптическая плотность дыма, Нп/м", {0, 100, TLowerBound::Excluded}};
-    static constexpr TInputField q_pred{"Тепловой поток, Вт/м2", {0, 1e6, TLowerBound::Excluded}};
+    static constexpr TInputField RoO2_pred{"Парциальная плотность кислорода, кг/м3", {0.0000001, 1}};
+    static constexpr TInputField Roi1_pred{"Парциальная плотность оксида углерода, кг/м3", {0.0000001, 2}};
+    static constexpr TInputField Roi2_pred{"Парциальная плотность диоксида углерода, кг/м3", {0.0000001, 2}};
+    static constexpr TInputField Roi3_pred{"Парциальная плотность хлороводорода, кг/м3", {0.0000001, 2}};
+    static constexpr TInputField Mu{"Оптическая плотность дыма, Нп/м", {0.001, 100}};
+    static constexpr TInputField q_pred{"Тепловой поток, Вт/м2", {1, 1e6}};
 
     // The defaults of new plan elements take the ranges of the elements.
     static constexpr TInputField DefaultRoomHeight{"Высота помещения, м", TRoomInputs::Height.Range};
@@ -131,6 +126,5 @@ struct TSegmentInputs {
 struct TEntranceInputs {
     static constexpr TInputField Persons{"Количество человек", {1, 100000, TLowerBound::Included, true}};
     // The person categories run from 0.03 to 1.58 m².
-    static constexpr TInputField Plch{"Средняя площадь горизонтальной проекции человека, м²",
-                                      {0, 5, TLowerBound::Excluded}};
+    static constexpr TInputField Plch{"Средняя площадь горизонтальной проекции человека, м²", {0.01, 5}};
 };

@@ -154,8 +154,8 @@ TEST(TGraphicXQCheck, FirstFailingStepShowsItsTextAndObject)
          QStringLiteral("Ошибка, начальная температура должна быть больше 0!"), none},
         {"fire load", [](TCheckFixture &f) { f.Plan->XQOptions()->ModelParams.mf = -1; },
          QStringLiteral("Ошибка, параметры модели пожара: значение поля «Количество горючей нагрузки на "
-                        "единицу площади (mf), кг/м²» (-1) вне допустимого диапазона, введите число больше 0 "
-                        "и не больше 10000!"),
+                        "единицу площади (mf), кг/м²» (-1) вне допустимого диапазона, введите число от 0,01 "
+                        "до 10000!"),
          none},
     };
     for (const Case &c : cases) {
@@ -561,15 +561,14 @@ TEST(TGraphicXQCheck, ModelValuesThatAreNoFiniteNumberAreNamedWithTheirFieldAndR
         QString Text;
     } cases[] = {
         {"heat of combustion no number", [](TModelParams &p) { p.Qn = std::nan(""); },
-         QStringLiteral(
-             "Ошибка, параметры модели пожара: значение поля «Низшая теплота сгорания материала "
-             "(Q), МДж/кг» (NAN) вне допустимого диапазона, введите число больше 0 и не больше 150!")},
+         QStringLiteral("Ошибка, параметры модели пожара: значение поля «Низшая теплота сгорания материала "
+                        "(Q), МДж/кг» (NAN) вне допустимого диапазона, введите число от 1 до 150!")},
         {"endless burning rate",
          [](TModelParams &p) { p.PSIud_orig = std::numeric_limits<double>::infinity(); },
          QStringLiteral(
              "Ошибка, параметры модели пожара: значение поля «Удельная массовая скорость выгорания "
              "горючей нагрузки ψF, кг/(м²·с)» (INF) вне допустимого диапазона, введите число "
-             "больше 0 и не больше 1!")},
+             "от 0,0001 до 1!")},
         {"step no number", [](TModelParams &p) { p.step = std::nan(""); },
          QStringLiteral("Ошибка, параметры модели пожара: значение поля «Шаг моделирования, c» (NAN) вне "
                         "допустимого диапазона, введите число от 0,00001 до 0,1!")},

@@ -34,6 +34,7 @@ const char *const RangeMin = "qvNumberMin";
 const char *const RangeMax = "qvNumberMax";
 const char *const RangeExcluded = "qvNumberMinExcluded";
 const char *const RangeWhole = "qvNumberWhole";
+const char *const RangeZeroToo = "qvNumberZeroToo";
 const char *const BlankValue = "qvNumberBlank";
 
 // Whether AField shows in AForm, a page of a tab widget counting as shown: a panel the form hid
@@ -158,6 +159,7 @@ void SetNumberFieldRange(QWidget *AField, const TNumberRange &ARange)
     AField->setProperty(RangeMax, ARange.Max);
     AField->setProperty(RangeExcluded, ARange.Lower == TLowerBound::Excluded);
     AField->setProperty(RangeWhole, ARange.Whole);
+    AField->setProperty(RangeZeroToo, ARange.ZeroToo);
 }
 
 void SetNumberFieldRange(QWidget *AField, const TInputField &AInput)
@@ -173,7 +175,7 @@ std::optional<TNumberRange> NumberFieldRange(const QWidget *AField)
     return TNumberRange(AField->property(RangeMin).toDouble(), AField->property(RangeMax).toDouble(),
                         AField->property(RangeExcluded).toBool() ? TLowerBound::Excluded
                                                                  : TLowerBound::Included,
-                        AField->property(RangeWhole).toBool());
+                        AField->property(RangeWhole).toBool(), AField->property(RangeZeroToo).toBool());
 }
 
 void SetNumberFieldBlank(QWidget *AField, std::optional<double> ABlank)

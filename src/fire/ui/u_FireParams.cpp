@@ -155,7 +155,7 @@ Tfr_FireParams::Tfr_FireParams(QWidget *AParent) : QWidget(AParent)
         auto *b = new TFireLookupBox(AModel, ANameField, AValField, this);
         b->setObjectName(QString::fromLatin1(AName));
         SetNumberFieldRange(
-            b, TInputField{AInput.Caption, AZeroNotGiven ? AInput.Range.WithLowerBound() : AInput.Range});
+            b, TInputField{AInput.Caption, AZeroNotGiven ? AInput.Range.OrZero() : AInput.Range});
         return b;
     };
     using P = TModelParamsInputs;
