@@ -39,6 +39,9 @@ QString NumberRangeBound(double AValue)
 QString NumberCheckValue(double AValue)
 {
     QString text = FloatToShortStr(AValue);
+    // A value too small for the short text's decimals is not shown as the 0 it is not.
+    if (AValue != 0 && std::isfinite(AValue) && (text == QLatin1String("0") || text == QLatin1String("-0")))
+        text = FloatToStr(AValue);
     text.replace(QLatin1Char('.'), QLatin1Char(','));
     return text;
 }

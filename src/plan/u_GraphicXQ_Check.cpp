@@ -121,7 +121,8 @@ QString ModelParamsOutOfRange(const TModelParams &p, TFpMaxIndex AMaxFireSquare,
         if (v.Field == &P::Tmodel && p.Tmodel == P::TmodelUnread) {
             QString request = P::Tmodel.Range.Request();
             request.chop(1);
-            return QStringLiteral("Ошибка, %1: значение поля «%2» в файле проекта не является целым числом, %3!")
+            return QStringLiteral(
+                       "Ошибка, %1: значение поля «%2» в файле проекта не является целым числом, %3!")
                 .arg(object, P::Tmodel.Name(), request);
         }
         return v.Field->OutOfRange(object, v.Value);
@@ -283,7 +284,7 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
     // what the dialog takes (a project file may hold anything) is named with its field and range.
     if (std::isfinite(p.step) && p.step <= 0)
         return ShowCheckError(AShowMsg, QStringLiteral("Ошибка, шаг должен быть больше 0!"), nullptr);
-    if (std::isfinite(p.step) && p.step > 0 && p.Tmodel != TModelParamsInputs::TmodelUnread &&
+    if (TModelParamsInputs::Step.Range.Holds(p.step) && p.Tmodel != TModelParamsInputs::TmodelUnread &&
         !(p.Tmodel > p.step))
         return ShowCheckError(
             AShowMsg, QStringLiteral("Ошибка, время моделирования должно быть больше шага!"), nullptr);
