@@ -15,8 +15,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <vector>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace Acceptance;
 using namespace WalkSteps;
@@ -104,13 +104,14 @@ struct TBadValue {
 
 // Each of AValues typed into the field ALabel of AForm and refused with its message, the text kept
 // as typed; the dialog stays open.
-void RefuseEach(TForm &AForm, const QString &ALabel, const QString &AButton, const std::vector<TBadValue> &AValues)
+void RefuseEach(TForm &AForm, const QString &ALabel, const QString &AButton,
+                const std::vector<TBadValue> &AValues)
 {
     QPointer<QWidget> dialog(AForm.Widget());
     for (const TBadValue &v : AValues) {
         const QString said = TypeAndPress(AForm, ALabel, v.Typed, AButton);
-        EXPECT_TRUE(said.contains(v.Said)) << "«" << v.Typed.toStdString() << "» в поле «" << ALabel.toStdString()
-                                           << "»: " << said.toStdString();
+        EXPECT_TRUE(said.contains(v.Said)) << "«" << v.Typed.toStdString() << "» в поле «"
+                                           << ALabel.toStdString() << "»: " << said.toStdString();
         ASSERT_TRUE(dialog && dialog->isVisible()) << "«" << v.Typed.toStdString() << "» принято";
         EXPECT_EQ(FieldText(AForm, ALabel), v.Typed) << "введенный текст изменен";
     }
@@ -131,9 +132,12 @@ TEST_F(TInputWalk, NumbersTheDialogsCannotUseAreRefusedNamingTheFieldAndKeptAsTy
     Step(QStringLiteral("масштаб: «1e308», «-1», «0» и затем «20»"), [&] {
         bool done = false;
         Answer(QStringLiteral("Установка масштаба"), [&](TForm &f) {
-            const QString range = QStringLiteral("Длина выбранного участка, м: введите число больше 0 и не больше 10000.");
+            const QString range =
+                QStringLiteral("Длина выбранного участка, м: введите число больше 0 и не больше 10000.");
             RefuseEach(f, QStringLiteral("Длина выбранного участка"), QStringLiteral("Принять"),
-                       {{QStringLiteral("1e308"), range}, {QStringLiteral("-1"), range}, {QStringLiteral("0"), range}});
+                       {{QStringLiteral("1e308"), range},
+                        {QStringLiteral("-1"), range},
+                        {QStringLiteral("0"), range}});
             f.Type(QStringLiteral("Длина выбранного участка"), QStringLiteral("20"));
             f.Press(QStringLiteral("Принять"));
             done = true;
@@ -168,12 +172,14 @@ TEST_F(TInputWalk, NumbersTheDialogsCannotUseAreRefusedNamingTheFieldAndKeptAsTy
                         {QStringLiteral("1e308"), time}});
             f.Type(QStringLiteral("Время моделирования"), QStringLiteral("60"));
             OpenTab(f.Widget(), QStringLiteral("Горючая нагрузка"));
-            const QString eta = QStringLiteral("Коэффициент полноты сгорания η: введите 0 или число от 0,01 до 1.");
+            const QString eta =
+                QStringLiteral("Коэффициент полноты сгорания η: введите 0 или число от 0,01 до 1.");
             RefuseEach(f, QStringLiteral("Коэффициент полноты сгорания"), QStringLiteral("Принять"),
                        {{QStringLiteral("-0,5"), eta}, {QStringLiteral("1e308"), eta}});
-            RefuseEach(f, QStringLiteral("Низшая теплота сгорания"), QStringLiteral("Принять"),
-                       {{QString(), QStringLiteral("Низшая теплота сгорания материала (Q), МДж/кг: введите 0 или "
-                                                   "число от 1 до 150.")}});
+            RefuseEach(
+                f, QStringLiteral("Низшая теплота сгорания"), QStringLiteral("Принять"),
+                {{QString(), QStringLiteral("Низшая теплота сгорания материала (Q), МДж/кг: введите 0 или "
+                                            "число от 1 до 150.")}});
             f.Press(QStringLiteral("Отмена|Отменить"));
         });
         ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), QStringLiteral("Параметры проекта")}));
@@ -192,9 +198,10 @@ TEST_F(TInputWalk, NumbersTheDialogsCannotUseAreRefusedNamingTheFieldAndKeptAsTy
                         {QStringLiteral("1e308"),
                          QStringLiteral("Количество человек: введите целое число от 1 до 100000.")}});
             f.Type(QStringLiteral("Количество человек"), QStringLiteral("40"));
-            RefuseEach(f, QStringLiteral("Средняя площадь"), QStringLiteral("Принять"),
-                       {{QStringLiteral("1e308"), QStringLiteral("Средняя площадь горизонтальной проекции человека, "
-                                                                 "м²: введите число от 0,01 до 5.")}});
+            RefuseEach(
+                f, QStringLiteral("Средняя площадь"), QStringLiteral("Принять"),
+                {{QStringLiteral("1e308"), QStringLiteral("Средняя площадь горизонтальной проекции человека, "
+                                                          "м²: введите число от 0,01 до 5.")}});
             f.Press(QStringLiteral("Отменить"));
         });
         DoubleClick(PlanArea(), QPoint(150, 400));

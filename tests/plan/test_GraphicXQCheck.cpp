@@ -2,6 +2,7 @@
 // plan that passes every check: rooms A and B side by side with a door between them, A the fire
 // room; each case breaks one thing and expects the first message with its object.
 #include "GraphicXQTestUtils.h"
+#include "plan/u_InputRanges.h"
 
 #include <gtest/gtest.h>
 
@@ -583,6 +584,44 @@ TEST(TGraphicXQCheck, ModelValuesThatAreNoFiniteNumberAreNamedWithTheirFieldAndR
         c.Break(f.Plan->XQOptions()->ModelParams);
         EXPECT_FALSE(f.Check()) << c.What;
         ASSERT_FALSE(f.Shown.isEmpty()) << c.What;
+        EXPECT_EQ(f.Shown[0].Text, c.Text) << c.What;
+    }
+}
+
+// The plan scale, a calculation point and a modelling time a file gave as no whole number are held
+// to what their dialogs take, named with their object and field.
+TEST(TGraphicXQCheck, ScalePointAndTimeFromAFileAreNamedWithTheirFieldAndRange)
+{
+    const struct {
+        const char *What;
+        std::function<void(TCheckFixture &)> Break;
+        QString Text;
+    } cases[] = {
+        {"endless scale length",
+         [](TCheckFixture &f) {
+             TScale *scale = f.Floors.GetItem(0)->Scale();
+             scale->SetLength(1e308);
+             scale->Update();
+         },
+         QStringLiteral(
+             "Ошибка, масштаб этажа \"Этаж №1\": значение поля «Длина выбранного участка, м» (1E308) вне "
+             "допустимого диапазона, введите число больше 0 и не больше 10000!")},
+        {"point far from the fire",
+         [](TCheckFixture &f) { f.AddPoint(f.A, QStringLiteral("Т1"), QPoint(10, 10))->SetDist2Evak(1e308); },
+         QStringLiteral(
+             "Ошибка, расчетная точка \"Т1\": значение поля «Расстояние от центра горючей нагрузки, м» "
+             "(1E308) вне допустимого диапазона, введите число от 0 до 100!")},
+        {"time that was no whole number",
+         [](TCheckFixture &f) { f.Plan->XQOptions()->ModelParams.Tmodel = TModelParamsInputs::TmodelUnread; },
+         QStringLiteral(
+             "Ошибка, параметры модели пожара: значение поля «Время моделирования, c» в файле проекта не "
+             "является целым числом, введите целое число от 1 до 86400!")},
+    };
+    for (const auto &c : cases) {
+        TCheckFixture f;
+        c.Break(f);
+        EXPECT_FALSE(f.Check()) << c.What;
+        ASSERT_EQ(f.Shown.size(), 1) << c.What;
         EXPECT_EQ(f.Shown[0].Text, c.Text) << c.What;
     }
 }

@@ -13,7 +13,8 @@ TEST_F(TFlowProjectTest, TheEntranceRefusesBlankAndEndlessCountsAndAreasByName)
 {
     BuildLine(Net());
     const QString persons = QStringLiteral("Количество человек: введите целое число от 1 до 100000.");
-    const QString area = QStringLiteral("Средняя площадь горизонтальной проекции человека, м²: введите число от 0,01 до 5.");
+    const QString area =
+        QStringLiteral("Средняя площадь горизонтальной проекции человека, м²: введите число от 0,01 до 5.");
     const struct {
         const char *H;
         const char *Plch;
@@ -24,7 +25,8 @@ TEST_F(TFlowProjectTest, TheEntranceRefusesBlankAndEndlessCountsAndAreasByName)
         {"1e308", "0,1", persons},
         {"2,5", "0,1", persons},
         {"100001", "0,1", persons},
-        {"30", "", QStringLiteral("Некорректное значение для поля Средняя площадь горизонтальной проекции человека")},
+        {"30", "",
+         QStringLiteral("Некорректное значение для поля Средняя площадь горизонтальной проекции человека")},
         {"30", "1e308", area},
         {"30", "1e-320", area},
         {"30", "0", area},
