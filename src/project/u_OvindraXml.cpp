@@ -136,7 +136,8 @@ void WriteModelParams(TXmlOut ANode, const TModelParams &p)
 void ReadModelParams(pugi::xml_node ANode, TModelParams &p)
 {
     ReadReal(ANode, "Step", p.step);
-    p.Tmodel = XmlReadInt32(ANode, "Tmodel", XmlAttr(ANode, "Tmodel") ? TModelParamsInputs::TmodelUnread : p.Tmodel);
+    p.Tmodel =
+        XmlReadInt32(ANode, "Tmodel", XmlAttr(ANode, "Tmodel") ? TModelParamsInputs::TmodelUnread : p.Tmodel);
     p.GorNagruzkaText = XmlReadText(ANode, "GorNagruzkaText", p.GorNagruzkaText).left(255);
     ReadReal(ANode, "Qn", p.Qn);
     ReadReal(ANode, "PSIud_orig", p.PSIud_orig);
