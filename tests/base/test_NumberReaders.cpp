@@ -133,15 +133,17 @@ TEST(NumberReaders, TheSpinBoxesKeepWhatIsTypedAndRefuseByName)
             for (const TTyped &c : Cases(whole)) {
                 SCOPED_TRACE(std::string(locale) + (whole ? " whole " : " real ") + c.Text);
                 f.Type(box, c.Text);
-                if (!c.Taken)
+                if (!c.Taken) {
                     EXPECT_EQ(box->text(), QString::fromUtf8(c.Text)) << "a key was dropped or replaced";
+                }
                 f.Said.clear();
                 EXPECT_EQ(CheckNumberSpinBoxes(&f.Window), c.Taken);
                 EXPECT_EQ(f.Said, c.Taken ? QStringList() : QStringList{refusal});
-                if (c.Taken)
+                if (c.Taken) {
                     EXPECT_DOUBLE_EQ(whole ? static_cast<TWholeSpinBox *>(box)->value()
                                            : static_cast<TNumberSpinBox *>(box)->value(),
                                      c.Value);
+                }
             }
         }
     }
