@@ -1,6 +1,7 @@
 #pragma once
 // Floors of a building and the plan scale of each floor's background picture. The project
 // keeps one owning floor list shared by all its model variants.
+#include "base/NumberRange.h"
 #include "base/u_BaseObjects.h"
 
 #include <QByteArray>
@@ -21,6 +22,11 @@ struct TFloatRect {
 // A plan scale from two picked image points and the real length between them.
 class TScale {
 public:
+    // The real length a user may give the picked segment: a plan longer than 10 km is no
+    // building, and an endless length would make every area endless.
+    static constexpr TInputField LengthInput{"Длина выбранного участка, м",
+                                             {0, 10000, TLowerBound::Excluded}};
+
     // Metres per image pixel; 0 = no scale.
     double Scale() const { return FScale; }
     // The real length of the picked segment in metres; setting it does not recompute.

@@ -1,5 +1,6 @@
 #include "fire/u_XQ_ProcCore.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
 #include "fire/u_DataModule_FireParams.h"
@@ -13,8 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 QString XqLiteraturaText(int ALiteraturaId)
 {
@@ -69,6 +73,62 @@ void PrepareZoneMath(TGraphicXQ &APlan, TZoneMath &AZoneMath)
     if (AZoneMath.Room.empty())
         throw EQvError(QStringLiteral("Нет помещений для расчета"));
     DoorToOvindra(APlan, AZoneMath);
+}
+
+void CheckZoneResultFinite(const TZoneMath &AZoneMath)
+{
+    const auto fail = [&](const TRoomData &AEntry, const QString &AWhat, double ATime) {
+        const QString place = AEntry.IsCalcPoint ? QStringLiteral("помещение \"%1\", расчетная точка \"%2\"")
+                                                       .arg(AEntry.name, AEntry.CalcPointName)
+                                                 : QStringLiteral("помещение \"%1\"").arg(AEntry.name);
+        QString text =
+            QStringLiteral("Расчет ОФП остановлен: %1 - %2 не является конечным числом").arg(place, AWhat);
+        if (ATime >= 0)
+            text += QStringLiteral(" (%1 с модельного времени)").arg(FloatToShortStr(ATime));
+        throw EQvError(text + QStringLiteral(". Проверьте параметры помещения и модели пожара."));
+    };
+    for (const auto &room : AZoneMath.Room)
+        for (const auto &entry : room->FDataList) {
+            if (!entry)
+                continue;
+            const TRoomData &e = *entry;
+            const std::pair<const char *, double> times[] = {
+                {"время достижения предельной температуры", e.t_OFP_T},
+                {"время достижения предельной видимости", e.t_OFP_L},
+                {"время достижения предельной концентрации кислорода", e.t_OFP_RoO2},
+                {"время достижения предельного теплового потока", e.t_OFP_q},
+                {"время достижения предельной концентрации оксида углерода", e.t_OFP_Roi[0]},
+                {"время достижения предельной концентрации диоксида углерода", e.t_OFP_Roi[1]},
+                {"время достижения предельной концентрации хлороводорода", e.t_OFP_Roi[2]},
+            };
+            for (const auto &[what, value] : times)
+                if (!std::isfinite(value))
+                    fail(e, QString::fromUtf8(what), -1);
+            const int points = std::min<int>(AZoneMath.ResultPoints + 1, int(e.iParams_res.size()));
+            for (int k = 0; k < points; ++k) {
+                const TiParams &p = e.iParams_res[size_t(k)];
+                const std::pair<const char *, double> values[] = {
+                    {"площадь пожара", p.Fp},
+                    {"расход газов в припотолочный слой", p.Gk},
+                    {"высота границы припотолочного слоя", p.Yk},
+                    {"плотность припотолочного слоя", p.Ro2},
+                    {"температура припотолочного слоя", p.T2},
+                    {"расход газов через проемы", p.Gm},
+                    {"расход дымоудаления", p.Gd},
+                    {"температура в рабочей зоне", p.OFP_T},
+                    {"видимость в рабочей зоне", p.OFP_L},
+                    {"парциальная плотность кислорода", p.OFP_RoO2},
+                    {"тепловой поток", p.OFP_q},
+                    {"парциальная плотность оксида углерода", p.OFP_Roi[0]},
+                    {"парциальная плотность диоксида углерода", p.OFP_Roi[1]},
+                    {"парциальная плотность хлороводорода", p.OFP_Roi[2]},
+                    {"скорость выгорания", p.PSIud},
+                };
+                for (const auto &[what, value] : values)
+                    if (!std::isfinite(value))
+                        fail(e, QString::fromUtf8(what), AZoneMath.IndexToTValue(k));
+            }
+        }
 }
 
 void WriteZoneResultStream(TFireModel &AModel, TZoneMath &AZoneMath, const QString &AHash,

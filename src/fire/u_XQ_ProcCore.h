@@ -35,6 +35,11 @@ QString GorNagruzkaLiteraturaText(int AGorNagruzkaId, const QString &AGorNagruzk
 // расчета" when no room is in the calculation).
 void PrepareZoneMath(TGraphicXQ &APlan, TZoneMath &AZoneMath);
 
+// Refuses (EQvError naming the room or calculation point, the quantity and the model time) a
+// finished run that holds a value that is no finite number: such a result is never shown, stored
+// or printed. Reads the model only, so the run's own thread may call it.
+void CheckZoneResultFinite(const TZoneMath &AZoneMath);
+
 // Writes the result file of a run of AModel with the plan's digest AHash and its counts to
 // AFileName (its folder made when missing). The old file is replaced only by a complete new one;
 // a failure raises EQvError.

@@ -7,6 +7,8 @@
 #include "plan/u_YV_PipeLine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 static_assert(int(fnkEnter) == ntEnter && int(fnkExit) == ntExit && int(fnkJunction) == ntNode);
 // A node never holds more records than a run may make, so the run's records always fit it.
@@ -42,7 +44,50 @@ bool SameShape(const TPipeLine &APipeLine, const TFlowInput &AInput)
     return true;
 }
 
+bool AllFinite(std::initializer_list<double> AValues)
+{
+    return std::all_of(AValues.begin(), AValues.end(), [](double v) { return std::isfinite(v); });
+}
+
+QString NonFiniteText(const QString &ASegment)
+{
+    return QStringLiteral("Расчет времени эвакуации остановлен: на участке №%1 получено значение, которое не "
+                          "является конечным числом. Проверьте длину и ширину участка и параметры входов, "
+                          "людей которых он ведет.")
+        .arg(ASegment);
+}
+
 } // namespace
+
+void CheckFlowResultFinite(const TFlowInput &AInput, const TFlowResult &AResult)
+{
+    for (const TFlowRow &r : AResult.Rows)
+        if (!AllFinite({r.qbuf, r.D, r.Sh, r.t, r.tz, r.tsk, r.v, r.q, r.l, r.Plch, r.tob}) ||
+            !std::all_of(r.qIn.begin(), r.qIn.end(), [](double v) { return std::isfinite(v); }))
+            throw EQvError(NonFiniteText(r.Inp + QLatin1Char('-') + r.Outp));
+    for (int a = 1; a < int(AResult.AreaTob.size()) && a < int(AResult.AreaCongestionTime.size()); ++a)
+        if (!AllFinite({AResult.AreaTob[a], AResult.AreaCongestionTime[a]}))
+            throw EQvError(
+                NonFiniteText(a <= AInput.AreaCount() ? AInput.Areas[a].Label : QString::number(a)));
+    // A flow record is kept at the node that ends its segment.
+    for (int i = 1; i <= AResult.NodeCount(); ++i)
+        for (int k = 0; k < AResult.FlowCount(i); ++k) {
+            const TFlowRecord &f = AResult.Flow(i, k);
+            if (AllFinite({f.D, f.Sh, f.t, f.tz, f.tsk, f.v, f.q, f.l, f.Plchl, f.tob}))
+                continue;
+            QString segment = i <= AInput.NodeCount() ? AInput.Nodes[i].Label : QString::number(i);
+            for (int a = 1; a <= AInput.AreaCount(); ++a)
+                if (AInput.Areas[a].Top2 == i || AInput.Areas[a].Top1 == i) {
+                    segment = AInput.Areas[a].Label;
+                    break;
+                }
+            throw EQvError(NonFiniteText(segment));
+        }
+    if (!std::isfinite(AResult.Total))
+        throw EQvError(
+            QStringLiteral("Расчет времени эвакуации остановлен: общее время эвакуации не является "
+                           "конечным числом."));
+}
 
 TFlowInput BuildFlowInput(const TPipeLine &APipeLine)
 {
@@ -104,6 +149,8 @@ void WriteFlowResult(TPipeLine &APipeLine, const TFlowInput &AInput, TFlowResult
             QStringLiteral("Сеть путей эвакуации изменилась во время расчета, результаты не записаны"));
     QV_CHECK(AResult.NodeCount() == AInput.NodeCount() &&
              static_cast<int>(AResult.AreaTob.size()) == AInput.AreaCount() + 1);
+    // What is not a finite number is never shown, stored or printed: the run stops here.
+    CheckFlowResultFinite(AInput, AResult);
 
     const int nodeCount = APipeLine.GetNodeSize();
     for (int i = 1; i <= nodeCount; ++i) {

@@ -21,6 +21,9 @@ TFlowInput BuildFlowInput(const TPipeLine &APipeLine);
 // the routes of the run. Refuses (EQvError) when the network no longer has AInput's nodes and
 // segments.
 void WriteFlowResult(TPipeLine &APipeLine, const TFlowInput &AInput, TFlowResult &&AResult);
+// Refuses (EQvError naming the segment) a result holding a value that is no finite number; the
+// run's writer calls it before anything is written.
+void CheckFlowResultFinite(const TFlowInput &AInput, const TFlowResult &AResult);
 // Leaves the network without results, as a failed run does.
 void ClearFlowResults(TPipeLine &APipeLine);
 

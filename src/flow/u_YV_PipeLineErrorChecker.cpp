@@ -3,14 +3,22 @@
 #include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "flow/u_YV_Helper.h"
+#include "plan/u_InputRanges.h"
 #include "plan/u_YV_PipeLine.h"
 
+#include <cmath>
 #include <utility>
 
 namespace {
 
-// The longest and widest segment the segment dialog takes, m.
-constexpr double MaxSegmentSize = 1000;
+// "Ошибка: значение поля «<caption>» <where> (<value>) вне допустимого диапазона, <request>".
+QString OutOfRangeText(const TInputField &AField, const QString &AWhere, double AValue)
+{
+    QString request = AField.Range.Request();
+    request.chop(1);
+    return QStringLiteral("Ошибка: значение поля «%1» %2 (%3) вне допустимого диапазона, %4")
+        .arg(AField.Name(), AWhere, NumberCheckValue(AValue), request);
+}
 
 } // namespace
 
@@ -123,7 +131,13 @@ void TPipeLineErrorChecker::CheckAreasAndEntrances()
         const TArea &area = FPipeLine.Area[a];
         QV_CHECK(area.Top1 >= 1 && area.Top1 <= nodeCount && area.Top2 >= 1 && area.Top2 <= nodeCount);
         const QString label = FPipeLine.GetAreaNumString(a);
-        if (area._type != atDoorway && !(area.l > 0))
+        // The flow model divides by both sizes. A size is taken at the segment dialog's decimals
+        // (what rounds to 0 there is no size); a value from a file that is no finite number or
+        // lies beyond what the dialog takes never reaches the model.
+        const QString where = QStringLiteral("на участке №%1").arg(label);
+        if (!std::isfinite(area.l) || area.l > TSegmentInputs::Length.Range.Max)
+            AddAreaError(OutOfRangeText(TSegmentInputs::Length, where, area.l), a);
+        else if (area._type != atDoorway && !TSegmentInputs::Positive(area.l))
             AddAreaError(QStringLiteral("Ошибка: длина на участке №%1 должна быть больше нуля").arg(label),
                          a);
         else if (area._type == atDoorway && !(area.l >= 0))
@@ -131,22 +145,14 @@ void TPipeLineErrorChecker::CheckAreasAndEntrances()
                                         "(если это дверной проем <0.7) нулю")
                              .arg(label),
                          a);
-        // The flow model divides by both: a value from a file beyond what the segment dialog takes
-        // never reaches it.
-        for (const auto &[what, value] :
-             {std::pair{QStringLiteral("Длина, м"), area.l}, std::pair{QStringLiteral("Ширина, м"), area.Sh}})
-            if (value > MaxSegmentSize)
-                AddAreaError(QStringLiteral("Ошибка: значение поля «%1» на участке №%2 (%3) вне допустимого "
-                                            "диапазона, введите число от 0 до %4")
-                                 .arg(what, label, FloatToShortStr(value))
-                                 .arg(MaxSegmentSize),
-                             a);
+        if (!std::isfinite(area.Sh) || area.Sh > TSegmentInputs::Width.Range.Max)
+            AddAreaError(OutOfRangeText(TSegmentInputs::Width, where, area.Sh), a);
         const bool atEntrance =
             FPipeLine.Node[area.Top1]._type == ntEnter || FPipeLine.Node[area.Top2]._type == ntEnter;
         if (area._type != atHorizontal && atEntrance)
             AddAreaError(
                 QStringLiteral("Ошибка: Участок №%1 должен иметь тип \"горизонтальный путь\"").arg(label), a);
-        if (!(area.Sh > 0))
+        if (std::isfinite(area.Sh) && !TSegmentInputs::Positive(area.Sh))
             AddAreaError(QStringLiteral("Ошибка: ширина на участке №%1 должна быть больше нуля").arg(label),
                          a);
         for (int end : {area.Top1, area.Top2})
@@ -163,16 +169,21 @@ void TPipeLineErrorChecker::CheckAreasAndEntrances()
         if (node._type != ntEnter)
             continue;
         const QString label = FPipeLine.GetNodeNumString(i);
-        if (!(node.Plch > 0))
+        const QString where = QStringLiteral("на входе №%1").arg(label);
+        if (std::isfinite(node.Plch) && node.Plch <= 0)
             AddNodeError(
                 QStringLiteral("Ошибка: средняя площадь горизонтальной проекции человека на входе №%1 "
                                "должна быть больше нуля")
                     .arg(label),
                 i);
+        else if (!TEntranceInputs::Plch.Range.Holds(node.Plch))
+            AddNodeError(OutOfRangeText(TEntranceInputs::Plch, where, node.Plch), i);
         if (node.H < 1)
             AddNodeError(
                 QStringLiteral("Ошибка: количество людей на входе №%1 должно быть больше нуля").arg(label),
                 i);
+        else if (!TEntranceInputs::Persons.Range.Holds(node.H))
+            AddNodeError(OutOfRangeText(TEntranceInputs::Persons, where, node.H), i);
     }
 }
 

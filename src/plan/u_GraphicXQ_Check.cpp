@@ -5,6 +5,7 @@
 
 #include "base/FloatUtils.h"
 #include "base/misc_Geometry.h"
+#include "plan/u_InputRanges.h"
 
 #include <QStringList>
 
@@ -55,26 +56,77 @@ private:
     std::vector<int> FParent;
 };
 
-// One input of the fire model and the range its dialog lets a user type; a project file may
-// still hold anything, which the model must never meet (it divides by and raises these values).
-struct TInputRange {
-    const char *Field;
+// One input of the fire model and the field whose range its dialog lets a user type; a project
+// file may still hold anything, which the model must never meet (it divides by and raises these
+// values).
+struct TInputValue {
+    const TInputField *Field;
     double Value;
-    double Min;
-    double Max;
 };
 
 // The first input out of its range, named with its object, field, value and allowed range;
 // empty when all are in range.
-QString FirstOutOfRange(const QString &AObject, std::initializer_list<TInputRange> AInputs)
+QString FirstOutOfRange(const QString &AObject, std::initializer_list<TInputValue> AInputs)
 {
-    for (const TInputRange &r : AInputs)
-        if (!(std::isfinite(r.Value) && r.Value >= r.Min && r.Value <= r.Max))
-            return QStringLiteral("Ошибка, %1: значение поля «%2» (%3) вне допустимого диапазона, введите "
-                                  "число от %4 до %5!")
-                .arg(AObject, QString::fromUtf8(r.Field), FloatToShortStr(r.Value),
-                     FormatFloat(QStringLiteral("0.###"), r.Min, RussianFormatSettings()),
-                     FormatFloat(QStringLiteral("0.###"), r.Max, RussianFormatSettings()));
+    for (const TInputValue &v : AInputs)
+        if (!v.Field->Range.Holds(v.Value))
+            return v.Field->OutOfRange(AObject, v.Value);
+    return {};
+}
+
+// The zone model's parameters a run reads, as their dialog shows them (the heat in MJ/kg, the
+// outdoor temperature in degrees Celsius), in the order of the dialog's pages.
+QString ModelParamsOutOfRange(const TModelParams &p, TFpMaxIndex AMaxFireSquare, double AStripWidth)
+{
+    using P = TModelParamsInputs;
+    const QString object = QStringLiteral("параметры модели пожара");
+    const bool spreads = p.GorNagruzka == gnHard || p.GorNagruzka == gnHardLinear;
+    std::vector<TInputValue> inputs;
+    if (spreads)
+        inputs.push_back({&P::Vlin, p.Vlin});
+    if (p.GorNagruzka == gnHardLinear)
+        inputs.push_back({&P::StripWidth, AStripWidth});
+    const TInputValue rest[] = {
+        {&P::QnMJ, p.Qn / P::JoulesPerMJ},
+        {&P::Lo2, p.Lo2},
+        {&P::Nu, p.Nu},
+        {&P::PSIud, p.PSIud_orig},
+        {&P::D, p.D},
+        {&P::LiHCl, p.Li[2]},
+        {&P::LiCO, p.Li[0]},
+        {&P::LiCO2, p.Li[1]},
+        {&P::Dist2Evak, p.Dist2Evak},
+        {&P::mf, p.mf},
+    };
+    inputs.insert(inputs.end(), std::begin(rest), std::end(rest));
+    if (AMaxFireSquare == fpmCustom)
+        inputs.push_back({&P::FpMax, p.FpMax});
+    const TInputValue later[] = {
+        {&P::Tmodel, double(p.Tmodel)},
+        {&P::Step, p.step},
+        {&P::T0Celsius, p.T0 - P::KelvinOffset},
+        {&P::Td, p.Td},
+        {&P::T_pred, p.T_pred},
+        {&P::RoO2_pred, p.RoO2_pred},
+        {&P::Roi1_pred, p.Roi_pred[0]},
+        {&P::Roi2_pred, p.Roi_pred[1]},
+        {&P::Roi3_pred, p.Roi_pred[2]},
+        {&P::Mu, p.Mu},
+        {&P::q_pred, p.q_pred},
+    };
+    inputs.insert(inputs.end(), std::begin(later), std::end(later));
+    for (const TInputValue &v : inputs) {
+        if (v.Field->Range.Holds(v.Value))
+            continue;
+        if (v.Field == &P::Tmodel && p.Tmodel == P::TmodelUnread) {
+            QString request = P::Tmodel.Range.Request();
+            request.chop(1);
+            return QStringLiteral(
+                       "Ошибка, %1: значение поля «%2» в файле проекта не является целым числом, %3!")
+                .arg(object, P::Tmodel.Name(), request);
+        }
+        return v.Field->OutOfRange(object, v.Value);
+    }
     return {};
 }
 
@@ -105,13 +157,12 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
     for (int i = 0; i < roomCount; ++i) {
         TGraphicRoom *room = Rooms.GetItemInCalc(i);
         const QString name = room->GetName();
-        const QString outOfRange =
-            FirstOutOfRange(QStringLiteral("помещение ") + Quoted(name),
-                            {{"Высота, м", room->Height, 0, 10000},
-                             {"Площадь, м2", GetSForRoom(room, false), 0, 1000000000},
-                             {"Начальная освещенность, Лк", room->StartLux, 0, 1000000},
-                             {"Высота рабочей зоны, м", room->hr, 0, 1000},
-                             {"Производительность системы дымоудаления, м3/ч", room->Gd, 0, 10000000}});
+        const QString outOfRange = FirstOutOfRange(QStringLiteral("помещение ") + Quoted(name),
+                                                   {{&TRoomInputs::Height, room->Height},
+                                                    {&TRoomInputs::Area, GetSForRoom(room, false)},
+                                                    {&TRoomInputs::StartLux, room->StartLux},
+                                                    {&TRoomInputs::Hr, room->hr},
+                                                    {&TRoomInputs::Gd, room->Gd}});
         if (!outOfRange.isEmpty())
             return ShowCheckError(AShowMsg, outOfRange, room);
         if (Below(room->Height, room->hr))
@@ -140,6 +191,11 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
                     .arg(room->GetTopFloor() + 1),
                 room);
         for (TCalcPoint *point : *room->CalcPointList()) {
+            const QString pointOutOfRange = FirstOutOfRange(
+                QStringLiteral("расчетная точка ") + Quoted(point->GetName()),
+                {{&TCalcPointInputs::Hr, point->Hr()}, {&TCalcPointInputs::Dist2Evak, point->Dist2Evak()}});
+            if (!pointOutOfRange.isEmpty())
+                return ShowCheckError(AShowMsg, pointOutOfRange, point);
             if (!Below(point->Hr(), room->Height))
                 return ShowCheckError(
                     AShowMsg,
@@ -161,16 +217,16 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
     for (int i = 0; i < doorCount; ++i) {
         TGraphicDoor *door = Doors.GetItemInCalc(i);
         const bool window = door->ProemType == ptWindow;
-        const QString outOfRange =
-            window ? FirstOutOfRange(QStringLiteral("окно ") + Quoted(door->GetName()),
-                                     {{"Высота, м", door->Height, 0, 100000},
-                                      {"Ширина, м", door->Width, 0, 100000},
-                                      {"Нижняя граница, м", door->Bottom, 0, 100000},
-                                      {"Температура вскрытия, K", door->Tv, 0, 100000000}})
-                   : FirstOutOfRange(QStringLiteral("проем ") + Quoted(door->GetName()),
-                                     {{"Высота, м", door->Height, 0, 10000},
-                                      {"Ширина, м", door->Width, 0, 1000000000},
-                                      {"Момент закрытия, с", door->tz, 0, 10000000}});
+        const QString outOfRange = window
+                                       ? FirstOutOfRange(QStringLiteral("окно ") + Quoted(door->GetName()),
+                                                         {{&TWindowInputs::Height, door->Height},
+                                                          {&TWindowInputs::Width, door->Width},
+                                                          {&TWindowInputs::Bottom, door->Bottom},
+                                                          {&TWindowInputs::Tv, door->Tv}})
+                                       : FirstOutOfRange(QStringLiteral("проем ") + Quoted(door->GetName()),
+                                                         {{&TDoorInputs::Height, door->Height},
+                                                          {&TDoorInputs::Width, door->Width},
+                                                          {&TDoorInputs::tz, door->tz}});
         if (!outOfRange.isEmpty())
             return ShowCheckError(AShowMsg, outOfRange, door);
         const TConnectingRooms rooms = GetConnectingRooms(door, true);
@@ -224,20 +280,21 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
     if (ACommonCheck)
         return CheckHeightFloors(AShowMsg);
     const TModelParams &p = FXQOptions->ModelParams;
-    // A number read from a file may be no finite number: it counts as not set.
-    const auto positive = [](double AValue) { return AValue > 0 && std::isfinite(AValue); };
-    if (!positive(p.step))
+    // The texts of the faults a user meets most; a value that is no finite number or lies beyond
+    // what the dialog takes (a project file may hold anything) is named with its field and range.
+    if (std::isfinite(p.step) && p.step <= 0)
         return ShowCheckError(AShowMsg, QStringLiteral("Ошибка, шаг должен быть больше 0!"), nullptr);
-    if (!(p.Tmodel > p.step))
+    if (TModelParamsInputs::Step.Range.Holds(p.step) && p.Tmodel != TModelParamsInputs::TmodelUnread &&
+        !(p.Tmodel > p.step))
         return ShowCheckError(
             AShowMsg, QStringLiteral("Ошибка, время моделирования должно быть больше шага!"), nullptr);
-    if (!positive(p.T0))
+    if (std::isfinite(p.T0) && p.T0 <= 0)
         return ShowCheckError(AShowMsg, QStringLiteral("Ошибка, начальная температура должна быть больше 0!"),
                               nullptr);
-    if (!positive(p.Qn) || !positive(p.PSIud_orig) || !positive(p.D) || !positive(p.Nu) ||
-        !positive(p.Dist2Evak) || !positive(p.mf))
-        return ShowCheckError(AShowMsg, QStringLiteral("Ошибка ввода одного из параметров горючей нагрузки!"),
-                              nullptr);
+    const QString paramsOutOfRange = ModelParamsOutOfRange(
+        p, FXQOptions->MaxFireSquareIndex(), FXQOptions->ModelParamsEx()->WidthOfStripOfCombustibleLoad_b);
+    if (!paramsOutOfRange.isEmpty())
+        return ShowCheckError(AShowMsg, paramsOutOfRange, nullptr);
     return CheckHeightFloors(AShowMsg);
 }
 
@@ -255,6 +312,13 @@ bool TGraphicXQ::CheckFloorsScale(bool AEqualAll, const TShowMessageProc &AShowM
             missing << Quoted(FFloorList->GetFloorName(i));
             continue;
         }
+        // A length from a file beyond what the scale dialog takes would make every area endless.
+        if (!TScale::LengthInput.Range.Holds(scale->Length()))
+            return ShowCheckError(AShowMsg,
+                                  TScale::LengthInput.OutOfRange(QStringLiteral("масштаб этажа ") +
+                                                                     Quoted(FFloorList->GetFloorName(i)),
+                                                                 scale->Length()),
+                                  nullptr);
         if (!AEqualAll)
             continue;
         const double rounded = RoundScale(scale->Scale());

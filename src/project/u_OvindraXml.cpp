@@ -4,6 +4,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "plan/u_GraphicXQ.h"
+#include "plan/u_InputRanges.h"
 #include "zone/u_OvindraParams.h"
 
 #include <limits>
@@ -16,9 +17,13 @@ template <typename E> void ReadEnum(pugi::xml_node ANode, const char *AName, E &
     AValue = static_cast<E>(XmlReadIntRange(ANode, AName, static_cast<int>(AValue), 0, ACount - 1));
 }
 
+// A value the file holds that is no finite number becomes NaN rather than the current value: the
+// check before a run names its field instead of a default standing in for it unseen.
 void ReadReal(pugi::xml_node ANode, const char *AName, double &AValue)
 {
-    AValue = XmlReadReal(ANode, AName, AValue);
+    const pugi::xml_attribute attr = XmlAttr(ANode, AName);
+    if (attr && !XmlTextToReal(attr.value(), AValue))
+        AValue = std::numeric_limits<double>::quiet_NaN();
 }
 
 void WriteParams(TGraphicXQ *APlan, TXmlOut AOvindra)
@@ -131,7 +136,8 @@ void WriteModelParams(TXmlOut ANode, const TModelParams &p)
 void ReadModelParams(pugi::xml_node ANode, TModelParams &p)
 {
     ReadReal(ANode, "Step", p.step);
-    p.Tmodel = XmlReadInt32(ANode, "Tmodel", p.Tmodel);
+    p.Tmodel =
+        XmlReadInt32(ANode, "Tmodel", XmlAttr(ANode, "Tmodel") ? TModelParamsInputs::TmodelUnread : p.Tmodel);
     p.GorNagruzkaText = XmlReadText(ANode, "GorNagruzkaText", p.GorNagruzkaText).left(255);
     ReadReal(ANode, "Qn", p.Qn);
     ReadReal(ANode, "PSIud_orig", p.PSIud_orig);

@@ -67,6 +67,14 @@ struct TXqProcProject {
     TFireModel *Scenario() { return Project->GetModel(1); }
     TFireModel *Initial() { return Project->GetModel(-1); }
 
+    // Every input in its range, yet the run fails midway: the first calculation point lies at a
+    // distance from the fire whose square is no number above 0, and its heat flux becomes endless
+    // once the fire has an area.
+    static void FailRunMidway(TGraphicXQ &APlan)
+    {
+        APlan.Rooms.GetFactItem(0)->CalcPointList()->GetItem(0)->SetDist2Evak(1e-300);
+    }
+
     // Rooms of 6 x 5 m, 3 m high, at 0.1 m a pixel; a short run of 300 s at 0.05 s.
     static void BuildRooms(TFireModel &AModel, int ARooms)
     {

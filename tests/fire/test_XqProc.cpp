@@ -269,9 +269,7 @@ TEST_F(TXqProcTest, FailedWriteKeepsThePreviousResults)
 TEST_F(TXqProcTest, NonNumberDuringTheRunIsReportedWithItsIteration)
 {
     MarkSaved();
-    // A yield of carbon monoxide that is no number: the check before the run has no range for
-    // it, so the run meets it in the fire room's gases.
-    Plan()->XQOptions()->ModelParams.Li[0] = std::nan("");
+    TXqProcProject::FailRunMidway(*Plan());
     XQ_Proc_Calculate(P.Scenario(), P.Project.get(), nullptr);
     ASSERT_EQ(P.Boxes.size(), 1);
     const QString prefix = QStringLiteral("Ошибка|Ошибка при выполнении расчета \r\nна итерации №");

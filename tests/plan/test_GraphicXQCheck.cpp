@@ -2,6 +2,7 @@
 // plan that passes every check: rooms A and B side by side with a door between them, A the fire
 // room; each case breaks one thing and expects the first message with its object.
 #include "GraphicXQTestUtils.h"
+#include "plan/u_InputRanges.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ struct TCheckFixture : TPlanFixture {
         p.PSIud_orig = 0.0145;
         p.D = 270;
         p.Nu = 0.95;
+        p.Vlin = 0.0108;
     }
 
     TGraphicRoom *AddValidRoom(const QString &AName, const QPolygon &AOutline, int AFloor = 0)
@@ -152,7 +154,10 @@ TEST(TGraphicXQCheck, FirstFailingStepShowsItsTextAndObject)
         {"ambient temperature", [](TCheckFixture &f) { f.Plan->XQOptions()->ModelParams.T0 = 0; },
          QStringLiteral("Ошибка, начальная температура должна быть больше 0!"), none},
         {"fire load", [](TCheckFixture &f) { f.Plan->XQOptions()->ModelParams.mf = -1; },
-         QStringLiteral("Ошибка ввода одного из параметров горючей нагрузки!"), none},
+         QStringLiteral("Ошибка, параметры модели пожара: значение поля «Количество горючей нагрузки на "
+                        "единицу площади (mf), кг/м²» (-1) вне допустимого диапазона, введите число от 0,01 "
+                        "до 10000!"),
+         none},
     };
     for (const Case &c : cases) {
         TCheckFixture f;
@@ -547,7 +552,9 @@ TEST(TGraphicXQCheck, ValuesFromAFileOutOfTheirRangeAreNamedWithTheirObjectField
     }
 }
 
-TEST(TGraphicXQCheck, ModelValuesThatAreNoFiniteNumberCountAsNotSet)
+// A value that is no finite number is never taken for "not set": it is named with its field and
+// the range the field's dialog takes.
+TEST(TGraphicXQCheck, ModelValuesThatAreNoFiniteNumberAreNamedWithTheirFieldAndRange)
 {
     const struct {
         const char *What;
@@ -555,21 +562,66 @@ TEST(TGraphicXQCheck, ModelValuesThatAreNoFiniteNumberCountAsNotSet)
         QString Text;
     } cases[] = {
         {"heat of combustion no number", [](TModelParams &p) { p.Qn = std::nan(""); },
-         QStringLiteral("Ошибка ввода одного из параметров горючей нагрузки!")},
+         QStringLiteral("Ошибка, параметры модели пожара: значение поля «Низшая теплота сгорания материала "
+                        "(Q), МДж/кг» (NAN) вне допустимого диапазона, введите число от 1 до 150!")},
         {"endless burning rate",
          [](TModelParams &p) { p.PSIud_orig = std::numeric_limits<double>::infinity(); },
-         QStringLiteral("Ошибка ввода одного из параметров горючей нагрузки!")},
+         QStringLiteral(
+             "Ошибка, параметры модели пожара: значение поля «Удельная массовая скорость выгорания "
+             "горючей нагрузки ψF, кг/(м²·с)» (INF) вне допустимого диапазона, введите число "
+             "от 0,0001 до 1!")},
         {"step no number", [](TModelParams &p) { p.step = std::nan(""); },
-         QStringLiteral("Ошибка, шаг должен быть больше 0!")},
+         QStringLiteral("Ошибка, параметры модели пожара: значение поля «Шаг моделирования, c» (NAN) вне "
+                        "допустимого диапазона, введите число от 0,00001 до 0,1!")},
         {"endless outside temperature",
          [](TModelParams &p) { p.T0 = std::numeric_limits<double>::infinity(); },
-         QStringLiteral("Ошибка, начальная температура должна быть больше 0!")},
+         QStringLiteral(
+             "Ошибка, параметры модели пожара: значение поля «Температура наруж. воздуха, C» (INF) "
+             "вне допустимого диапазона, введите число от -100 до 100!")},
     };
     for (const auto &c : cases) {
         TCheckFixture f;
         c.Break(f.Plan->XQOptions()->ModelParams);
         EXPECT_FALSE(f.Check()) << c.What;
         ASSERT_FALSE(f.Shown.isEmpty()) << c.What;
+        EXPECT_EQ(f.Shown[0].Text, c.Text) << c.What;
+    }
+}
+
+// The plan scale, a calculation point and a modelling time a file gave as no whole number are held
+// to what their dialogs take, named with their object and field.
+TEST(TGraphicXQCheck, ScalePointAndTimeFromAFileAreNamedWithTheirFieldAndRange)
+{
+    const struct {
+        const char *What;
+        std::function<void(TCheckFixture &)> Break;
+        QString Text;
+    } cases[] = {
+        {"endless scale length",
+         [](TCheckFixture &f) {
+             TScale *scale = f.Floors.GetItem(0)->Scale();
+             scale->SetLength(1e308);
+             scale->Update();
+         },
+         QStringLiteral(
+             "Ошибка, масштаб этажа \"Этаж №1\": значение поля «Длина выбранного участка, м» (1E308) вне "
+             "допустимого диапазона, введите число больше 0 и не больше 10000!")},
+        {"point far from the fire",
+         [](TCheckFixture &f) { f.AddPoint(f.A, QStringLiteral("Т1"), QPoint(10, 10))->SetDist2Evak(1e308); },
+         QStringLiteral(
+             "Ошибка, расчетная точка \"Т1\": значение поля «Расстояние от центра горючей нагрузки, м» "
+             "(1E308) вне допустимого диапазона, введите число от 0 до 100!")},
+        {"time that was no whole number",
+         [](TCheckFixture &f) { f.Plan->XQOptions()->ModelParams.Tmodel = TModelParamsInputs::TmodelUnread; },
+         QStringLiteral(
+             "Ошибка, параметры модели пожара: значение поля «Время моделирования, c» в файле проекта не "
+             "является целым числом, введите целое число от 1 до 86400!")},
+    };
+    for (const auto &c : cases) {
+        TCheckFixture f;
+        c.Break(f);
+        EXPECT_FALSE(f.Check()) << c.What;
+        ASSERT_EQ(f.Shown.size(), 1) << c.What;
         EXPECT_EQ(f.Shown[0].Text, c.Text) << c.What;
     }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 pugi::xml_node Parse(pugi::xml_document &ADoc, const char *AText)
@@ -221,7 +223,9 @@ TEST(OvindraXml, MalformedIndexesAndFloorsAreKeptInRange)
     EXPECT_EQ(f.Plan->FireRoom(), nullptr);
     EXPECT_EQ(f.Plan->XQOptions()->MaxFireSquareIndex(), fpmSquare1);
     EXPECT_EQ(f.Plan->XQOptions()->ModelParams.GorNagruzka, gnHard);
-    EXPECT_EQ(f.Plan->XQOptions()->ModelParams.step, 0.0001);
+    // A step that is no number stays none, for the check before a run to name; it is never
+    // replaced by a default unseen.
+    EXPECT_TRUE(std::isnan(f.Plan->XQOptions()->ModelParams.step));
     EXPECT_FALSE(f.Plan->GetFloorLocal(f.Floors.GetItem(0))->InCalc());
 }
 

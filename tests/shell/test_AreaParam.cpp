@@ -182,18 +182,37 @@ TEST(TFpar, RefusesSizesThatAreNoPositiveNumberAndStaysOpen)
     }
 }
 
-TEST(TFpar, KeyFilterLetsThroughDigitsAndOneSeparator)
+TEST(TFpar, TypedSizesAreKeptAsTypedAndRefusedByName)
 {
-    TTwoSegments t;
-    TFpar popup(nullptr);
-    popup.Prepare(&t.Net, 1, mtBase);
-    popup.Ledit->clear();
-    Type(popup.Ledit, QStringLiteral("1a.2,-5"));
-    EXPECT_EQ(popup.Ledit->text(), QStringLiteral("1.25"));
-    // A minus in front is kept (and refused on Apply with the range), never dropped.
-    popup.Ledit->clear();
-    Type(popup.Ledit, QStringLiteral("-2-"));
-    EXPECT_EQ(popup.Ledit->text(), QStringLiteral("-2"));
+    // Nothing typed is dropped: a letter, an exponent or a minus stays and is refused on Apply with
+    // the field's range, never read as another number ("1a.2,-5" once became 1.25, "1e308" 1308).
+    const struct {
+        const char *Typed;
+        const char *Message; // empty: taken
+        double Length;
+    } cases[] = {
+        {"1a.2,-5", "Длина, м: введите число больше 0 и не больше 1000.", 0},
+        {"-2", "Длина, м: введите число больше 0 и не больше 1000.", 0},
+        {"1e308", "Длина, м: введите число больше 0 и не больше 1000.", 0},
+        {"0,0004", "Длина, м: введите число больше 0 и не больше 1000.", 0},
+        {"12,3456", "", 12.346},
+        {"1e2", "", 100},
+    };
+    for (const auto &c : cases) {
+        TTwoSegments t;
+        TFpar popup(nullptr);
+        QStringList messages;
+        popup.OnMessage = [&](const QString &m) { messages << m; };
+        popup.Prepare(&t.Net, 1, mtBase);
+        popup.Ledit->clear();
+        Type(popup.Ledit, QString::fromUtf8(c.Typed));
+        EXPECT_EQ(popup.Ledit->text(), QString::fromUtf8(c.Typed));
+        const bool taken = *c.Message == 0;
+        EXPECT_EQ(popup.Apply(), taken) << c.Typed;
+        EXPECT_EQ(messages, taken ? QStringList() : QStringList{QString::fromUtf8(c.Message)}) << c.Typed;
+        if (taken)
+            EXPECT_DOUBLE_EQ(t.Net.Area[1].l, c.Length) << c.Typed;
+    }
 }
 
 TEST(TFpar, DuplicateCalculationPointIsRefusedAndTheSegmentKept)

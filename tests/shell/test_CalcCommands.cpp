@@ -95,8 +95,7 @@ TEST(CalcCommands, FailedRealRunIsReportedByThePoll)
         boxes << ACaption + QLatin1Char('|') + AText;
     };
     TXqCalcTask *task = table.Tasks.Add(p.Scenario(), p.Project.get());
-    // a carbon monoxide yield that is not a number passes the check and fails the run midway
-    p.Scenario()->Ovindra()->XQOptions()->ModelParams.Li[0] = std::nan("");
+    TXqProcProject::FailRunMidway(*p.Scenario()->Ovindra());
     ASSERT_TRUE(task->Start());
     poller.Resume();
     QDeadlineTimer deadline(60000);

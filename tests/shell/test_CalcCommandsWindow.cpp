@@ -209,8 +209,7 @@ TEST_F(TCalcWindow, AFailedRunIsReportedOnceByThePollUnderTheModelsName)
     StartWithRooms(1);
     MarkSaved();
     TFireModel *scenario = Activate(1);
-    // a carbon monoxide yield that is not a number passes the check and fails the run midway
-    scenario->Ovindra()->XQOptions()->ModelParams.Li[0] = std::nan("");
+    TXqProcProject::FailRunMidway(*scenario->Ovindra());
     Run("acXqCalcInThread");
     ASSERT_TRUE(Tasks().HaveInProgress());
     ASSERT_TRUE(WaitForNoRuns());
@@ -432,7 +431,7 @@ TEST_F(TCalcWindow, AMinimisedWindowHoldsTheFailureBackUntilItIsRestored)
     StartWithRooms(1);
     MarkSaved();
     TFireModel *scenario = Activate(1);
-    scenario->Ovindra()->XQOptions()->ModelParams.Li[0] = std::nan("");
+    TXqProcProject::FailRunMidway(*scenario->Ovindra());
     Window().show();
     Window().setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(Window().isMinimized());

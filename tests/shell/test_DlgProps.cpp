@@ -364,13 +364,27 @@ TEST_F(TDlgPropsTest, TypedNumbersReadTheSameUnderEveryLocale)
     }
 }
 
-TEST_F(TDlgPropsTest, KeysThatMakeNoNumberAreNotTyped)
+// Every key is taken as typed: a letter, an exponent or a minus stays in the edit and is refused
+// by name on OK, never dropped to leave another number ("1e308" once became 1308). A number reads
+// at the edit's decimals, as it is shown.
+TEST_F(TDlgPropsTest, TypedKeysStayAsTypedAndANumberReadsAtTheEditsDecimals)
 {
     AddDoors();
+    for (const char *typed : {"1a,2,5x.7", "1e308", "-1"}) {
+        SCOPED_TRACE(typed);
+        messages.clear();
+        OpenList([&](TPropsHostForm &f) {
+            DlgTick(f.cedHeight);
+            DlgRetype(f.cedHeight->Ctrl(), QString::fromLatin1(typed));
+            EXPECT_EQ(f.cedHeight->Ctrl()->text(), QString::fromLatin1(typed));
+            DlgPress(f.OkButton());
+            EXPECT_TRUE(Host().isVisible());
+            DlgPress(f.CancelButton());
+        });
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Высота, м: введите число от 0 до 10000.")});
+    }
     OpenList([&](TPropsHostForm &f) {
         DlgTick(f.cedHeight);
-        DlgRetype(f.cedHeight->Ctrl(), QStringLiteral("1a,2,5x.7"));
-        EXPECT_EQ(f.cedHeight->Ctrl()->text(), QStringLiteral("1,257"));
         DlgRetype(f.cedHeight->Ctrl(), QStringLiteral("0.12345"));
         EXPECT_EQ(f.cedHeight->Ctrl()->Value(), 0.123); // three decimals at most
         DlgPress(f.CancelButton());

@@ -12,26 +12,16 @@
 namespace {
 
 // Typed text on its way to a number: Acceptable for a number within AMin..AMax (whole with
-// AWhole), Intermediate for blank text, a number out of range and text that may still become a
-// number ("3,", "-", "2e"), Invalid for text that never can.
+// AWhole), Intermediate for anything else. No key is ever refused: a letter, a second separator or
+// an exponent stays as typed, so that text which is no number in range is refused by name rather
+// than turned into another number ("1a7" is not 17).
 QValidator::State NumberTextState(const QString &AText, double AMin, double AMax, bool AWhole)
 {
     const QString s = AText.trimmed();
-    if (s.isEmpty())
-        return QValidator::Intermediate;
     double v = 0;
-    if (TryParseUserNumber(s, v))
-        return v >= AMin && v <= AMax && (!AWhole || v == std::floor(v)) ? QValidator::Acceptable
-                                                                         : QValidator::Intermediate;
-    int separators = 0;
-    for (const QChar c : s) {
-        if (c == QLatin1Char('.') || c == QLatin1Char(','))
-            ++separators;
-        else if (!(c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('e') ||
-                   c == QLatin1Char('E') || c.isSpace()))
-            return QValidator::Invalid;
-    }
-    return separators > 1 || (AWhole && separators > 0) ? QValidator::Invalid : QValidator::Intermediate;
+    if (!s.isEmpty() && TryParseUserNumber(s, v) && v >= AMin && v <= AMax && (!AWhole || v == std::floor(v)))
+        return QValidator::Acceptable;
+    return QValidator::Intermediate;
 }
 
 // Whether the box's text is a value it takes as it stands.

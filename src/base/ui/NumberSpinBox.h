@@ -1,8 +1,8 @@
 #pragma once
 // Spin boxes that read typed text like every number field of the program (TryParseUserNumber:
-// "3,5", "3.5", "1 000,5" under every locale) and show their value in Russian format. Text that
-// can never become a number (a second separator, a letter) is not taken; a typed minus is kept.
-// Text that is no number in the range (blank, below, above) is never turned into another value:
+// "3,5", "3.5", "1 000,5" under every locale) and show their value in Russian format. Every key is
+// taken as typed (a minus, a letter, a second separator, an exponent): text that is no number in
+// the range (blank, below, above, letters) is never turned into another value:
 // Enter tells the user what the field takes (its caption and range), and the text stays when the
 // field is left, so that the form's check (CheckNumberSpinBoxes) refuses it on OK.
 #include <QDoubleSpinBox>

@@ -27,7 +27,8 @@ TFSetScale::TFSetScale(TScale *AScale, TFloorList *AFloorList, bool AForAll, QWi
     auto *panel1 = new QWidget(this);
     auto *grid = new QGridLayout(panel1);
     auto *label1 = new QLabel(QStringLiteral("Длина выбранного участка, м:"), panel1);
-    EditLength = new QLineEdit(QStringLiteral("0"), panel1);
+    EditLength = new TNumberEdit(TScale::LengthInput, panel1);
+    EditLength->setText(QStringLiteral("0"));
     label1->setBuddy(EditLength);
     chkIsDefault = new QCheckBox(QStringLiteral("Применять для новых этажей"), panel1);
     chkIsDefault->setToolTip(QStringLiteral("По умолчанию применяется для новых этажей"));
@@ -54,7 +55,7 @@ TFSetScale::TFSetScale(TScale *AScale, TFloorList *AFloorList, bool AForAll, QWi
     box->addWidget(panel1);
     box->addWidget(bottomPanel);
 
-    EditLength->setText(FloatToShortStr(FScale->Length()));
+    EditLength->SetValue(FScale->Length());
     chkIsDefault->setChecked(FScale->IsDefault());
     cbForAll->setChecked(AForAll);
     cbForAll->setEnabled(!AForAll);
@@ -74,18 +75,12 @@ int TFSetScale::Code() const
 
 void TFSetScale::AcceptClick()
 {
-    // A length that is no positive number would wipe the whole scale, points included; the
-    // dialog stays open instead so the picked points are not lost.
+    // A length that is no positive number would wipe the whole scale, points included, and an
+    // endless one would make every area endless: the dialog names its range and stays open, so
+    // the picked points are not lost.
     double length = 0;
-    ReadNumberField(EditLength->text(), -std::numeric_limits<double>::max(),
-                    std::numeric_limits<double>::max(), length);
-    if (!(length > 0)) {
-        UserPrompts().Message(this, TPromptIcon::Warning, QStringLiteral("Установка масштаба"),
-                              QStringLiteral("Укажите длину выбранного участка числом больше нуля."));
-        EditLength->setFocus();
-        EditLength->selectAll();
+    if (!EditLength->Take(length))
         return;
-    }
     FScale->SetLength(length);
     FScale->Update();
     const int code = cbForAll->isChecked() ? srAcceptedForAll : srAccepted;

@@ -1,11 +1,11 @@
 #pragma once
 // The set-scale dialog: asks for the real length of the segment picked on a floor's picture.
 // GUI thread only.
+#include "base/ui/NumberField.h"
 #include <QDialog>
 #include <QPoint>
 
 class QCheckBox;
-class QLineEdit;
 class QPushButton;
 class TFloorList;
 class TScale;
@@ -33,7 +33,7 @@ public:
     // The code the dialog ended with (2 while it runs or after it was closed otherwise).
     int Code() const;
 
-    QLineEdit *EditLength = nullptr;
+    TNumberEdit *EditLength = nullptr;
     QCheckBox *chkIsDefault = nullptr;
     QCheckBox *cbForAll = nullptr;
     QPushButton *Button1 = nullptr;

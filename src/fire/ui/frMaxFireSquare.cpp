@@ -4,13 +4,13 @@
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/ui/NumberField.h"
+#include "plan/u_InputRanges.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <limits>
 
@@ -36,11 +36,8 @@ TfrMaxFireSquareFrame::TfrMaxFireSquareFrame(QWidget *AParent)
         group->addButton(FItems[i], i);
         grid->addWidget(FItems[i], i, 0, 1, 3);
     }
-    FEdit = new QLineEdit(this);
+    FEdit = new TNumberEdit(TModelParamsInputs::FpMax, this);
     FEdit->setObjectName(QStringLiteral("edMaxFireSquare"));
-    // A decimal number with at most 2 decimals.
-    FEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*([.,]\\d{0,2})?$")), FEdit));
     grid->addWidget(FEdit, 4, 0);
     grid->addWidget(new QLabel(QStringLiteral("кв. м."), this), 4, 1);
     FHelp = new QToolButton(this);
@@ -70,11 +67,8 @@ void TfrMaxFireSquareFrame::SetSelectedIndex(TFpMaxIndex AIndex)
 
 double TfrMaxFireSquareFrame::GetMaxFireSquare() const
 {
-    double v = 0;
-    return ReadNumberField(FEdit->text(), -std::numeric_limits<double>::max(),
-                           std::numeric_limits<double>::max(), v)
-               ? v
-               : 0;
+    const std::optional<double> v = FEdit->Number();
+    return v ? RoundTo(*v, 2) : 0;
 }
 
 void TfrMaxFireSquareFrame::SetMaxFireSquare(double AValue)

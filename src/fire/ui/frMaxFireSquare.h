@@ -3,9 +3,9 @@
 // or a given area) and the area it gives. GUI thread only.
 #include "plan/u_GraphicXQ.h"
 
+#include "base/ui/NumberField.h"
 #include <QGroupBox>
 
-class QLineEdit;
 class QRadioButton;
 class QToolButton;
 
@@ -17,7 +17,7 @@ public:
 
     TFpMaxIndex GetSelectedIndex() const;
     void SetSelectedIndex(TFpMaxIndex AIndex);
-    // The area edit as a real (0 for no number); shown rounded to 2 decimals.
+    // The area edit as a real at 2 decimals, as it is shown (0 for no number).
     double GetMaxFireSquare() const;
     void SetMaxFireSquare(double AValue);
     // The fire room's area, m2; 0 without a fire room.
@@ -28,11 +28,11 @@ public:
     void btnHelpClick();
 
     QRadioButton *RuleButton(TFpMaxIndex AIndex) const { return FItems[AIndex]; }
-    QLineEdit *edMaxFireSquare() const { return FEdit; }
+    TNumberEdit *edMaxFireSquare() const { return FEdit; }
 
 private:
     double FFireRoomSquare = 0;
     QRadioButton *FItems[4] = {};
-    QLineEdit *FEdit = nullptr;
+    TNumberEdit *FEdit = nullptr;
     QToolButton *FHelp = nullptr;
 };

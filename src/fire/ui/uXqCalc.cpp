@@ -55,7 +55,11 @@ void TXqThread::Start(std::function<void()> AOnTerminated, std::function<void()>
         // report passes it in again.
         zoneMath->FOnProgress = ProgressEventFor(AControl);
         zoneMath->iCalc();
-        if (after && !AControl.StopRequested() && !zoneMath->FIsStopCalc.load())
+        if (AControl.StopRequested() || zoneMath->FIsStopCalc.load())
+            return;
+        // A value that is no finite number ends the run as a failure: nothing is stored.
+        CheckZoneResultFinite(*zoneMath);
+        if (after)
             after();
     });
 }

@@ -3,8 +3,10 @@
 #include "base/FloatUtils.h"
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
+#include "base/ui/NumberField.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "fire/ui/frMaxFireSquare.h"
+#include "plan/u_InputRanges.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,21 +15,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-QLineEdit *NewNumberEdit(QWidget *AParent, const QString &AName, bool AInteger)
+TNumberEdit *NewNumberEdit(QWidget *AParent, const QString &AName, const TInputField &AInput)
 {
-    auto *edit = new QLineEdit(AParent);
+    auto *edit = new TNumberEdit(AInput, AParent);
     edit->setObjectName(AName);
-    const QString pattern =
-        AInteger ? QStringLiteral("^-?\\d*$")
-                 : QStringLiteral("^-?(\\d[\\d \\x{00A0}]*)?([.,]\\d{0,15})?([eE][-+]?\\d{0,3})?$");
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
     return edit;
 }
 
@@ -151,26 +148,31 @@ Tfr_FireParams::Tfr_FireParams(QWidget *AParent) : QWidget(AParent)
         connect(rb, &QRadioButton::toggled, this, [this] { RB1Click(); });
     }
 
+    // The boxes are number fields of their parameters' ranges. A material value of 0 stands for
+    // "not given yet": the dialog keeps it, the check before a run refuses it.
     const auto box = [&](TFireTableModel *AModel, const QString &ANameField, const QString &AValField,
-                         const char *AName) {
+                         const char *AName, const TInputField &AInput, bool AZeroNotGiven) {
         auto *b = new TFireLookupBox(AModel, ANameField, AValField, this);
         b->setObjectName(QString::fromLatin1(AName));
+        SetNumberFieldRange(
+            b, TInputField{AInput.Caption, AZeroNotGiven ? AInput.Range.OrZero() : AInput.Range});
         return b;
     };
-    Edit_Vl = box(dm.LinSkRasprPlam(), name, val, "Edit_Vl");
-    Edit_Q = box(dm.NizshTeplSgor(), name, val, "Edit_Q");
-    Edit_Lo2 = box(dm.UdRashKisl(), name, val, "Edit_Lo2");
-    Edit_Nu = box(dm.ktPolnGor(), name, val, "Edit_Nu");
-    Edit_Fud = box(dm.SkorVig(), name, val, "Edit_Fud");
-    Edit_Dm = box(dm.KtDimoobr(), QStringLiteral("name"), val, "Edit_Dm");
-    Edit_Lhcl = box(dm.UdVihodToksGazov(), name, QStringLiteral("HCl"), "Edit_Lhcl");
-    Edit_Lco = box(dm.UdVihodToksGazov(), name, QStringLiteral("CO"), "Edit_Lco");
-    Edit_Lco2 = box(dm.UdVihodToksGazov(), name, QStringLiteral("CO2"), "Edit_Lco2");
-    Edit_Rojid = NewNumberEdit(this, QStringLiteral("Edit_Rojid"));
-    Edit_Dist2Evak = NewNumberEdit(this, QStringLiteral("Edit_Dist2Evak"));
-    Edit_mf = NewNumberEdit(this, QStringLiteral("Edit_mf"));
+    using P = TModelParamsInputs;
+    Edit_Vl = box(dm.LinSkRasprPlam(), name, val, "Edit_Vl", P::Vlin, false);
+    Edit_Q = box(dm.NizshTeplSgor(), name, val, "Edit_Q", P::QnMJ, true);
+    Edit_Lo2 = box(dm.UdRashKisl(), name, val, "Edit_Lo2", P::Lo2, false);
+    Edit_Nu = box(dm.ktPolnGor(), name, val, "Edit_Nu", P::Nu, true);
+    Edit_Fud = box(dm.SkorVig(), name, val, "Edit_Fud", P::PSIud, true);
+    Edit_Dm = box(dm.KtDimoobr(), QStringLiteral("name"), val, "Edit_Dm", P::D, true);
+    Edit_Lhcl = box(dm.UdVihodToksGazov(), name, QStringLiteral("HCl"), "Edit_Lhcl", P::LiHCl, false);
+    Edit_Lco = box(dm.UdVihodToksGazov(), name, QStringLiteral("CO"), "Edit_Lco", P::LiCO, false);
+    Edit_Lco2 = box(dm.UdVihodToksGazov(), name, QStringLiteral("CO2"), "Edit_Lco2", P::LiCO2, false);
+    Edit_Rojid = NewNumberEdit(this, QStringLiteral("Edit_Rojid"), P::RoJid);
+    Edit_Dist2Evak = NewNumberEdit(this, QStringLiteral("Edit_Dist2Evak"), P::Dist2Evak);
+    Edit_mf = NewNumberEdit(this, QStringLiteral("Edit_mf"), P::mf);
     edtWidthOfStripOfCombustibleLoad_b =
-        NewNumberEdit(this, QStringLiteral("edtWidthOfStripOfCombustibleLoad_b"));
+        NewNumberEdit(this, QStringLiteral("edtWidthOfStripOfCombustibleLoad_b"), P::StripWidth);
 
     pnlVl = Row(this, QStringLiteral("Линейная скорость распространения пламени (vл)"), Edit_Vl,
                 QStringLiteral("м/с"));

@@ -2,10 +2,10 @@
 // The fuel-load page of the model parameters editor: the typical load, the kind of burning, the
 // material values (typed or picked from the reference tables) and the maximum fire area.
 // GUI thread only.
+#include "base/ui/NumberField.h"
 #include <QComboBox>
 #include <QWidget>
 
-class QLineEdit;
 class QRadioButton;
 class TFireTableModel;
 class TfrMaxFireSquareFrame;
@@ -46,11 +46,11 @@ public:
     TFireLookupBox *Edit_Vl = nullptr, *Edit_Q = nullptr, *Edit_Lo2 = nullptr, *Edit_Nu = nullptr,
                    *Edit_Fud = nullptr, *Edit_Dm = nullptr, *Edit_Lhcl = nullptr, *Edit_Lco = nullptr,
                    *Edit_Lco2 = nullptr;
-    QLineEdit *Edit_Rojid = nullptr, *Edit_Dist2Evak = nullptr, *Edit_mf = nullptr,
-              *edtWidthOfStripOfCombustibleLoad_b = nullptr;
+    TNumberEdit *Edit_Rojid = nullptr, *Edit_Dist2Evak = nullptr, *Edit_mf = nullptr,
+                *edtWidthOfStripOfCombustibleLoad_b = nullptr;
     QWidget *pnlVl = nullptr, *pnlRojid = nullptr, *pnlWidth = nullptr;
     TfrMaxFireSquareFrame *frMaxFireSquareFrame = nullptr;
 };
 
-// A number edit: digits, a sign and either decimal separator, up to 15 decimals.
-QLineEdit *NewNumberEdit(QWidget *AParent, const QString &AName, bool AInteger = false);
+// A number edit of the field AInput, named AName (its object name).
+TNumberEdit *NewNumberEdit(QWidget *AParent, const QString &AName, const TInputField &AInput);

@@ -10,6 +10,7 @@
 #include "fire/u_DataModule_FireParams.h"
 #include "fire/ui/frMaxFireSquare.h"
 #include "fire/ui/u_FireParams.h"
+#include "plan/u_InputRanges.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -33,11 +34,8 @@ const QString Tf_ModelParams::StepTooLargeMessage = QStringLiteral(
 
 namespace {
 
-// The bound the run can live with: the zone model takes steps up to 1 s, the results stay sound
-// up to 0.1 s.
-constexpr double MaxCalcStep = 0.1;
-// The offset of the stored temperature, as the model has always used it (not 273.15).
-constexpr double KelvinOffset = 273;
+using P = TModelParamsInputs;
+constexpr double KelvinOffset = P::KelvinOffset;
 
 QString Num(double AValue)
 {
@@ -97,10 +95,10 @@ Tf_ModelParams::Tf_ModelParams(QWidget *AParent) : QWidget(AParent)
     auto *page2Lay = new QVBoxLayout(page2);
     auto *initGroup = new QGroupBox(QStringLiteral(" Начальные условия "), page2);
     auto *initForm = new QFormLayout(initGroup);
-    Edit12 = NewNumberEdit(initGroup, QStringLiteral("Edit12"), true);
-    edtCalcStep = NewNumberEdit(initGroup, QStringLiteral("edtCalcStep"));
-    Edit9 = NewNumberEdit(initGroup, QStringLiteral("Edit9"));
-    EditTd = NewNumberEdit(initGroup, QStringLiteral("EditTd"));
+    Edit12 = NewNumberEdit(initGroup, QStringLiteral("Edit12"), P::Tmodel);
+    edtCalcStep = NewNumberEdit(initGroup, QStringLiteral("edtCalcStep"), P::Step);
+    Edit9 = NewNumberEdit(initGroup, QStringLiteral("Edit9"), P::T0Celsius);
+    EditTd = NewNumberEdit(initGroup, QStringLiteral("EditTd"), P::Td);
     btTmax = new QToolButton(initGroup);
     btTmax->setObjectName(QStringLiteral("btTmax"));
     btTmax->setText(QStringLiteral("..."));
@@ -129,17 +127,25 @@ Tf_ModelParams::Tf_ModelParams(QWidget *AParent) : QWidget(AParent)
         int Tag;
         const char *Name;
         QString Caption;
+        const TInputField &Input;
     };
     const TDefaultRow rows[] = {
-        {dtRoomHeight, "Edit_DefaultRoomHeight", QStringLiteral("Высота помещения, м:")},
-        {dtRoomStartLux, "Edit_DefaultRoomStartLux", QStringLiteral("Начальная освещенность, Лк:")},
-        {dtRoomGd, "Edit_DefaultRoomGd", QStringLiteral("Производительность системы дымоудаления, м3/ч:")},
-        {dtRoomHr, "Edithr", QStringLiteral("Высота рабочей зоны, м:")},
-        {dtDoorWidth, "Edit_DefaultDoorWidth", QStringLiteral("Ширина дверного проема, м:")},
-        {dtDoorHeight, "Edit_DefaultDoorHeight", QStringLiteral("Высота дверного проема, м:")},
-        {dtWindowBottom, "Edit_DefaultWindowBottom", QStringLiteral("Нижняя граница оконного проема, м:")},
-        {dtDoortz, "Edit_Defaulttz", QStringLiteral("Время закрытия дверного проема, с:")},
-        {dtWindowTv, "Edit_DefaultTv", QStringLiteral("Температура вскрытия оконного проема, K:")},
+        {dtRoomHeight, "Edit_DefaultRoomHeight", QStringLiteral("Высота помещения, м:"),
+         P::DefaultRoomHeight},
+        {dtRoomStartLux, "Edit_DefaultRoomStartLux", QStringLiteral("Начальная освещенность, Лк:"),
+         P::DefaultRoomStartLux},
+        {dtRoomGd, "Edit_DefaultRoomGd", QStringLiteral("Производительность системы дымоудаления, м3/ч:"),
+         P::DefaultRoomGd},
+        {dtRoomHr, "Edithr", QStringLiteral("Высота рабочей зоны, м:"), P::DefaultRoomHr},
+        {dtDoorWidth, "Edit_DefaultDoorWidth", QStringLiteral("Ширина дверного проема, м:"),
+         P::DefaultDoorWidth},
+        {dtDoorHeight, "Edit_DefaultDoorHeight", QStringLiteral("Высота дверного проема, м:"),
+         P::DefaultDoorHeight},
+        {dtWindowBottom, "Edit_DefaultWindowBottom", QStringLiteral("Нижняя граница оконного проема, м:"),
+         P::DefaultWindowBottom},
+        {dtDoortz, "Edit_Defaulttz", QStringLiteral("Время закрытия дверного проема, с:"), P::Defaulttz},
+        {dtWindowTv, "Edit_DefaultTv", QStringLiteral("Температура вскрытия оконного проема, K:"),
+         P::DefaultTv},
     };
     for (const TDefaultRow &r : rows) {
         if (r.Tag == dtRoomHeight)
@@ -149,7 +155,7 @@ Tf_ModelParams::Tf_ModelParams(QWidget *AParent) : QWidget(AParent)
         auto *row = new QWidget(defGroup);
         auto *lay = new QHBoxLayout(row);
         lay->setContentsMargins(0, 0, 0, 0);
-        QLineEdit *edit = NewNumberEdit(row, QString::fromLatin1(r.Name));
+        TNumberEdit *edit = NewNumberEdit(row, QString::fromLatin1(r.Name), r.Input);
         auto *button = new QPushButton(QStringLiteral(">>"), row);
         button->setProperty("tag", r.Tag);
         button->setFixedWidth(40);
@@ -191,19 +197,22 @@ Tf_ModelParams::Tf_ModelParams(QWidget *AParent) : QWidget(AParent)
     auto *critGroup =
         new QGroupBox(QStringLiteral(" Предельно допустимые значения  ОФП в рабочей зоне "), page4);
     auto *critForm = new QFormLayout(critGroup);
-    const auto crit = [&](const char *AName, const QString &ACaption) {
-        QLineEdit *edit = NewNumberEdit(critGroup, QString::fromLatin1(AName));
+    const auto crit = [&](const char *AName, const QString &ACaption, const TInputField &AInput) {
+        TNumberEdit *edit = NewNumberEdit(critGroup, QString::fromLatin1(AName), AInput);
         critForm->addRow(ACaption, edit);
         return edit;
     };
-    Edit_T_pred = crit("Edit_T_pred", QStringLiteral("Температура, К:"));
-    Edit_RoO2_pred = crit("Edit_RoO2_pred", QStringLiteral("Парциальная плотность кислорода, кг/м3:"));
-    Edit_Roi1_pred = crit("Edit_Roi1_pred", QStringLiteral("Парциальная плотность оксида углерода, кг/м3:"));
-    Edit_Roi2_pred =
-        crit("Edit_Roi2_pred", QStringLiteral("Парциальная плотность диоксида углерода, кг/м3:"));
-    Edit_Roi3_pred = crit("Edit_Roi3_pred", QStringLiteral("Парциальная плотность хлороводорода, кг/м3:"));
-    EditMu = crit("EditMu", QStringLiteral("Оптическая плотность дыма, Нп/м:"));
-    Edit_q_pred = crit("Edit_q_pred", QStringLiteral("Тепловой поток, Вт/м2 :"));
+    Edit_T_pred = crit("Edit_T_pred", QStringLiteral("Температура, К:"), P::T_pred);
+    Edit_RoO2_pred =
+        crit("Edit_RoO2_pred", QStringLiteral("Парциальная плотность кислорода, кг/м3:"), P::RoO2_pred);
+    Edit_Roi1_pred =
+        crit("Edit_Roi1_pred", QStringLiteral("Парциальная плотность оксида углерода, кг/м3:"), P::Roi1_pred);
+    Edit_Roi2_pred = crit("Edit_Roi2_pred", QStringLiteral("Парциальная плотность диоксида углерода, кг/м3:"),
+                          P::Roi2_pred);
+    Edit_Roi3_pred =
+        crit("Edit_Roi3_pred", QStringLiteral("Парциальная плотность хлороводорода, кг/м3:"), P::Roi3_pred);
+    EditMu = crit("EditMu", QStringLiteral("Оптическая плотность дыма, Нп/м:"), P::Mu);
+    Edit_q_pred = crit("Edit_q_pred", QStringLiteral("Тепловой поток, Вт/м2 :"), P::q_pred);
     Button3 = new QPushButton(QStringLiteral("По умолчанию"), critGroup);
     Button3->setToolTip(QStringLiteral("Установить значения по умолчанию"));
     critForm->addRow(QString(), Button3);
@@ -235,7 +244,8 @@ void Tf_ModelParams::Load(TGraphicXQ *AGraphicXQ, const TXQOptions &AOptions, bo
     Tfr_FireParams &fp = *FFireParams;
 
     edtCalcStep->setText(Num(p.step));
-    Edit12->setText(QString::number(p.Tmodel));
+    // A time a file gave as no whole number is shown blank: the user types one.
+    Edit12->setText(p.Tmodel == P::TmodelUnread ? QString() : QString::number(p.Tmodel));
     fp.DBLookupComboboxEh6->setEditText(p.GorNagruzkaText);
     fp.Edit_Q->SetText(Num(p.Qn / 1000000));
     fp.Edit_Fud->SetText(Num(p.PSIud_orig));
@@ -329,6 +339,8 @@ bool Tf_ModelParams::CheckBeforeSave()
             FocusOn(0, fp.Edit_Nu);
             return false;
         }
+        // Accepted as not given: the field shows the 0 that is stored.
+        fp.Edit_Nu->SetText(QStringLiteral("0"));
     }
     if (FIsScenario && fp.rbLinearFireSpread->isChecked() &&
         !(IsNumber(fp.edtWidthOfStripOfCombustibleLoad_b->text(), value) && value > 0)) {
@@ -340,42 +352,14 @@ bool Tf_ModelParams::CheckBeforeSave()
             return false;
         }
     }
-    // A field left blank or holding no number is never read as 0: the user is told which.
-    const std::pair<int, QLineEdit *> numbers[] = {
-        {1, Edit12},
-        {1, Edit9},
-        {1, EditTd},
-        {2, FDefaultEdits[dtRoomHeight]},
-        {2, FDefaultEdits[dtRoomStartLux]},
-        {2, FDefaultEdits[dtRoomGd]},
-        {2, FDefaultEdits[dtRoomHr]},
-        {2, FDefaultEdits[dtDoorWidth]},
-        {2, FDefaultEdits[dtDoorHeight]},
-        {2, FDefaultEdits[dtWindowBottom]},
-        {2, FDefaultEdits[dtDoortz]},
-        {2, FDefaultEdits[dtWindowTv]},
-        {3, Edit_T_pred},
-        {3, Edit_RoO2_pred},
-        {3, Edit_Roi1_pred},
-        {3, Edit_Roi2_pred},
-        {3, Edit_Roi3_pred},
-        {3, EditMu},
-        {3, Edit_q_pred},
-    };
-    for (const auto &[page, edit] : numbers)
-        if (edit != nullptr && !edit->isReadOnly() && !IsNumber(edit->text(), value)) {
-            FocusOn(page, edit);
-            UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(),
-                                  NumberNeededMessage(NumberFieldName(edit)));
-            return false;
-        }
     double step = 0;
     if (!IsNumber(edtCalcStep->text(), step)) {
         FocusOn(1, edtCalcStep);
         UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), StepMessage);
         return false;
     }
-    if (step > MaxCalcStep || step <= 0) {
+    // A step beyond what the model can run with is replaced by the usual one, and refused once.
+    if (!P::Step.Range.Holds(step)) {
         FocusOn(1, edtCalcStep);
         UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), StepTooLargeMessage);
         edtCalcStep->setText(QStringLiteral("0.0001"));
@@ -403,7 +387,9 @@ bool Tf_ModelParams::CheckBeforeSave()
                                              "пожар не может распространяться"));
         return false;
     }
-    return true;
+    // Every other field holds a number of its range; the first that does not is named with its
+    // range, on its page. A field never reads as 0 for blank text or text that is no number.
+    return CheckNumberFields(this);
 }
 
 bool Tf_ModelParams::Save(TXQOptions &AOptions)

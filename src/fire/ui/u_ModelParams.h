@@ -4,11 +4,11 @@
 // Tf_ModelParamsDlg shows it alone. GUI thread only.
 #include "plan/u_GraphicXQ.h"
 
+#include "base/ui/NumberField.h"
 #include <QDialog>
 #include <QWidget>
 
 class QCheckBox;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -50,16 +50,17 @@ public:
     bool IsScenario() const { return FIsScenario; }
     Tfr_FireParams *FireParams() const { return FFireParams.get(); }
     QTabWidget *PageControl() const { return FPages; }
-    QLineEdit *DefaultEdit(int ATag) const { return FDefaultEdits[ATag]; }
+    TNumberEdit *DefaultEdit(int ATag) const { return FDefaultEdits[ATag]; }
     QPushButton *DefaultButton(int ATag) const { return FDefaultButtons[ATag]; }
     QWidget *BottomPanel() const { return FBottomPanel; }
 
-    QLineEdit *Edit12 = nullptr, *edtCalcStep = nullptr, *Edit9 = nullptr, *EditTd = nullptr;
+    TNumberEdit *Edit12 = nullptr, *edtCalcStep = nullptr, *Edit9 = nullptr, *EditTd = nullptr;
     QToolButton *btTmax = nullptr;
     QRadioButton *RadioTanaka[3] = {};
     QCheckBox *CheckBoxSredneob_ofp = nullptr;
-    QLineEdit *Edit_T_pred = nullptr, *Edit_RoO2_pred = nullptr, *Edit_Roi1_pred = nullptr,
-              *Edit_Roi2_pred = nullptr, *Edit_Roi3_pred = nullptr, *EditMu = nullptr, *Edit_q_pred = nullptr;
+    TNumberEdit *Edit_T_pred = nullptr, *Edit_RoO2_pred = nullptr, *Edit_Roi1_pred = nullptr,
+                *Edit_Roi2_pred = nullptr, *Edit_Roi3_pred = nullptr, *EditMu = nullptr,
+                *Edit_q_pred = nullptr;
     QPushButton *Button3 = nullptr, *btnSave = nullptr, *btnCancel = nullptr;
 
 private:
@@ -70,7 +71,7 @@ private:
     std::unique_ptr<Tfr_FireParams> FFireParams;
     QTabWidget *FPages = nullptr;
     QWidget *FBottomPanel = nullptr;
-    QLineEdit *FDefaultEdits[10] = {};
+    TNumberEdit *FDefaultEdits[10] = {};
     QPushButton *FDefaultButtons[10] = {};
 };
 

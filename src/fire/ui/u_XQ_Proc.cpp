@@ -14,6 +14,7 @@
 #include "fire/XqReport.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
 #include "fire/u_GraphicXQOvindra.h"
+#include "fire/u_XQ_ProcCore.h"
 #include "fire/ui/u_ShowResult.h"
 #include "plan/SelectUtils.h"
 #include "plan/u_XqClasses.h"
@@ -167,6 +168,9 @@ bool RunZoneMathInForeground(TZoneMath &AZoneMath, Tf_progress &AProgress)
     run.Start([&AZoneMath](TRunControl &AControl) {
         AZoneMath.FOnProgress = ProgressEventFor(AControl);
         AZoneMath.iCalc();
+        // A finished run with a value that is no finite number ends as a failed one.
+        if (!AControl.StopRequested() && !AZoneMath.FIsStopCalc.load())
+            CheckZoneResultFinite(AZoneMath);
     });
     try {
         AProgress.WaitFor(run);
@@ -301,6 +305,8 @@ bool ShowXqResultFromFile(TFireModel *AModel, TFMScenario *AProject, IXqAssessme
         TZoneMathResultStreamSerializer serializer(&zoneMath);
         serializer.LoadFromFile(fileName, true, false);
         serializer.MatchPlan(AModel->Ovindra());
+        // A stored result is shown only when every value is a finite number.
+        CheckZoneResultFinite(zoneMath);
     } catch (const EQvError &e) {
         XqProcError(e.message());
         return false;

@@ -4,6 +4,7 @@
 #include "base/u_ScopeGuards.h"
 #include "base/u_UserPrompts.h"
 #include "base/ui/NumberField.h"
+#include "plan/u_InputRanges.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,19 +20,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <limits>
 
 namespace {
-
-// Digits with one "." or ",": both separators are accepted wherever a width is typed.
-QValidator *DecimalValidator(QObject *AParent)
-{
-    // A minus in front is kept, so that a negative width is refused with its range.
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*[.,]?[0-9]*")),
-                                           AParent);
-}
 
 QPointer<Tfm_YV_CalcL> &CalcLInstance()
 {
@@ -196,9 +188,11 @@ TfrmSetupAreaWidth::TfrmSetupAreaWidth() : QDialog(nullptr)
     auto *g = new QGridLayout(group);
     auto *widthLabel = new QLabel(QStringLiteral("Установить ширину , м:"), group);
     g->addWidget(widthLabel, 0, 0);
-    edtWidth = new QLineEdit(QStringLiteral("0"), group);
+    // The width a segment may have; every key is taken as typed and refused by name when it is no
+    // width.
+    edtWidth = new TNumberEdit(TSegmentInputs::Width.Range, group);
+    edtWidth->setText(QStringLiteral("0"));
     widthLabel->setBuddy(edtWidth);
-    edtWidth->setValidator(DecimalValidator(edtWidth));
     g->addWidget(edtWidth, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("Определяемые участки:"), group), 1, 0, 1, 2);
     rbAll = new QRadioButton(QStringLiteral("Все"), group);
@@ -208,7 +202,8 @@ TfrmSetupAreaWidth::TfrmSetupAreaWidth() : QDialog(nullptr)
     cbValue = new QComboBox(group);
     cbValue->setEditable(true);
     cbValue->setEnabled(false);
-    cbValue->lineEdit()->setValidator(DecimalValidator(cbValue));
+    // Any width a segment may hold, a file's included.
+    SetNumberFieldRange(cbValue, TNumberRange(0, std::numeric_limits<double>::max()));
     g->addWidget(rbAll, 2, 0, 1, 2);
     g->addWidget(rbNullValue, 3, 0, 1, 2);
     g->addWidget(rbValue, 4, 0);
@@ -291,9 +286,9 @@ void TfrmSetupAreaWidth::Bind(const TFlowModelLink &ALink)
 }
 
 namespace {
-// The widths the dialog may set; any number is read first, so that the message tells text that is
-// no number from a number out of range.
-constexpr double MaxWidth = 10000;
+// The widths the dialog may set are a segment's; any number is read first, so that the message
+// tells text that is no number from a number out of range.
+constexpr double MaxWidth = TSegmentInputs::Width.Range.Max;
 constexpr double AnyWidth = std::numeric_limits<double>::max();
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "flow/ui/u_YV_FlowUi.h"
 #include "plan/u_YV_PipeLine.h"
 
+#include "base/ui/NumberField.h"
 #include <QDialog>
 
 class QCheckBox;
@@ -76,7 +77,7 @@ public:
     // Writes the width into the matching segments as one undo step.
     void WriteWidth();
 
-    QLineEdit *edtWidth = nullptr;
+    TNumberEdit *edtWidth = nullptr;
     QRadioButton *rbAll = nullptr;
     QRadioButton *rbNullValue = nullptr;
     QRadioButton *rbValue = nullptr;

@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -38,18 +37,22 @@ void DeleteForm()
 }
 const QString NotSet = QStringLiteral("<Не задано>");
 
+// The counts and lengths the form takes.
+constexpr TNumberRange CountRange(1, 10000, TLowerBound::Included, true);
+constexpr TNumberRange LengthRange(0, 99999.999);
+
 // A whole number of the field, or -1 when the text is none or out of range (refused by the checks).
-int FieldInt(const QLineEdit *AEdit)
+int FieldInt(const TNumberEdit *AEdit)
 {
-    int v = 0;
-    return ReadWholeNumberField(AEdit->text(), 0, 10000, v) ? v : -1;
+    const std::optional<double> v = AEdit->Number();
+    return v ? int(*v) : -1;
 }
 
 // A length of the field, or -1 when the text is none or out of range (refused by the checks).
-double FieldLength(const QLineEdit *AEdit)
+double FieldLength(const TNumberEdit *AEdit)
 {
-    double v = 0;
-    return ReadNumberField(AEdit->text(), 0, 99999.999, v) ? v : -1;
+    const std::optional<double> v = AEdit->Number();
+    return v ? *v : -1;
 }
 } // namespace
 
@@ -58,17 +61,16 @@ TfrmNosilkiCalc::TfrmNosilkiCalc(QWidget *AParent) : QDialog(AParent)
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
+    // Every key is taken as typed: a minus or a letter is refused, never dropped or read as another
+    // number.
     auto intEdit = [this] {
-        auto *e = new QLineEdit(QStringLiteral("0"), this);
-        // A minus in front is kept: a negative count is refused, never read as a positive one.
-        e->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,5}")), e));
+        auto *e = new TNumberEdit(CountRange, this);
+        e->setText(QStringLiteral("0"));
         return e;
     };
     auto realEdit = [this] {
-        auto *e = new QLineEdit(QStringLiteral("0"), this);
-        e->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("-?[0-9]{0,5}([.,][0-9]{0,3})?")), e));
+        auto *e = new TNumberEdit(LengthRange, this);
+        e->setText(QStringLiteral("0"));
         return e;
     };
     edNemobCount = intEdit();
@@ -275,10 +277,10 @@ bool TfrmNosilkiCalc::Calculate()
     const QString error = CheckStretcherInput(in, field);
     if (!error.isEmpty()) {
         UserPrompts().Message(this, TPromptIcon::Warning, QString(), error);
-        QLineEdit *focus = field == TStretcherField::NemobCount         ? edNemobCount
-                           : field == TStretcherField::PersonalCount    ? edPersonalCount
-                           : field == TStretcherField::HorizontalLength ? edHorizontalLength
-                                                                        : edStairWay;
+        TNumberEdit *focus = field == TStretcherField::NemobCount         ? edNemobCount
+                             : field == TStretcherField::PersonalCount    ? edPersonalCount
+                             : field == TStretcherField::HorizontalLength ? edHorizontalLength
+                                                                          : edStairWay;
         focus->setFocus();
         return false;
     }

@@ -4,6 +4,7 @@
 // reused. GUI thread only.
 #include "flow/ui/u_YV_FlowUi.h"
 
+#include "base/ui/NumberField.h"
 #include <QDialog>
 #include <memory>
 
@@ -31,12 +32,12 @@ public:
     // Writes the report and opens it; the file name, empty when nothing was written.
     QString Report();
 
-    QLineEdit *edNemobCount = nullptr;
-    QLineEdit *edPersonalCount = nullptr;
+    TNumberEdit *edNemobCount = nullptr;
+    TNumberEdit *edPersonalCount = nullptr;
     QComboBox *cbEnter = nullptr;
     QComboBox *cbCalcPoint = nullptr;
-    QLineEdit *edHorizontalLength = nullptr;
-    QLineEdit *edStairWay = nullptr;
+    TNumberEdit *edHorizontalLength = nullptr;
+    TNumberEdit *edStairWay = nullptr;
     QLineEdit *edResult = nullptr;
     QPushButton *btnCalc = nullptr;
     QPushButton *btnReport = nullptr;

@@ -16,14 +16,21 @@
 const QString TIsmOptionsForm::ZeroCellsMessage = QStringLiteral("Задайте количество ячеек на 1 метр!");
 
 namespace {
-QLineEdit *NewEdit(QWidget *AParent, const char *AName)
+TNumberEdit *NewEdit(QWidget *AParent, const char *AName, const TNumberRange &ARange)
 {
-    auto *e = new QLineEdit(AParent);
+    auto *e = new TNumberEdit(ARange, AParent);
     e->setObjectName(QLatin1String(AName));
     return e;
 }
 
-QWidget *WithNote(QLineEdit *AEdit)
+// The grid's cells per metre (0 is refused with its own message; more than 100 cells would make a
+// building's grid too large to hold), the smallest passages in metres and a person's delay in
+// seconds, as the person's dialog takes it.
+constexpr TNumberRange CellsRange(0, 100, TLowerBound::Included, true);
+constexpr TNumberRange SizeRange(0, 1000);
+constexpr TNumberRange DelayRange(0, 100);
+
+QWidget *WithNote(TNumberEdit *AEdit)
 {
     auto *w = new QWidget;
     auto *h = new QHBoxLayout(w);
@@ -37,9 +44,9 @@ QWidget *WithNote(QLineEdit *AEdit)
 TIsmOptionsForm::TIsmOptionsForm(QWidget *AParent, bool AShowDefaults) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("IsmOptionsForm"));
-    edCellOnMetr = NewEdit(this, "edCellOnMetr");
-    edMinHeightArea = NewEdit(this, "edMinHeightArea");
-    edMinWidthArea = NewEdit(this, "edMinWidthArea");
+    edCellOnMetr = NewEdit(this, "edCellOnMetr", CellsRange);
+    edMinHeightArea = NewEdit(this, "edMinHeightArea", SizeRange);
+    edMinWidthArea = NewEdit(this, "edMinWidthArea", SizeRange);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Количество ячеек на 1 метр:"), edCellOnMetr);
     form->addRow(QStringLiteral("Минимальная высота участка, м:"), WithNote(edMinHeightArea));
@@ -47,7 +54,7 @@ TIsmOptionsForm::TIsmOptionsForm(QWidget *AParent, bool AShowDefaults) : QWidget
 
     DefaultsPanel = new QWidget(this);
     DefaultsPanel->setObjectName(QStringLiteral("DefaultsPanel"));
-    edDefaultModelDelay = NewEdit(DefaultsPanel, "edDefaultModelDelay");
+    edDefaultModelDelay = NewEdit(DefaultsPanel, "edDefaultModelDelay", DelayRange);
     auto *defaults = new QFormLayout(DefaultsPanel);
     defaults->setContentsMargins(0, 0, 0, 0);
     defaults->addRow(QStringLiteral("Время начала эвакуации по умолчанию, с"), edDefaultModelDelay);
@@ -64,17 +71,17 @@ TIsmOptionsForm::~TIsmOptionsForm() = default;
 void TIsmOptionsForm::SetReadOnly(bool AValue)
 {
     FReadOnly = AValue;
-    for (QLineEdit *e : {edCellOnMetr, edMinHeightArea, edMinWidthArea, edDefaultModelDelay})
+    for (TNumberEdit *e : {edCellOnMetr, edMinHeightArea, edMinWidthArea, edDefaultModelDelay})
         e->setEnabled(!AValue);
 }
 
 void TIsmOptionsForm::Load(const TIsmOptions &AObject, bool AIsScenario)
 {
     (void)AIsScenario;
-    edCellOnMetr->setText(QString::number(AObject.CellOnMetr()));
-    edMinHeightArea->setText(QString::number(AObject.MinHeightArea()));
-    edMinWidthArea->setText(QString::number(AObject.MinWidthArea()));
-    edDefaultModelDelay->setText(QString::number(AObject.DefaultModelDelay()));
+    edCellOnMetr->SetValue(AObject.CellOnMetr());
+    edMinHeightArea->SetValue(AObject.MinHeightArea());
+    edMinWidthArea->SetValue(AObject.MinWidthArea());
+    edDefaultModelDelay->SetValue(AObject.DefaultModelDelay());
     FLoadedDelay = AObject.DefaultModelDelay();
 }
 
@@ -82,8 +89,7 @@ bool TIsmOptionsForm::Save(TIsmOptions &AObject)
 {
     int cells = 0;
     double height = 0, width = 0, delay = FLoadedDelay;
-    // The count is 16-bit.
-    if (!TakeWholeNumberField(edCellOnMetr, 0, std::numeric_limits<quint16>::max(), cells))
+    if (!edCellOnMetr->Take(cells))
         return false;
     if (cells == 0) {
         UserPrompts().Message(edCellOnMetr, TPromptIcon::Warning, QStringLiteral("Предупреждение"),
@@ -91,10 +97,9 @@ bool TIsmOptionsForm::Save(TIsmOptions &AObject)
         edCellOnMetr->setFocus();
         return false;
     }
-    constexpr double big = std::numeric_limits<double>::max();
-    if (!TakeNumberField(edMinHeightArea, 0, big, height) || !TakeNumberField(edMinWidthArea, 0, big, width))
+    if (!edMinHeightArea->Take(height) || !edMinWidthArea->Take(width))
         return false;
-    if (!DefaultsPanel->isHidden() && !TakeNumberField(edDefaultModelDelay, 0, big, delay))
+    if (!DefaultsPanel->isHidden() && !edDefaultModelDelay->Take(delay))
         return false;
     AObject.SetCellOnMetr(quint16(cells));
     AObject.SetMinHeightArea(height);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "base/ui/NumberField.h"
 #include <functional>
 
 class QLineEdit;
@@ -24,8 +25,8 @@ public:
     // False (after a message) leaves AObject untouched.
     virtual bool Save(TIsmOptions &AObject);
 
-    QLineEdit *edCellOnMetr = nullptr, *edMinHeightArea = nullptr, *edMinWidthArea = nullptr,
-              *edDefaultModelDelay = nullptr;
+    TNumberEdit *edCellOnMetr = nullptr, *edMinHeightArea = nullptr, *edMinWidthArea = nullptr,
+                *edDefaultModelDelay = nullptr;
     QWidget *DefaultsPanel = nullptr;
 
 private:

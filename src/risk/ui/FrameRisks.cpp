@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -36,14 +35,23 @@ QStringList SystemItems(const QString &ASystem)
 }
 
 // Empty text is 0; "." and "," both serve as the separator.
-bool RisksFrameNumber(QWidget *AParent, QLineEdit *AEdit, const QString &AField, double &AValue)
+bool RisksFrameNumber(QWidget *AParent, TNumberEdit *AEdit, const QString &AField, double &AValue)
 {
     const QString text = AEdit->text().trimmed();
     if (text.isEmpty()) {
         AValue = 0;
         return true;
     }
-    return RiskParseFloat(AParent, text, AField, AValue);
+    double value = 0;
+    if (!RiskParseFloat(AParent, text, AField, value))
+        return false;
+    // A number beyond what the field takes is refused with its range.
+    if (!AEdit->Range().Holds(value)) {
+        TellNumberRange(AEdit, AEdit->Range());
+        return false;
+    }
+    AValue = value;
+    return true;
 }
 
 QString RisksFrameText(double AValue)
@@ -76,7 +84,10 @@ TfrRisks::TfrRisks(QWidget *AParent) : QWidget(AParent)
         body);
     layout->addWidget(RadioGroup1);
     auto *qpRow = new QHBoxLayout;
-    QpEdit = new QLineEdit(QStringLiteral("0"), body);
+    // A frequency per year.
+    QpEdit = new TNumberEdit(TNumberRange(0, 10), body);
+    QpEdit->setText(QStringLiteral("0"));
+    QpEdit->setAccessibleName(QStringLiteral("Частота возникновения пожара в здании"));
     edBuildingName = new QLineEdit(body);
     BitBtn1 = new QPushButton(QStringLiteral("..."), body);
     BitBtn1->setToolTip(QStringLiteral("Взять значение из таблицы"));
@@ -100,12 +111,14 @@ TfrRisks::TfrRisks(QWidget *AParent) : QWidget(AParent)
 
     GroupBox1 = new QGroupBox(QStringLiteral(" Параметры эвакуации (самая опасная расчетная точка)"), body);
     auto *form1 = new QFormLayout(GroupBox1);
-    edVrSk = new QLineEdit(GroupBox1);
-    edBlockTime = new QLineEdit(GroupBox1);
-    edFactEvacTime = new QLineEdit(GroupBox1);
-    edTimeOfPeopleInBuilding = new QLineEdit(GroupBox1);
+    // Times in minutes up to a day; the hours in the building up to 24.
+    const TNumberRange minutes(0, 1440);
+    edVrSk = new TNumberEdit(minutes, GroupBox1);
+    edBlockTime = new TNumberEdit(minutes, GroupBox1);
+    edFactEvacTime = new TNumberEdit(minutes, GroupBox1);
+    edTimeOfPeopleInBuilding = new TNumberEdit(TNumberRange(0, 24), GroupBox1);
     edTimeOfPeopleInBuilding->setMaxLength(5);
-    edStartEvacTime = new QLineEdit(GroupBox1);
+    edStartEvacTime = new TNumberEdit(minutes, GroupBox1);
     edStartEvacTime->setEnabled(false); // the scenario page fills it
     cbMinParamOFP = new QComboBox(GroupBox1);
     for (int i = prmOFP_None; i <= prmOFP_Roi3; ++i)
@@ -123,10 +136,10 @@ TfrRisks::TfrRisks(QWidget *AParent) : QWidget(AParent)
     auto *form3 = new QFormLayout(GroupBox3);
     Edit_Ne = new TWholeSpinBox(GroupBox3);
     Edit_Ne->setRange(0, 99999);
-    Edit_Nneev = new QLineEdit(GroupBox3);
-    // A minus in front is kept: a negative count is refused with its range, not read as positive.
-    Edit_Nneev->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,9}")), Edit_Nneev));
+    // A minus or a letter stays as typed: a count that is none is refused with its range. Blank:
+    // not given.
+    Edit_Nneev = new TNumberEdit(TNumberRange(0, 999999999, TLowerBound::Included, true), GroupBox3);
+    SetNumberFieldBlank(Edit_Nneev, -1);
     form3->addRow(QStringLiteral("Количество эвакуирующихся людей"), Edit_Ne);
     form3->addRow(QStringLiteral("Общее количество неэвакуировавшихся"), Edit_Nneev);
     layout->addWidget(GroupBox3);

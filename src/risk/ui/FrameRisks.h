@@ -5,6 +5,7 @@
 #include "risk/RisksCommon.h"
 #include "risk/uGeneralProject.h"
 
+#include "base/ui/NumberField.h"
 #include <QWidget>
 #include <memory>
 
@@ -35,13 +36,14 @@ public:
     void ShowInputsForSelectedF(TBuildingClass ABuildingClass);
 
     TRadioGroup *RadioGroup1, *RadioGroup2, *RadioGroup3, *RadioGroup4, *RadioGroup5;
-    QLineEdit *QpEdit, *edBuildingName;
+    TNumberEdit *QpEdit;
+    QLineEdit *edBuildingName;
     QPushButton *BitBtn1;
     QGroupBox *GroupBox1, *GroupBox2, *GroupBox3;
-    QLineEdit *edVrSk, *edBlockTime, *edFactEvacTime, *edTimeOfPeopleInBuilding, *edStartEvacTime;
+    TNumberEdit *edVrSk, *edBlockTime, *edFactEvacTime, *edTimeOfPeopleInBuilding, *edStartEvacTime;
     QComboBox *cbMinParamOFP;
     QSpinBox *Edit_Ne;
-    QLineEdit *Edit_Nneev;
+    TNumberEdit *Edit_Nneev;
     QCheckBox *CBdislocation, *CBsredstvapoj, *CBavarvih, *CBputievac;
 
 private:

@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -28,16 +27,8 @@ public:
     QWidget *createEditor(QWidget *AParent, const QStyleOptionViewItem &AOption,
                           const QModelIndex &AIndex) const override
     {
-        QWidget *editor = QStyledItemDelegate::createEditor(AParent, AOption, AIndex);
-        if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
-            if (AIndex.column() == TDeviceTable::colMtbf)
-                edit->setValidator(
-                    new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edit));
-            else if (AIndex.column() == TDeviceTable::colProbability)
-                edit->setValidator(new QRegularExpressionValidator(
-                    QRegularExpression(QStringLiteral("\\d+([.,]\\d*)?|")), edit));
-        }
-        return editor;
+        // Every key is taken as typed: what is no number in its column's range is refused by OK.
+        return QStyledItemDelegate::createEditor(AParent, AOption, AIndex);
     }
 };
 
@@ -56,10 +47,9 @@ TEffectCalcForm::TEffectCalcForm(QWidget *AParent) : QDialog(AParent)
                                   {QStringLiteral("Последовательное"), QStringLiteral("Параллельное")}, this);
     FConnection->SetItemIndex(0);
     auto *countBox = new QGroupBox(QStringLiteral(" Число технических средств системы: "), this);
-    FCount = new QLineEdit(QStringLiteral("2"), countBox);
-    // A minus in front is kept: a count below one is refused with its range.
-    FCount->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*")), FCount));
+    // A minus or a letter stays as typed: a count that is none is refused with its range.
+    FCount = new TNumberEdit(TNumberRange(1, kDeviceTableRows, TLowerBound::Included, true), countBox);
+    FCount->setText(QStringLiteral("2"));
     FCount->setAccessibleName(QStringLiteral("Число технических средств системы"));
     auto *apply = new QPushButton(QStringLiteral("Применить"), countBox);
     auto *fromDict = new QPushButton(QStringLiteral("Добавить из справочника"), countBox);
@@ -197,12 +187,15 @@ void TEffectCalcForm::accept()
     for (int r = 0; r < FGrid->rowCount(); ++r)
         for (int c : {int(TDeviceTable::colMtbf), int(TDeviceTable::colProbability)}) {
             const QString text = DeviceCellText(FGrid, r, c).trimmed();
+            // The mean time between failures in hours, the probability from 0 to 1.
+            const TNumberRange range = c == TDeviceTable::colMtbf ? TNumberRange(0, 1e9) : TNumberRange(0, 1);
             double v = 0;
-            if (!text.isEmpty() && !ReadNumberField(text, -std::numeric_limits<double>::max(),
-                                                    std::numeric_limits<double>::max(), v)) {
-                UserPrompts().Message(
-                    this, TPromptIcon::Information, QString(),
-                    QStringLiteral("Строка %1: значение «%2» не является числом.").arg(r + 1).arg(text));
+            if (!text.isEmpty() && !ReadNumberField(text, range, v)) {
+                const QTableWidgetItem *header = FGrid->horizontalHeaderItem(c);
+                UserPrompts().Message(this, TPromptIcon::Information, QString(),
+                                      QStringLiteral("Строка %1, «%2»: значение «%3» не подходит, %4")
+                                          .arg(r + 1)
+                                          .arg(header ? header->text() : QString(), text, range.Request()));
                 return;
             }
         }

@@ -4,6 +4,7 @@
 // probability the dictionary gives. At most 20 devices, as a table holds. GUI thread only.
 #include "risk/CalcPromRisks.h"
 
+#include "base/ui/NumberField.h"
 #include <QDialog>
 
 class QLineEdit;
@@ -16,7 +17,7 @@ public:
     explicit TEffectCalcForm(QWidget *AParent = nullptr);
 
     TRadioGroup *Connection() const { return FConnection; }
-    QLineEdit *CountEdit() const { return FCount; }
+    TNumberEdit *CountEdit() const { return FCount; }
     QTableWidget *Grid() const { return FGrid; }
 
     // "Применить": the grid takes the typed number of rows (2 when not a number, at most 20).
@@ -38,7 +39,7 @@ protected:
 private:
     void SetRows(int ACount);
     TRadioGroup *FConnection;
-    QLineEdit *FCount;
+    TNumberEdit *FCount;
     QTableWidget *FGrid;
     bool FShown = false;
 };

@@ -15,7 +15,10 @@ TfrmExitProbabilitySelect::TfrmExitProbabilitySelect(QWidget *AParent) : QDialog
     QStringList items = kExitProbabilityItems;
     items << QStringLiteral("Другое");
     FRadio = new TRadioGroup(QString(), items, this);
-    FOther = new QLineEdit(QStringLiteral("0"), this);
+    // A probability; every key is taken as typed and refused by name when it is none.
+    FOther = new TNumberEdit(TNumberRange(0, 1), this);
+    FOther->setText(QStringLiteral("0"));
+    FOther->setAccessibleName(QStringLiteral("Другое"));
     FOther->setObjectName(QStringLiteral("edOther"));
     FOther->setEnabled(false);
     auto *buttons = new QDialogButtonBox(this);

@@ -1,5 +1,6 @@
 #pragma once
 // The exit probability to set for all rooms at once: one of the two fixed values or another one.
+#include "base/ui/NumberField.h"
 #include <QDialog>
 
 class QLineEdit;
@@ -11,7 +12,7 @@ public:
     explicit TfrmExitProbabilitySelect(QWidget *AParent = nullptr);
 
     TRadioGroup *RadioGroup() const { return FRadio; }
-    QLineEdit *edOther() const { return FOther; }
+    TNumberEdit *edOther() const { return FOther; }
 
     // Shows the dialog opened on AValue (one of the two fixed values selects its item, another
     // value in 0..1 "Другое" with the value in the edit); on "ОК" AValue is the value of the edit.
@@ -29,5 +30,5 @@ public:
 private:
     void ItemChosen(int AIndex);
     TRadioGroup *FRadio;
-    QLineEdit *FOther;
+    TNumberEdit *FOther;
 };

@@ -92,7 +92,7 @@ TFireProtectionSystemsForm::TFireProtectionSystemsForm(QWidget *AParent) : QWidg
         row.Method = new QComboBox(box);
         row.Method->addItems(methods[s]);
         row.Calc = new QPushButton(QStringLiteral("..."), box);
-        row.Value = new QLineEdit(box);
+        row.Value = new TNumberEdit(TNumberRange(0, 1), box);
         row.Comment = new QPlainTextEdit(box);
         auto *methodLine = new QHBoxLayout;
         methodLine->addWidget(row.Method, 1);

@@ -3,6 +3,7 @@
 // (typed for manual entry) and the justification. GUI thread only.
 #include <QWidget>
 
+#include "base/ui/NumberField.h"
 #include <array>
 #include <functional>
 
@@ -25,7 +26,7 @@ public:
     bool Save();
 
     QComboBox *Method(int ASystem) const { return FRows[ASystem].Method; }
-    QLineEdit *Value(int ASystem) const { return FRows[ASystem].Value; }
+    TNumberEdit *Value(int ASystem) const { return FRows[ASystem].Value; }
     QPlainTextEdit *Comment(int ASystem) const { return FRows[ASystem].Comment; }
     QPushButton *CalcButton(int ASystem) const { return FRows[ASystem].Calc; }
 
@@ -36,7 +37,7 @@ private:
     struct TRow {
         QComboBox *Method = nullptr;
         QPushButton *Calc = nullptr;
-        QLineEdit *Value = nullptr;
+        TNumberEdit *Value = nullptr;
         QPlainTextEdit *Comment = nullptr;
     };
     void MethodChanged(int ASystem);

@@ -24,7 +24,9 @@ TStartEvacForm::TStartEvacForm(QWidget *AParent) : QDialog(AParent)
         QStringLiteral("Данные для расчета времени отсутствуют, этаж с очагом пожара ")};
     auto *group = new QButtonGroup(this);
     auto *grid = new QGridLayout;
-    FSoueTime = new QLineEdit(QStringLiteral("0,0"), this);
+    FSoueTime = new TNumberEdit(TNumberRange(0, 1440), this);
+    FSoueTime->setText(QStringLiteral("0,0"));
+    FSoueTime->setAccessibleName(QStringLiteral("СОУЭ"));
     FSoueTime->setEnabled(false);
     for (int i = 0; i < texts.size(); ++i) {
         auto *button = new QRadioButton(texts[i], this);
@@ -55,7 +57,7 @@ void TStartEvacForm::accept()
         return;
     }
     double value = 0;
-    if (FChoices[0]->isChecked() && !RiskParseFloat(this, FSoueTime->text(), QStringLiteral("СОУЭ"), value))
+    if (FChoices[0]->isChecked() && !FSoueTime->Take(value))
         return;
     QDialog::accept();
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 
+#include "base/ui/NumberField.h"
 #include <cstdint>
 
 class QLineEdit;
@@ -15,7 +16,7 @@ public:
 
     // The four choices: warning system, hall room, floors above the fire, the fire floor.
     QRadioButton *Choice(int AIndex) const { return FChoices.at(AIndex); }
-    QLineEdit *SoueTime() const { return FSoueTime; }
+    TNumberEdit *SoueTime() const { return FSoueTime; }
 
     // "Выбрать" is refused while no choice is made or the warning system's time is no number.
     void accept() override;
@@ -23,5 +24,5 @@ public:
 
 private:
     QList<QRadioButton *> FChoices;
-    QLineEdit *FSoueTime;
+    TNumberEdit *FSoueTime;
 };

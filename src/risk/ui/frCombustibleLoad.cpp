@@ -26,7 +26,8 @@ const QString kPlacingEven = QStringLiteral("равномерно, по всей
 TCombustibleLoadFrame::TCombustibleLoadFrame(QWidget *AParent)
     : QWidget(AParent), FModel(new TRiskTableModel(this)), FGrid(new QTableView(this)),
       FFloorName(new QLineEdit(this)), FRoomName(new QLineEdit(this)), FView(new QComboBox(this)),
-      FPlacing(new QComboBox(this)), FAmount(new QLineEdit(this))
+      FPlacing(new QComboBox(this)),
+      FAmount(new TNumberEdit(TNumberRange(0, 1e9, TLowerBound::Included, true), this))
 {
     auto floor = [this](int ARow) { return FReport->FloorList().Items(FRows.at(ARow).FloorIndex); };
     auto load = [this, floor](int ARow) -> TCombustibleLoad * {

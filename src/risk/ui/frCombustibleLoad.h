@@ -1,6 +1,7 @@
 #pragma once
 // The combustible loads of the object by floor: a floor row followed by the rows of its loads,
 // and an edit panel for the current row. GUI thread only.
+#include "base/ui/NumberField.h"
 #include <QList>
 #include <QWidget>
 
@@ -38,7 +39,7 @@ public:
     QLineEdit *FloorEdit() const { return FFloorName; }
     QLineEdit *RoomEdit() const { return FRoomName; }
     QComboBox *ViewCombo() const { return FView; }
-    QLineEdit *AmountEdit() const { return FAmount; }
+    TNumberEdit *AmountEdit() const { return FAmount; }
     QAction *DeleteAction() const { return FDelete; }
 
 private:
@@ -54,6 +55,6 @@ private:
     QLineEdit *FRoomName;
     QComboBox *FView;
     QComboBox *FPlacing;
-    QLineEdit *FAmount;
+    TNumberEdit *FAmount;
     QAction *FDelete;
 };

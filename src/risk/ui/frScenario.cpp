@@ -32,7 +32,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -439,10 +438,9 @@ void TScenarioFrame::BuildResultsTab()
     auto *startRow = new QHBoxLayout(pnlStartEvacTime);
     startRow->setContentsMargins(0, 0, 0, 0);
     lblStartEvacTime = new QLabel(QStringLiteral("Время начала эвакуации, мин:"), pnlStartEvacTime);
-    edStartEvacTime = new QLineEdit(QStringLiteral("0"), pnlStartEvacTime);
-    // Digits with one "." or "," and at most 15 decimals.
-    edStartEvacTime->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("\\d*([.,]\\d{0,15})?")), edStartEvacTime));
+    // Minutes up to a day; every key is taken as typed and refused by name when it is no time.
+    edStartEvacTime = new TNumberEdit(TNumberRange(0, 1440), pnlStartEvacTime);
+    edStartEvacTime->setText(QStringLiteral("0"));
     btnStartEvacTable = new QPushButton(QStringLiteral("..."), pnlStartEvacTime);
     btnStartEvacTable->setToolTip(QStringLiteral("Взять значение из таблицы"));
     startRow->addWidget(lblStartEvacTime);
@@ -791,6 +789,10 @@ void TScenarioFrame::StartEvacTimeEdited()
     const QString text = edStartEvacTime->text().trimmed();
     if (!text.isEmpty() && !RiskParseFloat(this, text, QStringLiteral("Время начала эвакуации"), value))
         return;
+    if (!edStartEvacTime->Range().Holds(value)) {
+        TellNumberRange(edStartEvacTime, edStartEvacTime->Range());
+        return;
+    }
     FScenario->SetStartEvacTimeMin(value);
     FRisksFrame->SetStartEvacTime(edStartEvacTime->text());
     RefreshCalcPointGrid(true);

@@ -5,6 +5,7 @@
 // by position. GUI thread only.
 #include "risk/RisksCommon.h"
 
+#include "base/ui/NumberField.h"
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QList>
@@ -157,7 +158,7 @@ public:
     QPushButton *btnEvacReport, *btnBlockReport;
     QWidget *pnlStartEvacTime, *pnlFireSiteSquare;
     QLabel *lblStartEvacTime;
-    QLineEdit *edStartEvacTime;
+    TNumberEdit *edStartEvacTime;
     QPushButton *btnStartEvacTable;
     QDoubleSpinBox *edtFireSiteSquare;
     QCheckBox *chkEditBlock, *chkEditEvac;

@@ -589,14 +589,14 @@ TEST_F(TModelParamsEditor, ABlankFieldIsRefusedNamingItNeverReadAsZero)
         QString Message;
     } cases[] = {
         {"blank modelling time", [](Tf_ModelParams &e) { return e.Edit12; }, "",
-         QStringLiteral("msg:Время моделирования, c: введите число.")},
+         QStringLiteral("msg:Время моделирования, c: введите целое число от 1 до 86400.")},
         {"blank outdoor temperature", [](Tf_ModelParams &e) { return e.Edit9; }, " ",
-         QStringLiteral("msg:Температура наруж. воздуха, C: введите число.")},
+         QStringLiteral("msg:Температура наруж. воздуха, C: введите число от -100 до 100.")},
         {"blank default room height",
          [](Tf_ModelParams &e) { return e.DefaultEdit(Tf_ModelParams::dtRoomHeight); }, "",
-         QStringLiteral("msg:Высота помещения, м: введите число.")},
+         QStringLiteral("msg:Высота помещения, м: введите число от 0 до 10000.")},
         {"a lone minus as critical temperature", [](Tf_ModelParams &e) { return e.Edit_T_pred; }, "-",
-         QStringLiteral("msg:Температура, К: введите число.")},
+         QStringLiteral("msg:Температура, К: введите число от 273 до 2000.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -607,4 +607,67 @@ TEST_F(TModelParamsEditor, ABlankFieldIsRefusedNamingItNeverReadAsZero)
         EXPECT_FALSE(Save(saved));
         EXPECT_EQ(Log, QStringList{c.Message});
     }
+}
+
+// What a user types that the model cannot use is refused naming the field and its range, on the
+// field's own page, and nothing is stored: a modelling time beyond a 32-bit count, below zero or
+// with a fraction, a blank heat of combustion, a completeness below zero or above 1, an endless
+// number, a number too small to be any.
+TEST_F(TModelParamsEditor, NumbersTheModelCannotUseAreRefusedByNameOnTheirPage)
+{
+    using TField = std::function<QWidget *(Tf_ModelParams &)>;
+    const TField time = [](Tf_ModelParams &e) { return e.Edit12; };
+    const TField heat = [](Tf_ModelParams &e) { return e.FireParams()->Edit_Q; };
+    const TField eta = [](Tf_ModelParams &e) { return e.FireParams()->Edit_Nu; };
+    const TField speed = [](Tf_ModelParams &e) { return e.FireParams()->Edit_Vl; };
+    const TField load = [](Tf_ModelParams &e) { return e.FireParams()->Edit_mf; };
+    const QString timeRange =
+        QStringLiteral("msg:Время моделирования, c: введите целое число от 1 до 86400.");
+    const QString etaRange =
+        QStringLiteral("msg:Коэффициент полноты сгорания η: введите 0 или число от 0,01 до 1.");
+    const struct {
+        const char *Text;
+        TField Field;
+        int Page;
+        QString Message;
+    } cases[] = {
+        {"2147483648", time, 1, timeRange},
+        {"-200", time, 1, timeRange},
+        {"2,5", time, 1, timeRange},
+        {"1e308", time, 1, timeRange},
+        {"", heat, 0,
+         QStringLiteral(
+             "msg:Низшая теплота сгорания материала (Q), МДж/кг: введите 0 или число от 1 до 150.")},
+        {"-0,5", eta, 0, etaRange},
+        {"1e308", eta, 0, etaRange},
+        {"1e308", speed, 0,
+         QStringLiteral(
+             "msg:Линейная скорость распространения пламени (vл), м/с: введите число от 0,0001 до 10.")},
+        {"1e-320", load, 0,
+         QStringLiteral("msg:Количество горючей нагрузки на единицу площади (mf), кг/м²: введите число от "
+                        "0,01 до 10000.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Text) + " " + c.Field(Editor)->objectName().toStdString());
+        Load();
+        Log.clear();
+        QWidget *field = c.Field(Editor);
+        if (auto *box = qobject_cast<QComboBox *>(field))
+            box->setEditText(QString::fromUtf8(c.Text));
+        else
+            static_cast<QLineEdit *>(field)->setText(QString::fromUtf8(c.Text));
+        // The user is on another page when pressing OK.
+        Editor.PageControl()->setCurrentIndex(3);
+        TXQOptions saved;
+        EXPECT_FALSE(Save(saved));
+        EXPECT_EQ(Log, QStringList{c.Message});
+        EXPECT_EQ(Editor.PageControl()->currentIndex(), c.Page);
+        EXPECT_EQ(saved.ModelParams, Options.ModelParams);
+    }
+    // The largest time a run takes is stored as typed.
+    Load();
+    Editor.Edit12->setText(QStringLiteral("86400"));
+    TXQOptions saved;
+    ASSERT_TRUE(Save(saved));
+    EXPECT_EQ(saved.ModelParams.Tmodel, 86400);
 }

@@ -241,15 +241,14 @@ TEST_F(TFlowProjectTest, WidthDialogChecksAndWritesOneUndoStep)
     d.edtWidth->clear();
     QTest::keyClicks(d.edtWidth, QStringLiteral("-2"));
     EXPECT_EQ(d.edtWidth->text(), QStringLiteral("-2"));
-    for (const char *width : {"-2", "10000,5"}) {
+    for (const char *width : {"-2", "1000,5", "1e308"}) {
         d.edtWidth->setText(QString::fromLatin1(width));
         EXPECT_EQ(d.mmoInfo->toPlainText(),
-                  QStringLiteral("Установить ширину , м: введите число от 0 до 10000."))
+                  QStringLiteral("Установить ширину , м: введите число от 0 до 1000."))
             << width;
         Messages.clear();
         d.Apply();
-        EXPECT_EQ(Messages,
-                  QStringList{QStringLiteral("Установить ширину , м: введите число от 0 до 10000.")})
+        EXPECT_EQ(Messages, QStringList{QStringLiteral("Установить ширину , м: введите число от 0 до 1000.")})
             << width;
         EXPECT_NE(d.result(), int(QDialog::Accepted)) << width;
         d.WriteWidth();

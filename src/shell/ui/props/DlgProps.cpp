@@ -36,15 +36,14 @@ QPoint PropsDialogPlace(const QRect &AActive, const QSize &AHost)
 
 // ---- TCalcEdit -----------------------------------------------------------------------------------------
 
-TCalcEdit::TCalcEdit(QWidget *AParent) : QLineEdit(AParent)
+TCalcEdit::TCalcEdit(QWidget *AParent) : TNumberEdit(TNumberRange(0, 10000), AParent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void TCalcEdit::SetRange(double AMin, double AMax)
 {
-    FMin = AMin;
-    FMax = AMax;
+    TNumberEdit::SetRange(TNumberRange(AMin, AMax));
 }
 
 void TCalcEdit::SetDisplayFormat(const QString &AFormat)
@@ -71,17 +70,30 @@ QString TCalcEdit::Display(double AValue) const
     return FormatFloat(FFormat, AValue, RussianFormatSettings());
 }
 
+std::optional<double> TCalcEdit::Typed() const
+{
+    // Read the same under every locale: the locale's thousands separator may be "," (C, English),
+    // which must never swallow a decimal comma ("3,5" is 3.5, not 35).
+    double v = 0;
+    if (!ReadNumberField(text(), -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), v))
+        return std::nullopt;
+    if (FDecimals >= 0 && FDecimals <= 15) {
+        // Half away from zero, as the shown text rounds.
+        const double scale = std::pow(10.0, FDecimals);
+        const double rounded = std::round(v * scale) / scale;
+        if (std::isfinite(rounded))
+            v = rounded;
+    }
+    return v;
+}
+
 double TCalcEdit::Value() const
 {
     QString s = text().trimmed();
     if (s.isEmpty() || (FZeroText && !FZeroText->isEmpty() && s == *FZeroText))
         return 0;
-    // Read the same under every locale: the locale's thousands separator may be "," (C, English),
-    // which must never swallow a decimal comma ("3,5" is 3.5, not 35).
-    double v = 0;
-    return ReadNumberField(s, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), v)
-               ? v
-               : std::numeric_limits<double>::quiet_NaN();
+    const std::optional<double> v = Typed();
+    return v ? *v : std::numeric_limits<double>::quiet_NaN();
 }
 
 void TCalcEdit::SetValue(double AValue)
@@ -94,68 +106,55 @@ bool TCalcEdit::IsBlank() const
     return text().trimmed().isEmpty();
 }
 
-bool TCalcEdit::IsValid() const
+std::optional<double> TCalcEdit::Number() const
 {
     // Blank text is a value only where it reads as the zero text ("Авто").
     const bool zeroText = FZeroText && !FZeroText->isEmpty();
+    const TNumberRange range = Range();
     if (IsBlank() && FBlankCheckedByForm)
-        return true;
-    if (IsBlank() || (zeroText && text().trimmed() == *FZeroText))
-        return zeroText && FMin <= 0 && 0 <= FMax;
-    double v = 0;
-    return ReadNumberField(text(), FMin, FMax, v);
+        return 0.0;
+    if (IsBlank() || (zeroText && text().trimmed() == *FZeroText)) {
+        if (zeroText && range.Holds(0))
+            return 0.0;
+        return std::nullopt;
+    }
+    const std::optional<double> v = Typed();
+    if (!v || !range.Holds(*v))
+        return std::nullopt;
+    return v;
+}
+
+bool TCalcEdit::IsValid() const
+{
+    return Number().has_value();
 }
 
 QString TCalcEdit::RangeMessage() const
 {
-    return NumberRangeMessage(NumberFieldName(this), FMin, FMax);
+    return NumberRangeMessage(NumberFieldName(this), Range());
 }
 
 void TCalcEdit::keyPressEvent(QKeyEvent *AEvent)
 {
+    // Every key is taken as typed: a minus, a letter or an exponent stays, so that text which is
+    // no number in range is refused by name on OK rather than read as another number.
     const QString typed = AEvent->text();
-    if (isReadOnly() || typed.size() != 1 || !typed[0].isPrint()) {
-        QLineEdit::keyPressEvent(AEvent);
-        return;
-    }
-    // A zero shown as its text is replaced by what is typed.
-    if (FZeroText && !FZeroText->isEmpty() && text() == *FZeroText)
-        clear();
-    QString rest = text();
-    int caret = cursorPosition();
-    if (hasSelectedText()) {
-        rest.remove(selectionStart(), selectedText().size());
-        caret = selectionStart();
-    }
-    QChar key = typed[0];
-    // A minus in front is kept: a negative number is refused by its range with a message, never
-    // turned into a positive one.
-    if (key == QLatin1Char('-')) {
-        if (caret == 0 && !rest.contains(QLatin1Char('-')))
-            QLineEdit::keyPressEvent(AEvent);
-        return;
-    }
-    FloatKeyPress(key, rest, FDecimals, caret);
-    if (key.isNull())
-        return;
-    if (key != typed[0]) {
-        QKeyEvent changed(AEvent->type(), AEvent->key(), AEvent->modifiers(), QString(key));
-        QLineEdit::keyPressEvent(&changed);
-        return;
-    }
-    QLineEdit::keyPressEvent(AEvent);
+    if (!isReadOnly() && typed.size() == 1 && typed[0].isPrint() && FZeroText && !FZeroText->isEmpty() &&
+        text() == *FZeroText)
+        clear(); // a zero shown as its text is replaced by what is typed
+    TNumberEdit::keyPressEvent(AEvent);
 }
 
 void TCalcEdit::focusInEvent(QFocusEvent *AEvent)
 {
-    QLineEdit::focusInEvent(AEvent);
+    TNumberEdit::focusInEvent(AEvent);
     if (FZeroText && !FZeroText->isEmpty() && text() == *FZeroText)
         selectAll();
 }
 
 void TCalcEdit::focusOutEvent(QFocusEvent *AEvent)
 {
-    QLineEdit::focusOutEvent(AEvent);
+    TNumberEdit::focusOutEvent(AEvent);
     // What was typed reads as the display shows it ("0" as the zero text); bad text stays for
     // the check on OK.
     if (!isReadOnly() && !IsBlank() && IsValid())

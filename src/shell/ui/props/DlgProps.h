@@ -49,6 +49,7 @@
 // Number edits reject text that is no number or lies outside their range before Save is called:
 // the host names the range in a message and keeps the window open.
 #include "base/u_BaseObjects.h"
+#include "base/ui/NumberField.h"
 #include "base/ui/NumberSpinBox.h"
 
 #include <QCheckBox>
@@ -78,18 +79,21 @@ QPoint PropsDialogPlace(const QRect &AActive, const QSize &AHost);
 
 // ---- Number edits ----------------------------------------------------------------------------------
 
-// A real-number edit: "." and "," both separate decimals, a zero may read as a text ("Авто",
-// "Всегда открыт"). Blank text reads as 0 but is a value only where a zero text stands for it; a
-// typed minus is kept. Text that is no number or out of range is not a value: the host refuses OK
-// while such text is in an edit that can be edited, naming the field and its range.
-class TCalcEdit : public QLineEdit {
+// A real-number edit (the program's number edit, base/ui/NumberField.h): "." and "," both separate
+// decimals, every key is taken as typed, a zero may read as a text ("Авто", "Всегда открыт").
+// Blank text reads as 0 but is a value only where a zero text stands for it. A number reads at the
+// edit's decimals, as it is shown once the edit is left. Text that is no number or out of range is
+// not a value: the host refuses OK while such text is in an edit that can be edited, naming the
+// field and its range.
+class TCalcEdit : public TNumberEdit {
     Q_OBJECT
 public:
     explicit TCalcEdit(QWidget *AParent = nullptr);
 
+    using TNumberEdit::SetRange;
     void SetRange(double AMin, double AMax);
-    double Min() const { return FMin; }
-    double Max() const { return FMax; }
+    double Min() const { return Range().Min; }
+    double Max() const { return Range().Max; }
     void SetDecimals(int ADecimals) { FDecimals = ADecimals; }
     int Decimals() const { return FDecimals; }
     // Picture of FormatFloat for non-zero values (",0.###" by default).
@@ -106,6 +110,7 @@ public:
     // The text is a number within the range (blank: only where a zero text stands for it, or where
     // the form answers a blank field with a message of its own).
     bool IsValid() const;
+    std::optional<double> Number() const override;
     void SetBlankCheckedByForm(bool AValue) { FBlankCheckedByForm = AValue; }
     // "<caption>: введите число от A до B.", the caption of the field's label or row.
     QString RangeMessage() const;
@@ -117,9 +122,9 @@ protected:
 
 private:
     QString Display(double AValue) const;
+    // The typed number at the edit's decimals; none for text that is no number.
+    std::optional<double> Typed() const;
 
-    double FMin = 0;
-    double FMax = 10000;
     int FDecimals = 3;
     QString FFormat = QStringLiteral(",0.###");
     std::optional<QString> FZeroText;

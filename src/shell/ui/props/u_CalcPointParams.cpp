@@ -3,6 +3,7 @@
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
+#include "plan/u_InputRanges.h"
 #include "project/u_UnionModel.h"
 
 #include <QGridLayout>
@@ -33,7 +34,7 @@ Tf_CalcPointParams::Tf_CalcPointParams(QWidget *AOwner, TFireModel *AModel, TCal
     edName = new QLineEdit(this);
     addRow(QStringLiteral("Наименование"), edName);
     edHr = new TCalcEdit(this);
-    edHr->SetRange(0, 100);
+    edHr->SetRange(TCalcPointInputs::Hr.Range);
     edHr->SetBlankCheckedByForm(true);    // Save names a blank height itself
     edHr->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key
     addRow(QStringLiteral("Высота рабочей зоны,м"), edHr);
@@ -42,7 +43,7 @@ Tf_CalcPointParams::Tf_CalcPointParams(QWidget *AOwner, TFireModel *AModel, TCal
         QStringLiteral("Проставить, если для расчетной точки необходим расчет теплового потока"));
     grid->addWidget(chkIsOchag, grid->rowCount(), 0, 1, 2);
     ceDist2Evak = new TCalcEdit(this);
-    ceDist2Evak->SetRange(0, 100);
+    ceDist2Evak->SetRange(TCalcPointInputs::Dist2Evak.Range);
     ceDist2Evak->setFocusPolicy(Qt::ClickFocus);
     addRow(QStringLiteral("Расстояние от центра горючей нагрузки, м:"), ceDist2Evak);
     grid->setRowStretch(grid->rowCount(), 1);
@@ -69,11 +70,12 @@ void Tf_CalcPointParams::Load(TCalcPoint *AObject, TSyncableObjectList *AObjectL
     setWindowTitle(QStringLiteral("Свойства расчетных точек"));
     cedHr = AddCalcEditProp(QStringLiteral("Hr"), QStringLiteral("Высота рабочей зоны, м:"), AObject->Hr(),
                             QString());
-    cedHr->Ctrl()->SetRange(0, 99);
+    cedHr->Ctrl()->SetRange(TCalcPointInputs::Hr.Range);
     cedHr->Ctrl()->SetBlankCheckedByForm(true);
     cedDist2Evak = AddCalcEditProp(QStringLiteral("Dist2Evak"),
                                    QStringLiteral("Расстояние от центра горючей нагрузки, м:"),
                                    AObject->Dist2Evak(), QStringLiteral("Не в помещении с очагом пожара"));
+    cedDist2Evak->Ctrl()->SetRange(TCalcPointInputs::Dist2Evak.Range);
     TObjectPropsForm::Load(AObject, AObjectList, AIsScenario);
 }
 

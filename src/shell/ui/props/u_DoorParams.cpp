@@ -2,6 +2,7 @@
 
 #include "base/ui/NumberSpinBox.h"
 
+#include "plan/u_InputRanges.h"
 #include "plan/u_XqClasses.h"
 #include "project/u_UnionModel.h"
 
@@ -52,10 +53,10 @@ Tf_DoorParams::Tf_DoorParams(QWidget *AOwner, TFireModel *AModel, TGraphicDoor *
         grid->addWidget(AEdit, row, 1);
     };
     EditHeight = new TCalcEdit(main);
-    EditHeight->SetRange(0, 10000);
+    EditHeight->SetRange(TDoorInputs::Height.Range);
     addRow(QStringLiteral("Высота, м:"), EditHeight);
     EditWidth = new TCalcEdit(main);
-    EditWidth->SetRange(0, 1000000000);
+    EditWidth->SetRange(TDoorInputs::Width.Range);
     addRow(QStringLiteral("Ширина, м:"), EditWidth);
     Edit_Opened = new TWholeSpinBox(main);
     Edit_Opened->setRange(0, 100);
@@ -64,7 +65,7 @@ Tf_DoorParams::Tf_DoorParams(QWidget *AOwner, TFireModel *AModel, TGraphicDoor *
     Edit_tz = new TCalcEdit(main);
     Edit_tz->SetDecimals(0);
     Edit_tz->SetDisplayFormat(QStringLiteral(",0"));
-    Edit_tz->SetRange(0, 10000000);
+    Edit_tz->SetRange(TDoorInputs::tz.Range);
     addRow(QStringLiteral("Момент закрытия, с: (\"0\" - всегда открыт)"), Edit_tz);
     cbProemType = new QComboBox(main);
     cbProemType->addItem(QStringLiteral("Дверь"), int(ptDoor));
@@ -129,8 +130,10 @@ void Tf_DoorParams::Load(TGraphicDoor *AObject, TSyncableObjectList *AObjectList
     setWindowTitle(QStringLiteral("Свойства проемов"));
     cedHeight =
         AddCalcEditProp(QStringLiteral("Height"), QStringLiteral("Высота, м:"), AObject->Height, QString());
+    cedHeight->Ctrl()->SetRange(TDoorInputs::Height.Range);
     cedWidth =
         AddCalcEditProp(QStringLiteral("Width"), QStringLiteral("Ширина, м:"), AObject->Width, QString());
+    cedWidth->Ctrl()->SetRange(TDoorInputs::Width.Range);
     sedOpen = AddSpinEditProp(QStringLiteral("Opened_percent"), QStringLiteral("Открыт, %:"),
                               AObject->opened_percent);
     sedOpen->Ctrl()->setRange(0, 100);
@@ -140,6 +143,7 @@ void Tf_DoorParams::Load(TGraphicDoor *AObject, TSyncableObjectList *AObjectList
         sedOpen->Ctrl()->SetBlank();
     cedTZ = AddCalcEditProp(QStringLiteral("TZ"), QStringLiteral("Момент закрытия, с:"), AObject->tz,
                             QStringLiteral("Всегда открыт"));
+    cedTZ->Ctrl()->SetRange(TDoorInputs::tz.Range);
     cbdType = AddComboBoxProp(QStringLiteral("PROEMTYPE"), QStringLiteral("Тип проема:"));
     cbdType->Ctrl()->addItem(QStringLiteral("Дверь"), int(ptDoor));
     cbdType->Ctrl()->addItem(QStringLiteral("Проем без двери"), int(ptOpening));

@@ -7,6 +7,7 @@
 #include "base/ui/NumberField.h"
 #include "base/ui/NumberSpinBox.h"
 #include "plan/u_GraphicXQ.h"
+#include "plan/u_InputRanges.h"
 #include "project/u_UnionModel.h"
 
 #include <QCheckBox>
@@ -45,11 +46,11 @@ void FillCombo(QComboBox *ACombo, const TRoomChoices &AChoices)
         ACombo->addItem(c.Text, c.Id);
 }
 
-TCalcEdit *NumberEdit(QWidget *AParent, const char *AName, double AMax)
+TCalcEdit *NumberEdit(QWidget *AParent, const char *AName, const TInputField &AInput)
 {
     auto *edit = new TCalcEdit(AParent);
     edit->setObjectName(QLatin1String(AName));
-    edit->SetRange(0, AMax);
+    edit->SetRange(AInput.Range);
     edit->SetDecimals(3);
     return edit;
 }
@@ -110,17 +111,17 @@ void Tf_RoomParams::CreateDesignedForm()
     EditName = new QLineEdit(main);
     EditName->setObjectName(QStringLiteral("EditName"));
     addRow(QStringLiteral("Наименование помещения:"), EditName);
-    EditHeight = NumberEdit(main, "EditHeight", 10000);
+    EditHeight = NumberEdit(main, "EditHeight", TRoomInputs::Height);
     addRow(QStringLiteral("Высота, м:"), EditHeight);
-    EditS = NumberEdit(main, "EditS", 1000000000);
+    EditS = NumberEdit(main, "EditS", TRoomInputs::Area);
     EditS->setReadOnly(true);
     CheckAuto = new QCheckBox(QStringLiteral("Авто"), main);
     CheckAuto->setObjectName(QStringLiteral("CheckAuto"));
     CheckAuto->setChecked(true);
     addRow(QStringLiteral("Площадь, м2:"), EditS, CheckAuto);
-    EditLuxStart = NumberEdit(main, "EditLuxStart", 1000000);
+    EditLuxStart = NumberEdit(main, "EditLuxStart", TRoomInputs::StartLux);
     addRow(QStringLiteral("Начальная освещенность, Лк:"), EditLuxStart);
-    Edit_Gd = NumberEdit(main, "Edit_Gd", 10000000);
+    Edit_Gd = NumberEdit(main, "Edit_Gd", TRoomInputs::Gd);
     addRow(QStringLiteral("Производительность системы дымоудаления, м3/ч:"), Edit_Gd);
     seActiveFloorCount = new TWholeSpinBox(main);
     seActiveFloorCount->setObjectName(QStringLiteral("seActiveFloorCount"));
@@ -128,7 +129,7 @@ void Tf_RoomParams::CreateDesignedForm()
     lblStages = new QLabel(main);
     lblStages->setObjectName(QStringLiteral("lblStages"));
     addRow(QStringLiteral("Занимает этажей:"), seActiveFloorCount, lblStages);
-    Edit_Hr = NumberEdit(main, "Edit_Hr", 1000);
+    Edit_Hr = NumberEdit(main, "Edit_Hr", TRoomInputs::Hr);
     addRow(QStringLiteral("Высота рабочей зоны, м:"), Edit_Hr);
     cbRoomKind = new QComboBox(main);
     cbRoomKind->setObjectName(QStringLiteral("cbRoomKind"));
@@ -306,6 +307,7 @@ void Tf_RoomParams::LoadList(TGraphicRoom *ARoom)
 {
     setWindowTitle(QStringLiteral("Свойства помещений"));
     cedHeight = AddCalcEditProp(KeyHeight, QStringLiteral("Высота, м:"), ARoom->Height, QString());
+    cedHeight->Ctrl()->SetRange(TRoomInputs::Height.Range);
     sedFCount = AddSpinEditProp(KeyFloors, QStringLiteral("Занимает этажей:"), ARoom->ActiveFloorCount());
     sedFCount->Ctrl()->setRange(1, std::max(1, Plan().FloorCount() - ARoom->Floor()));
     // A new range rewrites the text: show the shared value or the blank again.
@@ -314,9 +316,12 @@ void Tf_RoomParams::LoadList(TGraphicRoom *ARoom)
     else
         sedFCount->Ctrl()->SetBlank();
     cedS = AddCalcEditProp(KeyS, QStringLiteral("Площадь, м2:"), ARoom->S(), QStringLiteral("Авто"));
+    cedS->Ctrl()->SetRange(TRoomInputs::Area.Range);
     cedGd = AddCalcEditProp(KeyGd, QStringLiteral("Производительность системы дымоудаления, м3/ч:"),
                             ARoom->Gd, QString());
+    cedGd->Ctrl()->SetRange(TRoomInputs::Gd.Range);
     cedHr = AddCalcEditProp(KeyHr, QStringLiteral("Высота рабочей зоны, м:"), ARoom->hr, QString());
+    cedHr->Ctrl()->SetRange(TRoomInputs::Hr.Range);
 
     auto comboRow = [&](const QString &AKey, const QString &ACaption, const TRoomChoices &AChoices, int AId) {
         TComboDlgProp *row = AddComboBoxProp(AKey, ACaption);

@@ -1,6 +1,7 @@
 #include "shell/ui/props/u_WindowParams.h"
 
 #include "base/ui/NumberSpinBox.h"
+#include "plan/u_InputRanges.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -23,22 +24,22 @@ Tf_WindowParams::Tf_WindowParams(QWidget *AOwner, TFireModel *AModel, TGraphicDo
         if (!AUnit.isEmpty())
             grid->addWidget(new QLabel(AUnit, this), row, 2);
     };
-    auto calc = [this](double AMax) {
+    auto calc = [this](const TInputField &AInput) {
         auto *edit = new TCalcEdit(this);
-        edit->SetRange(0, AMax);
+        edit->SetRange(AInput.Range);
         return edit;
     };
-    EditHeight = calc(100000);
+    EditHeight = calc(TWindowInputs::Height);
     addRow(QStringLiteral("Высота, м:"), EditHeight);
-    EditWidth = calc(100000);
+    EditWidth = calc(TWindowInputs::Width);
     addRow(QStringLiteral("Ширина, м:"), EditWidth);
-    EditBottom = calc(100000);
+    EditBottom = calc(TWindowInputs::Bottom);
     addRow(QStringLiteral("Нижняя граница, м:"), EditBottom);
     Edit_Opened = new TWholeSpinBox(this);
     Edit_Opened->setRange(0, 100);
     Edit_Opened->setValue(100);
     addRow(QStringLiteral("Открыт на"), Edit_Opened, QStringLiteral("%"));
-    EditTv = calc(100000000);
+    EditTv = calc(TWindowInputs::Tv);
     addRow(QStringLiteral("Температура вскрытия, K:"), EditTv);
     grid->setRowStretch(grid->rowCount(), 1);
     resize(sizeHint().expandedTo(QSize(280, 150)));
@@ -70,12 +71,16 @@ void Tf_WindowParams::Load(TGraphicDoor *AObject, TSyncableObjectList *AObjectLi
     setWindowTitle(QStringLiteral("Свойства окон"));
     cedHeight =
         AddCalcEditProp(QStringLiteral("Height"), QStringLiteral("Высота, м:"), AObject->Height, QString());
+    cedHeight->Ctrl()->SetRange(TWindowInputs::Height.Range);
     cedWidth =
         AddCalcEditProp(QStringLiteral("Width"), QStringLiteral("Ширина, м:"), AObject->Width, QString());
+    cedWidth->Ctrl()->SetRange(TWindowInputs::Width.Range);
     cedBottom = AddCalcEditProp(QStringLiteral("Bottom"), QStringLiteral("Нижняя граница, м:"),
                                 AObject->Bottom, QString());
+    cedBottom->Ctrl()->SetRange(TWindowInputs::Bottom.Range);
     cedTV = AddCalcEditProp(QStringLiteral("TV"), QStringLiteral("Температура вскрытия, К:"), AObject->Tv,
                             QString());
+    cedTV->Ctrl()->SetRange(TWindowInputs::Tv.Range);
     sedOpen = AddSpinEditProp(QStringLiteral("Opened_percent"), QStringLiteral("Открыт, %:"),
                               AObject->opened_percent);
     sedOpen->Ctrl()->setRange(0, 100);

@@ -5,6 +5,7 @@
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
 #include "base/ui/NumberField.h"
+#include "plan/u_InputRanges.h"
 #include "plan/u_YV_PipeLine.h"
 
 #include <QApplication>
@@ -26,7 +27,6 @@
 namespace {
 constexpr int CursorOffset = 5;
 constexpr int EdgeMargin = 50;
-constexpr double MaxSize = 1000;
 } // namespace
 
 QPoint AreaParamPlacement(const QPoint &ACursor, const QSize &APopup, const QRect &AMain,
@@ -68,18 +68,18 @@ TFpar::TFpar(QWidget *AOwner) : QDialog(AOwner, Qt::Tool | Qt::FramelessWindowHi
     outer->addWidget(Box);
     auto *grid = new QGridLayout(Box);
 
-    auto addEdit = [&](int ARow, const QString &ACaption, const char *AName) {
+    auto addEdit = [&](int ARow, const QString &ACaption, const char *AName, const TInputField &AInput) {
         auto *label = new QLabel(ACaption, Box);
         grid->addWidget(label, ARow, 0);
-        auto *e = new QLineEdit(Box);
+        auto *e = new TNumberEdit(AInput.Range, Box);
         label->setBuddy(e); // names the field in messages
         e->setObjectName(QLatin1String(AName));
         e->installEventFilter(this);
         grid->addWidget(e, ARow, 1);
         return e;
     };
-    Ledit = addEdit(0, QStringLiteral("Длина, м:"), "Ledit");
-    Dedit = addEdit(1, QStringLiteral("Ширина, м:"), "Dedit");
+    Ledit = addEdit(0, QStringLiteral("Длина, м:"), "Ledit", TSegmentInputs::Length);
+    Dedit = addEdit(1, QStringLiteral("Ширина, м:"), "Dedit", TSegmentInputs::Width);
 
     grid->addWidget(new QLabel(QStringLiteral("Тип участка:"), Box), 2, 0);
     KeEdit = new QComboBox(Box);
@@ -169,24 +169,7 @@ bool TFpar::eventFilter(QObject *AWatched, QEvent *AEvent)
             reject();
             return true;
         }
-        // Digits, backspace and one separator in the two size edits; a minus in front is kept, so
-        // that a negative size is refused with its range rather than read as a positive one.
-        if ((AWatched == Ledit || AWatched == Dedit) && !key->text().isEmpty() &&
-            key->text().at(0).isPrint()) {
-            auto *edit = static_cast<QLineEdit *>(AWatched);
-            QChar c = key->text().at(0);
-            if (c == QLatin1Char('-')) {
-                const int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-                const QString rest = edit->hasSelectedText()
-                                         ? QString(edit->text()).remove(caret, edit->selectedText().size())
-                                         : edit->text();
-                return caret != 0 || rest.contains(QLatin1Char('-'));
-            }
-            FloatKeyPress(c, edit->selectedText().isEmpty() ? edit->text() : QString(), -1,
-                          edit->cursorPosition());
-            if (c.isNull())
-                return true;
-        }
+        // The size edits take every key as typed: what is no size is refused by name on Apply.
     }
     return QDialog::eventFilter(AWatched, AEvent);
 }
@@ -205,18 +188,19 @@ void TFpar::ShowMessage(const QString &AText)
         UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), AText);
 }
 
-bool TFpar::ReadSize(QLineEdit *AEdit, double &AValue)
+bool TFpar::ReadSize(TNumberEdit *AEdit, double &AValue)
 {
     // The flow calculation divides by both sizes: a segment without length or width cannot be
-    // computed, so zero is refused with the rest.
-    double v = 0;
-    if (!ReadNumberField(AEdit->text(), 0, MaxSize, v) || v <= 0) {
-        ShowMessage(NumberAboveMessage(NumberFieldName(AEdit), 0, MaxSize));
+    // computed, so zero is refused with the rest, and so is a size that is 0 at the field's
+    // decimals. The size is kept at those decimals, as the popup shows it.
+    const std::optional<double> v = AEdit->Number();
+    if (!v || !TSegmentInputs::Positive(*v)) {
+        ShowMessage(NumberAboveMessage(NumberFieldName(AEdit), 0, AEdit->Range().Max));
         AEdit->setFocus();
         AEdit->selectAll();
         return false;
     }
-    AValue = v;
+    AValue = RoundTo(*v, TSegmentInputs::Decimals);
     return true;
 }
 

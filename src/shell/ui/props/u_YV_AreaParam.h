@@ -4,6 +4,7 @@
 // GUI thread only.
 #include "base/u_ModelTypes.h"
 
+#include "base/ui/NumberField.h"
 #include <QDialog>
 #include <QPoint>
 #include <QRect>
@@ -42,8 +43,8 @@ public:
     std::function<void(const QString &)> OnMessage;
 
     QGroupBox *Box = nullptr;
-    QLineEdit *Ledit = nullptr;
-    QLineEdit *Dedit = nullptr;
+    TNumberEdit *Ledit = nullptr;
+    TNumberEdit *Dedit = nullptr;
     QComboBox *KeEdit = nullptr;
     QCheckBox *CBarrow = nullptr;
     QCheckBox *chkCalcPoint = nullptr;
@@ -63,7 +64,7 @@ private:
     void btn_ApplyClick();
     void ShowMessage(const QString &AText);
     // The number of a length or width edit; false after a message naming the field and its range.
-    bool ReadSize(QLineEdit *AEdit, double &AValue);
+    bool ReadSize(TNumberEdit *AEdit, double &AValue);
 
     TPipeLine *PL = nullptr; // not owned
     int nn = 0;

@@ -5,6 +5,7 @@
 #include "base/ui/NumberField.h"
 #include "flow/u_YV_DataModule.h"
 #include "flow/ui/u_YV_FlowUi.h"
+#include "plan/u_InputRanges.h"
 #include "plan/u_YV_PipeLine.h"
 #include "shell/ui/HintX.h"
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -81,17 +81,16 @@ TFuzel::TFuzel(QWidget *AParent) : QDialog(AParent)
     numberRow->addWidget(EditNumber, 1);
     numberRow->addWidget(SpeedButton1);
     form->addRow(QStringLiteral("Узел №"), numberRow);
-    EditEtag = new QLineEdit(this);
-    EditEtag->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), EditEtag));
+    // The floors of the network are known once a node is set up.
+    EditEtag = new TNumberEdit(TNumberRange(1, 255, TLowerBound::Included, true), this);
     form->addRow(QStringLiteral("Этаж №"), EditEtag);
-    EditH = new QLineEdit(this);
-    // Digits only, as typed; a text set otherwise is still checked on accept.
-    EditH->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditH));
+    // Every key is taken as typed: "-1" or "1e308" is refused by name, never read as another number.
+    EditH = new TNumberEdit(TEntranceInputs::Persons, this);
     form->addRow(QStringLiteral("Количество человек:"), EditH);
     EditPlCh = new QComboBox(this);
     EditPlCh->setEditable(true);
     EditPlCh->setInsertPolicy(QComboBox::NoInsert);
+    SetNumberFieldRange(EditPlCh, TEntranceInputs::Plch);
     FList = new QTableView(EditPlCh);
     FList->verticalHeader()->hide();
     FList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -176,6 +175,7 @@ void TFuzel::SetupNode(TPipeLine *AHollant, int n)
     const TNode &node = PL->Node[n];
     findChild<QLabel *>(QStringLiteral("title"))->setText(QStringLiteral("Узел №") + PL->GetNodeNumString(n));
     setWindowTitle(QStringLiteral("Узел №") + PL->GetNodeNumString(n));
+    EditEtag->SetRange(TNumberRange(1, std::max(1, int(PL->etag_num)), TLowerBound::Included, true));
     EditEtag->setText(QString::number(node.etag));
     EditNumber->setText(node.number);
     EditNumber->setEnabled(true);
@@ -260,10 +260,37 @@ void TFuzel::Refuse(QWidget *AField, const QString &AText)
 }
 
 namespace {
-// The fields whose own checks give the messages read any number first.
-constexpr std::pair<int, int> AnyWhole{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
-constexpr double AnyReal = std::numeric_limits<double>::max();
+const QString PersonsNotNumber = QStringLiteral("Некорректное значение для поля Количество человек");
+const QString PersonsNegative = QStringLiteral("Нельзя вводить отрицательное значение количества человек");
+const QString AreaNotNumber =
+    QStringLiteral("Некорректное значение для поля Средняя площадь горизонтальной проекции человека");
+const QString AreaNegative =
+    QStringLiteral("Нельзя вводить отрицательную площадь горизонтальной проекции человека");
 } // namespace
+
+TFuzel::TRead TFuzel::ReadEntranceField(QWidget *AField, const TInputField &AInput, const QString &ANotNumber,
+                                        const QString &ANegative, bool AMayBeBlank, double &AValue)
+{
+    const QString text = NumberFieldText(AField);
+    if (text.isEmpty() && AMayBeBlank)
+        return TRead::Blank;
+    double v = 0;
+    // Blank text is no number: it is never stored as 0 people or 0 m².
+    if (!ReadNumberField(text, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), v)) {
+        Refuse(AField, ANotNumber);
+        return TRead::Refused;
+    }
+    if (v < 0) {
+        Refuse(AField, ANegative);
+        return TRead::Refused;
+    }
+    if (!AInput.Range.Holds(v)) {
+        Refuse(AField, AInput.Refusal());
+        return TRead::Refused;
+    }
+    AValue = v;
+    return TRead::Value;
+}
 
 bool TFuzel::Accept()
 {
@@ -276,31 +303,14 @@ bool TFuzel::AcceptSingle()
 {
     TNode &node = PL->Node[FNode];
     const bool enter = node._type == ntEnter;
-    int persons = 0;
+    double persons = 0;
     double area = 0;
     // Everything is checked first: a refused field leaves the node as it was.
-    if (enter) {
-        const QString h = EditH->text().trimmed();
-        if (!h.isEmpty() && !ReadWholeNumberField(h, AnyWhole.first, AnyWhole.second, persons)) {
-            Refuse(EditH, QStringLiteral("Некорректное значение для поля Количество человек"));
-            return false;
-        }
-        if (persons < 0) {
-            Refuse(EditH, QStringLiteral("Нельзя вводить отрицательное значение количества человек"));
-            return false;
-        }
-        const QString s = EditPlCh->currentText().trimmed();
-        if (!s.isEmpty() && !ReadNumberField(s, -AnyReal, AnyReal, area)) {
-            Refuse(EditPlCh, QStringLiteral("Некорректное значение для поля Средняя площадь горизонтальной "
-                                            "проекции человека"));
-            return false;
-        }
-        if (area < 0) {
-            Refuse(EditPlCh,
-                   QStringLiteral("Нельзя вводить отрицательную площадь горизонтальной проекции человека"));
-            return false;
-        }
-    }
+    if (enter && (ReadEntranceField(EditH, TEntranceInputs::Persons, PersonsNotNumber, PersonsNegative, false,
+                                    persons) != TRead::Value ||
+                  ReadEntranceField(EditPlCh, TEntranceInputs::Plch, AreaNotNumber, AreaNegative, false,
+                                    area) != TRead::Value))
+        return false;
     int floor = 0;
     const int floors = PL->etag_num;
     if (!ReadWholeNumberField(EditEtag->text(), 1, floors, floor)) {
@@ -309,7 +319,7 @@ bool TFuzel::AcceptSingle()
         return false;
     }
     if (enter) {
-        node.H = persons;
+        node.H = int(persons);
         node.Plch = area;
         if (CBMM->currentIndex() >= 0)
             node.MM = static_cast<quint8>(CBMM->currentIndex());
@@ -321,33 +331,23 @@ bool TFuzel::AcceptSingle()
 
 bool TFuzel::AcceptMulti()
 {
-    const QString s = EditPlCh->currentText().trimmed();
     double area = 0;
-    if (!s.isEmpty()) {
-        if (!ReadNumberField(s, -AnyReal, AnyReal, area)) {
-            Refuse(EditPlCh, QStringLiteral("Некорректное значение для поля Средняя площадь горизонтальной "
-                                            "проекции человека"));
-            return false;
-        }
-        if (area < 0) {
-            Refuse(EditPlCh,
-                   QStringLiteral("Нельзя вводить отрицательную площадь горизонтальной проекции человека"));
-            return false;
-        }
-    }
-    const QString h = EditH->text().trimmed();
-    int persons = 0;
-    if (!h.isEmpty() && !ReadWholeNumberField(h, 0, AnyWhole.second, persons)) {
-        Refuse(EditH, QStringLiteral("Некорректное значение для поля Количество человек"));
+    const TRead areaRead =
+        ReadEntranceField(EditPlCh, TEntranceInputs::Plch, AreaNotNumber, AreaNegative, true, area);
+    if (areaRead == TRead::Refused)
         return false;
-    }
+    double persons = 0;
+    const TRead personsRead =
+        ReadEntranceField(EditH, TEntranceInputs::Persons, PersonsNotNumber, PersonsNegative, true, persons);
+    if (personsRead == TRead::Refused)
+        return false;
     for (int i = 1; i <= PL->GetNodeSize(); ++i) {
         TNode &node = PL->Node[i];
         if (!node.select || node._type != ntEnter)
             continue;
-        if (!h.isEmpty())
-            node.H = persons;
-        if (!s.isEmpty())
+        if (personsRead == TRead::Value)
+            node.H = int(persons);
+        if (areaRead == TRead::Value)
             node.Plch = area;
         if (CBMM->currentIndex() >= 0)
             node.MM = static_cast<quint8>(CBMM->currentIndex());

@@ -3,6 +3,8 @@
 // projection area of one person (picked from the person categories or typed) and the mobility
 // group; or persons, area and group of all selected entrances at once. A small semi-transparent
 // tool window by the mouse. Every field is checked before anything is written. GUI thread only.
+#include "base/ui/NumberField.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -38,8 +40,8 @@ public:
 
     QLineEdit *EditNumber = nullptr;
     QToolButton *SpeedButton1 = nullptr;
-    QLineEdit *EditEtag = nullptr;
-    QLineEdit *EditH = nullptr;
+    TNumberEdit *EditEtag = nullptr;
+    TNumberEdit *EditH = nullptr;
     QComboBox *EditPlCh = nullptr;
     QComboBox *CBMM = nullptr;
     QToolButton *SpeedButton3 = nullptr;
@@ -61,6 +63,11 @@ private:
     bool AcceptSingle();
     bool AcceptMulti();
     void Refuse(QWidget *AField, const QString &AText);
+    enum class TRead { Value, Blank, Refused };
+    // The number typed into an entrance field of AInput's range; blank text is a value of its own
+    // only where AMayBeBlank (multi mode: the nodes keep theirs).
+    TRead ReadEntranceField(QWidget *AField, const TInputField &AInput, const QString &ANotNumber,
+                            const QString &ANegative, bool AMayBeBlank, double &AValue);
 
     TPipeLine *PL = nullptr;
     int FNode = 0;
