@@ -15,15 +15,12 @@ using namespace wordml;
 void TWordReport::MergeNumbering(const QByteArray *ASubNumbering, std::map<std::string, std::string> &ANumIds)
 {
     pugi::xml_document sub;
-    if (!ASubNumbering ||
-        !sub.load_buffer(ASubNumbering->constData(), size_t(ASubNumbering->size()), XmlParseFlags) ||
-        !sub.document_element())
+    if (!ASubNumbering || !ParsePart(sub, *ASubNumbering).isEmpty())
         return;
     const QString partName = QStringLiteral("word/numbering.xml");
     pugi::xml_document ours;
     if (const QByteArray *bytes = D->Part(partName)) {
-        if (!ours.load_buffer(bytes->constData(), size_t(bytes->size()), XmlParseFlags) ||
-            !ours.document_element())
+        if (!ParsePart(ours, *bytes).isEmpty())
             return; // a numbering part we cannot read stays as it is
     } else {
         // A new numbering part, with the sub-template's namespace declarations.
@@ -95,8 +92,8 @@ void TWordReport::MergeNumbering(const QByteArray *ASubNumbering, std::map<std::
 bool TWordReport::InsertDocx(int APos, const QString &APath)
 {
     std::vector<std::pair<QString, QByteArray>> parts;
-    if (!ReadPackageParts(APath, parts))
-        return false;
+    if (QString reason; !ReadPackageParts(APath, parts, &reason))
+        throw EQvError(reason.isEmpty() ? QStringLiteral("файл не является документом Word") : reason);
     auto part = [&](const QString &Name) -> const QByteArray * {
         for (const auto &p : parts)
             if (p.first == Name)
@@ -105,11 +102,16 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     };
     const QByteArray *docBytes = part(QString::fromLatin1(DocumentPart));
     pugi::xml_document sub;
-    if (!docBytes || !sub.load_buffer(docBytes->constData(), size_t(docBytes->size()), XmlParseFlags))
-        return false;
+    const QString missing =
+        QStringLiteral("в документе нет части «%1» с его текстом").arg(QLatin1String(DocumentPart));
+    if (!docBytes)
+        throw EQvError(missing);
+    if (const QString reason = ParsePart(sub, *docBytes); !reason.isEmpty())
+        throw EQvError(
+            QStringLiteral("часть «%1» не прочитана: %2").arg(QLatin1String(DocumentPart), reason));
     pugi::xml_node body = sub.document_element().child("w:body");
     if (!body)
-        return false;
+        throw EQvError(missing);
     const int n = D->NextMedia++;
     const QString tag = QStringLiteral("sub%1_").arg(n);
 
@@ -117,7 +119,9 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     std::map<std::string, std::string> relIds;
     pugi::xml_document subRels;
     if (const QByteArray *rels = part(QString::fromLatin1(DocumentRelsPart)))
-        subRels.load_buffer(rels->constData(), size_t(rels->size()), XmlParseFlags);
+        if (const QString reason = ParsePart(subRels, *rels); !reason.isEmpty())
+            throw EQvError(
+                QStringLiteral("часть «%1» не прочитана: %2").arg(QLatin1String(DocumentRelsPart), reason));
     for (pugi::xml_node rel : subRels.document_element().children("Relationship")) {
         const QString type = QString::fromUtf8(rel.attribute("Type").value());
         const bool external =
@@ -168,9 +172,8 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     pugi::xml_document subStyles, styles;
     const QByteArray *subStyleBytes = part(QStringLiteral("word/styles.xml"));
     const QByteArray *styleBytes = D->Part(QStringLiteral("word/styles.xml"));
-    if (subStyleBytes && styleBytes &&
-        subStyles.load_buffer(subStyleBytes->constData(), size_t(subStyleBytes->size()), XmlParseFlags) &&
-        styles.load_buffer(styleBytes->constData(), size_t(styleBytes->size()), XmlParseFlags)) {
+    if (subStyleBytes && styleBytes && ParsePart(subStyles, *subStyleBytes).isEmpty() &&
+        ParsePart(styles, *styleBytes).isEmpty()) {
         std::map<std::string, pugi::xml_node> ours;
         for (pugi::xml_node st : styles.document_element().children("w:style"))
             ours[st.attribute("w:styleId").value()] = st;
