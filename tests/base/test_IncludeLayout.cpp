@@ -240,7 +240,7 @@ QString ModuleName(unsigned bit)
 }
 
 // Every include of the tree that breaks the table, as "file:line: include — rule".
-QStringList Violations(const QString &srcRoot)
+QStringList LayoutViolations(const QString &srcRoot)
 {
     static const TQtHeaders qt;
     QStringList bad;
@@ -292,7 +292,7 @@ QStringList Violations(const QString &srcRoot)
 
 TEST(IncludeLayout, EveryIncludeFollowsTheTableOfLayers)
 {
-    const QStringList bad = Violations(SourceRootPath() + QStringLiteral("/src"));
+    const QStringList bad = LayoutViolations(SourceRootPath() + QStringLiteral("/src"));
     EXPECT_TRUE(bad.isEmpty()) << bad.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -317,7 +317,7 @@ TEST(IncludeLayout, ATreeThatBreaksTheTableIsNamed)
     // Angled brackets do not hide a project header from the table.
     write(QStringLiteral("plan/q.cpp"), "#include <base/b.h>\n#include <project/u.h>\n");
     write(QStringLiteral("project/u.h"), "#pragma once\n");
-    QStringList bad = Violations(dir.path());
+    QStringList bad = LayoutViolations(dir.path());
     bad.sort();
     ASSERT_EQ(bad.size(), 4) << bad.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(bad[0].contains(QLatin1String("nowhere/n.cpp: the folder nowhere has no row")));
