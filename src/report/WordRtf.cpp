@@ -487,8 +487,9 @@ bool TWordReport::ReplaceFile(const QString &OldPattern, const QString &AFileNam
                 else if (!InsertDocx(at, path))
                     ReplaceRange(at, at, QFileInfo(path).fileName());
             } catch (const EQvError &e) {
+                // The reason goes on after a colon: "Ошибка чтения" reads on as "ошибка чтения".
                 QString reason = e.message();
-                if (!reason.isEmpty())
+                if (reason.size() > 1 && reason[0].isUpper() && reason[1].isLower())
                     reason[0] = reason[0].toLower();
                 throw EQvError(QStringLiteral("Файл \"%1\" не вставлен в отчет: %2").arg(path, reason));
             }
