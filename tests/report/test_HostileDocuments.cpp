@@ -14,6 +14,7 @@
 #include "report/WordStoryCheck.h"
 
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <pugixml.hpp>
 
@@ -235,11 +236,18 @@ TEST(RtfLimits, ADocumentIsHeldToWhatItBecomesInMemory)
 
 namespace {
 
-// The body of the document as WordprocessingML, parsed: it must be well-formed.
+// The body of the document as WordprocessingML, parsed: it must be well-formed to a strict reader
+// as Word is (pugixml lets a bare "&" pass).
 void ParseFragment(const rich::TDocument &ADoc, pugi::xml_document &AXml)
 {
     const QByteArray xml = "<w:document " + rich::DocxNamespaces() + "><w:body>" +
                            rich::ToWordprocessingML(ADoc).Body + "</w:body></w:document>";
+    QXmlStreamReader strict(xml);
+    while (!strict.atEnd())
+        strict.readNext();
+    ASSERT_FALSE(strict.hasError()) << strict.errorString().toStdString() << " at "
+                                    << strict.characterOffset() << ": "
+                                    << xml.mid(qsizetype(strict.characterOffset()) - 40, 80).constData();
     const pugi::xml_parse_result parsed = AXml.load_buffer(xml.constData(), size_t(xml.size()));
     ASSERT_TRUE(parsed) << parsed.description() << " at " << parsed.offset << ": "
                         << xml.mid(qsizetype(parsed.offset) - 40, 80).constData();
