@@ -125,7 +125,7 @@ private:
         const char *Name;
         size_t Length;
         qint64 Text;
-        qint64 Max;
+        qint64 Max; // -1 until asked
     };
 
     qint64 ValueLimit(const char *AName, size_t ALength) const
@@ -162,7 +162,33 @@ private:
             return true;
         TOpen &open = Open.back();
         open.Text += ASize;
+        if (open.Text <= MaxValue)
+            return true;
+        // Only a long text asks whether its element may have one.
+        if (open.Max < 0)
+            open.Max = ValueLimit(open.Name, open.Length);
         return ValueWithin(open.Name, open.Length, open.Text, open.Max);
+    }
+
+    // The first '>', quote or '=' at or after AFrom; End when there is none.
+    const char *NextInTag(const char *AFrom) const
+    {
+        const char *c = AFrom;
+#if defined(__SSE2__)
+        const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\''),
+                      eq = _mm_set1_epi8('=');
+        for (; End - c >= 16; c += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, dq)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, sq), _mm_cmpeq_epi8(v, eq)));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return c + __builtin_ctz(unsigned(mask));
+        }
+#endif
+        for (; c < End; ++c)
+            if (*c == '>' || *c == '"' || *c == '\'' || *c == '=')
+                return c;
+        return End;
     }
 
     // The first AText at or after AFrom; nullptr when there is none.
@@ -277,11 +303,11 @@ private:
         }
         const char *attrName = nullptr;
         size_t attrLength = 0;
-        for (; c < End; ++c) {
+        for (; (c = NextInTag(c)) < End; ++c) {
             const char ch = *c;
             if (ch == '>') {
                 if (c[-1] != '/')
-                    Open.push_back(TOpen{name, nameLength, 0, ValueLimit(name, nameLength)});
+                    Open.push_back(TOpen{name, nameLength, 0, -1});
                 P = c + 1;
                 return true;
             }
