@@ -4,6 +4,7 @@
 
 #include "base/u_Errors.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <map>
@@ -122,11 +123,25 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
         if (const QString reason = ParsePart(subRels, *rels); !reason.isEmpty())
             throw EQvError(
                 QStringLiteral("часть «%1» не прочитана: %2").arg(QLatin1String(DocumentRelsPart), reason));
+    const auto isExternal = [](pugi::xml_node ARel) {
+        return QString::fromUtf8(ARel.attribute("TargetMode").value()) == QStringLiteral("External");
+    };
+    const auto isImage = [](pugi::xml_node ARel) {
+        return QString::fromUtf8(ARel.attribute("Type").value()).endsWith(QStringLiteral("/image"));
+    };
+    const auto sourceOf = [](pugi::xml_node ARel) {
+        const QString target = QString::fromUtf8(ARel.attribute("Target").value());
+        return target.startsWith(u'/') ? target.mid(1) : QDir::cleanPath(QStringLiteral("word/") + target);
+    };
+    // A picture the document names but lacks would leave the report naming a part it has not,
+    // which Word refuses to open: such a document is refused before anything of it goes in.
+    for (pugi::xml_node rel : subRels.document_element().children("Relationship"))
+        if (!isExternal(rel) && isImage(rel) && part(sourceOf(rel)) == nullptr)
+            throw EQvError(
+                QStringLiteral("в документе нет части «%1», на которую он ссылается").arg(sourceOf(rel)));
     for (pugi::xml_node rel : subRels.document_element().children("Relationship")) {
-        const QString type = QString::fromUtf8(rel.attribute("Type").value());
-        const bool external =
-            QString::fromUtf8(rel.attribute("TargetMode").value()) == QStringLiteral("External");
-        if (!external && !type.endsWith(QStringLiteral("/image")))
+        const bool external = isExternal(rel);
+        if (!external && !isImage(rel))
             continue;
         const std::string newId =
             (QStringLiteral("rId") + tag + QString::fromUtf8(rel.attribute("Id").value())).toStdString();
@@ -136,8 +151,7 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
         if (!external) {
             const QString target = QString::fromUtf8(rel.attribute("Target").value());
             const QString newTarget = QStringLiteral("media/") + tag + QFileInfo(target).fileName();
-            if (const QByteArray *media = part(QStringLiteral("word/") + target))
-                D->SetPart(QStringLiteral("word/") + newTarget, *media);
+            D->SetPart(QStringLiteral("word/") + newTarget, *part(sourceOf(rel)));
             copy.attribute("Target").set_value(newTarget.toUtf8().constData());
             // The picture's extension must have a content type in our package.
             const QString ext = QFileInfo(target).suffix().toLower();

@@ -36,11 +36,18 @@ QByteArray InTables(int ALevels, const QByteArray &AInside)
            QByteArray("</w:tc></w:tr></w:tbl>").repeated(ALevels);
 }
 
-// A package of the content types and the main part (ADocument whole, or a body).
+// A package of the content types and the main part (ADocument whole, or a body), with the main
+// part's relationships when given.
 QString WriteDocx(const QString &AFileName, const QByteArray &ABody,
-                  const QByteArray &ADocument = QByteArray())
+                  const QByteArray &ADocument = QByteArray(), const QByteArray &ARelationships = QByteArray())
 {
     TZipArchive zip(AFileName, TZipArchive::TMode::Create);
+    if (!ARelationships.isEmpty())
+        zip.Write(
+            QStringLiteral("word/_rels/document.xml.rels"),
+            "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+            "relationships\">" +
+                ARelationships + "</Relationships>");
     zip.Write(QStringLiteral("[Content_Types].xml"),
               "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
               "content-types\"><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
@@ -158,6 +165,66 @@ TEST_F(THostileDocumentTest, AnAttachmentThatCannotBeReadIsNamedWithItsReason)
         ASSERT_TRUE(back->IsSupported());
         EXPECT_EQ(back->StoryText(), r->StoryText());
         EXPECT_TRUE(back->StoryText().contains(QStringLiteral("вложение")));
+    }
+}
+
+// A document that names a picture it lacks would leave the report naming a part it has not, which
+// Word refuses to open: it is refused before anything of it goes in.
+TEST_F(THostileDocumentTest, AnAttachmentNamingAPictureItLacksIsRefused)
+{
+    const QString lacking =
+        WriteDocx(File(QStringLiteral("lacking.docx")), Para("вложение"), QByteArray(),
+                  "<Relationship Id=\"rId7\" "
+                  "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                  "image\" Target=\"media/image1.png\"/>");
+    auto r = Template(Para("до {A} после"));
+    EXPECT_EQ(
+        Insert(*r, lacking),
+        QStringLiteral("Файл \"%1\" не вставлен в отчет: в документе нет части «word/media/image1.png», на "
+                       "которую он ссылается")
+            .arg(lacking));
+    const QString saved = File(QStringLiteral("saved.docx"));
+    r->SaveAs(saved);
+    auto back = TWordReport::Create(saved);
+    ASSERT_TRUE(back->IsSupported()) << back->ErrorText().toStdString();
+    EXPECT_EQ(back->StoryText(), r->StoryText());
+}
+
+// A template may claim any width for a column and any page: a column added to its table leaves
+// the table within the text width.
+TEST_F(THostileDocumentTest, AColumnAddedToATableOfClaimedWidthsKeepsToThePage)
+{
+    const QByteArray table =
+        "<w:tbl><w:tblGrid><w:gridCol w:w=\"2147483647\"/><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc>" +
+        Para("{T}") + "</w:tc><w:tc>" + Para("b") + "</w:tc></w:tr></w:tbl>";
+    for (const QByteArray &section :
+         {QByteArray(
+              "<w:sectPr><w:pgSz w:w=\"11906\"/><w:pgMar w:left=\"1701\" w:right=\"850\"/></w:sectPr>"),
+          QByteArray("<w:sectPr><w:pgSz w:w=\"2147483647\"/><w:pgMar w:left=\"-2147483648\" "
+                     "w:right=\"-2147483648\"/></w:sectPr>")}) {
+        auto r = Template(table + Para("после") + section);
+        ASSERT_TRUE(r->Locate(QStringLiteral("{T}"), true));
+        TWordTable t = r->SelectionTable();
+        ASSERT_TRUE(t);
+        t.AddColumn();
+        const QString saved = File(QStringLiteral("columns.docx"));
+        r->SaveAs(saved);
+        TZipArchive zip(saved, TZipArchive::TMode::Read);
+        pugi::xml_document xml;
+        const QByteArray part = zip.Read(QStringLiteral("word/document.xml"));
+        ASSERT_TRUE(xml.load_buffer(part.constData(), size_t(part.size())));
+        qint64 total = 0;
+        int columns = 0;
+        for (const pugi::xpath_node &g : xml.select_nodes("//w:gridCol")) {
+            const qint64 w = g.node().attribute("w:w").as_llong(-1);
+            EXPECT_GE(w, 0);
+            total += w;
+            ++columns;
+        }
+        EXPECT_EQ(columns, 3);
+        // The page's own text width, or the one a page without a sensible width gets.
+        EXPECT_LE(total, section.contains("11906") ? 11906 - 1701 - 850 : 9355);
+        EXPECT_GT(total, 0);
     }
 }
 
