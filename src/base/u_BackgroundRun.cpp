@@ -1,5 +1,7 @@
 #include "base/u_BackgroundRun.h"
 
+#include "base/u_Errors.h"
+
 #include <QThread>
 
 EQvRunStopped::EQvRunStopped() : EQvError(QStringLiteral("Расчет прерван пользователем")) {}
@@ -116,7 +118,7 @@ void TBackgroundRun::Start(TJob AJob, THandOver AHandOver)
         } catch (const EQvError &e) {
             error = e.message();
         } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
+            error = ExceptionText(e);
         } catch (...) {
             error = QStringLiteral("Неизвестная ошибка расчета");
         }
@@ -140,7 +142,7 @@ void TBackgroundRun::WorkerDone(bool AFailed, const QString &AError, bool AStopp
             error = e.message();
         } catch (const std::exception &e) {
             AFailed = true;
-            error = QString::fromUtf8(e.what());
+            error = ExceptionText(e);
         }
     }
     FHandOver = nullptr;

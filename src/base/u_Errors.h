@@ -27,6 +27,10 @@ private:
     QString m_text;
 };
 
+// What a user reads of any exception: an EQvError's message; the standard library's failures in
+// Russian, never their English names (running out of memory above all).
+QString ExceptionText(const std::exception &AError);
+
 [[noreturn]] void QvAssertFail(const QString &text, const char *file, int line);
 [[noreturn]] void QvAssertFail(const char *text, const char *file, int line);
 

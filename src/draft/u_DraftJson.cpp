@@ -20,7 +20,7 @@ namespace {
 // text nor a long one can exhaust the call stack.
 class TDraftJsonBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TDraftJsonBuilder> {
 public:
-    static constexpr std::size_t MaxDepth = 256;
+    QString Refusal;
 
     bool Null() { return Add(TDraftJsonValue()); }
     bool Bool(bool AValue)
@@ -74,6 +74,10 @@ private:
     }
     bool Place(TDraftJsonValue AValue)
     {
+        if (++FValues > TDraftJson::MaxValues) {
+            Refusal = QStringLiteral("в нём больше допустимых %1 значений").arg(TDraftJson::MaxValues);
+            return false;
+        }
         if (FOpen.empty())
             Root = std::move(AValue);
         else
@@ -82,8 +86,11 @@ private:
     }
     bool Open(TDraftJsonValue::TKind AKind)
     {
-        if (FOpen.size() >= MaxDepth)
+        if (FOpen.size() >= TDraftJson::MaxDepth) {
+            Refusal =
+                QStringLiteral("значения вложены глубже допустимых %1 уровней").arg(TDraftJson::MaxDepth);
             return false;
+        }
         TDraftJsonValue value;
         value.Kind = AKind;
         value.Name = FName;
@@ -101,6 +108,7 @@ private:
     }
 
     std::vector<TDraftJsonValue> FOpen;
+    std::size_t FValues = 0;
     const char *FName = nullptr;
     unsigned FNameLength = 0;
 };
@@ -110,14 +118,17 @@ private:
 bool TDraftJson::Parse(const QString &AText)
 {
     FRoot = TValue();
+    FRefusal.clear();
     FBuffer = AText.toUtf8();
     FBuffer.detach();
     rapidjson::InsituStringStream stream(FBuffer.data());
     rapidjson::Reader reader;
     TDraftJsonBuilder builder;
     if (reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag>(stream, builder)
-            .IsError())
+            .IsError()) {
+        FRefusal = builder.Refusal;
         return false;
+    }
     // Only blanks may follow the value.
     rapidjson::SkipWhitespace(stream);
     if (stream.Peek() != '\0' || stream.Tell() != size_t(FBuffer.size()))

@@ -37,8 +37,16 @@ class TDraftJson {
 public:
     using TValue = TDraftJsonValue;
 
-    // Parses the whole text; False when it is no JSON or nests deeper than 256 levels.
+    // What a survey file may become: values nested 256 levels deep (a real one nests under ten)
+    // and one million values (a real building's survey holds some tens of thousands; each costs
+    // about 100 bytes in the tree).
+    static constexpr std::size_t MaxDepth = 256;
+    static constexpr std::size_t MaxValues = 1'000'000;
+    // Parses the whole text; False when it is no JSON or exceeds the limits above, with the reason
+    // of the latter in Refusal().
     bool Parse(const QString &AText);
+    // Why the last Parse refused a text within the JSON syntax, in Russian; empty otherwise.
+    const QString &Refusal() const { return FRefusal; }
     const TValue &Root() const { return FRoot; }
 
     // The first member of AObject named AKey in any letter case (ASCII keys); nullptr when there
@@ -59,6 +67,7 @@ public:
 private:
     QByteArray FBuffer; // the parsed text; every string of the tree points into it
     TValue FRoot;
+    QString FRefusal;
 };
 
 // A text read from a file: a byte-order mark decides, code page 1251 without one.

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace {
@@ -355,12 +356,22 @@ bool TDraftJsonReader::ReadRoot(const TValue &ARoot)
 
 bool TDraftModelJSONLoader::LoadFromFolder(const QString &APath)
 {
-    QFile file(WithDelimiter(APath) + QStringLiteral("project.json"));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    const QString fileName = WithDelimiter(APath) + QStringLiteral("project.json");
+    if (!QFileInfo::exists(fileName))
         return false;
+    const auto refuse = [](const QString &AReason) {
+        return EQvError(
+            QStringLiteral("Файл project.json чертежа обследования не прочитан: %1.").arg(AReason));
+    };
+    QByteArray bytes;
+    if (const QString reason = ReadFileWithin(fileName, MaxProjectJsonBytes, bytes); !reason.isEmpty())
+        throw refuse(reason);
     TDraftJson json;
-    if (!json.Parse(DraftFileText(file.readAll())))
+    if (!json.Parse(DraftFileText(bytes))) {
+        if (!json.Refusal().isEmpty())
+            throw refuse(json.Refusal());
         return false;
+    }
     TDraftJsonReader reader(*FDraftModel, *this);
     return reader.ReadRoot(json.Root());
 }

@@ -10,8 +10,11 @@
 class TDraftModelJSONLoader : public TDraftModelLoader {
 public:
     using TDraftModelLoader::TDraftModelLoader;
-    // Raises EQvError for a top-level value that is no object, a working-hours time that is no
-    // date-time and an HSL colour with fewer than three parts.
+    // The largest "project.json" read: a real survey's is a few megabytes.
+    static constexpr qint64 MaxProjectJsonBytes = 64 * 1024 * 1024;
+    // Raises EQvError for a file over MaxProjectJsonBytes (refused unread) or over the limits of
+    // TDraftJson, a top-level value that is no object, a working-hours time that is no date-time
+    // and an HSL colour with fewer than three parts.
     bool LoadFromFolder(const QString &APath) override;
     TDraftItemType ItemTypeFromKey(const QString &AKey) const override;
 };

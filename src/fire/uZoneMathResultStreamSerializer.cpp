@@ -73,6 +73,9 @@ template <typename F> void AsResultFileError(F body)
     }
 }
 
+// The largest description of a run read (the meta block: a few kilobytes in a real file).
+constexpr qint64 MaxMetaBytes = 16 * 1024 * 1024;
+
 // Smallest stored sizes, for checking counts against the bytes left in the file.
 constexpr int64_t MinEntryBytes = 4 + 4 + 4 + 17 * 8 + 24 + 6 * 8 + 24 + 24 + 3 + 4 + 8;
 constexpr int64_t MinRoomBytes = 13 + 8 + 4 + MinEntryBytes + 8;
@@ -430,12 +433,29 @@ void TZoneMathResultStreamSerializer::ReadMeta(bool AOnlyMeta)
 {
     FMeta.Clear();
     FMeta.FOutOfDate = true;
+    // The description of a run is a few kilobytes: one that claims more is refused before a byte
+    // of it is read, with what it claims.
+    if (const QByteArray head = FStream->peek(8); head.size() == 8) {
+        const qint64 size = qFromLittleEndian<qint64>(head.constData());
+        if (size > MaxMetaBytes)
+            throw EStreamSerializerException(
+                QStringLiteral("%1: описание расчета размером %2 МБ больше допустимых %3 МБ")
+                    .arg(ReadErrorText)
+                    .arg((size + (1 << 20) - 1) >> 20)
+                    .arg(MaxMetaBytes >> 20));
+    }
     QByteArray text;
     {
         QBuffer buffer(&text);
         buffer.open(QIODevice::WriteOnly);
         FHelper->ReadStream(buffer);
     }
+    // What the description may become: some hundred elements in a real file.
+    static const TXmlLimits limits{MaxMetaBytes, 100'000, 16, 0, {}, 0};
+    if (const QString reason = XmlOverLimits(text.constData(), size_t(text.size()), limits);
+        !reason.isEmpty())
+        throw EStreamSerializerException(
+            QStringLiteral("%1: описание расчета не прочитано: %2").arg(ReadErrorText, reason));
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(text.constData(), size_t(text.size()));
     if (!parsed && parsed.status != pugi::status_no_document_element)

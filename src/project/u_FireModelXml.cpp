@@ -251,6 +251,18 @@ void WriteProjectChildren(TFMScenario *AScenario, TXmlOut ARoot)
 
 // ---- Project document ---------------------------------------------------------------------------
 
+const TXmlLimits &FireModelVariantLimits()
+{
+    static const TXmlLimits limits{96 * 1024 * 1024, 8'000'000, 64, 1024 * 1024, {}, 0};
+    return limits;
+}
+
+const TXmlLimits &FireModelWholeLimits()
+{
+    static const TXmlLimits limits{256 * 1024 * 1024, 16'000'000, 64, 1024 * 1024, {}, 0};
+    return limits;
+}
+
 void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc)
 {
     XmlInitDocument(ADoc);
@@ -318,9 +330,8 @@ void ReadDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlRe
                                  [&](const char *AName, const auto &ARead) { ARead(XmlChild(root, AName)); });
 
     int k = 0;
-    XmlForEachElement(root, [&](pugi::xml_node AElement) {
-        if (XmlNameIs(AElement, "FireModel"))
-            ReadModelAt(AScenario, k++, AElement, version, AContext);
+    XmlForEachObject(root, xmlobjects::Variants, [&](pugi::xml_node AElement) {
+        ReadModelAt(AScenario, k++, AElement, version, AContext);
     });
     if (k == 0) {
         // An older one-model project: the root is the initial data, the base model its copy.
@@ -341,7 +352,7 @@ void ReadDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlRe
 bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadContext &AContext,
                    const char *ATailName, const TXmlElementProc &AReadTail)
 {
-    TXmlFileChildren file(AFileName);
+    TXmlFileChildren file(AFileName, FireModelVariantLimits());
     if (!file.Split())
         return false;
     const std::vector<TXmlFileChildren::TChild> &children = file.Children();
@@ -368,6 +379,7 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
     for (size_t i = 0; i < children.size(); ++i)
         if (isModel(children[i]))
             models.push_back(int(i));
+    XmlCheckObjectCount(qint64(models.size()), xmlobjects::Variants);
 
     // The objects of the variants take two to three times the memory of their text; the one tree
     // alive at a time three to four times the text of the largest variant.
@@ -438,7 +450,7 @@ void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, TXmlRea
     if (ReadSplitFile(AScenario, AFileName, AContext, ATailName, AReadTail))
         return;
     pugi::xml_document doc;
-    XmlLoadDocument(doc, AFileName);
+    XmlLoadDocument(doc, AFileName, FireModelWholeLimits());
     ReadDocument(AScenario, doc, AContext, ATailName, AReadTail);
 }
 
@@ -471,7 +483,7 @@ void SaveFireModelXml(TFireModel *AModel, const QString &AFileName)
 void LoadFireModelXml(TFireModel *AModel, const QString &AFileName, QStringList *AMessages)
 {
     pugi::xml_document doc;
-    XmlLoadDocument(doc, AFileName);
+    XmlLoadDocument(doc, AFileName, FireModelVariantLimits());
     const TXmlReadScope scope(doc);
     TUndoDisableGuard undoOff(AModel);
     const pugi::xml_node root = doc.document_element();

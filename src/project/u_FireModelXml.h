@@ -2,6 +2,7 @@
 // The project description "fireModel.xml": project options, file and program stamps, the display
 // settings that travel with the project, one element per model variant and the shared floors;
 // and the smaller single-model document with the same vocabulary. GUI thread only.
+#include "base/xml/u_XmlDocument.h"
 #include "project/u_XmlValues.h"
 
 class TFMScenario;
@@ -15,6 +16,16 @@ constexpr int FireModelXmlVersion = 3;
 void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc);
 // The text of the project file, streamed into memory.
 QByteArray FMScenarioXmlBytes(TFMScenario *AScenario);
+
+// What a project description may become. The largest real one (a project of 20 floors and 11
+// variants of 5,000 rooms, 8,000 doors and a 10,000-segment network: 91 MB, each variant some
+// 8 MB and 0.8 million XML nodes, 7 levels deep, no value over 50 bytes) times ten for a variant,
+// which is read on its own: its tree is at most some 500 MB, its objects are held by the object
+// limits (TXmlObjectKind). A file read whole (an older one-model project, or a file the
+// variant-by-variant reader cannot split) may be twice the largest real one, a tree of at most
+// some 1 GB. A value (a name, a description) is at most 1 MB.
+const TXmlLimits &FireModelVariantLimits();
+const TXmlLimits &FireModelWholeLimits();
 
 // The file forms; errors of the file and of parsing reach the caller as EQvError. The loader's
 // messages about dropped entries go to AMessages when given.

@@ -2,6 +2,7 @@
 
 #include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
+#include "project/u_FireModelXml.h"
 
 #include <QFileInfo>
 
@@ -9,6 +10,15 @@
 #include <memory>
 
 namespace {
+
+// The individual-flow objects besides persons: no real plan holds more than a few thousand.
+constexpr TXmlObjectKind SafeAreas{"SafeArea", "безопасных зон", 100'000};
+constexpr TXmlObjectKind Obstacles{"Impass", "препятствий", 100'000};
+constexpr TXmlObjectKind Stairs{"StairWay", "лестниц и пандусов", 100'000};
+constexpr TXmlObjectKind Ramps{"Ramp", "лестниц и пандусов", 100'000};
+constexpr TXmlObjectKind Entries{"EntryWay", "входов", 100'000};
+constexpr TXmlObjectKind Inspectors{"Inspector", "зон подсчёта людей", 100'000};
+constexpr TXmlObjectKind Sizes{"Size", "размерных линий", 100'000};
 
 template <typename TList>
 void WritePolygonList(TXmlOut AParent, const char *AListName, const char *AItemName, TList &AList)
@@ -23,10 +33,12 @@ void WritePolygonList(TXmlOut AParent, const char *AListName, const char *AItemN
 
 // AReadExtra reads what an item adds to the polygon group.
 template <typename T, typename TList, typename F>
-void ReadPolygonList(pugi::xml_node AList, TList &ATarget, const TXmlReadContext &AContext, F AReadExtra)
+void ReadPolygonList(pugi::xml_node AList, const TXmlObjectKind &AKind, TList &ATarget,
+                     const TXmlReadContext &AContext, F AReadExtra)
 {
+    XmlCountObjects(AList, AKind);
     ATarget.Clear();
-    XmlForEachElement(AList, [&](pugi::xml_node ANode) {
+    XmlForEachObject(AList, AKind, [&](pugi::xml_node ANode) {
         auto item = std::make_unique<T>();
         XmlReadPolygon(ANode, item.get(), AContext);
         AReadExtra(ANode, item.get());
@@ -36,9 +48,10 @@ void ReadPolygonList(pugi::xml_node AList, TList &ATarget, const TXmlReadContext
 }
 
 template <typename T, typename TList>
-void ReadPolygonList(pugi::xml_node AList, TList &ATarget, const TXmlReadContext &AContext)
+void ReadPolygonList(pugi::xml_node AList, const TXmlObjectKind &AKind, TList &ATarget,
+                     const TXmlReadContext &AContext)
 {
-    ReadPolygonList<T>(AList, ATarget, AContext, [](pugi::xml_node, T *) {});
+    ReadPolygonList<T>(AList, AKind, ATarget, AContext, [](pugi::xml_node, T *) {});
 }
 
 void ReadStairValues(pugi::xml_node ANode, TStairWay *AStair, const TXmlReadContext &AContext)
@@ -92,7 +105,7 @@ void ReadBuildingBorderList(pugi::xml_node AList, TBuildingBorderList &ATarget,
 {
     ATarget.Clear();
     for (pugi::xml_node node = AList.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element)
+        if (node.type() != pugi::node_element || !XmlNameIs(node, "BuildingBorder"))
             continue;
         auto border = std::make_unique<TBuildingBorder>();
         XmlReadPolygon(node, border.get(), AContext);
@@ -114,8 +127,9 @@ void WritePersonGroupList(TXmlOut AParent, TXqPersonGroupList &AList)
 
 void ReadPersonGroupList(pugi::xml_node AList, TXqPersonGroupList &ATarget)
 {
+    XmlCountObjects(AList, xmlobjects::PersonGroups);
     ATarget.Clear();
-    XmlForEachElement(AList, [&](pugi::xml_node ANode) {
+    XmlForEachObject(AList, xmlobjects::PersonGroups, [&](pugi::xml_node ANode) {
         auto group = std::make_unique<TXQPersonGroup>();
         XmlReadIdentity(ANode, group.get());
         ATarget.Add(group.get());
@@ -143,8 +157,9 @@ void WritePersonList(TXmlOut AParent, TXqPersonList &AList)
 void ReadPersonList(pugi::xml_node AList, TXqPersonList &ATarget, TSafeAreaList &ASafeAreas,
                     TXqPersonGroupList &AGroups, const TXmlReadContext &AContext)
 {
+    XmlCountObjects(AList, xmlobjects::Persons);
     ATarget.Clear();
-    XmlForEachElement(AList, [&](pugi::xml_node ANode) {
+    XmlForEachObject(AList, xmlobjects::Persons, [&](pugi::xml_node ANode) {
         auto person = std::make_unique<TXqPerson>();
         QPoint start;
         if (!XmlReadPoint(ANode, "StartPos", start)) {
@@ -177,7 +192,7 @@ void WriteSafeAreaList(TXmlOut AParent, TSafeAreaList &AList)
 
 void ReadSafeAreaList(pugi::xml_node AList, TSafeAreaList &ATarget, const TXmlReadContext &AContext)
 {
-    ReadPolygonList<TSafeArea>(AList, ATarget, AContext);
+    ReadPolygonList<TSafeArea>(AList, SafeAreas, ATarget, AContext);
 }
 
 void WriteImpassList(TXmlOut AParent, TImpassList &AList)
@@ -187,7 +202,7 @@ void WriteImpassList(TXmlOut AParent, TImpassList &AList)
 
 void ReadImpassList(pugi::xml_node AList, TImpassList &ATarget, const TXmlReadContext &AContext)
 {
-    ReadPolygonList<TImpassableObstacle>(AList, ATarget, AContext);
+    ReadPolygonList<TImpassableObstacle>(AList, Obstacles, ATarget, AContext);
 }
 
 void WriteStairList(TXmlOut AParent, TStairList &AList)
@@ -210,10 +225,13 @@ void WriteStairList(TXmlOut AParent, TStairList &AList)
 
 void ReadStairList(pugi::xml_node AList, TStairList &ATarget, const TXmlReadContext &AContext)
 {
+    XmlCountObjects(AList, Ramps, XmlCountObjects(AList, Stairs));
     ATarget.Clear();
     XmlForEachElement(AList, [&](pugi::xml_node ANode) {
         std::unique_ptr<TStairWay> stair;
-        if (XmlNameIs(ANode, "Ramp")) {
+        if (!XmlNameIs(ANode, Stairs.Element) && !XmlNameIs(ANode, Ramps.Element))
+            return; // no object
+        if (XmlNameIs(ANode, Ramps.Element)) {
             auto ramp = std::make_unique<TRamp>();
             ReadStairValues(ANode, ramp.get(), AContext);
             ramp->SetCanAsStair(XmlReadBool(ANode, "CanAsStair", false));
@@ -234,7 +252,7 @@ void WriteEntryList(TXmlOut AParent, TEntryList &AList)
 
 void ReadEntryList(pugi::xml_node AList, TEntryList &ATarget, const TXmlReadContext &AContext)
 {
-    ReadPolygonList<TEntryWay>(AList, ATarget, AContext);
+    ReadPolygonList<TEntryWay>(AList, Entries, ATarget, AContext);
 }
 
 void WriteInspectorList(TXmlOut AParent, TXqInspectorList &AList)
@@ -244,8 +262,9 @@ void WriteInspectorList(TXmlOut AParent, TXqInspectorList &AList)
 
 void ReadInspectorList(pugi::xml_node AList, TXqInspectorList &ATarget, const TXmlReadContext &AContext)
 {
+    XmlCountObjects(AList, Inspectors);
     ATarget.Clear();
-    XmlForEachElement(AList, [&](pugi::xml_node ANode) {
+    XmlForEachObject(AList, Inspectors, [&](pugi::xml_node ANode) {
         auto inspector = std::make_unique<TXqInspector>();
         XmlReadPolygon(ANode, inspector.get(), AContext);
         const QString name = inspector->StoredName();
@@ -273,7 +292,7 @@ void WriteSizeList(TXmlOut AParent, TXqSizeList &AList)
 
 void ReadSizeList(pugi::xml_node AList, TXqSizeList &ATarget, const TXmlReadContext &AContext)
 {
-    ReadPolygonList<TXqSize>(AList, ATarget, AContext, [](pugi::xml_node ANode, TXqSize *ASize) {
+    ReadPolygonList<TXqSize>(AList, Sizes, ATarget, AContext, [](pugi::xml_node ANode, TXqSize *ASize) {
         ASize->SetValue(XmlReadReal(ANode, "Value", 0));
     });
 }
@@ -324,7 +343,7 @@ void LoadLegacyIsmXml(TGraphicXQ *APlan, const QString &AFileName, const TXmlRea
         return;
     }
     pugi::xml_document doc;
-    XmlLoadDocument(doc, AFileName);
+    XmlLoadDocument(doc, AFileName, FireModelVariantLimits());
     const TXmlReadScope scope(doc);
     ReadIsmLists(APlan, doc.document_element(), AContext);
 }

@@ -212,8 +212,10 @@ void WriteFloorListNode(TXmlOut AParent, TFloorList &AFloors)
 
 void ReadFloorListNode(pugi::xml_node AFloorList, TFloorList &AFloors, TXmlReadContext &AContext)
 {
+    // Counted before anything changes: a refused list leaves the floors as they were.
+    XmlCountObjects(AFloorList, xmlobjects::Floors);
     AFloors.Clear();
-    XmlForEachElement(AFloorList, [&](pugi::xml_node ANode) {
+    XmlForEachObject(AFloorList, xmlobjects::Floors, [&](pugi::xml_node ANode) {
         auto floor = std::make_unique<TFloor>();
         XmlReadIdentity(ANode, floor.get());
         floor->SetSourceBackgImgFileName(XmlSafeFileName(XmlReadText(ANode, "FileName"), AContext));
@@ -290,7 +292,9 @@ void ReadRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom, TRoomUnionList &AUn
         AUnions.GetFactItem(static_cast<int>(unionIndex))->Include(ARoom);
     const pugi::xml_node points = XmlChild(ANode, "CalcPoints");
     if (points) {
-        XmlForEachElement(points, [&](pugi::xml_node APointNode) {
+        // Counted over the whole variant.
+        AContext.CalcPointsRead += XmlCountObjects(points, xmlobjects::CalcPoints, AContext.CalcPointsRead);
+        XmlForEachObject(points, xmlobjects::CalcPoints, [&](pugi::xml_node APointNode) {
             auto point = std::make_unique<TCalcPoint>();
             point->SetParent(ARoom);
             XmlReadPlanObject(APointNode, point.get(), AContext);
@@ -358,8 +362,8 @@ void WriteDoorList(TXmlOut AParent, TGraphicDoorList &ADoors)
 void ReadRoomList(pugi::xml_node AList, TGraphicRoomList &ARooms, TRoomUnionList &AUnions,
                   const TXmlReadContext &AContext)
 {
-    ARooms.Reserve(ARooms.FactCount() + XmlElementCount(AList));
-    XmlForEachElement(AList, [&](pugi::xml_node ANode) {
+    ARooms.Reserve(ARooms.FactCount() + XmlCountObjects(AList, xmlobjects::Rooms));
+    XmlForEachObject(AList, xmlobjects::Rooms, [&](pugi::xml_node ANode) {
         auto room = std::make_unique<TGraphicRoom>();
         ReadRoomNode(ANode, room.get(), AUnions, AContext);
         ARooms.Add(room.get());
@@ -369,8 +373,8 @@ void ReadRoomList(pugi::xml_node AList, TGraphicRoomList &ARooms, TRoomUnionList
 
 void ReadDoorList(pugi::xml_node AList, TGraphicDoorList &ADoors, const TXmlReadContext &AContext)
 {
-    ADoors.Reserve(ADoors.FactCount() + XmlElementCount(AList));
-    XmlForEachElement(AList, [&](pugi::xml_node ANode) {
+    ADoors.Reserve(ADoors.FactCount() + XmlCountObjects(AList, xmlobjects::Doors));
+    XmlForEachObject(AList, xmlobjects::Doors, [&](pugi::xml_node ANode) {
         auto door = std::make_unique<TGraphicDoor>();
         ReadDoorNode(ANode, door.get(), AContext);
         ADoors.Add(door.get());
@@ -410,6 +414,7 @@ void ReadOvindraNode(TGraphicXQ *APlan, pugi::xml_node AParent, bool AReadFloors
     if (!ovindra)
         return;
     TUndoDisableGuard undoOff(APlan);
+    AContext.CalcPointsRead = 0;
     TFloorList *floors = APlan->FloorList();
     if (AReadFloors && floors != nullptr) {
         const pugi::xml_node floorList = XmlChild(ovindra, "FloorList");
@@ -435,9 +440,7 @@ void ReadOvindraNode(TGraphicXQ *APlan, pugi::xml_node AParent, bool AReadFloors
     TRoomUnionList &unions = APlan->RoomUnionList();
     unions.Clear();
     if (const pugi::xml_node list = XmlChild(ovindra, "RoomUnionList")) {
-        XmlForEachElement(list, [&](pugi::xml_node ANode) {
-            if (!XmlNameIs(ANode, "RoomUnion"))
-                return;
+        XmlForEachObject(list, xmlobjects::RoomUnions, [&](pugi::xml_node ANode) {
             auto unionRoom = std::make_unique<TRoomUnion>();
             unionRoom->Clear();
             // A union is not a member of another union: its own "UnionIndex" resolves nowhere.

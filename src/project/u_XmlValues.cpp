@@ -2,6 +2,7 @@
 
 #include "base/uResultInfo.h"
 #include "base/u_BaseObjects.h"
+#include "base/u_Errors.h"
 #include "plan/u_XqClasses.h"
 
 #include <limits>
@@ -23,6 +24,26 @@ int TXmlReadContext::ClampFloor(qint64 AFloor) const
         return FloorCount - 1;
     return AFloor > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
                                                     : static_cast<int>(AFloor);
+}
+
+void XmlCheckObjectCount(qint64 ACount, const TXmlObjectKind &AKind)
+{
+    if (ACount > AKind.Max)
+        throw EQvError(QStringLiteral("Число %1 в файле (%2) больше допустимого (%3).")
+                           .arg(QString::fromUtf8(AKind.Plural))
+                           .arg(ACount)
+                           .arg(AKind.Max));
+}
+
+int XmlCountObjects(pugi::xml_node AList, const TXmlObjectKind &AKind, int AAlready)
+{
+    qint64 count = 0;
+    XmlForEachElement(AList, [&](pugi::xml_node AChild) {
+        if (XmlNameIs(AChild, AKind.Element))
+            ++count;
+    });
+    XmlCheckObjectCount(AAlready + count, AKind);
+    return int(count);
 }
 
 QString XmlSafeFileName(const QString &AName, TXmlReadContext &AContext)
@@ -98,6 +119,8 @@ void XmlReadPolygon(pugi::xml_node ANode, TXqPolygonObject *AObject, const TXmlR
         ++count;
     AObject->Bounds.reserve(count);
     XmlForEachElement(bounds, [&](pugi::xml_node APoint) {
+        if (!XmlNameIs(APoint, "Point"))
+            return; // no vertex
         // In the written order (the lookups are fastest so).
         const int x = XmlReadInt32(APoint, "X", 0);
         const int y = XmlReadInt32(APoint, "Y", 0);

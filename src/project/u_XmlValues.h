@@ -26,12 +26,57 @@ class TXmlReadContext {
 public:
     // Floor indexes read are kept within 0 .. FloorCount - 1; no limit while 0.
     int FloorCount = 0;
+    // Calculation points read so far in the variant (they are counted over all its rooms).
+    mutable int CalcPointsRead = 0;
     QStringList Messages;
     std::function<void(const QString &)> OnMessage;
 
     void Warn(const QString &AText);
     int ClampFloor(qint64 AFloor) const;
 };
+
+// ---- Object counts --------------------------------------------------------------------------------
+
+// A kind of object of the project's documents: the element of one object and the most a file may
+// hold of them. The limits are ten times the largest real project (20 floors; in each of its 11
+// variants 5,000 rooms, 2,500 calculation points, 8,000 doors and a path network of 10,000 nodes
+// and segments), rounded up: a file over one is refused by its count, before an object of the kind
+// is made. Rooms, doors, points, nodes, segments and persons are counted per variant.
+struct TXmlObjectKind {
+    const char *Element;
+    const char *Plural; // Russian: "этажей"
+    int Max;
+};
+namespace xmlobjects {
+inline constexpr TXmlObjectKind Floors{"Floor", "этажей", 200};
+inline constexpr TXmlObjectKind Variants{"FireModel", "вариантов модели", 200};
+inline constexpr TXmlObjectKind Rooms{"Room", "помещений", 50'000};
+inline constexpr TXmlObjectKind RoomUnions{"RoomUnion", "объединений помещений", 50'000};
+inline constexpr TXmlObjectKind Doors{"Door", "проёмов", 80'000};
+inline constexpr TXmlObjectKind CalcPoints{"CalcPoint", "расчётных точек", 50'000};
+inline constexpr TXmlObjectKind Nodes{"Node", "узлов сети путей эвакуации", 100'000};
+inline constexpr TXmlObjectKind Segments{"Area", "участков пути", 100'000};
+inline constexpr TXmlObjectKind Persons{"Person", "людей", 200'000};
+inline constexpr TXmlObjectKind PersonGroups{"PersonGroup", "групп людей", 200'000};
+} // namespace xmlobjects
+
+// EQvError naming the kind, the count and the limit when ACount is more than AKind.Max.
+void XmlCheckObjectCount(qint64 ACount, const TXmlObjectKind &AKind);
+// The number of AList's children that are objects of AKind (their element's name in any letter
+// case); an element of another name is no object. With AAlready objects of the kind counted
+// before, EQvError naming the kind, the count and the limit when they are more than AKind.Max.
+int XmlCountObjects(pugi::xml_node AList, const TXmlObjectKind &AKind, int AAlready = 0);
+// Calls AProc for every child of AList that is an object of AKind, after counting them as
+// XmlCountObjects does.
+template <typename F>
+void XmlForEachObject(pugi::xml_node AList, const TXmlObjectKind &AKind, F AProc, int AAlready = 0)
+{
+    XmlCountObjects(AList, AKind, AAlready);
+    XmlForEachElement(AList, [&](pugi::xml_node AChild) {
+        if (XmlNameIs(AChild, AKind.Element))
+            AProc(AChild);
+    });
+}
 
 // AName when it is bare; otherwise empty, with a message.
 QString XmlSafeFileName(const QString &AName, TXmlReadContext &AContext);

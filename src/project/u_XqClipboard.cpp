@@ -5,6 +5,7 @@
 #include "plan/u_GraphicCopy.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqIsmClasses.h"
+#include "project/u_FireModelXml.h"
 #include "project/u_IsmXml.h"
 #include "project/u_OvindraXml.h"
 #include "project/u_XmlValues.h"
@@ -126,7 +127,7 @@ bool XqClipboardFromText(TGraphicXQ *APlan, const QString &AText, TXqClipboardLi
 {
     ClearLists(L);
     pugi::xml_document doc;
-    XmlParseDocument(doc, AText.toUtf8());
+    XmlParseDocument(doc, AText.toUtf8(), FireModelVariantLimits());
     const TXmlReadScope scope(doc);
     const pugi::xml_node root = doc.document_element();
     // The root name is compared exactly: only our own documents are pasted.

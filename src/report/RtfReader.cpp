@@ -291,9 +291,40 @@ private:
     bool FontOpen = false;
     QHash<int, size_t> FontAt; // font number -> index in the table
     TColor CurColor;
+    int ColorShift = 0; // 1 when the table started with a colour of its own (see the table)
+    int ColorIndex(int AValue) const
+    {
+        return AValue < 0 ? 0 : AValue < std::numeric_limits<int>::max() ? AValue + ColorShift : AValue;
+    }
     int PictHigh = -1; // the first hex digit of a byte not yet complete
 
     TState &St() { return Stack.back(); }
+
+    // What the model built so far takes, roughly, in bytes: a hostile document of tiny repeated
+    // pieces ("\par " over and over) would otherwise grow to dozens of times its own size.
+    qint64 ModelBytes = 0;
+    void Charge(qint64 ABytes)
+    {
+        ModelBytes += ABytes;
+        if (ModelBytes > RtfMaxModelBytes)
+            FailRtf(QStringLiteral("документ занял бы в памяти больше допустимых %1 МБ (абзацы, ячейки и "
+                                   "фрагменты текста)")
+                        .arg(RtfMaxModelBytes >> 20));
+    }
+    static qint64 Cost(const TInline &AItem)
+    {
+        qint64 bytes = qint64(sizeof(TInline)) + 2 * AItem.Text.size();
+        for (const TPicture &picture : AItem.Picture)
+            bytes += qint64(sizeof(TPicture)) + picture.Data.size();
+        for (const TObject &object : AItem.Object)
+            bytes += qint64(sizeof(TObject)) + object.Rtf.size();
+        return bytes;
+    }
+    void PushItem(std::vector<TInline> &ASink, TInline &&AItem)
+    {
+        Charge(Cost(AItem));
+        ASink.push_back(std::move(AItem));
+    }
 
     int CodePageOf(const TState &State) const
     {
@@ -343,7 +374,7 @@ private:
     void Add(TInline &&Item, const TState &State)
     {
         if (std::vector<TInline> *sink = SinkOf(State))
-            sink->push_back(std::move(Item));
+            PushItem(*sink, std::move(Item));
     }
 
     void AddSimple(TInlineKind Kind)
@@ -370,13 +401,14 @@ private:
         default:
             if (std::vector<TInline> *sink = SinkOf(state)) {
                 if (!sink->empty() && sink->back().Kind == TInlineKind::Text &&
-                    sink->back().Format == state.Char)
+                    sink->back().Format == state.Char) {
+                    Charge(2 * PendingText.size());
                     sink->back().Text += PendingText;
-                else {
+                } else {
                     TInline item;
                     item.Format = state.Char;
                     item.Text = PendingText;
-                    sink->push_back(std::move(item));
+                    PushItem(*sink, std::move(item));
                 }
             }
         }
@@ -400,6 +432,7 @@ private:
         if (at != FontAt.cend())
             Doc.Fonts[*at] = CurFont; // a number given twice: the later entry stands
         else {
+            Charge(qint64(sizeof(TFont)) + 2 * CurFont.Name.size());
             FontAt.insert(CurFont.Number, Doc.Fonts.size());
             Doc.Fonts.push_back(CurFont);
         }
@@ -465,6 +498,15 @@ private:
             return;
         case TDest::ColorTable:
             if (c == ';') {
+                Charge(sizeof(TColor));
+                // A table that starts with a colour of its own: "\cf0" names that colour, while
+                // text that names none stays automatic, as word processors read it. Index 0 of the
+                // model is the automatic colour, so an automatic entry goes first and every index
+                // the document names moves up by one.
+                if (Doc.Colors.empty() && !CurColor.Auto) {
+                    Doc.Colors.emplace_back();
+                    ColorShift = 1;
+                }
                 Doc.Colors.push_back(CurColor);
                 CurColor = TColor();
             }
@@ -520,13 +562,15 @@ private:
             Picts.pop_back();
             PictHigh = -1;
             if (closed.PictToObject) {
-                if (!Objects.empty())
+                if (!Objects.empty()) {
+                    Charge(qint64(sizeof(TPicture)) + pict.Data.size());
                     Objects.back()->Result.push_back(std::move(pict));
+                }
             } else if (std::vector<TInline> *target = Resolve(closed.PictTarget)) {
                 TInline item;
                 item.Kind = TInlineKind::Picture;
                 item.Picture.push_back(std::move(pict));
-                target->push_back(std::move(item));
+                PushItem(*target, std::move(item));
             }
         }
         if (closed.OwnsObject && !Objects.empty()) {
@@ -541,7 +585,7 @@ private:
                 TInline item;
                 item.Kind = TInlineKind::Object;
                 item.Object.push_back(std::move(object));
-                target->push_back(std::move(item));
+                PushItem(*target, std::move(item));
             }
         }
         if (closed.OwnsBookmark) {
@@ -551,14 +595,14 @@ private:
             Bookmark.clear();
             std::vector<TInline> *target = Resolve(closed.BookmarkTarget);
             if (target && !item.Text.isEmpty())
-                target->push_back(std::move(item));
+                PushItem(*target, std::move(item));
         }
         // Last in, first out: a field's target is the body or a field opened before it.
         while (Fields.size() > closed.FieldBase) {
             TOpenField open = std::move(Fields.back());
             Fields.pop_back();
             if (std::vector<TInline> *target = Resolve(open.Target))
-                target->push_back(std::move(open.Field));
+                PushItem(*target, std::move(open.Field));
         }
     }
 
@@ -802,6 +846,7 @@ private:
         TParagraph paragraph = std::move(Para);
         Para = TParagraph();
         paragraph.Format = Ended(state.Para);
+        Charge(qint64(sizeof(TParagraph) + sizeof(TBlock) + paragraph.Format.Tabs.size() * sizeof(TTab)));
         if (state.InTable) {
             CellParas.push_back(std::move(paragraph));
             return;
@@ -829,6 +874,7 @@ private:
         if (state.Dest != TDest::Body)
             return;
         Para.Format = Ended(state.Para);
+        Charge(qint64(sizeof(TParagraph) + sizeof(TCell) + Para.Format.Tabs.size() * sizeof(TTab)));
         CellParas.push_back(std::move(Para));
         Para = TParagraph();
         TCell cell;
@@ -853,6 +899,8 @@ private:
                     int(std::min<qint64>(qint64(edge) + 1440, std::numeric_limits<int>::max()));
             edge = row.Cells[k].Def.RightEdge;
         }
+        Charge(qint64(sizeof(TRow)) + qint64(CellDefs.size() - std::min(CellDefs.size(), row.Cells.size())) *
+                                          qint64(sizeof(TCell) + sizeof(TParagraph)));
         for (size_t k = row.Cells.size(); k < CellDefs.size(); ++k) {
             TCell cell;
             cell.Def = CellDefs[k];
@@ -1129,9 +1177,9 @@ private:
             if (Has)
                 ch.Font = Value;
         } else if (W == "cf")
-            ch.Color = std::max(Value, 0);
+            ch.Color = ColorIndex(Value);
         else if (W == "highlight" || W == "cb")
-            ch.Highlight = std::max(Value, 0);
+            ch.Highlight = ColorIndex(Value);
         else if (W == "uc")
             state.Uc = std::clamp(Value, 0, 16);
         else
@@ -1239,7 +1287,10 @@ private:
             tab.Position = Value;
             tab.Kind = W == "tb" ? TTabKind::Bar : state.TabKind;
             tab.Leader = W == "tb" ? TTabLeader::None : state.TabLeader;
-            pa.Tabs.push_back(tab);
+            // Every paragraph and every open group holds its format whole: stops beyond what a
+            // word processor keeps (64) would multiply with them.
+            if (pa.Tabs.size() < size_t(RtfMaxTabStops))
+                pa.Tabs.push_back(tab);
             state.TabKind = TTabKind::Left;
             state.TabLeader = TTabLeader::None;
         } else if (W == "keep")
@@ -1332,7 +1383,7 @@ private:
         else if (W == "brdrw")
             BorderTarget->Width = std::max(Value, 0);
         else if (W == "brdrcf")
-            BorderTarget->Color = std::max(Value, 0);
+            BorderTarget->Color = ColorIndex(Value);
         else if (W == "clvmgf")
             PendingCell.Vertical = TMerge::First;
         else if (W == "clvmrg")
@@ -1349,6 +1400,7 @@ private:
             PendingCell.Align = TCellAlign::Bottom;
         else if (W == "cellx") {
             PendingCell.RightEdge = Value;
+            Charge(sizeof(TCellDef));
             CellDefs.push_back(PendingCell);
             PendingCell = TCellDef();
             BorderTarget = &Dummy;

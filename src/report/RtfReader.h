@@ -16,6 +16,16 @@ constexpr qint64 RtfMaxFileBytes = 128 * 1024 * 1024;
 // The deepest group nesting the reader accepts.
 constexpr int RtfMaxGroupDepth = 1000;
 
+// The most the read model may take in memory (its paragraphs, cells, text and pictures, counted as
+// they are read): a document that would need more is refused while it is read, so that a refused
+// one costs its own bytes and at most this. The largest the program writes, the zone report of a
+// 5,000-room building (16 MB of RTF), takes some 45 MB; a file of tiny repeated pieces ("\par "
+// over and over) would take 40 times its size.
+constexpr qint64 RtfMaxModelBytes = 128 * 1024 * 1024;
+
+// Tab stops a paragraph keeps, as a word processor does; further ones are ignored.
+constexpr int RtfMaxTabStops = 64;
+
 TDocument ReadRtf(const QByteArray &Rtf);
 
 } // namespace rich

@@ -119,6 +119,17 @@ std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFi
     return r;
 }
 
+namespace {
+
+// A part the report parses as XML.
+bool IsMarkupPart(const QString &AName)
+{
+    return AName.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) ||
+           AName.endsWith(QStringLiteral(".rels"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 // Every file entry of a ZIP package, in order. False when it is no readable archive or unpacks to
 // more than a file of its size may.
 bool wordml::ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts,
@@ -132,7 +143,14 @@ bool wordml::ReadPackageParts(const QString &AFileName, std::vector<std::pair<QS
         zip = TZipArchive::TryOpen(AFileName, TZipArchive::TMode::Read, reason);
     if (zip) {
         try {
-            for (const TZipEntry &entry : zip->Entries())
+            const std::vector<TZipEntry> entries = zip->Entries();
+            // A markup part over its limit is refused before it is unpacked (one that lies about
+            // its size is held by the archive's own budget and then by its parser's limits).
+            for (const TZipEntry &entry : entries)
+                if (!entry.IsDir && IsMarkupPart(entry.Name) && entry.Size > PartLimits().MaxBytes)
+                    throw EQvError(QStringLiteral("часть «%1»: %2")
+                                       .arg(entry.Name, FileTooLargeText(entry.Size, PartLimits().MaxBytes)));
+            for (const TZipEntry &entry : entries)
                 if (!entry.IsDir)
                     AParts.emplace_back(entry.Name, zip->Read(entry));
             return true;
@@ -153,17 +171,26 @@ bool TWordReport::Open(const QString &AFileName)
         return false;
     const QByteArray *doc = D->Part(QString::fromLatin1(DocumentPart));
     const QByteArray *types = D->Part(QString::fromLatin1(ContentTypesPart));
-    const auto fail = [&](const char *APart) {
-        D->OpenFailure = QStringLiteral("часть «%1» отсутствует или повреждена").arg(QLatin1String(APart));
+    const auto fail = [&](const char *APart, const QString &AReason = QString()) {
+        D->OpenFailure =
+            AReason.isEmpty()
+                ? QStringLiteral("часть «%1» отсутствует или повреждена").arg(QLatin1String(APart))
+                : QStringLiteral("часть «%1» не прочитана: %2").arg(QLatin1String(APart), AReason);
         return false;
     };
-    if (!doc || !D->Document.load_buffer(doc->constData(), size_t(doc->size()), XmlParseFlags) || !D->Body())
+    if (!doc)
         return fail(DocumentPart);
-    if (!types || !D->ContentTypes.load_buffer(types->constData(), size_t(types->size()), XmlParseFlags))
+    if (const QString reason = ParsePart(D->Document, *doc); !reason.isEmpty())
+        return fail(DocumentPart, reason);
+    if (!D->Body())
+        return fail(DocumentPart);
+    if (!types)
         return fail(ContentTypesPart);
+    if (const QString reason = ParsePart(D->ContentTypes, *types); !reason.isEmpty())
+        return fail(ContentTypesPart, reason);
     if (const QByteArray *rels = D->Part(QString::fromLatin1(DocumentRelsPart))) {
-        if (!D->Rels.load_buffer(rels->constData(), size_t(rels->size()), XmlParseFlags))
-            return fail(DocumentRelsPart);
+        if (const QString reason = ParsePart(D->Rels, *rels); !reason.isEmpty())
+            return fail(DocumentRelsPart, reason);
     } else {
         D->Rels.load_string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
                             "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>",
@@ -199,8 +226,7 @@ void TWordReport::SaveAs(const QString &AFileName)
     if (D->UpdateFields) {
         pugi::xml_document settings;
         const QByteArray *bytes = D->Part(QString::fromLatin1(SettingsPart));
-        if (bytes && settings.load_buffer(bytes->constData(), size_t(bytes->size()), XmlParseFlags) &&
-            settings.document_element()) {
+        if (bytes && ParsePart(settings, *bytes).isEmpty()) {
             pugi::xml_node root = settings.document_element();
             if (!root.child("w:updateFields")) {
                 // Word reads the settings in the schema's order and calls the file damaged otherwise.
@@ -280,6 +306,7 @@ namespace {
 
 void HeaderTextOf(pugi::xml_node Node, QString &Text)
 {
+    const TWalkLevel level;
     for (pugi::xml_node c : Node.children()) {
         if (c.type() != pugi::node_element)
             continue;
@@ -327,7 +354,7 @@ QString TWordReport::FirstSectionHeaderText() const
     target = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("word/") + target;
     const QByteArray *bytes = D->Part(target);
     pugi::xml_document header;
-    if (!bytes || !header.load_buffer(bytes->constData(), size_t(bytes->size()), XmlParseFlags))
+    if (!bytes || !ParsePart(header, *bytes).isEmpty())
         return QString();
     QString text;
     HeaderTextOf(header.document_element(), text);

@@ -479,12 +479,20 @@ bool TWordReport::ReplaceFile(const QString &OldPattern, const QString &AFileNam
         const int before = int(FText.size());
         if (picture) {
             InsertPicture(at, path);
-        } else if (rtf) {
-            InsertFragment(at, bytes);
-        } else if (bytes.startsWith("PK") &&
-                   QFileInfo(path).suffix().compare(QStringLiteral("docx"), Qt::CaseInsensitive) == 0) {
-            if (!InsertDocx(at, path))
-                ReplaceRange(at, at, QFileInfo(path).fileName());
+        } else if (rtf || (bytes.startsWith("PK") && QFileInfo(path).suffix().compare(
+                                                         QStringLiteral("docx"), Qt::CaseInsensitive) == 0)) {
+            try {
+                if (rtf)
+                    InsertFragment(at, bytes);
+                else if (!InsertDocx(at, path))
+                    ReplaceRange(at, at, QFileInfo(path).fileName());
+            } catch (const EQvError &e) {
+                // The reason goes on after a colon: "Ошибка чтения" reads on as "ошибка чтения".
+                QString reason = e.message();
+                if (reason.size() > 1 && reason[0].isUpper() && reason[1].isLower())
+                    reason[0] = reason[0].toLower();
+                throw EQvError(QStringLiteral("Файл \"%1\" не вставлен в отчет: %2").arg(path, reason));
+            }
         } else if (QFileInfo(path).suffix().compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0) {
             ReplaceRange(at, at, QString::fromUtf8(bytes));
         } else {
@@ -746,6 +754,20 @@ bool TWordReport::InsertBlocks(int APos, pugi::xml_node ABody)
     pugi::xml_node host = at.Para;
     if (!host)
         return false;
+    // What the report writes must read back: the blocks go in beside the host paragraph, and
+    // nothing of them may end deeper than a part may be.
+    int hostLevel = 0;
+    for (pugi::xml_node n = host; n.type() == pugi::node_element; n = n.parent())
+        ++hostLevel;
+    int deepest = 0;
+    for (pugi::xml_node c : ABody.children())
+        if (c.type() == pugi::node_element)
+            deepest = std::max(deepest, ElementDepth(c));
+    if (hostLevel - 1 + deepest > PartLimits().MaxDepth)
+        throw EQvError(
+            QStringLiteral("вставляемый текст на месте вставки оказался бы вложен глубже допустимых %1 "
+                           "уровней")
+                .arg(PartLimits().MaxDepth));
     pugi::xml_node split = D->InsertionPoint(APos);
     pugi::xml_node tail = host.parent().insert_child_after("w:p", host);
     if (pugi::xml_node ppr = host.child("w:pPr"))

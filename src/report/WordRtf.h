@@ -118,9 +118,10 @@ public:
                         bool IsInsertParagraphAfter, bool StopAfterFirst, bool IsMoveToStartBefore);
     bool ReplaceTextBigFromStart(const QString &OldPattern, const QString &NewPattern);
 
-    // The placeholder replaced by a file: a picture, an RTF document, a text file, or else the file's
-    // name. A relative name resolves against the template's folder. A missing file removes the
-    // placeholder everywhere and answers false.
+    // The placeholder replaced by a file: a picture, an RTF document, a Word document (DOCX), a text
+    // file, or else the file's name. A relative name resolves against the template's folder. A
+    // missing file removes the placeholder everywhere and answers false; a file that cannot be read
+    // or put in raises EQvError naming it and the reason.
     bool ReplaceFile(const QString &OldPattern, const QString &AFileName, bool StopAfterFirst = false);
     bool ReplaceRtf(const QString &OldPattern, const QByteArray &Rtf, bool StopAfterFirst = false);
     // The RTF body wrapped into a whole document (1.5 line spacing when asked) first.
@@ -232,6 +233,9 @@ private:
     void ReplaceRange(int AStart, int AEnd, const QString &AText, bool ASuperscript = false);
     void DeleteRange(int AStart, int AEnd);
     bool InsertFragment(int APos, const QByteArray &Rtf);
+    // The body of the package at APath with its pictures, lists and styles; false when the
+    // position holds no paragraph to put it in. EQvError with the reason (without the file's name)
+    // when the package cannot be read.
     bool InsertDocx(int APos, const QString &APath);
     bool InsertBlocks(int APos, pugi::xml_node ABody);
     // Adds a sub-template's lists to ours; ANumIds maps its list ids to the ones they got.

@@ -3,6 +3,7 @@
 // ZIP package, its parts and relationships), WordStory.cpp (the main story kept in step with the
 // XML), WordRtf.cpp (the selection and the edits made at it), WordTables.cpp (tables and cells) and
 // WordSubTemplate.cpp (another package's body inserted with its pictures, lists and styles).
+#include "base/xml/u_XmlDocument.h"
 #include "report/WordRtf.h"
 
 #include <QByteArray>
@@ -192,6 +193,34 @@ struct TStory {
     }
 };
 
+// The bounds of an XML part of a package (a template, an inserted document or sub-template): the
+// largest part a Word document of a thousand pages makes, with room to spare (the report's own
+// templates are a few hundred kilobytes at most). A part over them is refused before its tree is
+// built; the tree of the largest part accepted is some 130 MB, its story about as much again.
+const TXmlLimits &PartLimits();
+// Parses a part with the flags of the report's parts; the reason it is refused, in Russian,
+// otherwise (empty when parsed).
+QString ParsePart(pugi::xml_document &ADoc, const QByteArray &ABytes);
+
+// The levels of elements from ANode down to its deepest (1 for an element without children);
+// counted without recursion.
+int ElementDepth(pugi::xml_node ANode);
+
+// One level of a recursive walk of a story: a document nested deeper than any part may be (an
+// inserted document inside a table cell of the template included) is refused in words rather
+// than running out of stack. Counted per thread.
+class TWalkLevel {
+public:
+    static constexpr int MaxLevels = 600;
+    TWalkLevel();
+    ~TWalkLevel() { --Level; }
+    TWalkLevel(const TWalkLevel &) = delete;
+    TWalkLevel &operator=(const TWalkLevel &) = delete;
+
+private:
+    static thread_local int Level;
+};
+
 // All the text of a "w:t", not just its first piece: a template may hold elements inside one
 // ("<w:t>a<w:tab/>b</w:t>"), and text the story leaves out would come back on save.
 QString NodeText(pugi::xml_node Node);
@@ -231,7 +260,8 @@ pugi::xml_node MarkProps(pugi::xml_node Para);
 // The largest template or inserted package read: a template of many pictures.
 inline constexpr qint64 PackageMaxFileBytes = 128 * 1024 * 1024;
 // Every file entry of a ZIP package, in order. False when the file is over PackageMaxFileBytes
-// (refused unread), no readable archive or unpacks to more than a file of its size may; the
+// (refused unread), no readable archive, declares a markup part over PartLimits().MaxBytes or
+// unpacks to more than a file of its size may; the
 // reason, in Russian and without the file's name, goes into AReason when given.
 bool ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts,
                       QString *AReason = nullptr);

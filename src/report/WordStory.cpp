@@ -13,6 +13,43 @@ using namespace wordml;
 
 namespace wordml {
 
+const TXmlLimits &PartLimits()
+{
+    static const TXmlLimits limits{64 * 1024 * 1024, 2'000'000, 256, 0, {}, 0};
+    return limits;
+}
+
+QString ParsePart(pugi::xml_document &ADoc, const QByteArray &ABytes)
+{
+    return XmlParseWithin(ADoc, ABytes.constData(), size_t(ABytes.size()), XmlParseFlags, PartLimits());
+}
+
+int ElementDepth(pugi::xml_node ANode)
+{
+    struct TDeepest final : pugi::xml_tree_walker {
+        int Max = 0;
+        bool for_each(pugi::xml_node &ANode) override
+        {
+            if (ANode.type() == pugi::node_element)
+                Max = std::max(Max, depth() + 1);
+            return true;
+        }
+    } walker;
+    ANode.traverse(walker);
+    return walker.Max + 1;
+}
+
+thread_local int TWalkLevel::Level = 0;
+
+TWalkLevel::TWalkLevel()
+{
+    if (++Level > MaxLevels) {
+        --Level;
+        throw EQvError(QStringLiteral("Вложенность таблиц и блоков документа глубже допустимых %1 уровней")
+                           .arg(MaxLevels));
+    }
+}
+
 // All the text of a "w:t", not just its first piece: a template may hold elements inside one
 // ("<w:t>a<w:tab/>b</w:t>"), and text the story leaves out would come back on save.
 QString NodeText(pugi::xml_node Node)
@@ -53,6 +90,7 @@ bool IsName(pugi::xml_node Node, const char *Name)
 // Whether a paragraph child shows anything: text, a tab or break, a picture or an object.
 bool HasContent(pugi::xml_node Node)
 {
+    const TWalkLevel level;
     if (IsName(Node, "w:t"))
         return *Node.child_value() != 0;
     if (IsName(Node, "w:tab") || IsName(Node, "w:br") || IsName(Node, "w:drawing") ||
@@ -76,6 +114,7 @@ void TWordReport::TImpl::Push(TStoryBlock &B, TPosKind Kind, pugi::xml_node Node
 
 void TWordReport::TImpl::WalkParagraph(pugi::xml_node P, pugi::xml_node Node, TStoryBlock &B, QString &Text)
 {
+    const TWalkLevel level;
     for (pugi::xml_node c = Node.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element)
             continue;
@@ -110,6 +149,7 @@ bool TWordReport::TImpl::IsStoryBlock(pugi::xml_node C)
 
 void TWordReport::TImpl::WalkNode(pugi::xml_node C, TStoryBlock &B, QString &Text)
 {
+    const TWalkLevel level;
     if (IsName(C, "w:p")) {
         WalkParagraph(C, C, B, Text);
         Push(B, TPosKind::ParaEnd, C, C, Text, u'\r');
@@ -127,6 +167,7 @@ void TWordReport::TImpl::WalkNode(pugi::xml_node C, TStoryBlock &B, QString &Tex
 
 void TWordReport::TImpl::WalkRow(pugi::xml_node Tr, TStoryBlock &B, QString &Text)
 {
+    const TWalkLevel level;
     const int rowStart = B.Length;
     for (pugi::xml_node tc : Tr.children("w:tc")) {
         const int cellStart = B.Length;

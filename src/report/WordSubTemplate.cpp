@@ -4,6 +4,7 @@
 
 #include "base/u_Errors.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <map>
@@ -15,15 +16,12 @@ using namespace wordml;
 void TWordReport::MergeNumbering(const QByteArray *ASubNumbering, std::map<std::string, std::string> &ANumIds)
 {
     pugi::xml_document sub;
-    if (!ASubNumbering ||
-        !sub.load_buffer(ASubNumbering->constData(), size_t(ASubNumbering->size()), XmlParseFlags) ||
-        !sub.document_element())
+    if (!ASubNumbering || !ParsePart(sub, *ASubNumbering).isEmpty())
         return;
     const QString partName = QStringLiteral("word/numbering.xml");
     pugi::xml_document ours;
     if (const QByteArray *bytes = D->Part(partName)) {
-        if (!ours.load_buffer(bytes->constData(), size_t(bytes->size()), XmlParseFlags) ||
-            !ours.document_element())
+        if (!ParsePart(ours, *bytes).isEmpty())
             return; // a numbering part we cannot read stays as it is
     } else {
         // A new numbering part, with the sub-template's namespace declarations.
@@ -95,8 +93,8 @@ void TWordReport::MergeNumbering(const QByteArray *ASubNumbering, std::map<std::
 bool TWordReport::InsertDocx(int APos, const QString &APath)
 {
     std::vector<std::pair<QString, QByteArray>> parts;
-    if (!ReadPackageParts(APath, parts))
-        return false;
+    if (QString reason; !ReadPackageParts(APath, parts, &reason))
+        throw EQvError(reason.isEmpty() ? QStringLiteral("файл не является документом Word") : reason);
     auto part = [&](const QString &Name) -> const QByteArray * {
         for (const auto &p : parts)
             if (p.first == Name)
@@ -105,11 +103,16 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     };
     const QByteArray *docBytes = part(QString::fromLatin1(DocumentPart));
     pugi::xml_document sub;
-    if (!docBytes || !sub.load_buffer(docBytes->constData(), size_t(docBytes->size()), XmlParseFlags))
-        return false;
+    const QString missing =
+        QStringLiteral("в документе нет части «%1» с его текстом").arg(QLatin1String(DocumentPart));
+    if (!docBytes)
+        throw EQvError(missing);
+    if (const QString reason = ParsePart(sub, *docBytes); !reason.isEmpty())
+        throw EQvError(
+            QStringLiteral("часть «%1» не прочитана: %2").arg(QLatin1String(DocumentPart), reason));
     pugi::xml_node body = sub.document_element().child("w:body");
     if (!body)
-        return false;
+        throw EQvError(missing);
     const int n = D->NextMedia++;
     const QString tag = QStringLiteral("sub%1_").arg(n);
 
@@ -117,12 +120,28 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     std::map<std::string, std::string> relIds;
     pugi::xml_document subRels;
     if (const QByteArray *rels = part(QString::fromLatin1(DocumentRelsPart)))
-        subRels.load_buffer(rels->constData(), size_t(rels->size()), XmlParseFlags);
+        if (const QString reason = ParsePart(subRels, *rels); !reason.isEmpty())
+            throw EQvError(
+                QStringLiteral("часть «%1» не прочитана: %2").arg(QLatin1String(DocumentRelsPart), reason));
+    const auto isExternal = [](pugi::xml_node ARel) {
+        return QString::fromUtf8(ARel.attribute("TargetMode").value()) == QStringLiteral("External");
+    };
+    const auto isImage = [](pugi::xml_node ARel) {
+        return QString::fromUtf8(ARel.attribute("Type").value()).endsWith(QStringLiteral("/image"));
+    };
+    const auto sourceOf = [](pugi::xml_node ARel) {
+        const QString target = QString::fromUtf8(ARel.attribute("Target").value());
+        return target.startsWith(u'/') ? target.mid(1) : QDir::cleanPath(QStringLiteral("word/") + target);
+    };
+    // A picture the document names but lacks would leave the report naming a part it has not,
+    // which Word refuses to open: such a document is refused before anything of it goes in.
+    for (pugi::xml_node rel : subRels.document_element().children("Relationship"))
+        if (!isExternal(rel) && isImage(rel) && part(sourceOf(rel)) == nullptr)
+            throw EQvError(
+                QStringLiteral("в документе нет части «%1», на которую он ссылается").arg(sourceOf(rel)));
     for (pugi::xml_node rel : subRels.document_element().children("Relationship")) {
-        const QString type = QString::fromUtf8(rel.attribute("Type").value());
-        const bool external =
-            QString::fromUtf8(rel.attribute("TargetMode").value()) == QStringLiteral("External");
-        if (!external && !type.endsWith(QStringLiteral("/image")))
+        const bool external = isExternal(rel);
+        if (!external && !isImage(rel))
             continue;
         const std::string newId =
             (QStringLiteral("rId") + tag + QString::fromUtf8(rel.attribute("Id").value())).toStdString();
@@ -132,8 +151,7 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
         if (!external) {
             const QString target = QString::fromUtf8(rel.attribute("Target").value());
             const QString newTarget = QStringLiteral("media/") + tag + QFileInfo(target).fileName();
-            if (const QByteArray *media = part(QStringLiteral("word/") + target))
-                D->SetPart(QStringLiteral("word/") + newTarget, *media);
+            D->SetPart(QStringLiteral("word/") + newTarget, *part(sourceOf(rel)));
             copy.attribute("Target").set_value(newTarget.toUtf8().constData());
             // The picture's extension must have a content type in our package.
             const QString ext = QFileInfo(target).suffix().toLower();
@@ -168,9 +186,8 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     pugi::xml_document subStyles, styles;
     const QByteArray *subStyleBytes = part(QStringLiteral("word/styles.xml"));
     const QByteArray *styleBytes = D->Part(QStringLiteral("word/styles.xml"));
-    if (subStyleBytes && styleBytes &&
-        subStyles.load_buffer(subStyleBytes->constData(), size_t(subStyleBytes->size()), XmlParseFlags) &&
-        styles.load_buffer(styleBytes->constData(), size_t(styleBytes->size()), XmlParseFlags)) {
+    if (subStyleBytes && styleBytes && ParsePart(subStyles, *subStyleBytes).isEmpty() &&
+        ParsePart(styles, *styleBytes).isEmpty()) {
         std::map<std::string, pugi::xml_node> ours;
         for (pugi::xml_node st : styles.document_element().children("w:style"))
             ours[st.attribute("w:styleId").value()] = st;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 
 using namespace wordml;
@@ -137,11 +138,12 @@ std::vector<pugi::xml_node> BodyTables(pugi::xml_node Body)
 int TextWidthTwips(pugi::xml_node Body)
 {
     if (pugi::xml_node sect = Body.child("w:sectPr")) {
-        const int w = sect.child("w:pgSz").attribute("w:w").as_int(0);
-        const int l = sect.child("w:pgMar").attribute("w:left").as_int(0);
-        const int r = sect.child("w:pgMar").attribute("w:right").as_int(0);
-        if (w > l + r)
-            return w - l - r;
+        // Counted wide: a template may claim any page and margins.
+        const qint64 text = qint64(sect.child("w:pgSz").attribute("w:w").as_int(0)) -
+                            sect.child("w:pgMar").attribute("w:left").as_int(0) -
+                            sect.child("w:pgMar").attribute("w:right").as_int(0);
+        if (text > 0 && text <= std::numeric_limits<int>::max())
+            return int(text);
     }
     return 9355;
 }
@@ -340,12 +342,15 @@ void TWordTable::AddColumn(TWordVAlign AVAlign)
         SetCellVAlign(copy, AVAlign);
     }
     // Keep the table within the text width.
-    int total = 0;
+    // Summed wide: a template may claim any width for a column.
+    qint64 total = 0;
     for (pugi::xml_node g : grid.children("w:gridCol"))
-        total += g.attribute("w:w").as_int(0);
+        total += std::max(0, g.attribute("w:w").as_int(0));
     const int width = TextWidthTwips(FReport->D->Body());
     if (total > width) {
-        auto scale = [&](pugi::xml_attribute A) { A.set_value(int(qint64(A.as_int(0)) * width / total)); };
+        auto scale = [&](pugi::xml_attribute A) {
+            A.set_value(int(qint64(std::max(0, A.as_int(0))) * width / total));
+        };
         for (pugi::xml_node g : grid.children("w:gridCol"))
             scale(g.attribute("w:w"));
         for (pugi::xml_node tr : tbl.children("w:tr"))

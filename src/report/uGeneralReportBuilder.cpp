@@ -185,9 +185,7 @@ void ReportSetPackageHeaderText(const QString &AFileName, const QString &AText);
 
 QString ReportErrorText(const std::exception &AError)
 {
-    if (const auto *qv = dynamic_cast<const EQvError *>(&AError))
-        return qv->message();
-    return QString::fromLocal8Bit(AError.what());
+    return ExceptionText(AError);
 }
 
 } // namespace

@@ -768,15 +768,23 @@ void TGReportSerializer::SaveToFile(const QString &AFileName)
     XmlSaveDocument(doc, AFileName);
 }
 
+const TXmlLimits &TGReportSerializer::FileLimits()
+{
+    static constexpr const char *longValues[] = {"*Rtf",     "FireHazardRtf_*", "EvacXml",
+                                                 "BlockXml", "RiskXml",         "Item"};
+    static const TXmlLimits limits{MaxFileBytes, 4'000'000, 32, 1024 * 1024, longValues, MaxFileBytes};
+    return limits;
+}
+
 void TGReportSerializer::LoadFromFile(const QString &AFileName)
 {
     pugi::xml_document doc;
-    if (QFileInfo(AFileName).isFile()) {
+    // Not only a regular file: anything else there is refused with its reason rather than read
+    // as missing.
+    if (QFileInfo::exists(AFileName)) {
         // The caller names the file: the reasons raised here do not.
-        QByteArray data;
-        if (const QString reason = ReadFileWithin(AFileName, MaxFileBytes, data); !reason.isEmpty())
+        if (const QString reason = XmlLoadWithin(doc, AFileName, FileLimits()); !reason.isEmpty())
             throw EQvError(reason);
-        XmlParseDocument(doc, data);
     }
     LoadFromXml(doc);
 }

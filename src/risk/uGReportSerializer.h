@@ -16,6 +16,7 @@ class xml_node;
 
 class TGeneralProject;
 class TPromZdanie;
+struct TXmlLimits;
 
 class TGReportSerializer {
 public:
@@ -26,8 +27,16 @@ public:
     void SaveToFile(const QString &AFileName);
     // The largest assessment file read: room for a block of the largest picture, as Base64.
     static constexpr qint64 MaxFileBytes = 256 * 1024 * 1024;
+    // What an assessment file may become besides its size. The largest real one (the 5,000-room
+    // project's ten scenarios with their results: 12 MB, 0.4 million XML nodes, 5 levels, each
+    // scenario's documents kept as text 0.7 MB, any other value a few dozen bytes) times ten: 4
+    // million nodes (a tree of some 250 MB besides the text), 32 levels; a rich text, a block or a
+    // document kept as text up to the whole file (pictures), any other value up to 1 MB. Read
+    // whole, an accepted file takes at most about three times its size besides its tree.
+    static const TXmlLimits &FileLimits();
     // A missing file reads as an empty document. EQvError when the file is over MaxFileBytes
-    // (refused unread), cannot be read or is not well-formed; the project is then untouched.
+    // (refused unread), cannot be read, is not well-formed or exceeds FileLimits; the project is
+    // then untouched.
     void LoadFromFile(const QString &AFileName);
     void SaveToXml(pugi::xml_document &AXml);
     void LoadFromXml(const pugi::xml_document &AXml);

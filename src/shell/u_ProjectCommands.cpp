@@ -848,7 +848,7 @@ bool TProjectCommands::AutoSaveExecute(bool AForce)
             if (!FAutoSaveErrorShown) {
                 FAutoSaveErrorShown = true;
                 UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information,
-                                      QvApplicationTitle(), QString::fromLocal8Bit(e.what()));
+                                      QvApplicationTitle(), ExceptionText(e));
             }
         }
         if (saved) {

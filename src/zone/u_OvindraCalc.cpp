@@ -1288,7 +1288,7 @@ bool TZoneMath::iCalc()
         fail(e.message());
         throw;
     } catch (const std::exception &e) {
-        fail(QString::fromUtf8(e.what()));
+        fail(ExceptionText(e));
         throw;
     } catch (...) {
         fail(QStringLiteral("Неизвестная ошибка расчета"));

@@ -96,7 +96,7 @@ TEST(TBackgroundRun, EveryKindOfFailureReachesTheGuiThreadAsText)
         {"standard exception",
          [](TRunControl &) { throw std::runtime_error("bad_alloc"); },
          {},
-         QStringLiteral("bad_alloc"),
+         QStringLiteral("Внутренняя ошибка программы: bad_alloc"),
          false},
         {"anything else",
          [](TRunControl &) { throw 7; },

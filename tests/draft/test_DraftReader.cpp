@@ -244,7 +244,14 @@ TEST_F(DraftReader, AFileWithNothingKnownOrNoJsonAnswersFalse)
           QByteArray("not json"), QByteArray(R"({"floors": [{"name": "no number"}]})")})
         EXPECT_FALSE(Load(bad)) << bad.constData();
     EXPECT_THROW(Load("[1, 2]"), EQvError);
-    EXPECT_FALSE(Load(QByteArray(200000, '['))) << "deep nesting is no stack overflow";
+    // Deep nesting is no stack overflow: refused in words.
+    try {
+        Load(QByteArray(200000, '['));
+        ADD_FAILURE() << "deep nesting read";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Файл project.json чертежа обследования не прочитан: значения "
+                                              "вложены глубже допустимых 256 уровней."));
+    }
     const QString noJson = Path(QStringLiteral("nojson.zip"));
     WriteDraftArchive(noJson, {{QStringLiteral("photo.jpg"), "x"}});
     EXPECT_FALSE(FModel.LoadFromFile(noJson));

@@ -1,8 +1,9 @@
 // A file put into a report where its placeholder stood, as the report builder inserts an
-// attachment: the first byte picks the file's extension, the next eight the template's page width
-// (twips, as a signed 64-bit number the template may claim), the rest is the file. A picture is
-// refused with its reason or placed with an extent inside the page's text width; anything else
-// read is a finding.
+// attachment: the first byte picks the file's extension ("d" a Word document, "r" an RTF one, any
+// other a picture's), the next eight the template's page width (twips, as a signed 64-bit number
+// the template may claim), the rest is the file. A picture is refused with its reason or placed
+// with an extent inside the page's text width; a document is refused with its reason or put in,
+// and the report saved with it reads back; anything else is a finding.
 #include "FuzzCommon.h"
 
 #include "base/ZipArchive.h"
@@ -59,7 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
     static const char *const extensions[] = {"png", "jpg", "bmp", "gif", "wmf", "emf", "tif", "ico"};
     if (ASize < 9)
         return 0;
-    const QString ext = QString::fromLatin1(extensions[AData[0] % std::size(extensions)]);
+    const bool document = AData[0] == 'd' || AData[0] == 'r';
+    const QString ext = AData[0] == 'd'   ? QStringLiteral("docx")
+                        : AData[0] == 'r' ? QStringLiteral("rtf")
+                                          : QString::fromLatin1(extensions[AData[0] % std::size(extensions)]);
     const qint64 pageWidth = qFromLittleEndian<qint64>(AData + 1);
     const QString templ = qvfuzz::WorkFile(QStringLiteral("template.docx"));
     WriteTemplate(templ, pageWidth);
@@ -68,13 +72,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize)
         auto r = TWordReport::Create(templ);
         if (!r->IsSupported())
             qvfuzz::Finding("the test template refused", r->ErrorText());
-        if (!r->ReplaceFile(QStringLiteral("{Pic}"), picture, true))
-            qvfuzz::Finding("an existing file not put in", picture);
+        try {
+            if (!r->ReplaceFile(QStringLiteral("{Pic}"), picture, true))
+                qvfuzz::Finding("an existing file not put in", picture);
+        } catch (const EQvError &e) {
+            // Refused in words that name the file.
+            if (!e.message().contains(picture))
+                qvfuzz::Finding("refused without the file's name", e.message());
+            throw;
+        }
         const QString saved = qvfuzz::WorkFile(QStringLiteral("saved.docx"));
         r->SaveAs(saved);
         auto back = TWordReport::Create(saved);
         if (!back->IsSupported())
             qvfuzz::Finding("saved report unreadable", back->ErrorText());
+        if (back->StoryText() != r->StoryText())
+            qvfuzz::Finding("story differs after saving", r->StoryText().left(200));
+        if (document)
+            return;
         // The page as the template gives it, or A4 with usual margins where it gives none.
         const qint64 textTwips = pageWidth > 1701 + 850 ? pageWidth - 1701 - 850 : 6 * 1440;
         const QByteArray xml = MainPart(saved);

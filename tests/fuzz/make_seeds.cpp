@@ -9,6 +9,7 @@
 
 #include "base/FileUtils.h"
 #include "base/StreamUtils.h"
+#include "base/ZipArchive.h"
 #include "base/u_Cp1251.h"
 #include "base/u_GlobalState.h"
 #include "base/u_IniFile.h"
@@ -256,6 +257,33 @@ void ProjectSeeds(const QString &ATemp)
     SaveFMScenarioXml(&empty, SeedPath("firemodel_project", QStringLiteral("empty.xml")));
     SaveFireModelXml(empty.BaseModel(), SeedPath("firemodel_package", QStringLiteral("empty.xml")));
     empty.SaveToFile(SeedPath("fmt", QStringLiteral("empty.fmt")));
+
+    // Hostile shapes: where the floors go, elements of no object's name (the project that once
+    // opened with a million floors: 6 KB packed), and more floors than a project may hold; a
+    // variant nested deeper than a description may be.
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<FireModel><FireModel Index=\"0\">"
+                            "<ModelInfo ModelType=\"0\"/></FireModel><FireModel Index=\"1\"><ModelInfo "
+                            "ModelType=\"1\"/></FireModel>";
+    const auto floors = [&](const QByteArray &AInside) {
+        return head + "<FloorList>" + AInside + "<Floor Index=\"0\"/></FloorList></FireModel>\n";
+    };
+    QByteArray many;
+    many.reserve(4 * 1048578);
+    for (int i = 0; i < 1048577; ++i)
+        many += "<a/>";
+    WriteSeed("firemodel_project", QStringLiteral("floors_over_limit.xml"),
+              floors(QByteArray("<Floor/>").repeated(200)));
+    WriteSeed("firemodel_project", QStringLiteral("deep_variant.xml"),
+              head + "<FireModel Index=\"2\"><Ovindra>" + QByteArray("<x>").repeated(100) +
+                  QByteArray("</x>").repeated(100) + "</Ovindra></FireModel></FireModel>\n");
+    const QString unknown = ATemp + QStringLiteral("/unknown.fmt");
+    QFile::copy(SeedPath("fmt", QStringLiteral("empty.fmt")), unknown);
+    {
+        TZipArchive zip(unknown, TZipArchive::TMode::Update);
+        zip.Write(QStringLiteral("fireModel.xml"), floors(many), 9);
+        zip.Commit();
+    }
+    WriteSeed("fmt", QStringLiteral("unknown_floor_elements.fmt"), FileBytes(unknown));
 }
 
 // ---- settings ----
@@ -405,6 +433,10 @@ void DraftSeeds(const QString &ATemp)
  "WorkingHours": {"fullday": false, "from": "2024-01-01T08:00:00", "to": "18:00"},
  "Constructions": [{"ID": 1, "comment": {"text": ["кирпич"]}}], "commentaries": {"media": ["v/a.mov"]}}})json";
     WriteSeed("draft_json", QStringLiteral("project.json"), QByteArray(1, '\0') + project);
+    // Nested deeper than a survey may be.
+    WriteSeed("draft_json", QStringLiteral("deep.json"),
+              QByteArray(1, '\0') + "{\"floors\":" + QByteArray("[").repeated(300) +
+                  QByteArray("]").repeated(300) + "}");
     WriteSeed("draft_json", QStringLiteral("elements.vks"),
               QByteArray(1, '\1') + FileBytes(QStringLiteral(":/data/draft/ElementsData.vks")));
     WriteSeed("draft_json", QStringLiteral("relaxed.vks"),
@@ -545,6 +577,14 @@ void ReportPictureSeeds()
 
 void RtfSeeds()
 {
+    // Pieces that once multiplied: a hundred tab stops held by every paragraph and group, cell
+    // definitions repeated by every row.
+    WriteSeed("rtf", QStringLiteral("many_tab_stops.rtf"),
+              "{\\rtf1 \\pard" + QByteArray("\\tx100").repeated(100) + QByteArray("{a\\par}").repeated(50) +
+                  "}");
+    WriteSeed("rtf", QStringLiteral("row_definitions.rtf"),
+              "{\\rtf1 \\trowd" + QByteArray("\\cellx100").repeated(200) + QByteArray("\\row").repeated(200) +
+                  "}");
     // The builders' document and the same read and written back; a document in the style of
     // common word processors: character sets, Unicode with skip counts, a merged table, fields,
     // a metafile, an embedded object and binary picture data.
@@ -697,11 +737,47 @@ void DocxSeeds(const QString &ATemp)
     WriteSeed("docx", QStringLiteral("deflated.docx"), DocxPackage(ATemp, fullParts, true));
     // The main part alone: the harness makes the package around it.
     WriteSeed("docx", QStringLiteral("document.xml"), fullParts.front().second);
+    // Tables and content controls nested 20,000 deep (packed, 3 KB each): the story's walk once ran
+    // out of stack on them.
+    const auto deep = [&](const QByteArray &AOpen, const QByteArray &AClose) {
+        return head + "<w:document " + ns + "><w:body>" + AOpen.repeated(20000) + para(run("{T}")) +
+               AClose.repeated(20000) + "</w:body></w:document>";
+    };
+    WriteSeed("docx", QStringLiteral("deep_tables.docx"),
+              DocxPackage(ATemp,
+                          {{QStringLiteral("word/document.xml"),
+                            deep("<w:tbl><w:tr><w:tc>", "</w:tc></w:tr></w:tbl>")}},
+                          true));
+    WriteSeed("docx", QStringLiteral("deep_content_controls.docx"),
+              DocxPackage(ATemp,
+                          {{QStringLiteral("word/document.xml"),
+                            deep("<w:sdt><w:sdtContent>", "</w:sdtContent></w:sdt>")}},
+                          true));
     // The smallest package the engine takes: a body without relationships.
     WriteSeed("docx", QStringLiteral("minimal.docx"),
               DocxPackage(ATemp, {{QStringLiteral("word/document.xml"), head + "<w:document " + ns +
                                                                             "><w:body>" + para(run("{T}")) +
                                                                             "</w:body></w:document>"}}));
+}
+
+// Documents put in where a project's attachment goes: the first byte "d" for a Word document, "r"
+// for an RTF one, then the page width as the pictures have it (A4), then the file.
+void ReportInsertDocumentSeeds()
+{
+    const auto inserted = [](char AKind, const QByteArray &AFile) {
+        QByteArray width(8, '\0');
+        qToLittleEndian<qint64>(11906, width.data());
+        return QByteArray(1, AKind) + width + AFile;
+    };
+    WriteSeed("report_insert", QStringLiteral("attached.docx"),
+              inserted('d', FileBytes(SeedPath("docx", QStringLiteral("template.docx")))));
+    WriteSeed("report_insert", QStringLiteral("deep_tables.docx"),
+              inserted('d', FileBytes(SeedPath("docx", QStringLiteral("deep_tables.docx")))));
+    WriteSeed("report_insert", QStringLiteral("attached.rtf"),
+              inserted('r', FileBytes(SeedPath("rtf", QStringLiteral("word.rtf")))));
+    WriteSeed("report_insert", QStringLiteral("deep_groups.rtf"),
+              inserted('r', "{\\rtf1 " + QByteArray("{").repeated(1001) + "x" +
+                                QByteArray("}").repeated(1001) + "}"));
 }
 
 // ---- assessment file ----
@@ -754,6 +830,10 @@ void CmrepSeeds(const QString &ATemp)
     report.FullModelList().Append(std::move(source));
     report.FloorList().Add()->CombustibleLoadList().Add()->RoomName = QStringLiteral("1");
     report.SaveToFile(SeedPath("cmrep", QStringLiteral("full.cmrep")));
+    // Nested deeper than an assessment is, and a name far longer than any (the limits hold them).
+    WriteSeed("cmrep", QStringLiteral("deep.cmrep"),
+              "<Root>" + QByteArray("<ScenarioList>").repeated(40) +
+                  QByteArray("</ScenarioList>").repeated(40) + "</Root>");
     // An older file: the single fire-hazard text, names in other letter cases, values as attributes.
     WriteSeed(
         "cmrep", QStringLiteral("older.cmrep"),
@@ -812,6 +892,7 @@ int main(int argc, char **argv)
         CmrepSeeds(temp.path());
         RrtSeeds();
         DocxSeeds(temp.path());
+        ReportInsertDocumentSeeds();
     } catch (const EQvError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -453,8 +453,7 @@ bool SelectFromCheckList(QWidget *AOwner, const QString &ACaption, const QString
 
 QString ExceptionReportText(const std::exception &E)
 {
-    const auto *qv = dynamic_cast<const EQvError *>(&E);
-    const QString message = qv ? qv->message() : QString::fromLocal8Bit(E.what());
+    const QString message = ExceptionText(E);
     const QString breakChars = QStringLiteral("\n\r");
     // No stack traces are recorded, so the last section stays empty.
     return MainWindowCaption() + breakChars + message + breakChars;

@@ -1,14 +1,18 @@
 #include "base/xml/u_XmlDocument.h"
 
 #include "base/AtomicFile.h"
+#include "base/FileUtils.h"
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlValues.h"
 
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -41,6 +45,375 @@ private:
 };
 
 } // namespace
+
+// ---- What a document may become ----------------------------------------------------------------
+
+// Named, not anonymous: the unity build puts this file beside others with helpers of these names.
+namespace xmlmeasure {
+
+constexpr qint64 KiB = 1024;
+constexpr qint64 MiB = 1024 * 1024;
+
+// A size as a user reads it, rounded up so that a value just over a limit never reads as the limit.
+QString SizeText(qint64 ABytes)
+{
+    if (ABytes >= MiB)
+        return QStringLiteral("%1 МБ").arg((ABytes + MiB - 1) / MiB);
+    if (ABytes >= KiB)
+        return QStringLiteral("%1 КБ").arg((ABytes + KiB - 1) / KiB);
+    return QStringLiteral("%1 байт").arg(ABytes);
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether the name (ALength bytes) matches APattern in any letter case; a pattern starting or
+// ending with "*" matches names ending or starting with the rest.
+bool NameMatches(const char *AName, size_t ALength, const char *APattern)
+{
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : int(c); };
+    const auto same = [&](const char *A, const char *B, size_t ACount) {
+        for (size_t i = 0; i < ACount; ++i)
+            if (lower(static_cast<unsigned char>(A[i])) != lower(static_cast<unsigned char>(B[i])))
+                return false;
+        return true;
+    };
+    size_t length = std::strlen(APattern);
+    if (length > 0 && APattern[0] == '*') {
+        --length;
+        return ALength >= length && same(AName + ALength - length, APattern + 1, length);
+    }
+    if (length > 0 && APattern[length - 1] == '*') {
+        --length;
+        return ALength >= length && same(AName, APattern, length);
+    }
+    return ALength == length && same(AName, APattern, length);
+}
+
+class TXmlMeasure {
+public:
+    TXmlMeasure(const char *AData, size_t ASize, const TXmlLimits &ALimits)
+        : P(AData), End(AData + ASize), L(ALimits),
+          MaxNodes(ALimits.MaxNodes > 0 ? ALimits.MaxNodes : std::numeric_limits<qint64>::max()),
+          MaxValue(ALimits.MaxValueBytes > 0 ? ALimits.MaxValueBytes : qint64(ASize))
+    {
+    }
+
+    QString Run()
+    {
+        Open.reserve(64);
+        while (P < End) {
+            const auto *lt = static_cast<const char *>(std::memchr(P, '<', size_t(End - P)));
+            const char *textEnd = lt != nullptr ? lt : End;
+            if (textEnd > P) {
+                if (!AddNode() || !AddText(textEnd - P))
+                    return Reason;
+            }
+            if (lt == nullptr)
+                break;
+            P = lt;
+            if (!Markup())
+                return Reason;
+        }
+        return Reason;
+    }
+
+private:
+    struct TOpen {
+        const char *Name;
+        size_t Length;
+        qint64 Text;
+        qint64 Max; // -1 until asked
+    };
+
+    qint64 ValueLimit(const char *AName, size_t ALength) const
+    {
+        for (const char *name : L.LongValueNames)
+            if (NameMatches(AName, ALength, name))
+                return std::max(MaxValue, L.MaxLongValueBytes);
+        return MaxValue;
+    }
+
+    bool AddNode(qint64 ACount = 1)
+    {
+        Nodes += ACount;
+        if (Nodes <= MaxNodes)
+            return true;
+        Reason = QStringLiteral("в документе больше %1 узлов XML").arg(MaxNodes);
+        return false;
+    }
+
+    bool ValueWithin(const char *AName, size_t ALength, qint64 ASize, qint64 AMax)
+    {
+        if (ASize <= AMax)
+            return true;
+        Reason = QStringLiteral("значение «%1» размером %2 больше допустимых %3")
+                     .arg(QString::fromUtf8(AName, qsizetype(std::min<size_t>(ALength, 64))), SizeText(ASize),
+                          SizeText(AMax));
+        return false;
+    }
+
+    // Text inside the innermost open element (outside the root it is blanks or an error).
+    bool AddText(qint64 ASize)
+    {
+        if (Open.empty())
+            return true;
+        TOpen &open = Open.back();
+        open.Text += ASize;
+        if (open.Text <= MaxValue)
+            return true;
+        // Only a long text asks whether its element may have one.
+        if (open.Max < 0)
+            open.Max = ValueLimit(open.Name, open.Length);
+        return ValueWithin(open.Name, open.Length, open.Text, open.Max);
+    }
+
+    // The first '>', quote or '=' at or after AFrom; End when there is none.
+    const char *NextInTag(const char *AFrom) const
+    {
+        const char *c = AFrom;
+#if defined(__SSE2__)
+        const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\''),
+                      eq = _mm_set1_epi8('=');
+        for (; End - c >= 16; c += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c));
+            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, dq)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, sq), _mm_cmpeq_epi8(v, eq)));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return c + __builtin_ctz(unsigned(mask));
+        }
+#endif
+        for (; c < End; ++c)
+            if (*c == '>' || *c == '"' || *c == '\'' || *c == '=')
+                return c;
+        return End;
+    }
+
+    // The first AText at or after AFrom; nullptr when there is none.
+    const char *Find(const char *AFrom, std::string_view AText) const
+    {
+        if (AFrom >= End)
+            return nullptr;
+        return static_cast<const char *>(memmem(AFrom, size_t(End - AFrom), AText.data(), AText.size()));
+    }
+
+    bool StartsWith(std::string_view AText) const
+    {
+        return size_t(End - P) >= AText.size() && std::memcmp(P, AText.data(), AText.size()) == 0;
+    }
+
+    // What follows cannot be measured (an unclosed tag, comment or section): every "<" could still
+    // start an element with a piece of text and every "=" an attribute, as far as a lenient parser
+    // got before it failed.
+    bool Rest()
+    {
+        qint64 count = 0;
+        for (const char *c = P; c < End; ++c)
+            count += *c == '<' ? 2 : *c == '=' ? 1 : 0;
+        P = End;
+        return AddNode(count);
+    }
+
+    // P at a "<".
+    bool Markup()
+    {
+        if (End - P < 2)
+            return Rest();
+        const char kind = P[1];
+        if (kind == '?') {
+            const char *end = Find(P + 2, "?>");
+            if (end == nullptr)
+                return Rest();
+            P = end + 2;
+            return AddNode();
+        }
+        if (kind == '!') {
+            if (StartsWith("<!--")) {
+                const char *end = Find(P + 4, "-->");
+                if (end == nullptr)
+                    return Rest();
+                P = end + 3;
+                return AddNode();
+            }
+            if (StartsWith("<![CDATA[")) {
+                const char *end = Find(P + 9, "]]>");
+                if (end == nullptr)
+                    return Rest();
+                const qint64 size = end - (P + 9);
+                P = end + 3;
+                return AddNode() && AddText(size);
+            }
+            return Declaration();
+        }
+        if (kind == '/') {
+            const auto *end = static_cast<const char *>(std::memchr(P, '>', size_t(End - P)));
+            if (end == nullptr)
+                return Rest();
+            if (!Open.empty())
+                Open.pop_back();
+            P = end + 1;
+            return true;
+        }
+        return StartTag();
+    }
+
+    // "<!DOCTYPE ...>" and the like: to the ">" outside brackets, quotes and comments.
+    bool Declaration()
+    {
+        int brackets = 0;
+        for (const char *c = P + 2; c < End; ++c) {
+            if (*c == '"' || *c == '\'') {
+                const auto *q = static_cast<const char *>(std::memchr(c + 1, *c, size_t(End - c - 1)));
+                if (q == nullptr)
+                    break;
+                c = q;
+            } else if (*c == '<' && End - c >= 4 && std::memcmp(c, "<!--", 4) == 0) {
+                const char *end = Find(c + 4, "-->");
+                if (end == nullptr)
+                    break;
+                c = end + 2;
+            } else if (*c == '[') {
+                ++brackets;
+            } else if (*c == ']') {
+                brackets = std::max(0, brackets - 1);
+            } else if (*c == '>' && brackets == 0) {
+                P = c + 1;
+                return AddNode();
+            }
+        }
+        return Rest();
+    }
+
+    // A start tag: the name, then to the ">" outside quoted values; each "=" outside them an
+    // attribute.
+    bool StartTag()
+    {
+        const char *name = P + 1;
+        const char *c = name;
+        while (c < End && !IsSpace(*c) && *c != '/' && *c != '>')
+            ++c;
+        const size_t nameLength = size_t(c - name);
+        if (!AddNode())
+            return false;
+        if (qsizetype(Open.size()) + 1 > L.MaxDepth && L.MaxDepth > 0) {
+            Reason = QStringLiteral("вложенность элементов XML глубже допустимых %1 уровней").arg(L.MaxDepth);
+            return false;
+        }
+        const char *attrName = nullptr;
+        size_t attrLength = 0;
+        for (; (c = NextInTag(c)) < End; ++c) {
+            const char ch = *c;
+            if (ch == '>') {
+                if (c[-1] != '/')
+                    Open.push_back(TOpen{name, nameLength, 0, -1});
+                P = c + 1;
+                return true;
+            }
+            if (ch == '"' || ch == '\'') {
+                const auto *q = static_cast<const char *>(std::memchr(c + 1, ch, size_t(End - c - 1)));
+                if (q == nullptr)
+                    break;
+                const qint64 size = q - c - 1;
+                if (size > MaxValue) {
+                    const qint64 max = attrName != nullptr ? ValueLimit(attrName, attrLength) : MaxValue;
+                    if (!ValueWithin(attrName != nullptr ? attrName : name,
+                                     attrName != nullptr ? attrLength : nameLength, size, max))
+                        return false;
+                }
+                c = q;
+            } else if (ch == '=') {
+                if (!AddNode())
+                    return false;
+                // The attribute's name: the word before the "=".
+                const char *e = c;
+                while (e > name && IsSpace(e[-1]))
+                    --e;
+                const char *b = e;
+                while (b > name && !IsSpace(b[-1]) && b[-1] != '"' && b[-1] != '\'')
+                    --b;
+                attrName = b;
+                attrLength = size_t(e - b);
+            }
+        }
+        P = name;
+        return Rest();
+    }
+
+    const char *P;
+    const char *End;
+    const TXmlLimits &L;
+    const qint64 MaxNodes;
+    const qint64 MaxValue;
+    qint64 Nodes = 0;
+    std::vector<TOpen> Open;
+    QString Reason;
+};
+
+} // namespace xmlmeasure
+
+const TXmlLimits &XmlDefaultLimits()
+{
+    static const TXmlLimits limits{256 * xmlmeasure::MiB, 4'000'000, 256, 0, {}, 0};
+    return limits;
+}
+
+QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits)
+{
+    if (ALimits.MaxBytes > 0 && qint64(ASize) > ALimits.MaxBytes)
+        return QStringLiteral("документ размером %1 больше допустимых %2")
+            .arg(xmlmeasure::SizeText(qint64(ASize)), xmlmeasure::SizeText(ALimits.MaxBytes));
+    // The parser reads UTF-16 and UTF-32 too. Their markup is all ASCII, so they are measured as a
+    // copy of one byte a code unit, any other character standing as "x" (values then count
+    // characters rather than bytes).
+    const auto *b = reinterpret_cast<const unsigned char *>(AData);
+    const auto starts = [&](std::initializer_list<unsigned char> ABytes) {
+        return ASize >= ABytes.size() && std::equal(ABytes.begin(), ABytes.end(), b);
+    };
+    int unit = 1;
+    bool bigEndian = false;
+    if (starts({0xFF, 0xFE, 0, 0}) || starts({0x3C, 0, 0, 0}))
+        unit = 4;
+    else if (starts({0xFF, 0xFE}) || starts({0x3C, 0}))
+        unit = 2;
+    if (starts({0, 0, 0xFE, 0xFF}) || starts({0, 0, 0, 0x3C})) {
+        unit = 4;
+        bigEndian = true;
+    } else if (starts({0xFE, 0xFF}) || starts({0, 0x3C})) {
+        unit = 2;
+        bigEndian = true;
+    }
+    if (unit > 1) {
+        std::string narrow(ASize / size_t(unit), 'x');
+        for (size_t i = 0; i < narrow.size(); ++i) {
+            const unsigned char *u = b + i * size_t(unit);
+            quint32 value = 0;
+            for (int k = 0; k < unit; ++k)
+                value |= quint32(u[bigEndian ? unit - 1 - k : k]) << (8 * k);
+            if (value < 0x80)
+                narrow[i] = char(value);
+        }
+        return xmlmeasure::TXmlMeasure(narrow.data(), narrow.size(), ALimits).Run();
+    }
+    return xmlmeasure::TXmlMeasure(AData, ASize, ALimits).Run();
+}
+
+QString XmlParseWithin(pugi::xml_document &ADoc, const char *AData, size_t ASize, unsigned AFlags,
+                       const TXmlLimits &ALimits)
+{
+    ADoc.reset();
+    if (QString reason = XmlOverLimits(AData, ASize, ALimits); !reason.isEmpty())
+        return reason;
+    const pugi::xml_parse_result result = ADoc.load_buffer(AData, ASize, AFlags, pugi::encoding_auto);
+    if (!result || !ADoc.document_element()) {
+        ADoc.reset();
+        return QStringLiteral("ошибка разбора XML (позиция %1): %2")
+            .arg(result.offset)
+            .arg(XmlParseErrorText(result));
+    }
+    return QString();
+}
 
 // ---- Documents --------------------------------------------------------------------------------
 
@@ -101,10 +474,15 @@ QString XmlParseErrorText(const pugi::xml_parse_result &AResult)
     }
 }
 
-void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData)
+void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData, const TXmlLimits &ALimits)
 {
     // The default flags leave DOCTYPE unprocessed and expand only the predefined and numeric
     // character references; nothing outside the text is ever fetched.
+    if (const QString reason = XmlOverLimits(AData.constData(), size_t(AData.size()), ALimits);
+        !reason.isEmpty()) {
+        ADoc.reset();
+        throw EQvError(QStringLiteral("Документ XML не прочитан: %1.").arg(reason));
+    }
     const pugi::xml_parse_result result =
         ADoc.load_buffer(AData.constData(), size_t(AData.size()), pugi::parse_default, pugi::encoding_auto);
     if (!result || !ADoc.document_element())
@@ -113,29 +491,68 @@ void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData)
                            .arg(XmlParseErrorText(result)));
 }
 
-void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName)
+namespace {
+
+// The file's text read into a buffer the parser owns (so it is never copied) and parsed in place
+// within the limits; the reason it is refused, in Russian and without the file's name. AParseError
+// tells a text that is not well-formed from the other refusals.
+QString LoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits,
+                   bool &AParseError)
 {
+    AParseError = false;
+    ADoc.reset();
+    const QFileInfo info(AFileName);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("это не обычный файл");
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EQvError(
-            QStringLiteral("Не удалось открыть файл \"%1\": %2").arg(AFileName, file.errorString()));
+        return QStringLiteral("файл не удалось открыть");
     const qint64 size = file.size();
-    // The parser works in a buffer it owns, so the text is read once and never copied.
+    if (ALimits.MaxBytes > 0 && size > ALimits.MaxBytes)
+        return FileTooLargeText(size, ALimits.MaxBytes);
     void *buffer = pugi::get_memory_allocation_function()(size_t(std::max<qint64>(size, 1)));
     if (buffer == nullptr)
-        throw EQvError(QStringLiteral("Недостаточно памяти для чтения файла \"%1\"").arg(AFileName));
+        return QStringLiteral("недостаточно памяти");
     if (file.read(static_cast<char *>(buffer), size) != size) {
         pugi::get_memory_deallocation_function()(buffer);
-        throw EQvError(
-            QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(AFileName, file.errorString()));
+        return QStringLiteral("файл не удалось прочитать");
+    }
+    if (QString reason = XmlOverLimits(static_cast<const char *>(buffer), size_t(size), ALimits);
+        !reason.isEmpty()) {
+        pugi::get_memory_deallocation_function()(buffer);
+        return reason;
     }
     const pugi::xml_parse_result result =
         ADoc.load_buffer_inplace_own(buffer, size_t(size), pugi::parse_default, pugi::encoding_auto);
-    if (!result || !ADoc.document_element())
-        throw EQvError(QStringLiteral("Файл \"%1\" повреждён. Ошибка разбора XML (позиция %2): %3")
-                           .arg(AFileName)
-                           .arg(result.offset)
-                           .arg(XmlParseErrorText(result)));
+    if (!result || !ADoc.document_element()) {
+        AParseError = true;
+        return QStringLiteral("Ошибка разбора XML (позиция %1): %2")
+            .arg(result.offset)
+            .arg(XmlParseErrorText(result));
+    }
+    return QString();
+}
+
+} // namespace
+
+QString XmlLoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits)
+{
+    bool parseError = false;
+    QString reason = LoadWithin(ADoc, AFileName, ALimits, parseError);
+    if (parseError)
+        reason[0] = reason[0].toLower();
+    return reason;
+}
+
+void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits)
+{
+    bool parseError = false;
+    const QString reason = LoadWithin(ADoc, AFileName, ALimits, parseError);
+    if (reason.isEmpty())
+        return;
+    if (parseError)
+        throw EQvError(QStringLiteral("Файл \"%1\" повреждён. %2").arg(AFileName, reason));
+    throw EQvError(QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(AFileName, reason));
 }
 
 // ---- Reading child by child ------------------------------------------------------------------------
@@ -282,7 +699,10 @@ public:
     qint64 Size = 0;
 };
 
-TXmlFileChildren::TXmlFileChildren(const QString &AFileName) : d(std::make_unique<TImpl>(AFileName)) {}
+TXmlFileChildren::TXmlFileChildren(const QString &AFileName, const TXmlLimits &ALimits)
+    : d(std::make_unique<TImpl>(AFileName)), FLimits(ALimits)
+{
+}
 
 TXmlFileChildren::~TXmlFileChildren() = default;
 
@@ -476,6 +896,11 @@ bool TXmlFileChildren::Parse(int AIndex, TParsed &AInto) const
 {
     const TChild &child = FChildren.at(size_t(AIndex));
     AInto.Doc.reset();
+    // Measured where it lies, before any copy of it is made.
+    if (const QString reason = XmlOverLimits(d->Data + child.Offset, size_t(child.Size), FLimits);
+        !reason.isEmpty())
+        throw EQvError(
+            QStringLiteral("Элемент «%1» не прочитан: %2.").arg(QString::fromStdString(child.Name), reason));
     AInto.Text.assign(d->Data + child.Offset, size_t(child.Size));
     const pugi::xml_parse_result result = AInto.Doc.load_buffer_inplace(
         AInto.Text.data(), AInto.Text.size(), pugi::parse_default, pugi::encoding_utf8);

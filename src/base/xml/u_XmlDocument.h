@@ -12,8 +12,39 @@
 #include <pugixml.hpp>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+// ---- What a document may become ----------------------------------------------------------------
+
+// The bounds of a document read from outside. Its tree costs some 60 bytes a node besides its
+// text, and every recursive walk of a tree one call a level, so the text is measured against
+// these before any tree is built (XmlOverLimits). Each reader passes the bounds of its own kind of
+// document, set from the largest real one with a wide margin.
+struct TXmlLimits {
+    qint64 MaxBytes = 0;      // the whole text
+    qint64 MaxNodes = 0;      // elements, attributes, pieces of text, comments and instructions
+    int MaxDepth = 0;         // elements inside elements, the root at 1
+    qint64 MaxValueBytes = 0; // one element's text (its pieces together) or one attribute's value
+    // Elements and attributes (any letter case; "*Rtf" ends, "Rtf*" starts so) whose value may
+    // reach MaxLongValueBytes instead: pictures, rich text, documents kept as text.
+    std::span<const char *const> LongValueNames = {};
+    qint64 MaxLongValueBytes = 0;
+};
+// For documents of no kind of their own (settings, dictionaries, small exchange files): 256 MB of
+// text, 4 million nodes (a tree of about 250 MB), 256 levels, any value up to the whole text.
+const TXmlLimits &XmlDefaultLimits();
+// Why the text exceeds ALimits, in Russian and without a file's name; empty when it keeps to
+// them. One pass over the text, nothing built. A text that is not well-formed is measured as far
+// as it can be and counted with every "<" and "=" after that, so that what a parser builds of it
+// before it fails is bounded too.
+QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits);
+// Parses AData (ASize bytes) into ADoc with AFlags when it keeps to ALimits: the reason it is
+// refused otherwise (over the limits, or not well-formed), in Russian; empty when parsed. The
+// buffer is copied: ADoc does not point into it.
+QString XmlParseWithin(pugi::xml_document &ADoc, const char *AData, size_t ASize, unsigned AFlags,
+                       const TXmlLimits &ALimits);
 
 // ---- Documents --------------------------------------------------------------------------------
 
@@ -46,10 +77,18 @@ private:
 
 // The parser's reason in Russian, for messages a user reads.
 QString XmlParseErrorText(const pugi::xml_parse_result &AResult);
-// Parses AData; EQvError with a Russian text when it is not a well-formed document.
-void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData);
-// Reads and parses the file; EQvError when it cannot be read or parsed.
-void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName);
+// Parses AData; EQvError with a Russian text when it is not a well-formed document or exceeds
+// ALimits.
+void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData,
+                      const TXmlLimits &ALimits = XmlDefaultLimits());
+// Reads and parses the file; EQvError naming the file when it is no regular file, is larger than
+// ALimits.MaxBytes (refused unread), cannot be read or parsed, or exceeds the other limits. Peak
+// memory is the text and, for an accepted document, its tree.
+void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName,
+                     const TXmlLimits &ALimits = XmlDefaultLimits());
+// The same for callers that name the file themselves: the reason it is refused, in Russian and
+// without the file's name; empty when read.
+QString XmlLoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits);
 
 // A large document read one child of the root at a time, so that its whole tree (several times
 // the size of the text) is never built. Split() maps the file and finds the root's child
@@ -65,7 +104,8 @@ public:
         qint64 Size = 0;
     };
 
-    explicit TXmlFileChildren(const QString &AFileName);
+    // Each child is held to ALimits when it is parsed (not the whole file: the caller bounds that).
+    TXmlFileChildren(const QString &AFileName, const TXmlLimits &ALimits = XmlDefaultLimits());
     ~TXmlFileChildren();
     TXmlFileChildren(const TXmlFileChildren &) = delete;
     TXmlFileChildren &operator=(const TXmlFileChildren &) = delete;
@@ -80,12 +120,13 @@ public:
         std::string Text;
     };
     // Parses the child into AInto, whose document element it becomes (the earlier content is
-    // gone). False when the text of the child is not well-formed. Different TParsed objects may be
-    // filled from several threads at once.
+    // gone). False when the text of the child is not well-formed; EQvError when it exceeds the
+    // limits. Different TParsed objects may be filled from several threads at once.
     bool Parse(int AIndex, TParsed &AInto) const;
 
 private:
     class TImpl;
     std::unique_ptr<TImpl> d;
+    TXmlLimits FLimits;
     std::vector<TChild> FChildren;
 };

@@ -671,10 +671,8 @@ void TF_ShowResult::done(int r)
             SaveResultToFileXmlShort(FShortResultFileName);
         } catch (const std::exception &e) {
             // The results stay in the open window; the user may try again or cancel.
-            const QString text = QStringLiteral("Не удалось сохранить результаты расчета: %1")
-                                     .arg(dynamic_cast<const EQvError *>(&e) != nullptr
-                                              ? static_cast<const EQvError &>(e).message()
-                                              : QString::fromLocal8Bit(e.what()));
+            const QString text =
+                QStringLiteral("Не удалось сохранить результаты расчета: %1").arg(ExceptionText(e));
             UserPrompts().Message(this, TPromptIcon::Critical, QStringLiteral("Ошибка"), text);
             return;
         }

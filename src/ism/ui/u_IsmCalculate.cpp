@@ -316,7 +316,7 @@ void TfrmIsmCalculate::acCalculateExecute()
     } catch (const EQvError &E) {
         UserPrompts().Message(this, TPromptIcon::Information, windowTitle(), E.message());
     } catch (const std::exception &E) {
-        UserPrompts().Message(this, TPromptIcon::Information, windowTitle(), QString::fromUtf8(E.what()));
+        UserPrompts().Message(this, TPromptIcon::Information, windowTitle(), ExceptionText(E));
     }
     SetIdle();
     if (saved && OnAfterCalculate)

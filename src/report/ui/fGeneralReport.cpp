@@ -434,8 +434,7 @@ bool TfrmGeneralReport::SaveToReport()
 namespace {
 QString ErrorText(const std::exception &AError)
 {
-    const auto *qv = dynamic_cast<const EQvError *>(&AError);
-    return qv ? qv->message() : QString::fromLocal8Bit(AError.what());
+    return ExceptionText(AError);
 }
 } // namespace
 

@@ -35,7 +35,7 @@ void ShowCurrentException()
     } catch (const EQvError &e) {
         ShowSystemError(e.message());
     } catch (const std::exception &e) {
-        ShowSystemError(QString::fromLocal8Bit(e.what()));
+        ShowSystemError(ExceptionText(e));
     } catch (...) {
         ShowSystemError(QStringLiteral("Неизвестная ошибка"));
     }

@@ -1,0 +1,179 @@
+// What an XML document may become: its text is measured against the reader's limits (depth,
+// nodes, value sizes, bytes) before a tree is built, so that a small file cannot become gigabytes
+// of tree or a walk deeper than the stack; the refusal names the reason in Russian.
+#include "base/u_Errors.h"
+#include "base/xml/u_XmlDocument.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Nested(int ALevels, const QByteArray &AInside = QByteArray())
+{
+    return QByteArray("<a>").repeated(ALevels) + AInside + QByteArray("</a>").repeated(ALevels);
+}
+
+QString Over(const QByteArray &AText, const TXmlLimits &ALimits)
+{
+    return XmlOverLimits(AText.constData(), size_t(AText.size()), ALimits);
+}
+
+} // namespace
+
+TEST(XmlLimits, MeasuresDepthNodesAndValuesAsTheParserWouldBuildThem)
+{
+    static constexpr const char *longValues[] = {"Picture", "*Rtf"};
+    const TXmlLimits limits{1024, 10, 4, 16, longValues, 32};
+    const QString depth = QStringLiteral("вложенность элементов XML глубже допустимых 4 уровней");
+    const QString nodes = QStringLiteral("в документе больше 10 узлов XML");
+    struct TCase {
+        const char *Name;
+        QByteArray Text;
+        QString Reason; // empty: within the limits
+    };
+    const TCase cases[] = {
+        {"four levels", Nested(4), QString()},
+        {"five levels", Nested(5), depth},
+        {"an empty element is a level too", Nested(4, "<b/>"), depth},
+        {"siblings are no deeper", "<r>" + QByteArray("<a></a>").repeated(5) + "</r>", QString()},
+        {"nor are empty siblings", "<r>" + QByteArray("<a />").repeated(5) + "</r>", QString()},
+        // Elements, attributes and pieces of text count; end tags do not.
+        {"ten nodes", "<r a=\"1\" b=\"2\">t<c/>u<d e='3'/>v</r>", QString()},
+        {"eleven nodes", "<r a=\"1\" b=\"2\">t<c/>u<d e='3' f='4' g='5'/>v</r>", nodes},
+        // Markup inside quoted values, comments and sections is no markup.
+        {"quoted markup", "<r v=\"<a><a><a><a><a>\" w='>'/>", QString()},
+        {"markup in a comment", "<r><!--<a><a><a><a><a>--></r>", QString()},
+        {"markup in a section", "<r><![CDATA[<a><a><a><a><a>]]></r>", QString()},
+        {"a declaration with brackets",
+         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"a>b\"><!-- ] > -->]><r/>", QString()},
+        // Text and attribute values: 16 bytes, 32 for the long names.
+        {"a value of 16", "<Name>1234567890123456</Name>", QString()},
+        {"a value of 17", "<Name>12345678901234567</Name>",
+         QStringLiteral("значение «Name» размером 17 байт больше допустимых 16 байт")},
+        {"pieces of one value together", "<Name>123456<!--x-->789012<![CDATA[34567]]></Name>",
+         QStringLiteral("значение «Name» размером 17 байт больше допустимых 16 байт")},
+        {"an attribute's value", "<r Name=\"12345678901234567\"/>",
+         QStringLiteral("значение «Name» размером 17 байт больше допустимых 16 байт")},
+        {"a long name", "<Picture>" + QByteArray(32, 'p') + "</Picture>", QString()},
+        {"a long name's limit", "<picture>" + QByteArray(33, 'p') + "</picture>",
+         QStringLiteral("значение «picture» размером 33 байт больше допустимых 32 байт")},
+        {"a pattern's end", "<r TasksRtf=\"" + QByteArray(32, 'p') + "\"/>", QString()},
+        {"the text of an inner element is its own", "<Picture><a>12345678901234567</a></Picture>",
+         QStringLiteral("значение «a» размером 17 байт больше допустимых 16 байт")},
+        // What cannot be measured to its end counts every "<" as an element with its text and every
+        // "=" as an attribute: what a parser builds before it fails is bounded too.
+        {"an unclosed tag", "<r><a/><a/><a b=\"", QString()},
+        {"an unclosed tag with more", "<r><a/><a/><a b=\"<<<<x=", nodes},
+        {"the whole text", QByteArray(1025, ' '),
+         QStringLiteral("документ размером 2 КБ больше допустимых 1 КБ")},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(Over(c.Text, limits).toStdString(), c.Reason.toStdString()) << c.Name;
+}
+
+// The parser reads UTF-16 too: its markup is measured just as well.
+TEST(XmlLimits, MeasuresWideText)
+{
+    const TXmlLimits limits{0, 100, 4, 0, {}, 0};
+    for (const bool bigEndian : {false, true}) {
+        for (const int levels : {4, 5}) {
+            const QString text = QString::fromLatin1(Nested(levels, "x"));
+            QByteArray wide;
+            for (const QChar c : QStringLiteral("\uFEFF") + text) {
+                const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+                wide.append(bigEndian ? high : low).append(bigEndian ? low : high);
+            }
+            EXPECT_EQ(Over(wide, limits).isEmpty(), levels == 4)
+                << bigEndian << " " << levels << " " << Over(wide, limits).toStdString();
+        }
+    }
+}
+
+TEST(XmlLimits, DocumentsOverTheirLimitsAreRefusedBeforeATreeIsBuilt)
+{
+    const TXmlLimits limits{0, 1000, 256, 0, {}, 0};
+    pugi::xml_document doc;
+    XmlParseDocument(doc, "<keep/>");
+    try {
+        XmlParseDocument(doc, Nested(20000), limits);
+        ADD_FAILURE() << "20,000 levels read";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral(
+                      "Документ XML не прочитан: вложенность элементов XML глубже допустимых 256 уровней."));
+    }
+    EXPECT_FALSE(doc.document_element()) << "nothing of the refused document or the one before";
+    EXPECT_THROW(XmlParseDocument(doc, "<r>" + QByteArray("<a/>").repeated(1000) + "</r>", limits), EQvError);
+    XmlParseDocument(doc, "<r>" + QByteArray("<a/>").repeated(999) + "</r>", limits);
+    EXPECT_EQ(std::distance(doc.document_element().begin(), doc.document_element().end()), 999);
+    // Within its limits a broken document keeps its parser's reason.
+    EXPECT_THROW(XmlParseDocument(doc, "<a><b></a>", limits), EQvError);
+
+    // The default limits hold a million small elements and refuse four million.
+    XmlParseDocument(doc, "<r>" + QByteArray("<a/>").repeated(1'000'000) + "</r>");
+    EXPECT_THROW(XmlParseDocument(doc, "<r>" + QByteArray("<a/>").repeated(4'000'000) + "</r>"), EQvError);
+}
+
+TEST(XmlLimits, FilesAreRefusedUnreadOverTheirSizeAndNeverReadFromADevice)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("big.xml"));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<r/>");
+    file.close();
+    ASSERT_TRUE(QFile::resize(name, 3 * 1024 * 1024)); // a sparse file: nothing is read of it
+    const TXmlLimits limits{2 * 1024 * 1024, 1000, 256, 0, {}, 0};
+    pugi::xml_document doc;
+    try {
+        XmlLoadDocument(doc, name, limits);
+        ADD_FAILURE() << "read";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("Файл \"%1\" не прочитан: файл размером 3 МБ больше допустимых 2 МБ.").arg(name));
+    }
+    EXPECT_EQ(XmlLoadWithin(doc, name, limits), QStringLiteral("файл размером 3 МБ больше допустимых 2 МБ"));
+    // A device never ends: refused at once.
+    if (QFileInfo::exists(QStringLiteral("/dev/zero")))
+        EXPECT_EQ(XmlLoadWithin(doc, QStringLiteral("/dev/zero"), limits),
+                  QStringLiteral("это не обычный файл"));
+    // Over the other limits the reason is the measure's; a broken file keeps the parser's.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(Nested(300));
+    file.close();
+    EXPECT_EQ(XmlLoadWithin(doc, name, limits),
+              QStringLiteral("вложенность элементов XML глубже допустимых 256 уровней"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<a><b></a>");
+    file.close();
+    EXPECT_TRUE(XmlLoadWithin(doc, name, limits).startsWith(QStringLiteral("ошибка разбора XML (позиция ")));
+}
+
+// A child read on its own is held to the limits the reader gives, measured where it lies.
+TEST(XmlLimits, AChildOfALargeFileIsHeldToItsLimits)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("doc.xml"));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Root><Small/><Deep>" + Nested(70) + "</Deep></Root>");
+    file.close();
+    const TXmlLimits limits{0, 1000, 64, 0, {}, 0};
+    TXmlFileChildren children(name, limits);
+    ASSERT_TRUE(children.Split());
+    TXmlFileChildren::TParsed parsed;
+    EXPECT_TRUE(children.Parse(children.Find("Small"), parsed));
+    try {
+        children.Parse(children.Find("Deep"), parsed);
+        ADD_FAILURE() << "the deep child read";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral(
+                      "Элемент «Deep» не прочитан: вложенность элементов XML глубже допустимых 64 уровней."));
+    }
+}
