@@ -355,11 +355,13 @@ bool TDraftJsonReader::ReadRoot(const TValue &ARoot)
 
 bool TDraftModelJSONLoader::LoadFromFolder(const QString &APath)
 {
-    QFile file(WithDelimiter(APath) + QStringLiteral("project.json"));
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    // Within what an archive may unpack to at the least (UnzipSizeLimit).
+    QByteArray bytes;
+    if (!ReadFileWithin(WithDelimiter(APath) + QStringLiteral("project.json"), qint64(64) << 20, bytes)
+             .isEmpty())
         return false;
     TDraftJson json;
-    if (!json.Parse(DraftFileText(file.readAll())))
+    if (!json.Parse(DraftFileText(bytes)))
         return false;
     TDraftJsonReader reader(*FDraftModel, *this);
     return reader.ReadRoot(json.Root());
