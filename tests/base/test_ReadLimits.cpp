@@ -134,12 +134,14 @@ protected:
 // budget, are refused before anything is written, with the entry and both sizes named.
 TEST_F(TUnzipBudgetTest, AClaimOverTheBudgetIsRefusedBeforeAnythingIsWritten)
 {
-    WriteZipClaiming(Path(QStringLiteral("entry.zip")), QStringLiteral("big.xml"), "<a/>", 1900 * MiB);
+    ASSERT_TRUE(
+        WriteZipClaiming(Path(QStringLiteral("entry.zip")), QStringLiteral("big.xml"), "<a/>", 1900 * MiB));
     EXPECT_EQ(ExtractZip(Path(QStringLiteral("entry.zip")), FTarget, Budget()),
               QStringLiteral("элемент «big.xml» размером 1900 МБ больше допустимых 1 МБ"));
     EXPECT_TRUE(TargetEmpty());
 
-    WriteZipClaiming(Path(QStringLiteral("total.zip")), QStringLiteral("other.bin"), "x", 5 * MiB);
+    ASSERT_TRUE(
+        WriteZipClaiming(Path(QStringLiteral("total.zip")), QStringLiteral("other.bin"), "x", 5 * MiB));
     EXPECT_EQ(ExtractZip(Path(QStringLiteral("total.zip")), FTarget, Budget()),
               QStringLiteral("распакованные файлы больше допустимых 4 МБ"));
     EXPECT_TRUE(TargetEmpty());
@@ -163,7 +165,7 @@ TEST_F(TUnzipBudgetTest, AnEntryThatUnpacksPastItsClaimIsStoppedAtItsLimit)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
         const QString zip = Path(QStringLiteral("lying.zip"));
-        WriteZipClaiming(zip, c.Entry, QByteArray(c.Bytes, ' '), 10);
+        ASSERT_TRUE(WriteZipClaiming(zip, c.Entry, QByteArray(c.Bytes, ' '), 10));
         try {
             ExtractZip(zip, FTarget, Budget());
             ADD_FAILURE() << "unpacked";

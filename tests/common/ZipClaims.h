@@ -9,11 +9,9 @@
 #include <QString>
 #include <QtEndian>
 
-#include <gtest/gtest.h>
-
 // An archive of the one entry AEntry holding AData, deflated, that claims AClaimedSize bytes
-// unpacked (below 4 GiB).
-inline void WriteZipClaiming(const QString &AZipName, const QString &AEntry, const QByteArray &AData,
+// unpacked (below 4 GiB); false when it could not be written.
+inline bool WriteZipClaiming(const QString &AZipName, const QString &AEntry, const QByteArray &AData,
                              qint64 AClaimedSize)
 {
     {
@@ -22,14 +20,14 @@ inline void WriteZipClaiming(const QString &AZipName, const QString &AEntry, con
         zip.Commit();
     }
     QFile file(AZipName);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
     QByteArray bytes = file.readAll();
     const qsizetype local = bytes.indexOf(QByteArray("PK\x03\x04", 4));
     const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
-    ASSERT_EQ(local, 0);
-    ASSERT_GT(central, 0);
+    if (local != 0 || central <= 0)
+        return false;
     qToLittleEndian(quint32(AClaimedSize), bytes.data() + local + 22);
     qToLittleEndian(quint32(AClaimedSize), bytes.data() + central + 24);
-    ASSERT_TRUE(file.seek(0));
-    ASSERT_EQ(file.write(bytes), bytes.size());
+    return file.seek(0) && file.write(bytes) == bytes.size();
 }

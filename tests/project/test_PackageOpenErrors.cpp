@@ -99,8 +99,8 @@ TEST_P(TOpenErrorTest, TheMessageNamesTheFileAndTheReason)
          QStringLiteral("В архиве есть символическая ссылка «up».")},
         {"bomb",
          [](const QString &f) {
-             WriteZipClaiming(f, QStringLiteral("fireModel.xml"), "<FireModel/>",
-                              MaxPackageDescriptionBytes + 1);
+             ASSERT_TRUE(WriteZipClaiming(f, QStringLiteral("fireModel.xml"), "<FireModel/>",
+                                          MaxPackageDescriptionBytes + 1));
          },
          QStringLiteral("Элемент «fireModel.xml» размером 1025 МБ больше допустимых 1024 МБ.")},
         {"nodescription",
