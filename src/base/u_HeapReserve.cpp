@@ -28,6 +28,7 @@ constexpr uintptr_t HugePage = 2 * MiB;
 constexpr size_t LargestThreshold = 32 * MiB;
 constexpr size_t TrimThreshold = 2 * LargestThreshold;
 constexpr size_t DefaultTopPad = 128 * 1024;
+constexpr int DefaultMmapMax = 65536;
 constexpr size_t MaxReserve = size_t(1024) * MiB;
 // MADV_COLLAPSE, which older C library headers do not name.
 constexpr int CollapseAdvice = 25;
@@ -132,13 +133,19 @@ void Grow(size_t ABytes)
     }
     // Larger than the room at the top and than all free memory elsewhere, the block can only come
     // from the top, and with the pad set the heap grows for it in one step. The allocator writes
-    // only at the ends of a block, so the new room is untouched when it is advised.
+    // only at the ends of a block, so the new room is untouched when it is advised. A block that
+    // large would be mapped apart from the heap (after a close much lies free in the holes): for
+    // this one block the allocator maps nothing, else the heap would grow later, unadvised, page by
+    // page.
     const size_t request = std::max(room, info.fordblks - room) + 64;
-    if (request >= LargestThreshold - 64 * 1024)
-        return; // it would be mapped apart from the heap
+    const bool mappedApart = request >= LargestThreshold - 64 * 1024;
+    if (mappedApart)
+        mallopt(M_MMAP_MAX, 0);
     mallopt(M_TOP_PAD, int(ABytes - room));
     void *block = std::malloc(request);
     mallopt(M_TOP_PAD, int(DefaultTopPad));
+    if (mappedApart)
+        mallopt(M_MMAP_MAX, DefaultMmapMax);
     const uintptr_t newEnd = reinterpret_cast<uintptr_t>(sbrk(0));
     if (block != nullptr && newEnd > end)
         Advise(end - room, newEnd);

@@ -131,9 +131,10 @@ TEST(HeapAfterClose, RangesStillInUseAreNotRefilledWhileIdle)
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
-// The second read of the same project after a close: the memory it takes lies in the holes the
-// first one left, between the objects still in use; it faults about as seldom as the first read,
-// instead of once per small page of every range that holds such an object.
+// The next read after a close: the memory it takes lies first in the holes the first one left,
+// between the objects still in use, then at the top of the heap, which must grow for a larger
+// project; it faults about as seldom as the first read, instead of once per small page of every
+// range that holds such an object and of all the heap grew by.
 TEST(HeapAfterClose, ASecondReadFaultsAboutAsSeldomAsTheFirst)
 {
     if (!HugePagesOnRequest() || !CollapseOnRequest())
@@ -153,14 +154,14 @@ TEST(HeapAfterClose, ASecondReadFaultsAboutAsSeldomAsTheFirst)
         const std::vector<void *> kept = Close(objects);
         ReleaseFreeHeap();
         {
-            const THeapReserve read(96 * MiB);
+            const THeapReserve read(192 * MiB);
             const long before = MinorFaults();
-            objects = Read(Total);
+            objects = Read(2 * Total);
             second = MinorFaults() - before;
         }
-        // 16384 small pages in all; a fault per huge page and a few hundred at the edges.
+        // 16384 small pages in the first read; a fault per huge page and a few hundred at the edges.
         const long bound = long(Total / (4 * 1024) / 8);
-        std::_Exit(first < bound && second < bound ? 0 : 1);
+        std::_Exit(first < bound && second < 2 * bound ? 0 : 1);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
