@@ -3,6 +3,7 @@
 //   qv_bench --write-project DIR   writes the large project of the project benchmarks into DIR
 //   qv_bench --write-package DIR   writes it as the project package DIR/big.fmt
 //   qv_bench --cold-read FILE      reads it once in this fresh process and prints time and memory
+//   qv_bench --open FILE           opens any file as the open command does; prints time and answer
 // QV_BENCH_ARENAS=N in the environment lets threads started afterwards take up to N malloc arenas
 // of their own instead of the program's one, to measure what the one arena costs them.
 #include "base/u_HeapReserve.h"
@@ -19,6 +20,7 @@
 bool BenchWriteBigProject(const QString &ADir);
 bool BenchWriteBigPackage(const QString &ADir);
 int BenchColdRead(const QString &AFileName);
+int BenchOpenFile(const QString &AFileName);
 
 int main(int argc, char **argv)
 {
@@ -36,6 +38,8 @@ int main(int argc, char **argv)
         return BenchWriteBigPackage(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc == 3 && std::strcmp(argv[1], "--cold-read") == 0)
         return BenchColdRead(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
+        return BenchOpenFile(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -9,9 +9,14 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <zip.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -240,6 +245,11 @@ void ZipDirectory(const QString &Dir, const QString &ZipFileName)
 
 QString ExtractZip(const QString &ZipFileName, const QString &Dir)
 {
+    return ExtractZip(ZipFileName, Dir, TUnzipBudget{UnzipSizeLimit(QFileInfo(ZipFileName).size()), {}});
+}
+
+QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipBudget &ABudget)
+{
     if (!QFileInfo(Dir).isDir())
         return QStringLiteral("папка распаковки %1 не найдена").arg(QDir::toNativeSeparators(Dir));
     QString reason;
@@ -248,7 +258,11 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir)
     if (!zip)
         return reason;
     const QString base = WithDelimiter(QDir::cleanPath(Dir));
-    const qint64 limit = UnzipSizeLimit(QFileInfo(ZipFileName).size());
+    const qint64 limit = ABudget.Total;
+    zip->SetUnpackLimit(limit);
+    const auto entryLimit = [&ABudget](const QString &ARelative) {
+        return ABudget.EntryLimit ? ABudget.EntryLimit(ARelative) : qint64(-1);
+    };
     qint64 declared = 0;
 
     // Check every entry before anything is written, so a refused archive leaves no trace.
@@ -268,12 +282,14 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir)
                 .arg(entry.Name.left(200));
         if (entry.IsLink)
             return QStringLiteral("в архиве есть символическая ссылка «%1»").arg(entry.Name.left(200));
+        const QString &relative = *safe;
         if (entry.Size >= 0) {
+            if (const qint64 own = entryLimit(relative); own >= 0 && entry.Size > own)
+                return ZipEntryTooLargeText(relative, entry.Size, own);
             declared += std::min(entry.Size, limit + 1);
             if (declared > limit)
                 return TooLarge(limit);
         }
-        const QString &relative = *safe;
         if (relative.isEmpty()) {
             if (isDir)
                 continue; // "./" names the target folder itself
@@ -324,7 +340,7 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir)
             if (!existed)
                 createdFiles << target;
             // Counts what it unpacks against the same limit, whatever the entries declared.
-            zip->ReadTo(entry.Entry, out);
+            zip->ReadTo(entry.Entry, out, entryLimit(entry.RelativePath));
             if (!out.flush())
                 RaiseZipError(
                     ZipFileName,
@@ -360,20 +376,52 @@ QString FileTooLargeText(qint64 ASize, qint64 ALimit)
         .arg(ALimit / MiB);
 }
 
-QString ReadFileWithin(const QString &AFileName, qint64 ALimit, QByteArray &AData)
+QString OpenFileWithin(QFile &AFile, qint64 ALimit)
 {
-    QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("файл не удалось открыть");
-    const qint64 size = file.size();
+    // Opened without waiting, so that a pipe with no writer cannot hold the program, and then
+    // looked at through the handle itself: the name may be changed into a link meanwhile.
+    const int handle =
+        ::open(QFile::encodeName(AFile.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0)
+        return errno == ENOENT || errno == ENOTDIR ? QStringLiteral("файл не найден")
+                                                   : QStringLiteral("файл не удалось открыть");
+    struct stat status {};
+    QString refused;
+    if (::fstat(handle, &status) != 0)
+        refused = QStringLiteral("файл не удалось открыть");
+    else if (S_ISDIR(status.st_mode))
+        refused = QStringLiteral("это папка, а не файл");
+    else if (!S_ISREG(status.st_mode))
+        refused = QStringLiteral("файл не является обычным файлом");
+    else if (qint64(status.st_size) > ALimit)
+        refused = FileTooLargeText(qint64(status.st_size), ALimit);
+    else if (::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0 ||
+             !AFile.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        refused = QStringLiteral("файл не удалось открыть");
+    if (!refused.isEmpty())
+        ::close(handle);
+    return refused;
+}
+
+QString ReadFileWithin(QFile &AFile, qint64 ALimit, QByteArray &AData)
+{
+    const qint64 size = AFile.size();
     if (size > ALimit)
         return FileTooLargeText(size, ALimit);
     // What the size said and no more, should the file grow meanwhile.
-    QByteArray data = file.read(size);
-    if (data.size() != size || file.error() != QFileDevice::NoError)
+    QByteArray data;
+    if (!AFile.seek(0) || (data = AFile.read(size)).size() != size || AFile.error() != QFileDevice::NoError)
         return QStringLiteral("файл не удалось прочитать");
     AData = std::move(data);
     return QString();
+}
+
+QString ReadFileWithin(const QString &AFileName, qint64 ALimit, QByteArray &AData)
+{
+    QFile file(AFileName);
+    if (QString refused = OpenFileWithin(file, ALimit); !refused.isEmpty())
+        return refused;
+    return ReadFileWithin(file, ALimit, AData);
 }
 
 QDateTime GetFileWriteTime(const QString &FileName)

@@ -5,6 +5,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
+class QFile;
+
 // The folder name ending in "/".
 QString WithDelimiter(const QString &Dir);
 // Base + "tmp_Project_" + N for the first N whose name is free; the folder is created.
@@ -29,11 +33,20 @@ bool DeleteDirTree(const QString &Dir);
 // Writes a new archive (replacing the file) of every file below Dir, entries named by their
 // relative path with "/" and compressed with deflate. Raises EQvError on failure.
 void ZipDirectory(const QString &Dir, const QString &ZipFileName);
+// What an archive may unpack to: Total bytes in all entries together, and no entry more than
+// EntryLimit gives for its path inside the archive ("/" between folders; a negative answer or no
+// function: no limit of its own).
+struct TUnzipBudget {
+    qint64 Total = 0;
+    std::function<qint64(const QString &AEntry)> EntryLimit;
+};
 // Extracts every entry below Dir. Answers why the archive was refused, in Russian and without
 // the file's name (empty when it was extracted): the file is no ZIP archive, Dir does not exist,
 // an entry would leave Dir (absolute name, "..", symbolic link) or the entries declare more than
-// UnzipSizeLimit bytes; nothing is written then. An error while extracting (also more bytes than
-// that limit) raises EQvError after removing what this call had written.
+// the budget; nothing is written then. An error while extracting (also more bytes than the budget,
+// whatever the entries declared) raises EQvError after removing what this call had written.
+QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipBudget &ABudget);
+// The same within UnzipSizeLimit of the archive's size, for archives whose readers set no budget.
 QString ExtractZip(const QString &ZipFileName, const QString &Dir);
 // ExtractZip for a caller that needs no reason: False when the archive is refused (no valid
 // archive, a missing folder, an unsafe entry, too large); extraction errors raise as there.
@@ -43,9 +56,15 @@ bool UnzipToDir(const QString &ZipFileName, const QString &Dir);
 qint64 UnzipSizeLimit(qint64 AArchiveSize);
 
 // Reads the whole file into AData when it holds at most ALimit bytes; a larger file is refused
-// before a byte of it is read. Answers why the file was not read, in Russian and without the
+// before a byte of it is read, and so is anything that is no regular file (a device, a pipe, a
+// folder), without waiting on it. Answers why the file was not read, in Russian and without the
 // file's name (empty when it was read); AData stays as it was then.
 QString ReadFileWithin(const QString &AFileName, qint64 ALimit, QByteArray &AData);
+// The same for a file opened by OpenFileWithin, read from its start.
+QString ReadFileWithin(QFile &AFile, qint64 ALimit, QByteArray &AData);
+// Opens AFile (its name set) for reading on the same terms, for a reader that takes the file piece
+// by piece: a regular file of at most ALimit bytes. Answers why it was not opened, as above.
+QString OpenFileWithin(QFile &AFile, qint64 ALimit);
 // The reason ReadFileWithin gives for a file of ASize bytes over ALimit.
 QString FileTooLargeText(qint64 ASize, qint64 ALimit);
 

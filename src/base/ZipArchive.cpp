@@ -9,7 +9,10 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
+#include <limits>
+
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace {
@@ -85,6 +88,26 @@ int ZipOpenFlags(TZipArchive::TMode AMode)
 zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString &AReason)
 {
     int error = 0;
+    if (AMode == TZipArchive::TMode::Read) {
+        // Through a handle that is known to be a regular file: a pipe would hold the open forever.
+        QFile file(AFileName);
+        if (const QString refused = OpenFileWithin(file, std::numeric_limits<qint64>::max());
+            !refused.isEmpty()) {
+            AReason = refused;
+            return nullptr;
+        }
+        const int handle = ::dup(file.handle());
+        if (handle < 0) {
+            AReason = QStringLiteral("файл не удалось открыть");
+            return nullptr;
+        }
+        zip_t *zip = zip_fdopen(handle, 0, &error);
+        if (!zip) {
+            ::close(handle);
+            AReason = ZipOpenFailureText(AFileName, error);
+        }
+        return zip;
+    }
     zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZipOpenFlags(AMode), &error);
     if (!zip)
         AReason = ZipOpenFailureText(AFileName, error);
@@ -92,6 +115,19 @@ zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString
 }
 
 } // namespace
+
+QString ZipEntryTooLargeText(const QString &AName, qint64 ASize, qint64 ALimit)
+{
+    constexpr qint64 MiB = qint64(1) << 20;
+    const QString name = AName.left(200);
+    if (ASize < 0)
+        return QStringLiteral("элемент «%1» больше допустимых %2 МБ").arg(name).arg(ALimit / MiB);
+    // Rounded up, so that an entry just over the limit never reads as the limit itself.
+    return QStringLiteral("элемент «%1» размером %2 МБ больше допустимых %3 МБ")
+        .arg(name)
+        .arg((ASize + MiB - 1) / MiB)
+        .arg(ALimit / MiB);
+}
 
 TZipArchive::TZipArchive(const QString &AFileName, TMode AMode, zip *AZip)
     : FFileName(AFileName), FMode(AMode), FZip(AZip),
@@ -167,7 +203,8 @@ bool TZipArchive::Contains(const QString &AName) const
     return IndexOf(AName) >= 0;
 }
 
-void TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice, QByteArray *AData) const
+void TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice, QByteArray *AData,
+                         qint64 AEntryLimit) const
 {
     if (AIndex < 0)
         Raise(QStringLiteral("в архиве нет элемента «%1»").arg(AName));
@@ -176,12 +213,18 @@ void TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice
         Raise(QStringLiteral("элемент «%1» не читается, архив повреждён").arg(AName));
     char buffer[64 * 1024];
     zip_int64_t got = 0;
+    qint64 entryBytes = 0;
     QString failure;
     while ((got = zip_fread(in, buffer, sizeof buffer)) > 0) {
         // The sizes an entry declares may lie; the bytes unpacked count.
         FUnpacked += got;
+        entryBytes += got;
         if (FUnpacked > FLimit) {
             failure = QStringLiteral("распакованные файлы больше допустимых %1 МБ").arg(FLimit >> 20);
+            break;
+        }
+        if (AEntryLimit >= 0 && entryBytes > AEntryLimit) {
+            failure = ZipEntryTooLargeText(AName, -1, AEntryLimit);
             break;
         }
         if (AData) {
@@ -215,9 +258,9 @@ QByteArray TZipArchive::Read(const TZipEntry &AEntry) const
     return data;
 }
 
-void TZipArchive::ReadTo(const TZipEntry &AEntry, QIODevice &ADevice) const
+void TZipArchive::ReadTo(const TZipEntry &AEntry, QIODevice &ADevice, qint64 AEntryLimit) const
 {
-    Stream(AEntry.Index, AEntry.Name, &ADevice, nullptr);
+    Stream(AEntry.Index, AEntry.Name, &ADevice, nullptr, AEntryLimit);
 }
 
 void TZipArchive::Write(const QString &AName, const QByteArray &AData, int ALevel)

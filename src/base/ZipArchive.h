@@ -21,6 +21,10 @@ struct TZipEntry {
     qint64 Index = -1;
 };
 
+// Why an entry is refused for its size, in Russian: ASize is what it declares, or negative when it
+// was found out while unpacking.
+QString ZipEntryTooLargeText(const QString &AName, qint64 ASize, qint64 ALimit);
+
 class TZipArchive {
 public:
     enum class TMode {
@@ -35,7 +39,8 @@ public:
     TZipArchive(const TZipArchive &) = delete;
     TZipArchive &operator=(const TZipArchive &) = delete;
 
-    // Opens without raising: null and AReason (Russian, without the file's name) when refused.
+    // Opens without raising: null and AReason (Russian, without the file's name) when refused. An
+    // archive to read must be a regular file: a device or a pipe is refused without waiting on it.
     static std::unique_ptr<TZipArchive> TryOpen(const QString &AFileName, TMode AMode, QString &AReason);
 
     const QString &FileName() const { return FFileName; }
@@ -45,11 +50,14 @@ public:
     bool Contains(const QString &AName) const;
 
     // An entry's bytes. Raises when it is missing or damaged, or when what this archive unpacked
-    // in all exceeds UnzipSizeLimit of its size.
+    // in all exceeds its unpack limit: UnzipSizeLimit of its size unless SetUnpackLimit said more.
     QByteArray Read(const QString &AName) const;
     QByteArray Read(const TZipEntry &AEntry) const;
-    // The same written to ADevice, for entries too large to hold in memory.
-    void ReadTo(const TZipEntry &AEntry, QIODevice &ADevice) const;
+    // The same written to ADevice, for entries too large to hold in memory; raises as well when
+    // the entry alone unpacks to more than AEntryLimit bytes (a negative one: no limit of its own).
+    void ReadTo(const TZipEntry &AEntry, QIODevice &ADevice, qint64 AEntryLimit = -1) const;
+    // The most this archive may unpack to in all, for a reader with a budget of its own.
+    void SetUnpackLimit(qint64 ALimit) { FLimit = ALimit; }
 
     // Adds the entry, or replaces the one of that name, deflated at ALevel: 1 (fastest) to 9
     // (smallest), 0 for the library's own choice (the smallest).
@@ -62,7 +70,8 @@ private:
     TZipArchive(const QString &AFileName, TMode AMode, zip *AZip);
     [[noreturn]] void Raise(const QString &AReason) const;
     qint64 IndexOf(const QString &AName) const;
-    void Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice, QByteArray *AData) const;
+    void Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice, QByteArray *AData,
+                qint64 AEntryLimit = -1) const;
 
     QString FFileName;
     TMode FMode;

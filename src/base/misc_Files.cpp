@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int HistoryStampLength = 17;
@@ -105,39 +107,69 @@ void ListHistoryCopies(const QString &FileName, QStringList &List)
             List << historyDir + entry;
 }
 
-bool MoveFileToHistory(const QString &FileName, int MaxCount)
+namespace {
+
+// A free name for a copy of FileName made now in its history folder (created when missing);
+// empty when the folder cannot be made.
+QString NewHistoryCopyName(const QString &FileName)
 {
-    if (FileName.isEmpty() || !QFileInfo(FileName).isFile())
-        return true;
     const QString historyDir = HistoryDir(FileName);
     if (!QDir().mkpath(historyDir))
-        return false;
-
+        return QString();
     QString dir, name, ext;
     SplitFileName(QDir::fromNativeSeparators(FileName), dir, name, ext);
     // Two saves within one millisecond would give the same name; a later stamp keeps the older copy
     // and the order of the names.
     QDateTime stamp = QDateTime::currentDateTime();
-    QString target;
     for (;;) {
-        target =
+        const QString target =
             historyDir + name + QLatin1Char('_') + stamp.toString(QStringLiteral("yyyyMMddHHmmsszzz")) + ext;
         if (!QFileInfo::exists(target))
-            break;
+            return target;
         stamp = stamp.addMSecs(1);
     }
-    if (!QFile::rename(FileName, target))
-        return false;
+}
 
-    if (MaxCount > 0) {
-        QStringList copies;
-        ListHistoryCopies(FileName, copies);
-        if (copies.size() > MaxCount) {
-            copies.sort(Qt::CaseInsensitive);
-            // Silent like the rest of the save: a copy that cannot be removed stays.
-            if (!MoveToTrash(copies.first()))
-                QFile::remove(copies.first());
-        }
+// With MaxCount > 0 and more than MaxCount copies, the oldest one goes.
+void PruneHistory(const QString &FileName, int MaxCount)
+{
+    if (MaxCount <= 0)
+        return;
+    QStringList copies;
+    ListHistoryCopies(FileName, copies);
+    if (copies.size() > MaxCount) {
+        copies.sort(Qt::CaseInsensitive);
+        // Silent like the rest of the save: a copy that cannot be removed stays.
+        if (!MoveToTrash(copies.first()))
+            QFile::remove(copies.first());
     }
+}
+
+} // namespace
+
+bool MoveFileToHistory(const QString &FileName, int MaxCount)
+{
+    if (FileName.isEmpty() || !QFileInfo(FileName).isFile())
+        return true;
+    const QString target = NewHistoryCopyName(FileName);
+    if (target.isEmpty() || !QFile::rename(FileName, target))
+        return false;
+    PruneHistory(FileName, MaxCount);
+    return true;
+}
+
+bool CopyFileToHistory(const QString &FileName, int MaxCount)
+{
+    if (FileName.isEmpty() || !QFileInfo(FileName).isFile())
+        return true;
+    const QString target = NewHistoryCopyName(FileName);
+    if (target.isEmpty())
+        return false;
+    // A second name for the same bytes costs nothing and appears whole; where the file system has
+    // no such names, a copy (written aside and renamed into place).
+    if (::link(QFile::encodeName(FileName).constData(), QFile::encodeName(target).constData()) != 0 &&
+        !QFile::copy(FileName, target))
+        return false;
+    PruneHistory(FileName, MaxCount);
     return true;
 }

@@ -22,5 +22,9 @@ bool OpenFolderInExplorer(const QString &Folder);
 // "yyyyMMddHHmmsszzz" + extension. With MaxCount > 0 and more than MaxCount copies, the oldest copy
 // goes to the trash (deleted where there is none). True when there was nothing to move.
 bool MoveFileToHistory(const QString &FileName, int MaxCount);
+// The same, but FileName stays where it is: the copy is a second name of the file (a copy where the
+// file system has none), made before a save replaces the file by a rename, so that the file is at
+// its place at every moment. False when no copy could be made.
+bool CopyFileToHistory(const QString &FileName, int MaxCount);
 // Appends the full names of the history copies of FileName to List.
 void ListHistoryCopies(const QString &FileName, QStringList &List);

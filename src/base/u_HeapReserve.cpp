@@ -28,12 +28,17 @@ constexpr uintptr_t HugePage = 2 * MiB;
 constexpr size_t LargestThreshold = 32 * MiB;
 constexpr size_t TrimThreshold = 2 * LargestThreshold;
 constexpr size_t DefaultTopPad = 128 * 1024;
+constexpr int DefaultMmapMax = 65536;
 constexpr size_t MaxReserve = size_t(1024) * MiB;
+// MADV_COLLAPSE, which older C library headers do not name.
+constexpr int CollapseAdvice = 25;
 
 std::mutex Mutex;
 int Depth = 0;
 // The reserve of the whole run, once made; it counts in Depth for good.
 bool ProcessReserveMade = false;
+// The lowest address ever advised: the heap above it is what the advice covers.
+uintptr_t AdvisedBegin = 0;
 
 // "always" gives huge pages without advice, "never" not at all.
 bool HugePagesOnRequest()
@@ -66,8 +71,54 @@ void Advise(uintptr_t ABegin, uintptr_t AEnd)
 {
     // From the huge page the room starts in, so that successive reserves join into one range.
     ABegin &= ~(HugePage - 1);
-    if (AEnd > ABegin)
-        madvise(reinterpret_cast<void *>(ABegin), AEnd - ABegin, MADV_HUGEPAGE);
+    if (AEnd <= ABegin)
+        return;
+    madvise(reinterpret_cast<void *>(ABegin), AEnd - ABegin, MADV_HUGEPAGE);
+    if (AdvisedBegin == 0 || ABegin < AdvisedBegin)
+        AdvisedBegin = ABegin;
+}
+
+// Where the heap begins, from the process's map of its memory; 0 when it cannot be read.
+uintptr_t HeapStart()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.size() > 6 && line.compare(line.size() - 6, 6, "[heap]") == 0)
+            return uintptr_t(std::stoull(line.substr(0, line.find('-')), nullptr, 16));
+    return 0;
+}
+
+// After a trim the free holes between the objects still in use are empty, but the system's
+// collector fills every advised 2 MiB range that still holds a page in use with a whole huge page
+// again, minutes later: an idle program would grow by 2 MiB per such range. So the advice is
+// taken back from the heap below its top room until the next read gives it again (Readvise).
+void Unadvise(uintptr_t AEnd)
+{
+    const uintptr_t pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+    AEnd &= ~(pageSize - 1);
+    if (AdvisedBegin != 0 && AEnd > AdvisedBegin)
+        madvise(reinterpret_cast<void *>(AdvisedBegin), AEnd - AdvisedBegin, MADV_NOHUGEPAGE);
+}
+
+// The whole heap advised again for a read. A hole the trim emptied whole takes a huge page at its
+// first use, as fresh room does; a 2 MiB range that still holds an object in use kept its small
+// pages and would fault page by page (most of a second read's time where faults are dear), so such
+// ranges are made huge pages at once (MADV_COLLAPSE, Linux 6.1 on; refused for a range with
+// nothing in it, harmless elsewhere). The read fills them: the heap serves from its holes first.
+void Readvise()
+{
+    // The first time, from the heap's first huge page: memory the program freed before any read
+    // lies below the first room and is served first.
+    if (AdvisedBegin == 0)
+        AdvisedBegin = (HeapStart() + HugePage - 1) & ~(HugePage - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+    if (AdvisedBegin == 0 || end <= AdvisedBegin)
+        return;
+    madvise(reinterpret_cast<void *>(AdvisedBegin), end - AdvisedBegin, MADV_HUGEPAGE);
+    // One range at a time: a range the system refuses ends a call over many.
+    for (uintptr_t range = AdvisedBegin; range + HugePage <= end; range += HugePage)
+        madvise(reinterpret_cast<void *>(range), HugePage, CollapseAdvice);
 }
 
 // Makes the free room at the top of the heap ABytes and advises it.
@@ -82,13 +133,19 @@ void Grow(size_t ABytes)
     }
     // Larger than the room at the top and than all free memory elsewhere, the block can only come
     // from the top, and with the pad set the heap grows for it in one step. The allocator writes
-    // only at the ends of a block, so the new room is untouched when it is advised.
+    // only at the ends of a block, so the new room is untouched when it is advised. A block that
+    // large would be mapped apart from the heap (after a close much lies free in the holes): for
+    // this one block the allocator maps nothing, else the heap would grow later, unadvised, page by
+    // page.
     const size_t request = std::max(room, info.fordblks - room) + 64;
-    if (request >= LargestThreshold - 64 * 1024)
-        return; // it would be mapped apart from the heap
+    const bool mappedApart = request >= LargestThreshold - 64 * 1024;
+    if (mappedApart)
+        mallopt(M_MMAP_MAX, 0);
     mallopt(M_TOP_PAD, int(ABytes - room));
     void *block = std::malloc(request);
     mallopt(M_TOP_PAD, int(DefaultTopPad));
+    if (mappedApart)
+        mallopt(M_MMAP_MAX, DefaultMmapMax);
     const uintptr_t newEnd = reinterpret_cast<uintptr_t>(sbrk(0));
     if (block != nullptr && newEnd > end)
         Advise(end - room, newEnd);
@@ -109,6 +166,7 @@ THeapReserve::THeapReserve(size_t ABytes)
     if (Depth++ == 0)
         mallopt(M_TRIM_THRESHOLD, INT32_MAX);
     FActive = true;
+    Readvise();
     Grow(bytes);
 }
 
@@ -145,6 +203,7 @@ void ReleaseFreeHeap()
     // run is then made again, untouched (it costs nothing until used), where the free memory left
     // between the objects still in use allows it (see Grow).
     malloc_trim(0);
+    Unadvise(reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost);
     if (ProcessReserveMade)
         Grow(std::min(MaxReserve, ReserveLimit()));
 }

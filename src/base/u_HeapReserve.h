@@ -32,6 +32,9 @@ private:
 void ReserveProcessHeap();
 
 // Hands every free page of the heap back to the system: for a moment when much was freed at once,
-// such as a large project closed. Takes a few milliseconds; does nothing while a reserve other
-// than the run's is alive (a read in progress keeps its room). Any thread may call it.
+// such as a large project closed. The heap below the room at its top is no longer advised for huge
+// pages until the next reserve, so that the system does not fill the handed-back holes with huge
+// pages again while the program idles; the next reserve advises it again and makes the ranges that
+// still hold objects in use huge pages at once. Takes a few milliseconds; does nothing while a
+// reserve other than the run's is alive (a read in progress keeps its room). Any thread may call it.
 void ReleaseFreeHeap();

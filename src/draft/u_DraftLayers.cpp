@@ -1,6 +1,7 @@
 #include "draft/u_DraftLayers.h"
 
 #include "base/AtomicFile.h"
+#include "base/FileUtils.h"
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
@@ -119,10 +120,11 @@ bool TDraftLayerList::InPlace(const TDraftItem *AItem) const
 
 bool TDraftLayerList::LoadFromFile(const QString &AFileName, bool AIsAdd)
 {
-    QFile file(AFileName);
-    if (AFileName.isEmpty() || !QFileInfo(AFileName).isFile() || !file.open(QIODevice::ReadOnly))
+    // A layer set is a line per layer; anything near the limit is no such set.
+    QByteArray bytes;
+    if (AFileName.isEmpty() || !ReadFileWithin(AFileName, qint64(1) << 20, bytes).isEmpty())
         return false;
-    const QString text = DraftFileText(file.readAll());
+    const QString text = DraftFileText(bytes);
     if (!AIsAdd)
         Clear();
     for (QString line : text.split(QLatin1Char('\n'))) {

@@ -1,6 +1,7 @@
 #include "fire/u_ReportXml.h"
 
 #include "base/AtomicFile.h"
+#include "base/FileUtils.h"
 #include "base/FloatUtils.h"
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
@@ -751,9 +752,9 @@ TZoneShortResult ReadZoneShortResult(const QByteArray &AData)
 
 TZoneShortResult ReadZoneShortResultFile(const QString &AFileName)
 {
-    QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EQvError(
-            QStringLiteral("Не удалось открыть файл результата расчета ОФП \"%1\"").arg(AFileName));
-    return ReadZoneShortResult(file.readAll());
+    QByteArray data;
+    if (const QString refused = ReadFileWithin(AFileName, MaxZoneShortResultBytes, data); !refused.isEmpty())
+        throw EQvError(QStringLiteral("Не удалось открыть файл результата расчета ОФП \"%1\": %2")
+                           .arg(AFileName, refused));
+    return ReadZoneShortResult(data);
 }

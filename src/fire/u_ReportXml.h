@@ -163,3 +163,6 @@ struct TZoneShortResult {
 // not a short result, or whose table of results holds an unreadable value, raises EQvError.
 TZoneShortResult ReadZoneShortResult(const QByteArray &AData);
 TZoneShortResult ReadZoneShortResultFile(const QString &AFileName);
+// A short result holds a few values per calculation point: the 5,000-room project of the
+// benchmarks needs under 2 MB. A larger file is refused unread.
+constexpr qint64 MaxZoneShortResultBytes = qint64(64) << 20;

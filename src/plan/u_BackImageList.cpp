@@ -41,11 +41,18 @@ quint32 GetU32(const char *AData)
 
 enum class TBimg { NotOurs, Refused, Read };
 
-// Our own layout only: anything else goes to the general loader. The header is checked before any
-// pixel is read, and the rows go straight from the file into the picture. A header of our layout
-// with sizes over the limits, or more than its file holds, is refused outright rather than handed
-// on; AReason then says why.
-TBimg DecodeBimg(QFile &AFile, QImage &AImage, QString *AReason)
+// A file that ends before the rows its header claims.
+QString ShortFileText(const QSize &ASize)
+{
+    return QStringLiteral("файл короче, чем требуют размеры изображения %1 × %2 точек")
+        .arg(ASize.width())
+        .arg(ASize.height());
+}
+
+// The header of our own layout: NotOurs for anything else (it goes to the general loader), else
+// Read with the picture's size, or Refused with AReason when its sizes are over the limits or more
+// than its file holds: such a header is refused outright rather than handed on.
+TBimg BimgHeader(QFile &AFile, QSize &ASize, QString *AReason)
 {
     const QByteArray head = AFile.peek(HeaderSize);
     if (head.size() < HeaderSize || !head.startsWith("BM"))
@@ -73,9 +80,22 @@ TBimg DecodeBimg(QFile &AFile, QImage &AImage, QString *AReason)
     // Within the limits the byte count cannot overflow.
     if (width * rows * 4 > AFile.size() - HeaderSize) {
         if (AReason != nullptr)
-            *AReason = QStringLiteral("размеры изображения в заголовке не соответствуют данным файла");
+            *AReason = ShortFileText(QSize(int(width), int(rows)));
         return TBimg::Refused;
     }
+    ASize = QSize(int(width), int(rows));
+    return TBimg::Read;
+}
+
+// Our own layout: the header is checked before any pixel is read, and the rows go straight from
+// the file into the picture.
+TBimg DecodeBimg(QFile &AFile, QImage &AImage, QString *AReason)
+{
+    QSize size;
+    if (const TBimg header = BimgHeader(AFile, size, AReason); header != TBimg::Read)
+        return header;
+    const qint64 width = size.width();
+    const qint64 rows = size.height();
     QImage image(int(width), int(rows), QImage::Format_ARGB32);
     if (image.isNull() || !AFile.seek(HeaderSize)) {
         if (AReason != nullptr)
@@ -101,21 +121,22 @@ TBimg DecodeBimg(QFile &AFile, QImage &AImage, QString *AReason)
 // Qt reads a bitmap whose pixel rows are missing as a blank picture of the size its header claims,
 // so a few bytes can cost a picture of hundreds of megabytes. Rows stored as they are (no run
 // lengths, no embedded picture) take at least one bit per pixel.
-bool BitmapRowsMissing(const QByteArray &AData, const QSize &ASize)
+// AHead: the file's first bytes, ATotal: its size.
+bool BitmapRowsMissing(const QByteArray &AHead, qint64 ATotal, const QSize &ASize)
 {
-    if (AData.size() < 30 || !AData.startsWith("BM"))
+    if (AHead.size() < 30 || !AHead.startsWith("BM"))
         return false;
-    const quint32 infoSize = GetU32(AData.constData() + 14);
+    const quint32 infoSize = GetU32(AHead.constData() + 14);
     // Headers shorter than the Windows one have no compression field.
     if (infoSize >= 40) {
-        if (AData.size() < 34)
+        if (AHead.size() < 34)
             return false;
-        const quint32 compression = GetU32(AData.constData() + 30);
+        const quint32 compression = GetU32(AHead.constData() + 30);
         if (compression != 0 && compression != 3) // plain rows, or plain rows with colour masks
             return false;
     }
     const qint64 rowBytes = (qAbs(qint64(ASize.width())) + 31) / 32 * 4;
-    return rowBytes * qAbs(qint64(ASize.height())) > AData.size();
+    return rowBytes * qAbs(qint64(ASize.height())) > ATotal;
 }
 } // namespace
 
@@ -176,7 +197,8 @@ const QString NoPicture = QStringLiteral("формат изображения н
 // The reader's claimed size checked against the limits, and a bitmap against its length. The
 // header's size is checked before any pixel is decoded: a few bytes can claim a picture of
 // gigabytes. Formats that give no size up front are held by the allocation limit.
-bool CheckClaimedSize(QImageReader &AReader, const QByteArray &AData, QSize &ASize, QString *AReason)
+bool CheckClaimedSize(QImageReader &AReader, const QByteArray &AHead, qint64 ATotal, QSize &ASize,
+                      QString *AReason)
 {
     AReader.setAllocationLimit(int(MaxPicturePixels * 4 / (1024 * 1024)));
     const QSize claimed = AReader.size();
@@ -186,11 +208,9 @@ bool CheckClaimedSize(QImageReader &AReader, const QByteArray &AData, QSize &ASi
             *AReason = over;
         return false;
     }
-    if (AReader.format() == "bmp" && BitmapRowsMissing(AData, size)) {
+    if (AReader.format() == "bmp" && BitmapRowsMissing(AHead, ATotal, size)) {
         if (AReason != nullptr)
-            *AReason = QStringLiteral("файл короче, чем требуют размеры изображения %1 × %2 точек")
-                           .arg(size.width())
-                           .arg(size.height());
+            *AReason = ShortFileText(size);
         return false;
     }
     ASize = claimed.isValid() ? size : QSize();
@@ -206,7 +226,7 @@ bool ReadForeignPicture(const QByteArray &AData, QImage &AImage, QString *AReaso
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, AFormat);
     QSize size;
-    if (!CheckClaimedSize(reader, AData, size, AReason))
+    if (!CheckClaimedSize(reader, AData.left(64), AData.size(), size, AReason))
         return false;
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
@@ -220,10 +240,13 @@ bool ReadForeignPicture(const QByteArray &AData, QImage &AImage, QString *AReaso
 
 bool LoadBackImage(const QString &AFileName, QImage &AImage, QString *AReason)
 {
+    // Our own layout is judged by its header first, so a file of ours too large is refused for
+    // the picture it claims; the file's size bounds everything else.
     QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (const QString refused = OpenFileWithin(file, std::numeric_limits<qint64>::max());
+        !refused.isEmpty()) {
         if (AReason != nullptr)
-            *AReason = QStringLiteral("файл не удалось открыть");
+            *AReason = refused;
         return false;
     }
     switch (DecodeBimg(file, AImage, AReason)) {
@@ -234,12 +257,37 @@ bool LoadBackImage(const QString &AFileName, QImage &AImage, QString *AReason)
     case TBimg::NotOurs:
         break;
     }
-    if (file.size() > MaxPictureFileBytes) {
+    QByteArray data;
+    if (const QString refused = ReadFileWithin(file, MaxPictureFileBytes, data); !refused.isEmpty()) {
         if (AReason != nullptr)
-            *AReason = FileTooLargeText(file.size(), MaxPictureFileBytes);
+            *AReason = refused;
         return false;
     }
-    return ReadForeignPicture(file.readAll(), AImage, AReason);
+    return ReadForeignPicture(data, AImage, AReason);
+}
+
+QString BackImageRefusal(const QString &AFileName)
+{
+    QFile file(AFileName);
+    if (const QString refused = OpenFileWithin(file, std::numeric_limits<qint64>::max()); !refused.isEmpty())
+        return refused;
+    QSize size;
+    QString reason;
+    switch (BimgHeader(file, size, &reason)) {
+    case TBimg::Read:
+        return QString();
+    case TBimg::Refused:
+        return reason;
+    case TBimg::NotOurs:
+        break;
+    }
+    if (file.size() > MaxPictureFileBytes)
+        return FileTooLargeText(file.size(), MaxPictureFileBytes);
+    const QByteArray head = file.peek(64);
+    QImageReader reader(&file);
+    if (!CheckClaimedSize(reader, head, file.size(), size, &reason))
+        return reason;
+    return reader.canRead() ? QString() : NoPicture;
 }
 
 // ---- TBackImageList -----------------------------------------------------------------------------

@@ -76,3 +76,7 @@ bool ReadForeignPicture(const QByteArray &AData, QImage &AImage, QString *AReaso
 // reason as there. A file over MaxPictureFileBytes is refused unread, and one of our layout over
 // the limits before its pixels are read.
 bool LoadBackImage(const QString &AFileName, QImage &AImage, QString *AReason = nullptr);
+// Why LoadBackImage would refuse the file before decoding its pixels (no regular file, too large,
+// a header over the limits or claiming more than the file holds, no picture format), in Russian;
+// empty when it would go on to decode it. Reads the header only.
+QString BackImageRefusal(const QString &AFileName);

@@ -490,7 +490,10 @@ public:
     double DensityDoor(const TGraphicDoor *ADoor, double AT);
 
     // The old single-model file. A damaged file raises EQvError and leaves the plan as it was;
-    // an empty name or a missing file does nothing.
+    // an empty name or a missing file does nothing. The plan of the 5,000-room project of the
+    // benchmarks takes 14 MB as such a file; the rest of the limit is room for floor pictures
+    // carried inside. Reading takes about the file's size in memory.
+    static constexpr qint64 MaxFileBytes = qint64(512) << 20;
     void LoadFromFile(const QString &filename);
     void SaveToFile(const QString &filename);
 

@@ -6,6 +6,7 @@
 #include "plan/u_GraphicXQ.h"
 
 #include "base/AtomicFile.h"
+#include "base/FileUtils.h"
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
@@ -27,6 +28,11 @@ constexpr int RoomReserved = 996;
 constexpr int DoorReserved = 1001;
 constexpr int TailReserved = 1021;
 constexpr int MaxRoomNameBytes = 255;
+// The 5,000-room project of the benchmarks has 8,000 doors and 2,500 calculation points: ten
+// times that and more is no real plan.
+constexpr qint64 MaxXqtRooms = 50000;
+constexpr qint64 MaxXqtDoors = 100000;
+constexpr qint64 MaxXqtPoints = 50000;
 
 struct TXqtFloor {
     double Length = 0;
@@ -91,25 +97,60 @@ struct TXqtData {
     TFpMaxIndex Rule = fpmSquare1;
 };
 
-// Reads values off the file's bytes; every read and every count is checked against what is left.
+// Reads values off the file piece by piece; every read and every count is checked against what
+// is left. The file is never held whole: a picture's bytes go straight into its own array.
 class TXqtReader {
 public:
-    TXqtReader(const QByteArray &AData, const QString &AFileName) : FData(AData), FFileName(AFileName) {}
+    TXqtReader(QIODevice &AFile, qint64 ASize, const QString &AFileName)
+        : FFile(AFile), FSize(ASize), FFileName(AFileName)
+    {
+    }
 
     [[noreturn]] void Fail(const QString &ADetail) const
     {
         throw EQvError(QStringLiteral("Файл \"%1\" повреждён: %2.").arg(FFileName, ADetail));
     }
 
-    qint64 Remaining() const { return FData.size() - FPos; }
+    qint64 Remaining() const { return FSize - FPos; }
 
     const char *Take(qint64 ASize)
     {
-        if (ASize < 0 || ASize > Remaining())
-            Fail(QStringLiteral("данные обрываются"));
-        const char *result = FData.constData() + FPos;
+        Check(ASize);
+        if (FEnd - FBegin < ASize) {
+            if (ASize > BufferSize) {
+                // Larger than the buffer: read apart (the caller uses it at once).
+                FLarge.resize(qsizetype(ASize));
+                const qint64 kept = FEnd - FBegin;
+                std::memcpy(FLarge.data(), FBuffer.constData() + FBegin, size_t(kept));
+                ReadFully(FLarge.data() + kept, ASize - kept);
+                FBegin = FEnd = 0;
+                FPos += ASize;
+                return FLarge.constData();
+            }
+            Refill(ASize);
+        }
+        const char *result = FBuffer.constData() + FBegin;
+        FBegin += ASize;
         FPos += ASize;
         return result;
+    }
+    // ASize bytes as an array of their own.
+    QByteArray Bytes(qint64 ASize)
+    {
+        Check(ASize);
+        QByteArray result(qsizetype(ASize), Qt::Uninitialized);
+        const qint64 kept = std::min(ASize, FEnd - FBegin);
+        std::memcpy(result.data(), FBuffer.constData() + FBegin, size_t(kept));
+        FBegin += kept;
+        ReadFully(result.data() + kept, ASize - kept);
+        FPos += ASize;
+        return result;
+    }
+    // The first bytes of the file, without taking them.
+    QByteArray Peek(qint64 ASize)
+    {
+        Refill(std::min(ASize, Remaining()));
+        return QByteArray(FBuffer.constData() + FBegin, qsizetype(std::min(ASize, FEnd - FBegin)));
     }
     void Skip(qint64 ASize) { Take(ASize); }
     quint8 Byte() { return quint8(*Take(1)); }
@@ -155,6 +196,15 @@ public:
             Fail(QStringLiteral("неверное число %1 (%2)").arg(AWhat).arg(count));
         return count;
     }
+    // The same with a limit far above any real plan: more is refused, naming both.
+    qint32 Count(qint64 AMinSize, const QString &AWhat, qint64 ALimit, qint64 &ATotal)
+    {
+        const qint32 count = Count(AMinSize, AWhat);
+        ATotal += count;
+        if (ATotal > ALimit)
+            Fail(QStringLiteral("%1 %2, больше допустимых %3").arg(AWhat).arg(ATotal).arg(ALimit));
+        return count;
+    }
     QPolygon Vertices(qint32 ACount)
     {
         QPolygon result;
@@ -172,9 +222,41 @@ public:
     }
 
 private:
-    const QByteArray &FData;
+    static constexpr qint64 BufferSize = 1 << 20;
+
+    void Check(qint64 ASize) const
+    {
+        if (ASize < 0 || ASize > Remaining())
+            Fail(QStringLiteral("данные обрываются"));
+    }
+    void ReadFully(char *AData, qint64 ASize)
+    {
+        if (ASize > 0 && FFile.read(AData, ASize) != ASize)
+            Fail(QStringLiteral("файл не удалось прочитать"));
+    }
+    // At least ANeed bytes (no more than the buffer holds) in the buffer.
+    void Refill(qint64 ANeed)
+    {
+        const qint64 kept = FEnd - FBegin;
+        if (kept >= ANeed)
+            return;
+        if (FBuffer.isEmpty())
+            FBuffer.resize(BufferSize);
+        std::memmove(FBuffer.data(), FBuffer.constData() + FBegin, size_t(kept));
+        FBegin = 0;
+        FEnd = kept;
+        const qint64 wanted = std::min(BufferSize - kept, FSize - FPos - kept);
+        ReadFully(FBuffer.data() + kept, wanted);
+        FEnd += wanted;
+    }
+
+    QIODevice &FFile;
+    qint64 FSize;
     QString FFileName;
-    qint64 FPos = 0;
+    qint64 FPos = 0; // of the next byte handed out
+    QByteArray FBuffer;
+    qint64 FBegin = 0, FEnd = 0;
+    QByteArray FLarge;
 };
 
 // The smallest room and door records of a version, for the count checks.
@@ -190,17 +272,20 @@ qint64 MinRoomSize(int AVersion)
 
 constexpr qint64 MinDoorSize = 4 + 1 + 3 * 8 + 1 + 8 + 8 + 4 + 4 + DoorReserved;
 
-TXqtData ParseXqt(const QByteArray &ABytes, const QString &AFileName, double ADefaultHr)
+TXqtData ParseXqt(QIODevice &AFile, qint64 ASize, const QString &AFileName, double ADefaultHr)
 {
-    TXqtReader in(ABytes, AFileName);
+    TXqtReader in(AFile, ASize, AFileName);
     TXqtData data;
 
     // Magic: "QV" and a digit; "0" means that a 32-bit version follows. Anything else is a file
     // of version 1, which had no magic.
     int version = 1;
-    if (ABytes.size() >= 3 && ABytes[0] == 'Q' && ABytes[1] == 'V' && ABytes[2] >= '0' && ABytes[2] <= '9') {
+    const QByteArray magic = in.Peek(3);
+    const bool marked =
+        magic.size() == 3 && magic[0] == 'Q' && magic[1] == 'V' && magic[2] >= '0' && magic[2] <= '9';
+    if (marked) {
         in.Skip(3);
-        version = ABytes[2] - '0';
+        version = magic[2] - '0';
         if (version == 0)
             version = in.Int();
     }
@@ -236,7 +321,8 @@ TXqtData ParseXqt(const QByteArray &ABytes, const QString &AFileName, double ADe
     }
 
     // Rooms.
-    const qint32 roomCount = in.Count(MinRoomSize(version), QStringLiteral("помещений"));
+    qint64 rooms = 0, points = 0;
+    const qint32 roomCount = in.Count(MinRoomSize(version), QStringLiteral("помещений"), MaxXqtRooms, rooms);
     data.Rooms.reserve(roomCount);
     for (qint32 i = 0; i < roomCount; ++i) {
         TXqtRoom room;
@@ -267,8 +353,9 @@ TXqtData ParseXqt(const QByteArray &ABytes, const QString &AFileName, double ADe
         in.Skip(RoomReserved);
         if (version >= 6) {
             const bool withName = version >= 7;
-            const qint32 points = in.Count(withName ? 20 : 16, QStringLiteral("расчетных точек"));
-            for (qint32 k = 0; k < points; ++k) {
+            const qint32 roomPoints =
+                in.Count(withName ? 20 : 16, QStringLiteral("расчетных точек"), MaxXqtPoints, points);
+            for (qint32 k = 0; k < roomPoints; ++k) {
                 TXqtPoint point;
                 point.Hr = in.Double();
                 point.X = in.Int();
@@ -297,6 +384,8 @@ TXqtData ParseXqt(const QByteArray &ABytes, const QString &AFileName, double ADe
     }
     if (next < 0 || qint64(next) * MinDoorSize > in.Remaining())
         in.Fail(QStringLiteral("неверное число проемов (%1)").arg(next));
+    if (next > MaxXqtDoors)
+        in.Fail(QStringLiteral("проемов %1, больше допустимых %2").arg(next).arg(MaxXqtDoors));
 
     // Doors, windows and openings.
     data.Doors.reserve(next);
@@ -341,6 +430,13 @@ TXqtData ParseXqt(const QByteArray &ABytes, const QString &AFileName, double ADe
     }
     in.Skip(TailReserved);
 
+    // A file without the mark reads as the oldest version whatever it holds (a file of zeros reads
+    // as an empty plan): one without a room or a door is no project.
+    if (!marked && data.Rooms.isEmpty() && data.Doors.isEmpty())
+        throw EQvError(
+            QStringLiteral("Файл \"%1\" не является файлом проекта: в нём нет ни помещений, ни проемов.")
+                .arg(AFileName));
+
     // Pictures, one record per floor in order, up to the end of the data.
     if (version >= 4) {
         for (int floor = 0; in.Remaining() > 0; ++floor) {
@@ -353,7 +449,7 @@ TXqtData ParseXqt(const QByteArray &ABytes, const QString &AFileName, double ADe
                 in.Fail(QStringLiteral("неверный размер изображения (%1)").arg(size));
             TXqtImage image;
             image.Floor = floor;
-            image.Bytes = QByteArray(in.Take(size), size);
+            image.Bytes = in.Bytes(size);
             image.Location.Left = in.Single();
             image.Location.Top = in.Single();
             image.Location.Right = in.Single();
@@ -545,14 +641,14 @@ void TGraphicXQ::LoadFromFile(const QString &filename)
     QV_CHECK(Rooms.FactCount() == 0 && Doors.FactCount() == 0);
     QV_CHECK(FFloorList != nullptr);
     QFile file(filename);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EQvError(QStringLiteral("Не удалось открыть файл \"%1\".").arg(filename));
-    const QByteArray bytes = file.readAll();
-    file.close();
+    if (const QString refused = OpenFileWithin(file, MaxFileBytes); !refused.isEmpty())
+        throw EQvError(
+            QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(QFileInfo(filename).fileName(), refused));
 
     // Nothing of the plan changes before the whole file has been decoded.
     const TXqtData data =
-        ParseXqt(bytes, QFileInfo(filename).fileName(), FXQOptions->ModelParams.DefaultRoomHr);
+        ParseXqt(file, file.size(), QFileInfo(filename).fileName(), FXQOptions->ModelParams.DefaultRoomHr);
+    file.close();
 
     // The floors are replaced: objects left in the plan (unions, individual-flow objects) let go
     // of the states of the old floors first and are linked to the new ones at the end.

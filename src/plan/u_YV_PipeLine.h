@@ -474,8 +474,13 @@ public:
     // ---- Old ".yvt" network file ----
     // Messages of the file operations (Russian); nothing is shown without a handler.
     std::function<void(const QString &)> OnFileMessage;
-    // False when the name is empty, the file is missing or damaged; a damaged file leaves the
-    // network as it was.
+    // The network of the 5,000-room project of the benchmarks (10,001 nodes, 10,000 segments)
+    // takes under 1 MB as such a file: a larger file, or more nodes or segments, is refused.
+    static constexpr qint64 MaxFileBytes = qint64(64) << 20;
+    static constexpr int MaxFileNodes = 100000;
+    static constexpr int MaxFileSegments = 100000;
+    // False when the name is empty, the file is missing, too large or damaged; a damaged file
+    // leaves the network as it was.
     bool LoadFromFile(const QString &fileName);
     // Writes the latest layout and the floor bitmaps beside it.
     bool SaveToFile(const QString &fileName);

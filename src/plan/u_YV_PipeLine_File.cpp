@@ -3,6 +3,7 @@
 #include "plan/u_YV_PipeLine.h"
 
 #include "base/AtomicFile.h"
+#include "base/FileUtils.h"
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
@@ -19,26 +20,33 @@ namespace {
 
 constexpr int MaxMobilityGroup = 10;
 
+// The file's lines, decoded one at a time as they are taken: the file is never held twice.
 class TLineReader {
 public:
-    explicit TLineReader(const QString &AText)
+    explicit TLineReader(const QByteArray &AData) : FData(AData)
     {
-        FLines = AText.split(QLatin1Char('\n'));
-        for (QString &line : FLines)
-            if (line.endsWith(QLatin1Char('\r')))
-                line.chop(1);
+        FCount = int(FData.count('\n'));
         // The text ends with a line end: no line follows it.
-        if (!FLines.isEmpty() && FLines.last().isEmpty())
-            FLines.removeLast();
+        if (!FData.isEmpty() && !FData.endsWith('\n'))
+            ++FCount;
     }
 
-    int Remaining() const { return static_cast<int>(FLines.size()) - FPos; }
+    int Remaining() const { return FCount - FPos; }
 
     QString Line()
     {
-        if (FPos >= FLines.size())
+        if (FPos >= FCount)
             throw EQvError(QStringLiteral("Файл сети обрывается (строка %1)").arg(FPos + 1));
-        return FLines[FPos++];
+        qsizetype end = FData.indexOf('\n', FOffset);
+        if (end < 0)
+            end = FData.size();
+        qsizetype length = end - FOffset;
+        if (length > 0 && FData[FOffset + length - 1] == '\r')
+            --length;
+        const QString line = Cp1251ToStr(FData.constData() + FOffset, int(length));
+        FOffset = end + 1;
+        ++FPos;
+        return line;
     }
 
     void Skip() { Line(); }
@@ -53,8 +61,9 @@ public:
         bool ok = false;
         const int value = text.toInt(&ok);
         if (!ok)
-            throw EQvError(
-                QStringLiteral("Файл сети повреждён: \"%1\" не целое число (строка %2)").arg(text).arg(FPos));
+            throw EQvError(QStringLiteral("Файл сети повреждён: \"%1\" не целое число (строка %2)")
+                               .arg(Shortened(text))
+                               .arg(FPos));
         return value;
     }
 
@@ -68,7 +77,16 @@ public:
     int Pos() const { return FPos; }
 
 private:
-    QStringList FLines;
+    // A line quoted in a message: a file of no lines at all would make it the whole file.
+    static QString Shortened(const QString &AText)
+    {
+        constexpr qsizetype Shown = 40;
+        return AText.size() <= Shown ? AText : AText.left(Shown) + QStringLiteral("…");
+    }
+
+    const QByteArray &FData;
+    qsizetype FOffset = 0;
+    int FCount = 0;
     int FPos = 0;
 };
 
@@ -83,14 +101,13 @@ bool TPipeLine::LoadFromFile(const QString &fileName)
 {
     if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (const QString refused = ReadFileWithin(fileName, MaxFileBytes, bytes); !refused.isEmpty()) {
         if (OnFileMessage)
-            OnFileMessage(QStringLiteral("Не удалось открыть файл \"%1\"").arg(fileName));
+            OnFileMessage(QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(fileName, refused));
         return false;
     }
-    TLineReader in(Cp1251ToStr(file.readAll()));
-    file.close();
+    TLineReader in(bytes);
 
     // Everything is read into local copies first, so a damaged file changes nothing.
     try {
@@ -124,6 +141,15 @@ bool TPipeLine::LoadFromFile(const QString &fileName)
         const bool razVr = in.Line().trimmed() == QLatin1String("1");
         in.Skip();
 
+        // Counts far above any real network are refused before anything is made of them.
+        if (nodeCount > MaxFileNodes)
+            throw EQvError(QStringLiteral("В файле сети %1 узлов, допустимо не более %2.")
+                               .arg(nodeCount)
+                               .arg(MaxFileNodes));
+        if (areaCount > MaxFileSegments)
+            throw EQvError(QStringLiteral("В файле сети %1 участков, допустимо не более %2.")
+                               .arg(areaCount)
+                               .arg(MaxFileSegments));
         const int nodeLines = ver >= 4 ? 9 : 8;
         // Each record needs its lines: a count beyond what the file holds is damage, not a size.
         if (nodeCount < 0 || qint64(nodeCount) * nodeLines > in.Remaining())

@@ -19,6 +19,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -60,6 +61,29 @@ bool ImageFromStream(const QByteArray &ABytes, const QString &AExt, const QStrin
 }
 
 } // namespace
+
+TUnzipBudget ProjectPackageBudget()
+{
+    return TUnzipBudget{MaxPackageUnpackedBytes, [](const QString &AEntry) {
+                            // The description is read into memory whole; the other parts by their
+                            // own readers, within their own limits.
+                            return AEntry.compare(QLatin1String("fireModel.xml"), Qt::CaseInsensitive) == 0
+                                       ? MaxPackageDescriptionBytes
+                                       : qint64(-1);
+                        }};
+}
+
+QString ProjectFileRefusal(const QString &AFileName)
+{
+    // exists() follows a link: one that leads nowhere is a file not found too.
+    if (AFileName.isEmpty() || !QFileInfo::exists(AFileName))
+        return QStringLiteral("Файл не найден: ") + QDir::toNativeSeparators(AFileName);
+    QFile file(AFileName);
+    const QString refused = OpenFileWithin(file, std::numeric_limits<qint64>::max());
+    if (refused.isEmpty())
+        return QString();
+    return FileOpenErrorText(AFileName, refused.left(1).toUpper() + refused.mid(1) + QLatin1Char('.'));
+}
 
 QString FileOpenErrorText(const QString &AFileName, const QString &AReason)
 {
@@ -136,6 +160,14 @@ namespace {
 
 // The network file's own messages: why it cannot be read goes into the error, what was left out of
 // a file that could be read is told to the user.
+[[noreturn]] void RaiseNetworkError(const QString &AFileName, const QStringList &AMessages)
+{
+    QString text = QStringLiteral("Ошибка чтения файла сети: ") + QDir::toNativeSeparators(AFileName);
+    if (!AMessages.isEmpty())
+        text += QStringLiteral("\r\n") + AMessages.join(QStringLiteral("\r\n"));
+    throw EQvError(text);
+}
+
 void LoadOldNetwork(THollant *ANet, const QString &AFileName)
 {
     QStringList messages;
@@ -143,12 +175,8 @@ void LoadOldNetwork(THollant *ANet, const QString &AFileName)
         std::exchange(ANet->OnFileMessage, [&messages](const QString &AText) { messages << AText; });
     const bool loaded = ANet->LoadFromFile(AFileName);
     ANet->OnFileMessage = std::move(before);
-    if (!loaded) {
-        QString text = QStringLiteral("Ошибка чтения файла сети: ") + QDir::toNativeSeparators(AFileName);
-        if (!messages.isEmpty())
-            text += QStringLiteral("\r\n") + messages.join(QStringLiteral("\r\n"));
-        throw EQvError(text);
-    }
+    if (!loaded)
+        RaiseNetworkError(AFileName, messages);
     for (const QString &message : messages)
         UserPrompts().Message(nullptr, TPromptIcon::Warning, QStringLiteral("Внимание!"), message);
 }
@@ -164,8 +192,20 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
         const bool fromFireFile = HasExtension(AFileName, "xqt");
         const QString fireFile = fromFireFile ? AFileName : LegacyFireFileName(AFileName);
         const QString evacFile = fromFireFile ? LegacyEvacFileName(AFileName) : AFileName;
+        // One of the pair may be missing, but what is there must be a regular file.
+        for (const QString &file : {AFileName, fireFile, evacFile})
+            if (QFileInfo::exists(file))
+                if (const QString refused = ProjectFileRefusal(file); !refused.isEmpty())
+                    throw EQvError(refused);
         if (!QFileInfo(fireFile).isFile() && !QFileInfo(evacFile).isFile())
             throw EQvError(QStringLiteral("Файл не найден: ") + QDir::toNativeSeparators(AFileName));
+        // A network file too large is refused before the plan's pictures are read.
+        if (QFileInfo::exists(evacFile)) {
+            QFile file(evacFile);
+            if (const QString refused = OpenFileWithin(file, THollant::MaxFileBytes); !refused.isEmpty())
+                RaiseNetworkError(evacFile,
+                                  {QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(evacFile, refused)});
+        }
         plan->LoadFromFile(fireFile);
         TXmlReadContext context;
         context.FloorCount = plan->FloorCount();
@@ -184,7 +224,7 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
         if (!ClearDir(dir))
             throw EQvError(QStringLiteral("Не удалось очистить временную папку: ") +
                            QDir::toNativeSeparators(dir));
-        if (const QString refused = ExtractZip(AFileName, dir); !refused.isEmpty())
+        if (const QString refused = ExtractZip(AFileName, dir, ProjectPackageBudget()); !refused.isEmpty())
             throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName, refused)));
         const QString xml = QDir(dir).filePath(QStringLiteral("fireModel.xml"));
         if (!QFileInfo(xml).isFile())
@@ -202,6 +242,7 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
             TFloorList *floors = AModel->FloorList();
             for (int i = 0; i < floors->Count(); ++i)
                 images->AddImagePath(floors->GetItem(i)->SourceBackgImgFileName());
+            WarnRefusedFloorPictures(AFileName, floors, images);
         }
         AlignFloorCounts(AModel);
     }
@@ -271,4 +312,25 @@ void LoadLegacyBackImages(TFireModel *AModel, const QString &AEvacFileName, bool
             floor->SetSourceBackgImgFileName(QString());
         }
     }
+}
+
+void WarnRefusedFloorPictures(const QString &AFileName, TFloorList *AFloors, const TBackImageList *AImages)
+{
+    if (AFloors == nullptr || AImages == nullptr)
+        return;
+    QStringList lines;
+    for (int i = 0; i < AFloors->Count() && i < AImages->Count(); ++i) {
+        const QString picture = AImages->GetImageFileName(i);
+        if (picture.isEmpty())
+            continue;
+        if (const QString reason = BackImageRefusal(picture); !reason.isEmpty())
+            lines << QStringLiteral("Подложка этажа «%1» (%2) не показана: %3.")
+                         .arg(AFloors->GetItem(i)->Name(), QFileInfo(picture).fileName(), reason);
+    }
+    if (lines.isEmpty())
+        return;
+    UserPrompts().Message(nullptr, TPromptIcon::Warning, QStringLiteral("Внимание!"),
+                          QStringLiteral("Файл %1 открыт без подложек некоторых этажей.\n")
+                                  .arg(QDir::toNativeSeparators(AFileName)) +
+                              lines.join(QLatin1Char('\n')));
 }

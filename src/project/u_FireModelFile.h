@@ -2,9 +2,23 @@
 // Reading one model variant from a file that is not a project package: an old pair of a fire
 // plan ".xqt" and an evacuation network ".yvt" (with optional ".ismxq" and picture files
 // B + ".im" + k beside them) or a single-model package. GUI thread only.
+#include "base/FileUtils.h"
+
 #include <QString>
 
+class TBackImageList;
 class TFireModel;
+class TFloorList;
+
+// What a project package may unpack to. The description of the 5,000-room project of the
+// benchmarks (eleven variants) takes 91 MB; ten times that is allowed, and 4 GiB in all, which leaves
+// room for the largest floor pictures of twenty floors, the results and the attachments.
+constexpr qint64 MaxPackageDescriptionBytes = qint64(1) << 30;
+constexpr qint64 MaxPackageUnpackedBytes = qint64(4) << 30;
+TUnzipBudget ProjectPackageBudget();
+// The refusal of a file that is no regular file (a device, a pipe, a folder) or is missing: the
+// file's name and the reason; empty for a regular file.
+QString ProjectFileRefusal(const QString &AFileName);
 
 // "Ошибка при открытии файла: " and the file, then the reason on a line of its own when given.
 QString FileOpenErrorText(const QString &AFileName, const QString &AReason = QString());
@@ -32,3 +46,7 @@ void AlignFloorCounts(TFireModel *AModel);
 // One picture-list entry per floor, from the pictures inside the fire file or the files
 // B + ".im" + k beside the network file AEvacFileName.
 void LoadLegacyBackImages(TFireModel *AModel, const QString &AEvacFileName, bool AFromFireFile);
+// Tells the user once, naming each floor, the picture and the reason, about the floors of
+// AFileName whose picture cannot be shown (too large, claiming more than its file holds, no
+// picture): the floor goes without it, the file stays in the project.
+void WarnRefusedFloorPictures(const QString &AFileName, TFloorList *AFloors, const TBackImageList *AImages);

@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <filesystem>
 #include <system_error>
@@ -64,16 +65,31 @@ void CopyDirTree(const QString &ASource, const QString &ATarget)
     }
 }
 
-// A free name beside the target, so the finished archive can replace the target by a rename
-// inside one folder.
+// The temporary archive beside the target: "~" + its name + ".tmp", so the finished archive can
+// replace the target by a rename inside one folder. Left behind by a save that was killed, with a
+// number after it or the archive writer's own ".XXXXXX", it is removed by the next save.
 QString TempPackageName(const QString &ATarget)
 {
     const QFileInfo info(ATarget);
-    const QString base = info.dir().filePath(QStringLiteral("~") + info.fileName());
-    QString name = base + QStringLiteral(".tmp");
-    for (int i = 0; QFileInfo::exists(name); ++i)
-        name = base + QString::number(i) + QStringLiteral(".tmp");
+    const QString base = info.dir().filePath(QStringLiteral("~") + info.fileName() + QStringLiteral(".tmp"));
+    QString name = base;
+    for (int i = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++i)
+        name = base + QString::number(i);
     return name;
+}
+
+void RemoveStaleTempPackages(const QString &ATarget)
+{
+    const QFileInfo info(ATarget);
+    const QString base = QStringLiteral("~") + info.fileName() + QStringLiteral(".tmp");
+    // Only names this save makes: a number after it, or the writer's six characters after a dot.
+    const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(base) +
+                                 QStringLiteral("(\\d*|\\.[A-Za-z0-9]{6})$"));
+    const QStringList names =
+        info.dir().entryList({base + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        if (own.match(name).hasMatch())
+            QFile::remove(info.dir().filePath(name));
 }
 
 void ReplaceFile(const QString &ASource, const QString &ATarget)
@@ -204,6 +220,8 @@ void TFMScenario::SaveToFile(const QString &AFileName)
     const QString savePath = GetSavePath();
     {
         TDirRemover removeSavePath(savePath);
+        // Whatever a save that was stopped left there is no part of this one.
+        ClearDir(savePath);
         FBackImages->CopyImagesTo(savePath, true);
         // Every floor names its picture by the file of its picture-list entry, so that the
         // package reopens with the pictures the user sees now.
@@ -228,12 +246,15 @@ void TFMScenario::SaveToFile(const QString &AFileName)
         if (!QDir().mkpath(QFileInfo(target).path()))
             throw EQvError(QStringLiteral("Не удалось создать папку: ") +
                            QDir::toNativeSeparators(QFileInfo(target).path()));
+        RemoveStaleTempPackages(target);
         const QString temp = TempPackageName(target);
         TFileRemover removeTemp(temp);
         ZipDirectory(savePath, temp);
+        // The old file stays at its place until the new one takes it in one rename: its history
+        // copy is a second name of it.
         const THistCopyParams &history = GlobalState().HistCopy();
         if (history.Enabled && QFileInfo::exists(target))
-            MoveFileToHistory(target, history.MaxCount);
+            CopyFileToHistory(target, history.MaxCount);
         ReplaceFile(temp, target);
         removeTemp.Release();
         QFile::remove(description);
@@ -249,8 +270,8 @@ void TFMScenario::SaveToFile(const QString &AFileName)
 void TFMScenario::LoadFromFile(const QString &AFileName)
 {
     QV_CHECK(!FTempDir.isEmpty());
-    if (AFileName.isEmpty() || !QFileInfo(AFileName).isFile())
-        throw EQvError(QStringLiteral("Файл не найден: ") + QDir::toNativeSeparators(AFileName));
+    if (const QString refused = ProjectFileRefusal(AFileName); !refused.isEmpty())
+        throw EQvError(refused);
     const QString fileName = QDir::fromNativeSeparators(AFileName);
     const quint16 oldWidth = MaxBitmapWidth();
     const quint16 oldHeight = MaxBitmapHeight();
@@ -272,6 +293,8 @@ void TFMScenario::LoadFromFile(const QString &AFileName)
     StoreSelectedItemType(itNone);
 
     GlobalState().AddReopen(fileName);
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("fmt"), Qt::CaseInsensitive) == 0)
+        WarnRefusedFloorPictures(fileName, FFloorList.get(), FBackImages.get());
     TFireModel *base = FetchBaseModel();
     QV_CHECK(base != nullptr);
     {
@@ -302,7 +325,7 @@ void TFMScenario::ReadFile(const QString &AFileName)
         return;
     }
     const QString description = FTempDir + DescriptionName;
-    if (const QString refused = ExtractZip(AFileName, FTempDir); !refused.isEmpty())
+    if (const QString refused = ExtractZip(AFileName, FTempDir, ProjectPackageBudget()); !refused.isEmpty())
         throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName, refused)));
     if (!QFileInfo(description).isFile())
         throw EQvError(FileOpenErrorText(AFileName, QStringLiteral("В архиве нет описания проекта \"") +

@@ -1,7 +1,9 @@
 // Taking the models' current results into the assessment scenarios.
+#include "base/FileUtils.h"
 #include "base/u_Errors.h"
 #include "base/u_UserPrompts.h"
 #include "base/xml/u_XmlDocument.h"
+#include "fire/u_ReportXml.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
@@ -19,11 +21,10 @@ namespace {
 // document is read with them dropped.
 std::unique_ptr<pugi::xml_document> LoadZoneShortResult(const QString &AFileName)
 {
-    QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EQvError(
-            QStringLiteral("Не удалось открыть файл результата расчета ОФП \"%1\"").arg(AFileName));
-    QByteArray data = file.readAll();
+    QByteArray data;
+    if (const QString refused = ReadFileWithin(AFileName, MaxZoneShortResultBytes, data); !refused.isEmpty())
+        throw EQvError(QStringLiteral("Не удалось открыть файл результата расчета ОФП \"%1\": %2")
+                           .arg(AFileName, refused));
     for (const char *gas : {"1", "2", "3"})
         data.replace(QByteArray("t_OFP_Roi[") + gas + ']', QByteArray("t_OFP_Roi") + gas);
     auto doc = std::make_unique<pugi::xml_document>();

@@ -1,5 +1,6 @@
 #include "shell/u_DictItems.h"
 
+#include "base/FileUtils.h"
 #include "base/FloatUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
@@ -382,10 +383,11 @@ double TDictSerializerBase::NumberField(const QString &AField)
 
 bool TDictSerializerBase::AddFromTextFile(const QString &AFileName)
 {
-    QFile file(AFileName);
-    if (!QFileInfo(AFileName).isFile() || !file.open(QIODevice::ReadOnly))
+    // A list of entries is a few kilobytes; anything near the limit is no such list.
+    QByteArray bytes;
+    if (!ReadFileWithin(AFileName, qint64(16) << 20, bytes).isEmpty())
         return false;
-    const QString text = DecodeText(file.readAll());
+    const QString text = DecodeText(bytes);
     const QString dataPath = WithSlash(QFileInfo(AFileName).absolutePath());
     // Every line is read before any entry is added, so that a bad line changes nothing.
     std::vector<std::unique_ptr<TDictItem>> items;

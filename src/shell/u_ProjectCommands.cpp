@@ -1,5 +1,6 @@
 #include "shell/u_ProjectCommands.h"
 
+#include "base/Gr32Utils.h"
 #include "base/u_DateTime.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
@@ -432,6 +433,7 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
             FReport->SyncData(true);
         }
         // The closed project's memory and the read's own go back to the system.
+        TGr32Helper::Clear();
         ReleaseFreeHeap();
         return true;
     });
@@ -444,6 +446,7 @@ bool TProjectCommands::FileNew()
         return false;
     Waiting(FDialogs, [this] {
         FProject->New();
+        TGr32Helper::Clear();
         ReleaseFreeHeap();
         return true;
     });

@@ -207,7 +207,8 @@ private:
 
 TEST(ThreadingPlaces, LongJobsRunOnlyThroughTheRunHelper)
 {
-    const QStringList bad = Violations(SourceRootPath() + QStringLiteral("/src"));
+    const QStringList bad =
+        Violations(SourceRootPath() + QStringLiteral("/src"), ThreadingPatterns(), ThreadingPlaces());
     EXPECT_TRUE(bad.isEmpty()) << "Run long jobs on a TBackgroundRun, or list the place with its reason:\n"
                                << bad.join(QLatin1Char('\n')).toStdString();
 }
@@ -233,7 +234,7 @@ TEST(ThreadingPlaces, EveryPatternOutsideItsPlaceIsNamed)
           "// std::thread and QThreadPool are not used here\n/* processEvents()\n   QtConcurrent */\n"
           "int MyprocessEventsCount = 0;\nstd::threadsafe x;\n");
 
-    const QStringList bad = Violations(tree.Path());
+    const QStringList bad = Violations(tree.Path(), ThreadingPatterns(), ThreadingPlaces());
     EXPECT_EQ(bad, (QStringList{QStringLiteral("fire/ui/spin.cpp:2: processEvents"),
                                 QStringLiteral("ism/engine/IsmWorkers.cpp:2: processEvents"),
                                 QStringLiteral("report/pool.cpp:3: QThreadPool"),
@@ -394,4 +395,68 @@ TEST(NumberPlaces, EveryParseOfATypedNumberOutsideTheReaderIsNamed)
                            QStringLiteral("risk/ui/edit.cpp:3: text to number"),
                            QStringLiteral("shell/ui/props/count.cpp:2: parser"),
                            QStringLiteral("shell/ui/props/count.cpp:4: parser")}));
+}
+
+// A file is read whole one way: through ReadFileWithin (base/FileUtils), which refuses a file over
+// its reader's limit before reading it and a device or a pipe without waiting on it. A readAll()
+// anywhere else fails this test; the places listed read what the program itself keeps or was given.
+namespace {
+
+const std::vector<TPattern> &WholeReadPatterns()
+{
+    static const std::vector<TPattern> patterns = {
+        {"readAll", QRegularExpression(QStringLiteral("\\breadAll\\s*\\("))},
+    };
+    return patterns;
+}
+
+const std::vector<TAllowedPlace> &WholeReadPlaces()
+{
+    static const std::vector<TAllowedPlace> places = {
+        {QStringLiteral("flow/u_YV_DataModule.cpp"), QString(), "a table built into the program"},
+        {QStringLiteral("fire/u_DataModule_FireParams.cpp"), QString(), "a table built into the program"},
+        {QStringLiteral("risk/CalcPromRisksRtf.cpp"), QString(), "a formula picture built into the program"},
+        {QStringLiteral("fire/u_Report.cpp"), QString(), "a report header installed beside the program"},
+        {QStringLiteral("fire/XqReport.cpp"), QString(), "a report header installed beside the program"},
+        {QStringLiteral("risk/uRrtTable.cpp"), QString(),
+         "a picker table installed beside the program or built into it"},
+        {QStringLiteral("draft/u_DraftDictionary.cpp"), QString(),
+         "a draft dictionary installed in the program's data folder"},
+        {QStringLiteral("draft/ui/u_DraftPainter.cpp"), QString(), "an icon installed beside the program"},
+        {QStringLiteral("report/u_LibreOffice.cpp"), QString(),
+         "the text LibreOffice wrote into the program's private temporary folder"},
+        {QStringLiteral("base/u_IniFile.cpp"), QString(), "the program's own settings file"},
+        {QStringLiteral("base/u_YV_GrTempFiles.cpp"), QString(), "the program's own list of temporary files"},
+        {QStringLiteral("base/StreamUtils.cpp"), QString(), "a device the caller holds, encoded as it is"},
+        {QStringLiteral("shell/UpdateUtils.cpp"), QString(),
+         "the download, counted against the size the server announced as it arrives"},
+    };
+    return places;
+}
+
+} // namespace
+
+TEST(FileReadPlaces, FilesAreReadWholeOnlyWithinTheirReadersLimit)
+{
+    const QStringList bad =
+        Violations(SourceRootPath() + QStringLiteral("/src"), WholeReadPatterns(), WholeReadPlaces());
+    EXPECT_TRUE(bad.isEmpty()) << "Read a file whole through ReadFileWithin with the reader's limit, or list "
+                                  "the place with its reason:\n"
+                               << bad.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(FileReadPlaces, EveryWholeReadOutsideItsPlaceIsNamed)
+{
+    TPlantedTree tree;
+    const auto write = [&tree](const QString &APath, const QByteArray &AText) { tree.Write(APath, AText); };
+    write(QStringLiteral("plan/old.cpp"), "QFile f(n);\nf.open(QIODevice::ReadOnly);\nParse(f.readAll());\n");
+    write(QStringLiteral("risk/x.cpp"), "const QByteArray b = file.readAll ();\n");
+    // The listed places, comments and names that only look alike.
+    write(QStringLiteral("base/u_IniFile.cpp"), "bytes = f.readAll();\n");
+    write(QStringLiteral("base/FileUtils.cpp"),
+          "// never readAll() here\nReadAllWithin(f);\nint readAllCount;\n");
+
+    EXPECT_EQ(
+        Violations(tree.Path(), WholeReadPatterns(), WholeReadPlaces()),
+        (QStringList{QStringLiteral("plan/old.cpp:3: readAll"), QStringLiteral("risk/x.cpp:1: readAll")}));
 }

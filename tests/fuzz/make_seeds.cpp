@@ -858,6 +858,58 @@ void RrtSeeds()
               StrToCp1251(QStringLiteral("2\n3\nКласс\nФ2\n\nt\n3\n5")));
 }
 
+// ---- what files may cost: inputs a reader refuses at once, or reads within its limits ----
+
+void FileLimitSeeds(const QString &ATemp)
+{
+    // A file of zeros reads as an empty plan of the oldest version: no project.
+    WriteSeed("xqt", QStringLiteral("zeros.xqt"), QByteArray(4096, '\0'));
+
+    // A network with more nodes than any real one, and a file of one long line.
+    QStringList lines =
+        Cp1251ToStr(FileBytes(SeedPath("yvt", QStringLiteral("office.yvt")))).split(QStringLiteral("\r\n"));
+    if (lines.size() > 8) {
+        lines[8] = QStringLiteral("100001");
+        WriteSeed("yvt", QStringLiteral("too_many_nodes.yvt"),
+                  StrToCp1251(lines.join(QStringLiteral("\r\n"))));
+    }
+    WriteSeed("yvt", QStringLiteral("one_long_line.yvt"), "\r\n" + QByteArray(4096, 'x'));
+
+    // A picture of our layout a few bytes short of its rows.
+    const QByteArray own = FileBytes(SeedPath("bimg", QStringLiteral("own.bimg")));
+    WriteSeed("bimg", QStringLiteral("short.bimg"), own.left(own.size() - 3));
+
+    // A package whose description claims more than a package may unpack it to.
+    const QString claims = SeedPath("fmt", QStringLiteral("claims_large_description.fmt"));
+    {
+        TZipArchive zip(claims, TZipArchive::TMode::Create);
+        zip.Write(QStringLiteral("fireModel.xml"), "<FireModel/>", 1);
+        zip.Commit();
+    }
+    QByteArray bytes = FileBytes(claims);
+    const qsizetype local = bytes.indexOf(QByteArray("PK\x03\x04", 4));
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    if (local >= 0 && central > 0) {
+        qToLittleEndian(quint32(0x40000001), bytes.data() + local + 22);
+        qToLittleEndian(quint32(0x40000001), bytes.data() + central + 24);
+        WriteSeed("fmt", QStringLiteral("claims_large_description.fmt"), bytes);
+    }
+
+    // A package with a floor picture whose header claims more than a picture may have.
+    TFMScenario project(nullptr, ATemp + QStringLiteral("/limits"));
+    project.New();
+    project.BackImages()->SetImage(0, QImage(4, 3, QImage::Format_ARGB32));
+    const QString picture = project.BackImages()->GetImageFileName(0);
+    QByteArray head = FileBytes(picture);
+    qToLittleEndian<quint32>(8000, head.data() + 18);
+    qToLittleEndian<quint32>(quint32(-8000), head.data() + 22);
+    QFile file(picture);
+    if (file.open(QIODevice::WriteOnly) && file.write(head) == head.size()) {
+        file.close();
+        project.SaveToFile(SeedPath("fmt", QStringLiteral("picture_over_limit.fmt")));
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -893,6 +945,7 @@ int main(int argc, char **argv)
         RrtSeeds();
         DocxSeeds(temp.path());
         ReportInsertDocumentSeeds();
+        FileLimitSeeds(temp.path());
     } catch (const EQvError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -3,6 +3,7 @@
 // Both the project package and the single-model package give the same reasons.
 #include "base/FileUtils.h"
 #include "base/u_Errors.h"
+#include "common/ZipClaims.h"
 #include "project/u_FireModelFile.h"
 #include "project/u_FireModel_Scenario.h"
 
@@ -97,8 +98,11 @@ TEST_P(TOpenErrorTest, TheMessageNamesTheFileAndTheReason)
         {"link", [](const QString &f) { WriteUnsafeZip(f, "up", true); },
          QStringLiteral("В архиве есть символическая ссылка «up».")},
         {"bomb",
-         [](const QString &f) { WriteZipOf(f, QStringLiteral("fireModel.xml"), QByteArray(65 << 20, ' ')); },
-         QStringLiteral("Распакованные файлы больше допустимых 64 МБ.")},
+         [](const QString &f) {
+             ASSERT_TRUE(WriteZipClaiming(f, QStringLiteral("fireModel.xml"), "<FireModel/>",
+                                          MaxPackageDescriptionBytes + 1));
+         },
+         QStringLiteral("Элемент «fireModel.xml» размером 1025 МБ больше допустимых 1024 МБ.")},
         {"nodescription",
          [](const QString &f) { WriteZipOf(f, QStringLiteral("plan.png"), "not a description"); },
          QStringLiteral("В архиве нет описания проекта \"fireModel.xml\".")},
