@@ -95,6 +95,9 @@ public:
     TWordReport(const TWordReport &) = delete;
     TWordReport &operator=(const TWordReport &) = delete;
 
+    // The report engine is part of the program, so a word processor to build reports with is
+    // always there.
+    static bool AppInstalled() { return true; }
     bool IsSupported() const { return FLoaded; }
     // Why the document could not be opened, for the user.
     QString ErrorText() const { return FError; }
