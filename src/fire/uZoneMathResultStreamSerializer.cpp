@@ -441,7 +441,7 @@ void TZoneMathResultStreamSerializer::ReadMeta(bool AOnlyMeta)
             throw EStreamSerializerException(
                 QStringLiteral("%1: описание расчета размером %2 МБ больше допустимых %3 МБ")
                     .arg(ReadErrorText)
-                    .arg((size + (1 << 20) - 1) >> 20)
+                    .arg(size / (1 << 20) + (size % (1 << 20) != 0 ? 1 : 0))
                     .arg(MaxMetaBytes >> 20));
     }
     QByteArray text;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // The reason the file is refused; empty when it is read.
@@ -48,6 +50,13 @@ TEST(ResultFileLimits, ADescriptionOverItsLimitsIsRefusedInWords)
     EXPECT_EQ(Load(name),
               QStringLiteral("Ошибка чтения результатов расчета: описание расчета размером 2048 МБ больше "
                              "допустимых 16 МБ") +
+                  tail);
+
+    // The largest claim a size field can hold is named in megabytes all the same.
+    WriteTestFile(name, MetaBlock("<Root/>", std::numeric_limits<qint64>::max()));
+    EXPECT_EQ(Load(name),
+              QStringLiteral("Ошибка чтения результатов расчета: описание расчета размером 8796093022208 МБ "
+                             "больше допустимых 16 МБ") +
                   tail);
 
     const QByteArray deep = QByteArray("<a>").repeated(17) + QByteArray("</a>").repeated(17);
