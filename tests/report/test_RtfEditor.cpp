@@ -34,6 +34,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace rich;
 
 namespace {
@@ -304,12 +306,17 @@ TEST(RtfEditor, FilesAndLinks)
     }
     TCustomRtfEditor ed;
     ed.LoadFromString("{\\rtf1\\ansi keep me\\par}");
-    for (const QString &bad : {dir.filePath(QStringLiteral("missing.rtf")), deep}) {
+    // A file the reader refuses is named with the reader's reason.
+    const std::pair<QString, QString> refused[] = {
+        {dir.filePath(QStringLiteral("missing.rtf")),
+         QStringLiteral("Не удалось открыть файл \"missing.rtf\"")},
+        {deep, QStringLiteral(
+                   "Не удалось открыть файл \"deep.rtf\": ошибка чтения RTF: вложенность групп глубже 1000")},
+    };
+    for (const auto &[bad, message] : refused) {
         sink.Messages.clear();
         EXPECT_FALSE(ed.LoadFromFile(bad));
-        EXPECT_EQ(
-            sink.Messages,
-            QStringList{QStringLiteral("Не удалось открыть файл \"%1\"").arg(QFileInfo(bad).fileName())});
+        EXPECT_EQ(sink.Messages, QStringList{message});
         EXPECT_EQ(ed.Editor()->toPlainText(), QStringLiteral("keep me"));
     }
     ed.Editor()->insertPlainText(QStringLiteral("!"));

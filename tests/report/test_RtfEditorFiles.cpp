@@ -168,7 +168,9 @@ TEST(RtfEditorFiles, OpenSaveAndExport)
     RtfFilesWrite(broken, QByteArray("{\\rtf1 ") + QByteArray(5000, '{'));
     hooks.Name = broken;
     EXPECT_FALSE(ed.Open());
-    EXPECT_EQ(hooks.Messages, QStringList{QStringLiteral("Не удалось открыть файл \"broken.rtf\"")});
+    EXPECT_EQ(hooks.Messages,
+              QStringList{QStringLiteral("Не удалось открыть файл \"broken.rtf\": ошибка чтения "
+                                         "RTF: вложенность групп глубже 1000")});
     EXPECT_TRUE(ed.Editor()->toPlainText().startsWith(QStringLiteral("Alpha beta")));
     EXPECT_EQ(ed.FileName(), first);
 

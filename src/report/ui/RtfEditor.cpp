@@ -1416,8 +1416,12 @@ bool TCustomRtfEditor::LoadFromFile(const QString &FileName)
     rich::TDocument doc;
     try {
         doc = rich::ReadRtf(data);
-    } catch (const EQvError &) {
-        Warn(failed);
+    } catch (const EQvError &e) {
+        // The reader's reason goes on after a colon: "Ошибка чтения RTF" reads on as "ошибка чтения RTF".
+        QString reason = e.message();
+        if (reason.size() > 1 && reason[0].isUpper() && reason[1].isLower())
+            reason[0] = reason[0].toLower();
+        Warn(failed + QStringLiteral(": ") + reason);
         return false;
     }
     data = QByteArray();
