@@ -14,8 +14,9 @@
 #include <vector>
 
 #if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#include "HeapProbe.h"
+
 #include <sys/mman.h>
-#include <sys/resource.h>
 #define QV_TEST_HEAP_AFTER_CLOSE 1
 #endif
 
@@ -23,15 +24,12 @@
 
 namespace heap_after_close_test {
 
+using heapprobe::AllocateObjects;
+using heapprobe::HugePagesOnRequest;
+using heapprobe::MinorFaults;
+
 constexpr size_t MiB = size_t(1) << 20;
 constexpr uintptr_t HugePage = 2 * MiB;
-
-bool HugePagesOnRequest()
-{
-    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string text;
-    return std::getline(mode, text) && text.find("[madvise]") != std::string::npos;
-}
 
 // Whether the system makes huge pages of a range at once on request (MADV_COLLAPSE, Linux 6.1 on).
 bool CollapseOnRequest()
@@ -47,13 +45,6 @@ bool CollapseOnRequest()
     const bool done = madvise(range, HugePage, 25) == 0;
     munmap(raw, size);
     return done;
-}
-
-long MinorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
 }
 
 // The flags the system keeps for the mapping that holds AAddress ("hg": huge pages advised, "nh":
@@ -78,19 +69,6 @@ std::string FlagsAt(const void *AAddress)
             return line.substr(8) + " ";
     }
     return std::string();
-}
-
-// A read: objects of a plan's size, each written.
-std::vector<void *> Read(size_t ATotal)
-{
-    constexpr size_t Size = 200;
-    std::vector<void *> objects;
-    objects.reserve(ATotal / Size);
-    for (size_t i = 0; i < ATotal / Size; ++i) {
-        objects.push_back(std::malloc(Size));
-        std::memset(objects.back(), 1, Size);
-    }
-    return objects;
 }
 
 // The project closed: every object goes but one in a thousand, which stays in use all over the
@@ -120,7 +98,7 @@ TEST(HeapAfterClose, RangesStillInUseAreNotRefilledWhileIdle)
         std::vector<void *> objects;
         {
             const THeapReserve read(128 * MiB);
-            objects = Read(96 * MiB);
+            objects = AllocateObjects(96 * MiB);
         }
         const bool advised = FlagsAt(objects[objects.size() / 2]).find(" hg ") != std::string::npos;
         const std::vector<void *> kept = Close(objects);
@@ -148,7 +126,7 @@ TEST(HeapAfterClose, ASecondReadFaultsAboutAsSeldomAsTheFirst)
         {
             const THeapReserve read(96 * MiB);
             const long before = MinorFaults();
-            objects = Read(Total);
+            objects = AllocateObjects(Total);
             first = MinorFaults() - before;
         }
         const std::vector<void *> kept = Close(objects);
@@ -156,7 +134,7 @@ TEST(HeapAfterClose, ASecondReadFaultsAboutAsSeldomAsTheFirst)
         {
             const THeapReserve read(192 * MiB);
             const long before = MinorFaults();
-            objects = Read(2 * Total);
+            objects = AllocateObjects(2 * Total);
             second = MinorFaults() - before;
         }
         // 16384 small pages in the first read; a fault per huge page and a few hundred at the edges.

@@ -12,8 +12,9 @@
 #include <vector>
 
 #if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#include "HeapProbe.h"
+
 #include <malloc.h>
-#include <sys/resource.h>
 #define QV_TEST_HEAP_RESERVE 1
 #endif
 
@@ -21,14 +22,11 @@
 
 namespace {
 
-constexpr size_t MiB = size_t(1) << 20;
+using heapprobe::AllocateObjects;
+using heapprobe::HugePagesOnRequest;
+using heapprobe::MinorFaults;
 
-bool HugePagesOnRequest()
-{
-    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string text;
-    return std::getline(mode, text) && text.find("[madvise]") != std::string::npos;
-}
+constexpr size_t MiB = size_t(1) << 20;
 
 // The process's resident memory, from /proc/self/status.
 size_t ResidentBytes()
@@ -39,26 +37,6 @@ size_t ResidentBytes()
         if (line.rfind("VmRSS:", 0) == 0)
             return size_t(std::stoul(line.substr(6))) * 1024;
     return 0;
-}
-
-long MinorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-// Objects of a plan's size, each written, as a reader fills them.
-std::vector<void *> AllocateObjects(size_t ATotal)
-{
-    constexpr size_t Size = 200;
-    std::vector<void *> objects;
-    objects.reserve(ATotal / Size);
-    for (size_t i = 0; i < ATotal / Size; ++i) {
-        objects.push_back(std::malloc(Size));
-        std::memset(objects.back(), 1, Size);
-    }
-    return objects;
 }
 
 void FreeObjects(std::vector<void *> &AObjects)
