@@ -10,27 +10,29 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-QString Refusal(const TFlowInput &AInput, const TFlowResult &AResult)
+std::string Refusal(const TFlowInput &AInput, const TFlowResult &AResult)
 {
     try {
         CheckFlowResultFinite(AInput, AResult);
     } catch (const EQvError &e) {
-        return e.message();
+        return e.message().toStdString();
     }
-    return QString();
+    return std::string();
 }
 
-QString SegmentRefusal(const QString &ASegment)
+std::string SegmentRefusal(const QString &ASegment)
 {
     return QStringLiteral("Расчет времени эвакуации остановлен: на участке №%1 получено значение, которое не "
                           "является конечным числом. Проверьте длину и ширину участка и параметры входов, "
                           "людей которых он ведет.")
-        .arg(ASegment);
+        .arg(ASegment)
+        .toStdString();
 }
 
 } // namespace
@@ -42,7 +44,7 @@ TEST(FlowResultRefused, AnEndlessTotalTimeIsRefused)
     const TFlowInput input = BuildFlowInput(n.Net);
     const TFlowResult sound = CalcFlow(input);
     ASSERT_TRUE(std::isfinite(sound.Total));
-    EXPECT_EQ(Refusal(input, sound), QString());
+    EXPECT_EQ(Refusal(input, sound), "");
     for (const double total :
          {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan("")}) {
         SCOPED_TRACE(total);
@@ -50,7 +52,8 @@ TEST(FlowResultRefused, AnEndlessTotalTimeIsRefused)
         broken.Total = total;
         EXPECT_EQ(Refusal(input, broken),
                   QStringLiteral("Расчет времени эвакуации остановлен: общее время эвакуации не является "
-                                 "конечным числом."));
+                                 "конечным числом.")
+                      .toStdString());
         EXPECT_THROW(WriteFlowResult(n.Net, input, std::move(broken)), EQvError);
         EXPECT_EQ(n.Net.GetReportSize(), 0);
     }
@@ -87,7 +90,7 @@ TEST(FlowResultRefused, ARecordIsNamedByTheSegmentItCameAlong)
             n.Area(from, to, 10, 1.2);
         const TFlowInput input = BuildFlowInput(n.Net);
         const TFlowResult sound = CalcFlow(input);
-        ASSERT_EQ(Refusal(input, sound), QString());
+        ASSERT_EQ(Refusal(input, sound), "");
         for (const auto &[node, segments] : c.Named) {
             SCOPED_TRACE(node);
             ASSERT_EQ(sound.FlowCount(node), segments.size());
@@ -96,11 +99,11 @@ TEST(FlowResultRefused, ARecordIsNamedByTheSegmentItCameAlong)
                 TFlowResult broken = sound;
                 broken.Records[std::size_t(broken.NodeStart[std::size_t(node)] + k)].tob =
                     std::numeric_limits<double>::infinity();
-                const QString said = Refusal(input, broken);
+                const std::string said = Refusal(input, broken);
                 for (const QString &segment : segments)
                     if (said == SegmentRefusal(segment))
                         named << segment;
-                EXPECT_EQ(named.size(), k + 1) << said.toStdString();
+                EXPECT_EQ(named.size(), k + 1) << said;
             }
             named.sort();
             EXPECT_EQ(named, segments);
