@@ -68,7 +68,7 @@ TEST(TPromZdanie, APointWithPeopleAndNoWayToGoIsJudged)
     const TResultItem *atOnce = AddPoint(points, "b", 60, 0, 30, 4);
     EXPECT_TRUE(atOnce->IsEvacTimeCalculated());
     EXPECT_TRUE(atOnce->IsTimesCalculated());
-    EXPECT_EQ(atOnce->IsConditionStr(), QStringLiteral("Не выполняется")); // 1 min > 0,4 min
+    EXPECT_EQ(atOnce->IsConditionStr().toStdString(), "Не выполняется"); // 1 min > 0,4 min
     z.Calc();
     EXPECT_NEAR(static_cast<double>(z.FPep), 0.4, 1E-15);
     EXPECT_NEAR(static_cast<double>(z.FTbl), 0.5, 1E-15);
@@ -77,7 +77,7 @@ TEST(TPromZdanie, APointWithPeopleAndNoWayToGoIsJudged)
     // Without people the same point has no time of its own and is not judged.
     TResultItemList empty;
     const TResultItem *nobody = AddPoint(empty, "b", 60, 0, 30, 0);
-    EXPECT_EQ(nobody->IsConditionStr(), QStringLiteral("не рассчитано"));
+    EXPECT_EQ(nobody->IsConditionStr().toStdString(), "не рассчитано");
 }
 
 // Each time column of the point table follows its own time: a point the network does not reach
@@ -92,10 +92,12 @@ TEST(TPromZdanieText, EachTimeColumnShowsItsOwnTimeOrThatItWasNotCalculated)
     AddPoint(points, "Только блокирование", 30, 0, 300, 0)->Pep = 0.5;
     AddPoint(points, "Только эвакуация", 30, 150, 0, 6, false)->Pep = 0.5;
     const QString table = z.CalcPointTableRtf();
-    EXPECT_TRUE(table.contains(QStringLiteral("Только блокирование\\cell не рассчитано\\cell 5\\cell 0,5\\cell "
-                                              "не рассчитано\\cell не рассчитано\\cell\\p}")))
+    EXPECT_TRUE(
+        table.contains(QStringLiteral("Только блокирование\\cell не рассчитано\\cell 5\\cell 0,5\\cell "
+                                      "не рассчитано\\cell не рассчитано\\cell\\p}")))
         << table.toStdString();
-    EXPECT_TRUE(table.contains(QStringLiteral("Только эвакуация\\cell 2,5\\cell не рассчитано\\cell 0,5\\cell "
-                                              "не рассчитано\\cell не рассчитано\\cell\\p}")))
+    EXPECT_TRUE(
+        table.contains(QStringLiteral("Только эвакуация\\cell 2,5\\cell не рассчитано\\cell 0,5\\cell "
+                                      "не рассчитано\\cell не рассчитано\\cell\\p}")))
         << table.toStdString();
 }
