@@ -9,7 +9,7 @@
 
 namespace {
 
-int Sum(const std::vector<int> &AWidths)
+int WidthSum(const std::vector<int> &AWidths)
 {
     return std::accumulate(AWidths.begin(), AWidths.end(), 0);
 }
@@ -26,7 +26,7 @@ TEST(MendRtfColumns, WordsThatFillThePageExactlyKeepTheGivenSize)
         least.push_back(RtfLongestWordEstimate(w, 24, false) + RtfCellMargins);
     }
     const std::vector<int> given(3, 100);
-    const TRtfColumnFit fit = MendRtfColumns(given, {}, cells, 24, Sum(least));
+    const TRtfColumnFit fit = MendRtfColumns(given, {}, cells, 24, WidthSum(least));
     EXPECT_EQ(fit.HalfPoints, 24);
     EXPECT_EQ(fit.Gap, -1);
     EXPECT_EQ(fit.Widths, least);
@@ -45,12 +45,12 @@ TEST(MendRtfColumns, ATableTooWideAtTheSmallestSizeIsScaledToThePage)
     const TRtfColumnFit fit = MendRtfColumns(given, headers, cells, 24);
     EXPECT_EQ(fit.HalfPoints, 14);
     EXPECT_EQ(fit.Gap, RtfNarrowCellGap);
-    EXPECT_EQ(Sum(fit.Widths), RtfPageTextWidth);
+    EXPECT_EQ(WidthSum(fit.Widths), RtfPageTextWidth);
     // Every column keeps its share of what the words need at 7 points with narrow margins.
     std::vector<int> least;
     for (const QStringList &column : cells)
         least.push_back(RtfLongestWordEstimate(column.front(), 14, false) + 2 * RtfNarrowCellGap);
-    const int sumLeast = Sum(least);
+    const int sumLeast = WidthSum(least);
     ASSERT_GT(sumLeast, RtfPageTextWidth);
     for (std::size_t c = 0; c < least.size(); ++c)
         EXPECT_NEAR(fit.Widths[c], double(least[c]) * RtfPageTextWidth / sumLeast, 12.0) << c;

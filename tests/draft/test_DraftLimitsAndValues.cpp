@@ -12,7 +12,7 @@ namespace {
 
 // A survey holding one known value beside arrays nested so that the file has ALevels levels in
 // all: the file, its "data" and ALevels - 2 arrays.
-QByteArray Nested(int ALevels)
+QByteArray NestedSurvey(int ALevels)
 {
     return "{\"data\": {\"Attic\": true, \"other\": " + QByteArray(ALevels - 2, '[') +
            QByteArray(ALevels - 2, ']') + "}}";
@@ -27,7 +27,7 @@ TEST_F(DraftDepth, NestingIsReadUpToTheLimitAndRefusedOneLevelPast)
     constexpr int limit = int(TDraftJson::MaxDepth);
     ASSERT_EQ(limit, 256);
     TDraftJson json;
-    EXPECT_TRUE(json.Parse(QString::fromLatin1(Nested(limit))));
+    EXPECT_TRUE(json.Parse(QString::fromLatin1(NestedSurvey(limit))));
     EXPECT_EQ(json.Refusal().toStdString(), "");
     const TDraftJsonValue *data = TDraftJson::FindObject(json.Root(), "data");
     ASSERT_NE(data, nullptr);
@@ -40,17 +40,17 @@ TEST_F(DraftDepth, NestingIsReadUpToTheLimitAndRefusedOneLevelPast)
     EXPECT_TRUE(deepest->IsArray());
     EXPECT_EQ(deepest->Size(), 0u);
 
-    EXPECT_FALSE(json.Parse(QString::fromLatin1(Nested(limit + 1))));
+    EXPECT_FALSE(json.Parse(QString::fromLatin1(NestedSurvey(limit + 1))));
     EXPECT_EQ(json.Refusal().toStdString(), "значения вложены глубже допустимых 256 уровней");
 
     // The same through the survey reader: the file at the limit reads, the one past it is refused
     // naming the file.
     const QString archive = Path(QStringLiteral("draft.zip"));
     TDraftModel model;
-    WriteDraftJsonArchive(archive, Nested(limit));
+    WriteDraftJsonArchive(archive, NestedSurvey(limit));
     EXPECT_TRUE(model.LoadFromFile(archive));
     EXPECT_TRUE(model.Attic);
-    WriteDraftJsonArchive(archive, Nested(limit + 1));
+    WriteDraftJsonArchive(archive, NestedSurvey(limit + 1));
     try {
         model.LoadFromFile(archive);
         ADD_FAILURE() << "read one level past the limit";

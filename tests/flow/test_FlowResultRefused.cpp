@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string Refusal(const TFlowInput &AInput, const TFlowResult &AResult)
+std::string FlowRefusal(const TFlowInput &AInput, const TFlowResult &AResult)
 {
     try {
         CheckFlowResultFinite(AInput, AResult);
@@ -26,7 +26,7 @@ std::string Refusal(const TFlowInput &AInput, const TFlowResult &AResult)
     return std::string();
 }
 
-std::string SegmentRefusal(const QString &ASegment)
+std::string SegmentRefusalText(const QString &ASegment)
 {
     return QStringLiteral("Расчет времени эвакуации остановлен: на участке №%1 получено значение, которое не "
                           "является конечным числом. Проверьте длину и ширину участка и параметры входов, "
@@ -44,13 +44,13 @@ TEST(FlowResultRefused, AnEndlessTotalTimeIsRefused)
     const TFlowInput input = BuildFlowInput(n.Net);
     const TFlowResult sound = CalcFlow(input);
     ASSERT_TRUE(std::isfinite(sound.Total));
-    EXPECT_EQ(Refusal(input, sound), "");
+    EXPECT_EQ(FlowRefusal(input, sound), "");
     for (const double total :
          {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan("")}) {
         SCOPED_TRACE(total);
         TFlowResult broken = sound;
         broken.Total = total;
-        EXPECT_EQ(Refusal(input, broken),
+        EXPECT_EQ(FlowRefusal(input, broken),
                   QStringLiteral("Расчет времени эвакуации остановлен: общее время эвакуации не является "
                                  "конечным числом.")
                       .toStdString());
@@ -90,7 +90,7 @@ TEST(FlowResultRefused, ARecordIsNamedByTheSegmentItCameAlong)
             n.Area(from, to, 10, 1.2);
         const TFlowInput input = BuildFlowInput(n.Net);
         const TFlowResult sound = CalcFlow(input);
-        ASSERT_EQ(Refusal(input, sound), "");
+        ASSERT_EQ(FlowRefusal(input, sound), "");
         for (const auto &[node, segments] : c.Named) {
             SCOPED_TRACE(node);
             ASSERT_EQ(sound.FlowCount(node), segments.size());
@@ -99,9 +99,9 @@ TEST(FlowResultRefused, ARecordIsNamedByTheSegmentItCameAlong)
                 TFlowResult broken = sound;
                 broken.Records[std::size_t(broken.NodeStart[std::size_t(node)] + k)].tob =
                     std::numeric_limits<double>::infinity();
-                const std::string said = Refusal(input, broken);
+                const std::string said = FlowRefusal(input, broken);
                 for (const QString &segment : segments)
-                    if (said == SegmentRefusal(segment))
+                    if (said == SegmentRefusalText(segment))
                         named << segment;
                 EXPECT_EQ(named.size(), k + 1) << said;
             }

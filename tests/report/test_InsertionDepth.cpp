@@ -12,23 +12,23 @@
 
 namespace {
 
-const QByteArray Ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+const QByteArray WordMainNs = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
 
 // AInside nested in ALevels tables, one cell each: three levels a table.
-QByteArray InTables(int ALevels, const QByteArray &AInside)
+QByteArray InNestedTables(int ALevels, const QByteArray &AInside)
 {
     return QByteArray("<w:tbl><w:tr><w:tc>").repeated(ALevels) + AInside +
            QByteArray("</w:tc></w:tr></w:tbl>").repeated(ALevels);
 }
 
-QString WriteDocx(const QString &AFileName, const QByteArray &ABody)
+QString WriteBodyDocx(const QString &AFileName, const QByteArray &ABody)
 {
     TZipArchive zip(AFileName, TZipArchive::TMode::Create);
     zip.Write(QStringLiteral("[Content_Types].xml"),
               "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
               "content-types\"><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
-    zip.Write(QStringLiteral("word/document.xml"),
-              "<?xml version=\"1.0\"?><w:document " + Ns + "><w:body>" + ABody + "</w:body></w:document>");
+    zip.Write(QStringLiteral("word/document.xml"), "<?xml version=\"1.0\"?><w:document " + WordMainNs +
+                                                       "><w:body>" + ABody + "</w:body></w:document>");
     zip.Commit();
     return AFileName;
 }
@@ -41,7 +41,7 @@ TEST(WordReportInsertion, ADocumentEndingExactlyAtTheDepthLimitGoesInOneLevelMor
     ASSERT_TRUE(dir.isValid());
     // The place: a paragraph in 40 tables, its text at level 5 + 3 · 40 (document, body, paragraph,
     // run, text).
-    const QByteArray host = InTables(40, "<w:p><w:r><w:t>{A}</w:t></w:r></w:p>");
+    const QByteArray host = InNestedTables(40, "<w:p><w:r><w:t>{A}</w:t></w:r></w:p>");
     // Levels below the paragraph: 2 in a plain one (run, text), 4 in a bold link (link, run, run
     // properties, bold).
     const QByteArray plain = "<w:p><w:r><w:t>вложение</w:t></w:r></w:p>";
@@ -54,15 +54,15 @@ TEST(WordReportInsertion, ADocumentEndingExactlyAtTheDepthLimitGoesInOneLevelMor
         bool In;
     } cases[] = {
         // 3 + 3 · (40 + 43) + 1 + 4 = 256
-        {"a bold link in 43 tables: exactly 256 levels", InTables(43, boldLink), true},
+        {"a bold link in 43 tables: exactly 256 levels", InNestedTables(43, boldLink), true},
         // 3 + 3 · (40 + 44) + 2 = 257
-        {"a paragraph in 44 tables: 257 levels", InTables(44, plain), false},
+        {"a paragraph in 44 tables: 257 levels", InNestedTables(44, plain), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Case);
-        const QString attached = WriteDocx(dir.filePath(QStringLiteral("attached.docx")), c.Attached);
+        const QString attached = WriteBodyDocx(dir.filePath(QStringLiteral("attached.docx")), c.Attached);
         auto report =
-            TWordReport::CreateByTemplate(WriteDocx(dir.filePath(QStringLiteral("template.docx")), host));
+            TWordReport::CreateByTemplate(WriteBodyDocx(dir.filePath(QStringLiteral("template.docx")), host));
         ASSERT_TRUE(report->IsSupported()) << report->ErrorText().toStdString();
         QString refusal;
         try {

@@ -11,8 +11,8 @@
 namespace {
 
 // Times in seconds; AZone: the zone model gave the blocking time.
-TResultItem *AddPoint(TResultItemList &AList, const char *AName, double AStart, double AEvac, double ABlock,
-                      int APersons, bool AZone = true)
+TResultItem *AddPromPoint(TResultItemList &AList, const char *AName, double AStart, double AEvac,
+                          double ABlock, int APersons, bool AZone = true)
 {
     auto item = std::make_unique<TResultItem>(nullptr, QString::fromUtf8(AName), ABlock, false);
     item->StartEvacTime = AStart;
@@ -36,8 +36,8 @@ TEST(TPromZdanie, APointWithoutAnEvacuationPathNeverDecides)
         z.FFreq = 0.05L;
         z.FRpr = 0.5L;
         if (!alone)
-            AddPoint(points, "a", 60, 120, 300, 10); // X = 4 min ≥ 3: 0.999
-        const TResultItem *noPath = AddPoint(points, "c", 120, 0, 30, 0);
+            AddPromPoint(points, "a", 60, 120, 300, 10); // X = 4 min ≥ 3: 0.999
+        const TResultItem *noPath = AddPromPoint(points, "c", 120, 0, 30, 0);
         ASSERT_TRUE(noPath->IsBlockTimeCalculated());
         ASSERT_FALSE(noPath->IsEvacTimeCalculated());
         z.Calc();
@@ -64,8 +64,8 @@ TEST(TPromZdanie, APointWithPeopleAndNoWayToGoIsJudged)
     TResultItemList points;
     z.CalcPointList = &points;
     z.FFreq = 0.05L;
-    AddPoint(points, "a", 60, 120, 300, 10);
-    const TResultItem *atOnce = AddPoint(points, "b", 60, 0, 30, 4);
+    AddPromPoint(points, "a", 60, 120, 300, 10);
+    const TResultItem *atOnce = AddPromPoint(points, "b", 60, 0, 30, 4);
     EXPECT_TRUE(atOnce->IsEvacTimeCalculated());
     EXPECT_TRUE(atOnce->IsTimesCalculated());
     EXPECT_EQ(atOnce->IsConditionStr().toStdString(), "Не выполняется"); // 1 min > 0,4 min
@@ -76,7 +76,7 @@ TEST(TPromZdanie, APointWithPeopleAndNoWayToGoIsJudged)
 
     // Without people the same point has no time of its own and is not judged.
     TResultItemList empty;
-    const TResultItem *nobody = AddPoint(empty, "b", 60, 0, 30, 0);
+    const TResultItem *nobody = AddPromPoint(empty, "b", 60, 0, 30, 0);
     EXPECT_EQ(nobody->IsConditionStr().toStdString(), "не рассчитано");
 }
 
@@ -89,8 +89,8 @@ TEST(TPromZdanieText, EachTimeColumnShowsItsOwnTimeOrThatItWasNotCalculated)
     TResultItemList points;
     z.CalcPointList = &points;
     z.SetIsHall(false);
-    AddPoint(points, "Только блокирование", 30, 0, 300, 0)->Pep = 0.5;
-    AddPoint(points, "Только эвакуация", 30, 150, 0, 6, false)->Pep = 0.5;
+    AddPromPoint(points, "Только блокирование", 30, 0, 300, 0)->Pep = 0.5;
+    AddPromPoint(points, "Только эвакуация", 30, 150, 0, 6, false)->Pep = 0.5;
     const QString table = z.CalcPointTableRtf();
     EXPECT_TRUE(
         table.contains(QStringLiteral("Только блокирование\\cell не рассчитано\\cell 5\\cell 0,5\\cell "
