@@ -69,18 +69,28 @@ void CheckFlowResultFinite(const TFlowInput &AInput, const TFlowResult &AResult)
         if (!AllFinite({AResult.AreaTob[a], AResult.AreaCongestionTime[a]}))
             throw EQvError(
                 NonFiniteText(a <= AInput.AreaCount() ? AInput.Areas[a].Label : QString::number(a)));
-    // A flow record is kept at the node that ends its segment.
+    // A flow record is kept at the node that ends its segment on the way out, and the run adds a
+    // row with every record: the k-th record of a node came along the segment of the k-th row
+    // that ends there. Which end of a segment is which, and its number, tell nothing of that.
     for (int i = 1; i <= AResult.NodeCount(); ++i)
         for (int k = 0; k < AResult.FlowCount(i); ++k) {
             const TFlowRecord &f = AResult.Flow(i, k);
             if (AllFinite({f.D, f.Sh, f.t, f.tz, f.tsk, f.v, f.q, f.l, f.Plchl, f.tob}))
                 continue;
             QString segment = i <= AInput.NodeCount() ? AInput.Nodes[i].Label : QString::number(i);
-            for (int a = 1; a <= AInput.AreaCount(); ++a)
-                if (AInput.Areas[a].Top2 == i || AInput.Areas[a].Top1 == i) {
-                    segment = AInput.Areas[a].Label;
+            int up = 0;
+            for (int seen = 0; const TFlowRow &r : AResult.Rows)
+                if (r.OutpIndex == i && seen++ == k) {
+                    up = r.InpIndex;
                     break;
                 }
+            for (int a = 1; up > 0 && a <= AInput.AreaCount(); ++a) {
+                const TFlowInputArea &area = AInput.Areas[a];
+                if ((area.Top1 == up && area.Top2 == i) || (area.Top1 == i && area.Top2 == up)) {
+                    segment = area.Label;
+                    break;
+                }
+            }
             throw EQvError(NonFiniteText(segment));
         }
     if (!std::isfinite(AResult.Total))
