@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +40,31 @@ QString PackageFileName(const QString &AFileName)
     const QString suffix = info.suffix();
     const QString stem = suffix.isEmpty() ? AFileName : AFileName.left(AFileName.size() - suffix.size() - 1);
     return stem + QStringLiteral(".fmt");
+}
+
+// Why AFile could not be copied into the folder that is packed, in Russian.
+QString CopyFailure(const QString &AFile, const QString &AFolder)
+{
+    QString text = QStringLiteral("Файл %1 не скопирован в папку %2")
+                       .arg(QDir::toNativeSeparators(AFile), QDir::toNativeSeparators(AFolder));
+    const QStorageInfo disk(AFolder);
+    if (disk.isReadOnly())
+        text += QStringLiteral(": папка доступна только для чтения");
+    else if (disk.isValid() && disk.bytesAvailable() < QFileInfo(AFile).size())
+        text += QStringLiteral(": недостаточно места на диске");
+    return text + QLatin1Char('.');
+}
+
+// A file of the project that did not reach the folder that is packed, whole: the package would
+// lose it. A file that is not there to copy has nothing to lose.
+void CheckCopied(const QString &ASource, const QString &ACopy)
+{
+    const QFileInfo source(ASource);
+    if (!source.isFile())
+        return;
+    const QFileInfo copy(ACopy);
+    if (!copy.isFile() || copy.size() != source.size())
+        throw EQvError(CopyFailure(ASource, copy.absolutePath()));
 }
 
 // Copies ASource with its subfolders into ATarget (created); files are replaced. Raises EQvError
@@ -61,7 +87,7 @@ void CopyDirTree(const QString &ASource, const QString &ATarget)
         }
         QFile::remove(target);
         if (!QFile::copy(path, target))
-            throw EQvError(QStringLiteral("Не удалось скопировать файл: ") + QDir::toNativeSeparators(path));
+            throw EQvError(CopyFailure(path, QFileInfo(target).absolutePath()));
     }
 }
 
@@ -258,17 +284,31 @@ void TFMScenario::SaveToFile(const QString &AFileName)
             ClearDir(savePath);
             FBackImages->CopyImagesTo(savePath, true);
             // Every floor names its picture by the file of its picture-list entry, so that the
-            // package reopens with the pictures the user sees now.
-            for (int i = 0; i < FFloorList->Count(); ++i)
-                FFloorList->GetItem(i)->SetSourceBackgImgFileName(
-                    QFileInfo(FBackImages->GetImageFileName(i)).fileName());
+            // package reopens with the pictures the user sees now; a picture the copy lost (a full
+            // disk) stops the save rather than leave the floor without it.
+            const QString imageDir =
+                savePath + QFileInfo(QDir::cleanPath(FBackImages->Directory())).fileName();
+            for (int i = 0; i < FFloorList->Count(); ++i) {
+                const QString picture = FBackImages->GetImageFileName(i);
+                FFloorList->GetItem(i)->SetSourceBackgImgFileName(QFileInfo(picture).fileName());
+                if (!picture.isEmpty())
+                    CheckCopied(picture, imageDir + QLatin1Char('/') + QFileInfo(picture).fileName());
+            }
             const QString resultPath = GetResultPath();
             QDir().mkpath(resultPath);
             SaveIsmResult(nullptr);
             CopyDirTree(resultPath, savePath + ResultDirName);
-            // An attachment that cannot be copied is left out of the package.
+            // An attachment whose file is missing is left out of the package; one that is there
+            // travels with it or stops the save. Each is copied on its own: a missing one leaves
+            // those after it in.
             if (FAttachList != nullptr)
-                FAttachList->CopyTo(savePath + AttachDirName);
+                for (int i = 0; i < FAttachList->Count(); ++i) {
+                    const TAttachItem *item = FAttachList->Item(i);
+                    FAttachList->CopyTo(item, savePath + AttachDirName);
+                    if (!item->FileName().isEmpty())
+                        CheckCopied(FAttachList->GetFileName(item),
+                                    savePath + AttachDirName + QLatin1Char('/') + item->FileName());
+                }
             SaveFMScenarioXml(this, description, [this](TXmlOut ARoot) {
                 if (FAttachList != nullptr)
                     WriteAttachListNode(ARoot, *FAttachList);

@@ -244,29 +244,37 @@ TEST_F(TSaveTargetTest, FourOldHistoryCopiesAndASaveKeepFive)
 // names the project file as the user gave it and the reason, in Russian.
 TEST_F(TSaveTargetTest, AFailedSaveNamesTheProjectFileAndTheReason)
 {
-    QDir().mkpath(Files.filePath(QStringLiteral("disk")));
+    const QString folder = Files.filePath(QStringLiteral("disk"));
+    QDir().mkpath(folder);
+    const QString name = Files.filePath(QStringLiteral("disk/Проект.fmt"));
+    const QString failed = QStringLiteral("Не удалось сохранить проект в файл \"%1\": ").arg(name);
     struct TCase {
         TLimit Limit;
-        QString Folder;
-        QString Reason;
+        // The limit is on the folder the save packs (the program's own, on the user's disk) rather
+        // than on the project's folder (a stick, say).
+        bool OnSaveFolder;
+        QString Message;
     };
-    const QString folder = Files.filePath(QStringLiteral("disk"));
     const TCase cases[] = {
-        {TLimit::SmallDisk, folder, QStringLiteral("недостаточно места на диске")},
-        {TLimit::ReadOnly, folder, QStringLiteral("папка %1 доступна только для чтения").arg(folder)},
-        {TLimit::FileSize, folder, QStringLiteral("файл больше, чем позволено записывать")},
+        {TLimit::SmallDisk, false, failed + QStringLiteral("недостаточно места на диске")},
+        {TLimit::ReadOnly, false, failed + QStringLiteral("папка %1 доступна только для чтения").arg(folder)},
+        {TLimit::FileSize, false, failed + QStringLiteral("файл больше, чем позволено записывать")},
+        {TLimit::SmallDisk, true,
+         QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл %2 не скопирован в папку %3: "
+                        "недостаточно места на диске.")},
     };
-    const QString name = Files.filePath(QStringLiteral("disk/Проект.fmt"));
     int run = 0;
     for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Reason.toStdString());
+        SCOPED_TRACE(c.Message.toStdString());
         // A project of its own each time: the child's pictures are written into its folder.
         Project = std::make_unique<TFMScenario>(nullptr, Temp.path());
         Project->New();
         QFile::remove(name);
         SaveAs(name, QStringLiteral("Старый"));
-        const std::optional<QString> answer = RunUnder(c.Limit, c.Folder, [&] {
-            if (c.Limit == TLimit::SmallDisk)
+        const QString saveFolder = Project->TempDir() + QStringLiteral("DataToSave");
+        QDir().mkpath(saveFolder);
+        const std::optional<QString> answer = RunUnder(c.Limit, c.OnSaveFolder ? saveFolder : folder, [&] {
+            if (c.Limit == TLimit::SmallDisk && !c.OnSaveFolder)
                 SaveAs(name, QStringLiteral("Старый")); // the disk is the child's own, empty
             const QByteArray old = ReadTestFile(name);
             // Two floors whose pictures each fit the file-size limit, together not.
@@ -274,18 +282,24 @@ TEST_F(TSaveTargetTest, AFailedSaveNamesTheProjectFileAndTheReason)
             Project->BackImages()->SetImage(0, Noise(300, 1));
             Project->BackImages()->SetImage(1, Noise(300, 2));
             const QString error = SaveError(name);
-            return error + QLatin1Char('\n') +
+            return Project->BackImages()->GetImageFileName(0) + QLatin1Char('\n') + error +
+                   QLatin1Char('\n') +
                    (ReadTestFile(name) == old ? QStringLiteral("старый файл цел")
                                               : QStringLiteral("изменён")) +
-                   QLatin1Char('\n') + Leftovers(c.Folder).join(QLatin1Char(' '));
+                   QLatin1Char('\n') + Leftovers(folder).join(QLatin1Char(' '));
         });
         if (!answer) {
-            std::printf("Монтирование недоступно: случай «%s» пропущен\n", c.Reason.toUtf8().constData());
+            std::printf("Монтирование недоступно: случай «%s» пропущен\n", c.Message.toUtf8().constData());
             continue;
         }
         ++run;
-        EXPECT_EQ(*answer, QStringLiteral("Не удалось сохранить проект в файл \"%1\": %2\nстарый файл цел\n")
-                               .arg(name, c.Reason));
+        const QString picture = answer->section(QLatin1Char('\n'), 0, 0);
+        const QString message =
+            c.OnSaveFolder
+                ? c.Message.arg(name, picture,
+                                saveFolder + QStringLiteral("/") + QFileInfo(picture).dir().dirName())
+                : c.Message;
+        EXPECT_EQ(answer->section(QLatin1Char('\n'), 1), message + QStringLiteral("\nстарый файл цел\n"));
         EXPECT_EQ(FloorNameAt(name), QStringLiteral("Старый"));
     }
     EXPECT_GE(run, 1);
