@@ -11,6 +11,7 @@
 #include "common/TestHelpers.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
+#include "project/u_AttachList.h"
 #include "project/u_FireModel_Scenario.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,32 @@ TEST_F(TSaveTargetTest, ASaveRemovesOnlyTheTemporaryFilesOfItsOwnKind)
     expected.sort();
     EXPECT_EQ(Leftovers(Files.path()), expected);
     EXPECT_EQ(FloorNameAt(name), QStringLiteral("Второй"));
+}
+
+// An attachment whose stored file is gone is left out of the package, and the ones after it
+// travel with it as always.
+TEST_F(TSaveTargetTest, AnAttachmentWithoutItsFileLeavesTheOthersInThePackage)
+{
+    QStringList stored;
+    for (const char *text : {"первое", "второе", "третье"}) {
+        const QString source = Files.filePath(QStringLiteral("source/%1.txt").arg(QString::fromUtf8(text)));
+        WriteTestFile(source, text);
+        const TAttachItem *item = Project->AttachList()->AddFromFile(source);
+        ASSERT_NE(item, nullptr);
+        stored << Project->AttachList()->GetFileName(item);
+    }
+    ASSERT_TRUE(QFile::remove(stored[0]));
+    const QString name = Files.filePath(QStringLiteral("attached.fmt"));
+    SaveAs(name, QStringLiteral("Этаж"));
+
+    QTemporaryDir temp;
+    TFMScenario reopened(nullptr, temp.path());
+    reopened.LoadFromFile(name);
+    QStringList texts;
+    for (int i = 0; i < reopened.AttachList()->Count(); ++i)
+        texts << QString::fromUtf8(
+            ReadTestFile(reopened.AttachList()->GetFileName(reopened.AttachList()->Item(i))));
+    EXPECT_EQ(texts, (QStringList{QString(), QStringLiteral("второе"), QStringLiteral("третье")}));
 }
 
 // With a limit of five copies, four old ones and a save make five: none goes.
