@@ -3,10 +3,13 @@
 #include "base/ZipArchive.h"
 #include "base/u_Errors.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,19 +30,56 @@ fs::path ToPath(const QString &Name)
     return fs::path(Name.toStdU16String());
 }
 
-QString NewCreatedDir(const QString &Base, const QString &Prefix)
+const QString ProjectDirPrefix = QStringLiteral("tmp_Project_");
+
+bool IsTaken(const QString &AName)
+{
+    return QFileInfo::exists(AName) || QFileInfo(AName).isSymLink();
+}
+
+// The mark of a project folder: a lock beside it. Only a holder that is gone lets it go, however
+// old it is: a copy of the program may run for weeks.
+std::unique_ptr<QLockFile> ProjectDirLock(const QString &AFolder)
+{
+    auto lock = std::make_unique<QLockFile>(AFolder + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+QString CannotCreateDir(const QString &AName)
+{
+    return QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(AName));
+}
+
+// With ALock, the folder's lock is taken before the folder is made and kept by the caller, so that
+// a copy of the program starting meanwhile never finds the folder unlocked.
+QString NewCreatedDir(const QString &Base, const QString &Prefix, std::unique_ptr<QLockFile> *ALock = nullptr)
 {
     const QString base = WithDelimiter(Base);
     QDir().mkpath(base);
     for (int n = 0;; ++n) {
         const QString name = base + Prefix + QString::number(n);
-        if (QFileInfo::exists(name))
+        if (IsTaken(name))
             continue;
+        std::unique_ptr<QLockFile> lock;
+        if (ALock != nullptr) {
+            lock = ProjectDirLock(name);
+            if (!lock->tryLock(0)) {
+                if (lock->error() == QLockFile::LockFailedError)
+                    continue; // another running copy's number
+                throw EQvError(CannotCreateDir(name));
+            }
+            if (IsTaken(name))
+                continue; // made meanwhile; the lock goes with the object
+        }
         // mkdir fails when another process took the name meanwhile: then try the next number.
-        if (QDir().mkdir(name))
+        if (QDir().mkdir(name)) {
+            if (ALock != nullptr)
+                *ALock = std::move(lock);
             return name;
-        if (!QFileInfo::exists(name))
-            throw EQvError(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(name)));
+        }
+        if (!IsTaken(name))
+            throw EQvError(CannotCreateDir(name));
     }
 }
 
@@ -64,9 +104,39 @@ QString WithDelimiter(const QString &Dir)
     return Dir.endsWith(QLatin1Char('/')) ? Dir : Dir + QLatin1Char('/');
 }
 
-QString NewProjectTempDir(const QString &Base)
+QString NewProjectTempDir(const QString &Base, std::unique_ptr<QLockFile> &ALock)
 {
-    return NewCreatedDir(Base, QStringLiteral("tmp_Project_"));
+    return NewCreatedDir(Base, ProjectDirPrefix, &ALock);
+}
+
+QStringList RemoveOrphanProjectTempDirs(const QString &Base)
+{
+    const QString base = WithDelimiter(Base);
+    static const QRegularExpression own(QStringLiteral("^tmp_Project_\\d+(\\.lock)?$"));
+    QStringList names;
+    for (const QString &entry : QDir(base).entryList({ProjectDirPrefix + QLatin1Char('*')},
+                                                     QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System |
+                                                         QDir::NoDotAndDotDot)) {
+        if (!own.match(entry).hasMatch())
+            continue;
+        const QString folder = entry.endsWith(QLatin1String(".lock")) ? entry.chopped(5) : entry;
+        if (!names.contains(folder))
+            names << folder;
+    }
+    QStringList removed;
+    for (const QString &name : names) {
+        const QString folder = base + name;
+        // Taken only when no running copy holds it: a lock left by a copy that is gone is taken over.
+        const std::unique_ptr<QLockFile> lock = ProjectDirLock(folder);
+        if (!lock->tryLock(0))
+            continue;
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(ToPath(folder), ec)) && DeleteDirTree(folder))
+            removed << folder;
+        // The lock file goes with the lock, also when the folder could not be deleted: the next
+        // start tries again.
+    }
+    return removed;
 }
 
 QString NewImagesTempDir(const QString &Base)
@@ -146,11 +216,6 @@ namespace {
     throw EQvError(QStringLiteral("Ошибка архива %1: %2").arg(QDir::toNativeSeparators(ZipFileName), Detail));
 }
 
-QString ZipErrorText(zip_t *Zip)
-{
-    return QString::fromLocal8Bit(zip_strerror(Zip));
-}
-
 struct TZipEntryPlan {
     TZipEntry Entry;
     QString RelativePath;
@@ -198,49 +263,146 @@ struct TZipCloser {
 
 } // namespace
 
+namespace {
+
+// Why libzip could not finish the archive: a source file of Dir that could not be read, or the
+// system's reason for the archive's own folder.
+QString ZipCloseFailure(zip_t *AZip, const QString &ADir, const QString &AFolder)
+{
+    const zip_error_t *error = zip_get_error(AZip);
+    const int code = zip_error_code_zip(error);
+    const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+    switch (code) {
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_NOENT:
+    case ZIP_ER_CHANGED:
+        return QStringLiteral("не удалось прочитать файлы папки %1").arg(QDir::toNativeSeparators(ADir));
+    default:
+        break;
+    }
+    if (system != 0)
+        return FileWriteErrorText(system, AFolder);
+    return QStringLiteral("архив не записан (ошибка упаковки %1)").arg(code);
+}
+
+} // namespace
+
 void ZipDirectory(const QString &Dir, const QString &ZipFileName)
 {
+    if (const QString reason = TryZipDirectory(Dir, ZipFileName); !reason.isEmpty())
+        RaiseZipError(ZipFileName, reason);
+}
+
+QString TryZipDirectory(const QString &Dir, const QString &ZipFileName)
+{
     const QString base = WithDelimiter(QDir::cleanPath(Dir));
+    const QString folder = QFileInfo(ZipFileName).absolutePath();
     if (!QFileInfo(Dir).isDir())
-        RaiseZipError(ZipFileName, QStringLiteral("папка %1 не найдена").arg(QDir::toNativeSeparators(Dir)));
+        return QStringLiteral("папка %1 не найдена").arg(QDir::toNativeSeparators(Dir));
     QStringList files;
     QDirIterator it(Dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     files.sort();
     if (files.isEmpty()) {
-        TZipArchive(ZipFileName, TZipArchive::TMode::Create).Commit();
-        return;
+        try {
+            TZipArchive(ZipFileName, TZipArchive::TMode::Create).Commit();
+        } catch (const EQvError &e) {
+            return e.message();
+        }
+        return QString();
     }
 
     int error = 0;
+    errno = 0;
     std::unique_ptr<zip_t, TZipCloser> zip(
         zip_open(QFile::encodeName(ZipFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!zip) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, error);
-        const QString text = QString::fromLocal8Bit(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        RaiseZipError(ZipFileName, text);
+        // The archive's name is looked at first: a name too long or a folder that cannot be
+        // entered shows here, with the system's code.
+        const int system = errno;
+        return system != 0 ? FileWriteErrorText(system, folder)
+                           : QStringLiteral("архив не записан (ошибка упаковки %1)").arg(error);
     }
     for (const QString &file : files) {
         const QString entry = QDir::cleanPath(file).mid(base.size());
         zip_source_t *source = zip_source_file(zip.get(), QFile::encodeName(file).constData(), 0, 0);
         if (!source)
-            RaiseZipError(ZipFileName, ZipErrorText(zip.get()));
+            return QStringLiteral("не удалось прочитать файл %1").arg(QDir::toNativeSeparators(file));
         const zip_int64_t index =
             zip_file_add(zip.get(), entry.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             zip_source_free(source);
-            RaiseZipError(ZipFileName, ZipErrorText(zip.get()));
+            return QStringLiteral("не удалось добавить в архив файл %1").arg(QDir::toNativeSeparators(file));
         }
         if (zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
-            RaiseZipError(ZipFileName, ZipErrorText(zip.get()));
+            return QStringLiteral("не удалось задать сжатие файла %1").arg(QDir::toNativeSeparators(file));
     }
-    // zip_close writes a temporary file beside the target and renames it, so a failure keeps the old file.
+    // zip_close writes a temporary file beside the target and renames it, so a failure keeps the
+    // old file and leaves nothing of the new one.
     if (zip_close(zip.get()) != 0)
-        RaiseZipError(ZipFileName, ZipErrorText(zip.get()));
+        return ZipCloseFailure(zip.get(), Dir, folder);
     (void)zip.release();
+    return QString();
+}
+
+QString FitFileName(const QString &AName, int AReserve)
+{
+    if (QFile::encodeName(AName).size() + AReserve <= MaxFileNameBytes)
+        return AName;
+    const QString mark =
+        QLatin1Char('~') +
+        QString::fromLatin1(
+            QCryptographicHash::hash(AName.toUtf8(), QCryptographicHash::Md5).toHex().left(8));
+    const qsizetype room = MaxFileNameBytes - AReserve - mark.size();
+    qsizetype taken = 0;
+    qsizetype bytes = 0;
+    while (taken < AName.size()) {
+        // A character outside the basic plane is two code units and is never split.
+        const qsizetype length = AName.at(taken).isHighSurrogate() && taken + 1 < AName.size() ? 2 : 1;
+        const qsizetype more = QFile::encodeName(AName.mid(taken, length)).size();
+        if (bytes + more > room)
+            break;
+        bytes += more;
+        taken += length;
+    }
+    return AName.left(taken) + mark;
+}
+
+QString FileWriteErrorText(int AErrno, const QString &AFolder)
+{
+    const QString folder = QDir::toNativeSeparators(AFolder);
+    switch (AErrno) {
+    case ENOSPC:
+        return QStringLiteral("недостаточно места на диске");
+    case EDQUOT:
+        return QStringLiteral("исчерпана дисковая квота пользователя");
+    case EROFS:
+        return QStringLiteral("папка %1 доступна только для чтения").arg(folder);
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет прав на запись в папку %1").arg(folder);
+    case ENAMETOOLONG:
+        return QStringLiteral("имя файла слишком длинное");
+    case EFBIG:
+        return QStringLiteral("файл больше, чем позволено записывать");
+    case ENOENT:
+        return QStringLiteral("папка %1 не найдена").arg(folder);
+    case ENOTDIR:
+        return QStringLiteral("путь %1 ведёт не в папку").arg(folder);
+    case EISDIR:
+        return QStringLiteral("на этом месте находится папка");
+    case ELOOP:
+        return QStringLiteral("символические ссылки замкнуты в кольцо");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("файл занят другой программой");
+    case EIO:
+        return QStringLiteral("ошибка ввода-вывода на диске");
+    default:
+        return QStringLiteral("системная ошибка %1").arg(AErrno);
+    }
 }
 
 QString ExtractZip(const QString &ZipFileName, const QString &Dir)

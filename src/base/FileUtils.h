@@ -4,16 +4,24 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QFile;
+class QLockFile;
 
 // The folder name ending in "/".
 QString WithDelimiter(const QString &Dir);
-// Base + "tmp_Project_" + N for the first N whose name is free; the folder is created.
-// Raises EQvError when it cannot be created.
-QString NewProjectTempDir(const QString &Base);
+// Base + "tmp_Project_" + N for the first N whose name is free and whose lock no running copy of
+// the program holds; the folder is created. ALock receives the lock that marks the folder as this
+// copy's (the file "<folder>.lock" beside it): keep it until the folder is deleted. Raises EQvError
+// when the folder cannot be created.
+QString NewProjectTempDir(const QString &Base, std::unique_ptr<QLockFile> &ALock);
+// Deletes the project folders below Base whose lock no running copy of the program holds (left by a
+// copy that was killed), and their lock files; the start-up calls it. Answers the folders deleted.
+QStringList RemoveOrphanProjectTempDirs(const QString &Base);
 // The same with "tmp_Images_".
 QString NewImagesTempDir(const QString &Base);
 // Base + Prefix ("tmp_Dir_" when empty) + the first free N; nothing is created.
@@ -33,6 +41,19 @@ bool DeleteDirTree(const QString &Dir);
 // Writes a new archive (replacing the file) of every file below Dir, entries named by their
 // relative path with "/" and compressed with deflate. Raises EQvError on failure.
 void ZipDirectory(const QString &Dir, const QString &ZipFileName);
+// The same without raising: why the archive was not written, in Russian and without the archive's
+// name (empty when it was). A file that was not finished is not left at ZipFileName.
+QString TryZipDirectory(const QString &Dir, const QString &ZipFileName);
+
+// The most bytes a file name may take on the file systems the program writes to.
+constexpr int MaxFileNameBytes = 255;
+// AName when it and AReserve more bytes fit in a file name; else as much of its start as fits,
+// cut between characters, followed by "~" and eight hex digits of the whole name, so that two long
+// names stay apart. The same name always gives the same result.
+QString FitFileName(const QString &AName, int AReserve);
+// Why a file could not be written, from the system's error code, in Russian: the full disk, a
+// read-only or forbidden folder AFolder, a name too long and so on.
+QString FileWriteErrorText(int AErrno, const QString &AFolder);
 // What an archive may unpack to: Total bytes in all entries together, and no entry more than
 // EntryLimit gives for its path inside the archive ("/" between folders; a negative answer or no
 // function: no limit of its own).

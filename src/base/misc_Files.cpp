@@ -1,5 +1,6 @@
 #include "base/misc_Files.h"
 
+#include "base/FileUtils.h"
 #include "base/u_HostServices.h"
 #include "qv_version.h"
 
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -42,14 +44,32 @@ QString HistoryDir(const QString &FileName)
     return dir + QStringLiteral("History/");
 }
 
+// What the trash adds to a name: "-" and four digits when the name is there already, and
+// ".trashinfo" for the note beside it.
+constexpr int TrashNameReserve = 5 + 10;
+
 // QFile::moveToTrash falls back to the current folder when it cannot set up the user's trash
-// folder, so that folder is made first; without it the copy is not recycled at all.
+// folder, so that folder is made first; without it the copy is not recycled at all. It also tries
+// new names for as long as it cannot write its note, so a name too long for the note, or a note
+// folder it may not write to, would hold it for ever: then the caller deletes the copy instead.
 bool MoveToTrash(const QString &FileName)
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty() || !QDir().mkpath(data + QStringLiteral("/Trash")))
+    if (data.isEmpty() || !QDir().mkpath(data + QStringLiteral("/Trash/files")) ||
+        !QDir().mkpath(data + QStringLiteral("/Trash/info")))
+        return false;
+    if (QFile::encodeName(QFileInfo(FileName).fileName()).size() + TrashNameReserve > MaxFileNameBytes ||
+        ::access(QFile::encodeName(data + QStringLiteral("/Trash/info")).constData(), W_OK) != 0)
         return false;
     return QFile::moveToTrash(FileName);
+}
+
+// The start of a copy's name: the file's name without extension, cut where a copy of a file with a
+// very long name would not fit ("_", the stamp and the extension follow, and the trash may add
+// its own to it).
+QString HistoryStem(const QString &Name, const QString &Ext)
+{
+    return FitFileName(Name, int(1 + HistoryStampLength + QFile::encodeName(Ext).size()) + TrashNameReserve);
 }
 
 } // namespace
@@ -99,7 +119,7 @@ void ListHistoryCopies(const QString &FileName, QStringList &List)
     QString dir, name, ext;
     SplitFileName(QDir::fromNativeSeparators(FileName), dir, name, ext);
     const QString historyDir = dir + QStringLiteral("History/");
-    const QString prefix = name + QLatin1Char('_');
+    const QString prefix = HistoryStem(name, ext) + QLatin1Char('_');
     const qsizetype length = prefix.size() + HistoryStampLength + ext.size();
     const QStringList entries = QDir(historyDir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &entry : entries)
@@ -122,8 +142,8 @@ QString NewHistoryCopyName(const QString &FileName)
     // and the order of the names.
     QDateTime stamp = QDateTime::currentDateTime();
     for (;;) {
-        const QString target =
-            historyDir + name + QLatin1Char('_') + stamp.toString(QStringLiteral("yyyyMMddHHmmsszzz")) + ext;
+        const QString target = historyDir + HistoryStem(name, ext) + QLatin1Char('_') +
+                               stamp.toString(QStringLiteral("yyyyMMddHHmmsszzz")) + ext;
         if (!QFileInfo::exists(target))
             return target;
         stamp = stamp.addMSecs(1);
@@ -166,8 +186,9 @@ bool CopyFileToHistory(const QString &FileName, int MaxCount)
     if (target.isEmpty())
         return false;
     // A second name for the same bytes costs nothing and appears whole; where the file system has
-    // no such names, a copy (written aside and renamed into place).
-    if (::link(QFile::encodeName(FileName).constData(), QFile::encodeName(target).constData()) != 0 &&
+    // no such names, a copy (written aside and renamed into place). Of a link, the file it leads to.
+    if (::linkat(AT_FDCWD, QFile::encodeName(FileName).constData(), AT_FDCWD,
+                 QFile::encodeName(target).constData(), AT_SYMLINK_FOLLOW) != 0 &&
         !QFile::copy(FileName, target))
         return false;
     PruneHistory(FileName, MaxCount);

@@ -19,8 +19,9 @@ QString AddFileNameSuffix(const QString &FileName, const QString &Suffix);
 bool OpenFolderInExplorer(const QString &Folder);
 
 // Moves FileName into the folder "History" beside it as name + "_" + local time
-// "yyyyMMddHHmmsszzz" + extension. With MaxCount > 0 and more than MaxCount copies, the oldest copy
-// goes to the trash (deleted where there is none). True when there was nothing to move.
+// "yyyyMMddHHmmsszzz" + extension (a name too long for that is cut as FitFileName cuts it). With
+// MaxCount > 0 and more than MaxCount copies, the oldest copy goes to the trash (deleted where there
+// is none). True when there was nothing to move.
 bool MoveFileToHistory(const QString &FileName, int MaxCount);
 // The same, but FileName stays where it is: the copy is a second name of the file (a copy where the
 // file system has none), made before a save replaces the file by a rename, so that the file is at

@@ -22,9 +22,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -39,6 +40,31 @@ QString PackageFileName(const QString &AFileName)
     const QString suffix = info.suffix();
     const QString stem = suffix.isEmpty() ? AFileName : AFileName.left(AFileName.size() - suffix.size() - 1);
     return stem + QStringLiteral(".fmt");
+}
+
+// Why AFile could not be copied into the folder that is packed, in Russian.
+QString CopyFailure(const QString &AFile, const QString &AFolder)
+{
+    QString text = QStringLiteral("Файл %1 не скопирован в папку %2")
+                       .arg(QDir::toNativeSeparators(AFile), QDir::toNativeSeparators(AFolder));
+    const QStorageInfo disk(AFolder);
+    if (disk.isReadOnly())
+        text += QStringLiteral(": папка доступна только для чтения");
+    else if (disk.isValid() && disk.bytesAvailable() < QFileInfo(AFile).size())
+        text += QStringLiteral(": недостаточно места на диске");
+    return text + QLatin1Char('.');
+}
+
+// A file of the project that did not reach the folder that is packed, whole: the package would
+// lose it. A file that is not there to copy has nothing to lose.
+void CheckCopied(const QString &ASource, const QString &ACopy)
+{
+    const QFileInfo source(ASource);
+    if (!source.isFile())
+        return;
+    const QFileInfo copy(ACopy);
+    if (!copy.isFile() || copy.size() != source.size())
+        throw EQvError(CopyFailure(ASource, copy.absolutePath()));
 }
 
 // Copies ASource with its subfolders into ATarget (created); files are replaced. Raises EQvError
@@ -61,45 +87,77 @@ void CopyDirTree(const QString &ASource, const QString &ATarget)
         }
         QFile::remove(target);
         if (!QFile::copy(path, target))
-            throw EQvError(QStringLiteral("Не удалось скопировать файл: ") + QDir::toNativeSeparators(path));
+            throw EQvError(CopyFailure(path, QFileInfo(target).absolutePath()));
     }
 }
 
-// The temporary archive beside the target: "~" + its name + ".tmp", so the finished archive can
-// replace the target by a rename inside one folder. Left behind by a save that was killed, with a
-// number after it or the archive writer's own ".XXXXXX", it is removed by the next save.
+// Room for what follows the name of the temporary archive: "~" before it, ".tmp", a number of up
+// to four digits and the ".XXXXXX" of the archive writer's own temporary file.
+constexpr int TempPackageReserve = 1 + 4 + 4 + 7;
+
+// "~" + the target's name + ".tmp" beside it, so the finished archive can replace the target by a
+// rename inside one folder; a name too long for that is cut (FitFileName). Left behind by a save
+// that was killed, with a number after it or the archive writer's own ".XXXXXX", it is removed by
+// the next save.
+QString TempPackageBase(const QString &ATarget)
+{
+    return QStringLiteral("~") + FitFileName(QFileInfo(ATarget).fileName(), TempPackageReserve) +
+           QStringLiteral(".tmp");
+}
+
 QString TempPackageName(const QString &ATarget)
 {
-    const QFileInfo info(ATarget);
-    const QString base = info.dir().filePath(QStringLiteral("~") + info.fileName() + QStringLiteral(".tmp"));
-    QString name = base;
-    for (int i = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++i)
-        name = base + QString::number(i);
+    const QDir dir = QFileInfo(ATarget).dir();
+    const QString base = TempPackageBase(ATarget);
+    QString name = dir.filePath(base);
+    for (int i = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++i) {
+        if (i > 9999)
+            throw EQvError(QStringLiteral("в папке %1 слишком много временных файлов «%2…»")
+                               .arg(QDir::toNativeSeparators(dir.path()), base));
+        name = dir.filePath(base + QString::number(i));
+    }
     return name;
 }
 
 void RemoveStaleTempPackages(const QString &ATarget)
 {
-    const QFileInfo info(ATarget);
-    const QString base = QStringLiteral("~") + info.fileName() + QStringLiteral(".tmp");
+    const QDir dir = QFileInfo(ATarget).dir();
+    const QString base = TempPackageBase(ATarget);
     // Only names this save makes: a number after it, or the writer's six characters after a dot.
     const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(base) +
                                  QStringLiteral("(\\d*|\\.[A-Za-z0-9]{6})$"));
-    const QStringList names =
-        info.dir().entryList({base + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    // Listed whole: a name filter would read brackets or stars of the project's name as patterns.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
         if (own.match(name).hasMatch())
-            QFile::remove(info.dir().filePath(name));
+            QFile::remove(dir.filePath(name));
 }
 
-void ReplaceFile(const QString &ASource, const QString &ATarget)
+// The file a save writes: ATarget, or the file a symbolic link there leads to (through a chain of
+// links), so that the link stays and its file gets the project. Empty when the links go round.
+QString SaveTargetFile(const QString &ATarget)
 {
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(ASource.toStdU16String()),
-                            std::filesystem::path(ATarget.toStdU16String()), error);
-    if (error)
-        throw EQvError(QStringLiteral("Не удалось записать файл %1: %2")
-                           .arg(QDir::toNativeSeparators(ATarget), QString::fromStdString(error.message())));
+    QString file = ATarget;
+    for (int depth = 0; QFileInfo(file).isSymLink(); ++depth) {
+        if (depth == 40)
+            return QString();
+        file = QFileInfo(file).symLinkTarget();
+    }
+    return file;
+}
+
+QString SaveFailure(const QString &ATarget, const QString &AReason)
+{
+    return QStringLiteral("Не удалось сохранить проект в файл \"%1\": %2")
+        .arg(QDir::toNativeSeparators(ATarget), AReason);
+}
+
+// Puts ASource in the place of ATarget in one rename; the system's reason in Russian otherwise.
+QString ReplaceFile(const QString &ASource, const QString &ATarget)
+{
+    if (::rename(QFile::encodeName(ASource).constData(), QFile::encodeName(ATarget).constData()) == 0)
+        return QString();
+    return FileWriteErrorText(errno, QFileInfo(ATarget).absolutePath());
 }
 
 // Removes a file on leaving the scope unless released.
@@ -220,42 +278,80 @@ void TFMScenario::SaveToFile(const QString &AFileName)
     const QString savePath = GetSavePath();
     {
         TDirRemover removeSavePath(savePath);
-        // Whatever a save that was stopped left there is no part of this one.
-        ClearDir(savePath);
-        FBackImages->CopyImagesTo(savePath, true);
-        // Every floor names its picture by the file of its picture-list entry, so that the
-        // package reopens with the pictures the user sees now.
-        for (int i = 0; i < FFloorList->Count(); ++i)
-            FFloorList->GetItem(i)->SetSourceBackgImgFileName(
-                QFileInfo(FBackImages->GetImageFileName(i)).fileName());
-        const QString resultPath = GetResultPath();
-        QDir().mkpath(resultPath);
-        SaveIsmResult(nullptr);
-        CopyDirTree(resultPath, savePath + ResultDirName);
-        // An attachment that cannot be copied is left out of the package.
-        if (FAttachList != nullptr)
-            FAttachList->CopyTo(savePath + AttachDirName);
-
         const QString description = savePath + DescriptionName;
-        SaveFMScenarioXml(this, description, [this](TXmlOut ARoot) {
+        try {
+            // Whatever a save that was stopped left there is no part of this one.
+            ClearDir(savePath);
+            FBackImages->CopyImagesTo(savePath, true);
+            // Every floor names its picture by the file of its picture-list entry, so that the
+            // package reopens with the pictures the user sees now; a picture the copy lost (a full
+            // disk) stops the save rather than leave the floor without it.
+            const QString imageDir =
+                savePath + QFileInfo(QDir::cleanPath(FBackImages->Directory())).fileName();
+            for (int i = 0; i < FFloorList->Count(); ++i) {
+                const QString picture = FBackImages->GetImageFileName(i);
+                FFloorList->GetItem(i)->SetSourceBackgImgFileName(QFileInfo(picture).fileName());
+                if (!picture.isEmpty())
+                    CheckCopied(picture, imageDir + QLatin1Char('/') + QFileInfo(picture).fileName());
+            }
+            const QString resultPath = GetResultPath();
+            QDir().mkpath(resultPath);
+            SaveIsmResult(nullptr);
+            CopyDirTree(resultPath, savePath + ResultDirName);
+            // An attachment whose file is missing is left out of the package; one that is there
+            // travels with it or stops the save. Each is copied on its own: a missing one leaves
+            // those after it in.
             if (FAttachList != nullptr)
-                WriteAttachListNode(ARoot, *FAttachList);
-        });
+                for (int i = 0; i < FAttachList->Count(); ++i) {
+                    const TAttachItem *item = FAttachList->Item(i);
+                    FAttachList->CopyTo(item, savePath + AttachDirName);
+                    if (!item->FileName().isEmpty())
+                        CheckCopied(FAttachList->GetFileName(item),
+                                    savePath + AttachDirName + QLatin1Char('/') + item->FileName());
+                }
+            SaveFMScenarioXml(this, description, [this](TXmlOut ARoot) {
+                if (FAttachList != nullptr)
+                    WriteAttachListNode(ARoot, *FAttachList);
+            });
+        } catch (const EQvAssertion &) {
+            throw;
+        } catch (const EQvError &e) {
+            // The project's own folder failed it: the message names the project and the place.
+            throw EQvError(QStringLiteral("Не удалось сохранить проект в файл \"%1\".\n%2")
+                               .arg(QDir::toNativeSeparators(target), e.message()));
+        }
 
+        // Through a symbolic link, its file is replaced and the link stays.
+        const QString file = SaveTargetFile(target);
+        if (file.isEmpty())
+            throw EQvError(SaveFailure(target, FileWriteErrorText(ELOOP, QString())));
+        const QString folder = QFileInfo(file).absolutePath();
+        errno = 0;
+        if (!QDir().mkpath(folder)) {
+            // A file in the way of a folder answers "exists".
+            const int code = errno == EEXIST ? ENOTDIR : errno;
+            throw EQvError(SaveFailure(target, code != 0 ? FileWriteErrorText(code, folder)
+                                                         : QStringLiteral("не удалось создать папку %1")
+                                                               .arg(QDir::toNativeSeparators(folder))));
+        }
         // The archive is complete before anything happens to the old file.
-        if (!QDir().mkpath(QFileInfo(target).path()))
-            throw EQvError(QStringLiteral("Не удалось создать папку: ") +
-                           QDir::toNativeSeparators(QFileInfo(target).path()));
-        RemoveStaleTempPackages(target);
-        const QString temp = TempPackageName(target);
+        RemoveStaleTempPackages(file);
+        QString temp;
+        try {
+            temp = TempPackageName(file);
+        } catch (const EQvError &e) {
+            throw EQvError(SaveFailure(target, e.message()));
+        }
         TFileRemover removeTemp(temp);
-        ZipDirectory(savePath, temp);
+        if (const QString failed = TryZipDirectory(savePath, temp); !failed.isEmpty())
+            throw EQvError(SaveFailure(target, failed));
         // The old file stays at its place until the new one takes it in one rename: its history
         // copy is a second name of it.
         const THistCopyParams &history = GlobalState().HistCopy();
-        if (history.Enabled && QFileInfo::exists(target))
-            CopyFileToHistory(target, history.MaxCount);
-        ReplaceFile(temp, target);
+        if (history.Enabled && QFileInfo::exists(file))
+            CopyFileToHistory(file, history.MaxCount);
+        if (const QString failed = ReplaceFile(temp, file); !failed.isEmpty())
+            throw EQvError(SaveFailure(target, failed));
         removeTemp.Release();
         QFile::remove(description);
         if (FAttachList != nullptr)
@@ -379,6 +475,7 @@ void TFMScenario::SwapContent(TFMScenario &AOther)
     std::swap(FModelList, AOther.FModelList);
     std::swap(FCommonFMOptions, AOther.FCommonFMOptions);
     std::swap(FTempDir, AOther.FTempDir);
+    std::swap(FTempDirLock, AOther.FTempDirLock);
     std::swap(FNeedSave, AOther.FNeedSave);
     std::swap(FSavedFileName, AOther.FSavedFileName);
     std::swap(FActiveModelIndex, AOther.FActiveModelIndex);

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
 namespace {
 
@@ -190,7 +191,7 @@ TFMScenario::TFMScenario()
 
 TFMScenario::TFMScenario(IProjectViewer *AViewer, const QString &ATempDir) : TFMScenario()
 {
-    FTempDir = WithDelimiter(NewProjectTempDir(WithDelimiter(ATempDir)));
+    FTempDir = WithDelimiter(NewProjectTempDir(WithDelimiter(ATempDir), FTempDirLock));
     FBackImages = std::make_unique<TBackImageList>(FTempDir);
     FAttachList = std::make_unique<TAttachList>(FTempDir + QStringLiteral("Attachments"));
     FViewer = AViewer;
@@ -241,7 +242,7 @@ void TFMScenario::Clear(bool AForDestroy)
         if (QFileInfo::exists(FTempDir)) {
             // Something in it could not be removed: leave it and start a fresh folder beside it.
             const QString parent = WithDelimiter(QFileInfo(QDir::cleanPath(FTempDir)).path());
-            FTempDir = WithDelimiter(NewProjectTempDir(parent));
+            FTempDir = WithDelimiter(NewProjectTempDir(parent, FTempDirLock));
             FBackImages = std::make_unique<TBackImageList>(FTempDir);
         } else {
             QDir().mkpath(FTempDir);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QLockFile;
 class TAttachList;
 class TBackImageList;
 class TUndoList;
@@ -54,7 +55,7 @@ public:
     // A project without temporary folder, viewer or initial data; the full one is made by the
     // other constructor.
     TFMScenario();
-    // The temporary folder is a new "tmp_Project_<n>" inside ATempDir.
+    // The temporary folder is a new "tmp_Project_<n>" inside ATempDir, marked as this copy's.
     TFMScenario(IProjectViewer *AViewer, const QString &ATempDir);
     ~TFMScenario() override;
 
@@ -215,6 +216,8 @@ private:
     bool FNeedSave = false;
     std::unique_ptr<TUndoList> FUndoRedo;
     QString FTempDir;
+    // Marks FTempDir as this running copy's, so that the start of another copy leaves it.
+    std::unique_ptr<QLockFile> FTempDirLock;
     int FActiveModelIndex = 0;
     QString FSavedFileName;
     std::unique_ptr<TCommonFMOptions> FCommonFMOptions;

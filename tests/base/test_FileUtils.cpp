@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -59,10 +61,39 @@ TEST(TempNames, TakeTheFirstFreeNumber)
         for (const QString &name : c.Existing)
             name.endsWith(QLatin1Char('/')) ? Touch(base.filePath(name.chopped(1)))
                                             : (void)QDir(base.path()).mkdir(name);
-        const QString made = NewProjectTempDir(base.path());
+        std::unique_ptr<QLockFile> lock;
+        const QString made = NewProjectTempDir(base.path(), lock);
         EXPECT_EQ(made, base.filePath(QString::fromLatin1(c.Expected)));
         EXPECT_TRUE(QFileInfo(made).isDir());
+        ASSERT_NE(lock, nullptr);
+        EXPECT_TRUE(lock->isLocked());
+        EXPECT_EQ(lock->fileName(), made + QStringLiteral(".lock"));
     }
+}
+
+// A name that fits stays; one that does not is cut between characters and marked by the whole
+// name, so that the same name always gives the same result and two names stay apart.
+TEST(FitFileName, CutsBetweenCharactersAndKeepsLongNamesApart)
+{
+    const QString shortName = QStringLiteral("Склад.fmt");
+    EXPECT_EQ(FitFileName(shortName, 16), shortName);
+    const QString fits = QString(119, QChar(0x0416)) + QStringLiteral(".fmt"); // 242 bytes
+    EXPECT_EQ(FitFileName(fits, 13), fits);
+    const QString letters = QString(125, QChar(0x0416)) + QStringLiteral(".fmt");
+    const QString other = QString(124, QChar(0x0416)) + QStringLiteral("Я.fmt");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA5").repeated(63) + QStringLiteral(".fmt");
+    for (const QString &name : {letters, other, emoji}) {
+        const QString fitted = FitFileName(name, 16);
+        EXPECT_LE(QFile::encodeName(fitted).size() + 16, 255);
+        EXPECT_GE(QFile::encodeName(fitted).size() + 16, 251);
+        EXPECT_TRUE(name.startsWith(fitted.left(fitted.size() - 9)));
+        EXPECT_TRUE(fitted.contains(QRegularExpression(QStringLiteral("~[0-9a-f]{8}$"))))
+            << fitted.toStdString();
+        // No half of a character: the name reads back as it was written.
+        EXPECT_EQ(QFile::decodeName(QFile::encodeName(fitted)), fitted);
+        EXPECT_EQ(FitFileName(name, 16), fitted);
+    }
+    EXPECT_NE(FitFileName(letters, 16), FitFileName(other, 16));
 }
 
 TEST(TempNames, EachKindHasItsPrefixAndOnlyProjectAndImageFoldersAreCreated)

@@ -90,6 +90,58 @@ TEST_F(THistoryTest, KeepsAtMostMaxCountCopiesByRecyclingTheOldest)
         EXPECT_TRUE(copies.contains(old[i]));
 }
 
+// The copy made before a save joins the old ones: with a limit of five, four old copies and the new
+// one are all kept.
+TEST_F(THistoryTest, ACopyBeforeASaveJoinsFourOldOnesUnderALimitOfFive)
+{
+    const QStringList old = MakeCopies(4);
+    WriteTestFile(FFile, "saved project");
+    ASSERT_TRUE(CopyFileToHistory(FFile, 5));
+    const QStringList copies = Copies();
+    EXPECT_EQ(copies.size(), 5);
+    for (const QString &copy : old)
+        EXPECT_TRUE(copies.contains(copy)) << copy.toStdString();
+    EXPECT_EQ(ReadTestFile(FFile), QByteArray("saved project"));
+}
+
+// A file whose name is one byte short of the longest has copies whose names fit, found and pruned
+// as any others; another long name that starts the same has copies of its own.
+TEST_F(THistoryTest, AFileWithAVeryLongNameHasCopiesThatFit)
+{
+    const QString dir = QFileInfo(FFile).path() + QLatin1Char('/');
+    const QString file = dir + QString(125, QChar(0x0416)) + QStringLiteral(".fmt");
+    const QString other = dir + QString(124, QChar(0x0416)) + QStringLiteral("Я.fmt");
+    WriteTestFile(other, "other");
+    ASSERT_TRUE(CopyFileToHistory(other, 2));
+    // Each save puts a new file in the place of the old one, as the project's save does: the
+    // copies are second names of the old ones.
+    for (const char *contents : {"first", "second", "third"}) {
+        ASSERT_TRUE(CopyFileToHistory(file, 2));
+        WriteTestFile(dir + QStringLiteral("fresh"), contents);
+        ASSERT_TRUE(QFile::remove(file) || !QFileInfo::exists(file));
+        ASSERT_TRUE(QFile::rename(dir + QStringLiteral("fresh"), file));
+    }
+    ASSERT_TRUE(CopyFileToHistory(file, 2));
+    QStringList copies;
+    ListHistoryCopies(file, copies);
+    copies.sort();
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_EQ(ReadTestFile(copies[0]), QByteArray("second"));
+    EXPECT_EQ(ReadTestFile(copies[1]), QByteArray("third"));
+    for (const QString &copy : copies)
+        EXPECT_LE(QFile::encodeName(QFileInfo(copy).fileName()).size(), 255);
+    QStringList others;
+    ListHistoryCopies(other, others);
+    ASSERT_EQ(others.size(), 1);
+    EXPECT_EQ(ReadTestFile(others[0]), QByteArray("other"));
+    // The oldest went to the trash, whose note needs room beside the name.
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                          QStringLiteral("/Trash/files/");
+    const QStringList trashed = QDir(trash).entryList(QDir::Files);
+    ASSERT_EQ(trashed.size(), 1);
+    EXPECT_EQ(ReadTestFile(trash + trashed[0]), QByteArray("first"));
+}
+
 TEST_F(THistoryTest, MaxCountZeroNeverRecycles)
 {
     MakeCopies(5);

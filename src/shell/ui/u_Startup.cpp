@@ -1,5 +1,6 @@
 #include "shell/ui/u_Startup.h"
 
+#include "base/FileUtils.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_Version.h"
@@ -131,6 +132,8 @@ int RunApplication(QApplication &app)
     DrawingSets();
     // Report files of the previous run: removed at start-up, when no viewer holds them open.
     TGrTemp::ClearReportFiles();
+    // Project folders of copies that were killed; those of copies still running are locked.
+    RemoveOrphanProjectTempDirs(GetAppTempPath());
     const int rc = RunProgram(app);
     SaveAndFreeDrawingSets();
     FreeGlobalState();

@@ -35,6 +35,7 @@ struct TStartup {
 int RunProgram(QApplication &app);
 
 // What main() does once the application object exists: the global state and drawing settings,
-// the clean-up of old report files, RunProgram and the saving of both at the end. The acceptance
+// the clean-up of old report files and of the project folders no running copy owns, RunProgram
+// and the saving of both at the end. The acceptance
 // test starts the program through it too.
 int RunApplication(QApplication &app);
