@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QMainWindow>
 #include <QStringList>
 
 namespace WalkSteps {
