@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QString>
 #include <QMainWindow>
+#include <QString>
 #include <QStringList>
 
 namespace WalkSteps {

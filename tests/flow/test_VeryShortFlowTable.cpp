@@ -5,6 +5,7 @@
 
 #include "base/FloatUtils.h"
 #include "flow/engine/u_YV_CalculateL.h"
+#include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_Report.h"
 #include "flow/u_YV_ReportCommon.h"
 #include "flow/u_YV_ReportXml.h"

@@ -9,6 +9,7 @@
 #include "common/PdfTableWords.h"
 #include "common/RtfTableWidths.h"
 #include "common/TestHelpers.h"
+#include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_Report.h"
 
 #include <QTemporaryDir>

@@ -4,6 +4,7 @@
 #include "FlowTestNet.h"
 
 #include "base/FloatUtils.h"
+#include "base/UtoRTF.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
