@@ -136,7 +136,8 @@ void TReport::WriteSourceData()
            "ql\\b0", "fs20");
     RunRow(S, 3, 10, RunTableWidth);
     RunPar(S,
-           QStringLiteral("Начальная температура\\cell K\\cell ") + RunReal(mp.T0) + QStringLiteral("\\cell"),
+           QStringLiteral("Начальная температура\\cell °K\\cell ") + RunReal(mp.T0) +
+               QStringLiteral("\\cell"),
            "ql\\b0", "fs20");
     RunRow(S, 3, 10, RunTableWidth);
 

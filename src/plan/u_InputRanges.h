@@ -48,6 +48,9 @@ struct TModelParamsInputs {
     // The step: the zone model takes steps below 1 s; its results stay sound up to 0.1 s, and
     // below 0.00001 s a step gains nothing but a longer run.
     static constexpr TInputField Step{"Шаг моделирования, c", {0.00001, 0.1}};
+    // The step the parameters dialog takes. Users have always been told that a step above 0.0001 s
+    // is not to be set: the dialog replaces a larger one by 0.0001 with that warning.
+    static constexpr TInputField StepTyped{"Шаг моделирования, c", {0.00001, 0.0001}};
     // Whole seconds, at most a day: the record holds a 32-bit count.
     static constexpr TInputField Tmodel{"Время моделирования, c", {1, 86400, TLowerBound::Included, true}};
     // What the record holds when a project file gives a modelling time that is no whole 32-bit

@@ -222,6 +222,35 @@ TEST(RunReport, SummaryTableColumnsHoldTheirLongestWords)
     }
 }
 
+// The unit of the initial temperature as a word processor shows the document: "°K", the degree
+// sign written in the document's code page.
+TEST(RunReport, InitialTemperatureReadsDegreesKelvin)
+{
+    if (FindLibreOffice().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    TRunReportFixture f;
+    f.Run.ModelParams.T0 = 293;
+    auto report = f.NewReport();
+    report->GenerateReport();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString rtf = dir.filePath(QStringLiteral("run.rtf"));
+    {
+        QFile file(rtf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(report->Document());
+    }
+    const QString txt = ConvertWithLibreOffice(rtf, QStringLiteral("txt:Text (encoded):UTF8"), dir.path());
+    ASSERT_FALSE(txt.isEmpty());
+    QFile file(txt);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const qsizetype at = text.indexOf(QStringLiteral("Начальная температура"));
+    ASSERT_GE(at, 0) << text.toStdString();
+    const QString row = text.mid(at, 40).simplified();
+    EXPECT_TRUE(row.startsWith(QStringLiteral("Начальная температура °K 293"))) << row.toStdString();
+}
+
 TEST(RunReport, NumbersHaveTheirOwnDecimals)
 {
     TRunReportFixture f;

@@ -219,7 +219,8 @@ TEST_F(TFMOptionsTest, RefusalsAndCancelChangeNothing)
     dlg->edName1->setText(QStringLiteral("Другое"));
     dlg->ModelParams()->edtCalcStep->setText(QStringLiteral("шаг"));
     Accept();
-    EXPECT_EQ(messages, QStringList{Tf_ModelParams::StepMessage});
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("Шаг моделирования, c: введите число от 0,00001 до 0,0001.")});
     EXPECT_TRUE(guard.Asked.empty());
     EXPECT_TRUE(StillOpen());
     EXPECT_EQ(scenario->Name1(), QString());

@@ -28,7 +28,6 @@
 #include <cmath>
 #include <limits>
 
-const QString Tf_ModelParams::StepMessage = QStringLiteral("Введен не правильный шаг расчета");
 const QString Tf_ModelParams::StepTooLargeMessage = QStringLiteral(
     "Шаг расчета не следует устанавливать более 0.0001 (шаг автоматически принят равным 0.0001)");
 
@@ -96,7 +95,7 @@ Tf_ModelParams::Tf_ModelParams(QWidget *AParent) : QWidget(AParent)
     auto *initGroup = new QGroupBox(QStringLiteral(" Начальные условия "), page2);
     auto *initForm = new QFormLayout(initGroup);
     Edit12 = NewNumberEdit(initGroup, QStringLiteral("Edit12"), P::Tmodel);
-    edtCalcStep = NewNumberEdit(initGroup, QStringLiteral("edtCalcStep"), P::Step);
+    edtCalcStep = NewNumberEdit(initGroup, QStringLiteral("edtCalcStep"), P::StepTyped);
     Edit9 = NewNumberEdit(initGroup, QStringLiteral("Edit9"), P::T0Celsius);
     EditTd = NewNumberEdit(initGroup, QStringLiteral("EditTd"), P::Td);
     btTmax = new QToolButton(initGroup);
@@ -352,17 +351,18 @@ bool Tf_ModelParams::CheckBeforeSave()
             return false;
         }
     }
+    // A step above the largest is replaced by it, and refused once; zero, a negative number and
+    // text that is no number are refused by the field's name and range, the text left as typed.
     double step = 0;
-    if (!IsNumber(edtCalcStep->text(), step)) {
-        FocusOn(1, edtCalcStep);
-        UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), StepMessage);
-        return false;
-    }
-    // A step beyond what the model can run with is replaced by the usual one, and refused once.
-    if (!P::Step.Range.Holds(step)) {
+    if (IsNumber(edtCalcStep->text(), step) && step > P::StepTyped.Range.Max) {
         FocusOn(1, edtCalcStep);
         UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), StepTooLargeMessage);
         edtCalcStep->setText(QStringLiteral("0.0001"));
+        return false;
+    }
+    if (!ReadNumberField(edtCalcStep->text(), P::StepTyped.Range, step)) {
+        FocusNumberField(edtCalcStep);
+        TellNumberRange(edtCalcStep, P::StepTyped.Range);
         return false;
     }
     // What the zone model would refuse at the start of a run is refused here already.

@@ -32,7 +32,6 @@ public:
         dtWindowTv = 8,
         dtRoomHr = 9,
     };
-    static const QString StepMessage;
     static const QString StepTooLargeMessage;
 
     // AGraphicXQ may be nullptr (no plan: no fire room, ">>" applies nothing).

@@ -2,6 +2,7 @@
 
 #include "base/u_Errors.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/WheelNeedsFocus.h"
 
 namespace {
 TSystemErrorShower &shower()
@@ -26,7 +27,11 @@ void ShowSystemError(const QString &message, QWidget *)
     ShowExceptionReport(QStringLiteral("Системная ошибка"), EQvError(message), QString());
 }
 
-TQvApplication::TQvApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TQvApplication::TQvApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Before any widget exists: scrolling a form with the wheel changes none of its values.
+    InstallWheelNeedsFocus(*this);
+}
 
 void ShowCurrentException()
 {

@@ -20,7 +20,8 @@ const TSystemErrorShower &CurrentSystemErrorShower();
 void ShowCurrentException();
 
 // Application object that routes exceptions escaping an event handler to ShowSystemError
-// instead of letting them tear down the event loop.
+// instead of letting them tear down the event loop, and holds the program's lists and spin boxes
+// to the wheel rule (InstallWheelNeedsFocus).
 class TQvApplication : public QApplication {
     Q_OBJECT
 public:

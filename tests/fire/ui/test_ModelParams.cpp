@@ -1,5 +1,6 @@
 #include "base/FloatUtils.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/NumberField.h"
 #include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
 #include "fire/u_DataModule_FireParams.h"
@@ -16,8 +17,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -143,7 +146,7 @@ TEST_F(TModelParamsEditor, EveryFieldSurvivesLoadAndSave)
 {
     // Distinct values everywhere, so that two swapped fields cannot pass.
     TModelParams &p = Options.ModelParams;
-    p.step = 0.002;
+    p.step = 0.00002;
     p.Tmodel = 321;
     p.GorNagruzkaText = QStringLiteral("Своя нагрузка");
     p.Qn = 17500000;
@@ -235,60 +238,87 @@ TEST_F(TModelParamsEditor, ScenarioAsksInOrderAndNoStopsAtOnce)
     Log.clear();
     Answers = {true, true};
     EXPECT_FALSE(Save(saved));
-    EXPECT_EQ(Log, (QStringList{CoefQuestion, StripQuestion,
-                                QStringLiteral("msg:") + Tf_ModelParams::StepMessage}));
+    EXPECT_EQ(Log,
+              (QStringList{CoefQuestion, StripQuestion,
+                           QStringLiteral("msg:Шаг моделирования, c: введите число от 0,00001 до 0,0001.")}));
     EXPECT_EQ(Editor.PageControl()->currentIndex(), 1);
 
     // The questions accepted, a strip of no width is still nothing the model can run.
     Log.clear();
     Answers = {true, true};
-    Editor.edtCalcStep->setText(QStringLiteral("0,001"));
+    Editor.edtCalcStep->setText(QStringLiteral("0,0001"));
     EXPECT_FALSE(Save(saved));
     EXPECT_EQ(Log, (QStringList{CoefQuestion, StripQuestion, StripRefusal}));
     EXPECT_EQ(saved.ModelParams, Options.ModelParams);
 }
 
-TEST_F(TModelParamsEditor, StepOutsideTheBoundIsReplacedAndRefusedOnce)
+// The step typed into its visible field and accepted with "Принять": a step above the largest is
+// replaced by it with the warning and refused once; zero, a negative number, blank and letters are
+// refused by the field's name and range with the text left as typed.
+TEST_F(TModelParamsEditor, StepIsTypedAndAcceptedAsTheUserDoes)
 {
+    const QString tooLarge = QStringLiteral(
+        "msg:Шаг расчета не следует устанавливать более 0.0001 (шаг автоматически принят равным 0.0001)");
+    const QString range = QStringLiteral("msg:Шаг моделирования, c: введите число от 0,00001 до 0,0001.");
     struct TCase {
-        const char *Text;
-        bool Refused;
-        QString Message;
+        const char *Typed;
+        QString Message; // empty: accepted
         const char *TextAfter;
     };
     const TCase cases[] = {
-        {"abc", true, Tf_ModelParams::StepMessage, "abc"},
-        {"0.5", true, Tf_ModelParams::StepTooLargeMessage, "0.0001"},
-        {"0.100001", true, Tf_ModelParams::StepTooLargeMessage, "0.0001"},
-        {"0", true, Tf_ModelParams::StepTooLargeMessage, "0.0001"},
-        {"-0.01", true, Tf_ModelParams::StepTooLargeMessage, "0.0001"},
-        {"0,1", false, QString(), "0,1"},
-        {"0.0005", false, QString(), "0.0005"},
+        {"-1", range, "-1"},
+        {"0", range, "0"},
+        {"", range, ""},
+        {"abc", range, "abc"},
+        {"0.0002", tooLarge, "0.0001"},
+        {"0,00005", QString(), "0,00005"},
     };
+    Options.ModelParams.step = 0.0001;
     for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Text);
-        Load();
+        const QString typed = QString::fromUtf8(c.Typed);
+        SCOPED_TRACE(c.Typed);
+        Plan->XQOptions()->Assign(&Options);
+        Tf_ModelParamsDlg dlg(nullptr, Plan.get(), false);
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QTabBar *tabs = dlg.Editor()->PageControl()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+        QLineEdit *field = nullptr;
+        for (QLineEdit *e : dlg.findChildren<QLineEdit *>())
+            if (e->isVisible() && NumberFieldName(e) == QStringLiteral("Шаг моделирования, c"))
+                field = e;
+        ASSERT_NE(field, nullptr) << "no visible field captioned «Шаг моделирования, c:»";
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, typed);
         Log.clear();
-        Editor.edtCalcStep->setText(QString::fromLatin1(c.Text));
-        TXQOptions saved;
-        EXPECT_EQ(Save(saved), !c.Refused);
-        EXPECT_EQ(Log, c.Refused ? QStringList{QStringLiteral("msg:") + c.Message} : QStringList{});
-        EXPECT_EQ(Editor.edtCalcStep->text(), QString::fromLatin1(c.TextAfter));
-        if (c.Refused) {
-            EXPECT_EQ(saved.ModelParams.step, Options.ModelParams.step);
-        } else {
-            EXPECT_EQ(saved.ModelParams.step, StrToFloatDefDotComma(QString::fromLatin1(c.Text), 0));
+        QPushButton *accept = dlg.Editor()->btnSave;
+        ASSERT_TRUE(accept->isVisible());
+        QTest::mouseClick(accept, Qt::LeftButton);
+        EXPECT_EQ(field->text().toStdString(), c.TextAfter);
+        if (c.Message.isEmpty()) {
+            EXPECT_TRUE(Log.isEmpty()) << Log.join('\n').toStdString();
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_EQ(Plan->XQOptions()->ModelParams.step, 0.00005);
+            continue;
+        }
+        EXPECT_EQ(Log.join('\n').toStdString(), c.Message.toStdString());
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(Plan->XQOptions()->ModelParams.step, 0.0001) << "a refused step was stored";
+        EXPECT_EQ(dlg.Editor()->PageControl()->currentIndex(), 1);
+        EXPECT_TRUE(field->hasFocus());
+        if (c.Message == tooLarge) {
+            // Accepted again, the replaced step goes through.
+            Log.clear();
+            Plan->XQOptions()->ModelParams.step = 0.00003;
+            QTest::mouseClick(accept, Qt::LeftButton);
+            EXPECT_TRUE(Log.isEmpty()) << Log.join('\n').toStdString();
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_EQ(Plan->XQOptions()->ModelParams.step, 0.0001);
         }
     }
-    // Accepting again after the replacement goes through with the replaced step.
-    Load();
-    Log.clear();
-    Editor.edtCalcStep->setText(QStringLiteral("0.5"));
-    TXQOptions saved;
-    EXPECT_FALSE(Save(saved));
-    ASSERT_TRUE(Save(saved));
-    EXPECT_EQ(saved.ModelParams.step, 0.0001);
-    EXPECT_EQ(Log.size(), 1);
 }
 
 TEST_F(TModelParamsEditor, WhatTheZoneModelWouldRefuseIsRefusedAtSave)
@@ -552,11 +582,11 @@ TEST_F(TModelParamsEditor, TheDialogSavesIntoThePlanOnlyWhenValid)
     dlg.Editor()->btnSave->click();
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(Plan->NeedSave());
-    dlg.Editor()->edtCalcStep->setText(QStringLiteral("0.01"));
+    dlg.Editor()->edtCalcStep->setText(QStringLiteral("0.00002"));
     dlg.Editor()->btnSave->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(Plan->NeedSave());
-    EXPECT_EQ(Plan->XQOptions()->ModelParams.step, 0.01);
+    EXPECT_EQ(Plan->XQOptions()->ModelParams.step, 0.00002);
 }
 
 // Pictures of the four pages for a look by eye, only when QV_SHELL_SCREENSHOT is set.
