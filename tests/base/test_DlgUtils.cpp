@@ -4,6 +4,7 @@
 #include "base/u_InputMessages.h"
 #include "base/u_UserPrompts.h"
 #include "base/ui/DlgUtils.h"
+#include "common/WindowPromptsScope.h"
 
 #include <QAction>
 #include <QApplication>
@@ -599,5 +600,4 @@ TEST(IsKeyDown, FollowsPressAndReleaseAndForgetsKeysWhenTheProgramLosesFocus)
     EXPECT_FALSE(IsKeyDown(Qt::Key_Control));
 }
 
-#include "common/WindowPromptsScope.h"
 #include "test_DlgUtils.moc"
