@@ -12,12 +12,12 @@
 
 namespace {
 
-QPolygon Rect(int X, int Y, int W, int H)
+QPolygon OutlineRect(int X, int Y, int W, int H)
 {
     return QPolygon({QPoint(X, Y), QPoint(X + W, Y), QPoint(X + W, Y + H), QPoint(X, Y + H)});
 }
 
-QPolygon Reversed(QPolygon P)
+QPolygon ReversedOutline(QPolygon P)
 {
     std::reverse(P.begin(), P.end());
     return P;
@@ -26,7 +26,7 @@ QPolygon Reversed(QPolygon P)
 // The corners of an outline as text, wherever it starts and whichever way it runs: points where
 // the outline goes straight on are left out, while one where it turns back (the end of a slit)
 // stays a corner.
-std::string Corners(const QPolygon &P)
+std::string CornerText(const QPolygon &P)
 {
     std::vector<QPoint> Kept;
     const qsizetype N = P.size();
@@ -63,7 +63,7 @@ std::vector<std::string> CornersOf(const TPolygons &Polys)
 {
     std::vector<std::string> Result;
     for (const QPolygon &P : Polys)
-        Result.push_back(Corners(P));
+        Result.push_back(CornerText(P));
     return Result;
 }
 
@@ -71,9 +71,9 @@ std::vector<std::string> CornersOf(const TPolygons &Polys)
 
 TEST(UnionPolygons, TouchingRoomsAndDoorsGiveTheOutlineAroundThem)
 {
-    const QPolygon Left = Rect(0, 0, 100, 100);
-    const QPolygon Right = Rect(100, 0, 100, 100);
-    const QPolygon BeyondGap = Rect(110, 0, 100, 100);
+    const QPolygon Left = OutlineRect(0, 0, 100, 100);
+    const QPolygon Right = OutlineRect(100, 0, 100, 100);
+    const QPolygon BeyondGap = OutlineRect(110, 0, 100, 100);
     const struct {
         const char *Name;
         TPolygons Doors;
@@ -82,25 +82,28 @@ TEST(UnionPolygons, TouchingRoomsAndDoorsGiveTheOutlineAroundThem)
         // With the second room run the other way, when that gives other outlines.
         TPolygons ReversedOutlines = {};
     } Cases[] = {
-        {"two rooms wall to wall", {}, {Left, Right}, {Rect(0, 0, 200, 100)}},
-        {"a door as wide as the shared wall", {Rect(90, 0, 20, 100)}, {Left, Right}, {Rect(0, 0, 200, 100)}},
-        {"a door narrower than the shared wall",
-         {Rect(90, 40, 20, 20)},
+        {"two rooms wall to wall", {}, {Left, Right}, {OutlineRect(0, 0, 200, 100)}},
+        {"a door as wide as the shared wall",
+         {OutlineRect(90, 0, 20, 100)},
          {Left, Right},
-         {Rect(0, 0, 200, 100)}},
+         {OutlineRect(0, 0, 200, 100)}},
+        {"a door narrower than the shared wall",
+         {OutlineRect(90, 40, 20, 20)},
+         {Left, Right},
+         {OutlineRect(0, 0, 200, 100)}},
         {"rooms sharing part of a wall",
-         {Rect(90, 40, 20, 20)},
-         {Left, Rect(100, 30, 100, 40)},
+         {OutlineRect(90, 40, 20, 20)},
+         {Left, OutlineRect(100, 30, 100, 40)},
          {QPolygon({QPoint(0, 0), QPoint(100, 0), QPoint(100, 30), QPoint(200, 30), QPoint(200, 70),
                     QPoint(100, 70), QPoint(100, 100), QPoint(0, 100)})}},
         {"a door that fills a gap in the wall",
-         {Rect(100, 40, 10, 20)},
+         {OutlineRect(100, 40, 10, 20)},
          {Left, BeyondGap},
          {QPolygon({QPoint(0, 0), QPoint(100, 0), QPoint(100, 40), QPoint(110, 40), QPoint(110, 0),
                     QPoint(210, 0), QPoint(210, 100), QPoint(110, 100), QPoint(110, 60), QPoint(100, 60),
                     QPoint(100, 100), QPoint(0, 100)})}},
         {"a door through a gap in the wall",
-         {Rect(90, 40, 30, 20)},
+         {OutlineRect(90, 40, 30, 20)},
          {Left, BeyondGap},
          {QPolygon({QPoint(0, 0), QPoint(100, 0), QPoint(100, 40), QPoint(110, 40), QPoint(110, 0),
                     QPoint(210, 0), QPoint(210, 100), QPoint(110, 100), QPoint(110, 60), QPoint(100, 60),
@@ -108,7 +111,7 @@ TEST(UnionPolygons, TouchingRoomsAndDoorsGiveTheOutlineAroundThem)
         // As before the change.
         {"overlapping rooms",
          {},
-         {Left, Rect(50, 50, 100, 100)},
+         {Left, OutlineRect(50, 50, 100, 100)},
          {QPolygon({QPoint(0, 0), QPoint(100, 0), QPoint(100, 50), QPoint(150, 50), QPoint(150, 150),
                     QPoint(50, 150), QPoint(50, 100), QPoint(0, 100)})}},
         // Either way each room keeps its whole outline: run the same way round, the two meet in
@@ -116,18 +119,18 @@ TEST(UnionPolygons, TouchingRoomsAndDoorsGiveTheOutlineAroundThem)
         // apart.
         {"rooms touching at a corner",
          {},
-         {Left, Rect(100, 100, 100, 100)},
+         {Left, OutlineRect(100, 100, 100, 100)},
          {QPolygon({QPoint(0, 0), QPoint(100, 0), QPoint(100, 100), QPoint(200, 100), QPoint(200, 200),
                     QPoint(100, 200), QPoint(100, 100), QPoint(0, 100)})},
-         {Left, Rect(100, 100, 100, 100)}},
-        {"rooms apart", {}, {Left, Rect(150, 0, 100, 100)}, {Left, Rect(150, 0, 100, 100)}},
+         {Left, OutlineRect(100, 100, 100, 100)}},
+        {"rooms apart", {}, {Left, OutlineRect(150, 0, 100, 100)}, {Left, OutlineRect(150, 0, 100, 100)}},
     };
     for (const auto &C : Cases) {
         // Outlines are drawn either way round; the second room is also tried the other way.
         for (const bool Reverse : {false, true}) {
             TPolygons Rooms = C.Rooms;
             if (Reverse)
-                Rooms[1] = Reversed(Rooms[1]);
+                Rooms[1] = ReversedOutline(Rooms[1]);
             for (const int Tol : {0, 1}) {
                 SCOPED_TRACE(testing::Message()
                              << C.Name << (Reverse ? ", reversed" : "") << ", tolerance " << Tol);
@@ -143,10 +146,10 @@ TEST(PolygonBoolean, TheUnionTakesASharedEdgeOnceWhereBothLieOnOneSide)
 {
     // Overlapping rooms whose top and bottom walls run along each other: those walls are outline
     // once, and the output keeps its start and direction.
-    const TPolygons Both = PolygonBoolean(1, Rect(0, 0, 10, 10), Rect(5, 0, 10, 10), 0);
+    const TPolygons Both = PolygonBoolean(1, OutlineRect(0, 0, 10, 10), OutlineRect(5, 0, 10, 10), 0);
     EXPECT_EQ(Both, TPolygons({QPolygon({QPoint(10, 10), QPoint(5, 10), QPoint(0, 10), QPoint(0, 0),
                                          QPoint(5, 0), QPoint(10, 0), QPoint(15, 0), QPoint(15, 10)})}));
     // A room inside another along one wall: the outer room.
-    EXPECT_EQ(CornersOf(PolygonBoolean(1, Rect(0, 0, 20, 10), Rect(0, 0, 10, 10), 0)),
-              CornersOf({Rect(0, 0, 20, 10)}));
+    EXPECT_EQ(CornersOf(PolygonBoolean(1, OutlineRect(0, 0, 20, 10), OutlineRect(0, 0, 10, 10), 0)),
+              CornersOf({OutlineRect(0, 0, 20, 10)}));
 }

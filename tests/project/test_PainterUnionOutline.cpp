@@ -41,13 +41,13 @@ struct TWallFloor : TSampleFloor {
 };
 
 // The picture starts 15 pixels before the content's top-left corner (100, 100).
-QColor Pixel(const QImage &APicture, int APlanX, int APlanY)
+QColor WallPixel(const QImage &APicture, int APlanX, int APlanY)
 {
     return APicture.pixelColor(APlanX - 85, APlanY - 85);
 }
 
 // Vertices 0 and 1 on the left, 2 and 3 on the right.
-QPolygon Door(int ALeft, int ATop, int ARight, int ABottom)
+QPolygon DoorAcross(int ALeft, int ATop, int ARight, int ABottom)
 {
     return QPolygon{QPoint(ALeft, ATop), QPoint(ALeft, ABottom), QPoint(ARight, ABottom),
                     QPoint(ARight, ATop)};
@@ -64,23 +64,24 @@ TEST(SourceDataPicture, AUnionOfRoomsWallToWallHasNoOutlineAlongTheSharedWall)
         QList<QPoint> Inside;
     } cases[] = {
         {"a door narrower than the wall",
-         Door(190, 140, 210, 160),
+         DoorAcross(190, 140, 210, 160),
          {QPoint(200, 110), QPoint(200, 125), QPoint(199, 125), QPoint(200, 150), QPoint(200, 175),
           QPoint(199, 190)}},
-        {"a door as wide as the wall", Door(190, 100, 210, 200), {QPoint(200, 125), QPoint(200, 175)}},
+        {"a door as wide as the wall", DoorAcross(190, 100, 210, 200), {QPoint(200, 125), QPoint(200, 175)}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Case);
         TWallFloor f(c.Door);
         const QImage picture = f.Picture();
-        const QColor fill = Pixel(picture, 150, 150); // inside room A
+        const QColor fill = WallPixel(picture, 150, 150); // inside room A
         ASSERT_GT(fill.blue(), fill.red()) << "the room colour over white";
         for (const QPoint &p : c.Inside)
-            EXPECT_EQ(Pixel(picture, p.x(), p.y()), fill) << p.x() << "," << p.y() << ": no outline there";
+            EXPECT_EQ(WallPixel(picture, p.x(), p.y()), fill)
+                << p.x() << "," << p.y() << ": no outline there";
         // The outline around the shape is there.
         for (const QPoint &p :
              {QPoint(150, 100), QPoint(250, 100), QPoint(100, 150), QPoint(300, 150), QPoint(150, 200)})
-            EXPECT_LT(Pixel(picture, p.x(), p.y()).red(), fill.red() - 20)
+            EXPECT_LT(WallPixel(picture, p.x(), p.y()).red(), fill.red() - 20)
                 << p.x() << "," << p.y() << ": the union's line colour";
     }
 }

@@ -11,12 +11,12 @@
 
 namespace {
 
-QClipboard &Clipboard()
+QClipboard &SystemClipboard()
 {
     return *QGuiApplication::clipboard();
 }
 
-void AddDoor(TGraphicCopy &ABuffer, const QPolygon &AOutline)
+void AddCopiedDoor(TGraphicCopy &ABuffer, const QPolygon &AOutline)
 {
     auto door = std::make_unique<TGraphicDoor>(ptDoor);
     door->Bounds = AOutline;
@@ -28,14 +28,14 @@ void AddDoor(TGraphicCopy &ABuffer, const QPolygon &AOutline)
 TEST(XqClipboard, CopySelectedToClipboardReplacesTheClipboardsTextWithTheBuffersDocument)
 {
     EXPECT_FALSE(CopySelectedToClipboard(nullptr));
-    Clipboard().setText(QStringLiteral("до копирования"));
-    ASSERT_EQ(Clipboard().text(), QStringLiteral("до копирования")) << "the platform keeps a clipboard";
+    SystemClipboard().setText(QStringLiteral("до копирования"));
+    ASSERT_EQ(SystemClipboard().text(), QStringLiteral("до копирования")) << "the platform keeps a clipboard";
 
     TGraphicCopy buffer;
-    AddDoor(buffer, RectOutline(10, 20, 30, 4));
+    AddCopiedDoor(buffer, RectOutline(10, 20, 30, 4));
     buffer.SetBoundsRect(QRect(5, 6, 40, 30));
     ASSERT_TRUE(CopySelectedToClipboard(&buffer));
-    const QString text = Clipboard().text();
+    const QString text = SystemClipboard().text();
     EXPECT_TRUE(text.contains(QStringLiteral("<SelectedXQClipboardCopy>"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("<BoundsRect>"))) << text.toStdString();
 
@@ -56,13 +56,13 @@ TEST(XqClipboard, PasteFromClipboardFillsTheBufferFromTheClipboardsDocument)
     EXPECT_FALSE(PasteFromClipboard(target.Plan.get(), nullptr));
 
     TGraphicCopy source;
-    AddDoor(source, RectOutline(100, 50, 20, 6));
-    AddDoor(source, RectOutline(200, 50, 20, 6));
+    AddCopiedDoor(source, RectOutline(100, 50, 20, 6));
+    AddCopiedDoor(source, RectOutline(200, 50, 20, 6));
     source.SetBoundsRect(QRect(100, 50, 121, 7));
     ASSERT_TRUE(CopySelectedToClipboard(&source));
 
     TGraphicCopy buffer;
-    AddDoor(buffer, RectOutline(1, 1, 5, 5)); // emptied first
+    AddCopiedDoor(buffer, RectOutline(1, 1, 5, 5)); // emptied first
     ASSERT_TRUE(PasteFromClipboard(target.Plan.get(), &buffer));
     ASSERT_EQ(buffer.Doors().Count(), 2);
     EXPECT_EQ(buffer.Doors()[0]->Bounds, RectOutline(100, 50, 20, 6));
@@ -72,11 +72,11 @@ TEST(XqClipboard, PasteFromClipboardFillsTheBufferFromTheClipboardsDocument)
     // Ordinary text, and our document without objects: nothing pasted, the buffer empty.
     for (const QString &text :
          {QStringLiteral("Просто текст"), QStringLiteral("<SelectedXQClipboardCopy/>")}) {
-        Clipboard().setText(text);
+        SystemClipboard().setText(text);
         EXPECT_FALSE(PasteFromClipboard(target.Plan.get(), &buffer)) << text.toStdString();
         EXPECT_TRUE(buffer.IsEmpty()) << text.toStdString();
     }
     // A text that names the document but is none reaches the parser, whose error the caller gets.
-    Clipboard().setText(QStringLiteral("SelectedXQClipboardCopy <"));
+    SystemClipboard().setText(QStringLiteral("SelectedXQClipboardCopy <"));
     EXPECT_THROW(PasteFromClipboard(target.Plan.get(), &buffer), EQvError);
 }
