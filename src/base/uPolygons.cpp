@@ -162,8 +162,10 @@ bool SelectionSets(int Operation, unsigned &SetA, unsigned &SetB)
         SetB = Bit(polyInsideEdge) | Bit(polyInsideTouch) | Bit(polyInside);
         return true;
     case 1:
-        SetA = Bit(polyOutside) | Bit(polyOutsideTouch) | Bit(polyOutsideEdge) | Bit(polyEdge);
-        SetB = SetA;
+        // A stretch of outline the two share is taken from B alone, and only where both lie on
+        // the same side of it (see SharedEdgeIsOutline); A's copy would double it.
+        SetA = Bit(polyOutside) | Bit(polyOutsideTouch) | Bit(polyOutsideEdge);
+        SetB = SetA | Bit(polyEdge);
         return true;
     case 2:
         SetA = Bit(polyOutside) | Bit(polyOutsideTouch) | Bit(polyEdge);
@@ -174,16 +176,43 @@ bool SelectionSets(int Operation, unsigned &SetA, unsigned &SetB)
     }
 }
 
+// For a union: whether an edge P1-P2 of P that lies on Other's outline stays outline, that is
+// whether P and Other lie on the same side of it. Where they lie on either side (two rooms wall
+// to wall, a door set against a room) the edge is inside the union and would be left in it as a
+// slit. The sides follow from the directions of the two edges and the turning of the outlines.
+// An edge of Other that holds the whole edge is always there once the crossings are inserted;
+// should none be found, the edge is kept.
+bool SharedEdgeIsOutline(const QPoint &P1, const QPoint &P2, const QPolygon &P, const QPolygon &Other,
+                         int Tol)
+{
+    const qsizetype N = Other.size();
+    for (qsizetype I = 0; I < N; ++I) {
+        const QPoint &V = Other[(I + N - 1) % N];
+        const QPoint &W = Other[I];
+        if (V == W || !PointOnSegment(P1, V, W, Tol) || !PointOnSegment(P2, V, W, Tol))
+            continue;
+        const int64_t Dot =
+            int64_t(P2.x() - P1.x()) * (W.x() - V.x()) + int64_t(P2.y() - P1.y()) * (W.y() - V.y());
+        const bool SameDirection = Dot > 0;
+        const bool SameTurning = (SignedPolygonArea(P) > 0) == (SignedPolygonArea(Other) > 0);
+        return SameDirection == SameTurning;
+    }
+    return true;
+}
+
 void SelectEdges(std::vector<TSegment> &Segments, const QPolygon &P, const QPolygon &Other, unsigned Set,
-                 int Tol)
+                 int Tol, bool AUnion)
 {
     const qsizetype N = P.size();
     for (qsizetype I = 0; I < N; ++I) {
         const QPoint &P1 = P[(I + N - 1) % N];
         const QPoint &P2 = P[I];
         const TPolygonPosition Pos = ClassifySegment(P1, P2, Other, Tol);
-        if (Set & Bit(Pos))
-            Segments.push_back({P1, P2, Pos});
+        if (!(Set & Bit(Pos)))
+            continue;
+        if (AUnion && Pos == polyEdge && !SharedEdgeIsOutline(P1, P2, P, Other, Tol))
+            continue;
+        Segments.push_back({P1, P2, Pos});
     }
 }
 
@@ -247,8 +276,8 @@ TPolygons PolygonBoolean(int Operation, const QPolygon &A, const QPolygon &B, in
     InsertIntersections(WA, WB, Tol);
     std::vector<TSegment> Segments;
     Segments.reserve(size_t(WA.size() + WB.size()));
-    SelectEdges(Segments, WA, WB, SetA, Tol);
-    SelectEdges(Segments, WB, WA, SetB, Tol);
+    SelectEdges(Segments, WA, WB, SetA, Tol, Operation == 1);
+    SelectEdges(Segments, WB, WA, SetB, Tol, Operation == 1);
     return ChainSegments(std::move(Segments), Tol);
 }
 

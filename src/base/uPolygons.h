@@ -59,6 +59,8 @@ TPolygonPosition ClassifySegment(const QPoint &P1, const QPoint &P2, const QPoly
 void InsertIntersections(QPolygon &A, QPolygon &B, int Tol);
 
 // Operation 0 intersection, 1 union, 2 difference A minus B; any other value gives no polygons.
+// The union of outlines that touch along an edge is the outline around both: the edge they share
+// is left out where they lie on either side of it, and taken once where they lie on one side.
 TPolygons PolygonBoolean(int Operation, const QPolygon &A, const QPolygon &B, int Tol);
 
 // Merges every pair whose union is one polygon, pass after pass, and answers the non-empty rest

@@ -54,6 +54,9 @@ struct THostServices {
         ScaleDialog;
     // A model is about to be destroyed: windows showing it forget it.
     std::function<void(const TFireModel *AModel)> ModelDestroyed;
+    // The background picture of floor AFloorIndex (-1: the active one) edited in an outside
+    // program, the window that waits for it taking the edited picture back into the model.
+    std::function<void(TFireModel *AModel, int AFloorIndex)> EditBackImage;
 
     // ---- Empty in the program: the layer's own way, which a test replaces.
     // A file or address handed to the desktop's program for it; true when it was started.
@@ -93,6 +96,7 @@ template <typename F> void ForEachHostService(THostServices &AServices, F &&AVis
     AVisit("ShowReport", AServices.ShowReport, nullptr);
     AVisit("ScaleDialog", AServices.ScaleDialog, nullptr);
     AVisit("ModelDestroyed", AServices.ModelDestroyed, nullptr);
+    AVisit("EditBackImage", AServices.EditBackImage, nullptr);
     AVisit("OpenWithDesktop", AServices.OpenWithDesktop, "empty: the desktop's program opens it");
     AVisit("OpenWithProgram", AServices.OpenWithProgram, "empty: the user picks the program");
     AVisit("StartMedia", AServices.StartMedia, "empty: the desktop's program plays it");

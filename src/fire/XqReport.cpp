@@ -17,7 +17,6 @@
 #include "fire/u_ReportXml.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
-#include "project/u_FloorExport.h"
 #include "project/u_UnionModel.h"
 
 #include <QColorSpace>
@@ -700,7 +699,7 @@ bool TXqReport::SourceFloorImage(QString &ARtf, int FloorIndex, bool AIsShowFire
     ARtf.clear();
     QV_CHECK(FFireModel != nullptr);
     QImage picture;
-    if (!ExportFloorImageToSourceData(FloorExportModelOf(*FFireModel), picture, FloorIndex, AIsShowFireSite))
+    if (!FFireModel->ExportImageToSourceData(picture, FloorIndex, AIsShowFireSite))
         return false;
     ARtf = ImageToPictText(picture, true);
     return true;

@@ -12,7 +12,6 @@
 #include "fire/uXqChartGenerator.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
-#include "project/u_FloorExport.h"
 #include "project/u_OvindraXml.h"
 #include "project/u_UnionModel.h"
 #include "zone/u_Ovindra.h"
@@ -274,7 +273,7 @@ void TXqXmlSouceReport::TableRoomProemSizeRtf(QByteArray &AStreamRtf1251, bool A
 void TXqXmlSouceReport::InsertFloorImageToRtf(int AFloorIndex, QByteArray &ARtf)
 {
     QImage picture;
-    if (!ExportFloorImageToSourceData(FloorExportModelOf(*FFireModel), picture, AFloorIndex, false))
+    if (!FFireModel->ExportImageToSourceData(picture, AFloorIndex, false))
         return;
     if (picture.isNull())
         return;

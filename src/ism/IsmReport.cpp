@@ -11,7 +11,6 @@
 #include "plan/u_XqClasses.h"
 #include "plan/u_XqIsmClasses.h"
 #include "plan/u_YV_Hollant.h"
-#include "project/u_FloorExport.h"
 #include "project/u_UnionModel.h"
 
 #include <QColor>
@@ -396,10 +395,9 @@ bool TIsmReport::SourceImageFloor(QString &ARtf, int AT, bool AShowLegend)
     }
     if (floors.empty())
         return false;
-    const TFloorExportModel model = FloorExportModelOf(*FModel);
     for (const int floor : floors) {
         QImage picture;
-        if (!ExportFloorImage(model, picture, floor, dtHollant, true, true, true, 0, false, AT))
+        if (!FModel->ExportImage(picture, floor, dtHollant, true, true, true, 0, false, AT))
             continue;
         if (AShowLegend)
             DrawMMGroupLegend(picture, groups[floor]);

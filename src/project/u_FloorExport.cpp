@@ -204,3 +204,34 @@ bool ExportFloorImageToSourceData(const TFloorExportModel &AModel, QImage &APict
     return ExportFloorImage(AModel, APicture, AFloorIndex, dtOvindra, AIsShowFireSite, true, true, 15, true,
                             -1);
 }
+
+// ---- The model variant's operations -------------------------------------------------------------
+
+bool TFireModel::ExportImage(QImage &APicture, int AFloorIndex, TDrawType ADrawType, bool AIsShowFireSite,
+                             bool AIsFullYV, bool AIsEmptyPic, int AMargins, bool ToSourceData, int AT) const
+{
+    return ExportFloorImage(FloorExportModelOf(*this), APicture, AFloorIndex, ADrawType, AIsShowFireSite,
+                            AIsFullYV, AIsEmptyPic, AMargins, ToSourceData, AT);
+}
+
+bool TFireModel::ExportImage(const QString &AFileName, int AFloorIndex, TDrawType ADrawType,
+                             bool AIsShowFireSite, bool AIsFullYV, bool AIsEmptyPic, int AMargins) const
+{
+    return ExportFloorImage(FloorExportModelOf(*this), AFileName, AFloorIndex, ADrawType, AIsShowFireSite,
+                            AIsFullYV, AIsEmptyPic, AMargins);
+}
+
+bool TFireModel::ExportImageToSourceData(QImage &APicture, int AFloorIndex, bool AIsShowFireSite) const
+{
+    return ExportFloorImageToSourceData(FloorExportModelOf(*this), APicture, AFloorIndex, AIsShowFireSite);
+}
+
+QRect TFireModel::CalcExportRect(int AFloorIndex, TDrawType ADrawType) const
+{
+    return CalcFloorExportRect(FloorExportModelOf(*this), AFloorIndex, ADrawType);
+}
+
+QRect TFireModel::BoundsRect(int AFloorIndex) const
+{
+    return FloorBoundsRect(FloorExportModelOf(*this), AFloorIndex);
+}

@@ -1,8 +1,10 @@
 #pragma once
 // Pictures of one floor of a model variant, drawn as in the plan view but off screen and cut to
-// the drawn content with a margin: the background picture, the fire plan and the network. The
-// model variant forwards its ExportImage, ExportImageToSourceData, CalcExportRect and BoundsRect
-// here with the parts it holds. GUI thread only (it draws with the painters).
+// the drawn content with a margin: the background picture, the fire plan and the network. Code
+// that holds a variant calls its ExportImage, ExportImageToSourceData, CalcExportRect and
+// BoundsRect (TFireModel, defined at the end of u_FloorExport.cpp), which forward here with the
+// parts it holds; the free functions serve plans drawn without a variant. GUI thread only (it
+// draws with the painters).
 #include "base/u_ModelTypes.h"
 
 #include <QImage>

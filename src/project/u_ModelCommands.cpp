@@ -1,6 +1,7 @@
 #include "project/u_ModelCommands.h"
 
 #include "base/u_Floors.h"
+#include "base/u_HostServices.h"
 #include "base/u_ScopeGuards.h"
 #include "plan/SelectUtils.h"
 #include "plan/u_BackImageList.h"
@@ -11,10 +12,8 @@
 #include "project/u_UnionModel.h"
 #include "project/u_XqClipboard.h"
 
-#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 
 namespace {
@@ -34,31 +33,6 @@ private:
     TGraphicXQ *FPlan;
     TState FState;
 };
-
-void BufferToClipboard(TGraphicCopy &ABuffer)
-{
-    QRect bounds = ABuffer.BoundsRect();
-    const QString text = XqClipboardText(ClipboardLists(ABuffer, bounds));
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(text);
-}
-
-// False when the clipboard holds no fire-plan copy or an empty one. A text that names our
-// document but is not well-formed raises the parser's error.
-bool BufferFromClipboard(TGraphicXQ *APlan, TGraphicCopy &ABuffer)
-{
-    ABuffer.Clear();
-    const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QString text = clipboard != nullptr ? clipboard->text() : QString();
-    // Ordinary texts never reach the parser.
-    if (!IsXqClipboardText(text))
-        return false;
-    QRect bounds;
-    TXqClipboardLists lists = ClipboardLists(ABuffer, bounds);
-    const bool any = XqClipboardFromText(APlan, text, lists);
-    ABuffer.SetBoundsRect(bounds);
-    return any;
-}
 
 } // namespace
 
@@ -196,7 +170,7 @@ void TModelCommands::XQ_Copy()
         return;
     TGraphicCopy buffer;
     FModel.Ovindra()->CopyToBuffer(&buffer);
-    BufferToClipboard(buffer);
+    CopySelectedToClipboard(&buffer);
 }
 
 void TModelCommands::XQ_Cute()
@@ -222,7 +196,7 @@ void TModelCommands::XQ_Paste()
         return;
     TGraphicXQ *plan = FModel.Ovindra();
     TGraphicCopy buffer;
-    if (!BufferFromClipboard(plan, buffer))
+    if (!PasteFromClipboard(plan, &buffer))
         return;
     // One refusal pastes nothing; objects of kinds the variant does not take are skipped unasked
     // in a scenario (rooms and doors belong to the base model there).
@@ -736,6 +710,12 @@ void TModelCommands::DoBackImageMove()
 {
     if (!FModel.OvindraNil())
         FModel.Ovindra()->StartEditRBLayer();
+}
+
+void TModelCommands::DoBackImageEdit()
+{
+    if (const auto &edit = HostServices().EditBackImage)
+        edit(&FModel, -1);
 }
 
 // ---- network lengths --------------------------------------------------------------------------

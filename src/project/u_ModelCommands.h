@@ -76,6 +76,9 @@ public:
     void DoBackImageChange(const QImage *APic, bool IsClearLocation);
     void DoBackImageDelete();
     void DoBackImageMove();
+    // The active floor's picture edited in an outside program; the window that waits for it takes
+    // the edited picture back (HostServices().EditBackImage).
+    void DoBackImageEdit();
 
     // ---- network lengths ----
     void SetupAreaLength(int cbAreaForScaleItemIndex, int cbWithNumberItemIndex, bool rbAll,

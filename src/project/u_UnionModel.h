@@ -17,6 +17,7 @@
 #include <QList>
 #include <QPoint>
 #include <QPolygon>
+#include <QRect>
 #include <QString>
 #include <QtCore/qnamespace.h>
 
@@ -24,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+class QImage;
 class TFloorList;
 class TBackImageList;
 class TGraphicXQ;
@@ -176,6 +178,21 @@ public:
     bool AttachPainters();
     IXqPainter *XqPainter() const { return FXqPainter; }
     void UpdateBackgLocation();
+
+    // ---- floor pictures (drawn in u_FloorExport.cpp from this variant's parts) ----
+    // Floor AFloorIndex drawn as in the plan view, cut to its content and AMargins plan pixels on
+    // every side (ExportFloorImage); False for an empty floor unless AIsEmptyPic.
+    bool ExportImage(QImage &APicture, int AFloorIndex, TDrawType ADrawType, bool AIsShowFireSite,
+                     bool AIsFullYV, bool AIsEmptyPic, int AMargins, bool ToSourceData, int AT) const;
+    // The same saved as a Windows bitmap file, unions room by room and without persons' results.
+    bool ExportImage(const QString &AFileName, int AFloorIndex, TDrawType ADrawType, bool AIsShowFireSite,
+                     bool AIsFullYV, bool AIsEmptyPic, int AMargins) const;
+    // The fire-plan picture of the reports' source data: unions as single rooms, margin 15.
+    bool ExportImageToSourceData(QImage &APicture, int AFloorIndex, bool AIsShowFireSite) const;
+    // The drawn content of a floor for the draw type; what the viewer fits when it shows a floor
+    // (-1: the active one).
+    QRect CalcExportRect(int AFloorIndex, TDrawType ADrawType) const;
+    QRect BoundsRect(int AFloorIndex) const;
 
     // ---- hints ----
     QString GetHintText(TTDItemType AItemType, int AItemIndex, const TClonableObject *AItemObject);

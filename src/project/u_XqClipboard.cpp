@@ -165,3 +165,31 @@ bool CanPasteFromClipboard()
     const QClipboard *clipboard = QGuiApplication::clipboard();
     return clipboard != nullptr && IsXqClipboardText(clipboard->text());
 }
+
+bool CopySelectedToClipboard(TGraphicCopy *ABuffer)
+{
+    if (ABuffer == nullptr)
+        return false;
+    QRect bounds = ABuffer->BoundsRect();
+    const QString text = XqClipboardText(ClipboardLists(*ABuffer, bounds));
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+    return true;
+}
+
+bool PasteFromClipboard(TGraphicXQ *APlan, TGraphicCopy *ABuffer)
+{
+    if (ABuffer == nullptr)
+        return false;
+    ABuffer->Clear();
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard != nullptr ? clipboard->text() : QString();
+    // Ordinary texts never reach the parser.
+    if (!IsXqClipboardText(text))
+        return false;
+    QRect bounds;
+    TXqClipboardLists lists = ClipboardLists(*ABuffer, bounds);
+    const bool any = XqClipboardFromText(APlan, text, lists);
+    ABuffer->SetBoundsRect(bounds);
+    return any;
+}

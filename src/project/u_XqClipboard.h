@@ -51,3 +51,10 @@ bool XqClipboardFromText(TGraphicXQ *APlan, const QString &AText, TXqClipboardLi
 bool IsXqClipboardText(const QString &AText);
 // The system clipboard offers such a text.
 bool CanPasteFromClipboard();
+
+// Replaces the clipboard's content with the document of ABuffer; False only without a buffer.
+bool CopySelectedToClipboard(TGraphicCopy *ABuffer);
+// Empties ABuffer and fills it from the clipboard's document, resolving links against APlan;
+// True when it then holds an object. A text that does not name the document is not parsed
+// (False); one that names it but is not well-formed raises the parser's EQvError.
+bool PasteFromClipboard(TGraphicXQ *APlan, TGraphicCopy *ABuffer);

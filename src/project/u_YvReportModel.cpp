@@ -5,7 +5,6 @@
 #include "plan/u_XqClasses.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
-#include "project/u_FloorExport.h"
 #include "project/u_UnionModel.h"
 
 #include <algorithm>
@@ -20,8 +19,7 @@ TYvReportModel YvReportModelOf(TFMScenario *AProject, TFireModel *AModel)
     // evacuation scheme shows the background picture and the network, cut to the network, without
     // the fire site.
     result.FloorPicture = [AModel](int AFloorIndex, QImage &APicture) {
-        return ExportFloorImage(FloorExportModelOf(*AModel), APicture, AFloorIndex, dtHollant, false, true,
-                                true, 15, false, -1);
+        return AModel->ExportImage(APicture, AFloorIndex, dtHollant, false, true, true, 15, false, -1);
     };
     result.RoomAt = [AModel](int AFloorIndex, const QPoint &APoint) -> quint32 {
         if (AModel->OvindraNil())

@@ -22,6 +22,32 @@ QString DictDuplicateText()
     return QStringLiteral("Дублирование элементов справочника");
 }
 
+// ---- Attribute tables ---------------------------------------------------------------------------
+
+int DictAttrCount(const TDictAttrs &AAttrs)
+{
+    return int(AAttrs.size());
+}
+
+bool DictAttrInfo(const TDictAttrs &AAttrs, const QString &AName, QString &ACaption, TAttrType &AType)
+{
+    for (const TDictAttr &attr : AAttrs)
+        if (attr.Name == AName) {
+            ACaption = attr.Caption;
+            AType = attr.Type;
+            return true;
+        }
+    return false;
+}
+
+bool DictAttrName(const TDictAttrs &AAttrs, int AIndex, QString &AName)
+{
+    if (AIndex < 0 || AIndex >= int(AAttrs.size()))
+        return false;
+    AName = AAttrs[size_t(AIndex)].Name;
+    return true;
+}
+
 // ---- TDictItem ----------------------------------------------------------------------------------
 
 TDictItem::TDictItem(const QString &AGUID, bool AIsClient) : FIsClient(AIsClient)
@@ -87,10 +113,8 @@ void TDictItem::Assign(const TDictItem &ASrcItem)
 
 bool TDictItem::AttrValue(int AIndex, QString &AValue) const
 {
-    const TDictAttrs &attrs = Attrs();
-    if (AIndex < 0 || AIndex >= int(attrs.size()))
-        return false;
-    return GetAttrValue(attrs[size_t(AIndex)].Name, AValue);
+    QString name;
+    return DictAttrName(Attrs(), AIndex, name) && GetAttrValue(name, AValue);
 }
 
 bool TDictItem::RelevantFilter(const QStringList &AFilters) const
@@ -227,16 +251,6 @@ bool TDictItemListBase::EditItem(TDictItem &AItem)
     return changed;
 }
 
-bool TDictItemListBase::ItemAttrInfo(int AIndex, QString &ACaption, TAttrType &AType) const
-{
-    const TDictAttrs &attrs = KindAttrs();
-    if (AIndex < 0 || AIndex >= int(attrs.size()))
-        return false;
-    ACaption = attrs[size_t(AIndex)].Caption;
-    AType = attrs[size_t(AIndex)].Type;
-    return true;
-}
-
 void TDictItemListBase::ApplyFilter(const QString &AFilter)
 {
     DropView();
@@ -265,8 +279,8 @@ void TDictItemListBase::Sort(int AAttrIndex, bool ADesc)
 
 void TDictItemListBase::SortView()
 {
-    const TDictAttrs &attrs = KindAttrs();
-    if (FSortAttrIndex < -1 || FSortAttrIndex >= int(attrs.size()))
+    QString name;
+    if (FSortAttrIndex < -1 || (FSortAttrIndex >= 0 && !DictAttrName(KindAttrs(), FSortAttrIndex, name)))
         return;
     const bool desc = FSortDesc;
     if (FSortAttrIndex == -1) {
@@ -279,7 +293,6 @@ void TDictItemListBase::SortView()
     }
     // The keys are made once per item: upper-casing names inside the comparison would cost a
     // large dictionary most of its sort time.
-    const QString &name = attrs[size_t(FSortAttrIndex)].Name;
     std::vector<std::pair<TDictSortKey, TDictItem *>> keyed;
     keyed.reserve(FView.size());
     for (TDictItem *item : FView) {

@@ -28,6 +28,13 @@ struct TDictAttr {
 };
 using TDictAttrs = std::vector<TDictAttr>;
 
+// The operations over a kind's table that the kinds' class operations AttrCount, AttrInfo and
+// AttrName run: the number of attributes; the column caption and kind of the attribute of that
+// name (False for none); the name at an index (False outside the table).
+int DictAttrCount(const TDictAttrs &AAttrs);
+bool DictAttrInfo(const TDictAttrs &AAttrs, const QString &AName, QString &ACaption, TAttrType &AType);
+bool DictAttrName(const TDictAttrs &AAttrs, int AIndex, QString &AName);
+
 // What an attribute sorts by: a number, or an upper-cased text.
 struct TDictSortKey {
     bool IsNumber = false;
@@ -63,8 +70,15 @@ public:
     // Copies the fields of the kind; the GUID and the user/common flag stay.
     virtual void Assign(const TDictItem &ASrcItem);
 
-    // The attributes of the kind ("NAME" here) and of this item's kind.
+    // The attributes of the kind ("NAME" here) and of this item's kind. A kind that adds
+    // attributes declares its own table and the three class operations over it.
     static const TDictAttrs &ClassAttrs();
+    static int AttrCount() { return DictAttrCount(ClassAttrs()); }
+    static bool AttrInfo(const QString &AName, QString &ACaption, TAttrType &AType)
+    {
+        return DictAttrInfo(ClassAttrs(), AName, ACaption, AType);
+    }
+    static bool AttrName(int AIndex, QString &AName) { return DictAttrName(ClassAttrs(), AIndex, AName); }
     virtual const TDictAttrs &Attrs() const { return ClassAttrs(); }
     bool AttrValue(int AIndex, QString &AValue) const;
     // AFilters are upper-cased words; every one must occur in the attribute text.
@@ -131,8 +145,6 @@ public:
     bool Loaded() const override { return FLoaded; }
     bool Changed() const override { return FChanged; }
     int ItemCount() const override;
-    int ItemAttrCount() const override { return int(KindAttrs().size()); }
-    bool ItemAttrInfo(int AIndex, QString &ACaption, TAttrType &AType) const override;
 
     // Drops the view, frees every item; not loaded, not changed, no sort.
     void Clear();
@@ -177,6 +189,12 @@ public:
         return dynamic_cast<const T *>(&AItem) != nullptr;
     }
     const TDictAttrs &KindAttrs() const override { return T::ClassAttrs(); }
+    int ItemAttrCount() const override { return T::AttrCount(); }
+    bool ItemAttrInfo(int AIndex, QString &ACaption, TAttrType &AType) const override
+    {
+        QString name;
+        return T::AttrName(AIndex, name) && T::AttrInfo(name, ACaption, AType);
+    }
 };
 
 class IDictSerializer {

@@ -44,6 +44,12 @@ public:
     // Name, Tf, the source's GetPe as Pe while Tf is not above 0, and the document (not FileAttached).
     void Assign(const TDictItem &ASrcItem) override;
     static const TDictAttrs &ClassAttrs();
+    static int AttrCount() { return DictAttrCount(ClassAttrs()); }
+    static bool AttrInfo(const QString &AName, QString &ACaption, TAttrType &AType)
+    {
+        return DictAttrInfo(ClassAttrs(), AName, ACaption, AType);
+    }
+    static bool AttrName(int AIndex, QString &AName) { return DictAttrName(ClassAttrs(), AIndex, AName); }
     const TDictAttrs &Attrs() const override { return ClassAttrs(); }
 
     // The types "Открыть файл" hands to the desktop: documents and pictures by extension,

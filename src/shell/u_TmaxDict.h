@@ -16,6 +16,12 @@ public:
     bool AttrSortKey(const QString &AName, TDictSortKey &AKey) const override;
     void Assign(const TDictItem &ASrcItem) override;
     static const TDictAttrs &ClassAttrs();
+    static int AttrCount() { return DictAttrCount(ClassAttrs()); }
+    static bool AttrInfo(const QString &AName, QString &ACaption, TAttrType &AType)
+    {
+        return DictAttrInfo(ClassAttrs(), AName, ACaption, AType);
+    }
+    static bool AttrName(int AIndex, QString &AName) { return DictAttrName(ClassAttrs(), AIndex, AName); }
     const TDictAttrs &Attrs() const override { return ClassAttrs(); }
 
 private:

@@ -84,11 +84,11 @@ TEST(PolygonBoolean, SharedEdgeOrCornerHasNoCommonArea)
     EXPECT_FALSE(PolygonsOverlap(Square10, Rect(10, 3, 10, 4)));
     EXPECT_TRUE(PolygonsOverlap(Square10, Rect(8, 3, 10, 4)));
 
-    // Side by side, the union is one outline over both; the shared wall stays in it as a slit.
+    // Side by side, the union is the outline around both; the shared wall is not part of it.
     const TPolygons Joined = PolygonBoolean(1, Square10, Rect(10, 0, 10, 10), 0);
     ASSERT_EQ(Joined.size(), 1);
-    EXPECT_EQ(Joined[0], QPolygon({QPoint(20, 10), QPoint(10, 10), QPoint(10, 0), QPoint(10, 10),
-                                   QPoint(0, 10), QPoint(0, 0), QPoint(10, 0), QPoint(20, 0)}));
+    EXPECT_EQ(Joined[0], QPolygon({QPoint(20, 10), QPoint(10, 10), QPoint(0, 10), QPoint(0, 0), QPoint(10, 0),
+                                   QPoint(20, 0)}));
     EXPECT_DOUBLE_EQ(PolygonArea(Joined[0]), 200);
 }
 
@@ -222,10 +222,9 @@ TEST(UnionPolygons, MergesNeighboursAndKeepsOrder)
     ASSERT_EQ(Merged.size(), 2);
     EXPECT_EQ(Merged[0], Rect(100, 100, 10, 10));
     EXPECT_EQ(PolygonBounds(Merged[1]), QRect(0, 0, 31, 11));
-    // One outline around all three rooms, walking their inner walls as well.
-    EXPECT_EQ(Merged[1], QPolygon({QPoint(30, 10), QPoint(20, 10), QPoint(20, 0), QPoint(10, 0), QPoint(0, 0),
-                                   QPoint(0, 10), QPoint(10, 10), QPoint(10, 0), QPoint(10, 10),
-                                   QPoint(20, 10), QPoint(20, 0), QPoint(30, 0)}));
+    // One outline around all three rooms; their inner walls are not part of it.
+    EXPECT_EQ(Merged[1], QPolygon({QPoint(30, 10), QPoint(20, 10), QPoint(10, 10), QPoint(0, 10),
+                                   QPoint(0, 0), QPoint(10, 0), QPoint(20, 0), QPoint(30, 0)}));
 
     // Overlapping rooms merge into a plain outline.
     const TPolygons Overlapping =

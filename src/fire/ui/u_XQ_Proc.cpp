@@ -20,7 +20,6 @@
 #include "plan/u_XqClasses.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
-#include "project/u_FloorExport.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_OvindraXml.h"
 #include "project/u_UnionModel.h"
@@ -396,10 +395,9 @@ void SaveFloorImageAsBitmap(TFireModel *AModel, bool AAllFloors)
         format = "bmp";
 
     AModel->DoCancel(false);
-    const TFloorExportModel parts = FloorExportModelOf(*AModel);
     const auto exportFloor = [&](int AFloor, const QString &AName) {
         QImage picture;
-        if (!ExportFloorImage(parts, picture, AFloor, AModel->DrawType(), true, false, true, 15, false, -1))
+        if (!AModel->ExportImage(picture, AFloor, AModel->DrawType(), true, false, true, 15, false, -1))
             return true;
         const QString failure = TryWriteFileAtomically(AName, [&](QIODevice &ADevice) {
             QImageWriter writer(&ADevice, format);

@@ -5,7 +5,6 @@
 #include "plan/u_GraphicXQ.h"
 #include "project/uXqPainter.h"
 #include "project/uYvPainter.h"
-#include "project/u_FloorExport.h"
 #include "project/u_UnionModel.h"
 #include "project/ui/u_PopupKeys.h"
 #include "project/ui/u_ToolCursors.h"
@@ -255,7 +254,7 @@ void TModelViewer::InitState()
     FSelection->UnSelectAll();
     QRect bounds;
     if (FFireModel != nullptr)
-        bounds = FloorBoundsRect(FloorExportModelOf(*FFireModel), -1);
+        bounds = FFireModel->BoundsRect(-1);
     BeginUpdate();
     FViewport.Fit(bounds);
     EndUpdate();

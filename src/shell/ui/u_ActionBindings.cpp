@@ -18,7 +18,6 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ModelCommands.h"
 #include "project/u_PlanViewport.h"
-#include "project/ui/u_BackImageEditForm.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/settings/u_Settings.h"
 #include "shell/ui/u_YV_FlowCommands.h"
@@ -88,7 +87,7 @@ const std::vector<TActions_DataModule::TCommandBinding> &TActions_DataModule::Co
         {"act_Shem_BackImageAdd", N::BaseModel, [](M &m) { m.ChangeBackImage(true); }},
         {"act_Shem_BackImageChange", N::BaseModel, [](M &m) { m.ChangeBackImage(false); }},
         {"act_Shem_BackImageDelete", N::Model, [](M &m) { m.CancelTool(); TModelCommands(m.Model()).DoBackImageDelete(); }},
-        {"act_Shem_BackImageEdit", N::BaseModel, [](M &m) { m.CancelTool(); TBackImageEditForm::Execute(m.MainWindow, &m.Model(), -1); }},
+        {"act_Shem_BackImageEdit", N::BaseModel, [](M &m) { m.CancelTool(); TModelCommands(m.Model()).DoBackImageEdit(); }},
         {"act_Shem_BackImageMove", N::BaseModel, [](M &m) { m.CancelTool(); TModelCommands(m.Model()).DoBackImageMove(); }},
         // Turning the picture is not offered: the command only asks for the base model.
         {"act_Shem_BackImageRotate", N::BaseModel, [](M &m) { m.CancelTool(); }},

@@ -7,6 +7,7 @@
 #include "ism/ui/u_IsmCalculate.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
+#include "project/ui/u_BackImageEditForm.h"
 #include "report/ui/ReportRtfEditor.h"
 #include "risk/uGeneralProject.h"
 #include "risk/uScenario.h"
@@ -72,6 +73,10 @@ void InstallHostServices(TActions_DataModule &AModule)
     host.ScaleDialog = &TFSetScale::OpenModal;
     // The calculation window outlives the models it shows.
     host.ModelDestroyed = [](const TFireModel *AModel) { ForgetIsmCalculateModel(AModel); };
+    // The variant's command to edit its background picture.
+    host.EditBackImage = [&AModule](TFireModel *AModel, int AFloorIndex) {
+        TBackImageEditForm::Execute(AModule.MainWindow, AModel, AFloorIndex);
+    };
 }
 
 void ClearHostServices()
