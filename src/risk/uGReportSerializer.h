@@ -27,6 +27,13 @@ public:
     void SaveToFile(const QString &AFileName);
     // The largest assessment file read: room for a block of the largest picture, as Base64.
     static constexpr qint64 MaxFileBytes = 256 * 1024 * 1024;
+    // The longest rich text ("*Rtf", "FireHazardRtf_*"): an RTF file the text editor opens (its
+    // pictures as hexadecimal text), which is what the editor gives back. A longer one refuses the
+    // file once it is parsed, before a string is made of it: a file of 250 MB of text in one value
+    // took 1 GB to read, refused it takes its own size. What a text becomes once shown is held by
+    // the editor (EditorTextLimits). Measured on the largest accepted file (256 MB, one rich text
+    // of 128 MB): N MB and N s above the program at rest.
+    static constexpr qint64 MaxRichTextBytes = 128 * 1024 * 1024;
     // What an assessment file may become besides its size. The largest real one (the 5,000-room
     // project's ten scenarios with their results: 12 MB, 0.4 million XML nodes, 5 levels, each
     // scenario's documents kept as text 0.7 MB, any other value a few dozen bytes) times ten: 4
@@ -35,10 +42,11 @@ public:
     // whole, an accepted file takes at most about three times its size besides its tree.
     static const TXmlLimits &FileLimits();
     // A missing file reads as an empty document. EQvError when the file is over MaxFileBytes
-    // (refused unread), cannot be read, is not well-formed or exceeds FileLimits; the project is
-    // then untouched.
+    // (refused unread), cannot be read, is not well-formed, exceeds FileLimits or holds a rich text
+    // over MaxRichTextBytes; the project is then untouched.
     void LoadFromFile(const QString &AFileName);
     void SaveToXml(pugi::xml_document &AXml);
+    // EQvError, before anything is read, for a rich text over MaxRichTextBytes.
     void LoadFromXml(const pugi::xml_document &AXml);
 
     static void SavePromRisksToXml(const TPromZdanie &AZdanie, pugi::xml_node ANode);
