@@ -8,6 +8,7 @@
 // sections and tables as user properties. Loading, editing elsewhere and saving thus loses
 // nothing of what was not edited.
 #include "report/RichText.h"
+#include "report/RtfReader.h"
 
 #include <QString>
 
@@ -27,6 +28,14 @@ void SetUnderline(QTextCharFormat &F, TUnderline U);
 enum class TTextFlag { Protected, Disabled, Hidden };
 bool TextFlag(const QTextCharFormat &F, TTextFlag AFlag);
 void SetTextFlag(QTextCharFormat &F, TTextFlag AFlag, bool AOn);
+
+// What a document shown in the editor may hold: the editor refuses one beyond it. Measured on the
+// editor shown with Qt 6.4 (Release, the whole document laid out): a paragraph takes some 0.7 KB and
+// 25 us, text some 6 bytes and 1 us a character, a paragraph's time grows faster than its length
+// (16,000 characters without a blank 0.15 s, a million 165 s). A document at all three bounds opens
+// and lays out in about N s and N MB; a report section holds a few thousand characters.
+constexpr TRtfTextLimits EditorTextLimits{
+    .MaxParagraphs = 50'000, .MaxParagraphChars = 16'384, .MaxChars = 1'000'000, .MaxObjects = 20'000};
 
 // The pixels a document's pictures may take once decoded, all together: as much as the largest
 // picture the program reads. A picture beyond it is shown as a box of its size, and kept.

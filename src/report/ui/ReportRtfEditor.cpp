@@ -1,7 +1,9 @@
 #include "report/ui/ReportRtfEditor.h"
 
+#include "base/u_Errors.h"
 #include "base/u_UserPrompts.h"
 #include "report/ui/RtfEditor.h"
+#include "report/ui/RtfEditorFiles.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -51,6 +53,13 @@ QTextBlockFormat ReportTextBlock()
     bf.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
     bf.setAlignment(Qt::AlignJustify);
     return bf;
+}
+
+// Why a text cannot be edited: the editor's reason for the text named AWhat.
+QString ReportEdRefusal(const QString &AWhat, const EQvError &AError)
+{
+    return QStringLiteral("Текст «%1» не открыт в редакторе: %2.")
+        .arg(AWhat, RtfEditorReason(AError.message()));
 }
 
 void InstallPasteDefaults(TCustomRtfEditor *Editor)
@@ -135,7 +144,14 @@ bool TfrmReportRtfEditor::Edit(const QByteArray &InputRtf, QByteArray &OutRtf, c
 {
     TfrmReportRtfEditor w(AParent);
     w.setWindowTitle(ACaption);
-    w.frEditor->LoadFromString(InputRtf);
+    try {
+        w.frEditor->LoadFromString(InputRtf);
+    } catch (const EQvError &e) {
+        // The stored text stays as it is: the user is told why it cannot be edited.
+        UserPrompts().Message(AParent, TPromptIcon::Warning, ACaption, ReportEdRefusal(ACaption, e));
+        OutRtf.clear();
+        return false;
+    }
     const int r = UserPrompts().RunModal(w);
     if (r != QDialog::Accepted) {
         OutRtf.clear();
@@ -178,11 +194,22 @@ void TReportRtfEditorList::SelectItem(int Index)
 {
     if (Index == ItemIndex)
         return;
-    if (ItemIndex >= 0 && ItemIndex < FValues.size())
+    if (ItemIndex >= 0 && ItemIndex < FValues.size() && FShown)
         FValues[ItemIndex] = frEditor->SaveToString(true);
     ItemIndex = Index;
+    FShown = true;
+    frEditor->Editor()->setReadOnly(false);
     if (ItemIndex >= 0 && ItemIndex < FValues.size()) {
-        frEditor->LoadFromString(FValues[ItemIndex]);
+        try {
+            frEditor->LoadFromString(FValues[ItemIndex]);
+        } catch (const EQvError &e) {
+            // Not shown, so not stored back either: the item keeps its text.
+            FShown = false;
+            frEditor->LoadFromString(QByteArray());
+            frEditor->Editor()->setReadOnly(true);
+            UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(),
+                                  ReportEdRefusal(FLabels[ItemIndex], e));
+        }
         const QString d = ItemIndex < FDescr.size() ? FDescr[ItemIndex] : QString();
         meDescr->setPlainText(d.isEmpty() ? FLabels[ItemIndex] : d);
     }

@@ -20,7 +20,7 @@ public:
     explicit TfrmReportRtfEditor(QWidget *AParent = nullptr);
 
     // Edits InputRtf; true with OutRtf ("" for an editor without text) on OK, false and "" on
-    // Cancel.
+    // Cancel, and on a text the editor does not open (the user is told why).
     static bool Edit(const QByteArray &InputRtf, QByteArray &OutRtf, const QString &ACaption,
                      QWidget *AParent = nullptr);
 
@@ -45,7 +45,8 @@ public:
     static bool Edit(QWidget *AOwner, const QString &ACaption, const QStringList &ALabelArr,
                      QList<QByteArray> &AValueArr, const QStringList &ADescrArr);
 
-    // Stores the text of the item being edited and shows item Index (-1: none).
+    // Stores the text of the item being edited and shows item Index (-1: none). An item's text the
+    // editor does not open is shown empty and read-only, the user told why, and kept as it was.
     void SelectItem(int Index);
     QList<QByteArray> Values() const { return FValues; }
 
@@ -58,6 +59,7 @@ private:
     QStringList FDescr;
     QList<QByteArray> FValues;
     int ItemIndex = -1;
+    bool FShown = true; // the editor holds the item's text
 };
 
 // Trailing entries whose text is blank after trimming are dropped.
