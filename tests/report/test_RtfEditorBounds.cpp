@@ -9,6 +9,7 @@
 #include "report/ui/RtfEditor.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDialog>
 #include <QFile>
 #include <QListWidget>
 #include <QScrollBar>
@@ -138,4 +139,55 @@ TEST(RtfEditorBounds, TheReportWindowsKeepATextTheEditorDoesNotOpen)
     EXPECT_TRUE(kept[0].contains("first"));
     EXPECT_EQ(kept[1], tooLong);
     EXPECT_TRUE(kept[2].contains("changed"));
+}
+
+TEST(RtfEditorBounds, WhatTheEditorWouldNotOpenAgainIsNeitherSavedNorKept)
+{
+    TMessages said;
+    QTemporaryDir dir;
+    const QString tooLong(16'385, QLatin1Char('x'));
+    const QString refused = QStringLiteral("в документе есть абзац длиннее допустимых 16384 знаков");
+
+    // A file.
+    TCustomRtfEditor ed;
+    ed.Editor()->setPlainText(tooLong);
+    const QString name = dir.filePath(QStringLiteral("long.rtf"));
+    EXPECT_FALSE(ed.SaveToFile(name));
+    EXPECT_EQ(said.Texts, QStringList{QStringLiteral("Файл \"long.rtf\" не сохранён: ") + refused});
+    EXPECT_FALSE(QFile::exists(name));
+    ed.Editor()->setPlainText(tooLong.left(16'384));
+    EXPECT_TRUE(ed.SaveToFile(name));
+    EXPECT_TRUE(ed.LoadFromFile(name));
+
+    // The single text: OK stays in the window until the text is short enough.
+    said.Texts.clear();
+    TfrmReportRtfEditor single;
+    single.setWindowTitle(QStringLiteral("Цели"));
+    single.frEditor->Editor()->setPlainText(tooLong);
+    single.accept();
+    EXPECT_NE(single.result(), QDialog::Accepted);
+    EXPECT_EQ(said.Texts, QStringList{QStringLiteral("Текст «Цели» не сохранён: ") + refused +
+                                      QStringLiteral(". Сократите его или уменьшите рисунки.")});
+    single.frEditor->Editor()->setPlainText(tooLong.left(100));
+    single.accept();
+    EXPECT_EQ(single.result(), QDialog::Accepted);
+
+    // The list: the item stays selected, and OK stays in the window.
+    said.Texts.clear();
+    TReportRtfEditorList list(nullptr, QStringLiteral("Разделы"),
+                              {QStringLiteral("Первый"), QStringLiteral("Второй")}, {}, {});
+    list.frEditor->Editor()->setPlainText(tooLong);
+    list.lbList->setCurrentRow(1);
+    EXPECT_EQ(list.lbList->currentRow(), 0);
+    EXPECT_EQ(list.frEditor->Editor()->toPlainText(), tooLong);
+    list.accept();
+    EXPECT_NE(list.result(), QDialog::Accepted);
+    const QString message = QStringLiteral("Текст «Первый» не сохранён: ") + refused +
+                            QStringLiteral(". Сократите его или уменьшите рисунки.");
+    EXPECT_EQ(said.Texts, (QStringList{message, message}));
+    list.frEditor->Editor()->setPlainText(QStringLiteral("short"));
+    list.lbList->setCurrentRow(1);
+    EXPECT_EQ(list.lbList->currentRow(), 1);
+    list.SelectItem(-1);
+    EXPECT_TRUE(list.Values().value(0).contains("short"));
 }

@@ -4,6 +4,7 @@
 #include "base/u_UserPrompts.h"
 #include "report/ui/RtfEditor.h"
 #include "report/ui/RtfEditorFiles.h"
+#include "risk/uGReportSerializer.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -60,6 +62,19 @@ QString ReportEdRefusal(const QString &AWhat, const EQvError &AError)
 {
     return QStringLiteral("Текст «%1» не открыт в редакторе: %2.")
         .arg(AWhat, RtfEditorReason(AError.message()));
+}
+
+// The assessment keeps a text as long as a file the editor opens.
+static_assert(TGReportSerializer::MaxRichTextBytes == rich::RtfMaxFileBytes);
+
+// Why the editor's text cannot be kept: the editor would not open it again. Empty when it can.
+QString ReportEdOverLimits(const TCustomRtfEditor &AEditor, const QString &AWhat)
+{
+    const QString reason = RtfEditorOverLimits(AEditor.SaveToString(true));
+    return reason.isEmpty()
+               ? QString()
+               : QStringLiteral("Текст «%1» не сохранён: %2. Сократите его или уменьшите рисунки.")
+                     .arg(AWhat, reason);
 }
 
 void InstallPasteDefaults(TCustomRtfEditor *Editor)
@@ -139,6 +154,15 @@ void TfrmReportRtfEditor::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
+void TfrmReportRtfEditor::accept()
+{
+    if (const QString refused = ReportEdOverLimits(*frEditor, windowTitle()); !refused.isEmpty()) {
+        UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), refused);
+        return;
+    }
+    QDialog::accept();
+}
+
 bool TfrmReportRtfEditor::Edit(const QByteArray &InputRtf, QByteArray &OutRtf, const QString &ACaption,
                                QWidget *AParent)
 {
@@ -190,10 +214,27 @@ TReportRtfEditorList::TReportRtfEditorList(QWidget *AOwner, const QString &ACapt
         lbList->setCurrentRow(0);
 }
 
-void TReportRtfEditorList::SelectItem(int Index)
+void TReportRtfEditorList::accept()
+{
+    if (ItemIndex >= 0 && ItemIndex < FValues.size() && FShown)
+        if (const QString refused = ReportEdOverLimits(*frEditor, FLabels[ItemIndex]); !refused.isEmpty()) {
+            UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), refused);
+            return;
+        }
+    QDialog::accept();
+}
+
+bool TReportRtfEditorList::SelectItem(int Index)
 {
     if (Index == ItemIndex)
-        return;
+        return true;
+    if (Index >= 0 && ItemIndex >= 0 && ItemIndex < FValues.size() && FShown)
+        if (const QString refused = ReportEdOverLimits(*frEditor, FLabels[ItemIndex]); !refused.isEmpty()) {
+            UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), refused);
+            const QSignalBlocker quiet(lbList);
+            lbList->setCurrentRow(ItemIndex);
+            return false;
+        }
     if (ItemIndex >= 0 && ItemIndex < FValues.size() && FShown)
         FValues[ItemIndex] = frEditor->SaveToString(true);
     ItemIndex = Index;
@@ -213,6 +254,7 @@ void TReportRtfEditorList::SelectItem(int Index)
         const QString d = ItemIndex < FDescr.size() ? FDescr[ItemIndex] : QString();
         meDescr->setPlainText(d.isEmpty() ? FLabels[ItemIndex] : d);
     }
+    return true;
 }
 
 bool TReportRtfEditorList::Edit(QWidget *AOwner, const QString &ACaption, const QStringList &ALabelArr,

@@ -26,6 +26,9 @@ public:
 
     TCustomRtfEditor *frEditor = nullptr;
 
+    // OK, unless the text is beyond what the editor opens again: the user is told why.
+    void accept() override;
+
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -46,8 +49,12 @@ public:
                      QList<QByteArray> &AValueArr, const QStringList &ADescrArr);
 
     // Stores the text of the item being edited and shows item Index (-1: none). An item's text the
-    // editor does not open is shown empty and read-only, the user told why, and kept as it was.
-    void SelectItem(int Index);
+    // editor does not open is shown empty and read-only, the user told why, and kept as it was. A
+    // text edited beyond what the editor opens again is not left for another item: the user is
+    // told why and the item stays selected; false then.
+    bool SelectItem(int Index);
+    // OK, unless the text being edited is beyond what the editor opens again.
+    void accept() override;
     QList<QByteArray> Values() const { return FValues; }
 
     QListWidget *lbList = nullptr;

@@ -18,6 +18,7 @@
 #include <QFontInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -45,6 +46,24 @@ QString RtfEditorReason(const QString &AMessage)
     if (reason.size() > 1 && reason[0].isUpper() && !reason[1].isUpper()) // "RTF" stays as it is
         reason[0] = reason[0].toLower();
     return reason;
+}
+
+QString RtfEditorOverLimits(const QByteArray &ARtf)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    if (ARtf.size() > rich::RtfMaxFileBytes)
+        return QStringLiteral("текст размером %1 МБ больше допустимых %2 МБ")
+            .arg((ARtf.size() + MiB - 1) / MiB)
+            .arg(rich::RtfMaxFileBytes / MiB);
+    try {
+        ReadRtfEditorContent(ARtf);
+    } catch (const EQvError &e) {
+        // The reason without the reader's heading: what the editor wrote is no reading error.
+        QString reason = e.message();
+        reason.remove(QRegularExpression(QStringLiteral("^Ошибка чтения RTF: ")));
+        return RtfEditorReason(reason);
+    }
+    return QString();
 }
 
 TRtfEditorContent ReadRtfEditorContent(const QByteArray &AText)
@@ -340,6 +359,11 @@ bool TCustomRtfEditor::SaveToFile(const QString &FileName, bool SelectionOnly)
         data = rich::WriteRtf(rich::FromTextDocument(part));
     } else {
         data = SaveToString(false);
+    }
+    // What is written here opens here again.
+    if (const QString reason = RtfEditorOverLimits(data); !reason.isEmpty()) {
+        Warn(QStringLiteral("Файл \"%1\" не сохранён: %2").arg(QFileInfo(FileName).fileName(), reason));
+        return false;
     }
     if (!TryWriteFileAtomically(FileName, data).isEmpty()) {
         Warn(QStringLiteral("Не удалось сохранить файл \"%1\"").arg(QFileInfo(FileName).fileName()));

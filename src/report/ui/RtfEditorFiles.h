@@ -24,3 +24,8 @@ TRtfEditorContent ReadRtfEditorContent(const QByteArray &AText);
 // A reason from the reader as it goes on after a colon: "Ошибка чтения RTF: ..." reads on as
 // "ошибка чтения RTF: ...", "В документе ..." as "в документе ...", without a closing full stop.
 QString RtfEditorReason(const QString &AMessage);
+
+// Why the editor would not open an RTF it wrote again (longer than a file it reads, or beyond
+// EditorTextLimits), in the words of RtfEditorReason; empty when it would. What the editor saves
+// and the report keeps is held to it.
+QString RtfEditorOverLimits(const QByteArray &ARtf);
