@@ -332,7 +332,8 @@ public:
             Target.setUndoRedoEnabled(undo);
         });
         Cursor = QTextCursor(&Target);
-        // The document's settings without its text.
+        // The document's settings without its text: every member of TDocument but the blocks,
+        // taken one by one, since a copy of the whole would hold the text twice for a moment.
         TDocument settings;
         settings.CodePage = Doc.CodePage;
         settings.DefaultFont = Doc.DefaultFont;
@@ -756,8 +757,10 @@ private:
             if (i > from)
                 Cursor.insertText(Item.Text.mid(from, i - from), format);
             if (i < Item.Text.size()) {
-                TInline special;              // the character alone: a copy of the whole run for each would
-                special.Format = Item.Format; // make a run of them cost its length squared
+                // The character alone: a copy of the whole run for each would make a run of them
+                // cost its length squared.
+                TInline special;
+                special.Format = Item.Format;
                 special.Text = Item.Text.mid(i, 1);
                 Opaque(special);
             }

@@ -18,7 +18,6 @@
 #include <QFontInfo>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -59,9 +58,9 @@ QString RtfEditorOverLimits(const QByteArray &ARtf)
         ReadRtfEditorContent(ARtf);
     } catch (const EQvError &e) {
         // The reason without the reader's heading: what the editor wrote is no reading error.
-        QString reason = e.message();
-        reason.remove(QRegularExpression(QStringLiteral("^Ошибка чтения RTF: ")));
-        return RtfEditorReason(reason);
+        const QString heading = QStringLiteral("Ошибка чтения RTF: ");
+        const QString reason = e.message();
+        return RtfEditorReason(reason.startsWith(heading) ? reason.mid(heading.size()) : reason);
     }
     return QString();
 }
