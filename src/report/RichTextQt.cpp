@@ -142,7 +142,7 @@ QTextCharFormat::UnderlineStyle ShownUnderline(TUnderline U)
 
 // Grid cells the tables of a document show together; a table beyond what is left is kept whole
 // instead, shown as a paragraph that names it. Qt's table model holds every cell of the grid and
-// lays a table out whole: 10,000 cells of one table take 0.7 s (50,000 took 36 s).
+// lays a table out whole: 10,000 cells of one table take 0.6 s (50,000 took 36 s).
 constexpr qint64 MaxShownCells = 10000;
 
 // Boxes drawn with their text (an equation worked out): some 0.3 ms each.

@@ -11,7 +11,7 @@
 namespace rich {
 
 // The largest RTF file read: a document of many pictures, each stored as hexadecimal text. Opened
-// in the text editor, 132 MB of pictures take 4.1 s and 190 MB besides the program at rest.
+// in the text editor, 132 MB of pictures take 2.2 s and 190 MB besides the program at rest.
 constexpr qint64 RtfMaxFileBytes = 128 * 1024 * 1024;
 
 // The deepest group nesting the reader accepts.

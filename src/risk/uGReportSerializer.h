@@ -32,8 +32,8 @@ public:
     // file once it is parsed, before a string is made of it: a file of 250 MB of text in one value
     // took 1 GB to read, refused it takes its own size. What a text becomes once shown is held by
     // the editor (EditorTextLimits). The largest accepted file of rich text (256 MB in two texts)
-    // takes 890 MB and 10 s to read besides the program at rest, as FileLimits says; the refused
-    // one above 250 MB and 2.3 s.
+    // takes 890 MB and 5 s to read besides the program at rest, as FileLimits says; the refused
+    // one above 250 MB and 1.3 s.
     static constexpr qint64 MaxRichTextBytes = 128 * 1024 * 1024;
     // What an assessment file may become besides its size. The largest real one (the 5,000-room
     // project's ten scenarios with their results: 12 MB, 0.4 million XML nodes, 5 levels, each
