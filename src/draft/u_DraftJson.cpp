@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -104,6 +105,7 @@ private:
     {
         TDraftJsonValue value = std::move(FOpen.back());
         FOpen.pop_back();
+        value.Items.shrink_to_fit(); // the tree holds its values without room to grow
         return Place(std::move(value));
     }
 
@@ -115,13 +117,110 @@ private:
 
 } // namespace
 
+namespace {
+
+// Why the strings of a JSON text (names and values) are longer than TDraftJson allows, one or all
+// together; empty when they are not. One pass over the bytes, nothing decoded: in UTF-8 a
+// character is a byte that does not continue one, in code page 1251 every byte; an escape counts
+// as the characters it is written with.
+QString DraftJsonStringsOverLimits(QByteArrayView AText, bool AUtf8)
+{
+    qint64 total = 0;
+    qint64 length = -1; // -1: outside a string
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const auto c = uchar(AText[i]);
+        if (length < 0) {
+            if (c == '"')
+                length = 0;
+            continue;
+        }
+        if (c == '"') {
+            length = -1;
+            continue;
+        }
+        if (c == '\\' && i + 1 < AText.size()) {
+            ++i; // the escaped character neither ends the string nor is a character of its own
+            ++length;
+            ++total;
+        }
+        if (AUtf8 && (c & 0xC0) == 0x80)
+            continue;
+        if (++length > TDraftJson::MaxStringChars)
+            return QStringLiteral("в нём есть строка длиннее допустимых %1 знаков")
+                .arg(TDraftJson::MaxStringChars);
+        if (++total > TDraftJson::MaxTextChars)
+            return QStringLiteral("строки в нём вместе длиннее допустимых %1 знаков")
+                .arg(TDraftJson::MaxTextChars);
+    }
+    return QString();
+}
+
+// Code page 1251 as UTF-8, byte by byte, without a string of the whole text between.
+QByteArray DraftCp1251ToUtf8(QByteArray &&ABytes)
+{
+    static const std::array<QByteArray, 128> high = [] {
+        std::array<QByteArray, 128> table;
+        for (int b = 0; b < 128; ++b) {
+            const char byte = char(b + 128);
+            table[size_t(b)] = Cp1251ToStr(&byte, 1).toUtf8();
+        }
+        return table;
+    }();
+    qsizetype size = 0;
+    for (const char c : ABytes)
+        size += uchar(c) < 0x80 ? 1 : high[uchar(c) - 0x80].size();
+    if (size == ABytes.size())
+        return std::move(ABytes); // ASCII: the same bytes
+    QByteArray utf8;
+    utf8.reserve(size);
+    for (const char c : ABytes) {
+        if (uchar(c) < 0x80)
+            utf8 += c;
+        else
+            utf8 += high[uchar(c) - 0x80];
+    }
+    return utf8;
+}
+
+} // namespace
+
 bool TDraftJson::Parse(const QString &AText)
+{
+    FBuffer = AText.toUtf8();
+    return ParseBuffer(0, false);
+}
+
+bool TDraftJson::ParseFile(QByteArray ABytes)
 {
     FRoot = TValue();
     FRefusal.clear();
-    FBuffer = AText.toUtf8();
+    FBuffer.clear();
+    const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(ABytes);
+    if (encoding == QStringConverter::Utf8) {
+        FBuffer = std::move(ABytes);
+        return ParseBuffer(3, false); // after the byte-order mark
+    }
+    if (encoding) {
+        FBuffer = DraftFileText(ABytes).toUtf8();
+        return ParseBuffer(0, false);
+    }
+    FRefusal = DraftJsonStringsOverLimits(ABytes, false);
+    if (!FRefusal.isEmpty())
+        return false;
+    FBuffer = DraftCp1251ToUtf8(std::move(ABytes));
+    return ParseBuffer(0, true);
+}
+
+bool TDraftJson::ParseBuffer(qsizetype AStart, bool AMeasured)
+{
+    FRoot = TValue();
+    FRefusal.clear();
+    if (!AMeasured)
+        FRefusal = DraftJsonStringsOverLimits(QByteArrayView(FBuffer).sliced(AStart), true);
+    if (!FRefusal.isEmpty())
+        return false;
     FBuffer.detach();
-    rapidjson::InsituStringStream stream(FBuffer.data());
+    rapidjson::InsituStringStream stream(FBuffer.data() + AStart);
     rapidjson::Reader reader;
     TDraftJsonBuilder builder;
     if (reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseStopWhenDoneFlag>(stream, builder)
@@ -131,7 +230,7 @@ bool TDraftJson::Parse(const QString &AText)
     }
     // Only blanks may follow the value.
     rapidjson::SkipWhitespace(stream);
-    if (stream.Peek() != '\0' || stream.Tell() != size_t(FBuffer.size()))
+    if (stream.Peek() != '\0' || qsizetype(stream.Tell()) != FBuffer.size() - AStart)
         return false;
     FRoot = std::move(builder.Root);
     return true;

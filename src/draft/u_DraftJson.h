@@ -37,14 +37,22 @@ class TDraftJson {
 public:
     using TValue = TDraftJsonValue;
 
-    // What a survey file may become: values nested 256 levels deep (a real one nests under ten)
-    // and one million values (a real building's survey holds some tens of thousands; each costs
-    // about 100 bytes in the tree).
+    // What a survey file may become: values nested 256 levels deep (a real one nests under ten),
+    // one million values (a real building's survey holds some tens of thousands; each costs some
+    // 70 bytes in the tree), one string (a name or a value) of 65,536 characters (a comment of
+    // some thirty pages; a real one is a line or two) and 16 million characters in all strings (a
+    // real survey's are under a million). The strings are measured in the file's own bytes before
+    // they are decoded, so that a text over them is refused at the cost of its bytes alone.
     static constexpr std::size_t MaxDepth = 256;
     static constexpr std::size_t MaxValues = 1'000'000;
+    static constexpr qint64 MaxStringChars = 65'536;
+    static constexpr qint64 MaxTextChars = 16 * 1024 * 1024;
     // Parses the whole text; False when it is no JSON or exceeds the limits above, with the reason
     // of the latter in Refusal().
     bool Parse(const QString &AText);
+    // The same for a file's bytes, read as DraftFileText reads them: a byte-order mark decides,
+    // code page 1251 without one.
+    bool ParseFile(QByteArray ABytes);
     // Why the last Parse refused a text within the JSON syntax, in Russian; empty otherwise.
     const QString &Refusal() const { return FRefusal; }
     const TValue &Root() const { return FRoot; }
@@ -65,6 +73,9 @@ public:
     static bool SameKey(const char *AName, unsigned ALength, const char *AKey);
 
 private:
+    // Parses FBuffer (UTF-8) from AStart on, its strings measured first.
+    bool ParseBuffer(qsizetype AStart, bool AMeasured);
+
     QByteArray FBuffer; // the parsed text; every string of the tree points into it
     TValue FRoot;
     QString FRefusal;

@@ -367,7 +367,7 @@ bool TDraftModelJSONLoader::LoadFromFolder(const QString &APath)
     if (const QString reason = ReadFileWithin(fileName, MaxProjectJsonBytes, bytes); !reason.isEmpty())
         throw refuse(reason);
     TDraftJson json;
-    if (!json.Parse(DraftFileText(bytes))) {
+    if (!json.ParseFile(std::move(bytes))) {
         if (!json.Refusal().isEmpty())
             throw refuse(json.Refusal());
         return false;

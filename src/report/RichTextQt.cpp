@@ -3,6 +3,7 @@
 #include "base/UtoRTF.h"
 #include "base/u_Errors.h"
 #include "base/u_RtfEq.h"
+#include "base/u_ScopeGuards.h"
 #include "plan/u_BackImageList.h"
 #include "report/RtfReader.h"
 #include "report/RtfWriter.h"
@@ -57,7 +58,37 @@ enum TProp {
     PropProtected,
     PropDisabled,
     PropHidden,
+    PropOpaqueKey,   // a hash of the bytes of PropOpaque or PropTable
+    PropPictureData, // the bytes of the picture whose RTF PropOpaque holds without them
 };
+
+// Qt finds a format among the document's by a hash that sees a byte array's type only: the key
+// tells kept items and tables apart, or every object would be compared with every other one
+// (20,000 boxes took 50 s).
+void SetPacked(QTextFormat &AFormat, int AProperty, const QByteArray &APacked, size_t ASalt = 0)
+{
+    AFormat.setProperty(AProperty, APacked);
+    AFormat.setProperty(PropOpaqueKey, int(qHash(APacked) ^ ASalt));
+}
+
+// The picture of an item, when it has bytes.
+const TPicture *PictureOf(const TInline &AItem)
+{
+    return AItem.Kind == TInlineKind::Picture && !AItem.Picture.empty() &&
+                   !AItem.Picture.front().Data.isEmpty()
+               ? &AItem.Picture.front()
+               : nullptr;
+}
+
+// An item Qt cannot show, kept on its character: its RTF, and a picture's bytes beside it, shared
+// with the document read (as hexadecimal text in the RTF they would take twice their size again).
+void SetOpaque(QTextFormat &AFormat, const TInline &AItem, const QByteArray &APacked)
+{
+    const TPicture *picture = PictureOf(AItem);
+    SetPacked(AFormat, PropOpaque, APacked, picture ? size_t(picture->Data.size()) : 0);
+    if (picture)
+        AFormat.setProperty(PropPictureData, picture->Data);
+}
 
 // The member of the model's character format that holds a flag.
 bool TCharFormat::*FlagMember(TTextFlag AFlag)
@@ -109,9 +140,13 @@ QTextCharFormat::UnderlineStyle ShownUnderline(TUnderline U)
     }
 }
 
-// Tables beyond this many grid cells are kept whole instead of shown: Qt's table model holds
-// every cell of the grid.
-constexpr qint64 MaxShownCells = 50000;
+// Grid cells the tables of a document show together; a table beyond what is left is kept whole
+// instead, shown as a paragraph that names it. Qt's table model holds every cell of the grid and
+// lays a table out whole: 10,000 cells of one table take 0.6 s (50,000 took 36 s).
+constexpr qint64 MaxShownCells = 10000;
+
+// Boxes drawn with their text (an equation worked out): some 0.3 ms each.
+constexpr int MaxDrawnBoxes = 2000;
 
 constexpr int OpaqueObjectType = QTextFormat::UserObject + 0x51;
 
@@ -125,10 +160,13 @@ int Twips(double Pixels)
     return int(std::lround(Pixels * TwipsPerPixel));
 }
 
-// One item, a table or the document's settings as RTF of a document of their own.
+// One item, a table or the document's settings as RTF of a document of their own, held without
+// the writer's room to grow: a document keeps one for every object.
 QByteArray PackDocument(const TDocument &Doc)
 {
-    return WriteRtf(Doc);
+    QByteArray packed = WriteRtf(Doc);
+    packed.squeeze();
+    return packed;
 }
 
 TDocument PackHolder(const TDocument &Doc)
@@ -281,11 +319,29 @@ public:
 
     void Run()
     {
+        // One edit without undo steps: Qt lays the document out once, when it is whole, and keeps
+        // nothing to undo the building with (a step per paragraph laid out again and again took
+        // minutes for a long document).
+        const bool undo = Target.isUndoRedoEnabled();
+        Target.setUndoRedoEnabled(false);
         Target.clear();
+        QTextCursor edit(&Target);
+        edit.beginEditBlock();
+        const TScopeExit close([&] {
+            edit.endEditBlock();
+            Target.setUndoRedoEnabled(undo);
+        });
         Cursor = QTextCursor(&Target);
-        TDocument settings = Doc;
-        for (TSection &s : settings.Sections)
-            s.Blocks.clear();
+        // The document's settings without its text: every member of TDocument but the blocks,
+        // taken one by one, since a copy of the whole would hold the text twice for a moment.
+        TDocument settings;
+        settings.CodePage = Doc.CodePage;
+        settings.DefaultFont = Doc.DefaultFont;
+        settings.Fonts = Doc.Fonts;
+        settings.Colors = Doc.Colors;
+        settings.Page = Doc.Page;
+        for (const TSection &s : Doc.Sections)
+            settings.Sections.push_back(TSection{s.Page, {}});
         QTextFrameFormat root = Target.rootFrame()->frameFormat();
         root.setProperty(PropDocument, PackDocument(settings));
         Target.rootFrame()->setFrameFormat(root);
@@ -302,11 +358,13 @@ public:
                     if (!unused)
                         Cursor.insertBlock();
                     const TTable &table = block.Tab.front();
-                    if (qint64(table.Rows.size()) * GridOf(table).Columns() > MaxShownCells) {
+                    const qint64 cells = qint64(table.Rows.size()) * GridOf(table).Columns();
+                    if (cells > CellsLeft) {
                         KeptTable(table, int(s));
                         unused = false;
                         continue;
                     }
+                    CellsLeft -= cells;
                     Filler(int(s));
                     Table(block.Tab.front(), int(s));
                     Cursor.movePosition(QTextCursor::End);
@@ -326,6 +384,10 @@ private:
     // Pixels the pictures shown may still take, and the pictures shown as boxes for want of them.
     qint64 PixelsLeft = MaxDocumentPicturePixels;
     int Withheld = 0;
+    int DrawnLeft = MaxDrawnBoxes;
+    bool SharedBoxAdded = false;
+    // Grid cells the tables shown may still take.
+    qint64 CellsLeft = MaxShownCells;
 
     // A table too large for Qt's table model: one paragraph that names it and keeps it.
     void KeptTable(const TTable &T, int Section)
@@ -507,27 +569,56 @@ private:
         return image;
     }
 
+    // One empty frame shown, stretched, for every box beyond what is drawn (MaxDrawnBoxes, the
+    // pixel budget): a box then costs its format alone.
+    QUrl SharedBox()
+    {
+        const QUrl name(QStringLiteral("qvrich-image:box"));
+        if (!SharedBoxAdded) {
+            QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setPen(QColor(60, 60, 110));
+            painter.drawRect(0, 0, 15, 15);
+            painter.end(); // or the image would be copied while painted on
+            Target.addResource(QTextDocument::ImageResource, name, image);
+            SharedBoxAdded = true;
+        }
+        return name;
+    }
+
     // What an item Qt cannot show stands for in the editor, and the size it is shown at: a field
     // its result (an equation without one its worked-out formula), a metafile, an object or a
     // picture over the budget a framed box of its size, an object with a picture of its result
     // that picture. A null image for what takes no room. A box is drawn at most as large as the
-    // budget still allows (at least thumbnail-sized) and shown stretched.
-    std::pair<QImage, QSize> StandIn(const TInline &Item)
+    // budget still allows and shown stretched; beyond MaxDrawnBoxes, or with less than a
+    // thumbnail's pixels left, the shared frame (Shared) stands for it.
+    struct TStandIn {
+        QImage Image;
+        QSize Size;
+        bool Shared = false;
+    };
+    TStandIn StandIn(const TInline &Item)
     {
         QString text;
         QSizeF size; // pixels; empty: as large as the text
         int halfPoints = 24;
+        const bool spent = DrawnLeft <= 0 || PixelsLeft < 64 * 64;
         if (Item.Kind == TInlineKind::Field) {
-            text = PlainText(Item.Result).trimmed();
-            if (text.isEmpty() && FieldKind(Item) == QLatin1String("EQ"))
-                text = EquationText(Item);
-            if (text.isEmpty())
-                text = PlainText(Item.Instruction).trimmed();
             for (const TInline &run : Item.Instruction)
                 if (run.Kind == TInlineKind::Text && !run.Text.trimmed().isEmpty()) {
                     halfPoints = run.Format.Size;
                     break;
                 }
+            if (spent) {
+                const int side = int(std::lround(std::clamp(halfPoints, 8, 144) / 1.5));
+                return {QImage(), QSize(side, side), true};
+            }
+            text = PlainText(Item.Result).trimmed();
+            if (text.isEmpty() && FieldKind(Item) == QLatin1String("EQ"))
+                text = EquationText(Item);
+            if (text.isEmpty())
+                text = PlainText(Item.Instruction).trimmed();
         } else if (Item.Kind == TInlineKind::Picture && !Item.Picture.empty()) {
             const TPicture &p = Item.Picture.front();
             const bool metafile = p.Kind == "wmetafile" || p.Kind == "emfblip";
@@ -551,7 +642,12 @@ private:
             }
             text = QStringLiteral("OLE");
         } else
-            return {QImage(), QSize()};
+            return {};
+        if (spent && size.width() >= 1 && size.height() >= 1 && size.width() <= 4000 && size.height() <= 4000)
+            return {QImage(), size.toSize(), true};
+        if (spent)
+            return {QImage(), QSize(16, 16), true};
+        --DrawnLeft;
         QFont font;
         font.setPointSizeF(std::clamp(halfPoints, 8, 144) / 2.0);
         const QFontMetricsF metrics(font);
@@ -560,9 +656,7 @@ private:
             size = QSizeF(std::min(bounds.width() + 4, 2000.0), std::min(bounds.height() + 2, 2000.0));
         const QSize shown = size.toSize().expandedTo(QSize(4, 4));
         const qint64 area = qint64(shown.width()) * shown.height();
-        const double scale = area <= PixelsLeft
-                                 ? 1.0
-                                 : std::sqrt(double(std::max<qint64>(PixelsLeft, 64 * 64)) / double(area));
+        const double scale = area <= PixelsLeft ? 1.0 : std::sqrt(double(PixelsLeft) / double(area));
         QImage image((QSizeF(shown) * scale).toSize().expandedTo(QSize(4, 4)),
                      QImage::Format_ARGB32_Premultiplied);
         PixelsLeft = std::max<qint64>(0, PixelsLeft - qint64(image.width()) * image.height());
@@ -575,27 +669,53 @@ private:
         if (Item.Kind != TInlineKind::Field)
             painter.drawRect(box.adjusted(0, 0, -1, -1));
         painter.drawText(box.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.end();
         return {image, shown};
+    }
+
+    // Characters Qt cannot hold as text repeat: the RTF of each, with its format, is made once.
+    std::vector<std::pair<TInline, QByteArray>> PackedCharacters;
+    QByteArray Packed(const TInline &Item)
+    {
+        if (PictureOf(Item)) {
+            TInline bare = Item;
+            bare.Picture.front().Data.clear(); // kept beside (SetOpaque)
+            return PackItem(Doc, bare);
+        }
+        if (Item.Kind != TInlineKind::Text)
+            return PackItem(Doc, Item);
+        for (const auto &[known, packed] : PackedCharacters)
+            if (known.Text == Item.Text && known.Format == Item.Format)
+                return packed;
+        QByteArray packed = PackItem(Doc, Item);
+        if (PackedCharacters.size() < 64)
+            PackedCharacters.emplace_back(Item, packed);
+        return packed;
     }
 
     void Opaque(const TInline &Item)
     {
-        const QByteArray packed = PackItem(Doc, Item);
-        const auto [shown, size] = StandIn(Item);
-        if (!shown.isNull()) {
-            const QUrl name(QStringLiteral("qvrich-image:%1").arg(NextImage++));
-            Target.addResource(QTextDocument::ImageResource, name, shown);
+        const QByteArray packed = Packed(Item);
+        const TStandIn shown = StandIn(Item);
+        if (!shown.Image.isNull() || shown.Shared) {
+            QUrl name;
+            if (shown.Shared)
+                name = SharedBox();
+            else {
+                name = QUrl(QStringLiteral("qvrich-image:%1").arg(NextImage++));
+                Target.addResource(QTextDocument::ImageResource, name, shown.Image);
+            }
             QTextImageFormat f;
             f.setName(name.toString());
-            f.setWidth(size.width());
-            f.setHeight(size.height());
-            f.setProperty(PropOpaque, packed);
+            f.setWidth(shown.Size.width());
+            f.setHeight(shown.Size.height());
+            SetOpaque(f, Item, packed);
             Cursor.insertImage(f);
             return;
         }
         QTextCharFormat f;
         f.setObjectType(OpaqueObjectType);
-        f.setProperty(PropOpaque, packed);
+        SetOpaque(f, Item, packed);
         Cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
     }
 
@@ -615,7 +735,7 @@ private:
         const double h = p.GoalHeight > 0 ? Px(p.GoalHeight) : image.height();
         f.setWidth(w * (p.ScaleX > 0 ? p.ScaleX : 100) / 100.0);
         f.setHeight(h * (p.ScaleY > 0 ? p.ScaleY : 100) / 100.0);
-        f.setProperty(PropOpaque, PackItem(Doc, Item));
+        SetOpaque(f, Item, Packed(Item));
         Cursor.insertImage(f);
     }
 
@@ -637,7 +757,10 @@ private:
             if (i > from)
                 Cursor.insertText(Item.Text.mid(from, i - from), format);
             if (i < Item.Text.size()) {
-                TInline special = Item;
+                // The character alone: a copy of the whole run for each would make a run of them
+                // cost its length squared.
+                TInline special;
+                special.Format = Item.Format;
                 special.Text = Item.Text.mid(i, 1);
                 Opaque(special);
             }
@@ -705,7 +828,7 @@ private:
         if (rows == 0)
             return;
         QTextTableFormat tf;
-        tf.setProperty(PropTable, PackTable(T));
+        SetPacked(tf, PropTable, PackTable(T));
         tf.setProperty(PropSection, Section);
         const TRow &first = T.Rows.front();
         if (first.Align == TAlign::Center)
@@ -1061,6 +1184,9 @@ private:
                     TInline item;
                     if (!UnpackItem(f.property(PropOpaque).toByteArray(), item))
                         continue;
+                    if (item.Kind == TInlineKind::Picture && !item.Picture.empty() &&
+                        f.hasProperty(PropPictureData))
+                        item.Picture.front().Data = f.property(PropPictureData).toByteArray();
                     if (item.Kind == TInlineKind::Text)
                         AddText(p.Items, item.Text, item.Format, true);
                     else

@@ -96,6 +96,32 @@ namespace {
     throw EQvError(QStringLiteral("Ошибка чтения RTF: ") + What);
 }
 
+QString TooManyParagraphs(qint64 ALimit)
+{
+    return QStringLiteral("в документе больше допустимых %1 абзацев (с абзацами ячеек таблиц)").arg(ALimit);
+}
+
+QString ParagraphTooLong(qint64 ALimit)
+{
+    return QStringLiteral("в документе есть абзац длиннее допустимых %1 знаков").arg(ALimit);
+}
+
+QString TooManyChars(qint64 ALimit)
+{
+    return QStringLiteral("в документе больше допустимых %1 знаков").arg(ALimit);
+}
+
+QString NameTooLong()
+{
+    return QStringLiteral("имя шрифта или закладки длиннее допустимых %1 знаков").arg(RtfMaxNameChars);
+}
+
+QString TooManyObjects(qint64 ALimit)
+{
+    return QStringLiteral("в документе больше допустимых %1 рисунков, объектов, полей и закладок")
+        .arg(ALimit);
+}
+
 // Bytes 0x80..0x9F of code page 1252; the rest of it is Latin-1.
 const char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
@@ -234,7 +260,10 @@ struct TState {
 
 class TRtfReader {
 public:
-    explicit TRtfReader(const QByteArray &Rtf) : S(Rtf), N(Rtf.size()), P(Rtf.constData()) {}
+    TRtfReader(const QByteArray &Rtf, const TRtfTextLimits &ALimits)
+        : S(Rtf), N(Rtf.size()), P(Rtf.constData()), Limits(ALimits)
+    {
+    }
 
     TDocument Read()
     {
@@ -255,6 +284,7 @@ private:
     const QByteArray &S;
     const qsizetype N;
     const char *P;
+    const TRtfTextLimits Limits;
     qsizetype Pos = 0;
     TDocument Doc;
     std::vector<TState> Stack;
@@ -323,7 +353,44 @@ private:
     void PushItem(std::vector<TInline> &ASink, TInline &&AItem)
     {
         Charge(Cost(AItem));
+        CountChars(AItem.Kind == TInlineKind::Text ? AItem.Text.size() : 1 + AItem.Text.size());
+        switch (AItem.Kind) {
+        case TInlineKind::Field:
+        case TInlineKind::Picture:
+        case TInlineKind::Object:
+        case TInlineKind::BookmarkStart:
+        case TInlineKind::BookmarkEnd:
+        case TInlineKind::PageBreak:
+            if (Limits.MaxObjects > 0 && ++ObjectCount > Limits.MaxObjects)
+                FailRtf(TooManyObjects(Limits.MaxObjects));
+            break;
+        default:
+            break;
+        }
         ASink.push_back(std::move(AItem));
+    }
+
+    // The text as the caller counts it (ALimits): paragraphs, and characters of the open one and
+    // of all.
+    qint64 Paragraphs = 0;
+    qint64 ObjectCount = 0;
+    qint64 Chars = 0;
+    qint64 ParagraphChars = 0;
+    void CountChars(qint64 ACount)
+    {
+        Chars += ACount;
+        ParagraphChars += ACount;
+        if (Limits.MaxParagraphChars > 0 && ParagraphChars > Limits.MaxParagraphChars)
+            FailRtf(ParagraphTooLong(Limits.MaxParagraphChars));
+        if (Limits.MaxChars > 0 && Chars > Limits.MaxChars)
+            FailRtf(TooManyChars(Limits.MaxChars));
+    }
+    void CountParagraphs(qint64 ACount)
+    {
+        Paragraphs += ACount;
+        ParagraphChars = 0;
+        if (Limits.MaxParagraphs > 0 && Paragraphs > Limits.MaxParagraphs)
+            FailRtf(TooManyParagraphs(Limits.MaxParagraphs));
     }
 
     int CodePageOf(const TState &State) const
@@ -394,15 +461,20 @@ private:
         switch (state.Dest) {
         case TDest::FontTable:
             CurFont.Name += PendingText;
+            if (CurFont.Name.size() > RtfMaxNameChars)
+                FailRtf(NameTooLong());
             break;
         case TDest::Bookmark:
             Bookmark += PendingText;
+            if (Bookmark.size() > RtfMaxNameChars)
+                FailRtf(NameTooLong());
             break;
         default:
             if (std::vector<TInline> *sink = SinkOf(state)) {
                 if (!sink->empty() && sink->back().Kind == TInlineKind::Text &&
                     sink->back().Format == state.Char) {
                     Charge(2 * PendingText.size());
+                    CountChars(PendingText.size());
                     sink->back().Text += PendingText;
                 } else {
                     TInline item;
@@ -420,6 +492,32 @@ private:
     {
         DecodePending();
         PendingText += QChar(C);
+        CheckPending();
+    }
+
+    // Bytes of text in the code page, decoded when the text ends.
+    void Pend(char C)
+    {
+        PendingBytes += C;
+        CheckPending();
+    }
+
+    // Text not yet decoded counts against the limits as it grows: it becomes a character at least
+    // for every four bytes whatever the code page, so a paragraph of megabytes is refused before
+    // it is decoded. The name of a font or a bookmark has a bound of its own.
+    void CheckPending()
+    {
+        const qint64 least = PendingText.size() + PendingBytes.size() / 4;
+        const TDest dest = St().Dest;
+        if (dest == TDest::FontTable || dest == TDest::Bookmark) {
+            if (least + (dest == TDest::FontTable ? CurFont.Name.size() : Bookmark.size()) > RtfMaxNameChars)
+                FailRtf(NameTooLong());
+            return;
+        }
+        if (Limits.MaxParagraphChars > 0 && ParagraphChars + least > Limits.MaxParagraphChars)
+            FailRtf(ParagraphTooLong(Limits.MaxParagraphChars));
+        if (Limits.MaxChars > 0 && Chars + least > Limits.MaxChars)
+            FailRtf(TooManyChars(Limits.MaxChars));
     }
 
     void CommitFont()
@@ -516,7 +614,7 @@ private:
                 CommitFont();
                 return;
             }
-            PendingBytes += c;
+            Pend(c);
             return;
         default:
             break;
@@ -528,27 +626,35 @@ private:
         }
         if (uchar(c) < 0x20)
             return;
-        PendingBytes += c;
+        Pend(c);
     }
 
     void PictHex()
     {
-        TPicture *pict = Picts.empty() ? nullptr : Picts.back().get();
-        while (Pos < N) {
-            const char c = P[Pos];
-            if (c == '\\' || c == '{' || c == '}')
-                return;
-            ++Pos;
-            const int v = HexValue(c);
-            if (v < 0 || !pict)
+        qsizetype end = Pos;
+        while (end < N && P[end] != '\\' && P[end] != '{' && P[end] != '}')
+            ++end;
+        if (Picts.empty()) {
+            Pos = end;
+            return;
+        }
+        // The whole run at once: a picture of megabytes appended byte by byte took seconds.
+        QByteArray &data = Picts.back()->Data;
+        const qsizetype had = data.size();
+        data.resize(had + (end - Pos) / 2 + 1);
+        char *out = data.data() + had;
+        for (; Pos < end; ++Pos) {
+            const int v = HexValue(P[Pos]);
+            if (v < 0)
                 continue;
             if (PictHigh < 0)
                 PictHigh = v;
             else {
-                pict->Data += char(PictHigh * 16 + v);
+                *out++ = char(PictHigh * 16 + v);
                 PictHigh = -1;
             }
         }
+        data.resize(out - data.constData());
     }
 
     void CloseGroup()
@@ -705,7 +811,7 @@ private:
             const TDest dest = St().Dest;
             if (dest == TDest::Body || dest == TDest::FldInst || dest == TDest::FldRslt ||
                 dest == TDest::FontTable || dest == TDest::Bookmark)
-                PendingBytes += char(hi * 16 + lo);
+                Pend(char(hi * 16 + lo));
             return;
         }
         if (!IsLetter(c)) {
@@ -786,7 +892,7 @@ private:
         case '{':
         case '}':
             if (TextDest())
-                PendingBytes += C;
+                Pend(C);
             return;
         case '~':
             if (TextDest())
@@ -839,6 +945,7 @@ private:
             item.Kind = TInlineKind::ParagraphEnd;
             item.Paragraph.push_back(Ended(state.Para));
             Add(std::move(item), state);
+            ParagraphChars = 0; // a paragraph of the result: one of the document's as well
             return;
         }
         if (state.Dest != TDest::Body)
@@ -847,6 +954,7 @@ private:
         Para = TParagraph();
         paragraph.Format = Ended(state.Para);
         Charge(qint64(sizeof(TParagraph) + sizeof(TBlock) + paragraph.Format.Tabs.size() * sizeof(TTab)));
+        CountParagraphs(1);
         if (state.InTable) {
             CellParas.push_back(std::move(paragraph));
             return;
@@ -875,6 +983,7 @@ private:
             return;
         Para.Format = Ended(state.Para);
         Charge(qint64(sizeof(TParagraph) + sizeof(TCell) + Para.Format.Tabs.size() * sizeof(TTab)));
+        CountParagraphs(1);
         CellParas.push_back(std::move(Para));
         Para = TParagraph();
         TCell cell;
@@ -899,8 +1008,9 @@ private:
                     int(std::min<qint64>(qint64(edge) + 1440, std::numeric_limits<int>::max()));
             edge = row.Cells[k].Def.RightEdge;
         }
-        Charge(qint64(sizeof(TRow)) + qint64(CellDefs.size() - std::min(CellDefs.size(), row.Cells.size())) *
-                                          qint64(sizeof(TCell) + sizeof(TParagraph)));
+        const auto added = qint64(CellDefs.size() - std::min(CellDefs.size(), row.Cells.size()));
+        Charge(qint64(sizeof(TRow)) + added * qint64(sizeof(TCell) + sizeof(TParagraph)));
+        CountParagraphs(added);
         for (size_t k = row.Cells.size(); k < CellDefs.size(); ++k) {
             TCell cell;
             cell.Def = CellDefs[k];
@@ -1459,10 +1569,33 @@ private:
 
 } // namespace
 
-TDocument ReadRtf(const QByteArray &Rtf)
+TDocument ReadRtf(const QByteArray &Rtf, const TRtfTextLimits &ALimits)
 {
-    TRtfReader reader(Rtf);
+    TRtfReader reader(Rtf, ALimits);
     return reader.Read();
+}
+
+QString PlainTextOverLimits(QByteArrayView AText, const TRtfTextLimits &ALimits)
+{
+    qint64 paragraphs = 1;
+    qint64 length = 0;
+    qint64 chars = 0;
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const char c = AText[i];
+        if (c != '\n' && c != '\r') {
+            if (ALimits.MaxParagraphChars > 0 && ++length > ALimits.MaxParagraphChars)
+                return ParagraphTooLong(ALimits.MaxParagraphChars);
+            if (ALimits.MaxChars > 0 && ++chars > ALimits.MaxChars)
+                return TooManyChars(ALimits.MaxChars);
+            continue;
+        }
+        if (c == '\r' && i + 1 < AText.size() && AText[i + 1] == '\n')
+            ++i;
+        length = 0;
+        if (ALimits.MaxParagraphs > 0 && ++paragraphs > ALimits.MaxParagraphs)
+            return TooManyParagraphs(ALimits.MaxParagraphs);
+    }
+    return QString();
 }
 
 } // namespace rich

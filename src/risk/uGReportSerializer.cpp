@@ -28,6 +28,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -751,6 +752,59 @@ QByteArray GrsDocumentText(const pugi::xml_document &ADoc)
     return writer.Data;
 }
 
+// A rich text of the file: a name that ends with "Rtf" or starts with "FireHazardRtf_", in any
+// letter case.
+bool GrsRichTextName(const char *AName)
+{
+    const size_t length = std::strlen(AName);
+    return (length >= 3 && XmlSameName(AName + length - 3, "Rtf")) ||
+           (length >= 14 && QByteArrayView(AName, 14).compare("FireHazardRtf_", Qt::CaseInsensitive) == 0);
+}
+
+QString GrsRichTextTooLong(const char *AName, qint64 ASize)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    return QStringLiteral("значение «%1» размером %2 МБ больше допустимых %3 МБ")
+        .arg(QString::fromUtf8(AName).left(64))
+        .arg((ASize + MiB - 1) / MiB)
+        .arg(TGReportSerializer::MaxRichTextBytes / MiB);
+}
+
+// Why a rich text of the document, as element or attribute anywhere in it, is longer than one may
+// be; empty when none is. Measured where the parser left the text, before a string is made of it.
+QString GrsRichTextsOverLimit(const pugi::xml_document &ADoc)
+{
+    struct TWalker : pugi::xml_tree_walker {
+        QString Reason;
+        bool for_each(pugi::xml_node &ANode) override
+        {
+            if (ANode.type() != pugi::node_element)
+                return true;
+            for (pugi::xml_attribute a = ANode.first_attribute(); a; a = a.next_attribute())
+                if (GrsRichTextName(a.name())) {
+                    const auto size = qint64(std::strlen(a.value()));
+                    if (size > TGReportSerializer::MaxRichTextBytes) {
+                        Reason = GrsRichTextTooLong(a.name(), size);
+                        return false;
+                    }
+                }
+            if (!GrsRichTextName(ANode.name()))
+                return true;
+            qint64 size = 0;
+            for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling())
+                if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+                    size += qint64(std::strlen(child.value()));
+            if (size <= TGReportSerializer::MaxRichTextBytes)
+                return true;
+            Reason = GrsRichTextTooLong(ANode.name(), size);
+            return false;
+        }
+    } walker;
+    pugi::xml_node whole = ADoc;
+    whole.traverse(walker);
+    return walker.Reason;
+}
+
 } // namespace
 
 // ---- TGReportSerializer ------------------------------------------------------------------------------
@@ -927,6 +981,8 @@ void TGReportSerializer::LoadFromXml(const pugi::xml_document &AXml)
     if (root && !XmlSameName(root.name(), "Root"))
         throw EQvError(QStringLiteral("это не файл оценки риска (корневой элемент «%1»)")
                            .arg(QString::fromUtf8(root.name()).left(64)));
+    if (const QString reason = GrsRichTextsOverLimit(AXml); !reason.isEmpty())
+        throw EQvError(reason);
 
     ProjectFields().Load(p, root, &FMessages);
 

@@ -608,6 +608,37 @@ void RtfSeeds()
         "0102}}}\\par}");
 }
 
+// ---- rich text, assessment and survey texts beyond what they may become ----
+
+void TextBoundSeeds()
+{
+    // One paragraph longer than the editor shows, a font name longer than any, a run of
+    // characters Qt holds as objects, more boxes than are drawn, and tables over the shown cells
+    // (rows of cells at edges of their own make a grid of rows times edges).
+    WriteSeed("rtf", QStringLiteral("long_paragraph.rtf"), "{\\rtf1 " + QByteArray(16'385, 'a') + "}");
+    WriteSeed("rtf", QStringLiteral("long_font_name.rtf"),
+              "{\\rtf1{\\fonttbl{\\f0 " + QByteArray(1025, 'n') + ";}}\\f0 x\\par}");
+    WriteSeed("rtf", QStringLiteral("control_characters.rtf"),
+              "{\\rtf1 " + QByteArray("\\'01\\'02x").repeated(2000) + "\\par}");
+    WriteSeed("rtf", QStringLiteral("boxes.rtf"),
+              "{\\rtf1 " + QByteArray("{\\pict\\wmetafile8 0}").repeated(2001) + "\\par}");
+    QByteArray grid = "{\\rtf1 \\trowd\\cellx500\\pard\\intbl a\\cell\\row ";
+    for (int r = 1; r <= 101; ++r)
+        grid += "\\trowd\\cellx" + QByteArray::number(r * 100) + "\\pard\\intbl " + QByteArray::number(r) +
+                "\\cell\\row ";
+    WriteSeed("rtf", QStringLiteral("shown_cells.rtf"), grid + "\\pard x\\par}");
+    // Rich texts where the assessment may hold them: as attributes, in pieces, in a scenario.
+    WriteSeed(
+        "cmrep", QStringLiteral("rich_texts.cmrep"),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root TasksRtf=\"{\\rtf1 a}\"><ObjectDescriptionRtf>"
+        "{\\rtf1 <![CDATA[b]]>}</ObjectDescriptionRtf><FireHazardRtf_0>c</FireHazardRtf_0><ScenarioList>"
+        "<Scenario><ScenarioEvacDescriptionRtf>d</ScenarioEvacDescriptionRtf></Scenario></ScenarioList>"
+        "</Root>\n");
+    // A name longer than a survey's string may be.
+    WriteSeed("draft_json", QStringLiteral("long_string.json"),
+              QByteArray(1, '\0') + "{\"data\": {\"name\": \"" + QByteArray(65'537, 'x') + "\"}}");
+}
+
 // ---- report template ----
 
 // A DOCX package of the given parts (name, bytes), with the content types and relationships the
@@ -942,6 +973,7 @@ int main(int argc, char **argv)
         ReportPictureSeeds();
         RtfSeeds();
         CmrepSeeds(temp.path());
+        TextBoundSeeds();
         RrtSeeds();
         DocxSeeds(temp.path());
         ReportInsertDocumentSeeds();

@@ -1,7 +1,10 @@
 #include "report/ui/ReportRtfEditor.h"
 
+#include "base/u_Errors.h"
 #include "base/u_UserPrompts.h"
 #include "report/ui/RtfEditor.h"
+#include "report/ui/RtfEditorFiles.h"
+#include "risk/uGReportSerializer.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -9,6 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -51,6 +55,26 @@ QTextBlockFormat ReportTextBlock()
     bf.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
     bf.setAlignment(Qt::AlignJustify);
     return bf;
+}
+
+// Why a text cannot be edited: the editor's reason for the text named AWhat.
+QString ReportEdRefusal(const QString &AWhat, const EQvError &AError)
+{
+    return QStringLiteral("Текст «%1» не открыт в редакторе: %2.")
+        .arg(AWhat, RtfEditorReason(AError.message()));
+}
+
+// The assessment keeps a text as long as a file the editor opens.
+static_assert(TGReportSerializer::MaxRichTextBytes == rich::RtfMaxFileBytes);
+
+// Why the editor's text cannot be kept: the editor would not open it again. Empty when it can.
+QString ReportEdOverLimits(const TCustomRtfEditor &AEditor, const QString &AWhat)
+{
+    const QString reason = RtfEditorOverLimits(AEditor.SaveToString(true));
+    return reason.isEmpty()
+               ? QString()
+               : QStringLiteral("Текст «%1» не сохранён: %2. Сократите его или уменьшите рисунки.")
+                     .arg(AWhat, reason);
 }
 
 void InstallPasteDefaults(TCustomRtfEditor *Editor)
@@ -130,12 +154,28 @@ void TfrmReportRtfEditor::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
+void TfrmReportRtfEditor::accept()
+{
+    if (const QString refused = ReportEdOverLimits(*frEditor, windowTitle()); !refused.isEmpty()) {
+        UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), refused);
+        return;
+    }
+    QDialog::accept();
+}
+
 bool TfrmReportRtfEditor::Edit(const QByteArray &InputRtf, QByteArray &OutRtf, const QString &ACaption,
                                QWidget *AParent)
 {
     TfrmReportRtfEditor w(AParent);
     w.setWindowTitle(ACaption);
-    w.frEditor->LoadFromString(InputRtf);
+    try {
+        w.frEditor->LoadFromString(InputRtf);
+    } catch (const EQvError &e) {
+        // The stored text stays as it is: the user is told why it cannot be edited.
+        UserPrompts().Message(AParent, TPromptIcon::Warning, ACaption, ReportEdRefusal(ACaption, e));
+        OutRtf.clear();
+        return false;
+    }
     const int r = UserPrompts().RunModal(w);
     if (r != QDialog::Accepted) {
         OutRtf.clear();
@@ -174,18 +214,47 @@ TReportRtfEditorList::TReportRtfEditorList(QWidget *AOwner, const QString &ACapt
         lbList->setCurrentRow(0);
 }
 
-void TReportRtfEditorList::SelectItem(int Index)
+void TReportRtfEditorList::accept()
+{
+    if (ItemIndex >= 0 && ItemIndex < FValues.size() && FShown)
+        if (const QString refused = ReportEdOverLimits(*frEditor, FLabels[ItemIndex]); !refused.isEmpty()) {
+            UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), refused);
+            return;
+        }
+    QDialog::accept();
+}
+
+bool TReportRtfEditorList::SelectItem(int Index)
 {
     if (Index == ItemIndex)
-        return;
-    if (ItemIndex >= 0 && ItemIndex < FValues.size())
+        return true;
+    if (Index >= 0 && ItemIndex >= 0 && ItemIndex < FValues.size() && FShown)
+        if (const QString refused = ReportEdOverLimits(*frEditor, FLabels[ItemIndex]); !refused.isEmpty()) {
+            UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), refused);
+            const QSignalBlocker quiet(lbList);
+            lbList->setCurrentRow(ItemIndex);
+            return false;
+        }
+    if (ItemIndex >= 0 && ItemIndex < FValues.size() && FShown)
         FValues[ItemIndex] = frEditor->SaveToString(true);
     ItemIndex = Index;
+    FShown = true;
+    frEditor->Editor()->setReadOnly(false);
     if (ItemIndex >= 0 && ItemIndex < FValues.size()) {
-        frEditor->LoadFromString(FValues[ItemIndex]);
+        try {
+            frEditor->LoadFromString(FValues[ItemIndex]);
+        } catch (const EQvError &e) {
+            // Not shown, so not stored back either: the item keeps its text.
+            FShown = false;
+            frEditor->LoadFromString(QByteArray());
+            frEditor->Editor()->setReadOnly(true);
+            UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(),
+                                  ReportEdRefusal(FLabels[ItemIndex], e));
+        }
         const QString d = ItemIndex < FDescr.size() ? FDescr[ItemIndex] : QString();
         meDescr->setPlainText(d.isEmpty() ? FLabels[ItemIndex] : d);
     }
+    return true;
 }
 
 bool TReportRtfEditorList::Edit(QWidget *AOwner, const QString &ACaption, const QStringList &ALabelArr,

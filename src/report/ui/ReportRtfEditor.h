@@ -20,11 +20,14 @@ public:
     explicit TfrmReportRtfEditor(QWidget *AParent = nullptr);
 
     // Edits InputRtf; true with OutRtf ("" for an editor without text) on OK, false and "" on
-    // Cancel.
+    // Cancel, and on a text the editor does not open (the user is told why).
     static bool Edit(const QByteArray &InputRtf, QByteArray &OutRtf, const QString &ACaption,
                      QWidget *AParent = nullptr);
 
     TCustomRtfEditor *frEditor = nullptr;
+
+    // OK, unless the text is beyond what the editor opens again: the user is told why.
+    void accept() override;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -45,8 +48,13 @@ public:
     static bool Edit(QWidget *AOwner, const QString &ACaption, const QStringList &ALabelArr,
                      QList<QByteArray> &AValueArr, const QStringList &ADescrArr);
 
-    // Stores the text of the item being edited and shows item Index (-1: none).
-    void SelectItem(int Index);
+    // Stores the text of the item being edited and shows item Index (-1: none). An item's text the
+    // editor does not open is shown empty and read-only, the user told why, and kept as it was. A
+    // text edited beyond what the editor opens again is not left for another item: the user is
+    // told why and the item stays selected; false then.
+    bool SelectItem(int Index);
+    // OK, unless the text being edited is beyond what the editor opens again.
+    void accept() override;
     QList<QByteArray> Values() const { return FValues; }
 
     QListWidget *lbList = nullptr;
@@ -58,6 +66,7 @@ private:
     QStringList FDescr;
     QList<QByteArray> FValues;
     int ItemIndex = -1;
+    bool FShown = true; // the editor holds the item's text
 };
 
 // Trailing entries whose text is blank after trimming are dropped.

@@ -3,14 +3,18 @@
 // bridge (report/RichTextQt.h), so that what Qt cannot show (equations, objects, metafiles, tab
 // leaders, rare underlines, hidden text) stays in the document and is written back unchanged.
 // Embedded objects are kept and shown as they are; there is no command to insert or edit one
-// (the platform has no object embedding). Its texts are Russian.
+// (the platform has no object embedding). Its texts are Russian. Its commands are defined by
+// kind: the formatting in RtfEditorFormat, texts and files in RtfEditorFiles, pictures and the
+// special paste in RtfEditorPictures; the control is RtfTextEdit.
 #include "report/RichText.h"
 #include "report/RichTextQt.h"
 #include "report/ui/ParagraphFormatForm.h"
+#include "report/ui/RtfEditorFormat.h"
+#include "report/ui/RtfEditorPictures.h"
+#include "report/ui/RtfTextEdit.h"
 
 #include <QByteArray>
 #include <QColor>
-#include <QDialog>
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -28,91 +32,13 @@ class QAction;
 class QActionGroup;
 class QFontComboBox;
 class QLabel;
-class QListWidget;
 class QMenu;
-class QMimeData;
 class QPrinter;
 class QSpinBox;
 class QToolBar;
-class QUrl;
 class TFindReplaceForm;
 class TRtfRuler;
-
-// Units of the tab-stop dialog, in the order of its combo.
-enum class TTabUnit { Inches, Centimeters, Millimeters, Points, Picas };
-
-double TabUnitPoints(TTabUnit Unit);
-QString TabUnitAbbrev(TTabUnit Unit);
-// A tab position typed by the user ("2.5", "1 in", "3cm") in points, rounded; a number that
-// does not parse raises EQvError "This is not a valid tab stop.".
-int ParseTabPosition(const QString &Text, TTabUnit Current);
-// A position in points as the dialog shows it: "2.5 cm", "72 pt".
-QString FormatTabPosition(int Points, TTabUnit Unit);
-
-// The colour menus: sixteen named colours, then "Automatic" (an invalid colour: the text's or
-// the window's own).
-struct TRtfColorItem {
-    QString Name;
-    QColor Color;
-};
-const QList<TRtfColorItem> &RtfColorItems();
-
-// The underline styles offered, with their captions. Qt has no line of its own for words, double
-// and thick underlines: it shows them as a single line, and the text keeps the kind chosen.
-struct TRtfUnderlineItem {
-    QString Name;
-    rich::TUnderline Kind;
-};
-const QList<TRtfUnderlineItem> &RtfUnderlineItems();
-
-// Links in the text open only for web and mail addresses; never a program or a local file.
-bool IsSafeLink(const QUrl &Url);
-
-// The editing control: tells its frame after a paste and when a link is clicked. Protected text
-// is not changed by typing, deleting, cutting, pasting or dropping: the control beeps instead.
-class TRtfTextEdit : public QTextEdit {
-    Q_OBJECT
-public:
-    using QTextEdit::QTextEdit;
-
-    // The local files a drag carries; empty for anything else.
-    static QStringList DroppedFiles(const QMimeData *Data);
-    // Whether replacing the cursor's selection, or inserting at it, would change protected text.
-    bool ChangesProtected(const QTextCursor &Cursor) const;
-    // Pastes the data as the paste command does, unless that would change protected text.
-    void PasteData(const QMimeData *Data);
-
-signals:
-    void afterPaste();
-    void linkClicked(const QUrl &url);
-    void filesDropped(const QStringList &files);
-
-protected:
-    void insertFromMimeData(const QMimeData *source) override;
-    void keyPressEvent(QKeyEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void dragEnterEvent(QDragEnterEvent *e) override;
-    void dragMoveEvent(QDragMoveEvent *e) override;
-    void dropEvent(QDropEvent *e) override;
-};
-
-// "Специальная вставка": the forms of the clipboard's content the editor can paste; the user
-// picks one.
-class TPasteSpecialForm : public QDialog {
-    Q_OBJECT
-public:
-    enum TKind { pkHtml, pkText, pkImage };
-    TPasteSpecialForm(QWidget *AParent, const QMimeData *AData);
-    // The forms offered, in the list's order; empty when nothing can be pasted.
-    static QList<TKind> KindsOf(const QMimeData *AData);
-    static QString KindCaption(TKind AKind);
-    QListWidget *List() const { return FList; }
-    TKind Chosen() const;
-
-private:
-    QList<TKind> FKinds;
-    QListWidget *FList = nullptr;
-};
+struct TRtfEditorContent;
 
 class TCustomRtfEditor : public QWidget {
     Q_OBJECT
@@ -148,14 +74,16 @@ public:
     // drawn in AFont, and both are saved as shown. Qt's own look until a host sets it.
     void SetTextDefaults(const QFont &AFont, const QTextBlockFormat &ABlock);
 
-    // RTF (or plain text) replaces the content; the document is not modified afterwards.
+    // RTF (or plain text) replaces the content; the document is not modified afterwards. A text
+    // the reader refuses or one beyond what the editor shows (EditorTextLimits) raises EQvError
+    // with the reason and leaves the content alone.
     void LoadFromString(const QByteArray &Rtf);
     // The content as RTF; with IsEmptyRtfIfNoText an editor without any character gives "".
     QByteArray SaveToString(bool IsEmptyRtfIfNoText = false) const;
     QByteArray Rtf() const { return SaveToString(false); }
 
-    // A file that cannot be read or parsed gives «Не удалось открыть файл "<name>"» and leaves
-    // the text unchanged.
+    // A file that cannot be read or parsed, or holds more than the editor shows, gives «Не удалось
+    // открыть файл "<name>": <reason>» and leaves the text unchanged.
     bool LoadFromFile(const QString &FileName);
     // Written to a temporary file renamed over the target, so a failed save keeps the old file.
     bool SaveToFile(const QString &FileName, bool SelectionOnly = false);
@@ -275,9 +203,9 @@ private:
     void BuildActions();
     void RefreshState();
     void Warn(const QString &Text) const;
-    // A document read (or, when null, the plain text) becomes the editor's text; the user is told
-    // once when pictures of it are shown as boxes for their size.
-    void ShowLoaded(const rich::TDocument *ADoc, const QString &APlain = QString());
+    // What was read becomes the editor's text; the user is told once when pictures of it are shown
+    // as boxes for their size.
+    void ShowLoaded(const TRtfEditorContent &AContent);
     void IndentBy(int Points);
     void BuildFontControls();
     QMenu *BuildColorMenu(const QString &Title, bool Background);

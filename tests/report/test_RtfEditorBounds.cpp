@@ -1,0 +1,193 @@
+// The text editor refuses a text beyond what it shows, naming the file and the reason, and keeps
+// what it holds; the report's text windows tell the user and keep the stored text. A document at
+// the bounds opens and is laid out whole.
+#include "common/RecordingPrompts.h"
+
+#include "base/u_Errors.h"
+#include "report/RichTextQt.h"
+#include "report/ui/ReportRtfEditor.h"
+#include "report/ui/RtfEditor.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDialog>
+#include <QFile>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TMessages {
+    QStringList Texts;
+    TRecordingPrompts Prompts;
+    TMessages()
+    {
+        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
+            if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
+                Texts << APrompt.Text;
+        };
+    }
+};
+
+void WriteFile(const QString &AName, const QByteArray &ABytes)
+{
+    QFile f(AName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(ABytes), ABytes.size());
+}
+
+const QString TooManyParagraphs =
+    QStringLiteral("в документе больше допустимых 50000 абзацев (с абзацами ячеек таблиц)");
+const QString TooLongParagraph = QStringLiteral("в документе есть абзац длиннее допустимых 16384 знаков");
+
+} // namespace
+
+TEST(RtfEditorBounds, AFileBeyondWhatTheEditorShowsIsRefusedByNameAndReason)
+{
+    TMessages said;
+    QTemporaryDir dir;
+    const struct {
+        const char *Name;
+        QByteArray Bytes;
+        QString Reason;
+    } files[] = {
+        {"paragraphs.rtf", "{\\rtf1 " + QByteArray("\\par").repeated(3 << 18) + "}",
+         QStringLiteral("ошибка чтения RTF: ") + TooManyParagraphs},
+        {"one paragraph.rtf", "{\\rtf1 " + QByteArray("abcdefg ").repeated(20 << 17) + "}",
+         QStringLiteral("ошибка чтения RTF: ") + TooLongParagraph},
+        {"lines.txt", QByteArray("line\r\n").repeated(50'001), TooManyParagraphs},
+        {"one line.txt", QByteArray(16'385, 'x'), TooLongParagraph},
+    };
+    TCustomRtfEditor ed;
+    ed.LoadFromString("{\\rtf1\\ansi keep me\\par}");
+    for (const auto &f : files) {
+        const QString name = dir.filePath(QString::fromUtf8(f.Name));
+        WriteFile(name, f.Bytes);
+        said.Texts.clear();
+        EXPECT_FALSE(ed.LoadFromFile(name)) << f.Name;
+        EXPECT_EQ(said.Texts.join(QLatin1Char('|')).toStdString(),
+                  QStringLiteral("Не удалось открыть файл \"%1\": %2")
+                      .arg(QString::fromUtf8(f.Name), f.Reason)
+                      .toStdString());
+        EXPECT_EQ(ed.Editor()->toPlainText(), QStringLiteral("keep me")) << f.Name;
+    }
+    // A text given to the editor is refused with the reader's reason, the text kept.
+    try {
+        ed.LoadFromString(files[0].Bytes);
+        ADD_FAILURE() << "shown";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Ошибка чтения RTF: ") + TooManyParagraphs);
+    }
+    EXPECT_EQ(ed.Editor()->toPlainText(), QStringLiteral("keep me"));
+}
+
+TEST(RtfEditorBounds, ADocumentAtTheBoundsOpensAndIsLaidOutWhole)
+{
+    TMessages said;
+    QTemporaryDir dir;
+    // As many paragraphs as may be, with as many characters as may be between them.
+    const QString name = dir.filePath(QStringLiteral("long.rtf"));
+    WriteFile(name, "{\\rtf1 " + QByteArray("abcdefg abcdefg abc\\par ").repeated(49'999) + "x}");
+    TCustomRtfEditor ed;
+    ed.resize(900, 700);
+    ed.show();
+    ASSERT_TRUE(ed.LoadFromFile(name));
+    EXPECT_TRUE(said.Texts.isEmpty()) << said.Texts.join(QLatin1Char('\n')).toStdString();
+    QTextDocument *doc = ed.Editor()->document();
+    EXPECT_EQ(doc->blockCount(), 50'000);
+    const QRectF last = doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+    EXPECT_GT(last.top(), 49'000 * 10.0);
+    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("x"));
+    // The bar is there from the start, so that the text is not laid out again when it comes.
+    EXPECT_EQ(ed.Editor()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST(RtfEditorBounds, TheReportWindowsKeepATextTheEditorDoesNotOpen)
+{
+    TMessages said;
+    const QByteArray tooLong = "{\\rtf1 " + QByteArray(16'385, 'x') + "}";
+    QByteArray out = "old";
+    EXPECT_FALSE(TfrmReportRtfEditor::Edit(tooLong, out, QStringLiteral("Описание объекта")));
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(said.Texts, QStringList{QStringLiteral("Текст «Описание объекта» не открыт в редакторе: ошибка "
+                                                     "чтения RTF: ") +
+                                      TooLongParagraph + QStringLiteral(".")});
+
+    // In the list the item is shown empty and read-only and keeps its text whatever is done.
+    said.Texts.clear();
+    const QList<QByteArray> values = {"{\\rtf1 first\\par}", tooLong, "{\\rtf1 third\\par}"};
+    TReportRtfEditorList list(nullptr, QStringLiteral("Разделы"),
+                              {QStringLiteral("Первый"), QStringLiteral("Второй"), QStringLiteral("Третий")},
+                              values, {});
+    list.lbList->setCurrentRow(1);
+    EXPECT_EQ(said.Texts,
+              QStringList{QStringLiteral("Текст «Второй» не открыт в редакторе: ошибка чтения RTF: ") +
+                          TooLongParagraph + QStringLiteral(".")});
+    EXPECT_TRUE(list.frEditor->Editor()->isReadOnly());
+    EXPECT_TRUE(list.frEditor->Editor()->toPlainText().isEmpty());
+    list.lbList->setCurrentRow(2);
+    EXPECT_FALSE(list.frEditor->Editor()->isReadOnly());
+    list.frEditor->Editor()->selectAll();
+    list.frEditor->Editor()->insertPlainText(QStringLiteral("changed"));
+    list.SelectItem(-1);
+    const QList<QByteArray> kept = list.Values();
+    ASSERT_EQ(kept.size(), 3);
+    EXPECT_TRUE(kept[0].contains("first"));
+    EXPECT_EQ(kept[1], tooLong);
+    EXPECT_TRUE(kept[2].contains("changed"));
+}
+
+TEST(RtfEditorBounds, WhatTheEditorWouldNotOpenAgainIsNeitherSavedNorKept)
+{
+    TMessages said;
+    QTemporaryDir dir;
+    const QString tooLong(16'385, QLatin1Char('x'));
+    const QString refused = QStringLiteral("в документе есть абзац длиннее допустимых 16384 знаков");
+
+    // A file.
+    TCustomRtfEditor ed;
+    ed.Editor()->setPlainText(tooLong);
+    const QString name = dir.filePath(QStringLiteral("long.rtf"));
+    EXPECT_FALSE(ed.SaveToFile(name));
+    EXPECT_EQ(said.Texts, QStringList{QStringLiteral("Файл \"long.rtf\" не сохранён: ") + refused});
+    EXPECT_FALSE(QFile::exists(name));
+    ed.Editor()->setPlainText(tooLong.left(16'384));
+    EXPECT_TRUE(ed.SaveToFile(name));
+    EXPECT_TRUE(ed.LoadFromFile(name));
+
+    // The single text: OK stays in the window until the text is short enough.
+    said.Texts.clear();
+    TfrmReportRtfEditor single;
+    single.setWindowTitle(QStringLiteral("Цели"));
+    single.frEditor->Editor()->setPlainText(tooLong);
+    single.accept();
+    EXPECT_NE(single.result(), QDialog::Accepted);
+    EXPECT_EQ(said.Texts, QStringList{QStringLiteral("Текст «Цели» не сохранён: ") + refused +
+                                      QStringLiteral(". Сократите его или уменьшите рисунки.")});
+    single.frEditor->Editor()->setPlainText(tooLong.left(100));
+    single.accept();
+    EXPECT_EQ(single.result(), QDialog::Accepted);
+
+    // The list: the item stays selected, and OK stays in the window.
+    said.Texts.clear();
+    TReportRtfEditorList list(nullptr, QStringLiteral("Разделы"),
+                              {QStringLiteral("Первый"), QStringLiteral("Второй")}, {}, {});
+    list.frEditor->Editor()->setPlainText(tooLong);
+    list.lbList->setCurrentRow(1);
+    EXPECT_EQ(list.lbList->currentRow(), 0);
+    EXPECT_EQ(list.frEditor->Editor()->toPlainText(), tooLong);
+    list.accept();
+    EXPECT_NE(list.result(), QDialog::Accepted);
+    const QString message = QStringLiteral("Текст «Первый» не сохранён: ") + refused +
+                            QStringLiteral(". Сократите его или уменьшите рисунки.");
+    EXPECT_EQ(said.Texts, (QStringList{message, message}));
+    list.frEditor->Editor()->setPlainText(QStringLiteral("short"));
+    list.lbList->setCurrentRow(1);
+    EXPECT_EQ(list.lbList->currentRow(), 1);
+    list.SelectItem(-1);
+    EXPECT_TRUE(list.Values().value(0).contains("short"));
+}
