@@ -31,6 +31,7 @@ fs::path ToPath(const QString &Name)
 }
 
 const QString ProjectDirPrefix = QStringLiteral("tmp_Project_");
+const QString DraftDirPrefix = QStringLiteral("tmp_draft_");
 
 bool IsTaken(const QString &AName)
 {
@@ -109,14 +110,19 @@ QString NewProjectTempDir(const QString &Base, std::unique_ptr<QLockFile> &ALock
     return NewCreatedDir(Base, ProjectDirPrefix, &ALock);
 }
 
+QString NewDraftTempDir(const QString &Base, std::unique_ptr<QLockFile> &ALock)
+{
+    return NewCreatedDir(Base, DraftDirPrefix, &ALock);
+}
+
 QStringList RemoveOrphanProjectTempDirs(const QString &Base)
 {
     const QString base = WithDelimiter(Base);
-    static const QRegularExpression own(QStringLiteral("^tmp_Project_\\d+(\\.lock)?$"));
+    static const QRegularExpression own(QStringLiteral("^(tmp_Project_|tmp_draft_)\\d+(\\.lock)?$"));
     QStringList names;
-    for (const QString &entry : QDir(base).entryList({ProjectDirPrefix + QLatin1Char('*')},
-                                                     QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System |
-                                                         QDir::NoDotAndDotDot)) {
+    for (const QString &entry : QDir(base).entryList(
+             {ProjectDirPrefix + QLatin1Char('*'), DraftDirPrefix + QLatin1Char('*')},
+             QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         if (!own.match(entry).hasMatch())
             continue;
         const QString folder = entry.endsWith(QLatin1String(".lock")) ? entry.chopped(5) : entry;

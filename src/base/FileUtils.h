@@ -19,8 +19,11 @@ QString WithDelimiter(const QString &Dir);
 // copy's (the file "<folder>.lock" beside it): keep it until the folder is deleted. Raises EQvError
 // when the folder cannot be created.
 QString NewProjectTempDir(const QString &Base, std::unique_ptr<QLockFile> &ALock);
-// Deletes the project folders below Base whose lock no running copy of the program holds (left by a
-// copy that was killed), and their lock files; the start-up calls it. Answers the folders deleted.
+// The same with "tmp_draft_", the folder a survey draft is unpacked into.
+QString NewDraftTempDir(const QString &Base, std::unique_ptr<QLockFile> &ALock);
+// Deletes the project and survey draft folders below Base whose lock no running copy of the program
+// holds (left by a copy that was killed), and their lock files; the start-up calls it. Answers the
+// folders deleted.
 QStringList RemoveOrphanProjectTempDirs(const QString &Base);
 // The same with "tmp_Images_".
 QString NewImagesTempDir(const QString &Base);

@@ -246,6 +246,7 @@ void TDraftModel::SetLayers(std::unique_ptr<TDraftLayerList> Value)
 void TDraftModel::SwapContent(TDraftModel &AOther)
 {
     std::swap(FTempPathProj, AOther.FTempPathProj);
+    std::swap(FTempPathLock, AOther.FTempPathLock);
     std::swap(ID, AOther.ID);
     std::swap(Name, AOther.Name);
     std::swap(Address, AOther.Address);
@@ -281,9 +282,7 @@ bool TDraftModelLoader::LoadFromFile(const QString &AFileName)
     // A fresh model in a fresh folder: the one in use changes only when all went well, and the
     // staging model deletes its folder whenever it is not taken.
     TDraftModel staging;
-    const QString folder = WithDelimiter(NewTempDirName(GetAppTempPath(), QStringLiteral("tmp_draft_")));
-    if (!QDir().mkpath(folder))
-        throw EQvError(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
+    const QString folder = WithDelimiter(NewDraftTempDir(GetAppTempPath(), staging.FTempPathLock));
     staging.FTempPathProj = folder;
     if (const QString refused = ExtractZip(AFileName, folder); !refused.isEmpty())
         throw EQvError(DraftOpenErrorText(AFileName, refused));

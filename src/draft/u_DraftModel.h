@@ -5,6 +5,7 @@
 // which goes with the model. GUI thread only.
 #include "project/u_FireModel_Scenario.h"
 
+#include <QLockFile>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -317,6 +318,9 @@ private:
     void SwapContent(TDraftModel &AOther);
 
     QString FTempPathProj;
+    // Marks the folder as this running copy's, so that no other start removes it; released after
+    // the folder is deleted.
+    std::unique_ptr<QLockFile> FTempPathLock;
     TDraftCommentList FComments;
     TDraftInfoList FConstructions;
     std::array<std::unique_ptr<TDraftInfo>, DraftFactCount> FFacts;

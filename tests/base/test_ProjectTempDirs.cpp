@@ -55,7 +55,11 @@ TEST(ProjectTempDirs, AStartDeletesOnlyTheFoldersNoRunningCopyHolds)
     TLockHolder(dir + QStringLiteral("tmp_Project_4.lock")).Kill();
     // Not project folders of this kind: kept whatever they are.
     MakeFolder(dir + QStringLiteral("tmp_Project_x"));
+    // Survey draft folders are marked the same way.
     MakeFolder(dir + QStringLiteral("tmp_draft_0"));
+    TLockHolder runningDraft(dir + QStringLiteral("tmp_draft_1.lock"));
+    ASSERT_TRUE(runningDraft.Locked());
+    MakeFolder(dir + QStringLiteral("tmp_draft_1"));
     WriteTestFile(dir + QStringLiteral("tmp_Project_5"), "a file");
     MakeFolder(outside.path());
     ASSERT_TRUE(QFile::link(outside.path(), dir + QStringLiteral("tmp_Project_6")));
@@ -63,12 +67,14 @@ TEST(ProjectTempDirs, AStartDeletesOnlyTheFoldersNoRunningCopyHolds)
     QStringList removed = RemoveOrphanProjectTempDirs(base.path());
     removed.sort();
     EXPECT_EQ(removed,
-              (QStringList{dir + QStringLiteral("tmp_Project_2"), dir + QStringLiteral("tmp_Project_3")}));
+              (QStringList{dir + QStringLiteral("tmp_Project_2"), dir + QStringLiteral("tmp_Project_3"),
+                           dir + QStringLiteral("tmp_draft_0")}));
     EXPECT_EQ(Entries(base.path()),
               (QStringList{QStringLiteral("tmp_Project_0"), QStringLiteral("tmp_Project_0.lock"),
                            QStringLiteral("tmp_Project_1"), QStringLiteral("tmp_Project_1.lock"),
                            QStringLiteral("tmp_Project_5"), QStringLiteral("tmp_Project_6"),
-                           QStringLiteral("tmp_Project_x"), QStringLiteral("tmp_draft_0")}));
+                           QStringLiteral("tmp_Project_x"), QStringLiteral("tmp_draft_1"),
+                           QStringLiteral("tmp_draft_1.lock")}));
     EXPECT_EQ(ReadTestFile(dir + QStringLiteral("tmp_Project_0/fireModel.xml")), QByteArray("<FireModel/>"));
     EXPECT_EQ(ReadTestFile(dir + QStringLiteral("tmp_Project_1/fireModel.xml")), QByteArray("<FireModel/>"));
     EXPECT_EQ(ReadTestFile(outside.filePath(QStringLiteral("fireModel.xml"))), QByteArray("<FireModel/>"));

@@ -137,6 +137,21 @@ TEST_F(DraftModel, EveryModelUnpacksIntoItsOwnFolderThatGoesWithIt)
     EXPECT_EQ(DraftFolders().size(), 1);
 }
 
+// A start of another copy of the program leaves the folder of a loaded draft alone; once the draft
+// goes, its folder and its mark go with it.
+TEST_F(DraftModel, TheFolderOfALoadedDraftIsThisCopysOwn)
+{
+    LoadGood();
+    const QString folder = FModel.TempPathProj();
+    EXPECT_TRUE(RemoveOrphanProjectTempDirs(GetAppTempPath()).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("project.json")));
+    ASSERT_TRUE(FModel.LoadFromFile(Path(QStringLiteral("good.zip"))));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(QDir::cleanPath(folder) + QStringLiteral(".lock")));
+    EXPECT_TRUE(RemoveOrphanProjectTempDirs(GetAppTempPath()).isEmpty());
+    EXPECT_EQ(DraftFolders().size(), 1);
+}
+
 TEST_F(DraftModel, AFailedImportKeepsTheDraftLoadedBefore)
 {
     LoadGood();
