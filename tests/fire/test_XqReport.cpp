@@ -2,6 +2,7 @@
 // of blocking times, and whole documents of a computed and stored run.
 #include "base/FloatUtils.h"
 #include "base/RtfColumnFit.h"
+#include "base/UtoRTF.h"
 #include "base/u_Cp1251.h"
 #include "common/HostServicesScope.h"
 #include "common/RtfTableWidths.h"

@@ -2,6 +2,7 @@
 // the run's thread makes when the run ends names the room or point, the quantity and the time.
 #include "fire/test_XqReportModel.h"
 
+#include "base/FloatUtils.h"
 #include "base/u_Errors.h"
 #include "fire/u_XQ_ProcCore.h"
 #include "zone/u_Ovindra.h"

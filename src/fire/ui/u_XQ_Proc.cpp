@@ -27,6 +27,7 @@
 #include "zone/u_Ovindra.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
