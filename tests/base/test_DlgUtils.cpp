@@ -27,6 +27,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "common/WindowPromptsScope.h"
+
 namespace {
 
 // Runs AAct on the first modal widget that satisfies AWhich once it is up; a modal loop the
@@ -599,5 +601,4 @@ TEST(IsKeyDown, FollowsPressAndReleaseAndForgetsKeysWhenTheProgramLosesFocus)
     EXPECT_FALSE(IsKeyDown(Qt::Key_Control));
 }
 
-#include "common/WindowPromptsScope.h"
 #include "test_DlgUtils.moc"

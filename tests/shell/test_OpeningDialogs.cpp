@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScrollArea>
+#include <QTest>
 
 namespace {
 
