@@ -494,10 +494,9 @@ void TGeneralReportBuilder::OpenReport()
     if (!QDir().mkpath(target.absolutePath()))
         throw EQvError(QStringLiteral("Не удалось создать папку отчета \"%1\"")
                            .arg(QDir::toNativeSeparators(target.absolutePath())));
-    // The document is made under a name of its own beside the report and takes the report's name
-    // only when it is complete: a failure on the way leaves no file that looks like the report.
-    // A name nothing has, made by the document itself: it gets the permissions any new file there
-    // gets.
+    // The document is made under a name nothing has beside the report and takes the report's name
+    // only when it is complete: a failure on the way leaves no file that looks like the report. The
+    // document makes the file itself, so it gets the permissions any new file there gets.
     QString part;
     do
         part = target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() + u'.' +

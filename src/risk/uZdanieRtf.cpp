@@ -262,9 +262,9 @@ QString TimeEvacuationTimes(const TZdanieText &v)
         EqIn(QStringLiteral("t") + Sub(QStringLiteral("нэ")) + QStringLiteral(" = ") + v.tne) +
         QStringLiteral(" мин - время начала эвакуации (интервал времени от возникновения пожара до начала "
                        "эвакуации людей).\\par"));
-    // The formula stands only for the start time it gave: a shorter start time of the scenario is
-    // the one the risk took, and the formula's seconds would not lead to it.
-    // Both as printed, to three decimals.
+    // The formula stands only for the start time it gave (both as printed, to three decimals): a
+    // shorter start time of the scenario is the one the risk took, and the formula's seconds would
+    // not lead to it.
     const long double formulaMin = RiskRoundTo(FireRoomFormulaStartEvacTime(z.FFireRoomAr) / 60.0L, -3);
     if (z.IsOchag && !RiskSameValue(formulaMin, RiskRoundTo(z.FTne, -3))) {
         s += Par(kTab + QStringLiteral("Время начала эвакуации из помещения с очагом пожара, площадью ") +
