@@ -19,19 +19,19 @@ using namespace WalkSteps;
 
 namespace {
 
-const QString SummaryCommand = QStringLiteral("Сводный отчет – расчет пожарного риска");
+const QString RaSummaryCommand = QStringLiteral("Сводный отчет – расчет пожарного риска");
 
 // The two rooms as DrawRooms draws them: the rectangle and the pentagon right of it.
-QPoint InWorkshop()
+QPoint RaInWorkshop()
 {
     return OnPlan(QPoint(200, 175));
 }
-QPoint InStore()
+QPoint RaInStore()
 {
     return OnPlan(QPoint(420, 175));
 }
 
-void NameRoom(QPoint AAt, const QString &AName)
+void RaNameRoom(QPoint AAt, const QString &AName)
 {
     Answer(QStringLiteral("Свойства помещения"), [=](TForm &f) {
         f.Type(QStringLiteral("Наименование помещения:"), AName);
@@ -42,7 +42,7 @@ void NameRoom(QPoint AAt, const QString &AName)
 }
 
 // The description of the models in the saved project.
-QString SavedProjectText(const QString &AProject)
+QString RaSavedProjectText(const QString &AProject)
 {
     QString reason;
     auto zip = TZipArchive::TryOpen(AProject, TZipArchive::TMode::Read, reason);
@@ -57,7 +57,7 @@ QString SavedProjectText(const QString &AProject)
 }
 
 // Every template field a reader of the DOCX still sees.
-QStringList FieldsLeft(const QString &AText)
+QStringList RaFieldsLeft(const QString &AText)
 {
     static const QRegularExpression field(QStringLiteral("\\{(?:Var|If)_[^}\\s]*\\}?"));
     QStringList found;
@@ -67,7 +67,7 @@ QStringList FieldsLeft(const QString &AText)
 }
 
 // The row of the grid whose column AHeader reads AText; -1 when none.
-int GridRow(QTableView *AGrid, const QString &AHeader, const QString &AText)
+int RaGridRow(QTableView *AGrid, const QString &AHeader, const QString &AText)
 {
     for (int r = 0; AGrid && r < AGrid->model()->rowCount(); ++r)
         if (CellText(AGrid, r, AHeader) == AText)
@@ -76,7 +76,7 @@ int GridRow(QTableView *AGrid, const QString &AHeader, const QString &AText)
 }
 
 // The first group of APattern in AText ("0,105"); empty when it does not match.
-QString NumberAfter(const QString &AText, const QString &APattern)
+QString RaNumberAfter(const QString &AText, const QString &APattern)
 {
     const QRegularExpressionMatch m = QRegularExpression(APattern).match(AText);
     return m.hasMatch() ? m.captured(1) : QString();
@@ -99,8 +99,8 @@ TEST_F(TReportAgreementWalk, AStoredRunOfAUnionIsAcceptedAfterTheProjectIsOpened
     DoorAndWindow();
 
     Step(QStringLiteral("помещения «Цех» и «Склад», объединенные в одно"), [&] {
-        NameRoom(InWorkshop(), QStringLiteral("Цех"));
-        NameRoom(InStore(), QStringLiteral("Склад"));
+        RaNameRoom(RaInWorkshop(), QStringLiteral("Цех"));
+        RaNameRoom(RaInStore(), QStringLiteral("Склад"));
         // Clicked away from their names: a click on a name takes the name alone.
         Click(PlanArea(), OnPlan(QPoint(130, 120)));
         Click(PlanArea(), OnPlan(QPoint(470, 120)), Qt::LeftButton, Qt::ControlModifier);
@@ -112,7 +112,7 @@ TEST_F(TReportAgreementWalk, AStoredRunOfAUnionIsAcceptedAfterTheProjectIsOpened
 
     SaveCloseReopen(file, QStringLiteral("Цех"));
     Step(QStringLiteral("сохраненный проект хранит объединение"), [&] {
-        const QString xml = SavedProjectText(file);
+        const QString xml = RaSavedProjectText(file);
         EXPECT_EQ(xml.count(QStringLiteral("<RoomUnion ")), 1)
             << xml.mid(xml.indexOf(QStringLiteral("RoomUnion")) - 100, 600).toStdString();
     });
@@ -162,14 +162,14 @@ TEST_F(TReportAgreementWalk, AStoredRunOfAUnionIsAcceptedAfterTheProjectIsOpened
             docx = GenerateSummaryReport(f, file, boxes);
             f.Press(QStringLiteral("Закрыть"));
         });
-        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), SummaryCommand}));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), RaSummaryCommand}));
         const QString shown = TModalScript::Instance().TakeBoxTexts().join(u'\n');
         EXPECT_FALSE(shown.contains(QStringLiteral("Ошибка при построении отчета"))) << shown.toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("не соответствуют текущему плану")))
             << shown.toStdString();
         ASSERT_FALSE(docx.isEmpty());
         const QString text = DocxText(docx);
-        EXPECT_EQ(FieldsLeft(text).join(QStringLiteral(", ")).toStdString(), "");
+        EXPECT_EQ(RaFieldsLeft(text).join(QStringLiteral(", ")).toStdString(), "");
     });
 }
 
@@ -237,13 +237,13 @@ TEST_F(TReportAgreementWalk, AfterASwitchFromF51ToF3TheDerivationTakesTheStartTh
             OpenTab(w, QStringLiteral("Результаты расчетов"));
             QTableView *grid = Grid(w, QStringLiteral("Время начала эвакуации, мин"));
             ASSERT_NE(grid, nullptr);
-            const int row = GridRow(grid, QStringLiteral("Номер"), point);
+            const int row = RaGridRow(grid, QStringLiteral("Номер"), point);
             ASSERT_GE(row, 0) << TableTexts(w).join(u'\n').toStdString();
             windowStart = CellText(grid, row, QStringLiteral("Время начала эвакуации, мин"));
             windowPe = CellText(grid, row, QStringLiteral("Вероятность эвакуации"));
             f.Press(QStringLiteral("Закрыть"));
         });
-        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), SummaryCommand}));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), RaSummaryCommand}));
         ASSERT_FALSE(industrial.isEmpty());
         ASSERT_FALSE(docx.isEmpty());
         ASSERT_NE(docx, industrial);
@@ -254,14 +254,14 @@ TEST_F(TReportAgreementWalk, AfterASwitchFromF51ToF3TheDerivationTakesTheStartTh
         ASSERT_FALSE(windowStart.isEmpty());
         ASSERT_FALSE(windowPe.isEmpty());
         EXPECT_NE(windowStart, QStringLiteral("0,5")) << "the window keeps the industrial start";
-        const QString tne = NumberAfter(
+        const QString tne = RaNumberAfter(
             derivation,
             QStringLiteral("t\\s*нэ\\s*=\\s*([0-9]+(?:,[0-9]+)?)\\s*мин\\s*-\\s*время начала эвакуации"));
         EXPECT_EQ(tne, windowStart) << derivation.toStdString();
-        const QString formula = NumberAfter(
+        const QString formula = RaNumberAfter(
             derivation, QStringLiteral("5 \\+ 0,01 · F = [^=]*= [0-9,]+ с = ([0-9]+(?:,[0-9]+)?) мин"));
         EXPECT_EQ(formula, windowStart) << derivation.toStdString();
-        const QString pe = NumberAfter(
+        const QString pe = RaNumberAfter(
             derivation,
             QStringLiteral("Вероятность эвакуации[^:]*равна:\\s*P\\s*э,1\\s*=[^,]*?([0-9]+(?:,[0-9]+)?),"));
         EXPECT_EQ(pe, windowPe) << derivation.toStdString();

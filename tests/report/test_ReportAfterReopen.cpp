@@ -13,7 +13,7 @@
 
 namespace {
 
-struct TReportCase {
+struct TRarCase {
     const char *Name;
     bool Industrial;
     int Version;
@@ -26,7 +26,7 @@ TEST(ReportAfterReopen, EveryReportOfAReopenedRunIsWholeWithOrWithoutAUnion)
 {
     if (!QFileInfo::exists(QStringLiteral(":/templates/ReportTemplate.docx")))
         GTEST_SKIP() << "the program has no templates built in";
-    const TReportCase cases[] = {
+    const TRarCase cases[] = {
         {"public, version 1, detailed", false, 1, rdDetailed},
         {"public, version 2, detailed", false, 2, rdDetailed},
         {"public, version 2, pivot", false, 2, rdPivot},
@@ -52,7 +52,7 @@ TEST(ReportAfterReopen, EveryReportOfAReopenedRunIsWholeWithOrWithoutAUnion)
         z.FQp = 0.04;
         z.FTf = 8;
         QTemporaryDir out;
-        for (const TReportCase &c : cases) {
+        for (const TRarCase &c : cases) {
             SCOPED_TRACE(c.Name);
             gp.SetZdanieClass(c.Industrial ? bcF5_1 : bcF2);
             z.FClass = gp.ZdanieClass();
