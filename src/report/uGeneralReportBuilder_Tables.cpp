@@ -203,14 +203,15 @@ bool TGeneralReportBuilder::TableResultForScenarioRtf(TScenario *AScenario, QStr
                            "Количество неэвакуиро-\\line вавшихся людей\\cell}");
     else
         header += QStringLiteral("Вероятность эвакуации, P{\\sub э}\\cell}");
-    // The rows start at the margin; in the templates' layout (Word 2013's, and LibreOffice's) the
-    // table's left border stands a cell gap (the usual one at most) right of it, and the table leaves
-    // that room at the right.
-    const TColumnFit fit = MendRtfColumns(AIsF11F13F14 ? RtfCellWidths(7, {15, 11, 11, 11, 11, 25, 16}, 9000)
-                                                       : RtfCellWidths(6, {}, 9000),
-                                          RtfCellFragments(header), cells, AIsF11F13F14 ? 20 : 24,
-                                          RtfPageTextWidth - RtfCellMargins / 2, RtfCellMargins, {true});
-    const QString rowDef = RtfTableRowOfWidths(fit.Widths, 1, false, fit.Gap);
+    const TColumnFit fit = MendRtfColumns(
+        AIsF11F13F14 ? RtfCellWidths(7, {15, 11, 11, 11, 11, 25, 16}, 9000) : RtfCellWidths(6, {}, 9000),
+        RtfCellFragments(header), cells, AIsF11F13F14 ? 20 : 24, RtfPageTextWidth, RtfCellMargins, {true});
+    // The rows start left of the margin by the cells' gap, which in the older layout puts the first
+    // cell's text at the margin; in the templates' layout (Word 2013's, and LibreOffice's) the
+    // table's left border stands at the margin instead. The table is no wider than the text, so its
+    // right border stays within the margin either way.
+    const int gap = fit.Gap >= 0 ? fit.Gap : RtfCellMargins / 2;
+    const QString rowDef = RtfTableRowOfWidths(fit.Widths, 1, false, gap, -gap);
     const QString size = QStringLiteral("\\fs%1 ").arg(fit.HalfPoints);
     ARtf = QStringLiteral("{\\pard\\qc\\b") + size + header + rowDef;
     for (int r = 0; r < int(points.size()); ++r) {
