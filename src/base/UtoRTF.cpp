@@ -497,12 +497,14 @@ QString RtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, int 
     return RtfTableRowOfWidths(std::vector<int>(widths.begin(), widths.end()), Border, Centred);
 }
 
-QString RtfTableRowOfWidths(const std::vector<int> &Widths, int Border, bool Centred, int Gap)
+QString RtfTableRowOfWidths(const std::vector<int> &Widths, int Border, bool Centred, int Gap, int Left)
 {
     QString result = RowStart(Border, Centred);
     if (Gap >= 0)
         result += QStringLiteral("\\trgaph%1\\trpaddl%1\\trpaddr%1").arg(Gap);
-    int edge = 0;
+    if (Left != 0)
+        result += QStringLiteral("\\trleft%1").arg(Left);
+    int edge = Left;
     for (const int width : Widths) {
         edge += width;
         result += RtfCellDef(Border, edge);

@@ -62,8 +62,10 @@ void WriteRtfTableRow(int CellCount, int Border, const QList<quint8> &Widths, in
 // The cells' widths (twips) RtfTableRow gives a row of those arguments.
 std::vector<int> RtfCellWidths(int CellCount, const QList<quint8> &Widths, int TotalWidth);
 // The same with the cells' widths in twips, as given; a Gap of 0 or more sets the cell margins
-// (each side, twips) for every reader, else the row keeps the usual ones.
-QString RtfTableRowOfWidths(const std::vector<int> &Widths, int Border, bool Centred = false, int Gap = -1);
+// (each side, twips) for every reader, else the row keeps the usual ones. Left: where the row
+// starts, in twips from the margin; the cells follow from there.
+QString RtfTableRowOfWidths(const std::vector<int> &Widths, int Border, bool Centred = false, int Gap = -1,
+                            int Left = 0);
 // The same with vertical merges (FirstMerged, Merged) and cells joined with their predecessor (JoinNext).
 QString RtfTableRowMerged(int CellCount, int Border, const QList<quint8> &Widths,
                           const QList<bool> &FirstMerged, const QList<bool> &Merged,

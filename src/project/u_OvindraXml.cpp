@@ -47,7 +47,8 @@ void WriteFloorLocal(TGraphicXQ *APlan, TXmlOut AOvindra)
         XmlWriteIdentity(local.append_child("Floor"), APlan->GetFloorLocal(floors->GetItem(i)));
 }
 
-void WriteUnionList(TGraphicXQ *APlan, TXmlOut AOvindra)
+// AWithOutlines: with the outline each union keeps from its last drawing.
+void WriteUnionList(TGraphicXQ *APlan, TXmlOut AOvindra, bool AWithOutlines)
 {
     TXmlOut list = AOvindra.append_child("RoomUnionList");
     TRoomUnionList &unions = APlan->RoomUnionList();
@@ -56,17 +57,17 @@ void WriteUnionList(TGraphicXQ *APlan, TXmlOut AOvindra)
         XmlWriteListIndex(item, i);
         TXmlOut room = item.append_child("Room");
         XmlWriteListIndex(room, 0);
-        WriteRoomNode(room, unions.GetItem(i));
+        WriteRoomNode(room, unions.GetItem(i), AWithOutlines);
     }
 }
 
-void WriteFireZoneInputImpl(TGraphicXQ *APlan, TXmlOut AParent)
+void WriteFireZoneInputImpl(TGraphicXQ *APlan, TXmlOut AParent, bool AWithUnionOutlines)
 {
     WriteParams(APlan, AParent);
     WriteFloorLocal(APlan, AParent);
     WriteRoomList(AParent, APlan->Rooms);
     WriteDoorList(AParent, APlan->Doors);
-    WriteUnionList(APlan, AParent);
+    WriteUnionList(APlan, AParent, AWithUnionOutlines);
 }
 
 void ReadFloorScale(pugi::xml_node AScaleNode, TScale &AScale)
@@ -232,9 +233,12 @@ void ReadFloorListNode(pugi::xml_node AFloorList, TFloorList &AFloors, TXmlReadC
 
 // ---- Rooms, doors, unions -----------------------------------------------------------------------
 
-void WriteRoomNode(TXmlOut ANode, TGraphicRoom *ARoom)
+void WriteRoomNode(TXmlOut ANode, TGraphicRoom *ARoom, bool AWithOutline)
 {
-    XmlWritePolygon(ANode, ARoom);
+    if (AWithOutline)
+        XmlWritePolygon(ANode, ARoom);
+    else
+        XmlWritePlanObject(ANode, ARoom);
     XmlWriteReal(ANode, "Height", ARoom->Height);
     XmlWriteReal(ANode, "StartLux", ARoom->StartLux);
     XmlWriteReal(ANode, "Gd", ARoom->Gd);
@@ -404,7 +408,7 @@ void WriteRoomUnionItems(TXmlOut AUnionNode, TRoomUnion *AUnion)
 void WriteOvindraNode(TGraphicXQ *APlan, TXmlOut AParent)
 {
     TXmlOut ovindra = AParent.append_child("Ovindra");
-    WriteFireZoneInputImpl(APlan, ovindra);
+    WriteFireZoneInputImpl(APlan, ovindra, true);
     XmlWriteResultInfo(ovindra, "XqResultInfo", APlan->XqResultInfo());
 }
 
@@ -485,7 +489,9 @@ void FinishPlanRead(TGraphicXQ *APlan)
 
 void WriteFireZoneInput(TGraphicXQ *APlan, TXmlOut AParent)
 {
-    WriteFireZoneInputImpl(APlan, AParent);
+    // A union's outline is drawing state: the reports' floor pictures set it, on the plan shown and
+    // while a run goes on, and the run takes nothing from it.
+    WriteFireZoneInputImpl(APlan, AParent, false);
 }
 
 QByteArray XqHashDocument(TGraphicXQ *APlan)

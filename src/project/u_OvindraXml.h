@@ -37,7 +37,8 @@ void ReadFloorListNode(pugi::xml_node AFloorList, TFloorList &AFloors, TXmlReadC
 
 // ---- Rooms, doors, unions ----
 
-void WriteRoomNode(TXmlOut ANode, TGraphicRoom *ARoom);
+// AWithOutline false leaves the outline ("Bounds") out.
+void WriteRoomNode(TXmlOut ANode, TGraphicRoom *ARoom, bool AWithOutline = true);
 // AUnions resolves "UnionIndex" (physical order).
 void ReadRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom, TRoomUnionList &AUnions,
                   const TXmlReadContext &AContext);
@@ -63,7 +64,8 @@ void ReadOvindraNode(TGraphicXQ *APlan, pugi::xml_node AParent, bool AReadFloors
 // Last steps of reading a plan: floor count from the shared floors, parent links, fire room.
 void FinishPlanRead(TGraphicXQ *APlan);
 
-// The zone-model input without stamps or individual-flow objects: what the digest covers.
+// The zone-model input without stamps or individual-flow objects: what the digest covers. The
+// outlines of the unions of rooms are left out: they are only drawn, and drawing sets them.
 void WriteFireZoneInput(TGraphicXQ *APlan, TXmlOut AParent);
 // 32 lower-case hexadecimal digits of the MD5 digest of the compact fire-zone input document.
 QString GetXqHash(TGraphicXQ *APlan);

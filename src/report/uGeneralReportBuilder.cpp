@@ -7,6 +7,7 @@
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
 #include "base/u_ReportOpener.h"
+#include "base/u_ScopeGuards.h"
 #include "base/u_UserPrompts.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -20,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -27,6 +30,7 @@
 #include <sstream>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -441,14 +445,28 @@ void TGeneralReportBuilder::FillDocument()
         }
         level.EndItem();
     } catch (const std::exception &e) {
-        // The user still gets the document as far as it got.
+        // A report that failed on the way is no report: nothing of it is written or opened.
         DoProgress(-1, ReportErrorText(e));
-        OpenReport();
+        return;
+    }
+    // A stopped generation leaves the steps after the stop undone: the part made is no report.
+    if (FControl && FControl->StopRequested()) {
+        DoProgress(999, QString());
         return;
     }
     // The end is reported only once the document is written, so a failed save is never a success.
     OpenReport();
     DoProgress(999, QString());
+}
+
+QStringList TGeneralReportBuilder::TemplateMarksLeft(const QString &AText)
+{
+    static const QRegularExpression mark(QStringLiteral("\\{(?:Var|If)_[^}\\r\\a]{0,80}\\}?"));
+    QStringList marks;
+    for (const auto &m : mark.globalMatch(AText))
+        if (!marks.contains(m.captured(0)))
+            marks << m.captured(0);
+    return marks;
 }
 
 QString TGeneralReportBuilder::DefaultReportFileName() const
@@ -466,13 +484,40 @@ QString TGeneralReportBuilder::DefaultReportFileName() const
 
 void TGeneralReportBuilder::OpenReport()
 {
+    // A template field left in the document means a step did not run: the document is not whole.
+    const QStringList marks = TemplateMarksLeft(FWord->StoryText());
+    if (!marks.isEmpty())
+        throw EQvError(QStringLiteral("В отчете остались незаполненные поля шаблона: %1. Отчет не сохранен.")
+                           .arg(marks.join(QStringLiteral(", "))));
     const QString name = ReportFileName.isEmpty() ? DefaultReportFileName() : ReportFileName;
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    FWord->SaveAs(name);
+    const QFileInfo target(name);
+    if (!QDir().mkpath(target.absolutePath()))
+        throw EQvError(QStringLiteral("Не удалось создать папку отчета \"%1\"")
+                           .arg(QDir::toNativeSeparators(target.absolutePath())));
+    // The document is made under a name nothing has beside the report and takes the report's name
+    // only when it is complete: a failure on the way leaves no file that looks like the report. The
+    // document makes the file itself, so it gets the permissions any new file there gets.
+    QString part;
+    do
+        part = target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() + u'.' +
+               QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".docx");
+    while (QFileInfo::exists(part) || QFileInfo(part).isSymLink());
+    TScopeExit dropPart([&part] {
+        if (!part.isEmpty())
+            QFile::remove(part);
+    });
+    FWord->SaveAs(part);
     if (FPageHeaderSet)
-        ReportSetPackageHeaderText(name, FPageHeader);
+        ReportSetPackageHeaderText(part, FPageHeader);
     if (WithContentsPages && DoProgress(99, QStringLiteral("Нумерация страниц содержания")))
-        PaginateContents(name);
+        PaginateContents(part);
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(name).toStdString(),
+                            error);
+    if (error)
+        throw EQvError(QStringLiteral("Не удалось сохранить отчет \"%1\": %2")
+                           .arg(QDir::toNativeSeparators(name), QString::fromLocal8Bit(error.message())));
+    part.clear();
     // The desktop and the message that tells where the file is kept are the GUI thread's business.
     OnGuiThread([this, &name] {
         if (OnOpenReport)

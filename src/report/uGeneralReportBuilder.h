@@ -155,10 +155,12 @@ public:
     TGeneralReportBuilder &operator=(const TGeneralReportBuilder &) = delete;
 
     // Builds the report and opens it. Errors end as progress -1 with their text, never as an
-    // exception; the document made so far is still opened after an error while filling. Each
-    // report goes into AControl (the percent as Iteration of 100, the text; -1 and 100 with the
-    // matching status), and a stop asked of it skips the remaining steps. Without a control the
-    // generation has one of its own that nobody stops.
+    // exception; a generation that fails or is stopped writes no report. The document is written
+    // beside the report under a name of its own and takes the report's name only when it is
+    // complete and holds no template field. Each report goes into AControl (the percent as
+    // Iteration of 100, the text; -1 and 100 with the matching status), and a stop asked of it
+    // skips the remaining steps. Without a control the generation has one of its own that nobody
+    // stops.
     void Generate();
     void Generate(TRunControl &AControl);
     // Works out the figures the report prints from the project's inputs, in the project: the risks
@@ -187,6 +189,9 @@ public:
     QString LibreOfficeProgram;
     // The pass itself over a written report; the number of contents entries that got their page.
     int PaginateContents(const QString &AFileName) const;
+
+    // The template fields ("{Var_...}", "{If_...}") a document's text still holds, each once.
+    static QStringList TemplateMarksLeft(const QString &AText);
 
     // The inputs left empty that the report of the project would print, by the names the user
     // knows them by; the report shows each as NoDataText().

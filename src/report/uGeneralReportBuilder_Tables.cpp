@@ -156,11 +156,13 @@ TGeneralReportBuilder::ResultTableEdges(bool AExt, const std::vector<QStringList
     for (const QStringList &row : ARows)
         for (int c = 0; c < row.size() && c < int(columns.size()); ++c)
             columns[size_t(c)] << row[c];
-    // The rows start left of the margin by the cells' gap, the usual one or the narrow one: with
-    // either the last edge stays within the right margin.
+    // The rows start left of the margin by the cells' gap, which in the older layout puts the first
+    // cell's text at the margin; in the templates' layout (Word 2013's, and LibreOffice's) the
+    // table's left border stands at the margin instead. The table is no wider than the text, so its
+    // right border stays within the margin either way.
     const TRtfColumnFit fit = MendRtfColumns(
         widths, RtfCellFragments(AExt ? TdmReportMain::CaptionRow7() : TdmReportMain::CaptionRow6()), columns,
-        24, RtfPageTextWidth + RtfNarrowCellGap, 2 * TdmReportMain::CellGap, {true});
+        24, RtfPageTextWidth, 2 * TdmReportMain::CellGap, {true});
     TRtfTableEdges result;
     result.HalfPoints = fit.HalfPoints;
     // Narrow margins move the row's start with them: its first text stays at the margin.
@@ -204,7 +206,12 @@ bool TGeneralReportBuilder::TableResultForScenarioRtf(TScenario *AScenario, QStr
     const TColumnFit fit = MendRtfColumns(
         AIsF11F13F14 ? RtfCellWidths(7, {15, 11, 11, 11, 11, 25, 16}, 9000) : RtfCellWidths(6, {}, 9000),
         RtfCellFragments(header), cells, AIsF11F13F14 ? 20 : 24, RtfPageTextWidth, RtfCellMargins, {true});
-    const QString rowDef = RtfTableRowOfWidths(fit.Widths, 1, false, fit.Gap);
+    // The rows start left of the margin by the cells' gap, which in the older layout puts the first
+    // cell's text at the margin; in the templates' layout (Word 2013's, and LibreOffice's) the
+    // table's left border stands at the margin instead. The table is no wider than the text, so its
+    // right border stays within the margin either way.
+    const int gap = fit.Gap >= 0 ? fit.Gap : RtfCellMargins / 2;
+    const QString rowDef = RtfTableRowOfWidths(fit.Widths, 1, false, gap, -gap);
     const QString size = QStringLiteral("\\fs%1 ").arg(fit.HalfPoints);
     ARtf = QStringLiteral("{\\pard\\qc\\b") + size + header + rowDef;
     for (int r = 0; r < int(points.size()); ++r) {

@@ -236,6 +236,7 @@ void TGeneralProject::CalcRiskSocialForScenario(TScenario *AScenario, bool AShow
     z.SetNameScen(AScenario->GetName());
     z.FNomScen = AScenario->Number();
     z.SetRiskCaveat(AScenario->RiskCaveat());
+    AScenario->TakeRiskStartEvacTime();
     z.SendPar(AShowCaption, AShowScenarioName);
 }
 

@@ -142,6 +142,24 @@ void TScenario::SetStartEvacTimeMin(double AValue)
             item->StartEvacTime = AValue * 60;
 }
 
+TResultItem *TScenario::RiskPoint()
+{
+    CalcStartEvacTime();
+    // The least margin depends on the start times just worked out.
+    FCalcPointList->Changed();
+    return FCalcPointList->FindMinItem();
+}
+
+void TScenario::TakeRiskStartEvacTime()
+{
+    TZdanie &z = *FZdanie;
+    z.FFireRoomAr = double(FireSiteSquare);
+    if (const TResultItem *point = RiskPoint()) {
+        z.FTne = point->StartEvacTimeMin();
+        z.IsOchag = point->Checked;
+    }
+}
+
 void TScenario::ClearXqResult()
 {
     FBlockXml.reset();

@@ -135,6 +135,14 @@ public:
     int RefreshRoomResultList(TResultItemList &ACalcPointList, TResultItemList &ARoomList);
     bool UpdateResultItemFromIsm(TResultItem *AItem, bool IsSetupByUser);
     void CalcStartEvacTime();
+    // The point whose times the public-building risk takes (the one with the least margin), the
+    // start of evacuation of every point worked out first for the method and class chosen now;
+    // nullptr without a point that has both its times. The risk page shows it and the risk takes
+    // it, so neither keeps a start time of a class chosen before.
+    TResultItem *RiskPoint();
+    // The start of evacuation the public-building risk takes from RiskPoint (its minutes, whether
+    // it is the fire room's) and the fire room's area, into Zdanie.
+    void TakeRiskStartEvacTime();
     void CalcPep();
     void CalcPePromRisk();
     void CalcNeevacCount(bool IsSetupByUser);

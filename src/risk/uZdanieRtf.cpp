@@ -262,11 +262,18 @@ QString TimeEvacuationTimes(const TZdanieText &v)
         EqIn(QStringLiteral("t") + Sub(QStringLiteral("нэ")) + QStringLiteral(" = ") + v.tne) +
         QStringLiteral(" мин - время начала эвакуации (интервал времени от возникновения пожара до начала "
                        "эвакуации людей).\\par"));
-    if (z.IsOchag) {
+    // The formula stands only for the start time it gave (both as printed, to three decimals): a
+    // shorter start time of the scenario is the one the risk took, and the formula's seconds would
+    // not lead to it.
+    const long double formulaMin = RiskRoundTo(FireRoomFormulaStartEvacTime(z.FFireRoomAr) / 60.0L, -3);
+    if (z.IsOchag && !RiskSameValue(formulaMin, RiskRoundTo(z.FTne, -3))) {
+        s += Par(kTab + QStringLiteral("Время начала эвакуации из помещения с очагом пожара, площадью ") +
+                     v.area + QStringLiteral(" кв.м, принято равным ") + v.tne + QStringLiteral(" мин.\\par"),
+                 QStringLiteral("qj"));
+    } else if (z.IsOchag) {
         s += Par(kTab + QStringLiteral("Время начала эвакуации из помещения с очагом пожара, площадью ") +
                      v.area + QStringLiteral(" кв.м, определено по формуле:\\par"),
                  QStringLiteral("qj"));
-        // The seconds come from the area; the minutes are the stored start time.
         s += EqIn(kTab + QStringLiteral("t") + Sub(QStringLiteral("нэ")) +
                       QStringLiteral(" = 5 + 0,01 · F = 5 + 0,01 · ") + v.area + QStringLiteral(" = ") +
                       FireRoomFormulaSecondsText(z.FFireRoomAr) + QStringLiteral(" с = ") + v.tne +

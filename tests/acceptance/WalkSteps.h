@@ -21,6 +21,24 @@ void ScaleByTwoClicks();
 QPoint FindRoomsCorner(int AStep = 2);
 // A point of the plan given as it was when the rooms were drawn, where the user sees it now.
 QPoint OnPlan(QPoint ADrawn);
+// The two rooms of the plan (a rectangle and, right of it, a pentagon), the door between them and
+// a window in the first.
+void DrawRooms();
+void DoorAndWindow();
+// The first room's name typed as ARoom and its height as "3,5" in its properties.
+void TypeRoomProps(const QString &ARoom);
+// "Сохранить как..." to AFile, "Новый", "Открыть" it again; the room ARoom is seen before and after.
+void SaveCloseReopen(const QString &AFile, const QString &ARoom);
+// "Добавить сценарий" from the tree's popup menu, named AScenario.
+void AddScenarioFromTree(const QString &AScenario);
+// The room ARoom of the scenario (its first room on the floor AFloor) made the fire room, with a
+// combustible load from the reference tables and a short modelling time.
+void FireRoomAndLoad(const QString &AFloor, const QString &AScenario, const QString &ARoom);
+// "Расчет времени ОФП" from the menu, waited for until the tree says it is done.
+void ZoneCalculation();
+// The evacuation network of the scenario: an entrance of 40 people in the first room, an exit
+// below it and the segment between them.
+void EvacuationNetwork(const QString &AScenario);
 // The floor captioned AFloor chosen in the floors' list of the tool bar, as a user picks it.
 void ShowFloor(const QString &AFloor);
 // The summary dialog's working hours typed in: from AFrom to ATo ("08:00").

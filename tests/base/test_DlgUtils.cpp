@@ -28,6 +28,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "common/WindowPromptsScope.h"
+
 namespace {
 
 // Runs AAct on the first modal widget that satisfies AWhich once it is up; a modal loop the

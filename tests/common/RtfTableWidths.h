@@ -12,14 +12,17 @@
 #include <algorithm>
 #include <vector>
 
-// The cell widths (twips) of every row definition of the fragment, in order.
+// The cell widths (twips) of every row definition of the fragment, in order; a row starts at its
+// "\trleftN", else at the margin.
 inline std::vector<std::vector<int>> RtfRowWidths(const QString &ARtf)
 {
     static const QRegularExpression edge(QStringLiteral("\\\\cellx(-?\\d+)"));
+    static const QRegularExpression start(QStringLiteral("\\\\trleft(-?\\d+)"));
     std::vector<std::vector<int>> rows;
     for (const QString &piece : ARtf.split(QStringLiteral("\\row"))) {
         std::vector<int> widths;
-        int left = 0;
+        const QRegularExpressionMatch m = start.match(piece);
+        int left = m.hasMatch() ? m.captured(1).toInt() : 0;
         for (const auto &m : edge.globalMatch(piece)) {
             const int right = m.captured(1).toInt();
             widths.push_back(right - left);

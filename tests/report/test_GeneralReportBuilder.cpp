@@ -178,6 +178,12 @@ QByteArray GrbMainBody()
                            QStringLiteral("Конец")});
 }
 
+// The body's own mark filled, as a body fills its marks.
+void GrbFillBody(TTestReportBuilder &B)
+{
+    B.Word()->ReplaceText(QStringLiteral("{Var_Body}"), QStringLiteral("заполнено"));
+}
+
 QByteArray GrbTitleBody(const QString &AMark)
 {
     return GrbDocx::Paras(
@@ -268,6 +274,7 @@ TEST_F(TReportBuilderTest, TitleFallsBackToTheSampleAndIndividualFlowSwapsTheBlo
     Project->BaseModel()->CommonOptions()->SetYVModelType(yvISM);
     Template(QStringLiteral("PromReportTemplate.docx"), GrbMainBody());
     Template(QStringLiteral("TitleSample.docx"), GrbTitleBody(QStringLiteral("Образец")));
+    Builder->Body = GrbFillBody;
     Builder->Generate();
     EXPECT_EQ(Builder->IndustrialBodies, 1);
     EXPECT_EQ(Builder->PublicBodies, 0);
@@ -279,15 +286,27 @@ TEST_F(TReportBuilderTest, TitleFallsBackToTheSampleAndIndividualFlowSwapsTheBlo
     EXPECT_TRUE(story.contains(QStringLiteral("Индивидуально")));
 }
 
+// The signatories are left to the title: without one their marks stay, and a report holding them
+// is not written.
 TEST_F(TReportBuilderTest, WithoutATitleTheMarkGoesAndSignatoriesAreLeft)
 {
     const TGrbNoBuiltInTemplates noBuiltIn;
     Template(QStringLiteral("ReportTemplate002.docx"),
              GrbMainBody() + GrbDocx::Para(QStringLiteral("{Var_ConfirmName}")));
+    QString story;
+    Builder->Body = [&story](TTestReportBuilder &B) {
+        GrbFillBody(B);
+        story = B.Word()->StoryText();
+    };
+    TGrbProgressLog log;
+    log.Attach(*Builder);
     Builder->Generate();
-    const QString story = Output();
     EXPECT_FALSE(story.contains(QStringLiteral("{Var_Title}")));
     EXPECT_TRUE(story.contains(QStringLiteral("{Var_ConfirmName}")));
+    EXPECT_EQ(log.Values.back(), -1);
+    EXPECT_TRUE(log.Texts.back().contains(QStringLiteral("{Var_ConfirmName}")))
+        << log.Texts.back().toStdString();
+    EXPECT_TRUE(Opened.isEmpty());
 }
 
 TEST_F(TReportBuilderTest, MissingTemplateIsToldAndEndsAt100)
@@ -318,7 +337,8 @@ TEST_F(TReportBuilderTest, UnreadableTemplateIsToldAndEndsAt100)
     EXPECT_TRUE(Opened.isEmpty());
 }
 
-TEST_F(TReportBuilderTest, ErrorInTheBodyEndsAtMinusOneAndShowsThePartMade)
+// The part made before an error is no report: nothing is written or opened.
+TEST_F(TReportBuilderTest, ErrorInTheBodyEndsAtMinusOneAndWritesNothing)
 {
     Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
     Builder->Body = [](TTestReportBuilder &B) {
@@ -332,8 +352,8 @@ TEST_F(TReportBuilderTest, ErrorInTheBodyEndsAtMinusOneAndShowsThePartMade)
     EXPECT_EQ(log.Values.back(), -1);
     EXPECT_EQ(log.Texts.back(), QStringLiteral("Нет данных сценария"));
     EXPECT_FALSE(log.Values.contains(100));
-    ASSERT_EQ(Opened.size(), 1);
-    EXPECT_TRUE(Output().contains(QStringLiteral("Тело: половина")));
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Builder->ReportFileName));
 }
 
 TEST_F(TReportBuilderTest, FailedSaveIsAnErrorNotASuccess)
@@ -364,25 +384,26 @@ TEST_F(TReportBuilderTest, StopSkipsTheRemainingStepsAndEndsAt100)
         EXPECT_TRUE(Opened.isEmpty());
         EXPECT_EQ(Builder->PublicBodies, 0);
     }
-    // Stopped in the body: the closing step is skipped and the part made is shown.
+    // Stopped in the body: the closing step is skipped, and the part made is no report.
     bool stop = false;
-    Builder->Body = [&stop](TTestReportBuilder &B) {
+    QString story;
+    Builder->Body = [&stop, &story](TTestReportBuilder &B) {
         stop = true;
         EXPECT_FALSE(B.DoProgress(B.ProgressLevel().Current(), QStringLiteral("тело")));
+        story = B.Word()->StoryText();
     };
     TGrbProgressLog log;
     log.Attach(*Builder, [&stop](int) { return stop; });
     Builder->Generate(log.Control);
     EXPECT_EQ(log.Values.back(), 100);
     EXPECT_EQ(log.Values.count(100), 1);
-    ASSERT_EQ(Opened.size(), 1);
-    const QString story = Output();
     EXPECT_TRUE(story.contains(QStringLiteral("Титул")));
-    EXPECT_TRUE(story.contains(QStringLiteral("{If_UsedYV}"))) << story.toStdString();
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Builder->ReportFileName));
 }
 
 // A generation given a run control reports into it, and a stop asked of the control holds for
-// the rest of the generation: the closing step is skipped, the part made is still shown.
+// the rest of the generation: the closing step is skipped and no report is written.
 TEST_F(TReportBuilderTest, GenerationReportsIntoTheRunControlAndHonoursItsStop)
 {
     Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
@@ -408,8 +429,7 @@ TEST_F(TReportBuilderTest, GenerationReportsIntoTheRunControlAndHonoursItsStop)
     EXPECT_EQ(stepsAfterStop, (std::vector<bool>{false, false}));
     EXPECT_EQ(control.Progress().Iteration, 100);
     EXPECT_EQ(control.Progress().Status, xqcsFinished);
-    ASSERT_EQ(Opened.size(), 1);
-    EXPECT_TRUE(Output().contains(QStringLiteral("{If_UsedYV}")));
+    EXPECT_TRUE(Opened.isEmpty());
 
     // An error ends in the control with its text; a generation without a control leaves it be.
     TRunControl failing;
@@ -427,6 +447,7 @@ TEST_F(TReportBuilderTest, GenerationReportsIntoTheRunControlAndHonoursItsStop)
 
 TEST_F(TReportBuilderTest, RunOnTheWorkerEndsAt100WithMessagesOnTheGuiThread)
 {
+    const TGrbNoBuiltInTemplates noBuiltIn; // the title's marks are the real bodies' to fill
     Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
     QThread *gui = QThread::currentThread();
     std::atomic<bool> shown{false};
@@ -443,6 +464,7 @@ TEST_F(TReportBuilderTest, RunOnTheWorkerEndsAt100WithMessagesOnTheGuiThread)
         bodyOnWorker = QThread::currentThread() != gui;
         B.ShowMessage(QStringLiteral("Вопрос из отчета"));
         workerWaited = shown.load();
+        GrbFillBody(B);
     };
     TGeneralReportRun run(*Builder);
     QSignalSpy finished(&run, &TGeneralReportRun::Finished);
@@ -450,7 +472,7 @@ TEST_F(TReportBuilderTest, RunOnTheWorkerEndsAt100WithMessagesOnTheGuiThread)
     EXPECT_TRUE(run.IsRunning());
     EXPECT_FALSE(run.Start());
     ASSERT_TRUE(finished.wait(20000));
-    EXPECT_EQ(finished[0][0].toInt(), 100);
+    EXPECT_EQ(finished[0][0].toInt(), 100) << finished[0][1].toString().toStdString();
     EXPECT_FALSE(run.IsRunning());
     EXPECT_EQ(run.Progress(), 100);
     EXPECT_TRUE(bodyOnWorker);
@@ -460,7 +482,7 @@ TEST_F(TReportBuilderTest, RunOnTheWorkerEndsAt100WithMessagesOnTheGuiThread)
     EXPECT_EQ(Opened.size(), 1);
     // The builder's hooks are the caller's still, and the run can go once more.
     EXPECT_FALSE(Builder->OnProgress);
-    Builder->Body = {};
+    Builder->Body = GrbFillBody;
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(finished.wait(20000));
     EXPECT_EQ(finished[1][0].toInt(), 100);

@@ -53,33 +53,58 @@ inline QByteArray Table(const QList<QStringList> &ARows, const char *AVAlign = "
     return t + "</w:tbl>";
 }
 
-// A package with the body and a first-section header holding AHeader.
+// The settings of the shipped templates: Word 2013's layout, where a table's indent is the place
+// of its border (older layouts put the first cell's text there).
+inline QByteArray ShippedSettings()
+{
+    return QByteArray("<w:settings ") + Ns() +
+           "><w:compat><w:compatSetting w:name=\"compatibilityMode\" "
+           "w:uri=\"http://schemas.microsoft.com/office/word\" w:val=\"15\"/></w:compat></w:settings>";
+}
+
+// A package with the body and a first-section header holding AHeader, and the settings part
+// ASettings when given.
 inline void Write(const QString &AFileName, const QByteArray &ABody,
-                  const QString &AHeader = QStringLiteral("Колонтитул"))
+                  const QString &AHeader = QStringLiteral("Колонтитул"), const QByteArray &ASettings = {})
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString d = dir.path() + u'/';
     const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
-    WriteTestFile(d + QStringLiteral("[Content_Types].xml"),
-                  decl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                         "<Default Extension=\"rels\" "
-                         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                         "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
-                         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-                         "<Override PartName=\"/word/header1.xml\" ContentType=\"application/"
-                         "vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/></Types>");
+    WriteTestFile(
+        d + QStringLiteral("[Content_Types].xml"),
+        decl +
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+            "<Default Extension=\"rels\" "
+            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+            "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+            "<Override PartName=\"/word/header1.xml\" ContentType=\"application/"
+            "vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>" +
+            (ASettings.isEmpty()
+                 ? QByteArray()
+                 : QByteArray("<Override PartName=\"/word/settings.xml\" ContentType=\"application/"
+                              "vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>")) +
+            "</Types>");
     WriteTestFile(d + QStringLiteral("_rels/.rels"),
                   decl +
                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
                       "2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
-    WriteTestFile(d + QStringLiteral("word/_rels/document.xml.rels"),
-                  decl +
-                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                      "<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-                      "2006/relationships/header\" Target=\"header1.xml\"/></Relationships>");
+    WriteTestFile(
+        d + QStringLiteral("word/_rels/document.xml.rels"),
+        decl +
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rIdH\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+            "2006/relationships/header\" Target=\"header1.xml\"/>" +
+            (ASettings.isEmpty()
+                 ? QByteArray()
+                 : QByteArray("<Relationship Id=\"rIdS\" Type=\"http://schemas.openxmlformats.org/"
+                              "officeDocument/2006/relationships/settings\" Target=\"settings.xml\"/>")) +
+            "</Relationships>");
+    if (!ASettings.isEmpty())
+        WriteTestFile(d + QStringLiteral("word/settings.xml"), decl + ASettings);
     WriteTestFile(d + QStringLiteral("word/header1.xml"),
                   decl + "<w:hdr " + Ns() + ">" + Para(AHeader) + "</w:hdr>");
     WriteTestFile(
@@ -166,9 +191,9 @@ protected:
 
     QString TemplateDir() const { return Dir.filePath(QStringLiteral("templates")); }
     void Template(const QString &AName, const QByteArray &ABody,
-                  const QString &AHeader = QStringLiteral("Колонтитул"))
+                  const QString &AHeader = QStringLiteral("Колонтитул"), const QByteArray &ASettings = {})
     {
-        GrbDocx::Write(TemplateDir() + u'/' + AName, ABody, AHeader);
+        GrbDocx::Write(TemplateDir() + u'/' + AName, ABody, AHeader, ASettings);
     }
     void AddScenarios(int ACount)
     {

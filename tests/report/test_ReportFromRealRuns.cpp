@@ -10,6 +10,7 @@
 #include "flow/u_YV_FlowBridge.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_YvReportModel.h"
+#include "risk/RisksCommon.h"
 #include "risk/uRClasses.h"
 #include "risk/uZdanie.h"
 
@@ -222,17 +223,17 @@ TEST(ReportFromRealRuns, SummaryReportCarriesTheModelsOwnResults)
             << show(text.indexOf(QStringLiteral("Точка ") + point->CalcPointName()));
     }
 
-    // The risk value, as the last line of its explanation gives it.
+    // The risk value, as the last line of its explanation gives it: a mantissa with the power of
+    // ten below 1E-4, the decimals above.
     const double qv = s.Zdanie().Qv();
-    const int exponent = int(std::floor(std::log10(qv)));
-    const QString mantissa = FormatFloat(QStringLiteral("0.##"), RoundTo(qv / std::pow(10.0, exponent), 2));
+    const QString shown =
+        FloatToRtfExp(QString(), qv).replace(QStringLiteral("\\\\s\\\\up6("), QString()).remove(u')');
     const qsizetype conclusion = text.indexOf(QStringLiteral("Таким образом, расчетная величина"));
     ASSERT_GE(conclusion, 0);
     const QString lastLine = text.mid(conclusion).section(u'\n', 1, 1).trimmed();
     EXPECT_TRUE(lastLine.startsWith(QStringLiteral("Qв,1 = "))) << lastLine.toStdString();
-    EXPECT_TRUE(lastLine.endsWith(QStringLiteral("= ") + mantissa + QStringLiteral("·10") +
-                                  QString::number(exponent)))
-        << lastLine.toStdString() << " / " << mantissa.toStdString() << " " << exponent;
+    EXPECT_TRUE(lastLine.endsWith(QStringLiteral("= ") + shown))
+        << lastLine.toStdString() << " / " << shown.toStdString();
 
     // The contents show every heading with its page, as LibreOffice laid the report out.
     const qsizetype contents = text.indexOf(QStringLiteral("Содержание"));

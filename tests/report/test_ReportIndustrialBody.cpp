@@ -68,7 +68,8 @@ protected:
 
     TRoomR *Room(int AIndex) { return Gp->RoomList().GetItem(AIndex); }
 
-    // The whole body over a template of the paragraphs; the last progress and its text.
+    // The whole body over a template of the paragraphs; the last progress and its text; the story
+    // of the report written, empty when none was.
     // Without paragraphs the template in use is the shipped one.
     QString RunBody(const QStringList &AParas, int *ALast = nullptr, const QString &AStopAt = QString())
     {
@@ -87,12 +88,14 @@ protected:
         };
         // As the program's run does: the figures first, on this (the GUI) thread.
         Real->PrepareFigures();
+        const qsizetype opened = Opened.size();
         Real->Generate(run);
         if (ALast)
             *ALast = last;
         else
             EXPECT_EQ(last, 100) << text.toStdString();
-        return Output();
+        // Empty when this run wrote no report.
+        return Opened.size() > opened ? Output() : QString();
     }
 
     // The systems: APS and AUPT count, SOUE is absent; room 1 has both, room 2 only APS.
@@ -243,13 +246,14 @@ TEST_F(TReportIndustrialBodyTest, GatesReportTheirStepsInOrderAndAStopSkipsTheRe
     ASSERT_GE(first, 0);
     EXPECT_EQ(States.mid(first, body.size()), body);
 
-    // Stopped at the texts: the common data is in, the texts are not, the run still ends at 100.
+    // Stopped at the texts: the steps after it are skipped, the run still ends at 100, and the part
+    // made is no report.
     int last = 0;
     const QString story = RunBody(paras, &last, QStringLiteral("Вставка Rtf"));
     EXPECT_EQ(last, 100);
-    EXPECT_EQ(story, QStringLiteral("17-П\r{Var_TargetRtf}\r"));
+    EXPECT_TRUE(story.isEmpty());
     EXPECT_FALSE(States.contains(QStringLiteral("Вставка приложений")));
-    EXPECT_EQ(Opened.size(), 2);
+    EXPECT_EQ(Opened.size(), 1);
 }
 
 TEST_F(TReportIndustrialBodyTest, EmptyTextsLeaveNoPlaceholderAndTheirBlocksGo)
@@ -276,9 +280,9 @@ TEST_F(TReportIndustrialBodyTest, AnUnknownWayOfCalculationIsAnErrorBeforeTheRis
         &last);
     EXPECT_EQ(last, -1);
     EXPECT_EQ(States.last(), QStringLiteral("Способ расчета не определен"));
-    // The document as far as it got is still written and opened, untouched here.
-    EXPECT_EQ(story, QStringLiteral("{If_CalcWay1}Один{EndIf_CalcWay1}\r{Var_ConclusionNumber}\r"));
-    EXPECT_EQ(Opened.size(), 1);
+    // The document as far as it got is no report: nothing is written or opened.
+    EXPECT_TRUE(story.isEmpty());
+    EXPECT_TRUE(Opened.isEmpty());
 }
 
 // The shipped templates filled end to end for each way of calculation leave no mark behind.

@@ -361,9 +361,22 @@ TEST_F(TReportPublicTest, ProtectionCoefficientBlocks)
     EXPECT_FALSE(story.contains(QStringLiteral("{Var_"))) << RpShow(story);
 
     // Ф1.1 has no fire-extinguishing coefficient: its marks stay for the class blocks around them.
+    // In this template nothing removes them, so the run names them and writes no report.
     Gp->SetZdanieClass(bcF1_1);
     Opened.clear();
-    story = Run(body, step);
+    QString error;
+    Builder->OnProgress = [&error](TGeneralReportBuilder *, int AProgress, const QString &AText) {
+        if (AProgress == -1)
+            error = AText;
+    };
+    Builder->Body = [&story](TTestReportBuilder &B) {
+        B.InsertCoefficientsByScenario();
+        story = B.Word()->StoryText();
+    };
+    Builder->Generate();
+    Builder->OnProgress = {};
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("{Var_Kapi}, {If_Kapi0}"))) << error.toStdString();
     EXPECT_TRUE(story.contains(QStringLiteral("Kpdz=0 Kapi={Var_Kapi}"))) << RpShow(story);
     EXPECT_EQ(RpKept(story, blocks),
               QStringList({QStringLiteral("Kobn1"), QStringLiteral("Ksoue0"), QStringLiteral("Kpdz2"),

@@ -125,16 +125,17 @@ TEST_F(TReportPublicBodyTest, ProgressRisesThroughTheSteps)
     EXPECT_EQ(Progress[States.indexOf(QStringLiteral("Завершение построения отчета"))], 98);
 }
 
+// A stop between steps skips the rest, and the part made is no report.
 TEST_F(TReportPublicBodyTest, StopBetweenStepsLeavesTheRestUnfilled)
 {
     StopAt = QStringLiteral("Определение частоты реализации пожароопасных ситуаций");
     const QString story = Generate();
-    ASSERT_FALSE(story.isEmpty());
     EXPECT_EQ(Progress.last(), 100);
+    EXPECT_FALSE(Progress.contains(-1));
     EXPECT_FALSE(States.contains(QStringLiteral("Вставка размеров помещений и проемов")));
-    EXPECT_TRUE(story.contains(QStringLiteral("Заключение 17/2026")));
-    EXPECT_TRUE(story.contains(QStringLiteral("{Var_FrequencyOfFireDuringTheYear0}")));
-    EXPECT_TRUE(story.contains(QStringLiteral("{Var_AttachList01}")));
+    EXPECT_TRUE(story.isEmpty());
+    EXPECT_TRUE(Opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Real->ReportFileName));
 }
 
 TEST_F(TReportPublicBodyTest, EmptyTextsTakeTheirParagraphsAndBlocks)

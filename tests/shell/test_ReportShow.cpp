@@ -124,6 +124,21 @@ TEST_F(TReportShowTest, AReportAlreadyBesideTheProjectStaysWhereItIsAndAnOpenedR
     EXPECT_FALSE(QFile::exists(projectDir.filePath(QStringLiteral("Отчет.rtf"))));
 }
 
+// A report whose file is not there is told as not saved, never as kept, and the desktop is not
+// asked to open it.
+TEST_F(TReportShowTest, AMissingReportIsToldAsNotSaved)
+{
+    const QString missing = projectDir.filePath(QStringLiteral("Склад - отчет (6).docx"));
+    prompts.Prompts.clear();
+    EXPECT_EQ(Show(missing, QStringLiteral("btnClose")), QString());
+    EXPECT_TRUE(opened.isEmpty());
+    const QStringList texts = prompts.Texts();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Отчет не сохранен"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QDir::toNativeSeparators(missing))) << texts[0].toStdString();
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("Отчет сохранен"))) << texts[0].toStdString();
+}
+
 // The module takes its way of showing reports with it: a report opened later goes to the desktop
 // alone.
 TEST_F(TReportShowTest, TheWiringIsTheModules)

@@ -749,7 +749,7 @@ void TScenarioFrame::RefreshRiskParams()
 {
     if (!FScenario || IsPromRisks())
         return;
-    TResultItem *item = FScenario->CalcPointList().FindMinItem();
+    TResultItem *item = FScenario->RiskPoint();
     if (!item)
         return;
     FRisksFrame->SetSocialParams(FloatToShortStr(item->EvacTimeMin()), FloatToShortStr(item->BlockTimeMin()),

@@ -64,6 +64,13 @@ QString ReportNotOpenedText(const QString &AKept, bool ABesideProject)
 
 void ShowReportFile(const QString &AFileName, const QString &AProjectFileName, QWidget *AParent)
 {
+    // A report that is not there is never said to be kept.
+    if (!QFileInfo(AFileName).isFile()) {
+        UserPrompts().Message(
+            TActions_DataModule::PromptParent(), TPromptIcon::Critical, QvApplicationTitle(),
+            QStringLiteral("Отчет не сохранен: файла \"%1\" нет.").arg(QDir::toNativeSeparators(AFileName)));
+        return;
+    }
     if (TActions_DataModule::OpenUrl(QUrl::fromLocalFile(QFileInfo(AFileName).absoluteFilePath())))
         return;
     const QString kept = KeepReportFile(AFileName, ReportKeepFolder(AProjectFileName));

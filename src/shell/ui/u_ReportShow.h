@@ -17,7 +17,8 @@ QString KeepReportFile(const QString &AFileName, const QString &AFolder);
 QString ReportKeepFolder(const QString &AProjectFileName);
 
 // Opens AFileName with the desktop (TActions_DataModule::OpenUrl); when that fails, keeps the
-// file (KeepReportFile) and says where in a modal message over AParent.
+// file (KeepReportFile) and says where in a modal message over AParent. A file that is not there
+// is said to be not saved.
 void ShowReportFile(const QString &AFileName, const QString &AProjectFileName, QWidget *AParent);
 
 // The message's text for a report kept at AKept.
