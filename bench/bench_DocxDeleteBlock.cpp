@@ -10,7 +10,7 @@
 
 namespace {
 
-QString WriteBlockTemplate(const QString &AFileName, int AParagraphs)
+QString DocxDeleteBlockTemplate(const QString &AFileName, int AParagraphs)
 {
     const auto para = [](const QByteArray &AText) {
         return "<w:p><w:r><w:t xml:space=\"preserve\">" + AText + "</w:t></w:r></w:p>";
@@ -35,7 +35,8 @@ QString WriteBlockTemplate(const QString &AFileName, int AParagraphs)
 void BM_DocxDeleteBlockOfParagraphs(benchmark::State &AState)
 {
     QTemporaryDir dir;
-    const QString file = WriteBlockTemplate(dir.filePath(QStringLiteral("block.docx")), int(AState.range(0)));
+    const QString file =
+        DocxDeleteBlockTemplate(dir.filePath(QStringLiteral("block.docx")), int(AState.range(0)));
     for (auto _ : AState) {
         AState.PauseTiming();
         auto r = TWordReport::Create(file);

@@ -71,6 +71,9 @@ public:
     // Adds the entry, or replaces the one of that name, deflated at ALevel: 1 (fastest) to 9
     // (smallest), 0 for the library's own choice (the smallest).
     void Write(const QString &AName, const QByteArray &AData, int ALevel = 0);
+    // The same with the bytes of the file AFileName, read on Commit() (the file must stay until then):
+    // for an entry too large to hold in memory.
+    void WriteFile(const QString &AName, const QString &AFileName, int ALevel = 0);
     // Adds the entry, or replaces the one of that name, with the data of an entry of ASource as it
     // is stored there: copied compressed on Commit(), never unpacked. ASource must stay open until
     // then. Raises when the entry cannot be copied (encrypted, or its header damaged).

@@ -17,9 +17,12 @@ constexpr qint64 MaxScale = 10000;     // percent
 // Thrown inside the writer when the body passes its limit.
 struct TBodyTooLarge {};
 
+// The longest text written as one value.
+constexpr qsizetype TextPieceChars = 256 * 1024;
+
 // ALimit, when above 0: the most Out may grow to, checked as the text goes (an escaped text is up
 // to six times its size).
-void Escaped(QByteArray &Out, const QString &Text, qint64 ALimit = 0)
+void Escaped(QByteArray &Out, QStringView Text, qint64 ALimit = 0)
 {
     const QByteArray utf8 = Text.toUtf8();
     for (qsizetype i = 0; i < utf8.size(); ++i) {
@@ -242,12 +245,26 @@ private:
     {
         for (const TInline &item : List) {
             switch (item.Kind) {
-            case TInlineKind::Text:
+            case TInlineKind::Text: {
                 Runs += "<w:r>" + RunProps(item.Format);
-                Runs += Instruction ? "<w:instrText xml:space=\"preserve\">" : "<w:t xml:space=\"preserve\">";
-                Escaped(Runs, item.Text, RunsLimit());
-                Runs += Instruction ? "</w:instrText></w:r>" : "</w:t></w:r>";
+                // A long text in pieces of a run each: a reader takes one piece of text at a time,
+                // and a value of megabytes is more than a document part may hold.
+                const QStringView text(item.Text);
+                for (qsizetype at = 0; at < text.size() || at == 0;) {
+                    qsizetype length = std::min<qsizetype>(text.size() - at, TextPieceChars);
+                    if (at + length < text.size() && text[at + length - 1].isHighSurrogate())
+                        --length; // a character is never cut in two
+                    Runs +=
+                        Instruction ? "<w:instrText xml:space=\"preserve\">" : "<w:t xml:space=\"preserve\">";
+                    Escaped(Runs, text.mid(at, length), RunsLimit());
+                    Runs += Instruction ? "</w:instrText>" : "</w:t>";
+                    at += length;
+                    if (length == 0)
+                        break;
+                }
+                Runs += "</w:r>";
                 break;
+            }
             case TInlineKind::Tab:
                 if (Instruction)
                     Runs += "<w:r><w:instrText xml:space=\"preserve\">\t</w:instrText></w:r>";

@@ -338,7 +338,25 @@ void TWordReport::SaveAs(const QString &AFileName)
     D->DocumentSize = XmlSizeOf(D->Document);
     if (const QString over = PartOverLimitsText(DocumentPart, D->DocumentSize); !over.isEmpty())
         throw EQvError(failed + QStringLiteral(": ") + over);
-    const QByteArray document = XmlBytes(D->Document, D->DocumentSize.Bytes);
+    // The main part goes into the package through a file: a large one is never held whole.
+    QTemporaryFile document(WithDelimiter(GetPrivateTempPath()) + QStringLiteral("documentXXXXXX.xml"));
+    {
+        struct TFileWriter final : pugi::xml_writer {
+            explicit TFileWriter(QFile &AFile) : File(AFile) {}
+            void write(const void *AData, size_t ASize) override
+            {
+                Ok = Ok && File.write(static_cast<const char *>(AData), qint64(ASize)) == qint64(ASize);
+            }
+            QFile &File;
+            bool Ok = true;
+        };
+        if (!document.open())
+            throw EQvError(failed + QStringLiteral(": ") + document.errorString());
+        TFileWriter writer(document);
+        D->Document.save(writer, "", pugi::format_raw);
+        if (!writer.Ok || !document.flush())
+            throw EQvError(failed + QStringLiteral(": ") + document.errorString());
+    }
     if (D->RelsChanged) {
         D->RelsSize = XmlSizeOf(D->Rels);
         if (const QString over = PartOverLimitsText(DocumentRelsPart, D->RelsSize); !over.isEmpty())
@@ -419,7 +437,7 @@ void TWordReport::SaveAs(const QString &AFileName)
         TZipArchive zip(AFileName, TZipArchive::TMode::Create);
         for (const TImpl::TPart &part : D->Parts) {
             if (part.Name == QLatin1String(DocumentPart))
-                zip.Write(part.Name, document, 6);
+                zip.WriteFile(part.Name, document.fileName(), 6);
             else if (part.Written)
                 // zlib's usual level: a large report's file comes out a few per cent larger than at
                 // the smallest, and its main part is deflated in half the time.

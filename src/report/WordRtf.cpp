@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include <zlib.h>
 
@@ -525,9 +526,16 @@ bool TWordReport::ReplaceFile(const QString &OldPattern, const QString &AFileNam
         try {
             if (picture)
                 InsertPicture(at, path, bytes);
-            else if (rtf)
-                InsertFragment(at, bytes);
-            else if (docx) {
+            else if (rtf) {
+                if (StopAfterFirst) {
+                    // Read once: its text goes before what it becomes is made.
+                    rich::TDocument document = rich::ReadRtf(bytes);
+                    bytes = QByteArray();
+                    InsertFragment(at, std::move(document));
+                } else {
+                    InsertFragment(at, rich::ReadRtf(bytes));
+                }
+            } else if (docx) {
                 if (!InsertDocx(at, path))
                     ReplaceRange(at, at, QFileInfo(path).fileName());
             } else if (text)
@@ -771,6 +779,11 @@ bool TWordReport::InsertFragment(int APos, const QByteArray &Rtf)
     // it puts nothing in rather than failing the whole report.
     if (Rtf.trimmed().isEmpty())
         return true;
+    return InsertFragment(APos, rich::ReadRtf(Rtf));
+}
+
+bool TWordReport::InsertFragment(int APos, rich::TDocument &&ADocument)
+{
     rich::TDocxOptions options;
     options.MediaPrefix = QStringLiteral("rtf%1_").arg(D->NextMedia);
     options.RelIdPrefix = QStringLiteral("rIdRtf%1_").arg(D->NextMedia);
@@ -780,37 +793,43 @@ bool TWordReport::InsertFragment(int APos, const QByteArray &Rtf)
     const auto room = [this] { return std::max<qint64>(0, PartLimits().MaxBytes - D->DocumentSize.Bytes); };
     options.MaxBodyBytes = D->DocumentSize.Changed ? PartLimits().MaxBytes : room();
     ++D->NextMedia;
-    rich::TDocxFragment fragment = rich::ToWordprocessingML(rich::ReadRtf(Rtf), options);
+    rich::TDocxFragment fragment = rich::ToWordprocessingML(ADocument, options);
+    ADocument = rich::TDocument(); // what it became is all that is needed of it
     if (fragment.TooLarge)
         throw EQvError(PartOverLimitsText(DocumentPart, {PartLimits().MaxBytes + 1, 0}));
     D->NextDrawingId += 1000;
-    QByteArray wrapped = std::move(fragment.Body);
-    wrapped.prepend("<w:document " + rich::DocxNamespaces() + "><w:body>");
-    wrapped.append("</w:body></w:document>");
-    // Counted before it is parsed: bytes and nodes within what the main part has left.
+    // The body's blocks are parsed as they are, a fragment of several elements.
+    QByteArray body = std::move(fragment.Body);
+    // Counted before it is parsed: no value longer than a part allows, then bytes and nodes
+    // within what the main part has left.
+    TXmlLimits own = PartLimits();
+    own.MaxBytes = own.MaxNodes = 0;
+    own.MaxDepth = 0; // the depth counts where it goes in
+    if (const QString reason = XmlOverLimits(body.constData(), size_t(body.size()), own); !reason.isEmpty())
+        throw EQvError(reason);
     const auto fits = [&] {
-        TXmlLimits limits = PartLimits();
-        limits.MaxDepth = 0; // the depth counts where it goes in
+        TXmlLimits limits = own;
         limits.MaxBytes = std::max<qint64>(1, room());
         limits.MaxNodes = std::max<qint64>(1, PartLimits().MaxNodes - D->DocumentSize.Nodes);
-        return XmlOverLimits(wrapped.constData(), size_t(wrapped.size()), limits).isEmpty();
+        return XmlOverLimits(body.constData(), size_t(body.size()), limits).isEmpty();
     };
     if (!fits()) {
         if (D->DocumentSize.Changed)
             D->DocumentSize = XmlSizeOf(D->Document);
         if (!fits()) {
             TXmlSize over = D->DocumentSize;
-            over += TXmlSize{qint64(wrapped.size()), wrapped.size() > room() ? 0 : PartLimits().MaxNodes};
+            over += TXmlSize{qint64(body.size()), body.size() > room() ? 0 : PartLimits().MaxNodes};
             throw EQvError(PartOverLimitsText(DocumentPart, over));
         }
     }
     pugi::xml_document frag;
-    if (!ParsePartInPlace(frag, wrapped).isEmpty())
+    if (!frag.load_buffer_inplace(body.data(), size_t(body.size()), XmlParseFlags | pugi::parse_fragment,
+                                  pugi::encoding_utf8))
         throw EQvError(QStringLiteral("Не удалось вставить текст RTF в отчет"));
-    const TXmlSize fit = BlocksFit(APos, frag.document_element().child("w:body"));
-    QByteArray blocks = BlocksText(frag.document_element().child("w:body"), fit.Bytes);
+    const TXmlSize fit = BlocksFit(APos, frag);
+    QByteArray blocks = BlocksText(frag, fit.Bytes);
     frag.reset();
-    wrapped.clear();
+    body = QByteArray();
     qint64 mediaBytes = 0;
     for (const rich::TDocxMedia &m : fragment.Media)
         mediaBytes += m.Data.size() + EntryOverhead(m.PartName);

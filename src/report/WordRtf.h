@@ -29,6 +29,9 @@ namespace pugi {
 class xml_node;
 struct xml_node_struct;
 } // namespace pugi
+namespace rich {
+struct TDocument;
+} // namespace rich
 namespace wordml {
 struct TXmlSize;
 } // namespace wordml
@@ -232,7 +235,7 @@ private:
     // holding the positions AFrom to ATo (before the edit), or the one holding the node.
     void Rebuild();
     // AGrowth: how many characters the walk may add at most, when that may be many (a document put
-    // in), so that it goes straight into the story.
+    // in); a walk longer than what follows it goes straight into the story.
     void RebuildBlocks(int AFirst, int ALast, qint64 AGrowth = 0);
     void RebuildRange(int AFrom, int ATo, qint64 AGrowth = 0);
     void RebuildNode(pugi::xml_node ANode);
@@ -247,6 +250,8 @@ private:
     void ReplaceRange(int AStart, int AEnd, const QString &AText, bool ASuperscript = false);
     void DeleteRange(int AStart, int AEnd);
     bool InsertFragment(int APos, const QByteArray &Rtf);
+    // The document is let go once its WordprocessingML is made.
+    bool InsertFragment(int APos, rich::TDocument &&ADocument);
     // The body of the package at APath with its pictures, lists and styles; false when the
     // position holds no paragraph to put it in. EQvError with the reason (without the file's name)
     // when the package cannot be read.

@@ -502,13 +502,12 @@ void TWordReport::Rebuild()
     D->Story.Blocks.clear();
     FText.clear();
     // Room made once: grown by doubling, a long story would take twice its size at the end. The
-    // text has at most a character for each byte of the part, which the part limit bounds; room
-    // never written takes no memory.
+    // text has at most a character for each byte of the part; room never written takes no memory.
     size_t blocks = 0;
     for (pugi::xml_node c = D->Body().first_child(); c; c = c.next_sibling())
         blocks += TImpl::IsStoryBlock(c) ? 1 : 0;
     D->Story.Blocks.reserve(blocks);
-    FText.reserve(qsizetype(std::max<qint64>(PartLimits().MaxBytes, D->DocumentSize.Bytes)));
+    FText.reserve(qsizetype(std::max<qint64>(D->DocumentText.size(), D->DocumentSize.Bytes)));
     TImpl::WalkTop(D->Body().first_child(), {}, D->Story.Blocks, FText);
     int start = 0;
     for (TStoryBlock &b : D->Story.Blocks) {
@@ -542,11 +541,14 @@ void TWordReport::RebuildBlocks(int AFirst, int ALast, qint64 AGrowth)
         walked += TImpl::IsStoryBlock(c) ? 1 : 0;
     const qsizetype restStart = oldStart + oldLength;
     int delta = 0;
-    if (AGrowth > FText.size() - restStart) {
-        // Much more to walk than follows it (a document put in): the walk goes straight into the
-        // story, what follows set aside meanwhile, so the new text and blocks are never held twice.
+    if (std::max<qint64>(AGrowth, oldLength) > FText.size() - restStart) {
+        // More to walk than follows it (a document put in, a long paragraph joined): the walk goes
+        // straight into the story, what follows set aside meanwhile, so that the new text and
+        // blocks are never held twice.
         QString rest = FText.mid(restStart);
         FText.truncate(oldStart);
+        // At most a character for each byte of what is walked.
+        FText.reserve(qsizetype(oldStart + std::max<qint64>(AGrowth, oldLength) + rest.size()));
         std::vector<TStoryBlock> after(std::make_move_iterator(blocks.begin() + last + 1),
                                        std::make_move_iterator(blocks.end()));
         blocks.erase(blocks.begin() + first, blocks.end());

@@ -13,7 +13,7 @@
 
 namespace {
 
-QString OpenRefusal(const QString &AFileName, TZipArchive::TMode AMode)
+QString ZeOpenRefusal(const QString &AFileName, TZipArchive::TMode AMode)
 {
     QString reason;
     const std::unique_ptr<TZipArchive> zip = TZipArchive::TryOpen(AFileName, AMode, reason);
@@ -23,7 +23,7 @@ QString OpenRefusal(const QString &AFileName, TZipArchive::TMode AMode)
 
 // The 64-bit end of the directory declaring AEntries entries, its locator and the end record
 // pointing at it: a file of 98 bytes.
-QByteArray DirectoryDeclaring(quint64 AEntries)
+QByteArray ZeDirectoryDeclaring(quint64 AEntries)
 {
     QByteArray zip64(56, '\0');
     qToLittleEndian<quint32>(0x06064b50, zip64.data());
@@ -64,8 +64,8 @@ TEST(TZipArchiveEntries, TwoEntriesOfOneNameMakeTheArchiveInvalid)
                                        {QString::fromUtf8(c.Twin), "<used/>"}},
                                       name, QString::fromUtf8(c.Twin)));
         const QString reason = QStringLiteral("в архиве два элемента с именем «%1»").arg(name);
-        EXPECT_EQ(OpenRefusal(file, TZipArchive::TMode::Read), reason);
-        EXPECT_EQ(OpenRefusal(file, TZipArchive::TMode::Update), reason);
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Read), reason);
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Update), reason);
         try {
             TZipArchive zip(file, TZipArchive::TMode::Read);
             ADD_FAILURE() << "opened";
@@ -77,7 +77,7 @@ TEST(TZipArchiveEntries, TwoEntriesOfOneNameMakeTheArchiveInvalid)
     const QString file = dir.filePath(QStringLiteral("cases.zip"));
     ASSERT_TRUE(WriteZipWithTwins(file, {{QStringLiteral("a.xml"), "1"}, {QStringLiteral("b.xml"), "2"}},
                                   QStringLiteral("A.xml"), QStringLiteral("b.xml")));
-    EXPECT_EQ(OpenRefusal(file, TZipArchive::TMode::Read), QString());
+    EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Read), QString());
 }
 
 TEST(TZipArchiveEntries, ADirectoryDeclaringMoreEntriesThanAnyPackageHoldsIsRefusedUnread)
@@ -86,13 +86,13 @@ TEST(TZipArchiveEntries, ADirectoryDeclaringMoreEntriesThanAnyPackageHoldsIsRefu
     const QString file = dir.filePath(QStringLiteral("claims.zip"));
     const QString reason = QStringLiteral("в архиве больше 65535 элементов");
     for (const quint64 count : {quint64(65536), quint64(4'000'000'000)}) {
-        WriteTestFile(file, DirectoryDeclaring(count));
-        EXPECT_EQ(OpenRefusal(file, TZipArchive::TMode::Read), reason) << count;
-        EXPECT_EQ(OpenRefusal(file, TZipArchive::TMode::Update), reason) << count;
+        WriteTestFile(file, ZeDirectoryDeclaring(count));
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Read), reason) << count;
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Update), reason) << count;
     }
     // As many as the record without the 64-bit extension can declare is no reason by itself.
-    WriteTestFile(file, DirectoryDeclaring(65535));
-    EXPECT_NE(OpenRefusal(file, TZipArchive::TMode::Read), reason);
+    WriteTestFile(file, ZeDirectoryDeclaring(65535));
+    EXPECT_NE(ZeOpenRefusal(file, TZipArchive::TMode::Read), reason);
 }
 
 TEST(TZipArchiveEntries, AnEntryCopiedIntoAnotherArchiveIsNeverUnpacked)

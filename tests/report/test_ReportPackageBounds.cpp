@@ -21,16 +21,16 @@
 
 namespace {
 
-const QByteArray Types =
+const QByteArray PbTypes =
     "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
     "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
 
-QByteArray Para(const QByteArray &AText, const QByteArray &AAttributes = QByteArray())
+QByteArray PbPara(const QByteArray &AText, const QByteArray &AAttributes = QByteArray())
 {
     return "<w:p" + AAttributes + "><w:r><w:t xml:space=\"preserve\">" + AText + "</w:t></w:r></w:p>";
 }
 
-QByteArray Document(const QByteArray &ABody)
+QByteArray PbDocument(const QByteArray &ABody)
 {
     return "<?xml version=\"1.0\"?><w:document "
            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
@@ -38,7 +38,7 @@ QByteArray Document(const QByteArray &ABody)
            ABody + "</w:body></w:document>";
 }
 
-QByteArray Relationships(const QByteArray &AItems)
+QByteArray PbRelationships(const QByteArray &AItems)
 {
     return "<?xml version=\"1.0\"?><Relationships "
            "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
@@ -46,18 +46,18 @@ QByteArray Relationships(const QByteArray &AItems)
 }
 
 // A package of the content types and the parts given, deflated at ALevel.
-QString WritePackage(const QString &AFileName, const QList<std::pair<QString, QByteArray>> &AParts,
-                     int ALevel = 1)
+QString PbWritePackage(const QString &AFileName, const QList<std::pair<QString, QByteArray>> &AParts,
+                       int ALevel = 1)
 {
     TZipArchive zip(AFileName, TZipArchive::TMode::Create);
-    zip.Write(QStringLiteral("[Content_Types].xml"), Types, ALevel);
+    zip.Write(QStringLiteral("[Content_Types].xml"), PbTypes, ALevel);
     for (const auto &[name, bytes] : AParts)
         zip.Write(name, bytes, ALevel);
     zip.Commit();
     return AFileName;
 }
 
-TZipEntry EntryOf(const QString &AFileName, const QString &AName)
+TZipEntry PbEntryOf(const QString &AFileName, const QString &AName)
 {
     const TZipArchive zip(AFileName, TZipArchive::TMode::Read);
     for (const TZipEntry &entry : zip.Entries())
@@ -72,8 +72,9 @@ protected:
 
     std::unique_ptr<TWordReport> Template(const QByteArray &ABody)
     {
-        auto r = TWordReport::CreateByTemplate(WritePackage(
-            File(QStringLiteral("template.docx")), {{QStringLiteral("word/document.xml"), Document(ABody)}}));
+        auto r = TWordReport::CreateByTemplate(
+            PbWritePackage(File(QStringLiteral("template.docx")),
+                           {{QStringLiteral("word/document.xml"), PbDocument(ABody)}}));
         EXPECT_TRUE(r->IsSupported()) << r->ErrorText().toStdString();
         return r;
     }
@@ -110,19 +111,19 @@ TEST_F(TReportPackageTest, PartsTheReportDoesNotParseGoIntoItAsStoredNeverUnpack
     // 150 MB of zeros and an XML part over the part limit that nothing parses: more than the
     // parts parsed may unpack to, and than the part limit.
     const QString templ =
-        WritePackage(File(QStringLiteral("template.docx")),
-                     {{QStringLiteral("word/document.xml"), Document(Para("до {A} после"))},
-                      {QStringLiteral("word/media/zeros.bin"), QByteArray(150 << 20, '\0')},
-                      {QStringLiteral("customXml/item1.xml"), "<a>" + QByteArray(65 << 20, ' ') + "</a>"}});
-    const QString attached = WritePackage(
+        PbWritePackage(File(QStringLiteral("template.docx")),
+                       {{QStringLiteral("word/document.xml"), PbDocument(PbPara("до {A} после"))},
+                        {QStringLiteral("word/media/zeros.bin"), QByteArray(150 << 20, '\0')},
+                        {QStringLiteral("customXml/item1.xml"), "<a>" + QByteArray(65 << 20, ' ') + "</a>"}});
+    const QString attached = PbWritePackage(
         File(QStringLiteral("attached.docx")),
         {{QStringLiteral("word/document.xml"),
-          Document(Para("вложение") + "<w:p><w:r><w:drawing><a:blip "
-                                      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-                                      "r:embed=\"rId5\"/></w:drawing></w:r></w:p>")},
+          PbDocument(PbPara("вложение") + "<w:p><w:r><w:drawing><a:blip "
+                                          "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                                          "r:embed=\"rId5\"/></w:drawing></w:r></w:p>")},
          {QStringLiteral("word/_rels/document.xml.rels"),
-          Relationships("<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-                        "2006/relationships/image\" Target=\"media/image1.png\"/>")},
+          PbRelationships("<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                          "2006/relationships/image\" Target=\"media/image1.png\"/>")},
          {QStringLiteral("word/media/image1.png"), QByteArray(150 << 20, '\0')},
          {QStringLiteral("word/media/unused.bin"), QByteArray(150 << 20, '\0')}});
     auto r = TWordReport::CreateByTemplate(templ);
@@ -135,23 +136,24 @@ TEST_F(TReportPackageTest, PartsTheReportDoesNotParseGoIntoItAsStoredNeverUnpack
          {std::tuple{templ, QStringLiteral("word/media/zeros.bin"), QStringLiteral("word/media/zeros.bin")},
           std::tuple{templ, QStringLiteral("customXml/item1.xml"), QStringLiteral("customXml/item1.xml")},
           std::tuple{attached, QStringLiteral("word/media/image1.png"), QStringLiteral("*image1.png")}}) {
-        const TZipEntry source = EntryOf(from, name), copy = EntryOf(saved, as);
+        const TZipEntry source = PbEntryOf(from, name), copy = PbEntryOf(saved, as);
         EXPECT_GT(source.Size, 64 << 20) << name.toStdString();
         EXPECT_EQ(copy.Size, source.Size) << name.toStdString();
         EXPECT_EQ(copy.StoredSize, source.StoredSize) << name.toStdString();
     }
     // The attachment's part nothing refers to stays out.
-    EXPECT_EQ(EntryOf(saved, QStringLiteral("*unused.bin")).Index, -1);
+    EXPECT_EQ(PbEntryOf(saved, QStringLiteral("*unused.bin")).Index, -1);
 }
 
 TEST_F(TReportPackageTest, ThePartsTheReportParsesShareOneBudget)
 {
     // Each within the part limit, together past the package's budget.
-    const QString name = WritePackage(File(QStringLiteral("budget.docx")),
-                                      {{QStringLiteral("word/document.xml"),
-                                        Document(Para("{A}") + "<!--" + QByteArray(60 << 20, ' ') + "-->")},
-                                       {QStringLiteral("word/_rels/document.xml.rels"),
-                                        Relationships("<!--" + QByteArray(40 << 20, ' ') + "-->")}});
+    const QString name =
+        PbWritePackage(File(QStringLiteral("budget.docx")),
+                       {{QStringLiteral("word/document.xml"),
+                         PbDocument(PbPara("{A}") + "<!--" + QByteArray(60 << 20, ' ') + "-->")},
+                        {QStringLiteral("word/_rels/document.xml.rels"),
+                         PbRelationships("<!--" + QByteArray(40 << 20, ' ') + "-->")}});
     auto r = TWordReport::CreateByTemplate(name);
     EXPECT_FALSE(r->IsSupported());
     EXPECT_EQ(r->ErrorText(),
@@ -165,11 +167,11 @@ TEST_F(TReportPackageTest, APackageWithTwoEntriesOfOneNameIsRefusedNamingIt)
     // The second main part, never checked, would be what the report holds.
     const QString twins = File(QStringLiteral("twins.docx"));
     ASSERT_TRUE(WriteZipWithTwins(twins,
-                                  {{QStringLiteral("[Content_Types].xml"), Types},
-                                   {QStringLiteral("word/document.xml"), Document(Para("{A}"))},
+                                  {{QStringLiteral("[Content_Types].xml"), PbTypes},
+                                   {QStringLiteral("word/document.xml"), PbDocument(PbPara("{A}"))},
                                    {QStringLiteral("word/documenX.xml"),
-                                    Document(QByteArray("<w:tbl><w:tr><w:tc>").repeated(300) + Para("x") +
-                                             QByteArray("</w:tc></w:tr></w:tbl>").repeated(300))}},
+                                    PbDocument(QByteArray("<w:tbl><w:tr><w:tc>").repeated(300) + PbPara("x") +
+                                               QByteArray("</w:tc></w:tr></w:tbl>").repeated(300))}},
                                   QStringLiteral("word/document.xml"), QStringLiteral("word/documenX.xml")));
     const QString reason = QStringLiteral("в архиве два элемента с именем «word/document.xml»");
     auto refused = TWordReport::CreateByTemplate(twins);
@@ -177,7 +179,7 @@ TEST_F(TReportPackageTest, APackageWithTwoEntriesOfOneNameIsRefusedNamingIt)
     EXPECT_EQ(refused->ErrorText(),
               QStringLiteral("Не удалось открыть шаблон отчета \"twins.docx\": ") + reason);
 
-    auto r = Template(Para("до {A} после"));
+    auto r = Template(PbPara("до {A} после"));
     EXPECT_EQ(Insert(*r, twins, QStringLiteral("{A}")),
               QStringLiteral("Файл \"%1\" не вставлен в отчет: %2").arg(twins, reason));
     EXPECT_EQ(r->StoryText(), QStringLiteral("до  после\r"));
@@ -186,7 +188,7 @@ TEST_F(TReportPackageTest, APackageWithTwoEntriesOfOneNameIsRefusedNamingIt)
 
 TEST_F(TReportPackageTest, AttachmentsThatWouldTakeTheReportPastItsLimitsAreRefused)
 {
-    // Relationships of 25 MB: two fit, the third would take the report's past the part limit.
+    // PbRelationships of 25 MB: two fit, the third would take the report's past the part limit.
     QByteArray links;
     for (int i = 0; i < 25; ++i)
         links += "<Relationship Id=\"rId" + QByteArray::number(i) +
@@ -194,12 +196,12 @@ TEST_F(TReportPackageTest, AttachmentsThatWouldTakeTheReportPastItsLimitsAreRefu
                  "Target=\"http://x/" +
                  QByteArray(1 << 20, 'a') + "\" TargetMode=\"External\"/>";
     const QString linked =
-        WritePackage(File(QStringLiteral("linked.docx")),
-                     {{QStringLiteral("word/document.xml"), Document(Para("ссылки"))},
-                      {QStringLiteral("word/_rels/document.xml.rels"), Relationships(links)}});
+        PbWritePackage(File(QStringLiteral("linked.docx")),
+                       {{QStringLiteral("word/document.xml"), PbDocument(PbPara("ссылки"))},
+                        {QStringLiteral("word/_rels/document.xml.rels"), PbRelationships(links)}});
     links.clear();
     {
-        auto r = Template(Para("{A}") + Para("{B}") + Para("{C}"));
+        auto r = Template(PbPara("{A}") + PbPara("{B}") + PbPara("{C}"));
         EXPECT_EQ(Insert(*r, linked, QStringLiteral("{A}")), QString());
         EXPECT_EQ(Insert(*r, linked, QStringLiteral("{B}")), QString());
         EXPECT_EQ(
@@ -216,7 +218,7 @@ TEST_F(TReportPackageTest, AttachmentsThatWouldTakeTheReportPastItsLimitsAreRefu
     const QString pars = File(QStringLiteral("pars.rtf"));
     WriteTestFile(pars, "{\\rtf1 " + QByteArray("\\par ").repeated(629'145) + "}");
     {
-        auto r = Template(Para("до {A} после"));
+        auto r = Template(PbPara("до {A} после"));
         EXPECT_EQ(
             Insert(*r, pars, QStringLiteral("{A}")),
             QStringLiteral("Файл \"%1\" не вставлен в отчет: в части отчета «word/document.xml» было бы "
@@ -231,19 +233,19 @@ TEST_F(TReportPackageTest, AttachmentsThatWouldTakeTheReportPastItsLimitsAreRefu
     const auto values = [](int AMegabytes) {
         QByteArray paras;
         for (int i = 0; i < AMegabytes / 3; ++i)
-            paras += Para(QByteArray(), " w:rsidR=\"" + QByteArray(3 << 20, 'a') + '"');
+            paras += PbPara(QByteArray(), " w:rsidR=\"" + QByteArray(3 << 20, 'a') + '"');
         if (AMegabytes % 3)
-            paras += Para(QByteArray(), " w:rsidR=\"" + QByteArray((AMegabytes % 3) << 20, 'a') + '"');
+            paras += PbPara(QByteArray(), " w:rsidR=\"" + QByteArray((AMegabytes % 3) << 20, 'a') + '"');
         return paras;
     };
     const QString large =
-        WritePackage(File(QStringLiteral("large.docx")),
-                     {{QStringLiteral("word/document.xml"), Document(Para("вложение") + values(5))}});
+        PbWritePackage(File(QStringLiteral("large.docx")),
+                       {{QStringLiteral("word/document.xml"), PbDocument(PbPara("вложение") + values(5))}});
     const QString largest =
-        WritePackage(File(QStringLiteral("largest.docx")),
-                     {{QStringLiteral("word/document.xml"), Document(Para("вложение") + values(3))}});
+        PbWritePackage(File(QStringLiteral("largest.docx")),
+                       {{QStringLiteral("word/document.xml"), PbDocument(PbPara("вложение") + values(3))}});
     {
-        auto r = Template(Para("{A}{B}") + values(60));
+        auto r = Template(PbPara("{A}{B}") + values(60));
         EXPECT_EQ(
             Insert(*r, large, QStringLiteral("{A}")),
             QStringLiteral("Файл \"%1\" не вставлен в отчет: часть отчета «word/document.xml» заняла бы "
@@ -259,19 +261,19 @@ TEST_F(TReportPackageTest, AttachmentsThatWouldTakeTheReportPastItsLimitsAreRefu
     // a package may be.
     QByteArray noise(65 << 20, Qt::Uninitialized);
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
-    const QString pictured = WritePackage(
+    const QString pictured = PbWritePackage(
         File(QStringLiteral("pictured.docx")),
         {{QStringLiteral("word/document.xml"),
-          Document(Para("рисунок") + "<w:p><w:r><w:drawing><a:blip "
-                                     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-                                     "r:embed=\"rId5\"/></w:drawing></w:r></w:p>")},
+          PbDocument(PbPara("рисунок") + "<w:p><w:r><w:drawing><a:blip "
+                                         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                                         "r:embed=\"rId5\"/></w:drawing></w:r></w:p>")},
          {QStringLiteral("word/_rels/document.xml.rels"),
-          Relationships("<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-                        "2006/relationships/image\" Target=\"media/image1.png\"/>")},
+          PbRelationships("<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                          "2006/relationships/image\" Target=\"media/image1.png\"/>")},
          {QStringLiteral("word/media/image1.png"), noise}});
     noise.clear();
     {
-        auto r = Template(Para("{A}") + Para("{B}"));
+        auto r = Template(PbPara("{A}") + PbPara("{B}"));
         EXPECT_EQ(Insert(*r, pictured, QStringLiteral("{A}")), QString());
         EXPECT_EQ(Insert(*r, pictured, QStringLiteral("{B}")),
                   QStringLiteral("Файл \"%1\" не вставлен в отчет: отчет занял бы больше допустимых 128 МБ")
@@ -306,7 +308,7 @@ TEST_F(TReportPackageTest, AFileThatCannotBeReadIsNamedWithTheReason)
         EXPECT_FALSE(templ->IsSupported()) << c.File.toStdString();
         EXPECT_EQ(templ->ErrorText(), QStringLiteral("Не удалось открыть шаблон отчета \"%1\": %2")
                                           .arg(QFileInfo(c.File).fileName(), c.Reason));
-        auto r = Template(Para("до {A} после"));
+        auto r = Template(PbPara("до {A} после"));
         const QString head = c.File.endsWith(QStringLiteral(".png"))
                                  ? QStringLiteral("Рисунок \"%1\" не вставлен в отчет: ")
                                  : QStringLiteral("Не удалось прочитать файл \"%1\": ");

@@ -16,13 +16,13 @@
 
 namespace {
 
-QByteArray Para(const QByteArray &AText, const char *AAlign, const char *AId)
+QByteArray DrPara(const QByteArray &AText, const char *AAlign, const char *AId)
 {
     return QByteArray("<w:p w14:paraId=\"") + AId + "\"><w:pPr><w:jc w:val=\"" + AAlign +
            "\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" + AText + "</w:t></w:r></w:p>";
 }
 
-QString WriteTemplate(const QString &AFileName, const QByteArray &ABody)
+QString DrWriteTemplate(const QString &AFileName, const QByteArray &ABody)
 {
     TZipArchive zip(AFileName, TZipArchive::TMode::Create);
     zip.Write(QStringLiteral("[Content_Types].xml"),
@@ -39,7 +39,7 @@ QString WriteTemplate(const QString &AFileName, const QByteArray &ABody)
 }
 
 // The saved main part's paragraphs: alignment and identity of each.
-QStringList SavedParagraphs(const QString &AFileName)
+QStringList DrSavedParagraphs(const QString &AFileName)
 {
     const QByteArray xml =
         TZipArchive(AFileName, TZipArchive::TMode::Read).Read(QStringLiteral("word/document.xml"));
@@ -59,7 +59,7 @@ TEST(WordDeleteRange, JoinedParagraphsKeepTheFirstOnesFormatUnlessItKeptNothing)
 {
     QTemporaryDir dir;
     const QByteArray table =
-        "<w:tbl><w:tr><w:tc>" + Para("в таблице", "left", "0000000T") + "</w:tc></w:tr></w:tbl>";
+        "<w:tbl><w:tr><w:tc>" + DrPara("в таблице", "left", "0000000T") + "</w:tc></w:tr></w:tbl>";
     const struct {
         const char *Name;
         QByteArray Body;
@@ -67,41 +67,41 @@ TEST(WordDeleteRange, JoinedParagraphsKeepTheFirstOnesFormatUnlessItKeptNothing)
         QStringList Paragraphs;
     } cases[] = {
         {"text before the block",
-         Para("а{If_X}б", "center", "00000001") + Para("в", "right", "00000002") + table +
-             Para("г{EndIf_X}д", "both", "00000003") + Para("после", "left", "00000004"),
+         DrPara("а{If_X}б", "center", "00000001") + DrPara("в", "right", "00000002") + table +
+             DrPara("г{EndIf_X}д", "both", "00000003") + DrPara("после", "left", "00000004"),
          QStringLiteral("ад\rпосле\r"),
          {QStringLiteral("center 00000001"), QStringLiteral("left 00000004")}},
         {"nothing before the block in its paragraph, nor in the next",
-         Para("{If_X}б", "center", "00000001") + Para("в", "right", "00000002") +
-             Para("г{EndIf_X}д", "both", "00000003"),
+         DrPara("{If_X}б", "center", "00000001") + DrPara("в", "right", "00000002") +
+             DrPara("г{EndIf_X}д", "both", "00000003"),
          QStringLiteral("д\r"),
          {QStringLiteral("both 00000001")}},
         {"nothing before the block, text in the next",
-         Para("{If_X}", "center", "00000001") + Para("в{EndIf_X}", "right", "00000002") +
-             Para("д", "both", "00000003"),
+         DrPara("{If_X}", "center", "00000001") + DrPara("в{EndIf_X}", "right", "00000002") +
+             DrPara("д", "both", "00000003"),
          QStringLiteral("\rд\r"),
          {QStringLiteral("right 00000001"), QStringLiteral("both 00000003")}},
     };
     for (const auto &c : cases) {
-        auto r = TWordReport::Create(WriteTemplate(dir.filePath(QStringLiteral("t.docx")), c.Body));
+        auto r = TWordReport::Create(DrWriteTemplate(dir.filePath(QStringLiteral("t.docx")), c.Body));
         ASSERT_TRUE(r->IsSupported()) << c.Name;
         r->DeleteBlock(QStringLiteral("X"));
         EXPECT_EQ(r->StoryText(), c.Story) << c.Name;
         EXPECT_EQ(TWordStoryCheck::Verify(*r), QString()) << c.Name;
         const QString saved = dir.filePath(QStringLiteral("saved.docx"));
         r->SaveAs(saved);
-        EXPECT_EQ(SavedParagraphs(saved), c.Paragraphs) << c.Name;
+        EXPECT_EQ(DrSavedParagraphs(saved), c.Paragraphs) << c.Name;
     }
 }
 
 TEST(WordDeleteRange, ABlockOfAHundredThousandParagraphsGoesAtTheCostOfWhatItHolds)
 {
     QTemporaryDir dir;
-    QByteArray body = Para("до {If_A}начало", "left", "00000001");
+    QByteArray body = DrPara("до {If_A}начало", "left", "00000001");
     for (int i = 0; i < 100'000; ++i)
         body += "<w:p><w:r><w:t>слово</w:t></w:r></w:p>";
-    body += Para("конец{EndIf_A} после", "left", "00000002");
-    auto r = TWordReport::Create(WriteTemplate(dir.filePath(QStringLiteral("block.docx")), body));
+    body += DrPara("конец{EndIf_A} после", "left", "00000002");
+    auto r = TWordReport::Create(DrWriteTemplate(dir.filePath(QStringLiteral("block.docx")), body));
     ASSERT_TRUE(r->IsSupported());
     QElapsedTimer timer;
     timer.start();
