@@ -51,6 +51,6 @@ void BM_DocxDeleteBlockOfParagraphs(benchmark::State &AState)
         AState.ResumeTiming();
     }
 }
-BENCHMARK(BM_DocxDeleteBlockOfParagraphs)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocxDeleteBlockOfParagraphs)->Arg(10000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
