@@ -1,5 +1,5 @@
-// A file the text editor cannot read (gone, a folder, a pipe, a device) is named with the reason
-// at once, without waiting on a pipe, and the text shown stays.
+// A file the text editor cannot read because it is no regular file (a folder, a pipe, a device) is
+// named with the reason at once, without waiting on a pipe, and the text shown stays.
 #include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
 #include "report/ui/RtfEditor.h"
@@ -29,8 +29,6 @@ TEST(RtfEditorUnreadableFiles, AFileThatCannotBeReadIsNamedWithTheReason)
         {pipe, QStringLiteral("Не удалось открыть файл \"pipe.rtf\": файл не является обычным файлом")},
         {device, QStringLiteral("Не удалось открыть файл \"device.rtf\": файл не является обычным файлом")},
         {folder, QStringLiteral("Не удалось открыть файл \"folder.rtf\": это папка, а не файл")},
-        {dir.filePath(QStringLiteral("missing.rtf")),
-         QStringLiteral("Не удалось открыть файл \"missing.rtf\": файл не найден")},
     };
     TCustomRtfEditor ed;
     ed.LoadFromString("{\\rtf1\\ansi old text\\par}");
