@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
