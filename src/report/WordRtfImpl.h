@@ -376,6 +376,9 @@ pugi::xml_node MarkProps(pugi::xml_node Para);
 // report parses are unpacked (the main part, relationships, content types, settings, styles,
 // lists, a header), all of them together within PackagePartsBudget; the others go into the report
 // as they are stored. A report is never made larger than a package may be, so it reads back.
+// Measured (a Debug build, peak above the idle program): the largest template, 128 MB (a main
+// part of 60 MB of text beside a picture of 125 MB), opened, filled, saved and read back 265 MB,
+// 7 s; one of 23 MB holding a part of 1.9 GB of zeros 3 MB, 1 s.
 inline constexpr qint64 PackageMaxFileBytes = 128 * 1024 * 1024;
 inline constexpr qint64 PackagePartsBudget = 96 * 1024 * 1024;
 // A package opened for reading: a regular file of at most PackageMaxFileBytes, a readable ZIP
