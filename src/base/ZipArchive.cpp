@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QSet>
 
 #include <limits>
 
@@ -85,6 +86,79 @@ int ZipOpenFlags(TZipArchive::TMode AMode)
     return ZIP_RDONLY;
 }
 
+// The most entries an archive may hold: far more than any package of the program's (a project
+// with its pictures and attachments, a survey with its photos, a report of many pictures) has, and
+// the most an archive without the 64-bit extension can declare.
+constexpr quint64 MaxZipEntries = 65535;
+
+quint64 LittleEndian(const QByteArray &AData, qsizetype AAt, int ABytes)
+{
+    quint64 value = 0;
+    for (int i = ABytes - 1; i >= 0; --i)
+        value = value << 8 | quint8(AData[AAt + i]);
+    return value;
+}
+
+// The most entries any end-of-directory record in the file's tail declares, read before libzip
+// reads the directory: libzip makes room for as many as a record declares, and the 64-bit record
+// may declare billions in a small file.
+quint64 DeclaredZipEntries(QFile &AFile)
+{
+    const qint64 size = AFile.size();
+    const qint64 tailSize = std::min<qint64>(size, 22 + 65535 + 20);
+    if (!AFile.seek(size - tailSize))
+        return 0;
+    const QByteArray tail = AFile.read(tailSize);
+    quint64 most = 0;
+    for (qsizetype at = tail.size() - 22; at >= 0; --at) {
+        if (tail[at] != 'P' || tail[at + 1] != 'K' || tail[at + 2] != 5 || tail[at + 3] != 6)
+            continue;
+        most = std::max(most, LittleEndian(tail, at + 10, 2));
+        // The 64-bit locator right before the record points at the 64-bit record.
+        if (at < 20 || LittleEndian(tail, at - 20, 4) != 0x07064b50)
+            continue;
+        const quint64 offset = LittleEndian(tail, at - 20 + 8, 8);
+        if (offset > quint64(size) || !AFile.seek(qint64(offset)))
+            continue;
+        const QByteArray record = AFile.read(56);
+        if (record.size() == 56 && LittleEndian(record, 0, 4) == 0x06064b50)
+            most = std::max(most, LittleEndian(record, 32, 8));
+    }
+    AFile.seek(0);
+    return most;
+}
+
+QString TooManyEntriesText()
+{
+    return QStringLiteral("в архиве больше %1 элементов").arg(MaxZipEntries);
+}
+
+// Two entries of one name make an archive invalid: readers would take one and writers keep the
+// other (libzip finds the first, unpacking keeps the last), so what was checked would not be what
+// is used. Such an archive is discarded and null returned.
+zip_t *RefuseTwins(zip_t *AZip, QString &AReason)
+{
+    if (!AZip)
+        return nullptr;
+    const zip_int64_t count = zip_get_num_entries(AZip, 0);
+    QSet<QByteArray> names;
+    names.reserve(qsizetype(std::clamp<zip_int64_t>(count, 0, 1 << 20)));
+    for (zip_uint64_t i = 0; count > 0 && i < zip_uint64_t(count); ++i) {
+        const char *raw = zip_get_name(AZip, i, ZIP_FL_ENC_GUESS);
+        if (!raw)
+            continue; // a damaged name is reported by whoever reads it
+        const QByteArray name(raw);
+        if (names.contains(name)) {
+            AReason =
+                QStringLiteral("в архиве два элемента с именем «%1»").arg(QString::fromUtf8(name).left(200));
+            zip_discard(AZip);
+            return nullptr;
+        }
+        names.insert(name);
+    }
+    return AZip;
+}
+
 zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString &AReason)
 {
     int error = 0;
@@ -94,6 +168,10 @@ zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString
         if (const QString refused = OpenFileWithin(file, std::numeric_limits<qint64>::max());
             !refused.isEmpty()) {
             AReason = refused;
+            return nullptr;
+        }
+        if (DeclaredZipEntries(file) > MaxZipEntries) {
+            AReason = TooManyEntriesText();
             return nullptr;
         }
         const int handle = ::dup(file.handle());
@@ -106,12 +184,19 @@ zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString
             ::close(handle);
             AReason = ZipOpenFailureText(AFileName, error);
         }
-        return zip;
+        return RefuseTwins(zip, AReason);
+    }
+    if (AMode == TZipArchive::TMode::Update) {
+        QFile file(AFileName);
+        if (file.open(QIODevice::ReadOnly) && DeclaredZipEntries(file) > MaxZipEntries) {
+            AReason = TooManyEntriesText();
+            return nullptr;
+        }
     }
     zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZipOpenFlags(AMode), &error);
     if (!zip)
         AReason = ZipOpenFailureText(AFileName, error);
-    return zip;
+    return RefuseTwins(zip, AReason);
 }
 
 } // namespace
@@ -180,9 +265,15 @@ std::vector<TZipEntry> TZipArchive::Entries() const
         entry.Index = qint64(i);
         entry.IsDir = entry.Name.endsWith(QLatin1Char('/'));
         zip_stat_t stat;
-        if (zip_stat_index(FZip, i, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0)
-            entry.Size =
-                qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(std::numeric_limits<qint64>::max())));
+        const auto clamped = [](zip_uint64_t ASize) {
+            return qint64(std::min<zip_uint64_t>(ASize, zip_uint64_t(std::numeric_limits<qint64>::max())));
+        };
+        if (zip_stat_index(FZip, i, 0, &stat) == 0) {
+            if ((stat.valid & ZIP_STAT_SIZE) != 0)
+                entry.Size = clamped(stat.size);
+            if ((stat.valid & ZIP_STAT_COMP_SIZE) != 0)
+                entry.StoredSize = clamped(stat.comp_size);
+        }
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(FZip, i, 0, &opsys, &attributes) == 0)
@@ -203,14 +294,23 @@ bool TZipArchive::Contains(const QString &AName) const
     return IndexOf(AName) >= 0;
 }
 
-void TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice, QByteArray *AData,
-                         qint64 AEntryLimit) const
+QString TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice, QByteArray *AData,
+                            qint64 AEntryLimit) const
 {
     if (AIndex < 0)
-        Raise(QStringLiteral("в архиве нет элемента «%1»").arg(AName));
+        return QStringLiteral("в архиве нет элемента «%1»").arg(AName);
     zip_file_t *in = zip_fopen_index(FZip, zip_uint64_t(AIndex), 0);
     if (!in)
-        Raise(QStringLiteral("элемент «%1» не читается, архив повреждён").arg(AName));
+        return QStringLiteral("элемент «%1» не читается, архив повреждён").arg(AName);
+    if (AData) {
+        // Room for what the entry declares, when the limits allow that much: growing the bytes
+        // piece by piece would take twice their size at the end.
+        zip_stat_t stat;
+        if (zip_stat_index(FZip, zip_uint64_t(AIndex), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
+            stat.size <= zip_uint64_t(std::max<qint64>(0, FLimit - FUnpacked)) &&
+            (AEntryLimit < 0 || stat.size <= zip_uint64_t(AEntryLimit)))
+            AData->reserve(qsizetype(stat.size));
+    }
     char buffer[64 * 1024];
     zip_int64_t got = 0;
     qint64 entryBytes = 0;
@@ -240,27 +340,39 @@ void TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice
     zip_fclose(in);
     if (failure.isEmpty() && got < 0)
         failure = QStringLiteral("элемент «%1» не читается, архив повреждён").arg(AName);
-    if (!failure.isEmpty())
-        Raise(failure);
+    return failure;
 }
 
 QByteArray TZipArchive::Read(const QString &AName) const
 {
     QByteArray data;
-    Stream(IndexOf(AName), AName, nullptr, &data);
+    if (const QString failure = Stream(IndexOf(AName), AName, nullptr, &data); !failure.isEmpty())
+        Raise(failure);
     return data;
 }
 
-QByteArray TZipArchive::Read(const TZipEntry &AEntry) const
+QByteArray TZipArchive::Read(const TZipEntry &AEntry, qint64 AEntryLimit) const
 {
     QByteArray data;
-    Stream(AEntry.Index, AEntry.Name, nullptr, &data);
+    if (const QString failure = TryRead(AEntry, AEntryLimit, data); !failure.isEmpty())
+        Raise(failure);
     return data;
+}
+
+QString TZipArchive::TryRead(const TZipEntry &AEntry, qint64 AEntryLimit, QByteArray &AData) const
+{
+    QByteArray data;
+    QString failure = Stream(AEntry.Index, AEntry.Name, nullptr, &data, AEntryLimit);
+    if (failure.isEmpty())
+        AData = std::move(data);
+    return failure;
 }
 
 void TZipArchive::ReadTo(const TZipEntry &AEntry, QIODevice &ADevice, qint64 AEntryLimit) const
 {
-    Stream(AEntry.Index, AEntry.Name, &ADevice, nullptr, AEntryLimit);
+    if (const QString failure = Stream(AEntry.Index, AEntry.Name, &ADevice, nullptr, AEntryLimit);
+        !failure.isEmpty())
+        Raise(failure);
 }
 
 void TZipArchive::Write(const QString &AName, const QByteArray &AData, int ALevel)
@@ -281,6 +393,40 @@ void TZipArchive::Write(const QString &AName, const QByteArray &AData, int ALeve
     if (source)
         zip_source_free(source);
     Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(AName));
+}
+
+void TZipArchive::WriteFile(const QString &AName, const QString &AFileName, int ALevel)
+{
+    QV_ASSERT(FZip, "Архив закрыт");
+    QV_ASSERT(FMode != TMode::Read, "Архив открыт только для чтения");
+    QV_ASSERT(ALevel >= 0 && ALevel <= 9, "Неверная степень сжатия");
+    zip_source_t *source = zip_source_file(FZip, QFile::encodeName(AFileName).constData(), 0, -1);
+    zip_int64_t index = -1;
+    if (source && (index = zip_file_add(FZip, AName.toUtf8().constData(), source,
+                                        ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)) >= 0) {
+        if (ALevel == 0 ||
+            zip_set_file_compression(FZip, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(ALevel)) == 0)
+            return;
+        Raise(QStringLiteral("не удалось задать сжатие элемента «%1»").arg(AName));
+    }
+    if (source)
+        zip_source_free(source);
+    Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(AName));
+}
+
+void TZipArchive::Copy(const QString &AName, const TZipArchive &ASource, const TZipEntry &AEntry)
+{
+    QV_ASSERT(FZip && ASource.FZip, "Архив закрыт");
+    QV_ASSERT(FMode != TMode::Read, "Архив открыт только для чтения");
+    // Start and length 0: the data as stored, with its method, size and check sum.
+    zip_source_t *source = zip_source_zip(FZip, ASource.FZip, zip_uint64_t(AEntry.Index), 0, 0, 0);
+    if (!source)
+        Raise(QStringLiteral("элемент «%1» архива %2 не удалось скопировать")
+                  .arg(AEntry.Name.left(200), QDir::toNativeSeparators(ASource.FFileName)));
+    if (zip_file_add(FZip, AName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_source_free(source);
+        Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(AName));
+    }
 }
 
 void TZipArchive::Commit()

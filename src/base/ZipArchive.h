@@ -14,8 +14,9 @@ class QIODevice;
 struct zip;
 
 struct TZipEntry {
-    QString Name;     // as stored, "/" between folders; a folder's name ends in "/"
-    qint64 Size = -1; // the size the entry declares unpacked, -1 when it declares none
+    QString Name;           // as stored, "/" between folders; a folder's name ends in "/"
+    qint64 Size = -1;       // the size the entry declares unpacked, -1 when it declares none
+    qint64 StoredSize = -1; // the size of its data as stored (compressed), -1 when unknown
     bool IsDir = false;
     bool IsLink = false; // a symbolic link stored from a Unix system
     qint64 Index = -1;
@@ -41,6 +42,8 @@ public:
 
     // Opens without raising: null and AReason (Russian, without the file's name) when refused. An
     // archive to read must be a regular file: a device or a pipe is refused without waiting on it.
+    // An archive holding two entries of one name is refused, naming it, and so is one declaring
+    // more entries than any package of the program's holds (65,535).
     static std::unique_ptr<TZipArchive> TryOpen(const QString &AFileName, TMode AMode, QString &AReason);
 
     const QString &FileName() const { return FFileName; }
@@ -52,16 +55,29 @@ public:
     // An entry's bytes. Raises when it is missing or damaged, or when what this archive unpacked
     // in all exceeds its unpack limit: UnzipSizeLimit of its size unless SetUnpackLimit said more.
     QByteArray Read(const QString &AName) const;
-    QByteArray Read(const TZipEntry &AEntry) const;
+    // The same, raising as well when the entry alone unpacks to more than AEntryLimit bytes.
+    QByteArray Read(const TZipEntry &AEntry, qint64 AEntryLimit = -1) const;
+    // The same without raising: why it was not read (Russian, without the archive's name), empty
+    // when AData holds it; AData stays as it was then.
+    QString TryRead(const TZipEntry &AEntry, qint64 AEntryLimit, QByteArray &AData) const;
     // The same written to ADevice, for entries too large to hold in memory; raises as well when
     // the entry alone unpacks to more than AEntryLimit bytes (a negative one: no limit of its own).
     void ReadTo(const TZipEntry &AEntry, QIODevice &ADevice, qint64 AEntryLimit = -1) const;
-    // The most this archive may unpack to in all, for a reader with a budget of its own.
+    // The most this archive may unpack to in all, for a reader with a budget of its own, and what
+    // it has unpacked so far.
     void SetUnpackLimit(qint64 ALimit) { FLimit = ALimit; }
+    qint64 Unpacked() const { return FUnpacked; }
 
     // Adds the entry, or replaces the one of that name, deflated at ALevel: 1 (fastest) to 9
     // (smallest), 0 for the library's own choice (the smallest).
     void Write(const QString &AName, const QByteArray &AData, int ALevel = 0);
+    // The same with the bytes of the file AFileName, read on Commit() (the file must stay until then):
+    // for an entry too large to hold in memory.
+    void WriteFile(const QString &AName, const QString &AFileName, int ALevel = 0);
+    // Adds the entry, or replaces the one of that name, with the data of an entry of ASource as it
+    // is stored there: copied compressed on Commit(), never unpacked. ASource must stay open until
+    // then. Raises when the entry cannot be copied (encrypted, or its header damaged).
+    void Copy(const QString &AName, const TZipArchive &ASource, const TZipEntry &AEntry);
 
     // Writes the archive; an archive without entries is written as a valid empty one.
     void Commit();
@@ -70,8 +86,9 @@ private:
     TZipArchive(const QString &AFileName, TMode AMode, zip *AZip);
     [[noreturn]] void Raise(const QString &AReason) const;
     qint64 IndexOf(const QString &AName) const;
-    void Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice, QByteArray *AData,
-                qint64 AEntryLimit = -1) const;
+    // Why the entry could not be unpacked into ADevice or AData, empty when it was.
+    QString Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice, QByteArray *AData,
+                   qint64 AEntryLimit = -1) const;
 
     QString FFileName;
     TMode FMode;

@@ -14,10 +14,21 @@ constexpr qint64 EmuPerHimetric = 360; // 0.01 mm, the unit of metafile sizes
 constexpr qint64 MaxEmu = 22 * 914400; // a picture stays within the largest page, 22 inches
 constexpr qint64 MaxScale = 10000;     // percent
 
-void Escaped(QByteArray &Out, const QString &Text)
+// Thrown inside the writer when the body passes its limit.
+struct TBodyTooLarge {};
+
+// The longest text written as one value.
+constexpr qsizetype TextPieceChars = 256 * 1024;
+
+// ALimit, when above 0: the most Out may grow to, checked as the text goes (an escaped text is up
+// to six times its size).
+void Escaped(QByteArray &Out, QStringView Text, qint64 ALimit = 0)
 {
     const QByteArray utf8 = Text.toUtf8();
-    for (const char c : utf8) {
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (ALimit > 0 && (i & 0xFFFF) == 0 && Out.size() > ALimit)
+            throw TBodyTooLarge();
+        const char c = utf8[i];
         switch (c) {
         case '&':
             Out += "&amp;";
@@ -54,6 +65,20 @@ public:
 
     TDocxFragment Write()
     {
+        try {
+            WriteSections();
+        } catch (const TBodyTooLarge &) {
+            TDocxFragment refused;
+            refused.TooLarge = true;
+            return refused;
+        }
+        Result.Body = std::move(Out);
+        return std::move(Result);
+    }
+
+private:
+    void WriteSections()
+    {
         for (size_t s = 0; s < Doc.Sections.size(); ++s) {
             const TSection &section = Doc.Sections[s];
             const bool last = s + 1 == Doc.Sections.size();
@@ -74,11 +99,19 @@ public:
         }
         if (Doc.Sections.empty())
             Result.FinalSection = SectPr(Doc.Page);
-        Result.Body = std::move(Out);
-        return std::move(Result);
     }
 
-private:
+    // Past the limit the writing stops: checked after every piece it writes.
+    void Check() const
+    {
+        if (Options.MaxBodyBytes > 0 && Out.size() + Runs.size() > Options.MaxBodyBytes)
+            throw TBodyTooLarge();
+    }
+    qint64 RunsLimit() const
+    {
+        return Options.MaxBodyBytes > 0 ? std::max<qint64>(1, Options.MaxBodyBytes - Out.size()) : 0;
+    }
+
     const TDocument &Doc;
     const TDocxOptions &Options;
     const TFontIndex Fonts;
@@ -212,12 +245,26 @@ private:
     {
         for (const TInline &item : List) {
             switch (item.Kind) {
-            case TInlineKind::Text:
+            case TInlineKind::Text: {
                 Runs += "<w:r>" + RunProps(item.Format);
-                Runs += Instruction ? "<w:instrText xml:space=\"preserve\">" : "<w:t xml:space=\"preserve\">";
-                Escaped(Runs, item.Text);
-                Runs += Instruction ? "</w:instrText></w:r>" : "</w:t></w:r>";
+                // A long text in pieces of a run each: a reader takes one piece of text at a time,
+                // and a value of megabytes is more than a document part may hold.
+                const QStringView text(item.Text);
+                for (qsizetype at = 0; at < text.size() || at == 0;) {
+                    qsizetype length = std::min<qsizetype>(text.size() - at, TextPieceChars);
+                    if (at + length < text.size() && text[at + length - 1].isHighSurrogate())
+                        --length; // a character is never cut in two
+                    Runs +=
+                        Instruction ? "<w:instrText xml:space=\"preserve\">" : "<w:t xml:space=\"preserve\">";
+                    Escaped(Runs, text.mid(at, length), RunsLimit());
+                    Runs += Instruction ? "</w:instrText>" : "</w:t>";
+                    at += length;
+                    if (length == 0)
+                        break;
+                }
+                Runs += "</w:r>";
                 break;
+            }
             case TInlineKind::Tab:
                 if (Instruction)
                     Runs += "<w:r><w:instrText xml:space=\"preserve\">\t</w:instrText></w:r>";
@@ -233,7 +280,7 @@ private:
             case TInlineKind::Field:
                 if (Instruction) { // a field inside an instruction: its text is the instruction
                     Runs += "<w:r><w:instrText xml:space=\"preserve\">";
-                    Escaped(Runs, PlainText(item.Instruction));
+                    Escaped(Runs, PlainText(item.Instruction), RunsLimit());
                     Runs += "</w:instrText></w:r>";
                     break;
                 }
@@ -277,6 +324,7 @@ private:
                 Runs.clear();
                 break;
             }
+            Check();
         }
     }
 
@@ -348,6 +396,7 @@ private:
         Out += Runs;
         Out += "</w:p>";
         Runs.clear();
+        Check();
     }
 
     static QByteArray Border(const char *Side, const TBorder &B)
@@ -453,6 +502,7 @@ private:
                 if (cell.Paragraphs.empty())
                     Out += "<w:p/>"; // a cell ends with a paragraph
                 Out += "</w:tc>";
+                Check();
             }
             Out += "</w:tr>";
         }

@@ -31,12 +31,15 @@ struct TDocxOptions {
     int FirstMedia = 1;     // n of the first picture
     int FirstDrawingId = 1; // wp:docPr ids
     int FirstBookmarkId = 1;
+    // The body is given up once it passes this many bytes (TDocxFragment::TooLarge); 0: no limit.
+    qint64 MaxBodyBytes = 0;
 };
 
 struct TDocxFragment {
     QByteArray Body;         // w:p and w:tbl elements; sections but the last end in a paragraph's w:sectPr
     QByteArray FinalSection; // the w:sectPr of the last section
     std::vector<TDocxMedia> Media;
+    bool TooLarge = false; // past TDocxOptions::MaxBodyBytes: nothing else is given
 };
 
 TDocxFragment ToWordprocessingML(const TDocument &Doc, const TDocxOptions &Options = {});

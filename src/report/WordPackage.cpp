@@ -1,5 +1,6 @@
 // The report's package: the template copied and read as a ZIP archive, its main part, relationships and
-// content types as XML, every other part kept as bytes and written back as it was.
+// content types as XML; every other part stays in its archive and is copied into the saved report as
+// it is stored there, unpacked only when the report parses it.
 #include "report/WordRtfImpl.h"
 
 #include "base/FileUtils.h"
@@ -21,10 +22,11 @@ using namespace wordml;
 
 namespace wordml {
 
-QByteArray XmlBytes(const pugi::xml_document &Doc)
+QByteArray XmlBytes(const pugi::xml_document &Doc, qint64 ASize)
 {
     // Straight into the bytes: a report's main part is megabytes, and a string stream in between
-    // copied it twice.
+    // copied it twice; room for all of them at once when the size is known, as growing them would
+    // take twice as much at the end.
     struct TWriter final : pugi::xml_writer {
         QByteArray Bytes;
         void write(const void *AData, size_t ASize) override
@@ -32,46 +34,125 @@ QByteArray XmlBytes(const pugi::xml_document &Doc)
             Bytes.append(static_cast<const char *>(AData), qsizetype(ASize));
         }
     } writer;
+    if (ASize > 0)
+        writer.Bytes.reserve(qsizetype(ASize));
     Doc.save(writer, "", pugi::format_raw);
     return std::move(writer.Bytes);
 }
 
 } // namespace wordml
 
-QByteArray *TWordReport::TImpl::Part(const QString &Name)
+const QByteArray *TWordReport::TImpl::Part(const QString &Name)
 {
-    for (auto &p : Parts)
-        if (p.first == Name)
-            return &p.second;
-    return nullptr;
+    const auto it = PartIndex.constFind(Name);
+    if (it == PartIndex.constEnd())
+        return nullptr;
+    TPart &part = Parts[*it];
+    if (!part.Bytes) {
+        QByteArray bytes;
+        if (const QString reason = ReadPackagePart(*part.Source, part.Entry, bytes); !reason.isEmpty())
+            throw EQvError(reason);
+        part.Bytes = std::move(bytes);
+    }
+    return &*part.Bytes;
 }
 
 void TWordReport::TImpl::SetPart(const QString &Name, const QByteArray &Bytes)
 {
-    if (QByteArray *p = Part(Name))
-        *p = Bytes;
-    else
-        Parts.emplace_back(Name, Bytes);
+    auto it = PartIndex.constFind(Name);
+    if (it == PartIndex.constEnd()) {
+        it = PartIndex.insert(Name, Parts.size());
+        Parts.push_back({Name, nullptr, {}, {}, true});
+        PackageBytes += EntryOverhead(Name);
+    }
+    TPart &part = Parts[*it];
+    PackageBytes -= part.Stored();
+    part.Bytes = Bytes;
+    part.Written = true;
+    PackageBytes += part.Stored();
+}
+
+void TWordReport::TImpl::CopyPart(const QString &Name, const TZipArchive &Source, const TZipEntry &Entry)
+{
+    auto it = PartIndex.constFind(Name);
+    if (it == PartIndex.constEnd()) {
+        it = PartIndex.insert(Name, Parts.size());
+        Parts.push_back({Name, nullptr, {}, {}, false});
+        PackageBytes += EntryOverhead(Name);
+    }
+    TPart &part = Parts[*it];
+    PackageBytes -= part.Stored();
+    part = {Name, &Source, Entry, {}, false};
+    PackageBytes += part.Stored();
+}
+
+void TWordReport::TImpl::MakeRoom(const char *APart, const pugi::xml_document &ADoc, TXmlSize &ASize,
+                                  const TXmlSize &AAdded)
+{
+    const auto with = [&AAdded](TXmlSize ASize) { return ASize += AAdded; };
+    if (PartOverLimitsText(APart, with(ASize)).isEmpty())
+        return;
+    if (!ASize.Changed)
+        throw EQvError(PartOverLimitsText(APart, with(ASize)));
+    ASize = XmlSizeOf(ADoc);
+    if (const QString over = PartOverLimitsText(APart, with(ASize)); !over.isEmpty())
+        throw EQvError(over);
+}
+
+void TWordReport::TImpl::MakePackageRoom(qint64 ABytes) const
+{
+    if (PackageBytes + ABytes > PackageMaxFileBytes)
+        throw EQvError(
+            QStringLiteral("отчет занял бы больше допустимых %1 МБ").arg(PackageMaxFileBytes >> 20));
 }
 
 // A relationship of the main document part; Type is the last word of the relationship's URI.
 void TWordReport::TImpl::AddRelationship(const QString &Id, const char *Type, const QString &Target)
 {
-    pugi::xml_node rel = Rels.document_element().append_child("Relationship");
+    pugi::xml_document scratch;
+    pugi::xml_node rel = scratch.append_child("Relationship");
     rel.append_attribute("Id") = Id.toUtf8().constData();
     rel.append_attribute("Type") =
         (QByteArrayLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/") + Type)
             .constData();
     rel.append_attribute("Target") = Target.toUtf8().constData();
+    const TXmlSize added = XmlSizeOf(rel);
+    MakeRoom(DocumentRelsPart, Rels, RelsSize, added);
+    MakePackageRoom(added.Bytes);
+    Rels.document_element().append_copy(rel);
+    RelsSize += added;
+    PackageBytes += added.Bytes;
     RelsChanged = true;
 }
 
 void TWordReport::TImpl::AddContentType(const QString &PartName, const QString &ContentType)
 {
-    pugi::xml_node o = ContentTypes.document_element().append_child("Override");
+    pugi::xml_document scratch;
+    pugi::xml_node o = scratch.append_child("Override");
     o.append_attribute("PartName") = PartName.toUtf8().constData();
     o.append_attribute("ContentType") = ContentType.toUtf8().constData();
+    const TXmlSize added = XmlSizeOf(o);
+    MakeRoom(ContentTypesPart, ContentTypes, TypesSize, added);
+    MakePackageRoom(added.Bytes);
+    ContentTypes.document_element().append_copy(o);
+    TypesSize += added;
+    PackageBytes += added.Bytes;
     ContentTypesChanged = true;
+}
+
+TZipArchive *TWordReport::TImpl::SourceFor(const QString &AFileName, std::unique_ptr<TZipArchive> &AOpened)
+{
+    const QString key = QFileInfo(AFileName).absoluteFilePath();
+    if (TZipArchive *known = SourceByFile.value(key)) {
+        // Each insertion has the budget of a package of its own.
+        known->SetUnpackLimit(known->Unpacked() + PackagePartsBudget);
+        return known;
+    }
+    QString reason;
+    AOpened = OpenPackage(AFileName, reason);
+    if (!AOpened)
+        throw EQvError(reason);
+    return AOpened.get();
 }
 
 TWordReport::TWordReport() : D(std::make_unique<TImpl>()) {}
@@ -93,13 +174,9 @@ std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFi
     std::unique_ptr<TWordReport> r(new TWordReport());
     const QString failed =
         QStringLiteral("Не удалось открыть шаблон отчета \"%1\"").arg(QFileInfo(ATmpFileName).fileName());
-    if (!QFileInfo(ATmpFileName).isFile()) {
-        r->FError = failed;
-        return r;
-    }
-    // The copy is made only of a file the package reader would take.
-    QByteArray bytes;
-    if (const QString reason = ReadFileWithin(ATmpFileName, PackageMaxFileBytes, bytes); !reason.isEmpty()) {
+    // The copy is made only of a file the package reader would take, piece by piece.
+    QFile in(ATmpFileName);
+    if (const QString reason = OpenFileWithin(in, PackageMaxFileBytes); !reason.isEmpty()) {
         r->FError = failed + QStringLiteral(": ") + reason;
         return r;
     }
@@ -108,7 +185,20 @@ std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFi
     if (!r->FCopy->open())
         throw EQvError(
             QStringLiteral("Не удалось создать временный файл отчета: %1").arg(r->FCopy->errorString()));
-    if (r->FCopy->write(bytes) != bytes.size() || !r->FCopy->flush())
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (qint64 left = in.size(); left > 0;) {
+        const qint64 got = in.read(buffer.data(), std::min<qint64>(left, buffer.size()));
+        if (got <= 0) {
+            r->FError = failed + QStringLiteral(": файл не удалось прочитать");
+            r->FCopy.reset();
+            return r;
+        }
+        if (r->FCopy->write(buffer.constData(), got) != got)
+            throw EQvError(
+                QStringLiteral("Не удалось скопировать шаблон отчета: %1").arg(r->FCopy->errorString()));
+        left -= got;
+    }
+    if (!r->FCopy->flush())
         throw EQvError(
             QStringLiteral("Не удалось скопировать шаблон отчета: %1").arg(r->FCopy->errorString()));
     r->FCopy->close();
@@ -119,58 +209,54 @@ std::unique_ptr<TWordReport> TWordReport::CreateByTemplate(const QString &ATmpFi
     return r;
 }
 
-namespace {
-
-// A part the report parses as XML.
-bool IsMarkupPart(const QString &AName)
+std::unique_ptr<TZipArchive> wordml::OpenPackage(const QString &AFileName, QString &AReason)
 {
-    return AName.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) ||
-           AName.endsWith(QStringLiteral(".rels"), Qt::CaseInsensitive);
-}
-
-} // namespace
-
-// Every file entry of a ZIP package, in order. False when it is no readable archive or unpacks to
-// more than a file of its size may.
-bool wordml::ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts,
-                              QString *AReason)
-{
-    QString reason;
-    if (const qint64 size = QFileInfo(AFileName).size(); size > PackageMaxFileBytes)
-        reason = FileTooLargeText(size, PackageMaxFileBytes);
-    std::unique_ptr<TZipArchive> zip;
-    if (reason.isEmpty())
-        zip = TZipArchive::TryOpen(AFileName, TZipArchive::TMode::Read, reason);
-    if (zip) {
-        try {
-            const std::vector<TZipEntry> entries = zip->Entries();
-            // A markup part over its limit is refused before it is unpacked (one that lies about
-            // its size is held by the archive's own budget and then by its parser's limits).
-            for (const TZipEntry &entry : entries)
-                if (!entry.IsDir && IsMarkupPart(entry.Name) && entry.Size > PartLimits().MaxBytes)
-                    throw EQvError(QStringLiteral("часть «%1»: %2")
-                                       .arg(entry.Name, FileTooLargeText(entry.Size, PartLimits().MaxBytes)));
-            for (const TZipEntry &entry : entries)
-                if (!entry.IsDir)
-                    AParts.emplace_back(entry.Name, zip->Read(entry));
-            return true;
-        } catch (const EQvError &e) {
-            reason = e.message();
+    AReason.clear();
+    {
+        // Refused unread when larger than a package may be, at once when no regular file.
+        QFile file(AFileName);
+        if (const QString refused = OpenFileWithin(file, PackageMaxFileBytes); !refused.isEmpty()) {
+            AReason = refused;
+            return nullptr;
         }
     }
-    if (AReason != nullptr)
-        *AReason = reason;
-    return false;
+    std::unique_ptr<TZipArchive> zip = TZipArchive::TryOpen(AFileName, TZipArchive::TMode::Read, AReason);
+    if (zip)
+        zip->SetUnpackLimit(PackagePartsBudget);
+    return zip;
+}
+
+QString wordml::ReadPackagePart(const TZipArchive &AZip, const TZipEntry &AEntry, QByteArray &AData)
+{
+    // A part over its limit is refused before it is unpacked; one that lies about its size is held
+    // by the same limit while unpacking, and all by the package's budget.
+    if (AEntry.Size > PartLimits().MaxBytes)
+        return QStringLiteral("часть «%1»: %2")
+            .arg(AEntry.Name, FileTooLargeText(AEntry.Size, PartLimits().MaxBytes));
+    if (const QString reason = AZip.TryRead(AEntry, PartLimits().MaxBytes, AData); !reason.isEmpty())
+        return QStringLiteral("часть «%1» не прочитана: %2").arg(AEntry.Name, reason);
+    return QString();
 }
 
 bool TWordReport::Open(const QString &AFileName)
 {
     FLoaded = false;
     D->OpenFailure.clear();
-    if (!ReadPackageParts(AFileName, D->Parts, &D->OpenFailure))
+    std::unique_ptr<TZipArchive> zip = OpenPackage(AFileName, D->OpenFailure);
+    if (!zip)
         return false;
-    const QByteArray *doc = D->Part(QString::fromLatin1(DocumentPart));
-    const QByteArray *types = D->Part(QString::fromLatin1(ContentTypesPart));
+    try {
+        for (const TZipEntry &entry : zip->Entries())
+            if (!entry.IsDir && !D->HasPart(entry.Name)) {
+                D->PartIndex.insert(entry.Name, D->Parts.size());
+                D->Parts.push_back({entry.Name, zip.get(), entry, {}, false});
+                D->PackageBytes += D->Parts.back().Stored() + EntryOverhead(entry.Name);
+            }
+    } catch (const EQvError &) {
+        D->OpenFailure = QStringLiteral("ZIP-архив повреждён");
+        return false;
+    }
+    const TZipArchive &package = *D->Sources.emplace_back(std::move(zip));
     const auto fail = [&](const char *APart, const QString &AReason = QString()) {
         D->OpenFailure =
             AReason.isEmpty()
@@ -178,18 +264,32 @@ bool TWordReport::Open(const QString &AFileName)
                 : QStringLiteral("часть «%1» не прочитана: %2").arg(QLatin1String(APart), AReason);
         return false;
     };
-    if (!doc)
-        return fail(DocumentPart);
-    if (const QString reason = ParsePart(D->Document, *doc); !reason.isEmpty())
+    // The three parts the report edits are read once, never kept as bytes beside their trees.
+    const auto read = [&](const char *APart, QByteArray &AData) {
+        const auto it = D->PartIndex.constFind(QString::fromLatin1(APart));
+        if (it == D->PartIndex.constEnd())
+            return false;
+        if (const QString reason = ReadPackagePart(package, D->Parts[*it].Entry, AData); !reason.isEmpty()) {
+            D->OpenFailure = reason;
+            return false;
+        }
+        return true;
+    };
+    if (!read(DocumentPart, D->DocumentText))
+        return D->OpenFailure.isEmpty() ? fail(DocumentPart) : false;
+    if (const QString reason = ParsePartInPlace(D->Document, D->DocumentText); !reason.isEmpty())
         return fail(DocumentPart, reason);
     if (!D->Body())
         return fail(DocumentPart);
-    if (!types)
-        return fail(ContentTypesPart);
-    if (const QString reason = ParsePart(D->ContentTypes, *types); !reason.isEmpty())
+    QByteArray bytes;
+    if (!read(ContentTypesPart, bytes))
+        return D->OpenFailure.isEmpty() ? fail(ContentTypesPart) : false;
+    if (const QString reason = ParsePart(D->ContentTypes, bytes); !reason.isEmpty())
         return fail(ContentTypesPart, reason);
-    if (const QByteArray *rels = D->Part(QString::fromLatin1(DocumentRelsPart))) {
-        if (const QString reason = ParsePart(D->Rels, *rels); !reason.isEmpty())
+    if (D->HasPart(QString::fromLatin1(DocumentRelsPart))) {
+        if (!read(DocumentRelsPart, bytes))
+            return false;
+        if (const QString reason = ParsePart(D->Rels, bytes); !reason.isEmpty())
             return fail(DocumentRelsPart, reason);
     } else {
         D->Rels.load_string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships "
@@ -197,6 +297,7 @@ bool TWordReport::Open(const QString &AFileName)
                             XmlParseFlags);
         D->RelsChanged = true;
     }
+    bytes.clear();
     // A relationship to a part the package lacks makes a report Word refuses to open.
     for (pugi::xml_node rel : D->Rels.document_element().children("Relationship")) {
         if (QString::fromUtf8(rel.attribute("TargetMode").value())
@@ -206,11 +307,23 @@ bool TWordReport::Open(const QString &AFileName)
             QUrl::fromPercentEncoding(QByteArray(rel.attribute("Target").value())).section(u'#', 0, 0);
         const QString part =
             target.startsWith(u'/') ? target.mid(1) : QDir::cleanPath(QStringLiteral("word/") + target);
-        if (!D->Part(part)) {
+        if (!D->HasPart(part)) {
             D->OpenFailure = QStringLiteral("в шаблоне нет части «%1», на которую он ссылается").arg(part);
             return false;
         }
     }
+    // As the report writes them: a part that would come out past the limits (its text escaped
+    // anew) would make a report that does not read back.
+    D->DocumentSize = XmlSizeOf(D->Document);
+    D->RelsSize = XmlSizeOf(D->Rels);
+    D->TypesSize = XmlSizeOf(D->ContentTypes);
+    for (const auto &[part, size] :
+         {std::pair{DocumentPart, D->DocumentSize}, std::pair{DocumentRelsPart, D->RelsSize},
+          std::pair{ContentTypesPart, D->TypesSize}})
+        if (const QString over = PartOverLimitsText(part, size); !over.isEmpty()) {
+            D->OpenFailure = over;
+            return false;
+        }
     FLoaded = true;
     Rebuild();
     return true;
@@ -220,12 +333,45 @@ void TWordReport::SaveAs(const QString &AFileName)
 {
     if (!FLoaded)
         return;
-    D->SetPart(QString::fromLatin1(DocumentPart), XmlBytes(D->Document));
-    if (D->RelsChanged)
-        D->SetPart(QString::fromLatin1(DocumentRelsPart), XmlBytes(D->Rels));
+    const QString failed = QStringLiteral("Не удалось сохранить отчет \"%1\"").arg(AFileName);
+    // What the report was given is held to the limits as it went in; this holds its own edits too.
+    D->DocumentSize = XmlSizeOf(D->Document);
+    if (const QString over = PartOverLimitsText(DocumentPart, D->DocumentSize); !over.isEmpty())
+        throw EQvError(failed + QStringLiteral(": ") + over);
+    // The main part goes into the package through a file: a large one is never held whole.
+    QTemporaryFile document(WithDelimiter(GetPrivateTempPath()) + QStringLiteral("documentXXXXXX.xml"));
+    {
+        struct TFileWriter final : pugi::xml_writer {
+            explicit TFileWriter(QFile &AFile) : File(AFile) {}
+            void write(const void *AData, size_t ASize) override
+            {
+                Ok = Ok && File.write(static_cast<const char *>(AData), qint64(ASize)) == qint64(ASize);
+            }
+            QFile &File;
+            bool Ok = true;
+        };
+        if (!document.open())
+            throw EQvError(failed + QStringLiteral(": ") + document.errorString());
+        TFileWriter writer(document);
+        D->Document.save(writer, "", pugi::format_raw);
+        if (!writer.Ok || !document.flush())
+            throw EQvError(failed + QStringLiteral(": ") + document.errorString());
+    }
+    if (D->RelsChanged) {
+        D->RelsSize = XmlSizeOf(D->Rels);
+        if (const QString over = PartOverLimitsText(DocumentRelsPart, D->RelsSize); !over.isEmpty())
+            throw EQvError(failed + QStringLiteral(": ") + over);
+        D->SetPart(QString::fromLatin1(DocumentRelsPart), XmlBytes(D->Rels, D->RelsSize.Bytes));
+    }
     if (D->UpdateFields) {
         pugi::xml_document settings;
-        const QByteArray *bytes = D->Part(QString::fromLatin1(SettingsPart));
+        const QByteArray *bytes = nullptr;
+        bool readable = true;
+        try {
+            bytes = D->Part(QString::fromLatin1(SettingsPart));
+        } catch (const EQvError &) {
+            readable = false; // left as it is
+        }
         if (bytes && ParsePart(settings, *bytes).isEmpty()) {
             pugi::xml_node root = settings.document_element();
             if (!root.child("w:updateFields")) {
@@ -262,8 +408,10 @@ void TWordReport::SaveAs(const QString &AFileName)
                                             : root.append_child("w:updateFields");
                 field.append_attribute("w:val") = "true";
             }
-            D->SetPart(QString::fromLatin1(SettingsPart), XmlBytes(settings));
-        } else if (!bytes) {
+            // One element more, unless the part has no room for it.
+            if (PartOverLimitsText(SettingsPart, XmlSizeOf(settings)).isEmpty())
+                D->SetPart(QString::fromLatin1(SettingsPart), XmlBytes(settings));
+        } else if (!bytes && readable) {
             D->SetPart(QString::fromLatin1(SettingsPart),
                        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:settings "
                        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
@@ -277,19 +425,29 @@ void TWordReport::SaveAs(const QString &AFileName)
             D->SetPart(QString::fromLatin1(DocumentRelsPart), XmlBytes(D->Rels));
         }
     }
-    if (D->ContentTypesChanged)
-        D->SetPart(QString::fromLatin1(ContentTypesPart), XmlBytes(D->ContentTypes));
+    if (D->ContentTypesChanged) {
+        D->TypesSize = XmlSizeOf(D->ContentTypes);
+        if (const QString over = PartOverLimitsText(ContentTypesPart, D->TypesSize); !over.isEmpty())
+            throw EQvError(failed + QStringLiteral(": ") + over);
+        D->SetPart(QString::fromLatin1(ContentTypesPart), XmlBytes(D->ContentTypes, D->TypesSize.Bytes));
+    }
 
     // The previous file stays until the new package is complete.
     try {
         TZipArchive zip(AFileName, TZipArchive::TMode::Create);
-        // zlib's usual level: a large report's file comes out a few per cent larger than at the
-        // smallest, and its main part is deflated in half the time.
-        for (const auto &part : D->Parts)
-            zip.Write(part.first, part.second, 6);
+        for (const TImpl::TPart &part : D->Parts) {
+            if (part.Name == QLatin1String(DocumentPart))
+                zip.WriteFile(part.Name, document.fileName(), 6);
+            else if (part.Written)
+                // zlib's usual level: a large report's file comes out a few per cent larger than at
+                // the smallest, and its main part is deflated in half the time.
+                zip.Write(part.Name, *part.Bytes, 6);
+            else
+                zip.Copy(part.Name, *part.Source, part.Entry);
+        }
         zip.Commit();
-    } catch (const EQvError &) {
-        throw EQvError(QStringLiteral("Не удалось сохранить отчет \"%1\"").arg(AFileName));
+    } catch (const EQvError &e) {
+        throw EQvError(failed + QStringLiteral(": ") + e.message());
     }
 }
 
@@ -352,7 +510,12 @@ QString TWordReport::FirstSectionHeaderText() const
     if (target.isEmpty())
         return QString();
     target = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("word/") + target;
-    const QByteArray *bytes = D->Part(target);
+    const QByteArray *bytes = nullptr;
+    try {
+        bytes = D->Part(target);
+    } catch (const EQvError &) {
+        return QString(); // a header that cannot be read shows nothing
+    }
     pugi::xml_document header;
     if (!bytes || !ParsePart(header, *bytes).isEmpty())
         return QString();

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include <zlib.h>
 
@@ -227,7 +228,9 @@ void TWordReport::DeleteRange(int AStart, int AEnd)
     if (AStart == AEnd)
         return;
     // Text first, from the back so that offsets stay valid; paragraph marks are joined after.
+    // Deleting takes away more than it adds, but for a mark a shortened text may need.
     std::vector<pugi::xml_node> marks;
+    TXmlSize grown;
     for (int i = AEnd - 1; i >= AStart; --i) {
         const TStoryPos &p = D->Story[size_t(i)];
         switch (p.Kind) {
@@ -238,6 +241,8 @@ void TWordReport::DeleteRange(int AStart, int AEnd)
                 --first;
             QString text = NodeText(p.Node);
             text.remove(D->Story[size_t(first)].Offset, p.Offset - D->Story[size_t(first)].Offset + 1);
+            if (!p.Node.attribute("xml:space"))
+                grown += TXmlSize{21, 1}; // the rest of its text keeps its spaces
             SetNodeText(p.Node, text);
             i = first;
             break;
@@ -260,7 +265,10 @@ void TWordReport::DeleteRange(int AStart, int AEnd)
             break; // cells are never joined by deleting text
         }
     }
-    // marks are in backward order: join each paragraph with the one following it.
+    // marks are in backward order: join each paragraph with the one following it. The content of
+    // the first goes to the front of the second, which stays and takes the first one's place, so
+    // that a run of joined paragraphs gathers into the last one, each moved once: gathering into
+    // the first from the back moved everything joined so far at every mark.
     for (pugi::xml_node p : marks) {
         pugi::xml_node next = p.next_sibling();
         while (next && !IsName(next, "w:p")) {
@@ -279,19 +287,33 @@ void TWordReport::DeleteRange(int AStart, int AEnd)
         for (pugi::xml_node c : p.children())
             if (c.type() == pugi::node_element && !IsName(c, "w:pPr") && HasContent(c))
                 firstEmpty = false;
-        if (firstEmpty) {
-            p.remove_child("w:pPr");
-            if (pugi::xml_node ppr = next.child("w:pPr"))
-                p.prepend_copy(ppr);
+        if (!firstEmpty) {
+            next.remove_child("w:pPr");
+            if (pugi::xml_node ppr = p.child("w:pPr"))
+                next.prepend_move(ppr);
         }
-        for (pugi::xml_node c = next.first_child(); c;) {
+        // The first one's own attributes too: it is the paragraph that goes on.
+        while (next.first_attribute())
+            next.remove_attribute(next.first_attribute());
+        for (pugi::xml_attribute a : p.attributes())
+            next.append_attribute(a.name()) = a.value();
+        pugi::xml_node anchor = next.first_child();
+        while (anchor && IsName(anchor, "w:pPr"))
+            anchor = anchor.next_sibling();
+        for (pugi::xml_node c = p.first_child(); c;) {
             pugi::xml_node n = c.next_sibling();
-            if (!IsName(c, "w:pPr"))
-                p.append_move(c);
+            if (!IsName(c, "w:pPr")) {
+                if (anchor)
+                    next.insert_move_before(c, anchor);
+                else
+                    next.append_move(c);
+            }
             c = n;
         }
-        next.parent().remove_child(next);
+        p.parent().remove_child(p);
     }
+    if (grown.Nodes > 0)
+        D->DocumentSize += grown;
     RebuildRange(AStart, AEnd);
     SetSelection(AStart, AStart);
 }
@@ -314,8 +336,43 @@ void TWordReport::ReplaceRange(int AStart, int AEnd, const QString &AText, bool 
                 rpr.remove_child(change);
         }
     }
+    // The run is made beside the document and measured: a text of any length (a text file put
+    // into the report) goes in only while the report can still be read back.
+    pugi::xml_node run;
+    QString text;
+    TXmlSize added;
+    if (!AText.isEmpty()) {
+        run = keep.append_child("w:r");
+        if (pugi::xml_node rpr = keep.child("w:rPr"))
+            run.append_move(rpr);
+        if (ASuperscript) {
+            pugi::xml_node rpr = run.child("w:rPr") ? run.child("w:rPr") : run.prepend_child("w:rPr");
+            rpr.remove_child("w:vertAlign");
+            rpr.append_child("w:vertAlign").append_attribute("w:val") = "superscript";
+        }
+        text = XmlSafe(AText);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(u'\r', u'\n');
+        const QStringList lines = text.split(u'\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                run.append_child("w:br");
+            QStringList pieces = lines[i].split(u'\t');
+            for (int k = 0; k < pieces.size(); ++k) {
+                if (k > 0)
+                    run.append_child("w:tab");
+                if (!pieces[k].isEmpty())
+                    SetNodeText(run.append_child("w:t"), pieces[k]);
+            }
+        }
+        added = XmlSizeOf(run);
+        // The run it goes next to may be split; which one is known only after the deletion.
+        added += D->SplitCost(AStart);
+        added += D->SplitCost(AEnd);
+        D->MakeRoom(DocumentPart, D->Document, D->DocumentSize, added);
+    }
     DeleteRange(AStart, AEnd);
-    if (AText.isEmpty() || D->Story.empty())
+    if (!run || D->Story.empty())
         return;
     const int pos = std::min(AStart, int(D->Story.size()) - 1);
     const TStoryPos at = D->Story[size_t(pos)];
@@ -323,29 +380,12 @@ void TWordReport::ReplaceRange(int AStart, int AEnd, const QString &AText, bool 
         return; // a row end takes no text
     pugi::xml_node before = D->InsertionPoint(pos);
     pugi::xml_node para = before ? before.parent() : at.Para;
-    pugi::xml_node run = before ? para.insert_child_before("w:r", before) : para.append_child("w:r");
-    if (pugi::xml_node rpr = keep.child("w:rPr"))
-        run.append_copy(rpr);
-    if (ASuperscript) {
-        pugi::xml_node rpr = run.child("w:rPr") ? run.child("w:rPr") : run.prepend_child("w:rPr");
-        rpr.remove_child("w:vertAlign");
-        rpr.append_child("w:vertAlign").append_attribute("w:val") = "superscript";
-    }
-    QString text = XmlSafe(AText);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    const QStringList lines = text.split(u'\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            run.append_child("w:br");
-        QStringList pieces = lines[i].split(u'\t');
-        for (int k = 0; k < pieces.size(); ++k) {
-            if (k > 0)
-                run.append_child("w:tab");
-            if (!pieces[k].isEmpty())
-                SetNodeText(run.append_child("w:t"), pieces[k]);
-        }
-    }
+    if (before)
+        para.insert_copy_before(run, before);
+    else
+        para.append_copy(run);
+    D->DocumentSize += added;
+    D->PackageBytes += added.Bytes;
     RebuildRange(pos, pos);
     // Every inserted character is one story position.
     SetSelection(AStart, AStart + int(text.size()));
@@ -453,23 +493,29 @@ bool TWordReport::ReplaceFile(const QString &OldPattern, const QString &AFileNam
         return false;
     const QString path =
         std::filesystem::path(AFileName.toStdU16String()).is_absolute() ? AFileName : FFilePath + AFileName;
-    if (!QFileInfo(path).isFile()) {
-        ReplaceText(OldPattern, QString());
-        return false;
-    }
     const bool picture = IsPictureFileName(path);
+    const bool docxName = QFileInfo(path).suffix().compare(QStringLiteral("docx"), Qt::CaseInsensitive) == 0;
+
+    // A file that cannot be read (missing, a pipe or a device, too large) is named with the reason,
+    // never dropped unseen. Only a picture, an RTF text or a text file is read whole, within its
+    // limit; a package is read by its own reader, and any other file shows its name.
+    QFile file(path);
+    QString reason = OpenFileWithin(file, std::numeric_limits<qint64>::max());
+    const bool text = QFileInfo(path).suffix().compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0;
     QByteArray bytes;
-    if (!picture) {
-        // A package is read by its own reader, which checks its size: only its start is needed here.
-        QFile f(path);
-        if (QFileInfo(path).suffix().compare(QStringLiteral("docx"), Qt::CaseInsensitive) == 0 &&
-            f.open(QIODevice::ReadOnly))
-            bytes = f.peek(2);
-        const QString reason = bytes == "PK" ? QString() : ReadFileWithin(path, rich::RtfMaxFileBytes, bytes);
-        if (!reason.isEmpty())
-            throw EQvError(QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(path, reason));
+    if (reason.isEmpty()) {
+        bytes = file.peek(5);
+        if (picture || text || bytes.startsWith("{\\rtf"))
+            reason = ReadFileWithin(file, picture ? MaxPictureFileBytes : rich::RtfMaxFileBytes, bytes);
     }
-    const bool rtf = bytes.startsWith("{\\rtf");
+    if (!reason.isEmpty()) {
+        if (picture)
+            throw EQvError(QStringLiteral("Рисунок \"%1\" не вставлен в отчет: %2").arg(path, reason));
+        throw EQvError(QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(path, reason));
+    }
+    file.close();
+    const bool rtf = !picture && bytes.startsWith("{\\rtf");
+    const bool docx = !picture && docxName && bytes.startsWith("PK");
     bool replaced = false;
     SetSelection(0, 0);
     int from = 0;
@@ -477,26 +523,33 @@ bool TWordReport::ReplaceFile(const QString &OldPattern, const QString &AFileNam
         DeleteRange(at, at + int(OldPattern.size()));
         // The search resumes after what was inserted, so a file holding the placeholder cannot loop.
         const int before = int(FText.size());
-        if (picture) {
-            InsertPicture(at, path);
-        } else if (rtf || (bytes.startsWith("PK") && QFileInfo(path).suffix().compare(
-                                                         QStringLiteral("docx"), Qt::CaseInsensitive) == 0)) {
-            try {
-                if (rtf)
-                    InsertFragment(at, bytes);
-                else if (!InsertDocx(at, path))
+        try {
+            if (picture)
+                InsertPicture(at, path, bytes);
+            else if (rtf) {
+                if (StopAfterFirst) {
+                    // Read once: its text goes before what it becomes is made.
+                    rich::TDocument document = rich::ReadRtf(bytes);
+                    bytes = QByteArray();
+                    InsertFragment(at, std::move(document));
+                } else {
+                    InsertFragment(at, rich::ReadRtf(bytes));
+                }
+            } else if (docx) {
+                if (!InsertDocx(at, path))
                     ReplaceRange(at, at, QFileInfo(path).fileName());
-            } catch (const EQvError &e) {
-                // The reason goes on after a colon: "Ошибка чтения" reads on as "ошибка чтения".
-                QString reason = e.message();
-                if (reason.size() > 1 && reason[0].isUpper() && reason[1].isLower())
-                    reason[0] = reason[0].toLower();
-                throw EQvError(QStringLiteral("Файл \"%1\" не вставлен в отчет: %2").arg(path, reason));
-            }
-        } else if (QFileInfo(path).suffix().compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0) {
-            ReplaceRange(at, at, QString::fromUtf8(bytes));
-        } else {
-            ReplaceRange(at, at, QFileInfo(path).fileName());
+            } else if (text)
+                ReplaceRange(at, at, QString::fromUtf8(bytes));
+            else
+                ReplaceRange(at, at, QFileInfo(path).fileName());
+        } catch (const EQvError &e) {
+            if (picture)
+                throw;
+            // The reason goes on after a colon: "Ошибка чтения" reads on as "ошибка чтения".
+            QString reason = e.message();
+            if (reason.size() > 1 && reason[0].isUpper() && reason[1].isLower())
+                reason[0] = reason[0].toLower();
+            throw EQvError(QStringLiteral("Файл \"%1\" не вставлен в отчет: %2").arg(path, reason));
         }
         from = at + std::max(0, int(FText.size()) - before);
         replaced = true;
@@ -615,15 +668,12 @@ QString wordml::ReportPictureFacts(const QString &AExt, const QByteArray &AData,
     return PictureOverLimitText(AFacts.Pixels);
 }
 
-bool TWordReport::InsertPicture(int APos, const QString &APath)
+bool TWordReport::InsertPicture(int APos, const QString &APath, const QByteArray &AData)
 {
-    QByteArray data;
+    const QByteArray &data = AData;
     const QString ext = QFileInfo(APath).suffix().toLower();
     TPictureFacts facts;
-    QString reason = ReadFileWithin(APath, MaxPictureFileBytes, data);
-    if (reason.isEmpty())
-        reason = ReportPictureFacts(ext, data, facts);
-    if (!reason.isEmpty())
+    if (const QString reason = ReportPictureFacts(ext, data, facts); !reason.isEmpty())
         throw EQvError(QStringLiteral("Рисунок \"%1\" не вставлен в отчет: %2").arg(APath, reason));
     // Size from pixels and the picture's resolution (96 dpi when it gives none), capped to the text
     // width. Files keep dots per metre: round back to whole dots per inch. Every factor is bounded
@@ -654,12 +704,11 @@ bool TWordReport::InsertPicture(int APos, const QString &APath)
     const int n = D->NextMedia++;
     const QString target = QStringLiteral("media/report%1.%2").arg(n).arg(ext);
     const QString relId = QStringLiteral("rIdReport%1").arg(n);
-    D->SetPart(QStringLiteral("word/") + target, data);
-    D->AddRelationship(relId, "image", target);
     pugi::xml_node types = D->ContentTypes.document_element();
     bool known = false;
     for (pugi::xml_node d : types.children("Default"))
         known |= QString::fromUtf8(d.attribute("Extension").value()).compare(ext, Qt::CaseInsensitive) == 0;
+    pugi::xml_document type;
     if (!known) {
         static const std::map<QString, const char *> mime = {
             {QStringLiteral("png"), "image/png"},   {QStringLiteral("jpg"), "image/jpeg"},
@@ -667,10 +716,9 @@ bool TWordReport::InsertPicture(int APos, const QString &APath)
             {QStringLiteral("bmp"), "image/bmp"},   {QStringLiteral("tif"), "image/tiff"},
             {QStringLiteral("tiff"), "image/tiff"}, {QStringLiteral("wmf"), "image/x-wmf"},
             {QStringLiteral("emf"), "image/x-emf"}, {QStringLiteral("ico"), "image/x-icon"}};
-        pugi::xml_node d = types.prepend_child("Default");
+        pugi::xml_node d = type.append_child("Default");
         d.append_attribute("Extension") = ext.toUtf8().constData();
         d.append_attribute("ContentType") = mime.count(ext) ? mime.at(ext) : "application/octet-stream";
-        D->ContentTypesChanged = true;
     }
     const int id = D->NextDrawingId++;
     const QByteArray xml =
@@ -696,6 +744,23 @@ bool TWordReport::InsertPicture(int APos, const QString &APath)
             .toUtf8();
     pugi::xml_document frag;
     frag.load_buffer(xml.constData(), size_t(xml.size()), XmlParseFlags);
+    // The picture, its relationship and content type, and the drawing: all or nothing.
+    const TXmlSize drawing = XmlSizeOf(frag.first_child());
+    const TXmlSize typeAdded = type.first_child() ? XmlSizeOf(type.first_child()) : TXmlSize();
+    D->MakeRoom(DocumentPart, D->Document, D->DocumentSize, drawing);
+    D->MakeRoom(ContentTypesPart, D->ContentTypes, D->TypesSize, typeAdded);
+    D->MakePackageRoom(data.size() + EntryOverhead(QStringLiteral("word/") + target) + drawing.Bytes +
+                       typeAdded.Bytes);
+    D->AddRelationship(relId, "image", target);
+    D->SetPart(QStringLiteral("word/") + target, data);
+    if (type.first_child()) {
+        types.prepend_copy(type.first_child());
+        D->TypesSize += typeAdded;
+        D->PackageBytes += typeAdded.Bytes;
+        D->ContentTypesChanged = true;
+    }
+    D->DocumentSize += drawing;
+    D->PackageBytes += drawing.Bytes;
     // The namespace declarations on the fragment's elements are harmless duplicates of the root's.
     pugi::xml_node before = D->InsertionPoint(APos);
     pugi::xml_node para = before ? before.parent() : D->Story[size_t(APos)].Para;
@@ -714,22 +779,65 @@ bool TWordReport::InsertFragment(int APos, const QByteArray &Rtf)
     // it puts nothing in rather than failing the whole report.
     if (Rtf.trimmed().isEmpty())
         return true;
+    return InsertFragment(APos, rich::ReadRtf(Rtf));
+}
+
+bool TWordReport::InsertFragment(int APos, rich::TDocument &&ADocument)
+{
     rich::TDocxOptions options;
     options.MediaPrefix = QStringLiteral("rtf%1_").arg(D->NextMedia);
     options.RelIdPrefix = QStringLiteral("rIdRtf%1_").arg(D->NextMedia);
     options.FirstDrawingId = D->NextDrawingId;
+    // What the text becomes is held to the room the report's main part has left: a fragment that
+    // cannot fit is refused as it is written, before any tree is made of it.
+    const auto room = [this] { return std::max<qint64>(0, PartLimits().MaxBytes - D->DocumentSize.Bytes); };
+    options.MaxBodyBytes = D->DocumentSize.Changed ? PartLimits().MaxBytes : room();
     ++D->NextMedia;
-    const rich::TDocxFragment fragment = rich::ToWordprocessingML(rich::ReadRtf(Rtf), options);
+    rich::TDocxFragment fragment = rich::ToWordprocessingML(ADocument, options);
+    ADocument = rich::TDocument(); // what it became is all that is needed of it
+    if (fragment.TooLarge)
+        throw EQvError(PartOverLimitsText(DocumentPart, {PartLimits().MaxBytes + 1, 0}));
     D->NextDrawingId += 1000;
-    const QByteArray wrapped =
-        "<w:document " + rich::DocxNamespaces() + "><w:body>" + fragment.Body + "</w:body></w:document>";
+    // The body's blocks are parsed as they are, a fragment of several elements.
+    QByteArray body = std::move(fragment.Body);
+    // Counted before it is parsed: no value longer than a part allows, then bytes and nodes
+    // within what the main part has left.
+    TXmlLimits own = PartLimits();
+    own.MaxBytes = own.MaxNodes = 0;
+    own.MaxDepth = 0; // the depth counts where it goes in
+    if (const QString reason = XmlOverLimits(body.constData(), size_t(body.size()), own); !reason.isEmpty())
+        throw EQvError(reason);
+    const auto fits = [&] {
+        TXmlLimits limits = own;
+        limits.MaxBytes = std::max<qint64>(1, room());
+        limits.MaxNodes = std::max<qint64>(1, PartLimits().MaxNodes - D->DocumentSize.Nodes);
+        return XmlOverLimits(body.constData(), size_t(body.size()), limits).isEmpty();
+    };
+    if (!fits()) {
+        if (D->DocumentSize.Changed)
+            D->DocumentSize = XmlSizeOf(D->Document);
+        if (!fits()) {
+            TXmlSize over = D->DocumentSize;
+            over += TXmlSize{qint64(body.size()), body.size() > room() ? 0 : PartLimits().MaxNodes};
+            throw EQvError(PartOverLimitsText(DocumentPart, over));
+        }
+    }
     pugi::xml_document frag;
-    if (!frag.load_buffer(wrapped.constData(), size_t(wrapped.size()), XmlParseFlags))
+    if (!frag.load_buffer_inplace(body.data(), size_t(body.size()), XmlParseFlags | pugi::parse_fragment,
+                                  pugi::encoding_utf8))
         throw EQvError(QStringLiteral("Не удалось вставить текст RTF в отчет"));
+    const TXmlSize fit = BlocksFit(APos, frag);
+    QByteArray blocks = BlocksText(frag, fit.Bytes);
+    frag.reset();
+    body = QByteArray();
+    qint64 mediaBytes = 0;
+    for (const rich::TDocxMedia &m : fragment.Media)
+        mediaBytes += m.Data.size() + EntryOverhead(m.PartName);
+    D->MakePackageRoom(fit.Bytes + mediaBytes);
     for (const rich::TDocxMedia &m : fragment.Media) {
-        D->SetPart(m.PartName, m.Data);
         D->AddRelationship(m.RelId, "image", m.Target);
         D->AddContentType(u'/' + m.PartName, m.ContentType);
+        D->SetPart(m.PartName, m.Data);
     }
     // Pictures use the drawing prefixes, which a template's root need not declare (Word declares
     // "a" and "pic" where it uses them); undeclared, the package cannot be opened.
@@ -739,13 +847,63 @@ bool TWordReport::InsertFragment(int APos, const QByteArray &Rtf)
              {std::pair{"xmlns:wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
               std::pair{"xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
               std::pair{"xmlns:pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"}})
-            if (!root.attribute(name))
+            if (!root.attribute(name)) {
                 root.append_attribute(name) = uri;
+                D->DocumentSize += TXmlSize{qint64(std::strlen(name) + std::strlen(uri) + 4), 1};
+            }
     }
-    return InsertBlocks(APos, frag.document_element().child("w:body"));
+    return InsertBlocks(APos, std::move(blocks), fit);
 }
 
-bool TWordReport::InsertBlocks(int APos, pugi::xml_node ABody)
+wordml::TXmlSize TWordReport::BlocksFit(int APos, pugi::xml_node ABody)
+{
+    const pugi::xml_node host = D->Story[size_t(APos)].Para;
+    if (!host)
+        return {};
+    // What the report writes must read back: the blocks go in beside the host paragraph, and
+    // nothing of them may end deeper than a part may be.
+    int hostLevel = 0;
+    for (pugi::xml_node n = host; n.type() == pugi::node_element; n = n.parent())
+        ++hostLevel;
+    int deepest = 0;
+    TXmlSize added;
+    for (pugi::xml_node c : ABody.children())
+        if (c.type() == pugi::node_element && !IsName(c, "w:sectPr")) {
+            deepest = std::max(deepest, ElementDepth(c));
+            added += XmlSizeOf(c);
+        }
+    if (hostLevel - 1 + deepest > PartLimits().MaxDepth)
+        throw EQvError(
+            QStringLiteral("вставляемый текст на месте вставки оказался бы вложен глубже допустимых %1 "
+                           "уровней")
+                .arg(PartLimits().MaxDepth));
+    // The host's second half: a paragraph of its properties and, when the position splits a run,
+    // a copy of it.
+    added += TXmlSize{11, 1};
+    if (const pugi::xml_node props = host.child("w:pPr"))
+        added += XmlSizeOf(props);
+    added += D->SplitCost(APos);
+    D->MakeRoom(DocumentPart, D->Document, D->DocumentSize, added);
+    return added;
+}
+
+QByteArray wordml::BlocksText(pugi::xml_node ABody, qint64 ASize)
+{
+    struct TWriter final : pugi::xml_writer {
+        QByteArray Bytes;
+        void write(const void *AData, size_t ASize) override
+        {
+            Bytes.append(static_cast<const char *>(AData), qsizetype(ASize));
+        }
+    } writer;
+    writer.Bytes.reserve(qsizetype(std::max<qint64>(ASize, 0)));
+    for (pugi::xml_node c : ABody.children())
+        if (c.type() == pugi::node_element && !IsName(c, "w:sectPr"))
+            c.print(writer, "", pugi::format_raw);
+    return std::move(writer.Bytes);
+}
+
+bool TWordReport::InsertBlocks(int APos, QByteArray ABlocks, const TXmlSize &AFit)
 {
     // Split the host paragraph at the position, put the fragment between the halves, then join the
     // first half with the fragment's first paragraph and its last paragraph with the second half, as
@@ -754,20 +912,6 @@ bool TWordReport::InsertBlocks(int APos, pugi::xml_node ABody)
     pugi::xml_node host = at.Para;
     if (!host)
         return false;
-    // What the report writes must read back: the blocks go in beside the host paragraph, and
-    // nothing of them may end deeper than a part may be.
-    int hostLevel = 0;
-    for (pugi::xml_node n = host; n.type() == pugi::node_element; n = n.parent())
-        ++hostLevel;
-    int deepest = 0;
-    for (pugi::xml_node c : ABody.children())
-        if (c.type() == pugi::node_element)
-            deepest = std::max(deepest, ElementDepth(c));
-    if (hostLevel - 1 + deepest > PartLimits().MaxDepth)
-        throw EQvError(
-            QStringLiteral("вставляемый текст на месте вставки оказался бы вложен глубже допустимых %1 "
-                           "уровней")
-                .arg(PartLimits().MaxDepth));
     pugi::xml_node split = D->InsertionPoint(APos);
     pugi::xml_node tail = host.parent().insert_child_after("w:p", host);
     if (pugi::xml_node ppr = host.child("w:pPr"))
@@ -777,11 +921,24 @@ bool TWordReport::InsertBlocks(int APos, pugi::xml_node ABody)
         tail.append_move(split);
         split = n;
     }
+    // Parsed straight into the report (its text kept once, in the report's own buffer), then moved
+    // into place.
+    pugi::xml_node holder = host.parent().insert_child_after("qv:blocks", host);
+    const bool parsed =
+        ABlocks.isEmpty() || holder.append_buffer(ABlocks.constData(), size_t(ABlocks.size()),
+                                                  XmlParseFlags | pugi::parse_fragment, pugi::encoding_utf8);
+    ABlocks = QByteArray();
+    if (!parsed) {
+        host.parent().remove_child(holder);
+        throw EQvError(QStringLiteral("не удалось вставить текст в отчет"));
+    }
     pugi::xml_node last = host;
-    for (pugi::xml_node c : ABody.children())
-        if (c.type() == pugi::node_element && !IsName(c, "w:sectPr"))
-            last = host.parent().insert_copy_after(c, last);
-    RebuildRange(APos, APos);
+    while (pugi::xml_node c = holder.first_child())
+        last = host.parent().insert_move_after(c, last);
+    host.parent().remove_child(holder);
+    D->DocumentSize += AFit;
+    D->PackageBytes += AFit.Bytes;
+    RebuildRange(APos, APos, AFit.Bytes);
     // Join the last fragment paragraph with the tail, then the host with the first.
     const int tailStart = D->ParaPos(tail, false);
     const int hostEnd = D->ParaPos(host, true);

@@ -1,7 +1,13 @@
 #pragma once
 // The report document: a copy of a DOCX template edited by placeholders, then saved under the
 // report's name and handed to the desktop's word processor. The ZIP package is read with libzip and
-// the main document part with pugixml; every other part is written back byte for byte.
+// the main document part with pugixml; every other part stays in its archive and goes into the saved
+// report as it is stored there (the parts read are bounded in WordRtfImpl.h).
+//
+// What a report may become is what the program reads back: a template, an inserted document or
+// text, or the builder's own edits never take the report's main part, relationships or content
+// types past the part limits, nor its file past the package limit; what would is refused at once,
+// naming the file, and the report stays as it was.
 //
 // The main story is the body read as one text: run text, tabs ("\t"), paragraph marks ("\r"), cell
 // and row ends ("\a"); headers, footers and footnotes are not part of it. A selection (start, end)
@@ -23,6 +29,12 @@ namespace pugi {
 class xml_node;
 struct xml_node_struct;
 } // namespace pugi
+namespace rich {
+struct TDocument;
+} // namespace rich
+namespace wordml {
+struct TXmlSize;
+} // namespace wordml
 
 // Called once per removed block with its 0-based ordinal.
 using TDeleteBlockProc = std::function<void(int Index)>;
@@ -122,9 +134,12 @@ public:
     bool ReplaceTextBigFromStart(const QString &OldPattern, const QString &NewPattern);
 
     // The placeholder replaced by a file: a picture, an RTF document, a Word document (DOCX), a text
-    // file, or else the file's name. A relative name resolves against the template's folder. A
-    // missing file removes the placeholder everywhere and answers false; a file that cannot be read
-    // or put in raises EQvError naming it and the reason.
+    // file, or else the file's name. A relative name resolves against the template's folder.
+    // Answers whether the placeholder was found. A file that cannot be read (missing, a folder, a
+    // pipe, a device) raises EQvError naming it and the reason, the placeholder left in place; one
+    // that cannot be put in (past what the report can read back) raises the same way.
+    // Measured (a Debug build, peak above the idle program, the report saved and read back): an
+    // RTF of 63 MB of text 257 MB, 9 s.
     bool ReplaceFile(const QString &OldPattern, const QString &AFileName, bool StopAfterFirst = false);
     bool ReplaceRtf(const QString &OldPattern, const QByteArray &Rtf, bool StopAfterFirst = false);
     // The RTF body wrapped into a whole document (1.5 line spacing when asked) first.
@@ -222,8 +237,10 @@ private:
     // The story walked again: all of it, the blocks (children of the body) from AFirst to ALast, those
     // holding the positions AFrom to ATo (before the edit), or the one holding the node.
     void Rebuild();
-    void RebuildBlocks(int AFirst, int ALast);
-    void RebuildRange(int AFrom, int ATo);
+    // AGrowth: how many characters the walk may add at most, when that may be many (a document put
+    // in); a walk longer than what follows it goes straight into the story.
+    void RebuildBlocks(int AFirst, int ALast, qint64 AGrowth = 0);
+    void RebuildRange(int AFrom, int ATo, qint64 AGrowth = 0);
     void RebuildNode(pugi::xml_node ANode);
     // The nodes of one body table from AFirst to ALast: only the rows holding them are walked again.
     void RebuildNodes(pugi::xml_node AFirst, pugi::xml_node ALast);
@@ -236,14 +253,24 @@ private:
     void ReplaceRange(int AStart, int AEnd, const QString &AText, bool ASuperscript = false);
     void DeleteRange(int AStart, int AEnd);
     bool InsertFragment(int APos, const QByteArray &Rtf);
+    // The document is let go once its WordprocessingML is made.
+    bool InsertFragment(int APos, rich::TDocument &&ADocument);
     // The body of the package at APath with its pictures, lists and styles; false when the
     // position holds no paragraph to put it in. EQvError with the reason (without the file's name)
     // when the package cannot be read.
     bool InsertDocx(int APos, const QString &APath);
-    bool InsertBlocks(int APos, pugi::xml_node ABody);
-    // Adds a sub-template's lists to ours; ANumIds maps its list ids to the ones they got.
-    void MergeNumbering(const QByteArray *ASubNumbering, std::map<std::string, std::string> &ANumIds);
-    bool InsertPicture(int APos, const QString &APath);
+    // Blocks (their text, as BlocksText writes a body's) put in at the position; false when it
+    // holds no paragraph. AFit is what BlocksFit found for them.
+    bool InsertBlocks(int APos, QByteArray ABlocks, const wordml::TXmlSize &AFit);
+    // What the body's blocks add to the main part at the position; EQvError with the reason when
+    // they would nest deeper than a part may or take it past its limits.
+    wordml::TXmlSize BlocksFit(int APos, pugi::xml_node ABody);
+    // A sub-template's lists added to a copy of ours: the new numbering part (empty when ours
+    // stays); ANumIds maps its list ids to the ones they got, ANew tells that we had none.
+    QByteArray MergeNumbering(const QByteArray &ASubNumbering, std::map<std::string, std::string> &ANumIds,
+                              bool &ANew);
+    // The picture file's bytes (AData) put in at the position.
+    bool InsertPicture(int APos, const QString &APath, const QByteArray &AData);
     // Table helpers (TWordTable forwards here).
     pugi::xml_node CellNode(pugi::xml_node ATable, int Row, int Column) const;
     std::pair<int, int> CellStoryRange(pugi::xml_node ACell) const;

@@ -3,10 +3,12 @@
 // ZIP package, its parts and relationships), WordStory.cpp (the main story kept in step with the
 // XML), WordRtf.cpp (the selection and the edits made at it), WordTables.cpp (tables and cells) and
 // WordSubTemplate.cpp (another package's body inserted with its pictures, lists and styles).
+#include "base/ZipArchive.h"
 #include "base/xml/u_XmlDocument.h"
 #include "report/WordRtf.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSize>
 #include <QString>
 
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -61,7 +64,88 @@ struct TStorySeg {
     bool operator==(const TStorySeg &) const = default;
 };
 
-using TStoryRanges = std::unordered_map<pugi::xml_node_struct *, std::pair<int, int>>;
+// A table by node that takes a pointer's room until something is put in: most blocks of a story
+// (paragraphs) have no cells, and a story keeps one block per paragraph.
+template <typename TValue> class TLazyNodeMap {
+public:
+    using TMap = std::unordered_map<pugi::xml_node_struct *, TValue>;
+    using const_iterator = typename TMap::const_iterator;
+
+    TValue &operator[](pugi::xml_node_struct *AKey)
+    {
+        if (!FMap)
+            FMap = std::make_unique<TMap>();
+        return (*FMap)[AKey];
+    }
+    const_iterator find(pugi::xml_node_struct *AKey) const { return Map().find(AKey); }
+    const_iterator end() const { return Map().end(); }
+    void erase(pugi::xml_node_struct *AKey)
+    {
+        if (FMap)
+            FMap->erase(AKey);
+    }
+    bool operator==(const TLazyNodeMap &A) const { return Map() == A.Map(); }
+
+private:
+    const TMap &Map() const
+    {
+        static const TMap empty;
+        return FMap ? *FMap : empty;
+    }
+    std::unique_ptr<TMap> FMap;
+};
+
+// The story ranges of the cells, rows and tables of a block or row, by node. Most blocks
+// (paragraphs) have none and a row about as many as its cells, so they are a list made with the
+// first range and sorted when first looked up (each node is walked, and set, once).
+class TStoryRanges {
+public:
+    using TEntry = std::pair<pugi::xml_node_struct *, std::pair<int, int>>;
+
+    void Set(pugi::xml_node_struct *AKey, std::pair<int, int> ARange)
+    {
+        if (!FList)
+            FList = std::make_unique<std::vector<TEntry>>();
+        FList->emplace_back(AKey, ARange);
+        FSorted = FList->size() < 2;
+    }
+    // The range of the node, or null.
+    const std::pair<int, int> *Find(pugi::xml_node_struct *AKey) const
+    {
+        if (!FList)
+            return nullptr;
+        Sort();
+        const auto it =
+            std::lower_bound(FList->begin(), FList->end(), AKey,
+                             [](const TEntry &E, pugi::xml_node_struct *K) { return E.first < K; });
+        return it != FList->end() && it->first == AKey ? &it->second : nullptr;
+    }
+    void Erase(pugi::xml_node_struct *AKey)
+    {
+        if (!FList)
+            return;
+        std::erase_if(*FList, [AKey](const TEntry &E) { return E.first == AKey; });
+    }
+    bool operator==(const TStoryRanges &A) const
+    {
+        Sort();
+        A.Sort();
+        const size_t n = FList ? FList->size() : 0, m = A.FList ? A.FList->size() : 0;
+        return n == m && (n == 0 || *FList == *A.FList);
+    }
+
+private:
+    void Sort() const
+    {
+        if (FSorted || !FList)
+            return;
+        std::sort(FList->begin(), FList->end(),
+                  [](const TEntry &X, const TEntry &Y) { return X.first < Y.first; });
+        FSorted = true;
+    }
+    mutable std::unique_ptr<std::vector<TEntry>> FList;
+    mutable bool FSorted = true;
+};
 
 // One row of a body table. Its positions and the ranges of its cells (and of tables nested in them)
 // count from the row's start, so that an edit in the row walks it again and leaves the other rows
@@ -87,7 +171,7 @@ struct TStoryBlock {
     TStoryRanges Ranges;
     // A body table: its rows in order (every w:tr child), and a row's index by its node.
     std::vector<TStoryRow> Rows;
-    std::unordered_map<pugi::xml_node_struct *, size_t> RowIndex;
+    TLazyNodeMap<size_t> RowIndex;
     // The rows from ShiftFrom on start ShiftBy later than their Start says. An edit that changes a
     // row's length moves the rows after it here at once; they take the shift when an edit reaches
     // them, so filling a table from top to bottom never walks the rows below.
@@ -193,14 +277,44 @@ struct TStory {
     }
 };
 
-// The bounds of an XML part of a package (a template, an inserted document or sub-template): the
-// largest part a Word document of a thousand pages makes, with room to spare (the report's own
-// templates are a few hundred kilobytes at most). A part over them is refused before its tree is
-// built; the tree of the largest part accepted is some 130 MB, its story about as much again.
+// The bounds of an XML part of a package (a template, an inserted document or sub-template, and
+// the report made of them): the largest part a Word document of a thousand pages makes (some
+// 450,000 nodes, 20 MB), with room to spare; the report's own templates are a few hundred
+// kilobytes. A part over them is refused before its tree is built, and nothing goes into a report
+// that would take one of its parts past them, so that every report reads back. What the largest
+// costs, measured (an -O2 build, peak above the idle program): a template of a million empty
+// paragraphs 225 MB, of 60 MB of text 245 MB; a document of 60 MB of text put into a report and
+// saved 280 MB, of 333,000 table rows 255 MB; each within a few seconds.
 const TXmlLimits &PartLimits();
 // Parses a part with the flags of the report's parts; the reason it is refused, in Russian,
-// otherwise (empty when parsed).
+// otherwise (empty when parsed). The in-place form parses ABytes itself, which must then stay
+// unchanged as long as ADoc lives.
 QString ParsePart(pugi::xml_document &ADoc, const QByteArray &ABytes);
+QString ParsePartInPlace(pugi::xml_document &ADoc, QByteArray &ABytes);
+
+// The body's blocks (its element children but the section's settings) as text, ASize bytes.
+QByteArray BlocksText(pugi::xml_node ABody, qint64 ASize);
+
+// What an XML part comes to when saved: its bytes as the report writes them and its nodes as the
+// part's reader counts them (an upper bound: empty pieces of text are counted too).
+struct TXmlSize {
+    qint64 Bytes = 0;
+    qint64 Nodes = 0;
+    // For a size kept as a part changes: whether it changed since it was measured.
+    bool Changed = false;
+    TXmlSize &operator+=(const TXmlSize &A)
+    {
+        Bytes += A.Bytes;
+        Nodes += A.Nodes;
+        Changed = true;
+        return *this;
+    }
+};
+TXmlSize XmlSizeOf(const pugi::xml_document &ADoc);
+TXmlSize XmlSizeOf(pugi::xml_node ANode);
+qint64 XmlNodeCount(pugi::xml_node ANode);
+// Why a part of the report of that size could not be read back, in Russian; empty when it can.
+QString PartOverLimitsText(const char *APart, const TXmlSize &ASize);
 
 // The levels of elements from ANode down to its deepest (1 for an element without children);
 // counted without recursion.
@@ -226,7 +340,8 @@ private:
 QString NodeText(pugi::xml_node Node);
 // Replaces everything inside the node, so that it holds exactly what NodeText gave the story.
 void SetNodeText(pugi::xml_node Node, const QString &Text);
-QByteArray XmlBytes(const pugi::xml_document &Doc);
+// ASize, when known, the number of bytes it comes to.
+QByteArray XmlBytes(const pugi::xml_document &Doc, qint64 ASize = 0);
 
 // What placing a picture needs of it: its size in pixels and its dots per metre as a decoded
 // image would carry them (the screen's when the file gives none).
@@ -257,14 +372,27 @@ pugi::xml_node LeadingProps(pugi::xml_node Node, const char *Name);
 // The properties of a paragraph's mark.
 pugi::xml_node MarkProps(pugi::xml_node Para);
 
-// The largest template or inserted package read: a template of many pictures.
+// The largest template or inserted package read: a template of many pictures. Only the parts the
+// report parses are unpacked (the main part, relationships, content types, settings, styles,
+// lists, a header), all of them together within PackagePartsBudget; the others go into the report
+// as they are stored. A report is never made larger than a package may be, so it reads back.
+// Measured (a Debug build, peak above the idle program): the largest template, 128 MB (a main
+// part of 60 MB of text beside a picture of 125 MB), opened, filled, saved and read back 265 MB,
+// 7 s; one of 23 MB holding a part of 1.9 GB of zeros 3 MB, 1 s.
 inline constexpr qint64 PackageMaxFileBytes = 128 * 1024 * 1024;
-// Every file entry of a ZIP package, in order. False when the file is over PackageMaxFileBytes
-// (refused unread), no readable archive, declares a markup part over PartLimits().MaxBytes or
-// unpacks to more than a file of its size may; the
-// reason, in Russian and without the file's name, goes into AReason when given.
-bool ReadPackageParts(const QString &AFileName, std::vector<std::pair<QString, QByteArray>> &AParts,
-                      QString *AReason = nullptr);
+inline constexpr qint64 PackagePartsBudget = 96 * 1024 * 1024;
+// A package opened for reading: a regular file of at most PackageMaxFileBytes, a readable ZIP
+// archive without two entries of one name, its parts unpacked within PackagePartsBudget. Null and
+// the reason (Russian, without the file's name) otherwise.
+std::unique_ptr<TZipArchive> OpenPackage(const QString &AFileName, QString &AReason);
+// The part's bytes, unpacked within the part limits and the archive's budget: the reason it is
+// not read (Russian, naming the part) otherwise, empty when it was.
+QString ReadPackagePart(const TZipArchive &AZip, const TZipEntry &AEntry, QByteArray &AData);
+// What an entry adds to a package besides its data: its headers and name, twice.
+inline qint64 EntryOverhead(const QString &AName)
+{
+    return 128 + 2 * AName.toUtf8().size();
+}
 
 } // namespace wordml
 
@@ -273,11 +401,40 @@ struct TWordReport::TImpl {
     using TStoryBlock = wordml::TStoryBlock;
     using TStoryRow = wordml::TStoryRow;
     using TPosKind = wordml::TPosKind;
+    using TXmlSize = wordml::TXmlSize;
 
-    std::vector<std::pair<QString, QByteArray>> Parts; // in package order
+    // One part of the package: an entry of a package read (the template's or an inserted
+    // document's), saved as it is stored there unless the report wrote it anew.
+    struct TPart {
+        QString Name;
+        const TZipArchive *Source = nullptr; // null for a part the report made
+        TZipEntry Entry;
+        std::optional<QByteArray> Bytes; // read to be parsed, or written
+        bool Written = false;            // the bytes replace the entry
+        qint64 Stored() const
+        {
+            if (Written || !Source)
+                return Bytes ? Bytes->size() : 0;
+            return std::max<qint64>(0, Entry.StoredSize >= 0 ? Entry.StoredSize : Entry.Size);
+        }
+    };
+    std::vector<TPart> Parts; // in package order
+    QHash<QString, size_t> PartIndex;
+    // The template's archive first, then those of the inserted documents (by file) whose pictures
+    // the report holds; all stay open until the report is saved.
+    std::vector<std::unique_ptr<TZipArchive>> Sources;
+    QHash<QString, TZipArchive *> SourceByFile;
+    QByteArray DocumentText; // the main part as read, which Document points into
     pugi::xml_document Document;
     pugi::xml_document ContentTypes;
     pugi::xml_document Rels;
+    // What the main part, relationships and content types come to when saved: measured on reading,
+    // grown by what goes in, measured again when near the limits. The saved file: the parts as
+    // stored, the written ones as their bytes, and what the three grew by.
+    TXmlSize DocumentSize;
+    TXmlSize RelsSize;
+    TXmlSize TypesSize;
+    qint64 PackageBytes = 0;
     bool ContentTypesChanged = false;
     bool RelsChanged = false;
     bool UpdateFields = false;
@@ -288,11 +445,26 @@ struct TWordReport::TImpl {
     size_t LastBlock = 0; // where BlockOfNode found the last node
     pugi::xml_node Body() { return Document.document_element().child("w:body"); }
 
-    QByteArray *Part(const QString &Name);
+    bool HasPart(const QString &Name) const { return PartIndex.contains(Name); }
+    // The part's bytes, unpacked the first time they are asked for; null when the package has no
+    // such part. EQvError with the reason (without a file's name) when it cannot be read.
+    const QByteArray *Part(const QString &Name);
     void SetPart(const QString &Name, const QByteArray &Bytes);
+    // The part becomes an entry of another package, copied as it is stored there on save.
+    void CopyPart(const QString &Name, const TZipArchive &Source, const TZipEntry &Entry);
     // A relationship of the main document part; Type is the last word of the relationship's URI.
+    // Both raise EQvError when the part would grow past the limits.
     void AddRelationship(const QString &Id, const char *Type, const QString &Target);
     void AddContentType(const QString &PartName, const QString &ContentType);
+    // Raises EQvError (the reason without a file's name) unless APart, of ASize as far as known,
+    // has room for AAdded more within the part limits; when the known size leaves no room and the
+    // part changed since it was measured, it is measured again first (what was taken away is known
+    // only in part). Nothing is added.
+    void MakeRoom(const char *APart, const pugi::xml_document &ADoc, TXmlSize &ASize, const TXmlSize &AAdded);
+    // The same for the saved file and ABytes more.
+    void MakePackageRoom(qint64 ABytes) const;
+    // The inserted document's archive: one already open for the file, or the file opened.
+    TZipArchive *SourceFor(const QString &AFileName, std::unique_ptr<TZipArchive> &AOpened);
 
     static void Push(TStoryBlock &B, TPosKind Kind, pugi::xml_node Node, pugi::xml_node Para, QString &Text,
                      QChar C);
@@ -321,6 +493,8 @@ struct TWordReport::TImpl {
     int ParaPos(pugi::xml_node Para, bool AMark);
     // The run holding a story position, or empty.
     pugi::xml_node RunAt(int Pos) const;
+    // What splitting the run at the position (InsertionPoint) may add: a copy of it.
+    TXmlSize SplitCost(int Pos) const;
     // Splits the run at the position so that new runs can go right before it: returns the node
     // before which to insert inside the position's paragraph (empty: append to the paragraph).
     // ASplit, when given, is set when a run was split (the XML changed).

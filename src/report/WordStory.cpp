@@ -15,13 +15,101 @@ namespace wordml {
 
 const TXmlLimits &PartLimits()
 {
-    static const TXmlLimits limits{64 * 1024 * 1024, 2'000'000, 256, 0, {}, 0};
+    // One text or value: a paragraph's run is a few kilobytes; a picture kept inside the part as
+    // text (older documents) may be as large as the part.
+    static constexpr const char *LongValues[] = {"w:binData"};
+    static const TXmlLimits limits{64 * 1024 * 1024, 1'000'000,  256,
+                                   4 * 1024 * 1024,  LongValues, 64 * 1024 * 1024};
     return limits;
 }
 
 QString ParsePart(pugi::xml_document &ADoc, const QByteArray &ABytes)
 {
     return XmlParseWithin(ADoc, ABytes.constData(), size_t(ABytes.size()), XmlParseFlags, PartLimits());
+}
+
+QString ParsePartInPlace(pugi::xml_document &ADoc, QByteArray &ABytes)
+{
+    ADoc.reset();
+    if (QString reason = XmlOverLimits(ABytes.constData(), size_t(ABytes.size()), PartLimits());
+        !reason.isEmpty())
+        return reason;
+    // A part of tens of megabytes is not copied: its tree points into the bytes.
+    const pugi::xml_parse_result result =
+        ADoc.load_buffer_inplace(ABytes.data(), size_t(ABytes.size()), XmlParseFlags, pugi::encoding_auto);
+    if (!result || !ADoc.document_element()) {
+        ADoc.reset();
+        return QStringLiteral("ошибка разбора XML (позиция %1): %2")
+            .arg(result.offset)
+            .arg(XmlParseErrorText(result));
+    }
+    return QString();
+}
+
+namespace {
+
+// The bytes a node writes, counted.
+struct TCountingWriter final : pugi::xml_writer {
+    qint64 Bytes = 0;
+    void write(const void *, size_t ASize) override { Bytes += qint64(ASize); }
+};
+
+// The nodes of one node as a part's reader counts them: an element with its attributes, any
+// other piece one (the document itself none).
+qint64 OwnNodes(pugi::xml_node ANode)
+{
+    if (ANode.type() == pugi::node_document || ANode.type() == pugi::node_null)
+        return 0;
+    qint64 count = 1;
+    if (ANode.type() == pugi::node_element)
+        for (pugi::xml_attribute a = ANode.first_attribute(); a; a = a.next_attribute())
+            ++count;
+    return count;
+}
+
+} // namespace
+
+qint64 XmlNodeCount(pugi::xml_node ANode)
+{
+    struct TCount final : pugi::xml_tree_walker {
+        qint64 Count = 0;
+        bool for_each(pugi::xml_node &ANode) override
+        {
+            Count += OwnNodes(ANode);
+            return true;
+        }
+    } walker;
+    ANode.traverse(walker); // without recursion
+    return OwnNodes(ANode) + walker.Count;
+}
+
+TXmlSize XmlSizeOf(const pugi::xml_document &ADoc)
+{
+    // As XmlBytes writes it.
+    TCountingWriter writer;
+    ADoc.save(writer, "", pugi::format_raw);
+    return {writer.Bytes, XmlNodeCount(ADoc)};
+}
+
+TXmlSize XmlSizeOf(pugi::xml_node ANode)
+{
+    TCountingWriter writer;
+    ANode.print(writer, "", pugi::format_raw);
+    return {writer.Bytes, XmlNodeCount(ANode)};
+}
+
+QString PartOverLimitsText(const char *APart, const TXmlSize &ASize)
+{
+    const TXmlLimits &limits = PartLimits();
+    if (ASize.Bytes > limits.MaxBytes)
+        return QStringLiteral("часть отчета «%1» заняла бы больше допустимых %2 МБ")
+            .arg(QLatin1String(APart))
+            .arg(limits.MaxBytes >> 20);
+    if (ASize.Nodes > limits.MaxNodes)
+        return QStringLiteral("в части отчета «%1» было бы больше %2 узлов XML")
+            .arg(QLatin1String(APart))
+            .arg(limits.MaxNodes);
+    return QString();
 }
 
 int ElementDepth(pugi::xml_node ANode)
@@ -157,7 +245,7 @@ void TWordReport::TImpl::WalkNode(pugi::xml_node C, TStoryBlock &B, QString &Tex
         const int tableStart = B.Length;
         for (pugi::xml_node tr : C.children("w:tr"))
             WalkRow(tr, B, Text);
-        B.Ranges[C.internal_object()] = {tableStart, B.Length};
+        B.Ranges.Set(C.internal_object(), {tableStart, B.Length});
     } else if (IsName(C, "w:sdt") || IsName(C, "w:sdtContent") || IsName(C, "w:customXml")) {
         for (pugi::xml_node c : C.children())
             if (IsStoryBlock(c))
@@ -182,10 +270,10 @@ void TWordReport::TImpl::WalkRow(pugi::xml_node Tr, TStoryBlock &B, QString &Tex
             --B.Length;
             Text.chop(1);
         }
-        B.Ranges[tc.internal_object()] = {cellStart, B.Length};
+        B.Ranges.Set(tc.internal_object(), {cellStart, B.Length});
         Push(B, TPosKind::CellEnd, tc, last, Text, u'\a');
     }
-    B.Ranges[Tr.internal_object()] = {rowStart, B.Length};
+    B.Ranges.Set(Tr.internal_object(), {rowStart, B.Length});
     Push(B, TPosKind::CellEnd, Tr, {}, Text, u'\a');
 }
 
@@ -199,7 +287,7 @@ void TWordReport::TImpl::WalkRows(pugi::xml_node From, pugi::xml_node To, std::v
             continue;
         TStoryBlock row;
         WalkRow(c, row, Text);
-        row.Ranges.erase(c.internal_object()); // the row's own range is its start and length
+        row.Ranges.Erase(c.internal_object()); // the row's own range is its start and length
         Rows.push_back({c.internal_object(), Length, row.Length, std::move(row.Segs), std::move(row.Ranges)});
         Length += row.Length;
     }
@@ -294,9 +382,8 @@ std::pair<int, int> TWordReport::TImpl::RangeOf(pugi::xml_node Node)
     if (b >= 0) {
         const TStoryBlock &block = Story.Blocks[size_t(b)];
         if (!block.IsTable()) {
-            const auto it = block.Ranges.find(Node.internal_object());
-            if (it != block.Ranges.end())
-                return {block.Start + it->second.first, block.Start + it->second.second};
+            if (const auto *range = block.Ranges.Find(Node.internal_object()))
+                return {block.Start + range->first, block.Start + range->second};
         } else if (Node == block.Node) {
             return {block.Start, block.Start + block.Length};
         } else if (const std::optional<size_t> r = block.RowOf(Node)) {
@@ -304,9 +391,8 @@ std::pair<int, int> TWordReport::TImpl::RangeOf(pugi::xml_node Node)
             const int start = block.Start + block.RowStart(*r);
             if (Node.internal_object() == row.Node)
                 return {start, start + row.Length - 1};
-            const auto it = row.Ranges.find(Node.internal_object());
-            if (it != row.Ranges.end())
-                return {start + it->second.first, start + it->second.second};
+            if (const auto *range = row.Ranges.Find(Node.internal_object()))
+                return {start + range->first, start + range->second};
         }
     }
     throw EQvError(QStringLiteral("Ячейка таблицы отчета не найдена"));
@@ -346,6 +432,16 @@ pugi::xml_node TWordReport::TImpl::RunAt(int Pos) const
     if (p.Kind == TPosKind::Char || p.Kind == TPosKind::Tab)
         return p.Node.parent();
     return {};
+}
+
+TWordReport::TImpl::TXmlSize TWordReport::TImpl::SplitCost(int Pos) const
+{
+    TXmlSize cost;
+    if (const pugi::xml_node run = RunAt(Pos)) {
+        cost = XmlSizeOf(run);
+        cost += TXmlSize{44, 2}; // each half's text may be marked to keep its spaces
+    }
+    return cost;
 }
 
 // Splits the run at the position so that new runs can go right before it: returns the node
@@ -405,6 +501,13 @@ void TWordReport::Rebuild()
 {
     D->Story.Blocks.clear();
     FText.clear();
+    // Room made once: grown by doubling, a long story would take twice its size at the end. The
+    // text has at most a character for each byte of the part; room never written takes no memory.
+    size_t blocks = 0;
+    for (pugi::xml_node c = D->Body().first_child(); c; c = c.next_sibling())
+        blocks += TImpl::IsStoryBlock(c) ? 1 : 0;
+    D->Story.Blocks.reserve(blocks);
+    FText.reserve(qsizetype(std::max<qint64>(D->DocumentText.size(), D->DocumentSize.Bytes)));
     TImpl::WalkTop(D->Body().first_child(), {}, D->Story.Blocks, FText);
     int start = 0;
     for (TStoryBlock &b : D->Story.Blocks) {
@@ -416,7 +519,7 @@ void TWordReport::Rebuild()
     FSelEnd = std::clamp(FSelEnd, FSelStart, int(FText.size()));
 }
 
-void TWordReport::RebuildBlocks(int AFirst, int ALast)
+void TWordReport::RebuildBlocks(int AFirst, int ALast, qint64 AGrowth)
 {
     std::vector<TStoryBlock> &blocks = D->Story.Blocks;
     const int count = int(blocks.size());
@@ -433,23 +536,56 @@ void TWordReport::RebuildBlocks(int AFirst, int ALast)
     const pugi::xml_node to = last + 1 < count ? blocks[size_t(last + 1)].Node : pugi::xml_node();
     const int oldStart = blocks[size_t(first)].Start;
     const int oldLength = blocks[size_t(last)].Start + blocks[size_t(last)].Length - oldStart;
-    QString text;
-    std::vector<TStoryBlock> fresh;
-    TImpl::WalkTop(from, to, fresh, text);
-    int start = oldStart;
-    for (TStoryBlock &b : fresh) {
-        b.Start = start;
-        start += b.Length;
+    size_t walked = 0;
+    for (pugi::xml_node c = from; c && c != to; c = c.next_sibling())
+        walked += TImpl::IsStoryBlock(c) ? 1 : 0;
+    const qsizetype restStart = oldStart + oldLength;
+    int delta = 0;
+    if (std::max<qint64>(AGrowth, oldLength) > FText.size() - restStart) {
+        // More to walk than follows it (a document put in, a long paragraph joined): the walk goes
+        // straight into the story, what follows set aside meanwhile, so that the new text and
+        // blocks are never held twice.
+        QString rest = FText.mid(restStart);
+        FText.truncate(oldStart);
+        // At most a character for each byte of what is walked.
+        FText.reserve(qsizetype(oldStart + std::max<qint64>(AGrowth, oldLength) + rest.size()));
+        std::vector<TStoryBlock> after(std::make_move_iterator(blocks.begin() + last + 1),
+                                       std::make_move_iterator(blocks.end()));
+        blocks.erase(blocks.begin() + first, blocks.end());
+        blocks.reserve(blocks.size() + walked + after.size());
+        const size_t at = blocks.size();
+        TImpl::WalkTop(from, to, blocks, FText);
+        int start = oldStart;
+        for (size_t i = at; i < blocks.size(); ++i) {
+            blocks[i].Start = start;
+            start += blocks[i].Length;
+        }
+        delta = int(FText.size()) - oldStart - oldLength;
+        for (TStoryBlock &b : after) {
+            b.Start += delta;
+            blocks.push_back(std::move(b));
+        }
+        FText += rest;
+    } else {
+        QString text;
+        std::vector<TStoryBlock> fresh;
+        fresh.reserve(walked);
+        TImpl::WalkTop(from, to, fresh, text);
+        int start = oldStart;
+        for (TStoryBlock &b : fresh) {
+            b.Start = start;
+            start += b.Length;
+        }
+        delta = int(text.size()) - oldLength;
+        blocks.erase(blocks.begin() + first, blocks.begin() + last + 1);
+        const size_t after = size_t(first) + fresh.size();
+        blocks.insert(blocks.begin() + first, std::make_move_iterator(fresh.begin()),
+                      std::make_move_iterator(fresh.end()));
+        if (delta != 0)
+            for (size_t i = after; i < blocks.size(); ++i)
+                blocks[i].Start += delta;
+        FText.replace(oldStart, oldLength, text);
     }
-    const int delta = int(text.size()) - oldLength;
-    blocks.erase(blocks.begin() + first, blocks.begin() + last + 1);
-    const size_t after = size_t(first) + fresh.size();
-    blocks.insert(blocks.begin() + first, std::make_move_iterator(fresh.begin()),
-                  std::make_move_iterator(fresh.end()));
-    if (delta != 0)
-        for (size_t i = after; i < blocks.size(); ++i)
-            blocks[i].Start += delta;
-    FText.replace(oldStart, oldLength, text);
     D->Story.Size += delta;
     FSelStart = std::clamp(FSelStart, 0, int(FText.size()));
     FSelEnd = std::clamp(FSelEnd, FSelStart, int(FText.size()));
@@ -528,7 +664,7 @@ bool TWordReport::RebuildRows(int ABlock, int AFrom, int ATo)
     return true;
 }
 
-void TWordReport::RebuildRange(int AFrom, int ATo)
+void TWordReport::RebuildRange(int AFrom, int ATo, qint64 AGrowth)
 {
     if (D->Story.empty()) {
         Rebuild();
@@ -542,7 +678,7 @@ void TWordReport::RebuildRange(int AFrom, int ATo)
         if (RebuildRows(b0, from - start, to - start))
             return;
     }
-    RebuildBlocks(b0, b1);
+    RebuildBlocks(b0, b1, AGrowth);
 }
 
 void TWordReport::RebuildNode(pugi::xml_node ANode)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <map>
 #include <set>
@@ -13,27 +14,29 @@
 
 using namespace wordml;
 
-void TWordReport::MergeNumbering(const QByteArray *ASubNumbering, std::map<std::string, std::string> &ANumIds)
+QByteArray TWordReport::MergeNumbering(const QByteArray &ASubNumbering,
+                                       std::map<std::string, std::string> &ANumIds, bool &ANew)
 {
+    ANew = false;
     pugi::xml_document sub;
-    if (!ASubNumbering || !ParsePart(sub, *ASubNumbering).isEmpty())
-        return;
+    if (!ParsePart(sub, ASubNumbering).isEmpty())
+        return {};
     const QString partName = QStringLiteral("word/numbering.xml");
     pugi::xml_document ours;
-    if (const QByteArray *bytes = D->Part(partName)) {
-        if (!ParsePart(ours, *bytes).isEmpty())
-            return; // a numbering part we cannot read stays as it is
+    if (D->HasPart(partName)) {
+        try {
+            if (!ParsePart(ours, *D->Part(partName)).isEmpty())
+                return {}; // a numbering part we cannot read stays as it is
+        } catch (const EQvError &) {
+            return {};
+        }
     } else {
         // A new numbering part, with the sub-template's namespace declarations.
         ours.load_string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>", XmlParseFlags);
         pugi::xml_node root = ours.append_child(sub.document_element().name());
         for (pugi::xml_attribute a : sub.document_element().attributes())
             root.append_attribute(a.name()) = a.value();
-        D->AddContentType(
-            QStringLiteral("/word/numbering.xml"),
-            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml"));
-        D->AddRelationship(QStringLiteral("rIdReportNumbering"), "numbering",
-                           QStringLiteral("numbering.xml"));
+        ANew = true;
     }
     pugi::xml_node root = ours.document_element();
     std::set<int> abstractIds, numIds;
@@ -87,40 +90,51 @@ void TWordReport::MergeNumbering(const QByteArray *ASubNumbering, std::map<std::
         }
         ANumIds[old] = std::to_string(id);
     }
-    D->SetPart(partName, XmlBytes(ours));
+    if (const QString over = PartOverLimitsText("word/numbering.xml", XmlSizeOf(ours)); !over.isEmpty())
+        throw EQvError(over);
+    return XmlBytes(ours);
 }
 
 bool TWordReport::InsertDocx(int APos, const QString &APath)
 {
-    std::vector<std::pair<QString, QByteArray>> parts;
-    if (QString reason; !ReadPackageParts(APath, parts, &reason))
-        throw EQvError(reason.isEmpty() ? QStringLiteral("файл не является документом Word") : reason);
-    auto part = [&](const QString &Name) -> const QByteArray * {
-        for (const auto &p : parts)
-            if (p.first == Name)
-                return &p.second;
-        return nullptr;
+    std::unique_ptr<TZipArchive> opened;
+    TZipArchive *zip = D->SourceFor(APath, opened);
+    QHash<QString, TZipEntry> entries;
+    try {
+        for (const TZipEntry &entry : zip->Entries())
+            if (!entry.IsDir)
+                entries.insert(entry.Name, entry);
+    } catch (const EQvError &) {
+        throw EQvError(QStringLiteral("ZIP-архив повреждён"));
+    }
+    // The parts parsed are unpacked within the package's budget; the others (its pictures) go into
+    // the report as they are stored.
+    const auto read = [&](const QString &AName, QByteArray &AData) {
+        const auto it = entries.constFind(AName);
+        if (it == entries.constEnd())
+            return false;
+        if (const QString reason = ReadPackagePart(*zip, *it, AData); !reason.isEmpty())
+            throw EQvError(reason);
+        return true;
     };
-    const QByteArray *docBytes = part(QString::fromLatin1(DocumentPart));
+    QByteArray docText;
     pugi::xml_document sub;
     const QString missing =
         QStringLiteral("в документе нет части «%1» с его текстом").arg(QLatin1String(DocumentPart));
-    if (!docBytes)
+    if (!read(QString::fromLatin1(DocumentPart), docText))
         throw EQvError(missing);
-    if (const QString reason = ParsePart(sub, *docBytes); !reason.isEmpty())
+    if (const QString reason = ParsePartInPlace(sub, docText); !reason.isEmpty())
         throw EQvError(
             QStringLiteral("часть «%1» не прочитана: %2").arg(QLatin1String(DocumentPart), reason));
     pugi::xml_node body = sub.document_element().child("w:body");
     if (!body)
         throw EQvError(missing);
-    const int n = D->NextMedia++;
-    const QString tag = QStringLiteral("sub%1_").arg(n);
 
     // Relationships of the body (pictures, links) come along under new ids and part names.
     std::map<std::string, std::string> relIds;
     pugi::xml_document subRels;
-    if (const QByteArray *rels = part(QString::fromLatin1(DocumentRelsPart)))
-        if (const QString reason = ParsePart(subRels, *rels); !reason.isEmpty())
+    if (QByteArray rels; read(QString::fromLatin1(DocumentRelsPart), rels))
+        if (const QString reason = ParsePart(subRels, rels); !reason.isEmpty())
             throw EQvError(
                 QStringLiteral("часть «%1» не прочитана: %2").arg(QLatin1String(DocumentRelsPart), reason));
     const auto isExternal = [](pugi::xml_node ARel) {
@@ -136,9 +150,16 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     // A picture the document names but lacks would leave the report naming a part it has not,
     // which Word refuses to open: such a document is refused before anything of it goes in.
     for (pugi::xml_node rel : subRels.document_element().children("Relationship"))
-        if (!isExternal(rel) && isImage(rel) && part(sourceOf(rel)) == nullptr)
+        if (!isExternal(rel) && isImage(rel) && !entries.contains(sourceOf(rel)))
             throw EQvError(
                 QStringLiteral("в документе нет части «%1», на которую он ссылается").arg(sourceOf(rel)));
+    const int n = D->NextMedia++;
+    const QString tag = QStringLiteral("sub%1_").arg(n);
+    // What goes in is made ready and measured first; the report changes only when all of it fits.
+    pugi::xml_document newRels, newTypes;
+    pugi::xml_node relsHolder = newRels.append_child("r"), typesHolder = newTypes.append_child("t");
+    std::vector<std::pair<QString, TZipEntry>> media;
+    QSet<QString> extensions;
     for (pugi::xml_node rel : subRels.document_element().children("Relationship")) {
         const bool external = isExternal(rel);
         if (!external && !isImage(rel))
@@ -146,32 +167,44 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
         const std::string newId =
             (QStringLiteral("rId") + tag + QString::fromUtf8(rel.attribute("Id").value())).toStdString();
         relIds[rel.attribute("Id").value()] = newId;
-        pugi::xml_node copy = D->Rels.document_element().append_copy(rel);
+        pugi::xml_node copy = relsHolder.append_copy(rel);
         copy.attribute("Id").set_value(newId.c_str());
-        if (!external) {
-            const QString target = QString::fromUtf8(rel.attribute("Target").value());
-            const QString newTarget = QStringLiteral("media/") + tag + QFileInfo(target).fileName();
-            D->SetPart(QStringLiteral("word/") + newTarget, *part(sourceOf(rel)));
-            copy.attribute("Target").set_value(newTarget.toUtf8().constData());
-            // The picture's extension must have a content type in our package.
-            const QString ext = QFileInfo(target).suffix().toLower();
-            bool known = false;
-            for (pugi::xml_node d : D->ContentTypes.document_element().children("Default"))
-                known |=
-                    QString::fromUtf8(d.attribute("Extension").value()).compare(ext, Qt::CaseInsensitive) ==
-                    0;
-            if (!known) {
-                pugi::xml_node d = D->ContentTypes.document_element().prepend_child("Default");
-                d.append_attribute("Extension") = ext.toUtf8().constData();
-                d.append_attribute("ContentType") = ("image/" + ext.toUtf8()).constData();
-                D->ContentTypesChanged = true;
-            }
+        if (external)
+            continue;
+        const QString target = QString::fromUtf8(rel.attribute("Target").value());
+        const QString newTarget = QStringLiteral("media/") + tag + QFileInfo(target).fileName();
+        media.emplace_back(QStringLiteral("word/") + newTarget, entries.value(sourceOf(rel)));
+        copy.attribute("Target").set_value(newTarget.toUtf8().constData());
+        // The picture's extension must have a content type in our package.
+        const QString ext = QFileInfo(target).suffix().toLower();
+        bool known = extensions.contains(ext);
+        for (pugi::xml_node d : D->ContentTypes.document_element().children("Default"))
+            known |=
+                QString::fromUtf8(d.attribute("Extension").value()).compare(ext, Qt::CaseInsensitive) == 0;
+        if (!known) {
+            extensions.insert(ext);
+            pugi::xml_node d = typesHolder.append_child("Default");
+            d.append_attribute("Extension") = ext.toUtf8().constData();
+            d.append_attribute("ContentType") = ("image/" + ext.toUtf8()).constData();
         }
-        D->RelsChanged = true;
     }
     // Lists come along; list ids we use already are renumbered, so each copy numbers on its own.
     std::map<std::string, std::string> numIds;
-    MergeNumbering(part(QStringLiteral("word/numbering.xml")), numIds);
+    QByteArray numbering;
+    bool newNumbering = false;
+    if (QByteArray subNumbering; read(QStringLiteral("word/numbering.xml"), subNumbering))
+        numbering = MergeNumbering(subNumbering, numIds, newNumbering);
+    if (newNumbering) {
+        pugi::xml_node o = typesHolder.append_child("Override");
+        o.append_attribute("PartName") = "/word/numbering.xml";
+        o.append_attribute("ContentType") =
+            "application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml";
+        pugi::xml_node rel = relsHolder.append_child("Relationship");
+        rel.append_attribute("Id") = "rIdReportNumbering";
+        rel.append_attribute("Type") =
+            "http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering";
+        rel.append_attribute("Target") = "numbering.xml";
+    }
     auto renumber = [&numIds](pugi::xml_node Node) {
         for (pugi::xpath_node x : Node.select_nodes(".//w:numPr/w:numId/@w:val")) {
             auto it = numIds.find(x.attribute().value());
@@ -183,11 +216,18 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
 
     // Styles the main document lacks are added; a different style under a name we have is renamed.
     std::map<std::string, std::string> styleIds;
+    QByteArray newStyles;
     pugi::xml_document subStyles, styles;
-    const QByteArray *subStyleBytes = part(QStringLiteral("word/styles.xml"));
-    const QByteArray *styleBytes = D->Part(QStringLiteral("word/styles.xml"));
-    if (subStyleBytes && styleBytes && ParsePart(subStyles, *subStyleBytes).isEmpty() &&
-        ParsePart(styles, *styleBytes).isEmpty()) {
+    const QString stylesName = QStringLiteral("word/styles.xml");
+    const QByteArray *styleBytes = nullptr;
+    try {
+        styleBytes = D->Part(stylesName);
+    } catch (const EQvError &) {
+        // our styles cannot be read: they stay as they are
+    }
+    if (QByteArray subStyleBytes; read(stylesName, subStyleBytes) && styleBytes &&
+                                  ParsePart(subStyles, subStyleBytes).isEmpty() &&
+                                  ParsePart(styles, *styleBytes).isEmpty()) {
         std::map<std::string, pugi::xml_node> ours;
         for (pugi::xml_node st : styles.document_element().children("w:style"))
             ours[st.attribute("w:styleId").value()] = st;
@@ -217,8 +257,12 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
                         .c_str());
             changed = true;
         }
-        if (changed)
-            D->SetPart(QStringLiteral("word/styles.xml"), XmlBytes(styles));
+        if (changed) {
+            if (const QString over = PartOverLimitsText("word/styles.xml", XmlSizeOf(styles));
+                !over.isEmpty())
+                throw EQvError(over);
+            newStyles = XmlBytes(styles);
+        }
     }
     // Rewrite the references in the inserted body.
     for (pugi::xpath_node x : body.select_nodes(".//@r:embed | .//@r:id | .//@r:link")) {
@@ -234,5 +278,63 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     }
     for (pugi::xpath_node x : body.select_nodes(".//wp:docPr"))
         x.node().attribute("id").set_value(D->NextDrawingId++);
-    return InsertBlocks(APos, body);
+
+    // The report with all of it must still read back.
+    const auto childrenSize = [](pugi::xml_node AHolder) {
+        TXmlSize size;
+        for (pugi::xml_node c : AHolder.children())
+            size += XmlSizeOf(c);
+        return size;
+    };
+    const TXmlSize relsAdded = childrenSize(relsHolder), typesAdded = childrenSize(typesHolder);
+    D->MakeRoom(DocumentRelsPart, D->Rels, D->RelsSize, relsAdded);
+    D->MakeRoom(ContentTypesPart, D->ContentTypes, D->TypesSize, typesAdded);
+    const TXmlSize fit = BlocksFit(APos, body);
+    qint64 packageAdded = relsAdded.Bytes + typesAdded.Bytes + fit.Bytes;
+    for (const auto &[name, entry] : media)
+        packageAdded += std::max<qint64>(0, entry.StoredSize) + EntryOverhead(name);
+    const auto grownBy = [this](const QString &AName, const QByteArray &ABytes) -> qint64 {
+        if (ABytes.isEmpty())
+            return 0;
+        const auto it = D->PartIndex.constFind(AName);
+        return ABytes.size() -
+               (it == D->PartIndex.constEnd() ? -EntryOverhead(AName) : D->Parts[*it].Stored());
+    };
+    packageAdded += grownBy(QStringLiteral("word/numbering.xml"), numbering) + grownBy(stylesName, newStyles);
+    D->MakePackageRoom(packageAdded);
+    if (!D->Story[size_t(APos)].Para)
+        return false; // no paragraph to put it in
+
+    for (const auto &[name, entry] : media)
+        D->CopyPart(name, *zip, entry);
+    if (!media.empty() && opened) {
+        D->SourceByFile.insert(QFileInfo(APath).absoluteFilePath(), opened.get());
+        D->Sources.push_back(std::move(opened));
+    }
+    if (relsHolder.first_child()) {
+        for (pugi::xml_node c : relsHolder.children())
+            D->Rels.document_element().append_copy(c);
+        D->RelsSize += relsAdded;
+        D->PackageBytes += relsAdded.Bytes;
+        D->RelsChanged = true;
+    }
+    if (typesHolder.first_child()) {
+        for (pugi::xml_node c : typesHolder.children())
+            if (IsName(c, "Default"))
+                D->ContentTypes.document_element().prepend_copy(c);
+            else
+                D->ContentTypes.document_element().append_copy(c);
+        D->TypesSize += typesAdded;
+        D->PackageBytes += typesAdded.Bytes;
+        D->ContentTypesChanged = true;
+    }
+    if (!numbering.isEmpty())
+        D->SetPart(QStringLiteral("word/numbering.xml"), numbering);
+    if (!newStyles.isEmpty())
+        D->SetPart(stylesName, newStyles);
+    // The document's tree and text go before its blocks are put in: they are not held twice.
+    QByteArray blocks = BlocksText(body, fit.Bytes);
+    sub.reset();
+    docText.clear();
+    return InsertBlocks(APos, std::move(blocks), fit);
 }

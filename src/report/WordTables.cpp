@@ -321,6 +321,7 @@ void TWordTable::AddColumn(TWordVAlign AVAlign)
     if (!IsValid())
         throw EQvError(QStringLiteral("Таблица отчета не найдена"));
     const pugi::xml_node tbl(FNode);
+    const TXmlSize before = XmlSizeOf(tbl);
     pugi::xml_node grid = tbl.child("w:tblGrid");
     if (pugi::xml_node col = grid.last_child())
         grid.insert_copy_after(col, col);
@@ -362,6 +363,9 @@ void TWordTable::AddColumn(TWordVAlign AVAlign)
             w && std::strcmp(w.attribute("w:type").value(), "dxa") == 0)
             w.attribute("w:w").set_value(width);
     }
+    const TXmlSize after = XmlSizeOf(tbl);
+    FReport->D->DocumentSize += TXmlSize{after.Bytes - before.Bytes, after.Nodes - before.Nodes};
+    FReport->D->PackageBytes += after.Bytes - before.Bytes;
     FReport->RebuildNode(tbl);
 }
 
@@ -399,9 +403,15 @@ TWordTable TWordTable::CopyAfter()
     if (!IsValid())
         throw EQvError(QStringLiteral("Таблица отчета не найдена"));
     const pugi::xml_node tbl(FNode);
+    // A copy of a table doubles it: the report keeps to what it can read back.
+    TXmlSize added = XmlSizeOf(tbl);
+    added += TXmlSize{64, 5}; // the paragraph between them
+    FReport->D->MakeRoom(DocumentPart, FReport->D->Document, FReport->D->DocumentSize, added);
     pugi::xml_node blank = tbl.parent().insert_child_after("w:p", tbl);
     SetNodeText(blank.append_child("w:r").append_child("w:t"), QStringLiteral("  "));
     pugi::xml_node copy = tbl.parent().insert_copy_after(tbl, blank);
+    FReport->D->DocumentSize += added;
+    FReport->D->PackageBytes += added.Bytes;
     for (pugi::xpath_node x : copy.select_nodes(".//wp:docPr"))
         x.node().attribute("id").set_value(FReport->D->NextDrawingId++);
     FReport->RebuildNode(tbl);
@@ -566,6 +576,9 @@ TWordTable TWordReport::AddTable(int ARows, int AColumns, const std::vector<int>
             tc.append_copy(p);
         }
     }
+    const TXmlSize added = XmlSizeOf(tbl);
+    D->DocumentSize += added;
+    D->PackageBytes += added.Bytes;
     RebuildNode(tbl);
     const auto range = CellStoryRange(tbl.child("w:tr").child("w:tc"));
     SetSelection(range.first, range.first);
@@ -624,6 +637,12 @@ bool TWordReport::InsertRowsBelow(int ACount)
         p.Kind == TPosKind::CellEnd && IsName(p.Node, "w:tr") ? p.Node : CellOfPos(p).parent();
     if (!row)
         return false;
+    TXmlSize added;
+    for (int i = 0; i < ACount; ++i)
+        added += XmlSizeOf(row);
+    D->MakeRoom(DocumentPart, D->Document, D->DocumentSize, added);
+    D->DocumentSize += added;
+    D->PackageBytes += added.Bytes;
     pugi::xml_node last = row;
     for (int i = 0; i < ACount; ++i) {
         last = row.parent().insert_copy_after(row, last);

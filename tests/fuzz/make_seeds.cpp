@@ -6,6 +6,7 @@
 //                                   reader got a seed
 #include "FuzzFixtures.h"
 #include "common/AppFolders.h"
+#include "common/ZipTwins.h"
 
 #include "base/FileUtils.h"
 #include "base/StreamUtils.h"
@@ -811,6 +812,88 @@ void ReportInsertDocumentSeeds()
                                 QByteArray("}").repeated(1001) + "}"));
 }
 
+// ---- what a package may cost: parts never unpacked, two entries of one name, long blocks ----
+
+// The package of ADocxParts with its first entry ANamed claiming AClaimed bytes unpacked (below
+// 4 GiB): a part nothing parses, which must go into the report as it is stored.
+QByteArray DocxClaimingEntry(const QString &ATemp, const QString &ANamed, qint64 AClaimed,
+                             const QList<std::pair<QString, QByteArray>> &AParts)
+{
+    QList<std::pair<QString, QByteArray>> parts = {{ANamed, QByteArray(4096, '\0')}};
+    parts += AParts;
+    QByteArray bytes = DocxPackage(ATemp, parts);
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    if (!bytes.startsWith(QByteArray("PK\x03\x04", 4)) || central < 0)
+        throw EQvError(QStringLiteral("Не удалось записать пакет с заявленным размером"));
+    qToLittleEndian(quint32(AClaimed), bytes.data() + 22);
+    qToLittleEndian(quint32(AClaimed), bytes.data() + central + 24);
+    return bytes;
+}
+
+void DocxPackageBoundSeeds(const QString &ATemp)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+    const QByteArray ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    const auto para = [](const QByteArray &AText) {
+        return "<w:p><w:r><w:t xml:space=\"preserve\">" + AText + "</w:t></w:r></w:p>";
+    };
+    const auto document = [&](const QByteArray &ABody) {
+        return head + "<w:document " + ns + "><w:body>" + ABody + "</w:body></w:document>";
+    };
+    // Two main parts: the first checked and filled, the second (tables nested 20,000 deep) the one
+    // a report would have kept.
+    const QString twins = ATemp + QStringLiteral("/twins.docx");
+    if (!WriteZipWithTwins(twins,
+                           {{QStringLiteral("[Content_Types].xml"),
+                             head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                    "content-types\"><Default Extension=\"xml\" "
+                                    "ContentType=\"application/xml\"/></Types>"},
+                            {QStringLiteral("word/document.xml"), document(para("{T} {Sub} {X}"))},
+                            {QStringLiteral("word/documenX.xml"),
+                             document(QByteArray("<w:tbl><w:tr><w:tc>").repeated(20000) + para("x") +
+                                      QByteArray("</w:tc></w:tr></w:tbl>").repeated(20000))}},
+                           QStringLiteral("word/document.xml"), QStringLiteral("word/documenX.xml")))
+        throw EQvError(QStringLiteral("Не удалось записать ") + twins);
+    WriteSeed("docx", QStringLiteral("twin_main_parts.docx"), FileBytes(twins));
+    // A part nothing parses claiming 1.9 GB, and a picture the main part shows claiming as much.
+    const QByteArray picture =
+        "<w:p><w:r><w:drawing><a:blip xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "r:embed=\"rIdBig\"/></w:drawing></w:r>" +
+        para("{T}") + "</w:p>";
+    const QByteArray rels = head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                   "relationships\"><Relationship Id=\"rIdBig\" "
+                                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                   "relationships/image\" Target=\"media/big.png\"/></Relationships>";
+    WriteSeed("docx", QStringLiteral("unparsed_part_claims_2gb.docx"),
+              DocxClaimingEntry(ATemp, QStringLiteral("word/media/zeros.bin"), 1900'000'000,
+                                {{QStringLiteral("word/document.xml"), document(para("{Sub} {X}"))}}));
+    WriteSeed("docx", QStringLiteral("picture_claims_2gb.docx"),
+              DocxClaimingEntry(ATemp, QStringLiteral("word/media/big.png"), 1900'000'000,
+                                {{QStringLiteral("word/document.xml"), document(picture)},
+                                 {QStringLiteral("word/_rels/document.xml.rels"), rels}}));
+    // A block of 20,000 one-word paragraphs: joined pair by pair, its removal took twenty seconds.
+    WriteSeed("docx", QStringLiteral("block_of_paragraphs.docx"),
+              DocxPackage(ATemp,
+                          {{QStringLiteral("word/document.xml"),
+                            document(para("{T} {If_A}начало") + para("слово").repeated(20000) +
+                                     para("конец{EndIf_A} {X}"))}},
+                          true));
+}
+
+// The same put in where a project's attachment goes.
+void ReportInsertPackageBoundSeeds()
+{
+    const auto inserted = [](const QByteArray &AFile) {
+        QByteArray width(8, '\0');
+        qToLittleEndian<qint64>(11906, width.data());
+        return QByteArray(1, 'd') + width + AFile;
+    };
+    for (const char *name : {"twin_main_parts.docx", "picture_claims_2gb.docx"})
+        WriteSeed("report_insert", QString::fromLatin1(name),
+                  inserted(FileBytes(SeedPath("docx", QString::fromLatin1(name)))));
+}
+
 // ---- assessment file ----
 
 void CmrepSeeds(const QString &ATemp)
@@ -977,6 +1060,8 @@ int main(int argc, char **argv)
         RrtSeeds();
         DocxSeeds(temp.path());
         ReportInsertDocumentSeeds();
+        DocxPackageBoundSeeds(temp.path());
+        ReportInsertPackageBoundSeeds();
         FileLimitSeeds(temp.path());
     } catch (const EQvError &e) {
         std::fprintf(stderr, "%s\n", e.what());

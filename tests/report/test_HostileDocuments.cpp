@@ -236,7 +236,7 @@ TEST_F(THostileDocumentTest, AMainPartOfTooManyNodesOrBytesIsRefusedBeforeItIsPa
     EXPECT_FALSE(r->IsSupported());
     EXPECT_EQ(r->ErrorText(),
               QStringLiteral("Не удалось открыть шаблон отчета \"many.docx\": часть "
-                             "«word/document.xml» не прочитана: в документе больше 2000000 узлов XML"));
+                             "«word/document.xml» не прочитана: в документе больше 1000000 узлов XML"));
     // A part that declares more than a part may hold is not even unpacked.
     const QString big = WriteDocx(File(QStringLiteral("big.docx")), QByteArray(),
                                   "<w:document " + Ns + "><w:body>" + QByteArray(65 * 1024 * 1024, ' ') +

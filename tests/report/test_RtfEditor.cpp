@@ -309,7 +309,7 @@ TEST(RtfEditor, FilesAndLinks)
     // A file the reader refuses is named with the reader's reason.
     const std::pair<QString, QString> refused[] = {
         {dir.filePath(QStringLiteral("missing.rtf")),
-         QStringLiteral("Не удалось открыть файл \"missing.rtf\"")},
+         QStringLiteral("Не удалось открыть файл \"missing.rtf\": файл не найден")},
         {deep, QStringLiteral(
                    "Не удалось открыть файл \"deep.rtf\": ошибка чтения RTF: вложенность групп глубже 1000")},
     };

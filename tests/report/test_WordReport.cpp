@@ -332,7 +332,16 @@ TEST_F(WordReportTest, ReplaceFileWithPictureMissingFileAndText)
 
     EXPECT_TRUE(r->ReplaceFile(QStringLiteral("{Pic}"), QStringLiteral("shot.PNG"), true)); // relative name
     EXPECT_TRUE(r->ReplaceFile(QStringLiteral("{Pic}"), Dir.path() + QStringLiteral("/shot.PNG")));
-    EXPECT_FALSE(r->ReplaceFile(QStringLiteral("{Gone}"), QStringLiteral("missing.png")));
+    // A missing file is named with the reason, never left out unseen; its placeholder stays.
+    try {
+        r->ReplaceFile(QStringLiteral("{Gone}"), QStringLiteral("missing.png"));
+        ADD_FAILURE() << "a missing file put in";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("Рисунок \"%1/missing.png\" не вставлен в отчет: файл не найден").arg(Dir.path()));
+    }
+    r->ReplaceText(QStringLiteral("{Gone}"), QString());
     EXPECT_TRUE(r->ReplaceFile(QStringLiteral("{Txt}"), QStringLiteral("note.txt")));
     const QString story = SaveAndCheck(*r, QStringLiteral("pictures"));
     EXPECT_EQ(story, QStringLiteral("pic:  \r\rиз файла\r"));
@@ -658,7 +667,7 @@ TEST_F(WordReportTest, UnreadableTemplatesAreRefusedWithMessage)
     const struct {
         const char *Name;
         const char *Reason; // after the file's name
-    } cases[] = {{"absent.docx", ""}, {"bad.docx", ": файл не является ZIP-архивом"}};
+    } cases[] = {{"absent.docx", ": файл не найден"}, {"bad.docx", ": файл не является ZIP-архивом"}};
     for (const auto &c : cases) {
         const QString name = Dir.path() + QStringLiteral("/") + QLatin1String(c.Name);
         auto r = TWordReport::CreateByTemplate(name);

@@ -328,11 +328,10 @@ bool TCustomRtfEditor::LoadFromFile(const QString &FileName)
 {
     const QString failed =
         QStringLiteral("Не удалось открыть файл \"%1\"").arg(QFileInfo(FileName).fileName());
+    // Missing, a folder, a pipe or a device: refused with the reason, without waiting on it.
     QByteArray data;
-    const QString reason =
-        QFileInfo(FileName).isFile() ? ReadFileWithin(FileName, rich::RtfMaxFileBytes, data) : QString();
-    if (!QFileInfo(FileName).isFile() || !reason.isEmpty()) {
-        Warn(reason.isEmpty() ? failed : failed + QStringLiteral(": ") + reason);
+    if (const QString reason = ReadFileWithin(FileName, rich::RtfMaxFileBytes, data); !reason.isEmpty()) {
+        Warn(failed + QStringLiteral(": ") + reason);
         return false;
     }
     // Read first, so that a broken file or one beyond what the editor shows leaves the text alone;

@@ -1,0 +1,130 @@
+// What an archive holds before anything of it is used: two entries of one name make it invalid (a
+// reader would check one and use the other), a directory declaring more entries than any package
+// has is refused before it is read, and an entry copied into another archive goes as it is stored,
+// never unpacked.
+#include "base/ZipArchive.h"
+#include "base/u_Errors.h"
+#include "common/TestHelpers.h"
+#include "common/ZipTwins.h"
+
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ZeOpenRefusal(const QString &AFileName, TZipArchive::TMode AMode)
+{
+    QString reason;
+    const std::unique_ptr<TZipArchive> zip = TZipArchive::TryOpen(AFileName, AMode, reason);
+    EXPECT_EQ(zip == nullptr, !reason.isEmpty());
+    return reason;
+}
+
+// The 64-bit end of the directory declaring AEntries entries, its locator and the end record
+// pointing at it: a file of 98 bytes.
+QByteArray ZeDirectoryDeclaring(quint64 AEntries)
+{
+    QByteArray zip64(56, '\0');
+    qToLittleEndian<quint32>(0x06064b50, zip64.data());
+    qToLittleEndian<quint64>(44, zip64.data() + 4);
+    qToLittleEndian<quint16>(45, zip64.data() + 12);
+    qToLittleEndian<quint16>(45, zip64.data() + 14);
+    qToLittleEndian<quint64>(AEntries, zip64.data() + 24);
+    qToLittleEndian<quint64>(AEntries, zip64.data() + 32);
+    QByteArray locator(20, '\0');
+    qToLittleEndian<quint32>(0x07064b50, locator.data());
+    qToLittleEndian<quint64>(0, locator.data() + 8);
+    qToLittleEndian<quint32>(1, locator.data() + 16);
+    QByteArray end(22, '\0');
+    qToLittleEndian<quint32>(0x06054b50, end.data());
+    qToLittleEndian<quint16>(0xFFFF, end.data() + 8);
+    qToLittleEndian<quint16>(0xFFFF, end.data() + 10);
+    qToLittleEndian<quint32>(0xFFFFFFFF, end.data() + 12);
+    qToLittleEndian<quint32>(0xFFFFFFFF, end.data() + 16);
+    return zip64 + locator + end;
+}
+
+} // namespace
+
+TEST(TZipArchiveEntries, TwoEntriesOfOneNameMakeTheArchiveInvalid)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *Name;
+        const char *Twin;
+    } cases[] = {{"word/document.xml", "word/documenX.xml"},
+                 {"Проект/fireModel.xml", "Проект/fireModeX.xml"}};
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf8(c.Name);
+        const QString file = dir.filePath(QStringLiteral("twins.zip"));
+        ASSERT_TRUE(WriteZipWithTwins(file,
+                                      {{QStringLiteral("other.txt"), "x"},
+                                       {name, "<checked/>"},
+                                       {QString::fromUtf8(c.Twin), "<used/>"}},
+                                      name, QString::fromUtf8(c.Twin)));
+        const QString reason = QStringLiteral("в архиве два элемента с именем «%1»").arg(name);
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Read), reason);
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Update), reason);
+        try {
+            TZipArchive zip(file, TZipArchive::TMode::Read);
+            ADD_FAILURE() << "opened";
+        } catch (const EQvError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Ошибка архива %1: %2").arg(file, reason));
+        }
+    }
+    // Names that differ in letter case only are two names.
+    const QString file = dir.filePath(QStringLiteral("cases.zip"));
+    ASSERT_TRUE(WriteZipWithTwins(file, {{QStringLiteral("a.xml"), "1"}, {QStringLiteral("b.xml"), "2"}},
+                                  QStringLiteral("A.xml"), QStringLiteral("b.xml")));
+    EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Read), QString());
+}
+
+TEST(TZipArchiveEntries, ADirectoryDeclaringMoreEntriesThanAnyPackageHoldsIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("claims.zip"));
+    const QString reason = QStringLiteral("в архиве больше 65535 элементов");
+    for (const quint64 count : {quint64(65536), quint64(4'000'000'000)}) {
+        WriteTestFile(file, ZeDirectoryDeclaring(count));
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Read), reason) << count;
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Update), reason) << count;
+    }
+    // As many as the record without the 64-bit extension can declare is no reason by itself.
+    WriteTestFile(file, ZeDirectoryDeclaring(65535));
+    EXPECT_NE(ZeOpenRefusal(file, TZipArchive::TMode::Read), reason);
+}
+
+TEST(TZipArchiveEntries, AnEntryCopiedIntoAnotherArchiveIsNeverUnpacked)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.zip"));
+    const QByteArray zeros(20 << 20, '\0');
+    {
+        TZipArchive zip(source, TZipArchive::TMode::Create);
+        zip.Write(QStringLiteral("zeros.bin"), zeros, 9);
+        zip.Write(QStringLiteral("text.txt"), "текст");
+        zip.Commit();
+    }
+    TZipArchive from(source, TZipArchive::TMode::Read);
+    // Not a byte may be unpacked from it.
+    from.SetUnpackLimit(0);
+    std::vector<TZipEntry> entries = from.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    const QString copy = dir.filePath(QStringLiteral("copy.zip"));
+    {
+        TZipArchive zip(copy, TZipArchive::TMode::Create);
+        zip.Copy(QStringLiteral("word/media/zeros.bin"), from, entries[0]);
+        zip.Copy(QStringLiteral("text.txt"), from, entries[1]);
+        zip.Commit();
+    }
+    EXPECT_EQ(from.Unpacked(), 0);
+    const TZipArchive back(copy, TZipArchive::TMode::Read);
+    const std::vector<TZipEntry> copied = back.Entries();
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_EQ(copied[0].Name, QStringLiteral("word/media/zeros.bin"));
+    EXPECT_EQ(copied[0].StoredSize, entries[0].StoredSize);
+    EXPECT_LT(copied[0].StoredSize, 100 * 1024);
+    EXPECT_EQ(back.Read(copied[0]), zeros);
+    EXPECT_EQ(back.Read(QStringLiteral("text.txt")), QStringLiteral("текст").toUtf8());
+}

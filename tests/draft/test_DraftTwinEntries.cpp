@@ -1,0 +1,34 @@
+// A survey draft archive holding two entries of one name is refused naming the entry: one of them
+// would be read and the other kept, and the model already loaded stays.
+#include "DraftTestUtils.h"
+
+#include "base/u_Errors.h"
+#include "common/ZipTwins.h"
+#include "draft/u_DraftModel.h"
+
+#include <QDir>
+
+TEST_F(TDraftFolderTest, ADraftArchiveWithTwoEntriesOfOneNameIsRefused)
+{
+    TDraftModel model;
+    const QString good = Path(QStringLiteral("good.zip"));
+    WriteDraftJsonArchive(good, R"({"id": "old", "data": {"name": "Старый"}})");
+    ASSERT_TRUE(model.LoadFromFile(good));
+    const QString twins = Path(QStringLiteral("twins.zip"));
+    ASSERT_TRUE(
+        WriteZipWithTwins(twins,
+                          {{QStringLiteral("project.json"), R"({"id": "checked"})"},
+                           {QStringLiteral("project.jsoX"), R"({"id": "kept", "data": {"name": "Другой"}})"}},
+                          QStringLiteral("project.json"), QStringLiteral("project.jsoX")));
+    try {
+        model.LoadFromFile(twins);
+        ADD_FAILURE() << "loaded";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Ошибка при открытии файла: %1\nВ архиве два элемента с именем "
+                                              "«project.json».")
+                                   .arg(QDir::toNativeSeparators(twins)));
+    }
+    EXPECT_EQ(model.ID, QStringLiteral("old"));
+    EXPECT_EQ(model.Name, QStringLiteral("Старый"));
+    EXPECT_EQ(DraftFolders().size(), 1);
+}
