@@ -8,6 +8,7 @@
 #include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
+#include "project/u_FireModelFile.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_HollantXml.h"
 #include "project/u_IsmXml.h"
@@ -251,15 +252,20 @@ void WriteProjectChildren(TFMScenario *AScenario, TXmlOut ARoot)
 
 // ---- Project document ---------------------------------------------------------------------------
 
+namespace {
+constexpr qint64 MiB = 1024 * 1024;
+} // namespace
+
 const TXmlLimits &FireModelVariantLimits()
 {
-    static const TXmlLimits limits{96 * 1024 * 1024, 8'000'000, 64, 1024 * 1024, {}, 0};
+    static const TXmlLimits limits{128 * MiB, 0, 64, MiB, {}, 0, 128 * MiB, MaxDescriptionValueBytes};
     return limits;
 }
 
-const TXmlLimits &FireModelWholeLimits()
+const TXmlLimits &FireModelDescriptionLimits()
 {
-    static const TXmlLimits limits{256 * 1024 * 1024, 16'000'000, 64, 1024 * 1024, {}, 0};
+    static const TXmlLimits limits{
+        MaxPackageDescriptionBytes, 0, 64, MiB, {}, 0, MaxPackageDescriptionBytes, MaxDescriptionValueBytes};
     return limits;
 }
 
@@ -352,7 +358,7 @@ void ReadDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlRe
 bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadContext &AContext,
                    const char *ATailName, const TXmlElementProc &AReadTail)
 {
-    TXmlFileChildren file(AFileName, FireModelVariantLimits());
+    TXmlFileChildren file(AFileName, FireModelVariantLimits(), FireModelDescriptionLimits());
     if (!file.Split())
         return false;
     const std::vector<TXmlFileChildren::TChild> &children = file.Children();
@@ -450,7 +456,7 @@ void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, TXmlRea
     if (ReadSplitFile(AScenario, AFileName, AContext, ATailName, AReadTail))
         return;
     pugi::xml_document doc;
-    XmlLoadDocument(doc, AFileName, FireModelWholeLimits());
+    XmlLoadDocument(doc, AFileName, FireModelDescriptionLimits());
     ReadDocument(AScenario, doc, AContext, ATailName, AReadTail);
 }
 

@@ -17,15 +17,21 @@ void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc);
 // The text of the project file, streamed into memory.
 QByteArray FMScenarioXmlBytes(TFMScenario *AScenario);
 
-// What a project description may become. The largest real one (a project of 20 floors and 11
-// variants of 5,000 rooms, 8,000 doors and a 10,000-segment network: 91 MB, each variant some
-// 8 MB and 0.8 million XML nodes, 7 levels deep, no value over 50 bytes) times ten for a variant,
-// which is read on its own: its tree is at most some 500 MB, its objects are held by the object
-// limits (TXmlObjectKind). A file read whole (an older one-model project, or a file the
-// variant-by-variant reader cannot split) may be twice the largest real one, a tree of at most
-// some 1 GB. A value (a name, a description) is at most 1 MB.
+// What a project description may become, from the largest real one (a project of 20 floors and 11
+// variants of 5,000 rooms, 8,000 doors and a 10,000-segment network: 91 MB, each variant some 8 MB
+// of text, 0.14 million elements and 0.5 million attributes, 7 levels deep, 18 MB of values of at
+// most 28 bytes) and from what a read may cost: its largest accepted description stays under 300 MB
+// above the idle program on every path. The description as a whole, whichever path reads it: at
+// most MaxPackageDescriptionBytes (u_FireModelFile.h) of text, its values together at most
+// MaxDescriptionValueBytes (what the strings made of them may take is twice that), each value 1 MB.
+// It is read a variant at a time, each variant (and each other child of the root) held to
+// FireModelVariantLimits: a tree of at most 128 MB, 64 levels; a file that cannot be read so (an
+// older one-model project, a DOCTYPE) is read whole, its whole tree held to the description's
+// size. Largest accepted, measured (peak resident memory above the idle program, opening the
+// package): FIGURES. The objects are held by the object limits (TXmlObjectKind).
+constexpr qint64 MaxDescriptionValueBytes = qint64(40) << 20;
 const TXmlLimits &FireModelVariantLimits();
-const TXmlLimits &FireModelWholeLimits();
+const TXmlLimits &FireModelDescriptionLimits();
 
 // The file forms; errors of the file and of parsing reach the caller as EQvError. The loader's
 // messages about dropped entries go to AMessages when given.
