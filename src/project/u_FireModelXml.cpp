@@ -336,7 +336,7 @@ void ReadDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlRe
                                  [&](const char *AName, const auto &ARead) { ARead(XmlChild(root, AName)); });
 
     int k = 0;
-    XmlForEachObject(root, xmlobjects::Variants, [&](pugi::xml_node AElement) {
+    TXmlObjects(root, xmlobjects::Variants, AContext).ForEach([&](pugi::xml_node AElement) {
         ReadModelAt(AScenario, k++, AElement, version, AContext);
     });
     if (k == 0) {
@@ -385,7 +385,7 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
     for (size_t i = 0; i < children.size(); ++i)
         if (isModel(children[i]))
             models.push_back(int(i));
-    XmlCheckObjectCount(qint64(models.size()), xmlobjects::Variants);
+    XmlCheckObjectCount(qint64(models.size()), xmlobjects::Variants, AContext);
 
     // The objects of the variants take two to three times the memory of their text; the one tree
     // alive at a time three to four times the text of the largest variant.
