@@ -553,6 +553,9 @@ private:
         enum class TState { Text, Tag, Quoted, EndTag };
         TState state = TState::Text;
         qint64 textStart = AFrom;
+        // The text from textStart up to here is only blanks; -1 once it holds more. Each byte of a
+        // text is looked at once: the pages of a long text may have gone back meanwhile.
+        qint64 blankTo = AFrom;
         qint64 tag = -1;   // the '<' of the tag being read
         qint64 value = -1; // the first byte of the quoted value being read
         qint64 eq = -1;    // the '=' of the attribute being read
@@ -565,10 +568,16 @@ private:
                 const quint64 ahead = ~quint64(0) << pos;
                 if (state == TState::Text) {
                     const quint64 lt = m.Lt & ahead;
-                    if (lt == 0)
+                    if (lt == 0) {
+                        if (blankTo >= 0) {
+                            const qint64 end = std::min(i + 64, N);
+                            blankTo = Blank(std::max(blankTo, i), end) ? end : -1;
+                        }
                         break;
+                    }
                     const qint64 at = i + __builtin_ctzll(lt);
-                    if (at > textStart && !Blank(textStart, at) && (stop = Kept(textStart, at)) != TStop::End)
+                    if (at > textStart && (blankTo < 0 || !Blank(blankTo, at)) &&
+                        (stop = Kept(textStart, at)) != TStop::End)
                         return stop;
                     if (at + 1 >= N)
                         return Malformed(at);
@@ -580,7 +589,7 @@ private:
                             return Malformed(at);
                         if (stop != TStop::End)
                             return stop;
-                        textStart = after;
+                        textStart = blankTo = after;
                         next = after;
                         break;
                     }
@@ -639,7 +648,7 @@ private:
                         if (D[at - 1] == '/' && at - 1 > tag && (stop = Closed(at)) != TStop::End)
                             return stop;
                         state = TState::Text;
-                        textStart = at + 1;
+                        textStart = blankTo = at + 1;
                         pos = int(at - i) + 1;
                         continue;
                     }
@@ -652,7 +661,7 @@ private:
                         if (D[at - 1] == '/' && at - 1 > tag && (stop = Closed(at)) != TStop::End)
                             return stop;
                         state = TState::Text;
-                        textStart = at + 1;
+                        textStart = blankTo = at + 1;
                     } else if (c == '=') {
                         if (!AddNode(XmlAttributeBytes))
                             return NodesOver();
@@ -683,7 +692,7 @@ private:
                     if ((stop = EndTag(tag, at)) != TStop::End)
                         return stop;
                     state = TState::Text;
-                    textStart = at + 1;
+                    textStart = blankTo = at + 1;
                     pos = int(at - i) + 1;
                 }
             }
@@ -691,7 +700,7 @@ private:
             Release(i);
         }
         if (state == TState::Text) {
-            if (N > textStart && (stop = Text(textStart, N, false)) != TStop::End)
+            if (N > textStart && (blankTo < 0 || !Blank(blankTo, N)) && (stop = Kept(textStart, N)) != TStop::End)
                 return stop;
             return Children != nullptr ? TStop::Cannot : TStop::End;
         }
