@@ -264,8 +264,8 @@ const TXmlLimits &FireModelVariantLimits()
 
 const TXmlLimits &FireModelDescriptionLimits()
 {
-    static const TXmlLimits limits{
-        MaxPackageDescriptionBytes, 0, 64, MiB, {}, 0, MaxPackageDescriptionBytes, MaxDescriptionValueBytes};
+    static const TXmlLimits limits{MaxPackageDescriptionBytes, 0, 64, MiB, {}, 0, MaxPackageDescriptionBytes,
+                                   MaxDescriptionValueBytes};
     return limits;
 }
 

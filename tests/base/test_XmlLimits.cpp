@@ -93,12 +93,14 @@ TEST(XmlLimits, BoundsTheTreeAndTheValuesTogether)
     const qint64 elementsTree = elements.size() + 101 * XmlNodeBytes;
     EXPECT_EQ(tree(elements, elementsTree), QString());
     EXPECT_EQ(tree(elements, elementsTree - 1),
-              QStringLiteral("документ XML занял бы в памяти больше допустимых %1 КБ").arg(elementsTree / 1024 + 1));
+              QStringLiteral("документ XML занял бы в памяти больше допустимых %1 КБ")
+                  .arg(elementsTree / 1024 + 1));
     const QByteArray attributes = "<r a=\"1\" b=\"2\">x</r>";
     const qint64 attributesTree = attributes.size() + 2 * XmlNodeBytes + 2 * XmlAttributeBytes;
     EXPECT_EQ(tree(attributes, attributesTree), QString());
-    EXPECT_EQ(tree(attributes, attributesTree - 1),
-              QStringLiteral("документ XML занял бы в памяти больше допустимых %1 байт").arg(attributesTree - 1));
+    EXPECT_EQ(
+        tree(attributes, attributesTree - 1),
+        QStringLiteral("документ XML занял бы в памяти больше допустимых %1 байт").arg(attributesTree - 1));
     const QByteArray blanks = "<r>\n\t<a/>\n\t<a/>\n</r>";
     EXPECT_EQ(tree(blanks, blanks.size() + 3 * XmlNodeBytes), QString()) << "blanks";
 
@@ -109,7 +111,6 @@ TEST(XmlLimits, BoundsTheTreeAndTheValuesTogether)
     EXPECT_EQ(values("<r>" + QByteArray("<a v=\"1234\"/>").repeated(1001) + "</r>", 4000),
               QStringLiteral("значения XML вместе больше допустимых 4 КБ"));
 }
-
 
 // The parser reads UTF-16 too: its markup is measured just as well.
 TEST(XmlLimits, MeasuresWideText)
@@ -235,8 +236,9 @@ TEST(XmlLimits, ASplitFileIsHeldAsAWhole)
     const TXmlLimits child{0, 0, 64, 0, {}, 0, 0, 8};
     write("<R v=\"1\">\n" + QByteArray("<A v=\"123456\"/>\n").repeated(3) + "</R>\n");
     EXPECT_EQ(split(child, TXmlLimits{0, 0, 0, 0, {}, 0, 0, 19}), QStringLiteral("3"));
-    EXPECT_EQ(split(child, TXmlLimits{0, 0, 0, 0, {}, 0, 0, 18}),
-              QStringLiteral("Файл \"%1\" не прочитан: значения XML вместе больше допустимых 18 байт.").arg(name));
+    EXPECT_EQ(
+        split(child, TXmlLimits{0, 0, 0, 0, {}, 0, 0, 18}),
+        QStringLiteral("Файл \"%1\" не прочитан: значения XML вместе больше допустимых 18 байт.").arg(name));
     EXPECT_EQ(split(TXmlLimits{0, 0, 64, 0, {}, 0, 0, 5}, TXmlLimits{}),
               QStringLiteral("Элемент «A» не прочитан: значения XML вместе больше допустимых 5 байт."));
 
@@ -244,9 +246,11 @@ TEST(XmlLimits, ASplitFileIsHeldAsAWhole)
     EXPECT_EQ(split(child, TXmlLimits{0, 101, 0, 0, {}, 0, 0, 0}), QStringLiteral("100"));
     EXPECT_EQ(split(child, TXmlLimits{0, 100, 0, 0, {}, 0, 0, 0}),
               QStringLiteral("Файл \"%1\" не прочитан: в документе больше 100 узлов XML.").arg(name));
-    EXPECT_EQ(split(TXmlLimits{0, 0, 0, 0, {}, 0, 4 + XmlNodeBytes - 1, 0}, TXmlLimits{}),
-              QStringLiteral("Элемент «A» не прочитан: документ XML занял бы в памяти больше допустимых 67 байт."));
+    EXPECT_EQ(
+        split(TXmlLimits{0, 0, 0, 0, {}, 0, 4 + XmlNodeBytes - 1, 0}, TXmlLimits{}),
+        QStringLiteral("Элемент «A» не прочитан: документ XML занял бы в памяти больше допустимых 67 байт."));
     ASSERT_TRUE(QFile::resize(name, 3 * 1024 * 1024)); // refused unread
-    EXPECT_EQ(split(child, TXmlLimits{2 * 1024 * 1024, 0, 0, 0, {}, 0, 0, 0}),
-              QStringLiteral("Файл \"%1\" не прочитан: файл размером 3 МБ больше допустимых 2 МБ.").arg(name));
+    EXPECT_EQ(
+        split(child, TXmlLimits{2 * 1024 * 1024, 0, 0, 0, {}, 0, 0, 0}),
+        QStringLiteral("Файл \"%1\" не прочитан: файл размером 3 МБ больше допустимых 2 МБ.").arg(name));
 }

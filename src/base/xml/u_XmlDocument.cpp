@@ -193,8 +193,8 @@ public:
     // The root's children from the root's start tag at ARootAt, each held to AChildLimits; with
     // AReleaseBehind the pages of the text are handed back behind the scan (the text is a mapped
     // file). Over: Reason() says why and OverChild() names the child (empty for the file).
-    TSplit Split(qint64 ARootAt, const TXmlLimits &AChildLimits, std::vector<TXmlFileChildren::TChild> &AChildren,
-                 bool AReleaseBehind)
+    TSplit Split(qint64 ARootAt, const TXmlLimits &AChildLimits,
+                 std::vector<TXmlFileChildren::TChild> &AChildren, bool AReleaseBehind)
     {
         Open.reserve(64);
         ChildLimits = &AChildLimits;
@@ -218,8 +218,10 @@ private:
     // What is counted against one set of limits: the document, or the child being read.
     struct TScope {
         TScope(const TXmlLimits &ALimits, int ADepthBase, qint64 ABegin)
-            : L(&ALimits), MaxNodes(ALimits.MaxNodes > 0 ? ALimits.MaxNodes : std::numeric_limits<qint64>::max()),
-              MaxValue(ALimits.MaxValueBytes > 0 ? ALimits.MaxValueBytes : std::numeric_limits<qint64>::max()),
+            : L(&ALimits),
+              MaxNodes(ALimits.MaxNodes > 0 ? ALimits.MaxNodes : std::numeric_limits<qint64>::max()),
+              MaxValue(ALimits.MaxValueBytes > 0 ? ALimits.MaxValueBytes
+                                                 : std::numeric_limits<qint64>::max()),
               MaxValueTotal(ALimits.MaxValueTotalBytes > 0 ? ALimits.MaxValueTotalBytes
                                                            : std::numeric_limits<qint64>::max()),
               DepthBase(ADepthBase), Begin(ABegin)
@@ -310,7 +312,8 @@ private:
         TScope &over = FileScope.Values > FileScope.MaxValueTotal ? FileScope : *S;
         if (&over == &FileScope)
             S = &FileScope; // the file's reason, whichever child is being read
-        return Over(QStringLiteral("значения XML вместе больше допустимых %1").arg(SizeText(over.MaxValueTotal)));
+        return Over(
+            QStringLiteral("значения XML вместе больше допустимых %1").arg(SizeText(over.MaxValueTotal)));
     }
 
     // Text inside the innermost open element; outside the root it is blanks or an error.
@@ -617,7 +620,8 @@ private:
                         for (int shift = 1; shift < 64; shift *= 2)
                             inside ^= inside << shift;
                         const quint64 ends = (m.Gt | m.Lt) & ahead & ~inside;
-                        quint64 span = ends != 0 ? ahead & ((quint64(1) << __builtin_ctzll(ends)) - 1) : ahead;
+                        quint64 span =
+                            ends != 0 ? ahead & ((quint64(1) << __builtin_ctzll(ends)) - 1) : ahead;
                         const quint64 eqs = m.Eq & span & ~inside;
                         int openAt = -1; // the quote of a value still open at the block's end
                         if (ends == 0 && inside >> 63 != 0) {
@@ -631,8 +635,7 @@ private:
                             if (const quint64 before = eqs & span)
                                 eq = i + 63 - __builtin_clzll(before);
                         }
-                        if (values != 0 &&
-                            !AddValue(BitCount(values) - BitCount(values & quotes)))
+                        if (values != 0 && !AddValue(BitCount(values) - BitCount(values & quotes)))
                             return ValuesOver();
                         if (ends == 0) {
                             if (openAt >= 0) {
@@ -700,14 +703,18 @@ private:
             Release(i);
         }
         if (state == TState::Text) {
-            if (N > textStart && (blankTo < 0 || !Blank(blankTo, N)) && (stop = Kept(textStart, N)) != TStop::End)
+            if (N > textStart && (blankTo < 0 || !Blank(blankTo, N)) &&
+                (stop = Kept(textStart, N)) != TStop::End)
                 return stop;
             return Children != nullptr ? TStop::Cannot : TStop::End;
         }
         return Malformed(state == TState::Quoted ? value : tag + 1);
     }
 
-    TStop Malformed(qint64 AFrom) { return Rest(AFrom); }
+    TStop Malformed(qint64 AFrom)
+    {
+        return Rest(AFrom);
+    }
 
     const char *D;
     const qint64 N;
