@@ -252,11 +252,6 @@ private:
             ++end;
         return std::string(D + AAt, size_t(end - AAt));
     }
-    QString NameText(qint64 AAt) const
-    {
-        const std::string name = NameAt(AAt);
-        return QString::fromUtf8(name.data(), qsizetype(std::min<size_t>(name.size(), 64)));
-    }
 
     TStop Over(const QString &AReason)
     {
@@ -316,7 +311,6 @@ private:
             QStringLiteral("значения XML вместе больше допустимых %1").arg(SizeText(over.MaxValueTotal)));
     }
 
-    // Text inside the innermost open element; outside the root it is blanks or an error.
     bool Blank(qint64 AFrom, qint64 ATo) const
     {
         for (qint64 c = AFrom; c < ATo; ++c)
@@ -324,13 +318,8 @@ private:
                 return false;
         return true;
     }
-    // The parser keeps no piece of text that is only blanks; a CDATA section it keeps.
-    TStop Text(qint64 AFrom, qint64 ATo, bool ASection)
-    {
-        if (!ASection && Blank(AFrom, ATo))
-            return TStop::End;
-        return Kept(AFrom, ATo);
-    }
+    // A piece of text the parser keeps (one that is not only blanks, or a CDATA section) inside the
+    // innermost open element; outside the root it is an error the parser reports.
     TStop Kept(qint64 AFrom, qint64 ATo)
     {
         if (!AddNode(XmlNodeBytes))
@@ -500,7 +489,7 @@ private:
             if (end < 0)
                 return TStop::Malformed;
             AAfter = end + 3;
-            return Text(AAt + 9, end, true);
+            return Kept(AAt + 9, end);
         }
         if (Children != nullptr)
             return TStop::Cannot;
