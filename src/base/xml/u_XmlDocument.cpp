@@ -624,7 +624,7 @@ private:
                             if (const quint64 before = eqs & span)
                                 eq = i + 63 - __builtin_clzll(before);
                         }
-                        if (values != 0 && !AddValue(BitCount(values) - BitCount(values & quotes)))
+                        if (values != 0 && !AddValue(BitCount(values & ~quotes)))
                             return ValuesOver();
                         if (ends == 0) {
                             if (openAt >= 0) {
