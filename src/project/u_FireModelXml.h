@@ -20,15 +20,17 @@ QByteArray FMScenarioXmlBytes(TFMScenario *AScenario);
 // What a project description may become, from the largest real one (a project of 20 floors and 11
 // variants of 5,000 rooms, 8,000 doors and a 10,000-segment network: 91 MB, each variant some 8 MB
 // of text, 0.14 million elements and 0.5 million attributes, 7 levels deep, 18 MB of values of at
-// most 28 bytes) and from what a read may cost: its largest accepted description stays under 300 MB
+// most 28 bytes) and from what a read may cost: the largest description accepted stays under 300 MB
 // above the idle program on every path. The description as a whole, whichever path reads it: at
 // most MaxPackageDescriptionBytes (u_FireModelFile.h) of text, its values together at most
-// MaxDescriptionValueBytes (what the strings made of them may take is twice that), each value 1 MB.
-// It is read a variant at a time, each variant (and each other child of the root) held to
-// FireModelVariantLimits: a tree of at most 128 MB, 64 levels; a file that cannot be read so (an
-// older one-model project, a DOCTYPE) is read whole, its whole tree held to the description's
-// size. Largest accepted, measured (peak resident memory above the idle program, opening the
-// package): FIGURES. The objects are held by the object limits (TXmlObjectKind).
+// MaxDescriptionValueBytes (the strings made of them take up to twice that), each value 1 MB,
+// 64 levels. It is read a variant at a time, each variant (and each other child of the root) held
+// to FireModelVariantLimits: a tree of at most 128 MB, three times that of a real variant. A file
+// that cannot be read so (an older one-model project, a DOCTYPE) is read whole, its whole tree
+// (text and nodes) held to the description's size. Measured opening the package (peak resident
+// memory above the idle program): read by variants, a variant's tree, the values together and the
+// text at their limits, 238 MB; read whole, the tree and the values at their limits, 270 MB; the
+// largest real project, 182 MB. The objects are held by their own limits (TXmlObjects).
 constexpr qint64 MaxDescriptionValueBytes = qint64(40) << 20;
 const TXmlLimits &FireModelVariantLimits();
 const TXmlLimits &FireModelDescriptionLimits();

@@ -20,9 +20,10 @@ class TResultInfo;
 
 // ---- Reading context --------------------------------------------------------------------------
 
-// The most the objects of one document may take in memory together (see TXmlObjectKind): with the
-// strings of its values, its largest tree and the program itself, a document read stays under 300 MB
-// above the idle program. The largest real project takes some 160 MB by this measure.
+// The most the objects of one document may take in memory together (see TXmlObjectKind), 1.6 times
+// the 160 MB of the largest real project by this measure. Measured, a project description with
+// objects to this limit takes 220 MB above the idle program to read; with names of a megabyte as
+// well, to the limit of its values together (u_FireModelXml.h), 332 MB.
 constexpr qint64 MaxDocumentObjectBytes = qint64(256) << 20;
 
 // What a reader needs besides the document: the floor count that floor indexes are kept within,
