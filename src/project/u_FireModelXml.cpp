@@ -375,16 +375,20 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
             ARead(pugi::xml_node());
             return;
         }
+        const TXmlCost &cost = children[size_t(index)].Cost;
+        AContext.ChargeTree(cost);
         TXmlFileChildren::TParsed parsed;
         if (!file.Parse(index, parsed))
             throw TSplitFailed();
         TXmlReadScope scope(parsed.Doc);
         ARead(parsed.Doc.document_element());
+        AContext.TreeFreed(cost);
     };
     std::vector<int> models;
     for (size_t i = 0; i < children.size(); ++i)
         if (isModel(children[i]))
             models.push_back(int(i));
+    const qint64 objectBytes = AContext.ObjectBytes; // undone with the objects when the split fails
     XmlCheckObjectCount(qint64(models.size()), xmlobjects::Variants, AContext);
 
     // The objects of the variants take two to three times the memory of their text; the one tree
@@ -407,10 +411,13 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
         TXmlFileChildren::TParsed parsed;
         parsed.Text.reserve(size_t(largest));
         for (size_t j = 0; j < models.size(); ++j) {
+            const TXmlCost &cost = children[size_t(models[j])].Cost;
+            AContext.ChargeTree(cost);
             if (!file.Parse(models[j], parsed))
                 throw TSplitFailed();
             TXmlReadScope scope(parsed.Doc);
             ReadModelAt(AScenario, int(j), parsed.Doc.document_element(), version, AContext);
+            AContext.TreeFreed(cost); // the next variant's tree takes its room
         }
 
         // Last: nothing can fail once the caller has been given its element.
@@ -421,6 +428,7 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
             });
     } catch (const TSplitFailed &) {
         AScenario->ClearModels();
+        AContext.ObjectBytes = objectBytes;
         AContext.Messages.resize(messageCount);
         return false;
     }
@@ -456,8 +464,11 @@ void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, TXmlRea
     if (ReadSplitFile(AScenario, AFileName, AContext, ATailName, AReadTail))
         return;
     pugi::xml_document doc;
-    XmlLoadDocument(doc, AFileName, FireModelDescriptionLimits());
+    TXmlCost cost;
+    XmlLoadDocument(doc, AFileName, FireModelDescriptionLimits(), &cost);
+    AContext.ChargeTree(cost);
     ReadDocument(AScenario, doc, AContext, ATailName, AReadTail);
+    AContext.TreeFreed(cost);
 }
 
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages)

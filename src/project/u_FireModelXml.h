@@ -27,10 +27,13 @@ QByteArray FMScenarioXmlBytes(TFMScenario *AScenario);
 // 64 levels. It is read a variant at a time, each variant (and each other child of the root) held
 // to FireModelVariantLimits: a tree of at most 128 MB, three times that of a real variant. A file
 // that cannot be read so (an older one-model project, a DOCTYPE) is read whole, its whole tree
-// (text and nodes) held to the description's size. Measured opening the package (peak resident
-// memory above the idle program): read by variants, a variant's tree, the values together and the
-// text at their limits, 238 MB; read whole, the tree and the values at their limits, 270 MB; the
-// largest real project, 182 MB. The objects are held by their own limits (TXmlObjects).
+// (text and nodes) held to the description's size. The objects, the tree alive while they are read
+// and the strings of long values are held together by their own budget (TXmlObjects,
+// MaxDocumentObjectBytes). Measured opening the package (peak resident memory above the idle
+// program): read by variants, the largest accepted (objects and long names to the budget) 231 MB, a
+// variant's tree at its limit 130 MB, the values together at theirs 87 MB; read whole, the tree at
+// its limit 191 MB, the values together at theirs 79 MB; refused at the budget, at most 245 MB; the
+// largest real project 182 MB.
 constexpr qint64 MaxDescriptionValueBytes = qint64(40) << 20;
 const TXmlLimits &FireModelVariantLimits();
 const TXmlLimits &FireModelDescriptionLimits();

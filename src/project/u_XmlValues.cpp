@@ -3,6 +3,7 @@
 #include "base/uResultInfo.h"
 #include "base/u_BaseObjects.h"
 #include "base/u_Errors.h"
+#include "base/xml/u_XmlDocument.h"
 #include "plan/u_XqClasses.h"
 
 #include <limits>
@@ -32,6 +33,16 @@ void TXmlReadContext::Charge(qint64 ABytes) const
     if (MaxObjectBytes > 0 && ObjectBytes > MaxObjectBytes)
         throw EQvError(QStringLiteral("Объекты файла заняли бы в памяти больше допустимых %1 МБ.")
                            .arg(MaxObjectBytes >> 20));
+}
+
+void TXmlReadContext::ChargeTree(const TXmlCost &ACost) const
+{
+    Charge(ACost.Tree + 2 * ACost.LongValues);
+}
+
+void TXmlReadContext::TreeFreed(const TXmlCost &ACost) const
+{
+    ObjectBytes -= ACost.Tree;
 }
 
 namespace {

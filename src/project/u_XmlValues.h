@@ -13,6 +13,7 @@
 
 #include <functional>
 
+struct TXmlCost;
 class TClonableObject;
 class TXqGraphicObject;
 class TXqPolygonObject;
@@ -20,10 +21,11 @@ class TResultInfo;
 
 // ---- Reading context --------------------------------------------------------------------------
 
-// The most the objects of one document may take in memory together (see TXmlObjectKind), 1.6 times
-// the 160 MB of the largest real project by this measure. Measured, a project description with
-// objects to this limit takes 220 MB above the idle program to read; with names of a megabyte as
-// well, to the limit of its values together (u_FireModelXml.h), 332 MB.
+// The most the objects of one document may take in memory together (see TXmlObjectKind) with the
+// tree alive while they are read and the strings made of its long values (TXmlReadContext::
+// ChargeTree): 1.35 times the 190 MB of the largest real project by this measure (154 MB of objects,
+// a variant's tree of 37 MB). Measured, a description read to this budget takes at most 231 MB above
+// the idle program, one refused at it 245 MB (u_FireModelXml.h).
 constexpr qint64 MaxDocumentObjectBytes = qint64(256) << 20;
 
 // What a reader needs besides the document: the floor count that floor indexes are kept within,
@@ -44,6 +46,10 @@ public:
     int ClampFloor(qint64 AFloor) const;
     // Adds ABytes to what the objects take; EQvError when that is more than MaxObjectBytes.
     void Charge(qint64 ABytes) const;
+    // A tree about to be read from: its own bytes while it lives, and twice its long values for good
+    // (the strings made of them). Freed gives the tree's bytes back.
+    void ChargeTree(const TXmlCost &ACost) const;
+    void TreeFreed(const TXmlCost &ACost) const;
 };
 
 // ---- Object counts --------------------------------------------------------------------------------

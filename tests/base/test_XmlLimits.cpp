@@ -254,3 +254,20 @@ TEST(XmlLimits, ASplitFileIsHeldAsAWhole)
         split(child, TXmlLimits{2 * 1024 * 1024, 0, 0, 0, {}, 0, 0, 0}),
         QStringLiteral("Файл \"%1\" не прочитан: файл размером 3 МБ больше допустимых 2 МБ.").arg(name));
 }
+
+// What a measured text takes once parsed, wherever the steps of the scan cut it: its tree (the text
+// and its nodes), and its values of 64 bytes or more together, in attributes or as text.
+TEST(XmlLimits, TellsWhatTheTextTakes)
+{
+    const QByteArray v63(63, 'a'), v64(64, 'b'), t65(65, 'c');
+    const QByteArray body =
+        "<r x=\"" + v63 + "\" y='" + v64 + "'><a z=\"1\"/>" + t65 + "<b>" + v63 + "</b></r>";
+    for (int pad = 0; pad < 140; ++pad) {
+        const QByteArray text = QByteArray(pad, ' ') + body;
+        TXmlCost cost;
+        EXPECT_EQ(XmlOverLimits(text.constData(), size_t(text.size()), TXmlLimits{}, &cost), QString());
+        // Elements r, a, b; pieces of text t65 and v63; attributes x, y, z.
+        EXPECT_EQ(cost.Tree, text.size() + 5 * XmlNodeBytes + 3 * XmlAttributeBytes) << pad;
+        EXPECT_EQ(cost.LongValues, 64 + 65) << pad;
+    }
+}

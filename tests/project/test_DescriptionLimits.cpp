@@ -172,27 +172,64 @@ TEST_F(TDescriptionLimitsTest, TreesAreBoundedByWhatTheyTake)
                               .arg(MaxPackageDescriptionBytes / MiB)));
 }
 
-// What the objects of all variants take is counted together, before the objects of a list are made:
-// each variant within its own limits, the description over what they may take together is refused.
-TEST_F(TDescriptionLimitsTest, ObjectsOfAllVariantsAreChargedTogether)
+// What the objects of all variants take is counted together, before the objects of a list are made,
+// with the tree alive while they are read and the strings its long values may become (twice their
+// bytes, kept; a value of 64 bytes or more is long): each variant within its own limits, the
+// description over what they may take together is refused, whichever way it is read.
+TEST_F(TDescriptionLimitsTest, ObjectsOfAllVariantsAreChargedTogetherWithTheirTrees)
 {
-    const QList<QByteArray> variants(9, Rooms(1000));
-    Write(Description(variants));
-    const qint64 charged = 11 * xmlobjects::Variants.Bytes + 9 * 1000 * xmlobjects::Rooms.Bytes;
-    EXPECT_EQ(Read(charged + xmlobjects::Floors.Bytes), QString());
-    EXPECT_EQ(Project->Count(), 10);
-    const qint64 less = charged - xmlobjects::Rooms.Bytes;
-    EXPECT_EQ(Read(less),
-              QStringLiteral("Объекты файла заняли бы в памяти больше допустимых %1 МБ.").arg(less >> 20));
+    // The most is taken while the last variant is read: every object, twice every long value, and
+    // the tree of that variant (split) or of the whole description.
+    const auto peak = [&](qint64 AObjects, qint64 ALongValues, bool AWhole) {
+        TXmlCost whole;
+        const QByteArray text = [&] {
+            QFile file(FileName);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        EXPECT_EQ(XmlOverLimits(text.constData(), size_t(text.size()), FireModelDescriptionLimits(), &whole),
+                  QString());
+        EXPECT_EQ(whole.LongValues, ALongValues);
+        if (AWhole)
+            return AObjects + whole.Tree + 2 * ALongValues;
+        TXmlFileChildren file(FileName, FireModelVariantLimits(), FireModelDescriptionLimits());
+        EXPECT_TRUE(file.Split());
+        qint64 values = 0;
+        for (const TXmlFileChildren::TChild &child : file.Children())
+            values += child.Cost.LongValues;
+        EXPECT_EQ(values, ALongValues);
+        return AObjects + 2 * ALongValues + file.Children().at(size_t(file.Find("FloorList")) - 1).Cost.Tree;
+    };
+    const QString over = QStringLiteral("Объекты файла заняли бы в памяти больше допустимых %1 МБ.");
+    for (const QByteArray &prologue : {QByteArray(), Doctype}) {
+        const bool whole = !prologue.isEmpty();
+        SCOPED_TRACE(whole ? "whole" : "split");
+        // Names of 64 bytes and of 63.
+        const QByteArray name = QStringLiteral("Ж").toUtf8().repeated(32);
+        const QByteArray shorter = name.chopped(2) + "z";
+        const QByteArray rooms =
+            "<Ovindra><RoomList>" + QByteArray("<Room Name=\"" + name + "\"/>").repeated(500) +
+            QByteArray("<Room Name=\"" + shorter + "\"/>").repeated(500) + "</RoomList></Ovindra>";
+        Write(Description(QList<QByteArray>(9, rooms), "<Floor/>", prologue));
+        const qint64 all = peak(11 * xmlobjects::Variants.Bytes + xmlobjects::Floors.Bytes +
+                                    9 * 1000 * xmlobjects::Rooms.Bytes,
+                                9 * 500 * 64, whole);
+        EXPECT_EQ(Read(all), QString());
+        EXPECT_EQ(Project->Count(), 10);
+        EXPECT_EQ(Project->GetModel(9)->Ovindra()->Rooms.GetItem(999)->GetName(), QString::fromUtf8(shorter));
+        EXPECT_EQ(Read(all - 1), over.arg((all - 1) >> 20));
 
-    // The vertices of outlines count too.
-    QByteArray points;
-    for (int i = 0; i < 100'000; ++i)
-        points += "<Point X=\"" + QByteArray::number(i) + "\" Y=\"0\"/>";
-    Write(Description(
-        {"<Ovindra><RoomList><Room><Bounds>" + points + "</Bounds></Room></RoomList></Ovindra>"}));
-    const qint64 room = 3 * xmlobjects::Variants.Bytes + xmlobjects::Floors.Bytes + xmlobjects::Rooms.Bytes;
-    EXPECT_EQ(Read(room + 100'000 * xmlobjects::VertexBytes), QString());
-    EXPECT_EQ(Project->GetModel(1)->Ovindra()->Rooms.GetItem(0)->Bounds.size(), 100'000);
-    EXPECT_FALSE(Read(room + 99'999 * xmlobjects::VertexBytes).isEmpty());
+        // The vertices of outlines count too.
+        QByteArray points;
+        for (int i = 0; i < 100'000; ++i)
+            points += "<Point X=\"" + QByteArray::number(i) + "\" Y=\"0\"/>";
+        Write(Description(
+            {"<Ovindra><RoomList><Room><Bounds>" + points + "</Bounds></Room></RoomList></Ovindra>"},
+            "<Floor/>", prologue));
+        const qint64 room = peak(3 * xmlobjects::Variants.Bytes + xmlobjects::Floors.Bytes +
+                                     xmlobjects::Rooms.Bytes + 100'000 * xmlobjects::VertexBytes,
+                                 0, whole);
+        EXPECT_EQ(Read(room), QString());
+        EXPECT_EQ(Project->GetModel(1)->Ovindra()->Rooms.GetItem(0)->Bounds.size(), 100'000);
+        EXPECT_EQ(Read(room - 1), over.arg((room - 1) >> 20));
+    }
 }

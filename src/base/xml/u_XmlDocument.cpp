@@ -188,6 +188,8 @@ public:
             EndScope(FileScope, N);
         return Reason_;
     }
+    // What the measured text takes once parsed.
+    TXmlCost Cost() const { return TXmlCost{N + FileScope.NodeBytes, FileScope.LongValues}; }
 
     enum class TSplit { Done, Cannot, Over };
     // The root's children from the root's start tag at ARootAt, each held to AChildLimits; with
@@ -237,6 +239,7 @@ private:
         qint64 Nodes = 0;
         qint64 NodeBytes = 0;
         qint64 Values = 0;
+        qint64 LongValues = 0;
     };
     struct TOpen {
         qint64 Name; // where its name starts
@@ -294,10 +297,16 @@ private:
                         .arg(QString::fromUtf8(D + AName, qsizetype(std::min<qint64>(NameLength(AName), 64))),
                              SizeText(ASize), SizeText(AMax)));
     }
-    // Values together, in the scope and in the file.
+    // Values together, in the scope and in the file. A value within a block of the scan is shorter
+    // than XmlLongValue, so only those counted one at a time may be long.
     bool AddValue(qint64 ASize)
     {
         S->Values += ASize;
+        if (ASize >= XmlLongValue) {
+            S->LongValues += ASize;
+            if (S != &FileScope)
+                FileScope.LongValues += ASize;
+        }
         if (S != &FileScope)
             FileScope.Values += ASize;
         return S->Values <= S->MaxValueTotal && FileScope.Values <= FileScope.MaxValueTotal;
@@ -413,7 +422,11 @@ private:
         // Its entry, twice over while the list grows, and its name where the entry cannot hold it.
         const qint64 bytes = qint64(2 * sizeof(TXmlFileChildren::TChild)) +
                              (name.size() < sizeof(TXmlFileChildren::TChild) ? 0 : qint64(name.size()) + 1);
-        Children->push_back(TXmlFileChildren::TChild{std::move(name), child.Begin, AEnd - child.Begin});
+        Children->push_back(
+            TXmlFileChildren::TChild{std::move(name),
+                                     child.Begin,
+                                     AEnd - child.Begin,
+                                     {AEnd - child.Begin + child.NodeBytes, child.LongValues}});
         S = &FileScope;
         ChildScope.reset();
         return AddNode(bytes) ? TStop::End : NodesOver();
@@ -729,7 +742,7 @@ const TXmlLimits &XmlDefaultLimits()
     return limits;
 }
 
-QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits)
+QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits, TXmlCost *ACost)
 {
     if (ALimits.MaxBytes > 0 && qint64(ASize) > ALimits.MaxBytes)
         return QStringLiteral("документ размером %1 больше допустимых %2")
@@ -764,9 +777,17 @@ QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits
             if (value < 0x80)
                 narrow[i] = char(value);
         }
-        return xmlmeasure::TXmlScan(narrow.data(), qint64(narrow.size()), ALimits).Measure();
+        xmlmeasure::TXmlScan scan(narrow.data(), qint64(narrow.size()), ALimits);
+        QString reason = scan.Measure();
+        if (ACost != nullptr)
+            *ACost = scan.Cost();
+        return reason;
     }
-    return xmlmeasure::TXmlScan(AData, qint64(ASize), ALimits).Measure();
+    xmlmeasure::TXmlScan scan(AData, qint64(ASize), ALimits);
+    QString reason = scan.Measure();
+    if (ACost != nullptr)
+        *ACost = scan.Cost();
+    return reason;
 }
 
 QString XmlParseWithin(pugi::xml_document &ADoc, const char *AData, size_t ASize, unsigned AFlags,
@@ -867,7 +888,7 @@ namespace {
 // within the limits; the reason it is refused, in Russian and without the file's name. AParseError
 // tells a text that is not well-formed from the other refusals.
 QString LoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits,
-                   bool &AParseError)
+                   bool &AParseError, TXmlCost *ACost = nullptr)
 {
     AParseError = false;
     ADoc.reset();
@@ -887,7 +908,7 @@ QString LoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const TXm
         pugi::get_memory_deallocation_function()(buffer);
         return QStringLiteral("файл не удалось прочитать");
     }
-    if (QString reason = XmlOverLimits(static_cast<const char *>(buffer), size_t(size), ALimits);
+    if (QString reason = XmlOverLimits(static_cast<const char *>(buffer), size_t(size), ALimits, ACost);
         !reason.isEmpty()) {
         pugi::get_memory_deallocation_function()(buffer);
         return reason;
@@ -914,10 +935,11 @@ QString XmlLoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const 
     return reason;
 }
 
-void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits)
+void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits,
+                     TXmlCost *ACost)
 {
     bool parseError = false;
-    const QString reason = LoadWithin(ADoc, AFileName, ALimits, parseError);
+    const QString reason = LoadWithin(ADoc, AFileName, ALimits, parseError, ACost);
     if (reason.isEmpty())
         return;
     if (parseError)

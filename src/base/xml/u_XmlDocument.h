@@ -40,14 +40,22 @@ struct TXmlLimits {
     // All values together, which is what the strings a reader makes of them may take.
     qint64 MaxValueTotalBytes = 0;
 };
+// What a measured text takes once parsed: its tree (the text and its nodes at the bytes above), and
+// its values of XmlLongValue bytes or more together, which strings made of them may take well beyond
+// the objects holding them (a short value is as much as an object's own fields).
+constexpr qint64 XmlLongValue = 64;
+struct TXmlCost {
+    qint64 Tree = 0;
+    qint64 LongValues = 0;
+};
 // For documents of no kind of their own (settings, dictionaries, small exchange files): 256 MB of
 // text, 4 million nodes (a tree of about 250 MB), 256 levels, any value up to the whole text.
 const TXmlLimits &XmlDefaultLimits();
 // Why the text exceeds ALimits, in Russian and without a file's name; empty when it keeps to
 // them. One pass over the text, nothing built. A text that is not well-formed is measured as far
 // as it can be and counted with every "<" and "=" after that, so that what a parser builds of it
-// before it fails is bounded too.
-QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits);
+// before it fails is bounded too. ACost, when given, receives what the text takes once parsed.
+QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits, TXmlCost *ACost = nullptr);
 // Parses AData (ASize bytes) into ADoc with AFlags when it keeps to ALimits: the reason it is
 // refused otherwise (over the limits, or not well-formed), in Russian; empty when parsed. The
 // buffer is copied: ADoc does not point into it.
@@ -91,9 +99,10 @@ void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData,
                       const TXmlLimits &ALimits = XmlDefaultLimits());
 // Reads and parses the file; EQvError naming the file when it is no regular file, is larger than
 // ALimits.MaxBytes (refused unread), cannot be read or parsed, or exceeds the other limits. Peak
-// memory is the text and, for an accepted document, its tree.
+// memory is the text and, for an accepted document, its tree; ACost, when given, receives what
+// they take.
 void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName,
-                     const TXmlLimits &ALimits = XmlDefaultLimits());
+                     const TXmlLimits &ALimits = XmlDefaultLimits(), TXmlCost *ACost = nullptr);
 // The same for callers that name the file themselves: the reason it is refused, in Russian and
 // without the file's name; empty when read.
 QString XmlLoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits);
@@ -111,6 +120,7 @@ public:
         std::string Name;
         qint64 Offset = 0;
         qint64 Size = 0;
+        TXmlCost Cost; // parsed alone
     };
 
     // Each child is held to AChildLimits (its text, nodes, tree and values; its depth counted from
