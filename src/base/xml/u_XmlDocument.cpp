@@ -1105,6 +1105,10 @@ bool TXmlFileChildren::Split()
     xmlmeasure::TXmlScan scan(d->Data, d->Size, FFileLimits);
     switch (scan.Split(i, FLimits, FChildren, true)) {
     case xmlmeasure::TXmlScan::TSplit::Done:
+#if defined(MADV_DONTNEED)
+        // The children are read from the file: none of its pages need stay.
+        madvise(const_cast<char *>(d->Data), size_t(d->Size), MADV_DONTNEED);
+#endif
         return true;
     case xmlmeasure::TXmlScan::TSplit::Over:
         FChildren.clear();
@@ -1134,15 +1138,16 @@ bool TXmlFileChildren::Parse(int AIndex, TParsed &AInto) const
 {
     const TChild &child = FChildren.at(size_t(AIndex));
     AInto.Doc.reset();
-    AInto.Text.assign(d->Data + child.Offset, size_t(child.Size));
-#if defined(MADV_DONTNEED)
-    // The copy is all the parser needs: the child's pages of the file go back.
-    const qint64 page = qint64(sysconf(_SC_PAGESIZE));
-    const qint64 from = (child.Offset + page - 1) / page * page;
-    const qint64 to = (child.Offset + child.Size) / page * page;
-    if (to > from)
-        madvise(const_cast<char *>(d->Data) + from, size_t(to - from), MADV_DONTNEED);
-#endif
+    // Read from the file rather than copied from the mapping: the split has handed those pages
+    // back, and mapping them again costs a fault a page.
+    AInto.Text.resize(size_t(child.Size));
+    for (qint64 done = 0; done < child.Size;) {
+        const ssize_t got = pread(d->File.handle(), AInto.Text.data() + done, size_t(child.Size - done),
+                                  off_t(child.Offset + done));
+        if (got <= 0)
+            return false;
+        done += got;
+    }
     const pugi::xml_parse_result result = AInto.Doc.load_buffer_inplace(
         AInto.Text.data(), AInto.Text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result)
