@@ -198,6 +198,26 @@ void BM_ProjectXmlSplit(benchmark::State &state)
 }
 BENCHMARK(BM_ProjectXmlSplit)->Unit(benchmark::kMillisecond);
 
+// Measuring the whole text in memory against the limits of a description (its values together,
+// each value, the depth), as the reader of a file it cannot split does before it parses.
+void BM_ProjectXmlMeasure(benchmark::State &state)
+{
+    TBigProject &big = BigProject();
+    SaveFMScenarioXml(big.Project.get(), big.FileName);
+    QFile file(big.FileName);
+    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    TXmlLimits limits = FireModelDescriptionLimits();
+    limits.MaxTreeBytes = 0; // the whole tree of this one would be refused: it is read a variant at a time
+    for (auto _ : state) {
+        if (!XmlOverLimits(text.constData(), size_t(text.size()), limits).isEmpty()) {
+            state.SkipWithError("the project text is over the limits");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_ProjectXmlMeasure)->Unit(benchmark::kMillisecond);
+
 void BM_XqHash(benchmark::State &state)
 {
     TBigProject &big = BigProject();

@@ -10,10 +10,11 @@ class TBackImageList;
 class TFireModel;
 class TFloorList;
 
-// What a project package may unpack to. The description of the 5,000-room project of the
-// benchmarks (eleven variants) takes 91 MB; ten times that is allowed, and 4 GiB in all, which leaves
-// room for the largest floor pictures of twenty floors, the results and the attachments.
-constexpr qint64 MaxPackageDescriptionBytes = qint64(1) << 30;
+// What a project package may unpack to. The description is at most 192 MB on every path that reads
+// it (twice the 91 MB of the largest real one, see u_FireModelXml.h) and is refused by its declared
+// size before it is unpacked; 4 GiB in all, which leaves room for the largest floor pictures of
+// twenty floors, the results and the attachments.
+constexpr qint64 MaxPackageDescriptionBytes = qint64(192) << 20;
 constexpr qint64 MaxPackageUnpackedBytes = qint64(4) << 30;
 TUnzipBudget ProjectPackageBudget();
 // The refusal of a file that is no regular file (a device, a pipe, a folder) or is missing: the

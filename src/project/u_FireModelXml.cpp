@@ -8,6 +8,7 @@
 #include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
+#include "project/u_FireModelFile.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_HollantXml.h"
 #include "project/u_IsmXml.h"
@@ -251,15 +252,20 @@ void WriteProjectChildren(TFMScenario *AScenario, TXmlOut ARoot)
 
 // ---- Project document ---------------------------------------------------------------------------
 
+namespace {
+constexpr qint64 MiB = 1024 * 1024;
+} // namespace
+
 const TXmlLimits &FireModelVariantLimits()
 {
-    static const TXmlLimits limits{96 * 1024 * 1024, 8'000'000, 64, 1024 * 1024, {}, 0};
+    static const TXmlLimits limits{128 * MiB, 0, 64, MiB, {}, 0, 128 * MiB, MaxDescriptionValueBytes};
     return limits;
 }
 
-const TXmlLimits &FireModelWholeLimits()
+const TXmlLimits &FireModelDescriptionLimits()
 {
-    static const TXmlLimits limits{256 * 1024 * 1024, 16'000'000, 64, 1024 * 1024, {}, 0};
+    static const TXmlLimits limits{MaxPackageDescriptionBytes, 0, 64, MiB, {}, 0, MaxPackageDescriptionBytes,
+                                   MaxDescriptionValueBytes};
     return limits;
 }
 
@@ -330,7 +336,7 @@ void ReadDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlRe
                                  [&](const char *AName, const auto &ARead) { ARead(XmlChild(root, AName)); });
 
     int k = 0;
-    XmlForEachObject(root, xmlobjects::Variants, [&](pugi::xml_node AElement) {
+    TXmlObjects(root, xmlobjects::Variants, AContext).ForEach([&](pugi::xml_node AElement) {
         ReadModelAt(AScenario, k++, AElement, version, AContext);
     });
     if (k == 0) {
@@ -352,7 +358,7 @@ void ReadDocument(TFMScenario *AScenario, const pugi::xml_document &ADoc, TXmlRe
 bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadContext &AContext,
                    const char *ATailName, const TXmlElementProc &AReadTail)
 {
-    TXmlFileChildren file(AFileName, FireModelVariantLimits());
+    TXmlFileChildren file(AFileName, FireModelVariantLimits(), FireModelDescriptionLimits());
     if (!file.Split())
         return false;
     const std::vector<TXmlFileChildren::TChild> &children = file.Children();
@@ -369,17 +375,21 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
             ARead(pugi::xml_node());
             return;
         }
+        const TXmlCost &cost = children[size_t(index)].Cost;
+        AContext.ChargeTree(cost);
         TXmlFileChildren::TParsed parsed;
         if (!file.Parse(index, parsed))
             throw TSplitFailed();
         TXmlReadScope scope(parsed.Doc);
         ARead(parsed.Doc.document_element());
+        AContext.TreeFreed(cost);
     };
     std::vector<int> models;
     for (size_t i = 0; i < children.size(); ++i)
         if (isModel(children[i]))
             models.push_back(int(i));
-    XmlCheckObjectCount(qint64(models.size()), xmlobjects::Variants);
+    const qint64 objectBytes = AContext.ObjectBytes; // undone with the objects when the split fails
+    XmlCheckObjectCount(qint64(models.size()), xmlobjects::Variants, AContext);
 
     // The objects of the variants take two to three times the memory of their text; the one tree
     // alive at a time three to four times the text of the largest variant.
@@ -401,10 +411,13 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
         TXmlFileChildren::TParsed parsed;
         parsed.Text.reserve(size_t(largest));
         for (size_t j = 0; j < models.size(); ++j) {
+            const TXmlCost &cost = children[size_t(models[j])].Cost;
+            AContext.ChargeTree(cost);
             if (!file.Parse(models[j], parsed))
                 throw TSplitFailed();
             TXmlReadScope scope(parsed.Doc);
             ReadModelAt(AScenario, int(j), parsed.Doc.document_element(), version, AContext);
+            AContext.TreeFreed(cost); // the next variant's tree takes its room
         }
 
         // Last: nothing can fail once the caller has been given its element.
@@ -415,6 +428,7 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
             });
     } catch (const TSplitFailed &) {
         AScenario->ClearModels();
+        AContext.ObjectBytes = objectBytes;
         AContext.Messages.resize(messageCount);
         return false;
     }
@@ -450,8 +464,11 @@ void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, TXmlRea
     if (ReadSplitFile(AScenario, AFileName, AContext, ATailName, AReadTail))
         return;
     pugi::xml_document doc;
-    XmlLoadDocument(doc, AFileName, FireModelWholeLimits());
+    TXmlCost cost;
+    XmlLoadDocument(doc, AFileName, FireModelDescriptionLimits(), &cost);
+    AContext.ChargeTree(cost);
     ReadDocument(AScenario, doc, AContext, ATailName, AReadTail);
+    AContext.TreeFreed(cost);
 }
 
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages)

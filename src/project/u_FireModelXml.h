@@ -17,15 +17,26 @@ void WriteFMScenarioDocument(TFMScenario *AScenario, pugi::xml_document &ADoc);
 // The text of the project file, streamed into memory.
 QByteArray FMScenarioXmlBytes(TFMScenario *AScenario);
 
-// What a project description may become. The largest real one (a project of 20 floors and 11
-// variants of 5,000 rooms, 8,000 doors and a 10,000-segment network: 91 MB, each variant some
-// 8 MB and 0.8 million XML nodes, 7 levels deep, no value over 50 bytes) times ten for a variant,
-// which is read on its own: its tree is at most some 500 MB, its objects are held by the object
-// limits (TXmlObjectKind). A file read whole (an older one-model project, or a file the
-// variant-by-variant reader cannot split) may be twice the largest real one, a tree of at most
-// some 1 GB. A value (a name, a description) is at most 1 MB.
+// What a project description may become, from the largest real one (a project of 20 floors and 11
+// variants of 5,000 rooms, 8,000 doors and a 10,000-segment network: 91 MB, each variant some 8 MB
+// of text, 0.14 million elements and 0.5 million attributes, 7 levels deep, 18 MB of values of at
+// most 28 bytes) and from what a read may cost: the largest description accepted stays under 300 MB
+// above the idle program on every path. The description as a whole, whichever path reads it: at
+// most MaxPackageDescriptionBytes (u_FireModelFile.h) of text, its values together at most
+// MaxDescriptionValueBytes (the strings made of them take up to twice that), each value 1 MB,
+// 64 levels. It is read a variant at a time, each variant (and each other child of the root) held
+// to FireModelVariantLimits: a tree of at most 128 MB, three times that of a real variant. A file
+// that cannot be read so (an older one-model project, a DOCTYPE) is read whole, its whole tree
+// (text and nodes) held to the description's size. The objects, the tree alive while they are read
+// and the strings of long values are held together by their own budget (TXmlObjects,
+// MaxDocumentObjectBytes). Measured opening the package (peak resident memory above the idle
+// program): read by variants, the largest accepted (objects and long names to the budget) 231 MB, a
+// variant's tree at its limit 130 MB, the values together at theirs 87 MB; read whole, the tree at
+// its limit 191 MB, the values together at theirs 79 MB; refused at the budget, at most 245 MB; the
+// largest real project 182 MB.
+constexpr qint64 MaxDescriptionValueBytes = qint64(40) << 20;
 const TXmlLimits &FireModelVariantLimits();
-const TXmlLimits &FireModelWholeLimits();
+const TXmlLimits &FireModelDescriptionLimits();
 
 // The file forms; errors of the file and of parsing reach the caller as EQvError. The loader's
 // messages about dropped entries go to AMessages when given.

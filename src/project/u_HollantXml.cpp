@@ -94,9 +94,10 @@ void LoadHollantXml(THollant *ANetwork, pugi::xml_node AParent, TXmlReadContext 
     }
 
     if (const pugi::xml_node nodes = XmlChild(root, "Nodes")) {
-        ANetwork->Node.assign(size_t(XmlCountObjects(nodes, xmlobjects::Nodes)) + 1, TNode());
+        const TXmlObjects objects(nodes, xmlobjects::Nodes, AContext);
+        ANetwork->Node.assign(size_t(objects.Count()) + 1, TNode());
         size_t i = 1;
-        XmlForEachObject(nodes, xmlobjects::Nodes, [&](pugi::xml_node ANode) {
+        objects.ForEach([&](pugi::xml_node ANode) {
             const size_t index = i++;
             TNode &n = ANetwork->Node[index];
             n.Init();
@@ -126,14 +127,15 @@ void LoadHollantXml(THollant *ANetwork, pugi::xml_node AParent, TXmlReadContext 
     // Segment numbers of the document (1-based, in order) -> numbers kept (0 for a dropped one),
     // for the labels.
     const pugi::xml_node areas = XmlChild(root, "Areas");
-    const int areaCount = XmlCountObjects(areas, xmlobjects::Segments);
+    const TXmlObjects segments(areas, xmlobjects::Segments, AContext);
+    const int areaCount = segments.Count();
     std::vector<int> kept(size_t(areaCount) + 1, 0);
     const int nodeCount = ANetwork->GetNodeSize();
     ANetwork->Area.assign(1, TArea());
     ANetwork->Area.reserve(size_t(areaCount) + 1);
     int dropped = 0;
     int number = 0;
-    XmlForEachObject(areas, xmlobjects::Segments, [&](pugi::xml_node ANode) {
+    segments.ForEach([&](pugi::xml_node ANode) {
         ++number;
         TArea a;
         a.Init();

@@ -12,13 +12,13 @@
 namespace {
 
 // The individual-flow objects besides persons: no real plan holds more than a few thousand.
-constexpr TXmlObjectKind SafeAreas{"SafeArea", "безопасных зон", 100'000};
-constexpr TXmlObjectKind Obstacles{"Impass", "препятствий", 100'000};
-constexpr TXmlObjectKind Stairs{"StairWay", "лестниц и пандусов", 100'000};
-constexpr TXmlObjectKind Ramps{"Ramp", "лестниц и пандусов", 100'000};
-constexpr TXmlObjectKind Entries{"EntryWay", "входов", 100'000};
-constexpr TXmlObjectKind Inspectors{"Inspector", "зон подсчёта людей", 100'000};
-constexpr TXmlObjectKind Sizes{"Size", "размерных линий", 100'000};
+constexpr TXmlObjectKind SafeAreas{"SafeArea", "безопасных зон", 100'000, 250};
+constexpr TXmlObjectKind Obstacles{"Impass", "препятствий", 100'000, 250};
+constexpr TXmlObjectKind Stairs{"StairWay", "лестниц и пандусов", 100'000, 280};
+constexpr TXmlObjectKind Ramps{"Ramp", "лестниц и пандусов", 100'000, 280};
+constexpr TXmlObjectKind Entries{"EntryWay", "входов", 100'000, 260};
+constexpr TXmlObjectKind Inspectors{"Inspector", "зон подсчёта людей", 100'000, 340};
+constexpr TXmlObjectKind Sizes{"Size", "размерных линий", 100'000, 250};
 
 template <typename TList>
 void WritePolygonList(TXmlOut AParent, const char *AListName, const char *AItemName, TList &AList)
@@ -36,9 +36,9 @@ template <typename T, typename TList, typename F>
 void ReadPolygonList(pugi::xml_node AList, const TXmlObjectKind &AKind, TList &ATarget,
                      const TXmlReadContext &AContext, F AReadExtra)
 {
-    XmlCountObjects(AList, AKind);
+    const TXmlObjects objects(AList, AKind, AContext);
     ATarget.Clear();
-    XmlForEachObject(AList, AKind, [&](pugi::xml_node ANode) {
+    objects.ForEach([&](pugi::xml_node ANode) {
         auto item = std::make_unique<T>();
         XmlReadPolygon(ANode, item.get(), AContext);
         AReadExtra(ANode, item.get());
@@ -81,7 +81,7 @@ void ReadIsmLists(TGraphicXQ *APlan, pugi::xml_node AElement, const TXmlReadCont
 {
     ClearIsmLists(APlan);
     ReadBuildingBorderList(XmlChild(AElement, "BuildingBorderList"), APlan->BuildingBorder(), AContext);
-    ReadPersonGroupList(XmlChild(AElement, "PersonGroupList"), APlan->PersonGroupList());
+    ReadPersonGroupList(XmlChild(AElement, "PersonGroupList"), APlan->PersonGroupList(), AContext);
     // Persons refer to safe areas and groups by index, so those come first.
     ReadSafeAreaList(XmlChild(AElement, "SafeAreaList"), APlan->SafeAreaList(), AContext);
     ReadPersonList(XmlChild(AElement, "PersonList"), APlan->PersonList(), APlan->SafeAreaList(),
@@ -125,11 +125,11 @@ void WritePersonGroupList(TXmlOut AParent, TXqPersonGroupList &AList)
     }
 }
 
-void ReadPersonGroupList(pugi::xml_node AList, TXqPersonGroupList &ATarget)
+void ReadPersonGroupList(pugi::xml_node AList, TXqPersonGroupList &ATarget, const TXmlReadContext &AContext)
 {
-    XmlCountObjects(AList, xmlobjects::PersonGroups);
+    const TXmlObjects groups(AList, xmlobjects::PersonGroups, AContext);
     ATarget.Clear();
-    XmlForEachObject(AList, xmlobjects::PersonGroups, [&](pugi::xml_node ANode) {
+    groups.ForEach([&](pugi::xml_node ANode) {
         auto group = std::make_unique<TXQPersonGroup>();
         XmlReadIdentity(ANode, group.get());
         ATarget.Add(group.get());
@@ -157,9 +157,9 @@ void WritePersonList(TXmlOut AParent, TXqPersonList &AList)
 void ReadPersonList(pugi::xml_node AList, TXqPersonList &ATarget, TSafeAreaList &ASafeAreas,
                     TXqPersonGroupList &AGroups, const TXmlReadContext &AContext)
 {
-    XmlCountObjects(AList, xmlobjects::Persons);
+    const TXmlObjects persons(AList, xmlobjects::Persons, AContext);
     ATarget.Clear();
-    XmlForEachObject(AList, xmlobjects::Persons, [&](pugi::xml_node ANode) {
+    persons.ForEach([&](pugi::xml_node ANode) {
         auto person = std::make_unique<TXqPerson>();
         QPoint start;
         if (!XmlReadPoint(ANode, "StartPos", start)) {
@@ -225,7 +225,8 @@ void WriteStairList(TXmlOut AParent, TStairList &AList)
 
 void ReadStairList(pugi::xml_node AList, TStairList &ATarget, const TXmlReadContext &AContext)
 {
-    XmlCountObjects(AList, Ramps, XmlCountObjects(AList, Stairs));
+    const TXmlObjects stairs(AList, Stairs, AContext);
+    const TXmlObjects ramps(AList, Ramps, AContext, stairs.Count());
     ATarget.Clear();
     XmlForEachElement(AList, [&](pugi::xml_node ANode) {
         std::unique_ptr<TStairWay> stair;
@@ -262,9 +263,9 @@ void WriteInspectorList(TXmlOut AParent, TXqInspectorList &AList)
 
 void ReadInspectorList(pugi::xml_node AList, TXqInspectorList &ATarget, const TXmlReadContext &AContext)
 {
-    XmlCountObjects(AList, Inspectors);
+    const TXmlObjects inspectors(AList, Inspectors, AContext);
     ATarget.Clear();
-    XmlForEachObject(AList, Inspectors, [&](pugi::xml_node ANode) {
+    inspectors.ForEach([&](pugi::xml_node ANode) {
         auto inspector = std::make_unique<TXqInspector>();
         XmlReadPolygon(ANode, inspector.get(), AContext);
         const QString name = inspector->StoredName();

@@ -24,7 +24,7 @@ void WriteBuildingBorderList(TXmlOut AParent, TBuildingBorderList &AList);
 void ReadBuildingBorderList(pugi::xml_node AList, TBuildingBorderList &ATarget,
                             const TXmlReadContext &AContext);
 void WritePersonGroupList(TXmlOut AParent, TXqPersonGroupList &AList);
-void ReadPersonGroupList(pugi::xml_node AList, TXqPersonGroupList &ATarget);
+void ReadPersonGroupList(pugi::xml_node AList, TXqPersonGroupList &ATarget, const TXmlReadContext &AContext);
 // "SafeIndex" and "GroupIndex" are the indexes of the person's safe area and group in their lists.
 void WritePersonList(TXmlOut AParent, TXqPersonList &AList);
 // The links resolve against ASafeAreas and AGroups; persons without a usable start position are

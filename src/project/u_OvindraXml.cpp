@@ -214,9 +214,9 @@ void WriteFloorListNode(TXmlOut AParent, TFloorList &AFloors)
 void ReadFloorListNode(pugi::xml_node AFloorList, TFloorList &AFloors, TXmlReadContext &AContext)
 {
     // Counted before anything changes: a refused list leaves the floors as they were.
-    XmlCountObjects(AFloorList, xmlobjects::Floors);
+    const TXmlObjects floors(AFloorList, xmlobjects::Floors, AContext);
     AFloors.Clear();
-    XmlForEachObject(AFloorList, xmlobjects::Floors, [&](pugi::xml_node ANode) {
+    floors.ForEach([&](pugi::xml_node ANode) {
         auto floor = std::make_unique<TFloor>();
         XmlReadIdentity(ANode, floor.get());
         floor->SetSourceBackgImgFileName(XmlSafeFileName(XmlReadText(ANode, "FileName"), AContext));
@@ -297,8 +297,9 @@ void ReadRoomNode(pugi::xml_node ANode, TGraphicRoom *ARoom, TRoomUnionList &AUn
     const pugi::xml_node points = XmlChild(ANode, "CalcPoints");
     if (points) {
         // Counted over the whole variant.
-        AContext.CalcPointsRead += XmlCountObjects(points, xmlobjects::CalcPoints, AContext.CalcPointsRead);
-        XmlForEachObject(points, xmlobjects::CalcPoints, [&](pugi::xml_node APointNode) {
+        const TXmlObjects objects(points, xmlobjects::CalcPoints, AContext, AContext.CalcPointsRead);
+        AContext.CalcPointsRead += objects.Count();
+        objects.ForEach([&](pugi::xml_node APointNode) {
             auto point = std::make_unique<TCalcPoint>();
             point->SetParent(ARoom);
             XmlReadPlanObject(APointNode, point.get(), AContext);
@@ -366,8 +367,9 @@ void WriteDoorList(TXmlOut AParent, TGraphicDoorList &ADoors)
 void ReadRoomList(pugi::xml_node AList, TGraphicRoomList &ARooms, TRoomUnionList &AUnions,
                   const TXmlReadContext &AContext)
 {
-    ARooms.Reserve(ARooms.FactCount() + XmlCountObjects(AList, xmlobjects::Rooms));
-    XmlForEachObject(AList, xmlobjects::Rooms, [&](pugi::xml_node ANode) {
+    const TXmlObjects rooms(AList, xmlobjects::Rooms, AContext);
+    ARooms.Reserve(ARooms.FactCount() + rooms.Count());
+    rooms.ForEach([&](pugi::xml_node ANode) {
         auto room = std::make_unique<TGraphicRoom>();
         ReadRoomNode(ANode, room.get(), AUnions, AContext);
         ARooms.Add(room.get());
@@ -377,8 +379,9 @@ void ReadRoomList(pugi::xml_node AList, TGraphicRoomList &ARooms, TRoomUnionList
 
 void ReadDoorList(pugi::xml_node AList, TGraphicDoorList &ADoors, const TXmlReadContext &AContext)
 {
-    ADoors.Reserve(ADoors.FactCount() + XmlCountObjects(AList, xmlobjects::Doors));
-    XmlForEachObject(AList, xmlobjects::Doors, [&](pugi::xml_node ANode) {
+    const TXmlObjects doors(AList, xmlobjects::Doors, AContext);
+    ADoors.Reserve(ADoors.FactCount() + doors.Count());
+    doors.ForEach([&](pugi::xml_node ANode) {
         auto door = std::make_unique<TGraphicDoor>();
         ReadDoorNode(ANode, door.get(), AContext);
         ADoors.Add(door.get());
@@ -444,7 +447,7 @@ void ReadOvindraNode(TGraphicXQ *APlan, pugi::xml_node AParent, bool AReadFloors
     TRoomUnionList &unions = APlan->RoomUnionList();
     unions.Clear();
     if (const pugi::xml_node list = XmlChild(ovindra, "RoomUnionList")) {
-        XmlForEachObject(list, xmlobjects::RoomUnions, [&](pugi::xml_node ANode) {
+        TXmlObjects(list, xmlobjects::RoomUnions, AContext).ForEach([&](pugi::xml_node ANode) {
             auto unionRoom = std::make_unique<TRoomUnion>();
             unionRoom->Clear();
             // A union is not a member of another union: its own "UnionIndex" resolves nowhere.

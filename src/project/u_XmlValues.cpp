@@ -3,6 +3,7 @@
 #include "base/uResultInfo.h"
 #include "base/u_BaseObjects.h"
 #include "base/u_Errors.h"
+#include "base/xml/u_XmlDocument.h"
 #include "plan/u_XqClasses.h"
 
 #include <limits>
@@ -26,7 +27,27 @@ int TXmlReadContext::ClampFloor(qint64 AFloor) const
                                                     : static_cast<int>(AFloor);
 }
 
-void XmlCheckObjectCount(qint64 ACount, const TXmlObjectKind &AKind)
+void TXmlReadContext::Charge(qint64 ABytes) const
+{
+    ObjectBytes += ABytes;
+    if (MaxObjectBytes > 0 && ObjectBytes > MaxObjectBytes)
+        throw EQvError(QStringLiteral("Объекты файла заняли бы в памяти больше допустимых %1 МБ.")
+                           .arg(MaxObjectBytes >> 20));
+}
+
+void TXmlReadContext::ChargeTree(const TXmlCost &ACost) const
+{
+    Charge(ACost.Tree + 2 * ACost.LongValues);
+}
+
+void TXmlReadContext::TreeFreed(const TXmlCost &ACost) const
+{
+    ObjectBytes -= ACost.Tree;
+}
+
+namespace {
+
+void CheckCount(qint64 ACount, const TXmlObjectKind &AKind)
 {
     if (ACount > AKind.Max)
         throw EQvError(QStringLiteral("Число %1 в файле (%2) больше допустимого (%3).")
@@ -35,15 +56,22 @@ void XmlCheckObjectCount(qint64 ACount, const TXmlObjectKind &AKind)
                            .arg(AKind.Max));
 }
 
-int XmlCountObjects(pugi::xml_node AList, const TXmlObjectKind &AKind, int AAlready)
+} // namespace
+
+void XmlCheckObjectCount(qint64 ACount, const TXmlObjectKind &AKind, const TXmlReadContext &AContext)
 {
-    qint64 count = 0;
-    XmlForEachElement(AList, [&](pugi::xml_node AChild) {
-        if (XmlNameIs(AChild, AKind.Element))
-            ++count;
-    });
-    XmlCheckObjectCount(AAlready + count, AKind);
-    return int(count);
+    CheckCount(ACount, AKind);
+    AContext.Charge(ACount * AKind.Bytes);
+}
+
+TXmlObjects::TXmlObjects(pugi::xml_node AList, const TXmlObjectKind &AKind, const TXmlReadContext &AContext,
+                         int AAlready)
+    : FList(AList), FKind(AKind)
+{
+    ForEach([&](pugi::xml_node) { ++FCount; });
+    // The limit holds for these and those before; what they take is only these.
+    CheckCount(qint64(AAlready) + FCount, AKind);
+    AContext.Charge(qint64(FCount) * AKind.Bytes);
 }
 
 QString XmlSafeFileName(const QString &AName, TXmlReadContext &AContext)
@@ -117,6 +145,7 @@ void XmlReadPolygon(pugi::xml_node ANode, TXqPolygonObject *AObject, const TXmlR
     qsizetype count = 0;
     for (pugi::xml_node child = bounds.first_child(); child; child = child.next_sibling())
         ++count;
+    AContext.Charge(count * xmlobjects::VertexBytes);
     AObject->Bounds.reserve(count);
     XmlForEachElement(bounds, [&](pugi::xml_node APoint) {
         if (!XmlNameIs(APoint, "Point"))

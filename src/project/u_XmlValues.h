@@ -13,6 +13,7 @@
 
 #include <functional>
 
+struct TXmlCost;
 class TClonableObject;
 class TXqGraphicObject;
 class TXqPolygonObject;
@@ -20,63 +21,92 @@ class TResultInfo;
 
 // ---- Reading context --------------------------------------------------------------------------
 
+// The most the objects of one document may take in memory together (see TXmlObjectKind) with the
+// tree alive while they are read and the strings made of its long values (TXmlReadContext::
+// ChargeTree): 1.35 times the 190 MB of the largest real project by this measure (154 MB of objects,
+// a variant's tree of 37 MB). Measured, a description read to this budget takes at most 231 MB above
+// the idle program, one refused at it 245 MB (u_FireModelXml.h).
+constexpr qint64 MaxDocumentObjectBytes = qint64(256) << 20;
+
 // What a reader needs besides the document: the floor count that floor indexes are kept within,
-// and where dropped entries are reported (Russian texts).
+// where dropped entries are reported (Russian texts), and what the objects read so far take.
 class TXmlReadContext {
 public:
     // Floor indexes read are kept within 0 .. FloorCount - 1; no limit while 0.
     int FloorCount = 0;
     // Calculation points read so far in the variant (they are counted over all its rooms).
     mutable int CalcPointsRead = 0;
+    // What the objects read so far take in memory, about, and the most they may take.
+    mutable qint64 ObjectBytes = 0;
+    qint64 MaxObjectBytes = MaxDocumentObjectBytes;
     QStringList Messages;
     std::function<void(const QString &)> OnMessage;
 
     void Warn(const QString &AText);
     int ClampFloor(qint64 AFloor) const;
+    // Adds ABytes to what the objects take; EQvError when that is more than MaxObjectBytes.
+    void Charge(qint64 ABytes) const;
+    // A tree about to be read from: its own bytes while it lives, and twice its long values for good
+    // (the strings made of them). Freed gives the tree's bytes back.
+    void ChargeTree(const TXmlCost &ACost) const;
+    void TreeFreed(const TXmlCost &ACost) const;
 };
 
 // ---- Object counts --------------------------------------------------------------------------------
 
-// A kind of object of the project's documents: the element of one object and the most a file may
-// hold of them. The limits are ten times the largest real project (20 floors; in each of its 11
-// variants 5,000 rooms, 2,500 calculation points, 8,000 doors and a path network of 10,000 nodes
-// and segments), rounded up: a file over one is refused by its count, before an object of the kind
-// is made. Rooms, doors, points, nodes, segments and persons are counted per variant.
+// A kind of object of the project's documents: the element of one object, the most a file may hold
+// of them and what one takes in memory once read (measured, rounded up: its object and its share of
+// the tree it is read from). The limits are ten times the largest real project (20 floors; in each
+// of its 11 variants 5,000 rooms, 2,500 calculation points, 8,000 doors and a path network of 10,000
+// nodes and segments), rounded up: a file over one is refused by its count, before an object of the
+// kind is made. Rooms, doors, points, nodes, segments and persons are counted per variant, and all
+// objects of a document together by what they take (TXmlReadContext::Charge).
 struct TXmlObjectKind {
     const char *Element;
     const char *Plural; // Russian: "этажей"
     int Max;
+    qint64 Bytes;
 };
 namespace xmlobjects {
-inline constexpr TXmlObjectKind Floors{"Floor", "этажей", 200};
-inline constexpr TXmlObjectKind Variants{"FireModel", "вариантов модели", 200};
-inline constexpr TXmlObjectKind Rooms{"Room", "помещений", 50'000};
-inline constexpr TXmlObjectKind RoomUnions{"RoomUnion", "объединений помещений", 50'000};
-inline constexpr TXmlObjectKind Doors{"Door", "проёмов", 80'000};
-inline constexpr TXmlObjectKind CalcPoints{"CalcPoint", "расчётных точек", 50'000};
-inline constexpr TXmlObjectKind Nodes{"Node", "узлов сети путей эвакуации", 100'000};
-inline constexpr TXmlObjectKind Segments{"Area", "участков пути", 100'000};
-inline constexpr TXmlObjectKind Persons{"Person", "людей", 200'000};
-inline constexpr TXmlObjectKind PersonGroups{"PersonGroup", "групп людей", 200'000};
+inline constexpr TXmlObjectKind Floors{"Floor", "этажей", 200, 4096};
+inline constexpr TXmlObjectKind Variants{"FireModel", "вариантов модели", 200, 256 * 1024};
+inline constexpr TXmlObjectKind Rooms{"Room", "помещений", 50'000, 700};
+inline constexpr TXmlObjectKind RoomUnions{"RoomUnion", "объединений помещений", 50'000, 720};
+inline constexpr TXmlObjectKind Doors{"Door", "проёмов", 80'000, 300};
+inline constexpr TXmlObjectKind CalcPoints{"CalcPoint", "расчётных точек", 50'000, 250};
+inline constexpr TXmlObjectKind Nodes{"Node", "узлов сети путей эвакуации", 100'000, 380};
+inline constexpr TXmlObjectKind Segments{"Area", "участков пути", 100'000, 360};
+inline constexpr TXmlObjectKind Persons{"Person", "людей", 200'000, 380};
+inline constexpr TXmlObjectKind PersonGroups{"PersonGroup", "групп людей", 200'000, 220};
+// A vertex of an outline (QPolygon).
+inline constexpr qint64 VertexBytes = 8;
 } // namespace xmlobjects
 
-// EQvError naming the kind, the count and the limit when ACount is more than AKind.Max.
-void XmlCheckObjectCount(qint64 ACount, const TXmlObjectKind &AKind);
-// The number of AList's children that are objects of AKind (their element's name in any letter
-// case); an element of another name is no object. With AAlready objects of the kind counted
-// before, EQvError naming the kind, the count and the limit when they are more than AKind.Max.
-int XmlCountObjects(pugi::xml_node AList, const TXmlObjectKind &AKind, int AAlready = 0);
-// Calls AProc for every child of AList that is an object of AKind, after counting them as
-// XmlCountObjects does.
-template <typename F>
-void XmlForEachObject(pugi::xml_node AList, const TXmlObjectKind &AKind, F AProc, int AAlready = 0)
-{
-    XmlCountObjects(AList, AKind, AAlready);
-    XmlForEachElement(AList, [&](pugi::xml_node AChild) {
-        if (XmlNameIs(AChild, AKind.Element))
-            AProc(AChild);
-    });
-}
+// Holds ACount objects of AKind to AKind.Max and charges what they take to AContext; EQvError
+// naming the kind, the count and the limit, or the memory they would take, when over.
+void XmlCheckObjectCount(qint64 ACount, const TXmlObjectKind &AKind, const TXmlReadContext &AContext);
+// The children of AList that are objects of AKind (their element's name in any letter case; an
+// element of another name is no object), counted and checked (XmlCheckObjectCount, with AAlready
+// objects of the kind counted before) when made, before any of them is read.
+class TXmlObjects {
+public:
+    TXmlObjects(pugi::xml_node AList, const TXmlObjectKind &AKind, const TXmlReadContext &AContext,
+                int AAlready = 0);
+    int Count() const { return FCount; }
+    // Calls AProc for every one of them in document order.
+    template <typename F> void ForEach(F AProc) const
+    {
+        XmlForEachElement(FList, [&](pugi::xml_node AChild) {
+            if (XmlNameIs(AChild, FKind.Element))
+                AProc(AChild);
+        });
+    }
+
+private:
+    pugi::xml_node FList;
+    const TXmlObjectKind &FKind;
+    int FCount = 0;
+};
 
 // AName when it is bare; otherwise empty, with a message.
 QString XmlSafeFileName(const QString &AName, TXmlReadContext &AContext);

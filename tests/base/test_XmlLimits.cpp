@@ -71,8 +71,45 @@ TEST(XmlLimits, MeasuresDepthNodesAndValuesAsTheParserWouldBuildThem)
         {"the whole text", QByteArray(1025, ' '),
          QStringLiteral("документ размером 2 КБ больше допустимых 1 КБ")},
     };
-    for (const TCase &c : cases)
-        EXPECT_EQ(Over(c.Text, limits).toStdString(), c.Reason.toStdString()) << c.Name;
+    // Wherever the steps of the scan cut the text: blanks before it move every mark across them.
+    for (int pad = 0; pad < 140; pad += 3)
+        for (const TCase &c : cases)
+            EXPECT_EQ(Over(QByteArray(pad, ' ') + c.Text, limits).toStdString(), c.Reason.toStdString())
+                << c.Name << ", " << pad << " blanks before";
+}
+
+// What the tree takes (the text and each node at its bytes) and all values together have bounds of
+// their own: a small file cannot hold a tree of gigabytes, nor many values each within its own limit
+// strings of gigabytes together. Pieces of text that are only blanks are no nodes and no values.
+TEST(XmlLimits, BoundsTheTreeAndTheValuesTogether)
+{
+    const auto tree = [](const QByteArray &AText, qint64 AMax) {
+        return Over(AText, TXmlLimits{0, 0, 0, 0, {}, 0, AMax, 0});
+    };
+    const auto values = [](const QByteArray &AText, qint64 AMax) {
+        return Over(AText, TXmlLimits{0, 0, 0, 0, {}, 0, 0, AMax});
+    };
+    const QByteArray elements = "<r>" + QByteArray("<a/>").repeated(100) + "</r>";
+    const qint64 elementsTree = elements.size() + 101 * XmlNodeBytes;
+    EXPECT_EQ(tree(elements, elementsTree), QString());
+    EXPECT_EQ(tree(elements, elementsTree - 1),
+              QStringLiteral("документ XML занял бы в памяти больше допустимых %1 КБ")
+                  .arg(elementsTree / 1024 + 1));
+    const QByteArray attributes = "<r a=\"1\" b=\"2\">x</r>";
+    const qint64 attributesTree = attributes.size() + 2 * XmlNodeBytes + 2 * XmlAttributeBytes;
+    EXPECT_EQ(tree(attributes, attributesTree), QString());
+    EXPECT_EQ(
+        tree(attributes, attributesTree - 1),
+        QStringLiteral("документ XML занял бы в памяти больше допустимых %1 байт").arg(attributesTree - 1));
+    const QByteArray blanks = "<r>\n\t<a/>\n\t<a/>\n</r>";
+    EXPECT_EQ(tree(blanks, blanks.size() + 3 * XmlNodeBytes), QString()) << "blanks";
+
+    const QByteArray text = "<r a=\"12345\">\n\t<b c='123456'>12<![CDATA[3]]></b>\n</r>";
+    EXPECT_EQ(values(text, 14), QString());
+    EXPECT_EQ(values(text, 13), QStringLiteral("значения XML вместе больше допустимых 13 байт"));
+    EXPECT_EQ(values("<r>" + QByteArray("<a v=\"1234\"/>").repeated(1000) + "</r>", 4000), QString());
+    EXPECT_EQ(values("<r>" + QByteArray("<a v=\"1234\"/>").repeated(1001) + "</r>", 4000),
+              QStringLiteral("значения XML вместе больше допустимых 4 КБ"));
 }
 
 // The parser reads UTF-16 too: its markup is measured just as well.
@@ -154,7 +191,8 @@ TEST(XmlLimits, FilesAreRefusedUnreadOverTheirSizeAndNeverReadFromADevice)
     EXPECT_TRUE(XmlLoadWithin(doc, name, limits).startsWith(QStringLiteral("ошибка разбора XML (позиция ")));
 }
 
-// A child read on its own is held to the limits the reader gives, measured where it lies.
+// A child read on its own is held to the limits the reader gives, measured by the split before any
+// child is parsed.
 TEST(XmlLimits, AChildOfALargeFileIsHeldToItsLimits)
 {
     QTemporaryDir dir;
@@ -165,15 +203,71 @@ TEST(XmlLimits, AChildOfALargeFileIsHeldToItsLimits)
     file.close();
     const TXmlLimits limits{0, 1000, 64, 0, {}, 0};
     TXmlFileChildren children(name, limits);
-    ASSERT_TRUE(children.Split());
-    TXmlFileChildren::TParsed parsed;
-    EXPECT_TRUE(children.Parse(children.Find("Small"), parsed));
     try {
-        children.Parse(children.Find("Deep"), parsed);
-        ADD_FAILURE() << "the deep child read";
+        children.Split();
+        ADD_FAILURE() << "the deep child split";
     } catch (const EQvError &e) {
         EXPECT_EQ(e.message(),
                   QStringLiteral(
                       "Элемент «Deep» не прочитан: вложенность элементов XML глубже допустимых 64 уровней."));
+    }
+    EXPECT_TRUE(children.Children().empty());
+}
+
+// Split, the file as a whole is held to its own limits in the same pass: its size, its values over
+// all children together, and the split's own list (the root and one node for each child).
+TEST(XmlLimits, ASplitFileIsHeldAsAWhole)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("doc.xml"));
+    const auto write = [&](const QByteArray &AText) {
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(AText);
+    };
+    const auto split = [&](const TXmlLimits &AChild, const TXmlLimits &AFile) {
+        TXmlFileChildren children(name, AChild, AFile);
+        try {
+            return children.Split() ? QString::number(children.Children().size()) : QStringLiteral("false");
+        } catch (const EQvError &e) {
+            return e.message();
+        }
+    };
+    const TXmlLimits child{0, 0, 64, 0, {}, 0, 0, 8};
+    write("<R v=\"1\">\n" + QByteArray("<A v=\"123456\"/>\n").repeated(3) + "</R>\n");
+    EXPECT_EQ(split(child, TXmlLimits{0, 0, 0, 0, {}, 0, 0, 19}), QStringLiteral("3"));
+    EXPECT_EQ(
+        split(child, TXmlLimits{0, 0, 0, 0, {}, 0, 0, 18}),
+        QStringLiteral("Файл \"%1\" не прочитан: значения XML вместе больше допустимых 18 байт.").arg(name));
+    EXPECT_EQ(split(TXmlLimits{0, 0, 64, 0, {}, 0, 0, 5}, TXmlLimits{}),
+              QStringLiteral("Элемент «A» не прочитан: значения XML вместе больше допустимых 5 байт."));
+
+    write("<R>" + QByteArray("<A/>").repeated(100) + "</R>");
+    EXPECT_EQ(split(child, TXmlLimits{0, 101, 0, 0, {}, 0, 0, 0}), QStringLiteral("100"));
+    EXPECT_EQ(split(child, TXmlLimits{0, 100, 0, 0, {}, 0, 0, 0}),
+              QStringLiteral("Файл \"%1\" не прочитан: в документе больше 100 узлов XML.").arg(name));
+    EXPECT_EQ(
+        split(TXmlLimits{0, 0, 0, 0, {}, 0, 4 + XmlNodeBytes - 1, 0}, TXmlLimits{}),
+        QStringLiteral("Элемент «A» не прочитан: документ XML занял бы в памяти больше допустимых 67 байт."));
+    ASSERT_TRUE(QFile::resize(name, 3 * 1024 * 1024)); // refused unread
+    EXPECT_EQ(
+        split(child, TXmlLimits{2 * 1024 * 1024, 0, 0, 0, {}, 0, 0, 0}),
+        QStringLiteral("Файл \"%1\" не прочитан: файл размером 3 МБ больше допустимых 2 МБ.").arg(name));
+}
+
+// What a measured text takes once parsed, wherever the steps of the scan cut it: its tree (the text
+// and its nodes), and its values of 64 bytes or more together, in attributes or as text.
+TEST(XmlLimits, TellsWhatTheTextTakes)
+{
+    const QByteArray v63(63, 'a'), v64(64, 'b'), t65(65, 'c');
+    const QByteArray body =
+        "<r x=\"" + v63 + "\" y='" + v64 + "'><a z=\"1\"/>" + t65 + "<b>" + v63 + "</b></r>";
+    for (int pad = 0; pad < 140; ++pad) {
+        const QByteArray text = QByteArray(pad, ' ') + body;
+        TXmlCost cost;
+        EXPECT_EQ(XmlOverLimits(text.constData(), size_t(text.size()), TXmlLimits{}, &cost), QString());
+        // Elements r, a, b; pieces of text t65 and v63; attributes x, y, z.
+        EXPECT_EQ(cost.Tree, text.size() + 5 * XmlNodeBytes + 3 * XmlAttributeBytes) << pad;
+        EXPECT_EQ(cost.LongValues, 64 + 65) << pad;
     }
 }

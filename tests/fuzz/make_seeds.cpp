@@ -23,6 +23,7 @@
 #include "plan/u_GraphicCopy.h"
 #include "plan/u_YV_PipeLine.h"
 #include "project/SampleFloor.h"
+#include "project/u_FireModelFile.h"
 #include "project/u_FireModelXml.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
@@ -1024,6 +1025,58 @@ void FileLimitSeeds(const QString &ATemp)
     }
 }
 
+// ---- what a project description may become as a whole ----
+
+// A package holding ADescription as its description.
+void DescriptionSeed(const QString &AName, const QByteArray &ADescription)
+{
+    const QString file = SeedPath("fmt", AName);
+    TZipArchive zip(file, TZipArchive::TMode::Create);
+    zip.Write(QStringLiteral("fireModel.xml"), ADescription, 9);
+    zip.Commit();
+}
+
+void DescriptionLimitSeeds()
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const QByteArray models = "<FireModel Index=\"0\"><ModelInfo ModelType=\"0\"/></FireModel>"
+                              "<FireModel Index=\"1\"><ModelInfo ModelType=\"1\"/></FireModel>";
+    // Values each within its own limit, more than a description holds together, spread over the
+    // variants: names of a megabyte.
+    const QByteArray name = QStringLiteral("Ж").toUtf8().repeated(524'287);
+    QByteArray variants;
+    for (int i = 2; i < 10; ++i) {
+        variants += "<FireModel Index=\"" + QByteArray::number(i) +
+                    "\"><ModelInfo ModelType=\"2\"/><Ovindra><RoomList>";
+        for (int k = 0; k < 6; ++k)
+            variants += "<Room Name=\"" + name + "\"/>";
+        variants += "</RoomList></Ovindra></FireModel>";
+    }
+    DescriptionSeed(QStringLiteral("values_together.fmt"),
+                    head + "<FireModel>" + models + variants +
+                        "<FloorList><Floor/></FloorList></FireModel>\n");
+    // Empty elements where the floors go: more than the tree of a variant may take, and, sent to
+    // the whole-file reader by a DOCTYPE, more than the tree of a description.
+    const auto floors = [&](const QByteArray &APrologue, int ACount) {
+        return head + APrologue + "<FireModel>" + models + "<FloorList>" +
+               QByteArray("<a/>").repeated(ACount) + "</FloorList></FireModel>\n";
+    };
+    DescriptionSeed(QStringLiteral("variant_tree.fmt"), floors(QByteArray(), 2'000'000));
+    DescriptionSeed(QStringLiteral("doctype_tree.fmt"), floors("<!DOCTYPE FireModel>\n", 3'000'000));
+
+    // A description declared a byte over the description's limit: refused before it is unpacked.
+    const QString claims = SeedPath("fmt", QStringLiteral("description_over_limit.fmt"));
+    DescriptionSeed(QStringLiteral("description_over_limit.fmt"), head + "<FireModel/>");
+    QByteArray bytes = FileBytes(claims);
+    const qsizetype local = bytes.indexOf(QByteArray("PK\x03\x04", 4));
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    if (local >= 0 && central > 0) {
+        qToLittleEndian(quint32(MaxPackageDescriptionBytes + 1), bytes.data() + local + 22);
+        qToLittleEndian(quint32(MaxPackageDescriptionBytes + 1), bytes.data() + central + 24);
+        WriteSeed("fmt", QStringLiteral("description_over_limit.fmt"), bytes);
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -1063,6 +1116,7 @@ int main(int argc, char **argv)
         DocxPackageBoundSeeds(temp.path());
         ReportInsertPackageBoundSeeds();
         FileLimitSeeds(temp.path());
+        DescriptionLimitSeeds();
     } catch (const EQvError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -102,7 +102,9 @@ TEST_P(TOpenErrorTest, TheMessageNamesTheFileAndTheReason)
              ASSERT_TRUE(WriteZipClaiming(f, QStringLiteral("fireModel.xml"), "<FireModel/>",
                                           MaxPackageDescriptionBytes + 1));
          },
-         QStringLiteral("Элемент «fireModel.xml» размером 1025 МБ больше допустимых 1024 МБ.")},
+         QStringLiteral("Элемент «fireModel.xml» размером %1 МБ больше допустимых %2 МБ.")
+             .arg((MaxPackageDescriptionBytes >> 20) + 1)
+             .arg(MaxPackageDescriptionBytes >> 20)},
         {"nodescription",
          [](const QString &f) { WriteZipOf(f, QStringLiteral("plan.png"), "not a description"); },
          QStringLiteral("В архиве нет описания проекта \"fireModel.xml\".")},

@@ -145,10 +145,13 @@ TEST_F(TProjectLimitsTest, AVariantNestedDeeperThanADescriptionIsRefusedInWords)
         Read(Description(deep)),
         QStringLiteral("Элемент «FireModel» не прочитан: вложенность элементов XML глубже допустимых 64 "
                        "уровней."));
-    // An older one-model file is read whole, held to the same depth.
+    // An older one-model file is held to the same depth, as it is split and when it is read whole.
+    EXPECT_EQ(Read("<FireModel><Ovindra>" + deep + "</Ovindra></FireModel>"),
+              QStringLiteral(
+                  "Элемент «Ovindra» не прочитан: вложенность элементов XML глубже допустимых 64 уровней."));
     const QString name = Files.filePath(QStringLiteral("fireModel.xml"));
     EXPECT_EQ(
-        Read("<FireModel><Ovindra>" + deep + "</Ovindra></FireModel>"),
+        Read("<!DOCTYPE FireModel><FireModel><Ovindra>" + deep + "</Ovindra></FireModel>"),
         QStringLiteral("Файл \"%1\" не прочитан: вложенность элементов XML глубже допустимых 64 уровней.")
             .arg(name));
 }

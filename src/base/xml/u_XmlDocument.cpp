@@ -12,8 +12,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,9 +68,14 @@ QString SizeText(qint64 ABytes)
     return QStringLiteral("%1 байт").arg(ABytes);
 }
 
-bool IsSpace(char c)
+inline bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+inline bool IsNameEnd(char c)
+{
+    return IsSpace(c) || c == '/' || c == '>';
 }
 
 // Whether the name (ALength bytes) matches APattern in any letter case; a pattern starting or
@@ -92,263 +101,637 @@ bool NameMatches(const char *AName, size_t ALength, const char *APattern)
     return ALength == length && same(AName, APattern, length);
 }
 
-class TXmlMeasure {
+// The number of bits set, without the library call the baseline instruction set needs.
+inline int BitCount(quint64 A)
+{
+    A -= (A >> 1) & 0x5555555555555555ULL;
+    A = (A & 0x3333333333333333ULL) + ((A >> 2) & 0x3333333333333333ULL);
+    A = (A + (A >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((A * 0x0101010101010101ULL) >> 56);
+}
+
+// The marks of the 64 bytes from AAt (fewer at the end of the text): bit k set where byte AAt + k
+// is the character.
+struct TMarks {
+    quint64 Lt = 0, Gt = 0, Dq = 0, Sq = 0, Eq = 0;
+};
+
+inline TMarks MarksAt(const char *AData, qint64 AAt, qint64 ASize)
+{
+    TMarks m;
+#if defined(__SSE2__)
+    if (ASize - AAt >= 64) {
+        const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'),
+                      sq = _mm_set1_epi8('\''), eq = _mm_set1_epi8('=');
+        const auto bits = [](__m128i AV, __m128i AC) {
+            return quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(AV, AC))));
+        };
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(AData + AAt + 16 * k));
+            m.Lt |= bits(v, lt) << (16 * k);
+            m.Gt |= bits(v, gt) << (16 * k);
+            m.Dq |= bits(v, dq) << (16 * k);
+            m.Sq |= bits(v, sq) << (16 * k);
+            m.Eq |= bits(v, eq) << (16 * k);
+        }
+        return m;
+    }
+#endif
+    const qint64 n = std::min<qint64>(64, ASize - AAt);
+    for (qint64 k = 0; k < n; ++k) {
+        const quint64 bit = quint64(1) << k;
+        switch (AData[AAt + k]) {
+        case '<':
+            m.Lt |= bit;
+            break;
+        case '>':
+            m.Gt |= bit;
+            break;
+        case '"':
+            m.Dq |= bit;
+            break;
+        case '\'':
+            m.Sq |= bit;
+            break;
+        case '=':
+            m.Eq |= bit;
+            break;
+        default:
+            break;
+        }
+    }
+    return m;
+}
+
+// One pass over a text, 64 bytes at a time: the marks of a block tell where markup starts ('<',
+// which neither text nor a well-formed quoted value holds), where a tag ends (an unquoted '>'),
+// its attributes (an unquoted '=') and its values (between quotes); comments, CDATA sections,
+// instructions and declarations are stepped over whole. What it counts is what the parser
+// builds: elements, attributes, pieces of text that are not blank, comments and instructions.
+// Measured alone (Measure), the text is one document. Split, the root's children are found and
+// each is measured as the document it becomes when parsed alone, the file as the root and one node
+// for each child.
+class TXmlScan {
 public:
-    TXmlMeasure(const char *AData, size_t ASize, const TXmlLimits &ALimits)
-        : P(AData), End(AData + ASize), L(ALimits),
-          MaxNodes(ALimits.MaxNodes > 0 ? ALimits.MaxNodes : std::numeric_limits<qint64>::max()),
-          MaxValue(ALimits.MaxValueBytes > 0 ? ALimits.MaxValueBytes : qint64(ASize))
+    TXmlScan(const char *AData, qint64 ASize, const TXmlLimits &ALimits)
+        : D(AData), N(ASize), FileScope(ALimits, 0, 0)
     {
+        S = &FileScope;
     }
 
-    QString Run()
+    // The reason the text exceeds the limits; empty when it keeps to them.
+    QString Measure()
     {
         Open.reserve(64);
-        while (P < End) {
-            const auto *lt = static_cast<const char *>(std::memchr(P, '<', size_t(End - P)));
-            const char *textEnd = lt != nullptr ? lt : End;
-            if (textEnd > P) {
-                if (!AddNode() || !AddText(textEnd - P))
-                    return Reason;
-            }
-            if (lt == nullptr)
-                break;
-            P = lt;
-            if (!Markup())
-                return Reason;
-        }
-        return Reason;
+        const TStop stop = Run(0);
+        if (stop == TStop::End)
+            EndScope(FileScope, N);
+        return Reason_;
     }
+    // What the measured text takes once parsed.
+    TXmlCost Cost() const { return TXmlCost{N + FileScope.NodeBytes, FileScope.LongValues}; }
+
+    enum class TSplit { Done, Cannot, Over };
+    // The root's children from the root's start tag at ARootAt, each held to AChildLimits; with
+    // AReleaseBehind the pages of the text are handed back behind the scan (the text is a mapped
+    // file). Over: Reason() says why and OverChild() names the child (empty for the file).
+    TSplit Split(qint64 ARootAt, const TXmlLimits &AChildLimits,
+                 std::vector<TXmlFileChildren::TChild> &AChildren, bool AReleaseBehind)
+    {
+        Open.reserve(64);
+        ChildLimits = &AChildLimits;
+        Children = &AChildren;
+        ReleaseBehind = AReleaseBehind;
+        FileScope.TextCounts = false; // the split holds no text of its own
+        Root = NameAt(ARootAt + 1);
+        switch (Run(ARootAt)) {
+        case TStop::RootEnded:
+            return EndScope(FileScope, N) ? TSplit::Done : TSplit::Over;
+        case TStop::Over:
+            return TSplit::Over;
+        default:
+            return TSplit::Cannot;
+        }
+    }
+    const QString &Reason() const { return Reason_; }
+    const std::string &OverChild() const { return OverChild_; }
 
 private:
+    // What is counted against one set of limits: the document, or the child being read.
+    struct TScope {
+        TScope(const TXmlLimits &ALimits, int ADepthBase, qint64 ABegin)
+            : L(&ALimits),
+              MaxNodes(ALimits.MaxNodes > 0 ? ALimits.MaxNodes : std::numeric_limits<qint64>::max()),
+              MaxValue(ALimits.MaxValueBytes > 0 ? ALimits.MaxValueBytes
+                                                 : std::numeric_limits<qint64>::max()),
+              MaxValueTotal(ALimits.MaxValueTotalBytes > 0 ? ALimits.MaxValueTotalBytes
+                                                           : std::numeric_limits<qint64>::max()),
+              DepthBase(ADepthBase), Begin(ABegin)
+        {
+        }
+        const TXmlLimits *L;
+        qint64 MaxNodes;
+        qint64 MaxValue;
+        qint64 MaxValueTotal;
+        int DepthBase; // open elements outside it
+        qint64 Begin;
+        bool TextCounts = true; // its text is held with its tree
+        qint64 Nodes = 0;
+        qint64 NodeBytes = 0;
+        qint64 Values = 0;
+        qint64 LongValues = 0;
+    };
     struct TOpen {
-        const char *Name;
-        size_t Length;
+        qint64 Name; // where its name starts
         qint64 Text;
         qint64 Max; // -1 until asked
     };
+    enum class TStop { End, Over, Malformed, Cannot, RootEnded };
 
-    qint64 ValueLimit(const char *AName, size_t ALength) const
+    std::string NameAt(qint64 AAt) const
     {
-        for (const char *name : L.LongValueNames)
-            if (NameMatches(AName, ALength, name))
-                return std::max(MaxValue, L.MaxLongValueBytes);
-        return MaxValue;
+        qint64 end = AAt;
+        while (end < N && !IsNameEnd(D[end]))
+            ++end;
+        return std::string(D + AAt, size_t(end - AAt));
     }
 
-    bool AddNode(qint64 ACount = 1)
+    TStop Over(const QString &AReason)
     {
-        Nodes += ACount;
-        if (Nodes <= MaxNodes)
-            return true;
-        Reason = QStringLiteral("в документе больше %1 узлов XML").arg(MaxNodes);
-        return false;
+        Reason_ = AReason;
+        if (S != &FileScope)
+            OverChild_ = NameAt(S->Begin + 1);
+        return TStop::Over;
     }
 
-    bool ValueWithin(const char *AName, size_t ALength, qint64 ASize, qint64 AMax)
+    bool AddNode(qint64 ABytes)
     {
-        if (ASize <= AMax)
-            return true;
-        Reason = QStringLiteral("значение «%1» размером %2 больше допустимых %3")
-                     .arg(QString::fromUtf8(AName, qsizetype(std::min<size_t>(ALength, 64))), SizeText(ASize),
-                          SizeText(AMax));
-        return false;
+        S->NodeBytes += ABytes;
+        return ++S->Nodes <= S->MaxNodes;
+    }
+    bool AddNodes(int ACount, qint64 ABytes)
+    {
+        S->NodeBytes += ACount * ABytes;
+        S->Nodes += ACount;
+        return S->Nodes <= S->MaxNodes;
+    }
+    TStop NodesOver() { return Over(QStringLiteral("в документе больше %1 узлов XML").arg(S->MaxNodes)); }
+
+    qint64 ValueLimit(qint64 AName, qint64 ALength) const
+    {
+        for (const char *name : S->L->LongValueNames)
+            if (NameMatches(D + AName, size_t(ALength), name))
+                return std::max(S->MaxValue, S->L->MaxLongValueBytes);
+        return S->MaxValue;
+    }
+    qint64 NameLength(qint64 AAt) const
+    {
+        qint64 end = AAt;
+        while (end < N && !IsNameEnd(D[end]) && D[end] != '=')
+            ++end;
+        return end - AAt;
+    }
+    TStop ValueOver(qint64 AName, qint64 ASize, qint64 AMax)
+    {
+        return Over(QStringLiteral("значение «%1» размером %2 больше допустимых %3")
+                        .arg(QString::fromUtf8(D + AName, qsizetype(std::min<qint64>(NameLength(AName), 64))),
+                             SizeText(ASize), SizeText(AMax)));
+    }
+    // Values together, in the scope and in the file. A value within a block of the scan is shorter
+    // than XmlLongValue, so only those counted one at a time may be long.
+    bool AddValue(qint64 ASize)
+    {
+        S->Values += ASize;
+        if (ASize >= XmlLongValue) {
+            S->LongValues += ASize;
+            if (S != &FileScope)
+                FileScope.LongValues += ASize;
+        }
+        if (S != &FileScope)
+            FileScope.Values += ASize;
+        return S->Values <= S->MaxValueTotal && FileScope.Values <= FileScope.MaxValueTotal;
+    }
+    TStop ValuesOver()
+    {
+        TScope &over = FileScope.Values > FileScope.MaxValueTotal ? FileScope : *S;
+        if (&over == &FileScope)
+            S = &FileScope; // the file's reason, whichever child is being read
+        return Over(
+            QStringLiteral("значения XML вместе больше допустимых %1").arg(SizeText(over.MaxValueTotal)));
     }
 
-    // Text inside the innermost open element (outside the root it is blanks or an error).
-    bool AddText(qint64 ASize)
+    bool Blank(qint64 AFrom, qint64 ATo) const
     {
+        for (qint64 c = AFrom; c < ATo; ++c)
+            if (!IsSpace(D[c]))
+                return false;
+        return true;
+    }
+    // A piece of text the parser keeps (one that is not only blanks, or a CDATA section) inside the
+    // innermost open element; outside the root it is an error the parser reports.
+    TStop Kept(qint64 AFrom, qint64 ATo)
+    {
+        if (!AddNode(XmlNodeBytes))
+            return NodesOver();
         if (Open.empty())
-            return true;
+            return TStop::End;
+        const qint64 size = ATo - AFrom;
+        if (!AddValue(size))
+            return ValuesOver();
         TOpen &open = Open.back();
-        open.Text += ASize;
-        if (open.Text <= MaxValue)
-            return true;
+        open.Text += size;
+        if (open.Text <= S->MaxValue)
+            return TStop::End;
         // Only a long text asks whether its element may have one.
         if (open.Max < 0)
-            open.Max = ValueLimit(open.Name, open.Length);
-        return ValueWithin(open.Name, open.Length, open.Text, open.Max);
+            open.Max = ValueLimit(open.Name, NameLength(open.Name));
+        return open.Text <= open.Max ? TStop::End : ValueOver(open.Name, open.Text, open.Max);
     }
 
-    // The first '>', quote or '=' at or after AFrom; End when there is none.
-    const char *NextInTag(const char *AFrom) const
+    // An attribute's value between AFrom and ATo; AEq is its '=', -1 when there was none.
+    TStop Value(qint64 AFrom, qint64 ATo, qint64 AEq, qint64 ATag)
     {
-        const char *c = AFrom;
-#if defined(__SSE2__)
-        const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\''),
-                      eq = _mm_set1_epi8('=');
-        for (; End - c >= 16; c += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c));
-            const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, dq)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(v, sq), _mm_cmpeq_epi8(v, eq)));
-            if (const int mask = _mm_movemask_epi8(hit))
-                return c + __builtin_ctz(unsigned(mask));
+        const qint64 size = ATo - AFrom;
+        if (!AddValue(size))
+            return ValuesOver();
+        if (size <= S->MaxValue)
+            return TStop::End;
+        qint64 name = ATag + 1;
+        if (AEq >= 0) {
+            // The attribute's name: the word before the "=".
+            qint64 e = AEq;
+            while (e > ATag && IsSpace(D[e - 1]))
+                --e;
+            name = e;
+            while (name > ATag && !IsSpace(D[name - 1]) && D[name - 1] != '"' && D[name - 1] != '\'')
+                --name;
+            const qint64 max = ValueLimit(name, e - name);
+            return size <= max ? TStop::End : ValueOver(name, size, max);
         }
-#endif
-        for (; c < End; ++c)
-            if (*c == '>' || *c == '"' || *c == '\'' || *c == '=')
-                return c;
-        return End;
+        return ValueOver(name, size, S->MaxValue);
     }
 
-    // The first AText at or after AFrom; nullptr when there is none.
-    const char *Find(const char *AFrom, std::string_view AText) const
+    // The '<' of a start tag at AAt.
+    TStop StartTag(qint64 AAt)
     {
-        if (AFrom >= End)
-            return nullptr;
-        return static_cast<const char *>(memmem(AFrom, size_t(End - AFrom), AText.data(), AText.size()));
+        if (Children != nullptr && Open.size() == 1)
+            BeginChild(AAt);
+        if (!AddNode(XmlNodeBytes))
+            return NodesOver();
+        if (S->L->MaxDepth > 0 && qsizetype(Open.size()) + 1 - S->DepthBase > S->L->MaxDepth)
+            return Over(
+                QStringLiteral("вложенность элементов XML глубже допустимых %1 уровней").arg(S->L->MaxDepth));
+        Open.push_back(TOpen{AAt + 1, 0, -1});
+        return TStop::End;
     }
 
-    bool StartsWith(std::string_view AText) const
+    // An element has ended with the '>' at AAt.
+    TStop Closed(qint64 AAt)
     {
-        return size_t(End - P) >= AText.size() && std::memcmp(P, AText.data(), AText.size()) == 0;
+        Open.pop_back();
+        if (Children == nullptr)
+            return TStop::End;
+        if (Open.size() == 1)
+            return EndChild(AAt + 1);
+        return TStop::End;
     }
 
-    // What follows cannot be measured (an unclosed tag, comment or section): every "<" could still
-    // start an element with a piece of text and every "=" an attribute, as far as a lenient parser
-    // got before it failed.
-    bool Rest()
+    // The end tag from ATag to its '>' at AAt.
+    TStop EndTag(qint64 ATag, qint64 AAt)
     {
-        qint64 count = 0;
-        for (const char *c = P; c < End; ++c)
-            count += *c == '<' ? 2 : *c == '=' ? 1 : 0;
-        P = End;
-        return AddNode(count);
+        if (Open.empty())
+            return Children != nullptr ? TStop::Cannot : TStop::End;
+        if (Children != nullptr && Open.size() == 1)
+            return NameAt(ATag + 2) == Root && !Children->empty() ? TStop::RootEnded : TStop::Cannot;
+        return Closed(AAt);
     }
 
-    // P at a "<".
-    bool Markup()
+    void BeginChild(qint64 AAt)
     {
-        if (End - P < 2)
-            return Rest();
-        const char kind = P[1];
-        if (kind == '?') {
-            const char *end = Find(P + 2, "?>");
-            if (end == nullptr)
-                return Rest();
-            P = end + 2;
-            return AddNode();
+        ChildScope.emplace(*ChildLimits, 1, AAt);
+        S = &*ChildScope;
+    }
+    TStop EndChild(qint64 AEnd)
+    {
+        TScope &child = *S;
+        if (!EndScope(child, AEnd))
+            return TStop::Over;
+        std::string name = NameAt(child.Begin + 1);
+        if (name.empty())
+            return TStop::Cannot;
+        // Its entry, twice over while the list grows, and its name where the entry cannot hold it.
+        const qint64 bytes = qint64(2 * sizeof(TXmlFileChildren::TChild)) +
+                             (name.size() < sizeof(TXmlFileChildren::TChild) ? 0 : qint64(name.size()) + 1);
+        Children->push_back(
+            TXmlFileChildren::TChild{std::move(name),
+                                     child.Begin,
+                                     AEnd - child.Begin,
+                                     {AEnd - child.Begin + child.NodeBytes, child.LongValues}});
+        S = &FileScope;
+        ChildScope.reset();
+        return AddNode(bytes) ? TStop::End : NodesOver();
+    }
+    // The scope's text ends at AEnd: its size and its tree.
+    bool EndScope(TScope &AScope, qint64 AEnd)
+    {
+        const qint64 text = AScope.TextCounts ? AEnd - AScope.Begin : 0;
+        if (AScope.L->MaxBytes > 0 && text > AScope.L->MaxBytes) {
+            Over(QStringLiteral("документ размером %1 больше допустимых %2")
+                     .arg(SizeText(text), SizeText(AScope.L->MaxBytes)));
+            return false;
         }
-        if (kind == '!') {
-            if (StartsWith("<!--")) {
-                const char *end = Find(P + 4, "-->");
-                if (end == nullptr)
-                    return Rest();
-                P = end + 3;
-                return AddNode();
-            }
-            if (StartsWith("<![CDATA[")) {
-                const char *end = Find(P + 9, "]]>");
-                if (end == nullptr)
-                    return Rest();
-                const qint64 size = end - (P + 9);
-                P = end + 3;
-                return AddNode() && AddText(size);
-            }
-            return Declaration();
+        if (AScope.L->MaxTreeBytes > 0 && text + AScope.NodeBytes > AScope.L->MaxTreeBytes) {
+            Over(QStringLiteral("документ XML занял бы в памяти больше допустимых %1")
+                     .arg(SizeText(AScope.L->MaxTreeBytes)));
+            return false;
         }
-        if (kind == '/') {
-            const auto *end = static_cast<const char *>(std::memchr(P, '>', size_t(End - P)));
-            if (end == nullptr)
-                return Rest();
-            if (!Open.empty())
-                Open.pop_back();
-            P = end + 1;
-            return true;
+        return true;
+    }
+
+    // What follows AFrom cannot be measured (an unclosed tag, comment or section): every "<"
+    // could still start an element with a piece of text and every "=" an attribute, as far as a
+    // lenient parser got before it failed. The text ends there.
+    TStop Rest(qint64 AFrom)
+    {
+        if (Children != nullptr)
+            return TStop::Cannot;
+        qint64 elements = 0, attributes = 0;
+        for (qint64 c = AFrom; c < N; ++c) {
+            elements += D[c] == '<' ? 2 : 0;
+            attributes += D[c] == '=' ? 1 : 0;
         }
-        return StartTag();
+        S->Nodes += elements + attributes;
+        S->NodeBytes += elements * XmlNodeBytes + attributes * XmlAttributeBytes;
+        if (S->Nodes > S->MaxNodes)
+            return NodesOver();
+        return TStop::End;
+    }
+
+    // The first AText at or after AFrom; -1 when there is none.
+    qint64 Find(qint64 AFrom, std::string_view AText) const
+    {
+        if (AFrom >= N)
+            return -1;
+        const void *found = memmem(D + AFrom, size_t(N - AFrom), AText.data(), AText.size());
+        return found != nullptr ? static_cast<const char *>(found) - D : -1;
+    }
+    bool StartsWith(qint64 AAt, std::string_view AText) const
+    {
+        return N - AAt >= qint64(AText.size()) && std::memcmp(D + AAt, AText.data(), AText.size()) == 0;
+    }
+
+    // The markup "<!..." or "<?..." at AAt: where it ends in AAfter.
+    TStop Special(qint64 AAt, qint64 &AAfter)
+    {
+        if (D[AAt + 1] == '?') {
+            const qint64 end = Find(AAt + 2, "?>");
+            if (end < 0)
+                return TStop::Malformed;
+            AAfter = end + 2;
+            return AddNode(XmlNodeBytes) ? TStop::End : NodesOver();
+        }
+        if (StartsWith(AAt, "<!--")) {
+            const qint64 end = Find(AAt + 4, "-->");
+            if (end < 0)
+                return TStop::Malformed;
+            AAfter = end + 3;
+            return AddNode(XmlNodeBytes) ? TStop::End : NodesOver();
+        }
+        if (StartsWith(AAt, "<![CDATA[")) {
+            const qint64 end = Find(AAt + 9, "]]>");
+            if (end < 0)
+                return TStop::Malformed;
+            AAfter = end + 3;
+            return Kept(AAt + 9, end);
+        }
+        if (Children != nullptr)
+            return TStop::Cannot;
+        return Declaration(AAt, AAfter);
     }
 
     // "<!DOCTYPE ...>" and the like: to the ">" outside brackets, quotes and comments.
-    bool Declaration()
+    TStop Declaration(qint64 AAt, qint64 &AAfter)
     {
         int brackets = 0;
-        for (const char *c = P + 2; c < End; ++c) {
-            if (*c == '"' || *c == '\'') {
-                const auto *q = static_cast<const char *>(std::memchr(c + 1, *c, size_t(End - c - 1)));
+        for (qint64 c = AAt + 2; c < N; ++c) {
+            if (D[c] == '"' || D[c] == '\'') {
+                const auto *q = static_cast<const char *>(std::memchr(D + c + 1, D[c], size_t(N - c - 1)));
                 if (q == nullptr)
                     break;
-                c = q;
-            } else if (*c == '<' && End - c >= 4 && std::memcmp(c, "<!--", 4) == 0) {
-                const char *end = Find(c + 4, "-->");
-                if (end == nullptr)
+                c = q - D;
+            } else if (D[c] == '<' && StartsWith(c, "<!--")) {
+                const qint64 end = Find(c + 4, "-->");
+                if (end < 0)
                     break;
                 c = end + 2;
-            } else if (*c == '[') {
+            } else if (D[c] == '[') {
                 ++brackets;
-            } else if (*c == ']') {
+            } else if (D[c] == ']') {
                 brackets = std::max(0, brackets - 1);
-            } else if (*c == '>' && brackets == 0) {
-                P = c + 1;
-                return AddNode();
+            } else if (D[c] == '>' && brackets == 0) {
+                AAfter = c + 1;
+                return AddNode(XmlNodeBytes) ? TStop::End : NodesOver();
             }
         }
-        return Rest();
+        return TStop::Malformed;
     }
 
-    // A start tag: the name, then to the ">" outside quoted values; each "=" outside them an
-    // attribute.
-    bool StartTag()
+    // Hands back the pages of a mapped text that lie well behind AAt.
+    void Release(qint64 AAt)
     {
-        const char *name = P + 1;
-        const char *c = name;
-        while (c < End && !IsSpace(*c) && *c != '/' && *c != '>')
-            ++c;
-        const size_t nameLength = size_t(c - name);
-        if (!AddNode())
-            return false;
-        if (qsizetype(Open.size()) + 1 > L.MaxDepth && L.MaxDepth > 0) {
-            Reason = QStringLiteral("вложенность элементов XML глубже допустимых %1 уровней").arg(L.MaxDepth);
-            return false;
-        }
-        const char *attrName = nullptr;
-        size_t attrLength = 0;
-        for (; (c = NextInTag(c)) < End; ++c) {
-            const char ch = *c;
-            if (ch == '>') {
-                if (c[-1] != '/')
-                    Open.push_back(TOpen{name, nameLength, 0, -1});
-                P = c + 1;
-                return true;
-            }
-            if (ch == '"' || ch == '\'') {
-                const auto *q = static_cast<const char *>(std::memchr(c + 1, ch, size_t(End - c - 1)));
-                if (q == nullptr)
-                    break;
-                const qint64 size = q - c - 1;
-                if (size > MaxValue) {
-                    const qint64 max = attrName != nullptr ? ValueLimit(attrName, attrLength) : MaxValue;
-                    if (!ValueWithin(attrName != nullptr ? attrName : name,
-                                     attrName != nullptr ? attrLength : nameLength, size, max))
-                        return false;
-                }
-                c = q;
-            } else if (ch == '=') {
-                if (!AddNode())
-                    return false;
-                // The attribute's name: the word before the "=".
-                const char *e = c;
-                while (e > name && IsSpace(e[-1]))
-                    --e;
-                const char *b = e;
-                while (b > name && !IsSpace(b[-1]) && b[-1] != '"' && b[-1] != '\'')
-                    --b;
-                attrName = b;
-                attrLength = size_t(e - b);
-            }
-        }
-        P = name;
-        return Rest();
+#if defined(MADV_DONTNEED)
+        constexpr qint64 Window = 16 * MiB;
+        if (!ReleaseBehind || AAt - Released < 2 * Window)
+            return;
+        const qint64 page = qint64(sysconf(_SC_PAGESIZE));
+        const qint64 to = (AAt - Window) / page * page;
+        madvise(const_cast<char *>(D) + Released, size_t(to - Released), MADV_DONTNEED);
+        Released = to;
+#else
+        Q_UNUSED(AAt);
+#endif
     }
 
-    const char *P;
-    const char *End;
-    const TXmlLimits &L;
-    const qint64 MaxNodes;
-    const qint64 MaxValue;
-    qint64 Nodes = 0;
+    // Scans from the '<' or text at AFrom to where it stops.
+    TStop Run(qint64 AFrom)
+    {
+        enum class TState { Text, Tag, Quoted, EndTag };
+        TState state = TState::Text;
+        qint64 textStart = AFrom;
+        // The text from textStart up to here is only blanks; -1 once it holds more. Each byte of a
+        // text is looked at once: the pages of a long text may have gone back meanwhile.
+        qint64 blankTo = AFrom;
+        qint64 tag = -1;   // the '<' of the tag being read
+        qint64 value = -1; // the first byte of the quoted value being read
+        qint64 eq = -1;    // the '=' of the attribute being read
+        char quote = 0;
+        TStop stop = TStop::End;
+        for (qint64 i = AFrom; i < N;) {
+            const TMarks m = MarksAt(D, i, N);
+            qint64 next = i + 64;
+            for (int pos = 0; pos < 64;) {
+                const quint64 ahead = ~quint64(0) << pos;
+                if (state == TState::Text) {
+                    const quint64 lt = m.Lt & ahead;
+                    if (lt == 0) {
+                        if (blankTo >= 0) {
+                            const qint64 end = std::min(i + 64, N);
+                            blankTo = Blank(std::max(blankTo, i), end) ? end : -1;
+                        }
+                        break;
+                    }
+                    const qint64 at = i + __builtin_ctzll(lt);
+                    if (at > textStart && (blankTo < 0 || !Blank(blankTo, at)) &&
+                        (stop = Kept(textStart, at)) != TStop::End)
+                        return stop;
+                    if (at + 1 >= N)
+                        return Malformed(at);
+                    const char kind = D[at + 1];
+                    if (kind == '!' || kind == '?') {
+                        qint64 after = -1;
+                        stop = Special(at, after);
+                        if (stop == TStop::Malformed)
+                            return Malformed(at);
+                        if (stop != TStop::End)
+                            return stop;
+                        textStart = blankTo = after;
+                        next = after;
+                        break;
+                    }
+                    tag = at;
+                    if (kind == '/') {
+                        state = TState::EndTag;
+                        pos = int(at - i) + 2;
+                    } else {
+                        if ((stop = StartTag(at)) != TStop::End)
+                            return stop;
+                        eq = -1;
+                        state = TState::Tag;
+                        pos = int(at - i) + 1;
+                    }
+                } else if (state == TState::Tag) {
+                    const quint64 dq = m.Dq & ahead;
+                    const quint64 sq = m.Sq & ahead;
+                    if ((dq == 0 || sq == 0) && S->MaxValue >= 64) {
+                        // One kind of quote in play: the bytes inside quoted values (the opening
+                        // quote with them) are those after an odd number of quotes. A value that
+                        // starts and ends within the block is shorter than any value limit, so the
+                        // tag's attributes and values are counted at once.
+                        const quint64 quotes = dq | sq;
+                        quint64 inside = quotes;
+                        for (int shift = 1; shift < 64; shift *= 2)
+                            inside ^= inside << shift;
+                        const quint64 ends = (m.Gt | m.Lt) & ahead & ~inside;
+                        quint64 span =
+                            ends != 0 ? ahead & ((quint64(1) << __builtin_ctzll(ends)) - 1) : ahead;
+                        const quint64 eqs = m.Eq & span & ~inside;
+                        int openAt = -1; // the quote of a value still open at the block's end
+                        if (ends == 0 && inside >> 63 != 0) {
+                            openAt = 63 - __builtin_clzll(quotes);
+                            span &= (quint64(1) << openAt) - 1;
+                        }
+                        const quint64 values = inside & span;
+                        if (eqs != 0) {
+                            if (!AddNodes(BitCount(eqs), XmlAttributeBytes))
+                                return NodesOver();
+                            if (const quint64 before = eqs & span)
+                                eq = i + 63 - __builtin_clzll(before);
+                        }
+                        if (values != 0 && !AddValue(BitCount(values & ~quotes)))
+                            return ValuesOver();
+                        if (ends == 0) {
+                            if (openAt >= 0) {
+                                quote = D[i + openAt];
+                                value = i + openAt + 1;
+                                state = TState::Quoted;
+                            }
+                            break;
+                        }
+                        const qint64 at = i + __builtin_ctzll(ends);
+                        if (D[at] == '<')
+                            return Malformed(tag + 1);
+                        if (D[at - 1] == '/' && at - 1 > tag && (stop = Closed(at)) != TStop::End)
+                            return stop;
+                        state = TState::Text;
+                        textStart = blankTo = at + 1;
+                        pos = int(at - i) + 1;
+                        continue;
+                    }
+                    const quint64 marks = (m.Gt | m.Lt | m.Dq | m.Sq | m.Eq) & ahead;
+                    if (marks == 0)
+                        break;
+                    const qint64 at = i + __builtin_ctzll(marks);
+                    const char c = D[at];
+                    if (c == '>') {
+                        if (D[at - 1] == '/' && at - 1 > tag && (stop = Closed(at)) != TStop::End)
+                            return stop;
+                        state = TState::Text;
+                        textStart = blankTo = at + 1;
+                    } else if (c == '=') {
+                        if (!AddNode(XmlAttributeBytes))
+                            return NodesOver();
+                        eq = at;
+                    } else if (c == '<') {
+                        return Malformed(tag + 1);
+                    } else {
+                        quote = c;
+                        value = at + 1;
+                        state = TState::Quoted;
+                    }
+                    pos = int(at - i) + 1;
+                } else if (state == TState::Quoted) {
+                    const quint64 q = (quote == '"' ? m.Dq : m.Sq) & ahead;
+                    if (q == 0)
+                        break;
+                    const qint64 at = i + __builtin_ctzll(q);
+                    if ((stop = Value(value, at, eq, tag)) != TStop::End)
+                        return stop;
+                    eq = -1;
+                    state = TState::Tag;
+                    pos = int(at - i) + 1;
+                } else {
+                    const quint64 gt = m.Gt & ahead;
+                    if (gt == 0)
+                        break;
+                    const qint64 at = i + __builtin_ctzll(gt);
+                    if ((stop = EndTag(tag, at)) != TStop::End)
+                        return stop;
+                    state = TState::Text;
+                    textStart = blankTo = at + 1;
+                    pos = int(at - i) + 1;
+                }
+            }
+            i = next;
+            Release(i);
+        }
+        if (state == TState::Text) {
+            if (N > textStart && (blankTo < 0 || !Blank(blankTo, N)) &&
+                (stop = Kept(textStart, N)) != TStop::End)
+                return stop;
+            return Children != nullptr ? TStop::Cannot : TStop::End;
+        }
+        return Malformed(state == TState::Quoted ? value : tag + 1);
+    }
+
+    TStop Malformed(qint64 AFrom)
+    {
+        return Rest(AFrom);
+    }
+
+    const char *D;
+    const qint64 N;
+    TScope FileScope;
+    std::optional<TScope> ChildScope;
+    TScope *S;
     std::vector<TOpen> Open;
-    QString Reason;
+    QString Reason_;
+    std::string OverChild_;
+    // Splitting
+    const TXmlLimits *ChildLimits = nullptr;
+    std::vector<TXmlFileChildren::TChild> *Children = nullptr;
+    std::string Root;
+    bool ReleaseBehind = false;
+    qint64 Released = 0;
 };
 
 } // namespace xmlmeasure
@@ -359,7 +742,7 @@ const TXmlLimits &XmlDefaultLimits()
     return limits;
 }
 
-QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits)
+QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits, TXmlCost *ACost)
 {
     if (ALimits.MaxBytes > 0 && qint64(ASize) > ALimits.MaxBytes)
         return QStringLiteral("документ размером %1 больше допустимых %2")
@@ -394,9 +777,17 @@ QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits
             if (value < 0x80)
                 narrow[i] = char(value);
         }
-        return xmlmeasure::TXmlMeasure(narrow.data(), narrow.size(), ALimits).Run();
+        xmlmeasure::TXmlScan scan(narrow.data(), qint64(narrow.size()), ALimits);
+        QString reason = scan.Measure();
+        if (ACost != nullptr)
+            *ACost = scan.Cost();
+        return reason;
     }
-    return xmlmeasure::TXmlMeasure(AData, ASize, ALimits).Run();
+    xmlmeasure::TXmlScan scan(AData, qint64(ASize), ALimits);
+    QString reason = scan.Measure();
+    if (ACost != nullptr)
+        *ACost = scan.Cost();
+    return reason;
 }
 
 QString XmlParseWithin(pugi::xml_document &ADoc, const char *AData, size_t ASize, unsigned AFlags,
@@ -497,7 +888,7 @@ namespace {
 // within the limits; the reason it is refused, in Russian and without the file's name. AParseError
 // tells a text that is not well-formed from the other refusals.
 QString LoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits,
-                   bool &AParseError)
+                   bool &AParseError, TXmlCost *ACost = nullptr)
 {
     AParseError = false;
     ADoc.reset();
@@ -517,7 +908,7 @@ QString LoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const TXm
         pugi::get_memory_deallocation_function()(buffer);
         return QStringLiteral("файл не удалось прочитать");
     }
-    if (QString reason = XmlOverLimits(static_cast<const char *>(buffer), size_t(size), ALimits);
+    if (QString reason = XmlOverLimits(static_cast<const char *>(buffer), size_t(size), ALimits, ACost);
         !reason.isEmpty()) {
         pugi::get_memory_deallocation_function()(buffer);
         return reason;
@@ -544,10 +935,11 @@ QString XmlLoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const 
     return reason;
 }
 
-void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits)
+void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits,
+                     TXmlCost *ACost)
 {
     bool parseError = false;
-    const QString reason = LoadWithin(ADoc, AFileName, ALimits, parseError);
+    const QString reason = LoadWithin(ADoc, AFileName, ALimits, parseError, ACost);
     if (reason.isEmpty())
         return;
     if (parseError)
@@ -610,55 +1002,6 @@ public:
         return -1;
     }
 
-    // The marks of the 64 bytes from AAt (fewer at the end of the text): bit k set where byte
-    // AAt + k is '<', '>', '"' or '\''.
-    struct TMarks {
-        quint64 Lt = 0, Gt = 0, Dq = 0, Sq = 0;
-    };
-    TMarks MarksAt(qint64 AAt) const
-    {
-        TMarks m;
-#if defined(__SSE2__)
-        if (Size - AAt >= 64) {
-            const auto bits = [&](char AChar) {
-                const __m128i c = _mm_set1_epi8(AChar);
-                quint64 result = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Data + AAt + 16 * k));
-                    result |= quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)))) << (16 * k);
-                }
-                return result;
-            };
-            m.Lt = bits('<');
-            m.Gt = bits('>');
-            m.Dq = bits('"');
-            m.Sq = bits('\'');
-            return m;
-        }
-#endif
-        const qint64 n = std::min<qint64>(64, Size - AAt);
-        for (qint64 k = 0; k < n; ++k) {
-            const quint64 bit = quint64(1) << k;
-            switch (Data[AAt + k]) {
-            case '<':
-                m.Lt |= bit;
-                break;
-            case '>':
-                m.Gt |= bit;
-                break;
-            case '"':
-                m.Dq |= bit;
-                break;
-            case '\'':
-                m.Sq |= bit;
-                break;
-            default:
-                break;
-            }
-        }
-        return m;
-    }
-
     std::string NameAt(qint64 AAt) const
     {
         qint64 end = AAt;
@@ -699,8 +1042,9 @@ public:
     qint64 Size = 0;
 };
 
-TXmlFileChildren::TXmlFileChildren(const QString &AFileName, const TXmlLimits &ALimits)
-    : d(std::make_unique<TImpl>(AFileName)), FLimits(ALimits)
+TXmlFileChildren::TXmlFileChildren(const QString &AFileName, const TXmlLimits &AChildLimits,
+                                   const TXmlLimits &AFileLimits)
+    : d(std::make_unique<TImpl>(AFileName)), FLimits(AChildLimits), FFileLimits(AFileLimits)
 {
 }
 
@@ -714,6 +1058,9 @@ bool TXmlFileChildren::Split()
     d->Size = d->File.size();
     if (d->Size <= 0)
         return false;
+    if (FFileLimits.MaxBytes > 0 && d->Size > FFileLimits.MaxBytes)
+        throw EQvError(QStringLiteral("Файл \"%1\" не прочитан: %2.")
+                           .arg(d->File.fileName(), FileTooLargeText(d->Size, FFileLimits.MaxBytes)));
     // Mapped rather than read: the text is seen once by the split and once per child, and the
     // pages of a mapped file cost far less than a buffer of the same size.
     const uchar *map = d->File.map(0, d->Size);
@@ -751,133 +1098,28 @@ bool TXmlFileChildren::Split()
         }
     }
     bool empty = false;
-    const std::string root = text.NameAt(i + 1);
-    i = text.TagEnd(i, empty);
-    if (root.empty() || i < 0 || empty)
+    if (text.NameAt(i + 1).empty() || text.TagEnd(i, empty) < 0 || empty)
         return false;
 
-    // One pass over the root's content, 64 bytes at a time. Markup starts at a '<', which
-    // neither text nor a well-formed quoted value holds; comments, CDATA sections and processing
-    // instructions are stepped over whole; inside a tag only an unquoted '>' ends it. The depth
-    // of the elements tells where each child ends. An end tag whose name does not match its
-    // start is left to Parse, which refuses the child's text.
-    enum class TState { Text, Tag, EndTag };
-    TState state = TState::Text;
-    char quote = 0; // the quote of the value the scan is in, inside a tag
-    int depth = 0;
-    qint64 tagStart = 0;
-    qint64 childStart = 0;
-    std::string name;
-    // A start tag has ended with the '>' at AAt.
-    const auto startTagEnded = [&](qint64 AAt) {
-        const bool emptyTag = text.Data[AAt - 1] == '/';
-        if (depth == 0) {
-            name = text.NameAt(tagStart + 1);
-            if (name.empty())
-                return false;
-            childStart = tagStart;
-            if (emptyTag)
-                FChildren.push_back(TChild{std::move(name), childStart, AAt + 1 - childStart});
-            else
-                depth = 1;
-        } else if (!emptyTag) {
-            ++depth;
-        }
+    // From the root on, one pass finds the children and measures them.
+    xmlmeasure::TXmlScan scan(d->Data, d->Size, FFileLimits);
+    switch (scan.Split(i, FLimits, FChildren, true)) {
+    case xmlmeasure::TXmlScan::TSplit::Done:
+#if defined(MADV_DONTNEED)
+        // The children are read from the file: none of its pages need stay.
+        madvise(const_cast<char *>(d->Data), size_t(d->Size), MADV_DONTNEED);
+#endif
         return true;
-    };
-    while (i < text.Size) {
-        __builtin_prefetch(text.Data + std::min(i + 1024, text.Size - 1));
-        const TTextScan::TMarks marks = text.MarksAt(i);
-        qint64 next = i + 64; // where the next block starts
-        for (int pos = 0; pos < 64;) {
-            const quint64 ahead = ~quint64(0) << pos;
-            if (state == TState::Text) {
-                const quint64 lt = marks.Lt & ahead;
-                if (lt == 0)
-                    break;
-                const qint64 at = i + __builtin_ctzll(lt);
-                if (at + 1 >= text.Size)
-                    return false;
-                const char kind = text.Data[at + 1];
-                if (kind == '!' || kind == '?') {
-                    qint64 after = -1;
-                    if (kind == '?')
-                        after = text.After(at + 2, "?>");
-                    else if (text.StartsWith(at, "<!--"))
-                        after = text.After(at + 4, "-->");
-                    else if (text.StartsWith(at, "<![CDATA["))
-                        after = text.After(at + 9, "]]>");
-                    if (after < 0)
-                        return false;
-                    next = after;
-                    break;
-                }
-                if (kind == '/') {
-                    if (depth == 0)
-                        return text.NameAt(at + 2) == root && !FChildren.empty();
-                    state = TState::EndTag;
-                    pos = int(at - i) + 2;
-                } else {
-                    state = TState::Tag;
-                    quote = 0;
-                    tagStart = at;
-                    pos = int(at - i) + 1;
-                }
-            } else if (state == TState::EndTag) {
-                const quint64 gt = marks.Gt & ahead;
-                if (gt == 0)
-                    break;
-                const qint64 at = i + __builtin_ctzll(gt);
-                if (--depth == 0)
-                    FChildren.push_back(TChild{std::move(name), childStart, at + 1 - childStart});
-                state = TState::Text;
-                pos = int(at - i) + 1;
-            } else {
-                const quint64 ends = (marks.Lt | marks.Gt) & ahead;
-                const quint64 dq = marks.Dq & ahead;
-                const quint64 sq = marks.Sq & ahead;
-                qint64 at = -1;
-                if ((sq == 0 && quote != '\'') || (dq == 0 && quote != '"')) {
-                    // One kind of quote in play: the bytes inside quoted values (opening quote
-                    // included) are those after an odd number of quotes.
-                    const quint64 quotes = sq == 0 && quote != '\'' ? dq : sq;
-                    quint64 inside = quotes;
-                    for (int shift = 1; shift < 64; shift *= 2)
-                        inside ^= inside << shift;
-                    if (quote != 0)
-                        inside = ~inside;
-                    if (const quint64 open = ends & ~inside)
-                        at = i + __builtin_ctzll(open);
-                    else if (inside >> 63 == 0)
-                        quote = 0;
-                    else if (quotes != 0)
-                        quote = text.Data[i + 63 - __builtin_clzll(quotes)];
-                } else {
-                    // Both kinds: mark by mark.
-                    for (quint64 m = ends | dq | sq; m != 0 && at < 0; m &= m - 1) {
-                        const qint64 k = i + __builtin_ctzll(m);
-                        const char c = text.Data[k];
-                        if (quote != 0) {
-                            if (c == quote)
-                                quote = 0;
-                        } else if (c == '"' || c == '\'') {
-                            quote = c;
-                        } else {
-                            at = k;
-                        }
-                    }
-                }
-                if (at < 0)
-                    break;
-                if (text.Data[at] == '<' || !startTagEnded(at))
-                    return false;
-                state = TState::Text;
-                pos = int(at - i) + 1;
-            }
-        }
-        i = next;
+    case xmlmeasure::TXmlScan::TSplit::Over:
+        FChildren.clear();
+        if (!scan.OverChild().empty())
+            throw EQvError(QStringLiteral("Элемент «%1» не прочитан: %2.")
+                               .arg(QString::fromStdString(scan.OverChild()), scan.Reason()));
+        throw EQvError(QStringLiteral("Файл \"%1\" не прочитан: %2.").arg(d->File.fileName(), scan.Reason()));
+    default:
+        FChildren.clear();
+        return false;
     }
-    return false;
 }
 
 int TXmlFileChildren::Find(const char *AName) const
@@ -896,12 +1138,16 @@ bool TXmlFileChildren::Parse(int AIndex, TParsed &AInto) const
 {
     const TChild &child = FChildren.at(size_t(AIndex));
     AInto.Doc.reset();
-    // Measured where it lies, before any copy of it is made.
-    if (const QString reason = XmlOverLimits(d->Data + child.Offset, size_t(child.Size), FLimits);
-        !reason.isEmpty())
-        throw EQvError(
-            QStringLiteral("Элемент «%1» не прочитан: %2.").arg(QString::fromStdString(child.Name), reason));
-    AInto.Text.assign(d->Data + child.Offset, size_t(child.Size));
+    // Read from the file rather than copied from the mapping: the split has handed those pages
+    // back, and mapping them again costs a fault a page.
+    AInto.Text.resize(size_t(child.Size));
+    for (qint64 done = 0; done < child.Size;) {
+        const ssize_t got = pread(d->File.handle(), AInto.Text.data() + done, size_t(child.Size - done),
+                                  off_t(child.Offset + done));
+        if (got <= 0)
+            return false;
+        done += got;
+    }
     const pugi::xml_parse_result result = AInto.Doc.load_buffer_inplace(
         AInto.Text.data(), AInto.Text.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result)

@@ -18,10 +18,14 @@
 
 // ---- What a document may become ----------------------------------------------------------------
 
-// The bounds of a document read from outside. Its tree costs some 60 bytes a node besides its
-// text, and every recursive walk of a tree one call a level, so the text is measured against
-// these before any tree is built (XmlOverLimits). Each reader passes the bounds of its own kind of
-// document, set from the largest real one with a wide margin.
+// The bounds of a document read from outside. Every recursive walk of a tree takes one call a
+// level, and the tree takes the text it points into and XmlNodeBytes for each element, piece of
+// text, comment or instruction, XmlAttributeBytes for each attribute; so the text is measured
+// against these before any tree is built (XmlOverLimits). Each reader passes the bounds of its own
+// kind of document, set from the largest real one and from what the reader may cost. A bound of 0
+// is no bound.
+constexpr qint64 XmlNodeBytes = 64;
+constexpr qint64 XmlAttributeBytes = 40;
 struct TXmlLimits {
     qint64 MaxBytes = 0;      // the whole text
     qint64 MaxNodes = 0;      // elements, attributes, pieces of text, comments and instructions
@@ -31,6 +35,18 @@ struct TXmlLimits {
     // reach MaxLongValueBytes instead: pictures, rich text, documents kept as text.
     std::span<const char *const> LongValueNames = {};
     qint64 MaxLongValueBytes = 0;
+    // What the tree takes: the text and its nodes at the bytes above.
+    qint64 MaxTreeBytes = 0;
+    // All values together, which is what the strings a reader makes of them may take.
+    qint64 MaxValueTotalBytes = 0;
+};
+// What a measured text takes once parsed: its tree (the text and its nodes at the bytes above), and
+// its values of XmlLongValue bytes or more together, which strings made of them may take well beyond
+// the objects holding them (a short value is as much as an object's own fields).
+constexpr qint64 XmlLongValue = 64;
+struct TXmlCost {
+    qint64 Tree = 0;
+    qint64 LongValues = 0;
 };
 // For documents of no kind of their own (settings, dictionaries, small exchange files): 256 MB of
 // text, 4 million nodes (a tree of about 250 MB), 256 levels, any value up to the whole text.
@@ -38,8 +54,8 @@ const TXmlLimits &XmlDefaultLimits();
 // Why the text exceeds ALimits, in Russian and without a file's name; empty when it keeps to
 // them. One pass over the text, nothing built. A text that is not well-formed is measured as far
 // as it can be and counted with every "<" and "=" after that, so that what a parser builds of it
-// before it fails is bounded too.
-QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits);
+// before it fails is bounded too. ACost, when given, receives what the text takes once parsed.
+QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits, TXmlCost *ACost = nullptr);
 // Parses AData (ASize bytes) into ADoc with AFlags when it keeps to ALimits: the reason it is
 // refused otherwise (over the limits, or not well-formed), in Russian; empty when parsed. The
 // buffer is copied: ADoc does not point into it.
@@ -83,33 +99,40 @@ void XmlParseDocument(pugi::xml_document &ADoc, const QByteArray &AData,
                       const TXmlLimits &ALimits = XmlDefaultLimits());
 // Reads and parses the file; EQvError naming the file when it is no regular file, is larger than
 // ALimits.MaxBytes (refused unread), cannot be read or parsed, or exceeds the other limits. Peak
-// memory is the text and, for an accepted document, its tree.
+// memory is the text and, for an accepted document, its tree; ACost, when given, receives what
+// they take.
 void XmlLoadDocument(pugi::xml_document &ADoc, const QString &AFileName,
-                     const TXmlLimits &ALimits = XmlDefaultLimits());
+                     const TXmlLimits &ALimits = XmlDefaultLimits(), TXmlCost *ACost = nullptr);
 // The same for callers that name the file themselves: the reason it is refused, in Russian and
 // without the file's name; empty when read.
 QString XmlLoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits);
 
 // A large document read one child of the root at a time, so that its whole tree (several times
-// the size of the text) is never built. Split() maps the file and finds the root's child
-// elements; it refuses (false) anything it cannot split with certainty: a file that cannot be
-// mapped, another encoding than UTF-8, a DOCTYPE, a root without children. A refused or failed
-// split means the caller parses the file whole, which also gives the exact error for a malformed
-// file.
+// the size of the text) is never built. Split() maps the file, finds the root's child elements and
+// measures the text in the same pass; it refuses (false) anything it cannot split with certainty:
+// a file that cannot be mapped, another encoding than UTF-8, a DOCTYPE, a root without children, a
+// text that is not well-formed as far as the split can tell. A refused or failed split means the
+// caller parses the file whole, which also gives the exact error for a malformed file. Pages of the
+// mapped file are handed back once they have been seen: at most 32 MB of it are held at a time.
 class TXmlFileChildren {
 public:
     struct TChild {
         std::string Name;
         qint64 Offset = 0;
         qint64 Size = 0;
+        TXmlCost Cost; // parsed alone
     };
 
-    // Each child is held to ALimits when it is parsed (not the whole file: the caller bounds that).
-    TXmlFileChildren(const QString &AFileName, const TXmlLimits &ALimits = XmlDefaultLimits());
+    // Each child is held to AChildLimits (its text, nodes, tree and values; its depth counted from
+    // the child at 1); the file to AFileLimits: its size, its values together, and the split itself
+    // (the root, its attributes and text, and one node for each child) to its nodes and tree.
+    TXmlFileChildren(const QString &AFileName, const TXmlLimits &AChildLimits = XmlDefaultLimits(),
+                     const TXmlLimits &AFileLimits = {});
     ~TXmlFileChildren();
     TXmlFileChildren(const TXmlFileChildren &) = delete;
     TXmlFileChildren &operator=(const TXmlFileChildren &) = delete;
 
+    // EQvError naming the file, or the child and its reason, when the text exceeds the limits.
     bool Split();
     const std::vector<TChild> &Children() const { return FChildren; }
     // The first child named AName: the exact name, else another letter case; -1 when none.
@@ -120,13 +143,14 @@ public:
         std::string Text;
     };
     // Parses the child into AInto, whose document element it becomes (the earlier content is
-    // gone). False when the text of the child is not well-formed; EQvError when it exceeds the
-    // limits. Different TParsed objects may be filled from several threads at once.
+    // gone); the split has measured it. False when the text of the child is not well-formed.
+    // Different TParsed objects may be filled from several threads at once.
     bool Parse(int AIndex, TParsed &AInto) const;
 
 private:
     class TImpl;
     std::unique_ptr<TImpl> d;
     TXmlLimits FLimits;
+    TXmlLimits FFileLimits;
     std::vector<TChild> FChildren;
 };
