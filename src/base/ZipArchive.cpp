@@ -375,43 +375,37 @@ void TZipArchive::ReadTo(const TZipEntry &AEntry, QIODevice &ADevice, qint64 AEn
         Raise(failure);
 }
 
-void TZipArchive::Write(const QString &AName, const QByteArray &AData, int ALevel)
+void TZipArchive::AddSource(const QString &AName, zip_source_t *ASource, int ALevel)
 {
     QV_ASSERT(FZip, "Архив закрыт");
     QV_ASSERT(FMode != TMode::Read, "Архив открыт только для чтения");
     QV_ASSERT(ALevel >= 0 && ALevel <= 9, "Неверная степень сжатия");
-    const QByteArray &kept = FPending.emplace_back(AData);
-    zip_source_t *source = zip_source_buffer(FZip, kept.constData(), zip_uint64_t(kept.size()), 0);
     zip_int64_t index = -1;
-    if (source && (index = zip_file_add(FZip, AName.toUtf8().constData(), source,
-                                        ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)) >= 0) {
+    if (ASource && (index = zip_file_add(FZip, AName.toUtf8().constData(), ASource,
+                                         ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)) >= 0) {
         if (ALevel == 0 ||
             zip_set_file_compression(FZip, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(ALevel)) == 0)
             return;
         Raise(QStringLiteral("не удалось задать сжатие элемента «%1»").arg(AName));
     }
-    if (source)
-        zip_source_free(source);
+    if (ASource)
+        zip_source_free(ASource);
     Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(AName));
+}
+
+void TZipArchive::Write(const QString &AName, const QByteArray &AData, int ALevel)
+{
+    QV_ASSERT(FZip, "Архив закрыт");
+    QV_ASSERT(FMode != TMode::Read, "Архив открыт только для чтения");
+    const QByteArray &kept = FPending.emplace_back(AData);
+    AddSource(AName, zip_source_buffer(FZip, kept.constData(), zip_uint64_t(kept.size()), 0), ALevel);
 }
 
 void TZipArchive::WriteFile(const QString &AName, const QString &AFileName, int ALevel)
 {
     QV_ASSERT(FZip, "Архив закрыт");
     QV_ASSERT(FMode != TMode::Read, "Архив открыт только для чтения");
-    QV_ASSERT(ALevel >= 0 && ALevel <= 9, "Неверная степень сжатия");
-    zip_source_t *source = zip_source_file(FZip, QFile::encodeName(AFileName).constData(), 0, -1);
-    zip_int64_t index = -1;
-    if (source && (index = zip_file_add(FZip, AName.toUtf8().constData(), source,
-                                        ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)) >= 0) {
-        if (ALevel == 0 ||
-            zip_set_file_compression(FZip, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(ALevel)) == 0)
-            return;
-        Raise(QStringLiteral("не удалось задать сжатие элемента «%1»").arg(AName));
-    }
-    if (source)
-        zip_source_free(source);
-    Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(AName));
+    AddSource(AName, zip_source_file(FZip, QFile::encodeName(AFileName).constData(), 0, -1), ALevel);
 }
 
 void TZipArchive::Copy(const QString &AName, const TZipArchive &ASource, const TZipEntry &AEntry)

@@ -12,6 +12,7 @@
 
 class QIODevice;
 struct zip;
+struct zip_source;
 
 struct TZipEntry {
     QString Name;           // as stored, "/" between folders; a folder's name ends in "/"
@@ -86,6 +87,8 @@ private:
     TZipArchive(const QString &AFileName, TMode AMode, zip *AZip);
     [[noreturn]] void Raise(const QString &AReason) const;
     qint64 IndexOf(const QString &AName) const;
+    // Adds ASource (taken over, freed on failure) as the entry AName compressed at ALevel.
+    void AddSource(const QString &AName, zip_source *ASource, int ALevel);
     // Why the entry could not be unpacked into ADevice or AData, empty when it was.
     QString Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice, QByteArray *AData,
                    qint64 AEntryLimit = -1) const;
