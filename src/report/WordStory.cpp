@@ -30,20 +30,8 @@ QString ParsePart(pugi::xml_document &ADoc, const QByteArray &ABytes)
 
 QString ParsePartInPlace(pugi::xml_document &ADoc, QByteArray &ABytes)
 {
-    ADoc.reset();
-    if (QString reason = XmlOverLimits(ABytes.constData(), size_t(ABytes.size()), PartLimits());
-        !reason.isEmpty())
-        return reason;
     // A part of tens of megabytes is not copied: its tree points into the bytes.
-    const pugi::xml_parse_result result =
-        ADoc.load_buffer_inplace(ABytes.data(), size_t(ABytes.size()), XmlParseFlags, pugi::encoding_auto);
-    if (!result || !ADoc.document_element()) {
-        ADoc.reset();
-        return QStringLiteral("ошибка разбора XML (позиция %1): %2")
-            .arg(result.offset)
-            .arg(XmlParseErrorText(result));
-    }
-    return QString();
+    return XmlParseInPlaceWithin(ADoc, ABytes.data(), size_t(ABytes.size()), XmlParseFlags, PartLimits());
 }
 
 namespace {

@@ -59,6 +59,11 @@ QString DocumentsFile(const QString &AName);
 QString FlowCalculation();
 // "Создать отчет" in the open summary dialog; the DOCX written beside the project.
 QString GenerateSummaryReport(Acceptance::TForm &ADialog, const QString &AProjectFile, QStringList &ABoxes);
+// The summary dialog opened from the menu, the report made in it and the dialog closed; the DOCX.
+QString SummaryReportFromMenu(const QString &AProjectFile);
+// The segment of the evacuation network at AOnPlan (plan coordinates) double-clicked and made to
+// hold the calculation point.
+void MarkCalculationPointOnSegment(QPoint AOnPlan);
 // The number the risk window shows after ALabel ("1,23").
 QString ShownValueAfter(const QString &AText, const QString &ALabel);
 } // namespace WalkSteps

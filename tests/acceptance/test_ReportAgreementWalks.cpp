@@ -155,14 +155,8 @@ TEST_F(TReportAgreementWalk, AStoredRunOfAUnionIsAcceptedAfterTheProjectIsOpened
     });
 
     Step(QStringLiteral("«Создать отчет»: отчет построен целиком"), [&] {
-        QString docx;
-        QStringList boxes;
         TModalScript::Instance().TakeBoxTexts();
-        Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
-            docx = GenerateSummaryReport(f, file, boxes);
-            f.Press(QStringLiteral("Закрыть"));
-        });
-        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), RaSummaryCommand}));
+        const QString docx = SummaryReportFromMenu(file);
         const QString shown = TModalScript::Instance().TakeBoxTexts().join(u'\n');
         EXPECT_FALSE(shown.contains(QStringLiteral("Ошибка при построении отчета"))) << shown.toStdString();
         EXPECT_FALSE(shown.contains(QStringLiteral("не соответствуют текущему плану")))
@@ -201,21 +195,8 @@ TEST_F(TReportAgreementWalk, AfterASwitchFromF51ToF3TheDerivationTakesTheStartTh
     });
     ZoneCalculation();
     EvacuationNetwork(scenario);
-    Step(QStringLiteral("расчетная точка «1» на участке сети"), [&] {
-        Answer(QStringLiteral("Участок"), [&](TForm &f) {
-            QCheckBox *box = nullptr;
-            for (QCheckBox *c : f.Widget()->findChildren<QCheckBox *>())
-                if (c->isVisible() && Plain(c->text()) == QStringLiteral("Расчетная точка"))
-                    box = c;
-            ASSERT_NE(box, nullptr);
-            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
-                              QPoint(box->width() - 8, box->height() / 2));
-            ASSERT_TRUE(box->isChecked());
-            f.Press(QStringLiteral("Принять"));
-        });
-        DoubleClick(PlanArea(), OnPlan(QPoint(150, 300)));
-        Settle(100);
-    });
+    Step(QStringLiteral("расчетная точка «1» на участке сети"),
+         [&] { MarkCalculationPointOnSegment(QPoint(150, 300)); });
     FlowCalculation();
 
     QString windowStart, windowPe, derivation;

@@ -305,14 +305,8 @@ TEST_F(TReportWalk, APointOnlyInTheEvacuationNetworkIsNamedAndNeverJudged)
     });
 
     Step(QStringLiteral("отчет: «не рассчитано» в таблице, точка названа в выводах"), [&] {
-        QString docx;
-        QStringList boxes;
         TModalScript::Instance().TakeBoxTexts();
-        Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
-            docx = GenerateSummaryReport(f, file, boxes);
-            f.Press(QStringLiteral("Закрыть"));
-        });
-        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), summary}));
+        const QString docx = SummaryReportFromMenu(file);
         const QString asked = TModalScript::Instance().TakeBoxTexts().join(u'\n');
         EXPECT_TRUE(asked.contains(QStringLiteral("точек 1T1"))) << asked.toStdString();
         ASSERT_FALSE(docx.isEmpty());

@@ -57,19 +57,7 @@ void CalculationPoint()
     Step(QStringLiteral("расчетная точка на участке сети"), [&] {
         ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewHollant")));
         Settle(100);
-        Answer(QStringLiteral("Участок"), [&](TForm &f) {
-            QCheckBox *box = nullptr;
-            for (QCheckBox *c : f.Widget()->findChildren<QCheckBox *>())
-                if (c->isVisible() && Plain(c->text()) == QStringLiteral("Расчетная точка"))
-                    box = c;
-            ASSERT_NE(box, nullptr);
-            QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
-                              QPoint(box->width() - 8, box->height() / 2));
-            ASSERT_TRUE(box->isChecked());
-            f.Press(QStringLiteral("Принять"));
-        });
-        DoubleClick(PlanArea(), OnPlan(QPoint(150, 300)));
-        Settle(100);
+        MarkCalculationPointOnSegment(QPoint(150, 300));
     });
 }
 

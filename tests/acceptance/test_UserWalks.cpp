@@ -563,6 +563,35 @@ QString GenerateSummaryReport(TForm &ADialog, const QString &AProjectFile, QStri
     return newest;
 }
 
+QString SummaryReportFromMenu(const QString &AProjectFile)
+{
+    QString docx;
+    Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
+        QStringList boxes;
+        docx = GenerateSummaryReport(f, AProjectFile, boxes);
+        f.Press(QStringLiteral("Закрыть"));
+    });
+    EXPECT_TRUE(
+        MenuCommand({QStringLiteral("Проект"), QStringLiteral("Сводный отчет – расчет пожарного риска")}));
+    return docx;
+}
+
+void MarkCalculationPointOnSegment(QPoint AOnPlan)
+{
+    Answer(QStringLiteral("Участок"), [&](TForm &f) {
+        QCheckBox *box = nullptr;
+        for (QCheckBox *c : f.Widget()->findChildren<QCheckBox *>())
+            if (c->isVisible() && Plain(c->text()) == QStringLiteral("Расчетная точка"))
+                box = c;
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 8, box->height() / 2));
+        ASSERT_TRUE(box->isChecked());
+        f.Press(QStringLiteral("Принять"));
+    });
+    DoubleClick(PlanArea(), OnPlan(AOnPlan));
+    Settle(100);
+}
+
 // The value of the risk window's text after ALabel, as shown ("1,23"), and its decimal exponent.
 // The working hours typed as a user types them into a time field: a click on the hours, then the
 // digits (the field moves on to the minutes by itself).
@@ -724,15 +753,7 @@ TEST_F(TUserWalk, PublicBuilding)
     });
 
     QString docx;
-    Step(QStringLiteral("сводный отчет DOCX"), [&] {
-        QStringList boxes;
-        Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
-            docx = GenerateSummaryReport(f, file, boxes);
-            f.Press(QStringLiteral("Закрыть"));
-        });
-        ASSERT_TRUE(MenuCommand(
-            {QStringLiteral("Проект"), QStringLiteral("Сводный отчет – расчет пожарного риска")}));
-    });
+    Step(QStringLiteral("сводный отчет DOCX"), [&] { docx = SummaryReportFromMenu(file); });
 
     Step(QStringLiteral("текст отчета: помещение очага, время эвакуации, риск"), [&] {
         ASSERT_FALSE(docx.isEmpty());
@@ -890,12 +911,7 @@ TEST_F(TUserWalk, ProductionBuilding)
     });
 
     Step(QStringLiteral("отчет построен снова с кратким именем сценария"), [&] {
-        Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
-            QStringList boxes;
-            docx = GenerateSummaryReport(f, file, boxes);
-            f.Press(QStringLiteral("Закрыть"));
-        });
-        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), summary}));
+        docx = SummaryReportFromMenu(file);
         ASSERT_FALSE(docx.isEmpty());
         const QString text = DocxText(docx);
         EXPECT_TRUE(text.contains(scenario)) << "в отчете нет краткого имени сценария";

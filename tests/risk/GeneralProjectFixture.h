@@ -121,6 +121,21 @@ protected:
         file.write(AData);
     }
 
+    // The reason the assessment file of AText is refused, without the file's name; empty when it
+    // is read.
+    QString LoadAssessmentText(const QByteArray &AText)
+    {
+        const QString file = Dir.filePath(QStringLiteral("Report/Report.cmrep"));
+        WriteFile(file, AText);
+        try {
+            Gp().LoadFromFile(file);
+        } catch (const EQvError &e) {
+            return QString(e.message())
+                .remove(QStringLiteral("Файл \"%1\" повреждён: ").arg(QDir::toNativeSeparators(file)));
+        }
+        return QString();
+    }
+
     // A finished zone calculation of the model: its files and its stamps (ASecond: a later second
     // is a later calculation of the same series unless ANewSeries).
     void ZoneResult(TFireModel *AModel, const QByteArray &AShortXml, int ASecond, bool ANewSeries = false)

@@ -8,22 +8,7 @@
 
 #include <QDir>
 
-class TCmrepLimitsTest : public TAssessTest {
-protected:
-    // The reason the file of AText is refused; empty when it is read.
-    QString Load(const QByteArray &AText)
-    {
-        const QString file = Dir.filePath(QStringLiteral("Report/Report.cmrep"));
-        WriteFile(file, AText);
-        try {
-            Gp().LoadFromFile(file);
-        } catch (const EQvError &e) {
-            return QString(e.message())
-                .remove(QStringLiteral("Файл \"%1\" повреждён: ").arg(QDir::toNativeSeparators(file)));
-        }
-        return QString();
-    }
-};
+using TCmrepLimitsTest = TAssessTest;
 
 TEST_F(TCmrepLimitsTest, EachValueNodesAndNestingAreHeldToTheirLimits)
 {
@@ -46,13 +31,14 @@ TEST_F(TCmrepLimitsTest, EachValueNodesAndNestingAreHeldToTheirLimits)
          QStringLiteral("в документе больше 4000000 узлов XML.")},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(Load(c.Text), c.Reason) << c.Name;
+        EXPECT_EQ(LoadAssessmentText(c.Text), c.Reason) << c.Name;
         EXPECT_EQ(Gp().ObjectName, QStringLiteral("Склад")) << c.Name << ": the assessment changed";
     }
     // Rich text may be long: its pictures are in it.
     const QString rtf = QStringLiteral("{\\rtf1 ") + QString::fromLatin1(mb2) + QStringLiteral("}");
-    EXPECT_EQ(Load("<Root><ObjectName>Цех</ObjectName><ObjectDescriptionRtf>" + rtf.toLatin1() +
-                   "</ObjectDescriptionRtf><FireHazardRtf_0>" + rtf.toLatin1() + "</FireHazardRtf_0></Root>"),
+    EXPECT_EQ(LoadAssessmentText("<Root><ObjectName>Цех</ObjectName><ObjectDescriptionRtf>" + rtf.toLatin1() +
+                                 "</ObjectDescriptionRtf><FireHazardRtf_0>" + rtf.toLatin1() +
+                                 "</FireHazardRtf_0></Root>"),
               QString());
     EXPECT_EQ(Gp().ObjectName, QStringLiteral("Цех"));
     EXPECT_EQ(Gp().ObjectDescriptionRtf, rtf);

@@ -8,22 +8,7 @@
 
 #include <QDir>
 
-class TCmrepRichTextTest : public TAssessTest {
-protected:
-    // The reason the file of AText is refused; empty when it is read.
-    QString Load(const QByteArray &AText)
-    {
-        const QString file = Dir.filePath(QStringLiteral("Report/Report.cmrep"));
-        WriteFile(file, AText);
-        try {
-            Gp().LoadFromFile(file);
-        } catch (const EQvError &e) {
-            return QString(e.message())
-                .remove(QStringLiteral("Файл \"%1\" повреждён: ").arg(QDir::toNativeSeparators(file)));
-        }
-        return QString();
-    }
-};
+using TCmrepRichTextTest = TAssessTest;
 
 TEST_F(TCmrepRichTextTest, ARichTextLongerThanTheEditorOpensIsRefused)
 {
@@ -48,17 +33,17 @@ TEST_F(TCmrepRichTextTest, ARichTextLongerThanTheEditorOpensIsRefused)
         QStringLiteral("значение «ScenarioEvacDescriptionRtf» размером 129 МБ больше допустимых 128 МБ."),
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(Load(cases[i].Before + over + cases[i].After), reasons[i]) << cases[i].Name;
+        EXPECT_EQ(LoadAssessmentText(cases[i].Before + over + cases[i].After), reasons[i]) << cases[i].Name;
         EXPECT_EQ(Gp().ObjectName, QStringLiteral("Склад")) << cases[i].Name << ": the assessment changed";
     }
     // The pieces of one text count together; a numbered hazard text in any letter case.
-    EXPECT_EQ(Load("<Root><fireHAZARDrtf_3>" + over.left(limit / 2) + "<![CDATA[" + over.mid(limit / 2) +
-                   "]]></fireHAZARDrtf_3></Root>"),
+    EXPECT_EQ(LoadAssessmentText("<Root><fireHAZARDrtf_3>" + over.left(limit / 2) + "<![CDATA[" +
+                                 over.mid(limit / 2) + "]]></fireHAZARDrtf_3></Root>"),
               QStringLiteral("значение «fireHAZARDrtf_3» размером 129 МБ больше допустимых 128 МБ."));
 
     // At the limit the text reads whole.
-    EXPECT_EQ(Load("<Root><ObjectName>Цех</ObjectName><ObjectDescriptionRtf>" + over.left(limit) +
-                   "</ObjectDescriptionRtf></Root>"),
+    EXPECT_EQ(LoadAssessmentText("<Root><ObjectName>Цех</ObjectName><ObjectDescriptionRtf>" +
+                                 over.left(limit) + "</ObjectDescriptionRtf></Root>"),
               QString());
     EXPECT_EQ(Gp().ObjectName, QStringLiteral("Цех"));
     EXPECT_EQ(Gp().ObjectDescriptionRtf.size(), limit);

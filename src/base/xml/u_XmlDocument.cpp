@@ -790,20 +790,37 @@ QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits
     return reason;
 }
 
+namespace {
+
+// The reason of a failed parse; empty, with ADoc kept, when the document has a root.
+QString XmlParseOutcome(pugi::xml_document &ADoc, const pugi::xml_parse_result &AResult)
+{
+    if (AResult && ADoc.document_element())
+        return QString();
+    ADoc.reset();
+    return QStringLiteral("ошибка разбора XML (позиция %1): %2")
+        .arg(AResult.offset)
+        .arg(XmlParseErrorText(AResult));
+}
+
+} // namespace
+
 QString XmlParseWithin(pugi::xml_document &ADoc, const char *AData, size_t ASize, unsigned AFlags,
                        const TXmlLimits &ALimits)
 {
     ADoc.reset();
     if (QString reason = XmlOverLimits(AData, ASize, ALimits); !reason.isEmpty())
         return reason;
-    const pugi::xml_parse_result result = ADoc.load_buffer(AData, ASize, AFlags, pugi::encoding_auto);
-    if (!result || !ADoc.document_element()) {
-        ADoc.reset();
-        return QStringLiteral("ошибка разбора XML (позиция %1): %2")
-            .arg(result.offset)
-            .arg(XmlParseErrorText(result));
-    }
-    return QString();
+    return XmlParseOutcome(ADoc, ADoc.load_buffer(AData, ASize, AFlags, pugi::encoding_auto));
+}
+
+QString XmlParseInPlaceWithin(pugi::xml_document &ADoc, char *AData, size_t ASize, unsigned AFlags,
+                              const TXmlLimits &ALimits)
+{
+    ADoc.reset();
+    if (QString reason = XmlOverLimits(AData, ASize, ALimits); !reason.isEmpty())
+        return reason;
+    return XmlParseOutcome(ADoc, ADoc.load_buffer_inplace(AData, ASize, AFlags, pugi::encoding_auto));
 }
 
 // ---- Documents --------------------------------------------------------------------------------

@@ -61,6 +61,9 @@ QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits
 // buffer is copied: ADoc does not point into it.
 QString XmlParseWithin(pugi::xml_document &ADoc, const char *AData, size_t ASize, unsigned AFlags,
                        const TXmlLimits &ALimits);
+// The same parsing AData where it stands: ADoc points into it, which must outlive ADoc's tree.
+QString XmlParseInPlaceWithin(pugi::xml_document &ADoc, char *AData, size_t ASize, unsigned AFlags,
+                              const TXmlLimits &ALimits);
 
 // ---- Documents --------------------------------------------------------------------------------
 
