@@ -819,6 +819,14 @@ QString CellText(QTableView *AGrid, int ARow, const QString &AHeader)
     return col < 0 ? QString() : AGrid->model()->index(ARow, col).data().toString();
 }
 
+int GridRow(QTableView *AGrid, const QString &AHeader, const QString &AText)
+{
+    for (int r = 0; AGrid && r < AGrid->model()->rowCount(); ++r)
+        if (CellText(AGrid, r, AHeader) == AText)
+            return r;
+    return -1;
+}
+
 bool EditCell(QTableView *AGrid, int ARow, const QString &AHeader, const QString &AText)
 {
     const int col = GridColumn(AGrid, AHeader);

@@ -149,6 +149,8 @@ int GridColumn(QTableView *AGrid, const QString &AHeader);
 // Double click on the cell, select its text, type AText and press Enter.
 bool EditCell(QTableView *AGrid, int ARow, const QString &AHeader, const QString &AText);
 QString CellText(QTableView *AGrid, int ARow, const QString &AHeader);
+// The row of the grid whose column AHeader reads AText; -1 when none.
+int GridRow(QTableView *AGrid, const QString &AHeader, const QString &AText);
 // The name of the walk under way, carried by every step name.
 QString &CurrentWalk();
 } // namespace Acceptance

@@ -34,6 +34,9 @@ void AddScenarioFromTree(const QString &AScenario);
 // The room ARoom of the scenario (its first room on the floor AFloor) made the fire room, with a
 // combustible load from the reference tables and a short modelling time.
 void FireRoomAndLoad(const QString &AFloor, const QString &AScenario, const QString &ARoom);
+// A new project from the empty window: the scale, the rooms, the door and window, ARoom's
+// properties, saved as AFile and opened again, the scenario AScenario with ARoom on fire.
+void RoomsToFireRoom(const QString &ARoom, const QString &AFile, const QString &AScenario);
 // "Расчет времени ОФП" from the menu, waited for until the tree says it is done.
 void ZoneCalculation();
 // The evacuation network of the scenario: an entrance of 40 people in the first room, an exit

@@ -66,15 +66,6 @@ QStringList RaFieldsLeft(const QString &AText)
     return found;
 }
 
-// The row of the grid whose column AHeader reads AText; -1 when none.
-int RaGridRow(QTableView *AGrid, const QString &AHeader, const QString &AText)
-{
-    for (int r = 0; AGrid && r < AGrid->model()->rowCount(); ++r)
-        if (CellText(AGrid, r, AHeader) == AText)
-            return r;
-    return -1;
-}
-
 // The first group of APattern in AText ("0,105"); empty when it does not match.
 QString RaNumberAfter(const QString &AText, const QString &APattern)
 {
@@ -177,14 +168,7 @@ TEST_F(TReportAgreementWalk, AfterASwitchFromF51ToF3TheDerivationTakesTheStartTh
     const QString scenario = QStringLiteral("Пожар в зале");
     const QString file = DocumentsFile(QStringLiteral("Смена класса.fmt"));
     const QString point = QStringLiteral("1");
-    NewProject();
-    ScaleByTwoClicks();
-    DrawRooms();
-    DoorAndWindow();
-    TypeRoomProps(room);
-    SaveCloseReopen(file, room);
-    AddScenarioFromTree(scenario);
-    FireRoomAndLoad(QStringLiteral("1"), scenario, room);
+    RoomsToFireRoom(room, file, scenario);
     Step(QStringLiteral("расчетная точка «1» в зале сценария"), [&] {
         ASSERT_TRUE(MenuCommand({QStringLiteral("Элементы"), QStringLiteral("Расчётная точка")}));
         Click(PlanArea(), OnPlan(QPoint(250, 220)));
@@ -218,7 +202,7 @@ TEST_F(TReportAgreementWalk, AfterASwitchFromF51ToF3TheDerivationTakesTheStartTh
             OpenTab(w, QStringLiteral("Результаты расчетов"));
             QTableView *grid = Grid(w, QStringLiteral("Время начала эвакуации, мин"));
             ASSERT_NE(grid, nullptr);
-            const int row = RaGridRow(grid, QStringLiteral("Номер"), point);
+            const int row = GridRow(grid, QStringLiteral("Номер"), point);
             ASSERT_GE(row, 0) << TableTexts(w).join(u'\n').toStdString();
             windowStart = CellText(grid, row, QStringLiteral("Время начала эвакуации, мин"));
             windowPe = CellText(grid, row, QStringLiteral("Вероятность эвакуации"));

@@ -193,15 +193,6 @@ QLineEdit *EditWithText(QWidget *AWindow, const QString &AText)
     return nullptr;
 }
 
-// The row of the grid whose column AHeader reads AText; -1 when none.
-int GridRow(QTableView *AGrid, const QString &AHeader, const QString &AText)
-{
-    for (int r = 0; AGrid && r < AGrid->model()->rowCount(); ++r)
-        if (CellText(AGrid, r, AHeader) == AText)
-            return r;
-    return -1;
-}
-
 } // namespace
 
 // The two-floor building with one scenario, whose evacuation network carries a calculation point

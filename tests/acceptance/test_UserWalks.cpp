@@ -563,6 +563,18 @@ QString GenerateSummaryReport(TForm &ADialog, const QString &AProjectFile, QStri
     return newest;
 }
 
+void RoomsToFireRoom(const QString &ARoom, const QString &AFile, const QString &AScenario)
+{
+    NewProject();
+    ScaleByTwoClicks();
+    DrawRooms();
+    DoorAndWindow();
+    TypeRoomProps(ARoom);
+    SaveCloseReopen(AFile, ARoom);
+    AddScenarioFromTree(AScenario);
+    FireRoomAndLoad(QStringLiteral("1"), AScenario, ARoom);
+}
+
 QString SummaryReportFromMenu(const QString &AProjectFile)
 {
     QString docx;
@@ -856,14 +868,7 @@ TEST_F(TUserWalk, ProductionBuilding)
     const QString room = QStringLiteral("Цех сборки");
     const QString scenario = QStringLiteral("Пожар в цехе");
     const QString file = DocumentsFile(QStringLiteral("Производственное здание.fmt"));
-    NewProject();
-    ScaleByTwoClicks();
-    DrawRooms();
-    DoorAndWindow();
-    TypeRoomProps(room);
-    SaveCloseReopen(file, room);
-    AddScenarioFromTree(scenario);
-    FireRoomAndLoad(QStringLiteral("1"), scenario, room);
+    RoomsToFireRoom(room, file, scenario);
     ZoneCalculation();
     EvacuationNetwork(scenario);
     FlowCalculation();

@@ -5,6 +5,11 @@
 #include "base/u_YV_DrawingSets.h"
 #include "plan/GraphicXQTestUtils.h"
 #include "plan/u_YV_Hollant.h"
+#include "project/u_FloorExport.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
 
 struct TSampleFloor : TPlanFixture {
     TTestSettings Settings;
@@ -19,6 +24,17 @@ struct TSampleFloor : TPlanFixture {
         Net->AddEtag();
         Net->activ_etag = 1;
         Net->Fasten = false;
+    }
+
+    // The picture of the floor for the report's source data.
+    QImage Picture()
+    {
+        TFloorExportModel model;
+        model.Ovindra = Plan.get();
+        model.GlobalState = Settings.State.get();
+        QImage picture;
+        EXPECT_TRUE(ExportFloorImageToSourceData(model, picture, 0, false));
+        return picture;
     }
 
     int Node(quint8 AKind, int AX, int AY)

@@ -2,6 +2,7 @@
 // of its steps leaves the project openable at its path (the old or the new one), and the next save
 // removes what the stopped one left; a pipe or a device is refused as no regular file, a package
 // unpacks within an absolute budget, and a floor picture that cannot be shown is named once.
+#include "ProjectReopen.h"
 #include "base/FileUtils.h"
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
@@ -136,20 +137,6 @@ protected:
         Project->New();
     }
     void TearDown() override { GlobalState().SetHistCopy(FHistory); }
-
-    // The first floor's name in the project at AFileName; empty when it does not open.
-    QString FloorNameAt(const QString &AFileName)
-    {
-        QTemporaryDir temp;
-        TFMScenario reopened(nullptr, temp.path());
-        try {
-            reopened.LoadFromFile(AFileName);
-        } catch (const EQvError &e) {
-            ADD_FAILURE() << e.message().toStdString();
-            return QString();
-        }
-        return reopened.FloorList()->GetItem(0)->Name();
-    }
 
     // The message of opening AFileName as the open command does, with the project left as it was.
     QString OpenError(const QString &AFileName)

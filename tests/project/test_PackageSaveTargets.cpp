@@ -3,6 +3,7 @@
 // next save removes only the temporary files of its own kind; a full disk, a read-only folder, a
 // file-size limit or a name too long keep the old file and are said in Russian, naming the project
 // file and the reason.
+#include "ProjectReopen.h"
 #include "base/FileUtils.h"
 #include "base/misc_Files.h"
 #include "base/u_Errors.h"
@@ -112,20 +113,6 @@ protected:
     {
         Project->FloorList()->GetItem(0)->SetName(AFloorName);
         Project->SaveToFile(AFileName);
-    }
-
-    // The first floor's name in the project at AFileName; empty when it does not open.
-    static QString FloorNameAt(const QString &AFileName)
-    {
-        QTemporaryDir temp;
-        TFMScenario reopened(nullptr, temp.path());
-        try {
-            reopened.LoadFromFile(AFileName);
-        } catch (const EQvError &e) {
-            ADD_FAILURE() << e.message().toStdString();
-            return QString();
-        }
-        return reopened.FloorList()->GetItem(0)->Name();
     }
 
     // The message of saving to AFileName; empty when it was saved.

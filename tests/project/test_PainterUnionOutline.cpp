@@ -28,16 +28,6 @@ struct TWallFloor : TSampleFloor {
         AddDoor(ADoor);
         EXPECT_TRUE(Plan->UnionRooms({A, B}));
     }
-
-    QImage Picture()
-    {
-        TFloorExportModel model;
-        model.Ovindra = Plan.get();
-        model.GlobalState = Settings.State.get();
-        QImage picture;
-        EXPECT_TRUE(ExportFloorImageToSourceData(model, picture, 0, false));
-        return picture;
-    }
 };
 
 // The picture starts 15 pixels before the content's top-left corner (100, 100).

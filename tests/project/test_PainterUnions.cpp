@@ -32,17 +32,6 @@ struct TUnionFloor : TSampleFloor {
         // Vertices 0 and 1 in A, 2 and 3 in B.
         Door = AddDoor(QPolygon{QPoint(190, 140), QPoint(190, 160), QPoint(220, 160), QPoint(220, 140)});
     }
-
-    // The picture of the floor for the report's source data; Pixel reads it at a plan point.
-    QImage Picture()
-    {
-        TFloorExportModel model;
-        model.Ovindra = Plan.get();
-        model.GlobalState = Settings.State.get();
-        QImage picture;
-        EXPECT_TRUE(ExportFloorImageToSourceData(model, picture, 0, false));
-        return picture;
-    }
 };
 
 // The picture starts 15 pixels before the content's top-left corner (100, 100).
