@@ -106,8 +106,11 @@ QString ParagraphTooLong(qint64 ALimit)
     return QStringLiteral("в документе есть абзац длиннее допустимых %1 знаков").arg(ALimit);
 }
 
-QString TooManyChars(qint64 ALimit)
+QString TooManyChars(qint64 ALimit, qint64 ABefore = 0)
 {
+    if (ABefore > 0)
+        return QStringLiteral("вместе с текстом, в который он вставляется, больше допустимых %1 знаков")
+            .arg(ALimit);
     return QStringLiteral("в документе больше допустимых %1 знаков").arg(ALimit);
 }
 
@@ -263,6 +266,7 @@ public:
     TRtfReader(const QByteArray &Rtf, const TRtfTextLimits &ALimits)
         : S(Rtf), N(Rtf.size()), P(Rtf.constData()), Limits(ALimits)
     {
+        Chars = Limits.CharsBefore;
     }
 
     TDocument Read()
@@ -383,7 +387,7 @@ private:
         if (Limits.MaxParagraphChars > 0 && ParagraphChars > Limits.MaxParagraphChars)
             FailRtf(ParagraphTooLong(Limits.MaxParagraphChars));
         if (Limits.MaxChars > 0 && Chars > Limits.MaxChars)
-            FailRtf(TooManyChars(Limits.MaxChars));
+            FailRtf(TooManyChars(Limits.MaxChars, Limits.CharsBefore));
     }
     void CountParagraphs(qint64 ACount)
     {
@@ -517,7 +521,7 @@ private:
         if (Limits.MaxParagraphChars > 0 && ParagraphChars + least > Limits.MaxParagraphChars)
             FailRtf(ParagraphTooLong(Limits.MaxParagraphChars));
         if (Limits.MaxChars > 0 && Chars + least > Limits.MaxChars)
-            FailRtf(TooManyChars(Limits.MaxChars));
+            FailRtf(TooManyChars(Limits.MaxChars, Limits.CharsBefore));
     }
 
     void CommitFont()
@@ -1579,14 +1583,14 @@ QString PlainTextOverLimits(QByteArrayView AText, const TRtfTextLimits &ALimits)
 {
     qint64 paragraphs = 1;
     qint64 length = 0;
-    qint64 chars = 0;
+    qint64 chars = ALimits.CharsBefore;
     for (qsizetype i = 0; i < AText.size(); ++i) {
         const char c = AText[i];
         if (c != '\n' && c != '\r') {
             if (ALimits.MaxParagraphChars > 0 && ++length > ALimits.MaxParagraphChars)
                 return ParagraphTooLong(ALimits.MaxParagraphChars);
             if (ALimits.MaxChars > 0 && ++chars > ALimits.MaxChars)
-                return TooManyChars(ALimits.MaxChars);
+                return TooManyChars(ALimits.MaxChars, ALimits.CharsBefore);
             continue;
         }
         if (c == '\r' && i + 1 < AText.size() && AText[i + 1] == '\n')

@@ -107,6 +107,18 @@ public:
     TWordReport(const TWordReport &) = delete;
     TWordReport &operator=(const TWordReport &) = delete;
 
+    // The longest text a report holds: the characters of its main story, tabs and marks included.
+    // A real summary report, a few hundred pages with its attachments and text sections, holds well
+    // under a million characters, and a word processor's document of a thousand pages about three
+    // million; sixteen million (some 5,000 pages) leave a wide margin. The story takes two bytes a
+    // character beside the main part that holds the text, and a text put in passes through a few
+    // copies of itself on its way, so this is what keeps a report within the program's memory
+    // budget. Checked before the text is made: a template or report whose main part holds more is
+    // refused as it is opened (the part parsed, the story not yet made), and a document or text
+    // file that would take the report past it is refused naming the file before anything of it
+    // goes in (an RTF as it is read, a Word document once its main part is parsed).
+    static constexpr qint64 MaxStoryChars = 16'000'000;
+
     // The report engine is part of the program, so a word processor to build reports with is
     // always there.
     static bool AppInstalled() { return true; }

@@ -316,6 +316,17 @@ qint64 XmlNodeCount(pugi::xml_node ANode);
 // Why a part of the report of that size could not be read back, in Russian; empty when it can.
 QString PartOverLimitsText(const char *APart, const TXmlSize &ASize);
 
+// What the story of the node's content comes to at most, counted on the tree before a story is
+// made: the characters (UTF-16 units) of the text of every w:t, and one for each paragraph, cell,
+// row, tab and break.
+qint64 StoryCharsOf(pugi::xml_node ANode);
+// Why a text is not put in or a part not read: the story would be longer than
+// TWordReport::MaxStoryChars: a part's own (AJoined false) or, with the text the report holds
+// already, a document's put in.
+QString StoryTooLongText(bool AJoined);
+// The characters (UTF-16 units) of UTF-8 text, counted without decoding it.
+qint64 Utf16Length(const char *AData, qint64 ASize);
+
 // The levels of elements from ANode down to its deepest (1 for an element without children);
 // counted without recursion.
 int ElementDepth(pugi::xml_node ANode);
