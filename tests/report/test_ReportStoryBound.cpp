@@ -100,16 +100,20 @@ TEST_F(TReportStoryBoundTest, AnAttachmentThatWouldTakeTheReportPastTheBoundIsRe
     const struct {
         const char *Kind;
         QString File;
+        bool AsRead; // refused by the RTF reader as it reads, before the document is made
     } cases[] = {
-        {"a Word document", SbPackage(File(QStringLiteral("attached.docx")), SbParagraphs(chars))},
+        {"a Word document", SbPackage(File(QStringLiteral("attached.docx")), SbParagraphs(chars)), false},
         {"an RTF of one paragraph",
-         SbFile(File(QStringLiteral("one.rtf")), rtfHead + QByteArray(chars, 'r') + "}")},
+         SbFile(File(QStringLiteral("one.rtf")), rtfHead + QByteArray(chars, 'r') + "}"), true},
         {"an RTF of many paragraphs",
          SbFile(File(QStringLiteral("many.rtf")),
                 rtfHead + (QByteArray(SbParaChars, 'r') + "\\par ").repeated(chars / (SbParaChars + 1)) +
-                    "}")},
-        {"a text file", SbFile(File(QStringLiteral("notes.txt")), QByteArray(chars, 'x'))},
+                    "}"),
+         true},
+        {"a text file", SbFile(File(QStringLiteral("notes.txt")), QByteArray(chars, 'x')), false},
     };
+    const QString reason =
+        QStringLiteral("вместе с текстом, в который он вставляется, больше допустимых 16000000 знаков");
     for (const auto &c : cases) {
         auto report = TWordReport::CreateByTemplate(SbPackage(File(QStringLiteral("template.docx")), host));
         ASSERT_TRUE(report->IsSupported()) << report->ErrorText().toStdString();
@@ -118,15 +122,10 @@ TEST_F(TReportStoryBoundTest, AnAttachmentThatWouldTakeTheReportPastTheBoundIsRe
             report->ReplaceFile(QStringLiteral("{A}"), c.File, true);
             ADD_FAILURE() << c.Kind << ": put in";
         } catch (const EQvError &e) {
-            const QString reason =
-                QStringLiteral("вместе с текстом, в который он вставляется, больше допустимых "
-                               "16000000 знаков");
-            // The RTF reader stops as it reads; its own words come first.
-            EXPECT_TRUE(
-                e.message() == QStringLiteral("Файл \"%1\" не вставлен в отчет: %2").arg(c.File, reason) ||
-                e.message() == QStringLiteral("Файл \"%1\" не вставлен в отчет: ошибка чтения RTF: %2")
-                                   .arg(c.File, reason))
-                << c.Kind << ": " << e.message().toStdString();
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("Файл \"%1\" не вставлен в отчет: %2%3")
+                          .arg(c.File, c.AsRead ? QStringLiteral("ошибка чтения RTF: ") : QString(), reason))
+                << c.Kind;
         }
         // Only the placeholder went.
         EXPECT_EQ(report->StoryText(), QString(before).remove(QStringLiteral("{A}"))) << c.Kind;
