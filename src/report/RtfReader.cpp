@@ -197,6 +197,32 @@ QString DecodeBytes(const QByteArray &Bytes, int CodePage)
     return result;
 }
 
+// The most bytes one character of the code page takes: one in the single-byte pages RTF documents
+// use, four (as many as any encoding takes) in any other.
+int MostBytesPerChar(int CodePage)
+{
+    switch (CodePage) {
+    case -2: // the symbol font
+    case 437:
+    case 850:
+    case 866:
+    case 874:
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
+    case 1255:
+    case 1256:
+    case 1257:
+    case 1258:
+    case 10000:
+        return 1;
+    default:
+        return 4;
+    }
+}
+
 bool IsLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -499,19 +525,27 @@ private:
         CheckPending();
     }
 
-    // Bytes of text in the code page, decoded when the text ends.
+    // Bytes of text in the code page, decoded when the text ends. Every control word but a byte's
+    // and a character's ends the text first, so the code page stays while bytes are pending.
     void Pend(char C)
     {
+        if (PendingBytes.isEmpty()) {
+            const TDest dest = St().Dest;
+            PendingBytesPerChar = MostBytesPerChar(
+                dest == TDest::FontTable || dest == TDest::Bookmark ? Doc.CodePage : CodePageOf(St()));
+        }
         PendingBytes += C;
         CheckPending();
     }
 
     // Text not yet decoded counts against the limits as it grows: it becomes a character at least
-    // for every four bytes whatever the code page, so a paragraph of megabytes is refused before
-    // it is decoded. The name of a font or a bookmark has a bound of its own.
+    // for every byte in a single-byte code page and every four in any other, so a paragraph of
+    // megabytes is refused before it is decoded. The name of a font or a bookmark has a bound of
+    // its own.
+    int PendingBytesPerChar = 4;
     void CheckPending()
     {
-        const qint64 least = PendingText.size() + PendingBytes.size() / 4;
+        const qint64 least = PendingText.size() + PendingBytes.size() / PendingBytesPerChar;
         const TDest dest = St().Dest;
         if (dest == TDest::FontTable || dest == TDest::Bookmark) {
             if (least + (dest == TDest::FontTable ? CurFont.Name.size() : Bookmark.size()) > RtfMaxNameChars)

@@ -5,6 +5,7 @@
 // 58 MB of text put in took 390 MB, an RTF of one 60 MB paragraph 445 MB and 11 s.)
 #include "base/ZipArchive.h"
 #include "base/u_Errors.h"
+#include "report/RtfReader.h"
 #include "report/WordRtf.h"
 #include "report/WordStoryCheck.h"
 
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -62,6 +65,39 @@ QString SbFile(const QString &AFileName, const QByteArray &ABytes)
     QFile f(AFileName);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(ABytes) == ABytes.size());
     return AFileName;
+}
+
+// The peak of this process's resident memory since the last reset, in MB; -1 where the system
+// does not tell it.
+double SbPeakMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+double SbResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+bool SbResetPeak()
+{
+    FILE *f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool written = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && written;
 }
 
 class TReportStoryBoundTest : public testing::Test {
@@ -154,4 +190,26 @@ TEST_F(TReportStoryBoundTest, AnAttachmentWithinTheBoundGoesInSavesAndReadsBack)
     auto back = TWordReport::Create(saved);
     ASSERT_TRUE(back->IsSupported()) << back->ErrorText().toStdString();
     EXPECT_EQ(back->StoryText(), story);
+}
+
+TEST_F(TReportStoryBoundTest, AnRtfParagraphPastTheBoundIsRefusedBeforeItIsDecoded)
+{
+    // One paragraph of 60 million characters in a single-byte code page (it took 250 MB and 10 s
+    // to refuse): the reader stops as soon as the bytes it has pending are past the bound, never
+    // holding them decoded.
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Times New Roman;}}\\f0 " +
+                           QByteArray(60'000'000, 'r') + "\\par}";
+    if (!SbResetPeak())
+        GTEST_SKIP() << "the system does not reset the peak of memory";
+    const double before = SbResidentMb();
+    try {
+        rich::ReadRtf(rtf, {.MaxChars = SbMax, .CharsBefore = 1'000});
+        ADD_FAILURE() << "read";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Ошибка чтения RTF: вместе с текстом, в который он вставляется, "
+                                 "больше допустимых 16000000 знаков"));
+    }
+    // What the bound lets pend, 16 MB, and no more; decoded, the paragraph would take 120 MB.
+    EXPECT_LT(SbPeakMb() - before, 60.0);
 }
