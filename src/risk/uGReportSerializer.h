@@ -38,8 +38,8 @@ public:
     // text over it, and a save that would write more is refused in words, the old file kept, so
     // that every file written reads back. What a text becomes once shown is held by the editor
     // (EditorTextLimits). Measured (RelWithDebInfo, peak above the program before the read): the
-    // largest accepted (64 MB of text in two texts) MEASURE_ACCEPTED; two texts of 127 MB,
-    // refused, MEASURE_REFUSED.
+    // largest accepted (64 MB of text in two texts) 226 MB, 2 s; two texts of 127 MB
+    // refused in 3 s, 244 MB (read, they took 850 MB and 16 s).
     static constexpr qint64 MaxRichTextBytes = 64 * 1024 * 1024;
     // What an assessment file may become besides its size. The largest real one (the 5,000-room
     // project's ten scenarios with their results: 12 MB, 0.4 million XML nodes, 5 levels, each
