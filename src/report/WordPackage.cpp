@@ -281,6 +281,8 @@ bool TWordReport::Open(const QString &AFileName)
         return fail(DocumentPart, reason);
     if (!D->Body())
         return fail(DocumentPart);
+    if (StoryCharsOf(D->Body()) > MaxStoryChars)
+        return fail(DocumentPart, StoryTooLongText(false));
     QByteArray bytes;
     if (!read(ContentTypesPart, bytes))
         return D->OpenFailure.isEmpty() ? fail(ContentTypesPart) : false;
@@ -338,6 +340,9 @@ void TWordReport::SaveAs(const QString &AFileName)
     D->DocumentSize = XmlSizeOf(D->Document);
     if (const QString over = PartOverLimitsText(DocumentPart, D->DocumentSize); !over.isEmpty())
         throw EQvError(failed + QStringLiteral(": ") + over);
+    if (FText.size() > MaxStoryChars)
+        throw EQvError(failed + QStringLiteral(": часть «%1»: ").arg(QLatin1String(DocumentPart)) +
+                       StoryTooLongText(false));
     // The main part goes into the package through a file: a large one is never held whole.
     QTemporaryFile document(WithDelimiter(GetPrivateTempPath()) + QStringLiteral("documentXXXXXX.xml"));
     {

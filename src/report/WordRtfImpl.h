@@ -283,8 +283,9 @@ struct TStory {
 // kilobytes. A part over them is refused before its tree is built, and nothing goes into a report
 // that would take one of its parts past them, so that every report reads back. What the largest
 // costs, measured (an -O2 build, peak above the idle program): a template of a million empty
-// paragraphs 225 MB, of 60 MB of text 245 MB; a document of 60 MB of text put into a report and
-// saved 280 MB, of 333,000 table rows 255 MB; each within a few seconds.
+// paragraphs 225 MB; a document of 333,000 table rows put into a report and saved 255 MB; each
+// within a few seconds. The text a part may hold is bounded besides (TWordReport::MaxStoryChars):
+// a part of 60 MB of text is refused once it is parsed.
 const TXmlLimits &PartLimits();
 // Parses a part with the flags of the report's parts; the reason it is refused, in Russian,
 // otherwise (empty when parsed). The in-place form parses ABytes itself, which must then stay
@@ -315,6 +316,17 @@ TXmlSize XmlSizeOf(pugi::xml_node ANode);
 qint64 XmlNodeCount(pugi::xml_node ANode);
 // Why a part of the report of that size could not be read back, in Russian; empty when it can.
 QString PartOverLimitsText(const char *APart, const TXmlSize &ASize);
+
+// What the story of the node's content comes to at most, counted on the tree before a story is
+// made: the characters (UTF-16 units) of the text of every w:t, and one for each paragraph, cell,
+// row, tab and break.
+qint64 StoryCharsOf(pugi::xml_node ANode);
+// Why a text is not put in or a part not read: the story would be longer than
+// TWordReport::MaxStoryChars: a part's own (AJoined false) or, with the text the report holds
+// already, a document's put in.
+QString StoryTooLongText(bool AJoined);
+// The characters (UTF-16 units) of UTF-8 text, counted without decoding it.
+qint64 Utf16Length(const char *AData, qint64 ASize);
 
 // The levels of elements from ANode down to its deepest (1 for an element without children);
 // counted without recursion.
@@ -376,9 +388,10 @@ pugi::xml_node MarkProps(pugi::xml_node Para);
 // report parses are unpacked (the main part, relationships, content types, settings, styles,
 // lists, a header), all of them together within PackagePartsBudget; the others go into the report
 // as they are stored. A report is never made larger than a package may be, so it reads back.
-// Measured (a Debug build, peak above the idle program): the largest template, 128 MB (a main
-// part of 60 MB of text beside a picture of 125 MB), opened, filled, saved and read back 265 MB,
-// 7 s; one of 23 MB holding a part of 1.9 GB of zeros 3 MB, 1 s.
+// Measured (RelWithDebInfo, peak above the program before): the largest template whose text is
+// accepted (a main part of 15.9 million characters beside a picture of 60 MB) opened, filled and
+// saved 51 MB, 0.3 s, one of 60 MB of text beside it refused as it is opened 62 MB, 0.2 s; in
+// a Debug build, one of 23 MB holding a part of 1.9 GB of zeros 3 MB, 1 s.
 inline constexpr qint64 PackageMaxFileBytes = 128 * 1024 * 1024;
 inline constexpr qint64 PackagePartsBudget = 96 * 1024 * 1024;
 // A package opened for reading: a regular file of at most PackageMaxFileBytes, a readable ZIP

@@ -129,6 +129,9 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     pugi::xml_node body = sub.document_element().child("w:body");
     if (!body)
         throw EQvError(missing);
+    // Its text is counted on the tree, before anything is made of it.
+    if (FText.size() + StoryCharsOf(body) > MaxStoryChars)
+        throw EQvError(StoryTooLongText(true));
 
     // Relationships of the body (pictures, links) come along under new ids and part names.
     std::map<std::string, std::string> relIds;
