@@ -211,7 +211,10 @@ TEST(WriteFileAtomically, EverySaveWritesTheFileTheSystemOpensAndOnlyARegularOne
     const QString fifo = root + QStringLiteral("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("pipe"), root + QStringLiteral("to-pipe")));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), root + QStringLiteral("to-null")));
+    // A device of the test's own: a fault that replaced it would harm nothing of the system.
+    const QString device = TestDeviceNode(root + QStringLiteral("dev/null"));
+    ASSERT_TRUE(
+        QFile::link(device.isEmpty() ? QStringLiteral("pipe") : device, root + QStringLiteral("to-null")));
     ASSERT_TRUE(QFile::link(QStringLiteral("gone/notes"), root + QStringLiteral("lost")));
     struct TRefused {
         QString Name;
@@ -252,8 +255,12 @@ TEST(WriteFileAtomically, EverySaveWritesTheFileTheSystemOpensAndOnlyARegularOne
                  TZipArchive::TryOpen(AName, TZipArchive::TMode::Create, reason);
              if (!zip)
                  return reason;
-             zip->Write(QStringLiteral("notes.txt"), AData);
-             zip->Commit();
+             try {
+                 zip->Write(QStringLiteral("notes.txt"), AData);
+                 zip->Commit();
+             } catch (const EQvError &e) {
+                 return e.message();
+             }
              return QString();
          },
          [](const QString &AName) {
@@ -277,13 +284,18 @@ TEST(WriteFileAtomically, EverySaveWritesTheFileTheSystemOpensAndOnlyARegularOne
         struct stat status {};
         ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
         EXPECT_TRUE(S_ISFIFO(status.st_mode));
-        ASSERT_EQ(::stat("/dev/null", &status), 0);
-        EXPECT_TRUE(S_ISCHR(status.st_mode));
+        if (!device.isEmpty()) {
+            ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &status), 0);
+            EXPECT_TRUE(S_ISCHR(status.st_mode));
+        }
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("gone")));
-        EXPECT_EQ(FolderEntries(root), (QStringList{QStringLiteral("home"), QStringLiteral("lost"),
-                                                    QStringLiteral("mnt"), QStringLiteral("pipe"),
-                                                    QStringLiteral("to-null"), QStringLiteral("to-pipe")}));
+        EXPECT_EQ(FolderEntries(root),
+                  (QStringList{QStringLiteral("dev"), QStringLiteral("home"), QStringLiteral("lost"),
+                               QStringLiteral("mnt"), QStringLiteral("pipe"), QStringLiteral("to-null"),
+                               QStringLiteral("to-pipe")}));
         EXPECT_EQ(FolderEntries(root + QStringLiteral("mnt/data/Shared")),
                   QStringList{QStringLiteral("notes")});
+        EXPECT_EQ(FolderEntries(root + QStringLiteral("dev")),
+                  device.startsWith(root) ? QStringList{QStringLiteral("null")} : QStringList());
     }
 }

@@ -323,7 +323,10 @@ TEST_F(TSaveTargetTest, WhatIsNoFileToSaveIntoIsRefusedAndLeftAsItWas)
     const QString fifo = folder + QStringLiteral("pipe.fmt");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("pipe.fmt"), folder + QStringLiteral("to-pipe.fmt")));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), folder + QStringLiteral("to-null.fmt")));
+    // A device of the test's own: a fault that replaced it would harm nothing of the system.
+    const QString device = TestDeviceNode(folder + QStringLiteral("dev/null"));
+    ASSERT_TRUE(QFile::link(device.isEmpty() ? QStringLiteral("pipe.fmt") : device,
+                            folder + QStringLiteral("to-null.fmt")));
     const QString lost = folder + QStringLiteral("links/lost.fmt");
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("links")));
     ASSERT_TRUE(QFile::link(QStringLiteral("../gone/deeper/lost.fmt"), lost));
@@ -360,8 +363,11 @@ TEST_F(TSaveTargetTest, WhatIsNoFileToSaveIntoIsRefusedAndLeftAsItWas)
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
-    ASSERT_EQ(::stat("/dev/null", &status), 0);
-    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    if (!device.isEmpty()) {
+        ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &status), 0);
+        EXPECT_TRUE(S_ISCHR(status.st_mode));
+        EXPECT_TRUE(Leftovers(QFileInfo(device).absolutePath()).isEmpty());
+    }
     for (const QString &link :
          {folder + QStringLiteral("to-pipe.fmt"), folder + QStringLiteral("to-null.fmt"), lost})
         EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
