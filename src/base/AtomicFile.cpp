@@ -1,5 +1,6 @@
 #include "base/AtomicFile.h"
 
+#include "base/FileUtils.h"
 #include "base/u_Errors.h"
 
 #include <QDir>
@@ -16,6 +17,15 @@ TAtomicFile::~TAtomicFile() = default;
 bool TAtomicFile::Open()
 {
     FFailed = TStep::None;
+    FTargetFailure.clear();
+    // The file an open of the name reads; the temporary file goes beside it, so the links stay.
+    QString file;
+    FTargetFailure = ResolveSaveFile(FFileName, file);
+    if (!FTargetFailure.isEmpty()) {
+        FFailed = TStep::Target;
+        return false;
+    }
+    FFile->setFileName(file);
     if (FFile->open(QIODevice::WriteOnly))
         return true;
     FFailed = TStep::Open;
@@ -49,11 +59,13 @@ void TAtomicFile::Discard()
 
 QString TAtomicFile::Failure() const
 {
-    const QFileInfo file(FFileName);
+    const QFileInfo file(FFile->fileName());
     const QFileInfo folder(file.absolutePath());
     switch (FFailed) {
     case TStep::None:
         return QString();
+    case TStep::Target:
+        return FTargetFailure;
     case TStep::Open:
         if (!folder.exists())
             return QStringLiteral("папка %1 не найдена").arg(QDir::toNativeSeparators(folder.filePath()));

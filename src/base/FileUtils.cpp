@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <filesystem>
 #include <optional>
+#include <vector>
 #include <zip.h>
 
 #include <fcntl.h>
@@ -219,7 +221,8 @@ namespace {
 
 [[noreturn]] void RaiseZipError(const QString &ZipFileName, const QString &Detail)
 {
-    throw EQvError(QStringLiteral("Ошибка архива %1: %2").arg(QDir::toNativeSeparators(ZipFileName), Detail));
+    throw EQvError(QStringLiteral("Ошибка архива %1: %2")
+                       .arg(QDir::toNativeSeparators(ShortenedName(ZipFileName)), Detail));
 }
 
 struct TZipEntryPlan {
@@ -378,7 +381,7 @@ QString FitFileName(const QString &AName, int AReserve)
 
 QString FileWriteErrorText(int AErrno, const QString &AFolder)
 {
-    const QString folder = QDir::toNativeSeparators(AFolder);
+    const QString folder = QDir::toNativeSeparators(ShortenedName(AFolder));
     switch (AErrno) {
     case ENOSPC:
         return QStringLiteral("недостаточно места на диске");
@@ -409,6 +412,186 @@ QString FileWriteErrorText(int AErrno, const QString &AFolder)
     default:
         return QStringLiteral("системная ошибка %1").arg(AErrno);
     }
+}
+
+QString FileDeviceWriteFailure(const QFileDevice &AFile, int AErrno)
+{
+    if (AErrno != 0)
+        return FileWriteErrorText(AErrno, QFileInfo(AFile.fileName()).absolutePath());
+    if (AFile.error() == QFileDevice::ResourceError)
+        return FileWriteErrorText(ENOSPC, QString());
+    return QStringLiteral("данные записаны не полностью");
+}
+
+QString ShortenedName(const QString &AName, int AMost)
+{
+    if (AName.size() <= AMost)
+        return AName;
+    // A character outside the basic plane is two code units and is never split.
+    qsizetype head = (AMost - 1) / 2;
+    if (head > 0 && AName.at(head - 1).isHighSurrogate())
+        --head;
+    qsizetype tail = AMost - 1 - head;
+    if (tail > 0 && AName.at(AName.size() - tail).isLowSurrogate())
+        --tail;
+    return AName.left(head) + QChar(0x2026) + AName.right(tail);
+}
+
+namespace {
+
+// A part of a name still to walk, with the link whose target it comes from (an index into the
+// walk's links; -1 for the caller's own text).
+struct TPathPart {
+    QByteArray Name;
+    int Link = -1;
+};
+
+struct TWalkLink {
+    QByteArray Path;   // where the link stands, with no link in it
+    QByteArray Target; // what it says
+};
+
+enum class TWalkEnd { File, TooManyLinks, LinkToNoFolder };
+
+// A name walked the way the system walks it: Done is the folder reached so far, never a link, so a
+// ".." after it goes to the folder it really stands in.
+struct TPathWalk {
+    QByteArray Done = "/";
+    std::deque<TPathPart> Parts;
+    std::vector<TWalkLink> Links;
+    QByteArray Missing; // the folder a link leads into that is not there
+    int MissingLink = -1;
+};
+
+QByteArray JoinedPath(const QByteArray &AFolder, const QByteArray &AName)
+{
+    return AFolder.endsWith('/') ? AFolder + AName : AFolder + '/' + AName;
+}
+
+void PushPathParts(std::deque<TPathPart> &AParts, const QByteArray &APath, int ALink)
+{
+    const QList<QByteArray> names = APath.split('/');
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+        if (!it->isEmpty())
+            AParts.push_front({*it, ALink});
+}
+
+// Done with the parts not walked after it, as the write will meet them.
+QByteArray WalkedWithRest(const TPathWalk &AWalk, const QByteArray &AFrom)
+{
+    QByteArray path = AFrom;
+    for (const TPathPart &part : AWalk.Parts)
+        path = JoinedPath(path, part.Name);
+    return path;
+}
+
+bool ReadLinkTarget(const QByteArray &APath, QByteArray &ATarget)
+{
+    QByteArray buffer(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::readlink(APath.constData(), buffer.data(), size_t(buffer.size()));
+        if (got < 0)
+            return false;
+        if (got < buffer.size()) {
+            ATarget = buffer.left(got);
+            return true;
+        }
+        if (buffer.size() >= 64 * 1024)
+            return false;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Walks AName (absolute) following at most AMostLinks links. Where the name cannot be walked on (a
+// part missing from the caller's own text, a part that is no folder, a folder that cannot be
+// entered) the walk stops and Done holds the rest unwalked: the write meets the same and names it.
+TWalkEnd WalkPath(const QByteArray &AName, int AMostLinks, TPathWalk &AWalk)
+{
+    AWalk = TPathWalk{};
+    PushPathParts(AWalk.Parts, AName, -1);
+    int followed = 0;
+    while (!AWalk.Parts.empty()) {
+        const TPathPart part = AWalk.Parts.front();
+        AWalk.Parts.pop_front();
+        if (part.Name == ".")
+            continue;
+        if (part.Name == "..") {
+            const qsizetype slash = AWalk.Done.lastIndexOf('/');
+            AWalk.Done = slash <= 0 ? QByteArray("/") : AWalk.Done.left(slash);
+            continue;
+        }
+        const QByteArray path = JoinedPath(AWalk.Done, part.Name);
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0) {
+            if (errno == ENOENT && !AWalk.Parts.empty() && part.Link >= 0) {
+                AWalk.Missing = path;
+                AWalk.MissingLink = part.Link;
+                return TWalkEnd::LinkToNoFolder;
+            }
+            AWalk.Done = WalkedWithRest(AWalk, path);
+            return TWalkEnd::File;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            if (++followed > AMostLinks)
+                return TWalkEnd::TooManyLinks;
+            QByteArray target;
+            if (!ReadLinkTarget(path, target)) {
+                AWalk.Done = WalkedWithRest(AWalk, path);
+                return TWalkEnd::File;
+            }
+            AWalk.Links.push_back({path, target});
+            // An absolute target starts from the root, a relative one from the folder the link
+            // stands in, which is Done.
+            if (target.startsWith('/'))
+                AWalk.Done = "/";
+            PushPathParts(AWalk.Parts, target, int(AWalk.Links.size()) - 1);
+            continue;
+        }
+        if (!S_ISDIR(status.st_mode) && !AWalk.Parts.empty()) {
+            AWalk.Done = WalkedWithRest(AWalk, path);
+            return TWalkEnd::File;
+        }
+        AWalk.Done = path;
+    }
+    return TWalkEnd::File;
+}
+
+QString NativeName(const QByteArray &APath)
+{
+    return QDir::toNativeSeparators(ShortenedName(QFile::decodeName(APath)));
+}
+
+} // namespace
+
+QString ResolveSaveFile(const QString &AFileName, QString &AFile)
+{
+    const QString absolute =
+        QDir::isAbsolutePath(AFileName) ? AFileName : QDir::currentPath() + QLatin1Char('/') + AFileName;
+    const QByteArray name = QFile::encodeName(QDir::fromNativeSeparators(absolute));
+    TPathWalk walk;
+    switch (WalkPath(name, MaxFollowedLinks, walk)) {
+    case TWalkEnd::TooManyLinks: {
+        // Links that go round never end; a chain that ends further than the system goes is only long.
+        TPathWalk longer;
+        if (WalkPath(name, 100 * MaxFollowedLinks, longer) == TWalkEnd::TooManyLinks)
+            return FileWriteErrorText(ELOOP, QString());
+        return QStringLiteral("цепочка символических ссылок длиннее %1: дальше система по ссылкам не идёт")
+            .arg(MaxFollowedLinks);
+    }
+    case TWalkEnd::LinkToNoFolder: {
+        const TWalkLink &link = walk.Links[size_t(walk.MissingLink)];
+        return QStringLiteral("символическая ссылка %1 указывает на %2, а папки %3 нет")
+            .arg(NativeName(link.Path), NativeName(link.Target), NativeName(walk.Missing));
+    }
+    case TWalkEnd::File:
+        break;
+    }
+    // Looked at without opening it: a pipe would hold the program.
+    struct stat status {};
+    if (::stat(walk.Done.constData(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return QStringLiteral("файл не является обычным файлом");
+    AFile = QFile::decodeName(walk.Done);
+    return QString();
 }
 
 QString ExtractZip(const QString &ZipFileName, const QString &Dir)
@@ -447,9 +630,9 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipB
         const std::optional<QString> safe = SafeRelativePath(entry.Name, isDir);
         if (!safe)
             return QStringLiteral("в архиве есть элемент «%1», путь которого ведёт за пределы папки")
-                .arg(entry.Name.left(200));
+                .arg(ShortenedName(entry.Name));
         if (entry.IsLink)
-            return QStringLiteral("в архиве есть символическая ссылка «%1»").arg(entry.Name.left(200));
+            return QStringLiteral("в архиве есть символическая ссылка «%1»").arg(ShortenedName(entry.Name));
         const QString &relative = *safe;
         if (entry.Size >= 0) {
             if (const qint64 own = entryLimit(relative); own >= 0 && entry.Size > own)
@@ -469,7 +652,7 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipB
             prefix += part;
             if (IsLinkOnDisk(prefix))
                 return QStringLiteral("в папке распаковки есть символическая ссылка «%1»")
-                    .arg(QDir::toNativeSeparators(prefix));
+                    .arg(QDir::toNativeSeparators(ShortenedName(prefix)));
             prefix += QLatin1Char('/');
         }
         plan.push_back({entry, relative, isDir});
@@ -477,42 +660,48 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipB
 
     QStringList createdFiles;
     QStringList createdDirs;
+    // The folder of a path by its last "/": QFileInfo loses the place of a separator past 32,767
+    // characters, and an entry's name may be up to 64 KB long.
+    const auto folderOf = [](const QString &APath) {
+        return APath.left(std::max<qsizetype>(APath.lastIndexOf(u'/'), 0));
+    };
     auto makeDirs = [&](const QString &Path) {
         QStringList missing;
-        for (QString p = Path; p.size() > base.size() - 1 && !QFileInfo::exists(p); p = QFileInfo(p).path())
+        for (QString p = Path; p.size() > base.size() - 1 && !QFileInfo::exists(p); p = folderOf(p))
             missing.prepend(p);
         if (!QDir().mkpath(Path))
             return false;
         createdDirs += missing;
         return true;
     };
+    // A failure names the entry and the system's reason, not the temporary file it was unpacked to.
+    const auto unpackFailure = [&base](const QString &AEntry, int AErrno) {
+        return QStringLiteral("элемент «%1» не удалось распаковать: %2")
+            .arg(ShortenedName(AEntry),
+                 AErrno != 0 ? FileWriteErrorText(AErrno, base) : QStringLiteral("файл не удалось создать"));
+    };
     try {
         for (const TZipEntryPlan &entry : plan) {
             const QString target = base + entry.RelativePath;
-            if (entry.IsDir) {
-                if (!makeDirs(target))
-                    RaiseZipError(
-                        ZipFileName,
-                        QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(target)));
+            errno = 0;
+            if (!makeDirs(entry.IsDir ? target : folderOf(target)))
+                RaiseZipError(ZipFileName, unpackFailure(entry.RelativePath, errno));
+            if (entry.IsDir)
                 continue;
-            }
-            if (!makeDirs(QFileInfo(target).path()))
-                RaiseZipError(ZipFileName, QStringLiteral("не удалось создать папку %1")
-                                               .arg(QDir::toNativeSeparators(QFileInfo(target).path())));
             const bool existed = QFileInfo::exists(target);
             QFile out(target);
+            errno = 0;
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                RaiseZipError(
-                    ZipFileName,
-                    QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
+                RaiseZipError(ZipFileName, unpackFailure(entry.RelativePath, errno));
             if (!existed)
                 createdFiles << target;
             // Counts what it unpacks against the same limit, whatever the entries declared.
             zip->ReadTo(entry.Entry, out, entryLimit(entry.RelativePath));
+            errno = 0;
             if (!out.flush())
-                RaiseZipError(
-                    ZipFileName,
-                    QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
+                RaiseZipError(ZipFileName, QStringLiteral("не удалось записать элемент «%1»: %2")
+                                               .arg(ShortenedName(entry.RelativePath),
+                                                    FileDeviceWriteFailure(out, errno)));
         }
     } catch (...) {
         for (const QString &file : createdFiles)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QFile;
+class QFileDevice;
 class QLockFile;
 
 // The folder name ending in "/".
@@ -57,6 +58,23 @@ QString FitFileName(const QString &AName, int AReserve);
 // Why a file could not be written, from the system's error code, in Russian: the full disk, a
 // read-only or forbidden folder AFolder, a name too long and so on.
 QString FileWriteErrorText(int AErrno, const QString &AFolder);
+// Why writing AFile failed, in Russian: the system's reason AErrno (errno right after the call that
+// failed, 0 when it said none), else what the device knows.
+QString FileDeviceWriteFailure(const QFileDevice &AFile, int AErrno);
+// AName as a message shows it: whole up to AMost characters, else its start and its end (where a
+// path keeps the file's name) with "…" between them, AMost characters in all.
+QString ShortenedName(const QString &AName, int AMost = 200);
+// The most symbolic links the system follows in one name (Linux's MAXSYMLINKS).
+constexpr int MaxFollowedLinks = 40;
+// The file a save to AFileName writes so that opening AFileName afterwards reads it: AFileName with
+// every symbolic link on its way resolved as the system resolves it (a relative link from the folder
+// the link really stands in, at most MaxFollowedLinks of them); AFile receives it. Answers why
+// nothing may be saved there, in Russian (empty when AFile holds the file to write): links that go
+// round, a chain longer than the system follows, a link into a folder that does not exist (nothing
+// is created for it), or a file there that is no regular file (a device, a pipe). A folder missing
+// from AFileName's own text, a folder in the file's place and the other failures of writing are left
+// to the write, which names them.
+QString ResolveSaveFile(const QString &AFileName, QString &AFile);
 // What an archive may unpack to: Total bytes in all entries together, and no entry more than
 // EntryLimit gives for its path inside the archive ("/" between folders; a negative answer or no
 // function: no limit of its own).

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
 #include <limits>
 
 #include <sys/stat.h>
@@ -25,7 +26,8 @@ QString ZipDamagedText()
 
 QString ZipArchiveMessage(const QString &AFileName, const QString &AReason)
 {
-    return QStringLiteral("Ошибка архива %1: %2").arg(QDir::toNativeSeparators(AFileName), AReason);
+    return QStringLiteral("Ошибка архива %1: %2")
+        .arg(QDir::toNativeSeparators(ShortenedName(AFileName)), AReason);
 }
 
 // Why libzip could not open the file; its own texts are English.
@@ -186,14 +188,20 @@ zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString
         }
         return RefuseTwins(zip, AReason);
     }
+    // Written where an open of the name reads, so that links stay links (as every save does).
+    QString target;
+    if (const QString refused = ResolveSaveFile(AFileName, target); !refused.isEmpty()) {
+        AReason = refused;
+        return nullptr;
+    }
     if (AMode == TZipArchive::TMode::Update) {
-        QFile file(AFileName);
+        QFile file(target);
         if (file.open(QIODevice::ReadOnly) && DeclaredZipEntries(file) > MaxZipEntries) {
             AReason = TooManyEntriesText();
             return nullptr;
         }
     }
-    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZipOpenFlags(AMode), &error);
+    zip_t *zip = zip_open(QFile::encodeName(target).constData(), ZipOpenFlags(AMode), &error);
     if (!zip)
         AReason = ZipOpenFailureText(AFileName, error);
     return RefuseTwins(zip, AReason);
@@ -204,7 +212,7 @@ zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString
 QString ZipEntryTooLargeText(const QString &AName, qint64 ASize, qint64 ALimit)
 {
     constexpr qint64 MiB = qint64(1) << 20;
-    const QString name = AName.left(200);
+    const QString name = ShortenedName(AName);
     if (ASize < 0)
         return QStringLiteral("элемент «%1» больше допустимых %2 МБ").arg(name).arg(ALimit / MiB);
     // Rounded up, so that an entry just over the limit never reads as the limit itself.
@@ -298,10 +306,10 @@ QString TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADev
                             qint64 AEntryLimit) const
 {
     if (AIndex < 0)
-        return QStringLiteral("в архиве нет элемента «%1»").arg(AName);
+        return QStringLiteral("в архиве нет элемента «%1»").arg(ShortenedName(AName));
     zip_file_t *in = zip_fopen_index(FZip, zip_uint64_t(AIndex), 0);
     if (!in)
-        return QStringLiteral("элемент «%1» не читается, архив повреждён").arg(AName);
+        return QStringLiteral("элемент «%1» не читается, архив повреждён").arg(ShortenedName(AName));
     if (AData) {
         // Room for what the entry declares, when the limits allow that much: growing the bytes
         // piece by piece would take twice their size at the end.
@@ -329,17 +337,23 @@ QString TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADev
         }
         if (AData) {
             AData->append(buffer, qsizetype(got));
-        } else if (ADevice->write(buffer, got) != got) {
+            continue;
+        }
+        errno = 0;
+        if (ADevice->write(buffer, got) != got) {
+            // The entry is named, not the file it was unpacked into (a temporary one), with the
+            // system's reason.
+            const int code = errno;
             const auto *file = qobject_cast<const QFileDevice *>(ADevice);
-            failure = file ? QStringLiteral("не удалось записать файл %1")
-                                 .arg(QDir::toNativeSeparators(file->fileName()))
-                           : QStringLiteral("не удалось записать элемент «%1»").arg(AName);
+            failure = QStringLiteral("не удалось записать элемент «%1»").arg(ShortenedName(AName));
+            if (file)
+                failure += QStringLiteral(": ") + FileDeviceWriteFailure(*file, code);
             break;
         }
     }
     zip_fclose(in);
     if (failure.isEmpty() && got < 0)
-        failure = QStringLiteral("элемент «%1» не читается, архив повреждён").arg(AName);
+        failure = QStringLiteral("элемент «%1» не читается, архив повреждён").arg(ShortenedName(AName));
     return failure;
 }
 
@@ -386,11 +400,11 @@ void TZipArchive::AddSource(const QString &AName, zip_source_t *ASource, int ALe
         if (ALevel == 0 ||
             zip_set_file_compression(FZip, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(ALevel)) == 0)
             return;
-        Raise(QStringLiteral("не удалось задать сжатие элемента «%1»").arg(AName));
+        Raise(QStringLiteral("не удалось задать сжатие элемента «%1»").arg(ShortenedName(AName)));
     }
     if (ASource)
         zip_source_free(ASource);
-    Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(AName));
+    Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(ShortenedName(AName)));
 }
 
 void TZipArchive::Write(const QString &AName, const QByteArray &AData, int ALevel)
@@ -415,11 +429,12 @@ void TZipArchive::Copy(const QString &AName, const TZipArchive &ASource, const T
     // Start and length 0: the data as stored, with its method, size and check sum.
     zip_source_t *source = zip_source_zip(FZip, ASource.FZip, zip_uint64_t(AEntry.Index), 0, 0, 0);
     if (!source)
-        Raise(QStringLiteral("элемент «%1» архива %2 не удалось скопировать")
-                  .arg(AEntry.Name.left(200), QDir::toNativeSeparators(ASource.FFileName)));
+        Raise(
+            QStringLiteral("элемент «%1» архива %2 не удалось скопировать")
+                .arg(ShortenedName(AEntry.Name), QDir::toNativeSeparators(ShortenedName(ASource.FFileName))));
     if (zip_file_add(FZip, AName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
         zip_source_free(source);
-        Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(AName));
+        Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(ShortenedName(AName)));
     }
 }
 

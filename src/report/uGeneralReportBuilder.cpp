@@ -490,7 +490,12 @@ void TGeneralReportBuilder::OpenReport()
         throw EQvError(QStringLiteral("В отчете остались незаполненные поля шаблона: %1. Отчет не сохранен.")
                            .arg(marks.join(QStringLiteral(", "))));
     const QString name = ReportFileName.isEmpty() ? DefaultReportFileName() : ReportFileName;
-    const QFileInfo target(name);
+    // Written where an open of the name reads, so that links stay links (as every save does).
+    QString file;
+    if (const QString refused = ResolveSaveFile(name, file); !refused.isEmpty())
+        throw EQvError(QStringLiteral("Не удалось сохранить отчет \"%1\": %2")
+                           .arg(QDir::toNativeSeparators(ShortenedName(name)), refused));
+    const QFileInfo target(file);
     if (!QDir().mkpath(target.absolutePath()))
         throw EQvError(QStringLiteral("Не удалось создать папку отчета \"%1\"")
                            .arg(QDir::toNativeSeparators(target.absolutePath())));
@@ -512,7 +517,7 @@ void TGeneralReportBuilder::OpenReport()
     if (WithContentsPages && DoProgress(99, QStringLiteral("Нумерация страниц содержания")))
         PaginateContents(part);
     std::error_code error;
-    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(name).toStdString(),
+    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(file).toStdString(),
                             error);
     if (error)
         throw EQvError(QStringLiteral("Не удалось сохранить отчет \"%1\": %2")
