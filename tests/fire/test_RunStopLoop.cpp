@@ -95,11 +95,22 @@ void AtNormalPriority(TZoneMath &AZoneMath)
     };
 }
 
-// What a save would write of the project, but for the moment of the save.
+// What a save would write of the project, but for the moment of the save and the time of the
+// program's file (which a build may change meanwhile).
 QString Description(TFMScenario &AProject)
 {
     return QString::fromUtf8(FMScenarioXmlBytes(&AProject))
-        .replace(QRegularExpression(QStringLiteral(" SaveDate=\"[^\"]*\"")), QString());
+        .replace(QRegularExpression(QStringLiteral(" (SaveDate|CreateDate)=\"[^\"]*\"")), QString());
+}
+
+// The first line where two descriptions differ, both ways.
+QString FirstDifference(const QString &ABefore, const QString &AAfter)
+{
+    const QStringList a = ABefore.split(QLatin1Char('\n')), b = AAfter.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (a.value(i) != b.value(i))
+            return QStringLiteral("line %1 was «%2», is «%3»").arg(i + 1).arg(a.value(i), b.value(i));
+    return QString();
 }
 
 int ProgressWindows()
@@ -248,7 +259,8 @@ TEST_F(TRunStopLoop, RunsStoppedAtRandomMomentsLeaveTheProjectAndTheWindowsWhole
             }
         } else {
             ++stopped;
-            EXPECT_EQ(Description(*c.P.Project), description);
+            const QString after = Description(*c.P.Project);
+            EXPECT_TRUE(after == description) << FirstDifference(description, after).toStdString();
             EXPECT_TRUE(c.ResultFiles().isEmpty()) << c.ResultFiles().join(QLatin1Char(' ')).toStdString();
             if (task) {
                 EXPECT_FALSE(task->IsError()) << task->FErrorMessage.toStdString();
