@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -873,6 +874,29 @@ TEST_F(TReportDialogTest, ClosingDuringAGenerationAsksAndClosesOnlyAfterTheEnd)
     EXPECT_FALSE(d.IsGenerating());
     EXPECT_EQ(d.result(), int(QDialog::Accepted));
     EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+// The generation ends while the question is up (its box runs the event loop while the user reads
+// it): «Да» then closes the dialog at once, as the end of the run would have.
+TEST_F(TReportDialogTest, AGenerationThatEndedUnderTheQuestionLetsTheDialogClose)
+{
+    TfrmGeneralReport &d = Open(1);
+    d.CreateReport();
+    QTRY_VERIFY_WITH_TIMEOUT(Bodies.load() == 1, 20000);
+    bool endedUnderQuestion = false;
+    Prompts.Answer = [&](const TRecordingPrompts::TPrompt &) {
+        Release.store(true);
+        QDeadlineTimer deadline(20000);
+        while (d.IsGenerating() && !deadline.hasExpired())
+            QTest::qWait(5);
+        endedUnderQuestion = !d.IsGenerating();
+        return pbYes;
+    };
+    d.close();
+    ASSERT_TRUE(endedUnderQuestion);
+    EXPECT_FALSE(d.isVisible()) << "the dialog waits for a run that has ended";
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(QFileInfo::exists(Project->GetReportFileName()));
 }
 
 // ---- closing -------------------------------------------------------------------------------------

@@ -1099,11 +1099,15 @@ void TfrmGeneralReport::done(int AResult)
         if (UserPrompts().Question(
                 this, TPromptIcon::Question, QStringLiteral("Прерывание построения отчета"),
                 QStringLiteral("Отчет в процессе построения.\r\nПрервать построение отчета?"), pbYes | pbNo,
-                pbNone) == pbYes) {
+                pbNone) != pbYes)
+            return;
+        // The run may have ended while the question was up: then the dialog closes now, as it
+        // would have once the run ended.
+        if (IsGenerating() || !tsGeneral->isEnabled()) {
             StopReport();
             FCloseAfterRun = true;
+            return;
         }
-        return;
     }
     if (FReport) {
         btnClose->setFocus();
