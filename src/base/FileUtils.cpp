@@ -222,12 +222,6 @@ namespace {
     throw EQvError(QStringLiteral("Ошибка архива %1: %2").arg(QDir::toNativeSeparators(ZipFileName), Detail));
 }
 
-struct TZipEntryPlan {
-    TZipEntry Entry;
-    QString RelativePath;
-    bool IsDir;
-};
-
 bool IsLinkOnDisk(const QString &Path)
 {
     std::error_code ec;
@@ -238,19 +232,15 @@ bool IsLinkOnDisk(const QString &Path)
 // entry must be refused: an absolute name, a drive letter or a ".." part.
 std::optional<QString> SafeRelativePath(const QString &RawName, bool &IsDir)
 {
-    QString name = RawName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    IsDir = name.endsWith(QLatin1Char('/'));
-    if (name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name[1] == QLatin1Char(':')))
+    IsDir = RawName.endsWith(QLatin1Char('/')) || RawName.endsWith(QLatin1Char('\\'));
+    if (RawName.startsWith(QLatin1Char('/')) || RawName.startsWith(QLatin1Char('\\')) ||
+        (RawName.size() >= 2 && RawName[1] == QLatin1Char(':')))
         return std::nullopt;
-    QStringList parts;
-    for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    QString path = ZipEntryPath(RawName);
+    for (const QStringView part : QStringView(path).split(QLatin1Char('/')))
         if (part == QLatin1String(".."))
             return std::nullopt;
-        if (part != QLatin1String("."))
-            parts << part;
-    }
-    return parts.join(QLatin1Char('/'));
+    return path;
 }
 
 QString Damaged()
@@ -416,70 +406,111 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir)
     return ExtractZip(ZipFileName, Dir, TUnzipBudget{UnzipSizeLimit(QFileInfo(ZipFileName).size()), {}});
 }
 
-QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipBudget &ABudget)
-{
-    if (!QFileInfo(Dir).isDir())
-        return QStringLiteral("папка распаковки %1 не найдена").arg(QDir::toNativeSeparators(Dir));
-    QString reason;
-    const std::unique_ptr<TZipArchive> zip =
-        TZipArchive::TryOpen(ZipFileName, TZipArchive::TMode::Read, reason);
-    if (!zip)
-        return reason;
-    const QString base = WithDelimiter(QDir::cleanPath(Dir));
-    const qint64 limit = ABudget.Total;
-    zip->SetUnpackLimit(limit);
-    const auto entryLimit = [&ABudget](const QString &ARelative) {
-        return ABudget.EntryLimit ? ABudget.EntryLimit(ARelative) : qint64(-1);
-    };
-    qint64 declared = 0;
+struct TZipUnpacker::TItem {
+    TZipEntry Entry;
+    QString RelativePath;
+    bool IsDir = false;
+    bool Done = false;
+};
 
-    // Check every entry before anything is written, so a refused archive leaves no trace.
+TZipUnpacker::~TZipUnpacker() = default;
+
+std::unique_ptr<TZipUnpacker> TZipUnpacker::Open(const QString &ZipFileName, const QString &Dir,
+                                                 const TUnzipBudget &ABudget, QString &AReason)
+{
+    AReason.clear();
+    if (!QFileInfo(Dir).isDir()) {
+        AReason = QStringLiteral("папка распаковки %1 не найдена").arg(QDir::toNativeSeparators(Dir));
+        return nullptr;
+    }
+    std::unique_ptr<TZipUnpacker> unpacker(new TZipUnpacker());
+    unpacker->FZip = TZipArchive::TryOpen(ZipFileName, TZipArchive::TMode::Read, AReason);
+    if (!unpacker->FZip)
+        return nullptr;
+    unpacker->FZipFileName = ZipFileName;
+    unpacker->FBase = WithDelimiter(QDir::cleanPath(Dir));
+    unpacker->FBudget = ABudget;
+    unpacker->FZip->SetUnpackLimit(ABudget.Total);
     std::vector<TZipEntry> entries;
     try {
-        entries = zip->Entries();
+        entries = unpacker->FZip->Entries();
     } catch (const EQvError &) {
-        return Damaged();
+        AReason = Damaged();
+        return nullptr;
     }
-    std::vector<TZipEntryPlan> plan;
-    plan.reserve(entries.size());
+    // Every entry is checked, used or not: an archive holding one that would leave the folder is no
+    // package of the program's.
+    unpacker->FItems.reserve(entries.size());
     for (const TZipEntry &entry : entries) {
         bool isDir = false;
         const std::optional<QString> safe = SafeRelativePath(entry.Name, isDir);
-        if (!safe)
-            return QStringLiteral("в архиве есть элемент «%1», путь которого ведёт за пределы папки")
-                .arg(entry.Name.left(200));
-        if (entry.IsLink)
-            return QStringLiteral("в архиве есть символическая ссылка «%1»").arg(entry.Name.left(200));
-        const QString &relative = *safe;
+        if (!safe) {
+            AReason = QStringLiteral("в архиве есть элемент «%1», путь которого ведёт за пределы папки")
+                          .arg(entry.Name.left(200));
+            return nullptr;
+        }
+        if (entry.IsLink) {
+            AReason = QStringLiteral("в архиве есть символическая ссылка «%1»").arg(entry.Name.left(200));
+            return nullptr;
+        }
+        if (safe->isEmpty()) {
+            if (isDir)
+                continue; // "./" names the target folder itself
+            AReason = QStringLiteral("в архиве есть элемент без имени");
+            return nullptr;
+        }
+        unpacker->FItems.push_back({entry, *safe, isDir, false});
+    }
+    return unpacker;
+}
+
+QStringList TZipUnpacker::Files() const
+{
+    QStringList files;
+    for (const TItem &item : FItems)
+        if (!item.IsDir)
+            files << item.RelativePath;
+    return files;
+}
+
+QString TZipUnpacker::Extract(const std::function<bool(const QString &APath)> &AWanted)
+{
+    const qint64 limit = FBudget.Total;
+    const auto entryLimit = [this](const QString &ARelative) {
+        return FBudget.EntryLimit ? FBudget.EntryLimit(ARelative) : qint64(-1);
+    };
+    // Every entry taken is checked before anything is written, so that a refusal leaves no trace.
+    std::vector<TItem *> plan;
+    qint64 declared = FDeclared;
+    for (TItem &item : FItems) {
+        if (item.Done || !AWanted(item.RelativePath))
+            continue;
+        const TZipEntry &entry = item.Entry;
         if (entry.Size >= 0) {
-            if (const qint64 own = entryLimit(relative); own >= 0 && entry.Size > own)
-                return ZipEntryTooLargeText(relative, entry.Size, own);
+            if (const qint64 own = entryLimit(item.RelativePath); own >= 0 && entry.Size > own)
+                return ZipEntryTooLargeText(item.RelativePath, entry.Size, own);
             declared += std::min(entry.Size, limit + 1);
             if (declared > limit)
                 return TooLarge(limit);
         }
-        if (relative.isEmpty()) {
-            if (isDir)
-                continue; // "./" names the target folder itself
-            return QStringLiteral("в архиве есть элемент без имени");
-        }
         // A link already inside the target folder could lead a write elsewhere.
-        QString prefix = base;
-        for (const QString &part : relative.split(QLatin1Char('/'))) {
+        QString prefix = FBase;
+        for (const QString &part : item.RelativePath.split(QLatin1Char('/'))) {
             prefix += part;
             if (IsLinkOnDisk(prefix))
                 return QStringLiteral("в папке распаковки есть символическая ссылка «%1»")
                     .arg(QDir::toNativeSeparators(prefix));
             prefix += QLatin1Char('/');
         }
-        plan.push_back({entry, relative, isDir});
+        plan.push_back(&item);
     }
+    FDeclared = declared;
 
     QStringList createdFiles;
     QStringList createdDirs;
     auto makeDirs = [&](const QString &Path) {
         QStringList missing;
-        for (QString p = Path; p.size() > base.size() - 1 && !QFileInfo::exists(p); p = QFileInfo(p).path())
+        for (QString p = Path; p.size() > FBase.size() - 1 && !QFileInfo::exists(p); p = QFileInfo(p).path())
             missing.prepend(p);
         if (!QDir().mkpath(Path))
             return false;
@@ -487,31 +518,32 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipB
         return true;
     };
     try {
-        for (const TZipEntryPlan &entry : plan) {
-            const QString target = base + entry.RelativePath;
-            if (entry.IsDir) {
+        for (TItem *item : plan) {
+            const QString target = FBase + item->RelativePath;
+            item->Done = true;
+            if (item->IsDir) {
                 if (!makeDirs(target))
                     RaiseZipError(
-                        ZipFileName,
+                        FZipFileName,
                         QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(target)));
                 continue;
             }
             if (!makeDirs(QFileInfo(target).path()))
-                RaiseZipError(ZipFileName, QStringLiteral("не удалось создать папку %1")
-                                               .arg(QDir::toNativeSeparators(QFileInfo(target).path())));
+                RaiseZipError(FZipFileName, QStringLiteral("не удалось создать папку %1")
+                                                .arg(QDir::toNativeSeparators(QFileInfo(target).path())));
             const bool existed = QFileInfo::exists(target);
             QFile out(target);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 RaiseZipError(
-                    ZipFileName,
+                    FZipFileName,
                     QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
             if (!existed)
                 createdFiles << target;
             // Counts what it unpacks against the same limit, whatever the entries declared.
-            zip->ReadTo(entry.Entry, out, entryLimit(entry.RelativePath));
+            FZip->ReadTo(item->Entry, out, entryLimit(item->RelativePath));
             if (!out.flush())
                 RaiseZipError(
-                    ZipFileName,
+                    FZipFileName,
                     QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
         }
     } catch (...) {
@@ -522,6 +554,15 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipB
         throw;
     }
     return QString();
+}
+
+QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipBudget &ABudget)
+{
+    QString reason;
+    const std::unique_ptr<TZipUnpacker> unpacker = TZipUnpacker::Open(ZipFileName, Dir, ABudget, reason);
+    if (!unpacker)
+        return reason;
+    return unpacker->Extract([](const QString &) { return true; });
 }
 
 bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
