@@ -81,7 +81,8 @@ public:
     TZipUnpacker(const TZipUnpacker &) = delete;
     TZipUnpacker &operator=(const TZipUnpacker &) = delete;
 
-    // The paths below Dir (ZipEntryPath) of the archive's files, in its order.
+    // Dir ending in "/", and the paths below it (ZipEntryPath) of the archive's files in its order.
+    const QString &Dir() const { return FBase; }
     QStringList Files() const;
     // Unpacks the entries (files and folders) whose path AWanted takes and that are not unpacked
     // yet. Answers why they were refused, nothing written then: they declare more than the budget

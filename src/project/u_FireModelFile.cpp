@@ -81,6 +81,20 @@ QString UnpackFloorPictures(TZipUnpacker &APackage, const TBackImageList &AImage
     const QString folders = QStringLiteral("tmp_Images_");
     const QStringList files = APackage.Files();
     const QSet<QString> present(files.cbegin(), files.cend());
+    // By picture name, the entry of the first other picture folder holding one of that name.
+    QHash<QString, QString> others;
+    for (const QString &file : files) {
+        const qsizetype slash = file.indexOf(QLatin1Char('/'));
+        if (slash < 0 || file.indexOf(QLatin1Char('/'), slash + 1) >= 0)
+            continue;
+        const QString folder = file.left(slash), name = file.mid(slash + 1);
+        if (!folder.startsWith(folders, Qt::CaseInsensitive) || folder == ownDir)
+            continue;
+        const auto known = others.constFind(name);
+        if (known == others.constEnd() ||
+            folder.compare(known->section(QLatin1Char('/'), 0, 0), Qt::CaseInsensitive) < 0)
+            others.insert(name, file);
+    }
     QSet<QString> wanted;
     QHash<QString, QString> moves; // an entry of another folder: the picture it becomes
     for (int i = 0; i < AImages.Count(); ++i) {
@@ -92,15 +106,7 @@ QString UnpackFloorPictures(TZipUnpacker &APackage, const TBackImageList &AImage
             wanted.insert(entry);
             continue;
         }
-        QString other;
-        for (const QString &file : files) {
-            const QString folder = file.section(QLatin1Char('/'), 0, 0);
-            if (file.count(QLatin1Char('/')) == 1 && file.section(QLatin1Char('/'), 1) == name &&
-                folder.startsWith(folders, Qt::CaseInsensitive) && folder != ownDir &&
-                (other.isEmpty() ||
-                 folder.compare(other.section(QLatin1Char('/'), 0, 0), Qt::CaseInsensitive) < 0))
-                other = file;
-        }
+        const QString other = others.value(name);
         if (!other.isEmpty() && !moves.contains(other)) {
             wanted.insert(other);
             moves.insert(other, own);
@@ -112,10 +118,9 @@ QString UnpackFloorPictures(TZipUnpacker &APackage, const TBackImageList &AImage
             APackage.Extract([&wanted](const QString &APath) { return wanted.contains(APath); });
         !refused.isEmpty())
         return refused;
-    const QString base = QFileInfo(QDir::cleanPath(AImages.Directory())).path() + QLatin1Char('/');
     for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
         QDir().mkpath(QFileInfo(it.value()).path());
-        QFile::rename(base + it.key(), it.value());
+        QFile::rename(APackage.Dir() + it.key(), it.value());
     }
     return QString();
 }
