@@ -225,12 +225,6 @@ namespace {
                        .arg(QDir::toNativeSeparators(ShortenedName(ZipFileName)), Detail));
 }
 
-struct TZipEntryPlan {
-    TZipEntry Entry;
-    QString RelativePath;
-    bool IsDir;
-};
-
 bool IsLinkOnDisk(const QString &Path)
 {
     std::error_code ec;
@@ -241,19 +235,15 @@ bool IsLinkOnDisk(const QString &Path)
 // entry must be refused: an absolute name, a drive letter or a ".." part.
 std::optional<QString> SafeRelativePath(const QString &RawName, bool &IsDir)
 {
-    QString name = RawName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    IsDir = name.endsWith(QLatin1Char('/'));
-    if (name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name[1] == QLatin1Char(':')))
+    IsDir = RawName.endsWith(QLatin1Char('/')) || RawName.endsWith(QLatin1Char('\\'));
+    if (RawName.startsWith(QLatin1Char('/')) || RawName.startsWith(QLatin1Char('\\')) ||
+        (RawName.size() >= 2 && RawName[1] == QLatin1Char(':')))
         return std::nullopt;
-    QStringList parts;
-    for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    QString path = ZipEntryPath(RawName);
+    for (const QStringView part : QStringView(path).split(QLatin1Char('/')))
         if (part == QLatin1String(".."))
             return std::nullopt;
-        if (part != QLatin1String("."))
-            parts << part;
-    }
-    return parts.join(QLatin1Char('/'));
+    return path;
 }
 
 QString Damaged()
@@ -599,64 +589,106 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir)
     return ExtractZip(ZipFileName, Dir, TUnzipBudget{UnzipSizeLimit(QFileInfo(ZipFileName).size()), {}});
 }
 
-QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipBudget &ABudget)
-{
-    if (!QFileInfo(Dir).isDir())
-        return QStringLiteral("папка распаковки %1 не найдена").arg(QDir::toNativeSeparators(Dir));
-    QString reason;
-    const std::unique_ptr<TZipArchive> zip =
-        TZipArchive::TryOpen(ZipFileName, TZipArchive::TMode::Read, reason);
-    if (!zip)
-        return reason;
-    const QString base = WithDelimiter(QDir::cleanPath(Dir));
-    const qint64 limit = ABudget.Total;
-    zip->SetUnpackLimit(limit);
-    const auto entryLimit = [&ABudget](const QString &ARelative) {
-        return ABudget.EntryLimit ? ABudget.EntryLimit(ARelative) : qint64(-1);
-    };
-    qint64 declared = 0;
+struct TZipUnpacker::TItem {
+    TZipEntry Entry;
+    QString RelativePath;
+    bool IsDir = false;
+    bool Done = false;
+};
 
-    // Check every entry before anything is written, so a refused archive leaves no trace.
+TZipUnpacker::~TZipUnpacker() = default;
+
+std::unique_ptr<TZipUnpacker> TZipUnpacker::Open(const QString &ZipFileName, const QString &Dir,
+                                                 const TUnzipBudget &ABudget, QString &AReason)
+{
+    AReason.clear();
+    if (!QFileInfo(Dir).isDir()) {
+        AReason = QStringLiteral("папка распаковки %1 не найдена").arg(QDir::toNativeSeparators(Dir));
+        return nullptr;
+    }
+    std::unique_ptr<TZipUnpacker> unpacker(new TZipUnpacker());
+    unpacker->FZip = TZipArchive::TryOpen(ZipFileName, TZipArchive::TMode::Read, AReason);
+    if (!unpacker->FZip)
+        return nullptr;
+    unpacker->FZipFileName = ZipFileName;
+    unpacker->FBase = WithDelimiter(QDir::cleanPath(Dir));
+    unpacker->FBudget = ABudget;
+    unpacker->FZip->SetUnpackLimit(ABudget.Total);
     std::vector<TZipEntry> entries;
     try {
-        entries = zip->Entries();
+        entries = unpacker->FZip->Entries();
     } catch (const EQvError &) {
-        return Damaged();
+        AReason = Damaged();
+        return nullptr;
     }
-    std::vector<TZipEntryPlan> plan;
-    plan.reserve(entries.size());
+    // Every entry is checked, used or not: an archive holding one that would leave the folder is no
+    // package of the program's.
+    unpacker->FItems.reserve(entries.size());
     for (const TZipEntry &entry : entries) {
         bool isDir = false;
         const std::optional<QString> safe = SafeRelativePath(entry.Name, isDir);
-        if (!safe)
-            return QStringLiteral("в архиве есть элемент «%1», путь которого ведёт за пределы папки")
-                .arg(ShortenedName(entry.Name));
-        if (entry.IsLink)
-            return QStringLiteral("в архиве есть символическая ссылка «%1»").arg(ShortenedName(entry.Name));
-        const QString &relative = *safe;
+        if (!safe) {
+            AReason = QStringLiteral("в архиве есть элемент «%1», путь которого ведёт за пределы папки")
+                          .arg(ShortenedName(entry.Name));
+            return nullptr;
+        }
+        if (entry.IsLink) {
+            AReason =
+                QStringLiteral("в архиве есть символическая ссылка «%1»").arg(ShortenedName(entry.Name));
+            return nullptr;
+        }
+        if (safe->isEmpty()) {
+            if (isDir)
+                continue; // "./" names the target folder itself
+            AReason = QStringLiteral("в архиве есть элемент без имени");
+            return nullptr;
+        }
+        unpacker->FItems.push_back({entry, *safe, isDir, false});
+    }
+    return unpacker;
+}
+
+QStringList TZipUnpacker::Files() const
+{
+    QStringList files;
+    for (const TItem &item : FItems)
+        if (!item.IsDir)
+            files << item.RelativePath;
+    return files;
+}
+
+QString TZipUnpacker::Extract(const std::function<bool(const QString &APath)> &AWanted)
+{
+    const qint64 limit = FBudget.Total;
+    const auto entryLimit = [this](const QString &ARelative) {
+        return FBudget.EntryLimit ? FBudget.EntryLimit(ARelative) : qint64(-1);
+    };
+    // Every entry taken is checked before anything is written, so that a refusal leaves no trace.
+    std::vector<TItem *> plan;
+    qint64 declared = FDeclared;
+    for (TItem &item : FItems) {
+        if (item.Done || !AWanted(item.RelativePath))
+            continue;
+        const TZipEntry &entry = item.Entry;
         if (entry.Size >= 0) {
-            if (const qint64 own = entryLimit(relative); own >= 0 && entry.Size > own)
-                return ZipEntryTooLargeText(relative, entry.Size, own);
+            if (const qint64 own = entryLimit(item.RelativePath); own >= 0 && entry.Size > own)
+                return ZipEntryTooLargeText(item.RelativePath, entry.Size, own);
             declared += std::min(entry.Size, limit + 1);
             if (declared > limit)
                 return TooLarge(limit);
         }
-        if (relative.isEmpty()) {
-            if (isDir)
-                continue; // "./" names the target folder itself
-            return QStringLiteral("в архиве есть элемент без имени");
-        }
         // A link already inside the target folder could lead a write elsewhere.
-        QString prefix = base;
-        for (const QString &part : relative.split(QLatin1Char('/'))) {
+        QString prefix = FBase;
+        for (const QString &part : item.RelativePath.split(QLatin1Char('/'))) {
             prefix += part;
             if (IsLinkOnDisk(prefix))
                 return QStringLiteral("в папке распаковки есть символическая ссылка «%1»")
                     .arg(QDir::toNativeSeparators(ShortenedName(prefix)));
             prefix += QLatin1Char('/');
         }
-        plan.push_back({entry, relative, isDir});
+        plan.push_back(&item);
     }
+    FDeclared = declared;
 
     QStringList createdFiles;
     QStringList createdDirs;
@@ -667,7 +699,7 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipB
     };
     auto makeDirs = [&](const QString &Path) {
         QStringList missing;
-        for (QString p = Path; p.size() > base.size() - 1 && !QFileInfo::exists(p); p = folderOf(p))
+        for (QString p = Path; p.size() > FBase.size() - 1 && !QFileInfo::exists(p); p = folderOf(p))
             missing.prepend(p);
         if (!QDir().mkpath(Path))
             return false;
@@ -675,33 +707,34 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipB
         return true;
     };
     // A failure names the entry and the system's reason, not the temporary file it was unpacked to.
-    const auto unpackFailure = [&base](const QString &AEntry, int AErrno) {
+    const auto unpackFailure = [this](const QString &AEntry, int AErrno) {
         return QStringLiteral("элемент «%1» не удалось распаковать: %2")
             .arg(ShortenedName(AEntry),
-                 AErrno != 0 ? FileWriteErrorText(AErrno, base) : QStringLiteral("файл не удалось создать"));
+                 AErrno != 0 ? FileWriteErrorText(AErrno, FBase) : QStringLiteral("файл не удалось создать"));
     };
     try {
-        for (const TZipEntryPlan &entry : plan) {
-            const QString target = base + entry.RelativePath;
+        for (TItem *item : plan) {
+            const QString target = FBase + item->RelativePath;
+            item->Done = true;
             errno = 0;
-            if (!makeDirs(entry.IsDir ? target : folderOf(target)))
-                RaiseZipError(ZipFileName, unpackFailure(entry.RelativePath, errno));
-            if (entry.IsDir)
+            if (!makeDirs(item->IsDir ? target : folderOf(target)))
+                RaiseZipError(FZipFileName, unpackFailure(item->RelativePath, errno));
+            if (item->IsDir)
                 continue;
             const bool existed = QFileInfo::exists(target);
             QFile out(target);
             errno = 0;
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                RaiseZipError(ZipFileName, unpackFailure(entry.RelativePath, errno));
+                RaiseZipError(FZipFileName, unpackFailure(item->RelativePath, errno));
             if (!existed)
                 createdFiles << target;
             // Counts what it unpacks against the same limit, whatever the entries declared.
-            zip->ReadTo(entry.Entry, out, entryLimit(entry.RelativePath));
+            FZip->ReadTo(item->Entry, out, entryLimit(item->RelativePath));
             errno = 0;
             if (!out.flush())
-                RaiseZipError(ZipFileName, QStringLiteral("не удалось записать элемент «%1»: %2")
-                                               .arg(ShortenedName(entry.RelativePath),
-                                                    FileDeviceWriteFailure(out, errno)));
+                RaiseZipError(FZipFileName, QStringLiteral("не удалось записать элемент «%1»: %2")
+                                                .arg(ShortenedName(item->RelativePath),
+                                                     FileDeviceWriteFailure(out, errno)));
         }
     } catch (...) {
         for (const QString &file : createdFiles)
@@ -711,6 +744,15 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipB
         throw;
     }
     return QString();
+}
+
+QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipBudget &ABudget)
+{
+    QString reason;
+    const std::unique_ptr<TZipUnpacker> unpacker = TZipUnpacker::Open(ZipFileName, Dir, ABudget, reason);
+    if (!unpacker)
+        return reason;
+    return unpacker->Extract([](const QString &) { return true; });
 }
 
 bool UnzipToDir(const QString &ZipFileName, const QString &Dir)

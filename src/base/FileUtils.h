@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFile;
 class QFileDevice;
 class QLockFile;
+class TZipArchive;
 
 // The folder name ending in "/".
 QString WithDelimiter(const QString &Dir);
@@ -82,11 +84,44 @@ struct TUnzipBudget {
     qint64 Total = 0;
     std::function<qint64(const QString &AEntry)> EntryLimit;
 };
-// Extracts every entry below Dir. Answers why the archive was refused, in Russian and without
-// the file's name (empty when it was extracted): the file is no ZIP archive, Dir does not exist,
-// an entry would leave Dir (absolute name, "..", symbolic link) or the entries declare more than
-// the budget; nothing is written then. An error while extracting (also more bytes than the budget,
-// whatever the entries declared) raises EQvError after removing what this call had written.
+// An archive unpacked below Dir entry by entry, as its reader finds out which entries it uses: an
+// entry nobody asks for is never unpacked. Every entry is checked on opening: the archive is refused
+// when one would leave Dir (absolute name, "..", symbolic link) or has no name, and when two unpack
+// to one path (TZipArchive). What the entries taken declare, and what they unpack to whatever they
+// declared, count against one budget for all of them.
+class TZipUnpacker {
+public:
+    // Null and why the archive is refused, in Russian and without the file's name: the file is no
+    // ZIP archive, Dir does not exist, an entry is unsafe as above.
+    static std::unique_ptr<TZipUnpacker> Open(const QString &ZipFileName, const QString &Dir,
+                                              const TUnzipBudget &ABudget, QString &AReason);
+    ~TZipUnpacker();
+    TZipUnpacker(const TZipUnpacker &) = delete;
+    TZipUnpacker &operator=(const TZipUnpacker &) = delete;
+
+    // Dir ending in "/", and the paths below it (ZipEntryPath) of the archive's files in its order.
+    const QString &Dir() const { return FBase; }
+    QStringList Files() const;
+    // Unpacks the entries (files and folders) whose path AWanted takes and that are not unpacked
+    // yet. Answers why they were refused, nothing written then: they declare more than the budget
+    // left or an entry more than its own limit, or a symbolic link inside Dir lies on the way. An
+    // error while unpacking (also more bytes than the budget, whatever the entries declared) raises
+    // EQvError naming the archive after removing what this call had written.
+    QString Extract(const std::function<bool(const QString &APath)> &AWanted);
+
+private:
+    struct TItem;
+    TZipUnpacker() = default;
+    QString FZipFileName;
+    QString FBase; // Dir ending in "/"
+    TUnzipBudget FBudget;
+    qint64 FDeclared = 0; // what the entries unpacked declared
+    std::unique_ptr<TZipArchive> FZip;
+    std::vector<TItem> FItems;
+};
+// Extracts every entry below Dir (TZipUnpacker, taking all). Answers why the archive was refused,
+// in Russian and without the file's name (empty when it was extracted); nothing is written then.
+// An error while extracting raises EQvError after removing what this call had written.
 QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipBudget &ABudget);
 // The same within UnzipSizeLimit of the archive's size, for archives whose readers set no budget.
 QString ExtractZip(const QString &ZipFileName, const QString &Dir);

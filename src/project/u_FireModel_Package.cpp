@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 
 #include <cerrno>
@@ -540,8 +541,22 @@ void TFMScenario::ReadFile(const QString &AFileName)
         return;
     }
     const QString description = FTempDir + DescriptionName;
-    if (const QString refused = ExtractZip(AFileName, FTempDir, ProjectPackageBudget()); !refused.isEmpty())
-        throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName, refused)));
+    // Only what the project uses is unpacked: the description, the results folder (kept whole on
+    // save), then the floor pictures and attachments the description names.
+    const auto refuse = [&AFileName](const QString &AReason) {
+        throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName, AReason)));
+    };
+    QString refused;
+    const std::unique_ptr<TZipUnpacker> package =
+        TZipUnpacker::Open(AFileName, FTempDir, ProjectPackageBudget(), refused);
+    if (!package)
+        refuse(refused);
+    const QString results = ResultDirName + QLatin1Char('/');
+    refused = package->Extract([&results](const QString &APath) {
+        return APath == DescriptionName || APath == ResultDirName || APath.startsWith(results);
+    });
+    if (!refused.isEmpty())
+        refuse(refused);
     if (!QFileInfo(description).isFile())
         throw EQvError(FileOpenErrorText(AFileName, QStringLiteral("В архиве нет описания проекта \"") +
                                                         DescriptionName + QStringLiteral("\".")));
@@ -561,28 +576,20 @@ void TFMScenario::ReadFile(const QString &AFileName)
     LoadIsmResult(nullptr);
     QFile::remove(description);
 
-    // A package written with its pictures under another folder number still finds them.
-    const QDir imageDir(FBackImages->Directory());
-    QStringList otherImageDirs;
-    for (const QFileInfo &info :
-         QDir(FTempDir).entryInfoList({QStringLiteral("tmp_Images_*")}, QDir::Dirs | QDir::NoDotAndDotDot))
-        if (info.absoluteFilePath() != imageDir.absolutePath())
-            otherImageDirs << info.absoluteFilePath();
-    for (int i = 0; i < FFloorList->Count(); ++i) {
-        const QString name = FFloorList->GetItem(i)->SourceBackgImgFileName();
-        FBackImages->AddImagePath(name);
-        const QString own = FBackImages->GetImageFileName(i);
-        if (own.isEmpty() || QFileInfo::exists(own))
-            continue;
-        for (const QString &dir : otherImageDirs) {
-            const QString other = QDir(dir).filePath(QFileInfo(own).fileName());
-            if (QFileInfo(other).isFile()) {
-                QDir().mkpath(imageDir.absolutePath());
-                QFile::copy(other, own);
-                break;
-            }
-        }
+    for (int i = 0; i < FFloorList->Count(); ++i)
+        FBackImages->AddImagePath(FFloorList->GetItem(i)->SourceBackgImgFileName());
+    refused = UnpackFloorPictures(*package, *FBackImages);
+    if (refused.isEmpty() && FAttachList != nullptr) {
+        QSet<QString> attached;
+        for (int i = 0; i < FAttachList->Count(); ++i)
+            if (const QString name = FAttachList->Item(i)->FileName(); !name.isEmpty())
+                attached.insert(AttachDirName + QLatin1Char('/') + name);
+        refused = package->Extract([&attached](const QString &APath) { return attached.contains(APath); });
+        // Their times are those of the files as unpacked now.
+        FAttachList->Saved();
     }
+    if (!refused.isEmpty())
+        refuse(refused);
 }
 
 void TFMScenario::SwapContent(TFMScenario &AOther)
