@@ -53,4 +53,5 @@ private:
     QString FFileName;
     std::unique_ptr<QSaveFile> FFile;
     TStep FFailed = TStep::None;
+    int FSystemError = 0;
 };

@@ -2,6 +2,7 @@
 // Russian with the file's name, and no temporary file is left behind.
 #include "base/AtomicFile.h"
 #include "base/u_Errors.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestHelpers.h"
 
 #include <QDir>
@@ -10,9 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <stdexcept>
-#include <sys/resource.h>
 
 namespace {
 
@@ -22,28 +21,6 @@ QStringList FolderEntries(const QString &ADir)
 {
     return QDir(ADir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
-
-// Holds the size a process may write to one file, so that a write really fails on the way.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t ABytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FOld;
-        limit.rlim_cur = ABytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -78,9 +55,10 @@ TEST(WriteFileAtomically, AWriteThatFailsOnTheWayKeepsTheOldFileAndReports)
             WriteFileAtomically(name, c.Writer);
             ADD_FAILURE() << "no error";
         } catch (const EQvError &e) {
-            EXPECT_EQ(
-                e.message(),
-                QStringLiteral("Не удалось записать файл \"%1\": данные записаны не полностью").arg(name));
+            // The system's own reason where it refused; the writer's short data is only that.
+            const QString reason = c.LimitSize ? QStringLiteral("файл больше, чем позволено записывать")
+                                               : QStringLiteral("данные записаны не полностью");
+            EXPECT_EQ(e.message(), QStringLiteral("Не удалось записать файл \"%1\": %2").arg(name, reason));
         } catch (const std::runtime_error &) {
             EXPECT_STREQ(c.What, "writer raises");
         }
