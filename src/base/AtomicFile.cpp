@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 TAtomicFile::TAtomicFile(const QString &AFileName)
     : FFileName(AFileName), FFile(std::make_unique<QSaveFile>(AFileName))
 {
@@ -40,8 +42,13 @@ QIODevice &TAtomicFile::Device()
 bool TAtomicFile::Commit()
 {
     // A write that failed on the way leaves QSaveFile refusing the commit, so nothing partial lands.
+    // Its system code (a full disk, a file grown past what is allowed) is the last one still.
+    const int failedWrite = FFile->error() != QFileDevice::NoError ? errno : 0;
+    errno = 0;
     if (FFile->isOpen() && FFile->commit())
         return true;
+    // Else the commit's own write of what it still held met the refusal.
+    FSystemError = errno != 0 ? errno : failedWrite;
     if (FFailed == TStep::None)
         FFailed = FFile->error() == QFileDevice::RenameError ? TStep::Commit : TStep::Write;
     if (FFile->isOpen())
@@ -78,6 +85,8 @@ QString TAtomicFile::Failure() const
         return QStringLiteral("нет прав на запись в папку %1")
             .arg(QDir::toNativeSeparators(folder.filePath()));
     case TStep::Write:
+        if (FSystemError == ENOSPC || FSystemError == EDQUOT || FSystemError == EFBIG || FSystemError == EIO)
+            return FileWriteErrorText(FSystemError, folder.filePath());
         if (FFile->error() == QFileDevice::ResourceError)
             return QStringLiteral("недостаточно места на диске");
         return QStringLiteral("данные записаны не полностью");

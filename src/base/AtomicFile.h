@@ -56,4 +56,5 @@ private:
     std::unique_ptr<QSaveFile> FFile;
     TStep FFailed = TStep::None;
     QString FTargetFailure; // why the file the name leads to may not be saved
+    int FSystemError = 0;
 };

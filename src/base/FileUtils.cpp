@@ -1,5 +1,6 @@
 #include "base/FileUtils.h"
 
+#include "base/AtomicFile.h"
 #include "base/ZipArchive.h"
 #include "base/u_Errors.h"
 
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <vector>
 #include <zip.h>
@@ -821,6 +823,25 @@ QString ReadFileWithin(const QString &AFileName, qint64 ALimit, QByteArray &ADat
     if (QString refused = OpenFileWithin(file, ALimit); !refused.isEmpty())
         return refused;
     return ReadFileWithin(file, ALimit, AData);
+}
+
+QString TryCopyFile(const QString &ASource, const QString &ATarget)
+{
+    QFile source(ASource);
+    if (const QString refused = OpenFileWithin(source, std::numeric_limits<qint64>::max());
+        !refused.isEmpty())
+        return refused;
+    bool unread = false;
+    const QString failed = TryWriteFileAtomically(ATarget, [&source, &unread](QIODevice &ATarget) {
+        // A piece at a time: a drawing or a report may be larger than is worth holding.
+        constexpr qint64 Piece = 1 << 20;
+        for (QByteArray piece; !(piece = source.read(Piece)).isEmpty();)
+            if (ATarget.write(piece) != piece.size())
+                return false;
+        unread = source.error() != QFileDevice::NoError;
+        return !unread;
+    });
+    return unread ? QStringLiteral("файл не удалось прочитать") : failed;
 }
 
 QDateTime GetFileWriteTime(const QString &FileName)

@@ -142,6 +142,11 @@ QString ReadFileWithin(QFile &AFile, qint64 ALimit, QByteArray &AData);
 // Opens AFile (its name set) for reading on the same terms, for a reader that takes the file piece
 // by piece: a regular file of at most ALimit bytes. Answers why it was not opened, as above.
 QString OpenFileWithin(QFile &AFile, qint64 ALimit);
+// Copies ASource to ATarget whole or not at all, replacing a file there as WriteFileAtomically does.
+// Answers why it was not copied, in Russian and without either name (empty when it was): a source
+// that is no regular file (a pipe, a device, a folder) is refused at once, without waiting on it,
+// as ReadFileWithin refuses it; a target that cannot be written gives the system's reason.
+QString TryCopyFile(const QString &ASource, const QString &ATarget);
 // The reason ReadFileWithin gives for a file of ASize bytes over ALimit.
 QString FileTooLargeText(qint64 ASize, qint64 ALimit);
 

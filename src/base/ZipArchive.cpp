@@ -54,10 +54,17 @@ QString ZipOpenFailureText(const QString &AFileName, int AError)
     }
 }
 
-// Why the archive could not be written.
-QString ZipCloseFailureText(zip_t *AZip)
+// Why the archive AFileName could not be written: the system's own reason where it gave one (a
+// full disk, a folder without permission).
+QString ZipCloseFailureText(zip_t *AZip, const QString &AFileName)
 {
-    switch (zip_error_code_zip(zip_get_error(AZip))) {
+    const zip_error_t *error = zip_get_error(AZip);
+    const int code = zip_error_code_zip(error);
+    const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+    if (system != 0 && (code == ZIP_ER_TMPOPEN || code == ZIP_ER_WRITE || code == ZIP_ER_RENAME ||
+                        code == ZIP_ER_CLOSE || code == ZIP_ER_REMOVE))
+        return FileWriteErrorText(system, QFileInfo(AFileName).absolutePath());
+    switch (code) {
     case ZIP_ER_TMPOPEN:
         return QStringLiteral("не удалось создать временный файл в папке архива");
     case ZIP_ER_RENAME:
@@ -212,9 +219,15 @@ zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString
             return nullptr;
         }
     }
+    errno = 0;
     zip_t *zip = zip_open(QFile::encodeName(target).constData(), ZipOpenFlags(AMode), &error);
-    if (!zip)
-        AReason = ZipOpenFailureText(AFileName, error);
+    if (!zip) {
+        const int system = errno;
+        // A new archive is not read: what stops it is the system's reason for its place.
+        AReason = AMode == TZipArchive::TMode::Create && system != 0
+                      ? FileWriteErrorText(system, QFileInfo(target).absolutePath())
+                      : ZipOpenFailureText(AFileName, error);
+    }
     return RefuseTwins(zip, AReason);
 }
 
@@ -280,7 +293,7 @@ std::unique_ptr<TZipArchive> TZipArchive::TryOpen(const QString &AFileName, TMod
 
 void TZipArchive::Raise(const QString &AReason) const
 {
-    throw EQvError(ZipArchiveMessage(FFileName, AReason));
+    throw EQvFileError(ZipArchiveMessage(FFileName, AReason), AReason);
 }
 
 std::vector<TZipEntry> TZipArchive::Entries() const
@@ -544,7 +557,7 @@ void TZipArchive::Commit()
     // zip_close writes a temporary file beside the archive and renames it, so a failure keeps the
     // old file.
     if (zip_close(FZip) != 0)
-        Raise(ZipCloseFailureText(FZip)); // the destructor discards it
+        Raise(ZipCloseFailureText(FZip, FFileName)); // the destructor discards it
     FZip = nullptr;
     FPending.clear();
 }

@@ -2,7 +2,8 @@
 // A ZIP archive that closes itself. Opened for reading, it lists and reads entries; opened for
 // writing, it adds or replaces entries from bytes, and Commit() writes the archive beside the old
 // file and puts it in its place. Destroyed without Commit(), nothing on disk changes. Every error is
-// an EQvError "Ошибка архива <name>: <reason>" in Russian.
+// an EQvFileError "Ошибка архива <name>: <reason>" in Russian, its reason kept for a caller that
+// names its own file.
 #include <QByteArray>
 #include <QString>
 

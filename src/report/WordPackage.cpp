@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -418,12 +419,20 @@ void TWordReport::SaveAs(const QString &AFileName)
             QFile &File;
             bool Ok = true;
         };
+        // The system's reason (a full disk) in its own words, never the library's English.
+        const auto raise = [&failed] {
+            const int system = errno;
+            const QString reason = system != 0 ? FileWriteErrorText(system, GetPrivateTempPath())
+                                               : QStringLiteral("данные записаны не полностью");
+            throw EQvFileError(failed + QStringLiteral(": ") + reason, reason);
+        };
+        errno = 0;
         if (!document.open())
-            throw EQvError(failed + QStringLiteral(": ") + document.errorString());
+            raise();
         TFileWriter writer(document);
         D->Document.save(writer, "", pugi::format_raw);
         if (!writer.Ok || !document.flush())
-            throw EQvError(failed + QStringLiteral(": ") + document.errorString());
+            raise();
     }
     if (D->RelsChanged) {
         D->RelsSize = XmlSizeOf(D->Rels);
@@ -514,6 +523,9 @@ void TWordReport::SaveAs(const QString &AFileName)
                 zip.Copy(part.Name, *part.Source, part.Entry);
         }
         zip.Commit();
+    } catch (const EQvFileError &e) {
+        // The archive is the report's file: its reason alone, kept for a caller naming its own.
+        throw EQvFileError(failed + QStringLiteral(": ") + e.Reason(), e.Reason());
     } catch (const EQvError &e) {
         throw EQvError(failed + QStringLiteral(": ") + e.message());
     }

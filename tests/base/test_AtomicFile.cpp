@@ -4,6 +4,7 @@
 #include "base/FileUtils.h"
 #include "base/ZipArchive.h"
 #include "base/u_Errors.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestHelpers.h"
 
 #include <QDir>
@@ -26,28 +27,6 @@ QStringList FolderEntries(const QString &ADir)
 {
     return QDir(ADir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
-
-// Holds the size a process may write to one file, so that a write really fails on the way.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t ABytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FOld;
-        limit.rlim_cur = ABytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -82,9 +61,10 @@ TEST(WriteFileAtomically, AWriteThatFailsOnTheWayKeepsTheOldFileAndReports)
             WriteFileAtomically(name, c.Writer);
             ADD_FAILURE() << "no error";
         } catch (const EQvError &e) {
-            EXPECT_EQ(
-                e.message(),
-                QStringLiteral("Не удалось записать файл \"%1\": данные записаны не полностью").arg(name));
+            // The system's own reason where it refused; the writer's short data is only that.
+            const QString reason = c.LimitSize ? QStringLiteral("файл больше, чем позволено записывать")
+                                               : QStringLiteral("данные записаны не полностью");
+            EXPECT_EQ(e.message(), QStringLiteral("Не удалось записать файл \"%1\": %2").arg(name, reason));
         } catch (const std::runtime_error &) {
             EXPECT_STREQ(c.What, "writer raises");
         }

@@ -282,6 +282,7 @@ void TActions_DataModule::acGeneralReportExecute()
         NotAvailable();
         return;
     }
+    // A look at the assessment changes nothing of the project: only a change makes it one to save.
     if (TfrmGeneralReport::OpenModal(project, MainWindow))
         FScenario->SetNeedSave(true);
 }
