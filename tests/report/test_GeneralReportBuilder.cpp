@@ -409,7 +409,8 @@ TEST_F(TReportBuilderTest, ThroughLinksTheFileTheSystemOpensGetsTheReportAndAPip
     ASSERT_FALSE(log.Values.isEmpty());
     EXPECT_EQ(log.Values.back(), -1);
     EXPECT_TRUE(log.Texts.back().contains(
-        QStringLiteral("Не удалось сохранить отчет в файл \"%1\": файл не является обычным файлом").arg(pipe)))
+        QStringLiteral("Не удалось сохранить отчет в файл \"%1\": файл не является обычным файлом")
+            .arg(pipe)))
         << log.Texts.back().toStdString();
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &status), 0);
