@@ -195,6 +195,21 @@ public:
     TObjectSelectEvent OnObjectSelect;
     TObjectChangeEvent OnObjectChange;
     TObjectEditEvent OnObjectEdit;
+    // An edit of many objects announces each of them, and those who follow the plan update once
+    // for them all: the edit holds an update bracket over the plan (TUpdateBracket), which opens
+    // and closes the owner's own bracket through these hooks.
+    std::function<void()> OnBeginUpdate;
+    std::function<void()> OnEndUpdate;
+    void BeginUpdate()
+    {
+        if (OnBeginUpdate)
+            OnBeginUpdate();
+    }
+    void EndUpdate()
+    {
+        if (OnEndUpdate)
+            OnEndUpdate();
+    }
     // A uniform random number in 0 .. ARange - 1; a global generator when not set.
     TRandomProc RandomProc;
 

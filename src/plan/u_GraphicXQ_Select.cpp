@@ -486,6 +486,8 @@ bool TGraphicXQ::SelectedObjectsChange()
     QList<TClonableObject *> objects;
     for (int i = 0; i < FSelection->Count(); ++i)
         objects.append(FSelection->GetSelectedObject(i));
+    // One update for the whole selection, however many objects it holds.
+    TUpdateBracket update(this);
     bool result = false;
     bool revalidate = false;
     for (TClonableObject *obj : objects) {
@@ -519,6 +521,7 @@ bool TGraphicXQ::DelSelect()
         objects.append(FSelection->GetSelectedObject(i));
     bool result = false;
     {
+        TUpdateBracket update(this);
         TUndoLockGuard lock(this);
         bool revalidate = false;
         for (TClonableObject *obj : objects) {
