@@ -842,10 +842,32 @@ bool TGraphicXQ::UpdateScaledObject(int AFloorIndex, TClonableObject *AObj, bool
     return result;
 }
 
+bool TGraphicXQ::UpdateScaledObjects(int AFloorIndex, const QList<TClonableObject *> &AObjects)
+{
+    bool result = false;
+    bool others = false;
+    TUpdateBracket update(this);
+    // The frames follow the changed outlines and are drawn once, after the last.
+    TUpdateBracket selectionUpdate(FSelection);
+    {
+        TFloorRooms floorRooms(Rooms, AFloorIndex);
+        for (TClonableObject *obj : AObjects) {
+            if (dynamic_cast<TXqPolygonObject *>(obj) != nullptr)
+                result = UpdateScaledObject(-1, obj, false) || result;
+            else
+                others = others || obj != nullptr;
+        }
+    }
+    if (others)
+        result = UpdateScaledObject(-1, nullptr, false) || result;
+    return result;
+}
+
 bool TGraphicXQ::DoorListValidation(int AFloorIndex)
 {
     bool result = false;
     TUpdateBracket update(this);
+    TUpdateBracket selectionUpdate(FSelection);
     TUndoLockGuard lock(this);
     TFloorRooms floorRooms(Rooms, AFloorIndex);
     for (TGraphicDoor *door : Doors.ToArray())
@@ -855,6 +877,14 @@ bool TGraphicXQ::DoorListValidation(int AFloorIndex)
                 result = true;
             }
     return result;
+}
+
+void TGraphicXQ::CheckFloorDoors(int AFloorIndex)
+{
+    TFloorRooms floorRooms(Rooms, AFloorIndex);
+    for (TGraphicDoor *door : Doors)
+        if (door->Valid == dvEmpty && door->ProemType != ptWindow && door->InFloor(AFloorIndex))
+            DoorValidation(door, true, false);
 }
 
 bool TGraphicXQ::DoorValidation(TGraphicDoor *ADoor, bool AOnlyCheck, bool AExchangeWidthLength)
