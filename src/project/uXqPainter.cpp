@@ -892,6 +892,7 @@ void TXqPainter::DrawMain(QImage &ABmp32, int AFloorIndex, int AT, const QPoint 
             if (o->InFloor(AFloorIndex))
                 DrawObstacle(painter, o);
     }
+    plan.CheckFloorDoors(AFloorIndex);
     for (TGraphicDoor *door : plan.Doors) {
         if (!door->InFloor(AFloorIndex) || (FIsSingleUnionRoom && door->InUnion()))
             continue;
