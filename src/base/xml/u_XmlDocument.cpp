@@ -60,6 +60,10 @@ private:
 // Named, not anonymous: the unity build puts this file beside others with helpers of these names.
 namespace xmlmeasure {
 
+// What the scan does seldom (a piece of text, a long value, a child's end, a refusal) stays out of
+// the loop that reads the markup.
+#define QV_XML_COLD __attribute__((noinline, cold))
+
 constexpr qint64 KiB = 1024;
 constexpr qint64 MiB = 1024 * 1024;
 
@@ -191,24 +195,31 @@ inline TMarks MarksAt(const char *AData, qint64 AAt, qint64 ASize)
 
 #if defined(QV_XML_WIDE_MARKS)
 // The same marks of the 64 bytes from AData, 32 at a time, where the processor has the instructions
-// (WideMarks): the scan spends most of its time on them. The bytes compared with are read from
-// memory, each with its compare.
-struct alignas(32) TWideBytes {
-    char Bytes[32];
+// (WideMarks): the scan spends most of its time on them. The bytes compared with, and the blanks by
+// their low four bits (a byte shuffled by itself finds the blank it would be; one with its high bit
+// set finds none), are read from memory with their instructions: the table is not constant to the
+// compiler, which would otherwise build them anew for each block.
+struct alignas(32) TWideTable {
+    char Lt[32], Gt[32], Dq[32], Sq[32], Blanks[32];
 };
-constexpr TWideBytes WideBytes(char AByte)
+constexpr TWideTable MakeWideTable()
 {
-    TWideBytes bytes{};
-    for (char &b : bytes.Bytes)
-        b = AByte;
-    return bytes;
+    TWideTable table{};
+    for (int i = 0; i < 32; ++i) {
+        table.Lt[i] = '<';
+        table.Gt[i] = '>';
+        table.Dq[i] = '"';
+        table.Sq[i] = '\'';
+    }
+    for (const char blank : {' ', '\t', '\n', '\r'})
+        table.Blanks[blank & 15] = table.Blanks[16 + (blank & 15)] = blank;
+    return table;
 }
-inline constexpr TWideBytes WideLt = WideBytes('<'), WideGt = WideBytes('>'), WideDq = WideBytes('"'),
-                            WideSq = WideBytes('\''), WideCr = WideBytes('\r'), WideLf = WideBytes('\n'),
-                            WideSpace = WideBytes(' '), WideFour = WideBytes(4);
-__attribute__((target("avx2,pclmul"))) inline __m256i WideLoad(const TWideBytes &ABytes)
+constinit TWideTable WideTable = MakeWideTable();
+
+__attribute__((target("avx2,pclmul"))) inline __m256i WideLoad(const char (&ABytes)[32])
 {
-    return _mm256_load_si256(reinterpret_cast<const __m256i *>(ABytes.Bytes));
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(ABytes));
 }
 __attribute__((target("avx2,pclmul"))) inline quint64 WideBits(__m256i ALow, __m256i AHigh)
 {
@@ -217,20 +228,22 @@ __attribute__((target("avx2,pclmul"))) inline quint64 WideBits(__m256i ALow, __m
 }
 __attribute__((target("avx2,pclmul"))) inline __m256i WideBlank(__m256i AV)
 {
-    return _mm256_or_si256(
-        _mm256_cmpeq_epi8(_mm256_or_si256(AV, WideLoad(WideFour)), WideLoad(WideCr)),
-        _mm256_or_si256(_mm256_cmpeq_epi8(AV, WideLoad(WideLf)), _mm256_cmpeq_epi8(AV, WideLoad(WideSpace))));
+    return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(WideLoad(WideTable.Blanks), AV), AV);
+}
+__attribute__((target("avx2,pclmul"))) inline quint64 WideEqual(__m256i ALow, __m256i AHigh,
+                                                                const char (&AByte)[32])
+{
+    return WideBits(_mm256_cmpeq_epi8(ALow, WideLoad(AByte)), _mm256_cmpeq_epi8(AHigh, WideLoad(AByte)));
 }
 __attribute__((target("avx2,pclmul"))) inline TMarks WideMarksAt(const char *AData)
 {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(AData));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(AData + 32));
-    const __m256i lt = WideLoad(WideLt), gt = WideLoad(WideGt), dq = WideLoad(WideDq), sq = WideLoad(WideSq);
     TMarks m;
-    m.Lt = WideBits(_mm256_cmpeq_epi8(lo, lt), _mm256_cmpeq_epi8(hi, lt));
-    m.Gt = WideBits(_mm256_cmpeq_epi8(lo, gt), _mm256_cmpeq_epi8(hi, gt));
-    m.Dq = WideBits(_mm256_cmpeq_epi8(lo, dq), _mm256_cmpeq_epi8(hi, dq));
-    m.Sq = WideBits(_mm256_cmpeq_epi8(lo, sq), _mm256_cmpeq_epi8(hi, sq));
+    m.Lt = WideEqual(lo, hi, WideTable.Lt);
+    m.Gt = WideEqual(lo, hi, WideTable.Gt);
+    m.Dq = WideEqual(lo, hi, WideTable.Dq);
+    m.Sq = WideEqual(lo, hi, WideTable.Sq);
     m.Text = ~WideBits(WideBlank(lo), WideBlank(hi));
     // The prefix XOR is a carry-less product with all ones.
     m.DqInside = quint64(_mm_cvtsi128_si64(
@@ -350,7 +363,7 @@ private:
     }
     std::string NameAt(qint64 AAt) const { return std::string(D + AAt, size_t(TagNameLength(AAt))); }
 
-    TStop Over(const QString &AReason)
+    QV_XML_COLD TStop Over(const QString &AReason)
     {
         Reason_ = AReason;
         if (S != &FileScope)
@@ -363,7 +376,10 @@ private:
         S->NodeBytes += ABytes;
         return ++S->Nodes <= S->MaxNodes;
     }
-    TStop NodesOver() { return Over(QStringLiteral("в документе больше %1 узлов XML").arg(S->MaxNodes)); }
+    QV_XML_COLD TStop NodesOver()
+    {
+        return Over(QStringLiteral("в документе больше %1 узлов XML").arg(S->MaxNodes));
+    }
 
     qint64 ValueLimit(qint64 AName, qint64 ALength) const
     {
@@ -399,7 +415,7 @@ private:
             FileScope.Values += ASize;
         return S->Values <= S->MaxValueTotal && FileScope.Values <= FileScope.MaxValueTotal;
     }
-    TStop ValuesOver()
+    QV_XML_COLD TStop ValuesOver()
     {
         TScope &over = FileScope.Values > FileScope.MaxValueTotal ? FileScope : *S;
         if (&over == &FileScope)
@@ -408,44 +424,73 @@ private:
             QStringLiteral("значения XML вместе больше допустимых %1").arg(SizeText(over.MaxValueTotal)));
     }
 
-    // What the scan has met and not yet counted against the scope: in the block being read, the
-    // opening quotes of attributes and the bytes of their values, each bit a byte of the block
-    // (added up at the end of the block, AddBlock); since the last count, start tags, attributes
-    // and the bytes of values, each shorter than XmlLongValue. Counted every few blocks, and before a
-    // scope begins or ends.
-    struct TPending {
-        quint64 Attributes = 0;
-        quint64 Values = 0;
+    // Where the scan stands between the steps of the markup loop (Step), and what it has met and not
+    // yet counted against the scope: start tags, attributes and the bytes of values, each value
+    // shorter than XmlLongValue.
+    enum class TState { Text, Element, Tag, Quoted, EndTag };
+    struct TRun {
+        qint64 I = 0; // the block being read
+        int Pos = 0;  // its byte the scan goes on from
+        TState State = TState::Text;
+        qint64 TextStart = 0;
+        // Whether the text from TextStart up to the block being read holds more than blanks.
+        bool TextKept = false;
+        qint64 Tag = -1;   // the '<' of the tag being read
+        qint64 Value = -1; // the first byte of the quoted value being read
+        char Quote = 0;
+        size_t Depth = 0; // open elements
         qint64 Elements = 0;
-        qint64 AttributeCount = 0;
-        qint64 ValueBytes = 0;
+        qint64 Attributes = 0;
+        qint64 Values = 0;
+        int Blocks = 0; // since the limits were last asked
+        // What the scope allows.
+        bool ShortValues = true; // no value under XmlLongValue bytes goes over its limit
+        size_t DepthLimit = 0;
+        qint64 ReleaseAt = 0;
+        qint64 At = 0; // where what the step stopped for is
     };
-    template <bool IsWide> static void AddBlock(TPending &APending)
+    // What a step stopped for: the text's end, or what the loop leaves to the scan.
+    enum class TEvent {
+        End,
+        Limits,
+        Release,
+        Text,
+        Special,
+        ChildBegins,
+        ChildEnds,
+        RootEnds,
+        StrayEnd,
+        DepthOver,
+        Grow,
+        Value,
+        Malformed
+    };
+
+    // Counts what is pending against the scope, and asks its limits and the file's.
+    QV_XML_COLD TStop Count(TRun &ARun)
     {
-        APending.AttributeCount += BitCount<IsWide>(APending.Attributes);
-        APending.ValueBytes += BitCount<IsWide>(APending.Values);
-        APending.Attributes = 0;
-        APending.Values = 0;
-    }
-    template <bool IsWide> TStop Count(TPending &APending)
-    {
-        AddBlock<IsWide>(APending);
-        S->Nodes += APending.Elements + APending.AttributeCount;
-        S->NodeBytes += APending.Elements * XmlNodeBytes + APending.AttributeCount * XmlAttributeBytes;
-        S->Values += APending.ValueBytes;
+        S->Nodes += ARun.Elements + ARun.Attributes;
+        S->NodeBytes += ARun.Elements * XmlNodeBytes + ARun.Attributes * XmlAttributeBytes;
+        S->Values += ARun.Values;
         if (S != &FileScope)
-            FileScope.Values += APending.ValueBytes;
-        APending = TPending();
+            FileScope.Values += ARun.Values;
+        ARun.Elements = ARun.Attributes = ARun.Values = 0;
         if (S->Nodes > S->MaxNodes)
             return NodesOver();
         if (S->Values > S->MaxValueTotal || FileScope.Values > FileScope.MaxValueTotal)
             return ValuesOver();
         return TStop::End;
     }
+    // What the scope allows, asked when it begins and ends.
+    void ScopeLimits(TRun &ARun) const
+    {
+        ARun.ShortValues = S->MaxValue >= XmlLongValue;
+        ARun.DepthLimit = S->DepthLimit;
+    }
 
     // A piece of text the parser keeps (one that is not only blanks, or a CDATA section) inside the
     // innermost open element; outside the root it is an error the parser reports.
-    TStop Kept(qint64 AFrom, qint64 ATo)
+    QV_XML_COLD TStop Kept(qint64 AFrom, qint64 ATo)
     {
         if (!AddNode(XmlNodeBytes))
             return NodesOver();
@@ -464,7 +509,7 @@ private:
     }
 
     // An attribute's value between AFrom and ATo in the tag at ATag.
-    TStop Value(qint64 AFrom, qint64 ATo, qint64 ATag)
+    QV_XML_COLD TStop Value(qint64 AFrom, qint64 ATo, qint64 ATag)
     {
         const qint64 size = ATo - AFrom;
         if (!AddValue(size))
@@ -488,18 +533,18 @@ private:
         return ValueOver(ATag + 1, size, S->MaxValue);
     }
 
-    TStop DepthOver()
+    QV_XML_COLD TStop DepthOver()
     {
         return Over(
             QStringLiteral("вложенность элементов XML глубже допустимых %1 уровней").arg(S->L->MaxDepth));
     }
 
-    void BeginChild(qint64 AAt)
+    QV_XML_COLD void BeginChild(qint64 AAt)
     {
         ChildScope.emplace(*ChildLimits, 1, AAt);
         S = &*ChildScope;
     }
-    TStop EndChild(qint64 AEnd)
+    QV_XML_COLD TStop EndChild(qint64 AEnd)
     {
         TScope &child = *S;
         if (!EndScope(child, AEnd))
@@ -550,7 +595,7 @@ private:
     // What follows AFrom cannot be measured (an unclosed tag, comment or section): every "<"
     // could still start an element with a piece of text and every "=" an attribute, as far as a
     // lenient parser got before it failed. The text ends there.
-    TStop Rest(qint64 AFrom)
+    QV_XML_COLD TStop Rest(qint64 AFrom)
     {
         if (Children != nullptr)
             return TStop::Cannot;
@@ -580,7 +625,7 @@ private:
     }
 
     // The markup "<!..." or "<?..." at AAt: where it ends in AAfter.
-    TStop Special(qint64 AAt, qint64 &AAfter)
+    QV_XML_COLD TStop Special(qint64 AAt, qint64 &AAfter)
     {
         if (D[AAt + 1] == '?') {
             const qint64 end = Find(AAt + 2, "?>");
@@ -640,287 +685,393 @@ private:
     {
         constexpr qint64 Window = 16 * MiB;
 #if defined(MADV_DONTNEED)
-        const qint64 page = qint64(sysconf(_SC_PAGESIZE));
-        const qint64 to = (AAt - Window) / page * page;
+        // Whole runs of 2 MB: a file's pages may be mapped so many at a time, and a run handed back
+        // in part would be remapped a page at a time first.
+        const qint64 run = std::max<qint64>(qint64(sysconf(_SC_PAGESIZE)), 2 * MiB);
+        const qint64 to = (AAt - Window) / run * run;
         if (to > Released) {
             madvise(const_cast<char *>(D) + Released, size_t(to - Released), MADV_DONTNEED);
             Released = to;
         }
-#if defined(MADV_POPULATE_READ)
-        // The pages up to the next call are mapped in one go rather than a fault at a time (where
-        // the system cannot, they fault in as they are read).
-        const qint64 from = AAt / page * page;
-        const qint64 until = std::min(N, Released + 2 * Window);
-        if (until > from)
-            madvise(const_cast<char *>(D) + from, size_t(until - from), MADV_POPULATE_READ);
-#endif
 #else
         Q_UNUSED(AAt);
 #endif
         return Released + 2 * Window;
     }
 
-    // Scans from the '<' or text at AFrom to where it stops. Each block of 64 bytes is read from
-    // the part of the markup it starts in, and within it the scan goes straight from one part to
-    // the next (text, a start tag, a value, an end tag); a tag whose values have one kind of quote
-    // is taken whole at once.
+    // Scans from the '<' or text at AFrom to where it stops. The markup loop (Step) reads each block
+    // of 64 bytes from the part of the markup it starts in and goes straight from one part to the
+    // next (text, a start tag, a value, an end tag), a tag whose values have double quotes alone
+    // taken whole at once; it stops for what it leaves to this loop (text that is kept, comments
+    // and the like, a child's begin and end, long values, a limit), which then has it go on.
     TStop Run(qint64 AFrom)
     {
-#if defined(QV_XML_WIDE_MARKS)
-        if (Wide)
-            return RunWide(AFrom);
-#endif
-        return RunT<false>(AFrom);
-    }
-#if defined(QV_XML_WIDE_MARKS)
-    // The scan compiled for the wider instructions, everything it calls taken into it.
-    __attribute__((target("avx2,pclmul,popcnt,bmi,bmi2"), flatten)) TStop RunWide(qint64 AFrom)
-    {
-        return RunT<true>(AFrom);
-    }
-#endif
-    template <bool IsWide> TStop RunT(qint64 AFrom)
-    {
-        enum class TState { Text, Tag, Quoted, EndTag };
-        TState state = TState::Text;
-        qint64 textStart = AFrom;
-        // Whether the text from textStart up to the block being read holds more than blanks. Each
-        // byte of a text is looked at once: the pages of a long text may have gone back meanwhile.
-        bool textKept = false;
-        qint64 tag = -1;   // the '<' of the tag being read
-        qint64 value = -1; // the first byte of the quoted value being read
-        char quote = 0;
         const bool split = Children != nullptr;
-        qint64 releaseAt = ReleaseBehind ? Release(0) : std::numeric_limits<qint64>::max();
-        TPending pending;
-        int blocks = 0; // since the last count
-        // What the scope allows, asked again when it changes.
-        bool shortValues = S->MaxValue >= 64;
-        size_t depthLimit = S->DepthLimit;
-        const auto scopeChanged = [&] {
-            shortValues = S->MaxValue >= 64;
-            depthLimit = S->DepthLimit;
-        };
+        TRun run;
+        run.I = AFrom;
+        run.TextStart = AFrom;
+        run.ReleaseAt = ReleaseBehind ? Release(0) : std::numeric_limits<qint64>::max();
+        ScopeLimits(run);
         TStop stop = TStop::End;
-        // What cannot be measured from AFrom on, after what the block has met.
-        const auto malformed = [&](qint64 AFrom) {
-            const TStop counted = Count<IsWide>(pending);
-            return counted != TStop::End ? counted : Rest(AFrom);
-        };
-        for (qint64 i = AFrom; i < N;) {
-            __builtin_prefetch(D + std::min(i + Ahead, N - 1));
-            TMarks m;
+        for (;;) {
+            TEvent event;
 #if defined(QV_XML_WIDE_MARKS)
-            if constexpr (IsWide)
-                m = N - i >= 64 ? WideMarksAt(D + i) : MarksAt(D, i, N);
+            if (Wide)
+                event = StepWide(run);
             else
 #endif
-                m = MarksAt(D, i, N);
-            // Where one kind of quote alone is in play, the bytes inside quoted values are those
-            // after an odd number of its quotes: for the block from its start.
-            const quint64 dqInside = m.DqInside;
-            qint64 next = i + 64;
-            int pos = 0;
-            int k = 0;
-            switch (state) {
-            case TState::Text:
+                event = StepBaseline(run);
+            switch (event) {
+            case TEvent::Limits:
+                if ((stop = Count(run)) != TStop::End)
+                    return stop;
                 break;
-            case TState::Tag:
-                goto tag;
-            case TState::Quoted:
-                goto quoted;
-            case TState::EndTag:
-                goto endTag;
-            }
-        text : {
-            if (pos >= 64) {
-                state = TState::Text;
-                goto blockEnd;
-            }
-            const quint64 ahead = ~quint64(0) << pos;
-            const quint64 lt = m.Lt & ahead;
-            if (lt == 0) {
-                textKept = textKept || (m.Text & ahead) != 0;
-                state = TState::Text;
-                goto blockEnd;
-            }
-            k = __builtin_ctzll(lt);
-            const qint64 at = i + k;
-            if ((textKept || (m.Text & ahead & ((quint64(1) << k) - 1)) != 0) &&
-                (stop = Kept(textStart, at)) != TStop::End)
-                return stop;
-            if (at + 1 >= N)
-                return malformed(at);
-            const char kind = D[at + 1];
-            tag = at;
-            if (kind == '/') {
-                pos = k + 2;
-                goto endTag;
-            }
-            if (kind == '!' || kind == '?') {
+            case TEvent::Release:
+                run.ReleaseAt = Release(run.I);
+                break;
+            case TEvent::Text:
+                Depth = run.Depth;
+                if ((stop = Kept(run.TextStart, run.At)) != TStop::End)
+                    return stop;
+                run.TextStart = run.At;
+                run.TextKept = false;
+                break;
+            case TEvent::Special: {
                 qint64 after = -1;
-                stop = Special(at, after);
+                Depth = run.Depth;
+                stop = Special(run.At, after);
                 if (stop == TStop::Malformed)
-                    return malformed(at);
+                    return (stop = Count(run)) != TStop::End ? stop : Rest(run.At);
                 if (stop != TStop::End)
                     return stop;
-                textStart = after;
-                textKept = false;
-                next = after;
-                state = TState::Text;
-                goto blockEnd;
+                run.I = run.TextStart = after;
+                run.Pos = 0;
+                run.TextKept = false;
+                break;
             }
-            // A start tag: the element opens (in a new child of the root, when split).
-            if (split && Depth == 1) {
-                if ((stop = Count<IsWide>(pending)) != TStop::End)
+            case TEvent::ChildBegins:
+                if ((stop = Count(run)) != TStop::End)
                     return stop;
-                BeginChild(at);
-                scopeChanged();
-            }
-            ++pending.Elements;
-            if (Depth >= depthLimit)
+                BeginChild(run.Tag);
+                ScopeLimits(run);
+                run.State = TState::Element;
+                break;
+            case TEvent::ChildEnds:
+                if ((stop = Count(run)) != TStop::End || (stop = EndChild(run.At)) != TStop::End)
+                    return stop;
+                ScopeLimits(run);
+                break;
+            case TEvent::RootEnds:
+                if (NameAt(run.Tag + 2) != Root || Children->empty())
+                    return TStop::Cannot;
+                return (stop = Count(run)) != TStop::End ? stop : TStop::RootEnded;
+            case TEvent::StrayEnd:
+                return TStop::Cannot;
+            case TEvent::DepthOver:
                 return DepthOver();
-            if (Depth == Open.size())
+            case TEvent::Grow:
                 Open.resize(Open.size() * 2 + 16);
-            Open[Depth++] = TOpen{at + 1, 0};
-            pos = k + 1;
-        }
-        tag : {
-            if (pos >= 64) {
-                state = TState::Tag;
-                goto blockEnd;
+                break;
+            case TEvent::Value:
+                if ((stop = Value(run.Value, run.At, run.Tag)) != TStop::End)
+                    return stop;
+                break;
+            case TEvent::Malformed:
+                return (stop = Count(run)) != TStop::End ? stop : Rest(run.At);
+            case TEvent::End:
+                if ((stop = Count(run)) != TStop::End)
+                    return stop;
+                if (run.State == TState::Text) {
+                    Depth = run.Depth;
+                    if (run.TextKept && (stop = Kept(run.TextStart, N)) != TStop::End)
+                        return stop;
+                    return split ? TStop::Cannot : TStop::End;
+                }
+                return Rest(run.State == TState::Quoted ? run.Value : run.Tag + 1);
             }
-            const quint64 ahead = ~quint64(0) << pos;
-            const quint64 dq = m.Dq & ahead;
-            const quint64 sq = m.Sq & ahead;
-            if (((dq == 0) | (sq == 0)) & shortValues) {
-                // One kind of quote in play: a value that starts and ends within the block is
-                // shorter than any value limit, so the tag's attributes and values are marked at
-                // once, to be counted with the block's others.
-                quint64 quotes = dq;
-                quint64 inside = dqInside;
-                if (sq != 0) {
-                    quotes = sq;
-                    inside = PrefixXor(m.Sq);
-                }
-                // The quotes before the tag's part of the block do not count.
-                inside = (inside ^ (quint64(0) - ((inside << 1) >> pos & 1))) & ahead;
-                const quint64 ends = (m.Gt | m.Lt) & ahead & ~inside;
-                if (ends == 0) {
-                    pending.Attributes |= quotes & inside;
-                    if (inside >> 63 == 0) {
-                        pending.Values |= inside & ~quotes;
-                        state = TState::Tag;
-                        goto blockEnd;
-                    }
-                    // A value still open at the block's end: its bytes are counted when it ends.
-                    const int open = 63 - __builtin_clzll(quotes);
-                    pending.Values |= inside & ~quotes & ((quint64(1) << open) - 1);
-                    quote = D[i + open];
-                    value = i + open + 1;
-                    state = TState::Quoted;
-                    goto blockEnd;
-                }
-                k = __builtin_ctzll(ends);
-                const quint64 part = ahead & ((quint64(1) << k) - 1);
+        }
+    }
+    __attribute__((noinline)) TEvent StepBaseline(TRun &ARun)
+    {
+        return Step<false>(ARun);
+    }
+#if defined(QV_XML_WIDE_MARKS)
+    // The loop compiled for the wider instructions.
+    __attribute__((noinline, target("avx2,pclmul,popcnt,bmi,bmi2"))) TEvent StepWide(TRun &ARun)
+    {
+        return Step<true>(ARun);
+    }
+#endif
+
+    // The markup loop, from where ARun stands to what it stops for (see Run). It calls nothing: what
+    // it keeps lives in registers.
+    template <bool IsWide> __attribute__((always_inline)) TEvent Step(TRun &ARun)
+    {
+        const char *const D = this->D;
+        const qint64 N = this->N;
+        const bool split = Children != nullptr;
+        TOpen *const open = Open.data();
+        const size_t room = Open.size();
+        const bool shortValues = ARun.ShortValues;
+        const size_t depthLimit = ARun.DepthLimit;
+        const qint64 releaseAt = ARun.ReleaseAt;
+        qint64 i = ARun.I;
+        int pos = ARun.Pos;
+        TState state = ARun.State;
+        qint64 textStart = ARun.TextStart;
+        bool textKept = ARun.TextKept;
+        qint64 tag = ARun.Tag;
+        qint64 value = ARun.Value;
+        char quote = ARun.Quote;
+        size_t depth = ARun.Depth;
+        qint64 elements = ARun.Elements;
+        qint64 attributes = ARun.Attributes;
+        qint64 values = ARun.Values;
+        int blocks = ARun.Blocks;
+        qint64 at = ARun.At;
+        // The opening quotes of attributes and the bytes of their values in the block, a bit a byte,
+        // added up at its end.
+        quint64 attributeBits = 0;
+        quint64 valueBits = 0;
+        TEvent event = TEvent::End;
+        TMarks m;
+        quint64 dqInside = 0; // where double quotes alone are in play, the bytes inside values
+        quint64 ends = 0;     // of a tag, where they are outside quotes
+        int k = 0;
+    block:
+        if (i >= N)
+            goto leave;
+        // Asked for ahead; an address past the text is no fault for the processor.
+        __builtin_prefetch(reinterpret_cast<const void *>(quintptr(D) + quintptr(i + Ahead)));
+#if defined(QV_XML_WIDE_MARKS)
+        if constexpr (IsWide)
+            m = N - i >= 64 ? WideMarksAt(D + i) : MarksAt(D, i, N);
+        else
+#endif
+            m = MarksAt(D, i, N);
+        // The bytes after an odd number of double quotes, for the block from its start.
+        dqInside = m.DqInside;
+        ends = m.Gt | m.Lt;
+        switch (state) {
+        case TState::Text:
+            break;
+        case TState::Element:
+            goto element;
+        case TState::Tag:
+            goto tag;
+        case TState::Quoted:
+            goto quoted;
+        case TState::EndTag:
+            goto endTag;
+        }
+    text : {
+        if (pos >= 64) {
+            state = TState::Text;
+            goto blockEnd;
+        }
+        const quint64 ahead = ~quint64(0) << pos;
+        const quint64 lt = m.Lt & ahead;
+        if (lt == 0) {
+            textKept = textKept || (m.Text & ahead) != 0;
+            state = TState::Text;
+            goto blockEnd;
+        }
+        k = __builtin_ctzll(lt);
+        at = i + k;
+        state = TState::Text;
+        if (textKept || (m.Text & ahead & ((quint64(1) << k) - 1)) != 0) {
+            pos = k;
+            event = TEvent::Text;
+            goto leave;
+        }
+        if (at + 1 >= N) {
+            event = TEvent::Malformed;
+            goto leave;
+        }
+        const char kind = D[at + 1];
+        tag = at;
+        if (kind == '/') {
+            pos = k + 2;
+            goto endTag;
+        }
+        if (kind == '!' || kind == '?') {
+            pos = k;
+            event = TEvent::Special;
+            goto leave;
+        }
+        pos = k + 1;
+        // A start tag: in a new child of the root, when split.
+        if (split && depth == 1) {
+            event = TEvent::ChildBegins;
+            goto leave;
+        }
+    }
+    element:
+        // The element opens.
+        if (depth == room) {
+            state = TState::Element;
+            event = TEvent::Grow;
+            goto leave;
+        }
+        if (depth >= depthLimit) {
+            event = TEvent::DepthOver;
+            goto leave;
+        }
+        ++elements;
+        open[depth++] = TOpen{tag + 1, 0};
+    tag : {
+        if (pos >= 64) {
+            state = TState::Tag;
+            goto blockEnd;
+        }
+        const quint64 ahead = ~quint64(0) << pos;
+        if (((m.Sq & ahead) == 0) & shortValues) {
+            // Double quotes alone: a value that starts and ends within the block is shorter than any
+            // value limit, so the tag's attributes and values are marked at once. The quotes before
+            // the tag's part of the block do not count.
+            const quint64 inside = (dqInside ^ (quint64(0) - ((dqInside << 1) >> pos & 1))) & ahead;
+            const quint64 end = ends & ahead & ~inside;
+            if (end == 0) {
                 // An opening quote is inside the value it opens, a closing one is not.
-                pending.Attributes |= quotes & inside & part;
-                pending.Values |= inside & part & ~quotes;
-            } else {
-                // Both kinds: mark by mark.
-                const quint64 marks = (m.Gt | m.Lt | m.Dq | m.Sq) & ahead;
-                if (marks == 0) {
+                attributeBits |= m.Dq & inside;
+                if (qint64(inside) >= 0) {
+                    valueBits |= inside & ~m.Dq;
                     state = TState::Tag;
                     goto blockEnd;
                 }
-                k = __builtin_ctzll(marks);
-                const char c = D[i + k];
-                if (c != '>' && c != '<') {
-                    pending.Attributes |= quint64(1) << k;
-                    quote = c;
-                    value = i + k + 1;
-                    pos = k + 1;
-                    goto quoted;
-                }
-            }
-            const qint64 end = i + k;
-            if (D[end] == '<')
-                return malformed(tag + 1);
-            // An empty element closes with its tag.
-            const bool closes = (D[end - 1] == '/') & (end - 1 > tag);
-            Depth -= size_t(closes);
-            if (split & closes & (Depth == 1)) {
-                if ((stop = Count<IsWide>(pending)) != TStop::End || (stop = EndChild(end + 1)) != TStop::End)
-                    return stop;
-                scopeChanged();
-            }
-            textStart = end + 1;
-            textKept = false;
-            pos = k + 1;
-            goto text;
-        }
-        quoted : {
-            const quint64 q = pos < 64 ? (quote == '"' ? m.Dq : m.Sq) & (~quint64(0) << pos) : 0;
-            if (q == 0) {
+                // A value still open at the block's end: its bytes are counted when it ends.
+                const int opening = 63 - __builtin_clzll(m.Dq);
+                valueBits |= inside & ~m.Dq & ((quint64(1) << opening) - 1);
+                quote = '"';
+                value = i + opening + 1;
                 state = TState::Quoted;
                 goto blockEnd;
             }
-            k = __builtin_ctzll(q);
-            if ((stop = Value(value, i + k, tag)) != TStop::End)
-                return stop;
-            pos = k + 1;
-            goto tag;
-        }
-        endTag : {
-            const quint64 gt = pos < 64 ? m.Gt & (~quint64(0) << pos) : 0;
-            if (gt == 0) {
-                state = TState::EndTag;
+            k = __builtin_ctzll(end);
+            const quint64 part = inside & ((quint64(1) << k) - 1);
+            attributeBits |= m.Dq & part;
+            valueBits |= part & ~m.Dq;
+        } else {
+            // Single quotes too: mark by mark.
+            const quint64 marks = (ends | m.Dq | m.Sq) & ahead;
+            if (marks == 0) {
+                state = TState::Tag;
                 goto blockEnd;
             }
-            k = __builtin_ctzll(gt);
-            const qint64 end = i + k;
-            if (Depth > 0) {
-                if (split && Depth == 1) {
-                    // The root's end.
-                    if (NameAt(tag + 2) != Root || Children->empty())
-                        return TStop::Cannot;
-                    stop = Count<IsWide>(pending);
-                    return stop == TStop::End ? TStop::RootEnded : stop;
-                }
-                --Depth;
-                if (split && Depth == 1) {
-                    if ((stop = Count<IsWide>(pending)) != TStop::End ||
-                        (stop = EndChild(end + 1)) != TStop::End)
-                        return stop;
-                    scopeChanged();
-                }
-            } else if (split) {
-                return TStop::Cannot;
+            k = __builtin_ctzll(marks);
+            const char c = D[i + k];
+            if (c != '>' && c != '<') {
+                attributeBits |= quint64(1) << k;
+                quote = c;
+                value = i + k + 1;
+                pos = k + 1;
+                goto quoted;
             }
-            textStart = end + 1;
-            textKept = false;
-            pos = k + 1;
-            goto text;
         }
-        blockEnd:
-            AddBlock<IsWide>(pending);
-            if (++blocks == 16) {
-                blocks = 0;
-                if ((stop = Count<IsWide>(pending)) != TStop::End)
-                    return stop;
+        const qint64 end = i + k;
+        if (D[end] == '<') {
+            at = tag + 1;
+            event = TEvent::Malformed;
+            goto leave;
+        }
+        // An empty element closes with its tag.
+        const bool closes = D[end - 1] == '/'; // after the '<' and a name at least
+        depth -= size_t(closes);
+        textStart = end + 1;
+        textKept = false;
+        pos = k + 1;
+        if (split & closes & (depth == 1)) {
+            state = TState::Text;
+            at = end + 1;
+            event = TEvent::ChildEnds;
+            goto leave;
+        }
+        goto text;
+    }
+    quoted : {
+        const quint64 q = pos < 64 ? (quote == '"' ? m.Dq : m.Sq) & (~quint64(0) << pos) : 0;
+        if (q == 0) {
+            state = TState::Quoted;
+            goto blockEnd;
+        }
+        k = __builtin_ctzll(q);
+        pos = k + 1;
+        state = TState::Tag;
+        // A short value is counted with the others; a long one asks for its limit.
+        if (const qint64 size = i + k - value; (size < XmlLongValue) & shortValues) {
+            values += size;
+        } else {
+            at = i + k;
+            event = TEvent::Value;
+            goto leave;
+        }
+        goto tag;
+    }
+    endTag : {
+        const quint64 gt = pos < 64 ? m.Gt & (~quint64(0) << pos) : 0;
+        if (gt == 0) {
+            state = TState::EndTag;
+            goto blockEnd;
+        }
+        k = __builtin_ctzll(gt);
+        const qint64 end = i + k;
+        state = TState::Text;
+        if (depth > 0) {
+            if (split && depth == 1) {
+                event = TEvent::RootEnds;
+                goto leave;
             }
-            i = next;
-            if (i >= releaseAt)
-                releaseAt = Release(i);
+            --depth;
+        } else if (split) {
+            event = TEvent::StrayEnd;
+            goto leave;
         }
-        if ((stop = Count<IsWide>(pending)) != TStop::End)
-            return stop;
-        if (state == TState::Text) {
-            if (textKept && (stop = Kept(textStart, N)) != TStop::End)
-                return stop;
-            return split ? TStop::Cannot : TStop::End;
+        textStart = end + 1;
+        textKept = false;
+        pos = k + 1;
+        if (split && depth == 1) {
+            at = end + 1;
+            event = TEvent::ChildEnds;
+            goto leave;
         }
-        return Rest(state == TState::Quoted ? value : tag + 1);
+        goto text;
+    }
+    blockEnd:
+        attributes += BitCount<IsWide>(attributeBits);
+        values += BitCount<IsWide>(valueBits);
+        attributeBits = valueBits = 0;
+        i += 64;
+        pos = 0;
+        if (++blocks == 16) {
+            // The limits are asked every few blocks: the scan is stopped only when one is over.
+            blocks = 0;
+            if (S->Nodes + elements + attributes > S->MaxNodes || S->Values + values > S->MaxValueTotal ||
+                FileScope.Values + values > FileScope.MaxValueTotal) {
+                event = TEvent::Limits;
+                goto leave;
+            }
+        }
+        if (i >= releaseAt) {
+            event = TEvent::Release;
+            goto leave;
+        }
+        goto block;
+    leave:
+        ARun.I = i;
+        ARun.Pos = pos;
+        ARun.State = state;
+        ARun.TextStart = textStart;
+        ARun.TextKept = textKept;
+        ARun.Tag = tag;
+        ARun.Value = value;
+        ARun.Quote = quote;
+        ARun.Depth = depth;
+        ARun.Elements = elements;
+        ARun.Attributes = attributes + BitCount<IsWide>(attributeBits);
+        ARun.Values = values + BitCount<IsWide>(valueBits);
+        ARun.Blocks = blocks;
+        ARun.At = at;
+        return event;
     }
 
     // How far ahead of the block being read its text is asked for.

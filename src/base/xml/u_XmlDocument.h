@@ -120,7 +120,7 @@ QString XmlLoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const 
 // a file that cannot be mapped, another encoding than UTF-8, a DOCTYPE, a root without children, a
 // text that is not well-formed as far as the split can tell. A refused or failed split means the
 // caller parses the file whole, which also gives the exact error for a malformed file. Pages of the
-// mapped file are handed back once they have been seen: at most 32 MB of it are held at a time.
+// mapped file are handed back once they have been seen: at most 34 MB of it are held at a time.
 class TXmlFileChildren {
 public:
     struct TChild {
