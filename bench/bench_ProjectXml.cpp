@@ -181,9 +181,10 @@ BENCHMARK(BM_ProjectXmlRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Finding the variants in the text: the pass over the mapped file that precedes their parsing.
 // Measuring each variant against the limits, bounding the list of children as it grows and handing
-// back the pages behind it, the split takes 1.13× the CPU time of the bare split of b1a72aa, which
-// measured nothing (median of 16 paired runs of Release builds, pairs 0.86–1.31×; 40 against 35 ms
-// on a shared machine). The pass is bound by reading the file's pages.
+// back the pages behind it, the split takes 1.13× and 1.19× the CPU time of the bare split of
+// b1a72aa, which measured nothing (medians of two sets of 16 paired runs of Release builds on a
+// shared machine, the second under heavier load; 40 against 35 ms). The pass is bound by reading the
+// file's pages.
 void BM_ProjectXmlSplit(benchmark::State &state)
 {
     TBigProject &big = BigProject();
