@@ -240,15 +240,21 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
         EXPECT_FALSE(asked.contains(QStringLiteral("сохранить работу"))) << asked.toStdString();
     });
 
-    Step(QStringLiteral("сохранение в папку, куда писать нельзя никому"), [&] {
+    Step(QStringLiteral("сохранение под именем длиннее допустимого"), [&] {
+        // 130 Cyrillic letters and ".fmt": 264 bytes, past what a file name may be. (Not a folder
+        // of the system nobody may write into: the file dialog stays where the user saved last and
+        // would list it on the next choice.)
+        const QString target = DocumentsFile(QString(130, QChar(u'Ф')) + QStringLiteral(".fmt"));
         TBoxSeen error;
-        Answer(QStringLiteral("Сохран"), FileName(QStringLiteral("/proc/Склад.fmt")));
+        Answer(QStringLiteral("Сохран"), FileName(target));
         ReadBox(QStringLiteral("Не удалось сохранить проект"), error, QStringLiteral("OK|ОК|Ок"));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить как...")}));
         EXPECT_EQ(error.Title, QStringLiteral("Ошибка"));
         EXPECT_EQ(error.Over, MainWindow());
         EXPECT_FALSE(error.Text.contains(ToDeveloper)) << error.Text.toStdString();
-        EXPECT_TRUE(error.Text.contains(QStringLiteral("/proc/Склад.fmt"))) << error.Text.toStdString();
-        EXPECT_TRUE(error.Text.contains(QStringLiteral("/proc"))) << error.Text.toStdString();
+        EXPECT_TRUE(error.Text.contains(QFileInfo(target).fileName().left(40))) << error.Text.toStdString();
+        EXPECT_TRUE(QDir(QFileInfo(target).absolutePath())
+                        .entryList({QStringLiteral("ФФФ*")}, QDir::AllEntries | QDir::Hidden | QDir::System)
+                        .isEmpty());
     });
 }
