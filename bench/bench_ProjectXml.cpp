@@ -180,6 +180,11 @@ void BM_ProjectXmlRead(benchmark::State &state)
 BENCHMARK(BM_ProjectXmlRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Finding the variants in the text: the pass over the mapped file that precedes their parsing.
+// Measuring each variant against the limits, bounding the list of children as it grows and handing
+// back the pages behind it, the split takes 1.13× and 1.19× the CPU time of the bare split of
+// b1a72aa, which measured nothing (medians of two sets of 16 paired runs of Release builds on a
+// shared machine, the second under heavier load; 40 against 35 ms). The pass is bound by reading the
+// file's pages.
 void BM_ProjectXmlSplit(benchmark::State &state)
 {
     TBigProject &big = BigProject();

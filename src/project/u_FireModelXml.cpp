@@ -389,6 +389,9 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
         if (isModel(children[i]))
             models.push_back(int(i));
     const qint64 objectBytes = AContext.ObjectBytes; // undone with the objects when the split fails
+    // The split's list lives as long as the read: it is charged with the objects.
+    const TXmlCost list{file.ListBytes(), 0};
+    AContext.ChargeTree(list);
     XmlCheckObjectCount(qint64(models.size()), xmlobjects::Variants, AContext);
 
     // The objects of the variants take two to three times the memory of their text; the one tree
@@ -432,6 +435,7 @@ bool ReadSplitFile(TFMScenario *AScenario, const QString &AFileName, TXmlReadCon
         AContext.Messages.resize(messageCount);
         return false;
     }
+    AContext.TreeFreed(list);
     return true;
 }
 

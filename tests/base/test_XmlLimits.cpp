@@ -1,6 +1,8 @@
 // What an XML document may become: its text is measured against the reader's limits (depth,
 // nodes, value sizes, bytes) before a tree is built, so that a small file cannot become gigabytes
 // of tree or a walk deeper than the stack; the refusal names the reason in Russian.
+#include "XmlScanPaths.h"
+
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlDocument.h"
 
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -72,10 +76,13 @@ TEST(XmlLimits, MeasuresDepthNodesAndValuesAsTheParserWouldBuildThem)
          QStringLiteral("документ размером 2 КБ больше допустимых 1 КБ")},
     };
     // Wherever the steps of the scan cut the text: blanks before it move every mark across them.
-    for (int pad = 0; pad < 140; pad += 3)
-        for (const TCase &c : cases)
-            EXPECT_EQ(Over(QByteArray(pad, ' ') + c.Text, limits).toStdString(), c.Reason.toStdString())
-                << c.Name << ", " << pad << " blanks before";
+    for (const bool wide : XmlScanPaths) {
+        const TXmlScanPath path(wide);
+        for (int pad = 0; pad < 140; pad += 3)
+            for (const TCase &c : cases)
+                EXPECT_EQ(Over(QByteArray(pad, ' ') + c.Text, limits).toStdString(), c.Reason.toStdString())
+                    << c.Name << ", " << pad << " blanks before";
+    }
 }
 
 // What the tree takes (the text and each node at its bytes) and all values together have bounds of
@@ -262,12 +269,203 @@ TEST(XmlLimits, TellsWhatTheTextTakes)
     const QByteArray v63(63, 'a'), v64(64, 'b'), t65(65, 'c');
     const QByteArray body =
         "<r x=\"" + v63 + "\" y='" + v64 + "'><a z=\"1\"/>" + t65 + "<b>" + v63 + "</b></r>";
-    for (int pad = 0; pad < 140; ++pad) {
-        const QByteArray text = QByteArray(pad, ' ') + body;
-        TXmlCost cost;
-        EXPECT_EQ(XmlOverLimits(text.constData(), size_t(text.size()), TXmlLimits{}, &cost), QString());
-        // Elements r, a, b; pieces of text t65 and v63; attributes x, y, z.
-        EXPECT_EQ(cost.Tree, text.size() + 5 * XmlNodeBytes + 3 * XmlAttributeBytes) << pad;
-        EXPECT_EQ(cost.LongValues, 64 + 65) << pad;
+    for (const bool wide : XmlScanPaths)
+        for (int pad = 0; pad < 140; ++pad) {
+            const TXmlScanPath path(wide);
+            const QByteArray text = QByteArray(pad, ' ') + body;
+            TXmlCost cost;
+            EXPECT_EQ(XmlOverLimits(text.constData(), size_t(text.size()), TXmlLimits{}, &cost), QString());
+            // Elements r, a, b; pieces of text t65 and v63; attributes x, y, z.
+            EXPECT_EQ(cost.Tree, text.size() + 5 * XmlNodeBytes + 3 * XmlAttributeBytes) << pad;
+            EXPECT_EQ(cost.LongValues, 64 + 65) << pad;
+        }
+}
+
+namespace {
+
+// A document made at random, and what the parser builds of it, counted as it is made: elements,
+// attributes, pieces of text that are not blank (CDATA sections among them), and the values of
+// XmlLongValue bytes or more. Values and text hold the other kind of quote, '>', '=', '/' and
+// two-byte letters; blanks of any length lie between the elements; tags, values and text of up to
+// a few hundred bytes cross the 64-byte steps of the scan anywhere.
+struct TMade {
+    QByteArray Text;
+    qint64 Elements = 0;
+    qint64 Attributes = 0;
+    qint64 Pieces = 0;
+    qint64 LongValues = 0;
+
+    // What the tree takes, by the bytes the limits give a node.
+    qint64 Tree() const
+    {
+        return Text.size() + (Elements + Pieces) * XmlNodeBytes + Attributes * XmlAttributeBytes;
+    }
+};
+
+class TDocumentMaker {
+public:
+    explicit TDocumentMaker(unsigned ASeed) : FRandom(ASeed) {}
+
+    // An element with its content, AMaxDepth levels at most.
+    TMade Element(int AMaxDepth)
+    {
+        TMade made;
+        AddElement(made, AMaxDepth);
+        return made;
+    }
+    QByteArray Blanks(int AMax) { return Of(Pick(AMax + 1), " \t\r\n", false); }
+
+private:
+    int Pick(int ACount) { return std::uniform_int_distribution<int>(0, ACount - 1)(FRandom); }
+    // Short mostly, now and then longer than a step of the scan.
+    int Length() { return Pick(4) != 0 ? Pick(12) : 40 + Pick(200); }
+    // ALength bytes or one more of ASet, with two-byte letters among them (ALetters).
+    QByteArray Of(int ALength, const char *ASet, bool ALetters = true)
+    {
+        const QByteArray set(ASet);
+        QByteArray out;
+        while (out.size() < ALength) {
+            if (ALetters && Pick(8) == 0)
+                out += "Ж";
+            else
+                out += set[Pick(int(set.size()))];
+        }
+        return out;
+    }
+    void Counted(TMade &AMade, const QByteArray &AValue)
+    {
+        if (AValue.size() >= XmlLongValue)
+            AMade.LongValues += AValue.size();
+    }
+
+    void AddElement(TMade &AMade, int ADepth)
+    {
+        static const char *const names[] = {"a", "Room", "Point", "x_1", "Помещение"};
+        const QByteArray name = names[Pick(5)];
+        ++AMade.Elements;
+        AMade.Text += "<" + name;
+        const int attributes = Pick(6);
+        for (int i = 0; i < attributes; ++i) {
+            const char quote = Pick(3) == 0 ? '\'' : '"';
+            const QByteArray value = Of(Length(), quote == '"' ? "ab1 '>=/" : "ab1 \">=/");
+            ++AMade.Attributes;
+            Counted(AMade, value);
+            AMade.Text += Blanks(2) + " v" + QByteArray::number(i) + Blanks(1) + "=" + Blanks(1) + quote +
+                          value + quote;
+        }
+        if (ADepth <= 1 || Pick(3) == 0) {
+            AMade.Text += Blanks(1) + "/>";
+            return;
+        }
+        AMade.Text += ">";
+        bool afterText = false; // a piece of text ends at markup only
+        for (int items = Pick(5); items > 0; --items) {
+            const int kind = afterText ? Pick(2) : Pick(4);
+            afterText = kind >= 2;
+            if (kind == 0) {
+                AddElement(AMade, ADepth - 1);
+            } else if (kind == 1) {
+                const QByteArray data = Of(Length(), "ab<>&\"' ");
+                ++AMade.Pieces;
+                Counted(AMade, data);
+                AMade.Text += "<![CDATA[" + data + "]]>";
+            } else if (kind == 2) {
+                AMade.Text += Blanks(70);
+            } else {
+                const QByteArray text = Blanks(3) + Of(1 + Length(), "ab1\"'>=/") + Blanks(3);
+                ++AMade.Pieces;
+                Counted(AMade, text);
+                AMade.Text += text;
+            }
+        }
+        AMade.Text += "</" + name + Blanks(1) + ">";
+    }
+
+    std::mt19937 FRandom;
+};
+
+// What the parser builds of AText, counted on its tree: the maker's own count is checked by it.
+TMade Parsed(const QByteArray &AText)
+{
+    TMade made;
+    pugi::xml_document doc;
+    if (!doc.load_buffer(AText.constData(), size_t(AText.size())))
+        return made;
+    made.Text = AText;
+    struct TWalker : pugi::xml_tree_walker {
+        TMade *Made;
+        bool for_each(pugi::xml_node &ANode) override
+        {
+            if (ANode.type() == pugi::node_element) {
+                ++Made->Elements;
+                Made->Attributes += std::distance(ANode.attributes_begin(), ANode.attributes_end());
+            } else if (ANode.type() == pugi::node_pcdata || ANode.type() == pugi::node_cdata) {
+                ++Made->Pieces;
+            }
+            return true;
+        }
+    } walker;
+    walker.Made = &made;
+    doc.traverse(walker);
+    return made;
+}
+
+} // namespace
+
+// What the measure says a text takes once parsed is what the parser builds of it, for documents
+// made at random: measured whole, and split into the children of a root, each child on its own.
+TEST(XmlLimits, MeasuresWhatTheParserBuildsOfAnyDocument)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("doc.xml"));
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        TDocumentMaker maker(seed);
+        const QByteArray pad = maker.Blanks(63);
+        const TMade made = maker.Element(7);
+        const TMade parsed = Parsed(made.Text);
+        ASSERT_EQ(parsed.Text, made.Text) << "seed " << seed << ": not well-formed";
+        ASSERT_EQ(std::tuple(parsed.Elements, parsed.Attributes, parsed.Pieces),
+                  std::tuple(made.Elements, made.Attributes, made.Pieces))
+            << "seed " << seed;
+
+        std::vector<TMade> children;
+        QByteArray file = pad + "<Root>";
+        for (int i = 0; i < 3; ++i) {
+            children.push_back(maker.Element(5));
+            file += maker.Blanks(9) + children.back().Text;
+        }
+        file += "</Root>";
+        QFile out(name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(file);
+        out.close();
+
+        // No limits; and each value held to 32 bytes but for the names that may be long (all
+        // here), which has the scan read the tags mark by mark.
+        static constexpr const char *anyName[] = {"*"};
+        const TXmlLimits limitsOf[] = {TXmlLimits{}, TXmlLimits{0, 0, 0, 32, anyName, 1 << 20}};
+        for (const bool wide : XmlScanPaths) {
+            const TXmlScanPath path(wide);
+            const QByteArray text = pad + made.Text;
+            for (const TXmlLimits &limits : limitsOf) {
+                TXmlCost cost;
+                EXPECT_EQ(XmlOverLimits(text.constData(), size_t(text.size()), limits, &cost), QString())
+                    << "seed " << seed;
+                EXPECT_EQ(cost.Tree, pad.size() + made.Tree()) << "seed " << seed;
+                EXPECT_EQ(cost.LongValues, made.LongValues) << "seed " << seed;
+            }
+
+            TXmlFileChildren split(name);
+            ASSERT_TRUE(split.Split()) << "seed " << seed;
+            ASSERT_EQ(split.Children().size(), children.size()) << "seed " << seed;
+            for (size_t i = 0; i < children.size(); ++i) {
+                EXPECT_EQ(split.Children()[i].Size, children[i].Text.size())
+                    << "seed " << seed << ", child " << i;
+                EXPECT_EQ(split.Children()[i].Cost.Tree, children[i].Tree())
+                    << "seed " << seed << ", child " << i;
+                EXPECT_EQ(split.Children()[i].Cost.LongValues, children[i].LongValues)
+                    << "seed " << seed << ", child " << i;
+            }
+        }
     }
 }

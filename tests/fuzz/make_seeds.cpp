@@ -1064,6 +1064,18 @@ void DescriptionLimitSeeds()
     };
     DescriptionSeed(QStringLiteral("variant_tree.fmt"), floors(QByteArray(), 2'000'000));
     DescriptionSeed(QStringLiteral("doctype_tree.fmt"), floors("<!DOCTYPE FireModel>\n", 3'000'000));
+    // Forty million of them beside the variants, each a child of the root: a package of 156 KB whose
+    // description would be a list of children of gigabytes.
+    {
+        const QByteArray tail = "<FloorList><Floor/></FloorList></FireModel>\n";
+        QByteArray children;
+        children.reserve(head.size() + 11 + models.size() + 160'000'000 + tail.size());
+        children.append(head).append("<FireModel>").append(models);
+        const QByteArray million = QByteArray("<a/>").repeated(1'000'000);
+        for (int i = 0; i < 40; ++i)
+            children.append(million);
+        DescriptionSeed(QStringLiteral("root_children.fmt"), children.append(tail));
+    }
 
     // A description declared a byte over the description's limit: refused before it is unpacked.
     const QString claims = SeedPath("fmt", QStringLiteral("description_over_limit.fmt"));

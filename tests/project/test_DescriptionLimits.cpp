@@ -2,6 +2,7 @@
 // whole when it cannot be split: here a DOCTYPE line sends it there): one size for the text, its
 // values together over all variants, the tree of a variant read on its own and of a description read
 // whole, and what the objects of all variants take together. The inputs are made here.
+#include "base/HeapProbe.h"
 #include "base/u_Errors.h"
 #include "base/xml/u_XmlDocument.h"
 #include "plan/u_GraphicXQ.h"
@@ -9,6 +10,7 @@
 #include "project/u_FireModelXml.h"
 #include "project/u_FireModel_Scenario.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -172,6 +174,62 @@ TEST_F(TDescriptionLimitsTest, TreesAreBoundedByWhatTheyTake)
                               .arg(MaxPackageDescriptionBytes / MiB)));
 }
 
+// Forty million empty elements are 160 MB of text, a package of 156 KB, and would be a tree of
+// 2.7 GB. Directly under the root (the older one-model form, or beside the variants) each is a child
+// of the split's list, which is bounded as it grows: the file is refused within a few hundred
+// megabytes and seconds, as it is under the floor list or read whole after a DOCTYPE.
+TEST_F(TDescriptionLimitsTest, MillionsOfEmptyElementsAreRefusedWithinMemoryAndTime)
+{
+    if (!heapprobe::ResetPeakResident())
+        GTEST_SKIP() << "the peak memory of the process cannot be reset here";
+    constexpr int Chunks = 40;
+    const QByteArray chunk = QByteArray("<a/>").repeated(1'000'000);
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const QByteArray models = "<AboutThisFile Version=\"3\"/>"
+                              "<FireModel Index=\"0\"><ModelInfo ModelType=\"0\"/></FireModel>"
+                              "<FireModel Index=\"1\"><ModelInfo ModelType=\"1\"/></FireModel>";
+    const QString tree = FileRefused(QStringLiteral("документ XML занял бы в памяти больше допустимых %1 МБ")
+                                         .arg(MaxPackageDescriptionBytes / MiB));
+    struct TShape {
+        const char *Name;
+        QByteArray Before, After; // around the elements
+        QString Reason;
+    };
+    const TShape shapes[] = {
+        {"one-model form", head + "<FireModel><AboutThisFile Version=\"3\"/>", "</FireModel>\n", tree},
+        {"beside the variants", head + "<FireModel>" + models,
+         "<FloorList><Floor/></FloorList></FireModel>\n", tree},
+        {"under the floor list", head + "<FireModel>" + models + "<FloorList>", "</FloorList></FireModel>\n",
+         QStringLiteral(
+             "Элемент «FloorList» не прочитан: документ размером 153 МБ больше допустимых 128 МБ.")},
+        {"read whole", head + Doctype + "<FireModel>" + models,
+         "<FloorList><Floor/></FloorList></FireModel>\n", tree},
+    };
+    for (const TShape &shape : shapes) {
+        SCOPED_TRACE(shape.Name);
+        {
+            QFile file(FileName);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(shape.Before);
+            for (int i = 0; i < Chunks; ++i)
+                ASSERT_EQ(file.write(chunk), chunk.size());
+            file.write(shape.After);
+            ASSERT_LT(file.size(), MaxPackageDescriptionBytes);
+        }
+        const long long before = heapprobe::ResidentBytes();
+        ASSERT_TRUE(heapprobe::ResetPeakResident());
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(Read(), shape.Reason);
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizers slow a read several times over: the time is held in a build without them.
+        EXPECT_LT(timer.elapsed(), 10'000);
+#endif
+        EXPECT_LT(heapprobe::PeakResidentBytes() - before, 300 * MiB);
+        EXPECT_EQ(Project->Count(), 0) << "nothing of it read";
+    }
+}
+
 // What the objects of all variants take is counted together, before the objects of a list are made,
 // with the tree alive while they are read and the strings its long values may become (twice their
 // bytes, kept; a value of 64 bytes or more is long): each variant within its own limits, the
@@ -179,8 +237,10 @@ TEST_F(TDescriptionLimitsTest, TreesAreBoundedByWhatTheyTake)
 TEST_F(TDescriptionLimitsTest, ObjectsOfAllVariantsAreChargedTogetherWithTheirTrees)
 {
     // The most is taken while the last variant is read: every object, twice every long value, and
-    // the tree of that variant (split) or of the whole description.
-    const auto peak = [&](qint64 AObjects, qint64 ALongValues, bool AWhole) {
+    // the tree of that variant (split: ALastTree, its text and nodes counted here, and the split's
+    // list, 64 bytes for the root and three entries for each of its AChildren) or of the whole
+    // description.
+    const auto peak = [&](qint64 AObjects, qint64 ALongValues, bool AWhole, qint64 ALastTree, int AChildren) {
         TXmlCost whole;
         const QByteArray text = [&] {
             QFile file(FileName);
@@ -197,7 +257,15 @@ TEST_F(TDescriptionLimitsTest, ObjectsOfAllVariantsAreChargedTogetherWithTheirTr
         for (const TXmlFileChildren::TChild &child : file.Children())
             values += child.Cost.LongValues;
         EXPECT_EQ(values, ALongValues);
-        return AObjects + 2 * ALongValues + file.Children().at(size_t(file.Find("FloorList")) - 1).Cost.Tree;
+        EXPECT_EQ(file.Children().size(), size_t(AChildren));
+        const qint64 list = XmlNodeBytes + AChildren * 3 * qint64(sizeof(TXmlFileChildren::TChild));
+        return AObjects + 2 * ALongValues + ALastTree + list;
+    };
+    // A variant's tree: its text, each element at XmlNodeBytes and each attribute at XmlAttributeBytes.
+    const auto variantTree = [](int AIndex, const QByteArray &AInside, qint64 AElements, qint64 AAttributes) {
+        const QByteArray text = "<FireModel Index=\"" + QByteArray::number(AIndex) +
+                                "\"><ModelInfo ModelType=\"2\"/>" + AInside + "</FireModel>";
+        return text.size() + AElements * XmlNodeBytes + AAttributes * XmlAttributeBytes;
     };
     const QString over = QStringLiteral("Объекты файла заняли бы в памяти больше допустимых %1 МБ.");
     for (const QByteArray &prologue : {QByteArray(), Doctype}) {
@@ -210,9 +278,10 @@ TEST_F(TDescriptionLimitsTest, ObjectsOfAllVariantsAreChargedTogetherWithTheirTr
             "<Ovindra><RoomList>" + QByteArray("<Room Name=\"" + name + "\"/>").repeated(500) +
             QByteArray("<Room Name=\"" + shorter + "\"/>").repeated(500) + "</RoomList></Ovindra>";
         Write(Description(QList<QByteArray>(9, rooms), "<Floor/>", prologue));
+        // FireModel, ModelInfo, Ovindra, RoomList and 1,000 rooms; Index, ModelType and 1,000 names.
         const qint64 all = peak(11 * xmlobjects::Variants.Bytes + xmlobjects::Floors.Bytes +
                                     9 * 1000 * xmlobjects::Rooms.Bytes,
-                                9 * 500 * 64, whole);
+                                9 * 500 * 64, whole, variantTree(10, rooms, 1004, 1002), 13);
         EXPECT_EQ(Read(all), QString());
         EXPECT_EQ(Project->Count(), 10);
         EXPECT_EQ(Project->GetModel(9)->Ovindra()->Rooms.GetItem(999)->GetName(), QString::fromUtf8(shorter));
@@ -222,12 +291,12 @@ TEST_F(TDescriptionLimitsTest, ObjectsOfAllVariantsAreChargedTogetherWithTheirTr
         QByteArray points;
         for (int i = 0; i < 100'000; ++i)
             points += "<Point X=\"" + QByteArray::number(i) + "\" Y=\"0\"/>";
-        Write(Description(
-            {"<Ovindra><RoomList><Room><Bounds>" + points + "</Bounds></Room></RoomList></Ovindra>"},
-            "<Floor/>", prologue));
+        const QByteArray outline =
+            "<Ovindra><RoomList><Room><Bounds>" + points + "</Bounds></Room></RoomList></Ovindra>";
+        Write(Description({outline}, "<Floor/>", prologue));
         const qint64 room = peak(3 * xmlobjects::Variants.Bytes + xmlobjects::Floors.Bytes +
                                      xmlobjects::Rooms.Bytes + 100'000 * xmlobjects::VertexBytes,
-                                 0, whole);
+                                 0, whole, variantTree(2, outline, 100'006, 200'002), 5);
         EXPECT_EQ(Read(room), QString());
         EXPECT_EQ(Project->GetModel(1)->Ovindra()->Rooms.GetItem(0)->Bounds.size(), 100'000);
         EXPECT_EQ(Read(room - 1), over.arg((room - 1) >> 20));

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -21,6 +22,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QV_XML_WIDE_MARKS 1
 #endif
 
 namespace {
@@ -54,6 +59,10 @@ private:
 
 // Named, not anonymous: the unity build puts this file beside others with helpers of these names.
 namespace xmlmeasure {
+
+// What the scan does seldom (a piece of text, a long value, a child's end, a refusal) stays out of
+// the loop that reads the markup.
+#define QV_XML_COLD __attribute__((noinline, cold))
 
 constexpr qint64 KiB = 1024;
 constexpr qint64 MiB = 1024 * 1024;
@@ -101,42 +110,56 @@ bool NameMatches(const char *AName, size_t ALength, const char *APattern)
     return ALength == length && same(AName, APattern, length);
 }
 
-// The number of bits set, without the library call the baseline instruction set needs.
-inline int BitCount(quint64 A)
+// The number of bits set: by the instruction where the caller is compiled for it (IsWide), else
+// without the library call the baseline instruction set needs.
+template <bool IsWide = false> inline int BitCount(quint64 A)
 {
+    if constexpr (IsWide)
+        return __builtin_popcountll(A);
     A -= (A >> 1) & 0x5555555555555555ULL;
     A = (A & 0x3333333333333333ULL) + ((A >> 2) & 0x3333333333333333ULL);
     A = (A + (A >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
     return int((A * 0x0101010101010101ULL) >> 56);
 }
 
+// The bits at and after each set bit of AMarks up to the next one: set after an odd number of marks.
+inline quint64 PrefixXor(quint64 AMarks)
+{
+    for (int shift = 1; shift < 64; shift *= 2)
+        AMarks ^= AMarks << shift;
+    return AMarks;
+}
+
 // The marks of the 64 bytes from AAt (fewer at the end of the text): bit k set where byte AAt + k
-// is the character.
+// is the character, or in Text where it is no blank (space, tab, CR or LF) and lies in the text;
+// DqInside is PrefixXor(Dq).
 struct TMarks {
-    quint64 Lt = 0, Gt = 0, Dq = 0, Sq = 0, Eq = 0;
+    quint64 Lt, Gt, Dq, Sq, Text, DqInside;
 };
 
 inline TMarks MarksAt(const char *AData, qint64 AAt, qint64 ASize)
 {
-    TMarks m;
 #if defined(__SSE2__)
     if (ASize - AAt >= 64) {
-        const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'),
-                      sq = _mm_set1_epi8('\''), eq = _mm_set1_epi8('=');
-        const auto bits = [](__m128i AV, __m128i AC) {
-            return quint64(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(AV, AC))));
-        };
+        quint64 lt = 0, gt = 0, dq = 0, sq = 0, blank = 0;
         for (int k = 0; k < 4; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(AData + AAt + 16 * k));
-            m.Lt |= bits(v, lt) << (16 * k);
-            m.Gt |= bits(v, gt) << (16 * k);
-            m.Dq |= bits(v, dq) << (16 * k);
-            m.Sq |= bits(v, sq) << (16 * k);
-            m.Eq |= bits(v, eq) << (16 * k);
+            const auto bits = [&](__m128i AEqual) {
+                return quint64(unsigned(_mm_movemask_epi8(AEqual))) << (16 * k);
+            };
+            lt |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+            gt |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+            dq |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+            sq |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+            // A tab and a CR are the bytes that read as a CR with bit 2 set.
+            blank |= bits(_mm_or_si128(
+                _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(4)), _mm_set1_epi8('\r')),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))));
         }
-        return m;
+        return TMarks{lt, gt, dq, sq, ~blank, dq != 0 ? PrefixXor(dq) : 0};
     }
 #endif
+    TMarks m{0, 0, 0, 0, 0, 0};
     const qint64 n = std::min<qint64>(64, ASize - AAt);
     for (qint64 k = 0; k < n; ++k) {
         const quint64 bit = quint64(1) << k;
@@ -146,28 +169,108 @@ inline TMarks MarksAt(const char *AData, qint64 AAt, qint64 ASize)
             break;
         case '>':
             m.Gt |= bit;
+            m.Text |= bit;
             break;
         case '"':
             m.Dq |= bit;
+            m.Text |= bit;
             break;
         case '\'':
             m.Sq |= bit;
+            m.Text |= bit;
             break;
-        case '=':
-            m.Eq |= bit;
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
             break;
         default:
+            m.Text |= bit;
             break;
         }
     }
+    m.DqInside = PrefixXor(m.Dq);
     return m;
+}
+
+#if defined(QV_XML_WIDE_MARKS)
+// The same marks of the 64 bytes from AData, 32 at a time, where the processor has the instructions
+// (WideMarks): the scan spends most of its time on them. The bytes compared with, and the blanks by
+// their low four bits (a byte shuffled by itself finds the blank it would be; one with its high bit
+// set finds none), are read from memory with their instructions: the table is not constant to the
+// compiler, which would otherwise build them anew for each block.
+struct alignas(32) TWideTable {
+    char Lt[32], Gt[32], Dq[32], Sq[32], Blanks[32];
+};
+constexpr TWideTable MakeWideTable()
+{
+    TWideTable table{};
+    for (int i = 0; i < 32; ++i) {
+        table.Lt[i] = '<';
+        table.Gt[i] = '>';
+        table.Dq[i] = '"';
+        table.Sq[i] = '\'';
+    }
+    for (const char blank : {' ', '\t', '\n', '\r'})
+        table.Blanks[blank & 15] = table.Blanks[16 + (blank & 15)] = blank;
+    return table;
+}
+constinit TWideTable WideTable = MakeWideTable();
+
+__attribute__((target("avx2,pclmul"))) inline __m256i WideLoad(const char (&ABytes)[32])
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i *>(ABytes));
+}
+__attribute__((target("avx2,pclmul"))) inline quint64 WideBits(__m256i ALow, __m256i AHigh)
+{
+    return quint64(unsigned(_mm256_movemask_epi8(ALow))) | quint64(unsigned(_mm256_movemask_epi8(AHigh)))
+                                                               << 32;
+}
+__attribute__((target("avx2,pclmul"))) inline __m256i WideBlank(__m256i AV)
+{
+    return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(WideLoad(WideTable.Blanks), AV), AV);
+}
+__attribute__((target("avx2,pclmul"))) inline quint64 WideEqual(__m256i ALow, __m256i AHigh,
+                                                                const char (&AByte)[32])
+{
+    return WideBits(_mm256_cmpeq_epi8(ALow, WideLoad(AByte)), _mm256_cmpeq_epi8(AHigh, WideLoad(AByte)));
+}
+__attribute__((target("avx2,pclmul"))) inline TMarks WideMarksAt(const char *AData)
+{
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(AData));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(AData + 32));
+    TMarks m;
+    m.Lt = WideEqual(lo, hi, WideTable.Lt);
+    m.Gt = WideEqual(lo, hi, WideTable.Gt);
+    m.Dq = WideEqual(lo, hi, WideTable.Dq);
+    m.Sq = WideEqual(lo, hi, WideTable.Sq);
+    m.Text = ~WideBits(WideBlank(lo), WideBlank(hi));
+    // The prefix XOR is a carry-less product with all ones.
+    m.DqInside = quint64(_mm_cvtsi128_si64(
+        _mm_clmulepi64_si128(_mm_cvtsi64_si128(qint64(m.Dq)), _mm_set1_epi8(char(0xFF)), 0)));
+    return m;
+}
+#endif
+
+std::atomic<bool> WideAllowed{true};
+
+// Whether WideMarksAt may be used here.
+bool WideMarks()
+{
+#if defined(QV_XML_WIDE_MARKS)
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
+    return wide && WideAllowed.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
 }
 
 // One pass over a text, 64 bytes at a time: the marks of a block tell where markup starts ('<',
 // which neither text nor a well-formed quoted value holds), where a tag ends (an unquoted '>'),
-// its attributes (an unquoted '=') and its values (between quotes); comments, CDATA sections,
-// instructions and declarations are stepped over whole. What it counts is what the parser
-// builds: elements, attributes, pieces of text that are not blank, comments and instructions.
+// its attributes and their values (between quotes, one attribute to each opening quote) and the
+// text that is not blank; comments, CDATA sections, instructions and declarations are stepped over
+// whole. What it counts is what the parser builds: elements, attributes, pieces of text that are
+// not blank, comments and instructions.
 // Measured alone (Measure), the text is one document. Split, the root's children are found and
 // each is measured as the document it becomes when parsed alone, the file as the root and one node
 // for each child.
@@ -182,7 +285,6 @@ public:
     // The reason the text exceeds the limits; empty when it keeps to them.
     QString Measure()
     {
-        Open.reserve(64);
         const TStop stop = Run(0);
         if (stop == TStop::End)
             EndScope(FileScope, N);
@@ -198,7 +300,6 @@ public:
     TSplit Split(qint64 ARootAt, const TXmlLimits &AChildLimits,
                  std::vector<TXmlFileChildren::TChild> &AChildren, bool AReleaseBehind)
     {
-        Open.reserve(64);
         ChildLimits = &AChildLimits;
         Children = &AChildren;
         ReleaseBehind = AReleaseBehind;
@@ -215,6 +316,8 @@ public:
     }
     const QString &Reason() const { return Reason_; }
     const std::string &OverChild() const { return OverChild_; }
+    // What the split's own list takes: the file's nodes at their bytes.
+    qint64 SplitBytes() const { return FileScope.NodeBytes; }
 
 private:
     // What is counted against one set of limits: the document, or the child being read.
@@ -226,14 +329,16 @@ private:
                                                  : std::numeric_limits<qint64>::max()),
               MaxValueTotal(ALimits.MaxValueTotalBytes > 0 ? ALimits.MaxValueTotalBytes
                                                            : std::numeric_limits<qint64>::max()),
-              DepthBase(ADepthBase), Begin(ABegin)
+              DepthLimit(ALimits.MaxDepth > 0 ? size_t(ADepthBase + ALimits.MaxDepth)
+                                              : std::numeric_limits<size_t>::max()),
+              Begin(ABegin)
         {
         }
         const TXmlLimits *L;
         qint64 MaxNodes;
         qint64 MaxValue;
         qint64 MaxValueTotal;
-        int DepthBase; // open elements outside it
+        size_t DepthLimit; // the open elements outside it and the most it may hold
         qint64 Begin;
         bool TextCounts = true; // its text is held with its tree
         qint64 Nodes = 0;
@@ -241,22 +346,24 @@ private:
         qint64 Values = 0;
         qint64 LongValues = 0;
     };
+    // An open element: where its name starts, and its text so far.
     struct TOpen {
-        qint64 Name; // where its name starts
+        qint64 Name;
         qint64 Text;
-        qint64 Max; // -1 until asked
     };
     enum class TStop { End, Over, Malformed, Cannot, RootEnded };
 
-    std::string NameAt(qint64 AAt) const
+    // The length of the element's name at AAt.
+    qint64 TagNameLength(qint64 AAt) const
     {
         qint64 end = AAt;
         while (end < N && !IsNameEnd(D[end]))
             ++end;
-        return std::string(D + AAt, size_t(end - AAt));
+        return end - AAt;
     }
+    std::string NameAt(qint64 AAt) const { return std::string(D + AAt, size_t(TagNameLength(AAt))); }
 
-    TStop Over(const QString &AReason)
+    QV_XML_COLD TStop Over(const QString &AReason)
     {
         Reason_ = AReason;
         if (S != &FileScope)
@@ -269,13 +376,10 @@ private:
         S->NodeBytes += ABytes;
         return ++S->Nodes <= S->MaxNodes;
     }
-    bool AddNodes(int ACount, qint64 ABytes)
+    QV_XML_COLD TStop NodesOver()
     {
-        S->NodeBytes += ACount * ABytes;
-        S->Nodes += ACount;
-        return S->Nodes <= S->MaxNodes;
+        return Over(QStringLiteral("в документе больше %1 узлов XML").arg(S->MaxNodes));
     }
-    TStop NodesOver() { return Over(QStringLiteral("в документе больше %1 узлов XML").arg(S->MaxNodes)); }
 
     qint64 ValueLimit(qint64 AName, qint64 ALength) const
     {
@@ -311,7 +415,7 @@ private:
             FileScope.Values += ASize;
         return S->Values <= S->MaxValueTotal && FileScope.Values <= FileScope.MaxValueTotal;
     }
-    TStop ValuesOver()
+    QV_XML_COLD TStop ValuesOver()
     {
         TScope &over = FileScope.Values > FileScope.MaxValueTotal ? FileScope : *S;
         if (&over == &FileScope)
@@ -320,116 +424,161 @@ private:
             QStringLiteral("значения XML вместе больше допустимых %1").arg(SizeText(over.MaxValueTotal)));
     }
 
-    bool Blank(qint64 AFrom, qint64 ATo) const
+    // Where the scan stands between the steps of the markup loop (Step), and what it has met and not
+    // yet counted against the scope: start tags, attributes and the bytes of values, each value
+    // shorter than XmlLongValue.
+    enum class TState { Text, Element, Tag, Quoted, EndTag };
+    struct TRun {
+        qint64 I = 0; // the block being read
+        int Pos = 0;  // its byte the scan goes on from
+        TState State = TState::Text;
+        qint64 TextStart = 0;
+        // Whether the text from TextStart up to the block being read holds more than blanks.
+        bool TextKept = false;
+        qint64 Tag = -1;   // the '<' of the tag being read
+        qint64 Value = -1; // the first byte of the quoted value being read
+        char Quote = 0;
+        size_t Depth = 0; // open elements
+        qint64 Elements = 0;
+        qint64 Attributes = 0;
+        qint64 Values = 0;
+        int Blocks = 0; // since the limits were last asked
+        // What the scope allows.
+        bool ShortValues = true; // no value under XmlLongValue bytes goes over its limit
+        size_t DepthLimit = 0;
+        qint64 ReleaseAt = 0;
+        qint64 At = 0; // where what the step stopped for is
+    };
+    // What a step stopped for: the text's end, or what the loop leaves to the scan.
+    enum class TEvent {
+        End,
+        Limits,
+        Release,
+        Text,
+        Special,
+        ChildBegins,
+        ChildEnds,
+        RootEnds,
+        StrayEnd,
+        DepthOver,
+        Grow,
+        Value,
+        Malformed
+    };
+
+    // Counts what is pending against the scope, and asks its limits and the file's.
+    QV_XML_COLD TStop Count(TRun &ARun)
     {
-        for (qint64 c = AFrom; c < ATo; ++c)
-            if (!IsSpace(D[c]))
-                return false;
-        return true;
+        S->Nodes += ARun.Elements + ARun.Attributes;
+        S->NodeBytes += ARun.Elements * XmlNodeBytes + ARun.Attributes * XmlAttributeBytes;
+        S->Values += ARun.Values;
+        if (S != &FileScope)
+            FileScope.Values += ARun.Values;
+        ARun.Elements = ARun.Attributes = ARun.Values = 0;
+        if (S->Nodes > S->MaxNodes)
+            return NodesOver();
+        if (S->Values > S->MaxValueTotal || FileScope.Values > FileScope.MaxValueTotal)
+            return ValuesOver();
+        return TStop::End;
     }
+    // What the scope allows, asked when it begins and ends.
+    void ScopeLimits(TRun &ARun) const
+    {
+        ARun.ShortValues = S->MaxValue >= XmlLongValue;
+        ARun.DepthLimit = S->DepthLimit;
+    }
+
     // A piece of text the parser keeps (one that is not only blanks, or a CDATA section) inside the
     // innermost open element; outside the root it is an error the parser reports.
-    TStop Kept(qint64 AFrom, qint64 ATo)
+    QV_XML_COLD TStop Kept(qint64 AFrom, qint64 ATo)
     {
         if (!AddNode(XmlNodeBytes))
             return NodesOver();
-        if (Open.empty())
+        if (Depth == 0)
             return TStop::End;
         const qint64 size = ATo - AFrom;
         if (!AddValue(size))
             return ValuesOver();
-        TOpen &open = Open.back();
+        TOpen &open = Open[Depth - 1];
         open.Text += size;
         if (open.Text <= S->MaxValue)
             return TStop::End;
         // Only a long text asks whether its element may have one.
-        if (open.Max < 0)
-            open.Max = ValueLimit(open.Name, NameLength(open.Name));
-        return open.Text <= open.Max ? TStop::End : ValueOver(open.Name, open.Text, open.Max);
+        const qint64 max = ValueLimit(open.Name, NameLength(open.Name));
+        return open.Text <= max ? TStop::End : ValueOver(open.Name, open.Text, max);
     }
 
-    // An attribute's value between AFrom and ATo; AEq is its '=', -1 when there was none.
-    TStop Value(qint64 AFrom, qint64 ATo, qint64 AEq, qint64 ATag)
+    // An attribute's value between AFrom and ATo in the tag at ATag.
+    QV_XML_COLD TStop Value(qint64 AFrom, qint64 ATo, qint64 ATag)
     {
         const qint64 size = ATo - AFrom;
         if (!AddValue(size))
             return ValuesOver();
         if (size <= S->MaxValue)
             return TStop::End;
-        qint64 name = ATag + 1;
-        if (AEq >= 0) {
-            // The attribute's name: the word before the "=".
-            qint64 e = AEq;
+        // The attribute's name: the word before the "=" before the opening quote.
+        qint64 e = AFrom - 1;
+        while (e > ATag && IsSpace(D[e - 1]))
+            --e;
+        if (e > ATag && D[e - 1] == '=') {
+            --e;
             while (e > ATag && IsSpace(D[e - 1]))
                 --e;
-            name = e;
+            qint64 name = e;
             while (name > ATag && !IsSpace(D[name - 1]) && D[name - 1] != '"' && D[name - 1] != '\'')
                 --name;
             const qint64 max = ValueLimit(name, e - name);
             return size <= max ? TStop::End : ValueOver(name, size, max);
         }
-        return ValueOver(name, size, S->MaxValue);
+        return ValueOver(ATag + 1, size, S->MaxValue);
     }
 
-    // The '<' of a start tag at AAt.
-    TStop StartTag(qint64 AAt)
+    QV_XML_COLD TStop DepthOver()
     {
-        if (Children != nullptr && Open.size() == 1)
-            BeginChild(AAt);
-        if (!AddNode(XmlNodeBytes))
-            return NodesOver();
-        if (S->L->MaxDepth > 0 && qsizetype(Open.size()) + 1 - S->DepthBase > S->L->MaxDepth)
-            return Over(
-                QStringLiteral("вложенность элементов XML глубже допустимых %1 уровней").arg(S->L->MaxDepth));
-        Open.push_back(TOpen{AAt + 1, 0, -1});
-        return TStop::End;
+        return Over(
+            QStringLiteral("вложенность элементов XML глубже допустимых %1 уровней").arg(S->L->MaxDepth));
     }
 
-    // An element has ended with the '>' at AAt.
-    TStop Closed(qint64 AAt)
-    {
-        Open.pop_back();
-        if (Children == nullptr)
-            return TStop::End;
-        if (Open.size() == 1)
-            return EndChild(AAt + 1);
-        return TStop::End;
-    }
-
-    // The end tag from ATag to its '>' at AAt.
-    TStop EndTag(qint64 ATag, qint64 AAt)
-    {
-        if (Open.empty())
-            return Children != nullptr ? TStop::Cannot : TStop::End;
-        if (Children != nullptr && Open.size() == 1)
-            return NameAt(ATag + 2) == Root && !Children->empty() ? TStop::RootEnded : TStop::Cannot;
-        return Closed(AAt);
-    }
-
-    void BeginChild(qint64 AAt)
+    QV_XML_COLD void BeginChild(qint64 AAt)
     {
         ChildScope.emplace(*ChildLimits, 1, AAt);
         S = &*ChildScope;
     }
-    TStop EndChild(qint64 AEnd)
+    QV_XML_COLD TStop EndChild(qint64 AEnd)
     {
         TScope &child = *S;
         if (!EndScope(child, AEnd))
             return TStop::Over;
-        std::string name = NameAt(child.Begin + 1);
-        if (name.empty())
+        const qint64 begin = child.Begin;
+        const qint64 nameLength = TagNameLength(begin + 1);
+        if (nameLength == 0)
             return TStop::Cannot;
-        // Its entry, twice over while the list grows, and its name where the entry cannot hold it.
-        const qint64 bytes = qint64(2 * sizeof(TXmlFileChildren::TChild)) +
-                             (name.size() < sizeof(TXmlFileChildren::TChild) ? 0 : qint64(name.size()) + 1);
-        Children->push_back(
-            TXmlFileChildren::TChild{std::move(name),
-                                     child.Begin,
-                                     AEnd - child.Begin,
-                                     {AEnd - child.Begin + child.NodeBytes, child.LongValues}});
+        // Parsed alone, the child takes its text and its nodes.
+        const TXmlCost cost{AEnd - begin + child.NodeBytes, child.LongValues};
         S = &FileScope;
         ChildScope.reset();
-        return AddNode(bytes) ? TStop::End : NodesOver();
+        // Its entry three times over (the list's old room and its new one, twice the size, while it
+        // grows), and its name where the entry cannot hold it: charged to the file's nodes and tree
+        // before the entry is made, so that a file of millions of children is refused while its
+        // list is still small.
+        constexpr qint64 Entry = qint64(sizeof(TXmlFileChildren::TChild));
+        if (!AddNode(3 * Entry + (nameLength < Entry ? 0 : nameLength + 1)))
+            return NodesOver();
+        if (!TreeWithin(FileScope, 0))
+            return TStop::Over;
+        Children->push_back(TXmlFileChildren::TChild{std::string(D + begin + 1, size_t(nameLength)), begin,
+                                                     AEnd - begin, cost});
+        return TStop::End;
+    }
+    // Whether the tree of the scope, with AText bytes of its text, keeps to its bound.
+    bool TreeWithin(const TScope &AScope, qint64 AText)
+    {
+        if (AScope.L->MaxTreeBytes > 0 && AText + AScope.NodeBytes > AScope.L->MaxTreeBytes) {
+            Over(QStringLiteral("документ XML занял бы в памяти больше допустимых %1")
+                     .arg(SizeText(AScope.L->MaxTreeBytes)));
+            return false;
+        }
+        return true;
     }
     // The scope's text ends at AEnd: its size and its tree.
     bool EndScope(TScope &AScope, qint64 AEnd)
@@ -440,18 +589,13 @@ private:
                      .arg(SizeText(text), SizeText(AScope.L->MaxBytes)));
             return false;
         }
-        if (AScope.L->MaxTreeBytes > 0 && text + AScope.NodeBytes > AScope.L->MaxTreeBytes) {
-            Over(QStringLiteral("документ XML занял бы в памяти больше допустимых %1")
-                     .arg(SizeText(AScope.L->MaxTreeBytes)));
-            return false;
-        }
-        return true;
+        return TreeWithin(AScope, text);
     }
 
     // What follows AFrom cannot be measured (an unclosed tag, comment or section): every "<"
     // could still start an element with a piece of text and every "=" an attribute, as far as a
     // lenient parser got before it failed. The text ends there.
-    TStop Rest(qint64 AFrom)
+    QV_XML_COLD TStop Rest(qint64 AFrom)
     {
         if (Children != nullptr)
             return TStop::Cannot;
@@ -481,7 +625,7 @@ private:
     }
 
     // The markup "<!..." or "<?..." at AAt: where it ends in AAfter.
-    TStop Special(qint64 AAt, qint64 &AAfter)
+    QV_XML_COLD TStop Special(qint64 AAt, qint64 &AAfter)
     {
         if (D[AAt + 1] == '?') {
             const qint64 end = Find(AAt + 2, "?>");
@@ -536,194 +680,412 @@ private:
         return TStop::Malformed;
     }
 
-    // Hands back the pages of a mapped text that lie well behind AAt.
-    void Release(qint64 AAt)
+    // Hands back the pages of a mapped text that lie well behind AAt; where to ask again.
+    qint64 Release(qint64 AAt)
     {
-#if defined(MADV_DONTNEED)
         constexpr qint64 Window = 16 * MiB;
-        if (!ReleaseBehind || AAt - Released < 2 * Window)
-            return;
-        const qint64 page = qint64(sysconf(_SC_PAGESIZE));
-        const qint64 to = (AAt - Window) / page * page;
-        madvise(const_cast<char *>(D) + Released, size_t(to - Released), MADV_DONTNEED);
-        Released = to;
+#if defined(MADV_DONTNEED)
+        // Whole runs of 2 MB: a file's pages may be mapped so many at a time, and a run handed back
+        // in part would be remapped a page at a time first.
+        const qint64 run = std::max<qint64>(qint64(sysconf(_SC_PAGESIZE)), 2 * MiB);
+        const qint64 to = (AAt - Window) / run * run;
+        if (to > Released) {
+            madvise(const_cast<char *>(D) + Released, size_t(to - Released), MADV_DONTNEED);
+            Released = to;
+        }
 #else
         Q_UNUSED(AAt);
 #endif
+        return Released + 2 * Window;
     }
 
-    // Scans from the '<' or text at AFrom to where it stops.
+    // Scans from the '<' or text at AFrom to where it stops. The markup loop (Step) reads each block
+    // of 64 bytes from the part of the markup it starts in and goes straight from one part to the
+    // next (text, a start tag, a value, an end tag), a tag whose values have double quotes alone
+    // taken whole at once; it stops for what it leaves to this loop (text that is kept, comments
+    // and the like, a child's begin and end, long values, a limit), which then has it go on.
     TStop Run(qint64 AFrom)
     {
-        enum class TState { Text, Tag, Quoted, EndTag };
-        TState state = TState::Text;
-        qint64 textStart = AFrom;
-        // The text from textStart up to here is only blanks; -1 once it holds more. Each byte of a
-        // text is looked at once: the pages of a long text may have gone back meanwhile.
-        qint64 blankTo = AFrom;
-        qint64 tag = -1;   // the '<' of the tag being read
-        qint64 value = -1; // the first byte of the quoted value being read
-        qint64 eq = -1;    // the '=' of the attribute being read
-        char quote = 0;
+        const bool split = Children != nullptr;
+        TRun run;
+        run.I = AFrom;
+        run.TextStart = AFrom;
+        run.ReleaseAt = ReleaseBehind ? Release(0) : std::numeric_limits<qint64>::max();
+        ScopeLimits(run);
         TStop stop = TStop::End;
-        for (qint64 i = AFrom; i < N;) {
-            const TMarks m = MarksAt(D, i, N);
-            qint64 next = i + 64;
-            for (int pos = 0; pos < 64;) {
-                const quint64 ahead = ~quint64(0) << pos;
-                if (state == TState::Text) {
-                    const quint64 lt = m.Lt & ahead;
-                    if (lt == 0) {
-                        if (blankTo >= 0) {
-                            const qint64 end = std::min(i + 64, N);
-                            blankTo = Blank(std::max(blankTo, i), end) ? end : -1;
-                        }
-                        break;
-                    }
-                    const qint64 at = i + __builtin_ctzll(lt);
-                    if (at > textStart && (blankTo < 0 || !Blank(blankTo, at)) &&
-                        (stop = Kept(textStart, at)) != TStop::End)
-                        return stop;
-                    if (at + 1 >= N)
-                        return Malformed(at);
-                    const char kind = D[at + 1];
-                    if (kind == '!' || kind == '?') {
-                        qint64 after = -1;
-                        stop = Special(at, after);
-                        if (stop == TStop::Malformed)
-                            return Malformed(at);
-                        if (stop != TStop::End)
-                            return stop;
-                        textStart = blankTo = after;
-                        next = after;
-                        break;
-                    }
-                    tag = at;
-                    if (kind == '/') {
-                        state = TState::EndTag;
-                        pos = int(at - i) + 2;
-                    } else {
-                        if ((stop = StartTag(at)) != TStop::End)
-                            return stop;
-                        eq = -1;
-                        state = TState::Tag;
-                        pos = int(at - i) + 1;
-                    }
-                } else if (state == TState::Tag) {
-                    const quint64 dq = m.Dq & ahead;
-                    const quint64 sq = m.Sq & ahead;
-                    if ((dq == 0 || sq == 0) && S->MaxValue >= 64) {
-                        // One kind of quote in play: the bytes inside quoted values (the opening
-                        // quote with them) are those after an odd number of quotes. A value that
-                        // starts and ends within the block is shorter than any value limit, so the
-                        // tag's attributes and values are counted at once.
-                        const quint64 quotes = dq | sq;
-                        quint64 inside = quotes;
-                        for (int shift = 1; shift < 64; shift *= 2)
-                            inside ^= inside << shift;
-                        const quint64 ends = (m.Gt | m.Lt) & ahead & ~inside;
-                        quint64 span =
-                            ends != 0 ? ahead & ((quint64(1) << __builtin_ctzll(ends)) - 1) : ahead;
-                        const quint64 eqs = m.Eq & span & ~inside;
-                        int openAt = -1; // the quote of a value still open at the block's end
-                        if (ends == 0 && inside >> 63 != 0) {
-                            openAt = 63 - __builtin_clzll(quotes);
-                            span &= (quint64(1) << openAt) - 1;
-                        }
-                        const quint64 values = inside & span;
-                        if (eqs != 0) {
-                            if (!AddNodes(BitCount(eqs), XmlAttributeBytes))
-                                return NodesOver();
-                            if (const quint64 before = eqs & span)
-                                eq = i + 63 - __builtin_clzll(before);
-                        }
-                        if (values != 0 && !AddValue(BitCount(values & ~quotes)))
-                            return ValuesOver();
-                        if (ends == 0) {
-                            if (openAt >= 0) {
-                                quote = D[i + openAt];
-                                value = i + openAt + 1;
-                                state = TState::Quoted;
-                            }
-                            break;
-                        }
-                        const qint64 at = i + __builtin_ctzll(ends);
-                        if (D[at] == '<')
-                            return Malformed(tag + 1);
-                        if (D[at - 1] == '/' && at - 1 > tag && (stop = Closed(at)) != TStop::End)
-                            return stop;
-                        state = TState::Text;
-                        textStart = blankTo = at + 1;
-                        pos = int(at - i) + 1;
-                        continue;
-                    }
-                    const quint64 marks = (m.Gt | m.Lt | m.Dq | m.Sq | m.Eq) & ahead;
-                    if (marks == 0)
-                        break;
-                    const qint64 at = i + __builtin_ctzll(marks);
-                    const char c = D[at];
-                    if (c == '>') {
-                        if (D[at - 1] == '/' && at - 1 > tag && (stop = Closed(at)) != TStop::End)
-                            return stop;
-                        state = TState::Text;
-                        textStart = blankTo = at + 1;
-                    } else if (c == '=') {
-                        if (!AddNode(XmlAttributeBytes))
-                            return NodesOver();
-                        eq = at;
-                    } else if (c == '<') {
-                        return Malformed(tag + 1);
-                    } else {
-                        quote = c;
-                        value = at + 1;
-                        state = TState::Quoted;
-                    }
-                    pos = int(at - i) + 1;
-                } else if (state == TState::Quoted) {
-                    const quint64 q = (quote == '"' ? m.Dq : m.Sq) & ahead;
-                    if (q == 0)
-                        break;
-                    const qint64 at = i + __builtin_ctzll(q);
-                    if ((stop = Value(value, at, eq, tag)) != TStop::End)
-                        return stop;
-                    eq = -1;
-                    state = TState::Tag;
-                    pos = int(at - i) + 1;
-                } else {
-                    const quint64 gt = m.Gt & ahead;
-                    if (gt == 0)
-                        break;
-                    const qint64 at = i + __builtin_ctzll(gt);
-                    if ((stop = EndTag(tag, at)) != TStop::End)
-                        return stop;
-                    state = TState::Text;
-                    textStart = blankTo = at + 1;
-                    pos = int(at - i) + 1;
-                }
+        for (;;) {
+            TEvent event;
+#if defined(QV_XML_WIDE_MARKS)
+            if (Wide)
+                event = StepWide(run);
+            else
+#endif
+                event = StepBaseline(run);
+            switch (event) {
+            case TEvent::Limits:
+                if ((stop = Count(run)) != TStop::End)
+                    return stop;
+                break;
+            case TEvent::Release:
+                run.ReleaseAt = Release(run.I);
+                break;
+            case TEvent::Text:
+                Depth = run.Depth;
+                if ((stop = Kept(run.TextStart, run.At)) != TStop::End)
+                    return stop;
+                run.TextStart = run.At;
+                run.TextKept = false;
+                break;
+            case TEvent::Special: {
+                qint64 after = -1;
+                Depth = run.Depth;
+                stop = Special(run.At, after);
+                if (stop == TStop::Malformed)
+                    return (stop = Count(run)) != TStop::End ? stop : Rest(run.At);
+                if (stop != TStop::End)
+                    return stop;
+                run.I = run.TextStart = after;
+                run.Pos = 0;
+                run.TextKept = false;
+                break;
             }
-            i = next;
-            Release(i);
+            case TEvent::ChildBegins:
+                if ((stop = Count(run)) != TStop::End)
+                    return stop;
+                BeginChild(run.Tag);
+                ScopeLimits(run);
+                run.State = TState::Element;
+                break;
+            case TEvent::ChildEnds:
+                if ((stop = Count(run)) != TStop::End || (stop = EndChild(run.At)) != TStop::End)
+                    return stop;
+                ScopeLimits(run);
+                break;
+            case TEvent::RootEnds:
+                if (NameAt(run.Tag + 2) != Root || Children->empty())
+                    return TStop::Cannot;
+                return (stop = Count(run)) != TStop::End ? stop : TStop::RootEnded;
+            case TEvent::StrayEnd:
+                return TStop::Cannot;
+            case TEvent::DepthOver:
+                return DepthOver();
+            case TEvent::Grow:
+                Open.resize(Open.size() * 2 + 16);
+                break;
+            case TEvent::Value:
+                if ((stop = Value(run.Value, run.At, run.Tag)) != TStop::End)
+                    return stop;
+                break;
+            case TEvent::Malformed:
+                return (stop = Count(run)) != TStop::End ? stop : Rest(run.At);
+            case TEvent::End:
+                if ((stop = Count(run)) != TStop::End)
+                    return stop;
+                if (run.State == TState::Text) {
+                    Depth = run.Depth;
+                    if (run.TextKept && (stop = Kept(run.TextStart, N)) != TStop::End)
+                        return stop;
+                    return split ? TStop::Cannot : TStop::End;
+                }
+                return Rest(run.State == TState::Quoted ? run.Value : run.Tag + 1);
+            }
         }
-        if (state == TState::Text) {
-            if (N > textStart && (blankTo < 0 || !Blank(blankTo, N)) &&
-                (stop = Kept(textStart, N)) != TStop::End)
-                return stop;
-            return Children != nullptr ? TStop::Cannot : TStop::End;
+    }
+    __attribute__((noinline)) TEvent StepBaseline(TRun &ARun)
+    {
+        return Step<false>(ARun);
+    }
+#if defined(QV_XML_WIDE_MARKS)
+    // The loop compiled for the wider instructions.
+    __attribute__((noinline, target("avx2,pclmul,popcnt,bmi,bmi2"))) TEvent StepWide(TRun &ARun)
+    {
+        return Step<true>(ARun);
+    }
+#endif
+
+    // The markup loop, from where ARun stands to what it stops for (see Run). It calls nothing: what
+    // it keeps lives in registers.
+    template <bool IsWide> __attribute__((always_inline)) TEvent Step(TRun &ARun)
+    {
+        const char *const D = this->D;
+        const qint64 N = this->N;
+        const bool split = Children != nullptr;
+        TOpen *const open = Open.data();
+        const size_t room = Open.size();
+        const bool shortValues = ARun.ShortValues;
+        const size_t depthLimit = ARun.DepthLimit;
+        const qint64 releaseAt = ARun.ReleaseAt;
+        qint64 i = ARun.I;
+        int pos = ARun.Pos;
+        TState state = ARun.State;
+        qint64 textStart = ARun.TextStart;
+        bool textKept = ARun.TextKept;
+        qint64 tag = ARun.Tag;
+        qint64 value = ARun.Value;
+        char quote = ARun.Quote;
+        size_t depth = ARun.Depth;
+        qint64 elements = ARun.Elements;
+        qint64 attributes = ARun.Attributes;
+        qint64 values = ARun.Values;
+        int blocks = ARun.Blocks;
+        qint64 at = ARun.At;
+        // The opening quotes of attributes and the bytes of their values in the block, a bit a byte,
+        // added up at its end.
+        quint64 attributeBits = 0;
+        quint64 valueBits = 0;
+        TEvent event = TEvent::End;
+        TMarks m;
+        quint64 dqInside = 0; // where double quotes alone are in play, the bytes inside values
+        quint64 ends = 0;     // of a tag, where they are outside quotes
+        int k = 0;
+    block:
+        if (i >= N)
+            goto leave;
+        // Asked for ahead; an address past the text is no fault for the processor.
+        __builtin_prefetch(reinterpret_cast<const void *>(quintptr(D) + quintptr(i + Ahead)));
+#if defined(QV_XML_WIDE_MARKS)
+        if constexpr (IsWide)
+            m = N - i >= 64 ? WideMarksAt(D + i) : MarksAt(D, i, N);
+        else
+#endif
+            m = MarksAt(D, i, N);
+        // The bytes after an odd number of double quotes, for the block from its start.
+        dqInside = m.DqInside;
+        ends = m.Gt | m.Lt;
+        switch (state) {
+        case TState::Text:
+            break;
+        case TState::Element:
+            goto element;
+        case TState::Tag:
+            goto tag;
+        case TState::Quoted:
+            goto quoted;
+        case TState::EndTag:
+            goto endTag;
         }
-        return Malformed(state == TState::Quoted ? value : tag + 1);
+    text : {
+        if (pos >= 64) {
+            state = TState::Text;
+            goto blockEnd;
+        }
+        const quint64 ahead = ~quint64(0) << pos;
+        const quint64 lt = m.Lt & ahead;
+        if (lt == 0) {
+            textKept = textKept || (m.Text & ahead) != 0;
+            state = TState::Text;
+            goto blockEnd;
+        }
+        k = __builtin_ctzll(lt);
+        at = i + k;
+        state = TState::Text;
+        if (textKept || (m.Text & ahead & ((quint64(1) << k) - 1)) != 0) {
+            pos = k;
+            event = TEvent::Text;
+            goto leave;
+        }
+        if (at + 1 >= N) {
+            event = TEvent::Malformed;
+            goto leave;
+        }
+        const char kind = D[at + 1];
+        tag = at;
+        if (kind == '/') {
+            pos = k + 2;
+            goto endTag;
+        }
+        if (kind == '!' || kind == '?') {
+            pos = k;
+            event = TEvent::Special;
+            goto leave;
+        }
+        pos = k + 1;
+        // A start tag: in a new child of the root, when split.
+        if (split && depth == 1) {
+            event = TEvent::ChildBegins;
+            goto leave;
+        }
+    }
+    element:
+        // The element opens.
+        if (depth == room) {
+            state = TState::Element;
+            event = TEvent::Grow;
+            goto leave;
+        }
+        if (depth >= depthLimit) {
+            event = TEvent::DepthOver;
+            goto leave;
+        }
+        ++elements;
+        open[depth++] = TOpen{tag + 1, 0};
+    tag : {
+        if (pos >= 64) {
+            state = TState::Tag;
+            goto blockEnd;
+        }
+        const quint64 ahead = ~quint64(0) << pos;
+        if (((m.Sq & ahead) == 0) & shortValues) {
+            // Double quotes alone: a value that starts and ends within the block is shorter than any
+            // value limit, so the tag's attributes and values are marked at once. The quotes before
+            // the tag's part of the block do not count.
+            const quint64 inside = (dqInside ^ (quint64(0) - ((dqInside << 1) >> pos & 1))) & ahead;
+            const quint64 end = ends & ahead & ~inside;
+            if (end == 0) {
+                // An opening quote is inside the value it opens, a closing one is not.
+                attributeBits |= m.Dq & inside;
+                if (qint64(inside) >= 0) {
+                    valueBits |= inside & ~m.Dq;
+                    state = TState::Tag;
+                    goto blockEnd;
+                }
+                // A value still open at the block's end: its bytes are counted when it ends.
+                const int opening = 63 - __builtin_clzll(m.Dq);
+                valueBits |= inside & ~m.Dq & ((quint64(1) << opening) - 1);
+                quote = '"';
+                value = i + opening + 1;
+                state = TState::Quoted;
+                goto blockEnd;
+            }
+            k = __builtin_ctzll(end);
+            const quint64 part = inside & ((quint64(1) << k) - 1);
+            attributeBits |= m.Dq & part;
+            valueBits |= part & ~m.Dq;
+        } else {
+            // Single quotes too: mark by mark.
+            const quint64 marks = (ends | m.Dq | m.Sq) & ahead;
+            if (marks == 0) {
+                state = TState::Tag;
+                goto blockEnd;
+            }
+            k = __builtin_ctzll(marks);
+            const char c = D[i + k];
+            if (c != '>' && c != '<') {
+                attributeBits |= quint64(1) << k;
+                quote = c;
+                value = i + k + 1;
+                pos = k + 1;
+                goto quoted;
+            }
+        }
+        const qint64 end = i + k;
+        if (D[end] == '<') {
+            at = tag + 1;
+            event = TEvent::Malformed;
+            goto leave;
+        }
+        // An empty element closes with its tag.
+        const bool closes = D[end - 1] == '/'; // after the '<' and a name at least
+        depth -= size_t(closes);
+        textStart = end + 1;
+        textKept = false;
+        pos = k + 1;
+        if (split & closes & (depth == 1)) {
+            state = TState::Text;
+            at = end + 1;
+            event = TEvent::ChildEnds;
+            goto leave;
+        }
+        goto text;
+    }
+    quoted : {
+        const quint64 q = pos < 64 ? (quote == '"' ? m.Dq : m.Sq) & (~quint64(0) << pos) : 0;
+        if (q == 0) {
+            state = TState::Quoted;
+            goto blockEnd;
+        }
+        k = __builtin_ctzll(q);
+        pos = k + 1;
+        state = TState::Tag;
+        // A short value is counted with the others; a long one asks for its limit.
+        if (const qint64 size = i + k - value; (size < XmlLongValue) & shortValues) {
+            values += size;
+        } else {
+            at = i + k;
+            event = TEvent::Value;
+            goto leave;
+        }
+        goto tag;
+    }
+    endTag : {
+        const quint64 gt = pos < 64 ? m.Gt & (~quint64(0) << pos) : 0;
+        if (gt == 0) {
+            state = TState::EndTag;
+            goto blockEnd;
+        }
+        k = __builtin_ctzll(gt);
+        const qint64 end = i + k;
+        state = TState::Text;
+        if (depth > 0) {
+            if (split && depth == 1) {
+                event = TEvent::RootEnds;
+                goto leave;
+            }
+            --depth;
+        } else if (split) {
+            event = TEvent::StrayEnd;
+            goto leave;
+        }
+        textStart = end + 1;
+        textKept = false;
+        pos = k + 1;
+        if (split && depth == 1) {
+            at = end + 1;
+            event = TEvent::ChildEnds;
+            goto leave;
+        }
+        goto text;
+    }
+    blockEnd:
+        attributes += BitCount<IsWide>(attributeBits);
+        values += BitCount<IsWide>(valueBits);
+        attributeBits = valueBits = 0;
+        i += 64;
+        pos = 0;
+        if (++blocks == 16) {
+            // The limits are asked every few blocks: the scan is stopped only when one is over.
+            blocks = 0;
+            if (S->Nodes + elements + attributes > S->MaxNodes || S->Values + values > S->MaxValueTotal ||
+                FileScope.Values + values > FileScope.MaxValueTotal) {
+                event = TEvent::Limits;
+                goto leave;
+            }
+        }
+        if (i >= releaseAt) {
+            event = TEvent::Release;
+            goto leave;
+        }
+        goto block;
+    leave:
+        ARun.I = i;
+        ARun.Pos = pos;
+        ARun.State = state;
+        ARun.TextStart = textStart;
+        ARun.TextKept = textKept;
+        ARun.Tag = tag;
+        ARun.Value = value;
+        ARun.Quote = quote;
+        ARun.Depth = depth;
+        ARun.Elements = elements;
+        ARun.Attributes = attributes + BitCount<IsWide>(attributeBits);
+        ARun.Values = values + BitCount<IsWide>(valueBits);
+        ARun.Blocks = blocks;
+        ARun.At = at;
+        return event;
     }
 
-    TStop Malformed(qint64 AFrom)
-    {
-        return Rest(AFrom);
-    }
+    // How far ahead of the block being read its text is asked for.
+    static constexpr qint64 Ahead = 1024;
 
     const char *D;
     const qint64 N;
+    const bool Wide = WideMarks();
     TScope FileScope;
     std::optional<TScope> ChildScope;
     TScope *S;
+    // The open elements, Depth of them.
     std::vector<TOpen> Open;
+    size_t Depth = 0;
     QString Reason_;
     std::string OverChild_;
     // Splitting
@@ -735,6 +1097,11 @@ private:
 };
 
 } // namespace xmlmeasure
+
+bool XmlAllowWideScan(bool AAllow)
+{
+    return xmlmeasure::WideAllowed.exchange(AAllow);
+}
 
 const TXmlLimits &XmlDefaultLimits()
 {
@@ -1070,6 +1437,7 @@ TXmlFileChildren::~TXmlFileChildren() = default;
 bool TXmlFileChildren::Split()
 {
     FChildren.clear();
+    FListBytes = 0;
     if (!d->File.open(QIODevice::ReadOnly))
         return false;
     d->Size = d->File.size();
@@ -1122,6 +1490,7 @@ bool TXmlFileChildren::Split()
     xmlmeasure::TXmlScan scan(d->Data, d->Size, FFileLimits);
     switch (scan.Split(i, FLimits, FChildren, true)) {
     case xmlmeasure::TXmlScan::TSplit::Done:
+        FListBytes = scan.SplitBytes();
 #if defined(MADV_DONTNEED)
         // The children are read from the file: none of its pages need stay.
         madvise(const_cast<char *>(d->Data), size_t(d->Size), MADV_DONTNEED);

@@ -56,6 +56,10 @@ const TXmlLimits &XmlDefaultLimits();
 // as it can be and counted with every "<" and "=" after that, so that what a parser builds of it
 // before it fails is bounded too. ACost, when given, receives what the text takes once parsed.
 QString XmlOverLimits(const char *AData, size_t ASize, const TXmlLimits &ALimits, TXmlCost *ACost = nullptr);
+// The measuring pass takes 64 bytes at a time, with the processor's wider instructions where it has
+// them. False keeps it to the baseline instructions until set back, for tests that compare the two;
+// returns the previous setting.
+bool XmlAllowWideScan(bool AAllow);
 // Parses AData (ASize bytes) into ADoc with AFlags when it keeps to ALimits: the reason it is
 // refused otherwise (over the limits, or not well-formed), in Russian; empty when parsed. The
 // buffer is copied: ADoc does not point into it.
@@ -116,7 +120,7 @@ QString XmlLoadWithin(pugi::xml_document &ADoc, const QString &AFileName, const 
 // a file that cannot be mapped, another encoding than UTF-8, a DOCTYPE, a root without children, a
 // text that is not well-formed as far as the split can tell. A refused or failed split means the
 // caller parses the file whole, which also gives the exact error for a malformed file. Pages of the
-// mapped file are handed back once they have been seen: at most 32 MB of it are held at a time.
+// mapped file are handed back once they have been seen: at most 34 MB of it are held at a time.
 class TXmlFileChildren {
 public:
     struct TChild {
@@ -128,7 +132,8 @@ public:
 
     // Each child is held to AChildLimits (its text, nodes, tree and values; its depth counted from
     // the child at 1); the file to AFileLimits: its size, its values together, and the split itself
-    // (the root, its attributes and text, and one node for each child) to its nodes and tree.
+    // (the root, its attributes and text, and one node for each child) to its nodes and tree, checked
+    // as each child is added to the list.
     TXmlFileChildren(const QString &AFileName, const TXmlLimits &AChildLimits = XmlDefaultLimits(),
                      const TXmlLimits &AFileLimits = {});
     ~TXmlFileChildren();
@@ -138,6 +143,8 @@ public:
     // EQvError naming the file, or the child and its reason, when the text exceeds the limits.
     bool Split();
     const std::vector<TChild> &Children() const { return FChildren; }
+    // What the split holds while it lives, as the file's tree bound counts it: its list of children.
+    qint64 ListBytes() const { return FListBytes; }
     // The first child named AName: the exact name, else another letter case; -1 when none.
     int Find(const char *AName) const;
     // A parsed child: the tree points into its own copy of the text, so the two go together.
@@ -156,4 +163,5 @@ private:
     TXmlLimits FLimits;
     TXmlLimits FFileLimits;
     std::vector<TChild> FChildren;
+    qint64 FListBytes = 0;
 };
