@@ -136,14 +136,15 @@ QPoint TMark::NeastPoint(const QPoint &APoint, const QPolygon &APointArr)
     return best;
 }
 
-void TMark::Draw(QImage &ABmp32)
+void TMark::Draw(QImage &ABmp32, const QPoint &AOrigin)
 {
     const QRect r = ClipRect();
-    const QRect bounds = ABmp32.rect();
+    const QRect bounds(AOrigin, ABmp32.size());
     if (r.x() < bounds.x() || r.y() < bounds.y() || RectRight(r) > RectRight(bounds) ||
         RectBottom(r) > RectBottom(bounds))
         return;
     QPainter painter(&ABmp32);
+    painter.translate(-AOrigin);
     const QPen black(QColor(0, 0, 0), 1);
     if (FSelected) {
         painter.setPen(black);

@@ -84,8 +84,9 @@ public:
     bool Move(int ADX, int ADY);
     // The nearest point of APointArr, the first of equally near ones. Empty: assertion.
     static QPoint NeastPoint(const QPoint &APoint, const QPolygon &APointArr);
-    // Draws on an ARGB32 image; only when the whole label fits in it.
-    void Draw(QImage &ABmp32);
+    // Draws on an ARGB32 image whose pixel (0, 0) is the plan point AOrigin; only when the whole
+    // label fits in it.
+    void Draw(QImage &ABmp32, const QPoint &AOrigin = QPoint());
 
 protected:
     virtual QString DoGetText(void *AOwner, int ASubIndex) const;

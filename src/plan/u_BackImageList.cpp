@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -192,7 +193,33 @@ QString PictureOverLimitText(const QSize &ASize)
 
 namespace {
 
-const QString NoPicture = QStringLiteral("формат изображения не распознан или файл повреждён");
+const QString UnknownFormat = QStringLiteral("формат изображения не распознан");
+const QString DamagedPicture = QStringLiteral("файл изображения повреждён: его точки не удалось прочитать");
+
+// What a decoded point may cost: 16 bits a channel, the deepest the program's picture formats
+// decode to. The reader's allocation limit is the process's own, set once to what the largest
+// picture within the limits costs at this depth, so that a 16-bit picture within them is read
+// (Qt's default of 128 MB stops one above 16.8 million points).
+constexpr qint64 MaxDecodedPointBytes = 8;
+constexpr int PictureAllocationMb = int(MaxPicturePixels * MaxDecodedPointBytes / (1024 * 1024));
+
+void SetPictureAllocationLimit()
+{
+    static const bool set = [] {
+        QImageReader::setAllocationLimit(PictureAllocationMb);
+        return true;
+    }();
+    (void)set;
+}
+
+// The bytes a point of the picture takes as the reader decodes it; the deepest when it does not say.
+qint64 DecodedPointBytes(const QImageReader &AReader)
+{
+    const QImage::Format format = AReader.imageFormat();
+    if (format == QImage::Format_Invalid)
+        return MaxDecodedPointBytes;
+    return std::max<qint64>(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+}
 
 // The reader's claimed size checked against the limits, and a bitmap against its length. The
 // header's size is checked before any pixel is decoded: a few bytes can claim a picture of
@@ -200,10 +227,21 @@ const QString NoPicture = QStringLiteral("формат изображения н
 bool CheckClaimedSize(QImageReader &AReader, const QByteArray &AHead, qint64 ATotal, QSize &ASize,
                       QString *AReason)
 {
-    AReader.setAllocationLimit(int(MaxPicturePixels * 4 / (1024 * 1024)));
+    SetPictureAllocationLimit();
     const QSize claimed = AReader.size();
     const QSize size(qAbs(claimed.width()), qAbs(claimed.height()));
-    if (const QString over = PictureOverLimitText(size); !over.isEmpty()) {
+    QString over = PictureOverLimitText(size);
+    // A picture within the limits but of a depth past 16 bits a channel.
+    if (over.isEmpty() && claimed.isValid() &&
+        qint64(size.width()) * size.height() * DecodedPointBytes(AReader) >
+            MaxPicturePixels * MaxDecodedPointBytes)
+        over = QStringLiteral("изображение %1 × %2 точек по %3 бит на точку слишком велико (допустимо не "
+                              "более %4 млн точек по 64 бита)")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(DecodedPointBytes(AReader) * 8)
+                   .arg(MaxPicturePixels / 1000000);
+    if (!over.isEmpty()) {
         if (AReason != nullptr)
             *AReason = over;
         return false;
@@ -215,6 +253,26 @@ bool CheckClaimedSize(QImageReader &AReader, const QByteArray &AHead, qint64 ATo
     }
     ASize = claimed.isValid() ? size : QSize();
     return true;
+}
+
+// A picture of more than 8 bits a channel becomes one of 8 as soon as it is read: what the program
+// keeps and draws takes half the memory.
+void ToEightBits(QImage &AImage)
+{
+    switch (AImage.format()) {
+    case QImage::Format_Grayscale16:
+        AImage.convertTo(QImage::Format_Grayscale8);
+        return;
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+        AImage.convertTo(QImage::Format_ARGB32_Premultiplied);
+        return;
+    default:
+        if (AImage.depth() > 32)
+            AImage.convertTo(AImage.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        return;
+    }
 }
 
 } // namespace
@@ -231,9 +289,11 @@ bool ReadForeignPicture(const QByteArray &AData, QImage &AImage, QString *AReaso
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         if (AReason != nullptr)
-            *AReason = NoPicture;
+            *AReason =
+                reader.error() == QImageReader::UnsupportedFormatError ? UnknownFormat : DamagedPicture;
         return false;
     }
+    ToEightBits(image);
     AImage = image;
     return true;
 }
@@ -287,7 +347,7 @@ QString BackImageRefusal(const QString &AFileName)
     QImageReader reader(&file);
     if (!CheckClaimedSize(reader, head, file.size(), size, &reason))
         return reason;
-    return reader.canRead() ? QString() : NoPicture;
+    return reader.canRead() ? QString() : UnknownFormat;
 }
 
 // ---- TBackImageList -----------------------------------------------------------------------------

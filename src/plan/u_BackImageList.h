@@ -57,9 +57,9 @@ private:
 QByteArray EncodeBimg(const QImage &AImage);
 // Raises EQvError when the file cannot be written; the old file stays whole then.
 void SaveBimgFile(const QImage &AImage, const QString &AFileName);
-// The largest picture the program reads, from its own files or another program's: 128 MB of
-// pixels (Qt's own default limit), no side over 32768. A floor plan scanned at 200 dpi on A1
-// paper fits.
+// The largest picture the program reads, from its own files or another program's: 32 Mi points
+// (128 MB in 8 bits a channel) of any depth, no side over 32768. A floor plan scanned at 200 dpi
+// on A1 paper fits.
 constexpr qint64 MaxPicturePixels = 32 * 1024 * 1024;
 constexpr int MaxPictureSide = 32768;
 // A picture file larger than this is refused unread: the largest picture's pixels stored as they
@@ -67,9 +67,12 @@ constexpr int MaxPictureSide = 32768;
 constexpr qint64 MaxPictureFileBytes = MaxPicturePixels * 4 + 1024 * 1024;
 // Why a picture of this size is refused, in Russian; empty when it is within the limits above.
 QString PictureOverLimitText(const QSize &ASize);
-// A picture in any format Qt reads (AFormat guessed when null). A picture whose header claims
+// A picture in any format Qt reads (AFormat guessed when null), of any depth: one of more than 8
+// bits a channel (a 16-bit PNG) is kept in 8 as soon as it is read. A picture whose header claims
 // more than the limits above, or a bitmap shorter than its rows, is refused before decoding. False
-// leaves AImage as it was and puts the reason, in Russian, into AReason when given.
+// leaves AImage as it was and puts the reason, in Russian, into AReason when given: the limits, a
+// format not recognised, or points that could not be read. The program's one reader of pictures
+// from files (with LoadBackImage).
 bool ReadForeignPicture(const QByteArray &AData, QImage &AImage, QString *AReason = nullptr,
                         const char *AFormat = nullptr);
 // A picture of this layout (alpha kept), else ReadForeignPicture; False when neither, with the

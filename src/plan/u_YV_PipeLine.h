@@ -486,8 +486,9 @@ public:
     bool SaveToFile(const QString &fileName);
 
     // ---- Drawing ----
-    // Paints floor AEtag (1-based) on an ARGB32 image; outside IsFull only what meets ARect.
-    void Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect);
+    // Paints floor AEtag (1-based) on an ARGB32 image whose pixel (0, 0) is the plan point AOrigin;
+    // outside IsFull only what meets ARect (plan coordinates).
+    void Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect, const QPoint &AOrigin = QPoint());
     // 0xAARRGGBB by segment kind.
     quint32 GetColorByAreaType(int AreaType) const;
     // What the drawing of floor AFloorIndex (1-based) covers.

@@ -273,9 +273,11 @@ private:
 
 // Opaque rectangles straight into the pixels where they cover whole pixels of a 32-bit image
 // (an opaque colour simply replaces what lies below); through the painter otherwise.
+// Rectangles in plan coordinates on an image whose pixel (0, 0) is the plan point AOrigin.
 class TRectFiller {
 public:
-    TRectFiller(QPainter &APainter, QImage &AImage, const QRect &AClip) : FPainter(APainter), FClip(AClip)
+    TRectFiller(QPainter &APainter, QImage &AImage, const QRect &AClip, const QPoint &AOrigin)
+        : FPainter(APainter), FClip(AClip), FOrigin(AOrigin)
     {
         const QImage::Format f = AImage.format();
         if (f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32 ||
@@ -291,7 +293,7 @@ public:
             FPainter.fillRect(ARect, QColor::fromRgba(AOpaqueColor));
             return;
         }
-        const QRect r = whole.intersected(FClip);
+        const QRect r = whole.intersected(FClip).translated(-FOrigin);
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto *line = reinterpret_cast<quint32 *>(FBits + y * FStride) + r.left();
             std::fill_n(line, r.width(), AOpaqueColor);
@@ -301,6 +303,7 @@ public:
 private:
     QPainter &FPainter;
     QRect FClip;
+    QPoint FOrigin;
     uchar *FBits = nullptr;
     qsizetype FStride = 0;
 };
@@ -376,16 +379,18 @@ void DrawSegmentLine(QPainter &APainter, TPenState &APen, TRectFiller &AFiller, 
 
 } // namespace
 
-void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
+void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect, const QPoint &AOrigin)
 {
     if (ABmp32.isNull() || DrawingSets == nullptr)
         return;
     const TYV_DrawingSets &sets = *DrawingSets;
-    const QRect clip = IsFull ? ABmp32.rect() : ARect.intersected(ABmp32.rect());
+    // Plan coordinates throughout; the image covers the plan rectangle area.
+    const QRect area(AOrigin, ABmp32.size());
+    const QRect clip = IsFull ? area : ARect.intersected(area);
     if (IsFull)
         RotationChanged();
     const qint64 startKey = ABmp32.cacheKey();
-    ClearForDrawing(ABmp32, clip, IsFull);
+    ClearForDrawing(ABmp32, clip.translated(-AOrigin), IsFull);
     if (clip.isEmpty()) {
         RememberPainted(startKey, ABmp32, QRect());
         return;
@@ -396,14 +401,15 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
     const quint32 hoverColor = ColorToArgb(sets.ColorUch + 70);
     const int hoverWidth = sets.ShUch + 2;
     const bool big = IsBigData();
-    const bool clipped = clip != ABmp32.rect();
+    const bool clipped = clip != area;
 
     QPainter painter(&ABmp32);
+    painter.translate(-AOrigin);
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (clipped)
         painter.setClipRect(clip);
     TPenState pen(painter);
-    TRectFiller filler(painter, ABmp32, clip);
+    TRectFiller filler(painter, ABmp32, clip, AOrigin);
 
     const auto pos = [this](int AIndex) { return QPoint(Node[AIndex].X, Node[AIndex].Y); };
     const auto segmentShown = [&](const TArea &a) {
@@ -455,7 +461,7 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
             const bool ends = IsValidNode(a.Top1) && IsValidNode(a.Top2);
             if (!IsFull && !(ends && SegmentMeets(pos(a.Top1), pos(a.Top2), clip)))
                 continue;
-            mark->Draw(ABmp32);
+            mark->Draw(ABmp32, AOrigin);
             if (!IsFull) {
                 // The label and its leader line to the middle of the segment.
                 QRect extent = mark->ClipRect();
@@ -465,6 +471,7 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
             }
         }
         painter.begin(&ABmp32);
+        painter.translate(-AOrigin);
         painter.setRenderHint(QPainter::Antialiasing, true);
         if (clipped)
             painter.setClipRect(clip);
@@ -544,7 +551,7 @@ void TPipeLine::Draw(QImage &ABmp32, int AEtag, bool IsFull, const QRect &ARect)
                                       QPoint(MouseXYDwn.x(), MouseXY.y()), MouseXYDwn});
     }
     painter.end();
-    RememberPainted(startKey, ABmp32, IsFull ? ABmp32.rect() : painted);
+    RememberPainted(startKey, ABmp32, IsFull ? ABmp32.rect() : painted.translated(-AOrigin));
 }
 
 QRect TPipeLine::CalcExportRect(int AFloorIndex)

@@ -92,17 +92,23 @@ QPolygonF Disc(const QPointF &AC, double ARx, double ARy)
 struct TDirectImage {
     uchar *Bits = nullptr;
     qsizetype Stride = 0;
+    // The plan rectangle the image covers: its pixel (0, 0) is the plan point Area.topLeft().
     QRect Area;
 
     bool Valid() const { return Bits != nullptr; }
+    // The painter draws plan coordinates on this image.
+    bool Maps(const QTransform &ATransform) const
+    {
+        return ATransform == QTransform::fromTranslate(-Area.x(), -Area.y());
+    }
 
-    static TDirectImage Of(QImage &AImage)
+    static TDirectImage Of(QImage &AImage, const QPoint &AOrigin)
     {
         TDirectImage result;
         if (AImage.format() == QImage::Format_ARGB32_Premultiplied && !AImage.isNull()) {
             result.Bits = AImage.bits();
             result.Stride = AImage.bytesPerLine();
-            result.Area = AImage.rect();
+            result.Area = QRect(AOrigin, AImage.size());
         }
         return result;
     }
@@ -117,21 +123,22 @@ struct TDirectImage {
         const quint32 src = qPremultiply(AColor);
         const quint32 inv = 255 - a;
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            auto *line = reinterpret_cast<quint32 *>(Bits + y * Stride);
+            auto *line = reinterpret_cast<quint32 *>(Bits + qsizetype(y - Area.y()) * Stride);
             for (int x = r.left(); x <= r.right(); ++x) {
                 if (APattern != Qt::SolidPattern && !TBrushPolygonFiller::IsPatternPixel(APattern, x, y))
                     continue;
+                quint32 &pixel = line[x - Area.x()];
                 if (inv == 0) {
-                    line[x] = src;
+                    pixel = src;
                     continue;
                 }
-                const quint32 d = line[x];
+                const quint32 d = pixel;
                 // Per channel d * inv / 255, two channels at a time.
                 quint32 rb = (d & 0x00FF00FFu) * inv;
                 rb = ((rb + ((rb >> 8) & 0x00FF00FFu) + 0x00800080u) >> 8) & 0x00FF00FFu;
                 quint32 ag = ((d >> 8) & 0x00FF00FFu) * inv;
                 ag = (ag + ((ag >> 8) & 0x00FF00FFu) + 0x00800080u) & 0xFF00FF00u;
-                line[x] = src + (rb | ag);
+                pixel = src + (rb | ag);
             }
         }
     }
@@ -297,27 +304,26 @@ void TXqPainter::PrepareLayers(bool ANewObj)
         ScenSize = plan;
         FScen->UpdateSize();
     }
-    // A plan with something to draw has its layers hold what the view shows and all the plan
-    // has, so that scrolling over the plan draws nothing again. An empty plan draws nothing but
-    // the background colour, which is transparent unless the colour has an alpha of its own.
-    const QRect content = FGraphicXq != nullptr ? FGraphicXq->CalcModellingArea(-1, 0) : QRect();
-    const QRect seen = FScen->ControlToBitmapViewportRect(PlanLayerBlock / 4) | content;
-    const bool filled = FGlobalState != nullptr && (quint32(FGlobalState->BkgColor()) >> 24) != 0;
-    FMainFollowsView = !content.isEmpty() || filled;
-    const QSize size = PlanLayerSize(FMainFollowsView ? seen : QRect(),
-                                     FLayerMain.Image.isNull() ? QSize(0, 0) : FLayerMain.Image.size(), plan);
-    // The construction layer is made when an object is first built (or the scale set); it may lie
-    // anywhere in the view.
+    const QRect visible = FScen->ControlToBitmapViewportRect(0);
+    // A background colour with an alpha of its own covers the whole canvas: the layer holds the
+    // view. Otherwise the canvas is transparent and the layer holds the content, which scrolling
+    // over the plan then never draws again.
+    FMainFollowsView = FGlobalState != nullptr && (quint32(FGlobalState->BkgColor()) >> 24) != 0;
+    const QRect main =
+        FMainFollowsView
+            ? PlanViewPlace(visible, FLayerMain.PlanRect(), plan)
+            : PlanContentPlace(FGraphicXq != nullptr ? FGraphicXq->CalcModellingArea(-1, 0) : QRect(), plan);
+    // The construction layer is made when an object is first built (or the scale set) and freed
+    // when it is hidden; what is built may lie anywhere in the view.
     if (ANewObj || !FLayerNewObj.Image.isNull()) {
-        const QSize newSize =
-            PlanLayerSize(seen, FLayerNewObj.Image.isNull() ? QSize(0, 0) : FLayerNewObj.Image.size(), plan);
-        if (FLayerNewObj.Image.isNull() || FLayerNewObj.Image.size() != newSize) {
-            FLayerNewObj.Resize(newSize);
+        const QRect place = PlanViewPlace(visible, FLayerNewObj.PlanRect(), plan);
+        if (FLayerNewObj.PlanRect() != place) {
+            FLayerNewObj.Place(place);
             FScen->Layers().Add(&FLayerNewObj);
         }
     }
-    if (FLayerMain.Image.isNull() || FLayerMain.Image.size() != size) {
-        FLayerMain.Resize(size);
+    if (FLayerMain.PlanRect() != main) {
+        FLayerMain.Place(main);
         FMainStale = true;
         FScen->Layers().Add(&FLayerMain);
         if (FVisible)
@@ -328,14 +334,12 @@ void TXqPainter::PrepareLayers(bool ANewObj)
 
 bool TXqPainter::LayersHold(const QRect &AVisible) const
 {
-    const QSize planSize(MaxBitmapWidth(), MaxBitmapHeight());
-    const auto holds = [&](const TPlanLayer &ALayer, bool AFollowsView) {
-        if (ALayer.Image.isNull())
-            return true;
-        const QSize size = ALayer.Image.size();
-        return PlanLayerSize(AFollowsView ? AVisible : QRect(), size, planSize) == size;
+    // The content's place changes only with the content, which draws anew anyway.
+    const QSize plan(MaxBitmapWidth(), MaxBitmapHeight());
+    const auto holds = [&](const TPlanLayer &ALayer) {
+        return ALayer.Image.isNull() || PlanViewPlace(AVisible, ALayer.PlanRect(), plan) == ALayer.PlanRect();
     };
-    return holds(FLayerMain, FMainFollowsView) && holds(FLayerNewObj, true);
+    return (!FMainFollowsView || holds(FLayerMain)) && holds(FLayerNewObj);
 }
 
 void TXqPainter::FreePlanLayers()
@@ -354,7 +358,8 @@ void TXqPainter::Draw()
     QV_CHECK(FGraphicXq != nullptr && FGlobalState != nullptr && FScen != nullptr);
     TXqIsmGraphicConstructor *builder = FGraphicXq->NewObject();
     const bool building = builder != nullptr && builder->IsEditing();
-    PrepareLayers(building || FGraphicXq->State() == stSetScale);
+    const bool scaling = FGraphicXq->State() == stSetScale;
+    PrepareLayers(building || scaling);
     QV_CHECK(!FLayerMain.Image.isNull());
     FScen->SetBackgroundColor(ColorToArgb(FGlobalState->BkgColor(), 255));
     const int floor = FGraphicXq->ActiveFloor();
@@ -362,19 +367,25 @@ void TXqPainter::Draw()
         // The settings colour taken as it stands: an RGB value has alpha 0, so the background
         // picture behind shows through.
         FLayerMain.Image.fill(QColor::fromRgba(quint32(FGlobalState->BkgColor())));
-        DrawMain(FLayerMain.Image, floor, FGraphicXq->PersonList().CurrentPosIndex());
+        DrawMain(FLayerMain.Image, floor, FGraphicXq->PersonList().CurrentPosIndex(),
+                 FLayerMain.PlanRect().topLeft());
         FMainStale = false;
     };
     if (building) {
         FLayerNewObj.Visible = true;
         FLayerNewObj.Image.fill(Qt::transparent);
-        DrawNewObject(FLayerNewObj.Image, floor);
+        DrawNewObject(FLayerNewObj.Image, floor, FLayerNewObj.PlanRect().topLeft());
         FScen->Layers().BringToFront(&FLayerNewObj);
-    } else if (FGraphicXq->State() == stSetScale) {
+    } else if (scaling) {
         FLayerNewObj.Visible = true;
-        DrawScaleLine(FLayerNewObj.Image);
+        DrawScaleLine(FLayerNewObj.Image, FLayerNewObj.PlanRect().topLeft());
         FScen->Layers().BringToFront(&FLayerNewObj);
     } else {
+        // Nothing is built: the construction layer gives its memory back until it is needed.
+        if (!FLayerNewObj.Image.isNull()) {
+            FScen->Layers().Remove(&FLayerNewObj);
+            FLayerNewObj.Free();
+        }
         FLayerNewObj.Visible = false;
         drawMain();
     }
@@ -384,13 +395,14 @@ void TXqPainter::Draw()
     FScen->LayersChanged();
 }
 
-void TXqPainter::DrawScaleLine(QImage &ABmp32)
+void TXqPainter::DrawScaleLine(QImage &ABmp32, const QPoint &AOrigin)
 {
     ABmp32.fill(QColor::fromRgba(0x64000000u));
     TScale *scale = FGraphicXq->Scale();
     if (scale == nullptr)
         return;
     QPainter painter(&ABmp32);
+    painter.translate(-AOrigin);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(MakePen(clRed32, 1));
     painter.setBrush(Qt::NoBrush);
@@ -429,7 +441,7 @@ void TXqPainter::DrawPolygonObject(QPainter &APainter, const QPolygon &ABounds, 
         return;
     }
     QRect rect;
-    if (FDirect != nullptr && FDirect->Valid() && APainter.transform().isIdentity() &&
+    if (FDirect != nullptr && FDirect->Valid() && FDirect->Maps(APainter.transform()) &&
         !APainter.hasClipping() && AxisRectangle(ABounds, rect)) {
         FDirect->Blend(rect, AFillColor);
         if (AHatch)
@@ -839,19 +851,21 @@ void TXqPainter::DrawPersons(QPainter &APainter, int AFloorIndex)
     }
 }
 
-void TXqPainter::DrawMain(QImage &ABmp32, int AFloorIndex, int AT)
+void TXqPainter::DrawMain(QImage &ABmp32, int AFloorIndex, int AT, const QPoint &AOrigin)
 {
     QV_CHECK(FGraphicXq != nullptr && FGlobalState != nullptr);
     if (ABmp32.isNull())
         return;
     // Taken before the painter starts, so that no detach happens while it works.
-    const TDirectImage direct = TDirectImage::Of(ABmp32);
+    const TDirectImage direct = TDirectImage::Of(ABmp32, AOrigin);
     FDirect = &direct;
     struct TReset {
         const TDirectImage *&Ref;
         ~TReset() { Ref = nullptr; }
     } reset{FDirect};
     QPainter painter(&ABmp32);
+    // Plan coordinates; the layer's origin lies on whole blocks, so the hatch keeps its phase.
+    painter.translate(-AOrigin);
     painter.setBrushOrigin(0, 0);
     TGraphicXQ &plan = *FGraphicXq;
 
@@ -903,12 +917,13 @@ void TXqPainter::DrawMain(QImage &ABmp32, int AFloorIndex, int AT)
     }
 }
 
-bool TXqPainter::DrawNewObject(QImage &ABmp32, int AFloorIndex)
+bool TXqPainter::DrawNewObject(QImage &ABmp32, int AFloorIndex, const QPoint &AOrigin)
 {
     if (FGraphicXq == nullptr || FGraphicXq->NewObject() == nullptr || !FGraphicXq->NewObject()->IsEditing())
         return false;
     TXqGraphicObject *obj = FGraphicXq->NewObject()->EditObject();
     QPainter painter(&ABmp32);
+    painter.translate(-AOrigin);
     painter.setBrushOrigin(0, 0);
     if (auto *room = dynamic_cast<TGraphicRoom *>(obj))
         DrawRoom(painter, room, false);

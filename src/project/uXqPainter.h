@@ -96,11 +96,12 @@ public:
 
     // The whole picture of the plan's active floor in the view's layers.
     void Draw() override;
-    // The finished plan of a floor into any ARGB32 image; AT is the time in seconds for the
-    // hazard hatching (-1 none).
-    void DrawMain(QImage &ABmp32, int AFloorIndex, int AT);
+    // The finished plan of a floor into any ARGB32 image whose pixel (0, 0) is the plan point
+    // AOrigin (on whole layer blocks, or the origin); AT is the time in seconds for the hazard
+    // hatching (-1 none).
+    void DrawMain(QImage &ABmp32, int AFloorIndex, int AT, const QPoint &AOrigin = QPoint());
     // False when the plan's builder is not constructing an object.
-    virtual bool DrawNewObject(QImage &ABmp32, int AFloorIndex);
+    virtual bool DrawNewObject(QImage &ABmp32, int AFloorIndex, const QPoint &AOrigin = QPoint());
     // Shows the construction layer only in the construction and scale-setting states.
     void CheckState();
     // The plan's export rectangle of the active floor widened by 15 pixels within the plan bitmap.
@@ -110,8 +111,8 @@ public:
     // Takes the plan's own layers out of the view and frees them (no plan is shown); the next
     // drawing makes them anew.
     void FreePlanLayers();
-    // False when the plan rectangle AVisible reaches past the layers: they are to grow and be
-    // drawn again. True while there are none.
+    // False when the layers are to be placed anew and drawn again for a view showing the plan
+    // rectangle AVisible (see PlanViewPlace). True while there are none.
     bool LayersHold(const QRect &AVisible) const;
 
     // ---- background picture ----
@@ -140,7 +141,7 @@ public:
 protected:
     // ANewObj: the construction layer is needed too.
     void PrepareLayers(bool ANewObj);
-    void DrawScaleLine(QImage &ABmp32);
+    void DrawScaleLine(QImage &ABmp32, const QPoint &AOrigin);
     void DrawPolygonObject(QPainter &APainter, const QPolygon &ABounds, bool AHatch, quint32 ALineColor,
                            quint32 AFillColor);
     void DrawRoom(QPainter &APainter, TGraphicRoom *ARoom, bool AHatch);
@@ -174,9 +175,9 @@ private:
     IPlanScene *FScen = nullptr;          // not owned
     TGlobalState *FGlobalState = nullptr; // not owned
     QSize ScenSize{0, 0};
-    // The main layer lost its picture (new or grown) and is drawn even while an object is built.
+    // The main layer lost its picture (new or moved) and is drawn even while an object is built.
     bool FMainStale = true;
-    // The main layer holds the part of the plan in view (false: an empty plan, drawn transparent).
+    // The main layer holds the view (a background colour covering the canvas), else the content.
     bool FMainFollowsView = false;
     TPlanLayer FLayerMain;
     TPlanLayer FLayerNewObj;

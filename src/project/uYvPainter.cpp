@@ -30,22 +30,18 @@ void TYvPainter::StoreHollant(THollant *Value)
 
 void TYvPainter::PrepareYvScene()
 {
-    // A network with something to draw has the layer hold it all and what the view shows; an
-    // empty one draws nothing.
+    // A network with something to draw has the layer hold the view (its rubber lines and frames
+    // follow the mouse anywhere in it); an empty one draws nothing.
     FFollowsView =
         FHollant != nullptr && (FHollant->GetNodeSize() > 0 || !FHollant->CalcCorrectSize().isEmpty());
-    QRect needed;
-    if (FFollowsView) {
-        needed = QRect(QPoint(0, 0), FHollant->CalcCorrectSizeWithMargins());
-        if (FScen != nullptr)
-            needed |= FScen->ControlToBitmapViewportRect(PlanLayerBlock / 4);
-    }
-    const QSize size = PlanLayerSize(needed, FYvLayer.Image.isNull() ? QSize(0, 0) : FYvLayer.Image.size(),
-                                     QSize(MaxBitmapWidth(), MaxBitmapHeight()));
-    if (FYvLayer.Image.isNull() || size != FScenSize) {
+    const QSize plan(MaxBitmapWidth(), MaxBitmapHeight());
+    const QRect place = FFollowsView && FScen != nullptr
+                            ? PlanViewPlace(FScen->ControlToBitmapViewportRect(0), FYvLayer.PlanRect(), plan)
+                            : PlanContentPlace(QRect(), plan);
+    if (FYvLayer.PlanRect() != place) {
         const bool isNew = FYvLayer.Image.isNull();
-        FYvLayer.Resize(size);
-        // A resized layer lost its picture.
+        FYvLayer.Place(place);
+        // A placed layer lost its picture.
         FFloorIndex = -1;
         if (isNew) {
             FYvLayer.Visible = true;
@@ -60,7 +56,6 @@ void TYvPainter::PrepareYvScene()
     } else if (FScen != nullptr && !FScen->Layers().Contains(&FYvLayer)) {
         FScen->Layers().Add(&FYvLayer);
     }
-    FScenSize = size;
 }
 
 void TYvPainter::DrawYv(const QRect &AViewRect, bool AIsFull)
@@ -68,11 +63,12 @@ void TYvPainter::DrawYv(const QRect &AViewRect, bool AIsFull)
     if (FHollant == nullptr)
         return;
     const int floor = FHollant->ActiveFloor();
-    if (AIsFull && floor == FFloorIndex)
+    if (AIsFull && floor == FFloorIndex &&
+        (FScen == nullptr || LayerHolds(FScen->ControlToBitmapViewportRect(0))))
         return;
     PrepareYvScene();
-    const QRect rect = AIsFull ? FYvLayer.Image.rect() : AViewRect;
-    FHollant->Draw(FYvLayer.Image, floor, false, rect);
+    const QRect area = FYvLayer.PlanRect();
+    FHollant->Draw(FYvLayer.Image, floor, false, AIsFull ? area : AViewRect, area.topLeft());
     FFloorIndex = AIsFull ? floor : -1;
     if (FScen != nullptr)
         FScen->LayersChanged();
@@ -80,11 +76,10 @@ void TYvPainter::DrawYv(const QRect &AViewRect, bool AIsFull)
 
 bool TYvPainter::LayerHolds(const QRect &AVisible) const
 {
-    if (FYvLayer.Image.isNull())
+    if (FYvLayer.Image.isNull() || !FFollowsView)
         return true;
-    const QSize size = FYvLayer.Image.size();
-    return PlanLayerSize(FFollowsView ? AVisible : QRect(), size,
-                         QSize(MaxBitmapWidth(), MaxBitmapHeight())) == size;
+    const QRect place = FYvLayer.PlanRect();
+    return PlanViewPlace(AVisible, place, QSize(MaxBitmapWidth(), MaxBitmapHeight())) == place;
 }
 
 void TYvPainter::ClearLayers()
@@ -93,7 +88,6 @@ void TYvPainter::ClearLayers()
         FScen->Layers().Remove(&FYvLayer);
     FYvLayer.Free();
     FFloorIndex = -1;
-    FScenSize = QSize(0, 0);
 }
 
 void TYvPainter::SetLayerVisible(bool AValue)

@@ -29,10 +29,11 @@ public:
     // nullptr until prepared.
     TPlanLayer *YvLayer() { return FYvLayer.Image.isNull() ? nullptr : &FYvLayer; }
 
-    // The layer, holding the network and what the view shows; in front when it is new.
+    // The layer, holding what the view shows (one block while the network is empty); in front
+    // when it is new.
     void PrepareYvScene() override;
-    // False when the plan rectangle AVisible reaches past the layer: it is to grow and be drawn
-    // again. True while there is none.
+    // False when the layer is to be placed anew and drawn again for a view showing the plan
+    // rectangle AVisible (see PlanViewPlace). True while there is none.
     bool LayerHolds(const QRect &AVisible) const;
     bool LayerVisible() const override { return FYvLayer.Visible; }
     void SetLayerVisible(bool AValue) override;
@@ -46,7 +47,6 @@ public:
 
 private:
     int FFloorIndex = -1;
-    QSize FScenSize{0, 0};
     // The layer holds the part of the plan in view (false: an empty network).
     bool FFollowsView = false;
     IPlanScene *FScen = nullptr; // not owned

@@ -24,18 +24,41 @@ public:
     // A transparent image placed at the plan's origin (premultiplied: the fastest format to draw
     // on and to blend).
     void Resize(const QSize &ASize);
+    // A transparent image covering the plan rectangle APlace pixel for pixel.
+    void Place(const QRect &APlace);
+    // The plan rectangle the picture covers pixel for pixel (Place); empty without a picture.
+    QRect PlanRect() const
+    {
+        return Image.isNull() ? QRect() : QRect(Location.topLeft().toPoint(), Image.size());
+    }
     bool IsEmpty() const { return Image.isNull() || Location.isEmpty(); }
     // Forgets the picture and gives its memory back.
     void Free();
 };
 
-// The painters' own layers are anchored at the plan's origin and reach only as far as the plan is
-// drawn and seen (a 4000 x 4000 plan bitmap in ARGB would take 64 MB a layer): they grow in
-// blocks, so that scrolling a little asks for no redraw, and never beyond the plan bitmap.
+// The painters' own layers hold only what they draw and what is seen, never the plan bitmap as a
+// whole (a 4000 x 4000 plan in ARGB takes 64 MB a layer, and a file may ask for 65535 x 65535):
+// - the fire plan, when the background colour leaves the canvas transparent, holds its content:
+//   whole blocks from the plan's origin to the content's far edges, whatever is seen
+//   (PlanContentPlace), so that scrolling over the plan draws nothing again;
+// - a layer that shows something all over the view (a background colour with an alpha of its own,
+//   the construction layer, the network with its rubber lines and frames) holds the view with a
+//   margin, in whole blocks (PlanViewPlace): it moves with the view, and shrinks when the view
+//   does, drawn again each time.
+// Scrolling a little therefore asks for no redraw, and scrolling far holds no more than the view.
 constexpr int PlanLayerBlock = 512;
-// The size of a layer that holds ANeeded (plan coordinates, seen or drawn) and all that a layer of
-// ACurrent held, within a plan bitmap of APlan; at least one block (or the plan) in each direction.
-QSize PlanLayerSize(const QRect &ANeeded, const QSize &ACurrent, const QSize &APlan);
+// What a layer holds beyond what it has to: the view's margin, and room for the text of names
+// reaching past the outlines of the content.
+constexpr int PlanLayerMargin = PlanLayerBlock / 4;
+// The place of a layer anchored at the plan's origin that holds AContent (plan coordinates) and
+// PlanLayerMargin beyond its far edges, within a plan bitmap of APlan; at least one block (or the
+// plan) in each direction.
+QRect PlanContentPlace(const QRect &AContent, const QSize &APlan);
+// The place of a layer holding AVisible (plan coordinates, what the view shows) within a plan
+// bitmap of APlan: ACurrent while it holds the part of AVisible on the plan and is no more than a
+// block larger each way than a fresh place, else whole blocks around AVisible widened by
+// PlanLayerMargin.
+QRect PlanViewPlace(const QRect &AVisible, const QRect &ACurrent, const QSize &APlan);
 
 // Back-to-front order of the layers of one view; owns nothing.
 class TPlanLayerList {

@@ -285,7 +285,9 @@ TEST_F(DraftPainter, MissingOrUnreadablePicturesLeaveTheFloorWhiteAndAreReported
         }
     }
     ASSERT_EQ(Errors.size(), 1) << Errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(Errors[0].contains(QStringLiteral("bad.png")));
+    EXPECT_EQ(
+        Errors[0],
+        QStringLiteral("Не удалось прочитать подложку этажа \"bad.png\": формат изображения не распознан"));
     EXPECT_TRUE(painter.LayoutImg().isNull());
 }
 

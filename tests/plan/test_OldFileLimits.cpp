@@ -5,12 +5,14 @@
 #include "PipeLineTestUtils.h"
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
+#include "common/DeepPicture.h"
 #include "common/TestHelpers.h"
 #include "plan/u_BackImageList.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -216,7 +218,7 @@ TEST(PictureFileLimits, PicturesThatCannotBeShownAreRefusedWithTheReason)
         {"no picture, over any picture's size",
          SparseFile(dir, QStringLiteral("huge.png"), QByteArray(), MaxPictureFileBytes + 1),
          QStringLiteral("файл размером 130 МБ больше допустимых 129 МБ")},
-        {"no picture", text, QStringLiteral("формат изображения не распознан или файл повреждён")},
+        {"no picture", text, QStringLiteral("формат изображения не распознан")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -237,6 +239,48 @@ TEST(PictureFileLimits, PicturesThatCannotBeShownAreRefusedWithTheReason)
         ASSERT_TRUE(LoadBackImage(name, image));
         EXPECT_EQ(image.pixel(2, 1), qRgba(10, 20, 30, 255));
     }
+}
+
+// A picture of 16 bits a channel within the point limit (17.6 million points, 8 bytes each as Qt
+// decodes it: past Qt's own allocation limit of 128 MB) is read and kept in 8 bits; a file that
+// is a picture of a known format but whose points cannot be read is said to be damaged.
+TEST(PictureFileLimits, ASixteenBitPictureWithinTheLimitIsReadInEightBits)
+{
+    QTemporaryDir dir;
+    const QRgba64 fill = QRgba64::fromRgba64(0x1234, 0x5678, 0x9ABC, 0xFFFF);
+    const QRgba64 last = QRgba64::fromRgba64(0xFFFF, 0x8000, 0x0101, 0x8080);
+    const QString deep = dir.filePath(QStringLiteral("scan16.png"));
+    WriteTestFile(deep, SixteenBitPng(QSize(4200, 4200), fill, last));
+    ASSERT_EQ(QImageReader(deep).imageFormat(), QImage::Format_RGBA64);
+
+    EXPECT_EQ(BackImageRefusal(deep), QString());
+    QImage image;
+    QString reason;
+    ASSERT_TRUE(LoadBackImage(deep, image, &reason)) << reason.toStdString();
+    EXPECT_EQ(image.size(), QSize(4200, 4200));
+    EXPECT_EQ(image.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(image.pixel(0, 0), fill.toArgb32());
+    EXPECT_EQ(image.pixel(4199, 4199), last.toArgb32());
+    image = QImage();
+
+    // The points of a known format that cannot be read: a changed byte inside the picture data.
+    QImage small(3, 2, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(small.save(&buffer, "PNG"));
+    const qsizetype data = png.indexOf("IDAT");
+    ASSERT_GT(data, 0);
+    png[data + 6] = char(png[data + 6] ^ 0x5A);
+    const QString damaged = dir.filePath(QStringLiteral("damaged.png"));
+    WriteTestFile(damaged, png);
+    EXPECT_EQ(BackImageRefusal(damaged), QString()); // nothing wrong before the points
+    QImage kept(1, 1, QImage::Format_ARGB32);
+    kept.fill(Qt::blue);
+    EXPECT_FALSE(LoadBackImage(damaged, kept, &reason));
+    EXPECT_EQ(reason, QStringLiteral("файл изображения повреждён: его точки не удалось прочитать"));
+    EXPECT_EQ(kept.pixel(0, 0), QColor(Qt::blue).rgba());
 }
 
 } // namespace old_file_limits_test

@@ -168,8 +168,8 @@ TEST(TXqPainter, DrawUsesTheLayersOfTheView)
     f.Painter.SetVisible(true);
     f.Painter.Draw();
     ASSERT_NE(f.Painter.LayerMain(), nullptr);
-    // The view (1000 x 800 at the origin, with a quarter block around) in whole blocks.
-    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(1536, 1024));
+    // The plan's content with a quarter block beyond it, in whole blocks from the origin.
+    EXPECT_EQ(f.Painter.LayerMain()->PlanRect(), QRect(0, 0, 512, 512));
     EXPECT_TRUE(scene.LayerList.Contains(f.Painter.LayerMain()));
     // No object is being built: no construction layer.
     EXPECT_EQ(f.Painter.LayerNewObj(), nullptr);
@@ -183,31 +183,49 @@ TEST(TXqPainter, DrawUsesTheLayersOfTheView)
     EXPECT_EQ(scene.LayerList.Count(), 0);
 }
 
-TEST(PlanLayerSize, WholeBlocksUpToWhatIsNeededWithinThePlan)
+TEST(PlanLayerPlace, ContentFromTheOriginAndTheViewInWholeBlocksWithinThePlan)
 {
     const QSize plan(4000, 3000);
-    struct TCase {
-        QRect Needed;
-        QSize Current;
-        QSize Expected;
+    struct TContentCase {
+        QRect Content;
+        QRect Expected;
     };
-    const TCase cases[] = {
-        {QRect(), QSize(0, 0), QSize(512, 512)},                             // nothing seen: one block
-        {QRect(-300, -200, 100, 100), QSize(0, 0), QSize(512, 512)},         // left of and above the plan
-        {QRect(0, 0, 512, 513), QSize(0, 0), QSize(512, 1024)},              // one pixel into the next block
-        {QRect(100, 100, 900, 10), QSize(0, 0), QSize(1024, 512)},           // the end counts, not the width
-        {QRect(0, 0, 600, 600), QSize(2048, 1536), QSize(2048, 1536)},       // never smaller than it was
-        {QRect(3500, 2900, 1000, 1000), QSize(512, 512), QSize(4000, 3000)}, // cut at the plan's edge
-        {QRect(0, 0, 10, 10), QSize(4096, 4096), QSize(4000, 3000)},         // a plan grown smaller
+    const TContentCase contents[] = {
+        {QRect(), QRect(0, 0, 512, 512)},                         // nothing drawn: one block
+        {QRect(100, 100, 200, 100), QRect(0, 0, 512, 512)},       // the margin beyond it fits
+        {QRect(0, 0, 384, 385), QRect(0, 0, 512, 1024)},          // one pixel into the next block
+        {QRect(2100, 300, 100, 100), QRect(0, 0, 2560, 1024)},    // from the origin, not the content
+        {QRect(3500, 2900, 1000, 1000), QRect(0, 0, 4000, 3000)}, // cut at the plan's edge
     };
-    for (const TCase &c : cases)
-        EXPECT_EQ(PlanLayerSize(c.Needed, c.Current, plan), c.Expected)
-            << c.Needed.x() << ',' << c.Needed.y();
+    for (const TContentCase &c : contents)
+        EXPECT_EQ(PlanContentPlace(c.Content, plan), c.Expected) << c.Content.x() << ',' << c.Content.y();
     // A plan smaller than a block.
-    EXPECT_EQ(PlanLayerSize(QRect(0, 0, 50, 50), QSize(0, 0), QSize(300, 200)), QSize(300, 200));
+    EXPECT_EQ(PlanContentPlace(QRect(0, 0, 50, 50), QSize(300, 200)), QRect(0, 0, 300, 200));
+
+    struct TViewCase {
+        const char *What;
+        QRect Visible;
+        QRect Current;
+        QRect Expected;
+    };
+    const TViewCase views[] = {
+        {"fresh, at the origin", QRect(0, 0, 1000, 800), QRect(), QRect(0, 0, 1536, 1024)},
+        {"fresh, at the far corner", QRect(3000, 2500, 1000, 800), QRect(), QRect(2560, 2048, 1440, 952)},
+        {"a little scroll keeps it", QRect(100, 100, 1000, 800), QRect(0, 0, 1536, 1024),
+         QRect(0, 0, 1536, 1024)},
+        {"past it: placed anew around the view", QRect(1000, 0, 1000, 800), QRect(0, 0, 1536, 1024),
+         QRect(512, 0, 2048, 1024)},
+        {"far larger than the view: shrunk", QRect(0, 0, 1000, 800), QRect(0, 0, 4000, 3000),
+         QRect(0, 0, 1536, 1024)},
+        {"the view off the plan to the left", QRect(-2000, -2000, 1000, 800), QRect(), QRect(0, 0, 512, 512)},
+        {"the view off the plan to the right", QRect(5000, 4000, 1000, 800), QRect(),
+         QRect(3584, 2560, 416, 440)},
+    };
+    for (const TViewCase &c : views)
+        EXPECT_EQ(PlanViewPlace(c.Visible, c.Current, plan), c.Expected) << c.What;
 }
 
-TEST(TXqPainter, LayersGrowWithTheViewAndThePlanAndKeepThePicture)
+TEST(TXqPainter, LayersHoldTheContentAndFollowTheViewOnlyWhereTheyMust)
 {
     TFakePlanScene scene; // outlives the painter
     TXqPainterFixture f;
@@ -220,41 +238,48 @@ TEST(TXqPainter, LayersGrowWithTheViewAndThePlanAndKeepThePicture)
     f.Painter.Draw();
     EXPECT_EQ(f.Painter.LayerNewObj(), nullptr);
     ASSERT_NE(f.Painter.LayerMain(), nullptr);
-    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(2560, 1024));
+    EXPECT_EQ(f.Painter.LayerMain()->PlanRect(), QRect(0, 0, 2560, 1024));
     EXPECT_GT(AlphaAt(f.Painter.LayerMain()->Image, 2150, 350), 0);
-    EXPECT_TRUE(f.Painter.LayersHold(QRect(1500, 0, 1000, 800)));
 
-    // The view moves past the layers: they grow, and the plan is drawn again even while the scale
-    // is being set (the construction layer, made for it, darkens the whole view).
+    // The view far into the empty canvas: the plan's layer stays as it is, whatever is seen.
     scene.View = QRect(3000, 2500, 1000, 800);
-    EXPECT_FALSE(f.Painter.LayersHold(scene.View));
+    EXPECT_TRUE(f.Painter.LayersHold(scene.View));
+    // The construction layer, made for setting the scale, darkens the view alone, placed on it
+    // in plan coordinates.
     f.Plan->SetState(stSetScale);
     f.Painter.Draw();
     ASSERT_NE(f.Painter.LayerNewObj(), nullptr);
     EXPECT_TRUE(f.Painter.LayerNewObj()->Visible);
-    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(4000, 3584));
-    EXPECT_EQ(f.Painter.LayerNewObj()->Image.size(), QSize(4000, 3584));
+    EXPECT_EQ(f.Painter.LayerMain()->PlanRect(), QRect(0, 0, 2560, 1024));
+    EXPECT_EQ(f.Painter.LayerNewObj()->PlanRect(), QRect(2560, 2048, 1440, 1536));
+    EXPECT_EQ(f.Painter.LayerNewObj()->Location, QRectF(2560, 2048, 1440, 1536));
+    EXPECT_GT(AlphaAt(f.Painter.LayerNewObj()->Image, 3900 - 2560, 3500 - 2048), 0);
+    // Back at the start, the construction layer moves with the view and is no larger.
+    scene.View = QRect(0, 0, 1000, 800);
+    EXPECT_FALSE(f.Painter.LayersHold(scene.View));
+    f.Painter.Draw();
+    EXPECT_EQ(f.Painter.LayerNewObj()->PlanRect(), QRect(0, 0, 1536, 1024));
     EXPECT_TRUE(f.Painter.LayersHold(scene.View));
-    EXPECT_GT(AlphaAt(f.Painter.LayerMain()->Image, 150, 150), 0);
-    EXPECT_GT(AlphaAt(f.Painter.LayerMain()->Image, 2150, 350), 0);
-    EXPECT_GT(AlphaAt(f.Painter.LayerNewObj()->Image, 3900, 3500), 0);
+    // Nothing built any more: the construction layer gives its memory back.
     f.Plan->SetState(stDraw);
+    f.Painter.Draw();
+    EXPECT_EQ(f.Painter.LayerNewObj(), nullptr);
+    EXPECT_EQ(scene.LayerList.Count(), 1);
 
     // Freed when no plan is shown, and made anew by the next drawing.
     f.Painter.FreePlanLayers();
     EXPECT_EQ(f.Painter.LayerMain(), nullptr);
     EXPECT_EQ(f.Painter.LayerNewObj(), nullptr);
     EXPECT_EQ(scene.LayerList.Count(), 0);
-    scene.View = QRect(0, 0, 1000, 800);
     f.Painter.Draw();
     ASSERT_NE(f.Painter.LayerMain(), nullptr);
-    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(2560, 1024));
+    EXPECT_EQ(f.Painter.LayerMain()->PlanRect(), QRect(0, 0, 2560, 1024));
     EXPECT_GT(AlphaAt(f.Painter.LayerMain()->Image, 150, 150), 0);
     EXPECT_TRUE(scene.LayerList.Contains(f.Painter.LayerMain()));
     f.Painter.StoreScen(nullptr);
 }
 
-TEST(TXqPainter, AnEmptyPlanTakesOneBlockWhereverTheViewIs)
+TEST(TXqPainter, AnOpaqueBackgroundColourMakesThePlanLayerFollowTheView)
 {
     TFakePlanScene scene; // outlives the painter
     TXqPainterFixture f;
@@ -264,25 +289,24 @@ TEST(TXqPainter, AnEmptyPlanTakesOneBlockWhereverTheViewIs)
     scene.View = QRect(1700, 1750, 650, 500);
     f.Painter.Draw();
     ASSERT_NE(f.Painter.LayerMain(), nullptr);
-    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(512, 512));
+    EXPECT_EQ(f.Painter.LayerMain()->PlanRect(), QRect(0, 0, 512, 512));
     EXPECT_EQ(f.Painter.LayerNewObj(), nullptr);
     EXPECT_TRUE(f.Painter.LayersHold(QRect(3000, 3000, 900, 900)));
 
     // A background colour with an alpha of its own covers the view, so the layer follows it.
     f.Settings.State->SetBkgColor(int(0x80FFFFFFu));
     EXPECT_TRUE(f.Painter.LayersHold(scene.View)); // not known before the next drawing
+    f.AddRoom("A", RectOutline(1800, 1800, 200, 100));
     f.Painter.Draw();
-    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(2560, 2560));
-    EXPECT_EQ(AlphaAt(f.Painter.LayerMain()->Image, 2000, 2000), 0x80);
-    EXPECT_FALSE(f.Painter.LayersHold(QRect(3000, 3000, 900, 900)));
-    f.Settings.State->SetBkgColor(0xFFFFFF);
-
-    // The first room makes the layer hold the view.
-    f.AddRoom("A", RectOutline(100, 100, 200, 100));
+    EXPECT_EQ(f.Painter.LayerMain()->PlanRect(), QRect(1536, 1536, 1024, 1024));
+    EXPECT_EQ(AlphaAt(f.Painter.LayerMain()->Image, 2300 - 1536, 2200 - 1536), 0x80);
+    // The room in plan coordinates, its fill over the background.
+    EXPECT_GT(AlphaAt(f.Painter.LayerMain()->Image, 1900 - 1536, 1850 - 1536), 0x80);
+    // Scrolled far away, the layer moves rather than grows.
+    EXPECT_FALSE(f.Painter.LayersHold(QRect(3000, 3000, 650, 500)));
+    scene.View = QRect(3000, 3000, 650, 500);
     f.Painter.Draw();
-    EXPECT_EQ(f.Painter.LayerMain()->Image.size(), QSize(2560, 2560));
-    EXPECT_GT(AlphaAt(f.Painter.LayerMain()->Image, 150, 150), 0);
-    EXPECT_FALSE(f.Painter.LayersHold(QRect(3000, 3000, 900, 900)));
+    EXPECT_EQ(f.Painter.LayerMain()->PlanRect(), QRect(2560, 2560, 1440, 1440));
     f.Painter.StoreScen(nullptr);
 }
 

@@ -5,11 +5,13 @@
 #include "base/u_Floors.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
+#include "plan/u_YV_Hollant.h"
 #include "project/uXqPainter.h"
 #include "project/u_UnionModel.h"
 #include "project/ui/u_ModelViewer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +19,9 @@
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -182,4 +187,70 @@ TEST(TModelViewer, InitStateFitsTheActiveFloorAndShowsThePlan)
     f.Viewer->Viewport().SetScale(1.0f);
     f.Viewer->MakeVisible(QRect(100, 100, 50, 50));
     EXPECT_TRUE(f.Viewer->ControlToBitmapViewportRect(-10).contains(QRect(100, 100, 50, 50)));
+}
+
+// What the view holds for a scroll: the plan's picture of its content, and the network's picture
+// of the view alone. Scrolled through the scroll bars to the far corner of the empty canvas, the
+// view holds no more than at the start plus one view's worth, and back at the start exactly what
+// it held there.
+TEST(TModelViewer, ScrollingFarHoldsNoMoreThanTheViewAndGivesItBack)
+{
+    TViewerFixture f;
+    f.AddRoom(QRect(100, 100, 300, 200));
+    THollant *net = f.Model->Hollant();
+    net->MouseXY = QPoint(150, 150);
+    net->AddNode(ntEnter);
+    ASSERT_GT(net->GetNodeSize(), 0);
+    f.Viewer->SetZoom(1.0);
+    f.Viewer->MakeVisible(QRect(0, 0, 10, 10));
+    f.Model->SetActiveFloor(0);
+    const auto held = [&] {
+        qint64 bytes = 0;
+        QList<QRect> places;
+        for (int i = 0; i < f.Viewer->Layers().Count(); ++i) {
+            const TPlanLayer *layer = f.Viewer->Layers().Item(i);
+            bytes += layer->Image.sizeInBytes();
+            places << layer->PlanRect();
+        }
+        std::sort(places.begin(), places.end(), [](const QRect &A, const QRect &B) {
+            return std::pair(A.x(), A.y()) < std::pair(B.x(), B.y());
+        });
+        return std::pair(bytes, places);
+    };
+    const auto [startBytes, startPlaces] = held();
+    ASSERT_GT(startBytes, 0);
+    const TPlanLayer *main = f.Viewer->XqPainterObj()->LayerMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_GT(main->Image.pixelColor(200, 200).alpha(), 0);
+
+    QScrollBar *h = f.Viewer->horizontalScrollBar();
+    QScrollBar *v = f.Viewer->verticalScrollBar();
+    // A page at a time, each drawn by the variant's deferred drawing as the window would.
+    const auto scrollTo = [&](int AX, int AY) {
+        while (h->value() != AX || v->value() != AY) {
+            h->setValue(h->value() + std::clamp(AX - h->value(), -h->pageStep(), h->pageStep()));
+            v->setValue(v->value() + std::clamp(AY - v->value(), -v->pageStep(), v->pageStep()));
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < 40)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    };
+    scrollTo(h->maximum(), v->maximum());
+    const QRect view = f.Viewer->ControlToBitmapViewportRect(0);
+    ASSERT_FALSE(view.intersects(QRect(0, 0, 1536, 1024)));
+    const auto [farBytes, farPlaces] = held();
+    // A layer that moves with the view lies around it; the plan's layer is where it was.
+    const QRect around = view.adjusted(-PlanLayerBlock - PlanLayerMargin, -PlanLayerBlock - PlanLayerMargin,
+                                       PlanLayerBlock + PlanLayerMargin, PlanLayerBlock + PlanLayerMargin);
+    for (const QRect &place : farPlaces)
+        EXPECT_TRUE(place == main->PlanRect() || around.contains(place))
+            << place.x() << ',' << place.y() << ' ' << place.width() << 'x' << place.height();
+    EXPECT_LE(farBytes, startBytes + qint64(around.width()) * around.height() * 4);
+
+    scrollTo(0, 0);
+    const auto [backBytes, backPlaces] = held();
+    EXPECT_EQ(backBytes, startBytes);
+    EXPECT_EQ(backPlaces, startPlaces);
+    EXPECT_GT(main->Image.pixelColor(200, 200).alpha(), 0);
 }

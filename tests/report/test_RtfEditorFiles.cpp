@@ -1,5 +1,6 @@
 // The text editor's file commands with the save question, pictures, printing, dropped files and
 // bullets; every dialog goes through the editor's hooks.
+#include "common/DeepPicture.h"
 #include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
 #include "report/PngChunks.h"
@@ -236,7 +237,28 @@ TEST(RtfEditorFiles, PicturesAreSavedAsPngData)
     EXPECT_FALSE(ed.InsertPictureFile(notPicture));
     EXPECT_EQ(hooks.Messages,
               QStringList{QStringLiteral("Не удалось вставить рисунок из файла \"note.png\": формат "
-                                         "изображения не распознан или файл повреждён")});
+                                         "изображения не распознан")});
+}
+
+// A scan of 16 bits a channel, 17.6 million points (past Qt's own 128 MB allocation limit as it
+// decodes them), within the picture limit: inserted, and kept in 8 bits.
+TEST(RtfEditorFiles, ASixteenBitPictureWithinTheLimitIsInserted)
+{
+    QTemporaryDir dir;
+    RtfFilesHooks hooks;
+    TCustomRtfEditor ed;
+    ed.LoadFromString("{\\rtf1\\ansi\\pard Plan\\par}");
+    const QRgba64 fill = QRgba64::fromRgba64(0x1234, 0x5678, 0x9ABC, 0xFFFF);
+    hooks.Name = dir.filePath(QStringLiteral("scan16.png"));
+    RtfFilesWrite(hooks.Name, SixteenBitPng(QSize(4200, 4200), fill, fill));
+    ASSERT_TRUE(ed.InsertPicture());
+    EXPECT_TRUE(hooks.Messages.isEmpty()) << hooks.Messages.join(QLatin1Char('\n')).toStdString();
+    const std::vector<TPicture> pics = RtfFilesPictures(ed.SaveToString());
+    ASSERT_EQ(pics.size(), 1u);
+    const QImage saved = QImage::fromData(pics[0].Data, "PNG");
+    EXPECT_EQ(saved.size(), QSize(4200, 4200));
+    EXPECT_EQ(saved.depth(), 32);
+    EXPECT_EQ(saved.pixel(2100, 2100) | 0xFF000000u, fill.toArgb32());
 }
 
 TEST(RtfEditorFiles, APhotoIsTurnedAsItsOrientationTagSays)

@@ -454,7 +454,7 @@ TEST_F(WordReportTest, AttachmentsThatAreNoPictureOrTooLargeAreRefusedWithTheRea
             AType.clear();
         }
     });
-    const QString noPicture = QStringLiteral("формат изображения не распознан или файл повреждён");
+    const QString noPicture = QStringLiteral("формат изображения не распознан");
     const struct {
         const char *Name;
         QByteArray Bytes;
@@ -468,7 +468,7 @@ TEST_F(WordReportTest, AttachmentsThatAreNoPictureOrTooLargeAreRefusedWithTheRea
         {"badheader.png",
          EditPng(
              png, [](QByteArray &, QByteArray &) {}, "IHDR"),
-         0, noPicture},
+         0, QStringLiteral("файл изображения повреждён: его точки не удалось прочитать")},
         {"text.wmf", "this is no metafile", 0, QStringLiteral("файл не является рисунком")},
         {"huge.png", png, MaxPictureFileBytes + 1,
          QStringLiteral("файл размером 130 МБ больше допустимых 129 МБ")},

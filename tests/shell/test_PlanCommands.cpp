@@ -8,8 +8,10 @@
 #include "base/u_Floors.h"
 #include "base/u_Version.h"
 #include "base/ui/USetScale.h"
+#include "common/DeepPicture.h"
 #include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
+#include "common/TestHelpers.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_XqClasses.h"
@@ -251,6 +253,41 @@ TEST_F(TPlanCommands, ARefusedChangeQuestionChangesNothing)
     Run("acFloorInCalcDisable");
     EXPECT_NE(Plan().GetInCalcFloor(Model().ActiveFloor(), 1), floorInCalc);
     EXPECT_EQ(UndoPos(), before + 1);
+}
+
+// The underlay command takes a scan of 16 bits a channel within the picture limit (17.6 million
+// points, past Qt's own allocation limit as it decodes them), and refuses a file of no picture
+// format saying so; the floor keeps what it had.
+TEST_F(TPlanCommands, AnUnderlayOfSixteenBitsIsTakenAndNoPictureRefusedWithItsReason)
+{
+    const int floor = Model().ActiveFloor();
+    const QString text = base.filePath(QStringLiteral("notes.png"));
+    WriteTestFile(text, "no picture in here");
+    const QString scan = base.filePath(QStringLiteral("scan16.png"));
+    const QRgba64 fill = QRgba64::fromRgba64(0x1234, 0x5678, 0x9ABC, 0xFFFF);
+    WriteTestFile(scan, SixteenBitPng(QSize(4200, 4200), fill, fill));
+    QString answer;
+    dialogs.Prompts.Files = [&](const TRecordingPrompts::TPrompt &) {
+        ++pictureDialogs;
+        return QStringList{answer};
+    };
+
+    answer = text;
+    Run("act_Shem_BackImageAdd");
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Ошибка: Не удалось загрузить изображение из файла %1\n"
+                                                   "формат изображения не распознан")
+                                        .arg(QDir::toNativeSeparators(text))});
+    EXPECT_TRUE(Model().BackImages()->GetImageFileName(floor).isEmpty());
+
+    messages.clear();
+    answer = scan;
+    Run("act_Shem_BackImageAdd");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(pictureDialogs, 2);
+    const std::unique_ptr<QImage> picture = Model().BackImages()->GetImage(floor);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->size(), QSize(4200, 4200));
+    EXPECT_EQ(picture->pixel(2100, 2100), fill.toArgb32());
 }
 
 TEST_F(TPlanCommands, InAScenarioThePictureIsRemovedButNotChanged)

@@ -4,13 +4,13 @@
 
 #include "base/misc.h"
 #include "draft/u_DraftLayers.h"
+#include "plan/u_BackImageList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -348,14 +348,16 @@ bool TDraftModelPainter::DrawLayout(QImage *AImage, int AFloorIndex)
 
 bool TDraftModelPainter::LoadLayoutImage(const QString &AFileName)
 {
-    QImageReader reader(AFileName);
-    QImage image = reader.read();
-    if (image.isNull()) {
+    // The program's one picture reader: the file's and the picture's sizes checked before the
+    // points are decoded, any depth read.
+    QImage image;
+    QString reason;
+    if (!LoadBackImage(AFileName, image, &reason)) {
         // Reported once per file; the floor is then drawn without its picture.
         if (!FBadLayouts.contains(AFileName)) {
             FBadLayouts.insert(AFileName);
             const QString text = QStringLiteral("Не удалось прочитать подложку этажа \"%1\": %2")
-                                     .arg(QFileInfo(AFileName).fileName(), reader.errorString());
+                                     .arg(QFileInfo(AFileName).fileName(), reason);
             UserPrompts().Message(nullptr, TPromptIcon::Warning, QStringLiteral("Черновик"), text);
         }
         return false;

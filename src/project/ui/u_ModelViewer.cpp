@@ -185,8 +185,9 @@ void TModelViewer::UpdateImage()
     if (FUpdateCount > 0)
         return;
     if (FFireModel != nullptr) {
-        // A view reaching past the plan layers has them grown and drawn whole.
-        const QRect seen = ControlToBitmapViewportRect(2);
+        // A view the plan layers no longer suit (past them, or much smaller) has them placed anew
+        // and drawn whole; the painters place them for the same rectangle.
+        const QRect seen = ControlToBitmapViewportRect(0);
         FFireModel->Draw(false, true, !FXqPainter->LayersHold(seen) || !FYvPainter->LayerHolds(seen), true);
     }
     if (FDraftPainter != nullptr && FDraftPainter->Visible()) {
