@@ -375,11 +375,12 @@ bool TYVReport::ResultTableDetail(QString &ARtf)
     const TRtfColumnFit fit =
         MendRtfColumns(RtfCellWidths(7, {}, 9000), RtfCellFragments(segmentHeader), columns, 20);
     const QString size = QStringLiteral("\\fs%1").arg(fit.HalfPoints);
-    const QString segmentRowHead = RtfTableRowOfWidths(fit.Widths, 30, false, fit.Gap);
-    const QString segmentRow = RtfTableRowOfWidths(fit.Widths, 10, false, fit.Gap);
+    const int left = YvTableLeft(fit.Gap, false);
+    const QString segmentRowHead = RtfTableRowOfWidths(fit.Widths, 30, false, fit.Gap, left);
+    const QString segmentRow = RtfTableRowOfWidths(fit.Widths, 10, false, fit.Gap, left);
     // The flow's total spans its table, however wide its columns became.
-    const QString totalRow =
-        RtfTableRowOfWidths({std::accumulate(fit.Widths.begin(), fit.Widths.end(), 0)}, 10, false, fit.Gap);
+    const QString totalRow = RtfTableRowOfWidths({std::accumulate(fit.Widths.begin(), fit.Widths.end(), 0)},
+                                                 10, false, fit.Gap, left);
 
     QString summary =
         QStringLiteral("{\\pard\\qc\\fs20\\b № потока\\cell Количество людей\\cell Средняя площадь "
