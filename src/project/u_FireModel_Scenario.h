@@ -177,6 +177,9 @@ public:
     TNotifyEvent OnModelListNeedUpdate;
     TSetFloorComboBox OnFloorListChange;
     TTreeViewNodeUpdate DoTreeViewNodeUpdate;
+    // Told the temporary archive of a save once it is complete, right before it takes the project
+    // file's place: the moment another copy saving the same project may come in between.
+    std::function<void(const QString &APackage)> OnPackageWritten;
     // The shell's property editor and before-change question, given to every variant.
     TModelObjectEditEvent OnModelObjectEdit() const { return FOnModelObjectEdit; }
     void SetOnModelObjectEdit(TModelObjectEditEvent Value);

@@ -27,6 +27,8 @@ void DrawRooms();
 void DoorAndWindow();
 // The first room's name typed as ARoom and its height as "3,5" in its properties.
 void TypeRoomProps(const QString &ARoom);
+// Answers a file dialog with AName as a user types it: its folder, then the file's own name.
+Acceptance::TAnswer FileName(const QString &AName);
 // "Сохранить как..." to AFile, "Новый", "Открыть" it again; the room ARoom is seen before and after.
 void SaveCloseReopen(const QString &AFile, const QString &ARoom);
 // "Добавить сценарий" from the tree's popup menu, named AScenario.
@@ -49,6 +51,8 @@ void TypeWorkingHours(Acceptance::TForm &ADialog, const QString &AFrom, const QS
 void TypeWorkingHours(QWidget *AWindow, const QString &AFrom, const QString &ATo);
 // The next modal window whose title or text contains AMatch gets AAnswer.
 void Answer(const QString &AMatch, Acceptance::TAnswer AAnswer);
+// Answers a file dialog as a user does: the folder typed and Enter, then the file's name and Enter.
+Acceptance::TAnswer FileName(const QString &AName);
 // A click on the visible tab captioned ATab, or whose caption contains AText.
 bool OpenTab(QWidget *AWindow, const QString &ATab);
 bool OpenTabWith(QWidget *AWindow, const QString &AText);
