@@ -283,6 +283,7 @@ bool TYVReport::ResultTableSimple(QString &ARtf)
     if (net == nullptr)
         return false;
     TYvTable table = YvSegmentTable();
+    table.GapLeftOfMargin = TablesForSummary;
     const int floors = FFireModel.FloorCount();
     std::vector<std::vector<int>> byFloor(static_cast<size_t>(std::max(floors, 0)));
     for (int a = 1; a <= net->GetAreaSize(); ++a) {
@@ -375,12 +376,11 @@ bool TYVReport::ResultTableDetail(QString &ARtf)
     const TRtfColumnFit fit =
         MendRtfColumns(RtfCellWidths(7, {}, 9000), RtfCellFragments(segmentHeader), columns, 20);
     const QString size = QStringLiteral("\\fs%1").arg(fit.HalfPoints);
-    const int left = YvTableLeft(fit.Gap, false);
-    const QString segmentRowHead = RtfTableRowOfWidths(fit.Widths, 30, false, fit.Gap, left);
-    const QString segmentRow = RtfTableRowOfWidths(fit.Widths, 10, false, fit.Gap, left);
+    const QString segmentRowHead = RtfTableRowOfWidths(fit.Widths, 30, false, fit.Gap);
+    const QString segmentRow = RtfTableRowOfWidths(fit.Widths, 10, false, fit.Gap);
     // The flow's total spans its table, however wide its columns became.
-    const QString totalRow = RtfTableRowOfWidths({std::accumulate(fit.Widths.begin(), fit.Widths.end(), 0)},
-                                                 10, false, fit.Gap, left);
+    const QString totalRow =
+        RtfTableRowOfWidths({std::accumulate(fit.Widths.begin(), fit.Widths.end(), 0)}, 10, false, fit.Gap);
 
     QString summary =
         QStringLiteral("{\\pard\\qc\\fs20\\b № потока\\cell Количество людей\\cell Средняя площадь "

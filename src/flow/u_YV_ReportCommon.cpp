@@ -288,7 +288,7 @@ QString YvTableRtf(const TYvTable &ATable, const std::function<void(QString &)> 
                 cells[size_t(c)] << row[c];
     const TRtfColumnFit fit = MendRtfColumns(RtfCellWidths(columns, {}, ATable.Width), header, cells, 20);
     const QString size = QStringLiteral("\\fs%1").arg(fit.HalfPoints);
-    const int left = YvTableLeft(fit.Gap, ATable.Centred);
+    const int left = ATable.GapLeftOfMargin ? YvTableLeft(fit.Gap, ATable.Centred) : 0;
     const QString headerRow =
         RtfTableRowOfWidths(fit.Widths, ATable.HeaderBorder, ATable.Centred, fit.Gap, left);
     const QString row = RtfTableRowOfWidths(fit.Widths, ATable.RowBorder, ATable.Centred, fit.Gap, left);

@@ -49,6 +49,9 @@ struct TYvTable {
     int RowBorder = 1;
     bool Centred = false;
     int Width = 9000; // twips
+    // Set at the left with cells that took narrow margins, the rows start left of the margin by
+    // them (YvTableLeft): for a table in the summary report.
+    bool GapLeftOfMargin = false;
 };
 // Where the rows of a fitted table start, in twips from the margin. A table set at the left whose
 // cells took narrow margins starts left of the margin by them: its first text stands at the margin
