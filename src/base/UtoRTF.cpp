@@ -206,13 +206,18 @@ QSize PngSize(const QByteArray &Png)
 
 // The picture data follows the control words as hexadecimal text. "\bin" would announce raw bytes,
 // and a reader that honours it (LibreOffice) refuses the whole document.
-QString PictHead(const QByteArray &Png, bool WithGoal)
+// AMaxWidth: 0 for no display size, -1 for the one of RtfPictureGoalSize, else the one of
+// RtfPictureSizeWithin.
+QString PictHead(const QByteArray &Png, int AMaxWidth)
 {
     const QSize size = PngSize(Png);
-    if (!WithGoal)
+    if (AMaxWidth == 0)
         return QStringLiteral("{\\pict\\pngblip\\picw%1\\pich%2 ").arg(size.width()).arg(size.height());
     int goalWidth = 0, goalHeight = 0;
-    RtfPictureGoalSize(size.width(), size.height(), goalWidth, goalHeight);
+    if (AMaxWidth < 0)
+        RtfPictureGoalSize(size.width(), size.height(), goalWidth, goalHeight);
+    else
+        RtfPictureSizeWithin(size.width(), size.height(), AMaxWidth, goalWidth, goalHeight);
     return QStringLiteral("{\\pict\\pngblip\\picw%1\\pich%2\\picwgoal%3\\pichgoal%4 ")
         .arg(size.width())
         .arg(size.height())
@@ -551,12 +556,26 @@ void RtfPictureGoalSize(int Width, int Height, int &GoalWidth, int &GoalHeight)
 
 QString PngToRtfPict(const QByteArray &Png, bool WithGoal)
 {
-    return PictHead(Png, WithGoal) + Hex(Png) + QLatin1Char('}');
+    return PictHead(Png, WithGoal ? -1 : 0) + Hex(Png) + QLatin1Char('}');
 }
 
 QString BitmapToRtfPict(const QImage &Bitmap, bool WithGoal)
 {
     return PngToRtfPict(ImageToPng(Bitmap), WithGoal);
+}
+
+void RtfPictureSizeWithin(int Width, int Height, int MaxWidth, int &GoalWidth, int &GoalHeight)
+{
+    constexpr double TwipsPerPixel = 15; // 1440 twips an inch at 96 pixels an inch
+    const double scale = Width > 0 ? std::min(TwipsPerPixel, double(std::max(MaxWidth, 1)) / Width) : 0;
+    GoalWidth = Width > 0 && Height > 0 ? int(std::floor(Width * scale)) : 0;
+    GoalHeight = Width > 0 && Height > 0 ? int(Round(Height * scale)) : 0;
+}
+
+QString BitmapToRtfPictWithin(const QImage &Bitmap, int MaxWidth)
+{
+    const QByteArray png = ImageToPng(Bitmap);
+    return PictHead(png, std::max(MaxWidth, 1)) + Hex(png) + QLatin1Char('}');
 }
 
 QString GraphicToRtfPict(const QImage &Graphic)
@@ -567,13 +586,13 @@ QString GraphicToRtfPict(const QImage &Graphic)
 void WriteGraphicToRtf(const QImage &Graphic, QByteArray &S)
 {
     const QByteArray png = ImageToPng(OnWhiteBitmap(Graphic));
-    S += PictHead(png, true).toLatin1() + png.toHex().toUpper() + '}';
+    S += PictHead(png, -1).toLatin1() + png.toHex().toUpper() + '}';
 }
 
 void WritePngParagraph(const QByteArray &Png, QByteArray &S)
 {
     S += "{\\pard\\qc";
-    S += PictHead(Png, true).toLatin1();
+    S += PictHead(Png, -1).toLatin1();
     AppendUpperHex(S, Png);
     S += "}\\par}";
 }

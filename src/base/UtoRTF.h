@@ -76,12 +76,19 @@ QString RtfCellDef(int Border, int RightEdge);
 // The display size in twips of a picture of Width x Height pixels: as large as fits 8500 x 13000
 // twips with its proportions kept.
 void RtfPictureGoalSize(int Width, int Height, int &GoalWidth, int &GoalHeight);
+// The width of that box: the widest a report picture is shown.
+constexpr int RtfPictureMaxWidth = 8500;
+// The display size of a picture shown at its own size (96 pixels an inch, as a word processor shows
+// one given none), made smaller with its proportions kept where it is wider than MaxWidth twips.
+void RtfPictureSizeWithin(int Width, int Height, int MaxWidth, int &GoalWidth, int &GoalHeight);
 // The picture as a PNG file (the pixels read back are the picture's); raises EQvError when it
 // cannot be written.
 QByteArray ImageToPng(const QImage &Image);
 // Png holds the bytes of a PNG file; raises EQvError when they are no picture.
 QString PngToRtfPict(const QByteArray &Png, bool WithGoal);
 QString BitmapToRtfPict(const QImage &Bitmap, bool WithGoal);
+// With the display size of RtfPictureSizeWithin.
+QString BitmapToRtfPictWithin(const QImage &Bitmap, int MaxWidth);
 // The picture drawn onto a white bitmap of its size, with display size.
 QString GraphicToRtfPict(const QImage &Graphic);
 void WriteGraphicToRtf(const QImage &Graphic, QByteArray &S);
@@ -91,6 +98,9 @@ void WriteBitmapScaledToRtf(const QImage &Bitmap, quint8 PercentX, quint8 Percen
 
 // The non-empty pages joined by "\page " in a landscape A4 section; empty when all are empty.
 QString RtfLandscapeSection(const QStringList &Pages);
+// The widest a picture of such a section is shown: its page less the widest margins a reader gives
+// it (RTF's default 1800 twips a side).
+constexpr int RtfLandscapePictureMaxWidth = 16840 - 2 * 1800;
 
 namespace rtf_detail {
 // The document header up to "\pard", with the generator group and the left margin of the kind.

@@ -141,10 +141,14 @@ std::vector<QStringList> PlainColumns(const std::vector<QStringList> &AColumns)
     return plain;
 }
 
-QString ImageToPictText(const QImage &AImage, bool AWithGoal)
+// A picture's RTF: shown in the box of the report's pictures (AMaxWidth below 0), or at its own
+// size made no wider than AMaxWidth twips (the charts: drawn for the page, they keep their pixels).
+QString ImageToPictText(const QImage &AImage, int AMaxWidth)
 {
-    return BitmapToRtfPict(AImage, AWithGoal);
+    return AMaxWidth < 0 ? BitmapToRtfPict(AImage, true) : BitmapToRtfPictWithin(AImage, AMaxWidth);
 }
+
+constexpr int GoalBox = -1;
 
 // Below a chart: why its series that stop before the end of the run stop there.
 QString EndNotesRtf(const QStringList &ANotes)
@@ -185,11 +189,11 @@ public:
     }
 
     // The picture as ImageToPictText writes it (its text is ASCII).
-    static QByteArray Picture(const QImage &AImage, bool AWithGoal)
+    static QByteArray Picture(const QImage &AImage, int AMaxWidth)
     {
-        return ImageToPictText(AImage, AWithGoal).toLatin1();
+        return ImageToPictText(AImage, AMaxWidth).toLatin1();
     }
-    void AddPicture(const QImage &AImage, bool AWithGoal) { AddPicture(Picture(AImage, AWithGoal)); }
+    void AddPicture(const QImage &AImage, int AMaxWidth) { AddPicture(Picture(AImage, AMaxWidth)); }
     void AddPicture(const QByteArray &APicture) { FParts.push_back({{}, APicture, true}); }
 
     QString Text() const
@@ -229,14 +233,15 @@ private:
 // encoded again.
 class TXqPictures {
 public:
-    explicit TXqPictures(bool AWithGoal) : FWithGoal(AWithGoal) {}
+    // AMaxWidth as for ImageToPictText.
+    explicit TXqPictures(int AMaxWidth) : FMaxWidth(AMaxWidth) {}
 
     QByteArray Picture(int AKey, const QImage &AImage)
     {
         TLast &last = FLast[AKey];
         if (!Same(last.Image, AImage)) {
             last.Image = AImage;
-            last.Picture = TXqRtfParts::Picture(AImage, FWithGoal);
+            last.Picture = TXqRtfParts::Picture(AImage, FMaxWidth);
         }
         return last.Picture;
     }
@@ -254,7 +259,7 @@ private:
         QImage Image;
         QByteArray Picture;
     };
-    bool FWithGoal;
+    int FMaxWidth;
     std::map<int, TLast> FLast;
 };
 
@@ -701,7 +706,7 @@ bool TXqReport::SourceFloorImage(QString &ARtf, int FloorIndex, bool AIsShowFire
     QImage picture;
     if (!FFireModel->ExportImageToSourceData(picture, FloorIndex, AIsShowFireSite))
         return false;
-    ARtf = ImageToPictText(picture, true);
+    ARtf = ImageToPictText(picture, GoalBox);
     return true;
 }
 
@@ -774,7 +779,7 @@ bool TXqReport::VisionOfpImages(TXqRtfParts &ARtf)
     const int tmodel = FZoneMath->ModelParams.Tmodel;
     bool written = false;
     QImage bitmap(700, 430, QImage::Format_RGB32);
-    TXqPictures pictures(true);
+    TXqPictures pictures(GoalBox);
     for (const TVisionFactor &factor : VisionFactors) {
         ARtf.Add(Par(QStringLiteral("\\page Визуализация ОФП: ") + QString::fromUtf16(factor.Title) +
                          QStringLiteral("\\par"),
@@ -894,6 +899,18 @@ bool TXqReport::ChartList(bool AOfp, TXqRtfParts &ARtf)
     return true;
 }
 
+int TXqReport::ChartMaxWidth() const
+{
+    switch (FReportParams->ChartKind) {
+    case rgkAllInOne:
+        return RtfLandscapePictureMaxWidth; // on landscape pages
+    case rgkSinglyCompact:
+        return RtfPictureMaxWidth / 2; // two in a row
+    default:
+        return RtfPictureMaxWidth;
+    }
+}
+
 QSize TXqReport::ChartSize() const
 {
     switch (FReportParams->ChartKind) {
@@ -934,7 +951,7 @@ bool TXqReport::ZmChart(TXQParameter AParam, TXqRtfParts &ARtf)
     QImage bitmap;
     const QSize size = ChartSize();
     generator.Draw(bitmap, size.width(), size.height());
-    ARtf.AddPicture(bitmap, false);
+    ARtf.AddPicture(bitmap, ChartMaxWidth());
     ARtf.Add(QStringLiteral("\\par ") + EndNotesRtf(generator.SeriesEndNotes()));
     return true;
 }
@@ -972,7 +989,7 @@ bool TXqReport::ZmChart(TXQTable *ATable, TXqRtfParts &ARtf, TXqPictures *APictu
         if (APictures != nullptr)
             ARtf.AddPicture(APictures->Picture(int(param), bitmap));
         else
-            ARtf.AddPicture(bitmap, false);
+            ARtf.AddPicture(bitmap, ChartMaxWidth());
         ++drawn;
         for (const QString &note : generator.SeriesEndNotes())
             notes << XqChartTitle(param) + QStringLiteral(". ") + note;
@@ -1002,7 +1019,7 @@ bool TXqReport::ZmChartList(TXqTableList *ATableList, TXqRtfParts &ARtf)
         return false;
     bool written = false;
     TXqRtfParts chart;
-    TXqPictures pictures(false);
+    TXqPictures pictures(ChartMaxWidth());
     for (int i = 0; i < ATableList->Count(); ++i) {
         TXQTable *table = ATableList->Items(i);
         if (!ZmChart(table, chart, &pictures))

@@ -183,6 +183,8 @@ private:
     bool ZmChart(TXQParameter AParam, TXqRtfParts &ARtf);
     bool ZmChart(TXQTable *ATable, TXqRtfParts &ARtf, TXqPictures *APictures = nullptr);
     QSize ChartSize() const;
+    // The widest a chart is shown (twips), so that a row of them fits the page's text.
+    int ChartMaxWidth() const;
 
     TFireModel *FFireModel;
     uint16_t FVersion;

@@ -275,12 +275,15 @@ void TReport::WriteResults()
         WriteRtfString(rtfsrc, text);
     if (FReportParams->InsertStageImages && FFireModel != nullptr && FGraphicXQ != nullptr)
         for (int floor = 0; floor < FFireModel->FloorCount(); ++floor) {
-            if (!sibling.SourceFloorImage(text, floor, true))
+            // The floor as the plan shows it: a union of rooms is drawn as its rooms, not as the one
+            // shape of the source data.
+            QImage picture;
+            if (!FFireModel->ExportImage(picture, floor, dtOvindra, true, true, true, 15, false, -1))
                 continue; // a floor whose picture fails is left out
             WriteRtfString(rtfsrc, QStringLiteral("\\page") +
                                        RtfParagraph(RtfEscape(FFireModel->FloorName(floor)),
                                                     QStringLiteral("ql"), RunF1, QStringLiteral("fs24")) +
-                                       QStringLiteral("\\par") + text);
+                                       QStringLiteral("\\par") + GraphicToRtfPict(picture));
         }
 }
 

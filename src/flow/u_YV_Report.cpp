@@ -283,6 +283,7 @@ bool TYVReport::ResultTableSimple(QString &ARtf)
     if (net == nullptr)
         return false;
     TYvTable table = YvSegmentTable();
+    table.GapLeftOfMargin = TablesForSummary;
     const int floors = FFireModel.FloorCount();
     std::vector<std::vector<int>> byFloor(static_cast<size_t>(std::max(floors, 0)));
     for (int a = 1; a <= net->GetAreaSize(); ++a) {

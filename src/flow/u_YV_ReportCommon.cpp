@@ -288,11 +288,13 @@ QString YvTableRtf(const TYvTable &ATable, const std::function<void(QString &)> 
                 cells[size_t(c)] << row[c];
     const TRtfColumnFit fit = MendRtfColumns(RtfCellWidths(columns, {}, ATable.Width), header, cells, 20);
     const QString size = QStringLiteral("\\fs%1").arg(fit.HalfPoints);
-    const QString headerRow = RtfTableRowOfWidths(fit.Widths, ATable.HeaderBorder, ATable.Centred, fit.Gap);
-    const QString row = RtfTableRowOfWidths(fit.Widths, ATable.RowBorder, ATable.Centred, fit.Gap);
+    const int left = ATable.GapLeftOfMargin ? YvTableLeft(fit.Gap, ATable.Centred) : 0;
+    const QString headerRow =
+        RtfTableRowOfWidths(fit.Widths, ATable.HeaderBorder, ATable.Centred, fit.Gap, left);
+    const QString row = RtfTableRowOfWidths(fit.Widths, ATable.RowBorder, ATable.Centred, fit.Gap, left);
     // A caption spans the whole table, however wide its columns became.
     const QString caption = RtfTableRowOfWidths({std::accumulate(fit.Widths.begin(), fit.Widths.end(), 0)},
-                                                ATable.RowBorder, ATable.Centred, fit.Gap);
+                                                ATable.RowBorder, ATable.Centred, fit.Gap, left);
     QString rtf = QStringLiteral("{\\pard\\qc") + size + QStringLiteral("\\b ") + ATable.Header +
                   QStringLiteral("}") + headerRow;
     for (const QStringList &r : ATable.Rows) {

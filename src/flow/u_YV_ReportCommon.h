@@ -107,6 +107,10 @@ public:
 
     const TYvReportModel &FireModel() const { return FFireModel; }
     quint16 Version() const { return FVersion; }
+    // For the summary report: a segment table that fills the text width starts its cells' gap left
+    // of the margin (YvTableLeft), as the summary's own tables do; an RTF report keeps it at the
+    // margin, where a word processor reading RTF puts the first text then.
+    bool TablesForSummary = false;
     // Filled on first use.
     const TYvPersonCountInfo *PersonCountInfo();
     int PersonCountTotal();

@@ -49,7 +49,19 @@ struct TYvTable {
     int RowBorder = 1;
     bool Centred = false;
     int Width = 9000; // twips
+    // Set at the left with cells that took narrow margins, the rows start left of the margin by
+    // them (YvTableLeft): for a table in the summary report.
+    bool GapLeftOfMargin = false;
 };
+// Where the rows of a fitted table start, in twips from the margin. A table set at the left whose
+// cells took narrow margins starts left of the margin by them: its first text stands at the margin
+// in the older layout, its border at the margin in the templates' layout (Word 2013's and
+// LibreOffice's), and its right border stays within the text width either way, as the summary
+// report's result tables do.
+inline int YvTableLeft(int AGap, bool ACentred)
+{
+    return ACentred || AGap < 0 ? 0 : -AGap;
+}
 // AFlush, when given, may take the text written so far after each row.
 QString YvTableRtf(const TYvTable &ATable, const std::function<void(QString &)> &AFlush = {});
 // The flow's segment table with its header and no rows.

@@ -400,23 +400,31 @@ void TWordReport::SaveAs(const QString &AFileName)
     if (!FLoaded)
         return;
     const QString failed = QStringLiteral("Не удалось сохранить отчет \"%1\"").arg(AFileName);
-    // What the report was given is held to the limits as it went in; this holds its own edits too.
-    D->DocumentSize = XmlSizeOf(D->Document);
-    if (const QString over = PartOverLimitsText(DocumentPart, D->DocumentSize); !over.isEmpty())
-        throw EQvError(failed + QStringLiteral(": ") + over);
+    // What the report was given is held to the limits as it went in; this holds its own edits too:
+    // the main part is measured as it is written, once.
+    const auto refuseOver = [&](const TXmlSize &ASize) {
+        if (const QString over = PartOverLimitsText(DocumentPart, ASize); !over.isEmpty())
+            throw EQvError(failed + QStringLiteral(": ") + over);
+    };
+    const qint64 nodes = XmlNodeCount(D->Document);
+    refuseOver({0, nodes});
     if (FText.size() > MaxStoryChars)
         throw EQvError(failed + QStringLiteral(": часть «%1»: ").arg(QLatin1String(DocumentPart)) +
                        StoryTooLongText(false));
     // The main part goes into the package through a file: a large one is never held whole.
     QTemporaryFile document(WithDelimiter(GetPrivateTempPath()) + QStringLiteral("documentXXXXXX.xml"));
     {
+        // Past the limit of a part the text is only counted.
         struct TFileWriter final : pugi::xml_writer {
             explicit TFileWriter(QFile &AFile) : File(AFile) {}
             void write(const void *AData, size_t ASize) override
             {
-                Ok = Ok && File.write(static_cast<const char *>(AData), qint64(ASize)) == qint64(ASize);
+                Bytes += qint64(ASize);
+                if (Bytes <= PartLimits().MaxBytes)
+                    Ok = Ok && File.write(static_cast<const char *>(AData), qint64(ASize)) == qint64(ASize);
             }
             QFile &File;
+            qint64 Bytes = 0;
             bool Ok = true;
         };
         // The system's reason (a full disk) in its own words, never the library's English.
@@ -431,6 +439,8 @@ void TWordReport::SaveAs(const QString &AFileName)
             raise();
         TFileWriter writer(document);
         D->Document.save(writer, "", pugi::format_raw);
+        D->DocumentSize = {writer.Bytes, nodes};
+        refuseOver(D->DocumentSize);
         if (!writer.Ok || !document.flush())
             raise();
     }

@@ -821,15 +821,17 @@ bool TWordReport::InsertFragment(int APos, rich::TDocument &&ADocument)
     TXmlLimits own = PartLimits();
     own.MaxBytes = own.MaxNodes = 0;
     own.MaxDepth = 0; // the depth counts where it goes in
-    if (const QString reason = XmlOverLimits(body.constData(), size_t(body.size()), own); !reason.isEmpty())
-        throw EQvError(reason);
     const auto fits = [&] {
         TXmlLimits limits = own;
         limits.MaxBytes = std::max<qint64>(1, room());
         limits.MaxNodes = std::max<qint64>(1, PartLimits().MaxNodes - D->DocumentSize.Nodes);
         return XmlOverLimits(body.constData(), size_t(body.size()), limits).isEmpty();
     };
+    // One pass when it fits; otherwise told apart: a value too long, or too little room.
     if (!fits()) {
+        if (const QString reason = XmlOverLimits(body.constData(), size_t(body.size()), own);
+            !reason.isEmpty())
+            throw EQvError(reason);
         if (D->DocumentSize.Changed)
             D->DocumentSize = XmlSizeOf(D->Document);
         if (!fits()) {
@@ -846,8 +848,8 @@ bool TWordReport::InsertFragment(int APos, rich::TDocument &&ADocument)
     // exactly, its paragraph marks too.
     if (FText.size() + StoryCharsOf(frag) > MaxStoryChars)
         throw EQvError(StoryTooLongText(true));
-    const TXmlSize fit = BlocksFit(APos, frag);
-    QByteArray blocks = BlocksText(frag, fit.Bytes);
+    QByteArray blocks;
+    const TXmlSize fit = BlocksFit(APos, frag, blocks);
     frag.reset();
     body = QByteArray();
     qint64 mediaBytes = 0;
@@ -875,7 +877,7 @@ bool TWordReport::InsertFragment(int APos, rich::TDocument &&ADocument)
     return InsertBlocks(APos, std::move(blocks), fit);
 }
 
-wordml::TXmlSize TWordReport::BlocksFit(int APos, pugi::xml_node ABody)
+wordml::TXmlSize TWordReport::BlocksFit(int APos, pugi::xml_node ABody, QByteArray &ABlocks)
 {
     const pugi::xml_node host = D->Story[size_t(APos)].Para;
     if (!host)
@@ -886,17 +888,20 @@ wordml::TXmlSize TWordReport::BlocksFit(int APos, pugi::xml_node ABody)
     for (pugi::xml_node n = host; n.type() == pugi::node_element; n = n.parent())
         ++hostLevel;
     int deepest = 0;
-    TXmlSize added;
+    qint64 nodes = 0;
     for (pugi::xml_node c : ABody.children())
         if (c.type() == pugi::node_element && !IsName(c, "w:sectPr")) {
             deepest = std::max(deepest, ElementDepth(c));
-            added += XmlSizeOf(c);
+            nodes += XmlNodeCount(c);
         }
     if (hostLevel - 1 + deepest > PartLimits().MaxDepth)
         throw EQvError(
             QStringLiteral("вставляемый текст на месте вставки оказался бы вложен глубже допустимых %1 "
                            "уровней")
                 .arg(PartLimits().MaxDepth));
+    // Their text is what they add in bytes: written once, for the check and to be put in.
+    ABlocks = BlocksText(ABody);
+    TXmlSize added{qint64(ABlocks.size()), nodes};
     // The host's second half: a paragraph of its properties and, when the position splits a run,
     // a copy of it.
     added += TXmlSize{11, 1};
@@ -907,7 +912,7 @@ wordml::TXmlSize TWordReport::BlocksFit(int APos, pugi::xml_node ABody)
     return added;
 }
 
-QByteArray wordml::BlocksText(pugi::xml_node ABody, qint64 ASize)
+QByteArray wordml::BlocksText(pugi::xml_node ABody)
 {
     struct TWriter final : pugi::xml_writer {
         QByteArray Bytes;
@@ -916,7 +921,6 @@ QByteArray wordml::BlocksText(pugi::xml_node ABody, qint64 ASize)
             Bytes.append(static_cast<const char *>(AData), qsizetype(ASize));
         }
     } writer;
-    writer.Bytes.reserve(qsizetype(std::max<qint64>(ASize, 0)));
     for (pugi::xml_node c : ABody.children())
         if (c.type() == pugi::node_element && !IsName(c, "w:sectPr"))
             c.print(writer, "", pugi::format_raw);

@@ -277,9 +277,10 @@ private:
     // Blocks (their text, as BlocksText writes a body's) put in at the position; false when it
     // holds no paragraph. AFit is what BlocksFit found for them.
     bool InsertBlocks(int APos, QByteArray ABlocks, const wordml::TXmlSize &AFit);
-    // What the body's blocks add to the main part at the position; EQvError with the reason when
-    // they would nest deeper than a part may or take it past its limits.
-    wordml::TXmlSize BlocksFit(int APos, pugi::xml_node ABody);
+    // What the body's blocks add to the main part at the position, with their text (as BlocksText
+    // writes it) in ABlocks; EQvError with the reason when they would nest deeper than a part may
+    // or take it past its limits.
+    wordml::TXmlSize BlocksFit(int APos, pugi::xml_node ABody, QByteArray &ABlocks);
     // A sub-template's lists added to a copy of ours: the new numbering part (empty when ours
     // stays); ANumIds maps its list ids to the ones they got, ANew tells that we had none.
     QByteArray MergeNumbering(const QByteArray &ASubNumbering, std::map<std::string, std::string> &ANumIds,

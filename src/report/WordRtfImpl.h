@@ -293,8 +293,8 @@ const TXmlLimits &PartLimits();
 QString ParsePart(pugi::xml_document &ADoc, const QByteArray &ABytes);
 QString ParsePartInPlace(pugi::xml_document &ADoc, QByteArray &ABytes);
 
-// The body's blocks (its element children but the section's settings) as text, ASize bytes.
-QByteArray BlocksText(pugi::xml_node ABody, qint64 ASize);
+// The body's blocks (its element children but the section's settings) as text.
+QByteArray BlocksText(pugi::xml_node ABody);
 
 // What an XML part comes to when saved: its bytes as the report writes them and its nodes as the
 // part's reader counts them (an upper bound: empty pieces of text are counted too).

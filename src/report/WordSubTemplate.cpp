@@ -292,7 +292,8 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     const TXmlSize relsAdded = childrenSize(relsHolder), typesAdded = childrenSize(typesHolder);
     D->MakeRoom(DocumentRelsPart, D->Rels, D->RelsSize, relsAdded);
     D->MakeRoom(ContentTypesPart, D->ContentTypes, D->TypesSize, typesAdded);
-    const TXmlSize fit = BlocksFit(APos, body);
+    QByteArray blocks;
+    const TXmlSize fit = BlocksFit(APos, body, blocks);
     qint64 packageAdded = relsAdded.Bytes + typesAdded.Bytes + fit.Bytes, unpackedExtra = 0;
     for (const auto &[name, entry] : media) {
         packageAdded += std::max<qint64>(0, entry.StoredSize) + EntryOverhead(name);
@@ -346,7 +347,6 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     if (!newStyles.isEmpty())
         D->SetPart(stylesName, newStyles);
     // The document's tree and text go before its blocks are put in: they are not held twice.
-    QByteArray blocks = BlocksText(body, fit.Bytes);
     sub.reset();
     docText.clear();
     return InsertBlocks(APos, std::move(blocks), fit);

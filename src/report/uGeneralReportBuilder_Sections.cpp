@@ -48,6 +48,7 @@ TYVReportCommon *TGeneralReportBuilder::GetYVReport(TScenario *AScenario)
         report = std::make_shared<TYVReport>(YvReportModelOf(GetScenarioModel(), model), version,
                                              &FReport->YvReportParams());
     }
+    report->TablesForSummary = true;
     (report.get()->*(&TSectionsReportAccess::FillPersonCountInfo))(true);
     FYVReportList.emplace(AScenario, report);
     return report.get();

@@ -153,3 +153,31 @@ TEST(PolygonBoolean, TheUnionTakesASharedEdgeOnceWhereBothLieOnOneSide)
     EXPECT_EQ(CornersOf(PolygonBoolean(1, OutlineRect(0, 0, 20, 10), OutlineRect(0, 0, 10, 10), 0)),
               CornersOf({OutlineRect(0, 0, 20, 10)}));
 }
+
+// Only the union leaves out an edge the two outlines share with each on its side: the difference
+// keeps it as the outline of what remains (a room beside another, a door set against a room, as
+// the union's outline is made of doors less their rooms).
+TEST(PolygonBoolean, TheDifferenceKeepsAnEdgeSharedWithWhatItTakesAway)
+{
+    const QPolygon Left = OutlineRect(0, 0, 100, 100);
+    const struct {
+        const char *Name;
+        QPolygon A, B;
+        TPolygons Difference;
+    } Cases[] = {
+        {"a room beside another", Left, OutlineRect(100, 0, 100, 100), {Left}},
+        {"a room beside a longer one", Left, OutlineRect(100, -50, 100, 200), {Left}},
+        {"a door set against a room", OutlineRect(100, 40, 10, 20), Left, {OutlineRect(100, 40, 10, 20)}},
+        {"a door through the wall", OutlineRect(90, 40, 20, 20), Left, {OutlineRect(100, 40, 10, 20)}},
+    };
+    for (const auto &C : Cases)
+        for (const bool Reverse : {false, true})
+            for (const int Tol : {0, 1}) {
+                SCOPED_TRACE(testing::Message()
+                             << C.Name << (Reverse ? ", reversed" : "") << ", tolerance " << Tol);
+                const QPolygon B = Reverse ? ReversedOutline(C.B) : C.B;
+                const TPolygons Difference = PolygonBoolean(2, C.A, B, Tol);
+                EXPECT_EQ(CornersOf(Difference), CornersOf(C.Difference));
+                EXPECT_DOUBLE_EQ(PolygonsArea(Difference), PolygonsArea(C.Difference));
+            }
+}

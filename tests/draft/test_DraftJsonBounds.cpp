@@ -69,6 +69,12 @@ TEST_F(DraftJsonBounds, OneStringIsHeldToItsCharactersInEveryCodePage)
     } cases[] = {
         {"code page 1251 at the bound", name(StrToCp1251(zhe).repeated(most)), QStringLiteral("read")},
         {"code page 1251 past it", name(StrToCp1251(zhe).repeated(most + 1)), Refused(LongString)},
+        // The bytes 0x80 to 0xBF continue a character in UTF-8 but are characters of their own here.
+        {"code page 1251 of 0x80-0xBF at the bound",
+         name(StrToCp1251(QStringLiteral("ё№«»")).repeated(most / 4)), QStringLiteral("read")},
+        {"code page 1251 of 0x80-0xBF past it",
+         name(StrToCp1251(QStringLiteral("ё№«»")).repeated(most / 4) + StrToCp1251(QStringLiteral("—"))),
+         Refused(LongString)},
         {"UTF-8 at the bound", Utf8Mark + name(zhe.toUtf8().repeated(most)), QStringLiteral("read")},
         {"UTF-8 past it", Utf8Mark + name(zhe.toUtf8().repeated(most + 1)), Refused(LongString)},
         {"UTF-16", Utf16(QString::fromLatin1(name(QByteArray(most + 1, 'x')))), Refused(LongString)},

@@ -5,15 +5,18 @@
 #include "base/u_Cp1251.h"
 #include "common/RtfTableWidths.h"
 #include "common/TestHelpers.h"
+#include "fire/XqProcProject.h"
 #include "fire/XqReport.h"
 #include "fire/test_XqReportModel.h"
 #include "fire/u_Report.h"
+#include "project/u_FloorExport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 namespace {
@@ -113,6 +116,27 @@ bool RunReportBracesBalanced(const QString &AText)
             return false;
     }
     return depth == 0;
+}
+
+// The last picture of an RTF text, decoded; null when there is none.
+QImage LastPicture(const QString &ARtf)
+{
+    const qsizetype at = ARtf.lastIndexOf(QStringLiteral("{\\pict"));
+    if (at < 0)
+        return {};
+    const qsizetype data = ARtf.indexOf(u' ', at) + 1;
+    const qsizetype end = ARtf.indexOf(u'}', data);
+    return QImage::fromData(QByteArray::fromHex(ARtf.mid(data, end - data).toLatin1()));
+}
+
+// The pixels of the union's dashed line (opaque yellow) in the columns AFrom to ATo.
+int UnionDashPixels(const QImage &APicture, int AFrom, int ATo)
+{
+    int count = 0;
+    for (int x = std::max(AFrom, 0); x <= ATo && x < APicture.width(); ++x)
+        for (int y = 0; y < APicture.height(); ++y)
+            count += (APicture.pixel(x, y) & 0xFFFFFF) == 0xFFFF00 ? 1 : 0;
+    return count;
 }
 
 } // namespace
@@ -415,4 +439,32 @@ TEST(RunReport, OpenedDocumentIsBalancedAndConvertsToPdf)
     EXPECT_TRUE(Cp1251ToStr(bytes).contains(QStringLiteral("Таблицы значений ОФП")));
     ExpectConvertsToPdf(fileName);
     QFile::remove(fileName);
+}
+
+// The floor pictures at the end show the plan as its window does: two rooms made one union are
+// drawn as the two rooms, each with the union's dashed line along its outline, the wall they share
+// included; the source data of the reports draws the union as one shape instead.
+TEST(RunReport, FloorPicturesDrawAUnionAsItsRooms)
+{
+    TXqProcProject p(2); // rooms of 60 x 50 pixels side by side, the wall between them at x = 60
+    TGraphicXQ &plan = *p.Base()->Ovindra();
+    ASSERT_TRUE(plan.UnionRooms({plan.Rooms.GetItem(0), plan.Rooms.GetItem(1)}));
+    TRunReportFixture f;
+    f.WriteHead(QStringLiteral("header1"), QByteArray("{\\pard Head\\par}"));
+    f.Params.InsertStageImages = true;
+    xq::TReport report(nullptr, &f.Run, p.Base(), &f.Params, 1);
+    report.HeaderFolder = f.HeadDir.path();
+    report.GenerateReport();
+    const QString doc = Cp1251ToStr(report.Document());
+    ASSERT_TRUE(doc.contains(RtfEscape(p.Base()->FloorName(0)) + QStringLiteral("}\\par{\\pict")))
+        << "no floor picture";
+    const QImage picture = LastPicture(doc);
+    ASSERT_FALSE(picture.isNull());
+    // The picture starts 15 pixels left of the rooms.
+    EXPECT_GT(UnionDashPixels(picture, 15 + 60 - 2, 15 + 60 + 2), 10)
+        << "no dashed line along the shared wall";
+
+    QImage source;
+    ASSERT_TRUE(p.Base()->ExportImageToSourceData(source, 0, true));
+    EXPECT_EQ(UnionDashPixels(source, 0, source.width()), 0) << "the source data's union has no dashed line";
 }

@@ -1,6 +1,6 @@
 // A stored zone run of a plan that did not change is the plan's run after the project is saved and
-// opened again, with a union of rooms as without: the run's rooms get their IDs back, the hazard
-// pictures paint them and the zone report of the run is made.
+// opened again, with a union of rooms as without: the run's rooms get their IDs back, the union its
+// drawn outline, the hazard pictures paint them and the zone report of the run is made.
 #include "fire/ReopenedRunProject.h"
 
 #include "fire/VisionOFPUtils.h"
@@ -20,6 +20,12 @@ TEST(StoredRunAfterReopen, AnUnchangedPlanKeepsItsRunWithOrWithoutAUnion)
             return;
         TGraphicXQ &plan = *run.Scenario()->Ovindra();
         ASSERT_EQ(plan.RoomUnionList().Count(), withUnion ? 1 : 0);
+        if (withUnion) {
+            // The union's outline, as its last drawing left it, is read back with the project.
+            const QPolygon drawn = run.Project->GetModel(1)->Ovindra()->RoomUnionList().GetItem(0)->Bounds;
+            ASSERT_GE(drawn.size(), 4) << "the drawing gave the union no outline";
+            EXPECT_EQ(plan.RoomUnionList().GetItem(0)->Bounds, drawn);
+        }
 
         TZoneMath zone;
         TZoneMathResultStreamSerializer serializer(&zone);

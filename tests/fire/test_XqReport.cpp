@@ -462,6 +462,36 @@ TEST(TXqReport, ChartLayoutsPlaceTheParagraphBreaks)
     }
 }
 
+// Charts keep their pixels and are shown no wider than the page's text: a wide chart across it, the
+// compact ones two in a row, the all-in-one ones across a landscape page.
+TEST(TXqReport, ChartsAreShownWithinTheTextWidth)
+{
+    THandRun h(20, 0.5, 1);
+    FireRoomAndHall(h);
+    const struct {
+        TResultChartKind Kind;
+        const char *Size; // pixels, then display size in twips
+    } cases[] = {
+        {rgkSinglyWide, "\\picw660\\pich300\\picwgoal8500\\pichgoal3864 "},
+        {rgkSinglyCompact, "\\picw330\\pich220\\picwgoal4250\\pichgoal2833 "},
+        {rgkAllInOne, "\\picw960\\pich600\\picwgoal13240\\pichgoal8275 "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        TXqReportParams params;
+        params.ChartKind = c.Kind;
+        TXqReport report(nullptr, &h.Run, &params, 1);
+        ASSERT_TRUE(report.Prepare());
+        QString text;
+        ASSERT_TRUE(report.ResultAvgOfpCharts(text));
+        const QStringList pictures = Pictures(text);
+        ASSERT_FALSE(pictures.isEmpty());
+        for (const QString &picture : pictures)
+            EXPECT_TRUE(picture.startsWith(QStringLiteral("{\\pict\\pngblip") + QLatin1String(c.Size)))
+                << picture.left(80).toStdString();
+    }
+}
+
 TEST(TXqReport, AllInOneChartsShareOneLandscapeSection)
 {
     THandRun h(20, 0.5, 1);

@@ -2,7 +2,9 @@
 // model of a row of three rooms (fire in the first) and the people flow of a network with an
 // entrance in every room, read back by LibreOffice as the reader of the report sees it.
 #include "ReportEndToEndFixture.h"
+#include "base/ZipArchive.h"
 #include "base/u_BackgroundRun.h"
+#include "common/PdfTableRules.h"
 #include "common/RecordingPrompts.h"
 #include "fire/XqProcProject.h"
 
@@ -18,6 +20,8 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <pugixml.hpp>
 
 #include <cmath>
 
@@ -146,6 +150,48 @@ struct TRrrRuns {
         return builder.ReportFileName;
     }
 };
+
+// What of the main part of a report passes the text width of its pages (the body's section), in
+// twips: every drawing ("picture N: W") and every table of the body, by its indent and columns
+// ("table N «first cell»: from L to R"). A centred table passes it when it is wider.
+QStringList RrrPastTheTextWidth(const QByteArray &AXml, int &APictures, int &ATables)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(AXml.constData(), size_t(AXml.size())))
+        return {QStringLiteral("the main part is not well-formed")};
+    const pugi::xml_node body = doc.child("w:document").child("w:body");
+    const pugi::xml_node section = body.child("w:sectPr");
+    const int text = section.child("w:pgSz").attribute("w:w").as_int() -
+                     section.child("w:pgMar").attribute("w:left").as_int() -
+                     section.child("w:pgMar").attribute("w:right").as_int();
+    if (text <= 0)
+        return {QStringLiteral("the body's section gives no text width")};
+    QStringList past;
+    APictures = ATables = 0;
+    for (const pugi::xpath_node extent : body.select_nodes(".//wp:extent")) {
+        const long long twips = extent.node().attribute("cx").as_llong() / 635;
+        if (twips > text)
+            past << QStringLiteral("picture %1: %2 of %3").arg(APictures).arg(twips).arg(text);
+        ++APictures;
+    }
+    for (const pugi::xml_node table : body.children("w:tbl")) {
+        int width = 0;
+        for (const pugi::xml_node col : table.child("w:tblGrid").children("w:gridCol"))
+            width += col.attribute("w:w").as_int();
+        const pugi::xml_node props = table.child("w:tblPr");
+        const bool centred = std::string(props.child("w:jc").attribute("w:val").as_string()) == "center";
+        const int left = centred ? (text - width) / 2 : props.child("w:tblInd").attribute("w:w").as_int();
+        if (left + width > text)
+            past << QStringLiteral("table %1 «%2»: from %3 to %4 of %5")
+                        .arg(ATables)
+                        .arg(QString::fromUtf8(table.select_node(".//w:t").node().text().as_string()))
+                        .arg(left)
+                        .arg(left + width)
+                        .arg(text);
+        ++ATables;
+    }
+    return past;
+}
 
 } // namespace
 
@@ -338,4 +384,37 @@ TEST(ReportFromRealRuns, IndustrialReportOfEmptyInputsExplainsTheEvacuationProba
     EXPECT_EQ(ReportE2e::BareFields(text), QStringList());
     for (const char *mark : {"{Var_", "{If_", "{EndIf_"})
         EXPECT_FALSE(text.contains(QString::fromUtf8(mark))) << mark;
+}
+
+// The summary report of the runs keeps its tables and pictures within the page's text width, in its
+// main part and as LibreOffice lays it out: the flow's segment table, whose cells take narrow
+// margins, and the zone model's charts, drawn 660 pixels wide, among them.
+TEST(ReportFromRealRuns, TablesAndPicturesStayWithinTheMargins)
+{
+    if (!QFileInfo::exists(QStringLiteral(":/templates/ReportTemplate.docx")))
+        GTEST_SKIP() << "the program has no templates built in";
+    TRrrRuns runs;
+    runs.Run();
+    if (testing::Test::HasFatalFailure())
+        return;
+    runs.Gp->SetZdanieClass(bcF2);
+    runs.Scenario().Zdanie().FClass = bcF2;
+    runs.Gp->CalcRiskSocial();
+    const QString docx = runs.Generate(QStringLiteral("поля.docx"));
+    ASSERT_FALSE(docx.isEmpty());
+
+    const QByteArray xml =
+        TZipArchive(docx, TZipArchive::TMode::Read).Read(QStringLiteral("word/document.xml"));
+    int pictures = 0, tables = 0;
+    EXPECT_EQ(RrrPastTheTextWidth(xml, pictures, tables).join(u'\n').toStdString(), "");
+    EXPECT_GE(pictures, 22) << "the floors' pictures and the charts";
+    EXPECT_TRUE(xml.contains("№ участка")) << "the flow's segment table";
+
+    if (FindLibreOffice().isEmpty() || PdfToPpmMissing())
+        GTEST_SKIP() << "LibreOffice or pdftoppm is not installed";
+    const QString pdf = ConvertWithLibreOffice(docx, QStringLiteral("pdf"), runs.P.Dir.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    // The report's right margin is 850 twips; the charts' frames are rules too.
+    const std::vector<TPdfPageRules> pages = PdfVerticalRules(pdf);
+    EXPECT_EQ(PdfRulesPastRightMargin(pages, 850).join(u'\n').toStdString(), "");
 }

@@ -72,6 +72,34 @@ TEST_F(TRiskStartEvacTest, TheRiskTakesTheStartOfItsPointForTheClassChosenNow)
     }
 }
 
+// The point whose margin is least is found again for the start times of the class chosen now. A
+// second point (1,9 min to the blocking, 0,1 min to get out) has the larger margin while every
+// point starts after 0,5 min as in Ф5.1 (1,3 against the fire room's 0,016 min), the smaller once
+// the fire room's starts after 0,105 min and the others after the scenario's 1,5 min as in Ф3 (0,3
+// against 0,411 min): the risk takes that point's start, 1,5 min, not the fire room's.
+TEST_F(TRiskStartEvacTest, TheRiskTakesThePointOfLeastMarginForTheClassChosenNow)
+{
+    auto item = std::make_unique<TResultItem>(RiskRoom(1), QStringLiteral("2"), 1.9 * 60, false);
+    item->EvacTime = 0.1 * 60;
+    TResultItem *other = S().CalcPointList().Add(std::move(item));
+    Gp().SetZdanieClass(bcF5_1);
+    S().Zdanie().FClass = bcF5_1;
+    S().CalcStartEvacTime();
+    ASSERT_DOUBLE_EQ(other->StartEvacTimeMin(), 0.5);
+    ASSERT_EQ(S().CalcPointList().FindMinItem(), Point) << "under Ф5.1 the fire room's point";
+
+    Gp().SetZdanieClass(bcF3);
+    S().Zdanie().FClass = bcF3;
+    S().SetStartEvacTimeMin(1.5);
+    Gp().CalcRiskSocial();
+    EXPECT_DOUBLE_EQ(Point->StartEvacTimeMin(), 0.105);
+    EXPECT_DOUBLE_EQ(other->StartEvacTimeMin(), 1.5);
+    EXPECT_EQ(S().CalcPointList().FindMinItem(), other);
+    const TZdanie &z = S().Zdanie();
+    EXPECT_DOUBLE_EQ(z.FTne, 1.5);
+    EXPECT_FALSE(z.IsOchag) << "the point of the least margin lies outside the fire room";
+}
+
 // A start time of the scenario shorter than the formula's is the one the point and the risk take;
 // the derivation says so instead of a formula whose seconds lead elsewhere.
 TEST_F(TRiskStartEvacTest, AShorterStartOfTheScenarioIsStatedNotDerived)

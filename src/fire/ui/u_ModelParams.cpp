@@ -242,7 +242,7 @@ void Tf_ModelParams::Load(TGraphicXQ *AGraphicXQ, const TXQOptions &AOptions, bo
     const TModelParams &p = AOptions.ModelParams;
     Tfr_FireParams &fp = *FFireParams;
 
-    edtCalcStep->setText(Num(p.step));
+    edtCalcStep->SetValue(p.step);
     // A time a file gave as no whole number is shown blank: the user types one.
     Edit12->setText(p.Tmodel == P::TmodelUnread ? QString() : QString::number(p.Tmodel));
     fp.DBLookupComboboxEh6->setEditText(p.GorNagruzkaText);
@@ -357,7 +357,7 @@ bool Tf_ModelParams::CheckBeforeSave()
     if (IsNumber(edtCalcStep->text(), step) && step > P::StepTyped.Range.Max) {
         FocusOn(1, edtCalcStep);
         UserPrompts().Message(this, TPromptIcon::Information, QvApplicationTitle(), StepTooLargeMessage);
-        edtCalcStep->setText(QStringLiteral("0.0001"));
+        edtCalcStep->SetValue(P::StepTyped.Range.Max); // shown as every number of the field is
         return false;
     }
     if (!ReadNumberField(edtCalcStep->text(), P::StepTyped.Range, step)) {

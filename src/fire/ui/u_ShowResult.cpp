@@ -99,7 +99,7 @@ QString ShowResultMeanHeader(TXQParameter AParam)
     case prRo2:
         return QStringLiteral("Ro2, кг/м2.");
     case prT2:
-        return QStringLiteral("T2, K.");
+        return QStringLiteral("T2, °K.");
     case prYk:
         return QStringLiteral("Yк, м.");
     case prGm:
@@ -113,7 +113,7 @@ QString ShowResultOfpHeader(TXQParameter AParam)
 {
     switch (AParam) {
     case prOFP_T:
-        return QStringLiteral("T, K.");
+        return QStringLiteral("T, °K.");
     case prOFP_L:
         return QStringLiteral("L, м.");
     case prOFP_q:

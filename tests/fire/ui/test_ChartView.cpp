@@ -26,7 +26,7 @@ struct TShownChart {
     TShownChart()
     {
         Gen.Chart().Title = QStringLiteral("График");
-        Gen.Chart().Left.Title = QStringLiteral("T, K");
+        Gen.Chart().Left.Title = QStringLiteral("T, °K");
         Gen.Chart().Bottom.Title = QStringLiteral("t, с");
         auto s = std::make_unique<TChartSeries>();
         s->Points = {{0, 300}, {10, 400}};
@@ -66,7 +66,7 @@ TEST(TChartView, ShowsTheModelsSeriesLegendAndAxisLabels)
     ASSERT_EQ(axes.size(), 1);
     auto *axisY = qobject_cast<QCategoryAxis *>(axes.first());
     ASSERT_NE(axisY, nullptr);
-    EXPECT_EQ(axisY->titleText(), QStringLiteral("T, K"));
+    EXPECT_EQ(axisY->titleText(), QStringLiteral("T, °K"));
     ASSERT_FALSE(axisY->categoriesLabels().isEmpty());
     for (const QString &label : axisY->categoriesLabels()) {
         const double v = axisY->endValue(label);

@@ -253,7 +253,8 @@ TEST_F(TModelParamsEditor, ScenarioAsksInOrderAndNoStopsAtOnce)
 }
 
 // The step typed into its visible field and accepted with "Принять": a step above the largest is
-// replaced by it with the warning and refused once; zero, a negative number, blank and letters are
+// replaced by it (shown with a decimal comma, as the field shows the stored step) with the warning
+// and refused once; zero, a negative number, blank and letters are
 // refused by the field's name and range with the text left as typed.
 TEST_F(TModelParamsEditor, StepIsTypedAndAcceptedAsTheUserDoes)
 {
@@ -270,7 +271,7 @@ TEST_F(TModelParamsEditor, StepIsTypedAndAcceptedAsTheUserDoes)
         {"0", range, "0"},
         {"", range, ""},
         {"abc", range, "abc"},
-        {"0.0002", tooLarge, "0.0001"},
+        {"0.0002", tooLarge, "0,0001"}, // replaced, in the Russian format the field shows numbers in
         {"0,00005", QString(), "0,00005"},
     };
     Options.ModelParams.step = 0.0001;
@@ -289,6 +290,7 @@ TEST_F(TModelParamsEditor, StepIsTypedAndAcceptedAsTheUserDoes)
             if (e->isVisible() && NumberFieldName(e) == QStringLiteral("Шаг моделирования, c"))
                 field = e;
         ASSERT_NE(field, nullptr) << "no visible field captioned «Шаг моделирования, c:»";
+        EXPECT_EQ(field->text().toStdString(), "0,0001") << "the stored step as the field shows it";
         QTest::mouseClick(field, Qt::LeftButton);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Delete);

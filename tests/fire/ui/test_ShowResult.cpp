@@ -175,7 +175,7 @@ TEST(ShowResult, HazardTableStartsWhereTheValuesBeginToChange)
         const QAbstractItemModel *grid = form.GridResult->model();
         ASSERT_GT(grid->rowCount(), 0) << c.FirstChange;
         EXPECT_EQ(grid->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Время (t), с."));
-        EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T, K."));
+        EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T, °K."));
         EXPECT_EQ(grid->index(0, 0).data().toString(), c.FirstTime) << c.FirstChange;
         // Nothing critical: the rows run to the end of the modelling time.
         EXPECT_EQ(grid->index(grid->rowCount() - 1, 0).data().toString(), QStringLiteral("60"));
@@ -194,7 +194,7 @@ TEST(ShowResult, MeanTableStopsAtTheCriticalTimeWithMargin)
     form.InnerResults->setCurrentIndex(1);
     const QAbstractItemModel *grid = form.GridResult->model();
     ASSERT_EQ(grid->rowCount(), 21);
-    EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T2, K."));
+    EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("T2, °K."));
     EXPECT_EQ(grid->index(20, 0).data().toString(), QStringLiteral("20"));
     EXPECT_EQ(grid->index(20, 1).data().toString(), QStringLiteral("313"));
 }
@@ -248,7 +248,7 @@ TEST(ShowResult, TheAllEntryTabulatesEveryRecordInReadableNumbers)
     const QAbstractItemModel *grid = form.GridResult->model();
     ASSERT_EQ(grid->columnCount(), 2); // time and the one room
     ASSERT_EQ(grid->rowCount(), 61);
-    EXPECT_TRUE(grid->headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("T2, K.\nЗал")));
+    EXPECT_TRUE(grid->headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("T2, °K.\nЗал")));
     EXPECT_EQ(grid->index(0, 1).data().toString(), QStringLiteral("1,235E-5"));
     EXPECT_EQ(grid->index(3, 0).data().toString(), QStringLiteral("3"));
     EXPECT_EQ(grid->index(3, 1).data().toString(), QStringLiteral("296,1235"));
@@ -257,9 +257,9 @@ TEST(ShowResult, TheAllEntryTabulatesEveryRecordInReadableNumbers)
     form.InnerOFP->setCurrentIndex(1);
     grid = form.GridResult->model();
     ASSERT_EQ(grid->columnCount(), 3); // time and both points
-    EXPECT_TRUE(grid->headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("T, K.\n1 / Зал")))
+    EXPECT_TRUE(grid->headerData(1, Qt::Horizontal).toString().startsWith(QStringLiteral("T, °K.\n1 / Зал")))
         << grid->headerData(1, Qt::Horizontal).toString().toStdString();
-    EXPECT_TRUE(grid->headerData(2, Qt::Horizontal).toString().startsWith(QStringLiteral("T, K.\n2 / Зал")));
+    EXPECT_TRUE(grid->headerData(2, Qt::Horizontal).toString().startsWith(QStringLiteral("T, °K.\n2 / Зал")));
     EXPECT_EQ(grid->index(60, 0).data().toString(), QStringLiteral("60"));
     EXPECT_EQ(grid->index(60, 2).data().toString(), QStringLiteral("353,1235"));
     // With points the hazard page needs no hint.
