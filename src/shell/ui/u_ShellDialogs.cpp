@@ -5,6 +5,7 @@
 #include "base/ui/DlgUtils.h"
 #include "risk/ui/fNewScenario.h"
 #include "shell/ui/u_Actions.h"
+#include "shell/ui/u_SaveProgress.h"
 
 #include <QApplication>
 
@@ -42,4 +43,9 @@ void TWidgetShellDialogs::BeginWait()
 void TWidgetShellDialogs::EndWait()
 {
     EndWaitCursor();
+}
+
+void TWidgetShellDialogs::WaitForSave(TBackgroundRun &ARun)
+{
+    WaitForSaveRun(Parent(), ARun);
 }

@@ -13,6 +13,7 @@ public:
     bool ModalActive() override;
     void BeginWait() override;
     void EndWait() override;
+    void WaitForSave(TBackgroundRun &ARun) override;
 
 private:
     QWidget *Parent() const;
