@@ -284,6 +284,8 @@ void SaveCloseReopen(const QString &AFile, const QString &ARoom)
     Step(QStringLiteral("сохранить, закрыть, открыть снова"), [&] {
         Answer(QStringLiteral("Сохран"), FileName(AFile));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить как...")}));
+        // Written on its worker: the status bar shows it until the file is in place.
+        ASSERT_TRUE(SaveEnded());
         ASSERT_TRUE(QFileInfo::exists(AFile)) << AFile.toStdString();
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
         EXPECT_EQ(TreeItem(ARoom), nullptr);
@@ -489,6 +491,7 @@ QString FlowCalculation()
     Step(QStringLiteral("расчет времени эвакуации"), [&] {
         // Saved first, as the program recommends before a calculation.
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        ASSERT_TRUE(SaveEnded());
         Answer(QStringLiteral("Расчет времени эвакуации"), [&shown](TForm &f) {
             // The check of the network is what the user reads when the button stays disabled.
             QAbstractButton *calc = f.Button(QStringLiteral("Рассчитать"));
@@ -908,6 +911,7 @@ TEST_F(TUserWalk, ProductionBuilding)
 
     Step(QStringLiteral("проект сохранен и открыт снова"), [&] {
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        ASSERT_TRUE(SaveEnded());
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
         Answer(QStringLiteral("Откр"), FileName(file));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
