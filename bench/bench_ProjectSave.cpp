@@ -1,0 +1,163 @@
+// Saving the large project of BenchBigProject.h (20 floors, 5,000 rooms, 8,000 doors, 10,000
+// segments in each of 11 variants: a 91 MB description, a 4.6 MB package before, 5.8 MB now) the
+// way the window saves it: the save command takes the project on the GUI thread, the package is
+// written on the save's worker while the window's event loop runs, and a timer ticking every 10 ms
+// on the GUI thread finds the longest moment the window did not answer.
+//
+// Figures (Release, 8-core machine shared with other jobs, load 20-40, median of 5 runs each):
+//   before (main 06ea03e, the whole save on the GUI thread, SaveToFile):
+//     BM_ProjectSaveOnOneThread  5,160 ms: description written to the save folder  0.6-1.1 s,
+//                                packing it at deflate's smallest setting 4.2-4.3 s, the rest
+//                                (history copy, rename, cleaning up) under 0.1 s; the window held
+//                                all that time
+//   after:
+//     BM_ProjectSaveOnOneThread   ~700 ms  (the same work on one thread)
+//     BM_ProjectSaveAsTheWindow   gui_ms ~240 (the project taken: the text of the description in
+//                                memory), total_ms ~690 (Ctrl+S to the package in place),
+//                                stall_ms ~250 (the longest the window did not answer)
+//   packing the 91 MB description, by deflate level (BM_ProjectPackLevel):
+//     1: 0.35 s, 7.1 MB   3: 0.33 s, 5.8 MB   6: 0.9 s, 5.0 MB   9: 4.2 s, 4.5 MB
+#include "BenchBigProject.h"
+#include "base/FileUtils.h"
+#include "base/u_BackgroundRun.h"
+#include "common/AppFolders.h"
+#include "project/u_FireModelXml.h"
+#include "shell/u_ProjectCommands.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+struct TSaveBench {
+    QTemporaryDir Home;
+    TBigProject Big;
+    QString FileName;
+    TSaveBench()
+    {
+        RedirectAppFolders(Home.path());
+        FileName = QDir(Big.Dir.path()).filePath(QStringLiteral("big.fmt"));
+    }
+    ~TSaveBench() { RedirectAppFolders(QString()); }
+};
+
+TSaveBench &SaveBench()
+{
+    static TSaveBench bench;
+    return bench;
+}
+
+// The whole save on the calling thread, as the window did it before.
+void BM_ProjectSaveOnOneThread(benchmark::State &state)
+{
+    TSaveBench &bench = SaveBench();
+    for (auto _ : state) {
+        bench.Big.Project->SetNeedSave(true);
+        bench.Big.Project->SaveToFile(bench.FileName);
+    }
+    state.counters["MB"] = double(QFileInfo(bench.FileName).size()) / 1e6;
+}
+BENCHMARK(BM_ProjectSaveOnOneThread)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+class TBenchShellDialogs : public IShellDialogs {
+public:
+    bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
+    int GridMessageDlg(const QString &, const QStringList &) override { return -1; }
+    bool ModalActive() override { return false; }
+};
+
+// "Сохранить" through the project commands: gui_ms is how long the command held the GUI thread,
+// total_ms the time until the package was in place, stall_ms the longest gap between the ticks of
+// a 10 ms timer on the GUI thread from the command on.
+void BM_ProjectSaveAsTheWindow(benchmark::State &state)
+{
+    TSaveBench &bench = SaveBench();
+    TBenchShellDialogs dialogs;
+    TProjectCommands commands(bench.Big.Project.get(), &dialogs);
+    bench.Big.Project->StoreSavedFileName(bench.FileName);
+    double gui = 0, total = 0, stall = 0;
+    for (auto _ : state) {
+        bench.Big.Project->SetNeedSave(true);
+        QElapsedTimer clock;
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+        clock.start();
+        sinceTick.start();
+        tick.start();
+        if (!commands.SaveProject()) {
+            state.SkipWithError("the save did not start");
+            break;
+        }
+        const qint64 held = clock.elapsed();
+        longest = std::max(longest, held);
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(1);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!commands.Saving())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec();
+        longest = std::max(longest, sinceTick.elapsed());
+        const qint64 whole = clock.elapsed();
+        if (!commands.WaitForSave()) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        gui += double(held);
+        total += double(whole);
+        stall = std::max(stall, double(longest));
+    }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["gui_ms"] = gui / n;
+    state.counters["total_ms"] = total / n;
+    state.counters["stall_ms"] = stall;
+    state.counters["MB"] = double(QFileInfo(bench.FileName).size()) / 1e6;
+}
+BENCHMARK(BM_ProjectSaveAsTheWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The GUI thread's part alone: the description's text made in memory.
+void BM_ProjectDescriptionText(benchmark::State &state)
+{
+    TSaveBench &bench = SaveBench();
+    const std::string first = FMScenarioXmlText(bench.Big.Project.get());
+    size_t size = first.size();
+    for (auto _ : state)
+        size = FMScenarioXmlText(bench.Big.Project.get(), {}, size + size / 8).size();
+    state.counters["MB"] = double(size) / 1e6;
+}
+BENCHMARK(BM_ProjectDescriptionText)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The worker's part: the description packed at the deflate level given.
+void BM_ProjectPackLevel(benchmark::State &state)
+{
+    TSaveBench &bench = SaveBench();
+    const std::string text = FMScenarioXmlText(bench.Big.Project.get());
+    QTemporaryDir empty;
+    const QString archive = QDir(empty.path()).filePath(QStringLiteral("pack/level.fmt"));
+    QDir().mkpath(QFileInfo(archive).path());
+    TZipDirectoryOptions options;
+    options.Level = int(state.range(0));
+    options.Entries.emplace_back(QStringLiteral("fireModel.xml"), text);
+    const QString folder = QDir(empty.path()).filePath(QStringLiteral("folder"));
+    QDir().mkpath(folder);
+    for (auto _ : state)
+        if (!TryZipDirectory(folder, archive, options).isEmpty()) {
+            state.SkipWithError("not packed");
+            break;
+        }
+    state.counters["MB"] = double(QFileInfo(archive).size()) / 1e6;
+}
+BENCHMARK(BM_ProjectPackLevel)->Arg(1)->Arg(3)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
