@@ -35,14 +35,22 @@
 
 namespace {
 
+// The large project written once and opened again, as the user has it when saving.
 struct TSaveBench {
     QTemporaryDir Home;
-    TBigProject Big;
+    QTemporaryDir Dir;
+    std::unique_ptr<TFMScenario> Project;
     QString FileName;
     TSaveBench()
     {
         RedirectAppFolders(Home.path());
-        FileName = QDir(Big.Dir.path()).filePath(QStringLiteral("big.fmt"));
+        FileName = QDir(Dir.path()).filePath(QStringLiteral("big.fmt"));
+        {
+            TBigProject big;
+            big.Project->SaveToFile(FileName);
+        }
+        Project = std::make_unique<TFMScenario>(nullptr, Dir.path());
+        Project->LoadFromFile(FileName);
     }
     ~TSaveBench() { RedirectAppFolders(QString()); }
 };
@@ -58,8 +66,8 @@ void BM_ProjectSaveOnOneThread(benchmark::State &state)
 {
     TSaveBench &bench = SaveBench();
     for (auto _ : state) {
-        bench.Big.Project->SetNeedSave(true);
-        bench.Big.Project->SaveToFile(bench.FileName);
+        bench.Project->SetNeedSave(true);
+        bench.Project->SaveToFile(bench.FileName);
     }
     state.counters["MB"] = double(QFileInfo(bench.FileName).size()) / 1e6;
 }
@@ -79,11 +87,11 @@ void BM_ProjectSaveAsTheWindow(benchmark::State &state)
 {
     TSaveBench &bench = SaveBench();
     TBenchShellDialogs dialogs;
-    TProjectCommands commands(bench.Big.Project.get(), &dialogs);
-    bench.Big.Project->StoreSavedFileName(bench.FileName);
+    TProjectCommands commands(bench.Project.get(), &dialogs);
+    bench.Project->StoreSavedFileName(bench.FileName);
     double gui = 0, total = 0, stall = 0;
     for (auto _ : state) {
-        bench.Big.Project->SetNeedSave(true);
+        bench.Project->SetNeedSave(true);
         QElapsedTimer clock;
         QElapsedTimer sinceTick;
         qint64 longest = 0;
@@ -130,10 +138,10 @@ BENCHMARK(BM_ProjectSaveAsTheWindow)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_ProjectDescriptionText(benchmark::State &state)
 {
     TSaveBench &bench = SaveBench();
-    const std::string first = FMScenarioXmlText(bench.Big.Project.get());
+    const std::string first = FMScenarioXmlText(bench.Project.get());
     size_t size = first.size();
     for (auto _ : state)
-        size = FMScenarioXmlText(bench.Big.Project.get(), {}, size + size / 8).size();
+        size = FMScenarioXmlText(bench.Project.get(), {}, size + size / 8).size();
     state.counters["MB"] = double(size) / 1e6;
 }
 BENCHMARK(BM_ProjectDescriptionText)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -142,7 +150,7 @@ BENCHMARK(BM_ProjectDescriptionText)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_ProjectPackLevel(benchmark::State &state)
 {
     TSaveBench &bench = SaveBench();
-    const std::string text = FMScenarioXmlText(bench.Big.Project.get());
+    const std::string text = FMScenarioXmlText(bench.Project.get());
     QTemporaryDir empty;
     const QString archive = QDir(empty.path()).filePath(QStringLiteral("pack/level.fmt"));
     QDir().mkpath(QFileInfo(archive).path());
