@@ -163,8 +163,9 @@ void BM_CalcTasksPollOf50(benchmark::State &state)
 
     TCalcProgressPoller poller(&table);
     poller.IsMinimized = [] { return false; };
-    poller.ShowProgress = [&tree](TFireModel *AModel, int AProgress, bool AFinished, bool AFailed) {
-        tree.UpdateScenarioProgress(AModel, AProgress, AFinished, AFailed);
+    poller.ShowProgress = [&tree](TFireModel *AModel, int AProgress, bool AFinished, bool AFailed,
+                                  bool AStopped) {
+        tree.UpdateScenarioProgress(AModel, AProgress, AFinished, AFailed, AStopped);
     };
     poller.ErrorBox = [](const QString &, const QString &) {};
     for (auto _ : state) {

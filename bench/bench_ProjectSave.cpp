@@ -20,6 +20,7 @@
 #include "BenchBigProject.h"
 #include "base/FileUtils.h"
 #include "base/u_BackgroundRun.h"
+#include "base/u_GlobalState.h"
 #include "common/AppFolders.h"
 #include "project/u_FireModelXml.h"
 #include "shell/u_ProjectCommands.h"
@@ -32,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -80,15 +82,13 @@ public:
     bool ModalActive() override { return false; }
 };
 
-// "Сохранить" through the project commands: gui_ms is how long the command held the GUI thread,
-// total_ms the time until the package was in place, stall_ms the longest gap between the ticks of
-// a 10 ms timer on the GUI thread from the command on.
-void BM_ProjectSaveAsTheWindow(benchmark::State &state)
+// A save started by AStart (true once started) as the window runs it: gui_ms is how long the start
+// held the GUI thread, total_ms the time until the package was in place, stall_ms the longest gap
+// between the ticks of a 10 ms timer on the GUI thread from the start on.
+void MeasureWindowSave(benchmark::State &state, TProjectCommands &commands,
+                       const std::function<bool()> &AStart)
 {
     TSaveBench &bench = SaveBench();
-    TBenchShellDialogs dialogs;
-    TProjectCommands commands(bench.Project.get(), &dialogs);
-    bench.Project->StoreSavedFileName(bench.FileName);
     double gui = 0, total = 0, stall = 0;
     for (auto _ : state) {
         bench.Project->SetNeedSave(true);
@@ -101,7 +101,7 @@ void BM_ProjectSaveAsTheWindow(benchmark::State &state)
         clock.start();
         sinceTick.start();
         tick.start();
-        if (!commands.SaveProject()) {
+        if (!AStart() || !commands.Saving()) {
             state.SkipWithError("the save did not start");
             break;
         }
@@ -118,7 +118,7 @@ void BM_ProjectSaveAsTheWindow(benchmark::State &state)
         loop.exec();
         longest = std::max(longest, sinceTick.elapsed());
         const qint64 whole = clock.elapsed();
-        if (!commands.WaitForSave()) {
+        if (!commands.WaitForSave() || bench.Project->NeedSave()) {
             state.SkipWithError("the save failed");
             break;
         }
@@ -132,7 +132,35 @@ void BM_ProjectSaveAsTheWindow(benchmark::State &state)
     state.counters["stall_ms"] = stall;
     state.counters["MB"] = double(QFileInfo(bench.FileName).size()) / 1e6;
 }
+
+// "Сохранить" through the project commands.
+void BM_ProjectSaveAsTheWindow(benchmark::State &state)
+{
+    TSaveBench &bench = SaveBench();
+    TBenchShellDialogs dialogs;
+    TProjectCommands commands(bench.Project.get(), &dialogs);
+    bench.Project->StoreSavedFileName(bench.FileName);
+    MeasureWindowSave(state, commands, [&] { return commands.SaveProject(); });
+}
 BENCHMARK(BM_ProjectSaveAsTheWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The automatic save as its timer runs it when it is due (forced here, as before a calculation).
+void BM_ProjectAutoSave(benchmark::State &state)
+{
+    TSaveBench &bench = SaveBench();
+    TBenchShellDialogs dialogs;
+    TProjectCommands commands(bench.Project.get(), &dialogs);
+    bench.Project->StoreSavedFileName(bench.FileName);
+    const TAutoSaveParams old = GlobalState().AutoSave();
+    TAutoSaveParams params;
+    params.Enabled = true;
+    params.BeforeCalc = true;
+    params.Blinking = false;
+    GlobalState().SetAutoSave(params);
+    MeasureWindowSave(state, commands, [&] { return commands.AutoSaveExecute(true); });
+    GlobalState().SetAutoSave(old);
+}
+BENCHMARK(BM_ProjectAutoSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The GUI thread's part alone: the description's text made in memory.
 void BM_ProjectDescriptionText(benchmark::State &state)

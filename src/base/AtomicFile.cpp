@@ -1,10 +1,13 @@
 #include "base/AtomicFile.h"
 
+#include "base/FileUtils.h"
 #include "base/u_Errors.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
 
 TAtomicFile::TAtomicFile(const QString &AFileName)
     : FFileName(AFileName), FFile(std::make_unique<QSaveFile>(AFileName))
@@ -16,6 +19,15 @@ TAtomicFile::~TAtomicFile() = default;
 bool TAtomicFile::Open()
 {
     FFailed = TStep::None;
+    FTargetFailure.clear();
+    // The file an open of the name reads; the temporary file goes beside it, so the links stay.
+    QString file;
+    FTargetFailure = ResolveSaveFile(FFileName, file);
+    if (!FTargetFailure.isEmpty()) {
+        FFailed = TStep::Target;
+        return false;
+    }
+    FFile->setFileName(file);
     if (FFile->open(QIODevice::WriteOnly))
         return true;
     FFailed = TStep::Open;
@@ -30,8 +42,13 @@ QIODevice &TAtomicFile::Device()
 bool TAtomicFile::Commit()
 {
     // A write that failed on the way leaves QSaveFile refusing the commit, so nothing partial lands.
+    // Its system code (a full disk, a file grown past what is allowed) is the last one still.
+    const int failedWrite = FFile->error() != QFileDevice::NoError ? errno : 0;
+    errno = 0;
     if (FFile->isOpen() && FFile->commit())
         return true;
+    // Else the commit's own write of what it still held met the refusal.
+    FSystemError = errno != 0 ? errno : failedWrite;
     if (FFailed == TStep::None)
         FFailed = FFile->error() == QFileDevice::RenameError ? TStep::Commit : TStep::Write;
     if (FFile->isOpen())
@@ -49,11 +66,13 @@ void TAtomicFile::Discard()
 
 QString TAtomicFile::Failure() const
 {
-    const QFileInfo file(FFileName);
+    const QFileInfo file(FFile->fileName());
     const QFileInfo folder(file.absolutePath());
     switch (FFailed) {
     case TStep::None:
         return QString();
+    case TStep::Target:
+        return FTargetFailure;
     case TStep::Open:
         if (!folder.exists())
             return QStringLiteral("папка %1 не найдена").arg(QDir::toNativeSeparators(folder.filePath()));
@@ -66,6 +85,8 @@ QString TAtomicFile::Failure() const
         return QStringLiteral("нет прав на запись в папку %1")
             .arg(QDir::toNativeSeparators(folder.filePath()));
     case TStep::Write:
+        if (FSystemError == ENOSPC || FSystemError == EDQUOT || FSystemError == EFBIG || FSystemError == EIO)
+            return FileWriteErrorText(FSystemError, folder.filePath());
         if (FFile->error() == QFileDevice::ResourceError)
             return QStringLiteral("недостаточно места на диске");
         return QStringLiteral("данные записаны не полностью");

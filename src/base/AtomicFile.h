@@ -1,7 +1,9 @@
 #pragma once
 // Saving a file whole or not at all: the bytes go to a temporary file in the same folder, which
 // takes the file's place only once everything was written. A failure leaves the old file as it was
-// and is reported in Russian, naming the file.
+// and is reported in Russian, naming the file. Through symbolic links the file the system resolves
+// them to is written and the links stay; a name that leads to no regular file (a device, a pipe),
+// links that go round or into a missing folder are refused (ResolveSaveFile, base/FileUtils.h).
 #include <QByteArray>
 #include <QString>
 
@@ -49,8 +51,10 @@ public:
     QString Message(const QString &AMessage = QString()) const;
 
 private:
-    enum class TStep { None, Open, Write, Commit };
+    enum class TStep { None, Target, Open, Write, Commit };
     QString FFileName;
     std::unique_ptr<QSaveFile> FFile;
     TStep FFailed = TStep::None;
+    QString FTargetFailure; // why the file the name leads to may not be saved
+    int FSystemError = 0;
 };

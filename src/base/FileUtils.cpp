@@ -1,5 +1,6 @@
 #include "base/FileUtils.h"
 
+#include "base/AtomicFile.h"
 #include "base/ZipArchive.h"
 #include "base/u_Errors.h"
 
@@ -13,8 +14,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <filesystem>
+#include <limits>
 #include <optional>
+#include <vector>
 #include <zip.h>
 
 #include <fcntl.h>
@@ -219,14 +223,9 @@ namespace {
 
 [[noreturn]] void RaiseZipError(const QString &ZipFileName, const QString &Detail)
 {
-    throw EQvError(QStringLiteral("Ошибка архива %1: %2").arg(QDir::toNativeSeparators(ZipFileName), Detail));
+    throw EQvError(QStringLiteral("Ошибка архива %1: %2")
+                       .arg(QDir::toNativeSeparators(ShortenedName(ZipFileName)), Detail));
 }
-
-struct TZipEntryPlan {
-    TZipEntry Entry;
-    QString RelativePath;
-    bool IsDir;
-};
 
 bool IsLinkOnDisk(const QString &Path)
 {
@@ -238,19 +237,15 @@ bool IsLinkOnDisk(const QString &Path)
 // entry must be refused: an absolute name, a drive letter or a ".." part.
 std::optional<QString> SafeRelativePath(const QString &RawName, bool &IsDir)
 {
-    QString name = RawName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    IsDir = name.endsWith(QLatin1Char('/'));
-    if (name.startsWith(QLatin1Char('/')) || (name.size() >= 2 && name[1] == QLatin1Char(':')))
+    IsDir = RawName.endsWith(QLatin1Char('/')) || RawName.endsWith(QLatin1Char('\\'));
+    if (RawName.startsWith(QLatin1Char('/')) || RawName.startsWith(QLatin1Char('\\')) ||
+        (RawName.size() >= 2 && RawName[1] == QLatin1Char(':')))
         return std::nullopt;
-    QStringList parts;
-    for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    QString path = ZipEntryPath(RawName);
+    for (const QStringView part : QStringView(path).split(QLatin1Char('/')))
         if (part == QLatin1String(".."))
             return std::nullopt;
-        if (part != QLatin1String("."))
-            parts << part;
-    }
-    return parts.join(QLatin1Char('/'));
+    return path;
 }
 
 QString Damaged()
@@ -418,7 +413,7 @@ QString FitFileName(const QString &AName, int AReserve)
 
 QString FileWriteErrorText(int AErrno, const QString &AFolder)
 {
-    const QString folder = QDir::toNativeSeparators(AFolder);
+    const QString folder = QDir::toNativeSeparators(ShortenedName(AFolder));
     switch (AErrno) {
     case ENOSPC:
         return QStringLiteral("недостаточно места на диске");
@@ -451,108 +446,337 @@ QString FileWriteErrorText(int AErrno, const QString &AFolder)
     }
 }
 
+QString FileDeviceWriteFailure(const QFileDevice &AFile, int AErrno)
+{
+    if (AErrno != 0)
+        return FileWriteErrorText(AErrno, QFileInfo(AFile.fileName()).absolutePath());
+    if (AFile.error() == QFileDevice::ResourceError)
+        return FileWriteErrorText(ENOSPC, QString());
+    return QStringLiteral("данные записаны не полностью");
+}
+
+QString ShortenedName(const QString &AName, int AMost)
+{
+    if (AName.size() <= AMost)
+        return AName;
+    // A character outside the basic plane is two code units and is never split.
+    qsizetype head = (AMost - 1) / 2;
+    if (head > 0 && AName.at(head - 1).isHighSurrogate())
+        --head;
+    qsizetype tail = AMost - 1 - head;
+    if (tail > 0 && AName.at(AName.size() - tail).isLowSurrogate())
+        --tail;
+    return AName.left(head) + QChar(0x2026) + AName.right(tail);
+}
+
+namespace {
+
+// A part of a name still to walk, with the link whose target it comes from (an index into the
+// walk's links; -1 for the caller's own text).
+struct TPathPart {
+    QByteArray Name;
+    int Link = -1;
+};
+
+struct TWalkLink {
+    QByteArray Path;   // where the link stands, with no link in it
+    QByteArray Target; // what it says
+};
+
+enum class TWalkEnd { File, TooManyLinks, LinkToNoFolder };
+
+// A name walked the way the system walks it: Done is the folder reached so far, never a link, so a
+// ".." after it goes to the folder it really stands in.
+struct TPathWalk {
+    QByteArray Done = "/";
+    std::deque<TPathPart> Parts;
+    std::vector<TWalkLink> Links;
+    QByteArray Missing; // the folder a link leads into that is not there
+    int MissingLink = -1;
+};
+
+QByteArray JoinedPath(const QByteArray &AFolder, const QByteArray &AName)
+{
+    return AFolder.endsWith('/') ? AFolder + AName : AFolder + '/' + AName;
+}
+
+void PushPathParts(std::deque<TPathPart> &AParts, const QByteArray &APath, int ALink)
+{
+    const QList<QByteArray> names = APath.split('/');
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+        if (!it->isEmpty())
+            AParts.push_front({*it, ALink});
+}
+
+// Done with the parts not walked after it, as the write will meet them.
+QByteArray WalkedWithRest(const TPathWalk &AWalk, const QByteArray &AFrom)
+{
+    QByteArray path = AFrom;
+    for (const TPathPart &part : AWalk.Parts)
+        path = JoinedPath(path, part.Name);
+    return path;
+}
+
+bool ReadLinkTarget(const QByteArray &APath, QByteArray &ATarget)
+{
+    QByteArray buffer(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::readlink(APath.constData(), buffer.data(), size_t(buffer.size()));
+        if (got < 0)
+            return false;
+        if (got < buffer.size()) {
+            ATarget = buffer.left(got);
+            return true;
+        }
+        if (buffer.size() >= 64 * 1024)
+            return false;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Walks AName (absolute) following at most AMostLinks links. Where the name cannot be walked on (a
+// part missing from the caller's own text, a part that is no folder, a folder that cannot be
+// entered) the walk stops and Done holds the rest unwalked: the write meets the same and names it.
+TWalkEnd WalkPath(const QByteArray &AName, int AMostLinks, TPathWalk &AWalk)
+{
+    AWalk = TPathWalk{};
+    PushPathParts(AWalk.Parts, AName, -1);
+    int followed = 0;
+    while (!AWalk.Parts.empty()) {
+        const TPathPart part = AWalk.Parts.front();
+        AWalk.Parts.pop_front();
+        if (part.Name == ".")
+            continue;
+        if (part.Name == "..") {
+            const qsizetype slash = AWalk.Done.lastIndexOf('/');
+            AWalk.Done = slash <= 0 ? QByteArray("/") : AWalk.Done.left(slash);
+            continue;
+        }
+        const QByteArray path = JoinedPath(AWalk.Done, part.Name);
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0) {
+            if (errno == ENOENT && !AWalk.Parts.empty() && part.Link >= 0) {
+                AWalk.Missing = path;
+                AWalk.MissingLink = part.Link;
+                return TWalkEnd::LinkToNoFolder;
+            }
+            AWalk.Done = WalkedWithRest(AWalk, path);
+            return TWalkEnd::File;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            if (++followed > AMostLinks)
+                return TWalkEnd::TooManyLinks;
+            QByteArray target;
+            if (!ReadLinkTarget(path, target)) {
+                AWalk.Done = WalkedWithRest(AWalk, path);
+                return TWalkEnd::File;
+            }
+            AWalk.Links.push_back({path, target});
+            // An absolute target starts from the root, a relative one from the folder the link
+            // stands in, which is Done.
+            if (target.startsWith('/'))
+                AWalk.Done = "/";
+            PushPathParts(AWalk.Parts, target, int(AWalk.Links.size()) - 1);
+            continue;
+        }
+        if (!S_ISDIR(status.st_mode) && !AWalk.Parts.empty()) {
+            AWalk.Done = WalkedWithRest(AWalk, path);
+            return TWalkEnd::File;
+        }
+        AWalk.Done = path;
+    }
+    return TWalkEnd::File;
+}
+
+QString NativeName(const QByteArray &APath)
+{
+    return QDir::toNativeSeparators(ShortenedName(QFile::decodeName(APath)));
+}
+
+} // namespace
+
+QString ResolveSaveFile(const QString &AFileName, QString &AFile)
+{
+    const QString absolute =
+        QDir::isAbsolutePath(AFileName) ? AFileName : QDir::currentPath() + QLatin1Char('/') + AFileName;
+    const QByteArray name = QFile::encodeName(QDir::fromNativeSeparators(absolute));
+    TPathWalk walk;
+    switch (WalkPath(name, MaxFollowedLinks, walk)) {
+    case TWalkEnd::TooManyLinks: {
+        // Links that go round never end; a chain that ends further than the system goes is only long.
+        TPathWalk longer;
+        if (WalkPath(name, 100 * MaxFollowedLinks, longer) == TWalkEnd::TooManyLinks)
+            return FileWriteErrorText(ELOOP, QString());
+        return QStringLiteral("цепочка символических ссылок длиннее %1: дальше система по ссылкам не идёт")
+            .arg(MaxFollowedLinks);
+    }
+    case TWalkEnd::LinkToNoFolder: {
+        const TWalkLink &link = walk.Links[size_t(walk.MissingLink)];
+        return QStringLiteral("символическая ссылка %1 указывает на %2, а папки %3 нет")
+            .arg(NativeName(link.Path), NativeName(link.Target), NativeName(walk.Missing));
+    }
+    case TWalkEnd::File:
+        break;
+    }
+    // Looked at without opening it: a pipe would hold the program.
+    struct stat status {};
+    if (::stat(walk.Done.constData(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return QStringLiteral("файл не является обычным файлом");
+    AFile = QFile::decodeName(walk.Done);
+    return QString();
+}
+
 QString ExtractZip(const QString &ZipFileName, const QString &Dir)
 {
     return ExtractZip(ZipFileName, Dir, TUnzipBudget{UnzipSizeLimit(QFileInfo(ZipFileName).size()), {}});
 }
 
-QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipBudget &ABudget)
-{
-    if (!QFileInfo(Dir).isDir())
-        return QStringLiteral("папка распаковки %1 не найдена").arg(QDir::toNativeSeparators(Dir));
-    QString reason;
-    const std::unique_ptr<TZipArchive> zip =
-        TZipArchive::TryOpen(ZipFileName, TZipArchive::TMode::Read, reason);
-    if (!zip)
-        return reason;
-    const QString base = WithDelimiter(QDir::cleanPath(Dir));
-    const qint64 limit = ABudget.Total;
-    zip->SetUnpackLimit(limit);
-    const auto entryLimit = [&ABudget](const QString &ARelative) {
-        return ABudget.EntryLimit ? ABudget.EntryLimit(ARelative) : qint64(-1);
-    };
-    qint64 declared = 0;
+struct TZipUnpacker::TItem {
+    TZipEntry Entry;
+    QString RelativePath;
+    bool IsDir = false;
+    bool Done = false;
+};
 
-    // Check every entry before anything is written, so a refused archive leaves no trace.
+TZipUnpacker::~TZipUnpacker() = default;
+
+std::unique_ptr<TZipUnpacker> TZipUnpacker::Open(const QString &ZipFileName, const QString &Dir,
+                                                 const TUnzipBudget &ABudget, QString &AReason)
+{
+    AReason.clear();
+    if (!QFileInfo(Dir).isDir()) {
+        AReason = QStringLiteral("папка распаковки %1 не найдена").arg(QDir::toNativeSeparators(Dir));
+        return nullptr;
+    }
+    std::unique_ptr<TZipUnpacker> unpacker(new TZipUnpacker());
+    unpacker->FZip = TZipArchive::TryOpen(ZipFileName, TZipArchive::TMode::Read, AReason);
+    if (!unpacker->FZip)
+        return nullptr;
+    unpacker->FZipFileName = ZipFileName;
+    unpacker->FBase = WithDelimiter(QDir::cleanPath(Dir));
+    unpacker->FBudget = ABudget;
+    unpacker->FZip->SetUnpackLimit(ABudget.Total);
     std::vector<TZipEntry> entries;
     try {
-        entries = zip->Entries();
+        entries = unpacker->FZip->Entries();
     } catch (const EQvError &) {
-        return Damaged();
+        AReason = Damaged();
+        return nullptr;
     }
-    std::vector<TZipEntryPlan> plan;
-    plan.reserve(entries.size());
+    // Every entry is checked, used or not: an archive holding one that would leave the folder is no
+    // package of the program's.
+    unpacker->FItems.reserve(entries.size());
     for (const TZipEntry &entry : entries) {
         bool isDir = false;
         const std::optional<QString> safe = SafeRelativePath(entry.Name, isDir);
-        if (!safe)
-            return QStringLiteral("в архиве есть элемент «%1», путь которого ведёт за пределы папки")
-                .arg(entry.Name.left(200));
-        if (entry.IsLink)
-            return QStringLiteral("в архиве есть символическая ссылка «%1»").arg(entry.Name.left(200));
-        const QString &relative = *safe;
+        if (!safe) {
+            AReason = QStringLiteral("в архиве есть элемент «%1», путь которого ведёт за пределы папки")
+                          .arg(ShortenedName(entry.Name));
+            return nullptr;
+        }
+        if (entry.IsLink) {
+            AReason =
+                QStringLiteral("в архиве есть символическая ссылка «%1»").arg(ShortenedName(entry.Name));
+            return nullptr;
+        }
+        if (safe->isEmpty()) {
+            if (isDir)
+                continue; // "./" names the target folder itself
+            AReason = QStringLiteral("в архиве есть элемент без имени");
+            return nullptr;
+        }
+        unpacker->FItems.push_back({entry, *safe, isDir, false});
+    }
+    return unpacker;
+}
+
+QStringList TZipUnpacker::Files() const
+{
+    QStringList files;
+    for (const TItem &item : FItems)
+        if (!item.IsDir)
+            files << item.RelativePath;
+    return files;
+}
+
+QString TZipUnpacker::Extract(const std::function<bool(const QString &APath)> &AWanted)
+{
+    const qint64 limit = FBudget.Total;
+    const auto entryLimit = [this](const QString &ARelative) {
+        return FBudget.EntryLimit ? FBudget.EntryLimit(ARelative) : qint64(-1);
+    };
+    // Every entry taken is checked before anything is written, so that a refusal leaves no trace.
+    std::vector<TItem *> plan;
+    qint64 declared = FDeclared;
+    for (TItem &item : FItems) {
+        if (item.Done || !AWanted(item.RelativePath))
+            continue;
+        const TZipEntry &entry = item.Entry;
         if (entry.Size >= 0) {
-            if (const qint64 own = entryLimit(relative); own >= 0 && entry.Size > own)
-                return ZipEntryTooLargeText(relative, entry.Size, own);
+            if (const qint64 own = entryLimit(item.RelativePath); own >= 0 && entry.Size > own)
+                return ZipEntryTooLargeText(item.RelativePath, entry.Size, own);
             declared += std::min(entry.Size, limit + 1);
             if (declared > limit)
                 return TooLarge(limit);
         }
-        if (relative.isEmpty()) {
-            if (isDir)
-                continue; // "./" names the target folder itself
-            return QStringLiteral("в архиве есть элемент без имени");
-        }
         // A link already inside the target folder could lead a write elsewhere.
-        QString prefix = base;
-        for (const QString &part : relative.split(QLatin1Char('/'))) {
+        QString prefix = FBase;
+        for (const QString &part : item.RelativePath.split(QLatin1Char('/'))) {
             prefix += part;
             if (IsLinkOnDisk(prefix))
                 return QStringLiteral("в папке распаковки есть символическая ссылка «%1»")
-                    .arg(QDir::toNativeSeparators(prefix));
+                    .arg(QDir::toNativeSeparators(ShortenedName(prefix)));
             prefix += QLatin1Char('/');
         }
-        plan.push_back({entry, relative, isDir});
+        plan.push_back(&item);
     }
+    FDeclared = declared;
 
     QStringList createdFiles;
     QStringList createdDirs;
+    // The folder of a path by its last "/": QFileInfo loses the place of a separator past 32,767
+    // characters, and an entry's name may be up to 64 KB long.
+    const auto folderOf = [](const QString &APath) {
+        return APath.left(std::max<qsizetype>(APath.lastIndexOf(u'/'), 0));
+    };
     auto makeDirs = [&](const QString &Path) {
         QStringList missing;
-        for (QString p = Path; p.size() > base.size() - 1 && !QFileInfo::exists(p); p = QFileInfo(p).path())
+        for (QString p = Path; p.size() > FBase.size() - 1 && !QFileInfo::exists(p); p = folderOf(p))
             missing.prepend(p);
         if (!QDir().mkpath(Path))
             return false;
         createdDirs += missing;
         return true;
     };
+    // A failure names the entry and the system's reason, not the temporary file it was unpacked to.
+    const auto unpackFailure = [this](const QString &AEntry, int AErrno) {
+        return QStringLiteral("элемент «%1» не удалось распаковать: %2")
+            .arg(ShortenedName(AEntry),
+                 AErrno != 0 ? FileWriteErrorText(AErrno, FBase) : QStringLiteral("файл не удалось создать"));
+    };
     try {
-        for (const TZipEntryPlan &entry : plan) {
-            const QString target = base + entry.RelativePath;
-            if (entry.IsDir) {
-                if (!makeDirs(target))
-                    RaiseZipError(
-                        ZipFileName,
-                        QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(target)));
+        for (TItem *item : plan) {
+            const QString target = FBase + item->RelativePath;
+            item->Done = true;
+            errno = 0;
+            if (!makeDirs(item->IsDir ? target : folderOf(target)))
+                RaiseZipError(FZipFileName, unpackFailure(item->RelativePath, errno));
+            if (item->IsDir)
                 continue;
-            }
-            if (!makeDirs(QFileInfo(target).path()))
-                RaiseZipError(ZipFileName, QStringLiteral("не удалось создать папку %1")
-                                               .arg(QDir::toNativeSeparators(QFileInfo(target).path())));
             const bool existed = QFileInfo::exists(target);
             QFile out(target);
+            errno = 0;
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                RaiseZipError(
-                    ZipFileName,
-                    QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
+                RaiseZipError(FZipFileName, unpackFailure(item->RelativePath, errno));
             if (!existed)
                 createdFiles << target;
             // Counts what it unpacks against the same limit, whatever the entries declared.
-            zip->ReadTo(entry.Entry, out, entryLimit(entry.RelativePath));
+            FZip->ReadTo(item->Entry, out, entryLimit(item->RelativePath));
+            errno = 0;
             if (!out.flush())
-                RaiseZipError(
-                    ZipFileName,
-                    QStringLiteral("не удалось записать файл %1").arg(QDir::toNativeSeparators(target)));
+                RaiseZipError(FZipFileName, QStringLiteral("не удалось записать элемент «%1»: %2")
+                                                .arg(ShortenedName(item->RelativePath),
+                                                     FileDeviceWriteFailure(out, errno)));
         }
     } catch (...) {
         for (const QString &file : createdFiles)
@@ -562,6 +786,15 @@ QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipB
         throw;
     }
     return QString();
+}
+
+QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipBudget &ABudget)
+{
+    QString reason;
+    const std::unique_ptr<TZipUnpacker> unpacker = TZipUnpacker::Open(ZipFileName, Dir, ABudget, reason);
+    if (!unpacker)
+        return reason;
+    return unpacker->Extract([](const QString &) { return true; });
 }
 
 bool UnzipToDir(const QString &ZipFileName, const QString &Dir)
@@ -630,6 +863,25 @@ QString ReadFileWithin(const QString &AFileName, qint64 ALimit, QByteArray &ADat
     if (QString refused = OpenFileWithin(file, ALimit); !refused.isEmpty())
         return refused;
     return ReadFileWithin(file, ALimit, AData);
+}
+
+QString TryCopyFile(const QString &ASource, const QString &ATarget)
+{
+    QFile source(ASource);
+    if (const QString refused = OpenFileWithin(source, std::numeric_limits<qint64>::max());
+        !refused.isEmpty())
+        return refused;
+    bool unread = false;
+    const QString failed = TryWriteFileAtomically(ATarget, [&source, &unread](QIODevice &ATarget) {
+        // A piece at a time: a drawing or a report may be larger than is worth holding.
+        constexpr qint64 Piece = 1 << 20;
+        for (QByteArray piece; !(piece = source.read(Piece)).isEmpty();)
+            if (ATarget.write(piece) != piece.size())
+                return false;
+        unread = source.error() != QFileDevice::NoError;
+        return !unread;
+    });
+    return unread ? QStringLiteral("файл не удалось прочитать") : failed;
 }
 
 QDateTime GetFileWriteTime(const QString &FileName)

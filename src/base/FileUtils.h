@@ -13,7 +13,9 @@
 #include <vector>
 
 class QFile;
+class QFileDevice;
 class QLockFile;
+class TZipArchive;
 
 // The folder name ending in "/".
 QString WithDelimiter(const QString &Dir);
@@ -71,6 +73,23 @@ QString FitFileName(const QString &AName, int AReserve);
 // Why a file could not be written, from the system's error code, in Russian: the full disk, a
 // read-only or forbidden folder AFolder, a name too long and so on.
 QString FileWriteErrorText(int AErrno, const QString &AFolder);
+// Why writing AFile failed, in Russian: the system's reason AErrno (errno right after the call that
+// failed, 0 when it said none), else what the device knows.
+QString FileDeviceWriteFailure(const QFileDevice &AFile, int AErrno);
+// AName as a message shows it: whole up to AMost characters, else its start and its end (where a
+// path keeps the file's name) with "…" between them, AMost characters in all.
+QString ShortenedName(const QString &AName, int AMost = 200);
+// The most symbolic links the system follows in one name (Linux's MAXSYMLINKS).
+constexpr int MaxFollowedLinks = 40;
+// The file a save to AFileName writes so that opening AFileName afterwards reads it: AFileName with
+// every symbolic link on its way resolved as the system resolves it (a relative link from the folder
+// the link really stands in, at most MaxFollowedLinks of them); AFile receives it. Answers why
+// nothing may be saved there, in Russian (empty when AFile holds the file to write): links that go
+// round, a chain longer than the system follows, a link into a folder that does not exist (nothing
+// is created for it), or a file there that is no regular file (a device, a pipe). A folder missing
+// from AFileName's own text, a folder in the file's place and the other failures of writing are left
+// to the write, which names them.
+QString ResolveSaveFile(const QString &AFileName, QString &AFile);
 // What an archive may unpack to: Total bytes in all entries together, and no entry more than
 // EntryLimit gives for its path inside the archive ("/" between folders; a negative answer or no
 // function: no limit of its own).
@@ -78,11 +97,44 @@ struct TUnzipBudget {
     qint64 Total = 0;
     std::function<qint64(const QString &AEntry)> EntryLimit;
 };
-// Extracts every entry below Dir. Answers why the archive was refused, in Russian and without
-// the file's name (empty when it was extracted): the file is no ZIP archive, Dir does not exist,
-// an entry would leave Dir (absolute name, "..", symbolic link) or the entries declare more than
-// the budget; nothing is written then. An error while extracting (also more bytes than the budget,
-// whatever the entries declared) raises EQvError after removing what this call had written.
+// An archive unpacked below Dir entry by entry, as its reader finds out which entries it uses: an
+// entry nobody asks for is never unpacked. Every entry is checked on opening: the archive is refused
+// when one would leave Dir (absolute name, "..", symbolic link) or has no name, and when two unpack
+// to one path (TZipArchive). What the entries taken declare, and what they unpack to whatever they
+// declared, count against one budget for all of them.
+class TZipUnpacker {
+public:
+    // Null and why the archive is refused, in Russian and without the file's name: the file is no
+    // ZIP archive, Dir does not exist, an entry is unsafe as above.
+    static std::unique_ptr<TZipUnpacker> Open(const QString &ZipFileName, const QString &Dir,
+                                              const TUnzipBudget &ABudget, QString &AReason);
+    ~TZipUnpacker();
+    TZipUnpacker(const TZipUnpacker &) = delete;
+    TZipUnpacker &operator=(const TZipUnpacker &) = delete;
+
+    // Dir ending in "/", and the paths below it (ZipEntryPath) of the archive's files in its order.
+    const QString &Dir() const { return FBase; }
+    QStringList Files() const;
+    // Unpacks the entries (files and folders) whose path AWanted takes and that are not unpacked
+    // yet. Answers why they were refused, nothing written then: they declare more than the budget
+    // left or an entry more than its own limit, or a symbolic link inside Dir lies on the way. An
+    // error while unpacking (also more bytes than the budget, whatever the entries declared) raises
+    // EQvError naming the archive after removing what this call had written.
+    QString Extract(const std::function<bool(const QString &APath)> &AWanted);
+
+private:
+    struct TItem;
+    TZipUnpacker() = default;
+    QString FZipFileName;
+    QString FBase; // Dir ending in "/"
+    TUnzipBudget FBudget;
+    qint64 FDeclared = 0; // what the entries unpacked declared
+    std::unique_ptr<TZipArchive> FZip;
+    std::vector<TItem> FItems;
+};
+// Extracts every entry below Dir (TZipUnpacker, taking all). Answers why the archive was refused,
+// in Russian and without the file's name (empty when it was extracted); nothing is written then.
+// An error while extracting raises EQvError after removing what this call had written.
 QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipBudget &ABudget);
 // The same within UnzipSizeLimit of the archive's size, for archives whose readers set no budget.
 QString ExtractZip(const QString &ZipFileName, const QString &Dir);
@@ -103,6 +155,11 @@ QString ReadFileWithin(QFile &AFile, qint64 ALimit, QByteArray &AData);
 // Opens AFile (its name set) for reading on the same terms, for a reader that takes the file piece
 // by piece: a regular file of at most ALimit bytes. Answers why it was not opened, as above.
 QString OpenFileWithin(QFile &AFile, qint64 ALimit);
+// Copies ASource to ATarget whole or not at all, replacing a file there as WriteFileAtomically does.
+// Answers why it was not copied, in Russian and without either name (empty when it was): a source
+// that is no regular file (a pipe, a device, a folder) is refused at once, without waiting on it,
+// as ReadFileWithin refuses it; a target that cannot be written gives the system's reason.
+QString TryCopyFile(const QString &ASource, const QString &ATarget);
 // The reason ReadFileWithin gives for a file of ASize bytes over ALimit.
 QString FileTooLargeText(qint64 ASize, qint64 ALimit);
 

@@ -8,8 +8,9 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 
+#include <cerrno>
 #include <limits>
 
 #include <sys/stat.h>
@@ -25,7 +26,8 @@ QString ZipDamagedText()
 
 QString ZipArchiveMessage(const QString &AFileName, const QString &AReason)
 {
-    return QStringLiteral("Ошибка архива %1: %2").arg(QDir::toNativeSeparators(AFileName), AReason);
+    return QStringLiteral("Ошибка архива %1: %2")
+        .arg(QDir::toNativeSeparators(ShortenedName(AFileName)), AReason);
 }
 
 // Why libzip could not open the file; its own texts are English.
@@ -52,10 +54,17 @@ QString ZipOpenFailureText(const QString &AFileName, int AError)
     }
 }
 
-// Why the archive could not be written.
-QString ZipCloseFailureText(zip_t *AZip)
+// Why the archive AFileName could not be written: the system's own reason where it gave one (a
+// full disk, a folder without permission).
+QString ZipCloseFailureText(zip_t *AZip, const QString &AFileName)
 {
-    switch (zip_error_code_zip(zip_get_error(AZip))) {
+    const zip_error_t *error = zip_get_error(AZip);
+    const int code = zip_error_code_zip(error);
+    const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+    if (system != 0 && (code == ZIP_ER_TMPOPEN || code == ZIP_ER_WRITE || code == ZIP_ER_RENAME ||
+                        code == ZIP_ER_CLOSE || code == ZIP_ER_REMOVE))
+        return FileWriteErrorText(system, QFileInfo(AFileName).absolutePath());
+    switch (code) {
     case ZIP_ER_TMPOPEN:
         return QStringLiteral("не удалось создать временный файл в папке архива");
     case ZIP_ER_RENAME:
@@ -133,28 +142,39 @@ QString TooManyEntriesText()
     return QStringLiteral("в архиве больше %1 элементов").arg(MaxZipEntries);
 }
 
-// Two entries of one name make an archive invalid: readers would take one and writers keep the
-// other (libzip finds the first, unpacking keeps the last), so what was checked would not be what
-// is used. Such an archive is discarded and null returned.
+QString ZipEntryName(const QString &AName)
+{
+    return QStringLiteral("«%1»").arg(ShortenedName(AName));
+}
+
+// Two entries that unpack to one path make an archive invalid: readers would take one and writers
+// keep the other (libzip finds the first, unpacking keeps the last), so what was checked would not
+// be what is used. Such an archive is discarded and null returned.
 zip_t *RefuseTwins(zip_t *AZip, QString &AReason)
 {
     if (!AZip)
         return nullptr;
     const zip_int64_t count = zip_get_num_entries(AZip, 0);
-    QSet<QByteArray> names;
+    QHash<QString, QString> names; // path: the first entry's name
     names.reserve(qsizetype(std::clamp<zip_int64_t>(count, 0, 1 << 20)));
     for (zip_uint64_t i = 0; count > 0 && i < zip_uint64_t(count); ++i) {
         const char *raw = zip_get_name(AZip, i, ZIP_FL_ENC_GUESS);
         if (!raw)
             continue; // a damaged name is reported by whoever reads it
-        const QByteArray name(raw);
-        if (names.contains(name)) {
-            AReason =
-                QStringLiteral("в архиве два элемента с именем «%1»").arg(QString::fromUtf8(name).left(200));
-            zip_discard(AZip);
-            return nullptr;
+        const QString name = QString::fromUtf8(raw);
+        const QString path = ZipEntryPath(name);
+        if (path.isEmpty())
+            continue; // the folder itself: nothing is unpacked for it
+        const auto it = names.constFind(path);
+        if (it == names.constEnd()) {
+            names.insert(path, name);
+            continue;
         }
-        names.insert(name);
+        AReason = *it == name ? QStringLiteral("в архиве два элемента с именем %1").arg(ZipEntryName(name))
+                              : QStringLiteral("в архиве два элемента с одним путём «%1»: %2 и %3")
+                                    .arg(ShortenedName(path), ZipEntryName(*it), ZipEntryName(name));
+        zip_discard(AZip);
+        return nullptr;
     }
     return AZip;
 }
@@ -186,25 +206,53 @@ zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString
         }
         return RefuseTwins(zip, AReason);
     }
+    // Written where an open of the name reads, so that links stay links (as every save does).
+    QString target;
+    if (const QString refused = ResolveSaveFile(AFileName, target); !refused.isEmpty()) {
+        AReason = refused;
+        return nullptr;
+    }
     if (AMode == TZipArchive::TMode::Update) {
-        QFile file(AFileName);
+        QFile file(target);
         if (file.open(QIODevice::ReadOnly) && DeclaredZipEntries(file) > MaxZipEntries) {
             AReason = TooManyEntriesText();
             return nullptr;
         }
     }
-    zip_t *zip = zip_open(QFile::encodeName(AFileName).constData(), ZipOpenFlags(AMode), &error);
-    if (!zip)
-        AReason = ZipOpenFailureText(AFileName, error);
+    errno = 0;
+    zip_t *zip = zip_open(QFile::encodeName(target).constData(), ZipOpenFlags(AMode), &error);
+    if (!zip) {
+        const int system = errno;
+        // A new archive is not read: what stops it is the system's reason for its place.
+        AReason = AMode == TZipArchive::TMode::Create && system != 0
+                      ? FileWriteErrorText(system, QFileInfo(target).absolutePath())
+                      : ZipOpenFailureText(AFileName, error);
+    }
     return RefuseTwins(zip, AReason);
 }
 
 } // namespace
 
+QString ZipEntryPath(const QString &AName)
+{
+    QString path;
+    path.reserve(AName.size());
+    for (const QStringView part : QStringView(AName).split(QLatin1Char('/'))) {
+        for (const QStringView piece : part.split(QLatin1Char('\\'))) {
+            if (piece.isEmpty() || piece == QLatin1String("."))
+                continue;
+            if (!path.isEmpty())
+                path += QLatin1Char('/');
+            path += piece;
+        }
+    }
+    return path;
+}
+
 QString ZipEntryTooLargeText(const QString &AName, qint64 ASize, qint64 ALimit)
 {
     constexpr qint64 MiB = qint64(1) << 20;
-    const QString name = AName.left(200);
+    const QString name = ShortenedName(AName);
     if (ASize < 0)
         return QStringLiteral("элемент «%1» больше допустимых %2 МБ").arg(name).arg(ALimit / MiB);
     // Rounded up, so that an entry just over the limit never reads as the limit itself.
@@ -245,7 +293,7 @@ std::unique_ptr<TZipArchive> TZipArchive::TryOpen(const QString &AFileName, TMod
 
 void TZipArchive::Raise(const QString &AReason) const
 {
-    throw EQvError(ZipArchiveMessage(FFileName, AReason));
+    throw EQvFileError(ZipArchiveMessage(FFileName, AReason), AReason);
 }
 
 std::vector<TZipEntry> TZipArchive::Entries() const
@@ -273,6 +321,8 @@ std::vector<TZipEntry> TZipArchive::Entries() const
                 entry.Size = clamped(stat.size);
             if ((stat.valid & ZIP_STAT_COMP_SIZE) != 0)
                 entry.StoredSize = clamped(stat.comp_size);
+            if ((stat.valid & ZIP_STAT_CRC) != 0)
+                entry.Crc = qint64(stat.crc);
         }
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
@@ -294,23 +344,52 @@ bool TZipArchive::Contains(const QString &AName) const
     return IndexOf(AName) >= 0;
 }
 
+namespace {
+
+QString EntryDamagedText(const QString &AName)
+{
+    return QStringLiteral("элемент %1 не читается, архив повреждён").arg(ZipEntryName(AName));
+}
+
+// The size the entry declares unpacked, -1 when it declares none.
+qint64 DeclaredSize(zip_t *AZip, qint64 AIndex)
+{
+    zip_stat_t stat;
+    if (zip_stat_index(AZip, zip_uint64_t(AIndex), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+        return -1;
+    return qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(std::numeric_limits<qint64>::max())));
+}
+
+// Why the unpacked data, AGot bytes of it when the last read answered ALast, is not what the entry
+// declares: libzip compares the check sum at the end, not the size.
+QString EntryEndFailure(const QString &AName, zip_int64_t ALast, qint64 AGot, qint64 ADeclared)
+{
+    if (ALast < 0)
+        return EntryDamagedText(AName);
+    if (ADeclared >= 0 && AGot != ADeclared)
+        return QStringLiteral("элемент %1 повреждён: в нём %2 байт вместо заявленных %3")
+            .arg(ZipEntryName(AName))
+            .arg(AGot)
+            .arg(ADeclared);
+    return QString();
+}
+
+} // namespace
+
 QString TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADevice, QByteArray *AData,
                             qint64 AEntryLimit) const
 {
     if (AIndex < 0)
-        return QStringLiteral("в архиве нет элемента «%1»").arg(AName);
+        return QStringLiteral("в архиве нет элемента %1").arg(ZipEntryName(AName));
     zip_file_t *in = zip_fopen_index(FZip, zip_uint64_t(AIndex), 0);
     if (!in)
-        return QStringLiteral("элемент «%1» не читается, архив повреждён").arg(AName);
-    if (AData) {
-        // Room for what the entry declares, when the limits allow that much: growing the bytes
-        // piece by piece would take twice their size at the end.
-        zip_stat_t stat;
-        if (zip_stat_index(FZip, zip_uint64_t(AIndex), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
-            stat.size <= zip_uint64_t(std::max<qint64>(0, FLimit - FUnpacked)) &&
-            (AEntryLimit < 0 || stat.size <= zip_uint64_t(AEntryLimit)))
-            AData->reserve(qsizetype(stat.size));
-    }
+        return EntryDamagedText(AName);
+    const qint64 declared = DeclaredSize(FZip, AIndex);
+    // Room for what the entry declares, when the limits allow that much: growing the bytes piece by
+    // piece would take twice their size at the end.
+    if (AData && declared >= 0 && declared <= std::max<qint64>(0, FLimit - FUnpacked) &&
+        (AEntryLimit < 0 || declared <= AEntryLimit))
+        AData->reserve(qsizetype(declared));
     char buffer[64 * 1024];
     zip_int64_t got = 0;
     qint64 entryBytes = 0;
@@ -329,18 +408,50 @@ QString TZipArchive::Stream(qint64 AIndex, const QString &AName, QIODevice *ADev
         }
         if (AData) {
             AData->append(buffer, qsizetype(got));
-        } else if (ADevice->write(buffer, got) != got) {
+            continue;
+        }
+        errno = 0;
+        if (ADevice->write(buffer, got) != got) {
+            // The entry is named, not the file it was unpacked into (a temporary one), with the
+            // system's reason.
+            const int code = errno;
             const auto *file = qobject_cast<const QFileDevice *>(ADevice);
-            failure = file ? QStringLiteral("не удалось записать файл %1")
-                                 .arg(QDir::toNativeSeparators(file->fileName()))
-                           : QStringLiteral("не удалось записать элемент «%1»").arg(AName);
+            failure = QStringLiteral("не удалось записать элемент %1").arg(ZipEntryName(AName));
+            if (file)
+                failure += QStringLiteral(": ") + FileDeviceWriteFailure(*file, code);
             break;
         }
     }
     zip_fclose(in);
-    if (failure.isEmpty() && got < 0)
-        failure = QStringLiteral("элемент «%1» не читается, архив повреждён").arg(AName);
+    if (failure.isEmpty())
+        failure = EntryEndFailure(AName, got, entryBytes, declared);
     return failure;
+}
+
+QString TZipArchive::Check(const TZipEntry &AEntry) const
+{
+    QV_ASSERT(FZip, "Архив закрыт");
+    if (AEntry.Index < 0)
+        return QStringLiteral("в архиве нет элемента %1").arg(ZipEntryName(AEntry.Name));
+    zip_file_t *in = zip_fopen_index(FZip, zip_uint64_t(AEntry.Index), 0);
+    if (!in)
+        return EntryDamagedText(AEntry.Name);
+    const qint64 declared = DeclaredSize(FZip, AEntry.Index);
+    char buffer[64 * 1024];
+    zip_int64_t got = 0;
+    qint64 entryBytes = 0;
+    // libzip compares the check sum when the data ends.
+    while ((got = zip_fread(in, buffer, sizeof buffer)) > 0) {
+        entryBytes += got;
+        if (declared >= 0 && entryBytes > declared)
+            break; // more than it declares: no need to see how much more
+    }
+    zip_fclose(in);
+    if (got > 0)
+        return QStringLiteral("элемент %1 повреждён: в нём больше заявленных %2 байт")
+            .arg(ZipEntryName(AEntry.Name))
+            .arg(declared);
+    return EntryEndFailure(AEntry.Name, got, entryBytes, declared);
 }
 
 QByteArray TZipArchive::Read(const QString &AName) const
@@ -386,11 +497,11 @@ void TZipArchive::AddSource(const QString &AName, zip_source_t *ASource, int ALe
         if (ALevel == 0 ||
             zip_set_file_compression(FZip, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(ALevel)) == 0)
             return;
-        Raise(QStringLiteral("не удалось задать сжатие элемента «%1»").arg(AName));
+        Raise(QStringLiteral("не удалось задать сжатие элемента «%1»").arg(ShortenedName(AName)));
     }
     if (ASource)
         zip_source_free(ASource);
-    Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(AName));
+    Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(ShortenedName(AName)));
 }
 
 void TZipArchive::Write(const QString &AName, const QByteArray &AData, int ALevel)
@@ -415,11 +526,12 @@ void TZipArchive::Copy(const QString &AName, const TZipArchive &ASource, const T
     // Start and length 0: the data as stored, with its method, size and check sum.
     zip_source_t *source = zip_source_zip(FZip, ASource.FZip, zip_uint64_t(AEntry.Index), 0, 0, 0);
     if (!source)
-        Raise(QStringLiteral("элемент «%1» архива %2 не удалось скопировать")
-                  .arg(AEntry.Name.left(200), QDir::toNativeSeparators(ASource.FFileName)));
+        Raise(
+            QStringLiteral("элемент «%1» архива %2 не удалось скопировать")
+                .arg(ShortenedName(AEntry.Name), QDir::toNativeSeparators(ShortenedName(ASource.FFileName))));
     if (zip_file_add(FZip, AName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
         zip_source_free(source);
-        Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(AName));
+        Raise(QStringLiteral("не удалось добавить элемент «%1»").arg(ShortenedName(AName)));
     }
 }
 
@@ -445,7 +557,7 @@ void TZipArchive::Commit()
     // zip_close writes a temporary file beside the archive and renames it, so a failure keeps the
     // old file.
     if (zip_close(FZip) != 0)
-        Raise(ZipCloseFailureText(FZip)); // the destructor discards it
+        Raise(ZipCloseFailureText(FZip, FFileName)); // the destructor discards it
     FZip = nullptr;
     FPending.clear();
 }

@@ -2,7 +2,8 @@
 // A ZIP archive that closes itself. Opened for reading, it lists and reads entries; opened for
 // writing, it adds or replaces entries from bytes, and Commit() writes the archive beside the old
 // file and puts it in its place. Destroyed without Commit(), nothing on disk changes. Every error is
-// an EQvError "Ошибка архива <name>: <reason>" in Russian.
+// an EQvFileError "Ошибка архива <name>: <reason>" in Russian, its reason kept for a caller that
+// names its own file.
 #include <QByteArray>
 #include <QString>
 
@@ -18,10 +19,16 @@ struct TZipEntry {
     QString Name;           // as stored, "/" between folders; a folder's name ends in "/"
     qint64 Size = -1;       // the size the entry declares unpacked, -1 when it declares none
     qint64 StoredSize = -1; // the size of its data as stored (compressed), -1 when unknown
+    qint64 Crc = -1;        // the CRC-32 it declares of its unpacked data, -1 when it declares none
     bool IsDir = false;
     bool IsLink = false; // a symbolic link stored from a Unix system
     qint64 Index = -1;
 };
+
+// The path an entry of that name unpacks to below its folder: "\\" read as "/", empty and "." parts
+// dropped, no "/" at its end ("./a//b/" gives "a/b"; "" for the folder itself). Two entries of one
+// such path are twins: unpacked, the last would silently take the place of the first.
+QString ZipEntryPath(const QString &AName);
 
 // Why an entry is refused for its size, in Russian: ASize is what it declares, or negative when it
 // was found out while unpacking.
@@ -43,8 +50,8 @@ public:
 
     // Opens without raising: null and AReason (Russian, without the file's name) when refused. An
     // archive to read must be a regular file: a device or a pipe is refused without waiting on it.
-    // An archive holding two entries of one name is refused, naming it, and so is one declaring
-    // more entries than any package of the program's holds (65,535).
+    // An archive holding two entries of one path (ZipEntryPath) is refused, naming them, and so is
+    // one declaring more entries than any package of the program's holds (65,535).
     static std::unique_ptr<TZipArchive> TryOpen(const QString &AFileName, TMode AMode, QString &AReason);
 
     const QString &FileName() const { return FFileName; }
@@ -53,7 +60,8 @@ public:
     std::vector<TZipEntry> Entries() const;
     bool Contains(const QString &AName) const;
 
-    // An entry's bytes. Raises when it is missing or damaged, or when what this archive unpacked
+    // An entry's bytes. Raises when it is missing or damaged (its bytes are not the size or the
+    // check sum it declares), or when what this archive unpacked
     // in all exceeds its unpack limit: UnzipSizeLimit of its size unless SetUnpackLimit said more.
     QByteArray Read(const QString &AName) const;
     // The same, raising as well when the entry alone unpacks to more than AEntryLimit bytes.
@@ -69,6 +77,11 @@ public:
     void SetUnpackLimit(qint64 ALimit) { FLimit = ALimit; }
     qint64 Unpacked() const { return FUnpacked; }
 
+    // Why the entry is damaged, in Russian and naming it; empty when its data unpacks to exactly the
+    // size and the check sum it declares. It is unpacked to nowhere, no further than one piece past
+    // what it declares: a caller bounds what its entries declare. Nothing counts as unpacked.
+    QString Check(const TZipEntry &AEntry) const;
+
     // Adds the entry, or replaces the one of that name, deflated at ALevel: 1 (fastest) to 9
     // (smallest), 0 for the library's own choice (the smallest).
     void Write(const QString &AName, const QByteArray &AData, int ALevel = 0);
@@ -77,7 +90,8 @@ public:
     void WriteFile(const QString &AName, const QString &AFileName, int ALevel = 0);
     // Adds the entry, or replaces the one of that name, with the data of an entry of ASource as it
     // is stored there: copied compressed on Commit(), never unpacked. ASource must stay open until
-    // then. Raises when the entry cannot be copied (encrypted, or its header damaged).
+    // then. Raises when the entry cannot be copied (encrypted, or its header damaged). The copy is
+    // as sound as the entry: a caller that copies what it did not read has it checked (Check).
     void Copy(const QString &AName, const TZipArchive &ASource, const TZipEntry &AEntry);
 
     // Writes the archive; an archive without entries is written as a valid empty one.

@@ -7,6 +7,11 @@
 
 EQvError::EQvError(const QString &message) : m_message(message), m_utf8(message.toUtf8()) {}
 
+EQvFileError::EQvFileError(const QString &AMessage, const QString &AReason)
+    : EQvError(AMessage), m_reason(AReason)
+{
+}
+
 static QString withPosition(const QString &text, const char *file, int line)
 {
     return QStringLiteral("%1 (%2, line %3)")

@@ -16,6 +16,18 @@ private:
     QByteArray m_utf8;
 };
 
+// A file the program could not read or write: its message names the file, Reason() alone says
+// why (the system's reason: a full disk, no permission, a name too long; or what is wrong with the
+// file), in Russian, for a caller that names the user's file in place of a temporary one.
+class EQvFileError : public EQvError {
+public:
+    EQvFileError(const QString &AMessage, const QString &AReason);
+    const QString &Reason() const noexcept { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 // A broken invariant of the model. text() is the fixed text ("Assertion failure",
 // "Ошибка передачи ID", ...); message() adds the source position.
 class EQvAssertion : public EQvError {

@@ -135,18 +135,29 @@ QString TAttachList::GetFileName(const TAttachItem *AItem) const
     return FDirectory + AItem->FFileName;
 }
 
-TAttachItem *TAttachList::AddFromFile(const QString &AFileName)
+TAttachItem *TAttachList::AddFromFile(const QString &AFileName, QString *AReason)
 {
-    const QFileInfo source(AFileName);
-    if (AFileName.isEmpty() || !source.isFile())
+    const auto refuse = [AReason](const QString &AWhy) -> TAttachItem * {
+        if (AReason != nullptr)
+            *AReason = AWhy;
         return nullptr;
+    };
+    refuse(QString());
+    const QFileInfo source(AFileName);
+    if (AFileName.isEmpty() || !source.exists())
+        return refuse(QStringLiteral("файл не найден"));
+    // A pipe or a device is refused as the readers refuse it, before anything waits on it.
+    if (!source.isFile())
+        return refuse(source.isDir() ? QStringLiteral("это папка, а не файл")
+                                     : QStringLiteral("файл не является обычным файлом"));
     auto item = std::make_unique<TAttachItem>();
     item->FName = source.completeBaseName();
     if (!QDir().mkpath(FDirectory))
-        return nullptr;
+        return refuse(
+            QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(FDirectory)));
     const QString target = UniqueAttachFileName(FDirectory + source.fileName());
-    if (!CopyFileOver(source.absoluteFilePath(), target))
-        return nullptr;
+    if (const QString failed = TryCopyFile(source.absoluteFilePath(), target); !failed.isEmpty())
+        return refuse(failed);
     item->FFileName = QFileInfo(target).fileName();
     FItems.push_back(std::move(item));
     return FItems.back().get();

@@ -69,9 +69,10 @@ public:
     int IndexOf(const TAttachItem *AItem) const;
     QString GetFileName(const TAttachItem *AItem) const;
 
-    // Copies the file into the folder under a unique name; nullptr when it is missing or the
-    // copy fails.
-    TAttachItem *AddFromFile(const QString &AFileName);
+    // Copies the file into the folder under a unique name; nullptr when it is missing, is no
+    // regular file (a pipe, a device, a folder) or the copy fails, AReason then getting why in
+    // Russian, without the file's name.
+    TAttachItem *AddFromFile(const QString &AFileName, QString *AReason = nullptr);
     // A copy of AItem's stored file under a new unique name, with AItem's full name and type.
     TAttachItem *AddAs(const TAttachItem *AItem);
     // Takes an item read from the project description and stamps it.

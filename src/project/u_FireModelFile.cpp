@@ -16,7 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -71,6 +73,56 @@ TUnzipBudget ProjectPackageBudget()
                                        ? MaxPackageDescriptionBytes
                                        : qint64(-1);
                         }};
+}
+
+QString UnpackFloorPictures(TZipUnpacker &APackage, const TBackImageList &AImages)
+{
+    const QString ownDir = QFileInfo(QDir::cleanPath(AImages.Directory())).fileName();
+    const QString folders = QStringLiteral("tmp_Images_");
+    const QStringList files = APackage.Files();
+    const QSet<QString> present(files.cbegin(), files.cend());
+    // By picture name, the entry of the first other picture folder holding one of that name.
+    QHash<QString, QString> others;
+    for (const QString &file : files) {
+        const qsizetype slash = file.indexOf(QLatin1Char('/'));
+        if (slash < 0 || file.indexOf(QLatin1Char('/'), slash + 1) >= 0)
+            continue;
+        const QString folder = file.left(slash), name = file.mid(slash + 1);
+        if (!folder.startsWith(folders, Qt::CaseInsensitive) || folder == ownDir)
+            continue;
+        const auto known = others.constFind(name);
+        if (known == others.constEnd() ||
+            folder.compare(known->section(QLatin1Char('/'), 0, 0), Qt::CaseInsensitive) < 0)
+            others.insert(name, file);
+    }
+    QSet<QString> wanted;
+    QHash<QString, QString> moves; // an entry of another folder: the picture it becomes
+    for (int i = 0; i < AImages.Count(); ++i) {
+        const QString own = AImages.GetImageFileName(i);
+        if (own.isEmpty() || QFileInfo::exists(own))
+            continue;
+        const QString name = QFileInfo(own).fileName();
+        if (const QString entry = ownDir + QLatin1Char('/') + name; present.contains(entry)) {
+            wanted.insert(entry);
+            continue;
+        }
+        const QString other = others.value(name);
+        if (!other.isEmpty() && !moves.contains(other)) {
+            wanted.insert(other);
+            moves.insert(other, own);
+        }
+    }
+    if (wanted.isEmpty())
+        return QString();
+    if (const QString refused =
+            APackage.Extract([&wanted](const QString &APath) { return wanted.contains(APath); });
+        !refused.isEmpty())
+        return refused;
+    for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+        QDir().mkpath(QFileInfo(it.value()).path());
+        QFile::rename(APackage.Dir() + it.key(), it.value());
+    }
+    return QString();
 }
 
 QString ProjectFileRefusal(const QString &AFileName)
@@ -224,8 +276,19 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
         if (!ClearDir(dir))
             throw EQvError(QStringLiteral("Не удалось очистить временную папку: ") +
                            QDir::toNativeSeparators(dir));
-        if (const QString refused = ExtractZip(AFileName, dir, ProjectPackageBudget()); !refused.isEmpty())
-            throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName, refused)));
+        // The description first, then the floor pictures it names; nothing else is unpacked.
+        const auto refuse = [&AFileName](const QString &AReason) {
+            throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName, AReason)));
+        };
+        QString refused;
+        const std::unique_ptr<TZipUnpacker> package =
+            TZipUnpacker::Open(AFileName, dir, ProjectPackageBudget(), refused);
+        if (!package)
+            refuse(refused);
+        refused =
+            package->Extract([](const QString &APath) { return APath == QLatin1String("fireModel.xml"); });
+        if (!refused.isEmpty())
+            refuse(refused);
         const QString xml = QDir(dir).filePath(QStringLiteral("fireModel.xml"));
         if (!QFileInfo(xml).isFile())
             throw EQvError(FileOpenErrorText(AFileName, NoDescriptionText()));
@@ -242,6 +305,9 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
             TFloorList *floors = AModel->FloorList();
             for (int i = 0; i < floors->Count(); ++i)
                 images->AddImagePath(floors->GetItem(i)->SourceBackgImgFileName());
+            if (const QString refusedPictures = UnpackFloorPictures(*package, *images);
+                !refusedPictures.isEmpty())
+                refuse(refusedPictures);
             WarnRefusedFloorPictures(AFileName, floors, images);
         }
         AlignFloorCounts(AModel);

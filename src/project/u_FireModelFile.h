@@ -17,6 +17,11 @@ class TFloorList;
 constexpr qint64 MaxPackageDescriptionBytes = qint64(192) << 20;
 constexpr qint64 MaxPackageUnpackedBytes = qint64(4) << 30;
 TUnzipBudget ProjectPackageBudget();
+// Unpacks from a project package the floor pictures AImages lists that are not in its folder yet,
+// each from the package's picture folder of that folder's name or else, for a package written
+// with its pictures under another folder number, from the first other "tmp_Images_*" folder that
+// holds it; nothing else of those folders. Answers why they were refused (TZipUnpacker::Extract).
+QString UnpackFloorPictures(TZipUnpacker &APackage, const TBackImageList &AImages);
 // The refusal of a file that is no regular file (a device, a pipe, a folder) or is missing: the
 // file's name and the reason; empty for a regular file.
 QString ProjectFileRefusal(const QString &AFileName);

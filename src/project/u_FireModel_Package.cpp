@@ -23,10 +23,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,64 +99,206 @@ void CopyDirTree(const QString &ASource, const QString &ATarget)
 }
 
 // Room for what follows the name of the temporary archive: "~" before it, ".tmp", a number of up
-// to four digits and the ".XXXXXX" of the archive writer's own temporary file.
+// to four digits and the ".XXXXXX" of the archive writer's own temporary file (or ".lock").
 constexpr int TempPackageReserve = 1 + 4 + 4 + 7;
 
 // "~" + the target's name + ".tmp" beside it, so the finished archive can replace the target by a
-// rename inside one folder; a name too long for that is cut (FitFileName). Left behind by a save
-// that was killed, with a number after it or the archive writer's own ".XXXXXX", it is removed by
-// the next save.
+// rename inside one folder; a name too long for that is cut (FitFileName). A save takes the first
+// number after it whose lock (TTempLock) no running save holds.
 QString TempPackageBase(const QString &ATarget)
 {
     return QStringLiteral("~") + FitFileName(QFileInfo(ATarget).fileName(), TempPackageReserve) +
            QStringLiteral(".tmp");
 }
 
-QString TempPackageName(const QString &ATarget)
-{
-    const QDir dir = QFileInfo(ATarget).dir();
-    const QString base = TempPackageBase(ATarget);
-    QString name = dir.filePath(base);
-    for (int i = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++i) {
-        if (i > 9999)
-            throw EQvError(QStringLiteral("в папке %1 слишком много временных файлов «%2…»")
-                               .arg(QDir::toNativeSeparators(dir.path()), base));
-        name = dir.filePath(base + QString::number(i));
+// What makes a temporary name a save's own: the file "<name>.lock" beside it, held (flock) while
+// the save runs, made before the archive and removed after it. A save that was killed leaves the
+// file but not the hold: the next save takes it over and removes what that save left. Two copies of
+// the program, or two projects of one copy, never hold one name.
+class TTempLock {
+public:
+    // Null when another running save holds the lock; AErrno tells why none could be made
+    // otherwise (0: held by another, or something else of that name is in the way).
+    static std::unique_ptr<TTempLock> Take(const QString &AName, int &AErrno)
+    {
+        AErrno = 0;
+        const QByteArray name = QFile::encodeName(AName);
+        // A few rounds: a lock removed or replaced between the open and the hold is looked at again.
+        for (int round = 0; round < 8; ++round) {
+            bool made = true;
+            int handle = ::open(name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (handle < 0 && errno == EEXIST) {
+                made = false;
+                handle = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+                if (handle < 0 && errno == ENOENT)
+                    continue;
+                if (handle < 0)
+                    return nullptr; // a link or someone else's file: not this save's to take
+            }
+            if (handle < 0) {
+                AErrno = errno;
+                return nullptr;
+            }
+            struct stat own {};
+            if (::fstat(handle, &own) != 0 || !S_ISREG(own.st_mode)) {
+                ::close(handle);
+                return nullptr;
+            }
+            // Where the file system keeps no such locks, a lock this save made is its own still; one
+            // found there may be another's and is left alone.
+            if (::flock(handle, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || !made)) {
+                ::close(handle);
+                return nullptr;
+            }
+            struct stat named {};
+            if (::lstat(name.constData(), &named) == 0 && named.st_dev == own.st_dev &&
+                named.st_ino == own.st_ino)
+                return std::unique_ptr<TTempLock>(new TTempLock(name, handle));
+            ::close(handle);
+        }
+        return nullptr;
     }
-    return name;
+    ~TTempLock()
+    {
+        // Removed while still held, so that nobody takes over a lock on its way out.
+        ::unlink(FName.constData());
+        ::close(FHandle);
+    }
+    TTempLock(const TTempLock &) = delete;
+    TTempLock &operator=(const TTempLock &) = delete;
+
+private:
+    TTempLock(QByteArray AName, int AHandle) : FName(std::move(AName)), FHandle(AHandle) {}
+    QByteArray FName;
+    int FHandle;
+};
+
+QString TempLockName(const QString &ATemp)
+{
+    return ATemp + QStringLiteral(".lock");
 }
 
+// The files a save of the temporary name ATemp leaves when it is killed: the archive and the
+// archive writer's own temporary files ("<name>.XXXXXX"). Removed only by the holder of its lock.
+void RemoveTempPackageFiles(const QDir &ADir, const QString &ATemp, const QStringList &ANames)
+{
+    const QString name = QFileInfo(ATemp).fileName();
+    static const QRegularExpression writer(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    for (const QString &entry : ANames)
+        if (entry == name || (entry.startsWith(name) && writer.match(entry.mid(name.size())).hasMatch()))
+            QFile::remove(ADir.filePath(entry));
+}
+
+QStringList FolderFileNames(const QDir &ADir)
+{
+    // Listed whole: a name filter would read brackets or stars of the project's name as patterns.
+    return ADir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Removes what saves of ATarget that were killed left beside it: the temporary names of its kind
+// whose lock nobody holds. A name another running save holds stays, and so does every user's file
+// that merely starts like them.
 void RemoveStaleTempPackages(const QString &ATarget)
 {
     const QDir dir = QFileInfo(ATarget).dir();
     const QString base = TempPackageBase(ATarget);
-    // Only names this save makes: a number after it, or the writer's six characters after a dot.
+    // Only names a save makes: a number after the base, then the writer's six characters or ".lock".
     const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(base) +
-                                 QStringLiteral("(\\d*|\\.[A-Za-z0-9]{6})$"));
-    // Listed whole: a name filter would read brackets or stars of the project's name as patterns.
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+                                 QStringLiteral("(\\d*)(\\.[A-Za-z0-9]{6}|\\.lock)?$"));
+    const QStringList names = FolderFileNames(dir);
+    QStringList temps;
     for (const QString &name : names)
-        if (own.match(name).hasMatch())
-            QFile::remove(dir.filePath(name));
+        if (const QRegularExpressionMatch match = own.match(name); match.hasMatch()) {
+            const QString temp = dir.filePath(base + match.captured(1));
+            if (!temps.contains(temp))
+                temps << temp;
+        }
+    for (const QString &temp : temps) {
+        int error = 0;
+        if (const std::unique_ptr<TTempLock> lock = TTempLock::Take(TempLockName(temp), error))
+            RemoveTempPackageFiles(dir, temp, names);
+    }
 }
 
-// The file a save writes: ATarget, or the file a symbolic link there leads to (through a chain of
-// links), so that the link stays and its file gets the project. Empty when the links go round.
-QString SaveTargetFile(const QString &ATarget)
-{
-    QString file = ATarget;
-    for (int depth = 0; QFileInfo(file).isSymLink(); ++depth) {
-        if (depth == 40)
-            return QString();
-        file = QFileInfo(file).symLinkTarget();
+// The temporary archive of one save beside its target: a name no other running save holds, made
+// by this save (exclusively) and removed again unless it took the target's place.
+class TTempPackage {
+public:
+    // Raises EQvError with the reason (without the project's name) when no name can be made.
+    explicit TTempPackage(const QString &ATarget)
+    {
+        RemoveStaleTempPackages(ATarget);
+        const QDir dir = QFileInfo(ATarget).dir();
+        const QString base = TempPackageBase(ATarget);
+        for (int i = 0; i <= 9999; ++i) {
+            const QString name = dir.filePath(i == 0 ? base : base + QString::number(i));
+            int error = 0;
+            std::unique_ptr<TTempLock> lock = TTempLock::Take(TempLockName(name), error);
+            if (!lock) {
+                if (error != 0)
+                    throw EQvError(FileWriteErrorText(error, dir.path()));
+                continue;
+            }
+            // Whatever a killed save of this name left goes before the name is made anew.
+            RemoveTempPackageFiles(dir, name, FolderFileNames(dir));
+            const int handle = ::open(QFile::encodeName(name).constData(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (handle < 0) {
+                if (errno == EEXIST)
+                    continue; // something of the user's that is no file of a save
+                throw EQvError(FileWriteErrorText(errno, dir.path()));
+            }
+            ::close(handle);
+            FName = name;
+            FLock = std::move(lock);
+            return;
+        }
+        throw EQvError(QStringLiteral("в папке %1 слишком много временных файлов «%2…»")
+                           .arg(QDir::toNativeSeparators(ShortenedName(dir.path())), base));
     }
-    return file;
-}
+    ~TTempPackage()
+    {
+        if (!FName.isEmpty())
+            QFile::remove(FName);
+    }
+    TTempPackage(const TTempPackage &) = delete;
+    TTempPackage &operator=(const TTempPackage &) = delete;
+
+    const QString &Name() const { return FName; }
+    // The archive took the target's place under its name.
+    void Release() { FName.clear(); }
+
+private:
+    QString FName;
+    std::unique_ptr<TTempLock> FLock; // let go after the archive is gone
+};
 
 QString SaveFailure(const QString &ATarget, const QString &AReason)
 {
     return QStringLiteral("Не удалось сохранить проект в файл \"%1\": %2")
-        .arg(QDir::toNativeSeparators(ATarget), AReason);
+        .arg(QDir::toNativeSeparators(ShortenedName(ATarget)), AReason);
+}
+
+// The file a save to AName writes: the one an open of AName reads, through its symbolic links, so
+// that the links stay and their file gets the project; its folder is made when the user's own name
+// asks for one that is not there. Raises EQvError naming ATarget (AName made absolute) when nothing
+// may be saved there.
+QString ProjectSaveFile(const QString &AName, const QString &ATarget)
+{
+    QString file;
+    if (const QString refused = ResolveSaveFile(AName, file); !refused.isEmpty())
+        throw EQvError(SaveFailure(ATarget, refused));
+    const QString folder = QFileInfo(file).absolutePath();
+    errno = 0;
+    if (!QDir().mkpath(folder)) {
+        // A file in the way of a folder answers "exists".
+        const int code = errno == EEXIST ? ENOTDIR : errno;
+        throw EQvError(SaveFailure(
+            ATarget,
+            code != 0 ? FileWriteErrorText(code, folder)
+                      : QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(folder))));
+    }
+    return file;
 }
 
 // Puts ASource in the place of ATarget in one rename; the system's reason in Russian otherwise.
@@ -160,23 +308,6 @@ QString ReplaceFile(const QString &ASource, const QString &ATarget)
         return QString();
     return FileWriteErrorText(errno, QFileInfo(ATarget).absolutePath());
 }
-
-// Removes a file on leaving the scope unless released.
-class TFileRemover {
-public:
-    explicit TFileRemover(QString AFileName) : FFileName(std::move(AFileName)) {}
-    ~TFileRemover()
-    {
-        if (!FFileName.isEmpty())
-            QFile::remove(FFileName);
-    }
-    TFileRemover(const TFileRemover &) = delete;
-    TFileRemover &operator=(const TFileRemover &) = delete;
-    void Release() { FFileName.clear(); }
-
-private:
-    QString FFileName;
-};
 
 // Deletes a folder on leaving the scope unless released.
 class TDirRemover {
@@ -302,11 +433,14 @@ std::unique_ptr<TProjectSave> TFMScenario::BeginSave(const QString &AFileName)
     if (AFileName.isEmpty())
         throw EQvError(QStringLiteral("Не указано имя файла проекта"));
     std::unique_ptr<TProjectSave> save(new TProjectSave(this));
-    const QString target =
-        QFileInfo(PackageFileName(QDir::fromNativeSeparators(AFileName))).absoluteFilePath();
+    const QString name = PackageFileName(QDir::fromNativeSeparators(AFileName));
+    const QString target = QFileInfo(name).absoluteFilePath();
+    // Resolved from the name as given: a ".." after a linked folder leads where the system takes it.
+    save->FFile = ProjectSaveFile(name, target);
     const QString savePath = GetSavePath();
     save->FTarget = target;
     save->FSavePath = savePath;
+    save->FOnPackageWritten = OnPackageWritten;
     {
         TDirRemover removeSavePath(savePath);
         try {
@@ -353,7 +487,7 @@ std::unique_ptr<TProjectSave> TFMScenario::BeginSave(const QString &AFileName)
         } catch (const EQvError &e) {
             // The project's own folder failed it: the message names the project and the place.
             throw EQvError(QStringLiteral("Не удалось сохранить проект в файл \"%1\".\n%2")
-                               .arg(QDir::toNativeSeparators(target), e.message()));
+                               .arg(QDir::toNativeSeparators(ShortenedName(target)), e.message()));
         }
         removeSavePath.Release();
     }
@@ -373,32 +507,14 @@ TProjectSave::~TProjectSave() = default;
 
 void TProjectSave::Write(TRunControl *AControl)
 {
-    const QString &target = FTarget;
-    const QString &savePath = FSavePath;
     const auto stopped = [AControl] { return AControl != nullptr && AControl->StopRequested(); };
-    // Through a symbolic link, its file is replaced and the link stays.
-    const QString file = SaveTargetFile(target);
-    if (file.isEmpty())
-        throw EQvError(SaveFailure(target, FileWriteErrorText(ELOOP, QString())));
-    const QString folder = QFileInfo(file).absolutePath();
-    errno = 0;
-    if (!QDir().mkpath(folder)) {
-        // A file in the way of a folder answers "exists".
-        const int code = errno == EEXIST ? ENOTDIR : errno;
-        throw EQvError(SaveFailure(
-            target,
-            code != 0 ? FileWriteErrorText(code, folder)
-                      : QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(folder))));
-    }
     // The archive is complete before anything happens to the old file.
-    RemoveStaleTempPackages(file);
-    QString temp;
+    std::unique_ptr<TTempPackage> temp;
     try {
-        temp = TempPackageName(file);
+        temp = std::make_unique<TTempPackage>(FFile);
     } catch (const EQvError &e) {
-        throw EQvError(SaveFailure(target, e.message()));
+        throw EQvError(SaveFailure(FTarget, e.message()));
     }
-    TFileRemover removeTemp(temp);
     TZipDirectoryOptions packing;
     packing.Level = PackageDeflateLevel;
     packing.Entries.emplace_back(DescriptionName, FDescription);
@@ -410,19 +526,21 @@ void TProjectSave::Write(TRunControl *AControl)
             AControl->ReportProgress(progress);
             return !AControl->StopRequested();
         };
-    const QString failed = TryZipDirectory(savePath, temp, packing);
+    const QString failed = TryZipDirectory(FSavePath, temp->Name(), packing);
     std::string().swap(FDescription); // its memory is not needed any more
     if (stopped())
         throw EQvRunStopped();
     if (!failed.isEmpty())
-        throw EQvError(SaveFailure(target, failed));
+        throw EQvError(SaveFailure(FTarget, failed));
+    if (FOnPackageWritten)
+        FOnPackageWritten(temp->Name());
     // The old file stays at its place until the new one takes it in one rename: its history
     // copy is a second name of it.
-    if (FHistoryEnabled && QFileInfo::exists(file))
-        CopyFileToHistory(file, FHistoryMaxCount);
-    if (const QString failed = ReplaceFile(temp, file); !failed.isEmpty())
-        throw EQvError(SaveFailure(target, failed));
-    removeTemp.Release();
+    if (FHistoryEnabled && QFileInfo::exists(FFile))
+        CopyFileToHistory(FFile, FHistoryMaxCount);
+    if (const QString failed = ReplaceFile(temp->Name(), FFile); !failed.isEmpty())
+        throw EQvError(SaveFailure(FTarget, failed));
+    temp->Release();
 }
 
 void TProjectSave::Finish(bool AWritten)
@@ -496,8 +614,22 @@ void TFMScenario::ReadFile(const QString &AFileName)
         return;
     }
     const QString description = FTempDir + DescriptionName;
-    if (const QString refused = ExtractZip(AFileName, FTempDir, ProjectPackageBudget()); !refused.isEmpty())
-        throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName, refused)));
+    // Only what the project uses is unpacked: the description, the results folder (kept whole on
+    // save), then the floor pictures and attachments the description names.
+    const auto refuse = [&AFileName](const QString &AReason) {
+        throw EQvError(FileOpenErrorText(AFileName, PackageUnpackFailure(AFileName, AReason)));
+    };
+    QString refused;
+    const std::unique_ptr<TZipUnpacker> package =
+        TZipUnpacker::Open(AFileName, FTempDir, ProjectPackageBudget(), refused);
+    if (!package)
+        refuse(refused);
+    const QString results = ResultDirName + QLatin1Char('/');
+    refused = package->Extract([&results](const QString &APath) {
+        return APath == DescriptionName || APath == ResultDirName || APath.startsWith(results);
+    });
+    if (!refused.isEmpty())
+        refuse(refused);
     if (!QFileInfo(description).isFile())
         throw EQvError(FileOpenErrorText(AFileName, QStringLiteral("В архиве нет описания проекта \"") +
                                                         DescriptionName + QStringLiteral("\".")));
@@ -518,28 +650,20 @@ void TFMScenario::ReadFile(const QString &AFileName)
     FDescriptionSize = size_t(QFileInfo(description).size());
     QFile::remove(description);
 
-    // A package written with its pictures under another folder number still finds them.
-    const QDir imageDir(FBackImages->Directory());
-    QStringList otherImageDirs;
-    for (const QFileInfo &info :
-         QDir(FTempDir).entryInfoList({QStringLiteral("tmp_Images_*")}, QDir::Dirs | QDir::NoDotAndDotDot))
-        if (info.absoluteFilePath() != imageDir.absolutePath())
-            otherImageDirs << info.absoluteFilePath();
-    for (int i = 0; i < FFloorList->Count(); ++i) {
-        const QString name = FFloorList->GetItem(i)->SourceBackgImgFileName();
-        FBackImages->AddImagePath(name);
-        const QString own = FBackImages->GetImageFileName(i);
-        if (own.isEmpty() || QFileInfo::exists(own))
-            continue;
-        for (const QString &dir : otherImageDirs) {
-            const QString other = QDir(dir).filePath(QFileInfo(own).fileName());
-            if (QFileInfo(other).isFile()) {
-                QDir().mkpath(imageDir.absolutePath());
-                QFile::copy(other, own);
-                break;
-            }
-        }
+    for (int i = 0; i < FFloorList->Count(); ++i)
+        FBackImages->AddImagePath(FFloorList->GetItem(i)->SourceBackgImgFileName());
+    refused = UnpackFloorPictures(*package, *FBackImages);
+    if (refused.isEmpty() && FAttachList != nullptr) {
+        QSet<QString> attached;
+        for (int i = 0; i < FAttachList->Count(); ++i)
+            if (const QString name = FAttachList->Item(i)->FileName(); !name.isEmpty())
+                attached.insert(AttachDirName + QLatin1Char('/') + name);
+        refused = package->Extract([&attached](const QString &APath) { return attached.contains(APath); });
+        // Their times are those of the files as unpacked now.
+        FAttachList->Saved();
     }
+    if (!refused.isEmpty())
+        refuse(refused);
 }
 
 void TFMScenario::SwapContent(TFMScenario &AOther)

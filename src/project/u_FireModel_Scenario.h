@@ -184,6 +184,10 @@ public:
     TNotifyEvent OnModelListNeedUpdate;
     TSetFloorComboBox OnFloorListChange;
     TTreeViewNodeUpdate DoTreeViewNodeUpdate;
+    // Told the temporary archive of a save once it is complete, right before it takes the project
+    // file's place: the moment another copy saving the same project may come in between. Called
+    // on the thread that writes the package, as it was when the save began.
+    std::function<void(const QString &APackage)> OnPackageWritten;
     // The shell's property editor and before-change question, given to every variant.
     TModelObjectEditEvent OnModelObjectEdit() const { return FOnModelObjectEdit; }
     void SetOnModelObjectEdit(TModelObjectEditEvent Value);
@@ -267,8 +271,10 @@ private:
 
     TFMScenario *FProject; // read by Finish only
     QString FTarget;
+    QString FFile; // the file FTarget names, its links resolved
     QString FSavePath;
     std::string FDescription;
+    std::function<void(const QString &APackage)> FOnPackageWritten; // the project's, as taken
     bool FHistoryEnabled = false;
     int FHistoryMaxCount = 0;
     bool FWasModified = false;

@@ -106,8 +106,11 @@ QString ParagraphTooLong(qint64 ALimit)
     return QStringLiteral("в документе есть абзац длиннее допустимых %1 знаков").arg(ALimit);
 }
 
-QString TooManyChars(qint64 ALimit)
+QString TooManyChars(qint64 ALimit, qint64 ABefore = 0)
 {
+    if (ABefore > 0)
+        return QStringLiteral("вместе с текстом, в который он вставляется, больше допустимых %1 знаков")
+            .arg(ALimit);
     return QStringLiteral("в документе больше допустимых %1 знаков").arg(ALimit);
 }
 
@@ -194,6 +197,32 @@ QString DecodeBytes(const QByteArray &Bytes, int CodePage)
     return result;
 }
 
+// The most bytes one character of the code page takes: one in the single-byte pages RTF documents
+// use, four (as many as any encoding takes) in any other.
+int MostBytesPerChar(int CodePage)
+{
+    switch (CodePage) {
+    case -2: // the symbol font
+    case 437:
+    case 850:
+    case 866:
+    case 874:
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
+    case 1255:
+    case 1256:
+    case 1257:
+    case 1258:
+    case 10000:
+        return 1;
+    default:
+        return 4;
+    }
+}
+
 bool IsLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -263,6 +292,7 @@ public:
     TRtfReader(const QByteArray &Rtf, const TRtfTextLimits &ALimits)
         : S(Rtf), N(Rtf.size()), P(Rtf.constData()), Limits(ALimits)
     {
+        Chars = Limits.CharsBefore;
     }
 
     TDocument Read()
@@ -383,7 +413,7 @@ private:
         if (Limits.MaxParagraphChars > 0 && ParagraphChars > Limits.MaxParagraphChars)
             FailRtf(ParagraphTooLong(Limits.MaxParagraphChars));
         if (Limits.MaxChars > 0 && Chars > Limits.MaxChars)
-            FailRtf(TooManyChars(Limits.MaxChars));
+            FailRtf(TooManyChars(Limits.MaxChars, Limits.CharsBefore));
     }
     void CountParagraphs(qint64 ACount)
     {
@@ -495,19 +525,27 @@ private:
         CheckPending();
     }
 
-    // Bytes of text in the code page, decoded when the text ends.
+    // Bytes of text in the code page, decoded when the text ends. Every control word but a byte's
+    // and a character's ends the text first, so the code page stays while bytes are pending.
     void Pend(char C)
     {
+        if (PendingBytes.isEmpty()) {
+            const TDest dest = St().Dest;
+            PendingBytesPerChar = MostBytesPerChar(
+                dest == TDest::FontTable || dest == TDest::Bookmark ? Doc.CodePage : CodePageOf(St()));
+        }
         PendingBytes += C;
         CheckPending();
     }
 
     // Text not yet decoded counts against the limits as it grows: it becomes a character at least
-    // for every four bytes whatever the code page, so a paragraph of megabytes is refused before
-    // it is decoded. The name of a font or a bookmark has a bound of its own.
+    // for every byte in a single-byte code page and every four in any other, so a paragraph of
+    // megabytes is refused before it is decoded. The name of a font or a bookmark has a bound of
+    // its own.
+    int PendingBytesPerChar = 4;
     void CheckPending()
     {
-        const qint64 least = PendingText.size() + PendingBytes.size() / 4;
+        const qint64 least = PendingText.size() + PendingBytes.size() / PendingBytesPerChar;
         const TDest dest = St().Dest;
         if (dest == TDest::FontTable || dest == TDest::Bookmark) {
             if (least + (dest == TDest::FontTable ? CurFont.Name.size() : Bookmark.size()) > RtfMaxNameChars)
@@ -517,7 +555,7 @@ private:
         if (Limits.MaxParagraphChars > 0 && ParagraphChars + least > Limits.MaxParagraphChars)
             FailRtf(ParagraphTooLong(Limits.MaxParagraphChars));
         if (Limits.MaxChars > 0 && Chars + least > Limits.MaxChars)
-            FailRtf(TooManyChars(Limits.MaxChars));
+            FailRtf(TooManyChars(Limits.MaxChars, Limits.CharsBefore));
     }
 
     void CommitFont()
@@ -1579,14 +1617,14 @@ QString PlainTextOverLimits(QByteArrayView AText, const TRtfTextLimits &ALimits)
 {
     qint64 paragraphs = 1;
     qint64 length = 0;
-    qint64 chars = 0;
+    qint64 chars = ALimits.CharsBefore;
     for (qsizetype i = 0; i < AText.size(); ++i) {
         const char c = AText[i];
         if (c != '\n' && c != '\r') {
             if (ALimits.MaxParagraphChars > 0 && ++length > ALimits.MaxParagraphChars)
                 return ParagraphTooLong(ALimits.MaxParagraphChars);
             if (ALimits.MaxChars > 0 && ++chars > ALimits.MaxChars)
-                return TooManyChars(ALimits.MaxChars);
+                return TooManyChars(ALimits.MaxChars, ALimits.CharsBefore);
             continue;
         }
         if (c == '\r' && i + 1 < AText.size() && AText[i + 1] == '\n')

@@ -35,12 +35,14 @@ constexpr qint64 RtfMaxNameChars = 1024;
 // row defines without text), the characters of one paragraph and of the whole document (a tab, a
 // line break, a picture, an object, a field, a bookmark and a page break count as one besides
 // their text), and the objects among them: pictures, embedded objects, fields, bookmarks and page
-// breaks.
+// breaks. CharsBefore: the characters of the text the document goes into (a report's), counted
+// toward MaxChars before the first of its own.
 struct TRtfTextLimits {
     qint64 MaxParagraphs = 0;
     qint64 MaxParagraphChars = 0;
     qint64 MaxChars = 0;
     qint64 MaxObjects = 0;
+    qint64 CharsBefore = 0;
 };
 
 // Refuses with EQvError "Ошибка чтения RTF: <reason>" a document that is no RTF, nests deeper than

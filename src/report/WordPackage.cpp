@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -42,9 +44,20 @@ QByteArray XmlBytes(const pugi::xml_document &Doc, qint64 ASize)
 
 } // namespace wordml
 
+QString wordml::PackagePartKey(const QString &AName)
+{
+    return ZipEntryPath(AName).toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
+const TWordReport::TImpl::TPart *TWordReport::TImpl::FindPart(const QString &Name) const
+{
+    const auto it = PartIndex.constFind(PackagePartKey(Name));
+    return it == PartIndex.constEnd() ? nullptr : &Parts[*it];
+}
+
 const QByteArray *TWordReport::TImpl::Part(const QString &Name)
 {
-    const auto it = PartIndex.constFind(Name);
+    const auto it = PartIndex.constFind(PackagePartKey(Name));
     if (it == PartIndex.constEnd())
         return nullptr;
     TPart &part = Parts[*it];
@@ -59,14 +72,17 @@ const QByteArray *TWordReport::TImpl::Part(const QString &Name)
 
 void TWordReport::TImpl::SetPart(const QString &Name, const QByteArray &Bytes)
 {
-    auto it = PartIndex.constFind(Name);
+    // A part of that name in another letter case is this one: it keeps its name.
+    const QString key = PackagePartKey(Name);
+    auto it = PartIndex.constFind(key);
     if (it == PartIndex.constEnd()) {
-        it = PartIndex.insert(Name, Parts.size());
+        it = PartIndex.insert(key, Parts.size());
         Parts.push_back({Name, nullptr, {}, {}, true});
         PackageBytes += EntryOverhead(Name);
     }
     TPart &part = Parts[*it];
     PackageBytes -= part.Stored();
+    PackageUnpackedExtra -= part.UnpackedExtra();
     part.Bytes = Bytes;
     part.Written = true;
     PackageBytes += part.Stored();
@@ -74,16 +90,19 @@ void TWordReport::TImpl::SetPart(const QString &Name, const QByteArray &Bytes)
 
 void TWordReport::TImpl::CopyPart(const QString &Name, const TZipArchive &Source, const TZipEntry &Entry)
 {
-    auto it = PartIndex.constFind(Name);
+    const QString key = PackagePartKey(Name);
+    auto it = PartIndex.constFind(key);
     if (it == PartIndex.constEnd()) {
-        it = PartIndex.insert(Name, Parts.size());
+        it = PartIndex.insert(key, Parts.size());
         Parts.push_back({Name, nullptr, {}, {}, false});
         PackageBytes += EntryOverhead(Name);
     }
     TPart &part = Parts[*it];
     PackageBytes -= part.Stored();
-    part = {Name, &Source, Entry, {}, false};
+    PackageUnpackedExtra -= part.UnpackedExtra();
+    part = {part.Name, &Source, Entry, {}, false};
     PackageBytes += part.Stored();
+    PackageUnpackedExtra += part.UnpackedExtra();
 }
 
 void TWordReport::TImpl::MakeRoom(const char *APart, const pugi::xml_document &ADoc, TXmlSize &ASize,
@@ -99,11 +118,14 @@ void TWordReport::TImpl::MakeRoom(const char *APart, const pugi::xml_document &A
         throw EQvError(over);
 }
 
-void TWordReport::TImpl::MakePackageRoom(qint64 ABytes) const
+void TWordReport::TImpl::MakePackageRoom(qint64 ABytes, qint64 AUnpackedExtra) const
 {
     if (PackageBytes + ABytes > PackageMaxFileBytes)
         throw EQvError(
             QStringLiteral("отчет занял бы больше допустимых %1 МБ").arg(PackageMaxFileBytes >> 20));
+    if (PackageBytes + PackageUnpackedExtra + ABytes + AUnpackedExtra > PackageUnpackedBytes)
+        throw EQvError(QStringLiteral("части отчета заняли бы в распакованном виде больше допустимых %1 МБ")
+                           .arg(PackageUnpackedBytes >> 20));
 }
 
 // A relationship of the main document part; Type is the last word of the relationship's URI.
@@ -221,8 +243,31 @@ std::unique_ptr<TZipArchive> wordml::OpenPackage(const QString &AFileName, QStri
         }
     }
     std::unique_ptr<TZipArchive> zip = TZipArchive::TryOpen(AFileName, TZipArchive::TMode::Read, AReason);
-    if (zip)
-        zip->SetUnpackLimit(PackagePartsBudget);
+    if (!zip)
+        return nullptr;
+    zip->SetUnpackLimit(PackagePartsBudget);
+    // Two entries of one path are refused on opening; two part names that differ only in case or
+    // in how their letters are written are one part to Word, and only one of them would be used.
+    try {
+        QHash<QString, QString> names;
+        for (const TZipEntry &entry : zip->Entries()) {
+            const QString key = PackagePartKey(entry.Name);
+            if (key.isEmpty())
+                continue;
+            const auto it = names.constFind(key);
+            if (it == names.constEnd()) {
+                names.insert(key, entry.Name);
+                continue;
+            }
+            AReason = QStringLiteral("в документе две части с одним именем: «%1» и «%2» (имена частей не "
+                                     "различают регистр и способ записи букв)")
+                          .arg(it->left(200), entry.Name.left(200));
+            return nullptr;
+        }
+    } catch (const EQvError &) {
+        AReason = QStringLiteral("ZIP-архив повреждён");
+        return nullptr;
+    }
     return zip;
 }
 
@@ -247,16 +292,35 @@ bool TWordReport::Open(const QString &AFileName)
         return false;
     try {
         for (const TZipEntry &entry : zip->Entries())
-            if (!entry.IsDir && !D->HasPart(entry.Name)) {
-                D->PartIndex.insert(entry.Name, D->Parts.size());
+            if (!entry.IsDir) {
+                D->PartIndex.insert(PackagePartKey(entry.Name), D->Parts.size());
                 D->Parts.push_back({entry.Name, zip.get(), entry, {}, false});
                 D->PackageBytes += D->Parts.back().Stored() + EntryOverhead(entry.Name);
+                D->PackageUnpackedExtra += D->Parts.back().UnpackedExtra();
             }
     } catch (const EQvError &) {
         D->OpenFailure = QStringLiteral("ZIP-архив повреждён");
         return false;
     }
+    if (D->PackageBytes + D->PackageUnpackedExtra > PackageUnpackedBytes) {
+        D->OpenFailure = QStringLiteral("части шаблона занимают в распакованном виде больше допустимых %1 МБ")
+                             .arg(PackageUnpackedBytes >> 20);
+        return false;
+    }
     const TZipArchive &package = *D->Sources.emplace_back(std::move(zip));
+    // What the report does not read goes into it as it is stored: it is checked first, so that the
+    // report never carries a damaged part.
+    for (const TImpl::TPart &part : D->Parts) {
+        const QString key = PackagePartKey(part.Name);
+        if (key == QLatin1String(DocumentPart) ||
+            key == PackagePartKey(QString::fromLatin1(ContentTypesPart)) ||
+            key == QLatin1String(DocumentRelsPart))
+            continue; // read whole below, which checks them as well
+        if (const QString damaged = package.Check(part.Entry); !damaged.isEmpty()) {
+            D->OpenFailure = damaged;
+            return false;
+        }
+    }
     const auto fail = [&](const char *APart, const QString &AReason = QString()) {
         D->OpenFailure =
             AReason.isEmpty()
@@ -266,10 +330,10 @@ bool TWordReport::Open(const QString &AFileName)
     };
     // The three parts the report edits are read once, never kept as bytes beside their trees.
     const auto read = [&](const char *APart, QByteArray &AData) {
-        const auto it = D->PartIndex.constFind(QString::fromLatin1(APart));
-        if (it == D->PartIndex.constEnd())
+        const TImpl::TPart *part = D->FindPart(QString::fromLatin1(APart));
+        if (!part)
             return false;
-        if (const QString reason = ReadPackagePart(package, D->Parts[*it].Entry, AData); !reason.isEmpty()) {
+        if (const QString reason = ReadPackagePart(package, part->Entry, AData); !reason.isEmpty()) {
             D->OpenFailure = reason;
             return false;
         }
@@ -281,6 +345,8 @@ bool TWordReport::Open(const QString &AFileName)
         return fail(DocumentPart, reason);
     if (!D->Body())
         return fail(DocumentPart);
+    if (StoryCharsOf(D->Body()) > MaxStoryChars)
+        return fail(DocumentPart, StoryTooLongText(false));
     QByteArray bytes;
     if (!read(ContentTypesPart, bytes))
         return D->OpenFailure.isEmpty() ? fail(ContentTypesPart) : false;
@@ -338,6 +404,9 @@ void TWordReport::SaveAs(const QString &AFileName)
     D->DocumentSize = XmlSizeOf(D->Document);
     if (const QString over = PartOverLimitsText(DocumentPart, D->DocumentSize); !over.isEmpty())
         throw EQvError(failed + QStringLiteral(": ") + over);
+    if (FText.size() > MaxStoryChars)
+        throw EQvError(failed + QStringLiteral(": часть «%1»: ").arg(QLatin1String(DocumentPart)) +
+                       StoryTooLongText(false));
     // The main part goes into the package through a file: a large one is never held whole.
     QTemporaryFile document(WithDelimiter(GetPrivateTempPath()) + QStringLiteral("documentXXXXXX.xml"));
     {
@@ -350,12 +419,20 @@ void TWordReport::SaveAs(const QString &AFileName)
             QFile &File;
             bool Ok = true;
         };
+        // The system's reason (a full disk) in its own words, never the library's English.
+        const auto raise = [&failed] {
+            const int system = errno;
+            const QString reason = system != 0 ? FileWriteErrorText(system, GetPrivateTempPath())
+                                               : QStringLiteral("данные записаны не полностью");
+            throw EQvFileError(failed + QStringLiteral(": ") + reason, reason);
+        };
+        errno = 0;
         if (!document.open())
-            throw EQvError(failed + QStringLiteral(": ") + document.errorString());
+            raise();
         TFileWriter writer(document);
         D->Document.save(writer, "", pugi::format_raw);
         if (!writer.Ok || !document.flush())
-            throw EQvError(failed + QStringLiteral(": ") + document.errorString());
+            raise();
     }
     if (D->RelsChanged) {
         D->RelsSize = XmlSizeOf(D->Rels);
@@ -446,6 +523,9 @@ void TWordReport::SaveAs(const QString &AFileName)
                 zip.Copy(part.Name, *part.Source, part.Entry);
         }
         zip.Commit();
+    } catch (const EQvFileError &e) {
+        // The archive is the report's file: its reason alone, kept for a caller naming its own.
+        throw EQvFileError(failed + QStringLiteral(": ") + e.Reason(), e.Reason());
     } catch (const EQvError &e) {
         throw EQvError(failed + QStringLiteral(": ") + e.message());
     }

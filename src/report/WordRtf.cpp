@@ -485,6 +485,19 @@ bool TWordReport::IsPictureFileName(const QString &AFileName)
     return QStringLiteral(".wmf.emf.ico.tiff.tif.png.gif.jpeg.jpg.bmp.").contains(u'.' + ext + u'.');
 }
 
+namespace {
+
+// What an RTF put into a report of AHeld characters may hold: the report stays within its story.
+rich::TRtfTextLimits StoryRoom(qint64 AHeld)
+{
+    rich::TRtfTextLimits limits;
+    limits.MaxChars = TWordReport::MaxStoryChars;
+    limits.CharsBefore = AHeld;
+    return limits;
+}
+
+} // namespace
+
 bool TWordReport::ReplaceFile(const QString &OldPattern, const QString &AFileName, bool StopAfterFirst)
 {
     if (OldPattern.isEmpty())
@@ -529,18 +542,21 @@ bool TWordReport::ReplaceFile(const QString &OldPattern, const QString &AFileNam
             else if (rtf) {
                 if (StopAfterFirst) {
                     // Read once: its text goes before what it becomes is made.
-                    rich::TDocument document = rich::ReadRtf(bytes);
+                    rich::TDocument document = rich::ReadRtf(bytes, StoryRoom(FText.size()));
                     bytes = QByteArray();
                     InsertFragment(at, std::move(document));
                 } else {
-                    InsertFragment(at, rich::ReadRtf(bytes));
+                    InsertFragment(at, rich::ReadRtf(bytes, StoryRoom(FText.size())));
                 }
             } else if (docx) {
                 if (!InsertDocx(at, path))
                     ReplaceRange(at, at, QFileInfo(path).fileName());
-            } else if (text)
+            } else if (text) {
+                // Counted before a string is made of it.
+                if (FText.size() + Utf16Length(bytes.constData(), bytes.size()) > MaxStoryChars)
+                    throw EQvError(StoryTooLongText(true));
                 ReplaceRange(at, at, QString::fromUtf8(bytes));
-            else
+            } else
                 ReplaceRange(at, at, QFileInfo(path).fileName());
         } catch (const EQvError &e) {
             if (picture)
@@ -779,7 +795,7 @@ bool TWordReport::InsertFragment(int APos, const QByteArray &Rtf)
     // it puts nothing in rather than failing the whole report.
     if (Rtf.trimmed().isEmpty())
         return true;
-    return InsertFragment(APos, rich::ReadRtf(Rtf));
+    return InsertFragment(APos, rich::ReadRtf(Rtf, StoryRoom(FText.size())));
 }
 
 bool TWordReport::InsertFragment(int APos, rich::TDocument &&ADocument)
@@ -826,6 +842,10 @@ bool TWordReport::InsertFragment(int APos, rich::TDocument &&ADocument)
     if (!frag.load_buffer_inplace(body.data(), size_t(body.size()), XmlParseFlags | pugi::parse_fragment,
                                   pugi::encoding_utf8))
         throw EQvError(QStringLiteral("Не удалось вставить текст RTF в отчет"));
+    // The reader held the text to the report's story as it read; what the text became is counted
+    // exactly, its paragraph marks too.
+    if (FText.size() + StoryCharsOf(frag) > MaxStoryChars)
+        throw EQvError(StoryTooLongText(true));
     const TXmlSize fit = BlocksFit(APos, frag);
     QByteArray blocks = BlocksText(frag, fit.Bytes);
     frag.reset();

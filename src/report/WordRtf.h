@@ -107,6 +107,18 @@ public:
     TWordReport(const TWordReport &) = delete;
     TWordReport &operator=(const TWordReport &) = delete;
 
+    // The longest text a report holds: the characters of its main story, tabs and marks included.
+    // A real summary report, a few hundred pages with its attachments and text sections, holds well
+    // under a million characters, and a word processor's document of a thousand pages about three
+    // million; sixteen million (some 5,000 pages) leave a wide margin. The story takes two bytes a
+    // character beside the main part that holds the text, and a text put in passes through a few
+    // copies of itself on its way, so this is what keeps a report within the program's memory
+    // budget. Checked before the text is made: a template or report whose main part holds more is
+    // refused as it is opened (the part parsed, the story not yet made), and a document or text
+    // file that would take the report past it is refused naming the file before anything of it
+    // goes in (an RTF as it is read, a Word document once its main part is parsed).
+    static constexpr qint64 MaxStoryChars = 16'000'000;
+
     // The report engine is part of the program, so a word processor to build reports with is
     // always there.
     static bool AppInstalled() { return true; }
@@ -138,8 +150,11 @@ public:
     // Answers whether the placeholder was found. A file that cannot be read (missing, a folder, a
     // pipe, a device) raises EQvError naming it and the reason, the placeholder left in place; one
     // that cannot be put in (past what the report can read back) raises the same way.
-    // Measured (a Debug build, peak above the idle program, the report saved and read back): an
-    // RTF of 63 MB of text 257 MB, 9 s.
+    // Measured (RelWithDebInfo, peak above the program before, the report saved): the largest
+    // accepted, an RTF of one paragraph of 15.9 million characters 68 MB, 1.0 s, one of 1,985
+    // paragraphs of 8,000 characters 92 MB, 1.0 s, a Word document of as many 49 MB, 0.5 s; past
+    // MaxStoryChars, an RTF of one paragraph of 60 million characters is refused in 0.6 s and
+    // 78 MB (it was read in 10 s and 250 MB), a Word document of 58 million in 0.6 s and 60 MB.
     bool ReplaceFile(const QString &OldPattern, const QString &AFileName, bool StopAfterFirst = false);
     bool ReplaceRtf(const QString &OldPattern, const QByteArray &Rtf, bool StopAfterFirst = false);
     // The RTF body wrapped into a whole document (1.5 line spacing when asked) first.

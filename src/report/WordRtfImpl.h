@@ -283,8 +283,9 @@ struct TStory {
 // kilobytes. A part over them is refused before its tree is built, and nothing goes into a report
 // that would take one of its parts past them, so that every report reads back. What the largest
 // costs, measured (an -O2 build, peak above the idle program): a template of a million empty
-// paragraphs 225 MB, of 60 MB of text 245 MB; a document of 60 MB of text put into a report and
-// saved 280 MB, of 333,000 table rows 255 MB; each within a few seconds.
+// paragraphs 225 MB; a document of 333,000 table rows put into a report and saved 255 MB; each
+// within a few seconds. The text a part may hold is bounded besides (TWordReport::MaxStoryChars):
+// a part of 60 MB of text is refused once it is parsed.
 const TXmlLimits &PartLimits();
 // Parses a part with the flags of the report's parts; the reason it is refused, in Russian,
 // otherwise (empty when parsed). The in-place form parses ABytes itself, which must then stay
@@ -315,6 +316,17 @@ TXmlSize XmlSizeOf(pugi::xml_node ANode);
 qint64 XmlNodeCount(pugi::xml_node ANode);
 // Why a part of the report of that size could not be read back, in Russian; empty when it can.
 QString PartOverLimitsText(const char *APart, const TXmlSize &ASize);
+
+// What the story of the node's content comes to at most, counted on the tree before a story is
+// made: the characters (UTF-16 units) of the text of every w:t, and one for each paragraph, cell,
+// row, tab and break.
+qint64 StoryCharsOf(pugi::xml_node ANode);
+// Why a text is not put in or a part not read: the story would be longer than
+// TWordReport::MaxStoryChars: a part's own (AJoined false) or, with the text the report holds
+// already, a document's put in.
+QString StoryTooLongText(bool AJoined);
+// The characters (UTF-16 units) of UTF-8 text, counted without decoding it.
+qint64 Utf16Length(const char *AData, qint64 ASize);
 
 // The levels of elements from ANode down to its deepest (1 for an element without children);
 // counted without recursion.
@@ -375,15 +387,24 @@ pugi::xml_node MarkProps(pugi::xml_node Para);
 // The largest template or inserted package read: a template of many pictures. Only the parts the
 // report parses are unpacked (the main part, relationships, content types, settings, styles,
 // lists, a header), all of them together within PackagePartsBudget; the others go into the report
-// as they are stored. A report is never made larger than a package may be, so it reads back.
-// Measured (a Debug build, peak above the idle program): the largest template, 128 MB (a main
-// part of 60 MB of text beside a picture of 125 MB), opened, filled, saved and read back 265 MB,
-// 7 s; one of 23 MB holding a part of 1.9 GB of zeros 3 MB, 1 s.
+// as they are stored, each checked first against the size and check sum it declares (unpacked to
+// nowhere, as far as it declares). What all parts of a package declare unpacked is bounded as
+// well, by PackageUnpackedBytes: pictures are stored compressed already and unpack to about what
+// they take in the file, so eight times the largest file leaves room for pictures stored
+// uncompressed, and the check of what a package copies costs a second at most. A report is never
+// made larger than a package may be, in its file or unpacked, so it reads back.
+// Measured (RelWithDebInfo, peak above the program before): the largest template whose text is
+// accepted (a main part of 15.9 million characters beside a picture of 60 MB) opened, filled and
+// saved 51 MB, 0.3 s, one of 60 MB of text beside it refused as it is opened 62 MB, 0.2 s.
 inline constexpr qint64 PackageMaxFileBytes = 128 * 1024 * 1024;
 inline constexpr qint64 PackagePartsBudget = 96 * 1024 * 1024;
+inline constexpr qint64 PackageUnpackedBytes = 8 * PackageMaxFileBytes;
+// Part names of a package are one name whatever their letter case and however their letters are
+// written in Unicode: the name's path (ZipEntryPath) folded to one case and composed (NFC).
+QString PackagePartKey(const QString &AName);
 // A package opened for reading: a regular file of at most PackageMaxFileBytes, a readable ZIP
-// archive without two entries of one name, its parts unpacked within PackagePartsBudget. Null and
-// the reason (Russian, without the file's name) otherwise.
+// archive without two parts of one name (PackagePartKey), its parts unpacked within
+// PackagePartsBudget. Null and the reason (Russian, without the file's name) otherwise.
 std::unique_ptr<TZipArchive> OpenPackage(const QString &AFileName, QString &AReason);
 // The part's bytes, unpacked within the part limits and the archive's budget: the reason it is
 // not read (Russian, naming the part) otherwise, empty when it was.
@@ -417,9 +438,17 @@ struct TWordReport::TImpl {
                 return Bytes ? Bytes->size() : 0;
             return std::max<qint64>(0, Entry.StoredSize >= 0 ? Entry.StoredSize : Entry.Size);
         }
+        // What it unpacks to beyond what it is stored as: for a part copied as stored, what it
+        // declares beyond its compressed data.
+        qint64 UnpackedExtra() const
+        {
+            if (Written || !Source)
+                return 0;
+            return std::max<qint64>(0, Entry.Size - Stored());
+        }
     };
-    std::vector<TPart> Parts; // in package order
-    QHash<QString, size_t> PartIndex;
+    std::vector<TPart> Parts;         // in package order
+    QHash<QString, size_t> PartIndex; // by PackagePartKey
     // The template's archive first, then those of the inserted documents (by file) whose pictures
     // the report holds; all stay open until the report is saved.
     std::vector<std::unique_ptr<TZipArchive>> Sources;
@@ -435,6 +464,9 @@ struct TWordReport::TImpl {
     TXmlSize RelsSize;
     TXmlSize TypesSize;
     qint64 PackageBytes = 0;
+    // What the parts copied as stored declare unpacked beyond PackageBytes: with it, what the
+    // saved file unpacks to.
+    qint64 PackageUnpackedExtra = 0;
     bool ContentTypesChanged = false;
     bool RelsChanged = false;
     bool UpdateFields = false;
@@ -445,7 +477,9 @@ struct TWordReport::TImpl {
     size_t LastBlock = 0; // where BlockOfNode found the last node
     pugi::xml_node Body() { return Document.document_element().child("w:body"); }
 
-    bool HasPart(const QString &Name) const { return PartIndex.contains(Name); }
+    bool HasPart(const QString &Name) const { return PartIndex.contains(wordml::PackagePartKey(Name)); }
+    // The part of that name, whatever the letter case it is given in; null when there is none.
+    const TPart *FindPart(const QString &Name) const;
     // The part's bytes, unpacked the first time they are asked for; null when the package has no
     // such part. EQvError with the reason (without a file's name) when it cannot be read.
     const QByteArray *Part(const QString &Name);
@@ -461,8 +495,9 @@ struct TWordReport::TImpl {
     // part changed since it was measured, it is measured again first (what was taken away is known
     // only in part). Nothing is added.
     void MakeRoom(const char *APart, const pugi::xml_document &ADoc, TXmlSize &ASize, const TXmlSize &AAdded);
-    // The same for the saved file and ABytes more.
-    void MakePackageRoom(qint64 ABytes) const;
+    // The same for the saved file and ABytes more, of which parts copied as stored declare
+    // AUnpackedExtra more unpacked.
+    void MakePackageRoom(qint64 ABytes, qint64 AUnpackedExtra = 0) const;
     // The inserted document's archive: one already open for the file, or the file opened.
     TZipArchive *SourceFor(const QString &AFileName, std::unique_ptr<TZipArchive> &AOpened);
 

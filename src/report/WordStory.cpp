@@ -23,6 +23,54 @@ const TXmlLimits &PartLimits()
     return limits;
 }
 
+qint64 Utf16Length(const char *AData, qint64 ASize)
+{
+    qint64 units = 0;
+    for (qint64 i = 0; i < ASize; ++i) {
+        const auto b = static_cast<unsigned char>(AData[i]);
+        // A lead byte starts a character; one of four bytes is a pair of units.
+        units += ((b & 0xC0) != 0x80) + (b >= 0xF0);
+    }
+    return units;
+}
+
+qint64 StoryCharsOf(pugi::xml_node ANode)
+{
+    // Depth first without recursion; a w:t's text is summed whole, whatever it holds.
+    const auto next = [](pugi::xml_node AAt, pugi::xml_node ATop, bool ADescend) {
+        if (ADescend && AAt.first_child())
+            return AAt.first_child();
+        while (AAt && AAt != ATop && !AAt.next_sibling())
+            AAt = AAt.parent();
+        return AAt && AAt != ATop ? AAt.next_sibling() : pugi::xml_node();
+    };
+    qint64 chars = 0;
+    for (pugi::xml_node n = ANode.first_child(); n;) {
+        bool descend = false;
+        if (n.type() == pugi::node_element) {
+            if (IsName(n, "w:t")) {
+                for (pugi::xml_node t = n.first_child(); t; t = next(t, n, true))
+                    if (t.type() == pugi::node_pcdata || t.type() == pugi::node_cdata)
+                        chars += Utf16Length(t.value(), qint64(std::strlen(t.value())));
+            } else {
+                descend = true;
+                chars += IsName(n, "w:p") || IsName(n, "w:tc") || IsName(n, "w:tr") || IsName(n, "w:tab") ||
+                         IsName(n, "w:br") || IsName(n, "w:cr");
+            }
+        }
+        n = next(n, ANode, descend);
+    }
+    return chars;
+}
+
+QString StoryTooLongText(bool AJoined)
+{
+    return AJoined
+               ? QStringLiteral("вместе с текстом, в который он вставляется, больше допустимых %1 знаков")
+                     .arg(TWordReport::MaxStoryChars)
+               : QStringLiteral("в ней больше допустимых %1 знаков текста").arg(TWordReport::MaxStoryChars);
+}
+
 QString ParsePart(pugi::xml_document &ADoc, const QByteArray &ABytes)
 {
     return XmlParseWithin(ADoc, ABytes.constData(), size_t(ABytes.size()), XmlParseFlags, PartLimits());

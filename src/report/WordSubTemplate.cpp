@@ -99,18 +99,18 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
 {
     std::unique_ptr<TZipArchive> opened;
     TZipArchive *zip = D->SourceFor(APath, opened);
-    QHash<QString, TZipEntry> entries;
+    QHash<QString, TZipEntry> entries; // by PackagePartKey
     try {
         for (const TZipEntry &entry : zip->Entries())
             if (!entry.IsDir)
-                entries.insert(entry.Name, entry);
+                entries.insert(PackagePartKey(entry.Name), entry);
     } catch (const EQvError &) {
         throw EQvError(QStringLiteral("ZIP-архив повреждён"));
     }
     // The parts parsed are unpacked within the package's budget; the others (its pictures) go into
-    // the report as they are stored.
+    // the report as they are stored, checked first.
     const auto read = [&](const QString &AName, QByteArray &AData) {
-        const auto it = entries.constFind(AName);
+        const auto it = entries.constFind(PackagePartKey(AName));
         if (it == entries.constEnd())
             return false;
         if (const QString reason = ReadPackagePart(*zip, *it, AData); !reason.isEmpty())
@@ -129,6 +129,9 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     pugi::xml_node body = sub.document_element().child("w:body");
     if (!body)
         throw EQvError(missing);
+    // Its text is counted on the tree, before anything is made of it.
+    if (FText.size() + StoryCharsOf(body) > MaxStoryChars)
+        throw EQvError(StoryTooLongText(true));
 
     // Relationships of the body (pictures, links) come along under new ids and part names.
     std::map<std::string, std::string> relIds;
@@ -150,7 +153,7 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     // A picture the document names but lacks would leave the report naming a part it has not,
     // which Word refuses to open: such a document is refused before anything of it goes in.
     for (pugi::xml_node rel : subRels.document_element().children("Relationship"))
-        if (!isExternal(rel) && isImage(rel) && !entries.contains(sourceOf(rel)))
+        if (!isExternal(rel) && isImage(rel) && !entries.contains(PackagePartKey(sourceOf(rel))))
             throw EQvError(
                 QStringLiteral("в документе нет части «%1», на которую он ссылается").arg(sourceOf(rel)));
     const int n = D->NextMedia++;
@@ -173,7 +176,7 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
             continue;
         const QString target = QString::fromUtf8(rel.attribute("Target").value());
         const QString newTarget = QStringLiteral("media/") + tag + QFileInfo(target).fileName();
-        media.emplace_back(QStringLiteral("word/") + newTarget, entries.value(sourceOf(rel)));
+        media.emplace_back(QStringLiteral("word/") + newTarget, entries.value(PackagePartKey(sourceOf(rel))));
         copy.attribute("Target").set_value(newTarget.toUtf8().constData());
         // The picture's extension must have a content type in our package.
         const QString ext = QFileInfo(target).suffix().toLower();
@@ -290,18 +293,28 @@ bool TWordReport::InsertDocx(int APos, const QString &APath)
     D->MakeRoom(DocumentRelsPart, D->Rels, D->RelsSize, relsAdded);
     D->MakeRoom(ContentTypesPart, D->ContentTypes, D->TypesSize, typesAdded);
     const TXmlSize fit = BlocksFit(APos, body);
-    qint64 packageAdded = relsAdded.Bytes + typesAdded.Bytes + fit.Bytes;
-    for (const auto &[name, entry] : media)
+    qint64 packageAdded = relsAdded.Bytes + typesAdded.Bytes + fit.Bytes, unpackedExtra = 0;
+    for (const auto &[name, entry] : media) {
         packageAdded += std::max<qint64>(0, entry.StoredSize) + EntryOverhead(name);
+        unpackedExtra += std::max<qint64>(0, entry.Size - std::max<qint64>(0, entry.StoredSize));
+    }
     const auto grownBy = [this](const QString &AName, const QByteArray &ABytes) -> qint64 {
         if (ABytes.isEmpty())
             return 0;
-        const auto it = D->PartIndex.constFind(AName);
-        return ABytes.size() -
-               (it == D->PartIndex.constEnd() ? -EntryOverhead(AName) : D->Parts[*it].Stored());
+        const TImpl::TPart *part = D->FindPart(AName);
+        return ABytes.size() - (part ? part->Stored() : -EntryOverhead(AName));
     };
     packageAdded += grownBy(QStringLiteral("word/numbering.xml"), numbering) + grownBy(stylesName, newStyles);
-    D->MakePackageRoom(packageAdded);
+    D->MakePackageRoom(packageAdded, unpackedExtra);
+    // The pictures go in as they are stored, so they are checked here, within what the report may
+    // unpack to; the same one twice is checked once.
+    QSet<qint64> checked;
+    for (const auto &[name, entry] : media)
+        if (!checked.contains(entry.Index)) {
+            if (const QString damaged = zip->Check(entry); !damaged.isEmpty())
+                throw EQvError(damaged);
+            checked.insert(entry.Index);
+        }
     if (!D->Story[size_t(APos)].Para)
         return false; // no paragraph to put it in
 

@@ -30,6 +30,7 @@
 #include <sstream>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <utility>
@@ -469,16 +470,35 @@ QStringList TGeneralReportBuilder::TemplateMarksLeft(const QString &AText)
     return marks;
 }
 
+namespace {
+
+// Room after the report's name for the number of a name already taken, " (9999)", and ".docx".
+constexpr int ReportNameReserve = 7 + 5;
+// Room around the report's name for what its hidden temporary file adds: "." before it, "." with
+// up to seven characters of a random number and ".docx" after, and the ".XXXXXX" of the archive
+// writer's own temporary file.
+constexpr int ReportPartReserve = 1 + 1 + 7 + 5 + 7;
+
+QString ReportSaveFailureText(const QString &AFileName, const QString &AReason)
+{
+    return QStringLiteral("Не удалось сохранить отчет в файл \"%1\": %2")
+        .arg(QDir::toNativeSeparators(AFileName), AReason);
+}
+
+} // namespace
+
 QString TGeneralReportBuilder::DefaultReportFileName() const
 {
     const QString saved = GetScenarioModel()->SavedFileName();
     const QString folder = saved.isEmpty() ? WithDelimiter(GetPrivateTempPath())
                                            : WithDelimiter(QFileInfo(saved).absolutePath());
     const QString base = saved.isEmpty() ? QStringLiteral("Отчет") : QFileInfo(saved).completeBaseName();
+    // The project's name as long as a file name may be (a project's name may take it all).
+    const QString stem = FitFileName(base + QStringLiteral(" - отчет"), ReportNameReserve);
     // A report the user kept (and perhaps edited) is never written over.
-    QString name = folder + base + QStringLiteral(" - отчет.docx");
+    QString name = folder + stem + QStringLiteral(".docx");
     for (int i = 2; QFileInfo::exists(name); ++i)
-        name = folder + base + QStringLiteral(" - отчет (%1).docx").arg(i);
+        name = folder + stem + QStringLiteral(" (%1).docx").arg(i);
     return name;
 }
 
@@ -490,33 +510,55 @@ void TGeneralReportBuilder::OpenReport()
         throw EQvError(QStringLiteral("В отчете остались незаполненные поля шаблона: %1. Отчет не сохранен.")
                            .arg(marks.join(QStringLiteral(", "))));
     const QString name = ReportFileName.isEmpty() ? DefaultReportFileName() : ReportFileName;
-    const QFileInfo target(name);
-    if (!QDir().mkpath(target.absolutePath()))
-        throw EQvError(QStringLiteral("Не удалось создать папку отчета \"%1\"")
-                           .arg(QDir::toNativeSeparators(target.absolutePath())));
+    // Written where an open of the name reads, so that links stay links (as every save does).
+    QString file;
+    if (const QString refused = ResolveSaveFile(name, file); !refused.isEmpty())
+        throw EQvFileError(ReportSaveFailureText(name, refused), refused);
+    const QFileInfo target(file);
+    errno = 0;
+    if (!QDir().mkpath(target.absolutePath())) {
+        // A file in the way of a folder answers "exists".
+        const int code = errno == EEXIST ? ENOTDIR : errno;
+        const QString reason = code != 0 ? FileWriteErrorText(code, target.absolutePath())
+                                         : QStringLiteral("не удалось создать папку %1")
+                                               .arg(QDir::toNativeSeparators(target.absolutePath()));
+        throw EQvFileError(ReportSaveFailureText(name, reason), reason);
+    }
     // The document is made under a name nothing has beside the report and takes the report's name
     // only when it is complete: a failure on the way leaves no file that looks like the report. The
     // document makes the file itself, so it gets the permissions any new file there gets.
+    const QString partBase = FitFileName(target.completeBaseName(), ReportPartReserve);
     QString part;
     do
-        part = target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() + u'.' +
+        part = target.absolutePath() + QStringLiteral("/.") + partBase + u'.' +
                QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".docx");
     while (QFileInfo::exists(part) || QFileInfo(part).isSymLink());
     TScopeExit dropPart([&part] {
         if (!part.isEmpty())
             QFile::remove(part);
     });
-    FWord->SaveAs(part);
-    if (FPageHeaderSet)
-        ReportSetPackageHeaderText(part, FPageHeader);
-    if (WithContentsPages && DoProgress(99, QStringLiteral("Нумерация страниц содержания")))
-        PaginateContents(part);
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(name).toStdString(),
-                            error);
-    if (error)
-        throw EQvError(QStringLiteral("Не удалось сохранить отчет \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(name), QString::fromLocal8Bit(error.message())));
+    // The user hears of the report's own file, never of the hidden one it is made in, and of the
+    // system's reason (a full disk, a folder without permission).
+    try {
+        FWord->SaveAs(part);
+        if (FPageHeaderSet)
+            ReportSetPackageHeaderText(part, FPageHeader);
+        if (WithContentsPages && DoProgress(99, QStringLiteral("Нумерация страниц содержания")))
+            PaginateContents(part);
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(file).toStdString(),
+                                error);
+        if (error) {
+            const QString reason = FileWriteErrorText(error.value(), target.absolutePath());
+            throw EQvFileError(ReportSaveFailureText(name, reason), reason);
+        }
+    } catch (const EQvFileError &e) {
+        throw EQvFileError(ReportSaveFailureText(name, e.Reason()), e.Reason());
+    } catch (const EQvError &e) {
+        QString text = e.message();
+        text.replace(QDir::toNativeSeparators(part), QDir::toNativeSeparators(name));
+        throw EQvError(text);
+    }
     part.clear();
     // The desktop and the message that tells where the file is kept are the GUI thread's business.
     OnGuiThread([this, &name] {

@@ -771,33 +771,39 @@ QString GrsRichTextTooLong(const char *AName, qint64 ASize)
 }
 
 // Why a rich text of the document, as element or attribute anywhere in it, is longer than one may
-// be; empty when none is. Measured where the parser left the text, before a string is made of it.
+// be, or all of them together are; empty when none is. Measured where the parser left the text,
+// before a string is made of it.
 QString GrsRichTextsOverLimit(const pugi::xml_document &ADoc)
 {
     struct TWalker : pugi::xml_tree_walker {
         QString Reason;
+        qint64 Total = 0;
+        bool Counted(const char *AName, qint64 ASize)
+        {
+            Total += ASize;
+            if (ASize > TGReportSerializer::MaxRichTextBytes)
+                Reason = GrsRichTextTooLong(AName, ASize);
+            else if (Total > TGReportSerializer::MaxRichTextBytes) {
+                constexpr qint64 MiB = 1024 * 1024;
+                Reason = QStringLiteral("тексты разделов вместе больше допустимых %1 МБ")
+                             .arg(TGReportSerializer::MaxRichTextBytes / MiB);
+            }
+            return Reason.isEmpty();
+        }
         bool for_each(pugi::xml_node &ANode) override
         {
             if (ANode.type() != pugi::node_element)
                 return true;
             for (pugi::xml_attribute a = ANode.first_attribute(); a; a = a.next_attribute())
-                if (GrsRichTextName(a.name())) {
-                    const auto size = qint64(std::strlen(a.value()));
-                    if (size > TGReportSerializer::MaxRichTextBytes) {
-                        Reason = GrsRichTextTooLong(a.name(), size);
-                        return false;
-                    }
-                }
+                if (GrsRichTextName(a.name()) && !Counted(a.name(), qint64(std::strlen(a.value()))))
+                    return false;
             if (!GrsRichTextName(ANode.name()))
                 return true;
             qint64 size = 0;
             for (pugi::xml_node child = ANode.first_child(); child; child = child.next_sibling())
                 if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
                     size += qint64(std::strlen(child.value()));
-            if (size <= TGReportSerializer::MaxRichTextBytes)
-                return true;
-            Reason = GrsRichTextTooLong(ANode.name(), size);
-            return false;
+            return Counted(ANode.name(), size);
         }
     } walker;
     pugi::xml_node whole = ADoc;
@@ -818,6 +824,11 @@ void TGReportSerializer::SaveToFile(const QString &AFileName)
 {
     pugi::xml_document doc;
     SaveToXml(doc);
+    // What is written reads back: texts the reader would refuse are not written, the old file stays.
+    if (const QString reason = GrsRichTextsOverLimit(doc); !reason.isEmpty())
+        throw EQvError(QStringLiteral("Файл \"%1\" не сохранён: %2. Сократите тексты разделов или уменьшите "
+                                      "рисунки в них.")
+                           .arg(QDir::toNativeSeparators(AFileName), reason));
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
     XmlSaveDocument(doc, AFileName);
 }

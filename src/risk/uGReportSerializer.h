@@ -23,18 +23,24 @@ public:
     explicit TGReportSerializer(TGeneralProject *AReport);
 
     // Writes through a temporary file in the same folder (created when missing); EQvError when
-    // the file cannot be written, the old file then stays as it was.
+    // the file cannot be written or its rich texts are over MaxRichTextBytes (one, or all together:
+    // the file would not read back), the old file then stays as it was.
     void SaveToFile(const QString &AFileName);
     // The largest assessment file read: room for a block of the largest picture, as Base64.
     static constexpr qint64 MaxFileBytes = 256 * 1024 * 1024;
-    // The longest rich text ("*Rtf", "FireHazardRtf_*"): an RTF file the text editor opens (its
-    // pictures as hexadecimal text), which is what the editor gives back. A longer one refuses the
-    // file once it is parsed, before a string is made of it: a file of 250 MB of text in one value
-    // took 1 GB to read, refused it takes its own size. What a text becomes once shown is held by
-    // the editor (EditorTextLimits). The largest accepted file of rich text (256 MB in two texts)
-    // takes 890 MB and 5 s to read besides the program at rest, as FileLimits says; the refused
-    // one above 250 MB and 1.3 s.
-    static constexpr qint64 MaxRichTextBytes = 128 * 1024 * 1024;
+    // The longest rich text ("*Rtf", "FireHazardRtf_*"), and all of them together. A text is a
+    // section of the report typed in the text editor, its pictures kept in it as hexadecimal text:
+    // a real one holds a few thousand characters and a few pictures, well under a few MB; 64 MB
+    // hold a dozen photographs. Each text is held as a string of two bytes a character, so the
+    // texts together are bounded, not only each: read, they take their file and twice their size,
+    // which keeps an assessment within the program's memory budget. A file over it is refused once
+    // it is parsed, before a string is made of it (it costs its own size then); the editor keeps no
+    // text over it, and a save that would write more is refused in words, the old file kept, so
+    // that every file written reads back. What a text becomes once shown is held by the editor
+    // (EditorTextLimits). Measured (RelWithDebInfo, peak above the program before the read): the
+    // largest accepted (64 MB of text in two texts) 226 MB, 2 s; two texts of 127 MB
+    // refused in 3 s, 244 MB (read, they took 850 MB and 16 s).
+    static constexpr qint64 MaxRichTextBytes = 64 * 1024 * 1024;
     // What an assessment file may become besides its size. The largest real one (the 5,000-room
     // project's ten scenarios with their results: 12 MB, 0.4 million XML nodes, 5 levels, each
     // scenario's documents kept as text 0.7 MB, any other value a few dozen bytes) times ten: 4
@@ -45,8 +51,8 @@ public:
     // tree.
     static const TXmlLimits &FileLimits();
     // A missing file reads as an empty document. EQvError when the file is over MaxFileBytes
-    // (refused unread), cannot be read, is not well-formed, exceeds FileLimits or holds a rich text
-    // over MaxRichTextBytes; the project is then untouched.
+    // (refused unread), cannot be read, is not well-formed, exceeds FileLimits or holds rich texts
+    // over MaxRichTextBytes (one, or all together); the project is then untouched.
     void LoadFromFile(const QString &AFileName);
     void SaveToXml(pugi::xml_document &AXml);
     // EQvError, before anything is read, for a rich text over MaxRichTextBytes.

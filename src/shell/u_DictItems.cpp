@@ -394,12 +394,24 @@ double TDictSerializerBase::NumberField(const QString &AField)
     return StrToFloatAnySep(s);
 }
 
+double TDictSerializerBase::NumberField(const QString &AField, const TInputField &AInput)
+{
+    const double value = NumberField(AField);
+    if (AInput.Range.Holds(value))
+        return value;
+    QString request = AInput.Range.Request();
+    request.chop(1); // the message's own full stop follows
+    throw EQvError(QStringLiteral("значение поля «%1» (%2) вне допустимого диапазона, %3")
+                       .arg(AInput.Name(), AField.trimmed(), request));
+}
+
 bool TDictSerializerBase::AddFromTextFile(const QString &AFileName)
 {
     // A list of entries is a few kilobytes; anything near the limit is no such list.
     QByteArray bytes;
-    if (!ReadFileWithin(AFileName, qint64(16) << 20, bytes).isEmpty())
-        return false;
+    if (const QString refused = ReadFileWithin(AFileName, qint64(16) << 20, bytes); !refused.isEmpty())
+        throw EQvError(QStringLiteral("Файл \"%1\" не загружен: %2. Справочник не изменен.")
+                           .arg(QDir::toNativeSeparators(AFileName), refused));
     const QString text = DecodeText(bytes);
     const QString dataPath = WithSlash(QFileInfo(AFileName).absolutePath());
     // Every line is read before any entry is added, so that a bad line changes nothing.

@@ -4,6 +4,7 @@
 // folder and the user folder and write the user folder ("Main.xml"). The kinds (outdoor
 // temperatures, fire-protection systems) add their attributes and their file formats.
 // GUI thread only; nothing is locked.
+#include "base/NumberRange.h"
 #include "base/xml/u_XmlStream.h"
 
 #include <QHash>
@@ -225,7 +226,9 @@ public:
     // holds part of the user's entries at most, and writing it would lose the rest.
     bool Save() override;
     // Adds the entries of a text file, one per line, fields separated by ";". All or nothing:
-    // a line that cannot be read raises EQvError naming it and leaves the list as it was.
+    // a line that cannot be read, or a value its entry's form would refuse, raises EQvError naming
+    // the line and leaves the list as it was; so does a file that cannot be read (missing, over
+    // 16 MB, no regular file), naming it with the reason. False when no line gave an entry.
     bool AddFromTextFile(const QString &AFileName) override;
     QString IniFileName() const override;
     QStringList TakeWarnings() override;
@@ -238,6 +241,9 @@ public:
     static QString UnquoteField(const QString &AField);
     // A number field of an import line; a blank or non-numeric field raises EQvError.
     static double NumberField(const QString &AField);
+    // The same held to what the entry's form takes: a value out of AInput's range raises EQvError
+    // naming the field, so that an import stores nothing the form would refuse.
+    static double NumberField(const QString &AField, const TInputField &AInput);
 
 protected:
     virtual bool LoadFromFolder(const QString &APath, bool AIsClient) = 0;

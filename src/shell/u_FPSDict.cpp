@@ -322,18 +322,10 @@ bool TXmlFPSSerializer::ParseItemLine(TFPSItem &AItem, const QString &ALine, con
     if (fields[0].trimmed().isEmpty())
         return false;
     AItem.SetName(UnquoteField(fields[0]));
-    if (!fields[2].trimmed().isEmpty()) {
-        const double pe = NumberField(fields[2]);
-        if (pe < 0 || pe > 1)
-            throw EQvError(QStringLiteral("вероятность %1 должна быть от 0 до 1").arg(fields[2].trimmed()));
-        AItem.SetPe(pe);
-    } else {
-        const double tf = NumberField(fields[1]);
-        if (tf < 0)
-            throw EQvError(
-                QStringLiteral("наработка на отказ %1 не может быть отрицательной").arg(fields[1].trimmed()));
-        AItem.SetTf(tf);
-    }
+    if (!fields[2].trimmed().isEmpty())
+        AItem.SetPe(NumberField(fields[2], TFPSInputs::Pe));
+    else
+        AItem.SetTf(NumberField(fields[1], TFPSInputs::Tf));
     const QString attach = fields[3].trimmed();
     if (!attach.isEmpty()) {
         AItem.SetAttachFile(attach);

@@ -10,6 +10,12 @@
 #include <functional>
 #include <utility>
 
+// What an entry's form takes, held to by an import as well: whole hours, a probability.
+struct TFPSInputs {
+    static constexpr TInputField Tf{"Наработка на отказ, час", {0, 1e9, TLowerBound::Included, true}};
+    static constexpr TInputField Pe{"Вероятность эффективного срабатывания", {0, 1}};
+};
+
 class TFPSItem : public TDictItem {
 public:
     using TDictItem::TDictItem;

@@ -116,6 +116,21 @@ void IShellDialogs::WaitForSave(TBackgroundRun &ARun)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+void IShellDialogs::ShowSaveFailure(const std::exception_ptr &AError)
+{
+    QString text;
+    try {
+        std::rethrow_exception(AError);
+    } catch (const EQvError &e) {
+        text = e.message();
+    } catch (const std::exception &e) {
+        text = ExceptionText(e);
+    } catch (...) {
+        text = QStringLiteral("Неизвестная ошибка");
+    }
+    UserPrompts().Message(PromptParent(), TPromptIcon::Critical, QStringLiteral("Ошибка"), text);
+}
+
 TProjectCommands::~TProjectCommands()
 {
     if (Saving()) {
@@ -403,15 +418,26 @@ bool TProjectCommands::StartSave(const QString &AFileName, TSaveKind AKind)
     FSaveRun = std::make_unique<TBackgroundRun>();
     FSaveFinish = steps.Finish;
     FSaveKind = AKind;
+    FSaveFailure = std::make_shared<std::exception_ptr>();
     QObject::connect(FSaveRun.get(), &TBackgroundRun::Finished, FSaveRun.get(),
-                     [this](bool AWritten, const QString &AError) { SaveEnded(AWritten, AError); });
-    FSaveRun->Start(steps.Write);
+                     [this](bool AWritten, const QString &) { SaveEnded(AWritten); });
+    // The failure is kept as raised, so that it is told as what it is: the run passes on its text.
+    FSaveRun->Start([write = steps.Write, failure = FSaveFailure](TRunControl &AControl) {
+        try {
+            write(AControl);
+        } catch (const EQvRunStopped &) {
+            throw;
+        } catch (...) {
+            *failure = std::current_exception();
+            throw;
+        }
+    });
     if (OnSaveStarted)
         OnSaveStarted(*FSaveRun);
     return true;
 }
 
-void TProjectCommands::SaveEnded(bool AWritten, const QString &AError)
+void TProjectCommands::SaveEnded(bool AWritten)
 {
     TBusy busy(FSaving);
     const bool stopped = FSaveRun->WasStopped();
@@ -442,20 +468,23 @@ void TProjectCommands::SaveEnded(bool AWritten, const QString &AError)
     // A stop leaves the old file as it was, which the user asked for: nothing to tell.
     if (stopped)
         return;
+    std::exception_ptr failure = FSaveFailure ? *FSaveFailure : nullptr;
+    if (!failure)
+        failure = std::make_exception_ptr(EQvError(FSaveRun->ErrorText()));
     if (FSaveKind == TSaveKind::Auto)
-        AutoSaveFailed(AError);
+        AutoSaveFailed(failure);
     else
-        UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Critical, QvApplicationTitle(), AError);
+        FDialogs->ShowSaveFailure(failure);
 }
 
-void TProjectCommands::AutoSaveFailed(const QString &AError)
+void TProjectCommands::AutoSaveFailed(const std::exception_ptr &AError)
 {
     // The blinking goes on and the interval stays: the save is still due.
     FAutoSaveRetryAt = CurrentTime().addSecs(60);
     if (FAutoSaveErrorShown)
         return;
     FAutoSaveErrorShown = true;
-    UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Critical, QvApplicationTitle(), AError);
+    FDialogs->ShowSaveFailure(AError);
 }
 
 bool TProjectCommands::StartUserSave(const QString &AFileName, TSaveKind AKind)
@@ -466,11 +495,11 @@ bool TProjectCommands::StartUserSave(const QString &AFileName, TSaveKind AKind)
         return StartSave(AFileName, AKind);
     } catch (const EQvAssertion &) {
         throw;
-    } catch (const EQvError &e) {
-        // What could not be taken (a copy the project's folder refused): said as a failed save.
+    } catch (const EQvError &) {
+        // What could not be taken (a name refused, a copy the project's folder refused): said as
+        // a failed save.
         FLastSaveWritten = false;
-        UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Critical, QvApplicationTitle(),
-                              e.message());
+        FDialogs->ShowSaveFailure(std::current_exception());
         return false;
     }
 }
@@ -940,15 +969,13 @@ bool TProjectCommands::AutoSaveExecute(bool AForce)
             return;
         // Written on a worker: the window goes on at once. The interval restarts and the
         // blinking stops when the save has been written (SaveEnded).
-        QString failure;
+        std::exception_ptr failure;
         try {
             StartSave(FProject->SavedFileName(), TSaveKind::Auto);
-        } catch (const EQvError &e) {
-            failure = e.message();
-        } catch (const std::exception &e) {
-            failure = ExceptionText(e);
+        } catch (const std::exception &) {
+            failure = std::current_exception();
         }
-        if (!failure.isEmpty())
+        if (failure)
             AutoSaveFailed(failure);
     }();
     if (!params.Enabled) {

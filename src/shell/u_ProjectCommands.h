@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,6 +49,10 @@ public:
     // it; user input to the windows stays queued meanwhile. A host without a window waits without
     // showing anything.
     virtual void WaitForSave(TBackgroundRun &ARun);
+    // Tells the user of a save that failed (AError: the exception it raised, on whatever thread):
+    // an expected failure as an ordinary error box naming the project file and the reason, a fault
+    // as one. A host without a window gives the message to the prompts.
+    virtual void ShowSaveFailure(const std::exception_ptr &AError);
 };
 
 using TAssessmentFactory = std::function<std::unique_ptr<IAssessmentProject>(TFMScenario &)>;
@@ -201,9 +206,9 @@ private:
     bool StartSave(const QString &AFileName, TSaveKind AKind);
     // The user's save: a failure to take it is told here.
     bool StartUserSave(const QString &AFileName, TSaveKind AKind);
-    void SaveEnded(bool AWritten, const QString &AError);
+    void SaveEnded(bool AWritten);
     // Tells a failed automatic save once, until one is written; the next try waits a minute.
-    void AutoSaveFailed(const QString &AError);
+    void AutoSaveFailed(const std::exception_ptr &AError);
 
     TFMScenario *FProject;   // not owned
     IShellDialogs *FDialogs; // not owned
@@ -222,6 +227,8 @@ private:
     // The save being written, or the last one written (kept until the next starts).
     std::unique_ptr<TBackgroundRun> FSaveRun;
     std::function<void(bool)> FSaveFinish; // set while FSaveRun writes
+    // What the write of FSaveRun raised: set on the worker before it ends, read after Finished.
+    std::shared_ptr<std::exception_ptr> FSaveFailure;
     TSaveKind FSaveKind = TSaveKind::Save;
     bool FLastSaveWritten = true;
 };

@@ -88,6 +88,6 @@ bool TXmlTmaxSerializer::ParseItemLine(TTmaxItem &AItem, const QString &ALine, c
         return false;
     AItem.SetName(UnquoteField(fields[0]));
     AItem.SetPlace(UnquoteField(fields[1]));
-    AItem.SetTmax(NumberField(fields[2]));
+    AItem.SetTmax(NumberField(fields[2], TTmaxInputs::Tmax));
     return true;
 }

@@ -3,6 +3,11 @@
 // temperature in degrees Celsius. Folder kind "Tmax". GUI thread only.
 #include "shell/u_DictItems.h"
 
+// What an entry's form takes, held to by an import as well.
+struct TTmaxInputs {
+    static constexpr TInputField Tmax{"Максимальная температура наружного воздуха, C", {-100, 100}};
+};
+
 class TTmaxItem : public TDictItem {
 public:
     using TDictItem::TDictItem;

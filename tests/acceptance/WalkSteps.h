@@ -27,6 +27,8 @@ void DrawRooms();
 void DoorAndWindow();
 // The first room's name typed as ARoom and its height as "3,5" in its properties.
 void TypeRoomProps(const QString &ARoom);
+// Answers a file dialog with AName as a user types it: its folder, then the file's own name.
+Acceptance::TAnswer FileName(const QString &AName);
 // "Сохранить как..." to AFile, "Новый", "Открыть" it again; the room ARoom is seen before and after.
 void SaveCloseReopen(const QString &AFile, const QString &ARoom);
 // "Добавить сценарий" from the tree's popup menu, named AScenario.

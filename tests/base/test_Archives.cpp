@@ -1,6 +1,7 @@
 // ZIP archives of a project folder. Archives come from outside (project files, survey drafts), so
 // an entry must never land outside the target folder and a refused archive leaves nothing behind.
 #include "base/FileUtils.h"
+#include "base/ZipArchive.h"
 #include "base/u_Errors.h"
 #include "common/TestHelpers.h"
 
@@ -234,4 +235,47 @@ TEST(ExtractZip, ADamagedEntryRaisesAndRemovesWhatWasWritten)
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Ошибка архива "))) << e.message().toStdString();
     }
     EXPECT_TRUE(IsEmptyDir(target.path()));
+}
+
+// An entry whose name no file system takes (a 60 KB name: the longest a ZIP entry may have is
+// 64 KB) is said in a message sized for a person: the package named, the entry shortened with "…",
+// the system's reason, and nothing of the temporary folder it was unpacked into.
+TEST(ExtractZip, AnEntryThatCannotBeWrittenIsNamedShortWithTheReason)
+{
+    QTemporaryDir root;
+    const QString package = root.filePath(QStringLiteral("Проект.fmt"));
+    const QString target = root.filePath(QStringLiteral("tmp_Project_1"));
+    QDir().mkpath(target);
+    struct TCase {
+        QString Entry;
+        QString Shown;
+    };
+    const QString longName(60 * 1024, QLatin1Char('a'));
+    const TCase cases[] = {
+        {QStringLiteral("tmp_Images_0/") + longName + QStringLiteral(".bimg"),
+         QStringLiteral("tmp_Images_0/") + QString(86, QLatin1Char('a')) + QChar(0x2026) +
+             QString(95, QLatin1Char('a')) + QStringLiteral(".bimg")},
+        {longName + QStringLiteral("/picture.bimg"), QString(99, QLatin1Char('a')) + QChar(0x2026) +
+                                                         QString(87, QLatin1Char('a')) +
+                                                         QStringLiteral("/picture.bimg")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Shown.toStdString());
+        {
+            TZipArchive zip(package, TZipArchive::TMode::Create);
+            zip.Write(QStringLiteral("fireModel.xml"), "<FireModel/>");
+            zip.Write(c.Entry, "picture");
+            zip.Commit();
+        }
+        try {
+            ExtractZip(package, target);
+            ADD_FAILURE() << "no error";
+        } catch (const EQvError &e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral(
+                          "Ошибка архива %1: элемент «%2» не удалось распаковать: имя файла слишком длинное")
+                          .arg(package, c.Shown));
+        }
+        EXPECT_TRUE(IsEmptyDir(target));
+    }
 }

@@ -1,7 +1,10 @@
 // Saving through a temporary file: the old file survives every failure, the failure is reported in
 // Russian with the file's name, and no temporary file is left behind.
 #include "base/AtomicFile.h"
+#include "base/FileUtils.h"
+#include "base/ZipArchive.h"
 #include "base/u_Errors.h"
+#include "common/FileSizeLimit.h"
 #include "common/TestHelpers.h"
 
 #include <QDir>
@@ -11,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,28 +27,6 @@ QStringList FolderEntries(const QString &ADir)
 {
     return QDir(ADir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
-
-// Holds the size a process may write to one file, so that a write really fails on the way.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t ABytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FOld;
-        limit.rlim_cur = ABytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
 
 } // namespace
 
@@ -78,9 +61,10 @@ TEST(WriteFileAtomically, AWriteThatFailsOnTheWayKeepsTheOldFileAndReports)
             WriteFileAtomically(name, c.Writer);
             ADD_FAILURE() << "no error";
         } catch (const EQvError &e) {
-            EXPECT_EQ(
-                e.message(),
-                QStringLiteral("Не удалось записать файл \"%1\": данные записаны не полностью").arg(name));
+            // The system's own reason where it refused; the writer's short data is only that.
+            const QString reason = c.LimitSize ? QStringLiteral("файл больше, чем позволено записывать")
+                                               : QStringLiteral("данные записаны не полностью");
+            EXPECT_EQ(e.message(), QStringLiteral("Не удалось записать файл \"%1\": %2").arg(name, reason));
         } catch (const std::runtime_error &) {
             EXPECT_STREQ(c.What, "writer raises");
         }
@@ -183,4 +167,115 @@ TEST(TAtomicFile, WrittenOverTimeTheFileChangesOnlyAtCommit)
     EXPECT_TRUE(file.Commit());
     EXPECT_EQ(ReadTestFile(name), QByteArray("part one part two"));
     EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("setup.bin")});
+}
+
+// Every way the program saves a file (whole bytes, a file written over time, a ZIP archive) writes
+// the file an open of the same name reads. A documents folder linked to another disk
+// ("../../mnt/data/Docs") holds a link to a shared file ("../Shared/notes"): the shared file gets
+// the bytes, the links stay, and the file at the links' textual place (home/user/Shared) is left
+// byte for byte. A pipe, a link to a pipe or to a device and a link into a folder that is not there
+// are refused with the reason before anything is written, and stay as they were.
+TEST(WriteFileAtomically, EverySaveWritesTheFileTheSystemOpensAndOnlyARegularOne)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QLatin1Char('/');
+    for (const char *folder : {"home/user/Shared", "mnt/data/Docs", "mnt/data/Shared"})
+        ASSERT_TRUE(QDir().mkpath(root + QString::fromLatin1(folder)));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../mnt/data/Docs"), root + QStringLiteral("home/user/Docs")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../Shared/notes"), root + QStringLiteral("mnt/data/Docs/notes")));
+    const QString opened = root + QStringLiteral("home/user/Docs/notes");
+    const QString shared = root + QStringLiteral("mnt/data/Shared/notes");
+    const QString unrelated = root + QStringLiteral("home/user/Shared/notes");
+    WriteTestFile(unrelated, "a file of the user's own");
+
+    const QString fifo = root + QStringLiteral("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("pipe"), root + QStringLiteral("to-pipe")));
+    // A device of the test's own: a fault that replaced it would harm nothing of the system.
+    const QString device = TestDeviceNode(root + QStringLiteral("dev/null"));
+    ASSERT_TRUE(
+        QFile::link(device.isEmpty() ? QStringLiteral("pipe") : device, root + QStringLiteral("to-null")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("gone/notes"), root + QStringLiteral("lost")));
+    struct TRefused {
+        QString Name;
+        QString Reason;
+    };
+    const std::vector<TRefused> refused = {
+        {fifo, QStringLiteral("файл не является обычным файлом")},
+        {root + QStringLiteral("to-pipe"), QStringLiteral("файл не является обычным файлом")},
+        {root + QStringLiteral("to-null"), QStringLiteral("файл не является обычным файлом")},
+        {root + QStringLiteral("lost"),
+         QStringLiteral("символическая ссылка %1 указывает на gone/notes, а папки %2 нет")
+             .arg(root + QStringLiteral("lost"), root + QStringLiteral("gone"))},
+    };
+
+    // Each way saves AData to AName; the reason it did not, empty when it did.
+    struct TWay {
+        const char *What;
+        std::function<QString(const QString &AName, const QByteArray &AData)> Save;
+        std::function<QByteArray(const QString &AName)> Read;
+    };
+    const std::vector<TWay> ways = {
+        {"whole bytes",
+         [](const QString &AName, const QByteArray &AData) { return TryWriteFileAtomically(AName, AData); },
+         [](const QString &AName) { return ReadTestFile(AName); }},
+        {"over time",
+         [](const QString &AName, const QByteArray &AData) {
+             TAtomicFile file(AName);
+             if (!file.Open())
+                 return file.Failure();
+             file.Device().write(AData);
+             return file.Commit() ? QString() : file.Failure();
+         },
+         [](const QString &AName) { return ReadTestFile(AName); }},
+        {"archive",
+         [](const QString &AName, const QByteArray &AData) {
+             QString reason;
+             const std::unique_ptr<TZipArchive> zip =
+                 TZipArchive::TryOpen(AName, TZipArchive::TMode::Create, reason);
+             if (!zip)
+                 return reason;
+             try {
+                 zip->Write(QStringLiteral("notes.txt"), AData);
+                 zip->Commit();
+             } catch (const EQvError &e) {
+                 return e.message();
+             }
+             return QString();
+         },
+         [](const QString &AName) {
+             return TZipArchive(AName, TZipArchive::TMode::Read).Read(QStringLiteral("notes.txt"));
+         }},
+    };
+    for (const TWay &way : ways) {
+        SCOPED_TRACE(way.What);
+        WriteTestFile(shared, OldContents);
+        const QByteArray data = QByteArray("saved ") + way.What;
+        EXPECT_EQ(way.Save(opened, data), QString());
+        EXPECT_EQ(way.Read(opened), data);
+        EXPECT_EQ(way.Read(shared), data);
+        EXPECT_EQ(ReadTestFile(unrelated), QByteArray("a file of the user's own"));
+        EXPECT_TRUE(QFileInfo(root + QStringLiteral("home/user/Docs")).isSymLink());
+        EXPECT_TRUE(QFileInfo(root + QStringLiteral("mnt/data/Docs/notes")).isSymLink());
+        for (const TRefused &c : refused) {
+            SCOPED_TRACE(c.Name.toStdString());
+            EXPECT_EQ(way.Save(c.Name, data), c.Reason);
+        }
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        if (!device.isEmpty()) {
+            ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &status), 0);
+            EXPECT_TRUE(S_ISCHR(status.st_mode));
+        }
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("gone")));
+        EXPECT_EQ(FolderEntries(root),
+                  (QStringList{QStringLiteral("dev"), QStringLiteral("home"), QStringLiteral("lost"),
+                               QStringLiteral("mnt"), QStringLiteral("pipe"), QStringLiteral("to-null"),
+                               QStringLiteral("to-pipe")}));
+        EXPECT_EQ(FolderEntries(root + QStringLiteral("mnt/data/Shared")),
+                  QStringList{QStringLiteral("notes")});
+        EXPECT_EQ(FolderEntries(root + QStringLiteral("dev")),
+                  device.startsWith(root) ? QStringList{QStringLiteral("null")} : QStringList());
+    }
 }

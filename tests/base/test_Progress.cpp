@@ -6,9 +6,11 @@
 #include "common/WindowPromptsScope.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -240,4 +243,63 @@ TEST(Tf_progress, ForegroundWaitEndsWithTheLastReportShownOrRaisesTheError)
         run.Start([](TRunControl &AControl) { AControl.CheckStop(); });
         EXPECT_THROW(form.WaitFor(run), EQvRunStopped);
     }
+}
+
+// Esc on the window does what «Закрыть» does: the same question, «Нет» keeps the run, «Да» stops it.
+TEST(Tf_progress, EscAsksTheStopQuestionAsCloseDoes)
+{
+    const TWindowPromptsScope prompts;
+    Tf_progress form;
+    TBackgroundRun run;
+    form.Follow(run);
+    form.show();
+    const auto esc = [&form] {
+        QWidget *to = form.focusWidget() ? form.focusWidget() : &form;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &press);
+    };
+    bool asked = false;
+    AnswerStopQuestion(QMessageBox::No, &asked);
+    esc();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(run.StopRequested());
+
+    asked = false;
+    AnswerStopQuestion(QMessageBox::Yes, &asked);
+    form.Button1->setFocus();
+    esc();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(run.StopRequested());
+}
+
+// The run ends while the stop question is up: the window and the question's box (its child) stay
+// until the question is answered, then the window goes, whatever the answer.
+TEST(Tf_progress, WindowOfAnEndedRunGoesOnlyOnceItsQuestionIsAnswered)
+{
+    const TWindowPromptsScope prompts;
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "Да" : "Нет");
+        auto owned = std::make_unique<Tf_progress>();
+        QPointer<Tf_progress> form = owned.get();
+        form->show();
+        bool disposedUnderQuestion = false;
+        QTimer::singleShot(0, [&] {
+            // The question is up: the run's end hands the window over.
+            EXPECT_NE(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()), nullptr);
+            Tf_progress::Dispose(std::move(owned));
+            disposedUnderQuestion = form != nullptr;
+            AnswerStopQuestion(answer);
+        });
+        form->Button1->click();
+        EXPECT_TRUE(disposedUnderQuestion) << "the window went with its question up";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(form, nullptr);
+    }
+    // Without a question the window goes at once.
+    auto owned = std::make_unique<Tf_progress>();
+    QPointer<Tf_progress> form = owned.get();
+    Tf_progress::Dispose(std::move(owned));
+    EXPECT_EQ(form, nullptr);
 }

@@ -53,8 +53,11 @@ TEST(ProjectTempDirs, AStartDeletesOnlyTheFoldersNoRunningCopyHolds)
     // A folder without a lock at all, and a lock of a killed copy without its folder.
     MakeFolder(dir + QStringLiteral("tmp_Project_3"));
     TLockHolder(dir + QStringLiteral("tmp_Project_4.lock")).Kill();
-    // Not project folders of this kind: kept whatever they are.
+    // Not project folders of this kind: kept whatever they are, also when a user's name starts
+    // like one.
     MakeFolder(dir + QStringLiteral("tmp_Project_x"));
+    MakeFolder(dir + QStringLiteral("tmp_Project_3-копия"));
+    MakeFolder(dir + QStringLiteral("tmp_draft_2 старый"));
     // Survey draft folders are marked the same way.
     MakeFolder(dir + QStringLiteral("tmp_draft_0"));
     TLockHolder runningDraft(dir + QStringLiteral("tmp_draft_1.lock"));
@@ -72,9 +75,12 @@ TEST(ProjectTempDirs, AStartDeletesOnlyTheFoldersNoRunningCopyHolds)
     EXPECT_EQ(Entries(base.path()),
               (QStringList{QStringLiteral("tmp_Project_0"), QStringLiteral("tmp_Project_0.lock"),
                            QStringLiteral("tmp_Project_1"), QStringLiteral("tmp_Project_1.lock"),
-                           QStringLiteral("tmp_Project_5"), QStringLiteral("tmp_Project_6"),
-                           QStringLiteral("tmp_Project_x"), QStringLiteral("tmp_draft_1"),
-                           QStringLiteral("tmp_draft_1.lock")}));
+                           QStringLiteral("tmp_Project_3-копия"), QStringLiteral("tmp_Project_5"),
+                           QStringLiteral("tmp_Project_6"), QStringLiteral("tmp_Project_x"),
+                           QStringLiteral("tmp_draft_1"), QStringLiteral("tmp_draft_1.lock"),
+                           QStringLiteral("tmp_draft_2 старый")}));
+    EXPECT_EQ(ReadTestFile(dir + QStringLiteral("tmp_Project_3-копия/fireModel.xml")),
+              QByteArray("<FireModel/>"));
     EXPECT_EQ(ReadTestFile(dir + QStringLiteral("tmp_Project_0/fireModel.xml")), QByteArray("<FireModel/>"));
     EXPECT_EQ(ReadTestFile(dir + QStringLiteral("tmp_Project_1/fireModel.xml")), QByteArray("<FireModel/>"));
     EXPECT_EQ(ReadTestFile(outside.filePath(QStringLiteral("fireModel.xml"))), QByteArray("<FireModel/>"));

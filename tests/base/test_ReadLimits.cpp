@@ -6,6 +6,7 @@
 #include "base/misc_Files.h"
 #include "base/u_Errors.h"
 #include "common/TestHelpers.h"
+#include "common/ZipByHand.h"
 #include "common/ZipClaims.h"
 
 #include <QDir>
@@ -192,6 +193,42 @@ TEST_F(TUnzipBudgetTest, AWellCompressedArchiveWithinTheBudgetUnpacks)
     EXPECT_TRUE(TargetEmpty());
     EXPECT_TRUE(ExtractZip(zip, FTarget, TUnzipBudget{128 * MiB, {}}).isEmpty());
     EXPECT_EQ(QFileInfo(QDir(FTarget).filePath(QStringLiteral("picture.bin"))).size(), 70 * MiB);
+}
+
+// A reader that unpacks what it uses, step by step: an entry nobody asks for is never unpacked,
+// and the budget holds for all steps together, for what the entries declare and for what they
+// unpack to whatever they declared.
+TEST_F(TUnzipBudgetTest, EntriesTakenStepByStepShareOneBudgetAndTheOthersStayPacked)
+{
+    const QString zip = Path(QStringLiteral("steps.zip"));
+    ASSERT_TRUE(WriteZipByHand(zip, {{QStringLiteral("a.bin"), {}, 3 * MiB},
+                                     {QStringLiteral("b.bin"), {}, 2 * MiB},
+                                     {QStringLiteral("lying.bin"), {}, 2 * MiB, 10},
+                                     {QStringLiteral("unused/zeros.bin"), {}, 1900 * MiB}}));
+    QString reason;
+    const std::unique_ptr<TZipUnpacker> unpacker = TZipUnpacker::Open(zip, FTarget, Budget(), reason);
+    ASSERT_NE(unpacker, nullptr) << reason.toStdString();
+    EXPECT_EQ(unpacker->Files(),
+              (QStringList{QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("lying.bin"),
+                           QStringLiteral("unused/zeros.bin")}));
+    const auto only = [](const char *AName) {
+        return [AName](const QString &APath) { return APath == QLatin1String(AName); };
+    };
+    ASSERT_EQ(unpacker->Extract(only("a.bin")), QString());
+    EXPECT_EQ(QFileInfo(QDir(FTarget).filePath(QStringLiteral("a.bin"))).size(), 3 * MiB);
+    // 3 and 2 MiB declared: past the 4 MiB of the budget, refused before it is written.
+    EXPECT_EQ(unpacker->Extract(only("b.bin")), QStringLiteral("распакованные файлы больше допустимых 4 МБ"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(FTarget).filePath(QStringLiteral("b.bin"))));
+    // 10 bytes declared, 2 MiB unpacked: stopped where the budget ends, and removed.
+    try {
+        unpacker->Extract(only("lying.bin"));
+        ADD_FAILURE() << "unpacked";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Ошибка архива %1: распакованные файлы больше допустимых 4 МБ")
+                                   .arg(QDir::toNativeSeparators(zip)));
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(FTarget).filePath(QStringLiteral("lying.bin"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(FTarget).filePath(QStringLiteral("unused"))));
 }
 
 // A history copy made before a save: the file stays at its place with its bytes, and after the

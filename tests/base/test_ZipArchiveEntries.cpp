@@ -1,11 +1,17 @@
-// What an archive holds before anything of it is used: two entries of one name make it invalid (a
-// reader would check one and use the other), a directory declaring more entries than any package
-// has is refused before it is read, and an entry copied into another archive goes as it is stored,
-// never unpacked.
+// What an archive holds before anything of it is used: two entries that unpack to one path make it
+// invalid (a reader would check one and use the other), a directory declaring more entries than
+// any package has is refused before it is read, an entry copied into another archive goes as it is
+// stored, never unpacked, and an entry is damaged when its data is not the size or the check sum it
+// declares.
+#include "base/FileUtils.h"
 #include "base/ZipArchive.h"
 #include "base/u_Errors.h"
 #include "common/TestHelpers.h"
+#include "common/ZipByHand.h"
 #include "common/ZipTwins.h"
+
+#include <QDir>
+#include <QElapsedTimer>
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -127,4 +133,100 @@ TEST(TZipArchiveEntries, AnEntryCopiedIntoAnotherArchiveIsNeverUnpacked)
     EXPECT_LT(copied[0].StoredSize, 100 * 1024);
     EXPECT_EQ(back.Read(copied[0]), zeros);
     EXPECT_EQ(back.Read(QStringLiteral("text.txt")), QStringLiteral("текст").toUtf8());
+}
+
+// Names that differ as written but unpack to one path ("./", "//", "\\" as the separator, a folder
+// and a file) are twins as well; the refusal names both entries, before anything is unpacked.
+TEST(TZipArchiveEntries, TwoEntriesThatUnpackToOnePathMakeTheArchiveInvalid)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *First;
+        const char *Second;
+        const char *Path;
+    } cases[] = {
+        {"fireModel.xml", "./fireModel.xml", "fireModel.xml"},
+        {"./fireModel.xml", "fireModel.xml", "fireModel.xml"},
+        {".//./fireModel.xml", "fireModel.xml", "fireModel.xml"},
+        {"tmp_Images_0/tmp_Img_0.bimg", "tmp_Images_0//tmp_Img_0.bimg", "tmp_Images_0/tmp_Img_0.bimg"},
+        {"Проект/план.png", "Проект\\план.png", "Проект/план.png"},
+        {"word/media/", "word/media", "word/media"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Second);
+        const QString file = dir.filePath(QStringLiteral("twins.zip"));
+        ASSERT_TRUE(WriteZipByHand(file, {{QStringLiteral("other.txt"), "x"},
+                                          {QString::fromUtf8(c.First), "<checked/>"},
+                                          {QString::fromUtf8(c.Second), "<used/>"}}));
+        const QString reason =
+            QStringLiteral("в архиве два элемента с одним путём «%1»: «%2» и «%3»")
+                .arg(QString::fromUtf8(c.Path), QString::fromUtf8(c.First), QString::fromUtf8(c.Second));
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Read), reason);
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Update), reason);
+        const QString target = dir.filePath(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(target));
+        EXPECT_EQ(ExtractZip(file, target), reason);
+        EXPECT_TRUE(QDir(target).isEmpty());
+    }
+    // On this system a name in another letter case, or with its letters composed otherwise (NFC
+    // and NFD), is another file: such entries unpack to two paths and are no twins.
+    const QString nfc = QStringLiteral("план-\u00e9.png"), nfd = QStringLiteral("план-e\u0301.png");
+    const QString file = dir.filePath(QStringLiteral("apart.zip"));
+    ASSERT_TRUE(WriteZipByHand(file, {{QStringLiteral("a.xml"), "1"},
+                                      {QStringLiteral("A.xml"), "2"},
+                                      {nfc, "composed"},
+                                      {nfd, "decomposed"}}));
+    const QString target = dir.filePath(QStringLiteral("apart"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_EQ(ExtractZip(file, target), QString());
+    EXPECT_EQ(ReadTestFile(QDir(target).filePath(QStringLiteral("A.xml"))), QByteArray("2"));
+    EXPECT_EQ(ReadTestFile(QDir(target).filePath(nfc)), QByteArray("composed"));
+    EXPECT_EQ(ReadTestFile(QDir(target).filePath(nfd)), QByteArray("decomposed"));
+}
+
+// An entry is sound when its data unpacks to the size and the check sum it declares. The check
+// unpacks to nowhere and stops one piece past what the entry declares: an entry of 1.9 GB that
+// claims 10 bytes costs no more than a small one. Reading the entry finds the same faults.
+TEST(TZipArchiveEntries, AnEntryWhoseDataIsNotWhatItDeclaresIsDamaged)
+{
+    QTemporaryDir dir;
+    const QByteArray data(1 << 20, 'a');
+    const struct {
+        const char *What;
+        TZipByHandEntry Entry;
+        QString Damage;
+    } cases[] = {
+        {"sound", {QStringLiteral("x.bin"), data}, QString()},
+        {"claims less",
+         {QStringLiteral("x.bin"), data, 0, 10},
+         QStringLiteral("элемент «x.bin» повреждён: в нём больше заявленных 10 байт")},
+        {"claims more",
+         {QStringLiteral("x.bin"), data, 0, 2 << 20},
+         QStringLiteral("элемент «x.bin» повреждён: в нём 1048576 байт вместо заявленных 2097152")},
+        {"another check sum",
+         {QStringLiteral("x.bin"), data, 0, -1, true},
+         QStringLiteral("элемент «x.bin» не читается, архив повреждён")},
+        {"1.9 GB claiming 10 bytes",
+         {QStringLiteral("x.bin"), {}, qint64(1900) << 20, 10},
+         QStringLiteral("элемент «x.bin» повреждён: в нём больше заявленных 10 байт")},
+    };
+    const QString file = dir.filePath(QStringLiteral("x.zip"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(WriteZipByHand(file, {c.Entry}));
+        const TZipArchive zip(file, TZipArchive::TMode::Read);
+        const TZipEntry entry = zip.Entries().at(0);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(zip.Check(entry), c.Damage);
+        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(zip.Unpacked(), 0);
+        if (c.Entry.Zeros > 0)
+            continue;
+        QByteArray read;
+        const QString failed = zip.TryRead(entry, -1, read);
+        EXPECT_EQ(failed.isEmpty(), c.Damage.isEmpty()) << failed.toStdString();
+        if (QLatin1String(c.What) == QLatin1String("claims less"))
+            EXPECT_EQ(failed,
+                      QStringLiteral("элемент «x.bin» повреждён: в нём 1048576 байт вместо заявленных 10"));
+    }
 }

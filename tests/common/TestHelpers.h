@@ -12,6 +12,10 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include "common/LibreOffice.h"
 
 inline QString TestDataPath(const QString &relative = QString())
@@ -45,6 +49,17 @@ inline void WriteTestFile(const QString &name, const QByteArray &bytes)
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
     f.write(bytes);
+}
+
+// A character device (the null device's numbers) made as AName, for a test of what a save does to a
+// device: a fault that replaced it would harm nothing of the system. Where this user may make none,
+// the system's null device if only the superuser could replace it, else nothing (empty).
+inline QString TestDeviceNode(const QString &AName)
+{
+    QDir().mkpath(QFileInfo(AName).absolutePath());
+    if (::mknod(QFile::encodeName(AName).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        return AName;
+    return ::geteuid() != 0 ? QStringLiteral("/dev/null") : QString();
 }
 
 // The whole file, empty when it cannot be read.

@@ -5,9 +5,13 @@
 #include "base/u_BackgroundRun.h"
 #include "flow/u_YV_FlowBridge.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
 
 namespace {
 
@@ -46,6 +50,16 @@ struct TBuilding : TFlowTestNet {
         Sets.raz_vr = true;
         Sets.vr_sk = true;
         AddBuilding(*this, 20, 5, 40);
+    }
+};
+
+// A smaller one, for the runs a loop stops: 5 exits, 3 floors, 100 rooms.
+struct TSmallBuilding : TFlowTestNet {
+    TSmallBuilding() : TFlowTestNet(3)
+    {
+        Sets.raz_vr = true;
+        Sets.vr_sk = true;
+        AddBuilding(*this, 5, 3, 20);
     }
 };
 
@@ -196,4 +210,64 @@ TEST(StartFlowCalculation, ChangedNetworkRefusesTheResult)
     EXPECT_EQ(run->ErrorText(),
               QStringLiteral("Сеть путей эвакуации изменилась во время расчета, результаты не записаны"));
     EXPECT_EQ(n.Net.GetReportSize(), 0);
+}
+
+// Runs stopped or dropped at random moments, a few hundred times: each either ends with the
+// synchronous run's results or leaves the network as it was; under the sanitizers a run that goes
+// away under its worker shows as a report.
+TEST(StartFlowCalculation, RunsStoppedAtRandomMomentsLeaveTheNetworkWhole)
+{
+    TSmallBuilding sync;
+    ASSERT_GT(CalcPipeLineEvacTime(sync.Net), 0);
+    const TSmallBuilding untouched;
+    // How long one run lasts here; the stops fall within it.
+    int runMs = 1;
+    {
+        TSmallBuilding timed;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::unique_ptr<TBackgroundRun> run = StartFlowCalculation(timed.Net);
+        ASSERT_TRUE(WaitFinished(*run));
+        runMs = std::max<int>(1, int(elapsed.elapsed()));
+    }
+    std::mt19937 random(7);
+    int stopped = 0, completed = 0;
+    constexpr int Runs = 150;
+    for (int i = 0; i < Runs && !::testing::Test::HasFailure(); ++i) {
+        const bool drop = i % 3 == 2; // the window that owns the run goes
+        SCOPED_TRACE(QStringLiteral("run %1, %2").arg(i).arg(drop ? "dropped" : "stopped").toStdString());
+        TSmallBuilding b;
+        std::unique_ptr<TBackgroundRun> run = StartFlowCalculation(b.Net);
+        bool succeeded = false; // a run dropped after its end has handed its result over
+        QObject::connect(run.get(), &TBackgroundRun::Finished,
+                         [&succeeded](bool ASuccess) { succeeded = ASuccess; });
+        QTimer stop; // goes with the run when it ended first
+        stop.setSingleShot(true);
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            if (drop)
+                run.reset();
+            else
+                run->Stop();
+        });
+        stop.start(std::uniform_int_distribution<int>(0, runMs)(random));
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!run || run->IsFinished())
+                loop.quit();
+        });
+        poll.start(1);
+        loop.exec();
+        if (succeeded) {
+            ++completed;
+            ExpectSameResults(b.Net, sync.Net);
+        } else {
+            ++stopped;
+            if (run)
+                EXPECT_TRUE(run->WasStopped()) << run->ErrorText().toStdString();
+            ExpectSameResults(b.Net, untouched.Net);
+        }
+    }
+    EXPECT_GT(stopped, 0);
+    std::printf("%d flow runs stopped, %d completed\n", stopped, completed);
 }

@@ -6,6 +6,7 @@
 //                                   reader got a seed
 #include "FuzzFixtures.h"
 #include "common/AppFolders.h"
+#include "common/ZipByHand.h"
 #include "common/ZipTwins.h"
 
 #include "base/FileUtils.h"
@@ -1077,6 +1078,62 @@ void DescriptionLimitSeeds()
     }
 }
 
+// ---- entries by the path they unpack to; entries nothing uses ----
+
+void ArchivePathSeeds()
+{
+    // Two descriptions under names of one path, the one of two variants first.
+    const QByteArray two =
+        TZipArchive(SeedPath("fmt", QStringLiteral("two_models.fmt")), TZipArchive::TMode::Read)
+            .Read(QStringLiteral("fireModel.xml"));
+    const QByteArray empty =
+        TZipArchive(SeedPath("fmt", QStringLiteral("empty.fmt")), TZipArchive::TMode::Read)
+            .Read(QStringLiteral("fireModel.xml"));
+    if (!WriteZipByHand(
+            SeedPath("fmt", QStringLiteral("twin_descriptions.fmt")),
+            {{QStringLiteral("fireModel.xml"), two}, {QStringLiteral(".//./fireModel.xml"), empty}}))
+        throw EQvError(QStringLiteral("Не удалось записать пакет с двумя описаниями"));
+    // 64 MB of zeros in the picture folders that no floor names: never unpacked.
+    QList<TZipByHandEntry> unused{{QStringLiteral("fireModel.xml"), two}};
+    for (int i = 0; i < 4; ++i)
+        unused.append({QStringLiteral("tmp_Images_%1/e.bin").arg(i), {}, qint64(16) << 20});
+    if (!WriteZipByHand(SeedPath("fmt", QStringLiteral("unused_entries.fmt")), unused))
+        throw EQvError(QStringLiteral("Не удалось записать пакет с лишними элементами"));
+    // Main parts in two letter cases; a picture claiming 10 bytes that unpacks to 16 MB.
+    const QByteArray types =
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+        "content-types\"><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+    const QByteArray document = "<?xml version=\"1.0\"?><w:document "
+                                "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                "relationships\"><w:body><w:p><w:r><w:t>{T} "
+                                "{Sub} {X}</w:t></w:r></w:p><w:p><w:r><w:drawing><a:blip "
+                                "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                                "r:embed=\"rId5\"/></w:drawing></w:r></w:p>"
+                                "</w:body></w:document>";
+    const QByteArray rels =
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+        "Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "image\" Target=\"media/z.bin\"/></Relationships>";
+    if (!WriteZipByHand(SeedPath("docx", QStringLiteral("case_twin_parts.docx")),
+                        {{QStringLiteral("[Content_Types].xml"), types},
+                         {QStringLiteral("word/document.xml"), document},
+                         {QStringLiteral("Word/Document.xml"), document}}) ||
+        !WriteZipByHand(SeedPath("docx", QStringLiteral("picture_unpacks_past_its_claim.docx")),
+                        {{QStringLiteral("[Content_Types].xml"), types},
+                         {QStringLiteral("word/document.xml"), document},
+                         {QStringLiteral("word/_rels/document.xml.rels"), rels},
+                         {QStringLiteral("word/media/z.bin"), {}, qint64(16) << 20, 10}}))
+        throw EQvError(QStringLiteral("Не удалось записать пакеты с частями одного имени"));
+    // A survey draft with its description twice.
+    if (!WriteZipByHand(
+            SeedPath("draft_zip", QStringLiteral("twin_paths.zip")),
+            {{QStringLiteral("project.json"), R"({"id": "checked"})"},
+             {QStringLiteral("./project.json"), R"({"id": "kept", "data": {"name": "Другой"}})"}}))
+        throw EQvError(QStringLiteral("Не удалось записать черновик с двумя описаниями"));
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -1117,6 +1174,7 @@ int main(int argc, char **argv)
         ReportInsertPackageBoundSeeds();
         FileLimitSeeds(temp.path());
         DescriptionLimitSeeds();
+        ArchivePathSeeds();
     } catch (const EQvError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -13,6 +13,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 class TAttachFormsTest : public ::testing::Test {
@@ -127,4 +129,43 @@ TEST_F(TAttachFormsTest, TheItemWindowRefusesAnEmptyNameAndAnAppendixTypeForOthe
     EXPECT_EQ(doc->AttachType(), attApp2);
     EXPECT_EQ(doc->FullName(), QStringLiteral("Пояснительная записка"));
     EXPECT_TRUE(List->IsChanged());
+}
+
+// A file chosen and not added is never dropped without a word: the list window names it with the
+// reason, as the readers do, and adds the others. A pipe is refused at once, not waited on.
+TEST_F(TAttachFormsTest, AFileThatCannotBeAddedIsNamedWithItsReason)
+{
+    const QString fifo = Dir.filePath(QStringLiteral("src/канал"));
+    QDir().mkpath(Dir.filePath(QStringLiteral("src")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = Dir.filePath(QStringLiteral("src/папка"));
+    QDir().mkpath(folder);
+    const QString missing = Dir.filePath(QStringLiteral("src/нет.pdf"));
+    const struct {
+        QString File;
+        QString Reason;
+    } cases[] = {
+        {fifo, QStringLiteral("файл не является обычным файлом")},
+        {folder, QStringLiteral("это папка, а не файл")},
+        {missing, QStringLiteral("файл не найден")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        QString reason;
+        EXPECT_EQ(List->AddFromFile(c.File, &reason), nullptr);
+        EXPECT_EQ(reason, c.Reason);
+    }
+
+    TAttachListForm form(nullptr, List.get());
+    Prompts.Clear();
+    form.AddFiles({fifo, Source(QStringLiteral("план.png"))});
+    ASSERT_EQ(List->Count(), 1);
+    EXPECT_EQ(List->Item(0)->FileName(), QStringLiteral("план.png"));
+    const auto shown = Prompts.OfKind(TRecordingPrompts::TPrompt::Message);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Text, QStringLiteral("Файл \"%1\" не добавлен: файл не является обычным файлом.")
+                                 .arg(QDir::toNativeSeparators(fifo)));
+    EXPECT_EQ(shown[0].Parent, &form);
+    EXPECT_EQ(QDir(Dir.filePath(QStringLiteral("Attachments"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("план.png")});
 }

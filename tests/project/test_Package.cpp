@@ -8,6 +8,8 @@
 #include "base/u_GlobalState.h"
 #include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
+#include "common/ZipByHand.h"
+#include "common/ZipSound.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -20,6 +22,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -225,6 +229,7 @@ TEST_F(TPackageTest, ReopensWithPicturesScenarioResultsAndAttachments)
     ASSERT_TRUE(QFileInfo(package).isFile());
     EXPECT_FALSE(QFileInfo::exists(Files.filePath(QStringLiteral("project.dat"))));
     EXPECT_EQ(Project->SavedFileName(), package);
+    EXPECT_EQ(ZipEntriesUnsound(package), QString());
     EXPECT_FALSE(Project->NeedSave());
     EXPECT_FALSE(Project->AttachList()->IsChanged());
     EXPECT_FALSE(QFileInfo::exists(Project->TempDir() + QStringLiteral("DataToSave")));
@@ -280,6 +285,68 @@ TEST_F(TPackageTest, ReopensWithPicturesScenarioResultsAndAttachments)
     AddRoom(reopened.BaseModel(), 0, 2);
     EXPECT_EQ(RoomHeights(scenario).size(), 3);
     EXPECT_TRUE(reopened.NeedSave());
+}
+
+// Entries nothing of the project uses, 1 GiB of zeros each in the floor pictures' folders, an
+// attachment the list does not name and a folder of no meaning: the project opens at once and they
+// are never unpacked, whether its pictures lie in the folder of its own number or another one.
+TEST_F(TPackageTest, EntriesTheProjectDoesNotUseAreNeverUnpacked)
+{
+    const QString saved = SavedPackage();
+    QList<TZipByHandEntry> used;
+    qint64 usedBytes = 0;
+    {
+        const TZipArchive zip(saved, TZipArchive::TMode::Read);
+        for (const TZipEntry &entry : zip.Entries())
+            if (!entry.IsDir) {
+                used.append({entry.Name, zip.Read(entry)});
+                usedBytes += entry.Size;
+            }
+    }
+    for (const bool otherFolder : {false, true}) {
+        SCOPED_TRACE(otherFolder ? "pictures in tmp_Images_7" : "pictures in tmp_Images_0");
+        QList<TZipByHandEntry> entries = used;
+        if (otherFolder)
+            for (TZipByHandEntry &entry : entries)
+                entry.Name.replace(QStringLiteral("tmp_Images_0/"), QStringLiteral("tmp_Images_7/"));
+        for (int i = 0; i < 4; ++i)
+            entries.append({QStringLiteral("tmp_Images_%1/e.bin").arg(i), {}, qint64(1) << 30});
+        entries.append({QStringLiteral("Attachments/unlisted.bin"), {}, qint64(1) << 30});
+        entries.append({QStringLiteral("junk/e.bin"), {}, qint64(1) << 30});
+        const QString package = Files.filePath(QStringLiteral("unused.fmt"));
+        ASSERT_TRUE(WriteZipByHand(package, entries));
+        ASSERT_LT(QFileInfo(package).size(), 8 << 20);
+
+        QTemporaryDir otherTemp;
+        TFMScenario reopened(nullptr, otherTemp.path());
+        QElapsedTimer timer;
+        timer.start();
+        reopened.LoadFromFile(package);
+        EXPECT_LT(timer.elapsed(), 10'000);
+
+        ASSERT_EQ(reopened.BackImages()->Count(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const auto read = reopened.BackImages()->GetImage(i);
+            EXPECT_EQ(read->size(), Project->BackImages()->GetImage(i)->size()) << i;
+        }
+        ASSERT_EQ(reopened.AttachList()->Count(), 1);
+        EXPECT_EQ(ReadTestFile(reopened.AttachList()->GetFileName(reopened.AttachList()->Item(0))),
+                  QByteArray("attached text"));
+        EXPECT_FALSE(reopened.AttachList()->IsChanged());
+        EXPECT_EQ(ReadTestFile(reopened.GetReportFileName()), QByteArray("assessment"));
+        // What the folder holds is what the project uses, no more.
+        qint64 written = 0;
+        QStringList files;
+        for (QDirIterator it(reopened.TempDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            it.next();
+            written += it.fileInfo().size();
+            files << it.fileInfo().fileName();
+        }
+        EXPECT_FALSE(files.contains(QStringLiteral("e.bin"))) << files.join(u' ').toStdString();
+        EXPECT_FALSE(files.contains(QStringLiteral("unlisted.bin"))) << files.join(u' ').toStdString();
+        EXPECT_LE(written, usedBytes);
+    }
 }
 
 TEST_F(TPackageTest, SavingOverAnExistingPackageKeepsAHistoryCopy)

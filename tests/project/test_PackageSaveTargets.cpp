@@ -1,8 +1,9 @@
-// Where a save writes and what it says when it cannot: through a symbolic link the linked file is
-// replaced and keeps its history; a name of the longest length is saved with its history copy; the
-// next save removes only the temporary files of its own kind; a full disk, a read-only folder, a
-// file-size limit or a name too long keep the old file and are said in Russian, naming the project
-// file and the reason.
+// Where a save writes and what it says when it cannot: through symbolic links the file an open of
+// the same name reads is replaced and keeps its history; what is no file to save into is refused; a
+// name of the longest length is saved with its history copy; two copies saving at once each write
+// their own archive, and a save removes only the temporary files nobody is writing; a full disk, a
+// read-only folder, a file-size limit, a name too long or a copy cut short keep the old file and are
+// said in Russian, naming the project file and the reason.
 #include "ProjectReopen.h"
 #include "base/FileUtils.h"
 #include "base/misc_Files.h"
@@ -27,9 +28,13 @@
 #include <csignal>
 #include <functional>
 #include <optional>
+
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,7 +56,15 @@ QStringList Leftovers(const QString &AFolder)
     return QDir(AFolder).entryList({QStringLiteral("~*")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
-enum class TLimit { FileSize, SmallDisk, ReadOnly };
+// OwnMounts limits nothing: the child has a mount namespace of its own for AWork to mount in.
+enum class TLimit { FileSize, SmallDisk, ReadOnly, OwnMounts };
+
+// AFolder seen read-only from here on by this process (its own mount namespace).
+bool MountReadOnly(const QByteArray &AFolder)
+{
+    return ::mount(AFolder.constData(), AFolder.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, AFolder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
 
 // Runs AWork in a child process whose writes meet ALimit (in AFolder for the disk and the
 // read-only folder, each a mount of the child's own) and answers what AWork answered there;
@@ -74,12 +87,11 @@ std::optional<QString> RunUnder(TLimit ALimit, const QString &AFolder, const std
         } else {
             // The mounts stay in this process: its own namespace, nothing shared back.
             ready = ::unshare(CLONE_NEWNS) == 0 &&
-                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                    (ALimit == TLimit::SmallDisk
-                         ? ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=256k") == 0
-                         : ::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) == 0 &&
-                               ::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                                       nullptr) == 0);
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+            if (ready && ALimit == TLimit::SmallDisk)
+                ready = ::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=256k") == 0;
+            if (ready && ALimit == TLimit::ReadOnly)
+                ready = MountReadOnly(folder);
         }
         const QByteArray answer = ready ? QByteArray("+") + AWork().toUtf8() : QByteArray("-");
         (void)!::write(out[1], answer.constData(), size_t(answer.size()));
@@ -189,24 +201,183 @@ TEST_F(TSaveTargetTest, ANameOfTheLongestLengthIsSavedWithItsHistory)
 }
 
 // A save removes the temporary files a killed save of the same project left (the name, a number
-// after it, or the archive writer's six characters after a dot) and nothing that merely starts
-// like them: the user's own files stay.
+// after it, the archive writer's six characters after a dot, the lock nobody holds any more) and
+// nothing that merely starts like them: the user's own files stay, and so does every file of a
+// name whose lock a running save holds.
 TEST_F(TSaveTargetTest, ASaveRemovesOnlyTheTemporaryFilesOfItsOwnKind)
 {
     const QString name = Files.filePath(QStringLiteral("x.fmt"));
     SaveAs(name, QStringLiteral("Первый"));
     const QStringList stale = {QStringLiteral("~x.fmt.tmp"), QStringLiteral("~x.fmt.tmp7"),
-                               QStringLiteral("~x.fmt.tmp.Ab3dE9")};
+                               QStringLiteral("~x.fmt.tmp.Ab3dE9"), QStringLiteral("~x.fmt.tmp3"),
+                               QStringLiteral("~x.fmt.tmp3.lock")};
     const QStringList users = {QStringLiteral("~x.fmt.tmp.bak"), QStringLiteral("~x.fmt.tmpx"),
                                QStringLiteral("~x.fmt.tmp7a"),   QStringLiteral("~x.fmt.tmp.Ab3dE9x"),
                                QStringLiteral("~x.fmt.tm"),      QStringLiteral("~y.fmt.tmp")};
-    for (const QString &file : stale + users)
+    const QStringList running = {QStringLiteral("~x.fmt.tmp5"), QStringLiteral("~x.fmt.tmp5.Zz9Yy8"),
+                                 QStringLiteral("~x.fmt.tmp5.lock")};
+    for (const QString &file : stale + users + running)
         WriteTestFile(Files.filePath(file), "the user's");
+    // Another copy of the program saving x.fmt under the number 5 right now.
+    const int held = ::open(QFile::encodeName(Files.filePath(running.last())).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     SaveAs(name, QStringLiteral("Второй"));
-    QStringList expected = users;
+    ::close(held);
+    QStringList expected = users + running;
     expected.sort();
-    EXPECT_EQ(Leftovers(Files.path()), expected);
+    QStringList left = Leftovers(Files.path());
+    left.sort();
+    EXPECT_EQ(left, expected);
     EXPECT_EQ(FloorNameAt(name), QStringLiteral("Второй"));
+    EXPECT_EQ(ReadTestFile(Files.filePath(running.first())), QByteArray("the user's"));
+}
+
+// Two copies of the program save one project at once, the second one between the first one's
+// archive and its rename: each writes an archive of its own and removes nothing of the other's,
+// both are saved, and the file holds the project of the save that finished last, whole; the old
+// project and the second copy's went to the history.
+TEST_F(TSaveTargetTest, TwoCopiesSavingOneProjectAtOnceBothSaveWhole)
+{
+    const QString name = Files.filePath(QStringLiteral("Общий.fmt"));
+    SaveAs(name, QStringLiteral("Старый"));
+    QTemporaryDir otherTemp;
+    TFMScenario other(nullptr, otherTemp.path());
+    other.New();
+    other.FloorList()->GetItem(0)->SetName(QStringLiteral("Второй"));
+    QString otherAnswer = QStringLiteral("не сохранял");
+    Project->OnPackageWritten = [&](const QString &APackage) {
+        const QByteArray package = ReadTestFile(APackage);
+        try {
+            other.SaveToFile(name);
+            otherAnswer = QStringLiteral("сохранён");
+        } catch (const EQvError &e) {
+            otherAnswer = e.message();
+        }
+        EXPECT_EQ(ReadTestFile(APackage), package) << "the other copy touched this save's archive";
+    };
+    Project->FloorList()->GetItem(0)->SetName(QStringLiteral("Первый"));
+    EXPECT_EQ(SaveError(name), QString());
+    EXPECT_EQ(otherAnswer, QStringLiteral("сохранён"));
+    EXPECT_EQ(FloorNameAt(name), QStringLiteral("Первый"));
+    QStringList copies;
+    ListHistoryCopies(name, copies);
+    copies.sort();
+    QStringList history;
+    for (const QString &copy : copies)
+        history << FloorNameAt(copy);
+    EXPECT_EQ(history, (QStringList{QStringLiteral("Старый"), QStringLiteral("Второй")}));
+    EXPECT_TRUE(Leftovers(Files.path()).isEmpty())
+        << Leftovers(Files.path()).join(QLatin1Char(' ')).toStdString();
+}
+
+// A documents folder linked to another disk ("../../mnt/data/Docs") holds a link to a shared
+// project ("../Shared/proj.fmt"): the save writes the shared file, which an open of the same name
+// reads, the links stay, and the file at the links' textual place (home/user/Shared) is left byte
+// for byte, without a history copy beside it.
+TEST_F(TSaveTargetTest, ThroughAFolderLinkAndARelativeLinkTheFileTheSystemOpensIsSaved)
+{
+    const QString root = Files.path() + QLatin1Char('/');
+    for (const char *folder : {"home/user", "mnt/data/Docs", "mnt/data/Shared"})
+        ASSERT_TRUE(QDir().mkpath(root + QString::fromLatin1(folder)));
+    const QString shared = root + QStringLiteral("mnt/data/Shared/proj.fmt");
+    SaveAs(shared, QStringLiteral("Старый"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../mnt/data/Docs"), root + QStringLiteral("home/user/Docs")));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("../Shared/proj.fmt"), root + QStringLiteral("mnt/data/Docs/proj.fmt")));
+    const QString unrelated = root + QStringLiteral("home/user/Shared/proj.fmt");
+    WriteTestFile(unrelated, "a file of the user's own");
+    const QString opened = root + QStringLiteral("home/user/Docs/proj.fmt");
+
+    Project->LoadFromFile(opened);
+    ASSERT_EQ(Project->FloorList()->GetItem(0)->Name(), QStringLiteral("Старый"));
+    SaveAs(Project->SavedFileName(), QStringLiteral("Новый"));
+    EXPECT_EQ(FloorNameAt(opened), QStringLiteral("Новый"));
+    EXPECT_EQ(FloorNameAt(shared), QStringLiteral("Новый"));
+    EXPECT_EQ(ReadTestFile(unrelated), QByteArray("a file of the user's own"));
+    EXPECT_EQ(
+        QDir(root + QStringLiteral("home/user/Shared")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("proj.fmt")});
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("home/user/Docs")).isSymLink());
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("mnt/data/Docs/proj.fmt")).isSymLink());
+    QStringList copies;
+    ListHistoryCopies(shared, copies);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(FloorNameAt(copies[0]), QStringLiteral("Старый"));
+
+    // With nothing at the textual place, nothing appears there either.
+    ASSERT_TRUE(QFile::remove(unrelated) && QDir().rmdir(root + QStringLiteral("home/user/Shared")));
+    SaveAs(opened, QStringLiteral("Третий"));
+    EXPECT_EQ(FloorNameAt(shared), QStringLiteral("Третий"));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("home/user/Shared")));
+}
+
+// What no save may write into is refused before anything is written, naming the project file and
+// why: a link into a folder that is not there (no folder is made for it), a chain of links longer
+// than the system follows, a pipe named as the project, a link to a pipe and a link to a device.
+// The things stay as they were and no temporary file is left. A chain the system does follow is
+// saved at its end.
+TEST_F(TSaveTargetTest, WhatIsNoFileToSaveIntoIsRefusedAndLeftAsItWas)
+{
+    const QString folder = Files.path() + QLatin1Char('/');
+    const QString fifo = folder + QStringLiteral("pipe.fmt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("pipe.fmt"), folder + QStringLiteral("to-pipe.fmt")));
+    // A device of the test's own: a fault that replaced it would harm nothing of the system.
+    const QString device = TestDeviceNode(folder + QStringLiteral("dev/null"));
+    ASSERT_TRUE(QFile::link(device.isEmpty() ? QStringLiteral("pipe.fmt") : device,
+                            folder + QStringLiteral("to-null.fmt")));
+    const QString lost = folder + QStringLiteral("links/lost.fmt");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("links")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../gone/deeper/lost.fmt"), lost));
+    // c<N>-0.fmt -> c<N>-1.fmt -> ... -> c<N>-end.fmt: N links.
+    const auto chain = [&](int ALinks) {
+        const QString prefix = QStringLiteral("c%1-").arg(ALinks);
+        for (int i = 0; i < ALinks; ++i)
+            EXPECT_TRUE(QFile::link(prefix +
+                                        (i + 1 < ALinks ? QString::number(i + 1) : QStringLiteral("end")) +
+                                        QStringLiteral(".fmt"),
+                                    folder + prefix + QString::number(i) + QStringLiteral(".fmt")));
+        return folder + prefix + QStringLiteral("0.fmt");
+    };
+    const QString longChain = chain(MaxFollowedLinks + 1);
+    const QString followed = chain(MaxFollowedLinks);
+    const QString failed = QStringLiteral("Не удалось сохранить проект в файл \"%1\": %2");
+    struct TCase {
+        QString Name;
+        QString Reason;
+    };
+    const TCase cases[] = {
+        {fifo, QStringLiteral("файл не является обычным файлом")},
+        {folder + QStringLiteral("to-pipe.fmt"), QStringLiteral("файл не является обычным файлом")},
+        {folder + QStringLiteral("to-null.fmt"), QStringLiteral("файл не является обычным файлом")},
+        {lost, QStringLiteral("символическая ссылка %1 указывает на ../gone/deeper/lost.fmt, а папки %2 нет")
+                   .arg(lost, folder + QStringLiteral("gone"))},
+        {longChain,
+         QStringLiteral("цепочка символических ссылок длиннее 40: дальше система по ссылкам не идёт")},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        EXPECT_EQ(SaveError(c.Name), failed.arg(c.Name, c.Reason));
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    if (!device.isEmpty()) {
+        ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &status), 0);
+        EXPECT_TRUE(S_ISCHR(status.st_mode));
+        EXPECT_TRUE(Leftovers(QFileInfo(device).absolutePath()).isEmpty());
+    }
+    for (const QString &link :
+         {folder + QStringLiteral("to-pipe.fmt"), folder + QStringLiteral("to-null.fmt"), lost})
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << link.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("gone")));
+    EXPECT_TRUE(Leftovers(Files.path()).isEmpty())
+        << Leftovers(Files.path()).join(QLatin1Char(' ')).toStdString();
+
+    SaveAs(followed, QStringLiteral("В конце цепочки"));
+    EXPECT_EQ(FloorNameAt(folder + QStringLiteral("c40-end.fmt")), QStringLiteral("В конце цепочки"));
+    EXPECT_TRUE(QFileInfo(followed).isSymLink());
 }
 
 // An attachment whose stored file is gone is left out of the package, and the ones after it
@@ -233,6 +404,85 @@ TEST_F(TSaveTargetTest, AnAttachmentWithoutItsFileLeavesTheOthersInThePackage)
         texts << QString::fromUtf8(
             ReadTestFile(reopened.AttachList()->GetFileName(reopened.AttachList()->Item(i))));
     EXPECT_EQ(texts, (QStringList{QString(), QStringLiteral("второе"), QStringLiteral("третье")}));
+}
+
+// A floor picture or an attachment that reaches the folder that is packed only in part (here a
+// stale piece the copy cannot replace) stops the save, naming the file and the folder; the old
+// project stays.
+TEST_F(TSaveTargetTest, APictureOrAnAttachmentCopiedInPartStopsTheSave)
+{
+    const QString name = Files.filePath(QStringLiteral("Проект.fmt"));
+    for (const bool picture : {true, false}) {
+        SCOPED_TRACE(picture ? "picture" : "attachment");
+        Project = std::make_unique<TFMScenario>(nullptr, Temp.path());
+        Project->New();
+        QFile::remove(name);
+        SaveAs(name, QStringLiteral("Старый"));
+        QString source;
+        QString copy;
+        if (picture) {
+            Project->BackImages()->SetImage(0, Noise(100, 3));
+            source = Project->BackImages()->GetImageFileName(0);
+            copy = Project->GetSavePath() +
+                   QFileInfo(QDir::cleanPath(Project->BackImages()->Directory())).fileName() +
+                   QLatin1Char('/') + QFileInfo(source).fileName();
+        } else {
+            const QString file = Files.filePath(QStringLiteral("source/Смета.txt"));
+            WriteTestFile(file, QByteArray(8192, 's'));
+            const TAttachItem *item = Project->AttachList()->AddFromFile(file);
+            ASSERT_NE(item, nullptr);
+            source = Project->AttachList()->GetFileName(item);
+            copy = Project->GetSavePath() + QStringLiteral("Attachments/") + item->FileName();
+        }
+        const QByteArray whole = ReadTestFile(source);
+        ASSERT_GT(whole.size(), 2);
+        const QString piece = Files.filePath(QStringLiteral("piece"));
+        WriteTestFile(piece, whole.left(whole.size() / 2));
+        WriteTestFile(copy, QByteArray());
+        const std::optional<QString> answer = RunUnder(TLimit::OwnMounts, QString(), [&] {
+            // The piece stands where the copy goes and cannot be removed or replaced.
+            if (::mount(QFile::encodeName(piece).constData(), QFile::encodeName(copy).constData(), nullptr,
+                        MS_BIND, nullptr) != 0)
+                return QStringLiteral("no bind mount");
+            return SaveError(name);
+        });
+        if (!answer) {
+            std::printf("Монтирование недоступно: случай пропущен\n");
+            continue;
+        }
+        EXPECT_EQ(
+            *answer,
+            QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл %2 не скопирован в папку %3.")
+                .arg(name, source, QFileInfo(copy).absolutePath()));
+        EXPECT_EQ(FloorNameAt(name), QStringLiteral("Старый"));
+    }
+}
+
+// When the finished archive cannot take the project file's place (the folder turns read-only right
+// then), the old file stays and the message names the folder and why. What that save could not
+// remove is nobody's afterwards: the next save removes it.
+TEST_F(TSaveTargetTest, AFailedRenameKeepsTheOldFileAndNamesTheFolder)
+{
+    const QString folder = Files.filePath(QStringLiteral("disk"));
+    QDir().mkpath(folder);
+    const QString name = folder + QStringLiteral("/Проект.fmt");
+    SaveAs(name, QStringLiteral("Старый"));
+    const std::optional<QString> answer = RunUnder(TLimit::OwnMounts, folder, [&] {
+        Project->OnPackageWritten = [&](const QString &) { MountReadOnly(QFile::encodeName(folder)); };
+        return SaveError(name);
+    });
+    if (!answer) {
+        std::printf("Монтирование недоступно: проверка пропущена\n");
+        return;
+    }
+    EXPECT_EQ(*answer,
+              QStringLiteral("Не удалось сохранить проект в файл \"%1\": папка %2 доступна только для чтения")
+                  .arg(name, folder));
+    EXPECT_EQ(FloorNameAt(name), QStringLiteral("Старый"));
+    EXPECT_FALSE(Leftovers(folder).isEmpty());
+    SaveAs(name, QStringLiteral("Новый"));
+    EXPECT_EQ(FloorNameAt(name), QStringLiteral("Новый"));
+    EXPECT_TRUE(Leftovers(folder).isEmpty()) << Leftovers(folder).join(QLatin1Char(' ')).toStdString();
 }
 
 // With a limit of five copies, four old ones and a save make five: none goes.

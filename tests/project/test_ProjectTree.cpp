@@ -282,14 +282,17 @@ TEST_F(TProjectTreeTest, ProgressCaptions)
         bool Terminated;
         bool Error;
         QString Caption;
+        bool Stopped = false;
     } cases[] = {
         {45, false, false, name + " (45%)"},
         {45, true, false, name + " (45% Прервано)"},
         {100, true, false, name + " (100% Выполнено)"},
         {70, true, true, name + " (70% Ошибка)"},
+        // stopped in the last half percent: 100 % shown, nothing kept
+        {100, true, false, name + " (100% Прервано)", true},
     };
     for (const auto &c : cases) {
-        tree.UpdateScenarioProgress(Base(), c.Progress, c.Terminated, c.Error);
+        tree.UpdateScenarioProgress(Base(), c.Progress, c.Terminated, c.Error, c.Stopped);
         EXPECT_EQ(tree.ModelNode(0)->text(0), c.Caption);
     }
 }

@@ -12,6 +12,8 @@
 #include <QThread>
 #include <atomic>
 
+#include <sys/stat.h>
+
 // The templates compiled into the program (resource "qv_templates"), registered at start-up.
 int qInitResources_qv_templates();
 int qCleanupResources_qv_templates();
@@ -369,6 +371,50 @@ TEST_F(TReportBuilderTest, FailedSaveIsAnErrorNotASuccess)
     EXPECT_FALSE(log.Values.contains(100));
     EXPECT_FALSE(log.Texts.back().isEmpty());
     EXPECT_TRUE(Opened.isEmpty());
+}
+
+// The report is saved where an open of its name reads: through a folder linked elsewhere
+// ("../mnt/Docs") and a relative link in it ("../Shared/report.docx") the shared file gets it and
+// the file at the links' textual place stays; a pipe named as the report is refused with the
+// reason and stays a pipe.
+TEST_F(TReportBuilderTest, ThroughLinksTheFileTheSystemOpensGetsTheReportAndAPipeIsRefused)
+{
+    Template(QStringLiteral("ReportTemplate002.docx"), GrbMainBody());
+    const QString root = Dir.filePath(QStringLiteral("disk")) + u'/';
+    for (const char *folder : {"home/Shared", "mnt/Docs", "mnt/Shared"})
+        ASSERT_TRUE(QDir().mkpath(root + QString::fromLatin1(folder)));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../mnt/Docs"), root + QStringLiteral("home/Docs")));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("../Shared/report.docx"), root + QStringLiteral("mnt/Docs/report.docx")));
+    WriteTestFile(root + QStringLiteral("home/Shared/report.docx"), "a file of the user's own");
+    Builder->Body = [](TTestReportBuilder &B) {
+        for (const char *field : {"{Var_Body}", "{Var_ObjectName}", "{Var_Year}"})
+            B.Word()->ReplaceText(QString::fromLatin1(field), QStringLiteral("заполнено"));
+    };
+    Builder->ReportFileName = root + QStringLiteral("home/Docs/report.docx");
+    Builder->Generate();
+    EXPECT_EQ(Opened, QStringList{Builder->ReportFileName});
+    EXPECT_TRUE(GrbDocx::Story(root + QStringLiteral("mnt/Shared/report.docx"))
+                    .contains(QStringLiteral("заполнено")));
+    EXPECT_EQ(ReadTestFile(root + QStringLiteral("home/Shared/report.docx")),
+              QByteArray("a file of the user's own"));
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("mnt/Docs/report.docx")).isSymLink());
+
+    const QString pipe = root + QStringLiteral("pipe.docx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    Builder->ReportFileName = pipe;
+    TGrbProgressLog log;
+    log.Attach(*Builder);
+    Builder->Generate();
+    ASSERT_FALSE(log.Values.isEmpty());
+    EXPECT_EQ(log.Values.back(), -1);
+    EXPECT_TRUE(log.Texts.back().contains(
+        QStringLiteral("Не удалось сохранить отчет в файл \"%1\": файл не является обычным файлом")
+            .arg(pipe)))
+        << log.Texts.back().toStdString();
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST_F(TReportBuilderTest, StopSkipsTheRemainingStepsAndEndsAt100)

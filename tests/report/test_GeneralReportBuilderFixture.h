@@ -2,6 +2,7 @@
 // Small DOCX templates written by the tests, and a project with an assessment over it for the
 // report builder.
 #include "common/TestHelpers.h"
+#include "common/ZipSound.h"
 
 #include "base/FileUtils.h"
 #include "project/u_FireModel_Scenario.h"
@@ -140,6 +141,7 @@ inline QByteArray PartText(const QString &AFileName, const char *APart)
 inline QString Story(const QString &AFileName)
 {
     ExpectDocxValidates(AFileName);
+    EXPECT_EQ(ZipEntriesUnsound(AFileName), QString());
     std::unique_ptr<TWordReport> doc = TWordReport::Create(AFileName);
     return doc->IsSupported() ? doc->StoryText() : QStringLiteral("<unreadable>");
 }

@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -875,6 +876,29 @@ TEST_F(TReportDialogTest, ClosingDuringAGenerationAsksAndClosesOnlyAfterTheEnd)
     EXPECT_TRUE(QFileInfo::exists(file));
 }
 
+// The generation ends while the question is up (its box runs the event loop while the user reads
+// it): «Да» then closes the dialog at once, as the end of the run would have.
+TEST_F(TReportDialogTest, AGenerationThatEndedUnderTheQuestionLetsTheDialogClose)
+{
+    TfrmGeneralReport &d = Open(1);
+    d.CreateReport();
+    QTRY_VERIFY_WITH_TIMEOUT(Bodies.load() == 1, 20000);
+    bool endedUnderQuestion = false;
+    Prompts.Answer = [&](const TRecordingPrompts::TPrompt &) {
+        Release.store(true);
+        QDeadlineTimer deadline(20000);
+        while (d.IsGenerating() && !deadline.hasExpired())
+            QTest::qWait(5);
+        endedUnderQuestion = !d.IsGenerating();
+        return pbYes;
+    };
+    d.close();
+    ASSERT_TRUE(endedUnderQuestion);
+    EXPECT_FALSE(d.isVisible()) << "the dialog waits for a run that has ended";
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(QFileInfo::exists(Project->GetReportFileName()));
+}
+
 // ---- closing -------------------------------------------------------------------------------------
 
 TEST_F(TReportDialogTest, ClosingWritesTheAssessmentFile)
@@ -966,9 +990,77 @@ TEST_F(TReportDialogTest, OpenModalRunsTheDialogOverTheDocument)
         }
         return ADialog.result();
     };
+    // The first look takes the new scenario into the assessment: a change.
     EXPECT_TRUE(TfrmGeneralReport::OpenModal(&Gp()));
     EXPECT_EQ(seen, QStringList{QStringLiteral("5")});
     EXPECT_TRUE(QFileInfo::exists(Project->GetReportFileName()));
+}
+
+// Only a change makes the project one to save: after the project is saved and opened again, the
+// dialog opened and closed, its pages and the risk looked at, is no change; a field typed in is
+// one, and a look after it is none again.
+TEST_F(TReportDialogTest, OpenModalTellsAChangeFromALook)
+{
+    AddModels(1);
+    ZoneResult(Project->GetModel(1), QList<TZoneRow>{{QStringLiteral("T1"), 0, 1, 100, true}}, 1);
+    // The model's own evacuation results, which every look takes in.
+    Project->GetModel(1)->Ovindra()->IsmResultInfo()->Setup(46000, 46000);
+    Gp().SyncData(true);
+    FillPrintedInputs();
+    // A first look fills the new assessment in and the risk is taken; the project is saved and
+    // opened again, as the project's save and open do it.
+    Prompts.Run = [](QDialog &ADialog) {
+        if (auto *d = qobject_cast<TfrmGeneralReport *>(&ADialog)) {
+            d->show();
+            d->btnRiskValue->click();
+            d->btnClose->click();
+        }
+        return ADialog.result();
+    };
+    TfrmGeneralReport::OpenModal(&Gp());
+    const QString file = Project->GetReportFileName();
+    Gp().SaveToFile(file);
+    Gp().LoadFromFile(file);
+    Gp().SyncData(true);
+    const struct {
+        const char *What;
+        std::function<void(TfrmGeneralReport &)> Do;
+        bool Changed;
+    } cases[] = {
+        {"opened and closed after the project is opened again", [](TfrmGeneralReport &) {}, false},
+        {"every page and the risk looked at",
+         [](TfrmGeneralReport &d) {
+             for (int i = 0; i < d.pcMain->count(); ++i)
+                 d.pcMain->setCurrentIndex(i);
+             d.btnRiskValue->click();
+         },
+         false},
+        {"the conclusion's number typed",
+         [](TfrmGeneralReport &d) {
+             d.edConclusionNumber->setFocus();
+             QTest::keyClicks(d.edConclusionNumber, QStringLiteral("17"));
+         },
+         true},
+        {"looked at after the change", [](TfrmGeneralReport &) {}, false},
+    };
+    QStringList windows;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Prompts.Run = [&c, &windows](QDialog &ADialog) {
+            if (auto *d = qobject_cast<TfrmGeneralReport *>(&ADialog)) {
+                d->show();
+                c.Do(*d);
+                d->btnClose->click();
+            } else {
+                windows << ADialog.windowTitle();
+            }
+            return ADialog.result();
+        };
+        EXPECT_EQ(TfrmGeneralReport::OpenModal(&Gp()), c.Changed);
+    }
+    EXPECT_EQ(windows, QStringList{QStringLiteral("Индивидуальный пожарный риск")})
+        << Prompts.Joined().toStdString();
+    EXPECT_TRUE(Gp().ConclusionNumber.endsWith(QStringLiteral("17")));
 }
 
 // ---- pictures ------------------------------------------------------------------------------------

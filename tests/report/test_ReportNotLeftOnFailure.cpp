@@ -5,8 +5,16 @@
 
 #include "base/u_BackgroundRun.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <random>
 
 namespace {
 
@@ -170,4 +178,87 @@ TEST(ReportTemplateMarks, FieldsLeftAreNamedOnceEach)
     // A field cut by a paragraph end is named up to it.
     EXPECT_EQ(TGeneralReportBuilder::TemplateMarksLeft(QStringLiteral("{Var_Xq\rTable}")),
               QStringList{QStringLiteral("{Var_Xq")});
+}
+
+// Generations stopped or dropped at random moments through the program's run, a few hundred
+// times: each leaves either the whole report, opened, or the earlier report as it was and nothing
+// beside it; under the sanitizers a run that goes away under its worker shows as a report.
+TEST_F(TReportNotLeftTest, RunsStoppedAtRandomMomentsLeaveTheWholeReportOrTheEarlierOne)
+{
+    Builder->OnProgress = {};
+    // A body of small steps, each a chance to stop, that fills the document in its middle.
+    Builder->Body = [](TTestReportBuilder &B) {
+        B.ProgressLevel().BeginItem(100, 20);
+        for (int i = 0; i < 20; ++i) {
+            B.ProgressLevel().Increment(1);
+            if (!B.DoProgress(B.ProgressLevel().Current(), QStringLiteral("шаг")))
+                return;
+            if (i == 10)
+                NlfFillAll(B);
+            QThread::usleep(200);
+        }
+    };
+    // A run that goes away after the document took its name lets the opening go: the report is
+    // there, whole, unopened.
+    const auto outcome = [this](QStringList &AOpened) {
+        const bool whole = ReadTestFile(Builder->ReportFileName) != QByteArray("earlier report");
+        if (whole) {
+            EXPECT_TRUE(Output().contains(QStringLiteral("Заключение: заполнено")));
+            if (!AOpened.isEmpty())
+                EXPECT_EQ(AOpened, QStringList{Builder->ReportFileName});
+        } else {
+            EXPECT_TRUE(AOpened.isEmpty()) << AOpened.join(u' ').toStdString();
+        }
+        EXPECT_EQ(OutFiles(), QStringList{QStringLiteral("report.docx")})
+            << OutFiles().join(u' ').toStdString();
+        AOpened.clear();
+        return whole;
+    };
+    // How long one generation lasts here; the stops fall within it.
+    int runMs = 1;
+    {
+        WriteTestFile(Builder->ReportFileName, "earlier report");
+        TGeneralReportRun run(*Builder);
+        QSignalSpy finished(&run, &TGeneralReportRun::Finished);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(finished.wait(20000));
+        runMs = std::max<int>(1, int(elapsed.elapsed()));
+        ASSERT_TRUE(outcome(Opened));
+    }
+    std::mt19937 random(11);
+    int stopped = 0, whole = 0;
+    constexpr int Runs = 150;
+    for (int i = 0; i < Runs && !::testing::Test::HasFailure(); ++i) {
+        const bool drop = i % 3 == 2; // the dialog that owns the run goes
+        SCOPED_TRACE(QStringLiteral("run %1, %2").arg(i).arg(drop ? "dropped" : "stopped").toStdString());
+        WriteTestFile(Builder->ReportFileName, "earlier report");
+        auto run = std::make_unique<TGeneralReportRun>(*Builder);
+        bool ended = false;
+        QObject::connect(run.get(), &TGeneralReportRun::Finished, [&ended] { ended = true; });
+        ASSERT_TRUE(run->Start());
+        QTimer stop; // goes with the run when it ended first
+        stop.setSingleShot(true);
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            if (drop)
+                run.reset();
+            else
+                run->Stop();
+        });
+        stop.start(std::uniform_int_distribution<int>(0, runMs)(random));
+        QDeadlineTimer deadline(20000);
+        while (!ended && run && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        ASSERT_TRUE(ended || !run) << "the generation did not end";
+        run.reset();
+        if (outcome(Opened))
+            ++whole;
+        else
+            ++stopped;
+    }
+    EXPECT_GT(stopped, 0);
+    std::printf("%d generations stopped, %d whole\n", stopped, whole);
 }

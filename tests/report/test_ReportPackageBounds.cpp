@@ -1,9 +1,13 @@
 // What a template or an attachment costs and what the report made of them becomes. Parts the
-// report does not parse go into it as they are stored, never unpacked; the parts it parses share
-// one budget; a package with two entries of one name is refused; and nothing goes into a report
-// that would take it past what the program reads back (its parts' bytes and nodes, the file's
-// size), refused at once naming the file, while what went in before stays and the report reopens.
+// report does not parse go into it as they are stored, never unpacked but checked against the size
+// and check sum they declare; the parts it parses share one budget; a package with two parts of
+// one name (by path, letter case or Unicode form) is refused; and nothing goes into a report that
+// would take it past what the program reads back (its parts' bytes and nodes, the file's size,
+// what it unpacks to), refused at once naming the file, while what went in before stays and the
+// report reopens, every entry sound.
 #include "common/TestHelpers.h"
+#include "common/ZipByHand.h"
+#include "common/ZipSound.h"
 #include "common/ZipTwins.h"
 
 #include "base/ZipArchive.h"
@@ -96,6 +100,7 @@ protected:
         EXPECT_EQ(TWordStoryCheck::Verify(AReport), QString());
         const QString saved = File(QStringLiteral("saved.docx"));
         AReport.SaveAs(saved);
+        EXPECT_EQ(ZipEntriesUnsound(saved), QString());
         auto back = TWordReport::Create(saved);
         ASSERT_TRUE(back->IsSupported()) << back->ErrorText().toStdString();
         EXPECT_EQ(back->StoryText(), AReport.StoryText());
@@ -183,6 +188,161 @@ TEST_F(TReportPackageTest, APackageWithTwoEntriesOfOneNameIsRefusedNamingIt)
     EXPECT_EQ(Insert(*r, twins, QStringLiteral("{A}")),
               QStringLiteral("Файл \"%1\" не вставлен в отчет: %2").arg(twins, reason));
     EXPECT_EQ(r->StoryText(), QStringLiteral("до  после\r"));
+    ExpectReopens(*r);
+}
+
+// Part names of a package are one name whatever their letter case or Unicode form, and a path is
+// one path however it is written: either part could be the one used. Refused as a template and as
+// an attachment, naming both parts.
+TEST_F(TReportPackageTest, TwoPartsOfOneNameInAnyCaseOrFormAreRefusedNamingBoth)
+{
+    const QString nfc = QStringLiteral("word/media/\u00e9.png"),
+                  nfd = QStringLiteral("word/media/e\u0301.png");
+    const QString twoParts =
+        QStringLiteral("в документе две части с одним именем: «%1» и «%2» (имена частей не "
+                       "различают регистр и способ записи букв)");
+    const struct {
+        QString First;
+        QString Second;
+        QString Reason;
+    } cases[] = {
+        {QStringLiteral("word/document.xml"), QStringLiteral("Word/Document.xml"),
+         twoParts.arg(QStringLiteral("word/document.xml"), QStringLiteral("Word/Document.xml"))},
+        {nfc, nfd, twoParts.arg(nfc, nfd)},
+        {QStringLiteral("word/document.xml"), QStringLiteral("./word//document.xml"),
+         QStringLiteral("в архиве два элемента с одним путём «word/document.xml»: «word/document.xml» и "
+                        "«./word//document.xml»")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Second.toStdString());
+        const QString twins = File(QStringLiteral("twins.docx"));
+        QList<std::pair<QString, QByteArray>> parts{{c.First, PbDocument(PbPara("{A}"))},
+                                                    {c.Second, PbDocument(PbPara("другой"))}};
+        if (!c.First.endsWith(QStringLiteral(".xml")))
+            parts.prepend({QStringLiteral("word/document.xml"), PbDocument(PbPara("{A}"))});
+        PbWritePackage(twins, parts);
+        auto refused = TWordReport::CreateByTemplate(twins);
+        EXPECT_FALSE(refused->IsSupported());
+        EXPECT_EQ(refused->ErrorText(),
+                  QStringLiteral("Не удалось открыть шаблон отчета \"twins.docx\": ") + c.Reason);
+        auto r = Template(PbPara("до {A} после"));
+        EXPECT_EQ(Insert(*r, twins, QStringLiteral("{A}")),
+                  QStringLiteral("Файл \"%1\" не вставлен в отчет: %2").arg(twins, c.Reason));
+        EXPECT_EQ(r->StoryText(), QStringLiteral("до  после\r"));
+    }
+}
+
+// A part the report copies as it is stored is checked first: one whose data is not the size or the
+// check sum it declares (a picture claiming 10 bytes that unpacks to 1.9 GB) is refused naming it,
+// in a template and in an attachment, and the report reopens with every entry sound. What a
+// package's parts declare unpacked is bounded, so that the check costs a second at most.
+TEST_F(TReportPackageTest, APartCopiedAsStoredIsCheckedAgainstItsSizeAndCheckSum)
+{
+    const QByteArray drawing = "<w:p><w:r><w:drawing><a:blip "
+                               "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                               "r:embed=\"rId5\"/></w:drawing></w:r></w:p>";
+    const QByteArray pictureRels =
+        PbRelationships("<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                        "2006/relationships/image\" Target=\"media/z.bin\"/>");
+    const auto package = [&](const QString &AName, const QByteArray &ABody, const TZipByHandEntry &AMedia) {
+        const QString file = File(AName);
+        EXPECT_TRUE(WriteZipByHand(file, {{QStringLiteral("[Content_Types].xml"), PbTypes},
+                                          {QStringLiteral("word/document.xml"), PbDocument(ABody)},
+                                          {QStringLiteral("word/_rels/document.xml.rels"), pictureRels},
+                                          AMedia}));
+        return file;
+    };
+    const QString z = QStringLiteral("word/media/z.bin");
+    const QString longer =
+        QStringLiteral("элемент «word/media/z.bin» повреждён: в нём больше заявленных 10 байт");
+    const struct {
+        const char *What;
+        TZipByHandEntry Media;
+        QString Reason;
+    } cases[] = {
+        {"1.9 GB claiming 10 bytes", {z, {}, qint64(1900) << 20, 10}, longer},
+        {"another check sum",
+         {z, QByteArray(1000, 'p'), 0, -1, true},
+         QStringLiteral("элемент «word/media/z.bin» не читается, архив повреждён")},
+        {"claiming more",
+         {z, QByteArray(1000, 'p'), 0, 5000},
+         QStringLiteral("элемент «word/media/z.bin» повреждён: в нём 1000 байт вместо заявленных 5000")},
+        {"1.5 GiB, as declared",
+         {z, {}, qint64(1536) << 20},
+         QStringLiteral("части шаблона занимают в распакованном виде больше допустимых 1024 МБ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString templ = package(QStringLiteral("z.docx"), PbPara("до {A} после") + drawing, c.Media);
+        auto refused = TWordReport::CreateByTemplate(templ);
+        EXPECT_FALSE(refused->IsSupported());
+        EXPECT_EQ(refused->ErrorText(),
+                  QStringLiteral("Не удалось открыть шаблон отчета \"z.docx\": ") + c.Reason);
+        const QString attached =
+            package(QStringLiteral("attached.docx"), PbPara("вложение") + drawing, c.Media);
+        auto r = Template(PbPara("до {A} после"));
+        QString reason = c.Reason;
+        reason.replace(QStringLiteral("части шаблона занимают"), QStringLiteral("части отчета заняли бы"));
+        EXPECT_EQ(Insert(*r, attached, QStringLiteral("{A}")),
+                  QStringLiteral("Файл \"%1\" не вставлен в отчет: %2").arg(attached, reason));
+        EXPECT_EQ(r->StoryText(), QStringLiteral("до  после\r"));
+        ExpectReopens(*r);
+    }
+    // A sound template and attachment of 600 MB of zeros each: each within the bound, together past it.
+    const QString zeros =
+        package(QStringLiteral("zeros.docx"), PbPara("до {A} после") + drawing, {z, {}, qint64(600) << 20});
+    auto r = TWordReport::CreateByTemplate(zeros);
+    ASSERT_TRUE(r->IsSupported()) << r->ErrorText().toStdString();
+    EXPECT_EQ(
+        Insert(*r, zeros, QStringLiteral("{A}")),
+        QStringLiteral("Файл \"%1\" не вставлен в отчет: части отчета заняли бы в распакованном виде больше "
+                       "допустимых 1024 МБ")
+            .arg(zeros));
+    ExpectReopens(*r);
+}
+
+// A part that declares less than it unpacks to is stopped by the part limit as it unpacks, not
+// only by what the package may unpack in all.
+TEST_F(TReportPackageTest, APartUnpackingPastItsClaimIsStoppedAtThePartLimit)
+{
+    // 70 MB: past the part limit, within the package's budget.
+    const QString lying = File(QStringLiteral("lying.docx"));
+    ASSERT_TRUE(WriteZipByHand(
+        lying, {{QStringLiteral("[Content_Types].xml"), PbTypes},
+                {QStringLiteral("word/document.xml"),
+                 PbDocument(PbPara("{A}") + "<!--" + QByteArray(70 << 20, ' ') + "-->"), 0, 1000}}));
+    const QString reason =
+        QStringLiteral("часть «word/document.xml» не прочитана: элемент «word/document.xml» "
+                       "больше допустимых 64 МБ");
+    auto refused = TWordReport::CreateByTemplate(lying);
+    EXPECT_EQ(refused->ErrorText(),
+              QStringLiteral("Не удалось открыть шаблон отчета \"lying.docx\": ") + reason);
+    auto r = Template(PbPara("до {A} после"));
+    EXPECT_EQ(Insert(*r, lying, QStringLiteral("{A}")),
+              QStringLiteral("Файл \"%1\" не вставлен в отчет: %2").arg(lying, reason));
+}
+
+// Each insertion of an attachment has the budget of a package of its own, also the second of one
+// file: a main part of 55 MB (a comment the report drops) goes in twice, past the 96 MB one
+// package may unpack.
+TEST_F(TReportPackageTest, TheSameLargeAttachmentGoesInTwice)
+{
+    const QString attached = PbWritePackage(
+        File(QStringLiteral("attached.docx")),
+        {{QStringLiteral("word/document.xml"),
+          PbDocument(PbPara("вложение") +
+                     "<w:p><w:r><w:drawing><a:blip "
+                     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                     "r:embed=\"rId5\"/></w:drawing></w:r></w:p><!--" +
+                     QByteArray(55 << 20, ' ') + "-->")},
+         {QStringLiteral("word/_rels/document.xml.rels"),
+          PbRelationships("<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                          "2006/relationships/image\" Target=\"media/image1.png\"/>")},
+         {QStringLiteral("word/media/image1.png"), "picture"}});
+    auto r = Template(PbPara("{A}") + PbPara("{B}"));
+    EXPECT_EQ(Insert(*r, attached, QStringLiteral("{A}")), QString());
+    EXPECT_EQ(Insert(*r, attached, QStringLiteral("{B}")), QString());
+    EXPECT_EQ(r->StoryText(), QStringLiteral("вложение\r\rвложение\r\r"));
     ExpectReopens(*r);
 }
 

@@ -7,11 +7,15 @@
 #include "report/RichTextQt.h"
 #include "report/ui/ReportRtfEditor.h"
 #include "report/ui/RtfEditor.h"
+#include "risk/uGReportSerializer.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -190,4 +194,36 @@ TEST(RtfEditorBounds, WhatTheEditorWouldNotOpenAgainIsNeitherSavedNorKept)
     EXPECT_EQ(list.lbList->currentRow(), 1);
     list.SelectItem(-1);
     EXPECT_TRUE(list.Values().value(0).contains("short"));
+}
+
+TEST(RtfEditorBounds, AnAssessmentTextOverItsBoundIsNotKept)
+{
+    // A picture of noise, 37 MB of PNG: its RTF (hexadecimal) is past what the assessment keeps of
+    // a text and within what the editor opens.
+    QImage noise(4'000, 3'100, QImage::Format_RGB888);
+    auto *random = QRandomGenerator::global();
+    for (int y = 0; y < noise.height(); ++y)
+        random->fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.bytesPerLine() / 4);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(noise.save(&buffer, "PNG", 0));
+    noise = QImage();
+    const QByteArray rtf = "{\\rtf1\\ansi {\\pict\\pngblip\\picw4000\\pich3100 " + png.toHex() + "}\\par}";
+    png.clear();
+    ASSERT_GT(rtf.size(), TGReportSerializer::MaxRichTextBytes);
+    ASSERT_LT(rtf.size(), rich::RtfMaxFileBytes);
+
+    TMessages said;
+    TfrmReportRtfEditor single;
+    single.setWindowTitle(QStringLiteral("Описание"));
+    single.frEditor->LoadFromString(rtf);
+    const qint64 saved = single.frEditor->SaveToString(true).size();
+    single.accept();
+    EXPECT_NE(single.result(), QDialog::Accepted);
+    constexpr qint64 MiB = 1024 * 1024;
+    EXPECT_EQ(said.Texts,
+              QStringList{QStringLiteral("Текст «Описание» не сохранён: текст размером %1 МБ больше "
+                                         "допустимых 64 МБ. Сократите его или уменьшите рисунки.")
+                              .arg((saved + MiB - 1) / MiB)});
 }

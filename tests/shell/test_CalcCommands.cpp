@@ -134,7 +134,7 @@ struct TCalcPollFixture {
     TCalcPollFixture()
     {
         Poller.IsMinimized = [this] { return Minimized; };
-        Poller.ShowProgress = [this](TFireModel *, int AProgress, bool AFinished, bool AFailed) {
+        Poller.ShowProgress = [this](TFireModel *, int AProgress, bool AFinished, bool AFailed, bool) {
             TimerOnDuringPoll = TimerOnDuringPoll || Poller.Timer.isActive();
             Tree << QStringLiteral("%1 %2 %3").arg(AProgress).arg(int(AFinished)).arg(int(AFailed));
         };

@@ -388,6 +388,12 @@ TEST_F(TDictTest, AFailedImportChangesNothing)
         {"not a number", "А;Б;30\nВ;Г;тридцать\n", "Ошибка в строке 2"},
         {"only a region", "А;Б;30\nВ\n", "Ошибка в строке 2"},
         {"binary", QByteArray("\x00\x01\x02;\xff\xfe\n", 7), "Ошибка в строке 1"},
+        // What the entry's form would refuse, named with its field and range.
+        {"too hot", "А;Б;30\nЖаркий;Г;1000\n",
+         "Ошибка в строке 2 файла \"<file>\": значение поля «Максимальная температура наружного воздуха, "
+         "C» (1000) вне допустимого диапазона, введите число от -100 до 100. Справочник не изменен."},
+        {"too cold", "Холодный;Г;-1e300\n", "Ошибка в строке 1"},
+        {"just below", "А;Б;-100,01\n", "Ошибка в строке 1"},
     };
     for (const Case &c : cases) {
         const QString file = home.path() + "/bad.txt";
@@ -396,13 +402,31 @@ TEST_F(TDictTest, AFailedImportChangesNothing)
             ser.AddFromTextFile(file);
             ADD_FAILURE() << c.name << ": accepted";
         } catch (const EQvError &e) {
-            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.fault))) << c.name << ": " << e.what();
+            EXPECT_TRUE(e.message().startsWith(
+                QString::fromUtf8(c.fault).replace(QStringLiteral("<file>"), QDir::toNativeSeparators(file))))
+                << c.name << ": " << e.what();
             EXPECT_TRUE(e.message().contains(QStringLiteral("bad.txt"))) << c.name;
         }
         EXPECT_EQ(Regions(), QStringList{"Было"}) << c.name;
         EXPECT_FALSE(tmax.Changed()) << c.name;
     }
-    EXPECT_FALSE(ser.AddFromTextFile(home.path() + "/missing.txt"));
+    // A file that is not read is named with the reason.
+    DictWriteFile(home.path() + "/huge.txt", QByteArray((16 << 20) + 1, 'x'));
+    for (const auto &[name, reason] :
+         {std::pair{"missing.txt", "файл не найден"}, std::pair{"huge.txt", "больше допустимых 16 МБ"}}) {
+        const QString file = home.path() + "/" + name;
+        try {
+            ser.AddFromTextFile(file);
+            ADD_FAILURE() << name << ": accepted";
+        } catch (const EQvError &e) {
+            const QString head =
+                QStringLiteral("Файл \"%1\" не загружен: ").arg(QDir::toNativeSeparators(file));
+            EXPECT_TRUE(e.message().startsWith(head)) << name << ": " << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(reason))) << name << ": " << e.what();
+            EXPECT_TRUE(e.message().endsWith(QStringLiteral("Справочник не изменен."))) << name;
+        }
+    }
+    EXPECT_EQ(Regions(), QStringList{"Было"});
     DictWriteFile(home.path() + "/blank.txt", ";x;1\n\n");
     EXPECT_FALSE(ser.AddFromTextFile(home.path() + "/blank.txt"));
     EXPECT_FALSE(tmax.Changed());
@@ -593,8 +617,11 @@ TEST_F(TFPSTest, ImportTakesTheProbabilityOverTheTimeAndTheDocumentBesideTheFile
         const char *line;
         const char *fault;
     } bad[] = {
-        {"А;;1,5", "вероятность"},
-        {"А;-10", "наработка"},
+        {"А;;1,5", "значение поля «Вероятность эффективного срабатывания» (1,5) вне допустимого диапазона, "
+                   "введите число от 0 до 1"},
+        {"А;-10", "значение поля «Наработка на отказ, час» (-10) вне допустимого диапазона"},
+        {"А;1e10", "введите целое число от 0 до 1000000000"},
+        {"А;2000,5", "Наработка на отказ"},
         {"А", "не является числом"},
         {"А;nan", "не является числом"},
     };

@@ -429,6 +429,8 @@ TEST_F(TDictViewerTest, ImportAddsRowsOrReportsTheBadLineAndChangesNothing)
 {
     ViewerWriteFile(home.path() + "/bad.txt", "А;Б;30\nВ;Г;жарко\n");
     ViewerWriteFile(home.path() + "/good.txt", "А;Б;30\nВ;Г;31\n");
+    ViewerWriteFile(home.path() + "/hot.txt", "Жаркий;Г;1000\n");
+    ViewerWriteFile(home.path() + "/huge.txt", QByteArray((16 << 20) + 1, 'x'));
     RunViewer([&](TDictViewer &v) {
         chosen = home.path() + "/bad.txt";
         v.ImportAction()->trigger();
@@ -436,6 +438,21 @@ TEST_F(TDictViewerTest, ImportAddsRowsOrReportsTheBadLineAndChangesNothing)
         EXPECT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages.value(0).startsWith(QStringLiteral("Ошибка: Ошибка в строке 2")))
             << messages.value(0).toStdString();
+        // A value the entry's form would refuse, and a file too large to be a list, are said.
+        chosen = home.path() + "/hot.txt";
+        v.ImportAction()->trigger();
+        EXPECT_EQ(v.Grid()->model()->rowCount(), 1);
+        EXPECT_TRUE(messages.value(1).contains(QStringLiteral(
+            "значение поля «Максимальная температура наружного воздуха, C» (1000) вне допустимого "
+            "диапазона, введите число от -100 до 100")))
+            << messages.value(1).toStdString();
+        chosen = home.path() + "/huge.txt";
+        v.ImportAction()->trigger();
+        EXPECT_EQ(v.Grid()->model()->rowCount(), 1);
+        EXPECT_TRUE(
+            messages.value(2).contains(QStringLiteral("huge.txt\" не загружен: файл размером 17 МБ больше "
+                                                      "допустимых 16 МБ")))
+            << messages.value(2).toStdString();
         chosen = home.path() + "/good.txt";
         v.ImportAction()->trigger();
         EXPECT_EQ(Column(v, 1), (QStringList{"Общий регион", "А", "В"}));

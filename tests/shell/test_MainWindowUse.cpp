@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -416,6 +417,50 @@ TEST_F(TMainWindowUse, RecentFilesGetEveryFileReadAndDropRemovedOnes)
     EXPECT_EQ(ReopenCaptionsShown(), QStringList{QStringLiteral("&1: ") + first});
 }
 
+// A save the system refuses is the machine's state, not the program's fault: an ordinary error over
+// the window naming the file and the system's reason, never the box that asks the user to send it to
+// the developer; the project is not taken to be saved there.
+TEST_F(TMainWindowUse, ASaveTheSystemRefusesIsAnOrdinaryErrorNamingTheFileAndTheReason)
+{
+    StartShown();
+    FillBaseModel();
+    const QString plain = base.filePath(QStringLiteral("просто файл"));
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        QString File;
+        QString Reason;
+    } cases[] = {
+        // Read-only for the superuser too.
+        {QStringLiteral("/proc/Склад.fmt"), QStringLiteral("/proc")},
+        {plain + QStringLiteral("/Склад.fmt"), QDir::toNativeSeparators(plain)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        prompts.Clear();
+        errors.clear();
+        dialogs.SaveName = c.File;
+        Project().SetNeedSave(true);
+        Act("act_FileSaveAs")->trigger();
+        // A name the save refuses at once, or a folder that refuses the package as it is written.
+        EXPECT_FALSE(Actions().ProjectCommands()->WaitForSave());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        const auto shown = prompts.OfKind(TRecordingPrompts::TPrompt::Message);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].Caption, ErrorBoxCaption());
+        EXPECT_EQ(shown[0].Icon, TPromptIcon::Critical);
+        EXPECT_EQ(shown[0].Parent, &Window());
+        EXPECT_TRUE(shown[0].Text.contains(QDir::toNativeSeparators(c.File))) << shown[0].Text.toStdString();
+        EXPECT_TRUE(shown[0].Text.contains(c.Reason)) << shown[0].Text.toStdString();
+        EXPECT_FALSE(shown[0].Text.contains(QStringLiteral("разработчику"))) << shown[0].Text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.File));
+        EXPECT_NE(Project().SavedFileName(), c.File);
+        EXPECT_TRUE(Project().NeedSave());
+    }
+}
+
 TEST_F(TMainWindowUse, AFileThatIsNoProjectSaysWhy)
 {
     // The project description that will not parse, and a package without it.
@@ -458,12 +503,17 @@ TEST_F(TMainWindowUse, AFileThatIsNoProjectSaysWhy)
     const QString kept = SavedPackage(QStringLiteral("Хороший.fmt"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.File.toStdString());
-        errors.clear();
+        prompts.Clear();
         dialogs.OpenName = c.File;
         PressKey(&Window(), Qt::Key_O, Qt::ControlModifier);
-        ASSERT_EQ(errors.size(), 1);
-        const QStringList lines = errors[0].split(QLatin1Char('\n'));
-        ASSERT_EQ(lines.size(), 2) << errors[0].toStdString();
+        // A file that is no project is an ordinary error over the window, not the program's fault.
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        const auto shown = prompts.OfKind(TRecordingPrompts::TPrompt::Message);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].Icon, TPromptIcon::Critical);
+        EXPECT_EQ(shown[0].Parent, &Window());
+        const QStringList lines = shown[0].Text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << shown[0].Text.toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("Ошибка при открытии файла: ") + QDir::toNativeSeparators(c.File));
         EXPECT_TRUE(lines[1].startsWith(c.Reason)) << lines[1].toStdString();
         // The open project stays as it was, and a file that was not read is not offered again.

@@ -4,15 +4,19 @@
 #include "ShellFixture.h"
 #include "base/u_HostServices.h"
 
+#include "base/FileUtils.h"
 #include "base/u_ReportOpener.h"
 #include "base/u_YV_GrTempFiles.h"
+#include "common/FileSizeLimit.h"
 #include "project/u_FireModel_Scenario.h"
 #include "shell/ui/u_ReportShow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -137,6 +141,52 @@ TEST_F(TReportShowTest, AMissingReportIsToldAsNotSaved)
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Отчет не сохранен"))) << texts[0].toStdString();
     EXPECT_TRUE(texts[0].contains(QDir::toNativeSeparators(missing))) << texts[0].toStdString();
     EXPECT_FALSE(texts[0].contains(QStringLiteral("Отчет сохранен"))) << texts[0].toStdString();
+}
+
+// A report asked for in a window kept on top (the zone results window) is told of over that window,
+// whether it was kept, is not there or could not be kept (the system's reason then): a box behind it
+// would leave the user a window that no longer reacts.
+TEST_F(TReportShowTest, EveryBoxOfAReportStandsOverTheWindowItWasAskedIn)
+{
+    QDialog results(&Window(), Qt::WindowStaysOnTopHint);
+    const QString project = Actions().ModelScenario()->SavedFileName();
+
+    // Kept beside the project: the box that says where.
+    QPointer<QWidget> keptOver;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        keptOver = box->parentWidget();
+        box->findChild<QPushButton *>(QStringLiteral("btnClose"))->click();
+    });
+    ShowReportFile(Write(TGrTemp::GetReportTempFileName(QStringLiteral("Отчет.rtf")), "{\\rtf1 zone}"),
+                   project, &results);
+    EXPECT_EQ(keptOver.data(), &results);
+
+    // Not there, and not kept: a file larger than the system lets the copy grow, as on a full disk.
+    const QString big =
+        Write(TGrTemp::GetReportTempFileName(QStringLiteral("Отчет.rtf")), QByteArray(256 * 1024, 'x'));
+    const QString missing = projectDir.filePath(QStringLiteral("нет.rtf"));
+    prompts.Clear();
+    ShowReportFile(missing, project, &results);
+    {
+        const TFileSizeLimit limit(64 * 1024);
+        ShowReportFile(big, project, &results);
+    }
+    const auto shown = prompts.OfKind(TRecordingPrompts::TPrompt::Message);
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto &box : shown) {
+        EXPECT_EQ(box.Parent, &results) << box.Text.toStdString();
+        EXPECT_EQ(box.Icon, TPromptIcon::Critical);
+    }
+    EXPECT_TRUE(shown[0].Text.contains(QDir::toNativeSeparators(missing))) << shown[0].Text.toStdString();
+    EXPECT_TRUE(shown[1].Text.contains(
+        QStringLiteral("не удалось сохранить в папке %1: %2")
+            .arg(QDir::toNativeSeparators(projectDir.path()), FileWriteErrorText(EFBIG, projectDir.path()))))
+        << shown[1].Text.toStdString();
+    // Nothing of the copy is left beside the project.
+    EXPECT_EQ(QDir(projectDir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Отчет.rtf")});
 }
 
 // The module takes its way of showing reports with it: a report opened later goes to the desktop

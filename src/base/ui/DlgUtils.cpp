@@ -5,6 +5,7 @@
 #include "base/u_Errors.h"
 #include "base/u_InputMessages.h"
 #include "base/u_UserPrompts.h"
+#include "base/ui/u_WindowPrompts.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -475,7 +476,7 @@ void ShowExceptionReport(const QString &ACaption, const std::exception &E, const
     QString buttons = QStringLiteral("Скопировать,Отмена");
     if (withMail)
         buttons = QStringLiteral("\"Отправить разработчику\",") + buttons;
-    QWidget *owner = QApplication::activeWindow();
+    QWidget *owner = PromptOwner(nullptr);
     int pressed = MemoMessageDlg(
         owner, ACaption, QStringLiteral("Отправьте данную информацию разработчику: \n\r") + report, buttons);
     if (pressed < 0)

@@ -42,6 +42,23 @@ QMessageBox::Icon MessageBoxIcon(TPromptIcon AIcon)
     return QMessageBox::NoIcon;
 }
 
+QWidget *PromptOwner(QWidget *AParent)
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (AParent == nullptr)
+        return modal != nullptr ? modal : QApplication::activeWindow();
+    if (modal == nullptr)
+        return AParent;
+    // A box under the modal window could not be reached: the user can act only in that window
+    // (or in one it opened), and a window kept on top would hide the box for good.
+    for (QWidget *w = AParent->window(); w != nullptr;) {
+        if (w == modal)
+            return AParent;
+        w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr;
+    }
+    return modal;
+}
+
 void TWindowPrompts::Message(QWidget *AParent, TPromptIcon AIcon, const QString &ACaption,
                              const QString &AText)
 {
@@ -52,8 +69,7 @@ TPromptButton TWindowPrompts::Question(QWidget *AParent, TPromptIcon AIcon, cons
                                        const QString &AText, TPromptButtons AButtons, TPromptButton ADefault)
 {
     // A layer that knows no window asks over the one the user works in.
-    if (AParent == nullptr)
-        AParent = QApplication::activeWindow();
+    AParent = PromptOwner(AParent);
     // As QMessageBox's own static functions make their boxes, wide enough for their title.
     const auto buttons = QMessageBox::StandardButtons(QMessageBox::StandardButton(AButtons));
     const auto def = QMessageBox::StandardButton(ADefault);
@@ -95,7 +111,7 @@ int TWindowPrompts::RunModal(QDialog &ADialog)
 
 QStringList TWindowPrompts::ChooseFiles(QWidget *AParent, const TFileChoice &AChoice)
 {
-    QFileDialog dialog(AParent, AChoice.Caption);
+    QFileDialog dialog(PromptOwner(AParent), AChoice.Caption);
     switch (AChoice.Mode) {
     case TFileChoice::Open:
         dialog.setFileMode(QFileDialog::ExistingFile);

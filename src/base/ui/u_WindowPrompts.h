@@ -14,6 +14,11 @@ public:
     QStringList ChooseFiles(QWidget *AParent, const TFileChoice &AChoice) override;
 };
 
+// The window a box asked over AParent belongs to: AParent, unless a modal window the user works
+// in is open that AParent's window is not (or is not opened from): then that modal window, so the
+// box comes up on top of it. Without AParent, the modal window, else the active one.
+QWidget *PromptOwner(QWidget *AParent);
+
 // The message box's icon of a prompt's icon.
 QMessageBox::Icon MessageBoxIcon(TPromptIcon AIcon);
 

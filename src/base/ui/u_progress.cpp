@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -74,10 +75,23 @@ void Tf_progress::showEvent(QShowEvent *e)
 
 void Tf_progress::closeEvent(QCloseEvent *e)
 {
+    if (FAsking) {
+        // A second close while the question is up waits for the answer to the first.
+        e->ignore();
+        return;
+    }
     if (isVisible()) {
+        FAsking = true;
         const auto answer = UserPrompts().Question(this, TPromptIcon::Warning, QStringLiteral("Внимание!"),
                                                    QStringLiteral("Вы действительно хотите прервать расчет?"),
                                                    pbYes | pbNo, pbNone);
+        FAsking = false;
+        if (FDisposed) {
+            // The run ended meanwhile: nothing is left to stop, whatever the answer.
+            e->accept();
+            deleteLater();
+            return;
+        }
         if (answer != pbYes) {
             e->ignore();
             return;
@@ -86,6 +100,24 @@ void Tf_progress::closeEvent(QCloseEvent *e)
     FIsStopCalc = true;
     e->accept();
     emit StopRequested();
+}
+
+void Tf_progress::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void Tf_progress::Dispose(std::unique_ptr<Tf_progress> AWindow)
+{
+    if (AWindow && AWindow->FAsking) {
+        // The close that asks frees the window once the question returns.
+        AWindow->FDisposed = true;
+        AWindow.release();
+    }
 }
 
 void Tf_progress::MinimizeClick()
@@ -118,10 +150,14 @@ void Tf_progress::ShowProgress(const TProgressData &AProgressData)
     }
 }
 
-void Tf_progress::Follow(TBackgroundRun &ARun)
+void Tf_progress::Follow(TBackgroundRun &ARun, std::function<void(const TProgressData &)> AShown)
 {
-    connect(&ARun, &TBackgroundRun::ProgressChanged, this,
-            [this, run = &ARun] { ShowProgress(run->Progress()); });
+    connect(&ARun, &TBackgroundRun::ProgressChanged, this, [this, run = &ARun, shown = std::move(AShown)] {
+        const TProgressData data = run->Progress(); // one snapshot for the window and the other view
+        ShowProgress(data);
+        if (shown)
+            shown(data);
+    });
     connect(this, &Tf_progress::StopRequested, &ARun, &TBackgroundRun::Stop);
 }
 

@@ -8,6 +8,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class TBackgroundRun;
 class QLabel;
 class QProgressBar;
@@ -22,8 +25,9 @@ public:
     // Shows a progress snapshot while visible. Never pumps events.
     void ShowProgress(const TProgressData &AProgressData);
     // A background run's window: shows ARun's progress as it arrives; closing the window stops
-    // the run.
-    void Follow(TBackgroundRun &ARun);
+    // the run. AShown, when given, gets every snapshot the window is given (while hidden too), so
+    // that another view shows the same figures.
+    void Follow(TBackgroundRun &ARun, std::function<void(const TProgressData &)> AShown = {});
     // A foreground run: shows the window and waits in its own event loop until the started ARun
     // has finished, showing its progress; closing the window (after the question) stops the run.
     // Returns after success, else raises the run's error: EQvRunStopped when it gave up on a stop,
@@ -32,6 +36,10 @@ public:
     // Not the start-up instance: belongs to a background calculation.
     bool IsInThread() const { return !FStartupInstance; }
     bool IsStopCalc() const { return FIsStopCalc; }
+    // The window of a run that has ended: freed now or, while its stop question is up, once the
+    // question is answered (the question's box is the window's child, on the stack of the close
+    // that asks: freeing the window under it would free the box).
+    static void Dispose(std::unique_ptr<Tf_progress> AWindow);
 
     QLabel *TextTime = nullptr;
     QProgressBar *ProgressBar = nullptr;
@@ -50,10 +58,13 @@ signals:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void MinimizeClick();
 
     bool FStartupInstance;
     bool FIsStopCalc = false;
+    bool FAsking = false;
+    bool FDisposed = false; // the run has ended; the window goes after the question
 };

@@ -96,7 +96,7 @@ TXqCalcTask::~TXqCalcTask()
     Stop(true);
     FThread.reset(); // joins the worker; its end-of-run notice is dropped
     DropResultTemp();
-    FFormProgress.reset();
+    Tf_progress::Dispose(std::move(FFormProgress));
     FZoneMath.reset();
     FState = stNone;
 }
@@ -107,7 +107,7 @@ bool TXqCalcTask::Start()
         return false;
     FState = stNone;
     FThread.reset();
-    FFormProgress.reset();
+    Tf_progress::Dispose(std::move(FFormProgress));
     FZoneMath.reset();
 
     FFormProgress = std::make_unique<Tf_progress>(nullptr, false);
@@ -121,6 +121,7 @@ bool TXqCalcTask::Start()
     if (OnPrepared)
         OnPrepared(*FZoneMath);
     FErrorMessage.clear();
+    FStopped = false;
     FState = stProcess;
     FXqHash = GetXqHash(FFireModel->Ovindra());
     FResultFile.clear();
@@ -133,7 +134,12 @@ bool TXqCalcTask::Start()
         FResultMeta = ZoneResultMeta(*FFireModel, FXqHash);
     }
     FThread = std::make_unique<TXqThread>(FZoneMath.get());
-    FFormProgress->Follow(FThread->Run());
+    FShownProgress = TProgressData();
+    FFormProgress->Follow(FThread->Run(), [this](const TProgressData &AData) {
+        FShownProgress = AData;
+        if (OnProgress)
+            OnProgress(AData);
+    });
     FThread->Start([this] { ThreadTerminated(); }, [this] { WriteResultTemp(); });
     return true;
 }
@@ -167,16 +173,13 @@ void TXqCalcTask::Stop(bool AQuiet)
         FState = stBreak;
 }
 
-TProgressData TXqCalcTask::ProgressData() const
-{
-    return FThread ? FThread->Progress() : TProgressData();
-}
-
 void TXqCalcTask::ThreadTerminated()
 {
-    FFormProgress.reset();
+    Tf_progress::Dispose(std::move(FFormProgress));
+    FShownProgress = FThread->Progress();
     if (FState == stProcess && FThread && FThread->StopRequested())
         FState = stBreak;
+    FStopped = FState == stBreak;
     if (FState == stProcess) {
         FErrorMessage = FThread ? FThread->FCalcExceptionMessage : QString();
         if (FErrorMessage.isEmpty())

@@ -61,14 +61,19 @@ public:
     void Stop(bool AQuiet);
     bool IsInProgress() const { return FState == stProcess; }
     bool IsError() const { return !FErrorMessage.isEmpty(); }
+    // The last run ended on a stop: nothing of it was kept.
+    bool WasStopped() const { return FStopped; }
     TStateTask State() const { return FState; }
-    // The last progress snapshot of the run.
-    TProgressData ProgressData() const;
+    // The last progress snapshot the run's window was given; the final one once the run has ended.
+    TProgressData ProgressData() const { return FShownProgress; }
     TFireModel *FireModel() const { return FFireModel; }
     Tf_progress *FormProgress() const { return FFormProgress.get(); }
 
     // Called with the prepared model before the worker starts (tests bend its clock).
     std::function<void(TZoneMath &)> OnPrepared;
+    // Called with every snapshot the run's window is given, when it is given (the project tree
+    // shows the same percentage).
+    std::function<void(const TProgressData &)> OnProgress;
 
     // Failure text of the last run, kept until the next start.
     QString FErrorMessage;
@@ -88,6 +93,8 @@ private:
     TFMScenario *FFMScenario;
     TFireModel *FFireModel;
     TStateTask FState = stNone;
+    TProgressData FShownProgress;
+    bool FStopped = false;
     // Taken when the run starts: the result file (empty for a project never saved), the name the
     // worker writes it under, and the plan's digest and counts stored with it.
     QString FResultFile;

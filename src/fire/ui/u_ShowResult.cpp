@@ -6,6 +6,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/u_ErrorReport.h"
 #include "fire/VisionOFPUtils.h"
 #include "fire/XqChart.h"
 #include "fire/XqReport.h"
@@ -627,8 +628,13 @@ void TF_ShowResult::GenerateReport()
 {
     if (FZoneMath == nullptr)
         return;
-    TXqReport report(FFireModel, FZoneMath, ReportParams, FVersion);
-    report.GenerateAndShow(false);
+    // A report that cannot be written is told over this window, which stays on top of the others.
+    try {
+        TXqReport report(FFireModel, FZoneMath, ReportParams, FVersion);
+        report.GenerateAndShow(false);
+    } catch (...) {
+        ShowCurrentException(this);
+    }
 }
 
 QString TF_ShowResult::ChartResultGetAxisLabel(const QString &AText)

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -256,10 +257,15 @@ void TAttachListForm::AddFiles(const QStringList &AFileNames)
 {
     const int type = FilterType();
     const TAttachItem *last = nullptr;
+    QStringList refused;
     for (const QString &fileName : AFileNames) {
-        TAttachItem *item = FList->AddFromFile(fileName);
-        if (item == nullptr)
+        QString reason;
+        TAttachItem *item = FList->AddFromFile(fileName, &reason);
+        if (item == nullptr) {
+            refused << QStringLiteral("Файл \"%1\" не добавлен: %2.")
+                           .arg(QDir::toNativeSeparators(fileName), reason);
             continue;
+        }
         last = item;
         if (type > attNone) {
             if (IsEmbeddableExt(item->FileName()))
@@ -270,6 +276,9 @@ void TAttachListForm::AddFiles(const QStringList &AFileNames)
         }
     }
     Rebuild(last);
+    // A file chosen and not added is named with the reason, in one message for all of them.
+    if (!refused.isEmpty())
+        UserPrompts().Message(this, TPromptIcon::Warning, QStringLiteral("Вложения"), refused.join(u'\n'));
 }
 
 void TAttachListForm::CopySelected()

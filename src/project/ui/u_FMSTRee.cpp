@@ -799,7 +799,8 @@ void TFMSTRee::TreeViewFloorUpdate(TDrawType ADrawType, int AFloorIndex)
     AttachChange(attached);
 }
 
-void TFMSTRee::UpdateScenarioProgress(TFireModel *AFireModel, int Progress, bool IsTerminted, bool IsError)
+void TFMSTRee::UpdateScenarioProgress(TFireModel *AFireModel, int Progress, bool IsTerminted, bool IsError,
+                                      bool IsStopped)
 {
     if (FModel == nullptr || !TClonableObject::IsAlive(AFireModel))
         return;
@@ -813,7 +814,7 @@ void TFMSTRee::UpdateScenarioProgress(TFireModel *AFireModel, int Progress, bool
         if (IsTerminted) {
             if (IsError)
                 status = QStringLiteral(" Ошибка");
-            else if (Progress == 100)
+            else if (Progress == 100 && !IsStopped) // a stop in the last half percent shows 100
                 status = QStringLiteral(" Выполнено");
             else
                 status = QStringLiteral(" Прервано");

@@ -87,7 +87,8 @@ public:
     void TreeViewDrawTypeUpdate(TDrawType ADrawType);
     void TreeViewFloorUpdate(TDrawType ADrawType, int AFloorIndex);
     // The progress caption of a model node.
-    void UpdateScenarioProgress(TFireModel *AFireModel, int Progress, bool IsTerminted, bool IsError);
+    void UpdateScenarioProgress(TFireModel *AFireModel, int Progress, bool IsTerminted, bool IsError,
+                                bool IsStopped = false);
     // Runs the selection handling for the selected node, when there is one.
     void Change();
     // Find mode: following the plan's selection goes down to the object's node ("Найти в

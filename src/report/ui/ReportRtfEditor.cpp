@@ -64,13 +64,21 @@ QString ReportEdRefusal(const QString &AWhat, const EQvError &AError)
         .arg(AWhat, RtfEditorReason(AError.message()));
 }
 
-// The assessment keeps a text as long as a file the editor opens.
-static_assert(TGReportSerializer::MaxRichTextBytes == rich::RtfMaxFileBytes);
+// The assessment keeps no text longer than a file the editor opens.
+static_assert(TGReportSerializer::MaxRichTextBytes <= rich::RtfMaxFileBytes);
 
-// Why the editor's text cannot be kept: the editor would not open it again. Empty when it can.
+// Why the editor's text cannot be kept: the editor would not open it again, or the assessment
+// file would not read it back. Empty when it can.
 QString ReportEdOverLimits(const TCustomRtfEditor &AEditor, const QString &AWhat)
 {
-    const QString reason = RtfEditorOverLimits(AEditor.SaveToString(true));
+    const QByteArray rtf = AEditor.SaveToString(true);
+    QString reason = RtfEditorOverLimits(rtf);
+    if (reason.isEmpty() && rtf.size() > TGReportSerializer::MaxRichTextBytes) {
+        constexpr qint64 MiB = 1024 * 1024;
+        reason = QStringLiteral("текст размером %1 МБ больше допустимых %2 МБ")
+                     .arg((rtf.size() + MiB - 1) / MiB)
+                     .arg(TGReportSerializer::MaxRichTextBytes / MiB);
+    }
     return reason.isEmpty()
                ? QString()
                : QStringLiteral("Текст «%1» не сохранён: %2. Сократите его или уменьшите рисунки.")

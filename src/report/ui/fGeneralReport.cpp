@@ -16,6 +16,7 @@
 #include "report/ui/ReportRtfEditor.h"
 #include "report/ui/fGeneralReportTexts.h"
 #include "risk/RisksCommon.h"
+#include "risk/uGReportSerializer.h"
 #include "risk/uGeneralProject.h"
 #include "risk/uRClasses.h"
 #include "risk/uScenario.h"
@@ -29,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -50,6 +52,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <pugixml.hpp>
 
 namespace {
 
@@ -102,16 +105,41 @@ TfrmGeneralReport::~TfrmGeneralReport()
     ClearScenarioPages();
 }
 
+namespace {
+
+// What the assessment would store, to tell a change from a look: a digest of its file's contents.
+QByteArray AssessmentDigest(TGeneralProject &AReport)
+{
+    pugi::xml_document doc;
+    TGReportSerializer(&AReport).SaveToXml(doc);
+    struct TDigestWriter final : pugi::xml_writer {
+        QCryptographicHash Hash{QCryptographicHash::Sha256};
+        void write(const void *AData, size_t ASize) override
+        {
+            Hash.addData(QByteArrayView(static_cast<const char *>(AData), qsizetype(ASize)));
+        }
+    } writer;
+    doc.save(writer, "", pugi::format_raw);
+    return writer.Hash.result();
+}
+
+} // namespace
+
 bool TfrmGeneralReport::OpenModal(TGeneralProject *AReport, QWidget *AParent)
 {
     QV_ASSERT(AReport != nullptr, "TfrmGeneralReport.OpenModal: нет документа отчета");
     TfrmGeneralReport dialog(AParent);
+    QByteArray shown;
     {
         TWaitCursorScope wait;
         dialog.SetupReport(AReport);
+        // What the dialog shows, the project's results taken in: what was stored before may lack
+        // what is derived again from the project at every look (a point's room, say).
+        shown = AssessmentDigest(*AReport);
     }
     UserPrompts().RunModal(dialog);
-    return true;
+    // Only a change makes the project one to save: a look at the pages or at the risk is none.
+    return AssessmentDigest(*AReport) != shown;
 }
 
 void TfrmGeneralReport::SetupReport(TGeneralProject *AReport)
@@ -1099,11 +1127,15 @@ void TfrmGeneralReport::done(int AResult)
         if (UserPrompts().Question(
                 this, TPromptIcon::Question, QStringLiteral("Прерывание построения отчета"),
                 QStringLiteral("Отчет в процессе построения.\r\nПрервать построение отчета?"), pbYes | pbNo,
-                pbNone) == pbYes) {
+                pbNone) != pbYes)
+            return;
+        // The run may have ended while the question was up: then the dialog closes now, as it
+        // would have once the run ended.
+        if (IsGenerating() || !tsGeneral->isEnabled()) {
             StopReport();
             FCloseAfterRun = true;
+            return;
         }
-        return;
     }
     if (FReport) {
         btnClose->setFocus();

@@ -54,7 +54,9 @@ public:
     explicit TfrmGeneralReport(QWidget *AParent = nullptr);
     ~TfrmGeneralReport() override;
 
-    // Shows the dialog modally over the document; always true (closing writes the assessment file).
+    // Shows the dialog modally over the document (closing writes the assessment file); true when
+    // what the assessment stores changed from what the dialog showed, false when it was only
+    // looked at.
     static bool OpenModal(TGeneralProject *AReport, QWidget *AParent = nullptr);
     void SetupReport(TGeneralProject *AReport);
     // Widens the window to its pages' widest content (within the screen).

@@ -271,7 +271,7 @@ void TActions_DataModule::RunCommand(const TCommandBinding &command)
     try {
         command.Run(*this);
     } catch (...) {
-        ShowCurrentException();
+        ShowCurrentException(PromptParent());
     }
     // The tool buttons show the tool the command left in effect.
     if (!NoActiveModel())

@@ -335,7 +335,7 @@ void TActions_DataModule::UpdateReopenMenu()
             try {
                 mm_File_ReOpenClick(item);
             } catch (...) {
-                ShowCurrentException();
+                ShowCurrentException(PromptParent());
             }
         });
     }
@@ -807,6 +807,9 @@ QString TActions_DataModule::NotAvailableText()
 
 QWidget *TActions_DataModule::PromptParent()
 {
+    // A command run from a modal window (a property dialog, the report's results) asks over it.
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
     return gInstance && gInstance->MainWindow ? gInstance->MainWindow : QApplication::activeWindow();
 }
 

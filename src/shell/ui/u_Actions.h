@@ -166,7 +166,8 @@ public:
 
     // The one line shown by commands whose work is not in the program yet.
     static QString NotAvailableText();
-    // The window the shell's messages and questions stand over: the main window, else the active one.
+    // The window the shell's messages and questions stand over: the modal window the user works
+    // in, else the main window, else the active one.
     static QWidget *PromptParent();
 
     // ---- Plan, view and help commands ----

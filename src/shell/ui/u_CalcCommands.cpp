@@ -17,6 +17,13 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <algorithm>
+
+int ShownPercent(const TProgressData &AData)
+{
+    return std::clamp(AData.ProgressAsProcent(), 0, 100);
+}
+
 bool TXqCalcTaskTable::HaveInProgress() const
 {
     return Tasks.HaveInProgress();
@@ -45,9 +52,9 @@ std::vector<TCalcTaskView> TXqCalcTaskTable::Views() const
     views.reserve(size_t(Tasks.Count()));
     for (int i = 0; i < Tasks.Count(); ++i) {
         const TXqCalcTask *task = Tasks.Item(i);
-        views.push_back({task->FireModel(), task->FireModel()->Name(),
-                         task->ProgressData().ProgressAsProcent(), task->State() == stNone,
-                         task->FErrorMessage});
+        views.push_back({task->FireModel(), task->FireModel()->Name(), ShownPercent(task->ProgressData()),
+                         task->State() == stNone, task->FErrorMessage,
+                         task->State() == stNone && task->WasStopped()});
     }
     return views;
 }
@@ -70,7 +77,7 @@ void TCalcProgressPoller::Poll()
     Timer.stop();
     for (const TCalcTaskView &view : FTable->Views()) {
         if (ShowProgress)
-            ShowProgress(view.Model, view.Progress, view.Finished, !view.ErrorText.isEmpty());
+            ShowProgress(view.Model, view.Progress, view.Finished, !view.ErrorText.isEmpty(), view.Stopped);
         // A failure is reported by the poll that sees its run finished; the run goes right after.
         if (view.Finished && !view.ErrorText.isEmpty() && ErrorBox)
             ErrorBox(view.ModelName + QStringLiteral(": Ошибка"), view.ErrorText);
@@ -127,9 +134,10 @@ void TActions_DataModule::InitCalcCommands()
     FCalcTasks->OnAllStopped = [this] { FCalcPoller->Resume(); };
     TCalcProgressPoller &poller = *FCalcPoller;
     poller.IsMinimized = [this] { return MainWindow != nullptr && MainWindow->isMinimized(); };
-    poller.ShowProgress = [this](TFireModel *AModel, int AProgress, bool AFinished, bool AFailed) {
+    poller.ShowProgress = [this](TFireModel *AModel, int AProgress, bool AFinished, bool AFailed,
+                                 bool AStopped) {
         if (auto *tree = dynamic_cast<TFMSTRee *>(ModelTree))
-            tree->UpdateScenarioProgress(AModel, AProgress, AFinished, AFailed);
+            tree->UpdateScenarioProgress(AModel, AProgress, AFinished, AFailed, AStopped);
     };
     poller.ErrorBox = [](const QString &ACaption, const QString &AText) {
         UserPrompts().Message(PromptParent(), TPromptIcon::Critical, ACaption, AText);
@@ -158,6 +166,11 @@ void TActions_DataModule::StartBackgroundCalc(TFireModel *AModel)
     // Into the table only once started: the checks before the start may show boxes, and a poll
     // meanwhile frees every task that is not running.
     auto task = std::make_unique<TXqCalcTask>(AModel, FScenario);
+    // The tree shows the percentage of the run's window as the window gets it.
+    task->OnProgress = [this, AModel](const TProgressData &AData) {
+        if (FCalcPoller->ShowProgress)
+            FCalcPoller->ShowProgress(AModel, ShownPercent(AData), false, false, false);
+    };
     if (task->Start())
         FCalcTasks->Tasks.Add(std::move(task));
 }
@@ -269,6 +282,7 @@ void TActions_DataModule::acGeneralReportExecute()
         NotAvailable();
         return;
     }
+    // A look at the assessment changes nothing of the project: only a change makes it one to save.
     if (TfrmGeneralReport::OpenModal(project, MainWindow))
         FScenario->SetNeedSave(true);
 }

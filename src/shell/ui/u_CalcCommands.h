@@ -12,13 +12,17 @@
 #include <functional>
 #include <vector>
 
+// The percentage of a progress snapshot as the progress window's bar shows it.
+int ShownPercent(const TProgressData &AData);
+
 // What the poll reads of one run.
 struct TCalcTaskView {
     TFireModel *Model = nullptr;
     QString ModelName;
-    int Progress = 0; // percent
+    int Progress = 0; // percent, as the run's window shows it
     bool Finished = false;
-    QString ErrorText; // empty: no failure
+    QString ErrorText;    // empty: no failure
+    bool Stopped = false; // ended on a stop, nothing kept
 };
 
 class ICalcPollTable {
@@ -60,8 +64,8 @@ public:
 
     QTimer Timer; // 1000 ms, runs Poll
     std::function<bool()> IsMinimized;
-    // The project tree: model, percent, finished, failed.
-    std::function<void(TFireModel *, int, bool, bool)> ShowProgress;
+    // The project tree: model, percent, finished, failed, stopped.
+    std::function<void(TFireModel *, int, bool, bool, bool)> ShowProgress;
     // An error box: caption and text.
     std::function<void(const QString &, const QString &)> ErrorBox;
 

@@ -1,5 +1,6 @@
 #include "shell/ui/u_ReportShow.h"
 
+#include "base/FileUtils.h"
 #include "base/u_GlobalState.h"
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
@@ -36,7 +37,7 @@ QString ReportKeepFolder(const QString &AProjectFileName)
     return QDir::homePath();
 }
 
-QString KeepReportFile(const QString &AFileName, const QString &AFolder)
+QString KeepReportFile(const QString &AFileName, const QString &AFolder, QString *AReason)
 {
     const QFileInfo info(AFileName);
     // Private temporary files go at the next start and sit where the user does not look.
@@ -48,7 +49,10 @@ QString KeepReportFile(const QString &AFileName, const QString &AFolder)
     QString name = folder.filePath(base + suffix);
     for (int i = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++i)
         name = folder.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(i).arg(suffix));
-    return QFile::copy(info.absoluteFilePath(), name) ? name : QString();
+    const QString reason = TryCopyFile(info.absoluteFilePath(), name);
+    if (AReason != nullptr)
+        *AReason = reason;
+    return reason.isEmpty() ? name : QString();
 }
 
 QString ReportNotOpenedText(const QString &AKept, bool ABesideProject)
@@ -67,20 +71,21 @@ void ShowReportFile(const QString &AFileName, const QString &AProjectFileName, Q
     // A report that is not there is never said to be kept.
     if (!QFileInfo(AFileName).isFile()) {
         UserPrompts().Message(
-            TActions_DataModule::PromptParent(), TPromptIcon::Critical, QvApplicationTitle(),
+            AParent, TPromptIcon::Critical, QvApplicationTitle(),
             QStringLiteral("Отчет не сохранен: файла \"%1\" нет.").arg(QDir::toNativeSeparators(AFileName)));
         return;
     }
     if (TActions_DataModule::OpenUrl(QUrl::fromLocalFile(QFileInfo(AFileName).absoluteFilePath())))
         return;
-    const QString kept = KeepReportFile(AFileName, ReportKeepFolder(AProjectFileName));
+    QString reason;
+    const QString kept = KeepReportFile(AFileName, ReportKeepFolder(AProjectFileName), &reason);
     if (kept.isEmpty()) {
         UserPrompts().Message(
-            TActions_DataModule::PromptParent(), TPromptIcon::Critical, QvApplicationTitle(),
+            AParent, TPromptIcon::Critical, QvApplicationTitle(),
             QStringLiteral(
-                "Не найдена программа для просмотра отчета, и его не удалось сохранить в папке %1.\n"
-                "Временный файл отчета:\n%2")
-                .arg(QDir::toNativeSeparators(ReportKeepFolder(AProjectFileName)),
+                "Не найдена программа для просмотра отчета, и его не удалось сохранить в папке %1: %2.\n"
+                "Временный файл отчета:\n%3")
+                .arg(QDir::toNativeSeparators(ReportKeepFolder(AProjectFileName)), reason,
                      QDir::toNativeSeparators(AFileName)));
         return;
     }

@@ -14,6 +14,7 @@ public:
     void BeginWait() override;
     void EndWait() override;
     void WaitForSave(TBackgroundRun &ARun) override;
+    void ShowSaveFailure(const std::exception_ptr &AError) override;
 
 private:
     QWidget *Parent() const;

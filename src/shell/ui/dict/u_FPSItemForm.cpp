@@ -33,12 +33,12 @@ TFPSItemForm::TFPSItemForm(QWidget *AOwner, TFPSItemList *ADict, TFPSItem *AItem
     FName = new QLineEdit(AItem->Name(), this);
     FTf = new TNumberSpinBox(this);
     FTf->setDecimals(0);
-    FTf->setRange(0, 1000000000);
+    FTf->setRange(TFPSInputs::Tf.Range.Min, TFPSInputs::Tf.Range.Max);
     FTf->setGroupSeparatorShown(true);
     FTf->setValue(std::max(0.0, AItem->Tf()));
     FPe = new TNumberSpinBox(this);
     FPe->setDecimals(8);
-    FPe->setRange(0, 1);
+    FPe->setRange(TFPSInputs::Pe.Range.Min, TFPSInputs::Pe.Range.Max);
     FPe->setSingleStep(0.01);
     FPe->setValue(AItem->GetPe());
     FTypedPe = AItem->Tf() > 0 ? 0 : AItem->Pe();
@@ -59,8 +59,8 @@ TFPSItemForm::TFPSItemForm(QWidget *AOwner, TFPSItemList *ADict, TFPSItem *AItem
     documentRow->addWidget(FDocument, 1);
     documentRow->addWidget(FBrowse);
     form->addRow(QStringLiteral("Наименование:"), FName);
-    form->addRow(QStringLiteral("Наработка на отказ, час"), FTf);
-    form->addRow(QStringLiteral("Вероятность эффективного срабатывания:"), FPe);
+    form->addRow(TFPSInputs::Tf.Name(), FTf);
+    form->addRow(TFPSInputs::Pe.Name() + QLatin1Char(':'), FPe);
     form->addRow(QString(), FPeNote);
     form->addRow(QStringLiteral("Подтверждающий документ:"), documentRow);
     layout->addLayout(form);

@@ -32,11 +32,11 @@ TTmaxItemForm::TTmaxItemForm(QWidget *AOwner, TTmaxItem *AItem) : QDialog(AOwner
     FPlace = new QLineEdit(AItem->Place(), this);
     FTmax = new TNumberSpinBox(this);
     FTmax->setDecimals(2);
-    FTmax->setRange(-100, 100);
+    FTmax->setRange(TTmaxInputs::Tmax.Range.Min, TTmaxInputs::Tmax.Range.Max);
     FTmax->setValue(AItem->Tmax());
     form->addRow(QStringLiteral("Регион:"), FRegion);
     form->addRow(QStringLiteral("Населенный пункт:"), FPlace);
-    form->addRow(QStringLiteral("Максимальная температура наружного воздуха, C:"), FTmax);
+    form->addRow(TTmaxInputs::Tmax.Name() + QLatin1Char(':'), FTmax);
     layout->addLayout(form);
     auto *buttons = new QHBoxLayout();
     buttons->addStretch();

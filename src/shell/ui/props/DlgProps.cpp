@@ -530,7 +530,7 @@ void TPropsFormBase::OkClicked()
         if (valid && FHost)
             FHost->done(QDialog::Accepted);
     } catch (...) {
-        ShowCurrentException();
+        ShowCurrentException(window());
     }
 }
 

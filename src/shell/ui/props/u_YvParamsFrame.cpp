@@ -7,7 +7,6 @@
 #include "base/ui/u_FontPrmDlg.h"
 #include "plan/u_YV_PipeLine.h"
 #include "shell/ui/settings/u_SettingsWidgets.h"
-#include "shell/ui/u_Actions.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -80,9 +79,9 @@ TfrYvParamsFrame::TfrYvParamsFrame(QWidget *parent) : QWidget(parent)
 
     connect(Str_v, &QCheckBox::clicked, this, [this] { UpdateArrowEnabling(); });
     connect(QuestionMark, &QCheckBox::clicked, this, [this] { UpdateArrowEnabling(); });
-    connect(DefaultNodeNum, &QCheckBox::clicked, this, [] {
+    connect(DefaultNodeNum, &QCheckBox::clicked, this, [this] {
         UserPrompts().Message(
-            TActions_DataModule::PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+            window(), TPromptIcon::Information, QvApplicationTitle(),
             QStringLiteral(
                 "Внимание, все номера узлов, введенные вручную, будут заменены номерами по умолчанию."));
     });

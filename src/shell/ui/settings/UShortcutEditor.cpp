@@ -3,7 +3,6 @@
 #include "base/u_GlobalState.h"
 #include "base/u_IniFile.h"
 #include "base/u_UserPrompts.h"
-#include "shell/ui/u_Actions.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -290,7 +289,7 @@ bool TShortcutEditor::ChangeRow(int row, int code)
         return false;
     if (code != 0 && ShortCutUsed(code)) {
         UserPrompts().Message(
-            TActions_DataModule::PromptParent(), TPromptIcon::Information, QString(),
+            List->window(), TPromptIcon::Information, QString(),
             QStringLiteral("Горячая клавиша уже используется, пожалуйста, выберите другую"));
         return false;
     }

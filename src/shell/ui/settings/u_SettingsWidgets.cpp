@@ -6,7 +6,6 @@
 #include "base/ui/NumberField.h"
 #include "base/ui/NumberSpinBox.h"
 #include "base/ui/u_FontPrmDlg.h"
-#include "shell/ui/u_Actions.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -85,8 +84,7 @@ bool CheckNumberFields(const std::vector<std::pair<QSpinBox *, QString>> &fields
             spin->interpretText(); // the typed text is the value, whether or not the box was left
             continue;
         }
-        UserPrompts().Message(TActions_DataModule::PromptParent(), TPromptIcon::Information,
-                              QvApplicationTitle(),
+        UserPrompts().Message(spin->window(), TPromptIcon::Information, QvApplicationTitle(),
                               WholeNumberRangeMessage(caption, spin->minimum(), spin->maximum()));
         spin->setFocus();
         return false;

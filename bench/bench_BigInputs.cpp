@@ -1,0 +1,289 @@
+// The largest inputs the report and the assessment accept, read the way the windows read them:
+// an attachment (DOCX, RTF of one long paragraph, RTF of many paragraphs) put into a report that is
+// then saved, the largest template opened, filled and saved, and an assessment file of long rich
+// texts opened into the project. Each input is made on disk first; then the peak memory above what
+// the process held before the read (counter "peak_MB") and the time are taken. Goal: within 300 MB
+// and 10 s each, or refused at once ("refused" 1, "seconds" small). Run one at a time with
+// --benchmark_filter=BM_BigInput/<row>; a RelWithDebInfo build is what the figures in the readers'
+// headers were taken with. Rows 0-4 are past the bounds, 5-9 the largest accepted.
+//
+// Before the report's text bound and the assessment's rich-text total, and after (MB, s; one run
+// each on a loaded machine):
+//   0 DOCX attachment, 58.5 MB of text     174 MB 4.5 s  ->  60 MB 0.6 s, refused
+//   1 template, 60 MB text + 60 MB picture 180 MB 1.6 s  ->  62 MB 0.2 s, refused
+//   2 RTF, one 60 MB paragraph             250 MB 10.4 s ->  78 MB 0.6 s, refused
+//   3 RTF, 7,800 paragraphs of 8,000       338 MB 9.7 s  ->  96 MB 0.9 s, refused
+//   4 assessment, two rich texts of 127 MB 849 MB 16.2 s -> 244 MB 3.2 s, refused
+//   5-9 the largest accepted: 49, 51, 68, 92 and 226 MB; 0.5, 0.3, 1.0, 1.0 and 2.1 s
+#include "base/u_Errors.h"
+#include "project/u_FireModel_Scenario.h"
+#include "report/WordRtf.h"
+#include "risk/uGeneralProject.h"
+
+#include "base/ZipArchive.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+void BigEnsureApp()
+{
+    if (QCoreApplication::instance())
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "qv_bench";
+    static char *argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// VmHWM or VmRSS of this process, in MB.
+double BigStatusMb(const char *AField)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(AField))
+            return line.mid(qsizetype(std::strlen(AField))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+void BigResetPeak()
+{
+    malloc_trim(0);
+    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+const QByteArray BigTypes =
+    "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Default Extension=\"png\" ContentType=\"image/png\"/></Types>";
+
+QByteArray BigDocument(const QByteArray &ABody)
+{
+    return "<?xml version=\"1.0\"?><w:document "
+           "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>" +
+           ABody + "</w:body></w:document>";
+}
+
+// Words of plain Latin text (one byte a character, two in the story), AChars long.
+QByteArray BigText(qint64 AChars)
+{
+    static const QByteArray words = "fire risk assessment of the building evacuation time ";
+    QByteArray text;
+    text.reserve(AChars);
+    while (text.size() < AChars)
+        text += words;
+    text.truncate(AChars);
+    return text;
+}
+
+// AParagraphs paragraphs of AChars characters each.
+QByteArray BigParagraphs(int AParagraphs, qint64 AChars)
+{
+    const QByteArray para = "<w:p><w:r><w:t xml:space=\"preserve\">" + BigText(AChars) + "</w:t></w:r></w:p>";
+    return para.repeated(AParagraphs);
+}
+
+void BigWritePackage(const QString &AFileName, const QList<std::pair<QString, QByteArray>> &AParts,
+                     int ALevel = 6)
+{
+    TZipArchive zip(AFileName, TZipArchive::TMode::Create);
+    zip.Write(QStringLiteral("[Content_Types].xml"), BigTypes, ALevel);
+    for (const auto &[name, bytes] : AParts)
+        zip.Write(name, bytes, ALevel);
+    zip.Commit();
+}
+
+void BigWriteFile(const QString &AFileName, const QByteArray &ABytes)
+{
+    QFile f(AFileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ABytes) != ABytes.size())
+        qFatal("cannot write %s", qPrintable(AFileName));
+}
+
+QString BigSmallTemplate(const QTemporaryDir &ADir)
+{
+    const QString name = ADir.filePath(QStringLiteral("template.docx"));
+    BigWritePackage(name, {{QStringLiteral("word/document.xml"),
+                            BigDocument("<w:p><w:r><w:t>Приложение: {A} конец</w:t></w:r></w:p>")}});
+    return name;
+}
+
+// The attachment put into the report and the report saved.
+void BigInsert(const QTemporaryDir &ADir, const QString &AFile)
+{
+    auto report = TWordReport::CreateByTemplate(BigSmallTemplate(ADir));
+    if (!report->IsSupported())
+        throw EQvError(report->ErrorText());
+    report->ReplaceFile(QStringLiteral("{A}"), AFile, true);
+    report->SaveAs(ADir.filePath(QStringLiteral("report.docx")));
+}
+
+struct TBigRow {
+    const char *Name;
+    std::function<void(const QTemporaryDir &)> Make; // the input, on disk
+    std::function<void(const QTemporaryDir &)> Read;
+};
+
+const std::vector<TBigRow> &BigRows()
+{
+    static const std::vector<TBigRow> rows = {
+        {"docx_attachment_58MB_text",
+         [](const QTemporaryDir &ADir) {
+             // 7,300 paragraphs of 8,000 characters: 58.5 MB of text in a file of some 100 KB.
+             BigWritePackage(
+                 ADir.filePath(QStringLiteral("attached.docx")),
+                 {{QStringLiteral("word/document.xml"), BigDocument(BigParagraphs(7'300, 8'000))}}, 9);
+         },
+         [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("attached.docx"))); }},
+        {"template_60MB_text_60MB_picture",
+         [](const QTemporaryDir &ADir) {
+             QByteArray picture(60 << 20, '\0');
+             auto *random = QRandomGenerator::global();
+             random->fillRange(reinterpret_cast<quint32 *>(picture.data()), picture.size() / 4);
+             BigWritePackage(
+                 ADir.filePath(QStringLiteral("big_template.docx")),
+                 {{QStringLiteral("word/document.xml"),
+                   BigDocument("<w:p><w:r><w:t>{A}</w:t></w:r></w:p>" + BigParagraphs(7'500, 8'000))},
+                  {QStringLiteral("word/media/image1.png"), picture}},
+                 1);
+         },
+         [](const QTemporaryDir &ADir) {
+             auto report = TWordReport::CreateByTemplate(ADir.filePath(QStringLiteral("big_template.docx")));
+             if (!report->IsSupported())
+                 throw EQvError(report->ErrorText());
+             report->ReplaceText(QStringLiteral("{A}"), QStringLiteral("заполнено"));
+             report->SaveAs(ADir.filePath(QStringLiteral("report.docx")));
+         }},
+        {"rtf_one_60MB_paragraph",
+         [](const QTemporaryDir &ADir) {
+             BigWriteFile(ADir.filePath(QStringLiteral("one.rtf")),
+                          "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 " +
+                              BigText(60'000'000) + "\\par}");
+         },
+         [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("one.rtf"))); }},
+        {"rtf_7800_paragraphs_of_8000",
+         [](const QTemporaryDir &ADir) {
+             BigWriteFile(ADir.filePath(QStringLiteral("many.rtf")),
+                          "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 " +
+                              (BigText(8'000) + "\\par ").repeated(7'800) + "}");
+         },
+         [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("many.rtf"))); }},
+        {"cmrep_two_127MB_rich_texts",
+         [](const QTemporaryDir &ADir) {
+             const QByteArray rtf = "{\\rtf1\\ansi " + BigText(127'000'000) + "\\par}";
+             BigWriteFile(ADir.filePath(QStringLiteral("Report.cmrep")),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><ObjectDescriptionRtf>" + rtf +
+                              "</ObjectDescriptionRtf><FireDangerRtf>" + rtf + "</FireDangerRtf></Root>");
+         },
+         [](const QTemporaryDir &ADir) {
+             TFMScenario project(nullptr, ADir.filePath(QStringLiteral("work")));
+             project.New();
+             TGeneralProject report(&project);
+             report.LoadFromFile(ADir.filePath(QStringLiteral("Report.cmrep")));
+         }},
+        // The largest of each kind the bounds accept: a report's text of 16 million characters,
+        // an assessment's rich texts of 64 MB together.
+        {"docx_attachment_15.9M_chars",
+         [](const QTemporaryDir &ADir) {
+             BigWritePackage(
+                 ADir.filePath(QStringLiteral("attached.docx")),
+                 {{QStringLiteral("word/document.xml"), BigDocument(BigParagraphs(1'985, 8'000))}}, 9);
+         },
+         [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("attached.docx"))); }},
+        {"template_15.9M_chars_60MB_picture",
+         [](const QTemporaryDir &ADir) {
+             QByteArray picture(60 << 20, '\0');
+             auto *random = QRandomGenerator::global();
+             random->fillRange(reinterpret_cast<quint32 *>(picture.data()), picture.size() / 4);
+             BigWritePackage(
+                 ADir.filePath(QStringLiteral("big_template.docx")),
+                 {{QStringLiteral("word/document.xml"),
+                   BigDocument("<w:p><w:r><w:t>{A}</w:t></w:r></w:p>" + BigParagraphs(1'985, 8'000))},
+                  {QStringLiteral("word/media/image1.png"), picture}},
+                 1);
+         },
+         [](const QTemporaryDir &ADir) {
+             auto report = TWordReport::CreateByTemplate(ADir.filePath(QStringLiteral("big_template.docx")));
+             if (!report->IsSupported())
+                 throw EQvError(report->ErrorText());
+             report->ReplaceText(QStringLiteral("{A}"), QStringLiteral("заполнено"));
+             report->SaveAs(ADir.filePath(QStringLiteral("report.docx")));
+         }},
+        {"rtf_one_15.9M_char_paragraph",
+         [](const QTemporaryDir &ADir) {
+             BigWriteFile(ADir.filePath(QStringLiteral("one.rtf")),
+                          "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 " +
+                              BigText(15'900'000) + "\\par}");
+         },
+         [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("one.rtf"))); }},
+        {"rtf_1985_paragraphs_of_8000",
+         [](const QTemporaryDir &ADir) {
+             BigWriteFile(ADir.filePath(QStringLiteral("many.rtf")),
+                          "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 " +
+                              (BigText(8'000) + "\\par ").repeated(1'985) + "}");
+         },
+         [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("many.rtf"))); }},
+        {"cmrep_two_32MB_rich_texts",
+         [](const QTemporaryDir &ADir) {
+             const QByteArray rtf = "{\\rtf1\\ansi " + BigText(32 * 1024 * 1024 - 20) + "\\par}";
+             BigWriteFile(ADir.filePath(QStringLiteral("Report.cmrep")),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><ObjectDescriptionRtf>" + rtf +
+                              "</ObjectDescriptionRtf><FireDangerRtf>" + rtf + "</FireDangerRtf></Root>");
+         },
+         [](const QTemporaryDir &ADir) {
+             TFMScenario project(nullptr, ADir.filePath(QStringLiteral("work")));
+             project.New();
+             TGeneralProject report(&project);
+             report.LoadFromFile(ADir.filePath(QStringLiteral("Report.cmrep")));
+         }},
+    };
+    return rows;
+}
+
+void BM_BigInput(benchmark::State &state)
+{
+    BigEnsureApp();
+    const TBigRow &row = BigRows().at(size_t(state.range(0)));
+    state.SetLabel(row.Name);
+    QTemporaryDir dir;
+    row.Make(dir);
+    for (auto _ : state) {
+        BigResetPeak();
+        const double before = BigStatusMb("VmRSS:");
+        QElapsedTimer timer;
+        timer.start();
+        QString refused;
+        try {
+            row.Read(dir);
+        } catch (const EQvError &e) {
+            refused = e.message();
+        }
+        state.counters["seconds"] = double(timer.elapsed()) / 1000.0;
+        state.counters["peak_MB"] = BigStatusMb("VmHWM:") - before;
+        state.counters["idle_MB"] = before;
+        state.counters["refused"] = refused.isEmpty() ? 0 : 1;
+        if (!refused.isEmpty())
+            std::fprintf(stderr, "%s: %s\n", row.Name, qPrintable(refused.left(300)));
+    }
+}
+BENCHMARK(BM_BigInput)->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

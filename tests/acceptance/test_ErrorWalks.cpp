@@ -1,0 +1,254 @@
+// What fails is told on top of the window the user acted in and in words: a report the results
+// window cannot write or keep, a summary report the system refuses (its own file named with the
+// system's reason), a save into a folder nobody may write to (an ordinary error, not the box that
+// asks the user to send it to the developer). A project whose name takes a whole file name gets
+// every report. A look at the summary report changes nothing to save.
+#include "acceptance/UserDriver.h"
+#include "acceptance/WalkSteps.h"
+#include "base/FileUtils.h"
+#include "base/u_YV_GrTempFiles.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace Acceptance;
+using namespace WalkSteps;
+
+namespace {
+
+// The crash box's plea, which an expected failure never makes.
+const QString ToDeveloper = QStringLiteral("Отправьте данную информацию разработчику");
+
+// What the user saw of one box: its title, text and the window it stands over.
+struct TBoxSeen {
+    QString Title;
+    QString Text;
+    QWidget *Over = nullptr;
+};
+
+// The next box whose title or text holds AMatch is read and closed with APress.
+void ReadBox(const QString &AMatch, TBoxSeen &ASeen, const QString &APress)
+{
+    Answer(AMatch, [&ASeen, APress](TForm &box) {
+        ASeen.Title = box.Title();
+        ASeen.Text = box.Text();
+        ASeen.Over = box.Widget()->parentWidget();
+        box.Press(APress);
+    });
+}
+
+// Whether this user's writes are refused in a folder without write permission (root's are not):
+// a refusal that cannot happen is said so, not passed as checked.
+bool FolderPermissionsHold(const QString &AFolder)
+{
+    const QString probe = AFolder + QStringLiteral("/.запись");
+    QFile file(probe);
+    const bool written = file.open(QIODevice::WriteOnly);
+    file.close();
+    QFile::remove(probe);
+    if (written)
+        std::cout << "[ SKIPPED  ] " << CurrentStep().toStdString()
+                  << ": этот пользователь пишет в папку без права записи (root)\n";
+    return !written;
+}
+
+const auto ReadOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+const auto Writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// The zone results window opened from its tool button, AInWindow done in it, the window closed.
+void InResultsWindow(const std::function<void(TForm &)> &AInWindow)
+{
+    bool seen = false;
+    Answer(QStringLiteral("результаты расчета"), [&](TForm &f) {
+        seen = true;
+        AInWindow(f);
+        // Still answering the user after the boxes: it closes.
+        f.Widget()->close();
+    });
+    // The fire plan's view shows the command.
+    ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewOvindra")));
+    ASSERT_TRUE(WaitFor([] { return ToolButtonEnabled(QStringLiteral("acXqOpenResult")); }, 5000));
+    ASSERT_TRUE(ToolButton(QStringLiteral("acXqOpenResult")));
+    ASSERT_TRUE(WaitFor([&] { return seen; }, 10000)) << "окно результатов не открылось";
+}
+
+} // namespace
+
+class TErrorWalk : public TUserWalk {};
+
+TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGetsItsReports)
+{
+    CurrentWalk() = QStringLiteral("ошибки поверх окна");
+    const QString room = QStringLiteral("Зал заседаний");
+    const QString scenario = QStringLiteral("Пожар в зале");
+    // 125 Cyrillic letters and ".fmt": 254 bytes, as long as a file name may be.
+    const QString name = QString(125, QChar(u'Ж'));
+    const QString file = DocumentsFile(name + QStringLiteral(".fmt"));
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString summary = QStringLiteral("Сводный отчет – расчет пожарного риска");
+    ASSERT_EQ(QFile::encodeName(QFileInfo(file).fileName()).size(), 254);
+    PublicBuildingToFire(room, file, scenario);
+    FlowCalculation();
+
+    Step(QStringLiteral("окно результатов: отчет сохранен в папке проекта, сообщение поверх окна"), [&] {
+        TBoxSeen kept;
+        QWidget *results = nullptr;
+        InResultsWindow([&](TForm &f) {
+            results = f.Widget();
+            ReadBox(QStringLiteral("отчет не открыт"), kept, QStringLiteral("Закрыть"));
+            f.Press(QStringLiteral("Сформировать отчет"));
+        });
+        EXPECT_EQ(kept.Over, results) << kept.Text.toStdString();
+        EXPECT_TRUE(kept.Text.contains(QDir::toNativeSeparators(folder + QStringLiteral("/Отчет.rtf"))))
+            << kept.Text.toStdString();
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Отчет.rtf")).isFile());
+    });
+
+    Step(QStringLiteral("окно результатов: на месте папки временных отчетов файл"), [&] {
+        // A file where the program's folder of temporary reports should be: the report cannot be
+        // written at all.
+        const QString reports = QDir::cleanPath(TGrTemp::ReportPath());
+        const QString aside = reports + QStringLiteral(".в стороне");
+        QDir().rename(reports, aside);
+        {
+            QFile blocker(reports);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        TBoxSeen error;
+        QWidget *results = nullptr;
+        InResultsWindow([&](TForm &f) {
+            results = f.Widget();
+            ReadBox(QStringLiteral("Не удалось сохранить отчет"), error, QStringLiteral("OK|ОК|Ок"));
+            f.Press(QStringLiteral("Сформировать отчет"));
+        });
+        QFile::remove(reports);
+        QDir().rename(aside, reports);
+        EXPECT_EQ(error.Over, results) << "сообщение не поверх окна результатов";
+        EXPECT_EQ(error.Title, QStringLiteral("Ошибка"));
+        EXPECT_FALSE(error.Text.contains(ToDeveloper)) << error.Text.toStdString();
+        EXPECT_TRUE(error.Text.contains(QStringLiteral("Отчет.rtf"))) << error.Text.toStdString();
+    });
+
+    Step(QStringLiteral("окно результатов: папка проекта только для чтения"), [&] {
+        QFile::setPermissions(folder, ReadOnly);
+        if (FolderPermissionsHold(folder)) {
+            TBoxSeen error;
+            QWidget *results = nullptr;
+            InResultsWindow([&](TForm &f) {
+                results = f.Widget();
+                ReadBox(QStringLiteral("не удалось сохранить в папке"), error, QStringLiteral("OK|ОК|Ок"));
+                f.Press(QStringLiteral("Сформировать отчет"));
+            });
+            EXPECT_EQ(error.Over, results) << "сообщение не поверх окна результатов";
+            EXPECT_TRUE(error.Text.contains(FileWriteErrorText(EACCES, folder))) << error.Text.toStdString();
+        }
+        QFile::setPermissions(folder, Writable);
+    });
+
+    QString docx;
+    Step(QStringLiteral("сводный отчет для проекта с именем во всю длину имени файла"), [&] {
+        docx = SummaryReportFromMenu(file);
+        ASSERT_FALSE(docx.isEmpty());
+        const QString made = QFileInfo(docx).fileName();
+        EXPECT_TRUE(made.startsWith(name.left(100))) << made.toStdString();
+        EXPECT_LE(QFile::encodeName(made).size(), MaxFileNameBytes);
+        EXPECT_FALSE(DocxText(docx).isEmpty());
+    });
+
+    // The summary dialog's "Создать отчет" with AInWay done to the project's folder first; the box
+    // that tells of the failure.
+    const auto refusedSummary = [&](const std::function<void()> &AInWay, const std::function<void()> &AUndo) {
+        TBoxSeen error;
+        QWidget *dialog = nullptr;
+        Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
+            dialog = f.Widget();
+            AInWay();
+            Answer(QStringLiteral("Незаполненные данные"),
+                   [](TForm &box) { box.Press(QStringLiteral("Да|Yes")); });
+            ReadBox(QStringLiteral("Ошибка при построении отчета"), error, QStringLiteral("OK|ОК|Ок"));
+            QAbstractButton *create = f.Button(QStringLiteral("Создать отчет"));
+            ASSERT_NE(create, nullptr);
+            f.Press(QStringLiteral("Создать отчет"));
+            EXPECT_TRUE(WaitFor([&] { return !error.Text.isEmpty(); }, 240000))
+                << "построение не закончилось";
+            WaitFor([create] { return create->isVisible() && create->isEnabled(); }, 10000);
+            AUndo();
+            f.Press(QStringLiteral("Закрыть"));
+        });
+        EXPECT_TRUE(MenuCommand({QStringLiteral("Проект"), summary}));
+        EXPECT_EQ(error.Over, dialog) << "сообщение не поверх окна сводного отчета";
+        EXPECT_FALSE(error.Text.contains(ToDeveloper)) << error.Text.toStdString();
+        // The report's own file, never the hidden one it is made in.
+        EXPECT_TRUE(error.Text.contains(QStringLiteral("Не удалось сохранить отчет в файл \"%1/%2")
+                                            .arg(QDir::toNativeSeparators(folder), name.left(100))))
+            << error.Text.toStdString();
+        EXPECT_FALSE(error.Text.contains(QStringLiteral("/.") + name.left(20))) << error.Text.toStdString();
+        return error.Text;
+    };
+
+    Step(QStringLiteral("сводный отчет: папка проекта только для чтения"), [&] {
+        QFile::setPermissions(folder, ReadOnly);
+        if (FolderPermissionsHold(folder)) {
+            QFile::setPermissions(folder, Writable);
+            const QString text = refusedSummary([&] { QFile::setPermissions(folder, ReadOnly); },
+                                                [&] { QFile::setPermissions(folder, Writable); });
+            EXPECT_TRUE(text.contains(FileWriteErrorText(EACCES, folder))) << text.toStdString();
+        }
+        QFile::setPermissions(folder, Writable);
+    });
+
+    Step(QStringLiteral("сводный отчет: на месте папки проекта файл"), [&] {
+        const QString aside = folder + QStringLiteral(".в стороне");
+        const QString text = refusedSummary(
+            [&] {
+                QDir().rename(folder, aside);
+                QFile blocker(folder);
+                blocker.open(QIODevice::WriteOnly);
+            },
+            [&] {
+                QFile::remove(folder);
+                QDir().rename(aside, folder);
+            });
+        EXPECT_TRUE(text.contains(FileWriteErrorText(ENOTDIR, folder))) << text.toStdString();
+        ASSERT_TRUE(QFileInfo(file).isFile());
+    });
+
+    Step(QStringLiteral("открыт снова; сводный отчет и значение риска только просмотрены"), [&] {
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        Answer(QStringLiteral("Откр"), FileName(file));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        Settle(200);
+        Answer(QStringLiteral("Сводный отчет"), [&](TForm &f) {
+            Answer(QStringLiteral("Индивидуальный пожарный риск"),
+                   [](TForm &box) { box.Press(QStringLiteral("Ок|ОК|OK")); });
+            f.Press(QStringLiteral("Значение риска"));
+            f.Press(QStringLiteral("Закрыть"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), summary}));
+        // Nothing was changed: a new project is started without a question.
+        TModalScript::Instance().TakeBoxTexts();
+        TModalScript::Instance().Allow(QStringLiteral("сохранить работу"),
+                                       [](TForm &box) { box.Press(QStringLiteral("Нет")); });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
+        const QString asked = TModalScript::Instance().TakeBoxTexts().join(u'\n');
+        EXPECT_FALSE(asked.contains(QStringLiteral("сохранить работу"))) << asked.toStdString();
+    });
+
+    Step(QStringLiteral("сохранение в папку, куда писать нельзя никому"), [&] {
+        TBoxSeen error;
+        Answer(QStringLiteral("Сохран"), FileName(QStringLiteral("/proc/Склад.fmt")));
+        ReadBox(QStringLiteral("Не удалось сохранить проект"), error, QStringLiteral("OK|ОК|Ок"));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить как...")}));
+        EXPECT_EQ(error.Title, QStringLiteral("Ошибка"));
+        EXPECT_EQ(error.Over, MainWindow());
+        EXPECT_FALSE(error.Text.contains(ToDeveloper)) << error.Text.toStdString();
+        EXPECT_TRUE(error.Text.contains(QStringLiteral("/proc/Склад.fmt"))) << error.Text.toStdString();
+        EXPECT_TRUE(error.Text.contains(QStringLiteral("/proc"))) << error.Text.toStdString();
+    });
+}
