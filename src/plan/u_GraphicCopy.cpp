@@ -158,6 +158,7 @@ void TGraphicXQ::PasteFromBuffer(TGraphicCopy *ABuffer, const TTDItemTypes &ARel
     const int floor = ActiveFloor();
     TFloorInScenario *floorState = ActiveFloorLocal();
     {
+        TUpdateBracket update(this);
         TUndoLockGuard lock(this);
         TUpdateBracket selectionUpdate(FSelection);
         Rooms.PrepareFindByNameFast();

@@ -355,6 +355,7 @@ void TGraphicXQ::ScaleToOther(TScale *AScale, bool AForce)
 {
     if (FFloorList == nullptr || AScale == nullptr)
         return;
+    TUpdateBracket update(this);
     for (int i = 0; i < FFloorList->Count(); ++i) {
         TFloor *floor = FFloorList->GetItem(i);
         if (floor->Scale() == AScale || (!AForce && !floor->Scale()->IsEmpty()))

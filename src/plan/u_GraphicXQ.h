@@ -195,6 +195,21 @@ public:
     TObjectSelectEvent OnObjectSelect;
     TObjectChangeEvent OnObjectChange;
     TObjectEditEvent OnObjectEdit;
+    // An edit of many objects announces each of them, and those who follow the plan update once
+    // for them all: the edit holds an update bracket over the plan (TUpdateBracket), which opens
+    // and closes the owner's own bracket through these hooks.
+    std::function<void()> OnBeginUpdate;
+    std::function<void()> OnEndUpdate;
+    void BeginUpdate()
+    {
+        if (OnBeginUpdate)
+            OnBeginUpdate();
+    }
+    void EndUpdate()
+    {
+        if (OnEndUpdate)
+            OnEndUpdate();
+    }
     // A uniform random number in 0 .. ARange - 1; a global generator when not set.
     TRandomProc RandomProc;
 
@@ -355,6 +370,10 @@ public:
     // A polygon object recomputes its outline from its real sizes (a door is left to the door
     // repair); nullptr recomputes every such shape of the floor (all floors when negative).
     bool UpdateScaledObject(int AFloorIndex, TClonableObject *AObj, bool AIsNew);
+    // UpdateScaledObject(-1, object) for each of AObjects, objects of the floor AFloorIndex (a
+    // selection): the doors look for their rooms among that floor's, and the objects that are
+    // no polygons make one pass over every shape between them. True when any changed.
+    bool UpdateScaledObjects(int AFloorIndex, const QList<TClonableObject *> &AObjects);
     // A polygon object recomputes its real sizes from its outline.
     bool UpdateSizeScaledObject(TClonableObject *AObj);
     // Repairs the doors of the floor (all floors when negative); True when any changed.
@@ -363,6 +382,9 @@ public:
     // Check mode sets the door's Valid; repair mode brings a door into its normal orientation
     // and its drawn width in step with Width (True when it changed).
     bool DoorValidation(TGraphicDoor *ADoor, bool AOnlyCheck, bool AExchangeWidthLength);
+    // The check mode for every door of the floor not checked since its last change, the rooms
+    // looked for among that floor's: what drawing the floor needs, in one pass.
+    void CheckFloorDoors(int AFloorIndex);
 
     // ---- selection ----
     // Without WithCtrl the selection is emptied first (unless Value is selected already); with

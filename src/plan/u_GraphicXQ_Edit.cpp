@@ -474,6 +474,7 @@ int TGraphicXQ::DelAllCalcPoint(TGraphicRoom *ARoom)
 {
     int result = 0;
     {
+        TUpdateBracket update(this);
         TUndoLockGuard lock(this);
         const auto deleteOf = [&](TGraphicRoom *room) {
             TCalcPointList *points = room->CalcPointList();
@@ -500,6 +501,7 @@ bool TGraphicXQ::UnionRooms(const QList<TGraphicRoom *> &ARooms)
 {
     if (ARooms.size() < 2)
         return false;
+    TUpdateBracket update(this);
     TUndoLockGuard lock(this);
     UnUnionRooms(ARooms);
     TRoomUnion *roomUnion = FRoomUnionList.Add(std::make_unique<TRoomUnion>());
@@ -529,6 +531,7 @@ bool TGraphicXQ::UnionRooms(const QList<TGraphicRoom *> &ARooms)
 bool TGraphicXQ::UnUnionRooms(const QList<TGraphicRoom *> &ARooms)
 {
     bool result = false;
+    TUpdateBracket update(this);
     TUndoLockGuard lock(this);
     for (TGraphicRoom *room : ARooms) {
         if (room == nullptr || !room->InUnion())
@@ -567,6 +570,7 @@ void TGraphicXQ::StoreFireRoom(TGraphicRoom *Value)
 void TGraphicXQ::RenumRooms()
 {
     {
+        TUpdateBracket update(this);
         TUndoLockGuard lock(this);
         int number = 0;
         for (TGraphicRoom *room : Rooms) {
@@ -581,6 +585,7 @@ void TGraphicXQ::RenumRooms()
 
 void TGraphicXQ::RenumberCalcPoints()
 {
+    TUpdateBracket update(this);
     TUndoLockGuard lock(this);
     QList<TCalcPoint *> points = AllCalcPoints();
     std::stable_sort(points.begin(), points.end(), [](const TCalcPoint *a, const TCalcPoint *b) {
@@ -628,6 +633,7 @@ bool TGraphicXQ::EditObjects(TClonableObject *AFocused, const QList<TSyncableObj
     const TTDItemType type = GetItemType(focused);
     if (FSelection != nullptr)
         FSelection->EndFocus();
+    TUpdateBracket update(this);
     TUndoLockGuard lock(this);
     for (TSyncableObject *obj : AObjects)
         UndoStartChange(obj);
@@ -667,6 +673,7 @@ void TGraphicXQ::SetupDefaultRoomParams(double ANewHeight, double ANewStartLux, 
     if (ANewHeight >= 0 || ANewStartLux >= 0 || ANewGd >= 0 || ANewHr >= 0) {
         TModelParams &p = FXQOptions->ModelParams;
         {
+            TUpdateBracket update(this);
             TUndoLockGuard lock(this);
             for (TGraphicRoom *room : Rooms) {
                 UndoStartChange(room);
@@ -700,6 +707,7 @@ void TGraphicXQ::SetupDefaultDoorParams(bool AIsScenario, double ANewWidth, doub
     if (ANewWidth >= 0 || ANewHeight >= 0 || ANewBottom >= 0 || ANewTz >= 0 || ANewTv >= 0) {
         TModelParams &p = FXQOptions->ModelParams;
         {
+            TUpdateBracket update(this);
             TUndoLockGuard lock(this);
             for (TGraphicDoor *door : Doors.ToArray()) {
                 const auto take = [&](const char *AKey, double &AValue, double ANew, double AOldDefault) {
@@ -809,6 +817,7 @@ bool TGraphicXQ::UpdateScaledObject(int AFloorIndex, TClonableObject *AObj, bool
         return changed;
     }
     bool result = false;
+    TUpdateBracket update(this);
     TUpdateBracket selectionUpdate(FSelection);
     TFloorRooms floorRooms(Rooms, AFloorIndex);
     for (TGraphicDoor *door : Doors.ToArray())
@@ -833,9 +842,32 @@ bool TGraphicXQ::UpdateScaledObject(int AFloorIndex, TClonableObject *AObj, bool
     return result;
 }
 
+bool TGraphicXQ::UpdateScaledObjects(int AFloorIndex, const QList<TClonableObject *> &AObjects)
+{
+    bool result = false;
+    bool others = false;
+    TUpdateBracket update(this);
+    // The frames follow the changed outlines and are drawn once, after the last.
+    TUpdateBracket selectionUpdate(FSelection);
+    {
+        TFloorRooms floorRooms(Rooms, AFloorIndex);
+        for (TClonableObject *obj : AObjects) {
+            if (dynamic_cast<TXqPolygonObject *>(obj) != nullptr)
+                result = UpdateScaledObject(-1, obj, false) || result;
+            else
+                others = others || obj != nullptr;
+        }
+    }
+    if (others)
+        result = UpdateScaledObject(-1, nullptr, false) || result;
+    return result;
+}
+
 bool TGraphicXQ::DoorListValidation(int AFloorIndex)
 {
     bool result = false;
+    TUpdateBracket update(this);
+    TUpdateBracket selectionUpdate(FSelection);
     TUndoLockGuard lock(this);
     TFloorRooms floorRooms(Rooms, AFloorIndex);
     for (TGraphicDoor *door : Doors.ToArray())
@@ -845,6 +877,14 @@ bool TGraphicXQ::DoorListValidation(int AFloorIndex)
                 result = true;
             }
     return result;
+}
+
+void TGraphicXQ::CheckFloorDoors(int AFloorIndex)
+{
+    TFloorRooms floorRooms(Rooms, AFloorIndex);
+    for (TGraphicDoor *door : Doors)
+        if (door->Valid == dvEmpty && door->ProemType != ptWindow && door->InFloor(AFloorIndex))
+            DoorValidation(door, true, false);
 }
 
 bool TGraphicXQ::DoorValidation(TGraphicDoor *ADoor, bool AOnlyCheck, bool AExchangeWidthLength)

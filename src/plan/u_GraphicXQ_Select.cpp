@@ -486,14 +486,21 @@ bool TGraphicXQ::SelectedObjectsChange()
     QList<TClonableObject *> objects;
     for (int i = 0; i < FSelection->Count(); ++i)
         objects.append(FSelection->GetSelectedObject(i));
-    bool result = false;
+    // One update for the whole selection, however many objects it holds, and one draw of its
+    // frames.
+    TUpdateBracket update(this);
+    TUpdateBracket selectionUpdate(FSelection);
+    QList<TClonableObject *> shapes;
+    for (TClonableObject *obj : objects)
+        if (dynamic_cast<TRoomMarkRef *>(obj) == nullptr)
+            shapes.append(obj);
+    bool result = UpdateScaledObjects(ActiveFloor(), shapes);
     bool revalidate = false;
     for (TClonableObject *obj : objects) {
         if (auto *ref = dynamic_cast<TRoomMarkRef *>(obj)) {
             DoObjectChange(ct_Change, it_XQRoom, ref->Room());
             continue;
         }
-        result = UpdateScaledObject(-1, obj, false) || result;
         const TTDItemType type = GetItemType(obj);
         if (type != itNone)
             DoObjectChange(ct_Change, type, obj);
@@ -519,6 +526,7 @@ bool TGraphicXQ::DelSelect()
         objects.append(FSelection->GetSelectedObject(i));
     bool result = false;
     {
+        TUpdateBracket update(this);
         TUndoLockGuard lock(this);
         bool revalidate = false;
         for (TClonableObject *obj : objects) {

@@ -179,6 +179,7 @@ double TGraphicDoor::getBottom(double room_height, int room_floor, int room_floo
 
 void TGraphicDoorList::ClearValid()
 {
-    for (TGraphicDoor *door : *this)
-        door->Valid = dvEmpty;
+    // Every physical door, deleted ones too: a plain pass, as it runs once per changed room.
+    for (int i = 0; i < FactCount(); ++i)
+        GetFactItem(i)->Valid = dvEmpty;
 }

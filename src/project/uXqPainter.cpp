@@ -878,6 +878,7 @@ void TXqPainter::DrawMain(QImage &ABmp32, int AFloorIndex, int AT)
             if (o->InFloor(AFloorIndex))
                 DrawObstacle(painter, o);
     }
+    plan.CheckFloorDoors(AFloorIndex);
     for (TGraphicDoor *door : plan.Doors) {
         if (!door->InFloor(AFloorIndex) || (FIsSingleUnionRoom && door->InUnion()))
             continue;

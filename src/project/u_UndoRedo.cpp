@@ -117,15 +117,24 @@ void TUndoItem::DoUndo(bool ARecursive)
 
 void TUndoItem::DoRedo()
 {
-    // Pre-order, the first sub-step first.
-    std::vector<TUndoItem *> stack{this};
+    // In the order the steps closed: a step's sub-steps, the first one first, and then the step,
+    // whose after-copy was taken after them. Post-order on a stack, as in DoUndo.
+    struct TFrame {
+        TUndoItem *Item;
+        size_t Next; // the next sub-step to redo, counting up
+    };
+    std::vector<TFrame> stack{{this, 0}};
     while (!stack.empty()) {
-        TUndoItem *item = stack.back();
-        stack.pop_back();
-        item->RestoreRedo();
-        if (item->FUndoList)
-            for (auto it = item->FUndoList->FItems.rbegin(); it != item->FUndoList->FItems.rend(); ++it)
-                stack.push_back(it->get());
+        TFrame &top = stack.back();
+        if (top.Item->FUndoList && top.Next < top.Item->FUndoList->FItems.size()) {
+            TUndoItem *sub = top.Item->FUndoList->FItems[top.Next].get();
+            ++top.Next;
+            stack.push_back({sub, 0});
+        } else {
+            TUndoItem *item = top.Item;
+            stack.pop_back();
+            item->RestoreRedo();
+        }
     }
 }
 
@@ -369,10 +378,12 @@ bool TUndoList::EndChange(bool AIsFull)
     }
     if (path.empty())
         return false;
-    bool innerClosed = false;
+    // Without AIsFull only the innermost open step closes: the levels around it stay open and take
+    // their after-copies when they close themselves. (A selection records one level per object, so
+    // closing every other level here would leave those without an after-copy for redo.)
     for (auto level = path.rbegin(); level != path.rend(); ++level) {
         auto [list, step] = *level;
-        const bool closed = !step->HasSubSteps() || !innerClosed || AIsFull;
+        const bool closed = AIsFull || level == path.rbegin();
         if (closed) {
             if (step->FObject != nullptr) {
                 step->FObjectForRedo = step->FObject->CloneAll();
@@ -383,9 +394,8 @@ bool TUndoList::EndChange(bool AIsFull)
                 step->FStartingChange = false;
         }
         list->DropRedoSteps();
-        innerClosed = closed;
     }
-    return innerClosed;
+    return true;
 }
 
 bool TUndoList::CancelChange(bool AIsFull, bool ARecursive)

@@ -32,7 +32,8 @@ public:
     // Restores the before-copy; with ARecursive first every sub-step, the last one first.
     // The step is closed afterwards.
     void DoUndo(bool ARecursive);
-    // Restores the after-copy, then every sub-step, the first one first.
+    // Redoes every sub-step, the first one first, then restores the after-copy: the order in
+    // which the steps closed, so that what a step holds at its end is what redo leaves.
     void DoRedo();
     // Appends the objects of the step and of all its sub-steps; True when any was appended.
     bool GetObjects(TClonableObjectList<> &AList) const;
@@ -116,7 +117,8 @@ public:
     // Rolls the innermost open step back (every open level with AIsFull) and drops it (with
     // ARecursive, or when it is left empty).
     bool CancelChange(bool AIsFull, bool ARecursive) override;
-    // Closes the innermost open step (every open level with AIsFull) and drops the redo steps.
+    // Closes the innermost open step (every open level with AIsFull) and drops the redo steps;
+    // False when no step was open.
     bool EndChange(bool AIsFull) override;
     // Records the addition of AObject: undo deletes it softly, redo brings it back.
     void ChangeForAdd(TClonableObject *AObject) override;

@@ -129,6 +129,8 @@ void TFireModel::New()
                                       TClonableObject *AObject) {
         ObjectChanged(AChangeType, AObjectType, AObject);
     };
+    FOvindra->OnBeginUpdate = [this] { BeginUpdate(); };
+    FOvindra->OnEndUpdate = [this] { EndUpdate(); };
     FOvindra->OnObjectSelect = [this](TTDItemType AObjectType, int AObjectIndex) {
         ObjectSelected(AObjectType, AObjectIndex);
     };

@@ -51,6 +51,8 @@ void TypeWorkingHours(Acceptance::TForm &ADialog, const QString &AFrom, const QS
 void TypeWorkingHours(QWidget *AWindow, const QString &AFrom, const QString &ATo);
 // The next modal window whose title or text contains AMatch gets AAnswer.
 void Answer(const QString &AMatch, Acceptance::TAnswer AAnswer);
+// Answers a file dialog as a user does: the folder typed and Enter, then the file's name and Enter.
+Acceptance::TAnswer FileName(const QString &AName);
 // A click on the visible tab captioned ATab, or whose caption contains AText.
 bool OpenTab(QWidget *AWindow, const QString &ATab);
 bool OpenTabWith(QWidget *AWindow, const QString &AText);

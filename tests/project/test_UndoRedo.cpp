@@ -345,6 +345,37 @@ TEST_F(TUndoRedoTest, GroupedEditOfThreeHundredObjectsIsUndoneCompletely)
     }
 }
 
+TEST_F(TUndoRedoTest, ChangesClosedInsideAnOpenSelectionLeaveItsAfterCopiesToItsEnd)
+{
+    // A moved selection whose objects are then mended one by one, as doors are validated after a
+    // move: each mending is a step of its own closed inside the selection's open step. Redo must
+    // give the selection as it was at its end, every object of it.
+    std::vector<TUndoItemObj *> rooms;
+    for (int i = 0; i < 6; ++i)
+        rooms.push_back(AddObject(i));
+    TClonableObjectList<> selection(rooms.begin(), rooms.end());
+    Undo.StartChangeList(selection);
+    for (TUndoItemObj *room : rooms)
+        room->Value += 100;
+    Edit(rooms[2], rooms[2]->Value + 1000);
+    Edit(rooms[4], rooms[4]->Value + 1000);
+    for (TUndoItemObj *room : rooms)
+        room->Value += 10;
+    Undo.EndChange(true);
+    Undo.UnLock();
+    const std::vector<int> after{110, 111, 1112, 113, 1114, 115};
+    ASSERT_EQ(Undo.Count(), 1);
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(Undo.DoUndo());
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(rooms[size_t(i)]->Value, i) << "undo, object " << i;
+        ASSERT_TRUE(Undo.DoRedo());
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(rooms[size_t(i)]->Value, after[size_t(i)]) << "redo, object " << i;
+    }
+}
+
 TEST_F(TUndoRedoTest, HugeSelectionNestsWithoutExhaustingTheStack)
 {
     // A selection is recorded as a chain of nested sub-steps; every walk over it must be

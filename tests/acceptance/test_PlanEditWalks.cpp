@@ -1,0 +1,164 @@
+// Edits of many plan objects at once as a user makes them in the window, with mouse and keys only:
+// rooms and their doors taken in a frame, dragged, undone with Ctrl+Z and redone with Ctrl+Shift+Z;
+// each state is saved and the saved description compared.
+#include "acceptance/UserDriver.h"
+#include "acceptance/WalkSteps.h"
+#include "base/ZipArchive.h"
+#include "plan/u_GraphicXQ.h"
+#include "project/u_FireModel_Scenario.h"
+
+#include <QTemporaryDir>
+
+#include <QMainWindow>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace Acceptance;
+using namespace WalkSteps;
+
+// Named, not anonymous: the walks are built in unity batches.
+namespace PlanEditWalks {
+
+// The description of the saved project, without the line of the save's own time.
+QByteArray SavedDescription(const QString &AProject)
+{
+    QString reason;
+    auto zip = TZipArchive::TryOpen(AProject, TZipArchive::TMode::Read, reason);
+    EXPECT_NE(zip, nullptr) << reason.toStdString();
+    if (!zip)
+        return QByteArray();
+    for (const TZipEntry &entry : zip->Entries())
+        if (entry.Name.endsWith(QStringLiteral("fireModel.xml"))) {
+            QList<QByteArray> lines = zip->Read(entry).split('\n');
+            lines.removeIf([](const QByteArray &ALine) { return ALine.contains("<AboutThisFile "); });
+            return lines.join('\n');
+        }
+    ADD_FAILURE() << "в проекте нет fireModel.xml";
+    return QByteArray();
+}
+
+// The first line in which two descriptions differ.
+std::string FirstDifference(const QByteArray &AExpected, const QByteArray &AActual)
+{
+    const QList<QByteArray> a = AExpected.split('\n');
+    const QList<QByteArray> b = AActual.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (a.value(i) != b.value(i))
+            return "строка " + std::to_string(i + 1) + ": ожидалось «" + a.value(i).trimmed().toStdString() +
+                   "», сохранено «" + b.value(i).trimmed().toStdString() + "»";
+    return "нет";
+}
+
+// A drag with the left button held, in small moves as a hand makes it.
+void DragOnPlan(QPoint AFrom, QPoint ATo)
+{
+    QWidget *plan = PlanArea();
+    MoveMouse(plan, AFrom);
+    QTest::mousePress(plan, Qt::LeftButton, Qt::NoModifier, AFrom);
+    for (int step = 1; step <= 8; ++step) {
+        QTest::mouseMove(plan, AFrom + (ATo - AFrom) * step / 8);
+        Settle(10);
+    }
+    QTest::mouseRelease(plan, Qt::LeftButton, Qt::NoModifier, ATo);
+    Settle(100);
+}
+
+// "Файл → Сохранить", and what it saved.
+QByteArray SaveAndRead(const QString &AFile)
+{
+    EXPECT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+    Settle(100);
+    return SavedDescription(AFile);
+}
+
+// The keys pressed in the plan, after a click into its free part as the user comes back to it.
+void KeysOnPlan(int AKey, Qt::KeyboardModifiers AMods)
+{
+    Click(PlanArea(), QPoint(800, 650));
+    Settle(50);
+    KeyTo(PlanArea(), AKey, AMods);
+    Settle(100);
+}
+
+// Rooms in rows with a door in each room's right wall, as the project the move was reported on
+// holds them: a door's outline stored with its sides the other way round than the program turns
+// them, so the doors are mended when the rooms move. Written as the program saves a project.
+constexpr int RowRooms = 5;
+constexpr int Rows = 2;
+
+void WriteRoomsProject(const QString &AFile)
+{
+    QTemporaryDir work;
+    TFMScenario project(nullptr, work.path());
+    project.New();
+    TGraphicXQ *plan = project.FetchBaseModel()->Ovindra();
+    for (int i = 0; i < RowRooms * Rows; ++i) {
+        const int x = 100 + (i % RowRooms) * 120;
+        const int y = 100 + (i / RowRooms) * 90;
+        auto room = std::make_unique<TGraphicRoom>(0);
+        room->SetName(QStringLiteral("Помещение %1").arg(i + 1));
+        room->Bounds = QPolygon(QRect(x, y, 110, 80));
+        room->Height = 3;
+        plan->SetupParent(plan->Rooms.Add(std::move(room)));
+        auto door = std::make_unique<TGraphicDoor>(ptDoor);
+        door->SetFloor(0);
+        door->Bounds = QPolygon(QRect(x + 105, y + 20, 10, 30));
+        door->Width = 0.9;
+        plan->SetupParent(plan->Doors.Add(std::move(door)));
+    }
+    project.FetchBaseModel()->FillMapping(true);
+    project.SaveToFile(AFile);
+}
+
+} // namespace PlanEditWalks
+
+class TPlanEditWalk : public TUserWalk {};
+
+// A project of ten rooms with their doors opened; the rooms and doors framed, dragged down and to
+// the right, then Ctrl+Z and Ctrl+Shift+Z twice: after each undo the saved plan is the one before
+// the drag, after each redo the one the drag made, every room and door of it.
+TEST_F(TPlanEditWalk, FramedRoomsDraggedUndoneAndRedoneAreSavedAsTheDragLeftThem)
+{
+    using namespace PlanEditWalks;
+    CurrentWalk() = QStringLiteral("перемещение помещений с дверями, отмена и возврат");
+    const QString file = DocumentsFile(QStringLiteral("Перемещение.fmt"));
+    WriteRoomsProject(file);
+    NewProject();
+    QByteArray before;
+    QPoint corner;
+    Step(QStringLiteral("открыть проект с десятью помещениями"), [&] {
+        Answer(QStringLiteral("Откр"), FileName(file));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        Settle(200);
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewOvindra")));
+        Settle(100);
+        corner = FindRoomsCorner(1);
+        ASSERT_GE(corner.x(), 0) << "помещения не видны на плане";
+        before = SaveAndRead(file);
+        ASSERT_EQ(before.count("<Room "), RowRooms * Rows);
+    });
+    QByteArray moved;
+    Step(QStringLiteral("рамка вокруг помещений, перетаскивание"), [&] {
+        // The plan's first room begins at the corner found; the frame is drawn over free space
+        // around all of them, the drag starts in the first room away from its name.
+        DragOnPlan(corner - QPoint(40, 40), corner + QPoint(RowRooms * 120 + 40, Rows * 90 + 40));
+        DragOnPlan(corner + QPoint(20, 65), corner + QPoint(60, 185));
+        moved = SaveAndRead(file);
+        ASSERT_NE(moved, before) << "перетаскивание ничего не изменило";
+        EXPECT_EQ(moved.count("<Room "), RowRooms * Rows);
+    });
+    for (int round = 1; round <= 2; ++round) {
+        Step(QStringLiteral("Ctrl+Z, раз %1").arg(round), [&] {
+            KeysOnPlan(Qt::Key_Z, Qt::ControlModifier);
+            const QByteArray undone = SaveAndRead(file);
+            EXPECT_TRUE(undone == before) << FirstDifference(before, undone);
+        });
+        Step(QStringLiteral("Ctrl+Shift+Z, раз %1").arg(round), [&] {
+            KeysOnPlan(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            const QByteArray redone = SaveAndRead(file);
+            EXPECT_TRUE(redone == moved) << FirstDifference(moved, redone);
+        });
+    }
+}
