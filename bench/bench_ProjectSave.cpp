@@ -1,22 +1,26 @@
 // Saving the large project of BenchBigProject.h (20 floors, 5,000 rooms, 8,000 doors, 10,000
-// segments in each of 11 variants: a 91 MB description, a 4.6 MB package before, 5.8 MB now) the
-// way the window saves it: the save command takes the project on the GUI thread, the package is
-// written on the save's worker while the window's event loop runs, and a timer ticking every 10 ms
-// on the GUI thread finds the longest moment the window did not answer.
+// segments in each of 11 variants: a 91 MB description; a 4.6 MB package before, 5.9 MB now), saved
+// once and opened again as the user has it, the way the window saves it: the save command takes
+// the project on the GUI thread, the package is written on the save's worker while the window's
+// event loop runs, and a timer ticking every 10 ms on the GUI thread finds the longest moment the
+// window did not answer. gui_ms: how long the command held the window; stall_ms: the longest the
+// window did not answer (the worst of 5 saves); total_ms: the command to the package in place.
 //
-// Figures (Release, 8-core machine shared with other jobs, load 20-40, median of 5 runs each):
-//   before (main 06ea03e, the whole save on the GUI thread, SaveToFile):
-//     BM_ProjectSaveOnOneThread  5,160 ms: description written to the save folder  0.6-1.1 s,
-//                                packing it at deflate's smallest setting 4.2-4.3 s, the rest
-//                                (history copy, rename, cleaning up) under 0.1 s; the window held
-//                                all that time
+// Figures (Release, 8-core machine shared with other jobs; medians of 3 runs of 5 saves each, the
+// runs of before and after taken in turn, load 5-12):
+//   before (main 0ef67c1, the whole save on the GUI thread; the same measures through its commands):
+//     BM_ProjectSaveOnOneThread   3,330 ms (2,970-3,710)
+//     BM_ProjectSaveAsTheWindow   gui_ms 3,560 (2,990-3,660) = total_ms; stall_ms 3,890 (3,040-4,090)
+//     BM_ProjectAutoSave          gui_ms 3,660 (3,020-3,920) = total_ms; stall_ms 3,850 (3,100-4,250)
+//     (main 06ea03e, under a load of 20-40: 5,160 ms on one thread, the description written to
+//     the save folder 0.6-1.1 s, packed at deflate's smallest setting 4.2-4.3 s)
 //   after:
-//     BM_ProjectSaveOnOneThread   ~700 ms  (the same work on one thread)
-//     BM_ProjectSaveAsTheWindow   gui_ms ~240 (the project taken: the text of the description in
-//                                memory), total_ms ~690 (Ctrl+S to the package in place),
-//                                stall_ms ~250 (the longest the window did not answer)
+//     BM_ProjectSaveOnOneThread     490 ms (460-630; the same work on one thread)
+//     BM_ProjectSaveAsTheWindow   gui_ms 266 (260-280: the project taken, the description's text
+//                                 made in memory), stall_ms 375 (340-400), total_ms 600 (580-605)
+//     BM_ProjectAutoSave          gui_ms 221 (206-238), stall_ms 328 (219-330), total_ms 560 (530-580)
 //   packing the 91 MB description, by deflate level (BM_ProjectPackLevel):
-//     1: 0.35 s, 7.1 MB   3: 0.33 s, 5.8 MB   6: 0.9 s, 5.0 MB   9: 4.2 s, 4.5 MB
+//     1: 0.28 s, 7.2 MB   3: 0.27 s, 5.9 MB   6: 0.67 s, 5.0 MB   9: 2.8 s, 4.6 MB
 #include "BenchBigProject.h"
 #include "base/FileUtils.h"
 #include "base/u_BackgroundRun.h"
