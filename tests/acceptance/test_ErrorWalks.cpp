@@ -221,6 +221,7 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
 
     Step(QStringLiteral("открыт снова; сводный отчет и значение риска только просмотрены"), [&] {
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        ASSERT_TRUE(SaveEnded());
         Answer(QStringLiteral("Откр"), FileName(file));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
         Settle(200);
@@ -245,6 +246,8 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
         Answer(QStringLiteral("Сохран"), FileName(QStringLiteral("/proc/Склад.fmt")));
         ReadBox(QStringLiteral("Не удалось сохранить проект"), error, QStringLiteral("OK|ОК|Ок"));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить как...")}));
+        // The folder refuses the package as it is written: the box comes when the save ends.
+        ASSERT_TRUE(SaveEnded());
         EXPECT_EQ(error.Title, QStringLiteral("Ошибка"));
         EXPECT_EQ(error.Over, MainWindow());
         EXPECT_FALSE(error.Text.contains(ToDeveloper)) << error.Text.toStdString();
