@@ -241,9 +241,11 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
         EXPECT_FALSE(asked.contains(QStringLiteral("сохранить работу"))) << asked.toStdString();
     });
 
+    // A folder of directories only: a file dialog that later starts in it reads no file there
+    // (one in /proc would hang on /proc/kmsg).
     Step(QStringLiteral("сохранение в папку, куда писать нельзя никому"), [&] {
         TBoxSeen error;
-        Answer(QStringLiteral("Сохран"), FileName(QStringLiteral("/proc/Склад.fmt")));
+        Answer(QStringLiteral("Сохран"), FileName(QStringLiteral("/sys/Склад.fmt")));
         ReadBox(QStringLiteral("Не удалось сохранить проект"), error, QStringLiteral("OK|ОК|Ок"));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить как...")}));
         // The folder refuses the package as it is written: the box comes when the save ends.
@@ -251,7 +253,7 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
         EXPECT_EQ(error.Title, QStringLiteral("Ошибка"));
         EXPECT_EQ(error.Over, MainWindow());
         EXPECT_FALSE(error.Text.contains(ToDeveloper)) << error.Text.toStdString();
-        EXPECT_TRUE(error.Text.contains(QStringLiteral("/proc/Склад.fmt"))) << error.Text.toStdString();
-        EXPECT_TRUE(error.Text.contains(QStringLiteral("/proc"))) << error.Text.toStdString();
+        EXPECT_TRUE(error.Text.contains(QStringLiteral("/sys/Склад.fmt"))) << error.Text.toStdString();
+        EXPECT_TRUE(error.Text.contains(QStringLiteral("/sys"))) << error.Text.toStdString();
     });
 }
