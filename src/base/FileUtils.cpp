@@ -274,6 +274,8 @@ QString ZipCloseFailure(zip_t *AZip, const QString &ADir, const QString &AFolder
     const int code = zip_error_code_zip(error);
     const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
     switch (code) {
+    case ZIP_ER_CANCELLED:
+        return QStringLiteral("запись архива остановлена");
     case ZIP_ER_OPEN:
     case ZIP_ER_READ:
     case ZIP_ER_NOENT:
@@ -295,18 +297,30 @@ void ZipDirectory(const QString &Dir, const QString &ZipFileName)
         RaiseZipError(ZipFileName, reason);
 }
 
-QString TryZipDirectory(const QString &Dir, const QString &ZipFileName)
+QString TryZipDirectory(const QString &Dir, const QString &ZipFileName, const TZipDirectoryOptions &AOptions)
 {
+    QV_ASSERT(AOptions.Level >= 0 && AOptions.Level <= 9, "Неверная степень сжатия");
     const QString base = WithDelimiter(QDir::cleanPath(Dir));
     const QString folder = QFileInfo(ZipFileName).absolutePath();
     if (!QFileInfo(Dir).isDir())
         return QStringLiteral("папка %1 не найдена").arg(QDir::toNativeSeparators(Dir));
-    QStringList files;
+    // The entries in the order of their names, the folder's files and the given ones alike; an
+    // entry of bytes has no file.
+    struct TItem {
+        QString Name;
+        QString File;
+        const std::string_view *Bytes = nullptr;
+    };
+    std::vector<TItem> items;
     QDirIterator it(Dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    if (files.isEmpty()) {
+    while (it.hasNext()) {
+        const QString file = it.next();
+        items.push_back({QDir::cleanPath(file).mid(base.size()), file});
+    }
+    for (const auto &[name, bytes] : AOptions.Entries)
+        items.push_back({name, QString(), &bytes});
+    std::sort(items.begin(), items.end(), [](const TItem &A, const TItem &B) { return A.Name < B.Name; });
+    if (items.empty()) {
         try {
             TZipArchive(ZipFileName, TZipArchive::TMode::Create).Commit();
         } catch (const EQvError &e) {
@@ -326,19 +340,45 @@ QString TryZipDirectory(const QString &Dir, const QString &ZipFileName)
         return system != 0 ? FileWriteErrorText(system, folder)
                            : QStringLiteral("архив не записан (ошибка упаковки %1)").arg(error);
     }
-    for (const QString &file : files) {
-        const QString entry = QDir::cleanPath(file).mid(base.size());
-        zip_source_t *source = zip_source_file(zip.get(), QFile::encodeName(file).constData(), 0, 0);
+    for (const TItem &item : items) {
+        zip_source_t *source =
+            item.Bytes != nullptr
+                ? zip_source_buffer(zip.get(), item.Bytes->data(), zip_uint64_t(item.Bytes->size()), 0)
+                : zip_source_file(zip.get(), QFile::encodeName(item.File).constData(), 0, 0);
+        const QString what = item.Bytes != nullptr
+                                 ? QStringLiteral("элемент «%1»").arg(item.Name)
+                                 : QStringLiteral("файл %1").arg(QDir::toNativeSeparators(item.File));
         if (!source)
-            return QStringLiteral("не удалось прочитать файл %1").arg(QDir::toNativeSeparators(file));
-        const zip_int64_t index =
-            zip_file_add(zip.get(), entry.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            return item.Bytes != nullptr ? QStringLiteral("не удалось добавить в архив ") + what
+                                         : QStringLiteral("не удалось прочитать ") + what;
+        const zip_int64_t index = zip_file_add(zip.get(), item.Name.toUtf8().constData(), source,
+                                               ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             zip_source_free(source);
-            return QStringLiteral("не удалось добавить в архив файл %1").arg(QDir::toNativeSeparators(file));
+            return QStringLiteral("не удалось добавить в архив ") + what;
         }
-        if (zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0)
-            return QStringLiteral("не удалось задать сжатие файла %1").arg(QDir::toNativeSeparators(file));
+        if (zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE,
+                                     zip_uint32_t(AOptions.Level)) != 0)
+            return QStringLiteral("не удалось задать сжатие: ") + what;
+    }
+    // The share written goes to the caller, whose answer is read again at every piece written.
+    struct TProgressState {
+        const std::function<bool(double)> *Progress;
+        bool Stop = false;
+    } progress{&AOptions.Progress};
+    if (AOptions.Progress) {
+        zip_register_progress_callback_with_state(
+            zip.get(), 0.01,
+            [](zip_t *, double ADone, void *AState) {
+                auto *state = static_cast<TProgressState *>(AState);
+                if (!state->Stop)
+                    state->Stop = !(*state->Progress)(ADone);
+            },
+            nullptr, &progress);
+        zip_register_cancel_callback_with_state(
+            zip.get(),
+            [](zip_t *, void *AState) { return static_cast<TProgressState *>(AState)->Stop ? 1 : 0; },
+            nullptr, &progress);
     }
     // zip_close writes a temporary file beside the target and renames it, so a failure keeps the
     // old file and leaves nothing of the new one.

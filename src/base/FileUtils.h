@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class QFile;
@@ -47,9 +49,20 @@ bool DeleteDirTree(const QString &Dir);
 // Writes a new archive (replacing the file) of every file below Dir, entries named by their
 // relative path with "/" and compressed with deflate. Raises EQvError on failure.
 void ZipDirectory(const QString &Dir, const QString &ZipFileName);
+// How TryZipDirectory packs. Level: the deflate level, 1 (fastest) to 9 (smallest), 0 the
+// library's own (9). Entries: more entries beside the folder's files, each a name in the archive
+// and its bytes (which must stay until the call returns). Progress: told the share of the archive
+// written (0 to 1) as it is written, from the calling thread; answering false stops the writing.
+struct TZipDirectoryOptions {
+    int Level = 0;
+    std::vector<std::pair<QString, std::string_view>> Entries;
+    std::function<bool(double ADone)> Progress;
+};
 // The same without raising: why the archive was not written, in Russian and without the archive's
-// name (empty when it was). A file that was not finished is not left at ZipFileName.
-QString TryZipDirectory(const QString &Dir, const QString &ZipFileName);
+// name (empty when it was). A file that was not finished, or whose writing was stopped, is not left
+// at ZipFileName, and an old file there stays as it was.
+QString TryZipDirectory(const QString &Dir, const QString &ZipFileName,
+                        const TZipDirectoryOptions &AOptions = {});
 
 // The most bytes a file name may take on the file systems the program writes to.
 constexpr int MaxFileNameBytes = 255;

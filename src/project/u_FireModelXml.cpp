@@ -453,13 +453,23 @@ void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName,
     file.Commit();
 }
 
-QByteArray FMScenarioXmlBytes(TFMScenario *AScenario)
+std::string FMScenarioXmlText(TFMScenario *AScenario, const std::function<void(TXmlOut)> &AWriteTail,
+                              size_t ASizeHint)
 {
     TXmlStream stream(true);
+    stream.Reserve(ASizeHint);
     stream.Declaration();
-    WriteProjectChildren(AScenario, stream.Document().append_child("FireModel"));
+    const TXmlOut root = stream.BeginStreamedRoot("FireModel");
+    WriteProjectChildren(AScenario, root);
+    if (AWriteTail)
+        AWriteTail(root);
     stream.Finish();
-    return QByteArray::fromStdString(stream.Data());
+    return stream.TakeData();
+}
+
+QByteArray FMScenarioXmlBytes(TFMScenario *AScenario)
+{
+    return QByteArray::fromStdString(FMScenarioXmlText(AScenario));
 }
 
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, TXmlReadContext &AContext,

@@ -44,6 +44,10 @@ const TXmlLimits &FireModelDescriptionLimits();
 // last children of the root.
 void SaveFMScenarioXml(TFMScenario *AScenario, const QString &AFileName,
                        const std::function<void(TXmlOut)> &AWriteTail = {});
+// The same text made in memory, byte for byte the file's. ASizeHint: room taken at once (the size
+// of the project's last description), so that 90 MB of text is not moved as it grows.
+std::string FMScenarioXmlText(TFMScenario *AScenario, const std::function<void(TXmlOut)> &AWriteTail = {},
+                              size_t ASizeHint = 0);
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, QStringList *AMessages = nullptr);
 using TXmlElementProc = std::function<void(pugi::xml_node AElement)>;
 // The file is read one variant at a time: a large project never has its whole tree in memory.

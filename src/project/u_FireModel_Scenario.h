@@ -13,10 +13,13 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QLockFile;
 class TAttachList;
 class TBackImageList;
+class TProjectSave;
+class TRunControl;
 class TUndoList;
 
 // The plan viewer as the project sees it: which variant it shows. Showing a variant makes the
@@ -119,8 +122,12 @@ public:
     // Writes the project package to AFileName with its extension replaced by ".fmt". The
     // package is written beside the target under a temporary name and replaces it only when
     // complete, so a failed save (EQvError) leaves the old file and the project's saved name
-    // and modified flag as they were.
+    // and modified flag as they were. BeginSave, Write and Finish of TProjectSave in one go.
     void SaveToFile(const QString &AFileName);
+    // The first step of a save that writes while the project goes on: takes on this (the GUI)
+    // thread everything the package of AFileName will hold and marks the project saved. EQvError,
+    // naming the project file, when that cannot be taken; nothing is marked then.
+    std::unique_ptr<TProjectSave> BeginSave(const QString &AFileName);
     // Opens a package ".fmt", an old ".xqt"/".yvt" pair or a single-model package. The file is
     // read into a fresh project which replaces this one's content only when everything was
     // read; on any failure EQvError reaches the caller and this project stays as it was.
@@ -178,7 +185,8 @@ public:
     TSetFloorComboBox OnFloorListChange;
     TTreeViewNodeUpdate DoTreeViewNodeUpdate;
     // Told the temporary archive of a save once it is complete, right before it takes the project
-    // file's place: the moment another copy saving the same project may come in between.
+    // file's place: the moment another copy saving the same project may come in between. Called
+    // on the thread that writes the package, as it was when the save began.
     std::function<void(const QString &APackage)> OnPackageWritten;
     // The shell's property editor and before-change question, given to every variant.
     TModelObjectEditEvent OnModelObjectEdit() const { return FOnModelObjectEdit; }
@@ -231,6 +239,46 @@ private:
     TTDItemType FSelectedItemType = itNone;
     int FSelectedItemIndex = -1;
     std::unique_ptr<IProjectDraft> FDraftModel;
+    // The size of the last description saved or read: room for the next one's text.
+    size_t FDescriptionSize = 0;
+};
+
+// A save taken by TFMScenario::BeginSave: the text of the project description and, in the
+// project's save folder, copies of its pictures, results and attachments. Nothing else is read by
+// Write, so the project may be edited (on the GUI thread) while it runs. The project counts as
+// saved from BeginSave on: an edit made meanwhile marks it modified again, and a save that fails
+// or is stopped gives the mark back in Finish. Write on any one thread; the rest on the GUI thread.
+class TProjectSave {
+public:
+    ~TProjectSave();
+    TProjectSave(const TProjectSave &) = delete;
+    TProjectSave &operator=(const TProjectSave &) = delete;
+
+    // The project file the package goes to.
+    const QString &Target() const { return FTarget; }
+    // Writes the package beside the target and puts it at its place, after the history copy of
+    // the old file. EQvError naming the project file and the reason on failure; EQvRunStopped
+    // when AControl (may be nullptr) asks for a stop before the package takes the place. Either
+    // way the old file stays as it was and no temporary file is left. Progress goes to AControl.
+    void Write(TRunControl *AControl);
+    // After Write returned (AWritten) or failed: the saved name, the modified mark given back on
+    // a failure, the save folder emptied. Once.
+    void Finish(bool AWritten);
+
+private:
+    friend class TFMScenario;
+    explicit TProjectSave(TFMScenario *AProject) : FProject(AProject) {}
+
+    TFMScenario *FProject; // read by Finish only
+    QString FTarget;
+    QString FFile; // the file FTarget names, its links resolved
+    QString FSavePath;
+    std::string FDescription;
+    std::function<void(const QString &APackage)> FOnPackageWritten; // the project's, as taken
+    bool FHistoryEnabled = false;
+    int FHistoryMaxCount = 0;
+    bool FWasModified = false;
+    bool FFinished = false;
 };
 
 // The scenario side of propagation: ATarget repeats on its counterpart (found by ID) the

@@ -63,16 +63,20 @@ void SaveHollantXml(THollant *ANetwork, TXmlOut AParent)
 
     TXmlOut marks = root.append_child("MarkRooms");
     TMarkAreaList &labels = *ANetwork->MarkArea;
-    XmlWriteInt(marks, "FillCount", labels.FillCount());
+    // One pass over the labels (each a separate object): the count goes in behind them, in the
+    // place it would have had.
+    int filled = 0;
     for (int k = 0; k < labels.Count(); ++k) {
         TMarkArea *label = labels.Item(k);
         if (!label->IsFill())
             continue;
+        ++filled;
         TXmlOut node = marks.append_child("MarkRoom");
         XmlWriteListIndex(node, k);
         XmlWriteInt(node, "SubIndex", label->SubIndex());
         XmlWritePoint(node, "Point", label->Point());
     }
+    XmlWriteInt(marks, "FillCount", filled);
 
     TYvResultInfo *stamp = ANetwork->ResultInfo();
     TXmlOut stampNode = XmlWriteResultInfo(root, "YvResultInfo", stamp);

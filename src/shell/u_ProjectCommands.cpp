@@ -1,6 +1,7 @@
 #include "shell/u_ProjectCommands.h"
 
 #include "base/Gr32Utils.h"
+#include "base/u_BackgroundRun.h"
 #include "base/u_DateTime.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -98,12 +100,45 @@ TProjectCommands::TProjectCommands(TFMScenario *AProject, IShellDialogs *ADialog
     FAutoSaveTimer->setInterval(1000);
     QObject::connect(FAutoSaveTimer, &QTimer::timeout, [this] { AutoSaveExecute(false); });
     FActionBlinking = std::make_unique<TActionBlinking>();
-    Storage.Save = [](TFMScenario &AProject, const QString &AFileName) { AProject.SaveToFile(AFileName); };
+    Storage.Save = [](TFMScenario &AProject, const QString &AFileName) {
+        std::shared_ptr<TProjectSave> save = AProject.BeginSave(AFileName);
+        return TProjectSaveSteps{[save](TRunControl &AControl) { save->Write(&AControl); },
+                                 [save](bool AWritten) { save->Finish(AWritten); }};
+    };
     Storage.Load = [](TFMScenario &AProject, const QString &AFileName) { AProject.LoadFromFile(AFileName); };
+}
+
+void IShellDialogs::WaitForSave(TBackgroundRun &ARun)
+{
+    QEventLoop loop;
+    QObject::connect(&ARun, &TBackgroundRun::Finished, &loop, &QEventLoop::quit);
+    while (ARun.IsRunning())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void IShellDialogs::ShowSaveFailure(const std::exception_ptr &AError)
+{
+    QString text;
+    try {
+        std::rethrow_exception(AError);
+    } catch (const EQvError &e) {
+        text = e.message();
+    } catch (const std::exception &e) {
+        text = ExceptionText(e);
+    } catch (...) {
+        text = QStringLiteral("Неизвестная ошибка");
+    }
+    UserPrompts().Message(PromptParent(), TPromptIcon::Critical, QStringLiteral("Ошибка"), text);
 }
 
 TProjectCommands::~TProjectCommands()
 {
+    if (Saving()) {
+        // Stopped and waited for: the old file stays, and so does the project's modified mark.
+        FSaveRun.reset();
+        if (FSaveFinish)
+            FSaveFinish(false);
+    }
     FActionBlinking->Disable();
     delete FAutoSaveTimer;
     if (FProject && FProject->OnModelBeforeChange() == this) {
@@ -335,6 +370,8 @@ bool TProjectCommands::AskSaveBeforeClose()
 {
     if (!FProject)
         return true;
+    // A save being written ends first; if it failed, the project is modified again.
+    WaitForSave();
     bool result = CheckInProgress();
     if (result && FProject->NeedSave()) {
         switch (UserPrompts().Question(
@@ -344,7 +381,7 @@ bool TProjectCommands::AskSaveBeforeClose()
             result = false;
             break;
         case pbYes:
-            result = SaveProject();
+            result = SaveProject() && WaitForSave();
             break;
         default:
             break;
@@ -355,15 +392,116 @@ bool TProjectCommands::AskSaveBeforeClose()
     return result;
 }
 
-bool TProjectCommands::DoSaveProject()
+bool TProjectCommands::Saving() const
 {
-    // The assessment file goes into the package too, so it is written first.
-    QDir().mkpath(ResultPath());
-    if (FReport)
-        FReport->SaveToFile(ReportFileName());
-    QV_CHECK(static_cast<bool>(Storage.Save));
-    Storage.Save(*FProject, FProject->SavedFileName());
+    return FSaveRun && FSaveRun->IsRunning();
+}
+
+bool TProjectCommands::WaitForSave()
+{
+    if (Saving())
+        FDialogs->WaitForSave(*FSaveRun);
+    return FLastSaveWritten;
+}
+
+bool TProjectCommands::StartSave(const QString &AFileName, TSaveKind AKind)
+{
+    QV_CHECK(static_cast<bool>(Storage.Save) && !Saving());
+    TBusy busy(FSaving);
+    const TProjectSaveSteps steps = Waiting(FDialogs, [this, &AFileName] {
+        // The assessment file goes into the package too, so it is written first.
+        QDir().mkpath(ResultPath());
+        if (FReport)
+            FReport->SaveToFile(ReportFileName());
+        return Storage.Save(*FProject, AFileName);
+    });
+    FSaveRun = std::make_unique<TBackgroundRun>();
+    FSaveFinish = steps.Finish;
+    FSaveKind = AKind;
+    FSaveFailure = std::make_shared<std::exception_ptr>();
+    QObject::connect(FSaveRun.get(), &TBackgroundRun::Finished, FSaveRun.get(),
+                     [this](bool AWritten, const QString &) { SaveEnded(AWritten); });
+    // The failure is kept as raised, so that it is told as what it is: the run passes on its text.
+    FSaveRun->Start([write = steps.Write, failure = FSaveFailure](TRunControl &AControl) {
+        try {
+            write(AControl);
+        } catch (const EQvRunStopped &) {
+            throw;
+        } catch (...) {
+            *failure = std::current_exception();
+            throw;
+        }
+    });
+    if (OnSaveStarted)
+        OnSaveStarted(*FSaveRun);
     return true;
+}
+
+void TProjectCommands::SaveEnded(bool AWritten)
+{
+    TBusy busy(FSaving);
+    const bool stopped = FSaveRun->WasStopped();
+    const std::function<void(bool)> finish = std::move(FSaveFinish);
+    FSaveFinish = nullptr;
+    FLastSaveWritten = AWritten;
+    if (finish)
+        finish(AWritten);
+    if (AWritten) {
+        FAutoSaveErrorShown = false;
+        FAutoSaveRetryAt = QDateTime();
+        if (FSaveKind == TSaveKind::Auto) {
+            StopBlinking();
+            FAutoSaveTimeStamp = CurrentTime();
+        }
+        if (FSaveKind == TSaveKind::SaveAs) {
+            GlobalState().AddReopen(FProject->SavedFileName());
+            // A project saved for the first time is the list's first entry, and the list may
+            // have been empty.
+            if (OnReopenListChanged)
+                OnReopenListChanged();
+        }
+        // The file name shown follows.
+        if (OnFloorListChange)
+            OnFloorListChange();
+        return;
+    }
+    // A stop leaves the old file as it was, which the user asked for: nothing to tell.
+    if (stopped)
+        return;
+    std::exception_ptr failure = FSaveFailure ? *FSaveFailure : nullptr;
+    if (!failure)
+        failure = std::make_exception_ptr(EQvError(FSaveRun->ErrorText()));
+    if (FSaveKind == TSaveKind::Auto)
+        AutoSaveFailed(failure);
+    else
+        FDialogs->ShowSaveFailure(failure);
+}
+
+void TProjectCommands::AutoSaveFailed(const std::exception_ptr &AError)
+{
+    // The blinking goes on and the interval stays: the save is still due.
+    FAutoSaveRetryAt = CurrentTime().addSecs(60);
+    if (FAutoSaveErrorShown)
+        return;
+    FAutoSaveErrorShown = true;
+    FDialogs->ShowSaveFailure(AError);
+}
+
+bool TProjectCommands::StartUserSave(const QString &AFileName, TSaveKind AKind)
+{
+    // A save being written ends first: two saves never write one file.
+    WaitForSave();
+    try {
+        return StartSave(AFileName, AKind);
+    } catch (const EQvAssertion &) {
+        throw;
+    } catch (const EQvError &) {
+        // What could not be taken (a name refused, a copy the project's folder refused): said as
+        // a failed save.
+        FLastSaveWritten = false;
+        FDialogs->ShowSaveFailure(std::current_exception());
+        return false;
+    }
 }
 
 bool TProjectCommands::SaveProject()
@@ -372,8 +510,7 @@ bool TProjectCommands::SaveProject()
         return false;
     if (FProject->SavedFileName().isEmpty())
         return SaveProjectAs();
-    TBusy busy(FSaving);
-    return Waiting(FDialogs, [this] { return DoSaveProject(); });
+    return StartUserSave(FProject->SavedFileName(), TSaveKind::Save);
 }
 
 bool TProjectCommands::SaveProjectAs()
@@ -383,22 +520,7 @@ bool TProjectCommands::SaveProjectAs()
     QString name;
     if (!SelectSaveProjectFile(FProject->SavedFileName(), name, FDialogs->PromptParent()))
         return false;
-    TBusy busy(FSaving);
-    Waiting(FDialogs, [this, &name] {
-        QDir().mkpath(ResultPath());
-        if (FReport)
-            FReport->SaveToFile(ReportFileName());
-        QV_CHECK(static_cast<bool>(Storage.Save));
-        Storage.Save(*FProject, name);
-        // The name the package was written under: the dialog's may lack the extension.
-        const QString saved = FProject->SavedFileName();
-        GlobalState().AddReopen(saved.isEmpty() ? name : saved);
-        return true;
-    });
-    // A project saved for the first time is the list's first entry, and the list may have been empty.
-    if (OnReopenListChanged)
-        OnReopenListChanged();
-    return true;
+    return StartUserSave(name, TSaveKind::SaveAs);
 }
 
 void TProjectCommands::NewReport()
@@ -416,6 +538,8 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
     if ((name.isEmpty() || !QFileInfo(name).isFile()) &&
         !SelectOpenProjectFile(FProject->SavedFileName(), name, FDialogs->PromptParent()))
         return false;
+    // The package being written is made of the project's folder, which the read replaces.
+    WaitForSave();
     Waiting(FDialogs, [this, &name] {
         QV_CHECK(static_cast<bool>(Storage.Load));
         Storage.Load(*FProject, name);
@@ -454,6 +578,7 @@ bool TProjectCommands::FileNew()
         OnViewAll();
     NewReport();
     FAutoSaveTimeStamp = QDateTime();
+    FAutoSaveRetryAt = QDateTime();
     FAutoSaveErrorShown = false;
     if (OnProjectReplaced)
         OnProjectReplaced();
@@ -467,6 +592,7 @@ bool TProjectCommands::FileOpen()
     if (OnViewAll)
         OnViewAll();
     FAutoSaveTimeStamp = QDateTime();
+    FAutoSaveRetryAt = QDateTime();
     FAutoSaveErrorShown = false;
     if (OnProjectReplaced)
         OnProjectReplaced();
@@ -522,6 +648,7 @@ bool TProjectCommands::ReopenEntry(int ATag)
     if (OnViewAll)
         OnViewAll();
     FAutoSaveTimeStamp = QDateTime();
+    FAutoSaveRetryAt = QDateTime();
     FAutoSaveErrorShown = false;
     if (OnProjectReplaced)
         OnProjectReplaced();
@@ -835,30 +962,21 @@ bool TProjectCommands::AutoSaveExecute(bool AForce)
         if (FProject->SavedFileName().isEmpty())
             return;
         // Never in the middle of another save or an undo step, and never under a modal dialog
-        // the timer may fire in; the next tick tries again.
-        if (FSaving > 0 || FUndoing > 0 || (!AForce && FDialogs->ModalActive()))
+        // the timer may fire in; the next tick tries again. After a failed save, not before a
+        // minute has passed: taking a large project's save holds the window for a moment.
+        if (FSaving > 0 || Saving() || FUndoing > 0 || (!AForce && FDialogs->ModalActive()) ||
+            (!force && FAutoSaveRetryAt.isValid() && now < FAutoSaveRetryAt))
             return;
-        bool saved = false;
+        // Written on a worker: the window goes on at once. The interval restarts and the
+        // blinking stops when the save has been written (SaveEnded).
+        std::exception_ptr failure;
         try {
-            saved = SaveProject();
-        } catch (const EQvError &e) {
-            if (!FAutoSaveErrorShown) {
-                FAutoSaveErrorShown = true;
-                UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information,
-                                      QvApplicationTitle(), e.message());
-            }
-        } catch (const std::exception &e) {
-            if (!FAutoSaveErrorShown) {
-                FAutoSaveErrorShown = true;
-                UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information,
-                                      QvApplicationTitle(), ExceptionText(e));
-            }
+            StartSave(FProject->SavedFileName(), TSaveKind::Auto);
+        } catch (const std::exception &) {
+            failure = std::current_exception();
         }
-        if (saved) {
-            FAutoSaveErrorShown = false;
-            StopBlinking();
-            FAutoSaveTimeStamp = now;
-        }
+        if (failure)
+            AutoSaveFailed(failure);
     }();
     if (!params.Enabled) {
         FAutoSaveTimer->stop();

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,8 @@ class QAction;
 class QTimer;
 class QWidget;
 class TActionBlinking;
+class TBackgroundRun;
+class TRunControl;
 class TClonableObject;
 class TFMScenario;
 class TFireModel;
@@ -42,6 +45,14 @@ public:
     // A wait cursor around a long step; a host without a window shows nothing.
     virtual void BeginWait() {}
     virtual void EndWait() {}
+    // Waits until the started save ARun has ended, showing its progress and letting the user stop
+    // it; user input to the windows stays queued meanwhile. A host without a window waits without
+    // showing anything.
+    virtual void WaitForSave(TBackgroundRun &ARun);
+    // Tells the user of a save that failed (AError: the exception it raised, on whatever thread):
+    // an expected failure as an ordinary error box naming the project file and the reason, a fault
+    // as one. A host without a window gives the message to the prompts.
+    virtual void ShowSaveFailure(const std::exception_ptr &AError);
 };
 
 using TAssessmentFactory = std::function<std::unique_ptr<IAssessmentProject>(TFMScenario &)>;
@@ -56,9 +67,16 @@ public:
     virtual void StopAllProcessesAndWait() = 0;
 };
 
-// Reading and writing the package file of a project (the project's own by default).
+// A save as the commands run it: the step that writes (on a worker) and its end (GUI thread).
+struct TProjectSaveSteps {
+    std::function<void(TRunControl &)> Write;
+    std::function<void(bool AWritten)> Finish;
+};
+
+// Reading and writing the package file of a project (the project's own by default). Save takes
+// what the package will hold on the GUI thread (TFMScenario::BeginSave) and answers its steps.
 struct TProjectStorage {
-    std::function<void(TFMScenario &, const QString &)> Save;
+    std::function<TProjectSaveSteps(TFMScenario &, const QString &)> Save;
     std::function<void(TFMScenario &, const QString &)> Load;
 };
 
@@ -102,9 +120,19 @@ public:
     // ---- file commands ----
     bool CheckInProgress();
     void StopAllProcesses();
+    // Waits for a save being written, then asks about unsaved work; a save it makes is waited for.
     bool AskSaveBeforeClose();
+    // Start a save, which is written on a worker while the window goes on: True once started. A
+    // save still being written is waited for first.
     bool SaveProject();
     bool SaveProjectAs();
+    // A save is being written.
+    bool Saving() const;
+    // Waits until a save being written has ended (its failure told); False when it failed or was
+    // stopped, True when it was written or none was running.
+    bool WaitForSave();
+    // A save has started writing: the window follows ARun (progress, stop).
+    std::function<void(TBackgroundRun &ARun)> OnSaveStarted;
     bool OpenProject(const QString &AFileName);
     // The project commands of the "Файл" menu; each answers whether it did its work.
     bool FileNew();
@@ -172,7 +200,15 @@ private:
     bool RunningFor(TFireModel *ASender, bool AProjectWide) const;
     template <typename F> void ForModels(TFireModel *ASender, bool AProjectWide, F f);
     void NewReport();
-    bool DoSaveProject();
+    // Save As puts the file on the reopen list; the auto-save's failure is told once.
+    enum class TSaveKind { Save, SaveAs, Auto };
+    // Takes the save of AFileName and starts its writing.
+    bool StartSave(const QString &AFileName, TSaveKind AKind);
+    // The user's save: a failure to take it is told here.
+    bool StartUserSave(const QString &AFileName, TSaveKind AKind);
+    void SaveEnded(bool AWritten);
+    // Tells a failed automatic save once, until one is written; the next try waits a minute.
+    void AutoSaveFailed(const std::exception_ptr &AError);
 
     TFMScenario *FProject;   // not owned
     IShellDialogs *FDialogs; // not owned
@@ -184,7 +220,15 @@ private:
     QAction *FSave = nullptr;
     QAction *FSave1 = nullptr;
     QDateTime FAutoSaveTimeStamp;
-    int FSaving = 0;  // a save under way
-    int FUndoing = 0; // an undo or redo step under way
+    QDateTime FAutoSaveRetryAt; // after a failed automatic save: no new try before it
+    int FSaving = 0;            // a save being taken (BeginSave) or ended
+    int FUndoing = 0;           // an undo or redo step under way
     bool FAutoSaveErrorShown = false;
+    // The save being written, or the last one written (kept until the next starts).
+    std::unique_ptr<TBackgroundRun> FSaveRun;
+    std::function<void(bool)> FSaveFinish; // set while FSaveRun writes
+    // What the write of FSaveRun raised: set on the worker before it ends, read after Finished.
+    std::shared_ptr<std::exception_ptr> FSaveFailure;
+    TSaveKind FSaveKind = TSaveKind::Save;
+    bool FLastSaveWritten = true;
 };

@@ -481,6 +481,18 @@ void Settle(int AMs)
     QTest::qWait(AMs);
 }
 
+bool SaveEnded(int ATimeoutMs)
+{
+    return WaitFor(
+        [] {
+            QMainWindow *main = MainWindow();
+            const QWidget *shown =
+                main ? main->findChild<QWidget *>(QStringLiteral("SaveProgress")) : nullptr;
+            return shown == nullptr || !shown->isVisible();
+        },
+        ATimeoutMs);
+}
+
 bool MenuCommand(const QStringList &APath)
 {
     QMainWindow *main = MainWindow();

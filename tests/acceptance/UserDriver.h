@@ -116,6 +116,9 @@ bool ContextMenuEntry(QWidget *AWidget, QPoint APos, const QString &AEntry, QStr
 bool PickFromList(QComboBox *ACombo, int AIndex);
 // Waits (event loop running) for the condition; false on time-out.
 bool WaitFor(const std::function<bool()> &ACondition, int ATimeoutMs);
+// Waits, as the user watches the status bar, until no save is shown there being written; false on
+// time-out.
+bool SaveEnded(int ATimeoutMs = 60000);
 void Settle(int AMs = 50);
 // The item of the tree whose text contains AText (depth first), null when none.
 QTreeWidgetItem *TreeItem(const QString &AText);

@@ -221,6 +221,7 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
 
     Step(QStringLiteral("открыт снова; сводный отчет и значение риска только просмотрены"), [&] {
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        ASSERT_TRUE(SaveEnded());
         Answer(QStringLiteral("Откр"), FileName(file));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
         Settle(200);
@@ -249,6 +250,8 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
         Answer(QStringLiteral("Сохран"), FileName(target));
         ReadBox(QStringLiteral("Не удалось сохранить проект"), error, QStringLiteral("OK|ОК|Ок"));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить как...")}));
+        // Whether refused at once or as the package is written, the box comes when the save ends.
+        ASSERT_TRUE(SaveEnded());
         EXPECT_EQ(error.Title, QStringLiteral("Ошибка"));
         EXPECT_EQ(error.Over, MainWindow());
         EXPECT_FALSE(error.Text.contains(ToDeveloper)) << error.Text.toStdString();

@@ -69,7 +69,8 @@ void DragOnPlan(QPoint AFrom, QPoint ATo)
 QByteArray SaveAndRead(const QString &AFile)
 {
     EXPECT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
-    Settle(100);
+    // Written on its worker: the status bar shows it until the file is in place.
+    EXPECT_TRUE(SaveEnded());
     return SavedDescription(AFile);
 }
 

@@ -131,7 +131,7 @@ TEST_F(TReportAgreementWalk, AStoredRunOfAUnionIsAcceptedAfterTheProjectIsOpened
     FlowCalculation();
     Step(QStringLiteral("сохранить, «Файл → Новый», открыть снова"), [&] {
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
-        Settle(200);
+        ASSERT_TRUE(SaveEnded());
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
         EXPECT_EQ(TreeItem(QStringLiteral("Цех")), nullptr);
         Answer(QStringLiteral("Откр"), [&](TForm &f) {

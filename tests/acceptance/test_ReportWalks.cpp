@@ -172,7 +172,7 @@ TEST_F(TReportWalk, ClassSwitchedAwayAndBackKeepsTheRiskAndAnUnfoundedRiskIsNotC
 
     Step(QStringLiteral("сохраненный файл оценки хранит частоту и риск"), [&] {
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
-        Settle(200);
+        ASSERT_TRUE(SaveEnded());
         EXPECT_EQ(SavedAssessmentValue(file, QStringLiteral("Qp")), QStringLiteral("0.04"));
         const QString qv = SavedAssessmentValue(file, QStringLiteral("Qv"));
         EXPECT_GT(qv.toDouble(), 0.0) << qv.toStdString();
@@ -235,6 +235,7 @@ TEST_F(TReportWalk, APointOnlyInTheEvacuationNetworkIsNamedAndNeverJudged)
 
     Step(QStringLiteral("проверка сети называет точку, которой нет на плане пожара; расчет"), [&] {
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        ASSERT_TRUE(SaveEnded());
         QString check;
         QColor note;
         Answer(QStringLiteral("Расчет времени эвакуации"), [&](TForm &f) {

@@ -172,6 +172,7 @@ TEST_F(TRiskPageWalk, TheHeatFluxFirstIsTheMostDangerousFactorAndTheWheelLeavesI
 
     Step(QStringLiteral("сохранение и снова страница риска"), [&] {
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        ASSERT_TRUE(SaveEnded());
         QString shown;
         OnRiskPage(scenario, [&](TForm &, QComboBox *list) { shown = list->currentText(); });
         EXPECT_EQ(shown.toStdString(), HeatFlux.toStdString());

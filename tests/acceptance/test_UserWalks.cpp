@@ -3,6 +3,7 @@
 // and for a production building.
 #include "acceptance/UserDriver.h"
 #include "acceptance/WalkSteps.h"
+#include "base/ZipArchive.h"
 #include "base/ui/u_WindowPrompts.h"
 
 #include <QAbstractButton>
@@ -22,10 +23,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimeEdit>
@@ -284,6 +287,8 @@ void SaveCloseReopen(const QString &AFile, const QString &ARoom)
     Step(QStringLiteral("сохранить, закрыть, открыть снова"), [&] {
         Answer(QStringLiteral("Сохран"), FileName(AFile));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить как...")}));
+        // Written on its worker: the status bar shows it until the file is in place.
+        ASSERT_TRUE(SaveEnded());
         ASSERT_TRUE(QFileInfo::exists(AFile)) << AFile.toStdString();
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
         EXPECT_EQ(TreeItem(ARoom), nullptr);
@@ -489,6 +494,7 @@ QString FlowCalculation()
     Step(QStringLiteral("расчет времени эвакуации"), [&] {
         // Saved first, as the program recommends before a calculation.
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        ASSERT_TRUE(SaveEnded());
         Answer(QStringLiteral("Расчет времени эвакуации"), [&shown](TForm &f) {
             // The check of the network is what the user reads when the button stays disabled.
             QAbstractButton *calc = f.Button(QStringLiteral("Рассчитать"));
@@ -908,6 +914,7 @@ TEST_F(TUserWalk, ProductionBuilding)
 
     Step(QStringLiteral("проект сохранен и открыт снова"), [&] {
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        ASSERT_TRUE(SaveEnded());
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
         Answer(QStringLiteral("Откр"), FileName(file));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
@@ -922,5 +929,80 @@ TEST_F(TUserWalk, ProductionBuilding)
         EXPECT_TRUE(text.contains(scenario)) << "в отчете нет краткого имени сценария";
         EXPECT_FALSE(text.contains(QStringLiteral("Сценарий № 1. Сценарий 1"))) << "краткое имя потеряно";
         EXPECT_TRUE(text.contains(room));
+    });
+}
+
+// A save is written while the user works on: the status bar shows it, the plan takes a new room
+// meanwhile, and the file opened again holds what was saved, its large attachment whole.
+TEST_F(TUserWalk, TheWindowAnswersWhileASaveIsWritten)
+{
+    CurrentWalk() = QStringLiteral("сохранение, пока пользователь работает");
+    const QString file = DocumentsFile(QStringLiteral("Склад с вложением.fmt"));
+    const QString attachment = DocumentsFile(QStringLiteral("Обмерный план.bin"));
+    // Bytes that do not pack: writing them takes the worker a second or so.
+    QByteArray bytes(48 << 20, Qt::Uninitialized);
+    QRandomGenerator(118).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    {
+        QFile out(attachment);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    }
+    // The names the attachments' window lists.
+    const auto listed = [](TForm &AForm) {
+        QStringList names;
+        if (auto *grid = AForm.Widget()->findChild<QTableWidget *>())
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (const QTableWidgetItem *cell = grid->item(row, 0))
+                    names << cell->text();
+        return names;
+    };
+    NewProject();
+    DrawRooms();
+    Step(QStringLiteral("большое вложение к проекту"), [&] {
+        Answer(QStringLiteral("Вложения к проекту"), [&](TForm &f) {
+            Answer(QStringLiteral("Выбор файлов"), FileName(attachment));
+            f.Press(QStringLiteral("Добавить файлы"));
+            const QStringList names = listed(f);
+            EXPECT_TRUE(names.contains(QStringLiteral("Обмерный план"))) << names.join(u'/').toStdString();
+            f.Press(QStringLiteral("Закрыть"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), QStringLiteral("Вложения")}));
+    });
+
+    Step(QStringLiteral("«Сохранить как...»; пока файл пишется, рисуется третье помещение"), [&] {
+        Answer(QStringLiteral("Сохран"), FileName(file));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить как...")}));
+        QWidget *saving = MainWindow()->findChild<QWidget *>(QStringLiteral("SaveProgress"));
+        ASSERT_TRUE(saving != nullptr && saving->isVisible()) << "строка состояния не показывает сохранение";
+        ASSERT_TRUE(ToolButton(QStringLiteral("act_XQ_AddRoomRect")));
+        Click(PlanArea(), QPoint(100, 400));
+        Click(PlanArea(), QPoint(250, 500));
+        ToolButton(QStringLiteral("act_EditCancel"));
+        const QStringList tree = TreeTexts();
+        EXPECT_TRUE(tree.contains(QStringLiteral("Помещения (3)")))
+            << tree.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_TRUE(saving->isVisible()) << "окно ответило только после сохранения";
+        ASSERT_TRUE(SaveEnded());
+    });
+
+    // The third room came after the save began: not in the file.
+    NewProject();
+    Step(QStringLiteral("открыт снова: два помещения и вложение целиком"), [&] {
+        Answer(QStringLiteral("Откр"), FileName(file));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        Settle(200);
+        EXPECT_EQ(BaseRoomsNode().toStdString(), QStringLiteral("Помещения (2)").toStdString());
+        QStringList names;
+        Answer(QStringLiteral("Вложения к проекту"), [&](TForm &f) {
+            names = listed(f);
+            f.Press(QStringLiteral("Закрыть"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), QStringLiteral("Вложения")}));
+        EXPECT_TRUE(names.contains(QStringLiteral("Обмерный план"))) << names.join(u'/').toStdString();
+        QByteArray packed;
+        const TZipArchive package(file, TZipArchive::TMode::Read);
+        for (const TZipEntry &entry : package.Entries())
+            if (entry.Name.startsWith(QStringLiteral("Attachments/")))
+                packed = package.Read(entry);
+        EXPECT_TRUE(packed == bytes) << "вложение в файле: " << packed.size() << " байт из " << bytes.size();
     });
 }

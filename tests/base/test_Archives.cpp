@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <zip.h>
 
 namespace {
@@ -105,6 +108,70 @@ TEST(ZipDirectory, AMissingFolderOrAnUnwritableTargetRaises)
     EXPECT_THROW(ZipDirectory(root.filePath(QStringLiteral("src")),
                               root.filePath(QStringLiteral("no/such/dir/a.zip"))),
                  EQvError);
+}
+
+// The package of a save: a folder's files and a description given as bytes, deflated at the level
+// asked for; the share written is told as it is written, and a stop keeps the old file as it was.
+TEST(ZipDirectory, EntriesOfBytesJoinTheFolderAndAStopKeepsTheOldFile)
+{
+    QTemporaryDir root;
+    const QString source = root.filePath(QStringLiteral("save"));
+    QByteArray noise(3 << 20, Qt::Uninitialized);
+    QRandomGenerator generator(11);
+    for (char &c : noise)
+        c = char(generator.bounded(256));
+    WriteTestFile(source + QStringLiteral("/tmp_Images_1/floor.png"), noise);
+    const std::string description = "<FireModel>" + std::string(400000, 'x') + "</FireModel>";
+    const QString archive = root.filePath(QStringLiteral("project.fmt"));
+    const QByteArray old = "the old package";
+    WriteTestFile(archive, old);
+
+    // Stopped once a share has been written: the old file stays, nothing of the new one is left.
+    TZipDirectoryOptions options;
+    options.Level = 3;
+    options.Entries.emplace_back(QStringLiteral("fireModel.xml"), description);
+    double stoppedAt = -1;
+    options.Progress = [&](double ADone) {
+        if (ADone > 0.2 && stoppedAt < 0)
+            stoppedAt = ADone;
+        return stoppedAt < 0;
+    };
+    EXPECT_EQ(TryZipDirectory(source, archive, options), QStringLiteral("запись архива остановлена"));
+    EXPECT_GT(stoppedAt, 0.2);
+    EXPECT_LT(stoppedAt, 1.0);
+    EXPECT_EQ(ReadTestFile(archive), old);
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("project.fmt")});
+
+    // Written whole: every share up to the whole is told, in order.
+    std::vector<double> told;
+    options.Progress = [&](double ADone) {
+        told.push_back(ADone);
+        return true;
+    };
+    ASSERT_EQ(TryZipDirectory(source, archive, options), QString());
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_DOUBLE_EQ(told.back(), 1.0);
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(zip, nullptr);
+    QStringList names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(zip, zip_uint64_t(i), 0, &stat);
+        names << QString::fromUtf8(stat.name);
+        EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE) << stat.name;
+    }
+    zip_discard(zip);
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("fireModel.xml"), QStringLiteral("tmp_Images_1/floor.png")}));
+    const QString target = root.filePath(QStringLiteral("unpacked"));
+    QDir().mkdir(target);
+    ASSERT_TRUE(ExtractZip(archive, target).isEmpty());
+    EXPECT_EQ(Tree(target), (QMap<QString, QByteArray>{
+                                {QStringLiteral("fireModel.xml"), QByteArray::fromStdString(description)},
+                                {QStringLiteral("tmp_Images_1/floor.png"), noise}}));
 }
 
 TEST(ExtractZip, AcceptsBackslashesAsFolderSeparators)

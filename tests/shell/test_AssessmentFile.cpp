@@ -66,6 +66,7 @@ TEST_F(TAssessmentFile, OpenSaveAndReopenKeepTheAssessment)
 
     dialogs.SaveName = base.path() + QStringLiteral("/Цех.fmt");
     Act("act_FileSave1")->trigger();
+    ASSERT_TRUE(Actions().ProjectCommands()->WaitForSave()); // written on its worker
     ASSERT_TRUE(QFileInfo::exists(dialogs.SaveName));
 
     Act("act_FileNew")->trigger();
@@ -84,6 +85,7 @@ TEST_F(TAssessmentFile, OpenSaveAndReopenKeepTheAssessment)
     // "Сохранить" writes the changed assessment again, and it comes back once more.
     Report()->ObjectName = QStringLiteral("Цех № 4");
     Act("act_FileSave1")->trigger();
+    ASSERT_TRUE(Actions().ProjectCommands()->WaitForSave()); // written on its worker
     ASSERT_TRUE(Commands().OpenProject(dialogs.SaveName));
     EXPECT_EQ(Report()->ObjectName, QStringLiteral("Цех № 4"));
     EXPECT_TRUE(dialogs.Said.isEmpty()) << dialogs.Said.join('\n').toStdString();
@@ -103,6 +105,7 @@ TEST_F(TAssessmentFile, ADamagedAssessmentFileOpensTheProjectWithAnEmptyAssessme
     }
     dialogs.SaveName = base.path() + QStringLiteral("/Повреждён.fmt");
     Act("act_FileSave1")->trigger();
+    ASSERT_TRUE(Actions().ProjectCommands()->WaitForSave()); // written on its worker
     ASSERT_TRUE(QFileInfo::exists(dialogs.SaveName));
 
     ASSERT_TRUE(Commands().OpenProject(dialogs.SaveName));

@@ -4,6 +4,7 @@
 // still being drawn is never saved, and a refused drawing says why.
 #include "ShellFixture.h"
 
+#include "base/u_BackgroundRun.h"
 #include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
@@ -330,7 +331,10 @@ TEST_F(TDrawingTools, HalfDrawnSegmentIsNeverSaved)
             dialogs.SaveName = file;
             Act("act_FileSave")->trigger();
         } else {
-            Actions().ProjectCommands()->Storage.Save(Project(), file);
+            const TProjectSaveSteps steps = Actions().ProjectCommands()->Storage.Save(Project(), file);
+            TRunControl control;
+            steps.Write(control);
+            steps.Finish(true);
         }
         EXPECT_EQ(Net().GetNodeSize(), 2) << s.name;
         EXPECT_EQ(Net().GetAreaSize(), 1) << s.name;

@@ -10,6 +10,7 @@
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
+#include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_ShellDialogs.h"
 
 #include <QAction>
@@ -137,6 +138,7 @@ TEST_F(TFlowCalcUse, F5OnAScenarioCalculatesAndSaveKeepsTheTotalInTheProjectFile
     // Saved and read back.
     dialogs.SaveName = base.path() + QStringLiteral("/Расчет.fmt");
     Act("act_FileSaveAs")->trigger();
+    ASSERT_TRUE(Actions().ProjectCommands()->WaitForSave()); // written on its worker
     const QString file = Project().SavedFileName();
     ASSERT_FALSE(file.isEmpty());
     Act("act_FileNew")->trigger();

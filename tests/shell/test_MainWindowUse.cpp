@@ -4,9 +4,11 @@
 #include "ShellFixture.h"
 
 #include "base/FileUtils.h"
+#include "base/u_BackgroundRun.h"
 #include "base/u_UserPrompts.h"
 #include "base/ui/u_WindowPrompts.h"
 #include "common/RecordingPrompts.h"
+#include "common/TestHelpers.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
 #include "project/u_FireModel_Scenario.h"
@@ -14,6 +16,7 @@
 #include "project/ui/u_FMSTRee.h"
 #include "project/ui/u_ModelViewer.h"
 #include "shell/u_ProjectCommands.h"
+#include "shell/ui/u_SaveProgress.h"
 #include "shell/ui/u_ShellDialogs.h"
 #include "shell/ui/u_SystemError.h"
 
@@ -34,6 +37,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 // Shortcut handling of a real key press (exported by QtGui; the test library is not linked).
 bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
@@ -181,6 +189,7 @@ protected:
     {
         dialogs.SaveName = base.path() + QLatin1Char('/') + AName;
         Act("act_FileSaveAs")->trigger();
+        EXPECT_TRUE(Actions().ProjectCommands()->WaitForSave()); // written on its worker
         return Project().SavedFileName();
     }
 
@@ -433,7 +442,10 @@ TEST_F(TMainWindowUse, ASaveTheSystemRefusesIsAnOrdinaryErrorNamingTheFileAndThe
         prompts.Clear();
         errors.clear();
         dialogs.SaveName = c.File;
+        Project().SetNeedSave(true);
         Act("act_FileSaveAs")->trigger();
+        // A name the save refuses at once, or a folder that refuses the package as it is written.
+        EXPECT_FALSE(Actions().ProjectCommands()->WaitForSave());
         EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
         const auto shown = prompts.OfKind(TRecordingPrompts::TPrompt::Message);
         ASSERT_EQ(shown.size(), 1u);
@@ -445,6 +457,7 @@ TEST_F(TMainWindowUse, ASaveTheSystemRefusesIsAnOrdinaryErrorNamingTheFileAndThe
         EXPECT_FALSE(shown[0].Text.contains(QStringLiteral("разработчику"))) << shown[0].Text.toStdString();
         EXPECT_FALSE(QFileInfo::exists(c.File));
         EXPECT_NE(Project().SavedFileName(), c.File);
+        EXPECT_TRUE(Project().NeedSave());
     }
 }
 
@@ -508,4 +521,85 @@ TEST_F(TMainWindowUse, AFileThatIsNoProjectSaysWhy)
         EXPECT_EQ(Project().BaseModel()->Ovindra()->Rooms.Count(), 2);
         EXPECT_FALSE(ReopenCaptionsShown().join(QLatin1Char('|')).contains(c.File));
     }
+}
+
+// Ctrl+S hands the writing to a worker: the status bar shows the save while the window goes on
+// taking the user's drawing, which stays unsaved; «Прервать» there stops the save and keeps the old
+// file; «Новый» while a save is written waits for it in a box over the window.
+TEST_F(TMainWindowUse, CtrlSWritesWhileTheUserGoesOnAndTheStatusBarShowsAndStopsIt)
+{
+    StartShown();
+    FillBaseModel();
+    Act("act_ViewOvindra")->trigger();
+    const QString file = SavedPackage(QStringLiteral("Склад.fmt"));
+    ASSERT_FALSE(file.isEmpty());
+    const QByteArray old = ReadTestFile(file);
+    QApplication::processEvents(); // a moment passes before the next key
+    // From here each save's writing waits at a gate, as a large project's goes on for seconds.
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    TProjectCommands &cmds = *Actions().ProjectCommands();
+    cmds.Storage.Save = [take = cmds.Storage.Save, gate](TFMScenario &AProject, const QString &AName) {
+        const TProjectSaveSteps steps = take(AProject, AName);
+        return TProjectSaveSteps{[gate, write = steps.Write](TRunControl &AControl) {
+                                     while (!gate->load() && !AControl.StopRequested())
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                     AControl.CheckStop();
+                                     write(AControl);
+                                 },
+                                 steps.Finish};
+    };
+    auto *panel = Window().findChild<TSaveProgressPanel *>(QStringLiteral("SaveProgress"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+
+    Project().FloorList()->GetItem(0)->SetName(QStringLiteral("Склад сырья"));
+    Project().SetNeedSave(true);
+    PressKey(&Window(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(cmds.Saving());
+    EXPECT_TRUE(panel->isVisible());
+    // The user draws a room meanwhile: it is there and counted at once.
+    QWidget *port = Viewer().viewport();
+    Actions().UpdateActions();
+    Act("act_XQ_AddRoomRect")->trigger();
+    for (const QPoint &p : {QPoint(300, 300), QPoint(420, 380)}) {
+        QMouseEvent m(QEvent::MouseMove, QPointF(p), port->mapToGlobal(QPointF(p)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &m);
+        ClickAt(port, p);
+    }
+    EXPECT_EQ(Project().BaseModel()->Ovindra()->Rooms.Count(), 3);
+    EXPECT_EQ(Window().StatusPanelText(3), QStringLiteral(" Помещений: 3"));
+    EXPECT_TRUE(cmds.Saving());
+
+    // «Прервать»: the old file stays whole and the work unsaved; nothing to tell.
+    panel->StopButton()->click();
+    EXPECT_FALSE(cmds.WaitForSave());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(ReadTestFile(file), old);
+    EXPECT_TRUE(Project().NeedSave());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+
+    // Ctrl+S again, then «Новый» while it is written: a box over the window shows the save, and
+    // nothing is asked, since the file then holds all the work.
+    PressKey(&Window(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(cmds.Saving());
+    QString box;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            box = modal->windowTitle();
+            gate->store(true);
+            poll.stop();
+        }
+    });
+    poll.start();
+    Act("act_FileNew")->trigger();
+    EXPECT_EQ(box, QStringLiteral("Сохранение проекта"));
+    EXPECT_TRUE(dialogs.Asked.isEmpty()) << dialogs.Asked.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Project().BaseModel()->Ovindra()->Rooms.Count(), 0);
+    ASSERT_TRUE(Actions().ProjectCommands()->OpenProject(file));
+    EXPECT_EQ(Project().FloorList()->GetItem(0)->Name(), QStringLiteral("Склад сырья"));
+    EXPECT_EQ(Project().BaseModel()->Ovindra()->Rooms.Count(), 3);
+    EXPECT_TRUE(errors.isEmpty());
 }

@@ -244,6 +244,7 @@ TEST_F(TPopupMenus, ScenarioShortNameSurvivesSaveAndReopen)
     ASSERT_EQ(Project().Count(), 3);
     files.SaveName = base.path() + QStringLiteral("/Цех.fmt");
     Act("act_FileSaveAs")->trigger();
+    ASSERT_TRUE(Actions().ProjectCommands()->WaitForSave()); // written on its worker
     ASSERT_FALSE(Project().SavedFileName().isEmpty());
     files.OpenName = Project().SavedFileName();
     Act("act_FileNew")->trigger();

@@ -1,5 +1,6 @@
 // The project commands over a real project with fake dialogs, a fake calculation table, a fake
 // package writer and a turned clock.
+#include "base/u_BackgroundRun.h"
 #include "base/u_DateTime.h"
 #include "base/u_Errors.h"
 #include "base/u_GlobalState.h"
@@ -19,8 +20,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -120,14 +124,28 @@ protected:
         cmds = std::make_unique<TProjectCommands>(project.get(), &dialogs);
         cmds->CalcTasks = &tasks;
         SetNowProvider([this] { return DateTimeFromQDateTime(now); });
+        // As the project's own save: what the package holds is taken on this thread and counts
+        // as saved from then on; the file is written on the save's worker, where it fails with
+        // saveError or waits while writeGate is shut; a failed save gives the modified mark back.
         cmds->Storage.Save = [this](TFMScenario &p, const QString &name) {
-            if (saveError)
-                throw EQvError(QStringLiteral("Диск полон"));
             log << QStringLiteral("package");
-            QFile f(name);
-            (void)f.open(QIODevice::WriteOnly);
-            p.StoreSavedFileName(name);
+            const bool wasModified = p.NeedSave();
             p.SetNeedSave(false);
+            return TProjectSaveSteps{[this, name, fail = saveError](TRunControl &AControl) {
+                                         while (!writeGate.load())
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                         AControl.CheckStop();
+                                         if (fail)
+                                             throw EQvError(QStringLiteral("Диск полон"));
+                                         QFile f(name);
+                                         (void)f.open(QIODevice::WriteOnly);
+                                     },
+                                     [&p, name, wasModified](bool AWritten) {
+                                         if (AWritten)
+                                             p.StoreSavedFileName(name);
+                                         else if (wasModified)
+                                             p.SetNeedSave(true);
+                                     }};
         };
         cmds->Storage.Load = [this](TFMScenario &p, const QString &name) {
             log << QStringLiteral("load");
@@ -185,6 +203,7 @@ protected:
     QStringList log;
     QDateTime now{QDate(2026, 3, 2), QTime(10, 0)};
     bool saveError = false;
+    std::atomic<bool> writeGate{true}; // shut: a save's writing waits
 };
 
 const QString kAskRunning = QStringLiteral("Предупреждение|На данный момент выполняются расчеты ОФП. "
@@ -468,6 +487,7 @@ TEST_F(TProjectCommandsTest, SaveWritesTheAssessmentFileBeforeThePackage)
     // Never saved: "Сохранить" is "Сохранить как...".
     dialogs.SaveName = File(QStringLiteral("a.fmt"));
     EXPECT_TRUE(cmds->FileSave());
+    EXPECT_TRUE(cmds->WaitForSave());
     EXPECT_EQ(dialogs.SaveDialogs, 1);
     EXPECT_EQ(log, (QStringList{"report", "package"}));
     EXPECT_EQ(project->SavedFileName(), dialogs.SaveName);
@@ -478,6 +498,7 @@ TEST_F(TProjectCommandsTest, SaveWritesTheAssessmentFileBeforeThePackage)
     log.clear();
     project->SetNeedSave(true);
     EXPECT_TRUE(cmds->FileSave());
+    EXPECT_TRUE(cmds->WaitForSave());
     EXPECT_EQ(dialogs.SaveDialogs, 1);
     EXPECT_EQ(log, (QStringList{"report", "package"}));
 
@@ -486,6 +507,66 @@ TEST_F(TProjectCommandsTest, SaveWritesTheAssessmentFileBeforeThePackage)
     dialogs.SaveName.clear();
     EXPECT_FALSE(cmds->FileSaveAs());
     EXPECT_TRUE(log.isEmpty());
+}
+
+// The save command returns while the file is written: an edit made meanwhile counts as unsaved
+// once the file is written, the automatic save waits for the save being written, and a stop asked
+// of it keeps the work unsaved without a word.
+TEST_F(TProjectCommandsTest, ASaveIsWrittenWhileTheCommandsGoOn)
+{
+    const QString name = File(QStringLiteral("p.fmt"));
+    project->StoreSavedFileName(name);
+    SetAutoSave(true, 1, true, false);
+    cmds->AutoSaveExecute(false);
+    TBackgroundRun *writing = nullptr;
+    cmds->OnSaveStarted = [&writing](TBackgroundRun &ARun) { writing = &ARun; };
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "written");
+        QFile::remove(name);
+        log.clear();
+        writeGate = false;
+        project->SetNeedSave(true);
+        ASSERT_TRUE(cmds->FileSave());
+        ASSERT_TRUE(cmds->Saving());
+        ASSERT_NE(writing, nullptr);
+        EXPECT_FALSE(QFileInfo::exists(name));
+        cmds->RenameModel(project->BaseModel(), stop ? QStringLiteral("Б") : QStringLiteral("А"));
+        now = now.addSecs(120); // the automatic save is due
+        cmds->AutoSaveExecute(false);
+        EXPECT_EQ(log, QStringList{"package"});
+        if (stop)
+            writing->Stop();
+        writeGate = true;
+        EXPECT_EQ(cmds->WaitForSave(), !stop);
+        EXPECT_EQ(QFileInfo::exists(name), !stop);
+        EXPECT_TRUE(project->NeedSave()) << "the edit made while writing is not in the file";
+        EXPECT_TRUE(dialogs.Messages.isEmpty());
+    }
+}
+
+// Closing the project (here «Новый») while a save is written waits for it: written, nothing is
+// asked; failed, the failure is told and the work counts as unsaved again, so the close asks.
+TEST_F(TProjectCommandsTest, ClosingWaitsForTheSaveBeingWritten)
+{
+    const QString ask = QStringLiteral("Внимание!|Возможно Вы хотите сохранить работу?");
+    const QString name = File(QStringLiteral("p.fmt"));
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed" : "written");
+        QFile::remove(name);
+        dialogs.Asked.clear();
+        dialogs.Answers = {pbCancel};
+        project->StoreSavedFileName(name);
+        project->SetNeedSave(true);
+        saveError = fails;
+        writeGate = false;
+        ASSERT_TRUE(cmds->FileSave());
+        QTimer::singleShot(50, &saveAction, [this] { writeGate = true; });
+        EXPECT_EQ(cmds->FileNew(), !fails);
+        EXPECT_EQ(QFileInfo::exists(name), !fails);
+        EXPECT_EQ(dialogs.Messages, fails ? QStringList{QStringLiteral("Диск полон")} : QStringList());
+        EXPECT_EQ(dialogs.Asked, fails ? QStringList{ask} : QStringList());
+        EXPECT_EQ(project->SavedFileName(), fails ? name : QString());
+    }
 }
 
 TEST_F(TProjectCommandsTest, OpenAsksAboutCalculationsThenSavingThenTheFile)
@@ -656,6 +737,8 @@ TEST_F(TProjectCommandsTest, AutoSaveBlinksTenSecondsBeforeTheSaveAndSavesAtTheI
     now = start.addSecs(5 * 60);
     cmds->AutoSaveExecute(false);
     EXPECT_EQ(log, QStringList{"package"});
+    // Written on the worker; the interval restarts and the blinking stops once it is written.
+    EXPECT_TRUE(cmds->WaitForSave());
     EXPECT_FALSE(cmds->Blinking());
     EXPECT_EQ(cmds->AutoSaveTimeStamp(), now);
     EXPECT_TRUE(dialogs.Asked.isEmpty());
@@ -725,6 +808,7 @@ TEST_F(TProjectCommandsTest, BeforeCalcQuestionAndSave)
     EXPECT_TRUE(cmds->AutoSaveExecute(true));
     EXPECT_EQ(log, QStringList{"package"});
     EXPECT_FALSE(project->NeedSave());
+    EXPECT_TRUE(cmds->WaitForSave());
 }
 
 TEST_F(TProjectCommandsTest, AutoSaveEdgeRules)
@@ -741,6 +825,7 @@ TEST_F(TProjectCommandsTest, AutoSaveEdgeRules)
     now = start.addSecs(5 * 60);
     cmds->AutoSaveExecute(false);
     EXPECT_EQ(log, QStringList{"package"});
+    EXPECT_TRUE(cmds->WaitForSave());
 
     // An interval of 0 counts as one minute.
     log.clear();
@@ -761,23 +846,36 @@ TEST_F(TProjectCommandsTest, AutoSaveEdgeRules)
     now = now.addSecs(1);
     cmds->AutoSaveExecute(false);
     EXPECT_EQ(log, QStringList{"package"});
+    EXPECT_TRUE(cmds->WaitForSave());
 
-    // A failing save is reported once and tried again on every tick.
+    // A failing save is reported once; the blinking and the interval stay, the modified mark
+    // comes back, and the next try waits a minute (each try holds the window while it takes the
+    // project).
     log.clear();
     saveError = true;
     project->SetNeedSave(true);
     const QDateTime s3 = now;
-    for (int i = 0; i < 3; ++i) {
-        now = s3.addSecs(60 + i);
+    now = s3.addSecs(60);
+    cmds->AutoSaveExecute(false);
+    EXPECT_FALSE(cmds->WaitForSave());
+    EXPECT_TRUE(project->NeedSave());
+    for (int seconds : {61, 90, 119}) {
+        now = s3.addSecs(seconds);
         cmds->AutoSaveExecute(false);
     }
+    EXPECT_EQ(log, QStringList{"package"});
+    now = s3.addSecs(120);
+    cmds->AutoSaveExecute(false);
+    EXPECT_FALSE(cmds->WaitForSave());
+    EXPECT_EQ(log, (QStringList{"package", "package"}));
     EXPECT_EQ(dialogs.Messages, QStringList{QStringLiteral("Диск полон")});
     EXPECT_TRUE(cmds->Blinking());
     EXPECT_EQ(cmds->AutoSaveTimeStamp(), s3);
     saveError = false;
-    now = now.addSecs(1);
+    now = s3.addSecs(180);
     cmds->AutoSaveExecute(false);
-    EXPECT_EQ(log, QStringList{"package"});
+    EXPECT_TRUE(cmds->WaitForSave());
+    EXPECT_EQ(log, (QStringList{"package", "package", "package"}));
     EXPECT_FALSE(cmds->Blinking());
 
     // Switching automatic saving off stops the timer and the blinking.

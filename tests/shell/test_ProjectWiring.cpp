@@ -84,6 +84,7 @@ TEST_F(TProjectWiring, UndoSaveNewAndReopenThroughTheCommands)
     // "Сохранить" on a never-saved project asks for the name and writes the package.
     dialogs.SaveName = base.path() + QStringLiteral("/Проект.fmt");
     Act("act_FileSave1")->trigger();
+    ASSERT_TRUE(Actions().ProjectCommands()->WaitForSave()); // written on its worker
     EXPECT_TRUE(QFileInfo::exists(dialogs.SaveName));
     EXPECT_EQ(Project().SavedFileName(), dialogs.SaveName);
     EXPECT_FALSE(Project().NeedSave());

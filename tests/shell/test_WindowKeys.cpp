@@ -108,6 +108,7 @@ TEST_F(TWindowKeys, RecentFilesAreOfferedAsSoonAsANewProjectIsSaved)
     ASSERT_FALSE(Actions().ReopenMenu()->isEnabled()) << "a fresh settings folder has no recent files";
     dialogs.SaveName = base.path() + QStringLiteral("/Склад.fmt");
     Act("act_FileSave1")->trigger();
+    ASSERT_TRUE(Actions().ProjectCommands()->WaitForSave()); // written on its worker
     ASSERT_TRUE(QFileInfo::exists(dialogs.SaveName));
     EXPECT_TRUE(Actions().ReopenMenu()->isEnabled());
     ASSERT_EQ(Actions().ReopenMenu()->actions().size(), 1);
@@ -243,6 +244,7 @@ TEST_F(TWindowKeys, EveryMenuItemShowsALetterOfItsOwnWhileTheCommandsKeepTheirPl
     // A file name with "&" in the recent-files list shows it, the number being the letter.
     dialogs.SaveName = base.path() + QStringLiteral("/Склад & цех.fmt");
     Act("act_FileSave1")->trigger();
+    ASSERT_TRUE(Actions().ProjectCommands()->WaitForSave()); // written on its worker
     ASSERT_EQ(Actions().ReopenMenu()->actions().size(), 1);
     EXPECT_EQ(Actions().ReopenMenu()->actions().first()->text(),
               QStringLiteral("&1: ") +
@@ -256,6 +258,7 @@ TEST_F(TWindowKeys, AltWithTheKeysOfTheRussianLettersOpensMenusUnderALatinLayout
     // A saved project, so that the recent-files submenu can be opened.
     dialogs.SaveName = base.path() + QStringLiteral("/Склад.fmt");
     Act("act_FileSave1")->trigger();
+    ASSERT_TRUE(Actions().ProjectCommands()->WaitForSave()); // written on its worker
     ASSERT_TRUE(Actions().ReopenMenu()->isEnabled());
     Window().show();
     QApplication::setActiveWindow(&Window());

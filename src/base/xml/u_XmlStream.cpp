@@ -108,6 +108,18 @@ const std::string &TXmlStream::Data() const
     return FOut;
 }
 
+void TXmlStream::Reserve(size_t ABytes)
+{
+    FOut.reserve(ABytes);
+}
+
+std::string TXmlStream::TakeData()
+{
+    std::string data;
+    data.swap(FOut);
+    return data;
+}
+
 TXmlStream::TLevel &TXmlStream::Level(int ALevel, quint64 ASerial)
 {
     // A handle is usable only while its element is open.

@@ -63,6 +63,10 @@ public:
     void Finish();
     // The text not yet handed to a sink.
     const std::string &Data() const;
+    // Room for ABytes of text taken at once, so that a large text is not moved as it grows.
+    void Reserve(size_t ABytes);
+    // Hands the text over (after Finish), leaving the stream empty.
+    std::string TakeData();
 
 private:
     friend class TXmlOut;

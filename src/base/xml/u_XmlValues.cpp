@@ -505,6 +505,10 @@ void XmlWriteBool(TXmlOut ANode, const char *AName, bool AValue)
 
 void XmlWriteText(TXmlOut ANode, const char *AName, const QString &AValue)
 {
+    if (AValue.isEmpty()) { // most texts of a large plan: no conversion for them
+        ANode.AppendAttribute(AName, "", 0);
+        return;
+    }
     const QByteArray text = AValue.toUtf8();
     ANode.AppendAttribute(AName, text.constData(), size_t(text.size()));
 }

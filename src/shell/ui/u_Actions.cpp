@@ -36,6 +36,7 @@
 #include "shell/ui/settings/u_Settings.h"
 #include "shell/ui/u_CalcCommands.h"
 #include "shell/ui/u_MenuMnemonics.h"
+#include "shell/ui/u_SaveProgress.h"
 #include "shell/ui/u_ShellDialogs.h"
 #include "shell/ui/u_UpdateCheck.h"
 #include "shell/ui/u_WindowHooks.h"
@@ -428,12 +429,17 @@ void TActions_DataModule::SetModelScenario(TFMScenario *project)
     // Whatever saves the project (the commands, closing, the auto-save timer) never writes a
     // segment that is still being drawn.
     if (cmds.Storage.Save)
-        cmds.Storage.Save = [write = cmds.Storage.Save](TFMScenario &AProject, const QString &AFileName) {
+        cmds.Storage.Save = [take = cmds.Storage.Save](TFMScenario &AProject, const QString &AFileName) {
             for (int i = -1; i < AProject.Count(); ++i)
                 if (TFireModel *m = AProject.GetModel(i))
                     m->EndHalfDrawn();
-            write(AProject, AFileName);
+            return take(AProject, AFileName);
         };
+    // The window goes on while a save is written; the status bar shows it and can stop it.
+    cmds.OnSaveStarted = [this](TBackgroundRun &ARun) {
+        if (SaveProgress)
+            SaveProgress->Follow(ARun);
+    };
     OnDoCancel = [this] {
         if (TFireModel *m = FScenario ? FScenario->ActiveModel() : nullptr)
             m->DoCancel(false);

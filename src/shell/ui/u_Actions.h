@@ -23,6 +23,7 @@ class QActionGroup;
 class QMenu;
 class QMenuBar;
 class QStatusBar;
+class TSaveProgressPanel;
 class QPoint;
 class QTimer;
 class QUrl;
@@ -160,6 +161,7 @@ public:
     // ---- Wiring to the main window ----
     QWidget *MainWindow = nullptr;
     QStatusBar *StatusBar = nullptr;
+    TSaveProgressPanel *SaveProgress = nullptr; // shows a save being written
     QWidget *ModelTree = nullptr;
 
     // The one line shown by commands whose work is not in the program yet.

@@ -15,6 +15,7 @@
 #include "shell/u_ActionIcons.h"
 #include "shell/u_ProjectCommands.h"
 #include "shell/ui/u_Actions.h"
+#include "shell/ui/u_SaveProgress.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -131,6 +132,7 @@ Tfm_Main::Tfm_Main(QWidget *parent) : QMainWindow(parent)
 
     FActions->MainWindow = this;
     FActions->StatusBar = statusBar();
+    FActions->SaveProgress = FSaveProgress;
     FActions->ModelTree = FTree;
     FActions->OnViewLayout = [this](const TViewLayout &layout) { ApplyViewLayout(layout); };
     connect(FActions, &TActions_DataModule::ActionsUpdated, this, &Tfm_Main::acStatusBarInfoUpdate);
@@ -174,6 +176,7 @@ Tfm_Main::~Tfm_Main()
         FActions->OnViewLayout = nullptr;
         FActions->MainWindow = nullptr;
         FActions->StatusBar = nullptr;
+        FActions->SaveProgress = nullptr;
         FActions->ModelTree = nullptr;
         FActions->SetMenuBar(nullptr);
     }
@@ -281,6 +284,10 @@ void Tfm_Main::CreateStatusBar()
     FToolHint = new QLabel(bar);
     FToolHint->setObjectName(QStringLiteral("ToolHint"));
     bar->addPermanentWidget(FToolHint);
+    FSaveProgress = new TSaveProgressPanel(bar);
+    FSaveProgress->setObjectName(QStringLiteral("SaveProgress"));
+    bar->addPermanentWidget(FSaveProgress);
+    FSaveProgress->hide();
     for (const char *name :
          {"act_XQ_AddRoom", "act_XQ_AddRoomRect", "act_XQ_AddDoorRect", "act_XQ_AddWindowRect"})
         connect(FActions->Action(QLatin1String(name)), &QAction::toggled, this, [this] { UpdateToolHint(); });

@@ -18,6 +18,7 @@ class QToolButton;
 class TActions_DataModule;
 class IProjectViewer;
 class TFMScenario;
+class TSaveProgressPanel;
 
 class Tfm_Main : public QMainWindow {
     Q_OBJECT
@@ -103,6 +104,7 @@ private:
     TActions_DataModule *FActions = nullptr;
     std::vector<QLabel *> FPanels;
     QLabel *FToolHint = nullptr;
+    TSaveProgressPanel *FSaveProgress = nullptr; // a save being written
     QWidget *FViewer = nullptr;
     QWidget *FTree = nullptr;
     std::unique_ptr<IProjectViewer> FViewerLink;

@@ -3,8 +3,10 @@
 #include "base/WaitCursor.h"
 #include "base/u_Version.h"
 #include "base/ui/DlgUtils.h"
+#include "base/ui/u_ErrorReport.h"
 #include "risk/ui/fNewScenario.h"
 #include "shell/ui/u_Actions.h"
+#include "shell/ui/u_SaveProgress.h"
 
 #include <QApplication>
 
@@ -42,4 +44,18 @@ void TWidgetShellDialogs::BeginWait()
 void TWidgetShellDialogs::EndWait()
 {
     EndWaitCursor();
+}
+
+void TWidgetShellDialogs::WaitForSave(TBackgroundRun &ARun)
+{
+    WaitForSaveRun(Parent(), ARun);
+}
+
+void TWidgetShellDialogs::ShowSaveFailure(const std::exception_ptr &AError)
+{
+    try {
+        std::rethrow_exception(AError);
+    } catch (...) {
+        ShowCurrentException(Parent());
+    }
 }

@@ -13,6 +13,8 @@ public:
     bool ModalActive() override;
     void BeginWait() override;
     void EndWait() override;
+    void WaitForSave(TBackgroundRun &ARun) override;
+    void ShowSaveFailure(const std::exception_ptr &AError) override;
 
 private:
     QWidget *Parent() const;
