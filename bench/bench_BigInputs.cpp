@@ -28,6 +28,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "BenchMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -36,38 +38,6 @@
 #include <functional>
 
 namespace {
-
-void BigEnsureApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qv_bench";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-// VmHWM or VmRSS of this process, in MB.
-double BigStatusMb(const char *AField)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(AField))
-            return line.mid(qsizetype(std::strlen(AField))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-void BigResetPeak()
-{
-    malloc_trim(0);
-    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 const QByteArray BigTypes =
     "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -260,14 +230,13 @@ const std::vector<TBigRow> &BigRows()
 
 void BM_BigInput(benchmark::State &state)
 {
-    BigEnsureApp();
     const TBigRow &row = BigRows().at(size_t(state.range(0)));
     state.SetLabel(row.Name);
     QTemporaryDir dir;
     row.Make(dir);
     for (auto _ : state) {
-        BigResetPeak();
-        const double before = BigStatusMb("VmRSS:");
+        ResetPeakMemory();
+        const double before = ProcMegabytes("/proc/self/status", "VmRSS");
         QElapsedTimer timer;
         timer.start();
         QString refused;
@@ -277,7 +246,7 @@ void BM_BigInput(benchmark::State &state)
             refused = e.message();
         }
         state.counters["seconds"] = double(timer.elapsed()) / 1000.0;
-        state.counters["peak_MB"] = BigStatusMb("VmHWM:") - before;
+        state.counters["peak_MB"] = ProcMegabytes("/proc/self/status", "VmHWM") - before;
         state.counters["idle_MB"] = before;
         state.counters["refused"] = refused.isEmpty() ? 0 : 1;
         if (!refused.isEmpty())

@@ -22,6 +22,8 @@
 #include <QRgba64>
 #include <QTemporaryDir>
 
+#include "BenchMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -31,38 +33,6 @@
 #include <cstring>
 
 namespace {
-
-void DeepEnsureApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qv_bench";
-    static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
-// VmHWM or VmRSS of this process, in MB.
-double DeepStatusMb(const char *AField)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(AField))
-            return line.mid(qsizetype(std::strlen(AField))).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
-void DeepResetPeak()
-{
-    malloc_trim(0);
-    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 // A picture of ASide x ASide points, a gradient along the rows, as PNG in 16 or 8 bits a channel.
 bool DeepWrite(const QString &AFileName, int ASide, bool ASixteen)
@@ -84,7 +54,6 @@ bool DeepWrite(const QString &AFileName, int ASide, bool ASixteen)
 
 void BM_DeepPicture(benchmark::State &state)
 {
-    DeepEnsureApp();
     const int row = int(state.range(0));
     const int side = row == 1 ? 5792 : 4200;
     const bool sixteen = row != 2;
@@ -95,15 +64,15 @@ void BM_DeepPicture(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        DeepResetPeak();
-        const double before = DeepStatusMb("VmRSS:");
+        ResetPeakMemory();
+        const double before = ProcMegabytes("/proc/self/status", "VmRSS");
         QElapsedTimer timer;
         timer.start();
         QImage image;
         QString reason;
         const bool read = LoadBackImage(file, image, &reason);
         const double seconds = timer.nsecsElapsed() / 1e9;
-        state.counters["peak_MB"] = DeepStatusMb("VmHWM:") - before;
+        state.counters["peak_MB"] = ProcMegabytes("/proc/self/status", "VmHWM") - before;
         state.counters["seconds"] = seconds;
         state.counters["read"] = read ? 1 : 0;
         state.counters["kept_MB"] = double(image.sizeInBytes()) / (1024.0 * 1024.0);

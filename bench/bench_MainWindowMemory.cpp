@@ -9,6 +9,7 @@
 // BenchOpenFile (qv_bench --open FILE) opens one file the way the open command does, a picture the
 // way the floor-picture command does, and prints the time and the program's answer, for measuring
 // what a file costs with /usr/bin/time -v.
+#include "BenchMemory.h"
 #include "base/u_Errors.h"
 #include "base/u_UserPrompts.h"
 #include "common/AppFolders.h"
@@ -35,18 +36,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// The "Rss:" line of the process's memory summary, in MB; -1 when it cannot be read.
-double ResidentMegabytes()
-{
-    QFile file(QStringLiteral("/proc/self/smaps_rollup"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith("Rss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 // The resident part of the C library's heap ([heap]) in MB, for telling the allocator's free pages
 // from memory in use.

@@ -2,6 +2,7 @@
 // 5,000 rooms, 8,000 doors and a 10,000-segment network in the base model and in each of its
 // 10 scenarios (the scenarios are full copies, as the program makes them).
 #include "BenchBigProject.h"
+#include "BenchMemory.h"
 #include "base/u_Floors.h"
 #include "base/u_HeapReserve.h"
 #include "base/xml/u_XmlDocument.h"
@@ -176,19 +177,6 @@ BENCHMARK(BM_ProjectXmlStreamText)->Unit(benchmark::kMillisecond)->Iterations(3)
 namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
-
-// A "Name: value kB" line of a /proc/self file, in MB; -1 when it is not there.
-double ProcMegabytes(const char *AFile, const char *AName)
-{
-    QFile file(QString::fromLatin1(AFile));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(AName) + ':';
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 void PrintMemory(const char *AWhen)
 {

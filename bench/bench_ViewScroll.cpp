@@ -15,6 +15,7 @@
 // Before, the layers grew to the whole plan bitmap on the way and kept it until the project was
 // closed (+105 MB resident); now the plan's layer holds its content and the network's the view,
 // each moved rather than grown, and the view holds at the far corner what it held at the start.
+#include "BenchMemory.h"
 #include "project/u_UnionModel.h"
 #include "project/ui/u_ModelViewer.h"
 #include "shell/u_ProjectCommands.h"
@@ -39,17 +40,6 @@
 namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
-
-double Resident()
-{
-    QFile file(QStringLiteral("/proc/self/smaps_rollup"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith("Rss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 void Settle(int AMilliseconds)
 {
@@ -76,7 +66,7 @@ struct TFigures {
 TFigures Measure(TModelViewer &AViewer)
 {
     Settle(1500);
-    return {Resident(), LayerBytes(AViewer)};
+    return {ResidentMegabytes(), LayerBytes(AViewer)};
 }
 
 // To the far corner in screen steps, as dragging the scroll bars does, each step given the time
