@@ -1,10 +1,11 @@
 // The summary report of a large assessment, Generate from start to the saved file: 20 scenarios of
 // 50 calculation points, 10 floors of rooms whose plans become pictures, 30 attachments and every
 // text section filled (about 200 pages). Budget 10 s. The time of each stage is taken from the
-// progress texts and shown as counters (seconds). Release build, paired runs against fca8bef (8
-// pairs of 3 repetitions, the quickest of each compared): the public building 1.07x its CPU time
-// (0.72 against 0.68 s); inserted blocks written once and the main part measured as it is saved
-// took the engine's own share back, what remains is the story and picture checks since added.
+// progress texts and shown as counters (seconds). Release build, paired runs against fca8bef (32
+// rounds of 3 repetitions each, the quickest of each run compared, the median ratio taken on a
+// shared machine): the public building 1.04x its CPU time (0.53 against 0.49 s; 1.07x before an
+// inserted block's levels and nodes were counted in one walk and its story with each name read
+// once). What remains is the story, size and picture checks since added.
 #include "base/FileUtils.h"
 #include "fire/ui/u_XQ_Proc.h"
 #include "plan/u_GraphicXQ.h"

@@ -891,8 +891,9 @@ wordml::TXmlSize TWordReport::BlocksFit(int APos, pugi::xml_node ABody, QByteArr
     qint64 nodes = 0;
     for (pugi::xml_node c : ABody.children())
         if (c.type() == pugi::node_element && !IsName(c, "w:sectPr")) {
-            deepest = std::max(deepest, ElementDepth(c));
-            nodes += XmlNodeCount(c);
+            const auto [depth, count] = ElementDepthAndNodes(c);
+            deepest = std::max(deepest, depth);
+            nodes += count;
         }
     if (hostLevel - 1 + deepest > PartLimits().MaxDepth)
         throw EQvError(

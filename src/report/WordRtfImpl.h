@@ -331,6 +331,8 @@ qint64 Utf16Length(const char *AData, qint64 ASize);
 // The levels of elements from ANode down to its deepest (1 for an element without children);
 // counted without recursion.
 int ElementDepth(pugi::xml_node ANode);
+// ElementDepth and XmlNodeCount of the node, in one walk.
+std::pair<int, qint64> ElementDepthAndNodes(pugi::xml_node ANode);
 
 // One level of a recursive walk of a story: a document nested deeper than any part may be (an
 // inserted document inside a table cell of the template included) is refused in words rather

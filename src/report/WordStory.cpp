@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace wordml;
 
@@ -48,14 +49,18 @@ qint64 StoryCharsOf(pugi::xml_node ANode)
     for (pugi::xml_node n = ANode.first_child(); n;) {
         bool descend = false;
         if (n.type() == pugi::node_element) {
-            if (IsName(n, "w:t")) {
+            // The name read once: every name that counts is "w:" and one to three letters.
+            const char *name = n.name();
+            const char *local = name[0] == 'w' && name[1] == ':' ? name + 2 : nullptr;
+            if (local && std::strcmp(local, "t") == 0) {
                 for (pugi::xml_node t = n.first_child(); t; t = next(t, n, true))
                     if (t.type() == pugi::node_pcdata || t.type() == pugi::node_cdata)
                         chars += Utf16Length(t.value(), qint64(std::strlen(t.value())));
             } else {
                 descend = true;
-                chars += IsName(n, "w:p") || IsName(n, "w:tc") || IsName(n, "w:tr") || IsName(n, "w:tab") ||
-                         IsName(n, "w:br") || IsName(n, "w:cr");
+                chars += local && (std::strcmp(local, "p") == 0 || std::strcmp(local, "tc") == 0 ||
+                                   std::strcmp(local, "tr") == 0 || std::strcmp(local, "tab") == 0 ||
+                                   std::strcmp(local, "br") == 0 || std::strcmp(local, "cr") == 0);
             }
         }
         n = next(n, ANode, descend);
@@ -161,6 +166,24 @@ int ElementDepth(pugi::xml_node ANode)
     } walker;
     ANode.traverse(walker);
     return walker.Max + 1;
+}
+
+std::pair<int, qint64> ElementDepthAndNodes(pugi::xml_node ANode)
+{
+    // ElementDepth and XmlNodeCount in one walk.
+    struct TWalker final : pugi::xml_tree_walker {
+        int Max = 0;
+        qint64 Count = 0;
+        bool for_each(pugi::xml_node &ANode) override
+        {
+            if (ANode.type() == pugi::node_element)
+                Max = std::max(Max, depth() + 1);
+            Count += OwnNodes(ANode);
+            return true;
+        }
+    } walker;
+    ANode.traverse(walker);
+    return {walker.Max + 1, OwnNodes(ANode) + walker.Count};
 }
 
 thread_local int TWalkLevel::Level = 0;
