@@ -6,6 +6,7 @@
 #include "base/u_BackgroundRun.h"
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
+#include "common/NoisePicture.h"
 #include "common/TestHelpers.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
@@ -20,17 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace package_save_in_background_test {
-
-// A picture that does not pack, so that writing the package takes many steps.
-QImage Noise(int ASide, quint32 ASeed)
-{
-    QImage image(ASide, ASide, QImage::Format_ARGB32);
-    QRandomGenerator random(ASeed);
-    for (int y = 0; y < ASide; ++y)
-        for (int x = 0; x < ASide; ++x)
-            image.setPixel(x, y, random.generate() | 0xFF000000u);
-    return image;
-}
 
 // Runs the writing of ASave on a worker as the program does; AOnProgress sees each progress
 // notice on this thread, AWhileWriting runs on this thread once the worker has started.
@@ -116,8 +106,8 @@ TEST_F(TBackgroundSaveTest, AStopAtAnyMomentKeepsTheOldFileAndTheModifiedMark)
 {
     // Pictures that take a few hundred steps to pack.
     Project->BaseModel()->Ovindra()->AddFloor();
-    Project->BackImages()->SetImage(0, Noise(600, 1));
-    Project->BackImages()->SetImage(1, Noise(600, 2));
+    Project->BackImages()->SetImage(0, NoisePicture(600, 1));
+    Project->BackImages()->SetImage(1, NoisePicture(600, 2));
     const QByteArray old = ReadTestFile(Name);
     for (const bool atOnce : {true, false}) {
         SCOPED_TRACE(atOnce ? "stopped before the writing" : "stopped while writing");

@@ -10,6 +10,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
+#include "common/NoisePicture.h"
 #include "common/TestHelpers.h"
 #include "plan/u_BackImageList.h"
 #include "plan/u_GraphicXQ.h"
@@ -39,17 +40,6 @@
 #include <unistd.h>
 
 namespace package_save_targets_test {
-
-// A picture that does not pack: each of its bytes costs a byte in the archive.
-QImage Noise(int ASide, quint32 ASeed)
-{
-    QImage image(ASide, ASide, QImage::Format_ARGB32);
-    QRandomGenerator random(ASeed);
-    for (int y = 0; y < ASide; ++y)
-        for (int x = 0; x < ASide; ++x)
-            image.setPixel(x, y, random.generate() | 0xFF000000u);
-    return image;
-}
 
 QStringList Leftovers(const QString &AFolder)
 {
@@ -421,7 +411,7 @@ TEST_F(TSaveTargetTest, APictureOrAnAttachmentCopiedInPartStopsTheSave)
         QString source;
         QString copy;
         if (picture) {
-            Project->BackImages()->SetImage(0, Noise(100, 3));
+            Project->BackImages()->SetImage(0, NoisePicture(100, 3));
             source = Project->BackImages()->GetImageFileName(0);
             copy = Project->GetSavePath() +
                    QFileInfo(QDir::cleanPath(Project->BackImages()->Directory())).fileName() +
@@ -543,8 +533,8 @@ TEST_F(TSaveTargetTest, AFailedSaveNamesTheProjectFileAndTheReason)
             const QByteArray old = ReadTestFile(name);
             // Two floors whose pictures each fit the file-size limit, together not.
             Project->BaseModel()->Ovindra()->AddFloor();
-            Project->BackImages()->SetImage(0, Noise(300, 1));
-            Project->BackImages()->SetImage(1, Noise(300, 2));
+            Project->BackImages()->SetImage(0, NoisePicture(300, 1));
+            Project->BackImages()->SetImage(1, NoisePicture(300, 2));
             const QString error = SaveError(name);
             return Project->BackImages()->GetImageFileName(0) + QLatin1Char('\n') + error +
                    QLatin1Char('\n') +
