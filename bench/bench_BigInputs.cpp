@@ -112,118 +112,92 @@ struct TBigRow {
     std::function<void(const QTemporaryDir &)> Read;
 };
 
+// A DOCX attachment of AParagraphs paragraphs of 8,000 characters, put into a report.
+TBigRow BigDocxAttachment(const char *AName, int AParagraphs)
+{
+    return {
+        AName,
+        [AParagraphs](const QTemporaryDir &ADir) {
+            BigWritePackage(
+                ADir.filePath(QStringLiteral("attached.docx")),
+                {{QStringLiteral("word/document.xml"), BigDocument(BigParagraphs(AParagraphs, 8'000))}}, 9);
+        },
+        [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("attached.docx"))); }};
+}
+
+// A template of AParagraphs paragraphs of 8,000 characters and a 60 MB picture that does not
+// pack, opened, filled and saved.
+TBigRow BigTemplate(const char *AName, int AParagraphs)
+{
+    return {
+        AName,
+        [AParagraphs](const QTemporaryDir &ADir) {
+            QByteArray picture(60 << 20, '\0');
+            auto *random = QRandomGenerator::global();
+            random->fillRange(reinterpret_cast<quint32 *>(picture.data()), picture.size() / 4);
+            BigWritePackage(
+                ADir.filePath(QStringLiteral("big_template.docx")),
+                {{QStringLiteral("word/document.xml"),
+                  BigDocument("<w:p><w:r><w:t>{A}</w:t></w:r></w:p>" + BigParagraphs(AParagraphs, 8'000))},
+                 {QStringLiteral("word/media/image1.png"), picture}},
+                1);
+        },
+        [](const QTemporaryDir &ADir) {
+            auto report = TWordReport::CreateByTemplate(ADir.filePath(QStringLiteral("big_template.docx")));
+            if (!report->IsSupported())
+                throw EQvError(report->ErrorText());
+            report->ReplaceText(QStringLiteral("{A}"), QStringLiteral("заполнено"));
+            report->SaveAs(ADir.filePath(QStringLiteral("report.docx")));
+        }};
+}
+
+// An RTF attachment of ABody, put into a report.
+TBigRow BigRtf(const char *AName, std::function<QByteArray()> ABody)
+{
+    return {
+        AName,
+        [ABody](const QTemporaryDir &ADir) {
+            BigWriteFile(ADir.filePath(QStringLiteral("attached.rtf")),
+                         "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 " + ABody() +
+                             "}");
+        },
+        [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("attached.rtf"))); }};
+}
+
+// An assessment file whose two rich texts hold ATextBytes characters each, opened into a project.
+TBigRow BigAssessment(const char *AName, qsizetype ATextBytes)
+{
+    return {AName,
+            [ATextBytes](const QTemporaryDir &ADir) {
+                const QByteArray rtf = "{\\rtf1\\ansi " + BigText(ATextBytes) + "\\par}";
+                BigWriteFile(ADir.filePath(QStringLiteral("Report.cmrep")),
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><ObjectDescriptionRtf>" + rtf +
+                                 "</ObjectDescriptionRtf><FireDangerRtf>" + rtf + "</FireDangerRtf></Root>");
+            },
+            [](const QTemporaryDir &ADir) {
+                TFMScenario project(nullptr, ADir.filePath(QStringLiteral("work")));
+                project.New();
+                TGeneralProject report(&project);
+                report.LoadFromFile(ADir.filePath(QStringLiteral("Report.cmrep")));
+            }};
+}
+
 const std::vector<TBigRow> &BigRows()
 {
     static const std::vector<TBigRow> rows = {
-        {"docx_attachment_58MB_text",
-         [](const QTemporaryDir &ADir) {
-             // 7,300 paragraphs of 8,000 characters: 58.5 MB of text in a file of some 100 KB.
-             BigWritePackage(
-                 ADir.filePath(QStringLiteral("attached.docx")),
-                 {{QStringLiteral("word/document.xml"), BigDocument(BigParagraphs(7'300, 8'000))}}, 9);
-         },
-         [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("attached.docx"))); }},
-        {"template_60MB_text_60MB_picture",
-         [](const QTemporaryDir &ADir) {
-             QByteArray picture(60 << 20, '\0');
-             auto *random = QRandomGenerator::global();
-             random->fillRange(reinterpret_cast<quint32 *>(picture.data()), picture.size() / 4);
-             BigWritePackage(
-                 ADir.filePath(QStringLiteral("big_template.docx")),
-                 {{QStringLiteral("word/document.xml"),
-                   BigDocument("<w:p><w:r><w:t>{A}</w:t></w:r></w:p>" + BigParagraphs(7'500, 8'000))},
-                  {QStringLiteral("word/media/image1.png"), picture}},
-                 1);
-         },
-         [](const QTemporaryDir &ADir) {
-             auto report = TWordReport::CreateByTemplate(ADir.filePath(QStringLiteral("big_template.docx")));
-             if (!report->IsSupported())
-                 throw EQvError(report->ErrorText());
-             report->ReplaceText(QStringLiteral("{A}"), QStringLiteral("заполнено"));
-             report->SaveAs(ADir.filePath(QStringLiteral("report.docx")));
-         }},
-        {"rtf_one_60MB_paragraph",
-         [](const QTemporaryDir &ADir) {
-             BigWriteFile(ADir.filePath(QStringLiteral("one.rtf")),
-                          "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 " +
-                              BigText(60'000'000) + "\\par}");
-         },
-         [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("one.rtf"))); }},
-        {"rtf_7800_paragraphs_of_8000",
-         [](const QTemporaryDir &ADir) {
-             BigWriteFile(ADir.filePath(QStringLiteral("many.rtf")),
-                          "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 " +
-                              (BigText(8'000) + "\\par ").repeated(7'800) + "}");
-         },
-         [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("many.rtf"))); }},
-        {"cmrep_two_127MB_rich_texts",
-         [](const QTemporaryDir &ADir) {
-             const QByteArray rtf = "{\\rtf1\\ansi " + BigText(127'000'000) + "\\par}";
-             BigWriteFile(ADir.filePath(QStringLiteral("Report.cmrep")),
-                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><ObjectDescriptionRtf>" + rtf +
-                              "</ObjectDescriptionRtf><FireDangerRtf>" + rtf + "</FireDangerRtf></Root>");
-         },
-         [](const QTemporaryDir &ADir) {
-             TFMScenario project(nullptr, ADir.filePath(QStringLiteral("work")));
-             project.New();
-             TGeneralProject report(&project);
-             report.LoadFromFile(ADir.filePath(QStringLiteral("Report.cmrep")));
-         }},
+        // 7,300 paragraphs of 8,000 characters: 58.5 MB of text in a file of some 100 KB.
+        BigDocxAttachment("docx_attachment_58MB_text", 7'300),
+        BigTemplate("template_60MB_text_60MB_picture", 7'500),
+        BigRtf("rtf_one_60MB_paragraph", [] { return BigText(60'000'000) + "\\par"; }),
+        BigRtf("rtf_7800_paragraphs_of_8000", [] { return (BigText(8'000) + "\\par ").repeated(7'800); }),
+        BigAssessment("cmrep_two_127MB_rich_texts", 127'000'000),
         // The largest of each kind the bounds accept: a report's text of 16 million characters,
         // an assessment's rich texts of 64 MB together.
-        {"docx_attachment_15.9M_chars",
-         [](const QTemporaryDir &ADir) {
-             BigWritePackage(
-                 ADir.filePath(QStringLiteral("attached.docx")),
-                 {{QStringLiteral("word/document.xml"), BigDocument(BigParagraphs(1'985, 8'000))}}, 9);
-         },
-         [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("attached.docx"))); }},
-        {"template_15.9M_chars_60MB_picture",
-         [](const QTemporaryDir &ADir) {
-             QByteArray picture(60 << 20, '\0');
-             auto *random = QRandomGenerator::global();
-             random->fillRange(reinterpret_cast<quint32 *>(picture.data()), picture.size() / 4);
-             BigWritePackage(
-                 ADir.filePath(QStringLiteral("big_template.docx")),
-                 {{QStringLiteral("word/document.xml"),
-                   BigDocument("<w:p><w:r><w:t>{A}</w:t></w:r></w:p>" + BigParagraphs(1'985, 8'000))},
-                  {QStringLiteral("word/media/image1.png"), picture}},
-                 1);
-         },
-         [](const QTemporaryDir &ADir) {
-             auto report = TWordReport::CreateByTemplate(ADir.filePath(QStringLiteral("big_template.docx")));
-             if (!report->IsSupported())
-                 throw EQvError(report->ErrorText());
-             report->ReplaceText(QStringLiteral("{A}"), QStringLiteral("заполнено"));
-             report->SaveAs(ADir.filePath(QStringLiteral("report.docx")));
-         }},
-        {"rtf_one_15.9M_char_paragraph",
-         [](const QTemporaryDir &ADir) {
-             BigWriteFile(ADir.filePath(QStringLiteral("one.rtf")),
-                          "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 " +
-                              BigText(15'900'000) + "\\par}");
-         },
-         [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("one.rtf"))); }},
-        {"rtf_1985_paragraphs_of_8000",
-         [](const QTemporaryDir &ADir) {
-             BigWriteFile(ADir.filePath(QStringLiteral("many.rtf")),
-                          "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 " +
-                              (BigText(8'000) + "\\par ").repeated(1'985) + "}");
-         },
-         [](const QTemporaryDir &ADir) { BigInsert(ADir, ADir.filePath(QStringLiteral("many.rtf"))); }},
-        {"cmrep_two_32MB_rich_texts",
-         [](const QTemporaryDir &ADir) {
-             const QByteArray rtf = "{\\rtf1\\ansi " + BigText(32 * 1024 * 1024 - 20) + "\\par}";
-             BigWriteFile(ADir.filePath(QStringLiteral("Report.cmrep")),
-                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Root><ObjectDescriptionRtf>" + rtf +
-                              "</ObjectDescriptionRtf><FireDangerRtf>" + rtf + "</FireDangerRtf></Root>");
-         },
-         [](const QTemporaryDir &ADir) {
-             TFMScenario project(nullptr, ADir.filePath(QStringLiteral("work")));
-             project.New();
-             TGeneralProject report(&project);
-             report.LoadFromFile(ADir.filePath(QStringLiteral("Report.cmrep")));
-         }},
+        BigDocxAttachment("docx_attachment_15.9M_chars", 1'985),
+        BigTemplate("template_15.9M_chars_60MB_picture", 1'985),
+        BigRtf("rtf_one_15.9M_char_paragraph", [] { return BigText(15'900'000) + "\\par"; }),
+        BigRtf("rtf_1985_paragraphs_of_8000", [] { return (BigText(8'000) + "\\par ").repeated(1'985); }),
+        BigAssessment("cmrep_two_32MB_rich_texts", 32 * 1024 * 1024 - 20),
     };
     return rows;
 }
