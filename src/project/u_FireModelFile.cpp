@@ -64,18 +64,7 @@ bool ImageFromStream(const QByteArray &ABytes, const QString &AExt, const QStrin
 
 } // namespace
 
-TUnzipBudget ProjectPackageBudget()
-{
-    return TUnzipBudget{MaxPackageUnpackedBytes, [](const QString &AEntry) {
-                            // The description is read into memory whole; the other parts by their
-                            // own readers, within their own limits.
-                            return AEntry.compare(QLatin1String("fireModel.xml"), Qt::CaseInsensitive) == 0
-                                       ? MaxPackageDescriptionBytes
-                                       : qint64(-1);
-                        }};
-}
-
-QString UnpackFloorPictures(TZipUnpacker &APackage, const TBackImageList &AImages)
+QString UnpackFloorPictures(TZipUnpacker &APackage, TBackImageList &AImages)
 {
     const QString ownDir = QFileInfo(QDir::cleanPath(AImages.Directory())).fileName();
     const QString folders = QStringLiteral("tmp_Images_");
@@ -95,33 +84,33 @@ QString UnpackFloorPictures(TZipUnpacker &APackage, const TBackImageList &AImage
             folder.compare(known->section(QLatin1Char('/'), 0, 0), Qt::CaseInsensitive) < 0)
             others.insert(name, file);
     }
-    QSet<QString> wanted;
-    QHash<QString, QString> moves; // an entry of another folder: the picture it becomes
+    QHash<QString, QString> wanted; // an entry: the picture it becomes
     for (int i = 0; i < AImages.Count(); ++i) {
         const QString own = AImages.GetImageFileName(i);
         if (own.isEmpty() || QFileInfo::exists(own))
             continue;
         const QString name = QFileInfo(own).fileName();
-        if (const QString entry = ownDir + QLatin1Char('/') + name; present.contains(entry)) {
-            wanted.insert(entry);
-            continue;
-        }
-        const QString other = others.value(name);
-        if (!other.isEmpty() && !moves.contains(other)) {
-            wanted.insert(other);
-            moves.insert(other, own);
-        }
+        if (const QString entry = ownDir + QLatin1Char('/') + name; present.contains(entry))
+            wanted.insert(entry, own);
+        else if (const QString other = others.value(name); !other.isEmpty())
+            wanted.insert(other, own);
     }
     if (wanted.isEmpty())
         return QString();
-    if (const QString refused =
-            APackage.Extract([&wanted](const QString &APath) { return wanted.contains(APath); });
+    std::vector<TZipUnpacker::THeldBack> held;
+    if (const QString refused = APackage.Extract(
+            [&wanted](const QString &APath) { return wanted.contains(APath); }, MaxPictureFileBytes, &held);
         !refused.isEmpty())
         return refused;
-    for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
-        QDir().mkpath(QFileInfo(it.value()).path());
-        QFile::rename(APackage.Dir() + it.key(), it.value());
-    }
+    for (const TZipUnpacker::THeldBack &picture : held)
+        AImages.HoldBack(wanted.take(picture.Path), picture.Reason);
+    // A picture of another folder's entry goes where the list names it.
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        if (const QString unpacked = APackage.Dir() + it.key();
+            QDir::cleanPath(unpacked) != QDir::cleanPath(it.value())) {
+            QDir().mkpath(QFileInfo(it.value()).path());
+            QFile::rename(unpacked, it.value());
+        }
     return QString();
 }
 
@@ -282,11 +271,12 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
         };
         QString refused;
         const std::unique_ptr<TZipUnpacker> package =
-            TZipUnpacker::Open(AFileName, dir, ProjectPackageBudget(), refused);
+            TZipUnpacker::Open(AFileName, dir, MaxPackageUnpackedBytes, refused);
         if (!package)
             refuse(refused);
         refused =
-            package->Extract([](const QString &APath) { return APath == QLatin1String("fireModel.xml"); });
+            package->Extract([](const QString &APath) { return APath == QLatin1String("fireModel.xml"); },
+                             MaxPackageDescriptionBytes);
         if (!refused.isEmpty())
             refuse(refused);
         const QString xml = QDir(dir).filePath(QStringLiteral("fireModel.xml"));
@@ -389,7 +379,7 @@ void WarnRefusedFloorPictures(const QString &AFileName, TFloorList *AFloors, con
         const QString picture = AImages->GetImageFileName(i);
         if (picture.isEmpty())
             continue;
-        if (const QString reason = BackImageRefusal(picture); !reason.isEmpty())
+        if (const QString reason = AImages->PictureRefusal(i); !reason.isEmpty())
             lines << QStringLiteral("Подложка этажа «%1» (%2) не показана: %3.")
                          .arg(AFloors->GetItem(i)->Name(), QFileInfo(picture).fileName(), reason);
     }

@@ -10,18 +10,21 @@ class TBackImageList;
 class TFireModel;
 class TFloorList;
 
-// What a project package may unpack to. The description is at most 192 MB on every path that reads
-// it (twice the 91 MB of the largest real one, see u_FireModelXml.h) and is refused by its declared
-// size before it is unpacked; 4 GiB in all, which leaves room for the largest floor pictures of
-// twenty floors, the results and the attachments.
+// What a project package may unpack to, each entry by its kind (TZipUnpacker::Extract), before and
+// while it is written. The description is at most 192 MB on every path that reads it (twice the
+// 91 MB of the largest real one, see u_FireModelXml.h); a floor picture at most what a picture
+// file may be (MaxPictureFileBytes, u_BackImageList.h); an attachment, any file of the user's,
+// only what is left of the package's whole: 4 GiB in all, which leaves room for the largest floor
+// pictures of twenty floors, the results and the attachments.
 constexpr qint64 MaxPackageDescriptionBytes = qint64(192) << 20;
 constexpr qint64 MaxPackageUnpackedBytes = qint64(4) << 30;
-TUnzipBudget ProjectPackageBudget();
 // Unpacks from a project package the floor pictures AImages lists that are not in its folder yet,
 // each from the package's picture folder of that folder's name or else, for a package written
 // with its pictures under another folder number, from the first other "tmp_Images_*" folder that
-// holds it; nothing else of those folders. Answers why they were refused (TZipUnpacker::Extract).
-QString UnpackFloorPictures(TZipUnpacker &APackage, const TBackImageList &AImages);
+// holds it; nothing else of those folders. A picture that declares more than a picture file may
+// be is left in the package, not written, and its floor goes without it (AImages holds why,
+// TBackImageList::HoldBack). Answers why the pictures were refused (TZipUnpacker::Extract).
+QString UnpackFloorPictures(TZipUnpacker &APackage, TBackImageList &AImages);
 // The refusal of a file that is no regular file (a device, a pipe, a folder) or is missing: the
 // file's name and the reason; empty for a regular file.
 QString ProjectFileRefusal(const QString &AFileName);

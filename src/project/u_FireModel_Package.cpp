@@ -621,13 +621,16 @@ void TFMScenario::ReadFile(const QString &AFileName)
     };
     QString refused;
     const std::unique_ptr<TZipUnpacker> package =
-        TZipUnpacker::Open(AFileName, FTempDir, ProjectPackageBudget(), refused);
+        TZipUnpacker::Open(AFileName, FTempDir, MaxPackageUnpackedBytes, refused);
     if (!package)
         refuse(refused);
     const QString results = ResultDirName + QLatin1Char('/');
-    refused = package->Extract([&results](const QString &APath) {
-        return APath == DescriptionName || APath == ResultDirName || APath.startsWith(results);
-    });
+    refused = package->Extract([](const QString &APath) { return APath == DescriptionName; },
+                               MaxPackageDescriptionBytes);
+    if (refused.isEmpty())
+        refused = package->Extract(
+            [&results](const QString &APath) { return APath == ResultDirName || APath.startsWith(results); },
+            TZipUnpacker::AnyEntrySize);
     if (!refused.isEmpty())
         refuse(refused);
     if (!QFileInfo(description).isFile())
@@ -658,7 +661,9 @@ void TFMScenario::ReadFile(const QString &AFileName)
         for (int i = 0; i < FAttachList->Count(); ++i)
             if (const QString name = FAttachList->Item(i)->FileName(); !name.isEmpty())
                 attached.insert(AttachDirName + QLatin1Char('/') + name);
-        refused = package->Extract([&attached](const QString &APath) { return attached.contains(APath); });
+        // Any file of the user's: bounded by what is left of the package's whole.
+        refused = package->Extract([&attached](const QString &APath) { return attached.contains(APath); },
+                                   TZipUnpacker::AnyEntrySize);
         // Their times are those of the files as unpacked now.
         FAttachList->Saved();
     }

@@ -6,6 +6,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
+#include "common/ProcessWrites.h"
 #include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
 #include "common/ZipByHand.h"
@@ -346,6 +347,89 @@ TEST_F(TPackageTest, EntriesTheProjectDoesNotUseAreNeverUnpacked)
         EXPECT_FALSE(files.contains(QStringLiteral("e.bin"))) << files.join(u' ').toStdString();
         EXPECT_FALSE(files.contains(QStringLiteral("unlisted.bin"))) << files.join(u' ').toStdString();
         EXPECT_LE(written, usedBytes);
+    }
+}
+
+// A floor picture the project uses is bounded by what a picture file may be, before it is written
+// and while it is. One declaring 1 GiB is left in the package, nothing of it written: the project
+// opens, the floor goes without it, told once, and a save that would lose it stops, naming it,
+// the package as it was. One declaring ten bytes that unpacks to 200 MB is stopped at the bound:
+// the open is refused and what it wrote removed.
+TEST_F(TPackageTest, AUsedPictureIsBoundedByWhatAPictureFileMayBeBeforeAndWhileItIsWritten)
+{
+    constexpr qint64 MiB = qint64(1) << 20;
+    const QString saved = SavedPackage();
+    const QString name = QFileInfo(Project->BackImages()->GetImageFileName(0)).fileName();
+    const QString entry = QStringLiteral("tmp_Images_0/") + name;
+    QList<TZipByHandEntry> used;
+    {
+        const TZipArchive zip(saved, TZipArchive::TMode::Read);
+        for (const TZipEntry &item : zip.Entries())
+            if (!item.IsDir)
+                used.append({item.Name, zip.Read(item)});
+    }
+    const struct {
+        const char *What;
+        qint64 Zeros;
+        qint64 Claimed;
+    } cases[] = {{"declares 1 GiB", qint64(1) << 30, -1},
+                 {"declares ten bytes, holds 200 MB", 200 * MiB, 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QList<TZipByHandEntry> entries = used;
+        for (TZipByHandEntry &item : entries)
+            if (item.Name == entry)
+                item = {entry, {}, c.Zeros, c.Claimed};
+        const QString package = Files.filePath(QStringLiteral("large_picture.fmt"));
+        ASSERT_TRUE(WriteZipByHand(package, entries));
+        const QByteArray before = ReadTestFile(package);
+
+        TRecordingPrompts prompts;
+        QTemporaryDir otherTemp;
+        TFMScenario reopened(nullptr, otherTemp.path());
+        const qint64 written = ProcessBytesWritten();
+        ASSERT_GE(written, 0);
+        if (c.Claimed < 0) {
+            reopened.LoadFromFile(package);
+            EXPECT_LT(ProcessBytesWritten() - written, 16 * MiB);
+            EXPECT_FALSE(QFileInfo::exists(reopened.BackImages()->GetImageFileName(0)));
+            const auto messages = prompts.OfKind(TRecordingPrompts::TPrompt::Message);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(
+                messages[0].Text,
+                QStringLiteral("Файл %1 открыт без подложек некоторых этажей.\nПодложка этажа «%2» (%3) не "
+                               "показана: элемент «%4» размером 1024 МБ больше допустимых 129 МБ.")
+                    .arg(QDir::toNativeSeparators(package), Project->FloorList()->GetItem(0)->Name(), name,
+                         entry));
+            EXPECT_TRUE(reopened.BackImages()->GetImage(0)->isNull());
+            EXPECT_EQ(reopened.BackImages()->GetImage(1)->size(), QSize(20, 10));
+            try {
+                reopened.SaveToFile(package);
+                ADD_FAILURE() << "saved without the picture";
+            } catch (const EQvError &e) {
+                EXPECT_TRUE(
+                    e.message().contains(QStringLiteral("подложка «%1» осталась в файле проекта").arg(name)))
+                    << e.message().toStdString();
+            }
+            EXPECT_EQ(ReadTestFile(package), before);
+        } else {
+            try {
+                reopened.LoadFromFile(package);
+                ADD_FAILURE() << "opened";
+            } catch (const EQvError &e) {
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("Ошибка архива %1: элемент «%2» больше допустимых 129 МБ")
+                              .arg(QDir::toNativeSeparators(package), entry));
+            }
+            EXPECT_LT(ProcessBytesWritten() - written, 129 * MiB + 16 * MiB);
+            qint64 left = 0;
+            for (QDirIterator it(otherTemp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+                 it.hasNext();) {
+                it.next();
+                left += it.fileInfo().size();
+            }
+            EXPECT_LT(left, MiB);
+        }
     }
 }
 

@@ -269,8 +269,10 @@ TEST_F(TPackageFileTest, AFloorPictureOverTheLimitIsNamedOnceAndKept)
     Project->FloorList()->GetItem(1)->SetName(QStringLiteral("Кровля"));
     Project->BackImages()->SetImage(0, Filled(30, 20, qRgb(1, 2, 3)));
     Project->BackImages()->SetImage(1, Filled(30, 20, qRgb(4, 5, 6)));
-    // The second floor's picture becomes one of 8000 x 8000 points, its rows all there.
+    // The second floor's picture claims 8000 x 8000 points in a file of a picture's size (one over
+    // a picture file's size is left in the package: TPackageTest).
     const QString picture = Project->BackImages()->GetImageFileName(1);
+    qint64 pictureBytes = 0;
     {
         QFile file(picture);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -279,7 +281,7 @@ TEST_F(TPackageFileTest, AFloorPictureOverTheLimitIsNamedOnceAndKept)
         qToLittleEndian(qint32(-8000), head.data() + 22);
         ASSERT_TRUE(file.seek(0));
         file.write(head);
-        ASSERT_TRUE(file.resize(54 + qint64(8000) * 8000 * 4));
+        pictureBytes = file.size();
     }
     const QString path = Files.filePath(QStringLiteral("roof.fmt"));
     Project->SaveToFile(path);
@@ -300,7 +302,7 @@ TEST_F(TPackageFileTest, AFloorPictureOverTheLimitIsNamedOnceAndKept)
             .arg(QDir::toNativeSeparators(path), name));
     EXPECT_EQ(reopened.BackImages()->GetImage(0)->pixel(1, 1), qRgb(1, 2, 3));
     EXPECT_TRUE(reopened.BackImages()->GetImage(1)->isNull());
-    EXPECT_EQ(QFileInfo(reopened.BackImages()->GetImageFileName(1)).size(), 54 + qint64(8000) * 8000 * 4);
+    EXPECT_EQ(QFileInfo(reopened.BackImages()->GetImageFileName(1)).size(), pictureBytes);
 }
 
 // The network of an old pair is measured before the plan is read: a network file too large is
