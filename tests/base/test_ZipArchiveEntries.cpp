@@ -101,6 +101,43 @@ TEST(TZipArchiveEntries, ADirectoryDeclaringMoreEntriesThanAnyPackageHoldsIsRefu
     EXPECT_NE(ZeOpenRefusal(file, TZipArchive::TMode::Read), reason);
 }
 
+// What a directory holds is bounded before libzip reads it, which keeps every name while the
+// archive is open (and reads on past what the end record declares, as long as entries follow):
+// names of 16 MiB together, 65,535 entries whatever the end record declares, entries within the
+// directory's size, and the directory read once or twice however many end records point at it.
+// A refusal costs a read of the directory, not libzip's copies of it.
+TEST(TZipArchiveEntries, ADirectoryOverItsBoundsIsRefusedBeforeLibzipReadsIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("names.zip"));
+    const QString damaged = QStringLiteral("ZIP-архив повреждён");
+    const QList<qint64> longest(256, 65535); // 16 MiB but 256 bytes
+    const struct {
+        const char *What;
+        TZipDirectoryByHand Directory;
+        QString Reason;
+    } cases[] = {
+        {"names of 16 MiB", {longest}, QString()},
+        {"a byte more",
+         {longest + QList<qint64>{257}},
+         QStringLiteral("имена элементов архива вместе длиннее допустимых 16 МБ")},
+        {"65,536 entries declared as none",
+         {QList<qint64>(65536, 1)},
+         QStringLiteral("в архиве больше 65535 элементов")},
+        {"an entry past the directory's end", {longest, -1, 1000}, damaged},
+        {"3,000 end records at one directory", {QList<qint64>(200, 65535), -1, -1, 3000}, damaged},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteTestFile(file, ZipDirectoryByHand(c.Directory));
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Read), c.Reason);
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Update), c.Reason);
+    }
+}
+
 TEST(TZipArchiveEntries, AnEntryCopiedIntoAnotherArchiveIsNeverUnpacked)
 {
     QTemporaryDir dir;
