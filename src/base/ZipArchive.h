@@ -36,7 +36,8 @@ QString ZipEntryPath(const QString &AName);
 // the program's has (a project with its pictures and attachments, a survey with its photos, a
 // report of many pictures: hundreds, with names of tens of bytes); names of 16 MiB together (256
 // bytes each at that many entries); 32 MiB in all with the entries' fixed fields, extra fields and
-// comments. What libzip and this class then hold of the names stays within some ten times that.
+// comments. The largest directories within them open in a project package in under a second and
+// 111 MB (bench/bench_OpenHostile.cpp); 6,000 names of 64 KB took 1.9 GB before they were bounded.
 constexpr quint64 MaxZipEntries = 65535;
 constexpr qint64 MaxZipNameBytes = qint64(16) << 20;
 constexpr qint64 MaxZipDirectoryBytes = qint64(32) << 20;
