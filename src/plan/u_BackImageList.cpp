@@ -617,8 +617,8 @@ void TBackImageList::CopyImagesTo(const QString &dstDir, bool needCreateNewDir) 
         if (const auto held = FHeldBack.constFind(entry);
             held != FHeldBack.constEnd() && !QFileInfo::exists(from))
             throw EQvError(
-                QStringLiteral("подложка «%1» осталась в файле проекта нераспакованной (%2), и "
-                               "сохранение потеряло бы её; удалите или замените подложку этого этажа")
+                QStringLiteral("Подложка «%1» осталась в файле проекта нераспакованной: %2. Сохранение "
+                               "потеряло бы её; удалите или замените подложку этого этажа.")
                     .arg(name, *held));
         const QString to = destination.filePath(name);
         QFile::remove(to);

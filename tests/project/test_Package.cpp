@@ -353,8 +353,8 @@ TEST_F(TPackageTest, EntriesTheProjectDoesNotUseAreNeverUnpacked)
 // A floor picture the project uses is bounded by what a picture file may be, before it is written
 // and while it is. One declaring 1 GiB is left in the package, nothing of it written: the project
 // opens, the floor goes without it, told once, and a save that would lose it stops, naming it,
-// the package as it was. One declaring ten bytes that unpacks to 200 MB is stopped at the bound:
-// the open is refused and what it wrote removed.
+// the package as it was, until the user removes the picture. One declaring ten bytes that unpacks to 200 MB
+// is stopped at the bound: the open is refused and what it wrote removed.
 TEST_F(TPackageTest, AUsedPictureIsBoundedByWhatAPictureFileMayBeBeforeAndWhileItIsWritten)
 {
     constexpr qint64 MiB = qint64(1) << 20;
@@ -407,11 +407,19 @@ TEST_F(TPackageTest, AUsedPictureIsBoundedByWhatAPictureFileMayBeBeforeAndWhileI
                 reopened.SaveToFile(package);
                 ADD_FAILURE() << "saved without the picture";
             } catch (const EQvError &e) {
-                EXPECT_TRUE(
-                    e.message().contains(QStringLiteral("подложка «%1» осталась в файле проекта").arg(name)))
-                    << e.message().toStdString();
+                EXPECT_EQ(e.message(),
+                          QStringLiteral(
+                              "Не удалось сохранить проект в файл \"%1\".\nПодложка «%2» осталась в файле "
+                              "проекта нераспакованной: элемент «%3» размером 1024 МБ больше допустимых "
+                              "129 МБ. Сохранение потеряло бы её; удалите или замените подложку этого "
+                              "этажа.")
+                              .arg(QDir::toNativeSeparators(package), name, entry));
             }
             EXPECT_EQ(ReadTestFile(package), before);
+            // The user's word: with the floor's picture removed the project saves.
+            reopened.BackImages()->FictDelImage(0);
+            reopened.SaveToFile(package);
+            EXPECT_FALSE(TZipArchive(package, TZipArchive::TMode::Read).Contains(entry));
         } else {
             try {
                 reopened.LoadFromFile(package);
