@@ -7,6 +7,7 @@
 #include "acceptance/WalkSteps.h"
 #include "base/FileUtils.h"
 #include "base/u_YV_GrTempFiles.h"
+#include "common/ProcessWrites.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -259,5 +260,60 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
         EXPECT_TRUE(QDir(QFileInfo(target).absolutePath())
                         .entryList({QStringLiteral("ФФФ*")}, QDir::AllEntries | QDir::Hidden | QDir::System)
                         .isEmpty());
+    });
+}
+
+// A project whose floor picture is larger than a picture may be (its entry declares 1 GiB): it
+// opens, the floor without it, told once, and nothing of it is written. A save
+// that would lose the picture is an ordinary error naming it, the file kept as it was; once the
+// user removed the floor's picture, the project saves.
+TEST_F(TErrorWalk, APictureLeftInTheProjectFileIsToldAndNotLostBySaving)
+{
+    CurrentWalk() = QStringLiteral("подложка больше допустимой");
+    const QString file = DocumentsFile(QStringLiteral("Большая подложка.fmt"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile::remove(file);
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(QV_SOURCE_DIR "/tests/fuzz/corpus/fmt/picture_claims_1GiB.fmt"), file));
+    const QByteArray before = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    NewProject();
+    Step(QStringLiteral("открыть: этаж без подложки, сказано поверх окна"), [&] {
+        TBoxSeen told;
+        Answer(QStringLiteral("Откр"), FileName(file));
+        ReadBox(QStringLiteral("без подложек"), told, QStringLiteral("OK|ОК|Ок"));
+        const qint64 written = ProcessBytesWritten();
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        EXPECT_TRUE(WaitFor([&] { return !told.Text.isEmpty(); }, 10000)) << "сообщения нет";
+        EXPECT_TRUE(told.Text.contains(QStringLiteral("размером 1024 МБ больше допустимых 129 МБ")))
+            << told.Text.toStdString();
+        EXPECT_LT(ProcessBytesWritten() - written, qint64(16) << 20);
+    });
+
+    Step(QStringLiteral("сохранить: ошибка, а не потеря подложки"), [&] {
+        TBoxSeen error;
+        ReadBox(QStringLiteral("осталась в файле проекта"), error, QStringLiteral("OK|ОК|Ок"));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        EXPECT_TRUE(WaitFor([&] { return !error.Text.isEmpty(); }, 10000)) << "сообщения нет";
+        EXPECT_EQ(error.Over, MainWindow());
+        EXPECT_EQ(error.Title, QStringLiteral("Ошибка"));
+        EXPECT_FALSE(error.Text.contains(ToDeveloper)) << error.Text.toStdString();
+        EXPECT_TRUE(error.Text.contains(QDir::toNativeSeparators(file))) << error.Text.toStdString();
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    });
+
+    Step(QStringLiteral("удалить подложку этажа и сохранить"), [&] {
+        ASSERT_TRUE(MenuCommand(
+            {QStringLiteral("Схема"), QStringLiteral("Подложка"), QStringLiteral("Удалить подложку")}));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        ASSERT_TRUE(SaveEnded());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_NE(f.readAll(), before);
     });
 }
