@@ -142,10 +142,11 @@ TZipDirectoryEnd ReadDirectoryEnd(QFile &AFile, const QByteArray &ATail, qsizety
 }
 
 // Why the entries of the directory AEnd points at must not be read: more of them than an archive
-// may hold, names longer together than it may have, or an entry that runs past the directory's
-// end (libzip would go on reading entries behind it, as many as follow one another). Empty when
-// libzip may read them, or when it would refuse the directory before reading an entry. AWalked
-// counts the bytes of directories read so far.
+// may hold, names longer together than it may have, a directory larger than it may be, or an
+// entry that runs past the directory's end (libzip would go on reading entries behind it, as many
+// as follow one another). Empty when libzip may read them, or when it would refuse the directory
+// before reading an entry (a spurious end record in an entry's data points at no entry). Only the
+// entries' fixed fields are read. AWalked counts the bytes of entries walked in all directories.
 QString DirectoryEntriesRefusal(QFile &AFile, const TZipDirectoryEnd &AEnd, qint64 &AWalked)
 {
     if (AEnd.Entries > MaxZipEntries)
@@ -153,39 +154,36 @@ QString DirectoryEntriesRefusal(QFile &AFile, const TZipDirectoryEnd &AEnd, qint
     // libzip refuses a directory that does not end before its end record, unread.
     if (AEnd.Offset > quint64(AEnd.At) || AEnd.Size > quint64(AEnd.At) - AEnd.Offset)
         return QString();
-    if (AEnd.Size > quint64(MaxZipDirectoryBytes))
-        return QStringLiteral("список элементов архива больше допустимых %1 МБ")
-            .arg(MaxZipDirectoryBytes >> 20);
-    // Every end record in the tail is read by libzip: a tail of many that point at large directories
-    // would have them read again and again.
-    AWalked += qint64(AEnd.Size);
-    if (AWalked > 2 * MaxZipDirectoryBytes)
-        return ZipDamagedText();
-    if (!AFile.seek(qint64(AEnd.Offset)))
-        return QString();
-    const QByteArray directory = AFile.read(qint64(AEnd.Size));
-    if (directory.size() != qsizetype(AEnd.Size))
-        return QString(); // shorter than it says: libzip refuses it
-    qsizetype at = 0;
+    constexpr qint64 HeaderBytes = 46;
+    const qint64 size = qint64(AEnd.Size);
+    qint64 at = 0;
     quint64 entries = 0;
     qint64 names = 0;
-    constexpr qsizetype HeaderBytes = 46;
-    while (at < directory.size()) {
-        if (directory.size() - at < HeaderBytes)
+    while (at < size) {
+        if (size - at < HeaderBytes)
             return ZipDamagedText();
-        if (LittleEndian(directory, at, 4) != 0x02014b50)
+        if (!AFile.seek(qint64(AEnd.Offset) + at))
+            return QString();
+        const QByteArray header = AFile.read(HeaderBytes);
+        if (header.size() != HeaderBytes || LittleEndian(header, 0, 4) != 0x02014b50)
             return QString(); // no entry: libzip stops here and refuses the directory
-        const qint64 name = qint64(LittleEndian(directory, at + 28, 2));
-        const qint64 size = HeaderBytes + name + qint64(LittleEndian(directory, at + 30, 2)) +
-                            qint64(LittleEndian(directory, at + 32, 2));
+        const qint64 name = qint64(LittleEndian(header, 28, 2));
+        const qint64 entry =
+            HeaderBytes + name + qint64(LittleEndian(header, 30, 2)) + qint64(LittleEndian(header, 32, 2));
         if (++entries > MaxZipEntries)
             return TooManyEntriesText();
         if ((names += name) > MaxZipNameBytes)
             return QStringLiteral("имена элементов архива вместе длиннее допустимых %1 МБ")
                 .arg(MaxZipNameBytes >> 20);
-        if (size > directory.size() - at)
+        if (entry > size - at)
             return ZipDamagedText();
-        at += qsizetype(size);
+        if ((at += entry) > MaxZipDirectoryBytes)
+            return QStringLiteral("список элементов архива больше допустимых %1 МБ")
+                .arg(MaxZipDirectoryBytes >> 20);
+        // libzip reads every end record in the tail: many that point at large directories would
+        // have them read again and again.
+        if ((AWalked += entry) > 2 * MaxZipDirectoryBytes)
+            return ZipDamagedText();
     }
     return QString();
 }

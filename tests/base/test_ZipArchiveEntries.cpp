@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -136,6 +137,22 @@ TEST(TZipArchiveEntries, ADirectoryOverItsBoundsIsRefusedBeforeLibzipReadsIt)
         EXPECT_LT(timer.elapsed(), 5000);
         EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Update), c.Reason);
     }
+    // An end record that points at no entry (here in the archive's comment, at 33 MB from the start
+    // of the file) is refused by libzip unread, and refuses nothing.
+    {
+        QByteArray data(33 << 20, '\0');
+        QRandomGenerator(3).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+        TZipArchive zip(file, TZipArchive::TMode::Create);
+        zip.Write(QStringLiteral("data.bin"), data, 1);
+        zip.Commit();
+    }
+    QByteArray bytes = ReadTestFile(file);
+    QByteArray spurious = bytes.right(22);
+    qToLittleEndian<quint32>(quint32(bytes.size() - 22), spurious.data() + 12);
+    qToLittleEndian<quint32>(0, spurious.data() + 16);
+    qToLittleEndian<quint16>(22, bytes.data() + bytes.size() - 2);
+    WriteTestFile(file, bytes + spurious);
+    EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Read), QString());
 }
 
 TEST(TZipArchiveEntries, AnEntryCopiedIntoAnotherArchiveIsNeverUnpacked)
