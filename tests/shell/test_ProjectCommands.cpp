@@ -132,7 +132,9 @@ protected:
             const bool wasModified = p.NeedSave();
             p.SetNeedSave(false);
             return TProjectSaveSteps{[this, name, fail = saveError](TRunControl &AControl) {
-                                         while (!writeGate.load())
+                                         // A stop ends the wait too: a save left running when the
+                                         // commands go must not hold their end.
+                                         while (!writeGate.load() && !AControl.StopRequested())
                                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                          AControl.CheckStop();
                                          if (fail)
@@ -565,6 +567,38 @@ TEST_F(TProjectCommandsTest, ClosingWaitsForTheSaveBeingWritten)
         EXPECT_EQ(QFileInfo::exists(name), !fails);
         EXPECT_EQ(dialogs.Messages, fails ? QStringList{QStringLiteral("Диск полон")} : QStringList());
         EXPECT_EQ(dialogs.Asked, fails ? QStringList{ask} : QStringList());
+        EXPECT_EQ(project->SavedFileName(), fails ? name : QString());
+    }
+}
+
+// «Да» to the question before closing the project (here «Новый») saves and closes only once that
+// save is written: the file holds the work before the project is replaced. A save that fails
+// keeps the project open and modified, its failure told, and asks nothing more.
+TEST_F(TProjectCommandsTest, YesBeforeClosingClosesOnlyOnceTheSaveIsWritten)
+{
+    const QString name = File(QStringLiteral("p.fmt"));
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the save fails" : "the save is written");
+        QFile::remove(name);
+        project->New();
+        AddScenario(QStringLiteral("Несохраненный"));
+        project->StoreSavedFileName(name);
+        project->SetNeedSave(true);
+        dialogs.Asked.clear();
+        dialogs.Messages.clear();
+        dialogs.Answers = {pbYes};
+        saveError = fails;
+        writeGate = false;
+        QTimer::singleShot(50, &saveAction, [this] { writeGate = true; });
+        EXPECT_EQ(cmds->FileNew(), !fails);
+        EXPECT_FALSE(cmds->Saving()) << "the project was closed while its save was being written";
+        EXPECT_EQ(QFileInfo::exists(name), !fails);
+        EXPECT_EQ(dialogs.Asked,
+                  QStringList{QStringLiteral("Внимание!|Возможно Вы хотите сохранить работу?")});
+        EXPECT_EQ(dialogs.Messages, fails ? QStringList{QStringLiteral("Диск полон")} : QStringList());
+        // Closed: a new project; refused: the unsaved work is there, still to be saved.
+        EXPECT_EQ(project->Count(), fails ? 2 : 1);
+        EXPECT_EQ(project->NeedSave(), fails);
         EXPECT_EQ(project->SavedFileName(), fails ? name : QString());
     }
 }
