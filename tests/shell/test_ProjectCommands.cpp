@@ -6,9 +6,12 @@
 #include "base/u_GlobalState.h"
 #include "base/u_Version.h"
 #include "common/AppFolders.h"
+#include "common/FileSizeLimit.h"
+#include "common/HostServicesScope.h"
 #include "common/RecordingPrompts.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
+#include "project/u_AttachList.h"
 #include "project/u_FireModel_Scenario.h"
 #include "shell/u_ActionBlinking.h"
 #include "shell/u_ProjectCommands.h"
@@ -16,8 +19,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -601,6 +607,67 @@ TEST_F(TProjectCommandsTest, YesBeforeClosingClosesOnlyOnceTheSaveIsWritten)
         EXPECT_EQ(project->NeedSave(), fails);
         EXPECT_EQ(project->SavedFileName(), fails ? name : QString());
     }
+}
+
+// An attached file opened from the project and saved by its own program is work of the project:
+// the close asks about it, and a save of it that fails leaves it to be saved (the close asks again).
+// The project's own save here, failing as on a full disk while it writes the package.
+TEST_F(TProjectCommandsTest, AnAttachedFileChangedOutsideIsUnsavedWorkUntilASaveIsWritten)
+{
+    const THostServicesScope host;
+    HostServices().OpenWithDesktop = [](const QUrl &) { return true; };
+    cmds->Storage = TProjectCommands(project.get(), &dialogs).Storage;
+    const QString name = File(QStringLiteral("p.fmt"));
+    // Bytes that do not pack: the package holding them is larger than the file.
+    QByteArray bytes(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    const QString source = File(QStringLiteral("Схема.pdf"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    TAttachItem *item = project->AttachList()->AddFromFile(source);
+    ASSERT_NE(item, nullptr);
+    project->StoreSavedFileName(name);
+    ASSERT_TRUE(cmds->FileSave());
+    ASSERT_TRUE(cmds->WaitForSave());
+    ASSERT_FALSE(project->NeedSave());
+
+    // Opened from the attachments and saved there by the program it opened in.
+    ASSERT_TRUE(project->AttachList()->Open(item));
+    {
+        QFile f(project->AttachList()->GetFileName(item));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    }
+    const QString ask = QStringLiteral("Внимание!|Возможно Вы хотите сохранить работу?");
+    dialogs.Answers = {pbCancel};
+    EXPECT_FALSE(cmds->AskSaveBeforeClose());
+    EXPECT_EQ(dialogs.Asked, QStringList{ask});
+
+    // The save of it fails while the package is written.
+    dialogs.Asked.clear();
+    {
+        const TFileSizeLimit limit(rlim_t(bytes.size()) + 100);
+        ASSERT_TRUE(cmds->FileSave());
+        EXPECT_FALSE(cmds->WaitForSave());
+    }
+    ASSERT_EQ(dialogs.Messages.size(), 1);
+    EXPECT_TRUE(dialogs.Messages[0].contains(name)) << dialogs.Messages[0].toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].contains(QStringLiteral("файл больше, чем позволено записывать")))
+        << dialogs.Messages[0].toStdString();
+    dialogs.Answers = {pbCancel};
+    EXPECT_FALSE(cmds->AskSaveBeforeClose());
+    EXPECT_EQ(dialogs.Asked, QStringList{ask}) << "the failed save left nothing to save";
+
+    // Written: nothing is left to ask about.
+    dialogs.Asked.clear();
+    ASSERT_TRUE(cmds->FileSave());
+    EXPECT_TRUE(cmds->WaitForSave());
+    EXPECT_TRUE(cmds->AskSaveBeforeClose());
+    EXPECT_TRUE(dialogs.Asked.isEmpty());
 }
 
 TEST_F(TProjectCommandsTest, OpenAsksAboutCalculationsThenSavingThenTheFile)
