@@ -3,7 +3,6 @@
 // each state is saved and the saved description compared.
 #include "acceptance/UserDriver.h"
 #include "acceptance/WalkSteps.h"
-#include "base/ZipArchive.h"
 #include "plan/u_GraphicXQ.h"
 #include "project/u_FireModel_Scenario.h"
 
@@ -20,24 +19,6 @@ using namespace WalkSteps;
 
 // Named, not anonymous: the walks are built in unity batches.
 namespace PlanEditWalks {
-
-// The description of the saved project, without the line of the save's own time.
-QByteArray SavedDescription(const QString &AProject)
-{
-    QString reason;
-    auto zip = TZipArchive::TryOpen(AProject, TZipArchive::TMode::Read, reason);
-    EXPECT_NE(zip, nullptr) << reason.toStdString();
-    if (!zip)
-        return QByteArray();
-    for (const TZipEntry &entry : zip->Entries())
-        if (entry.Name.endsWith(QStringLiteral("fireModel.xml"))) {
-            QList<QByteArray> lines = zip->Read(entry).split('\n');
-            lines.removeIf([](const QByteArray &ALine) { return ALine.contains("<AboutThisFile "); });
-            return lines.join('\n');
-        }
-    ADD_FAILURE() << "в проекте нет fireModel.xml";
-    return QByteArray();
-}
 
 // The first line in which two descriptions differ.
 std::string FirstDifference(const QByteArray &AExpected, const QByteArray &AActual)

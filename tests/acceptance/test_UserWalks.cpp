@@ -62,6 +62,24 @@ QPoint FindRoomsCorner(int AStep)
     return best;
 }
 
+// The description of the saved project, without the line of the save's own time.
+QByteArray SavedDescription(const QString &AProject)
+{
+    QString reason;
+    auto zip = TZipArchive::TryOpen(AProject, TZipArchive::TMode::Read, reason);
+    EXPECT_NE(zip, nullptr) << reason.toStdString();
+    if (!zip)
+        return QByteArray();
+    for (const TZipEntry &entry : zip->Entries())
+        if (entry.Name.endsWith(QStringLiteral("fireModel.xml"))) {
+            QList<QByteArray> lines = zip->Read(entry).split('\n');
+            lines.removeIf([](const QByteArray &ALine) { return ALine.contains("<AboutThisFile "); });
+            return lines.join('\n');
+        }
+    ADD_FAILURE() << "в проекте нет fireModel.xml";
+    return QByteArray();
+}
+
 // A point of the plan given as it was when the rooms were drawn, where the user sees it now.
 QPoint OnPlan(QPoint ADrawn)
 {
