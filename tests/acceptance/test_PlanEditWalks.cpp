@@ -96,10 +96,12 @@ void WriteRoomsProject(const QString &AFile)
     project.SaveToFile(AFile);
 }
 
-// The rooms project AFile opened and shown on the fire plan: where its first room's corner is seen
-// and the description a save of it writes.
+// The rooms project written as AFile, opened in place of the one open and shown on the fire plan:
+// where its first room's corner is seen and the description a save of it writes.
 void OpenRoomsProject(const QString &AFile, QPoint &ACorner, QByteArray &ASaved)
 {
+    WriteRoomsProject(AFile);
+    NewProject();
     Step(QStringLiteral("открыть проект с десятью помещениями"), [&] {
         Answer(QStringLiteral("Откр"), FileName(AFile));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
@@ -149,8 +151,6 @@ TEST_F(TPlanEditWalk, FramedRoomsDraggedUndoneAndRedoneAreSavedAsTheDragLeftThem
     using namespace PlanEditWalks;
     CurrentWalk() = QStringLiteral("перемещение помещений с дверями, отмена и возврат");
     const QString file = DocumentsFile(QStringLiteral("Перемещение.fmt"));
-    WriteRoomsProject(file);
-    NewProject();
     QByteArray before;
     QPoint corner;
     OpenRoomsProject(file, corner, before);
@@ -174,8 +174,6 @@ TEST_F(TPlanEditWalk, DoorsWidenedTogetherUndoneAndRedoneAreSavedAsTheEditLeftTh
     using namespace PlanEditWalks;
     CurrentWalk() = QStringLiteral("ширина всех дверей, отмена и возврат");
     const QString file = DocumentsFile(QStringLiteral("Двери.fmt"));
-    WriteRoomsProject(file);
-    NewProject();
     QByteArray before;
     QPoint corner;
     OpenRoomsProject(file, corner, before);

@@ -62,8 +62,7 @@ QPoint FindRoomsCorner(int AStep)
     return best;
 }
 
-// The description of the saved project, without the line of the save's own time.
-QByteArray SavedDescription(const QString &AProject)
+QByteArray SavedPart(const QString &AProject, const QString &AName)
 {
     QString reason;
     auto zip = TZipArchive::TryOpen(AProject, TZipArchive::TMode::Read, reason);
@@ -71,13 +70,17 @@ QByteArray SavedDescription(const QString &AProject)
     if (!zip)
         return QByteArray();
     for (const TZipEntry &entry : zip->Entries())
-        if (entry.Name.endsWith(QStringLiteral("fireModel.xml"))) {
-            QList<QByteArray> lines = zip->Read(entry).split('\n');
-            lines.removeIf([](const QByteArray &ALine) { return ALine.contains("<AboutThisFile "); });
-            return lines.join('\n');
-        }
-    ADD_FAILURE() << "в проекте нет fireModel.xml";
+        if (entry.Name.endsWith(AName))
+            return zip->Read(entry);
+    ADD_FAILURE() << "в проекте нет " << AName.toStdString();
     return QByteArray();
+}
+
+QByteArray SavedDescription(const QString &AProject)
+{
+    QList<QByteArray> lines = SavedPart(AProject, QStringLiteral("fireModel.xml")).split('\n');
+    lines.removeIf([](const QByteArray &ALine) { return ALine.contains("<AboutThisFile "); });
+    return lines.join('\n');
 }
 
 // A point of the plan given as it was when the rooms were drawn, where the user sees it now.
