@@ -32,8 +32,8 @@ void WriteTwoPictureProject(const QString &AFile)
     TFMScenario project(nullptr, work.path());
     project.New();
     project.BaseModel()->Ovindra()->AddFloor();
-    project.BackImages()->SetImage(0, NoisePicture(300, 1));
-    project.BackImages()->SetImage(1, NoisePicture(300, 2));
+    project.BackImages()->SetImage(0, NoisePicture(200, 1));
+    project.BackImages()->SetImage(1, NoisePicture(200, 2));
     project.SaveToFile(AFile);
 }
 
@@ -80,11 +80,16 @@ TEST_F(TCloseWalk, YesToTheSaveQuestionClosesOnlyOnceTheSaveIsWritten)
     // the package is written, after the question was answered.
     const rlim_t diskFull = rlim_t(LargestPart(file) * 3 / 2);
 
+    // The box a save that takes a moment shows while the close waits for it: the user watches it.
+    const auto watchTheSave = [] {
+        TModalScript::Instance().Allow(QStringLiteral("Сохранение проекта"), [](TForm &) {});
+    };
     // What the error box said; the box may come late, after its step.
     QString error;
     for (const QString &command : {QStringLiteral("Новый"), QStringLiteral("Выход")})
         Step(QStringLiteral("диск полон: «%1», «Да»").arg(command), [&] {
             error.clear();
+            watchTheSave();
             Answer(QStringLiteral("сохранить работу"), [](TForm &f) { f.Press(QStringLiteral("Да")); });
             Answer(QStringLiteral("Не удалось сохранить проект"), [&error](TForm &f) {
                 error = f.Text();
@@ -104,6 +109,7 @@ TEST_F(TCloseWalk, YesToTheSaveQuestionClosesOnlyOnceTheSaveIsWritten)
         });
 
     Step(QStringLiteral("место есть: «Новый», «Да»: работа в файле, открыт новый проект"), [&] {
+        watchTheSave();
         Answer(QStringLiteral("сохранить работу"), [](TForm &f) { f.Press(QStringLiteral("Да")); });
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Новый")}));
         EXPECT_TRUE(SavedDescription(file).contains(scenario.toUtf8())) << "сценария нет в файле";
