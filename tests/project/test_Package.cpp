@@ -261,6 +261,12 @@ TEST_F(TPackageTest, ReopensWithPicturesScenarioResultsAndAttachments)
     EXPECT_EQ(scenario->Name(), QStringLiteral("Пожар в зале"));
     EXPECT_EQ(RoomHeights(scenario), (QList<double>{6, 4.25}));
     EXPECT_EQ(scenario->ID(), Project->GetModel(1)->ID());
+    // The results are unpacked as they are used.
+    EXPECT_FALSE(QFileInfo::exists(reopened.GetXqResultFileName(scenario)));
+    EXPECT_FALSE(QFileInfo::exists(reopened.GetReportFileName()));
+    EXPECT_TRUE(reopened.HasResultFile(reopened.GetXqResultFileName(scenario)));
+    EXPECT_EQ(reopened.FetchResultFile(reopened.GetXqResultFileName(scenario)), QString());
+    EXPECT_EQ(reopened.FetchResultFile(reopened.GetReportFileName()), QString());
     EXPECT_EQ(ReadTestFile(reopened.GetXqResultFileName(scenario)), QByteArray("result of the scenario"));
     EXPECT_EQ(ReadTestFile(reopened.GetReportFileName()), QByteArray("assessment"));
 
@@ -333,6 +339,7 @@ TEST_F(TPackageTest, EntriesTheProjectDoesNotUseAreNeverUnpacked)
         EXPECT_EQ(ReadTestFile(reopened.AttachList()->GetFileName(reopened.AttachList()->Item(0))),
                   QByteArray("attached text"));
         EXPECT_FALSE(reopened.AttachList()->IsChanged());
+        EXPECT_EQ(reopened.FetchResultFile(reopened.GetReportFileName()), QString());
         EXPECT_EQ(ReadTestFile(reopened.GetReportFileName()), QByteArray("assessment"));
         // What the folder holds is what the project uses, no more.
         qint64 written = 0;
@@ -427,10 +434,12 @@ TEST_F(TPackageTest, ASaveIntoAReadOnlyFolderFailsWithoutTouchingTheOldFile)
 
 TEST_F(TPackageTest, AFailedSaveKeepsTheOldPackageTheSavedNameAndTheModifiedFlag)
 {
-    // Works whatever the user's rights: the folder that is packed cannot be made.
+    // Works whatever the user's rights: the folder that is packed cannot be made, and a changed
+    // picture needs it.
     const QString package = SavedPackage();
     const QByteArray old = ReadTestFile(package);
     AddRoom(Project->BaseModel(), 0, 7);
+    Project->BackImages()->SetImage(0, Filled(40, 30, qRgb(0, 200, 10)));
     QFile blocker(Project->TempDir() + QStringLiteral("DataToSave"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
