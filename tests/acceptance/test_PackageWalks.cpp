@@ -1,0 +1,140 @@
+// The project file as the user meets it when a part of it cannot be read: an assessment damaged by
+// another program is said once over the window, and every save, the user's and the automatic one,
+// keeps it as it was.
+#include "acceptance/UserDriver.h"
+#include "acceptance/WalkSteps.h"
+#include "base/ZipArchive.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
+#include <gtest/gtest.h>
+
+using namespace Acceptance;
+using namespace WalkSteps;
+
+namespace {
+
+class TPackageWalk : public TUserWalk {};
+
+const QString AssessmentEntry = QStringLiteral("Report/Report.cmrep");
+
+// The assessment entry of the project file: empty when it holds none.
+QByteArray StoredAssessment(const QString &AFileName)
+{
+    const TZipArchive zip(AFileName, TZipArchive::TMode::Read);
+    for (const TZipEntry &entry : zip.Entries())
+        if (ZipEntryPath(entry.Name) == AssessmentEntry)
+            return zip.Read(entry, -1);
+    return QByteArray();
+}
+
+// A room drawn on the plan with two clicks.
+void DrawRoomAt(int AX)
+{
+    ASSERT_TRUE(ToolButton(QStringLiteral("act_XQ_AddRoomRect")));
+    Click(PlanArea(), QPoint(AX, 380));
+    Click(PlanArea(), QPoint(AX + 120, 480));
+    ToolButton(QStringLiteral("act_EditCancel"));
+}
+
+} // namespace
+
+TEST_F(TPackageWalk, AnAssessmentTheOpenCannotReadIsKeptByEverySave)
+{
+    CurrentWalk() = QStringLiteral("оценка, которую открытие не прочитало");
+    const QString file = DocumentsFile(QStringLiteral("Склад с оценкой.fmt"));
+    const QString summary = QStringLiteral("Сводный отчет – расчет пожарного риска");
+    NewProject();
+    DrawRooms();
+    Step(QStringLiteral("«Сохранить как...»"), [&] {
+        Answer(QStringLiteral("Сохран"), FileName(file));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить как...")}));
+        ASSERT_TRUE(SaveEnded());
+    });
+    // Another program cut the project's assessment in half.
+    QByteArray damaged;
+    Step(QStringLiteral("файл оценки в проекте обрезан другой программой"), [&] {
+        const QByteArray whole = StoredAssessment(file);
+        ASSERT_GT(whole.size(), 100);
+        damaged = whole.left(whole.size() / 2);
+        TZipArchive zip(file, TZipArchive::TMode::Update);
+        zip.Write(AssessmentEntry, damaged, 1);
+        zip.Commit();
+    });
+    NewProject();
+
+    Step(QStringLiteral("открыт: сказано, что оценка не прочитана и хранится как была"), [&] {
+        QString said;
+        QWidget *over = nullptr;
+        Answer(QStringLiteral("не прочитана"), [&](TForm &box) {
+            said = box.Text();
+            over = box.Widget()->parentWidget();
+            box.Press(QStringLiteral("OK|Ок|ОК"));
+        });
+        Answer(QStringLiteral("Откр"), FileName(file));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        Settle(200);
+        EXPECT_TRUE(said.contains(QStringLiteral("\"%1\"").arg(file))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("ошибка разбора XML (позиция"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("хранится в проекте без изменений"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("tmp_Project"))) << said.toStdString();
+        EXPECT_EQ(over, static_cast<QWidget *>(MainWindow()));
+    });
+
+    Step(QStringLiteral("помещение добавлено, Ctrl+S: оценка в файле та же"), [&] {
+        DrawRoomAt(420);
+        KeyTo(MainWindow(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(SaveEnded());
+        EXPECT_TRUE(StoredAssessment(file) == damaged) << "оценка в файле заменена";
+    });
+
+    Step(QStringLiteral("автосохранение раз в минуту: оценка в файле та же"), [&] {
+        Answer(QStringLiteral("Параметры программы"), [](TForm &f) {
+            f.Press(QStringLiteral("Включить автосохранение"));
+            f.Type(QStringLiteral("Интервал в минутах"), QStringLiteral("1"));
+            f.Press(QStringLiteral("OK|Ок|ОК"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Настройки"), QStringLiteral("Параметры программы")}));
+        DrawRoomAt(600);
+        const QDateTime before = QFileInfo(file).lastModified();
+        // The minute from the last save, then the save written on its worker.
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo(file).lastModified() != before; }, 90'000))
+            << "автосохранение не записало файл";
+        ASSERT_TRUE(SaveEnded());
+        EXPECT_TRUE(StoredAssessment(file) == damaged) << "оценка в файле заменена";
+        Answer(QStringLiteral("Параметры программы"), [](TForm &f) {
+            f.Press(QStringLiteral("Включить автосохранение"));
+            f.Press(QStringLiteral("OK|Ок|ОК"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Настройки"), QStringLiteral("Параметры программы")}));
+    });
+
+    Step(QStringLiteral("«Сводный отчет»: «Нет» оставляет оценку как была"), [&] {
+        QString asked;
+        Answer(QStringLiteral("Начать новую оценку"), [&](TForm &box) {
+            asked = box.Text();
+            box.Press(QStringLiteral("Нет"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), summary}));
+        Settle(200);
+        EXPECT_TRUE(asked.contains(file)) << asked.toStdString();
+        EXPECT_EQ(Window(summary), nullptr) << "окно оценки открыто без согласия";
+    });
+
+    Step(QStringLiteral("открыт снова: четыре помещения, оценка та же"), [&] {
+        NewProject();
+        QString said;
+        Answer(QStringLiteral("не прочитана"), [&](TForm &box) {
+            said = box.Text();
+            box.Press(QStringLiteral("OK|Ок|ОК"));
+        });
+        Answer(QStringLiteral("Откр"), FileName(file));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        Settle(200);
+        EXPECT_TRUE(said.contains(QStringLiteral("ошибка разбора XML"))) << said.toStdString();
+        const QStringList tree = TreeTexts();
+        EXPECT_TRUE(tree.contains(QStringLiteral("Помещения (4)")))
+            << tree.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_TRUE(StoredAssessment(file) == damaged);
+    });
+}
