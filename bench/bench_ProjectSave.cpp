@@ -26,6 +26,7 @@
 #include "base/u_BackgroundRun.h"
 #include "base/u_GlobalState.h"
 #include "common/AppFolders.h"
+#include "project/u_AttachList.h"
 #include "project/u_FireModelXml.h"
 #include "shell/u_ProjectCommands.h"
 

@@ -4,7 +4,9 @@
 #include "acceptance/UserDriver.h"
 #include "acceptance/WalkSteps.h"
 #include "base/ZipArchive.h"
+#include "base/u_GlobalState.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@ QByteArray StoredAssessment(const QString &AFileName)
 // A room drawn on the plan with two clicks.
 void DrawRoomAt(int AX)
 {
+    ASSERT_TRUE(ToolButton(QStringLiteral("act_ViewOvindra")));
     ASSERT_TRUE(ToolButton(QStringLiteral("act_XQ_AddRoomRect")));
     Click(PlanArea(), QPoint(AX, 380));
     Click(PlanArea(), QPoint(AX + 120, 480));
@@ -89,24 +92,23 @@ TEST_F(TPackageWalk, AnAssessmentTheOpenCannotReadIsKeptByEverySave)
     });
 
     Step(QStringLiteral("автосохранение раз в минуту: оценка в файле та же"), [&] {
-        Answer(QStringLiteral("Параметры программы"), [](TForm &f) {
-            f.Press(QStringLiteral("Включить автосохранение"));
-            f.Type(QStringLiteral("Интервал в минутах"), QStringLiteral("1"));
-            f.Press(QStringLiteral("OK|Ок|ОК"));
-        });
-        ASSERT_TRUE(MenuCommand({QStringLiteral("Настройки"), QStringLiteral("Параметры программы")}));
+        // The user's settings: the automatic save every minute; it counts from the last save.
+        const TAutoSaveParams old = GlobalState().AutoSave();
+        TAutoSaveParams everyMinute = old;
+        everyMinute.Enabled = true;
+        everyMinute.Interval = 1;
+        everyMinute.Blinking = false;
+        GlobalState().SetAutoSave(everyMinute);
+        KeyTo(MainWindow(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(SaveEnded());
         DrawRoomAt(600);
         const QDateTime before = QFileInfo(file).lastModified();
         // The minute from the last save, then the save written on its worker.
-        ASSERT_TRUE(WaitFor([&] { return QFileInfo(file).lastModified() != before; }, 90'000))
-            << "автосохранение не записало файл";
-        ASSERT_TRUE(SaveEnded());
+        const bool saved = WaitFor([&] { return QFileInfo(file).lastModified() != before; }, 90'000);
+        EXPECT_TRUE(SaveEnded());
+        GlobalState().SetAutoSave(old);
+        ASSERT_TRUE(saved) << "автосохранение не записало файл";
         EXPECT_TRUE(StoredAssessment(file) == damaged) << "оценка в файле заменена";
-        Answer(QStringLiteral("Параметры программы"), [](TForm &f) {
-            f.Press(QStringLiteral("Включить автосохранение"));
-            f.Press(QStringLiteral("OK|Ок|ОК"));
-        });
-        ASSERT_TRUE(MenuCommand({QStringLiteral("Настройки"), QStringLiteral("Параметры программы")}));
     });
 
     Step(QStringLiteral("«Сводный отчет»: «Нет» оставляет оценку как была"), [&] {

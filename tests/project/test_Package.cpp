@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +124,31 @@ QByteArray StoredZip(const QList<QPair<QByteArray, QByteArray>> &AEntries)
     u32(out, centralOffset);
     u16(out, 0);
     return out;
+}
+
+// The files of the package AFileName as WriteZipByHand takes them (folders left out), but those
+// AWithout drops.
+QList<TZipByHandEntry> EntriesOf(const QString &AFileName,
+                                 const std::function<bool(const QString &APath)> &AWithout = {})
+{
+    QList<TZipByHandEntry> entries;
+    const TZipArchive zip(AFileName, TZipArchive::TMode::Read);
+    for (const TZipEntry &entry : zip.Entries())
+        if (!entry.IsDir && !(AWithout && AWithout(ZipEntryPath(entry.Name))))
+            entries.append({entry.Name, zip.Read(entry, -1)});
+    return entries;
+}
+
+// Writes AEntries as the package APackage (small, however much it unpacks to) and opens it into
+// AProject within 10 s.
+void WriteAndOpen(TFMScenario &AProject, const QString &APackage, const QList<TZipByHandEntry> &AEntries)
+{
+    ASSERT_TRUE(WriteZipByHand(APackage, AEntries));
+    ASSERT_LT(QFileInfo(APackage).size(), 8 << 20);
+    QElapsedTimer timer;
+    timer.start();
+    AProject.LoadFromFile(APackage);
+    EXPECT_LT(timer.elapsed(), 10'000);
 }
 
 TGraphicRoom *AddRoom(TFireModel *AModel, int AFloor, double AHeight)
@@ -304,16 +330,10 @@ TEST_F(TPackageTest, ReopensWithPicturesScenarioResultsAndAttachments)
 TEST_F(TPackageTest, EntriesTheProjectDoesNotUseAreNeverUnpacked)
 {
     const QString saved = SavedPackage();
-    QList<TZipByHandEntry> used;
+    const QList<TZipByHandEntry> used = EntriesOf(saved);
     qint64 usedBytes = 0;
-    {
-        const TZipArchive zip(saved, TZipArchive::TMode::Read);
-        for (const TZipEntry &entry : zip.Entries())
-            if (!entry.IsDir) {
-                used.append({entry.Name, zip.Read(entry)});
-                usedBytes += entry.Size;
-            }
-    }
+    for (const TZipByHandEntry &entry : used)
+        usedBytes += entry.Data.size();
     for (const bool otherFolder : {false, true}) {
         SCOPED_TRACE(otherFolder ? "pictures in tmp_Images_7" : "pictures in tmp_Images_0");
         QList<TZipByHandEntry> entries = used;
@@ -324,16 +344,10 @@ TEST_F(TPackageTest, EntriesTheProjectDoesNotUseAreNeverUnpacked)
             entries.append({QStringLiteral("tmp_Images_%1/e.bin").arg(i), {}, qint64(1) << 30});
         entries.append({QStringLiteral("Attachments/unlisted.bin"), {}, qint64(1) << 30});
         entries.append({QStringLiteral("junk/e.bin"), {}, qint64(1) << 30});
-        const QString package = Files.filePath(QStringLiteral("unused.fmt"));
-        ASSERT_TRUE(WriteZipByHand(package, entries));
-        ASSERT_LT(QFileInfo(package).size(), 8 << 20);
-
         QTemporaryDir otherTemp;
         TFMScenario reopened(nullptr, otherTemp.path());
-        QElapsedTimer timer;
-        timer.start();
-        reopened.LoadFromFile(package);
-        EXPECT_LT(timer.elapsed(), 10'000);
+        ASSERT_NO_FATAL_FAILURE(
+            WriteAndOpen(reopened, Files.filePath(QStringLiteral("unused.fmt")), entries));
 
         ASSERT_EQ(reopened.BackImages()->Count(), 2);
         for (int i = 0; i < 2; ++i) {
@@ -702,13 +716,7 @@ TEST_F(TPackageTest, ResultsAreUnpackedAsUsedAndSavesTakeTheUnchangedOnesAsStore
     const QString saved = SavedPackage();
     const int id = Project->GetModel(1)->ID();
     const QString run = QStringLiteral("Report/XqScen%1.xqresult").arg(id);
-    QList<TZipByHandEntry> entries;
-    {
-        const TZipArchive zip(saved, TZipArchive::TMode::Read);
-        for (const TZipEntry &entry : zip.Entries())
-            if (!entry.IsDir && ZipEntryPath(entry.Name) != run)
-                entries.append({entry.Name, zip.Read(entry, -1)});
-    }
+    QList<TZipByHandEntry> entries = EntriesOf(saved, [&run](const QString &APath) { return APath == run; });
     entries.append({run, VariedText(1, 300'000)});
     entries.append({QStringLiteral("Report/notes.bin"), VariedText(2, 200'000)});
     entries.append({QStringLiteral("Report/sub/deep.txt"), VariedText(3, 1000)});
@@ -894,33 +902,23 @@ TEST_F(TPackageTest, PartsLeftPackedComeFromThePackageThatWasOpened)
 TEST_F(TPackageTest, LargeResultsAreNeitherUnpackedNorCopiedThroughTheDisk)
 {
     const QString saved = SavedPackage();
-    QList<TZipByHandEntry> entries;
-    {
-        const TZipArchive zip(saved, TZipArchive::TMode::Read);
-        for (const TZipEntry &entry : zip.Entries())
-            entries.append({entry.Name, zip.Read(entry, -1)});
-    }
+    QList<TZipByHandEntry> entries = EntriesOf(saved);
     for (int i = 1; i <= 4; ++i)
         entries.append({QStringLiteral("Report/XqScen%1.xqresult").arg(i + 10), {}, qint64(1023) << 20});
     for (int i = 0; i < 20'000; ++i)
         entries.append({QStringLiteral("Report/%1/").arg(i), {}});
     const QString package = Files.filePath(QStringLiteral("large.fmt"));
-    ASSERT_TRUE(WriteZipByHand(package, entries));
-    ASSERT_LT(QFileInfo(package).size(), 8 << 20);
-
     QTemporaryDir otherTemp;
     TFMScenario reopened(nullptr, otherTemp.path());
+    ASSERT_NO_FATAL_FAILURE(WriteAndOpen(reopened, package, entries));
     QElapsedTimer timer;
-    timer.start();
-    reopened.LoadFromFile(package);
-    EXPECT_LT(timer.elapsed(), 10'000);
     qint64 unpacked = 0;
     for (const QString &file : FilesBelow(reopened.TempDir()))
         unpacked += QFileInfo(reopened.TempDir() + file).size();
     EXPECT_LT(unpacked, 1 << 20);
     EXPECT_EQ(QDir(reopened.GetResultPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
 
-    timer.restart();
+    timer.start();
     const QString second = Files.filePath(QStringLiteral("large2.fmt"));
     reopened.SaveToFile(second);
     EXPECT_LT(timer.elapsed(), 10'000);
