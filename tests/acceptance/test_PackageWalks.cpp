@@ -134,9 +134,8 @@ TEST_F(TPackageWalk, AnAssessmentTheOpenCannotReadIsKeptByEverySave)
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
         Settle(200);
         EXPECT_TRUE(said.contains(QStringLiteral("ошибка разбора XML"))) << said.toStdString();
-        const QStringList tree = TreeTexts();
-        EXPECT_TRUE(tree.contains(QStringLiteral("Помещения (4)")))
-            << tree.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_NE(TreeItem(QStringLiteral("Помещения (4)")), nullptr)
+            << TreeTexts().join(QStringLiteral(" / ")).toStdString();
         EXPECT_TRUE(StoredAssessment(file) == damaged);
     });
 }
