@@ -1,15 +1,24 @@
-// The project file as the user meets it when a part of it cannot be read: an assessment damaged by
-// another program is said once over the window, and every save, the user's and the automatic one,
-// keeps it as it was.
+// The project file as the user meets it: an assessment damaged by another program is said once over
+// the window, and every save, the user's and the automatic one, keeps it as it was; a save of large
+// stored runs and attachments gives the window back at once.
 #include "acceptance/UserDriver.h"
 #include "acceptance/WalkSteps.h"
 #include "base/ZipArchive.h"
 #include "base/u_GlobalState.h"
+#include "project/u_AttachList.h"
+#include "project/u_FireModel_Scenario.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMap>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace Acceptance;
 using namespace WalkSteps;
@@ -137,5 +146,63 @@ TEST_F(TPackageWalk, AnAssessmentTheOpenCannotReadIsKeptByEverySave)
         EXPECT_NE(TreeItem(QStringLiteral("Помещения (4)")), nullptr)
             << TreeTexts().join(QStringLiteral(" / ")).toStdString();
         EXPECT_TRUE(StoredAssessment(file) == damaged);
+    });
+}
+
+// A project with four stored runs and four attachments of 25 MB each: Ctrl+S gives the window back
+// at once, whatever their size, and the file holds them whole, taken over as they were.
+TEST_F(TPackageWalk, CtrlSGivesTheWindowBackWhateverTheSizeOfRunsAndAttachments)
+{
+    CurrentWalk() = QStringLiteral("сохранение проекта с большими расчетами и вложениями");
+    const QString file = DocumentsFile(QStringLiteral("Склад с расчетами.fmt"));
+    QMap<QString, qint64> stored; // the runs' and attachments' check sums in the file
+    {
+        QTemporaryDir temp;
+        TFMScenario project(nullptr, temp.path());
+        project.New();
+        for (int i = 1; i <= 4; ++i) {
+            TFireModel *scenario = project.AddNewModel(0, false, -1, -1);
+            scenario->SetID(project.ModelList()->AddID(0));
+            QFile run(project.GetXqResultFileName(scenario));
+            QDir().mkpath(QFileInfo(run).path());
+            ASSERT_TRUE(run.open(QIODevice::WriteOnly) && run.write(QByteArray(25 << 20, char('a' + i))) > 0);
+            run.close();
+            const QString attachment = DocumentsFile(QStringLiteral("Вложение %1.bin").arg(i));
+            QFile source(attachment);
+            ASSERT_TRUE(source.open(QIODevice::WriteOnly) &&
+                        source.write(QByteArray(25 << 20, char('k' + i))) > 0);
+            source.close();
+            ASSERT_NE(project.AttachList()->AddFromFile(attachment), nullptr);
+        }
+        project.SaveToFile(file);
+    }
+    const auto checkSums = [&file] {
+        QMap<QString, qint64> sums;
+        const TZipArchive zip(file, TZipArchive::TMode::Read);
+        for (const TZipEntry &entry : zip.Entries())
+            if (entry.Name.startsWith(QStringLiteral("Report/XqScen")) ||
+                entry.Name.startsWith(QStringLiteral("Attachments/")))
+                sums.insert(entry.Name, entry.Crc);
+        return sums;
+    };
+    stored = checkSums();
+    ASSERT_EQ(stored.size(), 8);
+
+    NewProject();
+    Step(QStringLiteral("открыт"), [&] {
+        Answer(QStringLiteral("Откр"), FileName(file));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        Settle(200);
+    });
+    Step(QStringLiteral("помещение добавлено, Ctrl+S: окно свободно сразу"), [&] {
+        DrawRoomAt(420);
+        QElapsedTimer clock;
+        clock.start();
+        KeyTo(MainWindow(), Qt::Key_S, Qt::ControlModifier);
+        const qint64 held = clock.elapsed();
+        std::printf("Ctrl+S занял окно на %lld мс\n", static_cast<long long>(held));
+        EXPECT_LT(held, 1000);
+        ASSERT_TRUE(SaveEnded());
+        EXPECT_EQ(checkSums(), stored);
     });
 }
