@@ -19,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 #include <zip.h>
@@ -361,14 +362,15 @@ zip_source_t *DeflatedBytesSource(zip_t *AZip, std::string_view ABytes, int ALev
     libdeflate_compressor *compressor = libdeflate_alloc_compressor(ALevel);
     if (!compressor)
         return nullptr;
-    bytes->Data.resize(libdeflate_deflate_compress_bound(compressor, ABytes.size()));
-    const size_t packed = libdeflate_deflate_compress(compressor, ABytes.data(), ABytes.size(),
-                                                      bytes->Data.data(), bytes->Data.size());
+    // Room for the worst case, left untouched: only the pages deflate writes are ever made.
+    const size_t bound = libdeflate_deflate_compress_bound(compressor, ABytes.size());
+    const std::unique_ptr<char[]> room(new (std::nothrow) char[bound]);
+    const size_t packed =
+        room ? libdeflate_deflate_compress(compressor, ABytes.data(), ABytes.size(), room.get(), bound) : 0;
     libdeflate_free_compressor(compressor);
     if (packed == 0)
         return nullptr;
-    bytes->Data.resize(packed);
-    bytes->Data.shrink_to_fit();
+    bytes->Data.assign(room.get(), room.get() + packed);
     zip_stat_init(&bytes->Stat);
     bytes->Stat.valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
                         ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
@@ -413,7 +415,9 @@ QString TryWriteZip(const QString &ZipFileName, std::vector<TZipItem> AItems,
         return system != 0 ? FileWriteErrorText(system, folder)
                            : QStringLiteral("архив не записан (ошибка упаковки %1)").arg(error);
     }
+    QV_ASSERT(AOptions.BytesLevel >= 0 && AOptions.BytesLevel <= 9, "Неверная степень сжатия");
     const int level = AOptions.Level == 0 ? 9 : AOptions.Level;
+    const int bytesLevel = AOptions.BytesLevel == 0 ? level : AOptions.BytesLevel;
     for (const TZipItem &item : AItems) {
         const bool stored = item.Source != nullptr;
         const bool file = !stored && !item.File.isEmpty();
@@ -433,7 +437,7 @@ QString TryWriteZip(const QString &ZipFileName, std::vector<TZipItem> AItems,
             if (!source)
                 return QStringLiteral("не удалось прочитать ") + what;
         } else {
-            source = DeflatedBytesSource(zip.get(), item.Bytes, level);
+            source = DeflatedBytesSource(zip.get(), item.Bytes, bytesLevel);
             what = QStringLiteral("элемент «%1»").arg(item.Name);
             if (!source)
                 return QStringLiteral("не удалось добавить в архив %1: недостаточно памяти").arg(what);

@@ -60,11 +60,13 @@ struct TZipItem {
     QString SourceName;
 };
 // How an archive is written. Level: the deflate level, 1 (fastest) to 9 (smallest), 0 the
-// library's own (9). Progress: told the share of the archive written (0 to 1) as it is written,
-// from the calling thread; answering false stops the writing.
+// library's own (9); BytesLevel: the same for the entries of bytes (0: Level). Progress: told the
+// share of the archive written (0 to 1) as it is written, from the calling thread; answering false
+// stops the writing.
 struct TZipWriteOptions {
     int Level = 0;
     std::function<bool(double ADone)> Progress;
+    int BytesLevel = 0;
 };
 // Writes a new archive of AItems, in the order of their names, at ZipFileName. Answers why it was
 // not written, in Russian and without the archive's name (empty when it was). A file that was not

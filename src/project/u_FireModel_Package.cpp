@@ -397,11 +397,13 @@ bool TFMScenario::LoadIsmResult(const TFireModel *AFireModel)
 
 namespace {
 
-// Deflate's middle setting: libdeflate packs the 91 MB description of the largest project in about
-// the time zlib took at level 3 (a third of a second), 4.5 MB instead of 5.9; a stored run or a
-// picture the project changed goes through zlib at the same level on the save's worker. Every
-// reader of deflate reads it.
-constexpr int PackageDeflateLevel = 6;
+// The description, in memory, at deflate's middle setting: libdeflate packs the 91 MB description
+// of the largest project in about the time zlib takes at level 3 (a third of a second), 4.5 MB
+// instead of 5.9. A stored run, a picture or an attachment the project changed is read from its
+// file as it is written, through zlib at its fast end, as before. Every reader of deflate reads
+// both.
+constexpr int PackageDescriptionLevel = 6;
+constexpr int PackageDeflateLevel = 3;
 
 } // namespace
 
@@ -555,6 +557,7 @@ void TProjectSave::Write(TRunControl *AControl)
     }
     TZipWriteOptions packing;
     packing.Level = PackageDeflateLevel;
+    packing.BytesLevel = PackageDescriptionLevel;
     if (AControl != nullptr)
         packing.Progress = [AControl](double ADone) {
             TProgressData progress;
