@@ -1,5 +1,5 @@
 // Saving the large project of BenchBigProject.h (20 floors, 5,000 rooms, 8,000 doors, 10,000
-// segments in each of 11 variants: a 91 MB description; a 4.6 MB package before, 5.9 MB now), saved
+// segments in each of 11 variants: a 91 MB description; a 4.53 MB package, 5.9 MB before), saved
 // once and opened again as the user has it, the way the window saves it: the save command takes
 // the project on the GUI thread, the package is written on the save's worker while the window's
 // event loop runs, and a timer ticking every 10 ms on the GUI thread finds the longest moment the
@@ -21,6 +21,18 @@
 //     BM_ProjectAutoSave          gui_ms 221 (206-238), stall_ms 328 (219-330), total_ms 560 (530-580)
 //   packing the 91 MB description, by deflate level (BM_ProjectPackLevel):
 //     1: 0.28 s, 7.2 MB   3: 0.27 s, 5.9 MB   6: 0.67 s, 5.0 MB   9: 2.8 s, 4.6 MB
+//
+// The description deflated by libdeflate at level 6 on the worker, the unchanged parts of the
+// package taken over as stored, the changed files by a second name (main a4b534c before; Release,
+// medians of 9 runs of 5 saves taken in turn with before, load 17-29):
+//   BM_ProjectSaveOnOneThread   before 785 ms (544-1093), 5.89 MB; after 610 ms (541-918), 4.53 MB
+//   BM_ProjectSaveAsTheWindow   before gui_ms 279, stall_ms 400, total_ms 692 (596-740);
+//                               after gui_ms 223, stall_ms 256, total_ms 697 (560-832)
+//   BM_ProjectSaveWithLargeFiles (100 MB of stored runs, 100 MB of attachments, a small plan):
+//     /0 as opened:   before gui_ms 240-440, total 5.3-5.7 s; after gui_ms 1-2, total 0.45-0.49 s
+//     /1 all replaced: before gui_ms 218-367, total 5.4-6.6 s; after gui_ms 2, total 5.1 s
+//   BM_ProjectPackLevel is libdeflate's for the description now: 1: 0.21 s, 5.9 MB; 6: 0.56 s
+//   (0.26 s of processor time when idle), 4.53 MB; 9: 4.4 s, 4.1 MB.
 #include "BenchBigProject.h"
 #include "base/FileUtils.h"
 #include "base/u_BackgroundRun.h"
