@@ -465,8 +465,9 @@ std::unique_ptr<TProjectSave> TFMScenario::BeginSave(const QString &AFileName)
             SaveIsmResult(nullptr);
             QDirIterator results(resultPath, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
                                  QDirIterator::Subdirectories);
+            const QDir temp(FTempDir);
             while (results.hasNext()) {
-                const QString path = QDir::cleanPath(results.next()).mid(FTempDir.size());
+                const QString path = temp.relativeFilePath(results.next());
                 if (!IsRunTemporaryFile(path))
                     take(path);
             }
