@@ -2,6 +2,7 @@
 
 #include "base/u_Errors.h"
 
+#include <QPointer>
 #include <QThread>
 
 EQvRunStopped::EQvRunStopped() : EQvError(QStringLiteral("Расчет прерван пользователем")) {}
@@ -96,9 +97,11 @@ private:
     std::atomic<bool> FEnded{false};
 };
 
-// A call of RunOnGui, on the stack of the worker that waits for it; Done under FGuiMutex.
+// A call of RunOnGui: made by the worker, taken and made by the GUI thread, Done under FGuiMutex.
+// Shared, as either side may go first: the run while its GUI thread makes the call (a question's
+// own event loop), the worker once the run is closing.
 struct TBackgroundRun::TGuiCall {
-    const std::function<void()> &Function;
+    std::function<void()> Function;
     bool Done = false;
 };
 
@@ -134,33 +137,36 @@ bool TBackgroundRun::CallOnGui(const std::function<void()> &AFunction)
         AFunction();
         return true;
     }
-    TGuiCall call{AFunction};
+    const auto call = std::make_shared<TGuiCall>(TGuiCall{AFunction});
     {
         std::lock_guard lock(FGuiMutex);
         if (FClosing)
             return false;
-        FGuiCalls.push_back(&call);
+        FGuiCalls.push_back(call);
     }
     emit WorkerCall(QPrivateSignal());
     std::unique_lock lock(FGuiMutex);
-    FGuiDone.wait(lock, [this, &call] { return call.Done || FClosing; });
-    if (!call.Done)
-        std::erase(FGuiCalls, &call);
-    return call.Done;
+    FGuiDone.wait(lock, [this, &call] { return call->Done || FClosing; });
+    if (!call->Done)
+        std::erase(FGuiCalls, call);
+    return call->Done;
 }
 
 void TBackgroundRun::MakeGuiCalls()
 {
+    const QPointer<TBackgroundRun> self(this);
     for (;;) {
-        TGuiCall *call = nullptr;
+        std::shared_ptr<TGuiCall> call;
         {
             std::lock_guard lock(FGuiMutex);
             if (FGuiCalls.empty())
                 return;
-            call = FGuiCalls.front();
+            call = std::move(FGuiCalls.front());
             FGuiCalls.pop_front();
         }
         call->Function();
+        if (!self)
+            return; // the run went while the call was made; its worker was let go
         {
             std::lock_guard lock(FGuiMutex);
             call->Done = true;

@@ -122,11 +122,11 @@ private:
     bool CallOnGui(const std::function<void()> &AFunction);
 
     std::unique_ptr<TRunControl> FControl;
-    // The calls of RunOnGui, each on its worker's stack until the GUI thread has made it or the
-    // run is closing; the worker waits on FGuiDone.
+    // The calls of RunOnGui not yet taken by the GUI thread; a worker waits on FGuiDone until
+    // its call has been made or the run is closing.
     std::mutex FGuiMutex;
     std::condition_variable FGuiDone;
-    std::deque<TGuiCall *> FGuiCalls;
+    std::deque<std::shared_ptr<TGuiCall>> FGuiCalls;
     bool FClosing = false;
     std::unique_ptr<TBackgroundWorker> FThread;
     THandOver FHandOver;

@@ -4,6 +4,7 @@
 #include "base/u_BackgroundRun.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -249,6 +250,19 @@ TEST(TBackgroundRun, CallsOnTheGuiThreadAreWaitedForOrDroppedWhenTheRunGoes)
     EXPECT_EQ(result.load(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
+    // The run goes while the call is being made (from the call's own event loop, as under a
+    // question): the job is let go, and nothing of the run is touched once the call returns.
+    {
+        auto run = std::make_unique<TBackgroundRun>();
+        std::atomic<int> madeWhileGoing{-1};
+        run->Start(
+            [&](TRunControl &AControl) { madeWhileGoing = AControl.RunOnGui([&] { run.reset(); }) ? 1 : 0; });
+        QDeadlineTimer deadline(30000);
+        while (run && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(run, nullptr);
+        EXPECT_EQ(madeWhileGoing.load(), 0);
+    }
     // A control without a run has no GUI side.
     TRunControl alone;
     EXPECT_FALSE(alone.RunOnGui([&] { ++calls; }));
