@@ -7,6 +7,7 @@
 #include "base/u_BaseObjects.h"
 #include "base/u_Floors.h"
 #include "base/u_ModelTypes.h"
+#include "project/u_PackageParts.h"
 #include "project/u_UnionModel.h"
 
 #include <QString>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLockFile;
 class TAttachList;
@@ -48,6 +50,7 @@ void SetProjectDraftFactory(TProjectDraftFactory AFactory);
 const TProjectDraftFactory &CurrentProjectDraftFactory();
 
 class TFMScenario : public TClonableObject {
+    friend class TProjectSave; // takes the package it wrote over when it finishes
 public:
     using TTreeViewUpdateEvent = std::function<void(TFMScenario *AFMScenario, TTDItemTypes AItemTypes)>;
     using TTreeViewNodeUpdate = std::function<void(TTDItemType ADrawType)>;
@@ -118,6 +121,18 @@ public:
     QString GetXqResultFileName(const TFireModel *AFireModel) const;
     QString GetXqResultShortXmlFileName(const TFireModel *AFireModel) const;
     QString GetIsmResultFileName(const TFireModel *AFireModel) const;
+    // The results are unpacked from the package as they are used: a reader of a stored result
+    // (a run shown, reported or compared, the assessment) fetches its file first. Unpacks the file
+    // AFileName of the result folder from the package the project was read from or last saved to,
+    // unless it is there already or the package holds no such result, within the bound of its kind
+    // (PackageResultEntryLimit). Answers why it was refused, in Russian and naming the project file
+    // (empty when the file is there, or there is none): the result stays in the package as it was.
+    // AReason (when given) gets the reason alone.
+    QString FetchResultFile(const QString &AFileName, QString *AReason = nullptr);
+    // The result file is there or left in the package.
+    bool HasResultFile(const QString &AFileName) const;
+    // Removes the result file; a save does not take it over from the package either.
+    void RemoveResultFile(const QString &AFileName);
 
     // Writes the project package to AFileName with its extension replaced by ".fmt". The
     // package is written beside the target under a temporary name and replaces it only when
@@ -149,6 +164,8 @@ public:
     std::function<void(IProjectDraft *ADraft)> OnDraftModelChange;
 
     // ---- modified flag ----
+    // Something is not saved: the project or a variant is modified, or an attachment changed (the
+    // list, or a file opened from it and saved by its own program since the last save).
     bool NeedSave();
     void SetNeedSave(bool Value);
 
@@ -241,13 +258,18 @@ private:
     std::unique_ptr<IProjectDraft> FDraftModel;
     // The size of the last description saved or read: room for the next one's text.
     size_t FDescriptionSize = 0;
+    // The package behind the project and what of it is unpacked.
+    std::unique_ptr<TPackageParts> FParts;
 };
 
-// A save taken by TFMScenario::BeginSave: the text of the project description and, in the
-// project's save folder, copies of its pictures, results and attachments. Nothing else is read by
-// Write, so the project may be edited (on the GUI thread) while it runs. The project counts as
-// saved from BeginSave on: an edit made meanwhile marks it modified again, and a save that fails
-// or is stopped gives the mark back in Finish. Write on any one thread; the rest on the GUI thread.
+// A save taken by TFMScenario::BeginSave: the text of the project description and the list of the
+// package's other entries, each a snapshot of the project's file in its save folder (a second name
+// of it, which costs nothing whatever its size) or an entry of the package the project was read
+// from or last saved to, copied as stored (what the project has not changed, or never unpacked).
+// Nothing else is read by Write, so the project may be edited (on the GUI thread) while it runs.
+// The project counts as saved from BeginSave on: an edit made meanwhile marks it modified again,
+// and a save that fails or is stopped gives the mark back in Finish. Write on any one thread; the
+// rest on the GUI thread.
 class TProjectSave {
 public:
     ~TProjectSave();
@@ -274,6 +296,9 @@ private:
     QString FFile; // the file FTarget names, its links resolved
     QString FSavePath;
     std::string FDescription;
+    std::vector<TSavedPart> FParts;         // the entries besides the description
+    std::shared_ptr<TPackageFile> FSource;  // whence the entries copied as stored come
+    std::shared_ptr<TPackageFile> FWritten; // the package Write put in place
     std::function<void(const QString &APackage)> FOnPackageWritten; // the project's, as taken
     bool FHistoryEnabled = false;
     int FHistoryMaxCount = 0;

@@ -1,5 +1,6 @@
 #include "shell/u_ProjectCommands.h"
 
+#include "base/FileUtils.h"
 #include "base/Gr32Utils.h"
 #include "base/u_BackgroundRun.h"
 #include "base/u_DateTime.h"
@@ -11,7 +12,6 @@
 #include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
-#include "project/u_AttachList.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ProjectFileDialogs.h"
 #include "project/u_UndoRedo.h"
@@ -261,8 +261,8 @@ void TProjectCommands::ClearXqResults(TFireModel *AModel)
     if (!AModel || !AModel->Ovindra())
         return;
     AModel->Ovindra()->XqResultInfo()->Clear();
-    QFile::remove(XqResultFileName(AModel));
-    QFile::remove(XqShortResultFileName(AModel));
+    FProject->RemoveResultFile(XqResultFileName(AModel));
+    FProject->RemoveResultFile(XqShortResultFileName(AModel));
 }
 
 void TProjectCommands::ClearIsmResults(TFireModel *AModel)
@@ -270,7 +270,7 @@ void TProjectCommands::ClearIsmResults(TFireModel *AModel)
     if (!AModel || AModel->IsmModelNil())
         return;
     AModel->Ovindra()->ClearISMResult();
-    QFile::remove(IsmResultFileName(AModel));
+    FProject->RemoveResultFile(IsmResultFileName(AModel));
 }
 
 void TProjectCommands::ClearFlowResults(TFireModel *AModel)
@@ -409,9 +409,10 @@ bool TProjectCommands::StartSave(const QString &AFileName, TSaveKind AKind)
     QV_CHECK(static_cast<bool>(Storage.Save) && !Saving());
     TBusy busy(FSaving);
     const TProjectSaveSteps steps = Waiting(FDialogs, [this, &AFileName] {
-        // The assessment file goes into the package too, so it is written first.
+        // The assessment file goes into the package too, so it is written first; one the open
+        // could not read goes as it was, until the user starts a new one.
         QDir().mkpath(ResultPath());
-        if (FReport)
+        if (FReport && FAssessmentUnread.isEmpty())
             FReport->SaveToFile(ReportFileName());
         return Storage.Save(*FProject, AFileName);
     });
@@ -526,8 +527,25 @@ bool TProjectCommands::SaveProjectAs()
 void TProjectCommands::NewReport()
 {
     FReport.reset();
+    FAssessmentUnread.clear();
     if (AssessmentFactory && FProject)
         FReport = AssessmentFactory(*FProject);
+}
+
+bool TProjectCommands::TakeAssessmentForChange()
+{
+    if (FAssessmentUnread.isEmpty())
+        return true;
+    if (UserPrompts().Question(
+            FDialogs->PromptParent(), TPromptIcon::Warning, QStringLiteral("Оценка риска не прочитана"),
+            QStringLiteral("Оценка пожарного риска в файле проекта \"%1\" не прочитана при открытии: %2.\n"
+                           "Она хранится в проекте без изменений.\n\n"
+                           "Начать новую оценку? При сохранении проекта она заменит прежнюю.")
+                .arg(QDir::toNativeSeparators(ShortenedName(FProject->SavedFileName())), FAssessmentUnread),
+            pbYes | pbNo, pbNo) != pbYes)
+        return false;
+    FAssessmentUnread.clear();
+    return true;
 }
 
 bool TProjectCommands::OpenProject(const QString &AFileName)
@@ -545,15 +563,21 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
         Storage.Load(*FProject, name);
         NewReport();
         if (FReport) {
-            // A damaged assessment file is reported; the project opens with an empty assessment.
-            if (QFileInfo(ReportFileName()).isFile()) {
+            // An assessment file that cannot be unpacked or read is kept in the package as it is,
+            // and every save takes it over so, until the user starts a new assessment; the project
+            // opens with an empty one meanwhile.
+            QString unread;
+            FProject->FetchResultFile(ReportFileName(), &unread);
+            if (unread.isEmpty() && QFileInfo(ReportFileName()).isFile()) {
                 try {
                     FReport->LoadFromFile(ReportFileName());
+                } catch (const EQvFileError &e) {
+                    unread = e.Reason();
                 } catch (const EQvError &e) {
-                    UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information,
-                                          QvApplicationTitle(), e.message());
+                    unread = e.message();
                 }
             }
+            FAssessmentUnread = unread;
             FReport->SyncData(true);
         }
         // The closed project's memory and the read's own go back to the system.
@@ -561,6 +585,13 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
         ReleaseFreeHeap();
         return true;
     });
+    if (!FAssessmentUnread.isEmpty())
+        UserPrompts().Message(
+            FDialogs->PromptParent(), TPromptIcon::Warning, QvApplicationTitle(),
+            QStringLiteral("Оценка пожарного риска в файле проекта \"%1\" не прочитана: %2.\n"
+                           "Она хранится в проекте без изменений и так и сохраняется. Окно «Сводный отчет – "
+                           "расчет пожарного риска» спросит, начать ли вместо неё новую.")
+                .arg(QDir::toNativeSeparators(ShortenedName(name)), FAssessmentUnread));
     return true;
 }
 
@@ -863,9 +894,8 @@ void TProjectCommands::EditAttachments()
 {
     if (!FProject || !OnEditAttachments)
         return;
+    // A changed list counts as unsaved work of the project (TFMScenario::NeedSave).
     OnEditAttachments(*FProject);
-    if (FProject->AttachList() && FProject->AttachList()->IsChanged())
-        FProject->SetNeedSave(true);
 }
 
 // ---- undo -------------------------------------------------------------------------------------

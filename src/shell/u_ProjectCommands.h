@@ -134,6 +134,12 @@ public:
     // A save has started writing: the window follows ARun (progress, stop).
     std::function<void(TBackgroundRun &ARun)> OnSaveStarted;
     bool OpenProject(const QString &AFileName);
+    // The assessment of the open project may be changed: it was read, or the user chose to start a
+    // new one in place of the one the open could not read (which every save keeps as it was until
+    // then). The question goes through the prompts.
+    bool TakeAssessmentForChange();
+    // Why the open could not read the assessment file, in Russian; empty when it was read.
+    const QString &AssessmentUnread() const { return FAssessmentUnread; }
     // The project commands of the "Файл" menu; each answers whether it did its work.
     bool FileNew();
     bool FileOpen();
@@ -172,8 +178,8 @@ public:
     // 12 accepted with a change of the project-wide options, anything else cancelled.
     std::function<int(TFireModel *AModel, int APage)> OnModelOptions;
 
-    // The attachment window (unset: nothing to show); afterwards a changed list marks the
-    // project modified.
+    // The attachment window (unset: nothing to show); a list changed in it is unsaved work of the
+    // project.
     std::function<void(TFMScenario &)> OnEditAttachments;
     void EditAttachments();
 
@@ -213,6 +219,7 @@ private:
     TFMScenario *FProject;   // not owned
     IShellDialogs *FDialogs; // not owned
     std::unique_ptr<IAssessmentProject> FReport;
+    QString FAssessmentUnread; // the open could not read the assessment: why
     std::map<TTDItemType, TObjectEditor> FEditors;
 
     QTimer *FAutoSaveTimer = nullptr;

@@ -442,8 +442,10 @@ TEST_F(TSaveTargetTest, APictureOrAnAttachmentCopiedInPartStopsTheSave)
         }
         EXPECT_EQ(
             *answer,
-            QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл %2 не скопирован в папку %3.")
-                .arg(name, source, QFileInfo(copy).absolutePath()));
+            QStringLiteral("Не удалось сохранить проект в файл \"%1\".\nФайл %2 не скопирован в папку %3: "
+                           "не удалось заменить старый файл новым.")
+                .arg(name, source, QFileInfo(copy).absolutePath()))
+            << answer->toStdString();
         EXPECT_EQ(FloorNameAt(name), QStringLiteral("Старый"));
     }
 }

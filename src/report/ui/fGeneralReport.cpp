@@ -851,9 +851,10 @@ bool TfrmGeneralReport::CheckCanGenerate()
         TFireModel *model = s->FireModel();
         const QString modelName = model ? model->GetName() : s->GetName();
         if (!s->IsCustomXQ()) {
-            const bool files = model && FScenarioModel &&
-                               QFileInfo::exists(FScenarioModel->GetXqResultFileName(model)) &&
-                               QFileInfo::exists(FScenarioModel->GetXqResultShortXmlFileName(model));
+            const bool files =
+                model && FScenarioModel &&
+                FScenarioModel->HasResultFile(FScenarioModel->GetXqResultFileName(model)) &&
+                FScenarioModel->HasResultFile(FScenarioModel->GetXqResultShortXmlFileName(model));
             if (s->XqResultInfo.IsEmpty() || !files) {
                 UserPrompts().Message(
                     this, TPromptIcon::NoIcon, windowTitle(),

@@ -637,8 +637,8 @@ void TScenarioFrame::RefreshCalcStates()
     edStartEvacTime->setVisible(network);
     btnStartEvacTable->setVisible(network);
     TFMScenario *project = FScenario->OwnerReport()->ScenarioModel();
-    SetStateLabel(lblBlockState, project && QFile::exists(project->GetXqResultFileName(model)) &&
-                                     QFile::exists(project->GetXqResultShortXmlFileName(model)));
+    SetStateLabel(lblBlockState, project && project->HasResultFile(project->GetXqResultFileName(model)) &&
+                                     project->HasResultFile(project->GetXqResultShortXmlFileName(model)));
 }
 
 void TScenarioFrame::RefreshCalcPointGrid(bool ARecalcNeevac)
