@@ -613,16 +613,9 @@ void TBackImageList::CopyImagesTo(const QString &dstDir, bool needCreateNewDir) 
         if (name.isEmpty() || copied.contains(name))
             continue;
         copied.insert(name);
-        const QString from = source.filePath(name);
-        if (const auto held = FHeldBack.constFind(entry);
-            held != FHeldBack.constEnd() && !QFileInfo::exists(from))
-            throw EQvError(
-                QStringLiteral("Подложка «%1» осталась в файле проекта нераспакованной: %2. Сохранение "
-                               "потеряло бы её; удалите или замените подложку этого этажа.")
-                    .arg(name, *held));
         const QString to = destination.filePath(name);
         QFile::remove(to);
-        QFile::copy(from, to);
+        QFile::copy(source.filePath(name), to);
     }
 }
 

@@ -39,7 +39,8 @@ public:
     // drawn one after another decode a shared picture once.
     QImage Picture(int AIndex, int AMaxSide = 0) const;
     // A picture an open left in the project file rather than write it, as larger than a picture
-    // may be: its file AFileName is not in the folder, AReason (Russian) tells why.
+    // may be: its file AFileName is not in the folder, AReason (Russian) tells why. The project's
+    // saves keep it as that file stores it while a floor names AFileName.
     void HoldBack(const QString &AFileName, const QString &AReason);
     // Why floor AIndex's picture cannot be shown, in Russian: why it was left in the project file
     // while its file is not there, else why its file is refused (BackImageRefusal); empty when it
@@ -56,9 +57,7 @@ public:
     // Deletes the files of the folder that no entry names.
     void ClearNotInList();
     void CopyFrom(const TBackImageList *aValue, bool withDirectory);
-    // Copies each file the entries name once, however many floors share it. Raises EQvError
-    // naming a picture left in the project file (HoldBack): whatever is written from the copies
-    // would lose it.
+    // Copies each file the entries name once, however many floors share it.
     void CopyImagesTo(const QString &dstDir, bool needCreateNewDir) const;
 
     void Assign(const TClonableObject *ASource) override;

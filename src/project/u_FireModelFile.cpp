@@ -83,7 +83,8 @@ qint64 PackageResultEntryLimit(const QString &AEntry)
     return XmlDefaultLimits().MaxBytes;
 }
 
-QString UnpackFloorPictures(TZipUnpacker &APackage, TBackImageList &AImages)
+QString UnpackFloorPictures(TZipUnpacker &APackage, TBackImageList &AImages,
+                            std::vector<std::pair<QString, QString>> *ALeftPacked)
 {
     const QString ownDir = QFileInfo(QDir::cleanPath(AImages.Directory())).fileName();
     const QString folders = QStringLiteral("tmp_Images_");
@@ -121,8 +122,12 @@ QString UnpackFloorPictures(TZipUnpacker &APackage, TBackImageList &AImages)
             [&wanted](const QString &APath) { return wanted.contains(APath); }, MaxPictureFileBytes, &held);
         !refused.isEmpty())
         return refused;
-    for (const TZipUnpacker::THeldBack &picture : held)
-        AImages.HoldBack(wanted.take(picture.Path), picture.Reason);
+    for (const TZipUnpacker::THeldBack &picture : held) {
+        const QString file = wanted.take(picture.Path);
+        AImages.HoldBack(file, picture.Reason);
+        if (ALeftPacked != nullptr)
+            ALeftPacked->emplace_back(picture.Path, QDir(APackage.Dir()).relativeFilePath(file));
+    }
     // A picture of another folder's entry goes where the list names it.
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
         if (const QString unpacked = APackage.Dir() + it.key();
@@ -317,7 +322,6 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
             if (const QString refusedPictures = UnpackFloorPictures(*package, *images);
                 !refusedPictures.isEmpty())
                 refuse(refusedPictures);
-            WarnRefusedFloorPictures(AFileName, floors, images);
         }
         AlignFloorCounts(AModel);
     }
@@ -389,10 +393,10 @@ void LoadLegacyBackImages(TFireModel *AModel, const QString &AEvacFileName, bool
     }
 }
 
-void WarnRefusedFloorPictures(const QString &AFileName, TFloorList *AFloors, const TBackImageList *AImages)
+QString RefusedFloorPicturesText(const QString &AFileName, TFloorList *AFloors, const TBackImageList *AImages)
 {
     if (AFloors == nullptr || AImages == nullptr)
-        return;
+        return QString();
     QStringList lines;
     for (int i = 0; i < AFloors->Count() && i < AImages->Count(); ++i) {
         const QString picture = AImages->GetImageFileName(i);
@@ -403,9 +407,8 @@ void WarnRefusedFloorPictures(const QString &AFileName, TFloorList *AFloors, con
                          .arg(AFloors->GetItem(i)->Name(), QFileInfo(picture).fileName(), reason);
     }
     if (lines.isEmpty())
-        return;
-    UserPrompts().Message(nullptr, TPromptIcon::Warning, QStringLiteral("Внимание!"),
-                          QStringLiteral("Файл %1 открыт без подложек некоторых этажей.\n")
-                                  .arg(QDir::toNativeSeparators(AFileName)) +
-                              lines.join(QLatin1Char('\n')));
+        return QString();
+    return QStringLiteral("Файл %1 открыт без подложек некоторых этажей.\n")
+               .arg(QDir::toNativeSeparators(AFileName)) +
+           lines.join(QLatin1Char('\n'));
 }

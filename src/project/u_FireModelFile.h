@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 class TBackImageList;
 class TFireModel;
 class TFloorList;
@@ -33,8 +36,11 @@ qint64 PackageResultEntryLimit(const QString &AEntry);
 // with its pictures under another folder number, from the first other "tmp_Images_*" folder that
 // holds it; nothing else of those folders. A picture that declares more than a picture file may
 // be is left in the package, not written, and its floor goes without it (AImages holds why,
-// TBackImageList::HoldBack). Answers why the pictures were refused (TZipUnpacker::Extract).
-QString UnpackFloorPictures(TZipUnpacker &APackage, TBackImageList &AImages);
+// TBackImageList::HoldBack); ALeftPacked, when given, gets its entry and the path below the
+// package's folder that its file has in AImages. Answers why the pictures were refused
+// (TZipUnpacker::Extract).
+QString UnpackFloorPictures(TZipUnpacker &APackage, TBackImageList &AImages,
+                            std::vector<std::pair<QString, QString>> *ALeftPacked = nullptr);
 // The refusal of a file that is no regular file (a device, a pipe, a folder) or is missing: the
 // file's name and the reason; empty for a regular file.
 QString ProjectFileRefusal(const QString &AFileName);
@@ -65,7 +71,9 @@ void AlignFloorCounts(TFireModel *AModel);
 // One picture-list entry per floor, from the pictures inside the fire file or the files
 // B + ".im" + k beside the network file AEvacFileName.
 void LoadLegacyBackImages(TFireModel *AModel, const QString &AEvacFileName, bool AFromFireFile);
-// Tells the user once, naming each floor, the picture and the reason, about the floors of
-// AFileName whose picture cannot be shown (too large, claiming more than its file holds, no
-// picture): the floor goes without it, the file stays in the project.
-void WarnRefusedFloorPictures(const QString &AFileName, TFloorList *AFloors, const TBackImageList *AImages);
+// What the open of AFileName tells the user, in one message, about the floors whose picture cannot
+// be shown (too large, claiming more than its file holds, no picture, left packed), naming each
+// floor, the picture and the reason: the floor goes without it, the file stays in the project.
+// Empty when every floor shows its picture.
+QString RefusedFloorPicturesText(const QString &AFileName, TFloorList *AFloors,
+                                 const TBackImageList *AImages);

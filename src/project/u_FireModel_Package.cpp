@@ -632,8 +632,6 @@ void TFMScenario::LoadFromFile(const QString &AFileName)
     StoreSelectedItemType(itNone);
 
     GlobalState().AddReopen(fileName);
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("fmt"), Qt::CaseInsensitive) == 0)
-        WarnRefusedFloorPictures(fileName, FFloorList.get(), FBackImages.get());
     TFireModel *base = FetchBaseModel();
     QV_CHECK(base != nullptr);
     {
@@ -705,7 +703,11 @@ void TFMScenario::ReadFile(const QString &AFileName)
     for (int i = 0; i < FFloorList->Count(); ++i)
         FBackImages->AddImagePath(FFloorList->GetItem(i)->SourceBackgImgFileName());
     TZipUnpacker &unpacker = *FParts->Unpacker();
-    refused = UnpackFloorPictures(unpacker, *FBackImages);
+    // A picture left packed is kept by every save as it is stored, until the user replaces it.
+    std::vector<std::pair<QString, QString>> leftPacked;
+    refused = UnpackFloorPictures(unpacker, *FBackImages, &leftPacked);
+    for (const auto &[entry, path] : leftPacked)
+        FParts->LeftPackedAs(entry, path);
     QSet<QString> unpacked;
     const QString imageDir = QFileInfo(QDir::cleanPath(FBackImages->Directory())).fileName();
     for (int i = 0; i < FBackImages->Count(); ++i)

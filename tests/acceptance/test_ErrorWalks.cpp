@@ -8,6 +8,8 @@
 #include "base/FileUtils.h"
 #include "base/u_YV_GrTempFiles.h"
 #include "common/ProcessWrites.h"
+#include "common/ZipSound.h"
+#include "project/u_PackageParts.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -264,10 +266,11 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
 }
 
 // A project whose floor picture is larger than a picture may be (its entry declares 1 GiB): it
-// opens, the floor without it, told once, and nothing of it is written. A save
-// that would lose the picture is an ordinary error naming it, the file kept as it was; once the
-// user removed the floor's picture, the project saves.
-TEST_F(TErrorWalk, APictureLeftInTheProjectFileIsToldAndNotLostBySaving)
+// opens, the floor without it, told once over the main window, and nothing of it is written. A save
+// keeps the picture's entry byte for byte; the project opened again still goes without it and
+// says so, and saves it again as it was. Once the user removed the floor's picture, the save leaves
+// it out.
+TEST_F(TErrorWalk, APictureLeftInTheProjectFileIsToldAndKeptBySaving)
 {
     CurrentWalk() = QStringLiteral("подложка больше допустимой");
     const QString file = DocumentsFile(QStringLiteral("Большая подложка.fmt"));
@@ -275,45 +278,51 @@ TEST_F(TErrorWalk, APictureLeftInTheProjectFileIsToldAndNotLostBySaving)
     QFile::remove(file);
     ASSERT_TRUE(
         QFile::copy(QStringLiteral(QV_SOURCE_DIR "/tests/fuzz/corpus/fmt/picture_claims_1GiB.fmt"), file));
-    const QByteArray before = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QString entry = QStringLiteral("tmp_Images_0/tmp_Img_0.bimg");
+    const TZipStoredEntry picture = ZipStoredEntry(file, entry);
+    ASSERT_EQ(picture.Size, qint64(1) << 30);
 
-    NewProject();
-    Step(QStringLiteral("открыть: этаж без подложки, сказано поверх окна"), [&] {
+    // The open from «Файл» → «Открыть»: the box over the main window, naming the bound.
+    const auto open = [&] {
         TBoxSeen told;
         Answer(QStringLiteral("Откр"), FileName(file));
         ReadBox(QStringLiteral("без подложек"), told, QStringLiteral("OK|ОК|Ок"));
         const qint64 written = ProcessBytesWritten();
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
-        EXPECT_TRUE(WaitFor([&] { return !told.Text.isEmpty(); }, 10000)) << "сообщения нет";
+        ASSERT_TRUE(WaitFor([&] { return !told.Text.isEmpty(); }, 10000)) << "сообщения нет";
+        EXPECT_EQ(told.Over, MainWindow());
+        EXPECT_TRUE(told.Text.contains(QDir::toNativeSeparators(file))) << told.Text.toStdString();
         EXPECT_TRUE(told.Text.contains(QStringLiteral("размером 1024 МБ больше допустимых 129 МБ")))
             << told.Text.toStdString();
         EXPECT_LT(ProcessBytesWritten() - written, qint64(16) << 20);
-    });
-
-    Step(QStringLiteral("сохранить: ошибка, а не потеря подложки"), [&] {
-        TBoxSeen error;
-        ReadBox(QStringLiteral("осталась в файле проекта"), error, QStringLiteral("OK|ОК|Ок"));
+    };
+    // «Файл» → «Сохранить», waited for until the file is written anew.
+    const auto save = [&] {
+        const TFileStamp before = TFileStamp::Of(file);
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
-        EXPECT_TRUE(WaitFor([&] { return !error.Text.isEmpty(); }, 10000)) << "сообщения нет";
-        EXPECT_EQ(error.Over, MainWindow());
-        EXPECT_EQ(error.Title, QStringLiteral("Ошибка"));
-        EXPECT_FALSE(error.Text.contains(ToDeveloper)) << error.Text.toStdString();
-        EXPECT_TRUE(error.Text.contains(QDir::toNativeSeparators(file))) << error.Text.toStdString();
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), before);
+        ASSERT_TRUE(WaitFor([&] { return !(TFileStamp::Of(file) == before); }, 60000)) << "не сохранено";
+        ASSERT_TRUE(SaveEnded());
+    };
+
+    NewProject();
+    Step(QStringLiteral("открыть: этаж без подложки, сказано поверх окна"), open);
+
+    Step(QStringLiteral("сохранить: подложка в файле та же, байт в байт"), [&] {
+        ASSERT_NO_FATAL_FAILURE(save());
+        EXPECT_EQ(ZipStoredEntry(file, entry), picture);
     });
 
-    Step(QStringLiteral("удалить подложку этажа и сохранить"), [&] {
+    Step(QStringLiteral("открыть снова: этаж по-прежнему без подложки, сказано"), open);
+
+    Step(QStringLiteral("сохранить ещё раз: подложка та же"), [&] {
+        ASSERT_NO_FATAL_FAILURE(save());
+        EXPECT_EQ(ZipStoredEntry(file, entry), picture);
+    });
+
+    Step(QStringLiteral("удалить подложку этажа и сохранить: её нет в файле"), [&] {
         ASSERT_TRUE(MenuCommand(
             {QStringLiteral("Схема"), QStringLiteral("Подложка"), QStringLiteral("Удалить подложку")}));
-        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
-        ASSERT_TRUE(SaveEnded());
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_NE(f.readAll(), before);
+        ASSERT_NO_FATAL_FAILURE(save());
+        EXPECT_EQ(ZipStoredEntry(file, entry).Method, -1);
     });
 }

@@ -260,8 +260,8 @@ TEST_F(TPackageFileTest, AWellPackedLargePictureOpens)
     EXPECT_EQ(image->size(), QSize(4200, 4200));
 }
 
-// A floor picture in the package that cannot be shown is told once, naming the project file, the
-// floor, the picture and the reason; the project opens, the floor goes without it and the file
+// A floor picture in the package that cannot be shown is told in one message, naming the project
+// file, the floor, the picture and the reason; the project opens, the floor goes without it and the file
 // stays in the project, so that nothing of the package is lost at the next save.
 TEST_F(TPackageFileTest, AFloorPictureOverTheLimitIsNamedOnceAndKept)
 {
@@ -290,12 +290,11 @@ TEST_F(TPackageFileTest, AFloorPictureOverTheLimitIsNamedOnceAndKept)
     QTemporaryDir temp;
     TFMScenario reopened(nullptr, temp.path());
     reopened.LoadFromFile(path);
-    const auto messages = prompts.OfKind(TRecordingPrompts::TPrompt::Message);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].Icon, TPromptIcon::Warning);
+    // Told by the window's open, over the window (TProjectCommands::OpenProject).
+    EXPECT_EQ(prompts.Joined(), QString());
     const QString name = QFileInfo(picture).fileName();
     EXPECT_EQ(
-        messages[0].Text,
+        RefusedFloorPicturesText(path, reopened.FloorList(), reopened.BackImages()),
         QStringLiteral("Файл %1 открыт без подложек некоторых этажей.\nПодложка этажа «Кровля» (%2) не "
                        "показана: изображение 8000 × 8000 точек слишком велико (допустимо не более 32768 "
                        "точек по стороне и 33 млн точек всего).")
