@@ -508,7 +508,7 @@ void SaveFireModelXml(TFireModel *AModel, const QString &AFileName)
 {
     pugi::xml_document doc;
     WriteFireModelDocument(AModel, doc);
-    XmlSaveDocument(doc, AFileName);
+    XmlSaveDocument(doc, AFileName, FireModelVariantLimits()); // what LoadFireModelXml reads
 }
 
 void LoadFireModelXml(TFireModel *AModel, const QString &AFileName, QStringList *AMessages)

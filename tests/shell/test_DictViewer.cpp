@@ -131,8 +131,8 @@ protected:
             d.hide();
             return r;
         };
-        tmax.OnEditItem = [](IDictItemList &, TDictItem &item, bool, bool &changed) {
-            changed = TTmaxItemForm::OpenModal(static_cast<TTmaxItem *>(&item));
+        tmax.OnEditItem = [](IDictItemList &list, TDictItem &item, bool, bool &changed) {
+            changed = TTmaxItemForm::OpenModal(list, static_cast<TTmaxItem *>(&item));
         };
         ViewerWriteFile(common + "Main.xml",
                         "<ItemList><Item GUID=\"" + QByteArray(kViewerGuidCommon) +
@@ -198,7 +198,7 @@ TEST_F(TDictViewerTest, AnEmptyDictionaryShowsOneDisabledRowAndWritesNoEntries)
             EXPECT_EQ(v.Grid()->columnWidth(1), 400);
             EXPECT_EQ(v.Grid()->columnWidth(3), 100);
             EXPECT_EQ(v.Grid()->model()->headerData(3, Qt::Horizontal).toString(),
-                      QStringLiteral("Максимальная температура, C"));
+                      QStringLiteral("Максимальная температура, °С"));
             return QDialog::Rejected;
         },
         true);
@@ -443,7 +443,7 @@ TEST_F(TDictViewerTest, ImportAddsRowsOrReportsTheBadLineAndChangesNothing)
         v.ImportAction()->trigger();
         EXPECT_EQ(v.Grid()->model()->rowCount(), 1);
         EXPECT_TRUE(messages.value(1).contains(QStringLiteral(
-            "значение поля «Максимальная температура наружного воздуха, C» (1000) вне допустимого "
+            "значение поля «Максимальная температура наружного воздуха, °С» (1000) вне допустимого "
             "диапазона, введите число от -100 до 100")))
             << messages.value(1).toStdString();
         chosen = home.path() + "/huge.txt";
