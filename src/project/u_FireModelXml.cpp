@@ -472,6 +472,12 @@ QByteArray FMScenarioXmlBytes(TFMScenario *AScenario)
     return QByteArray::fromStdString(FMScenarioXmlText(AScenario));
 }
 
+QString FMScenarioXmlRefusal(std::string_view AText)
+{
+    return XmlChildrenOverLimits(AText.data(), AText.size(), FireModelVariantLimits(),
+                                 FireModelDescriptionLimits());
+}
+
 void LoadFMScenarioXml(TFMScenario *AScenario, const QString &AFileName, TXmlReadContext &AContext,
                        const char *ATailName, const TXmlElementProc &AReadTail)
 {
