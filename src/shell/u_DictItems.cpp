@@ -242,9 +242,12 @@ int TDictItemListBase::IndexOf(const QUuid &AGUID) const
     return int(it - FList.begin());
 }
 
-qint64 TDictItemListBase::UserItemCount() const
+void TDictItemListBase::Reserve(qsizetype ACount)
 {
-    return std::count_if(FList.begin(), FList.end(), [](const auto &p) { return p->IsClient(); });
+    FDict.reserve(FDict.size() + ACount);
+    FList.reserve(FList.size() + size_t(ACount));
+    if (FHasView)
+        FView.reserve(FView.size() + size_t(ACount));
 }
 
 QString TDictItemListBase::WriteRefusal(const TDictItem *AReplaced, const TDictItem &ACandidate) const
@@ -428,17 +431,17 @@ QString TDictSerializerBase::DecodeText(const QByteArray &ABytes)
     return Cp1251ToStr(ABytes);
 }
 
-QString TDictSerializerBase::UnquoteField(const QString &AField)
+QString TDictSerializerBase::UnquoteField(QStringView AField)
 {
-    const QString s = AField.trimmed();
+    const QStringView s = AField.trimmed();
     if (s.size() >= 2 && s.front() == QLatin1Char('"') && s.back() == QLatin1Char('"'))
-        return s.mid(1, s.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return s;
+        return s.mid(1, s.size() - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return s.toString();
 }
 
-QStringList TDictSerializerBase::LineFields(const QString &ALine)
+TDictSerializerBase::TLineFields TDictSerializerBase::LineFields(const QString &ALine)
 {
-    return ALine.split(QLatin1Char(';'));
+    return QStringView(ALine).split(QLatin1Char(';'));
 }
 
 bool TDictSerializerBase::LineSkipped(QStringView ALine)
@@ -447,19 +450,19 @@ bool TDictSerializerBase::LineSkipped(QStringView ALine)
     return ALine.first(end < 0 ? ALine.size() : end).trimmed().isEmpty();
 }
 
-QString TDictSerializerBase::TextField(const QStringList &AFields, int AIndex)
+QString TDictSerializerBase::TextField(const TLineFields &AFields, int AIndex)
 {
     return AIndex < AFields.size() ? UnquoteField(AFields[AIndex]) : QString();
 }
 
-double TDictSerializerBase::NumberField(const QStringList &AFields, int AIndex, const TInputField &AInput)
+double TDictSerializerBase::NumberField(const TLineFields &AFields, int AIndex, const TInputField &AInput)
 {
     if (AIndex >= AFields.size())
         throw EQvError(QStringLiteral("нет поля «%1»: оно %2-е по счету, а полей в строке %3")
                            .arg(AInput.Name())
                            .arg(AIndex + 1)
                            .arg(AFields.size()));
-    const QString s = AFields[AIndex].trimmed();
+    const QString s = AFields[AIndex].trimmed().toString();
     if (s.isEmpty())
         throw EQvError(
             QStringLiteral("не заполнено поле «%1» (%2-е по счету)").arg(AInput.Name()).arg(AIndex + 1));
@@ -486,17 +489,11 @@ QString ImportRefusal(const QString &AFileName, const QString &AReason)
 // Entries read between two looks at a stop and two progress reports.
 constexpr int ImportStep = 4096;
 
-// A line of an import file that gives an entry, with its number in the file.
-struct TImportLine {
-    QStringView Text;
-    int Number;
-};
-
-// The lines of AText that give entries (LineSkipped), lines ending at CR LF, LF or CR. Views
-// into the text: a list of millions of short strings would cost many times the text.
-std::vector<TImportLine> EntryLines(const QString &AText)
+// Calls AProc (the line, its number in the file) for every line of AText that gives an entry
+// (LineSkipped), lines ending at CR LF, LF or CR; false from AProc stops. Views into the text:
+// nothing is kept of the lines.
+template <class F> void ForEachEntryLine(const QString &AText, F AProc)
 {
-    std::vector<TImportLine> lines;
     const QChar *data = AText.constData();
     const qsizetype size = AText.size();
     int number = 1;
@@ -505,16 +502,15 @@ std::vector<TImportLine> EntryLines(const QString &AText)
         while (end < size && data[end] != QLatin1Char('\n') && data[end] != QLatin1Char('\r'))
             ++end;
         const QStringView line(data + start, end - start);
-        if (!TDictSerializerBase::LineSkipped(line))
-            lines.push_back({line, number});
+        if (!TDictSerializerBase::LineSkipped(line) && !AProc(line, number))
+            return;
         if (end >= size)
-            break;
+            return;
         start =
             end +
             (data[end] == QLatin1Char('\r') && end + 1 < size && data[end + 1] == QLatin1Char('\n') ? 2 : 1);
         ++number;
     }
-    return lines;
 }
 
 } // namespace
@@ -530,38 +526,44 @@ TDictImportJob TDictSerializerBase::ImportJob(const QString &AFileName)
         const QString text = DecodeText(bytes);
         QByteArray().swap(bytes);
         const QString dataPath = WithSlash(QFileInfo(AFileName).absolutePath());
-        const std::vector<TImportLine> lines = EntryLines(text);
         // Every line that is not skipped gives an entry or refuses the file: whether the entries
         // fit is known before one is made.
-        if (const QString refused = SizeRefusal({before.Items + qint64(lines.size()), 0}); !refused.isEmpty())
+        qint64 count = 0;
+        ForEachEntryLine(text, [&count](QStringView, int) {
+            ++count;
+            return true;
+        });
+        if (const QString refused = SizeRefusal({before.Items + count, 0}); !refused.isEmpty())
             throw EQvError(ImportRefusal(AFileName, refused));
         TDictImport result;
-        result.Items.reserve(lines.size());
+        result.Items.reserve(size_t(count));
         int warned = 0;
         QStringList warnings;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (AControl != nullptr && i % ImportStep == 0) {
+        ForEachEntryLine(text, [&](QStringView ALine, int ANumber) {
+            const qint64 done = qint64(result.Items.size());
+            if (AControl != nullptr && done % ImportStep == 0) {
                 AControl->CheckStop();
                 TProgressData progress;
-                progress.Iteration = int(i / ImportStep);
-                progress.IterAll = int(lines.size() / ImportStep) + 1;
+                progress.Iteration = int(done / ImportStep);
+                progress.IterAll = int(count / ImportStep) + 1;
                 AControl->ReportProgress(progress);
             }
             std::unique_ptr<TDictItem> item = FDict.NewItem();
             warnings.clear();
             try {
-                if (!ParseTextLine(*item, lines[i].Text.toString(), dataPath, warnings))
-                    continue;
+                if (!ParseTextLine(*item, ALine.toString(), dataPath, warnings))
+                    return true;
             } catch (const EQvError &e) {
                 throw EQvError(QStringLiteral("Ошибка в строке %1 файла \"%2\": %3. Справочник не изменен.")
-                                   .arg(lines[i].Number)
+                                   .arg(ANumber)
                                    .arg(QDir::toNativeSeparators(AFileName), e.message()));
             }
             for (const QString &w : std::as_const(warnings))
                 if (warned++ < MaxImportWarnings)
-                    result.Warnings << QStringLiteral("Строка %1: %2").arg(lines[i].Number).arg(w);
+                    result.Warnings << QStringLiteral("Строка %1: %2").arg(ANumber).arg(w);
             result.Items.push_back(std::move(item));
-        }
+            return true;
+        });
         if (warned > MaxImportWarnings)
             result.Warnings
                 << QStringLiteral("И еще замечаний того же рода: %1.").arg(warned - MaxImportWarnings);
@@ -579,6 +581,7 @@ TDictImportJob TDictSerializerBase::ImportJob(const QString &AFileName)
 
 bool TDictSerializerBase::AddImport(TDictImport &&AImport)
 {
+    FDict.Reserve(qsizetype(AImport.Items.size()));
     for (auto &item : AImport.Items)
         FDict.AddItem(std::move(item));
     FWarnings << AImport.Warnings;

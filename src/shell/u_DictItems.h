@@ -169,8 +169,8 @@ public:
     bool HasView() const { return FHasView; }
     void SetLoaded(bool AValue) { FLoaded = AValue; }
     void SetChanged(bool AValue) { FChanged = AValue; }
-    // The number of user items.
-    qint64 UserItemCount() const;
+    // Room for ACount more items, so that adding many moves nothing.
+    void Reserve(qsizetype ACount);
     QString WriteRefusal(const TDictItem *AReplaced, const TDictItem &ACandidate) const override;
 
     TEditItemEvent OnEditItem;
@@ -303,17 +303,19 @@ public:
     static QString DecodeText(const QByteArray &ABytes);
     // A ";"-separated field with one pair of enclosing double quotes removed (doubled quotes
     // inside become one); trimmed.
-    static QString UnquoteField(const QString &AField);
-    // The ";"-separated fields of an import line, as many as it has.
-    static QStringList LineFields(const QString &ALine);
+    static QString UnquoteField(QStringView AField);
+    // The ";"-separated fields of an import line, as many as it has: views into ALine, which must
+    // outlive them.
+    using TLineFields = QList<QStringView>;
+    static TLineFields LineFields(const QString &ALine);
     // An import line gives no entry when its first field is blank (an empty line too).
     static bool LineSkipped(QStringView ALine);
     // The text field AIndex of AFields; empty when the line has none.
-    static QString TextField(const QStringList &AFields, int AIndex);
+    static QString TextField(const TLineFields &AFields, int AIndex);
     // The number field AIndex of AFields held to what the entry's form takes (AInput): a missing,
     // blank or non-numeric field, or a value out of the range, raises EQvError naming the field,
     // so that an import stores nothing the form would refuse.
-    static double NumberField(const QStringList &AFields, int AIndex, const TInputField &AInput);
+    static double NumberField(const TLineFields &AFields, int AIndex, const TInputField &AInput);
 
 protected:
     virtual bool LoadFromFolder(const QString &APath, bool AIsClient) = 0;

@@ -329,13 +329,13 @@ bool TXmlFPSSerializer::ParseItemLine(TFPSItem &AItem, const QString &ALine, con
 {
     if (LineSkipped(ALine))
         return false;
-    const QStringList fields = LineFields(ALine);
+    const TLineFields fields = LineFields(ALine);
     AItem.SetName(TextField(fields, 0));
-    if (!TextField(fields, 2).isEmpty())
+    if (!fields.value(2).trimmed().isEmpty())
         AItem.SetPe(NumberField(fields, 2, TFPSInputs::Pe));
     else
         AItem.SetTf(NumberField(fields, 1, TFPSInputs::Tf));
-    const QString attach = fields.value(3).trimmed();
+    const QString attach = fields.value(3).trimmed().toString();
     if (!attach.isEmpty()) {
         AItem.SetAttachFile(attach);
         AItem.SetAttachFile(AItem.LocalAttachFileName(ADataPath, -1));

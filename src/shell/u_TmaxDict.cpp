@@ -86,7 +86,7 @@ bool TXmlTmaxSerializer::ParseItemLine(TTmaxItem &AItem, const QString &ALine, c
 {
     if (LineSkipped(ALine))
         return false;
-    const QStringList fields = LineFields(ALine);
+    const TLineFields fields = LineFields(ALine);
     AItem.SetName(TextField(fields, 0));
     AItem.SetPlace(TextField(fields, 1));
     AItem.SetTmax(NumberField(fields, 2, TTmaxInputs::Tmax));

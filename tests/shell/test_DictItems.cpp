@@ -7,8 +7,13 @@
 #include "base/xml/u_XmlDocument.h"
 #include "common/AppFolders.h"
 #include "common/HostServicesScope.h"
+#include "common/RecordingPrompts.h"
 #include "shell/u_FPSDict.h"
 #include "shell/u_TmaxDict.h"
+#include "shell/ui/dict/u_TmaxItemForm.h"
+
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 
 #include <QDir>
 #include <QFile>
@@ -397,10 +402,30 @@ TEST_F(TDictTest, TheUserPartIsWrittenAtItsReadersBoundAndNeverPast)
                       .arg(QDir::toNativeSeparators(file)));
     }
     EXPECT_EQ(tmax.ItemCount(), bound);
-    // So is a new entry, by the form before it is added.
-    TTmaxItem extra;
-    EXPECT_TRUE(tmax.WriteRefusal(nullptr, extra)
-                    .startsWith(QStringLiteral("собственных элементов в справочнике было бы 800\u00a0000")));
+    // So is a new entry, by its form before it is added: the form stays with what was typed.
+    {
+        TRecordingPrompts prompts;
+        QStringList said;
+        prompts.Seen = [&said](const TRecordingPrompts::TPrompt &APrompt) { said << APrompt.Text; };
+        TTmaxItem extra;
+        TTmaxItemForm form(nullptr, tmax, &extra);
+        form.RegionEdit()->setText(QStringLiteral("Новый"));
+        form.PlaceEdit()->setText(QStringLiteral("Пункт"));
+        form.TmaxEdit()->setValue(30);
+        EXPECT_FALSE(form.TrySave());
+        EXPECT_EQ(said, QStringList{
+                            QStringLiteral("Элемент не сохранен: собственных элементов в справочнике было бы "
+                                           "800\u00a0000, а программа читает справочник не более чем из "
+                                           "799\u00a0999 собственных элементов.")});
+        EXPECT_TRUE(extra.Name().isEmpty());
+        EXPECT_EQ(form.RegionEdit()->text(), QStringLiteral("Новый"));
+        // In place of an entry it is no more.
+        TTmaxItemForm edit(nullptr, tmax, tmax.Items(1));
+        edit.RegionEdit()->setText(QStringLiteral("Переименован"));
+        EXPECT_TRUE(edit.TrySave());
+        EXPECT_EQ(tmax.Items(1)->Name(), QStringLiteral("Переименован"));
+        tmax.Items(1)->SetName(QStringLiteral("R1"));
+    }
     ASSERT_TRUE(ser.Save());
     const QByteArray saved = DictReadFile(user + "Main.xml");
 
