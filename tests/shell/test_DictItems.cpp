@@ -321,29 +321,12 @@ TEST_F(TDictTest, AnEmptyUserPartIsSavedAsAnEmptyItemList)
     EXPECT_FALSE(doc.document_element().first_child());
 }
 
+// The file is named with the reason, and said to be kept as it is: nothing is written over it.
 TEST_F(TDictTest, ABrokenUserFileFailsTheLoadAndIsNeverOverwritten)
 {
     DictWriteFile(common + "Main.xml", DictMainXml({DictItemXml(kDictGuid1, "Name=\"Общий\"")}));
     const QByteArray broken =
         "<?xml version=\"1.0\"?><ItemList><Item GUID=\"" + QByteArray(kDictGuid2) + "\"";
-    DictWriteFile(user + "Main.xml", broken);
-    TXmlTmaxSerializer ser(tmax, common, user);
-    try {
-        ser.Load();
-        FAIL() << "a broken file loaded";
-    } catch (const EQvError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("Main.xml"))) << e.what();
-    }
-    EXPECT_FALSE(tmax.Loaded());
-    EXPECT_EQ(tmax.ItemCount(), 0);
-    AddTmax(QStringLiteral("А"), QStringLiteral("Б"), 30);
-    EXPECT_FALSE(ser.Save());
-    EXPECT_EQ(DictReadFile(user + "Main.xml"), broken);
-}
-
-TEST_F(TDictTest, AFileTheReaderRefusesIsSaidToBeKeptAsItIs)
-{
-    const QByteArray broken = "<ItemList><Item GUID=\"" + QByteArray(kDictGuid2) + "\"";
     DictWriteFile(user + "Main.xml", broken);
     TXmlTmaxSerializer ser(tmax, common, user);
     try {
@@ -357,7 +340,8 @@ TEST_F(TDictTest, AFileTheReaderRefusesIsSaidToBeKeptAsItIs)
                                          "нем не потерян, и программа не изменит его")))
             << e.what();
     }
-    // Whatever is done to the list, nothing is written over the file.
+    EXPECT_FALSE(tmax.Loaded());
+    EXPECT_EQ(tmax.ItemCount(), 0);
     AddTmax(QStringLiteral("А"), QStringLiteral("Б"), 30);
     EXPECT_FALSE(ser.Save());
     EXPECT_EQ(DictReadFile(user + "Main.xml"), broken);
