@@ -513,6 +513,10 @@ TProjectSave::~TProjectSave() = default;
 void TProjectSave::Write(TRunControl *AControl)
 {
     const auto stopped = [AControl] { return AControl != nullptr && AControl->StopRequested(); };
+    // What is written reads back: a description the open would refuse is not written.
+    if (const QString refused = FMScenarioXmlRefusal(FDescription); !refused.isEmpty())
+        throw EQvError(SaveFailure(
+            FTarget, QStringLiteral("программа не прочла бы описание проекта: %1.").arg(refused)));
     // The archive is complete before anything happens to the old file.
     std::unique_ptr<TTempPackage> temp;
     try {

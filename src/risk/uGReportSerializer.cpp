@@ -830,7 +830,8 @@ void TGReportSerializer::SaveToFile(const QString &AFileName)
                                       "рисунки в них.")
                            .arg(QDir::toNativeSeparators(AFileName), reason));
     QDir().mkpath(QFileInfo(AFileName).absolutePath());
-    XmlSaveDocument(doc, AFileName);
+    // Nor anything else of it the reader would refuse (a value over its bound, the file's size).
+    XmlSaveDocument(doc, AFileName, FileLimits());
 }
 
 const TXmlLimits &TGReportSerializer::FileLimits()

@@ -23,8 +23,9 @@ public:
     explicit TGReportSerializer(TGeneralProject *AReport);
 
     // Writes through a temporary file in the same folder (created when missing); EQvError when
-    // the file cannot be written or its rich texts are over MaxRichTextBytes (one, or all together:
-    // the file would not read back), the old file then stays as it was.
+    // the file cannot be written, its rich texts are over MaxRichTextBytes (one, or all together)
+    // or its text passes another of FileLimits (a value over 1 MB, the file over MaxFileBytes):
+    // the file would not read back. The old file then stays as it was.
     void SaveToFile(const QString &AFileName);
     // The largest assessment file read: room for a block of the largest picture, as Base64.
     static constexpr qint64 MaxFileBytes = 256 * 1024 * 1024;
