@@ -406,6 +406,22 @@ bool TFMScenario::LoadIsmResult(const TFireModel *AFireModel)
 
 // ---- saving -----------------------------------------------------------------------------------
 
+EQvFileChanged::EQvFileChanged(const QString &ATarget)
+    : EQvError(QStringLiteral("Файл \"%1\" изменён другой программой после открытия.")
+                   .arg(QDir::toNativeSeparators(ShortenedName(ATarget)))),
+      Target(ATarget)
+{
+}
+
+QString TFMScenario::SaveFileOf(const QString &AFileName)
+{
+    QString file;
+    if (AFileName.isEmpty() ||
+        !ResolveSaveFile(PackageFileName(QDir::fromNativeSeparators(AFileName)), file).isEmpty())
+        return QString();
+    return file;
+}
+
 namespace {
 
 // Deflate's fast end: a description of 90 MB packs in a third of a second instead of four at the
@@ -439,6 +455,9 @@ std::unique_ptr<TProjectSave> TFMScenario::BeginSave(const QString &AFileName)
     save->FFile = ProjectSaveFile(name, target);
     const QString savePath = GetSavePath();
     save->FTarget = target;
+    // What the save may replace: the file the project was read from or last written to as it was
+    // then (or as the user agreed to replace it), else whatever is there now.
+    save->FExpected = FSavedFileStamp.File == save->FFile ? FSavedFileStamp : FileStampOf(save->FFile);
     save->FSavePath = savePath;
     save->FOnPackageWritten = OnPackageWritten;
     {
@@ -534,6 +553,12 @@ void TProjectSave::Write(TRunControl *AControl)
         throw EQvError(SaveFailure(FTarget, failed));
     if (FOnPackageWritten)
         FOnPackageWritten(temp->Name());
+    // Checked last, however long the writing took: another program's save in the meantime is
+    // never replaced unasked.
+    if (const TFileStamp now = FileStampOf(FFile); now.Exists && !now.SameAs(FExpected))
+        throw EQvFileChanged(FTarget);
+    FWritten = FileStampOf(temp->Name());
+    FWritten.File = FFile; // the rename keeps the file and its times
     // The old file stays at its place until the new one takes it in one rename: its history
     // copy is a second name of it.
     if (FHistoryEnabled && QFileInfo::exists(FFile))
@@ -548,9 +573,10 @@ void TProjectSave::Finish(bool AWritten)
     QV_CHECK(!FFinished);
     FFinished = true;
     DeleteDirTree(FSavePath);
-    if (AWritten)
+    if (AWritten) {
         FProject->StoreSavedFileName(FTarget);
-    else if (FWasModified)
+        FProject->StoreSavedFileStamp(FWritten);
+    } else if (FWasModified)
         FProject->SetNeedSave(true);
 }
 
@@ -562,6 +588,10 @@ void TFMScenario::LoadFromFile(const QString &AFileName)
     if (const QString refused = ProjectFileRefusal(AFileName); !refused.isEmpty())
         throw EQvError(refused);
     const QString fileName = QDir::fromNativeSeparators(AFileName);
+    // Taken before the read: a change while it reads is one this copy did not see. Only of the
+    // file a save of this name writes.
+    const TFileStamp stamp =
+        PackageFileName(fileName) == fileName ? FileStampOf(SaveFileOf(fileName)) : TFileStamp();
     const quint16 oldWidth = MaxBitmapWidth();
     const quint16 oldHeight = MaxBitmapHeight();
     // Read beside the open project, which stays untouched until the file has been read whole.
@@ -594,6 +624,7 @@ void TFMScenario::LoadFromFile(const QString &AFileName)
             SetNeedSave(false);
         }
         StoreSavedFileName(fileName);
+        StoreSavedFileStamp(stamp);
         if (FViewer != nullptr)
             FViewer->InitState();
         base->Update(TTDItemTypes{itModel});
