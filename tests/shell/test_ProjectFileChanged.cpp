@@ -4,79 +4,25 @@
 // says so once, a save as onto a file another running copy has open asks first, and opening a file
 // another copy has open says so. The project commands over a real project, its real package writer
 // and the prompts recorded.
+#include "ProjectCommandsFixture.h"
 #include "base/FileUtils.h"
-#include "base/u_DateTime.h"
-#include "base/u_GlobalState.h"
-#include "common/AppFolders.h"
 #include "common/LockHolder.h"
 #include "common/ProjectReopen.h"
-#include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
-#include "project/u_FireModel_Scenario.h"
 #include "shell/u_OpenProjectMark.h"
-#include "shell/u_ProjectCommands.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-#include <atomic>
 #include <cstdio>
-#include <deque>
 
 namespace project_file_changed_test {
 
-class TDialogs : public IShellDialogs {
-public:
-    std::deque<TPromptButton> Answers; // empty: No
-    QStringList Asked;                 // "caption|text"
-    QStringList Messages;
-    QString SaveName, OpenName;
-    TRecordingPrompts Prompts;
-    TDialogs()
-    {
-        Prompts.Seen = [this](const TRecordingPrompts::TPrompt &APrompt) {
-            if (APrompt.Kind == TRecordingPrompts::TPrompt::Question)
-                Asked << APrompt.Caption + QLatin1Char('|') + APrompt.Text;
-            else if (APrompt.Kind == TRecordingPrompts::TPrompt::Message)
-                Messages << APrompt.Text;
-        };
-        Prompts.Answer = [this](const TRecordingPrompts::TPrompt &) {
-            if (Answers.empty())
-                return pbNo;
-            const TPromptButton a = Answers.front();
-            Answers.pop_front();
-            return a;
-        };
-        Prompts.AnswerProjectFiles(&SaveName, &OpenName);
-    }
-    bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
-    int GridMessageDlg(const QString &, const QStringList &) override { return -1; }
-    bool ModalActive() override { return false; }
-};
+using namespace project_commands_fixture;
 
-class TFileChangedTest : public testing::Test {
+class TFileChangedTest : public TProjectCommandsTest {
 protected:
-    void SetUp() override
+    TFileChangedTest()
     {
-        ASSERT_TRUE(base.isValid());
-        RedirectAppFolders(base.path());
-        FreeGlobalState();
-        project = std::make_unique<TFMScenario>(nullptr, base.path() + QStringLiteral("/tmp"));
-        project->New();
-        cmds = std::make_unique<TProjectCommands>(project.get(), &dialogs);
-        cmds->InstallHooks();
-        SetNowProvider([this] { return DateTimeFromQDateTime(now); });
-        file = base.path() + QStringLiteral("/Проект.fmt");
-    }
-    void TearDown() override
-    {
-        SetNowProvider(nullptr);
-        cmds.reset();
-        project.reset();
-        FreeGlobalState();
-        RedirectAppFolders(QString());
+        OwnStorage = true;
+        file = File(QStringLiteral("Проект.fmt"));
     }
     // An edit of this copy: the first floor's name.
     void Edit(const QString &AFloor)
@@ -91,6 +37,17 @@ protected:
         ASSERT_TRUE(cmds->FileSaveAs());
         ASSERT_TRUE(cmds->WaitForSave());
     }
+    // Ctrl+S answered Yes to the question about the changed file: asked once, this copy's first
+    // floor AFloor in the file.
+    void SaveSayingYes(const QString &AFloor)
+    {
+        dialogs.Asked.clear();
+        dialogs.Answers = {pbYes};
+        EXPECT_TRUE(cmds->FileSave());
+        EXPECT_TRUE(cmds->WaitForSave());
+        EXPECT_EQ(dialogs.Asked, QStringList{Changed(file)});
+        EXPECT_EQ(FloorNameAt(file), AFloor);
+    }
     // Another copy of the program opens AFile (a new one: AFloor alone), names its first floor
     // AFloor and saves it as AAs.
     static void OtherCopySaves(const QString &AFile, const QString &AFloor, const QString &AAs = QString())
@@ -104,28 +61,14 @@ protected:
         other.FloorList()->GetItem(0)->SetName(AFloor);
         other.SaveToFile(AAs.isEmpty() ? AFile : AAs);
     }
-    QString Changed(const QString &AFile) const
+    static QString Changed(const QString &AFile)
     {
         return QStringLiteral(
                    "Предупреждение|Файл \"%1\" изменён другой программой после открытия. Перезаписать?")
             .arg(QDir::toNativeSeparators(AFile));
     }
-    void SetAutoSave(int AMinutes)
-    {
-        TAutoSaveParams p;
-        p.Enabled = true;
-        p.Interval = static_cast<std::uint8_t>(AMinutes);
-        p.BeforeCalc = true;
-        p.Blinking = false;
-        GlobalState().SetAutoSave(p);
-    }
 
-    QTemporaryDir base;
     QString file;
-    std::unique_ptr<TFMScenario> project;
-    std::unique_ptr<TProjectCommands> cmds;
-    TDialogs dialogs;
-    QDateTime now{QDate(2026, 3, 2), QTime(10, 0)};
 };
 
 // Another copy saved the project after this one opened it: Ctrl+S asks, No keeps the other's file
@@ -161,12 +104,7 @@ TEST_F(TFileChangedTest, ASaveOntoAFileAnotherCopySavedAsksFirst)
         EXPECT_EQ(dialogs.Asked[1], Changed(file));
         EXPECT_TRUE(ReadTestFile(file) == others);
 
-        dialogs.Asked.clear();
-        dialogs.Answers = {pbYes};
-        EXPECT_TRUE(cmds->FileSave());
-        EXPECT_TRUE(cmds->WaitForSave());
-        EXPECT_EQ(dialogs.Asked, QStringList{Changed(file)});
-        EXPECT_EQ(FloorNameAt(file), QStringLiteral("Мой"));
+        SaveSayingYes(QStringLiteral("Мой"));
         EXPECT_FALSE(project->NeedSave());
 
         dialogs.Asked.clear();
@@ -183,7 +121,7 @@ TEST_F(TFileChangedTest, ASaveOntoAFileAnotherCopySavedAsksFirst)
 // again.
 TEST_F(TFileChangedTest, TheAutoSaveLeavesAChangedFileAloneAndSaysSoOnce)
 {
-    SetAutoSave(1);
+    SetAutoSave(true, 1, true, false);
     Edit(QStringLiteral("Старый"));
     SaveAs(file);
     for (const QString &other : {QStringLiteral("Чужой"), QStringLiteral("Чужой, снова")}) {
@@ -209,11 +147,8 @@ TEST_F(TFileChangedTest, TheAutoSaveLeavesAChangedFileAloneAndSaysSoOnce)
                             .arg(QDir::toNativeSeparators(file))});
         EXPECT_TRUE(dialogs.Asked.isEmpty());
         // The user saves and says to replace it.
-        dialogs.Answers = {pbYes};
-        EXPECT_TRUE(cmds->FileSave());
-        EXPECT_TRUE(cmds->WaitForSave());
+        SaveSayingYes(QStringLiteral("Мой"));
         dialogs.Asked.clear();
-        EXPECT_EQ(FloorNameAt(file), QStringLiteral("Мой"));
     }
     // Unchanged, the autosave writes.
     Edit(QStringLiteral("Мой, автосохранение"));
@@ -231,7 +166,7 @@ TEST_F(TFileChangedTest, AChangeWhileTheSaveIsWrittenIsNotReplacedUnasked)
 {
     Edit(QStringLiteral("Старый"));
     SaveAs(file);
-    const QString aside = base.path() + QStringLiteral("/чужой.fmt");
+    const QString aside = File(QStringLiteral("чужой.fmt"));
     std::atomic<bool> once{false};
     // The other copy's save lands between this one's archive and its rename.
     project->OnPackageWritten = [&](const QString &) {
@@ -254,18 +189,13 @@ TEST_F(TFileChangedTest, AChangeWhileTheSaveIsWrittenIsNotReplacedUnasked)
             EXPECT_TRUE(ReadTestFile(file) == others);
             EXPECT_TRUE(project->NeedSave());
             // Saved again, the change is asked about before the save.
-            dialogs.Asked.clear();
-            dialogs.Answers = {pbYes};
-            EXPECT_TRUE(cmds->FileSave());
-            EXPECT_TRUE(cmds->WaitForSave());
-            EXPECT_EQ(dialogs.Asked, QStringList{Changed(file)});
-            EXPECT_EQ(FloorNameAt(file), QStringLiteral("Мой"));
+            SaveSayingYes(QStringLiteral("Мой"));
         } else {
             EXPECT_EQ(FloorNameAt(file), QStringLiteral("Мой"));
             EXPECT_FALSE(project->NeedSave());
         }
     }
-    SetAutoSave(1);
+    SetAutoSave(true, 1, true, false);
     OtherCopySaves(file, QStringLiteral("Чужой"), aside);
     const QByteArray others = ReadTestFile(aside);
     Edit(QStringLiteral("Мой, автосохранение"));
@@ -311,7 +241,7 @@ TEST_F(TFileChangedTest, ASaveAsOntoAFileAnotherCopyHasOpenAsksFirst)
 
     // Nobody has it: no question.
     otherCopy.Release();
-    const QString second = base.path() + QStringLiteral("/Второй.fmt");
+    const QString second = File(QStringLiteral("Второй.fmt"));
     OtherCopySaves(second, QStringLiteral("Чужой"));
     dialogs.Asked.clear();
     SaveAs(second);
