@@ -213,10 +213,12 @@ TEST_F(TSaveGuardWalk, TheReportEditorTakesNoTextTheSaveCouldNotWrite)
     NewProject();
 
     Step(QStringLiteral("открыть проект, описание объекта без 313 байт у границы"), [&] {
+        TModalScript::Instance().TakeBoxTexts();
         Answer(QStringLiteral("Откр"), FileName(file));
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
         Settle(200);
-        EXPECT_TRUE(TModalScript::Instance().TakeBoxTexts().isEmpty());
+        const QStringList boxes = TModalScript::Instance().TakeBoxTexts();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
     });
 
     Step(QStringLiteral("«Комплекс мероприятий»: набрано «abc», ОК отказан, текст оставлен, стерт"), [&] {
@@ -262,15 +264,19 @@ TEST_F(TSaveGuardWalk, TheReportEditorTakesNoTextTheSaveCouldNotWrite)
 
     Step(QStringLiteral("Ctrl+S: записан, описание объекта байт в байт"), [&] {
         AddFloor();
+        const TFileStamp before = FileStampOf(file);
         CtrlS();
-        ASSERT_TRUE(WaitFor([&] { return FloorsAt(file).size() == 2; }, 60000)) << "сохранение не записано";
+        ASSERT_TRUE(WaitFor([&] { return !FileStampOf(file).SameAs(before); }, 60000))
+            << "сохранение не записано";
         ASSERT_TRUE(SaveEnded());
+        EXPECT_EQ(FloorsAt(file).size(), 2);
         const QByteArray saved = PackedAssessment(file);
         EXPECT_TRUE(Element(saved, "ObjectDescriptionRtf") == stored);
         EXPECT_TRUE(Element(saved, "ComplexEventsRtf").isEmpty());
     });
 
     Step(QStringLiteral("автосохранение через минуту: записано, описание байт в байт"), [&] {
+        TModalScript::Instance().TakeBoxTexts();
         AutoSaveEveryMinute();
         AddFloor();
         const TFileStamp before = FileStampOf(file);
@@ -280,7 +286,8 @@ TEST_F(TSaveGuardWalk, TheReportEditorTakesNoTextTheSaveCouldNotWrite)
         ASSERT_TRUE(SaveEnded());
         EXPECT_EQ(FloorsAt(file).size(), 3);
         EXPECT_TRUE(Element(PackedAssessment(file), "ObjectDescriptionRtf") == stored);
-        EXPECT_TRUE(TModalScript::Instance().TakeBoxTexts().isEmpty());
+        const QStringList boxes = TModalScript::Instance().TakeBoxTexts();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
     });
 
     Step(QStringLiteral("открыт снова: три этажа, описание то же"), [&] {
