@@ -581,6 +581,8 @@ bool TFMScenario::NeedSave()
         for (int i = -1; i < Count() && !FNeedSave; ++i)
             if (TFireModel *model = GetModel(i))
                 FNeedSave = model->NeedSave();
+    if (!FNeedSave && FAttachList != nullptr && FAttachList->IsChanged())
+        FNeedSave = true;
     return FNeedSave;
 }
 

@@ -160,6 +160,8 @@ public:
     std::function<void(IProjectDraft *ADraft)> OnDraftModelChange;
 
     // ---- modified flag ----
+    // Something is not saved: the project or a variant is modified, or an attachment changed (the
+    // list, or a file opened from it and saved by its own program since the last save).
     bool NeedSave();
     void SetNeedSave(bool Value);
 

@@ -12,7 +12,6 @@
 #include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
-#include "project/u_AttachList.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ProjectFileDialogs.h"
 #include "project/u_UndoRedo.h"
@@ -974,9 +973,8 @@ void TProjectCommands::EditAttachments()
 {
     if (!FProject || !OnEditAttachments)
         return;
+    // A changed list counts as unsaved work of the project (TFMScenario::NeedSave).
     OnEditAttachments(*FProject);
-    if (FProject->AttachList() && FProject->AttachList()->IsChanged())
-        FProject->SetNeedSave(true);
 }
 
 // ---- undo -------------------------------------------------------------------------------------

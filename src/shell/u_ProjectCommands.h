@@ -180,8 +180,8 @@ public:
     // 12 accepted with a change of the project-wide options, anything else cancelled.
     std::function<int(TFireModel *AModel, int APage)> OnModelOptions;
 
-    // The attachment window (unset: nothing to show); afterwards a changed list marks the
-    // project modified.
+    // The attachment window (unset: nothing to show); a list changed in it is unsaved work of the
+    // project.
     std::function<void(TFMScenario &)> OnEditAttachments;
     void EditAttachments();
 

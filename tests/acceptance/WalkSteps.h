@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,11 @@ void ScaleByTwoClicks();
 // The top left corner of the drawn rooms as the plan shows them, looked for every AStep pixels;
 // (-1, -1) when none.
 QPoint FindRoomsCorner(int AStep = 2);
+// The bytes of the part of the saved project AProject whose name ends in AName; a failure when it
+// has none.
+QByteArray SavedPart(const QString &AProject, const QString &AName);
+// The description of the saved project AProject, without the line of the save's own time.
+QByteArray SavedDescription(const QString &AProject);
 // A point of the plan given as it was when the rooms were drawn, where the user sees it now.
 QPoint OnPlan(QPoint ADrawn);
 // The two rooms of the plan (a rectangle and, right of it, a pentagon), the door between them and

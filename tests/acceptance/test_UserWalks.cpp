@@ -62,6 +62,27 @@ QPoint FindRoomsCorner(int AStep)
     return best;
 }
 
+QByteArray SavedPart(const QString &AProject, const QString &AName)
+{
+    QString reason;
+    auto zip = TZipArchive::TryOpen(AProject, TZipArchive::TMode::Read, reason);
+    EXPECT_NE(zip, nullptr) << reason.toStdString();
+    if (!zip)
+        return QByteArray();
+    for (const TZipEntry &entry : zip->Entries())
+        if (entry.Name.endsWith(AName))
+            return zip->Read(entry);
+    ADD_FAILURE() << "в проекте нет " << AName.toStdString();
+    return QByteArray();
+}
+
+QByteArray SavedDescription(const QString &AProject)
+{
+    QList<QByteArray> lines = SavedPart(AProject, QStringLiteral("fireModel.xml")).split('\n');
+    lines.removeIf([](const QByteArray &ALine) { return ALine.contains("<AboutThisFile "); });
+    return lines.join('\n');
+}
+
 // A point of the plan given as it was when the rooms were drawn, where the user sees it now.
 QPoint OnPlan(QPoint ADrawn)
 {

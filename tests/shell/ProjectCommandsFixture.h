@@ -1,6 +1,6 @@
 #pragma once
 // The project commands over a real project with fake dialogs, a fake calculation table, a fake
-// package writer (or the project's own) and a turned clock.
+// package writer and a turned clock.
 #include "base/u_BackgroundRun.h"
 #include "base/u_DateTime.h"
 #include "base/u_Errors.h"
@@ -120,23 +120,17 @@ protected:
         cmds = std::make_unique<TProjectCommands>(project.get(), &dialogs);
         cmds->CalcTasks = &tasks;
         SetNowProvider([this] { return DateTimeFromQDateTime(now); });
-        if (!OwnStorage)
-            UseFakeStorage();
-        cmds->InstallHooks();
-        cmds->SetSaveActions(&saveAction, &saveAction1);
-        QDir().mkpath(cmds->ResultPath());
-    }
-    // As the project's own save: what the package holds is taken on this thread and counts as
-    // saved from then on; the file is written on the save's worker, where it fails with saveError
-    // or waits while writeGate is shut; a failed save gives the modified mark back.
-    void UseFakeStorage()
-    {
+        // As the project's own save: what the package holds is taken on this thread and counts
+        // as saved from then on; the file is written on the save's worker, where it fails with
+        // saveError or waits while writeGate is shut; a failed save gives the modified mark back.
         cmds->Storage.Save = [this](TFMScenario &p, const QString &name) {
             log << QStringLiteral("package");
             const bool wasModified = p.NeedSave();
             p.SetNeedSave(false);
             return TProjectSaveSteps{[this, name, fail = saveError](TRunControl &AControl) {
-                                         while (!writeGate.load())
+                                         // A stop ends the wait too: a save left running when the
+                                         // commands go must not hold their end.
+                                         while (!writeGate.load() && !AControl.StopRequested())
                                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                          AControl.CheckStop();
                                          if (fail)
@@ -156,6 +150,9 @@ protected:
             p.StoreSavedFileName(name);
             p.SetNeedSave(false);
         };
+        cmds->InstallHooks();
+        cmds->SetSaveActions(&saveAction, &saveAction1);
+        QDir().mkpath(cmds->ResultPath());
     }
     void TearDown() override
     {
@@ -195,8 +192,6 @@ protected:
         GlobalState().SetAutoSave(p);
     }
 
-    // The project's own package writer and reader in place of the fakes.
-    bool OwnStorage = false;
     QTemporaryDir base;
     QAction saveAction, saveAction1;
     std::unique_ptr<TFMScenario> project;

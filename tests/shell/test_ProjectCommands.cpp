@@ -2,11 +2,17 @@
 // package writer and a turned clock.
 #include "ProjectCommandsFixture.h"
 #include "base/u_Version.h"
+#include "common/FileSizeLimit.h"
+#include "common/HostServicesScope.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
+#include "project/u_AttachList.h"
 #include "shell/u_ActionBlinking.h"
 
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTimer>
+#include <QUrl>
 
 using namespace project_commands_fixture;
 
@@ -373,6 +379,99 @@ TEST_F(TProjectCommandsTest, ClosingWaitsForTheSaveBeingWritten)
         EXPECT_EQ(dialogs.Asked, fails ? QStringList{ask} : QStringList());
         EXPECT_EQ(project->SavedFileName(), fails ? name : QString());
     }
+}
+
+// «Да» to the question before closing the project (here «Новый») saves and closes only once that
+// save is written: the file holds the work before the project is replaced. A save that fails
+// keeps the project open and modified, its failure told, and asks nothing more.
+TEST_F(TProjectCommandsTest, YesBeforeClosingClosesOnlyOnceTheSaveIsWritten)
+{
+    const QString name = File(QStringLiteral("p.fmt"));
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the save fails" : "the save is written");
+        QFile::remove(name);
+        project->New();
+        AddScenario(QStringLiteral("Несохраненный"));
+        project->StoreSavedFileName(name);
+        project->SetNeedSave(true);
+        dialogs.Asked.clear();
+        dialogs.Messages.clear();
+        dialogs.Answers = {pbYes};
+        saveError = fails;
+        writeGate = false;
+        QTimer::singleShot(50, &saveAction, [this] { writeGate = true; });
+        EXPECT_EQ(cmds->FileNew(), !fails);
+        EXPECT_FALSE(cmds->Saving()) << "the project was closed while its save was being written";
+        EXPECT_EQ(QFileInfo::exists(name), !fails);
+        EXPECT_EQ(dialogs.Asked,
+                  QStringList{QStringLiteral("Внимание!|Возможно Вы хотите сохранить работу?")});
+        EXPECT_EQ(dialogs.Messages, fails ? QStringList{QStringLiteral("Диск полон")} : QStringList());
+        // Closed: a new project; refused: the unsaved work is there, still to be saved.
+        EXPECT_EQ(project->Count(), fails ? 2 : 1);
+        EXPECT_EQ(project->NeedSave(), fails);
+        EXPECT_EQ(project->SavedFileName(), fails ? name : QString());
+    }
+}
+
+// An attached file opened from the project and saved by its own program is work of the project:
+// the close asks about it, and a save of it that fails leaves it to be saved (the close asks again).
+// The project's own save here, failing as on a full disk while it writes the package.
+TEST_F(TProjectCommandsTest, AnAttachedFileChangedOutsideIsUnsavedWorkUntilASaveIsWritten)
+{
+    const THostServicesScope host;
+    HostServices().OpenWithDesktop = [](const QUrl &) { return true; };
+    cmds->Storage = TProjectCommands(project.get(), &dialogs).Storage;
+    const QString name = File(QStringLiteral("p.fmt"));
+    // Bytes that do not pack: the package holding them is larger than the file.
+    QByteArray bytes(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    const QString source = File(QStringLiteral("Схема.pdf"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    TAttachItem *item = project->AttachList()->AddFromFile(source);
+    ASSERT_NE(item, nullptr);
+    project->StoreSavedFileName(name);
+    ASSERT_TRUE(cmds->FileSave());
+    ASSERT_TRUE(cmds->WaitForSave());
+    ASSERT_FALSE(project->NeedSave());
+
+    // Opened from the attachments and saved there by the program it opened in.
+    ASSERT_TRUE(project->AttachList()->Open(item));
+    {
+        QFile f(project->AttachList()->GetFileName(item));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    }
+    const QString ask = QStringLiteral("Внимание!|Возможно Вы хотите сохранить работу?");
+    dialogs.Answers = {pbCancel};
+    EXPECT_FALSE(cmds->AskSaveBeforeClose());
+    EXPECT_EQ(dialogs.Asked, QStringList{ask});
+
+    // The save of it fails while the package is written.
+    dialogs.Asked.clear();
+    {
+        const TFileSizeLimit limit(rlim_t(bytes.size()) + 100);
+        ASSERT_TRUE(cmds->FileSave());
+        EXPECT_FALSE(cmds->WaitForSave());
+    }
+    ASSERT_EQ(dialogs.Messages.size(), 1);
+    EXPECT_TRUE(dialogs.Messages[0].contains(name)) << dialogs.Messages[0].toStdString();
+    EXPECT_TRUE(dialogs.Messages[0].contains(QStringLiteral("файл больше, чем позволено записывать")))
+        << dialogs.Messages[0].toStdString();
+    dialogs.Answers = {pbCancel};
+    EXPECT_FALSE(cmds->AskSaveBeforeClose());
+    EXPECT_EQ(dialogs.Asked, QStringList{ask}) << "the failed save left nothing to save";
+
+    // Written: nothing is left to ask about.
+    dialogs.Asked.clear();
+    ASSERT_TRUE(cmds->FileSave());
+    EXPECT_TRUE(cmds->WaitForSave());
+    EXPECT_TRUE(cmds->AskSaveBeforeClose());
+    EXPECT_TRUE(dialogs.Asked.isEmpty());
 }
 
 TEST_F(TProjectCommandsTest, OpenAsksAboutCalculationsThenSavingThenTheFile)

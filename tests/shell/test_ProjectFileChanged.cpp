@@ -19,9 +19,11 @@ using namespace project_commands_fixture;
 
 class TFileChangedTest : public TProjectCommandsTest {
 protected:
-    TFileChangedTest()
+    void SetUp() override
     {
-        OwnStorage = true;
+        TProjectCommandsTest::SetUp();
+        // The project's own package writer and reader.
+        cmds->Storage = TProjectCommands(project.get(), &dialogs).Storage;
         file = File(QStringLiteral("Проект.fmt"));
     }
     // An edit of this copy: the first floor's name.
