@@ -144,30 +144,6 @@ void AddFloor()
     EXPECT_EQ(floors->count(), before + 1);
 }
 
-// The autosave at a one-minute interval, set in the program's settings.
-void AutoSaveEveryMinute()
-{
-    Answer(QStringLiteral("Параметры программы"), [](TForm &f) {
-        Tick(f.Widget(), QStringLiteral("Включить автосохранение"), true);
-        f.Type(QStringLiteral("Интервал в минутах:"), QStringLiteral("1"));
-        f.Press(QStringLiteral("Принять"));
-    });
-    ASSERT_TRUE(MenuCommand({QStringLiteral("Параметры")}));
-    EXPECT_EQ(GlobalState().AutoSave().Interval, 1);
-}
-
-// The clock a minute and a second on from now, as after the user waited that long; the autosave
-// looks at it every second.
-void AMinuteLater()
-{
-    static qint64 later = 0;
-    later += 61;
-    const qint64 seconds = later;
-    SetNowProvider(
-        [seconds] { return DateTimeFromQDateTime(QDateTime::currentDateTime().addSecs(seconds)); });
-    Settle(1500);
-}
-
 // Ctrl+S in the main window, as the user presses it after a click into the plan's free part.
 void CtrlS()
 {
@@ -178,22 +154,7 @@ void CtrlS()
 
 } // namespace SaveGuardWalks
 
-class TSaveGuardWalk : public TUserWalk {
-protected:
-    void SetUp() override
-    {
-        TUserWalk::SetUp();
-        FAutoSave = GlobalState().AutoSave();
-    }
-    // The clock and the autosave's settings as the walks after these expect them.
-    void TearDown() override
-    {
-        SetNowProvider(nullptr);
-        GlobalState().SetAutoSave(FAutoSave);
-        TUserWalk::TearDown();
-    }
-    TAutoSaveParams FAutoSave;
-};
+class TSaveGuardWalk : public TAutoSaveWalk {};
 
 // The report's texts 313 bytes short of what the project file holds: "abc" typed in another section
 // of the summary report is refused there with the bound and the total, the text kept for the user
