@@ -3,6 +3,8 @@
 // fire calculation, the flow calculation, the summary report and the small moves inside dialogs.
 // They live in test_UserWalks.cpp.
 #include "acceptance/UserDriver.h"
+#include "base/u_DateTime.h"
+#include "base/u_GlobalState.h"
 #include "base/ui/u_WindowPrompts.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,11 @@ bool OpenTabWith(QWidget *AWindow, const QString &AText);
 void ClickRadio(QWidget *AWindow, const QString &ACaption);
 // The check box captioned ACaption set to AOn by a click when it differs.
 void Tick(QWidget *AWindow, const QString &ACaption, bool AOn);
+// The autosave at a one-minute interval, set in «Параметры программы» as the user sets it.
+void AutoSaveEveryMinute();
+// The clock a minute and a second on from the last such step, as after the user waited that long;
+// the autosave looks at it every second.
+void AMinuteLater();
 // A file of the user's documents folder.
 QString DocumentsFile(const QString &AName);
 // The flow calculation of the scenario, saved; the total evacuation time the program shows.
@@ -102,4 +109,21 @@ protected:
         Acceptance::MainWindow()->resize(1280, 900);
         Acceptance::Settle(100);
     }
+};
+
+// A walk that sets the autosave and moves the clock: both as the walks after it expect them.
+class TAutoSaveWalk : public TUserWalk {
+protected:
+    void SetUp() override
+    {
+        TUserWalk::SetUp();
+        FAutoSave = GlobalState().AutoSave();
+    }
+    void TearDown() override
+    {
+        SetNowProvider(nullptr);
+        GlobalState().SetAutoSave(FAutoSave);
+        TUserWalk::TearDown();
+    }
+    TAutoSaveParams FAutoSave;
 };

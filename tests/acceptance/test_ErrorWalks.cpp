@@ -9,7 +9,6 @@
 #include "base/u_YV_GrTempFiles.h"
 #include "common/ProcessWrites.h"
 #include "common/ZipSound.h"
-#include "project/u_PackageParts.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -265,12 +264,15 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
     });
 }
 
+// The walk sets the autosave and moves the clock, as the walks after it expect them.
+class TPictureKeptWalk : public TAutoSaveWalk {};
+
 // A project whose floor picture is larger than a picture may be (its entry declares 1 GiB): it
 // opens, the floor without it, told once over the main window, and nothing of it is written. A save
 // keeps the picture's entry byte for byte; the project opened again still goes without it and
-// says so, and saves it again as it was. Once the user removed the floor's picture, the save leaves
-// it out.
-TEST_F(TErrorWalk, APictureLeftInTheProjectFileIsToldAndKeptBySaving)
+// says so, and saves it again as it was, by hand and by the autosave. Once the user removed the
+// floor's picture, the save leaves it out.
+TEST_F(TPictureKeptWalk, APictureLeftInTheProjectFileIsToldAndKeptBySaving)
 {
     CurrentWalk() = QStringLiteral("подложка больше допустимой");
     const QString file = DocumentsFile(QStringLiteral("Большая подложка.fmt"));
@@ -298,9 +300,9 @@ TEST_F(TErrorWalk, APictureLeftInTheProjectFileIsToldAndKeptBySaving)
     };
     // «Файл» → «Сохранить», waited for until the file is written anew.
     const auto save = [&] {
-        const TFileStamp before = TFileStamp::Of(file);
+        const TFileStamp before = FileStampOf(file);
         ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
-        ASSERT_TRUE(WaitFor([&] { return !(TFileStamp::Of(file) == before); }, 60000)) << "не сохранено";
+        ASSERT_TRUE(WaitFor([&] { return !FileStampOf(file).SameAs(before); }, 60000)) << "не сохранено";
         ASSERT_TRUE(SaveEnded());
     };
 
@@ -319,7 +321,20 @@ TEST_F(TErrorWalk, APictureLeftInTheProjectFileIsToldAndKeptBySaving)
         EXPECT_EQ(ZipStoredEntry(file, entry), picture);
     });
 
-    Step(QStringLiteral("удалить подложку этажа и сохранить: её нет в файле"), [&] {
+    Step(QStringLiteral("этаж добавлен, автосохранение через минуту: подложка та же"), [&] {
+        AutoSaveEveryMinute();
+        ASSERT_TRUE(
+            MenuCommand({QStringLiteral("Схема"), QStringLiteral("Этаж"), QStringLiteral("Добавить этаж")}));
+        const TFileStamp before = FileStampOf(file);
+        AMinuteLater();
+        ASSERT_TRUE(WaitFor([&] { return !FileStampOf(file).SameAs(before); }, 30000))
+            << "автосохранение не записало файл";
+        ASSERT_TRUE(SaveEnded());
+        EXPECT_EQ(ZipStoredEntry(file, entry), picture);
+    });
+
+    Step(QStringLiteral("первый этаж: удалить подложку и сохранить: её нет в файле"), [&] {
+        ShowFloor(QStringLiteral("Этаж №1"));
         ASSERT_TRUE(MenuCommand(
             {QStringLiteral("Схема"), QStringLiteral("Подложка"), QStringLiteral("Удалить подложку")}));
         ASSERT_NO_FATAL_FAILURE(save());

@@ -25,7 +25,7 @@ using namespace WalkSteps;
 
 namespace {
 
-class TPackageWalk : public TUserWalk {};
+class TPackageWalk : public TAutoSaveWalk {};
 
 const QString AssessmentEntry = QStringLiteral("Report/Report.cmrep");
 
@@ -102,20 +102,15 @@ TEST_F(TPackageWalk, AnAssessmentTheOpenCannotReadIsKeptByEverySave)
 
     Step(QStringLiteral("автосохранение раз в минуту: оценка в файле та же"), [&] {
         // The user's settings: the automatic save every minute; it counts from the last save.
-        const TAutoSaveParams old = GlobalState().AutoSave();
-        TAutoSaveParams everyMinute = old;
-        everyMinute.Enabled = true;
-        everyMinute.Interval = 1;
-        everyMinute.Blinking = false;
-        GlobalState().SetAutoSave(everyMinute);
+        AutoSaveEveryMinute();
         KeyTo(MainWindow(), Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(SaveEnded());
         DrawRoomAt(600);
         const QDateTime before = QFileInfo(file).lastModified();
         // The minute from the last save, then the save written on its worker.
-        const bool saved = WaitFor([&] { return QFileInfo(file).lastModified() != before; }, 90'000);
+        AMinuteLater();
+        const bool saved = WaitFor([&] { return QFileInfo(file).lastModified() != before; }, 30'000);
         EXPECT_TRUE(SaveEnded());
-        GlobalState().SetAutoSave(old);
         ASSERT_TRUE(saved) << "автосохранение не записало файл";
         EXPECT_TRUE(StoredAssessment(file) == damaged) << "оценка в файле заменена";
     });

@@ -107,6 +107,27 @@ void Answer(const QString &AMatch, TAnswer AAnswer)
     TModalScript::Instance().Expect(AMatch, std::move(AAnswer));
 }
 
+void AutoSaveEveryMinute()
+{
+    Answer(QStringLiteral("Параметры программы"), [](TForm &f) {
+        Tick(f.Widget(), QStringLiteral("Включить автосохранение"), true);
+        f.Type(QStringLiteral("Интервал в минутах:"), QStringLiteral("1"));
+        f.Press(QStringLiteral("Принять"));
+    });
+    ASSERT_TRUE(MenuCommand({QStringLiteral("Параметры")}));
+    EXPECT_EQ(GlobalState().AutoSave().Interval, 1);
+}
+
+void AMinuteLater()
+{
+    static qint64 later = 0;
+    later += 61;
+    const qint64 seconds = later;
+    SetNowProvider(
+        [seconds] { return DateTimeFromQDateTime(QDateTime::currentDateTime().addSecs(seconds)); });
+    Settle(1500);
+}
+
 // A click on the tab captioned ATab of any tab widget of the window.
 bool OpenTab(QWidget *AWindow, const QString &ATab)
 {

@@ -372,6 +372,10 @@ void DictSeeds(const QString &ATemp)
     // Import lines: region;place;temperature, and a quoted field.
     WriteSeed("dict", QStringLiteral("import.txt"),
               QStringLiteral("Московская \"\"обл.\"\";Клин;35,5\nТверская;Тверь;34.25\n").toUtf8());
+    // Lines ended every way, skipped lines, a line short of fields, a real time between failures
+    // and a document beside the file that is not there.
+    WriteSeed("dict", QStringLiteral("import_fields.txt"),
+              QStringLiteral("А;Б;30\r\n\r;пропуск;1\rЖаркий;1000\nСистема;8760,5;;нет.pdf\n").toUtf8());
 }
 
 // ---- stream helpers ----

@@ -613,6 +613,43 @@ TEST_F(TPackageTest, AFailedSaveKeepsTheOldPackageTheSavedNameAndTheModifiedFlag
     EXPECT_FALSE(Project->NeedSave());
 }
 
+// The description is written within what the open reads: a value at its bound saves and reopens,
+// one byte past it is refused before anything is written, naming the bound, the old package kept.
+TEST_F(TPackageTest, TheDescriptionIsSavedUpToItsReadersBoundAndNeverPast)
+{
+    const QString package = SavedPackage();
+    TFireModel *scenario = Project->GetModel(0);
+    ASSERT_NE(scenario, nullptr);
+    const qint64 bound = FireModelVariantLimits().MaxValueBytes;
+    // "&" is written "&amp;": the bound counts the bytes in the file.
+    const QString atBound =
+        QString(int(bound / 5), QLatin1Char('&')) + QString(int(bound % 5), QLatin1Char('x'));
+    ASSERT_EQ(XmlTextBytes(atBound), bound);
+    scenario->SetDescription(atBound);
+    Project->SaveToFile(package);
+    const QByteArray saved = ReadTestFile(package);
+    {
+        TFMScenario reopened(nullptr, Temp.filePath(QStringLiteral("again")));
+        reopened.LoadFromFile(package);
+        ASSERT_NE(reopened.GetModel(0), nullptr);
+        EXPECT_EQ(reopened.GetModel(0)->Description(), atBound);
+    }
+    scenario->SetDescription(atBound + QLatin1Char('x'));
+    Project->SetNeedSave(true);
+    try {
+        Project->SaveToFile(package);
+        ADD_FAILURE() << "a description past the bound saved";
+    } catch (const EQvError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Не удалось сохранить проект в файл \"%1\": программа не прочла бы "
+                                 "описание проекта: элемент «FireModel»: значение «Description» "
+                                 "размером 2 МБ больше допустимых 1 МБ.")
+                      .arg(QDir::toNativeSeparators(package)));
+    }
+    EXPECT_EQ(ReadTestFile(package), saved);
+    EXPECT_TRUE(Project->NeedSave());
+}
+
 // ---- older single-model files -------------------------------------------------------------------
 
 namespace {
