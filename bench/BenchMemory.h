@@ -8,6 +8,9 @@
 
 #include <cstdio>
 
+// The bytes of one MB of the figures.
+inline constexpr double MiB = 1024.0 * 1024.0;
+
 // A "Name: value kB" line of a /proc/self file ("/proc/self/status" for VmRSS and VmHWM,
 // "/proc/self/smaps_rollup" for Rss and AnonHugePages), in MB; -1 when it is not there.
 inline double ProcMegabytes(const char *AFile, const char *AName)

@@ -7,12 +7,14 @@
 // close (closed_max_mb) and after a second open and close (reclosed_max_mb); in seconds the first and
 // the second open of the project by the same process.
 // BenchOpenFile (qv_bench --open FILE) opens one file the way the open command does, a picture the
-// way the floor-picture command does, and prints the time and the program's answer, for measuring
-// what a file costs with /usr/bin/time -v.
+// way the floor-picture command does, and prints the time, the program's answer, the process's
+// peak memory and what it wrote (to the temporary folder, removed again or not), for measuring
+// what a file costs (with /usr/bin/time -v as well).
 #include "BenchMemory.h"
 #include "base/u_Errors.h"
 #include "base/u_UserPrompts.h"
 #include "common/AppFolders.h"
+#include "common/ProcessWrites.h"
 #include "plan/u_BackImageList.h"
 #include "project/u_FireModel_Scenario.h"
 #include "shell/u_ProjectCommands.h"
@@ -217,6 +219,7 @@ int BenchOpenFile(const QString &AFileName)
     QTemporaryDir dir;
     RedirectAppFolders(dir.path());
     TPrintedPrompts prompts;
+    const qint64 written = ProcessBytesWritten();
     QElapsedTimer timer;
     timer.start();
     int result = 0;
@@ -241,7 +244,8 @@ int BenchOpenFile(const QString &AFileName)
             result = 1;
         }
     }
-    std::printf("time %.2f s\n", double(timer.elapsed()) / 1000);
+    std::printf("time %.2f s, peak %.0f MB, written %.1f MB\n", double(timer.elapsed()) / 1000,
+                ProcMegabytes("/proc/self/status", "VmHWM"), double(ProcessBytesWritten() - written) / MiB);
     return result;
 }
 

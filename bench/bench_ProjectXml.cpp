@@ -176,8 +176,6 @@ BENCHMARK(BM_ProjectXmlStreamText)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 namespace {
 
-constexpr double MiB = 1024.0 * 1024.0;
-
 void PrintMemory(const char *AWhen)
 {
     std::printf("%-14s rss_mb %.1f  anon_huge_mb %.1f", AWhen, ProcMegabytes("/proc/self/status", "VmRSS"),

@@ -39,8 +39,6 @@
 
 namespace {
 
-constexpr double MiB = 1024.0 * 1024.0;
-
 void Settle(int AMilliseconds)
 {
     QElapsedTimer timer;

@@ -769,7 +769,7 @@ QString ResolveSaveFile(const QString &AFileName, QString &AFile)
 
 QString ExtractZip(const QString &ZipFileName, const QString &Dir)
 {
-    return ExtractZip(ZipFileName, Dir, TUnzipBudget{UnzipSizeLimit(QFileInfo(ZipFileName).size()), {}});
+    return ExtractZip(ZipFileName, Dir, UnzipSizeLimit(QFileInfo(ZipFileName).size()));
 }
 
 struct TZipUnpacker::TItem {
@@ -782,7 +782,7 @@ struct TZipUnpacker::TItem {
 TZipUnpacker::~TZipUnpacker() = default;
 
 std::unique_ptr<TZipUnpacker> TZipUnpacker::Open(const QString &ZipFileName, const QString &Dir,
-                                                 const TUnzipBudget &ABudget, QString &AReason)
+                                                 qint64 ABudget, QString &AReason)
 {
     AReason.clear();
     if (!QFileInfo(Dir).isDir()) {
@@ -796,7 +796,7 @@ std::unique_ptr<TZipUnpacker> TZipUnpacker::Open(const QString &ZipFileName, con
 }
 
 std::unique_ptr<TZipUnpacker> TZipUnpacker::Open(std::unique_ptr<TZipArchive> AZip, const QString &Dir,
-                                                 const TUnzipBudget &ABudget, QString &AReason)
+                                                 qint64 ABudget, QString &AReason)
 {
     AReason.clear();
     QV_CHECK(AZip != nullptr);
@@ -809,7 +809,7 @@ std::unique_ptr<TZipUnpacker> TZipUnpacker::Open(std::unique_ptr<TZipArchive> AZ
     unpacker->FZip = std::move(AZip);
     unpacker->FBase = WithDelimiter(QDir::cleanPath(Dir));
     unpacker->FBudget = ABudget;
-    unpacker->FZip->SetUnpackLimit(ABudget.Total);
+    unpacker->FZip->SetUnpackLimit(ABudget);
     std::vector<TZipEntry> entries;
     try {
         entries = unpacker->FZip->Entries();
@@ -853,22 +853,26 @@ QStringList TZipUnpacker::Files() const
     return files;
 }
 
-QString TZipUnpacker::Extract(const std::function<bool(const QString &APath)> &AWanted)
+QString TZipUnpacker::Extract(const std::function<bool(const QString &APath)> &AWanted, qint64 AEntryLimit,
+                              std::vector<THeldBack> *AHeldBack)
 {
-    const qint64 limit = FBudget.Total;
-    const auto entryLimit = [this](const QString &ARelative) {
-        return FBudget.EntryLimit ? FBudget.EntryLimit(ARelative) : qint64(-1);
-    };
+    const qint64 limit = FBudget;
     // Every entry taken is checked before anything is written, so that a refusal leaves no trace.
     std::vector<TItem *> plan;
+    std::vector<THeldBack> held;
     qint64 declared = FDeclared;
     for (TItem &item : FItems) {
         if (item.Done || !AWanted(item.RelativePath))
             continue;
         const TZipEntry &entry = item.Entry;
         if (entry.Size >= 0) {
-            if (const qint64 own = entryLimit(item.RelativePath); own >= 0 && entry.Size > own)
-                return ZipEntryTooLargeText(item.RelativePath, entry.Size, own);
+            if (AEntryLimit >= 0 && entry.Size > AEntryLimit) {
+                QString reason = ZipEntryTooLargeText(item.RelativePath, entry.Size, AEntryLimit);
+                if (AHeldBack == nullptr)
+                    return reason;
+                held.push_back({item.RelativePath, std::move(reason)});
+                continue;
+            }
             declared += std::min(entry.Size, limit + 1);
             if (declared > limit)
                 return TooLarge(limit);
@@ -885,6 +889,8 @@ QString TZipUnpacker::Extract(const std::function<bool(const QString &APath)> &A
         plan.push_back(&item);
     }
     FDeclared = declared;
+    if (AHeldBack != nullptr)
+        *AHeldBack = std::move(held);
 
     QStringList createdFiles;
     QStringList createdDirs;
@@ -925,7 +931,7 @@ QString TZipUnpacker::Extract(const std::function<bool(const QString &APath)> &A
             if (!existed)
                 createdFiles << target;
             // Counts what it unpacks against the same limit, whatever the entries declared.
-            FZip->ReadTo(item->Entry, out, entryLimit(item->RelativePath));
+            FZip->ReadTo(item->Entry, out, AEntryLimit);
             errno = 0;
             if (!out.flush())
                 RaiseZipError(FZipFileName, QStringLiteral("не удалось записать элемент «%1»: %2")
@@ -942,13 +948,13 @@ QString TZipUnpacker::Extract(const std::function<bool(const QString &APath)> &A
     return QString();
 }
 
-QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipBudget &ABudget)
+QString ExtractZip(const QString &ZipFileName, const QString &Dir, qint64 ABudget)
 {
     QString reason;
     const std::unique_ptr<TZipUnpacker> unpacker = TZipUnpacker::Open(ZipFileName, Dir, ABudget, reason);
     if (!unpacker)
         return reason;
-    return unpacker->Extract([](const QString &) { return true; });
+    return unpacker->Extract([](const QString &) { return true; }, TZipUnpacker::AnyEntrySize);
 }
 
 bool UnzipToDir(const QString &ZipFileName, const QString &Dir)

@@ -134,27 +134,21 @@ struct TFileStamp {
 // The stamp of AFile now, its links followed unless AFollowLinks is false (then a link is stamped
 // itself, and is no Regular file); not Exists when nothing is there.
 TFileStamp FileStampOf(const QString &AFile, bool AFollowLinks = true);
-// What an archive may unpack to: Total bytes in all entries together, and no entry more than
-// EntryLimit gives for its path inside the archive ("/" between folders; a negative answer or no
-// function: no limit of its own).
-struct TUnzipBudget {
-    qint64 Total = 0;
-    std::function<qint64(const QString &AEntry)> EntryLimit;
-};
 // An archive unpacked below Dir entry by entry, as its reader finds out which entries it uses: an
 // entry nobody asks for is never unpacked. Every entry is checked on opening: the archive is refused
 // when one would leave Dir (absolute name, "..", symbolic link) or has no name, and when two unpack
 // to one path (TZipArchive). What the entries taken declare, and what they unpack to whatever they
-// declared, count against one budget for all of them.
+// declared, count against one budget for all of them (ABudget bytes); each entry is bounded as
+// well by what an entry of its kind may be, which the reader gives as it takes it.
 class TZipUnpacker {
 public:
     // Null and why the archive is refused, in Russian and without the file's name: the file is no
     // ZIP archive, Dir does not exist, an entry is unsafe as above.
-    static std::unique_ptr<TZipUnpacker> Open(const QString &ZipFileName, const QString &Dir,
-                                              const TUnzipBudget &ABudget, QString &AReason);
+    static std::unique_ptr<TZipUnpacker> Open(const QString &ZipFileName, const QString &Dir, qint64 ABudget,
+                                              QString &AReason);
     // The same for an archive already open for reading (taken over).
     static std::unique_ptr<TZipUnpacker> Open(std::unique_ptr<TZipArchive> AZip, const QString &Dir,
-                                              const TUnzipBudget &ABudget, QString &AReason);
+                                              qint64 ABudget, QString &AReason);
     ~TZipUnpacker();
     TZipUnpacker(const TZipUnpacker &) = delete;
     TZipUnpacker &operator=(const TZipUnpacker &) = delete;
@@ -162,27 +156,40 @@ public:
     // Dir ending in "/", and the paths below it (ZipEntryPath) of the archive's files in its order.
     const QString &Dir() const { return FBase; }
     QStringList Files() const;
+    // An entry left packed for its size: its path and why, in Russian.
+    struct THeldBack {
+        QString Path;
+        QString Reason;
+    };
     // Unpacks the entries (files and folders) whose path AWanted takes and that are not unpacked
-    // yet. Answers why they were refused, nothing written then: they declare more than the budget
-    // left or an entry more than its own limit, or a symbolic link inside Dir lies on the way. An
-    // error while unpacking (also more bytes than the budget, whatever the entries declared) raises
-    // EQvError naming the archive after removing what this call had written.
-    QString Extract(const std::function<bool(const QString &APath)> &AWanted);
+    // yet: entries of one kind, each of at most AEntryLimit bytes, the most an entry of that kind
+    // may be (AnyEntrySize: no bound but the budget). The bound holds before anything is written,
+    // for what an entry declares, and while it is written, for what it unpacks to. Answers why
+    // they were refused, nothing written then: they declare more than the budget left or an entry
+    // more than AEntryLimit, or a symbolic link inside Dir lies on the way. With AHeldBack, an
+    // entry declaring more than AEntryLimit is left packed instead and named there, and the others
+    // are unpacked. An error while unpacking (an entry unpacking to more than AEntryLimit or than
+    // the budget left, whatever it declared) raises EQvError naming the archive after removing
+    // what this call had written.
+    static constexpr qint64 AnyEntrySize = -1;
+    QString Extract(const std::function<bool(const QString &APath)> &AWanted, qint64 AEntryLimit,
+                    std::vector<THeldBack> *AHeldBack = nullptr);
 
 private:
     struct TItem;
     TZipUnpacker() = default;
     QString FZipFileName;
     QString FBase; // Dir ending in "/"
-    TUnzipBudget FBudget;
+    qint64 FBudget = 0;
     qint64 FDeclared = 0; // what the entries unpacked declared
     std::unique_ptr<TZipArchive> FZip;
     std::vector<TItem> FItems;
 };
-// Extracts every entry below Dir (TZipUnpacker, taking all). Answers why the archive was refused,
-// in Russian and without the file's name (empty when it was extracted); nothing is written then.
-// An error while extracting raises EQvError after removing what this call had written.
-QString ExtractZip(const QString &ZipFileName, const QString &Dir, const TUnzipBudget &ABudget);
+// Extracts every entry below Dir (TZipUnpacker, taking all, with no bound of their own) within
+// ABudget bytes together. Answers why the archive was refused, in Russian and without the file's
+// name (empty when it was extracted); nothing is written then. An error while extracting raises
+// EQvError after removing what this call had written.
+QString ExtractZip(const QString &ZipFileName, const QString &Dir, qint64 ABudget);
 // The same within UnzipSizeLimit of the archive's size, for archives whose readers set no budget.
 QString ExtractZip(const QString &ZipFileName, const QString &Dir);
 // ExtractZip for a caller that needs no reason: False when the archive is refused (no valid

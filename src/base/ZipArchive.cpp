@@ -95,11 +95,6 @@ int ZipOpenFlags(TZipArchive::TMode AMode)
     return ZIP_RDONLY;
 }
 
-// The most entries an archive may hold: far more than any package of the program's (a project
-// with its pictures and attachments, a survey with its photos, a report of many pictures) has, and
-// the most an archive without the 64-bit extension can declare.
-constexpr quint64 MaxZipEntries = 65535;
-
 quint64 LittleEndian(const QByteArray &AData, qsizetype AAt, int ABytes)
 {
     quint64 value = 0;
@@ -108,38 +103,111 @@ quint64 LittleEndian(const QByteArray &AData, qsizetype AAt, int ABytes)
     return value;
 }
 
-// The most entries any end-of-directory record in the file's tail declares, read before libzip
-// reads the directory: libzip makes room for as many as a record declares, and the 64-bit record
-// may declare billions in a small file.
-quint64 DeclaredZipEntries(QFile &AFile)
+QString TooManyEntriesText()
+{
+    return QStringLiteral("в архиве больше %1 элементов").arg(MaxZipEntries);
+}
+
+// One end record of the directory as libzip reads it: where the directory lies and how many entries
+// it declares; the 64-bit record's figures where a locator points at one.
+struct TZipDirectoryEnd {
+    qint64 At = 0; // where the end record lies in the file
+    quint64 Entries = 0;
+    quint64 Offset = 0;
+    quint64 Size = 0;
+    bool Zip64 = false;
+};
+
+TZipDirectoryEnd ReadDirectoryEnd(QFile &AFile, const QByteArray &ATail, qsizetype AAt, qint64 ATailAt)
+{
+    TZipDirectoryEnd end;
+    end.At = ATailAt + AAt;
+    end.Entries = LittleEndian(ATail, AAt + 10, 2);
+    end.Size = LittleEndian(ATail, AAt + 12, 4);
+    end.Offset = LittleEndian(ATail, AAt + 16, 4);
+    // The 64-bit locator right before the record points at the 64-bit record.
+    if (AAt < 20 || LittleEndian(ATail, AAt - 20, 4) != 0x07064b50)
+        return end;
+    const quint64 offset = LittleEndian(ATail, AAt - 20 + 8, 8);
+    if (offset > quint64(AFile.size()) || !AFile.seek(qint64(offset)))
+        return end;
+    const QByteArray record = AFile.read(56);
+    if (record.size() != 56 || LittleEndian(record, 0, 4) != 0x06064b50)
+        return end;
+    end.Entries = std::max(end.Entries, LittleEndian(record, 32, 8));
+    end.Size = LittleEndian(record, 40, 8);
+    end.Offset = LittleEndian(record, 48, 8);
+    end.Zip64 = true;
+    return end;
+}
+
+// Why the entries of the directory AEnd points at must not be read: more of them than an archive
+// may hold, names longer together than it may have, a directory larger than it may be, or an
+// entry that runs past the directory's end (libzip would go on reading entries behind it, as many
+// as follow one another). Empty when libzip may read them, or when it would refuse the directory
+// before reading an entry (a spurious end record in an entry's data points at no entry). Only the
+// entries' fixed fields are read. AWalked counts the bytes of entries walked in all directories.
+QString DirectoryEntriesRefusal(QFile &AFile, const TZipDirectoryEnd &AEnd, qint64 &AWalked)
+{
+    if (AEnd.Entries > MaxZipEntries)
+        return TooManyEntriesText();
+    // libzip refuses a directory that does not end before its end record, unread.
+    if (AEnd.Offset > quint64(AEnd.At) || AEnd.Size > quint64(AEnd.At) - AEnd.Offset)
+        return QString();
+    constexpr qint64 HeaderBytes = 46;
+    const qint64 size = qint64(AEnd.Size);
+    qint64 at = 0;
+    quint64 entries = 0;
+    qint64 names = 0;
+    while (at < size) {
+        if (size - at < HeaderBytes)
+            return ZipDamagedText();
+        if (!AFile.seek(qint64(AEnd.Offset) + at))
+            return QString();
+        const QByteArray header = AFile.read(HeaderBytes);
+        if (header.size() != HeaderBytes || LittleEndian(header, 0, 4) != 0x02014b50)
+            return QString(); // no entry: libzip stops here and refuses the directory
+        const qint64 name = qint64(LittleEndian(header, 28, 2));
+        const qint64 entry =
+            HeaderBytes + name + qint64(LittleEndian(header, 30, 2)) + qint64(LittleEndian(header, 32, 2));
+        if (++entries > MaxZipEntries)
+            return TooManyEntriesText();
+        if ((names += name) > MaxZipNameBytes)
+            return QStringLiteral("имена элементов архива вместе длиннее допустимых %1 МБ")
+                .arg(MaxZipNameBytes >> 20);
+        if (entry > size - at)
+            return ZipDamagedText();
+        if ((at += entry) > MaxZipDirectoryBytes)
+            return QStringLiteral("список элементов архива больше допустимых %1 МБ")
+                .arg(MaxZipDirectoryBytes >> 20);
+        // libzip reads every end record in the tail: many that point at large directories would
+        // have them read again and again.
+        if ((AWalked += entry) > 2 * MaxZipDirectoryBytes)
+            return ZipDamagedText();
+    }
+    return QString();
+}
+
+// Why libzip must not read the archive's directory, read from the file before libzip reads it (it
+// keeps the names, extra fields and comments of every entry as long as the archive is open): what
+// any end-of-directory record in the file's tail declares (libzip makes room for as many entries
+// as one declares, and the 64-bit record may declare billions in a small file), and what the
+// entries of each directory hold (AEnd). Empty when it may.
+QString ZipDirectoryRefusal(QFile &AFile)
 {
     const qint64 size = AFile.size();
     const qint64 tailSize = std::min<qint64>(size, 22 + 65535 + 20);
     if (!AFile.seek(size - tailSize))
-        return 0;
+        return QString();
     const QByteArray tail = AFile.read(tailSize);
-    quint64 most = 0;
-    for (qsizetype at = tail.size() - 22; at >= 0; --at) {
-        if (tail[at] != 'P' || tail[at + 1] != 'K' || tail[at + 2] != 5 || tail[at + 3] != 6)
-            continue;
-        most = std::max(most, LittleEndian(tail, at + 10, 2));
-        // The 64-bit locator right before the record points at the 64-bit record.
-        if (at < 20 || LittleEndian(tail, at - 20, 4) != 0x07064b50)
-            continue;
-        const quint64 offset = LittleEndian(tail, at - 20 + 8, 8);
-        if (offset > quint64(size) || !AFile.seek(qint64(offset)))
-            continue;
-        const QByteArray record = AFile.read(56);
-        if (record.size() == 56 && LittleEndian(record, 0, 4) == 0x06064b50)
-            most = std::max(most, LittleEndian(record, 32, 8));
-    }
+    const qint64 tailAt = size - tail.size();
+    qint64 walked = 0;
+    QString refused;
+    for (qsizetype at = 0; at + 22 <= tail.size() && refused.isEmpty(); ++at)
+        if (tail[at] == 'P' && tail[at + 1] == 'K' && tail[at + 2] == 5 && tail[at + 3] == 6)
+            refused = DirectoryEntriesRefusal(AFile, ReadDirectoryEnd(AFile, tail, at, tailAt), walked);
     AFile.seek(0);
-    return most;
-}
-
-QString TooManyEntriesText()
-{
-    return QStringLiteral("в архиве больше %1 элементов").arg(MaxZipEntries);
+    return refused;
 }
 
 QString ZipEntryName(const QString &AName)
@@ -155,24 +223,27 @@ zip_t *RefuseTwins(zip_t *AZip, QString &AReason)
     if (!AZip)
         return nullptr;
     const zip_int64_t count = zip_get_num_entries(AZip, 0);
-    QHash<QString, QString> names; // path: the first entry's name
-    names.reserve(qsizetype(std::clamp<zip_int64_t>(count, 0, 1 << 20)));
+    // Path: the first entry's index; its name is looked up again only for a twin, so that the names
+    // are not held once more.
+    QHash<QString, zip_uint64_t> names;
+    names.reserve(qsizetype(std::clamp<zip_int64_t>(count, 0, zip_int64_t(MaxZipEntries))));
     for (zip_uint64_t i = 0; count > 0 && i < zip_uint64_t(count); ++i) {
         const char *raw = zip_get_name(AZip, i, ZIP_FL_ENC_GUESS);
         if (!raw)
             continue; // a damaged name is reported by whoever reads it
         const QString name = QString::fromUtf8(raw);
-        const QString path = ZipEntryPath(name);
+        QString path = ZipEntryPath(name);
         if (path.isEmpty())
             continue; // the folder itself: nothing is unpacked for it
         const auto it = names.constFind(path);
         if (it == names.constEnd()) {
-            names.insert(path, name);
+            names.insert(std::move(path), i);
             continue;
         }
-        AReason = *it == name ? QStringLiteral("в архиве два элемента с именем %1").arg(ZipEntryName(name))
-                              : QStringLiteral("в архиве два элемента с одним путём «%1»: %2 и %3")
-                                    .arg(ShortenedName(path), ZipEntryName(*it), ZipEntryName(name));
+        const QString first = QString::fromUtf8(zip_get_name(AZip, *it, ZIP_FL_ENC_GUESS));
+        AReason = first == name ? QStringLiteral("в архиве два элемента с именем %1").arg(ZipEntryName(name))
+                                : QStringLiteral("в архиве два элемента с одним путём «%1»: %2 и %3")
+                                      .arg(ShortenedName(path), ZipEntryName(first), ZipEntryName(name));
         zip_discard(AZip);
         return nullptr;
     }
@@ -188,8 +259,8 @@ zip_t *ZipOpenRead(QFile &AFile, const QString &AFileName, QString &AReason)
         AReason = refused;
         return nullptr;
     }
-    if (DeclaredZipEntries(AFile) > MaxZipEntries) {
-        AReason = TooManyEntriesText();
+    if (const QString refused = ZipDirectoryRefusal(AFile); !refused.isEmpty()) {
+        AReason = refused;
         return nullptr;
     }
     const int handle = ::dup(AFile.handle());
@@ -221,10 +292,11 @@ zip_t *ZipOpenHandle(const QString &AFileName, TZipArchive::TMode AMode, QString
     }
     if (AMode == TZipArchive::TMode::Update) {
         QFile file(target);
-        if (file.open(QIODevice::ReadOnly) && DeclaredZipEntries(file) > MaxZipEntries) {
-            AReason = TooManyEntriesText();
-            return nullptr;
-        }
+        if (file.open(QIODevice::ReadOnly))
+            if (const QString refused = ZipDirectoryRefusal(file); !refused.isEmpty()) {
+                AReason = refused;
+                return nullptr;
+            }
     }
     errno = 0;
     zip_t *zip = zip_open(QFile::encodeName(target).constData(), ZipOpenFlags(AMode), &error);

@@ -30,6 +30,18 @@ struct TZipEntry {
 // such path are twins: unpacked, the last would silently take the place of the first.
 QString ZipEntryPath(const QString &AName);
 
+// What the directory of an archive may hold, checked in the file before libzip reads it (libzip
+// keeps every entry's name, extra fields and comment while the archive is open): at most as many
+// entries as an archive without the 64-bit extension can declare, far more than any package of
+// the program's has (a project with its pictures and attachments, a survey with its photos, a
+// report of many pictures: hundreds, with names of tens of bytes); names of 16 MiB together (256
+// bytes each at that many entries); 32 MiB in all with the entries' fixed fields, extra fields and
+// comments. The largest directories within them open in a project package in under a second and
+// 111 MB (bench/bench_OpenHostile.cpp); 6,000 names of 64 KB took 1.9 GB before they were bounded.
+constexpr quint64 MaxZipEntries = 65535;
+constexpr qint64 MaxZipNameBytes = qint64(16) << 20;
+constexpr qint64 MaxZipDirectoryBytes = qint64(32) << 20;
+
 // Why an entry is refused for its size, in Russian: ASize is what it declares, or negative when it
 // was found out while unpacking.
 QString ZipEntryTooLargeText(const QString &AName, qint64 ASize, qint64 ALimit);
@@ -51,7 +63,8 @@ public:
     // Opens without raising: null and AReason (Russian, without the file's name) when refused. An
     // archive to read must be a regular file: a device or a pipe is refused without waiting on it.
     // An archive holding two entries of one path (ZipEntryPath) is refused, naming them, and so is
-    // one declaring more entries than any package of the program's holds (65,535).
+    // one whose directory holds more than the bounds above (MaxZipEntries, MaxZipNameBytes,
+    // MaxZipDirectoryBytes) or declares more entries, before libzip reads it.
     static std::unique_ptr<TZipArchive> TryOpen(const QString &AFileName, TMode AMode, QString &AReason);
     // The same for reading the file AHandle holds open (a descriptor of a regular file that the
     // caller keeps), whatever has become of its name since: a reader of its own, which another

@@ -284,7 +284,18 @@ bool TDraftModelLoader::LoadFromFile(const QString &AFileName)
     TDraftModel staging;
     const QString folder = WithDelimiter(NewDraftTempDir(GetAppTempPath(), staging.FTempPathLock));
     staging.FTempPathProj = folder;
-    if (const QString refused = ExtractZip(AFileName, folder); !refused.isEmpty())
+    QString refused;
+    const std::unique_ptr<TZipUnpacker> archive =
+        TZipUnpacker::Open(AFileName, folder, UnzipSizeLimit(QFileInfo(AFileName).size()), refused);
+    if (archive) {
+        const TMainFile main = MainFile();
+        refused =
+            archive->Extract([&main](const QString &APath) { return APath == main.Name; }, main.MaxBytes);
+        // The pictures, photos, sound and video it names, within what is left of the whole.
+        if (refused.isEmpty())
+            refused = archive->Extract([](const QString &) { return true; }, TZipUnpacker::AnyEntrySize);
+    }
+    if (!refused.isEmpty())
         throw EQvError(DraftOpenErrorText(AFileName, refused));
     TDraftModel *target = FDraftModel;
     FDraftModel = &staging;

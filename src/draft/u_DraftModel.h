@@ -343,6 +343,14 @@ public:
     virtual TDraftItemType ItemTypeFromKey(const QString &AKey) const = 0;
 
 protected:
+    // The file of the archive that LoadFromFolder reads whole and the most it may be: it is
+    // unpacked first, within that bound before and while it is written; the other files after it.
+    struct TMainFile {
+        QString Name;
+        qint64 MaxBytes = 0;
+    };
+    virtual TMainFile MainFile() const = 0;
+
     TDraftModel *FDraftModel;
 };
 

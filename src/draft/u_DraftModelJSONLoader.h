@@ -21,6 +21,9 @@ public:
     // and an HSL colour with fewer than three parts.
     bool LoadFromFolder(const QString &APath) override;
     TDraftItemType ItemTypeFromKey(const QString &AKey) const override;
+
+protected:
+    TMainFile MainFile() const override { return {QStringLiteral("project.json"), MaxProjectJsonBytes}; }
 };
 
 // "HSL(h,s%,l%)" in any letter case, an SVG colour name or "#" hex; -1 for an empty or unknown

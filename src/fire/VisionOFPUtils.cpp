@@ -162,20 +162,12 @@ void TVisionOFP::LoadFloor(int AFloorIndex)
     if (AFloorIndex == FFloorIndex)
         return;
     FFloorIndex = AFloorIndex;
-    FBackImage.reset();
-    if (FModel.BackImages != nullptr) {
-        const QString file = FModel.BackImages->GetImageFileName(AFloorIndex);
-        auto image = std::make_unique<QImage>();
-        // A missing or unreadable picture leaves the floor without one.
-        if (!file.isEmpty() && QFileInfo::exists(file) && LoadBackImage(file, *image) && !image->isNull()) {
-            if (FSmallImage && (image->width() > MaxSmallImageSize || image->height() > MaxSmallImageSize)) {
-                auto small = std::make_unique<QImage>();
-                FitBitmapToSize(*image, *small, MaxSmallImageSize, MaxSmallImageSize);
-                image = std::move(small);
-            }
-            FBackImage = std::move(image);
-        }
-    }
+    // Shared with the floors of the same picture; a missing or unreadable one leaves the floor
+    // without.
+    const QImage picture = FModel.BackImages != nullptr
+                               ? FModel.BackImages->Picture(AFloorIndex, FSmallImage ? MaxSmallImageSize : 0)
+                               : QImage();
+    FBackImage = picture.isNull() ? nullptr : std::make_unique<QImage>(picture);
     FRectSrc = FModel.Ovindra->CalcExportRect(AFloorIndex, true, true, false);
 }
 

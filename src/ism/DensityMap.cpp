@@ -76,21 +76,13 @@ TColor TDensityMap::DensityColor(int ACount, bool ABW)
 
 void TDensityMap::LoadBackImage(int AFloorIndex)
 {
-    FBackImage.reset();
-    TBackImageList *images = FFireModel->BackImages();
-    if (images == nullptr)
-        return;
-    const QString file = images->GetImageFileName(AFloorIndex);
-    auto image = std::make_unique<QImage>();
-    // A missing or unreadable picture leaves the floor without one.
-    if (file.isEmpty() || !QFileInfo::exists(file) || !::LoadBackImage(file, *image) || image->isNull())
-        return;
-    if (FSmallImage && (image->width() > MaxSmallImageSize || image->height() > MaxSmallImageSize)) {
-        auto small = std::make_unique<QImage>();
-        FitBitmapToSize(*image, *small, MaxSmallImageSize, MaxSmallImageSize);
-        image = std::move(small);
-    }
-    FBackImage = std::move(image);
+    // Shared with the floors of the same picture; the last floor's goes only after it is taken, so
+    // that a picture both share is not decoded again. A missing or unreadable one leaves the floor
+    // without.
+    const TBackImageList *images = FFireModel->BackImages();
+    const QImage picture =
+        images != nullptr ? images->Picture(AFloorIndex, FSmallImage ? MaxSmallImageSize : 0) : QImage();
+    FBackImage = picture.isNull() ? nullptr : std::make_unique<QImage>(picture);
 }
 
 void TDensityMap::PrepareFloor(int AFloorIndex)

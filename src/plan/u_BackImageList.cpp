@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/FileUtils.h"
+#include "base/misc_Draw.h"
 #include "base/u_Errors.h"
 
 #include <QBuffer>
@@ -15,6 +16,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr int HeaderSize = 54;
@@ -352,7 +357,75 @@ QString BackImageRefusal(const QString &AFileName)
 
 // ---- TBackImageList -----------------------------------------------------------------------------
 
+// The pictures decoded from the list's files, by file and size asked for. A picture is known by its
+// file as it is now (device, node, size and time), so that a file written anew is decoded anew.
+// Besides the last one asked for, only those a caller still holds a copy of stay.
+class TBackImageList::TPictures {
+public:
+    QImage Get(const QString &AFileName, int AMaxSide)
+    {
+        struct stat status {};
+        if (::stat(QFile::encodeName(AFileName).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            return QImage();
+        const TStamp stamp{quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+                           qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec)};
+        // One decoding at a time: two floors asked for at once from two threads decode once.
+        const std::lock_guard<std::mutex> lock(FLock);
+        qsizetype at = Index(AFileName, stamp, AMaxSide);
+        if (at < 0) {
+            const qsizetype whole = AMaxSide > 0 ? Index(AFileName, stamp, 0) : -1;
+            QImage full;
+            if (whole >= 0)
+                full = FEntries[size_t(whole)].Picture;
+            else if (!LoadBackImage(AFileName, full))
+                full = QImage();
+            QImage picture = full;
+            if (AMaxSide > 0 && (full.width() > AMaxSide || full.height() > AMaxSide))
+                FitBitmapToSize(full, picture, AMaxSide, AMaxSide);
+            FEntries.push_back({AFileName, AMaxSide, stamp, picture});
+            at = qsizetype(FEntries.size()) - 1;
+        }
+        const QImage picture = FEntries[size_t(at)].Picture;
+        // What only this cache holds goes, but for the picture just asked for.
+        for (qsizetype i = qsizetype(FEntries.size()) - 1; i >= 0; --i) {
+            const QImage &held = FEntries[size_t(i)].Picture;
+            if (i != at && (held.isNull() || held.isDetached()))
+                FEntries.erase(FEntries.begin() + i);
+        }
+        return picture;
+    }
+    void Clear()
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        FEntries.clear();
+    }
+
+private:
+    struct TStamp {
+        quint64 Device, Node;
+        qint64 Size, Seconds, Nanoseconds;
+        bool operator==(const TStamp &) const = default;
+    };
+    struct TEntry {
+        QString File;
+        int MaxSide;
+        TStamp Stamp;
+        QImage Picture;
+    };
+    qsizetype Index(const QString &AFileName, const TStamp &AStamp, int AMaxSide) const
+    {
+        for (size_t i = 0; i < FEntries.size(); ++i)
+            if (FEntries[i].MaxSide == AMaxSide && FEntries[i].Stamp == AStamp &&
+                FEntries[i].File == AFileName)
+                return qsizetype(i);
+        return -1;
+    }
+    std::mutex FLock;
+    std::vector<TEntry> FEntries;
+};
+
 TBackImageList::TBackImageList(const QString &ADirectory, bool AOwnedFiles)
+    : FPictures(std::make_unique<TPictures>())
 {
     if (!ADirectory.isEmpty()) {
         FDirectory = NewImagesTempDir(ADirectory);
@@ -411,11 +484,31 @@ std::unique_ptr<QImage> TBackImageList::GetImage(int AIndex) const
 {
     if (AIndex < 0 || AIndex >= Count())
         return nullptr;
-    auto image = std::make_unique<QImage>();
-    const QString fileName = FFileList.at(AIndex);
-    if (!fileName.isEmpty() && QFileInfo::exists(fileName))
-        LoadBackImage(fileName, *image);
-    return image;
+    return std::make_unique<QImage>(Picture(AIndex));
+}
+
+QImage TBackImageList::Picture(int AIndex, int AMaxSide) const
+{
+    const QString fileName = GetImageFileName(AIndex);
+    if (fileName.isEmpty())
+        return QImage();
+    return FPictures->Get(fileName, std::max(AMaxSide, 0));
+}
+
+void TBackImageList::HoldBack(const QString &AFileName, const QString &AReason)
+{
+    FHeldBack.insert(AFileName, AReason);
+}
+
+QString TBackImageList::PictureRefusal(int AIndex) const
+{
+    const QString fileName = GetImageFileName(AIndex);
+    if (fileName.isEmpty())
+        return QString();
+    if (const auto held = FHeldBack.constFind(fileName);
+        held != FHeldBack.constEnd() && !QFileInfo::exists(fileName))
+        return *held;
+    return BackImageRefusal(fileName);
 }
 
 void TBackImageList::SetImage(int AIndex, const QImage &AValue)
@@ -469,6 +562,8 @@ void TBackImageList::Clear(bool aDeleteFiles)
     if (aDeleteFiles && !FDirectory.isEmpty())
         ClearDir(FDirectory);
     FFileList.clear();
+    FHeldBack.clear();
+    FPictures->Clear();
 }
 
 void TBackImageList::ClearNotInList()
@@ -497,6 +592,7 @@ void TBackImageList::CopyFrom(const TBackImageList *aValue, bool withDirectory)
     if (aValue == this)
         return;
     FFileList = aValue->FFileList;
+    FHeldBack = aValue->FHeldBack;
     if (withDirectory)
         FDirectory = aValue->FDirectory;
 }
@@ -511,10 +607,12 @@ void TBackImageList::CopyImagesTo(const QString &dstDir, bool needCreateNewDir) 
     }
     const QDir source(FDirectory);
     const QDir destination(target);
+    QSet<QString> copied;
     for (const QString &entry : FFileList) {
         const QString name = QFileInfo(entry).fileName();
-        if (name.isEmpty())
+        if (name.isEmpty() || copied.contains(name))
             continue;
+        copied.insert(name);
         const QString to = destination.filePath(name);
         QFile::remove(to);
         QFile::copy(source.filePath(name), to);

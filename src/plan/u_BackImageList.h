@@ -1,10 +1,12 @@
 #pragma once
 // The floors' background pictures as files in a folder of their own inside the project's
 // temporary folder; entry i belongs to floor i. Changing or removing a picture never deletes the
-// old file, so that an undo snapshot naming it can bring it back. GUI thread only.
+// old file, so that an undo snapshot naming it can bring it back. GUI thread only, but for
+// GetImage and Picture, which a report's worker calls as well.
 #include "base/u_BaseObjects.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -26,8 +28,24 @@ public:
     // An entry for a file already in the folder (only the file name part of aImageName counts).
     void AddImagePath(const QString &aImageName);
     QString GetImageFileName(int AIndex) const;
-    // nullptr outside the entries; an empty image when the entry has no readable file.
+    // nullptr outside the entries; an empty image when the entry has no readable file. The picture
+    // as Picture gives it: a copy that shares its points.
     std::unique_ptr<QImage> GetImage(int AIndex) const;
+    // Floor AIndex's picture, decoded once for every floor whose entry names its file and for as
+    // long as anyone holds a copy of it (copies share the points, so that the memory counts once);
+    // a null image for an entry without a readable file. With AMaxSide, a picture larger than a
+    // square of that side scaled down to fit it (FitBitmapToSize), made once as well. The last
+    // picture asked for stays until another is asked for or the list is cleared, so that floors
+    // drawn one after another decode a shared picture once.
+    QImage Picture(int AIndex, int AMaxSide = 0) const;
+    // A picture an open left in the project file rather than write it, as larger than a picture
+    // may be: its file AFileName is not in the folder, AReason (Russian) tells why. The project's
+    // saves keep it as that file stores it while a floor names AFileName.
+    void HoldBack(const QString &AFileName, const QString &AReason);
+    // Why floor AIndex's picture cannot be shown, in Russian: why it was left in the project file
+    // while its file is not there, else why its file is refused (BackImageRefusal); empty when it
+    // can be, or the floor has none.
+    QString PictureRefusal(int AIndex) const;
     // Writes the picture over the entry's file; an entry without a file gets a new one.
     void SetImage(int AIndex, const QImage &AValue);
     // Gives floor AIndex a new file (a copy of AFileName when given) and answers its name.
@@ -39,18 +57,22 @@ public:
     // Deletes the files of the folder that no entry names.
     void ClearNotInList();
     void CopyFrom(const TBackImageList *aValue, bool withDirectory);
+    // Copies each file the entries name once, however many floors share it.
     void CopyImagesTo(const QString &dstDir, bool needCreateNewDir) const;
 
     void Assign(const TClonableObject *ASource) override;
     std::unique_ptr<TClonableObject> CreateEmptyObject() const override;
 
 private:
+    class TPictures;
     QString NewFileName() const;
     void GrowTo(int AIndex);
 
     QString FDirectory;
     QStringList FFileList;
     bool FOwnedFiles = false;
+    QHash<QString, QString> FHeldBack; // a picture file left in the project file: why
+    std::unique_ptr<TPictures> FPictures;
 };
 
 // The ".bimg" picture file: a 32-bit top-down Windows bitmap, pixels as blue, green, red, alpha.

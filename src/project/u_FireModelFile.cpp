@@ -73,7 +73,7 @@ qint64 PackageResultEntryLimit(const QString &AEntry)
                        "xqresult)|IsmScen\\d+\\.ismresult)$"));
     const QRegularExpressionMatch kind = kinds.match(AEntry);
     if (!kind.hasMatch())
-        return -1;
+        return TZipUnpacker::AnyEntrySize;
     if (!kind.captured(1).isEmpty())
         return MaxPackageAssessmentBytes;
     if (kind.captured(2) == QLatin1String("xqshortexport"))
@@ -83,18 +83,8 @@ qint64 PackageResultEntryLimit(const QString &AEntry)
     return XmlDefaultLimits().MaxBytes;
 }
 
-TUnzipBudget ProjectPackageBudget()
-{
-    return TUnzipBudget{MaxPackageUnpackedBytes, [](const QString &AEntry) {
-                            // The description is read into memory whole; the other parts by their
-                            // own readers, within their own limits.
-                            return AEntry.compare(QLatin1String("fireModel.xml"), Qt::CaseInsensitive) == 0
-                                       ? MaxPackageDescriptionBytes
-                                       : PackageResultEntryLimit(AEntry);
-                        }};
-}
-
-QString UnpackFloorPictures(TZipUnpacker &APackage, const TBackImageList &AImages)
+QString UnpackFloorPictures(TZipUnpacker &APackage, TBackImageList &AImages,
+                            std::vector<std::pair<QString, QString>> *ALeftPacked)
 {
     const QString ownDir = QFileInfo(QDir::cleanPath(AImages.Directory())).fileName();
     const QString folders = QStringLiteral("tmp_Images_");
@@ -114,33 +104,37 @@ QString UnpackFloorPictures(TZipUnpacker &APackage, const TBackImageList &AImage
             folder.compare(known->section(QLatin1Char('/'), 0, 0), Qt::CaseInsensitive) < 0)
             others.insert(name, file);
     }
-    QSet<QString> wanted;
-    QHash<QString, QString> moves; // an entry of another folder: the picture it becomes
+    QHash<QString, QString> wanted; // an entry: the picture it becomes
     for (int i = 0; i < AImages.Count(); ++i) {
         const QString own = AImages.GetImageFileName(i);
         if (own.isEmpty() || QFileInfo::exists(own))
             continue;
         const QString name = QFileInfo(own).fileName();
-        if (const QString entry = ownDir + QLatin1Char('/') + name; present.contains(entry)) {
-            wanted.insert(entry);
-            continue;
-        }
-        const QString other = others.value(name);
-        if (!other.isEmpty() && !moves.contains(other)) {
-            wanted.insert(other);
-            moves.insert(other, own);
-        }
+        if (const QString entry = ownDir + QLatin1Char('/') + name; present.contains(entry))
+            wanted.insert(entry, own);
+        else if (const QString other = others.value(name); !other.isEmpty())
+            wanted.insert(other, own);
     }
     if (wanted.isEmpty())
         return QString();
-    if (const QString refused =
-            APackage.Extract([&wanted](const QString &APath) { return wanted.contains(APath); });
+    std::vector<TZipUnpacker::THeldBack> held;
+    if (const QString refused = APackage.Extract(
+            [&wanted](const QString &APath) { return wanted.contains(APath); }, MaxPictureFileBytes, &held);
         !refused.isEmpty())
         return refused;
-    for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
-        QDir().mkpath(QFileInfo(it.value()).path());
-        QFile::rename(APackage.Dir() + it.key(), it.value());
+    for (const TZipUnpacker::THeldBack &picture : held) {
+        const QString file = wanted.take(picture.Path);
+        AImages.HoldBack(file, picture.Reason);
+        if (ALeftPacked != nullptr)
+            ALeftPacked->emplace_back(picture.Path, QDir(APackage.Dir()).relativeFilePath(file));
     }
+    // A picture of another folder's entry goes where the list names it.
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+        if (const QString unpacked = APackage.Dir() + it.key();
+            QDir::cleanPath(unpacked) != QDir::cleanPath(it.value())) {
+            QDir().mkpath(QFileInfo(it.value()).path());
+            QFile::rename(unpacked, it.value());
+        }
     return QString();
 }
 
@@ -301,11 +295,12 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
         };
         QString refused;
         const std::unique_ptr<TZipUnpacker> package =
-            TZipUnpacker::Open(AFileName, dir, ProjectPackageBudget(), refused);
+            TZipUnpacker::Open(AFileName, dir, MaxPackageUnpackedBytes, refused);
         if (!package)
             refuse(refused);
         refused =
-            package->Extract([](const QString &APath) { return APath == QLatin1String("fireModel.xml"); });
+            package->Extract([](const QString &APath) { return APath == QLatin1String("fireModel.xml"); },
+                             MaxPackageDescriptionBytes);
         if (!refused.isEmpty())
             refuse(refused);
         const QString xml = QDir(dir).filePath(QStringLiteral("fireModel.xml"));
@@ -327,7 +322,6 @@ void FireModelLoadFromFileExt(TFireModel *AModel, const QString &AFileName, bool
             if (const QString refusedPictures = UnpackFloorPictures(*package, *images);
                 !refusedPictures.isEmpty())
                 refuse(refusedPictures);
-            WarnRefusedFloorPictures(AFileName, floors, images);
         }
         AlignFloorCounts(AModel);
     }
@@ -399,23 +393,22 @@ void LoadLegacyBackImages(TFireModel *AModel, const QString &AEvacFileName, bool
     }
 }
 
-void WarnRefusedFloorPictures(const QString &AFileName, TFloorList *AFloors, const TBackImageList *AImages)
+QString RefusedFloorPicturesText(const QString &AFileName, TFloorList *AFloors, const TBackImageList *AImages)
 {
     if (AFloors == nullptr || AImages == nullptr)
-        return;
+        return QString();
     QStringList lines;
     for (int i = 0; i < AFloors->Count() && i < AImages->Count(); ++i) {
         const QString picture = AImages->GetImageFileName(i);
         if (picture.isEmpty())
             continue;
-        if (const QString reason = BackImageRefusal(picture); !reason.isEmpty())
+        if (const QString reason = AImages->PictureRefusal(i); !reason.isEmpty())
             lines << QStringLiteral("Подложка этажа «%1» (%2) не показана: %3.")
                          .arg(AFloors->GetItem(i)->Name(), QFileInfo(picture).fileName(), reason);
     }
     if (lines.isEmpty())
-        return;
-    UserPrompts().Message(nullptr, TPromptIcon::Warning, QStringLiteral("Внимание!"),
-                          QStringLiteral("Файл %1 открыт без подложек некоторых этажей.\n")
-                                  .arg(QDir::toNativeSeparators(AFileName)) +
-                              lines.join(QLatin1Char('\n')));
+        return QString();
+    return QStringLiteral("Файл %1 открыт без подложек некоторых этажей.\n")
+               .arg(QDir::toNativeSeparators(AFileName)) +
+           lines.join(QLatin1Char('\n'));
 }

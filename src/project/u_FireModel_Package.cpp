@@ -326,7 +326,8 @@ QString TFMScenario::FetchResultFile(const QString &AFileName, QString *AReason)
         AReason->clear();
     if (!AFileName.startsWith(FTempDir) || FTempDir.isEmpty())
         return QString();
-    const QString refused = FParts->Fetch(AFileName.mid(FTempDir.size()));
+    const QString part = AFileName.mid(FTempDir.size());
+    const QString refused = FParts->Fetch(part, PackageResultEntryLimit(part));
     if (refused.isEmpty())
         return refused;
     if (AReason != nullptr)
@@ -665,8 +666,6 @@ void TFMScenario::LoadFromFile(const QString &AFileName)
     StoreSelectedItemType(itNone);
 
     GlobalState().AddReopen(fileName);
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("fmt"), Qt::CaseInsensitive) == 0)
-        WarnRefusedFloorPictures(fileName, FFloorList.get(), FBackImages.get());
     TFireModel *base = FetchBaseModel();
     QV_CHECK(base != nullptr);
     {
@@ -708,10 +707,11 @@ void TFMScenario::ReadFile(const QString &AFileName)
     std::shared_ptr<TPackageFile> held = TPackageFile::Open(AFileName, refused);
     std::unique_ptr<TZipArchive> reader = held ? held->Reader(refused) : nullptr;
     std::unique_ptr<TZipUnpacker> package =
-        reader ? TZipUnpacker::Open(std::move(reader), FTempDir, ProjectPackageBudget(), refused) : nullptr;
+        reader ? TZipUnpacker::Open(std::move(reader), FTempDir, MaxPackageUnpackedBytes, refused) : nullptr;
     if (!package)
         refuse(refused);
-    refused = package->Extract([](const QString &APath) { return APath == DescriptionName; });
+    refused = package->Extract([](const QString &APath) { return APath == DescriptionName; },
+                               MaxPackageDescriptionBytes);
     if (!refused.isEmpty())
         refuse(refused);
     FParts->Attach(std::move(held), std::move(package), DescriptionName);
@@ -738,7 +738,11 @@ void TFMScenario::ReadFile(const QString &AFileName)
     for (int i = 0; i < FFloorList->Count(); ++i)
         FBackImages->AddImagePath(FFloorList->GetItem(i)->SourceBackgImgFileName());
     TZipUnpacker &unpacker = *FParts->Unpacker();
-    refused = UnpackFloorPictures(unpacker, *FBackImages);
+    // A picture left packed is kept by every save as it is stored, until the user replaces it.
+    std::vector<std::pair<QString, QString>> leftPacked;
+    refused = UnpackFloorPictures(unpacker, *FBackImages, &leftPacked);
+    for (const auto &[entry, path] : leftPacked)
+        FParts->LeftPackedAs(entry, path);
     QSet<QString> unpacked;
     const QString imageDir = QFileInfo(QDir::cleanPath(FBackImages->Directory())).fileName();
     for (int i = 0; i < FBackImages->Count(); ++i)
@@ -749,7 +753,9 @@ void TFMScenario::ReadFile(const QString &AFileName)
         for (int i = 0; i < FAttachList->Count(); ++i)
             if (const QString name = FAttachList->Item(i)->FileName(); !name.isEmpty())
                 attached.insert(AttachDirName + QLatin1Char('/') + name);
-        refused = unpacker.Extract([&attached](const QString &APath) { return attached.contains(APath); });
+        // Any file of the user's: bounded by what is left of the package's whole.
+        refused = unpacker.Extract([&attached](const QString &APath) { return attached.contains(APath); },
+                                   TZipUnpacker::AnyEntrySize);
         // Their times are those of the files as unpacked now.
         FAttachList->Saved();
         unpacked.unite(attached);

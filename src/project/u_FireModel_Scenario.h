@@ -135,10 +135,10 @@ public:
     // The results are unpacked from the package as they are used: a reader of a stored result
     // (a run shown, reported or compared, the assessment) fetches its file first. Unpacks the file
     // AFileName of the result folder from the package the project was read from or last saved to,
-    // unless it is there already or the package holds no such result, within the bound of its kind.
-    // Answers why it was refused, in Russian and naming the project file (empty when the file is
-    // there, or there is none): the result stays in the package as it was. AReason (when given)
-    // gets the reason alone.
+    // unless it is there already or the package holds no such result, within the bound of its kind
+    // (PackageResultEntryLimit). Answers why it was refused, in Russian and naming the project file
+    // (empty when the file is there, or there is none): the result stays in the package as it was.
+    // AReason (when given) gets the reason alone.
     QString FetchResultFile(const QString &AFileName, QString *AReason = nullptr);
     // The result file is there or left in the package.
     bool HasResultFile(const QString &AFileName) const;

@@ -126,11 +126,12 @@ bool ExportFloorImage(const TFloorExportModel &AModel, QImage &APicture, int AFl
         QPainter composer(&plan);
         // Background picture at the floor's location.
         if (AModel.Ovindra != nullptr && AModel.BackImages != nullptr) {
-            const QString file = AModel.BackImages->GetImageFileName(AFloorIndex);
             TFloorList *floors = AModel.Ovindra->FloorList();
-            QImage picture;
-            if (!file.isEmpty() && QFileInfo::exists(file) && floors != nullptr &&
-                floors->AllowIndex(AFloorIndex) && LoadBackImage(file, picture) && !picture.isNull()) {
+            // Shared with the floors of the same picture.
+            const QImage picture = floors != nullptr && floors->AllowIndex(AFloorIndex)
+                                       ? AModel.BackImages->Picture(AFloorIndex)
+                                       : QImage();
+            if (!picture.isNull()) {
                 const TFloatRect &l = floors->GetItem(AFloorIndex)->Location();
                 QRectF place(QPointF(l.Left, l.Top), QPointF(l.Right, l.Bottom));
                 if (place.isEmpty())

@@ -88,24 +88,42 @@ void TPackageParts::Unpacked(const QString &APath)
     it->second.Stamp = stamp;
 }
 
-QString TPackageParts::Fetch(const QString &APath)
+void TPackageParts::LeftPackedAs(const QString &AEntry, const QString &APath)
+{
+    const auto it = FParts.find(AEntry);
+    if (AEntry == APath || it == FParts.end() || it->second.State != TState::Packed)
+        return;
+    TPart part = it->second;
+    FParts.erase(it);
+    part.Entry = AEntry;
+    FParts.insert_or_assign(APath, std::move(part));
+}
+
+QString TPackageParts::Fetch(const QString &APath, qint64 AEntryLimit)
 {
     if (QFileInfo::exists(FTempDir + APath))
         return QString();
     const auto it = FParts.find(APath);
     if (!FUnpacker || it == FParts.end() || it->second.State != TState::Packed)
         return QString();
+    const QString entry = it->second.Entry.isEmpty() ? APath : it->second.Entry;
     QString refused;
     try {
-        refused = FUnpacker->Extract([&APath](const QString &AEntry) { return AEntry == APath; });
+        refused =
+            FUnpacker->Extract([&entry](const QString &AEntry) { return AEntry == entry; }, AEntryLimit);
     } catch (const EQvAssertion &) {
         throw;
     } catch (const EQvError &e) {
         return e.message();
     }
-    if (refused.isEmpty())
-        Unpacked(APath);
-    return refused;
+    if (!refused.isEmpty())
+        return refused;
+    if (entry != APath) {
+        QDir().mkpath(QFileInfo(FTempDir + APath).path());
+        QFile::rename(FTempDir + entry, FTempDir + APath);
+    }
+    Unpacked(APath);
+    return QString();
 }
 
 bool TPackageParts::Has(const QString &APath) const
@@ -133,7 +151,7 @@ bool TPackageParts::Take(const QString &APath, const QString &ASnapshots, TSaved
     if (!stamp.Regular) {
         if (!known || it->second.State != TState::Packed)
             return false;
-        APart.Entry = APath;
+        APart.Entry = it->second.Entry.isEmpty() ? APath : it->second.Entry;
         return true;
     }
     if (known && it->second.State == TState::Unpacked && it->second.Stamp.SameAs(stamp)) {
@@ -172,7 +190,7 @@ void TPackageParts::Saved(std::shared_ptr<TPackageFile> APackage, const std::vec
     QString refused;
     std::unique_ptr<TZipArchive> reader = APackage ? APackage->Reader(refused) : nullptr;
     std::unique_ptr<TZipUnpacker> unpacker =
-        reader ? TZipUnpacker::Open(std::move(reader), FTempDir, ProjectPackageBudget(), refused) : nullptr;
+        reader ? TZipUnpacker::Open(std::move(reader), FTempDir, MaxPackageUnpackedBytes, refused) : nullptr;
     // The package written cannot be read again: the one held stays, and what its parts say of it
     // is still so.
     if (!unpacker)
@@ -181,9 +199,11 @@ void TPackageParts::Saved(std::shared_ptr<TPackageFile> APackage, const std::vec
     for (const TSavedPart &part : AParts) {
         TPart next;
         if (!part.Entry.isEmpty()) {
-            // Taken over as stored: as it is now (unpacked or dropped since the save began).
+            // Taken over as stored: as it is now (unpacked or dropped since the save began),
+            // under its own name in the new package.
             if (const auto it = FParts.find(part.Name); it != FParts.end())
                 next = it->second;
+            next.Entry.clear();
         } else {
             next.State = TState::Unpacked;
             next.Stamp = part.Stamp;

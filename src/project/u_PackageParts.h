@@ -75,10 +75,16 @@ public:
 
     // The part APath (below the temporary folder) left packed: its file is what the package holds.
     void Unpacked(const QString &APath);
-    // Unpacks the part APath (its entry within its own bound, ProjectPackageBudget) unless its file
-    // is there or it is no part left packed. Answers why it was refused, in Russian and naming the
-    // entry (empty when the file is there or there is nothing to unpack): the part stays packed.
-    QString Fetch(const QString &APath);
+    // The part left packed in the entry AEntry is the project's file APath from now on (a floor
+    // picture of a package that holds its pictures under another folder's name): a save takes the
+    // entry as stored under APath's name. Nothing changes for a part already unpacked or dropped.
+    void LeftPackedAs(const QString &AEntry, const QString &APath);
+    // Unpacks the part APath unless its file is there or it is no part left packed: its entry at
+    // most AEntryLimit bytes, the most a part of its kind may be (TZipUnpacker::Extract), within
+    // what is left of the package's whole (MaxPackageUnpackedBytes). Answers why it was refused, in
+    // Russian and naming the entry (empty when the file is there or there is nothing to unpack):
+    // the part stays packed.
+    QString Fetch(const QString &APath, qint64 AEntryLimit);
     // The file is there or its part is left packed.
     bool Has(const QString &APath) const;
     // The program removed the part: its file goes, and a save does not take it over.
@@ -101,9 +107,10 @@ private:
     struct TPart {
         TState State = TState::Packed;
         TFileStamp Stamp; // of the file it was unpacked to
+        QString Entry;    // its entry in the package, when not the part's own path
     };
     QString FTempDir;
     std::shared_ptr<TPackageFile> FPackage;
     std::unique_ptr<TZipUnpacker> FUnpacker;
-    std::map<QString, TPart> FParts; // by path below the temporary folder, which is the entry's
+    std::map<QString, TPart> FParts; // by path below the temporary folder, the entry's but for Entry
 };

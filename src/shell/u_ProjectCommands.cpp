@@ -12,6 +12,7 @@
 #include "base/u_Version.h"
 #include "plan/u_GraphicXQ.h"
 #include "plan/u_YV_Hollant.h"
+#include "project/u_FireModelFile.h"
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_ProjectFileDialogs.h"
 #include "project/u_UndoRedo.h"
@@ -694,6 +695,10 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
         ReleaseFreeHeap();
         return true;
     });
+    if (const QString floors = RefusedFloorPicturesText(name, FProject->FloorList(), FProject->BackImages());
+        !floors.isEmpty())
+        UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Warning, QStringLiteral("Внимание!"),
+                              floors);
     if (!FAssessmentUnread.isEmpty())
         UserPrompts().Message(
             FDialogs->PromptParent(), TPromptIcon::Warning, QvApplicationTitle(),

@@ -139,8 +139,10 @@ public:
     bool WaitForSave();
     // A save has started writing: the window follows ARun (progress, stop).
     std::function<void(TBackgroundRun &ARun)> OnSaveStarted;
-    // Opens the project; a file another running copy of the program has open is opened too, the
-    // user told so.
+    // Opens AFileName (asking for a file when it names none) once a save being written has ended; a
+    // file another running copy of the program has open is opened too, the user told so. What the
+    // open left out is told over the window the user acted in (PromptParent): the floors without
+    // their pictures, an assessment it could not read.
     bool OpenProject(const QString &AFileName);
     // The assessment of the open project may be changed: it was read, or the user chose to start a
     // new one in place of the one the open could not read (which every save keeps as it was until

@@ -7,6 +7,8 @@
 #include "acceptance/WalkSteps.h"
 #include "base/FileUtils.h"
 #include "base/u_YV_GrTempFiles.h"
+#include "common/ProcessWrites.h"
+#include "common/ZipSound.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -259,5 +261,83 @@ TEST_F(TErrorWalk, FailuresAreToldOverTheWindowInWordsAndAProjectOfALongNameGets
         EXPECT_TRUE(QDir(QFileInfo(target).absolutePath())
                         .entryList({QStringLiteral("ФФФ*")}, QDir::AllEntries | QDir::Hidden | QDir::System)
                         .isEmpty());
+    });
+}
+
+// The walk sets the autosave and moves the clock, as the walks after it expect them.
+class TPictureKeptWalk : public TAutoSaveWalk {};
+
+// A project whose floor picture is larger than a picture may be (its entry declares 1 GiB): it
+// opens, the floor without it, told once over the main window, and nothing of it is written. A save
+// keeps the picture's entry byte for byte; the project opened again still goes without it and
+// says so, and saves it again as it was, by hand and by the autosave. Once the user removed the
+// floor's picture, the save leaves it out.
+TEST_F(TPictureKeptWalk, APictureLeftInTheProjectFileIsToldAndKeptBySaving)
+{
+    CurrentWalk() = QStringLiteral("подложка больше допустимой");
+    const QString file = DocumentsFile(QStringLiteral("Большая подложка.fmt"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile::remove(file);
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(QV_SOURCE_DIR "/tests/fuzz/corpus/fmt/picture_claims_1GiB.fmt"), file));
+    const QString entry = QStringLiteral("tmp_Images_0/tmp_Img_0.bimg");
+    const TZipStoredEntry picture = ZipStoredEntry(file, entry);
+    ASSERT_EQ(picture.Size, qint64(1) << 30);
+
+    // The open from «Файл» → «Открыть»: the box over the main window, naming the bound.
+    const auto open = [&] {
+        TBoxSeen told;
+        Answer(QStringLiteral("Откр"), FileName(file));
+        ReadBox(QStringLiteral("без подложек"), told, QStringLiteral("OK|ОК|Ок"));
+        const qint64 written = ProcessBytesWritten();
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        ASSERT_TRUE(WaitFor([&] { return !told.Text.isEmpty(); }, 10000)) << "сообщения нет";
+        EXPECT_EQ(told.Over, MainWindow());
+        EXPECT_TRUE(told.Text.contains(QDir::toNativeSeparators(file))) << told.Text.toStdString();
+        EXPECT_TRUE(told.Text.contains(QStringLiteral("размером 1024 МБ больше допустимых 129 МБ")))
+            << told.Text.toStdString();
+        EXPECT_LT(ProcessBytesWritten() - written, qint64(16) << 20);
+    };
+    // «Файл» → «Сохранить», waited for until the file is written anew.
+    const auto save = [&] {
+        const TFileStamp before = FileStampOf(file);
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Сохранить")}));
+        ASSERT_TRUE(WaitFor([&] { return !FileStampOf(file).SameAs(before); }, 60000)) << "не сохранено";
+        ASSERT_TRUE(SaveEnded());
+    };
+
+    NewProject();
+    Step(QStringLiteral("открыть: этаж без подложки, сказано поверх окна"), open);
+
+    Step(QStringLiteral("сохранить: подложка в файле та же, байт в байт"), [&] {
+        ASSERT_NO_FATAL_FAILURE(save());
+        EXPECT_EQ(ZipStoredEntry(file, entry), picture);
+    });
+
+    Step(QStringLiteral("открыть снова: этаж по-прежнему без подложки, сказано"), open);
+
+    Step(QStringLiteral("сохранить ещё раз: подложка та же"), [&] {
+        ASSERT_NO_FATAL_FAILURE(save());
+        EXPECT_EQ(ZipStoredEntry(file, entry), picture);
+    });
+
+    Step(QStringLiteral("этаж добавлен, автосохранение через минуту: подложка та же"), [&] {
+        AutoSaveEveryMinute();
+        ASSERT_TRUE(
+            MenuCommand({QStringLiteral("Схема"), QStringLiteral("Этаж"), QStringLiteral("Добавить этаж")}));
+        const TFileStamp before = FileStampOf(file);
+        AMinuteLater();
+        ASSERT_TRUE(WaitFor([&] { return !FileStampOf(file).SameAs(before); }, 30000))
+            << "автосохранение не записало файл";
+        ASSERT_TRUE(SaveEnded());
+        EXPECT_EQ(ZipStoredEntry(file, entry), picture);
+    });
+
+    Step(QStringLiteral("первый этаж: удалить подложку и сохранить: её нет в файле"), [&] {
+        ShowFloor(QStringLiteral("Этаж №1"));
+        ASSERT_TRUE(MenuCommand(
+            {QStringLiteral("Схема"), QStringLiteral("Подложка"), QStringLiteral("Удалить подложку")}));
+        ASSERT_NO_FATAL_FAILURE(save());
+        EXPECT_EQ(ZipStoredEntry(file, entry).Method, -1);
     });
 }

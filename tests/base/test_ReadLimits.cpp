@@ -119,12 +119,19 @@ protected:
     {
         return QDir(FTarget).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
     }
-    // The budget of a reader: "big.xml" may unpack to 1 MiB, the rest to 4 MiB together.
-    static TUnzipBudget Budget()
+    // The budget of a reader: 4 MiB together, "big.xml" a kind of at most 1 MiB, taken first.
+    static constexpr qint64 Budget = 4 * MiB;
+    static QString Unpack(const QString &AZip, const QString &ATarget)
     {
-        return TUnzipBudget{4 * MiB, [](const QString &AEntry) {
-                                return AEntry == QLatin1String("big.xml") ? MiB : qint64(-1);
-                            }};
+        QString reason;
+        const std::unique_ptr<TZipUnpacker> unpacker = TZipUnpacker::Open(AZip, ATarget, Budget, reason);
+        if (!unpacker)
+            return reason;
+        reason =
+            unpacker->Extract([](const QString &APath) { return APath == QLatin1String("big.xml"); }, MiB);
+        if (reason.isEmpty())
+            reason = unpacker->Extract([](const QString &) { return true; }, TZipUnpacker::AnyEntrySize);
+        return reason;
     }
 
     QTemporaryDir FDir;
@@ -137,13 +144,13 @@ TEST_F(TUnzipBudgetTest, AClaimOverTheBudgetIsRefusedBeforeAnythingIsWritten)
 {
     ASSERT_TRUE(
         WriteZipClaiming(Path(QStringLiteral("entry.zip")), QStringLiteral("big.xml"), "<a/>", 1900 * MiB));
-    EXPECT_EQ(ExtractZip(Path(QStringLiteral("entry.zip")), FTarget, Budget()),
+    EXPECT_EQ(Unpack(Path(QStringLiteral("entry.zip")), FTarget),
               QStringLiteral("элемент «big.xml» размером 1900 МБ больше допустимых 1 МБ"));
     EXPECT_TRUE(TargetEmpty());
 
     ASSERT_TRUE(
         WriteZipClaiming(Path(QStringLiteral("total.zip")), QStringLiteral("other.bin"), "x", 5 * MiB));
-    EXPECT_EQ(ExtractZip(Path(QStringLiteral("total.zip")), FTarget, Budget()),
+    EXPECT_EQ(Unpack(Path(QStringLiteral("total.zip")), FTarget),
               QStringLiteral("распакованные файлы больше допустимых 4 МБ"));
     EXPECT_TRUE(TargetEmpty());
 }
@@ -168,7 +175,7 @@ TEST_F(TUnzipBudgetTest, AnEntryThatUnpacksPastItsClaimIsStoppedAtItsLimit)
         const QString zip = Path(QStringLiteral("lying.zip"));
         ASSERT_TRUE(WriteZipClaiming(zip, c.Entry, QByteArray(c.Bytes, ' '), 10));
         try {
-            ExtractZip(zip, FTarget, Budget());
+            Unpack(zip, FTarget);
             ADD_FAILURE() << "unpacked";
         } catch (const EQvError &e) {
             EXPECT_EQ(e.message(),
@@ -191,7 +198,7 @@ TEST_F(TUnzipBudgetTest, AWellCompressedArchiveWithinTheBudgetUnpacks)
     ASSERT_LT(QFileInfo(zip).size() * 100, 70 * MiB);
     EXPECT_FALSE(ExtractZip(zip, FTarget).isEmpty()) << "the default stays a multiple of the size";
     EXPECT_TRUE(TargetEmpty());
-    EXPECT_TRUE(ExtractZip(zip, FTarget, TUnzipBudget{128 * MiB, {}}).isEmpty());
+    EXPECT_TRUE(ExtractZip(zip, FTarget, 128 * MiB).isEmpty());
     EXPECT_EQ(QFileInfo(QDir(FTarget).filePath(QStringLiteral("picture.bin"))).size(), 70 * MiB);
 }
 
@@ -206,7 +213,7 @@ TEST_F(TUnzipBudgetTest, EntriesTakenStepByStepShareOneBudgetAndTheOthersStayPac
                                      {QStringLiteral("lying.bin"), {}, 2 * MiB, 10},
                                      {QStringLiteral("unused/zeros.bin"), {}, 1900 * MiB}}));
     QString reason;
-    const std::unique_ptr<TZipUnpacker> unpacker = TZipUnpacker::Open(zip, FTarget, Budget(), reason);
+    const std::unique_ptr<TZipUnpacker> unpacker = TZipUnpacker::Open(zip, FTarget, Budget, reason);
     ASSERT_NE(unpacker, nullptr) << reason.toStdString();
     EXPECT_EQ(unpacker->Files(),
               (QStringList{QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("lying.bin"),
@@ -214,14 +221,16 @@ TEST_F(TUnzipBudgetTest, EntriesTakenStepByStepShareOneBudgetAndTheOthersStayPac
     const auto only = [](const char *AName) {
         return [AName](const QString &APath) { return APath == QLatin1String(AName); };
     };
-    ASSERT_EQ(unpacker->Extract(only("a.bin")), QString());
+    constexpr qint64 any = TZipUnpacker::AnyEntrySize;
+    ASSERT_EQ(unpacker->Extract(only("a.bin"), any), QString());
     EXPECT_EQ(QFileInfo(QDir(FTarget).filePath(QStringLiteral("a.bin"))).size(), 3 * MiB);
     // 3 and 2 MiB declared: past the 4 MiB of the budget, refused before it is written.
-    EXPECT_EQ(unpacker->Extract(only("b.bin")), QStringLiteral("распакованные файлы больше допустимых 4 МБ"));
+    EXPECT_EQ(unpacker->Extract(only("b.bin"), any),
+              QStringLiteral("распакованные файлы больше допустимых 4 МБ"));
     EXPECT_FALSE(QFileInfo::exists(QDir(FTarget).filePath(QStringLiteral("b.bin"))));
     // 10 bytes declared, 2 MiB unpacked: stopped where the budget ends, and removed.
     try {
-        unpacker->Extract(only("lying.bin"));
+        unpacker->Extract(only("lying.bin"), any);
         ADD_FAILURE() << "unpacked";
     } catch (const EQvError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Ошибка архива %1: распакованные файлы больше допустимых 4 МБ")

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -99,6 +100,59 @@ TEST(TZipArchiveEntries, ADirectoryDeclaringMoreEntriesThanAnyPackageHoldsIsRefu
     // As many as the record without the 64-bit extension can declare is no reason by itself.
     WriteTestFile(file, ZeDirectoryDeclaring(65535));
     EXPECT_NE(ZeOpenRefusal(file, TZipArchive::TMode::Read), reason);
+}
+
+// What a directory holds is bounded before libzip reads it, which keeps every name while the
+// archive is open (and reads on past what the end record declares, as long as entries follow):
+// names of 16 MiB together, 65,535 entries whatever the end record declares, entries within the
+// directory's size, and the directory read once or twice however many end records point at it.
+// A refusal costs a read of the directory, not libzip's copies of it.
+TEST(TZipArchiveEntries, ADirectoryOverItsBoundsIsRefusedBeforeLibzipReadsIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("names.zip"));
+    const QString damaged = QStringLiteral("ZIP-архив повреждён");
+    const QList<qint64> longest(256, 65535); // 16 MiB but 256 bytes
+    const struct {
+        const char *What;
+        TZipDirectoryByHand Directory;
+        QString Reason;
+    } cases[] = {
+        {"names of 16 MiB", {longest}, QString()},
+        {"a byte more",
+         {longest + QList<qint64>{257}},
+         QStringLiteral("имена элементов архива вместе длиннее допустимых 16 МБ")},
+        {"65,536 entries declared as none",
+         {QList<qint64>(65536, 1)},
+         QStringLiteral("в архиве больше 65535 элементов")},
+        {"an entry past the directory's end", {longest, -1, 1000}, damaged},
+        {"3,000 end records at one directory", {QList<qint64>(200, 65535), -1, -1, 3000}, damaged},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteTestFile(file, ZipDirectoryByHand(c.Directory));
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Read), c.Reason);
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Update), c.Reason);
+    }
+    // An end record that points at no entry (here in the archive's comment, at 33 MB from the start
+    // of the file) is refused by libzip unread, and refuses nothing.
+    {
+        QByteArray data(33 << 20, '\0');
+        QRandomGenerator(3).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+        TZipArchive zip(file, TZipArchive::TMode::Create);
+        zip.Write(QStringLiteral("data.bin"), data, 1);
+        zip.Commit();
+    }
+    QByteArray bytes = ReadTestFile(file);
+    QByteArray spurious = bytes.right(22);
+    qToLittleEndian<quint32>(quint32(bytes.size() - 22), spurious.data() + 12);
+    qToLittleEndian<quint32>(0, spurious.data() + 16);
+    qToLittleEndian<quint16>(22, bytes.data() + bytes.size() - 2);
+    WriteTestFile(file, bytes + spurious);
+    EXPECT_EQ(ZeOpenRefusal(file, TZipArchive::TMode::Read), QString());
 }
 
 TEST(TZipArchiveEntries, AnEntryCopiedIntoAnotherArchiveIsNeverUnpacked)

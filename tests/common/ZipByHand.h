@@ -11,6 +11,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 struct TZipByHandEntry {
     QString Name;
     QByteArray Data;     // the entry's bytes, followed by
@@ -131,4 +133,64 @@ inline bool WriteZipByHand(const QString &AZipName, const QList<TZipByHandEntry>
     Put32(end, quint32(offset));
     Put16(end, 0);
     return file.write(central) == central.size() && file.write(end) == end.size() && file.flush();
+}
+
+// An archive whose directory alone costs what a test wants: entries of the given name lengths
+// (each name a number padded with "a", so that no two are alike), every one of them pointing at
+// the one empty entry at the file's start. The end record declares AEntries entries and
+// ADirectoryBytes of directory when not negative (else the truth) and comes AEndRecords times.
+struct TZipDirectoryByHand {
+    QList<qint64> NameBytes; // one per entry
+    qint64 Entries = -1;
+    qint64 DirectoryBytes = -1;
+    int EndRecords = 1;
+};
+
+inline QByteArray ZipDirectoryByHand(const TZipDirectoryByHand &ADirectory)
+{
+    using namespace zipbyhand;
+    QByteArray out;
+    Put32(out, 0x04034b50);
+    Put16(out, 10);
+    Put16(out, 0);
+    Put16(out, 0); // stored
+    Put32(out, 0x210000);
+    Put32(out, 0); // check sum, sizes
+    Put32(out, 0);
+    Put32(out, 0);
+    Put16(out, 1);
+    Put16(out, 0);
+    out += 'a';
+    const qsizetype directoryAt = out.size();
+    for (qsizetype i = 0; i < ADirectory.NameBytes.size(); ++i) {
+        QByteArray name = QByteArray::number(i);
+        name += QByteArray(std::max<qint64>(0, ADirectory.NameBytes[i] - name.size()), 'a');
+        name.truncate(qsizetype(ADirectory.NameBytes[i]));
+        Put32(out, 0x02014b50);
+        Put16(out, 10);
+        Put16(out, 10);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put32(out, 0x210000);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put16(out, quint32(name.size()));
+        Put32(out, 0); // no extra field, no comment
+        Put32(out, 0); // disk, internal attributes
+        Put32(out, 0); // external attributes
+        Put32(out, 0); // the entry at the start
+        out += name;
+    }
+    const qint64 directoryBytes = out.size() - directoryAt;
+    const qint64 entries = ADirectory.NameBytes.size();
+    QByteArray end;
+    Put32(end, 0x06054b50);
+    Put32(end, 0);
+    Put16(end, quint32((ADirectory.Entries >= 0 ? ADirectory.Entries : entries) & 0xFFFF));
+    Put16(end, quint32((ADirectory.Entries >= 0 ? ADirectory.Entries : entries) & 0xFFFF));
+    Put32(end, quint32(ADirectory.DirectoryBytes >= 0 ? ADirectory.DirectoryBytes : directoryBytes));
+    Put32(end, quint32(directoryAt));
+    Put16(end, 0);
+    return out + end.repeated(ADirectory.EndRecords);
 }

@@ -7,11 +7,14 @@
 #include "base/u_Cp1251.h"
 #include "base/u_Errors.h"
 #include "common/HostServicesScope.h"
+#include "common/ProcessWrites.h"
+#include "common/ZipByHand.h"
 #include "draft/u_DraftModel.h"
 #include "draft/u_DraftModelJSONLoader.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -235,6 +238,43 @@ TEST_F(DraftModel, ArchivesThatUnpackToFarMoreThanTheirSizeAreRefused)
     ASSERT_TRUE(QDir().mkpath(target));
     EXPECT_FALSE(ExtractZip(Path(QStringLiteral("bomb.zip")), target).isEmpty());
     EXPECT_TRUE(QDir(target).isEmpty());
+}
+
+// The description is bounded by what its reader takes (64 MB) before and while it is unpacked,
+// whatever room the archive's budget leaves (here 100 MB, a hundred times a draft of 1 MB): one
+// declaring 80 MB is refused unwritten, one declaring ten bytes is stopped at the bound.
+TEST_F(DraftModel, TheDescriptionIsBoundedByItsReaderBeforeAndWhileItIsUnpacked)
+{
+    LoadGood();
+    constexpr qint64 MiB = qint64(1) << 20;
+    QByteArray photo(int(MiB), '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(photo.data()), photo.size() / 4);
+    const struct {
+        const char *What;
+        qint64 Claimed;
+        QString Reason;
+    } cases[] = {
+        {"declares 80 MB", -1,
+         QStringLiteral("\nЭлемент «project.json» размером 81 МБ больше допустимых 64 МБ.")},
+        {"declares ten bytes", 10, QStringLiteral(": элемент «project.json» больше допустимых 64 МБ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString archive = Path(QStringLiteral("large.zip"));
+        ASSERT_TRUE(
+            WriteZipByHand(archive, {{QStringLiteral("project.json"), g_goodDraft, 80 * MiB, c.Claimed},
+                                     {QStringLiteral("p/1.jpg"), photo}}));
+        ASSERT_GE(UnzipSizeLimit(QFileInfo(archive).size()), 100 * MiB);
+        const qint64 written = ProcessBytesWritten();
+        try {
+            FModel.LoadFromFile(archive);
+            ADD_FAILURE() << "loaded";
+        } catch (const EQvError &e) {
+            EXPECT_TRUE(e.message().endsWith(c.Reason)) << e.message().toStdString();
+        }
+        EXPECT_LT(ProcessBytesWritten() - written, 66 * MiB);
+        ExpectGoodDraftKept(c.What);
+    }
 }
 
 TEST_F(DraftModel, ALoaderNeedsAModel)

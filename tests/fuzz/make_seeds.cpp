@@ -1183,6 +1183,51 @@ void ArchivePathSeeds()
         throw EQvError(QStringLiteral("Не удалось записать черновик с двумя описаниями"));
 }
 
+// ---- what a package may cost by the kind of each entry, and what its directory may hold ----
+
+void ArchiveBoundSeeds()
+{
+    // The package of two variants with its floor picture declaring 1 GiB (left packed, its floor
+    // without it), or declaring ten bytes and unpacking to more than a picture may be (stopped).
+    QList<TZipByHandEntry> entries;
+    {
+        const TZipArchive zip(SeedPath("fmt", QStringLiteral("two_models.fmt")), TZipArchive::TMode::Read);
+        for (const TZipEntry &entry : zip.Entries())
+            if (!entry.IsDir)
+                entries.append({entry.Name, zip.Read(entry)});
+    }
+    const auto withPicture = [&entries](const TZipByHandEntry &APicture) {
+        QList<TZipByHandEntry> changed = entries;
+        for (TZipByHandEntry &entry : changed)
+            if (entry.Name.startsWith(QLatin1String("tmp_Images_")))
+                entry = {entry.Name, APicture.Data, APicture.Zeros, APicture.Claimed};
+        return changed;
+    };
+    if (!WriteZipByHand(SeedPath("fmt", QStringLiteral("picture_claims_1GiB.fmt")),
+                        withPicture({{}, "BM", 0, qint64(1) << 30})) ||
+        !WriteZipByHand(SeedPath("fmt", QStringLiteral("picture_unpacks_past_its_bound.fmt")),
+                        withPicture({{}, {}, MaxPictureFileBytes + 1, 10})))
+        throw EQvError(QStringLiteral("Не удалось записать пакеты с большой подложкой"));
+    // Directories every archive reader measures before libzip reads them: thousands of end
+    // records at one directory, an entry running past the directory's end, more entries than
+    // the end record declares.
+    const struct {
+        const char *Name;
+        TZipDirectoryByHand Directory;
+    } directories[] = {
+        {"many_end_records.zip", {QList<qint64>(12, 4096), -1, -1, 2900}},
+        {"entry_past_directory_end.zip", {QList<qint64>(3, 100), -1, 50}},
+        {"entries_past_declared.zip", {QList<qint64>(100, 8), 1}},
+    };
+    for (const auto &d : directories) {
+        const QByteArray bytes = ZipDirectoryByHand(d.Directory);
+        const QString name = QString::fromLatin1(d.Name);
+        WriteSeed("fmt", QString(name).replace(QLatin1String(".zip"), QLatin1String(".fmt")), bytes);
+        WriteSeed("draft_zip", name, bytes);
+        WriteSeed("docx", QString(name).replace(QLatin1String(".zip"), QLatin1String(".docx")), bytes);
+    }
+}
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -1224,6 +1269,7 @@ int main(int argc, char **argv)
         FileLimitSeeds(temp.path());
         DescriptionLimitSeeds();
         ArchivePathSeeds();
+        ArchiveBoundSeeds();
     } catch (const EQvError &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 QImage SampleImage()
@@ -278,6 +281,48 @@ TEST(TBackImageList, FilesAreNumberedAndFreedNumbersReused)
     // A second list in the same base folder gets its own folder.
     TBackImageList second(base.path(), true);
     EXPECT_EQ(FileNameOf(second.Directory()), QStringLiteral("tmp_Images_1"));
+}
+
+// Floors that name one picture file share one decoded picture (QImage::cacheKey tells a decoding
+// apart): taken floor by floor and let go, as floors are drawn one after another, it is decoded
+// once; held by each floor's drawer, scaled down for a report, it is scaled once and its memory
+// counts once. A file written anew is decoded anew, and two threads asking at once get one.
+TEST(TBackImageList, FloorsOfOnePictureFileShareOneDecodedPicture)
+{
+    QTemporaryDir base;
+    TBackImageList list(base.path(), false);
+    QImage red(600, 400, QImage::Format_ARGB32);
+    red.fill(qRgb(200, 0, 0));
+    list.Add(&red);
+    for (int i = 1; i < 200; ++i)
+        list.AddImagePath(FileNameOf(list.GetImageFileName(0)));
+    const QImage own = SampleImage();
+    list.Add(&own);
+
+    const qint64 decoded = list.Picture(0).cacheKey();
+    for (int i = 1; i < 200; ++i)
+        ASSERT_EQ(list.GetImage(i)->cacheKey(), decoded) << i;
+    EXPECT_EQ(list.GetImage(199)->pixel(599, 399), qRgb(200, 0, 0));
+    std::vector<QImage> drawers;
+    for (int i = 0; i < 200; ++i)
+        drawers.push_back(list.Picture(i, 100));
+    EXPECT_EQ(drawers[0].size(), QSize(100, 67));
+    for (const QImage &drawn : drawers)
+        ASSERT_EQ(drawn.cacheKey(), drawers[0].cacheKey());
+    EXPECT_EQ(list.Picture(200).pixel(2, 1), qRgb(0xAA, 0xBB, 0xCC));
+    EXPECT_EQ(list.Picture(200, 100).size(), QSize(3, 2)) << "a small picture is kept as it is";
+
+    QImage blue(30, 20, QImage::Format_ARGB32);
+    blue.fill(qRgb(0, 0, 200));
+    list.SetImage(0, blue);
+    QImage first, second;
+    std::thread other([&] { first = list.Picture(7); });
+    second = list.Picture(8);
+    other.join();
+    EXPECT_EQ(first.size(), QSize(30, 20));
+    EXPECT_EQ(first.pixel(5, 5), qRgb(0, 0, 200));
+    EXPECT_EQ(first.cacheKey(), second.cacheKey());
+    EXPECT_NE(first.cacheKey(), decoded);
 }
 
 TEST(TBackImageList, ChangingAPictureKeepsTheOldFile)

@@ -7,6 +7,7 @@
 #include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_GlobalState.h"
+#include "common/ProcessWrites.h"
 #include "common/RecordingPrompts.h"
 #include "common/TestHelpers.h"
 #include "common/ZipByHand.h"
@@ -124,6 +125,18 @@ QByteArray StoredZip(const QList<QPair<QByteArray, QByteArray>> &AEntries)
     u32(out, centralOffset);
     u16(out, 0);
     return out;
+}
+
+// Text that deflate packs differently at each level: a copy taken as stored keeps the size it has.
+QByteArray VariedText(int ASeed, int ABytes)
+{
+    QByteArray text;
+    quint32 x = quint32(ASeed) * 2654435761u + 1;
+    while (text.size() < ABytes) {
+        x = x * 1103515245u + 12345u;
+        text += "room " + QByteArray::number(x % 9973) + " t=" + QByteArray::number((x >> 8) % 600) + ";\n";
+    }
+    return text.left(ABytes);
 }
 
 // The files of the package AFileName as WriteZipByHand takes them (folders left out), but those
@@ -372,6 +385,133 @@ TEST_F(TPackageTest, EntriesTheProjectDoesNotUseAreNeverUnpacked)
         EXPECT_FALSE(files.contains(QStringLiteral("e.bin"))) << files.join(u' ').toStdString();
         EXPECT_FALSE(files.contains(QStringLiteral("unlisted.bin"))) << files.join(u' ').toStdString();
         EXPECT_LE(written, usedBytes);
+    }
+}
+
+// A floor picture the project uses is bounded by what a picture file may be, before it is written
+// and while it is. One declaring 1 GiB is left in the package, nothing of it written: the project
+// opens, the floor goes without it, and the open has it to tell (the project raises no box of its
+// own: the window's open says it over the window). One declaring ten bytes that unpacks to 200 MB is
+// stopped at the bound: the open is refused and what it wrote removed.
+TEST_F(TPackageTest, AUsedPictureIsBoundedByWhatAPictureFileMayBeBeforeAndWhileItIsWritten)
+{
+    constexpr qint64 MiB = qint64(1) << 20;
+    const QString saved = SavedPackage();
+    const QString name = QFileInfo(Project->BackImages()->GetImageFileName(0)).fileName();
+    const QString entry = QStringLiteral("tmp_Images_0/") + name;
+    const QList<TZipByHandEntry> used = EntriesOf(saved);
+    const struct {
+        const char *What;
+        qint64 Zeros;
+        qint64 Claimed;
+    } cases[] = {{"declares 1 GiB", qint64(1) << 30, -1},
+                 {"declares ten bytes, holds 200 MB", 200 * MiB, 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QList<TZipByHandEntry> entries = used;
+        for (TZipByHandEntry &item : entries)
+            if (item.Name == entry)
+                item = {entry, {}, c.Zeros, c.Claimed};
+        const QString package = Files.filePath(QStringLiteral("large_picture.fmt"));
+        ASSERT_TRUE(WriteZipByHand(package, entries));
+
+        TRecordingPrompts prompts;
+        QTemporaryDir otherTemp;
+        TFMScenario reopened(nullptr, otherTemp.path());
+        const qint64 written = ProcessBytesWritten();
+        ASSERT_GE(written, 0);
+        if (c.Claimed < 0) {
+            reopened.LoadFromFile(package);
+            EXPECT_LT(ProcessBytesWritten() - written, 16 * MiB);
+            EXPECT_FALSE(QFileInfo::exists(reopened.BackImages()->GetImageFileName(0)));
+            EXPECT_EQ(prompts.Joined(), QString());
+            EXPECT_EQ(
+                RefusedFloorPicturesText(package, reopened.FloorList(), reopened.BackImages()),
+                QStringLiteral("Файл %1 открыт без подложек некоторых этажей.\nПодложка этажа «%2» (%3) не "
+                               "показана: элемент «%4» размером 1024 МБ больше допустимых 129 МБ.")
+                    .arg(QDir::toNativeSeparators(package), Project->FloorList()->GetItem(0)->Name(), name,
+                         entry));
+            EXPECT_TRUE(reopened.BackImages()->GetImage(0)->isNull());
+            EXPECT_EQ(reopened.BackImages()->GetImage(1)->size(), QSize(20, 10));
+        } else {
+            try {
+                reopened.LoadFromFile(package);
+                ADD_FAILURE() << "opened";
+            } catch (const EQvError &e) {
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("Ошибка архива %1: элемент «%2» больше допустимых 129 МБ")
+                              .arg(QDir::toNativeSeparators(package), entry));
+            }
+            EXPECT_LT(ProcessBytesWritten() - written, 129 * MiB + 16 * MiB);
+            qint64 left = 0;
+            for (QDirIterator it(otherTemp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+                 it.hasNext();) {
+                it.next();
+                left += it.fileInfo().size();
+            }
+            EXPECT_LT(left, MiB);
+        }
+    }
+}
+
+// A floor picture the open left packed (its entry declares 1 GiB) is a part the open could not
+// read: every save keeps its entry byte for byte, taken from the package as stored, also when the
+// package held the pictures under another folder's name (the save names it as the project's own);
+// the project saved and reopened still goes without it and still says so. Only the user's word
+// replaces it: with the floor's picture removed the next save leaves it out.
+TEST_F(TPackageTest, APictureLeftPackedIsKeptByEverySaveAsStoredUntilTheUserRemovesIt)
+{
+    const QString saved = SavedPackage();
+    const QString name = QFileInfo(Project->BackImages()->GetImageFileName(0)).fileName();
+    const QString floor = Project->FloorList()->GetItem(0)->Name();
+    const QList<TZipByHandEntry> used = EntriesOf(saved);
+    for (const char *folder : {"tmp_Images_0", "tmp_Images_7"}) {
+        SCOPED_TRACE(folder);
+        QList<TZipByHandEntry> entries;
+        for (TZipByHandEntry item : used) {
+            if (item.Name.startsWith(QStringLiteral("tmp_Images_0/")))
+                item.Name = QString::fromLatin1(folder) + item.Name.mid(item.Name.indexOf(u'/'));
+            if (item.Name.endsWith(QLatin1Char('/') + name))
+                item = {item.Name, VariedText(11, 1000), qint64(1) << 30};
+            entries.append(item);
+        }
+        const QString package = Files.filePath(QStringLiteral("kept_picture.fmt"));
+        ASSERT_TRUE(WriteZipByHand(package, entries));
+        const TZipStoredEntry original =
+            ZipStoredEntry(package, QString::fromLatin1(folder) + QLatin1Char('/') + name);
+        ASSERT_EQ(original.Size, (qint64(1) << 30) + 1000);
+
+        QTemporaryDir otherTemp;
+        TFMScenario reopened(nullptr, otherTemp.path());
+        reopened.LoadFromFile(package);
+        const QString own = QFileInfo(QDir::cleanPath(reopened.BackImages()->Directory())).fileName() +
+                            QLatin1Char('/') + name;
+        const QString told = RefusedFloorPicturesText(package, reopened.FloorList(), reopened.BackImages());
+        ASSERT_TRUE(told.contains(QStringLiteral("Подложка этажа «%1» (%2) не показана").arg(floor, name)))
+            << told.toStdString();
+        // Saved twice over the file it came from: the second save takes it from the first's package.
+        for (int save = 1; save <= 2; ++save) {
+            SCOPED_TRACE(save);
+            reopened.SaveToFile(package);
+            EXPECT_EQ(ZipStoredEntry(package, own), original);
+            EXPECT_FALSE(QFileInfo::exists(reopened.BackImages()->GetImageFileName(0)));
+        }
+
+        QTemporaryDir thirdTemp;
+        TFMScenario again(nullptr, thirdTemp.path());
+        again.LoadFromFile(package);
+        // The same, but for the entry now named as the project's own.
+        EXPECT_EQ(
+            RefusedFloorPicturesText(package, again.FloorList(), again.BackImages()).toStdString(),
+            QString(told).replace(QString::fromLatin1(folder) + QLatin1Char('/') + name, own).toStdString());
+        EXPECT_TRUE(again.BackImages()->GetImage(0)->isNull());
+        EXPECT_EQ(again.BackImages()->GetImage(1)->size(), QSize(20, 10));
+
+        // The user's word: with the floor's picture removed it is left out.
+        reopened.BackImages()->FictDelImage(0);
+        reopened.SaveToFile(package);
+        EXPECT_EQ(ZipStoredEntry(package, own).Method, -1);
+        EXPECT_EQ(RefusedFloorPicturesText(package, reopened.FloorList(), reopened.BackImages()), QString());
     }
 }
 
@@ -702,18 +842,6 @@ TEST_F(TPackageTest, AnOldNetworkFileTellsWhyItCannotBeReadAndWhatItLeftOut)
 // ---- the parts of a package: unpacked as used, taken over as stored ------------------------------
 
 namespace {
-
-// Text that deflate packs differently at each level: a copy taken as stored keeps the size it has.
-QByteArray VariedText(int ASeed, int ABytes)
-{
-    QByteArray text;
-    quint32 x = quint32(ASeed) * 2654435761u + 1;
-    while (text.size() < ABytes) {
-        x = x * 1103515245u + 12345u;
-        text += "room " + QByteArray::number(x % 9973) + " t=" + QByteArray::number((x >> 8) % 600) + ";\n";
-    }
-    return text.left(ABytes);
-}
 
 struct TStored {
     qint64 Size = -1;

@@ -264,8 +264,8 @@ TEST_F(TPackageFileTest, AWellPackedLargePictureOpens)
     EXPECT_EQ(image->size(), QSize(4200, 4200));
 }
 
-// A floor picture in the package that cannot be shown is told once, naming the project file, the
-// floor, the picture and the reason; the project opens, the floor goes without it and the file
+// A floor picture in the package that cannot be shown is told in one message, naming the project
+// file, the floor, the picture and the reason; the project opens, the floor goes without it and the file
 // stays in the project, so that nothing of the package is lost at the next save.
 TEST_F(TPackageFileTest, AFloorPictureOverTheLimitIsNamedOnceAndKept)
 {
@@ -273,8 +273,10 @@ TEST_F(TPackageFileTest, AFloorPictureOverTheLimitIsNamedOnceAndKept)
     Project->FloorList()->GetItem(1)->SetName(QStringLiteral("Кровля"));
     Project->BackImages()->SetImage(0, Filled(30, 20, qRgb(1, 2, 3)));
     Project->BackImages()->SetImage(1, Filled(30, 20, qRgb(4, 5, 6)));
-    // The second floor's picture becomes one of 8000 x 8000 points, its rows all there.
+    // The second floor's picture claims 8000 x 8000 points in a file of a picture's size (one over
+    // a picture file's size is left in the package: TPackageTest).
     const QString picture = Project->BackImages()->GetImageFileName(1);
+    qint64 pictureBytes = 0;
     {
         QFile file(picture);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -283,7 +285,7 @@ TEST_F(TPackageFileTest, AFloorPictureOverTheLimitIsNamedOnceAndKept)
         qToLittleEndian(qint32(-8000), head.data() + 22);
         ASSERT_TRUE(file.seek(0));
         file.write(head);
-        ASSERT_TRUE(file.resize(54 + qint64(8000) * 8000 * 4));
+        pictureBytes = file.size();
     }
     const QString path = Files.filePath(QStringLiteral("roof.fmt"));
     Project->SaveToFile(path);
@@ -292,19 +294,18 @@ TEST_F(TPackageFileTest, AFloorPictureOverTheLimitIsNamedOnceAndKept)
     QTemporaryDir temp;
     TFMScenario reopened(nullptr, temp.path());
     reopened.LoadFromFile(path);
-    const auto messages = prompts.OfKind(TRecordingPrompts::TPrompt::Message);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].Icon, TPromptIcon::Warning);
+    // Told by the window's open, over the window (TProjectCommands::OpenProject).
+    EXPECT_EQ(prompts.Joined(), QString());
     const QString name = QFileInfo(picture).fileName();
     EXPECT_EQ(
-        messages[0].Text,
+        RefusedFloorPicturesText(path, reopened.FloorList(), reopened.BackImages()),
         QStringLiteral("Файл %1 открыт без подложек некоторых этажей.\nПодложка этажа «Кровля» (%2) не "
                        "показана: изображение 8000 × 8000 точек слишком велико (допустимо не более 32768 "
                        "точек по стороне и 33 млн точек всего).")
             .arg(QDir::toNativeSeparators(path), name));
     EXPECT_EQ(reopened.BackImages()->GetImage(0)->pixel(1, 1), qRgb(1, 2, 3));
     EXPECT_TRUE(reopened.BackImages()->GetImage(1)->isNull());
-    EXPECT_EQ(QFileInfo(reopened.BackImages()->GetImageFileName(1)).size(), 54 + qint64(8000) * 8000 * 4);
+    EXPECT_EQ(QFileInfo(reopened.BackImages()->GetImageFileName(1)).size(), pictureBytes);
 }
 
 // The network of an old pair is measured before the plan is read: a network file too large is

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -36,6 +37,7 @@ public:
     QStringList GridRows;
     bool NewScenarioOk = true;
     QString NewScenarioName = QStringLiteral("Новый");
+    QWidget *Parent = nullptr; // the window the user acts in
 
     // The questions and messages of the commands, while the fake lives.
     TRecordingPrompts Prompts;
@@ -71,6 +73,7 @@ public:
         return GridRow;
     }
     bool ModalActive() override { return Modal; }
+    QWidget *PromptParent() override { return Parent; }
 };
 
 class TFakeTasks : public ICalcTaskTable {

@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
 using namespace project_commands_fixture;
 
@@ -498,6 +499,33 @@ TEST_F(TProjectCommandsTest, OpenAsksAboutCalculationsThenSavingThenTheFile)
     EXPECT_FALSE(cmds->FileOpen());
     EXPECT_TRUE(log.isEmpty());
     EXPECT_EQ(tasks.StopAll, 2);
+}
+
+// A project whose floor picture was left packed as larger than a picture may be: the open tells of
+// the floor without it once, over the window the user opened it from, not over whatever window is
+// active.
+TEST_F(TProjectCommandsTest, TheFloorsOpenedWithoutTheirPicturesAreToldOverTheWindowTheUserActedIn)
+{
+    QWidget window;
+    dialogs.Parent = &window;
+    cmds->Storage.Load = [](TFMScenario &p, const QString &name) { p.LoadFromFile(name); };
+    const QString file = File(QStringLiteral("Большая подложка.fmt"));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(QV_SOURCE_DIR "/tests/fuzz/corpus/fmt/picture_claims_1GiB.fmt"), file));
+    ASSERT_TRUE(cmds->OpenProject(file));
+    std::vector<TRecordingPrompts::TPrompt> told;
+    for (const TRecordingPrompts::TPrompt &prompt :
+         dialogs.Prompts.OfKind(TRecordingPrompts::TPrompt::Message))
+        if (prompt.Text.contains(QStringLiteral("без подложек")))
+            told.push_back(prompt);
+    ASSERT_EQ(told.size(), 1u) << dialogs.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(told[0].Parent, &window);
+    EXPECT_EQ(told[0].Icon, TPromptIcon::Warning);
+    EXPECT_TRUE(told[0].Text.startsWith(QStringLiteral("Файл %1 открыт без подложек некоторых этажей.\n")
+                                            .arg(QDir::toNativeSeparators(file))))
+        << told[0].Text.toStdString();
+    EXPECT_TRUE(told[0].Text.contains(QStringLiteral("размером 1024 МБ больше допустимых 129 МБ")))
+        << told[0].Text.toStdString();
 }
 
 TEST_F(TProjectCommandsTest, ReopenMenuIsNumberedMostRecentFirstAndSkipsVanishedFiles)
