@@ -178,6 +178,23 @@ void CtrlS()
     KeyTo(PlanArea(), Qt::Key_S, Qt::ControlModifier);
 }
 
+// No box has said that a save failed since the last look.
+void NoSaveFailureSaid()
+{
+    for (const QString &box : TModalScript::Instance().TakeBoxTexts())
+        EXPECT_FALSE(box.contains(QStringLiteral("Не удалось сохранить"))) << box.toStdString();
+}
+
+// Ctrl+S, and the save written into AFile and ended.
+void CtrlSWrites(const QString &AFile)
+{
+    const TFileStamp before = FileStampOf(AFile);
+    CtrlS();
+    ASSERT_TRUE(WaitFor([&] { return !FileStampOf(AFile).SameAs(before); }, 60000))
+        << "сохранение не записано";
+    ASSERT_TRUE(SaveEnded());
+}
+
 } // namespace SaveGuardWalks
 
 class TSaveGuardWalk : public TUserWalk {
@@ -259,18 +276,12 @@ TEST_F(TSaveGuardWalk, TheReportEditorTakesNoTextTheSaveCouldNotWrite)
             << refusal.toStdString();
         EXPECT_EQ(kept, QStringLiteral("abc"));
         // Closing the summary dialog wrote the assessment: no failure was said.
-        const QStringList boxes = TModalScript::Instance().TakeBoxTexts();
-        for (const QString &box : boxes)
-            EXPECT_FALSE(box.contains(QStringLiteral("Не удалось сохранить"))) << box.toStdString();
+        NoSaveFailureSaid();
     });
 
     Step(QStringLiteral("Ctrl+S: записан, описание объекта байт в байт"), [&] {
         AddFloor();
-        const TFileStamp before = FileStampOf(file);
-        CtrlS();
-        ASSERT_TRUE(WaitFor([&] { return !FileStampOf(file).SameAs(before); }, 60000))
-            << "сохранение не записано";
-        ASSERT_TRUE(SaveEnded());
+        ASSERT_NO_FATAL_FAILURE(CtrlSWrites(file));
         EXPECT_EQ(FloorsAt(file).size(), 2);
         const QByteArray saved = PackedAssessment(file);
         EXPECT_TRUE(Element(saved, "ObjectDescriptionRtf") == stored);
@@ -381,18 +392,12 @@ TEST_F(TSaveGuardWalk, TheSummaryDialogKeepsNoPlainTextTheSaveCouldNotWrite)
         EXPECT_TRUE(stayed);
         EXPECT_TRUE(kept == name + QLatin1Char('y'));
         EXPECT_TRUE(closed);
-        const QStringList boxes = TModalScript::Instance().TakeBoxTexts();
-        for (const QString &box : boxes)
-            EXPECT_FALSE(box.contains(QStringLiteral("Не удалось сохранить"))) << box.toStdString();
+        NoSaveFailureSaid();
     });
 
     Step(QStringLiteral("Ctrl+S: записан, название байт в байт; открыт снова: то же название"), [&] {
         AddFloor();
-        const TFileStamp before = FileStampOf(file);
-        CtrlS();
-        ASSERT_TRUE(WaitFor([&] { return !FileStampOf(file).SameAs(before); }, 60000))
-            << "сохранение не записано";
-        ASSERT_TRUE(SaveEnded());
+        ASSERT_NO_FATAL_FAILURE(CtrlSWrites(file));
         EXPECT_TRUE(Element(PackedAssessment(file), "ObjectName") == name.toUtf8());
         NewProject();
         Answer(QStringLiteral("Откр"), FileName(file));
