@@ -20,19 +20,43 @@
 //      its save            2,880 ms -> 2,270 ms
 //      the next opening    1,980 ms -> 3,010 ms right after the import in the same process (the
 //                          import's entries freed first; a later opening 1,350 ms)
+//
+// The viewer opened and closed over a dictionary at its bound, with one change so that the close
+// saves (BM_DictViewerAtBound; arg 0: 799,999 outdoor temperatures, 1: the same with the sort by
+// region the viewer remembers, 2: 666,666 fire-protection systems): "open_hold_ms" and
+// "close_hold_ms" the longest the window's thread took no event, "open_ms" and "close_ms" the
+// whole of each. Goal: no hold over 1 s without the wait box. Before (load, sort and save on the
+// window's thread, no sign of progress) and after (on a worker behind the program's wait box with
+// its progress and «Прервать», shown after 300 ms), Release, median of 3:
+//   0  open  hold 1,139 ms (whole 1,133 ms) -> hold 23 ms (whole 1,391 ms)
+//      close hold 1,002 ms (whole 1,002 ms) -> hold 14 ms (whole 1,554 ms)
+//   1  open  hold 1,660 ms (whole 1,652 ms) -> hold 20 ms (whole 1,689 ms)
+//      close hold 1,066 ms (whole 1,066 ms) -> hold 20 ms (whole 1,454 ms)
+//   2  open  hold 1,003 ms (whole   997 ms) -> hold 24 ms (whole 1,151 ms)
+//      close hold 1,148 ms (whole 1,148 ms) -> hold 11 ms (whole   987 ms)
+// (before at load 3.1-5.8 of 8 cores, after at load 14 by other builds on the machine, hence the
+// longer wholes)
 #include "shell/u_FPSDict.h"
 #include "shell/u_TmaxDict.h"
+#include "shell/ui/dict/u_DictViewer.h"
 
 #include "BenchMemory.h"
+#include "BenchPrompts.h"
 #include "base/u_Errors.h"
+#include "base/u_IniFile.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -207,5 +231,120 @@ void BM_DictImport(benchmark::State &state)
     state.counters["load_ms"] = load;
 }
 BENCHMARK(BM_DictImport)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The longest the window's thread goes without taking its events: a timer that ticks every 5 ms
+// notes the widest gap between two ticks.
+class TWindowHold {
+public:
+    TWindowHold()
+    {
+        FTimer.setTimerType(Qt::PreciseTimer);
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            FMax = std::max(FMax, double(FClock.nsecsElapsed()) / 1e6);
+            FClock.restart();
+        });
+    }
+    void Start()
+    {
+        FMax = 0;
+        FClock.start();
+        FTimer.start();
+    }
+    // The widest gap, once the events of AMs more milliseconds have been taken.
+    double Stop(int AMs = 50)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(AMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        FTimer.stop();
+        return FMax;
+    }
+
+private:
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    double FMax = 0;
+};
+
+// The viewer opened and closed over a dictionary at its bound (arg 0: 799,999 outdoor
+// temperatures; 1: the same sorted by region, as the viewer remembers a sort; 2: 666,666
+// fire-protection systems), one entry changed, so that the close saves: "open_hold_ms" and
+// "close_hold_ms" are the longest the window's thread took no event from the command to the
+// viewer shown, and from «Закрыть» to the viewer gone; "open_ms" and "close_ms" the whole of each.
+// Goal: no hold over 1 s without the program's wait box. Run one at a time.
+void BM_DictViewerAtBound(benchmark::State &state)
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) == nullptr) {
+        state.SkipWithError("needs a QApplication");
+        return;
+    }
+    const bool fps = state.range(0) == 2;
+    const qint64 count = fps ? 666'666 : 799'999;
+    QTemporaryDir dir;
+    const QString user = dir.path() + (fps ? QStringLiteral("/FPS/") : QStringLiteral("/Tmax/"));
+    TTmaxItemList tmax;
+    TFPSItemList fpsList;
+    std::unique_ptr<TDictSerializerBase> ser;
+    TDictItemListBase *list = nullptr;
+    if (fps) {
+        ser = std::make_unique<TXmlFPSSerializer>(fpsList, QString(), user);
+        list = &fpsList;
+    } else {
+        ser = std::make_unique<TXmlTmaxSerializer>(tmax, QString(), user);
+        list = &tmax;
+    }
+    ser->Load();
+    list->Reserve(count);
+    for (qint64 i = 0; i < count; ++i) {
+        if (fps) {
+            auto f = std::make_unique<TFPSItem>();
+            f->SetName(QStringLiteral("Система %1").arg(i));
+            f->SetTf(1000 + double(i % 5000));
+            list->AddItem(std::move(f));
+        } else {
+            auto t = std::make_unique<TTmaxItem>();
+            t->SetName(QStringLiteral("Регион %1").arg(count - i));
+            t->SetPlace(QStringLiteral("Пункт %1").arg(i));
+            t->SetTmax(double(i % 90));
+            list->AddItem(std::move(t));
+        }
+    }
+    ser->Save();
+    if (state.range(0) == 1) {
+        TIniFile ini(ser->IniFileName());
+        ini.WriteInteger(QStringLiteral("VIEWER"), QStringLiteral("SORTCOL"), 1);
+    }
+    list->Clear();
+    TBenchPrompts prompts;
+    TWindowHold hold;
+    QElapsedTimer clock;
+    double openHold = 0, closeHold = 0, openMs = 0, closeMs = 0;
+    prompts.Run = [&](QDialog &AViewer) {
+        AViewer.show();
+        openMs = double(clock.nsecsElapsed()) / 1e6;
+        openHold = hold.Stop();
+        if (list->ItemCount() != count)
+            state.SkipWithError("wrong item count");
+        list->SetChanged(true);
+        AViewer.hide();
+        hold.Start();
+        clock.restart();
+        return int(QDialog::Rejected);
+    };
+    for (auto _ : state) {
+        TDictViewer viewer(nullptr, list, QStringLiteral("Справочник"), ser.get());
+        hold.Start();
+        clock.start();
+        viewer.Execute(false, true);
+        closeMs = double(clock.nsecsElapsed()) / 1e6;
+        closeHold = hold.Stop();
+    }
+    state.counters["open_hold_ms"] = openHold;
+    state.counters["open_ms"] = openMs;
+    state.counters["close_hold_ms"] = closeHold;
+    state.counters["close_ms"] = closeMs;
+}
+BENCHMARK(BM_DictViewerAtBound)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # ThreadSanitizer over the program's threads: the background-run helper and the progress window,
 # the zone model's runs with their window, the flow calculation and the summary report (runs
-# stopped at random moments), the project save written on a worker while the commands go on, and
-# the individual-flow engine's helper threads. A build of its own in build-tsan/, so not part of
+# stopped at random moments), the project save written on a worker while the commands go on, a
+# dictionary's import, load and save behind their wait box, and the individual-flow engine's
+# helper threads. A build of its own in build-tsan/, so not part of
 # ./test.sh (see README.md for when to run it). Qt, GLib and the C library are not built with the
 # sanitizer: the program makes its own hand-overs visible (src/base/u_BackgroundRun.cpp), and
 # tests/tsan.supp only keeps the tool from checking what those libraries do inside themselves. Any
@@ -40,7 +41,7 @@ run test_fire 'TRunStopLoop.*:TXqCalcTaskTest.*' "$@"
 run test_flow 'StartFlowCalculation.*' "$@"
 run test_report 'TReportNotLeftTest.*:TReportBuilderTest.Run*' "$@"
 run test_project 'TBackgroundSaveTest.*' "$@"
-run test_shell 'TProjectCommandsTest.*Save*:TMainWindowUse.*Save*' "$@"
+run test_shell 'TProjectCommandsTest.*Save*:TMainWindowUse.*Save*:TDictViewerTest.*Off*:TDictViewerTest.*Stop*' "$@"
 run test_ism_engine 'IsmThreads.*:IsmRunPinned.*:IsmProjectDetour.*:IsmProject.ThreadCountDoesNotChangeTheRun:IsmProject.TheRunControlStops*' "$@"
 echo "ThreadSanitizer:"
 printf '  %s\n' "${summary[@]}"

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMap>
 #include <QSet>
 
@@ -872,6 +873,19 @@ const TXmlLimits &TGReportSerializer::FileLimits()
                                                  "BlockXml", "RiskXml",         "Item"};
     static const TXmlLimits limits{MaxFileBytes, 4'000'000, 32, 1024 * 1024, longValues, MaxFileBytes};
     return limits;
+}
+
+QString TGReportSerializer::PlainValueRefusal(const QString &AWhat, const QString &AValue)
+{
+    const qint64 bound = FileLimits().MaxValueBytes;
+    // The plain values are the text of elements of their own (ProjectFields, ScenarioFields).
+    const qint64 bytes = XmlElementTextBytes(AValue);
+    if (bytes <= bound)
+        return QString();
+    return QStringLiteral("Текст поля «%1» не сохранён: в файле оценки он занял бы %2 (%3 байт), а программа "
+                          "читает такое значение не больше %4 (%5 байт). Сократите его.")
+        .arg(AWhat, XmlSizeText(bytes), QLocale(QLocale::Russian).toString(bytes), XmlSizeText(bound),
+             QLocale(QLocale::Russian).toString(bound));
 }
 
 void TGReportSerializer::LoadFromFile(const QString &AFileName)

@@ -57,6 +57,12 @@ public:
     // to 1 MB. Read whole, an accepted file takes at most about three times its size besides its
     // tree.
     static const TXmlLimits &FileLimits();
+    // Why AValue cannot be kept as a plain value of the file (any but its long values: a name, a
+    // description typed in a field) that the user knows as AWhat: its reader reads such a value up
+    // to FileLimits' bound, measured as the file holds it. Russian, naming the field, the bound and
+    // the size; empty when it can. An editor asks it before it stores a typed text, so that no
+    // text it keeps makes the assessment one that no save writes.
+    static QString PlainValueRefusal(const QString &AWhat, const QString &AValue);
     // A missing file reads as an empty document. EQvError when the file is over MaxFileBytes
     // (refused unread), cannot be read, is not well-formed, exceeds FileLimits or holds rich texts
     // over MaxRichTextBytes (one, or all together); the project is then untouched.

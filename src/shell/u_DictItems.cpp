@@ -333,6 +333,33 @@ QString WithSlash(const QString &APath)
         return APath;
     return APath + QLatin1Char('/');
 }
+
+// Entries read or written between two looks at a stop and two progress reports.
+constexpr int DictStep = 4096;
+
+// ADone of AAll entries: every DictStep, AControl (may be nullptr) is told and a stop raises.
+void ReportStep(TRunControl *AControl, qint64 ADone, qint64 AAll)
+{
+    if (AControl == nullptr || ADone % DictStep != 0)
+        return;
+    AControl->CheckStop();
+    TProgressData progress;
+    progress.Iteration = int(ADone / DictStep);
+    progress.IterAll = int(AAll / DictStep) + 1;
+    AControl->ReportProgress(progress);
+}
+
+// FControl of a serializer for one Load or Save.
+class TControlScope {
+public:
+    TControlScope(TRunControl *&ASlot, TRunControl *AControl) : FSlot(ASlot) { FSlot = AControl; }
+    ~TControlScope() { FSlot = nullptr; }
+    TControlScope(const TControlScope &) = delete;
+    TControlScope &operator=(const TControlScope &) = delete;
+
+private:
+    TRunControl *&FSlot;
+};
 } // namespace
 
 TDictSerializerBase::TDictSerializerBase(TDictItemListBase &ADict, const QString &ACommonDataPath,
@@ -351,8 +378,14 @@ TDictSerializerBase::~TDictSerializerBase()
     FDict.OnWriteRefusal = nullptr;
 }
 
-bool TDictSerializerBase::Load()
+void TDictSerializerBase::Step(qint64 ADone, qint64 AAll) const
 {
+    ReportStep(FControl, ADone, AAll);
+}
+
+bool TDictSerializerBase::Load(TRunControl *AControl)
+{
+    const TControlScope control(FControl, AControl);
     FDict.Clear();
     bool any = false;
     QString reading;
@@ -366,6 +399,9 @@ bool TDictSerializerBase::Load()
             any = LoadFromFolder(FClientDataPath, true) || any;
         }
     } catch (const EQvAssertion &) {
+        FDict.Clear();
+        throw;
+    } catch (const EQvRunStopped &) {
         FDict.Clear();
         throw;
     } catch (const EQvError &e) {
@@ -386,12 +422,15 @@ bool TDictSerializerBase::Load()
     return any;
 }
 
-bool TDictSerializerBase::Save()
+bool TDictSerializerBase::Save(TRunControl *AControl)
 {
     if (!FDict.Loaded() || FClientDataPath.isEmpty())
         return false;
+    const TControlScope control(FControl, AControl);
+    // Every write goes through a temporary file: a failed one leaves the file read at the opening.
     if (!QDir().mkpath(FClientDataPath))
-        return false;
+        throw EQvError(QStringLiteral("Справочник не сохранен: не удалось создать папку \"%1\".")
+                           .arg(QDir::toNativeSeparators(FClientDataPath)));
     const bool ok = SaveToFolder(FClientDataPath);
     if (ok)
         FDict.SetChanged(false);
@@ -486,9 +525,6 @@ QString ImportRefusal(const QString &AFileName, const QString &AReason)
         .arg(QDir::toNativeSeparators(AFileName), AReason);
 }
 
-// Entries read between two looks at a stop and two progress reports.
-constexpr int ImportStep = 4096;
-
 // Calls AProc (the line, its number in the file) for every line of AText that gives an entry
 // (LineSkipped), lines ending at CR LF, LF or CR; false from AProc stops. Views into the text:
 // nothing is kept of the lines.
@@ -540,14 +576,7 @@ TDictImportJob TDictSerializerBase::ImportJob(const QString &AFileName)
         int warned = 0;
         QStringList warnings;
         ForEachEntryLine(text, [&](QStringView ALine, int ANumber) {
-            const qint64 done = qint64(result.Items.size());
-            if (AControl != nullptr && done % ImportStep == 0) {
-                AControl->CheckStop();
-                TProgressData progress;
-                progress.Iteration = int(done / ImportStep);
-                progress.IterAll = int(count / ImportStep) + 1;
-                AControl->ReportProgress(progress);
-            }
+            ReportStep(AControl, qint64(result.Items.size()), count);
             std::unique_ptr<TDictItem> item = FDict.NewItem();
             warnings.clear();
             try {
@@ -630,14 +659,18 @@ QString GroupedCount(qint64 ACount)
 
 } // namespace
 
-void TXmlDictSerializerBase::WriteDocument(TXmlStream &AStream,
-                                           const std::vector<const TDictItem *> &AItems) const
+void TXmlDictSerializerBase::WriteDocument(TXmlStream &AStream, const std::vector<const TDictItem *> &AItems,
+                                           bool AStepped) const
 {
     AStream.Declaration();
     // An empty list prints as the tree printer prints it; a full one goes to a sink as it is written.
     const TXmlOut root =
         AItems.empty() ? AStream.Document().append_child("ItemList") : AStream.BeginStreamedRoot("ItemList");
-    for (const TDictItem *item : AItems) {
+    const qint64 all = qint64(AItems.size());
+    for (qint64 i = 0; i < all; ++i) {
+        if (AStepped)
+            Step(i, all);
+        const TDictItem *item = AItems[size_t(i)];
         const TXmlOut node = root.append_child("Item");
         XmlWriteText(node, "GUID", item->GUIDText());
         WriteItemOf(node, *item);
@@ -653,6 +686,11 @@ TDictWrittenSize TXmlDictSerializerBase::WrittenSize(const std::vector<const TDi
     TXmlStream stream(true, [&written](const char *, size_t ASize) { written += qint64(ASize); });
     WriteDocument(stream, AItems);
     return {qint64(AItems.size()), written - DictFrameBytes()};
+}
+
+QString TXmlDictSerializerBase::UserFileName() const
+{
+    return ClientDataPath().isEmpty() ? QString() : ClientDataPath() + QStringLiteral("Main.xml");
 }
 
 qint64 TXmlDictSerializerBase::MaxUserItems() const
@@ -683,7 +721,10 @@ bool TXmlDictSerializerBase::LoadFromFolder(const QString &APath, bool AIsClient
     XmlLoadDocument(doc, fileName, DictFileLimits());
     TXmlReadScope scope(doc);
     bool any = false;
+    const qint64 all = Control() != nullptr ? XmlElementCount(doc.document_element()) : 0;
+    qint64 done = 0;
     XmlForEachElement(doc.document_element(), [&](pugi::xml_node node) {
+        Step(done++, all);
         if (!XmlNameIs(node, "Item"))
             return;
         const QString guidText = XmlReadText(node, "GUID").trimmed();
@@ -721,7 +762,9 @@ bool TXmlDictSerializerBase::SaveToFolder(const QString &APath)
     // The text in memory, never a tree: a tree of the largest file the reader takes would cost
     // several times the text.
     TXmlStream stream(true);
-    WriteDocument(stream, items);
+    WriteDocument(stream, items, true);
+    if (Control() != nullptr)
+        Control()->CheckStop(); // the last moment the old file is certain to stay
     XmlWriteDocument(APath + QStringLiteral("Main.xml"), stream.Data(), DictFileLimits());
     return !items.empty();
 }

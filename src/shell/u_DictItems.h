@@ -6,7 +6,8 @@
 // What the user part may hold is what its reader reads (DictFileLimits): an import, a new entry
 // or an edit past that is refused naming the bound, and the text of a save is measured as the
 // reader measures it before it is written.
-// GUI thread only; nothing is locked, except where a function says otherwise (an import's job).
+// GUI thread only; nothing is locked, except where a function says otherwise (an import's job, a
+// load or a save run on a worker while nothing else touches the list).
 #include "base/NumberRange.h"
 #include "base/xml/u_XmlStream.h"
 
@@ -224,10 +225,15 @@ using TDictImportJob = std::function<TDictImport(TRunControl *AControl)>;
 
 class IDictSerializer {
 public:
-    virtual bool Load() = 0;
-    virtual bool Save() = 0;
+    // Load and Save may run on a worker while nothing else touches the list or the serializer:
+    // AControl (may be nullptr) gets their progress and can stop them (EQvRunStopped): a stopped
+    // load leaves the list empty and not loaded, a stopped save the file as it was.
+    virtual bool Load(TRunControl *AControl = nullptr) = 0;
+    virtual bool Save(TRunControl *AControl = nullptr) = 0;
     virtual bool AddFromTextFile(const QString &AFileName) = 0;
     virtual QString IniFileName() const = 0;
+    // The file the user part is written to; empty when there is no user folder.
+    virtual QString UserFileName() const = 0;
     // What the last Load, Save or import skipped or could not do (Russian texts); the viewer
     // shows them.
     virtual QStringList TakeWarnings() = 0;
@@ -269,10 +275,11 @@ public:
     // Clears the list and reads the common folder, then the user folder. A folder that cannot
     // be read raises EQvError, saying that its file is kept as it is, and leaves the list empty
     // and not loaded.
-    bool Load() override;
+    bool Load(TRunControl *AControl = nullptr) override;
     // Writes the user folder. Only a loaded list is written: after a failed load the list
-    // holds part of the user's entries at most, and writing it would lose the rest.
-    bool Save() override;
+    // holds part of the user's entries at most, and writing it would lose the rest. A save that
+    // fails raises EQvError saying why, the old file kept as it was.
+    bool Save(TRunControl *AControl = nullptr) override;
     // Adds the entries of a text file, one per line, fields separated by ";". All or nothing:
     // a line that cannot be read, or a value its entry's form would refuse, raises EQvError naming
     // the line and leaves the list as it was; so does a file that cannot be read (missing, over
@@ -325,10 +332,18 @@ protected:
     virtual bool ParseTextLine(TDictItem &AItem, const QString &ALine, const QString &ADataPath,
                                QStringList &AWarnings) const = 0;
     void Warn(const QString &AText) { FWarnings << AText; }
+    // The user folder with a trailing "/"; empty when there is none.
+    const QString &ClientDataPath() const { return FClientDataPath; }
+    // ADone of AAll steps of the running Load or Save: every few thousand steps the progress is
+    // reported and a stop asked for raises EQvRunStopped.
+    void Step(qint64 ADone, qint64 AAll) const;
+    // The control of the running Load or Save; nullptr outside them or without one.
+    TRunControl *Control() const { return FControl; }
 
     TDictItemListBase &FDict;
 
 private:
+    TRunControl *FControl = nullptr;
     QString FCommonDataPath;
     QString FClientDataPath;
     QStringList FWarnings;
@@ -346,6 +361,7 @@ public:
     using TDictSerializerBase::TDictSerializerBase;
 
     TDictWrittenSize WrittenSize(const std::vector<const TDictItem *> &AItems) const override;
+    QString UserFileName() const override;
     // The entries: at most MaxUserItems; the file: at most DictFileLimits' bytes.
     QString SizeRefusal(const TDictWrittenSize &ASize) const override;
     // The most user entries the file holds within its reader's node bound, each entry taking
@@ -368,8 +384,9 @@ protected:
     virtual bool WriteItemOf(TXmlOut ANode, const TDictItem &AItem) const = 0;
 
 private:
-    // The text of the document of AItems.
-    void WriteDocument(TXmlStream &AStream, const std::vector<const TDictItem *> &AItems) const;
+    // The text of the document of AItems, its steps reported to Step when AStepped.
+    void WriteDocument(TXmlStream &AStream, const std::vector<const TDictItem *> &AItems,
+                       bool AStepped = false) const;
 };
 
 template <class T> class TXmlDictSerializer : public TXmlDictSerializerBase {

@@ -18,12 +18,14 @@
 #include "shell/u_OpenProjectMark.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,6 +154,23 @@ void CtrlS()
     KeyTo(PlanArea(), Qt::Key_S, Qt::ControlModifier);
 }
 
+// No box has said that a save failed since the last look.
+void NoSaveFailureSaid()
+{
+    for (const QString &box : TModalScript::Instance().TakeBoxTexts())
+        EXPECT_FALSE(box.contains(QStringLiteral("Не удалось сохранить"))) << box.toStdString();
+}
+
+// Ctrl+S, and the save written into AFile and ended.
+void CtrlSWrites(const QString &AFile)
+{
+    const TFileStamp before = FileStampOf(AFile);
+    CtrlS();
+    ASSERT_TRUE(WaitFor([&] { return !FileStampOf(AFile).SameAs(before); }, 60000))
+        << "сохранение не записано";
+    ASSERT_TRUE(SaveEnded());
+}
+
 } // namespace SaveGuardWalks
 
 class TSaveGuardWalk : public TAutoSaveWalk {};
@@ -218,18 +237,12 @@ TEST_F(TSaveGuardWalk, TheReportEditorTakesNoTextTheSaveCouldNotWrite)
             << refusal.toStdString();
         EXPECT_EQ(kept, QStringLiteral("abc"));
         // Closing the summary dialog wrote the assessment: no failure was said.
-        const QStringList boxes = TModalScript::Instance().TakeBoxTexts();
-        for (const QString &box : boxes)
-            EXPECT_FALSE(box.contains(QStringLiteral("Не удалось сохранить"))) << box.toStdString();
+        NoSaveFailureSaid();
     });
 
     Step(QStringLiteral("Ctrl+S: записан, описание объекта байт в байт"), [&] {
         AddFloor();
-        const TFileStamp before = FileStampOf(file);
-        CtrlS();
-        ASSERT_TRUE(WaitFor([&] { return !FileStampOf(file).SameAs(before); }, 60000))
-            << "сохранение не записано";
-        ASSERT_TRUE(SaveEnded());
+        ASSERT_NO_FATAL_FAILURE(CtrlSWrites(file));
         EXPECT_EQ(FloorsAt(file).size(), 2);
         const QByteArray saved = PackedAssessment(file);
         EXPECT_TRUE(Element(saved, "ObjectDescriptionRtf") == stored);
@@ -259,6 +272,106 @@ TEST_F(TSaveGuardWalk, TheReportEditorTakesNoTextTheSaveCouldNotWrite)
         auto *floors = MainWindow()->findChild<QComboBox *>(QStringLiteral("ComboBox_Floors"));
         ASSERT_NE(floors, nullptr);
         EXPECT_EQ(floors->count(), 3);
+        NewProject();
+    });
+}
+
+// The object's name pasted into the summary dialog at what the assessment file reads of a plain
+// value is kept and saved; one letter more is refused where the dialog would store it, the field
+// named with the bound, the dialog left open with the text for the user to shorten, nothing
+// stored. Shortened, the dialog closes; Ctrl+S writes and the file read back holds the name byte
+// for byte.
+TEST_F(TSaveGuardWalk, TheSummaryDialogKeepsNoPlainTextTheSaveCouldNotWrite)
+{
+    using namespace SaveGuardWalks;
+    CurrentWalk() = QStringLiteral("название объекта у границы файла оценки");
+    const QString file = DocumentsFile(QStringLiteral("Длинное название.fmt"));
+    WriteProject(file, QStringLiteral("Этаж 1"));
+    constexpr int Bound = 1024 * 1024;
+    // Lines of a hundred bytes, as a list pasted from another document.
+    QString name;
+    for (int i = 0; i < Bound / 100; ++i)
+        name += QString(99, QLatin1Char('x')) + QLatin1Char('\n');
+    name += QString(Bound % 100, QLatin1Char('x'));
+    ASSERT_EQ(name.toUtf8().size(), Bound);
+    NewProject();
+    const auto nameField = [](TForm &AReport) {
+        auto *memo = qobject_cast<QPlainTextEdit *>(AReport.Field(QStringLiteral("Название объекта:")));
+        EXPECT_NE(memo, nullptr) << "нет поля «Название объекта»";
+        return memo;
+    };
+
+    Step(QStringLiteral("открыть проект; «Название объекта»: вставлено во всю границу, окно закрыто"), [&] {
+        Answer(QStringLiteral("Откр"), FileName(file));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        Settle(200);
+        TModalScript::Instance().TakeBoxTexts();
+        bool closed = false;
+        Answer(QStringLiteral("Сводный отчет"), [&](TForm &report) {
+            QPlainTextEdit *memo = nameField(report);
+            ASSERT_NE(memo, nullptr);
+            QApplication::clipboard()->setText(name);
+            QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+            KeyTo(memo, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(memo->toPlainText().size(), name.size());
+            report.Press(QStringLiteral("Закрыть"));
+            closed = !report.Widget()->isVisible();
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), Summary}));
+        EXPECT_TRUE(closed);
+        const QStringList boxes = TModalScript::Instance().TakeBoxTexts();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+    });
+
+    Step(QStringLiteral("ещё одна буква: отказано в окне, текст оставлен; стерта, окно закрыто"), [&] {
+        QString refusal, kept;
+        bool stayed = false, closed = false;
+        Answer(QStringLiteral("Сводный отчет"), [&](TForm &report) {
+            QPlainTextEdit *memo = nameField(report);
+            ASSERT_NE(memo, nullptr);
+            QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+            KeyTo(memo, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(memo, QStringLiteral("y"));
+            Answer(QStringLiteral("не сохранён: в файле оценки"), [&](TForm &box) {
+                refusal = box.Text();
+                box.Press(QStringLiteral("OK|ОК|Ок"));
+            });
+            report.Press(QStringLiteral("Закрыть"));
+            stayed = report.Widget()->isVisible();
+            kept = memo->toPlainText();
+            KeyTo(memo, Qt::Key_End, Qt::ControlModifier);
+            KeyTo(memo, Qt::Key_Backspace);
+            report.Press(QStringLiteral("Закрыть"));
+            closed = !report.Widget()->isVisible();
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), Summary}));
+        EXPECT_TRUE(refusal.contains(QStringLiteral("Текст поля «Название объекта» не сохранён")))
+            << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("не больше 1 МБ (1\u00A0048\u00A0576 байт)")))
+            << refusal.toStdString();
+        EXPECT_TRUE(refusal.contains(QStringLiteral("(1\u00A0048\u00A0577 байт)"))) << refusal.toStdString();
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(kept == name + QLatin1Char('y'));
+        EXPECT_TRUE(closed);
+        NoSaveFailureSaid();
+    });
+
+    Step(QStringLiteral("Ctrl+S: записан, название байт в байт; открыт снова: то же название"), [&] {
+        AddFloor();
+        ASSERT_NO_FATAL_FAILURE(CtrlSWrites(file));
+        EXPECT_TRUE(Element(PackedAssessment(file), "ObjectName") == name.toUtf8());
+        NewProject();
+        Answer(QStringLiteral("Откр"), FileName(file));
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Файл"), QStringLiteral("Открыть")}));
+        Settle(200);
+        QString shown;
+        Answer(QStringLiteral("Сводный отчет"), [&](TForm &report) {
+            if (QPlainTextEdit *memo = nameField(report))
+                shown = memo->toPlainText();
+            report.Press(QStringLiteral("Закрыть"));
+        });
+        ASSERT_TRUE(MenuCommand({QStringLiteral("Проект"), Summary}));
+        EXPECT_TRUE(shown == name);
         NewProject();
     });
 }

@@ -8,6 +8,7 @@
 #include "risk/uGReportSerializer.h"
 
 #include <QDir>
+#include <QLocale>
 
 using TCmrepLimitsTest = TAssessTest;
 
@@ -74,4 +75,40 @@ TEST_F(TCmrepLimitsTest, AValueIsSavedUpToItsReadersBoundAndNeverPast)
                       .arg(QDir::toNativeSeparators(file)));
     }
     EXPECT_TRUE(ReadTestFile(file) == saved);
+}
+
+// An editor asks PlainValueRefusal before it keeps a typed text: it measures as the file holds the
+// value (escaped, UTF-8) against the reader's bound, so that what it lets through is saved and read
+// back, and what it refuses the save would refuse.
+TEST_F(TCmrepLimitsTest, APlainTextIsRefusedWhereTypedExactlyPastWhatTheSaveWrites)
+{
+    AddModels(1);
+    Gp().SyncData(true);
+    const QString file = Dir.filePath(QStringLiteral("Report/Report.cmrep"));
+    const qint64 bound = 1024 * 1024;
+    struct TCase {
+        QChar Letter;
+        int Bytes; // in the file
+    };
+    for (const TCase &c : {TCase{u'x', 1}, TCase{u'Ц', 2}, TCase{u'&', 5}, TCase{u'<', 4}, TCase{u'"', 1}}) {
+        SCOPED_TRACE(QString(c.Letter).toStdString());
+        QString text(bound / c.Bytes, c.Letter);
+        text += QString(bound % c.Bytes, QLatin1Char('x'));
+        EXPECT_EQ(TGReportSerializer::PlainValueRefusal(QStringLiteral("Название объекта"), text), QString());
+        Gp().ObjectName = text;
+        Gp().SaveToFile(file);
+        Gp().ObjectName.clear();
+        Gp().LoadFromFile(file);
+        EXPECT_TRUE(Gp().ObjectName == text);
+
+        text += c.Letter;
+        EXPECT_EQ(
+            TGReportSerializer::PlainValueRefusal(QStringLiteral("Название объекта"), text),
+            QStringLiteral("Текст поля «Название объекта» не сохранён: в файле оценки он занял бы 2 МБ "
+                           "(%1 байт), а программа читает такое значение не больше 1 МБ (1\u00A0048\u00A0576 "
+                           "байт). Сократите его.")
+                .arg(QLocale(QLocale::Russian).toString(bound + c.Bytes)));
+        Gp().ObjectName = text;
+        EXPECT_THROW(Gp().SaveToFile(file), EQvError);
+    }
 }

@@ -306,6 +306,49 @@ TEST_F(TDictTest, SaveWritesOnlyUserItemsAndRoundTrips)
     EXPECT_TRUE(saved.contains(QByteArray("GUID=\"") + tmax.Items(1)->GUIDText().toLatin1() + "\""));
 }
 
+// A save that cannot be written says so and why, and what was on disk stays: the user folder
+// taken by a file, the user file by a folder (no file there: no file said to be kept).
+TEST_F(TDictTest, ASaveThatCannotBeWrittenSaysSoAndLeavesWhatWasThere)
+{
+    const QString folder = user.chopped(1);
+    const QString file = user + "Main.xml";
+    struct TCase {
+        bool FolderIsAFile;
+        QString Reason;
+    };
+    const std::vector<TCase> cases = {
+        {true, QStringLiteral("Справочник не сохранен: не удалось создать папку \"%1\".")
+                   .arg(QDir::toNativeSeparators(user))},
+        {false, QStringLiteral("Не удалось записать файл \"%1\": на этом месте находится папка.")
+                    .arg(QDir::toNativeSeparators(file))},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.FolderIsAFile);
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        TXmlTmaxSerializer ser(tmax, common, user);
+        ser.Load();
+        AddTmax(QStringLiteral("Свой"), QStringLiteral("Пункт"), 30);
+        if (c.FolderIsAFile)
+            DictWriteFile(folder, "не папка");
+        else
+            ASSERT_TRUE(QDir().mkpath(file + "/x"));
+        try {
+            ser.Save();
+            ADD_FAILURE() << "saved";
+        } catch (const EQvError &e) {
+            EXPECT_EQ(e.message().toStdString(), c.Reason.toStdString());
+        }
+        EXPECT_TRUE(tmax.Changed());
+        if (c.FolderIsAFile)
+            EXPECT_EQ(DictReadFile(folder), QByteArray("не папка"));
+        else
+            EXPECT_TRUE(QFileInfo::exists(file + "/x"));
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+    }
+}
+
 TEST_F(TDictTest, AnEmptyUserPartIsSavedAsAnEmptyItemList)
 {
     TXmlTmaxSerializer ser(tmax, common, user);

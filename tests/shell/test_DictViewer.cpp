@@ -7,6 +7,7 @@
 #include "common/HostServicesScope.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_BackgroundRun.h"
 #include "base/u_IniFile.h"
 #include "risk/ui/uRiskEditorKit.h"
 #include "shell/u_FPSDict.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -31,8 +33,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
 
 bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                   const QString &text, bool autorep, ushort count);
@@ -501,6 +506,150 @@ TEST_F(TDictViewerTest, ALongImportShowsItsProgressAndCanBeStopped)
     EXPECT_TRUE(boxShown);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(user + "Main.xml"));
+}
+
+namespace {
+
+// The viewer's serializer with every call passed on to the real one, noting the thread Load and
+// Save run on; with HoldUntilStopped, they wait for «Прервать» before they go on.
+class TWatchedSerializer : public IDictSerializer {
+public:
+    explicit TWatchedSerializer(IDictSerializer &AReal) : FReal(AReal) {}
+    bool Load(TRunControl *AControl) override
+    {
+        LoadThread = QThread::currentThread();
+        Hold(AControl);
+        return FReal.Load(AControl);
+    }
+    bool Save(TRunControl *AControl) override
+    {
+        SaveThread = QThread::currentThread();
+        Hold(AControl);
+        return FReal.Save(AControl);
+    }
+    bool AddFromTextFile(const QString &AFileName) override { return FReal.AddFromTextFile(AFileName); }
+    QString IniFileName() const override { return FReal.IniFileName(); }
+    QString UserFileName() const override { return FReal.UserFileName(); }
+    QStringList TakeWarnings() override { return FReal.TakeWarnings(); }
+    TDictImportJob ImportJob(const QString &AFileName) override { return FReal.ImportJob(AFileName); }
+    bool AddImport(TDictImport &&AImport) override { return FReal.AddImport(std::move(AImport)); }
+
+    std::atomic<QThread *> LoadThread{nullptr};
+    std::atomic<QThread *> SaveThread{nullptr};
+    std::atomic<bool> HoldUntilStopped{false};
+
+private:
+    void Hold(TRunControl *AControl) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (HoldUntilStopped && AControl != nullptr && !AControl->StopRequested() &&
+               clock.elapsed() < 20'000)
+            QThread::msleep(5);
+    }
+    IDictSerializer &FReal;
+};
+
+// Clicks «Прервать» in the wait box titled ATitle once it shows; ATimes counts the clicks.
+void StopInBox(QTimer &APoll, const QString &ATitle, int &ATimes)
+{
+    QObject::connect(&APoll, &QTimer::timeout, [ATitle, &ATimes] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QDialog *>(w);
+            if (box == nullptr || !box->isVisible() || box->windowTitle() != ATitle)
+                continue;
+            auto *stop = box->findChild<QPushButton *>(QStringLiteral("SaveStopButton"));
+            if (stop != nullptr && stop->isEnabled()) {
+                ++ATimes;
+                stop->click();
+            }
+        }
+    });
+    APoll.start(20);
+}
+
+} // namespace
+
+// A dictionary at its bound takes seconds to read, sort and write: the opening's load and the
+// closing's save run off the window's thread, and what they did is what the window shows and the
+// file holds.
+TEST_F(TDictViewerTest, TheOpeningAndTheClosingReadAndWriteOffTheWindowsThread)
+{
+    WriteUserRegions({{"Б", 30}, {"А", 20}});
+    TXmlTmaxSerializer real(tmax, common, user);
+    TWatchedSerializer ser(real);
+    onViewer = [&](TDictViewer &v) {
+        EXPECT_EQ(Column(v, 1), (QStringList{"Общий регион", "Б", "А"}));
+        v.Grid()->selectRow(1);
+        v.DeleteAction()->trigger();
+        EXPECT_EQ(Column(v, 1), (QStringList{"Общий регион", "А"}));
+        return QDialog::Rejected;
+    };
+    TDictViewer viewer(nullptr, &tmax, QStringLiteral("Справочник температур наружного воздуха"), &ser);
+    viewer.Execute(false, true);
+    EXPECT_NE(ser.LoadThread.load(), nullptr);
+    EXPECT_NE(ser.LoadThread.load(), QApplication::instance()->thread());
+    EXPECT_NE(ser.SaveThread.load(), nullptr);
+    EXPECT_NE(ser.SaveThread.load(), QApplication::instance()->thread());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    QFile f(user + "Main.xml");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    EXPECT_TRUE(saved.contains("Name=\"А\""));
+    EXPECT_FALSE(saved.contains("Name=\"Б\""));
+}
+
+// «Прервать» in the box of a long opening opens no window and leaves the list unread, so that
+// nothing is saved over the file; in the box of a long save it leaves the file as it was and says
+// so.
+TEST_F(TDictViewerTest, AStoppedOpeningOpensNothingAndAStoppedSaveKeepsTheFile)
+{
+    WriteUserRegions({{"Свой", 30}});
+    QFile file(user + "Main.xml");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    TXmlTmaxSerializer real(tmax, common, user);
+    TWatchedSerializer ser(real);
+    bool shown = false;
+    onViewer = [&](TDictViewer &v) {
+        shown = true;
+        v.Grid()->selectRow(1);
+        v.DeleteAction()->trigger();
+        EXPECT_EQ(Column(v, 1), QStringList{"Общий регион"});
+        ser.HoldUntilStopped = true;
+        return QDialog::Rejected;
+    };
+    int stops = 0;
+    {
+        QTimer poll;
+        StopInBox(poll, QStringLiteral("Открытие справочника"), stops);
+        ser.HoldUntilStopped = true;
+        TDictViewer viewer(nullptr, &tmax, QStringLiteral("Справочник температур наружного воздуха"), &ser);
+        EXPECT_FALSE(viewer.Execute(false, true));
+    }
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(tmax.Loaded());
+    EXPECT_EQ(tmax.ItemCount(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    stops = 0;
+    {
+        QTimer poll;
+        StopInBox(poll, QStringLiteral("Сохранение справочника"), stops);
+        ser.HoldUntilStopped = false;
+        TDictViewer viewer(nullptr, &tmax, QStringLiteral("Справочник температур наружного воздуха"), &ser);
+        viewer.Execute(false, true);
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(stops, 1);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(messages,
+              QStringList{QStringLiteral("Предупреждение: Сохранение справочника прервано: изменения, "
+                                         "сделанные в нем, не записаны. Файл \"%1\" оставлен как был.")
+                              .arg(QDir::toNativeSeparators(user + "Main.xml"))});
 }
 
 // What an import leaves out of its entries is said as a warning, with the warning's icon.

@@ -1220,9 +1220,15 @@ void XmlWriteDocument(const QString &AFileName, std::string_view AText, const TX
 {
     if (const QString reason = XmlOverLimits(AText.data(), AText.size(), ALimits); !reason.isEmpty())
         throw EQvError(XmlWriteRefusal(AFileName, reason));
-    WriteFileAtomically(AFileName, [AText](QIODevice &AFile) {
-        return AFile.write(AText.data(), qint64(AText.size())) == qint64(AText.size());
-    });
+    // Written through a temporary file: a file that was there stays, whatever fails.
+    const QString kept =
+        QFileInfo(AFileName).isFile() ? QStringLiteral(" Прежний файл оставлен как был.") : QString();
+    WriteFileAtomically(
+        AFileName,
+        [AText](QIODevice &AFile) {
+            return AFile.write(AText.data(), qint64(AText.size())) == qint64(AText.size());
+        },
+        QStringLiteral("Не удалось записать файл \"%1\": %2.") + kept);
 }
 
 void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits)

@@ -87,7 +87,8 @@ QByteArray XmlDocumentBytes(const pugi::xml_document &ADoc, bool AReadable);
 // Writes AText, a document the program reads back with ALimits (its reader's), through a
 // temporary file in the same folder. What is written reads back: the text is measured first as
 // the reader measures it, and one the reader would refuse raises EQvError naming the file and the
-// bound (XmlWriteRefusal), the old file left as it was; so does a file that cannot be written.
+// bound (XmlWriteRefusal), the old file left as it was; so does a file that cannot be written,
+// saying that a file that was there is left as it was.
 void XmlWriteDocument(const QString &AFileName, std::string_view AText, const TXmlLimits &ALimits);
 // The same for a tree, in the readable layout.
 void XmlSaveDocument(const pugi::xml_document &ADoc, const QString &AFileName, const TXmlLimits &ALimits);

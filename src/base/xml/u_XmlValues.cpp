@@ -521,6 +521,21 @@ qint64 XmlTextBytes(const QString &AValue)
     return qint64(stream.Data().size()) - qint64(std::strlen("<a v=\"\"/>"));
 }
 
+qint64 XmlElementTextBytes(const QString &AValue)
+{
+    if (AValue.isEmpty())
+        return 0;
+    pugi::xml_document doc;
+    const QByteArray text = AValue.toUtf8();
+    doc.append_child("a").append_child(pugi::node_pcdata).set_value(text.constData());
+    struct TCount : pugi::xml_writer {
+        qint64 Bytes = 0;
+        void write(const void *, size_t ASize) override { Bytes += qint64(ASize); }
+    } count;
+    doc.document_element().print(count, "", pugi::format_raw, pugi::encoding_utf8);
+    return count.Bytes - qint64(std::strlen("<a></a>"));
+}
+
 void XmlWriteDateTime(TXmlOut ANode, const char *AName, TDateTime AValue)
 {
     XmlWriteText(ANode, AName, XmlDateTimeToText(AValue));

@@ -75,6 +75,8 @@ void XmlWriteText(TXmlOut ANode, const char *AName, const QString &AValue);
 // The bytes AValue takes in a file as XmlWriteText writes it (UTF-8, escaped), as a reader
 // measures a value against its bound.
 qint64 XmlTextBytes(const QString &AValue);
+// The same for AValue as the text of an element of its own (a field table's Element place).
+qint64 XmlElementTextBytes(const QString &AValue);
 void XmlWriteDateTime(TXmlOut ANode, const char *AName, TDateTime AValue);
 
 // ---- Attribute readers (ADefault when absent, empty or unreadable) ----------------------------

@@ -33,6 +33,7 @@
 #include <QCryptographicHash>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -466,10 +467,65 @@ QString ErrorText(const std::exception &AError)
 }
 } // namespace
 
+namespace {
+// What the user reads beside AField: its label in a form, else the label just before it; with the
+// group it sits in, where the same label stands in several groups.
+QString GrFieldName(QWidget *AField)
+{
+    QString name;
+    QWidget *parent = AField->parentWidget();
+    for (QFormLayout *form : parent ? parent->findChildren<QFormLayout *>() : QList<QFormLayout *>())
+        if (auto *label = qobject_cast<QLabel *>(form->labelForField(AField)))
+            name = label->text();
+    if (name.isEmpty() && parent) {
+        // The label stands in the same box layout, right above the field.
+        for (QBoxLayout *box : parent->findChildren<QBoxLayout *>()) {
+            const int at = box->indexOf(AField);
+            if (at > 0)
+                if (QLayoutItem *before = box->itemAt(at - 1))
+                    if (auto *label = qobject_cast<QLabel *>(before->widget()))
+                        name = label->text();
+        }
+    }
+    name = name.trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    if (auto *group = qobject_cast<QGroupBox *>(parent); group && !group->title().isEmpty())
+        name = QStringLiteral("%1» в группе «%2").arg(name, group->title());
+    return name;
+}
+} // namespace
+
+bool TfrmGeneralReport::CheckPlainTexts()
+{
+    for (QPlainTextEdit *field : findChildren<QPlainTextEdit *>()) {
+        if (field->isReadOnly())
+            continue;
+        const QString refused =
+            TGReportSerializer::PlainValueRefusal(GrFieldName(field), field->toPlainText());
+        if (refused.isEmpty())
+            continue;
+        // The field is brought into view: the pages of the tabs it sits on are opened, without the
+        // page change storing the edits again.
+        const bool wasLoading = FIsLoading;
+        FIsLoading = true;
+        for (QWidget *w = field; w && w != this; w = w->parentWidget())
+            if (auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget()))
+                if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+                    tabs->setCurrentWidget(w);
+        FIsLoading = wasLoading;
+        UserPrompts().Message(this, TPromptIcon::Warning, windowTitle(), refused);
+        field->setFocus();
+        return false;
+    }
+    return true;
+}
+
 bool TfrmGeneralReport::StoreEdits()
 {
-    // A number field holding no number in its range is named before anything is stored.
-    if (!CheckNumberSpinBoxes(this))
+    // A number field holding no number in its range, or a text the file would not read back, is
+    // named before anything is stored.
+    if (!CheckNumberSpinBoxes(this) || !CheckPlainTexts())
         return false;
     try {
         return SaveToReport();
@@ -1147,8 +1203,9 @@ void TfrmGeneralReport::done(int AResult)
         QString error;
         bool refused = false;
         try {
-            // A field holding no value in its range is named and the dialog stays, its text kept.
-            refused = !CheckNumberSpinBoxes(this) || !SaveToReport();
+            // A field holding no value in its range, or a text the file would not read back, is named
+            // and the dialog stays, its text kept.
+            refused = !CheckNumberSpinBoxes(this) || !CheckPlainTexts() || !SaveToReport();
             if (!refused)
                 FReport->SaveToFile(fileName);
         } catch (const std::exception &e) {

@@ -66,6 +66,10 @@ public:
     bool SaveToReport();
     // SaveToReport with its error shown in a message box; false when it failed.
     bool StoreEdits();
+    // The typed plain texts (the window's multi-line fields, its scenario pages' among them) that
+    // the assessment file would not read back: the first is named in a box, shown and focused, its
+    // text kept for the user to shorten; false then, and nothing may be stored.
+    bool CheckPlainTexts();
 
     // The checks before a report or the total risk; false after the message of the first failure.
     bool CheckCanGenerate();

@@ -109,7 +109,9 @@ TDictTableModel::TDictTableModel(IDictItemList &ADict, QObject *AParent)
 
 int TDictTableModel::rowCount(const QModelIndex &AParent) const
 {
-    return AParent.isValid() ? 0 : std::max(1, FDict.ItemCount());
+    if (AParent.isValid() || FDetached)
+        return 0;
+    return std::max(1, FDict.ItemCount());
 }
 
 int TDictTableModel::columnCount(const QModelIndex &AParent) const
@@ -119,7 +121,7 @@ int TDictTableModel::columnCount(const QModelIndex &AParent) const
 
 QVariant TDictTableModel::data(const QModelIndex &AIndex, int ARole) const
 {
-    if (!AIndex.isValid())
+    if (!AIndex.isValid() || FDetached)
         return {};
     const int col = AIndex.column();
     QString caption;
@@ -154,6 +156,13 @@ QVariant TDictTableModel::headerData(int ASection, Qt::Orientation AOrientation,
 void TDictTableModel::Reset()
 {
     beginResetModel();
+    endResetModel();
+}
+
+void TDictTableModel::SetDetached(bool AValue)
+{
+    beginResetModel();
+    FDetached = AValue;
     endResetModel();
 }
 
@@ -279,7 +288,7 @@ QStringList TDictViewer::FilterHistory() const
 TDictItem *TDictViewer::CurrentItem() const
 {
     const QModelIndex current = FGrid->currentIndex();
-    if (!current.isValid() || current.row() >= FDict->ItemCount())
+    if (FModel->Detached() || !current.isValid() || current.row() >= FDict->ItemCount())
         return nullptr;
     return FDict->GetItem(current.row());
 }
@@ -287,7 +296,7 @@ TDictItem *TDictViewer::CurrentItem() const
 void TDictViewer::Refresh(const TDictItem *ASelect)
 {
     FModel->Reset();
-    const bool any = FDict->ItemCount() > 0;
+    const bool any = !FModel->Detached() && FDict->ItemCount() > 0;
     FGrid->setEnabled(any);
     if (ASelect) {
         const int row = FDict->IndexOf(ASelect->GUID());
@@ -318,7 +327,7 @@ void TDictViewer::UpdateCommands()
 bool TDictViewer::BuildSelection(std::vector<TDictItem *> &AItems) const
 {
     AItems.clear();
-    if (FDict->ItemCount() == 0)
+    if (FModel->Detached() || FDict->ItemCount() == 0)
         return false;
     QModelIndexList rows = FGrid->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end(),
@@ -529,11 +538,11 @@ void TDictViewer::ReadIni()
     FFilter->clear();
     FFilter->addItems(history);
     FFilter->setEditText(QString());
+    // The list is sorted so as it is loaded (Execute).
     const int sortCol = ini.ReadInteger(kSection, QStringLiteral("SORTCOL"), -1);
     if (sortCol >= 0 && sortCol < FModel->columnCount()) {
         FSortCol = sortCol;
         FSortColDesc = ini.ReadBool(kSection, QStringLiteral("SORTCOLDESC"), false);
-        FDict->Sort(FSortCol - 1, FSortColDesc);
     }
 }
 
@@ -556,14 +565,59 @@ void TDictViewer::WriteIni()
     ini.EndUpdate();
 }
 
+bool TDictViewer::RunOnWorker(const QString &ATitle, std::function<void(TRunControl &)> AJob,
+                              std::exception_ptr &AFailure)
+{
+    // The failure is kept as raised, so that a fault is told as a fault.
+    auto failure = std::make_shared<std::exception_ptr>();
+    bool stopped = false;
+    FModel->SetDetached(true);
+    UpdateCommands();
+    {
+        TBackgroundRun run;
+        run.Start([job = std::move(AJob), failure](TRunControl &AControl) {
+            try {
+                job(AControl);
+            } catch (const EQvRunStopped &) {
+                throw;
+            } catch (...) {
+                *failure = std::current_exception();
+                throw;
+            }
+        });
+        // Over the window the user acted in: the viewer is not shown before a load nor after a save.
+        WaitForRun(parentWidget(), run, ATitle);
+        stopped = run.WasStopped();
+        if (!stopped && !run.Succeeded() && !*failure)
+            *failure = std::make_exception_ptr(EQvError(run.ErrorText()));
+    }
+    FModel->SetDetached(false);
+    AFailure = *failure;
+    return !stopped;
+}
+
 bool TDictViewer::Execute(bool AIsSelection, bool ARangeSelect)
 {
     FSelection.clear();
+    ReadIni();
     if (FSerializer) {
-        FSerializer->Load(); // every opening reads the folders again
+        // Every opening reads the folders again. A dictionary of hundreds of thousands of entries
+        // takes seconds to read and sort: that is done on a worker.
+        std::exception_ptr failure;
+        const bool loaded = RunOnWorker(
+            QStringLiteral("Открытие справочника"),
+            [this, sortCol = FSortCol, desc = FSortColDesc](TRunControl &AControl) {
+                FSerializer->Load(&AControl);
+                if (sortCol >= 0)
+                    FDict->Sort(sortCol - 1, desc);
+            },
+            failure);
+        if (!loaded)
+            return false; // the list stays empty and not loaded, so nothing is saved over the file
+        if (failure)
+            std::rethrow_exception(failure);
         ShowWarnings();
     }
-    ReadIni();
     FSelect->setVisible(AIsSelection);
     FGrid->setSelectionMode(AIsSelection && ARangeSelect ? QAbstractItemView::ExtendedSelection
                                                          : QAbstractItemView::SingleSelection);
@@ -575,12 +629,15 @@ bool TDictViewer::Execute(bool AIsSelection, bool ARangeSelect)
     // reported as any other.
     std::exception_ptr failure;
     if (FSerializer && FDict->Changed()) {
-        try {
-            FSerializer->Save();
+        if (!RunOnWorker(
+                QStringLiteral("Сохранение справочника"),
+                [this](TRunControl &AControl) { FSerializer->Save(&AControl); }, failure))
+            UserPrompts().Message(parentWidget(), TPromptIcon::Warning, QStringLiteral("Предупреждение"),
+                                  QStringLiteral("Сохранение справочника прервано: изменения, сделанные в "
+                                                 "нем, не записаны. Файл \"%1\" оставлен как был.")
+                                      .arg(QDir::toNativeSeparators(FSerializer->UserFileName())));
+        else if (!failure)
             ShowWarnings();
-        } catch (...) {
-            failure = std::current_exception();
-        }
     }
     WriteIni();
     if (failure)

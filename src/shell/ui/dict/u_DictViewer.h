@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
     // The list changed: every row is read again.
     void Reset();
+    // True while a worker loads or saves the list: the model shows no row and reads nothing of it.
+    void SetDetached(bool AValue);
+    bool Detached() const { return FDetached; }
     // Role of column 0: true for a user item.
     static constexpr int IsClientRole = Qt::UserRole + 1;
     // Role of every column: the attribute's kind (TAttrType).
@@ -35,6 +39,7 @@ public:
 
 private:
     IDictItemList &FDict;
+    bool FDetached = false;
 };
 
 class TDictViewer : public QDialog {
@@ -45,7 +50,11 @@ public:
 
     // Loads the dictionary, shows the window modally, saves a changed dictionary and the
     // window's settings. True when the user picked: "Выбрать", or a double click or Enter in
-    // picker mode. A range of rows can be picked only with both flags.
+    // picker mode. A range of rows can be picked only with both flags. The load (with the sort the
+    // window remembers) and the save run on a worker, the window the viewer belongs to waiting
+    // behind the program's wait box, which can stop them: a stopped load opens no window, a
+    // stopped save is said, the file left as it was. A failed load or save raises what the
+    // serializer raised.
     bool Execute(bool AIsSelection, bool ARangeSelect);
     // The items picked when the window closed with OK; they belong to the list.
     int SelectedCount() const { return int(FSelection.size()); }
@@ -87,6 +96,10 @@ protected:
     void resizeEvent(QResizeEvent *AEvent) override;
 
 private:
+    // Runs AJob on a worker behind the wait box titled ATitle, the grid kept away from the list
+    // meanwhile. False when the user stopped it; AFailure gets what it raised otherwise.
+    bool RunOnWorker(const QString &ATitle, std::function<void(TRunControl &)> AJob,
+                     std::exception_ptr &AFailure);
     void ReadIni();
     void WriteIni();
     // The selected items from the top; true when one of them is a user item.
