@@ -73,6 +73,12 @@ void AutoSaveEveryMinute();
 // The clock a minute and a second on from the last such step, as after the user waited that long;
 // the autosave looks at it every second.
 void AMinuteLater();
+// Ctrl+S in the main window, as the user presses it after a click into the plan's free part.
+void CtrlS();
+// Ctrl+S, and the save written into AFile and ended.
+void CtrlSWrites(const QString &AFile);
+// No box has said that a save failed since the last look.
+void NoSaveFailureSaid();
 // A file of the user's documents folder.
 QString DocumentsFile(const QString &AName);
 // The flow calculation of the scenario, saved; the total evacuation time the program shows.

@@ -3,6 +3,7 @@
 // stored runs and attachments gives the window back at once.
 #include "acceptance/UserDriver.h"
 #include "acceptance/WalkSteps.h"
+#include "base/FileUtils.h"
 #include "base/ZipArchive.h"
 #include "base/u_GlobalState.h"
 #include "project/u_AttachList.h"
@@ -95,16 +96,14 @@ TEST_F(TPackageWalk, AnAssessmentTheOpenCannotReadIsKeptByEverySave)
 
     Step(QStringLiteral("помещение добавлено, Ctrl+S: оценка в файле та же"), [&] {
         DrawRoomAt(420);
-        KeyTo(MainWindow(), Qt::Key_S, Qt::ControlModifier);
-        ASSERT_TRUE(SaveEnded());
+        ASSERT_NO_FATAL_FAILURE(CtrlSWrites(file));
         EXPECT_TRUE(StoredAssessment(file) == damaged) << "оценка в файле заменена";
     });
 
     Step(QStringLiteral("автосохранение раз в минуту: оценка в файле та же"), [&] {
         // The user's settings: the automatic save every minute; it counts from the last save.
         AutoSaveEveryMinute();
-        KeyTo(MainWindow(), Qt::Key_S, Qt::ControlModifier);
-        ASSERT_TRUE(SaveEnded());
+        ASSERT_NO_FATAL_FAILURE(CtrlSWrites(file));
         DrawRoomAt(600);
         const QDateTime before = QFileInfo(file).lastModified();
         // The minute from the last save, then the save written on its worker.
@@ -191,12 +190,17 @@ TEST_F(TPackageWalk, CtrlSGivesTheWindowBackWhateverTheSizeOfRunsAndAttachments)
     });
     Step(QStringLiteral("помещение добавлено, Ctrl+S: окно свободно сразу"), [&] {
         DrawRoomAt(420);
+        const TFileStamp before = FileStampOf(file);
+        Click(PlanArea(), QPoint(800, 650));
+        Settle(50);
         QElapsedTimer clock;
         clock.start();
-        KeyTo(MainWindow(), Qt::Key_S, Qt::ControlModifier);
+        KeyTo(PlanArea(), Qt::Key_S, Qt::ControlModifier);
         const qint64 held = clock.elapsed();
         std::printf("Ctrl+S занял окно на %lld мс\n", static_cast<long long>(held));
         EXPECT_LT(held, 1000);
+        ASSERT_TRUE(WaitFor([&] { return !FileStampOf(file).SameAs(before); }, 60000))
+            << "сохранение не записано";
         ASSERT_TRUE(SaveEnded());
         EXPECT_EQ(checkSums(), stored);
     });

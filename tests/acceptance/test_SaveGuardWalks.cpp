@@ -146,31 +146,6 @@ void AddFloor()
     EXPECT_EQ(floors->count(), before + 1);
 }
 
-// Ctrl+S in the main window, as the user presses it after a click into the plan's free part.
-void CtrlS()
-{
-    Click(PlanArea(), QPoint(800, 650));
-    Settle(50);
-    KeyTo(PlanArea(), Qt::Key_S, Qt::ControlModifier);
-}
-
-// No box has said that a save failed since the last look.
-void NoSaveFailureSaid()
-{
-    for (const QString &box : TModalScript::Instance().TakeBoxTexts())
-        EXPECT_FALSE(box.contains(QStringLiteral("Не удалось сохранить"))) << box.toStdString();
-}
-
-// Ctrl+S, and the save written into AFile and ended.
-void CtrlSWrites(const QString &AFile)
-{
-    const TFileStamp before = FileStampOf(AFile);
-    CtrlS();
-    ASSERT_TRUE(WaitFor([&] { return !FileStampOf(AFile).SameAs(before); }, 60000))
-        << "сохранение не записано";
-    ASSERT_TRUE(SaveEnded());
-}
-
 } // namespace SaveGuardWalks
 
 class TSaveGuardWalk : public TAutoSaveWalk {};

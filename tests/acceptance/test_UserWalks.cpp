@@ -3,6 +3,7 @@
 // and for a production building.
 #include "acceptance/UserDriver.h"
 #include "acceptance/WalkSteps.h"
+#include "base/FileUtils.h"
 #include "base/ZipArchive.h"
 #include "base/ui/u_WindowPrompts.h"
 
@@ -126,6 +127,28 @@ void AMinuteLater()
     SetNowProvider(
         [seconds] { return DateTimeFromQDateTime(QDateTime::currentDateTime().addSecs(seconds)); });
     Settle(1500);
+}
+
+void CtrlS()
+{
+    Click(PlanArea(), QPoint(800, 650));
+    Settle(50);
+    KeyTo(PlanArea(), Qt::Key_S, Qt::ControlModifier);
+}
+
+void NoSaveFailureSaid()
+{
+    for (const QString &box : TModalScript::Instance().TakeBoxTexts())
+        EXPECT_FALSE(box.contains(QStringLiteral("Не удалось сохранить"))) << box.toStdString();
+}
+
+void CtrlSWrites(const QString &AFile)
+{
+    const TFileStamp before = FileStampOf(AFile);
+    CtrlS();
+    ASSERT_TRUE(WaitFor([&] { return !FileStampOf(AFile).SameAs(before); }, 60000))
+        << "сохранение не записано";
+    ASSERT_TRUE(SaveEnded());
 }
 
 // A click on the tab captioned ATab of any tab widget of the window.
