@@ -34,8 +34,9 @@ int DoorCount(const TZoneMath &m)
 {
     int doors = 0;
     for (size_t r = 0; r < m.Proems.size(); ++r)
-        for (size_t j = r; j < m.Proems[r].size(); ++j)
-            doors += int(m.Proems[r][j].size());
+        for (const TProemMatrix::TCell &cell : m.Proems.Row(r))
+            if (size_t(cell.j) >= r)
+                doors += int(cell.List.size());
     return doors;
 }
 
@@ -51,7 +52,8 @@ double ResultFingerprint(const TZoneMath &m)
     };
     for (const auto &room : m.Room)
         for (const auto &e : room->FDataList) {
-            add(e->iParams_res.data(), e->iParams_res.size() * sizeof(TiParams));
+            for (const TiParams &p : e->iParams_res)
+                add(&p, sizeof(TiParams));
             const double times[] = {e->t_OFP_T,      e->t_OFP_L,      e->t_OFP_RoO2,   e->t_OFP_q,
                                     e->t_OFP_Roi[0], e->t_OFP_Roi[1], e->t_OFP_Roi[2], e->t_OFP_max};
             add(times, sizeof(times));

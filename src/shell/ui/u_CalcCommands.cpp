@@ -41,7 +41,7 @@ void TXqCalcTaskTable::StopProcess(TFireModel *AModel, bool AQuiet)
 
 void TXqCalcTaskTable::StopAllProcessesAndWait()
 {
-    Tasks.StopAllProcessesAndWait();
+    Tasks.StopAllProcessesAndWait(OwnerWindow ? OwnerWindow() : nullptr);
     if (OnAllStopped)
         OnAllStopped();
 }
@@ -54,7 +54,7 @@ std::vector<TCalcTaskView> TXqCalcTaskTable::Views() const
         const TXqCalcTask *task = Tasks.Item(i);
         views.push_back({task->FireModel(), task->FireModel()->Name(), ShownPercent(task->ProgressData()),
                          task->State() == stNone, task->FErrorMessage,
-                         task->State() == stNone && task->WasStopped()});
+                         task->State() == stNone && task->WasStopped(), task->IsWaiting()});
     }
     return views;
 }
@@ -77,7 +77,7 @@ void TCalcProgressPoller::Poll()
     Timer.stop();
     for (const TCalcTaskView &view : FTable->Views()) {
         if (ShowProgress)
-            ShowProgress(view.Model, view.Progress, view.Finished, !view.ErrorText.isEmpty(), view.Stopped);
+            ShowProgress(view);
         // A failure is reported by the poll that sees its run finished; the run goes right after.
         if (view.Finished && !view.ErrorText.isEmpty() && ErrorBox)
             ErrorBox(view.ModelName + QStringLiteral(": Ошибка"), view.ErrorText);
@@ -132,12 +132,13 @@ void TActions_DataModule::InitCalcCommands()
     FCalcTasks = std::make_unique<TXqCalcTaskTable>();
     FCalcPoller = std::make_unique<TCalcProgressPoller>(FCalcTasks.get());
     FCalcTasks->OnAllStopped = [this] { FCalcPoller->Resume(); };
+    FCalcTasks->OwnerWindow = [this] { return PromptParent(); };
     TCalcProgressPoller &poller = *FCalcPoller;
     poller.IsMinimized = [this] { return MainWindow != nullptr && MainWindow->isMinimized(); };
-    poller.ShowProgress = [this](TFireModel *AModel, int AProgress, bool AFinished, bool AFailed,
-                                 bool AStopped) {
+    poller.ShowProgress = [this](const TCalcTaskView &AView) {
         if (auto *tree = dynamic_cast<TFMSTRee *>(ModelTree))
-            tree->UpdateScenarioProgress(AModel, AProgress, AFinished, AFailed, AStopped);
+            tree->UpdateScenarioProgress(AView.Model, AView.Progress, AView.Finished,
+                                         !AView.ErrorText.isEmpty(), AView.Stopped, AView.Waiting);
     };
     poller.ErrorBox = [](const QString &ACaption, const QString &AText) {
         UserPrompts().Message(PromptParent(), TPromptIcon::Critical, ACaption, AText);
@@ -169,7 +170,10 @@ void TActions_DataModule::StartBackgroundCalc(TFireModel *AModel)
     // The tree shows the percentage of the run's window as the window gets it.
     task->OnProgress = [this, AModel](const TProgressData &AData) {
         if (FCalcPoller->ShowProgress)
-            FCalcPoller->ShowProgress(AModel, ShownPercent(AData), false, false, false);
+            FCalcPoller->ShowProgress({.Model = AModel,
+                                       .ModelName = AModel->Name(),
+                                       .Progress = ShownPercent(AData),
+                                       .Waiting = AData.Status == xqcsWaiting});
     };
     if (task->Start())
         FCalcTasks->Tasks.Add(std::move(task));

@@ -23,6 +23,7 @@ struct TCalcTaskView {
     bool Finished = false;
     QString ErrorText;    // empty: no failure
     bool Stopped = false; // ended on a stop, nothing kept
+    bool Waiting = false; // not started yet: waits for its turn
 };
 
 class ICalcPollTable {
@@ -46,6 +47,8 @@ public:
     TXqCalcTaskDict Tasks;
     // After every run has been stopped and freed (the poll timer goes off with them).
     std::function<void()> OnAllStopped;
+    // The window a long wait for stopped runs shows its progress over.
+    std::function<QWidget *()> OwnerWindow;
 };
 
 // The callback of the individual-flow plan check: selects the object concerned in the model and
@@ -64,8 +67,8 @@ public:
 
     QTimer Timer; // 1000 ms, runs Poll
     std::function<bool()> IsMinimized;
-    // The project tree: model, percent, finished, failed, stopped.
-    std::function<void(TFireModel *, int, bool, bool, bool)> ShowProgress;
+    // The project tree: what the poll read of one run.
+    std::function<void(const TCalcTaskView &)> ShowProgress;
     // An error box: caption and text.
     std::function<void(const QString &, const QString &)> ErrorBox;
 
