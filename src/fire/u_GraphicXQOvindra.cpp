@@ -56,9 +56,10 @@ void AddDoorProem(TGraphicXQ &APlan, const TGraphicDoor *ADoor, int ARow, int AC
 void DoorToOvindraProems(TGraphicXQ &APlan, TProemMatrix &Proems)
 {
     const int doorCount = APlan.Doors.InCalcCount();
+    const TDoorRooms doorRooms(APlan, false);
     for (int d = 0; d < doorCount; ++d) {
         const TGraphicDoor *door = APlan.Doors.GetItemInCalc(d);
-        const TConnectingRooms rooms = APlan.GetConnectingRooms(door, false);
+        const TConnectingRooms rooms = doorRooms.Find(door);
         if (rooms.isEmpty())
             continue;
         if (rooms.size() == 1) {

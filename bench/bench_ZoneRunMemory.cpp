@@ -1,0 +1,232 @@
+// What background zone runs hold and how fast they stop, through the tasks the calculation commands
+// start (the checks, the model made on the GUI thread, the worker, the result files, the hand-over
+// to the plan), on the building of tests/fire/ZoneBuildingProject.h: 10 floors of 25 x 20 rooms (5,000 rooms,
+// 5,000 calculation points) or one floor of them (500 rooms).
+//   BM_ZoneRunHeld           one run: the GUI thread's share of its start, what it may hold at most
+//                            (its need), the process's peak over it and what stays after it
+//   BM_ZoneRunsAllScenarios  «Расчет времени ОФП для всех сценариев»: every scenario started at once,
+//                            run to the end; the peak, and the process after them against before
+//   BM_ZoneRunsStopTen       ten runs of 3,000,001 steps stopped a moment after their start, as
+//                            closing the project stops them: the time from the stop to the last end
+// Memory in MB (1,048,576 bytes) from /proc/self (BenchMemory.h). Memory-heavy: run one at a time,
+// in a Release build: qv_bench --benchmark_filter=ZoneRun
+#include "../tests/fire/ZoneBuildingProject.h"
+#include "BenchMemory.h"
+#include "BenchPrompts.h"
+#include "base/u_HeapReserve.h"
+#include "fire/ui/uXqCalc.h"
+#include "fire/ui/u_XQ_Proc.h"
+#include "zone/u_Ovindra.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+bool ZoneRunHaveWidgets(benchmark::State &state)
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr)
+        return true;
+    state.SkipWithError("needs a QApplication");
+    return false;
+}
+
+double PeakMegabytes()
+{
+    return ProcMegabytes("/proc/self/status", "VmHWM");
+}
+
+// Events until ADone holds; the memory the program gives back after the runs is given back too.
+void ZoneRunPump(const std::function<bool()> &ADone)
+{
+    while (!ADone()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+// Starts every scenario of AProject as the command «для всех сценариев» does; the milliseconds the
+// GUI thread was held.
+double ZoneRunStartAll(TFMScenario &AProject, TXqCalcTaskDict &ADict)
+{
+    QElapsedTimer held;
+    held.start();
+    for (int i = 1; i < AProject.Count(); ++i) {
+        auto task = std::make_unique<TXqCalcTask>(AProject.GetModel(i), &AProject);
+        if (task->Start())
+            ADict.Add(std::move(task));
+    }
+    return double(held.nsecsElapsed()) / 1e6;
+}
+
+bool ZoneRunsEnded(const TXqCalcTaskDict &ADict)
+{
+    for (int i = 0; i < ADict.Count(); ++i)
+        if (ADict.Item(i)->State() != stNone)
+            return false;
+    return true;
+}
+
+// Arguments: floors, rooms across, rooms down, modelling time in seconds, step in 0.0001 s.
+void BM_ZoneRunHeld(benchmark::State &state)
+{
+    if (!ZoneRunHaveWidgets(state))
+        return;
+    const int floors = int(state.range(0)), nx = int(state.range(1)), ny = int(state.range(2));
+    const int tmodel = int(state.range(3));
+    const double step = double(state.range(4)) * 1e-4;
+    for (auto _ : state) {
+        TBenchPrompts prompts;
+        TZoneBuildingProject building(floors, nx, ny, 1, tmodel, step);
+        ReleaseFreeHeap();
+        ResetPeakMemory();
+        const double before = ResidentMegabytes();
+        TXqCalcTaskDict dict;
+        double need = 0;
+        auto task = std::make_unique<TXqCalcTask>(building.Project->GetModel(1), building.Project.get());
+        task->OnPrepared = [&need](TZoneMath &AZoneMath) { need = AZoneMath.MemoryNeed(); };
+        QElapsedTimer held;
+        held.start();
+        if (!task->Start()) {
+            state.SkipWithError("the run did not start");
+            return;
+        }
+        const double startMs = double(held.nsecsElapsed()) / 1e6;
+        TXqCalcTask *run = dict.Add(std::move(task));
+        QElapsedTimer wall;
+        wall.start();
+        ZoneRunPump([&] { return run->State() == stNone; });
+        if (run->IsError()) {
+            state.SkipWithError(run->FErrorMessage.toUtf8().constData());
+            return;
+        }
+        state.counters["rooms"] = floors * nx * ny;
+        state.counters["gui_start_ms"] = startMs;
+        state.counters["need_mb"] = need / 1048576.0;
+        state.counters["before_mb"] = before;
+        state.counters["peak_mb"] = PeakMegabytes();
+        state.counters["run_peak_mb"] = PeakMegabytes() - before;
+        state.counters["after_mb"] = ResidentMegabytes();
+        state.counters["run_s"] = double(wall.nsecsElapsed()) / 1e9;
+    }
+}
+
+// Arguments: floors, rooms across, rooms down, scenarios, modelling time in seconds, step in
+// 0.0001 s.
+void BM_ZoneRunsAllScenarios(benchmark::State &state)
+{
+    if (!ZoneRunHaveWidgets(state))
+        return;
+    const int floors = int(state.range(0)), nx = int(state.range(1)), ny = int(state.range(2));
+    const int scenarios = int(state.range(3)), tmodel = int(state.range(4));
+    const double step = double(state.range(5)) * 1e-4;
+    for (auto _ : state) {
+        TBenchPrompts prompts;
+        TZoneBuildingProject building(floors, nx, ny, scenarios, tmodel, step);
+        ReleaseFreeHeap();
+        ResetPeakMemory();
+        const double before = ResidentMegabytes();
+        TXqCalcTaskDict dict;
+        QElapsedTimer wall;
+        wall.start();
+        const double startMs = ZoneRunStartAll(*building.Project, dict);
+        ZoneRunPump([&] { return ZoneRunsEnded(dict); });
+        int failed = 0;
+        for (int i = 0; i < dict.Count(); ++i)
+            failed += dict.Item(i)->IsError() ? 1 : 0;
+        const double peak = PeakMegabytes();
+        dict.RemoveTerminated();
+        ZoneRunPump([] { return true; });
+        const double after = ResidentMegabytes();
+        state.counters["rooms"] = floors * nx * ny;
+        state.counters["runs"] = scenarios;
+        state.counters["failed"] = failed;
+        state.counters["gui_start_ms"] = startMs;
+        state.counters["before_mb"] = before;
+        state.counters["peak_mb"] = peak;
+        state.counters["after_mb"] = after;
+        state.counters["after_over_before"] = after / before;
+        state.counters["wall_s"] = double(wall.nsecsElapsed()) / 1e9;
+    }
+}
+
+// Arguments: floors, rooms across, rooms down, milliseconds from the start to the stop.
+void BM_ZoneRunsStopTen(benchmark::State &state)
+{
+    if (!ZoneRunHaveWidgets(state))
+        return;
+    const int floors = int(state.range(0)), nx = int(state.range(1)), ny = int(state.range(2));
+    const int after = int(state.range(3));
+    TBenchPrompts prompts;
+    TZoneBuildingProject building(floors, nx, ny, 10, 300, 0.0001); // 3,000,001 steps
+    double stopMs = 0, startMs = 0, peak = 0;
+    for (auto _ : state) {
+        ReleaseFreeHeap();
+        ResetPeakMemory();
+        TXqCalcTaskDict dict;
+        startMs += ZoneRunStartAll(*building.Project, dict);
+        QElapsedTimer since;
+        since.start();
+        while (since.elapsed() < after) {
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        QElapsedTimer stop;
+        stop.start();
+        dict.StopAllProcessesAndWait();
+        stopMs += double(stop.nsecsElapsed()) / 1e6;
+        peak = std::max(peak, PeakMegabytes());
+    }
+    state.counters["rooms"] = floors * nx * ny;
+    state.counters["gui_start_ms"] = startMs / double(state.iterations());
+    state.counters["stop_to_last_end_ms"] = stopMs / double(state.iterations());
+    state.counters["peak_mb"] = peak;
+}
+
+} // namespace
+
+bool BenchWriteZoneBuilding(const QString &ADir, int AFloors)
+{
+    if (AFloors < 1 || !QDir().mkpath(ADir))
+        return false;
+    TZoneBuildingProject building(AFloors, 25, 20, 10, 300, 0.0001,
+                                  QDir(ADir).filePath(QStringLiteral("building.fmt")));
+    std::printf("%s: %d rooms, %.1f MB\n", qPrintable(building.FileName), AFloors * 500,
+                double(QFileInfo(building.FileName).size()) / 1e6);
+    return QFileInfo::exists(building.FileName);
+}
+
+BENCHMARK(BM_ZoneRunHeld)
+    ->Args({1, 25, 20, 600, 10})  // the 500-room project, 600 s at 0.001 s
+    ->Args({10, 25, 20, 600, 10}) // the 5,000-room project
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_ZoneRunsAllScenarios)
+    ->Args({1, 25, 20, 10, 600, 10})  // the 500-room project, ten scenarios
+    ->Args({10, 25, 20, 2, 600, 10})  // the 5,000-room project, two scenarios
+    ->Args({10, 25, 20, 10, 600, 10}) // and ten
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_ZoneRunsStopTen)
+    ->Args({1, 25, 20, 100})
+    ->Args({1, 25, 20, 1000})
+    ->Args({1, 25, 20, 3000})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
