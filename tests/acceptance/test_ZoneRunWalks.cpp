@@ -27,13 +27,13 @@ using namespace WalkSteps;
 
 namespace {
 
-const QString RunWindowTitle = QStringLiteral("расчет времени ОФП");
+const QString ZoneRunWindowTitle = QStringLiteral("расчет времени ОФП");
 
 QList<QWidget *> RunWindows()
 {
     QList<QWidget *> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle().contains(RunWindowTitle))
+        if (w->isVisible() && w->windowTitle().contains(ZoneRunWindowTitle))
             windows << w;
     return windows;
 }
@@ -91,18 +91,19 @@ protected:
         });
     }
 
-    // «Расчет времени ОФП для всех сценариев»; the time the command held the window, in ms.
+    // «Расчет времени ОФП для всех сценариев»: the runs start one after another, the window
+    // answering between them; the longest it did not answer, in ms.
     qint64 StartAll()
     {
         qint64 held = -1;
         Step(QStringLiteral("«Расчет времени ОФП для всех сценариев»"), [&] {
-            QElapsedTimer t;
-            t.start();
+            TAnswerProbe probe;
             ASSERT_TRUE(MenuCommand(
                 {QStringLiteral("Проект"), QStringLiteral("Расчет времени ОФП для всех сценариев")}));
-            held = t.elapsed();
-            ASSERT_TRUE(WaitFor([] { return RunWindows().size() == 10; }, 60000))
+            ASSERT_TRUE(WaitFor([] { return RunWindows().size() == 10; }, 120000))
                 << "окон хода расчета: " << RunWindows().size();
+            held = probe.Longest;
+            EXPECT_LT(held, 1000) << "окно не отвечало " << held << " мс, пока расчеты запускались";
         });
         return held;
     }
@@ -122,7 +123,10 @@ protected:
             });
             TModalScript::Instance().Allow(QStringLiteral("сохранить работу"),
                                            [](TForm &box) { box.Press(QStringLiteral("Нет")); });
-            KeyTo(MainWindow(), Qt::Key_N, Qt::ControlModifier);
+            // The user comes back to the main window from the run windows and presses the keys.
+            Click(PlanArea(), QPoint(40, 40));
+            Settle(50);
+            KeyTo(PlanArea(), Qt::Key_N, Qt::ControlModifier);
             ASSERT_TRUE(WaitFor([] { return TreeItem(QStringLiteral("Сценарий 1")) == nullptr; }, 60000))
                 << TreeTexts().join(QStringLiteral(" / ")).toStdString();
             AClosedAfter = sinceYes.elapsed();
@@ -149,7 +153,8 @@ TEST_F(TZoneRunWalk, ClosingWhileTheRunsOfEveryScenarioStartAnswersAtOnce)
     });
     qint64 closed = -1, noAnswer = -1;
     CloseWhileRunning(closed, noAnswer);
-    std::printf("the command held the window %lld ms; closed %lld ms after «Да», the window silent at most "
+    std::printf("starting, the window was silent at most %lld ms; closed %lld ms after «Да», the window "
+                "silent at most "
                 "%lld ms\n",
                 (long long)held, (long long)closed, (long long)noAnswer);
     EXPECT_LT(closed, 1000) << "проект закрывался " << closed << " мс";
@@ -184,7 +189,8 @@ TEST_F(TZoneRunWalk, RunsThatDoNotFitTheMemoryTogetherWaitTheirTurn)
     });
     qint64 closed = -1, noAnswer = -1;
     CloseWhileRunning(closed, noAnswer);
-    std::printf("the command held the window %lld ms; closed %lld ms after «Да», the window silent at most "
+    std::printf("starting, the window was silent at most %lld ms; closed %lld ms after «Да», the window "
+                "silent at most "
                 "%lld ms\n",
                 (long long)held, (long long)closed, (long long)noAnswer);
     EXPECT_LT(closed, 1000);

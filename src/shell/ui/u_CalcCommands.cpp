@@ -24,23 +24,57 @@ int ShownPercent(const TProgressData &AData)
     return std::clamp(AData.ProgressAsProcent(), 0, 100);
 }
 
+TXqCalcTaskTable::TXqCalcTaskTable()
+{
+    FStartTurn.setSingleShot(true);
+    FStartTurn.setInterval(0);
+    QObject::connect(&FStartTurn, &QTimer::timeout, [this] { StartNext(); });
+}
+
+void TXqCalcTaskTable::StartInTurns(const std::vector<TFireModel *> &AModels,
+                                    std::function<void(TFireModel *)> AStart)
+{
+    FStart = std::move(AStart);
+    for (TFireModel *model : AModels)
+        if (std::find(FToStart.begin(), FToStart.end(), model) == FToStart.end())
+            FToStart.push_back(model);
+    if (!FToStart.empty())
+        FStartTurn.start();
+}
+
+void TXqCalcTaskTable::StartNext()
+{
+    if (FToStart.empty())
+        return;
+    TFireModel *model = FToStart.front();
+    FToStart.pop_front();
+    if (!FToStart.empty())
+        FStartTurn.start();
+    if (FStart && TClonableObject::IsAlive(model))
+        FStart(model);
+}
+
 bool TXqCalcTaskTable::HaveInProgress() const
 {
-    return Tasks.HaveInProgress();
+    return Tasks.HaveInProgress() || !FToStart.empty();
 }
 
 bool TXqCalcTaskTable::HasTask(const TFireModel *AModel) const
 {
-    return Tasks.IsInProgress(AModel);
+    return Tasks.IsInProgress(AModel) ||
+           std::find(FToStart.begin(), FToStart.end(), AModel) != FToStart.end();
 }
 
 void TXqCalcTaskTable::StopProcess(TFireModel *AModel, bool AQuiet)
 {
+    FToStart.erase(std::remove(FToStart.begin(), FToStart.end(), AModel), FToStart.end());
     Tasks.StopProcess(AModel, AQuiet);
 }
 
 void TXqCalcTaskTable::StopAllProcessesAndWait()
 {
+    FToStart.clear();
+    FStartTurn.stop();
     Tasks.StopAllProcessesAndWait(OwnerWindow ? OwnerWindow() : nullptr);
     if (OnAllStopped)
         OnAllStopped();
@@ -202,13 +236,17 @@ void TActions_DataModule::acXqCalcInThreadExecute()
 
 void TActions_DataModule::acXqCalcInThreadAllExecute()
 {
-    {
-        FCalcPoller->Timer.stop();
-        TScopeExit resume([this] { FCalcPoller->Resume(); });
-        for (int i = 1; i < FScenario->Count(); ++i)
-            StartBackgroundCalc(FScenario->GetModel(i));
-    }
-    RefreshView();
+    std::vector<TFireModel *> models;
+    for (int i = 1; i < FScenario->Count(); ++i)
+        models.push_back(FScenario->GetModel(i));
+    FCalcTasks->StartInTurns(models, [this](TFireModel *AModel) {
+        {
+            FCalcPoller->Timer.stop();
+            TScopeExit resume([this] { FCalcPoller->Resume(); });
+            StartBackgroundCalc(AModel);
+        }
+        RefreshView();
+    });
 }
 
 void TActions_DataModule::XqDoCalcOFPExecute()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -37,6 +38,16 @@ public:
 
 class TXqCalcTaskTable : public ICalcTaskTable, public ICalcPollTable {
 public:
+    TXqCalcTaskTable();
+
+    // Starts the runs of AModels one after another, one per turn of the event loop, so that the
+    // window answers between them (preparing the run of a large model takes a good part of a
+    // second); AStart starts one. A model that went, was stopped or is waiting already is left out.
+    // A run waiting to be started counts as one in progress.
+    void StartInTurns(const std::vector<TFireModel *> &AModels, std::function<void(TFireModel *)> AStart);
+    // Runs waiting to be started.
+    int StartsPending() const { return int(FToStart.size()); }
+
     bool HaveInProgress() const override;
     bool HasTask(const TFireModel *AModel) const override;
     void StopProcess(TFireModel *AModel, bool AQuiet) override;
@@ -49,6 +60,13 @@ public:
     std::function<void()> OnAllStopped;
     // The window a long wait for stopped runs shows its progress over.
     std::function<QWidget *()> OwnerWindow;
+
+private:
+    void StartNext();
+
+    std::deque<TFireModel *> FToStart;
+    std::function<void(TFireModel *)> FStart;
+    QTimer FStartTurn;
 };
 
 // The callback of the individual-flow plan check: selects the object concerned in the model and
