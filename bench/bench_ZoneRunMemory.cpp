@@ -8,14 +8,19 @@
 //                            run to the end; the peak, and the process after them against before
 //   BM_ZoneRunsStopTen       ten runs of 3,000,001 steps stopped a moment after their start, as
 //                            closing the project stops them: the time from the stop to the last end
+//   BM_ProjectSaveHeld       a save of the large project of BenchBigProject.h as the window makes it:
+//                            what the process holds after it against before
 // Memory in MB (1,048,576 bytes) from /proc/self (BenchMemory.h). Memory-heavy: run one at a time,
 // in a Release build: qv_bench --benchmark_filter=ZoneRun
 #include "../tests/fire/ZoneBuildingProject.h"
+#include "BenchBigProject.h"
 #include "BenchMemory.h"
 #include "BenchPrompts.h"
 #include "base/u_HeapReserve.h"
+#include "common/AppFolders.h"
 #include "fire/ui/uXqCalc.h"
 #include "fire/ui/u_XQ_Proc.h"
+#include "shell/u_ProjectCommands.h"
 #include "zone/u_Ovindra.h"
 
 #include <benchmark/benchmark.h>
@@ -197,6 +202,51 @@ void BM_ZoneRunsStopTen(benchmark::State &state)
     state.counters["peak_mb"] = peak;
 }
 
+class TZoneRunShellDialogs : public IShellDialogs {
+public:
+    bool NewScenario(TFMScenario &, int &, int &, QString &) override { return false; }
+    int GridMessageDlg(const QString &, const QStringList &) override { return -1; }
+    bool ModalActive() override { return false; }
+};
+
+// «Сохранить» of the large project, opened as the user has it, through the project commands; the
+// events that follow the save are let run.
+void BM_ProjectSaveHeld(benchmark::State &state)
+{
+    QTemporaryDir home, dir;
+    RedirectAppFolders(home.path());
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("big.fmt"));
+    {
+        TBigProject big;
+        big.Project->SaveToFile(file);
+    }
+    TFMScenario project(nullptr, dir.path());
+    project.LoadFromFile(file);
+    TZoneRunShellDialogs dialogs;
+    TProjectCommands commands(&project, &dialogs);
+    project.StoreSavedFileName(file);
+    for (auto _ : state) {
+        ReleaseFreeHeap();
+        ZoneRunPump([] { return true; });
+        const double before = ResidentMegabytes();
+        project.SetNeedSave(true);
+        if (!commands.SaveProject()) {
+            state.SkipWithError("the save did not start");
+            break;
+        }
+        ZoneRunPump([&] { return !commands.Saving(); });
+        if (!commands.WaitForSave() || project.NeedSave()) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        const double after = ResidentMegabytes();
+        state.counters["before_mb"] = before;
+        state.counters["after_mb"] = after;
+        state.counters["held_mb"] = after - before;
+    }
+    RedirectAppFolders(QString());
+}
+
 } // namespace
 
 bool BenchWriteZoneBuilding(const QString &ADir, int AFloors)
@@ -230,3 +280,4 @@ BENCHMARK(BM_ZoneRunsStopTen)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_ProjectSaveHeld)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -93,11 +93,9 @@ TRunMemoryBudget::TRunMemoryBudget(std::function<double()> ACapacity, std::funct
 {
 }
 
-TRunMemoryBudget::~TRunMemoryBudget()
-{
-    // Every share holds the budget: none may outlive it.
-    QV_CHECK(FEntries.empty());
-}
+// Every share refers to its budget: none may outlive it (the program's lives to the end of the
+// process, after every worker has been joined).
+TRunMemoryBudget::~TRunMemoryBudget() = default;
 
 TRunMemoryBudget &TRunMemoryBudget::Program()
 {

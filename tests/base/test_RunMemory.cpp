@@ -79,8 +79,8 @@ TEST(TRunMemoryBudget, RunsStartInTheirOrderAsTheBudgetAllows)
                                              "другие расчеты"));
     EXPECT_EQ(d.LastReason(), QStringLiteral("Ожидает очереди: перед ним расчетов в очереди: 1"));
     // The first ends: its memory is in what the process holds until freed, then given back.
-    a.Share.reset();
     m.Held = 500 * MiB;
+    a.Share.reset();
     EXPECT_FALSE(c.Done(200)) << "500 + 400 held and taken, 400 more";
     m.Held = 100 * MiB;
     ASSERT_TRUE(c.Done());
