@@ -71,7 +71,8 @@ void TXqThread::Start(std::function<void()> AOnTerminated, std::function<void()>
 void TXqThread::Stop()
 {
     FRun->Stop();
-    FZoneMath->FIsStopCalc.store(true);
+    if (FZoneMath != nullptr)
+        FZoneMath->FIsStopCalc.store(true);
     // The rest of the run is winding down: at the idle priority it would wait for a free processor.
     // The system lets a thread out of it only where the user may raise priorities (elsewhere the
     // stop waits for the worker's turn); the worker is not yet joined while the run counts as running.
