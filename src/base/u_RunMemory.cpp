@@ -29,7 +29,7 @@ double MemInfoBytes(const char *AName)
     return -1;
 }
 
-constexpr double MiB = 1024.0 * 1024.0;
+constexpr double BytesPerMegabyte = 1024.0 * 1024.0;
 
 } // namespace
 
@@ -71,7 +71,7 @@ double RunMemoryCapacity()
 
 QString MemoryMegabytesText(double ABytes)
 {
-    const double megabytes = std::ceil(std::max(0.0, ABytes) / MiB);
+    const double megabytes = std::ceil(std::max(0.0, ABytes) / BytesPerMegabyte);
     return FormatFloat(QStringLiteral("#,##0"), megabytes, RussianFormatSettings()) + QStringLiteral(" МБ");
 }
 

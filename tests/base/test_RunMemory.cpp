@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr double MiB = 1024.0 * 1024.0;
+constexpr double BudgetMiB = 1024.0 * 1024.0;
 
 // A budget over made-up figures the test moves.
 struct TFakeMachine {
-    std::atomic<double> Capacity{1000 * MiB};
-    std::atomic<double> Held{100 * MiB};
+    std::atomic<double> Capacity{1000 * BudgetMiB};
+    std::atomic<double> Held{100 * BudgetMiB};
     std::atomic<double> Available{-1};
     TRunMemoryBudget Budget{[this] { return Capacity.load(); }, [this] { return Held.load(); },
                             [this] { return Available.load(); }};
@@ -66,12 +66,13 @@ struct TWaiter {
 TEST(TRunMemoryBudget, RunsStartInTheirOrderAsTheBudgetAllows)
 {
     TFakeMachine m; // 1,000 MB, 100 MB held
-    TWaiter a(m.Budget, 400 * MiB), b(m.Budget, 400 * MiB), c(m.Budget, 400 * MiB), d(m.Budget, 50 * MiB);
+    TWaiter a(m.Budget, 400 * BudgetMiB), b(m.Budget, 400 * BudgetMiB), c(m.Budget, 400 * BudgetMiB),
+        d(m.Budget, 50 * BudgetMiB);
     ASSERT_TRUE(a.Done());
     ASSERT_TRUE(b.Done());
     EXPECT_EQ(a.Answer.get(), QStringLiteral("started"));
     EXPECT_EQ(b.Answer.get(), QStringLiteral("started"));
-    EXPECT_DOUBLE_EQ(m.Budget.Taken(), 800 * MiB);
+    EXPECT_DOUBLE_EQ(m.Budget.Taken(), 800 * BudgetMiB);
     // The third does not fit; the fourth would, but waits its turn behind it.
     EXPECT_FALSE(c.Done(200));
     EXPECT_FALSE(d.Done(10));
@@ -79,10 +80,10 @@ TEST(TRunMemoryBudget, RunsStartInTheirOrderAsTheBudgetAllows)
                                              "другие расчеты"));
     EXPECT_EQ(d.LastReason(), QStringLiteral("Ожидает очереди: перед ним расчетов в очереди: 1"));
     // The first ends: its memory is in what the process holds until freed, then given back.
-    m.Held = 500 * MiB;
+    m.Held = 500 * BudgetMiB;
     a.Share.reset();
     EXPECT_FALSE(c.Done(200)) << "500 + 400 held and taken, 400 more";
-    m.Held = 100 * MiB;
+    m.Held = 100 * BudgetMiB;
     ASSERT_TRUE(c.Done());
     EXPECT_EQ(c.Answer.get(), QStringLiteral("started"));
     ASSERT_TRUE(d.Done());
@@ -92,10 +93,10 @@ TEST(TRunMemoryBudget, RunsStartInTheirOrderAsTheBudgetAllows)
 TEST(TRunMemoryBudget, RunThatCanNeverFitIsRefusedNamingItsNeedAndTheNextGoesOn)
 {
     TFakeMachine m;
-    m.Held = 300 * MiB;
-    TWaiter huge(m.Budget, 1500 * MiB); // more than the process may ever hold
-    TWaiter large(m.Budget, 800 * MiB); // more than is left beside what the process holds
-    TWaiter small(m.Budget, MiB);       // fits
+    m.Held = 300 * BudgetMiB;
+    TWaiter huge(m.Budget, 1500 * BudgetMiB); // more than the process may ever hold
+    TWaiter large(m.Budget, 800 * BudgetMiB); // more than is left beside what the process holds
+    TWaiter small(m.Budget, BudgetMiB);       // fits
     ASSERT_TRUE(huge.Done());
     EXPECT_EQ(
         huge.Answer.get(),
@@ -114,8 +115,8 @@ TEST(TRunMemoryBudget, RunThatCanNeverFitIsRefusedNamingItsNeedAndTheNextGoesOn)
 TEST(TRunMemoryBudget, StopEndsTheWaitAtOnceAndMemoryTheSystemLacksIsWaitedFor)
 {
     TFakeMachine m;
-    m.Available = 200 * MiB;
-    TWaiter w(m.Budget, 300 * MiB);
+    m.Available = 200 * BudgetMiB;
+    TWaiter w(m.Budget, 300 * BudgetMiB);
     EXPECT_FALSE(w.Done(200));
     EXPECT_EQ(
         w.LastReason(),
@@ -138,7 +139,11 @@ TEST(RunMemory, FiguresOfTheMachine)
     const struct {
         double Bytes;
         const char *Text;
-    } texts[] = {{0, "0 МБ"}, {1, "1 МБ"}, {MiB, "1 МБ"}, {MiB + 1, "2 МБ"}, {1650 * MiB, "1\u00A0650 МБ"}};
+    } texts[] = {{0, "0 МБ"},
+                 {1, "1 МБ"},
+                 {BudgetMiB, "1 МБ"},
+                 {BudgetMiB + 1, "2 МБ"},
+                 {1650 * BudgetMiB, "1\u00A0650 МБ"}};
     for (const auto &t : texts)
         EXPECT_EQ(MemoryMegabytesText(t.Bytes), QString::fromUtf8(t.Text)) << t.Bytes;
 }

@@ -153,7 +153,8 @@ TEST_F(TRunQueueTest, TenRunsStoppedWithinTheirFirst100MsEndAtOnce)
 
 TEST_F(TRunQueueTest, RunsThatDoNotFitTogetherWaitTheirTurnAndRunToTheirEnd)
 {
-    Make(3, 3, 20, 0.01);
+    // Runs long enough for the others to be seen waiting (60,000 steps each).
+    Make(3, 3, 60, 0.001);
     // What one run needs: the budget lets one run at a time.
     double need = 0;
     TRunMemoryBudget budget([&need] { return 1.5 * need; }, [] { return 0.0; }, [] { return -1.0; });
