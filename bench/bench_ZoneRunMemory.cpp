@@ -12,6 +12,26 @@
 //                            what the process holds after it against before
 // Memory in MB (1,048,576 bytes) from /proc/self (BenchMemory.h). Memory-heavy: run one at a time,
 // in a Release build: qv_bench --benchmark_filter=ZoneRun
+//
+// Figures (Release, 8-core machine of 23 GB shared with other jobs, load 4-11; "before" is main
+// a4b534c with this file, its need not told; runs of 600 s at 0.001 s, 1,201 stored points):
+//   BM_ZoneRunHeld, one run                       before                  after
+//     500 rooms    window held at the start       121 ms                  45-83 ms
+//                  the run's peak over the process 169 MB, all kept after  25 MB (its need 162 MB)
+//     5,000 rooms  window held at the start       4,432 ms                216-255 ms
+//                  the run's peak over the process 2,201 MB, all kept      108-115 MB (its need 1,616 MB)
+//                  run                            40.5 s                  32.8 s
+//   BM_ZoneRunsAllScenarios (every scenario started at once; the process before, at its peak, after)
+//     500 rooms x 10    before: 40 / 1,610 / 1,610 MB       after: 40 / 178 / 49 MB (8.3 s, was 44 s)
+//     5,000 rooms x 2   before: 63 / 4,390 / 4,390 MB       after: 62 / 213 / 68 MB
+//     5,000 rooms x 10  before: not run (some 22 GB)        after: 122 / 405 / 128 MB (1.05 x before),
+//                       three at a time in the budget, to the end in 235 s
+//   BM_ZoneRunsStopTen (500 rooms, ten runs of 3,000,001 steps; means of 3)
+//     stopped after     the window held by the ten starts   the stop to the last run's end
+//     100 ms            1,364 -> 248 ms                      466 -> 39 ms (peak 871 -> 84 MB)
+//     1,000 ms          1,355 -> 215 ms                      112 -> 45 ms
+//     3,000 ms          1,224 -> 205 ms                      27 -> 44 ms
+//   BM_ProjectSaveHeld  held after a save of the 5,000-room project: +91.6 MB -> +0.3 MB
 #include "../tests/fire/ZoneBuildingProject.h"
 #include "BenchBigProject.h"
 #include "BenchMemory.h"
