@@ -710,6 +710,32 @@ QString NativeName(const QByteArray &APath)
 
 } // namespace
 
+bool TFileStamp::SameAs(const TFileStamp &AOther) const
+{
+    if (!Exists || !AOther.Exists)
+        return Exists == AOther.Exists;
+    return Device == AOther.Device && Inode == AOther.Inode && Size == AOther.Size &&
+           ModifiedNs == AOther.ModifiedNs;
+}
+
+TFileStamp FileStampOf(const QString &AFile, bool AFollowLinks)
+{
+    TFileStamp stamp;
+    stamp.File = AFile;
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(AFile);
+    if (AFile.isEmpty() ||
+        (AFollowLinks ? ::stat(name.constData(), &info) : ::lstat(name.constData(), &info)) != 0)
+        return stamp;
+    stamp.Exists = true;
+    stamp.Regular = S_ISREG(info.st_mode);
+    stamp.Device = quint64(info.st_dev);
+    stamp.Inode = quint64(info.st_ino);
+    stamp.Size = qint64(info.st_size);
+    stamp.ModifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + qint64(info.st_mtim.tv_nsec);
+    return stamp;
+}
+
 QString ResolveSaveFile(const QString &AFileName, QString &AFile)
 {
     const QString absolute =

@@ -116,6 +116,24 @@ constexpr int MaxFollowedLinks = 40;
 // from AFileName's own text, a folder in the file's place and the other failures of writing are left
 // to the write, which names them.
 QString ResolveSaveFile(const QString &AFileName, QString &AFile);
+// A file as it stood on disk at a moment: which file the name gave (device and inode) and what
+// tells its content (size, modification time to the nanosecond). Another program's save, in place
+// or by putting another file at the name, gives another stamp. File: the name it was taken of.
+struct TFileStamp {
+    QString File;
+    bool Exists = false;
+    bool Regular = false; // a regular file (not a folder, a device or a pipe)
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+    // The same file with the same content stamp, whatever names they were taken of; two missing
+    // files are the same.
+    bool SameAs(const TFileStamp &AOther) const;
+};
+// The stamp of AFile now, its links followed unless AFollowLinks is false (then a link is stamped
+// itself, and is no Regular file); not Exists when nothing is there.
+TFileStamp FileStampOf(const QString &AFile, bool AFollowLinks = true);
 // What an archive may unpack to: Total bytes in all entries together, and no entry more than
 // EntryLimit gives for its path inside the archive ("/" between folders; a negative answer or no
 // function: no limit of its own).

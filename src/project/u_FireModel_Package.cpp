@@ -395,6 +395,22 @@ bool TFMScenario::LoadIsmResult(const TFireModel *AFireModel)
 
 // ---- saving -----------------------------------------------------------------------------------
 
+EQvFileChanged::EQvFileChanged(const QString &ATarget)
+    : EQvError(QStringLiteral("Файл \"%1\" изменён другой программой после открытия.")
+                   .arg(QDir::toNativeSeparators(ShortenedName(ATarget)))),
+      Target(ATarget)
+{
+}
+
+QString TFMScenario::SaveFileOf(const QString &AFileName)
+{
+    QString file;
+    if (AFileName.isEmpty() ||
+        !ResolveSaveFile(PackageFileName(QDir::fromNativeSeparators(AFileName)), file).isEmpty())
+        return QString();
+    return file;
+}
+
 namespace {
 
 // The description, in memory, at deflate's middle setting: libdeflate packs the 91 MB description
@@ -431,6 +447,9 @@ std::unique_ptr<TProjectSave> TFMScenario::BeginSave(const QString &AFileName)
     save->FFile = ProjectSaveFile(name, target);
     const QString savePath = GetSavePath();
     save->FTarget = target;
+    // What the save may replace: the file the project was read from or last written to as it was
+    // then (or as the user agreed to replace it), else whatever is there now.
+    save->FExpected = FSavedFileStamp.File == save->FFile ? FSavedFileStamp : FileStampOf(save->FFile);
     save->FSavePath = savePath;
     save->FOnPackageWritten = OnPackageWritten;
     save->FSource = FParts->Package();
@@ -580,6 +599,12 @@ void TProjectSave::Write(TRunControl *AControl)
         throw EQvError(SaveFailure(FTarget, failed));
     if (FOnPackageWritten)
         FOnPackageWritten(temp->Name());
+    // Checked last, however long the writing took: another program's save in the meantime is
+    // never replaced unasked.
+    if (const TFileStamp now = FileStampOf(FFile); now.Exists && !now.SameAs(FExpected))
+        throw EQvFileChanged(FTarget);
+    FWrittenStamp = FileStampOf(temp->Name());
+    FWrittenStamp.File = FFile; // the rename keeps the file and its times
     // Held from now on: the package the project's parts are taken from at the next save.
     QString refused;
     std::shared_ptr<TPackageFile> written = TPackageFile::Open(temp->Name(), refused, FTarget);
@@ -600,6 +625,7 @@ void TProjectSave::Finish(bool AWritten)
     DeleteDirTree(FSavePath);
     if (AWritten) {
         FProject->StoreSavedFileName(FTarget);
+        FProject->StoreSavedFileStamp(FWrittenStamp);
         if (FWritten)
             FProject->FParts->Saved(std::move(FWritten), FParts);
     } else if (FWasModified) {
@@ -615,6 +641,10 @@ void TFMScenario::LoadFromFile(const QString &AFileName)
     if (const QString refused = ProjectFileRefusal(AFileName); !refused.isEmpty())
         throw EQvError(refused);
     const QString fileName = QDir::fromNativeSeparators(AFileName);
+    // Taken before the read: a change while it reads is one this copy did not see. Only of the
+    // file a save of this name writes.
+    const TFileStamp stamp =
+        PackageFileName(fileName) == fileName ? FileStampOf(SaveFileOf(fileName)) : TFileStamp();
     const quint16 oldWidth = MaxBitmapWidth();
     const quint16 oldHeight = MaxBitmapHeight();
     // Read beside the open project, which stays untouched until the file has been read whole.
@@ -647,6 +677,7 @@ void TFMScenario::LoadFromFile(const QString &AFileName)
             SetNeedSave(false);
         }
         StoreSavedFileName(fileName);
+        StoreSavedFileStamp(stamp);
         if (FViewer != nullptr)
             FViewer->InitState();
         base->Update(TTDItemTypes{itModel});

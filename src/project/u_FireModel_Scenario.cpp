@@ -484,6 +484,7 @@ void TFMScenario::DoGetModelFloor(int &AModelIndex, int &AFloorIndex)
 void TFMScenario::StoreSavedFileName(const QString &Value)
 {
     FSavedFileName = Value;
+    FSavedFileStamp = TFileStamp();
     for (int i = -1; i < Count(); ++i) {
         TFireModel *model = GetModel(i);
         if (model != nullptr && !model->OvindraNil())

@@ -4,7 +4,9 @@
 // base-model object is repeated on the object with the same ID in each scenario; the change
 // reports of the variants reach the project tree as one refresh per completed edit.
 // GUI thread only.
+#include "base/FileUtils.h"
 #include "base/u_BaseObjects.h"
+#include "base/u_Errors.h"
 #include "base/u_Floors.h"
 #include "base/u_ModelTypes.h"
 #include "project/u_PackageParts.h"
@@ -108,7 +110,16 @@ public:
     // The project's temporary folder, ending with "/".
     const QString &TempDir() const { return FTempDir; }
     const QString &SavedFileName() const { return FSavedFileName; }
+    // A new name has no stamp until one is stored.
     void StoreSavedFileName(const QString &Value);
+    // The project file as this copy read it, wrote it or was told to replace it (its File: the
+    // file a save of the saved name writes); none (File empty) for a project not read from the
+    // file its saves write. A save onto that file replaces it only while it still has this stamp.
+    const TFileStamp &SavedFileStamp() const { return FSavedFileStamp; }
+    void StoreSavedFileStamp(const TFileStamp &Value) { FSavedFileStamp = Value; }
+    // The file a save to AFileName writes: the name with ".fmt" for its extension, its links
+    // resolved; empty when nothing may be saved there.
+    static QString SaveFileOf(const QString &AFileName);
 
     TAttachList *AttachList() const { return FAttachList.get(); }
 
@@ -248,6 +259,7 @@ private:
     std::unique_ptr<QLockFile> FTempDirLock;
     int FActiveModelIndex = 0;
     QString FSavedFileName;
+    TFileStamp FSavedFileStamp;
     std::unique_ptr<TCommonFMOptions> FCommonFMOptions;
     TModelObjectEditEvent FOnModelObjectEdit;
     IModelBeforeChange *FOnModelBeforeChange = nullptr; // not owned
@@ -279,9 +291,11 @@ public:
     // The project file the package goes to.
     const QString &Target() const { return FTarget; }
     // Writes the package beside the target and puts it at its place, after the history copy of
-    // the old file. EQvError naming the project file and the reason on failure; EQvRunStopped
-    // when AControl (may be nullptr) asks for a stop before the package takes the place. Either
-    // way the old file stays as it was and no temporary file is left. Progress goes to AControl.
+    // the old file. EQvError naming the project file and the reason on failure; EQvFileChanged
+    // when, right before that, the file there is not the one the project's stamp tells (another
+    // program changed it since; a file this save began without); EQvRunStopped when AControl (may
+    // be nullptr) asks for a stop before the package takes the place. Either way the old file stays
+    // as it was and no temporary file is left. Progress goes to AControl.
     void Write(TRunControl *AControl);
     // After Write returned (AWritten) or failed: the saved name, the modified mark given back on
     // a failure, the save folder emptied. Once.
@@ -300,10 +314,20 @@ private:
     std::shared_ptr<TPackageFile> FSource;  // whence the entries copied as stored come
     std::shared_ptr<TPackageFile> FWritten; // the package Write put in place
     std::function<void(const QString &APackage)> FOnPackageWritten; // the project's, as taken
+    TFileStamp FExpected;     // what may be replaced: the project's stamp, or the file as it was at the start
+    TFileStamp FWrittenStamp; // the file as this save left it
     bool FHistoryEnabled = false;
     int FHistoryMaxCount = 0;
     bool FWasModified = false;
     bool FFinished = false;
+};
+
+// A save that found the project file changed by another program since this copy read, wrote or
+// was told to replace it: nothing was written. Target: the project file as the user named it.
+class EQvFileChanged : public EQvError {
+public:
+    explicit EQvFileChanged(const QString &ATarget);
+    QString Target;
 };
 
 // The scenario side of propagation: ATarget repeats on its counterpart (found by ID) the

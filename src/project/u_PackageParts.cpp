@@ -15,19 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TFileStamp TFileStamp::Of(const QString &AFileName)
-{
-    TFileStamp stamp;
-    struct stat info {};
-    if (::lstat(QFile::encodeName(AFileName).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return stamp;
-    stamp.Device = quint64(info.st_dev);
-    stamp.Inode = quint64(info.st_ino);
-    stamp.Size = qint64(info.st_size);
-    stamp.ModifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + qint64(info.st_mtim.tv_nsec);
-    return stamp;
-}
-
 std::shared_ptr<TPackageFile> TPackageFile::Open(const QString &AFileName, QString &AReason,
                                                  const QString &AShownName)
 {
@@ -94,8 +81,8 @@ void TPackageParts::Unpacked(const QString &APath)
     const auto it = FParts.find(APath);
     if (it == FParts.end() || it->second.State != TState::Packed)
         return;
-    const TFileStamp stamp = TFileStamp::Of(FTempDir + APath);
-    if (!stamp.Valid())
+    const TFileStamp stamp = FileStampOf(FTempDir + APath, false);
+    if (!stamp.Regular)
         return; // nothing came of it: still only in the package
     it->second.State = TState::Unpacked;
     it->second.Stamp = stamp;
@@ -139,17 +126,17 @@ void TPackageParts::Drop(const QString &APath)
 bool TPackageParts::Take(const QString &APath, const QString &ASnapshots, TSavedPart &APart) const
 {
     const QString file = FTempDir + APath;
-    const TFileStamp stamp = TFileStamp::Of(file);
+    const TFileStamp stamp = FileStampOf(file, false);
     const auto it = FParts.find(APath);
     const bool known = FPackage && it != FParts.end();
     APart = TSavedPart{APath, QString(), QString(), stamp};
-    if (!stamp.Valid()) {
+    if (!stamp.Regular) {
         if (!known || it->second.State != TState::Packed)
             return false;
         APart.Entry = APath;
         return true;
     }
-    if (known && it->second.State == TState::Unpacked && it->second.Stamp == stamp) {
+    if (known && it->second.State == TState::Unpacked && it->second.Stamp.SameAs(stamp)) {
         APart.Entry = APath;
         return true;
     }

@@ -6,6 +6,8 @@
 // (Fetch); a save takes every part it keeps over from the held package as stored when the project
 // has not changed it, and packs the project's file otherwise. A part nobody could read is never
 // replaced: it stays in the package as it was. GUI thread only, but for TPackageFile.
+#include "base/FileUtils.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,19 +17,6 @@
 
 class TZipArchive;
 class TZipUnpacker;
-
-// A file as the system keeps it: its device and inode, size and modification time. A file written
-// again or replaced (by a rename) has another stamp.
-struct TFileStamp {
-    quint64 Device = 0;
-    quint64 Inode = 0;
-    qint64 Size = -1; // -1: no regular file there
-    qint64 ModifiedNs = 0;
-
-    static TFileStamp Of(const QString &AFileName);
-    bool Valid() const { return Size >= 0; }
-    bool operator==(const TFileStamp &) const = default;
-};
 
 // A package file held open: what is read from it is what it held when it was opened, whatever has
 // become of its name since (another program writing a file there, a save renaming a new package

@@ -16,6 +16,7 @@
 #include "project/u_ProjectFileDialogs.h"
 #include "project/u_UndoRedo.h"
 #include "shell/u_ActionBlinking.h"
+#include "shell/u_OpenProjectMark.h"
 
 #include <QAction>
 #include <QDir>
@@ -29,6 +30,12 @@
 
 namespace {
 const QString kWarning = QStringLiteral("Предупреждение");
+
+// A file as the messages name it.
+QString ShownFile(const QString &AFileName)
+{
+    return QDir::toNativeSeparators(ShortenedName(QFileInfo(AFileName).absoluteFilePath()));
+}
 
 bool In(TTDItemType t, std::initializer_list<TTDItemType> set)
 {
@@ -100,6 +107,7 @@ TProjectCommands::TProjectCommands(TFMScenario *AProject, IShellDialogs *ADialog
     FAutoSaveTimer->setInterval(1000);
     QObject::connect(FAutoSaveTimer, &QTimer::timeout, [this] { AutoSaveExecute(false); });
     FActionBlinking = std::make_unique<TActionBlinking>();
+    FOpenMark = std::make_unique<TOpenProjectMark>(GetAppTempPath());
     Storage.Save = [](TFMScenario &AProject, const QString &AFileName) {
         std::shared_ptr<TProjectSave> save = AProject.BeginSave(AFileName);
         return TProjectSaveSteps{[save](TRunControl &AControl) { save->Write(&AControl); },
@@ -405,9 +413,22 @@ bool TProjectCommands::Saving() const
 
 bool TProjectCommands::WaitForSave()
 {
-    if (Saving())
-        FDialogs->WaitForSave(*FSaveRun);
-    return FLastSaveWritten;
+    for (;;) {
+        if (Saving())
+            FDialogs->WaitForSave(*FSaveRun);
+        if (!FRetry)
+            return FLastSaveWritten;
+        RetrySave();
+    }
+}
+
+void TProjectCommands::RetrySave()
+{
+    if (!FRetry)
+        return;
+    const TRetry retry = *FRetry;
+    FRetry.reset();
+    StartUserSave(retry.FileName, retry.Kind);
 }
 
 bool TProjectCommands::StartSave(const QString &AFileName, TSaveKind AKind)
@@ -457,7 +478,10 @@ void TProjectCommands::SaveEnded(bool AWritten)
         finish(AWritten);
     if (AWritten) {
         FAutoSaveErrorShown = false;
+        FAutoSaveSkipShown = false;
         FAutoSaveRetryAt = QDateTime();
+        // Other copies opening this file from now on are told this one has it.
+        FOpenMark->Hold(MarkedFile());
         if (FSaveKind == TSaveKind::Auto) {
             StopBlinking();
             FAutoSaveTimeStamp = CurrentTime();
@@ -480,6 +504,20 @@ void TProjectCommands::SaveEnded(bool AWritten)
     std::exception_ptr failure = FSaveFailure ? *FSaveFailure : nullptr;
     if (!failure)
         failure = std::make_exception_ptr(EQvError(FSaveRun->ErrorText()));
+    // Another program saved the file while this save was written: nothing was replaced.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EQvFileChanged &e) {
+        if (FSaveKind == TSaveKind::Auto)
+            AutoSaveSkipped(e.Target);
+        else if (AskOverwriteChanged(e.Target)) {
+            // Written again from the event loop, or by a wait for this save.
+            FRetry = TRetry{e.Target, FSaveKind};
+            QTimer::singleShot(0, FAutoSaveTimer, [this] { RetrySave(); });
+        }
+        return;
+    } catch (...) {
+    }
     if (FSaveKind == TSaveKind::Auto)
         AutoSaveFailed(failure);
     else
@@ -496,10 +534,79 @@ void TProjectCommands::AutoSaveFailed(const std::exception_ptr &AError)
     FDialogs->ShowSaveFailure(AError);
 }
 
+bool TProjectCommands::MayOverwrite(const QString &AFileName, TSaveKind AKind)
+{
+    const QString file = TFMScenario::SaveFileOf(AFileName);
+    const TFileStamp now = FileStampOf(file);
+    // Nothing there to replace; or a name nothing may be saved to, which the save refuses in words.
+    if (file.isEmpty() || !now.Exists)
+        return true;
+    const TFileStamp &kept = FProject->SavedFileStamp();
+    if (kept.File == file) {
+        if (now.SameAs(kept))
+            return true;
+        if (AKind != TSaveKind::Auto)
+            return AskOverwriteChanged(AFileName);
+        AutoSaveSkipped(AFileName);
+        return false;
+    }
+    if (AKind == TSaveKind::Auto || !FOpenMark->HeldByOther(file))
+        return true;
+    // Not the project's own file: the save replaces it as it finds it when it begins.
+    return UserPrompts().Question(FDialogs->PromptParent(), TPromptIcon::Warning, kWarning,
+                                  QStringLiteral("Файл \"%1\" открыт в другой копии программы. Перезаписать?")
+                                      .arg(ShownFile(AFileName)),
+                                  pbYes | pbNo, pbNo) == pbYes;
+}
+
+bool TProjectCommands::AskOverwriteChanged(const QString &AFileName)
+{
+    if (UserPrompts().Question(
+            FDialogs->PromptParent(), TPromptIcon::Warning, kWarning,
+            QStringLiteral("Файл \"%1\" изменён другой программой после открытия. Перезаписать?")
+                .arg(ShownFile(AFileName)),
+            pbYes | pbNo, pbNo) != pbYes)
+        return false;
+    // The user's word is for the project file as it is now: a change from now on is asked about
+    // again. Another file is replaced as the save finds it when it begins.
+    const QString file = TFMScenario::SaveFileOf(AFileName);
+    if (FProject->SavedFileStamp().File == file)
+        FProject->StoreSavedFileStamp(FileStampOf(file));
+    return true;
+}
+
+void TProjectCommands::AutoSaveSkipped(const QString &AFileName)
+{
+    if (FAutoSaveSkipShown)
+        return;
+    FAutoSaveSkipShown = true;
+    UserPrompts().Message(
+        FDialogs->PromptParent(), TPromptIcon::Warning, kWarning,
+        QStringLiteral("Файл \"%1\" изменён другой программой после открытия, автосохранение "
+                       "его не перезаписывает. Сохраните проект командой «Сохранить» или "
+                       "«Сохранить как».")
+            .arg(ShownFile(AFileName)));
+}
+
+QString TProjectCommands::MarkedFile() const
+{
+    return FProject ? TFMScenario::SaveFileOf(FProject->SavedFileName()) : QString();
+}
+
+void TProjectCommands::ResetAutoSave()
+{
+    FAutoSaveTimeStamp = QDateTime();
+    FAutoSaveRetryAt = QDateTime();
+    FAutoSaveErrorShown = false;
+    FAutoSaveSkipShown = false;
+}
+
 bool TProjectCommands::StartUserSave(const QString &AFileName, TSaveKind AKind)
 {
     // A save being written ends first: two saves never write one file.
     WaitForSave();
+    if (!MayOverwrite(AFileName, AKind))
+        return false;
     try {
         return StartSave(AFileName, AKind);
     } catch (const EQvAssertion &) {
@@ -566,7 +673,8 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
         return false;
     // The package being written is made of the project's folder, which the read replaces.
     WaitForSave();
-    Waiting(FDialogs, [this, &name] {
+    bool elsewhere = false;
+    Waiting(FDialogs, [this, &name, &elsewhere] {
         QV_CHECK(static_cast<bool>(Storage.Load));
         Storage.Load(*FProject, name);
         NewReport();
@@ -588,6 +696,7 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
             FAssessmentUnread = unread;
             FReport->SyncData(true);
         }
+        elsewhere = FOpenMark->Hold(MarkedFile());
         // The closed project's memory and the read's own go back to the system.
         TGr32Helper::Clear();
         ReleaseFreeHeap();
@@ -600,6 +709,12 @@ bool TProjectCommands::OpenProject(const QString &AFileName)
                            "Она хранится в проекте без изменений и так и сохраняется. Окно «Сводный отчет – "
                            "расчет пожарного риска» спросит, начать ли вместо неё новую.")
                 .arg(QDir::toNativeSeparators(ShortenedName(name)), FAssessmentUnread));
+    // Opened all the same: the saves of either copy ask before they replace the other's.
+    if (elsewhere)
+        UserPrompts().Message(FDialogs->PromptParent(), TPromptIcon::Information, QvApplicationTitle(),
+                              QStringLiteral("Файл \"%1\" уже открыт в другой копии программы. Изменения, "
+                                             "сохранённые одной копией, другая не перезапишет без вопроса.")
+                                  .arg(ShownFile(name)));
     return true;
 }
 
@@ -616,9 +731,8 @@ bool TProjectCommands::FileNew()
     if (OnViewAll)
         OnViewAll();
     NewReport();
-    FAutoSaveTimeStamp = QDateTime();
-    FAutoSaveRetryAt = QDateTime();
-    FAutoSaveErrorShown = false;
+    FOpenMark->Release();
+    ResetAutoSave();
     if (OnProjectReplaced)
         OnProjectReplaced();
     return true;
@@ -630,9 +744,7 @@ bool TProjectCommands::FileOpen()
         return false;
     if (OnViewAll)
         OnViewAll();
-    FAutoSaveTimeStamp = QDateTime();
-    FAutoSaveRetryAt = QDateTime();
-    FAutoSaveErrorShown = false;
+    ResetAutoSave();
     if (OnProjectReplaced)
         OnProjectReplaced();
     if (OnFloorListChange)
@@ -686,9 +798,7 @@ bool TProjectCommands::ReopenEntry(int ATag)
         return false;
     if (OnViewAll)
         OnViewAll();
-    FAutoSaveTimeStamp = QDateTime();
-    FAutoSaveRetryAt = QDateTime();
-    FAutoSaveErrorShown = false;
+    ResetAutoSave();
     if (OnProjectReplaced)
         OnProjectReplaced();
     return true;
@@ -1004,6 +1114,9 @@ bool TProjectCommands::AutoSaveExecute(bool AForce)
         // minute has passed: taking a large project's save holds the window for a moment.
         if (FSaving > 0 || Saving() || FUndoing > 0 || (!AForce && FDialogs->ModalActive()) ||
             (!force && FAutoSaveRetryAt.isValid() && now < FAutoSaveRetryAt))
+            return;
+        // Another program's save of the file is never replaced by this one.
+        if (!MayOverwrite(FProject->SavedFileName(), TSaveKind::Auto))
             return;
         // Written on a worker: the window goes on at once. The interval restarts and the
         // blinking stops when the save has been written (SaveEnded).
