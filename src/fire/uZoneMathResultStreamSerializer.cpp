@@ -334,6 +334,9 @@ void TZoneMathResultStreamSerializer::WriteProems()
     const size_t n = proems.size();
     FHelper->WriteInt(int32_t(n));
     for (size_t i = 0; i < n; ++i) {
+        // A row of a large building is thousands of cells: a stop is seen within one.
+        if (FZoneMath->FIsStopCalc.load(std::memory_order_relaxed))
+            throw EQvRunStopped();
         FHelper->WriteInt(int32_t(n));
         const TProemMatrix::TRow &row = proems.Row(i);
         auto next = row.begin();

@@ -634,6 +634,63 @@ TEST(TZoneMathResultFile, StopWhileTheResultsAreWrittenLeavesNoFile)
     }
 }
 
+// A stop is seen soon wherever the writing is: before the openings of a building of many rooms
+// (a square of cells, most of them empty, that grows with the rooms' square) are written, and
+// within an entry of the results.
+TEST(TZoneMathResultFile, StopIsSeenSoonWhereverTheWritingIs)
+{
+    constexpr int Rooms = 200;
+    TModelParams p = TypicalModelParams();
+    p.Tmodel = 10;
+    p.step = 0.01;
+    auto m = MakeCorridor(Rooms, p);
+    ASSERT_TRUE(m->iCalc());
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    TZoneMathResultStreamSerializer(m.get()).SaveToStream(whole);
+    const qint64 size = whole.size();
+
+    // A device that asks the run to stop once it has been given AAfter bytes.
+    class TStoppingBuffer : public QBuffer {
+    public:
+        TStoppingBuffer(TZoneMath &AZoneMath, qint64 AAfter) : FZoneMath(AZoneMath), FAfter(AAfter) {}
+        qint64 StoppedAt = -1;
+
+    protected:
+        qint64 writeData(const char *AData, qint64 ALength) override
+        {
+            const qint64 written = QBuffer::writeData(AData, ALength);
+            if (StoppedAt < 0 && pos() >= FAfter) {
+                StoppedAt = pos();
+                FZoneMath.FIsStopCalc.store(true);
+            }
+            return written;
+        }
+
+    private:
+        TZoneMath &FZoneMath;
+        qint64 FAfter;
+    };
+    struct TCase {
+        const char *Where;
+        qint64 After;     // bytes written when the stop comes
+        qint64 WrittenOn; // bytes written after it at most
+    } cases[] = {
+        {"at the start: the openings' cells are not written", 1, qint64(Rooms) * Rooms * 4},
+        {"in the results: the entry at hand ends the writing", size / 2, 16 * 1024},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Where);
+        m->FIsStopCalc.store(false);
+        TStoppingBuffer buffer(*m, c.After);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_THROW(TZoneMathResultStreamSerializer(m.get()).SaveToStream(buffer), EQvRunStopped);
+        ASSERT_GE(buffer.StoppedAt, 0);
+        EXPECT_LT(buffer.size() - buffer.StoppedAt, c.WrittenOn) << "of " << size << " bytes";
+    }
+    m->FIsStopCalc.store(false);
+}
+
 TEST(RestoreZoneMathRoomIds, GivesEveryEntryItsRoomsIdWhenTheCountsMatch)
 {
     auto m = ThreeRoomRun();
