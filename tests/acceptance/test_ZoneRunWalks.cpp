@@ -111,8 +111,19 @@ protected:
         return held;
     }
 
-    // Ctrl+N and «Да» to the question about the runs, «Нет» to saving: the time from «Да» to the
-    // empty project, and the longest the window did not answer meanwhile.
+    // Ctrl+N and «Да» to the question about the runs, «Нет» to saving: the project is empty within
+    // a second of «Да», the window answering all the while. AStartHeld: the longest the window did
+    // not answer while the runs started, told with them.
+    void CloseWhileRunning(qint64 AStartHeld)
+    {
+        qint64 closed = -1, noAnswer = -1;
+        CloseWhileRunning(closed, noAnswer);
+        std::printf("starting, the window was silent at most %lld ms; closed %lld ms after «Да», the "
+                    "window silent at most %lld ms\n",
+                    (long long)AStartHeld, (long long)closed, (long long)noAnswer);
+        EXPECT_LT(closed, 1000) << "проект закрывался " << closed << " мс";
+        EXPECT_LT(noAnswer, 500) << "окно не отвечало " << noAnswer << " мс";
+    }
     void CloseWhileRunning(qint64 &AClosedAfter, qint64 &ANoAnswer)
     {
         Step(QStringLiteral("Ctrl+N, «Да»: расчеты прерваны, проект закрыт"), [&] {
@@ -154,14 +165,7 @@ TEST_F(TZoneRunWalk, ClosingWhileTheRunsOfEveryScenarioStartAnswersAtOnce)
             << TreeTexts().join(QStringLiteral(" / ")).toStdString();
         Screenshot(QStringLiteral("2-расчеты"));
     });
-    qint64 closed = -1, noAnswer = -1;
-    CloseWhileRunning(closed, noAnswer);
-    std::printf("starting, the window was silent at most %lld ms; closed %lld ms after «Да», the window "
-                "silent at most "
-                "%lld ms\n",
-                (long long)held, (long long)closed, (long long)noAnswer);
-    EXPECT_LT(closed, 1000) << "проект закрывался " << closed << " мс";
-    EXPECT_LT(noAnswer, 500) << "окно не отвечало " << noAnswer << " мс";
+    CloseWhileRunning(held);
 }
 
 TEST_F(TZoneRunWalk, RunsThatDoNotFitTheMemoryTogetherWaitTheirTurn)
@@ -190,12 +194,5 @@ TEST_F(TZoneRunWalk, RunsThatDoNotFitTheMemoryTogetherWaitTheirTurn)
         EXPECT_LT(ProcessResidentBytes(), 6e9);
         Screenshot(QStringLiteral("2-ожидают"));
     });
-    qint64 closed = -1, noAnswer = -1;
-    CloseWhileRunning(closed, noAnswer);
-    std::printf("starting, the window was silent at most %lld ms; closed %lld ms after «Да», the window "
-                "silent at most "
-                "%lld ms\n",
-                (long long)held, (long long)closed, (long long)noAnswer);
-    EXPECT_LT(closed, 1000);
-    EXPECT_LT(noAnswer, 500);
+    CloseWhileRunning(held);
 }

@@ -46,24 +46,26 @@ struct TZoneBuildingProject {
                 for (int x = 0; x < ANx; ++x)
                     rooms[size_t(f)].push_back(
                         AddRoom(plan, f, x, y, QStringLiteral("%1.%2").arg(f + 1).arg(y * ANx + x + 1)));
-            AddDoor(plan, f, TXqReportRunModel::Across(QPoint(20, 3), QPoint(20, -3)), ptWindow, 1.5, 1.2, 1);
+            TXqReportRunModel::AddDoorTo(plan, TXqReportRunModel::Across(QPoint(20, 3), QPoint(20, -3)),
+                                         ptWindow, 1.5, 1.2, 1, f);
             for (int y = 0; y < ANy; ++y)
                 for (int x = 0; x < ANx; ++x) {
                     const int bx = (x + 1) * 60, by = (y + 1) * 50;
                     if (x + 1 < ANx)
-                        AddDoor(plan, f,
-                                TXqReportRunModel::Across(QPoint(bx - 5, y * 50 + 20),
-                                                          QPoint(bx + 5, y * 50 + 20)),
-                                ptDoor, 0.9, 2, 0);
+                        TXqReportRunModel::AddDoorTo(plan,
+                                                     TXqReportRunModel::Across(QPoint(bx - 5, y * 50 + 20),
+                                                                               QPoint(bx + 5, y * 50 + 20)),
+                                                     ptDoor, 0.9, 2, 0, f);
                     if (y + 1 < ANy)
-                        AddDoor(plan, f,
-                                TXqReportRunModel::Across(QPoint(x * 60 + 30, by - 5),
-                                                          QPoint(x * 60 + 30, by + 5)),
-                                ptDoor, 0.9, 2, 0);
+                        TXqReportRunModel::AddDoorTo(plan,
+                                                     TXqReportRunModel::Across(QPoint(x * 60 + 30, by - 5),
+                                                                               QPoint(x * 60 + 30, by + 5)),
+                                                     ptDoor, 0.9, 2, 0, f);
                 }
             const int ex = ANx * 60, ey = (ANy - 1) * 50 + 20;
-            AddDoor(plan, f, TXqReportRunModel::Across(QPoint(ex - 5, ey), QPoint(ex + 5, ey)), ptDoor, 0.9,
-                    2, 0);
+            TXqReportRunModel::AddDoorTo(plan,
+                                         TXqReportRunModel::Across(QPoint(ex - 5, ey), QPoint(ex + 5, ey)),
+                                         ptDoor, 0.9, 2, 0, f);
         }
         plan.SetFireRoom(rooms.front().front());
         for (int k = 0; k < AScenarios; ++k) {
@@ -99,20 +101,5 @@ private:
         point->SetHr(1.7);
         point->SetID(APlan.Mapping()->Add(point, 0));
         return room;
-    }
-
-    static void AddDoor(TGraphicXQ &APlan, int AFloor, const QPolygon &AOutline, TProemType AType,
-                        double AWidth, double AHeight, double ABottom)
-    {
-        auto newDoor = std::make_unique<TGraphicDoor>(AType);
-        newDoor->SetFloor(AFloor);
-        newDoor->Bounds = AOutline;
-        newDoor->Width = AWidth;
-        newDoor->Height = AHeight;
-        newDoor->Bottom = ABottom;
-        newDoor->opened_percent = 100;
-        TGraphicDoor *door = APlan.Doors.Add(std::move(newDoor));
-        APlan.SetupParent(door);
-        door->SetID(APlan.Mapping()->Add(door, 0));
     }
 };

@@ -35,25 +35,11 @@ uint32_t SteadyMs()
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Events, the deferred deletions among them, until ADone holds; false after a minute.
-bool QueuePump(const std::function<bool()> &ADone)
-{
-    QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (ADone())
-            return true;
-        QThread::msleep(1);
-    }
-    return false;
-}
-
 void QueuePumpFor(int AMs)
 {
     QElapsedTimer t;
     t.start();
-    QueuePump([&] { return t.elapsed() >= AMs; });
+    PumpEventsUntil([&] { return t.elapsed() >= AMs; });
 }
 
 class TRunQueueTest : public ::testing::Test {
@@ -126,7 +112,7 @@ TEST_F(TRunQueueTest, TenRunsStoppedWithinTheirFirst100MsEndAtOnce)
         const qint64 waited = wait.elapsed();
         EXPECT_EQ(dict.Count(), 0);
         // The end notices of the windows that went with their runs.
-        QueuePump([] { return true; });
+        PumpEventsUntil([] { return true; });
 
         int steps = 0;
         int64_t latest = 0;
@@ -169,7 +155,7 @@ TEST_F(TRunQueueTest, RunsThatDoNotFitTogetherWaitTheirTurnAndRunToTheirEnd)
     }
     ASSERT_GT(need, 0);
     bool sawWaiting = false;
-    ASSERT_TRUE(QueuePump([&] {
+    ASSERT_TRUE(PumpEventsUntil([&] {
         mostTaken = std::max(mostTaken, budget.Taken());
         for (int i = 0; i < dict.Count(); ++i) {
             TXqCalcTask *task = dict.Item(i);
@@ -214,7 +200,7 @@ TEST_F(TRunQueueTest, RunThatCannotFitAtAllIsRefusedBeforeItStartsNamingItsNeed)
         };
     };
     ASSERT_TRUE(task.Start());
-    ASSERT_TRUE(QueuePump([&] { return task.State() == stNone; }));
+    ASSERT_TRUE(PumpEventsUntil([&] { return task.State() == stNone; }));
     EXPECT_TRUE(task.IsError());
     EXPECT_TRUE(
         task.FErrorMessage.contains(QStringLiteral("Для расчета нужно %1 памяти, а программа на этом "
@@ -239,11 +225,11 @@ TEST_F(TRunQueueTest, WaitingRunStoppedEndsAtOnce)
         ASSERT_TRUE(task->Start());
     }
     TXqCalcTask *waiting = dict.Item(1);
-    ASSERT_TRUE(QueuePump([&] { return waiting->IsWaiting(); }));
+    ASSERT_TRUE(PumpEventsUntil([&] { return waiting->IsWaiting(); }));
     dict.StopProcess(Scenario(1), true);
     QElapsedTimer t;
     t.start();
-    ASSERT_TRUE(QueuePump([&] { return waiting->State() == stNone; }));
+    ASSERT_TRUE(PumpEventsUntil([&] { return waiting->State() == stNone; }));
     EXPECT_LT(t.elapsed(), 100);
     EXPECT_TRUE(waiting->WasStopped());
     EXPECT_FALSE(waiting->IsError()) << waiting->FErrorMessage.toStdString();
