@@ -203,11 +203,14 @@ void TActions_DataModule::StartBackgroundCalc(TFireModel *AModel)
     auto task = std::make_unique<TXqCalcTask>(AModel, FScenario);
     // The tree shows the percentage of the run's window as the window gets it.
     task->OnProgress = [this, AModel](const TProgressData &AData) {
-        if (FCalcPoller->ShowProgress)
-            FCalcPoller->ShowProgress({.Model = AModel,
-                                       .ModelName = AModel->Name(),
-                                       .Progress = ShownPercent(AData),
-                                       .Waiting = AData.Status == xqcsWaiting});
+        if (!FCalcPoller->ShowProgress)
+            return;
+        TCalcTaskView view;
+        view.Model = AModel;
+        view.ModelName = AModel->Name();
+        view.Progress = ShownPercent(AData);
+        view.Waiting = AData.Status == xqcsWaiting;
+        FCalcPoller->ShowProgress(view);
     };
     if (task->Start())
         FCalcTasks->Tasks.Add(std::move(task));
