@@ -2,6 +2,10 @@
 // by 0.9 x 2 m doors, one door to the outside in the far corner, the fire in the opposite
 // corner, one calculation point per room, 600 s at the default step 0.0001 s (6,000,000 steps).
 // Run by hand in a Release build: qv_bench --benchmark_filter=Zone
+// Fingerprints of BM_ZoneRun (Release; the same before and after the stored points were held as
+// runs of equal records and the openings only where there is one, their order and every figure
+// kept): 10/10/60 3974496053929533, 5/2/600 2501255879992197, 10/5/600 17054018149193,
+// 10/10/600 1547371188973085 (--benchmark_format=json shows them whole).
 #include "BenchZoneGrid.h"
 #include "zone/u_Ovindra.h"
 #include "zone/u_VectorState.h"
