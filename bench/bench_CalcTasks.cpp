@@ -163,9 +163,9 @@ void BM_CalcTasksPollOf50(benchmark::State &state)
 
     TCalcProgressPoller poller(&table);
     poller.IsMinimized = [] { return false; };
-    poller.ShowProgress = [&tree](TFireModel *AModel, int AProgress, bool AFinished, bool AFailed,
-                                  bool AStopped) {
-        tree.UpdateScenarioProgress(AModel, AProgress, AFinished, AFailed, AStopped);
+    poller.ShowProgress = [&tree](const TCalcTaskView &AView) {
+        tree.UpdateScenarioProgress(AView.Model, AView.Progress, AView.Finished, !AView.ErrorText.isEmpty(),
+                                    AView.Stopped, AView.Waiting);
     };
     poller.ErrorBox = [](const QString &, const QString &) {};
     for (auto _ : state) {

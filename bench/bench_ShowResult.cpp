@@ -31,12 +31,13 @@ struct TShowResultBigRun {
             for (auto &e : room->FDataList) {
                 e->iParams_res.resize(601);
                 for (int s = 0; s < 601; ++s) {
-                    TiParams &v = e->iParams_res[size_t(s)];
+                    TiParams v;
                     v.T2 = v.OFP_T = 293 + s * (1 + r * 0.001);
                     v.Yk = 3 - s * 0.002;
                     v.Fp = r == 0 ? s * 0.1 : 0;
                     v.OFP_L = 30 - s * 0.01;
                     v.OFP_RoO2 = 0.27;
+                    e->iParams_res.Set(size_t(s), v);
                 }
                 e->t_OFP_T = e->t_OFP_max = 100 + r % 300;
                 e->t_OFP_L = e->t_OFP_RoO2 = e->t_OFP_q = 600;

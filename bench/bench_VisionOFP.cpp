@@ -35,8 +35,11 @@ struct THazardFloor {
             TRoom *room = Run.AddRoom(12, 4.4, 3, 50, 0, 1.7, QString::number(r + 1), 0, false, r == 0, 0, 0);
             TiParamsArray &res = room->FDataList[0]->iParams_res;
             res.resize(1201);
-            for (size_t i = 0; i < res.size(); ++i)
-                res[i].OFP_T = 293 + double(i) * (r % 50 + 1) / 600;
+            for (size_t i = 0; i < res.size(); ++i) {
+                TiParams v;
+                v.OFP_T = 293 + double(i) * (r % 50 + 1) / 600;
+                res.Set(i, v);
+            }
         }
     }
 };

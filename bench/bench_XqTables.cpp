@@ -28,13 +28,15 @@ struct TLargeTableRun {
             const int shape = r % 5 == 4 ? r - 1 : r;
             for (size_t i = 0; i < res.size(); ++i) {
                 const double t = std::min<double>(double(i), 600) * (1 + shape % 50 / 50.0);
-                res[i].OFP_T = 293 + t / 10;
-                res[i].OFP_L = std::max(20.0, 30 - t / 60);
-                res[i].OFP_RoO2 = 0.273 - t / 1e5;
-                res[i].OFP_Roi[0] = t * 1e-7;
-                res[i].OFP_Roi[1] = t * 1e-5;
-                res[i].OFP_Roi[2] = t * 1e-9;
-                res[i].OFP_q = r == 0 ? t : 0;
+                TiParams v;
+                v.OFP_T = 293 + t / 10;
+                v.OFP_L = std::max(20.0, 30 - t / 60);
+                v.OFP_RoO2 = 0.273 - t / 1e5;
+                v.OFP_Roi[0] = t * 1e-7;
+                v.OFP_Roi[1] = t * 1e-5;
+                v.OFP_Roi[2] = t * 1e-9;
+                v.OFP_q = r == 0 ? t : 0;
+                res.Set(i, v);
             }
         }
     }

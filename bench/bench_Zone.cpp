@@ -2,6 +2,10 @@
 // by 0.9 x 2 m doors, one door to the outside in the far corner, the fire in the opposite
 // corner, one calculation point per room, 600 s at the default step 0.0001 s (6,000,000 steps).
 // Run by hand in a Release build: qv_bench --benchmark_filter=Zone
+// Fingerprints of BM_ZoneRun (Release; the same before and after the stored points were held as
+// runs of equal records and the openings only where there is one, their order and every figure
+// kept): 10/10/60 3974496053929533, 5/2/600 2501255879992197, 10/5/600 17054018149193,
+// 10/10/600 1547371188973085 (--benchmark_format=json shows them whole).
 #include "BenchZoneGrid.h"
 #include "zone/u_Ovindra.h"
 #include "zone/u_VectorState.h"
@@ -34,8 +38,9 @@ int DoorCount(const TZoneMath &m)
 {
     int doors = 0;
     for (size_t r = 0; r < m.Proems.size(); ++r)
-        for (size_t j = r; j < m.Proems[r].size(); ++j)
-            doors += int(m.Proems[r][j].size());
+        for (const TProemMatrix::TCell &cell : m.Proems.Row(r))
+            if (size_t(cell.j) >= r)
+                doors += int(cell.List.size());
     return doors;
 }
 
@@ -51,7 +56,8 @@ double ResultFingerprint(const TZoneMath &m)
     };
     for (const auto &room : m.Room)
         for (const auto &e : room->FDataList) {
-            add(e->iParams_res.data(), e->iParams_res.size() * sizeof(TiParams));
+            for (const TiParams &p : e->iParams_res)
+                add(&p, sizeof(TiParams));
             const double times[] = {e->t_OFP_T,      e->t_OFP_L,      e->t_OFP_RoO2,   e->t_OFP_q,
                                     e->t_OFP_Roi[0], e->t_OFP_Roi[1], e->t_OFP_Roi[2], e->t_OFP_max};
             add(times, sizeof(times));

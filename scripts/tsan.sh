@@ -36,8 +36,8 @@ run() {
   [ "$rc" = 0 ] && [ "$reports" = 0 ] || status=1
   summary+=("$(printf '%-16s exit %-3s %s reports' "$program" "$rc" "$reports")")
 }
-run test_base 'TBackgroundRun.*:Tf_progress.*' "$@"
-run test_fire 'TRunStopLoop.*:TXqCalcTaskTest.*' "$@"
+run test_base 'TBackgroundRun.*:Tf_progress.*:TRunMemoryBudget.*' "$@"
+run test_fire 'TRunStopLoop.*:TXqCalcTaskTest.*:TRunQueueTest.*' "$@"
 run test_flow 'StartFlowCalculation.*' "$@"
 run test_report 'TReportNotLeftTest.*:TReportBuilderTest.Run*' "$@"
 run test_project 'TBackgroundSaveTest.*' "$@"

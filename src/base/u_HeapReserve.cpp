@@ -1,5 +1,7 @@
 #include "base/u_HeapReserve.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +15,18 @@
 #include <unistd.h>
 #define QV_HEAP_RESERVE 1
 #endif
+
+void ReleaseFreeHeapSoon()
+{
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, [] {
+        pending = false;
+        ReleaseFreeHeap();
+    });
+}
 
 #if defined(QV_HEAP_RESERVE)
 

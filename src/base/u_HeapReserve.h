@@ -38,3 +38,6 @@ void ReserveProcessHeap();
 // still hold objects in use huge pages at once. Takes a few milliseconds; does nothing while a
 // reserve other than the run's is alive (a read in progress keeps its room). Any thread may call it.
 void ReleaseFreeHeap();
+// ReleaseFreeHeap once the events at hand are done, however many ask meanwhile: for the memory a
+// finished calculation or save has just freed. GUI thread.
+void ReleaseFreeHeapSoon();

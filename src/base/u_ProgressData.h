@@ -14,6 +14,7 @@ enum TXqCalcStatus : int {
     xqcsPaused = 2,
     xqcsFinished = 3,
     xqcsError = 4,
+    xqcsWaiting = 5, // not started yet: waits for its turn (Text says why)
 };
 
 struct TProgressData {

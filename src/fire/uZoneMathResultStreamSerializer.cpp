@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/StreamUtils.h"
+#include "base/u_BackgroundRun.h"
 #include "base/xml/u_XmlDocument.h"
 #include "base/xml/u_XmlValues.h"
 #include "plan/u_GraphicXQ.h"
@@ -146,33 +147,40 @@ void SwapPointBytes(TiParams *points, size_t count)
     }
 }
 
+// Points go through the stream in blocks of this many.
+constexpr size_t PointBlock = 256;
+
 void WritePoints(QIODevice &stream, const TiParamsArray &points)
 {
-    if constexpr (LittleEndianHost) {
-        WriteRaw(stream, points.data(), qint64(points.size()) * PointBytes);
-    } else {
-        TiParamsArray copy = points;
-        SwapPointBytes(copy.data(), copy.size());
-        WriteRaw(stream, copy.data(), qint64(copy.size()) * PointBytes);
-    }
+    // Each run of equal points is written out point by point, as the file keeps them.
+    std::vector<TiParams> block;
+    points.ForEachRun([&](size_t, size_t count, const TiParams &value) {
+        block.assign(std::min(count, PointBlock), value);
+        SwapPointBytes(block.data(), block.size());
+        for (size_t done = 0; done < count;) {
+            const size_t part = std::min(block.size(), count - done);
+            WriteRaw(stream, block.data(), qint64(part) * PointBytes);
+            done += part;
+        }
+    });
 }
 
-// The count is already checked against the file size; a sequential device cannot be asked, so
-// there the array grows with what actually arrives.
+// The count is already checked against the file size where the device tells it; the series grows
+// with what actually arrives.
 void ReadResultPoints(QIODevice &stream, TiParamsArray &points, int32_t count)
 {
     points.clear();
-    const size_t chunk = stream.isSequential() ? 8192 : size_t(count);
+    std::vector<TiParams> block(std::min(PointBlock, size_t(std::max(count, 0))));
     size_t done = 0;
     while (done < size_t(count)) {
-        const size_t part = std::min(chunk, size_t(count) - done);
-        points.resize(done + part);
-        ReadRaw(stream, points.data() + done, qint64(part) * PointBytes);
-        SwapPointBytes(points.data() + done, part);
+        const size_t part = std::min(block.size(), size_t(count) - done);
+        ReadRaw(stream, block.data(), qint64(part) * PointBytes);
+        SwapPointBytes(block.data(), part);
+        for (size_t k = 0; k < part; ++k)
+            points.push_back(block[k]);
         done += part;
     }
 }
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -321,11 +329,23 @@ void TZoneMathResultStreamSerializer::WriteRooms()
 
 void TZoneMathResultStreamSerializer::WriteProems()
 {
-    const auto &proems = FZoneMath->Proems;
-    FHelper->WriteInt(int32_t(proems.size()));
-    for (const auto &row : proems) {
-        FHelper->WriteInt(int32_t(row.size()));
-        for (const TProemList &cell : row) {
+    // The file keeps the whole square: every cell with its count, most of them 0.
+    const TProemMatrix &proems = FZoneMath->Proems;
+    const size_t n = proems.size();
+    FHelper->WriteInt(int32_t(n));
+    for (size_t i = 0; i < n; ++i) {
+        // A row of a large building is thousands of cells: a stop is seen within one.
+        if (FZoneMath->FIsStopCalc.load(std::memory_order_relaxed))
+            throw EQvRunStopped();
+        FHelper->WriteInt(int32_t(n));
+        const TProemMatrix::TRow &row = proems.Row(i);
+        auto next = row.begin();
+        for (size_t j = 0; j < n; ++j) {
+            if (next == row.end() || size_t(next->j) != j) {
+                FHelper->WriteInt(0);
+                continue;
+            }
+            const TProemList &cell = (next++)->List;
             FHelper->WriteInt(int32_t(cell.size()));
             for (size_t k = 0; k < cell.size(); ++k) {
                 const TProem &p = cell[k];
@@ -346,6 +366,9 @@ void TZoneMathResultStreamSerializer::WriteResults()
     const auto &rooms = FZoneMath->Room;
     for (size_t i = 0; i < rooms.size(); ++i)
         for (size_t k = 0; k < rooms[i]->FDataList.size(); ++k) {
+            // A run asked to stop while its results are written leaves no file.
+            if (FZoneMath->FIsStopCalc.load(std::memory_order_relaxed))
+                throw EQvRunStopped();
             const TiParamsArray &points = rooms[i]->FDataList[k]->iParams_res;
             WriteSeparator();
             FHelper->WriteInt(int32_t(i));
@@ -584,7 +607,7 @@ void TZoneMathResultStreamSerializer::ReadProems()
         RaiseReadError();
     CheckCount(rows, 4 + int64_t(n) * 4);
     m.FreeProems();
-    m.Proems.assign(n, std::vector<TProemList>(n));
+    m.Proems.Resize(n);
     for (size_t i = 0; i < n; ++i) {
         const int32_t columns = FHelper->ReadInt();
         if (columns < 0 || size_t(columns) != n)
@@ -592,8 +615,6 @@ void TZoneMathResultStreamSerializer::ReadProems()
         for (size_t j = 0; j < n; ++j) {
             const int32_t count = FHelper->ReadInt();
             CheckCount(count, ProemBytes);
-            TProemList &cell = m.Proems[i][j];
-            cell.reserve(FStream->isSequential() ? 0 : size_t(count));
             for (int32_t k = 0; k < count; ++k) {
                 TProem p;
                 FHelper->ReadInt(); // the stored index: openings are kept in file order
@@ -603,7 +624,7 @@ void TZoneMathResultStreamSerializer::ReadProems()
                 p.Mu = FHelper->ReadDouble();
                 p.Width = FHelper->ReadDouble();
                 p.Floor = FHelper->ReadInt();
-                cell.push_back(p);
+                m.Proems.Add(i, j, p);
             }
         }
     }

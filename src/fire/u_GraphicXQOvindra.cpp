@@ -42,8 +42,7 @@ void DoorToOvindra(TGraphicXQ &APlan, TZoneMath &AOvindra)
 
 namespace {
 
-void AddDoorProem(TGraphicXQ &APlan, const TGraphicDoor *ADoor, int ARow, int ACol,
-                  TArrayOfArrayOfProems &Proems)
+void AddDoorProem(TGraphicXQ &APlan, const TGraphicDoor *ADoor, int ARow, int ACol, TProemMatrix &Proems)
 {
     // The sill is measured from the floor of the room that owns the cell's row.
     const TGraphicRoom *room = APlan.Rooms.GetItemInCalc(ARow);
@@ -54,12 +53,13 @@ void AddDoorProem(TGraphicXQ &APlan, const TGraphicDoor *ADoor, int ARow, int AC
 
 } // namespace
 
-void DoorToOvindraProems(TGraphicXQ &APlan, TArrayOfArrayOfProems &Proems)
+void DoorToOvindraProems(TGraphicXQ &APlan, TProemMatrix &Proems)
 {
     const int doorCount = APlan.Doors.InCalcCount();
+    const TDoorRooms doorRooms(APlan, false);
     for (int d = 0; d < doorCount; ++d) {
         const TGraphicDoor *door = APlan.Doors.GetItemInCalc(d);
-        const TConnectingRooms rooms = APlan.GetConnectingRooms(door, false);
+        const TConnectingRooms rooms = doorRooms.Find(door);
         if (rooms.isEmpty())
             continue;
         if (rooms.size() == 1) {

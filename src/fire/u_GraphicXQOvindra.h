@@ -16,7 +16,7 @@ void DoorToOvindra(TGraphicXQ &APlan, TZoneMath &AOvindra);
 // Every door, window and opening in the calculation becomes an opening of cell (r, r) (to the
 // outside) for one room, or of cells (r0, r1) and (r1, r0) for two or more rooms (the first two).
 // A door touching no room in the calculation is skipped.
-void DoorToOvindraProems(TGraphicXQ &APlan, TArrayOfArrayOfProems &Proems);
+void DoorToOvindraProems(TGraphicXQ &APlan, TProemMatrix &Proems);
 // Every room's result time is reset to 0; then each model room gives its t_OFP_max to the plan
 // room of the same ID. Nothing happens for nullptr.
 void ZoneMathToRoom(TGraphicXQ &APlan, const TZoneMath *AZoneMath);

@@ -169,10 +169,13 @@ void TReport::WriteSourceData()
         const auto &list = FZoneMath->Room[size_t(AIndex)]->FDataList;
         return list.empty() || list[0] == nullptr ? QString() : list[0]->name;
     };
-    const auto &proems = FZoneMath->Proems;
+    const TProemMatrix &proems = FZoneMath->Proems;
     for (int i = 0; i < roomCount && i < int(proems.size()); ++i)
-        for (int j = i; j < roomCount && j < int(proems[size_t(i)].size()); ++j)
-            for (const TProem &p : proems[size_t(i)][size_t(j)]) {
+        for (const TProemMatrix::TCell &cell : proems.Row(size_t(i))) {
+            const int j = cell.j;
+            if (j < i || j >= roomCount)
+                continue;
+            for (const TProem &p : cell.List) {
                 QString name = QStringLiteral("из") + Nbsp + Quoted(roomName(i));
                 if (i == j)
                     name += Nbsp + QStringLiteral("наружу");
@@ -185,6 +188,7 @@ void TReport::WriteSourceData()
                        "ql\\b0", "fs20");
                 RunRow(S, 4, 10, RunTableWidth);
             }
+        }
 
     WriteRtfEmptyLines(1, S);
     RunPar(S, QStringLiteral("Поверхность горения:  \\par"), "qc\\b", "fs24");

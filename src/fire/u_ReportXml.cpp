@@ -361,8 +361,11 @@ void TXqXmlReport::GenerateReport(pugi::xml_document &ADoc)
     WriteNote(proems, QStringLiteral("Размеры проемов"));
     const size_t roomCount = FZoneMath->Room.size();
     for (size_t i = 0; i < roomCount && i < FZoneMath->Proems.size(); ++i) {
-        for (size_t j = i; j < roomCount && j < FZoneMath->Proems[i].size(); ++j) {
-            for (const TProem &proem : FZoneMath->Proems[i][j]) {
+        for (const TProemMatrix::TCell &cell : FZoneMath->Proems.Row(i)) {
+            const size_t j = size_t(cell.j);
+            if (j < i || j >= roomCount)
+                continue;
+            for (const TProem &proem : cell.List) {
                 QString name = QStringLiteral("из") + NoBreakSpace + QLatin1Char('"') +
                                FZoneMath->Room[i]->FDataList[0]->name + QLatin1Char('"');
                 if (i == j)

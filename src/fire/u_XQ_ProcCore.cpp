@@ -1,7 +1,9 @@
 #include "fire/u_XQ_ProcCore.h"
 
 #include "base/FloatUtils.h"
+#include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
+#include "base/u_RunMemory.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
 #include "fire/u_DataModule_FireParams.h"
 #include "fire/u_GraphicXQOvindra.h"
@@ -91,6 +93,9 @@ void CheckZoneResultFinite(const TZoneMath &AZoneMath)
         for (const auto &entry : room->FDataList) {
             if (!entry)
                 continue;
+            // A run asked to stop keeps nothing: it is not checked to its end.
+            if (AZoneMath.FIsStopCalc.load(std::memory_order_relaxed))
+                return;
             const TRoomData &e = *entry;
             const std::pair<const char *, double> times[] = {
                 {"время достижения предельной температуры", e.t_OFP_T},
@@ -104,9 +109,12 @@ void CheckZoneResultFinite(const TZoneMath &AZoneMath)
             for (const auto &[what, value] : times)
                 if (!std::isfinite(value))
                     fail(e, QString::fromUtf8(what), -1);
-            const int points = std::min<int>(AZoneMath.ResultPoints + 1, int(e.iParams_res.size()));
-            for (int k = 0; k < points; ++k) {
-                const TiParams &p = e.iParams_res[size_t(k)];
+            const size_t points = size_t(
+                std::clamp<int64_t>(int64_t(AZoneMath.ResultPoints) + 1, 0, int64_t(e.iParams_res.size())));
+            // Equal neighbouring points are held once: each is checked once, at its first time.
+            e.iParams_res.ForEachRun([&](size_t AFirst, size_t, const TiParams &p) {
+                if (AFirst >= points)
+                    return;
                 const std::pair<const char *, double> values[] = {
                     {"площадь пожара", p.Fp},
                     {"расход газов в припотолочный слой", p.Gk},
@@ -126,9 +134,36 @@ void CheckZoneResultFinite(const TZoneMath &AZoneMath)
                 };
                 for (const auto &[what, value] : values)
                     if (!std::isfinite(value))
-                        fail(e, QString::fromUtf8(what), AZoneMath.IndexToTValue(k));
-            }
+                        fail(e, QString::fromUtf8(what), AZoneMath.IndexToTValue(int(AFirst)));
+            });
         }
+}
+
+std::function<void(TRunControl &)> ZoneMathJob(TZoneMath &AZoneMath, TRunMemoryBudget &ABudget,
+                                               std::function<void()> AAfterCalc)
+{
+    std::shared_ptr<TRunMemoryBudget::TShare> share = ABudget.Join(AZoneMath.MemoryNeed());
+    return [&AZoneMath, share, after = std::move(AAfterCalc)](TRunControl &AControl) {
+        // A stop asked before the run starts survives iCalc clearing the model's flag: each report
+        // passes it in again.
+        AZoneMath.FOnProgress = ProgressEventFor(AControl);
+        const auto stopped = [&] { return AControl.StopRequested() || AZoneMath.FIsStopCalc.load(); };
+        const bool turn = share->Wait(stopped, [&AControl](const QString &AReason) {
+            TProgressData data;
+            data.Status = xqcsWaiting;
+            data.Text = AReason;
+            AControl.ReportProgress(data);
+        });
+        if (!turn)
+            throw EQvRunStopped();
+        AZoneMath.iCalc();
+        if (stopped())
+            return;
+        // A value that is no finite number ends the run as a failure: nothing is stored.
+        CheckZoneResultFinite(AZoneMath);
+        if (after)
+            after();
+    };
 }
 
 void WriteZoneResultStream(TFireModel &AModel, TZoneMath &AZoneMath, const QString &AHash,

@@ -7,8 +7,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class TFireModel;
+class TRunControl;
+class TRunMemoryBudget;
 class TFMScenario;
 class TGraphicXQ;
 class TXqReportParams;
@@ -37,8 +40,18 @@ void PrepareZoneMath(TGraphicXQ &APlan, TZoneMath &AZoneMath);
 
 // Refuses (EQvError naming the room or calculation point, the quantity and the model time) a
 // finished run that holds a value that is no finite number: such a result is never shown, stored
-// or printed. Reads the model only, so the run's own thread may call it.
+// or printed. Reads the model only, so the run's own thread may call it; a run asked to stop
+// (FIsStopCalc) is left unchecked.
 void CheckZoneResultFinite(const TZoneMath &AZoneMath);
+
+// The job of a zone-model run on its worker, in the foreground and in the background alike. Made
+// on the GUI thread, where the run joins ABudget with the most it can hold (MemoryNeed). The job
+// waits for its turn, telling through its progress that it waits (xqcsWaiting, the reason as the
+// text); a stop meanwhile gives up (EQvRunStopped), a run that cannot fit even alone is refused in
+// words. Then it runs the model, and a run not stopped whose values are not all finite numbers
+// ends as a failure; AAfterCalc then runs on the worker.
+std::function<void(TRunControl &)> ZoneMathJob(TZoneMath &AZoneMath, TRunMemoryBudget &ABudget,
+                                               std::function<void()> AAfterCalc = {});
 
 // Writes the result file of a run of AModel with the plan's digest AHash and its counts to
 // AFileName (its folder made when missing). The old file is replaced only by a complete new one;

@@ -776,15 +776,97 @@ QString TGraphicXQ::GetCalcPointsStr()
 
 TConnectingRooms TGraphicXQ::GetConnectingRooms(const TGraphicDoor *Adoor, bool IsFull)
 {
+    return TDoorRooms(*this, IsFull).Find(Adoor);
+}
+
+TDoorRooms::TDoorRooms(TGraphicXQ &APlan, bool AIsFull)
+{
+    const int count = AIsFull ? APlan.Rooms.Count() : APlan.Rooms.InCalcCount();
+    FRooms.reserve(size_t(count));
+    std::vector<QRect> bounds;
+    bounds.reserve(size_t(count));
+    std::vector<int> sides;
+    for (int i = 0; i < count; ++i) {
+        TGraphicRoom *room = AIsFull ? APlan.Rooms.GetItem(i) : APlan.Rooms.GetItemInCalc(i);
+        FRooms.push_back(room);
+        // A pixel more all round: a corner on the room's edge lies in its cells.
+        const QRect r = room->BoundsRect().normalized().adjusted(-1, -1, 1, 1);
+        bounds.push_back(r);
+        FArea = FArea.united(r);
+        sides.push_back(std::max(r.width(), r.height()));
+    }
+    if (FRooms.empty())
+        return;
+    // Cells about the size of a typical room, and not many more than there are rooms.
+    std::nth_element(sides.begin(), sides.begin() + std::ptrdiff_t(sides.size() / 2), sides.end());
+    FCell = std::max(1, sides[sides.size() / 2]);
+    const auto cellsOf = [this](int ACell) {
+        return (qint64(FArea.width()) / ACell + 1) * (qint64(FArea.height()) / ACell + 1);
+    };
+    while (cellsOf(FCell) > 4 * qint64(FRooms.size()) + 1024)
+        FCell *= 2;
+    FColumns = FArea.width() / FCell + 1;
+    const int rows = FArea.height() / FCell + 1;
+    // A room over more than a few hundred cells is looked at for every door instead.
+    constexpr qint64 MaxRoomCells = 256;
+    const auto span = [&](const QRect &ARect, int &AX0, int &AY0, int &AX1, int &AY1) {
+        AX0 = (ARect.left() - FArea.left()) / FCell;
+        AY0 = (ARect.top() - FArea.top()) / FCell;
+        AX1 = (ARect.right() - FArea.left()) / FCell;
+        AY1 = (ARect.bottom() - FArea.top()) / FCell;
+        return qint64(AX1 - AX0 + 1) * (AY1 - AY0 + 1);
+    };
+    FCellStart.assign(size_t(FColumns) * size_t(rows) + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<int> filled;
+        if (pass == 1) {
+            for (size_t c = 1; c < FCellStart.size(); ++c)
+                FCellStart[c] += FCellStart[c - 1];
+            FCellRooms.resize(size_t(FCellStart.back()));
+            filled.assign(FCellStart.begin(), FCellStart.end() - 1);
+        }
+        for (int i = 0; i < int(FRooms.size()); ++i) {
+            int x0, y0, x1, y1;
+            if (span(bounds[size_t(i)], x0, y0, x1, y1) > MaxRoomCells) {
+                if (pass == 0)
+                    FEverywhere.push_back(i);
+                continue;
+            }
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    const size_t c = size_t(y) * size_t(FColumns) + size_t(x);
+                    if (pass == 0)
+                        ++FCellStart[c + 1];
+                    else
+                        FCellRooms[size_t(filled[c]++)] = i; // rooms in ascending order
+                }
+        }
+    }
+}
+
+TConnectingRooms TDoorRooms::Find(const TGraphicDoor *ADoor) const
+{
     TConnectingRooms result;
-    if (Adoor == nullptr)
+    if (ADoor == nullptr || FRooms.empty())
         return result;
-    const int count = IsFull ? Rooms.Count() : Rooms.InCalcCount();
-    for (int i = 0; i < count && result.size() < 4; ++i) {
-        TGraphicRoom *room = IsFull ? Rooms.GetItem(i) : Rooms.GetItemInCalc(i);
-        if (room->GetTopFloor() < Adoor->Floor() || Adoor->GetTopFloor() < room->Floor())
+    // The rooms that may hold a corner of the door, in room order.
+    std::vector<int> near = FEverywhere;
+    for (const QPoint &p : ADoor->Bounds) {
+        if (!FArea.contains(p))
             continue;
-        const bool touches = std::any_of(Adoor->Bounds.begin(), Adoor->Bounds.end(),
+        const size_t c =
+            size_t((p.y() - FArea.top()) / FCell) * size_t(FColumns) + size_t((p.x() - FArea.left()) / FCell);
+        near.insert(near.end(), FCellRooms.begin() + FCellStart[c], FCellRooms.begin() + FCellStart[c + 1]);
+    }
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    for (const int i : near) {
+        if (result.size() >= 4)
+            break;
+        const TGraphicRoom *room = FRooms[size_t(i)];
+        if (room->GetTopFloor() < ADoor->Floor() || ADoor->GetTopFloor() < room->Floor())
+            continue;
+        const bool touches = std::any_of(ADoor->Bounds.begin(), ADoor->Bounds.end(),
                                          [room](const QPoint &p) { return room->InPlace(p); });
         if (touches)
             result.append(i);

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class TGraphicXQ;
 class TFloorInScenarioDict;
@@ -521,4 +522,24 @@ public:
 
 private:
     bool ShowCheckError(const TShowMessageProc &AShowMsg, const QString &AText, TClonableObject *AObject);
+};
+
+// The rooms each door touches as GetConnectingRooms finds them (the first four in room order, by
+// their index among all rooms or among those in the calculation), for many doors at once: the
+// rooms are put once into the cells of a grid over the plan by their bounds, so that a door looks
+// only at the rooms of the cells its corners lie in, not at every room. The plan's rooms must not
+// change while it is used.
+class TDoorRooms {
+public:
+    TDoorRooms(TGraphicXQ &APlan, bool AIsFull);
+    TConnectingRooms Find(const TGraphicDoor *ADoor) const;
+
+private:
+    std::vector<TGraphicRoom *> FRooms;
+    QRect FArea;      // the grid's place in plan coordinates
+    int FCell = 1;    // the side of a cell
+    int FColumns = 0; // cells across
+    // Room indexes by cell, ascending in each: cell c holds FCellRooms[FCellStart[c]..FCellStart[c + 1]).
+    std::vector<int> FCellStart, FCellRooms;
+    std::vector<int> FEverywhere; // rooms too large for the grid, looked at for every door
 };

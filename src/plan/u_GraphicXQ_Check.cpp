@@ -214,6 +214,7 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
     }
 
     const int doorCount = Doors.InCalcCount();
+    const TDoorRooms doorRooms(*this, true);
     for (int i = 0; i < doorCount; ++i) {
         TGraphicDoor *door = Doors.GetItemInCalc(i);
         const bool window = door->ProemType == ptWindow;
@@ -229,7 +230,7 @@ bool TGraphicXQ::CheckErrors(bool AIsISM, const TShowMessageProc &AShowMsg, bool
                                                           {&TDoorInputs::tz, door->tz}});
         if (!outOfRange.isEmpty())
             return ShowCheckError(AShowMsg, outOfRange, door);
-        const TConnectingRooms rooms = GetConnectingRooms(door, true);
+        const TConnectingRooms rooms = doorRooms.Find(door);
         if (rooms.isEmpty())
             return ShowCheckError(
                 AShowMsg, QStringLiteral("Ошибка, одна из дверей (окон) не принадлежит ни одной комнате!"),
@@ -368,6 +369,7 @@ bool TGraphicXQ::CheckHeightFloors(const TShowMessageProc &AShowMsg)
             return false;
     }
     const int doorCount = Doors.InCalcCount();
+    const TDoorRooms doorRooms(*this, true);
     for (int i = 0; i < doorCount; ++i) {
         TGraphicDoor *door = Doors.GetItemInCalc(i);
         const int f = door->Floor();
@@ -525,11 +527,12 @@ bool TGraphicXQ::CheckUnion(const TRoomUnion *AUnion)
 
 void TGraphicXQ::SetupDoorUnion(int AFloorIndex)
 {
+    const TDoorRooms doorRooms(*this, true);
     for (TGraphicDoor *door : Doors) {
         if (door->ProemType == ptWindow || (AFloorIndex >= 0 && !door->InFloor(AFloorIndex)))
             continue;
         TRoomUnion *found = nullptr;
-        const TConnectingRooms rooms = GetConnectingRooms(door, true);
+        const TConnectingRooms rooms = doorRooms.Find(door);
         if (rooms.size() >= 2 && rooms[0] != rooms[1]) {
             TGraphicRoom *a = Rooms.GetItem(rooms[0]);
             TGraphicRoom *b = Rooms.GetItem(rooms[1]);

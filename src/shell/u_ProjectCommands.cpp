@@ -371,8 +371,14 @@ bool TProjectCommands::CheckInProgress()
 
 void TProjectCommands::StopAllProcesses()
 {
-    if (CalcTasks)
-        CalcTasks->StopAllProcessesAndWait();
+    if (!CalcTasks)
+        return;
+    // The wait for the runs takes events: no automatic save may start in it.
+    const bool autoSave = FAutoSaveTimer->isActive();
+    FAutoSaveTimer->stop();
+    CalcTasks->StopAllProcessesAndWait();
+    if (autoSave)
+        FAutoSaveTimer->start();
 }
 
 bool TProjectCommands::AskSaveBeforeClose()
@@ -463,6 +469,8 @@ bool TProjectCommands::StartSave(const QString &AFileName, TSaveKind AKind)
 void TProjectCommands::SaveEnded(bool AWritten)
 {
     TBusy busy(FSaving);
+    // What the save took of the project goes when this ends: its memory goes back to the system.
+    ReleaseFreeHeapSoon();
     const bool stopped = FSaveRun->WasStopped();
     const std::function<void(bool)> finish = std::move(FSaveFinish);
     FSaveFinish = nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -115,6 +116,83 @@ QString TRoomData::FullNameWithOchag() const
 }
 
 // ---------------------------------------------------------------------------------------------
+// TProemMatrix
+
+namespace {
+// The cell of column AColumn in ARow, or where it would go.
+template <typename TRowT> auto CellPlace(TRowT &ARow, size_t AColumn)
+{
+    return std::lower_bound(ARow.begin(), ARow.end(), AColumn,
+                            [](const TProemMatrix::TCell &c, size_t column) { return size_t(c.j) < column; });
+}
+} // namespace
+
+void TProemMatrix::Resize(size_t ARooms)
+{
+    QV_CHECK(ARooms <= size_t(std::numeric_limits<int>::max()));
+    FRows.resize(ARooms);
+    for (TRow &row : FRows)
+        row.erase(CellPlace(row, ARooms), row.end());
+}
+
+const TProemList &TProemMatrix::Cell(size_t ARow, size_t AColumn) const
+{
+    static const TProemList none;
+    const TRow &row = FRows.at(ARow);
+    const auto it = CellPlace(row, AColumn);
+    return it != row.end() && size_t(it->j) == AColumn ? it->List : none;
+}
+
+TProemList *TProemMatrix::Find(size_t ARow, size_t AColumn)
+{
+    TRow &row = FRows.at(ARow);
+    const auto it = CellPlace(row, AColumn);
+    return it != row.end() && size_t(it->j) == AColumn ? &it->List : nullptr;
+}
+
+void TProemMatrix::Add(size_t ARow, size_t AColumn, const TProem &AProem)
+{
+    QV_CHECK(AColumn < FRows.size());
+    TRow &row = FRows.at(ARow);
+    auto it = CellPlace(row, AColumn);
+    if (it == row.end() || size_t(it->j) != AColumn)
+        it = row.insert(it, TCell{int(AColumn), {}});
+    it->List.push_back(AProem);
+}
+
+void TProemMatrix::PopBack(size_t ARow, size_t AColumn)
+{
+    TRow &row = FRows.at(ARow);
+    const auto it = CellPlace(row, AColumn);
+    QV_CHECK(it != row.end() && size_t(it->j) == AColumn);
+    it->List.pop_back();
+    if (it->List.empty())
+        row.erase(it);
+}
+
+size_t TProemMatrix::Count() const
+{
+    size_t count = 0;
+    for (const TRow &row : FRows)
+        for (const TCell &cell : row)
+            count += cell.List.size();
+    return count;
+}
+
+size_t TProemMatrix::HeldBytes() const
+{
+    // Each block the allocator hands out carries its header and is rounded to 16 bytes.
+    const auto allocated = [](size_t ABytes) { return ABytes == 0 ? 0 : (ABytes + 16 + 15) / 16 * 16; };
+    size_t bytes = allocated(FRows.capacity() * sizeof(TRow));
+    for (const TRow &row : FRows) {
+        bytes += allocated(row.capacity() * sizeof(TCell));
+        for (const TCell &cell : row)
+            bytes += allocated(cell.List.capacity() * sizeof(TProem));
+    }
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
 // TRoom
 
 TRoomData *TRoom::AddCalcPoint(int CalcPointIndex, double Hr, const QString &CalcPointName, double ADist2Evak)
@@ -193,18 +271,14 @@ TRoom *TZoneMath::AddRoom(double S, double P, double Height, double Lux, double 
     d->Dist2Evak = 0;
     room->FDataList[0] = std::move(d);
     Room.push_back(std::move(room));
-
-    const size_t n = Room.size();
-    Proems.resize(n);
-    for (auto &row : Proems)
-        row.resize(n);
+    Proems.Resize(Room.size());
     return Room.back().get();
 }
 
 void AddProemToArray(int r1, int r2, uint8_t OpenPercent, double Height, double Width, double Bottom,
-                     double Tv, double Tz, int aFloor, uint32_t Id, TArrayOfArrayOfProems &Proems)
+                     double Tv, double Tz, int aFloor, uint32_t Id, TProemMatrix &Proems)
 {
-    QV_CHECK(r1 >= 0 && size_t(r1) < Proems.size() && r2 >= 0 && size_t(r2) < Proems[size_t(r1)].size());
+    QV_CHECK(r1 >= 0 && size_t(r1) < Proems.size() && r2 >= 0 && size_t(r2) < Proems.size());
     TProem p;
     p.FId = Id;
     p.Gm_in = 0;
@@ -217,7 +291,7 @@ void AddProemToArray(int r1, int r2, uint8_t OpenPercent, double Height, double 
     p.Mu = OpenPercent / 100.0 * 0.64;
     p.Width = Width;
     p.Floor = aFloor;
-    Proems[size_t(r1)][size_t(r2)].push_back(p);
+    Proems.Add(size_t(r1), size_t(r2), p);
 }
 
 bool TZoneMath::AddProem(int r1, int r2, double Height, double Width, double Bottom, double Tv, double Tz,

@@ -6,6 +6,7 @@
 // only FIsStopCalc (inherited) may be set from another thread during a run.
 #include "base/u_ProgressData.h"
 #include "zone/u_OvindraParams.h"
+#include "zone/u_OvindraSeries.h"
 
 #include <QDateTime>
 #include <QList>
@@ -64,26 +65,6 @@ private:
 // True for the hazard factors prOFP_T..prOFP_Roi3, false for the layer quantities.
 bool IsOfpParameter(TXQParameter AParam);
 
-// One time point of one room or calculation point: 16 doubles, also the stored layout.
-struct TiParams {
-    double Fp = 0;                 // fire area, m2 (fire room)
-    double Gk = 0;                 // mass flow into the layer at ambient density, kg/s
-    double Yk = 0;                 // lower boundary of the smoke layer, m
-    double Ro2 = 0;                // layer density, kg/m3
-    double T2 = 0;                 // layer temperature, K
-    double Gm = 0;                 // mass flow out through openings, kg/s
-    double Gd = 0;                 // mass flow removed by smoke exhaust, kg/s
-    double YkP = 0;                // predicted layer boundary, m
-    double OFP_T = 0;              // temperature at the point, K
-    double OFP_L = 0;              // visibility at the point, m
-    double OFP_RoO2 = 0;           // oxygen partial density, kg/m3
-    double OFP_q = 0;              // heat flux, W/m2
-    double OFP_Roi[3] = {0, 0, 0}; // partial densities of CO, CO2, HCl, kg/m3
-    double PSIud = 0;              // mass burning rate, kg/s (fire room)
-};
-static_assert(sizeof(TiParams) == 128, "TiParams is stored as 16 raw doubles");
-using TiParamsArray = std::vector<TiParams>;
-
 // One opening as seen from the room that owns it.
 struct TProem {
     uint32_t FId = 0;  // plan object ID; all bits set for the temporary leak of a run
@@ -99,7 +80,43 @@ struct TProem {
     int32_t Floor = 0;
 };
 using TProemList = std::vector<TProem>;
-using TArrayOfArrayOfProems = std::vector<std::vector<TProemList>>;
+
+// The openings between the rooms of a model: cell (i, j) lists the openings of room i towards room
+// j (j == i: towards the outside), each opening between two rooms listed from both sides in the
+// same order. Only the cells that hold an opening are kept, each row's in ascending j, so what the
+// matrix holds grows with the openings, not with the square of the rooms.
+class TProemMatrix {
+public:
+    struct TCell {
+        int j = 0;
+        TProemList List; // never empty
+    };
+    using TRow = std::vector<TCell>;
+
+    // Rows, one per room.
+    size_t size() const { return FRows.size(); }
+    bool empty() const { return FRows.empty(); }
+    // ARooms rows; the cells of rows that remain are kept, those towards a room now missing go.
+    void Resize(size_t ARooms);
+    void clear() { FRows.clear(); }
+    const TRow &Row(size_t ARow) const { return FRows.at(ARow); }
+    TRow &Row(size_t ARow) { return FRows.at(ARow); }
+    // The openings of cell (ARow, AColumn); an empty list when it holds none.
+    const TProemList &Cell(size_t ARow, size_t AColumn) const;
+    // The cell's openings, nullptr when it holds none.
+    TProemList *Find(size_t ARow, size_t AColumn);
+    // Appends AProem to cell (ARow, AColumn).
+    void Add(size_t ARow, size_t AColumn, const TProem &AProem);
+    // Drops the last opening of cell (ARow, AColumn), the cell with it when that was its last.
+    void PopBack(size_t ARow, size_t AColumn);
+    // Openings in all cells (one between two rooms counts twice).
+    size_t Count() const;
+    // Bytes of memory the matrix holds beside its own object.
+    size_t HeldBytes() const;
+
+private:
+    std::vector<TRow> FRows;
+};
 
 constexpr uint32_t TemporaryProemId = 0xFFFFFFFFu;
 
@@ -270,7 +287,7 @@ public:
     int32_t StepsInPoint = 0;
     int32_t ochag_room = 0;
     std::vector<std::unique_ptr<TRoom>> Room;
-    TArrayOfArrayOfProems Proems;
+    TProemMatrix Proems;
     QDateTime StartCalcDate, EndCalcDate;
     uint32_t StartTickCount = 0, EndTickCount = 0;
 
@@ -300,8 +317,13 @@ public:
     // The run. True when it ends normally or after a stop; failures are reported with
     // xqcsError and raised. Refuses unsound input before the first step (EQvError).
     bool iCalc();
-    // Throws EQvError with the reason when the model cannot be run.
+    // Throws EQvError with the reason when the model cannot be run, a run too large for the
+    // memory of this machine among them.
     void CheckBeforeRun() const;
+    // The bytes a run of the model holds at most: the model as built (rooms, their entries, the
+    // openings) and what the run adds (its tables, every entry's stored points as if each differed
+    // from the one before). Any parameters; the run refuses those the checks refuse.
+    double MemoryNeed() const;
     // A model held in memory is never damaged.
     bool IsBroken() const { return false; }
 
@@ -346,7 +368,7 @@ private:
 };
 
 void AddProemToArray(int r1, int r2, uint8_t OpenPercent, double Height, double Width, double Bottom,
-                     double Tv, double Tz, int aFloor, uint32_t Id, TArrayOfArrayOfProems &Proems);
+                     double Tv, double Tz, int aFloor, uint32_t Id, TProemMatrix &Proems);
 
 // Physics of the room step as plain functions, so that each correlation can be checked alone.
 namespace ZonePhysics {

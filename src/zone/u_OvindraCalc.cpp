@@ -4,6 +4,7 @@
 #include "zone/u_Ovindra.h"
 
 #include "base/u_Errors.h"
+#include "base/u_RunMemory.h"
 #include "zone/u_VectorState.h"
 
 #include <algorithm>
@@ -19,8 +20,34 @@ constexpr double G = 9.81;
 constexpr double RoT = 353.5138; // ambient density times ambient temperature of air
 constexpr double AmbientVisibility = 50;
 constexpr double O2Share = 0.23;
-// Beyond this the stored points alone would take more memory than a desktop can give.
-constexpr double MaxResultBytes = 2.0 * 1024 * 1024 * 1024;
+// The counters of a run as it forms them, in doubles so that nothing overflows on the way.
+struct TRunCounts {
+    double Steps = 0;
+    double StepsInPoint = 0;
+    double ResultPoints = 0;
+};
+TRunCounts RunCountsOf(const TModelParams &mp, int32_t APointsPerSecond)
+{
+    TRunCounts c;
+    if (!(mp.step > 0 && mp.step < 1) || mp.Tmodel < 0 || APointsPerSecond <= 0)
+        return c; // a run the checks refuse
+    c.Steps = std::nearbyint(mp.Tmodel / mp.step) + 1;
+    c.StepsInPoint = std::nearbyint(1.0 / APointsPerSecond / mp.step);
+    c.ResultPoints = std::max(std::nearbyint(double(mp.Tmodel) * APointsPerSecond) + 1,
+                              std::floor(c.Steps / std::max(c.StepsInPoint, 1.0)));
+    return c;
+}
+
+// What the allocator takes for a block of ABytes: its header, and the rounding to 16 bytes.
+double AllocatedBytes(double ABytes)
+{
+    return ABytes <= 0 ? 0.0 : std::ceil((ABytes + 16) / 16) * 16;
+}
+
+double TextBytes(const QString &AText)
+{
+    return AText.isEmpty() ? 0.0 : AllocatedBytes(24 + (double(AText.capacity()) + 1) * 2);
+}
 
 inline double NotNegative(double x)
 {
@@ -444,7 +471,6 @@ void TZoneMath::CalcRoom(int r)
     const TProtectParams &pp = ProtectParams;
     TiParams &i0 = d.iParams_i0;
     const TiParams &i1 = d.iParams_i1;
-    const int n = int(Room.size());
 
     R.calculated_step = Currstep;
     d.Qw2 = 0.55 * d.Qpozh; // the previous step's heat release
@@ -497,10 +523,10 @@ void TZoneMath::CalcRoom(int r)
     }
 
     // The smoke the neighbours gave since this room last ran.
-    for (int j = 0; j < n; ++j) {
-        if (j == r)
+    for (TProemMatrix::TCell &cell : Proems.Row(size_t(r))) {
+        if (cell.j == r)
             continue;
-        for (TProem &P : Proems[size_t(r)][size_t(j)]) {
+        for (TProem &P : cell.List) {
             i0.Gk += P.T2_in / mp.T0 * P.Gm_in;
             A += P.Gm_in;
             P.Gm_in = 0;
@@ -531,8 +557,9 @@ void TZoneMath::CalcRoom(int r)
 
     // The smoke given away; a neighbour that has not run in this step runs before it takes any.
     i0.Gm = 0;
-    for (int j = 0; j < n; ++j) {
-        TProemList &list = Proems[size_t(r)][size_t(j)];
+    for (TProemMatrix::TCell &cell : Proems.Row(size_t(r))) {
+        const int j = cell.j;
+        TProemList &list = cell.List;
         for (size_t k = 0; k < list.size(); ++k) {
             TProem &P = list[k];
             if (!(P.Bottom + P.Height > i0.YkP && d.T2P > P.Tv && (Tau < P.Tz || P.Tz == 0)))
@@ -544,7 +571,7 @@ void TZoneMath::CalcRoom(int r)
                     CalcRoom(j);
                 const double f = ProemFlow(d, r, j, P);
                 i0.Gm += f;
-                TProem &back = Proems[size_t(j)][size_t(r)][k];
+                TProem &back = (*Proems.Find(size_t(j), size_t(r)))[k];
                 back.Gm_in = f;
                 back.T2_in = d.T2P;
             }
@@ -903,35 +930,25 @@ void TZoneMath::CheckBeforeRun() const
     if (PointsPerSecond <= 0)
         QvAssertFail("Assertion failure", __FILE__, __LINE__);
 
-    // Counters as the run forms them, in doubles so that nothing overflows on the way.
-    const double steps = std::nearbyint(mp.Tmodel / mp.step) + 1;
-    const double stepsInPoint = std::nearbyint(1.0 / PointsPerSecond / mp.step);
-    const double resultPoints = std::max(std::nearbyint(double(mp.Tmodel) * PointsPerSecond) + 1,
-                                         std::floor(steps / std::max(stepsInPoint, 1.0)));
+    const TRunCounts counts = RunCountsOf(mp, PointsPerSecond);
     constexpr double intMax = std::numeric_limits<int32_t>::max();
-    if (steps >= intMax || stepsInPoint >= intMax || resultPoints >= intMax - 1)
+    if (counts.Steps >= intMax || counts.StepsInPoint >= intMax || counts.ResultPoints >= intMax - 1)
         throw EQvError(QStringLiteral("Слишком много шагов расчета: увеличьте шаг моделирования "
                                       "или уменьшите время моделирования"));
-    double entries = 0;
-    for (const auto &room : Room) {
-        QV_CHECK(room && !room->FDataList.empty());
-        entries += double(room->FDataList.size());
-    }
-    const double bytes = entries * (resultPoints + 1) * double(sizeof(TiParams));
-    if (bytes > MaxResultBytes)
-        throw EQvError(QStringLiteral("Для хранения результатов расчета нужно слишком много памяти (%1 МБ): "
-                                      "уменьшите время моделирования или число расчетных точек")
-                           .arg(qint64(bytes / (1024 * 1024))));
+    // Whatever else the process holds, a run larger than its budget can never start.
+    const double need = MemoryNeed();
+    const double capacity = RunMemoryCapacity();
+    if (capacity > 0 && need > capacity)
+        throw EQvError(RunMemoryRefusal(need, capacity, 0));
 
     const size_t n = Room.size();
     QV_CHECK(Proems.size() == n);
     for (size_t i = 0; i < n; ++i) {
-        QV_CHECK(Proems[i].size() == n);
         for (const auto &entry : Room[i]->FDataList)
             QV_CHECK(entry); // every calculation point was added
-        for (size_t j = 0; j < n; ++j)
-            if (i != j)
-                QV_CHECK(Proems[i][j].size() == Proems[j][i].size()); // each opening from both sides
+        for (const TProemMatrix::TCell &cell : Proems.Row(i))
+            if (size_t(cell.j) != i) // each opening from both sides
+                QV_CHECK(Proems.Cell(size_t(cell.j), i).size() == cell.List.size());
         const TRoomData &d = *Room[i]->FDataList[0];
         if (!(d.FS > 0))
             throw EQvError(QStringLiteral("Площадь помещения \"%1\" должна быть больше 0").arg(d.name));
@@ -965,6 +982,41 @@ void TZoneMath::CheckBeforeRun() const
                                       "пожар не может распространяться"));
 }
 
+double TZoneMath::MemoryNeed() const
+{
+    const double points = RunCountsOf(ModelParams, PointsPerSecond).ResultPoints + 1;
+    // The model as it is built: its rooms with their entries, and the openings.
+    double bytes = AllocatedBytes(double(Room.capacity()) * sizeof(void *));
+    double entries = 0;
+    for (const auto &room : Room) {
+        if (!room)
+            continue;
+        bytes += AllocatedBytes(sizeof(TRoom)) +
+                 AllocatedBytes(double(room->FDataList.capacity()) * sizeof(void *));
+        for (const auto &e : room->FDataList)
+            if (e) {
+                entries += 1;
+                bytes += AllocatedBytes(sizeof(TRoomData)) + TextBytes(e->name) + TextBytes(e->CalcPointName);
+            }
+    }
+    bytes += double(Proems.HeldBytes());
+    // The run's leak from every room: its opening, and the room's row of cells grown for it.
+    for (size_t i = 0; i < Proems.size(); ++i)
+        bytes += AllocatedBytes(sizeof(TProem)) +
+                 AllocatedBytes(2 * double(Proems.Row(i).size() + 1) * sizeof(TProemMatrix::TCell));
+    // The run's tables, grown by doubling, and the map that pairs the openings while they are made.
+    const double rooms = double(Room.size());
+    const double openings = double(Proems.Count()) + rooms;
+    bytes += AllocatedBytes(rooms * sizeof(TZoneRoomRun)) +
+             AllocatedBytes(2 * openings * sizeof(TZoneProemCell)) +
+             AllocatedBytes(2 * openings * sizeof(TZoneInflowCell)) + AllocatedBytes(2 * entries) +
+             openings * (AllocatedBytes(3 * sizeof(void *)) + 2 * sizeof(void *));
+    // Every entry's stored points, as if each differed from the one before.
+    constexpr double pointsMax = std::numeric_limits<int32_t>::max();
+    bytes += entries * double(TiParamsArray::MaxHeldBytes(size_t(std::min(points, pointsMax))));
+    return bytes;
+}
+
 void TZoneMath::AddTemporaryProems()
 {
     for (size_t i = 0; i < Room.size(); ++i) {
@@ -982,11 +1034,9 @@ void TZoneMath::RemoveTemporaryProems()
     if (!FTemporaryProems)
         return;
     FTemporaryProems = false;
-    for (size_t i = 0; i < Room.size() && i < Proems.size(); ++i) {
-        TProemList &list = Proems[i][i];
-        if (!list.empty() && list.back().FId == TemporaryProemId)
-            list.pop_back();
-    }
+    for (size_t i = 0; i < Room.size() && i < Proems.size(); ++i)
+        if (const TProemList *list = Proems.Find(i, i); list && list->back().FId == TemporaryProemId)
+            Proems.PopBack(i, i);
 }
 
 void TZoneMath::BuildCells()
@@ -1012,9 +1062,10 @@ void TZoneMath::BuildCells()
         TZoneRoomRun &rr = FRooms[size_t(r)];
         rr.c0 = int(FCells.size());
         rr.in0 = int(FInflows.size());
-        for (int j = 0; j < n; ++j) {
-            TProemList &list = Proems[size_t(r)][size_t(j)];
-            TProem *rev = j == r ? nullptr : Proems[size_t(j)][size_t(r)].data();
+        for (TProemMatrix::TCell &cell : Proems.Row(size_t(r))) {
+            const int j = cell.j;
+            TProemList &list = cell.List;
+            TProem *rev = j == r ? nullptr : Proems.Find(size_t(j), size_t(r))->data();
             TRoomData *dj = j == r ? nullptr : FRooms[size_t(j)].d;
             for (size_t k = 0; k < list.size(); ++k) {
                 TProem &P = list[k];
@@ -1105,16 +1156,16 @@ void TZoneMath::InitialState()
                 e.iParams_i0 = p;
         }
     }
-    for (auto &row : Proems)
-        for (auto &list : row)
-            for (TProem &P : list)
+    for (size_t i = 0; i < Proems.size(); ++i)
+        for (TProemMatrix::TCell &cell : Proems.Row(i))
+            for (TProem &P : cell.List)
                 P.Gm_in = P.T2_in = 0;
     FPlume = ZonePhysics::TPlume();
     AddTemporaryProems();
     for (const auto &room : Room)
         for (const auto &ep : room->FDataList) {
-            ep->iParams_res[0] = ep->iParams_i1;
-            ep->iParams_res[1] = ep->iParams_i1;
+            ep->iParams_res.Set(0, ep->iParams_i1);
+            ep->iParams_res.Set(1, ep->iParams_i1);
         }
     BuildCells();
 }
@@ -1155,7 +1206,7 @@ void TZoneMath::EvaluateRoom(int i, bool full, bool store, size_t index)
     // after the step.
     if (store)
         for (const auto &ep : list)
-            ep->iParams_res[index] = ep->iParams_i0;
+            ep->iParams_res.Set(index, ep->iParams_i0);
 }
 
 void TZoneMath::MoveStepOn()
@@ -1206,6 +1257,19 @@ bool TZoneMath::iCalc()
         InitialState();
 
         bool stopped = false;
+        // The run ends on a stop after step AStep (0: before the first), keeping the state of it.
+        const auto stopAfter = [&](int AStep) {
+            if (!ReferenceMode)
+                MoveStepOn();
+            DoProgress(AStep, Steps, int(Tau), StartTickCount, lastReport, xqcsBraked,
+                       QStringLiteral("Расчет прерван пользователем"));
+            stopped = true;
+        };
+        // The set-up reported first: a stop asked meanwhile ends the run before its first step.
+        if (FIsStopCalc.load(std::memory_order_relaxed)) {
+            lastReport = TickCount(); // when it was seen
+            stopAfter(0);
+        }
         int lastStored = 1;
         // The clock is read about once a millisecond rather than at every step: the stride
         // between readings doubles while they fall into the same millisecond and halves when
@@ -1214,7 +1278,7 @@ bool TZoneMath::iCalc()
         constexpr int MaxClockStride = 64;
         int clockStride = 1, stepsToReading = 1;
         uint32_t lastReading = lastReport;
-        for (int v = 1; v <= Steps - 1; ++v) {
+        for (int v = 1; !stopped && v <= Steps - 1; ++v) {
             Tau = Tau + mp.step;
             Currstep = v;
             if (ReferenceMode) {
@@ -1242,6 +1306,12 @@ bool TZoneMath::iCalc()
                 stepsToReading = clockStride;
                 report = uint32_t(now - lastReport) > 1000 || v == 1;
             }
+            // The flag is read at every step: a stop ends the run at the step that sees it, which
+            // is evaluated whole and reported like any other.
+            if (!report && FIsStopCalc.load(std::memory_order_relaxed)) {
+                now = lastReading = TickCount();
+                report = true;
+            }
             const bool full = store || report || v == Steps - 1 || ReferenceMode;
             // A room at rest keeps the values of its last evaluation; where they are kept or
             // shown they are evaluated all the same. The hazard factors take the smoke pushed in
@@ -1257,14 +1327,8 @@ bool TZoneMath::iCalc()
                 DoProgress(v, Steps, int(Tau), StartTickCount, lastReport, xqcsInProgress,
                            QStringLiteral("В процессе..."));
                 ClearUpperVectorState(); // the receiver's code ran on this thread
-                if (FIsStopCalc) {
-                    if (!ReferenceMode)
-                        MoveStepOn();
-                    DoProgress(v, Steps, int(Tau), StartTickCount, lastReport, xqcsBraked,
-                               QStringLiteral("Расчет прерван пользователем"));
-                    stopped = true;
-                    break;
-                }
+                if (FIsStopCalc)
+                    stopAfter(v);
             }
         }
         if (!stopped) {
@@ -1275,7 +1339,7 @@ bool TZoneMath::iCalc()
             for (int k = lastStored + 1; k <= ResultPoints; ++k)
                 for (const auto &room : Room)
                     for (const auto &ep : room->FDataList)
-                        ep->iParams_res[size_t(k)] = ep->iParams_i1;
+                        ep->iParams_res.Set(size_t(k), ep->iParams_i1);
         }
 
         EndTickCount = TickCount();

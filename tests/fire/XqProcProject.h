@@ -13,13 +13,31 @@
 #include "project/u_FireModel_Scenario.h"
 #include "project/u_UnionModel.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPolygon>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <deque>
+#include <functional>
 #include <memory>
+
+// Events, the deferred deletions among them, until ADone holds; false after a minute.
+inline bool PumpEventsUntil(const std::function<bool()> &ADone)
+{
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (ADone())
+            return true;
+        QThread::msleep(1);
+    }
+    return false;
+}
 
 struct TXqProcProject {
     THostServicesScope Host;

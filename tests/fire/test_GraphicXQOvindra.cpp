@@ -155,12 +155,11 @@ TEST(TGraphicXQOvindra, OpeningMatrixFilledCellByCell)
     };
     ASSERT_EQ(m.Proems.size(), 3u);
     for (int r = 0; r < 3; ++r) {
-        ASSERT_EQ(m.Proems[r].size(), 3u);
         for (int c = 0; c < 3; ++c) {
             SCOPED_TRACE(testing::Message() << "cell " << r << "," << c);
             const auto *e = std::find_if(std::begin(expected), std::end(expected),
                                          [&](const TExpectedCell &x) { return x.Row == r && x.Col == c; });
-            const TProemList &cell = m.Proems[r][c];
+            const TProemList &cell = m.Proems.Cell(size_t(r), size_t(c));
             if (e == std::end(expected)) {
                 EXPECT_TRUE(cell.empty());
                 continue;
@@ -188,11 +187,13 @@ TEST(TGraphicXQOvindra, DoorTouchingThreeRoomsJoinsTheFirstTwoAndLooseDoorIsSkip
     f.AddRoom(QStringLiteral("3"), RectOutline(0, 50, 100, 50));
     f.AddDoor(RectOutline(45, 45, 10, 10));
     f.AddDoor(RectOutline(500, 500, 10, 10));
-    TArrayOfArrayOfProems proems(3, std::vector<TProemList>(3));
+    TProemMatrix proems;
+    proems.Resize(3);
     DoorToOvindraProems(*f.Plan, proems);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(proems[r][c].size(), (r + c == 1) ? 1u : 0u) << r << "," << c;
+            EXPECT_EQ(proems.Cell(size_t(r), size_t(c)).size(), (r + c == 1) ? 1u : 0u) << r << "," << c;
+    EXPECT_EQ(proems.Count(), 2u) << "the cells without an opening hold nothing";
 }
 
 TEST(TGraphicXQOvindra, ComputedCriticalTimesComeBackByRoomId)

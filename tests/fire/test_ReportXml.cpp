@@ -43,8 +43,11 @@ struct TTwoRooms : TShortResultModel {
         room.t_OFP_L = 60;
         room.t_OFP_Roi[0] = 0.5;
         room.iParams_res.resize(4);
-        room.iParams_res[1].Fp = 2.5;
-        room.iParams_res[2].Fp = 7.25;
+        TiParams burning;
+        burning.Fp = 2.5;
+        room.iParams_res.Set(1, burning);
+        burning.Fp = 7.25;
+        room.iParams_res.Set(2, burning);
         fire->FDataList[1]->t_OFP_q = 90;
         TRoom *corridor = AddRunRoom(B, 40, 26, false, false, 0);
         corridor->FDataList[0]->Dist2Evak = 2;

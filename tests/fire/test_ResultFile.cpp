@@ -3,6 +3,7 @@
 // must raise the file's read error rather than crash or allocate without bound.
 #include "zone/ZoneTestModel.h"
 
+#include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
 
@@ -151,12 +152,14 @@ TLayout Walk(const QByteArray &bytes, const TZoneMath &m)
     }
     c.Sep(l);
     l.matrixRows = c.pos;
-    EXPECT_EQ(c.Int(), qint32(m.Proems.size()));
-    for (const auto &row : m.Proems) {
-        EXPECT_EQ(c.Int(), qint32(row.size()));
-        for (const auto &cell : row) {
+    const size_t n = m.Proems.size();
+    EXPECT_EQ(c.Int(), qint32(n));
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(c.Int(), qint32(n));
+        for (size_t j = 0; j < n; ++j) {
             if (l.firstCellCount == 0)
                 l.firstCellCount = c.pos;
+            const TProemList &cell = m.Proems.Cell(i, j);
             EXPECT_EQ(c.Int(), qint32(cell.size()));
             c.Skip(qint64(cell.size()) * 76);
         }
@@ -232,7 +235,7 @@ TEST(TZoneMathResultFile, MinimalRunHasTheDocumentedLayout)
     auto m = MinimalRun();
     ASSERT_EQ(m->Room.size(), 1u);
     ASSERT_EQ(m->Proems.size(), 1u);
-    ASSERT_TRUE(m->Proems[0][0].empty()) << "the run's temporary opening is gone";
+    ASSERT_TRUE(m->Proems.Cell(0, 0).empty()) << "the run's temporary opening is gone";
     const QByteArray bytes = Save(*m);
 
     const TLayout l = Walk(bytes, *m);
@@ -247,7 +250,8 @@ TEST(TZoneMathResultFile, MinimalRunHasTheDocumentedLayout)
     EXPECT_EQ(bytes.size(), l.firstPoints + qint64(m->ResultPoints + 1) * 128 + 16);
     // The stored points are the run's, byte for byte.
     const auto &points = m->Room[0]->FDataList[0]->iParams_res;
-    EXPECT_EQ(std::memcmp(bytes.constData() + l.firstPoints, points.data(), points.size() * 128), 0);
+    for (size_t k = 0; k < points.size(); ++k)
+        EXPECT_EQ(std::memcmp(bytes.constData() + l.firstPoints + k * 128, &points[k], 128), 0) << k;
 }
 
 TEST(TZoneMathResultFile, MetaBlockIsCompactXmlInTheDocumentedOrder)
@@ -397,7 +401,7 @@ TEST(TZoneMathResultFile, ComputedThreeRoomRunReadsBackEqual)
                 y.mi[1],        y.mi[2]};
             EXPECT_EQ(std::memcmp(xs, ys, sizeof xs), 0);
             ASSERT_EQ(y.iParams_res.size(), x.iParams_res.size());
-            EXPECT_EQ(std::memcmp(y.iParams_res.data(), x.iParams_res.data(), x.iParams_res.size() * 128), 0);
+            EXPECT_TRUE(y.iParams_res == x.iParams_res) << "the stored points, bit for bit";
             const TiParams zero;
             EXPECT_EQ(std::memcmp(&y.iParams_i0, &zero, 128), 0) << "step values are not stored";
             EXPECT_EQ(std::memcmp(&y.iParams_i1, &zero, 128), 0);
@@ -408,10 +412,10 @@ TEST(TZoneMathResultFile, ComputedThreeRoomRunReadsBackEqual)
     ASSERT_EQ(back.Proems.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         for (size_t j = 0; j < 3; ++j) {
-            ASSERT_EQ(back.Proems[i][j].size(), m->Proems[i][j].size());
-            for (size_t k = 0; k < m->Proems[i][j].size(); ++k) {
-                const TProem &x = m->Proems[i][j][k];
-                const TProem &y = back.Proems[i][j][k];
+            ASSERT_EQ(back.Proems.Cell(i, j).size(), m->Proems.Cell(i, j).size());
+            for (size_t k = 0; k < m->Proems.Cell(i, j).size(); ++k) {
+                const TProem &x = m->Proems.Cell(i, j)[k];
+                const TProem &y = back.Proems.Cell(i, j)[k];
                 EXPECT_EQ(y.FId, 0u);
                 EXPECT_EQ(y.Gm_in, x.Gm_in);
                 EXPECT_EQ(y.T2_in, x.T2_in);
@@ -425,7 +429,8 @@ TEST(TZoneMathResultFile, ComputedThreeRoomRunReadsBackEqual)
                 EXPECT_EQ(y.Floor, x.Floor);
             }
         }
-    EXPECT_EQ(back.Proems[2][2].size(), 1u);
+    EXPECT_EQ(back.Proems.Cell(2, 2).size(), 1u);
+    EXPECT_EQ(back.Proems.Count(), m->Proems.Count()) << "the cells stored empty hold nothing";
 
     // Run settings: whole numbers and texts exactly, reals to six significant digits, dates to
     // the second.
@@ -602,6 +607,88 @@ TEST(TZoneMathResultFile, SavingOverAFileKeepsItUntilTheNewOneIsComplete)
     TZoneMath back;
     TZoneMathResultStreamSerializer::Load(&back, file);
     EXPECT_EQ(back.Room.size(), 1u);
+}
+
+// A run asked to stop while its result file is written (on its worker) leaves off at the next
+// entry: neither the file nor its temporary one stays, and an old file keeps its place.
+TEST(TZoneMathResultFile, StopWhileTheResultsAreWrittenLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("XqScen1.xqresult"));
+    TModelParams p = TypicalModelParams();
+    p.Tmodel = 10;
+    p.step = 0.01;
+    auto m = MakeCorridor(3, p);
+    ASSERT_TRUE(m->iCalc());
+    for (const bool oldFile : {false, true}) {
+        SCOPED_TRACE(oldFile ? "over an old file" : "a new file");
+        m->FIsStopCalc.store(false);
+        if (oldFile)
+            TZoneMathResultStreamSerializer(m.get()).SaveToFile(file);
+        const qint64 size = QFileInfo(file).size();
+        m->FIsStopCalc.store(true);
+        EXPECT_THROW(TZoneMathResultStreamSerializer(m.get()).SaveToFile(file), EQvRunStopped);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  oldFile ? QStringList{QStringLiteral("XqScen1.xqresult")} : QStringList{});
+        EXPECT_EQ(QFileInfo(file).size(), oldFile ? size : 0);
+    }
+}
+
+// A stop is seen soon wherever the writing is: before the openings of a building of many rooms
+// (a square of cells, most of them empty, that grows with the rooms' square) are written, and
+// within an entry of the results.
+TEST(TZoneMathResultFile, StopIsSeenSoonWhereverTheWritingIs)
+{
+    constexpr int Rooms = 200;
+    TModelParams p = TypicalModelParams();
+    p.Tmodel = 10;
+    p.step = 0.01;
+    auto m = MakeCorridor(Rooms, p);
+    ASSERT_TRUE(m->iCalc());
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    TZoneMathResultStreamSerializer(m.get()).SaveToStream(whole);
+    const qint64 size = whole.size();
+
+    // A device that asks the run to stop once it has been given AAfter bytes.
+    class TStoppingBuffer : public QBuffer {
+    public:
+        TStoppingBuffer(TZoneMath &AZoneMath, qint64 AAfter) : FZoneMath(AZoneMath), FAfter(AAfter) {}
+        qint64 StoppedAt = -1;
+
+    protected:
+        qint64 writeData(const char *AData, qint64 ALength) override
+        {
+            const qint64 written = QBuffer::writeData(AData, ALength);
+            if (StoppedAt < 0 && pos() >= FAfter) {
+                StoppedAt = pos();
+                FZoneMath.FIsStopCalc.store(true);
+            }
+            return written;
+        }
+
+    private:
+        TZoneMath &FZoneMath;
+        qint64 FAfter;
+    };
+    struct TCase {
+        const char *Where;
+        qint64 After;     // bytes written when the stop comes
+        qint64 WrittenOn; // bytes written after it at most
+    } cases[] = {
+        {"at the start: the openings' cells are not written", 1, qint64(Rooms) * Rooms * 4},
+        {"in the results: the entry at hand ends the writing", size / 2, 16 * 1024},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Where);
+        m->FIsStopCalc.store(false);
+        TStoppingBuffer buffer(*m, c.After);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_THROW(TZoneMathResultStreamSerializer(m.get()).SaveToStream(buffer), EQvRunStopped);
+        ASSERT_GE(buffer.StoppedAt, 0);
+        EXPECT_LT(buffer.size() - buffer.StoppedAt, c.WrittenOn) << "of " << size << " bytes";
+    }
+    m->FIsStopCalc.store(false);
 }
 
 TEST(RestoreZoneMathRoomIds, GivesEveryEntryItsRoomsIdWhenTheCountsMatch)

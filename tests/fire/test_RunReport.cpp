@@ -54,11 +54,12 @@ struct TRunReportFixture {
         for (auto &e : room->FDataList) {
             e->iParams_res.resize(size_t(Run.ResultPoints));
             for (int s = 0; s < Run.ResultPoints; ++s) {
-                TiParams &v = e->iParams_res[size_t(s)];
+                TiParams v;
                 v.T2 = v.OFP_T = 293 + s;
                 v.Fp = AFire ? s : 0;
                 v.OFP_L = 30;
                 v.OFP_RoO2 = 0.27;
+                e->iParams_res.Set(size_t(s), v);
             }
             e->t_OFP_T = e->t_OFP_L = e->t_OFP_RoO2 = e->t_OFP_q = 60;
             e->t_OFP_Roi[0] = e->t_OFP_Roi[1] = e->t_OFP_Roi[2] = 60;
@@ -282,7 +283,7 @@ TEST(RunReport, NumbersHaveTheirOwnDecimals)
     f.Entry(0, 0).in_report = true;
     f.Entry(0, 0).t_OFP_T = 123.456789;
     f.Entry(0, 0).t_OFP_L = 90;
-    f.Run.Proems[0][1][0].Width = 0.8049;
+    f.Run.Proems.Find(0, 1)->at(0).Width = 0.8049;
     f.Run.ModelParams.Qn = 13812345.678901234;
     QString doc = f.Generate();
     // Rooms and openings: at most 2 decimals, no trailing zeros.

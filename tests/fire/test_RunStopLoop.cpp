@@ -122,20 +122,6 @@ int ProgressWindows()
     return count;
 }
 
-// Events, the deferred deletions among them, until ADone holds; false after 30 s.
-bool Pump(const std::function<bool()> &ADone)
-{
-    QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (ADone())
-            return true;
-        QThread::msleep(1);
-    }
-    return false;
-}
-
 class TRunStopLoop : public ::testing::Test {
 protected:
     // A 3-room project saved once, ATmodel seconds of model time at the finest step.
@@ -167,7 +153,7 @@ protected:
             QElapsedTimer elapsed;
             elapsed.start();
             EXPECT_TRUE(task.Start()) << c.P.Boxes.join(QLatin1Char(' ')).toStdString();
-            EXPECT_TRUE(Pump([&] { return task.State() == stNone; }));
+            EXPECT_TRUE(PumpEventsUntil([&] { return task.State() == stNone; }));
             const double ms = std::max<double>(1, double(elapsed.elapsed()));
             return std::max(1, int(std::lround(10 * 40 / ms)));
         }();
@@ -238,12 +224,12 @@ TEST_F(TRunStopLoop, RunsStoppedAtRandomMomentsLeaveTheProjectAndTheWindowsWhole
             }
         });
         stop.start(stopAt);
-        ASSERT_TRUE(Pump([&] {
+        ASSERT_TRUE(PumpEventsUntil([&] {
             return (task == nullptr || task->State() == stNone) && !answer.isActive() &&
                    StopQuestion() == nullptr;
         })) << "the run or its question did not end";
         // Once more, for a window freed after its question.
-        ASSERT_TRUE(Pump([] { return ProgressWindows() == 0; })) << "the run's window stays";
+        ASSERT_TRUE(PumpEventsUntil([] { return ProgressWindows() == 0; })) << "the run's window stays";
         EXPECT_EQ(window, nullptr);
         if (ranOutUnderQuestion)
             ++endedUnderQuestion;

@@ -410,10 +410,15 @@ TEST_F(TSections, LargestFireAreaIsTheLastPositiveOneAndZeroWithoutAny)
 {
     EXPECT_DOUBLE_EQ(MaxFireAreaFact(Run), 5);
     auto &points = Entry(0, 0).iParams_res;
-    points.back().Fp = 0; // the fire went out at the end
+    TiParams out = points.back();
+    out.Fp = 0; // the fire went out at the end
+    points.Set(points.size() - 1, out);
     EXPECT_DOUBLE_EQ(MaxFireAreaFact(Run), 4.75);
-    for (TiParams &p : points)
+    for (size_t k = 0; k < points.size(); ++k) {
+        TiParams p = points[k];
         p.Fp = 0;
+        points.Set(k, p);
+    }
     EXPECT_EQ(MaxFireAreaFact(Run), 0);
     points.clear();
     EXPECT_EQ(MaxFireAreaFact(Run), 0);

@@ -46,7 +46,7 @@ struct THandRun {
         for (auto &e : room->FDataList) {
             e->iParams_res.resize(size_t(Run.ResultPoints));
             for (int s = 0; s < Run.ResultPoints; ++s) {
-                TiParams &v = e->iParams_res[size_t(s)];
+                TiParams v;
                 v.Fp = AFire ? s : 0;
                 v.T2 = v.OFP_T = 293 + s;
                 v.Ro2 = 1.2;
@@ -58,6 +58,7 @@ struct THandRun {
                 v.OFP_q = AFire ? 100 + s : 0;
                 if (AFill)
                     AFill(s, v);
+                e->iParams_res.Set(size_t(s), v);
             }
             SetTimes(*e, Run.ModelParams.Tmodel);
         }
@@ -594,9 +595,12 @@ TEST(TXqReport, MaxFireAreaIsTheLastPositiveStoredArea)
     for (const TCase &c : cases) {
         THandRun h(1, 0.5, 1);
         TRoom *room = h.Add(QStringLiteral("1"), true, 0, 1);
-        room->FDataList[0]->iParams_res.resize(c.Areas.size());
-        for (size_t i = 0; i < c.Areas.size(); ++i)
-            room->FDataList[0]->iParams_res[i].Fp = c.Areas[i];
+        room->FDataList[0]->iParams_res.clear();
+        for (const double area : c.Areas) {
+            TiParams p;
+            p.Fp = area;
+            room->FDataList[0]->iParams_res.push_back(p);
+        }
         EXPECT_EQ(TXqReport(nullptr, &h.Run, nullptr, 1).MaxFpValue(), c.Expected);
     }
     EXPECT_EQ(TXqReport(nullptr, static_cast<TZoneMath *>(nullptr), nullptr, 1).MaxFpValue(), 0);

@@ -95,10 +95,10 @@ struct TXqReportRunModel {
     }
 
     static TGraphicDoor *AddDoorTo(TGraphicXQ &APlan, const QPolygon &AOutline, TProemType AType,
-                                   double AWidth, double AHeight, double ABottom)
+                                   double AWidth, double AHeight, double ABottom, int AFloor = 0)
     {
         auto newDoor = std::make_unique<TGraphicDoor>(AType);
-        newDoor->SetFloor(0);
+        newDoor->SetFloor(AFloor);
         newDoor->Bounds = AOutline;
         newDoor->Width = AWidth;
         newDoor->Height = AHeight;

@@ -29,14 +29,16 @@ TEST(ZoneResultFinite, ARunWithAValueThatIsNoFiniteNumberIsRefusedNamingTheRoom)
     };
     // The layer temperature of the second room at its tenth stored point.
     TRoomData &hall = *run.Room[1]->FDataList[0];
-    const double kept = hall.iParams_res[10].T2;
-    hall.iParams_res[10].T2 = std::numeric_limits<double>::infinity();
+    const TiParams kept = hall.iParams_res[10];
+    TiParams spoilt = kept;
+    spoilt.T2 = std::numeric_limits<double>::infinity();
+    hall.iParams_res.Set(10, spoilt);
     EXPECT_EQ(said(),
               QStringLiteral("Расчет ОФП остановлен: помещение \"Холл\" - температура припотолочного слоя "
                              "не является конечным числом (%1 с модельного времени). Проверьте параметры "
                              "помещения и модели пожара.")
                   .arg(FloatToShortStr(run.IndexToTValue(10))));
-    hall.iParams_res[10].T2 = kept;
+    hall.iParams_res.Set(10, kept);
     // A critical time of a calculation point.
     TRoomData &point = *run.Room[0]->FDataList[1];
     point.t_OFP_L = std::nan("");

@@ -31,13 +31,16 @@ TEST(ZoneResultFinite, TheLastStoredRecordIsCheckedToo)
     const int last = run.ResultPoints;
     ASSERT_GT(last, 0);
     ASSERT_EQ(int(hall.iParams_res.size()), last + 1);
-    hall.iParams_res[size_t(last)].OFP_L = std::numeric_limits<double>::quiet_NaN();
+    TiParams record = hall.iParams_res[size_t(last)];
+    record.OFP_L = std::numeric_limits<double>::quiet_NaN();
+    hall.iParams_res.Set(size_t(last), record);
     EXPECT_EQ(said(),
               QStringLiteral("Расчет ОФП остановлен: помещение \"Холл\" - видимость в рабочей зоне не "
                              "является конечным числом (%1 с модельного времени). Проверьте параметры "
                              "помещения и модели пожара.")
                   .arg(FloatToShortStr(run.IndexToTValue(last)))
                   .toStdString());
-    hall.iParams_res[size_t(last)].OFP_L = 20;
+    record.OFP_L = 20;
+    hall.iParams_res.Set(size_t(last), record);
     EXPECT_EQ(said(), "");
 }

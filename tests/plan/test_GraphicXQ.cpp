@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 // ---- options --------------------------------------------------------------------------------
 
 TEST(TXQOptions, ClearWithDefaultsGivesTheValuesOfANewPlan)
@@ -305,6 +308,63 @@ TEST(TGraphicXQ, ConnectingRoomsNeedASharedFloorAndAVertexInside)
     f.Plan->Rooms.GetItem(0)->SetInCalc(false);
     // Indexes count in the list of rooms in the calculation.
     EXPECT_EQ(f.Plan->GetConnectingRooms(door, false), TConnectingRooms({0}));
+}
+
+// The rooms every door touches, found for all doors at once through the grid of rooms, are those the
+// plain walk over every room finds: on plans of rooms of any size and place, over several floors,
+// some out of the calculation, doors of a few pixels and doors across many rooms (the first four).
+TEST(TGraphicXQ, DoorRoomsOfTheGridAreThoseOfTheWalkOverEveryRoom)
+{
+    const auto walk = [](TGraphicXQ &APlan, const TGraphicDoor *ADoor, bool AIsFull) {
+        TConnectingRooms result;
+        const int count = AIsFull ? APlan.Rooms.Count() : APlan.Rooms.InCalcCount();
+        for (int i = 0; i < count && result.size() < 4; ++i) {
+            TGraphicRoom *room = AIsFull ? APlan.Rooms.GetItem(i) : APlan.Rooms.GetItemInCalc(i);
+            if (room->GetTopFloor() < ADoor->Floor() || ADoor->GetTopFloor() < room->Floor())
+                continue;
+            if (std::any_of(ADoor->Bounds.begin(), ADoor->Bounds.end(),
+                            [room](const QPoint &p) { return room->InPlace(p); }))
+                result.append(i);
+        }
+        return result;
+    };
+    std::mt19937 random(124);
+    const auto between = [&](int ALow, int AHigh) {
+        return std::uniform_int_distribution<int>(ALow, AHigh)(random);
+    };
+    for (int plan = 0; plan < 12; ++plan) {
+        SCOPED_TRACE(plan);
+        TPlanFixture f;
+        f.Plan->SetFloorCount(3);
+        const int rooms = between(1, 300);
+        for (int i = 0; i < rooms; ++i) {
+            // Most rooms small; some across the whole plan; negative places too.
+            const bool huge = between(0, 40) == 0;
+            const int w = huge ? between(2000, 6000) : between(1, 120);
+            const int h = huge ? between(2000, 6000) : between(1, 120);
+            const int x = between(-500, 3000), y = between(-500, 3000);
+            QPolygon outline = between(0, 3) == 0
+                                   ? QPolygon({QPoint(x, y), QPoint(x + w, y + h / 2), QPoint(x, y + h)})
+                                   : RectOutline(x, y, w, h);
+            TGraphicRoom *room = f.AddRoom(QString::number(i), outline, between(0, 2));
+            if (between(0, 5) == 0)
+                room->SetInCalc(false);
+            if (between(0, 6) == 0)
+                room->StoreActiveFloorCount(2); // a room over two floors
+        }
+        QList<TGraphicDoor *> doors;
+        for (int i = 0; i < 400; ++i) {
+            const int x = between(-600, 3200), y = between(-600, 3200);
+            const int w = between(0, 3) == 0 ? between(200, 2000) : between(2, 12);
+            doors << f.AddDoor(RectOutline(x, y, w, between(2, 12)), between(0, 2));
+        }
+        for (const bool full : {true, false}) {
+            const TDoorRooms found(*f.Plan, full);
+            for (const TGraphicDoor *door : doors)
+                ASSERT_EQ(found.Find(door), walk(*f.Plan, door, full))
+                    << (full ? "all rooms" : "in calculation");
+        }
+    }
 }
 
 TEST(TGraphicXQ, MaxHeightFloorsTakesSingleFloorRoomsOnly)

@@ -283,6 +283,7 @@ TEST_F(TProjectTreeTest, ProgressCaptions)
         bool Error;
         QString Caption;
         bool Stopped = false;
+        bool Waiting = false;
     } cases[] = {
         {45, false, false, name + " (45%)"},
         {45, true, false, name + " (45% Прервано)"},
@@ -290,9 +291,13 @@ TEST_F(TProjectTreeTest, ProgressCaptions)
         {70, true, true, name + " (70% Ошибка)"},
         // stopped in the last half percent: 100 % shown, nothing kept
         {100, true, false, name + " (100% Прервано)", true},
+        // not started: waits for memory the other runs hold
+        {0, false, false, name + " (ожидает очереди)", false, true},
+        // stopped while it waited
+        {0, true, false, name + " (0% Прервано)", true, true},
     };
     for (const auto &c : cases) {
-        tree.UpdateScenarioProgress(Base(), c.Progress, c.Terminated, c.Error, c.Stopped);
+        tree.UpdateScenarioProgress(Base(), c.Progress, c.Terminated, c.Error, c.Stopped, c.Waiting);
         EXPECT_EQ(tree.ModelNode(0)->text(0), c.Caption);
     }
 }

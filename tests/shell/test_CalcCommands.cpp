@@ -134,9 +134,12 @@ struct TCalcPollFixture {
     TCalcPollFixture()
     {
         Poller.IsMinimized = [this] { return Minimized; };
-        Poller.ShowProgress = [this](TFireModel *, int AProgress, bool AFinished, bool AFailed, bool) {
+        Poller.ShowProgress = [this](const TCalcTaskView &AView) {
             TimerOnDuringPoll = TimerOnDuringPoll || Poller.Timer.isActive();
-            Tree << QStringLiteral("%1 %2 %3").arg(AProgress).arg(int(AFinished)).arg(int(AFailed));
+            Tree << QStringLiteral("%1 %2 %3")
+                        .arg(AView.Progress)
+                        .arg(int(AView.Finished))
+                        .arg(int(!AView.ErrorText.isEmpty()));
         };
         Poller.ErrorBox = [this](const QString &ACaption, const QString &AText) {
             TimerOnDuringPoll = TimerOnDuringPoll || Poller.Timer.isActive();

@@ -121,6 +121,14 @@ protected:
         a->setEnabled(true);
         a->trigger();
     }
+    // «для всех сценариев» starts the runs one per turn of the event loop: takes the turns.
+    void StartAllInTurns()
+    {
+        Run("acXqCalcInThreadAll");
+        QDeadlineTimer deadline(60000);
+        while (Actions().CalcTasks().StartsPending() > 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+    }
     // Lets the poll timer work until no run is left; false after a minute.
     bool WaitForNoRuns()
     {
@@ -244,6 +252,13 @@ TEST_F(TCalcWindow, AllScenariosBesideARunningOneShowsItsWindowStartsTheOthersAn
     running->FormProgress()->hide();
 
     Run("acXqCalcInThreadAll");
+    // The window answers between the starts: none is made within the command.
+    EXPECT_EQ(Tasks().Count(), 1);
+    EXPECT_EQ(Actions().CalcTasks().StartsPending(), 2);
+    EXPECT_TRUE(Actions().CalcTasks().HaveInProgress());
+    QDeadlineTimer deadline(60000);
+    while (Actions().CalcTasks().StartsPending() > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents();
     EXPECT_EQ(Tasks().Count(), 2);
     EXPECT_EQ(Tasks().Task(first), running); // not started again
     EXPECT_TRUE(running->IsInProgress());
@@ -418,7 +433,7 @@ TEST_F(TCalcWindow, DestroyingTheWindowWithRunsGoingStopsThemBeforeTheProjectGoe
     MakeLong(Project().GetModel(1));
     MakeLong(Project().GetModel(2));
     Activate(1);
-    Run("acXqCalcInThreadAll");
+    StartAllInTurns();
     ASSERT_EQ(Tasks().Count(), 2);
     const QString shortFile = Project().GetXqResultShortXmlFileName(Project().GetModel(1));
     // No close question: the program ends through its destructors with both runs going.

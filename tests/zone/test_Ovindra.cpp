@@ -36,18 +36,17 @@ TEST(TZoneMath, AddRoomCopiesArgumentsAndGrowsTheOpeningMatrixKeepingLists)
     EXPECT_EQ(m.RoomDataCount(), 1);
 
     ASSERT_TRUE(m.AddProem(0, 0, 2, 0.9, 0, 0, 0, 50, 2, 5));
-    EXPECT_DOUBLE_EQ(m.Proems[0][0][0].Mu, 0.32);
+    EXPECT_DOUBLE_EQ(m.Proems.Cell(0, 0)[0].Mu, 0.32);
 
     m.AddRoom(10, 14, 3, 50, 0, 1.7, QStringLiteral("Коридор"), 2, false, false, 2, 78);
     ASSERT_EQ(m.Proems.size(), 2u);
-    ASSERT_EQ(m.Proems[0].size(), 2u);
-    ASSERT_EQ(m.Proems[1].size(), 2u);
-    EXPECT_EQ(m.Proems[0][0].size(), 1u); // kept
-    EXPECT_TRUE(m.Proems[1][1].empty());
+    EXPECT_EQ(m.Proems.Cell(0, 0).size(), 1u); // kept
+    EXPECT_TRUE(m.Proems.Cell(1, 1).empty());
+    EXPECT_TRUE(m.Proems.Cell(0, 1).empty());
     EXPECT_EQ(m.RoomDataCount(), 4);
 
     AddProemToArray(0, 1, 100, 2.1, 1.2, 0.3, 400, 60, 2, 9, m.Proems);
-    const TProem &p = m.Proems[0][1][0];
+    const TProem &p = m.Proems.Cell(0, 1)[0];
     EXPECT_EQ(p.FId, 9u);
     EXPECT_EQ(p.Height, 2.1);
     EXPECT_EQ(p.Width, 1.2);
@@ -147,9 +146,11 @@ TEST(TRoomData, ParamValueNamesEachFieldOfTheStoredPoint)
 {
     TRoomData d;
     d.iParams_res.resize(2);
-    double *f = reinterpret_cast<double *>(&d.iParams_res[1]);
+    TiParams record;
+    double *f = reinterpret_cast<double *>(&record);
     for (int k = 0; k < 16; ++k)
         f[k] = 100 + k;
+    d.iParams_res.Set(1, record);
     // Field order of the stored point: Fp Gk Yk Ro2 T2 Gm Gd YkP OFP_T OFP_L OFP_RoO2 OFP_q Roi[3] PSIud
     const struct {
         TXQParameter p;

@@ -51,7 +51,7 @@ TEST(TZoneMathInBackground, ResultsEqualTheRunOnTheCallingThread)
             const TiParamsArray &a = there->Room[r]->FDataList[e]->iParams_res;
             const TiParamsArray &b = here->Room[r]->FDataList[e]->iParams_res;
             ASSERT_EQ(a.size(), b.size());
-            EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(TiParams)), 0) << r << " " << e;
+            EXPECT_TRUE(a == b) << r << " " << e;
         }
 }
 
@@ -61,10 +61,10 @@ TEST(TZoneMathInBackground, StopOfTheRunReachesTheModel)
     p.Tmodel = 60;
     auto m = MakeCorridor(2, p);
     TBackgroundRun run;
-    run.Stop(); // seen at the first report, before the first step ends
+    run.Stop(); // seen at the report of the set-up: no step is made
     ASSERT_TRUE(RunInBackground(*m, run));
     // The model ends a stopped run normally, with what it has computed so far.
     EXPECT_TRUE(run.Succeeded());
-    EXPECT_EQ(m->Currstep, 1);
+    EXPECT_EQ(m->Currstep, 0);
     EXPECT_EQ(run.Progress().Status, xqcsFinished);
 }

@@ -22,11 +22,7 @@ std::vector<TProgressData> &Listen(TZoneMath &m, std::vector<TProgressData> &log
 
 size_t ProemCount(const TZoneMath &m)
 {
-    size_t n = 0;
-    for (const auto &row : m.Proems)
-        for (const auto &list : row)
-            n += list.size();
-    return n;
+    return m.Proems.Count();
 }
 
 } // namespace
@@ -642,10 +638,7 @@ std::vector<int> ExpectTheResultsOfTheReferenceRun(const std::function<std::uniq
             EXPECT_EQ(a.iParams_res.size(), b.iParams_res.size());
             if (a.iParams_res.size() != b.iParams_res.size())
                 continue;
-            EXPECT_EQ(std::memcmp(a.iParams_res.data(), b.iParams_res.data(),
-                                  a.iParams_res.size() * sizeof(TiParams)),
-                      0)
-                << i << "/" << k;
+            EXPECT_TRUE(a.iParams_res == b.iParams_res) << i << "/" << k;
             EXPECT_EQ(std::memcmp(&a.t_OFP_T, &b.t_OFP_T, sizeof(double) * 8), 0) << i << "/" << k;
             const double balances[2][8] = {{a.M, a.Sopt, a.xO2, a.mO2, a.Gkm, a.Gmm, a.xi[1], a.mi[1]},
                                            {b.M, b.Sopt, b.xO2, b.mO2, b.Gkm, b.Gmm, b.xi[1], b.mi[1]}};
@@ -754,7 +747,7 @@ TEST(TZoneMath, TemporaryLeakExistsOnlyDuringTheRun)
     std::vector<TProem> seen;
     m->FOnProgress = [&](TXqProgressSender *, const TProgressData &d) {
         if (d.Iteration == 1)
-            seen = m->Proems[0][0];
+            seen = m->Proems.Cell(0, 0);
     };
     ASSERT_TRUE(m->iCalc());
     ASSERT_EQ(seen.size(), 1u);
@@ -763,7 +756,7 @@ TEST(TZoneMath, TemporaryLeakExistsOnlyDuringTheRun)
     EXPECT_DOUBLE_EQ(seen[0].Width, 0.3 * 20 / 2);
     EXPECT_DOUBLE_EQ(seen[0].Mu, 0.64);
     EXPECT_EQ(seen[0].Bottom, 0);
-    EXPECT_TRUE(m->Proems[0][0].empty());
-    EXPECT_EQ(m->Proems[1][1].size(), 1u); // the plan's door to the outside
-    EXPECT_NE(m->Proems[1][1][0].FId, 0xFFFFFFFFu);
+    EXPECT_TRUE(m->Proems.Cell(0, 0).empty());
+    EXPECT_EQ(m->Proems.Cell(1, 1).size(), 1u); // the plan's door to the outside
+    EXPECT_NE(m->Proems.Cell(1, 1)[0].FId, 0xFFFFFFFFu);
 }

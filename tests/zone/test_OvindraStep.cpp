@@ -21,7 +21,7 @@ constexpr double dt = 0.05;
 struct TStepState {
     double Tau = 0;
     std::vector<TRoomData> d;
-    TArrayOfArrayOfProems proems;
+    TProemMatrix proems;
 };
 
 // Runs the model with a progress report after every step and keeps the state of each; element v
@@ -217,8 +217,8 @@ TEST(ZoneRoomStep, SmokePassesToTheNeighbourAndReachesItsLayerOneStepLater)
     // What the fire room gave through the door in the previous step waited in the hall's
     // opening and enters the hall's layer now.
     const double fWas = BuoyantFlow(2, fireWas.iParams_i0.YkP, fireWas.Ro2P);
-    ExpectClose(rec[k - 1].proems[1][0][0].Gm_in, fWas, "Gm_in after the previous step");
-    ExpectClose(rec[k - 1].proems[1][0][0].T2_in, fireWas.T2P, "T2_in after the previous step");
+    ExpectClose(rec[k - 1].proems.Cell(1, 0)[0].Gm_in, fWas, "Gm_in after the previous step");
+    ExpectClose(rec[k - 1].proems.Cell(1, 0)[0].T2_in, fireWas.T2P, "T2_in after the previous step");
     const double Gk = fireWas.T2P / T0 * fWas;
     const double A = fWas;
 
@@ -252,9 +252,9 @@ TEST(ZoneRoomStep, SmokePassesToTheNeighbourAndReachesItsLayerOneStepLater)
     const double outside = BuoyantFlow(3, Y, fire.Ro2P);
     ExpectClose(fire.iParams_i0.Gm, toHall + outside, "fire room Gm");
     ExpectClose(fire.Gmm, fireWas.Gmm + toHall + outside + fireWas.iParams_i0.Gd, "fire room Gmm");
-    ExpectClose(rec[k].proems[1][0][0].Gm_in, toHall, "Gm_in");
-    ExpectClose(rec[k].proems[1][0][0].T2_in, fire.T2P, "T2_in");
-    EXPECT_EQ(rec[k].proems[0][1][0].Gm_in, 0) << "nothing came back";
+    ExpectClose(rec[k].proems.Cell(1, 0)[0].Gm_in, toHall, "Gm_in");
+    ExpectClose(rec[k].proems.Cell(1, 0)[0].T2_in, fire.T2P, "T2_in");
+    EXPECT_EQ(rec[k].proems.Cell(0, 1)[0].Gm_in, 0) << "nothing came back";
 }
 
 TEST(ZoneRoomStep, OpeningsCarrySmokeOnlyWhenHotEnoughAndBeforeTheyClose)
@@ -297,7 +297,7 @@ TEST(ZoneRoomStep, OpeningsCarrySmokeOnlyWhenHotEnoughAndBeforeTheyClose)
             ASSERT_GT(Y, 0.2) << v << ": the temporary leak must stay shut";
             // The flow through the opening alone: the fire room's outflow, or what waits in the
             // hall's side of the door.
-            const double flow = c.toHall ? rec[v].proems[1][0][0].Gm_in : d.iParams_i0.Gm;
+            const double flow = c.toHall ? rec[v].proems.Cell(1, 0)[0].Gm_in : d.iParams_i0.Gm;
             if (c.toHall) {
                 EXPECT_EQ(d.iParams_i0.Gm, flow) << v;
             }
@@ -365,12 +365,12 @@ TEST(ZoneRoomStep, EachOfTwoOpeningsBetweenTheSameRoomsCarriesItsOwnBand)
                              band(c.bottom, c.bottom + c.height, c.width, Y, d.Ro2P));
         };
         const auto [door, second] = flows(fire);
-        ExpectClose(rec[k].proems[1][0][0].Gm_in, door, "Gm_in of the door");
-        ExpectClose(rec[k].proems[1][0][1].Gm_in, second, "Gm_in of the second opening");
+        ExpectClose(rec[k].proems.Cell(1, 0)[0].Gm_in, door, "Gm_in of the door");
+        ExpectClose(rec[k].proems.Cell(1, 0)[1].Gm_in, second, "Gm_in of the second opening");
         if (second > 0) {
-            ExpectClose(rec[k].proems[1][0][1].T2_in, fire.T2P, "T2_in of the second opening");
+            ExpectClose(rec[k].proems.Cell(1, 0)[1].T2_in, fire.T2P, "T2_in of the second opening");
         } else {
-            EXPECT_EQ(rec[k].proems[1][0][1].T2_in, 0);
+            EXPECT_EQ(rec[k].proems.Cell(1, 0)[1].T2_in, 0);
         }
         const double outside = BuoyantFlow(3, fire.iParams_i0.YkP, fire.Ro2P);
         ExpectClose(fire.iParams_i0.Gm, outside + door + second, "fire room Gm");

@@ -47,6 +47,10 @@ Tf_progress::Tf_progress(QWidget *AOwner, bool AStartupInstance)
     grid->addWidget(lblRemainsTime, 3, 1);
     grid->setColumnStretch(4, 1);
 
+    lblWaiting = new QLabel(this);
+    lblWaiting->setWordWrap(true);
+    lblWaiting->hide();
+
     ProgressBar = new QProgressBar(this);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
@@ -62,6 +66,7 @@ Tf_progress::Tf_progress(QWidget *AOwner, bool AStartupInstance)
 
     auto *box = new QVBoxLayout(this);
     box->addLayout(grid);
+    box->addWidget(lblWaiting);
     box->addWidget(ProgressBar);
     box->addLayout(buttons);
     resize(360, sizeHint().height());
@@ -136,6 +141,8 @@ void Tf_progress::ShowProgress(const TProgressData &AProgressData)
 {
     if (!isVisible())
         return;
+    lblWaiting->setVisible(AProgressData.Status == xqcsWaiting);
+    lblWaiting->setText(AProgressData.Status == xqcsWaiting ? AProgressData.Text : QString());
     ProgressBar->setValue(std::clamp(AProgressData.ProgressAsProcent(), 0, 100));
     TextIter->setText(QString::number(AProgressData.Iteration));
     TextTime->setText(QString::number(AProgressData.ModelTimeSeconds));

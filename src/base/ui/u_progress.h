@@ -48,6 +48,7 @@ public:
     QLabel *lblLeft = nullptr;
     QLabel *lblAll = nullptr;
     QLabel *lblRemainsTime = nullptr;
+    QLabel *lblWaiting = nullptr; // why a run that has not started waits; hidden otherwise
     QPushButton *Button1 = nullptr;
     QPushButton *btMinimize = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
+#include "base/u_HeapReserve.h"
 #include "base/ui/u_progress.h"
 #include "fire/u_GraphicXQOvindra.h"
 #include "fire/u_ReportXml.h"
@@ -11,34 +12,44 @@
 #include "project/u_OvindraXml.h"
 #include "zone/u_Ovindra.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
 #include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
+#include <pthread.h>
+#include <sched.h>
+
 // ---- worker -----------------------------------------------------------------------------------
 
-TXqThread::TXqThread(TZoneMath *AZoneMath) : FZoneMath(AZoneMath), FRun(std::make_unique<TBackgroundRun>())
+TXqThread::TXqThread(TZoneMath *AZoneMath)
+    : FZoneMath(AZoneMath), FRun(std::make_unique<TBackgroundRun>()),
+      FWorker(std::make_shared<std::atomic<pthread_t>>(pthread_t()))
 {
     QV_CHECK(AZoneMath != nullptr);
 }
 
 TXqThread::~TXqThread()
 {
-    // The run's destructor stops and joins the worker before the model can go.
+    // The run's destructor joins the worker before the model can go.
+    if (FRun->IsRunning())
+        Stop();
     FRun.reset();
 }
 
-void TXqThread::Start(std::function<void()> AOnTerminated, std::function<void()> AAfterCalc)
+void TXqThread::Start(std::function<void()> AOnTerminated, std::function<void()> AAfterCalc,
+                      TRunMemoryBudget &ABudget)
 {
     TZoneMath *zoneMath = FZoneMath;
     TBackgroundRun *run = FRun.get();
-    // The model reads its stop flag only when it reports, about once a second; once a stop is
-    // asked for, the clock jumps past the report interval so the next step reports and stops.
-    const TZoneMath::TTickSource clock = zoneMath->TickCount;
-    zoneMath->TickCount = [clock, run] { return run->StopRequested() ? clock() + 1001 : clock(); };
     QObject::connect(run, &TBackgroundRun::Finished, run,
                      [this, zoneMath, done = std::move(AOnTerminated)](bool ASuccess, const QString &AError) {
                          zoneMath->FOnProgress = nullptr;
@@ -49,24 +60,26 @@ void TXqThread::Start(std::function<void()> AOnTerminated, std::function<void()>
                          if (done)
                              done();
                      });
-    run->Start([zoneMath, after = std::move(AAfterCalc)](TRunControl &AControl) {
+    run->Start([worker = FWorker,
+                job = ZoneMathJob(*zoneMath, ABudget, std::move(AAfterCalc))](TRunControl &AControl) {
+        worker->store(pthread_self());
         QThread::currentThread()->setPriority(QThread::IdlePriority);
-        // A stop asked before the run starts survives iCalc clearing the model's flag: each
-        // report passes it in again.
-        zoneMath->FOnProgress = ProgressEventFor(AControl);
-        zoneMath->iCalc();
-        if (AControl.StopRequested() || zoneMath->FIsStopCalc.load())
-            return;
-        // A value that is no finite number ends the run as a failure: nothing is stored.
-        CheckZoneResultFinite(*zoneMath);
-        if (after)
-            after();
+        job(AControl);
     });
 }
 
 void TXqThread::Stop()
 {
     FRun->Stop();
+    if (FZoneMath != nullptr)
+        FZoneMath->FIsStopCalc.store(true);
+    // The rest of the run is winding down: at the idle priority it would wait for a free processor.
+    // The system lets a thread out of it only where the user may raise priorities (elsewhere the
+    // stop waits for the worker's turn); the worker is not yet joined while the run counts as running.
+    if (const pthread_t worker = FWorker->load(); worker != pthread_t() && FRun->IsRunning()) {
+        const sched_param normal{};
+        pthread_setschedparam(worker, SCHED_OTHER, &normal);
+    }
 }
 
 bool TXqThread::StopRequested() const
@@ -140,7 +153,7 @@ bool TXqCalcTask::Start()
         if (OnProgress)
             OnProgress(AData);
     });
-    FThread->Start([this] { ThreadTerminated(); }, [this] { WriteResultTemp(); });
+    FThread->Start([this] { ThreadTerminated(); }, [this] { WriteResultTemp(); }, *MemoryBudget);
     return true;
 }
 
@@ -168,9 +181,13 @@ void TXqCalcTask::Stop(bool AQuiet)
     if (FState != stProcess || !FZoneMath || !FThread)
         return;
     FThread->Stop();
-    FZoneMath->FIsStopCalc.store(true);
     if (AQuiet)
         FState = stBreak;
+}
+
+bool TXqCalcTask::WorkerRunning() const
+{
+    return FThread && FThread->IsRunning();
 }
 
 void TXqCalcTask::ThreadTerminated()
@@ -189,6 +206,7 @@ void TXqCalcTask::ThreadTerminated()
     FThread->FZoneMath = nullptr;
     FZoneMath.reset();
     FState = stNone;
+    ReleaseFreeHeapSoon();
 }
 
 // The files first, each replacing the old one only when complete; the plan takes the results only
@@ -265,16 +283,57 @@ void TXqCalcTaskDict::RemoveTerminated()
         }
 }
 
-void TXqCalcTaskDict::StopAllProcessesAndWait()
+void TXqCalcTaskDict::StopAllProcessesAndWait(QWidget *AOwner)
 {
-    // Every run is asked first, so they wind down together; then each task goes, its destructor
-    // waiting for its worker. A quiet stop saves nothing, so the end-of-run notices that freeing
-    // drops had nothing left to do.
+    // Every run is asked first, so they wind down together.
     for (const auto &entry : FTasks)
         entry.second->Stop(true);
     // Out of the table before they go, so nothing their end reaches sees a freed task.
     std::vector<std::pair<TFireModel *, std::unique_ptr<TXqCalcTask>>> tasks = std::move(FTasks);
     FTasks.clear();
+    const auto running = [&tasks] {
+        return int(std::count_if(tasks.begin(), tasks.end(),
+                                 [](const auto &AEntry) { return AEntry.second->WorkerRunning(); }));
+    };
+    const int all = running();
+    if (all > 0) {
+        // The ends of the workers come as queued notices: the wait takes events, user input
+        // staying queued. One that goes on for more than a moment shows how far it is.
+        QDialog box(AOwner, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+        box.setWindowTitle(QStringLiteral("Остановка расчетов"));
+        box.setWindowModality(AOwner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+        auto *label = new QLabel(&box);
+        auto *bar = new QProgressBar(&box);
+        bar->setRange(0, all);
+        auto *layout = new QVBoxLayout(&box);
+        layout->addWidget(label);
+        layout->addWidget(bar);
+        const auto show = [&](int ALeft) {
+            label->setText(QStringLiteral("Остановлено расчетов: %1 из %2").arg(all - ALeft).arg(all));
+            bar->setValue(all - ALeft);
+        };
+        show(all);
+        QEventLoop loop;
+        QTimer check;
+        check.setInterval(10);
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            const int left = running();
+            show(left);
+            if (left == 0)
+                loop.quit();
+        });
+        QTimer later;
+        later.setSingleShot(true);
+        QObject::connect(&later, &QTimer::timeout, &box, [&] { box.show(); });
+        later.start(StopWaitShownAfterMs);
+        check.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (box.isVisible() && AOwner != nullptr) {
+            box.hide();
+            AOwner->window()->activateWindow();
+        }
+    }
+    // A quiet stop saves nothing: freeing a task whose worker has ended has nothing left to do.
     while (!tasks.empty())
         tasks.pop_back();
 }

@@ -6,15 +6,20 @@
 // plan happen on the GUI thread, where the written file takes its final name. GUI thread only,
 // unless a member says otherwise.
 #include "base/u_ProgressData.h"
+#include "base/u_RunMemory.h"
 #include "fire/uZoneMathResultStreamSerializer.h"
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
+
+class QWidget;
 class TBackgroundRun;
 class TFireModel;
 class TFMScenario;
@@ -23,8 +28,9 @@ class Tf_progress;
 
 enum TStateTask { stNone, stProcess, stBreak };
 
-// The worker of one run: iCalc of a borrowed model at the lowest priority. A failure ends the run
-// at the worker boundary and is kept as its text.
+// The worker of one run: the job of ZoneMathJob over a borrowed model at the idle priority, its
+// share of the memory budget taken when it starts. A failure ends the run at the worker boundary
+// and is kept as its text.
 class TXqThread {
 public:
     explicit TXqThread(TZoneMath *AZoneMath);
@@ -32,7 +38,10 @@ public:
 
     // AOnTerminated runs on the GUI thread once the calculation has ended. AAfterCalc runs on the
     // worker after a calculation that ended normally and was not asked to stop.
-    void Start(std::function<void()> AOnTerminated, std::function<void()> AAfterCalc = {});
+    void Start(std::function<void()> AOnTerminated, std::function<void()> AAfterCalc = {},
+               TRunMemoryBudget &ABudget = TRunMemoryBudget::Program());
+    // Asks the run to stop: the model sees it at its next step (or while it waits, sets up or
+    // writes its results); the worker leaves the idle priority where the system allows it.
     void Stop();
     bool StopRequested() const;
     bool IsRunning() const;
@@ -44,6 +53,8 @@ public:
 
 private:
     std::unique_ptr<TBackgroundRun> FRun;
+    // The worker's thread, set by the job as it starts.
+    std::shared_ptr<std::atomic<pthread_t>> FWorker;
 };
 
 class TXqCalcTask {
@@ -60,6 +71,10 @@ public:
     // Asks the run to stop; a quiet stop is a break at once.
     void Stop(bool AQuiet);
     bool IsInProgress() const { return FState == stProcess; }
+    // In progress and waiting for its turn to start (its progress says why).
+    bool IsWaiting() const { return FState == stProcess && FShownProgress.Status == xqcsWaiting; }
+    // Its worker has not ended yet (a stopped run winds down).
+    bool WorkerRunning() const;
     bool IsError() const { return !FErrorMessage.isEmpty(); }
     // The last run ended on a stop: nothing of it was kept.
     bool WasStopped() const { return FStopped; }
@@ -71,6 +86,8 @@ public:
 
     // Called with the prepared model before the worker starts (tests bend its clock).
     std::function<void(TZoneMath &)> OnPrepared;
+    // The memory budget the run takes its share of: the program's (tests give one of their own).
+    TRunMemoryBudget *MemoryBudget = &TRunMemoryBudget::Program();
     // Called with every snapshot the run's window is given, when it is given (the project tree
     // shows the same percentage).
     std::function<void(const TProgressData &)> OnProgress;
@@ -125,8 +142,11 @@ public:
     void StopProcess(TFireModel *AFireModel, bool AQuiet);
     // Frees every finished task (state stNone), last to first.
     void RemoveTerminated();
-    // Stops every task quietly and frees them all, each once its worker has ended.
-    void StopAllProcessesAndWait();
+    // Stops every task quietly and frees them all once their workers have ended, waiting with
+    // events (user input stays queued); a wait longer than StopWaitShownAfterMs shows its progress
+    // in a box over AOwner.
+    void StopAllProcessesAndWait(QWidget *AOwner = nullptr);
+    static constexpr int StopWaitShownAfterMs = 500;
 
 private:
     std::vector<std::pair<TFireModel *, std::unique_ptr<TXqCalcTask>>> FTasks;

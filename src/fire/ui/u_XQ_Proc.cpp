@@ -7,6 +7,7 @@
 #include "base/misc_Files.h"
 #include "base/u_BackgroundRun.h"
 #include "base/u_Errors.h"
+#include "base/u_RunMemory.h"
 #include "base/u_ScopeGuards.h"
 #include "base/u_UserPrompts.h"
 #include "base/u_Version.h"
@@ -31,7 +32,6 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
-#include <atomic>
 #include <filesystem>
 
 namespace {
@@ -143,40 +143,14 @@ TShowMessageProc XqCheckMessageProc(TFireModel &AModel, TFMScenario &AProject)
 
 bool RunZoneMathInForeground(TZoneMath &AZoneMath, Tf_progress &AProgress)
 {
-    // The model reads its stop flag only when it reports, about once a second; a stop makes the
-    // clock jump past the report interval, so the next step reports and stops.
-    auto jump = std::make_shared<std::atomic<bool>>(false);
-    const TZoneMath::TTickSource clock = AZoneMath.TickCount;
-    AZoneMath.TickCount = [clock, jump] {
-        uint32_t now = clock();
-        if (jump->exchange(false))
-            now += 1001;
-        return now;
-    };
-    TScopeExit restore([&] {
-        AZoneMath.TickCount = clock;
-        AZoneMath.FOnProgress = nullptr;
-    });
+    TScopeExit restore([&] { AZoneMath.FOnProgress = nullptr; });
     TBackgroundRun run;
-    const QMetaObject::Connection stop =
-        QObject::connect(&AProgress, &Tf_progress::StopRequested, &run, [&AZoneMath, jump] {
-            AZoneMath.FIsStopCalc.store(true);
-            jump->store(true);
-        });
+    const QMetaObject::Connection stop = QObject::connect(
+        &AProgress, &Tf_progress::StopRequested, &run, [&AZoneMath] { AZoneMath.FIsStopCalc.store(true); });
     TScopeExit disconnect([&] { QObject::disconnect(stop); });
     // The GUI thread waits in the progress window and leaves the model alone until the run ends.
-    run.Start([&AZoneMath](TRunControl &AControl) {
-        AZoneMath.FOnProgress = ProgressEventFor(AControl);
-        AZoneMath.iCalc();
-        // A finished run with a value that is no finite number ends as a failed one.
-        if (!AControl.StopRequested() && !AZoneMath.FIsStopCalc.load())
-            CheckZoneResultFinite(AZoneMath);
-    });
-    try {
-        AProgress.WaitFor(run);
-    } catch (const EQvRunStopped &) {
-        return true;
-    }
+    run.Start(ZoneMathJob(AZoneMath, TRunMemoryBudget::Program()));
+    AProgress.WaitFor(run);
     return run.StopRequested() && AZoneMath.Currstep < AZoneMath.Steps - 1;
 }
 
@@ -248,6 +222,9 @@ void XQ_Proc_Calculate(TFireModel *AModel, TFMScenario *AProject, IXqAssessmentR
             if (!shortTemp.isEmpty())
                 QFile::remove(shortTemp);
         }
+    } catch (const EQvRunStopped &) {
+        // Stopped while it waited for its turn: there is nothing to show.
+        progress->hide();
     } catch (const EQvError &e) {
         progress->hide();
         XqProcError(QStringLiteral("Ошибка при выполнении расчета \r\nна итерации №") +

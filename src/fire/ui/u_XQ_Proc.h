@@ -28,8 +28,9 @@ void XQ_Proc_Calculate(TFireModel *AModel, TFMScenario *AProject, IXqAssessmentR
 // The checks before a background run and a prepared zone model; nullptr after the message of the
 // first check that fails.
 std::unique_ptr<TZoneMath> PrepareXqForCalc(TFireModel *AModel, TFMScenario *AProject);
-// Runs a prepared zone model on a worker while the caller waits behind AProgress (shown for the
-// run). True when the user stopped it; the run's error is raised as EQvError.
+// Runs a prepared zone model on a worker (ZoneMathJob, the program's memory budget) while the
+// caller waits behind AProgress (shown for the run). True when the user stopped it; the run's error
+// is raised as EQvError, EQvRunStopped when it was stopped before its turn came.
 bool RunZoneMathInForeground(TZoneMath &AZoneMath, Tf_progress &AProgress);
 
 // The stored results in the results window; False when there are none (silently) or the window

@@ -800,7 +800,7 @@ void TFMSTRee::TreeViewFloorUpdate(TDrawType ADrawType, int AFloorIndex)
 }
 
 void TFMSTRee::UpdateScenarioProgress(TFireModel *AFireModel, int Progress, bool IsTerminted, bool IsError,
-                                      bool IsStopped)
+                                      bool IsStopped, bool IsWaiting)
 {
     if (FModel == nullptr || !TClonableObject::IsAlive(AFireModel))
         return;
@@ -819,9 +819,12 @@ void TFMSTRee::UpdateScenarioProgress(TFireModel *AFireModel, int Progress, bool
             else
                 status = QStringLiteral(" Прервано");
         }
-        node->setText(
-            0, QStringLiteral("%1 (%2%3)")
-                   .arg(AFireModel->FullName(), QString::number(Progress) + QStringLiteral("%"), status));
+        if (IsWaiting && !IsTerminted)
+            node->setText(0, QStringLiteral("%1 (ожидает очереди)").arg(AFireModel->FullName()));
+        else
+            node->setText(
+                0, QStringLiteral("%1 (%2%3)")
+                       .arg(AFireModel->FullName(), QString::number(Progress) + QStringLiteral("%"), status));
         if (IsTerminted)
             viewport()->update();
         return;

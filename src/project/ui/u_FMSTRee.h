@@ -86,9 +86,9 @@ public:
     void TreeViewNodeUpdate(TTDItemType AItemType);
     void TreeViewDrawTypeUpdate(TDrawType ADrawType);
     void TreeViewFloorUpdate(TDrawType ADrawType, int AFloorIndex);
-    // The progress caption of a model node.
+    // The progress caption of a model node; a run that waits for its turn says so.
     void UpdateScenarioProgress(TFireModel *AFireModel, int Progress, bool IsTerminted, bool IsError,
-                                bool IsStopped = false);
+                                bool IsStopped = false, bool IsWaiting = false);
     // Runs the selection handling for the selected node, when there is one.
     void Change();
     // Find mode: following the plan's selection goes down to the object's node ("Найти в

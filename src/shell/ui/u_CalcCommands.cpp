@@ -24,24 +24,58 @@ int ShownPercent(const TProgressData &AData)
     return std::clamp(AData.ProgressAsProcent(), 0, 100);
 }
 
+TXqCalcTaskTable::TXqCalcTaskTable()
+{
+    FStartTurn.setSingleShot(true);
+    FStartTurn.setInterval(0);
+    QObject::connect(&FStartTurn, &QTimer::timeout, [this] { StartNext(); });
+}
+
+void TXqCalcTaskTable::StartInTurns(const std::vector<TFireModel *> &AModels,
+                                    std::function<void(TFireModel *)> AStart)
+{
+    FStart = std::move(AStart);
+    for (TFireModel *model : AModels)
+        if (std::find(FToStart.begin(), FToStart.end(), model) == FToStart.end())
+            FToStart.push_back(model);
+    if (!FToStart.empty())
+        FStartTurn.start();
+}
+
+void TXqCalcTaskTable::StartNext()
+{
+    if (FToStart.empty())
+        return;
+    TFireModel *model = FToStart.front();
+    FToStart.pop_front();
+    if (!FToStart.empty())
+        FStartTurn.start();
+    if (FStart && TClonableObject::IsAlive(model))
+        FStart(model);
+}
+
 bool TXqCalcTaskTable::HaveInProgress() const
 {
-    return Tasks.HaveInProgress();
+    return Tasks.HaveInProgress() || !FToStart.empty();
 }
 
 bool TXqCalcTaskTable::HasTask(const TFireModel *AModel) const
 {
-    return Tasks.IsInProgress(AModel);
+    return Tasks.IsInProgress(AModel) ||
+           std::find(FToStart.begin(), FToStart.end(), AModel) != FToStart.end();
 }
 
 void TXqCalcTaskTable::StopProcess(TFireModel *AModel, bool AQuiet)
 {
+    FToStart.erase(std::remove(FToStart.begin(), FToStart.end(), AModel), FToStart.end());
     Tasks.StopProcess(AModel, AQuiet);
 }
 
 void TXqCalcTaskTable::StopAllProcessesAndWait()
 {
-    Tasks.StopAllProcessesAndWait();
+    FToStart.clear();
+    FStartTurn.stop();
+    Tasks.StopAllProcessesAndWait(OwnerWindow ? OwnerWindow() : nullptr);
     if (OnAllStopped)
         OnAllStopped();
 }
@@ -54,7 +88,7 @@ std::vector<TCalcTaskView> TXqCalcTaskTable::Views() const
         const TXqCalcTask *task = Tasks.Item(i);
         views.push_back({task->FireModel(), task->FireModel()->Name(), ShownPercent(task->ProgressData()),
                          task->State() == stNone, task->FErrorMessage,
-                         task->State() == stNone && task->WasStopped()});
+                         task->State() == stNone && task->WasStopped(), task->IsWaiting()});
     }
     return views;
 }
@@ -77,7 +111,7 @@ void TCalcProgressPoller::Poll()
     Timer.stop();
     for (const TCalcTaskView &view : FTable->Views()) {
         if (ShowProgress)
-            ShowProgress(view.Model, view.Progress, view.Finished, !view.ErrorText.isEmpty(), view.Stopped);
+            ShowProgress(view);
         // A failure is reported by the poll that sees its run finished; the run goes right after.
         if (view.Finished && !view.ErrorText.isEmpty() && ErrorBox)
             ErrorBox(view.ModelName + QStringLiteral(": Ошибка"), view.ErrorText);
@@ -132,12 +166,13 @@ void TActions_DataModule::InitCalcCommands()
     FCalcTasks = std::make_unique<TXqCalcTaskTable>();
     FCalcPoller = std::make_unique<TCalcProgressPoller>(FCalcTasks.get());
     FCalcTasks->OnAllStopped = [this] { FCalcPoller->Resume(); };
+    FCalcTasks->OwnerWindow = [this] { return PromptParent(); };
     TCalcProgressPoller &poller = *FCalcPoller;
     poller.IsMinimized = [this] { return MainWindow != nullptr && MainWindow->isMinimized(); };
-    poller.ShowProgress = [this](TFireModel *AModel, int AProgress, bool AFinished, bool AFailed,
-                                 bool AStopped) {
+    poller.ShowProgress = [this](const TCalcTaskView &AView) {
         if (auto *tree = dynamic_cast<TFMSTRee *>(ModelTree))
-            tree->UpdateScenarioProgress(AModel, AProgress, AFinished, AFailed, AStopped);
+            tree->UpdateScenarioProgress(AView.Model, AView.Progress, AView.Finished,
+                                         !AView.ErrorText.isEmpty(), AView.Stopped, AView.Waiting);
     };
     poller.ErrorBox = [](const QString &ACaption, const QString &AText) {
         UserPrompts().Message(PromptParent(), TPromptIcon::Critical, ACaption, AText);
@@ -168,8 +203,14 @@ void TActions_DataModule::StartBackgroundCalc(TFireModel *AModel)
     auto task = std::make_unique<TXqCalcTask>(AModel, FScenario);
     // The tree shows the percentage of the run's window as the window gets it.
     task->OnProgress = [this, AModel](const TProgressData &AData) {
-        if (FCalcPoller->ShowProgress)
-            FCalcPoller->ShowProgress(AModel, ShownPercent(AData), false, false, false);
+        if (!FCalcPoller->ShowProgress)
+            return;
+        TCalcTaskView view;
+        view.Model = AModel;
+        view.ModelName = AModel->Name();
+        view.Progress = ShownPercent(AData);
+        view.Waiting = AData.Status == xqcsWaiting;
+        FCalcPoller->ShowProgress(view);
     };
     if (task->Start())
         FCalcTasks->Tasks.Add(std::move(task));
@@ -198,13 +239,17 @@ void TActions_DataModule::acXqCalcInThreadExecute()
 
 void TActions_DataModule::acXqCalcInThreadAllExecute()
 {
-    {
-        FCalcPoller->Timer.stop();
-        TScopeExit resume([this] { FCalcPoller->Resume(); });
-        for (int i = 1; i < FScenario->Count(); ++i)
-            StartBackgroundCalc(FScenario->GetModel(i));
-    }
-    RefreshView();
+    std::vector<TFireModel *> models;
+    for (int i = 1; i < FScenario->Count(); ++i)
+        models.push_back(FScenario->GetModel(i));
+    FCalcTasks->StartInTurns(models, [this](TFireModel *AModel) {
+        {
+            FCalcPoller->Timer.stop();
+            TScopeExit resume([this] { FCalcPoller->Resume(); });
+            StartBackgroundCalc(AModel);
+        }
+        RefreshView();
+    });
 }
 
 void TActions_DataModule::XqDoCalcOFPExecute()

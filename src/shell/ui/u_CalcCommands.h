@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct TCalcTaskView {
     bool Finished = false;
     QString ErrorText;    // empty: no failure
     bool Stopped = false; // ended on a stop, nothing kept
+    bool Waiting = false; // not started yet: waits for its turn
 };
 
 class ICalcPollTable {
@@ -36,6 +38,16 @@ public:
 
 class TXqCalcTaskTable : public ICalcTaskTable, public ICalcPollTable {
 public:
+    TXqCalcTaskTable();
+
+    // Starts the runs of AModels one after another, one per turn of the event loop, so that the
+    // window answers between them (preparing the run of a large model takes a good part of a
+    // second); AStart starts one. A model that went, was stopped or is waiting already is left out.
+    // A run waiting to be started counts as one in progress.
+    void StartInTurns(const std::vector<TFireModel *> &AModels, std::function<void(TFireModel *)> AStart);
+    // Runs waiting to be started.
+    int StartsPending() const { return int(FToStart.size()); }
+
     bool HaveInProgress() const override;
     bool HasTask(const TFireModel *AModel) const override;
     void StopProcess(TFireModel *AModel, bool AQuiet) override;
@@ -46,6 +58,15 @@ public:
     TXqCalcTaskDict Tasks;
     // After every run has been stopped and freed (the poll timer goes off with them).
     std::function<void()> OnAllStopped;
+    // The window a long wait for stopped runs shows its progress over.
+    std::function<QWidget *()> OwnerWindow;
+
+private:
+    void StartNext();
+
+    std::deque<TFireModel *> FToStart;
+    std::function<void(TFireModel *)> FStart;
+    QTimer FStartTurn;
 };
 
 // The callback of the individual-flow plan check: selects the object concerned in the model and
@@ -64,8 +85,8 @@ public:
 
     QTimer Timer; // 1000 ms, runs Poll
     std::function<bool()> IsMinimized;
-    // The project tree: model, percent, finished, failed, stopped.
-    std::function<void(TFireModel *, int, bool, bool, bool)> ShowProgress;
+    // The project tree: what the poll read of one run.
+    std::function<void(const TCalcTaskView &)> ShowProgress;
     // An error box: caption and text.
     std::function<void(const QString &, const QString &)> ErrorBox;
 

@@ -79,8 +79,11 @@ void HandRun(TZoneMath &ARun, int APoints, const std::function<double(int)> &AVa
         room->AddCalcPoint(i, 1.7, QString::number(i + 1), 0);
     for (auto &e : room->FDataList) {
         e->iParams_res.resize(61);
-        for (int s = 0; s < 61; ++s)
-            e->iParams_res[size_t(s)].OFP_T = e->iParams_res[size_t(s)].T2 = AValue(s);
+        for (int s = 0; s < 61; ++s) {
+            TiParams p;
+            p.OFP_T = p.T2 = AValue(s);
+            e->iParams_res.Set(size_t(s), p);
+        }
         e->t_OFP_T = e->t_OFP_L = e->t_OFP_RoO2 = e->t_OFP_q = e->t_OFP_max = 60;
         e->t_OFP_Roi[0] = e->t_OFP_Roi[1] = e->t_OFP_Roi[2] = 60;
     }

@@ -57,8 +57,10 @@ struct TPictureRun : TPlanFixture {
             res.resize(121);
             for (size_t i = 0; i < res.size(); ++i) {
                 const bool critical = r == 1 && i >= 20;
-                res[i].OFP_T = critical ? Run.ModelParams.T_pred : TInit;
-                res[i].OFP_L = critical ? Run.ModelParams.L_pred : LInit;
+                TiParams p;
+                p.OFP_T = critical ? Run.ModelParams.T_pred : TInit;
+                p.OFP_L = critical ? Run.ModelParams.L_pred : LInit;
+                res.Set(i, p);
             }
         }
         Run.ResultPoints = 121;
