@@ -55,8 +55,9 @@ struct TSharedPictureFloors {
                 QPolygon{QPoint(500, 500), QPoint(4500, 500), QPoint(4500, 4500), QPoint(500, 4500)};
             Plan->SetupParent(Plan->Rooms.Add(std::move(newRoom)));
             TRoom *room = Run.AddRoom(12, 4.4, 3, 50, 0, 1.7, QString::number(f + 1), 0, false, f == 0, 0, 0);
-            room->FDataList[0]->iParams_res.resize(1);
-            room->FDataList[0]->iParams_res[0].OFP_T = 300;
+            TiParams hot{};
+            hot.OFP_T = 300;
+            room->FDataList[0]->iParams_res.assign(1, hot);
         }
         Images = std::make_unique<TBackImageList>(Dir.path(), true);
         QImage picture(SharedSide, SharedSide, QImage::Format_ARGB32);
