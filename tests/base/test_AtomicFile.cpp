@@ -86,7 +86,7 @@ TEST(WriteFileAtomically, ATargetThatCannotBeWrittenIsReportedWithItsReason)
         {dir.filePath(QStringLiteral("нет/report.rtf")),
          QStringLiteral("папка %1 не найдена").arg(dir.filePath(QStringLiteral("нет")))},
         {dir.filePath(QStringLiteral("plain.txt/report.rtf")),
-         QStringLiteral("%1 не является папкой").arg(dir.filePath(QStringLiteral("plain.txt")))},
+         QStringLiteral("путь %1 ведёт не в папку").arg(dir.filePath(QStringLiteral("plain.txt")))},
         {dir.filePath(QStringLiteral("Отчеты")), QStringLiteral("на этом месте находится папка")},
         // Read-only even for the superuser.
         {QStringLiteral("/proc/qv_report.rtf"), QStringLiteral("нет прав на запись в папку /proc")},
@@ -201,9 +201,11 @@ TEST(WriteFileAtomically, EverySaveWritesTheFileTheSystemOpensAndOnlyARegularOne
         QString Reason;
     };
     const std::vector<TRefused> refused = {
-        {fifo, QStringLiteral("файл не является обычным файлом")},
-        {root + QStringLiteral("to-pipe"), QStringLiteral("файл не является обычным файлом")},
-        {root + QStringLiteral("to-null"), QStringLiteral("файл не является обычным файлом")},
+        {fifo, QStringLiteral("это именованный канал (FIFO), а не файл")},
+        {root + QStringLiteral("to-pipe"), QStringLiteral("это именованный канал (FIFO), а не файл")},
+        {root + QStringLiteral("to-null"), device.isEmpty()
+                                               ? QStringLiteral("это именованный канал (FIFO), а не файл")
+                                               : QStringLiteral("это устройство, а не файл")},
         {root + QStringLiteral("lost"),
          QStringLiteral("символическая ссылка %1 указывает на gone/notes, а папки %2 нет")
              .arg(root + QStringLiteral("lost"), root + QStringLiteral("gone"))},

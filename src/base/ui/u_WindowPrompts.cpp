@@ -1,12 +1,15 @@
 #include "base/ui/u_WindowPrompts.h"
 
+#include "base/FileUtils.h"
 #include "base/u_Version.h"
+#include "base/ui/u_ErrorReport.h"
 #include "base/ui/u_FileDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QSpacerItem>
@@ -22,6 +25,32 @@ QString Caption(const QString &ACaption)
 {
     return ACaption.isEmpty() ? QvApplicationTitle() : ACaption;
 }
+
+// Qt's dialog takes a pipe or a device for a file, and of a link that leads nowhere says only that
+// no file is there: a name chosen to be read is looked at as the readers look at it, and refused
+// over the dialog in their words, the dialog left open. A name with nothing there is Qt's to say,
+// a folder Qt's to open.
+class TOpenFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        if (acceptMode() == AcceptOpen && (fileMode() == ExistingFile || fileMode() == ExistingFiles))
+            for (const QString &file : selectedFiles()) {
+                const QFileInfo info(file);
+                if ((!info.exists() && !info.isSymLink()) || info.isDir())
+                    continue;
+                if (const QString refused = FileReadRefusal(file); !refused.isEmpty()) {
+                    UserPrompts().Message(this, TPromptIcon::Critical, ErrorBoxCaption(),
+                                          FileOpenErrorText(file, ReasonSentence(refused)));
+                    return;
+                }
+            }
+        QFileDialog::accept();
+    }
+};
 
 } // namespace
 
@@ -111,7 +140,7 @@ int TWindowPrompts::RunModal(QDialog &ADialog)
 
 QStringList TWindowPrompts::ChooseFiles(QWidget *AParent, const TFileChoice &AChoice)
 {
-    QFileDialog dialog(PromptOwner(AParent), AChoice.Caption);
+    TOpenFileDialog dialog(PromptOwner(AParent), AChoice.Caption);
     switch (AChoice.Mode) {
     case TFileChoice::Open:
         dialog.setFileMode(QFileDialog::ExistingFile);
