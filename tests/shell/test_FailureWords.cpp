@@ -20,7 +20,6 @@
 #include "base/u_Errors.h"
 #include "base/u_YV_GrTempFiles.h"
 #include "fire/XqReport.h"
-#include "flow/u_YV_FlowBridge.h"
 #include "flow/u_YV_NosilkiCalc.h"
 #include "flow/u_YV_Report.h"
 #include "plan/u_BackImageList.h"
@@ -247,18 +246,7 @@ protected:
     const QDate Day{2024, 3, 5};
     TXqReportRunModel Zone{{QStringLiteral("Очаг"), QStringLiteral("Коридор")}, 30, 0.1};
     QString ZoneResult = Dir.filePath(QStringLiteral("XqScen1.xqresult"));
-    struct TDoorNet : TFlowTestNet {
-        int Enter = Entrance(100);
-        int Out = Exit();
-        int Middle = Junction();
-        int Corridor = Area(Enter, Middle, 10, 2);
-        int Door = Area(Middle, Out, 0.5, 1, atDoorway);
-        TDoorNet()
-        {
-            Sets.vr_sk = true;
-            CalcPipeLineEvacTime(Net);
-        }
-    } Flow;
+    TReportDoorNet Flow;
 };
 
 // A project package whose entry claims the 64-bit sizes its directory does not give: libzip answers

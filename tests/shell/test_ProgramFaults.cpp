@@ -6,6 +6,7 @@
 #include "base/u_Errors.h"
 #include "base/ui/u_ErrorReport.h"
 #include "common/RecordingPrompts.h"
+#include "common/SystemErrorRecorder.h"
 #include "flow/u_YV_Report.h"
 #include "flow/u_YV_ReportXml.h"
 #include "ism/engine/IsmClasses.h"
@@ -23,18 +24,9 @@ namespace {
 
 class TProgramFaultsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        FBefore = CurrentSystemErrorShower();
-        SetSystemErrorShower([this](const QString &AMessage) { Faults << AMessage; });
-    }
-    void TearDown() override { SetSystemErrorShower(FBefore); }
-
     TRecordingPrompts Prompts;
-    QStringList Faults;
-
-private:
-    TSystemErrorShower FBefore;
+    TSystemErrorRecorder Recorder;
+    QStringList &Faults = Recorder.Faults;
 };
 
 } // namespace
