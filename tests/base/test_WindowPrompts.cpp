@@ -26,6 +26,29 @@
 
 namespace {
 
+// Closes whatever modal window is still open after ASeconds, so that a test whose timers missed a
+// window fails instead of waiting for ever.
+class TModalWatchdog {
+public:
+    explicit TModalWatchdog(int ASeconds)
+    {
+        FTimer.setSingleShot(true);
+        QObject::connect(&FTimer, &QTimer::timeout, [] {
+            while (QWidget *modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a window was left open: " << modal->windowTitle().toStdString();
+                modal->close();
+                QApplication::processEvents();
+                if (QApplication::activeModalWidget() == modal)
+                    break;
+            }
+        });
+        FTimer.start(ASeconds * 1000);
+    }
+
+private:
+    QTimer FTimer;
+};
+
 struct TWindows {
     QMainWindow Main;
     // A window kept on top of the others, opened from the main one, and a dialog opened from it.
@@ -109,6 +132,7 @@ TEST(MessageBoxText, ALongNameWrapsInsideTheBoxAndACopyTakesItWhole)
     int labelRight = 0;
     int boxWidth = 0;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const TModalWatchdog watchdog(60);
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
@@ -176,6 +200,7 @@ TEST(FileChoice, WhatIsNoFileToReadIsRefusedInWordsOverTheDialogThatStaysOpen)
         bool DialogOpen = false;
     };
     std::vector<TSeen> seen;
+    const TModalWatchdog watchdog(60);
     const QStringList typed{QFileInfo(pipe).fileName(), QFileInfo(lost).fileName(),
                             QFileInfo(real).fileName()};
     int next = 0;
