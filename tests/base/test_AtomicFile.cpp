@@ -5,6 +5,7 @@
 #include "base/ZipArchive.h"
 #include "base/u_Errors.h"
 #include "common/FileSizeLimit.h"
+#include "common/LimitedChild.h"
 #include "common/TestHelpers.h"
 
 #include <QDir>
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -70,6 +73,42 @@ TEST(WriteFileAtomically, AWriteThatFailsOnTheWayKeepsTheOldFileAndReports)
         }
         EXPECT_EQ(ReadTestFile(name), OldContents);
         EXPECT_EQ(FolderEntries(dir.path()), QStringList{QStringLiteral("Проект.fmt")});
+    }
+}
+
+// On a full disk a file small enough to be held by the device until the commit is refused like a
+// large one, the old file kept: the device's last write is the commit's (Qt would take its failure
+// for success and put an empty file in the old one's place). A read-only disk is said as such.
+TEST(WriteFileAtomically, ASmallFileOnAFullOrReadOnlyDiskIsRefusedWithTheDisksReason)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("диск"));
+    QDir().mkpath(folder);
+    const QString name = folder + QStringLiteral("/Отчет.rtf");
+    WriteTestFile(name, OldContents);
+    const struct {
+        LimitedChild::TLimit Limit;
+        QString Reason;
+    } cases[] = {
+        {LimitedChild::TLimit::SmallDisk, QStringLiteral("недостаточно места на диске")},
+        {LimitedChild::TLimit::ReadOnly, QStringLiteral("папка %1 доступна только для чтения").arg(folder)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Reason.toStdString());
+        const std::optional<QString> said = LimitedChild::RunUnder(c.Limit, folder, [&] {
+            // The child's own disk: the old file on it, then the disk filled.
+            if (c.Limit == LimitedChild::TLimit::SmallDisk) {
+                WriteTestFile(name, OldContents);
+                LimitedChild::FillDisk(folder);
+            }
+            const QString failure = TryWriteFileAtomically(name, QByteArray("new, and short"));
+            return failure + QLatin1Char('|') + QString::fromUtf8(ReadTestFile(name));
+        });
+        if (!said) {
+            std::printf("[ SKIPPED  ] %s: this system lets no process mount a disk of its own\n",
+                        c.Reason.toUtf8().constData());
+            continue;
+        }
+        EXPECT_EQ(*said, c.Reason + QLatin1Char('|') + QString::fromUtf8(OldContents));
     }
 }
 

@@ -33,15 +33,10 @@ inline bool MountReadOnly(const QByteArray &AFolder)
            ::mount(nullptr, AFolder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
-// A disk of ABytes at AFolder, filled to the last byte when AFull.
-inline bool MountSmallDisk(const QByteArray &AFolder, int AKilobytes, bool AFull)
+// The disk of AFolder filled to its last byte by a file there.
+inline bool FillDisk(const QString &AFolder)
 {
-    const QByteArray size = "size=" + QByteArray::number(AKilobytes) + "k";
-    if (::mount("tmpfs", AFolder.constData(), "tmpfs", 0, size.constData()) != 0)
-        return false;
-    if (!AFull)
-        return true;
-    QFile filler(QFile::decodeName(AFolder) + QStringLiteral("/.заполнение"));
+    QFile filler(AFolder + QStringLiteral("/.заполнение"));
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     // Pieces while they fit, then single bytes up to the last one.
@@ -51,6 +46,15 @@ inline bool MountSmallDisk(const QByteArray &AFolder, int AKilobytes, bool AFull
     while (filler.write("x", 1) == 1) {
     }
     return true;
+}
+
+// A disk of AKilobytes at AFolder, filled to the last byte when AFull.
+inline bool MountSmallDisk(const QByteArray &AFolder, int AKilobytes, bool AFull)
+{
+    const QByteArray size = "size=" + QByteArray::number(AKilobytes) + "k";
+    if (::mount("tmpfs", AFolder.constData(), "tmpfs", 0, size.constData()) != 0)
+        return false;
+    return !AFull || FillDisk(QFile::decodeName(AFolder));
 }
 
 // The superuser's way past the permissions of files and folders taken away from this process.
