@@ -239,7 +239,10 @@ TEST(FileChoice, WhatIsNoFileToReadIsRefusedInWordsOverTheDialogThatStaysOpen)
     const QString reasons[] = {QStringLiteral("Это именованный канал (FIFO), а не файл."),
                                QStringLiteral("Символическая ссылка %1 указывает на нет.fmt, а файла %2 нет.")
                                    .arg(lost, dir.filePath(QStringLiteral("нет.fmt")))};
-    ASSERT_EQ(seen.size(), 2u);
+    QStringList texts;
+    for (const TSeen &s : seen)
+        texts << s.Text;
+    ASSERT_EQ(seen.size(), 2u) << texts.join(QStringLiteral("\n---\n")).toStdString();
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].Text,
                   QStringLiteral("Ошибка при открытии файла: %1\n%2").arg(i == 0 ? pipe : lost, reasons[i]));

@@ -272,7 +272,7 @@ TEST_F(TFailureWordsTest, EveryFailureNamesTheUsersFileAndTheSystemsReasonInTheS
     QDir().mkpath(links);
     // Links that go round; a link to a file that is not there; a link into a folder that is not; a
     // pipe: of a project's name and of a report's.
-    for (const QString ext : {QStringLiteral(".fmt"), QStringLiteral(".docx")}) {
+    for (const QString &ext : {QStringLiteral(".fmt"), QStringLiteral(".docx")}) {
         ASSERT_TRUE(QFile::link(QStringLiteral("кольцо2") + ext, links + QStringLiteral("/кольцо") + ext));
         ASSERT_TRUE(QFile::link(QStringLiteral("кольцо") + ext, links + QStringLiteral("/кольцо2") + ext));
         ASSERT_TRUE(QFile::link(QStringLiteral("нет") + ext, links + QStringLiteral("/потерян") + ext));
